@@ -1,0 +1,106 @@
+// The workspace heap and its fifteen siblings: block allocation, freeing,
+// resizing, heap switching, compaction, collection, walkers and the heap check.
+#pragma once
+#include "pocket.h"
+
+constexpr int HEAP_COUNT = 16;
+constexpr int HEAP_RECORDS = 64;
+constexpr int WORKSPACE_HEAP = 4;
+constexpr int ROOT_AREA_WORDS = 129;
+
+using ws_full_handler = void (*)(uint64_t n);
+
+// Allocation state of the current heap (process-wide, swapped by heap_switch).
+struct heap_state {
+    int current;          // current heap number
+    word* rover;          // next-fit search start
+    word* lowest_free;    // no free block lies below this
+    word* start;          // first word
+    word* end;            // terminating 0 word
+    ws_full_handler full; // called when a search finds nothing
+    int64_t cache_lo, cache_hi;  // small-integer cache bounds
+    int root_owner;       // heap whose root area is loaded
+};
+extern heap_state g_heap;
+
+struct heap_record {
+    int provider;          // 0 none, 1 C heap block, 3 reserved range
+    word* root_save;       // heaps 4-15: 129 words + temps head + base mark
+    word* provider_block;  // base of the provider's block
+    size_t provider_bytes; // reserved/allocated bytes
+    size_t committed_bytes;
+    word* rover;
+    word* lowest_free;
+    word* start;
+    word* end_plus1;       // one word past the terminating word, 0 when none
+    ws_full_handler full;
+    int64_t cache_lo, cache_hi;
+    uint64_t size_limit;   // heap 6: limit set by the workspace code (0: MAXWS)
+};
+extern heap_record heap_records[HEAP_RECORDS];
+
+extern uint64_t g_maxws;          // bytes
+extern uint64_t g_ws_baseaddr;    // APL_WS_BASEADDR, 0 when unset
+extern uint32_t g_debug_flags;    // "-D" letters
+extern int64_t g_alloc_countdown; // debug countdown for flag 0x20
+extern uint64_t g_compaction_count, g_collection_count;
+extern bool g_compaction_flag;    // read and cleared by the function-call code
+
+// debug flag bits
+constexpr uint32_t DBG_CHECK_CRT = 0x1;
+constexpr uint32_t DBG_RELOCATE_ON_PUMP = 0x10;
+constexpr uint32_t DBG_RELOCATE_COUNTDOWN = 0x20;
+constexpr uint32_t DBG_CHECK_NS_PARENTS = 0x100;
+
+// memory1: allocator
+word* getspace(uint64_t n);
+void heap_free_block(word* block);
+word* heap_alloc_aligned(uint64_t n, unsigned rank, unsigned align_words);
+word* pocket_resize(word* slot, uint64_t n);
+int pocket_grow_in_place(pocket* p, unsigned type, unsigned rank, uint64_t count);
+void pocket_shrink_to(pocket* p, uint64_t count);
+void pocket_shrink_rows(pocket* p, uint64_t rows);
+void pocket_truncate_words(word* block, uint64_t n);
+word* vector_append_words(word* slot, uint64_t n);
+int heap_switch(int n);
+void heap_save_state();
+int heap_of_address(const void* a);
+int current_heap_number();
+bool heap_is_workspace();
+bool in_workspace_heap(const void* a);
+bool same_heap(const void* a, const void* b);
+bool in_root_area(const void* a);
+bool address_is_known(const void* a);
+void heap_init();
+uint64_t heap_extend(uint64_t need, int64_t margin);
+void heap_attach_block(word* block, uint64_t n);
+word* heap_detach();
+void root_area_clear();
+void heap_block_counts(uint64_t* free_blocks, uint64_t* used_blocks);
+uint64_t heap_usage_bytes();
+uint64_t heap_words_left();
+uint64_t temps_depth();
+void heap_for_each_block(void (*cb)(word* block));
+void heap_for_each_pocket(void (*cb)(pocket* p, void* arg), void* arg);
+void heap_fill_free();
+void heap_ws_full(uint64_t n);
+void aux_heap_full(uint64_t n);
+void workspace_statistics();   // I-beam 2000: Rarg (and Larg when dyadic) -> Rslt
+void workspace_compact_to();   // I-beam 2002
+
+// memory2: walkers, collection, compaction, check
+using slot_fn = void (*)(word* ref, void* user);
+using visitor_fn = void (*)(slot_fn f, word* pocket_slot, int mode, void* user);
+extern visitor_fn pocket_visitors[16];
+void visit_root_area(slot_fn f, int mode, void* user);
+void walk_references_of(slot_fn f, pocket* p, void* user);
+void for_each_reference(slot_fn f, void* user);
+word pocket_walk(pocket* root, word (*f)(pocket* p, void* user), int mode, void* user);
+void heap_collect();
+uint64_t collect_count();
+void compact(int64_t request, int64_t margin);
+void precompact_pass();
+void heap_check_all(int mode);
+int heap_check_guarded();
+void heap_scan_namespaces(int depth);
+void relocation_test();

@@ -1,0 +1,139 @@
+// The root area (registers, SI head, shared constants, root-table slots),
+// reference counting, release and the temporaries stack.
+#pragma once
+#include "pocket.h"
+
+// The live root area: 129 words of the loaded heap's root record (a kind-0
+// pseudo-pocket, size word -128), then root slots 80-83, which are not saved.
+constexpr int ROOT_LIVE_WORDS = 129 + 4;
+extern word g_root[ROOT_LIVE_WORDS];
+
+// Root-area word indexes.
+constexpr int RW_REGISTERS = 3;      // register slots 1..11, three words each
+constexpr int RW_TOKEN_VECTOR = 36;
+constexpr int RW_SI_HEAD = 37;
+constexpr int RW_ZERO = 38;          // shared int8 scalar 0
+constexpr int RW_ONE = 39;           // shared int8 scalar 1
+constexpr int RW_EMPTY_NUM = 40;     // shared empty numeric vector
+constexpr int RW_EN = 41;            // error_number_word (not a pocket)
+constexpr int RW_HELD = 42;
+constexpr int RW_HELD2 = 43;
+constexpr int RW_INT_CACHE = 44;
+constexpr int RW_SCRATCH = 45;
+constexpr int RW_PFUNCTION = 46;
+constexpr int RW_OPERAND = 47;
+constexpr int RW_SLOT_BASE = 49;     // root slot k lives at word 49 + k (k = -1 .. 83)
+
+inline word& root_slot(int k) { return g_root[RW_SLOT_BASE + k]; }
+inline word* root_area_word(int i) { return &g_root[i]; }
+
+// Named root slots.
+enum root_slot_number : int {
+    RS_SV_TABLE = -1,
+    RS_GUI_OBJECTS = 0,
+    RS_CURRENT_TREE = 3,
+    RS_SYSVAR_NAMES = 4,
+    RS_CONST_TREE = 5,
+    RS_CONST_LIST = 6,
+    RS_EMPTY_CHAR = 7,
+    RS_CURRENT_SPACE = 10,
+    RS_SESSION_HOLDER = 11,
+    RS_WS_HOLDER = 12,
+    RS_SYSVAR_RECORD = 13,
+    RS_WINDOW_TABLE = 14,
+    RS_SESSION_TEXT = 15,
+    RS_RESET_VALUE20 = 20,
+    RS_PENDING_SESSION_WINDOW = 21,
+    RS_OBJECT_TREE = 25,
+    RS_ERROR_CONTEXT = 26,
+    RS_RESET_VALUE27 = 27,
+    RS_HOLDER28 = 28,
+    RS_THREAD_TABLE = 37,
+    RS_ROOT_SPACE = 40,
+    RS_DESTRUCTOR_QUEUE = 45,
+    RS_TRIGGER_QUEUE = 46,
+    RS_PENDING_INSTANCE = 47,
+    RS_PENDING_SIGNAL = 55,
+    RS_DFN_CACHE = 58,
+    RS_WEAK_REFS = 62,
+    RS_EXT_SEGMENTS = 63,
+    RS_THREAD_COUNT = 80,   // compaction: references still to thread
+    RS_WS_UPPER = 81,       // upper workspace limit in bytes (0: none)
+    RS_WS_LOWER = 82,       // do not shrink below (0: none)
+    RS_HIGH_WATER = 83,     // high-water mark of the heap end (address)
+};
+
+// ---- registers ----
+struct reg_slot {
+    word pocket;    // counted
+    word cursor;    // derived pointer into the pocket's data
+    word accessor;  // accessor record bound to the pocket, 0 when none
+};
+inline reg_slot& reg(int i) { return reinterpret_cast<reg_slot*>(&g_root[RW_REGISTERS])[i - 1]; }
+constexpr int REG_CODE = 1, REG_LARG = 2, REG_RARG = 3, REG_RSLT = 4;
+#define code_register (reg(REG_CODE))
+#define Larg (reg(REG_LARG))
+#define Rarg (reg(REG_RARG))
+#define Rslt (reg(REG_RSLT))
+#define PFUNCTION (g_root[RW_PFUNCTION])
+#define operand_register (g_root[RW_OPERAND])
+#define held_value (g_root[RW_HELD])
+#define held_value2 (g_root[RW_HELD2])
+#define si_head (g_root[RW_SI_HEAD])
+#define error_number_word (g_root[RW_EN])
+
+inline pocket* shared_zero() { return as_pocket(g_root[RW_ZERO]); }
+inline pocket* shared_one() { return as_pocket(g_root[RW_ONE]); }
+inline pocket* shared_empty_numeric() { return as_pocket(g_root[RW_EMPTY_NUM]); }
+inline pocket* shared_empty_char() { return as_pocket(root_slot(RS_EMPTY_CHAR)); }
+
+// ---- reference counting and release (memory3) ----
+inline pocket* add_ref(pocket* p) { p->ref_count++; return p; }
+void _relpref(word* slot);
+void release_child(word* slot);
+// The inline release step used everywhere: small values are only cleared; a
+// register's accessor word is cleared before its pocket goes.
+void release_slot(word* slot);
+void release_register(reg_slot& r);
+uint64_t held_count(const void* address);
+extern uint64_t g_held_count_result;
+int release_if_unheld(pocket* p);
+void result_to_right_arg();
+void registers_reset();
+void registers_release_all();
+
+struct kind_rule {
+    uint64_t floor;
+    int (*finaliser)(pocket* p);  // returns 1 to keep the pocket
+};
+extern kind_rule kind_release_rule[16];
+extern kind_rule placeholder_release_rule[30];
+
+// ---- temporaries stack ----
+struct temps_node {
+    word pocket;
+    word cursor;
+    word accessor;
+    word spare;
+    temps_node* link;
+};
+extern temps_node* g_temps_head;
+extern temps_node* g_temps_base_mark;
+inline void temps_push(temps_node* n, pocket* p) {
+    n->link = g_temps_head; n->pocket = as_word(p); n->cursor = 0; n->accessor = 0; n->spare = 0;
+    g_temps_head = n;
+}
+inline void temps_pop(temps_node* n) { g_temps_head = n->link; }
+temps_node* temps_release_to_mark(temps_node* mark);
+void registers_park(temps_node* nodes, int first_slot, int n);
+void registers_unpark(temps_node* nodes, int first_slot, int n);
+
+// ---- root table and CLEAR WS (root) ----
+void clear_workspace();
+void clear_ws_heap();
+void small_int_cache_build(int64_t lo, int64_t hi);
+void small_int_cache_reload(int flag);
+void constant_list_add(pocket* array);
+void constant_list_complete();
+void temps_forget_saved();
+int root_word_index(const void* address);  // -1 when not inside the root area

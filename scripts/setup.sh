@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a fresh machine lacks, and nothing it already has.
+set -euo pipefail
+need=()
+for p in cmake ninja-build g++ ccache zlib1g-dev liblz4-dev libpcre3-dev libdfp-dev \
+         libdouble-conversion-dev libgtest-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if ((${#need[@]})); then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+fi

@@ -1,0 +1,175 @@
+// Runs session transcripts through the interpreter binary and compares output.
+//
+// A transcript file holds cases. A case starts with a line "⍝ case NAME" and
+// may carry directives right after it:
+//   ⍝ args WORD...     extra command-line words (before -script)
+//   ⍝ env NAME=VALUE   environment entry for the run
+//   ⍝ exit N           expected exit code (default 0)
+//   ⍝ stderr TEXT      a line expected on standard error (repeatable; exact)
+//   ⍝ noscript         run with no -script switch and the input on stdin
+// Then lines indented by six blanks are input, as typed at the session; any
+// other line is expected output. A leading "\" on an output line is dropped
+// (so an output line may itself begin with six blanks). Lines beginning with
+// "⍝⍝" are comments.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+struct test_case {
+    std::string name;
+    std::vector<std::string> args, env, stderr_lines;
+    int exit_code = 0;
+    bool noscript = false;
+    std::string input, expected;
+    int line = 0;
+};
+
+static const std::string CASE = "\xe2\x8d\x9d case ";  // "⍝ case "
+static const std::string DIR = "\xe2\x8d\x9d ";         // "⍝ "
+static const std::string COMMENT = "\xe2\x8d\x9d\xe2\x8d\x9d";
+
+static bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+static std::vector<test_case> parse(const char* path) {
+    std::ifstream in(path);
+    if (!in) { std::cerr << "cannot open " << path << "\n"; exit(2); }
+    std::vector<test_case> cases;
+    std::string line;
+    int n = 0;
+    bool in_header = false;
+    while (std::getline(in, line)) {
+        n++;
+        if (starts(line, COMMENT)) continue;
+        if (starts(line, CASE)) {
+            cases.emplace_back();
+            cases.back().name = line.substr(CASE.size());
+            cases.back().line = n;
+            in_header = true;
+            continue;
+        }
+        if (cases.empty()) continue;
+        test_case& c = cases.back();
+        if (in_header && starts(line, DIR)) {
+            std::string d = line.substr(DIR.size());
+            std::istringstream ds(d);
+            std::string key;
+            ds >> key;
+            std::string rest;
+            std::getline(ds, rest);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            if (key == "args") {
+                std::istringstream as(rest);
+                std::string w;
+                while (as >> w) c.args.push_back(w);
+            } else if (key == "env") c.env.push_back(rest);
+            else if (key == "exit") c.exit_code = atoi(rest.c_str());
+            else if (key == "stderr") c.stderr_lines.push_back(rest);
+            else if (key == "noscript") c.noscript = true;
+            else { std::cerr << path << ":" << n << ": unknown directive " << key << "\n"; exit(2); }
+            continue;
+        }
+        in_header = false;
+        if (starts(line, "      ")) c.input += line.substr(6) + "\n";
+        else {
+            if (!line.empty() && line[0] == '\\') line.erase(0, 1);
+            c.expected += line + "\n";
+        }
+    }
+    return cases;
+}
+
+static std::string slurp_fd(int fd) {
+    std::string s;
+    char buf[65536];
+    ssize_t k;
+    while ((k = read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(k));
+    return s;
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> extra;
+    int ai = 1;
+    while (ai < argc && starts(argv[ai], "--extra=")) extra.push_back(argv[ai++] + 8);
+    if (argc - ai != 2) {
+        std::cerr << "usage: transcript_runner [--extra=WORD]... BINARY FILE.tt\n";
+        return 2;
+    }
+    const char* binary = argv[ai];
+    const char* file = argv[ai + 1];
+    auto cases = parse(file);
+    int passed = 0, failed = 0;
+    char tmpl[] = "/tmp/transcriptXXXXXX";
+    int sfd = mkstemp(tmpl);
+    if (sfd < 0) { perror("mkstemp"); return 2; }
+    close(sfd);
+    for (auto& c : cases) {
+        {
+            std::ofstream s(tmpl, std::ios::trunc);
+            s << c.input;
+        }
+        int outp[2], errp[2];
+        if (pipe(outp) || pipe(errp)) { perror("pipe"); return 2; }
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(outp[1], 1);
+            dup2(errp[1], 2);
+            close(outp[0]); close(outp[1]); close(errp[0]); close(errp[1]);
+            std::vector<std::string> words{binary};
+            for (auto& a : c.args) words.push_back(a);
+            for (auto& e : extra) words.push_back(e);
+            if (c.noscript) {
+                int in = open(tmpl, O_RDONLY);
+                dup2(in, 0);
+                close(in);
+            } else {
+                int devnull = open("/dev/null", O_RDONLY);
+                dup2(devnull, 0);
+                close(devnull);
+                words.push_back("-script");
+                words.push_back(tmpl);
+            }
+            for (auto& e : c.env) putenv(strdup(e.c_str()));
+            std::vector<char*> av;
+            for (auto& w : words) av.push_back(const_cast<char*>(w.c_str()));
+            av.push_back(nullptr);
+            execv(binary, av.data());
+            perror("execv");
+            _exit(127);
+        }
+        close(outp[1]);
+        close(errp[1]);
+        // stdout is read fully before stderr; keep stderr small in tests.
+        std::string out = slurp_fd(outp[0]);
+        std::string err = slurp_fd(errp[0]);
+        close(outp[0]);
+        close(errp[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::string expected_err;
+        for (auto& l : c.stderr_lines) expected_err += l + "\n";
+        bool ok = out == c.expected && code == c.exit_code &&
+                  (c.stderr_lines.empty() || err == expected_err);
+        if (ok) { passed++; continue; }
+        failed++;
+        std::cout << "FAIL " << file << ":" << c.line << " case " << c.name << "\n";
+        if (code != c.exit_code) std::cout << "  exit code " << code << ", expected " << c.exit_code << "\n";
+        if (out != c.expected)
+            std::cout << "  --- expected output ---\n" << c.expected << "  --- actual output ---\n" << out;
+        if (!c.stderr_lines.empty() && err != expected_err)
+            std::cout << "  --- expected stderr ---\n" << expected_err << "  --- actual stderr ---\n" << err;
+        else if (code != c.exit_code && !err.empty())
+            std::cout << "  --- stderr ---\n" << err;
+    }
+    unlink(tmpl);
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed ? 1 : 0;
+}
