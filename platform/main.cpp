@@ -1,2 +1,23 @@
-// Program entry: hands the command line to the application main.
-int main(int argc, char** argv) { return 0; }
+// Program entry: takes the host flags from the build and the command line from
+// the program's arguments, and runs the application main.
+#include <csignal>
+#include <cstdlib>
+#include "startup.h"
+#include "appmain/app_main.h"
+
+#ifndef TAVREL_HOST_FLAGS
+#define TAVREL_HOST_FLAGS 0x2  // console input and output
+#endif
+
+int main(int argc, char** argv) {
+    // A reader that goes away shows as EPIPE on the write, which the output
+    // code turns into a quiet end, instead of a signal that kills the process.
+    signal(SIGPIPE, SIG_IGN);
+    host_flags = TAVREL_HOST_FLAGS;
+    char16_t* line = command_line_from_args(argc, argv);
+    if (!line) return 9;
+    interpreter_started = 1;
+    int code = app_main(line);
+    free(line);
+    return code;
+}

@@ -63,6 +63,7 @@ using error_hook_fn = void (*)(uint32_t code);
 extern error_hook_fn one_shot_error_hook;
 extern error_hook_fn top_level_abort_hook;
 extern int startup_finished;
+extern uint32_t last_signalled_error;
 extern uint32_t pending_exit_code;
 extern int fatal_stream_error_pending;
 extern uint32_t top_level_entry_flags;
@@ -79,3 +80,117 @@ void reset_to_root_space();
 
 // The text of an error number: "DOMAIN ERROR" and so on.
 const char16_t* error_message_text(uint32_t n);
+// Length in characters of the text error_message_text last returned.
+extern uint32_t error_message_length;
+// ⎕EN as an error sets it: 25 and 35 fold to 24 and 19.
+inline uint32_t error_number_for_en(uint32_t n) { return n == 25 ? 24 : n == 35 ? 19 : n; }
+
+// Services of later subsystems that the error path calls. Each stays empty
+// until its owner installs it; an empty entry is skipped.
+struct error_path_services {
+    void (*array_stream_mark_clear)();      // workspace streams: operation in progress
+    void (*indexed_assignment_mark_clear)();
+    void (*heap_check_exemption_clear)();   // the heap check's session-object exemption
+    void (*rtl_timer_stop)();               // ⎕RTL input time limit
+    int (*session_window_exists)();
+    void (*wm_broadcast_update)();
+    void (*stderr_to_session_translation)();
+    void (*continue_save_and_shutdown)();
+    void (*avu_tables_pop_all)();           // ⎕AVU translation table stack
+    void (*console_mode_restore)();
+    void (*terminal_reset)();
+    void (*com_pending_call_clear)();
+    void (*file_operation_abandon)();       // byte-range lock of an interrupted file operation
+    void (*load_copy_abandon)();
+    void (*window_table_recreate)();        // when a session exists and its window table is empty
+    void (*session_cancel_input)(int code); // ends pending input, flushes session output
+    uint32_t (*dec_take_status)();
+    void (*ap_call_abandon)();
+    void (*pending_assignment_clear)();
+    void (*monitor_timing_resume)();
+    int debug_exception_option;
+    void (*raise_debug_exception)(uint32_t n);
+    int (*error_catcher_present)();         // the current APL thread catches its errors
+    void (*error_catcher_save)();           // keep ⎕EN and error_context in the catcher
+    void (*error_catcher_handoff)();        // exchange, mark, switch threads
+    void (*thread_end_on_error)(uint32_t n);
+    void (*thread_suspended_marks)();
+    void (*destructor_frames_reset)();      // pending workspace-command codes become 52
+    void (*session_note_error)(uint32_t n);
+    int (*nivo_connected)();
+    void (*hide_session_window)();
+    void (*value_stack_free_pending)();
+    void (*monitor_stop_item)();
+    void (*pump_and_poll)();
+    void (*flush_marked_native_files)();
+    void (*trace_line_output)(const void* a, const void* b);
+    void (*trace_state_reset)();
+    void (*heap_check)();
+    // Dfn and control-structure marks the dispatcher only tests.
+    int (*guard_in_effect)(void* top_frame);          // 32772 is not reported
+};
+extern error_path_services error_services;
+
+// Interpreter is interactive (a session to print to); run-time programs
+// without one clear it.
+extern int session_is_interactive;
+// Trap search: bit 0 of trap_flags turns it off, bit 1 restricts it.
+extern uint32_t trap_flags;
+void trap_search();
+// ⎕DMX record of the current thread and the failing-line record.
+void build_error_context();
+void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const char* source_file,
+                      int source_line, uint64_t signalled, va_list args);
+
+// Control routines beside the dispatcher.
+int interpreter_is_running();
+int debug_check_level();
+int rearm_interrupt_signal();
+void console_interrupt_handler(int sig);
+struct accessor;
+[[noreturn]] void interrupt_raiser(accessor* a);
+void display_poll();
+uint32_t fp_status_clear();
+void debug_hook_step();
+void event_hook_handler(int type);
+void ibeam_5977();   // Rarg -> Rslt; the mode of ⍳ for an empty vector argument
+void quad_em();      // ⎕EM: Rarg -> Rslt
+void trace_output(const void* a, const void* b);
+[[noreturn]] void line_restart(int mode, int position, int state_code);
+void exemption_clear();
+// What execute_new_line recorded for the executor.
+extern int new_line_mode;
+extern int new_line_position;
+extern int64_t new_line_last_token;
+// System-error state: the hook runs first; the detail replaces errno.
+extern void (*system_error_hook)(int code);
+[[noreturn]] void system_error_detail(int code, int value);
+[[noreturn]] void raise_external_exception();
+
+// ---- the ⎕DMX record: a class-5 record of kind 0xD0, 19 words ----
+// Words 5-11 are the seven counted pocket fields (count 7 in word 4); the
+// number fields pair 32-bit values, low half first.
+constexpr int DMX_RECORD_WORDS = 19;
+constexpr int DMX_POCKET_FIELDS = 7;
+enum dmx_word : int {
+    DMX_NAMESPACE = 5,
+    DMX_SIGNALLED_EM = 6,
+    DMX_RESERVED = 7,
+    DMX_MESSAGE = 8,        // wchar16 vector, 128 cells at creation, zero-terminated
+    DMX_CONTEXT = 9,
+    DMX_VENDOR = 10,
+    DMX_LOCATION = 11,      // char8 vector of 64: the signalling source file
+    DMX_OSKIND_EN = 12,     // low: OS error kind, high: EN
+    DMX_INDEX_OSCODE = 13,  // low: message index (ENX), high: OS error code
+    DMX_CATEGORY_LINE = 14, // low: category, high: source line
+    DMX_SAVED_COUNT = 15,   // localised ⎕TRAP pairs holding this record
+    DMX_MESSAGE_ID = 16,    // the message id as signalled (0 none)
+};
+constexpr int DMX_MESSAGE_CELLS = 128;
+constexpr int DMX_LOCATION_BYTES = 64;
+// The slot that holds the current thread's record.
+uint64_t* dmx_record_slot();
+// Message catalogue entry of an id: its format, index within its category
+// and category number; 0 when the id is unknown. Installed by the catalogue.
+extern int (*dmx_catalogue_entry)(int32_t id, const char16_t** format, uint32_t* index,
+                                  uint32_t* category);

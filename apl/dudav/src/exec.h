@@ -27,6 +27,9 @@ extern uint8_t result_wanted;
 extern word next_token_register;
 extern word name_table_register;
 extern uint8_t line_state[24];
+// One byte per token code 0-222: non-zero for a primitive or system function
+// that accepts namespaces as array items.
+extern const uint8_t token_attribute_table[223];
 
 // The session loop body, called by the machine whenever it needs a line.
 [[noreturn]] void session_loop(int flags);

@@ -104,3 +104,21 @@ void heap_check_all(int mode);
 int heap_check_guarded();
 void heap_scan_namespaces(int depth);
 void relocation_test();
+
+// Allocation that never takes a pending interrupt: for the step that follows a
+// reserved block ("take a block, free it with the rover on it"), which must not
+// be abandoned half-way. While g_alloc_no_interrupt is non-zero, getspace
+// behaves the same way.
+word* getspace_no_interrupt(uint64_t n);
+extern int g_alloc_no_interrupt;
+
+// Services of neighbouring subsystems that the heap calls. Each hook stays
+// empty until its owner installs it; an empty hook is skipped.
+extern int (*trim_gui_tables_hook)();               // non-zero when it freed anything
+extern void (*session_store_check_hook)();
+extern void (*run_deferred_gui_actions_hook)();
+extern void (*collect_keep_objects_hook)();         // GUI objects kept while unreachable
+extern void (*collect_gui_clear_marked_hook)();     // drop GUI entries of marked pockets
+extern void (*weak_reference_table_sweep_hook)(pocket* table);  // drop entries with marked targets
+extern void (*destructor_queue_add_hook)(pocket* instance);     // link into root slot 45
+extern int (*mapped_view_contains_hook)(const void* a);         // an in-use mapped array

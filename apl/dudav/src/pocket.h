@@ -132,3 +132,6 @@ pocket* symbol_name_vector(pocket* node);
 pocket* symbol_name_vector_held(pocket* node);
 
 void array_unshare(word* slot);
+
+// Narrowest element type in place (1 when the type changed).
+int squeeze_array(pocket* p);

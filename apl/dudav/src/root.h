@@ -45,6 +45,7 @@ enum root_slot_number : int {
     RS_RESET_VALUE20 = 20,
     RS_PENDING_SESSION_WINDOW = 21,
     RS_OBJECT_TREE = 25,
+    RS_DMX_RECORD = 23,     // the ⎕DMX record while no thread record holds it
     RS_ERROR_CONTEXT = 26,
     RS_RESET_VALUE27 = 27,
     RS_HOLDER28 = 28,
@@ -93,7 +94,15 @@ void _relpref(word* slot);
 void release_child(word* slot);
 // The inline release step used everywhere: small values are only cleared; a
 // register's accessor word is cleared before its pocket goes.
-void release_slot(word* slot);
+inline void release_slot(word* slot) {
+    word v = *slot;
+    if (v < SMALL_VALUE_LIMIT) { *slot = 0; return; }
+    // pocket words of registers 2..11 sit every third word from root word 6
+    uint64_t off = uint64_t(reinterpret_cast<uintptr_t>(slot) -
+                            reinterpret_cast<uintptr_t>(&g_root[RW_REGISTERS + 3])) / sizeof(word);
+    if (off < 30 && off % 3 == 0) g_root[RW_REGISTERS + 5 + off] = 0;
+    _relpref(slot);
+}
 void release_register(reg_slot& r);
 uint64_t held_count(const void* address);
 extern uint64_t g_held_count_result;
@@ -101,6 +110,7 @@ int release_if_unheld(pocket* p);
 void result_to_right_arg();
 void registers_reset();
 void registers_release_all();
+int registers_frame_3();   // 1 when a frame was pushed, 0 when slots 1-3 were empty
 
 struct kind_rule {
     uint64_t floor;
@@ -137,3 +147,19 @@ void constant_list_add(pocket* array);
 void constant_list_complete();
 void temps_forget_saved();
 int root_word_index(const void* address);  // -1 when not inside the root area
+pocket* sysvar_name_nodes();               // the list stored in root slot 4
+pocket* small_int_interned(int64_t v);     // counted; the interned scalar of v
+void constant_list_refresh_shared();       // shared 0, 1 and empties from list entries 0-3
+
+// Services of later subsystems that release and CLEAR WS call. Each hook is
+// empty until its owner installs it; an empty hook is skipped.
+extern void (*mapped_view_release_hook)(pocket* p, int flag);
+extern void (*threads_init_hook)();
+extern void (*run_event_hooks_hook)(int code);
+extern void (*session_window_close_hook)();
+// Releases the references held by every node of the object tree (root slot 25).
+extern void (*object_tree_release_hook)();
+// Class-5 records of sub-kind 0x25 (shared handles) at count 1: 1 keeps.
+extern int (*shared_handle_release_hook)(pocket* record);
+// The pending weak interrupt (cleared while CLEAR WS rebuilds the root area).
+extern int* weak_interrupt_pending_flag;

@@ -1,0 +1,136 @@
+// The console reader and writer: reads session lines from standard input as
+// UTF-8 into the input line, writes session output as UTF-8.
+#include "console_io.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "config.h"
+#include "host.h"
+#include "startup.h"
+#include "../../../platform/console/console_mode.h"
+
+int console_input_fd = 0;
+int console_writer_fd = 1;
+
+// ---- writer ----
+// Output goes through the C stream of the writer's descriptor, so that every
+// way out of the process (which flushes the C streams) writes it.
+static bool out_dead = false;
+
+static FILE* writer() { return console_writer_fd == 2 ? stderr : stdout; }
+
+[[noreturn]] static void output_failed(int e) {
+    out_dead = true;
+    console_mode_restore();
+    _exit(e == EPIPE ? 0 : 2);
+}
+
+void console_output_flush() {
+    if (!out_dead && fflush(writer()) == EOF) output_failed(errno);
+}
+
+static inline void put_byte(FILE* f, int b) {
+    if (putc_unlocked(b, f) == EOF) output_failed(errno);
+}
+
+void output_char(uint32_t c) {
+    if (out_dead) return;
+    FILE* f = writer();
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) put_byte(f, int(c));
+    else if (c < 0x800) { put_byte(f, int(0xC0 | c >> 6)); put_byte(f, int(0x80 | (c & 0x3F))); }
+    else if (c < 0x10000) {
+        put_byte(f, int(0xE0 | c >> 12)); put_byte(f, int(0x80 | ((c >> 6) & 0x3F))); put_byte(f, int(0x80 | (c & 0x3F)));
+    } else {
+        put_byte(f, int(0xF0 | c >> 18)); put_byte(f, int(0x80 | ((c >> 12) & 0x3F)));
+        put_byte(f, int(0x80 | ((c >> 6) & 0x3F))); put_byte(f, int(0x80 | (c & 0x3F)));
+    }
+}
+
+// ---- reader ----
+static char in_buf[4096];
+static size_t in_pos = 0, in_end = 0;
+static bool in_eof = false;
+static char32_t* line_buf = nullptr;   // grows as needed: lines are never cut
+static size_t line_cap = 0;
+
+static bool line_reserve(size_t n) {
+    if (n <= line_cap) return true;
+    size_t cap = line_cap ? line_cap : 256;
+    while (cap < n) cap *= 2;
+    void* p = realloc(line_buf, cap * sizeof(char32_t));
+    if (!p) return false;
+    line_buf = static_cast<char32_t*>(p);
+    line_cap = cap;
+    return true;
+}
+
+// Next byte of input, -1 at the end.
+static int next_byte() {
+    if (in_pos == in_end) {
+        if (in_eof) return -1;
+        ssize_t k;
+        do k = read(console_input_fd, in_buf, sizeof in_buf);
+        while (k < 0 && errno == EINTR);
+        if (k <= 0) { in_eof = true; return -1; }
+        in_pos = 0;
+        in_end = size_t(k);
+    }
+    return uint8_t(in_buf[in_pos++]);
+}
+
+static int peek_byte() {
+    int b = next_byte();
+    if (b >= 0) in_pos--;
+    return b;
+}
+
+// One UTF-8 sequence; a malformed one yields U+FFFD for its first byte.
+static long next_char() {
+    int b = next_byte();
+    if (b < 0) return -1;
+    if (b < 0x80) return b;
+    int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    uint32_t c = uint32_t(b) & (0x3F >> extra);
+    for (int i = 0; i < extra; i++) {
+        int n = peek_byte();
+        if (n < 0 || (n & 0xC0) != 0x80) return 0xFFFD;
+        next_byte();
+        c = c << 6 | uint32_t(n & 0x3F);
+    }
+    static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
+    return long(c);
+}
+
+[[noreturn]] static void end_of_input() {
+    console_output_flush();
+    console_mode_restore();
+    leave_interpreter(0);
+}
+
+long console_input_callback(int kind) {
+    console_output_flush();
+    size_t n = 0;
+    long c = next_char();
+    if (c < 0) {
+        // The end of the input ends the session, in script mode and otherwise:
+        // there is nothing more to read.
+        end_of_input();
+    }
+    while (c >= 0 && c != '\n') {
+        if (!line_reserve(n + 1)) {  // no memory: the rest of the line is dropped
+            while (c >= 0 && c != '\n') c = next_char();
+            break;
+        }
+        line_buf[n++] = char32_t(c);
+        c = next_char();
+    }
+    if (n && line_buf[n - 1] == '\r') n--;
+    input_line_text = line_buf;
+    input_line_length = n;
+    return long(n);
+}

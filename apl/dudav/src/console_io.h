@@ -1,0 +1,18 @@
+// The console reader and writer: session lines from standard input as UTF-8,
+// session output to the console output stream as UTF-8.
+#pragma once
+#include <cstdint>
+
+// The console line-input callback: reads one line into input_line_text (host.h);
+// the length, or -1 at the end of input (in script mode the interpreter then
+// leaves with exit code 0 instead of returning).
+long console_input_callback(int kind);
+// The console output callback: one character through the output stream.
+void output_char(uint32_t ch);
+// Writes out what the console writer holds. A closed pipe ends the process
+// quietly with exit code 0; another failure ends it with code 2.
+void console_output_flush();
+// Descriptors the console reader and writer use (standard input and output
+// unless the start-up code chooses others).
+extern int console_input_fd;
+extern int console_writer_fd;

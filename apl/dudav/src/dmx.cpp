@@ -1,0 +1,349 @@
+// The ⎕DMX record of the current thread, filled at every APL error, and the
+// record of the failing line (error_context) that ⎕DM and ⎕DMX.DM come from.
+#include <cstdio>
+#include <cstring>
+#include "error.h"
+#include "exec.h"
+#include "heap.h"
+#include "root.h"
+#include "si.h"
+
+int (*dmx_catalogue_entry)(int32_t id, const char16_t** format, uint32_t* index,
+                           uint32_t* category) = nullptr;
+
+// No thread table yet: thread 0's record lives in a root slot of its own.
+uint64_t* dmx_record_slot() { return &root_slot(RS_DMX_RECORD); }
+
+static pocket* dmx_record() {
+    word v = *dmx_record_slot();
+    return is_pocket_word(v) ? as_pocket(v) : nullptr;
+}
+
+static void set_pair(pocket* r, int w, uint32_t low, uint32_t high) {
+    pword(r, w) = uint64_t(low) | uint64_t(high) << 32;
+}
+
+// ---- creating a record ----
+// The whole record is reserved first (taken, then freed with the rover on
+// it) so the allocations that follow cannot fail. All of it runs with
+// interrupts held off: a pending interrupt taken by one of the allocations
+// would abandon the record half-built (and the error's ⎕DMX with it); it
+// stays pending for the next allocation outside the error path.
+
+static void new_dmx_record_into(word* slot) {
+    uint64_t message_words = pocket_size_words(ET_WCHAR16, 1, DMX_MESSAGE_CELLS);
+    uint64_t location_words = pocket_size_words(ET_CHAR8, 1, DMX_LOCATION_BYTES);
+    g_alloc_no_interrupt++;
+    word* reserve = getspace(DMX_RECORD_WORDS + message_words + location_words);
+    heap_free_block(reserve);
+    g_heap.rover = reserve;
+
+    word* b = getspace(DMX_RECORD_WORDS);
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(FC_MISC, MK_DMX_RECORD);
+    b[3] = 0;
+    b[4] = DMX_POCKET_FIELDS;
+    memset(&b[5], 0, (DMX_RECORD_WORDS - 5) * sizeof(word));
+    *slot = word(b);
+
+    pocket* m = pocket_alloc(ET_WCHAR16, 1, DMX_MESSAGE_CELLS);
+    m->flags |= FLAG_NO_SQUEEZE;
+    memset(pocket_data(m), 0, DMX_MESSAGE_CELLS * 2);
+    pword(as_pocket(*slot), DMX_MESSAGE) = as_word(m);
+
+    pocket* l = pocket_alloc(ET_CHAR8, 1, DMX_LOCATION_BYTES);
+    l->flags |= FLAG_NO_SQUEEZE;
+    memset(pocket_data(l), 0, DMX_LOCATION_BYTES);
+    pword(as_pocket(*slot), DMX_LOCATION) = as_word(l);
+    g_alloc_no_interrupt--;
+}
+
+// The protected frame around the creation: a nested error abandons only it.
+static jmp_buf* creation_point;
+static temps_node* creation_temps;
+static int creation_no_interrupt;
+
+static void creation_failed(uint32_t) {
+    if (g_heap.start && g_heap.current != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
+    if (error_services.session_cancel_input) error_services.session_cancel_input(-7);
+    while (g_temps_head && g_temps_head != creation_temps) {
+        release_slot(&g_temps_head->pocket);
+        g_temps_head = g_temps_head->link;
+    }
+    g_alloc_no_interrupt = creation_no_interrupt;
+    longjmp(*creation_point, 1);
+}
+
+// Returns 1 when a record stands in the slot afterwards.
+static int replace_dmx_record() {
+    jmp_buf point;
+    jmp_buf* saved_point = creation_point;
+    temps_node* saved_temps = creation_temps;
+    error_hook_fn saved_hook = one_shot_error_hook;
+    creation_point = &point;
+    creation_temps = g_temps_head;
+    creation_no_interrupt = g_alloc_no_interrupt;
+    one_shot_error_hook = creation_failed;
+    release_slot(dmx_record_slot());
+    if (!setjmp(point)) new_dmx_record_into(dmx_record_slot());
+    one_shot_error_hook = saved_hook;
+    creation_point = saved_point;
+    creation_temps = saved_temps;
+    pocket* r = dmx_record();
+    return r && is_pocket_word(pword(r, DMX_MESSAGE)) && is_pocket_word(pword(r, DMX_LOCATION));
+}
+
+// ---- formatting the message ----
+
+static size_t put(char16_t* out, size_t at, size_t cap, char16_t c) {
+    if (at + 1 < cap) out[at] = c;
+    return at + 1;
+}
+
+static size_t put_ascii(char16_t* out, size_t at, size_t cap, const char* s) {
+    while (*s) at = put(out, at, cap, char16_t(uint8_t(*s++)));
+    return at;
+}
+
+// A printf subset over 16-bit text: %ls (16-bit text), %s, %c, %d %i %u %x
+// with an optional l, and %%. Returns the full length, writing at most cap-1
+// characters and a terminator.
+static size_t format16(char16_t* out, size_t cap, const char16_t* fmt, va_list args) {
+    size_t at = 0;
+    char digits[32];
+    for (const char16_t* p = fmt; *p; p++) {
+        if (*p != u'%') {
+            at = put(out, at, cap, *p);
+            continue;
+        }
+        bool is_long = false;
+        p++;
+        while (*p == u'l') {
+            is_long = true;
+            p++;
+        }
+        switch (*p) {
+        case u'%': at = put(out, at, cap, u'%'); break;
+        case u's':
+            if (is_long) {
+                const char16_t* s = va_arg(args, const char16_t*);
+                for (; s && *s; s++) at = put(out, at, cap, *s);
+            } else {
+                const char* s = va_arg(args, const char*);
+                at = put_ascii(out, at, cap, s ? s : "");
+            }
+            break;
+        case u'c': at = put(out, at, cap, char16_t(va_arg(args, int))); break;
+        case u'd':
+        case u'i':
+            if (is_long) snprintf(digits, sizeof digits, "%ld", va_arg(args, long));
+            else snprintf(digits, sizeof digits, "%d", va_arg(args, int));
+            at = put_ascii(out, at, cap, digits);
+            break;
+        case u'u':
+        case u'x':
+            if (is_long) snprintf(digits, sizeof digits, *p == u'u' ? "%lu" : "%lx", va_arg(args, unsigned long));
+            else snprintf(digits, sizeof digits, *p == u'u' ? "%u" : "%x", va_arg(args, unsigned));
+            at = put_ascii(out, at, cap, digits);
+            break;
+        case 0: p--; break;
+        default: at = put(out, at, cap, *p); break;
+        }
+    }
+    if (cap) out[at < cap ? at : cap - 1] = 0;
+    return at;
+}
+
+// Static, so the error path needs no buffer with a destructor.
+constexpr size_t MESSAGE_WORK_CELLS = 4096;  // tuned: longest message kept whole
+static char16_t message_work[MESSAGE_WORK_CELLS];
+
+static void store_message(const char16_t* text, size_t n) {
+    pocket* m = as_pocket(pword(dmx_record(), DMX_MESSAGE));
+    uint64_t cells = pocket_shape(m)[0];
+    if (n + 1 > cells) {
+        // Grow by doubling; a failure leaves the fixed text in the old buffer.
+        while (cells < n + 1) cells *= 2;
+        jmp_buf point;
+        jmp_buf* saved_point = creation_point;
+        temps_node* saved_temps = creation_temps;
+        error_hook_fn saved_hook = one_shot_error_hook;
+        creation_point = &point;
+        creation_temps = g_temps_head;
+        creation_no_interrupt = g_alloc_no_interrupt;
+        one_shot_error_hook = creation_failed;
+        int failed = setjmp(point);
+        if (!failed) {
+            pocket* g = pocket_alloc(ET_WCHAR16, 1, cells);
+            g->flags |= FLAG_NO_SQUEEZE;
+            word* field = &pword(dmx_record(), DMX_MESSAGE);
+            release_slot(field);
+            *field = as_word(g);
+        }
+        one_shot_error_hook = saved_hook;
+        creation_point = saved_point;
+        creation_temps = saved_temps;
+        if (failed) {
+            text = u"An error occurred retrieving the error message.";
+            n = 0;
+            while (text[n]) n++;
+        }
+        m = as_pocket(pword(dmx_record(), DMX_MESSAGE));
+        cells = pocket_shape(m)[0];
+        if (n + 1 > cells) n = cells - 1;
+    }
+    char16_t* d = static_cast<char16_t*>(pocket_data(m));
+    memcpy(d, text, n * 2);
+    memset(d + n, 0, (cells - n) * 2);
+}
+
+static void format_message(const char16_t* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    size_t n = format16(message_work, MESSAGE_WORK_CELLS, format, copy);
+    va_end(copy);
+    if (n >= MESSAGE_WORK_CELLS) n = MESSAGE_WORK_CELLS - 1;
+    store_message(message_work, n);
+}
+
+// ---- recording an error ----
+
+static bool is_simple_char_array(pocket* p) {
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return false;
+    unsigned t = pocket_type(p);
+    return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
+}
+
+// The default Vendor is entry 15 of the interned-constant list, read only
+// when the list has that entry: a list of 15 entries ends at entry 14.
+static word default_vendor() {
+    word list = root_slot(RS_CONST_LIST);
+    if (!is_pocket_word(list)) return 0;
+    pocket* l = as_pocket(list);
+    if (pocket_kind_of(l) != KIND_POCKET_LIST || ((l->flags >> 4) & 0xFFF) <= 15) return 0;
+    word v = pword(l, 3 + 15);
+    if (is_pocket_word(v)) add_ref(as_pocket(v));
+    return v;
+}
+
+void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const char* source_file,
+                      int source_line, uint64_t signalled, va_list args) {
+    temps_node hold;
+    temps_push(&hold, as_pocket(signalled));
+    if (is_pocket_word(signalled)) add_ref(as_pocket(signalled));
+    pocket* r = dmx_record();
+    bool usable = r && pword(r, DMX_SAVED_COUNT) == 0 && is_pocket_word(pword(r, DMX_MESSAGE)) &&
+                  is_pocket_word(pword(r, DMX_LOCATION));
+    if (!usable) {
+        if (!replace_dmx_record()) {
+            temps_pop(&hold);
+            release_slot(&hold.pocket);
+            return;
+        }
+    }
+    // No allocation below until the message: r stays valid.
+    r = dmx_record();
+    if (en == 90 && message_id == 0) message_id = 97;
+    const char16_t* format = nullptr;
+    uint32_t index = 0, category = 0;
+    if (message_id && dmx_catalogue_entry) dmx_catalogue_entry(message_id, &format, &index, &category);
+    set_pair(r, DMX_OSKIND_EN, uint32_t(extra), en);
+    set_pair(r, DMX_INDEX_OSCODE, index, uint32_t(extra >> 32));
+    set_pair(r, DMX_CATEGORY_LINE, category, uint32_t(source_line));
+    pword(r, DMX_MESSAGE_ID) = uint32_t(message_id);
+
+    release_slot(&pword(r, DMX_CONTEXT));
+    word context = root_slot(RS_ERROR_CONTEXT);
+    if (is_pocket_word(context)) add_ref(as_pocket(context));
+    pword(r, DMX_CONTEXT) = context;
+    release_slot(&pword(r, DMX_NAMESPACE));
+    release_slot(&pword(r, DMX_SIGNALLED_EM));
+    release_slot(&pword(r, DMX_VENDOR));
+    pword(r, DMX_VENDOR) = default_vendor();
+
+    pocket* l = as_pocket(pword(r, DMX_LOCATION));
+    char* loc = static_cast<char*>(pocket_data(l));
+    uint64_t loc_cap = pocket_shape(l)[0];
+    size_t n = 0;
+    for (; source_file && source_file[n] && n + 1 < loc_cap && n < 63; n++) loc[n] = source_file[n];
+    loc[n] = 0;
+    static_cast<char16_t*>(pocket_data(as_pocket(pword(r, DMX_MESSAGE))))[0] = 0;
+
+    // The signalled value decides the message.
+    word s = hold.pocket;
+    if (!is_pocket_word(s)) {
+        if (message_id && format) format_message(format, args);
+    } else if ((as_pocket(s)->flags & 0xFFFF) == 0x58D5) {
+        add_ref(as_pocket(s));
+        pword(r, DMX_NAMESPACE) = s;
+    } else if (is_simple_char_array(as_pocket(s))) {
+        add_ref(as_pocket(s));
+        pword(r, DMX_SIGNALLED_EM) = s;
+    }
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+}
+
+// ---- the failing line ----
+
+void build_error_context() {
+    word* b = getspace(CONTEXT_FRAME_WORDS);
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(FC_CONTEXT, CK_SESSION);
+    memset(&b[3], 0, (CONTEXT_FRAME_WORDS - 3) * sizeof(word));
+    pocket* ctx = as_pocket(word(b));
+
+    // The failing code starts as the current line; each context frame passed
+    // on the way to the attributed level gives its caller's position instead.
+    word code = code_register.pocket;
+    word cursor = code_register.cursor;
+    word names = name_table_register;
+    word pending = next_token_register;
+    pocket* target = si_find_function_frame();
+    pocket* f = si_top();
+    for (; f && f != target; f = frame_link(f)) {
+        if (frame_class_of(f) != FC_CONTEXT) continue;
+        code = pword(f, CF_CODE);
+        cursor = cursor_from_offset(code, pword(f, CF_CURSOR));
+        names = pword(f, CF_NAME_TABLE);
+        pending = pword(f, CF_NEXT_TOKEN);
+    }
+    if (!is_pocket_word(code) || !is_pocket_word(names)) {
+        word drop = word(b);
+        _relpref(&drop);
+        return;
+    }
+
+    unsigned kind = CK_SESSION;
+    bool execute_passed = false;
+    for (; f; f = frame_link(f)) {
+        if (!is_level_frame(f)) continue;
+        unsigned k = frame_kind(f);
+        if (k == CK_SESSION || k == CK_IMMEDIATE || k == CK_SUSPENDED) {
+            kind = k;
+            break;
+        }
+        if (k == CK_EXECUTE) {
+            execute_passed = true;
+            continue;
+        }
+        if (k == CK_PENDENT) {
+            kind = k;
+            pword(ctx, CF_LINE) = pword(f, CF_LINE);
+            break;
+        }
+    }
+    if (execute_passed) kind = CK_EXECUTE;
+    set_frame_kind(ctx, kind);
+
+    pocket* cp = as_pocket(code);
+    word data = word(pocket_kind_of(cp) == KIND_POCKET_LIST ? pw(cp) + 3 : pocket_data(cp));
+    word position = cursor < data ? 1 : cursor - data + 1 + (pending ? 1 : 0);
+    pword(ctx, CF_CODE) = as_word(add_ref(cp));
+    pword(ctx, CF_CURSOR) = position;
+    pword(ctx, CF_NAME_TABLE) = as_word(add_ref(as_pocket(names)));
+    pword(ctx, CF_WORD4) = root_slot(RS_PENDING_SIGNAL);
+    root_slot(RS_PENDING_SIGNAL) = 0;
+    release_slot(&root_slot(RS_ERROR_CONTEXT));
+    root_slot(RS_ERROR_CONTEXT) = word(b);
+}

@@ -1,0 +1,413 @@
+// Raising and dispatching errors: signal_error, the dispatcher, its recovery
+// points and one-shot hooks, and the leave, quit and abort paths.
+#include <cerrno>
+#include <cfenv>
+#include <csignal>
+#include <cstdio>
+#include "accessor.h"
+#include "error.h"
+#include "config.h"
+#include "exec.h"
+#include "heap.h"
+#include "names.h"
+#include "root.h"
+#include "si.h"
+#include "host.h"
+#include "startup.h"
+#include "util.h"
+
+jmp_buf startup_recovery_point;
+jmp_buf top_level_recovery_point;
+jmp_buf leave_recovery_point;
+jmp_buf dispatcher_recovery_point;
+
+error_hook_fn one_shot_error_hook = nullptr;
+error_hook_fn top_level_abort_hook = nullptr;
+int startup_finished = 0;
+uint32_t last_signalled_error = 0;
+uint32_t pending_exit_code = 0;
+int fatal_stream_error_pending = 0;
+uint32_t top_level_entry_flags = 0;
+int suppress_error_report = 0;
+int session_is_interactive = 1;
+error_path_services error_services = {};
+
+#define SERVICE(f, ...)                                  \
+    do {                                                 \
+        if (error_services.f) error_services.f(__VA_ARGS__); \
+    } while (0)
+
+void signal_error(uint32_t n, int32_t message_id, uint64_t extra, const char* source_file,
+                  int source_line, ...) {
+    last_signalled_error = n;
+    va_list args;
+    va_start(args, source_line);
+    error_dispatch(n, message_id, extra, source_file, source_line, args);
+}
+
+void signal_error_if_nonzero(uint32_t n) {
+    if (n) signal_error(n, 0, 0, "error.cpp", __LINE__);
+}
+
+// The operating-system error behind a failure: kind in the low half, code in
+// the high half. This platform has no separate system error word, so both
+// forms carry errno (kind 0, a C run-time value).
+uint64_t extra_from_errno() { return uint64_t(uint32_t(errno)) << 32; }
+uint64_t extra_from_last_error() { return extra_from_errno(); }
+
+void exemption_clear() { SERVICE(heap_check_exemption_clear); }
+
+// An error while an exit's clean-up runs is system error 350. Its report
+// leaves through the exit path once more; should the clean-up fail again, the
+// second system error ends the process at once, so the exit never loops.
+void exit_error_hook(uint32_t) { system_error(350); }
+
+void leave_error_hook(uint32_t) { longjmp(leave_recovery_point, -1); }
+
+void dispatcher_unwind_hook(uint32_t flag) {
+    release_slot(&root_slot(RS_ERROR_CONTEXT));
+    if (flag) longjmp(dispatcher_recovery_point, 1);
+}
+
+[[noreturn]] void abort_to_top_level(int code) {
+    temps_release_to_mark(nullptr);
+    if (top_level_abort_hook) {
+        uint32_t saved = top_level_entry_flags;
+        top_level_entry_flags = 0;
+        error_hook_fn hook = top_level_abort_hook;
+        top_level_abort_hook = nullptr;
+        hook(uint32_t(code));
+        top_level_entry_flags = saved;
+    }
+    jump_to_top_level(STATE_BACK_TO_SESSION);
+}
+
+[[noreturn]] void signal_exit_request(uint32_t code) {
+    pending_exit_code = code;
+    signal_error(error_code_exit, 0, 0, "error.cpp", __LINE__);
+}
+
+void reset_to_root_space() {
+    SERVICE(value_stack_free_pending);
+    SERVICE(monitor_stop_item);
+    if (root_slot(RS_ROOT_SPACE)) set_current_space(root_slot(RS_ROOT_SPACE));
+    if (run_event_hooks_hook) run_event_hooks_hook(6);
+}
+
+[[noreturn]] void quit_interpreter() {
+    if (fatal_stream_error_pending) signal_error(error_code_fatal_stream, 0, 0, "error.cpp", __LINE__);
+    SERVICE(hide_session_window);
+    reset_to_root_space();
+    signal_error(error_code_exit, 0, 0, "error.cpp", __LINE__);
+}
+
+static bool is_thread_frame(pocket* f) {
+    if (!f || frame_class_of(f) != FC_MISC) return false;
+    unsigned k = frame_kind(f);
+    return k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2 || k == MK_OPERATOR_RESUME;
+}
+
+// Frames that mean the error belongs to a thread or a call from outside.
+static bool si_holds_outside_caller() {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) != FC_MISC) continue;
+        switch (frame_kind(f)) {
+        case MK_CALL_IN: case 0x41: case MK_THREAD_BOUNDARY: case MK_THREAD_BOUNDARY2:
+        case MK_OPERATOR_RESUME: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+static void end_thread_on_error(uint32_t n) { SERVICE(thread_end_on_error, n); }
+
+// The exit and leave paths (32769, 32773): module shut-down, then out.
+[[noreturn]] static void leave_path(uint32_t n) {
+    one_shot_error_hook = n == error_code_exit ? exit_error_hook : leave_error_hook;
+    SERVICE(avu_tables_pop_all);
+    if (run_event_hooks_hook) run_event_hooks_hook(1);
+    SERVICE(console_mode_restore);
+    SERVICE(terminal_reset);
+    if (n == error_code_exit) leave_interpreter(fatal_stream_error_pending ? 2 : pending_exit_code);
+    longjmp(leave_recovery_point, -1);
+}
+
+static bool report_wanted(uint32_t n) {
+    pocket* top = si_top();
+    switch (n) {
+    case error_code_dfn_unwind:
+        return !(top && error_services.guard_in_effect && error_services.guard_in_effect(top));
+    case error_code_debug_cutstack:
+    case error_code_debug_reset:
+        if (is_thread_frame(top)) end_thread_on_error(n);
+        return false;
+    case error_code_silent: return false;
+    default: return true;
+    }
+}
+
+static int report_error(uint32_t n, int token_pending) {
+    pocket* top = si_top();
+    if (top && error_services.session_note_error) {
+        unsigned kind = frame_kind(top);
+        set_frame_kind(top, CK_SUSPENDED);
+        error_services.session_note_error(n);
+        set_frame_kind(top, kind);
+    }
+    if (suppress_error_report) {
+        suppress_error_report = 0;
+        return 0;
+    }
+    bool remote = error_services.nivo_connected && error_services.nivo_connected();
+    if (remote || session_is_interactive) {
+        if (is_thread_frame(top)) {
+            end_thread_on_error(n);
+            return 0;
+        }
+        return print_error_report(n, token_pending);
+    }
+    if (si_holds_outside_caller()) end_thread_on_error(n);
+    return 0;
+}
+
+// The steps of an APL error proper (below 32768): ⎕EN, the failing line's
+// record, ⎕DMX, and the trap search.
+static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, const char* file,
+                             int line, va_list args) {
+    if (error_services.debug_exception_option) SERVICE(raise_debug_exception, n);
+    bool catcher = error_services.error_catcher_present && error_services.error_catcher_present();
+    if (catcher) SERVICE(error_catcher_save);
+    error_number_word = error_number_for_en(n);
+    dispatcher_unwind_hook(0);
+    cut_back_guarded_dfns();
+    bool line_exists = running_flag && is_pocket_word(code_register.pocket);
+    if (line_exists) {
+        one_shot_error_hook = dispatcher_unwind_hook;
+        if (!setjmp(dispatcher_recovery_point)) build_error_context();
+        one_shot_error_hook = nullptr;
+    }
+    word context = root_slot(RS_ERROR_CONTEXT);
+    word signalled = is_pocket_word(context) && frame_class_of(as_pocket(context)) == FC_CONTEXT
+                         ? pword(as_pocket(context), CF_WORD4)
+                         : 0;
+    dmx_record_error(uint32_t(error_number_word), message_id, extra, file, line, signalled, args);
+    if (line_exists && !(trap_flags & 1)) {
+        if (!setjmp(dispatcher_recovery_point)) {
+            interrupts_allowed = 1;
+            trap_search();
+        }
+    }
+    if (catcher) SERVICE(error_catcher_handoff);
+}
+
+void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const char* source_file,
+                    int source_line, va_list args) {
+    volatile uint32_t n = n_in;
+    int reported = 0;
+    SERVICE(array_stream_mark_clear);
+    if (g_heap.start && g_heap.current != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
+    if (!startup_finished) longjmp(startup_recovery_point, 1);
+
+    channel_discard();
+    SERVICE(indexed_assignment_mark_clear);
+    exemption_clear();
+    if (root_slot(RS_SYSVAR_RECORD)) SERVICE(rtl_timer_stop);
+    release_name_temporaries();
+
+    if (n == error_code_fatal_stream) {
+        if (error_services.session_window_exists && error_services.session_window_exists())
+            SERVICE(wm_broadcast_update);
+        temps_release_to_mark(nullptr);
+        SERVICE(stderr_to_session_translation);
+        registers_reset();
+        SERVICE(continue_save_and_shutdown);
+        pending_exit_code = 2;
+        n = error_code_exit;
+    }
+    if (n == error_code_exit || n == error_code_leave) leave_path(n);
+
+    // Taken and cleared before the call, so an error the hook itself raises
+    // cannot call it again.
+    if (one_shot_error_hook) {
+        error_hook_fn hook = one_shot_error_hook;
+        one_shot_error_hook = nullptr;
+        hook(n);
+    }
+
+    SERVICE(avu_tables_pop_all);
+    SERVICE(com_pending_call_clear);
+    SERVICE(file_operation_abandon);
+    SERVICE(load_copy_abandon);
+    if (error_services.session_window_exists && error_services.session_window_exists() &&
+        !root_slot(RS_WINDOW_TABLE))
+        SERVICE(window_table_recreate);
+    SERVICE(session_cancel_input, -7);
+
+    fp_status_clear();
+    SERVICE(ap_call_abandon);
+
+    registers_reset();
+    temps_release_to_mark(nullptr);
+    temps_forget_saved();
+    SERVICE(pending_assignment_clear);
+    SERVICE(monitor_timing_resume);
+
+    if (n == error_code_reset) {
+        si_unwind_to_boundary(0);
+        abort_to_top_level(-1);
+    }
+    if (n > 1000) reset_interrupt_state();
+    if (n < 32768) record_apl_error(n, message_id, extra, source_file, source_line, args);
+
+    int token_pending = next_token_register != 0;
+    registers_reset();
+    si_cut_back(si_find_function_frame());
+    si_cut_back_to_function();
+
+    if (report_wanted(n)) reported = report_error(n, token_pending);
+
+    si_unwind_to_boundary(0);
+    SERVICE(destructor_frames_reset);
+    if (n != error_code_dfn_unwind) {
+        SERVICE(thread_suspended_marks);
+        if (!reported) top_level_entry_flags = 1;
+    }
+    abort_to_top_level(int(n));
+}
+
+// ---- control routines beside the dispatcher ----
+
+int new_line_mode = 0;
+int new_line_position = 0;
+int64_t new_line_last_token = 0;
+
+int interpreter_is_running() { return running_flag || displaying_flag; }
+
+// Bit 0x2 ("c") asks for the full check; 0x10 and 0x20 for levels 3 and 2.
+int debug_check_level() {
+    if (g_debug_flags & 0x2) return 4;
+    if (g_debug_flags & 0x10) return 3;
+    if (g_debug_flags & 0x20) return 2;
+    return int(g_debug_flags & 1);
+}
+
+int rearm_interrupt_signal() {
+    if (!timer_fired_flag) return 0;
+    if (run_event_hooks_hook) run_event_hooks_hook(13);
+    timer_fired_flag = 0;
+    return 1;
+}
+
+[[noreturn]] void interrupt_raiser(accessor*) {
+    interrupts_allowed = 0;
+    signal_error(ERR_INTERRUPT, 0, 0, "error.cpp", __LINE__);
+}
+
+// Runs on whatever thread the signal arrives: it only stops a timer and swaps
+// the fetch routines of the register accessors, so the running primitive
+// raises INTERRUPT at its next element fetch on the interpreter thread.
+void console_interrupt_handler(int sig) {
+    if (!running_flag) SERVICE(rtl_timer_stop);
+    if (interrupts_allowed) {
+        for (int i = REG_LARG; i <= 11; i++) {
+            word a = reg(i).accessor;
+            if (a) reinterpret_cast<accessor*>(a)->routine = interrupt_raiser;
+        }
+    }
+    signal(sig, console_interrupt_handler);
+}
+
+void display_poll() {
+    SERVICE(pump_and_poll);
+    print_ellipsis_once();
+}
+
+uint32_t fp_status_clear() {
+    feclearexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    return error_services.dec_take_status ? error_services.dec_take_status() : 0;
+}
+
+void debug_hook_step() {
+    if (debug_check_level() >= 2) heap_check_guarded();
+    if (run_event_hooks_hook) run_event_hooks_hook(12);
+}
+
+// A protected step: its own recovery point and one-shot hook, both restored.
+static jmp_buf* protected_step_point;
+static void protected_step_hook(uint32_t) { longjmp(*protected_step_point, 1); }
+
+void event_hook_handler(int type) {
+    if (type == 11) {
+        jmp_buf point;
+        jmp_buf* saved_point = protected_step_point;
+        error_hook_fn saved_hook = one_shot_error_hook;
+        protected_step_point = &point;
+        one_shot_error_hook = protected_step_hook;
+        if (!setjmp(point)) finish_error_context();
+        one_shot_error_hook = saved_hook;
+        protected_step_point = saved_point;
+    }
+    if (type == 11 || type == 12) SERVICE(flush_marked_native_files);
+}
+
+void ibeam_5977() {
+    acc_init_target_msg(&right_accessor, &Rarg.pocket, TARGET_INTEGER, 42);
+    if (right_accessor.count != 1) signal_error(ERR_LENGTH, 42, 0, "error.cpp", __LINE__);
+    int64_t v = right_accessor.value.i64;
+    if (v < 0 || v > 2) signal_error(ERR_DOMAIN, 42, 0, "error.cpp", __LINE__);
+    if (result_wanted) {
+        release_register(Rslt);
+        Rslt.pocket = as_word(scalar_int_array(compat_5977));
+    }
+    compat_5977 = int(v);
+}
+
+void trace_output(const void* a, const void* b) {
+    SERVICE(stderr_to_session_translation);
+    SERVICE(trace_line_output, a, b);
+    fflush(stderr);
+}
+
+int reset_line_state(int flag) {
+    code_register.accessor = 0;
+    code_register.cursor = 0;
+    release_slot(&code_register.pocket);
+    running_flag = 1;
+    interrupts_allowed = 1;
+    if (flag == 0) {
+        line_state[LS_TRACE_LINE] = 0;
+        SERVICE(trace_state_reset);
+    }
+    return 0;
+}
+
+// The new line's tokens stand in the token-vector word until the executor
+// takes them into code_register.
+static int64_t last_token_index() {
+    word v = is_pocket_word(code_register.pocket) ? code_register.pocket : g_root[RW_TOKEN_VECTOR];
+    if (!is_pocket_word(v)) return 0;
+    pocket* p = as_pocket(v);
+    uint64_t n;
+    if (pocket_kind_of(p) == KIND_POCKET_LIST) n = (p->flags >> 4) & 0xFFF;
+    else if (pocket_is_array(p)) n = pocket_rank(p) ? pocket_shape(p)[0] : 1;
+    else return 0;
+    return n ? int64_t(n) - 1 : 0;
+}
+
+static void prepare_new_line(int mode, int position) {
+    reset_line_state(mode);
+    new_line_mode = mode;
+    new_line_position = mode == 0 ? position : 0;
+    new_line_last_token = mode == 0 ? last_token_index() : 0;
+}
+
+void execute_new_line(int mode, int position) {
+    prepare_new_line(mode, position);
+    fast_longjmp(executor_resume, STATE_EXECUTE_NEW_LINE);
+}
+
+void line_restart(int mode, int position, int state_code) {
+    prepare_new_line(mode, position);
+    immediate_execute(state_code);
+}

@@ -1,0 +1,47 @@
+// Host services: session output and line input through installed callbacks,
+// showing a line's value, system-variable assignment and the tokenising of a
+// right argument as a line.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// All session output goes one character at a time through the output
+// callback; the line-input callback reads one line into the input line (below).
+// Both are installed by the start-up code (console or GUI session).
+using output_callback_fn = void (*)(uint32_t ch);
+// Returns the line's length in characters, or -1 at the end of input.
+// kind: 0 a session line, 1 a ⍞ line.
+using line_input_callback_fn = long (*)(int kind);
+extern output_callback_fn output_callback;
+extern line_input_callback_fn line_input_callback;
+
+// The line most recently read (32-bit characters, not terminated). Owned by
+// the reader; valid until its next call.
+extern const char32_t* input_line_text;
+extern size_t input_line_length;
+
+// Set while a remote development environment takes the session's output.
+extern int remote_session_flag;
+// 1 while a result is being shown.
+extern int displaying_flag;
+
+// element type 7, 8 or 9: 8-, 16- or 32-bit characters; text 0-terminated.
+size_t host_output_string(const void* text, unsigned type);
+size_t host_output_narrow(const char* text);
+// Counted forms of the same (the text may hold 0 characters, sent as 127).
+size_t host_output_counted(const void* text, unsigned type, size_t length);
+
+void show_line_value(int code);               // shows Rarg at the end of a line
+uint64_t assign_system_variable(int id);      // returns the value left in Rarg
+int tokenise_right_arg();                     // tokeniser status, 0 for success
+void character_input();                       // ⍞: the line read becomes Rslt
+void quote_quad_output();
+void host_display_result();
+void format_monadic_handler();
+void format_dyadic_handler();
+void finish_error_context();
+
+// The system-variable value cells of the least form: the cell of an id in the
+// current record (root slot 13), the session holder (11) or the workspace
+// holder (12); nullptr for an id that has none.
+uint64_t* sysvar_cell(int id);

@@ -1,0 +1,100 @@
+// The application main on Linux: keeps the command line, enters the argument
+// words, splits the command line and hands over to the interpreter start-up.
+// There are no windows, resources, OLE or services to prepare here.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include "app_main.h"
+#include "config.h"
+#include "error.h"
+#include "startup.h"
+#include "../../com/leave.h"
+#include "../../session/config_lookup.h"
+#include "../console/console_mode.h"
+
+namespace {
+bool cleanup_done = false;
+char16_t* saved_line_block = nullptr;  // the heap copy kept by app_main
+pthread_t interpreter_thread;
+bool interpreter_thread_known = false;
+constexpr int INTERRUPT_THREAD_WAIT_MS = 2000;  // tuned: longest wait for the interrupt thread at exit
+}  // namespace
+
+void install_process_services() {
+    config_lookup_install();
+    leave_install();
+    cmdline_install();
+    error_services.console_mode_restore = console_mode_restore;
+}
+
+char16_t* command_line_from_args(int argc, char** argv) {
+    size_t units = 1;
+    for (int i = 1; i < argc; i++) units += strlen(argv[i]) + 4;
+    char16_t* line = static_cast<char16_t*>(malloc(units * sizeof(char16_t)));
+    if (!line) return nullptr;
+    size_t o = 0;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        size_t n = strlen(a);
+        bool blank = strpbrk(a, " \t") != nullptr;
+        bool quote = strchr(a, '"') != nullptr;
+        const char* eq = strchr(a, '=');
+        bool name_eq = eq && eq > a && strcspn(a, " \t") > size_t(eq - a);
+        line[o++] = u' ';
+        if (n == 0) { line[o++] = u'"'; line[o++] = u'"'; continue; }
+        if (blank && !quote && name_eq) {  // name="value with blanks"
+            size_t k = size_t(eq - a) + 1;
+            o += utf8_to_utf16_lossless(a, k, line + o, units - o);
+            line[o++] = u'"';
+            o += utf8_to_utf16_lossless(eq + 1, n - k, line + o, units - o);
+            line[o++] = u'"';
+        } else if (blank && !quote) {
+            line[o++] = u'"';
+            o += utf8_to_utf16_lossless(a, n, line + o, units - o);
+            line[o++] = u'"';
+        } else {
+            o += utf8_to_utf16_lossless(a, n, line + o, units - o);
+        }
+    }
+    line[o] = 0;
+    return line;
+}
+
+int is_interpreter_thread() {
+    return interpreter_thread_known && pthread_equal(pthread_self(), interpreter_thread);
+}
+
+int app_main(const char16_t* command_line) {
+    install_process_services();
+    if (command_line) {
+        size_t n = u16_length(command_line);
+        saved_line_block = static_cast<char16_t*>(malloc((n + 1) * sizeof(char16_t)));
+        if (!saved_line_block) return 9;
+        command_line_copy = saved_line_block;
+        memcpy(command_line_copy, command_line, (n + 1) * sizeof(char16_t));
+    }
+    argument_word_add(u"apl");
+    argument_word_add((host_flags & HOST_CONSOLE_IO) ? u"-C" : u"+s");
+    parse_command_line(command_line_copy);
+    threads_flags = uint32_t(read_int_setting_or_default(u"Threads\\Flags", 0xFFFFFFFF, 0));
+    interpreter_thread = pthread_self();
+    interpreter_thread_known = true;
+    interpreter_startup();
+    return 0;
+}
+
+void exit_cleanup() {
+    if (cleanup_done) return;
+    cleanup_done = true;
+    // The interrupt thread clears its id as it ends; wait for it, but never
+    // without bound: a thread that does not answer must not hold up the exit.
+    for (int waited = 0; interrupt_thread_id && waited < INTERRUPT_THREAD_WAIT_MS; waited++) {
+        struct timespec ms = {0, 1000000};
+        nanosleep(&ms, nullptr);
+    }
+    if (saved_line_block && command_line_copy == saved_line_block) command_line_copy = nullptr;
+    free(saved_line_block);
+    saved_line_block = nullptr;
+}

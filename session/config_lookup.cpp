@@ -1,0 +1,159 @@
+// The parameter lookup behind config_value: a name=value word of the command
+// line, then the environment, then the settings store, then the built-in
+// defaults. Every call reads its sources afresh.
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "config.h"
+#include "startup.h"
+#include "config_lookup.h"
+#include "../platform/settings/ini_store.h"
+
+extern char** environ;
+
+namespace {
+
+char16_t config_result_buffer[CONFIG_RESULT_UNITS];
+constexpr size_t PROGRAM_FOLDER_UNITS = 512;
+char16_t program_folder_buffer[PROGRAM_FOLDER_UNITS];
+
+char16_t fold(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+
+bool equal_folded(const char16_t* a, const char16_t* b, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+bool name_is(const char16_t* name, const char16_t* special) {
+    size_t n = u16_length(special);
+    return u16_length(name) == n && equal_folded(name, special, n);
+}
+
+// Environment names are matched without regard to case, as parameter names
+// are everywhere else; an exact match wins over a folded one.
+const char* environment_lookup(const char16_t* name) {
+    char narrow[256];
+    if (utf16_to_utf8_lossless(name, narrow, sizeof narrow) < 0) return nullptr;
+    if (const char* v = getenv(narrow)) return v;
+    size_t n = strlen(narrow);
+    for (char** e = environ; e && *e; e++) {
+        const char* s = *e;
+        size_t i = 0;
+        for (; i < n; i++) {
+            char a = s[i], b = narrow[i];
+            if (a >= 'a' && a <= 'z') a = char(a - 32);
+            if (b >= 'a' && b <= 'z') b = char(b - 32);
+            if (a != b || s[i] == 0) break;
+        }
+        if (i == n && s[n] == '=') return s + n + 1;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+size_t command_line_value(const char16_t* name, char16_t* buffer, size_t capacity) {
+    buffer[0] = 0;
+    const char16_t* line = command_line_copy;
+    if (!line || capacity < 1) return 0;
+    size_t n = u16_length(name);
+    size_t len = u16_length(line);
+    size_t pos = 0;
+    for (;;) {
+        size_t eq = pos;
+        while (eq < len && line[eq] != u'=') eq++;
+        if (eq >= len) return 0;
+        size_t start = eq;
+        while (start > 0 && line[start - 1] != u' ') start--;
+        if (start < eq && (line[start] == u'-' || line[start] == u'/')) start++;
+        if (eq - start == n && equal_folded(line + start, name, n)) {
+            size_t v = eq + 1, end;
+            if (v < len && line[v] == u'"') {
+                v++;
+                end = v;
+                while (end < len && line[end] != u'"') end++;
+            } else {
+                end = v;
+                while (end < len && line[end] != u' ') end++;
+            }
+            size_t k = end - v;
+            if (k > capacity - 1) k = capacity - 1;
+            memcpy(buffer, line + v, k * sizeof(char16_t));
+            buffer[k] = 0;
+            return k;
+        }
+        pos = eq + 1;
+    }
+}
+
+const char16_t* program_folder() {
+    if (program_folder_buffer[0]) return program_folder_buffer;
+    char path[4 * PROGRAM_FOLDER_UNITS];
+    ssize_t k = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (k <= 0) return program_folder_buffer;
+    char16_t wide[PROGRAM_FOLDER_UNITS];
+    size_t n = utf8_to_utf16_lossless(path, size_t(k), wide, PROGRAM_FOLDER_UNITS);
+    size_t cut = n;
+    while (cut > 0 && wide[cut - 1] != u'/' && wide[cut - 1] != u'\\') cut--;
+    if (cut == 0) return program_folder_buffer;
+    memcpy(program_folder_buffer, wide, (cut - 1) * sizeof(char16_t));
+    program_folder_buffer[cut - 1] = 0;
+    return program_folder_buffer;
+}
+
+const char16_t* config_default_value(const char16_t* name, char16_t* buffer, size_t capacity) {
+    buffer[0] = 0;
+    if (name_is(name, u"TAVREL")) {
+        settings_read(u"TAVREL", buffer, capacity);
+        if (buffer[0]) return buffer;
+        const char16_t* folder = program_folder();
+        size_t k = u16_length(folder);
+        if (k > capacity - 1) k = capacity - 1;
+        memcpy(buffer, folder, k * sizeof(char16_t));
+        buffer[k] = 0;
+    } else if (name_is(name, u"INIFILE")) {
+        // This edition always counts as run-time here: no user settings key is offered.
+    } else {
+        settings_read(name, buffer, capacity);
+    }
+    if (!buffer[0]) {
+        const char16_t* d = config_default_lookup(name);
+        if (d && d[0]) {
+            size_t k = u16_length(d);
+            if (k > capacity - 1) k = capacity - 1;
+            memcpy(buffer, d, k * sizeof(char16_t));
+            buffer[k] = 0;
+        }
+    }
+    return buffer[0] ? buffer : nullptr;
+}
+
+const char16_t* config_value_lookup(const char16_t* name) {
+    if (command_line_value(name, config_result_buffer, CONFIG_RESULT_UNITS)) return config_result_buffer;
+    if (const char* env = environment_lookup(name)) {
+        utf8_to_utf16_lossless(env, strlen(env), config_result_buffer, CONFIG_RESULT_UNITS);
+        config_result_buffer[CONFIG_RESULT_UNITS - 1] = 0;
+        if (config_result_buffer[0]) return config_result_buffer;
+    }
+    return config_default_value(name, config_result_buffer, CONFIG_RESULT_UNITS);
+}
+
+int config_int_default(const char16_t* name, int dflt) {
+    const char16_t* v = config_value(name);
+    if (!v || !v[0]) return dflt;
+    while (*v == u' ') v++;
+    int sign = 1;
+    if (*v == u'-' || *v == u'+') { if (*v == u'-') sign = -1; v++; }
+    long long r = 0;
+    while (*v >= u'0' && *v <= u'9') {
+        if (r < 1000000000000LL) r = r * 10 + (*v - u'0');
+        v++;
+    }
+    r *= sign;
+    if (r > 2147483647LL) r = 2147483647LL;
+    if (r < -2147483648LL) r = -2147483648LL;
+    return int(r);
+}
+
+void config_lookup_install() { config_value_hook = config_value_lookup; }
