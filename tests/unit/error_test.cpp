@@ -487,4 +487,28 @@ TEST(ControlRoutines, ResetLineStateAndDebugLevel) {
     g_debug_flags = saved;
 }
 
+
+// Whatever an error leaves behind (registers, temporaries, frames pushed on
+// the way) is released on the way to the top level: many errors later the
+// workspace holds no more than after the first.
+TEST(Dispatcher, ManyErrorsLeaveBytesInUseAtTheirBaseline) {
+    fresh_workspace();
+    auto fail_holding_things = [] {
+        temps_node held;
+        temps_push(&held, pocket_alloc(ET_FLOAT64, 1, 100));
+        Larg.pocket = as_word(pocket_alloc(ET_INT32, 2, 12));
+        Rarg.pocket = as_word(narrow_string_array("some text"));
+        word w = as_word(pocket_alloc(ET_NESTED, 1, 3));
+        push_ref_frame(&w);
+        release_slot(&w);
+        signal_error(ERR_DOMAIN, 0, 0, "t.c", 9);
+    };
+    dispatched(fail_holding_things);
+    uint64_t baseline = heap_usage_bytes();
+    for (int i = 0; i < 2000; i++) ASSERT_EQ(dispatched(fail_holding_things), STATE_BACK_TO_SESSION);
+    EXPECT_EQ(heap_usage_bytes(), baseline);
+    EXPECT_EQ(g_temps_head, g_temps_base_mark);
+    EXPECT_EQ(Larg.pocket, 0u);
+}
+
 }  // namespace
