@@ -9,6 +9,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
+#include "names.h"
 #include "root.h"
 
 namespace {
@@ -63,6 +64,15 @@ pocket* vector_of(unsigned type, const void* elements, uint64_t n) {
     pocket* p = pocket_alloc(type, 1, n);
     memcpy(pocket_data(p), elements, type == ET_BOOLEAN ? (n + 7) / 8 : n * width(type));
     return p;
+}
+
+// A record built by hand: count 1, the given flags, payload words zero.
+pocket* record(uint64_t flags, uint64_t words) {
+    word* b = getspace(words);
+    for (uint64_t i = 3; i < words; i++) b[i] = 0;
+    b[1] = 1;
+    b[2] = flags;
+    return reinterpret_cast<pocket*>(b);
 }
 
 bool same_value(unsigned target, const acc_value& got, const acc_value& want) {
@@ -258,6 +268,9 @@ TEST_F(Accessor, NestedItemsReadAsSimpleScalarsOnly) {
     enclosed->w[0] = as_word(filled(ET_INT8, 1, I(3), 0));
     put(5, nested_of({enclosed, filled(ET_INT8, 1, I(1), 0)}));
     EXPECT_EQ(signalled([&] { acc_init_target(&a, slot(5), ET_FLOAT64); a.routine(&a); }), ERR_DOMAIN);
+    // a scalar of references has no row in the tables
+    put(5, nested_of({record(KIND_SIMPLE_ARRAY | ET_REFERENCE << 8, 4), filled(ET_INT8, 1, I(1), 0)}));
+    EXPECT_EQ(signalled([&] { acc_init_target(&a, slot(5), ET_INT32); a.routine(&a); }), ERR_DOMAIN);
     put(5, nullptr);
 }
 
@@ -277,6 +290,8 @@ TEST_F(Accessor, EmptyArraysYieldTheirPrototype) {
     EXPECT_EQ(pocket_rank(blank), 0u);
     EXPECT_TRUE(element_type_table[pocket_type(blank)].class_bits & ETC_CHAR);
     EXPECT_EQ(*static_cast<uint8_t*>(pocket_data(blank)), ' ');
+    acc_init_target(&a, slot(5), ET_NESTED);
+    EXPECT_EQ(a.value.item, as_word(blank));  // the workspace's shared blank, not a new one
 
     put(5, pocket_alloc(ET_FLOAT64, 1, 0));
     memset(&a.value, 0xAB, sizeof a.value);
@@ -314,6 +329,31 @@ TEST_F(Accessor, SingleElementSettlesAtSetUp) {
     reg(5).pocket = 7;
     EXPECT_EQ(signalled([&] { acc_init(&a, slot(5), 0); }), ERR_DOMAIN);
     reg(5).pocket = 0;
+}
+
+TEST_F(Accessor, ArgumentsThatAreNoArraysAreRefused) {
+    accessor a;
+    // a placeholder that yields no value: a property one is DOMAIN ERROR, any
+    // other INTERNAL ERROR; the slot keeps the placeholder with its count
+    const struct { unsigned subtype; uint32_t error; } placeholders[] = {{0x120, ERR_DOMAIN}, {13, ERR_INTERNAL}};
+    for (const auto& c : placeholders) {
+        pocket* ph = record(KIND_PLACEHOLDER | c.subtype << 4, 8);
+        put(5, ph);
+        EXPECT_EQ(signalled([&] { acc_init_target(&a, slot(5), ET_INT32); }), c.error) << c.subtype;
+        EXPECT_EQ(reg(5).pocket, as_word(ph));
+        EXPECT_EQ(ph->ref_count, 1u);
+        EXPECT_EQ(g_temps_head, nullptr);
+    }
+    // a namespace under a function that takes no namespaces (the function
+    // register holds a token code whose attribute is 0)
+    pocket* ns = new_namespace(nullptr);
+    put(5, ns);
+    PFUNCTION = 0;
+    EXPECT_EQ(signalled([&] { acc_init_target(&a, slot(5), ET_INT32); }), ERR_DOMAIN);
+    // an array of references has no row in the tables
+    put(5, record(KIND_SIMPLE_ARRAY | ET_REFERENCE << 8, 4));
+    EXPECT_EQ(signalled([&] { acc_init_target(&a, slot(5), ET_INT32); }), ERR_DOMAIN);
+    put(5, nullptr);
 }
 
 TEST_F(Accessor, BooleanBitOrderAndPositioning) {
@@ -554,6 +594,26 @@ TEST_F(Accessor, CopiesAndFillsConvertRuns) {
     acc_transfer_routine(&r, &s)(&r, acc_transfer_source(&s), 3);
     EXPECT_EQ(shared->ref_count, 4u);
     for (int i = 0; i < 3; i++) EXPECT_EQ(reinterpret_cast<const word*>(r.data)[i], as_word(shared));
+
+    // long fills of every element width, from an odd start, end exactly at the run
+    const struct { unsigned type; acc_value v; } wide[] = {
+        {ET_INT16, I(-2)}, {ET_INT32, I(70000)}, {ET_FLOAT64, F(-0.5)}, {ET_CMPX, Z(1, -2)}, {ET_DECF_DPD, Dq("1.5")}};
+    for (const auto& c : wide) {
+        for (uint64_t n : {7, 8, 9, 1000, 5000}) {
+            SCOPED_TRACE(testing::Message() << element_type_name[c.type] << " n " << n);
+            unsigned size = width(c.type);
+            start_result(r, c.type, c.type, n + 2);
+            memset(r.data, 0xEE, (n + 2) * size);
+            acc_skip(&r, 1, 1, 1);
+            fill_table[c.type][c.type](&r, const_cast<acc_value*>(&c.v), n);
+            EXPECT_EQ(r.cursor, r.data + (n + 1) * size);
+            for (uint64_t i = 1; i <= n; i++) ASSERT_EQ(memcmp(r.data + i * size, &c.v, size), 0) << i;
+            for (uint64_t k = 0; k < size; k++) {
+                EXPECT_EQ(r.data[k], 0xEE);
+                EXPECT_EQ(r.data[(n + 1) * size + k], 0xEE);
+            }
+        }
+    }
 
     // a simple value cannot fill a nested result; an index value fills like int64
     EXPECT_EQ(signalled([&] { fill_table[ET_INT8][ET_NESTED](&r, &s.value, 1); }), ERR_NONCE);

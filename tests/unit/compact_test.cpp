@@ -8,6 +8,9 @@
 #include "root.h"
 #include "error.h"
 #include "accessor.h"
+#include "constants.h"
+#include "names.h"
+#include "si.h"
 
 namespace {
 
@@ -73,6 +76,7 @@ protected:
         f[2] = 0x0005;
         f[3] = 0;
         si_head = reinterpret_cast<word>(f);
+        si_frame_count = 1;
     }
     void TearDown() override {
         g_debug_flags = 0;
@@ -219,6 +223,41 @@ TEST_F(Compact, FullCompactionAlignsDataOrLeavesTheHeapIntact) {
     EXPECT_EQ(checked(), 0);
 }
 
+// Decimal vectors that each need a word of padding, lying after the last free
+// block of a heap that ends in a pocket: the padding outgrows the free space
+// behind them, so the blocks must first be lifted clear or they overlap.
+TEST_F(Compact, FullCompactionPadsPocketsAfterTheLastFreeBlock) {
+    hole(4);
+    for (int i = 0; i < 6; i++) {
+        bool odd_data = ((reinterpret_cast<uintptr_t>(g_heap.rover) >> 3) + 4) % 2;
+        if (odd_data != (i % 2 == 0)) {  // misaligned, aligned, misaligned ...
+            word* f = getspace(3);
+            f[1] = 1;
+            f[2] = KIND_NOREF_14;
+            root_slot(60 + i) = reinterpret_cast<word>(f);
+        }
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = (ET_DECF_DPD << 8) | (1 << 4) | KIND_SIMPLE_ARRAY | FLAG_SQUEEZED;
+        b[3] = 1;
+        b[4] = 0x100 + uint64_t(i), b[5] = 0x200 + uint64_t(i);
+        root_slot(66 + i) = reinterpret_cast<word>(b);
+    }
+    word* f = getspace(uint64_t(g_heap.end - g_heap.rover));
+    f[1] = 1;
+    f[2] = KIND_NOREF_14;
+    root_slot(72) = reinterpret_cast<word>(f);
+    ASSERT_EQ(checked(), 0);
+    compact(-1, 0);
+    for (int i = 0; i < 6; i++) {
+        pocket* d = as_pocket(root_slot(66 + i));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pocket_data(d)) % 16, 0u) << i;
+        EXPECT_EQ(d->w[1], 0x100u + uint64_t(i)) << i;
+        EXPECT_EQ(d->w[2], 0x200u + uint64_t(i)) << i;
+    }
+    EXPECT_EQ(checked(), 0);
+}
+
 TEST_F(Compact, SlidingKeepsDecimalDataAligned) {
     for (int odd = 3; odd <= 4; odd++) {
         hole(uint64_t(odd));
@@ -255,6 +294,40 @@ TEST_F(Compact, CollectionFreesUnreachableCyclesOnly) {
     EXPECT_GT(int64_t(pw(x)[0]), 0);
     EXPECT_GT(int64_t(pw(y)[0]), 0);
     EXPECT_EQ(checked(), 0);
+
+    // An unreachable instance whose destructor must run is queued on the
+    // destructor queue, with what it reaches; a class in the same state goes.
+    for (uint64_t cls : {uint64_t(0), NSF_CLASS}) {
+        word* ns = getspace(NS_WORDS);
+        memset(ns + 1, 0, (NS_WORDS - 1) * 8);
+        ns[2] = NS_RECORD_FLAGS;
+        ns[NS_COUNT] = 8;
+        ns[NS_FLAGS] = NSF_NEEDS_DESTRUCTOR | cls;
+        pocket* v = nested(1);
+        ns[NS_TREE] = as_word(v);                  // the array's own count
+        item(v, 0) = reinterpret_cast<word>(ns);   // and back: a cycle
+        ns[1] = 1;
+        heap_collect();
+        if (cls) {
+            EXPECT_GT(int64_t(ns[0]), 0);
+            EXPECT_GT(int64_t(pw(v)[0]), 0);
+            EXPECT_EQ(root_slot(RS_DESTRUCTOR_QUEUE), 0u);
+            continue;
+        }
+        EXPECT_EQ(root_slot(RS_DESTRUCTOR_QUEUE), reinterpret_cast<word>(ns));
+        EXPECT_LT(int64_t(pw(v)[0]), 0);
+        EXPECT_EQ(ns[1], 2u);
+        EXPECT_TRUE(ns[NS_FLAGS] & NSF_DESTRUCTOR_QUEUED);
+        EXPECT_EQ(checked(), 0);
+        heap_collect();  // queued once only
+        EXPECT_EQ(ns[1], 2u);
+        EXPECT_EQ(ns[NS_QUEUE_LINK], 0u);
+        root_slot(RS_DESTRUCTOR_QUEUE) = 0;
+        ns[1] = 1;
+        item(v, 0) = 0;
+        release_slot(&ns[NS_TREE]);
+        heap_free_block(ns);
+    }
 }
 
 TEST_F(Compact, PocketWalkVisitsEachPocketOnceAndRestoresEverything) {
@@ -385,11 +458,53 @@ TEST_F(Compact, HeapCheckReportsBrokenCountsAndReferences) {
     a->ref_count--;
     root_slot(61) = as_word(a) + 8;  // into the middle of a block
     EXPECT_EQ(heap_check_guarded(), 63);
+    // A stale pointer whose would-be flags word is data with the top bit set:
+    // caught, and the data are left alone.
+    pocket* fv = pocket_alloc(ET_FLOAT64, 1, 2);
+    fv->flags |= FLAG_NO_SQUEEZE;
+    static_cast<word*>(pocket_data(fv))[0] = 0xBFF0000000000001ULL;
+    root_slot(64) = as_word(fv);
+    root_slot(61) = as_word(fv) + 16;
+    EXPECT_EQ(heap_check_guarded(), 63);
+    EXPECT_EQ(static_cast<word*>(pocket_data(fv))[0], 0xBFF0000000000001ULL);
     root_slot(61) = 0;
     a->flags |= FLAG_HELD;
     EXPECT_EQ(heap_check_guarded(), 1);
     a->flags &= ~FLAG_HELD;
     EXPECT_EQ(heap_check_guarded(), 0);  // the marks of the failed runs are gone
+
+    // A frame linked past the push code.
+    word* f = getspace(4);
+    f[1] = 1;
+    f[2] = 0x5005;
+    f[3] = si_head;
+    si_head = reinterpret_cast<word>(f);
+    EXPECT_EQ(heap_check_guarded(), 87);
+    si_frame_count++;
+    EXPECT_EQ(heap_check_guarded(), 0);
+
+    // The shared-constant tree out of order: 5 with 3 on its right.
+    auto node = [](int v) {
+        word* n = getspace(6);
+        n[1] = 1;
+        n[2] = CONST_NODE_FLAGS;
+        n[3] = n[4] = 0;
+        pocket* s = pocket_alloc(ET_INT32, 0, 1);
+        *static_cast<int32_t*>(pocket_data(s)) = v;
+        s->flags |= FLAG_NO_SQUEEZE;
+        n[5] = as_word(s);  // the count it was made with
+        return n;
+    };
+    word* header = node(0);
+    header[2] = CONST_HEADER_FLAGS;
+    root_slot(RS_CONST_TREE) = reinterpret_cast<word>(header);
+    word* top = node(5);
+    header[3] = reinterpret_cast<word>(top);
+    top[4] = reinterpret_cast<word>(node(3));
+    EXPECT_EQ(heap_check_guarded(), 169);
+    *static_cast<int32_t*>(pocket_data(as_pocket(pw(as_pocket(top[4]))[5]))) = 7;
+    EXPECT_EQ(heap_check_guarded(), 0);
+    root_slot(RS_CONST_TREE) = 0;
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
     startup_finished = 0;
     clear_ws_heap();
+    si_frame_count = 1;  // the session base
     registers_reset();
     memset(line_state, 0, sizeof line_state);
     name_table_register = 0;
@@ -366,6 +367,12 @@ TEST(ExitPaths, LeaveReturnsToTheLeavePointAndSoDoesAnErrorThere) {
     EXPECT_EQ(v, -1);
     EXPECT_EQ(cleanup_failures, 0);
     one_shot_error_hook = nullptr;
+
+    // Once left, no hook is left behind to jump to a leave point that is gone.
+    v = setjmp(leave_recovery_point);
+    if (v == 0) dispatched([] { signal_error(error_code_leave, 0, 0, "l.c", 1); });
+    EXPECT_EQ(v, -1);
+    EXPECT_EQ(one_shot_error_hook, nullptr);
 }
 
 // ---- control routines ----
@@ -509,6 +516,26 @@ TEST(Dispatcher, ManyErrorsLeaveBytesInUseAtTheirBaseline) {
     EXPECT_EQ(heap_usage_bytes(), baseline);
     EXPECT_EQ(g_temps_head, g_temps_base_mark);
     EXPECT_EQ(Larg.pocket, 0u);
+}
+
+// The session is told of the error with the top frame shown as suspended; the
+// session code may allocate and so move the frame, and the frame's own kind
+// must still come back before the unwind suspends the function properly.
+TEST(Dispatcher, ReportNoteSurvivesAMovingHeap) {
+    fresh_workspace();
+    pocket* line = pocket_alloc(ET_INT32, 1, 3);
+    push_context_frame(CK_PENDENT);
+    code_register.pocket = as_word(line);
+    static unsigned kind_seen;
+    error_services.session_note_error = [](uint32_t) {
+        kind_seen = frame_kind(si_top());
+        relocation_test();
+    };
+    ASSERT_EQ(dispatched([] { signal_error(ERR_DOMAIN, 0, 0, "m.c", 1); }), STATE_BACK_TO_SESSION);
+    EXPECT_EQ(kind_seen, unsigned(CK_SUSPENDED));
+    EXPECT_EQ(frame_kind(si_top()), unsigned(CK_SUSPENDED));
+    EXPECT_EQ(code_register.pocket, 0u) << "suspending the function dropped its line";
+    EXPECT_EQ(heap_check_guarded(), 0);
 }
 
 }  // namespace

@@ -64,7 +64,12 @@ protected:
 
 TEST_F(Heap, GrowsThroughWsFullAndSplitsBlocks) {
     EXPECT_SIGNAL(ERR_LIMIT, getspace(2));
+    // The context registers are emptied with the heap they pointed into.
+    name_table_register = as_word(pocket_alloc(ET_INT8, 1, 0));
+    next_token_register = as_word(pocket_alloc(ET_INT8, 1, 0));
     heap_init();
+    EXPECT_EQ(name_table_register, 0u);
+    EXPECT_EQ(next_token_register, 0u);
     // The heap starts empty: the first request runs the WS FULL handler,
     // which compacts and commits a first part.
     ASSERT_EQ(*g_heap.start, 0u);

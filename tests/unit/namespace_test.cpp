@@ -230,6 +230,29 @@ TEST(Namespace, OutsideHoldersKeepANamespaceAlive) {
     EXPECT_TRUE(is_free(t));
 }
 
+TEST(Namespace, ANameHeldOutsideDoesNotKeepItsNamespace) {
+    fresh_workspace();
+    // s holds itself through a variable whose node a function elsewhere lists
+    pocket* s = named_space(u"s");
+    set_current_space(as_word(s));
+    pocket* me = enter(u"me");
+    sn_value(me) = as_word(add_ref(own_ref(s)));
+    sn_set_class(me, NC_VARIABLE);
+    add_ref(me);
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    // the node's holder can no longer reach s once s's tree lets its values
+    // go, so s dies now rather than waiting for a look that never comes
+    expunge(u"s");
+    EXPECT_TRUE(is_free(s));
+    ASSERT_FALSE(is_free(me));
+    EXPECT_EQ(sn_value(me), 0u);
+    EXPECT_EQ(sn_class(me), NC_UNDEFINED);
+    EXPECT_EQ(me->ref_count, 1u);
+    word w = as_word(me);
+    release_slot(&w);
+    EXPECT_TRUE(is_free(me));
+}
+
 TEST(Namespace, InstanceWithDestructorIsQueuedOnce) {
     fresh_workspace();
     pocket* obj = named_space(u"obj");

@@ -132,6 +132,22 @@ TEST(PocketScalars, SharedCachedAndNarrowest) {
     EXPECT_EQ(pocket_type(decimal_scalar_from_u64(~uint64_t(0))), unsigned(ET_DECF_DPD));
 }
 
+TEST(PocketScalars, SixteenByteSourcesInsideTheHeapSurviveAMove) {
+    fresh_workspace();
+    // every allocation moves the pockets, so a source read afterwards is stale
+    temps_node src, c, d;
+    double pair[2] = {3.25, -7.5};
+    temps_push(&src, cmpx_scalar(pair[0], pair[1]));
+    g_debug_flags = DBG_RELOCATE_COUNTDOWN;
+    g_alloc_countdown = 0;
+    temps_push(&c, scalar_from_typed_value(ET_CMPX, pocket_data(as_pocket(src.pocket))));
+    temps_push(&d, decf_scalar(pocket_data(as_pocket(src.pocket))));
+    g_debug_flags = 0;
+    EXPECT_EQ(memcmp(pocket_data(as_pocket(c.pocket)), pair, 16), 0);
+    EXPECT_EQ(memcmp(pocket_data(as_pocket(d.pocket)), pair, 16), 0);
+    temps_release_to_mark(&src);
+}
+
 TEST(PocketStrings, TypesContentsAndTheSharedEmptyVector) {
     fresh_workspace();
     pocket* e = shared_empty_char();

@@ -8,6 +8,8 @@
 #include "heap.h"
 #include "error.h"
 #include "accessor.h"
+#include "names.h"
+#include <vector>
 
 namespace {
 
@@ -88,31 +90,51 @@ TEST(Release, DeepNestingNeedsNoRecursion) {
     EXPECT_EQ(heap_usage_bytes(), used);
 }
 
-int finaliser_calls;
-int keep_finaliser(pocket*) {
-    finaliser_calls++;
-    return 1;
+// Records the counts it is shown at; keeps the pocket while it is counted,
+// as an owner holding the last reference does.
+std::vector<uint64_t> finaliser_saw;
+int recording_finaliser(pocket* p) {
+    finaliser_saw.push_back(p->ref_count);
+    return p->ref_count != 0;
+}
+
+pocket* record_of_kind(uint64_t flags, uint64_t count) {
+    pocket* p = reinterpret_cast<pocket*>(getspace(5));
+    p->ref_count = count;
+    p->flags = flags;
+    memset(p->w, 0, 2 * sizeof(word));
+    return p;
 }
 
 TEST(Release, FloorsAndFinalisersByKind) {
     fresh_workspace();
-    // a data-binding placeholder (subtype 26) has floor 1: its finaliser is
-    // asked once the count falls to 1
+    // A lowered count above the floor keeps the pocket; at the floor the
+    // finaliser is asked. A data-binding placeholder (subtype 26, floor 1)
+    // with count 2 is shown to its owner at 1, which keeps it, and at 0.
     kind_rule saved = placeholder_release_rule[26];
-    placeholder_release_rule[26].finaliser = keep_finaliser;
-    finaliser_calls = 0;
-    pocket* ph = reinterpret_cast<pocket*>(getspace(5));
-    ph->ref_count = 3;
-    ph->flags = KIND_PLACEHOLDER | 26 << 4;
-    memset(ph->w, 0, 2 * sizeof(word));
+    placeholder_release_rule[26].finaliser = recording_finaliser;
+    finaliser_saw.clear();
+    pocket* ph = record_of_kind(KIND_PLACEHOLDER | 26 << 4, 2);
     release(ph);
-    EXPECT_EQ(finaliser_calls, 0);
-    EXPECT_EQ(ph->ref_count, 2u);
-    release(ph);
-    EXPECT_EQ(finaliser_calls, 1);
+    EXPECT_FALSE(is_free(ph));
     EXPECT_EQ(ph->ref_count, 1u);
-    EXPECT_FALSE(is_free(ph));  // the finaliser kept it
+    release(ph);
+    EXPECT_TRUE(is_free(ph));
+    EXPECT_EQ(finaliser_saw, (std::vector<uint64_t>{1, 0}));
     placeholder_release_rule[26] = saved;
+
+    // floor-1 records whose owners are not there yet survive their
+    // second-last release and go with the last
+    for (uint64_t flags : {uint64_t(KIND_SMALL_REF), uint64_t(KIND_PLACEHOLDER | 2 << 4),
+                           uint64_t(KIND_PLACEHOLDER | 26 << 4), uint64_t(KIND_PLACEHOLDER | 27 << 4),
+                           uint64_t(KIND_PLACEHOLDER | 5 << 4)}) {
+        pocket* r = record_of_kind(flags, 2);
+        release(r);
+        EXPECT_FALSE(is_free(r)) << std::hex << flags;
+        EXPECT_EQ(r->ref_count, 1u) << std::hex << flags;
+        release(r);
+        EXPECT_TRUE(is_free(r)) << std::hex << flags;
+    }
 
     // an interpreter record of another class stays while counted and goes at 0
     pocket* rec = reinterpret_cast<pocket*>(getspace(6));
@@ -128,6 +150,28 @@ TEST(Release, FloorsAndFinalisersByKind) {
     release(rec);
     EXPECT_TRUE(is_free(rec));
     EXPECT_TRUE(is_free(cell));
+}
+
+TEST(Release, SymbolNodeAtFloorTwoIsShownToItsTree) {
+    fresh_workspace();
+    pocket* ns = new_namespace(nullptr);
+    set_current_space(as_word(ns));
+    release(ns);  // the current-space slot keeps it
+    auto enter = [](const char* name) {
+        return symbol_lookup(name, strlen(name), ET_CHAR8, new_symbol_node, 0);
+    };
+    // "m" gets a left subtree: its inner count is 2 (parent link and the
+    // thread from "a"), so its last outside reference leaves it at the floor
+    pocket* m = add_ref(enter("m"));
+    pocket* a = add_ref(enter("a"));
+    ASSERT_EQ(sn_own_links(m), 2u);
+    ASSERT_EQ(m->ref_count, 3u);
+    release(m);
+    EXPECT_TRUE(is_free(m));
+    EXPECT_EQ(symbol_lookup("m", 1, ET_CHAR8, lookup_no_insert, 0), nullptr);
+    EXPECT_EQ(symbol_lookup("a", 1, ET_CHAR8, lookup_no_insert, 0), a);
+    release(a);
+    EXPECT_TRUE(is_free(a));
 }
 
 TEST(Temporaries, ReleaseToMarkAndToTheBase) {

@@ -193,7 +193,7 @@ TEST(ConstantTable, InternSharesEqualArraysAndFreesUnheldNodes) {
     std::vector<temps_node> holds(600);
     for (int i = 0; i < 600; i++) {
         temps_push(&holds[i], nullptr);
-        int v = i < 300 ? i : 100000 + (i * 7919) % 300;
+        int v = i < 300 ? 1000 + i : 100000 + (i * 7919) % 300;  // none equal to a listed constant
         temps_node arr;
         temps_push(&arr, pocket_alloc(ET_INT32, 1, 1));
         reinterpret_cast<int32_t*>(pocket_data(as_pocket(arr.pocket)))[0] = v;

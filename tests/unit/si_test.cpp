@@ -16,6 +16,7 @@ void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
     startup_finished = 0;
     clear_ws_heap();
+    si_frame_count = 1;  // the session base
     registers_reset();
     memset(line_state, 0, sizeof line_state);
     name_table_register = 0;
@@ -349,6 +350,113 @@ TEST(SiCutBack, UnwindSuspendsTheRunningFunctionAndDropsTheLine) {
     si_unwind_to_boundary(0);
     EXPECT_EQ(frame_kind(si_top()), unsigned(MK_THREAD_BOUNDARY));
     EXPECT_EQ(code_register.pocket, as_word(line));
+}
+
+// Every link and unlink is counted: whatever way a frame leaves the SI, the
+// count comes back to where it was, and a built frame counts once linked.
+TEST(SiFrames, FrameCountFollowsEveryPushAndPop) {
+    fresh_workspace();
+    int64_t before = si_frame_count;
+    word empty = 0;
+    push_context_frame(CK_PENDENT);
+    push_frame_by_class(5, FC_LOCALS, 0);
+    EXPECT_EQ(frame_count(si_top()), 0u) << "no entries until the caller writes them";
+    push_eval_frame(0);
+    push_registers_frame(1, 3);
+    push_ref_frame(&empty);
+    push_value_frame(7);
+    push_marker_frame();
+    push_slots_frame(0x77, 1, 0);
+    pocket* g = new_slots_frame(0x78, 1, 0);
+    EXPECT_EQ(si_frame_count, before + 8) << "a built frame is not counted";
+    si_link_frame(g);
+    EXPECT_EQ(si_top(), g);
+    EXPECT_EQ(si_frame_count, before + 9);
+    EXPECT_EQ(depth(), 10);
+
+    pop_frame();
+    pop_frame();
+    pop_marker_frame();
+    EXPECT_EQ(pop_value_frame(), 7u);
+    pop_frame();
+    pop_registers_frame(1, 3);
+    si_discard_frame();
+    EXPECT_EQ(si_frame_count, before + 2);
+    si_cut_back(base_frame());
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(si_frame_count, before);
+
+    push_function_level(CK_PENDENT);
+    push_marker_frame();
+    si_unwind_to_boundary(0);
+    si_cut_back(base_frame());
+    EXPECT_EQ(si_frame_count, before);
+}
+
+// Hooks of other subsystems may allocate, and under the relocation switch
+// every allocation moves every pocket: no frame may be used from a pointer
+// taken before such a call.
+TEST(SiCutBack, HooksThatMoveTheHeapLeaveNoStaleFrame) {
+    fresh_workspace();
+    int64_t before = si_frame_count;
+    net_dispose_refs_hook = [](word*) { relocation_test(); };
+    profile_pop_hook = [](pocket*) { relocation_test(); };
+    class5_pop_table[0x77] = [] {
+        relocation_test();
+        pop_frame();
+    };
+    dfn_unwind_suspend_test = [](pocket*) {
+        relocation_test();
+        return 1;
+    };
+    push_function_level(CK_PENDENT);
+    pword(si_top(), CF_NET_REFS) = as_word(pocket_alloc(ET_INT32, 1, 5));
+    push_slots_frame(0x77, 0, 0);
+    push_slots_frame(MK_DFN, 1, 0);
+    si_unwind_to_boundary(0);
+    EXPECT_EQ(frame_tag(si_top()), TAG_DFN);
+    EXPECT_TRUE(si_top()->flags & DFN_SUSPENDED) << "the suspension reached the moved frame";
+    EXPECT_EQ(heap_check_guarded(), 0);
+
+    si_cut_back(base_frame());
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(si_frame_count, before);
+    EXPECT_EQ(heap_check_guarded(), 0) << "each frame freed where it stood";
+    net_dispose_refs_hook = nullptr;
+    profile_pop_hook = nullptr;
+    class5_pop_table[0x77] = nullptr;
+    dfn_unwind_suspend_test = nullptr;
+}
+
+// A dfn whose guard took over is cut back to its boundary, and the walk goes
+// on below that boundary, even when the cut-back moved the frames.
+TEST(SiCutBack, GuardedDfnsAreCutBackToTheirBoundaries) {
+    fresh_workspace();
+    dfn_marked_for_cut_back = [](pocket* f) { return int(frame_payload(f)[0] == 1); };
+    frame_is_cut_back_boundary = [](pocket* f) { return int(frame_tag(f) == 0x5125); };
+    class5_pop_table[0x77] = [] {
+        relocation_test();
+        pop_frame();
+    };
+    auto push_dfn = [](word mark) { frame_payload(push_slots_frame(MK_DFN, 1, 0))[0] = mark; };
+    push_function_level(CK_PENDENT);
+    push_marker_frame();
+    push_dfn(1);
+    push_marker_frame();
+    push_slots_frame(0x77, 0, 0);
+    push_dfn(1);
+    cut_back_guarded_dfns();
+    EXPECT_EQ(depth(), 3) << "both guarded dfns went, down to the lower marker";
+    EXPECT_EQ(frame_kind(si_top()), unsigned(MK_MARKER));
+
+    // An unmarked dfn on top stops the walk at once.
+    push_slots_frame(0x77, 0, 0);
+    push_dfn(0);
+    cut_back_guarded_dfns();
+    EXPECT_EQ(depth(), 5);
+    dfn_marked_for_cut_back = nullptr;
+    frame_is_cut_back_boundary = nullptr;
+    class5_pop_table[0x77] = nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 #include "config.h"
+#include "cpufeatures.h"
 #include "heap.h"
 #include "startup.h"
 #include "../../com/leave.h"
@@ -71,7 +72,7 @@ TEST(StartupSize, ValuesAndUnits) {
         uint64_t v = 0;
         int got = parse_size_value(U(r.text).c_str(), &v);
         EXPECT_EQ(got, r.ok) << r.text;
-        if (r.ok == 0 && got == 0) EXPECT_EQ(v, r.value) << r.text;
+        if (r.ok == 0 && got == 0) { EXPECT_EQ(v, r.value) << r.text; }
     }
 }
 
@@ -367,7 +368,7 @@ TEST_F(StartupTest, Redirections) {
 }
 
 TEST(StartupText, LosslessRoundTrip) {
-    const char* samples[] = {"plain", "\xe2\x8d\xb3\xe2\x8d\xb4", "\xf0\x9f\x98\x80", "bad\xff\xc0\x80end",
+    const char* samples[] = {"plain", "\xe2\x8d\xb3\xe2\x8d\xb4", "\xf0\x9f\x98\x80", "bad\xff\xc0\x80" "end",
                              "\xed\xa0\x80"};
     for (const char* s : samples) {
         char16_t wide[64];
@@ -433,4 +434,23 @@ TEST_F(StartupTest, ClosedPipeEndsQuietly) {
     errno = EINTR;
     stream_error_check();  // an interrupted call is no failure: it returns
     SUCCEED();
+}
+
+TEST(StartupProcessor, FeaturesAndKernelThresholds) {
+    vector_kernel_thresholds_set();
+#if defined(__x86_64__)
+    // The words read by the start-up agree with the compiler's own detection.
+    __builtin_cpu_init();
+    EXPECT_EQ(cpu_has_popcount(), bool(__builtin_cpu_supports("popcnt")));
+    EXPECT_EQ(cpu_has_sse41(), bool(__builtin_cpu_supports("sse4.1")));
+    EXPECT_EQ(cpu_has_bmi2(), bool(__builtin_cpu_supports("bmi2")));
+#endif
+    EXPECT_EQ(vector_kernel_thresholds[VK_FLOAT64_MINMAX], 1u);
+    EXPECT_EQ(vector_kernel_thresholds[VK_INT32_SUM], 3u);
+    EXPECT_EQ(vector_kernel_thresholds[VK_INT16_MINMAX], 7u);
+    EXPECT_EQ(vector_kernel_thresholds[VK_INT8_BIASED], 15u);
+    // Without SSE4.1 these kernels are never used: their thresholds stay at the top.
+    uint64_t never = UINT64_MAX;
+    EXPECT_EQ(vector_kernel_thresholds[VK_INT32_MINMAX], cpu_has_sse41() ? 3u : never);
+    EXPECT_EQ(vector_kernel_thresholds[VK_INT8_DIRECT], cpu_has_sse41() ? 15u : never);
 }

@@ -9,6 +9,8 @@
 #include "heap.h"
 #include "root.h"
 #include "exec.h"
+#include "si.h"
+#include "error.h"
 
 namespace {
 
@@ -229,6 +231,53 @@ TEST(SymbolTree, DroppedTreeFreesNodesExceptThoseHeldOutside) {
     EXPECT_TRUE(is_free(held));
     w = as_word(value);
     release_slot(&w);
+}
+
+[[noreturn]] void heap_check_failed(int code) {
+    fprintf(stderr, "system error %d while the heap moved\n", code);
+    abort();
+}
+
+// Every allocation moves every pocket and checks every count, so a pointer
+// kept across one, or a count gone wrong, shows at once.
+TEST(SymbolTree, NamesEnterSafelyWhileEveryAllocationMovesTheHeap) {
+    fresh_workspace();
+    empty_current_space();
+    auto saved_hook = system_error_hook;
+    system_error_hook = heap_check_failed;
+    push_marker_frame();
+    g_alloc_countdown = 0;
+    g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
+
+    root_slot(65) = as_word(wide_string_array(u"fromarray"));
+    pocket* n = lookup_name_array(new_symbol_node, as_pocket(root_slot(65)));
+    EXPECT_EQ(name_of(n), u"fromarray");
+    root_slot(66) = as_word(add_ref(n));
+    // texts outside the context pocket stay where they are
+    char plain[] = "plain";
+    EXPECT_EQ(name_of(intern_name_text(false, plain, as_pocket(root_slot(66)), 0, 0, false, nullptr)), u"plain");
+    EXPECT_EQ(name_of(intern_name_text(true, u"wide", as_pocket(root_slot(66)), 0, 0, false, nullptr)), u"wide");
+    // a named namespace, and a node's own name entered into it from outside
+    pocket* kid = new_namespace(enter(u"kid"));
+    word w = as_word(kid);
+    release_slot(&w);
+    set_current_space(sn_value(find(u"kid")));
+    EXPECT_EQ(name_of(intern_node_name(as_pocket(root_slot(66)))), u"fromarray");
+    for (int i = 0; i < 80; i++) {   // sorted names: rebalances on the way
+        char16_t name[4] = {u'k', char16_t(u'0' + i / 10), char16_t(u'0' + i % 10), 0};
+        enter(name);
+    }
+    EXPECT_NE(find(u"fromarray"), as_pocket(root_slot(66)));
+    EXPECT_NE(find(u"k79"), nullptr);
+
+    g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
+    pop_frame();
+    system_error_hook = saved_hook;
+    set_current_space(as_word(space_parent(current_space())));
+    EXPECT_EQ(names_in_order(), (std::vector<std::u16string>{u"fromarray", u"kid", u"plain", u"wide"}));
+    check_tree(4);
+    release_slot(&root_slot(65));
+    release_slot(&root_slot(66));
 }
 
 TEST(SymbolTree, LinksAreFollowedToTheirEnd) {

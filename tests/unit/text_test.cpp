@@ -10,6 +10,7 @@
 #include "root.h"
 #include "heap.h"
 #include "error.h"
+#include "si.h"
 
 namespace {
 
@@ -484,6 +485,47 @@ TEST_F(TextHeap, ConvertItemsOneLevelDeep) {
     EXPECT_EQ(error_of([&] { char_items_convert(&slot.pocket, ET_CHAR8, false); }), ERR_DOMAIN);
     EXPECT_EQ(slot.pocket, old);
     temps_pop(&slot);
+}
+
+[[noreturn]] void heap_check_failed(int code) {
+    fprintf(stderr, "system error %d while the heap moved\n", code);
+    abort();
+}
+
+// Every allocation moves every pocket and checks every count. Without keep,
+// no character item of the result keeps the no-squeeze flag, yet an item
+// shared with the old array is copied rather than changed.
+TEST_F(TextHeap, ConversionsWhileEveryAllocationMovesTheHeap) {
+    auto saved_hook = system_error_hook;
+    system_error_hook = heap_check_failed;
+    push_marker_frame();
+    g_alloc_countdown = 0;
+    g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
+
+    temps_node slot, old;
+    temps_push(&slot, vec(ET_WCHAR16, {'a', 'b', 13, 10, 0xD83D, 0xDE00}));
+    utf16_text_to_char_array(nullptr, &slot.pocket, 6, TEXT_FORM_LINES, 0);
+    temps_push(&old, add_ref(as_pocket(slot.pocket)));
+    auto item = [](temps_node& n, int i) { return as_pocket(static_cast<word*>(pocket_data(as_pocket(n.pocket)))[i]); };
+    EXPECT_EQ(chars(item(slot, 0)), (cps{'a', 'b'}));
+    EXPECT_EQ(chars(item(slot, 1)), (cps{0x1F600}));
+    item(old, 0)->flags |= FLAG_NO_SQUEEZE;
+
+    char_items_convert(&slot.pocket, ET_WCHAR32, false);
+    EXPECT_NE(slot.pocket, old.pocket);
+    EXPECT_EQ(chars(item(slot, 0)), (cps{'a', 'b'}));
+    EXPECT_EQ(item(slot, 0)->flags & FLAG_NO_SQUEEZE, 0u);
+    EXPECT_NE(item(old, 0)->flags & FLAG_NO_SQUEEZE, 0u);
+    EXPECT_EQ(item(slot, 1), item(old, 1));
+
+    char_items_convert(&slot.pocket, ET_WCHAR32, true);
+    for (int i : {0, 1}) EXPECT_NE(item(slot, i)->flags & FLAG_NO_SQUEEZE, 0u);
+    EXPECT_EQ(chars(item(slot, 1)), (cps{0x1F600}));
+
+    g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
+    pop_frame();
+    system_error_hook = saved_hook;
+    temps_release_to_mark(&slot);
 }
 
 TEST_F(TextHeap, ArrayEntryPoints) {

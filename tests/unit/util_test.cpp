@@ -195,12 +195,12 @@ TEST(Signals, TableAndInterruptActions) {
         struct sigaction sa;
         sigaction(SIGINT, nullptr, &sa);
         ok = ok && sa.sa_handler == SIG_IGN;
-        raise(SIGTERM);
+        raise(SIGILL);    // sent, not raised by a fault: a strong interrupt
         ok = ok && strong_calls == 1 && strong_interrupt_pending && weak_calls == 0;
-        raise(SIGTERM);   // not the first since the reset: no second action
+        raise(SIGILL);    // not the first since the reset: no second action
         ok = ok && strong_calls == 1;
         reset_interrupt_state();
-        raise(SIGTERM);
+        raise(SIGILL);
         ok = ok && strong_calls == 2;
         _exit(ok ? 0 : 1);
     }, ::testing::ExitedWithCode(0), "");
@@ -223,6 +223,17 @@ TEST(Signals, IllegalInstructionEndsTheProcess) {
         install_signal_handlers();
         __builtin_trap();
     }, ::testing::ExitedWithCode(3), "illegal instruction");
+}
+
+TEST(Signals, TerminationRequestEndsTheProcess) {
+    // SIGTERM is counted as a strong interrupt and then ends the process by
+    // its own action, even while the interpreter waits for input.
+    EXPECT_EXIT({
+        install_signal_handlers();
+        strong_interrupt_action = count_strong;
+        raise(SIGTERM);
+        _exit(0);
+    }, ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(FloatingPoint, EnvironmentCheckPasses) {

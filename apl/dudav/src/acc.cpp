@@ -11,7 +11,7 @@ accessor left_accessor, right_accessor, result_accessor;
 void acc_keep_value(accessor*) {}
 
 [[noreturn]] void acc_signal_error(uint32_t n, const accessor* a) {
-    if (a && running_flag && code_register.pocket != 0 && a->message_id != 0)
+    if (a && running_flag && is_pocket_word(code_register.pocket) && a->message_id != 0)
         signal_error(n, int32_t(a->message_id), 0, "acc", 108);
     signal_error(n, 0, 0, "acc", 129);
 }
@@ -30,16 +30,26 @@ void acc_init(accessor* a, word* slot, uint32_t message_id) {
     a->value.u64 = 0;
     word w = slot[0];
     while (is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_PLACEHOLDER) {
+        // The resolver may allocate and so move the placeholder: a counted
+        // temporaries node keeps it recognisable across the call.
+        temps_node old;
+        temps_push(&old, add_ref(as_pocket(w)));
         resolve_value_pocket(slot, 0, 1);
-        if (slot[0] == w) {
-            if (((as_pocket(w)->flags >> 4) & 0xFFF) == PROPERTY_PLACEHOLDER)
-                signal_error(ERR_DOMAIN, 380, 0, "acc", 1202);
+        bool unchanged = slot[0] == old.pocket;
+        bool property = ((as_pocket(old.pocket)->flags >> 4) & 0xFFF) == PROPERTY_PLACEHOLDER;
+        temps_pop(&old);
+        release_slot(&old.pocket);
+        if (unchanged) {
+            if (property) signal_error(ERR_DOMAIN, 380, 0, "acc", 1202);
             signal_error(ERR_INTERNAL, int32_t(message_id), 0, "acc", 1204);
         }
         w = slot[0];
     }
     if (!is_pocket_word(w)) signal_error(ERR_DOMAIN, int32_t(message_id), 0, "acc", 1229);
     pocket* p = as_pocket(w);
+    // Reference-typed arrays are never read element by element (no table row).
+    if (pocket_is_array(p) && pocket_type(p) >= ACC_TYPES)
+        signal_error(ERR_DOMAIN, int32_t(message_id), 0, "acc", 1229);
     if (pocket_is_array(p)) {
         tie(a, slot);
         a->source_type = pocket_type(p);
@@ -186,8 +196,10 @@ uint64_t acc_seek_index(accessor* a, const uint64_t* index) {
 }
 
 void acc_build_result(accessor* a, word* slot) {
-    pocket* p = pocket_alloc(a->source_type, a->rank, a->count);
+    // The old value goes first: releasing it may run finalisers that allocate,
+    // which would move a new pocket held here.
     if (slot[0] != 0) release_slot(slot);
+    pocket* p = pocket_alloc(a->source_type, a->rank, a->count);
     slot[0] = as_word(p);
     slot[1] = 0;
     for (unsigned k = 0; k < a->rank; k++) p->w[k] = a->shape[k];

@@ -198,7 +198,8 @@ inline pocket* scalar_item(word w, const accessor* a, bool nested_ok) {
     if (!is_pocket_word(w)) fail_domain(a);
     pocket* q = as_pocket(w);
     unsigned k = pocket_kind_of(q);
-    if (!(k == KIND_SIMPLE_ARRAY || (nested_ok && k == KIND_NESTED_ARRAY)) || pocket_rank(q) != 0)
+    if (!(k == KIND_SIMPLE_ARRAY || (nested_ok && k == KIND_NESTED_ARRAY)) || pocket_rank(q) != 0 ||
+        pocket_type(q) >= ACC_TYPES)  // references have no row in the tables
         fail_domain(a);
     return q;
 }

@@ -1,6 +1,7 @@
 // The copy table: moving runs of n elements from one accessor's cursor to
 // another's, converting on the way; same-representation runs are block moves.
 #include "acccells.h"
+#include <bit>
 
 using namespace acc;
 
@@ -41,6 +42,18 @@ static void bit_run_copy(pos& d, pos& s, uint64_t n) {
     }
     for (n &= 7; n; n--) wr<ET_BOOLEAN>(d, rd<ET_BOOLEAN>(s));
 }
+
+// Eight Boolean elements (one data byte) as eight bytes 0 or 1, first element
+// first in memory.
+struct byte_spread_table {
+    uint64_t of[256];
+    constexpr byte_spread_table() : of{} {
+        for (unsigned b = 0; b < 256; b++)
+            for (unsigned k = 0; k < 8; k++) of[b] |= uint64_t((b >> (7 - k)) & 1) << (8 * k);
+    }
+};
+static constexpr byte_spread_table byte_spread{};
+static_assert(std::endian::native == std::endian::little, "byte k of the word is element k");
 
 // One converted element of a plain (non-allocating) copy.
 template <cell c, unsigned Src, unsigned Dst> static inline ct<Dst> convert(ct<Src> v, const accessor* src) {
@@ -125,9 +138,16 @@ template <cell c, unsigned Src, unsigned Dst> static inline void copy_plain(acce
         // Expansion: a partial first byte bit by bit, then eight elements a byte.
         ct<Dst> zero_one[2] = {convert<c, Src, Dst>(0, src), convert<c, Src, Dst>(1, src)};
         for (; n && s.m != 0x80; n--) wr<Dst>(d, zero_one[rd<Src>(s)]);
-        for (; n >= 8; n -= 8) {
-            unsigned b = *s.p++;
-            for (int k = 7; k >= 0; k--) wr<Dst>(d, zero_one[(b >> k) & 1]);
+        if constexpr (Dst == ET_INT8) {
+            for (; n >= 8; n -= 8, d.p += 8) {
+                uint64_t eight = byte_spread.of[*s.p++];
+                memcpy(d.p, &eight, 8);
+            }
+        } else {
+            for (; n >= 8; n -= 8) {
+                unsigned b = *s.p++;
+                for (int k = 7; k >= 0; k--) wr<Dst>(d, zero_one[(b >> k) & 1]);
+            }
         }
         for (; n; n--) wr<Dst>(d, zero_one[rd<Src>(s)]);
     } else {

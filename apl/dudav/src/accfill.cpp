@@ -33,6 +33,26 @@ static void bit_fill(pos& d, bool bit, uint64_t n) {
     for (n &= 7; n; n--) wr<ET_BOOLEAN>(d, bit);
 }
 
+// n copies of one element of the given size: a few by hand, then the filled
+// part is copied onto what follows, doubling up to a cache-sized block.
+constexpr size_t FILL_BLOCK_BYTES = 4096;  // tuned: the source block stays in L1
+static void block_fill(pos& d, const void* element, size_t size, uint64_t n) {
+    size_t total = size_t(n) * size;
+    if (n < 8) {
+        for (uint64_t k = 0; k < n; k++) memcpy(d.p + k * size, element, size);
+    } else {
+        memcpy(d.p, element, size);
+        size_t done = size, block = size;
+        while (done < total) {
+            size_t k = total - done < block ? total - done : block;
+            memcpy(d.p + done, d.p, k);
+            done += k;
+            if (block < FILL_BLOCK_BYTES) block = done;
+        }
+    }
+    d.p += total;
+}
+
 template <unsigned Val, unsigned Dst> static void fill_cell(accessor* dst, void* value, uint64_t n) {
     constexpr cell c = fill_cells[Val][Dst];
     if (n == 0) return;
@@ -46,7 +66,7 @@ template <unsigned Val, unsigned Dst> static void fill_cell(accessor* dst, void*
             bit = narrow_low<ET_INT8, Val>(v) != 0;
         bit_fill(d, bit, n);
     } else if constexpr (Dst == ET_NESTED) {
-        for (uint64_t k = n; k; k--) wr<ET_NESTED>(d, v);
+        block_fill(d, &v, sizeof v, n);
         if (is_pocket_word(v)) as_pocket(v)->ref_count += n;
     } else {
         ct<Dst> x;
@@ -72,7 +92,7 @@ template <unsigned Val, unsigned Dst> static void fill_cell(accessor* dst, void*
             memset(d.p, x, n);
             d.p += n;
         } else {
-            for (uint64_t k = n; k; k--) wr<Dst>(d, x);
+            block_fill(d, &x, sizeof x, n);
         }
     }
     back(dst, d);

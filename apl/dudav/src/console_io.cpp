@@ -107,6 +107,9 @@ static long next_char() {
 }
 
 [[noreturn]] static void end_of_input() {
+    // Ctrl-D at a terminal leaves the prompt open: end its line, so that the
+    // shell's next prompt starts on a line of its own.
+    if (isatty(console_input_fd) && !out_dead) output_char('\n');
     console_output_flush();
     console_mode_restore();
     leave_interpreter(0);

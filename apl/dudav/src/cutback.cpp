@@ -20,10 +20,7 @@ int (*frame_is_cut_back_boundary)(pocket* frame) = nullptr;
 void (*net_dispose_refs_hook)(word* list_slot) = nullptr;
 
 static void unlink_and_release_top() {
-    pocket* f = si_top();
-    si_head = pword(f, 3);
-    pword(f, 3) = 0;
-    word s = as_word(f);
+    word s = as_word(si_unlink_top());
     _relpref(&s);
 }
 
@@ -41,13 +38,14 @@ static void release_code_register() {
     release_slot(&code_register.pocket);
 }
 
+// The unlinked frame is held on the temporaries stack until it is freed: the
+// .NET clean-up may run code that allocates, and an error there releases it.
 void si_profile_unwind() {
-    pocket* f = si_top();
-    unsigned kind = frame_kind(f);
-    if ((kind == CK_SUSPENDED || kind == CK_PENDENT) && profile_pop_hook) profile_pop_hook(f);
-    word* w = pw(f);
-    si_head = w[3];
-    w[3] = 0;
+    unsigned kind = frame_kind(si_top());
+    if ((kind == CK_SUSPENDED || kind == CK_PENDENT) && profile_pop_hook) profile_pop_hook(si_top());
+    temps_node hold;
+    temps_push(&hold, si_unlink_top());
+    word* w = pw(as_pocket(hold.pocket));
     release_slot(&name_table_register);
     release_code_register();
     name_table_register = w[CF_NAME_TABLE];
@@ -61,14 +59,19 @@ void si_profile_unwind() {
     w[CF_NEXT_TOKEN] = 0;
     restore_line_state(&w[CF_LINE_STATE]);
     line_state[LS_CLEARED_ON_POP] = 0;
+    pocket* f = as_pocket(hold.pocket);
     word trace_key = pocket_block_words(f) == CONTEXT_FRAME_WORDS ? w[CF_TRACE_KEY] : 0;
     release_slot(&w[CF_FUNCTION]);
     release_slot(&w[CF_SPACE]);
     if (f->flags & 0xF0000000) release_slot(&w[CF_CURRENT_OBJECT]);
     release_slot(&w[CF_LEVEL_NAMES]);
     release_slot(&w[CF_WORD4]);
-    if (w[CF_NET_REFS] && net_dispose_refs_hook) net_dispose_refs_hook(&w[CF_NET_REFS]);
+    if (w[CF_NET_REFS] && net_dispose_refs_hook) {
+        net_dispose_refs_hook(&w[CF_NET_REFS]);
+        w = pw(as_pocket(hold.pocket));
+    }
     release_slot(&w[CF_NET_REFS]);
+    temps_pop(&hold);
     heap_free_block(w);
     if (trace_key && trace_window_update_hook) trace_window_update_hook(trace_key);
 }
@@ -76,9 +79,7 @@ void si_profile_unwind() {
 // The pusher's pop: the moved registers go back; what the registers hold now
 // is released so nothing leaks when the caller left a value there.
 void si_discard_frame() {
-    word* w = pw(si_top());
-    si_head = w[3];
-    w[3] = 0;
+    word* w = pw(si_unlink_top());
     Larg.accessor = 0;
     release_slot(&Larg.pocket);
     Larg.pocket = w[EF_LARG];
@@ -144,7 +145,10 @@ pocket* si_cut_back(pocket* target) {
         } else if (cls == FC_LOCALS) {
             si_release_frame_locals();
         } else if (cls == FC_MISC && frame_kind(f) == MK_DFN) {
-            if (profile_pop_hook) profile_pop_hook(f);
+            if (profile_pop_hook) {
+                profile_pop_hook(f);
+                f = si_top();
+            }
             if (popped && (dfn_flags(f) & DFN_SUSPENDED)) break;
             popped = !(dfn_flags(f) & DFN_NO_SUSPEND);
             si_pop_misc_frame();
@@ -231,6 +235,7 @@ void si_unwind_to_boundary(int mark) {
             if (k == MK_CALL_IN || k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2) return;
             if (k == MK_DFN && !(dfn_flags(f) & DFN_NO_SUSPEND) && dfn_unwind_suspend_test &&
                 dfn_unwind_suspend_test(f)) {
+                f = si_top();
                 f->flags |= DFN_SUSPENDED;
                 set_trap_mark(f, mark);
                 finish_suspension(0);
@@ -255,8 +260,8 @@ void cut_back_guarded_dfns() {
             pocket* b = frame_link(f);
             while (b && !(frame_is_cut_back_boundary && frame_is_cut_back_boundary(b))) b = frame_link(b);
             if (!b) return;
-            si_cut_back(b);
-            f = frame_link(b);
+            // The cut-back may move frames: go on from where it returns.
+            f = frame_link(si_cut_back(b));
             continue;
         }
         f = frame_link(f);

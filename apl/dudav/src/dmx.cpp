@@ -158,32 +158,38 @@ static size_t format16(char16_t* out, size_t cap, const char16_t* fmt, va_list a
 constexpr size_t MESSAGE_WORK_CELLS = 4096;  // tuned: longest message kept whole
 static char16_t message_work[MESSAGE_WORK_CELLS];
 
+// Replaces the message buffer by one of the given cells under the protected
+// frame; returns 0 when the allocation failed and the old buffer stays.
+static int grow_message(uint64_t cells) {
+    jmp_buf point;
+    jmp_buf* saved_point = creation_point;
+    temps_node* saved_temps = creation_temps;
+    error_hook_fn saved_hook = one_shot_error_hook;
+    creation_point = &point;
+    creation_temps = g_temps_head;
+    creation_no_interrupt = g_alloc_no_interrupt;
+    one_shot_error_hook = creation_failed;
+    int failed = setjmp(point);
+    if (!failed) {
+        pocket* g = pocket_alloc(ET_WCHAR16, 1, cells);
+        g->flags |= FLAG_NO_SQUEEZE;
+        word* field = &pword(dmx_record(), DMX_MESSAGE);
+        release_slot(field);
+        *field = as_word(g);
+    }
+    one_shot_error_hook = saved_hook;
+    creation_point = saved_point;
+    creation_temps = saved_temps;
+    return !failed;
+}
+
 static void store_message(const char16_t* text, size_t n) {
     pocket* m = as_pocket(pword(dmx_record(), DMX_MESSAGE));
     uint64_t cells = pocket_shape(m)[0];
     if (n + 1 > cells) {
         // Grow by doubling; a failure leaves the fixed text in the old buffer.
         while (cells < n + 1) cells *= 2;
-        jmp_buf point;
-        jmp_buf* saved_point = creation_point;
-        temps_node* saved_temps = creation_temps;
-        error_hook_fn saved_hook = one_shot_error_hook;
-        creation_point = &point;
-        creation_temps = g_temps_head;
-        creation_no_interrupt = g_alloc_no_interrupt;
-        one_shot_error_hook = creation_failed;
-        int failed = setjmp(point);
-        if (!failed) {
-            pocket* g = pocket_alloc(ET_WCHAR16, 1, cells);
-            g->flags |= FLAG_NO_SQUEEZE;
-            word* field = &pword(dmx_record(), DMX_MESSAGE);
-            release_slot(field);
-            *field = as_word(g);
-        }
-        one_shot_error_hook = saved_hook;
-        creation_point = saved_point;
-        creation_temps = saved_temps;
-        if (failed) {
+        if (!grow_message(cells)) {
             text = u"An error occurred retrieving the error message.";
             n = 0;
             while (text[n]) n++;

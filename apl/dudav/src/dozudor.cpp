@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include "config.h"
 #include "console_io.h"
+#include "cpufeatures.h"
 #include "error.h"
 #include "exec.h"
 #include "heap.h"
@@ -50,6 +51,7 @@ qa_redirect_fn qa_redirect_hook = nullptr;
 std_streams_fn std_streams_hook = nullptr;
 uint8_t std_stream_on_null[3];
 uint8_t ellipsis_wanted = 0, ellipsis_printed = 0;
+void* c_stack_base = nullptr;
 
 namespace {
 int line_executing_flag = 0;
@@ -98,7 +100,12 @@ bool parse_whole(const char16_t* v, int64_t* out) {
     return true;
 }
 
-void weak_interrupt_note() { interrupt_requested = 1; }
+// Ctrl-C: a host line is refused, and the running primitive stops with
+// INTERRUPT at its next element fetch.
+void weak_interrupt_raise() {
+    interrupt_requested = 1;
+    console_interrupt_handler(SIGINT);
+}
 void strong_interrupt_nothing() {}
 
 void report_failed_startup() {
@@ -325,6 +332,9 @@ void interpreter_startup() {
     startup_exit_code = 1;
     startup_error_bits = 0;
     startup_reporting = 0;
+    processor_features_probe();
+    vector_kernel_thresholds_set();
+    if (!c_stack_base) c_stack_base = __builtin_frame_address(0);
     if (setjmp(startup_recovery_point)) {
         if (!startup_reporting) {
             startup_reporting = 1;
@@ -373,7 +383,7 @@ void interpreter_startup() {
     }
     heap_init();
     fp_environment_check();
-    if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_note;
+    if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
     install_signal_handlers();
     if (run_event_hooks_hook) run_event_hooks_hook(0);
@@ -439,7 +449,7 @@ int print_ellipsis_once() {
 latent_fetch_fn latent_expression_fetch = nullptr;
 
 void start_latent_expression() {
-    release_slot(&Rarg.pocket);
+    release_register(Rarg);
     Rarg.pocket = latent_expression_fetch ? latent_expression_fetch() : 0;
     if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, "dozudor", 990);
     trace_latent_answer = 0;  // no debugger question without a session window

@@ -104,7 +104,7 @@ void reset_to_root_space() {
 static bool is_thread_frame(pocket* f) {
     if (!f || frame_class_of(f) != FC_MISC) return false;
     unsigned k = frame_kind(f);
-    return k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2 || k == MK_OPERATOR_RESUME;
+    return k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2 || k == MK_NAMED_CALL;
 }
 
 // Frames that mean the error belongs to a thread or a call from outside.
@@ -113,7 +113,7 @@ static bool si_holds_outside_caller() {
         if (frame_class_of(f) != FC_MISC) continue;
         switch (frame_kind(f)) {
         case MK_CALL_IN: case 0x41: case MK_THREAD_BOUNDARY: case MK_THREAD_BOUNDARY2:
-        case MK_OPERATOR_RESUME: return true;
+        case MK_NAMED_CALL: return true;
         default: break;
         }
     }
@@ -130,6 +130,9 @@ static void end_thread_on_error(uint32_t n) { SERVICE(thread_end_on_error, n); }
     SERVICE(console_mode_restore);
     SERVICE(terminal_reset);
     if (n == error_code_exit) leave_interpreter(fatal_stream_error_pending ? 2 : pending_exit_code);
+    // The clean-up is over: a later error must not find a hook that jumps to
+    // a leave point whose frame may be gone.
+    one_shot_error_hook = nullptr;
     longjmp(leave_recovery_point, -1);
 }
 
@@ -148,13 +151,14 @@ static bool report_wanted(uint32_t n) {
 }
 
 static int report_error(uint32_t n, int token_pending) {
-    pocket* top = si_top();
-    if (top && error_services.session_note_error) {
-        unsigned kind = frame_kind(top);
-        set_frame_kind(top, CK_SUSPENDED);
+    if (si_top() && error_services.session_note_error) {
+        unsigned kind = frame_kind(si_top());
+        set_frame_kind(si_top(), CK_SUSPENDED);
         error_services.session_note_error(n);
-        set_frame_kind(top, kind);
+        // The session code may allocate: the frame is found afresh.
+        set_frame_kind(si_top(), kind);
     }
+    pocket* top = si_top();
     if (suppress_error_report) {
         suppress_error_report = 0;
         return 0;
@@ -334,19 +338,31 @@ void debug_hook_step() {
 }
 
 // A protected step: its own recovery point and one-shot hook, both restored.
+// The temporaries the failed step pushed live in machine frames the jump
+// leaves, so they are released down to where the step began.
 static jmp_buf* protected_step_point;
-static void protected_step_hook(uint32_t) { longjmp(*protected_step_point, 1); }
+static temps_node* protected_step_temps;
+static void protected_step_hook(uint32_t) {
+    while (g_temps_head && g_temps_head != protected_step_temps) {
+        release_slot(&g_temps_head->pocket);
+        g_temps_head = g_temps_head->link;
+    }
+    longjmp(*protected_step_point, 1);
+}
 
 void event_hook_handler(int type) {
     if (type == 11) {
         jmp_buf point;
         jmp_buf* saved_point = protected_step_point;
+        temps_node* saved_temps = protected_step_temps;
         error_hook_fn saved_hook = one_shot_error_hook;
         protected_step_point = &point;
+        protected_step_temps = g_temps_head;
         one_shot_error_hook = protected_step_hook;
         if (!setjmp(point)) finish_error_context();
         one_shot_error_hook = saved_hook;
         protected_step_point = saved_point;
+        protected_step_temps = saved_temps;
     }
     if (type == 11 || type == 12) SERVICE(flush_marked_native_files);
 }

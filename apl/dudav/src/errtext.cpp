@@ -157,6 +157,8 @@ void quad_em() {
     if (is_pocket_word(Rarg.pocket) && pocket_is_array(r) && pocket_rank(r) > 1)
         signal_error(ERR_RANK, 0, 0, "errtext.cpp", __LINE__);
     acc_init_target(&right_accessor, &Rarg.pocket, ET_INT16);
+    // A placeholder's value is seen only now.
+    if (right_accessor.rank > 1) signal_error(ERR_RANK, 0, 0, "errtext.cpp", __LINE__);
     uint64_t count = right_accessor.count;
     bool scalar = right_accessor.rank == 0;
     release_register(Rslt);

@@ -120,5 +120,4 @@ extern void (*run_deferred_gui_actions_hook)();
 extern void (*collect_keep_objects_hook)();         // GUI objects kept while unreachable
 extern void (*collect_gui_clear_marked_hook)();     // drop GUI entries of marked pockets
 extern void (*weak_reference_table_sweep_hook)(pocket* table);  // drop entries with marked targets
-extern void (*destructor_queue_add_hook)(pocket* instance);     // link into root slot 45
 extern int (*mapped_view_contains_hook)(const void* a);         // an in-use mapped array

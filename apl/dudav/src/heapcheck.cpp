@@ -3,19 +3,50 @@
 // It runs after every allocation under the relocation debug switch, so every
 // rule is checked in a fixed number of linear passes.
 #include <csetjmp>
+#include <cstdlib>
+#include <cstring>
 #include "heap.h"
 #include "root.h"
 #include "error.h"
 #include "names.h"
+#include "si.h"
+#include "constants.h"
 
 extern bool g_visiting_uncounted;  // memory2: the word passed holds no count
 
-// While the check runs, bit 63 of an in-use block's flags word marks it as a
-// block start and bits 32-62 tally the counted references found to it; the
-// upper half of the flags word is otherwise always 0.
-static constexpr uint64_t START_MARK = 0x8000000000000000ULL;
+// While the check runs, bits 32-62 of an in-use block's flags word tally the
+// counted references found to it; the upper half of the flags word is
+// otherwise always 0. Block starts are kept in a bitmap beside the heap, one
+// bit a word: a stale pointer into the middle of a block must be caught, and
+// whatever lies there must not be taken for a header and written to.
 static constexpr uint64_t TALLY_ONE = uint64_t(1) << 32;
 static constexpr uint64_t TALLY_MASK = 0x7FFFFFFF00000000ULL;
+
+static uint64_t* start_bits = nullptr;
+static size_t start_bits_words = 0;
+
+// Clears the bitmap for the current heap; false when it cannot be had.
+static bool start_bits_ready() {
+    size_t need = size_t(g_heap.end - g_heap.start) / 64 + 1;
+    if (need > start_bits_words) {
+        size_t want = need + need / 2;
+        uint64_t* b = static_cast<uint64_t*>(realloc(start_bits, want * 8));
+        if (!b) return false;
+        start_bits = b;
+        start_bits_words = want;
+    }
+    memset(start_bits, 0, need * 8);
+    return true;
+}
+
+static inline void set_start(const word* p) {
+    size_t i = size_t(p - g_heap.start);
+    start_bits[i >> 6] |= uint64_t(1) << (i & 63);
+}
+static inline bool is_start(word v) {
+    size_t i = size_t(reinterpret_cast<const word*>(v) - g_heap.start);
+    return (start_bits[i >> 6] >> (i & 63)) & 1;
+}
 
 bool g_heap_size_mismatch = false;  // mode 0: an array block not matching its shape
 
@@ -46,7 +77,7 @@ static void check_reference(word* w, void*) {
     if (v < SMALL_VALUE_LIMIT) return;
     pocket* t = as_pocket(v);
     if (in_current(v)) {
-        if (!(t->flags & START_MARK)) system_error(63);  // not the start of an in-use block
+        if ((v & 7) || !is_start(v)) system_error(63);  // not the start of an in-use block
         if (used_words(t) < 3 || (t->ref_count & 0x8000000000000000ULL) || pocket_kind_of(t) == KIND_ROOT_AREA)
             system_error(63);
         if (!g_visiting_uncounted) t->flags += TALLY_ONE;
@@ -198,6 +229,18 @@ static void check_heap0_records() {
     }
 }
 
+// Mode 0: the state indicator holds as many frames as the push and pop code
+// counted, the session base being the one it starts from. A chain longer than
+// the heap has blocks is a loop, which no count can match.
+static void check_frame_count() {
+    if (g_heap.root_owner != WORKSPACE_HEAP || si_head < SMALL_VALUE_LIMIT || !g_heap.start) return;
+    uint64_t limit = uint64_t(g_heap.end - g_heap.start) / 3 + 1;
+    uint64_t above_base = 0;
+    for (pocket* f = frame_link(si_top()); f; f = frame_link(f))
+        if (++above_base > limit) system_error(87);
+    if (si_frame_count != int64_t(above_base + 1)) system_error(87);
+}
+
 void heap_check_all(int mode) {
     check_private_heaps();
     check_other_chains();
@@ -208,9 +251,10 @@ void heap_check_all(int mode) {
     bool workspace = g_heap.current == WORKSPACE_HEAP;
 
     space_tally spaces{0, 0};
-    // Pass 1: mark block starts.
+    // Pass 1: the block starts.
+    if (!start_bits_ready()) system_error(178);
     for (word* p = g_heap.start; *p; p = next_block(p))
-        if (int64_t(*p) < 0) reinterpret_cast<pocket*>(p)->flags |= START_MARK;
+        if (int64_t(*p) < 0) set_start(p);
 
     // Pass 2: every reference, tallied on its target.
     visit_root_area(check_reference, 0, nullptr);
@@ -259,7 +303,9 @@ void heap_check_all(int mode) {
             if (int64_t(*r) < 0) reinterpret_cast<pocket*>(r)->flags &= 0xFFFFFFFFu;
         system_error(4);
     }
+    if (mode == 0) check_frame_count();
     if (mode == 0) check_heap0_records();
+    constant_table_check();
 }
 
 static jmp_buf check_recovery;

@@ -195,7 +195,9 @@ void quote_quad_output() {
 
 // ⍞: one line of input becomes the result (a character vector).
 void character_input() {
-    if (!line_input_callback) signal_error(ERR_DOMAIN, 0, 0, "host", 206);
+    // A run-time program without console input has nowhere to read from.
+    if (!line_input_callback || (!(host_flags & HOST_CONSOLE_IO) && is_noninteractive()))
+        signal_error(ERR_DOMAIN, 0, 0, "host", 206);
     long n = line_input_callback(1);
     if (n < 0) n = 0;
     pocket* r = pocket_alloc(ET_WCHAR32, 1, uint64_t(n));

@@ -10,6 +10,7 @@
 #include "config.h"
 #include "startup.h"
 #include "util.h"
+#include "exec.h"
 #include "../../../platform/vmem/ws_memory.h"
 
 heap_state g_heap = {WORKSPACE_HEAP, nullptr, nullptr, nullptr, nullptr, nullptr, -128, 127,
@@ -30,7 +31,6 @@ void (*run_deferred_gui_actions_hook)() = nullptr;
 void (*collect_keep_objects_hook)() = nullptr;
 void (*collect_gui_clear_marked_hook)() = nullptr;
 void (*weak_reference_table_sweep_hook)(pocket* table) = nullptr;
-void (*destructor_queue_add_hook)(pocket* instance) = nullptr;
 int (*mapped_view_contains_hook)(const void* a) = nullptr;
 
 static inline bool weak_interrupt_waiting() {
@@ -158,9 +158,12 @@ void aux_heap_full(uint64_t) { system_error(196); }
 
 // ------------------------------------------------------------------ freeing
 
+// The record of another heap whose range holds the address (the current
+// heap's record may be stale).
 static int record_holding(const void* a) {
     for (int i = HEAP_RECORDS - 1; i >= 0; i--) {
         const heap_record& r = heap_records[i];
+        if (i == g_heap.current) continue;
         if (r.start && a >= static_cast<const void*>(r.start) && a < static_cast<const void*>(r.end_plus1))
             return i;
     }
@@ -174,7 +177,7 @@ void heap_free_block(word* block) {
         return;
     }
     int i = record_holding(block);
-    if (i >= 0 && i != g_heap.current) {
+    if (i >= 0) {
         if (block < heap_records[i].lowest_free) heap_records[i].lowest_free = block;
         return;
     }
@@ -505,6 +508,9 @@ void heap_init() {
     if (r.provider == 3 && r.committed_bytes == 0 && !provider_commit_to(r, ws_block))
         workspace_memory_failure(g_maxws);
     root_area_clear();
+    // The context registers beside the root area go with it: what they held
+    // is gone with the heap, and the walkers would follow them.
+    name_table_register = next_token_register = 0;
     g_heap.start = r.provider_block;
     g_heap.rover = g_heap.lowest_free = g_heap.end = g_heap.start;
     g_heap.start[0] = 0;

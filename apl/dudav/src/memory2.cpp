@@ -7,6 +7,7 @@
 #include "root.h"
 #include "error.h"
 #include "accessor.h"
+#include "names.h"
 
 // ------------------------------------------------------------------ visitors
 
@@ -246,8 +247,8 @@ void visit_root_area(slot_fn f, int mode, void* user) {
     // hold counted pockets that context frames move in and out.
     emit_root(f, &name_table_register, mode, user);
     emit_root(f, &next_token_register, mode, user);
-    if (g_root[RW_PFUNCTION] >= SMALL_VALUE_LIMIT) f(&g_root[RW_PFUNCTION], user);
-    if (g_root[RW_OPERAND] >= SMALL_VALUE_LIMIT) f(&g_root[RW_OPERAND], user);
+    emit_root(f, &g_root[RW_PFUNCTION], mode, user);
+    emit_root(f, &g_root[RW_OPERAND], mode, user);
     for (int k = -1; k <= 10; k++) emit_root(f, &root_slot(k), mode, user);
     for (int k = 13; k >= 11; k--) emit_root(f, &root_slot(k), mode, user);
     for (int k = 21; k >= 14; k--) emit_root(f, &root_slot(k), mode, user);
@@ -335,18 +336,29 @@ word pocket_walk(pocket* root, word (*f)(pocket* p, void* user), int mode, void*
 static constexpr uint64_t COUNT_MARK = 0x8000000000000000ULL;
 static uint64_t marked_left;
 
+// Heaps 0-7 other than the current one: their pockets carry no marks but may
+// lead back into the current heap, so the walk goes through them.
+static bool in_other_low_heap(const word* b) {
+    for (int i = 0; i < 8; i++) {
+        const heap_record& r = heap_records[i];
+        if (i != g_heap.current && r.start && b >= r.start && b < r.end_plus1) return true;
+    }
+    return false;
+}
+
 static word collect_unmark(pocket* q, void*) {
     word* b = pw(q);
     if (b == g_root) return 1;
-    if (!(b >= g_heap.start && b < g_heap.end)) {
-        // Pockets of heaps 8-15 (and of any other heap) are not entered.
-        return 0;
-    }
-    if (q->ref_count & COUNT_MARK) {
+    if (b >= g_heap.start && b < g_heap.end) {
+        // An unmarked pocket was reached by an earlier walk, or is one whose
+        // contents the collector must not follow (the weak-reference table).
+        if (!(q->ref_count & COUNT_MARK)) return 0;
         q->ref_count &= ~COUNT_MARK;
         marked_left--;
+        return 1;
     }
-    return 1;
+    // Pockets of heaps 8-15, and pockets outside every heap, are not entered.
+    return in_other_low_heap(b);
 }
 
 // Marks every in-use block; with `free_garbage`, count-0 unheld blocks are
@@ -401,14 +413,19 @@ static void collect_walk(bool sweep_weak) {
     }
 }
 
+// A dead block's reference: a live target in this heap is released; a dead
+// one (still marked) only loses the count, since it is freed with the rest and
+// its release rule must not run on a half-dismantled graph; a target in
+// another heap loses the count.
 static void release_reference_of_dead(word* w, void*) {
     word v = *w;
     if (v < SMALL_VALUE_LIMIT) return;
-    if (reinterpret_cast<word*>(v) >= g_heap.start && reinterpret_cast<word*>(v) < g_heap.end) {
+    pocket* t = as_pocket(v);
+    if (pw(t) >= g_heap.start && pw(t) < g_heap.end && !(t->ref_count & COUNT_MARK)) {
         _relpref(w);
     } else {
         *w = 0;
-        as_pocket(v)->ref_count--;
+        t->ref_count--;
     }
 }
 
@@ -424,13 +441,15 @@ void heap_collect() {
         for (word* p = g_heap.start; *p; p = next_block(p)) {
             if (int64_t(*p) >= 0) continue;
             pocket* q = reinterpret_cast<pocket*>(p);
-            if (!(q->ref_count & COUNT_MARK) || (q->flags & 0xFFFF) != 0x58D5) continue;
-            if ((q->flags & 0x100000) && !(q->flags & 0x200000) && !(q->flags & 8) && destructor_queue_add_hook) {
-                q->flags |= 0x200000;
-                q->ref_count++;
-                destructor_queue_add_hook(q);
-                queued = true;
-            }
+            if (!(q->ref_count & COUNT_MARK) || !is_namespace_pocket(q) || used_words(q) < uint64_t(NS_WORDS)) continue;
+            // An instance (not a class) whose destructor has not been queued yet.
+            if ((ns_flags(q) & (NSF_NEEDS_DESTRUCTOR | NSF_DESTRUCTOR_QUEUED | NSF_CLASS)) != NSF_NEEDS_DESTRUCTOR)
+                continue;
+            ns_flags(q) |= NSF_DESTRUCTOR_QUEUED;
+            pword(q, NS_QUEUE_LINK) = root_slot(RS_DESTRUCTOR_QUEUE);
+            root_slot(RS_DESTRUCTOR_QUEUE) = as_word(q);
+            q->ref_count++;
+            queued = true;
         }
         if (queued && root_slot(RS_DESTRUCTOR_QUEUE) >= SMALL_VALUE_LIMIT)
             pocket_walk(as_pocket(root_slot(RS_DESTRUCTOR_QUEUE)), collect_unmark, 0, nullptr);
@@ -658,17 +677,18 @@ static void count_uncounted(word* w, void* u) {
     if (g_visiting_uncounted && *w >= c->lo && *w < c->hi) root_slot(RS_THREAD_COUNT)++;
 }
 
-// Last free block of the region, or null.
-static word* last_free_block(word* from) {
-    word* z = nullptr;
-    for (word* x = from; *x; x = next_block(x))
-        if (int64_t(*x) > 0) z = x;
-    return z;
+// The free block that ends the heap, or null when the heap ends in a pocket.
+// Only a final free block can give room to padding: every block below it is
+// lifted, so no block ever has to move up past one still waiting to slide.
+static word* final_free_block(word* from) {
+    word* last = nullptr;
+    for (word* x = from; *x; x = next_block(x)) last = x;
+    return last && int64_t(*last) > 0 ? last : nullptr;
 }
 
 // Slides the region [p0, end) down. Returns the new top, or null when the room
 // that alignment padding needs cannot be had (nothing has moved then).
-static word* compact_region(word* p0, bool full, int64_t margin) {
+static word* compact_region(word* p0, int64_t margin) {
     word* end = g_heap.end;
     // Dry run: merge free runs and find how far ahead of the free space the
     // padding gets; that much room must exist before anything is rewritten.
@@ -689,20 +709,16 @@ static word* compact_region(word* p0, bool full, int64_t margin) {
             if (d < min_d) min_d = d;
         }
     }
-    (void)full;
     uint64_t h = uint64_t(-min_d);
     if (h) {
-        word* z = last_free_block(p0);
+        word* z = final_free_block(p0);
         uint64_t zs = z ? *z : 0;
-        bool z_last = z && *(z + zs) == 0;
         if (zs < h) {
-            uint64_t got = heap_extend(z_last ? h - zs : h, margin);
-            if (!got) return nullptr;
+            if (!heap_extend(h - zs, margin)) return nullptr;
             end = g_heap.end;
-            z = last_free_block(p0);
-            if (z && int64_t(*(z + *z)) > 0) {  // the extension follows z: merge
-                *z += *(z + *z);
-            }
+            // The extension opens a free block at the old end: merge it into z.
+            if (z) *z += *(z + zs);
+            else z = final_free_block(p0);
             if (!z || *z < h) return nullptr;
         }
     }
@@ -781,7 +797,7 @@ static word* compact_region(word* p0, bool full, int64_t margin) {
 
     // Room for the padding: the blocks up to the last free block move up.
     if (h) {
-        word* z = last_free_block(p0);
+        word* z = final_free_block(p0);
         uint64_t zs = *z;
         memmove(p0 + h, p0, uint64_t(z - p0) * 8);
         p0[0] = h;
@@ -848,7 +864,7 @@ void compact(int64_t request, int64_t margin) {
     bool failed = false;
     if (p0 != old_end) {
         g_heap.lowest_free = p0;
-        top = compact_region(p0, request == -1, margin);
+        top = compact_region(p0, margin);
         if (!top) {
             // Nothing has moved; the free runs merged on the way are whole blocks.
             failed = true;

@@ -52,6 +52,12 @@ static int interp_record_finaliser(pocket* p) {
 
 static int never_release(pocket*) { system_error(69); }
 
+// Rows with floor 1 stand for an owner that keeps one reference itself and is
+// told when the others have gone. Until that owner installs its finaliser the
+// pocket stays while that reference remains: freeing it at count 1 would
+// leave the owner's reference dangling.
+static int keep_while_counted(pocket* p) { return p->ref_count != 0; }
+
 static int placeholder_finaliser(pocket* p) {
     unsigned sub = unsigned(p->flags >> 4) & 0xFFF;
     if (sub >= 30) return p->ref_count == 0 ? 0 : 1;
@@ -60,8 +66,13 @@ static int placeholder_finaliser(pocket* p) {
     return r.finaliser ? r.finaliser(p) : 0;
 }
 
-// Rows whose finaliser belongs to a later subsystem are filled by that
-// subsystem (kind 8: the native-call code).
+// A pocket stays while its lowered count is above its kind's floor; at or
+// below it the finaliser decides. So a symbol node (floor 2) is shown to its
+// tree whenever only its own links may remain, and a floor-1 placeholder's
+// owner hears of it when its own reference is the last. Rows whose finaliser
+// belongs to a later subsystem are filled by that subsystem (kind 8: the
+// native-call code). Finalisers run inside a drain, whose list lives in the
+// count words of pockets about to go: they must not allocate.
 kind_rule kind_release_rule[16] = {
     {0, nullptr},                                  // 0 root area: never released
     {2, tree_node_finaliser},                      // 1
@@ -71,7 +82,7 @@ kind_rule kind_release_rule[16] = {
     {~uint64_t(0), interp_record_finaliser},       // 5: every release reaches the finaliser
     {0, nullptr},                                  // 6
     {0, nullptr},                                  // 7
-    {1, nullptr},                                  // 8
+    {1, keep_while_counted},                       // 8
     {0, nullptr},                                  // 9
     {1, placeholder_finaliser},                    // 10
     {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr},
@@ -81,12 +92,12 @@ kind_rule kind_release_rule[16] = {
 // (20), data binding (26), COM objects (27) and placeholder values (0)
 // install their finalisers here.
 kind_rule placeholder_release_rule[30] = {
-    {0, nullptr}, {0, never_release}, {1, nullptr}, {0, nullptr}, {0, nullptr},
+    {0, nullptr}, {0, never_release}, {1, keep_while_counted}, {0, nullptr}, {0, nullptr},
     {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr},
     {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr},
     {0, never_release}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr},
     {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr},
-    {0, nullptr}, {1, nullptr}, {1, nullptr}, {0, nullptr}, {0, nullptr},
+    {0, nullptr}, {1, keep_while_counted}, {1, keep_while_counted}, {0, nullptr}, {0, nullptr},
 };
 
 // ---- release ----
@@ -148,11 +159,16 @@ static void drain_deferred() {
 // The last count of a pocket, or any count of a kind whose floor keeps it.
 [[gnu::noinline]] static void relpref_last(word* slot, pocket* p, unsigned k) {
     if (k == KIND_SIMPLE_ARRAY) {
+        *slot = 0;
+        if (p->flags & FLAG_MAPPED) {
+            // the pocket lives in the file view, which may be read-only and
+            // goes away whole: its size word is left as it is
+            if (mapped_view_release_hook) mapped_view_release_hook(p, 0);
+            return;
+        }
         p->size_words = -p->size_words;
         word* b = pw(p);
         if (b > g_heap.start && b < g_heap.lowest_free) g_heap.lowest_free = b;
-        else if ((p->flags & FLAG_MAPPED) && mapped_view_release_hook) mapped_view_release_hook(p, 0);
-        *slot = 0;
         return;
     }
     if (drain_running) {

@@ -128,20 +128,8 @@ static void apply_space_frame(pocket* f) {
 }
 
 void pop_space_frame() {
-    pocket* f = si_top();
-    apply_space_frame(f);
-    si_head = pword(f, 3);
-    pword(f, 3) = 0;
-    if (f->ref_count > 1) {
-        f->ref_count--;
-    } else {
-        word* pl = frame_payload(f);
-        word a = pl[0], b = pl[1];
-        pl[0] = pl[1] = 0;
-        heap_free_block(pw(f));
-        release_word(a);
-        release_word(b);
-    }
+    apply_space_frame(si_top());
+    pop_frame();
     // The instance is finished once the frame is gone, since that may run code.
     oo_process_pending_instance();
 }
@@ -346,7 +334,10 @@ void create_session_space() {
 // content, the records that can reach a namespace or reference of the content
 // (along value links: tree structure and owner cells do not make a record
 // reach) are what keep N alive: the total of their counts less the links the
-// content itself holds on them is the number of outside holders.
+// content itself holds on them is the number of outside holders. Symbol nodes
+// never count as reaching: when N dies its trees let their values go and a
+// node held from outside survives detached, so such a holder neither needs N
+// nor would ever make N look again once it lets go.
 namespace {
 struct scan_edge {
     uint32_t from, to;
@@ -500,6 +491,8 @@ static void expand(scan_state& s, pocket* p) {
     walk_references_of(scan_visit, p, &s);
 }
 
+static bool can_reach(pocket* p) { return pocket_kind_of(p) != KIND_TREE_NODE; }
+
 static bool seeds_reach(pocket* p) {
     if (pocket_kind_of(p) == KIND_INTERP_RECORD) return is_space_record(p) || is_namespace_ref(p);
     return pocket_kind_of(p) == KIND_PLACEHOLDER && placeholder_subtype(p) == PH_MEMBER &&
@@ -513,6 +506,7 @@ static int64_t outside_holders(pocket* root, uint64_t* destructors) {
     scan_state s;
     s.root = root;
     int64_t total = -1;
+    bool counted = false;
     if (content_index(s, root) >= 0) {
         for (s.next = 0; s.next < s.nrecs && !s.failed; s.next++) {
             s.from = uint32_t(s.next);
@@ -550,15 +544,15 @@ static int64_t outside_holders(pocket* root, uint64_t* destructors) {
                     uint32_t t = queue[qh++];
                     for (uint64_t k = first[t]; k < first[t + 1]; k++) {
                         uint32_t f = order[k];
-                        if (!reach[f]) { reach[f] = 1; queue[qt++] = f; }
+                        if (!reach[f] && can_reach(s.recs[f])) { reach[f] = 1; queue[qt++] = f; }
                     }
                 }
+                counted = true;
                 total = 0;
                 for (uint64_t i = 0; i < n; i++)
                     if (reach[i]) total += int64_t(s.recs[i]->ref_count);
                 for (uint64_t e = 0; e < s.nedges; e++)
                     if (reach[s.edges[e].to]) total--;
-                if (total < 0) system_error(204);
             }
         }
     }
@@ -571,7 +565,9 @@ static int64_t outside_holders(pocket* root, uint64_t* destructors) {
     free(s.hkeys);
     free(s.hvals);
     free(s.edges);
-    return total;
+    // Reported only now, so that the work areas are not lost with the report.
+    if (counted && total < 0) system_error(204);
+    return counted ? total : -1;
 }
 
 static bool queued_or_ancestor_of_queued(pocket* a) {

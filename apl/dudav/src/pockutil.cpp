@@ -210,9 +210,14 @@ pocket* cmpx_scalar(double re, double im) {
     return p;
 }
 
+// Sources of 16-byte values are read before allocating: they may lie in a
+// pocket that the allocation moves.
 pocket* decf_scalar(const void* bytes16) {
+    word v[2];
+    memcpy(v, bytes16, 16);
     pocket* p = pocket_alloc(ET_DECF_DPD, 0, 1);
-    memcpy(&p->w[0], bytes16, 16);
+    p->w[0] = v[0];
+    p->w[1] = v[1];
     return p;
 }
 
@@ -230,8 +235,11 @@ pocket* scalar_from_typed_value(unsigned tag, const void* value) {
         memcpy(&bits, value, 8);
         p = new_scalar(ET_FLOAT64, bits);
     } else if (tag == ET_CMPX || tag == ET_DECF_DPD) {
+        word v[2];
+        memcpy(v, value, 16);
         p = pocket_alloc(tag, 0, 1);
-        memcpy(&p->w[0], value, 16);
+        p->w[0] = v[0];
+        p->w[1] = v[1];
     } else {
         signal_error(ERR_DOMAIN, 0, 0, "pockutil", 807);
     }
@@ -242,6 +250,8 @@ pocket* scalar_from_typed_value(unsigned tag, const void* value) {
 pocket* wchar32_scalar(uint32_t cp) { return new_scalar(ET_WCHAR32, cp); }
 
 // ---- character vectors ----
+// The sources are C text outside the heap; text inside a pocket goes through
+// a routine that holds its pocket (symbol_name_vector).
 
 static pocket* empty_char_vector() {
     if (root_slot(RS_EMPTY_CHAR)) return add_ref(shared_empty_char());

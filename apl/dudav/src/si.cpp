@@ -13,15 +13,35 @@ uint8_t line_state[24] = {};
 
 void (*profile_push_hook)(pocket* frame) = nullptr;
 
+// The first workspace's base frame; the workspace clear sets it again.
+int64_t si_frame_count = 1;
+
+void si_link_frame(pocket* f) {
+    pword(f, 3) = si_head;
+    si_head = as_word(f);
+    si_frame_count++;
+}
+
+pocket* si_unlink_top() {
+    pocket* f = si_top();
+    si_head = pword(f, 3);
+    pword(f, 3) = 0;
+    si_frame_count--;
+    return f;
+}
+
 // Takes the block, sets the tag, links it. Only then may the caller write the
-// payload: a failing getspace signals before anything is linked.
+// payload: a failing getspace signals before anything is linked. Word 4 is
+// cleared so that a frame whose count the caller has not yet written holds
+// no entries for a walker to follow.
 pocket* push_frame_by_class(uint64_t size_words, unsigned cls, unsigned kind) {
     word* b = getspace(size_words);
     b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(cls, kind & 0xFF);
     b[1] = 1;
-    b[3] = si_head;
-    si_head = word(b);
-    return as_pocket(word(b));
+    if (size_words > 4) b[4] = 0;
+    pocket* f = as_pocket(word(b));
+    si_link_frame(f);
+    return f;
 }
 
 void push_eval_frame(unsigned kind) {
@@ -102,8 +122,8 @@ void pop_marker_frame() {
     pocket* f = si_top();
     while (f && frame_tag(f) != frame_tag_of(FC_MISC, MK_MARKER)) f = frame_link(f);
     if (!f) return;
-    si_cut_back(f);
-    pop_frame();
+    // The cut-back stops early only at the session base; pop nothing then.
+    if (si_cut_back(f) == si_top()) pop_frame();
 }
 
 void push_ref_frame(word* slot) {
@@ -136,12 +156,7 @@ pocket* push_hold_frame(word* slot) {
 }
 
 // Unlinks the top frame and frees its block without any release walk.
-static void unlink_and_free_top() {
-    pocket* f = si_top();
-    si_head = pword(f, 3);
-    pword(f, 3) = 0;
-    heap_free_block(pw(f));
-}
+static void unlink_and_free_top() { heap_free_block(pw(si_unlink_top())); }
 
 void pop_hold_frame(word* out) {
     pocket* f = si_top();
@@ -193,10 +208,7 @@ void pop_registers_frame(int first, int m) {
 }
 
 void pop_frame() {
-    pocket* f = si_top();
-    si_head = pword(f, 3);
-    pword(f, 3) = 0;
-    word s = as_word(f);
+    word s = as_word(si_unlink_top());
     _relpref(&s);
 }
 

@@ -43,7 +43,7 @@ enum misc_kind : unsigned {
     MK_THREAD_BOUNDARY2 = 0x8F,
     MK_DESTRUCTOR = 0x99,
     MK_UNWIND_END = 0xAA,
-    MK_OPERATOR_RESUME = 0xBF,
+    MK_NAMED_CALL = 0xBF,    // a function run by name from the interpreter
     MK_BYTECODE_CALL = 0xCB,
     MK_DMX_RECORD = 0xD0,   // never linked: the ⎕DMX record shares the class-5 layout
 };
@@ -120,6 +120,19 @@ inline word cursor_from_offset(word pocket_w, word off) { return off == NO_CURSO
 // ---- push and pop ----
 // Every push takes its block first and links it before writing the payload,
 // so an allocation failure leaves the SI as it was.
+
+// Frames on the state indicator: one for the session base plus one for every
+// frame linked since and not yet unlinked. Code that builds a whole chain (the
+// workspace clear, a load) sets it to the chain's length. The heap check
+// compares it with the frames it finds, so every link and unlink goes through
+// the two routines below.
+extern int64_t si_frame_count;
+// Links a built frame (new_slots_frame) on top of the SI.
+void si_link_frame(pocket* f);
+// Unlinks the top frame (link cleared) and returns it. The caller owns the
+// one count the SI held and must free or release the block before anything
+// can allocate, or hold it where the compactor sees it.
+pocket* si_unlink_top();
 void push_eval_frame(unsigned kind);
 void push_context_frame(unsigned kind);
 pocket* push_frame_by_class(uint64_t size_words, unsigned cls, unsigned kind);

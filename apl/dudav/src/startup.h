@@ -70,6 +70,7 @@ extern uint8_t trace_latent_answer;
 extern int interrupt_poll_ms;         // 0: no polling while lines run
 extern uint64_t last_poll_ms;
 extern int interrupt_thread_id;       // 0 when no interrupt thread runs
+extern void* c_stack_base;            // the start-up frame: where the C stack begins
 
 // Component-file type code of a property combination, -1 when invalid.
 int cfile_type_code(int combination);

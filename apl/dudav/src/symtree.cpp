@@ -75,6 +75,13 @@ pocket* follow_links(pocket* node) {
     return node;
 }
 
+// Whether a text lies inside a pocket, and so moves with it.
+static bool text_inside(const void* text, pocket* p) {
+    const char* t = static_cast<const char*>(text);
+    const char* b = reinterpret_cast<const char*>(p);
+    return t >= b && t < b + pocket_block_words(p) * sizeof(word);
+}
+
 // ---- search ----
 pocket* symbol_lookup(const void* text, uint64_t length, unsigned type, on_miss_fn on_miss, word context) {
     compare_fn cmp = compare_for(type);
@@ -111,23 +118,23 @@ pocket* lookup_no_insert(pocket*, int, word, const void*, uint64_t, unsigned) { 
 
 pocket* new_symbol_node(pocket* parent, int direction, word context, const void* text, uint64_t length,
                         unsigned type) {
-    // A name must fit 16-bit characters; check before anything is allocated.
+    // A name must fit 16-bit characters; the counted narrowing copy would
+    // refuse it, and refusing it before the allocation leaves nothing behind.
     if (type == ET_WCHAR32) {
         const uint32_t* t = static_cast<const uint32_t*>(text);
         for (uint64_t i = 0; i < length; i++)
-            if (t[i] > 0xFFFF) signal_error(ERR_DOMAIN, 0, 0, "char_macros", 268);
+            if (t[i] > 0xFFFF) signal_error(ERR_DOMAIN, 0, 0, "char_macros", 214);
     }
     // Parent and context are held where the compactor rewrites them; the text
-    // moves with its context.
+    // moves with its context when it lies inside it (a text elsewhere stays put).
     temps_node hold_parent, hold_context;
     temps_push(&hold_parent, parent);
     parent->ref_count++;
-    bool has_context = is_pocket_word(context);
-    intptr_t text_offset = 0;
+    bool has_context = is_pocket_word(context) && text_inside(text, as_pocket(context));
+    intptr_t text_offset = static_cast<const char*>(text) - reinterpret_cast<const char*>(context);
     if (has_context) {
         temps_push(&hold_context, as_pocket(context));
         as_pocket(context)->ref_count++;
-        text_offset = static_cast<const char*>(text) - reinterpret_cast<const char*>(context);
     }
     uint64_t words = SN_FIXED_WORDS + (2 * length) / 8;
     word* b = getspace(words);
@@ -242,6 +249,7 @@ pocket* intern_name_text(bool wide, const void* text, pocket* context, unsigned 
         const uint8_t* t = static_cast<const uint8_t*>(text);
         uint64_t len = 0;
         while (t[len]) len++;
+        if (context && !text_inside(t, context)) context = nullptr;
         intptr_t off = context ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(context) : 0;
         temps_node hold;
         if (context) { temps_push(&hold, context); context->ref_count++; }

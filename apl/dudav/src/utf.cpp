@@ -158,15 +158,22 @@ bool utf16_text_to_char_array(const char16_t* raw, word* slot, uint64_t count, u
     if (form == TEXT_FORM_LINES) return true;
 
     // The mix runs on the argument registers, so theirs are saved around it.
+    // The slot may be one of them: the lines are taken before the registers
+    // are saved and the matrix is stored after they are back.
+    temps_node arg;
+    temps_push(&arg, add_ref(as_pocket(*slot)));
     push_registers_frame(1, 10);
-    Rarg.pocket = as_word(add_ref(as_pocket(*slot)));
+    Rarg.pocket = arg.pocket;
+    arg.pocket = 0;
     mix_nested(0);
-    release_slot(slot);
-    *slot = Rslt.pocket;
+    arg.pocket = Rslt.pocket;
     Rslt.pocket = 0;
     Rslt.accessor = 0;
     Rslt.cursor = 0;
     pop_registers_frame(1, 10);
+    release_slot(slot);
+    *slot = arg.pocket;
+    temps_pop(&arg);
     return true;
 }
 
@@ -206,8 +213,9 @@ void char_array_convert(word* slot, unsigned type, bool keep) {
 void char_array_convert_wchar32(word* slot, bool keep) { char_array_convert(slot, ET_WCHAR32, keep); }
 
 // Items are converted one level deep; anything not a simple character array is
-// carried over. Only items this call made carry or lose the no-squeeze flag, so
-// an item shared with the old array is never changed under it.
+// carried over. Without keep no character item of the result keeps the
+// no-squeeze flag; one that already had it is copied first, so an item shared
+// with the old array is never changed under it.
 void char_items_convert(word* slot, unsigned type, bool keep) {
     if (!is_pocket_word(*slot)) return;
     pocket* p = as_pocket(*slot);
@@ -233,6 +241,11 @@ void char_items_convert(word* slot, unsigned type, bool keep) {
             add_ref(as_pocket(w));
             item.pocket = w;
             char_array_convert(&item.pocket, type, keep);
+            pocket* c = as_pocket(item.pocket);
+            if (!keep && is_simple_char_array(c) && (c->flags & FLAG_NO_SQUEEZE)) {
+                array_unshare(&item.pocket);
+                as_pocket(item.pocket)->flags &= ~FLAG_NO_SQUEEZE;
+            }
             w = item.pocket;
             item.pocket = 0;
         }

@@ -229,6 +229,14 @@ static void signal_trampoline(int s, siginfo_t* info, void*) {
         _exit(3);
     }
     on_signal(s);
+    // Here SIGTERM is how the system and service managers ask a process to
+    // end; an interrupt alone would leave the interpreter running. The
+    // console gets its mode back and the signal's own action ends the process.
+    if (s == SIGTERM) {
+        if (error_services.console_mode_restore) error_services.console_mode_restore();
+        signal(SIGTERM, SIG_DFL);
+        raise(SIGTERM);
+    }
 }
 
 // Installs the handler; when the disposition was "ignore" it is put back.
@@ -330,7 +338,7 @@ static bool try_again(int e) { return e == EINTR || e == EAGAIN; }
 
 // Writes every byte in pieces of at most one buffer, retrying interrupted
 // and short writes; -1 with errno on a real failure.
-static long write_all(int fd, const void* data, size_t length) {
+long fd_write_large(int fd, const void* data, size_t length) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     size_t done = 0;
     int idle = 0;
@@ -382,7 +390,7 @@ int output_buffer_flush() {
         return 0;
     }
     int r = 0;
-    if (c.end_pos && c.fd >= 0 && write_all(c.fd, c.data, c.end_pos) < 0) r = -1;
+    if (c.end_pos && c.fd >= 0 && fd_write_large(c.fd, c.data, c.end_pos) < 0) r = -1;
     if (r == 0 && c.position >= 0) c.position += int64_t(c.end_pos);
     c.read_pos = c.end_pos = 0;
     return r;
@@ -411,7 +419,7 @@ long channel_write(int fd, const void* data, size_t length) {
     if (c.end_pos + length > CHANNEL_BUFFER_BYTES) {
         if (output_buffer_flush() < 0) return -1;
         if (length > CHANNEL_BUFFER_BYTES) {
-            long k = write_all(fd, data, length);
+            long k = fd_write_large(fd, data, length);
             if (k < 0) return -1;
             if (c.position >= 0) c.position += k;
             return long(length);

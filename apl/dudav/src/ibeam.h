@@ -1,0 +1,36 @@
+// The I-beam dispatcher: the derived function of N⌶ reaches service N of the
+// interpreter. It owns the number table, the checks and the inline services;
+// the other services are installed here by the subsystems that provide them.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Runs the I-beam whose number is the operand of the derived function held in
+// PFUNCTION, on Larg (absent when monadic) and Rarg; the result, if any, is
+// left in Rslt. PFUNCTION, Larg and Rarg are released.
+void ibeam_dispatch();
+
+// A service works on the registers as the dispatcher leaves them.
+using ibeam_service = void (*)();
+// Installs the service of a number of the table; 0 when the table has no
+// such number (or it is withdrawn, unsupported or served inline).
+int ibeam_install(uint32_t number, ibeam_service service);
+
+// An integer scalar when n fits 31 bits, else a squeezed float scalar of n.
+pocket* unsigned_to_scalar(uint64_t n);
+
+// Services of neighbouring subsystems; each stays empty until its owner
+// installs it. An empty operand hook takes PFUNCTION itself as the operand.
+extern word (*ibeam_operand_hook)(word derived_function);
+extern void (*ibeamx_dispatch_hook)(int32_t number);         // numbers 9000-9999
+extern void (*ibeam_catenate_hook)();                        // Larg,Rarg -> Rslt
+extern void (*session_caption_refresh_hook)();
+extern void (*keyboard_state_refresh_hook)(int flag);
+extern void (*session_broadcast_hook)(void* what, int a, int b, int c);
+
+// Cells the inline services read and set; their subsystems own the meaning.
+extern uint8_t defined_operator_monadic_call;   // the derived operator entered last had no left argument
+extern uint32_t visual_style_mode;              // 0-2
+extern uint32_t screen_scale[2];                // percent, both words alike
+extern uint32_t screen_scaled;                  // 1 when the scale is not 100
+extern uint8_t remote_connected;                // the remote development link is up
