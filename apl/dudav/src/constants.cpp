@@ -31,6 +31,10 @@ static inline void mark_out_of_tree(pocket* n) {
     n->flags = (n->flags & ~CONST_BALANCE_MASK) | CONST_OUT_OF_TREE;
 }
 static inline bool is_header(pocket* n) { return (n->flags & 0xF000) == 0; }
+// In the older, threaded form of the table a right link with this bit leads
+// to the in-order successor (the header after the last node), not to a child.
+constexpr uint64_t THREAD_BIT = 0x800;
+static inline word child_right(pocket* n) { return (n->flags & THREAD_BIT) ? 0 : right(n); }
 
 static bool is_constant_node(const pocket* p) {
     return p->size_words == -6 && (p->flags & 0xF00F) == CONST_NODE_FLAGS;
@@ -236,7 +240,7 @@ static pocket* lookup(pocket* array) {
     while (n) {
         int c = constant_compare(array, array_of(n));
         if (c == 0) return n;
-        n = at(side(n, c));
+        n = at(c < 0 ? left(n) : child_right(n));
     }
     return nullptr;
 }
@@ -385,7 +389,7 @@ static bool in_order(word root, F visit) {
         if (sp == 0) return true;
         w = stack[--sp];
         if (!visit(at(w))) return false;
-        w = right(at(w));
+        w = child_right(at(w));
     }
 }
 
@@ -421,8 +425,6 @@ uint64_t constant_table_bytes() {
 // cleared of duplicates and built again balanced. None of these steps
 // allocates or signals, so the table is never left half-built; every node
 // keeps the one count of the link that leads to it throughout.
-
-constexpr uint64_t THREAD_BIT = 0x800;  // the right link is a thread (older form)
 
 // The older form threads the last node's right link back to the header.
 static bool threaded_form(pocket* header) {
