@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include "arrutil.h"
 #include "config.h"
 #include "console_io.h"
 #include "cpufeatures.h"
@@ -336,6 +337,8 @@ void interpreter_startup() {
     vector_kernel_thresholds_set();
     if (!c_stack_base) c_stack_base = __builtin_frame_address(0);
     if (setjmp(startup_recovery_point)) {
+        // a system error has reported itself and chosen its exit code
+        if (system_error_in_progress()) leave_interpreter(pending_exit_code);
         if (!startup_reporting) {
             startup_reporting = 1;
             if (setjmp(startup_recovery_point) == 0) report_failed_startup();
@@ -382,6 +385,8 @@ void interpreter_startup() {
         if (const char* id = getenv_shadow("APLNID")) user_number = strtoll(id, nullptr, 10);
     }
     heap_init();
+    arrutil_ibeams_install();
+    pheaddump_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;

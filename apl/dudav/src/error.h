@@ -166,6 +166,8 @@ extern int64_t new_line_last_token;
 extern void (*system_error_hook)(int code);
 [[noreturn]] void system_error_detail(int code, int value);
 [[noreturn]] void raise_external_exception();
+// 1 while a system error is being reported (its report comes before any other).
+int system_error_in_progress();
 
 // ---- the ⎕DMX record: a class-5 record of kind 0xD0, 19 words ----
 // Words 5-11 are the seven counted pocket fields (count 7 in word 4); the

@@ -21,9 +21,6 @@ uint32_t screen_scale[2] = {100, 100};
 uint32_t screen_scaled = 0;
 uint8_t remote_connected = 0;
 
-// Heap services whose owners may not be linked in yet.
-void pocket_header_dump() __attribute__((weak));
-void fill_free_ibeam() __attribute__((weak));
 
 namespace {
 
@@ -330,9 +327,7 @@ void run_inline(uint32_t n) {
 
 ibeam_service heap_service(uint32_t n) {
     switch (n) {
-    case 127: return fill_free_ibeam;
     case 2000: return workspace_statistics;
-    case 2001: return pocket_header_dump;
     case 2002: return workspace_compact_to;
     case 5977: return ibeam_5977;
     default: return nullptr;

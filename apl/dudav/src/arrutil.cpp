@@ -1,0 +1,402 @@
+// Array utilities: common element types, nested and simple conversions, item
+// fetches, pocket comparisons, token unwrapping, the command-shell pipe and
+// I-beams 127 and 4070.
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include "arrutil.h"
+#include "accessor.h"
+#include "error.h"
+#include "heap.h"
+#include "ibeam.h"
+#include "names.h"
+#include "text.h"
+#include "startup.h"
+#include "../../../platform/settings/ini_store.h"
+
+namespace {
+
+constexpr uint32_t bit(unsigned t) { return uint32_t(1) << t; }
+constexpr uint32_t NUMERIC_BITS = bit(ET_BOOLEAN) | bit(ET_INT8) | bit(ET_INT16) | bit(ET_INT32) |
+                                  bit(ET_FLOAT64) | bit(ET_CMPX) | bit(ET_DECF_DPD);
+constexpr uint32_t CHAR_BITS = bit(ET_CHAR8) | bit(ET_WCHAR8) | bit(ET_WCHAR16) | bit(ET_WCHAR32);
+// Types that share a common type with nothing else.
+constexpr uint32_t LONE_BITS = bit(ET_INT64) | bit(ET_RATS) | bit(ET_REFERENCE) | bit(ET_QUAD_OR);
+
+uint64_t count_of(pocket* p) {
+    uint64_t n = 1;
+    for (unsigned i = 0; i < pocket_rank(p); i++) n *= p->w[i];
+    return n;
+}
+
+bool is_simple_scalar(word w) {
+    if (!is_pocket_word(w)) return false;
+    pocket* p = as_pocket(w);
+    return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_rank(p) == 0;
+}
+
+bool is_char_type(unsigned t) { return (CHAR_BITS >> t) & 1; }
+
+// A namespace reference, or a namespace that is its own value (flags bit 0 clear).
+bool is_space_item(pocket* p) {
+    return is_namespace_ref(p) || (is_namespace_pocket(p) && !(ns_flags(p) & 1));
+}
+
+// Element i of a simple array as a new scalar of its type. The element is
+// copied out before the allocation, which may move the array.
+pocket* element_scalar(pocket* a, uint64_t i) {
+    unsigned t = pocket_type(a);
+    if (t == ET_BOOLEAN) {
+        const uint8_t* d = static_cast<const uint8_t*>(pocket_data(a));
+        int b = (d[i >> 3] >> (7 - (i & 7))) & 1;
+        pocket* s = pocket_alloc(ET_BOOLEAN, 0, 1);
+        s->w[0] = b ? 0x80 : 0;
+        return s;
+    }
+    uint8_t value[16];
+    unsigned bytes = element_type_table[t].bytes;
+    memcpy(value, static_cast<const uint8_t*>(pocket_data(a)) + i * bytes, bytes);
+    pocket* s = pocket_alloc(t, 0, 1);
+    memcpy(pocket_data(s), value, bytes);
+    return s;
+}
+
+// The prototype item of an empty simple array: a blank or a zero.
+pocket* prototype_scalar(unsigned t) {
+    if (!is_char_type(t)) return add_ref(shared_zero());
+    pocket* s = pocket_alloc(t, 0, 1);
+    s->w[0] = ' ';
+    return s;
+}
+
+}  // namespace
+
+unsigned element_type_of_flags(uint32_t bits) {
+    if (bits & bit(ET_NESTED)) return ET_NESTED;
+    // Mixing 64-bit integers, rationals or references with any other type
+    // would lose values in a common simple type: only nested holds them all.
+    if ((bits & LONE_BITS) && (bits & (bits - 1))) return ET_NESTED;
+    if (bits & NUMERIC_BITS) {
+        if (bits & CHAR_BITS) return ET_NESTED;
+        if (bits & bit(ET_CMPX)) return ET_CMPX;
+        return unsigned(highest_bit(bits & NUMERIC_BITS));
+    }
+    return bits ? unsigned(highest_bit(bits)) : 0;
+}
+
+void nested_simplify(word* slot) {
+    if (!is_pocket_word(*slot)) return;
+    pocket* p = as_pocket(*slot);
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return;
+    unsigned rank = pocket_rank(p);
+    word* items = static_cast<word*>(pocket_data(p));
+    if (rank == 0) {
+        word item = items[0];
+        if (!is_pocket_word(item)) return;
+        if (!is_simple_scalar(item) && !is_space_item(as_pocket(item))) return;
+        add_ref(as_pocket(item));
+        release_slot(slot);
+        *slot = item;
+        return;
+    }
+    uint64_t n = count_of(p);
+    if (n == 0) return;  // its prototype says what it is: left as it is
+    uint32_t bits = 0;
+    bool all_squeezed = true;
+    for (uint64_t i = 0; i < n; i++) {
+        word w = items[i];
+        if (!is_simple_scalar(w)) return;
+        if (w == g_root[RW_ZERO] || w == g_root[RW_ONE]) {
+            bits |= bit(ET_BOOLEAN);
+            continue;
+        }
+        pocket* s = as_pocket(w);
+        bits |= bit(pocket_type(s));
+        if (!(s->flags & FLAG_SQUEEZED)) all_squeezed = false;
+    }
+    // char8 items are ⎕AV positions: they do not widen without a translation.
+    if ((bits & bit(ET_CHAR8)) && (bits & ~bit(ET_CHAR8))) return;
+    unsigned t = element_type_of_flags(bits);
+    if (t == ET_BOOLEAN && n == 1) t = ET_INT8;
+    if (t == ET_NESTED || t >= ACC_TYPES || t == ET_RATS) return;
+
+    uint64_t shape[16];
+    for (unsigned k = 0; k < rank; k++) shape[k] = p->w[k];
+    temps_node result, item;
+    temps_push(&result, pocket_alloc_shaped(t, rank, shape));
+    unsigned bytes = element_type_table[t].bytes;
+    for (uint64_t i = 0; i < n; i++) {
+        word w = static_cast<word*>(pocket_data(as_pocket(*slot)))[i];
+        temps_push(&item, add_ref(as_pocket(w)));
+        accessor a;
+        acc_init_target(&a, &item.pocket, t);
+        uint8_t* d = static_cast<uint8_t*>(pocket_data(as_pocket(result.pocket)));
+        if (t == ET_BOOLEAN) {
+            uint8_t m = uint8_t(0x80 >> (i & 7));
+            d[i >> 3] = uint8_t(a.value.u8 ? d[i >> 3] | m : d[i >> 3] & ~m);
+        } else {
+            memcpy(d + i * bytes, a.value.bytes, bytes);
+        }
+        temps_pop(&item);
+        release_slot(&item.pocket);
+    }
+    temps_pop(&result);
+    pocket* r = as_pocket(result.pocket);
+    if (all_squeezed && t != ET_INT8) r->flags |= FLAG_SQUEEZED;
+    release_slot(slot);
+    *slot = as_word(r);
+}
+
+void array_to_pointer_type(word* slot) {
+    if (!is_pocket_word(*slot)) return;
+    pocket* p = as_pocket(*slot);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return;
+    slot[2] = 0;
+    unsigned rank = pocket_rank(p);
+    uint64_t shape[16];
+    for (unsigned k = 0; k < rank; k++) shape[k] = p->w[k];
+    uint64_t n = count_of(p);
+    temps_node result;
+    temps_push(&result, pocket_alloc_shaped(ET_NESTED, rank, shape));
+    if (n == 0) {
+        pocket* proto = prototype_scalar(pocket_type(as_pocket(*slot)));
+        static_cast<word*>(pocket_data(as_pocket(result.pocket)))[0] = as_word(proto);
+    }
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* s = element_scalar(as_pocket(*slot), i);
+        static_cast<word*>(pocket_data(as_pocket(result.pocket)))[i] = as_word(s);
+    }
+    temps_pop(&result);
+    release_slot(slot);
+    slot[0] = result.pocket;
+}
+
+void array_item_at(word* out, pocket* array, uint64_t i) {
+    if (!array) return;
+    if (!pocket_is_array(array)) {
+        *out = as_word(add_ref(array));
+        return;
+    }
+    uint64_t n = count_of(array);
+    if (n == 1) i = 0;
+    if (pocket_kind_of(array) == KIND_NESTED_ARRAY) {
+        word w = static_cast<word*>(pocket_data(array))[n ? i : 0];
+        if (is_pocket_word(w)) add_ref(as_pocket(w));
+        *out = w;
+        return;
+    }
+    *out = as_word(n ? element_scalar(array, i) : prototype_scalar(pocket_type(array)));
+}
+
+uint64_t array_to_int_buffer(pocket* array, int32_t* buffer, uint64_t n) {
+    uint64_t m = min_u64(count_of(array), n);
+    temps_node hold;
+    temps_push(&hold, add_ref(array));
+    accessor a;
+    acc_init_target(&a, &hold.pocket, ET_INT32);
+    for (uint64_t i = 0; i < m; i++) {
+        a.routine(&a);
+        buffer[i] = a.value.i32;
+    }
+    buffer[m] = 0;
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return m;
+}
+
+int is_simple_or_scalar_items(pocket* p) {
+    if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY) return 1;
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return 0;
+    uint64_t n = count_of(p);
+    const word* items = static_cast<const word*>(pocket_data(p));
+    for (uint64_t i = 0; i < n; i++)
+        if (!is_simple_scalar(items[i])) return 0;
+    return 1;
+}
+
+int pocket_words_equal(pocket* p, pocket* q) {
+    if (p == q) return 1;
+    if (p->size_words != q->size_words) return 0;
+    uint64_t n = pocket_block_words(p);
+    return memcmp(pw(p) + 2, pw(q) + 2, (n - 2) * sizeof(word)) == 0;
+}
+
+int array_equals_name_text(pocket* array, pocket* record) {
+    const char16_t* name = sn_name(record);
+    uint64_t len = str16_length(name);
+    if (count_of(array) != len) return 0;
+    temps_node hold;
+    temps_push(&hold, add_ref(array));
+    int equal = 1;
+    if (len) {
+        accessor a;
+        acc_init_target(&a, &hold.pocket, ET_WCHAR32);
+        for (uint64_t i = 0; i < len && equal; i++) {
+            a.routine(&a);
+            if (a.value.u32 != uint32_t(sn_name(record)[i])) equal = 0;
+        }
+    }
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return equal;
+}
+
+uint64_t element_count_or_one(pocket* p) {
+    if (!p) return 0;
+    if (pocket_is_array(p)) return shape_product_checked(pocket_rank(p), p->w);
+    return is_space_item(p) ? 1 : 0;
+}
+
+int is_shared(pocket* p) {
+    return p->ref_count > 1 || (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (p->flags & FLAG_MAPPED));
+}
+
+void unwrap_token_slot(word* slot) {
+    if (!is_pocket_word(*slot)) return;
+    pocket* t = as_pocket(*slot);
+    if (pocket_kind_of(t) != KIND_TOKEN_POCKET || pword(t, 4) || pword(t, 5)) return;
+    word f = pword(t, 3);
+    if (is_pocket_word(f)) add_ref(as_pocket(f));
+    release_slot(slot);
+    *slot = f;
+}
+
+void token_items_unshare(word* slot, void*) {
+    if (is_pocket_word(*slot) && pocket_kind_of(as_pocket(*slot)) == KIND_TOKEN_POCKET) array_unshare(slot);
+}
+
+void token_links_unwrap(word* slot, void*) {
+    if (!is_pocket_word(*slot)) return;
+    pocket* t = as_pocket(*slot);
+    if (pocket_kind_of(t) != KIND_TOKEN_POCKET) return;
+    unwrap_token_slot(&pword(t, 3));
+    unwrap_token_slot(&pword(t, 5));
+}
+
+void zero_pocket_body(pocket* p) {
+    uint64_t n = pocket_block_words(p);
+    if (n > 3) memset(pw(p) + 3, 0, (n - 3) * sizeof(word));
+}
+
+pocket* scalar_ref_shared(int which) { return add_ref(which ? shared_one() : shared_zero()); }
+
+void slot_into_item(word* slot, pocket* vector, uint64_t i) {
+    word v = take_slot(slot);
+    word* item = &static_cast<word*>(pocket_data(vector))[i];
+    release_slot(item);
+    *item = v;
+}
+
+int lookup_function_held(temps_node* node, const char16_t* name, uint64_t n) {
+    temps_push(node, nullptr);
+    pocket* sym = symbol_lookup(name, n, ET_WCHAR16, lookup_no_insert, 0);
+    if (!sym || sn_class(sym) != NC_FUNCTION) return 0;
+    word f = sn_value(sym);
+    if (is_pocket_word(f)) {
+        pocket* t = as_pocket(f);
+        if (pocket_kind_of(t) == KIND_TOKEN_POCKET && !pword(t, 4) && !pword(t, 5)) f = pword(t, 3);
+    }
+    if (!is_pocket_word(f)) return 0;
+    node->pocket = as_word(add_ref(as_pocket(f)));
+    return 1;
+}
+
+void frame_word5_swap(word* slot) {
+    word* f = pw(si_top());
+    word v = f[5];
+    f[5] = *slot;
+    *slot = v;
+}
+
+void frame_word5_ref(word* out) {
+    word v = pw(si_top())[5];
+    if (is_pocket_word(v)) add_ref(as_pocket(v));
+    *out = v;
+}
+
+// The command runs through the standard shell; only the command given is
+// run, nothing from the settings is joined to it.
+FILE* shell_pipe_open(const char32_t* command, uint64_t n) {
+    constexpr uint64_t COMMAND_MAX = 1023;
+    if (n > COMMAND_MAX) return nullptr;
+    char text[4 * COMMAND_MAX + 1];
+    size_t o = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t c = command[i];
+        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return nullptr;
+        if (c < 0x80) {
+            text[o++] = char(c);
+        } else if (c < 0x800) {
+            text[o++] = char(0xC0 | c >> 6);
+            text[o++] = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text[o++] = char(0xE0 | c >> 12);
+            text[o++] = char(0x80 | ((c >> 6) & 0x3F));
+            text[o++] = char(0x80 | (c & 0x3F));
+        } else {
+            text[o++] = char(0xF0 | c >> 18);
+            text[o++] = char(0x80 | ((c >> 12) & 0x3F));
+            text[o++] = char(0x80 | ((c >> 6) & 0x3F));
+            text[o++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    text[o] = 0;
+    fflush(nullptr);
+    return popen(text, "re");
+}
+
+int shell_pipe_close(FILE* stream) {
+    int status = pclose(stream);
+    if (status < 0) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+int utf16_compare_1024(const char16_t* a, const char16_t* b) {
+    for (int i = 0; i < 1024; i++) {
+        if (a[i] != b[i]) return int(a[i]) - int(b[i]);
+        if (!a[i]) return 0;
+    }
+    return 0;
+}
+
+// ---- I-beams ----
+
+namespace {
+// The per-user files folder: the home folder, found once.
+const char16_t* user_folder() {
+    static char16_t folder[1024];
+    static bool found = false;
+    if (!found) {
+        const char* home = getenv("HOME");
+        folder[0] = 0;
+        if (home) utf8_to_utf16_lossless(home, strlen(home), folder, 1024);
+        found = true;
+    }
+    return folder;
+}
+}  // namespace
+
+void settings_location_ibeam() {
+    release_register(Rslt);
+    Rslt.pocket = as_word(pocket_alloc(ET_NESTED, 1, 2));
+    as_pocket(Rslt.pocket)->w[0] = 2;
+    pocket* where = wide_string_array(settings_root());
+    static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[0] = as_word(where);
+    pocket* folder = wide_string_array(user_folder());
+    static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[1] = as_word(folder);
+}
+
+void fill_free_ibeam() {
+    pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    if (!r || !pocket_is_array(r) || pocket_rank(r) != 1) signal_error(ERR_RANK, 0, 0, "pockutil", 1570);
+    if (r->w[0] != 0) signal_error(ERR_LENGTH, 0, 0, "pockutil", 1572);
+    heap_fill_free();
+    release_register(Rslt);
+    Rslt.pocket = as_word(add_ref(shared_one()));
+}
+
+void arrutil_ibeams_install() {
+    ibeam_install(127, fill_free_ibeam);
+    ibeam_install(4070, settings_location_ibeam);
+}
