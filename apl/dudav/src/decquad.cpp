@@ -217,3 +217,64 @@ bool dq_tolerant_equal(const decQuad& a, const decQuad& b, const decQuad& ct) {
     decNumberCompare(&r, &d, &p, c);
     return !decNumberIsNaN(&r) && (decNumberIsZero(&r) || decNumberIsNegative(&r));
 }
+
+// ---- arithmetic for the scalar functions ----
+uint32_t dq_exception_mask() {
+    return DEC_IEEE_754_Invalid_operation | DEC_IEEE_754_Overflow | DEC_IEEE_754_Division_by_zero;
+}
+
+uint32_t dq_status_take() {
+    decContext* c = dq_context();
+    uint32_t s = c->status & dq_exception_mask();
+    c->status &= ~dq_exception_mask();
+    return s;
+}
+
+template <decNumber* (*F)(decNumber*, const decNumber*, const decNumber*, decContext*)>
+static decQuad dq_binary(const decQuad& a, const decQuad& b) {
+    decNumber x, y, r;
+    to_num(a, &x);
+    to_num(b, &y);
+    F(&r, &x, &y, dq_context());
+    return from_num(&r);
+}
+
+template <decNumber* (*F)(decNumber*, const decNumber*, decContext*)>
+static decQuad dq_unary(const decQuad& a) {
+    decNumber x, r;
+    to_num(a, &x);
+    F(&r, &x, dq_context());
+    return from_num(&r);
+}
+
+decQuad dq_add(const decQuad& a, const decQuad& b) { return dq_binary<decNumberAdd>(a, b); }
+decQuad dq_subtract(const decQuad& a, const decQuad& b) { return dq_binary<decNumberSubtract>(a, b); }
+decQuad dq_multiply(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMultiply>(a, b); }
+decQuad dq_divide(const decQuad& a, const decQuad& b) { return dq_binary<decNumberDivide>(a, b); }
+decQuad dq_max(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMax>(a, b); }
+decQuad dq_min(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMin>(a, b); }
+decQuad dq_power(const decQuad& a, const decQuad& b) { return dq_binary<decNumberPower>(a, b); }
+decQuad dq_abs(const decQuad& a) { return dq_unary<decNumberAbs>(a); }
+decQuad dq_minus(const decQuad& a) { return dq_unary<decNumberMinus>(a); }
+decQuad dq_exp(const decQuad& a) { return dq_unary<decNumberExp>(a); }
+decQuad dq_ln(const decQuad& a) { return dq_unary<decNumberLn>(a); }
+
+static decQuad dq_integral(const decQuad& a, enum rounding mode) {
+    decContext* c = dq_context();
+    enum rounding old = c->round;
+    c->round = mode;
+    decNumber x, r;
+    to_num(a, &x);
+    decNumberToIntegralValue(&r, &x, c);
+    c->round = old;
+    return from_num(&r);
+}
+decQuad dq_floor(const decQuad& a) { return dq_integral(a, DEC_ROUND_FLOOR); }
+decQuad dq_ceiling(const decQuad& a) { return dq_integral(a, DEC_ROUND_CEILING); }
+
+bool dq_is_finite(const decQuad& v) { return combination(v) < 0x1E; }
+
+decQuad dq_pi() {
+    static const decQuad pi = dq_from_string("3.141592653589793238462643383279503");
+    return pi;
+}

@@ -47,3 +47,29 @@ int32_t dq_to_int32_round_down(const decQuad& v);
 bool dq_is_whole32(const decQuad& v, int32_t* out);
 // Tolerant equality with a relative tolerance ct (different signs never equal).
 bool dq_tolerant_equal(const decQuad& a, const decQuad& b, const decQuad& ct);
+
+// ---- arithmetic for the scalar functions, each in the calling thread's context ----
+// The exceptions the scalar functions judge afterwards: invalid operation,
+// overflow and division by zero (status bits left in the context).
+uint32_t dq_exception_mask();
+// The exception bits of the context (of the mask above), cleared.
+uint32_t dq_status_take();
+decQuad dq_add(const decQuad& a, const decQuad& b);
+decQuad dq_subtract(const decQuad& a, const decQuad& b);
+decQuad dq_multiply(const decQuad& a, const decQuad& b);
+decQuad dq_divide(const decQuad& a, const decQuad& b);
+decQuad dq_max(const decQuad& a, const decQuad& b);
+decQuad dq_min(const decQuad& a, const decQuad& b);
+decQuad dq_abs(const decQuad& a);
+decQuad dq_minus(const decQuad& a);
+decQuad dq_exp(const decQuad& a);
+decQuad dq_ln(const decQuad& a);
+decQuad dq_power(const decQuad& a, const decQuad& b);
+// Whole value toward minus infinity (floor) or plus infinity (ceiling).
+decQuad dq_floor(const decQuad& a);
+decQuad dq_ceiling(const decQuad& a);
+bool dq_is_finite(const decQuad& v);
+// The sign bit (set for ¯0 too).
+inline bool dq_is_signed(const decQuad& v) { return (v.hi >> 63) != 0; }
+// π to 34 digits.
+decQuad dq_pi();

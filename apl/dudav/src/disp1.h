@@ -1,11 +1,10 @@
-// Display of values in the session.
+// Display of values: the entry the session and formatting call, and the
+// host's text helpers that go with it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "display.h"
 
-// Formats the value in Rarg and writes it through the output callback:
-// mode 2 a line result, 4 ⍞ output without a line end (0 and 1 come later).
-void display_capture(int mode);
 // Pushes the display context for the value being shown; 0 when there is nothing to show.
 int display_frame_push();
 // Renders backspace overstrikes, tab stops of 8 and line ends of text (element
@@ -13,7 +12,7 @@ int display_frame_push();
 // returns the count.
 size_t render_overstrike_line(char32_t* out, const void* text, unsigned type, size_t length,
                               size_t capacity);
-// Text of one number as the session shows it (¯ for negatives, at most 10
-// significant digits); returns the characters written (out holds at least 32).
+// Text of one number as the session shows it by default (¯ for negatives, ten
+// significant digits); returns the characters written (out holds at least 44).
 size_t format_number(char32_t* out, double x);
 size_t format_integer(char32_t* out, int64_t v);

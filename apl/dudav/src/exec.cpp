@@ -1,18 +1,20 @@
-// The top-level execution machine and the session line reader in their least
-// form: a line holds literals, names, ⎕EN and assignments of them; the
-// machine runs it, shows an unassigned value and goes back to the session.
+// The top-level execution machine: the one routine that runs APL code, its two
+// recovery points, the dispatch of state codes and the statement end.
+//
+// The machine runs in continuation style: whatever starts or finishes a piece
+// of APL work jumps back here with a code instead of returning, so the C stack
+// stays flat however deep the APL calls go. Nothing in these frames owns a
+// destructor and no heap pointer is kept across a call that may allocate.
 #include "exec.h"
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include "config.h"
-#include "console_io.h"
+#include "evaluator.h"
+#include "heap.h"
 #include "host.h"
 #include "names.h"
 #include "root.h"
-#include "startup.h"
+#include "si.h"
+#include "tokens.h"
 
 // The machine is re-entered at its fast recovery point: the compiler must
 // know that the call returns more than once.
@@ -22,432 +24,506 @@ fast_jmp_buf executor_resume;
 uint32_t running_flag = 0;
 uint8_t result_wanted = 0;
 // One byte per token code: non-zero where a primitive or system function takes
-// namespaces as array items. No token codes exist yet, so none does.
+// namespaces as array items. None does yet.
 const uint8_t token_attribute_table[223] = {};
-static uint8_t evaluator_flags[3];
+uint32_t exit_flags_word = 0;
+char16_t* pending_startup_name = nullptr;
+int pending_startup_is_script = 0;
+int suppress_startup_load = 0;
+int host_call_in_progress = 0;
+int hosted_without_session = 0;
+machine_services exec_services = {};
 
-static volatile int top_level_code = 0;
+// Kept in statics: a long jump back into the machine restores the registers
+// of its first entry, so nothing the dispatch needs may live in them.
+static volatile int nested_entry = 0;
+static volatile int first_code = 0;
+// Set by the statement end when a line finished without an error, so that the
+// session is not told that an error was just reported.
+static volatile int line_finished = 0;
 
-void evaluator_reset_flags() { memset(evaluator_flags, 0, sizeof evaluator_flags); }
+// Frame tags that the after-call step passes over: a dfn frame and a hold frame.
+constexpr unsigned TAG_HOLD = frame_tag_of(FC_MISC, MK_HOLD);
+constexpr unsigned CALLBACK_FRAME_KIND = 73;
+constexpr unsigned DFN_FRAME_KIND = MK_DFN;
 
-[[noreturn]] void jump_to_top_level(int state_code) {
-    top_level_code = state_code;
-    longjmp(top_level_recovery_point, state_code);
-}
+[[noreturn]] void jump_to_top_level(int state_code) { longjmp(top_level_recovery_point, state_code); }
 
-// ---- the line being run, kept for the error report ----
-static char32_t* report_line = nullptr;
-static size_t report_len = 0, report_cap = 0;
-static size_t error_caret = 0;   // character index the caret points at
+[[noreturn]] static void unserved(int code) { system_error_detail(SYSERR_STATE_CODE, code); }
 
-static void keep_report_line(const char32_t* t, size_t n) {
-    if (n + 1 > report_cap) {
-        void* p = realloc(report_line, (n + 1) * sizeof(char32_t));
-        if (!p) { report_len = 0; return; }
-        report_line = static_cast<char32_t*>(p);
-        report_cap = n + 1;
-    }
-    memcpy(report_line, t, n * sizeof(char32_t));
-    report_len = n;
-}
+#define SERVICE_OR_FAIL(f, code) \
+    do {                         \
+        if (!exec_services.f) unserved(code); \
+    } while (0)
 
-// ---- tokens of the least language ----
-enum tok_kind : uint8_t { T_NUM, T_STR, T_NAME, T_QUAD, T_ARROW, T_OTHER, T_OPEN_QUOTE };
-struct tok { uint8_t kind; uint32_t start, end; };
-static tok* toks = nullptr;
-static size_t tok_cap = 0;
+// ---- the walk ----
 
-// Scratch for names and numbers, outside the heap so compaction cannot move it.
-static char32_t* scratch = nullptr;
-static size_t scratch_cap = 0;
-
-static void grow(void** p, size_t* cap, size_t n, size_t unit) {
-    if (n <= *cap) return;
-    size_t c = *cap ? *cap : 64;
-    while (c < n) c *= 2;
-    void* q = realloc(*p, c * unit);
-    if (!q) signal_error(ERR_WS_FULL, 0, 0, "exec", __LINE__);
-    *p = q;
-    *cap = c;
-}
-
-static const char32_t* line_text() {
-    return static_cast<const char32_t*>(pocket_data(as_pocket(code_register.pocket)));
-}
-static size_t line_length() {
-    pocket* p = as_pocket(code_register.pocket);
-    return pocket_rank(p) == 0 ? 1 : size_t(pocket_shape(p)[0]);
-}
-
-static bool name_start(char32_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == U'∆' || c == U'⍙' ||
-           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
-}
-static bool name_char(char32_t c) { return name_start(c) || (c >= '0' && c <= '9') || c == U'¯'; }
-static bool digit(char32_t c) { return c >= '0' && c <= '9'; }
-
-[[noreturn]] static void fail_at(uint32_t n, size_t caret, int line) {
-    error_caret = caret;
-    signal_error(n, 0, 0, "exec", line);
-}
-
-static size_t scan_number(const char32_t* t, size_t i, size_t n) {
-    if (t[i] == U'¯') i++;
-    while (i < n && digit(t[i])) i++;
-    if (i < n && t[i] == '.') { i++; while (i < n && digit(t[i])) i++; }
-    if (i < n && (t[i] == 'E' || t[i] == 'e')) {
-        size_t j = i + 1;
-        if (j < n && t[j] == U'¯') j++;
-        if (j < n && digit(t[j])) { i = j; while (i < n && digit(t[i])) i++; }
-    }
-    return i;
-}
-
-static size_t tokenise_text(const char32_t* t, size_t n) {
-    size_t k = 0;
-    size_t i = 0;
-    while (i < n) {
-        char32_t c = t[i];
-        if (c == ' ' || c == '\t') { i++; continue; }
-        if (c == U'⍝') break;
-        grow(reinterpret_cast<void**>(&toks), &tok_cap, k + 1, sizeof(tok));
-        tok& x = toks[k++];
-        x.start = uint32_t(i);
-        if (c == '\'') {
-            size_t j = i + 1;
-            for (;;) {
-                if (j >= n) { x.kind = T_OPEN_QUOTE; j = n; break; }
-                if (t[j] == '\'') {
-                    if (j + 1 < n && t[j + 1] == '\'') { j += 2; continue; }
-                    x.kind = T_STR; j++; break;
-                }
-                j++;
-            }
-            i = j;
-        } else if (digit(c) || (c == '.' && i + 1 < n && digit(t[i + 1])) ||
-                   (c == U'¯' && i + 1 < n && (digit(t[i + 1]) || (t[i + 1] == '.' && i + 2 < n && digit(t[i + 2]))))) {
-            x.kind = T_NUM;
-            i = scan_number(t, i, n);
-            // a number runs straight into a name or another number: not a literal
-            if (i < n && (name_char(t[i]) || t[i] == '.')) x.kind = T_OTHER, i++;
-        } else if (name_start(c)) {
-            x.kind = T_NAME;
-            while (i < n && name_char(t[i])) i++;
-        } else if (c == U'⎕') {
-            x.kind = T_QUAD;
-            i++;
-            while (i < n && name_char(t[i])) i++;
-        } else if (c == U'←') {
-            x.kind = T_ARROW;
-            i++;
-        } else {
-            x.kind = T_OTHER;
-            i++;
-        }
-        x.end = uint32_t(i);
-    }
-    return k;
-}
-
-// ---- values ----
-static void set_result(pocket* p) {
-    release_register(Rslt);
-    Rslt.pocket = as_word(p);
-}
-
-// Numbers are parsed into scratch before anything is allocated.
-static void numeric_value(size_t first, size_t count) {
-    grow(reinterpret_cast<void**>(&scratch), &scratch_cap, count * 2 + 1, sizeof(char32_t));
-    int64_t* ints = reinterpret_cast<int64_t*>(scratch);
-    double* dbls = reinterpret_cast<double*>(scratch);
-    bool all_int = true;
-    int64_t lo = 0, hi = 0;
-    const char32_t* t = line_text();
-    for (size_t j = 0; j < count; j++) {
-        const tok& x = toks[first + j];
-        char buf[64];
-        size_t len = x.end - x.start;
-        if (len >= sizeof buf) len = sizeof buf - 1;
-        bool is_int = true;
-        for (size_t q = 0; q < len; q++) {
-            char32_t c = t[x.start + q];
-            buf[q] = c == U'¯' ? '-' : char(c);
-            if (c == '.' || c == 'E' || c == 'e') is_int = false;
-        }
-        buf[len] = 0;
-        if (is_int && all_int) {
-            errno = 0;
-            long long v = strtoll(buf, nullptr, 10);
-            if (errno == 0) {
-                ints[j] = v;
-                if (j == 0 || v < lo) lo = v;
-                if (j == 0 || v > hi) hi = v;
-                continue;
-            }
-        }
-        double d = strtod(buf, nullptr);
-        if (d - d != 0) fail_at(ERR_DOMAIN, x.start, __LINE__);  // beyond the largest number
-        if (all_int) {
-            for (size_t q = 0; q < j; q++) dbls[q] = double(ints[q]);
-            all_int = false;
-        }
-        dbls[j] = d;
-    }
-    // (all_int values and doubles share the scratch words: each is 8 bytes)
-    unsigned type = ET_FLOAT64;
-    if (all_int) {
-        if (lo >= 0 && hi <= 1) type = ET_BOOLEAN;
-        else if (lo >= -128 && hi <= 127) type = ET_INT8;
-        else if (lo >= -32768 && hi <= 32767) type = ET_INT16;
-        else if (lo >= INT32_MIN && hi <= INT32_MAX) type = ET_INT32;
-        else type = ET_INT64;
-    }
-    pocket* p = pocket_alloc(type, count == 1 ? 0 : 1, count);
-    void* d = pocket_data(p);
-    for (size_t j = 0; j < count; j++) {
-        switch (type) {
-            case ET_BOOLEAN: {
-                uint8_t* b = static_cast<uint8_t*>(d);
-                uint8_t m = uint8_t(0x80 >> (j & 7));
-                if (j % 8 == 0) b[j >> 3] = 0;
-                if (ints[j]) b[j >> 3] |= m;
-                break;
-            }
-            case ET_INT8: static_cast<int8_t*>(d)[j] = int8_t(ints[j]); break;
-            case ET_INT16: static_cast<int16_t*>(d)[j] = int16_t(ints[j]); break;
-            case ET_INT32: static_cast<int32_t*>(d)[j] = int32_t(ints[j]); break;
-            case ET_INT64: static_cast<int64_t*>(d)[j] = ints[j]; break;
-            default: static_cast<double*>(d)[j] = dbls[j]; break;
-        }
-    }
-    set_result(p);
-}
-
-static void char_value(const tok& x) {
-    // count the characters between the quotes, doubled quotes once
-    size_t n = 0;
-    uint32_t widest = 0;
-    const char32_t* t = line_text();
-    for (size_t i = x.start + 1; i + 1 < x.end; i++) {
-        if (t[i] == '\'') i++;
-        n++;
-        if (t[i] > widest) widest = t[i];
-    }
-    unsigned type = widest < 0x100 ? ET_WCHAR8 : widest < 0x10000 ? ET_WCHAR16 : ET_WCHAR32;
-    pocket* p = pocket_alloc(type, n == 1 ? 0 : 1, n);
-    t = line_text();  // the allocation may have moved the line
-    void* d = pocket_data(p);
-    size_t k = 0;
-    for (size_t i = x.start + 1; i + 1 < x.end; i++, k++) {
-        if (t[i] == '\'') i++;
-        if (type == ET_WCHAR8) static_cast<uint8_t*>(d)[k] = uint8_t(t[i]);
-        else if (type == ET_WCHAR16) static_cast<uint16_t*>(d)[k] = uint16_t(t[i]);
-        else static_cast<uint32_t*>(d)[k] = uint32_t(t[i]);
-    }
-    set_result(p);
-}
-
-static size_t copy_name(const tok& x) {
-    size_t n = x.end - x.start;
-    grow(reinterpret_cast<void**>(&scratch), &scratch_cap, n + 1, sizeof(char32_t));
-    memcpy(scratch, line_text() + x.start, n * sizeof(char32_t));
-    return n;
-}
-
-static void name_value(const tok& x) {
-    size_t n = copy_name(x);
-    pocket* node = symbol_lookup(scratch, n, ET_WCHAR32, lookup_no_insert, 0);
-    if (!node || sn_class(node) == NC_UNDEFINED || !is_pocket_word(sn_value(node)))
-        fail_at(ERR_VALUE, x.start, __LINE__);
-    if (sn_class(node) != NC_VARIABLE) fail_at(ERR_NONCE, x.start, __LINE__);
-    set_result(add_ref(as_pocket(sn_value(node))));
-}
-
-static bool quad_is(const tok& x, const char* name) {
-    const char32_t* t = line_text();
-    size_t n = x.end - x.start - 1;
-    if (strlen(name) != n) return false;
-    for (size_t i = 0; i < n; i++)
-        if (uint32_t(t[x.start + 1 + i]) != uint32_t(name[i]) &&
-            uint32_t(t[x.start + 1 + i]) != uint32_t(name[i] + 32))
-            return false;
-    return true;
-}
-
-static void assign_name(const tok& x) {
-    size_t n = copy_name(x);
-    pocket* node = symbol_lookup(scratch, n, ET_WCHAR32, new_symbol_node, 0);
-    if (!node) fail_at(ERR_WS_FULL, x.start, __LINE__);
-    unsigned c = sn_class(node);
-    if (c != NC_UNDEFINED && c != NC_VARIABLE) fail_at(ERR_SYNTAX, x.start, __LINE__);
-    word old = sn_value(node);
-    sn_value(node) = as_word(add_ref(as_pocket(Rslt.pocket)));
-    sn_set_class(node, NC_VARIABLE);
-    if (is_pocket_word(old)) _relpref(&old);
-}
-
-// Runs the line in the code register.
-static void run_line() {
-    size_t n = line_length();
-    keep_report_line(line_text(), n);
-    running_flag = 1;
-    size_t k = tokenise_text(line_text(), n);
-    for (size_t i = 0; i < k; i++) {
-        if (toks[i].kind == T_OPEN_QUOTE || toks[i].kind == T_OTHER) fail_at(ERR_SYNTAX, toks[i].start, __LINE__);
-    }
-    if (k == 0) return;
-    size_t first = 0;
-    while (first + 1 < k && toks[first].kind == T_NAME && toks[first + 1].kind == T_ARROW) first += 2;
-    if (first == k) fail_at(ERR_SYNTAX, toks[k - 1].start, __LINE__);
-    size_t count = k - first;
-    const tok& v = toks[first];
-    bool all_num = true;
-    for (size_t i = first; i < k; i++)
-        if (toks[i].kind != T_NUM) { all_num = false; break; }
-    if (all_num) numeric_value(first, count);
-    else if (count != 1) {
-        for (size_t i = first; i < k; i++)
-            if (toks[i].kind != T_NUM) fail_at(ERR_SYNTAX, toks[i].start, __LINE__);
-    } else if (v.kind == T_STR) char_value(v);
-    else if (v.kind == T_NAME) name_value(v);
-    else if (v.kind == T_QUAD && quad_is(v, "EN")) set_result(int_scalar_from_i64(int64_t(error_number_word)));
-    else fail_at(ERR_SYNTAX, v.start, __LINE__);
-    for (size_t i = first; i >= 2; i -= 2) assign_name(toks[i - 2]);
-    if (first == 0) {
-        release_register(Rarg);
-        Rarg.pocket = Rslt.pocket;
-        Rslt.pocket = 0;
-        release_register(Rslt);
-        show_line_value(0);
-        release_register(Rarg);
-    }
-    release_register(Rslt);
-}
-
-// ---- the machine ----
-[[noreturn]] void immediate_execute(int state_code) {
-    volatile int state = state_code;
-    int j = setjmp(top_level_recovery_point);
-    if (j) state = j;
-    int f = fast_setjmp(executor_resume);
-    if (f) state = f;
-    switch (state) {
-        case STATE_EXECUTE_NEW_LINE:
-            if (is_pocket_word(g_root[RW_TOKEN_VECTOR]) && code_register.pocket != g_root[RW_TOKEN_VECTOR]) {
-                release_register(code_register);
-                code_register.pocket = as_word(add_ref(as_pocket(g_root[RW_TOKEN_VECTOR])));
-            }
-            if (is_pocket_word(code_register.pocket)) run_line();
-            running_flag = 0;
-            release_register(code_register);
-            release_slot(&g_root[RW_TOKEN_VECTOR]);
-            session_loop(0);
-        case STATE_BACK_TO_SESSION:
-            running_flag = 0;
-            session_loop(1);
-        default:
-            running_flag = 0;
-            session_loop(0);
-    }
-}
-
-// ---- the error report ----
-int print_error_report(uint32_t n, int token_pending) {
-    const char16_t* text = error_message_text(n);
-    if (text) host_output_string(text, ET_WCHAR16);
-    else {
-        char buf[32];
-        snprintf(buf, sizeof buf, "ERROR %u", unsigned(n));
-        host_output_narrow(buf);
-    }
-    host_output_narrow("\n");
-    if (running_flag && report_len && n != 1004 && n != 1005) {
-        host_output_narrow("      ");
-        host_output_counted(report_line, ET_WCHAR32, report_len);
-        host_output_narrow("\n      ");
-        size_t caret = error_caret + (token_pending ? 1 : 0);
-        if (caret > report_len) caret = report_len;
-        for (size_t i = 0; i < caret; i++) host_output_narrow(" ");
-        host_output_string(U"∧\n", ET_WCHAR32);
-    }
-    return 1;
-}
-
-// ---- the session line reader ----
-// The text in Rarg becomes the line register's content as 32-bit characters.
-int tokenise_line() {
-    if (!is_pocket_word(Rarg.pocket)) return -2;
-    pocket* p = as_pocket(Rarg.pocket);
-    unsigned t = pocket_type(p);
-    if (!pocket_is_array(p) || pocket_rank(p) > 1 ||
-        !(t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32))
-        return -2;
-    if (t != ET_WCHAR32) {
-        uint64_t n = pocket_rank(p) == 0 ? 1 : pocket_shape(p)[0];
-        pocket* w = pocket_alloc(ET_WCHAR32, 1, n);
-        p = as_pocket(Rarg.pocket);  // after the allocation
-        uint32_t* d = static_cast<uint32_t*>(pocket_data(w));
-        for (uint64_t i = 0; i < n; i++)
-            d[i] = t == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(p))[i] : static_cast<uint8_t*>(pocket_data(p))[i];
-        release_register(Rarg);
-        Rarg.pocket = as_word(w);
-    }
-    release_slot(&g_root[RW_TOKEN_VECTOR]);
-    g_root[RW_TOKEN_VECTOR] = Rarg.pocket;
-    Rarg.pocket = 0;
-    release_register(Rarg);
-    return 0;
-}
-
-static bool command_is(const char32_t* t, size_t n, const char* name) {
-    size_t k = strlen(name);
-    if (n != k) return false;
-    for (size_t i = 0; i < n; i++) {
-        char32_t c = t[i];
-        if (c >= 'a' && c <= 'z') c -= 32;
-        if (c != char32_t(name[i])) return false;
-    }
-    return true;
-}
-
-// The least command table: )OFF and )CLEAR.
-static void run_command(const char32_t* t, size_t n) {
-    size_t i = 1, j;
-    while (i < n && t[i] == ' ') i++;
-    for (j = i; j < n && t[j] != ' '; j++) {}
-    if (command_is(t + i, j - i, "OFF")) {
-        console_output_flush();
-        leave_interpreter(0);
-    }
-    if (command_is(t + i, j - i, "CLEAR")) {
-        clear_workspace();
-        host_output_narrow("clear ws\n");
-        return;
-    }
-    host_output_narrow("Incorrect command\n");
-}
-
-int session_next_line(int kind1_frame, int continuation) {
+[[noreturn]] static void walk(int step) {
     for (;;) {
-        if (quiet_mode != 0 && !in_script_mode()) host_output_narrow("      ");
-        long n = line_input_callback ? line_input_callback(0) : -1;
-        if (n < 0) {
-            console_output_flush();
-            leave_interpreter(0);
-        }
-        const char32_t* t = input_line_text;
-        size_t i = 0;
-        while (i < size_t(n) && (t[i] == ' ' || t[i] == '\t')) i++;
-        if (i == size_t(n)) continue;
-        if (t[i] == ')') {
-            run_command(t + i, size_t(n) - i);
-            continue;
-        }
-        pocket* p = pocket_alloc(ET_WCHAR32, 1, uint64_t(n));
-        memcpy(pocket_data(p), input_line_text, size_t(n) * sizeof(char32_t));
-        release_register(Rarg);
-        Rarg.pocket = as_word(p);
-        if (tokenise_line() < -1) signal_error(ERR_SYNTAX, 0, 0, "exec", __LINE__);
-        return 0;
+        eval_walk(step);
+        end_statement();  // returns only when a statement list goes on
+        eval_statement_start();
+        step = STEP_NONE;
     }
 }
+
+[[noreturn]] static void start_line() {
+    eval_statement_start();
+    walk(STEP_NONE);
+}
+
+// [next]: the result becomes the right argument, the function just read the
+// pending one, and the walk goes on.
+[[noreturn]] static void next_step() {
+    eval_next_after_call();
+    walk(STEP_NONE);
+}
+
+static bool is_operator_frame(pocket* f) {
+    if (!f || frame_class_of(f) != FC_MISC) return false;
+    unsigned tag = frame_tag(f);
+    return tag != TAG_DFN && tag != TAG_HOLD;
+}
+
+// [operator step]: an operator frame on top takes the value; then [next].
+[[noreturn]] static void after_call() {
+    pocket* top = si_top();
+    if (is_operator_frame(top)) {
+        SERVICE_OR_FAIL(operator_resume, EXEC_OPERATOR_STEP);
+        exec_services.operator_resume(1, frame_kind(si_top()));
+    }
+    next_step();
+}
+
+void result_check() {
+    if (is_pocket_word(Rslt.pocket) || result_expected != 1) return;
+    if (result_optional && code_register.cursor &&
+        token_ends_statement(reinterpret_cast<const uint8_t*>(code_register.cursor)))
+        return;
+    pocket* top = si_top();
+    if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == CALLBACK_FRAME_KIND) return;
+    signal_error(ERR_VALUE, 22, 0, "parse", __LINE__);
+}
+
+// ---- the statement end ----
+
+// A function left by the statement travels as a value: a code or a plain
+// definition is wrapped in a fresh token pocket marked complete.
+static void function_statement_value() {
+    word f = next_token_register;
+    bool wrap = !is_pocket_word(f) || pocket_kind_of(as_pocket(f)) != KIND_TOKEN_POCKET;
+    if (wrap) {
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = KIND_TOKEN_POCKET | 0x80;
+        b[3] = next_token_register;  // the function (its count moves with it)
+        b[4] = 0;
+        b[5] = 0;
+        next_token_register = word(b);
+    } else if (exec_services.wrap_derived_function) {
+        exec_services.wrap_derived_function();
+    }
+    release_register(Rslt);
+    Rslt.pocket = next_token_register;
+    next_token_register = 0;
+    function_statement = 1;
+}
+
+static void show_value() {
+    if (!is_pocket_word(Rslt.pocket)) return;
+    if (deferred_values_enabled && exec_services.force_deferred_result)
+        exec_services.force_deferred_result(EXEC_SHOW_RESULT);
+    release_register(Rarg);
+    Rarg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    release_register(Rslt);
+    show_line_value(EXEC_RUN_PREPARED);
+    release_register(Rarg);
+}
+
+// The line is done: the error path unwinds it without a report and comes
+// back through the session code (or to a nested caller's own recovery point).
+[[noreturn]] static void line_done() {
+    line_finished = 1;
+    signal_error(error_code_reset, 0, 0, "parse", __LINE__);
+}
+
+void end_statement() {
+    result_expected = result_expected_saved;
+    finish_pending();
+    // The walk leaves the line-start code as its mark: no function.
+    if (next_token_register == TK_EOL) next_token_register = 0;
+    if (next_token_register) function_statement_value();
+
+    pocket* top = si_top();
+    if (top && frame_class_of(top) == FC_STATEMENTS) {
+        // A statement of a ⋄ list that is not the last one: its value is shown
+        // like a line's, and the walk goes on with the next statement.
+        unsigned k = 0;
+        for (pocket* f = frame_link(top); f; f = frame_link(f))
+            if (is_level_frame(f) || is_dfn_frame(f)) { k = frame_kind(f); break; }
+        if (k == CK_SESSION || k == CK_SUSPENDED || k == DFN_FRAME_KIND) show_value();
+        if (statement_list_advance()) return;
+        top = si_top();
+    }
+    if (!top) line_done();
+    unsigned cls = frame_class_of(top), kind = frame_kind(top);
+    bool accepted = cls == FC_BASE || cls == FC_CONTEXT || is_dfn_frame(top) ||
+                    (cls == FC_MISC && kind == CALLBACK_FRAME_KIND);
+    if (!accepted) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+    if (cls == FC_BASE || is_dfn_frame(top)) kind = cls == FC_BASE ? CK_SESSION : DFN_FRAME_KIND;
+    switch (kind) {
+    case CK_SESSION:
+    case CK_SUSPENDED:
+    case DFN_FRAME_KIND:
+        show_value();
+        line_done();
+    case CK_PENDENT:
+        SERVICE_OR_FAIL(call_defined_function, EXEC_DEFINED_NEXT);
+        exec_services.call_defined_function(1);
+        break;
+    case CK_IMMEDIATE:
+        SERVICE_OR_FAIL(quad_input_end, EXEC_SHOW_RESULT);
+        exec_services.quad_input_end(1);
+        break;
+    case CK_EXECUTE:
+        SERVICE_OR_FAIL(execute_text_end, EXEC_SHOW_RESULT);
+        exec_services.execute_text_end(1);
+        break;
+    case CALLBACK_FRAME_KIND:
+        release_slot(&PFUNCTION);
+        PFUNCTION = pword(top, MISC_HEADER_WORDS);
+        if (is_pocket_word(PFUNCTION)) add_ref(as_pocket(PFUNCTION));
+        call_function_object();
+    default:
+        signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+    }
+    line_done();
+}
+
+// ---- the dispatch ----
+
+static word line_data(word code) {
+    pocket* p = as_pocket(code);
+    return word(pocket_data(p));
+}
+
+static uint64_t line_length(word code) {
+    pocket* p = as_pocket(code);
+    return pocket_rank(p) ? pocket_shape(p)[0] : 1;
+}
+
+[[noreturn]] static void to_session() {
+    uint32_t flags = exit_flags_word;
+    exit_flags_word = 0;
+    if (!(flags & 4)) {
+        if (root_slot(RS_DESTRUCTOR_QUEUE) && exec_services.run_pending_destructors)
+            exec_services.run_pending_destructors(EXEC_SESSION);
+        if (root_slot(RS_TRIGGER_QUEUE) && exec_services.run_pending_traversals)
+            exec_services.run_pending_traversals(EXEC_SESSION);
+    }
+    running_flag = 0;
+    int reported = !line_finished;
+    line_finished = 0;
+    session_loop(reported ? 1 : 0);
+}
+
+// The default action: start or continue the line, or, the first time after a
+// nested entry, resume the suspended work on top of the state indicator.
+[[noreturn]] static void start_or_continue() {
+    if (nested_entry) {
+        nested_entry = 0;
+        pocket* top = si_top();
+        if (top && frame_class_of(top) == FC_CONTEXT &&
+            (frame_kind(top) == CK_SUSPENDED || frame_kind(top) == CK_PENDENT) &&
+            exec_services.resume_defined_frame) {
+            exec_services.resume_defined_frame();
+            unserved(EXEC_START_LINE);
+        }
+        if (top && is_dfn_frame(top) && exec_services.resume_dfn_frame) {
+            exec_services.resume_dfn_frame();
+            unserved(EXEC_START_LINE);
+        }
+        if (!hosted_without_session) to_session();
+        // Hosted without a session there is nowhere to go back to.
+        system_error(SYSERR_NESTED_NOTHING);
+    }
+    if (!is_pocket_word(code_register.pocket) || !code_register.cursor) to_session();
+    start_line();
+}
+
+// Code 53: the line the session loop prepared.
+[[noreturn]] static void run_prepared_line() {
+    int pending = new_line_mode;
+    word vector = g_root[RW_TOKEN_VECTOR];
+    if (!pending && !is_pocket_word(vector) && !is_pocket_word(code_register.pocket)) to_session();
+    if (pending && pending != EXEC_START_LINE) {
+        new_line_mode = 0;
+        fast_longjmp(executor_resume, pending);
+    }
+    if (is_pocket_word(vector)) {
+        release_register(code_register);
+        code_register.pocket = vector;  // the count moves with it
+        g_root[RW_TOKEN_VECTOR] = 0;
+    }
+    if (!is_pocket_word(code_register.pocket)) to_session();
+    running_flag = 1;
+    uint64_t n = line_length(code_register.pocket);
+    uint64_t at = new_line_position ? uint64_t(new_line_position) : uint64_t(new_line_last_token);
+    if (at >= n) at = n ? n - 1 : 0;
+    code_register.cursor = line_data(code_register.pocket) + at;
+    pocket* top = si_top();
+    result_expected_saved = top && frame_class_of(top) == FC_CONTEXT && frame_kind(top) == CK_IMMEDIATE;
+    start_line();
+}
+
+[[noreturn]] static void first_entry() {
+    if (pending_startup_name && !suppress_startup_load) {
+        char16_t* name = pending_startup_name;
+        pending_startup_name = nullptr;
+        if (exec_services.load_startup) exec_services.load_startup(name, pending_startup_is_script);
+    }
+    fflush(stderr);
+    line_finished = 1;
+    to_session();
+}
+
+[[noreturn]] static void dispatch(int code) {
+    switch (code) {
+    case EXEC_OPERATOR_START:
+    case EXEC_OPERATOR_START2: {
+        SERVICE_OR_FAIL(operator_resume, code);
+        word f = PFUNCTION;
+        unsigned fn = is_pocket_word(f) ? unsigned(pword(as_pocket(f), 4)) : unsigned(f);
+        exec_services.operator_resume(0, fn);
+        result_check();
+        after_call();
+    }
+    case EXEC_CALL_FUNCTION: call_function_object();
+    case EXEC_RETURNED:
+    case EXEC_RETURNED_CHECKED:
+        result_check();
+        after_call();
+    case EXEC_VALUE:
+        result_check();
+        walk(STEP_VALUE);
+    case EXEC_FUNCTION:
+    function_step:
+        // the walk's function step: apply a pending function (its result
+        // becomes the right argument) or take Larg as the right argument, and
+        // the function just read becomes the pending one
+        walk(STEP_FUNCTION);
+    case EXEC_CONTINUE: walk(STEP_NONE);
+    case EXEC_OPERAND_13:
+    case EXEC_OPERAND_14: {
+        if (is_pocket_word(Rarg.pocket)) goto function_step;
+        SERVICE_OR_FAIL(operator_resume, code);
+        word f = PFUNCTION;
+        exec_services.operator_resume(0, is_pocket_word(f) ? unsigned(pword(as_pocket(f), 4)) : unsigned(f));
+        next_step();
+    }
+    case EXEC_DEFINED_NEXT:
+    case EXEC_DEFINED_FUTURE:
+        SERVICE_OR_FAIL(call_defined_function, code);
+        if (code == EXEC_DEFINED_FUTURE) {
+            SERVICE_OR_FAIL(thread_step, code);
+            exec_services.thread_step(code);
+        }
+        exec_services.call_defined_function(3);
+        unserved(code);
+    case EXEC_LINE_END:
+        if (!is_pocket_word(code_register.pocket)) to_session();
+        code_register.cursor = line_data(code_register.pocket) + line_length(code_register.pocket) - 1;
+        start_line();
+    case EXEC_DQ_RESUME: {
+        SERVICE_OR_FAIL(dq_resume, code);
+        int r = exec_services.dq_resume();
+        if (r == 3) {
+            pop_frame();
+            pocket* top = si_top();
+            if (top && frame_class_of(top) == FC_EVAL) si_discard_frame();
+        }
+        pocket* top = si_top();
+        if (is_operator_frame(top) && exec_services.operator_resume)
+            exec_services.operator_resume(1, frame_kind(top));
+        if (r == 3) walk(STEP_VALUE);
+        next_step();
+    }
+    case EXEC_THREAD_SERVICE:
+    case EXEC_THREAD_SERVICE2:
+    case EXEC_THREAD_SIGNAL:
+        SERVICE_OR_FAIL(thread_service, code);
+        exec_services.thread_service(code);
+        unserved(code);
+    case EXEC_THREAD_RESUME: {
+        SERVICE_OR_FAIL(thread_step, code);
+        exec_services.thread_step(code);
+        pocket* top = si_top();
+        if (top && frame_class_of(top) == FC_STATEMENTS) {
+            if (statement_list_advance()) start_line();
+            line_done();
+        }
+        SERVICE_OR_FAIL(call_defined_function, code);
+        exec_services.call_defined_function(3);
+        unserved(code);
+    }
+    case EXEC_NATIVE_CALLBACK_END:
+    case EXEC_NATIVE_CALLBACK_END2:
+        // The native-call layer restores the floating-point state, converts the
+        // result, pops the callback frame and checks the frame beneath.
+        SERVICE_OR_FAIL(native_callback_end, code);
+        exec_services.native_callback_end(code);
+        after_call();
+    case EXEC_THREAD_24:
+    case EXEC_THREAD_29:
+    case EXEC_THREAD_30:
+        SERVICE_OR_FAIL(thread_step, code);
+        exec_services.thread_step(code);
+        after_call();
+    case EXEC_DEFINED_MODE2:
+    case EXEC_DEFINED_MODE6:
+    case EXEC_DEFINED_MODE7:
+        SERVICE_OR_FAIL(call_defined_function, code);
+        exec_services.call_defined_function(code == EXEC_DEFINED_MODE2 ? 2 : code == EXEC_DEFINED_MODE6 ? 6 : 7);
+        unserved(code);
+    case EXEC_STATEMENT_START: start_line();
+    case EXEC_DOTTED_1:
+    case EXEC_DOTTED_3:
+    case EXEC_DOTTED_5:
+    case EXEC_DOTTED_6: {
+        SERVICE_OR_FAIL(dotted_walk, code);
+        int mode = code == EXEC_DOTTED_1 ? 1 : code == EXEC_DOTTED_3 ? 3 : code == EXEC_DOTTED_5 ? 5 : 6;
+        walk(exec_services.dotted_walk(mode));
+    }
+    case EXEC_NAMESPACE_STEP: {
+        pocket* top = si_top();
+        if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) {
+            SERVICE_OR_FAIL(dotted_walk, code);
+            walk(exec_services.dotted_walk(7));
+        }
+        walk(STEP_NONE);
+    }
+    case EXEC_OPERATOR_STEP:
+        SERVICE_OR_FAIL(operator_resume, code);
+        exec_services.operator_resume(1, si_top() ? frame_kind(si_top()) : 0);
+        next_step();
+    case EXEC_SESSION: to_session();
+    case EXEC_RUN_PREPARED: run_prepared_line();
+    case EXEC_DQ_AFTER_CALLBACK:
+        SERVICE_OR_FAIL(dq_resume_after_callback, code);
+        exec_services.dq_resume_after_callback();
+        SERVICE_OR_FAIL(operator_resume, code);
+        exec_services.operator_resume(1, si_top() ? frame_kind(si_top()) : 0);
+        next_step();
+    case EXEC_OPERATOR_TOP:
+        SERVICE_OR_FAIL(operator_resume, code);
+        exec_services.operator_resume(0, si_top() ? frame_kind(si_top()) : 0);
+        result_check();
+        after_call();
+    case EXEC_APPLY_PENDING:
+        apply_function(0);
+        after_call();
+    case EXEC_FORCE_DEFERRED:
+        SERVICE_OR_FAIL(force_deferred_items, code);
+        exec_services.force_deferred_items();
+        start_or_continue();
+    case EXEC_SHOW_RESULT:
+        show_value();
+        line_finished = 1;
+        to_session();
+    case EXEC_SELECTIVE_DONE:
+        strand_context = 1;
+        assign_target_pending = 0;
+        walk(STEP_VALUE);
+    case EXEC_ASSIGN_CONTINUE:
+        SERVICE_OR_FAIL(assign_continue, code);
+        exec_services.assign_continue();
+        unserved(code);
+    case EXEC_JOIN_DEFERRED:
+        if (exec_services.force_deferred_result) exec_services.force_deferred_result(63);
+        walk(STEP_VALUE);
+    case EXEC_JOIN: walk(STEP_VALUE);
+    case EXEC_FIRST_ENTRY: first_entry();
+    case EXEC_NESTED_END:
+    case EXEC_NESTED_END_LIST:
+    case EXEC_NESTED_END_STEP:
+        SERVICE_OR_FAIL(nested_execution_end, code);
+        exec_services.nested_execution_end(code);
+        parse_is_assign_token();
+        result_check();
+        after_call();
+    case EXEC_BYTECODE_START:
+    case EXEC_BYTECODE_RESUME:
+        SERVICE_OR_FAIL(bytecode_execute, code);
+        exec_services.bytecode_execute(code == EXEC_BYTECODE_START ? 0 : 3);
+        result_check();
+        after_call();
+    case EXEC_FOREIGN_CALL:
+    case EXEC_CALL_IN_EX:
+    case EXEC_FOREIGN_WAIT:
+    case EXEC_CALL_IN:
+    case EXEC_FOREIGN_WAIT2:
+        SERVICE_OR_FAIL(foreign_call, code);
+        exec_services.foreign_call(code);
+        unserved(code);
+    case EXEC_FOREIGN_DONE: {
+        SERVICE_OR_FAIL(foreign_call, code);
+        exec_services.foreign_call(code);
+        pocket* top = si_top();
+        if (is_operator_frame(top) && exec_services.operator_resume)
+            exec_services.operator_resume(1, frame_kind(top));
+        next_step();
+    }
+    case EXEC_LOAD_PENDING:
+    case EXEC_XLOAD_PENDING:
+        SERVICE_OR_FAIL(run_load_command, code);
+        exec_services.run_load_command(code == EXEC_XLOAD_PENDING);
+        signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+    case EXEC_LOAD_COMMAND:
+        SERVICE_OR_FAIL(load_workspace_command, code);
+        exec_services.load_workspace_command(1);
+        line_finished = 1;
+        to_session();
+    case EXEC_CLEAR_WS:
+    case EXEC_TEARDOWN:
+        SERVICE_OR_FAIL(ws_teardown, code);
+        exec_services.ws_teardown(code == EXEC_CLEAR_WS);
+        if (code == EXEC_CLEAR_WS) host_output_narrow("clear ws\n");
+        line_finished = 1;
+        to_session();
+    case EXEC_EXIT:
+        SERVICE_OR_FAIL(interpreter_exit, code);
+        exec_services.interpreter_exit(0, 1);
+        line_finished = 1;
+        to_session();
+    case EXEC_RESOLVE_PROPERTIES:
+        SERVICE_OR_FAIL(resolve_properties, code);
+        exec_services.resolve_properties(0);
+        start_or_continue();
+    case 0:
+    case EXEC_START_LINE: start_or_continue();
+    default:
+        // No part of the interpreter sends any other code: reaching here means
+        // the state was corrupted, and resuming a line blindly would run
+        // whatever the registers happen to hold.
+        unserved(code);
+    }
+}
+
+[[noreturn]] void immediate_execute(int nested, int initial_code) {
+    nested_entry = nested;
+    first_code = initial_code;
+    int code = setjmp(top_level_recovery_point);
+    if (code) {
+        host_call_in_progress = 0;
+        dispatch(code);
+    }
+    code = fast_setjmp(executor_resume);
+    if (code == 0) {
+        code = first_code;
+        first_code = 0;
+    }
+    dispatch(code);
+}
+
+[[noreturn]] void immediate_execute(int state_code) { immediate_execute(0, state_code); }

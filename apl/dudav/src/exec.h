@@ -1,25 +1,199 @@
 // Services of the top-level execution machine, the session line reader and the
-// error report that the interpreter-control code calls.
+// error report that the rest of the interpreter calls.
 #pragma once
 #include <cstdint>
 #include "error.h"
 #include "pocket.h"
 
-// Top-level state codes used across modules.
-constexpr int STATE_EXECUTE_PREPARED = 1;
-constexpr int STATE_BACK_TO_SESSION = 52;
-constexpr int STATE_EXECUTE_NEW_LINE = 53;
-constexpr int STATE_FIRST_ENTRY = 66;
+// ---- state codes ----
+// One code space serves the top-level recovery point and the executor resume
+// point; every subsystem that jumps to the machine uses these numbers.
+enum exec_code : int {
+    EXEC_START_LINE = 1,          // start or continue the line
+    EXEC_OPERATOR_START = 2,      // operator_resume mode 0 with PFUNCTION's code
+    EXEC_CALL_FUNCTION = 3,       // call the function object in PFUNCTION
+    EXEC_RETURNED = 7,            // a call returned: result check, then after call
+    EXEC_RETURNED_CHECKED = 8,
+    EXEC_VALUE = 9,               // result check, then Rslt is a step result 1
+    EXEC_FUNCTION = 10,           // apply a pending function, then next
+    EXEC_CONTINUE = 11,           // continue the walk at the cursor
+    EXEC_OPERAND_13 = 13,
+    EXEC_OPERAND_14 = 14,
+    EXEC_DEFINED_NEXT = 15,       // call_defined_function mode 3
+    EXEC_LINE_END = 17,           // cursor to the end of the line, start it
+    EXEC_DQ_RESUME = 18,
+    EXEC_THREAD_SERVICE = 19,
+    EXEC_THREAD_RESUME = 21,
+    EXEC_NATIVE_CALLBACK_END = 23,
+    EXEC_THREAD_24 = 24,
+    EXEC_NATIVE_CALLBACK_END2 = 25,
+    EXEC_THREAD_29 = 29,
+    EXEC_THREAD_30 = 30,
+    EXEC_THREAD_SERVICE2 = 31,
+    EXEC_OPERATOR_START2 = 32,
+    EXEC_DEFINED_MODE2 = 33,
+    EXEC_STATEMENT_START = 48,    // continue the walk with a statement-start reset
+    EXEC_DOTTED_1 = 49,
+    EXEC_DOTTED_3 = 50,
+    EXEC_OPERATOR_STEP = 51,      // operator_resume mode 1 with the top frame's kind
+    EXEC_SESSION = 52,            // back to the session
+    EXEC_RUN_PREPARED = 53,       // run the prepared line
+    EXEC_DQ_AFTER_CALLBACK = 54,
+    EXEC_OPERATOR_TOP = 55,       // operator_resume mode 0 with the top frame's kind
+    EXEC_APPLY_PENDING = 56,
+    EXEC_FORCE_DEFERRED = 57,
+    EXEC_SHOW_RESULT = 58,
+    EXEC_DEFINED_MODE6 = 59,
+    EXEC_SELECTIVE_DONE = 60,
+    EXEC_ASSIGN_CONTINUE = 61,
+    EXEC_JOIN_DEFERRED = 62,
+    EXEC_JOIN = 63,
+    EXEC_DOTTED_5 = 64,
+    EXEC_DOTTED_6 = 65,
+    EXEC_FIRST_ENTRY = 66,
+    EXEC_NESTED_END = 67,
+    EXEC_NESTED_END_LIST = 68,
+    EXEC_DEFINED_MODE7 = 69,
+    EXEC_THREAD_SIGNAL = 70,
+    EXEC_BYTECODE_START = 71,
+    EXEC_NESTED_END_STEP = 72,
+    EXEC_FOREIGN_CALL = 80,
+    EXEC_CALL_IN_EX = 81,
+    EXEC_FOREIGN_WAIT = 82,
+    EXEC_CALL_IN = 83,
+    EXEC_DEFINED_FUTURE = 84,
+    EXEC_BYTECODE_RESUME = 85,
+    EXEC_FOREIGN_DONE = 86,
+    EXEC_FOREIGN_WAIT2 = 87,
+    EXEC_NAMESPACE_STEP = 96,
+    EXEC_LOAD_PENDING = 240,
+    EXEC_XLOAD_PENDING = 241,
+    EXEC_LOAD_COMMAND = 242,
+    EXEC_CLEAR_WS = 243,
+    EXEC_EXIT = 244,
+    EXEC_RESOLVE_PROPERTIES = 245,
+    EXEC_TEARDOWN = 246,
+};
 
-// The machine: entered by long jumps with a state code; never returns.
+// Names the interpreter-control code already uses.
+constexpr int STATE_EXECUTE_PREPARED = EXEC_START_LINE;
+constexpr int STATE_BACK_TO_SESSION = EXEC_SESSION;
+constexpr int STATE_EXECUTE_NEW_LINE = EXEC_RUN_PREPARED;
+constexpr int STATE_FIRST_ENTRY = EXEC_FIRST_ENTRY;
+
+// System error raised when a state code reaches the machine that it has no
+// action for, or whose serving subsystem is absent (the code is the detail).
+constexpr int SYSERR_STATE_CODE = 44;
+// System error of a nested entry with nothing to resume while no session runs.
+constexpr int SYSERR_NESTED_NOTHING = 43;
+
+// ---- the machine ----
+// Entered by long jumps with a state code; never returns. nested: the entry
+// resumes the suspended work on top of the state indicator at its first
+// start-or-continue action.
+[[noreturn]] void immediate_execute(int nested, int initial_code);
 [[noreturn]] void immediate_execute(int state_code);
 extern fast_jmp_buf executor_resume;       // resume point of the running machine
 [[noreturn]] void jump_to_top_level(int state_code);
+// The statement end (⋄, : and the line start), called when the walk returns.
+// Returns only when a statement list moved the cursor to its next statement.
+void end_statement();
+// After a called function returned: VALUE ERROR when a result was expected
+// and none came.
+void result_check();
+// Bit 2: returning to the session skips the destructor and traversal run.
+extern uint32_t exit_flags_word;
+// The start-up item read at first entry (a workspace or script-file name).
+extern char16_t* pending_startup_name;
+extern int pending_startup_is_script;
+extern int suppress_startup_load;
+// Set while a host call into the interpreter runs; cleared at the top level.
+extern int host_call_in_progress;
+// 1 while a hosting program runs the interpreter without a session.
+extern int hosted_without_session;
 
-// Reads the next session line into the code register (tokenised) and returns
-// the state code with which it is to be executed.
-int session_next_line(int kind1_frame, int continuation);
-int print_error_report(uint32_t n, int token_pending);  // 1 when printed
+// Services of subsystems the machine dispatches to. Each stays empty until
+// its owner installs it; a state code whose service is empty cannot have been
+// sent by anyone and is a system error.
+struct machine_services {
+    void (*operator_resume)(int mode, unsigned kind_or_code);
+    void (*call_defined_function)(int mode);
+    void (*resume_defined_frame)();             // nested entry: the defined-function frame on top
+    void (*resume_dfn_frame)();                 // nested entry: the dfn frame on top
+    int (*dq_resume)();                         // 3: the frame on top is done
+    void (*dq_resume_after_callback)();
+    void (*thread_service)(int code);           // 19, 31, 70: does not return
+    void (*thread_step)(int code);              // codes 21, 24, 29, 30
+    void (*native_callback_end)(int code);      // codes 23, 25
+    int (*dotted_walk)(int mode);               // returns a step result
+    void (*assign_continue)();                  // never returns
+    void (*force_deferred_items)();             // code 57
+    void (*force_deferred_result)(int context); // deferred Rslt
+    void (*nested_execution_end)(int code);     // 67, 68, 72: leaves the value in Rslt or releases it
+    void (*bytecode_execute)(int mode);
+    void (*foreign_call)(int code);             // 80-83, 86, 87
+    void (*run_pending_destructors)(int reason);
+    void (*run_pending_traversals)(int reason);
+    void (*load_startup)(const char16_t* name, int script);
+    void (*run_load_command)(int xload);        // 240, 241: the pending name
+    void (*load_workspace_command)(int mode);   // 242
+    void (*ws_teardown)(int clear);             // 243, 246
+    void (*interpreter_exit)(int code, int from_session);  // 244
+    void (*resolve_properties)(int mode);       // 245
+    void (*quad_input_end)(int mode);           // frame kind 3
+    void (*execute_text_end)(int mode);         // frame kind 4
+    void (*wrap_derived_function)();            // a derived function left by a statement
+};
+extern machine_services exec_services;
+
+// ---- the session line reader ----
+// Reads the next session line, tokenised, into root word 36. quad_input: the
+// state indicator waits for evaluated input (⎕); resuming: no new prompt.
+// Returns 0 with a line, 1 when the input source has no input.
+int session_next_line(int quad_input, int resuming);
+// The session is ending (terminating, or end of file on redirected input):
+// signals the internal exit code 32770; otherwise returns.
+void session_ending_check();
+// Called by the input layer when its stream ends.
+void signal_eof_interrupt();
+extern int terminating_flag;
+// The session prints no six-blank indent before input and failing lines.
+int session_no_indent();
+extern int end_of_file_flag;
+// One trace line for the function frame on top: "name[n]" and the value in
+// Rarg, or → and the target line when branch is set.
+void session_trace_output(int branch, int64_t target_line);
+// Services the reader hands lines to: empty until their owners install them.
+struct reader_services {
+    // A line opening the definition editor (its tokens in Larg, its names in
+    // the axis register).
+    void (*line_editor_open)(int header_flags);
+    void (*link_control_structures)();          // the line's keywords, first to last
+    void (*type_into_input_line)(const char32_t* text, size_t length);
+};
+extern reader_services exec_reader_services;
+
+// ---- the error report ----
+// Writes the report of error n; returns 1 when the caller should treat the
+// error as a plain message (no failing line was shown, n below 1000).
+int print_error_report(uint32_t n, int caret_adjust);
+// The ⎕DM form (3 character vectors) of an error context record; counted.
+pocket* build_diagnostic_message(pocket* context, uint32_t n);
+// What the development tools show of one function frame.
+struct frame_description {
+    pocket* name_node;      // not counted; null when nothing displayable runs
+    pocket* space;          // the namespace that holds the function
+    int suspended;
+    int64_t line;
+    pocket* text;           // counted wchar32 vector of the current line, or null
+    int is_dfn;
+};
+// The name node of a definition (installed by the definitions code).
+extern pocket* (*function_value_node_hook)(pocket* definition);
+void describe_frame(pocket* frame, word code, word names, uint64_t token_offset,
+                    frame_description* out);
+
+// ---- shared with the tokeniser and the evaluator ----
 int tokenise_line();                                    // text in Rarg
 void evaluator_reset_flags();
 extern uint32_t running_flag;

@@ -9,6 +9,7 @@
 #include "exec.h"
 #include "root.h"
 #include "startup.h"
+#include "sysvars.h"
 #include "util.h"
 
 output_callback_fn output_callback = nullptr;
@@ -81,97 +82,25 @@ size_t host_output_string(const void* text, unsigned type) {
 size_t host_output_narrow(const char* text) { return host_output_string(text, ET_WCHAR8); }
 
 // ---- system variables ----
-// Where each system variable lives: 1 the namespace's record (root slot 13),
-// 2 the session holder (slot 11), 3 the workspace holder (slot 12); and the
-// item it takes there.
-struct sysvar_place { uint8_t holder, item; };
-static const sysvar_place sysvar_places[24] = {
-    {1, 0},  // 0 ⎕CT
-    {1, 1},  // 1 ⎕DIV
-    {1, 2},  // 2 ⎕IO
-    {3, 0},  // 3 ⎕LX
-    {1, 3},  // 4 ⎕PP
-    {2, 0},  // 5 ⎕PW
-    {1, 5},  // 6 ⎕RL
-    {1, 6},  // 7 ⎕RTL
-    {3, 1},  // 8 ⎕TRAP
-    {3, 2},  // 9 ⎕SM
-    {3, 3},  // 10 ⎕WSID
-    {0, 0},  // 11 ⎕
-    {0, 0},  // 12 ⍞
-    {2, 1},  // 13 ⎕SE
-    {0, 0},  // 14
-    {1, 4},  // 15 ⎕ML
-    {2, 2},  // 16 ⎕PATH
-    {1, 7},  // 17 ⎕WX
-    {1, 8},  // 18 ⎕USING
-    {1, 9},  // 19 ⎕AVU
-    {3, 4},  // 20 ⎕TNAME
-    {3, 5},  // 21 ⎕FR
-    {3, 6},  // 22 ⎕DCT
-    {0, 0},  // 23 ⎕DMX lives with the thread
-};
-
-uint64_t* sysvar_cell(int id) {
-    if (id < 0 || id >= 24 || sysvar_places[id].holder == 0) return nullptr;
-    static const int slots[4] = {0, RS_SYSVAR_RECORD, RS_SESSION_HOLDER, RS_WS_HOLDER};
-    word h = root_slot(slots[sysvar_places[id].holder]);
-    if (!is_pocket_word(h)) return nullptr;
-    pocket* rec = as_pocket(h);
-    uint64_t item = sysvar_places[id].item;
-    if (pocket_rank(rec) != 1 || item >= pocket_shape(rec)[0]) return nullptr;
-    return static_cast<uint64_t*>(pocket_data(rec)) + item;
-}
-
-// The value a system variable takes at CLEAR WS; 0 for those whose values
-// come with their owners.
-static word sysvar_default(int id) {
-    switch (id) {
-        case 0: return as_word(float_scalar(1e-14));
-        case 1: return as_word(add_ref(shared_zero()));
-        case 2: case 15: return as_word(add_ref(shared_one()));
-        case 4: return as_word(scalar_int_array(10));
-        case 5: return as_word(scalar_int_array(80));
-        case 7: return as_word(add_ref(shared_zero()));
-        case 17: return as_word(scalar_int_array(3));
-        case 3: case 16: return as_word(add_ref(shared_empty_char()));
-        case 10: return as_word(narrow_string_array("CLEAR WS"));
-        default: return 0;
-    }
-}
-
-static void sysvar_store(int id, word value) {
-    uint64_t* cell = sysvar_cell(id);  // after any allocation
-    if (!cell) { if (is_pocket_word(value)) _relpref(&value); return; }
-    word old = *cell;
-    *cell = value;
-    if (is_pocket_word(old)) _relpref(&old);
-}
+// The store itself is the system-variable module's; ⎕ and ⍞ are output.
+uint64_t* sysvar_cell(int id) { return sysvar_slot_quiet(id); }
 
 uint64_t assign_system_variable(int id) {
-    // The value is held on the temporaries stack while the variable is set, so
-    // that an error on the way releases it.
+    if (id != 11 && id != 12) {
+        sysvar_assign(id);
+        return Rarg.pocket;
+    }
+    // The value is held on the temporaries stack while it is shown, so that
+    // an error on the way releases it.
     temps_node hold;
     temps_push(&hold, as_pocket(Rarg.pocket));
     Rarg.pocket = 0;
     release_register(Rarg);
-    word v = hold.pocket;
-    if (id == 11) {
-        if (is_pocket_word(v)) {
-            Rarg.pocket = as_word(add_ref(as_pocket(hold.pocket)));
-            show_line_value(67);
-            release_register(Rarg);
-        }
-    } else if (id == 12) {
-        if (is_pocket_word(v)) {
-            Rarg.pocket = as_word(add_ref(as_pocket(hold.pocket)));
-            quote_quad_output();
-            release_register(Rarg);
-        }
-    } else if (is_pocket_word(v)) {
-        sysvar_store(id, as_word(add_ref(as_pocket(v))));
-    } else {
-        sysvar_store(id, sysvar_default(id));
+    if (is_pocket_word(hold.pocket)) {
+        Rarg.pocket = as_word(add_ref(as_pocket(hold.pocket)));
+        if (id == 11) show_line_value(67);
+        else quote_quad_output();
+        release_register(Rarg);
     }
     temps_pop(&hold);
     Rarg.pocket = hold.pocket;

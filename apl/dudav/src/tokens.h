@@ -56,3 +56,157 @@ enum token_code : unsigned {
 using token_handler = void (*)();
 extern token_handler monadic_handler_table[TK_HANDLER_CODES];
 extern token_handler dyadic_handler_table[TK_HANDLER_CODES];
+
+// ======================================================================
+// Token streams: the one internal form of APL source text.
+//
+// A tokenised line is a rank-1 wchar8 array: a 16-byte line header, then the
+// token bytes, the first always TK_EOL. Each token is written operand bytes
+// first and token byte last, so readers walk from the last byte backwards.
+// Token bytes below 112 are token codes; 112-255 are names (112 + index into
+// the line's name list, or the long form 112, hi, lo, TK_LONG).
+#include "root.h"
+
+// The stream being built or just built: root word 36 (the line register).
+#ifndef token_register
+#define token_register (g_root[RW_TOKEN_VECTOR])
+#endif
+
+// Line header fields (byte offsets within the array's data).
+constexpr unsigned LH_LABEL = 0;         // u16: name-list index of the label, 0xFFFF none
+constexpr unsigned LH_LAST_KEYWORD = 2;  // u16: record position of the last keyword's code byte
+constexpr unsigned LH_INDENT = 4;        // u32: leading blanks and tabs (0 when 256 or more)
+constexpr unsigned LH_BRACE_DEPTH = 8;   // u32: dfn nesting at the end of the line
+constexpr unsigned LH_PENDING = 12;      // u8: an :ElseIf/:Case/:CaseList clause still open
+constexpr unsigned LH_SCRIPT_CHECK = 13; // u8: keywords obey the class-script rules
+constexpr unsigned LH_CARRIED = 14;      // u16: passed through from the caller
+constexpr unsigned LINE_HEADER_BYTES = 16;
+constexpr unsigned LINE_CONTINUATION_BYTES = 8;  // header bytes 8-15: carried line to line
+// Keyword links count from the start of the array record: 32 bytes of record
+// header, then the line header, so the first token byte sits at 48.
+constexpr unsigned STREAM_RECORD_HEADER = 32;
+constexpr unsigned STREAM_FIRST_TOKEN = STREAM_RECORD_HEADER + LINE_HEADER_BYTES;
+
+// Name lists: a kind-2 pocket, entry count in flags bits 4-15, entries from
+// word 3: each a counted symbol node (a name), or a counted array that is the
+// value held by the shared-constant table (numbers, strings, comments,
+// unreadable text), so equal constants are one array.
+constexpr unsigned NAME_LIST_FIRST_ROOM = 144;
+constexpr unsigned NAME_LIST_MAX = 4095;
+inline uint64_t name_list_count(const pocket* l) { return (l->flags >> 4) & 0xFFF; }
+// The array of a constant entry; nullptr for a name (symbol node) entry.
+inline pocket* name_list_constant(pocket* entry) {
+    return (entry->flags & 0xF) == 1 ? nullptr : entry;
+}
+
+// Results of scan and tokenise_line.
+constexpr int SCAN_OK = 0;
+constexpr int SCAN_OPEN_CONSTRUCT = -1;  // the line leaves a dfn open (stream kept)
+constexpr int SCAN_TOO_MANY_NAMES = -2;  // "too many names" (stream released)
+constexpr int SCAN_OPEN_QUOTE = -3;      // "open quote error" (stream released)
+constexpr int SCAN_SCRIPT_REFUSED = -4;  // keyword refused by the class-script rules
+
+// Tokenises the text in Rarg (a character scalar or vector, left unchanged)
+// into token_register, entering names and constants in the name list held in
+// name_table_register. state: nullptr, or the 8 continuation bytes (header
+// bytes 8-15) of the previous line; flags: nullptr, or the caller's 256-word
+// dfn-flags array kept from line to line. Errors are signalled (LIMIT ERROR,
+// DOMAIN ERROR, WS FULL, INTERRUPT).
+int scan(const uint8_t* state, uint32_t* flags);
+// scan with no continuation. When name_table_register is empty a fresh name
+// list is made and trimmed afterwards; otherwise the caller trims its own
+// (trim_line_name_table) once the last line of the function is scanned.
+int tokenise_line();
+// A fresh, empty name list in name_table_register (the old one, with its
+// markers, is discarded first).
+void line_name_table_new();
+// Index of a symbol node in the current name list, adding it (and its marker)
+// when new; NAME_LIST_MAX when the list is full.
+uint64_t tokenise_name_index(pocket* node);
+
+// Character classes: token codes for glyphs, 112+ for the handler classes
+// ('p' digit, 'q' quote, 'r' ⎕, 's' name start, 't' colon, 'u' high minus,
+// 'v' meta-name glyph, 'w' lamp, 'x' diamond, 'y' dot, 'z' #, '{' ←,
+// '|' and '}' braces, '~' brackets), TK_ERR_UNI for anything unusable.
+uint8_t char_token_class(uint32_t c);
+
+// ---- stepping through streams ----
+// Position of the last byte of the token before the one whose token byte is
+// at q; w extra bytes stand before each TK_EOL inside function bodies.
+int64_t token_step_back(const uint8_t* stream, int64_t q, unsigned w);
+// Adds delta to every keyword link between start (the first TK_EOL) and last.
+void token_scan_back(uint8_t* start, uint8_t* last, int delta, unsigned w);
+
+// ---- names ----
+// element-type codes of text: 0/7 one byte, 8 two, 9 four; others: no text.
+uint64_t name_length(const void* text, unsigned type, uint64_t max_count);
+// kind: 0 #, 1 ##, 2 ⎕SE, 3 a name followed by a dot, 4 the last name.
+using name_path_step = const void* (*)(const void* start, uint64_t length, unsigned type, int kind,
+                                       void* user);
+uint64_t scan_name_path(const void* text, uint64_t length, unsigned type, name_path_step step, void* user);
+uint64_t name_path_length(const void* text, unsigned type, uint64_t length);
+int system_variable_id(const void* text, unsigned type, uint64_t length);
+inline bool is_dot_char(uint32_t c) { return c == '.'; }
+inline bool is_hash_char(uint32_t c) { return c == '#'; }
+
+// ---- numbers (text to number) ----
+enum parsed_number_kind : int { NUMBER_FLOAT = 0, NUMBER_COMPLEX = 1, NUMBER_DECIMAL = 2 };
+struct parsed_number {
+    int kind;
+    double re, im;
+    uint64_t dec[2];   // decimal128 (the decQuad layout) when kind is NUMBER_DECIMAL
+};
+// Reads one number at the start of text (APL form: ¯ for minus, E exponent,
+// J complex); repr 645 binary floats, 1287 decimals. Returns 0, or 22 nothing
+// readable, 34 out of range, 12 no memory; *taken is the characters used.
+int parse_number_text(parsed_number* out, const char32_t* text, uint64_t count, uint64_t* taken, int repr);
+
+// ---- idiom recognition ----
+// A tree of idiom symbol sequences, filled by the idiom code; empty (nullptr)
+// until then. result: -3 a candidate starts here, -2 restart, -1 nothing,
+// 0-255 an idiom ends here.
+struct idiom_node {
+    const idiom_node* first_child;
+    const idiom_node* next_sibling;
+    int result;
+    uint32_t ch;
+};
+extern const idiom_node* idiom_trie;
+
+// ---- class-script keywords ----
+// Asked, when a line's header has its script-check byte set, whether keyword
+// code may stand here; 0 refuses (scan then answers SCAN_SCRIPT_REFUSED).
+// Empty until the class-script code installs it: everything is allowed.
+extern int (*script_keyword_allowed_hook)(unsigned code);
+
+// ---- control-structure keyword table ----
+constexpr unsigned CTL_KEYWORD_COUNT = 64;
+struct ctl_keyword_record {
+    const char16_t* name;   // upper case; "dodgy" marks an internal entry
+    const char16_t* typed;  // the form printed for the token; "" when none
+    uint8_t code;
+    int8_t level_line;      // indentation change of the keyword's own line
+    int8_t level_after;     // indentation change of the lines after it
+    uint8_t attr19, attr20, attr21;
+    const char16_t* help;   // help topic, "" when none
+};
+extern const ctl_keyword_record ctl_keyword_table[CTL_KEYWORD_COUNT];
+void ctl_keyword_index_init();
+// By name when record->name is set (exact, upper case), else by record->code.
+bool ctl_keyword_lookup(ctl_keyword_record* record);
+unsigned ctl_keyword_typed_length(unsigned code);
+const char16_t* ctl_keyword_typed_form(unsigned code);
+void ctl_keyword_list();   // -> Rslt: the 54 typed forms that begin with a colon
+// Keyword codes the tokeniser writes itself.
+enum ctl_keyword_code : unsigned {
+    KW_ELSEIF = 3, KW_CASE = 15, KW_CASELIST = 16,
+    KW_CLAUSE_END = 17,      // end of an :ElseIf, :Case or :CaseList expression
+    KW_DFN_OPEN_BRACE = 27,
+    KW_GUARD = 28,           // a dfn guard's colon; an unknown :word outside dfns
+    KW_DFN_DIAMOND = 29,
+    KW_DFN_CLOSE = 30, KW_DFN_CLOSE_MONADIC_OP = 31, KW_DFN_CLOSE_DYADIC_OP = 32,
+    KW_DEFAULT_ALPHA = 33,   // ⍺←
+    KW_ERROR_GUARD = 34,     // ::
+    KW_DFN_LINE_OPEN = 35,   // end of a line that leaves a dfn open
+    KW_SCRIPT_FIRST = 43, KW_SCRIPT_LAST = 65,
+};

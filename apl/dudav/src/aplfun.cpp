@@ -1,0 +1,138 @@
+// Function application: the pending function in PFUNCTION is called on the
+// argument registers through the handler tables; namespace arguments pass the
+// per-code rule first. Also the per-code use tables of deferred values.
+#include <cstring>
+#include <initializer_list>
+#include "error.h"
+#include "evaluator.h"
+#include "heap.h"
+#include "exec.h"
+#include "names.h"
+
+namespace {
+
+// Which arguments each code reads (deferred values): bit 1 monadic right,
+// 2 left, 4 dyadic right, 8 property references read through their getter.
+struct use_table {
+    uint8_t mask[256];
+    uint8_t spaces[256];
+    use_table() {
+        for (unsigned c = 0; c < 256; c++) mask[c] = c >= 2 ? 15 : 0;
+        for (unsigned c : {0, 1, 13, 25, 26, 28, 29, 32, 34, 36, 51, 57, 59, 60, 62, 63, 82, 83}) mask[c] = 0;
+        for (unsigned c = 68; c <= 71; c++) mask[c] = 0;
+        for (unsigned c = 73; c <= 81; c++) mask[c] = 0;
+        for (unsigned c = 84; c <= 97; c++) mask[c] = 0;
+        for (unsigned c = 99; c <= 111; c++) mask[c] = 0;
+        for (unsigned c : {41, 55, 64, 65, 66, 67}) mask[c] = 2;
+        mask[98] = 4;
+        mask[33] = mask[50] = 8;
+        mask[37] = 9;
+        mask[42] = mask[43] = 10;
+        mask[58] = 13;
+        mask[31] = 14;
+        // namespace arguments: bits 1, 2, 4 pass as they are (monadic right,
+        // left, dyadic right); bits 16, 32, 64 enclose first
+        memset(spaces, 0, sizeof spaces);
+        for (unsigned c : {2, 3, 30, 31, 82, 83, 192, 206, 208}) spaces[c] = 0x07;
+        for (unsigned c : {0, 4, 5, 6, 7, 10, 19, 20, 21, 22, 23, 24, 98}) spaces[c] = 0x06;
+        for (unsigned c : {41, 42, 43, 51, 55, 58, 138, 140, 167, 172}) spaces[c] = 0x05;
+        for (unsigned c : {32, 36, 37, 50, 64, 65, 66, 67}) spaces[c] = 0x41;
+        for (unsigned c : {14, 35, 53, 54}) spaces[c] = 0x60;
+        for (unsigned c : {33, 34, 44, 52}) spaces[c] = 0x61;
+        for (unsigned c : {48, 122, 171, 203, 205, 207}) spaces[c] = 0x01;
+        for (unsigned c : {47, 136, 148, 158, 169, 170, 201}) spaces[c] = 0x02;
+    }
+};
+const use_table tables;
+
+// A namespace argument either passes as it is, is enclosed into a scalar, or
+// is refused.
+void namespace_argument(reg_slot& r, unsigned code, unsigned pass_bit) {
+    if (!is_space_value(r.pocket)) return;
+    uint8_t m = code < 256 ? tables.spaces[code] : 0;
+    if (m & pass_bit) return;
+    if (!(m & (pass_bit << 4))) signal_error(ERR_DOMAIN, 0, 0, "aplfun", __LINE__);
+    pocket* box = pocket_alloc(ET_NESTED, 0, 1);
+    static_cast<word*>(pocket_data(box))[0] = r.pocket;  // the reference moves in
+    r.pocket = as_word(box);
+    r.accessor = 0;
+}
+
+void squeeze_simple(reg_slot& r) {
+    if (is_pocket_word(r.pocket) && pocket_kind_of(as_pocket(r.pocket)) == KIND_SIMPLE_ARRAY)
+        squeeze_array(as_pocket(r.pocket));
+}
+
+// The function has no right argument: the derived-function binder takes it.
+// Operators and trains are not built yet; a primitive with only a value on
+// its left is a syntax error.
+[[noreturn]] void bind_without_right_argument() {
+    word f = PFUNCTION;
+    if (f < TK_FUNCTION_POCKET && is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "aplfun", __LINE__);
+    signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
+}
+
+}  // namespace
+
+uint8_t deferred_use_mask(unsigned code) { return code < 256 ? tables.mask[code] : 15; }
+uint8_t namespace_argument_mask(unsigned code) { return code < 256 ? tables.spaces[code] : 0; }
+
+// No futures, isolates or properties exist yet, so nothing is ever deferred.
+void force_deferred_value(word* slot, int use, int code, int context) {
+    if (!deferred_values_enabled) return;
+    signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
+}
+
+// Defined functions, dfns and derived functions come with later work.
+void call_function_object() { signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__); }
+
+int apply_function(int forced) {
+    word f = PFUNCTION;
+    if (!forced && !is_pocket_word(Rarg.pocket)) bind_without_right_argument();
+    if (f >= TK_FUNCTION_POCKET) call_function_object();
+    bool dyadic = is_pocket_word(Larg.pocket);
+    if (f < TK_FIRST_SYSFN) {
+        if (f == TK_LEFT_ARROW) value_wanted_flag = !statement_end_reached;
+        if (dyadic) {
+            namespace_argument(Larg, unsigned(f), 2);
+            namespace_argument(Rarg, unsigned(f), 4);
+            dyadic_handler_table[f]();
+        } else {
+            namespace_argument(Rarg, unsigned(f), 1);
+            monadic_handler_table[f]();
+        }
+    } else if (f <= TK_LAST_SYSFN) {
+        squeeze_simple(Rarg);
+        if (dyadic) {
+            squeeze_simple(Larg);
+            namespace_argument(Larg, unsigned(f), 2);
+            dyadic_handler_table[f]();
+        } else {
+            monadic_handler_table[f]();
+        }
+        release_register(Larg);
+        result_check();
+    } else {
+        // system operators and idiom records come with later work
+        signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
+    }
+    release_register(Larg);
+    PFUNCTION = 0;
+    release_register(Rarg);
+    return 0;
+}
+
+int parse_peek_token() {
+    word f = PFUNCTION;
+    // follow wrapper token pockets (code word 0) to what they hold
+    while (f >= TK_FUNCTION_POCKET) {
+        pocket* p = as_pocket(f);
+        if (pocket_kind_of(p) != KIND_TOKEN_POCKET || pword(p, 4) != 0 || (p->flags & 0x80)) return 0;
+        f = pword(p, 3);
+    }
+    if (f == TK_NONE) return 1;
+    bool slash_or_arrow = (f >= TK_SLASH && f <= TK_SLOPE_BAR) || f == TK_LEFT_ARROW;
+    if (!slash_or_arrow || is_pocket_word(Larg.pocket)) return 0;
+    unsigned next = *reinterpret_cast<const uint8_t*>(code_register.cursor);
+    return next != TK_JOT && next != TK_LEFT_ARROW && !token_ends_statement(reinterpret_cast<const uint8_t*>(code_register.cursor));
+}

@@ -1,0 +1,332 @@
+// The assignment driver: every arrow ends here. Names are stored by their
+// name class, name lists item by item, members through their namespace; the
+// indexed and selective forms are not served yet.
+#include <initializer_list>
+#include "accessor.h"
+#include "arith.h"
+#include "arrutil.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "host.h"
+#include "names.h"
+#include "si.h"
+#include "structural.h"
+#include "traverse.h"
+
+static const char* const SOURCE = "iass";
+constexpr int MSG_NAMECLASS = 6;
+constexpr unsigned CODE_ASSIGN = 58;
+constexpr unsigned CODE_QUALIFIED = 69, CODE_PROPERTY = 148, CODE_INSTANCE_MEMBER = 183,
+                   CODE_INSTANCE_MEMBER2 = 184;
+constexpr uint64_t TAG_DFN_RECORD = 0x5145;
+constexpr int TOKEN_LEFT = 3, TOKEN_CODE = 4, TOKEN_RIGHT = 5;
+constexpr int STATE_CONTINUE = 8, STATE_APPLY_PFUNCTION = 10;
+
+// Stores through external objects, properties, instances and isolates belong
+// to subsystems not built yet; they are refused, never half done.
+[[noreturn]] static void not_served(int line) { signal_error(ERR_NONCE, 0, 0, SOURCE, line); }
+
+static void clear_register(reg_slot& r) {
+    r.pocket = 0;
+    r.cursor = 0;
+    r.accessor = 0;
+}
+
+static void move_register(reg_slot& to, reg_slot& from) {
+    release_register(to);
+    to.pocket = from.pocket;
+    clear_register(from);
+}
+
+static unsigned kind_of(word v) { return is_pocket_word(v) ? pocket_kind_of(as_pocket(v)) : 16; }
+
+static bool is_wrapper_token(word v) {
+    return kind_of(v) == KIND_TOKEN_POCKET && pword(as_pocket(v), TOKEN_CODE) == 0 &&
+           pword(as_pocket(v), TOKEN_RIGHT) == 0;
+}
+
+// A namespace value: a reference, or a namespace that is attached and not
+// the null namespace.
+static bool is_namespace_value(word v) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if (is_namespace_ref(p)) return true;
+    return is_namespace_pocket(p) && !(ns_flags(p) & (NSF_UNATTACHED | NSF_NULL));
+}
+
+static unsigned namespace_class(word v) {
+    pocket* ns = space_of_ref(v);
+    return ns && (ns_flags(ns) & NSF_CLASS) ? NC_SPACE_LIKE : NC_NAMESPACE;
+}
+
+// ---- the end of every assignment ----
+static int assign_end() {
+    if (!value_wanted_flag) release_register(Rslt);
+    parse_is_assign_token();
+    return 0;
+}
+
+// ---- function values: their stored form ----
+static uint64_t unshare_token_visit(word* slot, uint64_t, uint64_t mask, word) {
+    if (kind_of(*slot) == KIND_TOKEN_POCKET) array_unshare(slot);
+    return mask;
+}
+
+// A link that holds a wrapper takes what the wrapper's first link holds.
+static uint64_t unwrap_token_visit(word* slot, uint64_t, uint64_t mask, word) {
+    if (kind_of(*slot) != KIND_TOKEN_POCKET) return mask;
+    for (int link : {TOKEN_LEFT, TOKEN_RIGHT}) {
+        word w = pword(as_pocket(*slot), link);
+        if (!is_wrapper_token(w)) continue;
+        word inner = pword(as_pocket(w), TOKEN_LEFT);
+        if (is_pocket_word(inner)) add_ref(as_pocket(inner));
+        pword(as_pocket(*slot), link) = inner;
+        release_word(w);  // the slot is re-read above, after any release
+    }
+    return mask;
+}
+
+// ---- names ----
+// The value slot of a name takes Rarg. A placeholder already there stands
+// for an external value and would be stored through.
+static void store_value(pocket* node, bool variable) {
+    word old = sn_value(node);
+    if (kind_of(old) == KIND_PLACEHOLDER) {
+        unsigned sub = placeholder_subtype(as_pocket(old));
+        if (!(variable && (sub == 24 || sub == 27 || sub == 28))) not_served(__LINE__);
+    }
+    add_ref(as_pocket(Rarg.pocket));
+    sn_value(node) = Rarg.pocket;
+    release_word(old);
+}
+
+// A namespace stored under a name: an ancestor of the current namespace is
+// held by its reference (no cycle of counts), any other by the namespace.
+static void store_namespace_value(word* larg) {
+    pocket* node = as_pocket(*larg);
+    word v = sn_value(node);
+    pocket* ns = space_of_ref(v);
+    word replacement = 0;
+    if (is_on_space_chain(ns)) {
+        if (is_namespace_pocket(as_pocket(v)) && is_pocket_word(pword(ns, NS_OWN_REF)))
+            replacement = pword(ns, NS_OWN_REF);
+    } else if (is_namespace_ref(as_pocket(v)) && ns) {
+        replacement = as_word(ns);
+    }
+    if (!replacement) return;
+    add_ref(as_pocket(replacement));
+    sn_value(node) = replacement;
+    release_word(v);
+}
+
+int assign_name(unsigned token_code) {
+    int f = function_value_flag;
+    function_value_flag = 0;
+    word v = Rarg.pocket;
+    pocket* node = as_pocket(Larg.pocket);
+    if (kind_of(v) == KIND_TOKEN_POCKET) {
+        word saved = PFUNCTION;
+        PFUNCTION = v;
+        int wraps = parse_peek_token();
+        PFUNCTION = saved;
+        if (wraps && pword(as_pocket(v), TOKEN_LEFT) != 0) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 500);
+    }
+    bool space = !f && is_namespace_value(v);
+    unsigned c = sn_class(node);
+    switch (c) {
+    case NC_VARIABLE:
+        if (f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 517);
+        store_value(node, true);
+        if (space) sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));
+        break;
+    case NC_UNDEFINED:
+        if (is_pocket_word(sn_value(node))) {
+            if (kind_of(sn_value(node)) != KIND_PLACEHOLDER) system_error(62);
+            if (f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 547);
+        }
+        node->flags &= ~SN_ATTR30;
+        store_value(node, false);
+        node = as_pocket(Larg.pocket);
+        if (space) {
+            store_namespace_value(&Larg.pocket);
+            sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));
+        } else {
+            sn_set_class(node, f == 0 ? NC_VARIABLE : f == 1 ? NC_FUNCTION : NC_OPERATOR);
+        }
+        break;
+    case NC_SYSTEM:
+        assign_system_variable(int(sn_sysvar_id(node)));
+        break;
+    case NC_PROPERTY:
+        if (f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 592);
+        not_served(__LINE__);
+    case NC_FUNCTION:
+    case NC_OPERATOR:
+        if (!f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 609);
+        store_value(node, false);
+        sn_set_class(as_pocket(Larg.pocket), f == 1 ? NC_FUNCTION : NC_OPERATOR);
+        break;
+    case NC_NAMESPACE:
+    case NC_SPACE_LIKE:
+        if (f) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 614);
+        store_value(node, false);
+        if (space) {
+            store_namespace_value(&Larg.pocket);
+            sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));
+        } else {
+            sn_set_class(as_pocket(Larg.pocket), NC_VARIABLE);
+        }
+        break;
+    default:
+        signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 629);
+    }
+    (void)token_code;  // deferred values are forced by the store once futures exist
+    // Name nodes belong to their namespace: the register's count is dropped
+    // without a release.
+    as_pocket(Larg.pocket)->ref_count--;
+    clear_register(Larg);
+    return f;
+}
+
+static int assign_to_name() {
+    if (assign_name(CODE_ASSIGN)) {
+        traverse_apply(unshare_token_visit, nullptr, &Rarg.pocket, TRAV_MASK_NESTED_TOKENS, 0);
+        traverse_apply(unwrap_token_visit, nullptr, &Rarg.pocket, TRAV_MASK_NESTED_TOKENS, 0);
+        if (value_wanted_flag) {
+            release_slot(&PFUNCTION);
+            PFUNCTION = Rarg.pocket;
+            clear_register(Rarg);
+            if (si_top() && frame_tag(si_top()) == TAG_COMPOSITION)
+                signal_error(ERR_SYNTAX, 0, 0, SOURCE, 122);
+            if (kind_of(PFUNCTION) == KIND_TOKEN_POCKET && pword(as_pocket(PFUNCTION), TOKEN_CODE) == 0) {
+                word wrapper = PFUNCTION;
+                word inner = pword(as_pocket(wrapper), TOKEN_LEFT);
+                if (is_pocket_word(inner)) add_ref(as_pocket(inner));
+                PFUNCTION = inner;
+                release_word(wrapper);
+            }
+            parse_is_assign_token();
+            return 1;
+        }
+    }
+    move_register(Rslt, Rarg);
+    return assign_end();
+}
+
+// ---- name lists: (A B C)←V ----
+static uint64_t count_of_value(word v) {
+    if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) return 1;
+    pocket* p = as_pocket(v);
+    return shape_product_checked(pocket_rank(p), p->w);
+}
+
+// Runs the list's assignments from the index in the strand frame on top.
+// `depth` is the frame count with that frame on top.
+static int strand_run(int64_t depth, bool resumed) {
+    for (;;) {
+        word* pl = frame_payload(si_top());
+        if (resumed) {
+            resumed = false;
+        } else {
+            if (pl[2] >= pl[3]) break;
+            array_item_at(&Larg.pocket, as_pocket(pl[0]), pl[2]);
+            pl = frame_payload(si_top());
+            array_item_at(&Rarg.pocket, as_pocket(pl[1]), pl[2]);
+            iass_assign(0);
+        }
+        release_register(Larg);
+        if (Rslt.pocket == 0)
+            move_register(Rslt, Rarg);
+        else
+            release_register(Rarg);
+        if (si_frame_count != depth) {
+            // the item's assignment left a frame of its own: the machine
+            // runs it and comes back through entry 1
+            if (!value_wanted_flag) release_register(Rslt);
+            fast_longjmp(executor_resume, STATE_CONTINUE);
+        }
+        release_register(Rslt);
+        frame_payload(si_top())[2]++;
+    }
+    release_register(Rslt);
+    word* pl = frame_payload(si_top());
+    Rslt.pocket = pl[1];  // the whole value is the assignment's value
+    pl[1] = 0;
+    pop_frame();
+    return assign_end();
+}
+
+static int strand_start() {
+    if (function_value_flag) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 153);
+    uint64_t names = count_of_value(Larg.pocket), values = count_of_value(Rarg.pocket);
+    if (names == 1 && values != 1) signal_error(ERR_LENGTH, 0, 0, SOURCE, 160);
+    if (values != 1 && pocket_is_array(as_pocket(Rarg.pocket))) {
+        acc_init(&left_accessor, &Larg.pocket, 0);
+        acc_init(&right_accessor, &Rarg.pocket, 0);
+        scalar_args_conform();
+    }
+    pocket* f = push_slots_frame(MK_STRAND_ASSIGN, 4, 2);
+    word* pl = frame_payload(f);
+    pl[0] = Larg.pocket;
+    pl[1] = Rarg.pocket;
+    pl[2] = 0;
+    pl[3] = names > values ? names : values;
+    clear_register(Larg);
+    clear_register(Rarg);
+    return strand_run(si_frame_count, false);
+}
+
+// ---- members: ns.name←V ----
+static int member_finish(int inner) {
+    pop_frame();
+    pop_space_frame();
+    if (inner) fast_longjmp(executor_resume, STATE_APPLY_PFUNCTION);
+    return 1;
+}
+
+int assign_member_target(int entry) {
+    if (entry == 1) return member_finish(0);
+    word code = pword(as_pocket(Larg.pocket), TOKEN_CODE);
+    if (code == CODE_PROPERTY || code == CODE_INSTANCE_MEMBER || code == CODE_INSTANCE_MEMBER2)
+        not_served(__LINE__);
+    if (code != CODE_QUALIFIED) return 0;
+    push_space_frame();
+    pocket* f = push_slots_frame(MK_MEMBER_ASSIGN, 1, 1);
+    frame_payload(f)[0] = Larg.pocket;  // the token moves into the frame
+    clear_register(Larg);
+    pocket* token = as_pocket(frame_payload(si_top())[0]);
+    word node = pword(token, TOKEN_LEFT);
+    add_ref(as_pocket(node));
+    Larg.pocket = node;
+    set_current_space(pword(as_pocket(frame_payload(si_top())[0]), TOKEN_RIGHT));
+    return member_finish(iass_assign(0));
+}
+
+// ---- the driver ----
+int iass_assign(int entry) {
+    switch (entry) {
+    case 0: break;
+    case 1: return strand_run(si_frame_count, true);
+    default: not_served(__LINE__);  // the indexed and property stores
+    }
+    word target = Larg.pocket;
+    switch (kind_of(target)) {
+    case KIND_TREE_NODE: return assign_to_name();
+    case KIND_ASSIGN_REF: not_served(__LINE__);  // indexed and selective assignment
+    case KIND_NESTED_ARRAY: return strand_start();
+    case KIND_TOKEN_POCKET:
+        if (!assign_member_target(0)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 436);
+        return 0;
+    case KIND_PLACEHOLDER: {
+        unsigned sub = placeholder_subtype(as_pocket(target));
+        if (sub == 14 || sub == 23) not_served(__LINE__);
+        signal_error(ERR_SYNTAX, 0, 0, SOURCE, 444);
+    }
+    default: signal_error(ERR_SYNTAX, 0, 0, SOURCE, 448);
+    }
+}
+
+void assign_handler() {
+    if (iass_assign(0)) fast_longjmp(executor_resume, STATE_APPLY_PFUNCTION);
+}

@@ -1,0 +1,178 @@
+// The session line reader: prompt, read, hand system commands and definition
+// lines on, tokenise the rest; the trace line and the end of the input.
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include "console_io.h"
+#include "exec.h"
+#include "heap.h"
+#include "host.h"
+#include "names.h"
+#include "root.h"
+#include "si.h"
+#include "startup.h"
+#include "syscmd.h"
+#include "util.h"
+
+int terminating_flag = 0;
+int end_of_file_flag = 0;
+reader_services exec_reader_services = {};
+
+// The session prints no six-blank indent: quiet mode at a console. A script
+// prints no prompt either, but its reports keep the indent of the session.
+int session_no_indent() { return quiet_mode == 0 && !in_script_mode(); }
+static bool prompt_wanted() { return quiet_mode != 0 && !in_script_mode(); }
+
+static bool input_is_redirected() { return !isatty(console_input_fd); }
+
+void session_ending_check() {
+    if (terminating_flag || (end_of_file_flag && input_is_redirected()))
+        signal_error(error_code_fatal_stream, 0, 0, "iofun", __LINE__);
+}
+
+void signal_eof_interrupt() {
+    end_of_file_flag = 1;
+    terminating_flag = 1;
+    // A script or redirected input ends the session quietly.
+    if (in_script_mode() || input_is_redirected()) {
+        console_output_flush();
+        signal_exit_request(0);
+    }
+    signal_error(1005, 0, 0, "iofun", __LINE__);
+}
+
+static void prompt(int quad_input) {
+    reset_interrupt_state();
+    if (quad_input) host_output_string(u"⎕:\n", ET_WCHAR16);
+    if (prompt_wanted()) host_output_narrow("      ");
+}
+
+// A line the tokeniser refused is offered again for correction where the
+// session can type it back; a console cannot, so it prompts anew.
+static bool offer_again(const char32_t* text, size_t n) {
+    if (!exec_reader_services.type_into_input_line) return false;
+    exec_reader_services.type_into_input_line(text, n);
+    return true;
+}
+
+// Characters 0 inside the line are kept: the line is counted, not terminated.
+static void line_to_rarg(const char32_t* text, size_t n) {
+    pocket* p = pocket_alloc(ET_WCHAR32, 1, uint64_t(n));
+    // The input text lives outside the heap: the allocation cannot move it.
+    memcpy(pocket_data(p), text, n * sizeof(char32_t));
+    release_register(Rarg);
+    Rarg.pocket = as_word(p);
+}
+
+int session_next_line(int quad_input, int resuming) {
+    bool fresh_prompt = !resuming;
+    for (;;) {
+        if (fresh_prompt) prompt(quad_input);
+        fresh_prompt = true;
+        release_register(Rarg);
+        session_ending_check();
+        long got = line_input_callback ? line_input_callback(0) : -1;
+        if (got < 0) return 1;
+        size_t n = size_t(got);
+        const char32_t* t = input_line_text;
+        size_t i = 0;
+        while (i < n && (t[i] == ' ' || t[i] == '\t')) i++;
+        if (i == n) continue;  // an empty line: a new prompt, nothing runs
+        if (t[i] == ')') {
+            reset_interrupt_state();
+            if (system_command_dispatch(t + i, n - i) == 0) {
+                fresh_prompt = false;
+                continue;
+            }
+            if (g_debug_flags & 0xC0) heap_check_all(0);
+            else if (g_debug_flags & 0x300) heap_scan_namespaces(0);
+            continue;
+        }
+        char32_t first = t[i];
+        line_to_rarg(t, n);
+        discard_line_name_table();
+        int status = tokenise_line();
+        if (status != 0) {
+            if (status == -3) host_output_narrow("open quote error\n");
+            else if (status == -2) host_output_narrow("too many names\n");
+            discard_line_name_table();
+            release_slot(&g_root[RW_TOKEN_VECTOR]);
+            release_register(Rarg);
+            // input_line_text is still the refused line: nothing has read since.
+            if (offer_again(input_line_text, n)) fresh_prompt = false;
+            continue;
+        }
+        release_register(Rarg);
+        pocket* top = si_top();
+        bool in_dfn = top && is_dfn_frame(top);
+        if (first == U'∇' && !in_dfn && exec_reader_services.line_editor_open) {
+            // The editor takes the line's tokens in Larg and its names in the
+            // axis register; what it leaves is released here.
+            release_register(Larg);
+            Larg.pocket = g_root[RW_TOKEN_VECTOR];
+            g_root[RW_TOKEN_VECTOR] = 0;
+            exec_reader_services.line_editor_open(0);
+            release_register(Larg);
+            discard_line_name_table();
+            if (g_debug_flags & 0xC0) heap_check_all(0);
+            continue;
+        }
+        if (exec_reader_services.link_control_structures) exec_reader_services.link_control_structures();
+        return 0;
+    }
+}
+
+// ---- the trace line ----
+
+static size_t append_ascii(char16_t* out, size_t at, size_t cap, const char* s) {
+    for (; *s && at < cap; s++) out[at++] = char16_t(*s);
+    return at;
+}
+
+// "name[n]" for the function frame on top, then the value in Rarg or → and
+// the target line, through the session display.
+void session_trace_output(int branch, int64_t target_line) {
+    temps_node keep;
+    temps_push(&keep, nullptr);
+    keep.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    release_register(Rslt);
+
+    char16_t label[160];
+    size_t n = 0;
+    int64_t line = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) != FC_CONTEXT) continue;
+        line = int64_t(pword(f, CF_LINE));
+        word fn = pword(f, CF_FUNCTION);
+        if (is_pocket_word(fn) && pocket_kind_of(as_pocket(fn)) == KIND_TREE_NODE) {
+            pocket* node = as_pocket(fn);
+            if (node->flags & SN_WIDE) {
+                for (const char16_t* s = sn_name(node); *s && n < 120; s++) label[n++] = *s;
+            } else {
+                for (const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node)); *s && n < 120; s++)
+                    label[n++] = *s;
+            }
+        }
+        break;
+    }
+    char digits[48];
+    snprintf(digits, sizeof digits, "[%lld] ", static_cast<long long>(line));
+    n = append_ascii(label, n, 150, digits);
+    host_output_counted(label, ET_WCHAR16, n);
+    if (branch) {
+        char16_t arrow[40];
+        size_t k = 0;
+        arrow[k++] = u'→';
+        snprintf(digits, sizeof digits, "%lld\n", static_cast<long long>(target_line));
+        k = append_ascii(arrow, k, 40, digits);
+        host_output_counted(arrow, ET_WCHAR16, k);
+    } else if (is_pocket_word(Rarg.pocket)) {
+        show_line_value(0);
+    } else {
+        host_output_narrow("\n");
+    }
+    release_register(Rslt);
+    Rslt.pocket = keep.pocket;
+    temps_pop(&keep);
+}

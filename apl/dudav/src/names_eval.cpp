@@ -1,0 +1,110 @@
+// Name evaluation: what a name token stands for (a value, a function, an
+// operator or an assignment target) by its symbol entry, and whether the
+// token just read makes the next name a target.
+#include "accessor.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "names.h"
+#include "si.h"
+
+pocket* variable_value(pocket* symbol) {
+    word v = sn_value(symbol);
+    if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
+    pocket* p = add_ref(as_pocket(v));
+    if (pocket_kind_of(p) == KIND_PLACEHOLDER) {
+        // values of external objects are fetched when read; futures and the
+        // .NET kinds 24, 27 and 28 stay as they are
+        unsigned sub = placeholder_subtype(p);
+        if (sub != 24 && sub != 27 && sub != 28) {
+            temps_node hold;
+            temps_push(&hold, p);
+            resolve_value_pocket(&hold.pocket, 0, 1);
+            temps_pop(&hold);
+            p = as_pocket(hold.pocket);
+        }
+    }
+    return p;
+}
+
+static int target_entry(pocket* symbol) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(add_ref(symbol));
+    return STEP_VALUE;
+}
+
+int evaluate_name(pocket* symbol, int allow_path, int not_call) {
+    symbol = follow_links(symbol);
+    value_is_item = 1;
+    switch (sn_class(symbol)) {
+        case NC_UNDEFINED:
+            if (assign_target_pending) return target_entry(symbol);
+            // the ⎕PATH and parent searches come with namespaces in functions
+            signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
+        case NC_LABEL:
+        case NC_VARIABLE:
+        case NC_PROPERTY: {
+            if (assign_target_pending) return target_entry(symbol);
+            pocket* v = variable_value(symbol);
+            release_register(Rslt);
+            Rslt.pocket = as_word(v);
+            return STEP_VALUE;
+        }
+        case NC_FUNCTION:
+        case NC_METHOD:
+        case NC_OPERATOR:
+            // A target here is a change of name class, which the assignment
+            // reports; calling functions comes with their definitions.
+            if (assign_target_pending) return target_entry(symbol);
+            signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+        case NC_NAMESPACE:
+        case NC_SPACE_LIKE: {
+            if (assign_target_pending) return target_entry(symbol);
+            pocket* ns = space_of_ref(sn_value(symbol));
+            if (!ns) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
+            release_register(Rslt);
+            Rslt.pocket = as_word(add_ref(ns));
+            return STEP_VALUE;
+        }
+        default: signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+    }
+}
+
+void parse_is_assign_token() {
+    word t = next_token_register;
+    if (t == TK_LEFT_ARROW || t == 298 || t == 303 || t == 316) {
+        assign_target_pending = 1;
+        return;
+    }
+    if (t != TK_AXIS) {
+        assign_target_pending = 0;
+        return;
+    }
+    // [ : the bracket frame keeps whether the bracket is an assignment target
+    bool skip = PFUNCTION == TK_AXIS;
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) != FC_EVAL) continue;
+        if (skip) {
+            skip = false;
+            continue;
+        }
+        if (frame_kind(f) != 2) break;
+        assign_target_pending = (pword(f, EF_UNSET) >> 1) & 1;
+        return;
+    }
+    signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+}
+
+// Names of a line are entries of the namespace that was current when it was
+// tokenised; one read in another namespace is looked up again there.
+pocket* relookup_symbol(pocket* symbol) {
+    if (sn_class(symbol) == NC_SYSTEM || node_owner_space(symbol) == current_space()) return symbol;
+    pocket* again = lookup_node_name(new_symbol_node, symbol);
+    return again ? again : symbol;
+}
+
+void result_before_niladic() {
+    if (PFUNCTION || is_pocket_word(Larg.pocket)) return;
+    if (token_ends_statement(reinterpret_cast<const uint8_t*>(code_register.cursor)))
+        result_expected = result_expected_saved;
+}

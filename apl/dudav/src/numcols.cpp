@@ -1,0 +1,304 @@
+// Number columns: measuring numbers into column descriptors so that a column
+// shares one form and aligns on decimal points and exponents, writing them
+// back out at exactly the column's width, and the number settings.
+#include <cmath>
+#include <cstring>
+#include "display.h"
+#include "error.h"
+
+display_number_settings_t display_number_settings = {u'.', 0, HIGH_MINUS, u' ', 10, 0};
+
+void display_settings_reset() {
+    display_number_settings.decimal_point = u'.';
+    display_number_settings.separator = 0;
+    display_number_settings.minus = HIGH_MINUS;
+    display_number_settings.fill = u' ';
+}
+
+// The screen manager's field formats: 6 point and comma, 7 comma point, 8
+// comma point with period separator.
+void display_settings_for_field(int code) {
+    int c = code >= 10 ? code / 10 : code;
+    switch (c) {
+    case 6: display_number_settings.decimal_point = u'.'; display_number_settings.separator = u','; break;
+    case 7: display_number_settings.decimal_point = u','; display_number_settings.separator = 0; break;
+    case 8: display_number_settings.decimal_point = u','; display_number_settings.separator = u'.'; break;
+    default: display_number_settings.decimal_point = u'.'; display_number_settings.separator = 0; break;
+    }
+    display_number_settings.minus = u'-';
+    display_number_settings.field_format = code;
+}
+
+static inline int pp() { return display_pp < 1 ? 1 : display_pp; }
+
+static inline bool exact_int32(double x) {
+    return x >= -2147483648.0 && x <= 2147483647.0 && x == double(int32_t(x));
+}
+
+static inline unsigned integer_chars(int64_t v) {
+    uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    unsigned n = 1;
+    while (u >= 10) { u /= 10; n++; }
+    return n + (v < 0 ? 1 : 0);
+}
+
+static inline unsigned cap63(int v) { return v < 0 ? 0 : v > 63 ? 63 : unsigned(v); }
+static inline unsigned cap15(int v) { return v < 0 ? 0 : v > 15 ? 15 : unsigned(v); }
+static inline unsigned umax(unsigned a, unsigned b) { return a > b ? a : b; }
+
+static inline void update_width(pocket* node, uint64_t c) {
+    uint64_t cw = content_width(entry_format(node, c), entry_imag(node, c));
+    if (entry_width(node, c) < cw) entry_width(node, c) = cw;
+}
+
+static void merge_real(pocket* node, uint64_t c, const number_text_measure& m) {
+    uint32_t f = entry_format(node, c);
+    unsigned i = umax(cf_int(f), cap63(m.int_width));
+    unsigned fr = umax(cf_frac(f), cap63(m.frac_width));
+    unsigned e = umax(cf_exp(f), cap15(m.exp_width));
+    entry_format(node, c) = (f & 0xFFFFu) | i << 16 | fr << 22 | e << 28;
+}
+
+static void merge_imag(pocket* node, uint64_t c, const number_text_measure& m) {
+    uint32_t g = entry_imag(node, c);
+    unsigned i = umax(ci_int(g), cap63(m.int_width));
+    unsigned fr = umax(ci_frac(g), cap63(m.frac_width));
+    unsigned e = umax(ci_exp(g), cap15(m.exp_width));
+    entry_imag(node, c) = (g & ~0xFFFFu) | i | fr << 6 | e << 12;
+}
+
+// Powers of ten up to the largest precision a double carries.
+static const double power_of_ten[18] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+
+void needs_exponent_real(pocket* node, uint64_t c, double x, int imaginary) {
+    double a = std::fabs(x);
+    int k = pp() > 17 ? 17 : pp();
+    if (x == 0 || !(a < 1e-6 || a >= power_of_ten[k])) return;
+    if (imaginary) {
+        uint32_t g = entry_imag(node, c);
+        if (!ci_exp(g)) entry_imag(node, c) = g | 1u << 12;
+    } else {
+        uint32_t f = entry_format(node, c);
+        if (!cf_exp(f)) entry_format(node, c) = f | 1u << 28;
+    }
+}
+
+void needs_exponent_decimal(pocket* node, uint64_t c, const decQuad& x) {
+    if (dq_is_zero(x) || dq_is_nan(x)) return;
+    char digits[36];
+    int point, negative;
+    dec_precision_digits(x, 34, &point, &negative, digits);
+    // the value is 0.d × 10^point: below 1E¯6 or at least 10^⎕PP
+    if (point < -5 || point > pp()) {
+        uint32_t f = entry_format(node, c);
+        if (!cf_exp(f)) entry_format(node, c) = f | 1u << 28;
+    }
+}
+
+void set_integer_width(pocket* node, uint64_t c, unsigned n) {
+    uint32_t f = entry_format(node, c);
+    if (cf_int(f) < n) entry_format(node, c) = (f & ~(63u << 16)) | cap63(int(n)) << 16;
+    update_width(node, c);
+}
+
+void measure_integer(pocket* node, uint64_t c, int64_t v) {
+    entry_format(node, c) |= CF_MEASURED | CF_NUMERIC;
+    set_integer_width(node, c, integer_chars(v));
+}
+
+void measure_real(pocket* node, uint64_t c, double x) {
+    entry_format(node, c) |= CF_MEASURED | CF_NUMERIC;
+    uint32_t f = entry_format(node, c);
+    if (!cf_exp(f) && exact_int32(x)) {
+        set_integer_width(node, c, integer_chars(int64_t(x)));
+        return;
+    }
+    number_text_measure m;
+    double_to_text(x, pp(), cf_exp(f) != 0, 0, &m, u'.', HIGH_MINUS);
+    merge_real(node, c, m);
+    update_width(node, c);
+}
+
+void measure_complex(pocket* node, uint64_t c, double re, double im) {
+    entry_format(node, c) |= (im != 0 || std::isnan(im)) ? CF_COMPLEX : CF_MEASURED;
+    entry_format(node, c) |= CF_NUMERIC;
+    uint32_t f = entry_format(node, c);
+    if (!cf_exp(f) && exact_int32(re) && im == 0) {
+        set_integer_width(node, c, integer_chars(int64_t(re)));
+        return;
+    }
+    measure_real(node, c, re);
+    number_text_measure m;
+    double_to_text(im, pp(), ci_exp(entry_imag(node, c)) != 0, 0, &m, u'.', HIGH_MINUS);
+    merge_imag(node, c, m);
+    update_width(node, c);
+}
+
+void measure_decimal(pocket* node, uint64_t c, const decQuad& x) {
+    entry_format(node, c) |= CF_MEASURED | CF_NUMERIC;
+    uint32_t f = entry_format(node, c);
+    int32_t v;
+    if (!cf_exp(f) && dq_is_whole32(x, &v)) {
+        set_integer_width(node, c, integer_chars(v));
+        return;
+    }
+    dq_context()->status = 0;  // the whole-number test may have noted an invalid operation
+    number_text_measure m;
+    dec_to_text(x, pp(), cf_exp(f) != 0, 0, &m, u'.', HIGH_MINUS);
+    merge_real(node, c, m);
+    update_width(node, c);
+}
+
+// ---- writers ----
+
+static inline void put_text(const char16_t* t, int n, int colour) {
+    for (int i = 0; i < n; i++) display_put_char(t[i], colour);
+}
+
+static inline uint64_t sub0(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+uint64_t write_integer(pocket* node, uint64_t c, int64_t v, int colour) {
+    if (display_number_settings.field_format) {
+        return write_real(node, c, double(v), 5);
+    }
+    uint32_t f = entry_format(node, c);
+    uint64_t w = entry_width(node, c), cw = content_width(f, entry_imag(node, c));
+    unsigned n = integer_chars(v);
+    display_put_fill(sub0(w, cw) + sub0(cf_int(f), n));
+    if (v < 0) display_put_char(display_number_settings.minus, 5);
+    char tmp[24];
+    int k = 0;
+    uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    do tmp[k++] = char('0' + u % 10); while (u /= 10);
+    while (k) display_put_char(uint32_t(tmp[--k]), 5);
+    return sub0(cw, umax(cf_int(f), n));
+}
+
+// Writes the text after the column's leading padding; returns the trailing count.
+static uint64_t align_number_text(pocket* node, uint64_t c, const char16_t* text,
+                                  const number_text_measure& m, int colour) {
+    uint32_t f = entry_format(node, c);
+    uint64_t w = entry_width(node, c), cw = content_width(f, entry_imag(node, c));
+    uint64_t pad = sub0(cf_int(f), uint64_t(m.int_width));
+    display_put_fill(sub0(w, cw) + pad);
+    put_text(text, m.length, colour);
+    return sub0(cw, uint64_t(m.length) + pad);
+}
+
+static inline int min_decimals_of(uint32_t f) {
+    return cf_exp(f) && cf_frac(f) ? int(cf_frac(f)) - 1 : 0;
+}
+
+uint64_t write_real(pocket* node, uint64_t c, double x, int colour) {
+    uint32_t f = entry_format(node, c);
+    number_text_measure m;
+    const char16_t* t = double_to_text(x, pp(), cf_exp(f) != 0, min_decimals_of(f), &m,
+                                       display_number_settings.decimal_point, display_number_settings.minus);
+    return align_number_text(node, c, t, m, colour);
+}
+
+uint64_t write_complex(pocket* node, uint64_t c, double re, double im, int colour) {
+    uint32_t f = entry_format(node, c), g = entry_imag(node, c);
+    if (im == 0) {
+        if (!cf_exp(f) && exact_int32(re)) return write_integer(node, c, int64_t(re), colour);
+        return write_real(node, c, re, colour);
+    }
+    const char16_t minus = display_number_settings.minus, dp = display_number_settings.decimal_point;
+    char16_t text[44];
+    number_text_measure m;
+    memcpy(text, double_to_text(re, pp(), cf_exp(f) != 0, min_decimals_of(f), &m, dp, minus), sizeof text);
+    uint64_t w = entry_width(node, c), cw = content_width(f, g);
+    display_put_fill(sub0(w, cw) + sub0(cf_int(f), uint64_t(m.int_width)));
+    int i = 0;
+    while (i < m.length && text[i] != u'E') display_put_char(text[i++], colour);
+    int own_frac = m.frac_width;
+    if (int(cf_frac(f)) > own_frac) {
+        if (own_frac == 0) { display_put_char(dp, colour); own_frac = 1; }
+        for (; own_frac < int(cf_frac(f)); own_frac++) display_put_char(u'0', colour);
+    }
+    if (cf_exp(f)) {
+        display_put_char(u'E', colour);
+        int j = i + 1;
+        int neg = j < m.length && text[j] == minus;
+        if (neg) display_put_char(minus, colour), j++;
+        int digits = m.length - j;
+        for (int z = 1 + neg + digits; z < int(cf_exp(f)); z++) display_put_char(u'0', colour);
+        while (j < m.length) display_put_char(text[j++], colour);
+    }
+    display_put_char(u'J', colour);
+    int iexp = ci_exp(g) != 0;
+    const char16_t* t = double_to_text(im, pp(), iexp, iexp && ci_frac(g) ? int(ci_frac(g)) - 1 : 0, &m, dp, minus);
+    int j = 0;
+    if (t[0] == minus) display_put_char(t[j++], colour);
+    uint64_t zeros = sub0(ci_int(g), uint64_t(m.int_width));
+    for (uint64_t z = 0; z < zeros; z++) display_put_char(u'0', colour);
+    while (j < m.length) display_put_char(t[j++], colour);
+    return sub0(uint64_t(ci_int(g)) + ci_frac(g) + ci_exp(g), uint64_t(m.length) + zeros);
+}
+
+uint64_t write_decimal(pocket* node, uint64_t c, const decQuad& x, int colour) {
+    uint32_t f = entry_format(node, c);
+    int32_t v;
+    if (!cf_exp(f) && dq_is_whole32(x, &v)) return write_integer(node, c, v, colour);
+    dq_context()->status = 0;  // the whole-number test may have noted an invalid operation
+    number_text_measure m;
+    const char16_t* t = dec_to_text(x, pp(), cf_exp(f) != 0, min_decimals_of(f), &m,
+                                    display_number_settings.decimal_point, display_number_settings.minus);
+    return align_number_text(node, c, t, m, colour);
+}
+
+// ---- the screen manager's numeric cells ----
+
+// Digits of a double already scaled into [0, 10): ⎕PP digits, each nudged up
+// by a small correction so that binary noise below a digit does not show.
+const char* digits_for_screen(double x, char** end) {
+    static char buffer[40];
+    static const double correction[10] = {0, 0, 1e-15, 1.58e-15, 2e-15, 2.32e-15, 2.58e-15, 2.8e-15, 3e-15, 3.16e-15};
+    int n = pp() > 34 ? 34 : pp();
+    char* last = buffer;
+    for (int i = 0; i < n; i++) {
+        x += 3.45e-15;
+        int d = int(x);
+        if (d > 9) d = 9;
+        if (d < 0) d = 0;
+        buffer[i] = char('0' + d);
+        if (d) last = buffer + i;
+        x = (x + correction[d] - d) * 10;
+    }
+    buffer[n] = 0;
+    if (end) *end = last;
+    return buffer;
+}
+
+void write_real_grouped(pocket* node, uint64_t c, double x, int colour) {
+    uint32_t f = entry_format(node, c);
+    number_text_measure m;
+    char16_t text[44];
+    const char16_t dp = display_number_settings.decimal_point, minus = display_number_settings.minus;
+    const char16_t sep = display_number_settings.separator;
+    memcpy(text, double_to_text(x, pp(), cf_exp(f) != 0, min_decimals_of(f), &m, dp, minus), sizeof text);
+    int j = 0;
+    int neg = text[0] == minus;
+    int digits = m.int_width - neg;
+    int groups = sep && digits > 3 && !cf_exp(f) ? (digits - 1) / 3 : 0;
+    uint64_t written = 0;
+    uint64_t lead = sub0(cf_int(f), uint64_t(m.int_width) + groups);
+    display_put_fill(lead);
+    written += lead;
+    if (neg) display_put_char(text[j++], colour), written++;
+    for (int k = 0; k < digits; k++) {
+        if (groups && k > 0 && (digits - k) % 3 == 0) display_put_char(sep, colour), written++;
+        display_put_char(text[j++], colour), written++;
+    }
+    int own_frac = 0;
+    while (j < m.length) {
+        if (text[j] == dp || own_frac) own_frac++;
+        display_put_char(text[j++], colour), written++;
+    }
+    if (cf_frac(f) && !cf_exp(f)) {
+        if (own_frac == 0) display_put_char(dp, colour), written++, own_frac = 1;
+        for (; own_frac < int(cf_frac(f)); own_frac++) display_put_char(u'0', colour), written++;
+    }
+    display_put_fill(sub0(entry_width(node, c), written));
+}

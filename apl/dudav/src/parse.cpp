@@ -1,0 +1,453 @@
+// The evaluator's walk: reads a statement's tokens from right to left, one
+// token a step, keeping everything pending in the registers and in frames on
+// the state indicator, so the machine's own stack never grows with the line.
+#include <cstring>
+#include "error.h"
+#include "evaluator.h"
+#include "sysvars.h"
+#include "heap.h"
+#include "exec.h"
+#include "host.h"
+#include "names.h"
+#include "si.h"
+
+uint8_t evaluator_cells[24];
+uint8_t function_statement = 0;
+word deferred_values_enabled = 0;
+uint8_t value_wanted_flag = 0, function_value_flag = 0, deferred_items_flag = 0;
+word axis_register = 0;
+uint8_t statement_end_reached = 0;
+
+// Bit k of the packed form is cell k; only the first nineteen cells travel.
+constexpr int PACKED_CELLS = 19;
+uint32_t evaluator_flags_pack() {
+    uint32_t bits = 0;
+    for (int k = 0; k < PACKED_CELLS; k++) bits |= uint32_t(evaluator_cells[k] & 1) << k;
+    return bits;
+}
+void evaluator_flags_unpack(uint32_t bits) {
+    for (int k = 0; k < PACKED_CELLS; k++) evaluator_cells[k] = (bits >> k) & 1;
+}
+void evaluator_reset_flags() {
+    memset(evaluator_cells, 0, sizeof evaluator_cells);
+    function_statement = 0;
+    value_wanted_flag = function_value_flag = deferred_items_flag = 0;
+}
+
+// ---- the cursor ----
+static inline uint8_t* cursor() { return reinterpret_cast<uint8_t*>(code_register.cursor); }
+static inline void set_cursor(uint8_t* p) { code_register.cursor = reinterpret_cast<word>(p); }
+static inline uint8_t* token_base() { return static_cast<uint8_t*>(pocket_data(as_pocket(code_register.pocket))); }
+// The first token byte (the 103) follows the 16-byte line header.
+static inline uint8_t* line_first_token() { return token_base() + 16; }
+
+bool token_ends_statement(const uint8_t* c) {
+    unsigned t = *c;
+    return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL;
+}
+
+static inline word name_table_entry(unsigned k) {
+    pocket* t = as_pocket(name_table_register);
+    if (!is_pocket_word(name_table_register) || 3 + k >= pocket_block_words(t)) system_error(11);
+    return pword(t, 3 + k);
+}
+
+static inline void take_result(word value, bool item) {
+    release_register(Rslt);
+    Rslt.pocket = value;
+    value_is_item = item;
+}
+static inline void move_register(reg_slot& to, reg_slot& from) {
+    release_register(to);
+    to.pocket = from.pocket;
+    from.pocket = 0;
+    from.accessor = 0;
+}
+
+// ---- statement start and the statement list ----
+constexpr unsigned STATEMENT_LIST_KIND = 0;
+static bool top_is_statement_list() {
+    pocket* f = si_top();
+    return f && frame_class_of(f) == FC_STATEMENTS;
+}
+
+// A line with diamonds ends with the separator that closes its last
+// statement; each separator gives the length of the statement before it, so
+// the statements are found from the right without decoding their tokens.
+static void push_statement_list() {
+    uint8_t* first = line_first_token();
+    uint64_t n = 0;
+    for (uint8_t* q = cursor(); q > first && *q == TK_DIAMOND;) {
+        uint64_t len = q[-2] | uint64_t(q[-1]) << 8;
+        if (len + 3 > uint64_t(q - first)) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+        q -= 3 + len;
+        n++;
+    }
+    pocket* f = push_frame_by_class(MISC_HEADER_WORDS + 1 + n, FC_STATEMENTS, STATEMENT_LIST_KIND);
+    word* w = pw(f);
+    w[4] = n;
+    w[5] = 0;
+    // re-read after the allocation: the token vector may have moved
+    uint8_t* base = token_base();
+    uint8_t* q = cursor();
+    for (uint64_t i = n; i-- > 0;) {
+        uint64_t len = q[-2] | uint64_t(q[-1]) << 8;
+        w[6 + i] = word((q - 3) - base);
+        q -= 3 + len;
+    }
+    set_cursor(base + w[6]);
+}
+
+int statement_list_advance() {
+    pocket* f = si_top();
+    if (!f || frame_class_of(f) != FC_STATEMENTS) return 0;
+    word* w = pw(f);
+    uint64_t next = w[5] + 1;
+    if (next >= w[4]) {
+        heap_free_block(pw(si_unlink_top()));
+        return 0;
+    }
+    w[5] = next;
+    set_cursor(token_base() + w[6 + next]);
+    return 1;
+}
+
+void eval_statement_start() {
+    release_slot(&PFUNCTION);
+    assign_target_pending = 0;
+    result_expected = 1;
+    function_statement = 0;
+    evaluator_cells[EC_DEFERRED_TOUCHED] = 0;
+    evaluator_cells[EC_NESTED_DEFERRED] = 0;
+    uint8_t* c = cursor();
+    if (c && *c == TK_DIAMOND && !top_is_statement_list()) push_statement_list();
+}
+
+// ---- after a step ----
+static void value_step() {
+    if (is_pocket_word(Larg.pocket)) {
+        if (deferred_values_enabled) {
+            force_deferred_value(&Larg.pocket, 15, -1, 62);
+            force_deferred_value(&Rslt.pocket, 15, -1, 63);
+        }
+        strand_join(value_is_item, larg_is_item, 1);
+    }
+    larg_is_item = value_is_item;
+    move_register(Larg, Rslt);
+}
+
+static void function_step() {
+    if (PFUNCTION) {
+        apply_function(0);
+        move_register(Rarg, Rslt);
+    } else {
+        move_register(Rarg, Larg);
+        larg_is_item = 0;
+    }
+    PFUNCTION = next_token_register;
+    next_token_register = 0;
+}
+
+void eval_next_after_call() {
+    move_register(Rarg, Rslt);
+    release_slot(&PFUNCTION);
+    PFUNCTION = next_token_register;
+    next_token_register = 0;
+}
+
+void finish_pending() {
+    if (!PFUNCTION) {
+        if (is_pocket_word(Larg.pocket)) {
+            value_is_item = larg_is_item;
+            move_register(Rslt, Larg);
+        } else if (is_pocket_word(Rarg.pocket)) {
+            move_register(Rslt, Rarg);
+        }
+        return;
+    }
+    if (is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket)) {
+        // an error raised by the function points at it, one byte up
+        set_cursor(cursor() + 1);
+        apply_function(0);
+        set_cursor(cursor() - 1);
+        return;
+    }
+    // A function alone: the statement produces the function.
+    release_slot(&next_token_register);
+    next_token_register = PFUNCTION;
+    PFUNCTION = 0;
+}
+
+// ---- parentheses and brackets ----
+// Cells an evaluation frame keeps beside the registers, in its plain word.
+static word pack_paren_cells() {
+    return word(larg_is_item) | word(assign_target_pending) << 1 | word(result_expected) << 2 |
+           word(strand_context) << 3;
+}
+static void unpack_paren_cells(word w) {
+    larg_is_item = w & 1;
+    assign_target_pending = (w >> 1) & 1;
+    result_expected = (w >> 2) & 1;
+    strand_context = (w >> 3) & 1;
+}
+
+static void push_paren_frame(unsigned kind) {
+    word cells = pack_paren_cells();
+    push_eval_frame(kind);
+    pword(si_top(), EF_UNSET) = cells;
+    larg_is_item = 0;
+}
+
+// A parenthesised target is a strand of plain names (a b c) unless it holds
+// anything else; anything else is a selective assignment, not served yet.
+static bool plain_name_target(const uint8_t* c) {
+    int depth = 1;
+    for (const uint8_t* q = c; depth > 0; q--) {
+        unsigned t = *q;
+        if (t == TK_LEFT_PAREN) depth--;
+        else if (t == TK_RIGHT_PAREN) depth++;
+        else if (t == TK_LONG && q - 3 >= line_first_token() && q[-3] == TK_FIRST_NAME) q -= 3;
+        else if (t < TK_FIRST_NAME) return false;
+    }
+    return true;
+}
+
+static int right_paren() {
+    if (function_statement) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+    bool target = assign_target_pending;
+    if (target && !plain_name_target(cursor())) signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+    push_paren_frame(1);
+    // the statement-start reset inside the parentheses; a pending target
+    // stays pending so the names inside are targets
+    PFUNCTION = 0;
+    result_expected = 1;
+    assign_target_pending = target;
+    return STEP_NONE;
+}
+
+static int left_paren() {
+    next_token_register = 0;
+    finish_pending();
+    pocket* f = si_top();
+    if (!f || frame_tag(f) != frame_tag_of(FC_EVAL, 1)) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+    word cells = pword(f, EF_UNSET);
+    pword(f, EF_UNSET) = 0;
+    word fn = next_token_register;
+    next_token_register = 0;
+    si_discard_frame();
+    unpack_paren_cells(cells);
+    if (is_pocket_word(Rslt.pocket)) {
+        release_slot(&fn);
+        value_is_item = 1;
+        return STEP_VALUE;
+    }
+    if (fn) {
+        // a function in parentheses, (+/) or (+): a function statement
+        next_token_register = fn;
+        return STEP_FUNCTION;
+    }
+    signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+}
+
+static int right_bracket() {
+    if (function_statement) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+    push_paren_frame(2);
+    PFUNCTION = 0;
+    result_expected = 1;
+    assign_target_pending = 0;
+    return STEP_NONE;
+}
+
+static int semicolon() {
+    finish_pending();
+    pocket* f = si_top();
+    bool ok = f && (frame_tag(f) == frame_tag_of(FC_EVAL, 2) || frame_class_of(f) == FC_INDEX_ITEM);
+    if (!ok || next_token_register >= TK_FUNCTION_POCKET || (next_token_register && !is_pocket_word(Rslt.pocket)))
+        signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+    release_slot(&next_token_register);
+    f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
+    pword(f, 4) = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    PFUNCTION = 0;
+    result_expected = 1;
+    return STEP_NONE;
+}
+
+// ---- the assignment arrow and branch ----
+static int assignment_arrow() {
+    // Dfn frames, which make assigned names local, are not built yet.
+    assign_target_pending = 1;
+    next_token_register = TK_LEFT_ARROW;
+    return STEP_FUNCTION;
+}
+
+static bool starts_statement(const uint8_t* c) {
+    unsigned t = *c;
+    return t == TK_DIAMOND || t == TK_EOL || t == TK_COLON;
+}
+
+static int branch_arrow() {
+    if (!PFUNCTION && !is_pocket_word(Larg.pocket) && starts_statement(cursor())) {
+        // the leave branch (clearing suspended work) comes with defined functions
+        signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+    }
+    next_token_register = TK_RIGHT_ARROW;
+    return STEP_FUNCTION;
+}
+
+// ---- values read from tokens ----
+static int constant_token(unsigned index, bool item) {
+    word v = name_table_entry(index);
+    if (!is_pocket_word(v)) system_error(11);
+    take_result(as_word(add_ref(as_pocket(v))), item);
+    return STEP_VALUE;
+}
+
+static int name_token(unsigned index) {
+    word v = name_table_entry(index);
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
+    return evaluate_name(as_pocket(v), 1, 0);
+}
+
+static pocket* system_name_node(unsigned id) {
+    word list = root_slot(RS_SYSVAR_NAMES);
+    if (!is_pocket_word(list) || id >= ((as_pocket(list)->flags >> 4) & 0xFFF)) system_error(11);
+    return as_pocket(as_pocket(list)->w[id]);
+}
+
+static int system_variable_token(unsigned id) {
+    if (assign_target_pending) {
+        take_result(as_word(add_ref(system_name_node(id))), true);
+        return STEP_VALUE;
+    }
+    uint64_t* cell = sysvar_cell(int(id));
+    if (!cell || !is_pocket_word(*cell)) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
+    take_result(as_word(add_ref(as_pocket(*cell))), true);
+    return STEP_VALUE;
+}
+
+static int quad_token(unsigned code) {
+    if (assign_target_pending) {
+        take_result(as_word(add_ref(system_name_node(code == TK_QUAD ? 11 : 12))), true);
+        return STEP_VALUE;
+    }
+    if (code == TK_QUAD) signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);  // evaluated input
+    character_input();
+    value_is_item = 1;
+    return is_pocket_word(Rslt.pocket) ? STEP_VALUE : STEP_NONE;
+}
+
+// A niladic system name (⎕EN, ⎕TS, ⎕OFF ...) leaves its value, if any, in Rslt.
+static int niladic_token(unsigned id) {
+    niladic_system_name(int(id));
+    value_is_item = 1;
+    return is_pocket_word(Rslt.pocket) ? STEP_VALUE : STEP_NONE;
+}
+
+static int space_token(unsigned code) {
+    pocket* ns = code == TK_ROOT_SPACE ? as_pocket(root_slot(RS_ROOT_SPACE)) : space_parent(current_space());
+    if (!ns) ns = current_space();
+    take_result(as_word(add_ref(ns)), true);
+    return STEP_VALUE;
+}
+
+// The long forms: a 16-bit index before a kind byte.
+static int long_token() {
+    uint8_t* q = cursor();  // on the low index byte
+    unsigned kind = q[-2];
+    unsigned index = unsigned(q[-1]) << 8 | q[0];
+    switch (kind) {
+        case TK_CONSTANT:
+        case TK_PRIMCONST:
+            set_cursor(q - 4);
+            return constant_token(index, kind == TK_PRIMCONST);
+        case TK_WHITE: set_cursor(q - 4); return STEP_NONE;
+        case TK_LAMP_MORVANE: set_cursor(q - 3 - index); return STEP_NONE;
+        case TK_FIRST_NAME: set_cursor(q - 3); return name_token(index);
+        default: signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+    }
+}
+
+// ---- one token ----
+static int token_step(unsigned t) {
+    uint8_t* c = cursor();  // the byte before the token byte
+    switch (t) {
+        case TK_NONE: take_result(as_word(add_ref(shared_zero())), true); return STEP_VALUE;
+        case 1: take_result(as_word(add_ref(shared_one())), true); return STEP_VALUE;
+        case TK_COMMENT:
+        case TK_SCRIPT_ARG: set_cursor(c - 2); return STEP_NONE;
+        case TK_OOATT_MORVANE:
+        case TK_LAMP_MORVANE: set_cursor(c - *c); return STEP_NONE;  // the length counts itself
+        case TK_WHITE: set_cursor(c - 1); return STEP_NONE;
+        case TK_NOP: return STEP_NONE;
+        case TK_IDIOM: set_cursor(c - 2); return STEP_NONE;  // no idiom records yet
+        case TK_SYSFN:
+            set_cursor(c - 1);
+            next_token_register = 239 - *c;
+            return STEP_FUNCTION;
+        case TK_SYSVAR: set_cursor(c - 1); return system_variable_token(*c);
+        case TK_SYSNILADIC: set_cursor(c - 1); return niladic_token(*c);
+        case TK_QUAD:
+        case TK_QUOTE_QUAD: return quad_token(t);
+        case TK_RIGHT_ARROW: return branch_arrow();
+        case TK_LEFT_ARROW: return assignment_arrow();
+        case TK_PARENT_SPACE:
+        case TK_ROOT_SPACE: return space_token(t);
+        case TK_CONSTANT:
+        case TK_PRIMCONST: set_cursor(c - 1); return constant_token(*c, t == TK_PRIMCONST);
+        case TK_LONG: return long_token();
+        case TK_LEFT_PAREN: return left_paren();
+        case TK_RIGHT_PAREN: return right_paren();
+        case TK_AXIS:
+            parse_is_assign_token();
+            next_token_register = TK_AXIS;
+            if (*cursor() == TK_IDIOM) set_cursor(cursor() - 3);
+            return STEP_FUNCTION;
+        case TK_RIGHT_BRACKET: return right_bracket();
+        case TK_SEMICOLON: return semicolon();
+        case TK_ZILDE: take_result(as_word(add_ref(shared_empty_numeric())), true); return STEP_VALUE;
+        case TK_NSXREF: system_error(11);
+        case TK_ICS:
+        case TK_ERR_UNI:
+        case TK_ERR_MORVANE:
+        case TK_LEFT_BRACE:
+        case TK_RIGHT_BRACE:
+        case TK_DEL: signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+        // dotted names, operators, dfn names and keywords come with later work
+        default:
+            if (t >= TK_FIRST_NAME) return name_token(t - TK_FIRST_NAME);
+            if ((t >= TK_PLUS && t <= TK_NOT_EQUAL && t != TK_COMMENT) || (t >= TK_MATCH && t <= TK_SQUAD) ||
+                (t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK) {
+                next_token_register = t;
+                return STEP_FUNCTION;
+            }
+            signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+    }
+}
+
+int eval_walk(int step) {
+    statement_end_reached = 0;
+    for (;;) {
+        switch (step) {
+            case STEP_VALUE: value_step(); break;
+            case STEP_FUNCTION:
+            case STEP_MONADIC_OP: function_step(); break;
+            case STEP_DYADIC_OP: signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+            default: break;
+        }
+        uint8_t* c = cursor();
+        unsigned t = *c;
+        if (t == TK_DIAMOND || t == TK_COLON || t == TK_EOL) {
+            // the cursor stays on the token that ended the statement
+            statement_end_reached = 1;
+            release_slot(&next_token_register);
+            next_token_register = TK_EOL;
+            return TK_EOL;
+        }
+        release_slot(&next_token_register);
+        next_token_register = t;
+        set_cursor(c - 1);
+        step = token_step(t);
+    }
+}

@@ -1,0 +1,254 @@
+// The display of values: number text under a precision, number columns,
+// planes, nested items with their separators, empty arrays, ⍕'s result
+// shapes, folding at the print width, and the same under relocation.
+#include <gtest/gtest.h>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "disp1.h"
+#include "error.h"
+#include "heap.h"
+#include "host.h"
+#include "root.h"
+#include "si.h"
+#include "sysvars.h"
+
+namespace {
+
+void fresh_workspace() {
+    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
+    clear_ws_heap();
+}
+
+template <class F> uint32_t signalled(F f) {
+    startup_finished = 0;
+    last_signalled_error = 0;
+    if (setjmp(startup_recovery_point) == 0) {
+        f();
+        return 0;
+    }
+    return last_signalled_error;
+}
+
+void set_sysvar(int id, int v) {
+    word* s = sysvar_slot_quiet(id);
+    ASSERT_NE(s, nullptr);
+    word old = *s;
+    *s = as_word(scalar_int_array(v));
+    if (is_pocket_word(old)) _relpref(&old);
+}
+
+std::u32string u32(const char16_t* t) { return std::u32string(t, t + std::char_traits<char16_t>::length(t)); }
+
+pocket* ints(std::initializer_list<int32_t> v, std::initializer_list<uint64_t> shape = {}) {
+    unsigned rank = shape.size() ? unsigned(shape.size()) : 1;
+    pocket* p = pocket_alloc(ET_INT32, rank, v.size());
+    unsigned k = 0;
+    if (shape.size()) for (uint64_t s : shape) p->w[k++] = s;
+    memcpy(pocket_data(p), v.begin(), v.size() * 4);
+    return p;
+}
+
+pocket* floats(std::initializer_list<double> v, std::initializer_list<uint64_t> shape = {}) {
+    unsigned rank = shape.size() ? unsigned(shape.size()) : 1;
+    pocket* p = pocket_alloc(ET_FLOAT64, rank, v.size());
+    unsigned k = 0;
+    if (shape.size()) for (uint64_t s : shape) p->w[k++] = s;
+    memcpy(pocket_data(p), v.begin(), v.size() * 8);
+    return p;
+}
+
+pocket* chars(const char* s) { return narrow_string_array(s); }
+
+// A nested vector of the given items (each counted once by the vector).
+pocket* nest(std::initializer_list<pocket*> items) {
+    pocket* p = pocket_alloc(ET_NESTED, 1, items.size());
+    word* d = static_cast<word*>(pocket_data(p));
+    for (pocket* q : items) *d++ = as_word(q);
+    return p;
+}
+
+pocket* nest_matrix(uint64_t rows, uint64_t cols, std::initializer_list<pocket*> items) {
+    pocket* p = pocket_alloc(ET_NESTED, 2, items.size());
+    p->w[0] = rows, p->w[1] = cols;
+    word* d = static_cast<word*>(pocket_data(p));
+    for (pocket* q : items) *d++ = as_word(q);
+    return p;
+}
+
+// The lines of the display through the character-matrix destination.
+// When set, every allocation of the display moves every pocket, so that a
+// pointer held across one shows.
+bool relocate = false;
+
+std::vector<std::u32string> lines_of(pocket* value) {
+    release_register(Rarg);
+    Rarg.pocket = as_word(value);
+    std::vector<std::u32string> out;
+    if (relocate) g_debug_flags |= DBG_RELOCATE_COUNTDOWN, g_alloc_countdown = 0;
+    display_capture(1);
+    g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
+    pocket* r = as_pocket(Rslt.pocket);
+    uint64_t rows = r->w[0], cols = r->w[1];
+    const uint32_t* d = static_cast<const uint32_t*>(pocket_data(r));
+    for (uint64_t i = 0; i < rows; i++) out.emplace_back(reinterpret_cast<const char32_t*>(d + i * cols), cols);
+    release_register(Rslt);
+    release_register(Rarg);
+    return out;
+}
+
+std::u32string session_text;
+void collect(uint32_t c) { session_text += char32_t(c); }
+
+std::u32string session_display(pocket* value) {
+    session_text.clear();
+    output_callback_fn saved = output_callback;
+    output_callback = collect;
+    release_register(Rarg);
+    Rarg.pocket = as_word(value);
+    display_capture(2);
+    release_register(Rarg);
+    output_callback = saved;
+    return session_text;
+}
+
+using L = std::vector<std::u32string>;
+
+class DisplayOf : public ::testing::Test {
+protected:
+    void SetUp() override { fresh_workspace(); }
+    void TearDown() override { g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN; }
+};
+
+TEST(NumberText, DigitsUnderAPrecisionAndTheirLayout) {
+    struct { double x; int pp; const char16_t* s; } rows[] = {
+        {0, 10, u"0"}, {-0.0, 10, u"0"}, {12, 2, u"12"}, {123, 2, u"1.2E2"}, {100, 2, u"1E2"},
+        {99.6, 2, u"1E2"}, {0.000001, 10, u"0.000001"}, {0.0000001, 10, u"1E¯7"}, {-0.05, 10, u"¯0.05"},
+        {0.15, 1, u"0.1"}, {0.45, 1, u"0.5"}, {2.5, 1, u"3"}, {0.96, 1, u"1"}, {0.1234567, 3, u"0.123"},
+        {99.96, 3, u"100"}, {0.1, 17, u"0.1"}, {1e23, 17, u"1E23"}, {1.0 / 3, 17, u"0.3333333333333333"},
+        {0.000123, 2, u"0.00012"}, {-0.00000015, 10, u"¯1.5E¯7"}, {123456789012345.0, 10, u"1.23456789E14"},
+    };
+    for (auto& r : rows) {
+        number_text_measure m;
+        const char16_t* t = double_to_text(r.x, r.pp, 0, 0, &m, u'.', HIGH_MINUS);
+        EXPECT_EQ(u32(t), u32(r.s)) << r.x << " at " << r.pp;
+        EXPECT_EQ(m.length, int(std::char_traits<char16_t>::length(r.s)));
+    }
+    number_text_measure m;
+    EXPECT_EQ(u32(double_to_text(0, 10, 1, 0, &m, u'.', HIGH_MINUS)), U"0E0");
+    EXPECT_EQ(u32(double_to_text(0, 10, 1, 2, &m, u'.', HIGH_MINUS)), U"0.00E0");
+    EXPECT_EQ(u32(double_to_text(12.5, 10, 0, 3, &m, u'.', HIGH_MINUS)), U"12.500");
+    EXPECT_EQ(m.frac_width, 4);
+    EXPECT_EQ(m.int_width, 2);
+    EXPECT_EQ(u32(double_to_text(12, 10, 0, 3, &m, u'.', HIGH_MINUS)), U"12.000");
+    EXPECT_EQ(u32(double_to_text(-1.5e-7, 10, 0, 0, &m, u'.', HIGH_MINUS)), U"¯1.5E¯7");
+    EXPECT_EQ(m.int_width, 2);
+    EXPECT_EQ(m.frac_width, 2);
+    EXPECT_EQ(m.exp_width, 3);
+    EXPECT_EQ(u32(dec_to_text(dq_from_string("1.10"), 34, 0, 0, &m, u'.', HIGH_MINUS)), U"1.1");
+    EXPECT_EQ(u32(dec_to_text(dq_from_string("1E-7"), 34, 0, 0, &m, u'.', HIGH_MINUS)), U"1E¯7");
+    EXPECT_EQ(u32(dec_to_text(dq_from_string("-2.5E40"), 10, 0, 0, &m, u'.', HIGH_MINUS)), U"¯2.5E40");
+}
+
+TEST_F(DisplayOf, NumberColumnsAlignOnPointsAndExponents) {
+    EXPECT_EQ(lines_of(ints({1, -2, 30})), L({U"1 ¯2 30"}));
+    EXPECT_EQ(lines_of(floats({1.5, 2})), L({U"1.5 2"}));
+    EXPECT_EQ(lines_of(floats({1.5, 2}, {2, 1})), L({U"1.5", U"2  "}));
+    EXPECT_EQ(lines_of(floats({3.0})), L({U"3"}));
+    EXPECT_EQ(lines_of(floats({1e-7, 1}, {2, 1})), L({U"1E¯7", U"1E0 "}));
+    EXPECT_EQ(lines_of(ints({1, 100, 22, 3}, {2, 2})), L({U" 1 100", U"22   3"}));
+    EXPECT_EQ(lines_of(floats({-1.25, 10, 0.5, -300}, {2, 2})), L({U"¯1.25   10", U" 0.5  ¯300"}));
+    EXPECT_EQ(lines_of(cmpx_scalar(1, 2)), L({U"1J2"}));
+    pocket* z = pocket_alloc(ET_CMPX, 2, 2);
+    z->w[0] = 2, z->w[1] = 1;
+    double zd[4] = {1, 2, 3, 45};
+    memcpy(pocket_data(z), zd, sizeof zd);
+    EXPECT_EQ(lines_of(z), L({U"1J02", U"3J45"}));
+    EXPECT_EQ(lines_of(cmpx_scalar(-2, 0)), L({U"¯2"}));
+    decQuad q = dq_from_string("1.10");
+    EXPECT_EQ(lines_of(decf_scalar(&q)), L({U"1.1"}));
+    set_sysvar(SV_PP, 3);
+    EXPECT_EQ(lines_of(floats({3.14159, 1234.5})), L({U"3.14 1.23E3"}));
+    pocket* b = pocket_alloc(ET_BOOLEAN, 1, 3);
+    *static_cast<uint8_t*>(pocket_data(b)) = 0xA0;
+    EXPECT_EQ(lines_of(b), L({U"1 0 1"}));
+}
+
+TEST_F(DisplayOf, PlanesBlankLinesAndEmptyArrays) {
+    EXPECT_EQ(lines_of(ints({1, 2, 3, 4, 5, 6, 7, 8}, {2, 2, 2})), L({U"1 2", U"3 4", U"   ", U"5 6", U"7 8"}));
+    EXPECT_EQ(lines_of(ints({1, 2}, {2, 1, 1, 1})), L({U"1", U" ", U" ", U"2"}));
+    EXPECT_EQ(lines_of(chars("abc")), L({U"abc"}));
+    EXPECT_EQ(lines_of(ints({}, {0})), L({U""}));
+    EXPECT_EQ(lines_of(ints({}, {0, 3})), L({}));
+    EXPECT_EQ(lines_of(ints({}, {3, 0})), L({U"", U"", U""}));
+    EXPECT_EQ(session_display(ints({}, {0})), U"\n");
+    EXPECT_EQ(session_display(ints({}, {0, 3})), U"");
+    EXPECT_EQ(session_display(ints({1, 2, 3, 4}, {2, 1, 2})), U"1 2\n   \n3 4\n");
+}
+
+TEST_F(DisplayOf, NestedItemsSeparatorsAndAlignment) {
+    int64_t frames = si_frame_count;
+    for (int pass = 0; pass < 2; pass++) {
+        relocate = pass == 1;
+        EXPECT_EQ(lines_of(nest({scalar_int_array(1), ints({2, 3}), scalar_int_array(4)})), L({U"1  2 3  4"}));
+        EXPECT_EQ(lines_of(nest({ints({1, 2}), ints({3, 4})})), L({U" 1 2  3 4 "}));
+        EXPECT_EQ(lines_of(nest({wchar32_scalar('a'), wchar32_scalar('b'), wchar32_scalar('c')})), L({U"abc"}));
+        EXPECT_EQ(lines_of(nest({chars("ab"), ints({1, 2, 3, 4}, {2, 2})})), L({U" ab  1 2 ", U"     3 4 "}));
+        // a nested item inside a nested item, and a float scalar beside a box
+        EXPECT_EQ(lines_of(nest({scalar_int_array(1), nest({chars("xy"), ints({5, 6})})})),
+                  L({U"1   xy  5 6  "}));
+        EXPECT_EQ(lines_of(nest({float_scalar(2.5), chars("q")})), L({U"2.5  q "}));
+        // a scalar beside a taller item shows on the row's first line only
+        EXPECT_EQ(lines_of(nest({ints({1, 2, 3, 4}, {2, 2}), wchar32_scalar('x')})), L({U" 1 2 x", U" 3 4  "}));
+        // a nested matrix: columns take the widest item, rows the tallest
+        pocket* m = nest_matrix(2, 2, {ints({1}), ints({22, 33}), chars("abc"), ints({1, 2, 3, 4}, {2, 2})});
+        EXPECT_EQ(lines_of(m), L({U" 1    22 33 ", U" abc  1 2   ", U"      3 4   "}));
+        EXPECT_EQ(si_frame_count, frames);
+    }
+    relocate = false;
+}
+
+TEST_F(DisplayOf, FormatShapesAndFolding) {
+    release_register(Rarg);
+    Rarg.pocket = as_word(ints({1, 2, 3, 4, 5, 6, 7, 8}, {2, 2, 2}));
+    display_capture(0);
+    pocket* r = as_pocket(Rslt.pocket);
+    ASSERT_EQ(pocket_rank(r), 3u);
+    EXPECT_EQ(r->w[0], 2u);
+    EXPECT_EQ(r->w[1], 2u);
+    EXPECT_EQ(r->w[2], 3u);
+    release_register(Rslt);
+    Rarg.pocket = as_word(nest({ints({1, 2}), ints({1, 2, 3, 4}, {2, 2})}));
+    display_capture(0);
+    EXPECT_EQ(pocket_rank(as_pocket(Rslt.pocket)), 2u);
+    release_register(Rslt);
+    Rarg.pocket = as_word(scalar_int_array(7));
+    display_capture(0);
+    EXPECT_EQ(pocket_rank(as_pocket(Rslt.pocket)), 1u);
+    release_register(Rslt);
+    release_register(Rarg);
+
+    set_sysvar(SV_PW, 30);
+    pocket* v = pocket_alloc(ET_INT32, 1, 20);
+    for (int i = 0; i < 20; i++) static_cast<int32_t*>(pocket_data(v))[i] = i + 1;
+    EXPECT_EQ(session_display(v), U"1 2 3 4 5 6 7 8 9 10 11 12 13\n      14 15 16 17 18 19 20\n");
+    EXPECT_EQ(session_display(chars("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")),
+              U"abcdefghijklmnopqrstuvwxyz0123\n      456789ABCDEFGHIJKLMNOPQR\n      STUVWXYZ\n");
+    EXPECT_EQ(session_display(chars("short")), U"short\n");
+}
+
+TEST_F(DisplayOf, ControlCharactersAndErrors) {
+    EXPECT_EQ(lines_of(chars("ab\rcd")), L({U"ab", U"cd"}));
+    EXPECT_EQ(lines_of(chars("ab\b_")), L({U"a_"}));
+    pocket* big = pocket_alloc(ET_INT64, 1, 1);
+    *static_cast<int64_t*>(pocket_data(big)) = 5;
+    big->flags |= FLAG_NO_SQUEEZE | FLAG_SQUEEZED;
+    release_register(Rarg);
+    Rarg.pocket = as_word(big);
+    EXPECT_EQ(signalled([] { display_capture(1); }), uint32_t(ERR_NONCE));
+    release_register(Rarg);
+    EXPECT_EQ(signalled([] { Rarg.pocket = 0; display_capture(1); }), uint32_t(ERR_NONCE));
+}
+
+}  // namespace

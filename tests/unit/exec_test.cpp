@@ -1,0 +1,72 @@
+// The execution machine refuses state codes it cannot serve: a code nobody
+// sends, or one whose serving subsystem is absent, ends the process as a
+// system error instead of resuming a line from whatever the registers hold.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "error.h"
+#include "exec.h"
+#include "heap.h"
+#include "pocket.h"
+#include "root.h"
+#include "si.h"
+
+namespace {
+
+void fresh_workspace() {
+    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
+    startup_finished = 0;
+    clear_ws_heap();
+    si_frame_count = 1;
+    registers_reset();
+    memset(line_state, 0, sizeof line_state);
+    name_table_register = 0;
+    next_token_register = 0;
+}
+
+// The system-error report leaves its dump in the current folder: the child
+// runs in a folder of its own.
+[[noreturn]] void enter(const char* dir, int code) {
+    if (chdir(dir) != 0) _exit(9);
+    fresh_workspace();
+    startup_finished = 1;
+    immediate_execute(0, code);
+}
+
+TEST(ExecutionMachine, CodesItCannotServeAreSystemErrors) {
+    // 12 and 200 are sent by nobody; 243 (clear workspace) and 61 (the
+    // assignment continuation) need services that no subsystem installed here.
+    char dir[] = "/tmp/exec_testXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    for (int code : {12, 200, 300, 243, 61}) {
+        exec_services = {};
+        std::string detail = "Syserror: 44 code: " + std::to_string(code);
+        EXPECT_EXIT(enter(dir, code), ::testing::ExitedWithCode(3), detail) << code;
+    }
+    std::string clean = std::string("rm -rf ") + dir;
+    EXPECT_EQ(system(clean.c_str()), 0);
+}
+
+// ⎕DM of an error with no failing code: the message, then two empty texts.
+TEST(DiagnosticMessage, WithoutCodeTheLineAndCaretAreEmpty) {
+    fresh_workspace();
+    pocket* dm = build_diagnostic_message(nullptr, ERR_DOMAIN);
+    ASSERT_EQ(pocket_type(dm), unsigned(ET_NESTED));
+    ASSERT_EQ(pocket_shape(dm)[0], 3u);
+    word* items = static_cast<word*>(pocket_data(dm));
+    pocket* message = as_pocket(items[0]);
+    std::u32string text(static_cast<char32_t*>(pocket_data(message)), pocket_shape(message)[0]);
+    EXPECT_EQ(text, U"DOMAIN ERROR");
+    for (int i = 1; i < 3; i++) {
+        pocket* item = as_pocket(items[i]);
+        EXPECT_EQ(pocket_rank(item), 1u);
+        EXPECT_EQ(pocket_shape(item)[0], 0u);
+        EXPECT_EQ(pocket_type(item), unsigned(ET_WCHAR32));
+    }
+    word slot = as_word(dm);
+    _relpref(&slot);
+}
+
+}  // namespace
