@@ -2,6 +2,7 @@
 // planes, nested items with their separators, empty arrays, ⍕'s result
 // shapes, folding at the print width, and the same under relocation.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -149,6 +150,33 @@ TEST(NumberText, DigitsUnderAPrecisionAndTheirLayout) {
     EXPECT_EQ(u32(dec_to_text(dq_from_string("1.10"), 34, 0, 0, &m, u'.', HIGH_MINUS)), U"1.1");
     EXPECT_EQ(u32(dec_to_text(dq_from_string("1E-7"), 34, 0, 0, &m, u'.', HIGH_MINUS)), U"1E¯7");
     EXPECT_EQ(u32(dec_to_text(dq_from_string("-2.5E40"), 10, 0, 0, &m, u'.', HIGH_MINUS)), U"¯2.5E40");
+}
+
+// Numbers in rendered code keep every digit that makes them read back the
+// same; only texts past the exponent threshold (34 by default) are shortened.
+TEST(NumberText, CodeTextReadsBackAndShortensPastTheThreshold) {
+    struct { double x; const char32_t* s; } rows[] = {
+        {2.33e-10, U"2.33E¯10"}, {0.1, U"0.1"}, {1.0 / 3, U"0.3333333333333333"}, {-0.00001234, U"¯0.00001234"},
+        {1e21, U"1000000000000000000000"}, {1.5e300, U"1.5E300"}, {-2.5, U"¯2.5"}, {0, U"0"},
+    };
+    for (auto& r : rows) {
+        char32_t t[48];
+        int n = double_code_text(r.x, 34, t, HIGH_MINUS);
+        n = number_code_text(t, n);
+        EXPECT_EQ(std::u32string(t, size_t(n)), r.s) << r.x;
+    }
+    struct { std::u32string in, out; } texts[] = {
+        {U"1" + std::u32string(38, U'0'), U"1E38"},
+        {U"¯12" + std::u32string(34, U'0'), U"¯1.2E35"},
+        {U"1234567890123456789012345678901234.5", U"1234567890123456789012345678901234.5"},
+        {U"2.5E300", U"2.5E300"}, {U"¯123", U"¯123"},
+    };
+    for (auto& r : texts) {
+        char32_t t[48];
+        std::copy(r.in.begin(), r.in.end(), t);
+        int n = number_code_text(t, int(r.in.size()));
+        EXPECT_EQ(std::u32string(t, size_t(n)), r.out);
+    }
 }
 
 TEST_F(DisplayOf, NumberColumnsAlignOnPointsAndExponents) {

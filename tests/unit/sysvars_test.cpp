@@ -188,6 +188,23 @@ TEST(SysvarStore, WsidExtensionIsHiddenOnlyWhenAppended) {
     EXPECT_EQ(heap_check_guarded(), 0);
 }
 
+// Reading the name back allocates its result; meanwhile the compactor moves
+// the stored name and may narrow it again, which reading must survive.
+TEST(SysvarStore, WsidReadsBackWhileThePocketsMove) {
+    fresh_workspace();
+    EXPECT_EQ(assign(SV_WSID, narrow_string_array("dir/mine")), 0u);
+    g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
+    g_alloc_countdown = 0;
+    for (int i = 0; i < 3; i++) {
+        word r = sysvar_value_by_id(SV_WSID);
+        EXPECT_EQ(chars_of(r), U"dir/mine");
+        add_ref(as_pocket(r));
+        release_slot(&r);
+        EXPECT_EQ(heap_check_guarded(), 0);
+    }
+    g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
+}
+
 TEST(SysvarStore, SlotNames) {
     fresh_workspace();
     sysvar_slot_names();

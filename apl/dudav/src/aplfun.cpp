@@ -8,6 +8,7 @@
 #include "heap.h"
 #include "exec.h"
 #include "names.h"
+#include "sysvars.h"
 
 namespace {
 
@@ -87,9 +88,23 @@ void force_deferred_value(word* slot, int use, int code, int context) {
 void call_function_object() { signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__); }
 
 int apply_function(int forced) {
+    walk_cursor_restore();
     word f = PFUNCTION;
+    if (f == TK_SYSNILADIC) {
+        // ⎕OFF with the value on its left (the walk made it pending)
+        cursor_to_function();
+        niladic_system_name(NL_OFF);
+        walk_cursor_restore();
+        release_register(Larg);
+        PFUNCTION = 0;
+        release_register(Rarg);
+        return 0;
+    }
+    // a function object leaves through the machine, which saves the cursor:
+    // it must be the walk's
+    if (f >= TK_FUNCTION_POCKET && (forced || is_pocket_word(Rarg.pocket))) call_function_object();
+    cursor_to_function();
     if (!forced && !is_pocket_word(Rarg.pocket)) bind_without_right_argument();
-    if (f >= TK_FUNCTION_POCKET) call_function_object();
     bool dyadic = is_pocket_word(Larg.pocket);
     if (f < TK_FIRST_SYSFN) {
         if (f == TK_LEFT_ARROW) value_wanted_flag = !statement_end_reached;
@@ -116,6 +131,7 @@ int apply_function(int forced) {
         // system operators and idiom records come with later work
         signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
     }
+    walk_cursor_restore();
     release_register(Larg);
     PFUNCTION = 0;
     release_register(Rarg);
@@ -133,6 +149,8 @@ int parse_peek_token() {
     if (f == TK_NONE) return 1;
     bool slash_or_arrow = (f >= TK_SLASH && f <= TK_SLOPE_BAR) || f == TK_LEFT_ARROW;
     if (!slash_or_arrow || is_pocket_word(Larg.pocket)) return 0;
-    unsigned next = *reinterpret_cast<const uint8_t*>(code_register.cursor);
-    return next != TK_JOT && next != TK_LEFT_ARROW && !token_ends_statement(reinterpret_cast<const uint8_t*>(code_register.cursor));
+    // the walk's own position, also while the cursor stands at the function
+    const uint8_t* c = walk_cursor();
+    unsigned next = *c;
+    return next != TK_JOT && next != TK_LEFT_ARROW && !token_ends_statement(c);
 }

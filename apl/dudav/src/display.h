@@ -150,6 +150,12 @@ const char16_t* double_to_text(double x, int precision, int force_exponent, int 
                                number_text_measure* m, char16_t decimal_point, char16_t minus);
 const char16_t* dec_to_text(const decQuad& x, int precision, int force_exponent, int min_decimals,
                             number_text_measure* m, char16_t decimal_point, char16_t minus);
+// Numbers as rendered code shows them: the text of a float or decimal with the
+// given significant digits into out (room for 48), its length returned; then
+// shortened by the exponent threshold in place, the new length returned.
+int double_code_text(double x, int digits, char32_t* out, char32_t minus);
+int decimal_code_text(const decQuad& x, int digits, char32_t* out, char32_t minus);
+int number_code_text(char32_t* text, int length);
 
 // ---- display forms (dispfn) ----
 // Item i of the nested array in the walk frame or array given, in its display

@@ -2,14 +2,17 @@
 // record of the failing line (error_context) that ⎕DM and ⎕DMX.DM come from.
 #include <cstdio>
 #include <cstring>
+#include "dmx.h"
 #include "error.h"
 #include "exec.h"
 #include "heap.h"
+#include "host.h"
 #include "root.h"
 #include "si.h"
+#include "startup.h"
 
 int (*dmx_catalogue_entry)(int32_t id, const char16_t** format, uint32_t* index,
-                           uint32_t* category) = nullptr;
+                           uint32_t* category) = dmx_catalogue_lookup;
 
 // No thread table yet: thread 0's record lives in a root slot of its own.
 uint64_t* dmx_record_slot() { return &root_slot(RS_DMX_RECORD); }
@@ -352,4 +355,89 @@ void build_error_context() {
     root_slot(RS_PENDING_SIGNAL) = 0;
     release_slot(&root_slot(RS_ERROR_CONTEXT));
     root_slot(RS_ERROR_CONTEXT) = word(b);
+}
+
+// ---- printing after an error ----
+
+int dmx_output_setting = -1;
+void (*dmx_status_output_hook)(const char16_t* text, const char16_t* suffix) = nullptr;
+const char16_t* (*net_exception_text_hook)() = nullptr;
+
+// Absent, empty or not a number: 2.
+static int read_output_setting() {
+    const char16_t* v = config_lookup_wide(u"DMXOUTPUTONERROR");
+    if (!v || !v[0]) return 2;
+    int n = 0;
+    for (; *v >= u'0' && *v <= u'9'; v++)
+        if (n < 100000) n = n * 10 + (*v - u'0');
+    return *v ? 2 : n;
+}
+
+static size_t length16(const char16_t* s) {
+    size_t n = 0;
+    while (s[n]) n++;
+    return n;
+}
+
+// Static so the error report's path holds nothing with a destructor.
+constexpr size_t NET_TEXT_CELLS = 256;  // longer exception texts are cut, "..." added
+static char16_t net_text[NET_TEXT_CELLS + 4];
+static char16_t os_suffix[300];
+
+// On this platform the OS error code of either kind is an errno value.
+static void format_os_suffix(uint32_t code) {
+    const char* t = strerror(int(code));
+    size_t n = 0;
+    auto add = [&](char16_t c) {
+        if (n + 1 < sizeof os_suffix / sizeof os_suffix[0]) os_suffix[n++] = c;
+    };
+    add(u' ');
+    add(u'(');
+    add(u'"');
+    for (; t && *t; t++) add(char16_t(uint8_t(*t)));
+    add(u'"');
+    add(u')');
+    os_suffix[n] = 0;
+}
+
+uint32_t dmx_output_on_error() {
+    if (dmx_output_setting < 0) dmx_output_setting = read_output_setting();
+    pocket* r = dmx_record();
+    if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) return 0;
+    uint32_t index = uint32_t(pword(r, DMX_INDEX_OSCODE));
+    uint32_t os_code = uint32_t(pword(r, DMX_INDEX_OSCODE) >> 32);
+    uint32_t en = uint32_t(pword(r, DMX_OSKIND_EN) >> 32);
+    int setting = dmx_output_setting;
+    if (setting == 0) return index;
+
+    const char16_t* text = static_cast<const char16_t*>(pocket_data(as_pocket(pword(r, DMX_MESSAGE))));
+    if (en == 90 && net_exception_text_hook) {
+        if (const char16_t* t = net_exception_text_hook()) {
+            size_t n = length16(t);
+            if (n > NET_TEXT_CELLS) {
+                memcpy(net_text, t, NET_TEXT_CELLS * 2);
+                memcpy(net_text + NET_TEXT_CELLS, u"...", 4 * 2);
+            } else {
+                memcpy(net_text, t, (n + 1) * 2);
+            }
+            text = net_text;
+        }
+    }
+    if (!text[0]) return index;
+
+    // The session line is written before anything else: the record's buffer
+    // stays put while nothing allocates.
+    if (setting & 2) {
+        host_output_counted(u": ", ET_WCHAR16, 2);
+        host_output_counted(text, ET_WCHAR16, length16(text));
+    }
+    if (os_code) {
+        format_os_suffix(os_code);
+        if ((setting & 1) && dmx_status_output_hook) dmx_status_output_hook(text, os_suffix);
+        if ((setting & 2) && output_callback)
+            for (const char16_t* s = os_suffix; *s; s++) output_callback(*s);
+    } else if ((setting & 1) && dmx_status_output_hook) {
+        dmx_status_output_hook(text, u"");
+    }
+    return index;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include "arrutil.h"
 #include "config.h"
+#include "dmx.h"
 #include "console_io.h"
 #include "cpufeatures.h"
 #include "error.h"
@@ -333,6 +334,7 @@ void interpreter_startup() {
     startup_exit_code = 1;
     startup_error_bits = 0;
     startup_reporting = 0;
+    dmx_catalogue_init();
     processor_features_probe();
     vector_kernel_thresholds_set();
     if (!c_stack_base) c_stack_base = __builtin_frame_address(0);

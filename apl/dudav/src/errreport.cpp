@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include "config.h"
+#include "display.h"
+#include "dmx.h"
 #include "exec.h"
 #include "heap.h"
 #include "host.h"
@@ -44,8 +46,17 @@ static void put(char32_t c) {
 static void put_ascii(const char* s) {
     while (*s) put(char32_t(uint8_t(*s++)));
 }
+// UTF-16 text, a surrogate pair taken as the one character it stands for so
+// that columns count characters.
 static void put16(const char16_t* s) {
-    while (s && *s) put(*s++);
+    for (; s && *s; s++) {
+        char32_t c = *s;
+        if (c >= 0xD800 && c < 0xDC00 && s[1] >= 0xDC00 && s[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(s[1]) - 0xDC00);
+            s++;
+        }
+        put(c);
+    }
 }
 
 // ---- stepping over tokens ----
@@ -113,63 +124,6 @@ static void put_integer(int64_t v) {
     put_ascii(b);
 }
 
-// The shortest text that reads back as the same number, positional while it
-// stays short, else with an exponent.
-static void put_float(double x) {
-    if (std::isnan(x) || std::isinf(x)) { put_ascii("0"); return; }
-    if (x == 0) { put('0'); return; }
-    char b[64];
-    int digits = 1;
-    for (; digits < 17; digits++) {
-        snprintf(b, sizeof b, "%.*e", digits - 1, x);
-        if (strtod(b, nullptr) == x) break;
-    }
-    snprintf(b, sizeof b, "%.*e", digits - 1, x);
-    const char* s = b;
-    bool negative = *s == '-';
-    if (negative) s++;
-    char mant[24];
-    int m = 0;
-    for (; *s && *s != 'e'; s++)
-        if (*s != '.') mant[m++] = *s;
-    while (m > 1 && mant[m - 1] == '0') m--;
-    int e = atoi(s + 1);
-    if (negative) put(U'¯');
-    int positional = e >= 0 ? (e + 1 > m ? e + 1 : m + 1) : m + 1 - e;
-    if (positional <= 17) {
-        if (e < 0) {
-            put('0');
-            put('.');
-            for (int i = 0; i < -e - 1; i++) put('0');
-            for (int i = 0; i < m; i++) put(char32_t(mant[i]));
-        } else {
-            for (int i = 0; i <= e || i < m; i++) {
-                if (i == e + 1) put('.');
-                put(i < m ? char32_t(mant[i]) : U'0');
-            }
-        }
-        return;
-    }
-    put(char32_t(mant[0]));
-    if (m > 1) {
-        put('.');
-        for (int i = 1; i < m; i++) put(char32_t(mant[i]));
-    }
-    put('E');
-    if (e < 0) put(U'¯');
-    put_integer(e < 0 ? -e : e);
-}
-
-static bool is_char_type(unsigned t) {
-    return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
-}
-
-static uint64_t element_count(pocket* a) {
-    uint64_t n = 1;
-    for (unsigned i = 0; i < pocket_rank(a); i++) n *= pocket_shape(a)[i];
-    return n;
-}
-
 static char32_t char_at(pocket* a, uint64_t i) {
     const void* d = pocket_data(a);
     switch (pocket_type(a)) {
@@ -180,7 +134,7 @@ static char32_t char_at(pocket* a, uint64_t i) {
 }
 
 static void put_chars(pocket* a, bool quoted) {
-    uint64_t n = element_count(a);
+    uint64_t n = array_element_count(a);
     if (quoted) put('\'');
     for (uint64_t i = 0; i < n; i++) {
         char32_t c = char_at(a, i);
@@ -190,28 +144,53 @@ static void put_chars(pocket* a, bool quoted) {
     if (quoted) put('\'');
 }
 
+// Numbers are written as the display writes them, with all the digits that
+// make them read back the same, and shortened only by the exponent threshold.
+static void put_code_number(char32_t* t, int n) {
+    n = number_code_text(t, n);
+    for (int i = 0; i < n; i++) put(t[i]);
+}
+
+static void put_integer_literal(int64_t v) {
+    char32_t t[48];
+    char b[32];
+    int n = 0;
+    if (v < 0) t[n++] = HIGH_MINUS;
+    snprintf(b, sizeof b, "%llu", v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+    for (const char* c = b; *c; c++) t[n++] = char32_t(*c);
+    put_code_number(t, n);
+}
+
+static void put_float_literal(double x) {
+    char32_t t[48];
+    put_code_number(t, double_code_text(x, 34, t, HIGH_MINUS));
+}
+
 static void put_numbers(pocket* a) {
-    uint64_t n = element_count(a);
-    const void* d = pocket_data(a);
+    uint64_t n = array_element_count(a);
+    unsigned type = pocket_type(a);
+    if (type != ET_BOOLEAN && type != ET_INT8 && type != ET_INT16 && type != ET_INT32 && type != ET_INT64 &&
+        type != ET_FLOAT64 && type != ET_CMPX && type != ET_DECF_DPD)
+        system_error(116);  // a constant no literal can have
     for (uint64_t i = 0; i < n; i++) {
         if (i) put(' ');
-        switch (pocket_type(a)) {
-        case ET_BOOLEAN: put((static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1 ? '1' : '0'); break;
-        case ET_INT8: put_integer(static_cast<const int8_t*>(d)[i]); break;
-        case ET_INT16: put_integer(static_cast<const int16_t*>(d)[i]); break;
-        case ET_INT32: put_integer(static_cast<const int32_t*>(d)[i]); break;
-        case ET_INT64: put_integer(static_cast<const int64_t*>(d)[i]); break;
-        case ET_FLOAT64: put_float(static_cast<const double*>(d)[i]); break;
+        switch (type) {
+        case ET_FLOAT64: put_float_literal(element_as_double(a, i)); break;
         case ET_CMPX: {
-            const double* z = static_cast<const double*>(d) + 2 * i;
-            put_float(z[0]);
+            const double* z = element_as_complex(a, i);
+            put_float_literal(z[0]);
             if (z[1] != 0) {
                 put('J');
-                put_float(z[1]);
+                put_float_literal(z[1]);
             }
             break;
         }
-        default: put('?'); break;
+        case ET_DECF_DPD: {
+            char32_t t[48];
+            put_code_number(t, decimal_code_text(element_as_decimal(a, i), 34, t, HIGH_MINUS));
+            break;
+        }
+        default: put_integer_literal(element_as_integer(a, type, i)); break;
         }
     }
 }
@@ -237,15 +216,45 @@ static void put_symbol_name(pocket* node) {
     }
 }
 
+// The single character of an unreadable-text token, 0 when it holds more.
+static char32_t lone_char(pocket* entry) {
+    pocket* c = entry ? name_list_constant(entry) : nullptr;
+    if (!c || !is_char_type(pocket_type(c)) || array_element_count(c) != 1) return 0;
+    return char_at(c, 0);
+}
+
+// Whether no token from index t down writes anything (tokens run last first).
+static bool nothing_follows(const uint8_t* d, size_t t) {
+    for (size_t i = t; i-- > 0;) {
+        uint8_t b = d[tok_last[i]];
+        if (b == TK_NOP || b == TK_IDIOM || b == TK_NICS || b == TK_ICS || b == TK_EOL) continue;
+        if (b == TK_DIAMOND && i == 0) continue;
+        return false;
+    }
+    return true;
+}
+
+static bool is_name_token(const uint8_t* d, size_t t) {
+    uint64_t a = tok_first[t], z = tok_last[t];
+    return d[z] >= TK_FIRST_NAME || (d[z] == TK_LONG && z - a == 3 && d[a] == TK_FIRST_NAME);
+}
+
 // Renders the tokens of one line (from its line-start byte up to last) and
-// returns the column, counted from the text's start, at which the token that
-// covers caret starts (-1 when none does).
+// returns the column, counted in characters from the text's start, at which
+// the token that covers caret starts (-1 when none does).
+//
+// A ⎕ name the tokeniser does not know comes as an unreadable ⎕, the name and
+// an unreadable blank: it is written as one word spaced like a ⎕ name, its
+// blank only when more follows, and a caret on any of its parts stands under
+// its ⎕.
 static int64_t render_line(pocket* code, pocket* names, uint64_t line_start, uint64_t last, uint64_t caret) {
     const uint8_t* d = static_cast<const uint8_t*>(pocket_data(code));
     int64_t caret_column = -1, last_column = -1;
     if (!gather_tokens(d, line_start, last)) return -1;
     unsigned mask = SP_DIAMOND;
     bool first_written = true;
+    int unknown_part = 0;  // 1 after the ⎕ of an unknown ⎕ name, 2 after its name
+    int64_t unknown_column = -1;
     // the tokens were gathered last first; the line-start byte itself writes nothing
     for (size_t t = tok_count; t-- > 0;) {
         uint64_t a = tok_first[t], z = tok_last[t];
@@ -254,7 +263,8 @@ static int64_t render_line(pocket* code, pocket* names, uint64_t line_start, uin
         bool blank = false;
         unsigned leaves = mask;
         // what the token writes goes into a second pass: first decide the blank
-        enum { GLYPH, NAME, SYSNAME, CONSTANT, NOTHING, COMMENT, BLANKS, DIAMOND, DOT, DIGIT, META, TEXT } kind;
+        enum { GLYPH, NAME, SYSNAME, CONSTANT, NOTHING, COMMENT, BLANKS, DIAMOND, DOT, DIGIT, META, TEXT,
+               ERRBYTE } kind;
         pocket* entry = nullptr;
         if (b >= TK_FIRST_NAME) {
             kind = NAME;
@@ -284,6 +294,7 @@ static int64_t render_line(pocket* code, pocket* names, uint64_t line_start, uin
             case TK_METATOKEN: kind = META; break;
             case TK_PARENT_SPACE: case TK_ROOT_SPACE: case TK_ZILDE: kind = META; break;
             case TK_NDOT: case TK_DOT: kind = DOT; break;
+            case TK_ERR_MORVANE: kind = ERRBYTE; break;
             case TK_DIAMOND: kind = DIAMOND; break;
             case TK_NONE: case TK_ROLL_SCALAR: kind = DIGIT; break;
             case TK_IDIOM: case TK_NICS: case TK_ICS: case TK_NOP: case TK_EOL: kind = NOTHING; break;
@@ -292,11 +303,17 @@ static int64_t render_line(pocket* code, pocket* names, uint64_t line_start, uin
             }
         }
         pocket* value = kind == CONSTANT && entry ? name_list_constant(entry) : nullptr;
+        int part = 0;  // the token's place in an unknown ⎕ name
+        char32_t lone = kind == TEXT ? lone_char(entry) : 0;
+        if (lone == U'⎕' && t > 0 && is_name_token(d, t - 1)) part = 1;
+        else if (kind == NAME && unknown_part == 1) part = 2;
+        else if (lone == ' ' && unknown_part == 2) part = 3;
+        unknown_part = part < 3 ? part : 0;
         switch (kind) {
         case GLYPH: blank = mask & 4; leaves = SP_GLYPH; break;
         case NAME: case SYSNAME: case META: blank = mask & 16; leaves = SP_NAME; break;
         case DIGIT: blank = mask & 2; leaves = SP_NUMBER; break;
-        case DOT: blank = mask == SP_NUMBER; leaves = SP_DOT; break;
+        case DOT: case ERRBYTE: blank = mask == SP_NUMBER; leaves = SP_DOT; break;
         case CONSTANT:
             if (value && is_char_type(pocket_type(value))) { blank = mask & 1; leaves = SP_CHARS; }
             else { blank = mask & 2; leaves = SP_NUMBER; }
@@ -307,8 +324,22 @@ static int64_t render_line(pocket* code, pocket* names, uint64_t line_start, uin
             blank = true;
             leaves = SP_DIAMOND;
             break;
-        case TEXT: blank = false; leaves = SP_DOT; break;
+        case TEXT:
+            // unreadable text is written as it was typed, like a character
+            // literal without its quotes; a lone blank spaces like blanks
+            if (lone == ' ') {
+                blank = false;
+                leaves = 0;
+            } else {
+                blank = part == 1 ? (mask & 16) != 0 : (mask & 1) != 0;
+                leaves = SP_CHARS;
+            }
+            break;
         default: break;
+        }
+        if (part == 3 && nothing_follows(d, t)) {
+            if (caret_column < 0 && caret <= z) caret_column = unknown_column;
+            continue;
         }
         if (kind == NOTHING) continue;
         if (first_written) {
@@ -322,7 +353,8 @@ static int64_t render_line(pocket* code, pocket* names, uint64_t line_start, uin
         last_column = int64_t(text_len);
         // the token that covers the caret byte; a caret left of every token
         // stands under the first one
-        if (caret_column < 0 && caret <= z) caret_column = last_column;
+        if (part == 1) unknown_column = last_column;
+        if (caret_column < 0 && caret <= z) caret_column = part ? unknown_column : last_column;
         switch (kind) {
         case GLYPH: put(token_glyph_table[b]); break;
         case NAME:
@@ -351,6 +383,7 @@ static int64_t render_line(pocket* code, pocket* names, uint64_t line_start, uin
         }
         case DIGIT: put(b == TK_NONE ? '0' : '1'); break;
         case DOT: put('.'); break;
+        case ERRBYTE: put(d[z - 1]); break;
         case DIAMOND: put(U'⋄'); break;
         case CONSTANT:
             if (value) {
@@ -472,28 +505,6 @@ static void put_message(uint32_t n) {
     put16(error_message_text(n));
 }
 
-// ": " and the ⎕DMX Message after the error line, as "DMXOUTPUTONERROR"
-// asks (bit 1, the default); the OS error's text follows in brackets.
-static void put_dmx_message() {
-    static int setting = -1;
-    if (setting < 0) {
-        const char16_t* v = config_lookup_wide(u"DMXOUTPUTONERROR");
-        setting = 2;
-        if (v && v[0]) {
-            setting = 0;
-            for (; *v >= u'0' && *v <= u'9' && setting < 1000; v++) setting = setting * 10 + (*v - u'0');
-        }
-    }
-    pocket* r = current_dmx();
-    if (!r || !(setting & 2)) return;
-    word m = pword(r, DMX_MESSAGE);
-    if (!is_pocket_word(m)) return;
-    const char16_t* s = static_cast<const char16_t*>(pocket_data(as_pocket(m)));
-    if (!s[0]) return;
-    put_ascii(": ");
-    put16(s);
-}
-
 static void write_text() {
     host_output_counted(text, ET_WCHAR32, text_len);
     text_len = 0;
@@ -530,7 +541,10 @@ int print_error_report(uint32_t n, int caret_adjust) {
     bool executing = running_flag != 0;
     if (executing && ctx && frame_kind(ctx) == CK_EXECUTE) put(EXECUTE_MARK);
     put_message(n);
-    put_dmx_message();
+    // ": " and the ⎕DMX Message follow on the same line, written by the
+    // record's owner after the text so far.
+    write_text();
+    dmx_output_on_error();
     int plain = 1;
     if (executing && ctx && n != 1004 && n != 1005) {
         put('\n');

@@ -66,6 +66,16 @@ void eval_next_after_call();
 // assignment applied there is not wanted.
 extern uint8_t statement_end_reached;
 void finish_pending();
+// An error raised while a function runs is reported under that function:
+// apply_function moves the cursor beside the function's token for the call
+// (function_token_offset: the byte below it, from the token vector's start;
+// 0 unknown) and puts it back after. walk_cursor_restore puts it back where a
+// handler left through the machine; walk_cursor is the walk's position
+// meanwhile.
+extern word function_token_offset;
+void cursor_to_function();
+void walk_cursor_restore();
+const uint8_t* walk_cursor();
 // Statement list of a line with diamonds (a class-6 frame, kind 0): word 4
 // the statement count, word 5 the index of the running statement, words 6 on
 // the offsets from the token vector's start of each statement's last token

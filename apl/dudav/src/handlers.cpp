@@ -8,6 +8,7 @@
 #include "names.h"
 #include "arith.h"
 #include "structural.h"
+#include "sysvars.h"
 #include <initializer_list>
 #include <utility>
 
@@ -62,6 +63,8 @@ static void move_to_result(reg_slot& from) {
     from.accessor = 0;
 }
 static void right_tack() { move_to_result(Rarg); }
+// ⎕DL lets other APL threads run while it waits.
+static void delay_handler() { delay_seconds(1); }
 static void left_tack_dyadic() { move_to_result(Larg); }
 
 // ---- names ----
@@ -214,6 +217,8 @@ static void fill_handler_tables() {
     set(TK_NOT_MATCH, prim_tally, handler_nonce_error);
     set(TK_RHO, shape_of, reshape_handler);
     set(TK_IOTA, index_generator, handler_nonce_error);
+    set(TK_LEFT_SHOE, enclose_array, handler_nonce_error);
+    set(TK_FORMAT, format_monadic_handler, format_dyadic_handler);
     set(TK_QUERY, roll_handler, handler_nonce_error);
     for (unsigned c : {TK_DECODE, TK_ENCODE, TK_UP_SHOE, TK_EPSILON_UNDERBAR})
         set(c, handler_needs_left, handler_nonce_error);
@@ -239,6 +244,7 @@ static void fill_handler_tables() {
         set(c, h[0], h[1]);
     }
     set(118, quad_em, handler_no_left);  // ⎕EM
+    set(117, delay_handler, handler_no_left);  // ⎕DL
 }
 
 static void fill_hex_names() {

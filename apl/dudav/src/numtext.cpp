@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include "display.h"
+#include "util.h"
 
 using double_conversion::DoubleToStringConverter;
 
@@ -181,4 +182,77 @@ const char16_t* dec_to_text(const decQuad& x, int precision, int force_exponent,
     int k = strip_zeros(digits, int(strlen(digits)));
     return format_number_text(digits, k, point, negative, n, force_exponent, min_decimals, m, decimal_point,
                               minus);
+}
+
+// ---- numbers in rendered code ----
+// A literal is written with up to 34 significant digits so that the line
+// reads back as the same numbers; only the exponent threshold shortens it.
+
+static int widen_text(const char16_t* t, char32_t* out) {
+    int n = 0;
+    for (; t[n]; n++) out[n] = t[n];
+    return n;
+}
+
+int double_code_text(double x, int digits, char32_t* out, char32_t minus) {
+    number_text_measure m;
+    return widen_text(double_to_text(x, digits, 0, 0, &m, u'.', char16_t(minus)), out);
+}
+
+int decimal_code_text(const decQuad& x, int digits, char32_t* out, char32_t minus) {
+    number_text_measure m;
+    return widen_text(dec_to_text(x, digits, 0, 0, &m, u'.', char16_t(minus)), out);
+}
+
+// The longest number text written without an exponent: "APL_CODE_E_MAGNITUDE",
+// 34 by default, -1 meaning 17, anything else held to 2..34. Read once.
+static int code_e_magnitude() {
+    static int magnitude = 0;
+    if (!magnitude) {
+        int v = config_int_value(u"APL_CODE_E_MAGNITUDE", 34, -1000000, 1000000);
+        magnitude = v == -1 ? 17 : v < 2 ? 2 : v > 34 ? 34 : v;
+    }
+    return magnitude;
+}
+
+int number_code_text(char32_t* text, int length) {
+    const int limit = code_e_magnitude();
+    const int s = length > 0 && text[0] == HIGH_MINUS ? 1 : 0;
+    if (length <= s + limit) return length;
+    int point = -1;
+    for (int i = s; i < length; i++) {
+        if (text[i] == 'E') return length;
+        if (text[i] == '.') point = i;
+    }
+    if (point >= 0 && s + limit + 1 >= length) return length;
+    // the digits without the point; the value is digits × 10*-after
+    char digits[64];
+    int count = 0, after = 0;
+    for (int i = s; i < length && count < 63; i++) {
+        if (text[i] == '.') continue;
+        digits[count++] = char(text[i]);
+        if (point >= 0 && i > point) after++;
+    }
+    if (count == 0) return length;
+    int lead = 0;
+    while (lead < count - 1 && digits[lead] == '0') lead++;
+    int last = count - 1;
+    while (last > lead && digits[last] == '0') last--;
+    int significant = last - lead + 1;
+    int exponent = count - 1 - lead - after;
+    char32_t form[80];
+    int n = 0;
+    if (s) form[n++] = HIGH_MINUS;
+    form[n++] = char32_t(digits[lead]);
+    if (significant > 1) {
+        form[n++] = '.';
+        for (int i = lead + 1; i <= last; i++) form[n++] = char32_t(digits[i]);
+    }
+    form[n++] = 'E';
+    char16_t e[16];
+    int k = exponent_to_text(e, exponent, HIGH_MINUS);
+    for (int i = 0; i < k; i++) form[n++] = e[i];
+    if (n >= length) return length;  // the exponent form must be shorter
+    for (int i = 0; i < n; i++) text[i] = form[i];
+    return n;
 }

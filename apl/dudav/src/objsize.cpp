@@ -34,7 +34,7 @@ void add_referenced(word* ref, void* user) {
 
 // The stand-in object tree: a nested vector in root slot 25 of the records met
 // (linear search; a measure meets few shareable records).
-__attribute__((weak)) int64_t object_tree_intern(pocket* p) {
+int64_t object_tree_intern(pocket* p) {
     word& cell = root_slot(RS_OBJECT_TREE);
     if (is_pocket_word(cell)) {
         pocket* v = as_pocket(cell);
@@ -59,7 +59,7 @@ __attribute__((weak)) int64_t object_tree_intern(pocket* p) {
     return -1;
 }
 
-__attribute__((weak)) void object_tree_drop() { release_slot(&root_slot(RS_OBJECT_TREE)); }
+void object_tree_drop() { release_slot(&root_slot(RS_OBJECT_TREE)); }
 
 int64_t record_size_shallow(pocket* record) {
     shallow_sum s{record->size_words};

@@ -41,6 +41,51 @@ static inline uint8_t* token_base() { return static_cast<uint8_t*>(pocket_data(a
 // The first token byte (the 103) follows the 16-byte line header.
 static inline uint8_t* line_first_token() { return token_base() + 16; }
 
+// ---- where the pending function stands ----
+// An error raised while a function runs is reported under the function, not
+// under the token the walk has reached: the error context is taken from the
+// cursor, so the cursor is moved beside the function for the call. Offsets,
+// not addresses, because the token vector moves when the heap compacts.
+word function_token_offset = 0;       // the byte below PFUNCTION's token; 0 unknown
+static word walk_offset = 0;          // where the walk stands while the cursor is moved
+static word moved_offset = 0;         // where the cursor was moved to
+static uint8_t cursor_moved = 0;
+
+void cursor_to_function() {
+    walk_cursor_restore();
+    if (!function_token_offset || !code_register.cursor) return;
+    uint8_t* base = token_base();
+    walk_offset = word(cursor() - base);
+    // the error context counts a token still in next_token_register as read:
+    // without one the function's own byte must be under the cursor
+    moved_offset = function_token_offset + (next_token_register ? 0 : 1);
+    set_cursor(base + moved_offset);
+    cursor_moved = 1;
+}
+
+// Also called where the walk resumes, since a handler may leave through the
+// machine (an assignment that hands back a function, say) with the cursor
+// still moved.
+void walk_cursor_restore() {
+    if (!cursor_moved) return;
+    cursor_moved = 0;
+    if (!code_register.cursor) return;
+    uint8_t* base = token_base();
+    if (word(cursor() - base) == moved_offset) set_cursor(base + walk_offset);
+}
+
+const uint8_t* walk_cursor() {
+    if (cursor_moved) return token_base() + walk_offset;
+    return cursor();
+}
+
+// The function just read becomes the pending one.
+static void take_pending_function() {
+    PFUNCTION = next_token_register;
+    next_token_register = 0;
+    function_token_offset = code_register.cursor ? word(cursor() - token_base()) : 0;
+}
+
 bool token_ends_statement(const uint8_t* c) {
     unsigned t = *c;
     return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL;
@@ -113,6 +158,9 @@ int statement_list_advance() {
 }
 
 void eval_statement_start() {
+    // the machine has placed the cursor: a moved one is forgotten, not restored
+    cursor_moved = 0;
+    function_token_offset = 0;
     release_slot(&PFUNCTION);
     assign_target_pending = 0;
     result_expected = 1;
@@ -137,6 +185,7 @@ static void value_step() {
 }
 
 static void function_step() {
+    walk_cursor_restore();
     if (PFUNCTION) {
         apply_function(0);
         move_register(Rarg, Rslt);
@@ -144,15 +193,14 @@ static void function_step() {
         move_register(Rarg, Larg);
         larg_is_item = 0;
     }
-    PFUNCTION = next_token_register;
-    next_token_register = 0;
+    take_pending_function();
 }
 
 void eval_next_after_call() {
+    walk_cursor_restore();
     move_register(Rarg, Rslt);
     release_slot(&PFUNCTION);
-    PFUNCTION = next_token_register;
-    next_token_register = 0;
+    take_pending_function();
 }
 
 void finish_pending() {
@@ -166,10 +214,13 @@ void finish_pending() {
         return;
     }
     if (is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket)) {
-        // an error raised by the function points at it, one byte up
-        set_cursor(cursor() + 1);
+        // apply_function puts the cursor beside the function for the call
         apply_function(0);
-        set_cursor(cursor() - 1);
+        return;
+    }
+    // ⎕OFF waiting for a left argument that never came runs without one
+    if (PFUNCTION == TK_SYSNILADIC) {
+        apply_function(1);
         return;
     }
     // A function alone: the statement produces the function.
@@ -180,15 +231,17 @@ void finish_pending() {
 
 // ---- parentheses and brackets ----
 // Cells an evaluation frame keeps beside the registers, in its plain word.
+// The pending function's position rides above the cells (from bit 8).
 static word pack_paren_cells() {
     return word(larg_is_item) | word(assign_target_pending) << 1 | word(result_expected) << 2 |
-           word(strand_context) << 3;
+           word(strand_context) << 3 | function_token_offset << 8;
 }
 static void unpack_paren_cells(word w) {
     larg_is_item = w & 1;
     assign_target_pending = (w >> 1) & 1;
     result_expected = (w >> 2) & 1;
     strand_context = (w >> 3) & 1;
+    function_token_offset = w >> 8;
 }
 
 static void push_paren_frame(unsigned kind) {
@@ -220,6 +273,7 @@ static int right_paren() {
     // the statement-start reset inside the parentheses; a pending target
     // stays pending so the names inside are targets
     PFUNCTION = 0;
+    function_token_offset = 0;
     result_expected = 1;
     assign_target_pending = target;
     return STEP_NONE;
@@ -253,6 +307,7 @@ static int right_bracket() {
     if (function_statement) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
     push_paren_frame(2);
     PFUNCTION = 0;
+    function_token_offset = 0;
     result_expected = 1;
     assign_target_pending = 0;
     return STEP_NONE;
@@ -321,9 +376,10 @@ static int system_variable_token(unsigned id) {
         take_result(as_word(add_ref(system_name_node(id))), true);
         return STEP_VALUE;
     }
-    uint64_t* cell = sysvar_cell(int(id));
-    if (!cell || !is_pocket_word(*cell)) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
-    take_result(as_word(add_ref(as_pocket(*cell))), true);
+    // computed variables (⎕WSID, ⎕RL, ⎕TRAP ...) come back through the store
+    word v = sysvar_value_by_id(int(id));
+    if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
+    take_result(as_word(add_ref(as_pocket(v))), true);
     return STEP_VALUE;
 }
 
@@ -339,7 +395,26 @@ static int quad_token(unsigned code) {
 }
 
 // A niladic system name (⎕EN, ⎕TS, ⎕OFF ...) leaves its value, if any, in Rslt.
+// ⎕OFF takes its exit code from the value on its left: with anything left of
+// it, it waits as the pending function (code 63) until that value is read.
 static int niladic_token(unsigned id) {
+    if (id == NL_OFF) {
+        if (!token_ends_statement(cursor())) {
+            next_token_register = TK_SYSNILADIC;
+            return STEP_FUNCTION;
+        }
+        // a value on its right is not its exit code: kept aside meanwhile
+        temps_node hold;
+        word right = Larg.pocket;
+        Larg.pocket = 0;
+        Larg.accessor = 0;
+        temps_push(&hold, is_pocket_word(right) ? as_pocket(right) : nullptr);
+        niladic_system_name(int(id));
+        temps_pop(&hold);
+        release_register(Larg);
+        Larg.pocket = hold.pocket;
+        return STEP_NONE;
+    }
     niladic_system_name(int(id));
     value_is_item = 1;
     return is_pocket_word(Rslt.pocket) ? STEP_VALUE : STEP_NONE;
@@ -427,6 +502,7 @@ static int token_step(unsigned t) {
 }
 
 int eval_walk(int step) {
+    walk_cursor_restore();
     statement_end_reached = 0;
     for (;;) {
         switch (step) {

@@ -352,9 +352,14 @@ word wsid_without_extension() {
         if (*list == u':') list++;
     }
     if (cut < 0) return as_word(v);
-    pocket* r = pocket_alloc(ET_WCHAR32, 1, uint64_t(cut));
-    v = wsid_value();  // the allocation may have moved it
+    // The allocation may move the stored name and narrow it again, so it is
+    // fetched afresh (which may allocate in turn) while the result is held.
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(ET_WCHAR32, 1, uint64_t(cut)));
+    v = wsid_value();
+    pocket* r = as_pocket(hold.pocket);
     memcpy(pocket_data(r), pocket_data(v), size_t(cut) * 4);
+    temps_pop(&hold);
     r->ref_count = 0;
     return as_word(r);
 }

@@ -1,0 +1,37 @@
+// The diagnostic message catalogue behind ⎕DMX.Message, ENX and Category, and
+// the message the session prints after an error.
+#pragma once
+#include <cstdint>
+
+constexpr int DMX_CATEGORY_COUNT = 30;
+constexpr int DMX_MESSAGE_COUNT = 521;  // ids 1..521; 0 is "no message"
+
+// A category: its name and its message formats, the list ended by u"".
+struct dmx_category {
+    const char16_t* name;
+    const char16_t* const* messages;
+};
+
+// Builds the id map (index within category, category) by walking the
+// categories in order. Run once at start-up; later calls do nothing.
+void dmx_catalogue_init();
+// Format, 1-based index within its category and category number of an id;
+// 0 (nothing stored) when the id is outside 1..DMX_MESSAGE_COUNT.
+int dmx_catalogue_lookup(int32_t id, const char16_t** format, uint32_t* index, uint32_t* category);
+// The category's name; u"" for category 0 and for numbers of 30 or more.
+const char16_t* dmx_category_name(uint32_t category);
+// Rslt := for every id 0..521 a 4-item vector (category, category name,
+// index, text), id 0 giving (0 '' 0 '%ls'): the listing service.
+void dmx_catalogue_listing();
+
+// Printing after an error: under the "DMXOUTPUTONERROR" setting (bit 1, the
+// default 2: ": " and the Message on the session's error line; bit 0: the
+// text to the Status window) writes the current record's message; returns
+// the record's message index.
+uint32_t dmx_output_on_error();
+// The setting as read (-1 until the first error report reads it).
+extern int dmx_output_setting;
+// Filled by the session when it has a Status window.
+extern void (*dmx_status_output_hook)(const char16_t* text, const char16_t* suffix);
+// Filled by the .NET bridge: the text of the last exception, or nullptr.
+extern const char16_t* (*net_exception_text_hook)();

@@ -1,0 +1,32 @@
+// System commands whose modules come later (workspaces, listings, the state
+// indicator, the shell): until they are built each answers NONCE ERROR.
+#include "error.h"
+#include "syscmd.h"
+
+#define PENDING_COMMAND(name) \
+    void name(char32_t*) { signal_error(ERR_NONCE, 0, 0, "syscmd", __LINE__); }
+
+PENDING_COMMAND(continue_command)
+PENDING_COMMAND(copy_command)
+PENDING_COMMAND(pcopy_command)
+PENDING_COMMAND(drop_command)
+PENDING_COMMAND(erase_command)
+PENDING_COMMAND(events_command)
+PENDING_COMMAND(fns_command)
+PENDING_COMMAND(lib_command)
+PENDING_COMMAND(load_command_handler)
+PENDING_COMMAND(xload_command_handler)
+PENDING_COMMAND(save_command_handler)
+PENDING_COMMAND(methods_command)
+PENDING_COMMAND(obs_command)
+PENDING_COMMAND(ops_command)
+PENDING_COMMAND(props_command)
+PENDING_COMMAND(reset_command)
+PENDING_COMMAND(shell_command)
+PENDING_COMMAND(si_command)
+PENDING_COMMAND(sinl_command)
+PENDING_COMMAND(holds_command)
+PENDING_COMMAND(tid_command)
+PENDING_COMMAND(vars_command)
+PENDING_COMMAND(wsid_command)
+PENDING_COMMAND(classes_command)
