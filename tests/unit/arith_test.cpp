@@ -91,16 +91,36 @@ struct dyadic_case {
     std::vector<double> expect;
 };
 
-uint32_t run_dyadic(unsigned code, pocket* l, pocket* r) {
-    put(Larg, l);
-    put(Rarg, r);
+// An argument as built by vec(); a shape, when given, replaces the vector's.
+// Arguments are built straight into their registers, one at a time: an
+// allocation may move the heap, and a pocket held in a local would go stale.
+struct arg {
+    unsigned type;
+    std::vector<double> xs;
+    unsigned rank = 1;
+    std::vector<uint64_t> shape = {};
+};
+
+void put_arg(reg_slot& r, const arg& a) {
+    put(r, vec(a.type, a.xs, a.rank));
+    pocket* p = as_pocket(r.pocket);
+    for (size_t k = 0; k < a.shape.size(); k++) p->w[k] = a.shape[k];
+}
+
+uint32_t run_prepared_dyadic(unsigned code) {
     release_register(Rslt);
     PFUNCTION = code;
     return signalled([] { dyadic_scalar_apply(); });
 }
 
-uint32_t run_monadic(unsigned code, pocket* r) {
-    put(Rarg, r);
+uint32_t run_dyadic(unsigned code, const arg& l, const arg& r) {
+    put_arg(Larg, l);
+    put_arg(Rarg, r);
+    return run_prepared_dyadic(code);
+}
+
+uint32_t run_monadic(unsigned code, const arg& r) {
+    put_arg(Rarg, r);
     release_register(Rslt);
     PFUNCTION = code;
     return signalled([] { monadic_scalar_apply(); });
@@ -173,8 +193,8 @@ TEST(Arith, DyadicFunctionsOverTypePairs) {
     };
     for (const auto& c : cases) {
         fresh_workspace();
-        ASSERT_EQ(run_dyadic(c.code, vec(c.lt, c.l, c.l.size() > 1 || c.lt == ET_BOOLEAN),
-                             vec(c.rt, c.r, c.r.size() > 1 || c.rt == ET_BOOLEAN)),
+        ASSERT_EQ(run_dyadic(c.code, {c.lt, c.l, c.l.size() > 1 || c.lt == ET_BOOLEAN},
+                             {c.rt, c.r, c.r.size() > 1 || c.rt == ET_BOOLEAN}),
                   0u)
             << c.what;
         pocket* z = as_pocket(Rslt.pocket);
@@ -188,27 +208,23 @@ TEST(Arith, DyadicFunctionsOverTypePairs) {
 
 TEST(Arith, ConformanceErrorsAndSingletonExtension) {
     fresh_workspace();
-    EXPECT_EQ(run_dyadic(TK_PLUS, vec(ET_INT8, {1, 2, 3}), vec(ET_INT8, {4, 5})), ERR_LENGTH);
-    pocket* m = vec(ET_INT8, {1, 2, 3}, 2);
-    m->w[0] = 1;
-    m->w[1] = 3;
-    EXPECT_EQ(run_dyadic(TK_PLUS, m, vec(ET_INT8, {1, 2, 3})), ERR_RANK);
+    EXPECT_EQ(run_dyadic(TK_PLUS, {ET_INT8, {1, 2, 3}}, {ET_INT8, {4, 5}}), ERR_LENGTH);
+    EXPECT_EQ(run_dyadic(TK_PLUS, {ET_INT8, {1, 2, 3}, 2, {1, 3}}, {ET_INT8, {1, 2, 3}}), ERR_RANK);
+    // 1 2 3+5 extends the scalar (and the two arguments stay apart).
+    ASSERT_EQ(run_dyadic(TK_PLUS, {ET_INT8, {1, 2, 3}}, {ET_INT8, {5}, 0}), 0u);
+    EXPECT_EQ(values(as_pocket(Rslt.pocket)), (std::vector<double>{6, 7, 8}));
     // (1 1⍴5)+1 2 3 is a vector; 5+(1 1⍴7) a 1×1 matrix; (1 1⍴5)+(1 1 1⍴7) rank 3
-    pocket* one = vec(ET_INT8, {5}, 2);
-    one->w[0] = one->w[1] = 1;
-    ASSERT_EQ(run_dyadic(TK_PLUS, one, vec(ET_INT8, {1, 2, 3})), 0u);
+    ASSERT_EQ(run_dyadic(TK_PLUS, {ET_INT8, {5}, 2, {1, 1}}, {ET_INT8, {1, 2, 3}}), 0u);
     EXPECT_EQ(pocket_rank(as_pocket(Rslt.pocket)), 1u);
     EXPECT_EQ(values(as_pocket(Rslt.pocket)), (std::vector<double>{6, 7, 8}));
-    pocket* a = vec(ET_INT8, {5}, 2);
-    a->w[0] = a->w[1] = 1;
-    pocket* b = vec(ET_INT8, {7}, 3);
-    b->w[0] = b->w[1] = b->w[2] = 1;
-    ASSERT_EQ(run_dyadic(TK_PLUS, a, b), 0u);
+    ASSERT_EQ(run_dyadic(TK_PLUS, {ET_INT8, {5}, 0}, {ET_INT8, {7}, 2, {1, 1}}), 0u);
+    EXPECT_EQ(pocket_rank(as_pocket(Rslt.pocket)), 2u);
+    ASSERT_EQ(run_dyadic(TK_PLUS, {ET_INT8, {5}, 2, {1, 1}}, {ET_INT8, {7}, 3, {1, 1, 1}}), 0u);
     EXPECT_EQ(pocket_rank(as_pocket(Rslt.pocket)), 3u);
     // Characters with arithmetic fail in the conversion.
-    EXPECT_EQ(run_dyadic(TK_PLUS, vec(ET_WCHAR8, {'a', 'b', 'c'}), vec(ET_INT8, {1}, 0)), ERR_DOMAIN);
+    EXPECT_EQ(run_dyadic(TK_PLUS, {ET_WCHAR8, {'a', 'b', 'c'}}, {ET_INT8, {1}, 0}), ERR_DOMAIN);
     // A Boolean scalar result is one of the shared scalars.
-    ASSERT_EQ(run_dyadic(TK_EQUAL, vec(ET_FLOAT64, {1}, 0), vec(ET_FLOAT64, {1 + 1e-15}, 0)), 0u);
+    ASSERT_EQ(run_dyadic(TK_EQUAL, {ET_FLOAT64, {1}, 0}, {ET_FLOAT64, {1 + 1e-15}, 0}), 0u);
     EXPECT_EQ(Rslt.pocket, g_root[RW_ONE]);
 }
 
@@ -236,7 +252,7 @@ TEST(Arith, MonadicFunctions) {
     };
     for (const auto& c : cases) {
         fresh_workspace();
-        ASSERT_EQ(run_monadic(c.code, vec(c.t, c.r)), 0u) << c.what;
+        ASSERT_EQ(run_monadic(c.code, {c.t, c.r}), 0u) << c.what;
         pocket* z = as_pocket(Rslt.pocket);
         EXPECT_EQ(pocket_type(z), c.result_type) << c.what;
         std::vector<double> got = values(z);
@@ -244,20 +260,27 @@ TEST(Arith, MonadicFunctions) {
         for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], c.expect[i], 1e-9) << c.what;
     }
     fresh_workspace();
-    EXPECT_EQ(run_monadic(TK_TILDE, vec(ET_INT8, {2, 0})), ERR_DOMAIN);
-    EXPECT_EQ(run_monadic(TK_DIVIDE, vec(ET_INT8, {0, 1})), ERR_DOMAIN);
-    EXPECT_EQ(run_monadic(TK_MINUS, vec(ET_WCHAR8, {'a'})), ERR_DOMAIN);
-    // Identities return the argument itself.
-    pocket* ints = vec(ET_INT16, {1, 2});
-    ASSERT_EQ(run_monadic(TK_DOWNSTILE, ints), 0u);
-    EXPECT_EQ(as_pocket(Rslt.pocket), ints);
+    EXPECT_EQ(run_monadic(TK_TILDE, {ET_INT8, {2, 0}}), ERR_DOMAIN);
+    EXPECT_EQ(run_monadic(TK_DIVIDE, {ET_INT8, {0, 1}}), ERR_DOMAIN);
+    EXPECT_EQ(run_monadic(TK_MINUS, {ET_WCHAR8, {'a'}}), ERR_DOMAIN);
+    // Identities return the argument itself (held by a temporaries node, which
+    // follows the pocket if the heap moves).
+    temps_node ints;
+    temps_push(&ints, vec(ET_INT16, {1, 2}));
+    put(Rarg, add_ref(as_pocket(ints.pocket)));
+    release_register(Rslt);
+    PFUNCTION = TK_DOWNSTILE;
+    ASSERT_EQ(signalled([] { monadic_scalar_apply(); }), 0u);
+    EXPECT_EQ(Rslt.pocket, ints.pocket);
     EXPECT_EQ(Rarg.pocket, 0u);
+    temps_pop(&ints);
+    release_slot(&ints.pocket);
 }
 
 TEST(Arith, PervasionCarriesFunctionsIntoNestedArguments) {
     fresh_workspace();
     // 1 (2 3) + 10 is 11 (12 13), and the state indicator is back as it was.
-    word si_before = si_head;
+    int64_t frames_before = si_frame_count;
     put(Larg, pocket_alloc(ET_NESTED, 1, 2));
     as_pocket(Larg.pocket)->w[0] = 2;
     word first = as_word(scalar_int_array(1));
@@ -267,7 +290,7 @@ TEST(Arith, PervasionCarriesFunctionsIntoNestedArguments) {
     put(Rarg, vec(ET_INT8, {10}, 0));
     PFUNCTION = TK_PLUS;
     ASSERT_EQ(signalled([] { dyadic_scalar_apply(); }), 0u);
-    EXPECT_EQ(si_head, si_before);
+    EXPECT_EQ(si_frame_count, frames_before);
     pocket* z = as_pocket(Rslt.pocket);
     ASSERT_EQ(pocket_kind_of(z), unsigned(KIND_NESTED_ARRAY));
     const word* items = static_cast<const word*>(pocket_data(z));
@@ -305,33 +328,34 @@ TEST(Arith, PervasionCarriesFunctionsIntoNestedArguments) {
 TEST(Arith, DecimalTablesUnderFr1287) {
     fresh_workspace();
     set_fr(1287);
-    ASSERT_EQ(run_dyadic(TK_DIVIDE, vec(ET_INT8, {7}), vec(ET_INT8, {2}, 0)), 0u);
+    ASSERT_EQ(run_dyadic(TK_DIVIDE, {ET_INT8, {7}}, {ET_INT8, {2}, 0}), 0u);
     EXPECT_EQ(pocket_type(as_pocket(Rslt.pocket)), unsigned(ET_DECF_DPD));
     EXPECT_EQ(values(as_pocket(Rslt.pocket)), (std::vector<double>{3.5}));
-    ASSERT_EQ(run_dyadic(TK_PLUS, vec(ET_INT32, {2147483647}), vec(ET_INT8, {1}, 0)), 0u);
+    ASSERT_EQ(run_dyadic(TK_PLUS, {ET_INT32, {2147483647}}, {ET_INT8, {1}, 0}), 0u);
     EXPECT_EQ(pocket_type(as_pocket(Rslt.pocket)), unsigned(ET_DECF_DPD));
     EXPECT_EQ(values(as_pocket(Rslt.pocket)), (std::vector<double>{2147483648.0}));
     // 0.1+0.2 is exactly 0.3 in decimal.
-    ASSERT_EQ(run_dyadic(TK_EQUAL, vec(ET_FLOAT64, {0.1}), vec(ET_FLOAT64, {0.3}, 0)), 0u);
-    ASSERT_EQ(run_dyadic(TK_PLUS, vec(ET_DECF_DPD, {0.1}), vec(ET_DECF_DPD, {0.2}, 0)), 0u);
+    ASSERT_EQ(run_dyadic(TK_EQUAL, {ET_FLOAT64, {0.1}}, {ET_FLOAT64, {0.3}, 0}), 0u);
+    ASSERT_EQ(run_dyadic(TK_PLUS, {ET_DECF_DPD, {0.1}}, {ET_DECF_DPD, {0.2}, 0}), 0u);
     decQuad s = static_cast<const decQuad*>(pocket_data(as_pocket(Rslt.pocket)))[0];
     EXPECT_EQ(dq_compare(s, dq_from_string("0.3")), 0);
     // Overflow of decimal × is DOMAIN ERROR.
-    pocket* huge = vec(ET_DECF_DPD, {0});
-    static_cast<decQuad*>(pocket_data(huge))[0] = dq_from_string("9E6000");
-    EXPECT_EQ(run_dyadic(TK_TIMES, huge, vec(ET_DECF_DPD, {1e200}, 0)), ERR_DOMAIN);
+    put_arg(Larg, {ET_DECF_DPD, {0}});
+    static_cast<decQuad*>(pocket_data(as_pocket(Larg.pocket)))[0] = dq_from_string("9E6000");
+    put_arg(Rarg, {ET_DECF_DPD, {1e200}, 0});
+    EXPECT_EQ(run_prepared_dyadic(TK_TIMES), ERR_DOMAIN);
     EXPECT_EQ(dq_status_take(), 0u);  // the checks leave the status clean
     set_fr(645);
-    ASSERT_EQ(run_dyadic(TK_DIVIDE, vec(ET_INT8, {7}), vec(ET_INT8, {2}, 0)), 0u);
+    ASSERT_EQ(run_dyadic(TK_DIVIDE, {ET_INT8, {7}}, {ET_INT8, {2}, 0}), 0u);
     EXPECT_EQ(pocket_type(as_pocket(Rslt.pocket)), unsigned(ET_FLOAT64));
 }
 
 TEST(Arith, FloatExceptionsBecomeDomainErrors) {
     fresh_workspace();
-    EXPECT_EQ(run_dyadic(TK_PLUS, vec(ET_FLOAT64, {1e308}), vec(ET_FLOAT64, {1e308}, 0)), ERR_DOMAIN);
+    EXPECT_EQ(run_dyadic(TK_PLUS, {ET_FLOAT64, {1e308}}, {ET_FLOAT64, {1e308}, 0}), ERR_DOMAIN);
     EXPECT_EQ(fp_flags_take(), 0u);
-    EXPECT_EQ(run_dyadic(TK_DIVIDE, vec(ET_FLOAT64, {1.5}), vec(ET_FLOAT64, {0}, 0)), ERR_DOMAIN);
-    ASSERT_EQ(run_dyadic(TK_DIVIDE, vec(ET_FLOAT64, {0, 3}), vec(ET_FLOAT64, {0, 2})), 0u);
+    EXPECT_EQ(run_dyadic(TK_DIVIDE, {ET_FLOAT64, {1.5}}, {ET_FLOAT64, {0}, 0}), ERR_DOMAIN);
+    ASSERT_EQ(run_dyadic(TK_DIVIDE, {ET_FLOAT64, {0, 3}}, {ET_FLOAT64, {0, 2}}), 0u);
     EXPECT_EQ(values(as_pocket(Rslt.pocket)), (std::vector<double>{1, 1.5}));
 }
 

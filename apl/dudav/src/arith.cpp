@@ -4,6 +4,7 @@
 #include "arith.h"
 #include <cfenv>
 #include <cstring>
+#include "arrutil.h"
 #include "root.h"
 #include "si.h"
 #include "sysvars.h"
@@ -104,50 +105,6 @@ static uint64_t element_count(pocket* p) {
     uint64_t n = 1;
     for (unsigned k = 0; k < pocket_rank(p); k++) n *= p->w[k];
     return n;
-}
-
-// Item i of an array as a counted word: a nested item is shared, a simple
-// element is boxed; a single element serves every index, an empty array
-// gives its prototype.
-static word array_item(word array, uint64_t i) {
-    pocket* p = as_pocket(array);
-    unsigned k = pocket_kind_of(p);
-    if (k != KIND_SIMPLE_ARRAY && k != KIND_NESTED_ARRAY) return as_word(add_ref(p));
-    uint64_t n = element_count(p);
-    if (n <= 1) i = 0;
-    if (k == KIND_NESTED_ARRAY) {
-        word w = static_cast<word*>(pocket_data(p))[i];
-        if (is_pocket_word(w)) add_ref(as_pocket(w));
-        return w;
-    }
-    if (pocket_rank(p) == 0) return as_word(add_ref(p));
-    unsigned t = pocket_type(p);
-    if (n == 0) {
-        if (element_type_table[t].class_bits & ETC_CHAR) {
-            pocket* b = pocket_alloc(ET_WCHAR8, 0, 1);
-            b->w[0] = ' ';
-            return as_word(b);
-        }
-        return as_word(add_ref(shared_zero()));
-    }
-    accessor a;
-    a.data = static_cast<uint8_t*>(pocket_data(p));
-    if (t == ET_BOOLEAN) {
-        a.cursor = a.data + i / 8;
-        a.bit_mask = uint8_t(0x80 >> (i % 8));
-    } else {
-        a.cursor = a.data + i * element_type_table[t].bytes;
-        a.bit_mask = 0x80;
-    }
-    a.source_type = t;
-    a.target_type = ET_NESTED;
-    a.count = n;
-    a.rank = pocket_rank(p);
-    a.message_id = 0;
-    fetch_table[t][ET_NESTED](&a);  // boxes with its count lowered: borrowed
-    word w = a.value.item;
-    add_ref(as_pocket(w));
-    return w;
 }
 
 // A nested result whose items are all simple numeric scalars becomes a simple array.
@@ -328,8 +285,8 @@ void dyadic_scalar_apply() {
             word* f = pervasion_payload();
             if (f[DP_INDEX] < f[DP_COUNT]) {
                 uint64_t i = f[DP_INDEX];
-                Larg.pocket = array_item(f[DP_LEFT], i);
-                Rarg.pocket = array_item(pervasion_payload()[DP_RIGHT], i);
+                array_item_at(&Larg.pocket, as_pocket(f[DP_LEFT]), i);
+                array_item_at(&Rarg.pocket, as_pocket(pervasion_payload()[DP_RIGHT]), i);
                 break;
             }
             c = unsigned(f[DP_CODE]);
@@ -400,7 +357,7 @@ void monadic_scalar_apply() {
         next_item:
             word* f = pervasion_payload();
             if (f[MP_INDEX] < f[MP_COUNT]) {
-                Rarg.pocket = array_item(f[MP_ARG], f[MP_INDEX]);
+                array_item_at(&Rarg.pocket, as_pocket(f[MP_ARG]), f[MP_INDEX]);
                 break;
             }
             c = unsigned(f[MP_CODE]);
