@@ -24,20 +24,8 @@ void handler_no_left() { signal_error(ERR_SYNTAX, 24, 0, "parse", __LINE__); }
 void handler_nonce_error() { signal_error(ERR_NONCE, 0, 0, "parse", __LINE__); }
 void handler_syntax_error() { signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__); }
 
-int current_migration_level() {
-    uint64_t* cell = sysvar_cell(15);
-    if (!cell || !is_pocket_word(*cell)) return 1;
-    pocket* p = as_pocket(*cell);
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return 1;
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (*static_cast<const uint8_t*>(d) & 0x80) != 0;
-        case ET_INT8: return *static_cast<const int8_t*>(d);
-        case ET_INT16: return *static_cast<const int16_t*>(d);
-        case ET_INT32: return *static_cast<const int32_t*>(d);
-        default: return 1;
-    }
-}
+// ⎕ML as the wrappers read it, at the time of each call.
+int current_migration_level() { return current_ml(); }
 
 // ---- wrappers ----
 // Monadic +: an array that holds no complex numbers is its own conjugate.
