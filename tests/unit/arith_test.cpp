@@ -13,24 +13,12 @@
 #include "si.h"
 #include "sysvars.h"
 #include "tokens.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-}
-
-template <class F> uint32_t signalled(F f) {
-    startup_finished = 0;
-    last_signalled_error = 0;
-    if (setjmp(startup_recovery_point) == 0) {
-        f();
-        return 0;
-    }
-    return last_signalled_error;
-}
+using test_support::fresh_workspace;
+using test_support::signalled;
 
 void put(reg_slot& r, pocket* p) {
     release_register(r);

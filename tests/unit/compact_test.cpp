@@ -11,6 +11,7 @@
 #include "constants.h"
 #include "names.h"
 #include "si.h"
+#include "test_support.h"
 
 namespace {
 

@@ -8,13 +8,11 @@
 #include "heap.h"
 #include "error.h"
 #include "constants.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    clear_ws_heap();
-}
+using test_support::fresh_workspace;
 
 pocket* header() { return as_pocket(root_slot(RS_CONST_TREE)); }
 pocket* const_list() { return as_pocket(root_slot(RS_CONST_LIST)); }

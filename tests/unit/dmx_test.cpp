@@ -14,6 +14,7 @@
 #include "pocket.h"
 #include "root.h"
 #include "si.h"
+#include "test_support.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ jmp_buf leave_point;
 void leave_for_test(unsigned code) { longjmp(leave_point, int(code) + 1); }
 
 void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    si_frame_count = 1;
-    registers_reset();
-    memset(line_state, 0, sizeof line_state);
-    name_table_register = 0;
-    next_token_register = 0;
+    test_support::fresh_workspace();
     running_flag = 0;
     error_services = {};
     one_shot_error_hook = nullptr;
@@ -61,11 +55,7 @@ void fresh_workspace() {
     session_out.clear();
 }
 
-template <class F> void dispatched(F f) {
-    startup_finished = 1;
-    if (setjmp(top_level_recovery_point) == 0) f();
-    startup_finished = 0;
-}
+using test_support::dispatched;
 
 pocket* dmx() { return as_pocket(*dmx_record_slot()); }
 

@@ -16,6 +16,7 @@
 #include "si.h"
 #include "startup.h"
 #include "util.h"
+#include "test_support.h"
 
 namespace {
 
@@ -81,14 +82,7 @@ std::string session_out;
 void capture_output(uint32_t ch) { session_out += char(ch); }
 
 void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    si_frame_count = 1;  // the session base
-    registers_reset();
-    memset(line_state, 0, sizeof line_state);
-    name_table_register = 0;
-    next_token_register = 0;
+    test_support::fresh_workspace();
     running_flag = 0;
     error_services = {};
     one_shot_error_hook = nullptr;
@@ -102,22 +96,9 @@ void fresh_workspace() {
     session_out.clear();
 }
 
-// Signals with the start-up complete; returns the state code the dispatcher
-// jumped to the top level with (0 when it did not get there).
-template <class F> int dispatched(F f) {
-    startup_finished = 1;
-    int code = setjmp(top_level_recovery_point);
-    if (code == 0) f();
-    startup_finished = 0;
-    return code;
-}
+using test_support::dispatched;
 
-template <class F> uint32_t signalled_at_startup(F f) {
-    startup_finished = 0;
-    last_signalled_error = 0;
-    if (setjmp(startup_recovery_point) == 0) f();
-    return last_signalled_error;
-}
+template <class F> uint32_t signalled_at_startup(F f) { return test_support::signalled(f); }
 
 pocket* dmx() { return as_pocket(*dmx_record_slot()); }
 uint32_t dmx_low(int w) { return uint32_t(pword(dmx(), w)); }

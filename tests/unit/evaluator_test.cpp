@@ -12,26 +12,16 @@
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "test_support.h"
 
 namespace {
 
 void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    si_frame_count = 1;
-    registers_reset();
-    memset(line_state, 0, sizeof line_state);
-    name_table_register = 0;
-    next_token_register = 0;
+    test_support::fresh_workspace();
     evaluator_reset_flags();
 }
 
-template <class F> uint32_t signalled(F f) {
-    last_signalled_error = 0;
-    if (setjmp(startup_recovery_point) == 0) f();
-    return last_signalled_error;
-}
+using test_support::signalled;
 
 pocket* int8_vector(std::initializer_list<int> v) {
     pocket* p = pocket_alloc(ET_INT8, 1, v.size());

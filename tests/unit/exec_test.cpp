@@ -12,19 +12,11 @@
 #include "pocket.h"
 #include "root.h"
 #include "si.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    si_frame_count = 1;
-    registers_reset();
-    memset(line_state, 0, sizeof line_state);
-    name_table_register = 0;
-    next_token_register = 0;
-}
+using test_support::fresh_workspace;
 
 // The system-error report leaves its dump in the current folder: the child
 // runs in a folder of its own.

@@ -13,15 +13,11 @@
 #include "ibeam.h"
 #include "root.h"
 #include "startup.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    registers_reset();
-}
+using test_support::fresh_workspace;
 
 // The heap's header words from a block on, as the dump should hold them.
 std::vector<word> expected_from(word* b) {

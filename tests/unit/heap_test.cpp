@@ -10,6 +10,7 @@
 #include "exec.h"
 #include "accessor.h"
 #include "util.h"
+#include "test_support.h"
 
 namespace {
 

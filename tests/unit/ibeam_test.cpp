@@ -14,6 +14,7 @@
 #include "root.h"
 #include "si.h"
 #include "startup.h"
+#include "test_support.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ void leave_for_test(unsigned code) { longjmp(leave_point, int(code) + 1); }
 void no_output(uint32_t) {}
 
 void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    si_frame_count = 1;  // the session base
-    registers_reset();
-    memset(line_state, 0, sizeof line_state);
-    name_table_register = 0;
-    next_token_register = 0;
+    test_support::fresh_workspace();
     running_flag = 0;
     error_services = {};
     one_shot_error_hook = nullptr;
@@ -191,7 +185,8 @@ TEST(IBeam, HeapServicesAndInstalledServices) {
     EXPECT_EQ(pocket_type(as_pocket(Rslt.pocket)), unsigned(ET_FLOAT64));
     EXPECT_EQ(run(int_scalar(2002), int_scalar(0), int_scalar(0)).error, uint32_t(ERR_SYNTAX));
     // a service installed by its subsystem runs; an unknown number is refused
-    static int ran = 0;
+    static int ran;
+    ran = 0;  // counted afresh when the test is repeated
     EXPECT_EQ(ibeam_install(8, [] { ran++; }), 1);
     EXPECT_EQ(ibeam_install(101, [] {}), 0) << "withdrawn numbers stay withdrawn";
     EXPECT_EQ(ibeam_install(12345, [] {}), 0);

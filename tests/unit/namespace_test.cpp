@@ -9,13 +9,11 @@
 #include "root.h"
 #include "si.h"
 #include "error.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    clear_ws_heap();
-}
+using test_support::fresh_workspace;
 
 uint64_t len16(const char16_t* s) { return std::char_traits<char16_t>::length(s); }
 pocket* enter(const char16_t* name) { return symbol_lookup(name, len16(name), ET_WCHAR16, new_symbol_node, 0); }
@@ -42,17 +40,7 @@ pocket* own_ref(pocket* ns) { return as_pocket(pword(ns, NS_OWN_REF)); }
 bool is_free(const void* block) { return reinterpret_cast<const pocket*>(block)->size_words > 0; }
 
 // Runs a statement that must signal; returns the error number.
-#define SIGNALLED(stmt)                                  \
-    ([&]() -> uint32_t {                                 \
-        temps_node* head = g_temps_head;                 \
-        last_signalled_error = 0;                        \
-        if (setjmp(startup_recovery_point) == 0) {       \
-            stmt;                                        \
-            return 0;                                    \
-        }                                                \
-        g_temps_head = head;                             \
-        return last_signalled_error;                     \
-    }())
+#define SIGNALLED(stmt) test_support::signalled_dropping_temps([&] { stmt; })
 
 TEST(Namespace, ClearWorkspaceMakesRootCurrent) {
     fresh_workspace();

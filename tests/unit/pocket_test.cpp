@@ -7,28 +7,13 @@
 #include "root.h"
 #include "heap.h"
 #include "error.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    clear_ws_heap();
-}
-
-// Runs f and returns the error number it signalled, 0 when it returned.
-template <class F> uint32_t signalled(F f) {
-    startup_finished = 0;
-    if (setjmp(startup_recovery_point) == 0) {
-        f();
-        return 0;
-    }
-    return last_signalled_error;
-}
-
-void release(pocket* p) {
-    word w = as_word(p);
-    release_slot(&w);
-}
+using test_support::fresh_workspace;
+using test_support::release;
+using test_support::signalled;
 
 TEST(PocketSize, WordsByTypeRankAndCount) {
     struct row { unsigned type, rank; uint64_t count, words; } rows[] = {

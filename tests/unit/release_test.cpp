@@ -10,18 +10,12 @@
 #include "accessor.h"
 #include "names.h"
 #include <vector>
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    clear_ws_heap();
-}
-
-void release(pocket* p) {
-    word w = as_word(p);
-    release_slot(&w);
-}
+using test_support::fresh_workspace;
+using test_support::release;
 
 bool is_free(const void* block) { return reinterpret_cast<const pocket*>(block)->size_words > 0; }
 

@@ -8,18 +8,12 @@
 #include "heap.h"
 #include "error.h"
 #include "constants.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    clear_ws_heap();
-}
-
-void release(pocket* p) {
-    word w = as_word(p);
-    release_slot(&w);
-}
+using test_support::fresh_workspace;
+using test_support::release;
 
 pocket* const_list() { return as_pocket(root_slot(RS_CONST_LIST)); }
 uint64_t list_count() { return (const_list()->flags >> 4) & 0xFFF; }

@@ -9,19 +9,11 @@
 #include "pocket.h"
 #include "root.h"
 #include "si.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    si_frame_count = 1;  // the session base
-    registers_reset();
-    memset(line_state, 0, sizeof line_state);
-    name_table_register = 0;
-    next_token_register = 0;
-}
+using test_support::fresh_workspace;
 
 pocket* base_frame() {
     pocket* f = si_top();
@@ -42,13 +34,7 @@ pocket* push_function_level(unsigned kind, pocket* function = nullptr) {
     return si_top();
 }
 
-// Runs f; returns the error it signalled (startup is not finished, so the
-// dispatcher jumps straight to the start-up point), or 0.
-template <class F> uint32_t signalled(F f) {
-    last_signalled_error = 0;
-    if (setjmp(startup_recovery_point) == 0) f();
-    return last_signalled_error;
-}
+using test_support::signalled;
 
 TEST(SiFrames, ClearWorkspaceHasOnlyTheSessionBase) {
     fresh_workspace();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "error.h"
+#include "test_support.h"
 static fast_jmp_buf jb;
 static int depth(int n) { if (n == 0) fast_longjmp(jb, 7); return depth(n - 1) + 1; }
 TEST(FastJump, ReturnsValueUnchanged) {

@@ -10,18 +10,12 @@
 #include "heap.h"
 #include "error.h"
 #include "decquad.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    clear_ws_heap();
-}
-
-void release(pocket* p) {
-    word w = as_word(p);
-    release_slot(&w);
-}
+using test_support::fresh_workspace;
+using test_support::release;
 
 // A vector (or, with rank 0, a scalar of the first value) of the given type;
 // complex values take re and im in turn, decimals are read from their text.

@@ -13,6 +13,7 @@
 #include "../../platform/appmain/app_main.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../session/config_lookup.h"
+#include "test_support.h"
 
 namespace {
 

@@ -17,13 +17,11 @@
 #include "si.h"
 #include "startup.h"
 #include "structural.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    clear_ws_heap();
-}
+using test_support::fresh_workspace;
 
 void put(int r, pocket* p) {
     release_register(reg(r));

@@ -11,13 +11,11 @@
 #include "exec.h"
 #include "si.h"
 #include "error.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    clear_ws_heap();
-}
+using test_support::fresh_workspace;
 
 // Makes a new empty namespace current (the tree of # already holds "#").
 void empty_current_space() {

@@ -16,6 +16,7 @@
 #include "heap.h"
 #include "root.h"
 #include "startup.h"
+#include "test_support.h"
 
 namespace {
 
@@ -55,12 +56,7 @@ void write_file(const std::string& path, const std::string& bytes) {
     fclose(f);
 }
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    registers_reset();
-}
+using test_support::fresh_workspace;
 
 // ---- the report ----
 jmp_buf leave_point;

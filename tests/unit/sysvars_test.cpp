@@ -13,6 +13,7 @@
 #include "si.h"
 #include "syscmd.h"
 #include "sysvars.h"
+#include "test_support.h"
 
 namespace {
 
@@ -25,23 +26,13 @@ std::string narrow(const std::u32string& s) {
 }
 
 void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
+    test_support::reserve_workspace();
     clear_workspace();
     output_callback = capture;
     out.clear();
 }
 
-#define SIGNALLED(stmt)                                  \
-    ([&]() -> uint32_t {                                 \
-        temps_node* head = g_temps_head;                 \
-        last_signalled_error = 0;                        \
-        if (setjmp(startup_recovery_point) == 0) {       \
-            stmt;                                        \
-            return 0;                                    \
-        }                                                \
-        g_temps_head = head;                             \
-        return last_signalled_error;                     \
-    }())
+#define SIGNALLED(stmt) test_support::signalled_dropping_temps([&] { stmt; })
 
 pocket* ints(std::initializer_list<int32_t> v, bool scalar = false) {
     pocket* p = pocket_alloc(ET_INT32, scalar ? 0 : 1, v.size());

@@ -11,23 +11,14 @@
 #include "heap.h"
 #include "error.h"
 #include "si.h"
+#include "test_support.h"
 
 namespace {
 
 // Runs f and returns the error it signalled, 0 when it returned. Before the
 // run loop starts, an error jumps to the start-up recovery point.
 template <class F>
-uint32_t error_of(F f) {
-    temps_node* mark = g_temps_head;
-    startup_finished = 0;
-    last_signalled_error = 0;
-    if (setjmp(startup_recovery_point) == 0) {
-        f();
-        return 0;
-    }
-    g_temps_head = mark;  // nodes of the abandoned frames are gone
-    return last_signalled_error;
-}
+uint32_t error_of(F f) { return test_support::signalled_dropping_temps(f); }
 
 // ---------------------------------------------------------------- kinds
 
@@ -282,7 +273,7 @@ TEST(Utf16, CopyWidthSplitsPairsWithinCapacity) {
 class TextHeap : public testing::Test {
 protected:
     void SetUp() override {
-        if (g_maxws < (uint64_t(16) << 20)) g_maxws = uint64_t(16) << 20;
+        test_support::reserve_workspace(uint64_t(16) << 20);
         clear_ws_heap();
     }
 

@@ -18,27 +18,18 @@
 #include "sysnames.h"
 #include "tokens.h"
 #include "util.h"
+#include "test_support.h"
 
 namespace {
 
 void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
     release_slot(&name_table_register);
     name_table_register = 0;
-    clear_ws_heap();
+    test_support::fresh_workspace();
     token_register = 0;
 }
 
-template <class F> uint32_t signalled(F f) {
-    startup_finished = 0;
-    last_signalled_error = 0;
-    if (setjmp(startup_recovery_point) == 0) {
-        f();
-        return 0;
-    }
-    return last_signalled_error;
-}
+using test_support::signalled;
 
 void put_line(const std::u32string& text) {
     pocket* p = pocket_alloc(ET_WCHAR32, 1, text.size());

@@ -9,27 +9,13 @@
 #include "root.h"
 #include "si.h"
 #include "traverse.h"
+#include "test_support.h"
 
 namespace {
 
-void fresh_workspace() {
-    if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
-    startup_finished = 0;
-    clear_ws_heap();
-    si_frame_count = 1;  // the session base
-}
+using test_support::fresh_workspace;
 
-#define SIGNALLED(stmt)                            \
-    ([&]() -> uint32_t {                           \
-        temps_node* head = g_temps_head;           \
-        last_signalled_error = 0;                  \
-        if (setjmp(startup_recovery_point) == 0) { \
-            stmt;                                  \
-            return 0;                              \
-        }                                          \
-        g_temps_head = head;                       \
-        return last_signalled_error;               \
-    }())
+#define SIGNALLED(stmt) test_support::signalled_dropping_temps([&] { stmt; })
 
 pocket* int_vector(uint64_t n, int32_t fill) {
     pocket* p = pocket_alloc(ET_INT32, 1, n);

@@ -18,6 +18,7 @@
 extern "C" void* decimal128FromString(void* d, const char* s, void* ctx);
 #define DECNUMDIGITS 34
 #include <decNumber.h>
+#include "test_support.h"
 
 TEST(TolerantEqual, FloatTable) {
     const double ct = 1e-14;

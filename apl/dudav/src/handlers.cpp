@@ -8,7 +8,14 @@
 #include "names.h"
 #include "arith.h"
 #include "structural.h"
+#include "enclose.h"
+#include "replicate.h"
+#include "catenate.h"
 #include "sysvars.h"
+#include "random.h"
+#include "take.h"
+#include "index.h"
+#include "match.h"
 #include <initializer_list>
 #include <utility>
 
@@ -202,22 +209,40 @@ static void fill_handler_tables() {
     for (unsigned c = TK_LESS; c <= TK_NOT_EQUAL; c++) set(c, handler_needs_left, scalarscalar_entry);
     // structural, search, sorting, formatting: owners not built yet answer NONCE
     for (unsigned c = TK_MATCH; c <= TK_SQUAD; c++) set(c, handler_nonce_error, handler_nonce_error);
-    set(TK_NOT_MATCH, prim_tally, handler_nonce_error);
+    set(TK_MATCH, prim_depth, prim_match);
+    set(TK_NOT_MATCH, prim_tally, prim_not_match);
+    set(TK_TRANSPOSE, prim_transpose, prim_transpose);
+    set(TK_EPSILON, monadic_epsilon, handler_nonce_error);
     set(TK_RHO, shape_of, reshape_handler);
+    dyadic_handler_table[TK_UP_ARROW] = dyadic_take;
+    dyadic_handler_table[TK_DOWN_ARROW] = dyadic_drop;
+    set(TK_CIRCLE_STILE, reverse_last, rotate_last);
+    set(TK_CIRCLE_BAR, reverse_first, rotate_first);
+    set(TK_COMMA, prim_ravel, prim_catenate);
+    set(TK_COMMA_BAR, prim_table, prim_catenate_first);
     set(TK_IOTA, index_generator, handler_nonce_error);
-    set(TK_LEFT_SHOE, enclose_array, handler_nonce_error);
+    set(TK_LEFT_SHOE, enclose_handler, dyadic_partition);
+    monadic_handler_table[TK_RIGHT_SHOE] = monadic_right_shoe;
+    dyadic_handler_table[TK_RIGHT_SHOE] = dyadic_pick;
+    set(TK_SQUAD, squad_monadic, squad_dyadic);
+    monadic_handler_table[TK_UP_ARROW] = monadic_up_arrow;
+    monadic_handler_table[TK_DOWN_ARROW] = split_array;
     set(TK_FORMAT, format_monadic_handler, format_dyadic_handler);
-    set(TK_QUERY, roll_handler, handler_nonce_error);
+    set(TK_QUERY, roll_entry, deal_entry);
     for (unsigned c : {TK_DECODE, TK_ENCODE, TK_UP_SHOE, TK_EPSILON_UNDERBAR})
         set(c, handler_needs_left, handler_nonce_error);
     set(TK_JOT, handler_needs_left, handler_no_left);
     set(TK_RIGHT_ARROW, handler_nonce_error, handler_no_left);
     set(TK_LEFT_ARROW, handler_nonce_error, assign_handler);
     for (unsigned c = TK_SLASH; c <= TK_SLOPE_BAR; c++) set(c, handler_nonce_error, handler_nonce_error);
+    dyadic_handler_table[TK_SLASH] = replicate_last_handler;
+    dyadic_handler_table[TK_SLASH_BAR] = replicate_first_handler;
+    dyadic_handler_table[TK_SLOPE] = expand_last_handler;
+    dyadic_handler_table[TK_SLOPE_BAR] = expand_first_handler;
     set(TK_DOT, handler_needs_left, handler_internal_error);
     set(TK_LEFT_TACK, right_tack, left_tack_dyadic);
     set(TK_RIGHT_TACK, right_tack, right_tack);
-    set(TK_AXIS, handler_nonce_error, handler_nonce_error);
+    set(TK_AXIS, handler_nonce_error, bracket_index_handler);
     // system functions
     for (unsigned c = TK_FIRST_SYSFN; c <= TK_LAST_SYSFN; c++) {
         token_handler h[2];

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "heap.h"
+#include "evaluator.h"
 #include "root.h"
 #include "error.h"
 #include "config.h"
@@ -510,7 +511,7 @@ void heap_init() {
     root_area_clear();
     // The context registers beside the root area go with it: what they held
     // is gone with the heap, and the walkers would follow them.
-    name_table_register = next_token_register = 0;
+    name_table_register = next_token_register = axis_register = 0;
     g_heap.start = r.provider_block;
     g_heap.rover = g_heap.lowest_free = g_heap.end = g_heap.start;
     g_heap.start[0] = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "heap.h"
 #include "exec.h"
+#include "evaluator.h"
 #include "root.h"
 #include "error.h"
 #include "accessor.h"
@@ -243,10 +244,11 @@ void visit_root_area(slot_fn f, int mode, void* user) {
     emit_root(f, &g_root[RW_EMPTY_NUM], mode, user);
     emit_root(f, &g_root[RW_HELD2], mode, user);
     emit_root(f, &g_root[RW_INT_CACHE], mode, user);
-    // The name-table and next-token registers live beside the root area but
-    // hold counted pockets that context frames move in and out.
+    // The name-table, next-token and axis registers live beside the root area
+    // but hold counted pockets that frames move in and out.
     emit_root(f, &name_table_register, mode, user);
     emit_root(f, &next_token_register, mode, user);
+    emit_root(f, &axis_register, mode, user);
     emit_root(f, &g_root[RW_PFUNCTION], mode, user);
     emit_root(f, &g_root[RW_OPERAND], mode, user);
     for (int k = -1; k <= 10; k++) emit_root(f, &root_slot(k), mode, user);

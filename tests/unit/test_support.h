@@ -1,0 +1,235 @@
+// Fixture helpers shared by the unit tests: a fresh workspace, the process
+// state put back as the program started before every test, and runners for
+// code that signals an error.
+#pragma once
+#include <gtest/gtest.h>
+#include <csetjmp>
+#include <cstring>
+#include "arrutil.h"
+#include "config.h"
+#include "decquad.h"
+#include "dmx.h"
+#include "error.h"
+#include "exec.h"
+#include "heap.h"
+#include "host.h"
+#include "ibeam.h"
+#include "names.h"
+#include "pocket.h"
+#include "root.h"
+#include "si.h"
+#include "startup.h"
+#include "syscmd.h"
+#include "tokens.h"
+#include "util.h"
+
+namespace test_support {
+
+// The hooks, flags and switches the tests change. The whole binary runs in
+// one process, so whatever one test installs must not reach the next.
+struct process_state {
+    int startup_finished;
+    uint32_t last_signalled_error;
+    uint32_t debug_flags;
+    int64_t alloc_countdown;
+    uint32_t running_flag;
+    sig_atomic_t interrupts_allowed;
+    sig_atomic_t interrupt_requested;
+    int* weak_interrupt_pending_flag;
+    interrupt_action_fn strong_interrupt_action;
+    interrupt_action_fn weak_interrupt_action;
+    int compat_5977, compat_12021;
+    uint32_t top_level_entry_flags;
+    int suppress_error_report;
+    int session_is_interactive;
+    uint8_t result_wanted;
+    uint32_t pending_exit_code;
+    int fatal_stream_error_pending;
+    error_path_services error_services;
+    machine_services exec_services;
+    error_hook_fn one_shot_error_hook;
+    error_hook_fn top_level_abort_hook;
+    leave_interpreter_fn leave_interpreter_hook;
+    config_value_fn config_value_hook;
+    output_callback_fn output_callback;
+    decltype(::dmx_catalogue_entry) dmx_catalogue_entry;
+    int dmx_output_setting;
+    decltype(::dmx_status_output_hook) dmx_status_output_hook;
+    decltype(::net_exception_text_hook) net_exception_text_hook;
+    decltype(::system_error_hook) system_error_hook;
+    decltype(::core_file_write_hook) core_file_write_hook;
+    decltype(::remote_syserror_send_hook) remote_syserror_send_hook;
+    int system_error_mapped_fault;
+    decltype(::run_event_hooks_hook) run_event_hooks_hook;
+    decltype(::profile_pop_hook) profile_pop_hook;
+    decltype(::net_dispose_refs_hook) net_dispose_refs_hook;
+    decltype(::frame_is_cut_back_boundary) frame_is_cut_back_boundary;
+    decltype(::dfn_unwind_suspend_test) dfn_unwind_suspend_test;
+    decltype(::dfn_marked_for_cut_back) dfn_marked_for_cut_back;
+    decltype(::system_variable_id_hook) system_variable_id_hook;
+    uint32_t syscmd_output_width;
+    char16_t* command_line_copy;
+    uint32_t visual_style_mode;
+    const idiom_node* idiom_trie;
+    uint8_t defined_operator_monadic_call;
+};
+
+inline process_state capture_process_state() {
+    return process_state{
+        startup_finished, last_signalled_error, g_debug_flags, g_alloc_countdown, running_flag,
+        interrupts_allowed, interrupt_requested, weak_interrupt_pending_flag, strong_interrupt_action,
+        weak_interrupt_action, compat_5977, compat_12021, top_level_entry_flags, suppress_error_report,
+        session_is_interactive, result_wanted, pending_exit_code, fatal_stream_error_pending, error_services,
+        exec_services, one_shot_error_hook, top_level_abort_hook, leave_interpreter_hook, config_value_hook,
+        output_callback, dmx_catalogue_entry, dmx_output_setting, dmx_status_output_hook,
+        net_exception_text_hook, system_error_hook, core_file_write_hook, remote_syserror_send_hook,
+        system_error_mapped_fault, run_event_hooks_hook, profile_pop_hook, net_dispose_refs_hook,
+        frame_is_cut_back_boundary, dfn_unwind_suspend_test, dfn_marked_for_cut_back, system_variable_id_hook,
+        syscmd_output_width, command_line_copy, visual_style_mode, idiom_trie, defined_operator_monadic_call,
+    };
+}
+
+// The state as the program set it up. Some hooks are installed by static
+// initialisers of the product, so it is taken when the test program starts
+// (after all of them ran), not while this header's own statics are made.
+inline process_state& initial_process_state() {
+    static process_state s = capture_process_state();
+    return s;
+}
+
+// Puts back the state every test starts from, as a process of its own would.
+inline void reset_process_state() {
+    const process_state& s = initial_process_state();
+    // A system error still being reported makes the next one end the process
+    // at once; turning it into an APL error ends the report.
+    if (system_error_in_progress()) {
+        startup_finished = 0;
+        if (setjmp(startup_recovery_point) == 0) raise_external_exception();
+    }
+    // Nodes on the temporaries stack belong to frames that are gone.
+    g_temps_head = nullptr;
+    g_temps_base_mark = nullptr;
+    if (g_heap.current != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
+    // The decimal context's status is sticky: a failure noted by one test
+    // would change the conversions of the next.
+    dq_context()->status = 0;
+
+    startup_finished = s.startup_finished;
+    last_signalled_error = s.last_signalled_error;
+    g_debug_flags = s.debug_flags;
+    g_alloc_countdown = s.alloc_countdown;
+    running_flag = s.running_flag;
+    interrupts_allowed = s.interrupts_allowed;
+    interrupt_requested = s.interrupt_requested;
+    weak_interrupt_pending_flag = s.weak_interrupt_pending_flag;
+    strong_interrupt_action = s.strong_interrupt_action;
+    weak_interrupt_action = s.weak_interrupt_action;
+    compat_5977 = s.compat_5977;
+    compat_12021 = s.compat_12021;
+    top_level_entry_flags = s.top_level_entry_flags;
+    suppress_error_report = s.suppress_error_report;
+    session_is_interactive = s.session_is_interactive;
+    result_wanted = s.result_wanted;
+    pending_exit_code = s.pending_exit_code;
+    fatal_stream_error_pending = s.fatal_stream_error_pending;
+    error_services = s.error_services;
+    exec_services = s.exec_services;
+    one_shot_error_hook = s.one_shot_error_hook;
+    top_level_abort_hook = s.top_level_abort_hook;
+    leave_interpreter_hook = s.leave_interpreter_hook;
+    config_value_hook = s.config_value_hook;
+    output_callback = s.output_callback;
+    dmx_catalogue_entry = s.dmx_catalogue_entry;
+    dmx_output_setting = s.dmx_output_setting;
+    dmx_status_output_hook = s.dmx_status_output_hook;
+    net_exception_text_hook = s.net_exception_text_hook;
+    system_error_hook = s.system_error_hook;
+    core_file_write_hook = s.core_file_write_hook;
+    remote_syserror_send_hook = s.remote_syserror_send_hook;
+    system_error_mapped_fault = s.system_error_mapped_fault;
+    run_event_hooks_hook = s.run_event_hooks_hook;
+    profile_pop_hook = s.profile_pop_hook;
+    net_dispose_refs_hook = s.net_dispose_refs_hook;
+    frame_is_cut_back_boundary = s.frame_is_cut_back_boundary;
+    dfn_unwind_suspend_test = s.dfn_unwind_suspend_test;
+    dfn_marked_for_cut_back = s.dfn_marked_for_cut_back;
+    system_variable_id_hook = s.system_variable_id_hook;
+    syscmd_output_width = s.syscmd_output_width;
+    command_line_copy = s.command_line_copy;
+    visual_style_mode = s.visual_style_mode;
+    idiom_trie = s.idiom_trie;
+    defined_operator_monadic_call = s.defined_operator_monadic_call;
+}
+
+// Runs the reset before each test, ahead of any fixture's SetUp, so tests
+// that never touch the workspace start clean too.
+struct process_state_reset : ::testing::EmptyTestEventListener {
+    void OnTestProgramStart(const ::testing::UnitTest&) override { initial_process_state(); }
+    void OnTestStart(const ::testing::TestInfo&) override { reset_process_state(); }
+};
+inline const bool process_state_reset_installed =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new process_state_reset), true);
+
+constexpr uint64_t default_workspace_bytes = uint64_t(64) << 20;
+
+inline void reserve_workspace(uint64_t bytes = default_workspace_bytes) {
+    if (g_maxws < bytes) g_maxws = bytes;
+}
+
+// A cleared heap with the interpreter's registers and line state emptied
+// and only the session base on the state indicator.
+inline void fresh_workspace(uint64_t bytes = default_workspace_bytes) {
+    reserve_workspace(bytes);
+    startup_finished = 0;
+    clear_ws_heap();
+    si_frame_count = 1;  // the session base
+    registers_reset();
+    memset(line_state, 0, sizeof line_state);
+    name_table_register = 0;
+    next_token_register = 0;
+}
+
+// Runs f before start-up is complete, so an error jumps straight to the
+// start-up point; returns the error number, 0 when f returned.
+template <class F> uint32_t signalled(F f) {
+    startup_finished = 0;
+    last_signalled_error = 0;
+    if (setjmp(startup_recovery_point) == 0) {
+        f();
+        return 0;
+    }
+    return last_signalled_error;
+}
+
+// The same, for code that leaves temporaries nodes in the frames the jump
+// abandons: the stack is cut back to where it stood.
+template <class F> uint32_t signalled_dropping_temps(F f) {
+    temps_node* mark = g_temps_head;
+    startup_finished = 0;
+    last_signalled_error = 0;
+    if (setjmp(startup_recovery_point) == 0) {
+        f();
+        return 0;
+    }
+    g_temps_head = mark;  // nodes of the abandoned frames are gone
+    return last_signalled_error;
+}
+
+// Runs f with the start-up complete, so an error takes the whole dispatcher
+// path to the top level; returns the state code it jumped there with, 0 when
+// f returned.
+template <class F> int dispatched(F f) {
+    startup_finished = 1;
+    int code = setjmp(top_level_recovery_point);
+    if (code == 0) f();
+    startup_finished = 0;
+    return code;
+}
+
+// Drops one reference to p.
+inline void release(pocket* p) {
+    word w = as_word(p);
+    release_slot(&w);
+}
+
+}  // namespace test_support
