@@ -642,3 +642,12 @@ TEST(DecimalLayer, IntegersDoublesAndRounding) {
 }
 
 }  // namespace
+
+// A failed conversion leaves the decimal status set; later conversions must
+// give their own results regardless.
+TEST(DecimalLayer, StaleStatusDoesNotChangeLaterConversions) {
+    decContextSetStatus(dq_context(), DEC_Invalid_operation);
+    EXPECT_EQ(dq_to_int32_round_down(dq_from_string("-2.7")), -2);
+    EXPECT_EQ(dq_to_int32_round_down(dq_from_string("5.9")), 5);
+    decContextZeroStatus(dq_context());
+}

@@ -171,6 +171,7 @@ bool dq_integral_to_int64(const decQuad& r, int64_t* out) {
 
 int32_t dq_to_int32_round_down(const decQuad& v) {
     decContext c = *dq_context();
+    c.status = 0;  // an earlier failure must not colour this conversion
     c.round = DEC_ROUND_DOWN;
     decNumber n, r;
     to_num(v, &n);
