@@ -16,18 +16,26 @@
 #include "names.h"
 #include "root.h"
 #include "structural.h"
+#include "test_support.h"
 
 namespace {
+
+using test_support::put;
+using test_support::R;
+using test_support::count;
+using test_support::shape;
+using test_support::item;
+using test_support::values;
+using test_support::failure;
+using test_support::dmx;
+using test_support::fails;
+using test_support::relocating;
+using test_support::op;
 
 void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
     clear_ws_heap();
 }
-void put(int r, pocket* p) {
-    release_register(reg(r));
-    reg(r).pocket = as_word(p);
-}
-pocket* R() { return as_pocket(Rslt.pocket); }
 void clear_registers() {
     for (int r = 2; r <= 7; r++) release_register(reg(r));
     release_slot(&axis_register);
@@ -84,24 +92,6 @@ pocket* empty_of(pocket* prototype, std::initializer_list<uint64_t> shape = {0})
     return q;
 }
 
-std::vector<uint64_t> shape(pocket* p) { return std::vector<uint64_t>(p->w, p->w + pocket_rank(p)); }
-uint64_t count(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
-std::vector<double> values(pocket* p) {
-    std::vector<double> out;
-    const void* d = pocket_data(p);
-    for (uint64_t i = 0; i < count(p); i++) {
-        switch (pocket_type(p)) {
-        case ET_BOOLEAN: out.push_back((static_cast<const uint8_t*>(d)[i / 8] >> (7 - i % 8)) & 1); break;
-        case ET_INT8: out.push_back(static_cast<const int8_t*>(d)[i]); break;
-        case ET_INT16: out.push_back(static_cast<const int16_t*>(d)[i]); break;
-        case ET_INT32: out.push_back(static_cast<const int32_t*>(d)[i]); break;
-        case ET_FLOAT64: out.push_back(static_cast<const double*>(d)[i]); break;
-        case ET_CHAR8: case ET_WCHAR8: out.push_back(static_cast<const uint8_t*>(d)[i]); break;
-        default: ADD_FAILURE() << "type " << pocket_type(p); break;
-        }
-    }
-    return out;
-}
 std::vector<double> up_to(int n) {
     std::vector<double> v;
     for (int i = 1; i <= n; i++) v.push_back(i);
@@ -109,7 +99,6 @@ std::vector<double> up_to(int n) {
 }
 using U = std::vector<uint64_t>;
 using V = std::vector<double>;
-pocket* item(pocket* p, uint64_t i) { return as_pocket(static_cast<word*>(pocket_data(p))[i]); }
 
 void set_io(int io) {
     word& cell = pword(as_pocket(root_slot(RS_SYSVAR_RECORD)), 6);
@@ -121,50 +110,9 @@ void set_axis(pocket* p) {
     axis_register = as_word(p);
 }
 
-struct failure {
-    uint32_t en;
-    uint32_t line;
-    int32_t message;
-    char source[16];
-};
-pocket* dmx() { return as_pocket(*dmx_record_slot()); }
-template <class F> failure fails(F f) {
-    failure r{};
-    startup_finished = 1;
-    if (setjmp(top_level_recovery_point) == 0) {
-        f();
-        startup_finished = 0;
-        return r;
-    }
-    startup_finished = 0;
-    r.en = uint32_t(error_number_word);
-    r.line = uint32_t(pword(dmx(), DMX_CATEGORY_LINE) >> 32);
-    r.message = int32_t(pword(dmx(), DMX_MESSAGE_ID));
-    strncpy(r.source, static_cast<char*>(pocket_data(as_pocket(pword(dmx(), DMX_LOCATION)))), 15);
-    return r;
-}
 
-bool relocating = false;
-template <class F> void op(F f) {
-    uint32_t saved = g_debug_flags;
-    if (relocating) {
-        g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
-        g_alloc_countdown = 0;
-    }
-    f();
-    g_debug_flags = saved;
-}
 template <class F> void both_ways(F body) {
-    for (int relocate = 0; relocate < 2; relocate++) {
-        SCOPED_TRACE(relocate ? "relocating" : "plain");
-        fresh_workspace();
-        relocating = relocate;
-        body();
-        relocating = false;
-        EXPECT_EQ(heap_check_guarded(), 0);
-        clear_registers();
-        EXPECT_EQ(heap_check_guarded(), 0);
-    }
+    test_support::run_both_ways([] { fresh_workspace(); }, [] { clear_registers(); }, body);
 }
 
 constexpr double NO_AXIS = -1e9;

@@ -21,16 +21,24 @@
 namespace {
 
 using test_support::fresh_workspace;
+using test_support::put;
+using test_support::R;
+using test_support::count;
+using test_support::shape;
+using test_support::nest;
+using test_support::item;
+using test_support::values;
+using test_support::V;
+using test_support::failure;
+using test_support::dmx;
+using test_support::fails;
+using test_support::relocating;
+using test_support::op;
 
-void put(int r, pocket* p) {
-    release_register(reg(r));
-    reg(r).pocket = as_word(p);
-}
 void put_axis(pocket* p) {
     release_slot(&axis_register);
     axis_register = as_word(p);
 }
-pocket* R() { return as_pocket(Rslt.pocket); }
 void clear_registers() {
     for (int r = 2; r <= 7; r++) release_register(reg(r));
     release_slot(&axis_register);
@@ -59,12 +67,6 @@ pocket* vec(unsigned type, std::initializer_list<double> xs) {
 pocket* ints(std::initializer_list<double> xs) { return vec(ET_INT8, xs); }
 pocket* bits(std::initializer_list<double> xs) { return vec(ET_BOOLEAN, xs); }
 pocket* chars(const char* s) { return narrow_string_array(s); }
-pocket* nest(std::initializer_list<pocket*> items) {
-    pocket* p = pocket_alloc(ET_NESTED, 1, items.size());
-    uint64_t i = 0;
-    for (pocket* q : items) static_cast<word*>(pocket_data(p))[i++] = as_word(q);
-    return p;
-}
 // 1 2 3 … n of int8 as an array of the given shape.
 pocket* iota_shaped(std::initializer_list<uint64_t> shape) {
     uint64_t n = shape_product_checked(unsigned(shape.size()), shape.begin());
@@ -79,50 +81,8 @@ pocket* empty_nested(pocket* prototype) {
     return p;
 }
 
-std::vector<uint64_t> shape(pocket* p) { return std::vector<uint64_t>(p->w, p->w + pocket_rank(p)); }
 std::vector<uint64_t> S(std::initializer_list<uint64_t> xs) { return xs; }
-uint64_t count(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
-std::vector<double> values(pocket* p) {
-    std::vector<double> out;
-    const void* d = pocket_data(p);
-    for (uint64_t i = 0; i < count(p); i++) {
-        switch (pocket_type(p)) {
-        case ET_BOOLEAN: out.push_back((static_cast<const uint8_t*>(d)[i / 8] >> (7 - i % 8)) & 1); break;
-        case ET_INT8: out.push_back(static_cast<const int8_t*>(d)[i]); break;
-        case ET_INT16: out.push_back(static_cast<const int16_t*>(d)[i]); break;
-        case ET_INT32: out.push_back(static_cast<const int32_t*>(d)[i]); break;
-        case ET_FLOAT64: out.push_back(static_cast<const double*>(d)[i]); break;
-        case ET_CHAR8: case ET_WCHAR8: out.push_back(static_cast<const uint8_t*>(d)[i]); break;
-        default: ADD_FAILURE() << "type " << pocket_type(p); break;
-        }
-    }
-    return out;
-}
-std::vector<double> V(std::initializer_list<double> xs) { return xs; }
-pocket* item(pocket* p, uint64_t i) { return as_pocket(static_cast<word*>(pocket_data(p))[i]); }
 
-struct failure {
-    uint32_t en;
-    uint32_t line;
-    int32_t message;
-    char source[16];
-};
-pocket* dmx() { return as_pocket(*dmx_record_slot()); }
-template <class F> failure fails(F f) {
-    failure r{};
-    startup_finished = 1;
-    if (setjmp(top_level_recovery_point) == 0) {
-        f();
-        startup_finished = 0;
-        return r;
-    }
-    startup_finished = 0;
-    r.en = uint32_t(error_number_word);
-    r.line = uint32_t(pword(dmx(), DMX_CATEGORY_LINE) >> 32);
-    r.message = int32_t(pword(dmx(), DMX_MESSAGE_ID));
-    strncpy(r.source, static_cast<char*>(pocket_data(as_pocket(pword(dmx(), DMX_LOCATION)))), 15);
-    return r;
-}
 struct error_case {
     const char* what;
     void (*run)();
@@ -143,27 +103,8 @@ void expect_errors(std::initializer_list<error_case> cases) {
     }
 }
 
-bool relocating = false;
-template <class F> void op(F f) {
-    uint32_t saved = g_debug_flags;
-    if (relocating) {
-        g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
-        g_alloc_countdown = 0;
-    }
-    f();
-    g_debug_flags = saved;
-}
 template <class F> void both_ways(F body) {
-    for (int relocate = 0; relocate < 2; relocate++) {
-        SCOPED_TRACE(relocate ? "relocating" : "plain");
-        fresh_workspace();
-        relocating = relocate;
-        body();
-        relocating = false;
-        EXPECT_EQ(heap_check_guarded(), 0);
-        clear_registers();
-        EXPECT_EQ(heap_check_guarded(), 0);
-    }
+    test_support::run_both_ways([] { fresh_workspace(); }, [] { clear_registers(); }, body);
 }
 
 void set_ml(int ml) {

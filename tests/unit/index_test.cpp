@@ -14,24 +14,26 @@
 #include "root.h"
 #include "si.h"
 #include "structural.h"
+#include "test_support.h"
 
 namespace {
+
+using test_support::put;
+using test_support::R;
+using test_support::count;
+using test_support::nest;
+using test_support::relocating;
+using test_support::op;
 
 void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
     clear_ws_heap();
     selection_origin = 1;
 }
-void put(int r, pocket* p) {
-    release_register(reg(r));
-    reg(r).pocket = as_word(p);
-}
-pocket* R() { return as_pocket(Rslt.pocket); }
 void clear_registers() {
     for (int r = 2; r <= 7; r++) release_register(reg(r));
     release_slot(&axis_register);
 }
-uint64_t count(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
 
 pocket* i32(std::initializer_list<int> xs, std::initializer_list<uint64_t> shape = {}) {
     uint64_t n = xs.size();
@@ -56,12 +58,6 @@ pocket* typed(unsigned t, std::initializer_list<double> xs) {
         }
         i++;
     }
-    return p;
-}
-pocket* nest(std::initializer_list<pocket*> items) {
-    pocket* p = pocket_alloc(ET_NESTED, 1, items.size());
-    uint64_t i = 0;
-    for (pocket* q : items) static_cast<word*>(pocket_data(p))[i++] = as_word(q);
     return p;
 }
 std::vector<double> values(pocket* p) {
@@ -122,27 +118,8 @@ template <class F> failure fails(F f) {
 
 // Runs body twice: as it is, and with every pocket moved and the heap
 // checked at each allocation of the operation under test (run through op).
-bool relocating = false;
-template <class F> void op(F f) {
-    uint32_t saved = g_debug_flags;
-    if (relocating) {
-        g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
-        g_alloc_countdown = 0;
-    }
-    f();
-    g_debug_flags = saved;
-}
 template <class F> void both_ways(F body) {
-    for (int relocate = 0; relocate < 2; relocate++) {
-        SCOPED_TRACE(relocate ? "relocating" : "plain");
-        fresh_workspace();
-        relocating = relocate;
-        body();
-        relocating = false;
-        EXPECT_EQ(heap_check_guarded(), 0);
-        clear_registers();
-        EXPECT_EQ(heap_check_guarded(), 0);
-    }
+    test_support::run_both_ways([] { fresh_workspace(); }, [] { clear_registers(); }, body);
 }
 
 // ===================== kernels =====================

@@ -17,18 +17,23 @@
 #include "si.h"
 #include "startup.h"
 #include "structural.h"
+#include "test_support.h"
 
 namespace {
+
+using test_support::put;
+using test_support::R;
+using test_support::count;
+using test_support::shape;
+using test_support::values;
+using test_support::V;
+using test_support::relocating;
+using test_support::op;
 
 void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
     clear_ws_heap();
 }
-void put(int r, pocket* p) {
-    release_register(reg(r));
-    reg(r).pocket = as_word(p);
-}
-pocket* R() { return as_pocket(Rslt.pocket); }
 void clear_registers() {
     for (int r = 2; r <= 8; r++) release_register(reg(r));
 }
@@ -86,25 +91,6 @@ pocket* shaped(pocket* p, std::initializer_list<uint64_t> shape) {
     _relpref(&w);
     return q;
 }
-uint64_t count(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
-std::vector<uint64_t> shape(pocket* p) { return std::vector<uint64_t>(p->w, p->w + pocket_rank(p)); }
-std::vector<double> values(pocket* p) {
-    std::vector<double> out;
-    const void* d = pocket_data(p);
-    for (uint64_t i = 0; i < count(p); i++) {
-        switch (pocket_type(p)) {
-        case ET_BOOLEAN: out.push_back((static_cast<const uint8_t*>(d)[i / 8] >> (7 - i % 8)) & 1); break;
-        case ET_INT8: out.push_back(static_cast<const int8_t*>(d)[i]); break;
-        case ET_INT16: out.push_back(static_cast<const int16_t*>(d)[i]); break;
-        case ET_INT32: out.push_back(static_cast<const int32_t*>(d)[i]); break;
-        case ET_FLOAT64: out.push_back(static_cast<const double*>(d)[i]); break;
-        case ET_CHAR8: case ET_WCHAR8: out.push_back(static_cast<const uint8_t*>(d)[i]); break;
-        default: ADD_FAILURE() << "type " << pocket_type(p); break;
-        }
-    }
-    return out;
-}
-std::vector<double> V(std::initializer_list<double> xs) { return xs; }
 
 struct failure {
     uint32_t en, line;
@@ -133,27 +119,8 @@ template <class F> failure fails(F f) {
         EXPECT_EQ(f_.line, uint32_t(line_)) << #stmt;     \
     } while (0)
 
-bool relocating = false;
-template <class F> void op(F f) {
-    uint32_t saved = g_debug_flags;
-    if (relocating) {
-        g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
-        g_alloc_countdown = 0;
-    }
-    f();
-    g_debug_flags = saved;
-}
 template <class F> void both_ways(F body) {
-    for (int relocate = 0; relocate < 2; relocate++) {
-        SCOPED_TRACE(relocate ? "relocating" : "plain");
-        fresh_workspace();
-        relocating = relocate;
-        body();
-        relocating = false;
-        EXPECT_EQ(heap_check_guarded(), 0);
-        clear_registers();
-        EXPECT_EQ(heap_check_guarded(), 0);
-    }
+    test_support::run_both_ways([] { fresh_workspace(); }, [] { clear_registers(); }, body);
 }
 
 int match_regs() {

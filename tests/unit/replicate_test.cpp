@@ -16,23 +16,26 @@
 #include "root.h"
 #include "startup.h"
 #include "structural.h"
+#include "test_support.h"
 
 namespace {
+
+using test_support::put;
+using test_support::R;
+using test_support::count;
+using test_support::shape;
+using test_support::nest;
+using test_support::item;
+using test_support::V;
+using test_support::relocating;
 
 void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
     clear_ws_heap();
 }
-void put(int r, pocket* p) {
-    release_register(reg(r));
-    reg(r).pocket = as_word(p);
-}
-pocket* R() { return as_pocket(Rslt.pocket); }
 void clear_registers() {
     for (int r = 2; r <= 7; r++) release_register(reg(r));
 }
-uint64_t count(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
-std::vector<uint64_t> shape(pocket* p) { return std::vector<uint64_t>(p->w, p->w + pocket_rank(p)); }
 
 unsigned bit(const pocket* p, uint64_t i) {
     return (static_cast<const uint8_t*>(pocket_data(const_cast<pocket*>(p)))[i / 8] >> (7 - i % 8)) & 1;
@@ -84,16 +87,7 @@ pocket* array(unsigned type, std::vector<uint64_t> shp, std::vector<double> xs) 
 pocket* vec(unsigned type, std::vector<double> xs) { return array(type, {xs.size()}, xs); }
 pocket* ints(std::initializer_list<double> xs) { return vec(ET_INT8, xs); }
 pocket* bools(std::vector<double> xs) { return vec(ET_BOOLEAN, xs); }
-pocket* nest(std::initializer_list<pocket*> items) {
-    pocket* p = pocket_alloc(ET_NESTED, 1, items.size());
-    uint64_t i = 0;
-    for (pocket* q : items) static_cast<word*>(pocket_data(p))[i++] = as_word(q);
-    return p;
-}
-pocket* item(pocket* p, uint64_t i) { return as_pocket(static_cast<word*>(pocket_data(p))[i]); }
-std::vector<double> V(std::initializer_list<double> xs) { return xs; }
 
-bool relocating = false;
 // Larg and Rarg set, then the routine (moving every pocket at each
 // allocation when relocating).
 void run(pocket* left, pocket* right, int axis, int expand) {
@@ -108,16 +102,7 @@ void run(pocket* left, pocket* right, int axis, int expand) {
     g_debug_flags = saved;
 }
 template <class F> void both_ways(F body) {
-    for (int relocate = 0; relocate < 2; relocate++) {
-        SCOPED_TRACE(relocate ? "relocating" : "plain");
-        fresh_workspace();
-        relocating = relocate;
-        body();
-        relocating = false;
-        EXPECT_EQ(heap_check_guarded(), 0);
-        clear_registers();
-        EXPECT_EQ(heap_check_guarded(), 0);
-    }
+    test_support::run_both_ways([] { fresh_workspace(); }, [] { clear_registers(); }, body);
 }
 
 struct failure {

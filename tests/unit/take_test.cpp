@@ -15,23 +15,25 @@
 #include "startup.h"
 #include "structural.h"
 #include "take.h"
+#include "test_support.h"
 
 namespace {
+
+using test_support::put;
+using test_support::R;
+using test_support::count;
+using test_support::shape;
+using test_support::relocating;
+using test_support::op;
 
 void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
     clear_ws_heap();
 }
-void put(int r, pocket* p) {
-    release_register(reg(r));
-    reg(r).pocket = as_word(p);
-}
-pocket* R() { return as_pocket(Rslt.pocket); }
 void clear_registers() {
     for (int r = 2; r <= 7; r++) release_register(reg(r));
     release_slot(&axis_register);
 }
-uint64_t count(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
 
 // Element i of a simple array as a 64-bit pattern (Boolean: the bit).
 uint64_t elem(pocket* p, uint64_t i) {
@@ -63,18 +65,7 @@ pocket* make(unsigned type, std::vector<uint64_t> shape, std::mt19937& g) {
     for (uint64_t i = 0; i < n; i++) set_elem(p, i, type == ET_BOOLEAN ? g() & 1 : (i % 100) + 1);
     return p;
 }
-std::vector<uint64_t> shape(pocket* p) { return std::vector<uint64_t>(p->w, p->w + pocket_rank(p)); }
 
-bool relocating = false;
-template <class F> void op(F f) {
-    uint32_t saved = g_debug_flags;
-    if (relocating) {
-        g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
-        g_alloc_countdown = 0;
-    }
-    f();
-    g_debug_flags = saved;
-}
 template <class F> void both_ways(F body) {
     for (int relocate = 0; relocate < 2; relocate++) {
         SCOPED_TRACE(relocate ? "relocating" : "plain");

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <csetjmp>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 #include "arrutil.h"
 #include "config.h"
 #include "decquad.h"
@@ -230,6 +232,104 @@ template <class F> int dispatched(F f) {
 inline void release(pocket* p) {
     word w = as_word(p);
     release_slot(&w);
+}
+
+// ---- arrays on the registers ----
+
+// Puts p in register r, dropping what was there.
+inline void put(int r, pocket* p) {
+    release_register(reg(r));
+    reg(r).pocket = as_word(p);
+}
+inline pocket* R() { return as_pocket(Rslt.pocket); }
+
+inline uint64_t count(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
+inline std::vector<uint64_t> shape(pocket* p) { return std::vector<uint64_t>(p->w, p->w + pocket_rank(p)); }
+
+// A nested vector of the given items (their references are taken over).
+inline pocket* nest(std::initializer_list<pocket*> items) {
+    pocket* p = pocket_alloc(ET_NESTED, 1, items.size());
+    uint64_t i = 0;
+    for (pocket* q : items) static_cast<word*>(pocket_data(p))[i++] = as_word(q);
+    return p;
+}
+inline pocket* item(pocket* p, uint64_t i) { return as_pocket(static_cast<word*>(pocket_data(p))[i]); }
+
+// The elements of a simple array as numbers (characters as their codes).
+inline std::vector<double> values(pocket* p) {
+    std::vector<double> out;
+    const void* d = pocket_data(p);
+    for (uint64_t i = 0; i < count(p); i++) {
+        switch (pocket_type(p)) {
+        case ET_BOOLEAN: out.push_back((static_cast<const uint8_t*>(d)[i / 8] >> (7 - i % 8)) & 1); break;
+        case ET_INT8: out.push_back(static_cast<const int8_t*>(d)[i]); break;
+        case ET_INT16: out.push_back(static_cast<const int16_t*>(d)[i]); break;
+        case ET_INT32: out.push_back(static_cast<const int32_t*>(d)[i]); break;
+        case ET_FLOAT64: out.push_back(static_cast<const double*>(d)[i]); break;
+        case ET_CHAR8: case ET_WCHAR8: out.push_back(static_cast<const uint8_t*>(d)[i]); break;
+        default: ADD_FAILURE() << "type " << pocket_type(p); break;
+        }
+    }
+    return out;
+}
+inline std::vector<double> V(std::initializer_list<double> xs) { return xs; }
+
+// ---- errors through the full path ----
+
+struct failure {
+    uint32_t en;
+    uint32_t line;
+    int32_t message;
+    char source[16];
+};
+inline pocket* dmx() { return as_pocket(*dmx_record_slot()); }
+
+// Runs f through the full error path; the error's number, line, message id
+// and source as the diagnostic record holds them.
+template <class F> failure fails(F f) {
+    failure r{};
+    startup_finished = 1;
+    if (setjmp(top_level_recovery_point) == 0) {
+        f();
+        startup_finished = 0;
+        return r;
+    }
+    startup_finished = 0;
+    r.en = uint32_t(error_number_word);
+    r.line = uint32_t(pword(dmx(), DMX_CATEGORY_LINE) >> 32);
+    r.message = int32_t(pword(dmx(), DMX_MESSAGE_ID));
+    strncpy(r.source, static_cast<char*>(pocket_data(as_pocket(pword(dmx(), DMX_LOCATION)))), 15);
+    return r;
+}
+
+// ---- every pocket moved at each allocation ----
+
+// Set while a body runs its relocating pass; `op` then moves every pocket
+// and checks the heap at each allocation of the operation it runs.
+inline bool relocating = false;
+template <class F> void op(F f) {
+    uint32_t saved = g_debug_flags;
+    if (relocating) {
+        g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
+        g_alloc_countdown = 0;
+    }
+    f();
+    g_debug_flags = saved;
+}
+// Runs body twice, plainly and relocating, each on a workspace made by
+// fresh(); the heap is checked after the body and again once clear() has
+// dropped the registers.
+template <class Fresh, class Clear, class F> void run_both_ways(Fresh fresh, Clear clear, F body) {
+    for (int relocate = 0; relocate < 2; relocate++) {
+        SCOPED_TRACE(relocate ? "relocating" : "plain");
+        fresh();
+        relocating = relocate;
+        body();
+        relocating = false;
+        EXPECT_EQ(heap_check_guarded(), 0);
+        clear();
+        EXPECT_EQ(heap_check_guarded(), 0);
+    }
 }
 
 }  // namespace test_support

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "accessor.h"
 #include "arrutil.h"
+#include "axis.h"
 #include "enclose.h"
 #include "error.h"
 #include "evaluator.h"
@@ -14,7 +15,6 @@
 
 static const char* const SOURCE = "mixed";
 constexpr unsigned MAX_RANK = 15;
-constexpr int MSG_INVALID_AXIS = 43;
 constexpr int MSG_REPEATED_AXIS = 39;
 
 static bool is_array_word(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket(v)); }
@@ -95,31 +95,6 @@ void fill_with_prototype(pocket* dst, uint64_t n, pocket* src) {
             }
         }
     }
-}
-
-// ---- axis lists ----
-// Up to 15 0-based axes from the axis register, each below limit; the
-// register is consumed. Repeats are the caller's to check.
-static unsigned read_axis_list(unsigned* out, unsigned limit) {
-    temps_node hold;
-    temps_push(&hold, nullptr);
-    hold.pocket = take_slot(&axis_register);
-    accessor a;
-    acc_init(&a, &hold.pocket, MSG_INVALID_AXIS);
-    if (a.rank > 1) signal_error(ERR_RANK, MSG_INVALID_AXIS, 0, "op", 1347);
-    if (a.count > MAX_RANK) signal_error(ERR_LENGTH, MSG_INVALID_AXIS, 0, "op", 1348);
-    acc_set_target(&a, &hold.pocket, ET_INT32, MSG_INVALID_AXIS);
-    unsigned n = unsigned(a.count);
-    int io = index_origin();
-    for (unsigned k = 0; k < n; k++) {
-        if (n > 1) a.routine(&a);
-        int64_t v = int64_t(a.value.i32) - io;
-        if (v < 0 || v >= int64_t(limit)) signal_error(ERR_RANK, MSG_INVALID_AXIS, 0, "op", 1356);
-        out[k] = unsigned(v);
-    }
-    temps_pop(&hold);
-    release_slot(&hold.pocket);
-    return n;
 }
 
 // ---- enclose with an axis ----
@@ -214,7 +189,7 @@ void enclose_axis() {
     word v = Rarg.pocket;
     unsigned rank = is_array_word(v) ? pocket_rank(as_pocket(v)) : 0;
     unsigned axes[MAX_RANK];
-    unsigned n = read_axis_list(axes, rank);
+    unsigned n = axis_to_index_list(axes, rank);
     bool nested = is_array_word(v) && pocket_type(as_pocket(v)) == ET_NESTED;
     if (n == 0 && !nested) return move_to_result(Rarg);
     for (unsigned i = 0; i < n; i++)

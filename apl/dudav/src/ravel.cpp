@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include "accessor.h"
+#include "axis.h"
 #include "catenate.h"
 #include "error.h"
 #include "evaluator.h"
@@ -105,6 +106,8 @@ void ravel_insert_unit_axis(unsigned p) {
     copy_shaped(r + 1, shape);
 }
 
+// The axis is read as floats, not through axis_to_index_list: a single
+// fractional axis names where a new unit axis goes.
 void ravel_with_axis() {
     unsigned r = pocket_rank(as_pocket(Rarg.pocket));
     temps_node hold;
@@ -112,8 +115,7 @@ void ravel_with_axis() {
     axis_register = 0;
     accessor a{};
     acc_init(&a, &hold.pocket, 0);
-    if (a.rank > 1) signal_error(ERR_RANK, MSG_INVALID_AXIS, 0, "op", 1347);
-    if (a.count > MAX_RANK) signal_error(ERR_LENGTH, MSG_INVALID_AXIS, 0, "op", 1348);
+    axis_list_shape_check(&a);
     acc_set_target(&a, &hold.pocket, ET_FLOAT64, 0);
     unsigned m = unsigned(a.count);
     double x[MAX_RANK];
@@ -137,7 +139,7 @@ void ravel_with_axis() {
     unsigned axes[MAX_RANK];
     for (unsigned i = 0; i < m; i++) {
         int64_t d = float_to_int64_tolerant(x[i], &a) - int64_t(io);
-        if (d < 0 || d >= int64_t(r)) signal_error(ERR_RANK, MSG_INVALID_AXIS, 0, "op", 1356);
+        axis_range_check(d, r);
         axes[i] = unsigned(d);
         if (i > 0 && axes[i] != axes[i - 1] + 1) signal_error(ERR_INDEX, MSG_INVALID_AXIS, 0, SOURCE, 86);
     }

@@ -2,6 +2,7 @@
 // skip and fill runs, walked once to build the result with block moves.
 #include <cstring>
 #include "accessor.h"
+#include "axis.h"
 #include "error.h"
 #include "evaluator.h"
 #include "structural.h"
@@ -10,33 +11,7 @@
 
 static const char* const SOURCE = "mixed";
 constexpr int MSG_REPEATED_AXIS = 39;
-constexpr int MSG_INVALID_AXIS = 43;
 constexpr int MSG_RANK_LIMIT = 46;
-
-// ---- the axis list ----
-// The axis register as 0-based axes below limit, in their order (repeats are
-// the caller's concern); the register is consumed.
-static unsigned read_axis_list(unsigned* axes, unsigned limit) {
-    temps_node hold;
-    temps_push(&hold, as_pocket(axis_register));
-    axis_register = 0;
-    accessor a{};
-    acc_init(&a, &hold.pocket, MSG_INVALID_AXIS);
-    if (a.rank > 1) signal_error(ERR_RANK, MSG_INVALID_AXIS, 0, "op", 1347);
-    if (a.count > TAKE_MAX_AXES) signal_error(ERR_LENGTH, MSG_INVALID_AXIS, 0, "op", 1348);
-    acc_set_target(&a, &hold.pocket, ET_INT32, MSG_INVALID_AXIS);
-    unsigned n = unsigned(a.count);
-    int64_t origin = index_origin();
-    for (unsigned i = 0; i < n; i++) {
-        if (n > 1) a.routine(&a);
-        int64_t d = int64_t(a.value.i32) - origin;
-        if (d < 0 || d >= int64_t(limit)) signal_error(ERR_RANK, MSG_INVALID_AXIS, 0, "op", 1356);
-        axes[i] = unsigned(d);
-    }
-    temps_pop(&hold);
-    release_slot(&hold.pocket);
-    return n;
-}
 
 void take_drop(int op, int mode) {
     word l = Larg.pocket;
@@ -49,7 +24,7 @@ void take_drop(int op, int mode) {
     unsigned axes[TAKE_MAX_AXES];
     int scalar_extension;
     if (axis_register != 0) {
-        unsigned given = read_axis_list(axes, TAKE_MAX_AXES);
+        unsigned given = axis_to_index_list(axes, TAKE_MAX_AXES);
         if (given != a->count) signal_error(ERR_LENGTH, 0, 0, SOURCE, 1705);
         scalar_extension = 0;
     } else {
