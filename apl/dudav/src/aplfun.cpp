@@ -104,7 +104,9 @@ int apply_function(int forced) {
     // it must be the walk's
     if (f >= TK_FUNCTION_POCKET && (forced || is_pocket_word(Rarg.pocket))) call_function_object();
     cursor_to_function();
-    if (!forced && !is_pocket_word(Rarg.pocket)) bind_without_right_argument();
+    // a bracket whose first axis is elided (M[;1], V[]) has no first index
+    if (!forced && !is_pocket_word(Rarg.pocket) && !(f == TK_AXIS && is_pocket_word(Larg.pocket)))
+        bind_without_right_argument();
     bool dyadic = is_pocket_word(Larg.pocket);
     if (f < TK_FIRST_SYSFN) {
         if (f == TK_LEFT_ARROW) value_wanted_flag = !statement_end_reached;

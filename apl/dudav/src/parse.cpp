@@ -314,16 +314,21 @@ static int right_bracket() {
 }
 
 static int semicolon() {
+    // nothing read since the last separator: an elided axis, kept as an empty item
+    bool elided = !PFUNCTION && !is_pocket_word(Larg.pocket) && !is_pocket_word(Rarg.pocket);
     finish_pending();
     pocket* f = si_top();
     bool ok = f && (frame_tag(f) == frame_tag_of(FC_EVAL, 2) || frame_class_of(f) == FC_INDEX_ITEM);
-    if (!ok || next_token_register >= TK_FUNCTION_POCKET || (next_token_register && !is_pocket_word(Rslt.pocket)))
+    // a function alone leaves itself in next_token_register
+    if (!ok || next_token_register != TK_SEMICOLON || (!elided && !is_pocket_word(Rslt.pocket)))
         signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
     release_slot(&next_token_register);
     f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
-    pword(f, 4) = Rslt.pocket;
-    Rslt.pocket = 0;
-    Rslt.accessor = 0;
+    pword(f, 4) = elided ? 0 : Rslt.pocket;
+    if (!elided) {
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+    }
     PFUNCTION = 0;
     result_expected = 1;
     return STEP_NONE;
@@ -524,6 +529,14 @@ int eval_walk(int step) {
         release_slot(&next_token_register);
         next_token_register = t;
         set_cursor(c - 1);
+        if (PFUNCTION == TK_AXIS && is_pocket_word(Larg.pocket)) {
+            // The object of a bracket has been read: the bracket is applied
+            // before anything to its left, so V[1] V[2] strands two selections
+            // rather than indexing the strand V V[2]. A token read again
+            // (trigger 0) resumes the walk on it with the selection as a value.
+            next_token_register = 0;
+            finish_pending();
+        }
         step = token_step(t);
     }
 }
