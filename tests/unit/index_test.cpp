@@ -453,4 +453,25 @@ TEST(Squad, AxesMapItemsAndRefuseRepeatsAndMiscounts) {
     }
 }
 
+
+// Selection releases only the holds it made itself: whatever the caller has
+// on the temporaries stack stays counted and in place.
+TEST(IndexSelect, CallersTemporariesSurvive) {
+    both_ways([] {
+        temps_node held;
+        temps_push(&held, i32({5, 6, 7}));
+        uint64_t before = as_pocket(held.pocket)->ref_count;
+        put(REG_LARG, i32({10, 20, 30}));
+        put(REG_RARG, typed(ET_INT8, {2}));
+        marker();
+        op(index_select);
+        pop_marker();
+        EXPECT_EQ(values(R()), (V{20}));
+        EXPECT_EQ(g_temps_head, &held);
+        EXPECT_EQ(held.pocket ? as_pocket(held.pocket)->ref_count : 0, before);
+        temps_pop(&held);
+        release_slot(&held.pocket);
+    });
+}
+
 }  // namespace

@@ -224,7 +224,11 @@ void index_select() {
         }
     }
 
-    temps_node* mark = g_temps_head;
+    // A node of our own marks where our holds begin: releasing to it must not
+    // touch what the caller holds on the temporaries stack.
+    temps_node base;
+    temps_push(&base, nullptr);
+    temps_node* mark = &base;
     sel_node nodes[MAX_RANK];
     int m = 0;
     uint64_t rshape[MAX_RANK];

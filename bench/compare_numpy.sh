@@ -1,0 +1,64 @@
+#!/bin/sh
+# Runs the structural benchmarks and the same operations in numpy, one after
+# the other, and prints the two mean times per operation side by side.
+# Usage: compare_numpy.sh [path/to/tavrel_bench]
+set -eu
+BIN=${1:-"$(dirname "$0")/../build-bench/bench/tavrel_bench"}
+PY=python3
+if ! "$PY" -c 'import numpy' 2>/dev/null; then
+    if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+        PY=/usr/bin/python3
+    else
+        apt-get install -y python3-numpy >/dev/null
+        PY=/usr/bin/python3
+    fi
+fi
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+
+"$BIN" --benchmark_filter='Int32$' --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
+
+# The OpenBLAS tuning variables are dropped for this command only.
+env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
+import time
+import numpy as np
+
+n, k = 10_000_000, 1_000_000
+rng = np.random.default_rng(1)
+x = np.arange(n, dtype=np.int32)
+y = np.arange(n, dtype=np.int32)
+idx = rng.integers(0, n, k).astype(np.int32)
+mask = rng.integers(0, 2, n).astype(bool)
+
+def mean_ms(f, min_time=0.5):
+    f()
+    reps, t0 = 0, time.perf_counter()
+    while True:
+        f()
+        reps += 1
+        el = time.perf_counter() - t0
+        if el >= min_time:
+            return el / reps * 1e3
+
+cases = [
+    ("BM_IndexInt32", lambda: x[idx]),
+    ("BM_CompressInt32", lambda: x[mask]),
+    ("BM_CatenateInt32", lambda: np.concatenate((x, y))),
+    ("BM_ReverseInt32", lambda: x[::-1].copy()),
+]
+for name, f in cases:
+    print(f"{name},{mean_ms(f):.3f}")
+PYEOF
+
+echo "numpy $("$PY" -c 'import numpy; print(numpy.__version__)')"
+printf '%-20s %12s %12s %8s\n' operation 'tavrel ms' 'numpy ms' ratio
+awk -F, '
+    FNR == NR { np[$1] = $2; next }
+    $1 ~ /^"BM_/ {
+        name = $1; gsub(/"/, "", name)
+        ms = $3 / 1e6
+        if ($5 == "us") ms = $3 / 1e3
+        if ($5 == "ms") ms = $3
+        if ($5 == "s") ms = $3 * 1e3
+        printf "%-20s %12.3f %12.3f %8.2f\n", name, ms, np[name], ms / np[name]
+    }' "$TMP/numpy.csv" "$TMP/ours.csv"

@@ -1,0 +1,157 @@
+// Structural primitives on 1e7-element int32 vectors, called straight on the
+// registers: indexing, compress, catenate and reverse.
+#include <benchmark/benchmark.h>
+#include <csetjmp>
+#include <cstdint>
+#include "catenate.h"
+#include "error.h"
+#include "heap.h"
+#include "index.h"
+#include "pocket.h"
+#include "replicate.h"
+#include "root.h"
+#include "structural.h"
+#include "take.h"
+
+namespace {
+
+constexpr uint64_t big_n = 10000000;   // elements of the argument vectors
+constexpr uint64_t index_n = 1000000;  // indices in the selection
+
+void workspace() {
+    static bool ready = false;
+    if (ready) return;
+    g_maxws = uint64_t(1) << 30;
+    clear_ws_heap();
+    ready = true;
+}
+
+// A small fixed generator so every run selects the same elements.
+uint64_t next_random(uint64_t& s) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+}
+
+pocket* int32_ramp(uint64_t n) {
+    pocket* p = pocket_alloc(ET_INT32, 1, n);
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    for (uint64_t i = 0; i < n; i++) d[i] = int32_t(i);
+    return p;
+}
+
+pocket* random_indices(uint64_t n, uint64_t below) {
+    pocket* p = pocket_alloc(ET_INT32, 1, n);
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    uint64_t s = 88172645463325252ull;
+    for (uint64_t i = 0; i < n; i++) d[i] = int32_t(next_random(s) % below);
+    return p;
+}
+
+// n random bits, first element in bit 128 of the first byte.
+pocket* random_mask(uint64_t n) {
+    pocket* p = pocket_alloc(ET_BOOLEAN, 1, n);
+    uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
+    uint64_t s = 2463534242ull;
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = uint8_t(next_random(s) >> 24);
+    if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
+    return p;
+}
+
+void clear_registers() {
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+}
+
+// Sets the argument registers from the held pockets (an extra reference each,
+// so no primitive may reuse an argument in place), runs op and frees its
+// result. The pockets are read from the temps nodes every time: they move
+// when the heap compacts.
+template <class F>
+bool run_once(benchmark::State& st, temps_node* left, temps_node* right, F op) {
+    startup_finished = 0;
+    last_signalled_error = 0;
+    temps_node* mark = g_temps_head;
+    if (setjmp(startup_recovery_point) != 0) {
+        g_temps_head = mark;
+        clear_registers();
+        st.SkipWithError("primitive signalled an error");
+        return false;
+    }
+    if (left) Larg.pocket = as_word(add_ref(as_pocket(left->pocket)));
+    if (right) Rarg.pocket = as_word(add_ref(as_pocket(right->pocket)));
+    op();
+    g_temps_head = mark;
+    benchmark::DoNotOptimize(Rslt.pocket);
+    clear_registers();
+    return true;
+}
+
+void BM_IndexInt32(benchmark::State& st) {
+    workspace();
+    temps_node x, i;
+    temps_push(&x, int32_ramp(big_n));
+    temps_push(&i, random_indices(index_n, big_n));
+    for (auto _ : st) {
+        if (!run_once(st, &x, &i, [] {
+                selection_origin = 0;
+                index_select();
+            }))
+            break;
+    }
+    temps_pop(&i);
+    temps_pop(&x);
+    release_slot(&i.pocket);
+    release_slot(&x.pocket);
+    st.SetItemsProcessed(st.iterations() * int64_t(index_n));
+}
+BENCHMARK(BM_IndexInt32)->Unit(benchmark::kMillisecond);
+
+void BM_CompressInt32(benchmark::State& st) {
+    workspace();
+    temps_node m, x;
+    temps_push(&m, random_mask(big_n));
+    temps_push(&x, int32_ramp(big_n));
+    for (auto _ : st) {
+        if (!run_once(st, &m, &x, [] { replicate_last_handler(); })) break;
+    }
+    temps_pop(&x);
+    temps_pop(&m);
+    release_slot(&x.pocket);
+    release_slot(&m.pocket);
+    st.SetItemsProcessed(st.iterations() * int64_t(big_n));
+}
+BENCHMARK(BM_CompressInt32)->Unit(benchmark::kMillisecond);
+
+void BM_CatenateInt32(benchmark::State& st) {
+    workspace();
+    temps_node a, b;
+    temps_push(&a, int32_ramp(big_n));
+    temps_push(&b, int32_ramp(big_n));
+    for (auto _ : st) {
+        if (!run_once(st, &a, &b, [] { prim_catenate(); })) break;
+    }
+    temps_pop(&b);
+    temps_pop(&a);
+    release_slot(&b.pocket);
+    release_slot(&a.pocket);
+    st.SetItemsProcessed(st.iterations() * int64_t(2 * big_n));
+}
+BENCHMARK(BM_CatenateInt32)->Unit(benchmark::kMillisecond);
+
+void BM_ReverseInt32(benchmark::State& st) {
+    workspace();
+    temps_node x;
+    temps_push(&x, int32_ramp(big_n));
+    for (auto _ : st) {
+        if (!run_once(st, nullptr, &x, [] { reverse_last(); })) break;
+    }
+    temps_pop(&x);
+    release_slot(&x.pocket);
+    st.SetItemsProcessed(st.iterations() * int64_t(big_n));
+}
+BENCHMARK(BM_ReverseInt32)->Unit(benchmark::kMillisecond);
+
+}  // namespace
