@@ -465,7 +465,7 @@ void start_latent_expression() {
 
 void session_loop(int flags) {
     if (!(flags & 2)) {
-        temps_release_to_mark(g_temps_base_mark);
+        temps_release_to_mark(nullptr);  // down to, not including, the base mark
         if (!(flags & 4) && (host_flags & HOST_QUIT_ON_EMPTY_SI) && !latent_pending) {
             pocket* top = si_top();
             if (!top || frame_class_of(top) == FC_BASE) quit_interpreter();
@@ -507,7 +507,7 @@ void session_loop(int flags) {
             }
         }
     }
-    temps_release_to_mark(g_temps_base_mark);
+    temps_release_to_mark(nullptr);  // down to, not including, the base mark
     trace_latent_answer = 0;
     pocket* top = si_top();
     int kind1 = top && frame_kind_of(top) == 1 ? 1 : 0;

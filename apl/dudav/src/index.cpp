@@ -224,11 +224,7 @@ void index_select() {
         }
     }
 
-    // A node of our own marks where our holds begin: releasing to it must not
-    // touch what the caller holds on the temporaries stack.
-    temps_node base;
-    temps_push(&base, nullptr);
-    temps_node* mark = &base;
+    temps_node* mark = g_temps_head;  // what the caller holds stays held
     sel_node nodes[MAX_RANK];
     int m = 0;
     uint64_t rshape[MAX_RANK];
@@ -323,7 +319,7 @@ void index_select() {
         release_register(Rarg);
     }
     temps_pop(&rhold);
-    temps_release_to_mark(mark);  // the node lists; releasing never moves a pocket
+    temps_release_above(mark);  // the node lists; releasing never moves a pocket
     release_register(Rslt);
     Rslt.pocket = rhold.pocket;
     if (rrank == 0 && xtype == ET_NESTED) nested_content_kind(&Rslt.pocket);

@@ -232,7 +232,10 @@ int release_if_unheld(pocket* p) {
 // ---- temporaries stack ----
 
 temps_node* temps_release_to_mark(temps_node* mark) {
-    temps_node* stop = mark ? mark->link : g_temps_base_mark;
+    return temps_release_above(mark ? mark->link : g_temps_base_mark);
+}
+
+temps_node* temps_release_above(temps_node* stop) {
     while (g_temps_head && g_temps_head != stop) {
         temps_node* n = g_temps_head;
         if (n->pocket < SMALL_VALUE_LIMIT) n->pocket = 0;

@@ -135,6 +135,8 @@ inline void temps_push(temps_node* n, pocket* p) {
 }
 inline void temps_pop(temps_node* n) { g_temps_head = n->link; }
 temps_node* temps_release_to_mark(temps_node* mark);
+// Releases the nodes pushed since the head was `head`, leaving `head` itself.
+temps_node* temps_release_above(temps_node* head);
 void registers_park(temps_node* nodes, int first_slot, int n);
 void registers_unpark(temps_node* nodes, int first_slot, int n);
 

@@ -145,7 +145,7 @@ static void syscmd_run_error_hook(uint32_t) {
     if (current_heap_number() != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
     if (error_services.session_cancel_input) error_services.session_cancel_input(-7);
     if (current_heap_number() != active_run->saved_heap) heap_switch(active_run->saved_heap);
-    temps_release_to_mark(active_run->saved_temps);
+    temps_release_above(active_run->saved_temps);
     longjmp(active_run->point, 1);
 }
 
