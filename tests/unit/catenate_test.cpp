@@ -41,27 +41,7 @@ void clear_registers() {
     release_slot(&axis_register);
 }
 
-pocket* vec(unsigned type, std::initializer_list<double> xs) {
-    pocket* p = pocket_alloc(type, 1, xs.size());
-    uint64_t i = 0;
-    for (double x : xs) {
-        void* d = pocket_data(p);
-        switch (type) {
-        case ET_BOOLEAN: {
-            uint8_t m = uint8_t(0x80 >> (i % 8));
-            uint8_t& b = static_cast<uint8_t*>(d)[i / 8];
-            b = x != 0 ? (b | m) : (b & ~m);
-            break;
-        }
-        case ET_INT8: static_cast<int8_t*>(d)[i] = int8_t(x); break;
-        case ET_INT32: static_cast<int32_t*>(d)[i] = int32_t(x); break;
-        case ET_CHAR8: case ET_WCHAR8: static_cast<uint8_t*>(d)[i] = uint8_t(x); break;
-        default: static_cast<double*>(d)[i] = x; break;
-        }
-        i++;
-    }
-    return p;
-}
+using test_support::vec;
 pocket* iota(uint64_t n, unsigned type = ET_INT8) {
     pocket* p = pocket_alloc(type, 1, n);
     for (uint64_t i = 0; i < n; i++) {

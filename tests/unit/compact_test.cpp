@@ -15,21 +15,9 @@
 
 namespace {
 
-#define EXPECT_SIGNAL(code, stmt)                                         \
-    do {                                                                  \
-        if (setjmp(startup_recovery_point) == 0) {                        \
-            stmt;                                                         \
-            ADD_FAILURE() << "no error from " #stmt;                      \
-        } else {                                                          \
-            EXPECT_EQ(last_signalled_error, uint32_t(code)) << #stmt;     \
-        }                                                                 \
-    } while (0)
 
-jmp_buf sys_jb;
-void sys_hook(int code) {
-    system_error_hook = nullptr;
-    longjmp(sys_jb, code);
-}
+using test_support::sys_jb;
+using test_support::sys_hook;
 
 // The heap check under a recovery point: 0 when it passed.
 int checked() {

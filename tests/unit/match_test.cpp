@@ -38,31 +38,7 @@ void clear_registers() {
     for (int r = 2; r <= 8; r++) release_register(reg(r));
 }
 
-pocket* vec(unsigned type, std::initializer_list<double> xs) {
-    pocket* p = pocket_alloc(type, 1, xs.size());
-    p->w[0] = xs.size();
-    uint64_t i = 0;
-    void* d = pocket_data(p);
-    for (double x : xs) {
-        switch (type) {
-        case ET_BOOLEAN: {
-            uint8_t m = uint8_t(0x80 >> (i % 8));
-            uint8_t& b = static_cast<uint8_t*>(d)[i / 8];
-            b = x != 0 ? (b | m) : (b & ~m);
-            break;
-        }
-        case ET_CHAR8: case ET_INT8: case ET_WCHAR8: static_cast<uint8_t*>(d)[i] = uint8_t(int(x)); break;
-        case ET_INT16: static_cast<int16_t*>(d)[i] = int16_t(x); break;
-        case ET_WCHAR16: static_cast<uint16_t*>(d)[i] = uint16_t(x); break;
-        case ET_INT32: static_cast<int32_t*>(d)[i] = int32_t(x); break;
-        case ET_WCHAR32: static_cast<uint32_t*>(d)[i] = uint32_t(x); break;
-        case ET_CMPX: static_cast<acc_complex*>(d)[i] = acc_complex{x, 0.0}; break;
-        default: static_cast<double*>(d)[i] = x; break;
-        }
-        i++;
-    }
-    return p;
-}
+using test_support::vec;
 pocket* ints(std::initializer_list<double> xs) { return vec(ET_INT8, xs); }
 pocket* nest(std::initializer_list<pocket*> items) {
     pocket* p = pocket_alloc(ET_NESTED, 1, items.size());

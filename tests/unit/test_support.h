@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+#include "accessor.h"
 #include "arrutil.h"
 #include "config.h"
 #include "decquad.h"
@@ -332,4 +333,49 @@ template <class Fresh, class Clear, class F> void run_both_ways(Fresh fresh, Cle
     }
 }
 
+// A vector of the given element type from numbers (characters by code).
+inline pocket* vec(unsigned type, std::initializer_list<double> xs) {
+    pocket* p = pocket_alloc(type, 1, xs.size());
+    p->w[0] = xs.size();
+    uint64_t i = 0;
+    void* d = pocket_data(p);
+    for (double x : xs) {
+        switch (type) {
+        case ET_BOOLEAN: {
+            uint8_t m = uint8_t(0x80 >> (i % 8));
+            uint8_t& b = static_cast<uint8_t*>(d)[i / 8];
+            b = x != 0 ? (b | m) : (b & ~m);
+            break;
+        }
+        case ET_CHAR8: case ET_INT8: case ET_WCHAR8: static_cast<uint8_t*>(d)[i] = uint8_t(int(x)); break;
+        case ET_INT16: static_cast<int16_t*>(d)[i] = int16_t(x); break;
+        case ET_WCHAR16: static_cast<uint16_t*>(d)[i] = uint16_t(x); break;
+        case ET_INT32: static_cast<int32_t*>(d)[i] = int32_t(x); break;
+        case ET_WCHAR32: static_cast<uint32_t*>(d)[i] = uint32_t(x); break;
+        case ET_CMPX: static_cast<acc_complex*>(d)[i] = acc_complex{x, 0.0}; break;
+        default: static_cast<double*>(d)[i] = x; break;
+        }
+        i++;
+    }
+    return p;
+}
+
+// A system error caught by a test: sys_hook jumps back to sys_jb with the code.
+inline jmp_buf sys_jb;
+inline void sys_hook(int code) {
+    system_error_hook = nullptr;
+    longjmp(sys_jb, code);
+}
+
 }  // namespace test_support
+
+// Expects stmt to signal the given error through the start-up recovery point.
+#define EXPECT_SIGNAL(code, stmt)                                         \
+    do {                                                                  \
+        if (setjmp(startup_recovery_point) == 0) {                        \
+            stmt;                                                         \
+            ADD_FAILURE() << "no error from " #stmt;                      \
+        } else {                                                          \
+            EXPECT_EQ(last_signalled_error, uint32_t(code)) << #stmt;     \
+        }                                                                 \
+    } while (0)
