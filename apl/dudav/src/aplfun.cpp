@@ -7,6 +7,8 @@
 #include "evaluator.h"
 #include "heap.h"
 #include "exec.h"
+#include "fncall.h"
+#include "nspath.h"
 #include "names.h"
 #include "sysvars.h"
 
@@ -84,8 +86,13 @@ void force_deferred_value(word* slot, int use, int code, int context) {
     signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
 }
 
-// Defined functions, dfns and derived functions come with later work.
-void call_function_object() { signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__); }
+// Defined functions run on the state indicator; dfns and derived functions
+// come with later work.
+void call_function_object() {
+    if (is_space_bound_function(PFUNCTION)) call_space_bound_function();
+    if (defined_function_of(PFUNCTION)) call_defined_function(0);
+    signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
+}
 
 int apply_function(int forced) {
     walk_cursor_restore();

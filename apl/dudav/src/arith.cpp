@@ -2,6 +2,8 @@
 // kernel record, the overflow restart into the next record, the carrying of a
 // function into nested arguments, and the handler entries of the primitives.
 #include "arith.h"
+#include "arith_direct.h"
+#include "parallel.h"
 #include <cfenv>
 #include <cstring>
 #include "arrutil.h"
@@ -35,13 +37,7 @@ static inline void follow_float_representation() {
     if (fr != float_representation && (fr == 645 || fr == 1287)) set_float_representation(fr);
 }
 
-// ---- numeric helpers ----
-uint32_t fp_flags_take() {
-    int f = fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    feclearexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    return (f & FE_INVALID ? 0x1 : 0) | (f & FE_DIVBYZERO ? 0x4 : 0) | (f & FE_OVERFLOW ? 0x8 : 0);
-}
-
+// ---- numeric helpers (fp_flags_take lives in fpstatus.cpp) ----
 int32_t int32_checked_add(int32_t a, int32_t b) {
     int32_t r;
     if (__builtin_add_overflow(a, b, &r)) scalar_overflow_restart();
@@ -60,7 +56,8 @@ int32_t int32_checked_multiply(int32_t a, int32_t b) {
 
 // ---- loop context services ----
 void scalar_overflow_restart() {
-    // No parallel workers run yet: nothing to stop before the result goes.
+    // Inside a worker's chunk this leaves for the run, which restarts once all chunks are done.
+    parallel_overflow_escape();
     Rslt.accessor = 0;
     if (Rslt.pocket) release_slot(&Rslt.pocket);
     fast_longjmp(overflow_restart_point, 1);
@@ -215,6 +212,11 @@ __attribute__((noinline)) static void run_dyadic_record(scalar_kernel_record* re
         result_accessor.value.u64 = 0;
         r->kernel(1);
         Rslt.pocket = as_word(add_ref(result_accessor.value.u8 ? shared_one() : shared_zero()));
+        return;
+    }
+    if (direct_path_applies(r)) {
+        direct_path(r);
+        Rslt.accessor = 0;
         return;
     }
     result_accessor.source_type = result_accessor.target_type = r->result_type;
@@ -373,9 +375,6 @@ void monadic_scalar_apply() {
 // ---- handler entries ----
 void scalar_monadic_handler() { monadic_scalar_apply(); }
 void scalar_dyadic_handler() { dyadic_scalar_apply(); }
-// The single-element kernels come later; until then every call takes the driver.
-void scalarscalar_entry() { dyadic_scalar_apply(); }
-void scalarscalar_monadic_entry() { monadic_scalar_apply(); }
 
 void roll_handler() {
     word code = PFUNCTION;

@@ -75,8 +75,16 @@ void not_in_place();
 int complex_demote_in_place(pocket* p);
 uint32_t conjugate_pre_check(unsigned code);
 uint32_t roll_pre_check(unsigned code);
-// Dyadic pre-checks in their plain form: the verdicts that choose records;
-// the in-place shortcuts come with the hand-written kernels.
+// Dyadic pre-checks, called after the driver has set up both accessors and
+// the result's shape.
+uint32_t additive_pre_check(unsigned code);
+uint32_t multiplicative_pre_check(unsigned code);
+uint32_t max_min_pre_check(unsigned code);
+uint32_t and_pre_check(unsigned code);
+uint32_t or_pre_check(unsigned code);
+uint32_t comparison_pre_check(unsigned code);
+// A Boolean result of the driver's shape, every byte 0 or 255; verdict 1.
+uint32_t boolean_fill(uint8_t byte);
 uint32_t equality_pre_check(unsigned code);
 uint32_t power_pre_check(unsigned code);
 uint32_t dec_power_pre_check(unsigned code);
@@ -109,6 +117,10 @@ void scalar_dyadic_handler();
 void scalarscalar_entry();
 void scalarscalar_monadic_entry();
 void roll_handler();
+
+// Encode (A⊤B) and decode (A⊥B): Larg, Rarg -> Rslt.
+void encode();
+void decode();
 
 // ---- numeric helpers of the loops ----
 uint32_t fp_flags_take();  // sticky invalid, divide-by-zero and overflow flags, cleared
@@ -178,6 +190,11 @@ void roll_kernel(uint64_t count);
 SCALAR_LOOPS(SCALAR_LOOP_DECLARE)
 #undef SCALAR_LOOP_DECLARE
 
+// Tolerant rounding shared by the monadic loops and the single-element path.
+double float_tolerant_floor(double x, double t);
+double float_tolerant_ceiling(double x, double t);
+decQuad dec_tolerant_floor(const decQuad& x, const decQuad& t);
+decQuad dec_tolerant_ceiling(const decQuad& x, const decQuad& t);
 // Tolerant comparisons shared by the loops and the single-element path.
 bool float_tolerant_ge(double l, double r, double t);
 bool float_tolerant_eq(double l, double r, double t);

@@ -1,9 +1,10 @@
 // The scalar-function descriptor tables of both ⎕FR settings, their start-up
-// fill, the ⎕FR switch, and the pre-checks that choose records before a kernel.
+// fill and the ⎕FR switch.
 #include <cstring>
 #include <initializer_list>
 #include "heap.h"
 #include "arith.h"
+#include "arith_direct.h"
 #include "root.h"
 #include "tokens.h"
 #include "util.h"
@@ -188,13 +189,15 @@ constexpr scalar_fn_descriptor no_kernels(operator_pre_check_fn opc = nullptr) {
 
 #define DYADIC_DESCRIPTORS(power_check)                                                                 \
     {                                                                                                    \
-        desc(nullptr), no_kernels(), desc(nullptr), desc(nullptr), desc(nullptr), desc(nullptr),         \
-            desc(nullptr), desc(nullptr), desc(power_check, operators_no_kernels),                       \
+        desc(nullptr), no_kernels(), desc(additive_pre_check), desc(additive_pre_check),                 \
+            desc(multiplicative_pre_check), desc(nullptr), desc(max_min_pre_check),                      \
+            desc(max_min_pre_check), desc(power_check, operators_no_kernels),                            \
             desc(nullptr, operators_no_kernels), desc(nullptr), desc(nullptr, operators_no_kernels),     \
             desc(nullptr, operators_no_kernels), desc(nullptr), no_kernels(operators_no_kernels),        \
-            desc(nullptr), desc(nullptr), desc(nullptr), desc(nullptr), desc(nullptr), desc(nullptr),    \
-            desc(equality_pre_check, mixed_type_check), desc(nullptr), desc(nullptr),                    \
-            desc(equality_pre_check, mixed_type_check)                                                   \
+            desc(or_pre_check), desc(and_pre_check), desc(nullptr), desc(nullptr),                       \
+            desc(comparison_pre_check), desc(comparison_pre_check),                                      \
+            desc(equality_pre_check, mixed_type_check), desc(comparison_pre_check),                      \
+            desc(comparison_pre_check), desc(equality_pre_check, mixed_type_check)                       \
     }
 #define MONADIC_DESCRIPTORS                                                                              \
     {                                                                                                    \
@@ -258,6 +261,7 @@ void scalar_tables_init() {
     fill_descriptor_table(dyadic_descriptors_1287, DYADIC_SCALAR_CODES, dyadic_records_1287, DYADIC_RECORDS_1287);
     fill_descriptor_table(monadic_descriptors_1287, MONADIC_SCALAR_CODES, monadic_records_1287,
                           MONADIC_RECORDS_1287);
+    direct_kernels_install();
     fp_flags_take();
     dq_status_take();
 }
@@ -271,154 +275,4 @@ void set_float_representation(uint32_t value) {
         scalar_fn_descriptor_tables = scalar_tables_645;
     else if (value == 1287)
         scalar_fn_descriptor_tables = scalar_tables_1287;
-}
-
-// ---- monadic pre-checks ----
-static bool simple_array(word w) { return is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_SIMPLE_ARRAY; }
-
-static void move_right_to_result() {
-    release_register(Rslt);
-    Rslt.pocket = Rarg.pocket;
-    Rarg.pocket = 0;
-    Rarg.accessor = 0;
-}
-
-uint32_t integer_identity_check(unsigned) {
-    if (!simple_array(Rarg.pocket)) return VERDICT_BY_TYPE;
-    unsigned t = pocket_type(as_pocket(Rarg.pocket));
-    if (t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64) {
-        move_right_to_result();
-        return VERDICT_DONE;
-    }
-    return VERDICT_BY_TYPE;
-}
-
-uint32_t boolean_identity_check(unsigned) {
-    if (!simple_array(Rarg.pocket) || pocket_type(as_pocket(Rarg.pocket)) != ET_BOOLEAN) return VERDICT_BY_TYPE;
-    move_right_to_result();
-    return VERDICT_DONE;
-}
-
-void not_in_place() {
-    move_right_to_result();
-    array_unshare(&Rslt.pocket);
-    pocket* p = as_pocket(Rslt.pocket);
-    // Every word of data to the end of the block, padding bits included.
-    word* d = static_cast<word*>(pocket_data(p));
-    word* end = pw(p) + pocket_block_words(p);
-    for (; d < end; d++) *d = ~*d;
-}
-
-uint32_t not_pre_check(unsigned) {
-    if (!simple_array(Rarg.pocket)) return VERDICT_BY_TYPE;
-    pocket* p = as_pocket(Rarg.pocket);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: not_in_place(); return VERDICT_DONE;
-    case ET_INT8:
-        if (Rarg.pocket == g_root[RW_ZERO] || Rarg.pocket == g_root[RW_ONE]) {
-            pocket* r = Rarg.pocket == g_root[RW_ZERO] ? shared_one() : shared_zero();
-            release_register(Rslt);
-            Rslt.pocket = as_word(add_ref(r));
-            return VERDICT_DONE;
-        }
-        [[fallthrough]];
-    case ET_INT16:
-    case ET_INT32:
-        // A shared array is left as it is: squeezing changes it for every holder.
-        if (pocket_rank(p) > 0 && p->ref_count == 1 && squeeze_array(p) &&
-            pocket_type(as_pocket(Rarg.pocket)) == ET_BOOLEAN) {
-            not_in_place();
-            return VERDICT_DONE;
-        }
-        return VERDICT_BY_TYPE;
-    default: return VERDICT_BY_TYPE;
-    }
-}
-
-int complex_demote_in_place(pocket* p) {
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_type(p) != ET_CMPX) return 0;
-    uint64_t n = 1;
-    for (unsigned k = 0; k < pocket_rank(p); k++) n *= p->w[k];
-    acc_complex* z = static_cast<acc_complex*>(pocket_data(p));
-    for (uint64_t i = 0; i < n; i++)
-        if (!(z[i].im == 0.0)) return 0;  // a NaN part stops it too
-    double* x = static_cast<double*>(pocket_data(p));
-    for (uint64_t i = 0; i < n; i++) x[i] = z[i].re;
-    p->flags = (p->flags & ~uint64_t(0xF00)) | (uint64_t(ET_FLOAT64) << 8);
-    // The unused tail goes back to the heap when it can stand as a block of its own.
-    uint64_t keep = pocket_size_words(ET_FLOAT64, pocket_rank(p), n);
-    uint64_t have = pocket_block_words(p);
-    if (have > keep + 1) pocket_truncate_words(pw(p), keep);
-    return 1;
-}
-
-uint32_t conjugate_pre_check(unsigned) {
-    word w = Rarg.pocket;
-    if (is_pocket_word(w)) {
-        unsigned k = pocket_kind_of(as_pocket(w));
-        if (k == KIND_NESTED_ARRAY || (k == KIND_SIMPLE_ARRAY && pocket_type(as_pocket(w)) == ET_CMPX))
-            return VERDICT_BY_TYPE;
-    }
-    move_right_to_result();
-    return VERDICT_DONE;
-}
-
-uint32_t roll_pre_check(unsigned) {
-    // The random-bit shortcut comes with the random generators.
-    if (!simple_array(Rarg.pocket)) return VERDICT_BY_TYPE;
-    pocket* p = as_pocket(Rarg.pocket);
-    unsigned t = pocket_type(p);
-    if (t == ET_BOOLEAN) return 4;
-    if (t != ET_INT8 && t != ET_INT16 && t != ET_INT32) return VERDICT_BY_TYPE;
-    uint64_t n = 1;
-    for (unsigned k = 0; k < pocket_rank(p); k++) n *= p->w[k];
-    int64_t first = 0;
-    if (n > 0) {
-        const void* d = pocket_data(p);
-        first = t == ET_INT8 ? *static_cast<const int8_t*>(d)
-              : t == ET_INT16 ? *static_cast<const int16_t*>(d)
-                              : *static_cast<const int32_t*>(d);
-    }
-    return first == 0 ? 4 : VERDICT_BY_TYPE;
-}
-
-// ---- dyadic pre-checks ----
-constexpr uint64_t NAMESPACE_TAG = 0x58D5;
-static bool is_namespace(word w) { return is_pocket_word(w) && (as_pocket(w)->flags & 0xFFFF) == NAMESPACE_TAG; }
-static bool is_char_type(unsigned t) { return t < ACC_TYPES && (element_type_table[t].class_bits & ETC_CHAR); }
-
-uint32_t equality_pre_check(unsigned code) {
-    for (accessor* a : {&left_accessor, &right_accessor}) {
-        word* slot = a == &left_accessor ? &Larg.pocket : &Rarg.pocket;
-        if (is_pocket_word(*slot) && complex_demote_in_place(as_pocket(*slot)))
-            a->source_type = ET_FLOAT64;
-    }
-    bool ln = is_namespace(Larg.pocket), rn = is_namespace(Rarg.pocket);
-    if (ln && rn) {
-        bool equal = Larg.pocket == Rarg.pocket;
-        bool answer = code == TK_EQUAL ? equal : !equal;
-        release_register(Rslt);
-        Rslt.pocket = as_word(add_ref(answer ? shared_one() : shared_zero()));
-        return VERDICT_DONE;
-    }
-    if (ln != rn || is_char_type(left_accessor.source_type) != is_char_type(right_accessor.source_type)) return 6;
-    return VERDICT_BY_TYPE;
-}
-
-static bool integer_class(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
-
-uint32_t power_pre_check(unsigned) {
-    unsigned lt = left_accessor.source_type, rt = right_accessor.source_type;
-    return (integer_class(lt) || lt == ET_FLOAT64) && integer_class(rt) ? 2 : VERDICT_BY_TYPE;
-}
-
-uint32_t dec_power_pre_check(unsigned) {
-    unsigned lt = left_accessor.source_type, rt = right_accessor.source_type;
-    return lt <= ET_DECF_DPD && lt != ET_CMPX && integer_class(rt) ? 2 : VERDICT_BY_TYPE;
-}
-
-uint32_t operators_no_kernels(unsigned, unsigned, unsigned) { return VERDICT_DONE; }
-
-uint32_t mixed_type_check(unsigned, unsigned left_type, unsigned right_type) {
-    return is_char_type(left_type) != is_char_type(right_type) ? 6 : VERDICT_BY_TYPE;
 }

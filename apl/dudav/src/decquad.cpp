@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
 // The library's own decimal128 entry points without prefix produce the binary
@@ -15,16 +16,6 @@ struct dpd128 { uint8_t bytes[16]; };
 extern "C" {
 dpd128* __dpd128FromNumber(dpd128*, const decNumber*, decContext*);
 decNumber* __dpd128ToNumber(const dpd128*, decNumber*);
-}
-
-decContext* dq_context() {
-    static thread_local decContext ctx;
-    static thread_local bool ready = false;
-    if (!ready) {
-        decContextDefault(&ctx, DEC_INIT_DECIMAL128);
-        ready = true;
-    }
-    return &ctx;
 }
 
 static void to_num(const decQuad& v, decNumber* n) {
@@ -85,15 +76,7 @@ decQuad dq_from_string(const char* text) {
 decQuad dq_from_double(double x) {
     if (std::isnan(x)) return dq_from_string("NaN");
     if (std::isinf(x)) return dq_from_string(x < 0 ? "-Infinity" : "Infinity");
-    using double_conversion::DoubleToStringConverter;
-    char digits[DoubleToStringConverter::kBase10MaximalLength + 1];
-    bool sign;
-    int length, point;
-    DoubleToStringConverter::DoubleToAscii(x, DoubleToStringConverter::SHORTEST, 0, digits,
-                                           sizeof digits, &sign, &length, &point);
-    char text[48];
-    snprintf(text, sizeof text, "%s%sE%d", sign ? "-" : "", digits, point - length);
-    return dq_from_string(text);
+    return double_to_dec(x);
 }
 
 char* dq_to_string(const decQuad& v, char* buffer) {
@@ -278,4 +261,272 @@ bool dq_is_finite(const decQuad& v) { return combination(v) < 0x1E; }
 decQuad dq_pi() {
     static const decQuad pi = dq_from_string("3.141592653589793238462643383279503");
     return pi;
+}
+
+// ==== conversions and value operations of the whole system ====
+namespace {
+
+decQuad quad(const decNumber* n) { return from_num(n); }
+void num(const decQuad& v, decNumber* n) { to_num(v, n); }
+
+const decQuad two_32 = dq_from_uint64(4294967296ull);
+
+// Whole value of v by the given rounding into the 32-bit ranges; out of range
+// (or a NaN) gives 0 with invalid operation raised, as the library's own
+// 32-bit conversions do.
+bool round_to_magnitude(const decQuad& v, enum rounding mode, uint64_t* m, bool* negative) {
+    decContext c = *dec_context();
+    c.round = mode;
+    c.status = 0;
+    decNumber n, r;
+    num(v, &n);
+    if (n.bits & DECSPECIAL) return false;
+    decNumberToIntegralValue(&r, &n, &c);
+    *negative = decNumberIsNegative(&r);
+    return integral_magnitude(&r, m);
+}
+uint32_t to_u32(const decQuad& v, enum rounding mode) {
+    uint64_t m;
+    bool negative;
+    if (!round_to_magnitude(v, mode, &m, &negative) || m > 0xFFFFFFFFull || (negative && m != 0)) {
+        decContextSetStatus(dec_context(), DEC_Invalid_operation);
+        return 0;
+    }
+    return uint32_t(m);
+}
+int32_t to_i32(const decQuad& v, enum rounding mode) {
+    uint64_t m;
+    bool negative;
+    if (!round_to_magnitude(v, mode, &m, &negative) || m > (negative ? 0x80000000ull : 0x7FFFFFFFull)) {
+        decContextSetStatus(dec_context(), DEC_Invalid_operation);
+        return 0;
+    }
+    return negative ? int32_t(0 - uint32_t(m)) : int32_t(m);
+}
+
+uint64_t to_u64_split(const decQuad& v) {
+    uint64_t hi = to_u32(dec_div(v, two_32), DEC_ROUND_DOWN);
+    uint64_t lo = to_u32(dec_rem(v, two_32), DEC_ROUND_DOWN);
+    return hi * 4294967296ull + lo;
+}
+
+int compare(const decQuad& a, const decQuad& b) { return dq_compare(a, b); }
+
+decQuad integral(const decQuad& v, enum rounding mode) {
+    decContext c = *dec_context();
+    c.round = mode;
+    decNumber x, r;
+    num(v, &x);
+    decNumberToIntegralValue(&r, &x, &c);
+    dec_context()->status |= c.status & ~DEC_IEEE_754_Inexact;
+    return quad(&r);
+}
+
+}  // namespace
+
+void dec_digits_raw(const decQuad& v, int* exponent, bool* negative, char* buffer34) {
+    decNumber n;
+    num(v, &n);
+    *negative = decNumberIsNegative(&n);
+    memset(buffer34, '0', 34);
+    if (n.bits & DECSPECIAL) {
+        *exponent = 0;
+        return;
+    }
+    uint8_t bcd[DECNUMDIGITS];
+    decNumberGetBCD(&n, bcd);
+    int digits = n.digits > 34 ? 34 : n.digits;
+    for (int i = 0; i < digits; i++) buffer34[34 - digits + i] = char('0' + bcd[i]);
+    *exponent = n.exponent;
+}
+
+int dec_to_digits(const decQuad& v, int n, int m, int* point, bool* negative, char* buffer) {
+    char d[34];
+    int q;
+    dec_digits_raw(v, &q, negative, d);
+    int j = 0;
+    while (j < 34 && d[j] == '0') j++;
+    long p = long(q) + 34 - j;
+    long keep = std::min<long>(n, p + m);
+    long end = j + keep;
+    if (keep < 0) {
+        end = j;
+        p = 1;
+    } else if (end < 34 && d[end] >= '5') {
+        // Half away from zero on the digits; a carry out of the first digit lengthens by one place.
+        long i = end - 1;
+        while (i >= j && d[i] == '9') d[i--] = '0';
+        if (i >= j) {
+            d[i]++;
+        } else {
+            if (end < n + j) d[end++] = '0';
+            p++;
+            d[j] = '1';
+        }
+    }
+    if (end > 34) end = 34;
+    if (end <= j) {
+        end = j;
+        p = 1;
+    }
+    int count = int(end - j);
+    memmove(buffer, d + j, size_t(count));
+    if (count < n) {
+        memset(buffer + count, '0', size_t(n - count));
+        count = n;
+    }
+    buffer[count] = 0;
+    *point = int(p);
+    return count;
+}
+
+int dec_to_digits34(const decQuad& v, int* point, bool* negative, char* buffer) {
+    return dec_to_digits(v, 34, 10000, point, negative, buffer);
+}
+
+decQuad text8_to_dec(const char* text, const char** end) {
+    if (end) *end = text;
+    return dq_from_string(text);
+}
+
+decQuad text_to_dec(const char16_t* text) {
+    size_t length = 0;
+    while (text[length]) length++;
+    char* bytes = static_cast<char*>(malloc(length + 1));
+    if (!bytes) {
+        errno = ERANGE;
+        return dec_snan();
+    }
+    // No number holds a character above 255, so such a text stays no number.
+    for (size_t i = 0; i < length; i++) bytes[i] = text[i] > 255 ? char(255) : char(text[i]);
+    bytes[length] = 0;
+    decQuad r = dq_from_string(bytes);
+    free(bytes);
+    return r;
+}
+
+decQuad u64_to_dec(uint64_t u) { return dq_from_uint64(u); }
+decQuad i64_to_dec(int64_t i) { return dq_from_int64(i); }
+decQuad dec_from_u32(uint32_t u) { return dq_from_uint64(u); }
+decQuad dec_from_i32(int32_t i) { return dq_from_int64(i); }
+
+int32_t dec_to_i32_trunc(const decQuad& v) { return to_i32(v, DEC_ROUND_DOWN); }
+
+int64_t dec_to_i64_trunc(const decQuad& v) {
+    static const decQuad low = dq_from_int64(-2147483648ll), high = dq_from_int64(2147483648ll);
+    if (!dq_is_nan(v) && dec_ge(v, low) && dec_lt(v, high)) return to_i32(v, DEC_ROUND_DOWN);
+    if (dq_is_signed(v)) return int64_t(0 - to_u64_split(dec_negate(v)));
+    return int64_t(to_u64_split(v));
+}
+
+uint64_t dec_to_u64_trunc(const decQuad& v) {
+    if (!dec_is_negative(v) && dec_lt(v, two_32)) return to_u32(v, DEC_ROUND_DOWN);
+    return to_u64_split(v);
+}
+
+bool dec_is_whole(const decQuad& v, int32_t* out) {
+    static const decQuad low = dq_from_string("-2147483648.5"), high = dq_from_string("2147483647.5");
+    decQuad t = integral(v, DEC_ROUND_DOWN);
+    if (dq_is_nan(v) || dq_is_nan(t) || compare(t, v) != 0 || dec_lt(v, low) || dec_gt(v, high)) return false;
+    *out = to_i32(v, DEC_ROUND_DOWN);
+    return true;
+}
+
+decQuad double_to_dec(double d) {
+    bool negative = std::signbit(d);
+    double magnitude = std::fabs(d);
+    char digits[18];
+    int length = 1, point = 1;
+    if (magnitude == 0) {
+        digits[0] = '0';
+        digits[1] = 0;
+    } else {
+        using double_conversion::DoubleToStringConverter;
+        bool sign;
+        DoubleToStringConverter::DoubleToAscii(magnitude, DoubleToStringConverter::SHORTEST, 0, digits,
+                                               sizeof digits, &sign, &length, &point);
+    }
+    decQuad v = dq_from_string(digits);
+    if (negative) v = dec_negate(v);
+    return dec_scale10(v, point - length);
+}
+
+double dec_to_double_via_text(const decQuad& v) {
+    char text[64];
+    dq_to_string(v, text);
+    errno = 0;
+    return strtod(text, nullptr);
+}
+
+decQuad dec_add(const decQuad& a, const decQuad& b) { return dq_binary<decNumberAdd>(a, b); }
+decQuad dec_sub(const decQuad& a, const decQuad& b) { return dq_binary<decNumberSubtract>(a, b); }
+decQuad dec_mul(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMultiply>(a, b); }
+decQuad dec_div(const decQuad& a, const decQuad& b) { return dq_binary<decNumberDivide>(a, b); }
+decQuad dec_rem(const decQuad& a, const decQuad& b) { return dq_binary<decNumberRemainder>(a, b); }
+decQuad dec_min(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMin>(a, b); }
+decQuad dec_max(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMax>(a, b); }
+decQuad dec_abs(const decQuad& a) { return dq_unary<decNumberAbs>(a); }
+decQuad dec_negate(const decQuad& a) { return dq_unary<decNumberMinus>(a); }
+decQuad dec_copy_sign(const decQuad& a, const decQuad& sign_of) {
+    decQuad r = a;
+    r.hi = (r.hi & ~0x8000000000000000ull) | (sign_of.hi & 0x8000000000000000ull);
+    return r;
+}
+
+bool dec_eq(const decQuad& a, const decQuad& b) { return compare(a, b) == 0; }
+bool dec_ne(const decQuad& a, const decQuad& b) { return compare(a, b) != 0; }
+bool dec_lt(const decQuad& a, const decQuad& b) { return compare(a, b) == -1; }
+bool dec_le(const decQuad& a, const decQuad& b) { int c = compare(a, b); return c == -1 || c == 0; }
+bool dec_gt(const decQuad& a, const decQuad& b) { return compare(a, b) == 1; }
+bool dec_ge(const decQuad& a, const decQuad& b) { int c = compare(a, b); return c == 1 || c == 0; }
+
+bool dec_is_nan(const decQuad& v) { return dq_is_nan(v); }
+bool dec_is_infinite(const decQuad& v) { return combination(v) == 0x1E; }
+bool dec_is_finite(const decQuad& v) { return dq_is_finite(v); }
+bool dec_is_zero(const decQuad& v) { return dq_is_zero(v); }
+bool dec_is_signed(const decQuad& v) { return dq_is_signed(v); }
+bool dec_is_negative(const decQuad& v) { return dq_is_signed(v) && !dq_is_zero(v) && !dq_is_nan(v); }
+bool dec_is_positive(const decQuad& v) { return !dq_is_signed(v) && !dq_is_zero(v) && !dq_is_nan(v); }
+
+decQuad dec_floor(const decQuad& v) { return integral(v, DEC_ROUND_FLOOR); }
+decQuad dec_ceiling(const decQuad& v) { return integral(v, DEC_ROUND_CEILING); }
+decQuad dec_trunc(const decQuad& v) { return integral(v, DEC_ROUND_DOWN); }
+decQuad dec_round_half_up(const decQuad& v) { return integral(v, DEC_ROUND_HALF_UP); }
+decQuad dec_round_exact(const decQuad& v) { return dq_unary<decNumberToIntegralExact>(v); }
+
+decQuad dec_scale10(const decQuad& v, int32_t k) {
+    if (k < dec_scaleb_limit) return dq_zero();
+    return dq_binary<decNumberScaleB>(v, dq_from_int64(k));
+}
+decQuad dec_scale10_dec(const decQuad& v, const decQuad& k) {
+    static const decQuad limit = dq_from_int64(dec_scaleb_limit);
+    if (dec_lt(k, limit)) return dq_zero();
+    return dq_binary<decNumberScaleB>(v, k);
+}
+int32_t dec_exponent_of(const decQuad& v) { return to_i32(dq_unary<decNumberLogB>(v), DEC_ROUND_DOWN); }
+decQuad dec_frexp10(const decQuad& v, decQuad* exponent) {
+    *exponent = dq_unary<decNumberLogB>(v);
+    return dq_binary<decNumberScaleB>(v, dec_negate(*exponent));
+}
+
+// ---- elementary functions ----
+decQuad dec_exp(const decQuad& x) { return dq_unary<decNumberExp>(x); }
+decQuad dec_log_fn(const decQuad& x) {
+    if (!dec_is_positive(x)) {
+        errno = ERANGE;
+        return dec_snan();
+    }
+    return dq_unary<decNumberLn>(x);
+}
+decQuad dec_sqrt(const decQuad& x) {
+    if (dec_is_negative(x)) {
+        errno = EDOM;   // as the first estimate's square root of a negative double reports
+        return dec_snan();
+    }
+    return dq_unary<decNumberSquareRoot>(x);
+}
+decQuad dec_power(const decQuad& x, const decQuad& y) {
+    if (dq_is_zero(y)) return dq_from_int32(1);
+    if (dq_is_zero(x)) return dec_is_negative(y) ? dec_div(dq_from_int32(1), dq_zero()) : dq_zero();
+    return dq_binary<decNumberPower>(x, y);
 }

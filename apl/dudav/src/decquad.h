@@ -73,3 +73,89 @@ bool dq_is_finite(const decQuad& v);
 inline bool dq_is_signed(const decQuad& v) { return (v.hi >> 63) != 0; }
 // π to 34 digits.
 decQuad dq_pi();
+
+// ==== the decimal context of each thread and the system-wide conversions ====
+// Status bits as callers see them (the five conditions of IEEE 754).
+constexpr uint32_t DEC_STATUS_INEXACT = 0x01, DEC_STATUS_DIVISION_BY_ZERO = 0x02, DEC_STATUS_UNDERFLOW = 0x04,
+                   DEC_STATUS_OVERFLOW = 0x08, DEC_STATUS_INVALID = 0x10;
+// Division by zero, overflow and invalid operation: the conditions that are errors.
+constexpr uint32_t dec_status_error_mask = 0x1A;
+// The smallest power-of-ten scale accepted: −2 × (6144 + 34); anything below gives plus zero.
+constexpr int32_t dec_scaleb_limit = -12356;
+
+// The calling thread's context, made on first use (never null: the record is
+// part of the thread). It carries 34 digits, since the general decNumber
+// routines under our decimal layer read the precision.
+decContext* dec_context();
+// The five status conditions now raised, in the bits above.
+uint32_t dec_status_bits();
+// The raised error conditions (under dec_status_error_mask), which are cleared;
+// inexact and underflow are left to accumulate.
+uint32_t dec_take_status();
+bool dec_context_slot_init();
+void dec_context_install(const decContext* record);
+void dec_context_release();
+
+// Digits of |v| rounded half away from zero to at most n significant digits and
+// at most m decimal places, padded with "0" to n; the value is 0.d1d2… × 10^point.
+// The buffer holds at least max(34, n) + 1 bytes. Returns the digit count.
+int dec_to_digits(const decQuad& v, int n, int m, int* point, bool* negative, char* buffer);
+int dec_to_digits34(const decQuad& v, int* point, bool* negative, char* buffer);
+// The 34 coefficient digits unrounded (no terminator), the exponent of the last digit and the sign.
+void dec_digits_raw(const decQuad& v, int* exponent, bool* negative, char* buffer34);
+decQuad text_to_dec(const char16_t* text);
+decQuad text8_to_dec(const char* text, const char** end);
+decQuad u64_to_dec(uint64_t u);
+decQuad i64_to_dec(int64_t i);
+decQuad dec_from_u32(uint32_t u);
+decQuad dec_from_i32(int32_t i);
+// Truncations toward zero; a value out of range gives 0 (or a partial value,
+// for the 64-bit ones) with invalid operation raised in the status.
+int64_t dec_to_i64_trunc(const decQuad& v);
+uint64_t dec_to_u64_trunc(const decQuad& v);
+int32_t dec_to_i32_trunc(const decQuad& v);
+bool dec_is_whole(const decQuad& v, int32_t* out);
+decQuad double_to_dec(double d);   // shortest digits of a finite double
+double dec_to_double_via_text(const decQuad& v);
+// The signalling NaN that failed conversions give.
+inline decQuad dec_snan() { return decQuad{0, 0x7E00000000000000ull}; }
+
+decQuad dec_add(const decQuad& a, const decQuad& b);
+decQuad dec_sub(const decQuad& a, const decQuad& b);
+decQuad dec_mul(const decQuad& a, const decQuad& b);
+decQuad dec_div(const decQuad& a, const decQuad& b);
+decQuad dec_rem(const decQuad& a, const decQuad& b);   // of the division truncated toward zero
+decQuad dec_min(const decQuad& a, const decQuad& b);
+decQuad dec_max(const decQuad& a, const decQuad& b);
+decQuad dec_abs(const decQuad& a);
+decQuad dec_negate(const decQuad& a);                   // a zero becomes plus zero
+decQuad dec_copy_sign(const decQuad& a, const decQuad& sign_of);
+// Comparisons are false when either value is a NaN, except dec_ne.
+bool dec_eq(const decQuad& a, const decQuad& b);
+bool dec_ne(const decQuad& a, const decQuad& b);
+bool dec_lt(const decQuad& a, const decQuad& b);
+bool dec_le(const decQuad& a, const decQuad& b);
+bool dec_gt(const decQuad& a, const decQuad& b);
+bool dec_ge(const decQuad& a, const decQuad& b);
+bool dec_is_nan(const decQuad& v);
+bool dec_is_infinite(const decQuad& v);
+bool dec_is_finite(const decQuad& v);
+bool dec_is_zero(const decQuad& v);
+bool dec_is_positive(const decQuad& v);   // false for zeros and NaNs
+bool dec_is_negative(const decQuad& v);   // false for zeros and NaNs
+bool dec_is_signed(const decQuad& v);     // the sign bit alone
+decQuad dec_floor(const decQuad& v);
+decQuad dec_ceiling(const decQuad& v);
+decQuad dec_trunc(const decQuad& v);
+decQuad dec_round_half_up(const decQuad& v);   // halves away from zero
+decQuad dec_round_exact(const decQuad& v);     // halves to even; inexact when a fraction goes
+decQuad dec_scale10(const decQuad& v, int32_t k);
+decQuad dec_scale10_dec(const decQuad& v, const decQuad& k);
+int32_t dec_exponent_of(const decQuad& v);
+decQuad dec_frexp10(const decQuad& v, decQuad* exponent);
+
+// ---- elementary functions to 34 digits (domain failures: errno 34 and the signalling NaN) ----
+decQuad dec_exp(const decQuad& x);
+decQuad dec_log_fn(const decQuad& x);
+decQuad dec_sqrt(const decQuad& x);
+decQuad dec_power(const decQuad& x, const decQuad& y);

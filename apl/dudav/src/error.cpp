@@ -6,6 +6,7 @@
 #include <cstdio>
 #include "accessor.h"
 #include "error.h"
+#include "parallel.h"
 #include "config.h"
 #include "exec.h"
 #include "heap.h"
@@ -207,6 +208,8 @@ static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, con
 
 void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const char* source_file,
                     int source_line, va_list args) {
+    // A worker thread touches nothing shared: its chunk's owner re-signals.
+    if (parallel_in_worker()) parallel_error_escape(n_in);
     volatile uint32_t n = n_in;
     int reported = 0;
     SERVICE(array_stream_mark_clear);

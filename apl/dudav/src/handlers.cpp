@@ -4,6 +4,8 @@
 #include <cstring>
 #include "error.h"
 #include "evaluator.h"
+#include "fncall.h"
+#include "fnbody.h"
 #include "host.h"
 #include "names.h"
 #include "arith.h"
@@ -16,6 +18,7 @@
 #include "take.h"
 #include "index.h"
 #include "match.h"
+#include "nspath.h"
 #include <initializer_list>
 #include <utility>
 
@@ -228,11 +231,14 @@ static void fill_handler_tables() {
     monadic_handler_table[TK_UP_ARROW] = monadic_up_arrow;
     monadic_handler_table[TK_DOWN_ARROW] = split_array;
     set(TK_FORMAT, format_monadic_handler, format_dyadic_handler);
+    set(TK_EXECUTE, execute_monadic, execute_dyadic);
     set(TK_QUERY, roll_entry, deal_entry);
     for (unsigned c : {TK_DECODE, TK_ENCODE, TK_UP_SHOE, TK_EPSILON_UNDERBAR})
         set(c, handler_needs_left, handler_nonce_error);
+    set(TK_DECODE, handler_needs_left, decode);
+    set(TK_ENCODE, handler_needs_left, encode);
     set(TK_JOT, handler_needs_left, handler_no_left);
-    set(TK_RIGHT_ARROW, handler_nonce_error, handler_no_left);
+    set(TK_RIGHT_ARROW, branch_to_line, handler_no_left);
     set(TK_LEFT_ARROW, handler_nonce_error, assign_handler);
     for (unsigned c = TK_SLASH; c <= TK_SLOPE_BAR; c++) set(c, handler_nonce_error, handler_nonce_error);
     dyadic_handler_table[TK_SLASH] = replicate_last_handler;
@@ -258,6 +264,14 @@ static void fill_handler_tables() {
     }
     set(118, quad_em, handler_no_left);  // ⎕EM
     set(117, delay_handler, handler_no_left);  // ⎕DL
+    set(115, quad_cr, handler_no_left);  // ⎕CR
+    set(123, quad_fx, handler_no_left);  // ⎕FX
+    set(124, quad_nr, handler_no_left);  // ⎕NR
+    set(142, quad_vr, handler_no_left);  // ⎕VR
+    set(138, quad_ns_monadic, quad_ns_dyadic);  // ⎕NS
+    set(140, quad_cs_monadic, quad_cs_dyadic);  // ⎕CS
+    set(193, quad_export_monadic, quad_export_dyadic);  // ⎕EXPORT
+    set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
 }
 
 static void fill_hex_names() {

@@ -5,6 +5,7 @@
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
+#include "fncall.h"
 #include "names.h"
 #include "si.h"
 
@@ -56,6 +57,7 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
             // A target here is a change of name class, which the assignment
             // reports; calling functions comes with their definitions.
             if (assign_target_pending) return target_entry(symbol);
+            if (pocket* fn = defined_function_of(sn_value(symbol))) return defined_function_name(fn);
             signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
         case NC_NAMESPACE:
         case NC_SPACE_LIKE: {

@@ -10,6 +10,8 @@
 #include "host.h"
 #include "names.h"
 #include "si.h"
+#include "fncall.h"
+#include "nspath.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -37,9 +39,18 @@ void evaluator_reset_flags() {
 // ---- the cursor ----
 static inline uint8_t* cursor() { return reinterpret_cast<uint8_t*>(code_register.cursor); }
 static inline void set_cursor(uint8_t* p) { code_register.cursor = reinterpret_cast<word>(p); }
-static inline uint8_t* token_base() { return static_cast<uint8_t*>(pocket_data(as_pocket(code_register.pocket))); }
-// The first token byte (the 103) follows the 16-byte line header.
-static inline uint8_t* line_first_token() { return token_base() + 16; }
+// A function body's positions count from the start of its record.
+static inline bool code_is_body() { return pocket_kind_of(as_pocket(code_register.pocket)) == KIND_NOREF_14; }
+static inline uint8_t* token_base() {
+    pocket* p = as_pocket(code_register.pocket);
+    return code_is_body() ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
+}
+// The first token byte (the 103) follows the 16-byte line header; in a body
+// the line table.
+static inline uint8_t* line_first_token() {
+    if (code_is_body()) return token_base() + 24 + 4 * ((as_pocket(code_register.pocket)->flags >> 4) & 0xFFF);
+    return token_base() + 16;
+}
 
 // ---- where the pending function stands ----
 // An error raised while a function runs is reported under the function, not
@@ -280,8 +291,12 @@ static int right_paren() {
 }
 
 static int left_paren() {
+    // A defined function applied here comes back through the machine, which
+    // then reads the parenthesis again with the value on its right.
+    set_cursor(cursor() + 1);
     next_token_register = 0;
     finish_pending();
+    set_cursor(cursor() - 1);
     pocket* f = si_top();
     if (!f || frame_tag(f) != frame_tag_of(FC_EVAL, 1)) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
     word cells = pword(f, EF_UNSET);
@@ -316,11 +331,15 @@ static int right_bracket() {
 static int semicolon() {
     // nothing read since the last separator: an elided axis, kept as an empty item
     bool elided = !PFUNCTION && !is_pocket_word(Larg.pocket) && !is_pocket_word(Rarg.pocket);
+    // as for a parenthesis: a defined function's return reads the ; again
+    set_cursor(cursor() + 1);
+    release_slot(&next_token_register);
     finish_pending();
+    set_cursor(cursor() - 1);
     pocket* f = si_top();
     bool ok = f && (frame_tag(f) == frame_tag_of(FC_EVAL, 2) || frame_class_of(f) == FC_INDEX_ITEM);
     // a function alone leaves itself in next_token_register
-    if (!ok || next_token_register != TK_SEMICOLON || (!elided && !is_pocket_word(Rslt.pocket)))
+    if (!ok || next_token_register || (!elided && !is_pocket_word(Rslt.pocket)))
         signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
     release_slot(&next_token_register);
     f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
@@ -349,8 +368,9 @@ static bool starts_statement(const uint8_t* c) {
 
 static int branch_arrow() {
     if (!PFUNCTION && !is_pocket_word(Larg.pocket) && starts_statement(cursor())) {
-        // the leave branch (clearing suspended work) comes with defined functions
-        signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+        // → alone leaves the most recent suspension and everything it called
+        si_cut_back(nullptr);
+        signal_error(error_code_reset, 0, 0, "parse", __LINE__);
     }
     next_token_register = TK_RIGHT_ARROW;
     return STEP_FUNCTION;
@@ -367,7 +387,7 @@ static int constant_token(unsigned index, bool item) {
 static int name_token(unsigned index) {
     word v = name_table_entry(index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
-    return evaluate_name(as_pocket(v), 1, 0);
+    return evaluate_name(relookup_symbol(as_pocket(v)), 1, 0);
 }
 
 static pocket* system_name_node(unsigned id) {
@@ -449,6 +469,36 @@ static int long_token() {
     }
 }
 
+// ---- control-structure keywords ----
+// A keyword is the leftmost token of its statement: the expression on its
+// right is finished first (a call comes back here through the machine with
+// the cursor on the keyword again), then the keyword acts on the value.
+static int keyword_token(uint8_t* c) {
+    if (PFUNCTION || is_pocket_word(Larg.pocket)) {
+        // an offset: the code moves if the expression compacts the heap
+        uint64_t at = uint64_t(c - token_base());
+        set_cursor(c + 1);
+        release_slot(&next_token_register);
+        finish_pending();
+        if (next_token_register) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+        c = token_base() + at;
+        set_cursor(c);
+    }
+    if (is_pocket_word(Rslt.pocket)) move_register(Rarg, Rslt);
+    unsigned code = c[0];
+    if (code == KW_DFN_LINE_OPEN) {
+        set_cursor(c - 6);
+        return STEP_NONE;
+    }
+    uint64_t link = uint64_t(c[-2]) << 8 | c[-1];
+    unsigned depth = c[-3];
+    uint64_t position = uint64_t(c - token_base());
+    set_cursor(c - 4);
+    release_slot(&next_token_register);
+    ctl_execute(code, link, depth, position);
+    return STEP_NONE;
+}
+
 // ---- one token ----
 static int token_step(unsigned t) {
     uint8_t* c = cursor();  // the byte before the token byte
@@ -477,7 +527,8 @@ static int token_step(unsigned t) {
         case TK_CONSTANT:
         case TK_PRIMCONST: set_cursor(c - 1); return constant_token(*c, t == TK_PRIMCONST);
         case TK_LONG: return long_token();
-        case TK_LEFT_PAREN: return left_paren();
+        case TK_LEFT_PAREN: { int r = left_paren(); return chain_frame_on_top() ? dotted_item_done() : r; }
+        case TK_NICS: return dotted_walk(0);
         case TK_RIGHT_PAREN: return right_paren();
         case TK_AXIS:
             parse_is_assign_token();
@@ -494,6 +545,7 @@ static int token_step(unsigned t) {
         case TK_LEFT_BRACE:
         case TK_RIGHT_BRACE:
         case TK_DEL: signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+        case TK_KEYWORD: return keyword_token(c);
         // dotted names, operators, dfn names and keywords come with later work
         default:
             if (t >= TK_FIRST_NAME) return name_token(t - TK_FIRST_NAME);

@@ -1,0 +1,266 @@
+// Dotted names in the walk: a.b.c is read as one unit, its items left to
+// right, each in the namespace the item before it designated.
+//
+// The walk reads right to left, so at the chain-end token the chain's item
+// positions are collected into a chain frame (class 5, kind 70) above a space
+// frame; the walk's pending state moves into the chain frame meanwhile. A
+// parenthesised item is evaluated by the walk itself, which comes back here
+// when its "(" closes with the chain frame on top; nothing nests the machine.
+#include "nspath.h"
+#include <cstring>
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fncall.h"
+#include "heap.h"
+#include "names.h"
+#include "si.h"
+#include "sysvars.h"
+#include "tokens.h"
+
+static const char SRC[] = "parse";
+constexpr uint64_t MAX_CHAIN_ITEMS = 256;
+// Chain frame payload: counted slots first, then plain words.
+enum chain_slot : int {
+    CH_LARG = 0, CH_RARG = 1, CH_PFUNCTION = 2, CH_COUNTED = 3,
+    CH_CELLS = 3, CH_INDEX = 4, CH_ITEMS = 5, CH_LEFT_END = 6, CH_POSITIONS = 7,   // start, end per item
+};
+constexpr word TOKEN_CODE_BOUND_SPACE = 69;
+
+namespace {
+
+uint8_t* token_base() {
+    pocket* p = as_pocket(code_register.pocket);
+    return pocket_kind_of(p) == KIND_NOREF_14 ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
+}
+uint8_t* cursor() { return reinterpret_cast<uint8_t*>(code_register.cursor); }
+void set_cursor(uint8_t* p) { code_register.cursor = reinterpret_cast<word>(p); }
+
+pocket* chain_frame() {
+    pocket* f = si_top();
+    if (!f || frame_tag(f) != frame_tag_of(FC_MISC, MK_CHAIN)) system_error(11);
+    return f;
+}
+word* chain(pocket* f) { return frame_payload(f); }
+
+word pack_cells() {
+    return word(larg_is_item) | word(assign_target_pending) << 1 | word(result_expected) << 2 |
+           word(strand_context) << 3 | word(value_is_item) << 4 | function_token_offset << 8;
+}
+void unpack_cells(word w) {
+    larg_is_item = w & 1;
+    assign_target_pending = (w >> 1) & 1;
+    result_expected = (w >> 2) & 1;
+    strand_context = (w >> 3) & 1;
+    value_is_item = (w >> 4) & 1;
+    function_token_offset = w >> 8;
+}
+
+void take_value(word v) {
+    release_register(Rslt);
+    Rslt.pocket = v;
+    value_is_item = 1;
+}
+
+int name_item(unsigned index) {
+    word t = name_table_register;
+    if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
+    word v = pword(as_pocket(t), 3 + index);
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
+    return evaluate_name(relookup_symbol(as_pocket(v)), 0, 0);
+}
+
+int system_variable_item(unsigned id) {
+    if (assign_target_pending) {
+        word list = root_slot(RS_SYSVAR_NAMES);
+        if (!is_pocket_word(list) || id >= ((as_pocket(list)->flags >> 4) & 0xFFF)) system_error(11);
+        take_value(as_word(add_ref(as_pocket(as_pocket(list)->w[id]))));
+        return STEP_VALUE;
+    }
+    word v = sysvar_value_by_id(int(id));
+    if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    take_value(as_word(add_ref(as_pocket(v))));
+    return STEP_VALUE;
+}
+
+// Evaluates the item whose bytes run from start to end; -1 when the walk is
+// to evaluate it (the cursor then stands at its end).
+int evaluate_item(uint8_t* start, uint8_t* end) {
+    unsigned t = *end;
+    if (t >= TK_FIRST_NAME && end == start) return name_item(t - TK_FIRST_NAME);
+    switch (t) {
+        case TK_LONG:
+            if (end - start != 3 || start[0] != TK_FIRST_NAME) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+            return name_item(unsigned(end[-2]) << 8 | end[-1]);
+        case TK_ROOT_SPACE: take_value(as_word(add_ref(root_namespace()))); return STEP_VALUE;
+        case TK_PARENT_SPACE: {
+            pocket* ns = space_parent(current_space());
+            take_value(as_word(add_ref(ns ? ns : current_space())));
+            return STEP_VALUE;
+        }
+        case TK_SYSVAR: return system_variable_item(end[-1]);
+        case TK_SYSFN:
+            release_slot(&next_token_register);
+            next_token_register = 239 - end[-1];
+            return STEP_FUNCTION;
+        case TK_RIGHT_PAREN: set_cursor(end); return -1;
+        default: break;
+    }
+    if (token_class_table[t].dotted_item == 2 || token_class_table[t].dotted_item == 4) {
+        release_slot(&next_token_register);
+        next_token_register = t;
+        return STEP_FUNCTION;
+    }
+    signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+}
+
+// The chain is done: the walk's state comes back, the namespace too.
+int finish_chain(int step) {
+    pocket* f = chain_frame();
+    word* c = chain(f);
+    pocket* here = current_space();
+    pocket* before = space_of_ref(frame_payload(frame_link(f))[0]);
+    if (step == STEP_FUNCTION && here != before &&
+        (defined_function_of(next_token_register) || next_token_register < TK_HANDLER_CODES)) {
+        // the function runs in the namespace it was found in
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = KIND_TOKEN_POCKET | 0x80;
+        b[3] = next_token_register;
+        b[4] = TOKEN_CODE_BOUND_SPACE;
+        b[5] = as_word(add_ref(current_space()));
+        next_token_register = word(b);
+        f = chain_frame();
+        c = chain(f);
+    }
+    release_register(Larg);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    Larg.pocket = c[CH_LARG];
+    Rarg.pocket = c[CH_RARG];
+    PFUNCTION = c[CH_PFUNCTION];
+    c[CH_LARG] = c[CH_RARG] = c[CH_PFUNCTION] = 0;
+    uint8_t vi = value_is_item;
+    unpack_cells(c[CH_CELLS]);
+    value_is_item = vi;
+    set_cursor(token_base() + c[CH_LEFT_END]);
+    pop_frame();
+    pop_space_frame();
+    if (step != STEP_VALUE && step != STEP_FUNCTION) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    return step;
+}
+
+// After item i produced step: an inner item must designate a namespace.
+// Returns 0 to go on with the next item, else the chain's step result.
+int item_finished(int step) {
+    pocket* f = chain_frame();
+    word* c = chain(f);
+    word i = c[CH_INDEX];
+    if (i + 1 >= c[CH_ITEMS]) return finish_chain(step);
+    if (step != STEP_VALUE) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    pocket* ns = is_pocket_word(Rslt.pocket) ? space_of_ref(Rslt.pocket) : nullptr;
+    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & NSF_NULL)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    set_current_space(as_word(ns));
+    release_register(Rslt);
+    chain(chain_frame())[CH_INDEX] = i + 1;
+    return 0;
+}
+
+int run_items() {
+    for (;;) {
+        word* c = chain(chain_frame());
+        word i = c[CH_INDEX];
+        bool last = i + 1 >= c[CH_ITEMS];
+        assign_target_pending = last ? (c[CH_CELLS] >> 1) & 1 : 0;
+        result_expected = 1;
+        uint8_t* base = token_base();
+        int step = evaluate_item(base + c[CH_POSITIONS + 2 * i], base + c[CH_POSITIONS + 2 * i + 1]);
+        if (step < 0) return STEP_NONE;
+        int r = item_finished(step);
+        if (r) return r;
+    }
+}
+
+}  // namespace
+
+bool chain_frame_on_top() {
+    pocket* f = si_top();
+    return f && frame_tag(f) == frame_tag_of(FC_MISC, MK_CHAIN);
+}
+
+int dotted_item_done() {
+    int step = is_pocket_word(Rslt.pocket) ? STEP_VALUE : next_token_register ? STEP_FUNCTION : STEP_NONE;
+    int r = item_finished(step);
+    return r ? r : run_items();
+}
+
+// The walk has read the chain-end token; the cursor stands on its low
+// length byte.
+int dotted_walk(int mode) {
+    if (mode != 0) system_error(44);
+    uint8_t* base = token_base();
+    uint64_t starts[MAX_CHAIN_ITEMS], ends[MAX_CHAIN_ITEMS];
+    uint64_t n = 0;
+    uint8_t* q = cursor();   // the low byte of the item's length
+    for (;;) {
+        uint64_t len = uint64_t(q[-1]) << 8 | q[0];
+        uint8_t* end = q - 2;
+        uint8_t* start = end - len + 1;
+        if (len == 0 || start <= base) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+        if (n == MAX_CHAIN_ITEMS) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+        starts[n] = uint64_t(start - base);
+        ends[n] = uint64_t(end - base);
+        n++;
+        if (start[-1] != TK_NDOT) break;
+        q = start - 2;
+    }
+    uint64_t left_end = starts[n - 1] - 1;
+    push_space_frame();
+    pocket* f = push_slots_frame(MK_CHAIN, CH_POSITIONS + 2 * n, CH_COUNTED);
+    word* c = chain(f);
+    c[CH_CELLS] = pack_cells();
+    c[CH_INDEX] = 0;
+    c[CH_ITEMS] = n;
+    c[CH_LEFT_END] = left_end;
+    for (uint64_t k = 0; k < n; k++) {   // collected right to left
+        c[CH_POSITIONS + 2 * k] = starts[n - 1 - k];
+        c[CH_POSITIONS + 2 * k + 1] = ends[n - 1 - k];
+    }
+    c[CH_LARG] = Larg.pocket;
+    c[CH_RARG] = Rarg.pocket;
+    c[CH_PFUNCTION] = PFUNCTION;
+    Larg.pocket = Larg.accessor = 0;
+    Rarg.pocket = Rarg.accessor = 0;
+    PFUNCTION = 0;
+    larg_is_item = 0;
+    release_slot(&next_token_register);
+    return run_items();
+}
+
+// A function found through a chain carries its namespace: the call runs with
+// it current, under a space frame that the return pops.
+bool is_space_bound_function(word f) {
+    if (!is_pocket_word(f)) return false;
+    pocket* t = as_pocket(f);
+    return pocket_kind_of(t) == KIND_TOKEN_POCKET && pword(t, 4) == TOKEN_CODE_BOUND_SPACE;
+}
+
+[[noreturn]] void call_space_bound_function() {
+    push_space_frame();
+    pocket* t = as_pocket(PFUNCTION);
+    set_current_space(pword(t, 5));
+    t = as_pocket(PFUNCTION);
+    word inner = pword(t, 3);
+    if (is_pocket_word(inner)) add_ref(as_pocket(inner));
+    release_slot(&PFUNCTION);
+    PFUNCTION = inner;
+    if (is_pocket_word(inner)) call_function_object();
+    // a primitive or system function: applied here, then back to the walk
+    apply_function(0);
+    pop_space_frame();
+    if (next_token_register == TK_EOL) {
+        next_token_register = 0;
+        fast_longjmp(executor_resume, EXEC_VALUE);
+    }
+    fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+}

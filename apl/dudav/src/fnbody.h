@@ -1,0 +1,190 @@
+// Defined functions as the fixing code builds them and the call code reads
+// them: the function record, its code body with the line table, the header
+// flags, and the entry points of fixing, binding and representing them.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "root.h"
+
+// ---- header flags (the analysis of a header line; bits 4-19 of a record) ----
+constexpr uint32_t HF_VALID = 0x1;
+constexpr uint32_t HF_REPEATED = 0x2;        // a local repeats a name, or is out of order
+constexpr uint32_t HF_RIGHT = 0x4;
+constexpr uint32_t HF_LEFT = 0x8;
+constexpr uint32_t HF_OPTIONAL_LEFT = 0x10;  // {A}
+constexpr uint32_t HF_RESULT = 0x20;
+constexpr uint32_t HF_SHY = 0x40;            // {R}←
+constexpr uint32_t HF_LEFT_OPERAND = 0x80;   // an operator
+constexpr uint32_t HF_RIGHT_OPERAND = 0x100; // a dyadic operator
+constexpr uint32_t HF_DFN_LINE = 0x200;      // name←{...} on one line
+constexpr uint32_t HF_ALWAYS = 0x400;
+constexpr uint32_t HF_RIGHT_LIST = 0x800;    // R←F (A B C)
+constexpr uint32_t HF_RESULT_LIST = 0x1000;  // (R S)←F
+constexpr uint32_t HF_TRAILING_IDIOM = 0x2000;
+// Header flags of direct-function records, by sub-kind.
+constexpr uint32_t HF_DFN_FUNCTION = 0x63D, HF_DFN_MONADIC_OP = 0x6BD, HF_DFN_DYADIC_OP = 0x7BD;
+
+struct header_descriptor {
+    uint32_t flags;       // 0: not a header
+    uint32_t name_token;  // 112 + name-list index of the function's name; 0 for a dfn line
+    uint32_t idiom;       // operand + 256 of a trailing idiom token, else 0
+};
+
+// ---- the code body: pocket kind 14 ----
+// flags: kind 14, line count (header included) in bits 4-15, bit 16 when every
+// line's line-start byte is preceded by one indentation byte.
+// From word 3 a line table of one 32-bit entry per line (line 0 the header):
+//   bits 0-3   line marks (BL_STOP, BL_TRACE, BL_MONITOR)
+//   bits 4-15  label code (entry 0: the function's name code; 0 for a dfn)
+//   bits 16-31 position of the line's last token byte
+// then the token bytes of each line in order: [indentation byte] 103 tokens...
+// Every position, line ends and keyword links alike, counts bytes from the
+// start of the body pocket (pw(body)), as links in a line stream count from
+// the start of its record. The body never exceeds 65535 bytes.
+constexpr uint64_t BODY_INDENT_FLAG = 0x10000;
+constexpr uint32_t BL_STOP = 0x1, BL_TRACE = 0x2, BL_MONITOR = 0x4;  // bit 2 also: tell the SI on a jump here
+constexpr uint64_t BODY_MAX_BYTES = 65535;
+constexpr uint64_t BODY_MAX_LINES = 4095;
+
+inline unsigned body_line_count(const pocket* b) { return unsigned((b->flags >> 4) & 0xFFF); }
+inline unsigned body_indent_bytes(const pocket* b) { return (b->flags & BODY_INDENT_FLAG) ? 1 : 0; }
+inline uint32_t* body_line_table(pocket* b) { return reinterpret_cast<uint32_t*>(b->w); }
+inline uint8_t* body_bytes(pocket* b) { return reinterpret_cast<uint8_t*>(b); }
+// Position of the first byte after the line table.
+inline uint64_t body_tokens_start(const pocket* b) { return 24 + 4 * uint64_t(body_line_count(b)); }
+inline uint64_t body_line_last(pocket* b, unsigned i) { return body_line_table(b)[i] >> 16; }
+// Position of line i's line-start byte (103).
+inline uint64_t body_line_start(pocket* b, unsigned i) {
+    uint64_t first = i == 0 ? body_tokens_start(b) : body_line_last(b, i - 1) + 1;
+    return first + body_indent_bytes(b);
+}
+inline unsigned body_label_code(pocket* b, unsigned i) { return (body_line_table(b)[i] >> 4) & 0xFFF; }
+inline uint32_t body_line_marks(pocket* b, unsigned i) { return body_line_table(b)[i] & 0xF; }
+
+// Label codes: 112 + index for name-list indexes up to LABEL_DIRECT_MAX, else
+// 4095 - index (codes 1-111 stand for the largest indexes); 0 is no label.
+constexpr uint64_t LABEL_DIRECT_MAX = 4095 - 112;
+inline unsigned label_code_of_index(uint64_t index) {
+    return index <= LABEL_DIRECT_MAX ? unsigned(112 + index) : unsigned(4095 - index);
+}
+inline int64_t label_index_of_code(unsigned code) {
+    if (code == 0) return -1;
+    return code >= 112 ? int64_t(code - 112) : int64_t(4095 - code);
+}
+
+// ---- the function record: pocket kind 3, 12 words ----
+// flags: kind 3, header flags in bits 4-19, FR_NO_SUSPEND (bit 20, the lock
+// against suspension, si.h's FN_LOCK_NO_SUSPEND), FR_HAS_STAMP (21), the
+// inherited attribute in bits 22-23, FR_NO_DISPLAY (24, the lock against
+// display), FR_HAS_ATTRIBUTES_WORD (26), layout version in bits 28-31.
+// Words 3-6 and 8-11 are counted references (the heap walks them); word 7 is
+// a plain number.
+constexpr int FR_WORDS = 12;
+constexpr int FR_NAME_LIST = 3;   // the name list of every line
+constexpr int FR_BODY = 4;        // the code body (kind 14)
+constexpr int FR_FIXED_BY = 5;    // interned user name, or 0
+constexpr int FR_PENDING = 6;     // value the fixing code left for the record, or 0
+constexpr int FR_FIX_TIME = 7;    // seconds since 1970 (64-bit: no end in 2038)
+constexpr int FR_ATTRIBUTES = 8;  // class attributes record, or 0
+constexpr int FR_TEMPLATE = 9;    // localisation template (unlinked class-4 frame), or 0
+constexpr int FR_BYTECODE = 10;   // compiled form, or 0
+constexpr int FR_SPARE = 11;
+constexpr uint64_t FR_NO_SUSPEND = 1ull << 20;
+constexpr uint64_t FR_HAS_STAMP = 1ull << 21;
+constexpr uint64_t FR_INHERITED_SHIFT = 22;
+constexpr uint64_t FR_INHERITED_MASK = 3ull << 22;
+constexpr uint64_t FR_NO_DISPLAY = 1ull << 24;
+constexpr uint64_t FR_HAS_ATTRIBUTES_WORD = 1ull << 26;
+constexpr unsigned FR_VERSION = 4;
+
+inline bool is_function_record(const pocket* p) { return (p->flags & 0xF) == KIND_EIGHT_REF; }
+inline uint32_t record_header_flags(const pocket* p) { return uint32_t((p->flags >> 4) & 0xFFFF); }
+inline pocket* record_body(pocket* p) { return as_pocket(pword(p, FR_BODY)); }
+inline pocket* record_name_list(pocket* p) { return as_pocket(pword(p, FR_NAME_LIST)); }
+
+// Direct-function records (the dfn code's, built from text by a hook).
+constexpr uint64_t DFN_RECORD_TAG = 0x5145;
+inline bool is_dfn_record(const pocket* p) { return (p->flags & 0xFFFF) == DFN_RECORD_TAG; }
+
+// ---- header analysis (fnheader) ----
+// Reads the line stream (a tokenised line) against the name list in
+// name_table_register; allocates nothing. names_before: the name-list count
+// when the header line had just been tokenised (locals must be the newest
+// names of the line); ~0 takes the list's present count.
+void analyse_function_header(header_descriptor* out, pocket* stream, uint64_t names_before = ~uint64_t(0));
+// Walks of the definition reader's keyword buffer (links of two bytes, high
+// first, before each id byte). 0 when the chain holds no such keyword.
+uint64_t keyword_chain_find_close(const uint8_t* buffer, uint64_t last);
+uint64_t keyword_chain_find_open(const uint8_t* buffer, uint64_t last);
+
+// ---- control-structure linking (ctrllink) ----
+// base: the byte that positions count from; first: the first keyword of a
+// chain already in source order (links lead forward, 0 after the last).
+void ctl_link_function(uint8_t* base, uint64_t first);
+void ctl_link_line(uint8_t* base, uint64_t first);
+// For a line stream whose chain still runs back from its header's last keyword.
+void ctl_link_line_reversed(pocket* stream);
+// Depth of the structure being linked (written into keyword byte 0).
+extern unsigned ctl_depth;
+
+// ---- body assembly (fnbody) ----
+// The nested vector of line streams in *lines (line 0 the header) and the
+// name list in name_table_register; a counted record, or nullptr refused.
+pocket* function_body_assemble(word* lines, bool indent);
+// Set by function_body_assemble when two lines carry the same label.
+extern bool body_duplicate_label;
+// The name-list count right after the header line was tokenised (the locals
+// check of the header reads it); ~0 when unknown. Set by whoever tokenises.
+extern uint64_t header_name_count;
+// The localisation template of a new record (the call code fills the hook);
+// empty: no template, the call localises from the header.
+extern pocket* (*localisation_template_hook)(pocket* record);
+// Multi-line dfns fixed from text: the dfn code builds its record from the
+// assembled body (first keyword's position, dfn sub-kind); empty: refused.
+extern pocket* (*dfn_record_from_body_hook)(pocket* body, pocket* name_list, uint64_t first_keyword,
+                                            unsigned sub_kind);
+
+// ---- defining from text (fndefine) ----
+// Rarg -> Rslt: a counted definition, or a scalar line index (⎕IO based).
+// Rarg, name_table_register and token_register are as the caller left them.
+constexpr uint64_t DEFN_STATE_QUAD_FX = 0x10000000000ull;
+void defn_fix(uint64_t state);
+void report_defn_error();
+// While a definition is read its own name list and token streams are current:
+// keep moves the caller's into the two temporaries nodes and installs a
+// one-shot error hook that puts them back should an error leave half way;
+// restore puts them back on the normal path (discard the definition's list
+// first) and removes the hook.
+void defn_registers_keep(temps_node* names, temps_node* tokens);
+void defn_registers_restore();
+void report_pendent_warning();
+
+// ---- binding (fx) ----
+void quad_fx();
+void fx_fix_and_bind(pocket* attributes, uint64_t state);
+pocket* bind_definition(pocket* attributes);
+// Binds the definition in *definition (taken over on success) to its name in
+// the current namespace: 0 bound (*bound the name node, not counted, or null
+// when the attributes check refused), -1 the name holds something else.
+// from_editor: a pendent definition replaced prints its warning.
+int bind_new_definition(word* definition, pocket* attributes, bool from_editor, pocket** bound);
+pocket* function_value_node(pocket* definition);
+uint32_t definition_header_flags(pocket* definition);
+bool rarg_name_lookup(bool by_item);
+void rarg_name_to_definition(bool by_item);
+void rarg_function_or_null(bool by_item);
+
+// ---- representations (fnrep) ----
+void quad_nr();
+void quad_cr();
+void quad_vr();
+void nr_build();   // Rarg -> Rslt
+void cr_build();
+void vr_build();
+// Text of line i of a body: a counted wchar32 vector.
+pocket* body_line_text(pocket* record, unsigned i);
+
+// ---- line-mode editor (lineedit) ----
+// The reader's entry for a session line that starts with ∇ (the line just
+// read is in the reader's input buffer); returns when the definition closes.
+void line_editor_open(int header_flags);

@@ -1,0 +1,348 @@
+// Calling a defined function: the set-up, the line loop the execution machine
+// drives, the end of the function and the return to its caller, and →.
+//
+// Nothing here returns to its caller: each step ends with a jump into the
+// machine, so APL call depth never grows the machine stack. No frame here owns
+// anything with a destructor, and heap pointers are re-read after allocation.
+#include "fncall.h"
+#include <cstring>
+#include "accessor.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "host.h"
+#include "names.h"
+#include "si.h"
+#include "tokens.h"
+
+int header_result_names(pocket* function, uint16_t* out, int max);
+int ctl_skip_clause_end = 0;
+
+namespace {
+
+// The caller's evaluator cells ride in the context frame's spare word: the
+// callee's statements reset them. Low 19 bits the packed cells, bit 23 the
+// statement end flag, the pending function's token offset from bit 32.
+word pack_caller_state() {
+    return word(evaluator_flags_pack()) | word(statement_end_reached) << 23 | function_token_offset << 32;
+}
+void unpack_caller_state(word w) {
+    evaluator_flags_unpack(uint32_t(w & 0x7FFFF));
+    statement_end_reached = (w >> 23) & 1;
+    function_token_offset = w >> 32;
+}
+
+pocket* frame_function(pocket* frame) { return as_pocket(pword(frame, CF_FUNCTION)); }
+
+void weak_interrupt_check(int line) {
+    if (weak_interrupt_pending_flag && *weak_interrupt_pending_flag) {
+        *weak_interrupt_pending_flag = 0;
+        signal_error(1002, 0, 0, "fncall", line);
+    }
+}
+
+[[noreturn]] void end_of_function(int mode);
+
+// The line loop: the line in the frame's word 5 runs next.
+[[noreturn]] void next_line(int mode) {
+    pocket* f = si_top();
+    pocket* body = record_body(frame_function(f));
+    unsigned n = body_line_count(body);
+    for (;;) {
+        uint64_t line = pword(f, CF_LINE);
+        if (line >= n || line == 0) end_of_function(mode);
+        weak_interrupt_check(613);
+        uint8_t* base = body_bytes(body);
+        uint8_t* c = base + body_line_last(body, unsigned(line));
+        if (*c == TK_COMMENT) c -= 3;
+        uint32_t marks = body_line_marks(body, unsigned(line));
+        // blank lines are not worth a trip through the machine
+        if (*c == TK_EOL && !(marks & (BL_STOP | BL_TRACE | BL_MONITOR))) {
+            pword(f, CF_LINE) = line + 1;
+            continue;
+        }
+        line_state[LS_RESULT_MODE_COPY] = 0;
+        line_state[LS_TRACE_LINE] = 0;
+        if ((marks & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 649);
+        if (marks & BL_TRACE) line_state[LS_RESULT_MODE_COPY] = line_state[LS_TRACE_LINE] = 1;
+        line_state[LS_SKIP_SEPARATOR] = 0;
+        if (ctl_skip_clause_end) {
+            ctl_skip_clause_end = 0;
+            if (*c == TK_KEYWORD && c[-1] == KW_CLAUSE_END) c -= 5;
+        }
+        if (code_register.pocket != as_word(body)) {
+            release_register(code_register);
+            code_register.pocket = as_word(add_ref(body));
+        }
+        code_register.cursor = word(c);
+        fast_longjmp(executor_resume, EXEC_START_LINE);
+    }
+}
+
+// Fetches the result by name before the names are restored.
+void fetch_result(pocket* function) {
+    uint32_t h = record_header_flags(function);
+    if (!(h & HF_RESULT)) return;
+    uint16_t names[256];
+    int m = header_result_names(function, names, 256);
+    if (m == 0) return;
+    pocket* list = record_name_list(function);
+    if (!(h & HF_RESULT_LIST)) {
+        word v = sn_value(as_pocket(pword(list, 3 + names[0])));
+        unsigned cls = sn_class(as_pocket(pword(list, 3 + names[0])));
+        if (is_pocket_word(v) && (cls == NC_VARIABLE || cls == NC_NAMESPACE || cls == NC_SPACE_LIKE)) {
+            release_register(Rslt);
+            Rslt.pocket = as_word(add_ref(as_pocket(v)));
+        }
+        return;
+    }
+    for (int i = 0; i < m; i++) {
+        pocket* node = as_pocket(pword(list, 3 + names[i]));
+        unsigned cls = sn_class(node);
+        if (!is_pocket_word(sn_value(node)) || (cls != NC_VARIABLE && cls != NC_NAMESPACE && cls != NC_SPACE_LIKE))
+            return;
+    }
+    pocket* v = pocket_alloc(ET_NESTED, 1, uint64_t(m));
+    function = as_pocket(pword(si_top(), CF_FUNCTION));
+    list = record_name_list(function);
+    word* d = static_cast<word*>(pocket_data(v));
+    for (int i = 0; i < m; i++) d[i] = as_word(add_ref(as_pocket(sn_value(as_pocket(pword(list, 3 + names[i]))))));
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+}
+
+[[noreturn]] void return_to_caller(uint32_t h, word caller_state) {
+    unpack_caller_state(caller_state);
+    pocket* top = si_top();
+    // a niladic call kept its caller's registers in an evaluation frame
+    if (!(h & HF_RIGHT) && top && frame_class_of(top) == FC_EVAL) si_discard_frame();
+    bool at_statement_end = next_token_register == TK_EOL;
+    if ((h & HF_SHY) && at_statement_end && !result_expected) release_register(Rslt);
+    top = si_top();
+    if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) pop_space_frame();
+    if (h & HF_RIGHT) {
+        if (!at_statement_end) fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+        // called by the statement end: the value finishes the statement
+        next_token_register = 0;
+    }
+    fast_longjmp(executor_resume, EXEC_VALUE);
+}
+
+[[noreturn]] void end_of_function(int mode) {
+    pocket* f = si_top();
+    pword(f, CF_LINE) = 0;
+    weak_interrupt_check(747);
+    pocket* fn = frame_function(f);
+    pocket* body = record_body(fn);
+    if ((body_line_marks(body, 0) & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 758);
+    uint32_t h = record_header_flags(fn);
+    fetch_result(fn);
+    word state = pword(si_top(), CF_UNSET);
+    si_profile_unwind();
+    while (si_top() && frame_class_of(si_top()) == FC_LOCALS) si_release_frame_locals();
+    return_to_caller(h, state);
+}
+
+[[noreturn]] void line_finished(int mode) {
+    if (mode == 7) {
+        release_register(Rarg);
+    } else if (mode != 6) {
+        release_register(Rarg);
+        Rarg.pocket = Rslt.pocket;
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+        if (is_pocket_word(Rarg.pocket)) show_line_value(EXEC_RUN_PREPARED);
+        release_register(Rarg);
+    }
+    pocket* f = si_top();
+    if (mode == 1 || mode == 6 || mode == 7) pword(f, CF_LINE) += 1;
+    next_line(mode);
+}
+
+[[noreturn]] void call_start() {
+    pocket* fn = as_pocket(PFUNCTION);
+    uint32_t h = record_header_flags(fn);
+    // operators take their operands from the derived function: not built yet
+    if (h & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND)) signal_error(ERR_NONCE, 0, 0, "fncall", __LINE__);
+    check_valence(h);
+    word state = pack_caller_state();
+    uint8_t no_left = !is_pocket_word(Larg.pocket);
+    localise_by_header(fn);
+    push_context_frame(CK_PENDENT);
+    word* w = pw(si_top());
+    w[CF_UNSET] = state;
+    line_state[LS_NO_LEFT_ARG] = no_left;
+    line_state[LS_SKIP_SEPARATOR] = 0;
+    line_state[LS_CLEARED_ON_POP] = 0;
+    fn = as_pocket(PFUNCTION);
+    pocket* names = record_name_list(fn);
+    name_table_register = as_word(add_ref(names));
+    w[CF_LEVEL_NAMES] = as_word(add_ref(names));
+    code_register.pocket = as_word(add_ref(record_body(fn)));
+    code_register.cursor = 0;
+    w[CF_FUNCTION] = PFUNCTION;
+    PFUNCTION = 0;
+    w[CF_LINE] = 1;
+    next_line(0);
+}
+
+// The machine's nested entry with a function frame on top: continue it.
+void resume_defined_frame() {
+    pocket* f = si_top();
+    set_frame_kind(f, CK_PENDENT);
+    call_defined_function(3);
+}
+
+}  // namespace
+
+void check_valence(uint32_t h) {
+    bool left = is_pocket_word(Larg.pocket);
+    if (!left && (h & HF_LEFT) && !(h & HF_OPTIONAL_LEFT)) signal_error(ERR_SYNTAX, 23, 0, "fncall", 965);
+    if (left && !(h & HF_LEFT)) signal_error(ERR_SYNTAX, 24, 0, "fncall", 970);
+}
+
+void call_defined_function(int mode) {
+    switch (mode) {
+    case 0: call_start();
+    case 3: {
+        pocket* f = si_top();
+        if (!f || frame_class_of(f) != FC_CONTEXT) system_error(44);
+        pocket* body = record_body(frame_function(f));
+        if (code_register.pocket != as_word(body)) {
+            release_register(code_register);
+            code_register.pocket = as_word(add_ref(body));
+        }
+        release_slot(&name_table_register);
+        name_table_register = pword(f, CF_LEVEL_NAMES);
+        if (is_pocket_word(name_table_register)) add_ref(as_pocket(name_table_register));
+        next_line(mode);
+    }
+    case 5: resume_defined_frame(); system_error(44);
+    default: line_finished(mode);
+    }
+}
+
+pocket* defined_function_of(word v) {
+    if (!is_pocket_word(v)) return nullptr;
+    pocket* p = as_pocket(v);
+    return is_function_record(p) ? p : nullptr;
+}
+
+int defined_function_name(pocket* function) {
+    if (record_header_flags(function) & HF_RIGHT) {
+        release_slot(&next_token_register);
+        next_token_register = as_word(add_ref(function));
+        return STEP_FUNCTION;
+    }
+    // niladic: runs now; the caller's registers wait in an evaluation frame
+    result_before_niladic();
+    temps_node hold;  // the frame's allocation may move the function
+    temps_push(&hold, add_ref(function));
+    push_eval_frame(0);
+    temps_pop(&hold);
+    PFUNCTION = hold.pocket;
+    call_defined_function(0);
+}
+
+int64_t body_line_of_offset(pocket* body, uint64_t offset) {
+    unsigned n = body_line_count(body);
+    if (!n || offset > body_line_last(body, n - 1)) return 0;
+    unsigned lo = 0, hi = n - 1;
+    while (lo < hi) {
+        unsigned mid = (lo + hi) / 2;
+        if (body_line_last(body, mid) < offset) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+// ---- branch ----
+namespace {
+
+int64_t branch_target() {
+    pocket* r = as_pocket(Rarg.pocket);
+    if (r == shared_zero()) return 0;
+    if (r == shared_one()) return 1;
+    if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "fncall", 1260);
+    accessor a;
+    acc_init_target(&a, &Rarg.pocket, ET_INT32);
+    a.routine(&a);
+    return a.value.i32;
+}
+
+bool branch_is_empty() {
+    word v = Rarg.pocket;
+    if (!is_pocket_word(v)) return true;
+    pocket* r = as_pocket(v);
+    if (!pocket_is_array(r)) return false;
+    if (pocket_rank(r) == 0) return false;
+    uint64_t count = 1;
+    for (unsigned i = 0; i < pocket_rank(r); i++) count *= pocket_shape(r)[i];
+    return count == 0;
+}
+
+[[noreturn]] void branch_into(pocket* f, int64_t target, int mode) {
+    pocket* body = record_body(frame_function(f));
+    uint64_t n = body_line_count(body);
+    pword(f, CF_LINE) = target > 0 ? uint64_t(target) < n ? uint64_t(target) : n : n;
+    call_defined_function(mode);
+}
+
+}  // namespace
+
+void branch_to_line() {
+    if (next_token_register && next_token_register != TK_EOL) signal_error(ERR_SYNTAX, 0, 0, "fncall", 1237);
+    if (branch_is_empty()) {
+        release_register(Rarg);
+        return;
+    }
+    int64_t target = branch_target();
+    release_register(Rarg);
+    PFUNCTION = 0;
+    for (;;) {
+        pocket* f = si_top();
+        unsigned cls = frame_class_of(f), kind = frame_kind(f);
+        if (cls == FC_CONTEXT && kind == CK_PENDENT) branch_into(f, target, 2);
+        if (cls == FC_CONTEXT && kind == CK_SUSPENDED) {
+            // → from the session above a suspended function resumes it
+            set_frame_kind(f, CK_PENDENT);
+            release_slot(&name_table_register);
+            name_table_register = pword(f, CF_LEVEL_NAMES);
+            if (is_pocket_word(name_table_register)) add_ref(as_pocket(name_table_register));
+            release_register(code_register);
+            line_state[LS_SKIP_SEPARATOR] = 1;
+            branch_into(f, target, 4);
+        }
+        if (cls == FC_BASE || (cls == FC_CONTEXT && kind == CK_IMMEDIATE)) {
+            // nothing to resume: the line ends
+            signal_error(error_code_reset, 0, 0, "fncall", 1300);
+        }
+        if (cls == FC_CONTEXT) {
+            si_profile_unwind();
+            release_slot(&next_token_register);
+            continue;
+        }
+        if (cls == FC_STATEMENTS) {
+            heap_free_block(pw(si_unlink_top()));
+            continue;
+        }
+        if (cls == FC_MISC) {
+            if (kind == MK_DFN) signal_error(ERR_NONCE, 0, 0, "fncall", 1356);
+            if (kind == MK_THREAD || kind == MK_UNWIND_END) signal_error(ERR_SYNTAX, 0, 0, "fncall", 1359);
+            si_pop_misc_frame();
+            continue;
+        }
+        signal_error(ERR_SYNTAX, 0, 0, "fncall", 1370);
+    }
+}
+
+void fncall_install() {
+    exec_services.call_defined_function = call_defined_function;
+    exec_services.resume_defined_frame = resume_defined_frame;
+    si_locals_pop_hook = release_localisation_frame;
+}
+
+// Installed before main: the machine and the cut-back find these services.
+static const int installed = (fncall_install(), 0);

@@ -1,0 +1,86 @@
+// Defined functions at run time: calling, the line loop, return and branch;
+// localisation of header names; control structures; the SI walkers and listing.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "root.h"
+
+// ---- call, line loop, return, branch ----
+// Modes: 0 call the function in PFUNCTION (arguments in Larg/Rarg); 1 a line
+// finished; 2 a branch set the line; 3 re-run the current line; 4 resume after
+// a branch into a suspended function; 5 continue from the tracer; 6 a
+// deferred value was forced; 7 the line's value was consumed. Never returns.
+[[noreturn]] void call_defined_function(int mode);
+// The → primitive: the target in Rarg. Returns only for an empty target (no
+// branch: the next statement runs).
+void branch_to_line();
+// The function record of a name's value, when it is a defined function.
+pocket* defined_function_of(word value);
+// Evaluates a name whose value is a defined function: a niladic one is run now
+// (its result comes back as a value), any other becomes the next function.
+int defined_function_name(pocket* function);
+void check_valence(uint32_t header_flags);
+// Installs the machine's services of this module (idempotent).
+void fncall_install();
+// Line of a function frame: the line that holds the code offset (1-origin
+// lines of the body, 0 for the header or when unknown).
+int64_t body_line_of_offset(pocket* body, uint64_t offset);
+
+// ---- localisation ----
+// Pushes the class-4 frame of a call and gives the header names their call
+// values: locals and result without value, labels their line numbers, the
+// arguments from Larg and Rarg (moved). The frame is linked before it is
+// filled and its empty entries are skipped by the restore, so an error half
+// way leaves every other name untouched.
+void localise_by_header(pocket* function);
+// The per-name step: entry k of the frame on top takes node's current value
+// and state; the node takes value (moved in) and class.
+void rebind_local_name(uint64_t k, pocket* node, word value, unsigned cls);
+unsigned value_name_class(word value);
+unsigned argument_name_class(word value);
+// Pop of the localisation frame on top (installed as the SI's hook).
+void release_localisation_frame();
+// Workspace commands see global values between direction 0 and direction 1.
+void si_swap_localised_values(int direction);
+
+// ---- control structures ----
+// The keyword token whose code byte is at position (from pw of the code).
+[[noreturn]] void ctl_jump(uint64_t position, int after);
+void ctl_execute(unsigned code, uint64_t link, unsigned depth, uint64_t position);
+int ctl_condition();
+pocket* ctl_pop_to_depth(int64_t depth);
+// The running function's frame (class 3, kind 9), or nullptr.
+pocket* ctl_function_frame();
+// Set before a jump whose target line's closing clause-end keyword is to be
+// passed over, so that the :ElseIf or :Case expression on it is evaluated.
+extern int ctl_skip_clause_end;
+// Structure records: class-5 records of this kind hang from the running
+// function frame's word 4, newest first, linked through their link words.
+constexpr unsigned MK_STRUCTURE = 0xC4;
+enum structure_slot : int { SR_VALUE = 0, SR_NAMES = 1, SR_DEPTH = 2, SR_OPENER = 3, SR_INDEX = 4, SR_COUNT = 5 };
+pocket* ctl_push_record(unsigned depth, unsigned opener, word* value_slot);
+void ctl_remove_innermost();
+// Keyword fields of the running function's code.
+unsigned kw_code(uint64_t position);
+uint64_t kw_link(uint64_t position);
+unsigned kw_depth(uint64_t position);
+[[noreturn]] void ctl_exit(uint64_t position);
+// Loop actions (ctrlloop).
+void ctl_in(uint64_t position, int each);
+void ctl_for_step(uint64_t position, unsigned depth);
+void ctl_end_for(uint64_t position, unsigned depth);
+void ctl_continue(uint64_t position);
+void ctl_leave(uint64_t position);
+void ctl_with(unsigned depth);
+void ctl_end_with(unsigned depth);
+void ctl_hold(uint64_t position, unsigned depth);
+void ctl_end_hold(unsigned depth);
+
+// ---- SI walkers ----
+int64_t frame_line_number(pocket* frame);
+void collect_si_entries(int64_t limit);   // ⎕LC into Rslt
+void si_names();                          // ⎕SI into Rslt
+pocket* suspended_function_node();
+
+// ---- SI listing ----
+void si_list(int with_locals);

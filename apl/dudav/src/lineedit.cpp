@@ -1,0 +1,500 @@
+// The line-mode definition editor: a ∇ line opens a new or existing
+// definition, numbered lines are typed, listed, inserted and deleted with
+// bracket commands, and a closing ∇ fixes and binds the definition.
+//
+// The line store lives outside the heap (plain C arrays), so nothing in it
+// moves with the compactor; it is cleared whenever the editor opens.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "error.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "host.h"
+#include "names.h"
+#include "si.h"
+#include "startup.h"
+#include "text.h"
+#include "tokens.h"
+
+namespace {
+
+struct stored_line {
+    double number;
+    char32_t* text;  // malloc'd, without the bracket prefix
+    size_t length;
+};
+
+stored_line* store = nullptr;
+size_t store_count = 0, store_cap = 0;
+double current = 1;
+int current_decimals = 0;  // digits after the point of the current number
+bool closing = false;
+
+void store_clear() {
+    for (size_t i = 0; i < store_count; i++) free(store[i].text);
+    store_count = 0;
+}
+
+size_t find_line(double n, bool* found) {
+    size_t i = 0;
+    while (i < store_count && store[i].number < n - 1e-9) i++;
+    *found = i < store_count && std::fabs(store[i].number - n) < 1e-9;
+    return i;
+}
+
+void store_line(double n, const char32_t* text, size_t length) {
+    bool found;
+    size_t i = find_line(n, &found);
+    char32_t* copy = static_cast<char32_t*>(malloc((length + 1) * sizeof(char32_t)));
+    if (!copy) signal_error(ERR_WS_FULL, 0, 0, "fixapfns", __LINE__);
+    memcpy(copy, text, length * sizeof(char32_t));
+    if (found) {
+        free(store[i].text);
+    } else {
+        if (store_count == store_cap) {
+            size_t c = store_cap ? store_cap * 2 : 64;
+            void* p = realloc(store, c * sizeof(stored_line));
+            if (!p) {
+                free(copy);
+                signal_error(ERR_WS_FULL, 0, 0, "fixapfns", __LINE__);
+            }
+            store = static_cast<stored_line*>(p);
+            store_cap = c;
+        }
+        memmove(store + i + 1, store + i, (store_count - i) * sizeof(stored_line));
+        store_count++;
+        store[i].number = n;
+    }
+    store[i].text = copy;
+    store[i].length = length;
+}
+
+void delete_line(double n) {
+    bool found;
+    size_t i = find_line(n, &found);
+    if (!found || n == 0) return;
+    free(store[i].text);
+    memmove(store + i, store + i + 1, (store_count - i - 1) * sizeof(stored_line));
+    store_count--;
+}
+
+void advance() {
+    double step = std::pow(10.0, -current_decimals);
+    current = std::floor(current / step + 0.5) * step + step;
+}
+
+// ---- output ----
+void put_prefix(char32_t* out, size_t* w, double n) {
+    char b[32];
+    if (n == std::floor(n)) snprintf(b, sizeof b, "[%lld]", static_cast<long long>(n));
+    else {
+        snprintf(b, sizeof b, "[%.4f", n);
+        size_t k = strlen(b);
+        while (b[k - 1] == '0') k--;
+        b[k++] = ']';
+        b[k] = 0;
+    }
+    size_t k = 0;
+    for (; b[k]; k++) out[(*w)++] = char32_t(uint8_t(b[k]));
+    do out[(*w)++] = ' ';
+    while (++k < 5);
+}
+
+void display_line(const stored_line& l) {
+    static char32_t buffer[64];
+    size_t w = 0;
+    put_prefix(buffer, &w, l.number);
+    host_output_counted(buffer, ET_WCHAR32, w);
+    host_output_counted(l.text, ET_WCHAR32, l.length);
+    host_output_narrow("\n");
+}
+
+void display_from(double from, double to) {
+    for (size_t i = 0; i < store_count; i++)
+        if (store[i].number >= from - 1e-9 && store[i].number <= to + 1e-9) display_line(store[i]);
+}
+
+bool prompt_wanted() { return quiet_mode != 0 && !in_script_mode(); }
+
+// ---- tokenising a line of the store ----
+void text_to_rarg(const char32_t* text, size_t length) {
+    pocket* v = pocket_alloc(ET_WCHAR32, 1, length);
+    memcpy(pocket_data(v), text, length * sizeof(char32_t));
+    release_register(Rarg);
+    Rarg.pocket = as_word(v);
+}
+
+// Whether a header line is acceptable: 0 not a header, 1 a header, 2 with a
+// name used twice.
+int header_check(const char32_t* text, size_t length) {
+    temps_node hold_names, hold_tokens;
+    temps_push(&hold_names, nullptr);
+    temps_push(&hold_tokens, nullptr);
+    defn_registers_keep(&hold_names, &hold_tokens);
+    text_to_rarg(text, length);
+    line_name_table_new();
+    int status = scan(nullptr, nullptr);
+    int answer = 0;
+    if (status == SCAN_OK) {
+        header_descriptor hd;
+        analyse_function_header(&hd, as_pocket(token_register));
+        if ((hd.flags & HF_VALID) && !(hd.flags & HF_DFN_LINE)) {
+            answer = 1;
+            // a name of the header twice: fewer names than name tokens
+            pocket* s = as_pocket(token_register);
+            const uint8_t* d = static_cast<const uint8_t*>(pocket_data(s));
+            uint64_t tokens = 0;
+            for (int64_t q = int64_t(pocket_shape(s)[0]) - 1; q > int64_t(LINE_HEADER_BYTES); q = token_step_back(d, q, 0))
+                if (d[q] >= TK_FIRST_NAME || (d[q] == TK_LONG && d[q - 3] == TK_FIRST_NAME)) tokens++;
+            if (tokens > name_list_count(as_pocket(name_table_register)) || (hd.flags & HF_REPEATED)) answer = 2;
+        }
+    }
+    release_register(Rarg);
+    discard_line_name_table();
+    defn_registers_restore();
+    temps_release_above(hold_names.link);
+    return answer;
+}
+
+// Stores a typed line under the current number after checking it.
+void editor_store_line(const char32_t* text, size_t length) {
+    if (current == 0) {
+        int h = header_check(text, length);
+        if (h == 0) {
+            report_defn_error();
+            return;
+        }
+        if (h == 2) host_output_narrow("warning duplicate name\n");
+    }
+    store_line(current, text, length);
+    advance();
+}
+
+// ---- bracket commands ----
+enum command_kind { CMD_SET, CMD_DISPLAY_ALL, CMD_DISPLAY_FROM, CMD_DISPLAY_ONE, CMD_DELETE };
+struct command {
+    command_kind kind;
+    double number;
+    int decimals;
+    unsigned count;
+};
+
+size_t skip_blanks(const char32_t* t, size_t i, size_t n) {
+    while (i < n && t[i] == ' ') i++;
+    return i;
+}
+
+// One "[...]" at i; the position after it, or 0 when malformed.
+size_t parse_command(const char32_t* t, size_t i, size_t n, command* c) {
+    i = skip_blanks(t, i + 1, n);
+    char32_t prefix = 0;
+    if (i < n && (t[i] == U'∆' || t[i] == U'⎕')) prefix = t[i++];
+    i = skip_blanks(t, i, n);
+    if (prefix == U'⎕' && i < n && t[i] == ']') {
+        c->kind = CMD_DISPLAY_ALL;
+        c->number = 0;
+        c->decimals = 0;
+        return i + 1;
+    }
+    double whole = 0, fraction = 0;
+    int digits = 0, decimals = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9') {
+        if (++digits > 4) return 0;
+        whole = whole * 10 + (t[i++] - '0');
+    }
+    if (i < n && t[i] == '.') {
+        i++;
+        double scale = 0.1;
+        while (i < n && t[i] >= '0' && t[i] <= '9') {
+            if (++decimals > 4) return 0;
+            fraction += scale * (t[i++] - '0');
+            scale /= 10;
+        }
+    }
+    if (digits == 0 && decimals == 0) return 0;
+    while (decimals > 0 && std::fmod(std::round(fraction * std::pow(10.0, decimals)), 10.0) == 0) decimals--;
+    c->number = whole + fraction;
+    c->decimals = decimals;
+    c->count = 1;
+    i = skip_blanks(t, i, n);
+    char32_t suffix = 0;
+    if (i < n && (t[i] == U'∆' || t[i] == U'⎕')) suffix = t[i++];
+    i = skip_blanks(t, i, n);
+    unsigned count = 0;
+    bool have_count = false;
+    while (i < n && t[i] >= '0' && t[i] <= '9') {
+        count = count * 10 + unsigned(t[i++] - '0');
+        if (count > 255) return 0;
+        have_count = true;
+    }
+    i = skip_blanks(t, i, n);
+    if (i >= n || t[i] != ']') return 0;
+    if (prefix == U'⎕') c->kind = CMD_DISPLAY_FROM;
+    else if (prefix == U'∆' || suffix == U'∆') {
+        c->kind = CMD_DELETE;
+        c->count = have_count ? count : 1;
+    } else if (suffix == U'⎕') c->kind = CMD_DISPLAY_ONE;
+    else c->kind = CMD_SET;
+    return i + 1;
+}
+
+void run_command(const command& c) {
+    current = c.number;
+    current_decimals = c.decimals;
+    switch (c.kind) {
+    case CMD_SET: break;
+    case CMD_DISPLAY_ALL:
+    case CMD_DISPLAY_FROM: {
+        display_from(c.kind == CMD_DISPLAY_ALL ? 0 : c.number, 1e9);
+        double last = store_count ? store[store_count - 1].number : 0;
+        current = std::floor(last) + 1;
+        current_decimals = 0;
+        break;
+    }
+    case CMD_DISPLAY_ONE:
+        display_from(c.number, c.number);
+        advance();
+        break;
+    case CMD_DELETE:
+        for (unsigned k = 0; k < c.count; k++) {
+            delete_line(current);
+            advance();
+        }
+        break;
+    }
+}
+
+void editor_process_line(const char32_t* t, size_t n) {
+    while (n && t[n - 1] == ' ') n--;
+    size_t i = skip_blanks(t, 0, n);
+    command last{};
+    bool any = false;
+    while (i < n && t[i] == '[') {
+        size_t j = parse_command(t, i, n, &last);
+        if (!j) return;  // a malformed command abandons the whole line
+        any = true;
+        i = skip_blanks(t, j, n);
+    }
+    if (any) run_command(last);
+    if (n > i && t[n - 1] == U'∇') {
+        closing = true;
+        n--;
+        while (n > i && t[n - 1] == ' ') n--;
+    }
+    if (n > i) editor_store_line(t + i, n - i);
+}
+
+// ---- closing ----
+// 0 closed, 1 back to editing.
+int editor_close() {
+    if (store_count == 0 || store[0].number != 0) {
+        report_defn_error();
+        return 1;
+    }
+    temps_node hold_names, hold_tokens, hold_lines, hold_def;
+    temps_push(&hold_names, nullptr);
+    temps_push(&hold_tokens, nullptr);
+    defn_registers_keep(&hold_names, &hold_tokens);
+    pocket* lines = pocket_alloc(ET_NESTED, 1, store_count);
+    memset(pocket_data(lines), 0, store_count * sizeof(word));
+    temps_push(&hold_lines, lines);
+    temps_push(&hold_def, nullptr);
+    line_name_table_new();
+    static uint32_t flags[256];
+    memset(flags, 0, sizeof flags);
+    uint8_t carry[LINE_CONTINUATION_BYTES] = {};
+    header_name_count = ~uint64_t(0);
+    int result = 0;
+    for (size_t i = 0; i < store_count; i++) {
+        text_to_rarg(store[i].text, store[i].length);
+        int status = scan(carry, flags);
+        if (status < SCAN_OPEN_CONSTRUCT) {
+            if (status == SCAN_TOO_MANY_NAMES) host_output_narrow("too many names\n");
+            else report_defn_error();
+            result = 1;
+            break;
+        }
+        pocket* stream = as_pocket(token_register);
+        memcpy(carry, static_cast<uint8_t*>(pocket_data(stream)) + LINE_HEADER_BYTES - LINE_CONTINUATION_BYTES,
+               sizeof carry);
+        static_cast<word*>(pocket_data(as_pocket(hold_lines.pocket)))[i] = token_register;
+        token_register = 0;
+        if (i == 0) header_name_count = name_list_count(as_pocket(name_table_register));
+    }
+    release_register(Rarg);
+    if (result == 0) {
+        // a label that is also a name of the header
+        for (size_t i = 1; i < store_count; i++) {
+            pocket* l = as_pocket(static_cast<word*>(pocket_data(as_pocket(hold_lines.pocket)))[i]);
+            const uint8_t* h = static_cast<const uint8_t*>(pocket_data(l));
+            uint16_t label = uint16_t(h[LH_LABEL] | h[LH_LABEL + 1] << 8);
+            if (label != 0xFFFF && label + 1 <= header_name_count) {
+                host_output_narrow("warning label name present in line 0\n");
+                break;
+            }
+        }
+        pocket* made = function_body_assemble(&hold_lines.pocket, false);
+        if (!made) {
+            report_defn_error();
+            result = 1;
+        } else {
+            hold_def.pocket = as_word(made);
+            bool duplicate = body_duplicate_label;
+            discard_line_name_table();
+            pocket* bound = nullptr;
+            if (bind_new_definition(&hold_def.pocket, nullptr, true, &bound) < 0) {
+                report_defn_error();
+                result = 1;
+            } else if (duplicate) {
+                host_output_narrow("warning duplicate label\n");
+            }
+        }
+    }
+    header_name_count = ~uint64_t(0);
+    discard_line_name_table();
+    defn_registers_restore();
+    temps_release_above(hold_names.link);
+    return result;
+}
+
+bool is_name_char(char32_t c, bool first) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == U'∆' || c == U'⍙') return true;
+    if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) return true;
+    return !first && ((c >= '0' && c <= '9') || c == U'¯');
+}
+
+// Opens the definition the ∇ line names; false when nothing is to be edited.
+bool editor_load(const char32_t* t, size_t n, size_t* rest) {
+    store_clear();
+    closing = false;
+    size_t i = skip_blanks(t, 0, n);
+    size_t name_end = i;
+    while (name_end < n && is_name_char(t[name_end], name_end == i)) name_end++;
+    size_t after = skip_blanks(t, name_end, n);
+    bool bare = name_end > i && (after == n || t[after] == '[' || t[after] == U'∇');
+    pocket* suspended = nullptr;
+    if (name_end == i && (i == n || t[i] == U'∇')) {
+        // no name: the function suspended at the top of the state indicator
+        for (pocket* f = si_top(); f; f = frame_link(f)) {
+            if (frame_class_of(f) != FC_CONTEXT && frame_class_of(f) != FC_BASE) continue;
+            if (frame_class_of(f) == FC_CONTEXT && frame_kind(f) == CK_IMMEDIATE) continue;
+            if (frame_class_of(f) == FC_CONTEXT && frame_kind(f) == CK_SUSPENDED && is_pocket_word(pword(f, CF_FUNCTION)) &&
+                is_function_record(as_pocket(pword(f, CF_FUNCTION))))
+                suspended = function_value_node(as_pocket(pword(f, CF_FUNCTION)));
+            break;
+        }
+        if (!suspended) {
+            report_defn_error();
+            return false;
+        }
+        bare = true;
+    }
+    if (bare) {
+        // an existing definition opens with its lines
+        pocket* node = suspended;
+        static char16_t name[256];
+        if (!node && name_end - i < 256) {
+            for (size_t k = i; k < name_end; k++) name[k - i] = char16_t(t[k]);
+            node = lookup_trimmed_name(name, name_end - i);
+        }
+        if (node) node = follow_links(node);
+        unsigned cls = node ? sn_class(node) : NC_UNDEFINED;
+        if (node && cls != NC_UNDEFINED) {
+            word v = sn_value(node);
+            if ((cls != NC_FUNCTION && cls != NC_OPERATOR) || !is_pocket_word(v)) {
+                report_defn_error();
+                return false;
+            }
+            pocket* d = as_pocket(v);
+            if (!is_function_record(d)) {
+                host_output_narrow("sorry this editor can't cope with this function\n");
+                return false;
+            }
+            if (d->flags & FR_NO_DISPLAY) {
+                report_defn_error();
+                return false;
+            }
+            if (function_on_si(si_top(), d) == 2) report_pendent_warning();
+            temps_node hold;
+            temps_push(&hold, add_ref(d));
+            unsigned lines = body_line_count(record_body(d));
+            for (unsigned k = 0; k < lines; k++) {
+                pocket* text = body_line_text(as_pocket(hold.pocket), k);
+                store_line(k, static_cast<const char32_t*>(pocket_data(text)), pocket_shape(text)[0]);
+                release_word(as_word(text));
+            }
+            temps_release_above(hold.link);
+            current = lines;
+            current_decimals = 0;
+            *rest = after;
+            if (after == n) display_from(0, 1e9);  // a bare name lists the definition
+            if (after < n && t[after] == U'∇' && skip_blanks(t, after + 1, n) == n) {
+                // a second ∇ shows the definition without editing it
+                display_from(0, 1e9);
+                store_clear();
+                return false;
+            }
+            return true;
+        }
+    }
+    // a new definition: the line is its header
+    size_t end = n;
+    while (end > i && t[end - 1] == ' ') end--;
+    bool close_now = end > i && t[end - 1] == U'∇';
+    if (close_now) end--;
+    while (end > i && t[end - 1] == ' ') end--;
+    if (end == i) {
+        report_defn_error();
+        return false;
+    }
+    int h = header_check(t + i, end - i);
+    if (h == 0) {
+        report_defn_error();
+        return false;
+    }
+    if (h == 2) host_output_narrow("warning duplicate name\n");
+    store_line(0, t + i, end - i);
+    current = 1;
+    current_decimals = 0;
+    closing = close_now;
+    *rest = n;
+    return true;
+}
+
+}  // namespace
+
+// The reader's entry: the ∇ line is the input line just read.
+void line_editor_open(int) {
+    // the line as read (reading the next line reuses the reader's buffer)
+    static char32_t opening[4096];
+    size_t n = input_line_text ? input_line_length : 0;
+    if (n > 4096) n = 4096;
+    memcpy(opening, input_line_text, n * sizeof(char32_t));
+    size_t i = skip_blanks(opening, 0, n);
+    if (i >= n || opening[i] != U'∇') return;
+    size_t rest = 0;
+    if (!editor_load(opening + i + 1, n - i - 1, &rest)) return;
+    if (rest < n - i - 1) editor_process_line(opening + i + 1 + rest, n - i - 1 - rest);
+    for (;;) {
+        while (!closing) {
+            if (prompt_wanted()) {
+                static char32_t p[32];
+                size_t w = 0;
+                put_prefix(p, &w, current);
+                host_output_counted(p, ET_WCHAR32, w);
+            }
+            long got = line_input_callback ? line_input_callback(0) : -1;
+            if (got < 0) {
+                store_clear();
+                return;
+            }
+            editor_process_line(input_line_text, size_t(got));
+        }
+        if (editor_close() == 0) break;
+        closing = false;
+    }
+    store_clear();
+}

@@ -1,0 +1,362 @@
+// Localisation: a call's header names, labels and localised system variables
+// hide their outer values in a class-4 frame; the frame's pop puts them back.
+#include <cstring>
+#include "arrutil.h"
+#include "error.h"
+#include "fnbody.h"
+#include "fncall.h"
+#include "heap.h"
+#include "names.h"
+#include "si.h"
+#include "sysvars.h"
+#include "tokens.h"
+
+namespace {
+
+constexpr int LOCALS_ENTRY_WORDS = 3;
+// Entry word 2: the saved state of the name.
+constexpr uint64_t SAVED_CLASS_MASK = 0xF;
+constexpr uint64_t SAVED_LOCALISED = 1ull << 30;   // node bit 29 as it was
+constexpr uint64_t SAVED_ATTR30 = 1ull << 31;      // node bit 30 as it was
+
+inline word* entry_of(pocket* frame, uint64_t k) { return pw(frame) + 5 + LOCALS_ENTRY_WORDS * k; }
+
+// The value cell of a name: a system variable's slot, else the node's own.
+word* value_cell(pocket* node) {
+    if (sn_class(node) == NC_SYSTEM) return sysvar_slot(int(sn_sysvar_id(node)));
+    return &sn_value(node);
+}
+
+pocket* system_name_node(unsigned id) {
+    word list = root_slot(RS_SYSVAR_NAMES);
+    if (!is_pocket_word(list) || id >= name_list_count(as_pocket(list))) system_error(11);
+    return as_pocket(pword(as_pocket(list), 3 + id));
+}
+
+pocket* name_node(pocket* function, unsigned index) {
+    pocket* list = record_name_list(function);
+    if (index >= name_list_count(list)) system_error(11);
+    pocket* n = as_pocket(pword(list, 3 + index));
+    if (pocket_kind_of(n) != KIND_TREE_NODE) system_error(11);
+    return n;
+}
+
+}  // namespace
+
+unsigned value_name_class(word v) {
+    if (v == 0) return NC_UNDEFINED;
+    if (!is_pocket_word(v)) return NC_FUNCTION;
+    pocket* p = as_pocket(v);
+    switch (pocket_kind_of(p)) {
+    case KIND_NESTED_ARRAY:
+    case KIND_PLACEHOLDER:
+    case KIND_NOREF_11:
+    case KIND_SIMPLE_ARRAY: return NC_VARIABLE;
+    case KIND_VARIANT:
+    case KIND_TOKEN_POCKET: return NC_FUNCTION;
+    case KIND_EIGHT_REF: return (p->flags & 0x800) ? NC_VARIABLE : NC_FUNCTION;
+    case KIND_INTERP_RECORD: {
+        uint64_t tag = p->flags & 0xFFFF;
+        if (tag == NS_REF_FLAGS) return NC_NAMESPACE;
+        if (tag == NS_RECORD_FLAGS) {
+            uint64_t f = ns_flags(p);
+            if (f & (NSF_UNATTACHED | NSF_NULL)) return NC_VARIABLE;
+            return (f & 0x10) ? NC_SPACE_LIKE : NC_NAMESPACE;
+        }
+        return tag == TAG_DFN ? NC_FUNCTION : NC_UNDEFINED;
+    }
+    default: return NC_UNDEFINED;
+    }
+}
+
+unsigned argument_name_class(word v) {
+    if (!is_pocket_word(v)) return NC_UNDEFINED;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_INTERP_RECORD) {
+        uint64_t tag = p->flags & 0xFFFF;
+        if (tag == NS_REF_FLAGS) return NC_NAMESPACE;
+        if (tag == NS_RECORD_FLAGS && !(ns_flags(p) & (NSF_UNATTACHED | NSF_NULL)))
+            return (ns_flags(p) & 0x10) ? NC_SPACE_LIKE : NC_NAMESPACE;
+    }
+    return NC_VARIABLE;
+}
+
+void rebind_local_name(uint64_t k, pocket* node, word value, unsigned cls) {
+    pocket* frame = si_top();
+    word* cell = value_cell(node);
+    word* e = entry_of(frame, k);
+    e[1] = *cell;       // the frame takes the outer value
+    *cell = value;      // the name takes the new one
+    uint64_t f = node->flags;
+    uint64_t state = sn_class(node);
+    if (f & SN_LOCALISED) state |= SAVED_LOCALISED;
+    if (f & SN_ATTR30) state |= SAVED_ATTR30;
+    e[2] = state;
+    if (sn_class(node) != NC_SYSTEM) sn_set_class(node, cls);
+    node->flags |= SN_LOCALISED;
+    // the node word last: an entry with a node is a complete entry
+    e[0] = as_word(add_ref(node));
+}
+
+void release_localisation_frame() {
+    pocket* frame = si_top();
+    if (frame_kind(frame) != 0) {
+        word s = as_word(si_unlink_top());
+        _relpref(&s);
+        return;
+    }
+    // Last to first: a name localised twice in one frame ends with the
+    // value its first entry saved, the outer one.
+    for (uint64_t k = frame_count(frame); k-- > 0;) {
+        word* e = entry_of(frame, k);
+        if (!e[0]) continue;
+        pocket* node = as_pocket(e[0]);
+        word* cell = value_cell(node);
+        word old = *cell;
+        *cell = e[1];
+        e[1] = 0;
+        uint64_t state = e[2];
+        if (sn_class(node) != NC_SYSTEM) sn_set_class(node, unsigned(state & SAVED_CLASS_MASK));
+        node->flags &= ~(SN_LOCALISED | SN_ATTR30);
+        if (state & SAVED_LOCALISED) node->flags |= SN_LOCALISED;
+        if (state & SAVED_ATTR30) node->flags |= SN_ATTR30;
+        word n = e[0];
+        e[0] = 0;
+        // releases may run finalisers that allocate: the frame is re-read
+        release_word(old);
+        release_word(n);
+        frame = si_top();
+    }
+    heap_free_block(pw(si_unlink_top()));
+}
+
+// ---- the header ----
+namespace {
+
+constexpr unsigned HT_NAME = 1000, HT_SYSVAR = 1001;
+struct header_token {
+    uint16_t code;   // a token byte, HT_NAME or HT_SYSVAR
+    uint16_t index;  // name-list index or system-variable id
+};
+constexpr int HEADER_TOKENS_MAX = 4096;
+constexpr int HEADER_NAMES_MAX = 4096;
+
+struct header_names {
+    int result_count;
+    uint16_t result[HEADER_NAMES_MAX];
+    int has_left;
+    uint16_t left;
+    int right_count;
+    uint16_t right[HEADER_NAMES_MAX];
+    int local_count;
+    header_token locals[HEADER_NAMES_MAX];
+};
+
+int header_tokens(pocket* body, header_token* out) {
+    const uint8_t* s = body_bytes(body);
+    int64_t start = int64_t(body_line_start(body, 0));
+    int64_t q = int64_t(body_line_last(body, 0));
+    int m = 0;
+    while (q > start && m < HEADER_TOKENS_MAX) {
+        unsigned t = s[q];
+        header_token h{uint16_t(t), 0};
+        if (t >= TK_FIRST_NAME) h = {HT_NAME, uint16_t(t - TK_FIRST_NAME)};
+        else if (t == TK_LONG && s[q - 3] == TK_FIRST_NAME) h = {HT_NAME, uint16_t(s[q - 2] << 8 | s[q - 1])};
+        else if (t == TK_SYSVAR || t == TK_SYSNILADIC) h = {HT_SYSVAR, s[q - 1]};
+        if (t != TK_WHITE && t != TK_COMMENT) out[m++] = h;
+        q = token_step_back(s, q, body_indent_bytes(body));
+    }
+    // read backwards: put them in source order
+    for (int i = 0, j = m - 1; i < j; i++, j--) {
+        header_token x = out[i];
+        out[i] = out[j];
+        out[j] = x;
+    }
+    return m;
+}
+
+// One unit of the signature: a name, {name}, (names) or {(names)}.
+int read_unit(const header_token* t, int i, int end, uint16_t* names, int* count) {
+    *count = 0;
+    while (i < end && (t[i].code == TK_LEFT_BRACE || t[i].code == TK_RIGHT_BRACE)) i++;
+    if (i >= end) return i;
+    if (t[i].code == TK_LEFT_PAREN) {
+        for (i++; i < end && t[i].code != TK_RIGHT_PAREN; i++)
+            if (t[i].code == HT_NAME && *count < HEADER_NAMES_MAX) names[(*count)++] = t[i].index;
+        i++;
+    } else if (t[i].code == HT_NAME) {
+        names[(*count)++] = t[i++].index;
+    } else {
+        i++;
+    }
+    while (i < end && t[i].code == TK_RIGHT_BRACE) i++;
+    return i;
+}
+
+void parse_header(pocket* body, header_names* h) {
+    static header_token t[HEADER_TOKENS_MAX];
+    int m = header_tokens(body, t);
+    h->result_count = h->right_count = h->local_count = h->has_left = 0;
+    int semi = 0;
+    while (semi < m && t[semi].code != TK_SEMICOLON) semi++;
+    int arrow = -1;
+    for (int i = 0; i < semi; i++)
+        if (t[i].code == TK_LEFT_ARROW) { arrow = i; break; }
+    if (arrow >= 0) read_unit(t, 0, arrow, h->result, &h->result_count);
+    // the units of the function part: [left] name [right]
+    static uint16_t unit[3][HEADER_NAMES_MAX];
+    int counts[3] = {0, 0, 0};
+    int units = 0;
+    for (int i = arrow + 1; i < semi && units < 3;) {
+        int c = 0;
+        i = read_unit(t, i, semi, unit[units], &c);
+        counts[units++] = c;
+    }
+    if (units == 3) {
+        h->has_left = counts[0] > 0;
+        h->left = counts[0] ? unit[0][0] : 0;
+    }
+    if (units >= 2) {
+        h->right_count = counts[units - 1];
+        memcpy(h->right, unit[units - 1], sizeof(uint16_t) * size_t(counts[units - 1]));
+    }
+    for (int i = semi; i < m; i++)
+        if (t[i].code == HT_NAME || t[i].code == HT_SYSVAR) h->locals[h->local_count++] = t[i];
+}
+
+header_names parsed;   // one call at a time: the machine never nests here
+
+}  // namespace
+
+// Result names of a function's header (name-list indexes); returns the count.
+int header_result_names(pocket* function, uint16_t* out, int max) {
+    parse_header(record_body(function), &parsed);
+    int n = parsed.result_count < max ? parsed.result_count : max;
+    memcpy(out, parsed.result, sizeof(uint16_t) * size_t(n));
+    return n;
+}
+
+// The function is in PFUNCTION (it moves when the heap compacts: re-read).
+void localise_by_header(pocket* function) {
+    uint32_t hf = record_header_flags(function);
+    parse_header(record_body(function), &parsed);
+    const header_names& h = parsed;
+    // A right-argument name list is checked before any name changes.
+    bool list = (hf & HF_RIGHT_LIST) && h.right_count > 0;
+    if (list) {
+        pocket* r = as_pocket(Rarg.pocket);
+        if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(r))
+            signal_error(ERR_RANK, 0, 0, "fncall", 726);
+        if (pocket_rank(r) != 1) signal_error(ERR_RANK, 0, 0, "fncall", 729);
+        if (pocket_shape(r)[0] != uint64_t(h.right_count)) signal_error(ERR_LENGTH, 0, 0, "fncall", 740);
+    }
+    pocket* body = record_body(function);
+    unsigned lines = body_line_count(body);
+    uint64_t labels = 0;
+    for (unsigned i = 1; i < lines; i++)
+        if (body_label_code(body, i)) labels++;
+    uint64_t right_entries = h.right_count ? uint64_t(list ? h.right_count : 1) : 0;
+    uint64_t n = uint64_t(h.local_count) + labels + uint64_t(h.result_count) + (h.has_left ? 1 : 0) +
+                 right_entries;
+
+    pocket* frame = push_frame_by_class(5 + LOCALS_ENTRY_WORDS * n, FC_LOCALS, 0);
+    memset(pw(frame) + 5, 0, sizeof(word) * LOCALS_ENTRY_WORDS * n);
+    pword(frame, 4) = n;
+
+    uint64_t k = 0;
+    for (int i = 0; i < h.local_count; i++) {
+        header_token t = h.locals[i];
+        if (t.code == HT_SYSVAR) {
+            // a localised system variable keeps its value until assigned
+            pocket* node = system_name_node(t.index);
+            word v = *sysvar_slot(int(t.index));
+            if (is_pocket_word(v)) add_ref(as_pocket(v));
+            rebind_local_name(k++, node, v, NC_SYSTEM);
+        } else {
+            rebind_local_name(k++, name_node(as_pocket(PFUNCTION), t.index), 0, NC_UNDEFINED);
+        }
+    }
+    for (unsigned i = 1; i < lines; i++) {
+        body = record_body(as_pocket(PFUNCTION));
+        int64_t index = label_index_of_code(body_label_code(body, i));
+        if (index < 0) continue;
+        word v = as_word(small_int_interned(int64_t(i)));
+        rebind_local_name(k++, name_node(as_pocket(PFUNCTION), unsigned(index)), v, NC_LABEL);
+    }
+    for (int i = 0; i < h.result_count; i++)
+        rebind_local_name(k++, name_node(as_pocket(PFUNCTION), h.result[i]), 0, NC_UNDEFINED);
+    if (h.has_left) {
+        word v = Larg.pocket;
+        Larg.pocket = 0;
+        Larg.accessor = 0;
+        rebind_local_name(k++, name_node(as_pocket(PFUNCTION), h.left), v, argument_name_class(v));
+    }
+    if (list) {
+        for (int i = 0; i < h.right_count; i++) {
+            temps_node item;
+            temps_push(&item, nullptr);
+            array_item_at(&item.pocket, as_pocket(Rarg.pocket), uint64_t(i));
+            temps_pop(&item);
+            rebind_local_name(k++, name_node(as_pocket(PFUNCTION), h.right[i]), item.pocket,
+                              argument_name_class(item.pocket));
+        }
+        release_register(Rarg);
+    } else if (h.right_count) {
+        word v = Rarg.pocket;
+        Rarg.pocket = 0;
+        Rarg.accessor = 0;
+        rebind_local_name(k++, name_node(as_pocket(PFUNCTION), h.right[0]), v, argument_name_class(v));
+    }
+}
+
+// ---- the swap for workspace commands ----
+namespace {
+
+// Exchanges every entry of the localisation frames with its name, newest
+// frame first going down (direction 0) or oldest first going up (1): each
+// exchange is its own inverse, so the second pass in reverse order undoes
+// the first exactly, also for a name localised at several levels.
+void swap_frame(pocket* frame) {
+    uint64_t n = frame_count(frame);
+    for (uint64_t k = n; k-- > 0;) {
+        word* e = entry_of(frame, k);
+        if (!e[0]) continue;
+        pocket* node = as_pocket(e[0]);
+        if (sn_class(node) == NC_SYSTEM) {
+            unsigned id = sn_sysvar_id(node);
+            word* cell = sysvar_slot_quiet(int(id));
+            if (!cell || id == 23) continue;
+            word t = *cell;
+            *cell = e[1];
+            e[1] = t;
+            continue;
+        }
+        word t = sn_value(node);
+        sn_value(node) = e[1];
+        e[1] = t;
+        uint64_t state = e[2];
+        uint64_t now = sn_class(node);
+        if (node->flags & SN_LOCALISED) now |= SAVED_LOCALISED;
+        if (node->flags & SN_ATTR30) now |= SAVED_ATTR30;
+        sn_set_class(node, unsigned(state & SAVED_CLASS_MASK));
+        node->flags &= ~(SN_LOCALISED | SN_ATTR30);
+        if (state & SAVED_LOCALISED) node->flags |= SN_LOCALISED;
+        if (state & SAVED_ATTR30) node->flags |= SN_ATTR30;
+        e[2] = (state & ~(SAVED_CLASS_MASK | SAVED_LOCALISED | SAVED_ATTR30)) | now;
+    }
+}
+
+}  // namespace
+
+void si_swap_localised_values(int direction) {
+    // Plain exchanges: nothing here allocates, so the frames stay put.
+    pocket* chain[4096];
+    uint64_t m = 0;
+    for (pocket* f = si_top(); f && m < 4096; f = frame_link(f))
+        if (frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0) chain[m++] = f;
+    if (direction == 0) {
+        for (uint64_t i = 0; i < m; i++) swap_frame(chain[i]);
+    } else {
+        for (uint64_t i = m; i-- > 0;) swap_frame(chain[i]);
+    }
+}

@@ -1,0 +1,94 @@
+// Namespace paths (#.a.b, ##.x, ⎕SE.y): stepping through them, looking up
+// names given as text, and writing a namespace's display path; the namespace
+// system functions and execute (⍎) that use them.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "root.h"
+
+// Longest path text the walks take (tuned: 255 levels of ordinary names).
+constexpr uint64_t PATH_TEXT_MAX = 8192;
+
+// What a path element resolved to.
+enum path_element_kind : int { PE_NODE = 0, PE_ROOT = 1, PE_PARENT = 2, PE_SESSION = 3 };
+
+// The namespace slots of the workspace.
+pocket* root_namespace();
+pocket* session_namespace();   // nullptr when there is no session namespace
+bool is_session_name(const void* text, unsigned type);
+
+// Resolves one element (blanks at both ends ignored). PE_NODE gives the
+// node of the current namespace, created undefined when missing. strict:
+// the element must be a name. Errors are signalled.
+int resolve_path_element(const char32_t* text, uint64_t length, int strict, pocket** node);
+// One step of a walk: makes the namespace an element designates current.
+// create: an undefined name, a variable or a property that designates no
+// namespace becomes a new namespace. False when the step fails (an undefined
+// node met is expunged unless the tokeniser keeps it).
+bool path_step(int kind, pocket* node, int create);
+// Steps through the elements of a dotted text. all: every element, else all
+// but the last, whose span is returned in last/last_length. The number of
+// elements, or -1 when a step failed. The text must not lie in the heap.
+int64_t walk_path_text(const char32_t* text, uint64_t length, int all, int create, const char32_t** last,
+                       uint64_t* last_length);
+// Copies a character array (scalar or vector) into buffer as 32-bit text.
+// DOMAIN ERROR for a non-character array, RANK ERROR above rank 1.
+uint64_t path_text_of(pocket* array, char32_t* buffer, uint64_t capacity);
+// The right-argument register as a nested vector of 16-bit element texts.
+uint64_t split_dotted_name();
+
+// A kind-2 list of symbol nodes for the names in Rarg (a name, a vector of
+// names, or a matrix of names); each node passes check first. Rarg is
+// replaced by the list.
+using name_check_fn = void (*)(pocket* node);
+void resolve_name_list(name_check_fn check);
+
+// Lookup by text: nullptr when the text names nothing (it never signals for
+// a missing name). create: a missing last name is created undefined.
+pocket* lookup_name_text(const void* text, uint64_t length, unsigned type, int create);
+pocket* lookup_name_item(word cell, int create);
+
+// Display paths.
+uint64_t space_path_length(pocket* ns);
+uint64_t write_space_path(pocket* ns, char16_t* end);   // writes backwards before end
+pocket* space_path_vector(pocket* ns);                  // counted wchar16 vector
+pocket* current_space_path();
+uint64_t write_qualified_name(pocket* node, char16_t* buffer, uint64_t size);
+void qualified_name(word* cell, int strip);
+bool strip_space_prefix(word* cell);
+void normalise_space_path(word* cell);
+pocket* function_home_space();
+
+// ---- namespace system functions (⎕NS ⎕CS ⎕EXPORT ⎕DF) ----
+void quad_ns_monadic();
+void quad_ns_dyadic();
+void quad_cs_monadic();
+void quad_cs_dyadic();
+void quad_export_monadic();
+void quad_export_dyadic();
+void quad_df_monadic();
+void quad_df_dyadic();
+void copy_name_into_space(pocket* node, int mode);
+pocket* innermost_function_frame(pocket* frame);
+bool syscmd_si_check();
+uint32_t syscmd_refusal(const char16_t* command, int print);
+// Bits of external calls that stop the workspace commands (no external call
+// layer in this build: always 0 until one installs it).
+extern uint32_t (*external_call_state_hook)();
+
+// ---- execute ----
+void execute_monadic();
+void execute_dyadic();
+void execute_text(int mode);
+void execute_install();
+
+// ---- dotted names in the walk ----
+// The chain frame kind on the state indicator.
+constexpr unsigned MK_CHAIN = 70;
+int dotted_walk(int mode);
+// Called by the walk's "(" when a parenthesised chain item ended.
+int dotted_item_done();
+bool chain_frame_on_top();
+// Functions found through a chain carry their namespace (token code 69).
+bool is_space_bound_function(word f);
+[[noreturn]] void call_space_bound_function();

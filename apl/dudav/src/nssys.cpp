@@ -1,0 +1,326 @@
+// The namespace system functions ⎕NS ⎕CS ⎕EXPORT ⎕DF, copying names between
+// namespaces, and the services the workspace commands use around namespaces.
+#include <cstring>
+#include "nspath.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fncall.h"
+#include "heap.h"
+#include "host.h"
+#include "names.h"
+#include "si.h"
+#include "text.h"
+
+static const char SRC[] = "space.c";
+
+uint32_t (*external_call_state_hook)() = nullptr;
+
+// Bit s of entry t: a name of class s may be copied over a name of class t.
+static const uint16_t name_class_compatibility[16] = {65535, 0,   516, 152, 152, 0, 0, 152,
+                                                      516,   516, 516, 0,   0,   0, 16384, 516};
+
+// A shy result: a system function applied at its statement's end, with
+// nothing to use its value, leaves none.
+static bool result_used() { return !statement_end_reached || result_expected_saved; }
+
+static void set_result(pocket* v) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+}
+
+static void check_defined(pocket* node) {
+    node = follow_links(node);
+    if (sn_class(node) == NC_UNDEFINED) signal_error(ERR_VALUE, 0, 0, SRC, 605);
+    word v = sn_value(node);
+    pocket* ns = (sn_class(node) == NC_NAMESPACE) ? space_of_ref(v) : nullptr;
+    if (ns && is_pocket_word(pword(ns, NS_GUI))) signal_error(ERR_NONCE, 0, 0, SRC, 609);
+}
+
+void copy_name_into_space(pocket* source, int mode) {
+    source = follow_links(source);
+    if (!is_pocket_word(sn_value(source))) signal_error(ERR_VALUE, 0, 0, SRC, 354);
+    temps_node hs;
+    temps_push(&hs, source);
+    source->ref_count++;
+    pocket* target = lookup_node_name(new_symbol_node, source);
+    source = as_pocket(hs.pocket);
+    if (target != source) {
+        unsigned sc = sn_class(source), tc = sn_class(target);
+        if (!(name_class_compatibility[tc] & (1u << sc))) signal_error(ERR_DOMAIN, 0, 0, SRC, 379);
+        word v = sn_value(source);
+        pocket* ns = sc == NC_NAMESPACE ? space_of_ref(v) : nullptr;
+        // copying a namespace means a deep copy, which the workspace copier makes
+        if (ns && !(ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)) && mode == 0)
+            signal_error(ERR_NONCE, 0, 0, SRC, 379);
+        if (is_pocket_word(v)) as_pocket(v)->ref_count++;
+        release_slot(&sn_value(target));
+        sn_set_class(target, NC_UNDEFINED);
+        sn_value(target) = v;
+        sn_set_class(target, sc == NC_LABEL ? NC_VARIABLE : sc);
+    }
+    source->ref_count--;
+    temps_pop(&hs);
+}
+
+// ---- ⎕NS ----
+static void ns_common(bool has_left) {
+    if (is_pocket_word(Rarg.pocket) && is_space_value(Rarg.pocket)) {
+        pocket* ns = space_of_ref(Rarg.pocket);
+        if (ns && (ns_flags(ns) & NSF_NULL)) signal_error(ERR_DOMAIN, 0, 0, SRC, 433);
+        if (ns && (ns_flags(ns) & (NSF_ROOT | NSF_SESSION))) signal_error(ERR_DOMAIN, 0, 0, SRC, 436);
+        // cloning a namespace is the workspace copier's deep copy
+        signal_error(ERR_NONCE, 0, 0, SRC, 436);
+    }
+    bool wanted = result_used();
+    push_space_frame();
+    resolve_name_list(check_defined);
+    if (has_left) {
+        char32_t text[PATH_TEXT_MAX];
+        pocket* l = as_pocket(Larg.pocket);
+        if (!is_simple_char_array(l)) signal_error(ERR_DOMAIN, 0, 0, SRC, 567);
+        uint64_t n = path_text_of(l, text, PATH_TEXT_MAX);
+        if (walk_path_text(text, n, 1, 1, nullptr, nullptr) < 0) signal_error(ERR_DOMAIN, 0, 0, SRC, 567);
+    } else {
+        pocket* ns = new_namespace(nullptr);
+        temps_node h;
+        temps_push(&h, ns);
+        set_current_space(as_word(ns));
+        temps_pop(&h);
+        release_word(as_word(ns));
+    }
+    pocket* list = as_pocket(Rarg.pocket);
+    uint64_t count = name_list_count(list);
+    for (uint64_t k = 0; k < count; k++) {
+        list = as_pocket(Rarg.pocket);
+        copy_name_into_space(as_pocket(pword(list, 3 + k)), 0);
+    }
+    release_register(Rarg);
+    if (has_left) {
+        if (wanted) set_result(current_space_path());
+    } else {
+        set_result(add_ref(current_space()));
+    }
+    pop_space_frame();
+}
+
+void quad_ns_monadic() { ns_common(false); }
+void quad_ns_dyadic() { ns_common(true); }
+
+// ---- ⎕CS ----
+pocket* innermost_function_frame(pocket* f) {
+    for (; f; f = frame_link(f))
+        if (frame_class_of(f) == FC_CONTEXT && (frame_kind(f) == CK_PENDENT || frame_kind(f) == CK_SUSPENDED))
+            return frame_kind(f) == CK_PENDENT ? f : nullptr;
+    return nullptr;
+}
+
+// The function F keeps its change until it ends: a space frame with the
+// namespace F runs in goes under F's localisation frames, where the return
+// pops it.
+static void protect_function_space(pocket* f) {
+    pocket* above = f;
+    for (pocket* b = frame_link(f); b && frame_class_of(b) == FC_LOCALS; b = frame_link(b)) above = b;
+    pocket* below = frame_link(above);
+    if (below && frame_class_of(below) == FC_MISC && frame_kind(below) == MK_SPACE) return;
+    temps_node hf, ha;
+    temps_push(&hf, f);
+    f->ref_count++;
+    temps_push(&ha, above);
+    above->ref_count++;
+    pocket* s = new_slots_frame(MK_SPACE, 2, 2);
+    f = as_pocket(hf.pocket);
+    above = as_pocket(ha.pocket);
+    word* pl = frame_payload(s);
+    pl[0] = pword(f, CF_SPACE);
+    pl[1] = pword(f, CF_CURRENT_OBJECT);
+    if (is_pocket_word(pl[0])) as_pocket(pl[0])->ref_count++;
+    if (is_pocket_word(pl[1])) as_pocket(pl[1])->ref_count++;
+    // linked under above: its link's count now belongs to the new frame's link
+    pword(s, 3) = pword(above, 3);
+    pword(above, 3) = as_word(s);
+    si_frame_count++;
+    above->ref_count--;
+    f->ref_count--;
+    temps_pop(&ha);
+    temps_pop(&hf);
+}
+
+static void cs_common(bool has_left) {
+    bool wanted = result_used();
+    temps_node result;
+    temps_push(&result, wanted ? current_space_path() : nullptr);
+    pocket* f = innermost_function_frame(si_top());
+    if (has_left && !f) signal_error(ERR_DOMAIN, 0, 0, SRC, 643);
+    // linking listed names into the new namespace is not offered
+    if (has_left && !(pocket_is_array(as_pocket(Larg.pocket)) && array_element_count(as_pocket(Larg.pocket)) == 0))
+        signal_error(ERR_NONCE, 0, 0, SRC, 643);
+    pocket* before = current_space();
+    push_space_frame();
+    if (is_pocket_word(Rarg.pocket) &&
+        (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_INTERP_RECORD ||
+         pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_PLACEHOLDER)) {
+        pocket* ns = space_of_ref(Rarg.pocket);
+        if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)))
+            signal_error(ERR_DOMAIN, 0, 0, SRC, 656);
+        set_current_space(as_word(ns));
+    } else {
+        char32_t text[PATH_TEXT_MAX];
+        if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 1536);
+        uint64_t n = path_text_of(as_pocket(Rarg.pocket), text, PATH_TEXT_MAX);
+        if (walk_path_text(text, n, 1, 0, nullptr, nullptr) < 0) signal_error(ERR_VALUE, 0, 0, SRC, 672);
+    }
+    if (current_space() == before) {
+        pop_space_frame();
+    } else {
+        // the change stays: the frame goes without restoring
+        f = innermost_function_frame(frame_link(si_top()));
+        if (f) protect_function_space(f);
+        word s = as_word(si_unlink_top());
+        _relpref(&s);
+        if ((f = innermost_function_frame(si_top()))) {
+            release_slot(&pword(f, CF_SPACE));
+            pword(f, CF_SPACE) = as_word(add_ref(current_space()));
+        }
+    }
+    release_register(Rarg);
+    release_register(Rslt);
+    Rslt.pocket = result.pocket;
+    temps_pop(&result);
+}
+
+void quad_cs_monadic() { cs_common(false); }
+void quad_cs_dyadic() { cs_common(true); }
+
+// ---- ⎕EXPORT ----
+constexpr uint64_t EXPORT_SHIFT = 22;
+
+// Item k of a simple numeric array as a whole number; false when it is none.
+static bool fetch_integer_item(pocket* a, uint64_t k, int64_t* out) {
+    const void* d = pocket_data(a);
+    switch (pocket_type(a)) {
+        case ET_BOOLEAN: *out = (static_cast<const uint8_t*>(d)[k / 8] >> (7 - k % 8)) & 1; return true;
+        case ET_INT8: *out = static_cast<const int8_t*>(d)[k]; return true;
+        case ET_INT16: *out = static_cast<const int16_t*>(d)[k]; return true;
+        case ET_INT32: *out = static_cast<const int32_t*>(d)[k]; return true;
+        case ET_INT64: *out = static_cast<const int64_t*>(d)[k]; return true;
+        case ET_FLOAT64: {
+            double x = static_cast<const double*>(d)[k];
+            if (x != x || x < -1e15 || x > 1e15 || x != double(int64_t(x))) return false;
+            *out = int64_t(x);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+static pocket* exportable(pocket* node) {
+    node = follow_links(node);
+    return defined_function_of(sn_value(node));
+}
+
+static void export_common(bool has_left) {
+    bool wanted = !has_left || result_used();
+    uint64_t settings_n = 0;
+    if (has_left) {
+        pocket* l = as_pocket(Larg.pocket);
+        if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, SRC, 3555);
+        settings_n = array_element_count(l);
+    }
+    resolve_name_list(nullptr);
+    uint64_t count = name_list_count(as_pocket(Rarg.pocket));
+    if (has_left) {
+        if (settings_n != 1 && settings_n != count) signal_error(ERR_LENGTH, 0, 0, SRC, 3557);
+        for (uint64_t k = 0; k < count; k++) {
+            pocket* fn = exportable(as_pocket(pword(as_pocket(Rarg.pocket), 3 + k)));
+            if (!fn) continue;
+            int64_t v = 0;
+            if (!fetch_integer_item(as_pocket(Larg.pocket), settings_n == 1 ? 0 : k, &v))
+                signal_error(ERR_DOMAIN, 0, 0, SRC, 3557);
+            fn->flags = (fn->flags & ~(uint64_t(3) << EXPORT_SHIFT)) | (uint64_t(v & 3) << EXPORT_SHIFT);
+        }
+    }
+    if (wanted) {
+        pocket* r = pocket_alloc(ET_INT8, 1, count);
+        int8_t* d = static_cast<int8_t*>(pocket_data(r));
+        for (uint64_t k = 0; k < count; k++) {
+            pocket* fn = exportable(as_pocket(pword(as_pocket(Rarg.pocket), 3 + k)));
+            d[k] = fn ? int8_t((fn->flags >> EXPORT_SHIFT) & 3) : 0;
+        }
+        set_result(r);
+    }
+    release_register(Rarg);
+}
+
+void quad_export_monadic() { export_common(false); }
+void quad_export_dyadic() { export_common(true); }
+
+// ---- ⎕DF ----
+void quad_df_dyadic() { signal_error(ERR_NONCE, 0, 0, SRC, 4055); }
+
+void quad_df_monadic() {
+    bool wanted = result_used();
+    pocket* cur = current_space();
+    word old = pword(cur, NS_DISPLAY);
+    bool remove = is_null_space(Rarg.pocket);
+    if (!remove && (!is_pocket_word(Rarg.pocket) || !is_simple_char_array(as_pocket(Rarg.pocket))))
+        signal_error(ERR_DOMAIN, 0, 0, SRC, 4064);
+    temps_node previous;
+    temps_push(&previous, is_pocket_word(old) ? as_pocket(old) : nullptr);
+    pword(cur, NS_DISPLAY) = remove ? 0 : as_word(add_ref(as_pocket(Rarg.pocket)));
+    release_register(Rarg);
+    if (wanted) {
+        if (is_pocket_word(previous.pocket)) {
+            set_result(as_pocket(previous.pocket));   // the cell's count moves to the result
+            previous.pocket = 0;
+        } else {
+            // no display form: the null object
+            pocket* null_ns = new_namespace(nullptr);
+            ns_flags(null_ns) |= NSF_NULL | NSF_UNATTACHED;
+            set_result(null_ns);
+        }
+    }
+    release_slot(&previous.pocket);
+    temps_pop(&previous);
+}
+
+// ---- services of the workspace commands ----
+bool syscmd_si_check() {
+    pocket* se = session_namespace();
+    if (!se) return false;
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        uint64_t n = pocket_block_words(f);
+        for (uint64_t i = 4; i < n; i++) {
+            word w = pword(f, i);
+            if (!is_pocket_word(w)) continue;
+            if (w == as_word(se) || w == pword(se, NS_OWN_REF)) return true;
+        }
+    }
+    return false;
+}
+
+uint32_t syscmd_refusal(const char16_t* command, int print) {
+    uint32_t flags = external_call_state_hook ? external_call_state_hook() : 0;
+    if (flags == 0x80000000u && !hosted_without_session) flags = 0;
+    if (!print || !flags) return flags;
+    struct reason { uint32_t mask; const char16_t* text; };
+    static const reason reasons[] = {
+        {0xF, u"with external call on the stack."},
+        {0x10, u"when called out to .NET."},
+        {0x80000000u, u"with attachments to external threads."},
+        {0x20, u"when the interpreter has called back into APL code"},
+    };
+    for (const reason& r : reasons) {
+        if (!(flags & r.mask)) continue;
+        char16_t line[256];
+        uint64_t n = 0;
+        for (const char16_t* s = u"Can't "; *s; s++) line[n++] = *s;
+        for (const char16_t* s = command; *s && n < 120; s++) line[n++] = *s;
+        line[n++] = u' ';
+        for (const char16_t* s = r.text; *s && n < 250; s++) line[n++] = *s;
+        line[n++] = u'\n';
+        line[n] = 0;
+        host_output_counted(line, ET_WCHAR16, n);
+    }
+    return flags;
+}

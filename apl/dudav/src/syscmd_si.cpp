@@ -1,0 +1,26 @@
+// The state-indicator commands: )SI, )SINL, and )RESET with its synonym )SIC.
+#include "error.h"
+#include "exec.h"
+#include "fncall.h"
+#include "names.h"
+#include "si.h"
+#include "syscmd.h"
+
+void si_command(char32_t*) { si_list(0); }
+void sinl_command(char32_t*) { si_list(1); }
+
+// Empties the state indicator: every suspended and pendent function goes,
+// each localised name gets its outer value back.
+void reset_command(char32_t*) {
+    pocket* top = si_top();
+    if (top && frame_class_of(top) == FC_CONTEXT) {
+        word saved = pword(top, CF_SPACE);
+        if (is_pocket_word(saved) && space_of_ref(saved) && space_of_ref(saved) != current_space())
+            set_current_space(saved);
+    }
+    // with a target the cut passes every suspension down to the session base
+    pocket* base = si_top();
+    while (base && frame_class_of(base) != FC_BASE) base = frame_link(base);
+    if (base) si_cut_back(base);
+    release_slot(&root_slot(RS_ERROR_CONTEXT));
+}

@@ -1,0 +1,87 @@
+// The int32 kernels of + − × that give up on the first signed overflow and
+// restart the scalar function one type wider: the array kernels of the int32
+// element routines and the single-value operations of the generic loops.
+#include "kernels.h"
+#include "arith.h"
+
+namespace {
+
+enum op_kind { OP_ADD, OP_SUB, OP_MUL };
+
+template <op_kind O> inline bool overflows(int32_t a, int32_t b, int32_t* z) {
+    if constexpr (O == OP_ADD) return __builtin_add_overflow(a, b, z);
+    if constexpr (O == OP_SUB) return __builtin_sub_overflow(a, b, z);
+    return __builtin_mul_overflow(a, b, z);
+}
+
+// The wrapped value is stored before the restart, as the element routines expect.
+template <op_kind O> inline void step(int32_t a, int32_t b, int32_t* z) {
+    if (__builtin_expect(overflows<O>(a, b, z), 0)) scalar_overflow_restart();
+}
+
+// Elements count−1 down to 0: whole passes of eight, then the rest by falling
+// into the same unrolled sequence at the step that leaves exactly k.
+template <op_kind O, class GetA, class GetB>
+inline void run_down(uint64_t count, GetA a, GetB b, int32_t* z) {
+    uint64_t k = count;
+    while (k >= 8) {
+        k--; step<O>(a(k), b(k), &z[k]);
+        k--; step<O>(a(k), b(k), &z[k]);
+        k--; step<O>(a(k), b(k), &z[k]);
+        k--; step<O>(a(k), b(k), &z[k]);
+        k--; step<O>(a(k), b(k), &z[k]);
+        k--; step<O>(a(k), b(k), &z[k]);
+        k--; step<O>(a(k), b(k), &z[k]);
+        k--; step<O>(a(k), b(k), &z[k]);
+    }
+    switch (k) {
+    case 7: k--; step<O>(a(k), b(k), &z[k]); [[fallthrough]];
+    case 6: k--; step<O>(a(k), b(k), &z[k]); [[fallthrough]];
+    case 5: k--; step<O>(a(k), b(k), &z[k]); [[fallthrough]];
+    case 4: k--; step<O>(a(k), b(k), &z[k]); [[fallthrough]];
+    case 3: k--; step<O>(a(k), b(k), &z[k]); [[fallthrough]];
+    case 2: k--; step<O>(a(k), b(k), &z[k]); [[fallthrough]];
+    case 1: k--; step<O>(a(k), b(k), &z[k]); [[fallthrough]];
+    default: break;
+    }
+}
+
+}  // namespace
+
+void int32_add_arrays(uint64_t count, const int32_t* left, const int32_t* right, int32_t* result) {
+    run_down<OP_ADD>(count, [left](uint64_t i) { return left[i]; }, [right](uint64_t i) { return right[i]; }, result);
+}
+void int32_add_scalar_array(uint64_t count, int32_t value, const int32_t* array, int32_t* result) {
+    run_down<OP_ADD>(count, [value](uint64_t) { return value; }, [array](uint64_t i) { return array[i]; }, result);
+}
+void int32_sub_arrays(uint64_t count, const int32_t* left, const int32_t* right, int32_t* result) {
+    run_down<OP_SUB>(count, [left](uint64_t i) { return left[i]; }, [right](uint64_t i) { return right[i]; }, result);
+}
+void int32_sub_array_scalar(uint64_t count, const int32_t* left, int32_t value, int32_t* result) {
+    run_down<OP_SUB>(count, [left](uint64_t i) { return left[i]; }, [value](uint64_t) { return value; }, result);
+}
+void int32_sub_scalar_array(uint64_t count, int32_t value, const int32_t* right, int32_t* result) {
+    run_down<OP_SUB>(count, [value](uint64_t) { return value; }, [right](uint64_t i) { return right[i]; }, result);
+}
+void int32_mul_arrays(uint64_t count, const int32_t* left, const int32_t* right, int32_t* result) {
+    run_down<OP_MUL>(count, [left](uint64_t i) { return left[i]; }, [right](uint64_t i) { return right[i]; }, result);
+}
+void int32_mul_scalar_array(uint64_t count, int32_t value, const int32_t* array, int32_t* result) {
+    run_down<OP_MUL>(count, [value](uint64_t) { return value; }, [array](uint64_t i) { return array[i]; }, result);
+}
+
+int32_t int32_add_checked(int32_t a, int32_t b) {
+    int32_t z;
+    step<OP_ADD>(a, b, &z);
+    return z;
+}
+int32_t int32_sub_checked(int32_t a, int32_t b) {
+    int32_t z;
+    step<OP_SUB>(a, b, &z);
+    return z;
+}
+int32_t int32_mul_checked(int32_t a, int32_t b) {
+    int32_t z;
+    step<OP_MUL>(a, b, &z);
+    return z;
+}

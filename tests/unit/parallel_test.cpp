@@ -1,0 +1,184 @@
+// Parallel execution and the floating-point helpers: the split of a job into
+// chunks, errors, overflow restarts and exception flags of a chunk handed to
+// the caller, the thread-limit I-beams, and the flag taking and rounding.
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+#include <atomic>
+#include <cmath>
+#include <vector>
+#include "arith.h"
+#include "arith_direct.h"
+#include "cpufeatures.h"
+#include "fpstatus.h"
+#include "parallel.h"
+#include "startup.h"
+#include "test_support.h"
+
+namespace {
+
+const bool probed = (processor_features_probe(), true);
+
+struct limit_scope {
+    int saved = apl_max_threads;
+    explicit limit_scope(int n) { apl_max_threads = n; }
+    ~limit_scope() { apl_max_threads = saved; }
+};
+
+// Each chunk records where it starts and how long it is.
+std::atomic<int> chunk_calls;
+void add_one(parallel_job* j) {
+    const double* l = static_cast<const double*>(j->left);
+    double* z = static_cast<double*>(j->result);
+    for (uint64_t i = 0; i < j->count; i++) z[i] = l[i] + 1;
+    chunk_calls++;
+}
+
+TEST(Parallel, ChunksCoverTheJobOnWholeWords) {
+    for (int threads : {1, 3, 4, 100}) {
+        limit_scope s(threads);
+        std::vector<double> l(100000), z(100000, -1);
+        for (size_t i = 0; i < l.size(); i++) l[i] = double(i);
+        parallel_job job{add_one, l.data(), 64, l.data(), 64, z.data(), 64, l.size(), 0, 0, 0, 0};
+        chunk_calls = 0;
+        parallel_run(&job);
+        unsigned n = threads > 64 ? 64 : unsigned(threads);
+        EXPECT_EQ(chunk_calls, int(n));
+        for (size_t i = 0; i < z.size(); i++) ASSERT_EQ(z[i], double(i) + 1) << threads << " " << i;
+    }
+}
+
+// Boolean results: chunk boundaries fall on whole 64-bit words of the result.
+std::atomic<uint64_t> last_count;
+void set_bits(parallel_job* j) {
+    uint8_t* z = static_cast<uint8_t*>(j->result);
+    for (uint64_t i = 0; i < j->count; i++) z[i / 8] |= uint8_t(0x80 >> (i % 8));
+    if (j->count % 64 == 0 || j->count > 320) last_count = j->count;
+}
+
+TEST(Parallel, BooleanChunksKeepWholeWords) {
+    limit_scope s(3);
+    std::vector<double> l(1000);
+    std::vector<uint8_t> z(128, 0);
+    parallel_job job{set_bits, l.data(), 64, l.data(), 64, z.data(), 1, 1000, 0, 0, 0, 0};
+    parallel_run(&job);
+    for (int i = 0; i < 125; i++) EXPECT_EQ(z[i], 0xFF) << i;
+    EXPECT_EQ(z[125], 0);
+}
+
+// Errors: a chunk on a worker that signals, and one that overflows.
+void fail_on_last_worker(parallel_job* j) {
+    if (j->count && static_cast<const double*>(j->left)[0] == 0) parallel_error_escape(ERR_DOMAIN);
+}
+void overflow_on_first_chunk(parallel_job* j) {
+    if (static_cast<const double*>(j->left)[0] == 0) {
+        parallel_overflow_escape();
+        ADD_FAILURE() << "the escape returned inside a run";
+    }
+}
+void raise_flags(parallel_job* j) {
+    volatile double big = 1e308;
+    if (static_cast<const double*>(j->left)[0] == 0) big = big * big;
+}
+
+TEST(Parallel, ChunkErrorsReachTheCaller) {
+    test_support::fresh_workspace();
+    limit_scope s(4);
+    std::vector<double> l(4096);
+    for (size_t i = 0; i < l.size(); i++) l[i] = double(i);
+    parallel_job job{fail_on_last_worker, l.data(), 64, l.data(), 64, l.data(), 64, l.size(), 0, 0, 0, 0};
+    error_hook_fn before = one_shot_error_hook;
+    EXPECT_SIGNAL(ERR_DOMAIN, parallel_run(&job));
+    EXPECT_EQ(one_shot_error_hook, before);
+
+    job.kernel = overflow_on_first_chunk;
+    volatile int restarted = 0;
+    if (fast_setjmp(overflow_restart_point) == 0)
+        parallel_run(&job);
+    else
+        restarted = 1;
+    EXPECT_EQ(restarted, 1);
+    EXPECT_EQ(one_shot_error_hook, before);
+    // Outside a run the escape does nothing.
+    parallel_overflow_escape();
+
+    // A worker's overflow flag becomes the caller's.
+    fp_flags_take();
+    job.kernel = raise_flags;
+    parallel_run(&job);
+    EXPECT_EQ(fp_flags_take(), 8u);
+}
+
+TEST(Parallel, IBeamsSetTheLimits) {
+    test_support::fresh_workspace();
+    limit_scope s(2);
+    uint64_t threshold = parallel_threshold;
+    auto call = [](void (*f)(), pocket* arg) {
+        release_register(Rarg);
+        Rarg.pocket = as_word(arg);
+        f();
+        release_register(Rarg);
+    };
+    call(parallel_threads_ibeam, pocket_alloc(ET_INT8, 1, 0));
+    EXPECT_EQ(test_support::values(test_support::R())[0], double(processor_count));
+    call(parallel_threads_ibeam, scalar_int_array(100));
+    EXPECT_EQ(test_support::values(test_support::R())[0], 2);
+    EXPECT_EQ(apl_max_threads, 100);
+    EXPECT_SIGNAL(ERR_DOMAIN, call(parallel_threads_ibeam, scalar_int_array(0)));
+    call(parallel_threshold_ibeam, scalar_int_array(5000));
+    EXPECT_EQ(test_support::values(test_support::R())[0], double(threshold));
+    EXPECT_EQ(parallel_threshold, 5000u);
+    EXPECT_SIGNAL(ERR_DOMAIN, call(parallel_threshold_ibeam, float_scalar(2.5)));
+    EXPECT_SIGNAL(ERR_DOMAIN, call(parallel_threshold_ibeam, pocket_alloc(ET_INT8, 1, 0)));
+    parallel_threshold = threshold;
+    release_register(Rslt);
+}
+
+TEST(FpStatus, FlagsAreTakenOnceAndOnlyTheThree) {
+    fp_flags_take();
+    volatile double big = 1e308, zero = 0, one = 1, tiny = 1e-308;
+    volatile double r = big * 10;
+    EXPECT_EQ(fp_flags_take(), 8u);
+    EXPECT_EQ(fp_flags_take(), 0u);
+    r = zero / zero;
+    EXPECT_EQ(fp_flags_take(), 1u);
+    r = one / zero;
+    EXPECT_EQ(fp_flags_take(), 4u);
+    r = tiny * tiny;
+    EXPECT_EQ(fp_flags_take(), 0u);
+    EXPECT_NE(_mm_getcsr() & 0x10, 0u) << "underflow stays set";
+    (void)r;
+}
+
+TEST(FpStatus, Rounding) {
+    struct {
+        double x, nearest_even, nearest_up, floor, ceil;
+    } rows[] = {
+        {2.5, 2, 3, 2, 3},
+        {-2.5, -2, -2, -3, -2},
+        {-0.5, -0.0, 0, -1, -0.0},
+        {0.49999999999999994, 0, 0, 0, 1},
+        {4503599627370497.0, 4503599627370497.0, 4503599627370497.0, 4503599627370497.0, 4503599627370497.0},
+    };
+    for (auto& t : rows) {
+        double n = round_nearest(t.x);
+        EXPECT_EQ(n, cpu_has_sse41() ? t.nearest_even : t.nearest_up) << t.x;
+        EXPECT_EQ(round_floor(t.x), t.floor) << t.x;
+        EXPECT_EQ(round_ceil(t.x), t.ceil) << t.x;
+    }
+    EXPECT_TRUE(std::signbit(round_ceil(-0.5)));
+}
+
+TEST(FpStatus, X87StateRoundTrips) {
+    uint16_t cw = 0x027F, got = 0;  // 53-bit precision
+    __asm__ __volatile__("fldcw %0" : : "m"(cw));
+    fpu_state_save();
+    __asm__ __volatile__("fnstcw %0" : "=m"(got));
+    EXPECT_EQ(got, 0x037F) << "saving leaves the unit at its defaults";
+    fpu_state_restore();
+    __asm__ __volatile__("fnstcw %0" : "=m"(got));
+    EXPECT_EQ(got, 0x027F);
+    uint16_t def = 0x037F;
+    __asm__ __volatile__("fldcw %0" : : "m"(def));
+}
+
+}  // namespace
