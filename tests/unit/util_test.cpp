@@ -15,7 +15,8 @@
 #include "util.h"
 #include "../../platform/console/console_mode.h"
 
-extern "C" void* decimal128FromString(void* d, const char* s, void* ctx);
+// Decimals are stored densely packed, as the workspace keeps them.
+extern "C" void* __dpd128FromString(void* d, const char* s, void* ctx);
 #define DECNUMDIGITS 34
 #include <decNumber.h>
 #include "test_support.h"
@@ -52,7 +53,7 @@ static d128 dec(const char* s) {
     d128 d;
     decContext ctx;
     decContextDefault(&ctx, DEC_INIT_DECIMAL128);
-    decimal128FromString(&d, s, &ctx);
+    __dpd128FromString(&d, s, &ctx);
     return d;
 }
 

@@ -11,6 +11,8 @@
 #include "nspath.h"
 #include "names.h"
 #include "sysvars.h"
+#include "op.h"
+#include "dfn.h"
 
 namespace {
 
@@ -67,13 +69,7 @@ void squeeze_simple(reg_slot& r) {
 }
 
 // The function has no right argument: the derived-function binder takes it.
-// Operators and trains are not built yet; a primitive with only a value on
-// its left is a syntax error.
-[[noreturn]] void bind_without_right_argument() {
-    word f = PFUNCTION;
-    if (f < TK_FUNCTION_POCKET && is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "aplfun", __LINE__);
-    signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
-}
+[[noreturn]] void bind_without_right_argument() { function_without_argument(); }
 
 }  // namespace
 
@@ -91,6 +87,7 @@ void force_deferred_value(word* slot, int use, int code, int context) {
 void call_function_object() {
     if (is_space_bound_function(PFUNCTION)) call_space_bound_function();
     if (defined_function_of(PFUNCTION)) call_defined_function(0);
+    if (is_dfn_pocket(PFUNCTION)) parse_call_defined();
     signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
 }
 
@@ -109,7 +106,17 @@ int apply_function(int forced) {
     }
     // a function object leaves through the machine, which saves the cursor:
     // it must be the walk's
+    if (is_token_pocket(f) && !is_space_bound_function(f) && (forced || is_pocket_word(Rarg.pocket)))
+        return apply_derived_function();
     if (f >= TK_FUNCTION_POCKET && (forced || is_pocket_word(Rarg.pocket))) call_function_object();
+    if (!forced && !is_pocket_word(Rarg.pocket) && is_dfn_pocket(f) && next_token_register == TK_LEFT_ARROW) {
+        // name←{...}: the dfn is the value the arrow assigns
+        release_register(Rslt);
+        Rslt.pocket = f;
+        PFUNCTION = 0;
+        function_value_flag = 1;
+        return 0;
+    }
     cursor_to_function();
     // a bracket whose first axis is elided (M[;1], V[]) has no first index
     if (!forced && !is_pocket_word(Rarg.pocket) && !(f == TK_AXIS && is_pocket_word(Larg.pocket)))

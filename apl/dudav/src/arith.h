@@ -14,7 +14,7 @@ using direct_kernel_fn = void (*)();                 // typed loop over the dire
 using post_check_fn = void (*)();
 using pre_check_fn = uint32_t (*)(unsigned code);
 using operator_pre_check_fn = uint32_t (*)(unsigned code, unsigned left_type, unsigned right_type);
-using whole_reduction_fn = void (*)();
+using whole_reduction_fn = int (*)();  // 1: the result is in Rslt; 0: declined
 using boolean_reduction_fn = void (*)(uint64_t axis, uint64_t length, uint64_t before, uint64_t after);
 
 struct scalar_kernel_record {

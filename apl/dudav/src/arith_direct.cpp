@@ -43,12 +43,12 @@ void f64_to_dec(void* dst, accessor* a) {
 void dec_to_f64(void* dst, accessor* a) {
     const decQuad* s = src<decQuad>(a);
     double* d = static_cast<double*>(dst);
-    for (uint64_t i = a->count; i-- > 0;) d[i] = dq_to_double(s[i]);
+    for (uint64_t i = a->count; i-- > 0;) d[i] = dec_to_double_checked(s[i], a);  // beyond the double range: DOMAIN
 }
 void dec_to_cmpx(void* dst, accessor* a) {
     const decQuad* s = src<decQuad>(a);
     acc_complex* d = static_cast<acc_complex*>(dst);
-    for (uint64_t i = a->count; i-- > 0;) d[i] = acc_complex{dq_to_double(s[i]), 0.0};
+    for (uint64_t i = a->count; i-- > 0;) d[i] = acc_complex{dec_to_double_checked(s[i], a), 0.0};
 }
 
 // A complex value stands for a real one when its imaginary part is tolerably zero.
@@ -61,6 +61,13 @@ void cmpx_to_f64(void* dst, accessor* a) {
     const acc_complex* s = src<acc_complex>(a);
     double* d = static_cast<double*>(dst);
     for (uint64_t i = a->count; i-- > 0;) d[i] = real_part_of(s[i]);
+}
+// A decimal record (⌈ ⌊ under ⎕FR 1287) meets a complex argument: its real
+// part when the imaginary one is negligible, as the accessor loops read it.
+void cmpx_to_dec(void* dst, accessor* a) {
+    const acc_complex* s = src<acc_complex>(a);
+    decQuad* d = static_cast<decQuad*>(dst);
+    for (uint64_t i = a->count; i-- > 0;) d[i] = dq_from_double(real_part_of(s[i]));
 }
 
 // Eight 0/1 bytes for every bit pattern of a byte, first bit first.
@@ -134,18 +141,32 @@ template <class S> void int_to_bits(void* dst, accessor* a) {
     const S* s = src<S>(a);
     pack_bits(static_cast<uint8_t*>(dst), a->count, [s](uint64_t i) { return int32_t(s[i]); });
 }
+// The tolerant Boolean of a double, as the accessor loops read it: whole-number
+// tolerance would refuse 1.00000000000001, which they take as 1. Anything
+// else is 2, which pack_bits refuses.
+static inline int32_t tolerant_bit(double x) {
+    if (x >= -1e-14 && x <= 1e-14) return 0;
+    if (x >= 0.99999999999999 && x <= 1.00000000000001) return 1;
+    return 2;
+}
 void f64_to_bits(void* dst, accessor* a) {
     const double* s = src<double>(a);
     fp_flags_take();
-    pack_bits(static_cast<uint8_t*>(dst), a->count, [s, a](uint64_t i) { return float_to_int32_tolerant(s[i], a); });
+    pack_bits(static_cast<uint8_t*>(dst), a->count, [s](uint64_t i) { return tolerant_bit(s[i]); });
     if (fp_flags_take()) signal_error(ERR_DOMAIN, 0, 0, "arith", 541);
 }
 void cmpx_to_bits(void* dst, accessor* a) {
     const acc_complex* s = src<acc_complex>(a);
     fp_flags_take();
     pack_bits(static_cast<uint8_t*>(dst), a->count,
-              [s, a](uint64_t i) { return float_to_int32_tolerant(real_part_of(s[i]), a); });
+              [s, a](uint64_t i) { return tolerant_bit(real_part_of(s[i])); });
     if (fp_flags_take()) signal_error(ERR_DOMAIN, 0, 0, "arith", 553);
+}
+
+// Decimal 0 and 1 (tolerantly) as bits; anything else, huge values included, is refused.
+void dec_to_bits(void* dst, accessor* a) {
+    const decQuad* s = src<decQuad>(a);
+    pack_bits(static_cast<uint8_t*>(dst), a->count, [s](uint64_t i) { return tolerant_bit(dq_to_double(s[i])); });
 }
 
 using BC = bulk_convert_fn;
@@ -170,7 +191,7 @@ const bulk_convert_fn bulk_convert_table[ACC_TYPES][ACC_TYPES] = {
     /*w8   */ {X, X, X, X, X, X, X, N, widen<uint8_t, uint16_t>, widen<uint8_t, uint32_t>, X, N, X, N},
     /*w16  */ {X, X, X, X, X, X, X, N, N, widen<uint16_t, uint32_t>, X, N, X, N},
     /*w32  */ {X, X, X, X, X, X, X, N, N, N, X, N, X, N},
-    /*cmpx */ {X, N, N, N, N, cmpx_to_f64, X, X, X, X, N, N, N, N},
+    /*cmpx */ {X, N, N, N, N, cmpx_to_f64, X, X, X, X, N, N, cmpx_to_dec, N},
     /*rats */ {N, N, N, N, N, N, N, N, N, N, N, N, N, N},
     /*dec  */ {X, N, N, N, N, dec_to_f64, X, X, X, X, dec_to_cmpx, N, N, N},
     /*int64*/ {N, N, N, N, N, N, N, N, N, N, N, N, N, N},
@@ -178,7 +199,7 @@ const bulk_convert_fn bulk_convert_table[ACC_TYPES][ACC_TYPES] = {
 
 const bulk_convert_fn to_boolean_table[ACC_TYPES] = {
     X, N, int_to_bits<int8_t>, int_to_bits<int16_t>, int_to_bits<int32_t>, f64_to_bits, X, X, X, X, cmpx_to_bits,
-    X, X, X,
+    X, dec_to_bits, X,
 };
 
 uint64_t direct_result_bytes(const accessor* a) {

@@ -2,6 +2,8 @@
 // decimal128: element tests packed into Boolean results. Each pair of
 // functions shares one test; the second of the pair stores the complement.
 #include "arith_direct.h"
+#include <algorithm>
+#include <cmath>
 #include "util.h"
 
 namespace {
@@ -17,14 +19,24 @@ template <class T> struct ge_exact {
 };
 
 // The tolerant tests read the tolerance registers, as the workers do too.
+// They are the accessor loops' float_tolerant_eq and float_tolerant_ge,
+// written out here so they inline: a call per element cost more than the test.
+inline bool tolerant_eq_f64(double l, double r) {
+    if (l == r) return true;
+    return std::fabs(l - r) <= tolerance_float * std::max(std::fabs(l), std::fabs(r));
+}
+inline bool tolerant_ge_f64(double l, double r) {
+    if (l >= r) return true;
+    return r - l <= tolerance_float * std::max(r, -l);
+}
 struct eq_f64 {
-    bool operator()(double l, double r) const { return float_tolerant_eq(l, r, tolerance_float); }
+    bool operator()(double l, double r) const { return tolerant_eq_f64(l, r); }
 };
 struct le_f64 {
-    bool operator()(double l, double r) const { return float_tolerant_ge(r, l, tolerance_float); }
+    bool operator()(double l, double r) const { return tolerant_ge_f64(r, l); }
 };
 struct ge_f64 {
-    bool operator()(double l, double r) const { return float_tolerant_ge(l, r, tolerance_float); }
+    bool operator()(double l, double r) const { return tolerant_ge_f64(l, r); }
 };
 struct eq_cmpx {
     bool operator()(const acc_complex& l, const acc_complex& r) const {

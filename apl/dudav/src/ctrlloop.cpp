@@ -9,6 +9,7 @@
 #include "names.h"
 #include "si.h"
 #include "tokens.h"
+#include "trap.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void ctl_end_for(uint64_t position, unsigned depth) {
 void ctl_continue(uint64_t loop) {
     unsigned depth = kw_depth(loop);
     ctl_pop_to_depth(depth);
+    trap_remove(depth + 1, 1);  // :Trap blocks inside the loop end here
     if (is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     unsigned code = kw_code(loop);
     if (code == K_IN || code == K_INEACH) {
@@ -149,6 +151,7 @@ void ctl_continue(uint64_t loop) {
 
 void ctl_leave(uint64_t loop) {
     ctl_pop_to_depth(kw_depth(loop));
+    trap_remove(kw_depth(loop) + 1, 1);
     if (is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     ctl_exit(kw_link(loop));
 }

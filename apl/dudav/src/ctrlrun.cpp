@@ -14,6 +14,7 @@
 #include "names.h"
 #include "si.h"
 #include "tokens.h"
+#include "trap.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ uint64_t last_of_run(uint64_t position, unsigned code) {
         if (!k) syntax(__LINE__);
     }
     unsigned opener = kw_code(k);
-    if (opener == K_TRAP) signal_error(ERR_NONCE, 0, 0, "ctrl", __LINE__);
+    if (opener == K_TRAP) trap_remove(kw_depth(k), 1);
     if (opener == K_HOLD) ctl_remove_innermost();
     ctl_jump(prev, 1);
 }
@@ -362,14 +363,22 @@ void ctl_execute(unsigned code, uint64_t link, unsigned depth, uint64_t position
         break;
     case 25: ctl_continue(target); break;
     case 26: ctl_leave(target); break;
+    case 27: trap_localise(position, depth, 1); break;
+    case 28: {
+        trap_remove(depth, 1);
+        // a trapped error that ran a :Case clause left its selector record
+        pocket* rec = ctl_pop_to_depth(depth);
+        if (rec && pword(rec, 5 + SR_DEPTH) == depth && pword(rec, 5 + SR_OPENER) == K_SELECT)
+            ctl_remove_innermost();
+        break;
+    }
     case 29: leave_via_opener(target);
     case 30: ctl_hold(target, depth); break;
     case 31: ctl_end_hold(depth); break;
     case 32: ctl_with(depth); break;
     case 33: ctl_end_with(depth); break;
     default:
-        // :Trap (27, 28) comes with error trapping; :Disposable (34, 35)
-        // needs .NET objects
+        // :Disposable (34, 35) needs .NET objects
         signal_error(ERR_NONCE, 0, 0, "ctrl", __LINE__);
     }
     if (is_pocket_word(Rarg.pocket)) syntax(__LINE__);

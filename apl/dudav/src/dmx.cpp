@@ -5,6 +5,8 @@
 #include "dmx.h"
 #include "error.h"
 #include "exec.h"
+#include "names.h"
+#include "sysvars.h"
 #include "heap.h"
 #include "host.h"
 #include "root.h"
@@ -16,6 +18,8 @@ int (*dmx_catalogue_entry)(int32_t id, const char16_t** format, uint32_t* index,
 
 // No thread table yet: thread 0's record lives in a root slot of its own.
 uint64_t* dmx_record_slot() { return &root_slot(RS_DMX_RECORD); }
+
+static size_t length16(const char16_t* s);
 
 static pocket* dmx_record() {
     word v = *dmx_record_slot();
@@ -235,6 +239,56 @@ static word default_vendor() {
     return v;
 }
 
+// A ⎕SIGNAL specification (name/value rows, already checked) sets the
+// Message and EM of the record; the other values stand in the namespace form.
+static bool is_spec_matrix(pocket* p) {
+    return pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_rank(p) == 2 && pocket_shape(p)[1] == 2;
+}
+
+static bool name_is(pocket* p, const char* name) {
+    if (!is_simple_char_array(p) || pocket_rank(p) > 1) return false;
+    uint64_t n = pocket_rank(p) ? pocket_shape(p)[0] : 1;
+    if (n != strlen(name)) return false;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t c;
+        switch (pocket_type(p)) {
+        case ET_CHAR8: case ET_WCHAR8: c = static_cast<uint8_t*>(pocket_data(p))[i]; break;
+        case ET_WCHAR16: c = static_cast<uint16_t*>(pocket_data(p))[i]; break;
+        default: c = static_cast<uint32_t*>(pocket_data(p))[i]; break;
+        }
+        if (c != uint8_t(name[i])) return false;
+    }
+    return true;
+}
+
+static void apply_signalled_spec(word spec) {
+    pocket* m = as_pocket(spec);
+    uint64_t rows = pocket_shape(m)[0];
+    for (uint64_t i = 0; i < rows; i++) {
+        m = as_pocket(spec);
+        word* it = static_cast<word*>(pocket_data(m));
+        pocket* name = as_pocket(it[2 * i]);
+        pocket* value = as_pocket(it[2 * i + 1]);
+        if (!is_simple_char_array(value)) continue;
+        if (name_is(name, "EM")) {
+            word* em = &pword(dmx_record(), DMX_SIGNALLED_EM);
+            release_slot(em);
+            *em = as_word(add_ref(value));
+        } else if (name_is(name, "Message")) {
+            uint64_t n = pocket_rank(value) ? pocket_shape(value)[0] : 1;
+            if (n >= MESSAGE_WORK_CELLS) n = MESSAGE_WORK_CELLS - 1;
+            for (uint64_t k = 0; k < n; k++) {
+                switch (pocket_type(value)) {
+                case ET_CHAR8: case ET_WCHAR8: message_work[k] = static_cast<uint8_t*>(pocket_data(value))[k]; break;
+                case ET_WCHAR16: message_work[k] = static_cast<uint16_t*>(pocket_data(value))[k]; break;
+                default: message_work[k] = char16_t(static_cast<uint32_t*>(pocket_data(value))[k]); break;
+                }
+            }
+            store_message(message_work, n);
+        }
+    }
+}
+
 void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const char* source_file,
                       int source_line, uint64_t signalled, va_list args) {
     temps_node hold;
@@ -288,6 +342,8 @@ void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const cha
     } else if (is_simple_char_array(as_pocket(s))) {
         add_ref(as_pocket(s));
         pword(r, DMX_SIGNALLED_EM) = s;
+    } else if (is_spec_matrix(as_pocket(s))) {
+        apply_signalled_spec(s);
     }
     temps_pop(&hold);
     release_slot(&hold.pocket);
@@ -346,7 +402,10 @@ void build_error_context() {
     set_frame_kind(ctx, kind);
 
     pocket* cp = as_pocket(code);
-    word data = word(pocket_kind_of(cp) == KIND_POCKET_LIST ? pw(cp) + 3 : pocket_data(cp));
+    // a function's code body counts positions from the start of its record
+    word data = word(pocket_kind_of(cp) == KIND_POCKET_LIST ? pw(cp) + 3
+                     : pocket_kind_of(cp) == KIND_NOREF_14  ? pw(cp)
+                                                            : pocket_data(cp));
     word position = cursor < data ? 1 : cursor - data + 1 + (pending ? 1 : 0);
     pword(ctx, CF_CODE) = as_word(add_ref(cp));
     pword(ctx, CF_CURSOR) = position;
@@ -441,3 +500,179 @@ uint32_t dmx_output_on_error() {
     }
     return index;
 }
+
+// ---- ⎕DMX as a namespace ----
+// Built on the first reference after an error: a namespace under the root
+// whose names hold the properties computed from the record at that moment, so
+// a reference kept in a variable goes on describing the error it was taken
+// after. The record keeps the namespace until the next error.
+
+// The help site of the messages; the path carries the version and category.
+constexpr const char* DMX_HELP_HOST = "https://help.tavrel.invalid";   // tuned: the site's address
+constexpr int DMX_VERSION_MAJOR = 15, DMX_VERSION_MINOR = 0;
+constexpr size_t DMX_HELP_URL_MAX = 2048;
+static char help_url_text[DMX_HELP_URL_MAX + 1];
+
+// The HelpURL of the current record: "" when it has no message index.
+const char* dmx_help_url() {
+    help_url_text[0] = 0;
+    pocket* r = dmx_record();
+    if (!r) return help_url_text;
+    uint32_t index = uint32_t(pword(r, DMX_INDEX_OSCODE));
+    if (!index) return help_url_text;
+    int n = snprintf(help_url_text, sizeof help_url_text, "%s/dmx/%i.%i/", DMX_HELP_HOST, DMX_VERSION_MAJOR,
+                     DMX_VERSION_MINOR);
+    size_t at = n < 0 ? 0 : size_t(n);
+    // the category name encoded for an address; stops while room for an
+    // escape and the index remains
+    for (const char16_t* c = dmx_category_name(uint32_t(pword(r, DMX_CATEGORY_LINE))); *c; c++) {
+        if (at + 4 >= DMX_HELP_URL_MAX - 16) break;
+        char16_t ch = *c;
+        if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
+            help_url_text[at++] = char(ch);
+        else if (ch != ' ')
+            at += size_t(snprintf(help_url_text + at, DMX_HELP_URL_MAX - at, "%%%02x", unsigned(ch)));
+    }
+    snprintf(help_url_text + at, DMX_HELP_URL_MAX - at, "/%u", index);
+    return help_url_text;
+}
+
+static pocket* text16_array(const char16_t* s, size_t n) {
+    pocket* p = pocket_alloc(ET_WCHAR16, 1, n);
+    memcpy(pocket_data(p), s, n * 2);
+    squeeze_array(p);
+    return p;
+}
+
+static pocket* text8_array(const char* s) {
+    size_t n = strlen(s);
+    pocket* p = pocket_alloc(ET_CHAR8, 1, n);
+    memcpy(pocket_data(p), s, n);
+    return p;
+}
+
+static pocket* pair_array(pocket* a, pocket* b) {
+    temps_node ha, hb;
+    temps_push(&ha, a);
+    temps_push(&hb, b);
+    pocket* v = pocket_alloc(ET_NESTED, 1, 2);
+    word* it = static_cast<word*>(pocket_data(v));
+    it[0] = ha.pocket;
+    it[1] = hb.pocket;
+    temps_pop(&hb);
+    temps_pop(&ha);
+    return v;
+}
+
+// Static: a text is copied out of the record before anything allocates.
+static char16_t property_text[MESSAGE_WORK_CELLS];
+
+// The value of property row (1-10) of the current record; counted.
+static pocket* dmx_property(int row) {
+    pocket* r = dmx_record();
+    uint32_t en = uint32_t(pword(r, DMX_OSKIND_EN) >> 32);
+    switch (row) {
+    case 1: {  // Message
+        pocket* m = as_pocket(pword(r, DMX_MESSAGE));
+        uint64_t cells = pocket_shape(m)[0];
+        const char16_t* t = static_cast<const char16_t*>(pocket_data(m));
+        size_t n = 0;
+        while (n < cells && n < MESSAGE_WORK_CELLS && t[n]) property_text[n] = t[n], n++;
+        return text16_array(property_text, n);
+    }
+    case 2: return scalar_int_array(int32_t(en));
+    case 3: return scalar_int_array(int32_t(uint32_t(pword(r, DMX_INDEX_OSCODE))));
+    case 4: {  // InternalLocation: the file after its last separator, and the line
+        const char* file = static_cast<const char*>(pocket_data(as_pocket(pword(r, DMX_LOCATION))));
+        const char* base = file;
+        for (const char* c = file; *c; c++)
+            if (*c == '/' || *c == '\\') base = c + 1;
+        char name[DMX_LOCATION_BYTES];
+        snprintf(name, sizeof name, "%s", base);
+        int32_t line = int32_t(uint32_t(pword(r, DMX_CATEGORY_LINE) >> 32));
+        temps_node ht;
+        temps_push(&ht, text8_array(name));
+        pocket* n = scalar_int_array(line);
+        temps_pop(&ht);
+        return pair_array(as_pocket(ht.pocket), n);
+    }
+    case 5: return text8_array(dmx_help_url());
+    case 6: {  // OSError: kind, code, text
+        uint32_t kind = uint32_t(pword(r, DMX_OSKIND_EN));
+        uint32_t code = uint32_t(pword(r, DMX_INDEX_OSCODE) >> 32);
+        temps_node hk, hc;
+        temps_push(&hk, scalar_int_array(int32_t(kind)));
+        temps_push(&hc, scalar_int_array(int32_t(code)));
+        temps_node ht;
+        temps_push(&ht, text8_array(code ? strerror(int(code)) : ""));
+        pocket* v = pocket_alloc(ET_NESTED, 1, 3);
+        word* it = static_cast<word*>(pocket_data(v));
+        it[0] = hk.pocket;
+        it[1] = hc.pocket;
+        it[2] = ht.pocket;
+        temps_pop(&ht);
+        temps_pop(&hc);
+        temps_pop(&hk);
+        return v;
+    }
+    case 7: {  // DM, from the error context
+        word ctx = pword(r, DMX_CONTEXT);
+        if (!is_pocket_word(ctx)) return add_ref(shared_empty_numeric());
+        return build_diagnostic_message(as_pocket(ctx), en);
+    }
+    case 8: {
+        const char16_t* c = dmx_category_name(uint32_t(pword(r, DMX_CATEGORY_LINE)));
+        return text16_array(c, length16(c));
+    }
+    case 9: {
+        word v = pword(r, DMX_VENDOR);
+        return is_pocket_word(v) ? add_ref(as_pocket(v)) : add_ref(shared_empty_char());
+    }
+    default: {  // 10 EM
+        word s = pword(r, DMX_SIGNALLED_EM);
+        if (is_pocket_word(s)) return add_ref(as_pocket(s));
+        if (!en) return add_ref(shared_empty_char());
+        const char16_t* t = error_message_text(en);
+        return text16_array(t, length16(t));
+    }
+    }
+}
+
+static const char16_t* const property_names[] = {u"Message", u"EN", u"EM", u"ENX", u"InternalLocation",
+                                                 u"HelpURL", u"OSError", u"DM", u"Category", u"Vendor"};
+static const int property_rows[] = {1, 2, 10, 3, 4, 5, 6, 7, 8, 9};
+
+static word dmx_current() {
+    pocket* r = dmx_record();
+    if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) {
+        // no error yet: a fresh record (EN 0); one that cannot be made
+        // reports why in the record that could
+        if (!replace_dmx_record()) signal_error(ERR_WS_FULL, 0, 0, "dmx.c", 1);
+    }
+    r = dmx_record();
+    if (is_pocket_word(pword(r, DMX_NAMESPACE))) return pword(r, DMX_NAMESPACE);
+
+    push_space_frame();
+    if (root_slot(RS_ROOT_SPACE)) set_current_space(root_slot(RS_ROOT_SPACE));
+    temps_node ns;
+    temps_push(&ns, new_namespace(nullptr));
+    set_current_space(ns.pocket);
+    for (int i = 0; i < 10; i++) {
+        temps_node v;
+        temps_push(&v, dmx_property(property_rows[i]));
+        const char16_t* name = property_names[i];
+        pocket* node = symbol_lookup(name, length16(name), ET_WCHAR16, new_symbol_node, 0);
+        release_slot(&sn_value(node));
+        sn_value(node) = v.pocket;
+        sn_set_class(node, NC_VARIABLE);
+        temps_pop(&v);
+    }
+    pop_space_frame();
+    temps_pop(&ns);
+    r = dmx_record();
+    release_slot(&pword(r, DMX_NAMESPACE));
+    pword(r, DMX_NAMESPACE) = ns.pocket;
+    return ns.pocket;
+}
+
+static const int dmx_reader_installed = (dmx_current_hook = dmx_current, 0);

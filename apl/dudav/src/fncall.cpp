@@ -16,6 +16,7 @@
 #include "names.h"
 #include "si.h"
 #include "tokens.h"
+#include "dfn.h"
 
 int header_result_names(pocket* function, uint16_t* out, int max);
 int ctl_skip_clause_end = 0;
@@ -329,7 +330,7 @@ void branch_to_line() {
             continue;
         }
         if (cls == FC_MISC) {
-            if (kind == MK_DFN) signal_error(ERR_NONCE, 0, 0, "fncall", 1356);
+            if (kind == MK_DFN) dfn_branch(target);
             if (kind == MK_THREAD || kind == MK_UNWIND_END) signal_error(ERR_SYNTAX, 0, 0, "fncall", 1359);
             si_pop_misc_frame();
             continue;

@@ -77,10 +77,35 @@ void ctl_hold(uint64_t position, unsigned depth);
 void ctl_end_hold(unsigned depth);
 
 // ---- SI walkers ----
+// A level as the walker hands it to a callback: the code it runs, the name
+// table, the position (an offset from the code pocket, NO_CURSOR none), the
+// namespace current there, and whether it is a suspended function's level.
+struct si_level {
+    word code, names, cursor, space, next_token;
+    uint8_t line_state[24];
+    int suspended;
+    pocket* frame;   // the level's frame (held while the callback runs)
+};
+// A callback returns 0 to stop the walk.
+using si_level_fn = int (*)(si_level* level, void* user);
+using si_frame_fn = int (*)(pocket* frame, void* user);
+// Levels from the top: defined functions, dfns, threads. 1 when stopped.
+int si_walk(si_level_fn function_level, si_level_fn dfn_level, si_level_fn thread_level, void* user);
+// Every frame from the top down to the session base. 1 when stopped.
+int si_walk_frames(si_frame_fn fn, void* user);
+extern pocket* si_walk_cursor;   // the frame being visited
+int64_t level_line_number(const si_level* level);
 int64_t frame_line_number(pocket* frame);
 void collect_si_entries(int64_t limit);   // ⎕LC into Rslt
 void si_names();                          // ⎕SI into Rslt
+void si_levels_vector();                  // ⎕XSI into Rslt
+void si_namespaces(int form);             // ⎕NSI (0) or ⎕RSI (1) into Rslt
+void si_stack();                          // ⎕STACK into Rslt
+void quad_state();                        // ⎕STATE: Rarg -> Rslt
 pocket* suspended_function_node();
+// sign 1 adds the current processor and elapsed times to every context
+// frame's monitor bases, -1 subtracts them (before and after a save).
+void monitor_times_shift(int sign);
 
 // ---- SI listing ----
 void si_list(int with_locals);

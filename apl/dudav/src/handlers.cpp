@@ -19,6 +19,8 @@
 #include "index.h"
 #include "match.h"
 #include "nspath.h"
+#include "trap.h"
+#include "op.h"
 #include <initializer_list>
 #include <utility>
 
@@ -240,7 +242,7 @@ static void fill_handler_tables() {
     set(TK_JOT, handler_needs_left, handler_no_left);
     set(TK_RIGHT_ARROW, branch_to_line, handler_no_left);
     set(TK_LEFT_ARROW, handler_nonce_error, assign_handler);
-    for (unsigned c = TK_SLASH; c <= TK_SLOPE_BAR; c++) set(c, handler_nonce_error, handler_nonce_error);
+    for (unsigned c = TK_SLASH; c <= TK_SLOPE_BAR; c++) set(c, slash_operator_handler, handler_nonce_error);
     dyadic_handler_table[TK_SLASH] = replicate_last_handler;
     dyadic_handler_table[TK_SLASH_BAR] = replicate_first_handler;
     dyadic_handler_table[TK_SLOPE] = expand_last_handler;
@@ -248,7 +250,7 @@ static void fill_handler_tables() {
     set(TK_DOT, handler_needs_left, handler_internal_error);
     set(TK_LEFT_TACK, right_tack, left_tack_dyadic);
     set(TK_RIGHT_TACK, right_tack, right_tack);
-    set(TK_AXIS, handler_nonce_error, bracket_index_handler);
+    set(TK_AXIS, axis_operator_handler, bracket_index_handler);
     // system functions
     for (unsigned c = TK_FIRST_SYSFN; c <= TK_LAST_SYSFN; c++) {
         token_handler h[2];
@@ -272,6 +274,8 @@ static void fill_handler_tables() {
     set(140, quad_cs_monadic, quad_cs_dyadic);  // ⎕CS
     set(193, quad_export_monadic, quad_export_dyadic);  // ⎕EXPORT
     set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
+    set(135, quad_state, handler_no_left);  // ⎕STATE
+    set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW
 }
 
 static void fill_hex_names() {

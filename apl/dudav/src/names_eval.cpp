@@ -7,6 +7,7 @@
 #include "exec.h"
 #include "fncall.h"
 #include "names.h"
+#include "dfn.h"
 #include "si.h"
 
 pocket* variable_value(pocket* symbol) {
@@ -58,6 +59,11 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
             // reports; calling functions comes with their definitions.
             if (assign_target_pending) return target_entry(symbol);
             if (pocket* fn = defined_function_of(sn_value(symbol))) return defined_function_name(fn);
+            if (is_dfn_pocket(sn_value(symbol)) && pword(as_pocket(sn_value(symbol)), DW_KIND) == 2) {
+                release_slot(&next_token_register);
+                next_token_register = as_word(add_ref(as_pocket(sn_value(symbol))));
+                return STEP_FUNCTION;
+            }
             signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
         case NC_NAMESPACE:
         case NC_SPACE_LIKE: {

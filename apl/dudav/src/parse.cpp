@@ -12,6 +12,8 @@
 #include "si.h"
 #include "fncall.h"
 #include "nspath.h"
+#include "op.h"
+#include "dfn.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -234,6 +236,7 @@ void finish_pending() {
         apply_function(1);
         return;
     }
+    if (function_needs_operand(PFUNCTION)) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
     // A function alone: the statement produces the function.
     release_slot(&next_token_register);
     next_token_register = PFUNCTION;
@@ -311,7 +314,9 @@ static int left_paren() {
         return STEP_VALUE;
     }
     if (fn) {
-        // a function in parentheses, (+/) or (+): a function statement
+        // a function in parentheses, (+/) or (+): a function statement; a
+        // derived function in them is complete
+        if (is_token_pocket(fn) && !function_needs_operand(fn)) as_pocket(fn)->flags |= TP_CLOSED_FLAG;
         next_token_register = fn;
         return STEP_FUNCTION;
     }
@@ -387,7 +392,10 @@ static int constant_token(unsigned index, bool item) {
 static int name_token(unsigned index) {
     word v = name_table_entry(index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
-    return evaluate_name(relookup_symbol(as_pocket(v)), 1, 0);
+    pocket* node = relookup_symbol(as_pocket(v));
+    // a name assigned inside a dfn is local to it
+    if (assign_target_pending) node = dfn_localise_target(node);
+    return evaluate_name(node, 1, 0);
 }
 
 static pocket* system_name_node(unsigned id) {
@@ -474,6 +482,7 @@ static int long_token() {
 // right is finished first (a call comes back here through the machine with
 // the cursor on the keyword again), then the keyword acts on the value.
 static int keyword_token(uint8_t* c) {
+    if (c[0] >= KW_DFN_OPEN_BRACE && c[0] <= KW_DFN_LINE_OPEN) return dfn_keyword_token(c);
     if (PFUNCTION || is_pocket_word(Larg.pocket)) {
         // an offset: the code moves if the expression compacts the heap
         uint64_t at = uint64_t(c - token_base());
@@ -497,6 +506,34 @@ static int keyword_token(uint8_t* c) {
     release_slot(&next_token_register);
     ctl_execute(code, link, depth, position);
     return STEP_NONE;
+}
+
+// ---- operators ----
+// A monadic operator travels as a fresh token pocket whose operand arrives
+// from the left; a dyadic one takes its right operand now.
+static int operator_token(unsigned t) {
+    switch (t) {
+        case TK_EACH:
+        case TK_AMPERSAND:
+        case TK_COMMUTE:
+        case TK_IBEAM:
+        case TK_KEY:
+            next_token_register = as_word(token_pocket_new(t));
+            return STEP_FUNCTION;
+        case TK_DOT:
+        case TK_POWER_OP:
+        case TK_RANK: return bind_dyadic_operator();
+        case TK_VARIANT:
+            next_token_register = TK_VARIANT_OP;
+            return bind_dyadic_operator();
+        case TK_JOT:
+            // ∘. : the jot completes an outer product waiting for its left side
+            if (!is_pocket_word(Larg.pocket) && is_token_pocket(PFUNCTION) &&
+                !(as_pocket(PFUNCTION)->flags & (TP_CLOSED_FLAG | TP_TRAIN_FLAG)) && needs_left_operand())
+                complete_derived();
+            return bind_dyadic_operator();
+        default: signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+    }
 }
 
 // ---- one token ----
@@ -546,6 +583,7 @@ static int token_step(unsigned t) {
         case TK_RIGHT_BRACE:
         case TK_DEL: signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
         case TK_KEYWORD: return keyword_token(c);
+        case TK_METATOKEN: set_cursor(c - 1); return meta_name(*c);
         // dotted names, operators, dfn names and keywords come with later work
         default:
             if (t >= TK_FIRST_NAME) return name_token(t - TK_FIRST_NAME);
@@ -554,7 +592,7 @@ static int token_step(unsigned t) {
                 next_token_register = t;
                 return STEP_FUNCTION;
             }
-            signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+            return operator_token(t);
     }
 }
 
@@ -566,11 +604,16 @@ int eval_walk(int step) {
             case STEP_VALUE: value_step(); break;
             case STEP_FUNCTION:
             case STEP_MONADIC_OP: function_step(); break;
-            case STEP_DYADIC_OP: signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+            case STEP_DYADIC_OP: break;  // the operator took its right operand
             default: break;
         }
         uint8_t* c = cursor();
         unsigned t = *c;
+        // inside a multi-line dfn a line start ends a segment, not the statement
+        if (t == TK_EOL && dfn_line_start_applies()) {
+            step = dfn_line_start(c);
+            continue;
+        }
         if (t == TK_DIAMOND || t == TK_COLON || t == TK_EOL) {
             // the cursor stays on the token that ended the statement
             statement_end_reached = 1;

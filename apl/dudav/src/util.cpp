@@ -19,7 +19,10 @@
 #include "heap.h"
 #include "root.h"
 
-extern "C" decNumber* decimal128ToNumber(const void* d128, decNumber* dn);
+// Stored decimals are in the densely packed form; the library's unprefixed
+// decimal128ToNumber reads the binary-integer form on this platform.
+extern "C" decNumber* __dpd128ToNumber(const void* d128, decNumber* dn);
+static inline decNumber* decimal128ToNumber(const void* d128, decNumber* dn) { return __dpd128ToNumber(d128, dn); }
 
 [[noreturn]] void signal_errno_error() {
     int e = errno;

@@ -100,3 +100,99 @@ int64_t vector_min_by_type(unsigned type, uint64_t n, const void* data) {
     default: return vector_min_int32(static_cast<const int32_t*>(data), n);
     }
 }
+
+// ---- the vector kernels of the reductions ----
+// One pattern for all: the running vector starts with the first 16 bytes,
+// aligned blocks follow, and a last unaligned load ends exactly at the data's
+// end (overlap does not change an extreme). n is at least one block, which
+// the callers' thresholds guarantee.
+#include <immintrin.h>
+#include "reduce.h"
+
+namespace {
+template <class T, class Op>
+inline __m128i fold_int(const T* d, uint64_t n, Op op) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(d);
+    const uint8_t* end = p + n * sizeof(T);
+    __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
+    for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
+    if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
+    return acc;
+}
+// Halves, quarters … down to one lane of `bytes` bytes.
+template <class Op> inline __m128i fold_lanes(__m128i v, unsigned bytes, Op op) {
+    v = op(v, _mm_srli_si128(v, 8));
+    if (bytes <= 4) v = op(v, _mm_srli_si128(v, 4));
+    if (bytes <= 2) v = op(v, _mm_srli_si128(v, 2));
+    if (bytes <= 1) v = op(v, _mm_srli_si128(v, 1));
+    return v;
+}
+template <class Op> inline double fold_double(const double* d, uint64_t n, Op op) {
+    __m128d acc = _mm_loadu_pd(d);
+    const double* q = reinterpret_cast<const double*>((reinterpret_cast<uintptr_t>(d) + 16) & ~uintptr_t(15));
+    const double* end = d + n;
+    for (; q + 2 <= end; q += 2) acc = op(acc, _mm_load_pd(q));
+    if (q < end) acc = op(acc, _mm_load1_pd(end - 1));  // the one element left, in both lanes
+    acc = op(acc, _mm_unpackhi_pd(acc, acc));
+    return _mm_cvtsd_f64(acc);
+}
+const __m128i flip8 = _mm_set1_epi8(char(0x80));
+}  // namespace
+
+int16_t min_int16_vec(const int16_t* d, uint64_t n) {
+    auto op = [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); };
+    return int16_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 2, op)));
+}
+int16_t max_int16_vec(const int16_t* d, uint64_t n) {
+    auto op = [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); };
+    return int16_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 2, op)));
+}
+double min_float_vec(const double* d, uint64_t n) {
+    return fold_double(d, n, [](__m128d a, __m128d b) { return _mm_min_pd(a, b); });
+}
+double max_float_vec(const double* d, uint64_t n) {
+    return fold_double(d, n, [](__m128d a, __m128d b) { return _mm_max_pd(a, b); });
+}
+int8_t min_int8_vec_biased(const int8_t* d, uint64_t n) {
+    // Flipping the sign bit orders signed bytes as unsigned ones.
+    auto op = [](__m128i a, __m128i b) { return _mm_min_epu8(a, _mm_xor_si128(b, flip8)); };
+    auto fold = [](__m128i a, __m128i b) { return _mm_min_epu8(a, b); };
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(d);
+    __m128i acc = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), flip8);
+    const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
+    const uint8_t* end = p + n;
+    for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
+    if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
+    return int8_t(uint8_t(_mm_cvtsi128_si32(fold_lanes(acc, 1, fold))) ^ 0x80);
+}
+int8_t max_int8_vec_biased(const int8_t* d, uint64_t n) {
+    auto op = [](__m128i a, __m128i b) { return _mm_max_epu8(a, _mm_xor_si128(b, flip8)); };
+    auto fold = [](__m128i a, __m128i b) { return _mm_max_epu8(a, b); };
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(d);
+    __m128i acc = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), flip8);
+    const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
+    const uint8_t* end = p + n;
+    for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
+    if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
+    return int8_t(uint8_t(_mm_cvtsi128_si32(fold_lanes(acc, 1, fold))) ^ 0x80);
+}
+
+#define SSE41 __attribute__((target("sse4.1")))
+SSE41 int8_t min_int8_vec(const int8_t* d, uint64_t n) {
+    auto op = [](__m128i a, __m128i b) SSE41 { return _mm_min_epi8(a, b); };
+    return int8_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 1, op)));
+}
+SSE41 int8_t max_int8_vec(const int8_t* d, uint64_t n) {
+    auto op = [](__m128i a, __m128i b) SSE41 { return _mm_max_epi8(a, b); };
+    return int8_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 1, op)));
+}
+SSE41 int32_t min_int32_vec(const int32_t* d, uint64_t n) {
+    auto op = [](__m128i a, __m128i b) SSE41 { return _mm_min_epi32(a, b); };
+    return int32_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 4, op)));
+}
+SSE41 int32_t max_int32_vec(const int32_t* d, uint64_t n) {
+    auto op = [](__m128i a, __m128i b) SSE41 { return _mm_max_epi32(a, b); };
+    return int32_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 4, op)));
+}
+#undef SSE41

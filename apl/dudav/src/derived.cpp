@@ -1,0 +1,298 @@
+// Operand binding while the walk reads right to left: an operator's right
+// operand is known when the operator is read, its left operand only when the
+// next item arrives. Derived functions are chains of token pockets linked
+// through their left slots; also function trains and f[k].
+#include "op.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "heap.h"
+#include "nspath.h"
+#include "si.h"
+
+namespace {
+
+constexpr int MSG_MISSING_RIGHT = 44;
+
+inline bool incomplete_pocket(word w) {
+    return is_token_pocket(w) && !(as_pocket(w)->flags & TP_CLOSED_FLAG);
+}
+
+// The end of the chain: the slot reached from PFUNCTION through the left
+// slots of incomplete pockets. No allocation: the address is good until the
+// next one.
+word* chain_end_slot() {
+    word* slot = &PFUNCTION;
+    while (incomplete_pocket(*slot)) slot = &tp_word(*slot, TP_LEFT);
+    return slot;
+}
+
+// The innermost incomplete pocket's slot (PFUNCTION's own slot when that is
+// the only one), or null when PFUNCTION is not an incomplete pocket.
+word* innermost_pocket_slot() {
+    word* slot = &PFUNCTION;
+    if (!incomplete_pocket(*slot)) return nullptr;
+    while (incomplete_pocket(tp_word(*slot, TP_LEFT))) slot = &tp_word(*slot, TP_LEFT);
+    return slot;
+}
+
+// Every shared pocket of the chain is copied before the chain changes. The
+// copy allocates and the slots live in pockets, so the walk starts again
+// after each copy.
+void unshare_chain() {
+    for (;;) {
+        word* slot = &PFUNCTION;
+        while (incomplete_pocket(*slot) && as_pocket(*slot)->ref_count <= 1) slot = &tp_word(*slot, TP_LEFT);
+        if (!incomplete_pocket(*slot)) return;
+        unsigned depth = 0;
+        for (word* s = &PFUNCTION; s != slot; s = &tp_word(*s, TP_LEFT)) depth++;
+        temps_node hold;
+        temps_push(&hold, token_pocket_new(0));
+        slot = &PFUNCTION;
+        for (unsigned i = 0; i < depth; i++) slot = &tp_word(*slot, TP_LEFT);
+        pocket* p = as_pocket(*slot);
+        pocket* q = as_pocket(hold.pocket);
+        temps_pop(&hold);
+        pword(q, 2) = pword(p, 2);
+        for (int i = TP_LEFT; i <= TP_RIGHT; i++) {
+            word v = pword(p, i);
+            if (is_pocket_word(v)) add_ref(as_pocket(v));
+            pword(q, i) = v;
+        }
+        p->ref_count--;
+        *slot = as_word(q);
+    }
+}
+
+inline bool slash_or_arrow(word c) { return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_LEFT_ARROW; }
+inline bool no_next_token() { return next_token_register == 0 || next_token_register == TK_EOL; }
+
+[[noreturn]] void resume(int code) { fast_longjmp(executor_resume, code); }
+
+// f←+/ and its kin: the function is the statement's value, assigned by ←.
+[[noreturn]] void function_assignment(int statement_code) {
+    word f = PFUNCTION;
+    if (f < SMALL_CODE_LIMIT) {
+        // a primitive travels as a value in a wrapper
+        pocket* w = token_pocket_new(0);
+        pword(w, TP_LEFT) = PFUNCTION;
+        f = as_word(w);
+    }
+    if (is_token_pocket(f)) as_pocket(f)->flags |= TP_CLOSED_FLAG;
+    // an operator without operands (op←¨) names an operator
+    bool bare_operator = is_token_pocket(f) && tp_word(f, TP_CODE) != 0 && !tp_word(f, TP_LEFT) && !tp_word(f, TP_RIGHT);
+    function_value_flag = bare_operator ? 2 : 1;
+    release_register(Rslt);
+    Rslt.pocket = f;
+    PFUNCTION = 0;
+    function_statement = uint8_t(statement_code);
+    resume(EXEC_RETURNED);
+}
+
+bool is_three_part(word train) { return tp_word(train, TP_RIGHT) != 0; }
+bool open_train(word f) {
+    return is_token_pocket(f) && (as_pocket(f)->flags & TP_TRAIN_FLAG) && !(as_pocket(f)->flags & TP_CLOSED_FLAG) &&
+           !is_three_part(f);
+}
+
+pocket* train_pocket_new() {
+    pocket* t = token_pocket_new(0);
+    t->flags |= TP_TRAIN_FLAG;
+    return t;
+}
+
+// The bracket frame that holds the axis expression ends here: the registers
+// it saved come back.
+void discard_bracket_frame() {
+    pocket* f = si_top();
+    if (!f || frame_tag(f) != frame_tag_of(FC_EVAL, 2)) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    word cells = pword(f, EF_UNSET);
+    pword(f, EF_UNSET) = 0;
+    si_discard_frame();
+    larg_is_item = cells & 1;
+    assign_target_pending = (cells >> 1) & 1;
+    result_expected = (cells >> 2) & 1;
+    strand_context = (cells >> 3) & 1;
+    function_token_offset = cells >> 8;
+}
+
+}  // namespace
+
+int needs_left_operand() {
+    if (is_token_pocket(PFUNCTION) && (as_pocket(PFUNCTION)->flags & TP_CLOSED_FLAG)) return 0;
+    word* slot = chain_end_slot();
+    word c = *slot;
+    if (c == 0 || c == 1) return 1;
+    if (!slash_or_arrow(c)) return 0;
+    if (is_pocket_word(Larg.pocket)) return 0;
+    word next = next_token_register;
+    if (no_next_token() || next == TK_JOT || next == TK_LEFT_ARROW) return 0;
+    // the glyph has an operand on its left: it is the operator
+    unshare_chain();
+    pocket* p = token_pocket_new(c);
+    *chain_end_slot() = as_word(p);
+    return 1;
+}
+
+void complete_derived() {
+    unshare_chain();
+    word* slot = innermost_pocket_slot();
+    if (!slot) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    word inner = *slot;
+    if (is_pocket_word(Larg.pocket)) {
+        // an array operand: 2∘× or f⍣3
+        tp_word(inner, TP_LEFT) = Larg.pocket;
+        Larg.pocket = 0;
+        Larg.accessor = 0;
+        if (next_token_register == TK_EOL) next_token_register = 0;
+        resume(EXEC_FUNCTION);
+    }
+    word next = next_token_register;
+    word op = tp_word(inner, TP_CODE);
+    if (no_next_token() || next == TK_AXIS) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    if (next == TK_JOT && op != TK_DOT) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    tp_word(inner, TP_LEFT) = next;
+    next_token_register = 0;
+    if (op != TK_AXIS) resume(EXEC_CONTINUE);
+    // f[k]: the axis expression is in Rarg, inside its bracket frame
+    pocket* top = si_top();
+    if (!is_pocket_word(Rarg.pocket) || (top && frame_class_of(top) == FC_INDEX_ITEM))
+        signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    tp_word(inner, TP_RIGHT) = Rarg.pocket;
+    Rarg.pocket = 0;
+    Rarg.accessor = 0;
+    release_register(Larg);
+    word fn = PFUNCTION;
+    PFUNCTION = 0;
+    temps_node hold;
+    temps_push(&hold, as_pocket(fn));
+    discard_bracket_frame();
+    temps_pop(&hold);
+    release_slot(&next_token_register);
+    next_token_register = hold.pocket;
+    if (chain_frame_on_top()) signal_error(ERR_NONCE, 0, 0, "derived", __LINE__);
+    resume(EXEC_FUNCTION);
+}
+
+int bind_dyadic_operator() {
+    pocket* p = token_pocket_new_from(&next_token_register);
+    next_token_register = as_word(p);
+    if (is_pocket_word(Larg.pocket)) {
+        tp_word(next_token_register, TP_RIGHT) = Larg.pocket;
+        Larg.pocket = 0;
+        Larg.accessor = 0;
+        larg_is_item = 0;
+        return STEP_MONADIC_OP;
+    }
+    if (!PFUNCTION) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    unshare_chain();
+    word* slot = chain_end_slot();
+    word c = *slot;
+    if (c == 0 || c == TK_AXIS) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    tp_word(next_token_register, TP_RIGHT) = c;
+    *slot = next_token_register;
+    next_token_register = 0;
+    return STEP_DYADIC_OP;
+}
+
+int function_needs_operand(word f) {
+    if (is_space_bound_function(f)) f = tp_word(f, TP_LEFT);
+    if (!is_token_pocket(f) || tp_word(f, TP_LEFT) == 0) return 0;
+    // the test may wrap a glyph in f's chain, which is harmless: it binds
+    // nothing
+    word saved = PFUNCTION;
+    PFUNCTION = f;
+    int r = needs_left_operand();
+    PFUNCTION = saved;
+    return r;
+}
+
+void make_atop(word f, word g) {
+    pocket* t = train_pocket_new();
+    pword(t, TP_LEFT) = f;
+    pword(t, TP_CODE) = g;
+    // both references move in; whatever the register held is f or g
+    next_token_register = as_word(t);
+    PFUNCTION = 0;
+}
+
+void make_fork() {
+    token_pocket_unshare(&PFUNCTION);
+    word t = PFUNCTION;
+    tp_word(t, TP_RIGHT) = tp_word(t, TP_CODE);
+    tp_word(t, TP_CODE) = tp_word(t, TP_LEFT);
+    tp_word(t, TP_LEFT) = next_token_register;
+    next_token_register = t;
+    PFUNCTION = 0;
+}
+
+void function_without_argument() {
+    if (needs_left_operand()) {
+        if (!(next_token_register == TK_LEFT_ARROW && !is_pocket_word(Larg.pocket))) complete_derived();
+        function_assignment(2);
+    }
+    if (is_pocket_word(Larg.pocket)) {
+        if (!open_train(PFUNCTION)) signal_error(ERR_SYNTAX, MSG_MISSING_RIGHT, 0, "derived", __LINE__);
+        // (1 + ⊢): the value is the train's left tine
+        word kept = next_token_register;
+        next_token_register = Larg.pocket;
+        Larg.pocket = 0;
+        Larg.accessor = 0;
+        temps_node hold;
+        temps_push(&hold, nullptr);
+        hold.pocket = kept;
+        make_fork();
+        temps_pop(&hold);
+        kept = hold.pocket;
+        if (kept == 0 || kept == TK_EOL) resume(EXEC_FUNCTION);
+        if (kept == TK_LEFT_ARROW) {
+            PFUNCTION = next_token_register;
+            next_token_register = kept;
+            function_assignment(1);
+        }
+        PFUNCTION = 0;
+        make_atop(kept, next_token_register);
+        resume(EXEC_FUNCTION);
+    }
+    word next = next_token_register;
+    if (next == TK_LEFT_ARROW) function_assignment(2);
+    if (no_next_token()) {
+        release_slot(&next_token_register);
+        next_token_register = PFUNCTION;
+        PFUNCTION = 0;
+        resume(EXEC_FUNCTION);
+    }
+    if (next == TK_AXIS) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    if (open_train(PFUNCTION)) {
+        make_fork();
+        resume(EXEC_FUNCTION);
+    }
+    next_token_register = 0;
+    make_atop(next, PFUNCTION);
+    resume(EXEC_FUNCTION);
+}
+
+// The monadic handlers of / ⌿ \ ⍀ and [: with a function on their left they
+// are operators.
+void slash_operator_handler() {
+    if (next_token_register == TK_LEFT_ARROW && needs_left_operand()) resume(EXEC_FUNCTION);
+    if (function_statement) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    pocket* p = token_pocket_new_from(&PFUNCTION);
+    PFUNCTION = as_word(p);
+    complete_derived();
+}
+
+void axis_operator_handler() {
+    pocket* p = token_pocket_new_from(&PFUNCTION);
+    PFUNCTION = as_word(p);
+    complete_derived();
+}
+
+// A derived function left as a statement's value is a complete one.
+static struct derived_services_init {
+    derived_services_init() {
+        exec_services.wrap_derived_function = [] {
+            if (is_token_pocket(next_token_register)) as_pocket(next_token_register)->flags |= TP_CLOSED_FLAG;
+        };
+    }
+} derived_services_init_instance;

@@ -1,0 +1,295 @@
+// Dfn values, calls, tail calls and returns. The value of {...} is a small
+// pocket that points into the stream holding it; a call links that pocket
+// itself on the state indicator as the dfn's frame and jumps back into the
+// machine, so no APL call grows the machine stack.
+//
+// Nothing here owns a destructor (errors long-jump across these frames), and
+// every heap pointer is re-read after anything that may allocate.
+#include "dfn.h"
+#include <cstring>
+#include <initializer_list>
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "names.h"
+#include "tokens.h"
+
+namespace {
+
+// The caller's evaluator cells ride in the frame: the dfn's segments reset
+// them. Low 19 bits the packed cells, bit 23 the statement-end flag, the
+// pending function's token offset from bit 32.
+word pack_caller_state() {
+    return word(evaluator_flags_pack()) | word(statement_end_reached) << 23 | function_token_offset << 32;
+}
+void unpack_caller_state(word w) {
+    uint8_t touched = evaluator_cells[EC_DEFERRED_TOUCHED];
+    evaluator_flags_unpack(uint32_t(w & 0x7FFFF));
+    evaluator_cells[EC_DEFERRED_TOUCHED] |= touched;
+    statement_end_reached = (w >> 23) & 1;
+    function_token_offset = w >> 32;
+}
+
+uint8_t* cursor_byte() { return reinterpret_cast<uint8_t*>(code_register.cursor); }
+
+word* new_dfn_block() {
+    word* b = getspace(DFN_WORDS);
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFFFF)) | TAG_DFN;
+    memset(b + 3, 0, sizeof(word) * (DFN_WORDS - 3));
+    b[DW_REFS] = DFN_REF_WORDS;
+    return b;
+}
+
+inline void move_in(word* to, reg_slot& from) {
+    release_slot(to);
+    *to = from.pocket;
+    from.pocket = 0;
+    from.accessor = 0;
+}
+
+// A value (or a name's) dfn is never run in place: the running frame holds
+// the arguments and the caller's position. A dfn only PFUNCTION holds is
+// taken as it is.
+void instance_for_call() {
+    pocket* d = as_pocket(PFUNCTION);
+    if (d->ref_count == 1 && pword(d, DW_LINK) == 0) return;
+    word* b = new_dfn_block();
+    d = as_pocket(PFUNCTION);
+    for (int i = 3; i < DFN_WORDS; i++) b[i] = pword(d, size_t(i));
+    b[DW_LINK] = 0;
+    for (int i : {DW_ALPHA, DW_OMEGA, DW_HIDDEN, DW_NEXT, DW_CALLER_CODE, DW_CALLER_NAMES}) b[i] = 0;
+    for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE})
+        if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
+    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN;
+    b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
+    word old = PFUNCTION;
+    PFUNCTION = word(b);
+    release_slot(&old);
+}
+
+// The call is the first thing of its segment: the walk stands on the keyword
+// that starts it (read again after the call) or on the line start.
+bool first_in_segment() {
+    const uint8_t* c = cursor_byte();
+    if (!c) return false;
+    if (*c == TK_EOL) return true;
+    if (*c != TK_KEYWORD) return false;
+    unsigned k = c[-1];
+    return k == KW_DFN_OPEN_BRACE || k == KW_GUARD || k == KW_DFN_DIAMOND || k == KW_ERROR_GUARD ||
+           k == KW_DFN_LINE_OPEN;
+}
+
+// The arguments of a round, and the jump that starts its first segment.
+[[noreturn]] void start_round() {
+    pocket* f = si_top();
+    move_in(&pword(f, DW_ALPHA), Larg);
+    move_in(&pword(f, DW_OMEGA), Rarg);
+    f = si_top();
+    pword(f, DW_FLAGS) &= ~(DF_ALPHA_FN | DF_RESULT_SEEN | DF_GUARD);
+    uint64_t start = pword(f, DW_BODY_START);
+    pword(f, DW_SEGMENT) = start;
+    dfn_cursor_before(start);
+    dfn_segment_checks(f);
+    fast_longjmp(executor_resume, EXEC_START_LINE);
+}
+
+// A dfn calling itself through ∇ as the first thing of a segment reuses its
+// frame: the previous round's locals go, the caller's return context stays.
+[[noreturn]] void tail_reuse() {
+    temps_node hold;
+    temps_push(&hold, si_unlink_top());  // the SI's count moves into the node
+    dfn_pop_locals();
+    pocket* f = as_pocket(hold.pocket);
+    temps_pop(&hold);
+    si_link_frame(f);
+    release_slot(&PFUNCTION);  // the reference ∇ took
+    start_round();
+}
+
+}  // namespace
+
+uint8_t* dfn_code_base() { return reinterpret_cast<uint8_t*>(as_pocket(code_register.pocket)); }
+
+unsigned dfn_kw_code(uint64_t pos) {
+    uint8_t* b = dfn_code_base();
+    if (!pos || b[pos + 1] != TK_KEYWORD) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    return b[pos];
+}
+
+uint64_t dfn_kw_link(uint64_t pos) {
+    uint8_t* b = dfn_code_base();
+    return uint64_t(b[pos - 2]) << 8 | b[pos - 1];
+}
+
+void dfn_cursor_before(uint64_t pos) {
+    uint8_t* b = dfn_code_base();
+    code_register.cursor = word(b + pos - (b[pos] == KW_DFN_LINE_OPEN ? 6 : 4));
+}
+
+void dfn_segment_checks(pocket* frame) {
+    if (pword(frame, DW_FLAGS) & DF_SKIP_CHECKS) return;
+    if (weak_interrupt_pending_flag && *weak_interrupt_pending_flag) {
+        *weak_interrupt_pending_flag = 0;
+        signal_error(1002, 0, 0, "dfn", __LINE__);
+    }
+}
+
+int make_dfn(unsigned kind, uint64_t pos) {
+    uint64_t open = dfn_kw_link(pos);
+    // a brace the linker could not pair
+    if (!open || dfn_kw_code(open) != KW_DFN_OPEN_BRACE) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    // operators run on the operator frames, which this interpreter lacks yet
+    if (kind != 2) signal_error(ERR_NONCE, 0, 0, "dfn", __LINE__);
+    word* b = new_dfn_block();
+    uint8_t* base = dfn_code_base();
+    b[DW_CODE] = as_word(add_ref(as_pocket(code_register.pocket)));
+    if (is_pocket_word(name_table_register)) b[DW_NAMES] = as_word(add_ref(as_pocket(name_table_register)));
+    b[DW_OPEN] = open;
+    b[DW_BODY_START] = dfn_kw_link(open);
+    b[DW_DEPTH] = base[open - 3];
+    b[DW_KIND] = kind;
+    b[DW_FLAGS] = DF_CREATED;
+    code_register.cursor = word(base + open - 4);
+    release_slot(&next_token_register);
+    next_token_register = word(b);
+    return STEP_FUNCTION;
+}
+
+void parse_call_defined() {
+    walk_cursor_restore();
+    pocket* top = si_top();
+    bool first = first_in_segment();
+    bool quiet_left = next_token_register == 0 || next_token_register == TK_RIGHT_TACK;
+    if (top && as_word(top) == PFUNCTION && first && quiet_left && !(pword(top, DW_FLAGS) & (DF_GUARD | DF_PLAIN)))
+        tail_reuse();
+
+    // A recursive call through a name as the first thing of a segment of the
+    // running dfn: that frame is done, and the callee returns straight to its
+    // caller.
+    pocket* near = top ? nearest_dfn_frame(top) : nullptr;
+    pocket* callee = as_pocket(PFUNCTION);
+    bool same = near && pword(near, DW_CODE) == pword(callee, DW_CODE);
+    bool take_over = near == top && same && first && quiet_left &&
+                     !(pword(near, DW_FLAGS) & (DF_GUARD | DF_PLAIN | DF_FROM_OPERATOR)) &&
+                     pword(near, DW_DEPTH) >= pword(callee, DW_DEPTH);
+    uint64_t inherit = near && same ? pword(near, DW_FLAGS) & (DF_STOPS | DF_SKIP_CHECKS) : 0;
+
+    temps_node t_code, t_names, t_next;
+    word caller_cursor = 0, caller_state = 0;
+    if (take_over) {
+        pocket* n = top;
+        temps_push(&t_code, as_pocket(pword(n, DW_CALLER_CODE)));
+        temps_push(&t_names, as_pocket(pword(n, DW_CALLER_NAMES)));
+        temps_push(&t_next, as_pocket(pword(n, DW_NEXT)));
+        pword(n, DW_CALLER_CODE) = pword(n, DW_CALLER_NAMES) = pword(n, DW_NEXT) = 0;
+        caller_cursor = pword(n, DW_CALLER_CURSOR);
+        caller_state = pword(n, DW_CALLER_STATE);
+        // the frame's own pop: its locals go and its hidden scopes come back
+        class5_pop_table[MK_DFN]();
+    }
+
+    instance_for_call();
+    pocket* f = as_pocket(PFUNCTION);
+    pword(f, DW_FLAGS) = (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN)) | inherit;
+    PFUNCTION = 0;
+    si_link_frame(f);  // PFUNCTION's count is now the link's
+    capture_scope(f, nearest_dfn_frame(frame_link(f)));
+    f = si_top();
+
+    if (take_over) {
+        release_register(code_register);
+        release_slot(&name_table_register);
+        pword(f, DW_NEXT) = t_next.pocket;
+        pword(f, DW_CALLER_NAMES) = t_names.pocket;
+        pword(f, DW_CALLER_CODE) = t_code.pocket;
+        temps_pop(&t_next);
+        temps_pop(&t_names);
+        temps_pop(&t_code);
+        pword(f, DW_CALLER_CURSOR) = caller_cursor;
+        pword(f, DW_CALLER_STATE) = caller_state;
+    } else {
+        pword(f, DW_NEXT) = next_token_register;
+        next_token_register = 0;
+        pword(f, DW_CALLER_STATE) = pack_caller_state();
+        pword(f, DW_CALLER_CURSOR) = cursor_offset(code_register.pocket, code_register.cursor);
+        pword(f, DW_CALLER_CODE) = code_register.pocket;
+        pword(f, DW_CALLER_NAMES) = name_table_register;
+        name_table_register = 0;
+    }
+    code_register.pocket = as_word(add_ref(as_pocket(pword(f, DW_CODE))));
+    code_register.accessor = 0;
+    code_register.cursor = 0;
+    if (is_pocket_word(pword(f, DW_NAMES))) name_table_register = as_word(add_ref(as_pocket(pword(f, DW_NAMES))));
+    start_round();
+}
+
+int dfn_return() {
+    pocket* f = si_top();
+    if (!f || !is_dfn_frame(f)) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    release_register(code_register);
+    code_register.pocket = pword(f, DW_CALLER_CODE);
+    pword(f, DW_CALLER_CODE) = 0;
+    code_register.cursor = cursor_from_offset(code_register.pocket, pword(f, DW_CALLER_CURSOR));
+    release_slot(&name_table_register);
+    name_table_register = pword(f, DW_CALLER_NAMES);
+    pword(f, DW_CALLER_NAMES) = 0;
+    release_slot(&next_token_register);
+    next_token_register = pword(f, DW_NEXT);
+    pword(f, DW_NEXT) = 0;
+    unpack_caller_state(pword(f, DW_CALLER_STATE));
+    class5_pop_table[MK_DFN]();
+    if (next_token_register == TK_EOL) {
+        // called by the statement end: the value finishes the statement
+        next_token_register = 0;
+        return EXEC_VALUE;
+    }
+    return EXEC_RETURNED_CHECKED;
+}
+
+void dfn_return_and_resume() {
+    int code = dfn_return();
+    fast_longjmp(executor_resume, code);
+}
+
+pocket* dfn_record_from_body(pocket* body, pocket* name_list, uint64_t first, unsigned sub_kind) {
+    temps_node hb, hn;
+    temps_push(&hb, add_ref(body));
+    temps_push(&hn, add_ref(name_list));
+    word* b = new_dfn_block();
+    body = as_pocket(hb.pocket);
+    name_list = as_pocket(hn.pocket);
+    temps_pop(&hn);
+    temps_pop(&hb);
+    // the node counts pass to the record's words
+    b[DW_CODE] = as_word(body);
+    b[DW_NAMES] = as_word(name_list);
+    uint8_t* s = body_bytes(body);
+    b[DW_OPEN] = first;
+    b[DW_BODY_START] = uint64_t(s[first - 2]) << 8 | s[first - 1];
+    b[DW_DEPTH] = s[first - 3];
+    b[DW_KIND] = sub_kind;
+    b[DW_FLAGS] = DF_CREATED;
+    // name←{ : the name stands left of the arrow before the brace
+    int64_t q = int64_t(first) - 4;
+    while (q > 0 && s[q] == TK_WHITE) q -= 2;
+    if (q > 0 && s[q] == TK_LEFT_ARROW) {
+        q--;
+        while (q > 0 && s[q] == TK_WHITE) q -= 2;
+        int64_t index = -1;
+        if (s[q] >= TK_FIRST_NAME) index = s[q] - TK_FIRST_NAME;
+        else if (s[q] == TK_LONG && s[q - 3] == TK_FIRST_NAME) index = int64_t(s[q - 2]) << 8 | s[q - 1];
+        if (index >= 0 && uint64_t(index) < name_list_count(name_list)) {
+            word e = pword(name_list, 3 + uint64_t(index));
+            if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE)
+                b[DW_NAME_NODE] = as_word(add_ref(as_pocket(e)));
+        }
+    }
+    return as_pocket(word(b));
+}
+
+// Installed before main: the cut-back, the machine and the fixing code find
+// these services.
+static const int installed = (dfn_install(), 0);

@@ -1,0 +1,109 @@
+// Direct functions (dfns): the dfn pocket, which is both the value of {...}
+// and, while it runs, its own state-indicator frame; calls, returns and tail
+// calls; segments, guards and meta-names; scope hiding; frame services.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "root.h"
+#include "si.h"
+
+// ---- the dfn pocket: class 5, kind 0x14 (tag 0x5145), 30 words ----
+// Word 3 is the frame link, word 4 the count of reference words that follow
+// (the heap walks words 5 to 5 + count - 1); the rest are plain numbers.
+// Positions (body start, segments) count bytes from the start of the code
+// pocket, as keyword links do; the caller cursor is an offset from its pocket.
+constexpr int DFN_WORDS = 30;
+enum dfn_word : int {
+    DW_LINK = 3,
+    DW_REFS = 4,
+    DW_CODE = 5,           // the token stream or code body the dfn lives in
+    DW_ALPHA = 6,          // ⍺ while running (a value, or a function with DF_ALPHA_FN)
+    DW_OMEGA = 7,          // ⍵ while running
+    DW_AA = 8,             // ⍺⍺ while running as an operator
+    DW_WW = 9,             // ⍵⍵
+    DW_HIDDEN = 10,        // markers of the scopes hidden during the call
+    DW_NEXT = 11,          // the caller's next_token_register
+    DW_NAMES = 12,         // the name list of the code
+    DW_CALLER_CODE = 13,   // the caller's token vector while running
+    DW_CALLER_NAMES = 14,  // the caller's name list while running
+    DW_NAME_NODE = 15,     // the name of a dfn fixed from text, or 0
+    DW_BODY_START = 16,    // keyword that ends the first segment
+    DW_CALLER_CURSOR = 17,
+    DW_DEPTH = 18,         // lexical (brace) depth of the {
+    DW_SEGMENT = 19,       // keyword that ends the segment being run
+    DW_KIND = 20,          // 2 dfn, 4 monadic operator, 5 dyadic operator
+    DW_TRACER = 21,
+    DW_EACH = 22,
+    DW_FLAGS = 23,
+    DW_CALLER_STATE = 24,  // packed evaluator cells and the pending function's offset
+    DW_CALLS = 25,
+    DW_OPEN = 26,          // position of the { keyword
+};
+constexpr uint64_t DFN_REF_WORDS = DW_NAME_NODE - DW_CODE + 1;
+
+// DW_FLAGS bits.
+constexpr uint64_t DF_CREATED = 0x1;
+constexpr uint64_t DF_COMPILED = 0x2;
+constexpr uint64_t DF_PLAIN = 0x4;           // lines end like ordinary statements
+constexpr uint64_t DF_GUARD = 0x8;           // a guard condition is being evaluated
+constexpr uint64_t DF_RESULT_SEEN = 0x10;
+constexpr uint64_t DF_FROM_OPERATOR = 0x40;
+constexpr uint64_t DF_ALPHA_FN = 0x80;       // ⍺←f made ⍺ a function
+constexpr uint64_t DF_STOPS = 0x100;
+constexpr uint64_t DF_SKIP_CHECKS = 0x200;
+
+inline bool is_dfn_pocket(word v) { return is_pocket_word(v) && frame_tag(as_pocket(v)) == TAG_DFN; }
+
+// ---- values and calls (dfn.cpp) ----
+// At a } reached by the walk (the cursor on its code byte at position pos):
+// builds the dfn value and leaves the cursor before the {. Returns a step
+// result.
+int make_dfn(unsigned kind, uint64_t pos);
+// Calls the dfn in PFUNCTION with Larg and Rarg; never returns.
+[[noreturn]] void parse_call_defined();
+// Ends the dfn frame on top; the result stays in Rslt. Returns the machine
+// code that continues the caller.
+int dfn_return();
+[[noreturn]] void dfn_return_and_resume();
+// A dfn record for a dfn fixed from text: its code is the assembled body.
+pocket* dfn_record_from_body(pocket* body, pocket* name_list, uint64_t first_keyword, unsigned sub_kind);
+// Reads the keyword at position pos of the code in code_register.
+unsigned dfn_kw_code(uint64_t pos);
+uint64_t dfn_kw_link(uint64_t pos);
+// Puts the cursor before the keyword at pos (4 bytes, 6 for a line end).
+void dfn_cursor_before(uint64_t pos);
+// The code's base: positions count from here.
+uint8_t* dfn_code_base();
+// Interrupt and posted-work checks at a segment start.
+void dfn_segment_checks(pocket* frame);
+
+// ---- segments and meta-names (dfnseg.cpp) ----
+// The walk reached a dfn keyword (codes 27-35) whose code byte is under c.
+int dfn_keyword_token(uint8_t* c);
+// The walk reached the line start of a line inside a running multi-line dfn.
+int dfn_line_start(uint8_t* c);
+// True when the line start under the cursor belongs to the dfn frame on top.
+bool dfn_line_start_applies();
+// Token 76: ⍺ ⍵ ∇ ⍺⍺ ⍵⍵ ∇∇.
+int meta_name(unsigned n);
+int meta_name_class(unsigned n);
+// The nearest dfn frame from the top; nullptr at a level frame.
+pocket* nearest_dfn_frame(pocket* from);
+
+// ---- scope (dfnscope.cpp) ----
+// Called before the walk reads an assignment's target name: inside a running
+// dfn, a name assigned with ← becomes local to it. Returns the node (it may
+// have moved).
+pocket* dfn_localise_target(pocket* node);
+void capture_scope(pocket* callee, pocket* nearest);
+void release_captured_scope(word* list);
+void unshadow_entries(pocket* frame);
+// Pops the localisation frames directly beneath the top frame's position.
+void dfn_pop_locals();
+
+// ---- frames (dfnframe.cpp) ----
+int64_t dfn_frame_line(pocket* frame);
+pocket* find_scope_frame(pocket* frame, int want_frame);
+[[noreturn]] void dfn_branch(int64_t target);
+void dfn_guard_continue(uint64_t position, unsigned depth);
+void dfn_install();

@@ -1,0 +1,150 @@
+// Dfn frames on the state indicator: their pop (by a return or a cut-back),
+// line numbers and the owning scope, → inside a dfn, and the continuation at
+// an error guard once it has caught an error.
+#include "dfn.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "fncall.h"
+#include "heap.h"
+#include "names.h"
+#include "tokens.h"
+#include "trap.h"
+
+// The name node of a dfn record: the fixing code's hook (fx).
+extern pocket* (*dfn_record_name_node_hook)(pocket* record);
+
+namespace {
+
+// The pop of the dfn frame on top: the frame goes, then its locals beneath
+// it, and only then the scopes it hid come back (their swaps were made with
+// the callee's locals not yet in force).
+void dfn_frame_pop() {
+    pocket* f = si_top();
+    temps_node hidden;
+    temps_push(&hidden, as_pocket(pword(f, DW_HIDDEN)));
+    pword(f, DW_HIDDEN) = 0;
+    word s = as_word(si_unlink_top());
+    _relpref(&s);
+    dfn_pop_locals();
+    release_captured_scope(&hidden.pocket);
+    temps_pop(&hidden);
+}
+
+pocket* record_name_node(pocket* record) {
+    word n = pword(record, DW_NAME_NODE);
+    return is_pocket_word(n) ? as_pocket(n) : nullptr;
+}
+
+// The function a frame stands for in reports: a named dfn only.
+pocket* frame_function(pocket* frame) { return record_name_node(frame) ? frame : nullptr; }
+
+bool code_is_body(pocket* code) { return pocket_kind_of(code) == KIND_NOREF_14; }
+
+}  // namespace
+
+int64_t dfn_frame_line(pocket* frame) {
+    pocket* code = as_pocket(pword(frame, DW_CODE));
+    if (!code_is_body(code)) return 0;
+    uint64_t at = pword(frame, DW_SEGMENT);
+    if (frame == si_top() && code_register.pocket == as_word(code) && code_register.cursor)
+        at = uint64_t(code_register.cursor - code_register.pocket);
+    return body_line_of_offset(code, at);
+}
+
+pocket* find_scope_frame(pocket* frame, int want_frame) {
+    word code = pword(frame, DW_CODE);
+    pocket* found = frame;
+    for (pocket* f = frame_link(frame); f; f = frame_link(f)) {
+        unsigned cls = frame_class_of(f);
+        if (cls == FC_CONTEXT) {
+            word fn = pword(f, CF_FUNCTION);
+            if (is_pocket_word(fn) && is_function_record(as_pocket(fn)) &&
+                as_word(record_body(as_pocket(fn))) == code)
+                found = f;
+            break;
+        }
+        if (cls == FC_BASE) break;
+        if (is_dfn_frame(f)) {
+            if (pword(f, DW_CODE) != code) break;
+            found = f;
+        }
+    }
+    if (want_frame || found == frame) return found;
+    return frame_class_of(found) == FC_CONTEXT ? as_pocket(pword(found, CF_FUNCTION)) : found;
+}
+
+// → n inside a dfn: a line of a multi-line dfn restarts there; anything
+// else ends the dfn without a result.
+void dfn_branch(int64_t target) {
+    pocket* f = si_top();
+    if (!f || !is_dfn_frame(f)) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    pocket* code = as_pocket(pword(f, DW_CODE));
+    if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code) &&
+        code_register.pocket == as_word(code)) {
+        // the segment that starts at the end of the line before
+        uint64_t last = body_line_last(code, unsigned(target - 1));
+        uint8_t* b = body_bytes(code);
+        if (b[last] == TK_KEYWORD && b[last - 1] == KW_DFN_LINE_OPEN) {
+            uint64_t k = last - 1;
+            uint64_t end = dfn_kw_link(k);
+            if (!end) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+            pword(f, DW_SEGMENT) = end;
+            dfn_cursor_before(end);
+            fast_longjmp(executor_resume, EXEC_START_LINE);
+        }
+    }
+    release_register(Rslt);
+    dfn_return_and_resume();
+}
+
+// An error guard caught an error: the dfn it belongs to is on top again; its
+// guard levels go and the guard's expression gives the dfn's result.
+void dfn_guard_continue(uint64_t position, unsigned depth) {
+    (void)depth;
+    pocket* f = si_top();
+    while (f && frame_class_of(f) == FC_STATEMENTS) {
+        heap_free_block(pw(si_unlink_top()));
+        f = si_top();
+    }
+    if (!f || !is_dfn_frame(f)) return;
+    // the guard levels set since this guard, and the guard itself
+    for (;;) {
+        pocket* g = frame_link(f);
+        if (!g || frame_class_of(g) != FC_LOCALS) break;
+        if (!(g->flags & LOCALS_TRAP_GUARD)) break;
+        uint64_t at = pword(g, TRAP_FRAME_DEPTH);
+        temps_node hold;
+        temps_push(&hold, si_unlink_top());
+        si_release_frame_locals();
+        f = as_pocket(hold.pocket);
+        temps_pop(&hold);
+        si_link_frame(f);
+        if (at == position) break;
+    }
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    release_slot(&PFUNCTION);
+    release_slot(&next_token_register);
+    f = si_top();
+    release_register(code_register);
+    code_register.pocket = as_word(add_ref(as_pocket(pword(f, DW_CODE))));
+    release_slot(&name_table_register);
+    if (is_pocket_word(pword(f, DW_NAMES))) name_table_register = as_word(add_ref(as_pocket(pword(f, DW_NAMES))));
+    pword(f, DW_FLAGS) &= ~DF_GUARD;
+    uint64_t end = dfn_kw_link(position);
+    if (!end) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    pword(f, DW_SEGMENT) = end;
+    dfn_cursor_before(end);
+    fast_longjmp(executor_resume, EXEC_START_LINE);
+}
+
+void dfn_install() {
+    class5_pop_table[MK_DFN] = dfn_frame_pop;
+    dfn_frame_function = frame_function;
+    trap_dfn_guard_hook = dfn_guard_continue;
+    dfn_record_from_body_hook = dfn_record_from_body;
+    dfn_record_name_node_hook = record_name_node;
+}

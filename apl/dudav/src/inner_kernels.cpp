@@ -1,0 +1,403 @@
+// The numeric kernels of +.×: the accumulator choice, the row-update and dot
+// loops of every (left, right, accumulator) triple, and the blocked, vectorised
+// float64 product that large matrices take.
+//
+// Every sum is accumulated in increasing k from zero, product rounded before
+// the add (no fused multiply-add), so results do not depend on the path taken.
+#pragma GCC optimize("fp-contract=off")
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include "arith.h"
+#include "parallel.h"
+#include "products.h"
+#include "root.h"
+
+namespace {
+
+// ---- the plain forms ----
+// Dot form (one column): no element is skipped. Row-update form: a zero
+// multiplier skips the whole right row.
+template <class L, class R, class Acc, class Ops>
+void row_update(const L* a, const R* b, Acc* c, uint64_t rows, uint64_t n, uint64_t cols) {
+    Ops ops;
+    if (cols == 1) {
+        for (uint64_t i = 0; i < rows; i++, a += n) {
+            Acc s = c[i];
+            for (uint64_t k = 0; k < n; k++) s = ops.add(s, ops.mul(ops.from(a[k]), ops.from(b[k])));
+            c[i] = s;
+        }
+        return;
+    }
+    for (uint64_t i = 0; i < rows; i++, a += n, c += cols) {
+        for (uint64_t k = 0; k < n; k++) {
+            Acc x = ops.from(a[k]);
+            if (ops.is_zero(x)) continue;
+            const R* br = b + k * cols;
+            for (uint64_t j = 0; j < cols; j++) c[j] = ops.add(c[j], ops.mul(x, ops.from(br[j])));
+        }
+    }
+}
+
+struct int32_ops {
+    template <class T> int32_t from(T v) const { return int32_t(v); }
+    bool is_zero(int32_t x) const { return x == 0; }
+    int32_t mul(int32_t x, int32_t y) const { return x * y; }
+    int32_t add(int32_t x, int32_t y) const { return x + y; }
+};
+
+struct float64_ops {
+    template <class T> double from(T v) const { return double(v); }
+    bool is_zero(double x) const { return x == 0.0; }
+    double mul(double x, double y) const { return x * y; }
+    double add(double x, double y) const { return x + y; }
+};
+
+struct cmpx_ops {
+    template <class T> acc_complex from(T v) const { return acc_complex{double(v), 0.0}; }
+    acc_complex from(acc_complex v) const { return v; }
+    bool is_zero(const acc_complex& x) const { return x.re == 0.0 && x.im == 0.0; }
+    acc_complex mul(const acc_complex& x, const acc_complex& y) const {
+        return acc_complex{x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
+    }
+    acc_complex add(const acc_complex& x, const acc_complex& y) const { return acc_complex{x.re + y.re, x.im + y.im}; }
+};
+
+// Decimal: c + (a × b) in the dot form and c + (b × x) in the row-update form;
+// multiplication is commutative in decimal128, so one rule serves both.
+struct decimal_ops {
+    decQuad from(const decQuad& v) const { return v; }
+    bool is_zero(const decQuad& x) const { return dq_is_zero(x); }
+    decQuad mul(const decQuad& x, const decQuad& y) const { return dq_multiply(y, x); }
+    decQuad add(const decQuad& x, const decQuad& y) const { return dq_add(x, y); }
+};
+
+// ---- the blocked float64 product ----
+// Register tile of MR rows by NV vectors; the right argument is packed per
+// (k block, column panel) into strips of NR columns, zero-padded.
+constexpr uint64_t MR = 4;
+constexpr int NV = 3;
+constexpr uint64_t KC = 256;        // tuned: k rows per packed block
+constexpr uint64_t NC_STRIPS = 6;   // tuned: strips per column panel
+// Below this many multiply-adds the plain loop is as quick (tuned).
+constexpr uint64_t BLOCKED_MIN_WORK = 4096;
+// From this many multiply-adds the row groups go to the worker threads (tuned).
+constexpr uint64_t PARALLEL_MIN_WORK = uint64_t(1) << 21;
+
+// Per-thread packing buffer, grown on demand and kept for the thread's life.
+thread_local double* pack_buffer = nullptr;
+thread_local uint64_t pack_capacity = 0;
+
+double* pack_space(uint64_t doubles) {
+    if (doubles > pack_capacity) {
+        free(pack_buffer);
+        pack_buffer = static_cast<double*>(aligned_alloc(64, (doubles * 8 + 63) / 64 * 64));
+        pack_capacity = pack_buffer ? doubles : 0;
+    }
+    return pack_buffer;
+}
+
+typedef double v8d __attribute__((vector_size(64)));
+typedef double v4d __attribute__((vector_size(32)));
+typedef double v2d __attribute__((vector_size(16)));
+inline v8d splat(v8d*, double d) {
+    v8d v = {d};
+    return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+inline v4d splat(v4d*, double d) {
+    v4d v = {d};
+    return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+}
+inline v2d splat(v2d*, double d) {
+    v2d v = {d};
+    return __builtin_shufflevector(v, v, 0, 0);
+}
+
+template <class V, int W, class L, class R>
+inline void blocked_rows(const L* a, const R* b, double* c, uint64_t row0, uint64_t row1, uint64_t n,
+                         uint64_t cols, double* pack) {
+    constexpr uint64_t NR = uint64_t(NV) * W;
+    constexpr uint64_t NC = NR * NC_STRIPS;
+    for (uint64_t jc = 0; jc < cols; jc += NC) {
+        uint64_t nc = cols - jc < NC ? cols - jc : NC;
+        uint64_t strips = (nc + NR - 1) / NR;
+        for (uint64_t k0 = 0; k0 < n; k0 += KC) {
+            uint64_t kc = n - k0 < KC ? n - k0 : KC;
+            // Pack B[k0 .. k0+kc; jc .. jc+nc] strip by strip.
+            for (uint64_t s = 0; s < strips; s++) {
+                double* d = pack + s * kc * NR;
+                uint64_t j0 = jc + s * NR;
+                uint64_t w = cols - j0 < NR ? cols - j0 : NR;
+                for (uint64_t k = 0; k < kc; k++, d += NR) {
+                    const R* src = b + (k0 + k) * cols + j0;
+                    uint64_t j = 0;
+                    for (; j < w; j++) d[j] = double(src[j]);
+                    for (; j < NR; j++) d[j] = 0.0;
+                }
+            }
+            for (uint64_t i = row0; i < row1; i += MR) {
+                uint64_t mr = row1 - i < MR ? row1 - i : MR;
+                const L* ar[MR];
+                for (uint64_t r = 0; r < MR; r++) ar[r] = a + (i + (r < mr ? r : 0)) * n + k0;
+                for (uint64_t s = 0; s < strips; s++) {
+                    uint64_t j0 = jc + s * NR;
+                    uint64_t w = cols - j0 < NR ? cols - j0 : NR;
+                    double edge[MR * NR];
+                    double* ct;
+                    uint64_t ldc;
+                    bool whole = mr == MR && w == NR;
+                    if (whole) {
+                        ct = c + i * cols + j0;
+                        ldc = cols;
+                    } else {
+                        ct = edge;
+                        ldc = NR;
+                        for (uint64_t r = 0; r < MR; r++)
+                            for (uint64_t j = 0; j < NR; j++)
+                                edge[r * NR + j] = (r < mr && j < w) ? c[(i + r) * cols + j0 + j] : 0.0;
+                    }
+                    V acc[MR][NV];
+#pragma GCC unroll 8
+                    for (uint64_t r = 0; r < MR; r++)
+#pragma GCC unroll 8
+                        for (int v = 0; v < NV; v++) memcpy(&acc[r][v], ct + r * ldc + v * W, sizeof(V));
+                    const double* bp = pack + s * kc * NR;
+                    for (uint64_t k = 0; k < kc; k++, bp += NR) {
+                        V bv[NV];
+#pragma GCC unroll 8
+                        for (int v = 0; v < NV; v++) memcpy(&bv[v], bp + v * W, sizeof(V));
+#pragma GCC unroll 8
+                        for (uint64_t r = 0; r < MR; r++) {
+                            const double d = double(ar[r][k]);
+                            V x = splat(static_cast<V*>(nullptr), d);
+#pragma GCC unroll 8
+                            for (int v = 0; v < NV; v++) acc[r][v] += x * bv[v];
+                        }
+                    }
+#pragma GCC unroll 8
+                    for (uint64_t r = 0; r < MR; r++)
+#pragma GCC unroll 8
+                        for (int v = 0; v < NV; v++) memcpy(ct + r * ldc + v * W, &acc[r][v], sizeof(V));
+                    if (!whole)
+                        for (uint64_t r = 0; r < mr; r++)
+                            for (uint64_t j = 0; j < w; j++) c[(i + r) * cols + j0 + j] = edge[r * NR + j];
+                }
+            }
+        }
+    }
+}
+
+using rows_fn = void (*)(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n,
+                         uint64_t cols);
+
+template <class L, class R>
+__attribute__((target("avx512f"), flatten)) void rows_avx512(const void* a, const void* b, double* c,
+                                                             uint64_t row0, uint64_t row1, uint64_t n,
+                                                             uint64_t cols) {
+    double* pack = pack_space(KC * NV * 8 * NC_STRIPS);
+    blocked_rows<v8d, 8>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
+}
+template <class L, class R>
+__attribute__((target("avx2"), flatten)) void rows_avx2(const void* a, const void* b, double* c, uint64_t row0,
+                                                        uint64_t row1, uint64_t n, uint64_t cols) {
+    double* pack = pack_space(KC * NV * 4 * NC_STRIPS);
+    blocked_rows<v4d, 4>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
+}
+template <class L, class R>
+__attribute__((flatten)) void rows_sse2(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1,
+                                        uint64_t n, uint64_t cols) {
+    double* pack = pack_space(KC * NV * 2 * NC_STRIPS);
+    blocked_rows<v2d, 2>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
+}
+
+template <class L, class R> rows_fn pick_rows() {
+    static const int level = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
+    return level == 2 ? rows_avx512<L, R> : level == 1 ? rows_avx2<L, R> : rows_sse2<L, R>;
+}
+
+// What the worker threads read: set by the interpreter thread before a run.
+struct blocked_job {
+    rows_fn run;
+    const void* a;
+    const void* b;
+    double* c;
+    uint64_t rows, n, cols;
+} shared_job;
+
+// A chunk's left pointer, counted from 0 in 64-byte steps, is its first row group.
+void blocked_chunk(parallel_job* job) {
+    uint64_t g0 = reinterpret_cast<uintptr_t>(job->left) / 64;
+    uint64_t row0 = g0 * MR, row1 = (g0 + job->count) * MR;
+    if (row1 > shared_job.rows) row1 = shared_job.rows;
+    if (row0 < row1) shared_job.run(shared_job.a, shared_job.b, shared_job.c, row0, row1, shared_job.n, shared_job.cols);
+}
+
+template <class T> bool all_finite(const T*, uint64_t) { return true; }
+template <> bool all_finite(const double* p, uint64_t count) {
+    for (uint64_t i = 0; i < count; i++)
+        if (!std::isfinite(p[i])) return false;
+    return true;
+}
+
+template <class L, class R>
+void float64_product(const L* a, const R* b, double* c, uint64_t rows, uint64_t n, uint64_t cols) {
+    uint64_t work = rows * n * cols;
+    // The tile does not skip zero multipliers; that is the same sum unless a
+    // skipped right row holds an infinity or a NaN.
+    if (cols == 1 || work < BLOCKED_MIN_WORK || !all_finite(b, n * cols)) {
+        row_update<L, R, double, float64_ops>(a, b, c, rows, n, cols);
+        return;
+    }
+    rows_fn run = pick_rows<L, R>();
+    uint64_t groups = (rows + MR - 1) / MR;
+    if (work < PARALLEL_MIN_WORK || groups < 2) {
+        run(a, b, c, 0, rows, n, cols);
+        return;
+    }
+    shared_job = blocked_job{run, a, b, c, rows, n, cols};
+    parallel_job job{blocked_chunk, nullptr, 512, nullptr, 512, nullptr, 512, groups, 0, 0, 0, 0};
+    parallel_run(&job);
+}
+
+template <class L>
+void float64_by_right(unsigned rt, const L* a, const void* b, double* c, uint64_t rows, uint64_t n, uint64_t cols) {
+    switch (rt) {
+        case ET_INT8: float64_product(a, static_cast<const int8_t*>(b), c, rows, n, cols); break;
+        case ET_INT16: float64_product(a, static_cast<const int16_t*>(b), c, rows, n, cols); break;
+        case ET_INT32: float64_product(a, static_cast<const int32_t*>(b), c, rows, n, cols); break;
+        default: float64_product(a, static_cast<const double*>(b), c, rows, n, cols); break;
+    }
+}
+
+template <class L>
+void cmpx_by_right(unsigned rt, const L* a, const void* b, acc_complex* c, uint64_t rows, uint64_t n, uint64_t cols) {
+    switch (rt) {
+        case ET_INT8: row_update<L, int8_t, acc_complex, cmpx_ops>(a, static_cast<const int8_t*>(b), c, rows, n, cols); break;
+        case ET_INT16: row_update<L, int16_t, acc_complex, cmpx_ops>(a, static_cast<const int16_t*>(b), c, rows, n, cols); break;
+        case ET_INT32: row_update<L, int32_t, acc_complex, cmpx_ops>(a, static_cast<const int32_t*>(b), c, rows, n, cols); break;
+        case ET_FLOAT64: row_update<L, double, acc_complex, cmpx_ops>(a, static_cast<const double*>(b), c, rows, n, cols); break;
+        default: row_update<L, acc_complex, acc_complex, cmpx_ops>(a, static_cast<const acc_complex*>(b), c, rows, n, cols); break;
+    }
+}
+
+bool is_small_real(unsigned t) { return t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_FLOAT64; }
+
+// Largest element magnitude of the int32 bound; 0 for a type the bound never admits.
+uint64_t int32_bound(unsigned t) { return t == ET_INT8 ? 128 : t == ET_INT16 ? 32768 : 0; }
+
+}  // namespace
+
+void inner_float64_kernel(unsigned lt, unsigned rt, const void* a, const void* b, double* c, uint64_t rows,
+                          uint64_t n, uint64_t cols) {
+    switch (lt) {
+        case ET_INT8: float64_by_right(rt, static_cast<const int8_t*>(a), b, c, rows, n, cols); break;
+        case ET_INT16: float64_by_right(rt, static_cast<const int16_t*>(a), b, c, rows, n, cols); break;
+        case ET_INT32: float64_by_right(rt, static_cast<const int32_t*>(a), b, c, rows, n, cols); break;
+        default: float64_by_right(rt, static_cast<const double*>(a), b, c, rows, n, cols); break;
+    }
+}
+
+int inner_product_numeric(uint64_t rows, uint64_t n, uint64_t cols) {
+    pocket* lp = as_pocket(Larg.pocket);
+    pocket* rp = as_pocket(Rarg.pocket);
+    if (pocket_kind_of(lp) != KIND_SIMPLE_ARRAY || pocket_kind_of(rp) != KIND_SIMPLE_ARRAY) return 0;
+    unsigned lt = pocket_type(lp), rt = pocket_type(rp);
+    if (lt >= ACC_TYPES || rt >= ACC_TYPES) return 0;
+    if (!(element_type_table[lt].class_bits & ETC_NUMERIC) || !(element_type_table[rt].class_bits & ETC_NUMERIC))
+        return 0;
+    if (lt == ET_BOOLEAN || rt == ET_BOOLEAN || rows == 0 || cols == 0) return 0;
+    uint64_t lcount = 1, rcount = 1;
+    for (unsigned k = 0; k < pocket_rank(lp); k++) lcount *= lp->w[k];
+    for (unsigned k = 0; k < pocket_rank(rp); k++) rcount *= rp->w[k];
+    if (lcount <= 1 || rcount <= 1) return 0;
+
+    unsigned lo = element_type_table[lt].promotion_rank, hi = element_type_table[rt].promotion_rank;
+    if (lo > hi) { unsigned t = lo; lo = hi; hi = t; }
+    unsigned acc;
+    if (hi == 7) {
+        acc = ET_CMPX;
+    } else {
+        uint64_t bl = int32_bound(lt), br = int32_bound(rt);
+        unsigned __int128 bound = (unsigned __int128)n * bl * br;
+        if (lo <= 1 && hi <= 6 && lt != ET_DECF_DPD && rt != ET_DECF_DPD && bl && br && bound <= 2147483647u)
+            acc = ET_INT32;
+        else
+            acc = float_representation_now() == 1287 ? ET_DECF_DPD : ET_FLOAT64;
+    }
+    // The kernel table: anything else declines.
+    bool fits;
+    switch (acc) {
+        case ET_INT32: fits = (lt == ET_INT8 && (rt == ET_INT8 || rt == ET_INT16)) || (lt == ET_INT16 && rt == ET_INT8); break;
+        case ET_FLOAT64: fits = is_small_real(lt) && is_small_real(rt); break;
+        case ET_CMPX: fits = (lt == ET_CMPX || is_small_real(lt)) && (rt == ET_CMPX || is_small_real(rt)); break;
+        default: fits = lt == ET_DECF_DPD && rt == ET_DECF_DPD; break;
+    }
+    if (!fits) return 0;
+
+    uint64_t count = result_accessor.count;
+    pocket* z = pocket_alloc(acc, result_accessor.rank, count);
+    memcpy(z->w, result_accessor.shape, result_accessor.rank * sizeof(uint64_t));
+    memset(pocket_data(z), 0, count * element_type_table[acc].bytes);
+    if (Rslt.pocket) release_slot(&Rslt.pocket);
+    Rslt.pocket = as_word(z);
+    Rslt.accessor = 0;
+    // No allocation from here to the check: the data addresses stay put.
+    lp = as_pocket(Larg.pocket);
+    rp = as_pocket(Rarg.pocket);
+    const void* a = pocket_data(lp);
+    const void* b = pocket_data(rp);
+    void* c = pocket_data(z);
+    switch (acc) {
+        case ET_INT32: {
+            int32_t* ci = static_cast<int32_t*>(c);
+            if (lt == ET_INT16)
+                row_update<int16_t, int8_t, int32_t, int32_ops>(static_cast<const int16_t*>(a), static_cast<const int8_t*>(b), ci, rows, n, cols);
+            else if (rt == ET_INT16)
+                row_update<int8_t, int16_t, int32_t, int32_ops>(static_cast<const int8_t*>(a), static_cast<const int16_t*>(b), ci, rows, n, cols);
+            else
+                row_update<int8_t, int8_t, int32_t, int32_ops>(static_cast<const int8_t*>(a), static_cast<const int8_t*>(b), ci, rows, n, cols);
+            break;
+        }
+        case ET_FLOAT64: {
+            double* cd = static_cast<double*>(c);
+            inner_float64_kernel(lt, rt, a, b, cd, rows, n, cols);
+            // With finite data an overflow or an invalid operation shows in the sums.
+            for (uint64_t i = 0; i < count; i++)
+                if (!std::isfinite(cd[i])) {
+                    release_slot(&Rslt.pocket);
+                    signal_error(ERR_DOMAIN, 0, 0, "nans", 11);
+                }
+            break;
+        }
+        case ET_CMPX: {
+            acc_complex* cc = static_cast<acc_complex*>(c);
+            switch (lt) {
+                case ET_INT8: cmpx_by_right(rt, static_cast<const int8_t*>(a), b, cc, rows, n, cols); break;
+                case ET_INT16: cmpx_by_right(rt, static_cast<const int16_t*>(a), b, cc, rows, n, cols); break;
+                case ET_INT32: cmpx_by_right(rt, static_cast<const int32_t*>(a), b, cc, rows, n, cols); break;
+                case ET_FLOAT64: cmpx_by_right(rt, static_cast<const double*>(a), b, cc, rows, n, cols); break;
+                default: cmpx_by_right(rt, static_cast<const acc_complex*>(a), b, cc, rows, n, cols); break;
+            }
+            for (uint64_t i = 0; i < count; i++)
+                if (!std::isfinite(cc[i].re) || !std::isfinite(cc[i].im)) {
+                    release_slot(&Rslt.pocket);
+                    signal_error(ERR_DOMAIN, 0, 0, "nans", 11);
+                }
+            break;
+        }
+        default: {
+            dq_status_take();
+            row_update<decQuad, decQuad, decQuad, decimal_ops>(static_cast<const decQuad*>(a), static_cast<const decQuad*>(b),
+                                                               static_cast<decQuad*>(c), rows, n, cols);
+            if (dq_status_take() & (0x02 | 0x08 | 0x10)) {
+                release_slot(&Rslt.pocket);
+                signal_error(ERR_DOMAIN, 0, 0, "nans", 49);
+            }
+            break;
+        }
+    }
+    if (element_type_table[lt].promotion_rank < 6 && element_type_table[rt].promotion_rank < 6)
+        squeeze_array(as_pocket(Rslt.pocket));
+    return 1;
+}

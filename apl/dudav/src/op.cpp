@@ -1,0 +1,136 @@
+// Token pockets, operator frames and operator_resume: the one dispatcher that
+// starts a derived function's body and continues it after an inner call.
+#include "op.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "heap.h"
+#include "names.h"
+#include "si.h"
+
+pocket* token_pocket_new(word code) {
+    word* b = getspace(6);
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFF)) | KIND_TOKEN_POCKET;
+    b[3] = 0;
+    b[4] = code;
+    b[5] = 0;
+    return as_pocket(word(b));
+}
+
+pocket* token_pocket_new_from(word* slot) {
+    pocket* p = token_pocket_new(0);
+    pword(p, TP_CODE) = *slot;  // the reference moves in
+    *slot = 0;
+    return p;
+}
+
+void token_pocket_unshare(word* slot) {
+    pocket* p = as_pocket(*slot);
+    if (p->ref_count <= 1) return;
+    pocket* q = token_pocket_new(0);
+    p = as_pocket(*slot);  // the allocation may have moved it
+    pword(q, 2) = pword(p, 2);
+    for (int i = TP_LEFT; i <= TP_RIGHT; i++) {
+        word v = pword(p, i);
+        if (is_pocket_word(v)) add_ref(as_pocket(v));
+        pword(q, i) = v;
+    }
+    p->ref_count--;
+    *slot = as_word(q);
+}
+
+void enclose_space_ref(word* slot) {
+    word v = *slot;
+    if (!is_pocket_word(v)) return;
+    uint64_t tag = as_pocket(v)->flags & 0xFFFF;
+    bool travels = tag == 0x50F5 || (tag == 0x58D5 && !(pword(as_pocket(v), 13) & 1));
+    if (!travels) return;
+    pocket* box = pocket_alloc(ET_NESTED, 0, 1);
+    static_cast<word*>(pocket_data(box))[0] = *slot;  // the reference moves in
+    *slot = as_word(box);
+}
+
+// ---- frames ----
+// One reference slot beyond those asked for keeps the token the walk had read
+// (next_token_register) while the body runs: a function returning into the
+// body must not take the line's end for its own.
+pocket* operator_frame_push(unsigned kind, unsigned ref_slots, unsigned plain_words) {
+    pocket* f = push_slots_frame(kind, ref_slots + 1 + plain_words, ref_slots + 1);
+    of_ref(f, ref_slots + 1) = next_token_register;
+    next_token_register = 0;
+    return f;
+}
+
+void operator_frame_pop() {
+    pocket* f = si_top();
+    release_slot(&next_token_register);
+    word n = pword(f, 4);
+    next_token_register = of_ref(f, unsigned(n));
+    of_ref(f, unsigned(n)) = 0;
+    pop_frame();
+}
+
+pocket* operator_frame_top(unsigned kind) {
+    pocket* f = si_top();
+    if (!f || frame_class_of(f) != FC_MISC || frame_kind(f) != (kind & 0xFF)) system_error(11);
+    return f;
+}
+
+// ---- the dispatcher ----
+namespace {
+
+// The wrapper (code 0) applies the function it holds.
+void wrapper_apply() {
+    word inner = tp_word(PFUNCTION, TP_LEFT);
+    if (is_pocket_word(inner)) add_ref(as_pocket(inner));
+    release_slot(&PFUNCTION);
+    PFUNCTION = inner;
+    apply_function(1);
+}
+
+}  // namespace
+
+void operator_resume(int flag, unsigned code) {
+    if (flag == 0 && is_token_pocket(PFUNCTION) && (as_pocket(PFUNCTION)->flags & TP_TRAIN_FLAG)) code = 210;
+    switch (code) {
+        case 0: wrapper_apply(); break;
+        case 5:
+        case 209: operator_frame_pop(); break;
+        case 158: break;
+        case 64:
+        case 65: reduce_apply(flag, code, -1); break;
+        case 66:
+        case 67: scan_apply(flag, code, -1); break;
+        case 68: dot_apply(flag); break;
+        case 71: each_apply(flag); break;
+        case 75: ibeam_apply(flag); break;
+        case 98: axis_apply(flag); break;
+        default:
+            if (code >= 240 && code <= 255 && code != 249 && code != 250 && code != 251 && code != 252)
+                system_error(11);
+            // trains, compose, commute, power, rank, key, defined operators:
+            // not served yet
+            signal_error(ERR_NONCE, 0, 0, "op", 530);
+    }
+    if (flag == 0) return;
+    // the body is done; a value at the line's end finishes the statement
+    if (next_token_register == TK_EOL) {
+        next_token_register = 0;
+        fast_longjmp(executor_resume, EXEC_VALUE);
+    }
+    fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+}
+
+// apply_function's path for a token pocket with its arguments: complete it
+// when it still lacks an operand, else run its body.
+int apply_derived_function() {
+    if (needs_left_operand()) complete_derived();
+    operator_resume(0, unsigned(tp_word(PFUNCTION, TP_CODE) < SMALL_CODE_LIMIT ? tp_word(PFUNCTION, TP_CODE) : 512));
+    result_check();
+    return 0;
+}
+
+static struct op_services_init {
+    op_services_init() { exec_services.operator_resume = operator_resume; }
+} op_services_init_instance;

@@ -1,0 +1,143 @@
+// Operators: derived functions as token pockets, operator frames on the state
+// indicator, the resumption protocol every operator body follows, and the
+// services the bodies share.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "root.h"
+
+// ---- token pockets ----
+// A six-word pocket of kind 9. Words 3 (left link), 4 (code) and 5 (right
+// link) each hold a small value below 512 (a token code, never counted) or a
+// counted reference to a pocket.
+//   derived function   word 4 the operator code, word 3 the left operand,
+//                      word 5 the right operand (0 for a monadic operator)
+//   wrapper            word 4 0, word 3 the function
+//   train              word 4 the middle tine, TP_TRAIN_FLAG set
+//   function with axis word 4 98, word 3 the function, word 5 the axis value
+//   namespace binding  word 4 69, word 3 the function, word 5 the namespace
+constexpr int TP_LEFT = 3, TP_CODE = 4, TP_RIGHT = 5;
+constexpr uint64_t TP_TRAIN_FLAG = 0x40, TP_CLOSED_FLAG = 0x80;
+constexpr word SMALL_CODE_LIMIT = 512;
+
+inline bool is_token_pocket(word w) {
+    return w >= SMALL_CODE_LIMIT && pocket_kind_of(as_pocket(w)) == KIND_TOKEN_POCKET;
+}
+inline word& tp_word(word w, int i) { return pword(as_pocket(w), i); }
+// The operator code of a function value: its own code when small, word 4 of a
+// token pocket, else 0.
+inline word function_code(word f) {
+    if (f < SMALL_CODE_LIMIT) return f;
+    return is_token_pocket(f) ? tp_word(f, TP_CODE) : 0;
+}
+
+pocket* token_pocket_new(word code);       // count 1, links 0
+pocket* token_pocket_new_from(word* slot); // word 4 takes over the slot's value (slot emptied)
+// A namespace (reference) in the slot becomes a nested scalar holding it, so
+// it travels as an item (each, outer product).
+void enclose_space_ref(word* slot);
+// Makes the token pocket in the slot unshared (a copy whose links are counted
+// again) before it is changed.
+void token_pocket_unshare(word* slot);
+
+// ---- operator frames ----
+// Class 5, kind = the operator's code. Word 4 n, words 5..4+n reference
+// slots (counted, released with the frame), then plain words. Slot 1 holds
+// the derived function by convention. The frame MOVES when the heap
+// compacts: re-read it with si_top() after anything that may allocate.
+pocket* operator_frame_push(unsigned kind, unsigned ref_slots, unsigned plain_words);
+inline word& of_ref(pocket* f, unsigned i) { return pword(f, 4 + i); }          // i from 1
+inline word& of_plain(pocket* f, unsigned j) { return pword(f, 5 + pword(f, 4) + j); }  // j from 0
+// Unlinks the top frame and releases it with its slots.
+void operator_frame_pop();
+// The top frame, which must be an operator frame of the given kind (system
+// error otherwise: a resumption reached the wrong body).
+pocket* operator_frame_top(unsigned kind);
+
+// ---- resumption ----
+// flag 0: first application of the derived function in PFUNCTION, whose word
+// 4 is code (arguments in Larg/Rarg). flag 1: continue the frame on top whose
+// kind is code; the value of the inner call is in Rslt. With flag 1 it ends by
+// jumping to the machine with code 8; with flag 0 it returns when the body is
+// done (result in Rslt, Larg/Rarg/PFUNCTION released and cleared) or hands
+// over to the machine.
+//
+// A body applies an inner function like this: PFUNCTION := function (counted),
+// Larg/Rarg := arguments (counted), record the next step in the frame, call
+// apply_function(0); the inner value is then in Rslt. A primitive returns at
+// once; a defined function or dfn leaves through the machine, which calls
+// operator_resume(1, kind) when its value is ready, so the code after each
+// call must also be the resumption entry of that step. No body keeps state in
+// C++ locals across apply_function.
+//
+// result_expected (evaluator cell 0) is the operators' "result wanted" flag:
+// a body keeps the caller's setting in its frame, sets it to 1 before inner
+// calls whose value it needs, and restores it before the last one.
+void operator_resume(int flag, unsigned code);
+
+// Bodies dispatched by operator_resume. Owners: reduction, scan, each, dot.
+void reduce_apply(int resuming, unsigned code, int axis);  // 64 65; axis -1: register/default
+void scan_apply(int resuming, unsigned code, int axis);    // 66 67
+void each_apply(int resuming);                              // 71
+void dot_apply(int resuming);                               // 68
+// Function with axis (code 98): puts the axis in the register and applies
+// the function.
+void axis_apply(int resuming);
+// The I-beam dispatcher (code 75): the left operand is the I-beam number.
+void ibeam_apply(int resuming);
+
+// ---- shared services ----
+// 0 when the operand is a function, 1 when it is a value (SYNTAX ERROR when
+// missing). Namespace bindings are followed to their function.
+int operand_is_value(word value, int strict);
+// release_only 1: releases Larg, PFUNCTION, Rarg. 0: takes the nested result
+// from reference slot 2 of the top frame, pops the frame and finishes the
+// result (prototype of an empty one, simplification, missing items).
+void operator_finish(int release_only);
+// kernel mode 1: result accessor from current_scalar_kernel, no frame.
+// kernel mode 0: nested result of the result accessor's shape, a frame of
+// the kind with `words` words after the header, the first `refs` of them
+// reference slots; slots 1-4 take PFUNCTION, the result, Rarg and Larg.
+void operator_result_begin(int kernel_mode, unsigned kind, unsigned words, unsigned refs);
+void operator_empty_prototype();
+// The result of a reduction over an empty axis (result shape already in the
+// result accessor); releases Larg, PFUNCTION, Rarg.
+void reduction_identity_result(word operand);
+// The machine's apply path for a token pocket with its arguments.
+int apply_derived_function();
+// Operator frames use operator_frame_push, never push_slots_frame: the push
+// keeps the walk's next token aside while the body runs.
+
+// The scalar kernel an operator drives itself: 1 when one with a reduction
+// entry was chosen (copied to current_scalar_kernel).
+struct scalar_kernel_record;
+extern scalar_kernel_record current_scalar_kernel;
+extern const scalar_kernel_record* current_scalar_kernel_source;
+extern int scalar_retry_count;
+int scalar_kernel_select(unsigned code, unsigned left_type, unsigned right_type, int short_axis);
+
+// ---- module routines ----
+// Exact sum of a simple vector into a 16-byte cell; returns the element type
+// written (ET_INT32, ET_FLOAT64, ET_CMPX, ET_DECF_DPD) or 0 when not summed.
+unsigned vector_sum(unsigned type, uint64_t count, const void* first, void* cell16);
+uint32_t axis_mask(unsigned count, const uint32_t* axes);   // INDEX ERROR on a repeat
+int is_function_operand(word value);
+int is_fresh_each_frame(pocket* frame);
+
+// ---- dyadic scalar function with axis ----
+// A f[k] B: extends the lower-rank argument along the axes k of the other,
+// then the ordinary driver. axes null: the axes come from the axis register.
+void scalar_axis_apply(unsigned count, const uint32_t* axes);
+
+// ---- binding (the walk's operator steps) ----
+int bind_dyadic_operator();
+int needs_left_operand();
+[[noreturn]] void complete_derived();
+int function_needs_operand(word f);
+[[noreturn]] void function_without_argument();
+void make_atop(word f, word g);
+void make_fork();
+// Monadic handlers of / ⌿ \ ⍀ and [ : with a function on the left they are
+// operators.
+void slash_operator_handler();
+void axis_operator_handler();

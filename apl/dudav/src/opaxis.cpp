@@ -1,0 +1,61 @@
+// f[k]: the function with an axis travels as a derived function of code 98;
+// applying it puts the axis in the axis register, where the function reads
+// it. Also the I-beam operator's entry.
+#include "op.h"
+#include "error.h"
+#include "evaluator.h"
+#include "ibeam.h"
+#include "si.h"
+
+void axis_apply(int resuming) {
+    if (resuming) {
+        if (axis_register) signal_error(ERR_SYNTAX, 0, 0, "op", 1251);
+        operator_frame_pop();
+        return;
+    }
+    word derived = PFUNCTION;
+    word axis = tp_word(derived, TP_RIGHT);
+    word f = tp_word(derived, TP_LEFT);
+    if (is_pocket_word(axis)) add_ref(as_pocket(axis));
+    release_slot(&axis_register);
+    axis_register = axis;
+    if (is_pocket_word(f)) add_ref(as_pocket(f));
+    PFUNCTION = f;
+    release_slot(&derived);
+    while (is_token_pocket(f) && tp_word(f, TP_CODE) == 69) f = tp_word(f, TP_LEFT);
+    bool dyadic = is_pocket_word(Larg.pocket);
+    if (is_pocket_word(f)) {
+        word c = function_code(f);
+        if (!is_token_pocket(f) || c < TK_SLASH || c > TK_SLOPE_BAR || tp_word(f, TP_RIGHT))
+            signal_error(ERR_SYNTAX, 0, 0, "op", 1266);
+    } else if ((f >= TK_PLUS && f <= TK_CIRCLE) || (f >= TK_OR && f <= TK_NOT_EQUAL) || f == TK_COMMA_BAR ||
+               f == TK_SQUAD) {
+        if (!dyadic) signal_error(ERR_SYNTAX, 0, 0, "op", 1307);
+        if (f <= TK_NOT_EQUAL) {
+            // the scalar functions extend the lower-rank argument here
+            scalar_axis_apply(0, nullptr);
+            release_slot(&PFUNCTION);
+            return;
+        }
+    } else if (f == TK_RIGHT_SHOE) {
+        if (dyadic) signal_error(ERR_SYNTAX, 0, 0, "op", 1276);
+    } else if (!(f == TK_COMMA || f == TK_UP_ARROW || f == TK_DOWN_ARROW || f == TK_CIRCLE_STILE ||
+                 f == TK_CIRCLE_BAR || f == TK_LEFT_SHOE || (f >= TK_SLASH && f <= TK_SLOPE_BAR))) {
+        signal_error(ERR_SYNTAX, 0, 0, "op", 1330);
+    }
+    apply_function(0);
+    // a function that took no notice of its axis leaves none behind
+    release_slot(&axis_register);
+}
+
+void ibeam_apply(int resuming) {
+    if (resuming) signal_error(ERR_NONCE, 0, 0, "op", 530);
+    ibeam_dispatch();
+}
+
+// The I-beam number is the derived function's left operand.
+static struct ibeam_operand_init {
+    ibeam_operand_init() {
+        ibeam_operand_hook = [](word f) { return is_token_pocket(f) ? tp_word(f, TP_LEFT) : f; };
+    }
+} ibeam_operand_init_instance;

@@ -1,0 +1,228 @@
+// Services the operator bodies share: the function-or-value test of an
+// operand, the start and finish of an operator's result, and the choice of a
+// scalar kernel for an operator that drives the element kernels itself.
+#include "op.h"
+#include "arith.h"
+#include "error.h"
+#include "evaluator.h"
+#include "fpstatus.h"
+#include "heap.h"
+#include "si.h"
+#include "structural.h"
+
+scalar_kernel_record current_scalar_kernel{};
+const scalar_kernel_record* current_scalar_kernel_source = nullptr;
+int scalar_retry_count = 0;
+
+int operand_is_value(word value, int strict) {
+    if (value == 0) signal_error(ERR_SYNTAX, 0, 0, "op", 4630);
+    while (is_token_pocket(value) && tp_word(value, TP_CODE) == 69) value = tp_word(value, TP_LEFT);
+    if (value < SMALL_CODE_LIMIT) return 0;
+    pocket* p = as_pocket(value);
+    unsigned kind = pocket_kind_of(p);
+    if (kind == KIND_TOKEN_POCKET) return 0;
+    if (kind == KIND_INTERP_RECORD && ((p->flags >> 4) & 0xFF) == 0x14) return 0;  // dfn
+    if (kind == KIND_EIGHT_REF) {                                                // defined function
+        if (p->flags & 0x1800) return 1;
+        return strict && !(p->flags & 0x40) ? 1 : 0;
+    }
+    return 1;
+}
+
+int is_function_operand(word value) { return !operand_is_value(value, 0); }
+
+int is_fresh_each_frame(pocket* frame) {
+    return frame && frame_class_of(frame) == FC_MISC && frame_kind(frame) == 71 && pword(frame, 10) == 0;
+}
+
+void operator_finish(int release_only) {
+    if (release_only) {
+        release_register(Larg);
+        release_slot(&PFUNCTION);
+        release_register(Rarg);
+        return;
+    }
+    pocket* f = si_top();
+    word r = of_ref(f, 2);
+    of_ref(f, 2) = 0;
+    release_register(Rslt);
+    Rslt.pocket = r;
+    operator_frame_pop();
+    pocket* a = as_pocket(Rslt.pocket);
+    uint64_t n = pocket_rank(a) ? 1 : 1;
+    for (unsigned k = 0; k < pocket_rank(a); k++) n *= a->w[k];
+    word* d = static_cast<word*>(pocket_data(a));
+    uint64_t slots = n ? n : 1, present = 0;
+    for (uint64_t i = 0; i < slots; i++) present += d[i] != 0;
+    if (present == slots) {
+        if (n == 0) operator_empty_prototype();
+        nested_content_kind(&Rslt.pocket);
+        return;
+    }
+    release_register(Rslt);
+    if (present && result_expected) signal_error(ERR_VALUE, 0, 0, "op", 4581);
+}
+
+void operator_empty_prototype() {
+    // the prototype slot holds the operand's value on the prototypes: its
+    // own prototype (zeros and blanks) stands for it
+    pocket* a = as_pocket(Rslt.pocket);
+    word* d = static_cast<word*>(pocket_data(a));
+    if (!is_pocket_word(d[0])) return;
+    push_hold_frame(&Rarg.pocket);
+    Rarg.accessor = 0;
+    Rarg.pocket = d[0];
+    d[0] = 0;
+    temps_node hold;
+    temps_push(&hold, as_pocket(Rslt.pocket));
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    array_prototype();
+    word proto = Rslt.pocket;
+    Rslt.pocket = hold.pocket;
+    temps_pop(&hold);
+    static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[0] = proto;
+    release_register(Rarg);
+    pop_hold_frame(&Rarg.pocket);
+}
+
+void operator_result_begin(int kernel_mode, unsigned kind, unsigned words, unsigned refs) {
+    if (kernel_mode) {
+        result_accessor.source_type = current_scalar_kernel.result_type;
+        acc_build_result_register();
+        if (is_pocket_word(Larg.pocket))
+            acc_set_target(&left_accessor, &Larg.pocket, current_scalar_kernel.conversion_type, 0);
+        acc_set_target(&right_accessor, &Rarg.pocket, current_scalar_kernel.conversion_type, 0);
+        return;
+    }
+    pocket* r = pocket_alloc_shaped(ET_NESTED, result_accessor.rank, result_accessor.shape);
+    uint64_t n = 1;
+    for (unsigned k = 0; k < result_accessor.rank; k++) n *= result_accessor.shape[k];
+    word* d = static_cast<word*>(pocket_data(r));
+    for (uint64_t i = 0; i < (n ? n : 1); i++) d[i] = 0;
+    temps_node hold;
+    temps_push(&hold, r);
+    unsigned plain = words > refs ? words - refs : 0;
+    pocket* f = operator_frame_push(kind, refs, plain);
+    temps_pop(&hold);
+    of_ref(f, 1) = PFUNCTION;
+    PFUNCTION = 0;
+    of_ref(f, 2) = hold.pocket;
+    of_ref(f, 3) = Rarg.pocket;
+    Rarg.pocket = 0;
+    Rarg.accessor = 0;
+    if (refs >= 4) {
+        of_ref(f, 4) = Larg.pocket;
+        Larg.pocket = 0;
+        Larg.accessor = 0;
+    }
+}
+
+int scalar_kernel_select(unsigned code, unsigned left_type, unsigned right_type, int short_axis) {
+    if (scalar_retry_count > 0) release_register(Rslt);
+    current_scalar_kernel = scalar_kernel_record{};
+    current_scalar_kernel_source = nullptr;
+    if (left_type == ET_NESTED || right_type == ET_NESTED || code > 24) return 0;
+    const scalar_fn_table_set& t = scalar_fn_descriptor_tables;
+    const scalar_fn_descriptor& d = t.dyadic[code];
+    uint64_t top = d.top_record;
+    uint64_t index;
+    uint32_t verdict = d.operator_pre_check ? d.operator_pre_check(code, left_type, right_type) : 0;
+    if (verdict == 1) return 0;
+    if (verdict) {
+        index = top - verdict;
+    } else {
+        unsigned ty = element_type_table[left_type].promotion_rank > element_type_table[right_type].promotion_rank
+                          ? left_type
+                          : right_type;
+        index = d.kernel_index[ty & 15];
+        // a long axis prefers the kernel marked for reductions
+        if (!short_axis)
+            for (uint64_t k = top; k > index; k--)
+                if (t.dyadic_records[k].selection_mark == 2) { index = k; break; }
+    }
+    for (int r = 0; r < scalar_retry_count && index < top; r++) {
+        do index++;
+        while (index < top && t.dyadic_records[index].conversion_type != t.dyadic_records[index].result_type);
+    }
+    current_scalar_kernel_source = &t.dyadic_records[index];
+    current_scalar_kernel = *current_scalar_kernel_source;
+    if (current_scalar_kernel.post_check) fp_flags_take();
+    return current_scalar_kernel.kernel != nullptr;
+}
+
+uint32_t axis_mask(unsigned count, const uint32_t* axes) {
+    uint32_t mask = 0;
+    for (unsigned i = count; i-- > 0;) {
+        if (mask & (1u << axes[i])) signal_error(ERR_INDEX, 39, 0, "op", 1370);
+        mask |= 1u << axes[i];
+    }
+    return mask;
+}
+
+// ---- the identity of a reduction over an empty axis ----
+namespace {
+enum identity_kind { ID_NONE, ID_ZERO, ID_ONE, ID_MIN_FLOAT, ID_MAX_FLOAT, ID_EMPTY };
+identity_kind identity_of(word code) {
+    switch (code) {
+        case TK_PLUS: case TK_MINUS: case TK_STILE: case TK_OR: case TK_LESS: case TK_GREATER:
+        case TK_NOT_EQUAL: case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_ENCODE: return ID_ZERO;
+        case TK_TIMES: case TK_DIVIDE: case TK_STAR: case TK_BANG: case TK_AND: case TK_LESS_EQ:
+        case TK_EQUAL: case TK_GREAT_EQ: case TK_SLASH: case TK_SLASH_BAR: case TK_SLOPE: case TK_SLOPE_BAR:
+            return ID_ONE;
+        case TK_UPSTILE: return ID_MIN_FLOAT;
+        case TK_DOWNSTILE: return ID_MAX_FLOAT;
+        case TK_DOWN_SHOE: return ID_EMPTY;
+        default: return ID_NONE;
+    }
+}
+}  // namespace
+
+void reduction_identity_result(word operand) {
+    result_accessor.target_type = ET_NESTED;
+    uint64_t n = 1;
+    for (unsigned k = 0; k < result_accessor.rank; k++) n *= result_accessor.shape[k];
+    identity_kind id = ID_ZERO;
+    if (n) {
+        for (;;) {
+            word c = function_code(operand);
+            if (is_token_pocket(operand) && c == TK_AXIS) {
+                if (axis_register) signal_error(ERR_SYNTAX, 0, 0, "op", 4794);
+                word ax = tp_word(operand, TP_RIGHT);
+                if (is_pocket_word(ax)) add_ref(as_pocket(ax));
+                axis_register = ax;
+                operand = tp_word(operand, TP_LEFT);
+            } else if (is_token_pocket(operand) && (c == 0 || c == 69)) {
+                operand = tp_word(operand, TP_LEFT);
+            } else {
+                break;
+            }
+        }
+        id = operand < SMALL_CODE_LIMIT ? identity_of(operand) : ID_NONE;
+        // , and ⍪ build the argument's prototype with no items: not served yet
+        if (operand == TK_COMMA || operand == TK_COMMA_BAR) signal_error(ERR_NONCE, 0, 0, "op", 4883);
+        if (id == ID_NONE) signal_error(ERR_DOMAIN, 0, 0, "op", 4883);
+        if (axis_register) signal_error(ERR_DOMAIN, 0, 0, "op", 4887);
+    }
+    pocket* r;
+    if (id == ID_MIN_FLOAT || id == ID_MAX_FLOAT) {
+        r = pocket_alloc_shaped(ET_FLOAT64, result_accessor.rank, result_accessor.shape);
+        double v = id == ID_MIN_FLOAT ? -1.7976931348623157e308 : 1.7976931348623157e308;
+        double* d = static_cast<double*>(pocket_data(r));
+        for (uint64_t i = 0; i < n; i++) d[i] = v;
+    } else if (id == ID_EMPTY) {
+        r = pocket_alloc_shaped(ET_NESTED, result_accessor.rank, result_accessor.shape);
+        word* d = static_cast<word*>(pocket_data(r));
+        for (uint64_t i = 0; i < (n ? n : 1); i++) d[i] = as_word(add_ref(shared_empty_numeric()));
+    } else {
+        r = pocket_alloc_shaped(ET_INT8, result_accessor.rank, result_accessor.shape);
+        int8_t* d = static_cast<int8_t*>(pocket_data(r));
+        for (uint64_t i = 0; i < n; i++) d[i] = id == ID_ONE;
+        squeeze_array(r);
+    }
+    release_register(Rslt);
+    Rslt.pocket = as_word(r);
+    release_register(Larg);
+    release_slot(&PFUNCTION);
+    release_register(Rarg);
+}

@@ -1,0 +1,394 @@
+// The reduction operator f/ and f⌿: typed fast kernels, the scalar-kernel
+// path, and a general loop that applies the operand once per step from a
+// resumable frame, so that defined operands never deepen the machine stack.
+#include <cstring>
+#include <initializer_list>
+#include "arrutil.h"
+#include "axis.h"
+#include "cpufeatures.h"
+#include "evaluator.h"
+#include "match.h"
+#include "names.h"
+#include "op.h"
+#include "reduce.h"
+#include "root.h"
+#include "si.h"
+#include "tokens.h"
+
+namespace {
+
+// Plain words of the general loop's frame (after its three reference slots).
+enum { LW_K, LW_OFFSET, LW_BASE, LW_OUT, LW_COUNT, LW_INNER, LW_M, LW_KERNEL, LW_WANTED, LW_WORDS };
+constexpr unsigned LOOP_REFS = 3;
+constexpr uint64_t NO_OFFSET = ~uint64_t(0);
+
+struct layout {
+    uint64_t outer, m, inner;
+};
+layout layout_of(pocket* a, unsigned axis) {
+    layout l{1, a->w[axis], 1};
+    for (unsigned k = 0; k < axis; k++) l.outer *= a->w[k];
+    for (unsigned k = axis + 1; k < pocket_rank(a); k++) l.inner *= a->w[k];
+    return l;
+}
+
+void result_shape_without(pocket* a, unsigned axis) {
+    unsigned r = pocket_rank(a), j = 0;
+    uint64_t n = 1;
+    for (unsigned k = 0; k < r; k++)
+        if (k != axis) n *= (result_accessor.shape[j++] = a->w[k]);
+    result_accessor.rank = r ? r - 1 : 0;
+    result_accessor.count = n;
+}
+
+pocket* alloc_result(unsigned type, pocket* a, unsigned axis) {
+    result_shape_without(a, axis);
+    pocket* z = pocket_alloc(type, result_accessor.rank, result_accessor.count);
+    memcpy(z->w, result_accessor.shape, result_accessor.rank * 8);
+    return z;
+}
+
+void finish_with(pocket* z) {
+    if (Rslt.pocket) release_slot(&Rslt.pocket);
+    Rslt.pocket = as_word(z);
+    Rslt.accessor = 0;
+    operator_finish(1);
+}
+
+// ---- + on integer rows along the last axis: exact sums ----
+template <class T> bool int_row_sums(pocket* a, pocket* z, const layout& l, unsigned ztype) {
+    const T* d = static_cast<const T*>(pocket_data(a));
+    for (uint64_t r = 0; r < l.outer; r++) {
+        alignas(16) uint8_t cell[16];
+        unsigned t = sum_elements(sizeof(T) == 1 ? ET_INT8 : sizeof(T) == 2 ? ET_INT16 : ET_INT32, l.m, d + r * l.m, cell);
+        if (ztype == ET_INT32) {
+            if (t != ET_INT32) return false;
+            memcpy(static_cast<int32_t*>(pocket_data(z)) + r, cell, 4);
+        } else {
+            double x;
+            if (t == ET_INT32) {
+                int32_t v;
+                memcpy(&v, cell, 4);
+                x = v;
+            } else {
+                memcpy(&x, cell, 8);
+            }
+            static_cast<double*>(pocket_data(z))[r] = x;
+        }
+    }
+    return true;
+}
+
+int plus_int_rows(unsigned t, unsigned axis) {
+    pocket* a = as_pocket(Rarg.pocket);
+    layout l = layout_of(a, axis);
+    // Rows short enough never leave int32 whatever their values; longer ones
+    // are summed exactly and widened when a sum does not fit.
+    for (unsigned ztype : {unsigned(ET_INT32), unsigned(ET_FLOAT64)}) {
+        if (ztype == ET_FLOAT64 && float_representation_now() != 645) return 0;
+        pocket* z = alloc_result(ztype, as_pocket(Rarg.pocket), axis);
+        a = as_pocket(Rarg.pocket);
+        bool ok = t == ET_INT8 ? int_row_sums<int8_t>(a, z, l, ztype)
+                  : t == ET_INT16 ? int_row_sums<int16_t>(a, z, l, ztype)
+                                  : int_row_sums<int32_t>(a, z, l, ztype);
+        if (ok) {
+            squeeze_array(z);
+            finish_with(z);
+            return 1;
+        }
+        word w = as_word(z);
+        release_slot(&w);
+    }
+    return 0;
+}
+
+// ---- + × ⌈ ⌊ slice by slice from the last item towards the first ----
+struct op_plus { template <class T> T operator()(T a, T b) const { return a + b; } };
+struct op_times { template <class T> T operator()(T a, T b) const { return a * b; } };
+struct op_max { template <class T> T operator()(T a, T b) const { return a > b ? a : b; } };
+struct op_min { template <class T> T operator()(T a, T b) const { return a < b ? a : b; } };
+
+template <class T, class Op> void fold_axis(const T* d, T* z, const layout& l) {
+    Op op;
+    for (uint64_t o = 0; o < l.outer; o++) {
+        const T* cell = d + o * l.m * l.inner;
+        T* out = z + o * l.inner;
+        if (l.inner == 1) {
+            T s = cell[l.m - 1];
+            for (uint64_t j = l.m - 1; j-- > 0;) s = op(cell[j], s);
+            *out = s;
+            continue;
+        }
+        const T* last = cell + (l.m - 1) * l.inner;
+        for (uint64_t i = 0; i < l.inner; i++) out[i] = last[i];
+        for (uint64_t j = l.m - 1; j-- > 0;) {
+            const T* s = cell + j * l.inner;
+            for (uint64_t i = 0; i < l.inner; i++) out[i] = op(s[i], out[i]);
+        }
+    }
+}
+
+// Rows along the last axis by the vector kernels where they pay.
+template <class T> T row_extreme(const T* d, uint64_t n, bool is_max) {
+    const uint64_t* th = vector_kernel_thresholds;
+    if constexpr (sizeof(T) == 8) {
+        if (n > th[VK_FLOAT64_MINMAX]) return is_max ? max_float_vec(d, n) : min_float_vec(d, n);
+    } else if constexpr (sizeof(T) == 4) {
+        if (n > th[VK_INT32_MINMAX]) return is_max ? max_int32_vec(d, n) : min_int32_vec(d, n);
+    } else if constexpr (sizeof(T) == 2) {
+        if (n > th[VK_INT16_MINMAX]) return is_max ? max_int16_vec(d, n) : min_int16_vec(d, n);
+    } else {
+        if (n > th[VK_INT8_DIRECT]) return is_max ? max_int8_vec(d, n) : min_int8_vec(d, n);
+        if (n > th[VK_INT8_BIASED]) return is_max ? max_int8_vec_biased(d, n) : min_int8_vec_biased(d, n);
+    }
+    T s = d[0];
+    for (uint64_t i = 1; i < n; i++) s = is_max ? (d[i] > s ? d[i] : s) : (d[i] < s ? d[i] : s);
+    return s;
+}
+
+template <class T> void extremes(unsigned code, pocket* a, pocket* z, const layout& l) {
+    const T* d = static_cast<const T*>(pocket_data(a));
+    T* out = static_cast<T*>(pocket_data(z));
+    bool is_max = code == TK_UPSTILE;
+    if (l.inner == 1) {
+        for (uint64_t o = 0; o < l.outer; o++) out[o] = row_extreme(d + o * l.m, l.m, is_max);
+    } else if (is_max) {
+        fold_axis<T, op_max>(d, out, l);
+    } else {
+        fold_axis<T, op_min>(d, out, l);
+    }
+}
+
+}  // namespace
+
+int reduce_fast_kernels(word operand, unsigned axis) {
+    if (operand != TK_PLUS && operand != TK_TIMES && operand != TK_UPSTILE && operand != TK_DOWNSTILE) return 0;
+    pocket* a = as_pocket(Rarg.pocket);
+    if (pocket_kind_of(a) != KIND_SIMPLE_ARRAY) return 0;
+    unsigned t = pocket_type(a), r = pocket_rank(a);
+    if (r == 0) return 0;
+    layout l = layout_of(a, axis);
+    bool fr645 = float_representation_now() == 645;
+    if (operand == TK_PLUS && (t == ET_INT8 || t == ET_INT16 || t == ET_INT32) && axis == r - 1 && l.m > 0)
+        return plus_int_rows(t, axis);
+    bool not_vector = l.outer > 1 || l.inner > 1;
+    if (r < 2 || l.m == 0 || !not_vector) return 0;
+    if (operand == TK_PLUS || operand == TK_TIMES) {
+        if (t != ET_FLOAT64 || !fr645) return 0;
+        pocket* z = alloc_result(ET_FLOAT64, a, axis);
+        a = as_pocket(Rarg.pocket);
+        fp_flags_take();
+        if (operand == TK_PLUS)
+            fold_axis<double, op_plus>(static_cast<double*>(pocket_data(a)), static_cast<double*>(pocket_data(z)), l);
+        else
+            fold_axis<double, op_times>(static_cast<double*>(pocket_data(a)), static_cast<double*>(pocket_data(z)), l);
+        if (fp_flags_take()) {
+            word w = as_word(z);
+            release_slot(&w);
+            signal_error(ERR_DOMAIN, 0, 0, "nans", 11);
+        }
+        finish_with(z);
+        return 1;
+    }
+    if (t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && !(t == ET_FLOAT64 && fr645)) return 0;
+    pocket* z = alloc_result(t, a, axis);
+    a = as_pocket(Rarg.pocket);
+    unsigned code = unsigned(operand);
+    switch (t) {
+    case ET_INT8: extremes<int8_t>(code, a, z, l); break;
+    case ET_INT16: extremes<int16_t>(code, a, z, l); break;
+    case ET_INT32: extremes<int32_t>(code, a, z, l); break;
+    default: extremes<double>(code, a, z, l); break;
+    }
+    finish_with(z);
+    return 1;
+}
+
+// 2 f/ V: V[i] f V[i+1] for a simple vector and a scalar primitive.
+int reduce_pairs(word operand) {
+    if (operand < TK_PLUS || operand > TK_NOT_EQUAL || operand == 14) return 0;
+    pocket* v = as_pocket(Rarg.pocket);
+    if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || pocket_rank(v) != 1) return 0;
+    unsigned t = pocket_type(v);
+    if (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_FLOAT64) return 0;
+    uint64_t n = v->w[0];
+    if (n == 0) signal_error(ERR_LENGTH, 0, 0, "op", 6261);
+    // The two shifted copies are the arguments of the ordinary dyadic driver.
+    pocket* left = pocket_alloc(t, 1, n - 1);
+    left->w[0] = n - 1;
+    release_register(Larg);
+    Larg.pocket = as_word(left);
+    pocket* right = pocket_alloc(t, 1, n - 1);
+    right->w[0] = n - 1;
+    left = as_pocket(Larg.pocket);
+    v = as_pocket(Rarg.pocket);
+    const uint8_t* s = static_cast<const uint8_t*>(pocket_data(v));
+    uint8_t* l = static_cast<uint8_t*>(pocket_data(left));
+    uint8_t* r = static_cast<uint8_t*>(pocket_data(right));
+    if (t == ET_BOOLEAN) {
+        memset(l, 0, (n + 6) / 8);
+        memset(r, 0, (n + 6) / 8);
+        for (uint64_t i = 0; i + 1 < n; i++) {
+            if ((s[i >> 3] >> (7 - (i & 7))) & 1) l[i >> 3] |= uint8_t(0x80 >> (i & 7));
+            uint64_t j = i + 1;
+            if ((s[j >> 3] >> (7 - (j & 7))) & 1) r[i >> 3] |= uint8_t(0x80 >> (i & 7));
+        }
+    } else {
+        unsigned b = element_type_table[t].bytes;
+        memcpy(l, s, (n - 1) * b);
+        memcpy(r, s + b, (n - 1) * b);
+    }
+    release_register(Rarg);
+    Rarg.pocket = as_word(right);
+    word keep = PFUNCTION;
+    PFUNCTION = operand;
+    dyadic_scalar_apply();
+    PFUNCTION = keep;
+    operator_finish(1);
+    return 1;
+}
+
+namespace {
+
+// The general loop, entered at its start or at the step after a call; the
+// synchronous return of a call takes the same way as a resumption.
+void general_loop(unsigned code, bool resumed) {
+    for (;;) {
+        pocket* f = si_top();
+        uint64_t b = of_plain(f, LW_BASE), k = of_plain(f, LW_K), e = of_plain(f, LW_INNER), m = of_plain(f, LW_M);
+        if (resumed) {
+            resumed = false;
+            release_register(Larg);
+            release_register(Rarg);
+            Rarg.pocket = Rslt.pocket;
+            Rslt.pocket = 0;
+            Rslt.accessor = 0;
+        } else {
+            if (b >= of_plain(f, LW_COUNT)) break;
+            if (of_plain(f, LW_OFFSET) == NO_OFFSET) {
+                release_register(Rarg);
+                array_item_at(&Rarg.pocket, as_pocket(of_ref(f, 3)), b + k + (m - 1) * e);
+                f = si_top();
+                of_plain(f, LW_OFFSET) = (m - 1) * e;
+            }
+        }
+        f = si_top();
+        uint64_t offset = of_plain(f, LW_OFFSET);
+        if (offset != 0 && offset >= e) {
+            uint64_t o = offset - e;
+            release_register(Larg);
+            array_item_at(&Larg.pocket, as_pocket(of_ref(f, 3)), b + k + o);
+            f = si_top();
+            of_plain(f, LW_OFFSET) = o;
+            // Only the very last call may go without a value, and only when
+            // the caller does not want one.
+            if (o == 0 && k + 1 == e && b + e * m >= of_plain(f, LW_COUNT)) result_expected = uint8_t(of_plain(f, LW_WANTED));
+            word operand = tp_word(of_ref(f, 1), TP_LEFT);
+            if (is_pocket_word(operand)) add_ref(as_pocket(operand));
+            PFUNCTION = operand;
+            apply_function(0);
+            resumed = true;
+            continue;
+        }
+        // the cell's value goes to the next result slot
+        word* items = static_cast<word*>(pocket_data(as_pocket(of_ref(f, 2))));
+        items[of_plain(f, LW_OUT)++] = Rarg.pocket;
+        Rarg.pocket = 0;
+        Rarg.accessor = 0;
+        of_plain(f, LW_OFFSET) = NO_OFFSET;
+        if (++of_plain(f, LW_K) >= e) {
+            of_plain(f, LW_K) = 0;
+            of_plain(f, LW_BASE) += e * m;
+        }
+    }
+    pocket* f = si_top();
+    result_expected = uint8_t(of_plain(f, LW_WANTED));
+    operator_finish(0);
+}
+
+unsigned take_axis(unsigned code, int axis, unsigned rank) {
+    if (axis >= 0) return unsigned(axis);
+    if (axis_register) {
+        uint32_t list[AXIS_LIST_MAX];
+        unsigned n = axis_to_index_list(list, rank ? rank : 1);
+        if (n != 1) signal_error(ERR_LENGTH, 0, 0, "op", 1348);
+        return list[0];
+    }
+    if (rank == 0) return 0;
+    return code == TK_SLASH ? rank - 1 : 0;
+}
+
+}  // namespace
+
+void reduce_with_axis(unsigned axis) { reduce_apply(0, TK_SLASH, int(axis)); }
+
+void reduce_apply(int resuming, unsigned code, int axis_in) {
+    if (resuming) {
+        pocket* f = si_top();
+        if (pword(f, 4) == LOOP_REFS) {
+            general_loop(code, true);
+            return;
+        }
+        signal_error(ERR_NONCE, 0, 0, "op", 530);  // the N-wise body is not built
+    }
+    if (is_pocket_word(Rarg.pocket) && pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_ASSIGN_REF)
+        signal_error(ERR_SYNTAX, 0, 0, "op", 1552);
+    word operand = tp_word(PFUNCTION, TP_LEFT);
+    bool array = is_pocket_word(Rarg.pocket) && pocket_is_array(as_pocket(Rarg.pocket));
+    unsigned rank = array ? pocket_rank(as_pocket(Rarg.pocket)) : 0;
+    unsigned axis = take_axis(code, axis_in, rank);
+    if (Larg.pocket) {
+        pocket* n = as_pocket(Larg.pocket);
+        if (pocket_kind_of(n) == KIND_SIMPLE_ARRAY && pocket_rank(n) == 0 && pocket_type(n) == ET_INT8 &&
+            *static_cast<int8_t*>(pocket_data(n)) == 2 && reduce_pairs(operand))
+            return;
+        signal_error(ERR_NONCE, 0, 0, "op", 530);  // the N-wise body is not built
+    }
+    if (!array) {
+        if (is_space_value(Rarg.pocket)) {
+            Rslt.pocket = Rarg.pocket;
+            Rarg.pocket = 0;
+            Rarg.accessor = 0;
+            operator_finish(1);
+            return;
+        }
+        signal_error(ERR_DOMAIN, 0, 0, "op", 1567);
+    }
+    if (reduce_fast_kernels(operand, axis)) return;
+    if (rank == 0) {
+        if (Rslt.pocket) release_slot(&Rslt.pocket);
+        Rslt.pocket = Rarg.pocket;
+        Rarg.pocket = 0;
+        Rarg.accessor = 0;
+        operator_finish(1);
+        return;
+    }
+    if (operand < SMALL_VALUE_LIMIT && scalar_reduce_run(unsigned(operand), axis)) {
+        operator_finish(1);
+        return;
+    }
+    pocket* a = as_pocket(Rarg.pocket);
+    layout l = layout_of(a, axis);
+    result_shape_without(a, axis);
+    uint64_t count = 1;
+    for (unsigned k = 0; k < rank; k++) count *= a->w[k];
+    if (count == 0) {
+        result_accessor.target_type = ET_NESTED;
+        reduction_identity_result(operand);
+        return;
+    }
+    uint8_t wanted = result_expected;
+    operator_result_begin(0, code, LOOP_REFS + LW_WORDS, LOOP_REFS);
+    pocket* f = si_top();
+    of_plain(f, LW_K) = 0;
+    of_plain(f, LW_OFFSET) = NO_OFFSET;
+    of_plain(f, LW_BASE) = 0;
+    of_plain(f, LW_OUT) = 0;
+    of_plain(f, LW_COUNT) = count;
+    of_plain(f, LW_INNER) = l.inner;
+    of_plain(f, LW_M) = l.m;
+    of_plain(f, LW_KERNEL) = 0;
+    of_plain(f, LW_WANTED) = wanted;
+    if (l.m > 2) result_expected = 1;
+    general_loop(code, false);
+}

@@ -1,0 +1,72 @@
+#!/bin/sh
+# Runs the scalar-function benchmarks and the same operations in numpy, one
+# after the other, and prints the two mean times per operation side by side.
+# Usage: compare_numpy_scalar.sh [path/to/tavrel_bench]
+set -eu
+BIN=${1:-"$(dirname "$0")/../build-bench/bench/tavrel_bench"}
+PY=python3
+if ! "$PY" -c 'import numpy' 2>/dev/null; then
+    if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+        PY=/usr/bin/python3
+    else
+        apt-get install -y python3-numpy >/dev/null
+        PY=/usr/bin/python3
+    fi
+fi
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+
+"$BIN" --benchmark_filter='^BM_(Plus|Times|Divide|Max|Equal|And)' --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
+
+# The OpenBLAS tuning variables are dropped for this command only.
+env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
+import time
+import numpy as np
+
+def ints(n, seed):
+    return ((np.arange(n, dtype=np.int64) * seed) % 1000 + 1).astype(np.int32)
+
+def floats(n, seed):
+    return ((np.arange(n, dtype=np.int64) * seed) % 1000 + 1) * 0.25
+
+def mean_ms(f, min_time=0.5):
+    f()
+    reps, t0 = 0, time.perf_counter()
+    while True:
+        f()
+        reps += 1
+        el = time.perf_counter() - t0
+        if el >= min_time:
+            return el / reps * 1e3
+
+ops = [("Plus", np.add), ("Times", np.multiply), ("Divide", np.divide), ("Max", np.maximum), ("Equal", np.equal)]
+for size, n in (("1e6", 1_000_000), ("1e7", 10_000_000)):
+    f7, f13, i7, i13 = floats(n, 7), floats(n, 13), ints(n, 7), ints(n, 13)
+    for name, op in ops:
+        print(f"BM_{name}Float_{size},{mean_ms(lambda: op(f7, f13)):.3f}")
+        print(f"BM_{name}Int32_{size},{mean_ms(lambda: op(i7, i13)):.3f}")
+n = 10_000_000
+f7, i7 = floats(n, 7), ints(n, 7)
+print(f"BM_PlusFloatScalar_1e7,{mean_ms(lambda: f7 + 2.5):.3f}")
+print(f"BM_PlusInt32Scalar_1e7,{mean_ms(lambda: i7 + np.int32(3)):.3f}")
+rng = np.random.default_rng(1)
+a, b = rng.integers(0, 2, n).astype(bool), rng.integers(0, 2, n).astype(bool)
+print(f"BM_AndBool_1e7,{mean_ms(lambda: np.logical_and(a, b)):.3f}")
+pa, pb = np.packbits(a), np.packbits(b)
+print(f"BM_AndBool_1e7(packed),{mean_ms(lambda: np.bitwise_and(pa, pb)):.3f}")
+PYEOF
+
+echo "numpy $("$PY" -c 'import numpy; print(numpy.__version__)')"
+printf '%-26s %12s %12s %8s\n' operation 'tavrel ms' 'numpy ms' ratio
+awk -F, '
+    FNR == NR { np[$1] = $2; next }
+    $1 ~ /^"BM_/ {
+        name = $1; gsub(/"/, "", name); sub(/\/real_time$/, "", name)
+        ms = $3 / 1e6
+        if ($5 == "us") ms = $3 / 1e3
+        if ($5 == "ms") ms = $3
+        if ($5 == "s") ms = $3 * 1e3
+        printf "%-26s %12.3f %12.3f %8.2f\n", name, ms, np[name], ms / np[name]
+        if (name == "BM_AndBool_1e7")
+            printf "%-26s %12s %12.3f %8.2f\n", "  numpy on packed bytes", "", np[name "(packed)"], ms / np[name "(packed)"]
+    }' "$TMP/numpy.csv" "$TMP/ours.csv"

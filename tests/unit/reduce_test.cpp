@@ -1,0 +1,183 @@
+// Reduction kernels checked against element-by-element evaluation: Boolean
+// reductions over many layouts, exact wide sums, vector extremes, the 8×8 bit
+// transpose, and the slice-wise kernel reduction.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <random>
+#include "test_support.h"
+#include "cpufeatures.h"
+#include "reduce.h"
+#include "tokens.h"
+
+using namespace test_support;
+
+namespace {
+
+bool bit(const uint8_t* d, uint64_t i) { return (d[i >> 3] >> (7 - (i & 7))) & 1; }
+
+// x1 f (x2 f (… f xn)) for one Boolean function code.
+long brute(unsigned code, const std::vector<int>& x) {
+    long r = x.back();
+    for (size_t i = x.size() - 1; i-- > 0;) {
+        int a = x[i];
+        switch (code) {
+        case TK_PLUS: r = a + r; break;
+        case TK_TIMES: case TK_AND: case TK_DOWNSTILE: r = a & r; break;
+        case TK_UPSTILE: case TK_OR: r = a | r; break;
+        case TK_NOR: r = !(a | r); break;
+        case TK_NAND: r = !(a & r); break;
+        case TK_LESS: r = a < r; break;
+        case TK_LESS_EQ: r = a <= r; break;
+        case TK_EQUAL: r = a == r; break;
+        case TK_GREAT_EQ: r = a >= r; break;
+        case TK_GREATER: r = a > r; break;
+        default: r = a != r; break;
+        }
+    }
+    return r;
+}
+
+pocket* bool_array(std::vector<uint64_t> shape, std::mt19937_64& g, int density) {
+    uint64_t n = 1;
+    for (auto s : shape) n *= s;
+    pocket* p = pocket_alloc_shaped(ET_BOOLEAN, unsigned(shape.size()), shape.data());
+    uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
+    memset(d, 0, (n + 7) / 8);
+    for (uint64_t i = 0; i < n; i++)
+        if (int(g() % 100) < density) d[i >> 3] |= uint8_t(0x80 >> (i & 7));
+    return p;
+}
+
+double element(pocket* z, uint64_t i) {
+    const void* d = pocket_data(z);
+    switch (pocket_type(z)) {
+    case ET_BOOLEAN: return bit(static_cast<const uint8_t*>(d), i);
+    case ET_INT8: return static_cast<const int8_t*>(d)[i];
+    case ET_INT16: return static_cast<const int16_t*>(d)[i];
+    case ET_INT32: return static_cast<const int32_t*>(d)[i];
+    default: return static_cast<const double*>(d)[i];
+    }
+}
+
+}  // namespace
+
+TEST(ReduceBool, EveryFunctionEveryLayoutMatchesElementwise) {
+    fresh_workspace();
+    reduction_entries_install();
+    std::mt19937_64 g(7);
+    const unsigned codes[] = {TK_PLUS, TK_TIMES, TK_UPSTILE, TK_DOWNSTILE, TK_OR, TK_AND, TK_NOR,
+                              TK_NAND, TK_LESS, TK_LESS_EQ, TK_EQUAL, TK_GREAT_EQ, TK_GREATER, TK_NOT_EQUAL};
+    // outer × n × inner: short, byte, long groups; aligned and unaligned rows
+    const uint64_t layouts[][3] = {{3, 5, 1}, {16, 3, 1}, {16, 49, 1}, {5, 64, 1}, {5, 65, 1}, {9, 8, 1},
+                                   {2, 13, 1}, {1, 300, 9}, {1, 20, 3}, {3, 7, 16}, {2, 600, 8}, {1, 1000, 1},
+                                   {4, 2, 5}, {1, 2, 1}};
+    for (auto& L : layouts)
+        for (int density : {0, 50, 97, 100})
+            for (unsigned code : codes) {
+                uint64_t outer = L[0], n = L[1], inner = L[2];
+                if (inner > 1 && !bool_reduce_layout_ok(code, outer, inner)) continue;
+                pocket* a = bool_array({outer, n, inner}, g, density);
+                put(REG_RARG, a);
+                scalar_fn_descriptor_tables.dyadic[code].boolean_reduction(1, n, outer, inner);
+                pocket* z = R();
+                a = as_pocket(Rarg.pocket);
+                const uint8_t* d = static_cast<const uint8_t*>(pocket_data(a));
+                ASSERT_EQ(pocket_rank(z), 2u);
+                for (uint64_t o = 0; o < outer; o++)
+                    for (uint64_t j = 0; j < inner; j++) {
+                        std::vector<int> x;
+                        for (uint64_t k = 0; k < n; k++) x.push_back(bit(d, (o * n + k) * inner + j));
+                        ASSERT_EQ(element(z, o * inner + j), double(brute(code, x)))
+                            << "code " << code << " layout " << outer << "x" << n << "x" << inner << " density "
+                            << density << " at " << o << "," << j;
+                    }
+                release_register(Rarg);
+                release_register(Rslt);
+            }
+}
+
+TEST(ReduceBool, CountTypesFollowTheGroupLength) {
+    fresh_workspace();
+    std::mt19937_64 g(1);
+    const struct { uint64_t outer, n, inner; unsigned type; } cases[] = {
+        {16, 3, 1, ET_INT32}, {16, 49, 1, ET_INT8}, {1, 300, 9, ET_INT16}, {1, 100, 9, ET_INT8}, {1, 600, 8, ET_INT16}};
+    for (auto& c : cases) {
+        put(REG_RARG, bool_array({c.outer, c.n, c.inner}, g, 100));
+        bool_reduce_plus(1, c.n, c.outer, c.inner);
+        EXPECT_EQ(pocket_type(R()), c.type);
+        for (uint64_t i = 0; i < c.outer * c.inner; i++) ASSERT_EQ(element(R(), i), double(c.n));
+        release_register(Rarg);
+        release_register(Rslt);
+    }
+}
+
+TEST(WideSum, ExactTotalsAtEveryAlignment) {
+    alignas(16) static int8_t b8[1100];
+    alignas(16) static int16_t b16[65530];
+    alignas(16) static int32_t b32[8];
+    wide_sum w;
+    std::fill(b8, b8 + 1100, -128);
+    EXPECT_EQ(wide_sum_value(*sum_int8_vec(&w, b8, 1000)), -128000);
+    EXPECT_EQ(w.high, -1);
+    std::fill(b8, b8 + 1100, 127);
+    EXPECT_EQ(wide_sum_value(*sum_int8_vec(&w, b8 + 3, 300)), 38100);
+    std::fill(b16, b16 + 65530, 32767);
+    EXPECT_EQ(wide_sum_value(*sum_int16_vec(&w, b16, 65521)), __int128(2146926607));
+    EXPECT_EQ(wide_sum_value(*sum_int16_vec(&w, b16 + 4, 65521)), __int128(2146926607));
+    std::fill(b32, b32 + 8, 2147483647);
+    EXPECT_EQ(wide_sum_value(*sum_int32_vec(&w, b32, 4)), __int128(8589934588));
+}
+
+TEST(VectorExtremes, KernelsAgreeWithLoopsAtEveryLengthAndOffset) {
+    std::mt19937_64 g(3);
+    alignas(16) int8_t i8[80];
+    alignas(16) int16_t i16[80];
+    alignas(16) int32_t i32[80];
+    alignas(16) double f[80];
+    for (int i = 0; i < 80; i++) {
+        i8[i] = int8_t(g());
+        i16[i] = int16_t(g());
+        i32[i] = int32_t(g());
+        f[i] = double(int64_t(g() % 2001) - 1000) / 7;
+    }
+    for (int off = 0; off < 8; off++)
+        for (int n = 16; off + n <= 80; n++) {
+            EXPECT_EQ(min_int8_vec_biased(i8 + off, n), *std::min_element(i8 + off, i8 + off + n));
+            EXPECT_EQ(max_int8_vec_biased(i8 + off, n), *std::max_element(i8 + off, i8 + off + n));
+            EXPECT_EQ(min_int16_vec(i16 + off, n), *std::min_element(i16 + off, i16 + off + n));
+            EXPECT_EQ(max_int16_vec(i16 + off, n), *std::max_element(i16 + off, i16 + off + n));
+            EXPECT_EQ(min_float_vec(f + off, n - 14), *std::min_element(f + off, f + off + n - 14));
+            EXPECT_EQ(max_float_vec(f + off, n - 14), *std::max_element(f + off, f + off + n - 14));
+            if (cpu_has_sse41()) {
+                EXPECT_EQ(min_int8_vec(i8 + off, n), *std::min_element(i8 + off, i8 + off + n));
+                EXPECT_EQ(max_int32_vec(i32 + off, n - 12), *std::max_element(i32 + off, i32 + off + n - 12));
+                EXPECT_EQ(min_int32_vec(i32 + off, n - 12), *std::min_element(i32 + off, i32 + off + n - 12));
+            }
+        }
+    int8_t edge[17] = {-128, 127, 0};
+    EXPECT_EQ(min_int8_vec_biased(edge, 17), -128);
+}
+
+TEST(BitTranspose, MasksAndDepositFormsAgree) {
+    EXPECT_EQ(bits_transpose_8x8(0x0100000000000000ull), 0x0000000000000080ull);  // row 0 col 7 -> row 7 col 0
+    std::mt19937_64 g(5);
+    for (int i = 0; i < 200; i++) {
+        uint64_t a = g();
+        EXPECT_EQ(bits_transpose_8x8(bits_transpose_8x8(a)), a);
+    }
+    if (!cpu_has_bmi2()) return;
+    fresh_workspace();
+    pocket* m = bool_array({64, 64}, g, 50);
+    put(REG_RARG, m);
+    bool_matrix_transpose();
+    pocket* t1 = add_ref(R());
+    bool_matrix_transpose_pdep();
+    pocket* t2 = R();
+    const uint8_t* s = static_cast<const uint8_t*>(pocket_data(as_pocket(Rarg.pocket)));
+    for (uint64_t r = 0; r < 64; r++)
+        for (uint64_t c = 0; c < 64; c++) ASSERT_EQ(bit(static_cast<const uint8_t*>(pocket_data(t1)), c * 64 + r), bit(s, r * 64 + c));
+    EXPECT_EQ(memcmp(pocket_data(t1), pocket_data(t2), 512), 0);
+    release(t1);
+    release_register(Rarg);
+    release_register(Rslt);
+}
