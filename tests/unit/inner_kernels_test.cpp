@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 #include "products.h"
+#include "startup.h"
 #include "test_support.h"
 
 using namespace test_support;
@@ -49,13 +50,17 @@ TEST(InnerKernels, Float64ProductMatchesOrderedSumsOnEveryShape) {
     struct shape_case { uint64_t rows, n, cols; };
     const shape_case cases[] = {{1, 1, 1}, {7, 3, 1}, {3, 5, 2}, {4, 24, 24}, {5, 257, 25}, {97, 300, 53},
                                 {1, 1000, 7}, {200, 40, 300}, {500, 500, 500}, {33, 513, 145}};
+    const int saved_threads = apl_max_threads;
+    for (int threads : {1, 4})
     for (auto [rows, n, cols] : cases) {
-        SCOPED_TRACE(testing::Message() << rows << "x" << n << "x" << cols);
+        SCOPED_TRACE(testing::Message() << rows << "x" << n << "x" << cols << " on " << threads << " threads");
+        apl_max_threads = threads;
         auto a = sample_data<double>(rows * n, 1 + rows);
         auto b = sample_data<double>(n * cols, 2 + cols);
         std::vector<double> c(rows * cols, 0.0);
         inner_float64_kernel(ET_FLOAT64, ET_FLOAT64, a.data(), b.data(), c.data(), rows, n, cols);
         auto want = reference(a, b, rows, n, cols);
+        apl_max_threads = saved_threads;
         ASSERT_EQ(0, memcmp(c.data(), want.data(), c.size() * sizeof(double)));
     }
 }
@@ -111,11 +116,6 @@ int run_numeric() {
     for (unsigned k = 1; k < rr; k++) cols *= (result_accessor.shape[result_accessor.rank++] = r->w[k]);
     result_accessor.count = rows * cols;
     return inner_product_numeric(rows, n, cols);
-}
-int run_numeric(pocket* l, pocket* r) {
-    put(REG_LARG, l);
-    put(REG_RARG, r);
-    return run_numeric();
 }
 
 pocket* filled(unsigned type, uint64_t count, double x) {

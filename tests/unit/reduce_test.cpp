@@ -2,10 +2,13 @@
 // reductions over many layouts, exact wide sums, vector extremes, the 8×8 bit
 // transpose, and the slice-wise kernel reduction.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include "test_support.h"
 #include "cpufeatures.h"
+#include "op.h"
 #include "reduce.h"
 #include "tokens.h"
 
@@ -130,18 +133,20 @@ TEST(WideSum, ExactTotalsAtEveryAlignment) {
 
 TEST(VectorExtremes, KernelsAgreeWithLoopsAtEveryLengthAndOffset) {
     std::mt19937_64 g(3);
-    alignas(16) int8_t i8[80];
-    alignas(16) int16_t i16[80];
-    alignas(16) int32_t i32[80];
-    alignas(16) double f[80];
-    for (int i = 0; i < 80; i++) {
+    // long enough for the four-register loops of every element width
+    constexpr int L = 300;
+    alignas(16) int8_t i8[L];
+    alignas(16) int16_t i16[L];
+    alignas(16) int32_t i32[L];
+    alignas(16) double f[L];
+    for (int i = 0; i < L; i++) {
         i8[i] = int8_t(g());
         i16[i] = int16_t(g());
         i32[i] = int32_t(g());
         f[i] = double(int64_t(g() % 2001) - 1000) / 7;
     }
     for (int off = 0; off < 8; off++)
-        for (int n = 16; off + n <= 80; n++) {
+        for (int n = 16; off + n <= L; n++) {
             EXPECT_EQ(min_int8_vec_biased(i8 + off, n), *std::min_element(i8 + off, i8 + off + n));
             EXPECT_EQ(max_int8_vec_biased(i8 + off, n), *std::max_element(i8 + off, i8 + off + n));
             EXPECT_EQ(min_int16_vec(i16 + off, n), *std::min_element(i16 + off, i16 + off + n));
@@ -180,4 +185,63 @@ TEST(BitTranspose, MasksAndDepositFormsAgree) {
     release(t1);
     release_register(Rarg);
     release_register(Rslt);
+}
+
+TEST(WideSum, Int32LanesMatchAWideLoopAtEveryLengthAndOffset) {
+    std::mt19937_64 g(11);
+    static int32_t d[1100];
+    for (int32_t& x : d) x = int32_t(g());
+    for (int off = 0; off < 4; off++)
+        for (uint64_t n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 1000, 1093}) {
+            __int128 want = 0;
+            for (uint64_t i = 0; i < n; i++) want += d[off + i];
+            wide_sum w;
+            ASSERT_EQ(wide_sum_value(*sum_int32_vec(&w, d + off, n)), want) << "n " << n << " offset " << off;
+        }
+    std::fill(d, d + 1100, INT32_MIN);
+    wide_sum w;
+    EXPECT_EQ(wide_sum_value(*sum_int32_vec(&w, d + 1, 1099)), __int128(INT32_MIN) * 1099);
+}
+
+TEST(VectorSum, TypesAndOrderOfFloatSums) {
+    fresh_workspace();
+    alignas(16) uint8_t cell[16];
+    // 2^24 + 1 int8 items of 127 are exact and int32; the int32 pair leaves int32
+    static int8_t big[(1 << 24) + 1];
+    std::fill(big, big + sizeof big, 127);
+    ASSERT_EQ(vector_sum(ET_INT8, sizeof big, big, cell), unsigned(ET_INT32));
+    int32_t i;
+    memcpy(&i, cell, 4);
+    EXPECT_EQ(i, 127 * ((1 << 24) + 1));
+    const int32_t pair[2] = {INT32_MAX, INT32_MAX};
+    ASSERT_EQ(vector_sum(ET_INT32, 2, pair, cell), unsigned(ET_FLOAT64));
+    double x;
+    memcpy(&x, cell, 8);
+    EXPECT_EQ(x, 4294967294.0);
+    ASSERT_EQ(vector_sum(ET_INT32, 0, pair, cell), unsigned(ET_INT32));
+
+    // short float vectors keep the written order exactly; long ones stay
+    // within the rounding of a pairwise sum
+    std::mt19937_64 g(5);
+    std::vector<double> v(5000);
+    for (double& e : v) e = double(int64_t(g() % 2000001) - 1000000) / 3.0e3;
+    for (uint64_t n : {1, 2, 255, 256, 257, 263, 5000}) {
+        double inorder = v[n - 1];
+        for (uint64_t k = n - 1; k-- > 0;) inorder = v[k] + inorder;
+        long double exact = 0, mag = 0;
+        for (uint64_t k = 0; k < n; k++) exact += v[k], mag += std::fabs(v[k]);
+        ASSERT_EQ(vector_sum(ET_FLOAT64, n, v.data(), cell), unsigned(ET_FLOAT64));
+        memcpy(&x, cell, 8);
+        if (n < 256)
+            EXPECT_EQ(x, inorder) << n;
+        else
+            EXPECT_LE(std::fabs(double(x - exact)), double(mag) * 1e-13) << n;
+    }
+    // lanes that overflow where the written order does not: the order decides
+    std::vector<double> o(300, 0.0);
+    o[0] = o[1] = 1e308;
+    o[2] = -1e308;
+    ASSERT_EQ(vector_sum(ET_FLOAT64, o.size(), o.data(), cell), unsigned(ET_FLOAT64));
+    memcpy(&x, cell, 8);
+    EXPECT_EQ(x, 1e308);
 }

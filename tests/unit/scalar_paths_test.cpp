@@ -341,7 +341,6 @@ const std::vector<value> decimal_values = {
 
 const std::vector<std::u32string> functions = {U"+", U"-", U"×", U"⌈", U"⌊", U"⍲", U"⍱",
                                                U"<", U"≤", U"=", U"≥", U">", U"≠"};
-// Their direct loops are still being written; enable with them.
 const std::vector<std::u32string> later_functions = {U"÷", U"|", U"*", U"⍟", U"○", U"!", U"∧", U"∨"};
 
 struct ScalarPaths : ::testing::Test {
@@ -374,7 +373,7 @@ TEST_F(ScalarPaths, BinaryAndDecimalValuesAgreeUnderFr1287) {
     EXPECT_EQ(sweep(vals, functions), 0);
 }
 
-TEST_F(ScalarPaths, DISABLED_DivisionResidueGcdAndCircleAgree) {
+TEST_F(ScalarPaths, DivisionResidueGcdAndCircleAgree) {
     for (int fr : {645, 1287}) {
         set_fr(fr);
         std::vector<value> vals = binary_values;
@@ -385,11 +384,10 @@ TEST_F(ScalarPaths, DISABLED_DivisionResidueGcdAndCircleAgree) {
 
 TEST_F(ScalarPaths, ComparisonTolerancesAgree) {
     // Values either side of the tolerance edges, under tight and loose ⎕CT.
-    const std::vector<value> near_one = {B(1), I8(1), F(1.0), F(1.000000000001), F(0.99999999999999),
-                                         F(1.00000000000002), F(-0.0), B(0)};
-    // Not yet in the table: a complex with a negligible imaginary part
-    // (1J1E¯15) orders as its real part on the vector paths but is a DOMAIN
-    // ERROR on the single-element path.
+    // A complex with a negligible imaginary part (1J1E¯15) orders as its real
+    // part; 1J1E¯13 is a DOMAIN ERROR on every path.
+    const std::vector<value> near_one = {B(1),      I8(1),        F(1.0),        F(1.000000000001), F(0.99999999999999),
+                                         F(1.00000000000002), F(-0.0), B(0), Z(1, 1e-15), Z(1, 1e-13)};
     const std::vector<std::u32string> cmp = {U"=", U"≠", U"<", U"≤", U"≥", U">", U"|", U"⌈", U"⌊"};
     for (double ct : {0.0, 1e-14, 1e-10}) {
         SCOPED_TRACE(ct);

@@ -395,6 +395,9 @@ TEST(SiCutBack, HooksThatMoveTheHeapLeaveNoStaleFrame) {
         relocation_test();
         return 1;
     };
+    // the stand-in dfn frames here have no real dfn layout: pop them plainly
+    auto real_dfn_pop = class5_pop_table[MK_DFN];
+    class5_pop_table[MK_DFN] = [] { pop_frame(); };
     push_function_level(CK_PENDENT);
     pword(si_top(), CF_NET_REFS) = as_word(pocket_alloc(ET_INT32, 1, 5));
     push_slots_frame(0x77, 0, 0);
@@ -411,6 +414,7 @@ TEST(SiCutBack, HooksThatMoveTheHeapLeaveNoStaleFrame) {
     net_dispose_refs_hook = nullptr;
     profile_pop_hook = nullptr;
     class5_pop_table[0x77] = nullptr;
+    class5_pop_table[MK_DFN] = real_dfn_pop;
     dfn_unwind_suspend_test = nullptr;
 }
 
@@ -424,6 +428,8 @@ TEST(SiCutBack, GuardedDfnsAreCutBackToTheirBoundaries) {
         relocation_test();
         pop_frame();
     };
+    auto real_dfn_pop = class5_pop_table[MK_DFN];
+    class5_pop_table[MK_DFN] = [] { pop_frame(); };
     auto push_dfn = [](word mark) { frame_payload(push_slots_frame(MK_DFN, 1, 0))[0] = mark; };
     push_function_level(CK_PENDENT);
     push_marker_frame();
@@ -443,6 +449,7 @@ TEST(SiCutBack, GuardedDfnsAreCutBackToTheirBoundaries) {
     dfn_marked_for_cut_back = nullptr;
     frame_is_cut_back_boundary = nullptr;
     class5_pop_table[0x77] = nullptr;
+    class5_pop_table[MK_DFN] = real_dfn_pop;
 }
 
 }  // namespace

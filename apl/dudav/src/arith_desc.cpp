@@ -5,6 +5,7 @@
 #include "heap.h"
 #include "arith.h"
 #include "arith_direct.h"
+#include "reduce.h"
 #include "root.h"
 #include "tokens.h"
 #include "util.h"
@@ -262,6 +263,7 @@ void scalar_tables_init() {
     fill_descriptor_table(monadic_descriptors_1287, MONADIC_SCALAR_CODES, monadic_records_1287,
                           MONADIC_RECORDS_1287);
     direct_kernels_install();
+    reduction_entries_install();
     fp_flags_take();
     dq_status_take();
 }

@@ -182,14 +182,23 @@ void loop_divide_cmpx(uint64_t n) {
     dyadic<cmpx, cmpx>(n, [div](cmpx a, cmpx b) { return complex_divide(a, b, div); });
 }
 void loop_divide_dec_fast(uint64_t n) { dyadic<decQuad, decQuad>(n, dq_divide); }
+// The rule of the float64 loop: a non-finite quotient is an error unless the
+// divisor (and, under ⎕DIV 0, the dividend) is within 1E¯14 of zero; so
+// 1E¯300÷0 is 1 here as on the direct path. The errors are those the result
+// scan gave before this rule was applied here.
 void loop_divide_dec(uint64_t n) {
-    dyadic<decQuad, decQuad>(n, [](decQuad a, decQuad b) {
-        if (division_method()) {
-            if (dq_is_zero(b)) return dq_zero();
-        } else if (!dq_is_nan(a) && !dq_is_nan(b) && dq_compare(a, b) == 0) {
-            return dq_from_int32(1);
-        }
-        return dq_divide(a, b);
+    static const decQuad limit = dq_from_string("1E-14");
+    int div = division_method();
+    dyadic<decQuad, decQuad>(n, [div](decQuad a, decQuad b) {
+        decQuad q = dq_divide(a, b);
+        if (dq_is_finite(q)) return q;
+        dq_status_take();
+        auto above = [](const decQuad& x) {
+            decQuad m = dq_abs(x);
+            return !dq_is_nan(m) && dq_compare(m, limit) > 0;
+        };
+        if (above(b) || (div ? !dq_is_zero(b) : above(a))) signal_error(ERR_DOMAIN, 0, 0, "arith_su", 4445);
+        return div ? dq_zero() : dq_from_int32(1);
     });
 }
 
@@ -261,24 +270,7 @@ void loop_gcd_i32(uint64_t n) { dyadic<int32_t, int32_t>(n, int_gcd); }
 
 void loop_gcd_f64(uint64_t n) { dyadic<double, double>(n, [](double a, double b) { return float_gcd(a, b); }); }
 
-static double cmag(cmpx z) { return std::hypot(z.re, z.im); }
-static cmpx complex_gcd(cmpx a, cmpx b, double t) {
-    for (int i = 0; i < 4096; i++) {
-        if (cmag(b) <= t * cmag(a) || (b.re == 0 && b.im == 0)) {
-            // into the first quadrant: the real part positive, the imaginary not negative
-            while (!(a.re > 0 && a.im >= 0) && !(a.re == 0 && a.im == 0)) a = cmpx{a.im, -a.re};
-            return a;
-        }
-        cmpx r = complex_residue(b, a, t);
-        a = b;
-        b = r;
-    }
-    domain("z", 318);
-}
-void loop_gcd_cmpx(uint64_t n) {
-    double t = tolerance_float;
-    dyadic<cmpx, cmpx>(n, [t](cmpx a, cmpx b) { return complex_gcd(a, b, t); });
-}
+void loop_gcd_cmpx(uint64_t n) { dyadic<cmpx, cmpx>(n, [](cmpx a, cmpx b) { return complex_gcd(a, b); }); }
 void loop_gcd_dec(uint64_t n) {
     dyadic<decQuad, decQuad>(n, [](decQuad a, decQuad b) {
         decQuad z;
@@ -323,12 +315,11 @@ void loop_lcm_f64(uint64_t n) {
     });
 }
 void loop_lcm_cmpx(uint64_t n) {
-    double t = tolerance_float;
-    dyadic<cmpx, cmpx>(n, [t](cmpx a, cmpx b) {
-        cmpx g = complex_gcd(a, b, t);
-        if (g.re == 0 && g.im == 0) return cmpx{0, 0};
-        cmpx q = complex_divide(b, g, 0);
-        return cmpx{q.re * a.re - q.im * a.im, q.re * a.im + q.im * a.re};
+    dyadic<cmpx, cmpx>(n, [](cmpx a, cmpx b) {
+        cmpx z = complex_lcm(a, b);
+        // Smith's quotient inside may clear the flags: keep an overflow visible to the result check.
+        if (!std::isfinite(z.re) || !std::isfinite(z.im)) feraiseexcept(FE_OVERFLOW);
+        return z;
     });
 }
 void loop_lcm_dec(uint64_t n) {

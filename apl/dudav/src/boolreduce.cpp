@@ -2,6 +2,7 @@
 // Booleans or counts, done on the packed bits: groups of consecutive bits for
 // the last axis, whole rows combined at once for the other axes.
 #include <cstring>
+#include <emmintrin.h>
 #include "bitcount.h"
 #include "reduce.h"
 #include "root.h"
@@ -92,8 +93,43 @@ void store_count(void* data, unsigned type, uint64_t i, uint64_t v) {
     }
 }
 
+// Whether any of `bytes` whole bytes has a 1 bit (with `zeros`, a 0 bit):
+// 256-byte blocks are OR-ed in four registers and tested once per block, so
+// the scan runs at memory speed and still stops soon after a hit.
+bool bytes_any(const uint8_t* p, uint64_t bytes, bool zeros) {
+    const __m128i flip = zeros ? _mm_set1_epi8(char(0xFF)) : _mm_setzero_si128();
+    uint64_t i = 0;
+    for (; i + 256 <= bytes; i += 256) {
+        __m128i a = _mm_setzero_si128(), b = a, c = a, e = a;
+        for (unsigned j = 0; j < 256; j += 64) {
+            a = _mm_or_si128(a, _mm_xor_si128(flip, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + j))));
+            b = _mm_or_si128(b, _mm_xor_si128(flip, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + j + 16))));
+            c = _mm_or_si128(c, _mm_xor_si128(flip, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + j + 32))));
+            e = _mm_or_si128(e, _mm_xor_si128(flip, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + j + 48))));
+        }
+        __m128i v = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0xFFFF) return true;
+    }
+    uint8_t x = zeros ? 0xFF : 0;
+    for (; i < bytes; i++)
+        if (uint8_t(p[i] ^ x)) return true;
+    return false;
+}
+
 // One group of n consecutive bits reduced by an associative family.
 inline unsigned group_bit(family f, const uint8_t* d, uint64_t start, uint64_t n) {
+    if ((f == F_OR || f == F_AND) && n > 57 && (start & 7) == 0) {
+        // a group from a byte boundary: whole bytes, then the bits left
+        uint64_t whole = n >> 3;
+        unsigned rest = unsigned(n & 7);
+        bool zeros = f == F_AND;
+        bool hit = bytes_any(d + (start >> 3), whole, zeros);
+        if (!hit && rest) {
+            uint64_t v = bits_at(d, start + whole * 8, rest);
+            hit = zeros ? v != low_mask(rest) : v != 0;
+        }
+        return zeros ? !hit : hit;
+    }
     if (n <= 57) {
         uint64_t v = bits_at(d, start, unsigned(n));
         switch (f) {

@@ -113,10 +113,20 @@ int dq_compare(const decQuad& a, const decQuad& b) {
     return decNumberIsNegative(&r) ? -1 : 1;
 }
 
+// The library's integral rounding works on a copy of the context and judges
+// that copy's status: a failure an earlier operation left there (a division
+// impossible in a remainder, say) would make this whole number a NaN.
+static void integral_value(decNumber* r, const decNumber* n, decContext* c) {
+    uint32_t earlier = c->status;
+    c->status = 0;
+    decNumberToIntegralValue(r, n, c);
+    c->status |= earlier;
+}
+
 decQuad dq_round_integral(const decQuad& v) {
     decNumber n, r;
     to_num(v, &n);
-    decNumberToIntegralValue(&r, &n, dq_context());
+    integral_value(&r, &n, dq_context());
     return from_num(&r);
 }
 
@@ -249,7 +259,7 @@ static decQuad dq_integral(const decQuad& a, enum rounding mode) {
     c->round = mode;
     decNumber x, r;
     to_num(a, &x);
-    decNumberToIntegralValue(&r, &x, c);
+    integral_value(&r, &x, c);
     c->round = old;
     return from_num(&r);
 }
@@ -315,6 +325,7 @@ int compare(const decQuad& a, const decQuad& b) { return dq_compare(a, b); }
 decQuad integral(const decQuad& v, enum rounding mode) {
     decContext c = *dec_context();
     c.round = mode;
+    c.status = 0;  // an earlier failure must not make this a NaN
     decNumber x, r;
     num(v, &x);
     decNumberToIntegralValue(&r, &x, &c);

@@ -8,6 +8,8 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
+#include "display.h"
+#include "linerender.h"
 #include "names.h"
 #include "tokens.h"
 #include "trap.h"
@@ -37,10 +39,16 @@ pocket* record_name_node(pocket* record) {
     return is_pocket_word(n) ? as_pocket(n) : nullptr;
 }
 
-// The function a frame stands for in reports: a named dfn only.
-pocket* frame_function(pocket* frame) { return record_name_node(frame) ? frame : nullptr; }
-
 bool code_is_body(pocket* code) { return pocket_kind_of(code) == KIND_NOREF_14; }
+
+// The function a frame stands for: a named dfn itself, else the defined
+// function whose text holds the dfn (none for a dfn typed in the session).
+pocket* frame_function(pocket* frame) {
+    if (record_name_node(frame)) return frame;
+    pocket* owner = find_scope_frame(frame, 0);
+    if (owner && is_function_record(owner)) return owner;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -103,24 +111,35 @@ void dfn_branch(int64_t target) {
 // guard levels go and the guard's expression gives the dfn's result.
 void dfn_guard_continue(uint64_t position, unsigned depth) {
     (void)depth;
-    pocket* f = si_top();
-    while (f && frame_class_of(f) == FC_STATEMENTS) {
-        heap_free_block(pw(si_unlink_top()));
-        f = si_top();
+    // the dfn whose localisation holds the guard; whatever it called goes
+    pocket* f = nullptr;
+    for (pocket* d = si_top(); d && !f; d = frame_link(d)) {
+        if (is_level_frame(d)) return;
+        if (!is_dfn_frame(d)) continue;
+        for (pocket* g = frame_link(d); g && frame_class_of(g) == FC_LOCALS; g = frame_link(g))
+            if ((g->flags & LOCALS_TRAP_GUARD) && pword(g, TRAP_FRAME_DEPTH) == position) f = d;
     }
+    if (!f) return;
+    f = si_cut_back(f);
     if (!f || !is_dfn_frame(f)) return;
-    // the guard levels set since this guard, and the guard itself
+    // the guard levels set since this guard, and the guard itself (locals
+    // given back by a callee's return may lie between them)
     for (;;) {
-        pocket* g = frame_link(f);
-        if (!g || frame_class_of(g) != FC_LOCALS) break;
-        if (!(g->flags & LOCALS_TRAP_GUARD)) break;
-        uint64_t at = pword(g, TRAP_FRAME_DEPTH);
-        temps_node hold;
-        temps_push(&hold, si_unlink_top());
+        pocket* above = f;
+        pocket* hit = nullptr;
+        for (pocket* g = frame_link(f); g && frame_class_of(g) == FC_LOCALS; above = g, g = frame_link(g))
+            if (g->flags & LOCALS_TRAP_GUARD) {
+                hit = g;
+                break;
+            }
+        if (!hit) break;
+        uint64_t at = pword(hit, TRAP_FRAME_DEPTH);
+        // to the top, where the localisation pop takes it
+        pword(above, 3) = pword(hit, 3);
+        pword(hit, 3) = si_head;
+        si_head = as_word(hit);
         si_release_frame_locals();
-        f = as_pocket(hold.pocket);
-        temps_pop(&hold);
-        si_link_frame(f);
+        f = si_top();
         if (at == position) break;
     }
     release_register(Larg);
@@ -141,7 +160,64 @@ void dfn_guard_continue(uint64_t position, unsigned depth) {
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }
 
+// The text of a dfn value as one character vector, lines separated by CR:
+// its tokens from the { to the } rendered back.
+static void dfn_text_form(word* slot) {
+    if (!is_dfn_pocket(*slot)) signal_error(ERR_NONCE, 0, 0, "dfn", __LINE__);
+    static render_text text = {nullptr, 0, 0};
+    pocket* d = as_pocket(*slot);
+    pocket* code = as_pocket(pword(d, DW_CODE));
+    pocket* names = as_pocket(pword(d, DW_NAMES));
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(code);
+    uint64_t open = pword(d, DW_OPEN);
+    // the } is the close keyword the segment links reach from the {
+    uint64_t close = open;
+    for (unsigned guard = 0; guard < 65536; guard++) {
+        uint64_t next = uint64_t(b[close - 2]) << 8 | b[close - 1];
+        if (!next || next == open) break;
+        close = next;
+        unsigned c = b[close];
+        if (c == KW_DFN_CLOSE || c == KW_DFN_CLOSE_MONADIC_OP || c == KW_DFN_CLOSE_DYADIC_OP) break;
+    }
+    text.len = 0;
+    if (code_is_body(code)) {
+        unsigned n = body_line_count(code);
+        bool started = false;
+        for (unsigned i = 0; i < n; i++) {
+            uint64_t start = body_line_start(code, i), last = body_line_last(code, i);
+            if (!started && open > last) continue;
+            if (started) rt_put(&text, U'\r');
+            uint64_t from = started ? start : open - 3;
+            uint64_t to = close <= last ? close + 1 : last;
+            if (b[to] == TK_KEYWORD && b[to - 1] == KW_DFN_LINE_OPEN && to != close + 1) to -= 7;
+            started = true;
+            if (to >= from) render_token_line(&text, b, names, from, to, ~uint64_t(0), false);
+            if (close <= last) break;
+        }
+    } else {
+        render_token_line(&text, b, names, open - 3, close + 1, ~uint64_t(0), false);
+    }
+    // the renderer spaces keywords on both sides: each line is trimmed
+    size_t n = 0;
+    for (size_t i = 0; i < text.len;) {
+        size_t j = i;
+        while (j < text.len && text.c[j] != U'\r') j++;
+        size_t a = i, z = j;
+        while (a < z && text.c[a] == U' ') a++;
+        while (z > a && text.c[z - 1] == U' ') z--;
+        for (size_t k = a; k < z; k++) text.c[n++] = text.c[k];
+        if (j < text.len) text.c[n++] = U'\r';
+        i = j + 1;
+    }
+    pocket* v = pocket_alloc(ET_WCHAR32, 1, n);
+    for (size_t i = 0; i < n; i++) static_cast<uint32_t*>(pocket_data(v))[i] = uint32_t(text.c[i]);
+    word old = *slot;
+    *slot = as_word(v);
+    release_slot(&old);
+}
+
 void dfn_install() {
+    if (!function_text_form_hook) function_text_form_hook = dfn_text_form;
     class5_pop_table[MK_DFN] = dfn_frame_pop;
     dfn_frame_function = frame_function;
     trap_dfn_guard_hook = dfn_guard_continue;

@@ -1,5 +1,7 @@
 // The each operator: scalar operands applied whole, and the resumable loop
 // that applies any other operand item by item (or pair by pair).
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include "arith.h"
 #include "arrutil.h"
@@ -30,6 +32,177 @@ bool has_empty_axis(word v) {
 // Scalar functions whose monadic form is itself scalar, so it already works
 // item by item at every depth.
 bool monadic_scalar(word c) { return c >= TK_PLUS && c <= TK_TILDE; }
+
+// ---- f/¨ over numeric vectors, without a call per item ----
+uint64_t bits_set(const uint8_t* d, uint64_t n) {
+    uint64_t c = 0, whole = n / 8;
+    for (uint64_t i = 0; i < whole; i++) c += uint64_t(__builtin_popcount(d[i]));
+    if (n % 8) c += uint64_t(__builtin_popcount(d[whole] & uint8_t(0xFF00u >> (n % 8))));
+    return c;
+}
+
+template <class T> T item_max(const T* d, uint64_t n) {
+    T m = d[0];
+    for (uint64_t i = 1; i < n; i++) m = d[i] > m ? d[i] : m;
+    return m;
+}
+template <class T> T item_min(const T* d, uint64_t n) {
+    T m = d[0];
+    for (uint64_t i = 1; i < n; i++) m = d[i] < m ? d[i] : m;
+    return m;
+}
+// Integer sums are exact in 64 bits; float64 sums run from the last element
+// to the first, as the reduction defines them.
+template <class T> int64_t item_sum_int(const T* d, uint64_t n) {
+    int64_t s = 0;
+    for (uint64_t i = 0; i < n; i++) s += d[i];
+    return s;
+}
+double item_sum_float(const double* d, uint64_t n) {
+    if (n == 0) return 0.0;
+    double s = d[n - 1];
+    for (uint64_t i = n - 1; i-- > 0;) s = d[i] + s;
+    return s;
+}
+
+// An item as a double: its maximum (max 1) or minimum (max 0).
+double item_extreme(pocket* q, uint64_t n, int max) {
+    const void* d = pocket_data(q);
+    switch (pocket_type(q)) {
+        case ET_BOOLEAN: {
+            uint64_t ones = bits_set(static_cast<const uint8_t*>(d), n);
+            return max ? (ones > 0) : (ones == n);
+        }
+        case ET_INT8: return max ? item_max(static_cast<const int8_t*>(d), n) : item_min(static_cast<const int8_t*>(d), n);
+        case ET_INT16: return max ? item_max(static_cast<const int16_t*>(d), n) : item_min(static_cast<const int16_t*>(d), n);
+        case ET_INT32: return max ? item_max(static_cast<const int32_t*>(d), n) : item_min(static_cast<const int32_t*>(d), n);
+        default: return max ? item_max(static_cast<const double*>(d), n) : item_min(static_cast<const double*>(d), n);
+    }
+}
+
+bool each_numeric_type(unsigned t) {
+    return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_FLOAT64;
+}
+
+// Largest item length whose sum an int32 holds whatever the elements: the
+// most negative element decides (−128 and −32768), so no sum can wrap.
+constexpr uint64_t INT8_SUM_INT32_LENGTH = 16777216;
+constexpr uint64_t INT16_SUM_INT32_LENGTH = 65536;
+
+void store_number(pocket* z, uint64_t i, unsigned type, double v) {
+    void* d = pocket_data(z);
+    switch (type) {
+        case ET_BOOLEAN:
+            if (v != 0) static_cast<uint8_t*>(d)[i / 8] |= uint8_t(0x80 >> (i % 8));
+            break;
+        case ET_INT8: static_cast<int8_t*>(d)[i] = int8_t(v); break;
+        case ET_INT16: static_cast<int16_t*>(d)[i] = int16_t(v); break;
+        case ET_INT32: static_cast<int32_t*>(d)[i] = int32_t(v); break;
+        default: static_cast<double*>(d)[i] = v; break;
+    }
+}
+
+}  // namespace
+
+int reduce_each_fast(unsigned code) {
+    if (code < TK_PLUS || code > TK_NOT_EQUAL) return 0;
+    pocket* a = as_pocket(Rarg.pocket);
+    if (pocket_kind_of(a) != KIND_NESTED_ARRAY) return 0;
+    uint64_t count = shape_product_checked(pocket_rank(a), a->w);
+    if (count == 0) return 0;
+    const word* items = static_cast<const word*>(pocket_data(a));
+    unsigned t = ET_BOOLEAN;
+    uint64_t shortest = UINT64_MAX, longest = 0;
+    for (uint64_t i = 0; i < count; i++) {
+        if (!is_pocket_word(items[i])) return 0;
+        pocket* q = as_pocket(items[i]);
+        if (pocket_kind_of(q) != KIND_SIMPLE_ARRAY || pocket_rank(q) != 1) return 0;
+        uint64_t n = q->w[0];
+        if (n < shortest) shortest = n;
+        if (n > longest) longest = n;
+        if (n == 0) continue;
+        unsigned qt = pocket_type(q);
+        if (!each_numeric_type(qt)) return 0;
+        if (element_type_table[qt].promotion_rank > element_type_table[t].promotion_rank) t = qt;
+    }
+    const bool fr645 = float_representation_now() != 1287;
+    enum { SUM, MAX, MIN, ANY, ALL, EVEN_ZEROS, ODD_ONES } kind;
+    unsigned type;
+    switch (code) {
+        case TK_PLUS:
+            kind = SUM;
+            if (t == ET_BOOLEAN)
+                type = longest <= 127 ? ET_INT8 : longest <= 32767 ? ET_INT16 : longest <= 2147483647 ? ET_INT32 : ET_FLOAT64;
+            else if (t == ET_INT8 && longest <= INT8_SUM_INT32_LENGTH)
+                type = ET_INT32;
+            else if (t == ET_INT16 && longest <= INT16_SUM_INT32_LENGTH)
+                type = ET_INT32;
+            else if (fr645)
+                type = ET_FLOAT64;
+            else
+                return 0;
+            break;
+        case TK_UPSTILE:
+        case TK_DOWNSTILE:
+            kind = code == TK_UPSTILE ? MAX : MIN;
+            if (shortest > 0)
+                type = t;
+            else if (t != ET_BOOLEAN && fr645)
+                type = ET_FLOAT64;  // an empty item gives the largest float64 of the other sign
+            else
+                return 0;
+            break;
+        case TK_OR: if (t != ET_BOOLEAN) return 0; kind = ANY; type = ET_BOOLEAN; break;
+        case TK_TIMES:
+        case TK_AND: if (t != ET_BOOLEAN) return 0; kind = ALL; type = ET_BOOLEAN; break;
+        case TK_EQUAL: if (t != ET_BOOLEAN) return 0; kind = EVEN_ZEROS; type = ET_BOOLEAN; break;
+        case TK_NOT_EQUAL: if (t != ET_BOOLEAN) return 0; kind = ODD_ONES; type = ET_BOOLEAN; break;
+        default: return 0;
+    }
+    pocket* z = pocket_alloc_shaped(type, pocket_rank(a), a->w);
+    a = as_pocket(Rarg.pocket);  // the allocation may have moved it
+    items = static_cast<const word*>(pocket_data(a));
+    if (type == ET_BOOLEAN) memset(pocket_data(z), 0, (count + 7) / 8);
+    bool finite = true;
+    for (uint64_t i = 0; i < count; i++) {
+        pocket* q = as_pocket(items[i]);
+        uint64_t n = q->w[0];
+        unsigned qt = pocket_type(q);
+        const void* d = pocket_data(q);
+        double v;
+        switch (kind) {
+            case SUM:
+                if (n == 0) v = 0;
+                else if (qt == ET_BOOLEAN) v = double(bits_set(static_cast<const uint8_t*>(d), n));
+                else if (qt == ET_INT8) v = double(item_sum_int(static_cast<const int8_t*>(d), n));
+                else if (qt == ET_INT16) v = double(item_sum_int(static_cast<const int16_t*>(d), n));
+                else if (qt == ET_INT32) v = double(item_sum_int(static_cast<const int32_t*>(d), n));
+                else v = item_sum_float(static_cast<const double*>(d), n);
+                finite = finite && std::isfinite(v);
+                break;
+            case MAX: v = n ? item_extreme(q, n, 1) : -DBL_MAX; break;
+            case MIN: v = n ? item_extreme(q, n, 0) : DBL_MAX; break;
+            case ANY: v = n && bits_set(static_cast<const uint8_t*>(d), n) > 0; break;
+            case ALL: v = !n || bits_set(static_cast<const uint8_t*>(d), n) == n; break;
+            case EVEN_ZEROS: v = n == 0 || ((n - bits_set(static_cast<const uint8_t*>(d), n)) % 2 == 0); break;
+            default: v = n && bits_set(static_cast<const uint8_t*>(d), n) % 2 == 1; break;
+        }
+        store_number(z, i, type, v);
+    }
+    if (!finite) {
+        word w = as_word(z);
+        release_slot(&w);
+        signal_error(ERR_DOMAIN, 0, 0, "op_template", 1016);
+    }
+    if (kind == SUM) squeeze_array(z);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    release_register(Rslt);
+    Rslt.pocket = as_word(z);
+    return 1;
+}
+
+namespace {
 
 void each_loop(int returned) {
     for (;;) {
@@ -76,6 +249,10 @@ void each_apply(int resuming) {
         apply_function(0);
         return;
     }
+    if (!dyadic && is_token_pocket(g) && tp_word(g, TP_CODE) == TK_SLASH &&
+        !(as_pocket(g)->flags & TP_TRAIN_FLAG) && !is_pocket_word(tp_word(g, TP_LEFT)) &&
+        reduce_each_fast(unsigned(tp_word(g, TP_LEFT))))
+        return;
     if (dyadic) {
         enclose_space_ref(&Larg.pocket);
         if (pocket_kind_of(as_pocket(Larg.pocket)) == KIND_ASSIGN_REF) signal_error(ERR_DOMAIN, 0, 0, "op", 1155);

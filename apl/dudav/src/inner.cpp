@@ -11,7 +11,6 @@
 #include "si.h"
 #include "tokens.h"
 
-void inner_product_apply(int resuming);
 
 namespace {
 
@@ -119,6 +118,189 @@ int scalar_pair_inner_product(unsigned f, unsigned g, uint64_t n, uint64_t cols,
     return 1;
 }
 
+// ---- Boolean and equality shortcuts ----
+inline uint64_t load_bytes(const uint8_t* p, unsigned bytes) {
+    uint64_t w = 0;
+    memcpy(&w, p, bytes);
+    return w;
+}
+
+template <unsigned G> inline uint64_t bit_op(uint64_t l, uint64_t r) {
+    switch (G) {
+        case TK_AND: return l & r;
+        case TK_OR: return l | r;
+        case TK_NOR: return ~(l | r);
+        case TK_NAND: return ~(l & r);
+        case TK_LESS: return ~l & r;
+        case TK_LESS_EQ: return ~l | r;
+        case TK_EQUAL: return ~(l ^ r);
+        case TK_GREAT_EQ: return l | ~r;
+        case TK_GREATER: return l & ~r;
+        default: return l ^ r;
+    }
+}
+
+// Bytes beyond a row's end take no part: whole bytes only, since rows here
+// are a multiple of 8 bits long.
+template <unsigned G> uint64_t row_count(const uint8_t* row, const uint8_t* vec, uint64_t bytes) {
+    uint64_t c = 0, k = 0;
+    for (; k + 8 <= bytes; k += 8) c += uint64_t(__builtin_popcountll(bit_op<G>(load_bytes(row + k, 8), load_bytes(vec + k, 8))));
+    if (k < bytes) {
+        unsigned rest = unsigned(bytes - k);
+        uint64_t mask = rest == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * rest)) - 1;
+        c += uint64_t(__builtin_popcountll(bit_op<G>(load_bytes(row + k, rest), load_bytes(vec + k, rest)) & mask));
+    }
+    return c;
+}
+
+template <unsigned G> void count_rows(const uint8_t* l, const uint8_t* r, uint64_t rows, uint64_t bytes, pocket* z) {
+    unsigned t = pocket_type(z);
+    void* d = pocket_data(z);
+    for (uint64_t i = 0; i < rows; i++) {
+        uint64_t c = row_count<G>(l + i * bytes, r, bytes);
+        switch (t) {
+            case ET_INT8: static_cast<int8_t*>(d)[i] = int8_t(c); break;
+            case ET_INT16: static_cast<int16_t*>(d)[i] = int16_t(c); break;
+            case ET_INT32: static_cast<int32_t*>(d)[i] = int32_t(c); break;
+            default: static_cast<double*>(d)[i] = double(c); break;
+        }
+    }
+}
+
+// +.g on a Boolean array and a Boolean vector whose length is whole bytes:
+// per row, the population count of the row g the vector.
+int inner_product_bool_count(unsigned g, uint64_t rows, uint64_t n) {
+    if (n % 8) return 0;
+    unsigned t = n <= 127 ? ET_INT8 : n <= 32767 ? ET_INT16 : n <= 2147483647 ? ET_INT32 : ET_FLOAT64;
+    pocket* z = pocket_alloc_shaped(t, result_accessor.rank, result_accessor.shape);
+    const uint8_t* l = static_cast<const uint8_t*>(pocket_data(as_pocket(Larg.pocket)));
+    const uint8_t* r = static_cast<const uint8_t*>(pocket_data(as_pocket(Rarg.pocket)));
+    uint64_t bytes = n / 8;
+    switch (g) {
+        case TK_TIMES:
+        case TK_AND: count_rows<TK_AND>(l, r, rows, bytes, z); break;
+        case TK_OR: count_rows<TK_OR>(l, r, rows, bytes, z); break;
+        case TK_NOR: count_rows<TK_NOR>(l, r, rows, bytes, z); break;
+        case TK_NAND: count_rows<TK_NAND>(l, r, rows, bytes, z); break;
+        case TK_LESS: count_rows<TK_LESS>(l, r, rows, bytes, z); break;
+        case TK_LESS_EQ: count_rows<TK_LESS_EQ>(l, r, rows, bytes, z); break;
+        case TK_EQUAL: count_rows<TK_EQUAL>(l, r, rows, bytes, z); break;
+        case TK_GREAT_EQ: count_rows<TK_GREAT_EQ>(l, r, rows, bytes, z); break;
+        case TK_GREATER: count_rows<TK_GREATER>(l, r, rows, bytes, z); break;
+        default: count_rows<TK_NOT_EQUAL>(l, r, rows, bytes, z); break;
+    }
+    if (t == ET_FLOAT64) squeeze_array(z);
+    release_register(Rslt);
+    Rslt.pocket = as_word(z);
+    return 1;
+}
+
+// ∧.= of rows against a vector of the same element type: each row compared
+// byte for byte.
+int inner_product_equal_rows(uint64_t rows, uint64_t n) {
+    pocket* lp = as_pocket(Larg.pocket);
+    pocket* rp = as_pocket(Rarg.pocket);
+    unsigned t = pocket_type(lp);
+    if (t != pocket_type(rp) || pocket_rank(lp) < 1 || pocket_rank(rp) != 1 || rp->w[0] != n || lp->w[pocket_rank(lp) - 1] != n)
+        return 0;
+    uint64_t bytes;
+    if (t == ET_BOOLEAN) {
+        if (n % 8) return 0;
+        bytes = n / 8;
+    } else if ((element_type_table[t].class_bits & ETC_CHAR) || t == ET_INT8 || t == ET_INT16 || t == ET_INT32) {
+        bytes = n * element_type_table[t].bytes;
+    } else {
+        return 0;
+    }
+    pocket* z = pocket_alloc_shaped(ET_BOOLEAN, result_accessor.rank, result_accessor.shape);
+    const uint8_t* l = static_cast<const uint8_t*>(pocket_data(as_pocket(Larg.pocket)));
+    const uint8_t* r = static_cast<const uint8_t*>(pocket_data(as_pocket(Rarg.pocket)));
+    uint8_t* d = static_cast<uint8_t*>(pocket_data(z));
+    memset(d, 0, (rows + 7) / 8);
+    for (uint64_t i = 0; i < rows; i++)
+        if (memcmp(l + i * bytes, r, bytes) == 0) d[i / 8] |= uint8_t(0x80 >> (i % 8));
+    release_register(Rslt);
+    Rslt.pocket = as_word(z);
+    return 1;
+}
+
+// +.= and +.≠ on small integers: counts in int32, row by row, with no
+// intermediate array of comparisons.
+template <class L, class R, bool EQ>
+void count_equal_loop(const L* a, const R* b, int32_t* c, uint64_t rows, uint64_t n, uint64_t cols) {
+    for (uint64_t i = 0; i < rows; i++, a += n, c += cols)
+        for (uint64_t k = 0; k < n; k++) {
+            const int32_t x = a[k];
+            const R* br = b + k * cols;
+            for (uint64_t j = 0; j < cols; j++) c[j] += EQ ? (x == int32_t(br[j])) : (x != int32_t(br[j]));
+        }
+}
+
+template <class L, bool EQ>
+void count_equal_right(unsigned rt, const L* a, const void* b, int32_t* c, uint64_t rows, uint64_t n, uint64_t cols) {
+    switch (rt) {
+        case ET_INT8: count_equal_loop<L, int8_t, EQ>(a, static_cast<const int8_t*>(b), c, rows, n, cols); break;
+        case ET_INT16: count_equal_loop<L, int16_t, EQ>(a, static_cast<const int16_t*>(b), c, rows, n, cols); break;
+        default: count_equal_loop<L, int32_t, EQ>(a, static_cast<const int32_t*>(b), c, rows, n, cols); break;
+    }
+}
+
+template <bool EQ>
+void count_equal_left(unsigned lt, unsigned rt, const void* a, const void* b, int32_t* c, uint64_t rows, uint64_t n,
+                      uint64_t cols) {
+    switch (lt) {
+        case ET_INT8: count_equal_right<int8_t, EQ>(rt, static_cast<const int8_t*>(a), b, c, rows, n, cols); break;
+        case ET_INT16: count_equal_right<int16_t, EQ>(rt, static_cast<const int16_t*>(a), b, c, rows, n, cols); break;
+        default: count_equal_right<int32_t, EQ>(rt, static_cast<const int32_t*>(a), b, c, rows, n, cols); break;
+    }
+}
+
+bool small_int(unsigned t) { return t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
+
+int inner_product_count_equal(uint64_t rows, uint64_t n, uint64_t cols, unsigned g) {
+    pocket* lp = as_pocket(Larg.pocket);
+    pocket* rp = as_pocket(Rarg.pocket);
+    unsigned lt = pocket_type(lp), rt = pocket_type(rp);
+    if (n > 2147483647 || !small_int(lt) || !small_int(rt) || items_of(lp) <= 1 || items_of(rp) <= 1) return 0;
+    pocket* z = pocket_alloc_shaped(ET_INT32, result_accessor.rank, result_accessor.shape);
+    int32_t* c = static_cast<int32_t*>(pocket_data(z));
+    memset(c, 0, rows * cols * sizeof(int32_t));
+    const void* a = pocket_data(as_pocket(Larg.pocket));
+    const void* b = pocket_data(as_pocket(Rarg.pocket));
+    if (g == TK_EQUAL)
+        count_equal_left<true>(lt, rt, a, b, c, rows, n, cols);
+    else
+        count_equal_left<false>(lt, rt, a, b, c, rows, n, cols);
+    release_register(Rslt);
+    Rslt.pocket = as_word(z);
+    return 1;
+}
+
+bool boolean_vector(pocket* p) {
+    return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_type(p) == ET_BOOLEAN && pocket_rank(p) == 1;
+}
+
+// ∧.∧ and ∨.∨ of two Boolean vectors of the inner length: one of the shared scalars.
+int inner_product_all_any(unsigned fn, uint64_t n) {
+    pocket* vs[2] = {as_pocket(Larg.pocket), as_pocket(Rarg.pocket)};
+    if (!boolean_vector(vs[0]) || !boolean_vector(vs[1]) || vs[0]->w[0] != n || vs[1]->w[0] != n) return 0;
+    bool all = fn == TK_AND, settled = false;
+    for (pocket* v : vs) {
+        const uint8_t* d = static_cast<const uint8_t*>(pocket_data(v));
+        uint64_t ones = 0;
+        for (uint64_t i = 0; i < n / 8; i++) ones += uint64_t(__builtin_popcount(d[i]));
+        if (n % 8) ones += uint64_t(__builtin_popcount(d[n / 8] & uint8_t(0xFF00u >> (n % 8))));
+        if (all ? ones != n : ones != 0) {
+            settled = true;
+            break;
+        }
+    }
+    bool value = all ? !settled : settled;
+    release_register(Rslt);
+    Rslt.pocket = as_word(add_ref(value ? shared_one() : shared_zero()));
+    return 1;
+}
+
 // ---- the item loop ----
 // For each result item (i, j), k runs from n−1 down to 0: v ← L[i;k] g R[k;j],
 // then the running value becomes v f running (the first v starts it).
@@ -213,9 +395,23 @@ void inner_product_apply(int resuming) {
         reduction_identity_result(fn);
         return;
     }
-    if (fn == TK_PLUS && g == TK_TIMES && inner_product_numeric(rows, n, cols)) {
-        operator_finish(1);
-        return;
+    if (!nested) {
+        bool both_boolean = pocket_type(lp) == ET_BOOLEAN && pocket_type(rp) == ET_BOOLEAN;
+        bool rows_by_vector = both_boolean && lr >= 1 && rr == 1 && l == m;
+        bool done = false;
+        if (fn == TK_PLUS && (g == TK_TIMES || (g >= TK_OR && g <= TK_NOT_EQUAL)) &&
+            rows_by_vector)
+            done = inner_product_bool_count(unsigned(g), rows, n);
+        if (!done && fn == TK_PLUS && g == TK_TIMES) done = inner_product_numeric(rows, n, cols);
+        if (!done && fn == TK_PLUS && (g == TK_EQUAL || g == TK_NOT_EQUAL) && !both_boolean)
+            done = inner_product_count_equal(rows, n, cols, unsigned(g));
+        if (!done && ((fn == TK_AND && g == TK_AND) || (fn == TK_OR && g == TK_OR)))
+            done = inner_product_all_any(unsigned(fn), n);
+        if (!done && fn == TK_AND && g == TK_EQUAL) done = inner_product_equal_rows(rows, n);
+        if (done) {
+            operator_finish(1);
+            return;
+        }
     }
     if (is_scalar_code(fn) && is_scalar_code(g) && !nested && result_accessor.count) {
         uint64_t lead_shape[15], trail_shape[15];

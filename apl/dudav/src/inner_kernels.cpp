@@ -191,23 +191,42 @@ inline void blocked_rows(const L* a, const R* b, double* c, uint64_t row0, uint6
 using rows_fn = void (*)(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n,
                          uint64_t cols);
 
+// Without a packing buffer a chunk takes the plain loop.
+template <class L, class R>
+void plain_rows(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
+    row_update<L, R, double, float64_ops>(static_cast<const L*>(a) + row0 * n, static_cast<const R*>(b), c + row0 * cols,
+                                          row1 - row0, n, cols);
+}
+
 template <class L, class R>
 __attribute__((target("avx512f"), flatten)) void rows_avx512(const void* a, const void* b, double* c,
                                                              uint64_t row0, uint64_t row1, uint64_t n,
                                                              uint64_t cols) {
     double* pack = pack_space(KC * NV * 8 * NC_STRIPS);
+    if (!pack) {
+        plain_rows<L, R>(a, b, c, row0, row1, n, cols);
+        return;
+    }
     blocked_rows<v8d, 8>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 template <class L, class R>
 __attribute__((target("avx2"), flatten)) void rows_avx2(const void* a, const void* b, double* c, uint64_t row0,
                                                         uint64_t row1, uint64_t n, uint64_t cols) {
     double* pack = pack_space(KC * NV * 4 * NC_STRIPS);
+    if (!pack) {
+        plain_rows<L, R>(a, b, c, row0, row1, n, cols);
+        return;
+    }
     blocked_rows<v4d, 4>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 template <class L, class R>
 __attribute__((flatten)) void rows_sse2(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1,
                                         uint64_t n, uint64_t cols) {
     double* pack = pack_space(KC * NV * 2 * NC_STRIPS);
+    if (!pack) {
+        plain_rows<L, R>(a, b, c, row0, row1, n, cols);
+        return;
+    }
     blocked_rows<v2d, 2>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 

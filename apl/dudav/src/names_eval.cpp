@@ -64,6 +64,7 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
                 next_token_register = as_word(add_ref(as_pocket(sn_value(symbol))));
                 return STEP_FUNCTION;
             }
+            if (is_pocket_word(sn_value(symbol)) && pocket_kind_of(as_pocket(sn_value(symbol))) == KIND_TOKEN_POCKET) { release_slot(&next_token_register); next_token_register = as_word(add_ref(as_pocket(sn_value(symbol)))); return STEP_FUNCTION; }
             signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
         case NC_NAMESPACE:
         case NC_SPACE_LIKE: {

@@ -1,12 +1,17 @@
 // Services the operator bodies share: the function-or-value test of an
 // operand, the start and finish of an operator's result, and the choice of a
 // scalar kernel for an operator that drives the element kernels itself.
+#include <cstring>
 #include "op.h"
 #include "arith.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fpstatus.h"
 #include "heap.h"
+#include "arrutil.h"
+#include "decquad.h"
+#include "replicate.h"
+#include "reduce.h"
 #include "si.h"
 #include "structural.h"
 
@@ -70,6 +75,7 @@ void operator_empty_prototype() {
     word* d = static_cast<word*>(pocket_data(a));
     if (!is_pocket_word(d[0])) return;
     push_hold_frame(&Rarg.pocket);
+    d = static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)));  // the push may have moved it
     Rarg.accessor = 0;
     Rarg.pocket = d[0];
     d[0] = 0;
@@ -178,11 +184,93 @@ identity_kind identity_of(word code) {
 }
 }  // namespace
 
+namespace {
+bool is_array_value(word w) { return is_pocket_word(w) && pocket_is_array(as_pocket(w)); }
+word take_rslt() {
+    word w = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    return w;
+}
+
+// The identity as an item: a scalar, or the enclosed empty vector for ∪.
+pocket* identity_item(identity_kind id) {
+    switch (id) {
+        case ID_ONE: return add_ref(shared_one());
+        case ID_MIN_FLOAT:
+        case ID_MAX_FLOAT: {
+            if (float_representation_now() == 1287) {
+                decQuad v = dq_from_string("9.999999999999999999999999999999999E6144");
+                if (id == ID_MIN_FLOAT) v = dq_minus(v);
+                return decf_scalar(&v);
+            }
+            return float_scalar(id == ID_MIN_FLOAT ? -1.7976931348623157e308 : 1.7976931348623157e308);
+        }
+        case ID_EMPTY: {
+            pocket* b = pocket_alloc(ET_NESTED, 0, 1);
+            static_cast<word*>(pocket_data(b))[0] = as_word(add_ref(shared_empty_numeric()));
+            return b;
+        }
+        default: return add_ref(shared_zero());
+    }
+}
+
+// Rarg (consumed): a part of the argument's prototype. Rslt: the same
+// structure, each simple array turned into one of its shape whose items are
+// the identity held in node id, each other leaf the identity itself.
+void identity_like(temps_node* id) {
+    if (!is_array_value(Rarg.pocket)) {
+        release_register(Rarg);
+        release_register(Rslt);
+        Rslt.pocket = as_word(add_ref(as_pocket(id->pocket)));
+        return;
+    }
+    pocket* a = as_pocket(Rarg.pocket);
+    unsigned r = pocket_rank(a);
+    uint64_t shape[15];
+    memcpy(shape, a->w, r * 8);
+    if (pocket_kind_of(a) == KIND_SIMPLE_ARRAY) {
+        release_register(Rarg);
+        Rarg.pocket = as_word(add_ref(as_pocket(id->pocket)));
+        reshape_array(r, shape, PROTO_KEEP);
+        release_register(Rarg);
+        return;
+    }
+    uint64_t n = 1;
+    for (unsigned k = 0; k < r; k++) n *= shape[k];
+    temps_node src, out;
+    temps_push(&src, a);
+    Rarg.pocket = 0;
+    Rarg.accessor = 0;
+    pocket* z = pocket_alloc_shaped(ET_NESTED, r, shape);
+    word* d = static_cast<word*>(pocket_data(z));
+    for (uint64_t i = 0; i < (n ? n : 1); i++) d[i] = 0;
+    temps_push(&out, z);
+    // an empty part keeps its prototype in its one stored item
+    for (uint64_t i = 0; i < (n ? n : 1); i++) {
+        array_item_at(&Rarg.pocket, as_pocket(src.pocket), i);
+        identity_like(id);
+        static_cast<word*>(pocket_data(as_pocket(out.pocket)))[i] = take_rslt();
+    }
+    nested_content_kind(&out.pocket);
+    temps_pop(&out);
+    temps_pop(&src);
+    release_slot(&src.pocket);
+    Rslt.pocket = out.pocket;
+    Rslt.accessor = 0;
+}
+}  // namespace
+
 void reduction_identity_result(word operand) {
     result_accessor.target_type = ET_NESTED;
+    // the shape is kept here: the structural routines below reuse the accessor
+    unsigned rank = result_accessor.rank;
+    uint64_t shape[15];
+    memcpy(shape, result_accessor.shape, rank * 8);
     uint64_t n = 1;
-    for (unsigned k = 0; k < result_accessor.rank; k++) n *= result_accessor.shape[k];
+    for (unsigned k = 0; k < rank; k++) n *= shape[k];
     identity_kind id = ID_ZERO;
+    bool joins = false;
     if (n) {
         for (;;) {
             word c = function_code(operand);
@@ -198,31 +286,67 @@ void reduction_identity_result(word operand) {
                 break;
             }
         }
-        id = operand < SMALL_CODE_LIMIT ? identity_of(operand) : ID_NONE;
-        // , and ⍪ build the argument's prototype with no items: not served yet
-        if (operand == TK_COMMA || operand == TK_COMMA_BAR) signal_error(ERR_NONCE, 0, 0, "op", 4883);
-        if (id == ID_NONE) signal_error(ERR_DOMAIN, 0, 0, "op", 4883);
+        joins = operand == TK_COMMA || operand == TK_COMMA_BAR;
+        if (!joins) {
+            id = operand < SMALL_CODE_LIMIT ? identity_of(operand) : ID_NONE;
+            if (id == ID_NONE) signal_error(ERR_DOMAIN, 0, 0, "op", 4883);
+        }
         if (axis_register) signal_error(ERR_DOMAIN, 0, 0, "op", 4887);
     }
-    pocket* r;
-    if (id == ID_MIN_FLOAT || id == ID_MAX_FLOAT) {
-        r = pocket_alloc_shaped(ET_FLOAT64, result_accessor.rank, result_accessor.shape);
-        double v = id == ID_MIN_FLOAT ? -1.7976931348623157e308 : 1.7976931348623157e308;
-        double* d = static_cast<double*>(pocket_data(r));
-        for (uint64_t i = 0; i < n; i++) d[i] = v;
-    } else if (id == ID_EMPTY) {
-        r = pocket_alloc_shaped(ET_NESTED, result_accessor.rank, result_accessor.shape);
-        word* d = static_cast<word*>(pocket_data(r));
-        for (uint64_t i = 0; i < (n ? n : 1); i++) d[i] = as_word(add_ref(shared_empty_numeric()));
-    } else {
-        r = pocket_alloc_shaped(ET_INT8, result_accessor.rank, result_accessor.shape);
-        int8_t* d = static_cast<int8_t*>(pocket_data(r));
-        for (uint64_t i = 0; i < n; i++) d[i] = id == ID_ONE;
-        squeeze_array(r);
-    }
+    bool nested = is_array_value(Rarg.pocket) && pocket_type(as_pocket(Rarg.pocket)) == ET_NESTED;
     release_register(Rslt);
-    Rslt.pocket = as_word(r);
+    array_prototype();
+    release_register(Rarg);
+    Rarg.pocket = take_rslt();
+    if (n == 0) {
+        // no items: an empty result whose prototype is the argument's
+        pocket* z = pocket_alloc_shaped(ET_NESTED, rank, shape);
+        static_cast<word*>(pocket_data(z))[0] = Rarg.pocket;
+        Rarg.pocket = 0;
+        Rarg.accessor = 0;
+        Rslt.pocket = as_word(z);
+        Rslt.accessor = 0;
+    } else {
+        if (joins) {
+            // the prototype with no items along the joined axis
+            if (!is_array_value(Rarg.pocket)) {
+                enclose_array();
+                Rarg.pocket = take_rslt();
+            }
+            release_register(Larg);
+            Larg.pocket = as_word(add_ref(shared_zero()));
+            replicate_expand_axis(-1, operand == TK_COMMA, 0, PROTO_KEEP);
+            release_register(Larg);
+            release_register(Rarg);
+        } else if (nested) {
+            temps_node idn;
+            temps_push(&idn, identity_item(id));
+            identity_like(&idn);
+            temps_pop(&idn);
+            release_slot(&idn.pocket);
+        } else {
+            release_register(Rarg);
+            release_register(Rslt);
+            Rslt.pocket = as_word(identity_item(id));
+        }
+        temps_node item;
+        temps_push(&item, as_pocket(take_rslt()));
+        pocket* z = pocket_alloc_shaped(ET_NESTED, rank, shape);
+        word* d = static_cast<word*>(pocket_data(z));
+        for (uint64_t i = 0; i < n; i++) d[i] = as_word(add_ref(as_pocket(item.pocket)));
+        temps_pop(&item);
+        release_slot(&item.pocket);
+        Rslt.pocket = as_word(z);
+        Rslt.accessor = 0;
+    }
+    nested_content_kind(&Rslt.pocket);
     release_register(Larg);
     release_slot(&PFUNCTION);
     release_register(Rarg);
+}
+
+// The exact sum of a simple vector is the whole-array sum's own routine: one
+// accumulator discipline for every caller.
+unsigned vector_sum(unsigned type, uint64_t count, const void* first, void* cell16) {
+    return sum_elements(type, count, first, cell16);
 }

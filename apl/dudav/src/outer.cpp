@@ -10,7 +10,6 @@
 #include "si.h"
 #include "tokens.h"
 
-void inner_product_apply(int resuming);
 
 namespace {
 

@@ -406,7 +406,9 @@ static pocket* system_name_node(unsigned id) {
 
 static int system_variable_token(unsigned id) {
     if (assign_target_pending) {
-        take_result(as_word(add_ref(system_name_node(id))), true);
+        // a system variable assigned inside a dfn is local to it
+        pocket* node = dfn_localise_target(system_name_node(id));
+        take_result(as_word(add_ref(node)), true);
         return STEP_VALUE;
     }
     // computed variables (⎕WSID, ⎕RL, ⎕TRAP ...) come back through the store

@@ -19,3 +19,12 @@ void inner_float64_kernel(unsigned lt, unsigned rt, const void* a, const void* b
 // result in Rslt; 0 when f has no kernel for these arguments (nested ones).
 // Larg and Rarg stay owned by the caller.
 int kernel_outer_product(unsigned f);
+
+// f/¨ Y for a scalar function f over vectors of Boolean, small-integer or
+// float64 items, without a call per item: 1 with the result in Rslt (Rarg
+// and PFUNCTION released), 0 when it does not apply (nothing changed).
+int reduce_each_fast(unsigned code);
+
+// The inner product body of the dot operator: first application (resuming 0,
+// arguments in Larg/Rarg, f.g in PFUNCTION) or resumption of its item loop.
+void inner_product_apply(int resuming);

@@ -60,7 +60,7 @@ template <class T> bool int_row_sums(pocket* a, pocket* z, const layout& l, unsi
     const T* d = static_cast<const T*>(pocket_data(a));
     for (uint64_t r = 0; r < l.outer; r++) {
         alignas(16) uint8_t cell[16];
-        unsigned t = sum_elements(sizeof(T) == 1 ? ET_INT8 : sizeof(T) == 2 ? ET_INT16 : ET_INT32, l.m, d + r * l.m, cell);
+        unsigned t = vector_sum(sizeof(T) == 1 ? ET_INT8 : sizeof(T) == 2 ? ET_INT16 : ET_INT32, l.m, d + r * l.m, cell);
         if (ztype == ET_INT32) {
             if (t != ET_INT32) return false;
             memcpy(static_cast<int32_t*>(pocket_data(z)) + r, cell, 4);
@@ -240,10 +240,13 @@ int reduce_pairs(word operand) {
     }
     release_register(Rarg);
     Rarg.pocket = as_word(right);
-    word keep = PFUNCTION;
+    // the derived function waits in a temporaries node: the driver allocates
+    temps_node keep;
+    temps_push(&keep, as_pocket(PFUNCTION));
     PFUNCTION = operand;
     dyadic_scalar_apply();
-    PFUNCTION = keep;
+    temps_pop(&keep);
+    PFUNCTION = keep.pocket;
     operator_finish(1);
     return 1;
 }
@@ -325,7 +328,8 @@ void reduce_with_axis(unsigned axis) { reduce_apply(0, TK_SLASH, int(axis)); }
 void reduce_apply(int resuming, unsigned code, int axis_in) {
     if (resuming) {
         pocket* f = si_top();
-        if (pword(f, 4) == LOOP_REFS) {
+        // the count word includes the slot keeping the walk's next token
+        if (pword(f, 4) == LOOP_REFS + 1) {
             general_loop(code, true);
             return;
         }

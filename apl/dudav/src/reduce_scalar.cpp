@@ -267,7 +267,6 @@ int scalar_reduce_run(unsigned code, unsigned axis) {
     if (pocket_kind_of(as_pocket(Rarg.pocket)) != KIND_SIMPLE_ARRAY || t >= ACC_TYPES) return 0;
     if (element_type_table[t].class_bits & ETC_CHAR) return 0;
     if (t == ET_INT64 || t == ET_RATS) return 0;
-    reduction_entries_install();
     uint64_t m = right_accessor.rank ? right_accessor.shape[axis] : 1;
     if (!select_record(code, t, m <= 2, 0)) return 0;
     run_with_restart(code, axis, m <= 2);

@@ -3,6 +3,7 @@
 // of a simple vector that they and the reduction operator share.
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <initializer_list>
 #include "bitcount.h"
 #include "cpufeatures.h"
@@ -42,6 +43,41 @@ unsigned wide_result(__int128 v, void* out) {
 template <class T> __int128 plain_sum(const T* d, uint64_t n) {
     int64_t s = 0;
     for (uint64_t i = 0; i < n; i++) s += d[i];
+    return s;
+}
+
+// From the last element to the first, as APL evaluates x1+(x2+(…+xn)).
+double float_sum_in_order(const double* d, uint64_t n) {
+    double s = n ? d[n - 1] : 0.0;
+    for (uint64_t i = n - 1; n && i-- > 0;) s = d[i] + s;
+    return s;
+}
+
+// Tuned: below this many items the sum keeps the order of evaluation exactly,
+// so a short vector sums as its items written out with + would.
+constexpr uint64_t FLOAT_LANES_FROM = 256;
+
+// A long vector is summed in eight running sums (four two-lane registers)
+// that walk from the end towards the start, so the loop is bound by memory
+// rather than by the latency of one addition chain; the sums are then paired
+// and the items left at the start are added from the right. A total that is
+// not finite is summed again in order, so overflow is judged as the plain
+// evaluation judges it.
+double float_sum(const double* d, uint64_t n) {
+    if (n < FLOAT_LANES_FROM) return float_sum_in_order(d, n);
+    uint64_t head = n % 8, i = n;
+    __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+    while (i > head) {
+        i -= 8;
+        a0 = _mm_add_pd(_mm_loadu_pd(d + i + 6), a0);
+        a1 = _mm_add_pd(_mm_loadu_pd(d + i + 4), a1);
+        a2 = _mm_add_pd(_mm_loadu_pd(d + i + 2), a2);
+        a3 = _mm_add_pd(_mm_loadu_pd(d + i), a3);
+    }
+    __m128d t = _mm_add_pd(_mm_add_pd(a3, a2), _mm_add_pd(a1, a0));
+    double s = _mm_cvtsd_f64(t) + _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
+    while (i-- > 0) s = d[i] + s;
+    if (!std::isfinite(s)) return float_sum_in_order(d, n);
     return s;
 }
 
@@ -109,9 +145,7 @@ unsigned sum_elements(unsigned type, uint64_t n, const void* data, void* out) {
             memcpy(out, &s, 16);
             return ET_DECF_DPD;
         }
-        // From the last element to the first, as APL evaluates x1+(x2+(…+xn)).
-        double s = n ? d[n - 1] : 0.0;
-        for (uint64_t i = n - 1; n && i-- > 0;) s = d[i] + s;
+        double s = float_sum(d, n);
         memcpy(out, &s, 8);
         return ET_FLOAT64;
     }

@@ -2,6 +2,7 @@
 // numbers element by element, the continued-fraction approximations that the
 // non-integer divisor rests on, and 1215⌶ which shows such an approximation.
 #include "residue.h"
+#include <cfenv>
 #include <cmath>
 #include "fpstatus.h"
 #include "ibeam.h"
@@ -73,6 +74,10 @@ decQuad* dec_tolerant_residue(decQuad* result, const decQuad& l, const decQuad& 
 
 // ---- rational approximation ----
 float_fraction* float_rational_approx(float_fraction* pair, double x) {
+    // Only this approximation's own exceptions count: those an earlier element
+    // left for the loop's result check are put back afterwards.
+    const int earlier = fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    feclearexcept(earlier);
     double t = tolerance_float;
     double h1 = 1, k1 = 0, h2 = 0, k2 = 1, y = x;
     double h = 0, k = 1;
@@ -91,6 +96,7 @@ float_fraction* float_rational_approx(float_fraction* pair, double x) {
         k1 = k;
     }
     if (fp_flags_take()) domain(969);
+    if (earlier) feraiseexcept(earlier);
     pair->numerator = h;
     pair->denominator = k;
     return pair;
@@ -125,7 +131,15 @@ double float_gcd(double l, double r) {
     float_rational_approx(&b, r);
     double gn = std::fabs(euclid_fmod(a.numerator, b.numerator));
     double gd = std::fabs(euclid_fmod(a.denominator, b.denominator));
-    return gn / (a.denominator * b.denominator / gd);
+    // The least common multiple of the denominators, divided before it is
+    // multiplied (1E¯300∨1E¯300 has denominators 1E300); one beyond the
+    // float64 range makes the divisor meaningless.
+    double lcm = a.denominator / gd * b.denominator;
+    if (!std::isfinite(lcm)) {
+        feclearexcept(FE_OVERFLOW);
+        domain(969);
+    }
+    return gn / lcm;
 }
 
 decQuad* dec_integer_gcd(decQuad* result, const decQuad& p0, const decQuad& q0) {

@@ -154,7 +154,9 @@ struct residue {
         if constexpr (ss_is_int(L) && ss_is_int(R)) {
             scalar_result_from_int(int_residue(ss_int<L>(left()), ss_int<R>(right())), L, R);
         } else if constexpr (has_class(L, R, SSC_Z)) {
-            acc_complex z = complex_residue(as_complex<L>(left()), as_complex<R>(right()), comparison_tolerance());
+            // The tolerance the array loops use: ⎕DCT as a double under ⎕FR 1287.
+            double t = ss_binary() ? comparison_tolerance() : dq_to_double(decimal_comparison_tolerance());
+            acc_complex z = complex_residue(as_complex<L>(left()), as_complex<R>(right()), t);
             scalar_result_from_complex(z.re, z.im, L, R);
         } else if (ss_binary()) {
             double z = float_tolerant_residue(as_double<L>(left()), as_double<R>(right()), comparison_tolerance());

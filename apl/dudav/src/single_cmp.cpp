@@ -1,6 +1,7 @@
 // The comparison cells of the single-element tables: tolerant x ≤ y, which
 // serves < ≤ ≥ >, and tolerant equality, which serves = and ≠.
 #include <cmath>
+#include "accessor.h"
 #include "arith.h"
 #include "complex.h"
 #include "error.h"
@@ -11,9 +12,15 @@ namespace {
 constexpr bool has_class(unsigned l, unsigned r, ss_class c) { return ss_class_of(l) == c || ss_class_of(r) == c; }
 
 // ---- ≤ ----
-// A complex operand takes part as its real part when its imaginary part is 0.
+// A complex operand takes part as its real part when its imaginary part is
+// negligible, by the rule the array paths read complex elements as reals with
+// (so 1<1J1E¯15 is 0 whatever the length of the arguments).
 [[noreturn]] void complex_order_error(bool binary) {
     signal_error(ERR_DOMAIN, 0, 0, "scalarscalar", binary ? 72 : 46);
+}
+inline bool imaginary_negligible(acc_complex z) {
+    double m = std::fabs(z.im);
+    return !(m > ACC_TOLERANCE && m > std::fabs(z.re) * ACC_TOLERANCE);
 }
 
 template <unsigned T> double ordered_double(const pocket* p) {
@@ -22,7 +29,7 @@ template <unsigned T> double ordered_double(const pocket* p) {
     else if constexpr (T == ET_DECF_DPD) return decimal_to_double(ss_decimal(p));
     else {
         acc_complex z = ss_complex(p);
-        if (z.im != 0) complex_order_error(true);
+        if (!imaginary_negligible(z)) complex_order_error(true);
         return z.re;
     }
 }
@@ -32,7 +39,7 @@ template <unsigned T> decQuad ordered_decimal(const pocket* p) {
     else if constexpr (T == ET_DECF_DPD) return ss_decimal(p);
     else {
         acc_complex z = ss_complex(p);
-        if (z.im != 0) complex_order_error(false);
+        if (!imaginary_negligible(z)) complex_order_error(false);
         return dq_from_double(z.re);
     }
 }

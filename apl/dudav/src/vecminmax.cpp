@@ -116,6 +116,17 @@ inline __m128i fold_int(const T* d, uint64_t n, Op op) {
     const uint8_t* end = p + n * sizeof(T);
     __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
+    // four running vectors on long data: the loop then waits on memory, not on one chain
+    if (q + 64 <= end) {
+        __m128i b = acc, c = acc, e = acc;
+        for (; q + 64 <= end; q += 64) {
+            acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
+            b = op(b, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16)));
+            c = op(c, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 32)));
+            e = op(e, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 48)));
+        }
+        acc = op(op(acc, b), op(c, e));
+    }
     for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
     if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
     return acc;
@@ -128,10 +139,50 @@ template <class Op> inline __m128i fold_lanes(__m128i v, unsigned bytes, Op op) 
     if (bytes <= 1) v = op(v, _mm_srli_si128(v, 1));
     return v;
 }
+// The same folds compiled for SSE4.1, so that its operations inline into them.
+template <class T, class Op>
+__attribute__((target("sse4.1"))) inline __m128i fold_int_41(const T* d, uint64_t n, Op op) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(d);
+    const uint8_t* end = p + n * sizeof(T);
+    __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
+    // four running vectors on long data: the loop then waits on memory, not on one chain
+    if (q + 64 <= end) {
+        __m128i b = acc, c = acc, e = acc;
+        for (; q + 64 <= end; q += 64) {
+            acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
+            b = op(b, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16)));
+            c = op(c, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 32)));
+            e = op(e, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 48)));
+        }
+        acc = op(op(acc, b), op(c, e));
+    }
+    for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
+    if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
+    return acc;
+}
+// Halves, quarters … down to one lane of `bytes` bytes.
+template <class Op> __attribute__((target("sse4.1"))) inline __m128i fold_lanes_41(__m128i v, unsigned bytes, Op op) {
+    v = op(v, _mm_srli_si128(v, 8));
+    if (bytes <= 4) v = op(v, _mm_srli_si128(v, 4));
+    if (bytes <= 2) v = op(v, _mm_srli_si128(v, 2));
+    if (bytes <= 1) v = op(v, _mm_srli_si128(v, 1));
+    return v;
+}
 template <class Op> inline double fold_double(const double* d, uint64_t n, Op op) {
     __m128d acc = _mm_loadu_pd(d);
     const double* q = reinterpret_cast<const double*>((reinterpret_cast<uintptr_t>(d) + 16) & ~uintptr_t(15));
     const double* end = d + n;
+    if (q + 8 <= end) {
+        __m128d b = acc, c = acc, e = acc;
+        for (; q + 8 <= end; q += 8) {
+            acc = op(acc, _mm_load_pd(q));
+            b = op(b, _mm_load_pd(q + 2));
+            c = op(c, _mm_load_pd(q + 4));
+            e = op(e, _mm_load_pd(q + 6));
+        }
+        acc = op(op(acc, b), op(c, e));
+    }
     for (; q + 2 <= end; q += 2) acc = op(acc, _mm_load_pd(q));
     if (q < end) acc = op(acc, _mm_load1_pd(end - 1));  // the one element left, in both lanes
     acc = op(acc, _mm_unpackhi_pd(acc, acc));
@@ -181,18 +232,18 @@ int8_t max_int8_vec_biased(const int8_t* d, uint64_t n) {
 #define SSE41 __attribute__((target("sse4.1")))
 SSE41 int8_t min_int8_vec(const int8_t* d, uint64_t n) {
     auto op = [](__m128i a, __m128i b) SSE41 { return _mm_min_epi8(a, b); };
-    return int8_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 1, op)));
+    return int8_t(_mm_cvtsi128_si32(fold_lanes_41(fold_int_41(d, n, op), 1, op)));
 }
 SSE41 int8_t max_int8_vec(const int8_t* d, uint64_t n) {
     auto op = [](__m128i a, __m128i b) SSE41 { return _mm_max_epi8(a, b); };
-    return int8_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 1, op)));
+    return int8_t(_mm_cvtsi128_si32(fold_lanes_41(fold_int_41(d, n, op), 1, op)));
 }
 SSE41 int32_t min_int32_vec(const int32_t* d, uint64_t n) {
     auto op = [](__m128i a, __m128i b) SSE41 { return _mm_min_epi32(a, b); };
-    return int32_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 4, op)));
+    return int32_t(_mm_cvtsi128_si32(fold_lanes_41(fold_int_41(d, n, op), 4, op)));
 }
 SSE41 int32_t max_int32_vec(const int32_t* d, uint64_t n) {
     auto op = [](__m128i a, __m128i b) SSE41 { return _mm_max_epi32(a, b); };
-    return int32_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 4, op)));
+    return int32_t(_mm_cvtsi128_si32(fold_lanes_41(fold_int_41(d, n, op), 4, op)));
 }
 #undef SSE41

@@ -8,5 +8,3 @@
 
 WEAK void scan_apply(int, unsigned, int) { missing("scan_apply"); }
 WEAK void reduce_apply(int, unsigned, int) { missing("reduce_apply"); }
-// Until the exact vector sum lands, every type is "not summed here".
-WEAK unsigned vector_sum(unsigned, uint64_t, const void*, void*) { return 0; }

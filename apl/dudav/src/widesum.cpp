@@ -43,7 +43,36 @@ wide_sum* sum_int8_vec(wide_sum* dst, const int8_t* data, uint64_t n) {
 wide_sum* sum_int16_vec(wide_sum* dst, const int16_t* data, uint64_t n) {
     return store(dst, block_sum<int16_t, int32_t, INT16_BLOCK>(data, n));
 }
+namespace {
+// Sign-extended to 64-bit lanes, four running sums so the loop is bound by
+// memory: each of the eight lanes takes an eighth of a block, far below 2^63.
+__attribute__((target("sse4.1"))) __int128 int32_lanes(const int32_t* d, uint64_t n) {
+    __int128 total = 0;
+    while (n) {
+        uint64_t k = n < INT32_BLOCK ? n : INT32_BLOCK, i = 0;
+        __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+        for (; i + 8 <= k; i += 8) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 4));
+            a0 = _mm_add_epi64(a0, _mm_cvtepi32_epi64(x));
+            a1 = _mm_add_epi64(a1, _mm_cvtepi32_epi64(_mm_srli_si128(x, 8)));
+            a2 = _mm_add_epi64(a2, _mm_cvtepi32_epi64(y));
+            a3 = _mm_add_epi64(a3, _mm_cvtepi32_epi64(_mm_srli_si128(y, 8)));
+        }
+        __m128i t = _mm_add_epi64(_mm_add_epi64(a0, a1), _mm_add_epi64(a2, a3));
+        int64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), t);
+        total += __int128(lanes[0]) + lanes[1];
+        for (; i < k; i++) total += d[i];
+        d += k;
+        n -= k;
+    }
+    return total;
+}
+}  // namespace
+
 wide_sum* sum_int32_vec(wide_sum* dst, const int32_t* data, uint64_t n) {
+    if (__builtin_cpu_supports("sse4.1")) return store(dst, int32_lanes(data, n));
     return store(dst, block_sum<int32_t, int64_t, INT32_BLOCK>(data, n));
 }
 

@@ -1,0 +1,69 @@
+#!/bin/sh
+# Runs the reduction benchmarks and the same reductions in numpy, one after
+# the other, and prints the two mean times per operation side by side.
+# Usage: compare_numpy_op.sh [path/to/tavrel_bench]
+set -eu
+BIN=${1:-"$(dirname "$0")/../build-bench/bench/tavrel_bench"}
+PY=python3
+if ! "$PY" -c 'import numpy' 2>/dev/null; then
+    if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+        PY=/usr/bin/python3
+    else
+        apt-get install -y python3-numpy >/dev/null
+        PY=/usr/bin/python3
+    fi
+fi
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+
+"$BIN" --benchmark_filter='^BM_Reduce' --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
+
+env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
+import time
+import numpy as np
+
+def mean_ms(f, min_time=0.5):
+    f()
+    reps, t0 = 0, time.perf_counter()
+    while True:
+        f()
+        reps += 1
+        el = time.perf_counter() - t0
+        if el >= min_time:
+            return el / reps * 1e3
+
+n = 10_000_000
+v = (np.arange(n, dtype=np.int64) * 7) % 1000 + 1
+f, i = v * 0.25, v.astype(np.int32)
+print(f"BM_ReduceSumFloat_1e7,{mean_ms(lambda: f.sum()):.3f}")
+print(f"BM_ReduceMaxFloat_1e7,{mean_ms(lambda: f.max()):.3f}")
+# numpy's int32 sum widens to int64, as ours is exact
+print(f"BM_ReduceSumInt32_1e7,{mean_ms(lambda: i.sum()):.3f}")
+print(f"BM_ReduceMaxInt32_1e7,{mean_ms(lambda: i.max()):.3f}")
+rng = np.random.default_rng(1)
+b = rng.integers(0, 2, n).astype(bool)
+print(f"BM_ReduceSumBool_1e7,{mean_ms(lambda: np.count_nonzero(b)):.3f}")
+pb = np.packbits(b)
+print(f"BM_ReduceSumBool_1e7(packed),{mean_ms(lambda: np.bitwise_count(pb).sum() if hasattr(np, 'bitwise_count') else np.unpackbits(pb).sum()):.3f}")
+m = 100_000_000
+z = np.zeros(m, dtype=bool)
+z[-1] = True
+print(f"BM_ReduceOrBool_1e8,{mean_ms(lambda: z.any()):.3f}")
+pz = np.packbits(z)
+print(f"BM_ReduceOrBool_1e8(packed),{mean_ms(lambda: pz.any()):.3f}")
+PYEOF
+
+echo "numpy $("$PY" -c 'import numpy; print(numpy.__version__)')"
+printf '%-26s %12s %12s %8s\n' operation 'tavrel ms' 'numpy ms' ratio
+awk -F, '
+    FNR == NR { np[$1] = $2; next }
+    $1 ~ /^"BM_/ {
+        name = $1; gsub(/"/, "", name); sub(/\/real_time$/, "", name)
+        ms = $3 / 1e6
+        if ($5 == "us") ms = $3 / 1e3
+        if ($5 == "ms") ms = $3
+        if ($5 == "s") ms = $3 * 1e3
+        printf "%-26s %12.3f %12.3f %8.2f\n", name, ms, np[name], ms / np[name]
+        if ((name "(packed)") in np)
+            printf "%-26s %12s %12.3f %8.2f\n", "  numpy on packed bytes", "", np[name "(packed)"], ms / np[name "(packed)"]
+    }' "$TMP/numpy.csv" "$TMP/ours.csv"

@@ -1,0 +1,114 @@
+// Reductions through the operator body, as the evaluator runs f/ Y: + and ⌈
+// on 1e7-element float64 and int32 vectors, + on 1e7 bits and ∨ on 1e8 bits.
+#include <benchmark/benchmark.h>
+#include <csetjmp>
+#include <cstdint>
+#include "arith.h"
+#include "cpufeatures.h"
+#include "error.h"
+#include "heap.h"
+#include "op.h"
+#include "pocket.h"
+#include "root.h"
+#include "tokens.h"
+
+namespace {
+
+void workspace() {
+    static bool ready = false;
+    if (ready) return;
+    g_maxws = uint64_t(3) << 30;
+    clear_ws_heap();
+    scalar_tables_init();
+    vector_kernel_thresholds_set();
+    ready = true;
+}
+
+uint64_t next_random(uint64_t& s) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+}
+
+// Values 1..1000, the same as the comparison script makes.
+pocket* int32_values(uint64_t n) {
+    pocket* p = pocket_alloc(ET_INT32, 1, n);
+    p->w[0] = n;
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    for (uint64_t i = 0; i < n; i++) d[i] = int32_t((i * 7) % 1000 + 1);
+    return p;
+}
+
+pocket* float_values(uint64_t n) {
+    pocket* p = pocket_alloc(ET_FLOAT64, 1, n);
+    p->w[0] = n;
+    double* d = static_cast<double*>(pocket_data(p));
+    for (uint64_t i = 0; i < n; i++) d[i] = double((i * 7) % 1000 + 1) * 0.25;
+    return p;
+}
+
+// Random bits; with `sparse` all zero but the last, so ∨/ must read them all.
+pocket* bits(uint64_t n, bool sparse) {
+    pocket* p = pocket_alloc(ET_BOOLEAN, 1, n);
+    p->w[0] = n;
+    uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
+    uint64_t s = 88172645463325252ull;
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = sparse ? 0 : uint8_t(next_random(s) >> 24);
+    if (sparse) d[(n - 1) / 8] = uint8_t(0x80 >> ((n - 1) % 8));
+    if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
+    return p;
+}
+
+void clear_registers() {
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    if (PFUNCTION >= SMALL_VALUE_LIMIT) release_slot(&PFUNCTION);
+    PFUNCTION = 0;
+}
+
+void run(benchmark::State& st, unsigned operand, pocket* (*make)()) {
+    workspace();
+    temps_node a;
+    temps_push(&a, make());
+    for (auto _ : st) {
+        startup_finished = 0;
+        last_signalled_error = 0;
+        temps_node* mark = g_temps_head;
+        if (setjmp(startup_recovery_point) != 0) {
+            g_temps_head = mark;
+            clear_registers();
+            st.SkipWithError("the reduction signalled an error");
+            break;
+        }
+        pocket* f = token_pocket_new(TK_SLASH);
+        pword(f, TP_LEFT) = operand;
+        PFUNCTION = as_word(f);
+        Rarg.pocket = as_word(add_ref(as_pocket(a.pocket)));
+        reduce_apply(0, TK_SLASH, -1);
+        benchmark::DoNotOptimize(Rslt.pocket);
+        clear_registers();
+    }
+    temps_pop(&a);
+    release_slot(&a.pocket);
+}
+
+constexpr uint64_t M10 = 10000000, M100 = 100000000;
+pocket* f64() { return float_values(M10); }
+pocket* i32() { return int32_values(M10); }
+pocket* b7() { return bits(M10, false); }
+pocket* b8() { return bits(M100, true); }
+
+#define OP_BENCH(NAME, OPERAND, MAKE)                                    \
+    void BM_##NAME(benchmark::State& st) { run(st, OPERAND, MAKE); }     \
+    BENCHMARK(BM_##NAME)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+OP_BENCH(ReduceSumFloat_1e7, TK_PLUS, f64)
+OP_BENCH(ReduceMaxFloat_1e7, TK_UPSTILE, f64)
+OP_BENCH(ReduceSumInt32_1e7, TK_PLUS, i32)
+OP_BENCH(ReduceMaxInt32_1e7, TK_UPSTILE, i32)
+OP_BENCH(ReduceSumBool_1e7, TK_PLUS, b7)
+OP_BENCH(ReduceOrBool_1e8, TK_OR, b8)
+
+}  // namespace
