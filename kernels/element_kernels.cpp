@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #include <cstring>
 #include <type_traits>
+#include "int32_lanes.h"
 #include "kernels.h"
 
 namespace {
@@ -78,6 +79,23 @@ inline uint32_t elements_down(uint64_t k, const void* left, const void* right, v
 
 template <op_kind O, kernel_form F, class L, class R, class Z, test_kind T>
 uint32_t per_element(uint64_t count, const void* left, const void* right, void* result) {
+    if constexpr (T == TEST_INT && sizeof(L) == 4 && sizeof(R) == 4 && sizeof(Z) == 4) {
+        // int32 with int32: AVX2 blocks where there are any; an overflow
+        // abandons the result here as well.
+        if (count >= int32_lanes::FROM && int32_lanes::available()) {
+            constexpr int32_lanes::op P = O == OP_ADD ? int32_lanes::ADD : O == OP_SUB ? int32_lanes::SUB : int32_lanes::MUL;
+            constexpr int32_lanes::form G = F == KF_SV ? int32_lanes::LEFT_SINGLE
+                                            : F == KF_VS ? int32_lanes::RIGHT_SINGLE
+                                                         : int32_lanes::BOTH;
+            uint64_t done = 0;
+            auto* l = static_cast<const int32_t*>(left);
+            auto* r = static_cast<const int32_t*>(right);
+            auto* z = static_cast<int32_t*>(result);
+            if (int32_lanes::run<P, G>(count, l, r, z, &done)) return 1;
+            return elements_down<O, F, L, R, Z, T>(count - done, F == KF_SV ? l : l + done,
+                                                   F == KF_VS ? r : r + done, z + done);
+        }
+    }
     if constexpr (T == TEST_FP) {
         fp_overflow_clear();
         elements_down<O, F, L, R, Z, T>(count, left, right, result);

@@ -231,6 +231,37 @@ TEST(TypedDispatch, DeclinesAndFails) {
     clear_registers();
 }
 
+// int32 with int32 in blocks of lanes: over long vectors the overflow test
+// of each block must find exactly the elements the element rule finds,
+// wherever they sit (first block, last block, the tail after the blocks).
+TEST(ElementKernels, Int32BlocksFindEveryOverflow) {
+    const int32_t edges[] = {0, 1, -1, 2, 46340, -46341, 65536, -65536, 1073741824, 2147483647, -2147483647 - 1};
+    const uint64_t n = 77;  // two blocks of 32 and a tail of 13
+    for (unsigned op = 0; op < 3; op++)
+        for (unsigned form : {KF_VV, KF_SV, KF_VS})
+            for (int32_t x : edges)
+                for (uint64_t at : {uint64_t(0), uint64_t(31), uint64_t(40), uint64_t(70), n - 1}) {
+                    SCOPED_TRACE(testing::Message() << "op " << op << " form " << form << " x " << x << " at " << at);
+                    int32_t l[n], r[n], z[n];
+                    for (uint64_t i = 0; i < n; i++) l[i] = int32_t(i) - 30, r[i] = int32_t(i % 7) - 3;
+                    (form == KF_VS ? l : r)[at] = x;
+                    if (form == KF_SV) l[0] = x;
+                    if (form == KF_VS) r[0] = x;
+                    bool overflow = false;
+                    int32_t want[n];
+                    for (uint64_t i = 0; i < n; i++) {
+                        int32_t a = l[form == KF_SV ? 0 : i], b = r[form == KF_VS ? 0 : i];
+                        overflow |= op == 0   ? __builtin_add_overflow(a, b, &want[i])
+                                    : op == 1 ? __builtin_sub_overflow(a, b, &want[i])
+                                              : __builtin_mul_overflow(a, b, &want[i]);
+                    }
+                    uint32_t got = run(op + 2, form, 0, ET_INT32, ET_INT32, n, l, r, z);
+                    ASSERT_EQ(got, overflow ? 1u : 0u);
+                    if (!overflow)
+                        for (uint64_t i = 0; i < n; i++) ASSERT_EQ(z[i], want[i]) << "element " << i;
+                }
+}
+
 // ---- int32 kernels that restart ----
 TEST(Int32Restart, ComputesDownwardsAndRestartsOnOverflow) {
     fresh_workspace();
@@ -267,6 +298,25 @@ TEST(Int32Restart, ComputesDownwardsAndRestartsOnOverflow) {
          },
          0},
     };
+    // Long vectors take the blocks of lanes: values as before, and an
+    // overflow in a block or in the tail after the blocks still restarts.
+    int32_t la[45], lb[45], lz[45];
+    for (int i = 0; i < 45; i++) la[i] = 50000 * (i - 22), lb[i] = i - 20;
+    int32_mul_arrays(45, la, lb, lz);
+    for (int i = 0; i < 45; i++) EXPECT_EQ(lz[i], la[i] * lb[i]) << i;
+    int32_sub_array_scalar(45, la, 7, lz);
+    EXPECT_EQ(lz[44], la[44] - 7);
+    for (int at : {3, 40}) {
+        static int32_t big[45];
+        for (int i = 0; i < 45; i++) big[i] = i;
+        big[at] = 2147483647;
+        volatile int restarted = 0;
+        if (fast_setjmp(overflow_restart_point) == 0)
+            int32_add_scalar_array(45, 1, big, lz);
+        else
+            restarted = 1;
+        EXPECT_EQ(restarted, 1) << at;
+    }
     for (auto& c : cases) {
         int32_t out[3] = {7, 7, 7};
         volatile int restarted = 0;

@@ -239,8 +239,8 @@ TEST(VectorSum, TypesAndOrderOfFloatSums) {
     }
     // lanes that overflow where the written order does not: the order decides
     std::vector<double> o(300, 0.0);
-    o[0] = o[1] = 1e308;
-    o[2] = -1e308;
+    o[299] = o[291] = 1e308;  // one lane takes both
+    o[298] = -1e308;
     ASSERT_EQ(vector_sum(ET_FLOAT64, o.size(), o.data(), cell), unsigned(ET_FLOAT64));
     memcpy(&x, cell, 8);
     EXPECT_EQ(x, 1e308);

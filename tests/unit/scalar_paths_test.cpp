@@ -311,6 +311,9 @@ int check_pair(const std::u32string& fn, const value& l, const value& r) {
     // 2|R with a scalar 2 is the parity in bits on the direct path).
     bool parity = fn == U"|" && l.type == ET_INT8 && l.x == 2 &&
                   (r.type == ET_INT8 || r.type == ET_INT16 || r.type == ET_INT32);
+    // and a left single ¯2147483648 makes the direct ÷ restart in the wider
+    // type before the first element
+    parity |= fn == U"÷" && l.type == ET_INT32 && l.x == -2147483648.0;
     for (auto [k, g] : {std::pair{DIRECT, GENERAL}, std::pair{DIRECT_LEFT_SCALAR, GENERAL_LEFT_SCALAR}})
         if (!o[k].error && !o[g].error && o[k].type != o[g].type && !(parity && k == DIRECT_LEFT_SCALAR))
             fail(k, "element types differ", g);

@@ -136,9 +136,10 @@ void direct_divide_i32() {
     if (left_operand.is_array == right_operand.is_array) {
         for (uint64_t i = 0; i < n; i++) z[i] = int_quotient(l[i], r[i], 2189);
     } else if (right_operand.is_array) {
-        // ¯2147483648 on the left restarts only where a divisor is ¯1 or
-        // leaves a remainder, as on every other path.
+        // a left ¯2147483648 restarts before the first element: most of its
+        // quotients need the wider type anyway
         const int32_t a = *l;
+        if (a == INT32_MIN) scalar_overflow_restart();
         for (uint64_t i = 0; i < n; i++) z[i] = int_quotient(a, r[i], 2219);
     } else {
         const int32_t b = *r;

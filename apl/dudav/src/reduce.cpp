@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "arrutil.h"
-#include "axis.h"
+#include "catenate.h"
 #include "cpufeatures.h"
 #include "evaluator.h"
 #include "match.h"
@@ -309,16 +309,9 @@ void general_loop(unsigned code, bool resumed) {
     operator_finish(0);
 }
 
-unsigned take_axis(unsigned code, int axis, unsigned rank) {
+unsigned take_axis(unsigned code, int axis) {
     if (axis >= 0) return unsigned(axis);
-    if (axis_register) {
-        uint32_t list[AXIS_LIST_MAX];
-        unsigned n = axis_to_index_list(list, rank ? rank : 1);
-        if (n != 1) signal_error(ERR_LENGTH, 0, 0, "op", 1348);
-        return list[0];
-    }
-    if (rank == 0) return 0;
-    return code == TK_SLASH ? rank - 1 : 0;
+    return single_axis_index(code == TK_SLASH);
 }
 
 }  // namespace
@@ -340,7 +333,7 @@ void reduce_apply(int resuming, unsigned code, int axis_in) {
     word operand = tp_word(PFUNCTION, TP_LEFT);
     bool array = is_pocket_word(Rarg.pocket) && pocket_is_array(as_pocket(Rarg.pocket));
     unsigned rank = array ? pocket_rank(as_pocket(Rarg.pocket)) : 0;
-    unsigned axis = take_axis(code, axis_in, rank);
+    unsigned axis = take_axis(code, axis_in);
     if (Larg.pocket) {
         pocket* n = as_pocket(Larg.pocket);
         if (pocket_kind_of(n) == KIND_SIMPLE_ARRAY && pocket_rank(n) == 0 && pocket_type(n) == ET_INT8 &&
