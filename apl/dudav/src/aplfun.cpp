@@ -53,6 +53,9 @@ const use_table tables;
 // A namespace argument either passes as it is, is enclosed into a scalar, or
 // is refused.
 void namespace_argument(reg_slot& r, unsigned code, unsigned pass_bit) {
+    // spaces and their references are interpreter records: anything else passes
+    static_assert((NS_REF_FLAGS & 0xF) == KIND_INTERP_RECORD && (NS_RECORD_FLAGS & 0xF) == KIND_INTERP_RECORD);
+    if (r.pocket < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(r.pocket)) != KIND_INTERP_RECORD) return;
     if (!is_space_value(r.pocket)) return;
     uint8_t m = code < 256 ? tables.spaces[code] : 0;
     if (m & pass_bit) return;

@@ -268,6 +268,20 @@ uint64_t operand_prepare(accessor* a, direct_operand* o, word* slot) {
     return 0;
 }
 
+// Both arguments; when one array stands on both sides and preparing the left
+// squeezed it, the right shares the prepared left.
+void operands_prepare() {
+    unsigned left_source = left_accessor.source_type;
+    operand_prepare(&left_accessor, &left_operand, &Larg.pocket);
+    if (left_accessor.source_type != left_source && Rarg.pocket == Larg.pocket) {
+        right_operand = left_operand;
+        acc_init(&right_accessor, &Rarg.pocket, right_accessor.message_id);
+        right_accessor.target_type = left_accessor.target_type;
+    } else {
+        operand_prepare(&right_accessor, &right_operand, &Rarg.pocket);
+    }
+}
+
 bool direct_path_applies(const scalar_kernel_record* record) {
     if (!record->direct_kernel || result_accessor.count < DIRECT_PATH_MIN_COUNT) return false;
     // Characters of one byte, 64-bit integers and rationals take the accessor
@@ -302,15 +316,7 @@ void direct_path(const scalar_kernel_record* record) {
     }
     result_accessor.source_type = result_accessor.target_type = rt;
 
-    unsigned left_source = left_accessor.source_type;
-    operand_prepare(&left_accessor, &left_operand, &Larg.pocket);
-    if (left_accessor.source_type != left_source && Rarg.pocket == Larg.pocket) {
-        right_operand = left_operand;
-        acc_init(&right_accessor, &Rarg.pocket, right_accessor.message_id);
-        right_accessor.target_type = left_accessor.target_type;
-    } else {
-        operand_prepare(&right_accessor, &right_operand, &Rarg.pocket);
-    }
+    operands_prepare();
 
     unsigned rank = result_accessor.rank;
     uint64_t kept = rt == ET_BOOLEAN ? words_of(words_of(direct_count)) : words_of(direct_result_bytes(&result_accessor));

@@ -38,6 +38,7 @@ bool direct_path_applies(const scalar_kernel_record* record);
 // result_accessor its count, rank and shape.
 void direct_path(const scalar_kernel_record* record);
 uint64_t operand_prepare(accessor* a, direct_operand* o, word* slot);
+void operands_prepare();  // both arguments, sharing one prepared array
 uint64_t direct_result_bytes(const accessor* a);
 
 // Bulk conversions: all elements of the accessor's array into dst, last to first.

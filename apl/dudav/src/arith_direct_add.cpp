@@ -2,7 +2,9 @@
 // sums that cannot overflow, int32 with a restart on overflow, float64,
 // complex and decimal128 (the last two may go to the worker threads).
 #include "arith_direct.h"
+#include <type_traits>
 #include "../../../kernels/kernels.h"
+#include "../../../kernels/direct_lanes.h"
 
 namespace {
 
@@ -90,6 +92,18 @@ template <int32_op K> void int32_direct() {
     }
 }
 
+// int32 ⌈ ⌊: the lane blocks from the front, the element rule for the rest.
+template <bool Max> void int32_max_direct() {
+    const uint32_t la = left_operand.is_array, ra = right_operand.is_array;
+    const int32_t* l = static_cast<const int32_t*>(left_operand.data) + (la ? left_offset : 0);
+    const int32_t* r = static_cast<const int32_t*>(right_operand.data);
+    int32_t* z = reinterpret_cast<int32_t*>(direct_result_data()) + result_offset;
+    const uint64_t n = direct_count;
+    using rule = std::conditional_t<Max, max_int<int32_t>, min_int<int32_t>>;
+    uint64_t done = direct_lanes::max_i32(Max, l, la, r, ra, z, n);
+    direct_map_range<int32_t, int32_t, int32_t, rule>(l + done * la, la, r + done * ra, ra, z + done, n - done);
+}
+
 }  // namespace
 
 void direct_plus_i8() { direct_map<int8_t, int8_t, int16_t, add_as<int16_t>>(false); }
@@ -118,11 +132,11 @@ void direct_times_dec() { direct_map<decQuad, decQuad, decQuad, mul_dec>(true); 
 
 void direct_max_i8() { direct_map<int8_t, int8_t, int8_t, max_int<int8_t>>(false); }
 void direct_max_i16() { direct_map<int16_t, int16_t, int16_t, max_int<int16_t>>(false); }
-void direct_max_i32() { direct_map<int32_t, int32_t, int32_t, max_int<int32_t>>(false); }
+void direct_max_i32() { int32_max_direct<true>(); }
 void direct_max_f64() { direct_map<double, double, double, max_f64>(false); }
 void direct_max_dec() { direct_map<decQuad, decQuad, decQuad, max_dec>(false); }
 void direct_min_i8() { direct_map<int8_t, int8_t, int8_t, min_int<int8_t>>(false); }
 void direct_min_i16() { direct_map<int16_t, int16_t, int16_t, min_int<int16_t>>(false); }
-void direct_min_i32() { direct_map<int32_t, int32_t, int32_t, min_int<int32_t>>(false); }
+void direct_min_i32() { int32_max_direct<false>(); }
 void direct_min_f64() { direct_map<double, double, double, min_f64>(false); }
 void direct_min_dec() { direct_map<decQuad, decQuad, decQuad, min_dec>(false); }

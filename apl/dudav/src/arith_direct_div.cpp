@@ -8,6 +8,7 @@
 #include "complex.h"
 #include "dec_power.h"
 #include "util.h"
+#include "../../../kernels/direct_lanes.h"
 
 namespace {
 
@@ -108,6 +109,17 @@ template <class T, class Rule> void forward_map() {
     for (uint64_t i = 0; i < n; i++) z[i] = rule(l[i * la], r[i * ra]);
 }
 
+// The fast float64 quotient: lane blocks from the front, the element rule for
+// the rest; the flags they raise are the element loop's, left to the result check.
+void fast_quotients(const double* l, uint32_t la, const double* r, uint32_t ra, double* z, uint64_t n) {
+    uint64_t done = direct_lanes::divide_f64(l, la, r, ra, z, n);
+    direct_map_range<double, double, double, fast_f64_rule>(l + done * la, la, r + done * ra, ra, z + done, n - done);
+}
+void fast_quotient_worker(parallel_work* w) {
+    fast_quotients(static_cast<const double*>(w->left), 1, static_cast<const double*>(w->right), 1,
+                   static_cast<double*>(w->result), w->count);
+}
+
 // ---- power ----
 struct power_int_f64_rule {
     double operator()(double b, double e) const { return power_int_cached(b, e); }
@@ -163,7 +175,19 @@ void direct_divide_i32() {
     }
 }
 
-void direct_divide_f64_fast() { direct_map<double, double, double, fast_f64_rule>(true); }
+void direct_divide_f64_fast() {
+    const uint32_t la = left_operand.is_array, ra = right_operand.is_array;
+    const double* l = static_cast<const double*>(left_operand.data) + (la ? left_offset : 0);
+    const double* r = static_cast<const double*>(right_operand.data);
+    double* z = reinterpret_cast<double*>(direct_result_data()) + result_offset;
+    const uint64_t n = direct_count;
+    if (la && ra && n >= parallel_threshold) {
+        parallel_work w{fast_quotient_worker, l, 64, r, 64, z, 64, n, 0, 0, 0, 0};
+        direct_parallel_run(&w);
+        return;
+    }
+    fast_quotients(l, la, r, ra, z, n);
+}
 void direct_divide_f64() {
     division_now = division_method();
     forward_map<double, careful_f64_rule>();

@@ -41,15 +41,7 @@ inline uint8_t* align_up(uint8_t* p, uint64_t align) {
 void outer_rows(const scalar_kernel_record* r, uint64_t left_count, uint64_t right_count) {
     unsigned rt = r->result_type;
     result_accessor.source_type = result_accessor.target_type = rt;
-    unsigned left_source = left_accessor.source_type;
-    operand_prepare(&left_accessor, &left_operand, &Larg.pocket);
-    if (left_accessor.source_type != left_source && Rarg.pocket == Larg.pocket) {
-        right_operand = left_operand;
-        acc_init(&right_accessor, &Rarg.pocket, right_accessor.message_id);
-        right_accessor.target_type = left_accessor.target_type;
-    } else {
-        operand_prepare(&right_accessor, &right_operand, &Rarg.pocket);
-    }
+    operands_prepare();
     unsigned rank = result_accessor.rank;
     uint64_t kept = rt == ET_BOOLEAN ? words_of(words_of(result_accessor.count))
                                      : words_of(direct_result_bytes(&result_accessor));

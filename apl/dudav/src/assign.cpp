@@ -1,6 +1,6 @@
 // The assignment driver: every arrow ends here. Names are stored by their
 // name class, name lists item by item, members through their namespace; the
-// indexed and selective forms are not served yet.
+// indexed forms go through the store of indexassign.cpp.
 #include <initializer_list>
 #include "accessor.h"
 #include "arith.h"
@@ -9,6 +9,7 @@
 #include "evaluator.h"
 #include "exec.h"
 #include "host.h"
+#include "indexassign.h"
 #include "names.h"
 #include "si.h"
 #include "structural.h"
@@ -313,7 +314,9 @@ int iass_assign(int entry) {
     word target = Larg.pocket;
     switch (kind_of(target)) {
     case KIND_TREE_NODE: return assign_to_name();
-    case KIND_ASSIGN_REF: not_served(__LINE__);  // indexed and selective assignment
+    case KIND_ASSIGN_REF:
+        store_through_reference();
+        return assign_end();
     case KIND_NESTED_ARRAY: return strand_start();
     case KIND_TOKEN_POCKET:
         if (!assign_member_target(0)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 436);

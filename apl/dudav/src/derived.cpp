@@ -8,6 +8,8 @@
 #include "exec.h"
 #include "heap.h"
 #include "nspath.h"
+#include "names.h"
+#include "tokens.h"
 #include "si.h"
 
 namespace {
@@ -296,3 +298,17 @@ static struct derived_services_init {
         };
     }
 } derived_services_init_instance;
+
+bool dot_follows_function(const uint8_t* end) {
+    unsigned t = end[0];
+    if (t == TK_KEYWORD) return end[-1] == KW_DFN_CLOSE;
+    unsigned index;
+    if (t >= TK_FIRST_NAME) index = t - TK_FIRST_NAME;
+    else if (t == TK_LONG && end[-3] == TK_FIRST_NAME) index = unsigned(end[-2]) << 8 | end[-1];
+    else return false;
+    word table = name_table_register;
+    if (!is_pocket_word(table) || 3 + index >= pocket_block_words(as_pocket(table))) return false;
+    word v = pword(as_pocket(table), 3 + index);
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) return false;
+    return sn_class(relookup_symbol(as_pocket(v))) == NC_FUNCTION;
+}

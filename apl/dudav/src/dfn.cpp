@@ -14,6 +14,7 @@
 #include "fnbody.h"
 #include "heap.h"
 #include "names.h"
+#include "op.h"
 #include "tokens.h"
 
 namespace {
@@ -141,8 +142,6 @@ int make_dfn(unsigned kind, uint64_t pos) {
     uint64_t open = dfn_kw_link(pos);
     // a brace the linker could not pair
     if (!open || dfn_kw_code(open) != KW_DFN_OPEN_BRACE) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
-    // operators run on the operator frames, which this interpreter lacks yet
-    if (kind != 2) signal_error(ERR_NONCE, 0, 0, "dfn", __LINE__);
     word* b = new_dfn_block();
     uint8_t* base = dfn_code_base();
     b[DW_CODE] = as_word(add_ref(as_pocket(code_register.pocket)));
@@ -155,7 +154,55 @@ int make_dfn(unsigned kind, uint64_t pos) {
     code_register.cursor = word(base + open - 4);
     release_slot(&next_token_register);
     next_token_register = word(b);
+    return kind == 2 ? STEP_FUNCTION : dfn_operator_token();
+}
+
+int dfn_operator_token() {
+    // a monadic operator waits in a derived function for its left operand; a
+    // dyadic one takes its right operand now
+    if (pword(as_pocket(next_token_register), DW_KIND) == 5)
+        // with nothing on its right (name←{...}) it stays a bare operator
+        return is_pocket_word(Larg.pocket) || PFUNCTION ? bind_dyadic_operator() : STEP_FUNCTION;
+    pocket* p = token_pocket_new_from(&next_token_register);
+    next_token_register = as_word(p);
     return STEP_FUNCTION;
+}
+
+int named_function_step() {
+    word f = next_token_register;
+    bool bare = is_token_pocket(f) && tp_word(f, TP_CODE) && !tp_word(f, TP_LEFT) && !tp_word(f, TP_RIGHT);
+    if (!bare) return STEP_FUNCTION;
+    // a named operator (op←¨, op←{⍺⍺ ⍵}) takes its operands afresh at each use
+    word code = tp_word(f, TP_CODE);
+    if (is_pocket_word(code)) add_ref(as_pocket(code));
+    next_token_register = code;
+    release_slot(&f);
+    if (is_dfn_pocket(code)) return dfn_operator_token();
+    if (code == TK_DOT || code == TK_POWER_OP || code == TK_RANK || code == TK_VARIANT_OP || code == TK_JOT)
+        return bind_dyadic_operator();
+    pocket* p = token_pocket_new_from(&next_token_register);
+    next_token_register = as_word(p);
+    return STEP_FUNCTION;
+}
+
+void dfn_operator_call() {
+    // PFUNCTION is the derived function: the operator's dfn and its operands.
+    // The call runs a fresh record of the dfn with the operands bound.
+    word* b = new_dfn_block();
+    pocket* d = as_pocket(tp_word(PFUNCTION, TP_CODE));
+    for (int i = 3; i < DFN_WORDS; i++) b[i] = pword(d, size_t(i));
+    b[DW_LINK] = 0;
+    for (int i : {DW_ALPHA, DW_OMEGA, DW_HIDDEN, DW_NEXT, DW_CALLER_CODE, DW_CALLER_NAMES}) b[i] = 0;
+    b[DW_AA] = tp_word(PFUNCTION, TP_LEFT);
+    b[DW_WW] = tp_word(PFUNCTION, TP_RIGHT);
+    for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE})
+        if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
+    b[DW_FLAGS] = (b[DW_FLAGS] & (DF_CREATED | DF_COMPILED | DF_PLAIN)) | DF_FROM_OPERATOR;
+    b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
+    word old = PFUNCTION;
+    PFUNCTION = word(b);
+    release_slot(&old);
+    parse_call_defined();
 }
 
 void parse_call_defined() {
@@ -193,7 +240,7 @@ void parse_call_defined() {
 
     instance_for_call();
     pocket* f = as_pocket(PFUNCTION);
-    pword(f, DW_FLAGS) = (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN)) | inherit;
+    pword(f, DW_FLAGS) = (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR)) | inherit;
     PFUNCTION = 0;
     si_link_frame(f);  // PFUNCTION's count is now the link's
     capture_scope(f, nearest_dfn_frame(frame_link(f)));

@@ -59,6 +59,15 @@ inline bool is_dfn_pocket(word v) { return is_pocket_word(v) && frame_tag(as_poc
 // builds the dfn value and leaves the cursor before the {. Returns a step
 // result.
 int make_dfn(unsigned kind, uint64_t pos);
+// The dfn operator in next_token_register read by the walk: bound as an
+// operator. Returns a step result.
+int dfn_operator_token();
+// A function value read from a name is in next_token_register: an operator
+// without operands is bound as an operator. Returns a step result.
+int named_function_step();
+// Calls the derived function in PFUNCTION whose operator is a dfn; never
+// returns.
+[[noreturn]] void dfn_operator_call();
 // Calls the dfn in PFUNCTION with Larg and Rarg; never returns.
 [[noreturn]] void parse_call_defined();
 // Ends the dfn frame on top; the result stays in Rslt. Returns the machine
@@ -100,6 +109,11 @@ void release_captured_scope(word* list);
 void unshadow_entries(pocket* frame);
 // Pops the localisation frames directly beneath the top frame's position.
 void dfn_pop_locals();
+
+// ---- text (fnrep.cpp) ----
+// The name node of name←{...} where dfn d was written, or the name it was
+// fixed under; nullptr when none.
+pocket* dfn_written_name(pocket* d);
 
 // ---- frames (dfnframe.cpp) ----
 int64_t dfn_frame_line(pocket* frame);

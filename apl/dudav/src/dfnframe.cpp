@@ -34,12 +34,17 @@ void dfn_frame_pop() {
     temps_pop(&hidden);
 }
 
+bool code_is_body(pocket* code) { return pocket_kind_of(code) == KIND_NOREF_14; }
+
+// A dfn named where it was written in the session, or fixed under a name,
+// answers for itself; one written in a defined function's lines is reported
+// by that function (its line numbers are the function's).
 pocket* record_name_node(pocket* record) {
     word n = pword(record, DW_NAME_NODE);
-    return is_pocket_word(n) ? as_pocket(n) : nullptr;
+    if (is_pocket_word(n)) return as_pocket(n);
+    if (code_is_body(as_pocket(pword(record, DW_CODE)))) return nullptr;
+    return dfn_written_name(record);
 }
-
-bool code_is_body(pocket* code) { return pocket_kind_of(code) == KIND_NOREF_14; }
 
 // The function a frame stands for: a named dfn itself, else the defined
 // function whose text holds the dfn (none for a dfn typed in the session).
@@ -160,64 +165,7 @@ void dfn_guard_continue(uint64_t position, unsigned depth) {
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }
 
-// The text of a dfn value as one character vector, lines separated by CR:
-// its tokens from the { to the } rendered back.
-static void dfn_text_form(word* slot) {
-    if (!is_dfn_pocket(*slot)) signal_error(ERR_NONCE, 0, 0, "dfn", __LINE__);
-    static render_text text = {nullptr, 0, 0};
-    pocket* d = as_pocket(*slot);
-    pocket* code = as_pocket(pword(d, DW_CODE));
-    pocket* names = as_pocket(pword(d, DW_NAMES));
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(code);
-    uint64_t open = pword(d, DW_OPEN);
-    // the } is the close keyword the segment links reach from the {
-    uint64_t close = open;
-    for (unsigned guard = 0; guard < 65536; guard++) {
-        uint64_t next = uint64_t(b[close - 2]) << 8 | b[close - 1];
-        if (!next || next == open) break;
-        close = next;
-        unsigned c = b[close];
-        if (c == KW_DFN_CLOSE || c == KW_DFN_CLOSE_MONADIC_OP || c == KW_DFN_CLOSE_DYADIC_OP) break;
-    }
-    text.len = 0;
-    if (code_is_body(code)) {
-        unsigned n = body_line_count(code);
-        bool started = false;
-        for (unsigned i = 0; i < n; i++) {
-            uint64_t start = body_line_start(code, i), last = body_line_last(code, i);
-            if (!started && open > last) continue;
-            if (started) rt_put(&text, U'\r');
-            uint64_t from = started ? start : open - 3;
-            uint64_t to = close <= last ? close + 1 : last;
-            if (b[to] == TK_KEYWORD && b[to - 1] == KW_DFN_LINE_OPEN && to != close + 1) to -= 7;
-            started = true;
-            if (to >= from) render_token_line(&text, b, names, from, to, ~uint64_t(0), false);
-            if (close <= last) break;
-        }
-    } else {
-        render_token_line(&text, b, names, open - 3, close + 1, ~uint64_t(0), false);
-    }
-    // the renderer spaces keywords on both sides: each line is trimmed
-    size_t n = 0;
-    for (size_t i = 0; i < text.len;) {
-        size_t j = i;
-        while (j < text.len && text.c[j] != U'\r') j++;
-        size_t a = i, z = j;
-        while (a < z && text.c[a] == U' ') a++;
-        while (z > a && text.c[z - 1] == U' ') z--;
-        for (size_t k = a; k < z; k++) text.c[n++] = text.c[k];
-        if (j < text.len) text.c[n++] = U'\r';
-        i = j + 1;
-    }
-    pocket* v = pocket_alloc(ET_WCHAR32, 1, n);
-    for (size_t i = 0; i < n; i++) static_cast<uint32_t*>(pocket_data(v))[i] = uint32_t(text.c[i]);
-    word old = *slot;
-    *slot = as_word(v);
-    release_slot(&old);
-}
-
 void dfn_install() {
-    if (!function_text_form_hook) function_text_form_hook = dfn_text_form;
     class5_pop_table[MK_DFN] = dfn_frame_pop;
     dfn_frame_function = frame_function;
     trap_dfn_guard_hook = dfn_guard_continue;

@@ -308,8 +308,11 @@ int meta_name(unsigned n) {
     case 3: return operand_value(pword(f, DW_AA));
     case 4: return operand_value(pword(f, DW_WW));
     case 5:
+        // the operator itself, waiting for its operands again
         if (pword(f, DW_KIND) == 2) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
-        signal_error(ERR_NONCE, 0, 0, "dfn", __LINE__);
+        release_slot(&next_token_register);
+        next_token_register = as_word(add_ref(f));
+        return dfn_operator_token();
     default: signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
     }
 }

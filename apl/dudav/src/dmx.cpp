@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include "dmx.h"
+#include "dfn.h"
 #include "error.h"
 #include "exec.h"
 #include "names.h"
@@ -382,6 +383,12 @@ void build_error_context() {
     unsigned kind = CK_SESSION;
     bool execute_passed = false;
     for (; f; f = frame_link(f)) {
+        // a dfn that answers for itself (named) or for the function holding it
+        if (is_dfn_frame(f) && !execute_passed && dfn_frame_function && dfn_frame_function(f)) {
+            kind = CK_PENDENT;
+            pword(ctx, CF_LINE) = word(dfn_frame_line(f));
+            break;
+        }
         if (!is_level_frame(f)) continue;
         unsigned k = frame_kind(f);
         if (k == CK_SESSION || k == CK_IMMEDIATE || k == CK_SUSPENDED) {
@@ -676,3 +683,13 @@ static word dmx_current() {
 }
 
 static const int dmx_reader_installed = (dmx_current_hook = dmx_current, 0);
+
+// ⎕DM: the diagnostic message of the last error (message, line, caret line);
+// empty before any error.
+static void quad_dm() {
+    pocket* r = dmx_record();
+    pocket* v = r && (pword(r, DMX_OSKIND_EN) >> 32) ? dmx_property(7) : add_ref(shared_empty_char());
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+}
+static const int quad_dm_installed = (niladic_services[NL_DM] = quad_dm, 0);

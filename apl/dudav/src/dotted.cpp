@@ -14,6 +14,8 @@
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
+#include "dfn.h"
+#include "op.h"
 #include "si.h"
 #include "sysvars.h"
 #include "tokens.h"
@@ -22,8 +24,8 @@ static const char SRC[] = "parse";
 constexpr uint64_t MAX_CHAIN_ITEMS = 256;
 // Chain frame payload: counted slots first, then plain words.
 enum chain_slot : int {
-    CH_LARG = 0, CH_RARG = 1, CH_PFUNCTION = 2, CH_COUNTED = 3,
-    CH_CELLS = 3, CH_INDEX = 4, CH_ITEMS = 5, CH_LEFT_END = 6, CH_POSITIONS = 7,   // start, end per item
+    CH_LARG = 0, CH_RARG = 1, CH_PFUNCTION = 2, CH_PRODUCT_LEFT = 3, CH_COUNTED = 4,
+    CH_CELLS = 4, CH_INDEX = 5, CH_ITEMS = 6, CH_LEFT_END = 7, CH_POSITIONS = 8,   // start, end per item
 };
 constexpr word TOKEN_CODE_BOUND_SPACE = 69;
 
@@ -104,6 +106,17 @@ int evaluate_item(uint8_t* start, uint8_t* end) {
             next_token_register = 239 - end[-1];
             return STEP_FUNCTION;
         case TK_RIGHT_PAREN: set_cursor(end); return -1;
+        case TK_KEYWORD:
+            // a dfn as the left operand of a product: {⍺+⍵}.×
+            if (end[-1] == KW_DFN_CLOSE) {
+                int r = dfn_keyword_token(end - 1);
+                // the item began at the dfn's opening brace
+                word* c = chain(chain_frame());
+                uint64_t at = uint64_t(cursor() - token_base());
+                if (at < c[CH_LEFT_END]) c[CH_LEFT_END] = at;
+                return r;
+            }
+            break;
         default: break;
     }
     if (token_class_table[t].dotted_item == 2 || token_class_table[t].dotted_item == 4) {
@@ -114,22 +127,38 @@ int evaluate_item(uint8_t* start, uint8_t* end) {
     signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
 }
 
+// A function found in another namespace runs there: its slot takes a
+// binding pocket. The chain frame may move.
+void bind_found_function(bool in_frame) {
+    pocket* here = current_space();
+    pocket* before = space_of_ref(frame_payload(frame_link(chain_frame()))[0]);
+    word fn = in_frame ? chain(chain_frame())[CH_PRODUCT_LEFT] : next_token_register;
+    if (here == before || !(defined_function_of(fn) || fn < TK_HANDLER_CODES)) return;
+    word* b = getspace(6);
+    b[1] = 1;
+    b[2] = KIND_TOKEN_POCKET | 0x80;
+    b[3] = in_frame ? chain(chain_frame())[CH_PRODUCT_LEFT] : next_token_register;
+    b[4] = TOKEN_CODE_BOUND_SPACE;
+    b[5] = as_word(add_ref(current_space()));
+    if (in_frame) chain(chain_frame())[CH_PRODUCT_LEFT] = word(b);
+    else next_token_register = word(b);
+}
+
 // The chain is done: the walk's state comes back, the namespace too.
 int finish_chain(int step) {
+    if (step == STEP_FUNCTION) bind_found_function(false);
     pocket* f = chain_frame();
     word* c = chain(f);
-    pocket* here = current_space();
-    pocket* before = space_of_ref(frame_payload(frame_link(f))[0]);
-    if (step == STEP_FUNCTION && here != before &&
-        (defined_function_of(next_token_register) || next_token_register < TK_HANDLER_CODES)) {
-        // the function runs in the namespace it was found in
-        word* b = getspace(6);
-        b[1] = 1;
-        b[2] = KIND_TOKEN_POCKET | 0x80;
-        b[3] = next_token_register;
-        b[4] = TOKEN_CODE_BOUND_SPACE;
-        b[5] = as_word(add_ref(current_space()));
-        next_token_register = word(b);
+    if (c[CH_PRODUCT_LEFT]) {
+        // plus.× : a function item followed by a function is an inner product
+        if (step != STEP_FUNCTION) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+        pocket* d = token_pocket_new(TK_DOT);
+        c = chain(chain_frame());
+        pword(d, TP_LEFT) = c[CH_PRODUCT_LEFT];
+        pword(d, TP_RIGHT) = next_token_register;
+        d->flags |= TP_CLOSED_FLAG;
+        c[CH_PRODUCT_LEFT] = 0;
+        next_token_register = as_word(d);
         f = chain_frame();
         c = chain(f);
     }
@@ -157,7 +186,15 @@ int item_finished(int step) {
     word* c = chain(f);
     word i = c[CH_INDEX];
     if (i + 1 >= c[CH_ITEMS]) return finish_chain(step);
-    if (step != STEP_VALUE) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    if (step == STEP_FUNCTION && !c[CH_PRODUCT_LEFT]) {
+        // a function before a dot is the left operand of a product
+        c[CH_PRODUCT_LEFT] = next_token_register;
+        next_token_register = 0;
+        bind_found_function(true);
+        chain(chain_frame())[CH_INDEX] = i + 1;
+        return 0;
+    }
+    if (step != STEP_VALUE || c[CH_PRODUCT_LEFT]) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
     pocket* ns = is_pocket_word(Rslt.pocket) ? space_of_ref(Rslt.pocket) : nullptr;
     if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & NSF_NULL)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
     set_current_space(as_word(ns));
@@ -199,6 +236,15 @@ int dotted_item_done() {
 int dotted_walk(int mode) {
     if (mode != 0) system_error(44);
     uint8_t* base = token_base();
+    {
+        // X.{dfn}: the chain ends inside the dfn, after its opening brace,
+        // so a walk of the dfn's body meets it first: no chain there
+        uint8_t* q = cursor();
+        if (q - 2 > base && q[-2] == TK_KEYWORD && q[-3] == KW_DFN_OPEN_BRACE) {
+            set_cursor(q - 2);
+            return STEP_NONE;
+        }
+    }
     uint64_t starts[MAX_CHAIN_ITEMS], ends[MAX_CHAIN_ITEMS];
     uint64_t n = 0;
     uint8_t* q = cursor();   // the low byte of the item's length

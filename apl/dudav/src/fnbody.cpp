@@ -93,7 +93,8 @@ pocket* function_body_assemble(word* lines, bool indent) {
     trim_line_name_table();
 
     // sizes
-    unsigned braces = ((hd.flags & HF_OPTIONAL_LEFT) ? 1 : 0) + ((hd.flags & HF_SHY) ? 1 : 0);
+    // a dfn line's descriptor carries those bits too, but its braces are the dfn's own
+    unsigned braces = dfn ? 0 : ((hd.flags & HF_OPTIONAL_LEFT) ? 1 : 0) + ((hd.flags & HF_SHY) ? 1 : 0);
     uint64_t bytes = 24 + 4 * n;
     for (uint64_t i = 0; i < n; i++) bytes += line_token_bytes(line_item(*lines, i)) + (indent ? 1 : 0);
     bytes -= 8 * braces;

@@ -1,8 +1,9 @@
-// Text of stored code: the lines of a definition as text, and ⎕NR, ⎕CR and
-// ⎕VR built from them.
+// Text of stored code: the lines of a definition or a dfn as text, ⎕NR, ⎕CR
+// and ⎕VR built from them, and the display form of a dfn value.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "dfn.h"
 #include "display.h"
 #include "error.h"
 #include "evaluator.h"
@@ -34,11 +35,135 @@ pocket* body_line_text(pocket* record, unsigned i) {
     return v;
 }
 
+// ---- lines of a dfn ----
+
+// The name a dfn was assigned to where it was written (name←{ ...), or the
+// name it was fixed under; nullptr when it has none.
+pocket* dfn_written_name(pocket* d) {
+    word fixed = pword(d, DW_NAME_NODE);
+    if (is_pocket_word(fixed)) return as_pocket(fixed);
+    word nl = pword(d, DW_NAMES);
+    if (!is_pocket_word(nl)) return nullptr;
+    pocket* names = as_pocket(nl);
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(as_pocket(pword(d, DW_CODE)));
+    int64_t q = int64_t(pword(d, DW_OPEN)) - 4;
+    while (q > 0 && s[q] == TK_WHITE) q -= 2;
+    if (q <= 0 || s[q] != TK_LEFT_ARROW) return nullptr;
+    q--;
+    while (q > 0 && s[q] == TK_WHITE) q -= 2;
+    int64_t index = -1;
+    if (q > 0 && s[q] >= TK_FIRST_NAME) index = s[q] - TK_FIRST_NAME;
+    else if (q > 3 && s[q] == TK_LONG && s[q - 3] == TK_FIRST_NAME) index = int64_t(s[q - 2]) << 8 | s[q - 1];
+    if (index < 0 || uint64_t(index) >= name_list_count(names)) return nullptr;
+    word e = pword(names, 3 + uint64_t(index));
+    if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE) return as_pocket(e);
+    return nullptr;
+}
+
 namespace {
+
+// Renders dfn d into line_buffer, lines separated by CR: its tokens from the
+// { to the }, each line trimmed (the renderer spaces keywords on both sides),
+// the first preceded by "name←" when asked and the dfn is named. Allocates
+// nothing.
+void dfn_render(pocket* d, bool with_name) {
+    render_text* t = &line_buffer;
+    t->len = 0;
+    pocket* code = as_pocket(pword(d, DW_CODE));
+    pocket* names = as_pocket(pword(d, DW_NAMES));
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(code);
+    uint64_t open = pword(d, DW_OPEN);
+    // the } is the close keyword the segment links reach from the {
+    uint64_t close = open;
+    for (unsigned guard = 0; guard < 65536; guard++) {
+        uint64_t next = uint64_t(b[close - 2]) << 8 | b[close - 1];
+        if (!next || next == open) break;
+        close = next;
+        unsigned c = b[close];
+        if (c == KW_DFN_CLOSE || c == KW_DFN_CLOSE_MONADIC_OP || c == KW_DFN_CLOSE_DYADIC_OP) break;
+    }
+    pocket* name = with_name ? dfn_written_name(d) : nullptr;
+    if (name) {
+        rt_put_symbol_name(t, name);
+        rt_put(t, U'←');
+    }
+    size_t from_col = t->len;
+    if (pocket_kind_of(code) == KIND_NOREF_14) {
+        unsigned n = body_line_count(code);
+        bool started = false;
+        for (unsigned i = 0; i < n; i++) {
+            uint64_t start = body_line_start(code, i), last = body_line_last(code, i);
+            if (!started && open > last) continue;
+            if (started) rt_put(t, U'\r');
+            uint64_t from = started ? start : open - 3;
+            uint64_t to = close <= last ? close + 1 : last;
+            if (b[to] == TK_KEYWORD && b[to - 1] == KW_DFN_LINE_OPEN && to != close + 1) to -= 7;
+            started = true;
+            if (to >= from) render_token_line(t, b, names, from, to, ~uint64_t(0), false);
+            if (close <= last) break;
+        }
+    } else {
+        render_token_line(t, b, names, open - 3, close + 1, ~uint64_t(0), false);
+    }
+    size_t n = from_col;
+    for (size_t i = from_col; i < t->len;) {
+        size_t j = i;
+        while (j < t->len && t->c[j] != U'\r') j++;
+        size_t a = i, z = j;
+        while (a < z && t->c[a] == U' ') a++;
+        while (z > a && t->c[z - 1] == U' ') z--;
+        for (size_t k = a; k < z; k++) t->c[n++] = t->c[k];
+        if (j < t->len) t->c[n++] = U'\r';
+        i = j + 1;
+    }
+    t->len = n;
+}
+
+pocket* chars_from_buffer(size_t from, size_t to) {
+    pocket* v = pocket_alloc(ET_WCHAR32, 1, to - from);
+    for (size_t i = from; i < to; i++) static_cast<uint32_t*>(pocket_data(v))[i - from] = uint32_t(line_buffer.c[i]);
+    return v;
+}
+
+// The display form of a dfn value: its text as one vector, lines joined by CR.
+void dfn_text_form(word* slot) {
+    if (!is_dfn_pocket(*slot)) signal_error(ERR_NONCE, 0, 0, "dfn", __LINE__);
+    dfn_render(as_pocket(*slot), false);
+    pocket* v = chars_from_buffer(0, line_buffer.len);
+    word old = *slot;
+    *slot = as_word(v);
+    release_slot(&old);
+}
+
+const int text_form_installed = (function_text_form_hook = dfn_text_form, 1);
+
+// The line vector of the dfn in Rarg into Rslt. The rendered text stays in
+// line_buffer (outside the heap) while the lines are allocated.
+void nr_dfn_lines() {
+    dfn_render(as_pocket(Rarg.pocket), true);
+    unsigned n = 1;
+    for (size_t i = 0; i < line_buffer.len; i++) n += line_buffer.c[i] == U'\r';
+    pocket* v = pocket_alloc(ET_NESTED, 1, n);
+    memset(pocket_data(v), 0, n * sizeof(word));
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+    size_t from = 0;
+    for (unsigned i = 0; i < n; i++) {
+        size_t to = from;
+        while (to < line_buffer.len && line_buffer.c[to] != U'\r') to++;
+        pocket* line = chars_from_buffer(from, to);
+        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[i] = as_word(line);
+        from = to + 1;
+    }
+}
 
 // The line vector of the definition in Rarg (nothing: no lines) into Rslt.
 void nr_lines() {
     pocket* d = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    if (d && is_dfn_pocket(Rarg.pocket)) {
+        nr_dfn_lines();
+        return;
+    }
     unsigned n = d && is_function_record(d) ? body_line_count(record_body(d)) : 0;
     pocket* v = pocket_alloc(ET_NESTED, 1, n);
     word* items = static_cast<word*>(pocket_data(v));

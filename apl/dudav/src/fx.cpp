@@ -204,6 +204,11 @@ void rarg_name_to_definition(bool by_item) {
     pocket* node = as_pocket(Rarg.pocket);
     unsigned cls = sn_class(node);
     word v = sn_value(node);
+    // a named dfn operator is kept as an operator without operands
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_TOKEN_POCKET && pword(as_pocket(v), 3) == 0 &&
+        pword(as_pocket(v), 5) == 0 && is_pocket_word(pword(as_pocket(v), 4)) &&
+        is_dfn_record(as_pocket(pword(as_pocket(v), 4))))
+        v = pword(as_pocket(v), 4);
     if ((cls == NC_FUNCTION || cls == NC_OPERATOR) && is_pocket_word(v)) {
         add_ref(as_pocket(v));
         release_register(Rarg);

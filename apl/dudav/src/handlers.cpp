@@ -17,6 +17,7 @@
 #include "random.h"
 #include "take.h"
 #include "index.h"
+#include "indexassign.h"
 #include "match.h"
 #include "nspath.h"
 #include "trap.h"
@@ -241,7 +242,7 @@ static void fill_handler_tables() {
     set(TK_ENCODE, handler_needs_left, encode);
     set(TK_JOT, handler_needs_left, handler_no_left);
     set(TK_RIGHT_ARROW, branch_to_line, handler_no_left);
-    set(TK_LEFT_ARROW, handler_nonce_error, assign_handler);
+    set(TK_LEFT_ARROW, modified_assign_handler, assign_handler);
     for (unsigned c = TK_SLASH; c <= TK_SLOPE_BAR; c++) set(c, slash_operator_handler, handler_nonce_error);
     dyadic_handler_table[TK_SLASH] = replicate_last_handler;
     dyadic_handler_table[TK_SLASH_BAR] = replicate_first_handler;

@@ -8,6 +8,7 @@
 #include "exec.h"
 #include "heap.h"
 #include "index.h"
+#include "indexassign.h"
 #include "si.h"
 #include "structural.h"
 #include "util.h"
@@ -417,8 +418,8 @@ void bracket_index_handler() {
     if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 183);
     pocket* f = bracket_frame();
     if (!f) signal_error(ERR_SYNTAX, 0, 0, "parse", 7575);
-    // the target of an assignment: selective assignment is not served yet
-    if ((pword(f, EF_UNSET) >> 1) & 1) signal_error(ERR_NONCE, 0, 0, SOURCE, 226);
+    // the target of an assignment: a reference to the selected positions
+    if ((pword(f, EF_UNSET) >> 1) & 1) { indexed_target_select(); bracket_finish(); }
     pocket* x = as_pocket(Larg.pocket);
     if (!pocket_is_array(x)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 190);
     word iw = Rarg.pocket;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "arrutil.h"
 #include "error.h"
+#include "trap.h"
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
@@ -267,10 +268,17 @@ void localise_by_header(pocket* function) {
     for (int i = 0; i < h.local_count; i++) {
         header_token t = h.locals[i];
         if (t.code == HT_SYSVAR) {
-            // a localised system variable keeps its value until assigned
+            // a localised system variable keeps its value until assigned;
+            // ⎕TRAP starts empty and saves ⎕DMX with the outer value
+            word v;
+            if (int(t.index) == SV_TRAP) {
+                trap_clear();
+                v = trap_init();
+            } else {
+                v = *sysvar_slot(int(t.index));
+                if (is_pocket_word(v)) add_ref(as_pocket(v));
+            }
             pocket* node = system_name_node(t.index);
-            word v = *sysvar_slot(int(t.index));
-            if (is_pocket_word(v)) add_ref(as_pocket(v));
             rebind_local_name(k++, node, v, NC_SYSTEM);
         } else {
             rebind_local_name(k++, name_node(as_pocket(PFUNCTION), t.index), 0, NC_UNDEFINED);

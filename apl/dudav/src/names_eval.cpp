@@ -14,7 +14,7 @@ pocket* variable_value(pocket* symbol) {
     word v = sn_value(symbol);
     if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
     pocket* p = add_ref(as_pocket(v));
-    if (pocket_kind_of(p) == KIND_PLACEHOLDER) {
+    if (pocket_kind_of(p) == KIND_PLACEHOLDER) [[unlikely]] {
         // values of external objects are fetched when read; futures and the
         // .NET kinds 24, 27 and 28 stay as they are
         unsigned sub = placeholder_subtype(p);
@@ -36,7 +36,7 @@ static int target_entry(pocket* symbol) {
 }
 
 int evaluate_name(pocket* symbol, int allow_path, int not_call) {
-    symbol = follow_links(symbol);
+    if (sn_class(symbol) == NC_LINK) symbol = follow_links(symbol);
     value_is_item = 1;
     switch (sn_class(symbol)) {
         case NC_UNDEFINED:
@@ -59,12 +59,12 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
             // reports; calling functions comes with their definitions.
             if (assign_target_pending) return target_entry(symbol);
             if (pocket* fn = defined_function_of(sn_value(symbol))) return defined_function_name(fn);
-            if (is_dfn_pocket(sn_value(symbol)) && pword(as_pocket(sn_value(symbol)), DW_KIND) == 2) {
+            if (is_dfn_pocket(sn_value(symbol))) {
                 release_slot(&next_token_register);
                 next_token_register = as_word(add_ref(as_pocket(sn_value(symbol))));
-                return STEP_FUNCTION;
+                return pword(as_pocket(next_token_register), DW_KIND) == 2 ? STEP_FUNCTION : dfn_operator_token();
             }
-            if (is_pocket_word(sn_value(symbol)) && pocket_kind_of(as_pocket(sn_value(symbol))) == KIND_TOKEN_POCKET) { release_slot(&next_token_register); next_token_register = as_word(add_ref(as_pocket(sn_value(symbol)))); return STEP_FUNCTION; }
+            if (is_pocket_word(sn_value(symbol)) && pocket_kind_of(as_pocket(sn_value(symbol))) == KIND_TOKEN_POCKET) { release_slot(&next_token_register); next_token_register = as_word(add_ref(as_pocket(sn_value(symbol)))); return named_function_step(); }
             signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
         case NC_NAMESPACE:
         case NC_SPACE_LIKE: {
@@ -107,7 +107,13 @@ void parse_is_assign_token() {
 // Names of a line are entries of the namespace that was current when it was
 // tokenised; one read in another namespace is looked up again there.
 pocket* relookup_symbol(pocket* symbol) {
-    if (sn_class(symbol) == NC_SYSTEM || node_owner_space(symbol) == current_space()) return symbol;
+    // read on every name token: a node owned by the current space directly
+    // (or owned by none, which means the current space) needs no resolving
+    pocket* owner = sn_owner_ref(symbol);
+    pocket* here = current_space();
+    if (!owner || owner == here) return symbol;
+    if (is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)) return symbol;
+    if (sn_class(symbol) == NC_SYSTEM || node_owner_space(symbol) == here) return symbol;
     pocket* again = lookup_node_name(new_symbol_node, symbol);
     return again ? again : symbol;
 }

@@ -1,6 +1,8 @@
 // Token pockets, operator frames and operator_resume: the one dispatcher that
 // starts a derived function's body and continues it after an inner call.
 #include "op.h"
+#include "indexassign.h"
+#include "dfn.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -106,9 +108,11 @@ void operator_resume(int flag, unsigned code) {
         case 71: each_apply(flag); break;
         case 75: ibeam_apply(flag); break;
         case 98: axis_apply(flag); break;
+        case 58: modified_assign_apply(flag); break;
         default:
             if (code >= 240 && code <= 255 && code != 249 && code != 250 && code != 251 && code != 252)
                 system_error(11);
+            if (code == 512 && is_dfn_pocket(tp_word(PFUNCTION, TP_CODE))) dfn_operator_call();
             // trains, compose, commute, power, rank, key, defined operators:
             // not served yet
             signal_error(ERR_NONCE, 0, 0, "op", 530);

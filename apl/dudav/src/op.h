@@ -131,6 +131,9 @@ void scalar_axis_apply(unsigned count, const uint32_t* axes);
 
 // ---- binding (the walk's operator steps) ----
 int bind_dyadic_operator();
+// A namespace dot whose left item (ending at the byte given) is a dfn or the
+// name of a function is the dot of a product: plus.{⍺×⍵}.
+bool dot_follows_function(const uint8_t* item_end);
 int needs_left_operand();
 [[noreturn]] void complete_derived();
 int function_needs_operand(word f);

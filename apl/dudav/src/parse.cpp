@@ -14,6 +14,7 @@
 #include "nspath.h"
 #include "op.h"
 #include "dfn.h"
+#include "selassign.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -24,13 +25,30 @@ uint8_t statement_end_reached = 0;
 
 // Bit k of the packed form is cell k; only the first nineteen cells travel.
 constexpr int PACKED_CELLS = 19;
+// Every call packs and unpacks them, so eight cells go at a time: the low bit
+// of each byte is gathered into one byte by a multiplication, and spread back.
+static inline uint32_t gather_low_bits(const uint8_t* p) {
+    uint64_t x;
+    memcpy(&x, p, 8);
+    return uint32_t(((x & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+}
+static inline void spread_low_bits(uint8_t* p, uint32_t bits) {
+    uint64_t t = bits & 0xFF;
+    t = (t | t << 28) & 0x0000000F0000000Full;
+    t = (t | t << 14) & 0x0003000300030003ull;
+    t = (t | t << 7) & 0x0101010101010101ull;
+    memcpy(p, &t, 8);
+}
+static_assert(PACKED_CELLS > 16 && PACKED_CELLS <= 24);
 uint32_t evaluator_flags_pack() {
-    uint32_t bits = 0;
-    for (int k = 0; k < PACKED_CELLS; k++) bits |= uint32_t(evaluator_cells[k] & 1) << k;
+    uint32_t bits = gather_low_bits(evaluator_cells) | gather_low_bits(evaluator_cells + 8) << 8;
+    for (int k = 16; k < PACKED_CELLS; k++) bits |= uint32_t(evaluator_cells[k] & 1) << k;
     return bits;
 }
 void evaluator_flags_unpack(uint32_t bits) {
-    for (int k = 0; k < PACKED_CELLS; k++) evaluator_cells[k] = (bits >> k) & 1;
+    spread_low_bits(evaluator_cells, bits);
+    spread_low_bits(evaluator_cells + 8, bits >> 8);
+    for (int k = 16; k < PACKED_CELLS; k++) evaluator_cells[k] = (bits >> k) & 1;
 }
 void evaluator_reset_flags() {
     memset(evaluator_cells, 0, sizeof evaluator_cells);
@@ -282,14 +300,17 @@ static bool plain_name_target(const uint8_t* c) {
 static int right_paren() {
     if (function_statement) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
     bool target = assign_target_pending;
-    if (target && !plain_name_target(cursor())) signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+    // anything but a list of names selects parts of one: inside, names are values
+    bool selective = target && !plain_name_target(cursor());
+    if (selective && !selassi_begin(cursor(), line_first_token(), token_base())) target = false;
     push_paren_frame(1);
+    if (selective && target) pword(si_top(), EF_UNSET) |= SELASSI_GROUP_CELL;
     // the statement-start reset inside the parentheses; a pending target
     // stays pending so the names inside are targets
     PFUNCTION = 0;
     function_token_offset = 0;
     result_expected = 1;
-    assign_target_pending = target;
+    assign_target_pending = target && !selective;
     return STEP_NONE;
 }
 
@@ -300,6 +321,7 @@ static int left_paren() {
     next_token_register = 0;
     finish_pending();
     set_cursor(cursor() - 1);
+    selassi_close_group();
     pocket* f = si_top();
     if (!f || frame_tag(f) != frame_tag_of(FC_EVAL, 1)) signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
     word cells = pword(f, EF_UNSET);
@@ -393,6 +415,10 @@ static int name_token(unsigned index) {
     word v = name_table_entry(index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     pocket* node = relookup_symbol(as_pocket(v));
+    if (selassi_target_offset == word(cursor() - token_base()) + 1) {
+        word p = selassi_target_positions(node);
+        if (p) { take_result(p, true); return STEP_VALUE; }
+    }
     // a name assigned inside a dfn is local to it
     if (assign_target_pending) node = dfn_localise_target(node);
     return evaluate_name(node, 1, 0);
@@ -527,6 +553,12 @@ static int operator_token(unsigned t) {
         case TK_RANK: return bind_dyadic_operator();
         case TK_VARIANT:
             next_token_register = TK_VARIANT_OP;
+            return bind_dyadic_operator();
+        case TK_NDOT:
+            // f.{⍺×⍵}: a dot after a function is the product's
+            if (!dot_follows_function(cursor() - 2)) signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
+            set_cursor(cursor() - 2);
+            next_token_register = TK_DOT;
             return bind_dyadic_operator();
         case TK_JOT:
             // ∘. : the jot completes an outer product waiting for its left side

@@ -5,6 +5,7 @@
 #include "root.h"
 #include "error.h"
 #include "exec.h"
+#include "evaluator.h"
 
 // Element i of a simple numeric array as a double; false for other types.
 static bool number_at(pocket* p, uint64_t i, double* out) {
@@ -139,7 +140,8 @@ void workspace_compact_to() {
     int64_t margin = bytes >= 9.2e18 ? INT64_MAX / 8 : int64_t((uint64_t(bytes) + 7) / 8);
     if (margin == 0) margin = 1;
     compact(0, margin);
-    if (result_wanted) {
+    // the walk's own flag says whether the statement uses the value
+    if (result_wanted || result_expected) {
         pocket* res = pocket_alloc(ET_FLOAT64, 0, 1);
         *static_cast<double*>(pocket_data(res)) = double(heap_bytes());
         release_slot(&Rslt.pocket);

@@ -1,0 +1,34 @@
+// Indexed and modified assignment: the selection reference a bracket makes
+// for an assignment target, the store of values at ravel positions, and the
+// modified-assignment operator (target f← value).
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Words of a selection reference (a pocket of kind 4); the first four are
+// counted references the heap walkers visit.
+constexpr int REF_NAME = 3, REF_VALUE = 4, REF_POSITIONS = 5, REF_PATH = 6, REF_FLAGS = 7;
+constexpr unsigned REF_WORDS = 8;
+
+// The bracket of an assignment target, A[I]←: Larg the target's name node,
+// Rarg the first-axis index, one index frame per further axis. Leaves in
+// Rslt a reference holding the name and the selected ravel positions.
+void indexed_target_select();
+
+// The store sequence: Larg a reference, Rarg the value. Writes the value at
+// the reference's positions (in place when only the name holds the array)
+// and leaves the value in Rslt. Nothing is written when a check fails.
+void store_through_reference();
+
+// LENGTH ERROR unless the values V fit the selection P (extents of 1 aside).
+void assign_shape_check(pocket* P, pocket* V);
+
+// The current value of a target name node (not counted); VALUE ERROR when
+// it has none. ⎕RL cannot be a selective target.
+word target_current_value(pocket* node);
+
+// The operator body of target f← value (operator code 58); resuming after
+// a call of f that left through the machine.
+void modified_assign_apply(int resuming);
+// The monadic handler of ←: f← becomes the modified-assignment operator.
+void modified_assign_handler();

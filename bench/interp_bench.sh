@@ -1,0 +1,30 @@
+#!/bin/sh
+# Times the interpreter's own overheads -- a recursive dfn and a :While loop of
+# scalar additions -- against CPython running the same algorithms in the same
+# run, and prints the ratio (below 1 means the interpreter is faster).
+# Usage: interp_bench.sh [path/to/tavrel] [repeats]
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+BIN=${1:-"$HERE/../build/tavrel"}
+REPS=${2:-5}
+PY=/usr/bin/python3
+
+# best of REPS runs, in milliseconds; the scripts print the time last
+best() {
+    b=
+    i=0
+    while [ "$i" -lt "$REPS" ]; do
+        t=$("$@" | tail -n 1 | awk '{print $NF}')
+        if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+        i=$((i + 1))
+    done
+    echo "$b"
+}
+
+printf '%-10s %10s %10s %8s\n' bench 'tavrel ms' 'python ms' ratio
+for name in fib loop; do
+    ours=$(best "$BIN" -script "$HERE/interp/$name.apl")
+    theirs=$(best "$PY" "$HERE/interp/$name.py")
+    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }')
+    printf '%-10s %10s %10s %8s\n' "$name" "$ours" "$theirs" "$ratio"
+done

@@ -1,0 +1,167 @@
+// Comparisons packed into Boolean bytes with AVX2: a block of elements is
+// compared at once, its lane masks gathered into one 64-bit word, and the bits
+// put in element order, so no result bit is built alone.
+#include <immintrin.h>
+#include <cstring>
+#include "direct_lanes.h"
+
+#define AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+enum form { BOTH, LEFT_ONE, RIGHT_ONE };
+
+AVX2 inline __m256i ld(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+// Bit k of m is element k; in the result, element 8j+i is bit 7−i of byte j.
+inline void store_bits(uint8_t* z, uint64_t m, uint8_t mask) {
+    m = ((m >> 1) & 0x5555555555555555ull) | ((m & 0x5555555555555555ull) << 1);
+    m = ((m >> 2) & 0x3333333333333333ull) | ((m & 0x3333333333333333ull) << 2);
+    m = ((m >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((m & 0x0F0F0F0F0F0F0F0Full) << 4);
+    m ^= 0x0101010101010101ull * mask;
+    memcpy(z, &m, 8);
+}
+
+// ---- integers: equal, or r > l (whose complement is l ≥ r) ----
+template <class T, bool Ge> AVX2 inline __m256i int_test(__m256i a, __m256i b) {
+    if constexpr (sizeof(T) == 1) return Ge ? _mm256_cmpgt_epi8(b, a) : _mm256_cmpeq_epi8(a, b);
+    if constexpr (sizeof(T) == 2) return Ge ? _mm256_cmpgt_epi16(b, a) : _mm256_cmpeq_epi16(a, b);
+    if constexpr (sizeof(T) == 4) return Ge ? _mm256_cmpgt_epi32(b, a) : _mm256_cmpeq_epi32(a, b);
+}
+
+template <class T, bool Ge, int F>
+AVX2 inline __m256i int_lanes(const T* l, const T* r, uint64_t i, __m256i lv, __m256i rv) {
+    return int_test<T, Ge>(F == LEFT_ONE ? lv : ld(l + i), F == RIGHT_ONE ? rv : ld(r + i));
+}
+
+// The test bits of the 32 elements from i.
+template <class T, bool Ge, int F>
+AVX2 inline uint32_t int_bits32(const T* l, const T* r, uint64_t i, __m256i lv, __m256i rv) {
+    if constexpr (sizeof(T) == 1) {
+        return uint32_t(_mm256_movemask_epi8(int_lanes<T, Ge, F>(l, r, i, lv, rv)));
+    } else if constexpr (sizeof(T) == 2) {
+        // Packing works within 128-bit halves; the permute restores element order.
+        __m256i p = _mm256_packs_epi16(int_lanes<T, Ge, F>(l, r, i, lv, rv), int_lanes<T, Ge, F>(l, r, i + 16, lv, rv));
+        return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(p, 0xD8)));
+    } else {
+        uint32_t b = 0;
+        for (unsigned k = 0; k < 4; k++)
+            b |= uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(int_lanes<T, Ge, F>(l, r, i + 8 * k, lv, rv))))
+                 << (8 * k);
+        return b;
+    }
+}
+
+template <class T> AVX2 inline __m256i splat(T v) {
+    if constexpr (sizeof(T) == 1) return _mm256_set1_epi8(v);
+    if constexpr (sizeof(T) == 2) return _mm256_set1_epi16(v);
+    if constexpr (sizeof(T) == 4) return _mm256_set1_epi32(v);
+}
+
+template <class T, bool Ge, int F>
+AVX2 uint64_t int_run(const T* l, const T* r, uint8_t* z, uint64_t n, uint8_t mask) {
+    const __m256i lv = splat<T>(*l), rv = splat<T>(*r);
+    if (Ge) mask = uint8_t(~mask);  // the lanes hold r > l
+    uint64_t i = 0;
+    for (; i + 64 <= n; i += 64, z += 8) {
+        uint64_t m = int_bits32<T, Ge, F>(l, r, i, lv, rv) | uint64_t(int_bits32<T, Ge, F>(l, r, i + 32, lv, rv)) << 32;
+        store_bits(z, m, mask);
+    }
+    return i;
+}
+
+template <class T>
+uint64_t int_compare(bool ge, const T* l, uint32_t la, const T* r, uint32_t ra, uint8_t* z, uint64_t n, uint8_t mask) {
+    if (n < direct_lanes::FROM || !direct_lanes::available()) return 0;
+    const int f = la == ra ? BOTH : la ? RIGHT_ONE : LEFT_ONE;
+    if (ge) {
+        if (f == BOTH) return int_run<T, true, BOTH>(l, r, z, n, mask);
+        if (f == LEFT_ONE) return int_run<T, true, LEFT_ONE>(l, r, z, n, mask);
+        return int_run<T, true, RIGHT_ONE>(l, r, z, n, mask);
+    }
+    if (f == BOTH) return int_run<T, false, BOTH>(l, r, z, n, mask);
+    if (f == LEFT_ONE) return int_run<T, false, LEFT_ONE>(l, r, z, n, mask);
+    return int_run<T, false, RIGHT_ONE>(l, r, z, n, mask);
+}
+
+// ---- float64, tolerant ----
+// The element tests, lane by lane with the same operations in the same
+// order, so every bit is the one the element test gives:
+//   l = r:  l == r  or  |l − r| ≤ t × max(|l|, |r|)
+//   l ≥ r:  l >= r  or  r − l ≤ t × max(r, −l)
+// (max(x, y) here is x < y ? y : x, which is maxpd(y, x) with a NaN too).
+template <bool Ge, int F>
+AVX2 inline uint32_t f64_bits4(const double* l, const double* r, uint64_t i, __m256d lv, __m256d rv, __m256d t) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d a = F == LEFT_ONE ? lv : _mm256_loadu_pd(l + i);
+    __m256d b = F == RIGHT_ONE ? rv : _mm256_loadu_pd(r + i);
+    __m256d exact, near;
+    if constexpr (Ge) {
+        exact = _mm256_cmp_pd(a, b, _CMP_GE_OQ);
+        __m256d m = _mm256_max_pd(_mm256_xor_pd(a, sign), b);
+        near = _mm256_cmp_pd(_mm256_sub_pd(b, a), _mm256_mul_pd(t, m), _CMP_LE_OQ);
+    } else {
+        exact = _mm256_cmp_pd(a, b, _CMP_EQ_OQ);
+        __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, b), _mm256_andnot_pd(sign, a));
+        near = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(a, b)), _mm256_mul_pd(t, m), _CMP_LE_OQ);
+    }
+    return uint32_t(_mm256_movemask_pd(_mm256_or_pd(exact, near)));
+}
+
+template <bool Ge, int F>
+AVX2 uint64_t f64_run(double tolerance, const double* l, const double* r, uint8_t* z, uint64_t n, uint8_t mask) {
+    const __m256d lv = _mm256_set1_pd(*l), rv = _mm256_set1_pd(*r), t = _mm256_set1_pd(tolerance);
+    uint64_t i = 0;
+    for (; i + 64 <= n; i += 64, z += 8) {
+        uint64_t m = 0;
+        for (unsigned k = 0; k < 16; k++) m |= uint64_t(f64_bits4<Ge, F>(l, r, i + 4 * k, lv, rv, t)) << (4 * k);
+        store_bits(z, m, mask);
+    }
+    return i;
+}
+
+}  // namespace
+
+namespace direct_lanes {
+
+bool available() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+uint64_t compare_i8(bool ge, const int8_t* l, uint32_t la, const int8_t* r, uint32_t ra, uint8_t* z, uint64_t n,
+                    uint8_t mask) {
+    return int_compare<int8_t>(ge, l, la, r, ra, z, n, mask);
+}
+uint64_t compare_i16(bool ge, const int16_t* l, uint32_t la, const int16_t* r, uint32_t ra, uint8_t* z, uint64_t n,
+                     uint8_t mask) {
+    return int_compare<int16_t>(ge, l, la, r, ra, z, n, mask);
+}
+uint64_t compare_i32(bool ge, const int32_t* l, uint32_t la, const int32_t* r, uint32_t ra, uint8_t* z, uint64_t n,
+                     uint8_t mask) {
+    return int_compare<int32_t>(ge, l, la, r, ra, z, n, mask);
+}
+
+uint64_t compare_f64(bool ge, double t, const double* l, uint32_t la, const double* r, uint32_t ra, uint8_t* z,
+                     uint64_t n, uint8_t mask) {
+    if (n < FROM || !available()) return 0;
+    // The differences of values far apart or infinite may raise flags the
+    // element tests would not (they stop at exact equality); a comparison
+    // leaves the status as it found it.
+    const unsigned status = _mm_getcsr();
+    const int f = la == ra ? BOTH : la ? RIGHT_ONE : LEFT_ONE;
+    uint64_t done;
+    if (ge) {
+        done = f == BOTH       ? f64_run<true, BOTH>(t, l, r, z, n, mask)
+               : f == LEFT_ONE ? f64_run<true, LEFT_ONE>(t, l, r, z, n, mask)
+                               : f64_run<true, RIGHT_ONE>(t, l, r, z, n, mask);
+    } else {
+        done = f == BOTH       ? f64_run<false, BOTH>(t, l, r, z, n, mask)
+               : f == LEFT_ONE ? f64_run<false, LEFT_ONE>(t, l, r, z, n, mask)
+                               : f64_run<false, RIGHT_ONE>(t, l, r, z, n, mask);
+    }
+    _mm_setcsr(status);
+    return done;
+}
+
+}  // namespace direct_lanes
