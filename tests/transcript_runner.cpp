@@ -7,6 +7,8 @@
 //   ⍝ exit N           expected exit code (default 0)
 //   ⍝ stderr TEXT      a line expected on standard error (repeatable; exact)
 //   ⍝ noscript         run with no -script switch and the input on stdin
+//   ⍝ plain            skipped when extra switches are given: for cases whose
+//                      allocation count makes the relocation run take minutes
 // Then lines indented by six blanks are input, as typed at the session; any
 // other line is expected output. A leading "\" on an output line is dropped
 // (so an output line may itself begin with six blanks). Lines beginning with
@@ -28,6 +30,7 @@ struct test_case {
     std::vector<std::string> args, env, stderr_lines;
     int exit_code = 0;
     bool noscript = false;
+    bool plain = false;
     std::string input, expected;
     int line = 0;
 };
@@ -73,6 +76,7 @@ static std::vector<test_case> parse(const char* path) {
             else if (key == "exit") c.exit_code = atoi(rest.c_str());
             else if (key == "stderr") c.stderr_lines.push_back(rest);
             else if (key == "noscript") c.noscript = true;
+            else if (key == "plain") c.plain = true;
             else { std::cerr << path << ":" << n << ": unknown directive " << key << "\n"; exit(2); }
             continue;
         }
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
     if (sfd < 0) { perror("mkstemp"); return 2; }
     close(sfd);
     for (auto& c : cases) {
+        if (c.plain && !extra.empty()) continue;
         {
             std::ofstream s(tmpl, std::ios::trunc);
             s << c.input;
