@@ -504,9 +504,22 @@ static bool is_outside_boundary(pocket* f) {
     return k == MK_CALL_IN || k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2 || k == 0x92;
 }
 
+// Cutting back pops localisations of ⎕TRAP, each of which brings back the
+// ⎕DMX of its time: the error being trapped must stay the thread's ⎕DMX.
+static void dmx_reinstate(temps_node* held) {
+    if (held->pocket && *dmx_record_slot() != held->pocket) {
+        word old = *dmx_record_slot();
+        *dmx_record_slot() = held->pocket;
+        held->pocket = 0;
+        release_word(old);
+    }
+}
+
 int trap_cut_back(word argument, int colon) {
-    temps_node hold;
+    temps_node hold, dmx;
     temps_push(&hold, is_pocket_word(argument) ? add_ref(as_pocket(argument)) : nullptr);
+    word r = dmx_current_record();
+    temps_push(&dmx, r ? add_ref(as_pocket(r)) : nullptr);
     pocket* level = nullptr;
     pocket* above_level = nullptr;  // the frame just above the remembered level
     pocket* previous = nullptr;
@@ -538,9 +551,6 @@ int trap_cut_back(word argument, int colon) {
         if (!level) break;
         pocket* target = level;
         if (colon && above_level && frame_class_of(above_level) == FC_STATEMENTS) target = above_level;
-        temps_node dmx;
-        word r = dmx_current_record();
-        temps_push(&dmx, r ? add_ref(as_pocket(r)) : nullptr);
         temps_node lv;
         temps_push(&lv, add_ref(level));
         si_cut_back(target);
@@ -551,16 +561,11 @@ int trap_cut_back(word argument, int colon) {
         }
         temps_pop(&lv);
         release_word(lv.pocket);
-        temps_pop(&dmx);
-        if (dmx.pocket && *dmx_record_slot() != dmx.pocket) {
-            word old = *dmx_record_slot();
-            *dmx_record_slot() = dmx.pocket;
-            release_word(old);
-        } else {
-            release_word(dmx.pocket);
-        }
         break;
     }
+    dmx_reinstate(&dmx);
+    temps_pop(&dmx);
+    release_word(dmx.pocket);
     temps_pop(&hold);
     release_word(hold.pocket);
     return answer;
