@@ -2,19 +2,7 @@
 # Runs the structural benchmarks and the same operations in numpy, one after
 # the other, and prints the two mean times per operation side by side.
 # Usage: compare_numpy.sh [path/to/tavrel_bench]
-set -eu
-BIN=${1:-"$(dirname "$0")/../build-bench/bench/tavrel_bench"}
-PY=python3
-if ! "$PY" -c 'import numpy' 2>/dev/null; then
-    if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
-        PY=/usr/bin/python3
-    else
-        apt-get install -y python3-numpy >/dev/null
-        PY=/usr/bin/python3
-    fi
-fi
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
+. "$(dirname "$0")/numpy_common.sh"
 
 "$BIN" --benchmark_filter='Int32$' --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
 
