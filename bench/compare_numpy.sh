@@ -38,15 +38,4 @@ for name, f in cases:
     print(f"{name},{mean_ms(f):.3f}")
 PYEOF
 
-echo "numpy $("$PY" -c 'import numpy; print(numpy.__version__)')"
-printf '%-20s %12s %12s %8s\n' operation 'tavrel ms' 'numpy ms' ratio
-awk -F, '
-    FNR == NR { np[$1] = $2; next }
-    $1 ~ /^"BM_/ {
-        name = $1; gsub(/"/, "", name)
-        ms = $3 / 1e6
-        if ($5 == "us") ms = $3 / 1e3
-        if ($5 == "ms") ms = $3
-        if ($5 == "s") ms = $3 * 1e3
-        printf "%-20s %12.3f %12.3f %8.2f\n", name, ms, np[name], ms / np[name]
-    }' "$TMP/numpy.csv" "$TMP/ours.csv"
+numpy_report 20

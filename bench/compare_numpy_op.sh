@@ -41,17 +41,4 @@ pz = np.packbits(z)
 print(f"BM_ReduceOrBool_1e8(packed),{mean_ms(lambda: pz.any()):.3f}")
 PYEOF
 
-echo "numpy $("$PY" -c 'import numpy; print(numpy.__version__)')"
-printf '%-26s %12s %12s %8s\n' operation 'tavrel ms' 'numpy ms' ratio
-awk -F, '
-    FNR == NR { np[$1] = $2; next }
-    $1 ~ /^"BM_/ {
-        name = $1; gsub(/"/, "", name); sub(/\/real_time$/, "", name)
-        ms = $3 / 1e6
-        if ($5 == "us") ms = $3 / 1e3
-        if ($5 == "ms") ms = $3
-        if ($5 == "s") ms = $3 * 1e3
-        printf "%-26s %12.3f %12.3f %8.2f\n", name, ms, np[name], ms / np[name]
-        if ((name "(packed)") in np)
-            printf "%-26s %12s %12.3f %8.2f\n", "  numpy on packed bytes", "", np[name "(packed)"], ms / np[name "(packed)"]
-    }' "$TMP/numpy.csv" "$TMP/ours.csv"
+numpy_report 26

@@ -1,5 +1,6 @@
 // Allocation, release and accessor reading: the paths every primitive runs.
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include "pocket.h"
 #include "root.h"
 #include "heap.h"
@@ -7,16 +8,9 @@
 
 namespace {
 
-void workspace() {
-    static bool ready = false;
-    if (ready) return;
-    g_maxws = uint64_t(1) << 30;
-    clear_ws_heap();
-    ready = true;
-}
 
 void BM_AllocReleaseScalar(benchmark::State& st) {
-    workspace();
+    bench_workspace();
     for (auto _ : st) {
         word w = as_word(float_scalar(1.5));
         release_slot(&w);
@@ -25,7 +19,7 @@ void BM_AllocReleaseScalar(benchmark::State& st) {
 BENCHMARK(BM_AllocReleaseScalar);
 
 void BM_AllocReleaseVector(benchmark::State& st) {
-    workspace();
+    bench_workspace();
     uint64_t n = uint64_t(st.range(0));
     for (auto _ : st) {
         word w = as_word(pocket_alloc(ET_INT32, 1, n));
@@ -37,7 +31,7 @@ BENCHMARK(BM_AllocReleaseVector)->Arg(1)->Arg(100)->Arg(10000);
 // Many live blocks of mixed sizes freed out of order: the next-fit walk and
 // the lazy coalescing carry the cost here.
 void BM_MixedChurn(benchmark::State& st) {
-    workspace();
+    bench_workspace();
     constexpr int live = 1024;
     static word slots[live];
     unsigned seed = 1;
@@ -55,7 +49,7 @@ BENCHMARK(BM_MixedChurn);
 
 // Reading int32 data as float64 through the right-argument accessor.
 void BM_AccessorRead(benchmark::State& st) {
-    workspace();
+    bench_workspace();
     uint64_t n = 1000000;
     pocket* p = pocket_alloc(ET_INT32, 1, n);
     int32_t* d = static_cast<int32_t*>(pocket_data(p));

@@ -1,6 +1,7 @@
 // Reductions through the operator body, as the evaluator runs f/ Y: + and ⌈
 // on 1e7-element float64 and int32 vectors, + on 1e7 bits and ∨ on 1e8 bits.
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include <csetjmp>
 #include <cstdint>
 #include "arith.h"
@@ -14,22 +15,7 @@
 
 namespace {
 
-void workspace() {
-    static bool ready = false;
-    if (ready) return;
-    g_maxws = uint64_t(3) << 30;
-    clear_ws_heap();
-    scalar_tables_init();
-    vector_kernel_thresholds_set();
-    ready = true;
-}
 
-uint64_t next_random(uint64_t& s) {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-}
 
 // Values 1..1000, the same as the comparison script makes.
 pocket* int32_values(uint64_t n) {
@@ -54,7 +40,7 @@ pocket* bits(uint64_t n, bool sparse) {
     p->w[0] = n;
     uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
     uint64_t s = 88172645463325252ull;
-    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = sparse ? 0 : uint8_t(next_random(s) >> 24);
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = sparse ? 0 : uint8_t(bench_random(s) >> 24);
     if (sparse) d[(n - 1) / 8] = uint8_t(0x80 >> ((n - 1) % 8));
     if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
     return p;
@@ -69,7 +55,7 @@ void clear_registers() {
 }
 
 void run(benchmark::State& st, unsigned operand, pocket* (*make)()) {
-    workspace();
+    bench_workspace();
     temps_node a;
     temps_push(&a, make());
     for (auto _ : st) {

@@ -2,6 +2,7 @@
 // evaluator calls: + × ÷ ⌈ = on float64 and int32 vectors of 1e6 and 1e7
 // elements, vector with scalar, and ∧ on 1e7 bits.
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include <csetjmp>
 #include <cstdint>
 #include "arith.h"
@@ -13,21 +14,7 @@
 
 namespace {
 
-void workspace() {
-    static bool ready = false;
-    if (ready) return;
-    g_maxws = uint64_t(3) << 30;
-    clear_ws_heap();
-    scalar_tables_init();
-    ready = true;
-}
 
-uint64_t next_random(uint64_t& s) {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-}
 
 // Values 1..1000 (so × on int32 stays within 32 bits and ÷ never meets 0),
 // the same on both sides of the comparison script.
@@ -52,7 +39,7 @@ pocket* random_bits(uint64_t n, uint64_t seed) {
     p->w[0] = n;
     uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
     uint64_t s = seed;
-    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = uint8_t(next_random(s) >> 24);
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = uint8_t(bench_random(s) >> 24);
     if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
     return p;
 }
@@ -73,7 +60,7 @@ void run_handler(unsigned code) {
 // One timed call per iteration; arguments get an extra reference each so no
 // call may reuse one in place, as numpy makes a new array too.
 void run(benchmark::State& st, unsigned code, pocket* (*make_left)(), pocket* (*make_right)(), uint64_t n) {
-    workspace();
+    bench_workspace();
     temps_node a, b;
     temps_push(&a, make_left());
     temps_push(&b, make_right());

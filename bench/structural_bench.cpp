@@ -1,6 +1,7 @@
 // Structural primitives on 1e7-element int32 vectors, called straight on the
 // registers: indexing, compress, catenate and reverse.
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include <csetjmp>
 #include <cstdint>
 #include "catenate.h"
@@ -18,21 +19,7 @@ namespace {
 constexpr uint64_t big_n = 10000000;   // elements of the argument vectors
 constexpr uint64_t index_n = 1000000;  // indices in the selection
 
-void workspace() {
-    static bool ready = false;
-    if (ready) return;
-    g_maxws = uint64_t(1) << 30;
-    clear_ws_heap();
-    ready = true;
-}
 
-// A small fixed generator so every run selects the same elements.
-uint64_t next_random(uint64_t& s) {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-}
 
 pocket* int32_ramp(uint64_t n) {
     pocket* p = pocket_alloc(ET_INT32, 1, n);
@@ -45,7 +32,7 @@ pocket* random_indices(uint64_t n, uint64_t below) {
     pocket* p = pocket_alloc(ET_INT32, 1, n);
     int32_t* d = static_cast<int32_t*>(pocket_data(p));
     uint64_t s = 88172645463325252ull;
-    for (uint64_t i = 0; i < n; i++) d[i] = int32_t(next_random(s) % below);
+    for (uint64_t i = 0; i < n; i++) d[i] = int32_t(bench_random(s) % below);
     return p;
 }
 
@@ -54,7 +41,7 @@ pocket* random_mask(uint64_t n) {
     pocket* p = pocket_alloc(ET_BOOLEAN, 1, n);
     uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
     uint64_t s = 2463534242ull;
-    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = uint8_t(next_random(s) >> 24);
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = uint8_t(bench_random(s) >> 24);
     if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
     return p;
 }
@@ -90,7 +77,7 @@ bool run_once(benchmark::State& st, temps_node* left, temps_node* right, F op) {
 }
 
 void BM_IndexInt32(benchmark::State& st) {
-    workspace();
+    bench_workspace();
     temps_node x, i;
     temps_push(&x, int32_ramp(big_n));
     temps_push(&i, random_indices(index_n, big_n));
@@ -110,7 +97,7 @@ void BM_IndexInt32(benchmark::State& st) {
 BENCHMARK(BM_IndexInt32)->Unit(benchmark::kMillisecond);
 
 void BM_CompressInt32(benchmark::State& st) {
-    workspace();
+    bench_workspace();
     temps_node m, x;
     temps_push(&m, random_mask(big_n));
     temps_push(&x, int32_ramp(big_n));
@@ -126,7 +113,7 @@ void BM_CompressInt32(benchmark::State& st) {
 BENCHMARK(BM_CompressInt32)->Unit(benchmark::kMillisecond);
 
 void BM_CatenateInt32(benchmark::State& st) {
-    workspace();
+    bench_workspace();
     temps_node a, b;
     temps_push(&a, int32_ramp(big_n));
     temps_push(&b, int32_ramp(big_n));
@@ -142,7 +129,7 @@ void BM_CatenateInt32(benchmark::State& st) {
 BENCHMARK(BM_CatenateInt32)->Unit(benchmark::kMillisecond);
 
 void BM_ReverseInt32(benchmark::State& st) {
-    workspace();
+    bench_workspace();
     temps_node x;
     temps_push(&x, int32_ramp(big_n));
     for (auto _ : st) {

@@ -110,65 +110,50 @@ int64_t vector_min_by_type(unsigned type, uint64_t n, const void* data) {
 #include "reduce.h"
 
 namespace {
+// One body for each fold, compiled twice: plainly and for SSE4.1, so that the
+// SSE4.1 operations inline into the second copy.
+// Four running vectors on long data: the loop then waits on memory, not on one chain.
+#define FOLD_INT_BODY \
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(d);                                                       \
+    const uint8_t* end = p + n * sizeof(T);                                                                       \
+    __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));                                           \
+    const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));  \
+    if (q + 64 <= end) {                                                                                          \
+        __m128i b = acc, c = acc, e = acc;                                                                        \
+        for (; q + 64 <= end; q += 64) {                                                                          \
+            acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));                                   \
+            b = op(b, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16)));                                  \
+            c = op(c, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 32)));                                  \
+            e = op(e, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 48)));                                  \
+        }                                                                                                         \
+        acc = op(op(acc, b), op(c, e));                                                                           \
+    }                                                                                                             \
+    for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));            \
+    if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));                      \
+    return acc;
+// Halves, quarters … down to one lane of `bytes` bytes.
+#define FOLD_LANES_BODY \
+    v = op(v, _mm_srli_si128(v, 8));                  \
+    if (bytes <= 4) v = op(v, _mm_srli_si128(v, 4));  \
+    if (bytes <= 2) v = op(v, _mm_srli_si128(v, 2));  \
+    if (bytes <= 1) v = op(v, _mm_srli_si128(v, 1));  \
+    return v;
 template <class T, class Op>
 inline __m128i fold_int(const T* d, uint64_t n, Op op) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(d);
-    const uint8_t* end = p + n * sizeof(T);
-    __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
-    // four running vectors on long data: the loop then waits on memory, not on one chain
-    if (q + 64 <= end) {
-        __m128i b = acc, c = acc, e = acc;
-        for (; q + 64 <= end; q += 64) {
-            acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
-            b = op(b, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16)));
-            c = op(c, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 32)));
-            e = op(e, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 48)));
-        }
-        acc = op(op(acc, b), op(c, e));
-    }
-    for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
-    if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
-    return acc;
+    FOLD_INT_BODY
 }
-// Halves, quarters … down to one lane of `bytes` bytes.
 template <class Op> inline __m128i fold_lanes(__m128i v, unsigned bytes, Op op) {
-    v = op(v, _mm_srli_si128(v, 8));
-    if (bytes <= 4) v = op(v, _mm_srli_si128(v, 4));
-    if (bytes <= 2) v = op(v, _mm_srli_si128(v, 2));
-    if (bytes <= 1) v = op(v, _mm_srli_si128(v, 1));
-    return v;
+    FOLD_LANES_BODY
 }
-// The same folds compiled for SSE4.1, so that its operations inline into them.
 template <class T, class Op>
 __attribute__((target("sse4.1"))) inline __m128i fold_int_41(const T* d, uint64_t n, Op op) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(d);
-    const uint8_t* end = p + n * sizeof(T);
-    __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
-    // four running vectors on long data: the loop then waits on memory, not on one chain
-    if (q + 64 <= end) {
-        __m128i b = acc, c = acc, e = acc;
-        for (; q + 64 <= end; q += 64) {
-            acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
-            b = op(b, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16)));
-            c = op(c, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 32)));
-            e = op(e, _mm_load_si128(reinterpret_cast<const __m128i*>(q + 48)));
-        }
-        acc = op(op(acc, b), op(c, e));
-    }
-    for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
-    if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
-    return acc;
+    FOLD_INT_BODY
 }
-// Halves, quarters … down to one lane of `bytes` bytes.
 template <class Op> __attribute__((target("sse4.1"))) inline __m128i fold_lanes_41(__m128i v, unsigned bytes, Op op) {
-    v = op(v, _mm_srli_si128(v, 8));
-    if (bytes <= 4) v = op(v, _mm_srli_si128(v, 4));
-    if (bytes <= 2) v = op(v, _mm_srli_si128(v, 2));
-    if (bytes <= 1) v = op(v, _mm_srli_si128(v, 1));
-    return v;
+    FOLD_LANES_BODY
 }
+#undef FOLD_INT_BODY
+#undef FOLD_LANES_BODY
 template <class Op> inline double fold_double(const double* d, uint64_t n, Op op) {
     __m128d acc = _mm_loadu_pd(d);
     const double* q = reinterpret_cast<const double*>((reinterpret_cast<uintptr_t>(d) + 16) & ~uintptr_t(15));
