@@ -51,11 +51,9 @@ struct use_table {
 const use_table tables;
 
 // A namespace argument either passes as it is, is enclosed into a scalar, or
-// is refused.
-void namespace_argument(reg_slot& r, unsigned code, unsigned pass_bit) {
-    // spaces and their references are interpreter records: anything else passes
-    static_assert((NS_REF_FLAGS & 0xF) == KIND_INTERP_RECORD && (NS_RECORD_FLAGS & 0xF) == KIND_INTERP_RECORD);
-    if (r.pocket < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(r.pocket)) != KIND_INTERP_RECORD) return;
+// is refused. Every application asks, so the common answer (not a record,
+// hence not a space) is given inline.
+[[gnu::noinline]] void space_argument(reg_slot& r, unsigned code, unsigned pass_bit) {
     if (!is_space_value(r.pocket)) return;
     uint8_t m = code < 256 ? tables.spaces[code] : 0;
     if (m & pass_bit) return;
@@ -64,6 +62,13 @@ void namespace_argument(reg_slot& r, unsigned code, unsigned pass_bit) {
     static_cast<word*>(pocket_data(box))[0] = r.pocket;  // the reference moves in
     r.pocket = as_word(box);
     r.accessor = 0;
+}
+
+inline void namespace_argument(reg_slot& r, unsigned code, unsigned pass_bit) {
+    // spaces and their references are interpreter records: anything else passes
+    static_assert((NS_REF_FLAGS & 0xF) == KIND_INTERP_RECORD && (NS_RECORD_FLAGS & 0xF) == KIND_INTERP_RECORD);
+    if (r.pocket < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(r.pocket)) != KIND_INTERP_RECORD) return;
+    space_argument(r, code, pass_bit);
 }
 
 void squeeze_simple(reg_slot& r) {
@@ -88,6 +93,8 @@ void force_deferred_value(word* slot, int use, int code, int context) {
 // Defined functions run on the state indicator; dfns and derived functions
 // come with later work.
 void call_function_object() {
+    // the kinds are disjoint: the dfn, the commonest, is asked first
+    if (is_dfn_pocket(PFUNCTION)) parse_call_defined();
     if (is_space_bound_function(PFUNCTION)) call_space_bound_function();
     if (defined_function_of(PFUNCTION)) call_defined_function(0);
     if (is_dfn_pocket(PFUNCTION)) parse_call_defined();
@@ -126,7 +133,7 @@ int apply_function(int forced) {
         bind_without_right_argument();
     bool dyadic = is_pocket_word(Larg.pocket);
     if (f < TK_FIRST_SYSFN) {
-        if (f == TK_LEFT_ARROW) value_wanted_flag = !statement_end_reached;
+        if (f == TK_LEFT_ARROW) value_wanted_flag = !statement_end_reached || execute_keeps_shy_value();
         if (dyadic) {
             namespace_argument(Larg, unsigned(f), 2);
             namespace_argument(Rarg, unsigned(f), 4);

@@ -5,7 +5,9 @@
 #include "accessor.h"
 #include "arith.h"
 #include "arrutil.h"
+#include "dfn.h"
 #include "error.h"
+#include "selassign.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "host.h"
@@ -124,6 +126,7 @@ static void store_namespace_value(word* larg) {
 int assign_name(unsigned token_code) {
     int f = function_value_flag;
     function_value_flag = 0;
+    if (f && is_dfn_pocket(Rarg.pocket)) dfn_detach();
     word v = Rarg.pocket;
     pocket* node = as_pocket(Larg.pocket);
     if (kind_of(v) == KIND_TOKEN_POCKET) {
@@ -315,7 +318,7 @@ int iass_assign(int entry) {
     switch (kind_of(target)) {
     case KIND_TREE_NODE: return assign_to_name();
     case KIND_ASSIGN_REF:
-        store_through_reference();
+        selassi_store();
         return assign_end();
     case KIND_NESTED_ARRAY: return strand_start();
     case KIND_TOKEN_POCKET:

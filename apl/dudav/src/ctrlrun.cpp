@@ -15,6 +15,7 @@
 #include "si.h"
 #include "tokens.h"
 #include "trap.h"
+#include "quickline.h"
 
 namespace {
 
@@ -167,6 +168,9 @@ void case_action(uint64_t target, unsigned depth, int list) {
 }
 
 }  // namespace
+
+const uint8_t* const ctl_action_rows = &actions.a[0][0];
+static_assert(KW_CODES == CTL_ACTION_CODES);
 
 unsigned kw_code(uint64_t p) { return function_code()[p]; }
 uint64_t kw_link(uint64_t p) {

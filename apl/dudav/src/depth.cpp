@@ -11,7 +11,9 @@
 #include "error.h"
 #include "evaluator.h"
 #include "heap.h"
+#include "index.h"
 #include "names.h"
+#include "selassign.h"
 #include "structural.h"
 
 static const char* const SOURCE = "enlist";
@@ -355,7 +357,158 @@ void enlist() {
     });
 }
 
+// ---- enlist on a selection ----
+// Under selective assignment ∊ lists the places of the simple elements: for
+// each position of the selection, the path (one position per level) to every
+// element inside the item there, depth first. The paths are gathered in a
+// buffer on the C heap first, so the walk allocates nothing in the workspace.
+namespace {
+
+struct path_frame {
+    pocket* array;
+    uint64_t next, count;
+};
+
+struct path_buffer {
+    plain_stack<int64_t> data;  // per path: its length, then its entries
+    plain_stack<path_frame> walk;
+    plain_stack<int64_t> path;
+    uint64_t paths = 0;
+    void emit(uint64_t len) {
+        data.push(int64_t(len));
+        for (uint64_t j = 0; j < len; j++) data.push(path.items[j]);
+        paths++;
+    }
+    void release() { data.release(); walk.release(); path.release(); }
+};
+
+bool has_zero_extent(pocket* p) {
+    for (unsigned k = 0; k < pocket_rank(p); k++)
+        if (p->w[k] == 0) return true;
+    return false;
+}
+
+// Every element below x, whose path is the buffer's current path.
+void emit_below(path_buffer& b, word x) {
+    uint64_t base = b.path.size;
+    b.walk.size = 0;
+    for (;;) {
+        pocket* p = as_pocket(x);
+        if (is_pocket_word(x) && pocket_kind_of(p) == KIND_NESTED_ARRAY) {
+            if (!has_zero_extent(p)) b.walk.push(path_frame{p, 0, count_of(p)});
+        } else if (is_pocket_word(x) && pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_rank(p) > 0) {
+            uint64_t n = count_of(p);
+            for (uint64_t i = 0; i < n; i++) {
+                b.path.push(int64_t(i + 1));
+                b.emit(b.path.size);
+                b.path.size--;
+            }
+        } else {
+            b.emit(b.path.size);
+        }
+        // the next item of the innermost array not yet finished
+        for (;;) {
+            if (!b.walk.size) { b.path.size = base; return; }
+            path_frame& f = b.walk.top();
+            if (f.next < f.count) {
+                if (b.path.size > base + b.walk.size - 1) b.path.size = base + b.walk.size - 1;
+                b.path.push(int64_t(f.next + 1));
+                x = static_cast<const word*>(pocket_data(f.array))[f.next++];
+                break;
+            }
+            b.walk.size--;
+        }
+    }
+}
+
+// Rarg holds the selection's positions (or paths) into the array c.
+void gather_paths(path_buffer& b, pocket* c) {
+    pocket* P = as_pocket(Rarg.pocket);
+    uint64_t k = count_of(P);
+    bool nested = pocket_kind_of(P) == KIND_NESTED_ARRAY;
+    for (uint64_t i = 0; i < k; i++) {
+        b.path.size = 0;
+        pocket* item = nested ? as_pocket(static_cast<const word*>(pocket_data(P))[i]) : P;
+        uint64_t m = nested ? count_of(item) : 1;
+        bool fill = false;
+        for (uint64_t j = 0; j < m; j++) {
+            int64_t e = int64_t(index_element_value(item, nested ? j : i));
+            b.path.push(e);
+            fill |= e == 0;
+        }
+        if (fill) { b.emit(b.path.size); continue; }  // a fill stays a fill
+        word x = as_word(c);
+        for (uint64_t j = 0; j < m; j++) {
+            pocket* X = as_pocket(x);
+            int64_t e = b.path.items[j];
+            if (!is_pocket_word(x) || !pocket_is_array(X) || e < 0 || uint64_t(e) > count_of(X) ||
+                (j + 1 < m && pocket_kind_of(X) != KIND_NESTED_ARRAY)) {
+                b.release();
+                signal_error(ERR_INDEX, 0, 0, SOURCE, 70);
+            }
+            if (pocket_kind_of(X) == KIND_NESTED_ARRAY) x = static_cast<const word*>(pocket_data(X))[e - 1];
+            else x = 0;  // an element of a simple array: its own place
+        }
+        if (x) emit_below(b, x);
+        else b.emit(b.path.size);
+    }
+}
+
+// 1 when the selection needed paths (Rslt then holds them).
+int enlist_paths(pocket* group) {
+    pocket* P = as_pocket(Rarg.pocket);
+    pocket* c = as_pocket(selassi_chain_value(group));
+    if (pocket_kind_of(P) != KIND_NESTED_ARRAY && pocket_kind_of(c) != KIND_NESTED_ARRAY) return 0;
+    path_buffer b;
+    gather_paths(b, c);
+    // the buffer's contents move into the workspace: one vector per path
+    temps_node out;
+    temps_push(&out, nullptr);
+    uint64_t n = b.paths;
+    pocket* r = pocket_alloc(ET_NESTED, 1, n ? n : 1);
+    r->w[0] = n;
+    static_cast<word*>(pocket_data(r))[0] = 0;
+    out.pocket = as_word(r);
+    uint64_t at = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t len = uint64_t(b.data.items[at++]);
+        pocket* v = pocket_alloc(ET_INT64, 1, len);
+        v->w[0] = len;
+        memcpy(pocket_data(v), &b.data.items[at], len * sizeof(int64_t));
+        at += len;
+        static_cast<word*>(pocket_data(as_pocket(out.pocket)))[i] = as_word(v);
+    }
+    b.release();
+    if (n == 0) {
+        // nothing selected: an empty list of paths
+        static_cast<word*>(pocket_data(as_pocket(out.pocket)))[0] = as_word(add_ref(shared_empty_numeric()));
+    }
+    temps_pop(&out);
+    release_register(Rslt);
+    Rslt.pocket = out.pocket;
+    release_register(Rarg);
+    return 1;
+}
+
+// Monadic ∊ at a migration level of 0 or below: the type of the argument,
+// the prototype of its enclosure.
+void type_of() {
+    if (is_pocket_word(Rarg.pocket) && pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_ASSIGN_REF)
+        signal_error(ERR_SYNTAX, 0, 0, SOURCE, 80);
+    enclose_array();
+    release_register(Rarg);
+    Rarg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    int flag = array_prototype();
+    prototype_finish(flag, PROTO_INSTANTIATE);
+    release_register(Rarg);
+}
+
+}  // namespace
+
 void monadic_epsilon() {
-    if (current_migration_level() <= 0) handler_nonce_error();
+    if (current_migration_level() <= 0) return type_of();
+    if (pocket* g = selassi_chain_group(); g && enlist_paths(g)) return;
     enlist();
 }

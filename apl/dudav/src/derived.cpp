@@ -11,6 +11,7 @@
 #include "names.h"
 #include "tokens.h"
 #include "si.h"
+#include "dfn.h"
 
 namespace {
 
@@ -118,6 +119,28 @@ void discard_bracket_frame() {
     function_token_offset = cells >> 8;
 }
 
+// A dfn operator, also one carrying its captured scope (a closure).
+bool is_dfn_operator(word op) {
+    return is_dfn_pocket(op) || (is_token_pocket(op) && tp_word(op, TP_CODE) == 108 && is_dfn_pocket(tp_word(op, TP_LEFT)));
+}
+
+// The namespace binding flag of the chain: an operator reached through
+// another namespace (a code-69 pocket, or one in the operator slot) runs
+// there, so the operands written here must keep this namespace; so must
+// those of a function array taken apart item by item.
+bool chain_needs_binding() {
+    bool flag = false;
+    for (word w = PFUNCTION; incomplete_pocket(w); w = tp_word(w, TP_LEFT)) {
+        pocket* p = as_pocket(w);
+        if (p->flags & TP_TRAIN_FLAG) continue;
+        word c = pword(p, TP_CODE);
+        word bound = c == 69 ? w : is_space_bound_function(c) ? c : 0;
+        if (bound) flag = as_pocket(tp_word(bound, TP_RIGHT)) != current_space();
+        else if (c == 83 || c == 84) flag = true;
+    }
+    return flag;
+}
+
 }  // namespace
 
 int needs_left_operand() {
@@ -140,6 +163,7 @@ void complete_derived() {
     unshare_chain();
     word* slot = innermost_pocket_slot();
     if (!slot) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    bool binding = chain_needs_binding();
     word inner = *slot;
     if (is_pocket_word(Larg.pocket)) {
         // an array operand: 2∘× or f⍣3
@@ -155,7 +179,14 @@ void complete_derived() {
     if (next == TK_JOT && op != TK_DOT) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
     tp_word(inner, TP_LEFT) = next;
     next_token_register = 0;
-    if (op != TK_AXIS) resume(EXEC_CONTINUE);
+    if (op != TK_AXIS) {
+        if (binding || !(op < SMALL_CODE_LIMIT || is_dfn_operator(op))) {
+            // the body may run elsewhere: the operands keep this namespace
+            pocket* p = bind_to_namespace(as_pocket(inner), 0);
+            if (is_function_operand_word(pword(p, TP_RIGHT))) bind_to_namespace(p, 1);
+        }
+        resume(EXEC_CONTINUE);
+    }
     // f[k]: the axis expression is in Rarg, inside its bracket frame
     pocket* top = si_top();
     if (!is_pocket_word(Rarg.pocket) || (top && frame_class_of(top) == FC_INDEX_ITEM))
@@ -172,7 +203,6 @@ void complete_derived() {
     temps_pop(&hold);
     release_slot(&next_token_register);
     next_token_register = hold.pocket;
-    if (chain_frame_on_top()) signal_error(ERR_NONCE, 0, 0, "derived", __LINE__);
     resume(EXEC_FUNCTION);
 }
 
@@ -194,6 +224,9 @@ int bind_dyadic_operator() {
     tp_word(next_token_register, TP_RIGHT) = c;
     *slot = next_token_register;
     next_token_register = 0;
+    // a defined operator may change namespace before it calls its operand
+    word op = tp_word(*slot, TP_CODE);
+    if (is_pocket_word(op) && !is_token_pocket(op) && !is_dfn_pocket(op)) bind_to_namespace(as_pocket(*slot), 1);
     return STEP_DYADIC_OP;
 }
 
@@ -207,6 +240,54 @@ int function_needs_operand(word f) {
     int r = needs_left_operand();
     PFUNCTION = saved;
     return r;
+}
+
+namespace {
+// Functions that read no system variable and name nothing run the same in
+// every namespace: they are never bound.
+bool binding_exempt(word f) {
+    if (f >= SMALL_CODE_LIMIT) return is_space_bound_function(f);
+    switch (f) {
+        case TK_JOT:   // the outer product's mark, not a function
+        case TK_PLUS: case TK_MINUS: case TK_TIMES: case TK_STAR: case TK_LOG: case TK_BANG: case TK_CIRCLE:
+        case TK_NOR: case TK_NAND: case TK_RHO: case TK_COMMA: case TK_COMMA_BAR: case TK_DOWN_ARROW:
+        case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_DECODE: case TK_ENCODE: case TK_DOMINO:
+        case TK_SLASH: case TK_SLASH_BAR: case TK_SLOPE: case TK_SLOPE_BAR: case TK_LEFT_TACK:
+        case TK_RIGHT_TACK: return true;
+        default: return false;
+    }
+}
+
+// The namespace the walk came from: the one a space frame on top saved
+// (directly, or beneath the chain frame of a dotted name), else the current.
+pocket* caller_space() {
+    pocket* f = si_top();
+    if (f && frame_tag(f) == frame_tag_of(FC_MISC, MK_CHAIN)) f = frame_link(f);
+    if (f && frame_tag(f) == frame_tag_of(FC_MISC, MK_SPACE) && is_pocket_word(frame_payload(f)[0]))
+        return as_pocket(frame_payload(f)[0]);
+    return current_space();
+}
+}  // namespace
+
+int is_function_operand_word(word f) { return f != 0 && !operand_is_value(f, 0); }
+
+pocket* bind_to_namespace(pocket* p, int which) {
+    int at = which ? TP_RIGHT : TP_LEFT;
+    word f = pword(p, at);
+    if (f == 0 || binding_exempt(f) || !(which ? caller_space() : current_space())) return p;
+    temps_node hold;
+    temps_push(&hold, add_ref(p));   // a node holds a counted reference
+    pocket* b = token_pocket_new(69);
+    p = as_pocket(hold.pocket);
+    temps_pop(&hold);
+    p->ref_count--;
+    // the namespace may have moved with the allocation: read it after
+    pocket* ns = which ? caller_space() : current_space();
+    b->flags |= TP_CLOSED_FLAG;
+    pword(b, TP_LEFT) = pword(p, at);  // the reference moves in
+    pword(b, TP_RIGHT) = as_word(add_ref(ns));
+    pword(p, at) = as_word(b);
+    return p;
 }
 
 void make_atop(word f, word g) {

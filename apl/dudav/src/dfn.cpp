@@ -7,6 +7,8 @@
 // every heap pointer is re-read after anything that may allocate.
 #include "dfn.h"
 #include <cstring>
+#include "dfnpos.h"
+#include "dfnquick.h"
 #include <initializer_list>
 #include "error.h"
 #include "evaluator.h"
@@ -20,14 +22,39 @@
 namespace {
 
 // The caller's evaluator cells ride in the frame: the dfn's segments reset
-// them. Low 19 bits the packed cells, bit 23 the statement-end flag, the
-// pending function's token offset from bit 32.
+// them. Low 19 bits the packed cells (bit k the low bit of cell k, as the
+// evaluator packs them), bit 23 the statement-end flag, the pending
+// function's token offset from bit 32. Every call and return does this, so
+// the packing is done here inline: eight cells at a time, gathered by a
+// multiplication and spread back through a table.
+constexpr int CALLER_CELLS = 19;
+struct spread_table {
+    uint64_t of[256];
+    constexpr spread_table() : of() {
+        for (unsigned v = 0; v < 256; v++)
+            for (unsigned k = 0; k < 8; k++)
+                if (v >> k & 1) of[v] |= uint64_t(1) << (8 * k);
+    }
+};
+constexpr spread_table spread;
+
+inline uint32_t gather8(const uint8_t* p) {
+    uint64_t x;
+    memcpy(&x, p, 8);
+    return uint32_t(((x & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+}
+
 word pack_caller_state() {
-    return word(evaluator_flags_pack()) | word(statement_end_reached) << 23 | function_token_offset << 32;
+    const uint8_t* c = evaluator_cells;
+    uint32_t bits = gather8(c) | gather8(c + 8) << 8;
+    for (int k = 16; k < CALLER_CELLS; k++) bits |= uint32_t(c[k] & 1) << k;
+    return word(bits) | word(statement_end_reached) << 23 | function_token_offset << 32;
 }
 void unpack_caller_state(word w) {
     uint8_t touched = evaluator_cells[EC_DEFERRED_TOUCHED];
-    evaluator_flags_unpack(uint32_t(w & 0x7FFFF));
+    memcpy(evaluator_cells, &spread.of[w & 0xFF], 8);
+    memcpy(evaluator_cells + 8, &spread.of[(w >> 8) & 0xFF], 8);
+    for (int k = 16; k < CALLER_CELLS; k++) evaluator_cells[k] = (w >> k) & 1;
     evaluator_cells[EC_DEFERRED_TOUCHED] |= touched;
     statement_end_reached = (w >> 23) & 1;
     function_token_offset = w >> 32;
@@ -44,6 +71,19 @@ word* new_dfn_block() {
     return b;
 }
 
+// Drops a count of a dfn record that others still hold: its finaliser keeps
+// it then and nothing else happens, so the release walk is passed by. The
+// last count goes the ordinary way.
+inline void drop_dfn_ref(word* slot) {
+    word v = *slot;
+    if (is_dfn_pocket(v) && as_pocket(v)->ref_count > 1) {
+        as_pocket(v)->ref_count--;
+        *slot = 0;
+        return;
+    }
+    release_slot(slot);
+}
+
 inline void move_in(word* to, reg_slot& from) {
     release_slot(to);
     *to = from.pocket;
@@ -54,21 +94,29 @@ inline void move_in(word* to, reg_slot& from) {
 // A value (or a name's) dfn is never run in place: the running frame holds
 // the arguments and the caller's position. A dfn only PFUNCTION holds is
 // taken as it is.
-void instance_for_call() {
-    pocket* d = as_pocket(PFUNCTION);
-    if (d->ref_count == 1 && pword(d, DW_LINK) == 0) return;
-    word* b = new_dfn_block();
-    d = as_pocket(PFUNCTION);
-    for (int i = 3; i < DFN_WORDS; i++) b[i] = pword(d, size_t(i));
+// The words of dfn record d copied into block b (every word is written, so b
+// need not be cleared), with the counts of the references it shares.
+inline void copy_record(word* b, pocket* d) {
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFFFF)) | TAG_DFN;
+    memcpy(b + 3, pw(d) + 3, sizeof(word) * (DFN_WORDS - 3));
     b[DW_LINK] = 0;
-    for (int i : {DW_ALPHA, DW_OMEGA, DW_HIDDEN, DW_NEXT, DW_CALLER_CODE, DW_CALLER_NAMES}) b[i] = 0;
+    b[DW_ALPHA] = b[DW_OMEGA] = b[DW_HIDDEN] = b[DW_NEXT] = b[DW_CALLER_CODE] = b[DW_CALLER_NAMES] = 0;
+#pragma GCC unroll 5
     for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE})
         if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
     b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN;
     b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
+}
+
+void instance_for_call() {
+    pocket* d = as_pocket(PFUNCTION);
+    if (d->ref_count == 1 && pword(d, DW_LINK) == 0) return;
+    word* b = getspace(DFN_WORDS);
+    copy_record(b, as_pocket(PFUNCTION));  // re-read: the allocation may move it
     word old = PFUNCTION;
     PFUNCTION = word(b);
-    release_slot(&old);
+    drop_dfn_ref(&old);
 }
 
 // The call is the first thing of its segment: the walk stands on the keyword
@@ -83,6 +131,16 @@ bool first_in_segment() {
            k == KW_DFN_LINE_OPEN;
 }
 
+// A dfn calling itself (the same code at the same brace depth) whose caller
+// has no locals: hiding the caller's scope would find nothing to hide.
+bool nothing_to_capture(pocket* callee, pocket* near) {
+    if (!near || pword(near, DW_CODE) != pword(callee, DW_CODE) || pword(near, DW_DEPTH) != pword(callee, DW_DEPTH) ||
+        (pword(near, DW_FLAGS) & DF_PLAIN))
+        return false;
+    pocket* g = frame_link(near);
+    return !g || frame_class_of(g) != FC_LOCALS;
+}
+
 // The arguments of a round, and the jump that starts its first segment.
 [[noreturn]] void start_round() {
     pocket* f = si_top();
@@ -92,8 +150,15 @@ bool first_in_segment() {
     pword(f, DW_FLAGS) &= ~(DF_ALPHA_FN | DF_RESULT_SEEN | DF_GUARD);
     uint64_t start = pword(f, DW_BODY_START);
     pword(f, DW_SEGMENT) = start;
-    dfn_cursor_before(start);
-    dfn_segment_checks(f);
+    dfn_cursor_before_inline(start);
+    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && weak_interrupt_pending_flag && *weak_interrupt_pending_flag)
+        dfn_segment_checks(f);
+    // a first guard the quick road decides: the walk starts past it (the
+    // statement start it needs is made again there, to the same effect)
+    if (dfn_kw_code_inline(start) == KW_GUARD) {
+        eval_statement_start();
+        dfn_quick_guard_run(pword(si_top(), DW_OPEN), start);
+    }
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }
 
@@ -102,11 +167,13 @@ bool first_in_segment() {
 [[noreturn]] void tail_reuse() {
     temps_node hold;
     temps_push(&hold, si_unlink_top());  // the SI's count moves into the node
-    dfn_pop_locals();
+    dfn_pop_round_locals();
     pocket* f = as_pocket(hold.pocket);
     temps_pop(&hold);
     si_link_frame(f);
-    release_slot(&PFUNCTION);  // the reference ∇ took
+    word taken = PFUNCTION;  // the reference ∇ took
+    PFUNCTION = 0;
+    drop_dfn_ref(&taken);
     start_round();
 }
 
@@ -188,20 +255,22 @@ int named_function_step() {
 void dfn_operator_call() {
     // PFUNCTION is the derived function: the operator's dfn and its operands.
     // The call runs a fresh record of the dfn with the operands bound.
-    word* b = new_dfn_block();
+    word* b = getspace(DFN_WORDS);
     pocket* d = as_pocket(tp_word(PFUNCTION, TP_CODE));
-    for (int i = 3; i < DFN_WORDS; i++) b[i] = pword(d, size_t(i));
-    b[DW_LINK] = 0;
-    for (int i : {DW_ALPHA, DW_OMEGA, DW_HIDDEN, DW_NEXT, DW_CALLER_CODE, DW_CALLER_NAMES}) b[i] = 0;
+    // the record's own operands (none when it was never bound) give way
+    word aa = pword(d, DW_AA), ww = pword(d, DW_WW);
+    copy_record(b, d);
+    for (word v : {aa, ww})
+        if (is_pocket_word(v)) as_pocket(v)->ref_count--;
     b[DW_AA] = tp_word(PFUNCTION, TP_LEFT);
     b[DW_WW] = tp_word(PFUNCTION, TP_RIGHT);
-    for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE})
+    for (int i : {DW_AA, DW_WW})
         if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
-    b[DW_FLAGS] = (b[DW_FLAGS] & (DF_CREATED | DF_COMPILED | DF_PLAIN)) | DF_FROM_OPERATOR;
-    b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
+    b[DW_FLAGS] |= DF_FROM_OPERATOR;
     word old = PFUNCTION;
     PFUNCTION = word(b);
     release_slot(&old);
+    dfn_close_operands();
     parse_call_defined();
 }
 
@@ -216,7 +285,7 @@ void parse_call_defined() {
     // A recursive call through a name as the first thing of a segment of the
     // running dfn: that frame is done, and the callee returns straight to its
     // caller.
-    pocket* near = top ? nearest_dfn_frame(top) : nullptr;
+    pocket* near = top ? nearest_dfn_frame_inline(top) : nullptr;
     pocket* callee = as_pocket(PFUNCTION);
     bool same = near && pword(near, DW_CODE) == pword(callee, DW_CODE);
     bool take_over = near == top && same && first && quiet_left &&
@@ -243,7 +312,9 @@ void parse_call_defined() {
     pword(f, DW_FLAGS) = (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR)) | inherit;
     PFUNCTION = 0;
     si_link_frame(f);  // PFUNCTION's count is now the link's
-    capture_scope(f, nearest_dfn_frame(frame_link(f)));
+    pocket* caller = nearest_dfn_frame_inline(frame_link(f));
+    if (!nothing_to_capture(f, caller)) capture_scope(f, caller);
+    if (is_pocket_word(axis_register)) restore_captured_scope();  // a closure's triples ride there
     f = si_top();
 
     if (take_over) {

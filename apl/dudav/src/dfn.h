@@ -38,6 +38,7 @@ enum dfn_word : int {
     DW_CALLER_STATE = 24,  // packed evaluator cells and the pending function's offset
     DW_CALLS = 25,
     DW_OPEN = 26,          // position of the { keyword
+    DW_FIX_TIME = 27,      // seconds since 1970 when a named dfn got its own lines, or 0
 };
 constexpr uint64_t DFN_REF_WORDS = DW_NAME_NODE - DW_CODE + 1;
 
@@ -51,6 +52,10 @@ constexpr uint64_t DF_FROM_OPERATOR = 0x40;
 constexpr uint64_t DF_ALPHA_FN = 0x80;       // ⍺←f made ⍺ a function
 constexpr uint64_t DF_STOPS = 0x100;
 constexpr uint64_t DF_SKIP_CHECKS = 0x200;
+
+// A localisation frame (or a triples record) that holds a closure's captured
+// names: a tail call keeps it for the next round.
+constexpr uint64_t LOCALS_CLOSURE_FRAME = 1ull << 24;
 
 inline bool is_dfn_pocket(word v) { return is_pocket_word(v) && frame_tag(as_pocket(v)) == TAG_DFN; }
 
@@ -109,11 +114,28 @@ void release_captured_scope(word* list);
 void unshadow_entries(pocket* frame);
 // Pops the localisation frames directly beneath the top frame's position.
 void dfn_pop_locals();
+// The same, for the next round of a tail call: a closure's frame stays.
+void dfn_pop_round_locals();
+// Closures: the dfn operands of the dfn operator in PFUNCTION (slot DW_AA or
+// DW_WW) are closed over the locals in force; a closure (a token pocket of
+// code 108) in PFUNCTION is called with its triples in the axis register,
+// which the call swaps in (restore_captured_scope) beneath the new frame.
+void close_dfn_operand(int slot);
+void dfn_close_operands();
+[[noreturn]] void dfn_closure_call();
+void restore_captured_scope();
 
 // ---- text (fnrep.cpp) ----
 // The name node of name←{...} where dfn d was written, or the name it was
 // fixed under; nullptr when none.
 pocket* dfn_written_name(pocket* d);
+
+// ---- naming (dfnname.cpp) ----
+// The assignment of the dfn in Rarg to a name: a dfn written in the lines of
+// the defined function being run gets lines of its own and a fix time; Rarg
+// then holds the named dfn.
+void dfn_detach();
+uint64_t dfn_fix_stamp();
 
 // ---- frames (dfnframe.cpp) ----
 int64_t dfn_frame_line(pocket* frame);
@@ -121,3 +143,8 @@ pocket* find_scope_frame(pocket* frame, int want_frame);
 [[noreturn]] void dfn_branch(int64_t target);
 void dfn_guard_continue(uint64_t position, unsigned depth);
 void dfn_install();
+// Suspension: a dfn whose own segments span lines is suspended by an error
+// (the cut-back's test); → n from the session resumes it at line n.
+int dfn_extra_lines(pocket* record);
+int dfn_suspends(pocket* frame);
+[[noreturn]] void dfn_resume_suspended(int64_t target);

@@ -22,15 +22,51 @@ namespace {
 // The pop of the dfn frame on top: the frame goes, then its locals beneath
 // it, and only then the scopes it hid come back (their swaps were made with
 // the callee's locals not yet in force).
+// Every call pops a frame, so its words are released here rather than by the
+// heap's generic walk of records. A count that stays above its kind's floor
+// is only lowered, and a plain array's last count frees it at once: neither
+// is seen by anyone. Anything else (a last count with a finaliser, a record
+// whose finaliser sees every release) is left, with the words not yet
+// released, to the full release: returns false then.
+bool release_frame_quickly(pocket* f) {
+    if (f->ref_count != 1 || pword(f, DW_REFS) != DFN_REF_WORDS) return false;
+    word* w = pw(f) + DW_CODE;
+#pragma GCC unroll 11
+    for (uint64_t i = 0; i < DFN_REF_WORDS; i++) {
+        if (w[i] < SMALL_VALUE_LIMIT) continue;
+        pocket* q = as_pocket(w[i]);
+        unsigned k = pocket_kind_of(q);
+        uint64_t c = q->ref_count - 1;
+        if (k == KIND_INTERP_RECORD) {
+            // its finaliser sees every release; a dfn record others hold
+            // only loses the count
+            if (!is_dfn_pocket(w[i]) || c == 0) return false;
+            q->ref_count = c;
+            w[i] = 0;
+            continue;
+        }
+        if (c > kind_release_rule[k].floor) {
+            q->ref_count = c;
+            w[i] = 0;
+            continue;
+        }
+        if (k != KIND_SIMPLE_ARRAY || (q->flags & FLAG_MAPPED)) return false;
+        _relpref(&w[i]);
+    }
+    f->ref_count = 0;
+    heap_free_block(pw(f));
+    return true;
+}
+
 void dfn_frame_pop() {
     pocket* f = si_top();
     temps_node hidden;
     temps_push(&hidden, as_pocket(pword(f, DW_HIDDEN)));
     pword(f, DW_HIDDEN) = 0;
     word s = as_word(si_unlink_top());
-    _relpref(&s);
+    if (!release_frame_quickly(as_pocket(s))) _relpref(&s);
     dfn_pop_locals();
-    release_captured_scope(&hidden.pocket);
+    if (hidden.pocket) release_captured_scope(&hidden.pocket);
     temps_pop(&hidden);
 }
 
@@ -93,6 +129,7 @@ pocket* find_scope_frame(pocket* frame, int want_frame) {
 void dfn_branch(int64_t target) {
     pocket* f = si_top();
     if (!f || !is_dfn_frame(f)) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    if (dfn_flags(f) & DFN_SUSPENDED) dfn_resume_suspended(target);
     pocket* code = as_pocket(pword(f, DW_CODE));
     if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code) &&
         code_register.pocket == as_word(code)) {
@@ -171,4 +208,67 @@ void dfn_install() {
     trap_dfn_guard_hook = dfn_guard_continue;
     dfn_record_from_body_hook = dfn_record_from_body;
     dfn_record_name_node_hook = record_name_node;
+    dfn_unwind_suspend_test = dfn_suspends;
+}
+
+// ---- suspension ----
+// An error stops a dfn written over several lines where it stands, as it
+// stops a defined function: its lines can be looked at and run again. A dfn
+// on one line is ended, and its caller takes the error.
+
+// The number of line ends among the dfn's own segment ends (those of dfns
+// inside it are passed over with their segments).
+int dfn_extra_lines(pocket* record) {
+    pocket* code = as_pocket(pword(record, DW_CODE));
+    if (!code_is_body(code)) return 0;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(code);
+    uint64_t limit = uint64_t(code->size_words) * sizeof(word);
+    uint64_t k = pword(record, DW_OPEN);
+    int lines = 0;
+    // each step moves to a later keyword; the bound guards against a bad link
+    for (uint64_t steps = 0; k && steps < limit; steps++) {
+        uint64_t next = uint64_t(b[k - 2]) << 8 | b[k - 1];
+        if (!next || next + 1 >= limit || b[next + 1] != TK_KEYWORD) return 0;
+        unsigned c = b[next];
+        if (c == KW_DFN_CLOSE || c == KW_DFN_CLOSE_MONADIC_OP || c == KW_DFN_CLOSE_DYADIC_OP) return lines;
+        if (c == KW_DFN_LINE_OPEN) lines++;
+        if (next <= k) return 0;
+        k = next;
+    }
+    return 0;
+}
+
+int dfn_suspends(pocket* frame) { return dfn_extra_lines(frame) > 0; }
+
+// → n from the session above a suspended dfn: a line of the dfn runs again
+// from its first segment; any other target ends the dfn without a result.
+void dfn_resume_suspended(int64_t target) {
+    pocket* f = si_top();
+    f->flags &= ~(DFN_SUSPENDED | FRAME_TRAP_EXEC_MARK);
+    pocket* code = as_pocket(pword(f, DW_CODE));
+    uint64_t end = 0;
+    if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code)) {
+        uint64_t last = body_line_last(code, unsigned(target - 1));
+        uint8_t* b = body_bytes(code);
+        if (b[last] == TK_KEYWORD && b[last - 1] == KW_DFN_LINE_OPEN) end = uint64_t(b[last - 3]) << 8 | b[last - 2];
+    }
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    release_slot(&PFUNCTION);
+    release_slot(&next_token_register);
+    // the dfn's own code and names are the line's again
+    release_register(code_register);
+    f = si_top();
+    code_register.pocket = as_word(add_ref(as_pocket(pword(f, DW_CODE))));
+    release_slot(&name_table_register);
+    if (is_pocket_word(pword(f, DW_NAMES))) name_table_register = as_word(add_ref(as_pocket(pword(f, DW_NAMES))));
+    line_state[LS_SKIP_SEPARATOR] = 1;
+    if (!end) dfn_return_and_resume();
+    if (dfn_kw_code(end) < KW_DFN_OPEN_BRACE) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    pword(f, DW_FLAGS) &= ~(DF_GUARD | DF_RESULT_SEEN);
+    pword(f, DW_SEGMENT) = end;
+    result_expected_saved = 0;
+    dfn_cursor_before(end);
+    fast_longjmp(executor_resume, EXEC_START_LINE);
 }

@@ -6,6 +6,8 @@
 // names; the walk starts before the ending keyword and reads leftwards, so
 // the action is chosen when the starting keyword is reached.
 #include "dfn.h"
+#include "dfnpos.h"
+#include "dfnquick.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -59,7 +61,7 @@ pocket* running_frame() {
 // comes back with the walk on the byte at `reread` (the keyword or the line
 // start), which then reaches this step again with the value on its right.
 void finish_here(uint64_t reread) {
-    code_register.cursor = word(dfn_code_base() + reread);
+    code_register.cursor = word(dfn_base_inline() + reread);
     release_slot(&next_token_register);
     finish_pending();
 }
@@ -67,34 +69,56 @@ void finish_here(uint64_t reread) {
 // An assignment that ends its segment: like one at a statement end, its
 // value goes nowhere (a function assigned is not applied further).
 void finish_here_unwanted(uint64_t reread) {
-    code_register.cursor = word(dfn_code_base() + reread);
+    code_register.cursor = word(dfn_base_inline() + reread);
     release_slot(&next_token_register);
     statement_end_reached = 1;
     finish_pending();
 }
 
-// The segment that starts at keyword k runs next.
+[[noreturn]] void result_tail(bool assignment);
+
+// A guard's result that is only ⍺, ⍵ or a constant ends the dfn here, as the
+// walk would once it had read the value; otherwise nothing happens.
+void quick_result(uint64_t k, uint64_t end) {
+    word v = dfn_quick_value(k, end);
+    if (!v) return;
+    // the walk's steps: the value read (an item), then finished at the keyword
+    if (Rslt.pocket < SMALL_VALUE_LIMIT) Rslt.pocket = 0;
+    else release_register(Rslt);
+    Rslt.pocket = as_word(add_ref(as_pocket(v)));
+    Rslt.accessor = 0;
+    value_is_item = larg_is_item = 1;
+    result_expected = uint8_t(pword(si_top(), DW_CALLER_STATE) & 1);
+    code_register.cursor = word(dfn_base_inline() + k + 1);
+    next_token_register = 0;
+    result_tail(false);
+}
+
+// The segment that starts at keyword k runs next. A guard or a result the
+// quick road takes is done at once, with the walk's effect.
 int run_segment_from(uint64_t k) {
-    uint64_t end = dfn_kw_link(k);
+    uint64_t end = dfn_kw_link_inline(k);
     if (!end) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
-    unsigned code = dfn_kw_code(end);
+    unsigned code = dfn_kw_code_inline(end);
     pocket* f = running_frame();
     pword(f, DW_SEGMENT) = end;
-    dfn_cursor_before(end);
+    dfn_cursor_before_inline(end);
     if (code == KW_DFN_LINE_OPEN) {
         result_expected_saved = 0;
         dfn_segment_checks(f);
     }
     eval_statement_start();
-    return STEP_NONE;
+    int quick = dfn_quick_guard_run(k, end);
+    if (quick < 0) quick_result(k, end);
+    return quick < 0 ? STEP_NONE : quick;
 }
 
 // The segment that starts at keyword k is passed over; with none left the
 // dfn ends without a result.
 int skip_segment_from(uint64_t k) {
-    uint64_t next = dfn_kw_link(k);
+    uint64_t next = dfn_kw_link_inline(k);
     if (!next) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
-    if (is_close(dfn_kw_code(next))) {
+    if (is_close(dfn_kw_code_inline(next))) {
         release_register(Rslt);
         dfn_return_and_resume();
     }
@@ -117,7 +141,7 @@ word saved_result_expected(pocket* f) { return pword(f, DW_CALLER_STATE) & 1; }
 // The defining function's line runs across the lines of a dfn written in
 // it: the walk goes on at the end of the line that closes the dfn.
 int next_line(uint64_t pos) {
-    uint8_t* b = dfn_code_base();
+    uint8_t* b = dfn_base_inline();
     uint64_t to = uint64_t(b[pos - 5]) << 8 | b[pos - 4];
     pocket* code = as_pocket(code_register.pocket);
     if (!to || pocket_kind_of(code) != KIND_NOREF_14) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
@@ -134,7 +158,7 @@ int next_line(uint64_t pos) {
 // segment that starts there; reread: the byte the walk reads again after a
 // call made while the segment is finished.
 int dfn_step(unsigned code, uint64_t pos, uint64_t link, uint64_t reread) {
-    unsigned linked = link ? dfn_kw_code(link) : 0;
+    unsigned linked = link ? dfn_kw_code_inline(link) : 0;
     unsigned action = action_of(code, linked);
     switch (action) {
     case A_DFN:
@@ -216,7 +240,7 @@ int dfn_step(unsigned code, uint64_t pos, uint64_t link, uint64_t reread) {
         } else {
             signal_error(ERR_VALUE, 0, 0, "dfn", __LINE__);
         }
-        unsigned next = dfn_kw_code(link);
+        unsigned next = dfn_kw_code_inline(link);
         if (next == KW_GUARD || next == KW_DEFAULT_ALPHA || next == KW_ERROR_GUARD)
             signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
         if (is_close(next)) dfn_return_and_resume();
@@ -238,7 +262,12 @@ pocket* meta_frame(pocket** space_frame) {
 }
 
 int value_result(word v) {
-    release_register(Rslt);
+    if (Rslt.pocket < SMALL_VALUE_LIMIT) {
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+    } else {
+        release_register(Rslt);
+    }
     Rslt.pocket = as_word(add_ref(as_pocket(v)));
     return STEP_VALUE;
 }
@@ -259,6 +288,15 @@ int operand_value(word v) {
 
 }  // namespace
 
+int dfn_quick_guard_run(uint64_t start, uint64_t end) {
+    int condition = dfn_quick_guard(start, end);
+    if (condition < 0) return -1;
+    // as the walk leaves a guard: its value consumed, nothing read pending
+    release_register(Rslt);
+    next_token_register = 0;
+    return condition ? run_segment_from(end) : skip_segment_from(end);
+}
+
 pocket* nearest_dfn_frame(pocket* from) {
     for (pocket* f = from; f; f = frame_link(f)) {
         if (is_dfn_frame(f)) return f;
@@ -269,9 +307,9 @@ pocket* nearest_dfn_frame(pocket* from) {
 }
 
 int dfn_keyword_token(uint8_t* c) {
-    uint64_t pos = uint64_t(c - dfn_code_base());
+    uint64_t pos = uint64_t(c - dfn_base_inline());
     unsigned code = c[0];
-    uint64_t link = dfn_kw_link(pos);
+    uint64_t link = dfn_kw_link_inline(pos);
     return dfn_step(code, pos, link, pos + 1);
 }
 
@@ -282,12 +320,13 @@ bool dfn_line_start_applies() {
 }
 
 int dfn_line_start(uint8_t* c) {
-    uint64_t pos = uint64_t(c - dfn_code_base());
+    uint64_t pos = uint64_t(c - dfn_base_inline());
     pocket* f = si_top();
     return dfn_step(KW_DFN_DIAMOND, pos, pword(f, DW_SEGMENT), pos);
 }
 
-int meta_name(unsigned n) {
+// Everything but a plain ⍵ or ⍺ value or ∇ found past evaluation frames.
+[[gnu::noinline]] static int meta_name_other(unsigned n) {
     pocket* space;
     pocket* f = meta_frame(&space);
     if (!f) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
@@ -315,6 +354,28 @@ int meta_name(unsigned n) {
         return dfn_operator_token();
     default: signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
     }
+}
+
+int meta_name(unsigned n) {
+    // ⍵, ⍺ and ∇ are read most: their frame is found here, past the
+    // evaluation frames of parentheses and brackets (the search meta_frame
+    // makes)
+    if (n <= 2) {
+        pocket* f = si_top();
+        while (f && !is_dfn_frame(f) && frame_class_of(f) == FC_EVAL) f = frame_link(f);
+        if (f && is_dfn_frame(f) && n == 2) {
+            value_is_item = 1;
+            return function_result(as_word(f));
+        }
+        if (f && is_dfn_frame(f)) {
+            word v = pword(f, n == 0 ? DW_ALPHA : DW_OMEGA);
+            if (is_pocket_word(v) && (n == 1 || !(pword(f, DW_FLAGS) & DF_ALPHA_FN))) {
+                value_is_item = 1;
+                return value_result(v);
+            }
+        }
+    }
+    return meta_name_other(n);
 }
 
 int meta_name_class(unsigned n) {

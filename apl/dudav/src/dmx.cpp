@@ -352,6 +352,21 @@ void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const cha
 
 // ---- the failing line ----
 
+// The name a dfn level answers with: a named dfn's own; an unnamed one's
+// that of the function whose line holds it, none when that line is a
+// session or execute line (a function found further down is not its owner).
+static pocket* dfn_level_name(pocket* f) {
+    if (dfn_frame_function(f) != f) {
+        for (pocket* g = frame_link(f); g; g = frame_link(g)) {
+            if (is_dfn_frame(g) || frame_class_of(g) == FC_BASE) break;
+            if (!is_level_frame(g)) continue;
+            if (frame_kind(g) != CK_PENDENT) return nullptr;
+            break;
+        }
+    }
+    return level_name_node(f);
+}
+
 void build_error_context() {
     word* b = getspace(CONTEXT_FRAME_WORDS);
     b[1] = 1;
@@ -382,11 +397,18 @@ void build_error_context() {
 
     unsigned kind = CK_SESSION;
     bool execute_passed = false;
+    pocket* name_node = nullptr;
     for (; f; f = frame_link(f)) {
+        // a line typed above a suspended dfn is the session's
+        if (is_dfn_frame(f) && (dfn_flags(f) & DFN_SUSPENDED)) {
+            kind = CK_SUSPENDED;
+            break;
+        }
         // a dfn that answers for itself (named) or for the function holding it
         if (is_dfn_frame(f) && !execute_passed && dfn_frame_function && dfn_frame_function(f)) {
             kind = CK_PENDENT;
             pword(ctx, CF_LINE) = word(dfn_frame_line(f));
+            name_node = dfn_level_name(f);
             break;
         }
         if (!is_level_frame(f)) continue;
@@ -402,11 +424,16 @@ void build_error_context() {
         if (k == CK_PENDENT) {
             kind = k;
             pword(ctx, CF_LINE) = pword(f, CF_LINE);
+            name_node = level_name_node(f);
             break;
         }
     }
-    if (execute_passed) kind = CK_EXECUTE;
+    if (execute_passed) {
+        kind = CK_EXECUTE;
+        name_node = nullptr;
+    }
     set_frame_kind(ctx, kind);
+    if (name_node) pword(ctx, CF_FUNCTION) = as_word(add_ref(name_node));
 
     pocket* cp = as_pocket(code);
     // a function's code body counts positions from the start of its record
@@ -649,6 +676,38 @@ static const char16_t* const property_names[] = {u"Message", u"EN", u"EM", u"ENX
                                                  u"HelpURL", u"OSError", u"DM", u"Category", u"Vendor"};
 static const int property_rows[] = {1, 2, 10, 3, 4, 5, 6, 7, 8, 9};
 
+// The values a ⎕SIGNAL specification gave for properties the record keeps
+// no text of (ENX, OSError, HelpURL, Category, Vendor) replace the computed
+// ones in the namespace being built (the current one).
+static void signalled_values_into_space() {
+    static const char* const given[] = {"ENX", "OSError", "HelpURL", "Category", "Vendor"};
+    pocket* r = dmx_record();
+    word context = r ? pword(r, DMX_CONTEXT) : 0;
+    if (!is_pocket_word(context)) return;
+    word spec = pword(as_pocket(context), CF_WORD4);
+    if (!is_pocket_word(spec) || !is_spec_matrix(as_pocket(spec))) return;
+    temps_node hold;
+    temps_push(&hold, add_ref(as_pocket(spec)));
+    uint64_t rows = pocket_shape(as_pocket(spec))[0];
+    for (uint64_t i = 0; i < rows; i++) {
+        word* it = static_cast<word*>(pocket_data(as_pocket(hold.pocket)));
+        pocket* name = as_pocket(it[2 * i]);
+        for (const char* g : given) {
+            if (!name_is(name, g)) continue;
+            char16_t text[16];
+            size_t n = 0;
+            for (; g[n]; n++) text[n] = char16_t(g[n]);
+            pocket* node = symbol_lookup(text, n, ET_WCHAR16, new_symbol_node, 0);
+            it = static_cast<word*>(pocket_data(as_pocket(hold.pocket)));
+            release_slot(&sn_value(node));
+            sn_value(node) = as_word(add_ref(as_pocket(it[2 * i + 1])));
+            sn_set_class(node, NC_VARIABLE);
+        }
+    }
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+}
+
 static word dmx_current() {
     pocket* r = dmx_record();
     if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) {
@@ -674,6 +733,7 @@ static word dmx_current() {
         sn_set_class(node, NC_VARIABLE);
         temps_pop(&v);
     }
+    signalled_values_into_space();
     pop_space_frame();
     temps_pop(&ns);
     r = dmx_record();

@@ -35,3 +35,8 @@ extern int dmx_output_setting;
 extern void (*dmx_status_output_hook)(const char16_t* text, const char16_t* suffix);
 // Filled by the .NET bridge: the text of the last exception, or nullptr.
 extern const char16_t* (*net_exception_text_hook)();
+
+struct pocket;
+// The name node of the function a level (a defined-function context frame or
+// a dfn frame) runs, or nullptr. Allocates nothing.
+pocket* level_name_node(pocket* frame);

@@ -8,6 +8,7 @@
 // when its "(" closes with the chain frame on top; nothing nests the machine.
 #include "nspath.h"
 #include <cstring>
+#include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -18,6 +19,7 @@
 #include "op.h"
 #include "si.h"
 #include "sysvars.h"
+#include "text.h"
 #include "tokens.h"
 
 static const char SRC[] = "parse";
@@ -25,9 +27,11 @@ constexpr uint64_t MAX_CHAIN_ITEMS = 256;
 // Chain frame payload: counted slots first, then plain words.
 enum chain_slot : int {
     CH_LARG = 0, CH_RARG = 1, CH_PFUNCTION = 2, CH_PRODUCT_LEFT = 3, CH_COUNTED = 4,
-    CH_CELLS = 4, CH_INDEX = 5, CH_ITEMS = 6, CH_LEFT_END = 7, CH_POSITIONS = 8,   // start, end per item
+    CH_CELLS = 4, CH_INDEX = 5, CH_ITEMS = 6, CH_LEFT_END = 7, CH_NILADIC = 8,
+    CH_POSITIONS = 9,   // start, end per item
 };
 constexpr word TOKEN_CODE_BOUND_SPACE = 69;
+constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
 
 namespace {
 
@@ -69,14 +73,31 @@ int name_item(unsigned index) {
     if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
     word v = pword(as_pocket(t), 3 + index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
-    return evaluate_name(relookup_symbol(as_pocket(v)), 0, 0);
+    // A niladic function runs through the machine and comes back to the walk
+    // with its value: the mark sends that value to this chain.
+    chain(chain_frame())[CH_NILADIC] = 1;
+    int step = evaluate_name(relookup_symbol(as_pocket(v)), 0, 0);
+    chain(chain_frame())[CH_NILADIC] = 0;
+    return step;
 }
+
+pocket* chain_start_space() { return space_of_ref(frame_payload(frame_link(chain_frame()))[0]); }
 
 int system_variable_item(unsigned id) {
     if (assign_target_pending) {
         word list = root_slot(RS_SYSVAR_NAMES);
         if (!is_pocket_word(list) || id >= ((as_pocket(list)->flags >> 4) & 0xFFF)) system_error(11);
-        take_value(as_word(add_ref(as_pocket(as_pocket(list)->w[id]))));
+        if (current_space() == chain_start_space()) {
+            take_value(as_word(add_ref(as_pocket(as_pocket(list)->w[id]))));
+            return STEP_VALUE;
+        }
+        // a.⎕IO←0 sets a's own ⎕IO: the target carries the namespace the
+        // assignment is to run in
+        pocket* t = token_pocket_new(TOKEN_CODE_BOUND_SPACE);
+        list = root_slot(RS_SYSVAR_NAMES);
+        pword(t, 3) = as_word(add_ref(as_pocket(as_pocket(list)->w[id])));
+        pword(t, 5) = as_word(add_ref(current_space()));
+        take_value(as_word(t));
         return STEP_VALUE;
     }
     word v = sysvar_value_by_id(int(id));
@@ -179,6 +200,69 @@ int finish_chain(int step) {
     return step;
 }
 
+bool is_usable_space(word v) {
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    return ns && is_namespace_pocket(ns) && !(ns_flags(ns) & NSF_NULL);
+}
+
+// (a b).x: an inner item gave several references; the rest of the chain,
+// names only, is read in each of them and the values are the result.
+int distribute_rest(word i) {
+    word* c = chain(chain_frame());
+    word items = c[CH_ITEMS];
+    // assigning through several references is not offered
+    if ((c[CH_CELLS] >> 1) & 1) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    uint8_t* base = token_base();
+    for (word j = i + 1; j < items; j++) {
+        uint8_t* start = base + c[CH_POSITIONS + 2 * j];
+        uint8_t* end = base + c[CH_POSITIONS + 2 * j + 1];
+        bool name = (*end >= TK_FIRST_NAME && end == start) || (*end == TK_LONG && end - start == 3);
+        if (!name) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    }
+    pocket* refs = as_pocket(Rslt.pocket);
+    uint64_t count = array_element_count(refs);
+    for (uint64_t k = 0; k < count; k++)
+        if (!is_usable_space(static_cast<word*>(pocket_data(refs))[k])) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    if (count == 0) return finish_chain(STEP_VALUE);
+    temps_node hold_refs, hold_result;
+    temps_push(&hold_refs, refs);   // Rslt's count moves here
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    uint64_t shape[MAX_RANK_FOR_CHAIN];
+    unsigned rank = pocket_rank(refs);
+    for (unsigned d = 0; d < rank && d < MAX_RANK_FOR_CHAIN; d++) shape[d] = pocket_shape(refs)[d];
+    pocket* result = pocket_alloc_shaped(ET_NESTED, rank, shape);
+    memset(pocket_data(result), 0, count * sizeof(word));
+    temps_push(&hold_result, result);
+    for (uint64_t k = 0; k < count; k++) {
+        set_current_space(static_cast<word*>(pocket_data(as_pocket(hold_refs.pocket)))[k]);
+        for (word j = i + 1; j < items; j++) {
+            assign_target_pending = 0;
+            result_expected = 1;
+            c = chain(chain_frame());
+            base = token_base();
+            int step = evaluate_item(base + c[CH_POSITIONS + 2 * j], base + c[CH_POSITIONS + 2 * j + 1]);
+            if (step != STEP_VALUE || !is_pocket_word(Rslt.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+            if (j + 1 < items) {
+                if (!is_usable_space(Rslt.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+                set_current_space(Rslt.pocket);
+                release_register(Rslt);
+            }
+        }
+        static_cast<word*>(pocket_data(as_pocket(hold_result.pocket)))[k] = Rslt.pocket;
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+    }
+    temps_pop(&hold_result);
+    temps_pop(&hold_refs);
+    release_word(hold_refs.pocket);
+    release_register(Rslt);
+    Rslt.pocket = hold_result.pocket;
+    nested_simplify(&Rslt.pocket);
+    value_is_item = 1;
+    return finish_chain(STEP_VALUE);
+}
+
 // After item i produced step: an inner item must designate a namespace.
 // Returns 0 to go on with the next item, else the chain's step result.
 int item_finished(int step) {
@@ -195,6 +279,8 @@ int item_finished(int step) {
         return 0;
     }
     if (step != STEP_VALUE || c[CH_PRODUCT_LEFT]) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    if (is_pocket_word(Rslt.pocket) && pocket_kind_of(as_pocket(Rslt.pocket)) == KIND_NESTED_ARRAY)
+        return distribute_rest(i);
     pocket* ns = is_pocket_word(Rslt.pocket) ? space_of_ref(Rslt.pocket) : nullptr;
     if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & NSF_NULL)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
     set_current_space(as_word(ns));
@@ -223,6 +309,12 @@ int run_items() {
 bool chain_frame_on_top() {
     pocket* f = si_top();
     return f && frame_tag(f) == frame_tag_of(FC_MISC, MK_CHAIN);
+}
+
+bool dotted_niladic_returned() {
+    if (!chain_frame_on_top() || !chain(si_top())[CH_NILADIC]) return false;
+    chain(si_top())[CH_NILADIC] = 0;
+    return true;
 }
 
 int dotted_item_done() {
@@ -268,6 +360,7 @@ int dotted_walk(int mode) {
     c[CH_INDEX] = 0;
     c[CH_ITEMS] = n;
     c[CH_LEFT_END] = left_end;
+    c[CH_NILADIC] = 0;
     for (uint64_t k = 0; k < n; k++) {   // collected right to left
         c[CH_POSITIONS + 2 * k] = starts[n - 1 - k];
         c[CH_POSITIONS + 2 * k + 1] = ends[n - 1 - k];

@@ -80,6 +80,9 @@ static pocket* owner_frame() {
 }
 
 pocket* (*function_value_node_hook)(pocket* definition) = nullptr;
+static pocket* frame_name_node(pocket* f);
+
+pocket* level_name_node(pocket* f) { return frame_name_node(f); }
 
 static pocket* frame_name_node(pocket* f) {
     if (!f) return nullptr;
@@ -152,8 +155,13 @@ static int64_t render_context_line(pocket* ctx, uint64_t caret_adjust) {
     uint64_t line = in_function ? pword(ctx, CF_LINE) : 0;
     uint64_t start, last;
     if (!code_line_bounds(cp, caret, line, &start, &last)) return -1;
-    pocket* owner = in_function ? owner_frame() : nullptr;
-    put_line_prefix(frame_name_node(owner), int64_t(line));
+    // The failing function's name was recorded with the context: by the time
+    // ⎕DM is read, a trap's cut-back may have left another function on top.
+    word recorded = pword(ctx, CF_FUNCTION);
+    pocket* node = is_pocket_word(recorded) ? as_pocket(recorded)
+                   : in_function            ? frame_name_node(owner_frame())
+                                            : nullptr;
+    put_line_prefix(node, int64_t(line));
     int64_t col = render_token_line(&report, code_bytes(cp), as_pocket(names), start, last, caret, true);
     return col < 0 ? int64_t(report.len) : col;
 }

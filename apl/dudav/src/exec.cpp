@@ -162,7 +162,11 @@ void end_statement() {
         unsigned k = 0;
         for (pocket* f = frame_link(top); f; f = frame_link(f))
             if (is_level_frame(f) || is_dfn_frame(f)) { k = frame_kind(f); break; }
-        if (k == CK_SESSION || k == CK_SUSPENDED || k == CK_PENDENT || k == CK_EXECUTE || k == DFN_FRAME_KIND) show_value();
+        // (the last statement's value goes the ordinary way: an executed
+        // text's is its result)
+        bool last = pword(top, 5) + 1 >= pword(top, 4);
+        if (!last && (k == CK_SESSION || k == CK_SUSPENDED || k == CK_PENDENT || k == CK_EXECUTE || k == DFN_FRAME_KIND))
+            show_value();
         if (statement_list_advance()) return;
         top = si_top();
     }

@@ -23,9 +23,34 @@ constexpr uint32_t ERR_RESULT_MODE = 85;
 namespace {
 
 // The caller's evaluator cells ride in the context frame's spare word, as a
-// call's do: the text's statements reset them.
+// call's do: the text's statements reset them. Bit 24 says the caller uses
+// the text's value, so that an assignment ending the text keeps its shy one.
+constexpr word CALLER_USES_VALUE = word(1) << 24;
+
 word pack_caller_state() {
     return word(evaluator_flags_pack()) | word(statement_end_reached) << 23 | function_token_offset << 32;
+}
+
+// The execute level whose last statement is being finished, or none (asked
+// only at a statement end). A ⋄ list's frame counts its statements.
+pocket* execute_level_at_text_end() {
+    pocket* f = si_top();
+    if (f && frame_class_of(f) == FC_STATEMENTS) {
+        if (pword(f, 5) + 1 < pword(f, 4)) return nullptr;
+        f = frame_link(f);
+    }
+    if (!f || frame_class_of(f) != FC_CONTEXT || frame_kind(f) != CK_EXECUTE) return nullptr;
+    return f;
+}
+
+// Whether the caller of the text about to run uses its value: ⍎ applied by
+// the statement end only where the statement's value is wanted, or where
+// that statement itself ends a text whose value is used.
+bool caller_uses_value(int mode) {
+    if (mode == 2) return true;
+    if (mode == 3) return false;
+    if (next_token_register != TK_EOL || result_expected) return true;
+    return execute_keeps_shy_value();
 }
 void unpack_caller_state(word w) {
     evaluator_flags_unpack(uint32_t(w & 0x7FFFF));
@@ -72,7 +97,7 @@ void enter_left_namespace() {
         release_slot(&PFUNCTION);
         fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
     }
-    word state = pack_caller_state();
+    word state = pack_caller_state() | (caller_uses_value(mode) ? CALLER_USES_VALUE : 0);
     push_space_frame();
     if (is_pocket_word(Larg.pocket)) enter_left_namespace();
     release_register(Larg);
@@ -120,6 +145,11 @@ void enter_left_namespace() {
 }
 
 }  // namespace
+
+bool execute_keeps_shy_value() {
+    pocket* f = execute_level_at_text_end();
+    return f && (pword(f, CF_UNSET) & CALLER_USES_VALUE);
+}
 
 void execute_text(int mode) {
     if (mode == 1) execute_end();

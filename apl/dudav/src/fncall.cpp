@@ -17,6 +17,7 @@
 #include "si.h"
 #include "tokens.h"
 #include "dfn.h"
+#include "quickline.h"
 
 int header_result_names(pocket* function, uint16_t* out, int max);
 int ctl_skip_clause_end = 0;
@@ -48,6 +49,7 @@ void weak_interrupt_check(int line) {
 
 // The line loop: the line in the frame's word 5 runs next.
 [[noreturn]] void next_line(int mode) {
+    quick_lines_begin();
     pocket* f = si_top();
     pocket* body = record_body(frame_function(f));
     unsigned n = body_line_count(body);
@@ -78,6 +80,15 @@ void weak_interrupt_check(int line) {
             code_register.pocket = as_word(add_ref(body));
         }
         code_register.cursor = word(c);
+        if (!marks) {
+            // the commonest lines run here, without a trip through the machine
+            int k = quick_line(f, body, line, c);
+            if (k < 0) {
+                mode = k == QL_JUMPED ? 2 : 1;
+                continue;
+            }
+            statement_list_first = uint64_t(k);
+        }
         fast_longjmp(executor_resume, EXEC_START_LINE);
     }
 }

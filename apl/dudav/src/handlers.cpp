@@ -22,6 +22,7 @@
 #include "nspath.h"
 #include "trap.h"
 #include "op.h"
+#include "selassign.h"
 #include <initializer_list>
 #include <utility>
 
@@ -228,10 +229,10 @@ static void fill_handler_tables() {
     set(TK_COMMA_BAR, prim_table, prim_catenate_first);
     set(TK_IOTA, index_generator, handler_nonce_error);
     set(TK_LEFT_SHOE, enclose_handler, dyadic_partition);
-    monadic_handler_table[TK_RIGHT_SHOE] = monadic_right_shoe;
-    dyadic_handler_table[TK_RIGHT_SHOE] = dyadic_pick;
+    monadic_handler_table[TK_RIGHT_SHOE] = selassi_monadic_right_shoe;
+    dyadic_handler_table[TK_RIGHT_SHOE] = selassi_dyadic_pick;
     set(TK_SQUAD, squad_monadic, squad_dyadic);
-    monadic_handler_table[TK_UP_ARROW] = monadic_up_arrow;
+    monadic_handler_table[TK_UP_ARROW] = selassi_monadic_up_arrow;
     monadic_handler_table[TK_DOWN_ARROW] = split_array;
     set(TK_FORMAT, format_monadic_handler, format_dyadic_handler);
     set(TK_EXECUTE, execute_monadic, execute_dyadic);

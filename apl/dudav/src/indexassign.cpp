@@ -21,7 +21,11 @@ static const char* const SOURCE = "iass";
 constexpr unsigned MAX_RANK = 15;
 constexpr int MSG_QUAD_RL = 67;
 
-static uint64_t count_of(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
+// scalars and vectors, the usual shapes here, need no product
+static uint64_t count_of(pocket* p) {
+    unsigned r = pocket_rank(p);
+    return r == 0 ? 1 : r == 1 ? p->w[0] : shape_product_checked(r, p->w);
+}
 static bool is_array_word(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket(v)); }
 
 static void clear_register(reg_slot& r) { r.pocket = r.cursor = r.accessor = 0; }
@@ -48,6 +52,17 @@ static pocket* new_reference() {
     b[2] = (b[2] & ~word(0xFFF)) | KIND_ASSIGN_REF;
     for (unsigned i = 3; i < REF_WORDS; i++) b[i] = 0;
     return as_pocket(word(b));
+}
+
+// The one position of A[i]←v, straight from the heap: the general
+// allocator's size and alignment work is wasted on a four-word scalar.
+static pocket* int64_scalar(int64_t v) {
+    word* b = getspace(4);
+    pocket* p = as_pocket(word(b));
+    p->ref_count = 1;
+    p->flags = pocket_flags_template[ET_INT64][0];
+    b[3] = word(v);
+    return p;
 }
 
 static bool top_is_index_frame() {
@@ -81,7 +96,34 @@ static pocket* vector_positions(uint64_t n, int64_t org) {
     return P;
 }
 
+// A vector target with one scalar integer index, the common A[i]←v: the
+// reference is made at once, the name moving into it. false when the index
+// is of another kind.
+static bool scalar_position(int64_t org) {
+    pocket* T = as_pocket(target_current_value(as_pocket(Larg.pocket)));
+    word iw = Rarg.pocket;
+    if (!pocket_is_array(T) || pocket_rank(T) != 1 || !is_array_word(iw)) return false;
+    pocket* I = as_pocket(iw);
+    if (pocket_kind_of(I) != KIND_SIMPLE_ARRAY || pocket_rank(I) != 0) return false;
+    unsigned t = pocket_type(I);
+    if (t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64 && t != ET_BOOLEAN) return false;
+    int64_t v = int64_t(index_element_value(I, 0)) - org;
+    if (v < 0 || uint64_t(v) >= T->w[0]) signal_error(ERR_INDEX, 0, 0, SOURCE, 867);
+    // the reference waits in Rslt, where the compactor sees it, while the
+    // positions are allocated
+    pocket* ref = new_reference();
+    pword(ref, REF_NAME) = Larg.pocket;  // the counted name moves in
+    clear_register(Larg);
+    release_register(Rslt);
+    Rslt.pocket = as_word(ref);
+    pword(as_pocket(Rslt.pocket), REF_POSITIONS) = as_word(int64_scalar(v + 1));
+    release_register(Rarg);
+    return true;
+}
+
 void indexed_target_select() {
+    int64_t org = index_origin();
+    if (!top_is_index_frame() && scalar_position(org)) return;
     // the name moves aside while the positions are made
     temps_node name;
     temps_push(&name, as_pocket(Larg.pocket));
@@ -90,7 +132,6 @@ void indexed_target_select() {
     word tv = target_current_value(node);
     pocket* T = as_pocket(tv);
     if (!pocket_is_array(T)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 310);
-    int64_t org = index_origin();
     pocket* P = nullptr;
     if (pocket_rank(T) == 1 && !top_is_index_frame()) P = vector_positions(T->w[0], org);
     if (!P) {
@@ -163,8 +204,7 @@ static unsigned type_of_value(word v) {
 
 static accessor convert_reader;
 
-// A copy of the array in the node, converted to element type t.
-static pocket* converted_copy(temps_node* src, unsigned t) {
+pocket* iass_converted_copy(temps_node* src, unsigned t) {
     pocket* s = as_pocket(src->pocket);
     if (t == ET_NESTED) {
         temps_node n;
@@ -195,17 +235,21 @@ static pocket* converted_copy(temps_node* src, unsigned t) {
 // ---- the shape check ----
 // Extents of 1 are skipped on both sides, from the last axis back; what is
 // left must agree.
-void assign_shape_check(pocket* P, pocket* V) {
+int assign_shape_mismatch(pocket* P, pocket* V) {
     unsigned pr = pocket_rank(P), vr = pocket_rank(V);
     int i = int(pr) - 1, j = int(vr) - 1;
     for (;;) {
         while (i >= 0 && P->w[i] == 1) i--;
         while (j >= 0 && V->w[j] == 1) j--;
-        if (i < 0 && j < 0) return;
-        if (i < 0 || j < 0) signal_error(ERR_LENGTH, 0, 0, SOURCE, 1018);
-        if (P->w[i] != V->w[j]) signal_error(ERR_LENGTH, 0, 0, SOURCE, 1015);
+        if (i < 0 && j < 0) return 0;
+        if (i < 0 || j < 0) return 1018;
+        if (P->w[i] != V->w[j]) return 1015;
         i--, j--;
     }
+}
+
+void assign_shape_check(pocket* P, pocket* V) {
+    if (int line = assign_shape_mismatch(P, V)) signal_error(ERR_LENGTH, 0, 0, SOURCE, line);
 }
 
 // ---- the scatter ----
@@ -263,7 +307,80 @@ static void scatter(pocket* X, pocket* V, pocket* P) {
 }
 
 // ---- the store sequence ----
+// A[i]←v with one position and one value the target's own element type
+// holds, the target held by its name alone: the element is written where it
+// lies, with none of the general sequence's copies and conversions. false
+// (nothing changed) when the general sequence must run.
+static bool store_single() {
+    pocket* ref = as_pocket(Larg.pocket);
+    word posw = pword(ref, REF_POSITIONS), vw = Rarg.pocket, nw = pword(ref, REF_NAME);
+    if (!is_pocket_word(posw) || !is_array_word(vw) || !is_pocket_word(nw)) return false;
+    pocket* P = as_pocket(posw);
+    pocket* V = as_pocket(vw);
+    if (pocket_kind_of(P) != KIND_SIMPLE_ARRAY || pocket_type(P) != ET_INT64 || pocket_rank(P) > 1 ||
+        (pocket_rank(P) == 1 && P->w[0] != 1))
+        return false;
+    if (pocket_kind_of(V) != KIND_SIMPLE_ARRAY || pocket_rank(V) > 1 || (pocket_rank(V) == 1 && V->w[0] != 1))
+        return false;
+    pocket* node = as_pocket(nw);
+    if (sn_class(node) != NC_VARIABLE || !is_array_word(sn_value(node))) return false;
+    pocket* T = as_pocket(sn_value(node));
+    if (pocket_kind_of(T) != KIND_SIMPLE_ARRAY || T->ref_count != 1 || (T->flags & FLAG_MAPPED)) return false;
+    int64_t p = *static_cast<const int64_t*>(pocket_data(P));
+    uint64_t n = pocket_rank(T) == 1 ? T->w[0] : count_of(T);
+    if (p < 1 || uint64_t(p) > n) return false;  // the general sequence skips 0 and reports the rest
+    uint64_t q = uint64_t(p - 1);
+    unsigned tt = pocket_type(T), vt = type_of_value(vw);
+    uint8_t* dst = static_cast<uint8_t*>(pocket_data(T));
+    const uint8_t* src = static_cast<const uint8_t*>(pocket_data(V));
+    bool shared_bit = vw == g_root[RW_ZERO] || vw == g_root[RW_ONE];  // int8 data, Boolean type
+    if (tt == ET_BOOLEAN) {
+        if (vt != ET_BOOLEAN) return false;
+        bool bit = shared_bit ? vw == g_root[RW_ONE] : (src[0] & 0x80);
+        uint8_t m = uint8_t(0x80 >> (q & 7));
+        dst[q >> 3] = bit ? (dst[q >> 3] | m) : (dst[q >> 3] & ~m);
+    } else if (tt == vt) {
+        switch (unsigned b = element_type_table[tt].bytes) {
+        case 8: reinterpret_cast<uint64_t*>(dst)[q] = *reinterpret_cast<const uint64_t*>(src); break;
+        case 4: reinterpret_cast<uint32_t*>(dst)[q] = *reinterpret_cast<const uint32_t*>(src); break;
+        case 2: reinterpret_cast<uint16_t*>(dst)[q] = *reinterpret_cast<const uint16_t*>(src); break;
+        case 1: dst[q] = src[0]; break;
+        default: memcpy(dst + q * b, src, b);
+        }
+    } else if (vt < tt && vt >= ET_BOOLEAN && tt <= ET_FLOAT64) {
+        // an integer widened to the target's numeric type
+        int64_t x;
+        switch (vt) {
+        case ET_BOOLEAN: x = shared_bit ? vw == g_root[RW_ONE] : src[0] >> 7; break;
+        case ET_INT8: x = *reinterpret_cast<const int8_t*>(src); break;
+        case ET_INT16: x = *reinterpret_cast<const int16_t*>(src); break;
+        default: x = *reinterpret_cast<const int32_t*>(src); break;
+        }
+        switch (tt) {
+        case ET_INT8: reinterpret_cast<int8_t*>(dst)[q] = int8_t(x); break;
+        case ET_INT16: reinterpret_cast<int16_t*>(dst)[q] = int16_t(x); break;
+        case ET_INT32: reinterpret_cast<int32_t*>(dst)[q] = int32_t(x); break;
+        default: reinterpret_cast<double*>(dst)[q] = double(x); break;
+        }
+    } else {
+        return false;
+    }
+    T->flags &= ~FLAG_SQUEEZED;
+    // name nodes belong to their namespace: the reference's count is dropped, not released
+    pword(ref, REF_NAME) = 0;
+    node->ref_count--;
+    // the positions go first: a simple array is freed at once, without the
+    // walk over the reference's contents
+    release_slot(&pword(ref, REF_POSITIONS));
+    release_register(Larg);
+    release_register(Rslt);
+    Rslt.pocket = vw;
+    clear_register(Rarg);
+    return true;
+}
+
 void store_through_reference() {
+    if (store_single()) return;
     // the reference gives up its name (into Larg) and positions (held here)
     temps_node orig, pos, val, work;
     temps_push(&orig, as_pocket(Rarg.pocket));  // the assignment's value
@@ -314,7 +431,7 @@ void store_through_reference() {
         unsigned rt = promotion[tt][vt];
         // the values in the result's element type
         if (pocket_type(V) != rt) {
-            pocket* c = converted_copy(&val, rt);
+            pocket* c = iass_converted_copy(&val, rt);
             word old = val.pocket;
             val.pocket = as_word(c);
             release_slot(&old);
@@ -339,7 +456,7 @@ void store_through_reference() {
         } else {
             temps_node cur;
             temps_push(&cur, add_ref(as_pocket(target_current_value(node))));
-            work.pocket = as_word(converted_copy(&cur, rt));
+            work.pocket = as_word(iass_converted_copy(&cur, rt));
             temps_pop(&cur);
             release_slot(&cur.pocket);
             scatter(as_pocket(work.pocket), as_pocket(val.pocket), as_pocket(pos.pocket));

@@ -20,8 +20,15 @@ void indexed_target_select();
 // and leaves the value in Rslt. Nothing is written when a check fails.
 void store_through_reference();
 
+// A new array holding the array in the node converted to element type t
+// (the node keeps its own).
+struct temps_node;
+pocket* iass_converted_copy(temps_node* src, unsigned t);
+
 // LENGTH ERROR unless the values V fit the selection P (extents of 1 aside).
 void assign_shape_check(pocket* P, pocket* V);
+// The same test without the error: 0 when they fit, else the line the error carries.
+int assign_shape_mismatch(pocket* P, pocket* V);
 
 // The current value of a target name node (not counted); VALUE ERROR when
 // it has none. ⎕RL cannot be a selective target.

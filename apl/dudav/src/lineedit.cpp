@@ -16,6 +16,7 @@
 #include "names.h"
 #include "si.h"
 #include "startup.h"
+#include "sysvars.h"
 #include "text.h"
 #include "tokens.h"
 
@@ -32,6 +33,10 @@ size_t store_count = 0, store_cap = 0;
 double current = 1;
 int current_decimals = 0;  // digits after the point of the current number
 bool closing = false;
+// The text after the ∇ of the line that opened the editor (the ")" form).
+char32_t opening_text[4096];
+size_t opening_length = 0;
+void editor_process_line(const char32_t* t, size_t n);
 
 void store_clear() {
     for (size_t i = 0; i < store_count; i++) free(store[i].text);
@@ -174,7 +179,7 @@ void editor_store_line(const char32_t* text, size_t length) {
 }
 
 // ---- bracket commands ----
-enum command_kind { CMD_SET, CMD_DISPLAY_ALL, CMD_DISPLAY_FROM, CMD_DISPLAY_ONE, CMD_DELETE };
+enum command_kind { CMD_SET, CMD_DISPLAY_ALL, CMD_DISPLAY_FROM, CMD_DISPLAY_ONE, CMD_DELETE, CMD_EDIT };
 struct command {
     command_kind kind;
     double number;
@@ -236,9 +241,126 @@ size_t parse_command(const char32_t* t, size_t i, size_t n, command* c) {
     else if (prefix == U'∆' || suffix == U'∆') {
         c->kind = CMD_DELETE;
         c->count = have_count ? count : 1;
-    } else if (suffix == U'⎕') c->kind = CMD_DISPLAY_ONE;
-    else c->kind = CMD_SET;
+    } else if (suffix == U'⎕') {
+        // [n⎕] shows line n; [n⎕m] edits it (m 0: typed back whole)
+        c->kind = have_count ? CMD_EDIT : CMD_DISPLAY_ONE;
+        c->count = count;
+    } else c->kind = CMD_SET;
     return i + 1;
+}
+
+// ---- editing one line in place ----
+// The display width while editing: ⎕PW, at most 255.
+unsigned edit_width() {
+    word v = sysvar_value_by_id(SV_PW);
+    unsigned w = 255;
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY) {
+        pocket* p = as_pocket(v);
+        const void* d = pocket_data(p);
+        int64_t n = 255;
+        switch (pocket_type(p)) {
+        case ET_INT8: n = *static_cast<const int8_t*>(d); break;
+        case ET_INT16: n = *static_cast<const int16_t*>(d); break;
+        case ET_INT32: n = *static_cast<const int32_t*>(d); break;
+        case ET_INT64: n = *static_cast<const int64_t*>(d); break;
+        case ET_FLOAT64: n = int64_t(*static_cast<const double*>(d)); break;
+        default: break;
+        }
+        if (n > 0 && n < 255) w = unsigned(n);
+    }
+    return w;
+}
+
+// The stored form of a line: its bracket prefix and its text.
+constexpr size_t EDIT_CELLS = 1024;   // tuned: a 255-wide line, its prefix and what a control line inserts
+size_t line_with_prefix(const stored_line& l, char32_t* out) {
+    size_t w = 0;
+    put_prefix(out, &w, l.number);
+    size_t n = l.length < EDIT_CELLS - w ? l.length : EDIT_CELLS - w;
+    memcpy(out + w, l.text, n * sizeof(char32_t));
+    return w + n;
+}
+
+// Hands an edited line to the input: typed into the input line where the
+// session can do that, and taken at once where asked or where it cannot (a
+// console has no input line to put it in).
+void process_line_now(const char32_t* t, size_t n);
+void offer_as_input(const char32_t* t, size_t n, bool take_now) {
+    if (!take_now && exec_reader_services.type_into_input_line) {
+        exec_reader_services.type_into_input_line(t, n);
+        return;
+    }
+    process_line_now(t, n);
+}
+
+// Reads one control line; false at the end of input.
+bool read_control_line(size_t column, const char32_t** t, size_t* n) {
+    if (prompt_wanted()) {
+        static char32_t blanks[EDIT_CELLS];
+        for (size_t k = 0; k + 1 < column && k < EDIT_CELLS; k++) blanks[k] = ' ';
+        host_output_counted(blanks, ET_WCHAR32, column ? column - 1 : 0);
+    }
+    long got = line_input_callback ? line_input_callback(0) : -1;
+    if (got < 0) return false;
+    *t = input_line_text;
+    *n = size_t(got);
+    return true;
+}
+
+// The control-line edit of line l from column m (1-based), on the line as
+// stored (prefix and text). Under each old character: "/" deletes it, a
+// digit d inserts d blanks before it, a letter 5 times its place in the
+// alphabet; "," inserts the rest of the control line there, shows the line
+// and reads another control line from the column of the insertion; "."
+// inserts the rest and ends the edit; anything else keeps the character.
+void editor_control_edit(const stored_line& l, unsigned m) {
+    static char32_t line[2 * EDIT_CELLS], out[2 * EDIT_CELLS];
+    constexpr size_t cap = 2 * EDIT_CELLS;
+    unsigned width = edit_width();
+    size_t n = line_with_prefix(l, line);
+    if (m == 0 || m > width || n > width) return;
+    size_t column = m;
+    bool inserted = false;   // blanks or a "," insertion before the end
+    for (;;) {
+        host_output_counted(line, ET_WCHAR32, n);
+        host_output_narrow("\n");
+        const char32_t* c;
+        size_t cn;
+        if (!read_control_line(column, &c, &cn)) return;
+        size_t e = 0, k = 0;
+        for (; k + 1 < column && k < n; k++) out[e++] = line[k];
+        int end = 0;   // 1 ",", 2 "."
+        for (size_t j = 0; j < cn && e < cap; j++) {
+            char32_t ch = c[j];
+            if (ch == ',' || ch == '.') {
+                size_t at = e;
+                for (size_t r = j + 1; r < cn && e < cap; r++) out[e++] = c[r];
+                end = ch == ',' ? 1 : 2;
+                if (end == 1) {
+                    inserted = true;
+                    column = at + 1;
+                }
+                break;
+            }
+            size_t blanks = ch >= '0' && ch <= '9' ? size_t(ch - '0') : ch >= 'A' && ch <= 'Z' ? 5 * size_t(ch - 'A' + 1) : 0;
+            if (blanks) inserted = true;
+            for (; blanks && e < cap; blanks--) out[e++] = ' ';
+            if (k < n) {
+                if (ch != '/' && e < cap) out[e++] = line[k];
+                k++;
+            }
+        }
+        for (; k < n && e < cap; k++) out[e++] = line[k];
+        bool dot_only = end == 2 && !inserted;
+        if (e > (dot_only ? 255u : width)) return;   // too long: abandoned
+        if (end == 1) {
+            memcpy(line, out, e * sizeof(char32_t));
+            n = e;
+            continue;
+        }
+        offer_as_input(out, e, dot_only);
+        return;
+    }
 }
 
 void run_command(const command& c) {
@@ -258,6 +380,23 @@ void run_command(const command& c) {
         display_from(c.number, c.number);
         advance();
         break;
+    case CMD_EDIT: {
+        bool found;
+        size_t i = find_line(c.number, &found);
+        if (!found) break;
+        stored_line l = store[i];
+        if (c.count == 0) {
+            // typed back whole for editing; a console shows it instead, and
+            // the next line typed replaces it
+            static char32_t whole[EDIT_CELLS];
+            size_t n = line_with_prefix(l, whole);
+            if (exec_reader_services.type_into_input_line) exec_reader_services.type_into_input_line(whole, n);
+            else display_line(l);
+            break;
+        }
+        editor_control_edit(l, c.count);
+        break;
+    }
     case CMD_DELETE:
         for (unsigned k = 0; k < c.count; k++) {
             delete_line(current);
@@ -267,7 +406,11 @@ void run_command(const command& c) {
     }
 }
 
-void editor_process_line(const char32_t* t, size_t n) {
+void editor_process_line(const char32_t* typed, size_t n) {
+    // a copy: an edit command reads further lines into the reader's buffer
+    char32_t t[2 * 1024];
+    if (n > sizeof t / sizeof t[0]) n = sizeof t / sizeof t[0];
+    memcpy(t, typed, n * sizeof(char32_t));
     while (n && t[n - 1] == ' ') n--;
     size_t i = skip_blanks(t, 0, n);
     command last{};
@@ -284,8 +427,21 @@ void editor_process_line(const char32_t* t, size_t n) {
         n--;
         while (n > i && t[n - 1] == ' ') n--;
     }
+    if (n - i == 1 && t[i] == ')') {
+        // ")" stores the line that opened the editor here, then offers it
+        // for a control-line edit from column 1
+        double at = current;
+        editor_store_line(opening_text, opening_length);
+        bool found;
+        size_t k = find_line(at, &found);
+        if (found) editor_control_edit(store[k], 1);
+        return;
+    }
     if (n > i) editor_store_line(t + i, n - i);
 }
+
+// An edited line taken as input (the line processing copies it).
+void process_line_now(const char32_t* t, size_t n) { editor_process_line(t, n); }
 
 // ---- closing ----
 // 0 closed, 1 back to editing.
@@ -476,6 +632,10 @@ void line_editor_open(int) {
     size_t i = skip_blanks(opening, 0, n);
     if (i >= n || opening[i] != U'∇') return;
     size_t rest = 0;
+    opening_length = n - i - 1;
+    memcpy(opening_text, opening + i + 1, opening_length * sizeof(char32_t));
+    while (opening_length && opening_text[opening_length - 1] == ' ') opening_length--;
+    if (opening_length && opening_text[opening_length - 1] == U'∇') opening_length--;
     if (!editor_load(opening + i + 1, n - i - 1, &rest)) return;
     if (rest < n - i - 1) editor_process_line(opening + i + 1 + rest, n - i - 1 - rest);
     for (;;) {

@@ -2,9 +2,13 @@
 // value and the value, and the result is assigned back. f may be any
 // function, so a call may leave through the machine: the step and counters
 // live in the operator frame and every call resumes here.
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 #include "arrutil.h"
 #include "error.h"
+#include "nspath.h"
+#include "selassign.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "indexassign.h"
@@ -26,7 +30,11 @@ enum : word { STEP_NAME = 1, STEP_WHOLE = 2, STEP_ITEM = 3, STEP_STRAND = 4 };
 
 static pocket* frame() { return operator_frame_top(CODE_MODIFIED); }
 static void clear_register(reg_slot& r) { r.pocket = r.cursor = r.accessor = 0; }
-static uint64_t count_of(pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
+// scalars and vectors, the usual shapes here, need no product
+static uint64_t count_of(pocket* p) {
+    unsigned r = pocket_rank(p);
+    return r == 0 ? 1 : r == 1 ? p->w[0] : shape_product_checked(r, p->w);
+}
 static unsigned kind_of(word v) { return is_pocket_word(v) ? pocket_kind_of(as_pocket(v)) : 16; }
 
 static void set_register(reg_slot& r, word v) {
@@ -82,45 +90,288 @@ static void finish() {
 }
 
 // ---- indexed targets ----
-static bool scalar_primitive(word g) { return g >= TK_PLUS && g <= TK_NOT_EQUAL && g != TK_COMMENT; }
+static pocket* ref_of(pocket* f) { return as_pocket(of_ref(f, MR_TARGET)); }
+static pocket* positions() { return as_pocket(pword(ref_of(frame()), REF_POSITIONS)); }
+static pocket* target_node() { return as_pocket(pword(ref_of(frame()), REF_NAME)); }
+static pocket* target_data() { return as_pocket(target_current_value(target_node())); }
+static pocket* value() { return as_pocket(of_ref(frame(), MR_VALUE)); }
+static const int64_t* pos_data(pocket* P) { return static_cast<const int64_t*>(pocket_data(P)); }
 
-static bool positions_unique(pocket* P, uint64_t n) {
+// Primitives whose dyadic form works item by item, so that one call over all
+// selected items gives what one call per item would. Dyadic ~ (without) is
+// not one of them: it changes the length of its argument.
+static bool scalar_primitive(word g) {
+    return g >= TK_PLUS && g <= TK_NOT_EQUAL && g != TK_COMMENT && g != TK_TILDE;
+}
+
+enum class uniqueness { unique, repeated, invalid };
+
+// Strictly increasing positions are unique at once; otherwise one bit per
+// element of the target marks them. A 0 (no position) or a position beyond
+// the target leaves the assignment to the per-item loop.
+static uniqueness increasing_check(pocket* P, uint64_t n) {
     uint64_t k = count_of(P);
-    const int64_t* p = static_cast<const int64_t*>(pocket_data(P));
+    const int64_t* p = pos_data(P);
     bool increasing = true;
-    for (uint64_t i = 1; i < k && increasing; i++) increasing = p[i] > p[i - 1];
-    if (increasing) return true;
-    // one bit per element of the target; small enough for the stack only
-    // when the target is small, so larger ones take the per-item path
-    constexpr uint64_t BITMAP_LIMIT = 1 << 16;  // tuned: bits kept on the stack
-    if (n > BITMAP_LIMIT) return false;
-    uint64_t seen[BITMAP_LIMIT / 64] = {};
+    for (uint64_t i = 0; i < k; i++) {
+        if (p[i] < 1 || uint64_t(p[i]) > n) return uniqueness::invalid;
+        if (i && p[i] <= p[i - 1]) increasing = false;
+    }
+    return increasing ? uniqueness::unique : uniqueness::repeated;
+}
+
+static uniqueness positions_check(uint64_t n) {
+    uniqueness u = increasing_check(positions(), n);
+    if (u != uniqueness::repeated) return u;
+    const int64_t* p = pos_data(positions());
+    uint64_t k = count_of(positions());
+    constexpr uint64_t STACK_BITS = uint64_t(1) << 14;  // tuned: larger targets take a heap bitmap
+    uint64_t stack_bits[STACK_BITS / 64];
+    uint64_t words = (n + 63) / 64;
+    temps_node bitmap;
+    uint64_t* seen = stack_bits;
+    if (n > STACK_BITS) {
+        temps_push(&bitmap, pocket_alloc(ET_INT64, 1, words));
+        seen = static_cast<uint64_t*>(pocket_data(as_pocket(bitmap.pocket)));
+        p = pos_data(positions());
+    }
+    memset(seen, 0, words * sizeof(uint64_t));
+    u = uniqueness::unique;
     for (uint64_t i = 0; i < k; i++) {
         uint64_t q = uint64_t(p[i] - 1);
-        if (seen[q >> 6] >> (q & 63) & 1) return false;
+        if (seen[q >> 6] >> (q & 63) & 1) {
+            u = uniqueness::repeated;
+            break;
+        }
         seen[q >> 6] |= uint64_t(1) << (q & 63);
+    }
+    if (n > STACK_BITS) {
+        temps_pop(&bitmap);
+        release_slot(&bitmap.pocket);
+    }
+    return u;
+}
+
+// ---- x[i]+←v in place ----
+// Readers of the value: one element repeated (step 0) or one per position.
+template <class VT> struct typed_values {
+    const VT* d;
+    uint64_t step;
+    VT at(uint64_t i) const { return d[i * step]; }
+};
+struct bit_values {
+    const uint8_t* d;
+    uint64_t step;
+    int at(uint64_t i) const {
+        uint64_t j = i * step;
+        return d[j >> 3] >> (7 - (j & 7)) & 1;
+    }
+};
+
+// Sums that cannot be held in the data's type decline: an int32 overflow
+// (the general path widens to float) or a float overflow (the general path
+// reports it).
+static bool add_checked(int32_t a, int64_t b, int32_t* out) {
+    int64_t s = int64_t(a) + b;
+    if (s < INT32_MIN || s > INT32_MAX) return false;
+    *out = int32_t(s);
+    return true;
+}
+static bool add_checked(double a, double b, double* out) {
+    double s = a + b;
+    if (!std::isfinite(s)) return false;
+    *out = s;
+    return true;
+}
+
+// Adds at the positions; repeated positions add repeatedly. With look_first
+// every sum is checked before the first store, so a decline changes nothing
+// (the positions are then unique).
+template <class D, class VALS>
+static bool add_at(D* d, const int64_t* pos, uint64_t k, VALS v, bool look_first) {
+    D s;
+    if (look_first)
+        for (uint64_t i = 0; i < k; i++)
+            if (!add_checked(d[pos[i] - 1], v.at(i), &s)) return false;
+    for (uint64_t i = 0; i < k; i++) {
+        if (!add_checked(d[pos[i] - 1], v.at(i), &s)) return false;
+        d[pos[i] - 1] = s;
     }
     return true;
 }
 
-// The target's items at the positions, in the positions' shape.
-static void gather_items(pocket* T, pocket* P, word* out) {
-    unsigned r = pocket_rank(P);
-    pocket* g = pocket_alloc_shaped(ET_NESTED, r, P->w);
+template <class D>
+static bool add_values(pocket* X, pocket* P, pocket* V, bool look_first) {
+    D* d = static_cast<D*>(pocket_data(X));
+    const int64_t* pos = pos_data(P);
+    uint64_t k = count_of(P), step = count_of(V) == 1 ? 0 : 1;
+    const void* vd = pocket_data(V);
+    switch (pocket_type(V)) {
+    case ET_BOOLEAN: return add_at(d, pos, k, bit_values{static_cast<const uint8_t*>(vd), step}, look_first);
+    case ET_INT8: return add_at(d, pos, k, typed_values<int8_t>{static_cast<const int8_t*>(vd), step}, look_first);
+    case ET_INT16: return add_at(d, pos, k, typed_values<int16_t>{static_cast<const int16_t*>(vd), step}, look_first);
+    case ET_INT32: return add_at(d, pos, k, typed_values<int32_t>{static_cast<const int32_t*>(vd), step}, look_first);
+    case ET_FLOAT64:
+        if constexpr (std::is_same_v<D, double>)
+            return add_at(d, pos, k, typed_values<double>{static_cast<const double*>(vd), step}, look_first);
+        return false;
+    default: return false;
+    }
+}
+
+static bool addable(unsigned t) { return t >= ET_BOOLEAN && t <= ET_FLOAT64; }
+
+// The element type the sums are made in: float64 when either side is float.
+static unsigned sum_type(pocket* T, pocket* V) {
+    if (pocket_kind_of(T) != KIND_SIMPLE_ARRAY || pocket_kind_of(V) != KIND_SIMPLE_ARRAY) return ET_NESTED;
+    unsigned tt = pocket_type(T), vt = pocket_type(V);
+    if (!addable(tt) || !addable(vt)) return ET_NESTED;
+    return tt == ET_FLOAT64 || vt == ET_FLOAT64 ? ET_FLOAT64 : ET_INT32;
+}
+
+// The sums go straight into the variable's own data when nothing else holds
+// it, its type is the one the sums need and the positions are unique; every
+// sum is checked before the first store. false (nothing changed) otherwise.
+static bool add_into_own_data(pocket* node, pocket* T, pocket* P, pocket* V, uniqueness u) {
+    unsigned want = sum_type(T, V);
+    if (u != uniqueness::unique || want != pocket_type(T) || sn_class(node) != NC_VARIABLE || T->ref_count != 1 ||
+        (T->flags & FLAG_MAPPED))
+        return false;
+    bool ok = want == ET_FLOAT64 ? add_values<double>(T, P, V, true) : add_values<int32_t>(T, P, V, true);
+    if (ok) T->flags &= ~FLAG_SQUEEZED;
+    return ok;
+}
+
+// x[i]+←v before the operator frame is made, when the shortcut into the
+// variable's own data applies at once (increasing positions, values that fit
+// them): the common x[i]+←1 costs no frame and no call. false (nothing
+// changed, no error raised) when the ordinary course must run.
+static bool add_without_frame() {
+    word fw = PFUNCTION, rw = Larg.pocket, vw = Rarg.pocket;
+    if (kind_of(fw) != KIND_TOKEN_POCKET || tp_word(fw, TP_LEFT) != TK_PLUS) return false;
+    if (kind_of(rw) != KIND_ASSIGN_REF || pword(as_pocket(rw), REF_FLAGS)) return false;
+    pocket* ref = as_pocket(rw);
+    word pw_ = pword(ref, REF_POSITIONS), nw = pword(ref, REF_NAME);
+    if (kind_of(pw_) != KIND_SIMPLE_ARRAY || pocket_type(as_pocket(pw_)) != ET_INT64) return false;
+    if (kind_of(nw) != KIND_TREE_NODE || kind_of(vw) != KIND_SIMPLE_ARRAY) return false;
+    pocket* node = as_pocket(nw);
+    pocket* P = as_pocket(pw_);
+    pocket* V = as_pocket(vw);
+    if (sn_class(node) != NC_VARIABLE || kind_of(sn_value(node)) != KIND_SIMPLE_ARRAY) return false;
+    pocket* T = as_pocket(sn_value(node));
+    if (count_of(P) == 0 || (count_of(V) != 1 && assign_shape_mismatch(P, V))) return false;
+    if (!add_into_own_data(node, T, P, V, increasing_check(P, count_of(T)))) return false;
+    release_slot(&PFUNCTION);
+    // the positions first: a simple array is freed without a walk
+    release_slot(&pword(ref, REF_POSITIONS));
+    release_register(Larg);
+    release_register(Rslt);
+    Rslt.pocket = vw;
+    clear_register(Rarg);
+    return true;
+}
+
+// x[i]+←v on simple numeric data: the sums go straight into the variable's
+// own data when nothing else holds it and its type can take them, else into
+// a private copy of int32 or float64 that is then assigned. 1 when done; 0
+// when the general loop must run, with nothing changed.
+static int plus_in_place(uniqueness u) {
+    pocket* T = target_data();
+    pocket* V = value();
+    unsigned want = sum_type(T, V);
+    if (want == ET_NESTED) return 0;
+    if (add_into_own_data(target_node(), T, positions(), V, u)) return 1;  // the variable holds the new values
+    unsigned tt = pocket_type(T);
+    if (u == uniqueness::unique && tt == want && sn_class(target_node()) == NC_VARIABLE && T->ref_count == 1 &&
+        !(T->flags & FLAG_MAPPED))
+        return 0;  // a sum the type cannot hold: a copy would decline as well
+    // a private copy: a decline part way through discards it
+    temps_node w;
+    temps_push(&w, add_ref(T));
+    if (tt == want) {
+        array_unshare(&w.pocket);  // the node's count makes it copy
+    } else {
+        pocket* c = iass_converted_copy(&w, want);
+        release_slot(&w.pocket);
+        w.pocket = as_word(c);
+    }
+    pocket* X = as_pocket(w.pocket);
+    bool ok = want == ET_FLOAT64 ? add_values<double>(X, positions(), value(), false)
+                                 : add_values<int32_t>(X, positions(), value(), false);
+    temps_pop(&w);
+    if (!ok) {
+        release_slot(&w.pocket);
+        return 0;
+    }
+    release_register(Rslt);
+    Rslt.pocket = w.pocket;
+    assign_back(as_word(target_node()));
+    return 1;
+}
+
+// ---- one call of f over all selected items ----
+// The target's items at the positions. With several values the items take
+// the values' shape (which the shape check found to agree with the
+// positions' apart from extents of 1), so f meets conforming arguments.
+static void gather_items(word* out) {
+    pocket* P = positions();
+    pocket* V = value();
+    pocket* S = count_of(V) == 1 ? P : V;
+    unsigned r = pocket_rank(S);
+    uint64_t shape[16];
+    memcpy(shape, S->w, r * sizeof(uint64_t));
+    pocket* T = target_data();
+    if (pocket_kind_of(T) == KIND_SIMPLE_ARRAY) {
+        unsigned t = pocket_type(T);
+        pocket* g = pocket_alloc_shaped(t, r, shape);
+        T = target_data();
+        P = positions();
+        uint64_t k = count_of(P);
+        const int64_t* p = pos_data(P);
+        uint8_t* dst = static_cast<uint8_t*>(pocket_data(g));
+        const uint8_t* src = static_cast<const uint8_t*>(pocket_data(T));
+        if (t == ET_BOOLEAN) {
+            memset(dst, 0, (k + 7) / 8);
+            for (uint64_t i = 0; i < k; i++) {
+                uint64_t q = uint64_t(p[i] - 1);
+                if (src[q >> 3] >> (7 - (q & 7)) & 1) dst[i >> 3] |= uint8_t(0x80 >> (i & 7));
+            }
+        } else {
+            unsigned b = element_type_table[t].bytes;
+            for (uint64_t i = 0; i < k; i++) memcpy(dst + i * b, src + uint64_t(p[i] - 1) * b, b);
+        }
+        *out = as_word(g);
+        return;
+    }
+    pocket* g = pocket_alloc_shaped(ET_NESTED, r, shape);
     uint64_t k = count_of(g);
     // empty slots until filled: the heap walkers may visit the array meanwhile
     memset(pocket_data(g), 0, (k ? k : 1) * sizeof(word));
     *out = as_word(g);
     for (uint64_t i = 0; i < k; i++) {
         word item = 0;
-        pocket* t = as_pocket(target_current_value(as_pocket(pword(as_pocket(of_ref(frame(), MR_TARGET)), REF_NAME))));
-        P = as_pocket(pword(as_pocket(of_ref(frame(), MR_TARGET)), REF_POSITIONS));
-        array_item_at(&item, t, uint64_t(static_cast<int64_t*>(pocket_data(P))[i] - 1));
+        array_item_at(&item, target_data(), uint64_t(pos_data(positions())[i] - 1));
         static_cast<word*>(pocket_data(as_pocket(*out)))[i] = item;
     }
-    if (k == 0) static_cast<word*>(pocket_data(as_pocket(*out)))[0] = as_word(add_ref(shared_zero()));
-    (void)T;
     nested_content_kind(out);
+}
+
+// The shortcuts tried before the per-item loop. 1 when the assignment is
+// complete (the caller finishes), 0 when the loop must run, nothing changed.
+static int selection_fast_paths() {
+    pocket* T = target_data();
+    if (!pocket_is_array(T)) return 0;
+    uniqueness u = positions_check(count_of(T));
+    if (u == uniqueness::invalid) return 0;
+    word g = tp_word(of_ref(frame(), MR_FN), TP_LEFT);
+    if (g == TK_PLUS && plus_in_place(u)) return 1;
+    if (u != uniqueness::unique || !scalar_primitive(g)) return 0;
+    release_register(Larg);
+    gather_items(&Larg.pocket);
+    set_register(Rarg, of_ref(frame(), MR_VALUE));
+    call_f(STEP_WHOLE);
+    assign_back(of_ref(frame(), MR_TARGET));
+    return 1;
 }
 
 static void item_loop(bool returned) {
@@ -129,8 +380,7 @@ static void item_loop(bool returned) {
         if (returned) {
             // the result replaces the item of the working copy
             uint64_t i = of_plain(f, MP_ITEM);
-            pocket* P = as_pocket(pword(as_pocket(of_ref(f, MR_TARGET)), REF_POSITIONS));
-            int64_t p = static_cast<int64_t*>(pocket_data(P))[i];
+            int64_t p = pos_data(positions())[i];
             word* items = static_cast<word*>(pocket_data(as_pocket(of_ref(f, MR_WORK))));
             word old = items[p - 1];
             items[p - 1] = Rslt.pocket;
@@ -142,13 +392,19 @@ static void item_loop(bool returned) {
         f = frame();
         uint64_t i = of_plain(f, MP_ITEM);
         if (i >= of_plain(f, MP_COUNT)) break;
-        pocket* P = as_pocket(pword(as_pocket(of_ref(f, MR_TARGET)), REF_POSITIONS));
-        int64_t p = static_cast<int64_t*>(pocket_data(P))[i];
+        int64_t p = pos_data(positions())[i];
+        if (p == 0) {
+            // no position (a fill of take): nothing is read or stored
+            of_plain(f, MP_ITEM) = i + 1;
+            returned = false;
+            continue;
+        }
         release_register(Larg);
         release_register(Rarg);
         // the working copy is read again for every item: repeated positions accumulate
         array_item_at(&Larg.pocket, as_pocket(of_ref(f, MR_WORK)), uint64_t(p - 1));
-        array_item_at(&Rarg.pocket, as_pocket(of_ref(frame(), MR_VALUE)), i);
+        pocket* V = value();
+        array_item_at(&Rarg.pocket, V, count_of(V) == 1 ? 0 : i);
         call_f(STEP_ITEM);
     }
     // the working copy goes back under the name as a whole
@@ -158,17 +414,14 @@ static void item_loop(bool returned) {
     release_register(Rslt);
     Rslt.pocket = w;
     nested_content_kind(&Rslt.pocket);
-    word node = pword(as_pocket(of_ref(frame(), MR_TARGET)), REF_NAME);
-    assign_back(node);
+    assign_back(as_word(target_node()));
     finish();
 }
 
 static void indexed_start() {
-    pocket* f = frame();
-    pocket* ref = as_pocket(of_ref(f, MR_TARGET));
-    pocket* P = as_pocket(pword(ref, REF_POSITIONS));
-    pocket* T = as_pocket(target_current_value(as_pocket(pword(ref, REF_NAME))));
-    pocket* V = as_pocket(of_ref(f, MR_VALUE));
+    pocket* P = positions();
+    pocket* T = target_data();
+    pocket* V = value();
     uint64_t k = count_of(P);
     if (!pocket_is_array(V)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 5200);
     if (count_of(V) != 1) assign_shape_check(P, V);
@@ -176,25 +429,19 @@ static void indexed_start() {
         finish();
         return;
     }
-    word g = tp_word(of_ref(f, MR_FN), TP_LEFT);
-    if (scalar_primitive(g) && positions_unique(P, count_of(T))) {
-        // one call of f for every selected item at once
-        release_register(Larg);
-        gather_items(T, P, &Larg.pocket);
-        set_register(Rarg, of_ref(frame(), MR_VALUE));
-        call_f(STEP_WHOLE);
-        assign_back(of_ref(frame(), MR_TARGET));
+    if (selection_fast_paths()) {
         finish();
         return;
     }
     // a private nested copy receives the new items one by one, so a failing
     // call leaves the target as it was
+    T = target_data();
     temps_node w;
     temps_push(&w, add_ref(T));
     if (pocket_kind_of(T) == KIND_SIMPLE_ARRAY) array_to_pointer_type(&w.pocket);
     else array_unshare(&w.pocket);
     temps_pop(&w);
-    f = frame();
+    pocket* f = frame();
     of_ref(f, MR_WORK) = w.pocket;
     of_plain(f, MP_ITEM) = 0;
     of_plain(f, MP_COUNT) = k;
@@ -258,7 +505,12 @@ void modified_assign_apply(int resuming) {
     }
     if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, MSG_INVALID, 0, SOURCE, 5166);
     if (function_value_flag) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 5168);
-    bool wanted = !statement_end_reached;
+    bool wanted = !statement_end_reached || execute_keeps_shy_value();
+    if (add_without_frame()) {
+        if (!wanted) release_register(Rslt);
+        parse_is_assign_token();
+        return;
+    }
     pocket* f = operator_frame_push(CODE_MODIFIED, MR_REFS, MP_WORDS);
     of_ref(f, MR_FN) = PFUNCTION;
     PFUNCTION = 0;
@@ -276,7 +528,7 @@ void modified_assign_apply(int resuming) {
         assign_back(of_ref(frame(), MR_TARGET));
         finish();
         return;
-    case KIND_ASSIGN_REF: indexed_start(); return;
+    case KIND_ASSIGN_REF: selassi_refuse_paths(target); indexed_start(); return;
     case KIND_NESTED_ARRAY: strand_start(); return;
     case KIND_TOKEN_POCKET: signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5291);
     default: signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5315);

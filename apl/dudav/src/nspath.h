@@ -81,6 +81,9 @@ void execute_monadic();
 void execute_dyadic();
 void execute_text(int mode);
 void execute_install();
+// True while the assignment ending an executed text must keep its (shy)
+// value because the text's caller uses it: y←⍎'x←3'.
+bool execute_keeps_shy_value();
 
 // ---- dotted names in the walk ----
 // The chain frame kind on the state indicator.
@@ -89,6 +92,9 @@ int dotted_walk(int mode);
 // Called by the walk's "(" when a parenthesised chain item ended.
 int dotted_item_done();
 bool chain_frame_on_top();
+// True (once) when the walk resumes with the value of a niladic function
+// that an item of the chain on top called: the value is that item's.
+bool dotted_niladic_returned();
 // Functions found through a chain carry their namespace (token code 69).
 bool is_space_bound_function(word f);
 [[noreturn]] void call_space_bound_function();

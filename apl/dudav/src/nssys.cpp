@@ -5,6 +5,7 @@
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
+#include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
 #include "host.h"
@@ -37,6 +38,52 @@ static void check_defined(pocket* node) {
     if (ns && is_pocket_word(pword(ns, NS_GUI))) signal_error(ERR_NONCE, 0, 0, SRC, 609);
 }
 
+static pocket* clone_space(word source, pocket* name_node);
+
+// A namespace the source namespace owns (not a reference to another one,
+// such as # or a sibling): a copy of the source copies it too.
+static bool owned_by(pocket* child, pocket* owner) {
+    return owner && space_parent(child) == owner;
+}
+
+// Fixes a defined function anew in the current namespace from its lines;
+// the registers the caller uses are kept.
+static void refix_here(pocket* record) {
+    temps_node hr, hrarg, hrslt, hlines;
+    temps_push(&hr, add_ref(record));
+    temps_push(&hrarg, nullptr);
+    temps_push(&hrslt, nullptr);
+    hrarg.pocket = Rarg.pocket;
+    hrarg.accessor = Rarg.accessor;
+    Rarg.pocket = Rarg.accessor = 0;
+    hrslt.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    unsigned n = body_line_count(record_body(record));
+    pocket* lines = pocket_alloc(ET_NESTED, 1, n);
+    memset(pocket_data(lines), 0, (n ? n : 1) * sizeof(word));
+    temps_push(&hlines, lines);
+    for (unsigned k = 0; k < n; k++) {
+        pocket* t = body_line_text(as_pocket(hr.pocket), k);
+        static_cast<word*>(pocket_data(as_pocket(hlines.pocket)))[k] = as_word(t);
+    }
+    temps_pop(&hlines);
+    Rarg.pocket = hlines.pocket;
+    uint8_t wanted = result_expected;
+    result_expected = 0;
+    fx_fix_and_bind(nullptr, DEFN_STATE_QUAD_FX);
+    result_expected = wanted;
+    release_register(Rarg);
+    release_register(Rslt);
+    Rarg.pocket = hrarg.pocket;
+    Rarg.accessor = hrarg.accessor;
+    Rslt.pocket = hrslt.pocket;
+    hrarg.pocket = hrarg.accessor = hrslt.pocket = 0;
+    temps_pop(&hrslt);
+    temps_pop(&hrarg);
+    temps_pop(&hr);
+    release_word(hr.pocket);
+}
+
 void copy_name_into_space(pocket* source, int mode) {
     source = follow_links(source);
     if (!is_pocket_word(sn_value(source))) signal_error(ERR_VALUE, 0, 0, SRC, 354);
@@ -50,9 +97,33 @@ void copy_name_into_space(pocket* source, int mode) {
         if (!(name_class_compatibility[tc] & (1u << sc))) signal_error(ERR_DOMAIN, 0, 0, SRC, 379);
         word v = sn_value(source);
         pocket* ns = sc == NC_NAMESPACE ? space_of_ref(v) : nullptr;
-        // copying a namespace means a deep copy, which the workspace copier makes
-        if (ns && !(ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)) && mode == 0)
-            signal_error(ERR_NONCE, 0, 0, SRC, 379);
+        if (ns && !(ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)) && mode == 0 &&
+            owned_by(ns, node_owner_space(source))) {
+            // a namespace of its own: the copy is a new one named by the target
+            temps_node ht;
+            temps_push(&ht, add_ref(target));
+            release_slot(&sn_value(target));
+            sn_set_class(target, NC_UNDEFINED);
+            pocket* copy = clone_space(sn_value(as_pocket(hs.pocket)), as_pocket(ht.pocket));
+            release_word(as_word(copy));
+            temps_pop(&ht);
+            release_word(ht.pocket);
+            source = as_pocket(hs.pocket);
+            source->ref_count--;
+            temps_pop(&hs);
+            return;
+        }
+        if (mode == 0 && (sc == NC_FUNCTION || sc == NC_OPERATOR) && is_pocket_word(v) &&
+            is_function_record(as_pocket(v)) && !(as_pocket(v)->flags & FR_NO_DISPLAY) &&
+            function_value_node(as_pocket(v)) == source) {
+            // a defined function's names belong to the namespace it was fixed
+            // in: the copy is fixed again from its text in this one
+            refix_here(as_pocket(v));
+            source = as_pocket(hs.pocket);
+            source->ref_count--;
+            temps_pop(&hs);
+            return;
+        }
         if (is_pocket_word(v)) as_pocket(v)->ref_count++;
         release_slot(&sn_value(target));
         sn_set_class(target, NC_UNDEFINED);
@@ -63,14 +134,136 @@ void copy_name_into_space(pocket* source, int mode) {
     temps_pop(&hs);
 }
 
+// ---- copies of a namespace ----
+// The names of the current namespace's tree, counted, in a nested vector
+// (held by the caller).
+static pocket* current_space_nodes() {
+    uint64_t n = symtree_node_count(nullptr);
+    pocket* list = pocket_alloc(ET_NESTED, 1, n);
+    word* d = static_cast<word*>(pocket_data(list));
+    memset(d, 0, (n ? n : 1) * sizeof(word));
+    uint64_t k = 0;
+    for (pocket* x = symtree_next(nullptr); x && k < n; x = symtree_next(x)) d[k++] = as_word(add_ref(x));
+    return list;
+}
+
+// Copies every defined name of namespace source into the current one
+// (mode 0: namespaces it owns are copied, values are shared).
+static void copy_space_names(const word* source) {
+    push_space_frame();
+    set_current_space(*source);   // read after the frame's allocation
+    temps_node hl;
+    temps_push(&hl, current_space_nodes());
+    pop_space_frame();
+    uint64_t n = pocket_shape(as_pocket(hl.pocket))[0];
+    for (uint64_t k = 0; k < n; k++) {
+        pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
+        unsigned c = sn_class(x);
+        if (c == NC_UNDEFINED || c == NC_SYSTEM || !is_pocket_word(sn_value(x))) continue;
+        copy_name_into_space(x, 0);
+    }
+    temps_pop(&hl);
+    release_word(hl.pocket);
+}
+
+// Target takes source's system variables (⎕IO ⎕ML ... of the copied space).
+static void take_system_variables(pocket* target, pocket* source) {
+    word vars = pword(source, NS_SYSVARS);
+    if (!is_pocket_word(vars) || pword(target, NS_SYSVARS) == vars) return;
+    word old = pword(target, NS_SYSVARS);
+    pword(target, NS_SYSVARS) = as_word(add_ref(as_pocket(vars)));
+    if (root_slot(RS_CURRENT_SPACE) == as_word(target)) {
+        // the current record is the target's: it follows
+        add_ref(as_pocket(vars));
+        word was = root_slot(RS_SYSVAR_RECORD);
+        root_slot(RS_SYSVAR_RECORD) = vars;
+        release_word(was);
+    }
+    release_word(old);
+}
+
+// A new namespace under the current one, named by name_node (or unnamed),
+// holding a copy of source's names, its system variables and display form.
+// Counted for the caller.
+static pocket* clone_space(word source, pocket* name_node) {
+    temps_node hs, hn;
+    temps_push(&hs, add_ref(space_of_ref(source)));
+    pocket* ns = new_namespace(name_node);
+    temps_push(&hn, ns);
+    take_system_variables(as_pocket(hn.pocket), as_pocket(hs.pocket));
+    word df = pword(as_pocket(hs.pocket), NS_DISPLAY);
+    if (is_pocket_word(df)) pword(as_pocket(hn.pocket), NS_DISPLAY) = as_word(add_ref(as_pocket(df)));
+    push_space_frame();
+    set_current_space(hn.pocket);
+    copy_space_names(&hs.pocket);
+    pop_space_frame();
+    temps_pop(&hn);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    return as_pocket(hn.pocket);
+}
+
+// ⎕NS with a namespace: an unnamed copy, or with a name, the names copied
+// into the namespace of that name (made when missing).
+static void ns_clone(bool has_left) {
+    bool wanted = result_used();
+    push_space_frame();
+    if (!has_left) {
+        pocket* copy = clone_space(Rarg.pocket, nullptr);
+        release_register(Rarg);
+        set_result(copy);
+        pop_space_frame();
+        return;
+    }
+    char32_t text[PATH_TEXT_MAX];
+    pocket* l = as_pocket(Larg.pocket);
+    if (!is_simple_char_array(l)) signal_error(ERR_DOMAIN, 0, 0, SRC, 472);
+    uint64_t n = path_text_of(l, text, PATH_TEXT_MAX);
+    temps_node start;
+    temps_push(&start, add_ref(current_space()));
+    if (walk_path_text(text, n, 1, 0, nullptr, nullptr) >= 0) {
+        // an existing namespace takes the names and the system variables
+        take_system_variables(current_space(), space_of_ref(Rarg.pocket));
+        copy_space_names(&Rarg.pocket);
+    } else {
+        set_current_space(start.pocket);
+        const char32_t* last = nullptr;
+        uint64_t last_n = 0;
+        if (walk_path_text(text, n, 0, 1, &last, &last_n) < 0) signal_error(ERR_DOMAIN, 0, 0, SRC, 472);
+        pocket* node = nullptr;
+        if (resolve_path_element(last, last_n, 1, &node) != PE_NODE) signal_error(ERR_DOMAIN, 0, 0, SRC, 259);
+        unsigned c = sn_class(follow_links(node));
+        if (c != NC_UNDEFINED && c != NC_NAMESPACE) signal_error(ERR_DOMAIN, 0, 0, SRC, 259);
+        temps_node hnode;
+        temps_push(&hnode, add_ref(node));
+        release_slot(&sn_value(as_pocket(hnode.pocket)));
+        sn_set_class(as_pocket(hnode.pocket), NC_UNDEFINED);
+        pocket* copy = clone_space(Rarg.pocket, as_pocket(hnode.pocket));
+        temps_node hc;
+        temps_push(&hc, copy);
+        set_current_space(hc.pocket);
+        temps_pop(&hc);
+        release_word(hc.pocket);
+        temps_pop(&hnode);
+        release_word(hnode.pocket);
+    }
+    release_register(Rarg);
+    if (wanted) set_result(current_space_path());
+    temps_pop(&start);
+    release_word(start.pocket);
+    pop_space_frame();
+}
+
 // ---- ⎕NS ----
 static void ns_common(bool has_left) {
     if (is_pocket_word(Rarg.pocket) && is_space_value(Rarg.pocket)) {
         pocket* ns = space_of_ref(Rarg.pocket);
         if (ns && (ns_flags(ns) & NSF_NULL)) signal_error(ERR_DOMAIN, 0, 0, SRC, 433);
         if (ns && (ns_flags(ns) & (NSF_ROOT | NSF_SESSION))) signal_error(ERR_DOMAIN, 0, 0, SRC, 436);
-        // cloning a namespace is the workspace copier's deep copy
-        signal_error(ERR_NONCE, 0, 0, SRC, 436);
+        // a GUI object's copy is made by the GUI layer, which this build has not
+        if (ns && is_pocket_word(pword(ns, NS_GUI))) signal_error(ERR_NONCE, 0, 0, SRC, 518);
+        ns_clone(has_left);
+        return;
     }
     bool wanted = result_used();
     push_space_frame();
@@ -121,6 +314,12 @@ pocket* innermost_function_frame(pocket* f) {
 static void protect_function_space(pocket* f) {
     pocket* above = f;
     for (pocket* b = frame_link(f); b && frame_class_of(b) == FC_LOCALS; b = frame_link(b)) above = b;
+    // a niladic call keeps its caller's registers in an evaluation frame
+    // under those, which the return discards before it pops a space frame
+    pocket* fn = is_pocket_word(pword(f, CF_FUNCTION)) ? as_pocket(pword(f, CF_FUNCTION)) : nullptr;
+    if (fn && is_function_record(fn) && !(record_header_flags(fn) & HF_RIGHT) && frame_link(above) &&
+        frame_class_of(frame_link(above)) == FC_EVAL)
+        above = frame_link(above);
     pocket* below = frame_link(above);
     if (below && frame_class_of(below) == FC_MISC && frame_kind(below) == MK_SPACE) return;
     temps_node hf, ha;
@@ -146,15 +345,62 @@ static void protect_function_space(pocket* f) {
     temps_pop(&hf);
 }
 
+// Dyadic ⎕CS: the names listed (nodes of the namespace left behind, in
+// list) become links to the same names in the new namespace until the
+// function ends, so that its code, which refers to the old nodes, reaches
+// the new ones. The localisation frame goes just below the function's frame.
+static void link_listed_names(temps_node* list) {
+    uint64_t n = pocket_block_words(as_pocket(list->pocket)) - 3;
+    uint64_t count = name_list_count(as_pocket(list->pocket));
+    if (count < n) n = count;
+    if (!n) return;
+    pocket* fr = push_frame_by_class(5 + 3 * n, FC_LOCALS, 0);
+    memset(pw(fr) + 5, 0, sizeof(word) * 3 * n);
+    pword(fr, 4) = n;
+    for (uint64_t k = 0; k < n; k++) {
+        pocket* a = as_pocket(pword(as_pocket(list->pocket), 3 + k));
+        pocket* b = lookup_node_name(new_symbol_node, a);
+        a = as_pocket(pword(as_pocket(list->pocket), 3 + k));
+        pocket* fa = follow_links(a);
+        pocket* fb = follow_links(b);
+        if (fa == fb) continue;
+        rebind_local_name(k, a, as_word(add_ref(fb)), NC_LINK);
+    }
+    pocket* t = si_top();
+    pocket* g = innermost_function_frame(frame_link(t));
+    if (!g) {
+        si_release_frame_locals();
+        return;
+    }
+    // moved links carry their counts: none is taken or given
+    si_head = pword(t, 3);
+    pword(t, 3) = pword(g, 3);
+    pword(g, 3) = as_word(t);
+}
+
 static void cs_common(bool has_left) {
     bool wanted = result_used();
-    temps_node result;
+    temps_node result, listed;
     temps_push(&result, wanted ? current_space_path() : nullptr);
+    temps_push(&listed, nullptr);
     pocket* f = innermost_function_frame(si_top());
     if (has_left && !f) signal_error(ERR_DOMAIN, 0, 0, SRC, 643);
-    // linking listed names into the new namespace is not offered
-    if (has_left && !(pocket_is_array(as_pocket(Larg.pocket)) && array_element_count(as_pocket(Larg.pocket)) == 0))
-        signal_error(ERR_NONCE, 0, 0, SRC, 643);
+    if (has_left) {
+        // the names are resolved in the namespace being left
+        temps_node right;
+        temps_push(&right, nullptr);
+        right.pocket = Rarg.pocket;
+        right.accessor = Rarg.accessor;
+        Rarg.pocket = Larg.pocket;
+        Rarg.accessor = Larg.accessor;
+        Larg.pocket = Larg.accessor = 0;
+        resolve_name_list(nullptr);
+        listed.pocket = Rarg.pocket;
+        Rarg.pocket = right.pocket;
+        Rarg.accessor = right.accessor;
+        right.pocket = right.accessor = 0;
+        temps_pop(&right);
+    }
     pocket* before = current_space();
     push_space_frame();
     if (is_pocket_word(Rarg.pocket) &&
@@ -182,9 +428,12 @@ static void cs_common(bool has_left) {
             release_slot(&pword(f, CF_SPACE));
             pword(f, CF_SPACE) = as_word(add_ref(current_space()));
         }
+        if (has_left) link_listed_names(&listed);
     }
     release_register(Rarg);
     release_register(Rslt);
+    temps_pop(&listed);
+    release_slot(&listed.pocket);
     Rslt.pocket = result.pocket;
     temps_pop(&result);
 }

@@ -9,6 +9,7 @@
 #include "heap.h"
 #include "names.h"
 #include "si.h"
+#include "tokens.h"
 
 pocket* token_pocket_new(word code) {
     word* b = getspace(6);
@@ -93,6 +94,34 @@ void wrapper_apply() {
 
 }  // namespace
 
+void bound_search_apply(unsigned code) {
+    if (is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 0, 24, "op", 6675);
+    unsigned fn;
+    switch (code) {
+        case 287: fn = TK_IOTA; break;
+        case 288: fn = TK_EPSILON; break;
+        case 289: fn = TK_DOWN_SHOE; break;
+        case 290: fn = TK_UP_SHOE; break;
+        case 291: fn = TK_TILDE; break;
+        default: signal_error(ERR_NONCE, 0, 0, "op", 530);  // the matrix index-of idiom is not built
+    }
+    word bound = tp_word(PFUNCTION, TP_LEFT);
+    if (is_pocket_word(bound)) add_ref(as_pocket(bound));
+    // ⍳ and ∪ search in the bound table from the left; ∊ ∩ ~ take it on the right
+    if (code == 287 || code == 289) {
+        Larg.pocket = bound;
+    } else {
+        Larg.pocket = Rarg.pocket;
+        Rarg.pocket = bound;
+        Rarg.accessor = 0;
+    }
+    Larg.accessor = 0;
+    dyadic_handler_table[fn]();
+    release_register(Larg);
+    release_slot(&PFUNCTION);
+    release_register(Rarg);
+}
+
 void operator_resume(int flag, unsigned code) {
     if (flag == 0 && is_token_pocket(PFUNCTION) && (as_pocket(PFUNCTION)->flags & TP_TRAIN_FLAG)) code = 210;
     switch (code) {
@@ -109,10 +138,17 @@ void operator_resume(int flag, unsigned code) {
         case 75: ibeam_apply(flag); break;
         case 98: axis_apply(flag); break;
         case 58: modified_assign_apply(flag); break;
+        case 281:
+        case 287:
+        case 288:
+        case 289:
+        case 290:
+        case 291: bound_search_apply(code); break;
         default:
             if (code >= 240 && code <= 255 && code != 249 && code != 250 && code != 251 && code != 252)
                 system_error(11);
             if (code == 512 && is_dfn_pocket(tp_word(PFUNCTION, TP_CODE))) dfn_operator_call();
+            if (code == TK_LEFT_BRACE) dfn_closure_call();
             // trains, compose, commute, power, rank, key, defined operators:
             // not served yet
             signal_error(ERR_NONCE, 0, 0, "op", 530);

@@ -83,6 +83,9 @@ void dot_apply(int resuming);                               // 68
 // Function with axis (code 98): puts the axis in the register and applies
 // the function.
 void axis_apply(int resuming);
+// X∘⍳ and its kin (codes 281, 287-291): monadic; the bound argument (word 3)
+// meets the right argument in the search primitive.
+void bound_search_apply(unsigned code);
 // The I-beam dispatcher (code 75): the left operand is the I-beam number.
 void ibeam_apply(int resuming);
 
@@ -131,6 +134,13 @@ void scalar_axis_apply(unsigned count, const uint32_t* axes);
 
 // ---- binding (the walk's operator steps) ----
 int bind_dyadic_operator();
+// Wraps the left (which 0) or right (which 1) operand of the token pocket in
+// a namespace binding (code 69): the left one in the current namespace, the
+// right one in the namespace the walk came from. Primitives that read no
+// system variable, bindings and empty slots are left alone. Allocates:
+// returns the pocket's new address.
+pocket* bind_to_namespace(pocket* p, int which);
+int is_function_operand_word(word f);   // a function, not empty and not a value
 // A namespace dot whose left item (ending at the byte given) is a dfn or the
 // name of a function is the dot of a product: plus.{⍺×⍵}.
 bool dot_follows_function(const uint8_t* item_end);

@@ -15,6 +15,7 @@
 #include "op.h"
 #include "dfn.h"
 #include "selassign.h"
+#include "quickline.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -22,6 +23,7 @@ word deferred_values_enabled = 0;
 uint8_t value_wanted_flag = 0, function_value_flag = 0, deferred_items_flag = 0;
 word axis_register = 0;
 uint8_t statement_end_reached = 0;
+uint64_t statement_list_first = 0;
 
 // Bit k of the packed form is cell k; only the first nineteen cells travel.
 constexpr int PACKED_CELLS = 19;
@@ -159,10 +161,13 @@ static void push_statement_list() {
         q -= 3 + len;
         n++;
     }
+    // the statements before this one may have run on the quick road
+    uint64_t start = statement_list_first < n ? statement_list_first : 0;
+    statement_list_first = 0;
     pocket* f = push_frame_by_class(MISC_HEADER_WORDS + 1 + n, FC_STATEMENTS, STATEMENT_LIST_KIND);
     word* w = pw(f);
     w[4] = n;
-    w[5] = 0;
+    w[5] = start;
     // re-read after the allocation: the token vector may have moved
     uint8_t* base = token_base();
     uint8_t* q = cursor();
@@ -171,7 +176,7 @@ static void push_statement_list() {
         w[6 + i] = word((q - 3) - base);
         q -= 3 + len;
     }
-    set_cursor(base + w[6]);
+    set_cursor(base + w[6 + start]);
 }
 
 int statement_list_advance() {
@@ -200,6 +205,7 @@ void eval_statement_start() {
     evaluator_cells[EC_NESTED_DEFERRED] = 0;
     uint8_t* c = cursor();
     if (c && *c == TK_DIAMOND && !top_is_statement_list()) push_statement_list();
+    statement_list_first = 0;
 }
 
 // ---- after a step ----
@@ -431,6 +437,10 @@ static pocket* system_name_node(unsigned id) {
 }
 
 static int system_variable_token(unsigned id) {
+    if (selassi_target_offset == word(cursor() - token_base()) + 1) {
+        word p = selassi_target_positions(system_name_node(id));
+        if (p) { take_result(p, true); return STEP_VALUE; }
+    }
     if (assign_target_pending) {
         // a system variable assigned inside a dfn is local to it
         pocket* node = dfn_localise_target(system_name_node(id));
@@ -633,6 +643,7 @@ static int token_step(unsigned t) {
 int eval_walk(int step) {
     walk_cursor_restore();
     statement_end_reached = 0;
+    if (step == STEP_VALUE && dotted_niladic_returned()) step = dotted_item_done();
     for (;;) {
         switch (step) {
             case STEP_VALUE: value_step(); break;

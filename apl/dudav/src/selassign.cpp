@@ -1,7 +1,11 @@
 // Selective assignment (f A)←V: the walk that accepts a selection expression,
-// the positions array the target name yields inside it, and the reference the
-// group becomes. The store itself is indexed assignment's.
+// the positions array the target name yields inside it, pick and first on the
+// selection (they descend and record a path), the reference the group becomes,
+// and the store of values at the end of paths. A store at plain positions is
+// indexed assignment's.
 #include <cstring>
+#include "arrutil.h"
+#include "enclose.h"
 #include "error.h"
 #include "exec.h"
 #include "evaluator.h"
@@ -14,11 +18,19 @@
 #include "si.h"
 #include "structural.h"
 #include "tokens.h"
+#include "util.h"
 
 static const char* const SOURCE = "selassi";
 constexpr unsigned MAX_RANK = 15;
 
 word selassi_target_offset = 0;
+// The pending group's selection ends with a pick or first: the value goes
+// whole to the place the path reaches.
+static uint8_t target_whole = 0;
+
+// Bits of a reference's flags word.
+constexpr word SEL_WHOLE = 0x10;   // the value replaces the item at the path
+constexpr word SEL_PATHS = 0x100;  // positions count inside the item at the path, or are paths
 
 namespace {
 
@@ -28,6 +40,7 @@ struct walk_state {
     const uint8_t* first;  // the line's first token byte (its end)
     const uint8_t* base;
     word target;           // cursor offset + 1 of the target's token
+    bool whole;            // the last function applied to the selection picks
 };
 
 [[noreturn]] void not_served() { signal_error(ERR_NONCE, 0, 0, SOURCE, 0); }
@@ -86,17 +99,27 @@ bool is_selection_function(unsigned t) {
     }
 }
 
-// A function applied to the selection, once its valence is known.
-void check_application(unsigned t, bool dyadic) {
+// A function applied to the selection, once its valence is known. Pick and
+// first (⊃, or monadic ↑ where the migration level makes it first) descend.
+void check_application(walk_state& w, unsigned t, bool dyadic) {
+    w.whole = false;
     switch (t) {
-    case TK_RIGHT_SHOE: not_served();  // pick and first descend by path
-    case TK_RHO: case TK_UP_ARROW: case TK_DOWN_ARROW:
-        // shape, mix and split cannot select
+    case TK_RIGHT_SHOE:
+        if (dyadic || current_migration_level() <= 1) { w.whole = true; return; }
+        signal_error(ERR_SYNTAX, 0, 0, SOURCE, 1);  // mix
+    case TK_UP_ARROW:
+        if (!dyadic && current_migration_level() >= 2) { w.whole = true; return; }
+        if (!dyadic) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 1);  // mix
+        return;
+    case TK_RHO: case TK_DOWN_ARROW:
+        // shape and split cannot select
         if (!dyadic) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 1);
         return;
     case TK_COMMA: case TK_COMMA_BAR: case TK_EPSILON:
-        // catenation, lamination and membership mix in other values
+        // catenation, lamination and membership mix in other values; the
+        // type form of ∊ makes new ones
         if (dyadic) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 2);
+        if (t == TK_EPSILON && current_migration_level() <= 0) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 2);
         return;
     case TK_SLASH: case TK_SLASH_BAR: case TK_SLOPE: case TK_SLOPE_BAR:
         if (!dyadic) not_served();  // a reduction or scan
@@ -135,6 +158,7 @@ bool is_value_token(unsigned t) {
 // The group whose ) stands just above q; on success q ends at its (.
 walk_result walk_group(walk_state& w, const uint8_t*& q) {
     // right of the target: brackets index it, or an inner group holds it
+    bool indexed = false;
     for (;;) {
         q = skip_white(w, q);
         if (q < w.first) not_served();
@@ -143,12 +167,15 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
         const uint8_t* below;
         if (t == TK_RIGHT_BRACKET) {
             q = token_below(w, skip_group(w, q));
+            indexed = true;
             continue;
         }
         if (t == TK_RIGHT_PAREN) {
             q--;
             if (walk_group(w, q) == REFUSE) return REFUSE;
             q--;
+            // brackets after the inner group select inside what it picked
+            if (indexed) w.whole = false;
             break;
         }
         if (name_token_at(w, q, &node, &below)) {
@@ -159,7 +186,12 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             q = below;
             break;
         }
-        if (t == TK_SYSVAR || t == TK_QUAD || t == TK_QUOTE_QUAD) not_served();
+        if (t == TK_SYSVAR && q - 2 >= w.first) {
+            w.target = word(q - 2 - w.base) + 1;
+            q -= 2;
+            break;
+        }
+        if (t == TK_QUAD || t == TK_QUOTE_QUAD) not_served();
         return REFUSE;
     }
     // left of the target: structural functions and their left arguments
@@ -171,11 +203,11 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
         pocket* node;
         const uint8_t* below;
         if (t == TK_LEFT_PAREN) {
-            if (pending) check_application(pending, false);
+            if (pending) check_application(w, pending, false);
             return ACCEPT;
         }
         if (is_selection_function(t)) {
-            if (pending) check_application(pending, false);
+            if (pending) check_application(w, pending, false);
             pending = t;
             q--;
             continue;
@@ -189,7 +221,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
                 continue;
             }
             // an index of a left argument
-            if (pending) check_application(pending, true);
+            if (pending) check_application(w, pending, true);
             pending = 0;
             q = token_below(w, open);
             continue;
@@ -209,7 +241,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             value = true;
         }
         if (value) {
-            if (pending) check_application(pending, true);
+            if (pending) check_application(w, pending, true);
             pending = 0;
             continue;
         }
@@ -230,46 +262,287 @@ pocket* open_group_frame() {
     return nullptr;
 }
 
-}  // namespace
+bool is_reference_word(word v) { return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_ASSIGN_REF; }
 
-int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base) {
-    walk_state w{first, base, 0};
-    const uint8_t* q = rp;
-    if (walk_group(w, q) == REFUSE) return 0;
-    selassi_target_offset = w.target;
-    return 1;
+uint64_t count_of(const pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
+
+// ---- a group whose target is still to come ----
+// A function called from the group's brackets may open a selective group of
+// its own, which takes the one pending target word: the outer group's
+// target is kept in its frame meanwhile and comes back when the inner target
+// is read.
+void save_pending_target() {
+    if (!selassi_target_offset) return;
+    pocket* v = pocket_alloc(ET_INT64, 1, 2);
+    v->w[0] = 2;
+    int64_t* d = static_cast<int64_t*>(pocket_data(v));
+    d[0] = int64_t(selassi_target_offset);
+    d[1] = target_whole;
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) continue;
+        if (pword(f, EF_SPARE)) break;  // that group's target was read: nothing pends
+        pword(f, EF_SPARE) = as_word(v);
+        return;
+    }
+    word w = as_word(v);
+    release_slot(&w);
 }
 
-word selassi_target_positions(pocket* node) {
-    pocket* f = open_group_frame();
-    if (!f || pword(f, EF_SPARE)) return 0;
+void restore_pending_target() {
     selassi_target_offset = 0;
-    pocket* T = as_pocket(target_current_value(node));
-    if (!pocket_is_array(T)) not_served();  // namespaces and the like
-    f = open_group_frame();
-    unsigned r = pocket_rank(T);
+    target_whole = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) continue;
+        word v = pword(f, EF_SPARE);
+        if (!is_pocket_word(v) || is_reference_word(v)) continue;
+        const int64_t* d = static_cast<const int64_t*>(pocket_data(as_pocket(v)));
+        selassi_target_offset = word(d[0]);
+        target_whole = uint8_t(d[1]);
+        release_slot(&pword(f, EF_SPARE));
+        return;
+    }
+}
+
+// The positions 1..n of an array in its shape (a scalar 1 for a non-array).
+word positions_of(word v) {
+    unsigned r = 0;
     uint64_t shape[MAX_RANK];
-    memcpy(shape, T->w, r * sizeof(uint64_t));
+    if (pocket_is_array(as_pocket(v))) {
+        r = pocket_rank(as_pocket(v));
+        memcpy(shape, as_pocket(v)->w, r * sizeof(uint64_t));
+    }
     uint64_t n = shape_product_checked(r, shape);
-    // the frame keeps the name (counted) until the group closes
-    add_ref(node);
-    pword(f, EF_SPARE) = as_word(node);
     pocket* P = pocket_alloc_shaped(ET_INT64, r, shape);
     int64_t* d = static_cast<int64_t*>(pocket_data(P));
     for (uint64_t i = 0; i < n; i++) d[i] = int64_t(i + 1);
     return as_word(P);
 }
 
+word int64_scalar(int64_t x) {
+    pocket* p = pocket_alloc_shaped(ET_INT64, 0, nullptr);
+    *static_cast<int64_t*>(pocket_data(p)) = x;
+    return as_word(p);
+}
+
+// ---- pick and first on the selection ----
+// The group's reference records the path; the value it carries is the item
+// reached, whose positions the selection goes on with.
+word ref_value(pocket* ref) {
+    word v = pword(ref, REF_VALUE);
+    return v ? v : target_current_value(as_pocket(pword(ref, REF_NAME)));
+}
+
+// Appends the positions of the list (a scalar or a vector of integers: one
+// per level) to the reference's path and moves its value down to the item
+// they reach. A 0 (a fill position) ends the descent: nothing is stored there.
+void record_path(temps_node* ref, temps_node* list) {
+    uint64_t m = count_of(as_pocket(list->pocket));
+    for (uint64_t i = 0; i < m; i++) {
+        int64_t n = int64_t(index_element_value(as_pocket(list->pocket), i));
+        word old = pword(as_pocket(ref->pocket), REF_PATH);
+        uint64_t len = old ? count_of(as_pocket(old)) : 0;
+        pocket* Q = pocket_alloc(ET_INT64, 1, len + 1);
+        Q->w[0] = len + 1;
+        old = pword(as_pocket(ref->pocket), REF_PATH);
+        if (len) memcpy(pocket_data(Q), pocket_data(as_pocket(old)), len * sizeof(int64_t));
+        static_cast<int64_t*>(pocket_data(Q))[len] = n;
+        pword(as_pocket(ref->pocket), REF_PATH) = as_word(Q);
+        release_slot(&old);
+        if (n == 0) return;
+        pocket* C = as_pocket(ref_value(as_pocket(ref->pocket)));
+        if (!pocket_is_array(C) || uint64_t(n) > count_of(C) || n < 0) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        temps_node item;
+        temps_push(&item, nullptr);
+        array_item_at(&item.pocket, C, uint64_t(n - 1));
+        temps_pop(&item);
+        word prev = pword(as_pocket(ref->pocket), REF_VALUE);
+        pword(as_pocket(ref->pocket), REF_VALUE) = item.pocket;
+        release_slot(&prev);
+    }
+}
+
+bool path_ends_in_fill(pocket* ref) {
+    word q = pword(ref, REF_PATH);
+    if (!q) return false;
+    pocket* Q = as_pocket(q);
+    return static_cast<const int64_t*>(pocket_data(Q))[count_of(Q) - 1] == 0;
+}
+
+// The selection's positions after a pick or first: those of the item reached.
+void selection_result(temps_node* ref) {
+    word r = path_ends_in_fill(as_pocket(ref->pocket)) ? int64_scalar(0) : 0;
+    if (!r) {
+        pocket* v = as_pocket(ref_value(as_pocket(ref->pocket)));
+        if (!pocket_is_array(v)) r = int64_scalar(1);
+        else r = positions_of(as_word(v));
+    }
+    release_register(Rslt);
+    Rslt.pocket = r;
+    Rslt.accessor = 0;
+}
+
+// I⊃P with P the selection's positions: the first level picks a position of
+// P, each further level one of the item reached; every level is checked by
+// pick itself, against a positions array of that level.
+void pick_on_selection(pocket* group) {
+    temps_node ref, I, cur, level, picked;
+    temps_push(&ref, add_ref(as_pocket(pword(group, EF_SPARE))));
+    temps_push(&I, as_pocket(Larg.pocket));
+    Larg.pocket = Larg.accessor = 0;
+    temps_push(&cur, as_pocket(Rarg.pocket));
+    Rarg.pocket = Rarg.accessor = 0;
+    temps_push(&level, nullptr);
+    temps_push(&picked, nullptr);
+    pocket* Ip = as_pocket(I.pocket);
+    bool nested = pocket_kind_of(Ip) == KIND_NESTED_ARRAY;
+    if (pocket_rank(Ip) > 1) signal_error(ERR_RANK, 0, 0, "index", nested ? 2265 : 2216);
+    uint64_t n = count_of(Ip);
+    for (uint64_t j = 0; j < n; j++) {
+        if (j) {
+            word p = positions_of(ref_value(as_pocket(ref.pocket)));
+            release_slot(&cur.pocket);
+            cur.pocket = p;
+        }
+        array_item_at(&level.pocket, as_pocket(I.pocket), j);
+        if (nested) {
+            // one level of a nested index: its index vector as the only item
+            pocket* box = pocket_alloc(ET_NESTED, 1, 1);
+            box->w[0] = 1;
+            static_cast<word*>(pocket_data(box))[0] = take_slot(&level.pocket);
+            level.pocket = as_word(box);
+        }
+        Larg.pocket = take_slot(&level.pocket);
+        Rarg.pocket = take_slot(&cur.pocket);
+        pick();
+        release_register(Larg);
+        picked.pocket = take_slot(&Rslt.pocket);
+        record_path(&ref, &picked);
+        release_slot(&picked.pocket);
+        if (path_ends_in_fill(as_pocket(ref.pocket))) break;
+    }
+    if (n == 0) {
+        // ⍬⊃P is P
+        release_register(Rslt);
+        Rslt.pocket = take_slot(&cur.pocket);
+    } else {
+        selection_result(&ref);
+    }
+    temps_pop(&picked);
+    temps_pop(&level);
+    temps_pop(&cur);
+    temps_pop(&I);
+    temps_pop(&ref);
+    release_slot(&cur.pocket);
+    release_slot(&I.pocket);
+    release_slot(&ref.pocket);
+}
+
+// ⊃P: the first position (a fill when P is empty).
+void first_on_selection(pocket* group) {
+    if (axis_register) signal_error(ERR_SYNTAX, 0, 0, "mixed", 409);
+    temps_node ref, list;
+    temps_push(&ref, add_ref(as_pocket(pword(group, EF_SPARE))));
+    temps_push(&list, nullptr);
+    pocket* P = as_pocket(Rarg.pocket);
+    if (count_of(P) == 0) list.pocket = int64_scalar(0);
+    else array_item_at(&list.pocket, P, 0);
+    release_register(Rarg);
+    record_path(&ref, &list);
+    selection_result(&ref);
+    temps_pop(&list);
+    temps_pop(&ref);
+    release_slot(&list.pocket);
+    release_slot(&ref.pocket);
+}
+
+}  // namespace
+
+int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base) {
+    walk_state w{first, base, 0, false};
+    const uint8_t* q = rp;
+    if (walk_group(w, q) == REFUSE) return 0;
+    // only offsets are kept: saving may move the token vector
+    save_pending_target();
+    selassi_target_offset = w.target;
+    target_whole = w.whole;
+    return 1;
+}
+
+word selassi_target_positions(pocket* node) {
+    pocket* f = open_group_frame();
+    if (!f || is_reference_word(pword(f, EF_SPARE))) return 0;
+    uint8_t whole = target_whole;
+    pocket* T = as_pocket(target_current_value(node));
+    if (!pocket_is_array(T)) not_served();  // namespaces and the like
+    restore_pending_target();
+    // the group's frame keeps the reference (holding the name, counted)
+    // until the group closes; the selection flows as positions meanwhile
+    temps_node name;
+    temps_push(&name, add_ref(node));
+    word* b = getspace(REF_WORDS);
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFFF)) | KIND_ASSIGN_REF;
+    for (unsigned i = 3; i < REF_WORDS; i++) b[i] = 0;
+    pocket* ref = as_pocket(word(b));
+    temps_pop(&name);
+    pword(ref, REF_NAME) = name.pocket;
+    pword(ref, REF_FLAGS) = whole ? SEL_WHOLE : 0;
+    f = open_group_frame();
+    word old = pword(f, EF_SPARE);
+    pword(f, EF_SPARE) = as_word(ref);
+    release_slot(&old);
+    // the groups and brackets between hold the selection: what they apply
+    // takes part in it
+    for (pocket* g = si_top(); g != f; g = frame_link(g))
+        if (frame_class_of(g) == FC_EVAL) pword(g, EF_UNSET) |= SELASSI_CHAIN_CELL;
+    return positions_of(target_current_value(as_pocket(pword(ref, REF_NAME))));
+}
+
+pocket* selassi_chain_group() {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        // the items of a bracket whose object is being read
+        if (frame_class_of(f) == FC_INDEX_ITEM) continue;
+        if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) && frame_tag(f) != frame_tag_of(FC_EVAL, 2)) return nullptr;
+        word u = pword(f, EF_UNSET);
+        if (frame_tag(f) == frame_tag_of(FC_EVAL, 1) && (u & SELASSI_GROUP_CELL))
+            return is_reference_word(pword(f, EF_SPARE)) ? f : nullptr;
+        if (!(u & SELASSI_CHAIN_CELL)) return nullptr;
+    }
+    return nullptr;
+}
+
+word selassi_chain_value(pocket* group) { return ref_value(as_pocket(pword(group, EF_SPARE))); }
+
+void selassi_dyadic_pick() {
+    pocket* g = selassi_chain_group();
+    if (!g || !is_pocket_word(Larg.pocket) || !pocket_is_array(as_pocket(Larg.pocket))) return dyadic_pick();
+    selection_origin = index_origin();
+    pick_on_selection(g);
+}
+
+void selassi_monadic_right_shoe() {
+    pocket* g = current_migration_level() <= 1 ? selassi_chain_group() : nullptr;
+    if (!g) return monadic_right_shoe();
+    first_on_selection(g);
+}
+
+void selassi_monadic_up_arrow() {
+    pocket* g = current_migration_level() >= 2 ? selassi_chain_group() : nullptr;
+    if (!g) return monadic_up_arrow();
+    first_on_selection(g);
+}
+
 void selassi_close_group() {
     pocket* f = si_top();
     if (!f || frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) return;
     if (!is_pocket_word(Rslt.pocket)) return;  // a call still to come
-    if (!pword(f, EF_SPARE)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 3);
+    if (!is_reference_word(pword(f, EF_SPARE))) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 3);
     word rw = Rslt.pocket;
-    if (!pocket_is_array(as_pocket(rw)) || pocket_kind_of(as_pocket(rw)) != KIND_SIMPLE_ARRAY)
-        signal_error(ERR_SYNTAX, 0, 0, SOURCE, 4);
+    if (!pocket_is_array(as_pocket(rw))) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 4);
     pocket* R = as_pocket(rw);
-    if (pocket_type(R) != ET_INT64) {
+    bool paths = pocket_kind_of(R) == KIND_NESTED_ARRAY;
+    if (!paths && pocket_kind_of(R) != KIND_SIMPLE_ARRAY) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 4);
+    if (!paths && pocket_type(R) != ET_INT64) {
         // a primitive may narrow the positions; the store reads them as int64
         unsigned t = pocket_type(R);
         if (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32)
@@ -285,16 +558,268 @@ void selassi_close_group() {
         release_register(Rslt);
         Rslt.pocket = as_word(P);
     }
-    word* b = getspace(REF_WORDS);
-    b[1] = 1;
-    b[2] = (b[2] & ~word(0xFFF)) | KIND_ASSIGN_REF;
-    for (unsigned i = 3; i < REF_WORDS; i++) b[i] = 0;
-    pocket* ref = as_pocket(word(b));
     f = si_top();
-    pword(ref, REF_NAME) = pword(f, EF_SPARE);  // the counted name moves in
+    pocket* ref = as_pocket(pword(f, EF_SPARE));
     pword(f, EF_SPARE) = 0;
     pword(f, EF_UNSET) &= ~SELASSI_GROUP_CELL;
-    pword(ref, REF_POSITIONS) = Rslt.pocket;
+    word flags = pword(ref, REF_FLAGS);
+    if (flags & SEL_WHOLE) {
+        release_register(Rslt);
+    } else {
+        pword(ref, REF_POSITIONS) = Rslt.pocket;
+        if (!pword(ref, REF_PATH) && !paths) flags = 0;  // plain positions of the target
+        else flags |= SEL_PATHS;
+    }
+    pword(ref, REF_FLAGS) = flags;
+    word v = pword(ref, REF_VALUE);
+    pword(ref, REF_VALUE) = 0;
+    release_slot(&v);
     Rslt.pocket = as_word(ref);
     Rslt.accessor = 0;
+}
+
+// ---- the store at the end of paths ----
+namespace {
+
+bool is_integer_type(unsigned t) {
+    return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64;
+}
+
+// Path i of the selection: the reference's path, then the positions of item
+// i (one for a simple positions array; a path for a nested one).
+struct path_reader {
+    pocket* Q;  // may be null
+    pocket* P;  // null when the value goes whole
+    uint64_t i;
+    uint64_t prefix() const { return Q ? count_of(Q) : 0; }
+    pocket* item() const {
+        if (pocket_kind_of(P) != KIND_NESTED_ARRAY) return nullptr;
+        return as_pocket(static_cast<const word*>(pocket_data(P))[i]);
+    }
+    uint64_t length() const {
+        uint64_t n = prefix();
+        if (!P) return n;
+        pocket* it = item();
+        return n + (it ? count_of(it) : 1);
+    }
+    int64_t entry(uint64_t j) const {
+        uint64_t n = prefix();
+        if (j < n) return static_cast<const int64_t*>(pocket_data(Q))[j];
+        pocket* it = item();
+        if (it) return int64_t(index_element_value(it, j - n));
+        return static_cast<const int64_t*>(pocket_data(P))[i];
+    }
+};
+
+path_reader reader_of(temps_node* q, temps_node* p, uint64_t i) {
+    return path_reader{q->pocket ? as_pocket(q->pocket) : nullptr, p->pocket ? as_pocket(p->pocket) : nullptr, i};
+}
+
+bool goes_through_fill(const path_reader& r) {
+    uint64_t len = r.length();
+    for (uint64_t j = 0; j < len; j++)
+        if (r.entry(j) == 0) return true;
+    return false;
+}
+
+// 0: the path goes through a fill position (nothing is stored); 1: it
+// reaches a place of the target.
+int check_path(word target, const path_reader& r) {
+    if (r.P) {
+        pocket* it = r.item();
+        if (it && (!is_pocket_word(as_word(it)) || !pocket_is_array(it) ||
+                   pocket_kind_of(it) != KIND_SIMPLE_ARRAY || pocket_rank(it) > 1 || !is_integer_type(pocket_type(it))))
+            signal_error(ERR_DOMAIN, 0, 0, SOURCE, 7);
+    }
+    if (goes_through_fill(r)) return 0;
+    uint64_t len = r.length();
+    word x = target;
+    for (uint64_t j = 0; j < len; j++) {
+        int64_t e = r.entry(j);
+        pocket* X = as_pocket(x);
+        if (!is_pocket_word(x) || !pocket_is_array(X) || e < 0 || uint64_t(e) > count_of(X))
+            signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        if (j + 1 == len) break;
+        if (pocket_kind_of(X) != KIND_NESTED_ARRAY) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        x = static_cast<const word*>(pocket_data(X))[e - 1];
+    }
+    return 1;
+}
+
+// The container at depth d along the path (d 0: the root); nullptr when a
+// container above it has already taken its simple normal form.
+pocket* container_at(word root, const path_reader& r, uint64_t d) {
+    pocket* X = as_pocket(root);
+    for (uint64_t j = 0; j < d; j++) {
+        if (pocket_kind_of(X) != KIND_NESTED_ARRAY) return nullptr;
+        X = as_pocket(static_cast<const word*>(pocket_data(X))[r.entry(j) - 1]);
+    }
+    return X;
+}
+
+// The array in the node, made a nested array only this store holds.
+void make_private(temps_node* h) {
+    pocket* X = as_pocket(h->pocket);
+    if (pocket_kind_of(X) == KIND_SIMPLE_ARRAY) {
+        array_to_pointer_type(&h->pocket);
+        return;
+    }
+    if (X->ref_count == 1) return;
+    unsigned r = pocket_rank(X);
+    uint64_t shape[MAX_RANK];
+    memcpy(shape, X->w, r * sizeof(uint64_t));
+    uint64_t n = shape_product_checked(r, shape);
+    pocket* c = pocket_alloc_shaped(ET_NESTED, r, shape);
+    X = as_pocket(h->pocket);
+    const word* s = static_cast<const word*>(pocket_data(X));
+    word* d = static_cast<word*>(pocket_data(c));
+    for (uint64_t k = 0; k < (n ? n : 1); k++) {
+        d[k] = s[k];
+        if (is_pocket_word(s[k])) add_ref(as_pocket(s[k]));
+    }
+    release_slot(&h->pocket);
+    h->pocket = as_word(c);
+}
+
+// Puts the counted word into the slot of item e of the container at depth d.
+void put_item(temps_node* root, const path_reader& r, uint64_t d, int64_t e, word v) {
+    pocket* c = container_at(root->pocket, r, d);
+    word* items = static_cast<word*>(pocket_data(c));
+    word old = items[e - 1];
+    items[e - 1] = v;
+    release_slot(&old);
+}
+
+}  // namespace
+
+void selassi_refuse_paths(word ref) {
+    if (is_reference_word(ref) && (pword(as_pocket(ref), REF_FLAGS) & (SEL_WHOLE | SEL_PATHS))) not_served();
+}
+
+void selassi_store() {
+    pocket* ref0 = as_pocket(Larg.pocket);
+    if (!(pword(ref0, REF_FLAGS) & (SEL_WHOLE | SEL_PATHS))) return store_through_reference();
+    temps_node orig, ref, val, root, hold;
+    temps_push(&orig, as_pocket(Rarg.pocket));  // the assignment's value
+    Rarg.pocket = Rarg.accessor = 0;
+    temps_push(&ref, as_pocket(Larg.pocket));
+    Larg.pocket = Larg.accessor = 0;
+    temps_push(&val, nullptr);
+    temps_push(&root, nullptr);
+    temps_push(&hold, nullptr);
+    // the name moves into Larg, counted, for the ordinary store at the end
+    Larg.pocket = pword(as_pocket(ref.pocket), REF_NAME);
+    pword(as_pocket(ref.pocket), REF_NAME) = 0;
+    bool whole = pword(as_pocket(ref.pocket), REF_FLAGS) & SEL_WHOLE;
+
+    word vw = orig.pocket;
+    if (!is_pocket_word(vw) || (!pocket_is_array(as_pocket(vw)) && !is_space_value(vw)))
+        signal_error(ERR_SYNTAX, 0, 0, SOURCE, 8);
+    val.pocket = as_word(add_ref(as_pocket(vw)));
+
+    // every check before the first store
+    word tv = target_current_value(as_pocket(Larg.pocket));
+    temps_node q, p;
+    temps_push(&q, nullptr);
+    temps_push(&p, nullptr);
+    q.pocket = pword(as_pocket(ref.pocket), REF_PATH);
+    p.pocket = pword(as_pocket(ref.pocket), REF_POSITIONS);
+    if (q.pocket) add_ref(as_pocket(q.pocket));
+    if (p.pocket) add_ref(as_pocket(p.pocket));
+    uint64_t k = whole ? 1 : count_of(as_pocket(p.pocket));
+    bool single = !pocket_is_array(as_pocket(val.pocket)) || count_of(as_pocket(val.pocket)) == 1;
+    if (!whole && !single) assign_shape_check(as_pocket(p.pocket), as_pocket(val.pocket));
+    uint64_t stored = 0;
+    for (uint64_t i = 0; i < k; i++) stored += uint64_t(check_path(tv, reader_of(&q, &p, i)));
+
+    if (stored) {
+        root.pocket = as_word(add_ref(as_pocket(target_current_value(as_pocket(Larg.pocket)))));
+        for (uint64_t i = 0; i < k; i++) {
+            path_reader r = reader_of(&q, &p, i);
+            if (goes_through_fill(r)) continue;
+            uint64_t len = r.length();
+            // the value, or its item for this place
+            if (whole) {
+                hold.pocket = as_word(add_ref(as_pocket(val.pocket)));
+            } else {
+                array_item_at(&hold.pocket, as_pocket(val.pocket), single ? 0 : i);
+            }
+            if (len == 0) {
+                // the whole target
+                release_slot(&root.pocket);
+                root.pocket = take_slot(&hold.pocket);
+                continue;
+            }
+            make_private(&root);
+            for (uint64_t d = 1; d < len; d++) {
+                r = reader_of(&q, &p, i);
+                int64_t e = r.entry(d - 1);
+                pocket* parent = container_at(root.pocket, r, d - 1);
+                // paths of one store never run through a place another fills,
+                // but a place is checked against what is there now all the same
+                if (!parent || pocket_kind_of(parent) != KIND_NESTED_ARRAY || uint64_t(e) > count_of(parent))
+                    signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+                pocket* x = as_pocket(static_cast<word*>(pocket_data(parent))[e - 1]);
+                if (!pocket_is_array(x)) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+                // a nested item counted once is a copy an earlier path made
+                if (pocket_kind_of(x) == KIND_NESTED_ARRAY && x->ref_count == 1) continue;
+                temps_node inner;
+                temps_push(&inner, add_ref(x));
+                make_private(&inner);
+                temps_pop(&inner);
+                put_item(&root, reader_of(&q, &p, i), d - 1, e, inner.pocket);
+            }
+            r = reader_of(&q, &p, i);
+            pocket* last = container_at(root.pocket, r, len - 1);
+            if (!last || pocket_kind_of(last) != KIND_NESTED_ARRAY || uint64_t(r.entry(len - 1)) > count_of(last))
+                signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+            put_item(&root, r, len - 1, r.entry(len - 1), take_slot(&hold.pocket));
+        }
+        // normal form, inner containers before the ones holding them: the
+        // last path through a container comes after all its items are done
+        for (uint64_t i = 0; i < k; i++) {
+            path_reader r = reader_of(&q, &p, i);
+            if (goes_through_fill(r)) continue;
+            for (uint64_t d = r.length(); d-- > 1;) {
+                r = reader_of(&q, &p, i);
+                pocket* c = container_at(root.pocket, r, d);
+                if (!c || !is_pocket_word(as_word(c))) continue;
+                hold.pocket = as_word(add_ref(c));
+                nested_content_kind(&hold.pocket);
+                r = reader_of(&q, &p, i);
+                pocket* parent = container_at(root.pocket, r, d - 1);
+                word* slot = &static_cast<word*>(pocket_data(parent))[r.entry(d - 1) - 1];
+                if (*slot == hold.pocket) {
+                    release_slot(&hold.pocket);
+                } else {
+                    word old = *slot;
+                    *slot = take_slot(&hold.pocket);
+                    release_slot(&old);
+                }
+            }
+        }
+        nested_content_kind(&root.pocket);
+        // the name takes the new array through the ordinary store
+        Rarg.pocket = take_slot(&root.pocket);
+        if (assign_name(0)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 9);
+        release_register(Rarg);
+    }
+    temps_pop(&p);
+    temps_pop(&q);
+    temps_pop(&hold);
+    temps_pop(&root);
+    temps_pop(&val);
+    temps_pop(&ref);
+    temps_pop(&orig);
+    release_slot(&p.pocket);
+    release_slot(&q.pocket);
+    release_slot(&hold.pocket);
+    release_slot(&root.pocket);
+    release_slot(&val.pocket);
+    release_slot(&ref.pocket);
+    // name nodes belong to their namespace: the count is dropped, not released
+    if (is_pocket_word(Larg.pocket)) as_pocket(Larg.pocket)->ref_count--;
+    Larg.pocket = Larg.accessor = 0;
+    release_register(Rslt);
+    Rslt.pocket = orig.pocket;
 }

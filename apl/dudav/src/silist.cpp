@@ -1,5 +1,7 @@
 // The )SI and )SINL listings: one line per listed frame, newest first, with
 // the function's namespace path, name, line and "*" for a suspension.
+#include "dfn.h"
+#include "dmx.h"
 #include "fnbody.h"
 #include "fncall.h"
 #include "names.h"
@@ -85,6 +87,33 @@ void list_function(pocket* f) {
     new_entry(t);
 }
 
+// A dfn level: its name (the function whose text holds it, or "{}"), and
+// the line where it stopped, or the line holding the position at which the
+// frame above it was called from it.
+void list_dfn(pocket* f, uint64_t entry) {
+    line_text t;
+    t.n = 0;
+    pocket* node = level_name_node(f);
+    if (!node) node = dfn_written_name(f);
+    pocket* home = node ? node_owner_space(node) : nullptr;
+    if (home) {
+        put_space_path(t, home);
+        t.put(u'.');
+    }
+    if (node) t.put_node_name(node);
+    else t.put(u"{}");
+    bool suspended = (dfn_flags(f) & DFN_SUSPENDED) != 0;
+    int64_t line = 0;
+    pocket* code = as_pocket(pword(f, DW_CODE));
+    if (suspended) line = dfn_frame_line(f);
+    else if (pocket_kind_of(code) == KIND_NOREF_14 && entry) line = body_line_of_offset(code, entry);
+    t.put(u'[');
+    t.put_number(uint64_t(line));
+    t.put(u']');
+    if (suspended) t.put(u'*');
+    new_entry(t);
+}
+
 // The names localised for the function just listed: the localisation frames
 // below its frame, last localised first. Returns the last frame consumed.
 pocket* list_locals(pocket* f) {
@@ -110,8 +139,25 @@ pocket* list_locals(pocket* f) {
 
 void si_list(int with_locals) {
     // Output allocates nothing in the heap: the frames stay where they are.
+    uint64_t entry = 0;
+    bool listing = true;
     for (pocket* f = si_top(); f; f = frame_link(f)) {
         unsigned cls = frame_class_of(f), kind = frame_kind(f);
+        if (f->flags & (1ull << 16)) listing = true;
+        if (is_dfn_frame(f)) {
+            // a tail frame hides the frames below it up to a visible one
+            bool tail = (dfn_flags(f) & (1ull << 27)) != 0;
+            uint64_t caller = pword(f, DW_CALLER_CURSOR);
+            if (listing && !(dfn_flags(f) & DFN_NO_SUSPEND)) {
+                list_dfn(f, entry);
+                if (with_locals) f = list_locals(f);
+            }
+            if (tail) listing = false;
+            entry = caller;
+            continue;
+        }
+        if (cls == FC_CONTEXT) entry = pword(f, CF_CURSOR);
+        if (!listing) continue;
         if (cls == FC_CONTEXT) {
             if (kind == CK_SUSPENDED || kind == CK_PENDENT) {
                 list_function(f);

@@ -147,7 +147,20 @@ void trap_goto_case(uint64_t position, unsigned depth) {
     }
     if (!ctl_function_frame()) resignal(159);
     ctl_pop_to_depth(int64_t(depth));
+    // Removing the structure's localisation brings back the ⎕DMX of before
+    // the :Trap; the clause that handles the error must see this error's.
+    temps_node dmx;
+    word current = *dmx_record_slot();
+    temps_push(&dmx, is_pocket_word(current) ? add_ref(as_pocket(current)) : nullptr);
     trap_remove(depth, 1);
+    if (dmx.pocket && *dmx_record_slot() != dmx.pocket) {
+        word old = *dmx_record_slot();
+        *dmx_record_slot() = dmx.pocket;
+        dmx.pocket = 0;
+        release_word(old);
+    }
+    temps_pop(&dmx);
+    release_word(dmx.pocket);
     pocket* f = ctl_function_frame();
     if (!f) resignal(163);
     pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));

@@ -1,0 +1,147 @@
+// The quick road through a dfn guard and a plain result. Recursive dfns test
+// their argument on
+// every call ({⍵<2:⍵ ⋄ ...}); when the condition is one comparison of two
+// small integers -- ⍺, ⍵ or a one-number constant -- it is decided straight
+// from its token bytes instead of by the walk. A result that is only ⍺, ⍵
+// or a constant ({⍵<2:⍵ ⋄ ...}) is read the same way.
+//
+// Nothing here may be told apart from the walk's work: a comparison of two
+// integer scalars cannot fail, its answer is a shared 0 or 1 (no pocket is
+// made, so no heap move and no interrupt), and the guard then goes on as the
+// walk's would. Anything else -- other tokens, other values, a frame being
+// traced or stopped, deferred values -- is left to the walk, untouched.
+#include "dfnquick.h"
+#include "dfn.h"
+#include "dfnpos.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "si.h"
+#include "single.h"
+#include "tokens.h"
+
+namespace {
+
+// A simple integer scalar's value.
+[[gnu::always_inline]] inline bool small_integer(word v, int32_t& out) {
+    if (v < SMALL_VALUE_LIMIT) return false;
+    pocket* p = as_pocket(v);
+    if ((p->flags & 0xFF) != KIND_SIMPLE_ARRAY) return false;  // simple, rank 0
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: out = ss_int<ET_BOOLEAN>(p); return true;
+    case ET_INT8: out = ss_int<ET_INT8>(p); return true;
+    case ET_INT16: out = ss_int<ET_INT16>(p); return true;
+    case ET_INT32: out = ss_int<ET_INT32>(p); return true;
+    default: return false;
+    }
+}
+
+// Reads the operand whose token byte is at q (leftwards); q moves past it.
+[[gnu::always_inline]] inline bool operand(const uint8_t* b, uint64_t& q, uint64_t floor, pocket* frame,
+                                           int32_t& out) {
+    if (q <= floor) return false;
+    unsigned t = b[q];
+    if (t == TK_NONE || t == TK_ROLL_SCALAR) {
+        // the one-byte constants 0 and 1
+        q -= 1;
+        out = int32_t(t);
+        return true;
+    }
+    if (q < floor + 2) return false;
+    if (t == TK_METATOKEN) {
+        unsigned n = b[q - 1];
+        q -= 2;
+        if (n == 1) return small_integer(pword(frame, DW_OMEGA), out);
+        if (n == 0) return !(pword(frame, DW_FLAGS) & DF_ALPHA_FN) && small_integer(pword(frame, DW_ALPHA), out);
+        return false;
+    }
+    if (t == TK_PRIMCONST) {
+        unsigned k = b[q - 1];
+        q -= 2;
+        if (!is_pocket_word(name_table_register)) return false;
+        pocket* names = as_pocket(name_table_register);
+        if (3 + k >= pocket_block_words(names)) return false;
+        return small_integer(pword(names, 3 + k), out);
+    }
+    return false;
+}
+
+[[gnu::always_inline]] inline void skip_blanks(const uint8_t* b, uint64_t& q, uint64_t floor) {
+    while (b[q] == TK_WHITE && q > floor + 1) q -= 2;
+}
+
+}  // namespace
+
+int dfn_quick_guard(uint64_t start, uint64_t end) {
+    if (dfn_kw_code_inline(end) != KW_GUARD) return -1;
+    unsigned from = dfn_kw_code_inline(start);
+    if (from != KW_DFN_OPEN_BRACE && from != KW_DFN_DIAMOND) return -1;
+    pocket* f = si_top();
+    if (!f || !is_dfn_frame(f) || pword(f, DW_CODE) != code_register.pocket) return -1;
+    if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || deferred_values_enabled)
+        return -1;
+    // the walk would begin with nothing pending
+    if (PFUNCTION || is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) ||
+        is_pocket_word(next_token_register) || assign_target_pending)
+        return -1;
+    const uint8_t* b = dfn_base_inline();
+    // the condition's tokens lie after the start keyword's marker byte and
+    // before the end keyword's four bytes
+    uint64_t floor = start + 1, q = end - 4;
+    int32_t right, left;
+    skip_blanks(b, q, floor);
+    if (!operand(b, q, floor, f, right)) return -1;
+    skip_blanks(b, q, floor);
+    if (q <= floor) return -1;
+    unsigned fn = b[q--];
+    skip_blanks(b, q, floor);
+    if (!operand(b, q, floor, f, left)) return -1;
+    skip_blanks(b, q, floor);
+    if (q != floor) return -1;
+    switch (fn) {
+    case TK_LESS: return left < right;
+    case TK_LESS_EQ: return left <= right;
+    case TK_EQUAL: return left == right;
+    case TK_GREAT_EQ: return left >= right;
+    case TK_GREATER: return left > right;
+    case TK_NOT_EQUAL: return left != right;
+    default: return -1;
+    }
+}
+
+word dfn_quick_value(uint64_t start, uint64_t end) {
+    unsigned to = dfn_kw_code_inline(end);
+    if (dfn_kw_code_inline(start) != KW_GUARD ||
+        (to != KW_DFN_DIAMOND && to != KW_DFN_CLOSE && to != KW_DFN_CLOSE_MONADIC_OP && to != KW_DFN_CLOSE_DYADIC_OP))
+        return 0;
+    pocket* f = si_top();
+    if (!f || !is_dfn_frame(f) || pword(f, DW_CODE) != code_register.pocket) return 0;
+    if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || deferred_values_enabled) return 0;
+    if (PFUNCTION || is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) ||
+        is_pocket_word(next_token_register) || assign_target_pending)
+        return 0;
+    const uint8_t* b = dfn_base_inline();
+    uint64_t floor = start + 1, q = end - 4;
+    skip_blanks(b, q, floor);
+    if (q <= floor) return 0;
+    unsigned t = b[q];
+    word v = 0;
+    if (t == TK_NONE || t == TK_ROLL_SCALAR) {
+        v = as_word(t == TK_NONE ? shared_zero() : shared_one());
+        q -= 1;
+    } else if (q >= floor + 2 && t == TK_METATOKEN) {
+        unsigned n = b[q - 1];
+        q -= 2;
+        if (n == 1) v = pword(f, DW_OMEGA);
+        else if (n == 0 && !(pword(f, DW_FLAGS) & DF_ALPHA_FN)) v = pword(f, DW_ALPHA);
+    } else if (q >= floor + 2 && (t == TK_PRIMCONST || t == TK_CONSTANT)) {
+        unsigned k = b[q - 1];
+        q -= 2;
+        if (!is_pocket_word(name_table_register)) return 0;
+        pocket* names = as_pocket(name_table_register);
+        if (3 + k >= pocket_block_words(names)) return 0;
+        v = pword(names, 3 + k);
+    }
+    if (!is_pocket_word(v)) return 0;
+    skip_blanks(b, q, floor);
+    return q == floor ? v : 0;
+}

@@ -1,0 +1,518 @@
+// The quick road through the commonest lines of a defined function: plain
+// variables and scalar numbers combined by + − × ÷ and the comparisons,
+// assigned to a plain name, and the control-structure keywords that only test
+// or jump. Such a line is read from its token bytes once (the reading is
+// kept until the line loop is next entered) and run without the walk's
+// registers, frames and per-token bookkeeping, one line after another while
+// they stay quick.
+//
+// Nothing here may be told apart from the walk's work. A statement is first
+// read to its left end, every value checked, and only then does it act; a
+// statement that could raise an error, needs a new pocket (which may move the
+// heap or meet an interrupt) or holds anything unusual is left untouched and
+// the walk runs it from its start. So the quick road never signals, never
+// allocates and never holds a heap pointer across anything that could move it.
+#include "quickline.h"
+#include <cmath>
+#include "arith.h"
+#include "complex.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "fncall.h"
+#include "heap.h"
+#include "names.h"
+#include "si.h"
+#include "single.h"
+#include "tokens.h"
+
+namespace {
+
+// A scalar number on its way through a statement. `source` is the pocket of
+// an operand as it was read, while nothing has been applied to it: the
+// assignment then stores that very pocket, as the walk does.
+struct quick_value {
+    int32_t i;
+    double d;
+    uint8_t is_float;
+    uint8_t is_truth;  // a comparison's answer: the shared 0 or 1
+    word source;
+};
+
+// Tuned: a line with more statements goes to the walk (it builds the list).
+constexpr unsigned QUICK_STATEMENTS_MAX = 32;
+
+// Bits to shift an integer scalar's first word by to sign-extend it, by
+// element type (0: not an integer read here).
+constexpr uint8_t int_shift[16] = {0, 0, 56, 48, 32};
+
+inline bool read_scalar(word v, quick_value& out) {
+    if (v < SMALL_VALUE_LIMIT) return false;
+    pocket* p = as_pocket(v);
+    uint64_t f = p->flags;
+    if ((f & 0xFF) != KIND_SIMPLE_ARRAY) return false;  // simple, rank 0
+    unsigned t = unsigned(f >> 8) & 0xF;
+    uint64_t w0 = p->w[0];
+    out.source = v;
+    out.is_truth = 0;
+    if (unsigned s = int_shift[t]) {
+        out.i = int32_t(int64_t(w0 << s) >> s);
+        out.is_float = 0;
+        return true;
+    }
+    if (t == ET_BOOLEAN) {
+        out.i = int32_t((w0 >> 7) & 1);  // the first bit is the high bit of the first byte
+        out.is_float = 0;
+        return true;
+    }
+    if (t != ET_FLOAT64) return false;
+    __builtin_memcpy(&out.d, &w0, 8);
+    out.is_float = 1;
+    return true;
+}
+
+// ⎕FR is read once a line, when first needed: nothing on the quick road sets it.
+int binary_now = -1;
+inline bool binary() {
+    if (binary_now < 0) binary_now = ss_binary();
+    return binary_now;
+}
+
+inline bool ends_statement(const uint8_t* c) {
+    unsigned t = *c;
+    return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL;
+}
+
+inline double as_double(const quick_value& v) { return v.is_float ? v.d : double(v.i); }
+
+// What a run of quick lines may take as fixed: between two lines that both
+// ran here nothing has allocated, so the body, the name list and its nodes
+// stay where they are, and nothing has changed the namespace or its ⎕FR.
+// Read at the first quick line after quick_lines_begin.
+uint64_t generation = 1;
+bool context_ready = false;
+bool context_usable = false;
+const word* names = nullptr;
+uint64_t names_count = 0;
+word here_word = 0;
+
+// The symbol node of a name of the line when the walk would take it as it is
+// (a node of the current namespace), else nullptr.
+inline pocket* plain_node(unsigned index) {
+    if (index >= names_count) return nullptr;
+    word e = names[index];
+    if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return nullptr;
+    pocket* node = as_pocket(e);
+    if (!(node->flags & SN_HAS_OWNER)) return node;
+    pocket* owner = as_pocket(pword(node, SN_OWNER));
+    if (as_word(owner) == here_word || (is_namespace_ref(owner) && pword(owner, REF_TARGET) == here_word))
+        return node;
+    return nullptr;
+}
+
+inline word line_constant(unsigned index) { return index < names_count ? names[index] : 0; }
+
+// ---- decoded lines ----
+// An operand is a name, whose value is read at every run, or a constant,
+// whose value is read once.
+struct decoded_operand {
+    pocket* node;  // nullptr for a constant
+    quick_value value;
+};
+// Tuned: a statement with more functions, or a line with more statements,
+// leaves the rest to the walk.
+constexpr unsigned MAX_OPERANDS = 6;
+constexpr unsigned MAX_STATEMENTS = 6;
+constexpr unsigned CACHE_LINES = 64;
+enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_KEYWORD };
+struct decoded_statement {
+    uint8_t kind;
+    uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
+    uint8_t action;  // a keyword's: 1, 4, 7, 10 or 11
+    uint8_t functions[MAX_OPERANDS - 1];
+    pocket* target;
+    int64_t jump_line;
+    const uint8_t* stop;  // where the walk stands when the statement is done
+    decoded_operand operands[MAX_OPERANDS];  // rightmost first
+};
+struct decoded_line {
+    uint64_t generation;
+    uint64_t line;
+    const uint8_t* last;
+    unsigned count;
+    decoded_statement s[MAX_STATEMENTS];
+};
+decoded_line cache[CACHE_LINES];
+
+// The operand whose token byte is at q: a variable, a one-number constant or
+// the literal 0 or 1. q moves to the token on its left.
+inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
+    unsigned t = *q;
+    if (t >= TK_FIRST_NAME) {
+        o.node = plain_node(t - TK_FIRST_NAME);
+        if (!o.node) return false;
+        q -= 1;
+        return true;
+    }
+    o.node = nullptr;
+    if (t == TK_PRIMCONST) {
+        if (!read_scalar(line_constant(q[-1]), o.value)) return false;
+        q -= 2;
+        return true;
+    }
+    if (t == TK_NONE || t == 1) {
+        if (!read_scalar(g_root[t == TK_NONE ? RW_ZERO : RW_ONE], o.value)) return false;
+        q -= 1;
+        return true;
+    }
+    return false;
+}
+
+inline bool load(const decoded_operand& o, quick_value& v) {
+    if (!o.node) {
+        v = o.value;
+        return true;
+    }
+    unsigned c = sn_class(o.node);
+    return (c == NC_VARIABLE || c == NC_LABEL) && read_scalar(sn_value(o.node), v);
+}
+
+inline bool quick_function(unsigned t) {
+    return (t >= TK_PLUS && t <= TK_DIVIDE) || (t >= TK_LESS && t <= TK_NOT_EQUAL);
+}
+
+// The single-element cells' typing: an integer result in the 32-bit range
+// stays an integer; beyond it, a float64 under ⎕FR 645 (the decimal form is
+// left to the walk). A float result that is a whole number in that range
+// becomes an integer.
+inline bool integer_result(int64_t v, quick_value& r) {
+    if (v == int64_t(int32_t(v))) {
+        r.i = int32_t(v);
+        return true;
+    }
+    if (!binary()) return false;
+    r.d = double(v);
+    r.is_float = 1;
+    return true;
+}
+inline bool float_result(double v, quick_value& r) {
+    if (!std::isfinite(v)) return false;  // the walk decides: DOMAIN ERROR or not
+    if (v >= -2147483648.0 && v <= 2147483647.0 && double(int32_t(v)) == v) {
+        r.i = int32_t(v);
+    } else {
+        r.d = v;
+        r.is_float = 1;
+    }
+    return true;
+}
+
+// x ≤ y as the single-element cell computes it.
+inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) {
+    if (!x.is_float && !y.is_float) {
+        answer = x.i <= y.i;
+        return true;
+    }
+    if (!binary()) return false;
+    double b = as_double(y), a = as_double(x);
+    answer = float_tolerant_le(a, b, comparison_tolerance());
+    return true;
+}
+
+// r ← x f y; false when the walk must decide.
+inline bool apply(unsigned f, const quick_value& x, const quick_value& y, quick_value& r) {
+    r.source = 0;
+    r.is_truth = 0;
+    r.is_float = 0;
+    bool ints = !x.is_float && !y.is_float;
+    switch (f) {
+    case TK_PLUS:
+        if (ints) return integer_result(int64_t(x.i) + y.i, r);
+        return binary() && float_result(as_double(x) + as_double(y), r);
+    case TK_MINUS:
+        if (ints) return integer_result(int64_t(x.i) - y.i, r);
+        return binary() && float_result(as_double(x) - as_double(y), r);
+    case TK_TIMES:
+        if (ints) return integer_result(int64_t(x.i) * y.i, r);
+        return binary() && float_result(as_double(x) * as_double(y), r);
+    case TK_DIVIDE:
+        // a zero divisor is ⎕DIV's
+        if (!binary() || as_double(y) == 0) return false;
+        return float_result(as_double(x) / as_double(y), r);
+    case TK_EQUAL:
+    case TK_NOT_EQUAL:
+        if (!ints) return false;
+        r.i = (x.i == y.i) ^ (f == TK_NOT_EQUAL);
+        r.is_truth = 1;
+        return true;
+    default: {
+        // < and ≥ test y ≤ x; ≤ and > test x ≤ y; < and > negate
+        int a;
+        bool swapped = f == TK_LESS || f == TK_GREAT_EQ;
+        if (!less_equal(swapped ? y : x, swapped ? x : y, a)) return false;
+        r.i = a ^ int(f == TK_LESS || f == TK_GREATER);
+        r.is_truth = 1;
+        return true;
+    }
+    }
+}
+
+// A pocket that only the name holds, written in place.
+inline bool sole_scalar(word w, unsigned type) {
+    if (w < SMALL_VALUE_LIMIT) return false;
+    pocket* p = as_pocket(w);
+    return p->ref_count == 1 && (p->flags & (0xFFF | FLAG_MAPPED)) == (KIND_SIMPLE_ARRAY | type << 8);
+}
+
+// The pocket the walk's result builders would give the value: the operand
+// itself, a shared one, or the target's own pocket rewritten (0 when a new
+// pocket would be needed). `written` is set when the target's pocket took it.
+inline word result_pocket(const quick_value& v, word old, bool& written) {
+    written = false;
+    if (v.source) return v.source;
+    if (v.is_truth) return g_root[v.i ? RW_ONE : RW_ZERO];
+    if (v.is_float) {
+        if (!sole_scalar(old, ET_FLOAT64)) return 0;
+        __builtin_memcpy(as_pocket(old)->w, &v.d, 8);
+        written = true;
+        return old;
+    }
+    int32_t i = v.i;
+    if (i >= -128 && i <= 127) {
+        word cache = g_root[RW_INT_CACHE];
+        if (cache >= SMALL_VALUE_LIMIT && i >= g_heap.cache_lo && i <= g_heap.cache_hi) {
+            pocket* c = as_pocket(cache);
+            uint64_t k = uint64_t(int64_t(i) - g_heap.cache_lo);
+            if (k < c->w[0] && c->w[1 + k] >= SMALL_VALUE_LIMIT) return c->w[1 + k];
+        }
+        if (!sole_scalar(old, ET_INT8)) return 0;
+        as_pocket(old)->w[0] = uint8_t(i);
+    } else if (i >= -32768 && i <= 32767) {
+        if (!sole_scalar(old, ET_INT16)) return 0;
+        as_pocket(old)->w[0] = uint16_t(i);
+    } else {
+        if (!sole_scalar(old, ET_INT32)) return 0;
+        as_pocket(old)->w[0] = uint32_t(i);
+    }
+    written = true;
+    return old;
+}
+
+// name←value, as the assignment driver stores a number in a variable or in a
+// name without a value. False (nothing changed) for anything else.
+inline bool assign(pocket* node, const quick_value& v) {
+    unsigned c = sn_class(node);
+    word old = sn_value(node);
+    if (c == NC_VARIABLE) {
+        // the old value goes as a simple array goes, with nothing to finalise
+        // or allocate (a placeholder would be stored through)
+        if (old >= SMALL_VALUE_LIMIT && (as_pocket(old)->flags & (0xF | FLAG_MAPPED)) != KIND_SIMPLE_ARRAY)
+            return false;
+    } else if (c != NC_UNDEFINED || old >= SMALL_VALUE_LIMIT) {
+        return false;
+    }
+    bool written;
+    word w = result_pocket(v, old, written);
+    if (!w) return false;
+    if (c == NC_UNDEFINED) node->flags &= ~SN_ATTR30;
+    if (!written) {
+        add_ref(as_pocket(w));
+        sn_value(node) = w;
+        release_word(old);
+    }
+    if (c == NC_UNDEFINED) sn_set_class(node, NC_VARIABLE);
+    return true;
+}
+
+// Reads statement's tokens from its last byte leftwards; false when the walk
+// must run it (the line's later statements then too).
+[[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d) {
+    const uint8_t* q = end;
+    unsigned count = 0;
+    if (decode_operand(q, d.operands[0])) {
+        count = 1;
+        while (quick_function(*q)) {
+            if (count == MAX_OPERANDS) return false;
+            d.functions[count - 1] = *q--;
+            if (!decode_operand(q, d.operands[count])) return false;
+            count++;
+        }
+    }
+    d.count = uint8_t(count);
+    unsigned t = *q;
+    if (t == TK_LEFT_ARROW) {
+        unsigned n = q[-1];
+        if (!count || n < TK_FIRST_NAME || !ends_statement(q - 2)) return false;
+        d.target = plain_node(n - TK_FIRST_NAME);
+        if (!d.target) return false;
+        d.kind = D_ASSIGN;
+        d.stop = q - 2;
+        return true;
+    }
+    if (t != TK_KEYWORD) return false;  // a value to show, or anything else
+    // [depth][link high][link low][code][keyword], the keyword leftmost
+    unsigned code = q[-1];
+    uint64_t link = uint64_t(q[-3]) << 8 | q[-2];
+    if (code >= KW_DFN_OPEN_BRACE || !link || !ends_statement(q - 5)) return false;
+    if (link >= pocket_block_words(body) * 8) return false;
+    int action = ctl_action_of(code, body_bytes(body)[link]);
+    switch (action) {
+    case 1:
+    case 10:
+    case 11:
+        if (count) return false;  // SYNTAX ERROR
+        break;
+    case 4:
+    case 7:
+        if (!count) return false;
+        break;
+    default: return false;
+    }
+    d.kind = D_KEYWORD;
+    d.action = uint8_t(action);
+    d.jump_line = body_line_of_offset(body, link) + (action == 4 || action == 11);
+    d.stop = q - 5;
+    return true;
+}
+
+[[gnu::noinline]] void decode_line(decoded_line& L, pocket* body, uint64_t line, const uint8_t* last) {
+    L.generation = generation;
+    L.line = line;
+    L.last = last;
+    const uint8_t* ends[QUICK_STATEMENTS_MAX];
+    unsigned m = 0;
+    if (*last == TK_DIAMOND) {
+        // as the statement list finds them: each separator gives the length
+        // of the statement before it, rightmost first
+        const uint8_t* first = body_bytes(body) + body_tokens_start(body);
+        for (const uint8_t* q = last; q > first && *q == TK_DIAMOND;) {
+            uint64_t len = q[-2] | uint64_t(q[-1]) << 8;
+            if (len + 3 > uint64_t(q - first) || m == QUICK_STATEMENTS_MAX) {
+                m = 0;  // the walk reports it, or builds the long list
+                break;
+            }
+            ends[m++] = q - 3;
+            q -= 3 + len;
+        }
+        for (unsigned k = 0; k < m / 2; k++) {
+            const uint8_t* e = ends[k];
+            ends[k] = ends[m - 1 - k];
+            ends[m - 1 - k] = e;
+        }
+    } else {
+        ends[m++] = last;
+    }
+    unsigned n = m < MAX_STATEMENTS ? m : MAX_STATEMENTS;
+    L.count = n ? n : 1;
+    L.s[0].kind = D_WALK;
+    for (unsigned k = 0; k < n; k++) {
+        if ((k == MAX_STATEMENTS - 1 && m > MAX_STATEMENTS) || !decode_statement(body, ends[k], L.s[k])) {
+            L.s[k].kind = D_WALK;
+            L.count = k + 1;
+            return;
+        }
+    }
+}
+
+struct decoded_line;
+int run_line(const decoded_line& L, uint64_t& line, const uint8_t*& stop);
+
+}  // namespace
+
+void quick_lines_begin() {
+    generation++;
+    context_ready = false;
+}
+
+int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
+    if (!context_ready) {
+        context_ready = true;
+        context_usable = !deferred_values_enabled && !tracer_stepping && name_table_register >= SMALL_VALUE_LIMIT;
+        if (context_usable) {
+            pocket* list = as_pocket(name_table_register);
+            names = pw(list) + 3;
+            names_count = pocket_block_words(list) - 3;
+            here_word = root_slot(RS_CURRENT_SPACE);
+            binary_now = -1;
+        }
+    }
+    if (!context_usable) return 0;
+    // The frame's line, the cursor and the statement-end state are what
+    // the walk would have left; they are written when the run ends.
+    int outcome = 0;
+    const uint8_t* stop = last;
+    uint64_t n = body_line_count(body);
+    const uint32_t* table = body_line_table(body);
+    uint8_t* base = body_bytes(body);
+    for (;;) {
+        decoded_line& L = cache[line % CACHE_LINES];
+        if (L.generation != generation || L.line != line || L.last != last) decode_line(L, body, line, last);
+        int r = run_line(L, line, stop);
+        if (r >= 0) {
+            // the walk starts the line (from statement r) with the cursor at its end
+            if (r > 0) outcome = QL_DONE;
+            pword(frame, CF_LINE) = line;
+            code_register.cursor = word(last);
+            if (outcome) {
+                statement_end_reached = outcome == QL_DONE;
+                release_slot(&next_token_register);
+            }
+            return r;
+        }
+        outcome = r;
+        // the next line, while the line loop would only hand it back here
+        if (line == 0 || line >= n || (weak_interrupt_pending_flag && *weak_interrupt_pending_flag)) break;
+        uint32_t entry = table[line];
+        uint8_t* c = base + (entry >> 16);
+        if ((entry & 0xF) || *c == TK_COMMENT || *c == TK_EOL) break;
+        last = c;
+    }
+    pword(frame, CF_LINE) = line;
+    code_register.cursor = word(stop);
+    statement_end_reached = outcome == QL_DONE;
+    release_slot(&next_token_register);
+    return outcome;
+}
+
+namespace {
+
+// One line: QL_DONE with `line` moved on by one, QL_JUMPED with `line` set
+// by a keyword, or the index of the statement the walk must run.
+int run_line(const decoded_line& L, uint64_t& line, const uint8_t*& stop) {
+    for (unsigned k = 0; k < L.count; k++) {
+        const decoded_statement& d = L.s[k];
+        if (d.kind == D_WALK) return int(k);
+        quick_value v;
+        if (d.count) {
+            if (!load(d.operands[0], v)) return int(k);
+            for (unsigned j = 1; j < d.count; j++) {
+                quick_value x, r;
+                if (!load(d.operands[j], x) || !apply(d.functions[j - 1], x, v, r)) return int(k);
+                v = r;
+            }
+        }
+        if (d.kind == D_ASSIGN) {
+            if (!assign(d.target, v)) return int(k);
+            stop = d.stop;
+            continue;
+        }
+        if (d.action == 4 || d.action == 7) {
+            // a condition: the walk reports anything but a plain 0 or 1
+            if (v.is_float || (v.i != 0 && v.i != 1)) return int(k);
+            if (v.i) {
+                stop = d.stop;
+                continue;
+            }
+        } else if (d.action == 1) {
+            stop = d.stop;
+            continue;
+        }
+        line = uint64_t(d.jump_line);
+        // where the walk stands when the keyword has jumped
+        stop = d.stop;
+        return QL_JUMPED;
+    }
+    line += 1;
+    return QL_DONE;
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// The quick road through the commonest lines of a defined function, tried by
+// the line loop before it hands a line to the execution machine.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// quick_line's answers besides a statement index.
+constexpr int QL_DONE = -1;    // every statement ran: the frame's line moved on by one
+constexpr int QL_JUMPED = -2;  // a keyword set the frame's line
+// Runs the line of the function frame `frame` (on top of the state indicator)
+// whose last token byte is at `last`. Returns QL_DONE or QL_JUMPED, or the
+// index of the statement the general walk must start from: the statements
+// before it have run, that one is untouched (0: the whole line).
+// `line` is the frame's line number. Lines are read once and kept until
+// quick_lines_begin, which the line loop calls whenever it is entered (the
+// machine may have moved or changed anything meanwhile).
+int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last);
+void quick_lines_begin();
+
+// The statement a ⋄ list starts with when the machine next builds one (the
+// quick road ran the ones before it); read and cleared at the statement start.
+extern uint64_t statement_list_first;
+
+// The control-structure action of keyword `code` whose link points at a
+// keyword of code `target` (ctrlrun's table; 0 when there is none).
+constexpr unsigned CTL_ACTION_CODES = 68;
+extern const uint8_t* const ctl_action_rows;
+inline int ctl_action_of(unsigned code, unsigned target) {
+    return code < CTL_ACTION_CODES && target < CTL_ACTION_CODES ? ctl_action_rows[code * CTL_ACTION_CODES + target] : 0;
+}
