@@ -76,6 +76,24 @@ void squeeze_simple(reg_slot& r) {
         squeeze_array(as_pocket(r.pocket));
 }
 
+// release_register, with its commonest case inline: after a primitive the
+// arguments most often keep a count elsewhere.
+inline void release_argument(reg_slot& r) {
+    r.accessor = 0;
+    if (r.pocket < SMALL_VALUE_LIMIT) {
+        r.pocket = 0;
+        return;
+    }
+    pocket* p = as_pocket(r.pocket);
+    uint64_t c = p->ref_count - 1;
+    if (c > kind_release_rule[pocket_kind_of(p)].floor) {
+        p->ref_count = c;
+        r.pocket = 0;
+        return;
+    }
+    _relpref(&r.pocket);
+}
+
 // The function has no right argument: the derived-function binder takes it.
 [[noreturn]] void bind_without_right_argument() { function_without_argument(); }
 
@@ -158,9 +176,9 @@ int apply_function(int forced) {
         signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
     }
     walk_cursor_restore();
-    release_register(Larg);
+    release_argument(Larg);
     PFUNCTION = 0;
-    release_register(Rarg);
+    release_argument(Rarg);
     return 0;
 }
 

@@ -212,19 +212,21 @@ void dfn_install() {
 }
 
 // ---- suspension ----
-// An error stops a dfn written over several lines where it stands, as it
-// stops a defined function: its lines can be looked at and run again. A dfn
-// on one line is ended, and its caller takes the error.
+// An error stops a dfn where it stands, as it stops a defined function, when
+// a line end lies between the failing segment and the dfn's closing brace:
+// its lines can be looked at and run again. An error on the closing line (so
+// in every one-line dfn) ends the dfn, and its caller takes the error.
 
-// The number of line ends among the dfn's own segment ends (those of dfns
-// inside it are passed over with their segments).
-int dfn_extra_lines(pocket* record) {
+// The number of line ends among the dfn's own segment ends from the keyword
+// at `k` (included) to the closing brace; those of dfns inside it are passed
+// over with their segments.
+static int dfn_line_ends_from(pocket* record, uint64_t k) {
     pocket* code = as_pocket(pword(record, DW_CODE));
     if (!code_is_body(code)) return 0;
     const uint8_t* b = reinterpret_cast<const uint8_t*>(code);
     uint64_t limit = uint64_t(code->size_words) * sizeof(word);
-    uint64_t k = pword(record, DW_OPEN);
     int lines = 0;
+    if (k && k + 1 < limit && b[k + 1] == TK_KEYWORD && b[k] == KW_DFN_LINE_OPEN) lines++;
     // each step moves to a later keyword; the bound guards against a bad link
     for (uint64_t steps = 0; k && steps < limit; steps++) {
         uint64_t next = uint64_t(b[k - 2]) << 8 | b[k - 1];
@@ -238,7 +240,12 @@ int dfn_extra_lines(pocket* record) {
     return 0;
 }
 
-int dfn_suspends(pocket* frame) { return dfn_extra_lines(frame) > 0; }
+int dfn_extra_lines(pocket* record) { return dfn_line_ends_from(record, pword(record, DW_OPEN)); }
+
+int dfn_suspends(pocket* frame) {
+    uint64_t at = pword(frame, DW_SEGMENT);
+    return dfn_line_ends_from(frame, at ? at : pword(frame, DW_OPEN)) > 0;
+}
 
 // → n from the session above a suspended dfn: a line of the dfn runs again
 // from its first segment; any other target ends the dfn without a result.
