@@ -386,4 +386,56 @@ TEST(BoundSearch, BoundTableOnItsSideAndNoLeftArgument) {
     clear_registers();
 }
 
+TEST(ResultToInt64, NumbersWidenOthersStayAndTheResultIsMarked) {
+    struct row {
+        unsigned type;
+        std::vector<double> in;
+        bool widened;
+    } rows[] = {
+        {ET_BOOLEAN, {1, 0, 1}, true},
+        {ET_INT8, {-128, 127}, true},
+        {ET_INT32, {2147483647, -5}, true},
+        {ET_FLOAT64, {3, -4e15}, true},
+        {ET_INT64, {7, 8}, true},
+        {ET_WCHAR8, {65, 66}, false},
+    };
+    for (const row& c : rows) {
+        fresh_workspace();
+        pocket* v = pocket_alloc_shaped(c.type, 1, std::vector<uint64_t>{c.in.size()}.data());
+        if (c.type == ET_BOOLEAN) {
+            uint8_t* b = static_cast<uint8_t*>(pocket_data(v));
+            b[0] = 0;
+            for (size_t i = 0; i < c.in.size(); i++) if (c.in[i] != 0) b[0] |= uint8_t(0x80 >> i);
+        } else {
+            for (size_t i = 0; i < c.in.size(); i++) switch (c.type) {
+                case ET_INT8: static_cast<int8_t*>(pocket_data(v))[i] = int8_t(c.in[i]); break;
+                case ET_INT32: static_cast<int32_t*>(pocket_data(v))[i] = int32_t(c.in[i]); break;
+                case ET_FLOAT64: static_cast<double*>(pocket_data(v))[i] = c.in[i]; break;
+                case ET_INT64: static_cast<int64_t*>(pocket_data(v))[i] = int64_t(c.in[i]); break;
+                default: static_cast<uint8_t*>(pocket_data(v))[i] = uint8_t(c.in[i]); break;
+            }
+        }
+        Rslt.pocket = as_word(v);
+        result_to_int64();
+        pocket* r = as_pocket(Rslt.pocket);
+        EXPECT_EQ(r->w[0], c.in.size());
+        if (c.widened) {
+            ASSERT_EQ(pocket_type(r), unsigned(ET_INT64)) << c.type;
+            EXPECT_TRUE(r->flags & FLAG_SQUEEZED);
+            for (size_t i = 0; i < c.in.size(); i++)
+                EXPECT_EQ(static_cast<int64_t*>(pocket_data(r))[i], int64_t(c.in[i])) << c.type;
+        } else {
+            EXPECT_EQ(pocket_type(r), unsigned(ET_WCHAR8));
+            EXPECT_FALSE(r->flags & FLAG_SQUEEZED);
+        }
+        clear_registers();
+    }
+    // a number that is not whole cannot be a place: the conversion refuses it
+    fresh_workspace();
+    Rslt.pocket = as_word(vec(ET_FLOAT64, {1, 2.5}));
+    failure f = fails([] { result_to_int64(); });
+    EXPECT_EQ(f.en, uint32_t(ERR_DOMAIN));
+    clear_registers();
+}
+
 }  // namespace

@@ -46,15 +46,15 @@ inline uint32_t gather8(const uint8_t* p) {
 
 word pack_caller_state() {
     const uint8_t* c = evaluator_cells;
-    uint32_t bits = gather8(c) | gather8(c + 8) << 8;
-    for (int k = 16; k < CALLER_CELLS; k++) bits |= uint32_t(c[k] & 1) << k;
+    static_assert(CALLER_CELLS == 19 && sizeof evaluator_cells >= 24, "three cells from the third gather");
+    uint32_t bits = gather8(c) | gather8(c + 8) << 8 | (gather8(c + 16) & 7) << 16;
     return word(bits) | word(statement_end_reached) << 23 | function_token_offset << 32;
 }
 void unpack_caller_state(word w) {
     uint8_t touched = evaluator_cells[EC_DEFERRED_TOUCHED];
     memcpy(evaluator_cells, &spread.of[w & 0xFF], 8);
     memcpy(evaluator_cells + 8, &spread.of[(w >> 8) & 0xFF], 8);
-    for (int k = 16; k < CALLER_CELLS; k++) evaluator_cells[k] = (w >> k) & 1;
+    memcpy(evaluator_cells + 16, &spread.of[(w >> 16) & 7], 3);
     evaluator_cells[EC_DEFERRED_TOUCHED] |= touched;
     statement_end_reached = (w >> 23) & 1;
     function_token_offset = w >> 32;
@@ -109,14 +109,24 @@ inline void copy_record(word* b, pocket* d) {
     b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
 }
 
-void instance_for_call() {
+// A block for a dfn record: a cached frame when there is one.
+inline word* frame_block() {
+    word* b = dfn_frame_cache_take();
+    return b ? b : getspace(DFN_WORDS);
+}
+
+// True when the heap may have moved (a block was allocated).
+bool instance_for_call() {
     pocket* d = as_pocket(PFUNCTION);
-    if (d->ref_count == 1 && pword(d, DW_LINK) == 0) return;
-    word* b = getspace(DFN_WORDS);
+    if (d->ref_count == 1 && pword(d, DW_LINK) == 0) return false;
+    word* b = dfn_frame_cache_take();
+    bool allocated = !b;
+    if (allocated) b = getspace(DFN_WORDS);
     copy_record(b, as_pocket(PFUNCTION));  // re-read: the allocation may move it
     word old = PFUNCTION;
     PFUNCTION = word(b);
     drop_dfn_ref(&old);
+    return allocated;
 }
 
 // The call is the first thing of its segment: the walk stands on the keyword
@@ -255,7 +265,7 @@ int named_function_step() {
 void dfn_operator_call() {
     // PFUNCTION is the derived function: the operator's dfn and its operands.
     // The call runs a fresh record of the dfn with the operands bound.
-    word* b = getspace(DFN_WORDS);
+    word* b = frame_block();
     pocket* d = as_pocket(tp_word(PFUNCTION, TP_CODE));
     // the record's own operands (none when it was never bound) give way
     word aa = pword(d, DW_AA), ww = pword(d, DW_WW);
@@ -307,12 +317,13 @@ void parse_call_defined() {
         class5_pop_table[MK_DFN]();
     }
 
-    instance_for_call();
+    bool moved = instance_for_call();
     pocket* f = as_pocket(PFUNCTION);
     pword(f, DW_FLAGS) = (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR)) | inherit;
     PFUNCTION = 0;
     si_link_frame(f);  // PFUNCTION's count is now the link's
-    pocket* caller = nearest_dfn_frame_inline(frame_link(f));
+    // the frame found before is the caller's, unless the top went or the heap moved
+    pocket* caller = take_over || moved ? nearest_dfn_frame_inline(frame_link(f)) : near;
     if (!nothing_to_capture(f, caller)) capture_scope(f, caller);
     if (is_pocket_word(axis_register)) restore_captured_scope();  // a closure's triples ride there
     f = si_top();

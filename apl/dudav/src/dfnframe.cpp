@@ -2,6 +2,7 @@
 // line numbers and the owning scope, → inside a dfn, and the continuation at
 // an error guard once it has caught an error.
 #include "dfn.h"
+#include "dfnpos.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -53,6 +54,7 @@ bool release_frame_quickly(pocket* f) {
         if (k != KIND_SIMPLE_ARRAY || (q->flags & FLAG_MAPPED)) return false;
         _relpref(&w[i]);
     }
+    if (dfn_frame_cache_put(f)) return true;
     f->ref_count = 0;
     heap_free_block(pw(f));
     return true;
@@ -60,6 +62,13 @@ bool release_frame_quickly(pocket* f) {
 
 void dfn_frame_pop() {
     pocket* f = si_top();
+    if (!pword(f, DW_HIDDEN)) {
+        // nothing hidden to bring back (the common case)
+        word s = as_word(si_unlink_top());
+        if (!release_frame_quickly(as_pocket(s))) _relpref(&s);
+        dfn_pop_locals();
+        return;
+    }
     temps_node hidden;
     temps_push(&hidden, as_pocket(pword(f, DW_HIDDEN)));
     pword(f, DW_HIDDEN) = 0;

@@ -17,5 +17,6 @@ int dfn_quick_guard_run(uint64_t start, uint64_t end);
 
 // The segment from keyword `start` to keyword `end` of the running dfn, when
 // it is a guard's result made of ⍺, ⍵ or a constant alone: that value
-// (uncounted). Otherwise 0, and the walk reads it.
-word dfn_quick_value(uint64_t start, uint64_t end);
+// (uncounted). Otherwise 0, and the walk reads it. `checked`: the frame and
+// registers have just passed dfn_quick_guard's checks, unchanged since.
+word dfn_quick_value(uint64_t start, uint64_t end, bool checked = false);

@@ -79,8 +79,8 @@ void finish_here_unwanted(uint64_t reread) {
 
 // A guard's result that is only ⍺, ⍵ or a constant ends the dfn here, as the
 // walk would once it had read the value; otherwise nothing happens.
-void quick_result(uint64_t k, uint64_t end) {
-    word v = dfn_quick_value(k, end);
+void quick_result(uint64_t k, uint64_t end, bool checked) {
+    word v = dfn_quick_value(k, end, checked);
     if (!v) return;
     // the walk's steps: the value read (an item), then finished at the keyword
     if (Rslt.pocket < SMALL_VALUE_LIMIT) Rslt.pocket = 0;
@@ -96,7 +96,11 @@ void quick_result(uint64_t k, uint64_t end) {
 
 // The segment that starts at keyword k runs next. A guard or a result the
 // quick road takes is done at once, with the walk's effect.
-int run_segment_from(uint64_t k) {
+// `fresh`: the quick road has just decided a guard of this frame right after
+// a statement start, and nothing has happened since but its own steps: the
+// statement start would change nothing (unless the cursor now stands on a
+// diamond), and the frame and registers passed the quick road's checks.
+int run_segment_from(uint64_t k, bool fresh = false) {
     uint64_t end = dfn_kw_link_inline(k);
     if (!end) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
     unsigned code = dfn_kw_code_inline(end);
@@ -107,22 +111,28 @@ int run_segment_from(uint64_t k) {
         result_expected_saved = 0;
         dfn_segment_checks(f);
     }
-    eval_statement_start();
-    int quick = dfn_quick_guard_run(k, end);
-    if (quick < 0) quick_result(k, end);
-    return quick < 0 ? STEP_NONE : quick;
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(code_register.cursor);
+    if (!fresh || *c == TK_DIAMOND) eval_statement_start();
+    // only a guard's condition or result can take the quick road
+    if (code == KW_GUARD) {
+        int quick = dfn_quick_guard_run(k, end);
+        if (quick >= 0) return quick;
+    } else if (dfn_base_inline()[k] == KW_GUARD) {
+        quick_result(k, end, fresh);
+    }
+    return STEP_NONE;
 }
 
 // The segment that starts at keyword k is passed over; with none left the
 // dfn ends without a result.
-int skip_segment_from(uint64_t k) {
+int skip_segment_from(uint64_t k, bool fresh = false) {
     uint64_t next = dfn_kw_link_inline(k);
     if (!next) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
     if (is_close(dfn_kw_code_inline(next))) {
         release_register(Rslt);
         dfn_return_and_resume();
     }
-    return run_segment_from(next);
+    return run_segment_from(next, fresh);
 }
 
 // The dfn gives its value: nothing may be left but the value.
@@ -294,7 +304,7 @@ int dfn_quick_guard_run(uint64_t start, uint64_t end) {
     // as the walk leaves a guard: its value consumed, nothing read pending
     release_register(Rslt);
     next_token_register = 0;
-    return condition ? run_segment_from(end) : skip_segment_from(end);
+    return condition ? run_segment_from(end, true) : skip_segment_from(end, true);
 }
 
 pocket* nearest_dfn_frame(pocket* from) {

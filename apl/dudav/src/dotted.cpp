@@ -154,7 +154,9 @@ void bind_found_function(bool in_frame) {
     pocket* here = current_space();
     pocket* before = space_of_ref(frame_payload(frame_link(chain_frame()))[0]);
     word fn = in_frame ? chain(chain_frame())[CH_PRODUCT_LEFT] : next_token_register;
-    if (here == before || !(defined_function_of(fn) || fn < TK_HANDLER_CODES)) return;
+    // every kind of function: a dfn or a derived function reads the names of
+    // the namespace it was found in as much as a defined function does
+    if (here == before || !fn || is_space_bound_function(fn)) return;
     word* b = getspace(6);
     b[1] = 1;
     b[2] = KIND_TOKEN_POCKET | 0x80;
@@ -390,6 +392,23 @@ bool is_space_bound_function(word f) {
     set_current_space(pword(t, 5));
     t = as_pocket(PFUNCTION);
     word inner = pword(t, 3);
+    if (is_token_pocket(inner) || is_dfn_pocket(inner)) {
+        // a dfn, or a derived function with a defined operand, leaves through
+        // the machine: a frame above the space frame takes its value and
+        // restores the namespace, whichever way it comes back
+        pocket* o = operator_frame_push(TOKEN_CODE_BOUND_SPACE, 1, 0);
+        of_ref(o, 1) = PFUNCTION;
+        t = as_pocket(PFUNCTION);
+        inner = pword(t, 3);
+        PFUNCTION = as_word(add_ref(as_pocket(inner)));
+        apply_function(0);
+        space_bound_finish();
+        if (next_token_register == TK_EOL) {
+            next_token_register = 0;
+            fast_longjmp(executor_resume, EXEC_VALUE);
+        }
+        fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+    }
     if (is_pocket_word(inner)) add_ref(as_pocket(inner));
     release_slot(&PFUNCTION);
     PFUNCTION = inner;
@@ -402,4 +421,9 @@ bool is_space_bound_function(word f) {
         fast_longjmp(executor_resume, EXEC_VALUE);
     }
     fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+}
+
+void space_bound_finish() {
+    operator_frame_pop();
+    pop_space_frame();
 }

@@ -9,6 +9,7 @@
 #include "op.h"
 #include "products.h"
 #include "root.h"
+#include "selassign.h"
 #include "si.h"
 #include "tokens.h"
 
@@ -231,6 +232,51 @@ void each_loop(int returned) {
     operator_finish(0);
 }
 
+// (f¨A)←V: each item's places that f selects, gathered in the shape of the
+// each. The operands are primitives, which return at once: no frame.
+void each_over_selection(bool dyadic) {
+    word g = tp_word(PFUNCTION, TP_LEFT);
+    if (is_pocket_word(g)) signal_error(ERR_NONCE, 0, 0, "each", __LINE__);  // only primitives select
+    if (dyadic) {
+        if (pocket_kind_of(as_pocket(Larg.pocket)) == KIND_ASSIGN_REF) signal_error(ERR_DOMAIN, 0, 0, "op", 1155);
+        acc_init(&left_accessor, &Larg.pocket, 0);
+        acc_init(&right_accessor, &Rarg.pocket, 0);
+        scalar_args_conform();
+        Larg.accessor = Rarg.accessor = 0;
+    } else {
+        pocket* r = as_pocket(Rarg.pocket);
+        unsigned rank = pocket_is_array(r) ? pocket_rank(r) : 0;
+        result_accessor.rank = rank;
+        memcpy(result_accessor.shape, r->w, rank * sizeof(uint64_t));
+        result_accessor.count = shape_product_checked(rank, result_accessor.shape);
+    }
+    uint64_t n = result_accessor.count;
+    if (n == 0) signal_error(ERR_NONCE, 0, 0, "op", 984);  // a selection of nothing
+    temps_node left, right, result, item;
+    temps_push(&left, as_pocket(Larg.pocket));
+    temps_push(&right, as_pocket(Rarg.pocket));
+    Larg.pocket = Rarg.pocket = 0;
+    pocket* z = pocket_alloc_shaped(ET_NESTED, result_accessor.rank, result_accessor.shape);
+    memset(pocket_data(z), 0, n * sizeof(word));
+    temps_push(&result, z);
+    temps_push(&item, nullptr);
+    for (uint64_t i = 0; i < n; i++) {
+        if (left.pocket) array_item_at(&Larg.pocket, as_pocket(left.pocket), i);
+        array_item_at(&item.pocket, as_pocket(right.pocket), i);
+        word c = selassi_each_item(take_slot(&item.pocket), unsigned(g));
+        static_cast<word*>(pocket_data(as_pocket(result.pocket)))[i] = c;
+    }
+    temps_pop(&item);
+    temps_pop(&result);
+    temps_pop(&right);
+    temps_pop(&left);
+    release_slot(&left.pocket);
+    release_slot(&right.pocket);
+    release_slot(&PFUNCTION);
+    release_register(Rslt);
+    Rslt.pocket = result.pocket;
+}
+
 }  // namespace
 
 void each_apply(int resuming) {
@@ -241,7 +287,11 @@ void each_apply(int resuming) {
     word g = tp_word(PFUNCTION, TP_LEFT);
     bool dyadic = is_pocket_word(Larg.pocket);
     if (is_pocket_word(Rarg.pocket) && pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_ASSIGN_REF)
-        signal_error(ERR_NONCE, 0, 0, "each", __LINE__);  // selective assignment through each: not built
+        signal_error(ERR_NONCE, 0, 0, "each", __LINE__);  // references travel as positions here
+    if (selassi_chain_group()) {
+        each_over_selection(dyadic);
+        return;
+    }
     bool scalar = dyadic ? (g >= TK_PLUS && g <= TK_NOT_EQUAL && g != TK_TILDE) : monadic_scalar(g);
     if (scalar && !has_empty_axis(Larg.pocket) && !has_empty_axis(Rarg.pocket)) {
         release_slot(&PFUNCTION);

@@ -74,7 +74,12 @@ void finish_pending();
 // meanwhile.
 extern word function_token_offset;
 void cursor_to_function();
-void walk_cursor_restore();
+// Inline: the walk calls it at every function, and the cursor is seldom moved.
+extern uint8_t walk_cursor_moved;
+void walk_cursor_put_back();
+inline void walk_cursor_restore() {
+    if (walk_cursor_moved) walk_cursor_put_back();
+}
 const uint8_t* walk_cursor();
 // Statement list of a line with diamonds (a class-6 frame, kind 0): word 4
 // the statement count, word 5 the index of the running statement, words 6 on

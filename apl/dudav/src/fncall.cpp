@@ -14,6 +14,7 @@
 #include "heap.h"
 #include "host.h"
 #include "names.h"
+#include "nspath.h"
 #include "si.h"
 #include "tokens.h"
 #include "dfn.h"
@@ -130,8 +131,11 @@ void fetch_result(pocket* function) {
     pocket* top = si_top();
     // a niladic call kept its caller's registers in an evaluation frame
     if (!(h & HF_RIGHT) && top && frame_class_of(top) == FC_EVAL) si_discard_frame();
-    bool at_statement_end = next_token_register == TK_EOL;
-    if ((h & HF_SHY) && at_statement_end && !result_expected) release_register(Rslt);
+    // a niladic call is made as its token is read: the statement ends there
+    // when the token to its left ends it
+    bool at_statement_end = next_token_register == TK_EOL ||
+                            (!(h & HF_RIGHT) && token_ends_statement(walk_cursor()));
+    if ((h & HF_SHY) && at_statement_end && !result_expected && !execute_keeps_shy_value()) release_register(Rslt);
     top = si_top();
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) pop_space_frame();
     if (h & HF_RIGHT) {

@@ -19,14 +19,14 @@
 
 static const char* const SOURCE = "op";
 constexpr unsigned CODE_MODIFIED = 58;
-constexpr int MSG_INVALID = 7, MSG_NAMECLASS = 6;
+constexpr int MSG_INVALID = 7, MSG_NAMECLASS = 6, MSG_NO_RESULT = 22;
 
 // Frame words: references 1 the derived function, 2 the target, 3 the
-// value, 4 the working copy of an indexed target; plain 0 the step, 1 the
-// item reached, 2 the item count, 3 whether the value is wanted.
+// value, 4 the working copy of an indexed or path target; plain 0 the step,
+// 1 the item reached, 2 the item count, 3 whether the value is wanted.
 enum : unsigned { MR_FN = 1, MR_TARGET = 2, MR_VALUE = 3, MR_WORK = 4, MR_REFS = 4 };
 enum : unsigned { MP_STEP = 0, MP_ITEM = 1, MP_COUNT = 2, MP_WANTED = 3, MP_WORDS = 4 };
-enum : word { STEP_NAME = 1, STEP_WHOLE = 2, STEP_ITEM = 3, STEP_STRAND = 4 };
+enum : word { STEP_NAME = 1, STEP_WHOLE = 2, STEP_ITEM = 3, STEP_STRAND = 4, STEP_PATH = 5 };
 
 static pocket* frame() { return operator_frame_top(CODE_MODIFIED); }
 static void clear_register(reg_slot& r) { r.pocket = r.cursor = r.accessor = 0; }
@@ -54,8 +54,15 @@ static void call_f(word step) {
     apply_function(0);
 }
 
+// Every call of f here must give a value: a function without a result
+// would leave an empty item in the target.
+static void result_needed() {
+    if (!is_pocket_word(Rslt.pocket)) signal_error(ERR_VALUE, MSG_NO_RESULT, 0, SOURCE, 0);
+}
+
 // The result of f goes to a target through the ordinary assignment.
 static void assign_back(word target) {
+    result_needed();
     release_register(Rarg);
     Rarg.pocket = Rslt.pocket;
     clear_register(Rslt);
@@ -379,6 +386,7 @@ static void item_loop(bool returned) {
         pocket* f = frame();
         if (returned) {
             // the result replaces the item of the working copy
+            result_needed();
             uint64_t i = of_plain(f, MP_ITEM);
             int64_t p = pos_data(positions())[i];
             word* items = static_cast<word*>(pocket_data(as_pocket(of_ref(f, MR_WORK))));
@@ -448,6 +456,75 @@ static void indexed_start() {
     item_loop(false);
 }
 
+// ---- places reached by paths ----
+// After a pick or first, or with enlist's paths, each place is read from the
+// working copy, f runs between it and its value, and the result is put back
+// at the same path; a repeated path reads what the earlier call put there.
+// The working copy starts as the target's value itself: every container on a
+// path is copied before its first change, so the target and any array
+// sharing its parts stay as they were until the whole copy is assigned.
+static void path_loop(bool returned) {
+    for (;;) {
+        pocket* f = frame();
+        if (returned) {
+            result_needed();
+            temps_node w, v;
+            temps_push(&w, as_pocket(of_ref(f, MR_WORK)));
+            of_ref(f, MR_WORK) = 0;
+            temps_push(&v, as_pocket(Rslt.pocket));
+            clear_register(Rslt);
+            selassi_path_put(of_ref(frame(), MR_TARGET), &w, of_plain(frame(), MP_ITEM), &v);
+            temps_pop(&v);
+            temps_pop(&w);
+            release_slot(&v.pocket);
+            f = frame();
+            of_ref(f, MR_WORK) = w.pocket;
+            of_plain(f, MP_ITEM)++;
+        }
+        returned = true;
+        uint64_t i = of_plain(f, MP_ITEM);
+        if (i >= of_plain(f, MP_COUNT)) break;
+        release_register(Larg);
+        release_register(Rarg);
+        if (!selassi_path_fetch(of_ref(f, MR_TARGET), of_ref(f, MR_WORK), i, &Larg.pocket)) {
+            // a fill position: nothing is read or stored
+            of_plain(f, MP_ITEM) = i + 1;
+            returned = false;
+            continue;
+        }
+        f = frame();
+        pocket* V = value();
+        if (selassi_paths_whole(of_ref(f, MR_TARGET))) set_register(Rarg, as_word(V));
+        else array_item_at(&Rarg.pocket, V, count_of(V) == 1 ? 0 : i);
+        call_f(STEP_PATH);
+    }
+    temps_node w;
+    pocket* f = frame();
+    temps_push(&w, as_pocket(of_ref(f, MR_WORK)));
+    of_ref(f, MR_WORK) = 0;
+    selassi_paths_normalise(of_ref(f, MR_TARGET), &w);
+    temps_pop(&w);
+    release_register(Rslt);
+    Rslt.pocket = w.pocket;
+    assign_back(as_word(target_node()));
+    finish();
+}
+
+static void path_start() {
+    if (!selassi_paths_whole(of_ref(frame(), MR_TARGET)) && !pocket_is_array(value()))
+        signal_error(ERR_DOMAIN, 0, 0, SOURCE, 5200);
+    // reading the value may allocate (a system variable): the frame holds it
+    // before anything is read from the reference
+    word t = as_word(add_ref(name_value_for_call(target_node())));
+    pocket* f = frame();
+    of_ref(f, MR_WORK) = t;
+    uint64_t k = selassi_paths_check(of_ref(f, MR_TARGET), t, of_ref(f, MR_VALUE));
+    f = frame();
+    of_plain(f, MP_ITEM) = 0;
+    of_plain(f, MP_COUNT) = k;
+    path_loop(false);
+}
+
 // ---- name lists ----
 static void strand_loop(bool returned) {
     for (;;) {
@@ -500,6 +577,7 @@ void modified_assign_apply(int resuming) {
             return;
         case STEP_ITEM: item_loop(true); return;
         case STEP_STRAND: strand_loop(true); return;
+        case STEP_PATH: path_loop(true); return;
         default: system_error(11);
         }
     }
@@ -528,7 +606,10 @@ void modified_assign_apply(int resuming) {
         assign_back(of_ref(frame(), MR_TARGET));
         finish();
         return;
-    case KIND_ASSIGN_REF: selassi_refuse_paths(target); indexed_start(); return;
+    case KIND_ASSIGN_REF:
+        if (selassi_has_paths(target)) path_start();
+        else indexed_start();
+        return;
     case KIND_NESTED_ARRAY: strand_start(); return;
     case KIND_TOKEN_POCKET: signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5291);
     default: signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5315);

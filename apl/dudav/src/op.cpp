@@ -135,6 +135,7 @@ void operator_resume(int flag, unsigned code) {
         case 67: scan_apply(flag, code, -1); break;
         case 68: dot_apply(flag); break;
         case 71: each_apply(flag); break;
+        case 69: space_bound_finish(); break;
         case 75: ibeam_apply(flag); break;
         case 98: axis_apply(flag); break;
         case 58: modified_assign_apply(flag); break;

@@ -88,6 +88,10 @@ void axis_apply(int resuming);
 void bound_search_apply(unsigned code);
 // The I-beam dispatcher (code 75): the left operand is the I-beam number.
 void ibeam_apply(int resuming);
+// A derived function run through a namespace binding (code 69) has its
+// value: the binding's frame and the space frame beneath it go, the
+// namespace comes back (dotted.cpp).
+void space_bound_finish();
 
 // ---- shared services ----
 // 0 when the operand is a function, 1 when it is a value (SYNTAX ERROR when
@@ -126,6 +130,13 @@ unsigned vector_sum(unsigned type, uint64_t count, const void* first, void* cell
 uint32_t axis_mask(unsigned count, const uint32_t* axes);   // INDEX ERROR on a repeat
 int is_function_operand(word value);
 int is_fresh_each_frame(pocket* frame);
+// The reduction (code 64) and scan (code 66) bodies along a given axis
+// (origin 0); the scan takes its argument (counted) into Rarg.
+void reduce_along_axis(unsigned axis);
+void scan_along_axis(unsigned axis, word argument);
+// Rslt, when a simple numeric array, becomes int64 and is marked so that
+// nothing narrows it again (the stores of modified and indexed assignment).
+void result_to_int64();
 
 // ---- dyadic scalar function with axis ----
 // A f[k] B: extends the lower-rank argument along the axes k of the other,

@@ -350,3 +350,42 @@ void reduction_identity_result(word operand) {
 unsigned vector_sum(unsigned type, uint64_t count, const void* first, void* cell16) {
     return sum_elements(type, count, first, cell16);
 }
+
+// ---- entry wrappers and the int64 widening ----
+void reduce_along_axis(unsigned axis) { reduce_apply(0, TK_SLASH, int(axis)); }
+
+void scan_along_axis(unsigned axis, word argument) {
+    release_register(Rarg);
+    Rarg.pocket = argument;
+    scan_apply(0, TK_SLOPE, int(axis));
+}
+
+void result_to_int64() {
+    if (!is_pocket_word(Rslt.pocket)) return;
+    pocket* p = as_pocket(Rslt.pocket);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return;
+    unsigned t = pocket_type(p);
+    if (t != ET_INT64) {
+        if (!(element_type_table[t].class_bits & ETC_NUMERIC)) return;
+        unsigned r = pocket_rank(p);
+        uint64_t shape[15];
+        memcpy(shape, p->w, r * sizeof(uint64_t));
+        uint64_t n = shape_product_checked(r, shape);
+        temps_node z;
+        temps_push(&z, pocket_alloc_shaped(ET_INT64, r, shape));
+        // a non-whole or complex element is the conversion's own error
+        accessor a;
+        acc_init_target(&a, &Rslt.pocket, ET_INT64);
+        int64_t* d = static_cast<int64_t*>(pocket_data(as_pocket(z.pocket)));
+        for (uint64_t i = 0; i < n; i++) {
+            a.routine(&a);
+            d[i] = a.value.i64;
+        }
+        temps_pop(&z);
+        release_register(Rslt);
+        Rslt.pocket = z.pocket;
+        p = as_pocket(Rslt.pocket);
+    }
+    // the store takes it as it is: nothing narrows it again
+    p->flags |= FLAG_SQUEEZED;
+}

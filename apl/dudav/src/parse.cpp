@@ -82,7 +82,7 @@ static inline uint8_t* line_first_token() {
 word function_token_offset = 0;       // the byte below PFUNCTION's token; 0 unknown
 static word walk_offset = 0;          // where the walk stands while the cursor is moved
 static word moved_offset = 0;         // where the cursor was moved to
-static uint8_t cursor_moved = 0;
+uint8_t walk_cursor_moved = 0;        // the cursor stands beside the function
 
 void cursor_to_function() {
     walk_cursor_restore();
@@ -93,22 +93,21 @@ void cursor_to_function() {
     // without one the function's own byte must be under the cursor
     moved_offset = function_token_offset + (next_token_register ? 0 : 1);
     set_cursor(base + moved_offset);
-    cursor_moved = 1;
+    walk_cursor_moved = 1;
 }
 
 // Also called where the walk resumes, since a handler may leave through the
 // machine (an assignment that hands back a function, say) with the cursor
 // still moved.
-void walk_cursor_restore() {
-    if (!cursor_moved) return;
-    cursor_moved = 0;
+void walk_cursor_put_back() {
+    walk_cursor_moved = 0;
     if (!code_register.cursor) return;
     uint8_t* base = token_base();
     if (word(cursor() - base) == moved_offset) set_cursor(base + walk_offset);
 }
 
 const uint8_t* walk_cursor() {
-    if (cursor_moved) return token_base() + walk_offset;
+    if (walk_cursor_moved) return token_base() + walk_offset;
     return cursor();
 }
 
@@ -130,13 +129,33 @@ static inline word name_table_entry(unsigned k) {
     return pword(t, 3 + k);
 }
 
+// release_register with its common cases inline: after a step the register
+// is mostly empty, or holds a pocket that others hold too.
+static inline void drop_register(reg_slot& r) {
+    word w = r.pocket;
+    if (w < SMALL_VALUE_LIMIT) {
+        r.pocket = 0;
+        r.accessor = 0;
+        return;
+    }
+    pocket* p = as_pocket(w);
+    uint64_t c = p->ref_count - 1;
+    if (c > kind_release_rule[pocket_kind_of(p)].floor) {
+        p->ref_count = c;
+        r.pocket = 0;
+        r.accessor = 0;
+        return;
+    }
+    release_register(r);
+}
+
 static inline void take_result(word value, bool item) {
-    release_register(Rslt);
+    drop_register(Rslt);
     Rslt.pocket = value;
     value_is_item = item;
 }
 static inline void move_register(reg_slot& to, reg_slot& from) {
-    release_register(to);
+    drop_register(to);
     to.pocket = from.pocket;
     from.pocket = 0;
     from.accessor = 0;
@@ -195,7 +214,7 @@ int statement_list_advance() {
 
 void eval_statement_start() {
     // the machine has placed the cursor: a moved one is forgotten, not restored
-    cursor_moved = 0;
+    walk_cursor_moved = 0;
     function_token_offset = 0;
     release_slot(&PFUNCTION);
     assign_target_pending = 0;
@@ -654,12 +673,14 @@ int eval_walk(int step) {
         }
         uint8_t* c = cursor();
         unsigned t = *c;
-        // inside a multi-line dfn a line start ends a segment, not the statement
-        if (t == TK_EOL && dfn_line_start_applies()) {
-            step = dfn_line_start(c);
-            continue;
-        }
-        if (t == TK_DIAMOND || t == TK_COLON || t == TK_EOL) {
+        // ⋄ (102), the line start (103) and : (106) in one test of the range
+        static_assert(TK_EOL == TK_DIAMOND + 1 && TK_COLON == TK_DIAMOND + 4);
+        if (t - TK_DIAMOND <= 4 && ((0b10011u >> (t - TK_DIAMOND)) & 1)) [[unlikely]] {
+            // inside a multi-line dfn a line start ends a segment, not the statement
+            if (t == TK_EOL && dfn_line_start_applies()) {
+                step = dfn_line_start(c);
+                continue;
+            }
             // the cursor stays on the token that ended the statement
             statement_end_reached = 1;
             release_slot(&next_token_register);

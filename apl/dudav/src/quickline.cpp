@@ -25,6 +25,7 @@
 #include "si.h"
 #include "single.h"
 #include "tokens.h"
+#include "util.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ struct quick_value {
     uint8_t is_truth;  // a comparison's answer: the shared 0 or 1
     word source;
 };
+
+// The keyword code of :In (the control-structure table's numbering).
+constexpr unsigned KW_IN = 12;
 
 // Tuned: a line with more statements goes to the walk (it builds the list).
 constexpr unsigned QUICK_STATEMENTS_MAX = 32;
@@ -71,11 +75,18 @@ inline bool read_scalar(word v, quick_value& out) {
     return true;
 }
 
-// ⎕FR is read once a line, when first needed: nothing on the quick road sets it.
+// ⎕FR and ⎕IO are read once a run of lines, when first needed: nothing on
+// the quick road sets them.
 int binary_now = -1;
 inline bool binary() {
     if (binary_now < 0) binary_now = ss_binary();
     return binary_now;
+}
+constexpr int64_t ORIGIN_UNREAD = -1;
+int64_t origin_now = ORIGIN_UNREAD;
+inline int64_t origin() {
+    if (origin_now == ORIGIN_UNREAD) origin_now = index_origin();
+    return origin_now;
 }
 
 inline bool ends_statement(const uint8_t* c) {
@@ -124,13 +135,15 @@ struct decoded_operand {
 constexpr unsigned MAX_OPERANDS = 6;
 constexpr unsigned MAX_STATEMENTS = 6;
 constexpr unsigned CACHE_LINES = 64;
-enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_KEYWORD };
+enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD };
 struct decoded_statement {
     uint8_t kind;
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
-    uint8_t action;  // a keyword's: 1, 4, 7, 10 or 11
+    uint8_t action;  // a keyword's: 1, 4, 7, 10, 11 or 17 (:EndFor)
+    uint8_t depth;   // :EndFor's structure depth
     uint8_t functions[MAX_OPERANDS - 1];
     pocket* target;
+    decoded_operand index;  // D_INDEXED: the i of A[i]←
     int64_t jump_line;
     const uint8_t* stop;  // where the walk stands when the statement is done
     decoded_operand operands[MAX_OPERANDS];  // rightmost first
@@ -323,6 +336,108 @@ inline bool assign(pocket* node, const quick_value& v) {
     return true;
 }
 
+// The element type of the pocket the walk gives a value it computed (the
+// single-element results: the shared small integers, else the narrowest
+// type). Only the type counts: the store below promotes by it.
+inline unsigned computed_type(const quick_value& v) {
+    if (v.is_truth) return ET_BOOLEAN;
+    if (v.is_float) return ET_FLOAT64;
+    int32_t i = v.i;
+    if (i < -32768 || i > 32767) return ET_INT32;
+    if (i < -128 || i > 127) return ET_INT16;
+    word cache = g_root[RW_INT_CACHE];
+    if (cache >= SMALL_VALUE_LIMIT && i >= g_heap.cache_lo && i <= g_heap.cache_hi) {
+        pocket* c = as_pocket(cache);
+        uint64_t k = uint64_t(int64_t(i) - g_heap.cache_lo);
+        if (k < c->w[0] && c->w[1 + k] >= SMALL_VALUE_LIMIT) {
+            word e = c->w[1 + k];
+            if (e == g_root[RW_ZERO] || e == g_root[RW_ONE]) return ET_BOOLEAN;
+            return pocket_type(as_pocket(e));
+        }
+    }
+    return ET_INT8;
+}
+
+// A[i]←v as the indexed store does it for one element in place: A a simple
+// vector its name alone holds, i an integer scalar within ⎕IO's range, and
+// v of A's element type or one that widens into it without a copy (the
+// shared 0 and 1 count as Boolean). False (nothing changed) otherwise: the
+// walk then promotes, copies or reports.
+inline bool store_indexed(pocket* node, const quick_value& x, const quick_value& v) {
+    if (x.is_float || sn_class(node) != NC_VARIABLE) return false;
+    word tw = sn_value(node);
+    if (tw < SMALL_VALUE_LIMIT) return false;
+    pocket* T = as_pocket(tw);
+    if ((T->flags & (0xFF | FLAG_MAPPED)) != (KIND_SIMPLE_ARRAY | 1u << 4) || T->ref_count != 1) return false;
+    int64_t q = int64_t(x.i) - origin();
+    if (q < 0 || uint64_t(q) >= T->w[0]) return false;
+    unsigned tt = pocket_type(T);
+    unsigned vt;
+    if (!v.source) {
+        vt = computed_type(v);
+    } else if (v.source == g_root[RW_ZERO] || v.source == g_root[RW_ONE]) {
+        vt = ET_BOOLEAN;
+    } else {
+        vt = pocket_type(as_pocket(v.source));
+    }
+    if (tt < ET_BOOLEAN || tt > ET_FLOAT64 || vt > tt) return false;
+    void* data = T->w + 1;
+    switch (tt) {
+    case ET_BOOLEAN: {
+        uint8_t* d = static_cast<uint8_t*>(data);
+        uint8_t m = uint8_t(0x80 >> (q & 7));
+        d[q >> 3] = v.i ? (d[q >> 3] | m) : (d[q >> 3] & ~m);
+        break;
+    }
+    case ET_INT8: static_cast<int8_t*>(data)[q] = int8_t(v.i); break;
+    case ET_INT16: static_cast<int16_t*>(data)[q] = int16_t(v.i); break;
+    case ET_INT32: static_cast<int32_t*>(data)[q] = v.i; break;
+    default: static_cast<double*>(data)[q] = as_double(v); break;
+    }
+    T->flags &= ~FLAG_SQUEEZED;
+    return true;
+}
+
+// :EndFor with one control name over a simple vector: the name's next item is
+// written into the pocket of its last one, which only the name holds and
+// which is of the vector's element type (the walk would free it and make
+// that very pocket anew). False (nothing changed) when the walk must step:
+// the loop is exhausted, the record is not the innermost, the item would
+// need a new pocket or anything else is unusual.
+inline bool for_next(pocket* frame, unsigned depth) {
+    word head = pword(frame, CF_WORD4);
+    if (head < SMALL_VALUE_LIMIT) return false;
+    word* p = frame_payload(as_pocket(head));
+    if (p[SR_DEPTH] != depth || p[SR_OPENER] != KW_IN || p[SR_INDEX] >= p[SR_COUNT]) return false;
+    word nw = p[SR_NAMES], vw = p[SR_VALUE];
+    if (nw < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(nw)) != KIND_TREE_NODE || vw < SMALL_VALUE_LIMIT)
+        return false;
+    pocket* node = as_pocket(nw);
+    pocket* V = as_pocket(vw);
+    uint64_t vf = V->flags;
+    if ((vf & 0xF) != KIND_SIMPLE_ARRAY || ((vf >> 4) & 0xF) > 1 || sn_class(node) != NC_VARIABLE) return false;
+    unsigned t = unsigned(vf >> 8) & 0xF;
+    if (t < ET_BOOLEAN || t > ET_FLOAT64) return false;
+    uint64_t n = ((vf >> 4) & 0xF) ? V->w[0] : 1;
+    uint64_t i = n == 1 ? 0 : p[SR_INDEX];
+    if (i >= n) return false;
+    word old = sn_value(node);
+    if (old < SMALL_VALUE_LIMIT) return false;
+    pocket* s = as_pocket(old);
+    if (s->ref_count != 1 || (s->flags & (0xFFF | FLAG_MAPPED | FLAG_HELD)) != (KIND_SIMPLE_ARRAY | t << 8))
+        return false;
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(((vf >> 4) & 0xF) ? V->w + 1 : V->w);
+    switch (t) {
+    case ET_BOOLEAN: s->w[0] = (d[i >> 3] >> (7 - (i & 7))) & 1 ? 0x80 : 0; break;
+    case ET_INT8: s->w[0] = d[i]; break;
+    case ET_INT16: s->w[0] = reinterpret_cast<const uint16_t*>(d)[i]; break;
+    case ET_INT32: s->w[0] = reinterpret_cast<const uint32_t*>(d)[i]; break;
+    default: s->w[0] = reinterpret_cast<const uint64_t*>(d)[i]; break;
+    }
+    p[SR_INDEX]++;
+    return true;
+}
+
 // Reads statement's tokens from its last byte leftwards; false when the walk
 // must run it (the line's later statements then too).
 [[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d) {
@@ -339,6 +454,18 @@ inline bool assign(pocket* node, const quick_value& v) {
     }
     d.count = uint8_t(count);
     unsigned t = *q;
+    if (t == TK_LEFT_ARROW && q[-1] == TK_RIGHT_BRACKET && count) {
+        // A[i]←: [name A][TK_AXIS][index][TK_RIGHT_BRACKET][←]
+        const uint8_t* b = q - 2;
+        if (!decode_operand(b, d.index) || *b != TK_AXIS) return false;
+        unsigned n = b[-1];
+        if (n < TK_FIRST_NAME || !ends_statement(b - 2)) return false;
+        d.target = plain_node(n - TK_FIRST_NAME);
+        if (!d.target) return false;
+        d.kind = D_INDEXED;
+        d.stop = b - 2;
+        return true;
+    }
     if (t == TK_LEFT_ARROW) {
         unsigned n = q[-1];
         if (!count || n < TK_FIRST_NAME || !ends_statement(q - 2)) return false;
@@ -354,8 +481,21 @@ inline bool assign(pocket* node, const quick_value& v) {
     uint64_t link = uint64_t(q[-3]) << 8 | q[-2];
     if (code >= KW_DFN_OPEN_BRACE || !link || !ends_statement(q - 5)) return false;
     if (link >= pocket_block_words(body) * 8) return false;
-    int action = ctl_action_of(code, body_bytes(body)[link]);
+    const uint8_t* bytes = body_bytes(body);
+    int action = ctl_action_of(code, bytes[link]);
     switch (action) {
+    case 17: {
+        // :EndFor of a :For … :In: the step jumps to the line after the :For
+        if (count || bytes[link] != KW_IN || link < 2) return false;
+        uint64_t for_kw = uint64_t(bytes[link - 2]) << 8 | bytes[link - 1];
+        if (!for_kw || for_kw >= pocket_block_words(body) * 8) return false;
+        d.kind = D_KEYWORD;
+        d.action = 17;
+        d.depth = q[-4];
+        d.jump_line = body_line_of_offset(body, for_kw) + 1;
+        d.stop = q - 5;
+        return true;
+    }
     case 1:
     case 10:
     case 11:
@@ -414,7 +554,7 @@ inline bool assign(pocket* node, const quick_value& v) {
 }
 
 struct decoded_line;
-int run_line(const decoded_line& L, uint64_t& line, const uint8_t*& stop);
+int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop);
 
 }  // namespace
 
@@ -433,6 +573,7 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
             names_count = pocket_block_words(list) - 3;
             here_word = root_slot(RS_CURRENT_SPACE);
             binary_now = -1;
+            origin_now = ORIGIN_UNREAD;
         }
     }
     if (!context_usable) return 0;
@@ -446,7 +587,7 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     for (;;) {
         decoded_line& L = cache[line % CACHE_LINES];
         if (L.generation != generation || L.line != line || L.last != last) decode_line(L, body, line, last);
-        int r = run_line(L, line, stop);
+        int r = run_line(frame, L, line, stop);
         if (r >= 0) {
             // the walk starts the line (from statement r) with the cursor at its end
             if (r > 0) outcome = QL_DONE;
@@ -477,7 +618,7 @@ namespace {
 
 // One line: QL_DONE with `line` moved on by one, QL_JUMPED with `line` set
 // by a keyword, or the index of the statement the walk must run.
-int run_line(const decoded_line& L, uint64_t& line, const uint8_t*& stop) {
+int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop) {
     for (unsigned k = 0; k < L.count; k++) {
         const decoded_statement& d = L.s[k];
         if (d.kind == D_WALK) return int(k);
@@ -494,6 +635,18 @@ int run_line(const decoded_line& L, uint64_t& line, const uint8_t*& stop) {
             if (!assign(d.target, v)) return int(k);
             stop = d.stop;
             continue;
+        }
+        if (d.kind == D_INDEXED) {
+            quick_value x;
+            if (!load(d.index, x) || !store_indexed(d.target, x, v)) return int(k);
+            stop = d.stop;
+            continue;
+        }
+        if (d.action == 17) {
+            if (!for_next(frame, d.depth)) return int(k);
+            line = uint64_t(d.jump_line);
+            stop = d.stop;
+            return QL_JUMPED;
         }
         if (d.action == 4 || d.action == 7) {
             // a condition: the walk reports anything but a plain 0 or 1

@@ -127,10 +127,40 @@ void fast_floor() { monadic(scalarscalar_floor); }
 void fast_ceiling() { monadic(scalarscalar_ceiling); }
 
 // ---- the entries of the handler tables ----
+// + and − of two 8- or 16-bit integer scalars, the commonest pair by far
+// (counters, indices): the cell's own work without the table's indirect
+// call. The sum stays in the 32-bit range, so no overflow check is needed.
+static inline bool small_int_value(word w, int32_t& v, unsigned& t) {
+    if (w < SMALL_VALUE_LIMIT) return false;
+    const pocket* p = as_pocket(w);
+    uint64_t f = p->flags & 0xFFF;
+    if (f == (KIND_SIMPLE_ARRAY | ET_INT8 << 8)) {
+        v = ss_int<ET_INT8>(p);
+    } else if (f == (KIND_SIMPLE_ARRAY | ET_INT16 << 8)) {
+        v = ss_int<ET_INT16>(p);
+    } else {
+        return false;
+    }
+    t = unsigned(f >> 8);
+    return true;
+}
+
+static inline bool small_int_add_subtract(bool minus) {
+    int32_t a, b;
+    unsigned lt, rt;
+    if (axis_register || !small_int_value(Larg.pocket, a, lt) || !small_int_value(Rarg.pocket, b, rt)) return false;
+    scalar_result_from_int(minus ? a - b : a + b, lt, rt);
+    return true;
+}
+
 void scalarscalar_entry() {
     switch (unsigned(PFUNCTION)) {
-    case TK_PLUS: return fast_plus();
-    case TK_MINUS: return fast_minus();
+    case TK_PLUS:
+        if (small_int_add_subtract(false)) return;
+        return fast_plus();
+    case TK_MINUS:
+        if (small_int_add_subtract(true)) return;
+        return fast_minus();
     case TK_TIMES: return fast_times();
     case TK_DIVIDE: return fast_divide();
     case TK_STILE: return fast_residue();

@@ -41,6 +41,7 @@ struct walk_state {
     const uint8_t* base;
     word target;           // cursor offset + 1 of the target's token
     bool whole;            // the last function applied to the selection picks
+    bool each = false;     // the pending function is the operand of an each
 };
 
 [[noreturn]] void not_served() { signal_error(ERR_NONCE, 0, 0, SOURCE, 0); }
@@ -128,6 +129,14 @@ void check_application(walk_state& w, unsigned t, bool dyadic) {
     }
 }
 
+// The pending function meets its left side. Under an each it selects in
+// every item: the reference then holds paths, never one whole place.
+void apply_pending(walk_state& w, unsigned t, bool dyadic) {
+    check_application(w, t, dyadic);
+    if (w.each) w.whole = false;
+    w.each = false;
+}
+
 pocket* name_at(unsigned index) {
     pocket* t = as_pocket(name_table_register);
     if (!is_pocket_word(name_table_register) || 3 + index >= pocket_block_words(t)) system_error(11);
@@ -203,13 +212,23 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
         pocket* node;
         const uint8_t* below;
         if (t == TK_LEFT_PAREN) {
-            if (pending) check_application(w, pending, false);
+            if (pending) apply_pending(w, pending, false);
             return ACCEPT;
         }
         if (is_selection_function(t)) {
-            if (pending) check_application(w, pending, false);
+            if (pending) apply_pending(w, pending, false);
             pending = t;
             q--;
+            continue;
+        }
+        if (t == TK_EACH) {
+            // f¨ with f a selection function: f selects in each item
+            if (pending) apply_pending(w, pending, false);
+            const uint8_t* f = skip_white(w, q - 1);
+            if (f < w.first || !is_selection_function(*f) || *f == TK_EPSILON) not_served();
+            pending = *f;
+            w.each = true;
+            q = f - 1;
             continue;
         }
         if (t == TK_RIGHT_BRACKET) {
@@ -221,7 +240,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
                 continue;
             }
             // an index of a left argument
-            if (pending) check_application(w, pending, true);
+            if (pending) apply_pending(w, pending, true);
             pending = 0;
             q = token_below(w, open);
             continue;
@@ -239,9 +258,14 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
                                            (q[-3] == TK_CONSTANT || q[-3] == TK_PRIMCONST))) {
             q = token_below(w, q);
             value = true;
+        } else if (t == TK_METATOKEN && q - 1 >= w.first) {
+            // a dfn's ⍺ and ⍵ are values; its operands and ∇ compute
+            if (q[-1] > 1) return REFUSE;
+            q = token_below(w, q);
+            value = true;
         }
         if (value) {
-            if (pending) check_application(w, pending, true);
+            if (pending) apply_pending(w, pending, true);
             pending = 0;
             continue;
         }
@@ -336,6 +360,8 @@ word ref_value(pocket* ref) {
 // per level) to the reference's path and moves its value down to the item
 // they reach. A 0 (a fill position) ends the descent: nothing is stored there.
 void record_path(temps_node* ref, temps_node* list) {
+    // a group of places an each made is no one place to descend to
+    if (pocket_kind_of(as_pocket(list->pocket)) == KIND_NESTED_ARRAY) not_served();
     uint64_t m = count_of(as_pocket(list->pocket));
     for (uint64_t i = 0; i < m; i++) {
         int64_t n = int64_t(index_element_value(as_pocket(list->pocket), i));
@@ -384,9 +410,9 @@ void selection_result(temps_node* ref) {
 // I⊃P with P the selection's positions: the first level picks a position of
 // P, each further level one of the item reached; every level is checked by
 // pick itself, against a positions array of that level.
-void pick_on_selection(pocket* group) {
+void pick_on_selection(word refw) {
     temps_node ref, I, cur, level, picked;
-    temps_push(&ref, add_ref(as_pocket(pword(group, EF_SPARE))));
+    temps_push(&ref, add_ref(as_pocket(refw)));
     temps_push(&I, as_pocket(Larg.pocket));
     Larg.pocket = Larg.accessor = 0;
     temps_push(&cur, as_pocket(Rarg.pocket));
@@ -438,10 +464,10 @@ void pick_on_selection(pocket* group) {
 }
 
 // ⊃P: the first position (a fill when P is empty).
-void first_on_selection(pocket* group) {
+void first_on_selection(word refw) {
     if (axis_register) signal_error(ERR_SYNTAX, 0, 0, "mixed", 409);
     temps_node ref, list;
-    temps_push(&ref, add_ref(as_pocket(pword(group, EF_SPARE))));
+    temps_push(&ref, add_ref(as_pocket(refw)));
     temps_push(&list, nullptr);
     pocket* P = as_pocket(Rarg.pocket);
     if (count_of(P) == 0) list.pocket = int64_scalar(0);
@@ -517,19 +543,19 @@ void selassi_dyadic_pick() {
     pocket* g = selassi_chain_group();
     if (!g || !is_pocket_word(Larg.pocket) || !pocket_is_array(as_pocket(Larg.pocket))) return dyadic_pick();
     selection_origin = index_origin();
-    pick_on_selection(g);
+    pick_on_selection(pword(g, EF_SPARE));
 }
 
 void selassi_monadic_right_shoe() {
     pocket* g = current_migration_level() <= 1 ? selassi_chain_group() : nullptr;
     if (!g) return monadic_right_shoe();
-    first_on_selection(g);
+    first_on_selection(pword(g, EF_SPARE));
 }
 
 void selassi_monadic_up_arrow() {
     pocket* g = current_migration_level() >= 2 ? selassi_chain_group() : nullptr;
     if (!g) return monadic_up_arrow();
-    first_on_selection(g);
+    first_on_selection(pword(g, EF_SPARE));
 }
 
 void selassi_close_group() {
@@ -692,10 +718,6 @@ void put_item(temps_node* root, const path_reader& r, uint64_t d, int64_t e, wor
 
 }  // namespace
 
-void selassi_refuse_paths(word ref) {
-    if (is_reference_word(ref) && (pword(as_pocket(ref), REF_FLAGS) & (SEL_WHOLE | SEL_PATHS))) not_served();
-}
-
 void selassi_store() {
     pocket* ref0 = as_pocket(Larg.pocket);
     if (!(pword(ref0, REF_FLAGS) & (SEL_WHOLE | SEL_PATHS))) return store_through_reference();
@@ -726,6 +748,8 @@ void selassi_store() {
     p.pocket = pword(as_pocket(ref.pocket), REF_POSITIONS);
     if (q.pocket) add_ref(as_pocket(q.pocket));
     if (p.pocket) add_ref(as_pocket(p.pocket));
+    // f¨ made items of the selection groups of places: one path per place
+    if (!whole && selassi_expand_groups(&p, &val)) tv = target_current_value(as_pocket(Larg.pocket));
     uint64_t k = whole ? 1 : count_of(as_pocket(p.pocket));
     bool single = !pocket_is_array(as_pocket(val.pocket)) || count_of(as_pocket(val.pocket)) == 1;
     if (!whole && !single) assign_shape_check(as_pocket(p.pocket), as_pocket(val.pocket));
@@ -822,4 +846,377 @@ void selassi_store() {
     Larg.pocket = Larg.accessor = 0;
     release_register(Rslt);
     Rslt.pocket = orig.pocket;
+}
+
+// ---- modified assignment through paths ----
+namespace {
+
+// Counted copies of the reference's path and positions, so that readers
+// made after an allocation see them where they are now.
+struct held_paths {
+    temps_node q, p;
+    explicit held_paths(word refw) {
+        pocket* ref = as_pocket(refw);
+        word qw = pword(ref, REF_PATH), pw = pword(ref, REF_POSITIONS);
+        temps_push(&q, qw ? add_ref(as_pocket(qw)) : nullptr);
+        temps_push(&p, pw ? add_ref(as_pocket(pw)) : nullptr);
+    }
+    path_reader at(uint64_t i) { return reader_of(&q, &p, i); }
+    uint64_t count() { return p.pocket ? count_of(as_pocket(p.pocket)) : 1; }
+    void drop() {
+        temps_pop(&p);
+        temps_pop(&q);
+        release_slot(&p.pocket);
+        release_slot(&q.pocket);
+    }
+};
+
+uint64_t common_prefix(const path_reader& a, const path_reader& b) {
+    uint64_t n = a.length() < b.length() ? a.length() : b.length(), j = 0;
+    while (j < n && a.entry(j) == b.entry(j)) j++;
+    return j;
+}
+
+}  // namespace
+
+int selassi_has_paths(word ref) {
+    return is_reference_word(ref) && (pword(as_pocket(ref), REF_FLAGS) & (SEL_WHOLE | SEL_PATHS));
+}
+
+int selassi_paths_whole(word ref) { return (pword(as_pocket(ref), REF_FLAGS) & SEL_WHOLE) != 0; }
+
+uint64_t selassi_paths_check(word refw, word tv, word value) {
+    pocket* ref = as_pocket(refw);
+    // nothing here allocates: plain nodes, never pushed, serve the readers
+    temps_node q{}, p{};
+    q.pocket = pword(ref, REF_PATH);
+    p.pocket = pword(ref, REF_POSITIONS);
+    bool whole = pword(ref, REF_FLAGS) & SEL_WHOLE;
+    uint64_t k = whole ? 1 : count_of(as_pocket(p.pocket));
+    if (!whole && pocket_kind_of(as_pocket(p.pocket)) == KIND_NESTED_ARRAY)
+        for (uint64_t i = 0; i < k; i++) {
+            // the groups of places f¨ made are for the plain store only
+            word it = static_cast<const word*>(pocket_data(as_pocket(p.pocket)))[i];
+            if (is_pocket_word(it) && pocket_kind_of(as_pocket(it)) == KIND_NESTED_ARRAY) not_served();
+        }
+    if (!whole && count_of(as_pocket(value)) != 1) assign_shape_check(as_pocket(p.pocket), as_pocket(value));
+    for (uint64_t i = 0; i < k; i++) check_path(tv, reader_of(&q, &p, i));
+    return k;
+}
+
+int selassi_path_fetch(word refw, word root, uint64_t i, word* out) {
+    pocket* ref = as_pocket(refw);
+    temps_node q{}, p{};
+    q.pocket = pword(ref, REF_PATH);
+    p.pocket = pword(ref, REF_POSITIONS);
+    path_reader r = reader_of(&q, &p, i);
+    if (goes_through_fill(r)) return 0;
+    uint64_t len = r.length();
+    if (len == 0) {
+        *out = as_word(add_ref(as_pocket(root)));
+        return 1;
+    }
+    // checked before the first store, and again here: a place an earlier
+    // store filled is read as it is now
+    word x = root;
+    for (uint64_t j = 0;; j++) {
+        int64_t e = r.entry(j);
+        pocket* X = as_pocket(x);
+        if (!is_pocket_word(x) || !pocket_is_array(X) || e < 1 || uint64_t(e) > count_of(X))
+            signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        if (j + 1 == len) {
+            array_item_at(out, X, uint64_t(e - 1));
+            return 1;
+        }
+        if (pocket_kind_of(X) != KIND_NESTED_ARRAY) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        x = static_cast<const word*>(pocket_data(X))[e - 1];
+    }
+}
+
+void selassi_path_put(word refw, temps_node* root, uint64_t i, temps_node* v) {
+    held_paths h(refw);
+    uint64_t len = h.at(i).length();
+    if (len == 0) {
+        // the whole target
+        release_slot(&root->pocket);
+        root->pocket = take_slot(&v->pocket);
+        h.drop();
+        return;
+    }
+    make_private(root);
+    for (uint64_t d = 1; d < len; d++) {
+        path_reader r = h.at(i);
+        int64_t e = r.entry(d - 1);
+        pocket* parent = container_at(root->pocket, r, d - 1);
+        if (!parent || pocket_kind_of(parent) != KIND_NESTED_ARRAY || e < 1 || uint64_t(e) > count_of(parent))
+            signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        pocket* x = as_pocket(static_cast<word*>(pocket_data(parent))[e - 1]);
+        if (!pocket_is_array(x)) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        // containers below a private one, counted once, are this store's copies
+        if (pocket_kind_of(x) == KIND_NESTED_ARRAY && x->ref_count == 1) continue;
+        temps_node inner;
+        temps_push(&inner, add_ref(x));
+        make_private(&inner);
+        temps_pop(&inner);
+        put_item(root, h.at(i), d - 1, e, inner.pocket);
+    }
+    path_reader r = h.at(i);
+    int64_t e = r.entry(len - 1);
+    pocket* last = container_at(root->pocket, r, len - 1);
+    if (!last || pocket_kind_of(last) != KIND_NESTED_ARRAY || e < 1 || uint64_t(e) > count_of(last))
+        signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+    put_item(root, r, len - 1, e, take_slot(&v->pocket));
+    h.drop();
+}
+
+void selassi_paths_normalise(word refw, temps_node* root) {
+    held_paths h(refw);
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    uint64_t k = h.count(), next = 0;
+    for (uint64_t i = 0; i < k; i++) {
+        if (goes_through_fill(h.at(i))) continue;
+        // a container the next stored path also runs through waits for it:
+        // consecutive paths share their containers, so each takes its form once
+        if (next <= i) {
+            next = i + 1;
+            while (next < k && goes_through_fill(h.at(next))) next++;
+        }
+        uint64_t shared = next < k ? common_prefix(h.at(i), h.at(next)) : 0;
+        for (uint64_t d = h.at(i).length(); d-- > 1 && d > shared;) {
+            path_reader r = h.at(i);
+            pocket* c = container_at(root->pocket, r, d);
+            if (!c) continue;
+            hold.pocket = as_word(add_ref(c));
+            nested_content_kind(&hold.pocket);
+            r = h.at(i);
+            pocket* parent = container_at(root->pocket, r, d - 1);
+            word* slot = &static_cast<word*>(pocket_data(parent))[r.entry(d - 1) - 1];
+            if (*slot == hold.pocket) {
+                release_slot(&hold.pocket);
+            } else {
+                word old = *slot;
+                *slot = take_slot(&hold.pocket);
+                release_slot(&old);
+            }
+        }
+    }
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    h.drop();
+    nested_content_kind(&root->pocket);
+}
+
+// ---- each over a selection ----
+namespace {
+
+bool is_group(word w) { return is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_NESTED_ARRAY; }
+
+uint64_t places_in(word P) {
+    pocket* g = as_pocket(P);
+    uint64_t n = count_of(g), c = 0;
+    for (uint64_t j = 0; j < n; j++) {
+        word w = static_cast<const word*>(pocket_data(g))[j];
+        c += is_group(w) ? places_in(w) : 1;
+    }
+    return c;
+}
+
+// The paths of P (a group) and the values that go to them, in order, into
+// the flat vectors; V is checked against P's shape as an ordinary selective
+// assignment checks its value against its selection.
+void spread_group(temps_node* P, temps_node* V, temps_node* outP, temps_node* outV, uint64_t* at) {
+    pocket* v = as_pocket(V->pocket);
+    bool single = !pocket_is_array(v) || count_of(v) == 1;
+    if (!single) assign_shape_check(as_pocket(P->pocket), v);
+    uint64_t n = count_of(as_pocket(P->pocket));
+    temps_node pi, vi;
+    temps_push(&pi, nullptr);
+    temps_push(&vi, nullptr);
+    for (uint64_t j = 0; j < n; j++) {
+        pi.pocket = as_word(add_ref(as_pocket(static_cast<const word*>(pocket_data(as_pocket(P->pocket)))[j])));
+        array_item_at(&vi.pocket, as_pocket(V->pocket), single ? 0 : j);
+        if (is_group(pi.pocket)) {
+            spread_group(&pi, &vi, outP, outV, at);
+            release_slot(&pi.pocket);
+            release_slot(&vi.pocket);
+            continue;
+        }
+        static_cast<word*>(pocket_data(as_pocket(outP->pocket)))[*at] = take_slot(&pi.pocket);
+        static_cast<word*>(pocket_data(as_pocket(outV->pocket)))[*at] = take_slot(&vi.pocket);
+        ++*at;
+    }
+    temps_pop(&vi);
+    temps_pop(&pi);
+}
+
+pocket* empty_slots_vector(uint64_t n) {
+    pocket* r = pocket_alloc(ET_NESTED, 1, n ? n : 1);
+    r->w[0] = n;
+    word* d = static_cast<word*>(pocket_data(r));
+    for (uint64_t i = 0; i < (n ? n : 1); i++) d[i] = 0;
+    if (!n) d[0] = as_word(add_ref(shared_empty_numeric()));
+    return r;
+}
+
+// A path (or a position) as a new int64 vector.
+word path_vector(temps_node* item) {
+    pocket* it = as_pocket(item->pocket);
+    if (!pocket_is_array(it) || pocket_kind_of(it) != KIND_SIMPLE_ARRAY || pocket_rank(it) > 1 ||
+        !is_integer_type(pocket_type(it)))
+        not_served();  // an each over the groups another each made
+    uint64_t n = count_of(it);
+    pocket* v = pocket_alloc(ET_INT64, 1, n);
+    v->w[0] = n;
+    it = as_pocket(item->pocket);
+    for (uint64_t j = 0; j < n; j++) static_cast<int64_t*>(pocket_data(v))[j] = int64_t(index_element_value(it, j));
+    return as_word(v);
+}
+
+// The path in the node, then sub's elements (an int64 vector in a node, or
+// the one value s when the node is null); without sub's first element when
+// the path ends at an element of a simple array (that element is then 1, or
+// a 0 for a fill, which is kept).
+word join_paths(temps_node* path, temps_node* sub, int64_t s, bool leaf) {
+    uint64_t n = count_of(as_pocket(path->pocket));
+    uint64_t m = sub ? count_of(as_pocket(sub->pocket)) : 1;
+    int64_t first = sub ? (m ? static_cast<const int64_t*>(pocket_data(as_pocket(sub->pocket)))[0] : 0) : s;
+    uint64_t skip = leaf && m && first != 0 ? 1 : 0;
+    pocket* v = pocket_alloc(ET_INT64, 1, n + m - skip);
+    v->w[0] = n + m - skip;
+    int64_t* d = static_cast<int64_t*>(pocket_data(v));
+    memcpy(d, pocket_data(as_pocket(path->pocket)), n * sizeof(int64_t));
+    if (m > skip) {
+        if (sub) memcpy(d + n, static_cast<const int64_t*>(pocket_data(as_pocket(sub->pocket))) + skip, (m - skip) * sizeof(int64_t));
+        else d[n] = s;
+    }
+    return as_word(v);
+}
+
+}  // namespace
+
+int selassi_expand_groups(temps_node* p, temps_node* val) {
+    if (!p->pocket || pocket_kind_of(as_pocket(p->pocket)) != KIND_NESTED_ARRAY) return 0;
+    pocket* P = as_pocket(p->pocket);
+    uint64_t n = count_of(P);
+    bool groups = false;
+    for (uint64_t j = 0; j < n && !groups; j++) groups = is_group(static_cast<const word*>(pocket_data(P))[j]);
+    if (!groups) return 0;
+    uint64_t m = places_in(p->pocket);
+    temps_node outP, outV;
+    temps_push(&outP, empty_slots_vector(m));
+    temps_push(&outV, empty_slots_vector(m));
+    uint64_t at = 0;
+    spread_group(p, val, &outP, &outV, &at);
+    temps_pop(&outV);
+    temps_pop(&outP);
+    release_slot(&p->pocket);
+    p->pocket = outP.pocket;
+    release_slot(&val->pocket);
+    val->pocket = outV.pocket;
+    return 1;
+}
+
+word selassi_each_item(word item, unsigned operand) {
+    bool dyadic = is_pocket_word(Larg.pocket);
+    temps_node it, path, x, sub;
+    temps_push(&it, as_pocket(item));
+    temps_push(&path, nullptr);
+    temps_push(&x, nullptr);
+    temps_push(&sub, nullptr);
+    path.pocket = path_vector(&it);
+    // the place the item selects, in the array the selection counts in
+    pocket* g = selassi_chain_group();
+    if (!g) system_error(11);
+    word c = selassi_chain_value(g);
+    const int64_t* e = static_cast<const int64_t*>(pocket_data(as_pocket(path.pocket)));
+    uint64_t len = count_of(as_pocket(path.pocket));
+    bool leaf = false;
+    for (uint64_t j = 0; j < len; j++) {
+        pocket* C = as_pocket(c);
+        if (!is_pocket_word(c) || !pocket_is_array(C) || e[j] < 0 || uint64_t(e[j]) > count_of(C))
+            signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        bool nested = pocket_kind_of(C) == KIND_NESTED_ARRAY;
+        if (e[j] == 0) {
+            // a fill: its places are never stored; a stand-in gives their shape
+            if (nested && count_of(C)) c = static_cast<const word*>(pocket_data(C))[0];
+            else c = 0;
+            break;
+        }
+        if (!nested) {
+            if (j + 1 < len) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+            leaf = true;
+            break;
+        }
+        c = static_cast<const word*>(pocket_data(C))[e[j] - 1];
+    }
+    if (!c) x.pocket = int64_scalar(0);
+    else if (leaf) array_item_at(&x.pocket, as_pocket(c), uint64_t(e[len - 1] - 1));
+    else x.pocket = as_word(add_ref(as_pocket(c)));
+    word positions = positions_of(x.pocket);
+    release_register(Rarg);
+    Rarg.pocket = positions;
+    bool mix_level = current_migration_level() >= 2;
+    bool picks = operand == TK_RIGHT_SHOE ? dyadic || !mix_level : operand == TK_UP_ARROW && !dyadic && mix_level;
+    word out;
+    if (picks) {
+        // pick and first descend: a reference of the item's own records the path
+        word* b = getspace(REF_WORDS);
+        b[1] = 1;
+        b[2] = (b[2] & ~word(0xFFF)) | KIND_ASSIGN_REF;
+        for (unsigned i = 3; i < REF_WORDS; i++) b[i] = 0;
+        sub.pocket = word(b);
+        pword(as_pocket(sub.pocket), REF_VALUE) = as_word(add_ref(as_pocket(x.pocket)));
+        if (dyadic) {
+            selection_origin = index_origin();
+            pick_on_selection(sub.pocket);
+        } else {
+            first_on_selection(sub.pocket);
+        }
+        release_register(Rslt);
+        word q = pword(as_pocket(sub.pocket), REF_PATH);
+        temps_node hq;
+        // ⍬⊃ records nothing: the item itself is the place
+        temps_push(&hq, q ? add_ref(as_pocket(q)) : add_ref(shared_empty_numeric()));
+        out = join_paths(&path, &hq, 0, leaf);
+        temps_pop(&hq);
+        release_slot(&hq.pocket);
+    } else {
+        if (dyadic) dyadic_handler_table[operand]();
+        else monadic_handler_table[operand]();
+        release_register(Larg);
+        release_register(Rarg);
+        sub.pocket = take_slot(&Rslt.pocket);
+        Rslt.accessor = 0;
+        pocket* R = as_pocket(sub.pocket);
+        if (!is_pocket_word(sub.pocket) || pocket_kind_of(R) != KIND_SIMPLE_ARRAY || !is_integer_type(pocket_type(R)))
+            signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5);
+        // the item's places: one path for each position the function left
+        unsigned r = pocket_rank(R);
+        uint64_t shape[MAX_RANK];
+        memcpy(shape, R->w, r * sizeof(uint64_t));
+        uint64_t n = shape_product_checked(r, shape);
+        pocket* G = pocket_alloc_shaped(ET_NESTED, r, shape);
+        word* d = static_cast<word*>(pocket_data(G));
+        for (uint64_t j = 0; j < (n ? n : 1); j++) d[j] = 0;
+        temps_node hg;
+        temps_push(&hg, G);
+        for (uint64_t j = 0; j < (n ? n : 1); j++) {
+            // an empty result's prototype is a fill place
+            int64_t s = n ? int64_t(index_element_value(as_pocket(sub.pocket), j)) : 0;
+            word w = join_paths(&path, nullptr, s, leaf);
+            static_cast<word*>(pocket_data(as_pocket(hg.pocket)))[j] = w;
+        }
+        temps_pop(&hg);
+        out = hg.pocket;
+    }
+    temps_pop(&sub);
+    temps_pop(&x);
+    temps_pop(&path);
+    temps_pop(&it);
+    release_slot(&sub.pocket);
+    release_slot(&x.pocket);
+    release_slot(&path.pocket);
+    release_slot(&it.pocket);
+    return out;
 }

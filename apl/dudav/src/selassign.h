@@ -49,6 +49,38 @@ void selassi_monadic_up_arrow();
 // paths goes through the path store, any other through the indexed store.
 void selassi_store();
 
-// Modified assignment reads positions only: a reference holding paths is
-// NONCE ERROR there.
-void selassi_refuse_paths(word ref);
+// Modified assignment through a reference holding paths (a pick or first
+// ended the selection, or ran before it, or enlist made the positions paths).
+// It reads each place, applies its function and puts the result back, one
+// place at a time, in a working copy of the target's value.
+struct temps_node;
+// The reference selects places reached by paths.
+int selassi_has_paths(word ref);
+// The value goes whole to the one place a pick or first reached.
+int selassi_paths_whole(word ref);
+// Every check before the first store: the value's shape against the
+// selection (unless it goes whole) and every path against the target's
+// current value. Returns the number of paths; nothing is changed or made.
+uint64_t selassi_paths_check(word ref, word target_value, word value);
+// The item at path i of root, counted, into the empty *out; 0 when the path
+// goes through a fill position (nothing is read there).
+int selassi_path_fetch(word ref, word root, uint64_t i, word* out);
+// Puts v's counted word at path i of the array in root (v is emptied); every
+// container on the way is first made one only root holds.
+void selassi_path_put(word ref, temps_node* root, uint64_t i, temps_node* v);
+// After the last put: the containers the paths run through, innermost first,
+// and then root take their normal form.
+void selassi_paths_normalise(word ref, temps_node* root);
+
+// f¨ over a selection: the places that f, applied to the positions of the
+// item the selection's item (a position or a path) stands for, selects
+// there, as paths from the selection's array. Larg holds f's left argument
+// for this item, or nothing; operand is a selection function (⊃ and first
+// descend). Returns the counted contribution: a path for pick and first,
+// otherwise a group (a nested array of paths in the shape of f's result).
+word selassi_each_item(word item, unsigned operand);
+// The store's first step when f¨ made groups: the positions become one path
+// per place and the value one item per place, each group's value checked
+// against the group's shape. 0 when there are no groups (nothing changed).
+struct temps_node;
+int selassi_expand_groups(temps_node* p, temps_node* val);
