@@ -56,13 +56,7 @@ void unshare_chain() {
         pocket* p = as_pocket(*slot);
         pocket* q = as_pocket(hold.pocket);
         temps_pop(&hold);
-        pword(q, 2) = pword(p, 2);
-        for (int i = TP_LEFT; i <= TP_RIGHT; i++) {
-            word v = pword(p, i);
-            if (is_pocket_word(v)) add_ref(as_pocket(v));
-            pword(q, i) = v;
-        }
-        p->ref_count--;
+        token_pocket_take_copy(q, p);
         *slot = as_word(q);
     }
 }

@@ -168,6 +168,7 @@ bool nothing_to_capture(pocket* callee, pocket* near) {
     if (dfn_kw_code_inline(start) == KW_GUARD) {
         eval_statement_start();
         dfn_quick_guard_run(pword(si_top(), DW_OPEN), start);
+        exec_walk_started_statement();
     }
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }

@@ -375,18 +375,7 @@ void close_held_operand(temps_node* h) {
         temps_push(&inner, add_ref(as_pocket(w)));
         close_held_operand(&inner);
         if (inner.pocket != tp_word(h->pocket, side)) {
-            if (as_pocket(h->pocket)->ref_count > 1) {
-                pocket* q = token_pocket_new(0);
-                pocket* p = as_pocket(h->pocket);
-                pword(q, 2) = pword(p, 2);
-                for (int i = TP_LEFT; i <= TP_RIGHT; i++) {
-                    word v = pword(p, i);
-                    if (is_pocket_word(v)) add_ref(as_pocket(v));
-                    pword(q, i) = v;
-                }
-                p->ref_count--;
-                h->pocket = as_word(q);
-            }
+            token_pocket_unshare(&h->pocket);
             word old = tp_word(h->pocket, side);
             tp_word(h->pocket, side) = inner.pocket;
             inner.pocket = 0;

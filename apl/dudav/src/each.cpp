@@ -232,13 +232,10 @@ void each_loop(int returned) {
     operator_finish(0);
 }
 
-// (f¨A)←V: each item's places that f selects, gathered in the shape of the
-// each. The operands are primitives, which return at once: no frame.
-void each_over_selection(bool dyadic) {
-    word g = tp_word(PFUNCTION, TP_LEFT);
-    if (is_pocket_word(g)) signal_error(ERR_NONCE, 0, 0, "each", __LINE__);  // only primitives select
+// The result's shape into the result accessor: the arguments' conformed
+// shape, or the right argument's.
+static void each_result_shape(bool dyadic) {
     if (dyadic) {
-        if (pocket_kind_of(as_pocket(Larg.pocket)) == KIND_ASSIGN_REF) signal_error(ERR_DOMAIN, 0, 0, "op", 1155);
         acc_init(&left_accessor, &Larg.pocket, 0);
         acc_init(&right_accessor, &Rarg.pocket, 0);
         scalar_args_conform();
@@ -250,6 +247,15 @@ void each_over_selection(bool dyadic) {
         memcpy(result_accessor.shape, r->w, rank * sizeof(uint64_t));
         result_accessor.count = shape_product_checked(rank, result_accessor.shape);
     }
+}
+
+// (f¨A)←V: each item's places that f selects, gathered in the shape of the
+// each. The operands are primitives, which return at once: no frame.
+void each_over_selection(bool dyadic) {
+    word g = tp_word(PFUNCTION, TP_LEFT);
+    if (is_pocket_word(g)) signal_error(ERR_NONCE, 0, 0, "each", __LINE__);  // only primitives select
+    if (dyadic && pocket_kind_of(as_pocket(Larg.pocket)) == KIND_ASSIGN_REF) signal_error(ERR_DOMAIN, 0, 0, "op", 1155);
+    each_result_shape(dyadic);
     uint64_t n = result_accessor.count;
     if (n == 0) signal_error(ERR_NONCE, 0, 0, "op", 984);  // a selection of nothing
     temps_node left, right, result, item;
@@ -308,18 +314,7 @@ void each_apply(int resuming) {
         if (pocket_kind_of(as_pocket(Larg.pocket)) == KIND_ASSIGN_REF) signal_error(ERR_DOMAIN, 0, 0, "op", 1155);
     }
     enclose_space_ref(&Rarg.pocket);
-    if (dyadic) {
-        acc_init(&left_accessor, &Larg.pocket, 0);
-        acc_init(&right_accessor, &Rarg.pocket, 0);
-        scalar_args_conform();
-        Larg.accessor = Rarg.accessor = 0;
-    } else {
-        pocket* r = as_pocket(Rarg.pocket);
-        unsigned rank = pocket_is_array(r) ? pocket_rank(r) : 0;
-        result_accessor.rank = rank;
-        memcpy(result_accessor.shape, r->w, rank * sizeof(uint64_t));
-        result_accessor.count = shape_product_checked(rank, result_accessor.shape);
-    }
+    each_result_shape(dyadic);
     uint64_t n = result_accessor.count;
     operator_result_begin(0, TK_EACH, EACH_REFS + EP_PLAIN, EACH_REFS);
     pocket* f = operator_frame_top(TK_EACH);

@@ -90,6 +90,7 @@ int statement_list_advance();
 // 1 when the byte at the cursor ends a statement (⋄, :, line start) or the
 // line.
 bool token_ends_statement(const uint8_t* cursor);
+bool modifying_function_name(pocket* node, const uint8_t* left);
 
 // ---- stranding ----
 void strand_join(int left_is_item, int right_is_item, int lookahead);

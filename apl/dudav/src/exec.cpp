@@ -72,6 +72,16 @@ constexpr unsigned DFN_FRAME_KIND = MK_DFN;
     walk(STEP_NONE);
 }
 
+// A statement start made again at the same place changes nothing, but for a
+// diamond's statement list (and the first entry of a nested machine, which
+// start_or_continue serves).
+void exec_walk_started_statement() {
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(code_register.cursor);
+    if (nested_entry || !is_pocket_word(code_register.pocket) || !c || *c == TK_DIAMOND)
+        fast_longjmp(executor_resume, EXEC_START_LINE);
+    fast_longjmp(executor_resume, EXEC_CONTINUE);
+}
+
 // [next]: the result becomes the right argument, the function just read the
 // pending one, and the walk goes on.
 [[noreturn]] static void next_step() {

@@ -95,6 +95,9 @@ constexpr int SYSERR_NESTED_NOTHING = 43;
 [[noreturn]] void immediate_execute(int state_code);
 extern fast_jmp_buf executor_resume;       // resume point of the running machine
 [[noreturn]] void jump_to_top_level(int state_code);
+// As a jump with EXEC_START_LINE, for a caller that has just made the
+// statement start at the cursor: the walk goes on without making it again.
+[[noreturn]] void exec_walk_started_statement();
 // The statement end (⋄, : and the line start), called when the walk returns.
 // Returns only when a statement list moved the cursor to its next statement.
 void end_statement();

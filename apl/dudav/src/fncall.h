@@ -38,6 +38,11 @@ void localise_by_header(pocket* function);
 void rebind_local_name(uint64_t k, pocket* node, word value, unsigned cls);
 unsigned value_name_class(word value);
 unsigned argument_name_class(word value);
+// Word 0 of entry k of a localisation frame (three words each).
+word* local_entry(pocket* frame, uint64_t k);
+// ⎕CS inside a function moves entry k's name to target (see localise.cpp).
+word move_local_entry(pocket* frame, uint64_t k, pocket* target);
+void move_local_slot(pocket* frame, uint64_t k, word* old_slot, word* new_slot);
 // Pop of the localisation frame on top (installed as the SI's hook).
 void release_localisation_frame();
 // Workspace commands see global values between direction 0 and direction 1.

@@ -131,6 +131,47 @@ void release_localisation_frame() {
     heap_free_block(pw(si_unlink_top()));
 }
 
+word* local_entry(pocket* frame, uint64_t k) { return entry_of(frame, k); }
+
+// ⎕CS inside a function: the entry's name moves to target, a node of the
+// new namespace. The local value and state go with it; target's own value
+// and state become what the entry restores when the function ends; the old
+// node gets back what the entry had saved. Counts only change hands and
+// nothing is allocated. Returns the old node's word, whose count the caller
+// now owns (target's count was the caller's and is the entry's now).
+word move_local_entry(pocket* frame, uint64_t k, pocket* target) {
+    word* e = entry_of(frame, k);
+    pocket* node = as_pocket(e[0]);
+    uint64_t state = e[2];
+    word saved = e[1];
+    uint64_t own = sn_class(target);
+    if (target->flags & SN_LOCALISED) own |= SAVED_LOCALISED;
+    if (target->flags & SN_ATTR30) own |= SAVED_ATTR30;
+    e[1] = sn_value(target);
+    e[2] = (state & ~(SAVED_CLASS_MASK | SAVED_LOCALISED | SAVED_ATTR30)) | own;
+    sn_value(target) = sn_value(node);
+    sn_set_class(target, sn_class(node));
+    target->flags = (target->flags & ~SN_LOCALISED) | (node->flags & SN_LOCALISED);
+    sn_value(node) = saved;
+    sn_set_class(node, unsigned(state & SAVED_CLASS_MASK));
+    node->flags &= ~(SN_LOCALISED | SN_ATTR30);
+    if (state & SAVED_LOCALISED) node->flags |= SN_LOCALISED;
+    if (state & SAVED_ATTR30) node->flags |= SN_ATTR30;
+    word old = e[0];
+    e[0] = as_word(target);
+    return old;
+}
+
+// The same for a localised system variable of the namespace block: the
+// slots of the old and the new namespace's blocks stand for the nodes.
+void move_local_slot(pocket* frame, uint64_t k, word* old_slot, word* new_slot) {
+    word* e = entry_of(frame, k);
+    word saved = e[1];
+    e[1] = *new_slot;
+    *new_slot = *old_slot;
+    *old_slot = saved;
+}
+
 // ---- the header ----
 namespace {
 

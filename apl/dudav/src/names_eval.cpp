@@ -55,9 +55,12 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
         case NC_FUNCTION:
         case NC_METHOD:
         case NC_OPERATOR:
-            // A target here is a change of name class, which the assignment
-            // reports; calling functions comes with their definitions.
-            if (assign_target_pending) return target_entry(symbol);
+            // A function name alone before the arrow is its target (a change
+            // of name class, which the assignment reports); with a target to
+            // its left it is the function of a modified assignment.
+            if (assign_target_pending &&
+                !modifying_function_name(symbol, reinterpret_cast<const uint8_t*>(code_register.cursor)))
+                return target_entry(symbol);
             if (pocket* fn = defined_function_of(sn_value(symbol))) return defined_function_name(fn);
             if (is_dfn_pocket(sn_value(symbol))) {
                 release_slot(&next_token_register);

@@ -28,11 +28,7 @@ pocket* token_pocket_new_from(word* slot) {
     return p;
 }
 
-void token_pocket_unshare(word* slot) {
-    pocket* p = as_pocket(*slot);
-    if (p->ref_count <= 1) return;
-    pocket* q = token_pocket_new(0);
-    p = as_pocket(*slot);  // the allocation may have moved it
+void token_pocket_take_copy(pocket* q, pocket* p) {
     pword(q, 2) = pword(p, 2);
     for (int i = TP_LEFT; i <= TP_RIGHT; i++) {
         word v = pword(p, i);
@@ -40,6 +36,14 @@ void token_pocket_unshare(word* slot) {
         pword(q, i) = v;
     }
     p->ref_count--;
+}
+
+void token_pocket_unshare(word* slot) {
+    pocket* p = as_pocket(*slot);
+    if (p->ref_count <= 1) return;
+    pocket* q = token_pocket_new(0);
+    p = as_pocket(*slot);  // the allocation may have moved it
+    token_pocket_take_copy(q, p);
     *slot = as_word(q);
 }
 

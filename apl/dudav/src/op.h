@@ -39,6 +39,9 @@ void enclose_space_ref(word* slot);
 // Makes the token pocket in the slot unshared (a copy whose links are counted
 // again) before it is changed.
 void token_pocket_unshare(word* slot);
+// q (new, empty) becomes a copy of the shared token pocket p, whose count the
+// copy takes one from.
+void token_pocket_take_copy(pocket* q, pocket* p);
 
 // ---- operator frames ----
 // Class 5, kind = the operator's code. Word 4 n, words 5..4+n reference

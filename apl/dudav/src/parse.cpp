@@ -118,6 +118,17 @@ static void take_pending_function() {
     function_token_offset = code_register.cursor ? word(cursor() - token_base()) : 0;
 }
 
+// Before an arrow, a function name with a target to its left (a name, a
+// system variable, or a closing bracket or parenthesis) is the function of a
+// modified assignment, x f←v; alone it is the target itself.
+bool modifying_function_name(pocket* node, const uint8_t* left) {
+    unsigned c = sn_class(follow_links(node));
+    if (c != NC_FUNCTION && c != NC_METHOD) return false;
+    unsigned t = *left;
+    return t >= TK_FIRST_NAME || t == TK_LONG || t == TK_SYSVAR || t == TK_RIGHT_PAREN || t == TK_RIGHT_BRACKET ||
+           t == TK_AXIS;
+}
+
 bool token_ends_statement(const uint8_t* c) {
     unsigned t = *c;
     return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL;
@@ -444,8 +455,9 @@ static int name_token(unsigned index) {
         word p = selassi_target_positions(node);
         if (p) { take_result(p, true); return STEP_VALUE; }
     }
-    // a name assigned inside a dfn is local to it
-    if (assign_target_pending) node = dfn_localise_target(node);
+    // a name assigned inside a dfn is local to it; a function name with a
+    // target to its left is the function of a modified assignment instead
+    if (assign_target_pending && !modifying_function_name(node, cursor())) node = dfn_localise_target(node);
     return evaluate_name(node, 1, 0);
 }
 

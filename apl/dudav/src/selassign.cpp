@@ -716,6 +716,35 @@ void put_item(temps_node* root, const path_reader& r, uint64_t d, int64_t e, wor
     release_slot(&old);
 }
 
+// Stores v at path i of the working copy in root: every container the path
+// runs through is made private first (one counted once is a copy this store
+// already made), and each place is checked against what is there now.
+void put_at_path(temps_node* root, temps_node* q, temps_node* p, uint64_t i, temps_node* v) {
+    uint64_t len = reader_of(q, p, i).length();
+    make_private(root);
+    for (uint64_t d = 1; d < len; d++) {
+        path_reader r = reader_of(q, p, i);
+        int64_t e = r.entry(d - 1);
+        pocket* parent = container_at(root->pocket, r, d - 1);
+        if (!parent || pocket_kind_of(parent) != KIND_NESTED_ARRAY || e < 1 || uint64_t(e) > count_of(parent))
+            signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        pocket* x = as_pocket(static_cast<word*>(pocket_data(parent))[e - 1]);
+        if (!pocket_is_array(x)) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+        if (pocket_kind_of(x) == KIND_NESTED_ARRAY && x->ref_count == 1) continue;
+        temps_node inner;
+        temps_push(&inner, add_ref(x));
+        make_private(&inner);
+        temps_pop(&inner);
+        put_item(root, reader_of(q, p, i), d - 1, e, inner.pocket);
+    }
+    path_reader r = reader_of(q, p, i);
+    int64_t e = r.entry(len - 1);
+    pocket* last = container_at(root->pocket, r, len - 1);
+    if (!last || pocket_kind_of(last) != KIND_NESTED_ARRAY || e < 1 || uint64_t(e) > count_of(last))
+        signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
+    put_item(root, r, len - 1, e, take_slot(&v->pocket));
+}
+
 }  // namespace
 
 void selassi_store() {
@@ -774,30 +803,7 @@ void selassi_store() {
                 root.pocket = take_slot(&hold.pocket);
                 continue;
             }
-            make_private(&root);
-            for (uint64_t d = 1; d < len; d++) {
-                r = reader_of(&q, &p, i);
-                int64_t e = r.entry(d - 1);
-                pocket* parent = container_at(root.pocket, r, d - 1);
-                // paths of one store never run through a place another fills,
-                // but a place is checked against what is there now all the same
-                if (!parent || pocket_kind_of(parent) != KIND_NESTED_ARRAY || uint64_t(e) > count_of(parent))
-                    signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
-                pocket* x = as_pocket(static_cast<word*>(pocket_data(parent))[e - 1]);
-                if (!pocket_is_array(x)) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
-                // a nested item counted once is a copy an earlier path made
-                if (pocket_kind_of(x) == KIND_NESTED_ARRAY && x->ref_count == 1) continue;
-                temps_node inner;
-                temps_push(&inner, add_ref(x));
-                make_private(&inner);
-                temps_pop(&inner);
-                put_item(&root, reader_of(&q, &p, i), d - 1, e, inner.pocket);
-            }
-            r = reader_of(&q, &p, i);
-            pocket* last = container_at(root.pocket, r, len - 1);
-            if (!last || pocket_kind_of(last) != KIND_NESTED_ARRAY || uint64_t(r.entry(len - 1)) > count_of(last))
-                signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
-            put_item(&root, r, len - 1, r.entry(len - 1), take_slot(&hold.pocket));
+            put_at_path(&root, &q, &p, i, &hold);
         }
         // normal form, inner containers before the ones holding them: the
         // last path through a container comes after all its items are done
@@ -943,29 +949,7 @@ void selassi_path_put(word refw, temps_node* root, uint64_t i, temps_node* v) {
         h.drop();
         return;
     }
-    make_private(root);
-    for (uint64_t d = 1; d < len; d++) {
-        path_reader r = h.at(i);
-        int64_t e = r.entry(d - 1);
-        pocket* parent = container_at(root->pocket, r, d - 1);
-        if (!parent || pocket_kind_of(parent) != KIND_NESTED_ARRAY || e < 1 || uint64_t(e) > count_of(parent))
-            signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
-        pocket* x = as_pocket(static_cast<word*>(pocket_data(parent))[e - 1]);
-        if (!pocket_is_array(x)) signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
-        // containers below a private one, counted once, are this store's copies
-        if (pocket_kind_of(x) == KIND_NESTED_ARRAY && x->ref_count == 1) continue;
-        temps_node inner;
-        temps_push(&inner, add_ref(x));
-        make_private(&inner);
-        temps_pop(&inner);
-        put_item(root, h.at(i), d - 1, e, inner.pocket);
-    }
-    path_reader r = h.at(i);
-    int64_t e = r.entry(len - 1);
-    pocket* last = container_at(root->pocket, r, len - 1);
-    if (!last || pocket_kind_of(last) != KIND_NESTED_ARRAY || e < 1 || uint64_t(e) > count_of(last))
-        signal_error(ERR_INDEX, 0, 0, SOURCE, 6);
-    put_item(root, r, len - 1, e, take_slot(&v->pocket));
+    put_at_path(root, &h.q, &h.p, i, v);
     h.drop();
 }
 
