@@ -1,14 +1,16 @@
 #!/bin/sh
 # Indexed assignment: K single-element stores A[i]←i into an N-element vector
-# must cost time in proportion to K, not to N (no copy per store). Compared
-# with the equivalent numpy loop in the same run.
+# must cost time in proportion to K, not to N (no copy per store). The loop is
+# timed inside the interpreter and compared with the equivalent numpy loop in
+# the same run.
 # Usage: bench/assign_bench.sh [path to tavrel]
 T=${1:-build/tavrel}
 S=$(mktemp)
-for case in "1000000 0" "1000000 100000" "1000000 200000" "2000000 100000"; do
+for case in "1000000 100000" "1000000 200000" "2000000 100000"; do
     set -- $case
-    printf '%s\n' "⎕FX 'R←Run' 'A←$1⍴0' ':For i :In ⍳$2' 'A[i]←i' ':EndFor' 'R←+/A'" "r←Run" ")off" > "$S"
-    /usr/bin/time -f "tavrel: $2 stores into $1 elements (whole run): %e s" "$T" -script < "$S"
+    printf '%s\n' "⎕FX 'R←Run' 'A←$1⍴0' ':For i :In ⍳$2' 'A[i]←i' ':EndFor' 'R←+/A'" \
+        "t←⎕AI[3] ⋄ r←Run ⋄ t←⎕AI[3]-t" "⎕←'tavrel: $2 stores into $1 elements, ms:' ⋄ ⎕←t" ")off" > "$S"
+    "$T" -script "$S"
 done 2>&1
 rm -f "$S"
 /usr/bin/python3 - <<'PY'
@@ -22,5 +24,5 @@ for n, k in ((10**6, 10**5), (10**6, 2 * 10**5), (2 * 10**6, 10**5)):
     t = time.perf_counter()
     for i in range(1, k + 1):
         a[i - 1] = i
-    print("numpy: %d stores into %d elements: %.3f s" % (k, n, time.perf_counter() - t))
+    print("numpy: %d stores into %d elements, ms: %.1f" % (k, n, 1000 * (time.perf_counter() - t)))
 PY

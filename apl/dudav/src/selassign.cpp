@@ -200,7 +200,6 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             q -= 2;
             break;
         }
-        if (t == TK_QUAD || t == TK_QUOTE_QUAD) not_served();
         return REFUSE;
     }
     // left of the target: structural functions and their left arguments
