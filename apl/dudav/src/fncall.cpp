@@ -94,6 +94,19 @@ void weak_interrupt_check(int line) {
     }
 }
 
+// The node the function's result name i stands for now: after a ⎕CS in the
+// function its local names live in the namespace it changed to. May make
+// the node (allocates); the function is read again from the frame on top.
+pocket* result_node(const uint16_t* names, int i) {
+    pocket* list = record_name_list(frame_function(si_top()));
+    return relookup_symbol(as_pocket(pword(list, 3 + names[i])));
+}
+
+bool holds_result(pocket* node) {
+    unsigned cls = sn_class(node);
+    return is_pocket_word(sn_value(node)) && (cls == NC_VARIABLE || cls == NC_NAMESPACE || cls == NC_SPACE_LIKE);
+}
+
 // Fetches the result by name before the names are restored.
 void fetch_result(pocket* function) {
     uint32_t h = record_header_flags(function);
@@ -101,29 +114,26 @@ void fetch_result(pocket* function) {
     uint16_t names[256];
     int m = header_result_names(function, names, 256);
     if (m == 0) return;
-    pocket* list = record_name_list(function);
     if (!(h & HF_RESULT_LIST)) {
-        word v = sn_value(as_pocket(pword(list, 3 + names[0])));
-        unsigned cls = sn_class(as_pocket(pword(list, 3 + names[0])));
-        if (is_pocket_word(v) && (cls == NC_VARIABLE || cls == NC_NAMESPACE || cls == NC_SPACE_LIKE)) {
+        pocket* node = result_node(names, 0);
+        if (holds_result(node)) {
             release_register(Rslt);
-            Rslt.pocket = as_word(add_ref(as_pocket(v)));
+            Rslt.pocket = as_word(add_ref(as_pocket(sn_value(node))));
         }
         return;
     }
+    for (int i = 0; i < m; i++)
+        if (!holds_result(result_node(names, i))) return;
+    temps_node hv;
+    temps_push(&hv, pocket_alloc(ET_NESTED, 1, uint64_t(m)));
+    memset(pocket_data(as_pocket(hv.pocket)), 0, size_t(m) * sizeof(word));
     for (int i = 0; i < m; i++) {
-        pocket* node = as_pocket(pword(list, 3 + names[i]));
-        unsigned cls = sn_class(node);
-        if (!is_pocket_word(sn_value(node)) || (cls != NC_VARIABLE && cls != NC_NAMESPACE && cls != NC_SPACE_LIKE))
-            return;
+        pocket* node = result_node(names, i);
+        static_cast<word*>(pocket_data(as_pocket(hv.pocket)))[i] = as_word(add_ref(as_pocket(sn_value(node))));
     }
-    pocket* v = pocket_alloc(ET_NESTED, 1, uint64_t(m));
-    function = as_pocket(pword(si_top(), CF_FUNCTION));
-    list = record_name_list(function);
-    word* d = static_cast<word*>(pocket_data(v));
-    for (int i = 0; i < m; i++) d[i] = as_word(add_ref(as_pocket(sn_value(as_pocket(pword(list, 3 + names[i]))))));
+    temps_pop(&hv);
     release_register(Rslt);
-    Rslt.pocket = as_word(v);
+    Rslt.pocket = hv.pocket;
 }
 
 [[noreturn]] void return_to_caller(uint32_t h, word caller_state) {
