@@ -17,6 +17,7 @@
 #include "names.h"
 #include "dfn.h"
 #include "op.h"
+#include "selassign.h"
 #include "si.h"
 #include "sysvars.h"
 #include "text.h"
@@ -31,6 +32,8 @@ enum chain_slot : int {
     CH_POSITIONS = 9,   // start, end per item
 };
 constexpr word TOKEN_CODE_BOUND_SPACE = 69;
+// A bit of the chain's saved cells: the chain is a selective assignment's target.
+constexpr word CELL_SELECTIVE_TARGET = 32;
 constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
 
 namespace {
@@ -291,6 +294,26 @@ int item_finished(int step) {
     return 0;
 }
 
+// The last name of a chain that is a selective assignment's target yields
+// the positions of its value.
+int selective_target_item(word i) {
+    word* c = chain(chain_frame());
+    uint8_t* end = token_base() + c[CH_POSITIONS + 2 * i + 1];
+    unsigned index = *end == TK_LONG ? unsigned(end[-2]) << 8 | end[-1] : unsigned(*end - TK_FIRST_NAME);
+    word t = name_table_register;
+    if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
+    word v = pword(as_pocket(t), 3 + index);
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
+    word p = selassi_target_positions(relookup_symbol(as_pocket(v)));
+    if (!p) {
+        // the lookup may have moved the tokens
+        c = chain(chain_frame());
+        return evaluate_item(token_base() + c[CH_POSITIONS + 2 * i], token_base() + c[CH_POSITIONS + 2 * i + 1]);
+    }
+    take_value(p);
+    return STEP_VALUE;
+}
+
 int run_items() {
     for (;;) {
         word* c = chain(chain_frame());
@@ -299,7 +322,9 @@ int run_items() {
         assign_target_pending = last ? (c[CH_CELLS] >> 1) & 1 : 0;
         result_expected = 1;
         uint8_t* base = token_base();
-        int step = evaluate_item(base + c[CH_POSITIONS + 2 * i], base + c[CH_POSITIONS + 2 * i + 1]);
+        int step = last && (c[CH_CELLS] & CELL_SELECTIVE_TARGET)
+                       ? selective_target_item(i)
+                       : evaluate_item(base + c[CH_POSITIONS + 2 * i], base + c[CH_POSITIONS + 2 * i + 1]);
         if (step < 0) return STEP_NONE;
         int r = item_finished(step);
         if (r) return r;
@@ -342,6 +367,7 @@ int dotted_walk(int mode) {
     uint64_t starts[MAX_CHAIN_ITEMS], ends[MAX_CHAIN_ITEMS];
     uint64_t n = 0;
     uint8_t* q = cursor();   // the low byte of the item's length
+    bool selective = selassi_target_offset && selassi_target_offset == word(q - base) + 1;
     for (;;) {
         uint64_t len = uint64_t(q[-1]) << 8 | q[0];
         uint8_t* end = q - 2;
@@ -358,7 +384,7 @@ int dotted_walk(int mode) {
     push_space_frame();
     pocket* f = push_slots_frame(MK_CHAIN, CH_POSITIONS + 2 * n, CH_COUNTED);
     word* c = chain(f);
-    c[CH_CELLS] = pack_cells();
+    c[CH_CELLS] = pack_cells() | (selective ? CELL_SELECTIVE_TARGET : 0);
     c[CH_INDEX] = 0;
     c[CH_ITEMS] = n;
     c[CH_LEFT_END] = left_end;

@@ -328,6 +328,10 @@ static bool plain_name_target(const uint8_t* c) {
         if (t == TK_LEFT_PAREN) depth--;
         else if (t == TK_RIGHT_PAREN) depth++;
         else if (t == TK_LONG && q - 3 >= line_first_token() && q[-3] == TK_FIRST_NAME) q -= 3;
+        else if (t == TK_NICS) {
+            // a dotted name of a member
+            if (!(q = selassi_name_list_path(q, line_first_token()))) return false;
+        }
         else if (t < TK_FIRST_NAME) return false;
     }
     return true;

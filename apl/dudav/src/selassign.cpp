@@ -13,10 +13,12 @@
 #include "index.h"
 #include "indexassign.h"
 #include "names.h"
+#include "nspath.h"
 #include "root.h"
 #include "selassign.h"
 #include "si.h"
 #include "structural.h"
+#include "text.h"
 #include "tokens.h"
 #include "util.h"
 
@@ -160,6 +162,32 @@ bool name_token_at(const walk_state& w, const uint8_t* q, pocket** node, const u
     return false;
 }
 
+// A dotted target: the chain-end token at q stands for the name its path
+// reaches. One outside the target's place is a value when it names a variable.
+enum path_use { PATH_TARGET, PATH_VALUE };
+
+walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use) {
+    pocket* node;
+    const uint8_t* s = selassi_name_path(q, w.first, &node);
+    if (use == PATH_VALUE) {
+        // a missing member is reported by the evaluation
+        if (!s || (node && sn_class(node) != NC_VARIABLE && sn_class(node) != NC_UNDEFINED)) not_served();
+        q = s - 1;
+        return ACCEPT;
+    }
+    // through a non-namespace, or to a missing member: the ordinary
+    // evaluation reports it
+    if (!s || !node) return REFUSE;
+    unsigned c = sn_class(node);
+    // spaces, classes, members, and a namespace's own system variables
+    if (c == NC_NAMESPACE || c == NC_PROPERTY || c == NC_SPACE_LIKE || c == NC_SYSTEM) not_served();
+    if (c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
+    // the chain is read with the cursor on the byte below its end token
+    w.target = word(q - 1 - w.base) + 1;
+    q = s - 1;
+    return ACCEPT;
+}
+
 bool is_value_token(unsigned t) {
     return t == TK_CONSTANT || t == TK_PRIMCONST || t == TK_ZILDE || t == TK_NONE || t == 1;
 }
@@ -193,6 +221,10 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             if (c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
             w.target = word(below - w.base) + 1;
             q = below;
+            break;
+        }
+        if (t == TK_NICS) {
+            if (dotted_name(w, q, PATH_TARGET) == REFUSE) return REFUSE;
             break;
         }
         if (t == TK_SYSVAR && q - 2 >= w.first) {
@@ -252,6 +284,9 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             unsigned c = sn_class(node);
             if (c != NC_VARIABLE && c != NC_UNDEFINED) not_served();
             q = below;
+            value = true;
+        } else if (t == TK_NICS) {
+            dotted_name(w, q, PATH_VALUE);
             value = true;
         } else if (is_value_token(t) || (t == TK_LONG && q - 4 >= w.first &&
                                            (q[-3] == TK_CONSTANT || q[-3] == TK_PRIMCONST))) {
@@ -481,6 +516,115 @@ void first_on_selection(word refw) {
 }
 
 }  // namespace
+
+// ---- dotted names as targets ----
+namespace {
+
+constexpr unsigned MAX_PATH_ITEMS = 256;  // as many items as a chain takes
+
+pocket* line_table_node(unsigned index) {
+    pocket* t = as_pocket(name_table_register);
+    if (!is_pocket_word(name_table_register) || 3 + index >= pocket_block_words(t)) system_error(11);
+    word v = pword(t, 3 + index);
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
+    return as_pocket(v);
+}
+
+// The namespace's own node of the name n carries; nullptr when it has none.
+// A plain search: the walk holds addresses in the token vector, which any
+// allocation could move.
+pocket* member_of(pocket* ns, pocket* n) {
+    word tree = pword(ns, NS_TREE);
+    if (!is_pocket_word(tree)) return nullptr;
+    const char16_t* text = sn_name(n);
+    return symbol_lookup_in_tree(as_pocket(tree), text, str16_length(text), ET_WCHAR16, true);
+}
+
+// The first item's node, as the current namespace sees it.
+pocket* first_item_node(pocket* n) {
+    pocket* here = current_space();
+    if (!sn_owner_ref(n) || sn_class(n) == NC_SYSTEM || node_owner_space(n) == here) return n;
+    return member_of(here, n);
+}
+
+pocket* usable_space(word v) {
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    return ns && is_namespace_pocket(ns) && !(ns_flags(ns) & NSF_NULL) ? ns : nullptr;
+}
+
+}  // namespace
+
+const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node) {
+    // the items, right to left: each ends with its 16-bit length and the
+    // chain-end token or a namespace dot
+    const uint8_t* starts[MAX_PATH_ITEMS];
+    const uint8_t* ends[MAX_PATH_ITEMS];
+    unsigned n = 0;
+    const uint8_t* lo = q - 1;
+    for (;;) {
+        if (lo - 2 < first || n == MAX_PATH_ITEMS) return nullptr;
+        uint64_t len = uint64_t(lo[-1]) << 8 | lo[0];
+        const uint8_t* end = lo - 2;
+        if (len == 0 || uint64_t(end - first) + 1 < len) return nullptr;
+        const uint8_t* start = end - (len - 1);
+        starts[n] = start;
+        ends[n++] = end;
+        if (start - 1 < first || start[-1] != TK_NDOT) break;
+        lo = start - 2;
+    }
+    pocket* ns = nullptr;  // the namespace the next item is read in; none: the current one
+    for (unsigned k = n; k-- > 0;) {
+        const uint8_t* s = starts[k];
+        const uint8_t* e = ends[k];
+        unsigned index;
+        if (*e >= TK_FIRST_NAME && e == s) {
+            index = *e - TK_FIRST_NAME;
+        } else if (*e == TK_LONG && e - s == 3 && s[0] == TK_FIRST_NAME) {
+            index = unsigned(e[-2]) << 8 | e[-1];
+        } else if (*e == TK_SYSVAR && e - s == 1 && k == 0) {
+            // a namespace's system variable
+            word list = root_slot(RS_SYSVAR_NAMES);
+            if (!is_pocket_word(list) || e[-1] >= ((as_pocket(list)->flags >> 4) & 0xFFF)) return nullptr;
+            *node = as_pocket(as_pocket(list)->w[e[-1]]);
+            return starts[n - 1];
+        } else if (*e == TK_ROOT_SPACE && e == s && k) {
+            ns = root_namespace();
+            continue;
+        } else if (*e == TK_PARENT_SPACE && e == s && k) {
+            pocket* from = ns ? ns : current_space();
+            pocket* up = space_parent(from);
+            ns = up ? up : from;
+            continue;
+        } else {
+            return nullptr;
+        }
+        pocket* ln = line_table_node(index);
+        pocket* found = ns ? member_of(ns, ln) : first_item_node(ln);
+        if (k == 0) {
+            *node = found;
+            return starts[n - 1];
+        }
+        if (!found) return nullptr;
+        unsigned c = sn_class(found);
+        if (c == NC_FUNCTION || c == NC_OPERATOR) return nullptr;  // niladic functions are not called here
+        ns = usable_space(sn_value(found));
+        if (!ns) return nullptr;
+    }
+    return nullptr;
+}
+
+const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first) {
+    pocket* node;
+    const uint8_t* s = selassi_name_path(q, first, &node);
+    if (!s) return nullptr;
+    // a missing member is made by the assignment, as by ns.x←v
+    if (!node) return s;
+    switch (sn_class(node)) {
+    case NC_UNDEFINED: case NC_VARIABLE: case NC_PROPERTY: case NC_NAMESPACE: case NC_SPACE_LIKE: case NC_SYSTEM:
+        return s;
+    default: return nullptr;
+    }
+}
 
 int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base) {
     walk_state w{first, base, 0, false};

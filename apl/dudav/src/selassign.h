@@ -22,6 +22,16 @@ extern word selassi_target_offset;
 // ordinary expression. Forms not served yet are NONCE ERROR.
 int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base);
 
+// A dotted name of names (ns.x, #.a.x, r.x) whose chain-end token is at q:
+// its first byte, and in *node what its last item names in the namespace the
+// path reaches (nullptr when that namespace has no such name). nullptr when
+// an item is not a name, # or ##, or a step reaches no namespace. Nothing is
+// evaluated or created.
+const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node);
+// The pre-scan's view of a dotted name in a parenthesised target: its first
+// byte when it names a place a list of names may assign, else nullptr.
+const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first);
+
 // The target name's value inside the group: its positions array, the name
 // kept in the group's frame. 0 when no selective group is open.
 word selassi_target_positions(pocket* node);
