@@ -30,6 +30,16 @@ static bool is_array_word(word v) { return is_pocket_word(v) && pocket_is_array(
 
 static void clear_register(reg_slot& r) { r.pocket = r.cursor = r.accessor = 0; }
 
+void iass_reference_done(pocket* ref, word vw) {
+    // the positions go first: a simple array is freed at once, without the
+    // walk over the reference's contents
+    release_slot(&pword(ref, REF_POSITIONS));
+    release_register(Larg);
+    release_register(Rslt);
+    Rslt.pocket = vw;
+    clear_register(Rarg);
+}
+
 word target_current_value(pocket* node) {
     if (sn_class(node) == NC_SYSTEM) {
         int id = int(sn_sysvar_id(node));
@@ -369,13 +379,7 @@ static bool store_single() {
     // name nodes belong to their namespace: the reference's count is dropped, not released
     pword(ref, REF_NAME) = 0;
     node->ref_count--;
-    // the positions go first: a simple array is freed at once, without the
-    // walk over the reference's contents
-    release_slot(&pword(ref, REF_POSITIONS));
-    release_register(Larg);
-    release_register(Rslt);
-    Rslt.pocket = vw;
-    clear_register(Rarg);
+    iass_reference_done(ref, vw);
     return true;
 }
 

@@ -39,3 +39,7 @@ word target_current_value(pocket* node);
 void modified_assign_apply(int resuming);
 // The monadic handler of ←: f← becomes the modified-assignment operator.
 void modified_assign_handler();
+// A store through the reference in Larg is complete: its positions go first
+// (freed without a walk), then Larg; Rslt becomes the value vw.
+void iass_reference_done(pocket* ref, word vw);
+

@@ -269,12 +269,7 @@ static bool add_without_frame() {
     if (count_of(P) == 0 || (count_of(V) != 1 && assign_shape_mismatch(P, V))) return false;
     if (!add_into_own_data(node, T, P, V, increasing_check(P, count_of(T)))) return false;
     release_slot(&PFUNCTION);
-    // the positions first: a simple array is freed without a walk
-    release_slot(&pword(ref, REF_POSITIONS));
-    release_register(Larg);
-    release_register(Rslt);
-    Rslt.pocket = vw;
-    clear_register(Rarg);
+    iass_reference_done(ref, vw);
     return true;
 }
 

@@ -451,21 +451,6 @@ static word* nth_local_entry(pocket* f, uint64_t j, pocket** frame, uint64_t* k)
     return nullptr;
 }
 
-// The current namespace gets a system-variable block of its own, so that
-// moving a slot into it changes no other namespace.
-static void private_sysvar_block() {
-    word* slot = &root_slot(RS_SYSVAR_RECORD);
-    if (!is_pocket_word(*slot)) return;
-    pocket* ns = current_space();
-    uint64_t own = 1 + (ns && pword(ns, NS_SYSVARS) == *slot ? 1 : 0);
-    if (as_pocket(*slot)->ref_count > own) array_unshare(slot);
-    ns = current_space();
-    if (!ns || pword(ns, NS_SYSVARS) == *slot) return;
-    word old = pword(ns, NS_SYSVARS);
-    pword(ns, NS_SYSVARS) = as_word(add_ref(as_pocket(*slot)));
-    release_word(old);
-}
-
 // The function F keeps its change until it ends: a space frame with the
 // namespace F runs in goes under F's localisation frames, where the return
 // pops it.
@@ -533,7 +518,7 @@ static void relocate_function_locals(pocket* f, temps_node* listed) {
     memset(pocket_data(targets), 0, (n ? n : 1) * sizeof(word));
     ht.pocket = as_word(targets);
     heap_free_block(getspace(reserve));
-    if (slots) private_sysvar_block();
+    if (slots) sysvar_block_own();
     for (uint64_t j = 0; j < n; j++) {
         pocket* frame;
         uint64_t k;

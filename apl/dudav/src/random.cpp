@@ -339,21 +339,6 @@ void rl_set_state(int i, int32_t v) {
     rl_put_item(i, new_int32(v));
 }
 
-// The system-variable block is shared between namespaces until one changes
-// it: ⎕RL is about to change, so the current namespace gets its own block.
-static void record_attach() {
-    word* slot = &root_slot(RS_SYSVAR_RECORD);
-    if (!is_pocket_word(*slot)) return;
-    pocket* ns = current_space();
-    uint64_t own = 1 + (ns && pword(ns, NS_SYSVARS) == *slot ? 1 : 0);
-    if (as_pocket(*slot)->ref_count > own) array_unshare(slot);
-    ns = current_space();
-    if (!ns || pword(ns, NS_SYSVARS) == *slot) return;
-    word old = pword(ns, NS_SYSVARS);
-    pword(ns, NS_SYSVARS) = as_word(add_ref(as_pocket(*slot)));
-    release_word(old);
-}
-
 void mt_state_get() {
     full_record(2, 790);
     unshare_record_vector();
@@ -397,7 +382,7 @@ void rl_load_state() {
     } else if (g == 1) {
         mt_state_load();
     }
-    record_attach();
+    sysvar_block_own();
 }
 
 void rl_store_state() {
@@ -563,7 +548,7 @@ void rl_assign() {
     release_slot(&state.pocket);
     // checked: now the record changes
     if (chosen != g) {
-        record_attach();
+        sysvar_block_own();
         rl_set_state(0, chosen);
     }
     if (chosen == 0) {
@@ -588,7 +573,7 @@ void rng_select() {
     pocket* r = scalar_int_array(previous);
     release_register(Rslt);
     Rslt.pocket = as_word(r);
-    record_attach();
+    sysvar_block_own();
     rl_set_state(0, int32_t(v));
 }
 

@@ -89,7 +89,7 @@ int sysvar_home(int id) {
 // the current namespace's word 6 are its own holders. Anyone else sharing it
 // means it must be copied before an item changes, and the copy installed in
 // the current namespace.
-static void block_unshare_attach() {
+void sysvar_block_own() {
     word* slot = &root_slot(RS_SYSVAR_RECORD);
     if (!is_pocket_word(*slot)) return;
     pocket* ns = current_space();
@@ -186,7 +186,7 @@ static word shared_bit(int b) { return as_word(add_ref(b ? shared_one() : shared
 
 // The common store step: the value in new_value_register replaces the slot's.
 static void store_new_value(int id) {
-    if (sysvar_home(id) == 2) block_unshare_attach();
+    if (sysvar_home(id) == 2) sysvar_block_own();
     word* slot = sysvar_slot_quiet(id);
     word v = new_value_register;
     new_value_register = 0;
@@ -412,7 +412,7 @@ static void assign_tname() {
 
 // ---- ⎕RL ----
 static void assign_rl() {
-    block_unshare_attach();
+    sysvar_block_own();
     word* slot = sysvar_slot_quiet(SV_RL);
     if (!slot) return;
     if (rarg_given() && is_pocket_word(*slot)) {

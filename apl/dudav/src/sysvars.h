@@ -29,6 +29,9 @@ constexpr int REG_NEW_VALUE = 11;
 // Address of the value slot of id (a counted pocket word, possibly empty).
 // Ids 11 and 12 (⎕ and ⍞) are SYNTAX ERROR. Never allocates. nullptr when the
 // home is missing (a damaged or half-built workspace).
+// The current namespace gets a system-variable block of its own (a copy when
+// another namespace shares it) before an item of the block changes.
+void sysvar_block_own();
 word* sysvar_slot(int id);
 // As sysvar_slot, but nullptr instead of an error: for hooks and walkers.
 word* sysvar_slot_quiet(int id);
