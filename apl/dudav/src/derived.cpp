@@ -284,11 +284,20 @@ pocket* bind_to_namespace(pocket* p, int which) {
     return p;
 }
 
+// f and g are references the caller has taken out of every register; they
+// may be pockets, so nodes hold them while the train is allocated.
 void make_atop(word f, word g) {
+    temps_node hf, hg;
+    temps_push(&hf, nullptr);
+    hf.pocket = f;
+    temps_push(&hg, nullptr);
+    hg.pocket = g;
     pocket* t = train_pocket_new();
-    pword(t, TP_LEFT) = f;
-    pword(t, TP_CODE) = g;
-    // both references move in; whatever the register held is f or g
+    temps_pop(&hg);
+    temps_pop(&hf);
+    // both references move in
+    pword(t, TP_LEFT) = hf.pocket;
+    pword(t, TP_CODE) = hg.pocket;
     next_token_register = as_word(t);
     PFUNCTION = 0;
 }
@@ -328,7 +337,9 @@ void function_without_argument() {
             function_assignment(1);
         }
         PFUNCTION = 0;
-        make_atop(kept, next_token_register);
+        word g = next_token_register;
+        next_token_register = 0;
+        make_atop(kept, g);
         resume(EXEC_FUNCTION);
     }
     word next = next_token_register;
@@ -345,7 +356,9 @@ void function_without_argument() {
         resume(EXEC_FUNCTION);
     }
     next_token_register = 0;
-    make_atop(next, PFUNCTION);
+    word g = PFUNCTION;
+    PFUNCTION = 0;
+    make_atop(next, g);
     resume(EXEC_FUNCTION);
 }
 
