@@ -265,7 +265,10 @@ pocket* meta_frame(pocket** space_frame) {
     for (pocket* f = si_top(); f; f = frame_link(f)) {
         if (is_dfn_frame(f)) return f;
         unsigned cls = frame_class_of(f);
-        if (cls == FC_BASE || cls == FC_CONTEXT) return nullptr;
+        // a text run by ⍎ inside a dfn sees the dfn's ⍺ and ⍵; a defined
+        // function's level hides them
+        if (cls == FC_BASE) return nullptr;
+        if (cls == FC_CONTEXT && (frame_kind(f) == CK_PENDENT || frame_kind(f) == CK_SUSPENDED)) return nullptr;
         if (cls == FC_MISC && frame_kind(f) == MK_SPACE && !*space_frame) *space_frame = f;
     }
     return nullptr;

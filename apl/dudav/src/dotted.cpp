@@ -418,15 +418,15 @@ bool is_space_bound_function(word f) {
     set_current_space(pword(t, 5));
     t = as_pocket(PFUNCTION);
     word inner = pword(t, 3);
-    if (is_token_pocket(inner) || is_dfn_pocket(inner)) {
-        // a dfn, or a derived function with a defined operand, leaves through
-        // the machine: a frame above the space frame takes its value and
-        // restores the namespace, whichever way it comes back
+    if (is_token_pocket(inner) || is_dfn_pocket(inner) || inner == TK_EXECUTE) {
+        // a dfn, a derived function with a defined operand, or ⍎ leaves
+        // through the machine: a frame above the space frame takes its value
+        // and restores the namespace, whichever way it comes back
         pocket* o = operator_frame_push(TOKEN_CODE_BOUND_SPACE, 1, 0);
         of_ref(o, 1) = PFUNCTION;
         t = as_pocket(PFUNCTION);
         inner = pword(t, 3);
-        PFUNCTION = as_word(add_ref(as_pocket(inner)));
+        PFUNCTION = is_pocket_word(inner) ? as_word(add_ref(as_pocket(inner))) : inner;
         apply_function(0);
         space_bound_finish();
         if (next_token_register == TK_EOL) {
@@ -447,6 +447,14 @@ bool is_space_bound_function(word f) {
         fast_longjmp(executor_resume, EXEC_VALUE);
     }
     fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+}
+
+// Whether a bound function running now (under its frame, which keeps the
+// walk's next token) was called at its statement's end.
+bool bound_call_at_statement_end() {
+    pocket* f = si_top();
+    return f && frame_class_of(f) == FC_MISC && frame_kind(f) == (TOKEN_CODE_BOUND_SPACE & 0xFF) &&
+           of_ref(f, 2) == TK_EOL;
 }
 
 void space_bound_finish() {

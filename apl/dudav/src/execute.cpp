@@ -49,7 +49,8 @@ pocket* execute_level_at_text_end() {
 bool caller_uses_value(int mode) {
     if (mode == 2) return true;
     if (mode == 3) return false;
-    if (next_token_register != TK_EOL || result_expected) return true;
+    bool at_end = next_token_register == TK_EOL || (!next_token_register && bound_call_at_statement_end());
+    if (!at_end || result_expected) return true;
     return execute_keeps_shy_value();
 }
 void unpack_caller_state(word w) {

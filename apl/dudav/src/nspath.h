@@ -84,6 +84,8 @@ void execute_install();
 // True while the assignment ending an executed text must keep its (shy)
 // value because the text's caller uses it: y←⍎'x←3'.
 bool execute_keeps_shy_value();
+// A function bound to a namespace, running now, was called at its statement's end.
+bool bound_call_at_statement_end();
 
 // ---- dotted names in the walk ----
 // The chain frame kind on the state indicator.
