@@ -505,9 +505,35 @@ static void path_loop(bool returned) {
     finish();
 }
 
+// f¨ inside the target made a group of places per item of the each: one path
+// per place, and the value spread to match, before anything is read.
+static void expand_each_groups() {
+    pocket* f = frame();
+    pocket* ref = as_pocket(of_ref(f, MR_TARGET));
+    if (!is_pocket_word(pword(ref, REF_POSITIONS))) return;
+    temps_node p, v;
+    temps_push(&p, add_ref(as_pocket(pword(ref, REF_POSITIONS))));
+    temps_push(&v, add_ref(value()));
+    int spread = selassi_expand_groups(&p, &v);
+    temps_pop(&v);
+    temps_pop(&p);
+    if (!spread) {
+        release_slot(&p.pocket);
+        release_slot(&v.pocket);
+        return;
+    }
+    f = frame();
+    ref = as_pocket(of_ref(f, MR_TARGET));
+    release_slot(&pword(ref, REF_POSITIONS));
+    pword(ref, REF_POSITIONS) = p.pocket;
+    release_slot(&of_ref(f, MR_VALUE));
+    of_ref(f, MR_VALUE) = v.pocket;
+}
+
 static void path_start() {
     if (!selassi_paths_whole(of_ref(frame(), MR_TARGET)) && !pocket_is_array(value()))
         signal_error(ERR_DOMAIN, 0, 0, SOURCE, 5200);
+    if (!selassi_paths_whole(of_ref(frame(), MR_TARGET))) expand_each_groups();
     // reading the value may allocate (a system variable): the frame holds it
     // before anything is read from the reference
     word t = as_word(add_ref(name_value_for_call(target_node())));
