@@ -1,8 +1,7 @@
 // The quick road through a dfn guard and a plain result. Recursive dfns test
-// their argument on
-// every call ({⍵<2:⍵ ⋄ ...}); when the condition is one comparison of two
-// small integers -- ⍺, ⍵ or a one-number constant -- it is decided straight
-// from its token bytes instead of by the walk. A result that is only ⍺, ⍵
+// their argument on every call ({⍵<2:⍵ ⋄ ...}); when the condition is one
+// comparison of two small integers -- ⍺, ⍵ or a one-number constant -- it is
+// decided straight from its token bytes instead of by the walk. A result that is only ⍺, ⍵
 // or a constant ({⍵<2:⍵ ⋄ ...}) is read the same way.
 //
 // Nothing here may be told apart from the walk's work: a comparison of two
