@@ -102,8 +102,8 @@ inline void copy_record(word* b, pocket* d) {
     memcpy(b + 3, pw(d) + 3, sizeof(word) * (DFN_WORDS - 3));
     b[DW_LINK] = 0;
     b[DW_ALPHA] = b[DW_OMEGA] = b[DW_HIDDEN] = b[DW_NEXT] = b[DW_CALLER_CODE] = b[DW_CALLER_NAMES] = 0;
-#pragma GCC unroll 5
-    for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE})
+#pragma GCC unroll 6
+    for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE, DW_FIX_USER})
         if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
     b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN;
     b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;

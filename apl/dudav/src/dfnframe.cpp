@@ -32,7 +32,7 @@ namespace {
 bool release_frame_quickly(pocket* f) {
     if (f->ref_count != 1 || pword(f, DW_REFS) != DFN_REF_WORDS) return false;
     word* w = pw(f) + DW_CODE;
-#pragma GCC unroll 11
+#pragma GCC unroll 12
     for (uint64_t i = 0; i < DFN_REF_WORDS; i++) {
         if (w[i] < SMALL_VALUE_LIMIT) continue;
         pocket* q = as_pocket(w[i]);

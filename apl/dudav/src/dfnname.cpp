@@ -117,6 +117,11 @@ void dfn_detach() {
     if (is_dfn_pocket(Rslt.pocket)) {
         pocket* made = as_pocket(Rslt.pocket);
         pword(made, DW_FIX_TIME) = dfn_fix_stamp();
+        // the stamp's user: interning may move the record, which Rslt holds
+        word user = interned_user_name();
+        made = as_pocket(Rslt.pocket);
+        release_slot(&pword(made, DW_FIX_USER));
+        pword(made, DW_FIX_USER) = user;
         pword(made, DW_FLAGS) |= pword(as_pocket(hold_dfn.pocket), DW_FLAGS) & DF_STOPS;
         Rarg.pocket = Rslt.pocket;
         Rslt.pocket = 0;

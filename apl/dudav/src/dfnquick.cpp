@@ -36,11 +36,11 @@ namespace {
 
 // The guard's shape, read once from its tokens and kept in the running
 // frame (copies of the frame, such as the records ∇ calls, keep it too): the
-// code and the positions of a record never change. Words 28 and 29 of a dfn
-// record are otherwise unused.
-constexpr int DW_QUICK_KEY = 28;   // the segment's two positions, + 1 (0: none read)
-constexpr int DW_QUICK_FORM = 29;  // its shape; 0 when the quick road cannot take it
-static_assert(DFN_WORDS == 30 && DW_FIX_TIME == 27, "the shape words follow the record's own");
+// code and the positions of a record never change. The last two words of a
+// dfn record are otherwise unused.
+constexpr int DW_QUICK_KEY = DW_FIX_TIME + 1;   // the segment's two positions, + 1 (0: none read)
+constexpr int DW_QUICK_FORM = DW_FIX_TIME + 2;  // its shape; 0 when the quick road cannot take it
+static_assert(DFN_WORDS == DW_QUICK_FORM + 1, "the shape words follow the record's own");
 
 // An operand's code: kind in bits 8-9, the constant or the name slot below.
 enum : unsigned { OP_CONST = 0, OP_OMEGA = 1, OP_ALPHA = 2, OP_NAME = 3 };

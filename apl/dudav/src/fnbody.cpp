@@ -101,7 +101,7 @@ pocket* function_body_assemble(word* lines, bool indent) {
     if (bytes > BODY_MAX_BYTES) return nullptr;
 
     // the body and the record (held where the compactor sees them)
-    temps_node hold_body, hold_record, hold_user;
+    temps_node hold_body, hold_record;
     word* bb = getspace((bytes + 7) / 8);
     pocket* body = reinterpret_cast<pocket*>(bb);
     body->ref_count = 1;
@@ -117,20 +117,9 @@ pocket* function_body_assemble(word* lines, bool indent) {
     memset(rb + 3, 0, (FR_WORDS - 3) * sizeof(word));
     temps_push(&hold_record, record);
 
-    // the user who fixed it: ⎕AN, interned
-    temps_push(&hold_user, nullptr);
-    hold_user.pocket = Rslt.pocket;
-    Rslt.pocket = 0;
-    Rslt.cursor = Rslt.accessor = 0;
-    user_name();
-    if (is_pocket_word(Rslt.pocket)) {
-        pocket* node = constant_intern(CONSTANT_INSERT, as_pocket(Rslt.pocket));
-        word canonical = pword(node, 5);
-        release_register(Rslt);
-        if (is_pocket_word(canonical)) pword(as_pocket(hold_record.pocket), FR_FIXED_BY) = as_word(add_ref(as_pocket(canonical)));
-    }
-    Rslt.pocket = hold_user.pocket;
-    temps_pop(&hold_user);
+    // the user who fixed it
+    word user = interned_user_name();
+    pword(as_pocket(hold_record.pocket), FR_FIXED_BY) = user;
 
     // from here nothing allocates until the keywords are linked
     body = as_pocket(hold_body.pocket);
@@ -255,3 +244,23 @@ pocket* function_body_assemble(word* lines, bool indent) {
     temps_pop(&hold_body);
     return record;
 }
+
+word interned_user_name() {
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    hold.pocket = Rslt.pocket;  // the caller's result waits here
+    Rslt.pocket = 0;
+    Rslt.cursor = Rslt.accessor = 0;
+    user_name();
+    word canonical = 0;
+    if (is_pocket_word(Rslt.pocket)) {
+        pocket* node = constant_intern(CONSTANT_INSERT, as_pocket(Rslt.pocket));
+        word c = pword(node, 5);
+        release_register(Rslt);
+        if (is_pocket_word(c)) canonical = as_word(add_ref(as_pocket(c)));
+    }
+    Rslt.pocket = hold.pocket;
+    temps_pop(&hold);
+    return canonical;
+}
+

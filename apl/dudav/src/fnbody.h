@@ -188,3 +188,8 @@ pocket* body_line_text(pocket* record, unsigned i);
 // The reader's entry for a session line that starts with ∇ (the line just
 // read is in the reader's input buffer); returns when the definition closes.
 void line_editor_open(int header_flags);
+
+// The name of the user fixing a definition (⎕AN), interned in the shared
+// constants: a counted reference to the canonical array, or 0. Rslt is kept.
+word interned_user_name();
+
