@@ -211,12 +211,14 @@ bool is_usable_space(word v) {
 }
 
 // (a b).x: an inner item gave several references; the rest of the chain,
-// names only, is read in each of them and the values are the result.
+// names only, is read in each of them and the values are the result. As an
+// assignment's target, the last names found in each are the names of a
+// strand, (a b).x←v assigning as (a.x b.x)←v would.
 int distribute_rest(word i) {
     word* c = chain(chain_frame());
     word items = c[CH_ITEMS];
-    // assigning through several references is not offered
-    if ((c[CH_CELLS] >> 1) & 1) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    bool target = (c[CH_CELLS] >> 1) & 1;
+    if (target && (c[CH_CELLS] & CELL_SELECTIVE_TARGET)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     uint8_t* base = token_base();
     for (word j = i + 1; j < items; j++) {
         uint8_t* start = base + c[CH_POSITIONS + 2 * j];
@@ -242,7 +244,7 @@ int distribute_rest(word i) {
     for (uint64_t k = 0; k < count; k++) {
         set_current_space(static_cast<word*>(pocket_data(as_pocket(hold_refs.pocket)))[k]);
         for (word j = i + 1; j < items; j++) {
-            assign_target_pending = 0;
+            assign_target_pending = target && j + 1 == items;
             result_expected = 1;
             c = chain(chain_frame());
             base = token_base();
@@ -263,7 +265,7 @@ int distribute_rest(word i) {
     release_word(hold_refs.pocket);
     release_register(Rslt);
     Rslt.pocket = hold_result.pocket;
-    nested_simplify(&Rslt.pocket);
+    if (!target) nested_simplify(&Rslt.pocket);
     value_is_item = 1;
     return finish_chain(STEP_VALUE);
 }
