@@ -130,6 +130,7 @@ int evaluate_item(uint8_t* start, uint8_t* end) {
             next_token_register = 239 - end[-1];
             return STEP_FUNCTION;
         case TK_RIGHT_PAREN: set_cursor(end); return -1;
+        case TK_METATOKEN: return meta_name(end[-1]);   // ⍵.x inside a dfn
         case TK_KEYWORD:
             // a dfn as the left operand of a product: {⍺+⍵}.×
             if (end[-1] == KW_DFN_CLOSE) {
