@@ -167,6 +167,25 @@ void put_at_path(temps_node* root, temps_node* q, temps_node* p, uint64_t i, tem
     put_item(root, r, len - 1, e, take_slot(&v->pocket));
 }
 
+// The container at depth d of path i takes its normal form (simple when its
+// items allow), replacing itself in its parent; hold is a scratch node.
+void normal_form_at(temps_node* root, temps_node* q, temps_node* p, uint64_t i, uint64_t d, temps_node* hold) {
+    pocket* c = container_at(root->pocket, reader_of(q, p, i), d);
+    if (!c) return;
+    hold->pocket = as_word(add_ref(c));
+    nested_content_kind(&hold->pocket);
+    path_reader r = reader_of(q, p, i);
+    pocket* parent = container_at(root->pocket, r, d - 1);
+    word* slot = &static_cast<word*>(pocket_data(parent))[r.entry(d - 1) - 1];
+    if (*slot == hold->pocket) {
+        release_slot(&hold->pocket);
+    } else {
+        word old = *slot;
+        *slot = take_slot(&hold->pocket);
+        release_slot(&old);
+    }
+}
+
 }  // namespace
 
 void selassi_store() {
@@ -232,23 +251,7 @@ void selassi_store() {
         for (uint64_t i = 0; i < k; i++) {
             path_reader r = reader_of(&q, &p, i);
             if (goes_through_fill(r)) continue;
-            for (uint64_t d = r.length(); d-- > 1;) {
-                r = reader_of(&q, &p, i);
-                pocket* c = container_at(root.pocket, r, d);
-                if (!c || !is_pocket_word(as_word(c))) continue;
-                hold.pocket = as_word(add_ref(c));
-                nested_content_kind(&hold.pocket);
-                r = reader_of(&q, &p, i);
-                pocket* parent = container_at(root.pocket, r, d - 1);
-                word* slot = &static_cast<word*>(pocket_data(parent))[r.entry(d - 1) - 1];
-                if (*slot == hold.pocket) {
-                    release_slot(&hold.pocket);
-                } else {
-                    word old = *slot;
-                    *slot = take_slot(&hold.pocket);
-                    release_slot(&old);
-                }
-            }
+            for (uint64_t d = r.length(); d-- > 1;) normal_form_at(&root, &q, &p, i, d, &hold);
         }
         nested_content_kind(&root.pocket);
         // the name takes the new array through the ordinary store
@@ -389,23 +392,7 @@ void selassi_paths_normalise(word refw, temps_node* root) {
             while (next < k && goes_through_fill(h.at(next))) next++;
         }
         uint64_t shared = next < k ? common_prefix(h.at(i), h.at(next)) : 0;
-        for (uint64_t d = h.at(i).length(); d-- > 1 && d > shared;) {
-            path_reader r = h.at(i);
-            pocket* c = container_at(root->pocket, r, d);
-            if (!c) continue;
-            hold.pocket = as_word(add_ref(c));
-            nested_content_kind(&hold.pocket);
-            r = h.at(i);
-            pocket* parent = container_at(root->pocket, r, d - 1);
-            word* slot = &static_cast<word*>(pocket_data(parent))[r.entry(d - 1) - 1];
-            if (*slot == hold.pocket) {
-                release_slot(&hold.pocket);
-            } else {
-                word old = *slot;
-                *slot = take_slot(&hold.pocket);
-                release_slot(&old);
-            }
-        }
+        for (uint64_t d = h.at(i).length(); d-- > 1 && d > shared;) normal_form_at(root, &h.q, &h.p, i, d, &hold);
     }
     temps_pop(&hold);
     release_slot(&hold.pocket);
