@@ -300,6 +300,45 @@ static inline uint8_t* align_up(uint8_t* p, uint64_t align) {
     return reinterpret_cast<uint8_t*>((v + align - 1) / align * align);
 }
 
+uint8_t* direct_result_and_operands(unsigned rt, uint64_t words) {
+    unsigned rank = result_accessor.rank;
+    uint64_t total = words + 3 + rank;
+    if (left_operand.needs_conversion) total += left_operand.converted_words + 2;
+    if (right_operand.needs_conversion) total += right_operand.converted_words + 2;
+    if (total < words) signal_error(ERR_LIMIT, 0, 0, "arith", 495);
+    if (Rslt.pocket) release_slot(&Rslt.pocket);
+    word* b = heap_alloc_aligned(total, rank, element_type_table[rt].align_words);
+    pocket* p = reinterpret_cast<pocket*>(b);
+    p->ref_count = 1;
+    p->flags = pocket_flags_template[rt][rank];
+    memcpy(p->w, result_accessor.shape, rank * sizeof(uint64_t));
+    Rslt.pocket = as_word(p);
+    Rslt.cursor = 0;
+    uint8_t* data = static_cast<uint8_t*>(pocket_data(p));
+    result_accessor.data = result_accessor.cursor = data;
+    result_accessor.bit_mask = 0x80;
+
+    // No allocation from here on: the data addresses stay valid.
+    uint8_t* copy = data + words * 8;
+    direct_operand* ops[2] = {&left_operand, &right_operand};
+    accessor* accs[2] = {&left_accessor, &right_accessor};
+    for (int k = 0; k < 2; k++) {
+        direct_operand* o = ops[k];
+        accessor* a = accs[k];
+        if (!o->is_array) {
+            o->data = &a->value;
+        } else if (!o->needs_conversion) {
+            o->data = a->data;
+        } else {
+            copy = align_up(copy, element_type_table[a->target_type].bytes);
+            o->data = copy;
+            copy += o->converted_words * 8;
+            bulk_convert_table[a->source_type][a->target_type](static_cast<uint8_t*>(o->data), a);
+        }
+    }
+    return data;
+}
+
 void direct_path(const scalar_kernel_record* record) {
     result_offset = 0;
     left_offset = 0;
@@ -320,48 +359,14 @@ void direct_path(const scalar_kernel_record* record) {
 
     unsigned rank = result_accessor.rank;
     uint64_t kept = rt == ET_BOOLEAN ? words_of(words_of(direct_count)) : words_of(direct_result_bytes(&result_accessor));
-    uint64_t w = kept + (rt == ET_BOOLEAN);
-    uint64_t total = w + 3 + rank;
-    if (left_operand.needs_conversion) total += left_operand.converted_words + 2;
-    if (right_operand.needs_conversion) total += right_operand.converted_words + 2;
-    if (total < w) signal_error(ERR_LIMIT, 0, 0, "arith", 495);
-    if (Rslt.pocket) release_slot(&Rslt.pocket);
-    word* b = heap_alloc_aligned(total, rank, element_type_table[rt].align_words);
-    pocket* p = reinterpret_cast<pocket*>(b);
-    p->ref_count = 1;
-    p->flags = pocket_flags_template[rt][rank];
-    memcpy(p->w, result_accessor.shape, rank * sizeof(uint64_t));
-    Rslt.pocket = as_word(p);
-    Rslt.cursor = 0;
+    direct_result_and_operands(rt, kept + (rt == ET_BOOLEAN));
     Rslt.accessor = reinterpret_cast<word>(&result_accessor);
-    uint8_t* data = static_cast<uint8_t*>(pocket_data(p));
-    result_accessor.data = result_accessor.cursor = data;
-    result_accessor.bit_mask = 0x80;
+    word* b = pw(as_pocket(Rslt.pocket));
     if (kept) b[3 + rank + kept - 1] = 0;  // the kernels leave the padding as it is: zero
-
-    // No allocation from here to the kernel's end: the data addresses stay valid.
-    uint8_t* copy = data + w * 8;
-    direct_operand* ops[2] = {&left_operand, &right_operand};
-    accessor* accs[2] = {&left_accessor, &right_accessor};
-    for (int k = 0; k < 2; k++) {
-        direct_operand* o = ops[k];
-        accessor* a = accs[k];
-        if (!o->is_array) {
-            o->data = &a->value;
-        } else if (!o->needs_conversion) {
-            o->data = a->data;
-        } else {
-            copy = align_up(copy, element_type_table[a->target_type].bytes);
-            o->data = copy;
-            copy += o->converted_words * 8;
-        }
-    }
-    for (int k = 0; k < 2; k++)
-        if (ops[k]->needs_conversion) bulk_convert_table[accs[k]->source_type][accs[k]->target_type](ops[k]->data, accs[k]);
 
     int checked = post_check_prologue(record);
     record->direct_kernel();
-    if (pocket_block_words(p) > 3 + rank + kept) pocket_truncate_words(b, 3 + rank + kept);
+    if (pocket_block_words(as_pocket(Rslt.pocket)) > 3 + rank + kept) pocket_truncate_words(b, 3 + rank + kept);
     if (checked) record->post_check();
 }
 

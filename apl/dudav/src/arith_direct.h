@@ -39,6 +39,11 @@ bool direct_path_applies(const scalar_kernel_record* record);
 void direct_path(const scalar_kernel_record* record);
 uint64_t operand_prepare(accessor* a, direct_operand* o, word* slot);
 void operands_prepare();  // both arguments, sharing one prepared array
+// The result of a direct loop (words of data, of type rt, in the result
+// accessor's shape) made Rslt, with room behind its data for the converted
+// operands; each operand is pointed at its data, converted where needed.
+// Returns the result's data. Nothing allocates after it until the loop ends.
+uint8_t* direct_result_and_operands(unsigned rt, uint64_t words);
 uint64_t direct_result_bytes(const accessor* a);
 
 // Bulk conversions: all elements of the accessor's array into dst, last to first.

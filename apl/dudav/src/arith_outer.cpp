@@ -31,60 +31,18 @@ bool direct_type(unsigned t) {
 
 inline uint64_t words_of(uint64_t bytes) { return bytes / 8 + (bytes % 8 != 0); }
 
-inline uint8_t* align_up(uint8_t* p, uint64_t align) {
-    uintptr_t v = reinterpret_cast<uintptr_t>(p);
-    return reinterpret_cast<uint8_t*>((v + align - 1) / align * align);
-}
-
 // One row per left element: the left operand is a single converted element
 // (a Boolean one as a full mask), the right operand the whole of B.
 void outer_rows(const scalar_kernel_record* r, uint64_t left_count, uint64_t right_count) {
     unsigned rt = r->result_type;
     result_accessor.source_type = result_accessor.target_type = rt;
     operands_prepare();
-    unsigned rank = result_accessor.rank;
     uint64_t kept = rt == ET_BOOLEAN ? words_of(words_of(result_accessor.count))
                                      : words_of(direct_result_bytes(&result_accessor));
-    uint64_t total = kept + 3 + rank;
-    if (left_operand.needs_conversion) total += left_operand.converted_words + 2;
-    if (right_operand.needs_conversion) total += right_operand.converted_words + 2;
-    if (total < kept) signal_error(ERR_LIMIT, 0, 0, "arith", 495);
-    if (Rslt.pocket) release_slot(&Rslt.pocket);
-    word* b = heap_alloc_aligned(total, rank, element_type_table[rt].align_words);
-    pocket* p = reinterpret_cast<pocket*>(b);
-    p->ref_count = 1;
-    p->flags = pocket_flags_template[rt][rank];
-    memcpy(p->w, result_accessor.shape, rank * sizeof(uint64_t));
-    Rslt.pocket = as_word(p);
-    Rslt.cursor = 0;
+    uint8_t* data = direct_result_and_operands(rt, kept);
     Rslt.accessor = 0;
-    uint8_t* data = static_cast<uint8_t*>(pocket_data(p));
     memset(data, 0, kept * 8);
-    result_accessor.data = result_accessor.cursor = data;
-    result_accessor.bit_mask = 0x80;
-
-    // No allocation from here on: the data addresses stay valid.
-    uint8_t* copy = data + kept * 8;
-    const uint8_t* left_data = nullptr;
-    direct_operand* ops[2] = {&left_operand, &right_operand};
-    accessor* accs[2] = {&left_accessor, &right_accessor};
-    for (int k = 0; k < 2; k++) {
-        direct_operand* o = ops[k];
-        accessor* a = accs[k];
-        const uint8_t* d;
-        if (!o->is_array) {
-            d = reinterpret_cast<const uint8_t*>(&a->value);
-        } else if (!o->needs_conversion) {
-            d = a->data;
-        } else {
-            copy = align_up(copy, element_type_table[a->target_type].bytes);
-            d = copy;
-            copy += o->converted_words * 8;
-            bulk_convert_table[a->source_type][a->target_type](const_cast<uint8_t*>(d), a);
-        }
-        o->data = const_cast<uint8_t*>(d);
-        if (k == 0) left_data = d;
-    }
+    const uint8_t* left_data = static_cast<const uint8_t*>(left_operand.data);
     const bool left_single = !left_operand.is_array;
     const unsigned target = left_accessor.target_type;
     const unsigned size = element_type_table[target].bytes;
@@ -107,7 +65,9 @@ void outer_rows(const scalar_kernel_record* r, uint64_t left_count, uint64_t rig
         r->direct_kernel();
         result_offset += right_count;
     }
-    if (pocket_block_words(p) > 3 + rank + kept) pocket_truncate_words(b, 3 + rank + kept);
+    pocket* p = as_pocket(Rslt.pocket);
+    uint64_t used = 3 + result_accessor.rank + kept;
+    if (pocket_block_words(p) > used) pocket_truncate_words(pw(p), used);
     if (checked) r->post_check();
 }
 
