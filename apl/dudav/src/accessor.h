@@ -2,6 +2,7 @@
 // reader chooses, building results one element at a time, and the four
 // routine tables (fetch, store, copy, fill) that carry every type pair.
 #pragma once
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include "decquad.h"
@@ -63,6 +64,18 @@ static_assert(offsetof(accessor, cursor) == 16 && offsetof(accessor, data) == 24
 
 // The standard accessors of the left-argument, right-argument and result registers.
 extern accessor left_accessor, right_accessor, result_accessor;
+
+// The element loops' reads and writes: the accessor's current value taken as
+// a T, and a T written at the result accessor's cursor, which moves on.
+template <class T> inline T acc_get(const accessor& a) {
+    T v;
+    memcpy(&v, &a.value, sizeof v);
+    return v;
+}
+template <class T> inline void result_put(T v) {
+    memcpy(result_accessor.cursor, &v, sizeof v);
+    result_accessor.cursor += sizeof v;
+}
 
 // Routine tables: fetch [source element type][target code], store [result
 // element type][value type], copy [source type][destination type], fill [value

@@ -19,15 +19,6 @@ namespace {
 using cmpx = acc_complex;
 using zc = std::complex<double>;
 
-template <class T> inline T get(const accessor& a) {
-    T v;
-    memcpy(&v, &a.value, sizeof v);
-    return v;
-}
-template <class T> inline void put(T v) {
-    memcpy(result_accessor.cursor, &v, sizeof v);
-    result_accessor.cursor += sizeof v;
-}
 inline void put_bit(bool b) {
     result_accessor.value.u8 = b;
     result_accessor.routine(&result_accessor);
@@ -39,7 +30,7 @@ template <class In, class Out, class Fn> inline void dyadic(uint64_t n, Fn f) {
     for (uint64_t i = 0; i < n; i++) {
         l->routine(l);
         r->routine(r);
-        put<Out>(f(get<In>(*l), get<In>(*r)));
+        result_put<Out>(f(acc_get<In>(*l), acc_get<In>(*r)));
     }
 }
 template <class Fn> inline void dyadic_bits(uint64_t n, Fn f) {
@@ -55,7 +46,7 @@ template <class In, class Out, class Fn> inline void monadic(uint64_t n, Fn f) {
     accessor* r = &right_accessor;
     for (uint64_t i = 0; i < n; i++) {
         r->routine(r);
-        put<Out>(f(get<In>(*r)));
+        result_put<Out>(f(acc_get<In>(*r)));
     }
 }
 

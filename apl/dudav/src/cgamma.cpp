@@ -114,15 +114,6 @@ cmpx direct_product(uint64_t k, cmpx w) {
     return sum;
 }
 
-template <class T> inline T get(const accessor& a) {
-    T v;
-    memcpy(&v, &a.value, sizeof v);
-    return v;
-}
-template <class T> inline void put(T v) {
-    memcpy(result_accessor.cursor, &v, sizeof v);
-    result_accessor.cursor += sizeof v;
-}
 
 }  // namespace
 
@@ -203,8 +194,8 @@ cmpx binomial_cmpx(cmpx a, cmpx w) {
 void kernel_factorial_cmpx(uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
         right_accessor.routine(&right_accessor);
-        cmpx z = get<cmpx>(right_accessor);
-        put<cmpx>(z.im == 0 ? real(factorial_f64(z.re)) : factorial_cmpx(z));
+        cmpx z = acc_get<cmpx>(right_accessor);
+        result_put<cmpx>(z.im == 0 ? real(factorial_f64(z.re)) : factorial_cmpx(z));
     }
 }
 
@@ -212,7 +203,7 @@ void kernel_binomial_cmpx(uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
         left_accessor.routine(&left_accessor);
         right_accessor.routine(&right_accessor);
-        cmpx a = get<cmpx>(left_accessor), w = get<cmpx>(right_accessor);
-        put<cmpx>(a.im == 0 && w.im == 0 ? real(binomial_f64(a.re, w.re)) : binomial_cmpx(a, w));
+        cmpx a = acc_get<cmpx>(left_accessor), w = acc_get<cmpx>(right_accessor);
+        result_put<cmpx>(a.im == 0 && w.im == 0 ? real(binomial_f64(a.re, w.re)) : binomial_cmpx(a, w));
     }
 }

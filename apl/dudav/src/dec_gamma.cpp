@@ -410,15 +410,6 @@ template <class O> struct gamma_design {
 using F = gamma_design<f64_ops>;
 using D = gamma_design<dec_ops>;
 
-template <class T> inline T get(const accessor& a) {
-    T v;
-    memcpy(&v, &a.value, sizeof v);
-    return v;
-}
-template <class T> inline void put(T v) {
-    memcpy(result_accessor.cursor, &v, sizeof v);
-    result_accessor.cursor += sizeof v;
-}
 
 }  // namespace
 
@@ -457,26 +448,26 @@ decQuad binomial_dec(decQuad a, decQuad w) { return D::binomial(a, w); }
 void kernel_factorial_f64(uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
         right_accessor.routine(&right_accessor);
-        put<double>(factorial_f64(get<double>(right_accessor)));
+        result_put<double>(factorial_f64(acc_get<double>(right_accessor)));
     }
 }
 void kernel_factorial_dec(uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
         right_accessor.routine(&right_accessor);
-        put<decQuad>(factorial_dec(get<decQuad>(right_accessor)));
+        result_put<decQuad>(factorial_dec(acc_get<decQuad>(right_accessor)));
     }
 }
 void kernel_binomial_f64(uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
         left_accessor.routine(&left_accessor);
         right_accessor.routine(&right_accessor);
-        put<double>(binomial_f64(get<double>(left_accessor), get<double>(right_accessor)));
+        result_put<double>(binomial_f64(acc_get<double>(left_accessor), acc_get<double>(right_accessor)));
     }
 }
 void kernel_binomial_dec(uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
         left_accessor.routine(&left_accessor);
         right_accessor.routine(&right_accessor);
-        put<decQuad>(binomial_dec(get<decQuad>(left_accessor), get<decQuad>(right_accessor)));
+        result_put<decQuad>(binomial_dec(acc_get<decQuad>(left_accessor), acc_get<decQuad>(right_accessor)));
     }
 }

@@ -38,29 +38,20 @@ const decQuad& dq_half() {
 }
 
 // ---- accessor loops ----
-template <class T> inline T get(const accessor& a) {
-    T v;
-    memcpy(&v, &a.value, sizeof v);
-    return v;
-}
-template <class T> inline void put(T v) {
-    memcpy(result_accessor.cursor, &v, sizeof v);
-    result_accessor.cursor += sizeof v;
-}
 template <class T, class Fn> inline void dyadic(uint64_t n, Fn f) {
     accessor* l = &left_accessor;
     accessor* r = &right_accessor;
     for (uint64_t i = 0; i < n; i++) {
         l->routine(l);
         r->routine(r);
-        put<T>(f(get<T>(*l), get<T>(*r)));
+        result_put<T>(f(acc_get<T>(*l), acc_get<T>(*r)));
     }
 }
 template <class T, class Fn> inline void monadic(uint64_t n, Fn f) {
     accessor* r = &right_accessor;
     for (uint64_t i = 0; i < n; i++) {
         r->routine(r);
-        put<T>(f(get<T>(*r)));
+        result_put<T>(f(acc_get<T>(*r)));
     }
 }
 
