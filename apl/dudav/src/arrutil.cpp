@@ -400,3 +400,24 @@ void arrutil_ibeams_install() {
     ibeam_install(127, fill_free_ibeam);
     ibeam_install(4070, settings_location_ibeam);
 }
+
+bool array_first_int(pocket* p, int64_t* out) {
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || array_element_count(p) == 0) return false;
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: *out = (*static_cast<const uint8_t*>(d) >> 7) & 1; return true;
+    case ET_INT8: *out = *static_cast<const int8_t*>(d); return true;
+    case ET_INT16: *out = *static_cast<const int16_t*>(d); return true;
+    case ET_INT32: *out = *static_cast<const int32_t*>(d); return true;
+    case ET_INT64: *out = *static_cast<const int64_t*>(d); return true;
+    case ET_FLOAT64: *out = int64_t(*static_cast<const double*>(d)); return true;
+    default: return false;
+    }
+}
+
+int64_t first_int(word value) {
+    int64_t v = 0;
+    if (is_pocket_word(value) && array_first_int(as_pocket(value), &v)) return v;
+    return 0;
+}
+

@@ -46,6 +46,11 @@ int is_simple_or_scalar_items(pocket* p);
 int pocket_words_equal(pocket* p, pocket* q);
 int array_equals_name_text(pocket* array, pocket* record);
 uint64_t element_count_or_one(pocket* p);
+// The first element of a simple numeric array as an integer (a float is
+// truncated); false for anything else or an empty array.
+bool array_first_int(pocket* p, int64_t* out);
+// The same for a value word, 0 when there is none.
+int64_t first_int(word value);
 int is_shared(pocket* p);
 
 // ---- token pockets ----

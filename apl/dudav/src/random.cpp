@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/random.h>
 #include "accessor.h"
+#include "arrutil.h"
 #include "error.h"
 #include "heap.h"
 #include "ibeam.h"
@@ -179,23 +180,6 @@ static void refuse_old_record(int line) {
     word v = *rl_slot();
     if (is_full(v) && full_length(v) == 3)
         signal_error(ERR_NONCE, 95, 0, SRC, line, u"16.0 workspace - reset \u2395RL");
-}
-
-// The first element of a simple numeric array as an integer (0 otherwise).
-static int64_t first_int(word w) {
-    if (!is_pocket_word(w)) return 0;
-    pocket* p = as_pocket(w);
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || array_element_count(p) == 0) return 0;
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (*static_cast<const uint8_t*>(d) >> 7) & 1;
-    case ET_INT8: return *static_cast<const int8_t*>(d);
-    case ET_INT16: return *static_cast<const int16_t*>(d);
-    case ET_INT32: return *static_cast<const int32_t*>(d);
-    case ET_INT64: return *static_cast<const int64_t*>(d);
-    case ET_FLOAT64: return int64_t(*static_cast<const double*>(d));
-    default: return 0;
-    }
 }
 
 static pocket* new_int32(int32_t v) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "arith.h"
+#include "arrutil.h"
 #include "error.h"
 #include "root.h"
 #include "tokens.h"
@@ -29,26 +30,6 @@ void swap_arguments() {
     reg_slot t = Larg;
     Larg = Rarg;
     Rarg = t;
-}
-
-// The first element of an answer as an integer; 0 when there is none.
-int64_t first_int(word value) {
-    if (!is_pocket_word(value)) return 0;
-    pocket* p = as_pocket(value);
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return 0;
-    uint64_t n = 1;
-    for (unsigned k = 0; k < pocket_rank(p); k++) n *= p->w[k];
-    if (n == 0) return 0;
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (*static_cast<const uint8_t*>(d) & 0x80) != 0;
-    case ET_INT8: return *static_cast<const int8_t*>(d);
-    case ET_INT16: return *static_cast<const int16_t*>(d);
-    case ET_INT32: return *static_cast<const int32_t*>(d);
-    case ET_INT64: return *static_cast<const int64_t*>(d);
-    case ET_FLOAT64: return int64_t(*static_cast<const double*>(d));
-    default: return 0;
-    }
 }
 
 // The argument pair (a, b) as a new two-item vector on the temporaries stack.

@@ -3,6 +3,7 @@
 // assignment, the CLEAR WS values with their parameters, ⎕WSID's two forms and
 // the readers the primitives use.
 #include "sysvars.h"
+#include "arrutil.h"
 #include <cstring>
 #include "accessor.h"
 #include "config.h"
@@ -589,17 +590,9 @@ static pocket* block_item(int id) {
 // Values stored here are canonical, but a loaded workspace may hold others.
 static int64_t item_int(int id) {
     pocket* p = block_item(id);
-    if (!p || pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return sysvar_clear_value(id);
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (*static_cast<const uint8_t*>(d) & 0x80) != 0;
-        case ET_INT8: return *static_cast<const int8_t*>(d);
-        case ET_INT16: return *static_cast<const int16_t*>(d);
-        case ET_INT32: return *static_cast<const int32_t*>(d);
-        case ET_INT64: return *static_cast<const int64_t*>(d);
-        case ET_FLOAT64: return int64_t(*static_cast<const double*>(d));
-        default: return sysvar_clear_value(id);
-    }
+    int64_t v;
+    if (p && array_first_int(p, &v)) return v;
+    return sysvar_clear_value(id);
 }
 
 int current_io() { return index_origin(); }

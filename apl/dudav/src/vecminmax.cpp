@@ -190,10 +190,9 @@ double min_float_vec(const double* d, uint64_t n) {
 double max_float_vec(const double* d, uint64_t n) {
     return fold_double(d, n, [](__m128d a, __m128d b) { return _mm_max_pd(a, b); });
 }
-int8_t min_int8_vec_biased(const int8_t* d, uint64_t n) {
-    // Flipping the sign bit orders signed bytes as unsigned ones.
-    auto op = [](__m128i a, __m128i b) { return _mm_min_epu8(a, _mm_xor_si128(b, flip8)); };
-    auto fold = [](__m128i a, __m128i b) { return _mm_min_epu8(a, b); };
+// Signed bytes folded with an unsigned byte operation: flipping the sign bit
+// orders signed bytes as unsigned ones.
+template <class Op, class Fold> inline int8_t fold_int8_biased(const int8_t* d, uint64_t n, Op op, Fold fold) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(d);
     __m128i acc = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), flip8);
     const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
@@ -202,16 +201,15 @@ int8_t min_int8_vec_biased(const int8_t* d, uint64_t n) {
     if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
     return int8_t(uint8_t(_mm_cvtsi128_si32(fold_lanes(acc, 1, fold))) ^ 0x80);
 }
+int8_t min_int8_vec_biased(const int8_t* d, uint64_t n) {
+    return fold_int8_biased(
+        d, n, [](__m128i a, __m128i b) { return _mm_min_epu8(a, _mm_xor_si128(b, flip8)); },
+        [](__m128i a, __m128i b) { return _mm_min_epu8(a, b); });
+}
 int8_t max_int8_vec_biased(const int8_t* d, uint64_t n) {
-    auto op = [](__m128i a, __m128i b) { return _mm_max_epu8(a, _mm_xor_si128(b, flip8)); };
-    auto fold = [](__m128i a, __m128i b) { return _mm_max_epu8(a, b); };
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(d);
-    __m128i acc = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), flip8);
-    const uint8_t* q = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
-    const uint8_t* end = p + n;
-    for (; q + 16 <= end; q += 16) acc = op(acc, _mm_load_si128(reinterpret_cast<const __m128i*>(q)));
-    if (q < end) acc = op(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
-    return int8_t(uint8_t(_mm_cvtsi128_si32(fold_lanes(acc, 1, fold))) ^ 0x80);
+    return fold_int8_biased(
+        d, n, [](__m128i a, __m128i b) { return _mm_max_epu8(a, _mm_xor_si128(b, flip8)); },
+        [](__m128i a, __m128i b) { return _mm_max_epu8(a, b); });
 }
 
 #define SSE41 __attribute__((target("sse4.1")))
