@@ -2,6 +2,7 @@
 // made once, as start-up makes it, and a small fixed random generator.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "arith.h"
 #include "cpufeatures.h"
 #include "heap.h"
@@ -27,3 +28,23 @@ inline uint64_t bench_random(uint64_t& s) {
     s ^= s << 17;
     return s;
 }
+
+// n random bits (the same for the same seed), spare bits of the last byte clear.
+inline pocket* bench_random_bits(uint64_t n, uint64_t seed) {
+    pocket* p = pocket_alloc(ET_BOOLEAN, 1, n);
+    p->w[0] = n;
+    uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = uint8_t(bench_random(seed) >> 24);
+    if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
+    return p;
+}
+
+// The argument and result registers emptied after a call or an error.
+inline void bench_clear_registers() {
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    if (PFUNCTION >= SMALL_VALUE_LIMIT) release_slot(&PFUNCTION);
+    PFUNCTION = 0;
+}
+

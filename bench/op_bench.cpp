@@ -36,22 +36,13 @@ pocket* float_values(uint64_t n) {
 
 // Random bits; with `sparse` all zero but the last, so ∨/ must read them all.
 pocket* bits(uint64_t n, bool sparse) {
-    pocket* p = pocket_alloc(ET_BOOLEAN, 1, n);
-    p->w[0] = n;
-    uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
-    uint64_t s = 88172645463325252ull;
-    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = sparse ? 0 : uint8_t(bench_random(s) >> 24);
-    if (sparse) d[(n - 1) / 8] = uint8_t(0x80 >> ((n - 1) % 8));
-    if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
+    pocket* p = bench_random_bits(n, 88172645463325252ull);
+    if (sparse) {
+        uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
+        memset(d, 0, (n + 7) / 8);
+        d[(n - 1) / 8] = uint8_t(0x80 >> ((n - 1) % 8));
+    }
     return p;
-}
-
-void clear_registers() {
-    release_register(Larg);
-    release_register(Rarg);
-    release_register(Rslt);
-    if (PFUNCTION >= SMALL_VALUE_LIMIT) release_slot(&PFUNCTION);
-    PFUNCTION = 0;
 }
 
 void run(benchmark::State& st, unsigned operand, pocket* (*make)()) {
@@ -64,7 +55,7 @@ void run(benchmark::State& st, unsigned operand, pocket* (*make)()) {
         temps_node* mark = g_temps_head;
         if (setjmp(startup_recovery_point) != 0) {
             g_temps_head = mark;
-            clear_registers();
+            bench_clear_registers();
             st.SkipWithError("the reduction signalled an error");
             break;
         }
@@ -74,7 +65,7 @@ void run(benchmark::State& st, unsigned operand, pocket* (*make)()) {
         Rarg.pocket = as_word(add_ref(as_pocket(a.pocket)));
         reduce_apply(0, TK_SLASH, -1);
         benchmark::DoNotOptimize(Rslt.pocket);
-        clear_registers();
+        bench_clear_registers();
     }
     temps_pop(&a);
     release_slot(&a.pocket);

@@ -34,22 +34,6 @@ pocket* float_values(uint64_t n, uint64_t seed) {
     return p;
 }
 
-pocket* random_bits(uint64_t n, uint64_t seed) {
-    pocket* p = pocket_alloc(ET_BOOLEAN, 1, n);
-    p->w[0] = n;
-    uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
-    uint64_t s = seed;
-    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = uint8_t(bench_random(s) >> 24);
-    if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
-    return p;
-}
-
-void clear_registers() {
-    release_register(Larg);
-    release_register(Rarg);
-    release_register(Rslt);
-}
-
 // The handler the evaluator calls for each function's dyadic use.
 void run_handler(unsigned code) {
     PFUNCTION = code;
@@ -70,7 +54,7 @@ void run(benchmark::State& st, unsigned code, pocket* (*make_left)(), pocket* (*
         temps_node* mark = g_temps_head;
         if (setjmp(startup_recovery_point) != 0) {
             g_temps_head = mark;
-            clear_registers();
+            bench_clear_registers();
             st.SkipWithError("the function signalled an error");
             break;
         }
@@ -78,7 +62,7 @@ void run(benchmark::State& st, unsigned code, pocket* (*make_left)(), pocket* (*
         Rarg.pocket = as_word(add_ref(as_pocket(b.pocket)));
         run_handler(code);
         benchmark::DoNotOptimize(Rslt.pocket);
-        clear_registers();
+        bench_clear_registers();
     }
     temps_pop(&b);
     temps_pop(&a);
@@ -93,8 +77,8 @@ template <uint64_t N> pocket* int_left() { return int32_values(N, 7); }
 template <uint64_t N> pocket* int_right() { return int32_values(N, 13); }
 template <uint64_t N> pocket* float_left() { return float_values(N, 7); }
 template <uint64_t N> pocket* float_right() { return float_values(N, 13); }
-template <uint64_t N> pocket* bits_left() { return random_bits(N, 2463534242ull); }
-template <uint64_t N> pocket* bits_right() { return random_bits(N, 88172645463325252ull); }
+template <uint64_t N> pocket* bits_left() { return bench_random_bits(N, 2463534242ull); }
+template <uint64_t N> pocket* bits_right() { return bench_random_bits(N, 88172645463325252ull); }
 pocket* int_scalar() { return scalar_int_array(3); }
 pocket* float_scalar3() { return float_scalar(2.5); }
 

@@ -36,22 +36,6 @@ pocket* random_indices(uint64_t n, uint64_t below) {
     return p;
 }
 
-// n random bits, first element in bit 128 of the first byte.
-pocket* random_mask(uint64_t n) {
-    pocket* p = pocket_alloc(ET_BOOLEAN, 1, n);
-    uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
-    uint64_t s = 2463534242ull;
-    for (uint64_t i = 0; i < (n + 7) / 8; i++) d[i] = uint8_t(bench_random(s) >> 24);
-    if (n % 8) d[n / 8] &= uint8_t(0xFF00 >> (n % 8));
-    return p;
-}
-
-void clear_registers() {
-    release_register(Larg);
-    release_register(Rarg);
-    release_register(Rslt);
-}
-
 // Sets the argument registers from the held pockets (an extra reference each,
 // so no primitive may reuse an argument in place), runs op and frees its
 // result. The pockets are read from the temps nodes every time: they move
@@ -63,7 +47,7 @@ bool run_once(benchmark::State& st, temps_node* left, temps_node* right, F op) {
     temps_node* mark = g_temps_head;
     if (setjmp(startup_recovery_point) != 0) {
         g_temps_head = mark;
-        clear_registers();
+        bench_clear_registers();
         st.SkipWithError("primitive signalled an error");
         return false;
     }
@@ -72,7 +56,7 @@ bool run_once(benchmark::State& st, temps_node* left, temps_node* right, F op) {
     op();
     g_temps_head = mark;
     benchmark::DoNotOptimize(Rslt.pocket);
-    clear_registers();
+    bench_clear_registers();
     return true;
 }
 
@@ -99,7 +83,7 @@ BENCHMARK(BM_IndexInt32)->Unit(benchmark::kMillisecond);
 void BM_CompressInt32(benchmark::State& st) {
     bench_workspace();
     temps_node m, x;
-    temps_push(&m, random_mask(big_n));
+    temps_push(&m, bench_random_bits(big_n, 2463534242ull));
     temps_push(&x, int32_ramp(big_n));
     for (auto _ : st) {
         if (!run_once(st, &m, &x, [] { replicate_last_handler(); })) break;
