@@ -8,7 +8,9 @@
 
 # The OpenBLAS tuning variables are dropped for this command only.
 env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
-import time
+import os, sys
+sys.path.insert(0, os.environ["BENCH_DIR"])
+from numpy_timing import mean_ms
 import numpy as np
 
 n, k = 10_000_000, 1_000_000
@@ -17,16 +19,6 @@ x = np.arange(n, dtype=np.int32)
 y = np.arange(n, dtype=np.int32)
 idx = rng.integers(0, n, k).astype(np.int32)
 mask = rng.integers(0, 2, n).astype(bool)
-
-def mean_ms(f, min_time=0.5):
-    f()
-    reps, t0 = 0, time.perf_counter()
-    while True:
-        f()
-        reps += 1
-        el = time.perf_counter() - t0
-        if el >= min_time:
-            return el / reps * 1e3
 
 cases = [
     ("BM_IndexInt32", lambda: x[idx]),

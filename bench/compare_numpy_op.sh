@@ -7,18 +7,10 @@
 "$BIN" --benchmark_filter='^BM_Reduce' --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
 
 env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
-import time
+import os, sys
+sys.path.insert(0, os.environ["BENCH_DIR"])
+from numpy_timing import mean_ms
 import numpy as np
-
-def mean_ms(f, min_time=0.5):
-    f()
-    reps, t0 = 0, time.perf_counter()
-    while True:
-        f()
-        reps += 1
-        el = time.perf_counter() - t0
-        if el >= min_time:
-            return el / reps * 1e3
 
 n = 10_000_000
 v = (np.arange(n, dtype=np.int64) * 7) % 1000 + 1

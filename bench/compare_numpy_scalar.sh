@@ -8,7 +8,9 @@
 
 # The OpenBLAS tuning variables are dropped for this command only.
 env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
-import time
+import os, sys
+sys.path.insert(0, os.environ["BENCH_DIR"])
+from numpy_timing import mean_ms
 import numpy as np
 
 def ints(n, seed):
@@ -16,16 +18,6 @@ def ints(n, seed):
 
 def floats(n, seed):
     return ((np.arange(n, dtype=np.int64) * seed) % 1000 + 1) * 0.25
-
-def mean_ms(f, min_time=0.5):
-    f()
-    reps, t0 = 0, time.perf_counter()
-    while True:
-        f()
-        reps += 1
-        el = time.perf_counter() - t0
-        if el >= min_time:
-            return el / reps * 1e3
 
 ops = [("Plus", np.add), ("Times", np.multiply), ("Divide", np.divide), ("Max", np.maximum), ("Equal", np.equal)]
 for size, n in (("1e6", 1_000_000), ("1e7", 10_000_000)):

@@ -11,6 +11,8 @@ if ! "$PY" -c 'import numpy' 2>/dev/null; then
         PY=/usr/bin/python3
     fi
 fi
+BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+export BENCH_DIR
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 
