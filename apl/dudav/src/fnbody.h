@@ -156,6 +156,9 @@ void report_defn_error();
 // restore puts them back on the normal path (discard the definition's list
 // first) and removes the hook.
 void defn_registers_keep(temps_node* names, temps_node* tokens);
+// The line just tokenised becomes item i of the lines in hold_lines, and its
+// continuation state (open constructs) is carried into carry for the next.
+void defn_take_line(temps_node* hold_lines, uint64_t i, uint8_t* carry);
 void defn_registers_restore();
 void report_pendent_warning();
 

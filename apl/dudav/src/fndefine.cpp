@@ -145,6 +145,15 @@ void kept_registers_error_hook(uint32_t code) {
 
 }  // namespace
 
+void defn_take_line(temps_node* hold_lines, uint64_t i, uint8_t* carry) {
+    pocket* stream = as_pocket(token_register);
+    memcpy(carry, static_cast<uint8_t*>(pocket_data(stream)) + LINE_HEADER_BYTES - LINE_CONTINUATION_BYTES,
+           LINE_CONTINUATION_BYTES);
+    static_cast<word*>(pocket_data(as_pocket(hold_lines->pocket)))[i] = token_register;
+    token_register = 0;
+    if (i == 0) header_name_count = name_list_count(as_pocket(name_table_register));
+}
+
 void defn_registers_keep(temps_node* names, temps_node* tokens) {
     if (kept_depth == sizeof kept / sizeof kept[0]) system_error(467);
     names->pocket = name_table_register;
@@ -226,12 +235,7 @@ void defn_fix(uint64_t state) {
             faulty = i + 1;
             break;
         }
-        pocket* stream = as_pocket(token_register);
-        memcpy(carry, static_cast<uint8_t*>(pocket_data(stream)) + LINE_HEADER_BYTES - LINE_CONTINUATION_BYTES,
-               sizeof carry);
-        static_cast<word*>(pocket_data(as_pocket(hold_lines.pocket)))[i] = token_register;
-        token_register = 0;
-        if (i == 0) header_name_count = name_list_count(as_pocket(name_table_register));
+        defn_take_line(&hold_lines, i, carry);
     }
     release_register(Rarg);
 

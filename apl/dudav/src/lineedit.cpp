@@ -473,12 +473,7 @@ int editor_close() {
             result = 1;
             break;
         }
-        pocket* stream = as_pocket(token_register);
-        memcpy(carry, static_cast<uint8_t*>(pocket_data(stream)) + LINE_HEADER_BYTES - LINE_CONTINUATION_BYTES,
-               sizeof carry);
-        static_cast<word*>(pocket_data(as_pocket(hold_lines.pocket)))[i] = token_register;
-        token_register = 0;
-        if (i == 0) header_name_count = name_list_count(as_pocket(name_table_register));
+        defn_take_line(&hold_lines, i, carry);
     }
     release_register(Rarg);
     if (result == 0) {
