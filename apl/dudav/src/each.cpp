@@ -5,6 +5,8 @@
 #include <cstring>
 #include "arith.h"
 #include "arrutil.h"
+#include "bitcount.h"
+#include "reduce.h"
 #include "evaluator.h"
 #include "op.h"
 #include "products.h"
@@ -35,12 +37,8 @@ bool has_empty_axis(word v) {
 bool monadic_scalar(word c) { return c >= TK_PLUS && c <= TK_TILDE; }
 
 // ---- f/¨ over numeric vectors, without a call per item ----
-uint64_t bits_set(const uint8_t* d, uint64_t n) {
-    uint64_t c = 0, whole = n / 8;
-    for (uint64_t i = 0; i < whole; i++) c += uint64_t(__builtin_popcount(d[i]));
-    if (n % 8) c += uint64_t(__builtin_popcount(d[whole] & uint8_t(0xFF00u >> (n % 8))));
-    return c;
-}
+// Boolean data starts on a word boundary in its pocket.
+uint64_t bits_set(const uint8_t* d, uint64_t n) { return bits_count(reinterpret_cast<const uint64_t*>(d), 0, n); }
 
 template <class T> T item_max(const T* d, uint64_t n) {
     T m = d[0];
@@ -52,17 +50,10 @@ template <class T> T item_min(const T* d, uint64_t n) {
     for (uint64_t i = 1; i < n; i++) m = d[i] < m ? d[i] : m;
     return m;
 }
-// Integer sums are exact in 64 bits; float64 sums run from the last element
-// to the first, as the reduction defines them.
+// Integer sums are exact in 64 bits; float64 sums are +/'s own.
 template <class T> int64_t item_sum_int(const T* d, uint64_t n) {
     int64_t s = 0;
     for (uint64_t i = 0; i < n; i++) s += d[i];
-    return s;
-}
-double item_sum_float(const double* d, uint64_t n) {
-    if (n == 0) return 0.0;
-    double s = d[n - 1];
-    for (uint64_t i = n - 1; i-- > 0;) s = d[i] + s;
     return s;
 }
 
@@ -178,7 +169,7 @@ int reduce_each_fast(unsigned code) {
                 else if (qt == ET_INT8) v = double(item_sum_int(static_cast<const int8_t*>(d), n));
                 else if (qt == ET_INT16) v = double(item_sum_int(static_cast<const int16_t*>(d), n));
                 else if (qt == ET_INT32) v = double(item_sum_int(static_cast<const int32_t*>(d), n));
-                else v = item_sum_float(static_cast<const double*>(d), n);
+                else v = float_sum(static_cast<const double*>(d), n);  // as +/ sums it
                 finite = finite && std::isfinite(v);
                 break;
             case MAX: v = n ? item_extreme(q, n, 1) : -DBL_MAX; break;

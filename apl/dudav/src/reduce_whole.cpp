@@ -46,6 +46,8 @@ template <class T> __int128 plain_sum(const T* d, uint64_t n) {
     return s;
 }
 
+}  // namespace
+
 // From the last element to the first, as APL evaluates x1+(x2+(…+xn)).
 double float_sum_in_order(const double* d, uint64_t n) {
     double s = n ? d[n - 1] : 0.0;
@@ -80,6 +82,8 @@ double float_sum(const double* d, uint64_t n) {
     if (!std::isfinite(s)) return float_sum_in_order(d, n);
     return s;
 }
+
+namespace {
 
 // The result: Rarg's type t, rank r, every axis 1.
 pocket* unit_result(unsigned t) {
