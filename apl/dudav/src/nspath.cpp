@@ -116,12 +116,7 @@ bool path_step(int kind, pocket* node, int create) {
         temps_node hold;
         temps_push(&hold, node);
         node->ref_count++;
-        pocket* ns = new_namespace(node);
-        temps_node hns;
-        temps_push(&hns, ns);
-        set_current_space(as_word(ns));
-        temps_pop(&hns);
-        release_word(as_word(ns));
+        enter_new_namespace(node);
         node = as_pocket(hold.pocket);
         node->ref_count--;
         temps_pop(&hold);
@@ -517,3 +512,12 @@ pocket* function_home_space() {
     }
     return current_space();
 }
+
+void enter_new_namespace(pocket* name_node) {
+    temps_node h;
+    temps_push(&h, new_namespace(name_node));
+    set_current_space(h.pocket);
+    temps_pop(&h);
+    release_word(h.pocket);
+}
+

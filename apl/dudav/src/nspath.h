@@ -100,3 +100,7 @@ bool dotted_niladic_returned();
 // Functions found through a chain carry their namespace (token code 69).
 bool is_space_bound_function(word f);
 [[noreturn]] void call_space_bound_function();
+// A new namespace (named by name_node, or unnamed) becomes current; the
+// current namespace then holds it.
+void enter_new_namespace(pocket* name_node);
+

@@ -277,12 +277,7 @@ static void ns_common(bool has_left) {
         uint64_t n = path_text_of(l, text, PATH_TEXT_MAX);
         if (walk_path_text(text, n, 1, 1, nullptr, nullptr) < 0) signal_error(ERR_DOMAIN, 0, 0, SRC, 567);
     } else {
-        pocket* ns = new_namespace(nullptr);
-        temps_node h;
-        temps_push(&h, ns);
-        set_current_space(as_word(ns));
-        temps_pop(&h);
-        release_word(as_word(ns));
+        enter_new_namespace(nullptr);
     }
     pocket* list = as_pocket(Rarg.pocket);
     uint64_t count = name_list_count(list);
