@@ -23,12 +23,6 @@ constexpr uint32_t CHAR_BITS = bit(ET_CHAR8) | bit(ET_WCHAR8) | bit(ET_WCHAR16) 
 // Types that share a common type with nothing else.
 constexpr uint32_t LONE_BITS = bit(ET_INT64) | bit(ET_RATS) | bit(ET_REFERENCE) | bit(ET_QUAD_OR);
 
-uint64_t count_of(pocket* p) {
-    uint64_t n = 1;
-    for (unsigned i = 0; i < pocket_rank(p); i++) n *= p->w[i];
-    return n;
-}
-
 bool is_simple_scalar(word w) {
     if (!is_pocket_word(w)) return false;
     pocket* p = as_pocket(w);
@@ -99,7 +93,7 @@ void nested_simplify(word* slot) {
         *slot = item;
         return;
     }
-    uint64_t n = count_of(p);
+    uint64_t n = pocket_element_count(p);
     if (n == 0) return;  // its prototype says what it is: left as it is
     uint32_t bits = 0;
     bool all_squeezed = true;
@@ -155,7 +149,7 @@ void array_to_pointer_type(word* slot) {
     unsigned rank = pocket_rank(p);
     uint64_t shape[16];
     for (unsigned k = 0; k < rank; k++) shape[k] = p->w[k];
-    uint64_t n = count_of(p);
+    uint64_t n = pocket_element_count(p);
     temps_node result;
     temps_push(&result, pocket_alloc_shaped(ET_NESTED, rank, shape));
     if (n == 0) {
@@ -177,7 +171,7 @@ void array_item_at(word* out, pocket* array, uint64_t i) {
         *out = as_word(add_ref(array));
         return;
     }
-    uint64_t n = count_of(array);
+    uint64_t n = pocket_element_count(array);
     if (n == 1) i = 0;
     if (pocket_kind_of(array) == KIND_NESTED_ARRAY) {
         word w = static_cast<word*>(pocket_data(array))[n ? i : 0];
@@ -189,7 +183,7 @@ void array_item_at(word* out, pocket* array, uint64_t i) {
 }
 
 uint64_t array_to_int_buffer(pocket* array, int32_t* buffer, uint64_t n) {
-    uint64_t m = min_u64(count_of(array), n);
+    uint64_t m = min_u64(pocket_element_count(array), n);
     temps_node hold;
     temps_push(&hold, add_ref(array));
     accessor a;
@@ -207,7 +201,7 @@ uint64_t array_to_int_buffer(pocket* array, int32_t* buffer, uint64_t n) {
 int is_simple_or_scalar_items(pocket* p) {
     if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY) return 1;
     if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return 0;
-    uint64_t n = count_of(p);
+    uint64_t n = pocket_element_count(p);
     const word* items = static_cast<const word*>(pocket_data(p));
     for (uint64_t i = 0; i < n; i++)
         if (!is_simple_scalar(items[i])) return 0;
@@ -224,7 +218,7 @@ int pocket_words_equal(pocket* p, pocket* q) {
 int array_equals_name_text(pocket* array, pocket* record) {
     const char16_t* name = sn_name(record);
     uint64_t len = str16_length(name);
-    if (count_of(array) != len) return 0;
+    if (pocket_element_count(array) != len) return 0;
     temps_node hold;
     temps_push(&hold, add_ref(array));
     int equal = 1;

@@ -363,13 +363,6 @@ bool is_simple_char_array(const pocket* p) {
     return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
 }
 
-uint64_t array_element_count(pocket* p) {
-    unsigned r = pocket_rank(p);
-    uint64_t n = 1;
-    for (unsigned i = 0; i < r; ++i) n *= p->w[i];
-    return n;
-}
-
 void* char_array_find(pocket* a, uint32_t c) {
     if (!is_simple_char_array(a)) return nullptr;
     unsigned k = char_kind_of(pocket_type(a));

@@ -18,12 +18,6 @@
 
 static const char* const SOURCE = "enlist";
 
-static uint64_t count_of(pocket* p) {
-    uint64_t n = 1;
-    for (unsigned k = 0; k < pocket_rank(p); k++) n *= p->w[k];
-    return n;
-}
-
 static bool is_class_marker(pocket* p) {
     return pocket_kind_of(p) == KIND_PLACEHOLDER && placeholder_subtype(p) == 0x10;
 }
@@ -82,7 +76,7 @@ int64_t depth_compute() {
     plain_stack<pocket*> measured;   // pocket i of the numbering
     plain_stack<uint64_t> saved;     // its count, then its depth
     auto open = [&](pocket* p) {
-        uint64_t n = count_of(p);
+        uint64_t n = pocket_element_count(p);
         stack.push(depth_entry{p, 0, n ? n : 1, 0, false});  // an empty array: its prototype
     };
     open(root);
@@ -162,7 +156,7 @@ static void for_each_leaf(Visit visit) {
     plain_stack<walk_entry> path;
     plain_stack<pocket*> containers;
     pocket* root = as_pocket(Rarg.pocket);
-    path.push(walk_entry{0, count_of(root)});
+    path.push(walk_entry{0, pocket_element_count(root)});
     containers.push(root);
     uint64_t moves = g_compaction_count;
     while (path.size) {
@@ -183,7 +177,7 @@ static void for_each_leaf(Visit visit) {
         word w = static_cast<word*>(pocket_data(c))[e.next++];
         pocket* item = as_pocket(w);
         if (is_pocket_word(w) && pocket_kind_of(item) == KIND_NESTED_ARRAY) {
-            uint64_t n = count_of(item);
+            uint64_t n = pocket_element_count(item);
             if (n) {
                 path.push(walk_entry{0, n});
                 containers.push(item);
@@ -307,7 +301,7 @@ void enlist() {
     for_each_leaf([&](pocket*, uint64_t, word w) {
         pocket* p = as_pocket(w);
         if (is_pocket_word(w) && pocket_kind_of(p) == KIND_SIMPLE_ARRAY) {
-            uint64_t n = count_of(p);
+            uint64_t n = pocket_element_count(p);
             if (count + n < count) signal_error(ERR_LIMIT, 0, 0, SOURCE, 33);
             count += n;
             if (n) bits |= 1u << pocket_type(p);
@@ -329,7 +323,7 @@ void enlist() {
         void* out = pocket_data(r);
         for_each_leaf([&](pocket*, uint64_t, word w) {
             pocket* p = as_pocket(w);
-            uint64_t n = count_of(p);
+            uint64_t n = pocket_element_count(p);
             for (uint64_t i = 0; i < n; i++) store_converted(p, i, rt, out, k++);
         });
         return;
@@ -342,7 +336,7 @@ void enlist() {
             static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[k++] = is_pocket_word(w) ? as_word(add_ref(p)) : w;
             return;
         }
-        uint64_t n = count_of(p);
+        uint64_t n = pocket_element_count(p);
         temps_node leaf, item;
         temps_push(&leaf, add_ref(p));
         temps_push(&item, nullptr);
@@ -395,9 +389,9 @@ void emit_below(path_buffer& b, word x) {
     for (;;) {
         pocket* p = as_pocket(x);
         if (is_pocket_word(x) && pocket_kind_of(p) == KIND_NESTED_ARRAY) {
-            if (!has_zero_extent(p)) b.walk.push(path_frame{p, 0, count_of(p)});
+            if (!has_zero_extent(p)) b.walk.push(path_frame{p, 0, pocket_element_count(p)});
         } else if (is_pocket_word(x) && pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_rank(p) > 0) {
-            uint64_t n = count_of(p);
+            uint64_t n = pocket_element_count(p);
             for (uint64_t i = 0; i < n; i++) {
                 b.path.push(int64_t(i + 1));
                 b.emit(b.path.size);
@@ -424,12 +418,12 @@ void emit_below(path_buffer& b, word x) {
 // Rarg holds the selection's positions (or paths) into the array c.
 void gather_paths(path_buffer& b, pocket* c) {
     pocket* P = as_pocket(Rarg.pocket);
-    uint64_t k = count_of(P);
+    uint64_t k = pocket_element_count(P);
     bool nested = pocket_kind_of(P) == KIND_NESTED_ARRAY;
     for (uint64_t i = 0; i < k; i++) {
         b.path.size = 0;
         pocket* item = nested ? as_pocket(static_cast<const word*>(pocket_data(P))[i]) : P;
-        uint64_t m = nested ? count_of(item) : 1;
+        uint64_t m = nested ? pocket_element_count(item) : 1;
         bool fill = false;
         for (uint64_t j = 0; j < m; j++) {
             int64_t e = int64_t(index_element_value(item, nested ? j : i));
@@ -441,7 +435,7 @@ void gather_paths(path_buffer& b, pocket* c) {
         for (uint64_t j = 0; j < m; j++) {
             pocket* X = as_pocket(x);
             int64_t e = b.path.items[j];
-            if (!is_pocket_word(x) || !pocket_is_array(X) || e < 0 || uint64_t(e) > count_of(X) ||
+            if (!is_pocket_word(x) || !pocket_is_array(X) || e < 0 || uint64_t(e) > pocket_element_count(X) ||
                 (j + 1 < m && pocket_kind_of(X) != KIND_NESTED_ARRAY)) {
                 b.release();
                 signal_error(ERR_INDEX, 0, 0, SOURCE, 70);

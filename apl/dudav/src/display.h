@@ -223,8 +223,3 @@ inline const decQuad& element_as_decimal(pocket* a, uint64_t i) {
 inline bool is_char_type(unsigned t) {
     return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
 }
-inline uint64_t array_element_count(pocket* a) {
-    uint64_t n = 1;
-    for (unsigned r = 0; r < pocket_rank(a); r++) n *= a->w[r];
-    return n;
-}

@@ -28,12 +28,6 @@ static void move_to_result(reg_slot& from) {
     from.accessor = 0;
 }
 
-static uint64_t count_of(pocket* p) {
-    uint64_t n = 1;
-    for (unsigned k = 0; k < pocket_rank(p); k++) n *= p->w[k];
-    return n;
-}
-
 // n elements from position sp of src to position dp of dst, both of the same
 // element type; items of a nested source gain a reference. Nothing allocates.
 void copy_elements(pocket* dst, uint64_t dp, pocket* src, uint64_t sp, uint64_t n) {
@@ -176,7 +170,7 @@ int enclose_trailing_axes(unsigned k) {
         return 1;
     }
     pocket* p = as_pocket(v);
-    if (count_of(p) == 0) return 0;
+    if (pocket_element_count(p) == 0) return 0;
     // every cell takes the narrowest type that holds the whole argument
     if (!is_shared(p)) squeeze_array(p);
     unsigned rank = pocket_rank(p), axes[MAX_RANK];

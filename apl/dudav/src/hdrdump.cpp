@@ -15,12 +15,6 @@ namespace {
 
 constexpr size_t NAME_UNITS = 259;   // longest file name in UTF-16 units
 
-uint64_t count_of(pocket* p) {
-    uint64_t n = 1;
-    for (unsigned i = 0; i < pocket_rank(p); i++) n *= p->w[i];
-    return n;
-}
-
 // The first block: the heap start, or with a left argument of 1 the
 // lowest-free hint (no free block lies below it).
 word* pheaddump_start() {
@@ -28,7 +22,7 @@ word* pheaddump_start() {
     pocket* l = as_pocket(Larg.pocket);
     if (pocket_is_array(l)) {
         if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, "pheaddump", 74);
-        if (count_of(l) != 1) signal_error(ERR_LENGTH, 0, 0, "pheaddump", 83);
+        if (pocket_element_count(l) != 1) signal_error(ERR_LENGTH, 0, 0, "pheaddump", 83);
     }
     acc_init_target(&left_accessor, &Larg.pocket, ET_INT8);
     int8_t v = left_accessor.value.i8;
@@ -44,7 +38,7 @@ FILE* pheaddump_open() {
     if (!(element_type_table[type].class_bits & ETC_CHAR) || type == ET_REFERENCE)
         signal_error(ERR_DOMAIN, 0, 0, "pheaddump", 28);
     if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "pheaddump", 42);
-    uint64_t n = count_of(r);
+    uint64_t n = pocket_element_count(r);
     char16_t name[NAME_UNITS + 2];
     uint64_t k = 0;
     const void* data = pocket_data(r);

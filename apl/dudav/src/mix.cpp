@@ -21,12 +21,6 @@ constexpr uint32_t bit(unsigned t) { return 1u << t; }
 
 static bool is_array_word(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket(v)); }
 
-static uint64_t count_of(pocket* p) {
-    uint64_t n = 1;
-    for (unsigned k = 0; k < pocket_rank(p); k++) n *= p->w[k];
-    return n;
-}
-
 static void move_rarg_to_result() {
     release_register(Rslt);
     Rslt.pocket = Rarg.pocket;
@@ -148,7 +142,7 @@ int mix_laminate_items() {
     word w = Rarg.pocket;
     if (!is_array_word(w) || pocket_type(as_pocket(w)) != ET_NESTED) return 0;
     pocket* p = as_pocket(w);
-    uint64_t m = count_of(p);
+    uint64_t m = pocket_element_count(p);
     if (m < 2) return 0;
     word* items = static_cast<word*>(pocket_data(p));
     if (!is_array_word(items[0])) return 0;
@@ -157,7 +151,7 @@ int mix_laminate_items() {
     if (pocket_kind_of(first) != KIND_SIMPLE_ARRAY || type == ET_BOOLEAN) return 0;
     unsigned size = element_type_table[type].bytes;
     if (size != 1 && size != 2 && size != 4 && size != 8) return 0;
-    uint64_t cell = count_of(first);
+    uint64_t cell = pocket_element_count(first);
     if (cell == 0 || rank + pocket_rank(p) > MAX_RANK) return 0;
     for (uint64_t j = 1; j < m; j++) {
         if (!is_array_word(items[j])) return 0;
@@ -192,7 +186,7 @@ int mix_pad_first_axis() {
     word w = Rarg.pocket;
     if (!is_array_word(w) || pocket_type(as_pocket(w)) != ET_NESTED) return 0;
     pocket* p = as_pocket(w);
-    uint64_t m = count_of(p);
+    uint64_t m = pocket_element_count(p);
     if (m == 0) return 0;
     word* items = static_cast<word*>(pocket_data(p));
     constexpr uint32_t allowed = bit(ET_BOOLEAN) | bit(ET_INT8) | bit(ET_INT16) | bit(ET_INT32) | bit(ET_FLOAT64) |
@@ -236,7 +230,7 @@ int mix_pad_first_axis() {
         memset(pocket_data(q), 0, (total + 7) / 8);
         for (uint64_t j = 0; j < m; j++) {
             pocket* it = as_pocket(items[j]);
-            copy_elements(q, j * cell, it, 0, count_of(it));
+            copy_elements(q, j * cell, it, 0, pocket_element_count(it));
         }
     } else {
         bool chars = element_type_table[type].class_bits & ETC_CHAR;
@@ -248,7 +242,7 @@ int mix_pad_first_axis() {
         out.bit_mask = 0x80;
         for (uint64_t j = 0; j < m; j++) {
             pocket* it = as_pocket(items[j]);
-            uint64_t n = count_of(it);
+            uint64_t n = pocket_element_count(it);
             accessor in{};
             in.source_type = in.target_type = pocket_type(it);
             in.cursor = in.data = static_cast<uint8_t*>(pocket_data(it));
@@ -270,7 +264,7 @@ int mix_pad_first_axis() {
 // enclosed, so that every item is an array.
 static void items_to_arrays() {
     pocket* p = as_pocket(Rarg.pocket);
-    uint64_t n = count_of(p), stored = n ? n : 1;
+    uint64_t n = pocket_element_count(p), stored = n ? n : 1;
     for (uint64_t i = 0; i < stored; i++) {
         word w = static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[i];
         if (is_array_word(w) || !is_pocket_word(w)) continue;
@@ -345,7 +339,7 @@ void mix_nested(int mode) {
     // first pass: the common item shape, aligned on the last axes
     pocket* p = as_pocket(Rarg.pocket);
     unsigned b = pocket_rank(p);
-    uint64_t n = count_of(p), stored = n ? n : 1;
+    uint64_t n = pocket_element_count(p), stored = n ? n : 1;
     uint64_t aligned[MAX_RANK] = {};
     unsigned rmin = MAX_RANK + 1, rmax = 0;
     uint32_t types = 0;

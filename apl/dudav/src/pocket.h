@@ -54,6 +54,13 @@ constexpr uint64_t FLAG_PAD_MASK = 0x60000;
 
 inline unsigned pocket_kind_of(const pocket* p) { return unsigned(p->flags & 0xF); }
 inline unsigned pocket_rank(const pocket* p) { return unsigned((p->flags >> 4) & 0xF); }
+// The number of elements of an array: the product of its shape (1 for a scalar).
+inline uint64_t pocket_element_count(const pocket* p) {
+    uint64_t n = 1;
+    for (unsigned k = 0; k < pocket_rank(p); k++) n *= p->w[k];
+    return n;
+}
+inline uint64_t array_element_count(pocket* p) { return pocket_element_count(p); }
 inline unsigned pocket_type(const pocket* p) { return unsigned((p->flags >> 8) & 0xF); }
 inline bool pocket_is_array(const pocket* p) {
     unsigned k = pocket_kind_of(p);

@@ -25,15 +25,9 @@ static bool is_char_type(unsigned t) {
     return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
 }
 
-static uint64_t count_of(pocket* p) {
-    uint64_t n = 1;
-    for (unsigned i = 0; i < pocket_rank(p); i++) n *= pocket_shape(p)[i];
-    return n;
-}
-
 uint64_t event_number_of(pocket* array) {
     if (pocket_rank(array) > 1) signal_error(ERR_RANK, MSG_BAD_EVENT, 0, "quadsignal", 99);
-    if (count_of(array) == 0) return EVENT_EMPTY;
+    if (pocket_element_count(array) == 0) return EVENT_EMPTY;
     if (pocket_kind_of(array) != KIND_SIMPLE_ARRAY || is_char_type(pocket_type(array)))
         signal_error(ERR_DOMAIN, MSG_BAD_EVENT, 0, "quadsignal", 101);
     temps_node n;
@@ -57,7 +51,7 @@ constexpr int DMX_NAME_COUNT = 10;
 // The property row of a name given as a character array; -1 when none.
 static int dmx_name_row(pocket* p) {
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(p)) || pocket_rank(p) > 1) return -1;
-    uint64_t n = count_of(p);
+    uint64_t n = pocket_element_count(p);
     temps_node h;
     temps_push(&h, add_ref(p));
     accessor a;
@@ -84,7 +78,7 @@ static int dmx_name_row(pocket* p) {
 
 static void check_char_scalar_or_vector(pocket* v) {
     if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(v))) {
-        if (count_of(v) == 0 && pocket_kind_of(v) == KIND_SIMPLE_ARRAY) return;  // '' may come as ⍬
+        if (pocket_element_count(v) == 0 && pocket_kind_of(v) == KIND_SIMPLE_ARRAY) return;  // '' may come as ⍬
         bad_value(ERR_DOMAIN);
     }
     if (pocket_rank(v) > 1) bad_value(ERR_RANK);
@@ -116,7 +110,7 @@ static uint64_t dmx_spec_check(temps_node* matrix) {
         case 1: event = event_number_of(v); break;
         case 2: check_numeric_scalar(v); break;
         case 5: {
-            if (pocket_kind_of(v) != KIND_NESTED_ARRAY || pocket_rank(v) != 1 || count_of(v) != 3)
+            if (pocket_kind_of(v) != KIND_NESTED_ARRAY || pocket_rank(v) != 1 || pocket_element_count(v) != 3)
                 bad_value(pocket_rank(v) > 1 ? ERR_RANK : ERR_DOMAIN);
             word* it = static_cast<word*>(pocket_data(v));
             check_numeric_scalar(as_pocket(it[0]));
@@ -176,7 +170,7 @@ static void quad_signal(bool dyadic) {
     if (pocket_kind_of(r) == KIND_NESTED_ARRAY) {
         if (dyadic) signal_error(ERR_DOMAIN, MSG_NESTED_AND_LEFT, 0, "quadsignal", 43);
         if (pocket_rank(r) > 1) signal_error(ERR_RANK, MSG_BAD_SPEC, 0, "quadsignal", 45);
-        if (count_of(r) == 0) {
+        if (pocket_element_count(r) == 0) {
             temps_pop(&payload);
             release_register(Rarg);
             return;
@@ -225,7 +219,7 @@ static void quad_signal(bool dyadic) {
     if (event < 1 || event > 999) signal_error(ERR_DOMAIN, MSG_BAD_EVENT, 0, "quadsignal", 129);
     if (dyadic) {
         pocket* l = as_pocket(Larg.pocket);
-        if (count_of(l) != 0) {
+        if (pocket_element_count(l) != 0) {
             if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(l)))
                 signal_error(ERR_DOMAIN, MSG_BAD_MESSAGE, 0, "quadsignal", 32);
             if (pocket_rank(l) > 1) signal_error(ERR_RANK, MSG_BAD_MESSAGE, 0, "quadsignal", 29);
@@ -268,7 +262,7 @@ void quad_shadow() {
     }
     pocket* r = as_pocket(Rarg.pocket);
     if (pocket_kind_of(r) != KIND_SIMPLE_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "quadshad", 55);
-    uint64_t total = count_of(r);
+    uint64_t total = pocket_element_count(r);
     if (total && !is_char_type(pocket_type(r))) signal_error(ERR_DOMAIN, 0, 0, "quadshad", 59);
     uint64_t cols = pocket_rank(r) == 2 ? pocket_shape(r)[1] : total;
     if (total + total / (cols ? cols : 1) + 1 >= SHADOW_TEXT_MAX) signal_error(ERR_LIMIT, 0, 0, "quadshad", 61);

@@ -103,7 +103,6 @@ int chars_compare_ci_by_code(const void* a, unsigned a_code, const void* b, unsi
 
 // ---- entry points on character arrays ----
 bool is_simple_char_array(const pocket* p);
-uint64_t array_element_count(pocket* p);  // product of the shape (1 for a scalar)
 // Address of the first element equal to c, or nullptr.
 void* char_array_find(pocket* a, uint32_t c);
 // -1 also when a is not a simple character array.

@@ -33,12 +33,6 @@ pocket* trap_name_node() {
 
 word* trap_slot() { return sysvar_slot_quiet(SV_TRAP); }
 
-static uint64_t count_of(pocket* p) {
-    uint64_t n = 1;
-    for (unsigned i = 0; i < pocket_rank(p); i++) n *= pocket_shape(p)[i];
-    return n;
-}
-
 static word* items_of(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 
 static bool is_char_type(unsigned t) {
@@ -47,7 +41,7 @@ static bool is_char_type(unsigned t) {
 
 // The character of a simple scalar or one-element array; -1 when it is not one.
 static int32_t char_of(pocket* p) {
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(p)) || count_of(p) != 1) return -1;
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(p)) || pocket_element_count(p) != 1) return -1;
     const void* d = pocket_data(p);
     switch (pocket_type(p)) {
     case ET_CHAR8: case ET_WCHAR8: return *static_cast<const uint8_t*>(d);
@@ -125,7 +119,7 @@ static void normalise_spec(temps_node* spec) {
     if (pocket_kind_of(c) != KIND_SIMPLE_ARRAY || is_char_type(pocket_type(c)))
         signal_error(ERR_DOMAIN, 0, 0, SRC, 47);
     if (pocket_rank(c) > 1) signal_error(ERR_RANK, 0, 0, SRC, 48);
-    uint64_t m = count_of(c);
+    uint64_t m = pocket_element_count(c);
     pocket* codes = pocket_alloc(ET_INT16, 1, m);
     put_item(as_pocket(out.pocket), 0, as_word(codes));
     accessor a;
@@ -194,7 +188,7 @@ void trap_assign_validate() {
     }
     pocket* l = as_pocket(list.pocket);
     if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, SRC, 103);
-    uint64_t n = count_of(l);
+    uint64_t n = pocket_element_count(l);
     if (n == 0) {
         word empty = trap_init();
         release_slot(&list.pocket);
@@ -429,7 +423,7 @@ int trap_item_match(pocket* spec) {
     if (pocket_kind_of(codes) != KIND_SIMPLE_ARRAY || !is_int_type(pocket_type(codes))) return 1;
     int64_t en = int64_t(uint32_t(error_number_word));
     int64_t folded = en / 1000 * 1000;
-    uint64_t m = count_of(codes);
+    uint64_t m = pocket_element_count(codes);
     for (uint64_t i = 0; i < m; i++) {
         int64_t c = int32_t(int_at(codes, i));
         if (c == en || c == folded) {
@@ -468,7 +462,7 @@ void trap_take_action(word action, word argument) {
     int32_t ch = ' ';
     if (is_pocket_word(action)) {
         pocket* a = as_pocket(action);
-        if (count_of(a) != 0) ch = char_of(a);
+        if (pocket_element_count(a) != 0) ch = char_of(a);
     }
     switch (ch) {
     case 'S': abandon_search();
@@ -485,7 +479,7 @@ void trap_take_action(word action, word argument) {
         // The position is read before the cut-back may release the item.
         pocket* v = as_pocket(argument);
         if (!is_pocket_word(argument) || !(v->flags & TRAP_INTERNAL_MARK) ||
-            pocket_kind_of(v) != KIND_SIMPLE_ARRAY || count_of(v) != 2 || !is_int_type(pocket_type(v)))
+            pocket_kind_of(v) != KIND_SIMPLE_ARRAY || pocket_element_count(v) != 2 || !is_int_type(pocket_type(v)))
             signal_error(ERR_DOMAIN, 0, 0, SRC, 348);
         uint64_t position = uint64_t(int_at(v, 0));
         unsigned depth = unsigned(int_at(v, 1));

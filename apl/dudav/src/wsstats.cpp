@@ -21,12 +21,6 @@ static bool number_at(pocket* p, uint64_t i, double* out) {
     }
 }
 
-static uint64_t count_of(pocket* p) {
-    uint64_t n = 1;
-    for (unsigned i = 0; i < pocket_rank(p); i++) n *= p->w[i];
-    return n;
-}
-
 static bool simple_numeric(word v) {
     if (v < SMALL_VALUE_LIMIT) return false;
     pocket* p = as_pocket(v);
@@ -98,12 +92,12 @@ void workspace_statistics() {
     if (!simple_numeric(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, "memory3", 1057);
     pocket* r = as_pocket(Rarg.pocket);
     if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "memory3", 1043);
-    uint64_t n = count_of(r);
+    uint64_t n = pocket_element_count(r);
     if (Larg.pocket >= SMALL_VALUE_LIMIT) {
         if (!simple_numeric(Larg.pocket)) signal_error(ERR_DOMAIN, 0, 0, "memory3", 1057);
         pocket* l = as_pocket(Larg.pocket);
         if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, "memory3", 1047);
-        uint64_t m = count_of(l);
+        uint64_t m = pocket_element_count(l);
         if (m != 1 && m != n) signal_error(ERR_LENGTH, 0, 0, "memory3", 1048);
         for (uint64_t i = 0; i < n; i++) {
             double code, v;
@@ -133,7 +127,7 @@ void workspace_statistics() {
 void workspace_compact_to() {
     if (!simple_numeric(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, "memory3", 1220);
     pocket* r = as_pocket(Rarg.pocket);
-    if (count_of(r) != 1) signal_error(ERR_LENGTH, 0, 0, "memory3", 1216);
+    if (pocket_element_count(r) != 1) signal_error(ERR_LENGTH, 0, 0, "memory3", 1216);
     double bytes;
     number_at(r, 0, &bytes);
     if (bytes < 0) signal_error(ERR_DOMAIN, 0, 0, "memory3", 1220);
