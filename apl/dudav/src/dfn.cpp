@@ -9,6 +9,7 @@
 #include <cstring>
 #include "dfnpos.h"
 #include "dfnquick.h"
+#include "dfnscalar.h"
 #include <initializer_list>
 #include "error.h"
 #include "evaluator.h"
@@ -102,8 +103,8 @@ inline void copy_record(word* b, pocket* d) {
     memcpy(b + 3, pw(d) + 3, sizeof(word) * (DFN_WORDS - 3));
     b[DW_LINK] = 0;
     b[DW_ALPHA] = b[DW_OMEGA] = b[DW_HIDDEN] = b[DW_NEXT] = b[DW_CALLER_CODE] = b[DW_CALLER_NAMES] = 0;
-#pragma GCC unroll 6
-    for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE, DW_FIX_USER})
+#pragma GCC unroll 7
+    for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE, DW_FIX_USER, DW_SCALAR_PROGRAM})
         if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
     b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN;
     b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
@@ -287,6 +288,7 @@ void dfn_operator_call() {
 
 void parse_call_defined() {
     walk_cursor_restore();
+    dfn_scalar_call();
     pocket* top = si_top();
     bool first = first_in_segment();
     bool quiet_left = next_token_register == 0 || next_token_register == TK_RIGHT_TACK;

@@ -7,12 +7,12 @@
 #include "root.h"
 #include "si.h"
 
-// ---- the dfn pocket: class 5, kind 0x14 (tag 0x5145), 31 words ----
+// ---- the dfn pocket: class 5, kind 0x14 (tag 0x5145), 32 words ----
 // Word 3 is the frame link, word 4 the count of reference words that follow
 // (the heap walks words 5 to 5 + count - 1); the rest are plain numbers.
 // Positions (body start, segments) count bytes from the start of the code
 // pocket, as keyword links do; the caller cursor is an offset from its pocket.
-constexpr int DFN_WORDS = 31;
+constexpr int DFN_WORDS = 32;
 enum dfn_word : int {
     DW_LINK = 3,
     DW_REFS = 4,
@@ -28,20 +28,21 @@ enum dfn_word : int {
     DW_CALLER_NAMES = 14,  // the caller's name list while running
     DW_NAME_NODE = 15,     // the name of a dfn fixed from text, or 0
     DW_FIX_USER = 16,      // who gave a named dfn its own lines (interned), or 0
-    DW_BODY_START = 17,    // keyword that ends the first segment
-    DW_CALLER_CURSOR = 18,
-    DW_DEPTH = 19,         // lexical (brace) depth of the {
-    DW_SEGMENT = 20,       // keyword that ends the segment being run
-    DW_KIND = 21,          // 2 dfn, 4 monadic operator, 5 dyadic operator
-    DW_TRACER = 22,
-    DW_EACH = 23,
-    DW_FLAGS = 24,
-    DW_CALLER_STATE = 25,  // packed evaluator cells and the pending function's offset
-    DW_CALLS = 26,
-    DW_OPEN = 27,          // position of the { keyword
-    DW_FIX_TIME = 28,      // seconds since 1970 when a named dfn got its own lines, or 0
+    DW_SCALAR_PROGRAM = 17, // the program the integer road runs, 1 when it cannot, or 0 (dfnscalar)
+    DW_BODY_START = 18,    // keyword that ends the first segment
+    DW_CALLER_CURSOR = 19,
+    DW_DEPTH = 20,         // lexical (brace) depth of the {
+    DW_SEGMENT = 21,       // keyword that ends the segment being run
+    DW_KIND = 22,          // 2 dfn, 4 monadic operator, 5 dyadic operator
+    DW_TRACER = 23,
+    DW_EACH = 24,
+    DW_FLAGS = 25,
+    DW_CALLER_STATE = 26,  // packed evaluator cells and the pending function's offset
+    DW_CALLS = 27,
+    DW_OPEN = 28,          // position of the { keyword
+    DW_FIX_TIME = 29,      // seconds since 1970 when a named dfn got its own lines, or 0
 };
-constexpr uint64_t DFN_REF_WORDS = DW_FIX_USER - DW_CODE + 1;
+constexpr uint64_t DFN_REF_WORDS = DW_SCALAR_PROGRAM - DW_CODE + 1;
 
 // DW_FLAGS bits.
 constexpr uint64_t DF_CREATED = 0x1;

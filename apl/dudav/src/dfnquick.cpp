@@ -20,20 +20,6 @@
 
 namespace {
 
-// A simple integer scalar's value.
-[[gnu::always_inline]] inline bool small_integer(word v, int32_t& out) {
-    if (v < SMALL_VALUE_LIMIT) return false;
-    pocket* p = as_pocket(v);
-    if ((p->flags & 0xFF) != KIND_SIMPLE_ARRAY) return false;  // simple, rank 0
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: out = ss_int<ET_BOOLEAN>(p); return true;
-    case ET_INT8: out = ss_int<ET_INT8>(p); return true;
-    case ET_INT16: out = ss_int<ET_INT16>(p); return true;
-    case ET_INT32: out = ss_int<ET_INT32>(p); return true;
-    default: return false;
-    }
-}
-
 // The guard's shape, read once from its tokens and kept in the running
 // frame (copies of the frame, such as the records ∇ calls, keep it too): the
 // code and the positions of a record never change. The last two words of a
@@ -75,14 +61,14 @@ enum : unsigned { OP_CONST = 0, OP_OMEGA = 1, OP_ALPHA = 2, OP_NAME = 3 };
 [[gnu::always_inline]] inline bool operand_value(unsigned code, pocket* frame, int32_t& out) {
     switch (code >> 8) {
     case OP_CONST: out = int32_t(code & 0xFF); return true;
-    case OP_OMEGA: return small_integer(pword(frame, DW_OMEGA), out);
-    case OP_ALPHA: return !(pword(frame, DW_FLAGS) & DF_ALPHA_FN) && small_integer(pword(frame, DW_ALPHA), out);
+    case OP_OMEGA: return small_integer_scalar(pword(frame, DW_OMEGA), out);
+    case OP_ALPHA: return !(pword(frame, DW_FLAGS) & DF_ALPHA_FN) && small_integer_scalar(pword(frame, DW_ALPHA), out);
     default: {
         if (!is_pocket_word(name_table_register)) return false;
         pocket* names = as_pocket(name_table_register);
         unsigned k = code & 0xFF;
         if (3 + k >= pocket_block_words(names)) return false;
-        return small_integer(pword(names, 3 + k), out);
+        return small_integer_scalar(pword(names, 3 + k), out);
     }
     }
 }

@@ -107,6 +107,19 @@ template <unsigned T> inline uint32_t ss_char(const pocket* p) {
     else if constexpr (T == ET_WCHAR16) return uint16_t(p->w[0]);
     else return uint32_t(p->w[0]);
 }
+// The value of v when it is a simple integer scalar of at most 32 bits.
+[[gnu::always_inline]] inline bool small_integer_scalar(word v, int32_t& out) {
+    if (v < SMALL_VALUE_LIMIT) return false;
+    const pocket* p = as_pocket(v);
+    if ((p->flags & 0xFF) != KIND_SIMPLE_ARRAY) return false;  // simple, rank 0
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: out = ss_int<ET_BOOLEAN>(p); return true;
+    case ET_INT8: out = ss_int<ET_INT8>(p); return true;
+    case ET_INT16: out = ss_int<ET_INT16>(p); return true;
+    case ET_INT32: out = ss_int<ET_INT32>(p); return true;
+    default: return false;
+    }
+}
 inline double ss_double(const pocket* p) {
     double d;
     __builtin_memcpy(&d, p->w, 8);

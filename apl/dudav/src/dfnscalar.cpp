@@ -1,0 +1,643 @@
+// The integer road of small dfns: the program made from a dfn's tokens (once,
+// kept in its record) and the machine that runs it.
+//
+// The road takes only what cannot be told apart from the walk's work: the
+// dfn reads nothing but ⍺, ⍵ and constants, assigns nothing and calls only
+// itself, so running it again from the start changes nothing. Whatever the
+// road cannot finish exactly -- a value leaving 32 bits, a guard that is not
+// 0 or 1, ⍺ missing, a fall off the end, very deep recursion, an interrupt --
+// it drops, and the walk makes the whole call afresh, with its own results
+// and errors.
+#include "dfnscalar.h"
+#include <cstdlib>
+#include <cstring>
+#include "dfn.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "si.h"
+#include "single.h"
+#include "tokens.h"
+#include "util.h"
+
+namespace {
+
+constexpr word NO_PROGRAM = 1;                // DW_SCALAR_PROGRAM: the road cannot run the dfn
+constexpr int32_t PROGRAM_VERSION = 1;        // first word of a program
+constexpr unsigned PROGRAM_HEADER = 4;        // int32s before the instructions
+constexpr unsigned MAX_ITEMS = 128;           // tuned: tokens of one segment
+constexpr unsigned MAX_NODES = 128;
+constexpr unsigned MAX_CODE = 512;            // instructions of one program
+constexpr uint64_t MAX_FRAMES = uint64_t(1) << 22;  // tuned: deeper recursions are the walk's
+constexpr uint32_t POLL_MASK = 0xFFFF;        // calls between interrupt checks
+
+// Where an instruction reads an operand.
+enum source : uint8_t { S_STACK, S_OMEGA, S_ALPHA, S_CONST };
+
+enum opcode : uint8_t {
+    // dyadic, the result pushed
+    O_ADD, O_SUB, O_MUL, O_MAX, O_MIN, O_RES, O_LT, O_LE, O_EQ, O_GE, O_GT, O_NE, O_AND, O_OR,
+    // monadic
+    O_NEG, O_ABS, O_SIGN, O_NOT, O_SAME,
+    O_PUSH,                                          // the left operand
+    O_JF,                                            // left operand 0: to target; 1: on
+    O_JLT, O_JLE, O_JEQ, O_JGE, O_JGT, O_JNE,        // to target unless the comparison holds
+    O_CALL1, O_CALL2, O_TAIL1, O_TAIL2,
+    O_RET,                                           // the left operand is the result
+    O_DROP,                                          // the road ends here
+};
+
+struct instruction {
+    uint8_t op, ls, rs, unused;
+    int32_t li, ri, target;
+};
+static_assert(sizeof(instruction) == 16, "four int32s");
+
+// ---------------------------------------------------------------- the program
+
+enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE };
+struct item {
+    uint8_t kind, src, fn;
+    int32_t value;
+};
+
+enum node_kind : uint8_t { N_LEAF, N_MONAD, N_DYAD, N_CALL1, N_CALL2 };
+struct node {
+    uint8_t kind, src, fn;
+    int32_t value;
+    int left, right;
+};
+
+struct builder {
+    const uint8_t* base;
+    unsigned line_extra;  // bytes before each line start of a function body
+    pocket* names;
+    item items[MAX_ITEMS];
+    unsigned n_items;
+    node nodes[MAX_NODES];
+    unsigned n_nodes;
+    instruction code[MAX_CODE];
+    unsigned n_code;
+    int depth, max_depth;  // values on the stack of one activation
+    bool failed;
+};
+
+constexpr uint8_t FN_SELF = 255;  // ∇
+
+bool accepted_function(unsigned t) {
+    switch (t) {
+    case TK_PLUS: case TK_MINUS: case TK_TIMES: case TK_UPSTILE: case TK_DOWNSTILE: case TK_STILE:
+    case TK_LESS: case TK_LESS_EQ: case TK_EQUAL: case TK_GREAT_EQ: case TK_GREATER: case TK_NOT_EQUAL:
+    case TK_AND: case TK_OR: case TK_TILDE:
+        return true;
+    default: return false;
+    }
+}
+
+uint64_t kw_link(const uint8_t* b, uint64_t pos) { return uint64_t(b[pos - 2]) << 8 | b[pos - 1]; }
+bool is_keyword(const uint8_t* b, uint64_t pos) { return pos >= 6 && b[pos + 1] == TK_KEYWORD; }
+// A keyword that ends a statement: ⋄, or the end of a line inside the dfn.
+bool ends_statement(unsigned code) { return code == KW_DFN_DIAMOND || code == KW_DFN_LINE_OPEN; }
+
+// The tokens after keyword s and before keyword e, left to right; comments
+// and the line start after a line end are passed over.
+bool read_items(builder& m, uint64_t s, uint64_t e) {
+    const uint8_t* b = m.base;
+    int64_t floor = int64_t(s) + 1, q = int64_t(e) - (b[e] == KW_DFN_LINE_OPEN ? 6 : 4);
+    unsigned n = 0;
+    item rev[MAX_ITEMS];
+    while (q > floor) {
+        if (n == MAX_ITEMS) return false;
+        unsigned t = b[q];
+        item it{};
+        if (t == TK_WHITE || t == TK_COMMENT) {
+            q = token_step_back(b, q, 0);
+            continue;
+        }
+        if (t == TK_EOL) {
+            if (b[s] != KW_DFN_LINE_OPEN) return false;
+            q -= 1 + m.line_extra;
+            break;
+        }
+        if (t == TK_NONE || t == TK_ROLL_SCALAR) {
+            // the one-byte constants 0 and 1
+            it = {I_VALUE, S_CONST, 0, int32_t(t)};
+        } else if (t == TK_METATOKEN) {
+            unsigned k = b[q - 1];
+            if (k == 0) it = {I_VALUE, S_ALPHA, 0, 0};
+            else if (k == 1) it = {I_VALUE, S_OMEGA, 0, 0};
+            else if (k == 2) it = {I_FUNCTION, 0, FN_SELF, 0};
+            else return false;
+        } else if (t == TK_PRIMCONST) {
+            unsigned k = b[q - 1];
+            int32_t v;
+            if (!m.names || k >= name_list_count(m.names) || !small_integer_scalar(pword(m.names, 3 + k), v))
+                return false;
+            it = {I_VALUE, S_CONST, 0, v};
+        } else if (t == TK_LEFT_PAREN) {
+            it.kind = I_OPEN;
+        } else if (t == TK_RIGHT_PAREN) {
+            it.kind = I_CLOSE;
+        } else if (accepted_function(t)) {
+            it = {I_FUNCTION, 0, uint8_t(t), 0};
+        } else {
+            return false;
+        }
+        rev[n++] = it;
+        q = token_step_back(b, q, 0);
+    }
+    if (q != floor) return false;
+    for (unsigned i = 0; i < n; i++) m.items[i] = rev[n - 1 - i];
+    m.n_items = n;
+    return true;
+}
+
+int new_node(builder& m, node x) {
+    if (m.n_nodes == MAX_NODES) return -1;
+    m.nodes[m.n_nodes] = x;
+    return int(m.n_nodes++);
+}
+
+bool has_monadic_form(unsigned fn) {
+    return fn == FN_SELF || fn == TK_PLUS || fn == TK_MINUS || fn == TK_TIMES || fn == TK_UPSTILE ||
+           fn == TK_DOWNSTILE || fn == TK_STILE || fn == TK_TILDE;
+}
+
+int parse_expression(builder& m, int lo, int hi);
+
+// The operand whose last item is hi - 1: a value or a parenthesised
+// expression; hi moves to its first item.
+int parse_operand(builder& m, int lo, int& hi) {
+    const item& it = m.items[hi - 1];
+    if (it.kind == I_VALUE) {
+        hi--;
+        return new_node(m, {N_LEAF, it.src, 0, it.value, -1, -1});
+    }
+    if (it.kind != I_CLOSE) return -1;
+    int depth = 0;
+    for (int j = hi - 1; j >= lo; j--) {
+        if (m.items[j].kind == I_CLOSE) depth++;
+        else if (m.items[j].kind == I_OPEN && --depth == 0) {
+            int inner = parse_expression(m, j + 1, hi - 1);
+            hi = j;
+            return inner;
+        }
+    }
+    return -1;
+}
+
+bool operand_ends_at(const builder& m, int i) { return m.items[i].kind == I_VALUE || m.items[i].kind == I_CLOSE; }
+
+// Items lo to hi - 1 as one expression, read right to left as APL reads it.
+int parse_expression(builder& m, int lo, int hi) {
+    if (hi <= lo) return -1;
+    int r = parse_operand(m, lo, hi);
+    while (r >= 0 && hi > lo) {
+        const item& f = m.items[hi - 1];
+        if (f.kind != I_FUNCTION) return -1;  // a strand, or a stray parenthesis
+        hi--;
+        if (hi > lo && operand_ends_at(m, hi - 1)) {
+            if (f.fn == TK_TILDE) return -1;
+            int l = parse_operand(m, lo, hi);
+            if (l < 0) return -1;
+            r = new_node(m, {uint8_t(f.fn == FN_SELF ? N_CALL2 : N_DYAD), 0, f.fn, 0, l, r});
+        } else {
+            if (!has_monadic_form(f.fn)) return -1;
+            r = new_node(m, {uint8_t(f.fn == FN_SELF ? N_CALL1 : N_MONAD), 0, f.fn, 0, -1, r});
+        }
+    }
+    return r;
+}
+
+uint8_t dyadic_op(unsigned fn) {
+    switch (fn) {
+    case TK_PLUS: return O_ADD;
+    case TK_MINUS: return O_SUB;
+    case TK_TIMES: return O_MUL;
+    case TK_UPSTILE: return O_MAX;
+    case TK_DOWNSTILE: return O_MIN;
+    case TK_STILE: return O_RES;
+    case TK_LESS: return O_LT;
+    case TK_LESS_EQ: return O_LE;
+    case TK_EQUAL: return O_EQ;
+    case TK_GREAT_EQ: return O_GE;
+    case TK_GREATER: return O_GT;
+    case TK_NOT_EQUAL: return O_NE;
+    case TK_AND: return O_AND;
+    default: return O_OR;
+    }
+}
+
+uint8_t monadic_op(unsigned fn) {
+    switch (fn) {
+    case TK_MINUS: return O_NEG;
+    case TK_STILE: return O_ABS;
+    case TK_TIMES: return O_SIGN;
+    case TK_TILDE: return O_NOT;
+    default: return O_SAME;  // + ⌈ ⌊ of an integer
+    }
+}
+
+void emit(builder& m, instruction i) {
+    if (m.n_code == MAX_CODE) {
+        m.failed = true;
+        return;
+    }
+    m.code[m.n_code++] = i;
+}
+
+void pushed(builder& m, int k) {
+    m.depth += k;
+    if (m.depth > m.max_depth) m.max_depth = m.depth;
+}
+
+void emit_value(builder& m, int n);
+
+// Where an instruction finds node n's value: a leaf is read in place;
+// anything else is computed onto the stack.
+void operand_of(builder& m, int n, uint8_t& src, int32_t& value) {
+    const node& x = m.nodes[n];
+    if (x.kind == N_LEAF) {
+        src = x.src;
+        value = x.value;
+        return;
+    }
+    emit_value(m, n);
+    src = S_STACK;
+    value = 0;
+}
+
+// The right operand is computed first, as APL evaluates; a left operand on
+// the stack then lies above it, and the machine takes the left first.
+void operands_of(builder& m, const node& x, instruction& i) {
+    int32_t lv = 0, rv = 0;
+    operand_of(m, x.right, i.rs, rv);
+    if (x.left >= 0) operand_of(m, x.left, i.ls, lv);
+    i.li = lv;
+    i.ri = rv;
+    pushed(m, -((i.rs == S_STACK) + (x.left >= 0 && i.ls == S_STACK)));
+}
+
+void emit_value(builder& m, int n) {
+    node x = m.nodes[n];
+    instruction i{};
+    switch (x.kind) {
+    case N_LEAF:
+        i = {O_PUSH, x.src, 0, 0, x.value, 0, 0};
+        emit(m, i);
+        pushed(m, 1);
+        return;
+    case N_MONAD: i.op = monadic_op(x.fn); break;
+    case N_DYAD: i.op = dyadic_op(x.fn); break;
+    case N_CALL1: i.op = O_CALL1; break;
+    default: i.op = O_CALL2; break;
+    }
+    operands_of(m, x, i);
+    emit(m, i);
+    pushed(m, 1);
+}
+
+// A value that ends the dfn: a call of itself there is a tail call.
+void emit_result(builder& m, int n) {
+    node x = m.nodes[n];
+    instruction i{};
+    if (x.kind == N_CALL1 || x.kind == N_CALL2) {
+        i.op = x.kind == N_CALL1 ? O_TAIL1 : O_TAIL2;
+        operands_of(m, x, i);
+        emit(m, i);
+        return;
+    }
+    operand_of(m, n, i.ls, i.li);
+    if (i.ls == S_STACK) pushed(m, -1);
+    i.op = O_RET;
+    emit(m, i);
+}
+
+// A guard's condition; returns the index of the jump whose target is the
+// next segment.
+unsigned emit_condition(builder& m, int n) {
+    node x = m.nodes[n];
+    instruction i{};
+    uint8_t cmp = x.kind == N_DYAD ? dyadic_op(x.fn) : 0;
+    if (x.kind == N_DYAD && cmp >= O_LT && cmp <= O_NE) {
+        i.op = uint8_t(O_JLT + (cmp - O_LT));
+        operands_of(m, x, i);
+    } else {
+        i.op = O_JF;
+        operand_of(m, n, i.ls, i.li);
+        if (i.ls == S_STACK) pushed(m, -1);
+    }
+    emit(m, i);
+    return m.n_code - 1;
+}
+
+int parse_segment(builder& m, uint64_t s, uint64_t e) {
+    if (!read_items(m, s, e)) return -2;
+    if (m.n_items == 0) return -1;
+    int n = parse_expression(m, 0, int(m.n_items));
+    return n < 0 ? -2 : n;
+}
+
+// The dfn's segments, from its { to its }, as a program; false when the road
+// cannot take them.
+bool build_program(builder& m, uint64_t open) {
+    const uint8_t* b = m.base;
+    if (!is_keyword(b, open) || b[open] != KW_DFN_OPEN_BRACE) return false;
+    uint64_t s = open;
+    for (;;) {
+        uint64_t e = kw_link(b, s);
+        if (e <= s || !is_keyword(b, e)) return false;
+        unsigned end = b[e];
+        if (end == KW_GUARD) {
+            uint64_t re = kw_link(b, e);
+            if (re <= e || !is_keyword(b, re) || (!ends_statement(b[re]) && b[re] != KW_DFN_CLOSE)) return false;
+            int cond = parse_segment(m, s, e);
+            if (cond < 0) return false;
+            unsigned jump = emit_condition(m, cond);
+            int result = parse_segment(m, e, re);
+            if (result < 0) return false;
+            emit_result(m, result);
+            if (m.failed) return false;
+            m.code[jump].target = int32_t(m.n_code);
+            if (b[re] == KW_DFN_CLOSE) break;
+            s = re;
+            continue;
+        }
+        if (!ends_statement(end) && end != KW_DFN_CLOSE) return false;
+        int value = parse_segment(m, s, e);
+        if (value == -2) return false;
+        if (value >= 0) {
+            // a statement with a value ends the dfn: what follows is never run
+            emit_result(m, value);
+            return !m.failed;
+        }
+        if (end == KW_DFN_CLOSE) break;
+        s = e;
+    }
+    // every guard failed: the dfn ends without a result
+    emit(m, {O_DROP, 0, 0, 0, 0, 0, 0});
+    return !m.failed;
+}
+
+// Makes the program of the dfn in PFUNCTION and keeps it in its record (or
+// notes that there is none). May allocate.
+void make_program() {
+    static builder m;  // large; the road runs one call at a time
+    pocket* d = as_pocket(PFUNCTION);
+    word code = pword(d, DW_CODE), names = pword(d, DW_NAMES);
+    memset(&m, 0, sizeof m);
+    bool ok = is_pocket_word(code);
+    if (ok) {
+        pocket* c = as_pocket(code);
+        m.base = reinterpret_cast<const uint8_t*>(c);
+        m.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+        m.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
+        ok = build_program(m, pword(d, DW_OPEN));
+    }
+    if (!ok) {
+        pword(d, DW_SCALAR_PROGRAM) = NO_PROGRAM;
+        return;
+    }
+    pocket* p = vector_alloc_unsqueezable(ET_INT32, PROGRAM_HEADER + 4 * uint64_t(m.n_code));
+    int32_t* w = static_cast<int32_t*>(pocket_data(p));
+    w[0] = PROGRAM_VERSION;
+    w[1] = int32_t(m.n_code);
+    w[2] = m.max_depth;
+    w[3] = 0;
+    memcpy(w + PROGRAM_HEADER, m.code, sizeof(instruction) * m.n_code);
+    d = as_pocket(PFUNCTION);  // the allocation may have moved it
+    release_slot(&pword(d, DW_SCALAR_PROGRAM));
+    pword(d, DW_SCALAR_PROGRAM) = as_word(p);
+}
+
+// ---------------------------------------------------------------- the machine
+
+struct activation {
+    int64_t alpha, omega;
+    int32_t back;  // the caller's next instruction; -1 for the call the road was given
+    int32_t has_alpha;
+};
+
+activation* frames;
+uint64_t frame_room;
+int64_t* values;
+uint64_t value_room;
+
+// A recursion that stopped short of its end (depth, interrupt): the calls the
+// walk then makes beneath it are not tried again.
+int64_t walk_only_above = INT64_MAX;
+
+enum outcome { DONE, DROP, DROP_DEEP };
+
+bool grow(uint64_t frames_needed, uint64_t values_needed) {
+    if (frames_needed > MAX_FRAMES) return false;
+    if (frames_needed > frame_room) {
+        uint64_t n = frame_room ? frame_room : 1024;
+        while (n < frames_needed) n *= 2;
+        void* p = realloc(frames, n * sizeof(activation));
+        if (!p) return false;
+        frames = static_cast<activation*>(p);
+        frame_room = n;
+    }
+    if (values_needed > value_room) {
+        uint64_t n = value_room ? value_room : 4096;
+        while (n < values_needed) n *= 2;
+        void* p = realloc(values, n * sizeof(int64_t));
+        if (!p) return false;
+        values = static_cast<int64_t*>(p);
+        value_room = n;
+    }
+    return true;
+}
+
+bool interrupt_waiting() {
+    return strong_interrupt_pending || (weak_interrupt_pending_flag && *weak_interrupt_pending_flag);
+}
+
+inline bool fits_32(int64_t v) { return v == int64_t(int32_t(v)); }
+inline bool boolean(int64_t v) { return uint64_t(v) <= 1; }
+
+int64_t residue(int64_t l, int64_t r) {
+    if (l == 0) return r;
+    int64_t m = r % l;
+    if (m != 0 && ((m < 0) != (l < 0))) m += l;
+    return m;
+}
+
+outcome run(const instruction* code, int64_t stack_per_call, int64_t alpha, bool has_alpha, int64_t omega,
+            int64_t* result) {
+    if (!grow(1, uint64_t(stack_per_call) + 1)) return DROP_DEEP;
+    uint64_t fp = 0;
+    activation* f = frames;
+    *f = {alpha, omega, -1, has_alpha};
+    int64_t* sp = values;
+    const instruction* pc = code;
+    uint32_t calls = 0;
+
+#define FETCH(s, imm, out)                      \
+    switch (s) {                                \
+    case S_STACK: out = *--sp; break;           \
+    case S_OMEGA: out = f->omega; break;        \
+    case S_ALPHA:                               \
+        if (!f->has_alpha) return DROP;         \
+        out = f->alpha;                         \
+        break;                                  \
+    default: out = imm; break;                  \
+    }
+
+    for (;;) {
+        const instruction& i = *pc++;
+        int64_t l = 0, r = 0, v = 0;
+        if (i.op <= O_OR) {
+            FETCH(i.ls, i.li, l);
+            FETCH(i.rs, i.ri, r);
+            switch (i.op) {
+            case O_ADD: v = l + r; break;
+            case O_SUB: v = l - r; break;
+            case O_MUL: v = l * r; break;
+            case O_MAX: v = l > r ? l : r; break;
+            case O_MIN: v = l < r ? l : r; break;
+            case O_RES: v = residue(l, r); break;
+            case O_LT: v = l < r; break;
+            case O_LE: v = l <= r; break;
+            case O_EQ: v = l == r; break;
+            case O_GE: v = l >= r; break;
+            case O_GT: v = l > r; break;
+            case O_NE: v = l != r; break;
+            case O_AND:
+                if (!boolean(l) || !boolean(r)) return DROP;
+                v = l & r;
+                break;
+            default:
+                if (!boolean(l) || !boolean(r)) return DROP;
+                v = l | r;
+                break;
+            }
+            if (!fits_32(v)) return DROP;
+            *sp++ = v;
+            continue;
+        }
+        switch (i.op) {
+        case O_NEG: case O_ABS: case O_SIGN: case O_NOT: case O_SAME:
+            FETCH(i.rs, i.ri, r);
+            switch (i.op) {
+            case O_NEG: v = -r; break;
+            case O_ABS: v = r < 0 ? -r : r; break;
+            case O_SIGN: v = (r > 0) - (r < 0); break;
+            case O_NOT:
+                if (!boolean(r)) return DROP;
+                v = 1 - r;
+                break;
+            default: v = r; break;
+            }
+            if (!fits_32(v)) return DROP;
+            *sp++ = v;
+            break;
+        case O_PUSH:
+            FETCH(i.ls, i.li, l);
+            *sp++ = l;
+            break;
+        case O_JF:
+            FETCH(i.ls, i.li, l);
+            if (!boolean(l)) return DROP;
+            if (!l) pc = code + i.target;
+            break;
+        case O_JLT: case O_JLE: case O_JEQ: case O_JGE: case O_JGT: case O_JNE: {
+            FETCH(i.ls, i.li, l);
+            FETCH(i.rs, i.ri, r);
+            bool holds;
+            switch (i.op) {
+            case O_JLT: holds = l < r; break;
+            case O_JLE: holds = l <= r; break;
+            case O_JEQ: holds = l == r; break;
+            case O_JGE: holds = l >= r; break;
+            case O_JGT: holds = l > r; break;
+            default: holds = l != r; break;
+            }
+            if (!holds) pc = code + i.target;
+            break;
+        }
+        case O_CALL1: case O_CALL2: {
+            if (i.op == O_CALL2) FETCH(i.ls, i.li, l);
+            FETCH(i.rs, i.ri, r);
+            if ((++calls & POLL_MASK) == 0 && interrupt_waiting()) return DROP_DEEP;
+            uint64_t used = uint64_t(sp - values);
+            if (fp + 2 > frame_room || used + uint64_t(stack_per_call) + 1 > value_room) {
+                if (!grow(fp + 2, used + uint64_t(stack_per_call) + 1)) return DROP_DEEP;
+                sp = values + used;
+            }
+            fp++;
+            f = frames + fp;
+            *f = {l, r, int32_t(pc - code), i.op == O_CALL2};
+            pc = code;
+            break;
+        }
+        case O_TAIL1: case O_TAIL2:
+            if (i.op == O_TAIL2) FETCH(i.ls, i.li, l);
+            FETCH(i.rs, i.ri, r);
+            if ((++calls & POLL_MASK) == 0 && interrupt_waiting()) return DROP_DEEP;
+            f->alpha = l;
+            f->omega = r;
+            f->has_alpha = i.op == O_TAIL2;
+            pc = code;
+            break;
+        case O_RET:
+            FETCH(i.ls, i.li, l);
+            if (fp == 0) {
+                *result = l;
+                return DONE;
+            }
+            pc = code + f->back;
+            fp--;
+            f = frames + fp;
+            *sp++ = l;
+            break;
+        default:
+            return DROP;
+        }
+    }
+#undef FETCH
+}
+
+}  // namespace
+
+void dfn_scalar_call() {
+    pocket* d = as_pocket(PFUNCTION);
+    word program = pword(d, DW_SCALAR_PROGRAM);
+    if (program == NO_PROGRAM) return;
+    int32_t omega, alpha = 0;
+    bool dyadic = is_pocket_word(Larg.pocket);
+    if (!small_integer_scalar(Rarg.pocket, omega) || (dyadic && !small_integer_scalar(Larg.pocket, alpha))) return;
+    if (pword(d, DW_KIND) != 2 || (pword(d, DW_FLAGS) & (DF_FROM_OPERATOR | DF_STOPS)) || pword(d, DW_TRACER) ||
+        tracer_stepping || deferred_values_enabled || is_pocket_word(axis_register))
+        return;
+    if (si_frame_count > walk_only_above) return;
+    walk_only_above = INT64_MAX;
+    if (!program) {
+        make_program();
+        program = pword(as_pocket(PFUNCTION), DW_SCALAR_PROGRAM);
+        if (!is_pocket_word(program)) return;
+    }
+    const int32_t* w = static_cast<const int32_t*>(pocket_data(as_pocket(program)));
+    if (w[0] != PROGRAM_VERSION) return;
+    int64_t value;
+    outcome o = run(reinterpret_cast<const instruction*>(w + PROGRAM_HEADER), w[2], alpha, dyadic, omega, &value);
+    if (o != DONE) {
+        if (o == DROP_DEEP) walk_only_above = si_frame_count;
+        return;
+    }
+    // the call ends as a return would end it
+    release_register(Larg);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    release_register(Rslt);
+    Rslt.pocket = as_word(scalar_int_array(int32_t(value)));
+    int resume = EXEC_RETURNED_CHECKED;
+    if (next_token_register == TK_EOL) {
+        // called by the statement end: the value finishes the statement
+        next_token_register = 0;
+        resume = EXEC_VALUE;
+    }
+    fast_longjmp(executor_resume, resume);
+}
