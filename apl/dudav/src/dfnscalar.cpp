@@ -430,25 +430,21 @@ int64_t walk_only_above = INT64_MAX;
 
 enum outcome { DONE, DROP, DROP_DEEP };
 
-bool grow(uint64_t frames_needed, uint64_t values_needed) {
-    if (frames_needed > MAX_FRAMES) return false;
-    if (frames_needed > frame_room) {
-        uint64_t n = frame_room ? frame_room : 1024;
-        while (n < frames_needed) n *= 2;
-        void* p = realloc(frames, n * sizeof(activation));
-        if (!p) return false;
-        frames = static_cast<activation*>(p);
-        frame_room = n;
-    }
-    if (values_needed > value_room) {
-        uint64_t n = value_room ? value_room : 4096;
-        while (n < values_needed) n *= 2;
-        void* p = realloc(values, n * sizeof(int64_t));
-        if (!p) return false;
-        values = static_cast<int64_t*>(p);
-        value_room = n;
-    }
+// Room for `needed` items in a buffer of the process heap (doubling).
+template <class T> bool room_for(T*& buffer, uint64_t& room, uint64_t needed) {
+    if (needed <= room) return true;
+    uint64_t n = room ? room : 1024;
+    while (n < needed) n *= 2;
+    void* p = realloc(buffer, n * sizeof(T));
+    if (!p) return false;
+    buffer = static_cast<T*>(p);
+    room = n;
     return true;
+}
+
+bool grow(uint64_t frames_needed, uint64_t values_needed) {
+    return frames_needed <= MAX_FRAMES && room_for(frames, frame_room, frames_needed) &&
+           room_for(values, value_room, values_needed);
 }
 
 bool interrupt_waiting() {
