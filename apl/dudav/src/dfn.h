@@ -54,6 +54,16 @@ constexpr uint64_t DF_FROM_OPERATOR = 0x40;
 constexpr uint64_t DF_ALPHA_FN = 0x80;       // ⍺←f made ⍺ a function
 constexpr uint64_t DF_STOPS = 0x100;
 constexpr uint64_t DF_SKIP_CHECKS = 0x200;
+constexpr uint64_t DF_TRACE_REFRESH = 0x400;      // the tracer repaints the frame's window
+constexpr unsigned DF_STOP_SETTING_SHIFT = 11;    // two bits: stop on suspension
+constexpr uint64_t DF_STOP_SETTING = 3ull << DF_STOP_SETTING_SHIFT;
+// DW_TRACER holds the key of the tracer window showing the frame in its low
+// byte (0: none; the quick roads stay off while it is set).
+constexpr uint64_t DW_TRACER_KEY_MASK = 0xFF;
+// Frame flags (beside DFN_SUSPENDED and DFN_NO_SUSPEND): a frame waiting for
+// a tail call to pop it. Tail calls here reuse or pop the frame at once, so
+// nothing sets it yet; the tracer passes such frames over.
+constexpr uint64_t DFN_TAIL_POP = 1ull << 21;
 
 // A localisation frame (or a triples record) that holds a closure's captured
 // names: a tail call keeps it for the next round.

@@ -3,6 +3,7 @@
 // an error guard once it has caught an error.
 #include "dfn.h"
 #include "dfnpos.h"
+#include "dfntrace.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -102,13 +103,43 @@ pocket* frame_function(pocket* frame) {
 
 }  // namespace
 
+// The line a dfn frame stands at. A suspended frame stands at its stored
+// segment; the top frame at the evaluator's position; a frame that called
+// another at the position its callee saved; failing those, at the line of the
+// frame below that runs the same code (a dfn's segment inside a function's line).
 int64_t dfn_frame_line(pocket* frame) {
     pocket* code = as_pocket(pword(frame, DW_CODE));
     if (!code_is_body(code)) return 0;
+    word cw = as_word(code);
     uint64_t at = pword(frame, DW_SEGMENT);
-    if (frame == si_top() && code_register.pocket == as_word(code) && code_register.cursor)
-        at = uint64_t(code_register.cursor - code_register.pocket);
-    return body_line_of_offset(code, at);
+    if (dfn_flags(frame) & DFN_SUSPENDED) return table_binary_search(code, at);
+    if (frame == si_top()) {
+        if (code_register.pocket == cw && code_register.cursor)
+            return table_binary_search(code, uint64_t(code_register.cursor - code_register.pocket));
+    } else {
+        // the callee nearest above the frame that was called from its code
+        word saved = NO_CURSOR;
+        for (pocket* g = si_top(); g && g != frame; g = frame_link(g)) {
+            if (is_dfn_frame(g) && pword(g, DW_CALLER_CODE) == cw) saved = pword(g, DW_CALLER_CURSOR);
+            else if (frame_class_of(g) == FC_CONTEXT && pword(g, CF_CODE) == cw) saved = pword(g, CF_CURSOR);
+        }
+        if (saved != NO_CURSOR) return table_binary_search(code, saved);
+    }
+    if (at) return table_binary_search(code, at);
+    for (pocket* g = frame_link(frame); g; g = frame_link(g)) {
+        if (is_dfn_frame(g)) {
+            if (pword(g, DW_CODE) == cw) return dfn_frame_line(g);
+            continue;
+        }
+        if (frame_class_of(g) == FC_CONTEXT) {
+            word fn = pword(g, CF_FUNCTION);
+            if (is_pocket_word(fn) && is_function_record(as_pocket(fn)) && record_body(as_pocket(fn)) == code)
+                return int64_t(pword(g, CF_LINE));
+            if (frame_kind(g) != CK_PENDENT && frame_kind(g) != CK_SUSPENDED) break;
+        }
+        if (frame_class_of(g) == FC_BASE) break;
+    }
+    return 0;
 }
 
 pocket* find_scope_frame(pocket* frame, int want_frame) {
@@ -133,24 +164,17 @@ pocket* find_scope_frame(pocket* frame, int want_frame) {
     return frame_class_of(found) == FC_CONTEXT ? as_pocket(pword(found, CF_FUNCTION)) : found;
 }
 
-// → n inside a dfn: a line of a multi-line dfn restarts there; anything
-// else ends the dfn without a result.
+// → n inside a dfn: a line of a multi-line dfn restarts there at its first
+// segment; anything else ends the dfn without a result.
 void dfn_branch(int64_t target) {
     pocket* f = si_top();
     if (!f || !is_dfn_frame(f)) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
     if (dfn_flags(f) & DFN_SUSPENDED) dfn_resume_suspended(target);
     pocket* code = as_pocket(pword(f, DW_CODE));
-    if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code) &&
-        code_register.pocket == as_word(code)) {
-        // the segment that starts at the end of the line before
-        uint64_t last = body_line_last(code, unsigned(target - 1));
-        uint8_t* b = body_bytes(code);
-        if (b[last] == TK_KEYWORD && b[last - 1] == KW_DFN_LINE_OPEN) {
-            uint64_t k = last - 1;
-            uint64_t end = dfn_kw_link(k);
-            if (!end) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code)) {
+        if (uint64_t end = dfn_line_segment(f, target)) {
             pword(f, DW_SEGMENT) = end;
-            dfn_cursor_before(end);
+            dfn_resume_line();
             fast_longjmp(executor_resume, EXEC_START_LINE);
         }
     }
@@ -263,28 +287,28 @@ void dfn_resume_suspended(int64_t target) {
     f->flags &= ~(DFN_SUSPENDED | FRAME_TRAP_EXEC_MARK);
     pocket* code = as_pocket(pword(f, DW_CODE));
     uint64_t end = 0;
-    if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code)) {
-        uint64_t last = body_line_last(code, unsigned(target - 1));
-        uint8_t* b = body_bytes(code);
-        if (b[last] == TK_KEYWORD && b[last - 1] == KW_DFN_LINE_OPEN) end = uint64_t(b[last - 3]) << 8 | b[last - 2];
-    }
+    if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code))
+        end = dfn_line_segment(f, target);
     release_register(Larg);
     release_register(Rarg);
     release_register(Rslt);
     release_slot(&PFUNCTION);
     release_slot(&next_token_register);
-    // the dfn's own code and names are the line's again
-    release_register(code_register);
-    f = si_top();
-    code_register.pocket = as_word(add_ref(as_pocket(pword(f, DW_CODE))));
-    release_slot(&name_table_register);
-    if (is_pocket_word(pword(f, DW_NAMES))) name_table_register = as_word(add_ref(as_pocket(pword(f, DW_NAMES))));
     line_state[LS_SKIP_SEPARATOR] = 1;
-    if (!end) dfn_return_and_resume();
-    if (dfn_kw_code(end) < KW_DFN_OPEN_BRACE) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    if (!end) {
+        // the dfn's own code and names are the line's again for the return
+        release_register(code_register);
+        f = si_top();
+        code_register.pocket = as_word(add_ref(as_pocket(pword(f, DW_CODE))));
+        release_slot(&name_table_register);
+        if (is_pocket_word(pword(f, DW_NAMES)))
+            name_table_register = as_word(add_ref(as_pocket(pword(f, DW_NAMES))));
+        dfn_return_and_resume();
+    }
+    f = si_top();
     pword(f, DW_FLAGS) &= ~(DF_GUARD | DF_RESULT_SEEN);
     pword(f, DW_SEGMENT) = end;
     result_expected_saved = 0;
-    dfn_cursor_before(end);
+    dfn_resume_line();
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }

@@ -1,0 +1,51 @@
+// Lines of a multi-line dfn as the tracer, → and the refix see them: the
+// segment a line starts with, the evaluator's position from a frame, the
+// opening brace, the lines tracing stops at, and the tracer's stop.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// The keyword that ends the first segment of line `line` of the dfn frame's
+// own segments: what DW_SEGMENT holds while that segment runs. 0 when no
+// segment of the frame starts that line. SYNTAX ERROR on a broken link.
+uint64_t dfn_line_segment(pocket* frame, int64_t line);
+// Moves a function frame to line `line`, or a dfn frame with lines to its
+// first segment there (the line-move callback of the skip rule and the refix).
+void dfn_frame_offset(pocket* frame, int64_t line);
+// The evaluator's position from the dfn frame on top: its code and names
+// become current and the cursor stands before the end of its segment (the
+// closing segment when the frame has none); its suspended mark goes.
+void dfn_resume_line();
+// The position of the opening brace of the dfn record's code, searched from
+// the last line (in one line only); NONCE ERROR when there is none.
+uint64_t dfn_find_guard(pocket* record);
+uint64_t dfn_find_guard_in_line(pocket* record, unsigned line);
+// Rarg -> Rslt: the lines tracing stops at in the dfn in Rarg (an int16
+// vector ending with its last line), or the shared empty vector.
+void dfn_trace_lines();
+
+// The tracer's skip rule: bit 0 passes empty lines, bit 1 comment lines
+// ("SkipLines"); read once, again after trace_skip_option_changed.
+int trace_skip_setting();
+void trace_skip_option_changed();
+// From line `line` of the dfn frame, passes over the lines the setting skips
+// and calls move for the line it stops at (when it moved); returns that line.
+using frame_line_move_fn = void (*)(pocket* frame, int64_t line);
+int64_t trace_skip_lines(pocket* frame, int64_t line, int setting, frame_line_move_fn move);
+
+// The tracer stops in a traced multi-line dfn (the frame on top): with
+// resume, the position is taken up again and the window repainted; otherwise
+// the frame is suspended, its line shown, and error 32772 ends the step.
+void dfn_trace_stop(int resume);
+
+// Window and development-environment services the stop calls; the session
+// and GUI code fill them, a null entry is passed over.
+struct dfn_trace_window_services {
+    void (*window_table_invalidate)(word key);
+    void (*wm_activate_window)(word key);
+    void (*tracer_show_line)(word key, int64_t line);
+    void (*ide_raise_window)();
+};
+extern dfn_trace_window_services dfn_trace_windows;
+// The profiler books the time so far to line `from` and starts `to`.
+extern void (*profile_line_move_hook)(pocket* frame, int64_t from, int64_t to);
