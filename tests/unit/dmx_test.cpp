@@ -14,6 +14,7 @@
 #include "pocket.h"
 #include "root.h"
 #include "si.h"
+#include "sysvars.h"
 #include "test_support.h"
 
 namespace {
@@ -285,3 +286,104 @@ TEST(DmxOutput, ExceptionTextIsCutAt256Characters) {
 }
 
 }  // namespace
+
+TEST(DmxRecord, SetErrorReplacesOrDropsTheRecord) {
+    fresh_workspace();
+    dispatched([] { signal_error(ERR_DOMAIN, 61, 0, "ibeam", 1, 3000); });
+    word before = *dmx_record_slot();
+    ASSERT_TRUE(is_pocket_word(before));
+
+    // a fresh record: EN n, no message, no context, nothing left of the error
+    dmx_set_error(7);
+    ASSERT_TRUE(is_pocket_word(*dmx_record_slot()));
+    EXPECT_EQ(uint32_t(pword(dmx(), DMX_OSKIND_EN) >> 32), 7u);
+    EXPECT_EQ(uint32_t(pword(dmx(), DMX_INDEX_OSCODE)), 0u);
+    EXPECT_EQ(pword(dmx(), DMX_CONTEXT), 0u);
+    EXPECT_EQ(pword(dmx(), DMX_SAVED_COUNT), 0u);
+    EXPECT_EQ(message(), u"");
+    EXPECT_EQ(pocket_shape(as_pocket(pword(dmx(), DMX_MESSAGE)))[0], uint64_t(DMX_MESSAGE_CELLS));
+
+    // ¯1 drops it: the next error makes a new one
+    dmx_set_error(-1);
+    EXPECT_EQ(*dmx_record_slot(), 0u);
+    dispatched([] { signal_error(ERR_INDEX, 0, 0, "x", 1); });
+    ASSERT_TRUE(is_pocket_word(*dmx_record_slot()));
+    EXPECT_EQ(uint32_t(pword(dmx(), DMX_OSKIND_EN) >> 32), uint32_t(ERR_INDEX));
+    EXPECT_EQ(heap_check_guarded(), 0);
+}
+
+TEST(DmxRecord, PropertyTextGivesOnlyCharacterProperties) {
+    fresh_workspace();
+    dispatched([] { signal_error(ERR_DOMAIN, 61, 0, "ibeam", 1, 3000); });
+    temps_node ns;
+    temps_push(&ns, nullptr);
+    ns.pocket = dmx_current_hook();
+    add_ref(as_pocket(ns.pocket));
+
+    pocket* m = dmx_property_text(ns.pocket, 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(chars(m), u"I-Beam function 3000 is not supported by this interpreter");
+    word w = as_word(m);
+    release_slot(&w);
+    pocket* em = dmx_property_text(ns.pocket, 10);
+    ASSERT_NE(em, nullptr);
+    EXPECT_EQ(chars(em), u"DOMAIN ERROR");
+    w = as_word(em);
+    release_slot(&w);
+    // numbers and nested values give nothing, nor does a value that is no namespace
+    EXPECT_EQ(dmx_property_text(ns.pocket, 2), nullptr);
+    EXPECT_EQ(dmx_property_text(ns.pocket, 4), nullptr);
+    EXPECT_EQ(dmx_property_text(ns.pocket, 0), nullptr);
+    EXPECT_EQ(dmx_property_text(as_word(shared_empty_char()), 1), nullptr);
+    EXPECT_EQ(test_support::signalled([&] { dmx_property_text(ns.pocket, 11); }), uint32_t(ERR_DOMAIN));
+
+    temps_pop(&ns);
+    release_slot(&ns.pocket);
+    EXPECT_EQ(heap_check_guarded(), 0);
+}
+
+TEST(DmxRecord, DisplayTableShowsEmMessageAndAnOsError) {
+    auto table_of = [](pocket* t, uint64_t r, uint64_t c) {
+        return chars(as_pocket(static_cast<word*>(pocket_data(t))[2 * r + c]));
+    };
+    auto table = [] {
+        temps_node ns;
+        temps_push(&ns, nullptr);
+        ns.pocket = dmx_current_hook();
+        add_ref(as_pocket(ns.pocket));
+        pocket* t = dmx_display_table(ns.pocket);
+        temps_pop(&ns);
+        release_slot(&ns.pocket);
+        return t;
+    };
+    test_support::run_both_ways(fresh_workspace, [] {}, [&] {
+        dispatched([] { signal_error(ERR_DOMAIN, 61, 0, "ibeam", 1, 3000); });
+        temps_node t;
+        temps_push(&t, table());
+        pocket* p = as_pocket(t.pocket);
+        ASSERT_EQ(pocket_rank(p), 2u);
+        ASSERT_EQ(pocket_shape(p)[0], 2u);
+        EXPECT_EQ(table_of(p, 0, 0), u"EM");
+        EXPECT_EQ(table_of(p, 0, 1), u"DOMAIN ERROR");
+        EXPECT_EQ(table_of(p, 1, 0), u"Message");
+        EXPECT_EQ(table_of(p, 1, 1), u"I-Beam function 3000 is not supported by this interpreter");
+        temps_pop(&t);
+        release_slot(&t.pocket);
+
+        // an OS error code adds its row
+        dispatched([] { signal_error(ERR_DOMAIN, 0, uint64_t(ENOENT) << 32 | 2, "x", 1); });
+        temps_push(&t, table());
+        p = as_pocket(t.pocket);
+        ASSERT_EQ(pocket_shape(p)[0], 3u);
+        EXPECT_EQ(table_of(p, 2, 0), u"OSError");
+        temps_pop(&t);
+        release_slot(&t.pocket);
+
+        // no error: an empty table
+        dmx_set_error(0);
+        temps_push(&t, table());
+        EXPECT_EQ(pocket_element_count(as_pocket(t.pocket)), 0u);
+        temps_pop(&t);
+        release_slot(&t.pocket);
+    });
+}

@@ -191,12 +191,12 @@ TEST(EvaluatorWalk, DiamondsRunTheirStatementsLeftToRight) {
                   eval_walk(STEP_NONE);
                   finish_pending();
                   seen[0] = int_at(result(), 0);
-                  ASSERT_EQ(statement_list_advance(), 1);
+                  ASSERT_EQ(statement_list_step(), 1);
                   eval_statement_start();
                   eval_walk(STEP_NONE);
                   finish_pending();
                   seen[1] = int_at(result(), 0);
-                  ASSERT_EQ(statement_list_advance(), 0);
+                  ASSERT_EQ(statement_list_step(), 0);
               }),
               0u);
     EXPECT_EQ(seen[0], 11);

@@ -422,4 +422,42 @@ TEST(FnRep, Representations) {
     EXPECT_EQ(test_support::signalled_dropping_temps([] { quad_nr(); }), uint32_t(ERR_DOMAIN));
 }
 
+// The bounds of each line of a definition, and the codes for a line that is
+// not there and for something that is not code.
+int line_cursor_code(pocket* code, unsigned i, uint64_t* start, uint64_t* last) {
+    int got = setjmp(test_support::sys_jb);
+    if (got) return got;
+    system_error_hook = test_support::sys_hook;
+    code_line_cursor(code, i, start, last);
+    system_error_hook = nullptr;
+    return 0;
+}
+
+TEST(FnRep, LineCursorBoundsAndFaults) {
+    fresh();
+    ASSERT_EQ(fx(lines({U"F", U"A←1", U"B←2"})), U"F");
+    pocket* d = definition_of(U"F");
+    ASSERT_NE(d, nullptr);
+    pocket* body = record_body(d);
+    uint64_t start = 0, last = 0;
+    for (unsigned i = 0; i < 3; i++) {
+        ASSERT_EQ(line_cursor_code(body, i, &start, &last), 0);
+        EXPECT_EQ(start, body_line_start(body, i));
+        EXPECT_EQ(last, body_line_last(body, i));
+        EXPECT_LE(start, last);
+    }
+    EXPECT_EQ(line_cursor_code(body, 3, &start, &last), 465);
+    // a token stream is one line: its tokens after the line header
+    pocket* stream = pocket_alloc(ET_WCHAR8, 1, LINE_HEADER_BYTES + 4);
+    ASSERT_EQ(line_cursor_code(stream, 0, &start, &last), 0);
+    EXPECT_EQ(start, uint64_t(STREAM_FIRST_TOKEN));
+    EXPECT_EQ(last, uint64_t(STREAM_RECORD_HEADER + LINE_HEADER_BYTES + 3));
+    EXPECT_EQ(line_cursor_code(stream, 1, &start, &last), 465);
+    pocket* number = scalar_int_array(7);
+    EXPECT_EQ(line_cursor_code(number, 0, &start, &last), 466);
+    test_support::release(stream);
+    test_support::release(number);
+    test_support::release(d);
+}
+
 }  // namespace

@@ -115,7 +115,7 @@ void ctl_for_step(uint64_t target, unsigned depth) {
     Rarg.pocket = 0;
     Rarg.accessor = 0;
     if (item_step(depth)) return;
-    ctl_remove_innermost();
+    pop_frame_restore_space();
     ctl_jump(target, 1);
 }
 
@@ -125,7 +125,7 @@ void ctl_end_for(uint64_t position, unsigned depth) {
     pocket* rec = record_at_depth(depth);
     if (!rec) return;
     if (item_step(depth)) ctl_jump(kw_link(in_kw), 1);
-    ctl_remove_innermost();
+    pop_frame_restore_space();
 }
 
 void ctl_continue(uint64_t loop) {
@@ -179,7 +179,7 @@ void ctl_with(unsigned depth) {
 void ctl_end_with(unsigned depth) {
     if (is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     pocket* rec = record_at_depth(depth);
-    if (rec && frame_payload(rec)[SR_OPENER] == K_WITH) ctl_remove_innermost();
+    if (rec && frame_payload(rec)[SR_OPENER] == K_WITH) pop_frame_restore_space();
 }
 
 // One APL thread: every token is free, so :Hold always acquires.
@@ -205,5 +205,5 @@ void ctl_hold(uint64_t, unsigned depth) {
 void ctl_end_hold(unsigned depth) {
     if (is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     pocket* rec = record_at_depth(depth);
-    if (rec && frame_payload(rec)[SR_OPENER] == K_HOLD) ctl_remove_innermost();
+    if (rec && frame_payload(rec)[SR_OPENER] == K_HOLD) pop_frame_restore_space();
 }

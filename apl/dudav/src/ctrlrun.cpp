@@ -127,7 +127,7 @@ uint64_t last_of_run(uint64_t position, unsigned code) {
     }
     unsigned opener = kw_code(k);
     if (opener == K_TRAP) trap_remove(kw_depth(k), 1);
-    if (opener == K_HOLD) ctl_remove_innermost();
+    if (opener == K_HOLD) pop_frame_restore_space();
     ctl_jump(prev, 1);
 }
 
@@ -163,7 +163,7 @@ void case_action(uint64_t target, unsigned depth, int list) {
     if (match) return;
     unsigned t = kw_code(target);
     if (t == K_CLAUSE_END) marker_skipping_jump(target);
-    if (t == K_ENDSELECT || t == K_END || t == K_ENDTRAP) ctl_remove_innermost();
+    if (t == K_ENDSELECT || t == K_END || t == K_ENDTRAP) pop_frame_restore_space();
     ctl_jump(target, 1);
 }
 
@@ -221,7 +221,7 @@ void ctl_jump(uint64_t position, int after) {
     // the statements still to run on this line are abandoned
     while (si_top() != f) heap_free_block(pw(si_unlink_top()));
     pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));
-    int64_t line = body_line_of_offset(body, position);
+    int64_t line = table_binary_search(body, position);
     pword(f, CF_LINE) = uint64_t(line + (after ? 1 : 0));
     call_defined_function(2);
 }
@@ -245,12 +245,12 @@ pocket* ctl_pop_to_depth(int64_t depth) {
         if (!is_pocket_word(head)) return nullptr;
         pocket* rec = as_pocket(head);
         if (int64_t(pword(rec, 5 + SR_DEPTH)) <= depth) return rec;
-        ctl_remove_innermost();
+        pop_frame_restore_space();
         f = ctl_function_frame();
     }
 }
 
-void ctl_remove_innermost() {
+void pop_frame_restore_space() {
     pocket* f = ctl_function_frame();
     if (!f || !is_pocket_word(pword(f, CF_WORD4))) return;
     pocket* rec = as_pocket(pword(f, CF_WORD4));
@@ -345,8 +345,8 @@ void ctl_execute(unsigned code, uint64_t link, unsigned depth, uint64_t position
     case 15: ctl_in(position, 0); break;
     case 16: ctl_in(position, 1); break;
     case 17: ctl_end_for(position, depth); break;
-    case 18: ctl_remove_innermost(); break;
-    case 19: ctl_remove_innermost(); ctl_jump(target, 1);
+    case 18: pop_frame_restore_space(); break;
+    case 19: pop_frame_restore_space(); ctl_jump(target, 1);
     case 20: {
         if (!is_pocket_word(Rarg.pocket)) syntax(__LINE__);
         ctl_push_record(depth, K_SELECT, &Rarg.pocket);
@@ -373,7 +373,7 @@ void ctl_execute(unsigned code, uint64_t link, unsigned depth, uint64_t position
         // a trapped error that ran a :Case clause left its selector record
         pocket* rec = ctl_pop_to_depth(depth);
         if (rec && pword(rec, 5 + SR_DEPTH) == depth && pword(rec, 5 + SR_OPENER) == K_SELECT)
-            ctl_remove_innermost();
+            pop_frame_restore_space();
         break;
     }
     case 29: leave_via_opener(target);

@@ -332,7 +332,7 @@ word collect_triples(temps_node* d) {
 
 // Closes the dfn held (counted) in *d: it is replaced by its closure when the
 // dfns around it have locals in force.
-void close_held_dfn(temps_node* d) {
+void close_dfn(temps_node* d) {
     pocket* p = as_pocket(d->pocket);
     uint64_t depth = pword(p, DW_DEPTH);
     if (!depth) return;
@@ -365,7 +365,7 @@ bool needs_closing(word w) {
 void close_held_operand(temps_node* h) {
     if (!needs_closing(h->pocket)) return;
     if (is_dfn_pocket(h->pocket)) {
-        close_held_dfn(h);
+        close_dfn(h);
         return;
     }
     for (int side : {TP_LEFT, TP_RIGHT}) {

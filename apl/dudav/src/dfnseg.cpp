@@ -94,6 +94,22 @@ void quick_result(uint64_t k, uint64_t end, bool checked) {
     result_tail(false);
 }
 
+// From keyword k, the keyword that ends the next segment (k's link): it
+// becomes the frame's segment and the cursor stands before it; a new line of
+// the dfn gets the line checks.
+uint64_t next_segment(uint64_t k) {
+    uint64_t end = dfn_kw_link_inline(k);
+    if (!end) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    pocket* f = running_frame();
+    pword(f, DW_SEGMENT) = end;
+    dfn_cursor_before_inline(end);
+    if (dfn_kw_code_inline(end) == KW_DFN_LINE_OPEN) {
+        result_expected_saved = 0;
+        dfn_segment_checks(f);
+    }
+    return end;
+}
+
 // The segment that starts at keyword k runs next. A guard or a result the
 // quick road takes is done at once, with the walk's effect.
 // `fresh`: the quick road has just decided a guard of this frame right after
@@ -101,16 +117,8 @@ void quick_result(uint64_t k, uint64_t end, bool checked) {
 // statement start would change nothing (unless the cursor now stands on a
 // diamond), and the frame and registers passed the quick road's checks.
 int run_segment_from(uint64_t k, bool fresh = false) {
-    uint64_t end = dfn_kw_link_inline(k);
-    if (!end) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    uint64_t end = next_segment(k);
     unsigned code = dfn_kw_code_inline(end);
-    pocket* f = running_frame();
-    pword(f, DW_SEGMENT) = end;
-    dfn_cursor_before_inline(end);
-    if (code == KW_DFN_LINE_OPEN) {
-        result_expected_saved = 0;
-        dfn_segment_checks(f);
-    }
     const uint8_t* c = reinterpret_cast<const uint8_t*>(code_register.cursor);
     if (!fresh || *c == TK_DIAMOND) eval_statement_start();
     // only a guard's condition or result can take the quick road
@@ -125,7 +133,7 @@ int run_segment_from(uint64_t k, bool fresh = false) {
 
 // The segment that starts at keyword k is passed over; with none left the
 // dfn ends without a result.
-int skip_segment_from(uint64_t k, bool fresh = false) {
+int skip_segment(uint64_t k, bool fresh = false) {
     uint64_t next = dfn_kw_link_inline(k);
     if (!next) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
     if (is_close(dfn_kw_code_inline(next))) {
@@ -157,10 +165,10 @@ int next_line(uint64_t pos) {
     if (!to || pocket_kind_of(code) != KIND_NOREF_14) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
     code_register.cursor = word(b + to);
     pocket* fn = ctl_function_frame();
-    if (fn && pword(fn, CF_CODE) == code_register.pocket) pword(fn, CF_LINE) = uint64_t(body_line_of_offset(code, to));
+    if (fn && pword(fn, CF_CODE) == code_register.pocket) pword(fn, CF_LINE) = uint64_t(table_binary_search(code, to));
     else if (fn && is_pocket_word(pword(fn, CF_FUNCTION)) &&
              record_body(as_pocket(pword(fn, CF_FUNCTION))) == code)
-        pword(fn, CF_LINE) = uint64_t(body_line_of_offset(code, to));
+        pword(fn, CF_LINE) = uint64_t(table_binary_search(code, to));
     return STEP_NONE;
 }
 
@@ -216,7 +224,7 @@ int dfn_step(unsigned code, uint64_t pos, uint64_t link, uint64_t reread) {
         Rslt.accessor = 0;
         if (action == A_GUARD) {
             if (ctl_condition()) return run_segment_from(link);
-            return skip_segment_from(link);
+            return skip_segment(link);
         }
         // the guard's codes: a trap localised to this dfn; its expression
         // runs only when an error is caught (the position names the guard)
@@ -226,12 +234,12 @@ int dfn_step(unsigned code, uint64_t pos, uint64_t link, uint64_t reread) {
         pword(t, 3) = pword(d, 3);
         pword(d, 3) = as_word(t);
         si_frame_count++;
-        return skip_segment_from(link);
+        return skip_segment(link);
     }
     case A_ALPHA_TEST: {
         if (anything_pending()) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
         pocket* f = running_frame();
-        if (is_pocket_word(pword(f, DW_ALPHA)) || (pword(f, DW_FLAGS) & DF_ALPHA_FN)) return skip_segment_from(link);
+        if (is_pocket_word(pword(f, DW_ALPHA)) || (pword(f, DW_FLAGS) & DF_ALPHA_FN)) return skip_segment(link);
         return run_segment_from(link);
     }
     case A_ALPHA_STORE: {
@@ -307,7 +315,7 @@ int dfn_quick_guard_run(uint64_t start, uint64_t end) {
     // as the walk leaves a guard: its value consumed, nothing read pending
     release_register(Rslt);
     next_token_register = 0;
-    return condition ? run_segment_from(end, true) : skip_segment_from(end, true);
+    return condition ? run_segment_from(end, true) : skip_segment(end, true);
 }
 
 pocket* nearest_dfn_frame(pocket* from) {

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include "dmx.h"
+#include "trap.h"
+#include "arrutil.h"
+#include "accessor.h"
 #include "dfn.h"
 #include "error.h"
 #include "exec.h"
@@ -38,7 +41,7 @@ static void set_pair(pocket* r, int w, uint32_t low, uint32_t high) {
 // would abandon the record half-built (and the error's ⎕DMX with it); it
 // stays pending for the next allocation outside the error path.
 
-static void new_dmx_record_into(word* slot) {
+static void dmx_new(word* slot) {
     uint64_t message_words = pocket_size_words(ET_WCHAR16, 1, DMX_MESSAGE_CELLS);
     uint64_t location_words = pocket_size_words(ET_CHAR8, 1, DMX_LOCATION_BYTES);
     g_alloc_no_interrupt++;
@@ -93,12 +96,20 @@ static int replace_dmx_record() {
     creation_no_interrupt = g_alloc_no_interrupt;
     one_shot_error_hook = creation_failed;
     release_slot(dmx_record_slot());
-    if (!setjmp(point)) new_dmx_record_into(dmx_record_slot());
+    if (!setjmp(point)) dmx_new(dmx_record_slot());
     one_shot_error_hook = saved_hook;
     creation_point = saved_point;
     creation_temps = saved_temps;
     pocket* r = dmx_record();
     return r && is_pocket_word(pword(r, DMX_MESSAGE)) && is_pocket_word(pword(r, DMX_LOCATION));
+}
+
+void dmx_set_error(int32_t n) {
+    if (n == -1) {
+        release_slot(dmx_record_slot());
+        return;
+    }
+    if (replace_dmx_record()) set_pair(dmx_record(), DMX_OSKIND_EN, 0, uint32_t(n));
 }
 
 // ---- formatting the message ----
@@ -211,7 +222,14 @@ static void store_message(const char16_t* text, size_t n) {
     memset(d + n, 0, (cells - n) * 2);
 }
 
-static void format_message(const char16_t* format, va_list args) {
+// The message of id (its catalogue text; "%ls" for id 0) formatted with
+// args into the record's message buffer, which grows to hold it.
+static void dmx_message_format(int32_t message_id, va_list args) {
+    const char16_t* format = u"%ls";
+    uint32_t index, category;
+    if (message_id && !(dmx_catalogue_entry && dmx_catalogue_entry(message_id, &format, &index, &category)))
+        return;
+    if (!format) return;
     va_list copy;
     va_copy(copy, args);
     size_t n = format16(message_work, MESSAGE_WORK_CELLS, format, copy);
@@ -336,7 +354,7 @@ void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const cha
     // The signalled value decides the message.
     word s = hold.pocket;
     if (!is_pocket_word(s)) {
-        if (message_id && format) format_message(format, args);
+        if (message_id && format) dmx_message_format(message_id, args);
     } else if ((as_pocket(s)->flags & 0xFFFF) == 0x58D5) {
         add_ref(as_pocket(s));
         pword(r, DMX_NAMESPACE) = s;
@@ -348,6 +366,100 @@ void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const cha
     }
     temps_pop(&hold);
     release_slot(&hold.pocket);
+}
+
+// ---- ⎕SIGNAL's specification form ----
+// The rows are checked here; the record takes their values when the signal
+// is recorded (the matrix travels as the signalled value), and the ⎕DMX
+// namespace built from that record shows them.
+
+constexpr int32_t MSG_UNEXPECTED_NAME = 10, MSG_DUPLICATE_NAME = 11, MSG_UNEXPECTED_VALUE = 12;
+
+static bool is_char_type(unsigned t) {
+    return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
+}
+
+static const char16_t* const dmx_names[] = {u"Message", u"EN", u"ENX", u"InternalLocation", u"HelpURL",
+                                            u"OSError", u"DM", u"Category", u"Vendor", u"EM"};
+constexpr int DMX_NAME_COUNT = 10;
+
+// The property row of a name given as a character array; -1 when none.
+static int dmx_name_row(pocket* p) {
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(p)) || pocket_rank(p) > 1) return -1;
+    uint64_t n = pocket_element_count(p);
+    temps_node h;
+    temps_push(&h, add_ref(p));
+    accessor a;
+    acc_init_target(&a, &h.pocket, ET_WCHAR32);
+    char32_t text[32];
+    uint64_t k = 0;
+    for (; k < n && k < 31; k++) {
+        a.routine(&a);
+        text[k] = char32_t(a.value.u32);
+    }
+    temps_pop(&h);
+    release_word(h.pocket);
+    if (n > 31) return -1;
+    for (int r = 0; r < DMX_NAME_COUNT; r++) {
+        const char16_t* s = dmx_names[r];
+        uint64_t i = 0;
+        while (i < n && s[i] && char32_t(s[i]) == text[i]) i++;
+        if (i == n && !s[i]) return r;
+    }
+    return -1;
+}
+
+[[noreturn]] static void bad_value(uint32_t n) { signal_error(n, MSG_UNEXPECTED_VALUE, 0, "dmx.c", 880); }
+
+static void check_char_scalar_or_vector(pocket* v) {
+    if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(v))) {
+        if (pocket_element_count(v) == 0 && pocket_kind_of(v) == KIND_SIMPLE_ARRAY) return;  // '' may come as ⍬
+        bad_value(ERR_DOMAIN);
+    }
+    if (pocket_rank(v) > 1) bad_value(ERR_RANK);
+}
+
+static void check_numeric_scalar(pocket* v) {
+    if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || is_char_type(pocket_type(v))) bad_value(ERR_DOMAIN);
+    if (pocket_rank(v) != 0) bad_value(ERR_RANK);
+}
+
+uint64_t dmx_create(temps_node* matrix) {
+    uint64_t rows = pocket_shape(as_pocket(matrix->pocket))[0];
+    uint64_t event = EVENT_EMPTY;
+    uint32_t seen = 0;
+    temps_node name, value;
+    temps_push(&name, nullptr);
+    temps_push(&value, nullptr);
+    for (uint64_t i = 0; i < rows; i++) {
+        array_item_at(&name.pocket, as_pocket(matrix->pocket), 2 * i);
+        array_item_at(&value.pocket, as_pocket(matrix->pocket), 2 * i + 1);
+        int row = dmx_name_row(as_pocket(name.pocket));
+        if (row < 0 || row == 3 || row == 6) signal_error(ERR_DOMAIN, MSG_UNEXPECTED_NAME, 0, "dmx.c", 860);
+        if (seen & (1u << row)) signal_error(ERR_DOMAIN, MSG_DUPLICATE_NAME, 0, "dmx.c", 900);
+        seen |= 1u << row;
+        pocket* v = as_pocket(value.pocket);
+        switch (row) {
+        case 1: event = event_number_of(v); break;
+        case 2: check_numeric_scalar(v); break;
+        case 5: {
+            if (pocket_kind_of(v) != KIND_NESTED_ARRAY || pocket_rank(v) != 1 || pocket_element_count(v) != 3)
+                bad_value(pocket_rank(v) > 1 ? ERR_RANK : ERR_DOMAIN);
+            word* it = static_cast<word*>(pocket_data(v));
+            check_numeric_scalar(as_pocket(it[0]));
+            check_numeric_scalar(as_pocket(it[1]));
+            check_char_scalar_or_vector(as_pocket(it[2]));
+            break;
+        }
+        default: check_char_scalar_or_vector(v); break;
+        }
+        release_slot(&name.pocket);
+        release_slot(&value.pocket);
+        name.accessor = value.accessor = 0;
+    }
+    temps_pop(&value);
+    temps_pop(&name);
+    return event;
 }
 
 // ---- the failing line ----
@@ -740,6 +852,71 @@ static word dmx_current() {
     release_slot(&pword(r, DMX_NAMESPACE));
     pword(r, DMX_NAMESPACE) = ns.pocket;
     return ns.pocket;
+}
+
+// The value of property row in a ⎕DMX namespace (not counted), or 0.
+static word space_property(pocket* ns, int row) {
+    if (!is_pocket_word(ns_cell(ns, NS_TREE))) return 0;
+    const char16_t* name = dmx_names[row - 1];
+    pocket* node = symbol_lookup_in_tree(as_pocket(ns_cell(ns, NS_TREE)), name, length16(name), ET_WCHAR16, true);
+    return node ? sn_value(node) : 0;
+}
+
+static pocket* dmx_space_of(word value) {
+    if (!is_pocket_word(value)) return nullptr;
+    pocket* ns = space_of_ref(value);
+    return ns && is_namespace_pocket(ns) ? ns : nullptr;
+}
+
+pocket* dmx_property_text(word value, int row) {
+    if (row > 10) signal_error(ERR_DOMAIN, 0, 0, "dmx.c", __LINE__);
+    pocket* ns = dmx_space_of(value);
+    if (row < 1 || !ns) return nullptr;
+    word v = space_property(ns, row);
+    if (!is_pocket_word(v) || !is_simple_char_array(as_pocket(v))) return nullptr;
+    return add_ref(as_pocket(v));
+}
+
+// A simple numeric scalar's value; 0 for anything else.
+static int64_t scalar_number(word v) {
+    if (!is_pocket_word(v)) return 0;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_element_count(p) != 1) return 0;
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: return (*static_cast<const uint8_t*>(d) & 0x80) ? 1 : 0;
+    case ET_INT8: return *static_cast<const int8_t*>(d);
+    case ET_INT16: return *static_cast<const int16_t*>(d);
+    case ET_INT32: return *static_cast<const int32_t*>(d);
+    default: return 0;
+    }
+}
+
+pocket* dmx_display_table(word value) {
+    pocket* ns = dmx_space_of(value);
+    if (!ns || !scalar_number(space_property(ns, 2))) return pocket_alloc_matrix(ET_CHAR8, 0, 2);
+    word os = space_property(ns, 6);
+    bool with_os = is_pocket_word(os) && pocket_kind_of(as_pocket(os)) == KIND_NESTED_ARRAY &&
+                   pocket_element_count(as_pocket(os)) == 3 &&
+                   scalar_number(static_cast<word*>(pocket_data(as_pocket(os)))[1]) != 0;
+    static const char* const labels[3] = {"EM", "Message", "OSError"};
+    static const int rows_of[3] = {10, 1, 6};
+    uint64_t rows = with_os ? 3 : 2;
+    temps_node hns, ht;
+    temps_push(&hns, add_ref(ns));
+    temps_push(&ht, pocket_alloc_matrix(ET_NESTED, rows, 2));
+    memset(pocket_data(as_pocket(ht.pocket)), 0, rows * 2 * sizeof(word));
+    for (uint64_t i = 0; i < rows; i++) {
+        pocket* label = text8_array(labels[i]);
+        word* it = static_cast<word*>(pocket_data(as_pocket(ht.pocket)));
+        it[2 * i] = as_word(label);
+        word v = space_property(as_pocket(hns.pocket), rows_of[i]);
+        it[2 * i + 1] = as_word(add_ref(is_pocket_word(v) ? as_pocket(v) : shared_empty_char()));
+    }
+    temps_pop(&ht);
+    temps_pop(&hns);
+    release_slot(&hns.pocket);
+    return as_pocket(ht.pocket);
 }
 
 static const int dmx_reader_installed = (dmx_current_hook = dmx_current, 0);

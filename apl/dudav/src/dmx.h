@@ -37,6 +37,28 @@ extern void (*dmx_status_output_hook)(const char16_t* text, const char16_t* suff
 extern const char16_t* (*net_exception_text_hook)();
 
 struct pocket;
+struct temps_node;
+// ⎕SIGNAL's specification: the n-by-2 matrix of (property name, value) rows in
+// the node is checked row by row (DOMAIN ERROR for a name that is no property,
+// InternalLocation, DM or a name given twice; DOMAIN or RANK ERROR for a value
+// of the wrong type or rank); returns the event number of the EN row, or
+// EVENT_EMPTY when that is empty or absent. The matrix itself is the value
+// the signal carries to the record.
+uint64_t dmx_create(temps_node* matrix);
+// Releases the thread's record; unless n is -1 a fresh record with EN n
+// takes its place.
+void dmx_set_error(int32_t n);
+
+// Property row (1 Message, 2 EN, 3 ENX, 4 InternalLocation, 5 HelpURL,
+// 6 OSError, 7 DM, 8 Category, 9 Vendor, 10 EM) of the ⎕DMX namespace given
+// as value, counted, when it is a simple character array; else nullptr.
+// DOMAIN ERROR for a row above 10.
+pocket* dmx_property_text(uint64_t value, int row);
+// The session's display of the ⎕DMX namespace given as value, counted: a
+// 2-column nested matrix of ("EM" EM) ("Message" Message), and ("OSError"
+// OSError) when its OS error code is not 0; a 0-by-2 matrix when EN is 0.
+pocket* dmx_display_table(uint64_t value);
+
 // The name node of the function a level (a defined-function context frame or
 // a dfn frame) runs, or nullptr. Allocates nothing.
 pocket* level_name_node(pocket* frame);

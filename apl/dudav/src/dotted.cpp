@@ -347,9 +347,13 @@ bool dotted_niladic_returned() {
     return true;
 }
 
+// What an item left in the registers: a value, a function or nothing.
+static int classify_pending() {
+    return is_pocket_word(Rslt.pocket) ? STEP_VALUE : next_token_register ? STEP_FUNCTION : STEP_NONE;
+}
+
 int dotted_item_done() {
-    int step = is_pocket_word(Rslt.pocket) ? STEP_VALUE : next_token_register ? STEP_FUNCTION : STEP_NONE;
-    int r = item_finished(step);
+    int r = item_finished(classify_pending());
     return r ? r : run_items();
 }
 

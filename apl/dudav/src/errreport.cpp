@@ -56,7 +56,7 @@ static bool code_line_bounds(pocket* code, uint64_t position, uint64_t line_hint
         uint64_t line = line_hint;
         if (line == 0 || line >= n || position < body_line_start(code, unsigned(line)) - body_indent_bytes(code) ||
             position > body_line_last(code, unsigned(line)))
-            line = uint64_t(body_line_of_offset(code, position));
+            line = uint64_t(table_binary_search(code, position));
         *start = body_line_start(code, unsigned(line));
         *last = body_line_last(code, unsigned(line));
         return true;

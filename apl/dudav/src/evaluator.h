@@ -86,7 +86,7 @@ const uint8_t* walk_cursor();
 // the offsets from the token vector's start of each statement's last token
 // byte, leftmost statement first. Returns 1 when the cursor now stands at the
 // next statement, 0 when the list ended (the frame is then popped).
-int statement_list_advance();
+int statement_list_step();
 // 1 when the byte at the cursor ends a statement (⋄, :, line start) or the
 // line.
 bool token_ends_statement(const uint8_t* cursor);

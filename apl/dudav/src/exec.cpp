@@ -177,7 +177,7 @@ void end_statement() {
         bool last = pword(top, 5) + 1 >= pword(top, 4);
         if (!last && (k == CK_SESSION || k == CK_SUSPENDED || k == CK_PENDENT || k == CK_EXECUTE || k == DFN_FRAME_KIND))
             show_value();
-        if (statement_list_advance()) return;
+        if (statement_list_step()) return;
         top = si_top();
     }
     if (!top) line_done();
@@ -374,7 +374,7 @@ static uint64_t line_length(word code) {
         exec_services.thread_step(code);
         pocket* top = si_top();
         if (top && frame_class_of(top) == FC_STATEMENTS) {
-            if (statement_list_advance()) start_line();
+            if (statement_list_step()) start_line();
             line_done();
         }
         SERVICE_OR_FAIL(call_defined_function, code);

@@ -186,11 +186,26 @@ void cr_build();
 void vr_build();
 // Text of line i of a body: a counted wchar32 vector.
 pocket* body_line_text(pocket* record, unsigned i);
+// Bounds of line i of code (a function body, or a token stream, which has
+// only line 0): its first token byte and its last byte, read backwards from
+// the last. Another line is SYSTEM ERROR 465, other code 466.
+void code_line_cursor(pocket* code, unsigned i, uint64_t* start, uint64_t* last);
+// The canonical matrix (⎕CR) and the visual text (⎕VR) of the definition in
+// Rarg, into Rslt; Rarg is kept.
+void cr_matrix();
+void vr_text();
+// The value in Rarg converted in place to its representation: a definition
+// (or nothing) by the builder (nr_lines, cr_matrix or vr_text), a primitive
+// or derived function to its display form.
+void representation_item(void (*builder)());
 
 // ---- line-mode editor (lineedit) ----
 // The reader's entry for a session line that starts with ∇ (the line just
 // read is in the reader's input buffer); returns when the definition closes.
 void line_editor_open(int header_flags);
+// The editing session for the text after the ∇ (n characters): load, edit,
+// close.
+void line_editor_run(const char32_t* text, size_t n);
 
 // The name of the user fixing a definition (⎕AN), interned in the shared
 // constants: a counted reference to the canonical array, or 0. Rslt is kept.

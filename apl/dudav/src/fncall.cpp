@@ -272,7 +272,7 @@ int defined_function_name(pocket* function) {
     call_defined_function(0);
 }
 
-int64_t body_line_of_offset(pocket* body, uint64_t offset) {
+int64_t table_binary_search(pocket* body, uint64_t offset) {
     unsigned n = body_line_count(body);
     if (!n || offset > body_line_last(body, n - 1)) return 0;
     unsigned lo = 0, hi = n - 1;

@@ -24,7 +24,7 @@ void check_valence(uint32_t header_flags);
 void fncall_install();
 // Line of a function frame: the line that holds the code offset (1-origin
 // lines of the body, 0 for the header or when unknown).
-int64_t body_line_of_offset(pocket* body, uint64_t offset);
+int64_t table_binary_search(pocket* body, uint64_t offset);
 
 // ---- localisation ----
 // Pushes the class-4 frame of a call and gives the header names their call
@@ -64,7 +64,9 @@ extern int ctl_skip_clause_end;
 constexpr unsigned MK_STRUCTURE = 0xC4;
 enum structure_slot : int { SR_VALUE = 0, SR_NAMES = 1, SR_DEPTH = 2, SR_OPENER = 3, SR_INDEX = 4, SR_COUNT = 5 };
 pocket* ctl_push_record(unsigned depth, unsigned opener, word* value_slot);
-void ctl_remove_innermost();
+// Drops the innermost structure record; leaving a :With makes the namespace
+// that was current before it current again.
+void pop_frame_restore_space();
 // Keyword fields of the running function's code.
 unsigned kw_code(uint64_t position);
 uint64_t kw_link(uint64_t position);

@@ -42,8 +42,13 @@ void line_to_rarg(uint64_t n, temps_node* from, uint64_t i) {
     Rarg.pocket = as_word(v);
 }
 
+// Each line source is started once (step SOURCE_START: it may refuse the
+// source, which makes line 1 faulty), then asked for each line in turn
+// (SOURCE_NEXT: the line into Rarg as a wchar32 vector; false when faulty).
+enum source_step { SOURCE_START = 0, SOURCE_NEXT = 1 };
+
 // Text source: the header and lines checked as ⎕VR writes them.
-bool text_start(line_source* s) {
+bool vr_text_start(line_source* s) {
     pocket* a = as_pocket(s->array->pocket);
     uint64_t n = array_element_count(a);
     uint64_t i = 0;
@@ -57,7 +62,8 @@ bool text_start(line_source* s) {
     return true;
 }
 
-bool text_next(line_source* s, uint64_t line) {
+bool defn_lines_from_vr_text(line_source* s, int step, uint64_t line) {
+    if (step == SOURCE_START) return vr_text_start(s);
     pocket* a = as_pocket(s->array->pocket);
     uint64_t n = array_element_count(a);
     uint64_t start = s->next_start, end = start;
@@ -79,21 +85,25 @@ bool text_next(line_source* s, uint64_t line) {
     return true;
 }
 
-bool matrix_next(line_source* s, uint64_t row) {
+bool defn_lines_from_matrix(line_source* s, int step, uint64_t row) {
+    if (step == SOURCE_START) return true;
     pocket* a = as_pocket(s->array->pocket);
     uint64_t cols = pocket_shape(a)[1];
     line_to_rarg(cols, s->array, row * cols);
     return true;
 }
 
-bool chars_next(line_source* s, uint64_t i) {
+// A character vector without line ends: each character is a line.
+bool chars_next(line_source* s, int step, uint64_t i) {
+    if (step == SOURCE_START) return true;
     pocket* a = as_pocket(s->array->pocket);
     if (!is_simple_char_array(a)) return false;
     line_to_rarg(1, s->array, i);
     return true;
 }
 
-bool vector_next(line_source* s, uint64_t i) {
+bool defn_lines_from_vector(line_source* s, int step, uint64_t i) {
+    if (step == SOURCE_START) return true;
     pocket* a = as_pocket(s->array->pocket);
     word item = static_cast<word*>(pocket_data(a))[i];
     if (!is_pocket_word(item)) return false;
@@ -106,12 +116,12 @@ bool vector_next(line_source* s, uint64_t i) {
     return true;
 }
 
-bool next_line(line_source* s, uint64_t i) {
+bool next_line(line_source* s, int step, uint64_t i) {
     switch (s->form) {
-    case FROM_MATRIX: return matrix_next(s, i);
-    case FROM_VECTOR: return vector_next(s, i);
-    case FROM_TEXT: return text_next(s, i);
-    case FROM_CHARS: return chars_next(s, i);
+    case FROM_MATRIX: return defn_lines_from_matrix(s, step, i);
+    case FROM_VECTOR: return defn_lines_from_vector(s, step, i);
+    case FROM_TEXT: return defn_lines_from_vr_text(s, step, i);
+    case FROM_CHARS: return chars_next(s, step, i);
     }
     return false;
 }
@@ -224,9 +234,9 @@ void defn_fix(uint64_t state) {
     uint8_t carry[LINE_CONTINUATION_BYTES];
     memcpy(carry, &state, sizeof carry);
     uint64_t faulty = 0;  // 1-based line at fault, 0 none
-    if (src.form == FROM_TEXT && !text_start(&src)) faulty = 1;
+    if (!next_line(&src, SOURCE_START, 0)) faulty = 1;
     for (uint64_t i = 0; !faulty && i < src.lines; i++) {
-        if (!next_line(&src, i)) {
+        if (!next_line(&src, SOURCE_NEXT, i)) {
             faulty = i + 1;
             break;
         }

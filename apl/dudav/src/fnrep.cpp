@@ -11,6 +11,7 @@
 #include "heap.h"
 #include "linerender.h"
 #include "names.h"
+#include "op.h"
 #include "sysnames.h"
 #include "text.h"
 #include "tokens.h"
@@ -21,15 +22,32 @@ static render_text line_buffer = {nullptr, 0, 0};
 
 // ---- lines of a definition ----
 
+// A function body has a line table; a token stream is one line, its tokens
+// from the byte after the line header to its end. Both count positions from
+// the start of the record, as keyword links do.
+void code_line_cursor(pocket* code, unsigned i, uint64_t* start, uint64_t* last) {
+    if (pocket_kind_of(code) == KIND_NOREF_14) {
+        if (i >= body_line_count(code)) system_error(465);
+        *start = body_line_start(code, i);
+        *last = body_line_last(code, i);
+        return;
+    }
+    if (!pocket_is_array(code) || pocket_type(code) != ET_WCHAR8 || pocket_rank(code) != 1) system_error(466);
+    if (i != 0 || pocket_shape(code)[0] <= LINE_HEADER_BYTES) system_error(465);
+    *start = STREAM_FIRST_TOKEN;
+    *last = STREAM_RECORD_HEADER + pocket_shape(code)[0] - 1;
+}
+
 pocket* body_line_text(pocket* record, unsigned i) {
     pocket* body = record_body(record);
     const uint8_t* d = body_bytes(body);
     render_text* t = &line_buffer;
     t->len = 0;
-    uint64_t start = body_line_start(body, i);
+    uint64_t start, last;
+    code_line_cursor(body, i, &start, &last);
     if (body_indent_bytes(body))
         for (unsigned k = d[start - 1]; k > 0; k--) rt_put(t, ' ');
-    render_token_line(t, d, record_name_list(record), start, body_line_last(body, i), ~uint64_t(0), false);
+    render_token_line(t, d, record_name_list(record), start, last, ~uint64_t(0), false);
     pocket* v = pocket_alloc(ET_WCHAR32, 1, t->len);
     memcpy(pocket_data(v), t->c, t->len * sizeof(char32_t));
     return v;
@@ -92,7 +110,8 @@ void dfn_render(pocket* d, bool with_name) {
         unsigned n = body_line_count(code);
         bool started = false;
         for (unsigned i = 0; i < n; i++) {
-            uint64_t start = body_line_start(code, i), last = body_line_last(code, i);
+            uint64_t start, last;
+            code_line_cursor(code, i, &start, &last);
             if (!started && open > last) continue;
             if (started) rt_put(t, U'\r');
             uint64_t from = started ? start : open - 3;
@@ -185,14 +204,38 @@ uint32_t line_char(pocket* line, uint64_t k) { return char_array_item_code(line,
 
 }  // namespace
 
-void nr_build() {
-    nr_lines();
+// Converts the value in Rarg in place to its representation: a definition,
+// a dfn or nothing through the builder (which reads Rarg and leaves Rslt); a
+// primitive or derived function becomes its display form; any other value
+// stays as it is.
+void representation_item(void (*builder)()) {
+    word v = Rarg.pocket;
+    if (is_token_pocket(v)) {
+        display_object(&Rarg.pocket);
+        return;
+    }
+    if (is_pocket_word(v) && !is_function_record(as_pocket(v)) && !is_dfn_pocket(v)) return;
+    builder();
     release_register(Rarg);
+    Rarg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
 }
 
-void cr_build() {
+// Each builder leaves the representation in Rslt and Rarg empty.
+static void representation_to_rslt(void (*builder)()) {
+    representation_item(builder);
+    release_register(Rslt);
+    Rslt.pocket = Rarg.pocket;
+    Rarg.pocket = 0;
+    Rarg.accessor = 0;
+}
+
+void nr_build() { representation_to_rslt(nr_lines); }
+
+// The canonical matrix of the definition in Rarg, in Rslt.
+void cr_matrix() {
     nr_lines();
-    release_register(Rarg);
     pocket* lines = as_pocket(Rslt.pocket);
     uint64_t n = pocket_shape(lines)[0];
     uint64_t width = 0;
@@ -213,9 +256,9 @@ void cr_build() {
     Rslt.pocket = as_word(m);
 }
 
-void vr_build() {
+// The visual text of the definition in Rarg, in Rslt.
+void vr_text() {
     nr_lines();
-    release_register(Rarg);
     pocket* lines = as_pocket(Rslt.pocket);
     uint64_t n = pocket_shape(lines)[0];
     uint64_t total = 0;
@@ -246,6 +289,10 @@ void vr_build() {
     release_register(Rslt);
     Rslt.pocket = as_word(v);
 }
+
+void cr_build() { representation_to_rslt(cr_matrix); }
+
+void vr_build() { representation_to_rslt(vr_text); }
 
 void quad_nr() {
     rarg_function_or_null(false);

@@ -199,7 +199,7 @@ bool rarg_name_lookup(bool by_item) {
 
 void rarg_name_to_definition(bool by_item) {
     pocket* a = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
-    if (a && (is_function_record(a) || is_dfn_record(a))) return;
+    if (a && (is_function_record(a) || is_dfn_record(a) || pocket_kind_of(a) == KIND_TOKEN_POCKET)) return;
     if (!rarg_name_lookup(by_item)) return;
     pocket* node = as_pocket(Rarg.pocket);
     unsigned cls = sn_class(node);
@@ -223,7 +223,7 @@ void rarg_function_or_null(bool by_item) {
     if (!is_pocket_word(Rarg.pocket)) return;
     pocket* d = as_pocket(Rarg.pocket);
     if (is_function_record(d) && !(d->flags & FR_NO_DISPLAY)) return;
-    if (is_dfn_record(d)) return;
+    if (is_dfn_record(d) || pocket_kind_of(d) == KIND_TOKEN_POCKET) return;
     release_register(Rarg);
 }
 

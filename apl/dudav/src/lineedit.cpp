@@ -518,7 +518,7 @@ bool is_name_char(char32_t c, bool first) {
 }
 
 // Opens the definition the ∇ line names; false when nothing is to be edited.
-bool editor_load(const char32_t* t, size_t n, size_t* rest) {
+bool line_editor_load(const char32_t* t, size_t n, size_t* rest) {
     store_clear();
     closing = false;
     size_t i = skip_blanks(t, 0, n);
@@ -626,13 +626,19 @@ void line_editor_open(int) {
     memcpy(opening, input_line_text, n * sizeof(char32_t));
     size_t i = skip_blanks(opening, 0, n);
     if (i >= n || opening[i] != U'∇') return;
-    size_t rest = 0;
     opening_length = n - i - 1;
     memcpy(opening_text, opening + i + 1, opening_length * sizeof(char32_t));
     while (opening_length && opening_text[opening_length - 1] == ' ') opening_length--;
     if (opening_length && opening_text[opening_length - 1] == U'∇') opening_length--;
-    if (!editor_load(opening + i + 1, n - i - 1, &rest)) return;
-    if (rest < n - i - 1) editor_process_line(opening + i + 1 + rest, n - i - 1 - rest);
+    line_editor_run(opening + i + 1, n - i - 1);
+}
+
+// Loads the definition that the text after the ∇ names, reads and processes
+// lines until a closing ∇ fixes it, and clears the line store.
+void line_editor_run(const char32_t* text, size_t n) {
+    size_t rest = 0;
+    if (!line_editor_load(text, n, &rest)) return;
+    if (rest < n) editor_process_line(text + rest, n - rest);
     for (;;) {
         while (!closing) {
             if (prompt_wanted()) {

@@ -279,6 +279,18 @@ int header_result_names(pocket* function, uint16_t* out, int max) {
 }
 
 // The function is in PFUNCTION (it moves when the heap compacts: re-read).
+void shadow_system_variable(uint64_t k, int id) {
+    word v;
+    if (id == SV_TRAP) {
+        trap_clear();
+        v = trap_init();
+    } else {
+        v = *sysvar_slot(id);
+        if (is_pocket_word(v)) add_ref(as_pocket(v));
+    }
+    rebind_local_name(k, system_name_node(unsigned(id)), v, NC_SYSTEM);
+}
+
 void localise_by_header(pocket* function) {
     uint32_t hf = record_header_flags(function);
     parse_header(record_body(function), &parsed);
@@ -309,18 +321,7 @@ void localise_by_header(pocket* function) {
     for (int i = 0; i < h.local_count; i++) {
         header_token t = h.locals[i];
         if (t.code == HT_SYSVAR) {
-            // a localised system variable keeps its value until assigned;
-            // ⎕TRAP starts empty and saves ⎕DMX with the outer value
-            word v;
-            if (int(t.index) == SV_TRAP) {
-                trap_clear();
-                v = trap_init();
-            } else {
-                v = *sysvar_slot(int(t.index));
-                if (is_pocket_word(v)) add_ref(as_pocket(v));
-            }
-            pocket* node = system_name_node(t.index);
-            rebind_local_name(k++, node, v, NC_SYSTEM);
+            shadow_system_variable(k++, int(t.index));
         } else {
             rebind_local_name(k++, name_node(as_pocket(PFUNCTION), t.index), 0, NC_UNDEFINED);
         }

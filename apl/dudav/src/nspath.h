@@ -21,6 +21,12 @@ bool is_session_name(const void* text, unsigned type);
 // node of the current namespace, created undefined when missing. strict:
 // the element must be a name. Errors are signalled.
 int resolve_path_element(const char32_t* text, uint64_t length, int strict, pocket** node);
+// The element must be a name: #, ## and ⎕SE are a DOMAIN ERROR.
+inline pocket* resolve_path_element_strict(const char32_t* text, uint64_t length) {
+    pocket* node;
+    resolve_path_element(text, length, 1, &node);
+    return node;
+}
 // One step of a walk: makes the namespace an element designates current.
 // create: an undefined name, a variable or a property that designates no
 // namespace becomes a new namespace. False when the step fails (an undefined
@@ -60,6 +66,9 @@ void normalise_space_path(word* cell);
 pocket* function_home_space();
 
 // ---- namespace system functions (⎕NS ⎕CS ⎕EXPORT ⎕DF) ----
+// ⎕NS: with has_left the names in Rarg (or a copy of the namespace in Rarg)
+// go into the namespace named by Larg, else into a new unnamed one.
+void space_copy_names(bool has_left);
 void quad_ns_monadic();
 void quad_ns_dyadic();
 void quad_cs_monadic();

@@ -205,6 +205,27 @@ static pocket* clone_space(word source, pocket* name_node) {
     return as_pocket(hn.pocket);
 }
 
+// The copy of the namespace in Rarg is named by the element `last` of the
+// current namespace, which must be undefined or a namespace; the copy
+// becomes current.
+static void name_namespace_value(const char32_t* last, uint64_t last_n) {
+    pocket* node = resolve_path_element_strict(last, last_n);
+    unsigned c = sn_class(follow_links(node));
+    if (c != NC_UNDEFINED && c != NC_NAMESPACE) signal_error(ERR_DOMAIN, 0, 0, SRC, 259);
+    temps_node hnode;
+    temps_push(&hnode, add_ref(node));
+    release_slot(&sn_value(as_pocket(hnode.pocket)));
+    sn_set_class(as_pocket(hnode.pocket), NC_UNDEFINED);
+    pocket* copy = clone_space(Rarg.pocket, as_pocket(hnode.pocket));
+    temps_node hc;
+    temps_push(&hc, copy);
+    set_current_space(hc.pocket);
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    temps_pop(&hnode);
+    release_word(hnode.pocket);
+}
+
 // ⎕NS with a namespace: an unnamed copy, or with a name, the names copied
 // into the namespace of that name (made when missing).
 static void ns_clone(bool has_left) {
@@ -232,22 +253,7 @@ static void ns_clone(bool has_left) {
         const char32_t* last = nullptr;
         uint64_t last_n = 0;
         if (walk_path_text(text, n, 0, 1, &last, &last_n) < 0) signal_error(ERR_DOMAIN, 0, 0, SRC, 472);
-        pocket* node = nullptr;
-        if (resolve_path_element(last, last_n, 1, &node) != PE_NODE) signal_error(ERR_DOMAIN, 0, 0, SRC, 259);
-        unsigned c = sn_class(follow_links(node));
-        if (c != NC_UNDEFINED && c != NC_NAMESPACE) signal_error(ERR_DOMAIN, 0, 0, SRC, 259);
-        temps_node hnode;
-        temps_push(&hnode, add_ref(node));
-        release_slot(&sn_value(as_pocket(hnode.pocket)));
-        sn_set_class(as_pocket(hnode.pocket), NC_UNDEFINED);
-        pocket* copy = clone_space(Rarg.pocket, as_pocket(hnode.pocket));
-        temps_node hc;
-        temps_push(&hc, copy);
-        set_current_space(hc.pocket);
-        temps_pop(&hc);
-        release_word(hc.pocket);
-        temps_pop(&hnode);
-        release_word(hnode.pocket);
+        name_namespace_value(last, last_n);
     }
     release_register(Rarg);
     if (wanted) set_result(current_space_path());
@@ -257,7 +263,7 @@ static void ns_clone(bool has_left) {
 }
 
 // ---- ⎕NS ----
-static void ns_common(bool has_left) {
+void space_copy_names(bool has_left) {
     if (is_pocket_word(Rarg.pocket) && is_space_value(Rarg.pocket)) {
         pocket* ns = space_of_ref(Rarg.pocket);
         if (ns && (ns_flags(ns) & NSF_NULL)) signal_error(ERR_DOMAIN, 0, 0, SRC, 433);
@@ -294,8 +300,8 @@ static void ns_common(bool has_left) {
     pop_space_frame();
 }
 
-void quad_ns_monadic() { ns_common(false); }
-void quad_ns_dyadic() { ns_common(true); }
+void quad_ns_monadic() { space_copy_names(false); }
+void quad_ns_dyadic() { space_copy_names(true); }
 
 // ---- ⎕EXPORT ----
 constexpr uint64_t EXPORT_SHIFT = 22;

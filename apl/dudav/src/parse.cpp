@@ -209,7 +209,7 @@ static void push_statement_list() {
     set_cursor(base + w[6 + start]);
 }
 
-int statement_list_advance() {
+int statement_list_step() {
     pocket* f = si_top();
     if (!f || frame_class_of(f) != FC_STATEMENTS) return 0;
     word* w = pw(f);
@@ -554,7 +554,7 @@ static int long_token() {
 // A keyword is the leftmost token of its statement: the expression on its
 // right is finished first (a call comes back here through the machine with
 // the cursor on the keyword again), then the keyword acts on the value.
-static int keyword_token(uint8_t* c) {
+static int keyword_step(uint8_t* c) {
     if (c[0] >= KW_DFN_OPEN_BRACE && c[0] <= KW_DFN_LINE_OPEN) return dfn_keyword_token(c);
     if (PFUNCTION || is_pocket_word(Larg.pocket)) {
         // an offset: the code moves if the expression compacts the heap
@@ -661,7 +661,7 @@ static int token_step(unsigned t) {
         case TK_LEFT_BRACE:
         case TK_RIGHT_BRACE:
         case TK_DEL: signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
-        case TK_KEYWORD: return keyword_token(c);
+        case TK_KEYWORD: return keyword_step(c);
         case TK_METATOKEN: set_cursor(c - 1); return meta_name(*c);
         // dotted names, operators, dfn names and keywords come with later work
         default:

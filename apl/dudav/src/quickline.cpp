@@ -492,7 +492,7 @@ inline bool for_next(pocket* frame, unsigned depth) {
         d.kind = D_KEYWORD;
         d.action = 17;
         d.depth = q[-4];
-        d.jump_line = body_line_of_offset(body, for_kw) + 1;
+        d.jump_line = table_binary_search(body, for_kw) + 1;
         d.stop = q - 5;
         return true;
     }
@@ -509,7 +509,7 @@ inline bool for_next(pocket* frame, unsigned depth) {
     }
     d.kind = D_KEYWORD;
     d.action = uint8_t(action);
-    d.jump_line = body_line_of_offset(body, link) + (action == 4 || action == 11);
+    d.jump_line = table_binary_search(body, link) + (action == 4 || action == 11);
     d.stop = q - 5;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "accessor.h"
 #include "arrutil.h"
+#include "dmx.h"
 #include "enclose.h"
 #include "exec.h"
 #include "error.h"
@@ -16,10 +17,7 @@
 #include "trap.h"
 
 // Message ids of the catalogue.
-constexpr int32_t MSG_BAD_EVENT = 9, MSG_UNEXPECTED_NAME = 10, MSG_DUPLICATE_NAME = 11,
-                  MSG_UNEXPECTED_VALUE = 12, MSG_BAD_SPEC = 13, MSG_NESTED_AND_LEFT = 14,
-                  MSG_BAD_MESSAGE = 15;
-constexpr uint64_t EVENT_EMPTY = 1ull << 32;
+constexpr int32_t MSG_BAD_EVENT = 9, MSG_BAD_SPEC = 13, MSG_NESTED_AND_LEFT = 14, MSG_BAD_MESSAGE = 15;
 
 static bool is_char_type(unsigned t) {
     return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
@@ -40,93 +38,6 @@ uint64_t event_number_of(pocket* array) {
     release_word(n.pocket);
     if (v < -32768 || v > 32767) signal_error(ERR_DOMAIN, MSG_BAD_EVENT, 0, "quadsignal", 108);
     return uint64_t(uint32_t(int32_t(v)));
-}
-
-// ---- the ⎕DMX specification form ----
-
-static const char16_t* const dmx_names[] = {u"Message", u"EN", u"ENX", u"InternalLocation", u"HelpURL",
-                                            u"OSError", u"DM", u"Category", u"Vendor", u"EM"};
-constexpr int DMX_NAME_COUNT = 10;
-
-// The property row of a name given as a character array; -1 when none.
-static int dmx_name_row(pocket* p) {
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(p)) || pocket_rank(p) > 1) return -1;
-    uint64_t n = pocket_element_count(p);
-    temps_node h;
-    temps_push(&h, add_ref(p));
-    accessor a;
-    acc_init_target(&a, &h.pocket, ET_WCHAR32);
-    char32_t text[32];
-    uint64_t k = 0;
-    for (; k < n && k < 31; k++) {
-        a.routine(&a);
-        text[k] = char32_t(a.value.u32);
-    }
-    temps_pop(&h);
-    release_word(h.pocket);
-    if (n > 31) return -1;
-    for (int r = 0; r < DMX_NAME_COUNT; r++) {
-        const char16_t* s = dmx_names[r];
-        uint64_t i = 0;
-        while (i < n && s[i] && char32_t(s[i]) == text[i]) i++;
-        if (i == n && !s[i]) return r;
-    }
-    return -1;
-}
-
-[[noreturn]] static void bad_value(uint32_t n) { signal_error(n, MSG_UNEXPECTED_VALUE, 0, "dmx.c", 880); }
-
-static void check_char_scalar_or_vector(pocket* v) {
-    if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(v))) {
-        if (pocket_element_count(v) == 0 && pocket_kind_of(v) == KIND_SIMPLE_ARRAY) return;  // '' may come as ⍬
-        bad_value(ERR_DOMAIN);
-    }
-    if (pocket_rank(v) > 1) bad_value(ERR_RANK);
-}
-
-static void check_numeric_scalar(pocket* v) {
-    if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || is_char_type(pocket_type(v))) bad_value(ERR_DOMAIN);
-    if (pocket_rank(v) != 0) bad_value(ERR_RANK);
-}
-
-// Checks the rows of the specification matrix (in the node) and returns the
-// event number (or the empty flag when "EN" is empty or absent).
-static uint64_t dmx_spec_check(temps_node* matrix) {
-    uint64_t rows = pocket_shape(as_pocket(matrix->pocket))[0];
-    uint64_t event = EVENT_EMPTY;
-    uint32_t seen = 0;
-    temps_node name, value;
-    temps_push(&name, nullptr);
-    temps_push(&value, nullptr);
-    for (uint64_t i = 0; i < rows; i++) {
-        array_item_at(&name.pocket, as_pocket(matrix->pocket), 2 * i);
-        array_item_at(&value.pocket, as_pocket(matrix->pocket), 2 * i + 1);
-        int row = dmx_name_row(as_pocket(name.pocket));
-        if (row < 0 || row == 3 || row == 6) signal_error(ERR_DOMAIN, MSG_UNEXPECTED_NAME, 0, "dmx.c", 860);
-        if (seen & (1u << row)) signal_error(ERR_DOMAIN, MSG_DUPLICATE_NAME, 0, "dmx.c", 900);
-        seen |= 1u << row;
-        pocket* v = as_pocket(value.pocket);
-        switch (row) {
-        case 1: event = event_number_of(v); break;
-        case 2: check_numeric_scalar(v); break;
-        case 5: {
-            if (pocket_kind_of(v) != KIND_NESTED_ARRAY || pocket_rank(v) != 1 || pocket_element_count(v) != 3)
-                bad_value(pocket_rank(v) > 1 ? ERR_RANK : ERR_DOMAIN);
-            word* it = static_cast<word*>(pocket_data(v));
-            check_numeric_scalar(as_pocket(it[0]));
-            check_numeric_scalar(as_pocket(it[1]));
-            check_char_scalar_or_vector(as_pocket(it[2]));
-            break;
-        }
-        default: check_char_scalar_or_vector(v); break;
-        }
-        release_slot(&name.pocket);
-        release_slot(&value.pocket);
-        name.accessor = value.accessor = 0;
-    }
-    temps_pop(&value);
-    temps_pop(&name);
-    return event;
 }
 
 // ---- ⎕SIGNAL ----
@@ -204,7 +115,7 @@ static void quad_signal(bool dyadic) {
             pocket* m = as_pocket(payload.pocket);
             if (pocket_rank(m) != 2) signal_error(ERR_RANK, MSG_BAD_SPEC, 0, "quadsignal", 69);
             if (pocket_shape(m)[1] != 2) signal_error(ERR_LENGTH, MSG_BAD_SPEC, 0, "quadsignal", 70);
-            event = dmx_spec_check(&payload);
+            event = dmx_create(&payload);
         }
     } else {
         event = event_number_of(r);
@@ -315,17 +226,7 @@ void quad_shadow() {
     for (int k = names; k-- > 0;) {
         shadow_name& n = shadow_names[k];
         if (n.sysvar >= 0) {
-            word list = root_slot(RS_SYSVAR_NAMES);
-            pocket* node = as_pocket(pword(as_pocket(list), 3 + uint64_t(n.sysvar)));
-            if (n.sysvar == SV_TRAP) {
-                trap_clear();
-                rebind_local_name(uint64_t(k), trap_name_node(), trap_init(), NC_SYSTEM);
-            } else {
-                // a localised system variable keeps its value until assigned
-                word v = *sysvar_slot(n.sysvar);
-                if (is_pocket_word(v)) add_ref(as_pocket(v));
-                rebind_local_name(uint64_t(k), node, v, NC_SYSTEM);
-            }
+            shadow_system_variable(uint64_t(k), n.sysvar);
         } else {
             pocket* node = symbol_lookup(shadow_text + n.start, n.length, ET_WCHAR32, new_symbol_node, 0);
             rebind_local_name(uint64_t(k), node, 0, NC_UNDEFINED);

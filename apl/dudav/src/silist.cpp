@@ -59,7 +59,35 @@ pocket* function_name_node(pocket* function) {
     return is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE ? as_pocket(e) : nullptr;
 }
 
-void new_entry(const line_text& t) { syscmd_output(t.c, 8, t.n, SYSOUT_NEW_LISTING | SYSOUT_NO_WIDTH); }
+void si_new_entry(const line_text& t) { syscmd_output(t.c, 8, t.n, SYSOUT_NEW_LISTING | SYSOUT_NO_WIDTH); }
+
+// The function's namespace path and ".".
+void si_write_space_prefix(line_text& t, pocket* home) {
+    if (!home) return;
+    put_space_path(t, home);
+    t.put(u'.');
+}
+
+// As si_write_space_prefix, first "[", the path of the namespace current at
+// the call, and "] " when that is not the function's own.
+void si_write_qualified_prefix(line_text& t, pocket* saved, pocket* home) {
+    if (saved && home && saved != home) {
+        t.put(u'[');
+        put_space_path(t, saved);
+        t.put(u"] ");
+    }
+    si_write_space_prefix(t, home);
+}
+
+// name[line], "*" when suspended; "{}" for a function without a name.
+void si_write_name_line(line_text& t, pocket* node, uint64_t line, bool suspended) {
+    if (node) t.put_node_name(node);
+    else t.put(u"{}");
+    t.put(u'[');
+    t.put_number(line);
+    t.put(u']');
+    if (suspended) t.put(u'*');
+}
 
 void list_function(pocket* f) {
     line_text t;
@@ -69,22 +97,9 @@ void list_function(pocket* f) {
     pocket* node = function_name_node(fn);
     pocket* home = node ? node_owner_space(node) : nullptr;
     if (!home) home = saved;
-    if (saved && home && saved != home) {
-        t.put(u'[');
-        put_space_path(t, saved);
-        t.put(u"] ");
-    }
-    if (home) {
-        put_space_path(t, home);
-        t.put(u'.');
-    }
-    if (node) t.put_node_name(node);
-    else t.put(u"{}");
-    t.put(u'[');
-    t.put_number(pword(f, CF_LINE));
-    t.put(u']');
-    if (frame_kind(f) == CK_SUSPENDED) t.put(u'*');
-    new_entry(t);
+    si_write_qualified_prefix(t, saved, home);
+    si_write_name_line(t, node, pword(f, CF_LINE), frame_kind(f) == CK_SUSPENDED);
+    si_new_entry(t);
 }
 
 // A dfn level: its name (the function whose text holds it, or "{}"), and
@@ -95,23 +110,14 @@ void list_dfn(pocket* f, uint64_t entry) {
     t.n = 0;
     pocket* node = level_name_node(f);
     if (!node) node = dfn_written_name(f);
-    pocket* home = node ? node_owner_space(node) : nullptr;
-    if (home) {
-        put_space_path(t, home);
-        t.put(u'.');
-    }
-    if (node) t.put_node_name(node);
-    else t.put(u"{}");
+    si_write_space_prefix(t, node ? node_owner_space(node) : nullptr);
     bool suspended = (dfn_flags(f) & DFN_SUSPENDED) != 0;
     int64_t line = 0;
     pocket* code = as_pocket(pword(f, DW_CODE));
     if (suspended) line = dfn_frame_line(f);
-    else if (pocket_kind_of(code) == KIND_NOREF_14 && entry) line = body_line_of_offset(code, entry);
-    t.put(u'[');
-    t.put_number(uint64_t(line));
-    t.put(u']');
-    if (suspended) t.put(u'*');
-    new_entry(t);
+    else if (pocket_kind_of(code) == KIND_NOREF_14 && entry) line = table_binary_search(code, entry);
+    si_write_name_line(t, node, uint64_t(line), suspended);
+    si_new_entry(t);
 }
 
 // The names localised for the function just listed: the localisation frames
@@ -137,37 +143,48 @@ pocket* list_locals(pocket* f) {
 
 }  // namespace
 
-void si_list(int with_locals) {
-    // Output allocates nothing in the heap: the frames stay where they are.
-    uint64_t entry = 0;
-    bool listing = true;
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        unsigned cls = frame_class_of(f), kind = frame_kind(f);
-        if (f->flags & (1ull << 16)) listing = true;
-        if (is_dfn_frame(f)) {
-            // a tail frame hides the frames below it up to a visible one
-            bool tail = (dfn_flags(f) & (1ull << 27)) != 0;
-            uint64_t caller = pword(f, DW_CALLER_CURSOR);
-            if (listing && !(dfn_flags(f) & DFN_NO_SUSPEND)) {
-                list_dfn(f, entry);
-                if (with_locals) f = list_locals(f);
-            }
-            if (tail) listing = false;
-            entry = caller;
-            continue;
+// The walk's state from frame to frame: the position at which the frame
+// below was left (for the line of a running dfn), and whether frames are
+// listed (a tail frame hides those below it up to a visible one).
+static uint64_t list_entry;
+static bool list_listing;
+
+pocket* si_list_frame(pocket* f, si_list_extra_fn extra) {
+    unsigned cls = frame_class_of(f), kind = frame_kind(f);
+    if (f->flags & (1ull << 16)) list_listing = true;
+    if (is_dfn_frame(f)) {
+        bool tail = (dfn_flags(f) & (1ull << 27)) != 0;
+        uint64_t caller = pword(f, DW_CALLER_CURSOR);
+        if (list_listing && !(dfn_flags(f) & DFN_NO_SUSPEND)) {
+            list_dfn(f, list_entry);
+            if (extra) f = extra(f);
         }
-        if (cls == FC_CONTEXT) entry = pword(f, CF_CURSOR);
-        if (!listing) continue;
-        if (cls == FC_CONTEXT) {
-            if (kind == CK_SUSPENDED || kind == CK_PENDENT) {
-                list_function(f);
-                if (with_locals) f = list_locals(f);
-            } else if (kind == CK_IMMEDIATE || kind == CK_EXECUTE) {
-                line_text t;
-                t.n = 0;
-                t.put(kind == CK_IMMEDIATE ? u'⎕' : u'⍎');
-                new_entry(t);
-            }
+        if (tail) list_listing = false;
+        list_entry = caller;
+        return f;
+    }
+    if (cls == FC_CONTEXT) list_entry = pword(f, CF_CURSOR);
+    if (!list_listing) return f;
+    if (cls == FC_CONTEXT) {
+        if (kind == CK_SUSPENDED || kind == CK_PENDENT) {
+            list_function(f);
+            if (extra) f = extra(f);
+        } else if (kind == CK_IMMEDIATE || kind == CK_EXECUTE) {
+            line_text t;
+            t.n = 0;
+            t.put(kind == CK_IMMEDIATE ? u'⎕' : u'⍎');
+            si_new_entry(t);
         }
     }
+    return f;
 }
+
+void si_list(int with_locals) {
+    // Output allocates nothing in the heap: the frames stay where they are.
+    list_entry = 0;
+    list_listing = true;
+    for (pocket* f = si_top(); f; f = frame_link(f)) f = si_list_frame(f, with_locals ? list_locals : nullptr);
+}
+
+void si_list_command() { si_list(0); }
+void sinl_list_command() { si_list(1); }

@@ -150,7 +150,7 @@ int si_walk_frames(si_frame_fn fn, void* user) {
 int64_t level_line_number(const si_level* l) {
     if (is_code_body(l->code) && l->cursor != NO_CURSOR) {
         pocket* body = as_pocket(l->code);
-        if (l->cursor >= body_tokens_start(body)) return body_line_of_offset(body, l->cursor);
+        if (l->cursor >= body_tokens_start(body)) return table_binary_search(body, l->cursor);
     }
     if (l->frame && frame_class_of(l->frame) == FC_CONTEXT) return int64_t(pword(l->frame, CF_LINE));
     return 0;

@@ -257,7 +257,10 @@ void write_text_of_type(const void* text, unsigned type, uint64_t n) {
 static void tab_stop() {
     uint64_t gap = 8 - list_column % 8;
     if (gap > list_room) {
-        if (list_room) end_line();
+        if (list_room) {
+            end_line();
+            list_column = 0;  // the line is ended: the next text must not end another
+        }
         list_room = 0;
     } else {
         for (uint64_t i = 0; i < gap; i++) host_output_narrow(" ");
@@ -276,7 +279,7 @@ uint64_t syscmd_output(const void* text, unsigned type, uint64_t length, unsigne
     if (flags & SYSOUT_TAB_BEFORE) tab_stop();
     if (text) {
         if (length > list_room) {
-            if (!(syscmd_output_width && list_room == 0)) end_line();
+            if (list_column && !(syscmd_output_width && list_room == 0)) end_line();
             list_room = width;
             list_column = 0;
             if (flags & SYSOUT_INDENT) {

@@ -109,6 +109,15 @@ void reset_command(char32_t* position);
 void shell_command(char32_t* position);
 void si_command(char32_t* position);
 void sinl_command(char32_t* position);
+// The listings behind them (silist.cpp): )SI, and )SINL with each function's
+// localised names. si_list_frame lists one frame of the walk from the top;
+// extra runs after each listed function or dfn line and returns the last
+// frame it consumed.
+struct pocket;
+using si_list_extra_fn = pocket* (*)(pocket* frame);
+pocket* si_list_frame(pocket* frame, si_list_extra_fn extra);
+void si_list_command();
+void sinl_list_command();
 void holds_command(char32_t* position);
 void tid_command(char32_t* position);
 void vars_command(char32_t* position);
@@ -116,6 +125,20 @@ void wsid_command(char32_t* position);
 void classes_command(char32_t* position);
 
 // ---- the exit, the editor entry and the command module's services ----
+// Name listings: every name of the class in the current namespace whose
+// first unit lies in [first, last], in tree order, each followed by a tab
+// stop; with a mask, only namespaces whose flags word has one of its bits.
+// Returns the number of names written.
+uint64_t list_names_of_class(unsigned name_class, uint32_t first, uint32_t last, uint64_t mask);
+// A new listing line: label, a blank and the number.
+void write_label_number(const char16_t* label, int number);
+// The decimal value of value (the first digit) followed by the digits from
+// next to end; -1 when one is not a digit or the value passes 32 bits.
+int64_t parse_decimal_digits(int64_t value, const char32_t* next, const char32_t* end);
+// The work of )RESET: the state indicator emptied; with compact, the heap is
+// compacted afterwards.
+void release_thread_context(int compact);
+
 // Ends the interpreter: text null and flag 0 is ⎕OFF (the code from Larg).
 void interpreter_exit(const char32_t* text, int flag);
 int edit_name(void* window, int flags, int type_bits, int path_flag);

@@ -2,16 +2,17 @@
 #include "error.h"
 #include "exec.h"
 #include "fncall.h"
+#include "heap.h"
 #include "names.h"
 #include "si.h"
 #include "syscmd.h"
 
-void si_command(char32_t*) { si_list(0); }
-void sinl_command(char32_t*) { si_list(1); }
+void si_command(char32_t*) { si_list_command(); }
+void sinl_command(char32_t*) { sinl_list_command(); }
 
 // Empties the state indicator: every suspended and pendent function goes,
 // each localised name gets its outer value back.
-void reset_command(char32_t*) {
+void release_thread_context(int compact_heap) {
     pocket* top = si_top();
     if (top && frame_class_of(top) == FC_CONTEXT) {
         word saved = pword(top, CF_SPACE);
@@ -23,4 +24,7 @@ void reset_command(char32_t*) {
     while (base && frame_class_of(base) != FC_BASE) base = frame_link(base);
     if (base) si_cut_back(base);
     release_slot(&root_slot(RS_ERROR_CONTEXT));
+    if (compact_heap) compact(0, -1);
 }
+
+void reset_command(char32_t*) { release_thread_context(1); }

@@ -35,6 +35,10 @@ void sysvar_block_own();
 word* sysvar_slot(int id);
 // As sysvar_slot, but nullptr instead of an error: for hooks and walkers.
 word* sysvar_slot_quiet(int id);
+// Localises system variable id as entry k of the localisation frame on top:
+// ⎕TRAP starts cleared (saving ⎕DMX with the outer value), every other one
+// keeps its value until assigned.
+void shadow_system_variable(uint64_t k, int id);
 // The value a reader sees, not counted (⎕WSID may be a new vector of count 0).
 word sysvar_value_by_id(int id);
 // Assigns id from Rarg, or installs its CLEAR WS value when Rarg is empty.

@@ -53,7 +53,8 @@ unsigned trap_item_check(pocket* item);
 extern void (*trap_dfn_guard_hook)(uint64_t position, unsigned depth);
 
 // ---- ⎕SIGNAL and ⎕SHADOW (signal.cpp) ----
-// Bits 0-31 the event number, bit 32 set when the array is empty.
+// Bits 0-31 the event number, bit 32 (EVENT_EMPTY) set when the array is empty.
+constexpr uint64_t EVENT_EMPTY = 1ull << 32;
 uint64_t event_number_of(pocket* array);
 void quad_signal_monadic();
 void quad_signal_dyadic();

@@ -242,12 +242,10 @@ static void signal_trampoline(int s, siginfo_t* info, void*) {
     }
 }
 
-// Installs the handler; when the disposition was "ignore" it is put back.
-// Returns whether the signal was not ignored.
-static int install_one(int s) {
+int install_signal_handler(int s, signal_action_fn handler) {
     struct sigaction sa, old;
     memset(&sa, 0, sizeof sa);
-    sa.sa_sigaction = signal_trampoline;
+    sa.sa_sigaction = handler;
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&sa.sa_mask);
     if (sigaction(s, &sa, &old) != 0) return 0;
@@ -259,7 +257,7 @@ static int install_one(int s) {
 }
 
 void install_signal_handlers() {
-    for (signal_row* r = signal_table; r->handler; r++) r->installed = install_one(r->signal_number);
+    for (signal_row* r = signal_table; r->handler; r++) r->installed = install_signal_handler(r->signal_number, signal_trampoline);
     // The console writer sees a closed pipe as EPIPE and ends quietly.
     signal(SIGPIPE, SIG_IGN);
 }
@@ -270,7 +268,7 @@ void reset_interrupt_state() {
     interrupt_requested = 0;
     strong_interrupt_pending = 0;
     for (signal_row* r = signal_table; r->handler; r++)
-        if (r->installed) install_one(r->signal_number);
+        if (r->installed) install_signal_handler(r->signal_number, signal_trampoline);
 }
 
 void timer_fired() { timer_fired_flag = 1; }
@@ -279,22 +277,16 @@ void timer_fired() { timer_fired_flag = 1; }
 int fp_check_state = 2;
 static sigjmp_buf fp_check_jump;
 
-[[noreturn]] void fpe_trap_handler(int s) {
-    struct sigaction sa, old;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = reinterpret_cast<void (*)(int)>(fpe_trap_handler);
-    sigemptyset(&sa.sa_mask);
-    if (sigaction(SIGFPE, &sa, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(SIGFPE, &old, nullptr);
+static void fpe_trap_action(int s, siginfo_t*, void*) { fpe_trap_handler(s); }
+
+[[noreturn]] void fpe_trap_handler(int) {
+    install_signal_handler(SIGFPE, fpe_trap_action);
     siglongjmp(fp_check_jump, 1);
 }
 
 uint32_t fp_environment_check() {
     if (fp_check_state == 2) {
-        struct sigaction sa, old;
-        memset(&sa, 0, sizeof sa);
-        sa.sa_handler = reinterpret_cast<void (*)(int)>(fpe_trap_handler);
-        sigemptyset(&sa.sa_mask);
-        if (sigaction(SIGFPE, &sa, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(SIGFPE, &old, nullptr);
+        install_signal_handler(SIGFPE, fpe_trap_action);
         for (int i = 0; i < 2; i++) {
             if (sigsetjmp(fp_check_jump, 1)) {
                 fp_check_state = 0;

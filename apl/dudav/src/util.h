@@ -30,6 +30,11 @@ struct signal_row {
 };
 extern signal_row signal_table[4];  // SIGILL, SIGINT, SIGTERM, end row
 void on_signal(int s);
+// Installs handler for signal s, unless s was being ignored: then the ignore
+// action is put back (a signal ignored by whoever started us stays ignored).
+// Returns whether the handler stands.
+using signal_action_fn = void (*)(int, siginfo_t*, void*);
+int install_signal_handler(int s, signal_action_fn handler);
 void install_signal_handlers();
 void reset_interrupt_state();
 void timer_fired();
