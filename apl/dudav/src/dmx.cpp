@@ -7,6 +7,7 @@
 #include "arrutil.h"
 #include "accessor.h"
 #include "dfn.h"
+#include "display.h"
 #include "error.h"
 #include "exec.h"
 #include "names.h"
@@ -374,10 +375,6 @@ void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const cha
 // namespace built from that record shows them.
 
 constexpr int32_t MSG_UNEXPECTED_NAME = 10, MSG_DUPLICATE_NAME = 11, MSG_UNEXPECTED_VALUE = 12;
-
-static bool is_char_type(unsigned t) {
-    return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
-}
 
 static const char16_t* const dmx_names[] = {u"Message", u"EN", u"ENX", u"InternalLocation", u"HelpURL",
                                             u"OSError", u"DM", u"Category", u"Vendor", u"EM"};
@@ -834,6 +831,8 @@ static word dmx_current() {
     if (root_slot(RS_ROOT_SPACE)) set_current_space(root_slot(RS_ROOT_SPACE));
     temps_node ns;
     temps_push(&ns, new_namespace(nullptr));
+    // the session shows it as its table of messages, not as a namespace
+    ns_flags(as_pocket(ns.pocket)) |= NSF_DMX;
     set_current_space(ns.pocket);
     for (int i = 0; i < 10; i++) {
         temps_node v;
@@ -920,6 +919,15 @@ pocket* dmx_display_table(word value) {
 }
 
 static const int dmx_reader_installed = (dmx_current_hook = dmx_current, 0);
+
+// The display of a ⎕DMX namespace: its table takes the namespace's place.
+static void dmx_display(word* slot) {
+    pocket* t = dmx_display_table(*slot);
+    word old = *slot;
+    *slot = as_word(t);
+    release_slot(&old);
+}
+static const int dmx_display_installed = (dmx_display_hook = dmx_display, 0);
 
 // ⎕DM: the diagnostic message of the last error (message, line, caret line);
 // empty before any error.
