@@ -19,25 +19,15 @@
 
 namespace {
 
+using test_support::chars;
+using test_support::lines;
+
 using test_support::signalled;
 
 void fresh() {
     release_slot(&name_table_register);
     test_support::fresh_workspace();
     token_register = 0;
-}
-
-pocket* chars(const std::u32string& s) {
-    pocket* p = pocket_alloc(ET_WCHAR32, 1, s.size());
-    memcpy(pocket_data(p), s.data(), s.size() * 4);
-    return p;
-}
-
-pocket* lines(std::initializer_list<std::u32string> ls) {
-    pocket* p = pocket_alloc(ET_NESTED, 1, ls.size());
-    uint64_t i = 0;
-    for (auto& l : ls) static_cast<word*>(pocket_data(p))[i++] = as_word(chars(l));
-    return p;
 }
 
 std::u32string text_of(pocket* p) {

@@ -24,13 +24,6 @@ using namespace test_support;
 
 // ---- evaluating a line ----
 
-pocket* chars(const std::u32string& s) {
-    pocket* p = pocket_alloc(ET_WCHAR32, 1, s.size());
-    p->w[0] = s.size();
-    memcpy(pocket_data(p), s.data(), s.size() * 4);
-    return p;
-}
-
 // The value waits in Larg while the name is looked up, which may allocate.
 void set_variable(const char* name, pocket* value) {
     put(REG_LARG, value);

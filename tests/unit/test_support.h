@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 #include "accessor.h"
 #include "arrutil.h"
@@ -334,6 +335,21 @@ template <class Fresh, class Clear, class F> void run_both_ways(Fresh fresh, Cle
 }
 
 // A vector of the given element type from numbers (characters by code).
+// A character vector of 32-bit characters.
+inline pocket* chars(const std::u32string& s) {
+    pocket* p = pocket_alloc(ET_WCHAR32, 1, s.size());
+    memcpy(pocket_data(p), s.data(), s.size() * 4);
+    return p;
+}
+
+// A nested vector of character vectors: the lines of a definition.
+inline pocket* lines(std::initializer_list<std::u32string> ls) {
+    pocket* p = pocket_alloc(ET_NESTED, 1, ls.size());
+    uint64_t i = 0;
+    for (auto& l : ls) static_cast<word*>(pocket_data(p))[i++] = as_word(chars(l));
+    return p;
+}
+
 inline pocket* vec(unsigned type, std::initializer_list<double> xs) {
     pocket* p = pocket_alloc(type, 1, xs.size());
     p->w[0] = xs.size();
