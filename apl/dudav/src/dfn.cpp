@@ -152,8 +152,16 @@ bool nothing_to_capture(pocket* callee, pocket* near) {
     return !g || frame_class_of(g) != FC_LOCALS;
 }
 
+// A round that ends on the quick road of the next round's first guard starts
+// that round from inside this one (dfn_each_next), on the machine stack:
+// after a few such rounds in a row the next starts on the walk instead,
+// which unwinds the stack.
+constexpr unsigned EACH_QUICK_NESTING_MAX = 16;  // tuned: bounds the stack, rarely reached
+bool in_quick_start = false;
+unsigned quick_start_nesting = 0;
+
 // The arguments of a round, and the jump that starts its first segment.
-[[noreturn]] void start_round() {
+[[noreturn]] void start_round(bool quick = true) {
     pocket* f = si_top();
     move_in(&pword(f, DW_ALPHA), Larg);
     move_in(&pword(f, DW_OMEGA), Rarg);
@@ -166,11 +174,16 @@ bool nothing_to_capture(pocket* callee, pocket* near) {
         dfn_segment_checks(f);
     // a first guard the quick road decides: the walk starts past it (the
     // statement start it needs is made again there, to the same effect)
-    if (dfn_kw_code_inline(start) == KW_GUARD) {
+    if (quick && dfn_kw_code_inline(start) == KW_GUARD) {
         eval_statement_start();
+        in_quick_start = true;
         dfn_quick_guard_run(pword(si_top(), DW_OPEN), start);
+        in_quick_start = false;
+        quick_start_nesting = 0;
         exec_walk_started_statement();
     }
+    in_quick_start = false;
+    quick_start_nesting = 0;
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }
 
@@ -295,6 +308,11 @@ void parse_call_defined() {
     if (top && as_word(top) == PFUNCTION && first && quiet_left && !(pword(top, DW_FLAGS) & (DF_GUARD | DF_PLAIN)))
         tail_reuse();
 
+    // The operand of an each, called for its first item, keeps its frame for
+    // the others (a closure's captured names are swapped in afresh for every
+    // item: not this road).
+    bool each_items = each_frame_calls(top, PFUNCTION) && !is_pocket_word(axis_register);
+
     // A recursive call through a name as the first thing of a segment of the
     // running dfn: that frame is done, and the callee returns straight to its
     // caller.
@@ -323,6 +341,7 @@ void parse_call_defined() {
     bool moved = instance_for_call();
     pocket* f = as_pocket(PFUNCTION);
     pword(f, DW_FLAGS) = (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR)) | inherit;
+    pword(f, DW_EACH) = each_items;
     PFUNCTION = 0;
     si_link_frame(f);  // PFUNCTION's count is now the link's
     // the frame found before is the caller's, unless the top went or the heap moved
@@ -384,6 +403,50 @@ int dfn_return() {
 void dfn_return_and_resume() {
     int code = dfn_return();
     fast_longjmp(executor_resume, code);
+}
+
+namespace {
+
+// The frame on top may run the next item of its each: it ended with a value
+// in the plain way (no suspension, tracer window, closure frame or anything
+// pending), and beneath its round's locals lies the each frame that called
+// it, with an item left.
+bool each_round_repeats(pocket* f) {
+    if (!pword(f, DW_EACH) || (f->flags & (DFN_SUSPENDED | DFN_TAIL_POP | FRAME_TRAP_EXEC_MARK)) ||
+        (pword(f, DW_TRACER) & DW_TRACER_KEY_MASK) || (pword(f, DW_FLAGS) & DF_PLAIN))
+        return false;
+    if (!is_pocket_word(Rslt.pocket) || PFUNCTION || next_token_register || is_pocket_word(Larg.pocket) ||
+        is_pocket_word(Rarg.pocket) || is_pocket_word(axis_register))
+        return false;
+    pocket* g = frame_link(f);
+    while (g && frame_class_of(g) == FC_LOCALS && !(g->flags & LOCALS_CLOSURE_FRAME)) g = frame_link(g);
+    return each_frame_has_next(g);
+}
+
+}  // namespace
+
+void dfn_each_next() {
+    pocket* f = si_top();
+    if (!f || !is_dfn_frame(f) || !each_round_repeats(f)) {
+        if (f && is_dfn_frame(f)) pword(f, DW_EACH) = 0;
+        dfn_return_and_resume();
+    }
+    // as a return and a new call would: the round's locals go, the value
+    // fills its slot, the next items become ⍺ and ⍵; the caller's context,
+    // hidden scopes and code stay in the frame
+    temps_node hold;
+    temps_push(&hold, si_unlink_top());  // the SI's count moves into the node
+    dfn_pop_round_locals();
+    each_frame_next(si_top());  // may allocate: the node keeps the frame
+    f = as_pocket(hold.pocket);
+    temps_pop(&hold);
+    si_link_frame(f);
+    unpack_caller_state(pword(f, DW_CALLER_STATE));
+    pword(f, DW_CALLER_STATE) = pack_caller_state();
+    bool quick = true;
+    if (in_quick_start) quick = ++quick_start_nesting < EACH_QUICK_NESTING_MAX;
+    else quick_start_nesting = 0;
+    start_round(quick);
 }
 
 pocket* dfn_record_from_body(pocket* body, pocket* name_list, uint64_t first, unsigned sub_kind) {

@@ -35,7 +35,7 @@ enum dfn_word : int {
     DW_SEGMENT = 21,       // keyword that ends the segment being run
     DW_KIND = 22,          // 2 dfn, 4 monadic operator, 5 dyadic operator
     DW_TRACER = 23,
-    DW_EACH = 24,
+    DW_EACH = 24,          // 1 while the frame runs the items of the each frame beneath
     DW_FLAGS = 25,
     DW_CALLER_STATE = 26,  // packed evaluator cells and the pending function's offset
     DW_CALLS = 27,
@@ -91,6 +91,10 @@ int named_function_step();
 // code that continues the caller.
 int dfn_return();
 [[noreturn]] void dfn_return_and_resume();
+// The end of one item of an each whose operand this frame runs: the frame
+// takes the next item and starts again; after the last item, or when the
+// round cannot simply be repeated, it returns as any dfn does.
+[[noreturn]] void dfn_each_next();
 // A dfn record for a dfn fixed from text: its code is the assembled body.
 pocket* dfn_record_from_body(pocket* body, pocket* name_list, uint64_t first_keyword, unsigned sub_kind);
 // Reads the keyword at position pos of the code in code_register.
@@ -102,6 +106,16 @@ void dfn_cursor_before(uint64_t pos);
 uint8_t* dfn_code_base();
 // Interrupt and posted-work checks at a segment start.
 void dfn_segment_checks(pocket* frame);
+
+// ---- the each frame, seen from its dfn operand (each.cpp) ----
+// True when f is an each frame that is calling its operand and that operand
+// is fn.
+bool each_frame_calls(pocket* f, word fn);
+// True when f is such an each frame with an item after the current one.
+bool each_frame_has_next(pocket* f);
+// Each frame f (on top) takes Rslt for the current item and moves to the
+// next, whose items go to Larg (when there is a left argument) and Rarg.
+void each_frame_next(pocket* f);
 
 // ---- segments and meta-names (dfnseg.cpp) ----
 // The walk reached a dfn keyword (codes 27-35) whose code byte is under c.

@@ -149,6 +149,8 @@ int skip_segment(uint64_t k, bool fresh = false) {
     running_frame();
     // an assignment ends the dfn without a result
     if (assignment) release_register(Rslt);
+    // the operand of an each goes on to the next item in the same frame
+    else if (pword(si_top(), DW_EACH)) dfn_each_next();
     dfn_return_and_resume();
 }
 

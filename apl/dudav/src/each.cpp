@@ -5,6 +5,7 @@
 #include <cstring>
 #include "arith.h"
 #include "arrutil.h"
+#include "dfn.h"
 #include "bitcount.h"
 #include "reduce.h"
 #include "evaluator.h"
@@ -275,6 +276,35 @@ void each_over_selection(bool dyadic) {
 }
 
 }  // namespace
+
+// ---- a dfn operand that runs every item in one frame (dfn.cpp) ----
+
+// (the frame keeps the caller's next function in a last reference slot)
+bool each_frame_calls(pocket* f, word fn) {
+    return f && frame_class_of(f) == FC_MISC && frame_kind(f) == TK_EACH && pword(f, 4) == EACH_REFS + 1 &&
+           of_plain(f, EP_STATE) == STATE_CALLED && is_token_pocket(of_ref(f, 1)) && tp_word(of_ref(f, 1), TP_LEFT) == fn;
+}
+
+bool each_frame_has_next(pocket* f) {
+    if (!f || frame_class_of(f) != FC_MISC || frame_kind(f) != TK_EACH || pword(f, 4) != EACH_REFS + 1 ||
+        !is_token_pocket(of_ref(f, 1)))
+        return false;
+    return each_frame_calls(f, tp_word(of_ref(f, 1), TP_LEFT)) && of_plain(f, EP_INDEX) + 1 < of_plain(f, EP_COUNT);
+}
+
+void each_frame_next(pocket* f) {
+    uint64_t i = of_plain(f, EP_INDEX);
+    static_cast<word*>(pocket_data(as_pocket(of_ref(f, 2))))[i] = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    of_plain(f, EP_INDEX) = ++i;
+    // as the loop fetches them: by index from the frame, which may move
+    if (of_ref(f, 4)) {
+        array_item_at(&Larg.pocket, as_pocket(of_ref(f, 4)), i);
+        f = operator_frame_top(TK_EACH);
+    }
+    array_item_at(&Rarg.pocket, as_pocket(of_ref(f, 3)), i);
+}
 
 void each_apply(int resuming) {
     if (resuming) {
