@@ -19,9 +19,13 @@
 #include "tokens.h"
 #include "dfn.h"
 #include "quickline.h"
+#include "op.h"
 
 int header_result_names(pocket* function, uint16_t* out, int max);
 int ctl_skip_clause_end = 0;
+
+// Frames the delivery of a function result pops (kinds of other modules).
+constexpr unsigned MK_FUNCTION_SPENT = 0x05, MK_SPACE_RETURN = 0x45, MK_INDEXING = 0x46;
 
 namespace {
 
@@ -107,23 +111,31 @@ bool holds_result(pocket* node) {
     return is_pocket_word(sn_value(node)) && (cls == NC_VARIABLE || cls == NC_NAMESPACE || cls == NC_SPACE_LIKE);
 }
 
-// Fetches the result by name before the names are restored.
-void fetch_result(pocket* function) {
+// Fetches the result by name before the names are restored. True when it
+// is a function value, which waits in function_result_register.
+bool fetch_result(pocket* function) {
     uint32_t h = record_header_flags(function);
-    if (!(h & HF_RESULT)) return;
+    if (!(h & HF_RESULT)) return false;
     uint16_t names[256];
     int m = header_result_names(function, names, 256);
-    if (m == 0) return;
+    if (m == 0) return false;
     if (!(h & HF_RESULT_LIST)) {
         pocket* node = result_node(names, 0);
         if (holds_result(node)) {
             release_register(Rslt);
             Rslt.pocket = as_word(add_ref(as_pocket(sn_value(node))));
+        } else if (sn_class(node) == NC_FUNCTION && sn_value(node)) {
+            // a function value waits in its own register for the delivery
+            word v = sn_value(node);
+            if (is_pocket_word(v)) add_ref(as_pocket(v));
+            release_register(function_result_register);
+            function_result_register.pocket = v;
+            return true;
         }
-        return;
+        return false;
     }
     for (int i = 0; i < m; i++)
-        if (!holds_result(result_node(names, i))) return;
+        if (!holds_result(result_node(names, i))) return false;
     temps_node hv;
     temps_push(&hv, pocket_alloc(ET_NESTED, 1, uint64_t(m)));
     memset(pocket_data(as_pocket(hv.pocket)), 0, size_t(m) * sizeof(word));
@@ -134,9 +146,10 @@ void fetch_result(pocket* function) {
     temps_pop(&hv);
     release_register(Rslt);
     Rslt.pocket = hv.pocket;
+    return false;
 }
 
-[[noreturn]] void return_to_caller(uint32_t h, word caller_state) {
+[[noreturn]] void return_to_caller(uint32_t h, word caller_state, bool function_result) {
     unpack_caller_state(caller_state);
     pocket* top = si_top();
     // a niladic call kept its caller's registers in an evaluation frame
@@ -148,6 +161,7 @@ void fetch_result(pocket* function) {
     if ((h & HF_SHY) && at_statement_end && !result_expected && !execute_keeps_shy_value()) release_register(Rslt);
     top = si_top();
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) pop_space_frame();
+    if (function_result) deliver_function_result();
     if (h & HF_RIGHT) {
         if (!at_statement_end) fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
         // called by the statement end: the value finishes the statement
@@ -164,11 +178,11 @@ void fetch_result(pocket* function) {
     pocket* body = record_body(fn);
     if ((body_line_marks(body, 0) & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 758);
     uint32_t h = record_header_flags(fn);
-    fetch_result(fn);
+    bool function_result = fetch_result(fn);
     word state = pword(si_top(), CF_UNSET);
     si_profile_unwind();
     while (si_top() && frame_class_of(si_top()) == FC_LOCALS) si_release_frame_locals();
-    return_to_caller(h, state);
+    return_to_caller(h, state, function_result);
 }
 
 [[noreturn]] void line_finished(int mode) {
@@ -195,7 +209,9 @@ void fetch_result(pocket* function) {
     check_valence(h);
     word state = pack_caller_state();
     uint8_t no_left = !is_pocket_word(Larg.pocket);
-    localise_by_header(fn);
+    // the template made when the function was fixed spares the header scan
+    if (function_template(fn)) localise_from_template();
+    else localise_by_header(fn);
     push_context_frame(CK_PENDENT);
     word* w = pw(si_top());
     w[CF_UNSET] = state;
@@ -223,6 +239,163 @@ void resume_defined_frame() {
 
 }  // namespace
 
+void restore_code_position() {
+    pocket* f = si_top();
+    if (!f || frame_class_of(f) != FC_CONTEXT || !is_pocket_word(pword(f, CF_FUNCTION))) system_error(44);
+    pocket* body = record_body(frame_function(f));
+    if (code_register.pocket != as_word(body)) {
+        release_register(code_register);
+        code_register.pocket = as_word(add_ref(body));
+    }
+    uint64_t line = pword(f, CF_LINE);
+    code_register.cursor = line >= 1 && line < body_line_count(body)
+                               ? word(body_bytes(body) + body_line_last(body, unsigned(line)))
+                               : 0;
+    release_slot(&name_table_register);
+    name_table_register = pword(f, CF_LEVEL_NAMES);
+    if (is_pocket_word(name_table_register)) add_ref(as_pocket(name_table_register));
+}
+
+void resume_frame_space(pocket* frame) {
+    temps_node hold;
+    temps_push(&hold, add_ref(frame));
+    // making the namespace current may release the one left: the frame is re-read
+    if (is_pocket_word(pword(frame, CF_SPACE)) && pword(frame, CF_SPACE) != root_slot(RS_CURRENT_SPACE))
+        set_current_space(pword(frame, CF_SPACE));
+    frame = as_pocket(hold.pocket);
+    if (frame->flags & CONTEXT_FULL_FORM) {
+        word object = pword(frame, CF_CURRENT_OBJECT);
+        if (is_pocket_word(object)) add_ref(as_pocket(object));
+        word old = root_slot(RS_PENDING_INSTANCE);
+        root_slot(RS_PENDING_INSTANCE) = object;
+        release_word(old);
+    }
+    temps_pop(&hold);
+    release_word(hold.pocket);
+}
+
+void deliver_function_result() {
+    for (;;) {
+        pocket* top = si_top();
+        if (!top || frame_class_of(top) != FC_MISC) break;
+        unsigned kind = frame_kind(top);
+        if (kind == MK_DFN || kind == MK_INDEXING) break;
+        if (kind == MK_FUNCTION_SPENT || kind == MK_SPACE_RETURN) {
+            pop_frame();
+            continue;
+        }
+        if (kind != MK_SPACE) signal_error(ERR_SYNTAX, 0, 0, "fncall", 1061);
+        // returning to another namespace: the function keeps the one it came
+        // from, so that it runs there when it is applied
+        word saved = frame_payload(top)[0];
+        word f = function_result_register.pocket;
+        bool bound = is_token_pocket(f) && tp_word(f, TP_CODE) == 69;
+        if (is_pocket_word(saved) && saved != root_slot(RS_CURRENT_SPACE) && !bound) {
+            pocket* b = token_pocket_new(69);
+            b->flags |= TP_CLOSED_FLAG;
+            pword(b, TP_LEFT) = function_result_register.pocket;   // the reference moves in
+            function_result_register.pocket = as_word(b);
+            pword(b, TP_RIGHT) = as_word(add_ref(current_space()));
+        }
+        pop_space_frame();
+    }
+    word f = function_result_register.pocket;
+    function_result_register.pocket = 0;
+    function_result_register.accessor = 0;
+    // a plain wrapper stands for the function it holds
+    if (is_token_pocket(f) && tp_word(f, TP_CODE) == 0 && is_pocket_word(tp_word(f, TP_LEFT)) &&
+        !tp_word(f, TP_RIGHT)) {
+        word inner = as_word(add_ref(as_pocket(tp_word(f, TP_LEFT))));
+        release_word(f);
+        f = inner;
+    }
+    release_register(Rslt);
+    release_slot(&next_token_register);
+    next_token_register = f;
+    fast_longjmp(executor_resume, EXEC_FUNCTION);
+}
+
+uint32_t (*session_flag_swap_hook)(uint32_t value) = nullptr;
+
+uint32_t swap_session_flag(uint32_t value) {
+    if (session_flag_swap_hook) return session_flag_swap_hook(value);
+    static uint32_t flag = 0;
+    uint32_t old = flag;
+    flag = value;
+    return old;
+}
+
+bool nearest_level_suspended() {
+    for (pocket* f = si_top(); f && frame_class_of(f) != FC_BASE; f = frame_link(f)) {
+        if (is_dfn_frame(f)) return (dfn_flags(f) & DFN_SUSPENDED) != 0;
+        if (frame_class_of(f) != FC_CONTEXT) continue;
+        unsigned k = frame_kind(f);
+        if (k == CK_SUSPENDED) return true;
+        if (k == CK_PENDENT) return false;
+    }
+    return false;
+}
+
+void immediate_level(int which) {
+    if (which == 0) {
+        pocket* top = si_top();
+        si_cut_back_to_function();
+        if (si_top() != top) signal_error(ERR_VALUE, 0, 0, "fncall", 1492);
+        release_slot(&next_token_register);
+        push_eval_frame(0);
+        push_context_frame(CK_IMMEDIATE);
+        line_state[LS_RESULT_MODE_COPY] = line_state[LS_RESULT_MODE];
+        // no session window to activate here: its key is 0
+        pword(si_top(), CF_LINE) = 0;
+        abort_to_top_level(0);
+    }
+    pocket* top = si_top();
+    if (!top || frame_class_of(top) != FC_CONTEXT || frame_kind(top) != CK_IMMEDIATE) system_error(44);
+    resume_frame_space(top);
+    si_profile_unwind();
+    if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
+    if (function_result_register.pocket) deliver_function_result();
+    if (line_state[LS_RESULT_MODE] == 2 && !is_pocket_word(Rslt.pocket))
+        signal_error(ERR_VALUE, 0, 0, "fncall", 1514);
+    line_state[2] = 1;
+    fast_longjmp(executor_resume, EXEC_VALUE);
+}
+
+namespace {
+
+// A line the tracer's search may stop at: one with code, or with a mark.
+bool line_has_code(pocket* body, unsigned line) {
+    const uint8_t* c = body_bytes(body) + body_line_last(body, line);
+    if (*c == TK_EOL) return false;
+    return !(*c == TK_COMMENT && c[-3] == TK_EOL);
+}
+
+bool line_is_stoppable(pocket* body, unsigned line) {
+    unsigned n = body_line_count(body);
+    if (line <= 1 || line + 1 == n) return true;
+    if (body_line_marks(body, line) & (BL_STOP | BL_TRACE | BL_MONITOR)) return true;
+    return line_has_code(body, line);
+}
+
+}  // namespace
+
+void stoppable_lines() {
+    pocket* fn = is_pocket_word(Rarg.pocket) ? defined_function_of(Rarg.pocket) : nullptr;
+    if (!fn) signal_error(ERR_DOMAIN, 0, 0, "fncall", __LINE__);
+    pocket* body = record_body(fn);
+    unsigned n = body_line_count(body);
+    uint64_t m = 0;
+    for (unsigned i = 0; i < n; i++)
+        if (line_is_stoppable(body, i)) m++;
+    pocket* r = pocket_alloc(ET_INT16, 1, m);
+    body = record_body(as_pocket(Rarg.pocket));   // the allocation may have moved it
+    int16_t* out = static_cast<int16_t*>(pocket_data(r));
+    for (unsigned i = 0, j = 0; i < n; i++)
+        if (line_is_stoppable(body, i)) out[j++] = int16_t(i);
+    release_register(Rslt);
+    Rslt.pocket = as_word(r);
+}
+
 void check_valence(uint32_t h) {
     bool left = is_pocket_word(Larg.pocket);
     if (!left && (h & HF_LEFT) && !(h & HF_OPTIONAL_LEFT)) signal_error(ERR_SYNTAX, 23, 0, "fncall", 965);
@@ -232,20 +405,14 @@ void check_valence(uint32_t h) {
 void call_defined_function(int mode) {
     switch (mode) {
     case 0: call_start();
-    case 3: {
-        pocket* f = si_top();
-        if (!f || frame_class_of(f) != FC_CONTEXT) system_error(44);
-        pocket* body = record_body(frame_function(f));
-        if (code_register.pocket != as_word(body)) {
-            release_register(code_register);
-            code_register.pocket = as_word(add_ref(body));
-        }
-        release_slot(&name_table_register);
-        name_table_register = pword(f, CF_LEVEL_NAMES);
-        if (is_pocket_word(name_table_register)) add_ref(as_pocket(name_table_register));
+    case 3:
+        restore_code_position();
         next_line(mode);
-    }
-    case 5: resume_defined_frame(); system_error(44);
+    case 5:
+        // from the tracer: the function goes on in the namespace it had
+        if (si_top() && frame_class_of(si_top()) == FC_CONTEXT) resume_frame_space(si_top());
+        resume_defined_frame();
+        system_error(44);
     default: line_finished(mode);
     }
 }
@@ -332,14 +499,13 @@ void branch_to_line() {
         unsigned cls = frame_class_of(f), kind = frame_kind(f);
         if (cls == FC_CONTEXT && kind == CK_PENDENT) branch_into(f, target, 2);
         if (cls == FC_CONTEXT && kind == CK_SUSPENDED) {
-            // → from the session above a suspended function resumes it
+            // → from the session above a suspended function resumes it, in
+            // the namespace it ran in (the session may have changed it)
+            restore_code_position();
             set_frame_kind(f, CK_PENDENT);
-            release_slot(&name_table_register);
-            name_table_register = pword(f, CF_LEVEL_NAMES);
-            if (is_pocket_word(name_table_register)) add_ref(as_pocket(name_table_register));
-            release_register(code_register);
             line_state[LS_SKIP_SEPARATOR] = 1;
-            branch_into(f, target, 4);
+            resume_frame_space(f);
+            branch_into(si_top(), target, 4);
         }
         if (cls == FC_BASE || (cls == FC_CONTEXT && kind == CK_IMMEDIATE)) {
             // nothing to resume: the line ends
@@ -368,6 +534,7 @@ void fncall_install() {
     exec_services.call_defined_function = call_defined_function;
     exec_services.resume_defined_frame = resume_defined_frame;
     si_locals_pop_hook = release_localisation_frame;
+    localisation_template_hook = localisation_frame_new;
 }
 
 // Installed before main: the machine and the cut-back find these services.

@@ -11,6 +11,29 @@
 // a branch into a suspended function; 5 continue from the tracer; 6 a
 // deferred value was forced; 7 the line's value was consumed. Never returns.
 [[noreturn]] void call_defined_function(int mode);
+// A call's function-valued result waits in register slot 5 until it is
+// delivered: it becomes the next function the walk applies. Never returns.
+constexpr int REG_FUNCTION_RESULT = 5;
+#define function_result_register (reg(REG_FUNCTION_RESULT))
+[[noreturn]] void deliver_function_result();
+// Walking down to the session base: true when the nearest function level is
+// a suspended defined function or a suspended dfn.
+bool nearest_level_suspended();
+// 0: the session starts a line above suspended functions: an evaluation and
+// an immediate-execution frame go on the SI and the machine goes back to the
+// session. 1: that level ends: its frames go and the line's value is handed
+// on (VALUE ERROR when one is wanted and there is none). Never returns.
+[[noreturn]] void immediate_level(int which);
+// Rslt: the lines of the function in Rarg at which it can stop (int16): 0,
+// then each line that is neither empty nor only a comment (line 1, lines with
+// a stop, trace or monitor mark and the last line always), ending with the
+// last line.
+void stoppable_lines();
+// Replaces the session's flag word that protected call-outs set for their
+// duration and returns the old value. The session keeps the word when it has
+// installed the hook; without a session a word of our own stands in.
+uint32_t swap_session_flag(uint32_t value);
+extern uint32_t (*session_flag_swap_hook)(uint32_t value);
 // The → primitive: the target in Rarg. Returns only for an empty target (no
 // branch: the next statement runs).
 void branch_to_line();
@@ -20,6 +43,13 @@ pocket* defined_function_of(word value);
 // (its result comes back as a value), any other becomes the next function.
 int defined_function_name(pocket* function);
 void check_valence(uint32_t header_flags);
+// The top frame's function takes code_register (the cursor at its current
+// line, none before the first line or past the last) and
+// name_table_register back from the frame.
+void restore_code_position();
+// The namespace and current object saved in a context frame become current
+// again: a suspended function resumes where it ran, whatever the session did.
+void resume_frame_space(pocket* frame);
 // Installs the machine's services of this module (idempotent).
 void fncall_install();
 // Line of a function frame: the line that holds the code offset (1-origin
@@ -33,6 +63,17 @@ int64_t table_binary_search(pocket* body, uint64_t offset);
 // filled and its empty entries are skipped by the restore, so an error half
 // way leaves every other name untouched.
 void localise_by_header(pocket* function);
+// The template of a function (an unlinked class-4 frame: node, label value,
+// entry type 0 local, 1 label, 2 left argument, 3 right argument or one of
+// its names, 7 result name, 15 system variable), built when it is fixed;
+// nullptr for an operator or an invalid header. Counted.
+pocket* localisation_frame_new(pocket* function);
+pocket* function_template(pocket* function);   // word 9 of the record, or nullptr
+// The call's localisation from the template of the function in PFUNCTION.
+void localise_from_template();
+// type 3 right-argument names, 7 result names: how many in a name list, -1
+// for a single name, 0 for none.
+int64_t count_class_members(pocket* function, unsigned type);
 // The per-name step: entry k of the frame on top takes node's current value
 // and state; the node takes value (moved in) and class.
 void rebind_local_name(uint64_t k, pocket* node, word value, unsigned cls);

@@ -120,3 +120,10 @@ int64_t frame_index_of_key(word key) {
     }
     return i - 1;
 }
+
+pocket* window_frame(word key) {
+    if (!key) return nullptr;
+    for (pocket* f = si_top(); f; f = frame_link(f))
+        if (frame_is_function(f) && frame_tracer_key(f) == key) return f;
+    return nullptr;
+}

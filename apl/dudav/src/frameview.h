@@ -35,3 +35,5 @@ pocket* traceable_frame(int64_t n);
 // Position among the function and dfn frames from the top (0 first) of the
 // frame with tracer key `key`; their count less one when none has it.
 int64_t frame_index_of_key(word key);
+// The function or dfn frame whose trace window has the key, or nullptr.
+pocket* window_frame(word key);

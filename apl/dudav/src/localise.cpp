@@ -5,6 +5,7 @@
 #include "error.h"
 #include "trap.h"
 #include "fnbody.h"
+#include "evaluator.h"
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
@@ -41,6 +42,11 @@ pocket* name_node(pocket* function, unsigned index) {
     if (pocket_kind_of(n) != KIND_TREE_NODE) system_error(11);
     return n;
 }
+
+// The node a header name stands for in the current namespace: a function
+// fixed in one namespace and called in another localises the caller's names
+// (made when absent), as its code reads them there. May allocate.
+pocket* local_node(unsigned index) { return relookup_symbol(name_node(as_pocket(PFUNCTION), index)); }
 
 }  // namespace
 
@@ -279,17 +285,29 @@ int header_result_names(pocket* function, uint16_t* out, int max) {
 }
 
 // The function is in PFUNCTION (it moves when the heap compacts: re-read).
-void shadow_system_variable(uint64_t k, int id) {
+// A call's localised ⎕TRAP starts with no traps; ⎕SHADOW '⎕TRAP' keeps the
+// traps in force until the code assigns it.
+void shadow_system_variable(uint64_t k, int id, int per_call) {
     word v;
-    if (id == SV_TRAP) {
+    if (id == SV_TRAP && per_call) {
         trap_clear();
         v = trap_init();
+    } else if (id == SV_TRAP) {
+        // the pair that trap_clear puts in the slot allocates: the value waits on the temps
+        temps_node current;
+        word* slot = trap_slot();
+        temps_push(&current, slot && is_pocket_word(*slot) ? add_ref(as_pocket(*slot)) : nullptr);
+        trap_clear();
+        temps_pop(&current);
+        v = current.pocket;
     } else {
         v = *sysvar_slot(id);
         if (is_pocket_word(v)) add_ref(as_pocket(v));
     }
     rebind_local_name(k, system_name_node(unsigned(id)), v, NC_SYSTEM);
 }
+
+void shadow_system_variable(uint64_t k, int id) { shadow_system_variable(k, id, 0); }
 
 void localise_by_header(pocket* function) {
     uint32_t hf = record_header_flags(function);
@@ -321,42 +339,210 @@ void localise_by_header(pocket* function) {
     for (int i = 0; i < h.local_count; i++) {
         header_token t = h.locals[i];
         if (t.code == HT_SYSVAR) {
-            shadow_system_variable(k++, int(t.index));
+            shadow_system_variable(k++, int(t.index), 1);
         } else {
-            rebind_local_name(k++, name_node(as_pocket(PFUNCTION), t.index), 0, NC_UNDEFINED);
+            rebind_local_name(k++, local_node(t.index), 0, NC_UNDEFINED);
         }
     }
     for (unsigned i = 1; i < lines; i++) {
         body = record_body(as_pocket(PFUNCTION));
         int64_t index = label_index_of_code(body_label_code(body, i));
         if (index < 0) continue;
-        word v = as_word(small_int_interned(int64_t(i)));
-        rebind_local_name(k++, name_node(as_pocket(PFUNCTION), unsigned(index)), v, NC_LABEL);
+        temps_node value;
+        temps_push(&value, small_int_interned(int64_t(i)));
+        pocket* node = local_node(unsigned(index));   // may allocate: the value waits on the temps
+        temps_pop(&value);
+        rebind_local_name(k++, node, value.pocket, NC_LABEL);
     }
     for (int i = 0; i < h.result_count; i++)
-        rebind_local_name(k++, name_node(as_pocket(PFUNCTION), h.result[i]), 0, NC_UNDEFINED);
+        rebind_local_name(k++, local_node(h.result[i]), 0, NC_UNDEFINED);
     if (h.has_left) {
+        pocket* node = local_node(h.left);
         word v = Larg.pocket;
         Larg.pocket = 0;
         Larg.accessor = 0;
-        rebind_local_name(k++, name_node(as_pocket(PFUNCTION), h.left), v, argument_name_class(v));
+        rebind_local_name(k++, node, v, argument_name_class(v));
     }
     if (list) {
         for (int i = 0; i < h.right_count; i++) {
             temps_node item;
             temps_push(&item, nullptr);
             array_item_at(&item.pocket, as_pocket(Rarg.pocket), uint64_t(i));
+            pocket* node = local_node(h.right[i]);   // the item waits on the temps
             temps_pop(&item);
-            rebind_local_name(k++, name_node(as_pocket(PFUNCTION), h.right[i]), item.pocket,
-                              argument_name_class(item.pocket));
+            rebind_local_name(k++, node, item.pocket, argument_name_class(item.pocket));
         }
         release_register(Rarg);
     } else if (h.right_count) {
+        pocket* node = local_node(h.right[0]);
         word v = Rarg.pocket;
         Rarg.pocket = 0;
         Rarg.accessor = 0;
-        rebind_local_name(k++, name_node(as_pocket(PFUNCTION), h.right[0]), v, argument_name_class(v));
+        rebind_local_name(k++, node, v, argument_name_class(v));
     }
+}
+
+// ---- the template ----
+// A function's localisation worked out once, when it is fixed: an unlinked
+// class-4 frame whose entries hold each name's node (counted), a label's line
+// number (counted) and the entry's type in word 2. A call then makes its
+// frame in one pass over the entries, with no header scan.
+namespace {
+
+enum template_type : uint64_t { LT_LOCAL = 0, LT_LABEL = 1, LT_LEFT = 2, LT_RIGHT = 3, LT_RESULT = 7, LT_SYSTEM = 15 };
+
+struct template_fill {
+    temps_node* frame;
+    uint64_t k;
+};
+
+// Entry k takes a counted node, a counted value and a type. Nothing here
+// allocates: the frame stays put while an entry is written.
+void template_put(template_fill* t, pocket* node, word value, uint64_t type) {
+    word* e = entry_of(as_pocket(t->frame->pocket), t->k++);
+    e[0] = as_word(add_ref(node));
+    e[1] = value;
+    e[2] = type;
+}
+
+}  // namespace
+
+pocket* localisation_frame_new(pocket* function) {
+    uint32_t hf = record_header_flags(function);
+    // operators take their operands from the derived function: they localise
+    // from the header
+    if (!(hf & HF_VALID) || (hf & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND))) return nullptr;
+    parse_header(record_body(function), &parsed);
+    const header_names& h = parsed;
+    bool list = (hf & HF_RIGHT_LIST) && h.right_count > 0;
+    pocket* body = record_body(function);
+    unsigned lines = body_line_count(body);
+    uint64_t labels = 0;
+    for (unsigned i = 1; i < lines; i++)
+        if (body_label_code(body, i)) labels++;
+    uint64_t right_entries = h.right_count ? uint64_t(list ? h.right_count : 1) : 0;
+    uint64_t n = uint64_t(h.local_count) + labels + uint64_t(h.result_count) + (h.has_left ? 1 : 0) + right_entries;
+
+    temps_node hold_function, frame;
+    temps_push(&hold_function, add_ref(function));
+    temps_push(&frame, nullptr);
+    word* b = getspace(5 + LOCALS_ENTRY_WORDS * n);
+    b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(FC_LOCALS, 0);
+    b[1] = 1;
+    b[3] = 0;
+    b[4] = n;
+    memset(b + 5, 0, sizeof(word) * LOCALS_ENTRY_WORDS * n);
+    frame.pocket = word(b);
+    template_fill t{&frame, 0};
+    // the label values are the only allocations: they come first, into the
+    // entries the labels take, so the other entries are written without a move
+    uint64_t label_k = uint64_t(h.local_count);
+    for (unsigned i = 1; i < lines; i++) {
+        body = record_body(as_pocket(hold_function.pocket));
+        if (!body_label_code(body, i)) continue;
+        pocket* v = small_int_interned(int64_t(i));
+        entry_of(as_pocket(frame.pocket), label_k++)[1] = as_word(v);
+    }
+    pocket* fn = as_pocket(hold_function.pocket);
+    body = record_body(fn);
+    for (int i = 0; i < h.local_count; i++) {
+        header_token tk = h.locals[i];
+        if (tk.code == HT_SYSVAR) template_put(&t, system_name_node(tk.index), 0, LT_SYSTEM);
+        else template_put(&t, name_node(fn, tk.index), 0, LT_LOCAL);
+    }
+    for (unsigned i = 1; i < lines; i++) {
+        int64_t index = label_index_of_code(body_label_code(body, i));
+        if (index < 0) continue;
+        word* e = entry_of(as_pocket(frame.pocket), t.k);
+        template_put(&t, name_node(fn, unsigned(index)), e[1], LT_LABEL);
+    }
+    for (int i = 0; i < h.result_count; i++) template_put(&t, name_node(fn, h.result[i]), 0, LT_RESULT);
+    if (h.has_left) template_put(&t, name_node(fn, h.left), 0, LT_LEFT);
+    for (uint64_t i = 0; i < right_entries; i++) template_put(&t, name_node(fn, h.right[i]), 0, LT_RIGHT);
+    temps_pop(&frame);
+    temps_pop(&hold_function);
+    release_word(hold_function.pocket);
+    return as_pocket(frame.pocket);
+}
+
+pocket* function_template(pocket* function) {
+    word t = pword(function, FR_TEMPLATE);
+    return is_pocket_word(t) ? as_pocket(t) : nullptr;
+}
+
+int64_t count_class_members(pocket* function, unsigned type) {
+    uint32_t hf = record_header_flags(function);
+    uint32_t present = type == LT_RIGHT ? HF_RIGHT : type == LT_RESULT ? HF_RESULT : 0;
+    uint32_t is_list = type == LT_RIGHT ? HF_RIGHT_LIST : type == LT_RESULT ? HF_RESULT_LIST : 0;
+    if (!(hf & present)) return 0;
+    if (!(hf & is_list)) return -1;
+    if (pocket* t = function_template(function)) {
+        int64_t m = 0;
+        for (uint64_t k = 0; k < frame_count(t); k++)
+            if (entry_of(t, k)[2] == type) m++;
+        return m;
+    }
+    parse_header(record_body(function), &parsed);
+    return type == LT_RIGHT ? parsed.right_count : parsed.result_count;
+}
+
+// The function is in PFUNCTION and its template in word 9. The frame is
+// linked with empty entries, each filled as it is reached, so that an error
+// part way (a name made in a full workspace) leaves only whole entries for
+// the restore.
+void localise_from_template() {
+    pocket* t = function_template(as_pocket(PFUNCTION));
+    if (!t) system_error(11);
+    uint64_t n = frame_count(t);
+    uint64_t right_names = 0;
+    for (uint64_t k = n; k-- > 0 && entry_of(t, k)[2] == LT_RIGHT;) right_names++;
+    bool list = (record_header_flags(as_pocket(PFUNCTION)) & HF_RIGHT_LIST) && right_names > 0;
+    if (list) {
+        pocket* r = as_pocket(Rarg.pocket);
+        if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(r)) signal_error(ERR_RANK, 0, 0, "fncall", 726);
+        if (pocket_rank(r) != 1) signal_error(ERR_RANK, 0, 0, "fncall", 729);
+        if (pocket_shape(r)[0] != right_names) signal_error(ERR_LENGTH, 0, 0, "fncall", 740);
+    }
+    pocket* frame = push_frame_by_class(5 + LOCALS_ENTRY_WORDS * n, FC_LOCALS, 0);
+    memset(pw(frame) + 5, 0, sizeof(word) * LOCALS_ENTRY_WORDS * n);
+    pword(frame, 4) = n;
+    uint64_t item = 0;
+    for (uint64_t k = 0; k < n; k++) {
+        // the template moves with every allocation: read afresh for each entry
+        word* e = entry_of(function_template(as_pocket(PFUNCTION)), k);
+        uint64_t type = e[2];
+        pocket* node = as_pocket(e[0]);
+        if (type == LT_SYSTEM) {
+            shadow_system_variable(k, int(sn_sysvar_id(node)), 1);
+            continue;
+        }
+        if (type == LT_RIGHT && list) {
+            temps_node v;
+            temps_push(&v, nullptr);
+            array_item_at(&v.pocket, as_pocket(Rarg.pocket), item++);
+            e = entry_of(function_template(as_pocket(PFUNCTION)), k);
+            node = relookup_symbol(as_pocket(e[0]));
+            temps_pop(&v);
+            rebind_local_name(k, node, v.pocket, argument_name_class(v.pocket));
+            continue;
+        }
+        node = relookup_symbol(node);
+        word value = 0;
+        unsigned cls = NC_UNDEFINED;
+        if (type == LT_LABEL) {
+            value = entry_of(function_template(as_pocket(PFUNCTION)), k)[1];
+            if (is_pocket_word(value)) add_ref(as_pocket(value));
+            cls = NC_LABEL;
+        } else if (type == LT_LEFT || type == LT_RIGHT) {
+            reg_slot& r = type == LT_LEFT ? Larg : Rarg;
+            value = r.pocket;
+            r.pocket = 0;
+            r.accessor = 0;
+            cls = argument_name_class(value);
+        }
+        rebind_local_name(k, node, value, cls);
+    }
+    if (list) release_register(Rarg);
 }
 
 // ---- the swap for workspace commands ----

@@ -35,9 +35,11 @@ void sysvar_block_own();
 word* sysvar_slot(int id);
 // As sysvar_slot, but nullptr instead of an error: for hooks and walkers.
 word* sysvar_slot_quiet(int id);
-// Localises system variable id as entry k of the localisation frame on top:
-// ⎕TRAP starts cleared (saving ⎕DMX with the outer value), every other one
-// keeps its value until assigned.
+// Localises system variable id as entry k of the localisation frame on top;
+// every one keeps its value until assigned, except that a call's ⎕TRAP
+// (per_call 1) starts cleared. ⎕TRAP saves ⎕DMX with the outer value. The
+// two-argument form is ⎕SHADOW's (per_call 0).
+void shadow_system_variable(uint64_t k, int id, int per_call);
 void shadow_system_variable(uint64_t k, int id);
 // The value a reader sees, not counted (⎕WSID may be a new vector of count 0).
 word sysvar_value_by_id(int id);
