@@ -6,9 +6,17 @@
 // a space frame with a context frame of kind 4 above it, and the machine calls
 // execute_text(1) when the text's statement ends. A cut-back after an error
 // pops the space frame, which brings the caller's namespace back.
+//
+// A timed ⍎ stays at its level and runs its text again from the same tokens
+// until every sample is taken; its counters live in a hold frame between the
+// space frame and the context frame, so a cut-back drops them with the level.
 #include "nspath.h"
 #include <cstring>
+#include <ctime>
+#include "arrutil.h"
+#include "display.h"
 #include "error.h"
+#include "execute.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "heap.h"
@@ -16,11 +24,79 @@
 #include "si.h"
 #include "text.h"
 #include "tokens.h"
+#include "ibeam.h"
 
 static const char SRC[] = "execute";
 constexpr uint32_t ERR_RESULT_MODE = 85;
 
+uint32_t execute_timing_switch = 0;
+
+int64_t performance_ticks() {
+    timespec t;
+    if (clock_gettime(CLOCK_MONOTONIC, &t) != 0) return 0;
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 namespace {
+
+// The context frame's mode word: the result mode, and whether the level is timed.
+constexpr word MODE_MASK = 0xFF;
+constexpr word TIMED_LEVEL = 0x100;
+
+// The source lines of the checks of a timing pair: execute's and the
+// tokeniser timing's.
+struct pair_lines {
+    int rank, length, type, negative, limit;
+};
+constexpr pair_lines EXECUTE_PAIR_LINES = {1656, 1657, 1660, 1665, 1666};
+constexpr pair_lines TOKENISE_PAIR_LINES = {1542, 1543, 1546, 1551, 1552};
+
+// A timing request (samples, repetitions): a 2-item vector of 8, 16 or 32-bit
+// integers, neither negative, at most TIMING_SAMPLES_MAX samples.
+void read_timing_pair(pocket* l, const pair_lines& at, int64_t* samples, int64_t* repetitions) {
+    if (pocket_rank(l) != 1) signal_error(ERR_RANK, 0, 0, SRC, at.rank);
+    if (pocket_shape(l)[0] != 2) signal_error(ERR_LENGTH, 0, 0, SRC, at.length);
+    unsigned type = pocket_type(l);
+    if (type != ET_INT8 && type != ET_INT16 && type != ET_INT32) signal_error(ERR_DOMAIN, 0, 0, SRC, at.type);
+    int64_t s = element_as_integer(l, type, 0), r = element_as_integer(l, type, 1);
+    if (s < 0 || r < 0) signal_error(ERR_DOMAIN, 0, 0, SRC, at.negative);
+    if (s > TIMING_SAMPLES_MAX) signal_error(ERR_LIMIT, 0, 0, SRC, at.limit);
+    *samples = s;
+    *repetitions = r;
+}
+
+// The int32 vector of the sample times but the first; a time too long for
+// 32 bits reads as the largest one rather than wrapping.
+pocket* ticks_vector(const int64_t* times, int64_t samples) {
+    pocket* v = pocket_alloc(ET_INT32, 1, uint64_t(samples));
+    int32_t* d = static_cast<int32_t*>(pocket_data(v));
+    for (int64_t i = 0; i < samples; i++) {
+        int64_t t = times[i + 1];
+        d[i] = t > INT32_MAX ? INT32_MAX : t < 0 ? 0 : int32_t(t);
+    }
+    return v;
+}
+
+// The counters of a timed level, an int64 vector held by the frame below its
+// context frame: samples, repetitions, the sample being taken, the runs of it
+// done, the tick at its start, then one time per sample (the warm-up first).
+enum timing_word : int { TW_SAMPLES, TW_REPS, TW_SAMPLE, TW_RUNS, TW_START, TW_TIMES };
+
+int64_t* timing_words(pocket* context) {
+    pocket* hold = frame_link(context);
+    return static_cast<int64_t*>(pocket_data(as_pocket(frame_payload(hold)[0])));
+}
+
+void push_timing_frame(int64_t samples, int64_t repetitions) {
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(ET_INT64, 1, uint64_t(TW_TIMES + samples + 1)));
+    int64_t* t = static_cast<int64_t*>(pocket_data(as_pocket(hold.pocket)));
+    memset(t, 0, uint64_t(TW_TIMES + samples + 1) * sizeof(int64_t));
+    t[TW_SAMPLES] = samples;
+    t[TW_REPS] = repetitions;
+    push_hold_frame(&hold.pocket);
+    temps_pop(&hold);
+}
 
 // The caller's evaluator cells ride in the context frame's spare word, as a
 // call's do: the text's statements reset them. Bit 24 says the caller uses
@@ -79,9 +155,62 @@ void enter_left_namespace() {
         pop_hold_frame(&Rarg.pocket);
         return;
     }
-    // a numeric left argument asks for timing, which this build does not offer
-    if (pocket_is_array(l) && pocket_type(l) != ET_NESTED) signal_error(ERR_DOMAIN, 0, 0, SRC, 1669);
     signal_error(ERR_DOMAIN, 0, 0, SRC, 1677);
+}
+
+// A simple numeric left argument asks for timing, which the timing switch
+// must have allowed; the switch serves one ⍎.
+bool is_timing_request(pocket* l) {
+    return pocket_kind_of(l) == KIND_SIMPLE_ARRAY && (element_type_table[pocket_type(l)].class_bits & ETC_NUMERIC);
+}
+
+[[noreturn]] void execute_end();
+
+void enter_timing(pocket* l) {
+    if (execute_timing_switch != 1) signal_error(ERR_DOMAIN, 0, 0, SRC, 1669);
+    execute_timing_switch = 0;
+    int64_t samples, repetitions;
+    read_timing_pair(l, EXECUTE_PAIR_LINES, &samples, &repetitions);
+    push_timing_frame(samples, repetitions);
+}
+
+// Runs the text of the level again from its last token, in the namespace it
+// started in (the space frame below the counters keeps it).
+[[noreturn]] void run_text_again() {
+    release_register(Rslt);
+    pocket* space = frame_link(frame_link(si_top()));
+    if (frame_class_of(space) == FC_MISC && frame_kind(space) == MK_SPACE) set_current_space(frame_payload(space)[0]);
+    pocket* code = as_pocket(code_register.pocket);
+    uint64_t n = pocket_shape(code)[0];
+    code_register.cursor = word(static_cast<uint8_t*>(pocket_data(code)) + n - 1);
+    line_state[LS_RESULT_MODE] = line_state[LS_RESULT_MODE_COPY];
+    result_expected_saved = false;
+    fast_longjmp(executor_resume, EXEC_START_LINE);
+}
+
+// A run of a timed text has ended: count it, close the sample when its runs
+// are done, and run the text again until the last sample is closed. Then the
+// ticks become the result. With no repetitions no run is made: each sample
+// is the counter's own cost.
+void timed_run_finished() {
+    int64_t now = performance_ticks();
+    int64_t* t = timing_words(si_top());
+    if (t[TW_REPS]) t[TW_RUNS]++;
+    for (;;) {
+        if (t[TW_RUNS] < t[TW_REPS]) run_text_again();
+        t[TW_TIMES + t[TW_SAMPLE]] = now - t[TW_START];
+        t[TW_SAMPLE]++;
+        t[TW_RUNS] = 0;
+        if (t[TW_SAMPLE] > t[TW_SAMPLES]) break;
+        now = t[TW_START] = performance_ticks();
+        if (!t[TW_REPS]) now = performance_ticks();
+    }
+    int64_t times[TIMING_SAMPLES_MAX + 1];
+    int64_t samples = t[TW_SAMPLES];
+    memcpy(times, t + TW_TIMES, uint64_t(samples + 1) * sizeof(int64_t));
+    pocket* v = ticks_vector(times, samples);
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
 }
 
 [[noreturn]] void execute_start(int mode) {
@@ -100,13 +229,21 @@ void enter_left_namespace() {
     }
     word state = pack_caller_state() | (caller_uses_value(mode) ? CALLER_USES_VALUE : 0);
     push_space_frame();
-    if (is_pocket_word(Larg.pocket)) enter_left_namespace();
+    bool timed = false;
+    if (is_pocket_word(Larg.pocket)) {
+        if (is_timing_request(as_pocket(Larg.pocket))) {
+            enter_timing(as_pocket(Larg.pocket));
+            timed = true;
+        } else {
+            enter_left_namespace();
+        }
+    }
     release_register(Larg);
     release_slot(&PFUNCTION);
     push_context_frame(CK_EXECUTE);
     word* w = pw(si_top());
     w[CF_UNSET] = state;
-    w[CF_LINE] = mode == 2 || mode == 3 ? word(mode) : 0;
+    w[CF_LINE] = (mode == 2 || mode == 3 ? word(mode) : 0) | (timed ? TIMED_LEVEL : 0);
     if (mode == 2) line_state[LS_RESULT_MODE] = 2;
     else if (mode == 3) line_state[LS_RESULT_MODE] = 0;
     line_state[LS_RESULT_MODE_COPY] = line_state[LS_RESULT_MODE];
@@ -123,19 +260,33 @@ void enter_left_namespace() {
     code_register.cursor = word(static_cast<uint8_t*>(pocket_data(code)) + n - 1);
     // a result is wanted only where the caller uses one
     result_expected_saved = mode == 2;
+    if (timed) {
+        timing_words(si_top())[TW_START] = performance_ticks();
+        if (!timing_words(si_top())[TW_REPS]) execute_end();
+    }
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }
 
 // The text has run: back to the caller.
 [[noreturn]] void execute_end() {
     pocket* top = si_top();
-    word mode = pword(top, CF_LINE);
+    word mode_word = pword(top, CF_LINE);
+    if (mode_word & TIMED_LEVEL) {
+        timed_run_finished();   // comes back only when the last sample is taken
+        top = si_top();
+    }
+    word mode = mode_word & MODE_MASK;
     if (mode == 2 && !is_pocket_word(Rslt.pocket)) signal_error(ERR_RESULT_MODE, 0, 0, SRC, 1766);
     if (mode == 3) release_register(Rslt);
     word state = pword(top, CF_UNSET);
     si_profile_unwind();
     unpack_caller_state(state);
     top = si_top();
+    if ((mode_word & TIMED_LEVEL) && top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_HOLD) {
+        word counters;
+        pop_hold_frame_release(&counters);
+        top = si_top();
+    }
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) pop_space_frame();
     if (next_token_register == TK_EOL) {
         // the statement end applied ⍎: its value finishes the statement
@@ -160,9 +311,63 @@ void execute_text(int mode) {
 void execute_monadic() { execute_start(0); }
 void execute_dyadic() { execute_start(0); }
 
+void execute_with_mode() {
+    if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 23, 0, SRC, __LINE__);
+    pocket* l = as_pocket(Larg.pocket);
+    if (pocket_is_array(l) && pocket_rank(l) > 15) signal_error(ERR_RANK, 41, 0, SRC, __LINE__);
+    int64_t m = -1;
+    if (pocket_kind_of(l) == KIND_SIMPLE_ARRAY && element_count_or_one(l) != 0) {
+        unsigned type = pocket_type(l);
+        if (type == ET_FLOAT64) {
+            double x = *static_cast<const double*>(pocket_data(l));
+            if (x == 0 || x == 1) m = int64_t(x);
+        } else if (element_type_table[type].class_bits & ETC_NUMERIC) {
+            m = element_as_integer(l, type, 0);
+        }
+    }
+    if (m != 0 && m != 1) signal_error(ERR_DOMAIN, 41, 0, SRC, __LINE__);
+    // the left argument chose the mode; it names no namespace
+    release_register(Larg);
+    execute_start(int(m) + 2);
+}
+
+void time_tokenising() {
+    if (!is_pocket_word(Larg.pocket)) signal_error(ERR_DOMAIN, 23, 0, SRC, 1541);
+    pocket* l = as_pocket(Larg.pocket);
+    if (!is_timing_request(l)) signal_error(ERR_DOMAIN, 0, 0, SRC, TOKENISE_PAIR_LINES.type);
+    int64_t samples, repetitions;
+    read_timing_pair(l, TOKENISE_PAIR_LINES, &samples, &repetitions);
+    if (!is_pocket_word(Rarg.pocket) || !is_simple_char_array(as_pocket(Rarg.pocket)))
+        signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    if (pocket_rank(as_pocket(Rarg.pocket)) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+    // the line being run keeps its name list; each tokenising makes its own
+    push_hold_frame(&name_table_register);
+    int64_t times[TIMING_SAMPLES_MAX + 1];
+    int status = SCAN_OK;
+    for (int64_t i = 0; i <= samples && status != SCAN_OPEN_QUOTE && status != SCAN_TOO_MANY_NAMES; i++) {
+        int64_t start = performance_ticks();
+        for (int64_t k = 0; k < repetitions; k++) {
+            status = tokenise_line();
+            release_slot(&token_register);
+            discard_line_name_table();
+            if (status == SCAN_OPEN_QUOTE || status == SCAN_TOO_MANY_NAMES) break;
+        }
+        times[i] = performance_ticks() - start;
+    }
+    pop_hold_frame(&name_table_register);
+    if (status == SCAN_OPEN_QUOTE) signal_error(ERR_DOMAIN, 0, 0, SRC, 1571);
+    if (status == SCAN_TOO_MANY_NAMES) signal_error(ERR_LIMIT, 0, 0, SRC, 1570);
+    pocket* v = ticks_vector(times, samples);
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+}
+
 static void execute_text_end_service(int mode) { execute_text(mode); }
 
-void execute_install() { exec_services.execute_text_end = execute_text_end_service; }
+void execute_install() {
+    exec_services.execute_text_end = execute_text_end_service;
+    ibeam_install(85, execute_with_mode);
+}
 
 static struct execute_installer {
     execute_installer() { execute_install(); }

@@ -7,9 +7,10 @@
 #include "error.h"
 #include "heap.h"
 #include "root.h"
+#include "silevels.h"
 
 word (*ibeam_operand_hook)(word) = nullptr;
-void (*ibeamx_dispatch_hook)(int32_t) = nullptr;
+void (*ibeamx_dispatch_hook)(int32_t) = ibeamx_dispatch;
 void (*ibeam_catenate_hook)() = nullptr;
 void (*session_caption_refresh_hook)() = nullptr;
 void (*keyboard_state_refresh_hook)(int) = nullptr;
@@ -330,6 +331,7 @@ ibeam_service heap_service(uint32_t n) {
     case 2000: return workspace_statistics;
     case 2002: return workspace_compact_to;
     case 5977: return ibeam_5977;
+    case 50100: return lc_of_levels;
     default: return nullptr;
     }
 }

@@ -23,6 +23,7 @@ pocket* unsigned_to_scalar(uint64_t n);
 // installs it. An empty operand hook takes PFUNCTION itself as the operand.
 extern word (*ibeam_operand_hook)(word derived_function);
 extern void (*ibeamx_dispatch_hook)(int32_t number);         // numbers 9000-9999
+void ibeamx_dispatch(int32_t number);                        // the hook's default
 extern void (*ibeam_catenate_hook)();                        // Larg,Rarg -> Rslt
 extern void (*session_caption_refresh_hook)();
 extern void (*keyboard_state_refresh_hook)(int flag);
