@@ -18,44 +18,16 @@
 
 namespace {
 
+using test_support::fix;
+using test_support::resumed_with;
 using test_support::chars;
 using test_support::lines;
 using test_support::vec;
 
-// ⎕FX of the lines; the definition bound (counted).
-pocket* fix(std::initializer_list<std::u32string> ls, const std::u32string& name) {
-    test_support::put(REG_RARG, lines(ls));
-    result_expected = 1;
-    quad_fx();
-    release_register(Rslt);
-    test_support::put(REG_RARG, chars(name));
-    rarg_name_to_definition(false);
-    pocket* d = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
-    Rarg.pocket = 0;
-    return d;
-}
-
-pocket* node(const char* name) { return symbol_lookup(name, strlen(name), ET_CHAR8, new_symbol_node, 0); }
-
-pocket* int_scalar(int v) {
-    pocket* p = pocket_alloc(ET_INT32, 0, 1);
-    *static_cast<int32_t*>(pocket_data(p)) = v;
-    return p;
-}
+using test_support::node;
+using test_support::int_scalar;
 
 double number(word v) { return test_support::values(as_pocket(v))[0]; }
-
-template <class F> int resumed_with(F f) {
-    fast_jmp_buf saved;
-    memcpy(saved, executor_resume, sizeof saved);
-    int code = fast_setjmp(executor_resume);
-    if (code == 0) {
-        f();
-        code = -1;
-    }
-    memcpy(executor_resume, saved, sizeof saved);
-    return code;
-}
 
 struct CallSide : ::testing::Test {
     void SetUp() override {

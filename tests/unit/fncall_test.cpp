@@ -12,13 +12,8 @@ namespace {
 using test_support::fails;
 using test_support::vec;
 
-pocket* node(const char* name) { return symbol_lookup(name, strlen(name), ET_CHAR8, new_symbol_node, 0); }
-
-pocket* int_scalar(int v) {
-    pocket* p = pocket_alloc(ET_INT32, 0, 1);
-    *static_cast<int32_t*>(pocket_data(p)) = v;
-    return p;
-}
+using test_support::node;
+using test_support::int_scalar;
 
 int32_t int_value(word v) { return *static_cast<int32_t*>(pocket_data(as_pocket(v))); }
 

@@ -20,23 +20,11 @@
 
 namespace {
 
+using test_support::fix;
 using test_support::chars;
 using test_support::lines;
 
 using test_support::signalled;
-
-// ⎕FX of the lines; the definition bound (counted).
-pocket* fix(std::initializer_list<std::u32string> ls, const std::u32string& name) {
-    test_support::put(REG_RARG, lines(ls));
-    result_expected = 1;
-    quad_fx();
-    release_register(Rslt);
-    test_support::put(REG_RARG, chars(name));
-    rarg_name_to_definition(false);
-    pocket* d = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
-    Rarg.pocket = 0;
-    return d;
-}
 
 // Lines: 0 the header, 1 a statement, 2 only a comment, 3 empty, 4 the
 // result, 5 the closing brace.

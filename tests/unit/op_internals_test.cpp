@@ -140,21 +140,8 @@ TEST(NamespaceBinding, RightOperandKeepsTheNamespaceTheWalkCameFrom) {
     });
 }
 
-// complete_derived leaves through the machine; the test stands in for it
-// and answers the code it was resumed with.
-template <class F> int resumed_with(F f) {
-    fast_jmp_buf saved;
-    memcpy(saved, executor_resume, sizeof saved);
-    int code = fast_setjmp(executor_resume);
-    if (code == 0) {
-        f();
-        code = -1;
-    }
-    memcpy(executor_resume, saved, sizeof saved);
-    return code;
-}
-
-// An operator reached through another namespace runs there: the operands
+// complete_derived leaves through the machine (resumed_with stands in for
+// it). An operator reached through another namespace runs there: the operands
 // written here are bound to this namespace when its left operand arrives. A
 // primitive operator of this namespace binds nothing.
 TEST(NamespaceBinding, CompletionBindsOperandsOfAnOperatorFromElsewhere) {

@@ -14,6 +14,8 @@
 #include "decquad.h"
 #include "dmx.h"
 #include "error.h"
+#include "evaluator.h"
+#include "fnbody.h"
 #include "exec.h"
 #include "heap.h"
 #include "host.h"
@@ -335,6 +337,16 @@ template <class Fresh, class Clear, class F> void run_both_ways(Fresh fresh, Cle
 }
 
 // A vector of the given element type from numbers (characters by code).
+// The symbol node of a name in the current namespace, made when new.
+inline pocket* node(const char* name) { return symbol_lookup(name, strlen(name), ET_CHAR8, new_symbol_node, 0); }
+
+// An int32 scalar that is not squeezed.
+inline pocket* int_scalar(int v) {
+    pocket* p = pocket_alloc(ET_INT32, 0, 1);
+    *static_cast<int32_t*>(pocket_data(p)) = v;
+    return p;
+}
+
 // A character vector of 32-bit characters.
 inline pocket* chars(const std::u32string& s) {
     pocket* p = pocket_alloc(ET_WCHAR32, 1, s.size());
@@ -348,6 +360,33 @@ inline pocket* lines(std::initializer_list<std::u32string> ls) {
     uint64_t i = 0;
     for (auto& l : ls) static_cast<word*>(pocket_data(p))[i++] = as_word(chars(l));
     return p;
+}
+
+// ⎕FX of the lines; the definition then bound to name (counted), or nullptr.
+inline pocket* fix(std::initializer_list<std::u32string> ls, const std::u32string& name) {
+    put(REG_RARG, lines(ls));
+    result_expected = 1;
+    quad_fx();
+    release_register(Rslt);
+    put(REG_RARG, chars(name));
+    rarg_name_to_definition(false);
+    pocket* d = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    Rarg.pocket = 0;
+    return d;
+}
+
+// Code that leaves through the machine: runs f and answers the code the
+// machine was resumed with (-1 when f returned).
+template <class F> int resumed_with(F f) {
+    fast_jmp_buf saved;
+    memcpy(saved, executor_resume, sizeof saved);
+    int code = fast_setjmp(executor_resume);
+    if (code == 0) {
+        f();
+        code = -1;
+    }
+    memcpy(executor_resume, saved, sizeof saved);
+    return code;
 }
 
 inline pocket* vec(unsigned type, std::initializer_list<double> xs) {

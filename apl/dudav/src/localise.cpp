@@ -274,6 +274,18 @@ void parse_header(pocket* body, header_names* h) {
 
 header_names parsed;   // one call at a time: the machine never nests here
 
+// Entries of a call's localisation frame: locals, labels, result names, the
+// left argument and the right argument (one per name of a name list).
+uint64_t localised_entry_count(pocket* function, const header_names& h, bool list) {
+    pocket* body = record_body(function);
+    unsigned lines = body_line_count(body);
+    uint64_t labels = 0;
+    for (unsigned i = 1; i < lines; i++)
+        if (body_label_code(body, i)) labels++;
+    uint64_t right_entries = h.right_count ? uint64_t(list ? h.right_count : 1) : 0;
+    return uint64_t(h.local_count) + labels + uint64_t(h.result_count) + (h.has_left ? 1 : 0) + right_entries;
+}
+
 }  // namespace
 
 // Result names of a function's header (name-list indexes); returns the count.
@@ -324,12 +336,7 @@ void localise_by_header(pocket* function) {
     }
     pocket* body = record_body(function);
     unsigned lines = body_line_count(body);
-    uint64_t labels = 0;
-    for (unsigned i = 1; i < lines; i++)
-        if (body_label_code(body, i)) labels++;
-    uint64_t right_entries = h.right_count ? uint64_t(list ? h.right_count : 1) : 0;
-    uint64_t n = uint64_t(h.local_count) + labels + uint64_t(h.result_count) + (h.has_left ? 1 : 0) +
-                 right_entries;
+    uint64_t n = localised_entry_count(function, h, list);
 
     pocket* frame = push_frame_by_class(5 + LOCALS_ENTRY_WORDS * n, FC_LOCALS, 0);
     memset(pw(frame) + 5, 0, sizeof(word) * LOCALS_ENTRY_WORDS * n);
@@ -417,11 +424,8 @@ pocket* localisation_frame_new(pocket* function) {
     bool list = (hf & HF_RIGHT_LIST) && h.right_count > 0;
     pocket* body = record_body(function);
     unsigned lines = body_line_count(body);
-    uint64_t labels = 0;
-    for (unsigned i = 1; i < lines; i++)
-        if (body_label_code(body, i)) labels++;
     uint64_t right_entries = h.right_count ? uint64_t(list ? h.right_count : 1) : 0;
-    uint64_t n = uint64_t(h.local_count) + labels + uint64_t(h.result_count) + (h.has_left ? 1 : 0) + right_entries;
+    uint64_t n = localised_entry_count(function, h, list);
 
     temps_node hold_function, frame;
     temps_push(&hold_function, add_ref(function));
