@@ -208,3 +208,25 @@ TEST_F(CallSide, SwapSessionFlagHandsBackTheOldValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving a :With records the object then current in the function's frame,
+// which a resumption after an error restores.
+TEST_F(CallSide, LeavingWithNotesTheCurrentObjectInTheFunctionFrame) {
+    push_context_frame(CK_PENDENT);
+    pocket* f = si_top();
+    ASSERT_TRUE(f->flags & CONTEXT_FULL_FORM);
+    pocket* object = int_scalar(5);
+    store_counted(&root_slot(RS_PENDING_INSTANCE), as_word(object));
+    note_function_instance();
+    EXPECT_EQ(pword(f, CF_CURRENT_OBJECT), as_word(object));
+    EXPECT_EQ(object->ref_count, 3u);  // ours, the root slot's, the frame's
+    store_counted(&root_slot(RS_PENDING_INSTANCE), 0);
+    note_function_instance();
+    EXPECT_EQ(pword(f, CF_CURRENT_OBJECT), word(0));
+    EXPECT_EQ(object->ref_count, 1u);
+    test_support::release(object);
+}
+
+}  // namespace

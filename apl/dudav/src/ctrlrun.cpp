@@ -256,12 +256,21 @@ void pop_frame_restore_space() {
     pocket* rec = as_pocket(pword(f, CF_WORD4));
     pword(f, CF_WORD4) = pword(rec, 3);  // the list's count moves to the next record
     pword(rec, 3) = 0;
-    if (pword(rec, 5 + SR_OPENER) == K_WITH) {
+    bool with = pword(rec, 5 + SR_OPENER) == K_WITH;
+    if (with) {
         word space = pword(rec, 5 + SR_VALUE), object = pword(rec, 5 + SR_NAMES);
         set_space_and_slot47(space, object);
     }
     word w = as_word(rec);
     _relpref(&w);
+    if (with) note_function_instance();
+}
+
+void note_function_instance() {
+    // the function resumes with this object after an error
+    pocket* f = ctl_function_frame();
+    if (!f || !(f->flags & CONTEXT_FULL_FORM)) return;
+    store_counted(&pword(f, CF_CURRENT_OBJECT), root_slot(RS_PENDING_INSTANCE));
 }
 
 pocket* ctl_push_record(unsigned depth, unsigned opener, word* value_slot) {

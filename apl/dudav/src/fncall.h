@@ -108,6 +108,9 @@ pocket* ctl_push_record(unsigned depth, unsigned opener, word* value_slot);
 // Drops the innermost structure record; leaving a :With makes the namespace
 // that was current before it current again.
 void pop_frame_restore_space();
+// The object current now (root slot 47) becomes the one the innermost
+// defined function's frame resumes with; :EndWith calls it after restoring.
+void note_function_instance();
 // Keyword fields of the running function's code.
 unsigned kw_code(uint64_t position);
 uint64_t kw_link(uint64_t position);

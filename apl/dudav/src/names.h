@@ -10,6 +10,14 @@ inline void release_word(word w) {
     if (is_pocket_word(w)) _relpref(&w);
 }
 
+// Stores a counted value into a cell, releasing what it held.
+inline void store_counted(word* cell, word v) {
+    if (is_pocket_word(v)) as_pocket(v)->ref_count++;
+    word old = *cell;
+    *cell = v;
+    release_word(old);
+}
+
 // ===================== symbol nodes =====================
 // Word layout of a symbol node (pocket kind 1).
 constexpr int SN_LEFT = 3;    // left child or 0; never a thread

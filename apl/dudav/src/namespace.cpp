@@ -18,14 +18,6 @@ static inline void oo_process_pending_instance() {
     if (oo_process_pending_instance_hook) oo_process_pending_instance_hook();
 }
 
-// Stores a counted value into a cell, releasing what it held.
-static inline void store_counted(word* cell, word v) {
-    if (is_pocket_word(v)) as_pocket(v)->ref_count++;
-    word old = *cell;
-    *cell = v;
-    release_word(old);
-}
-
 static inline bool is_space_record(const pocket* p) {
     uint64_t f = p->flags & 0xFFFF;
     return f == NS_RECORD_FLAGS || f == NS_OLD_RECORD_FLAGS;

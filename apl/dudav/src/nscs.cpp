@@ -116,14 +116,6 @@ static void drop_duplicate_locals(temps_node* hf) {
     }
 }
 
-// cell := v, counted; the old value released after.
-static void store_counted(word* cell, word v) {
-    if (is_pocket_word(v)) as_pocket(v)->ref_count++;
-    word old = *cell;
-    *cell = v;
-    release_word(old);
-}
-
 static bool in_name_list(word list, pocket* node) {
     if (!is_pocket_word(list)) return false;
     pocket* l = as_pocket(list);
