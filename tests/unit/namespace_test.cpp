@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <string>
 #include "names.h"
+#include "nspath.h"
 #include "heap.h"
 #include "root.h"
 #include "si.h"
@@ -257,6 +258,70 @@ TEST(Namespace, InstanceWithDestructorIsQueuedOnce) {
     release_slot(&w);
     EXPECT_TRUE(is_free(obj));
     EXPECT_EQ(root_slot(RS_DESTRUCTOR_QUEUE), 0u);
+}
+
+// Paths in Rarg: the object paths step through all but the last element,
+// the window paths through all of it first; the current namespace is as
+// before after every walk.
+TEST(NamespacePaths, ObjectAndWindowPathsReportWhatTheyReach) {
+    fresh_workspace();
+    pocket* a = named_space(u"a");
+    set_current_space(as_word(a));
+    pocket* b = named_space(u"b");
+    pocket* v = enter(u"v");
+    sn_value(v) = as_word(test_support::int_scalar(3));
+    sn_set_class(v, NC_VARIABLE);
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    pocket* root = root_space();
+
+    struct object_case {
+        const char32_t* path;
+        int cls;
+        pocket* space;
+        bool has_node;
+    } objects[] = {
+        {U"a.v", NC_VARIABLE, a, true},
+        {U"a.b", NC_NAMESPACE, a, true},
+        {U"a.b.x", NC_UNDEFINED, b, true},
+        {U"a.nope.x", 0, nullptr, false},
+        {U"a.##", 0, nullptr, false},
+        {U"#", 0, nullptr, false},
+    };
+    for (auto& c : objects) {
+        test_support::put(REG_RARG, test_support::chars(c.path));
+        pocket *space, *node;
+        int cls = resolve_object_path(&space, &node);
+        EXPECT_EQ(cls, c.cls);
+        EXPECT_EQ(space, c.space);
+        EXPECT_EQ(node != nullptr, c.has_node);
+        EXPECT_EQ(current_space(), root);
+    }
+    test_support::put(REG_RARG, test_support::chars(U"a.⎕SE"));
+    pocket *space, *node;
+    resolve_object_path(&space, &node);
+    EXPECT_EQ(space, a);
+    EXPECT_EQ(node, system_name_node(SYSVAR_SE));
+
+    struct gui_case {
+        const char32_t* path;
+        int result;
+        pocket* space;
+        pocket* parent;
+    } windows[] = {
+        {U"a.b", 9, b, a},
+        {U"a", 9, a, root},
+        {U"a.c", 0, a, nullptr},
+        {U"nope.c", 255, nullptr, nullptr},
+    };
+    for (auto& c : windows) {
+        test_support::put(REG_RARG, test_support::chars(c.path));
+        int result = resolve_gui_path(&space, &node);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(space, c.space);
+        EXPECT_EQ(node, c.parent);
+        EXPECT_EQ(current_space(), root);
+    }
+    release_register(Rarg);
 }
 
 }  // namespace

@@ -29,12 +29,6 @@ word* value_cell(pocket* node) {
     return &sn_value(node);
 }
 
-pocket* system_name_node(unsigned id) {
-    word list = root_slot(RS_SYSVAR_NAMES);
-    if (!is_pocket_word(list) || id >= name_list_count(as_pocket(list))) system_error(11);
-    return as_pocket(pword(as_pocket(list), 3 + id));
-}
-
 pocket* name_node(pocket* function, unsigned index) {
     pocket* list = record_name_list(function);
     if (index >= name_list_count(list)) system_error(11);
@@ -49,6 +43,12 @@ pocket* name_node(pocket* function, unsigned index) {
 pocket* local_node(unsigned index) { return relookup_symbol(name_node(as_pocket(PFUNCTION), index)); }
 
 }  // namespace
+
+pocket* system_name_node(unsigned id) {
+    word list = root_slot(RS_SYSVAR_NAMES);
+    if (!is_pocket_word(list) || id >= name_list_count(as_pocket(list))) system_error(11);
+    return as_pocket(pword(as_pocket(list), 3 + id));
+}
 
 unsigned value_name_class(word v) {
     if (v == 0) return NC_UNDEFINED;

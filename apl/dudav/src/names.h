@@ -177,6 +177,8 @@ inline pocket* current_space() { return as_pocket(root_slot(RS_CURRENT_SPACE)); 
 
 // Making a namespace current and coming back.
 void set_current_space(word value);
+// The node of system name id in the system-name list (root slot 4).
+pocket* system_name_node(unsigned id);
 void push_space_frame();
 void pop_space_frame();
 void restore_space_frame(pocket* frame);

@@ -195,6 +195,58 @@ uint64_t split_dotted_name() {
     return count;
 }
 
+// ---- object paths ----
+
+// The path text in Rarg into text; its length.
+static uint64_t rarg_path_text(char32_t* text) {
+    if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 1536);
+    return path_text_of(as_pocket(Rarg.pocket), text, PATH_TEXT_MAX);
+}
+
+int resolve_object_path(pocket** space, pocket** node) {
+    char32_t text[PATH_TEXT_MAX];
+    uint64_t n = rarg_path_text(text);
+    *space = *node = nullptr;
+    int cls = 0;
+    push_space_frame();
+    const char32_t* last;
+    uint64_t last_n;
+    if (walk_path_text(text, n, 0, 0, &last, &last_n) >= 0) {
+        pocket* found = nullptr;
+        int kind = resolve_path_element(last, last_n, 0, &found);
+        if (kind == PE_SESSION) found = system_name_node(SYSVAR_SE);
+        if (found) {
+            *space = current_space();
+            *node = found;
+            cls = int(sn_class(found));
+        }
+    }
+    pop_space_frame();
+    return cls;
+}
+
+int resolve_gui_path(pocket** space, pocket** node) {
+    char32_t text[PATH_TEXT_MAX];
+    uint64_t n = rarg_path_text(text);
+    *space = *node = nullptr;
+    int result;
+    push_space_frame();
+    if (walk_path_text(text, n, 1, 0, nullptr, nullptr) >= 0) {
+        pocket* reached = current_space();
+        result = reached ? 9 : 254;
+        *space = reached;
+        *node = reached ? space_parent(reached) : nullptr;
+    } else {
+        // start again where the walk began
+        pop_space_frame();
+        push_space_frame();
+        result = walk_path_text(text, n, 0, 0, nullptr, nullptr) >= 0 ? 0 : 255;
+        if (result == 0) *space = current_space();
+    }
+    pop_space_frame();
+    return result;
+}
+
 // ---- name lists ----
 constexpr uint64_t NAME_LIST_LIMIT = 4095;
 

@@ -43,6 +43,18 @@ uint64_t path_text_of(pocket* array, char32_t* buffer, uint64_t capacity);
 // The right-argument register as a nested vector of 16-bit element texts.
 uint64_t split_dotted_name();
 
+// The path text in Rarg, stepped through under a space frame (the current
+// namespace is as before afterwards). resolve_object_path: all elements but
+// the last; *space is the namespace reached and *node the last element's
+// node (⎕SE's system-name node for a final ⎕SE); answers the node's name
+// class, or 0 with no node when a step fails or the last element is # or ##.
+// resolve_gui_path: the whole path first: 9 with *space the namespace
+// reached and *node its parent (254 when no namespace is current); else all
+// but the last: 0 with *space the namespace reached, or 255 when that fails
+// too. The pockets are not counted: use them before anything allocates.
+int resolve_object_path(pocket** space, pocket** node);
+int resolve_gui_path(pocket** space, pocket** node);
+
 // A kind-2 list of symbol nodes for the names in Rarg (a name, a vector of
 // names, or a matrix of names); each node passes check first. Rarg is
 // replaced by the list.

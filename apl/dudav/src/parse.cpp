@@ -465,12 +465,6 @@ static int name_token(unsigned index) {
     return evaluate_name(node, 1, 0);
 }
 
-static pocket* system_name_node(unsigned id) {
-    word list = root_slot(RS_SYSVAR_NAMES);
-    if (!is_pocket_word(list) || id >= ((as_pocket(list)->flags >> 4) & 0xFFF)) system_error(11);
-    return as_pocket(as_pocket(list)->w[id]);
-}
-
 static int system_variable_token(unsigned id) {
     if (selassi_target_offset == word(cursor() - token_base()) + 1) {
         word p = selassi_target_positions(system_name_node(id));
