@@ -230,3 +230,27 @@ TEST_F(CallSide, LeavingWithNotesTheCurrentObjectInTheFunctionFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value kept by the innermost structure record of a function frame, as
+// the thread services read a :Hold's token list.
+TEST_F(CallSide, FrameValueIsTheInnermostStructureRecordsValue) {
+    push_context_frame(CK_PENDENT);
+    pocket* f = si_top();
+    ctl_frame_value(f);
+    EXPECT_EQ(Rarg.pocket, word(0));
+    word outer = as_word(int_scalar(1)), inner = as_word(int_scalar(2));
+    ctl_push_record(1, 38, &outer);
+    ctl_push_record(2, 38, &inner);
+    ctl_frame_value(f);
+    EXPECT_EQ(number(Rarg.pocket), 2);
+    EXPECT_EQ(as_pocket(Rarg.pocket)->ref_count, 2u);  // the record's and Rarg's
+    pop_frame_restore_space();
+    push_frame_by_class(MISC_HEADER_WORDS + 1, FC_STATEMENTS, 0);  // a temporary frame above it
+    ctl_frame_value(si_top());
+    EXPECT_EQ(number(Rarg.pocket), 1);
+    release_register(Rarg);
+}
+
+}  // namespace

@@ -266,6 +266,17 @@ void pop_frame_restore_space() {
     if (with) note_function_instance();
 }
 
+void ctl_frame_value(pocket* frame) {
+    // a temporary frame stands above the function it belongs to
+    if (frame && frame_class_of(frame) == FC_STATEMENTS) frame = frame_link(frame);
+    word value = 0;
+    if (frame && frame_class_of(frame) == FC_CONTEXT && is_pocket_word(pword(frame, CF_WORD4)))
+        value = frame_payload(as_pocket(pword(frame, CF_WORD4)))[SR_VALUE];
+    if (is_pocket_word(value)) add_ref(as_pocket(value));
+    release_register(Rarg);
+    Rarg.pocket = value;
+}
+
 void note_function_instance() {
     // the function resumes with this object after an error
     pocket* f = ctl_function_frame();

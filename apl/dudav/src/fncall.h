@@ -111,6 +111,9 @@ void pop_frame_restore_space();
 // The object current now (root slot 47) becomes the one the innermost
 // defined function's frame resumes with; :EndWith calls it after restoring.
 void note_function_instance();
+// Rarg := the value kept in the innermost structure record of a function's
+// frame (given, or under the given temporary frame), counted; empty when none.
+void ctl_frame_value(pocket* frame);
 // Keyword fields of the running function's code.
 unsigned kw_code(uint64_t position);
 uint64_t kw_link(uint64_t position);
