@@ -4,8 +4,9 @@
 // The road takes only what cannot be told apart from the walk's work: the
 // dfn reads nothing but ⍺, ⍵ and constants, assigns nothing and calls only
 // itself, so running it again from the start changes nothing. Whatever the
-// road cannot finish exactly -- a value leaving 32 bits, a guard that is not
-// 0 or 1, ⍺ missing, a fall off the end, very deep recursion, an interrupt --
+// road cannot finish exactly -- a value leaving 32 bits, a quotient that is
+// not whole, a guard that is not 0 or 1, ⍺ missing, a fall off the end, very
+// deep recursion, an interrupt --
 // it drops, and the walk makes the whole call afresh, with its own results
 // and errors.
 #include "dfnscalar.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr word NO_PROGRAM = 1;                // DW_SCALAR_PROGRAM: the road cannot run the dfn
-constexpr int32_t PROGRAM_VERSION = 1;        // first word of a program
+constexpr int32_t PROGRAM_VERSION = 2;        // first word of a program
 constexpr unsigned PROGRAM_HEADER = 4;        // int32s before the instructions
 constexpr unsigned MAX_ITEMS = 128;           // tuned: tokens of one segment
 constexpr unsigned MAX_NODES = 128;
@@ -37,7 +38,7 @@ enum source : uint8_t { S_STACK, S_OMEGA, S_ALPHA, S_CONST };
 
 enum opcode : uint8_t {
     // dyadic, the result pushed
-    O_ADD, O_SUB, O_MUL, O_MAX, O_MIN, O_RES, O_LT, O_LE, O_EQ, O_GE, O_GT, O_NE, O_AND, O_OR,
+    O_ADD, O_SUB, O_MUL, O_DIV, O_MAX, O_MIN, O_RES, O_LT, O_LE, O_EQ, O_GE, O_GT, O_NE, O_AND, O_OR,
     // monadic
     O_NEG, O_ABS, O_SIGN, O_NOT, O_SAME,
     O_PUSH,                                          // the left operand
@@ -87,7 +88,7 @@ constexpr uint8_t FN_SELF = 255;  // ∇
 
 bool accepted_function(unsigned t) {
     switch (t) {
-    case TK_PLUS: case TK_MINUS: case TK_TIMES: case TK_UPSTILE: case TK_DOWNSTILE: case TK_STILE:
+    case TK_PLUS: case TK_MINUS: case TK_TIMES: case TK_DIVIDE: case TK_UPSTILE: case TK_DOWNSTILE: case TK_STILE:
     case TK_LESS: case TK_LESS_EQ: case TK_EQUAL: case TK_GREAT_EQ: case TK_GREATER: case TK_NOT_EQUAL:
     case TK_AND: case TK_OR: case TK_TILDE:
         return true;
@@ -215,6 +216,7 @@ uint8_t dyadic_op(unsigned fn) {
     case TK_PLUS: return O_ADD;
     case TK_MINUS: return O_SUB;
     case TK_TIMES: return O_MUL;
+    case TK_DIVIDE: return O_DIV;
     case TK_UPSTILE: return O_MAX;
     case TK_DOWNSTILE: return O_MIN;
     case TK_STILE: return O_RES;
@@ -492,6 +494,11 @@ outcome run(const instruction* code, int64_t stack_per_call, int64_t alpha, bool
             case O_ADD: v = l + r; break;
             case O_SUB: v = l - r; break;
             case O_MUL: v = l * r; break;
+            case O_DIV:
+                // only a whole quotient stays an integer
+                if (r == 0 || l % r != 0) return DROP;
+                v = l / r;
+                break;
             case O_MAX: v = l > r ? l : r; break;
             case O_MIN: v = l < r ? l : r; break;
             case O_RES: v = residue(l, r); break;
