@@ -392,12 +392,7 @@ int dfn_return() {
     pword(f, DW_NEXT) = 0;
     unpack_caller_state(pword(f, DW_CALLER_STATE));
     class5_pop_table[MK_DFN]();
-    if (next_token_register == TK_EOL) {
-        // called by the statement end: the value finishes the statement
-        next_token_register = 0;
-        return EXEC_VALUE;
-    }
-    return EXEC_RETURNED_CHECKED;
+    return returned_value_code();
 }
 
 void dfn_return_and_resume() {

@@ -636,11 +636,5 @@ void dfn_scalar_call() {
     release_slot(&PFUNCTION);
     release_register(Rslt);
     Rslt.pocket = as_word(scalar_int_array(int32_t(value)));
-    int resume = EXEC_RETURNED_CHECKED;
-    if (next_token_register == TK_EOL) {
-        // called by the statement end: the value finishes the statement
-        next_token_register = 0;
-        resume = EXEC_VALUE;
-    }
-    fast_longjmp(executor_resume, resume);
+    fast_longjmp(executor_resume, returned_value_code());
 }

@@ -436,11 +436,7 @@ bool is_space_bound_function(word f) {
         PFUNCTION = is_pocket_word(inner) ? as_word(add_ref(as_pocket(inner))) : inner;
         apply_function(0);
         space_bound_finish();
-        if (next_token_register == TK_EOL) {
-            next_token_register = 0;
-            fast_longjmp(executor_resume, EXEC_VALUE);
-        }
-        fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+        fast_longjmp(executor_resume, returned_value_code());
     }
     if (is_pocket_word(inner)) add_ref(as_pocket(inner));
     release_slot(&PFUNCTION);
@@ -449,11 +445,7 @@ bool is_space_bound_function(word f) {
     // a primitive or system function: applied here, then back to the walk
     apply_function(0);
     pop_space_frame();
-    if (next_token_register == TK_EOL) {
-        next_token_register = 0;
-        fast_longjmp(executor_resume, EXEC_VALUE);
-    }
-    fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+    fast_longjmp(executor_resume, returned_value_code());
 }
 
 // Whether a bound function running now (under its frame, which keeps the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "error.h"
 #include "pocket.h"
+#include "tokens.h"
 
 // ---- state codes ----
 // One code space serves the top-level recovery point and the executor resume
@@ -203,6 +204,14 @@ extern uint32_t running_flag;
 extern uint8_t result_wanted;
 extern word next_token_register;
 extern word name_table_register;
+// The code that hands a call's result in Rslt back to the walk: a call the
+// statement end made (next token the line end) finishes the statement with
+// its value; otherwise `otherwise`.
+inline int returned_value_code(int otherwise = EXEC_RETURNED_CHECKED) {
+    if (next_token_register != TK_EOL) return otherwise;
+    next_token_register = 0;
+    return EXEC_VALUE;
+}
 extern uint8_t line_state[24];
 // One byte per token code 0-222: non-zero for a primitive or system function
 // that accepts namespaces as array items.

@@ -288,12 +288,8 @@ void timed_run_finished() {
         top = si_top();
     }
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) pop_space_frame();
-    if (next_token_register == TK_EOL) {
-        // the statement end applied ⍎: its value finishes the statement
-        next_token_register = 0;
-        fast_longjmp(executor_resume, EXEC_VALUE);
-    }
-    fast_longjmp(executor_resume, EXEC_RETURNED);
+    // the statement end applied ⍎: its value finishes the statement
+    fast_longjmp(executor_resume, returned_value_code(EXEC_RETURNED));
 }
 
 }  // namespace

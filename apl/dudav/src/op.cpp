@@ -160,11 +160,7 @@ void operator_resume(int flag, unsigned code) {
     }
     if (flag == 0) return;
     // the body is done; a value at the line's end finishes the statement
-    if (next_token_register == TK_EOL) {
-        next_token_register = 0;
-        fast_longjmp(executor_resume, EXEC_VALUE);
-    }
-    fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
+    fast_longjmp(executor_resume, returned_value_code());
 }
 
 // apply_function's path for a token pocket with its arguments: complete it
