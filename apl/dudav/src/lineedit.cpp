@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "arrutil.h"
 #include "error.h"
 #include "exec.h"
 #include "fnbody.h"
@@ -254,20 +255,8 @@ size_t parse_command(const char32_t* t, size_t i, size_t n, command* c) {
 unsigned edit_width() {
     word v = sysvar_value_by_id(SV_PW);
     unsigned w = 255;
-    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY) {
-        pocket* p = as_pocket(v);
-        const void* d = pocket_data(p);
-        int64_t n = 255;
-        switch (pocket_type(p)) {
-        case ET_INT8: n = *static_cast<const int8_t*>(d); break;
-        case ET_INT16: n = *static_cast<const int16_t*>(d); break;
-        case ET_INT32: n = *static_cast<const int32_t*>(d); break;
-        case ET_INT64: n = *static_cast<const int64_t*>(d); break;
-        case ET_FLOAT64: n = int64_t(*static_cast<const double*>(d)); break;
-        default: break;
-        }
-        if (n > 0 && n < 255) w = unsigned(n);
-    }
+    int64_t n;
+    if (is_pocket_word(v) && array_first_int(as_pocket(v), &n) && n > 0 && n < 255) w = unsigned(n);
     return w;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include "arrutil.h"
 #include "decquad.h"
 #include "error.h"
 #include "exec.h"
@@ -130,17 +131,8 @@ static int float_representation() {
     uint64_t* cell = sysvar_cell(21);
     if (!cell || !is_pocket_word(*cell)) return 645;
     pocket* v = as_pocket(*cell);
-    if (!pocket_is_array(v)) return 645;
-    const void* d = pocket_data(v);
     int64_t x;
-    switch (pocket_type(v)) {
-        case ET_INT8: x = *static_cast<const int8_t*>(d); break;
-        case ET_INT16: x = *static_cast<const int16_t*>(d); break;
-        case ET_INT32: x = *static_cast<const int32_t*>(d); break;
-        case ET_INT64: x = *static_cast<const int64_t*>(d); break;
-        case ET_FLOAT64: x = int64_t(*static_cast<const double*>(d)); break;
-        default: return 645;
-    }
+    if (!array_first_int(v, &x)) return 645;
     return x == 1287 ? 1287 : 645;
 }
 
