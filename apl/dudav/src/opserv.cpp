@@ -69,8 +69,9 @@ void operator_finish(int release_only) {
 }
 
 void operator_empty_prototype() {
-    // the prototype slot holds the operand's value on the prototypes: its
-    // own prototype (zeros and blanks) stands for it
+    // the prototype slot holds the operand's value on the prototypes: that
+    // value with zeros and blanks in its structure stands for it, which is
+    // the prototype of its enclosure (not of its first item)
     pocket* a = as_pocket(Rslt.pocket);
     word* d = static_cast<word*>(pocket_data(a));
     if (!is_pocket_word(d[0])) return;
@@ -81,6 +82,10 @@ void operator_empty_prototype() {
     d[0] = 0;
     temps_node hold;
     temps_push(&hold, as_pocket(Rslt.pocket));
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    enclose_array();
+    Rarg.pocket = Rslt.pocket;
     Rslt.pocket = 0;
     Rslt.accessor = 0;
     array_prototype();
