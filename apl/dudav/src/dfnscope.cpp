@@ -79,12 +79,17 @@ pocket* assigning_dfn_frame() {
     return f;
 }
 
-// Only a plain arrow (or a strand of names in parentheses) makes locals:
-// indexed and modified assignment change the visible name.
+// Only a plain arrow (or a strand of names in parentheses, nested to any
+// depth) makes locals: indexed and modified assignment change the visible
+// name. Inside the parentheses the arrow waits in the outermost frame.
 bool plain_assignment() {
     if (PFUNCTION == TK_LEFT_ARROW) return true;
-    pocket* t = si_top();
-    return PFUNCTION == 0 && t && frame_tag(t) == frame_tag_of(FC_EVAL, 1) && pword(t, EF_PFUNCTION) == TK_LEFT_ARROW;
+    if (PFUNCTION) return false;
+    for (pocket* t = si_top(); t && frame_tag(t) == frame_tag_of(FC_EVAL, 1); t = frame_link(t)) {
+        word f = pword(t, EF_PFUNCTION);
+        if (f) return f == TK_LEFT_ARROW;
+    }
+    return false;
 }
 
 void take_entry(word* e, pocket* node) {

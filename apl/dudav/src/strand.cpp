@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include "accessor.h"
 #include "decquad.h"
+#include "dfn.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -200,6 +201,21 @@ void fill(temps_node& result, uint64_t& j, const source& s, bool item) {
     }
 }
 
+// Names the look-ahead takes into an assignment target are made local to the
+// dfn that assigns them, as their own name tokens would have been: every
+// name of `p q r←⍵` is the dfn's. Localising may move the heap, so the walk
+// keeps an offset, not a pointer.
+void localise_lookahead_targets(uint64_t offset) {
+    while (offset > 16) {
+        unsigned size;
+        bool item;
+        word v = lookahead_value(token_base() + offset, &size, &item);
+        if (!v) break;
+        dfn_localise_target(as_pocket(v));
+        offset -= size;
+    }
+}
+
 }  // namespace
 
 void strand_join(int left_is_item, int right_is_item, int lookahead) {
@@ -211,6 +227,8 @@ void strand_join(int left_is_item, int right_is_item, int lookahead) {
     uint64_t total = 0;
     account(as_pocket(Rslt.pocket), left_is_item, mask, total);
     account(as_pocket(Larg.pocket), right_is_item, mask, total);
+    if (lookahead && assign_target_pending)
+        localise_lookahead_targets(uint64_t(reinterpret_cast<uint8_t*>(code_register.cursor) - token_base()));
     // Look-ahead: only reads tokens and symbol entries, never evaluates.
     uint8_t* base = token_base();
     uint8_t* first = base + 16;
