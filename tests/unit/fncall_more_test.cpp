@@ -175,13 +175,13 @@ TEST_F(CallSide, WindowFrameFindsTheFrameWithTheKey) {
     EXPECT_EQ(window_frame(0), nullptr);
 }
 
-TEST_F(CallSide, ImmediateLevelOpensAboveASuspensionAndClosesWithTheValue) {
+TEST_F(CallSide, InputLevelOpensAboveASuspensionAndClosesWithTheValue) {
     pocket* f = fix({U"R←F X", U"R←X"}, U"F");
     push_context_frame(CK_SUSPENDED);
     pword(si_top(), CF_FUNCTION) = as_word(add_ref(f));
     pocket* suspended = si_top();
     line_state[LS_RESULT_MODE] = 2;
-    EXPECT_EQ(test_support::dispatched([] { immediate_level(0); }), int(STATE_BACK_TO_SESSION));
+    EXPECT_EQ(test_support::dispatched([] { quad_input(0); }), int(STATE_BACK_TO_SESSION));
     ASSERT_EQ(frame_tag(si_top()), frame_tag_of(FC_CONTEXT, CK_IMMEDIATE));
     EXPECT_EQ(frame_class_of(frame_link(si_top())), unsigned(FC_EVAL));
     EXPECT_EQ(frame_link(frame_link(si_top())), suspended);
@@ -190,15 +190,15 @@ TEST_F(CallSide, ImmediateLevelOpensAboveASuspensionAndClosesWithTheValue) {
     // the level ends with a value: it is handed on
     test_support::put(REG_RSLT, int_scalar(3));
     line_state[LS_RESULT_MODE] = 2;
-    EXPECT_EQ(resumed_with([] { immediate_level(1); }), int(EXEC_VALUE));
+    EXPECT_EQ(resumed_with([] { quad_input(1); }), int(EXEC_VALUE));
     EXPECT_EQ(si_top(), suspended);
     EXPECT_EQ(number(Rslt.pocket), 3);
     release_register(Rslt);
 
     // wanted and missing: VALUE ERROR once the frames are gone
-    EXPECT_EQ(test_support::dispatched([] { immediate_level(0); }), int(STATE_BACK_TO_SESSION));
+    EXPECT_EQ(test_support::dispatched([] { quad_input(0); }), int(STATE_BACK_TO_SESSION));
     line_state[LS_RESULT_MODE] = 2;
-    EXPECT_EQ(test_support::signalled_dropping_temps([] { immediate_level(1); }), uint32_t(ERR_VALUE));
+    EXPECT_EQ(test_support::signalled_dropping_temps([] { quad_input(1); }), uint32_t(ERR_VALUE));
     EXPECT_EQ(si_top(), suspended);
 }
 
