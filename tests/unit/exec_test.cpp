@@ -9,9 +9,12 @@
 #include "error.h"
 #include "exec.h"
 #include "heap.h"
+#include "host.h"
+#include "names.h"
 #include "pocket.h"
 #include "root.h"
 #include "si.h"
+#include "startup.h"
 #include "test_support.h"
 
 namespace {
@@ -59,6 +62,35 @@ TEST(DiagnosticMessage, WithoutCodeTheLineAndCaretAreEmpty) {
     }
     word slot = as_word(dm);
     _relpref(&slot);
+}
+
+std::u32string prompt_out;
+void capture_prompt(uint32_t ch) { prompt_out += char32_t(ch); }
+long one_line(int) {
+    static const char32_t line[] = U"2+3";
+    input_line_text = line;
+    return 3;
+}
+
+// At a console with prompts, ⎕ input prints its ⎕: line before the indent.
+TEST(SessionReader, QuadInputPromptLineComesBeforeTheIndent) {
+    fresh_workspace();
+    output_callback_fn saved_out = output_callback;
+    line_input_callback_fn saved_in = line_input_callback;
+    uint8_t saved_quiet = quiet_mode;
+    output_callback = capture_prompt;
+    line_input_callback = one_line;
+    quiet_mode = 1;
+    for (int quad : {1, 0}) {
+        prompt_out.clear();
+        EXPECT_EQ(session_next_line(quad, 0), 0);
+        EXPECT_EQ(prompt_out, quad ? U"⎕:\n      " : U"      ") << quad;
+        release_slot(&g_root[RW_TOKEN_VECTOR]);
+        discard_line_name_table();
+    }
+    quiet_mode = saved_quiet;
+    output_callback = saved_out;
+    line_input_callback = saved_in;
 }
 
 }  // namespace

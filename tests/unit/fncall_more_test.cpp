@@ -1,7 +1,7 @@
 // The call side's pieces with no caller a transcript can reach, or whose
 // details a transcript cannot see: the localisation template and the call's
-// localisation from it, the stoppable lines, the level searches, the
-// immediate-execution level and the trace-window search.
+// localisation from it, the stoppable lines, the level searches, the ⎕
+// input level and the trace-window search.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -175,13 +175,13 @@ TEST_F(CallSide, WindowFrameFindsTheFrameWithTheKey) {
     EXPECT_EQ(window_frame(0), nullptr);
 }
 
-TEST_F(CallSide, ImmediateLevelOpensAboveASuspensionAndClosesWithTheValue) {
+TEST_F(CallSide, InputLevelOpensAboveASuspensionAndClosesWithTheValue) {
     pocket* f = fix({U"R←F X", U"R←X"}, U"F");
     push_context_frame(CK_SUSPENDED);
     pword(si_top(), CF_FUNCTION) = as_word(add_ref(f));
     pocket* suspended = si_top();
     line_state[LS_RESULT_MODE] = 2;
-    EXPECT_EQ(test_support::dispatched([] { immediate_level(0); }), int(STATE_BACK_TO_SESSION));
+    EXPECT_EQ(test_support::dispatched([] { quad_input(0); }), int(STATE_BACK_TO_SESSION));
     ASSERT_EQ(frame_tag(si_top()), frame_tag_of(FC_CONTEXT, CK_IMMEDIATE));
     EXPECT_EQ(frame_class_of(frame_link(si_top())), unsigned(FC_EVAL));
     EXPECT_EQ(frame_link(frame_link(si_top())), suspended);
@@ -190,16 +190,55 @@ TEST_F(CallSide, ImmediateLevelOpensAboveASuspensionAndClosesWithTheValue) {
     // the level ends with a value: it is handed on
     test_support::put(REG_RSLT, int_scalar(3));
     line_state[LS_RESULT_MODE] = 2;
-    EXPECT_EQ(resumed_with([] { immediate_level(1); }), int(EXEC_VALUE));
+    EXPECT_EQ(resumed_with([] { quad_input(1); }), int(EXEC_VALUE));
     EXPECT_EQ(si_top(), suspended);
     EXPECT_EQ(number(Rslt.pocket), 3);
     release_register(Rslt);
 
     // wanted and missing: VALUE ERROR once the frames are gone
-    EXPECT_EQ(test_support::dispatched([] { immediate_level(0); }), int(STATE_BACK_TO_SESSION));
+    EXPECT_EQ(test_support::dispatched([] { quad_input(0); }), int(STATE_BACK_TO_SESSION));
     line_state[LS_RESULT_MODE] = 2;
-    EXPECT_EQ(test_support::signalled_dropping_temps([] { immediate_level(1); }), uint32_t(ERR_VALUE));
+    EXPECT_EQ(test_support::signalled_dropping_temps([] { quad_input(1); }), uint32_t(ERR_VALUE));
     EXPECT_EQ(si_top(), suspended);
+}
+
+// ⎕ read inside parentheses: the asking expression's frame and evaluator
+// cells must be there again when the input's value comes back.
+TEST_F(CallSide, InputLevelKeepsTheAskingExpressionAndRefusesAFunction) {
+    for (bool function_input : {false, true}) {
+        SCOPED_TRACE(function_input ? "function input" : "value input");
+        push_eval_frame(1);
+        pocket* paren = si_top();
+        test_support::put(REG_LARG, int_scalar(7));
+        larg_is_item = 1;
+        strand_context = 1;
+        EXPECT_EQ(test_support::dispatched([] { quad_input(0); }), int(STATE_BACK_TO_SESSION));
+        ASSERT_EQ(frame_tag(si_top()), frame_tag_of(FC_CONTEXT, CK_IMMEDIATE));
+        EXPECT_EQ(frame_link(frame_link(si_top())), paren);
+        EXPECT_FALSE(is_pocket_word(Larg.pocket));
+
+        // the input line runs with cells of its own
+        evaluator_reset_flags();
+        test_support::put(REG_RSLT, int_scalar(3));
+        if (function_input) {
+            function_statement = 1;
+            EXPECT_EQ(test_support::signalled_dropping_temps([] { quad_input(1); }), uint32_t(ERR_SYNTAX));
+            EXPECT_EQ(si_top(), paren);
+        } else {
+            EXPECT_EQ(resumed_with([] { quad_input(1); }), int(EXEC_VALUE));
+            EXPECT_EQ(si_top(), paren);
+            EXPECT_EQ(number(Rslt.pocket), 3);
+            EXPECT_EQ(number(Larg.pocket), 7);
+            EXPECT_EQ(larg_is_item, 1);
+            EXPECT_EQ(strand_context, 1);
+            EXPECT_EQ(value_is_item, 1);
+        }
+        function_statement = 0;
+        release_register(Rslt);
+        release_register(Larg);
+        si_discard_frame();
+        evaluator_reset_flags();
+    }
 }
 
 TEST_F(CallSide, SwapSessionFlagHandsBackTheOldValue) {

@@ -35,8 +35,12 @@ static inline void put_byte(FILE* f, int b) {
     if (putc_unlocked(b, f) == EOF) output_failed(errno);
 }
 
+static bool line_open = false;
+bool console_line_open() { return line_open; }
+
 void output_char(uint32_t c) {
     if (out_dead) return;
+    line_open = c != '\n';
     FILE* f = writer();
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) put_byte(f, int(c));
@@ -133,6 +137,8 @@ long console_input_callback(int kind) {
         c = next_char();
     }
     if (n && line_buf[n - 1] == '\r') n--;
+    // the line typed ends the output line it was typed on
+    line_open = false;
     input_line_text = line_buf;
     input_line_length = n;
     return long(n);

@@ -9,6 +9,8 @@
 long console_input_callback(int kind);
 // The console output callback: one character through the output stream.
 void output_char(uint32_t ch);
+// Whether the console's current output line holds text (no line end yet).
+bool console_line_open();
 // Writes out what the console writer holds. A closed pipe ends the process
 // quietly with exit code 0; another failure ends it with code 2.
 void console_output_flush();

@@ -107,15 +107,16 @@ word pack_caller_state() {
     return word(evaluator_flags_pack()) | word(statement_end_reached) << 23 | function_token_offset << 32;
 }
 
-// The execute level whose last statement is being finished, or none (asked
-// only at a statement end). A ⋄ list's frame counts its statements.
+// The execute or ⎕ input level whose last statement is being finished, or
+// none (asked only at a statement end). A ⋄ list's frame counts its statements.
 pocket* execute_level_at_text_end() {
     pocket* f = si_top();
     if (f && frame_class_of(f) == FC_STATEMENTS) {
         if (pword(f, 5) + 1 < pword(f, 4)) return nullptr;
         f = frame_link(f);
     }
-    if (!f || frame_class_of(f) != FC_CONTEXT || frame_kind(f) != CK_EXECUTE) return nullptr;
+    if (!f || frame_class_of(f) != FC_CONTEXT) return nullptr;
+    if (frame_kind(f) != CK_EXECUTE && frame_kind(f) != CK_IMMEDIATE) return nullptr;
     return f;
 }
 
@@ -296,7 +297,10 @@ void timed_run_finished() {
 
 bool execute_keeps_shy_value() {
     pocket* f = execute_level_at_text_end();
-    return f && (pword(f, CF_UNSET) & CALLER_USES_VALUE);
+    if (!f) return false;
+    // the expression that asked for ⎕ input always takes its value
+    if (frame_kind(f) == CK_IMMEDIATE) return true;
+    return pword(f, CF_UNSET) & CALLER_USES_VALUE;
 }
 
 void execute_text(int mode) {

@@ -336,14 +336,16 @@ bool nearest_level_suspended() {
     return false;
 }
 
-void immediate_level(int which) {
-    if (which == 0) {
-        pocket* top = si_top();
-        si_cut_back_to_function();
-        if (si_top() != top) signal_error(ERR_VALUE, 0, 0, "fncall", 1492);
+void quad_input(int mode) {
+    if (mode == 0) {
+        // The asking expression goes on after the input: everything it has on
+        // the state indicator (parentheses, brackets, operators) stays below
+        // the input level, and its evaluator cells ride in the level's frame.
+        word caller = pack_caller_state();
         release_slot(&next_token_register);
         push_eval_frame(0);
         push_context_frame(CK_IMMEDIATE);
+        pword(si_top(), CF_UNSET) = caller;
         line_state[LS_RESULT_MODE_COPY] = line_state[LS_RESULT_MODE];
         // no session window to activate here: its key is 0
         pword(si_top(), CF_LINE) = 0;
@@ -351,13 +353,19 @@ void immediate_level(int which) {
     }
     pocket* top = si_top();
     if (!top || frame_class_of(top) != FC_CONTEXT || frame_kind(top) != CK_IMMEDIATE) system_error(44);
+    word caller = pword(top, CF_UNSET);
+    bool gave_function = function_statement != 0;
     resume_frame_space(top);
     si_profile_unwind();
     if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
     if (function_result_register.pocket) deliver_function_result();
+    // the input must be an array: a function is no value for the expression
+    if (gave_function) signal_error(ERR_SYNTAX, 0, 0, "fncall", __LINE__);
     if (line_state[LS_RESULT_MODE] == 2 && !is_pocket_word(Rslt.pocket))
         signal_error(ERR_VALUE, 0, 0, "fncall", 1514);
-    line_state[2] = 1;
+    unpack_caller_state(caller);
+    function_statement = 0;
+    value_is_item = 1;
     fast_longjmp(executor_resume, EXEC_VALUE);
 }
 
@@ -533,6 +541,7 @@ void branch_to_line() {
 void fncall_install() {
     exec_services.call_defined_function = call_defined_function;
     exec_services.resume_defined_frame = resume_defined_frame;
+    exec_services.quad_input_end = quad_input;
     si_locals_pop_hook = release_localisation_frame;
     localisation_template_hook = localisation_frame_new;
 }

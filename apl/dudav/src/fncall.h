@@ -19,11 +19,13 @@ constexpr int REG_FUNCTION_RESULT = 5;
 // Walking down to the session base: true when the nearest function level is
 // a suspended defined function or a suspended dfn.
 bool nearest_level_suspended();
-// 0: the session starts a line above suspended functions: an evaluation and
-// an immediate-execution frame go on the SI and the machine goes back to the
-// session. 1: that level ends: its frames go and the line's value is handed
-// on (VALUE ERROR when one is wanted and there is none). Never returns.
-[[noreturn]] void immediate_level(int which);
+// ⎕ evaluated input. 0: an evaluation and an input frame (context kind 3)
+// go on the SI above the asking expression and the machine goes back to the
+// session, which reads the input line with the ⎕: prompt. 1: the input line
+// has ended: its frames go and its value is handed to the asking expression
+// (SYNTAX ERROR for a function, VALUE ERROR when a value is wanted and there
+// is none). Never returns.
+[[noreturn]] void quad_input(int mode);
 // Rslt: the lines of the function in Rarg at which it can stop (int16): 0,
 // then each line that is neither empty nor only a comment (line 1, lines with
 // a stop, trace or monitor mark and the last line always), ending with the

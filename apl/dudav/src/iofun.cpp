@@ -43,7 +43,11 @@ void signal_eof_interrupt() {
 
 static void prompt(int quad_input) {
     reset_interrupt_state();
-    if (quad_input) host_output_string(u"⎕:\n", ET_WCHAR16);
+    if (quad_input) {
+        // the ⎕: prompt starts a line of its own, after any ⍞ output
+        if (console_line_open()) host_output_narrow("\n");
+        host_output_string(u"⎕:\n", ET_WCHAR16);
+    }
     if (prompt_wanted()) host_output_narrow("      ");
 }
 

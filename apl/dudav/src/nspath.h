@@ -102,8 +102,8 @@ void execute_monadic();
 void execute_dyadic();
 void execute_text(int mode);
 void execute_install();
-// True while the assignment ending an executed text must keep its (shy)
-// value because the text's caller uses it: y←⍎'x←3'.
+// True while the assignment ending an executed text or a ⎕ input line must
+// keep its (shy) value because the caller uses it: y←⍎'x←3', y←⎕ with x←3.
 bool execute_keeps_shy_value();
 // A function bound to a namespace, running now, was called at its statement's end.
 bool bound_call_at_statement_end();

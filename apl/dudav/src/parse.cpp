@@ -488,7 +488,7 @@ static int quad_token(unsigned code) {
         take_result(as_word(add_ref(system_name_node(code == TK_QUAD ? 11 : 12))), true);
         return STEP_VALUE;
     }
-    if (code == TK_QUAD) signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);  // evaluated input
+    if (code == TK_QUAD) quad_input(0);  // comes back through the machine with the value
     character_input();
     value_is_item = 1;
     return is_pocket_word(Rslt.pocket) ? STEP_VALUE : STEP_NONE;
