@@ -51,15 +51,6 @@ name_rows names_argument(word names) {
     return {true, 1};
 }
 
-static uint32_t char_at(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-        case ET_WCHAR32: return static_cast<const uint32_t*>(d)[i];
-        default: return static_cast<const uint8_t*>(d)[i];
-    }
-}
-
 pocket* name_row_node(word names, uint64_t k) {
     pocket* a = as_pocket(names);
     pocket* source = a;
@@ -77,7 +68,7 @@ pocket* name_row_node(word names, uint64_t k) {
     if (n == 0 || !is_simple_char_array(source)) return nullptr;
     if (n >= PATH_TEXT_MAX) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     char32_t text[PATH_TEXT_MAX];
-    for (uint64_t i = 0; i < n; i++) text[i] = char_at(source, first + i);
+    for (uint64_t i = 0; i < n; i++) text[i] = char_array_item_code(source, first + i);
     return lookup_name_text(text, n, ET_WCHAR32, 0);
 }
 
