@@ -22,6 +22,7 @@
 #include "nspath.h"
 #include "trap.h"
 #include "op.h"
+#include "quadat.h"
 #include "selassign.h"
 #include <initializer_list>
 #include <utility>
@@ -276,6 +277,7 @@ static void fill_handler_tables() {
     set(140, quad_cs_monadic, quad_cs_dyadic);  // ⎕CS
     set(193, quad_export_monadic, quad_export_dyadic);  // ⎕EXPORT
     set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
+    set(194, quad_at_monadic, quad_at_dyadic);  // ⎕AT
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW
 }

@@ -8,6 +8,7 @@
 #include "error.h"
 #include "heap.h"
 #include "names.h"
+#include "quadav.h"
 #include "startup.h"
 #include "syscmd.h"
 #include "util.h"
@@ -86,6 +87,9 @@ void niladic_system_name(int id) {
         case NL_TS: local_time_vector(); return;
         case NL_WA: set_result(float_scalar(free_workspace_bytes())); return;
         case NL_AN: user_name(); return;
+        case NL_AV: quad_av(); return;
+        case NL_A_ACUTE: quad_accented_letters(); return;
+        case NL_NULL: quad_null(); return;
         case NL_FAVAIL: set_result(add_ref(shared_one())); return;
         case NL_TID: set_result(add_ref(shared_zero())); return;   // the only thread
         case NL_THIS: set_result(add_ref(current_space())); return;
