@@ -121,6 +121,10 @@ unsigned kw_depth(uint64_t position);
 [[noreturn]] void ctl_exit(uint64_t position);
 // Loop actions (ctrlloop).
 void ctl_in(uint64_t position, int each);
+// :InEach (ctrl_ineach): the record over several arrays, and the item of step
+// i into *out (empty): a vector of every array's element i.
+void ctl_in_each(uint64_t position);
+void ctl_in_each_item(word* out, pocket* values, uint64_t i);
 void ctl_for_step(uint64_t position, unsigned depth);
 void ctl_end_for(uint64_t position, unsigned depth);
 void ctl_continue(uint64_t position);
