@@ -212,10 +212,23 @@ bool can_switch(pocket* old, pocket* fresh) {
     return (record_header_flags(old) & HF_RIGHT) == (record_header_flags(fresh) & HF_RIGHT);
 }
 
+// A dfn stays suspended only at a segment with a line end after it (an
+// error on the closing line ends the dfn): true when line of the record's
+// code starts such a segment.
+bool can_stand_at(pocket* record, int64_t line) {
+    uint64_t segment = dfn_line_segment(record, line);
+    if (!segment || !dfn_unwind_suspend_test) return false;
+    uint64_t was = pword(record, DW_SEGMENT);
+    pword(record, DW_SEGMENT) = segment;
+    bool ok = dfn_unwind_suspend_test(record) != 0;
+    pword(record, DW_SEGMENT) = was;
+    return ok;
+}
+
 // A suspended dfn frame running the old record's code goes on in the new
 // code: at the segment that starts its line, or the nearest line above it
-// that has one (the new code may be shorter); a frame that finds none keeps
-// the old code. Nothing here allocates.
+// where it can stand (the new code may be shorter); a frame that finds none
+// keeps the old code. Nothing here allocates.
 void refix_live_dfn(word* old_slot, word* new_slot) {
     pocket* old = as_pocket(*old_slot);
     pocket* fresh = as_pocket(*new_slot);
@@ -227,7 +240,7 @@ void refix_live_dfn(word* old_slot, word* new_slot) {
         if (!is_dfn_frame(f) || !(dfn_flags(f) & DFN_SUSPENDED) || pword(f, DW_CODE) != code) continue;
         int64_t line = dfn_frame_line(f);
         if (line > int64_t(lines) - 1) line = int64_t(lines) - 1;
-        while (line > 0 && !dfn_line_segment(fresh, line)) line--;
+        while (line > 0 && !can_stand_at(fresh, line)) line--;
         if (line <= 0) continue;
         // the old code stays alive in the old record: these releases free nothing
         static const int counted[] = {DW_CODE, DW_NAMES, DW_SCALAR_PROGRAM};
