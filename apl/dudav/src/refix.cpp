@@ -172,6 +172,8 @@ void settle_entries(pocket* old, pocket* fresh) {
         bool kept = false;
         for (uint64_t k = 0; k < n && !kept; k++) kept = local_entry(fresh, k)[0] == o[0];
         if (kept) continue;   // a repeat of a name still localised: its saved value goes
+        // a localised ⎕TRAP saved the pair of ⎕TRAP and ⎕DMX: both come back
+        if (trap_is_pair(o[1])) trap_restore(&o[1]);
         value_place p = place_of(node, locals);
         word local = *p.cell;
         *p.cell = o[1];
