@@ -49,7 +49,8 @@ int item_step(unsigned depth) {
     uint64_t i = p[SR_INDEX]++;
     temps_node item;
     temps_push(&item, nullptr);
-    array_item_at(&item.pocket, as_pocket(p[SR_VALUE]), i);
+    if (p[SR_OPENER] == K_INEACH) ctl_in_each_item(&item.pocket, as_pocket(p[SR_VALUE]), i);
+    else array_item_at(&item.pocket, as_pocket(p[SR_VALUE]), i);
     rec = record_at_depth(depth);
     p = frame_payload(rec);
     pocket* names = as_pocket(p[SR_NAMES]);
@@ -90,8 +91,10 @@ bool names_ok(word v) {
 
 void ctl_in(uint64_t position, int each) {
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
-    // :InEach needs the item vectors of several arrays: not built yet
-    if (each) signal_error(ERR_NONCE, 0, 0, "ctrl", __LINE__);
+    if (each) {
+        ctl_in_each(position);
+        return;
+    }
     pocket* v = as_pocket(Rarg.pocket);
     uint64_t count = is_space_value(Rarg.pocket) ? 1 : element_count(v);
     uint64_t for_kw = kw_link(position);

@@ -20,13 +20,8 @@
 
 namespace {
 
-// Entry layout of a localisation frame: node (counted), saved value
-// (counted), saved state: the class in bits 0-3 and the node's bits 29 and 30
-// as bits 30 and 31.
+// Entry layout of a localisation frame: see local_entry.
 constexpr int ENTRY_WORDS = 3;
-constexpr uint64_t SAVED_CLASS_MASK = 0xF;
-constexpr uint64_t SAVED_LOCALISED = 1ull << 30;
-constexpr uint64_t SAVED_ATTR30 = 1ull << 31;
 // Room of a dfn's localisation frame (tuned: most dfns assign a few names;
 // each further frame doubles it).
 constexpr uint64_t FIRST_LOCALS_ROOM = 8;
@@ -36,25 +31,6 @@ constexpr uint64_t MAX_LOCALS_ROOM = 4096;
 constexpr int MARKER_WORDS = 7, MK_FRAME = 5, MK_CHAIN = 6;
 
 inline word* entry_of(pocket* frame, uint64_t k) { return pw(frame) + 5 + ENTRY_WORDS * k; }
-
-word* value_cell(pocket* node) {
-    if (sn_class(node) == NC_SYSTEM) return sysvar_slot(int(sn_sysvar_id(node)));
-    return &sn_value(node);
-}
-
-uint64_t node_state(pocket* node) {
-    uint64_t s = sn_class(node);
-    if (node->flags & SN_LOCALISED) s |= SAVED_LOCALISED;
-    if (node->flags & SN_ATTR30) s |= SAVED_ATTR30;
-    return s;
-}
-
-void set_node_state(pocket* node, uint64_t s) {
-    if (sn_class(node) != NC_SYSTEM) sn_set_class(node, unsigned(s & SAVED_CLASS_MASK));
-    node->flags &= ~(SN_LOCALISED | SN_ATTR30);
-    if (s & SAVED_LOCALISED) node->flags |= SN_LOCALISED;
-    if (s & SAVED_ATTR30) node->flags |= SN_ATTR30;
-}
 
 // A localisation frame of the dfn's own (not a trap level); a closure's
 // frame counts too, for what the dfn's callees must not see.
@@ -93,7 +69,7 @@ bool plain_assignment() {
 }
 
 void take_entry(word* e, pocket* node) {
-    word* cell = value_cell(node);
+    word* cell = local_value_cell(node);
     e[1] = *cell;
     // a system variable keeps its value inside; a name starts without one
     if (sn_class(node) == NC_SYSTEM) {
@@ -101,7 +77,7 @@ void take_entry(word* e, pocket* node) {
     } else {
         *cell = 0;
     }
-    e[2] = node_state(node);
+    e[2] = local_state_of(node);
     if (sn_class(node) != NC_SYSTEM) sn_set_class(node, NC_UNDEFINED);
     node->flags |= SN_LOCALISED;
     e[0] = as_word(add_ref(node));
@@ -157,12 +133,12 @@ void unshadow_entries(pocket* frame) {
         word* e = entry_of(frame, k);
         if (!e[0]) continue;
         pocket* node = as_pocket(e[0]);
-        word* cell = value_cell(node);
+        word* cell = local_value_cell(node);
         word v = *cell;
         *cell = e[1];
         e[1] = v;
-        uint64_t s = node_state(node);
-        set_node_state(node, e[2]);
+        uint64_t s = local_state_of(node);
+        local_state_restore(node, e[2]);
         e[2] = s;
     }
 }
@@ -326,10 +302,10 @@ word collect_triples(temps_node* d) {
         if (node->flags & SN_TAKEN_MARK) return;
         node->flags |= SN_TAKEN_MARK;
         word* e = b + 5 + ENTRY_WORDS * n++;
-        word v = *value_cell(node);
+        word v = *local_value_cell(node);
         e[0] = as_word(add_ref(node));
         e[1] = is_pocket_word(v) ? as_word(add_ref(as_pocket(v))) : v;
-        e[2] = node_state(node);
+        e[2] = local_state_of(node);
     });
     for (uint64_t k = 0; k < n; k++) as_pocket(b[5 + ENTRY_WORDS * k])->flags &= ~SN_TAKEN_MARK;
     return word(b);
@@ -446,7 +422,7 @@ void restore_captured_scope() {
     uint64_t n = 0;
     for (uint64_t k = 0; k < frame_count(t); k++) {
         word* e = entry_of(t, k);
-        if (is_pocket_word(e[0]) && !same_value(*value_cell(as_pocket(e[0])), e[1])) n++;
+        if (is_pocket_word(e[0]) && !same_value(*local_value_cell(as_pocket(e[0])), e[1])) n++;
     }
     if (n) {
         word* b = getspace(5 + ENTRY_WORDS * n);
@@ -457,7 +433,7 @@ void restore_captured_scope() {
         uint64_t j = 0;
         for (uint64_t k = 0; k < frame_count(t); k++) {
             word* e = entry_of(t, k);
-            if (!is_pocket_word(e[0]) || same_value(*value_cell(as_pocket(e[0])), e[1])) continue;
+            if (!is_pocket_word(e[0]) || same_value(*local_value_cell(as_pocket(e[0])), e[1])) continue;
             word* x = b + 5 + ENTRY_WORDS * j++;
             x[0] = as_word(add_ref(as_pocket(e[0])));
             x[1] = is_pocket_word(e[1]) ? as_word(add_ref(as_pocket(e[1]))) : e[1];

@@ -166,6 +166,9 @@ void report_pendent_warning();
 void quad_fx();
 void fx_fix_and_bind(pocket* attributes, uint64_t state);
 pocket* bind_definition(pocket* attributes);
+// After a definition replaced old_slot's: suspended frames of the old one go
+// on in the new one (both slots held where the compactor sees them).
+void refix_live_function(word* old_slot, word* new_slot);
 // Binds the definition in *definition (taken over on success) to its name in
 // the current namespace: 0 bound (*bound the name node, not counted, or null
 // when the attributes check refused), -1 the name holds something else.

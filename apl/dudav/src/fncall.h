@@ -81,8 +81,20 @@ int64_t count_class_members(pocket* function, unsigned type);
 void rebind_local_name(uint64_t k, pocket* node, word value, unsigned cls);
 unsigned value_name_class(word value);
 unsigned argument_name_class(word value);
-// Word 0 of entry k of a localisation frame (three words each).
+// Word 0 of entry k of a localisation frame (three words each): the node
+// (counted), the value it hides, and that value's state: the name class in
+// the low bits and the node's localised and bit-30 marks as they were.
 word* local_entry(pocket* frame, uint64_t k);
+// An unlinked localisation frame of n empty entries, counted.
+pocket* locals_frame_new(uint64_t n);
+constexpr uint64_t LOCAL_STATE_CLASS_MASK = 0xF;
+constexpr uint64_t LOCAL_STATE_LOCALISED = 1ull << 30;
+constexpr uint64_t LOCAL_STATE_ATTR30 = 1ull << 31;
+// The cell that holds a name's value (a system variable's slot, else the
+// node's own); the state an entry saves for it; putting a saved state back.
+word* local_value_cell(pocket* node);
+uint64_t local_state_of(pocket* node);
+void local_state_restore(pocket* node, uint64_t state);
 // ⎕CS inside a function moves entry k's name to target (see localise.cpp).
 word move_local_entry(pocket* frame, uint64_t k, pocket* target);
 void move_local_slot(pocket* frame, uint64_t k, word* old_slot, word* new_slot);
@@ -123,6 +135,10 @@ unsigned kw_depth(uint64_t position);
 [[noreturn]] void ctl_exit(uint64_t position);
 // Loop actions (ctrlloop).
 void ctl_in(uint64_t position, int each);
+// :InEach (ctrl_ineach): the record over several arrays, and the item of step
+// i into *out (empty): a vector of every array's element i.
+void ctl_in_each(uint64_t position);
+void ctl_in_each_item(word* out, pocket* values, uint64_t i);
 void ctl_for_step(uint64_t position, unsigned depth);
 void ctl_end_for(uint64_t position, unsigned depth);
 void ctl_continue(uint64_t position);

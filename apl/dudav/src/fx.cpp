@@ -69,15 +69,22 @@ pocket* bind_definition(pocket* attributes) {
     uint64_t inherited = 1;
     if (is_pocket_word(previous) && is_function_record(as_pocket(previous)))
         inherited = (as_pocket(previous)->flags & FR_INHERITED_MASK) >> FR_INHERITED_SHIFT;
-    // a redefined function that is still running keeps its old record: the
-    // frames that run it hold their own references
     word def = sn_value(target);
     if (is_pocket_word(def) && is_function_record(as_pocket(def))) {
         pocket* d = as_pocket(def);
         d->flags = (d->flags & ~FR_INHERITED_MASK) | (inherited << FR_INHERITED_SHIFT);
     }
+    // frames running the old record hold their own references to it: the
+    // pendent ones finish it, the suspended ones go on in the new one
+    if (is_pocket_word(previous) && is_pocket_word(def)) {
+        temps_node fresh;
+        temps_push(&fresh, add_ref(as_pocket(def)));
+        refix_live_function(&bind_previous->pocket, &fresh.pocket);
+        temps_pop(&fresh);
+        release_word(fresh.pocket);
+    }
     release_slot(&bind_previous->pocket);
-    return target;
+    return as_pocket(bind_target->pocket);
 }
 
 int bind_new_definition(word* definition, pocket* attributes, bool from_editor, pocket** bound) {

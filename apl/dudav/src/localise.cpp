@@ -16,18 +16,11 @@
 namespace {
 
 constexpr int LOCALS_ENTRY_WORDS = 3;
-// Entry word 2: the saved state of the name.
-constexpr uint64_t SAVED_CLASS_MASK = 0xF;
-constexpr uint64_t SAVED_LOCALISED = 1ull << 30;   // node bit 29 as it was
-constexpr uint64_t SAVED_ATTR30 = 1ull << 31;      // node bit 30 as it was
+constexpr uint64_t SAVED_CLASS_MASK = LOCAL_STATE_CLASS_MASK;
+constexpr uint64_t SAVED_LOCALISED = LOCAL_STATE_LOCALISED;
+constexpr uint64_t SAVED_ATTR30 = LOCAL_STATE_ATTR30;
 
 inline word* entry_of(pocket* frame, uint64_t k) { return pw(frame) + 5 + LOCALS_ENTRY_WORDS * k; }
-
-// The value cell of a name: a system variable's slot, else the node's own.
-word* value_cell(pocket* node) {
-    if (sn_class(node) == NC_SYSTEM) return sysvar_slot(int(sn_sysvar_id(node)));
-    return &sn_value(node);
-}
 
 pocket* name_node(pocket* function, unsigned index) {
     pocket* list = record_name_list(function);
@@ -90,15 +83,11 @@ unsigned argument_name_class(word v) {
 
 void rebind_local_name(uint64_t k, pocket* node, word value, unsigned cls) {
     pocket* frame = si_top();
-    word* cell = value_cell(node);
+    word* cell = local_value_cell(node);
     word* e = entry_of(frame, k);
     e[1] = *cell;       // the frame takes the outer value
     *cell = value;      // the name takes the new one
-    uint64_t f = node->flags;
-    uint64_t state = sn_class(node);
-    if (f & SN_LOCALISED) state |= SAVED_LOCALISED;
-    if (f & SN_ATTR30) state |= SAVED_ATTR30;
-    e[2] = state;
+    e[2] = local_state_of(node);
     if (sn_class(node) != NC_SYSTEM) sn_set_class(node, cls);
     node->flags |= SN_LOCALISED;
     // the node word last: an entry with a node is a complete entry
@@ -118,15 +107,11 @@ void release_localisation_frame() {
         word* e = entry_of(frame, k);
         if (!e[0]) continue;
         pocket* node = as_pocket(e[0]);
-        word* cell = value_cell(node);
+        word* cell = local_value_cell(node);
         word old = *cell;
         *cell = e[1];
         e[1] = 0;
-        uint64_t state = e[2];
-        if (sn_class(node) != NC_SYSTEM) sn_set_class(node, unsigned(state & SAVED_CLASS_MASK));
-        node->flags &= ~(SN_LOCALISED | SN_ATTR30);
-        if (state & SAVED_LOCALISED) node->flags |= SN_LOCALISED;
-        if (state & SAVED_ATTR30) node->flags |= SN_ATTR30;
+        local_state_restore(node, e[2]);
         word n = e[0];
         e[0] = 0;
         // releases may run finalisers that allocate: the frame is re-read
@@ -138,6 +123,35 @@ void release_localisation_frame() {
 }
 
 word* local_entry(pocket* frame, uint64_t k) { return entry_of(frame, k); }
+
+pocket* locals_frame_new(uint64_t n) {
+    word* b = getspace(5 + LOCALS_ENTRY_WORDS * n);
+    b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(FC_LOCALS, 0);
+    b[1] = 1;
+    b[3] = 0;
+    b[4] = n;
+    memset(b + 5, 0, sizeof(word) * LOCALS_ENTRY_WORDS * n);
+    return as_pocket(word(b));
+}
+
+word* local_value_cell(pocket* node) {
+    if (sn_class(node) == NC_SYSTEM) return sysvar_slot(int(sn_sysvar_id(node)));
+    return &sn_value(node);
+}
+
+uint64_t local_state_of(pocket* node) {
+    uint64_t state = sn_class(node);
+    if (node->flags & SN_LOCALISED) state |= SAVED_LOCALISED;
+    if (node->flags & SN_ATTR30) state |= SAVED_ATTR30;
+    return state;
+}
+
+void local_state_restore(pocket* node, uint64_t state) {
+    if (sn_class(node) != NC_SYSTEM) sn_set_class(node, unsigned(state & SAVED_CLASS_MASK));
+    node->flags &= ~(SN_LOCALISED | SN_ATTR30);
+    if (state & SAVED_LOCALISED) node->flags |= SN_LOCALISED;
+    if (state & SAVED_ATTR30) node->flags |= SN_ATTR30;
+}
 
 // ⎕CS inside a function: the entry's name moves to target, a node of the
 // new namespace. The local value and state go with it; target's own value
@@ -430,13 +444,7 @@ pocket* localisation_frame_new(pocket* function) {
     temps_node hold_function, frame;
     temps_push(&hold_function, add_ref(function));
     temps_push(&frame, nullptr);
-    word* b = getspace(5 + LOCALS_ENTRY_WORDS * n);
-    b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(FC_LOCALS, 0);
-    b[1] = 1;
-    b[3] = 0;
-    b[4] = n;
-    memset(b + 5, 0, sizeof(word) * LOCALS_ENTRY_WORDS * n);
-    frame.pocket = word(b);
+    frame.pocket = as_word(locals_frame_new(n));
     template_fill t{&frame, 0};
     // the label values are the only allocations: they come first, into the
     // entries the labels take, so the other entries are written without a move
