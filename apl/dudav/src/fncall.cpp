@@ -193,7 +193,11 @@ void trace_result() {
     pocket* fn = frame_function(f);
     pocket* body = record_body(fn);
     uint32_t header_marks = body_line_marks(body, 0);
-    if ((header_marks & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 758);
+    if ((header_marks & BL_STOP) && mode < 4) {
+        // the report shows the header, the line the stop belongs to
+        if (code_register.pocket == as_word(body)) code_register.cursor = word(body_bytes(body) + body_line_last(body, 0));
+        signal_error(1001, 0, 0, "fncall", 758);
+    }
     uint32_t h = record_header_flags(fn);
     bool function_result = fetch_result(fn);
     if (header_marks & BL_TRACE) trace_result();
