@@ -72,21 +72,23 @@ void weak_interrupt_check(int line) {
             pword(f, CF_LINE) = line + 1;
             continue;
         }
+        if (code_register.pocket != as_word(body)) {
+            release_register(code_register);
+            code_register.pocket = as_word(add_ref(body));
+        }
+        // the stop comes with the cursor on its line, which the report shows,
+        // and before anything of the line is set up
+        code_register.cursor = word(c);
         line_state[LS_RESULT_MODE_COPY] = 0;
         line_state[LS_TRACE_LINE] = 0;
+        if ((marks & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 649);
         if (marks & BL_TRACE) line_state[LS_RESULT_MODE_COPY] = line_state[LS_TRACE_LINE] = 1;
         line_state[LS_SKIP_SEPARATOR] = 0;
         if (ctl_skip_clause_end) {
             ctl_skip_clause_end = 0;
             if (*c == TK_KEYWORD && c[-1] == KW_CLAUSE_END) c -= 5;
         }
-        if (code_register.pocket != as_word(body)) {
-            release_register(code_register);
-            code_register.pocket = as_word(add_ref(body));
-        }
         code_register.cursor = word(c);
-        // the stop comes with the cursor on its line, which the report shows
-        if ((marks & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 649);
         if (marks & BL_MONITOR) monitor_line_start(f, false);
         if (!marks) {
             // the commonest lines run here, without a trip through the machine
