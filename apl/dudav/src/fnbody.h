@@ -106,6 +106,7 @@ inline uint32_t record_header_flags(const pocket* p) { return uint32_t((p->flags
 inline pocket* record_body(pocket* p) { return as_pocket(pword(p, FR_BODY)); }
 inline pocket* record_name_list(pocket* p) { return as_pocket(pword(p, FR_NAME_LIST)); }
 inline bool record_source_hidden(const pocket* p) { return (p->flags & FR_LOCKED) && !(p->flags & FR_MAY_SHOW); }
+inline bool record_may_suspend(const pocket* p) { return !(p->flags & FR_LOCKED) || (p->flags & FR_MAY_SUSPEND); }
 
 // Direct-function records (the dfn code's, built from text by a hook).
 constexpr uint64_t DFN_RECORD_TAG = 0x5145;

@@ -53,6 +53,11 @@ void weak_interrupt_check(int line) {
 
 [[noreturn]] void end_of_function(int mode);
 
+// A function locked against suspension passes its stop marks by: the stop
+// would suspend its caller instead, at a line with no mark, again each time
+// that line is resumed.
+bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame)); }
+
 // The line loop: the line in the frame's word 5 runs next.
 [[noreturn]] void next_line(int mode) {
     quick_lines_begin();
@@ -81,7 +86,7 @@ void weak_interrupt_check(int line) {
         code_register.cursor = word(c);
         line_state[LS_RESULT_MODE_COPY] = 0;
         line_state[LS_TRACE_LINE] = 0;
-        if ((marks & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 649);
+        if ((marks & BL_STOP) && mode < 4 && takes_stops(f)) signal_error(1001, 0, 0, "fncall", 649);
         if (marks & BL_TRACE) line_state[LS_RESULT_MODE_COPY] = line_state[LS_TRACE_LINE] = 1;
         line_state[LS_SKIP_SEPARATOR] = 0;
         if (ctl_skip_clause_end) {
@@ -195,7 +200,7 @@ void trace_result() {
     pocket* fn = frame_function(f);
     pocket* body = record_body(fn);
     uint32_t header_marks = body_line_marks(body, 0);
-    if ((header_marks & BL_STOP) && mode < 4) {
+    if ((header_marks & BL_STOP) && mode < 4 && takes_stops(f)) {
         // the report shows the header, the line the stop belongs to
         if (code_register.pocket == as_word(body)) code_register.cursor = word(body_bytes(body) + body_line_last(body, 0));
         signal_error(1001, 0, 0, "fncall", 758);
