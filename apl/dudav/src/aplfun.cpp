@@ -151,7 +151,9 @@ int apply_function(int forced) {
         bind_without_right_argument();
     bool dyadic = is_pocket_word(Larg.pocket);
     if (f < TK_FIRST_SYSFN) {
-        if (f == TK_LEFT_ARROW) value_wanted_flag = !statement_end_reached || execute_keeps_shy_value();
+        // a traced line shows the value it assigns
+        if (f == TK_LEFT_ARROW)
+            value_wanted_flag = !statement_end_reached || execute_keeps_shy_value() || line_state[LS_TRACE_LINE];
         if (dyadic) {
             namespace_argument(Larg, unsigned(f), 2);
             namespace_argument(Rarg, unsigned(f), 4);

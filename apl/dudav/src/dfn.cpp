@@ -15,6 +15,7 @@
 #include "evaluator.h"
 #include "exec.h"
 #include "fnbody.h"
+#include "fncall.h"
 #include "heap.h"
 #include "names.h"
 #include "op.h"
@@ -106,7 +107,7 @@ inline void copy_record(word* b, pocket* d) {
 #pragma GCC unroll 7
     for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE, DW_FIX_USER, DW_SCALAR_PROGRAM})
         if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
-    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN;
+    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN | DF_STOPS;
     b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
 }
 
@@ -170,7 +171,8 @@ unsigned quick_start_nesting = 0;
     uint64_t start = pword(f, DW_BODY_START);
     pword(f, DW_SEGMENT) = start;
     dfn_cursor_before_inline(start);
-    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && weak_interrupt_pending_flag && *weak_interrupt_pending_flag)
+    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) &&
+        ((pword(f, DW_FLAGS) & DF_STOPS) || (weak_interrupt_pending_flag && *weak_interrupt_pending_flag)))
         dfn_segment_checks(f);
     // a first guard the quick road decides: the walk starts past it (the
     // statement start it needs is made again there, to the same effect)
@@ -227,6 +229,13 @@ void dfn_segment_checks(pocket* frame) {
     if (weak_interrupt_pending_flag && *weak_interrupt_pending_flag) {
         *weak_interrupt_pending_flag = 0;
         signal_error(1002, 0, 0, "dfn", __LINE__);
+    }
+    // a stop mark on the line the segment ends on suspends before it runs
+    if (pword(frame, DW_FLAGS) & DF_STOPS) {
+        pocket* code = as_pocket(pword(frame, DW_CODE));
+        if (pocket_kind_of(code) != KIND_NOREF_14) return;
+        int64_t line = table_binary_search(code, pword(frame, DW_SEGMENT));
+        if (body_line_marks(code, unsigned(line)) & BL_STOP) signal_error(1001, 0, 0, "dfn", __LINE__);
     }
 }
 
@@ -340,7 +349,8 @@ void parse_call_defined() {
 
     bool moved = instance_for_call();
     pocket* f = as_pocket(PFUNCTION);
-    pword(f, DW_FLAGS) = (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR)) | inherit;
+    pword(f, DW_FLAGS) =
+        (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR | DF_STOPS)) | inherit;
     pword(f, DW_EACH) = each_items;
     PFUNCTION = 0;
     si_link_frame(f);  // PFUNCTION's count is now the link's

@@ -140,8 +140,16 @@ static pocket* error_context() {
     return is_pocket_word(c) ? as_pocket(c) : nullptr;
 }
 
+// A function locked against display shows no line of its own.
+static bool node_source_hidden(pocket* node) {
+    if (!node || pocket_kind_of(node) != KIND_TREE_NODE || !is_pocket_word(sn_value(node))) return false;
+    pocket* v = as_pocket(sn_value(node));
+    return is_function_record(v) && record_source_hidden(v);
+}
+
 // Renders the failing statement of an error context with its prefix into the
-// text buffer; returns the caret column, -1 when there is nothing to render.
+// text buffer; returns the caret column, -1 when there is nothing to render,
+// -2 when only the prefix is shown (the function's source is locked).
 static int64_t render_context_line(pocket* ctx, uint64_t caret_adjust) {
     word code = pword(ctx, CF_CODE), names = pword(ctx, CF_NAME_TABLE);
     if (!is_pocket_word(code) || !is_pocket_word(names)) return -1;
@@ -162,6 +170,7 @@ static int64_t render_context_line(pocket* ctx, uint64_t caret_adjust) {
                    : in_function            ? frame_name_node(owner_frame())
                                             : nullptr;
     put_line_prefix(node, int64_t(line));
+    if (node_source_hidden(node)) return -2;
     int64_t col = render_token_line(&report, code_bytes(cp), as_pocket(names), start, last, caret, true);
     return col < 0 ? int64_t(report.len) : col;
 }
@@ -191,6 +200,8 @@ int print_error_report(uint32_t n, int caret_adjust) {
                 for (int64_t i = 0; i < col; i++) put(' ');
                 put(CARET);
             }
+            plain = 0;
+        } else if (col == -2) {
             plain = 0;
         }
     }
@@ -229,7 +240,8 @@ pocket* build_diagnostic_message(pocket* context, uint32_t n) {
     size_t caret_end = report.len;
 
     // Copies from the buffer, which is outside the heap, into fresh vectors.
-    size_t bounds[4] = {0, message_end, col >= 0 ? line_end : message_end, col >= 0 ? caret_end : message_end};
+    size_t shown_end = col >= 0 || col == -2 ? line_end : message_end;
+    size_t bounds[4] = {0, message_end, shown_end, col >= 0 ? caret_end : shown_end};
     for (int i = 0; i < 3; i++) {
         pocket* item = text_vector(report.c + bounds[i], bounds[i + 1] - bounds[i]);
         static_cast<word*>(pocket_data(as_pocket(hold_result.pocket)))[i] = as_word(item);

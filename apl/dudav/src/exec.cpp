@@ -151,6 +151,17 @@ static void show_value() {
     release_register(Rarg);
 }
 
+// A statement of a traced function line: its value goes to the trace output.
+static void trace_value() {
+    if (!is_pocket_word(Rslt.pocket)) return;
+    release_register(Rarg);
+    Rarg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    release_register(Rslt);
+    session_trace_output(0, 0);
+    release_register(Rarg);
+}
+
 // The line is done: the error path unwinds it without a report and comes
 // back through the session code (or to a nested caller's own recovery point).
 [[noreturn]] static void line_done() {
@@ -175,7 +186,8 @@ void end_statement() {
         // (the last statement's value goes the ordinary way: an executed
         // text's is its result)
         bool last = pword(top, 5) + 1 >= pword(top, 4);
-        if (!last && (k == CK_SESSION || k == CK_SUSPENDED || k == CK_PENDENT || k == CK_EXECUTE || k == DFN_FRAME_KIND))
+        if (!last && k == CK_PENDENT && line_state[LS_TRACE_LINE]) trace_value();
+        else if (!last && (k == CK_SESSION || k == CK_SUSPENDED || k == CK_PENDENT || k == CK_EXECUTE || k == DFN_FRAME_KIND))
             show_value();
         if (statement_list_step()) return;
         top = si_top();

@@ -73,10 +73,10 @@ inline int64_t label_index_of_code(unsigned code) {
 }
 
 // ---- the function record: pocket kind 3, 12 words ----
-// flags: kind 3, header flags in bits 4-19, FR_NO_SUSPEND (bit 20, the lock
-// against suspension, si.h's FN_LOCK_NO_SUSPEND), FR_HAS_STAMP (21), the
-// inherited attribute in bits 22-23, FR_NO_DISPLAY (24, the lock against
-// display), FR_HAS_ATTRIBUTES_WORD (26), layout version in bits 28-31.
+// flags: kind 3, header flags in bits 4-19, FR_LOCKED (bit 20, si.h's
+// FN_LOCK_NO_SUSPEND), FR_HAS_STAMP (21), the inherited attribute in bits
+// 22-23, the two permissions a lock keeps (24 FR_MAY_SHOW, 25 FR_MAY_SUSPEND),
+// FR_HAS_ATTRIBUTES_WORD (26), layout version in bits 28-31.
 // Words 3-6 and 8-11 are counted references (the heap walks them); word 7 is
 // a plain number.
 constexpr int FR_WORDS = 12;
@@ -88,12 +88,16 @@ constexpr int FR_FIX_TIME = 7;    // seconds since 1970 (64-bit: no end in 2038)
 constexpr int FR_ATTRIBUTES = 8;  // class attributes record, or 0
 constexpr int FR_TEMPLATE = 9;    // localisation template (unlinked class-4 frame), or 0
 constexpr int FR_BYTECODE = 10;   // compiled form, or 0
-constexpr int FR_SPARE = 11;
+constexpr int FR_MONITOR = 11;   // ⎕MONITOR counters (int32, a row of 4 per monitored line), or 0
 constexpr uint64_t FR_NO_SUSPEND = 1ull << 20;
+constexpr uint64_t FR_LOCKED = FR_NO_SUSPEND;
 constexpr uint64_t FR_HAS_STAMP = 1ull << 21;
 constexpr uint64_t FR_INHERITED_SHIFT = 22;
 constexpr uint64_t FR_INHERITED_MASK = 3ull << 22;
-constexpr uint64_t FR_NO_DISPLAY = 1ull << 24;
+// A locked function shows its lines and takes marks only with FR_MAY_SHOW,
+// and suspends only with FR_MAY_SUSPEND; unlocked, both bits mean nothing.
+constexpr uint64_t FR_MAY_SHOW = 1ull << 24;
+constexpr uint64_t FR_MAY_SUSPEND = 1ull << 25;
 constexpr uint64_t FR_HAS_ATTRIBUTES_WORD = 1ull << 26;
 constexpr unsigned FR_VERSION = 4;
 
@@ -101,6 +105,8 @@ inline bool is_function_record(const pocket* p) { return (p->flags & 0xF) == KIN
 inline uint32_t record_header_flags(const pocket* p) { return uint32_t((p->flags >> 4) & 0xFFFF); }
 inline pocket* record_body(pocket* p) { return as_pocket(pword(p, FR_BODY)); }
 inline pocket* record_name_list(pocket* p) { return as_pocket(pword(p, FR_NAME_LIST)); }
+inline bool record_source_hidden(const pocket* p) { return (p->flags & FR_LOCKED) && !(p->flags & FR_MAY_SHOW); }
+inline bool record_may_suspend(const pocket* p) { return !(p->flags & FR_LOCKED) || (p->flags & FR_MAY_SUSPEND); }
 
 // Direct-function records (the dfn code's, built from text by a hook).
 constexpr uint64_t DFN_RECORD_TAG = 0x5145;

@@ -20,6 +20,7 @@
 #include "dfn.h"
 #include "quickline.h"
 #include "op.h"
+#include "linemarks.h"
 
 int header_result_names(pocket* function, uint16_t* out, int max);
 int ctl_skip_clause_end = 0;
@@ -52,6 +53,11 @@ void weak_interrupt_check(int line) {
 
 [[noreturn]] void end_of_function(int mode);
 
+// A function locked against suspension passes its stop marks by: the stop
+// would suspend its caller instead, at a line with no mark, again each time
+// that line is resumed.
+bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame)); }
+
 // The line loop: the line in the frame's word 5 runs next.
 [[noreturn]] void next_line(int mode) {
     quick_lines_begin();
@@ -71,20 +77,24 @@ void weak_interrupt_check(int line) {
             pword(f, CF_LINE) = line + 1;
             continue;
         }
+        if (code_register.pocket != as_word(body)) {
+            release_register(code_register);
+            code_register.pocket = as_word(add_ref(body));
+        }
+        // the stop comes with the cursor on its line, which the report shows,
+        // and before anything of the line is set up
+        code_register.cursor = word(c);
         line_state[LS_RESULT_MODE_COPY] = 0;
         line_state[LS_TRACE_LINE] = 0;
-        if ((marks & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 649);
+        if ((marks & BL_STOP) && mode < 4 && takes_stops(f)) signal_error(1001, 0, 0, "fncall", 649);
         if (marks & BL_TRACE) line_state[LS_RESULT_MODE_COPY] = line_state[LS_TRACE_LINE] = 1;
         line_state[LS_SKIP_SEPARATOR] = 0;
         if (ctl_skip_clause_end) {
             ctl_skip_clause_end = 0;
             if (*c == TK_KEYWORD && c[-1] == KW_CLAUSE_END) c -= 5;
         }
-        if (code_register.pocket != as_word(body)) {
-            release_register(code_register);
-            code_register.pocket = as_word(add_ref(body));
-        }
         code_register.cursor = word(c);
+        if (marks & BL_MONITOR) monitor_line_start(f, false);
         if (!marks) {
             // the commonest lines run here, without a trip through the machine
             int k = quick_line(f, body, line, c);
@@ -170,15 +180,35 @@ bool fetch_result(pocket* function) {
     fast_longjmp(executor_resume, EXEC_VALUE);
 }
 
+// The header's trace mark shows the result as the function returns.
+void trace_result() {
+    temps_node keep;
+    temps_push(&keep, nullptr);
+    keep.pocket = Rarg.pocket;
+    Rarg.pocket = is_pocket_word(Rslt.pocket) ? as_word(add_ref(as_pocket(Rslt.pocket))) : 0;
+    Rarg.accessor = 0;
+    session_trace_output(0, 0);
+    release_register(Rarg);
+    Rarg.pocket = keep.pocket;
+    temps_pop(&keep);
+}
+
 [[noreturn]] void end_of_function(int mode) {
     pocket* f = si_top();
     pword(f, CF_LINE) = 0;
     weak_interrupt_check(747);
     pocket* fn = frame_function(f);
     pocket* body = record_body(fn);
-    if ((body_line_marks(body, 0) & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 758);
+    uint32_t header_marks = body_line_marks(body, 0);
+    if ((header_marks & BL_STOP) && mode < 4 && takes_stops(f)) {
+        // the report shows the header, the line the stop belongs to
+        if (code_register.pocket == as_word(body)) code_register.cursor = word(body_bytes(body) + body_line_last(body, 0));
+        signal_error(1001, 0, 0, "fncall", 758);
+    }
     uint32_t h = record_header_flags(fn);
     bool function_result = fetch_result(fn);
+    if (header_marks & BL_TRACE) trace_result();
+    if (header_marks & BL_MONITOR) monitor_line_end(si_top(), 0);
     word state = pword(si_top(), CF_UNSET);
     si_profile_unwind();
     while (si_top() && frame_class_of(si_top()) == FC_LOCALS) si_release_frame_locals();
@@ -193,11 +223,18 @@ bool fetch_result(pocket* function) {
         Rarg.pocket = Rslt.pocket;
         Rslt.pocket = 0;
         Rslt.accessor = 0;
-        if (is_pocket_word(Rarg.pocket)) show_line_value(EXEC_RUN_PREPARED);
+        if (line_state[LS_TRACE_LINE]) session_trace_output(0, 0);
+        else if (is_pocket_word(Rarg.pocket)) show_line_value(EXEC_RUN_PREPARED);
         release_register(Rarg);
     }
     pocket* f = si_top();
-    if (mode == 1 || mode == 6 || mode == 7) pword(f, CF_LINE) += 1;
+    bool counts = mode == 1 || mode == 6 || mode == 7;
+    // a branch charged its line already; a resumed line's time was the session's
+    if (pword(f, CF_MONITOR + 1)) {
+        if (counts) monitor_line_end(f, unsigned(pword(f, CF_LINE)));
+        else pword(f, CF_MONITOR + 1) = pword(f, CF_MONITOR + 3) = 0;
+    }
+    if (counts) pword(f, CF_LINE) += 1;
     next_line(mode);
 }
 
@@ -227,6 +264,7 @@ bool fetch_result(pocket* function) {
     w[CF_FUNCTION] = PFUNCTION;
     PFUNCTION = 0;
     w[CF_LINE] = 1;
+    if (body_line_marks(record_body(fn), 0) & BL_MONITOR) monitor_line_start(si_top(), true);
     next_line(0);
 }
 
@@ -505,7 +543,15 @@ void branch_to_line() {
     for (;;) {
         pocket* f = si_top();
         unsigned cls = frame_class_of(f), kind = frame_kind(f);
-        if (cls == FC_CONTEXT && kind == CK_PENDENT) branch_into(f, target, 2);
+        if (cls == FC_CONTEXT && kind == CK_PENDENT) {
+            if (line_state[LS_TRACE_LINE]) {
+                line_state[LS_TRACE_LINE] = 0;
+                session_trace_output(1, target);
+                f = si_top();
+            }
+            if (pword(f, CF_MONITOR + 1)) monitor_line_end(f, unsigned(pword(f, CF_LINE)));
+            branch_into(f, target, 2);
+        }
         if (cls == FC_CONTEXT && kind == CK_SUSPENDED) {
             // → from the session above a suspended function resumes it, in
             // the namespace it ran in (the session may have changed it)

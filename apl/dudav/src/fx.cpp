@@ -229,7 +229,7 @@ void rarg_function_or_null(bool by_item) {
     rarg_name_to_definition(by_item);
     if (!is_pocket_word(Rarg.pocket)) return;
     pocket* d = as_pocket(Rarg.pocket);
-    if (is_function_record(d) && !(d->flags & FR_NO_DISPLAY)) return;
+    if (is_function_record(d) && !record_source_hidden(d)) return;
     if (is_dfn_record(d) || pocket_kind_of(d) == KIND_TOKEN_POCKET) return;
     release_register(Rarg);
 }

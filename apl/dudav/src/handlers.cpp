@@ -24,6 +24,7 @@
 #include "op.h"
 #include "quadat.h"
 #include "selassign.h"
+#include "linemarks.h"
 #include <initializer_list>
 #include <utility>
 
@@ -280,6 +281,8 @@ static void fill_handler_tables() {
     set(194, quad_at_monadic, quad_at_dyadic);  // ⎕AT
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW
+    set(137, quad_stop_monadic, quad_stop_dyadic); set(139, quad_trace_monadic, quad_trace_dyadic);  // ⎕STOP ⎕TRACE
+    set(128, quad_monitor_monadic, quad_monitor_dyadic); set(127, quad_lock_monadic, quad_lock_dyadic);  // ⎕MONITOR ⎕LOCK
 }
 
 static void fill_hex_names() {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "console_io.h"
+#include "dmx.h"
 #include "exec.h"
 #include "heap.h"
 #include "host.h"
@@ -133,14 +134,25 @@ static size_t append_ascii(char16_t* out, size_t at, size_t cap, const char* s) 
     return at;
 }
 
-// "name[n]" for the function frame on top, then the value in Rarg or → and
-// the target line, through the session display.
+static pocket* wide_text(const char16_t* s, size_t n) {
+    pocket* v = pocket_alloc(ET_WCHAR16, 1, n);
+    memcpy(pocket_data(v), s, n * sizeof(char16_t));
+    return v;
+}
+
+// "name[n]" for the function frame on top, beside the value in Rarg (or →
+// and the target line), shown as one two-item vector. Rarg and Rslt are
+// as they were afterwards.
 void session_trace_output(int branch, int64_t target_line) {
-    temps_node keep;
+    temps_node keep, shown;
     temps_push(&keep, nullptr);
     keep.pocket = Rslt.pocket;
     Rslt.pocket = 0;
     release_register(Rslt);
+    temps_push(&shown, nullptr);
+    shown.pocket = Rarg.pocket;
+    Rarg.pocket = 0;
+    Rarg.accessor = 0;
 
     char16_t label[160];
     size_t n = 0;
@@ -148,34 +160,38 @@ void session_trace_output(int branch, int64_t target_line) {
     for (pocket* f = si_top(); f; f = frame_link(f)) {
         if (frame_class_of(f) != FC_CONTEXT) continue;
         line = int64_t(pword(f, CF_LINE));
-        word fn = pword(f, CF_FUNCTION);
-        if (is_pocket_word(fn) && pocket_kind_of(as_pocket(fn)) == KIND_TREE_NODE) {
-            pocket* node = as_pocket(fn);
-            if (node->flags & SN_WIDE) {
-                for (const char16_t* s = sn_name(node); *s && n < 120; s++) label[n++] = *s;
-            } else {
-                for (const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node)); *s && n < 120; s++)
-                    label[n++] = *s;
-            }
+        pocket* node = level_name_node(f);
+        if (node && (node->flags & SN_WIDE)) {
+            for (const char16_t* s = sn_name(node); *s && n < 120; s++) label[n++] = *s;
+        } else if (node) {
+            for (const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node)); *s && n < 120; s++)
+                label[n++] = *s;
         }
         break;
     }
     char digits[48];
-    snprintf(digits, sizeof digits, "[%lld] ", static_cast<long long>(line));
+    snprintf(digits, sizeof digits, "[%lld]", static_cast<long long>(line));
     n = append_ascii(label, n, 150, digits);
-    host_output_counted(label, ET_WCHAR16, n);
+    Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, 2));
+    // each item is made before the pair is read again: it may have moved
+    pocket* text = wide_text(label, n);
+    static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[0] = as_word(text);
+    pocket* value;
     if (branch) {
         char16_t arrow[40];
         size_t k = 0;
         arrow[k++] = u'→';
-        snprintf(digits, sizeof digits, "%lld\n", static_cast<long long>(target_line));
+        snprintf(digits, sizeof digits, "%lld", static_cast<long long>(target_line));
         k = append_ascii(arrow, k, 40, digits);
-        host_output_counted(arrow, ET_WCHAR16, k);
-    } else if (is_pocket_word(Rarg.pocket)) {
-        show_line_value(0);
+        value = wide_text(arrow, k);
     } else {
-        host_output_narrow("\n");
+        value = add_ref(is_pocket_word(shown.pocket) ? as_pocket(shown.pocket) : shared_empty_numeric());
     }
+    static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[1] = as_word(value);
+    show_line_value(0);
+    release_register(Rarg);
+    Rarg.pocket = shown.pocket;
+    temps_pop(&shown);
     release_register(Rslt);
     Rslt.pocket = keep.pocket;
     temps_pop(&keep);

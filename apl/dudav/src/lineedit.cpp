@@ -553,7 +553,7 @@ bool line_editor_load(const char32_t* t, size_t n, size_t* rest) {
                 host_output_narrow("sorry this editor can't cope with this function\n");
                 return false;
             }
-            if (d->flags & FR_NO_DISPLAY) {
+            if (record_source_hidden(d)) {
                 report_defn_error();
                 return false;
             }

@@ -116,7 +116,7 @@ void copy_name_into_space(pocket* source, int mode) {
             return;
         }
         if (mode == 0 && (sc == NC_FUNCTION || sc == NC_OPERATOR) && is_pocket_word(v) &&
-            is_function_record(as_pocket(v)) && !(as_pocket(v)->flags & FR_NO_DISPLAY) &&
+            is_function_record(as_pocket(v)) && !record_source_hidden(as_pocket(v)) &&
             function_value_node(as_pocket(v)) == source) {
             // a defined function's names belong to the namespace it was fixed
             // in: the copy is fixed again from its text in this one
