@@ -8,7 +8,7 @@ namespace {
 
 using namespace test_support;
 
-constexpr uint64_t LOCK_BITS[4] = {0, FR_NO_DISPLAY, FR_NO_SUSPEND, FR_NO_DISPLAY | FR_NO_SUSPEND};
+constexpr uint64_t LOCK_BITS[4] = {0, FR_LOCKED | FR_MAY_SUSPEND, FR_LOCKED | FR_MAY_SHOW, FR_LOCKED};
 
 void fresh() {
     fresh_workspace();
@@ -54,7 +54,7 @@ TEST(QuadAt, LockStatesOfADefinedFunction) {
 
 TEST(QuadAt, StampsOfADisplayLockedFunctionStayUnset) {
     fresh();
-    g_record()->flags |= FR_NO_DISPLAY;
+    g_record()->flags |= FR_LOCKED | FR_MAY_SUSPEND;
     uint64_t before = pword(g_record(), FR_FIX_TIME);
     put(REG_LARG, nest({pocket_alloc(ET_INT8, 1, 0), vec(ET_INT16, {2018, 2, 3, 4, 5, 6, 0}),
                         pocket_alloc(ET_INT8, 1, 0), chars(U"bob")}));

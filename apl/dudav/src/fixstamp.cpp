@@ -126,7 +126,7 @@ void set_fix_stamps() {
         word def = definition_of(name_row_node(Rarg.pocket, k), &kind);
         int64_t when = 0;
         if (kind == DK_DEFINED || kind == DK_DIRECT) {
-            bool hidden = kind == DK_DEFINED && (as_pocket(def)->flags & FR_NO_DISPLAY);
+            bool hidden = kind == DK_DEFINED && record_source_hidden(as_pocket(def));
             when = checked_time(stamp_item(rows, k, 1));
             check_fixed_by(stamp_item(rows, k, 3));
             if (!hidden) static_cast<int8_t*>(pocket_data(as_pocket(set.pocket)))[k] = 1;

@@ -117,7 +117,7 @@ static definition_facts facts_of(word def, definition_kind kind) {
     pocket* d = as_pocket(def);
     if (kind == DK_DEFINED) {
         valences_of(record_header_flags(d), f.valence);
-        f.lock = ((d->flags & FR_NO_DISPLAY) ? 1 : 0) | ((d->flags & FR_NO_SUSPEND) ? 2 : 0);
+        f.lock = (record_source_hidden(d) ? 1 : 0) | (record_may_suspend(d) ? 0 : 2);
         if ((d->flags & FR_HAS_STAMP) && !(f.lock & 1)) {
             f.fixed_at = int64_t(pword(d, FR_FIX_TIME));
             f.fixed_by = pword(d, FR_FIXED_BY);
