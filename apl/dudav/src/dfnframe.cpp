@@ -1,6 +1,7 @@
 // Dfn frames on the state indicator: their pop (by a return or a cut-back),
 // line numbers and the owning scope, → inside a dfn, and the continuation at
 // an error guard once it has caught an error.
+#include "profile.h"
 #include "dfn.h"
 #include "dfnpos.h"
 #include "dfntrace.h"
@@ -62,6 +63,7 @@ bool release_frame_quickly(pocket* f) {
 }
 
 void dfn_frame_pop() {
+    if (profile_active) profile_event(PE_RETURN, si_top());
     pocket* f = si_top();
     if (!pword(f, DW_HIDDEN)) {
         // nothing hidden to bring back (the common case)

@@ -20,6 +20,7 @@
 #include "dfn.h"
 #include "quickline.h"
 #include "op.h"
+#include "profile.h"
 
 int header_result_names(pocket* function, uint16_t* out, int max);
 int ctl_skip_clause_end = 0;
@@ -66,8 +67,9 @@ void weak_interrupt_check(int line) {
         uint8_t* c = base + body_line_last(body, unsigned(line));
         if (*c == TK_COMMENT) c -= 3;
         uint32_t marks = body_line_marks(body, unsigned(line));
-        // blank lines are not worth a trip through the machine
-        if (*c == TK_EOL && !(marks & (BL_STOP | BL_TRACE | BL_MONITOR))) {
+        // blank lines are not worth a trip through the machine, unless the
+        // profiler is to see them
+        if (*c == TK_EOL && !(marks & (BL_STOP | BL_TRACE | BL_MONITOR)) && !profile_active) {
             pword(f, CF_LINE) = line + 1;
             continue;
         }
@@ -76,6 +78,7 @@ void weak_interrupt_check(int line) {
         if ((marks & BL_STOP) && mode < 4) signal_error(1001, 0, 0, "fncall", 649);
         if (marks & BL_TRACE) line_state[LS_RESULT_MODE_COPY] = line_state[LS_TRACE_LINE] = 1;
         line_state[LS_SKIP_SEPARATOR] = 0;
+        if (profile_active) profile_event(PE_LINE, f);
         if (ctl_skip_clause_end) {
             ctl_skip_clause_end = 0;
             if (*c == TK_KEYWORD && c[-1] == KW_CLAUSE_END) c -= 5;
@@ -85,8 +88,9 @@ void weak_interrupt_check(int line) {
             code_register.pocket = as_word(add_ref(body));
         }
         code_register.cursor = word(c);
-        if (!marks) {
+        if (!marks && !profile_active) {
             // the commonest lines run here, without a trip through the machine
+            // (it runs on to the following lines, which the profiler must see)
             int k = quick_line(f, body, line, c);
             if (k < 0) {
                 mode = k == QL_JUMPED ? 2 : 1;
