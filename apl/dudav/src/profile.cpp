@@ -55,13 +55,6 @@ bool name_of(pocket* p) {
     return true;
 }
 
-bool same_name(const char16_t* a, const char16_t* b) {
-    for (;; a++, b++) {
-        if (*a != *b) return false;
-        if (!*a) return true;
-    }
-}
-
 // ---- intervals ----
 profile_line_entry* line_entry(profile_record* r, int32_t line) {
     return static_cast<profile_line_entry*>(r->lines) + line;
@@ -93,7 +86,7 @@ double now_reading() { return S.coverage || !S.timer ? 0.0 : S.timer(); }
 profile_record* find_or_add(const char16_t* name, int32_t key) {
     profile_record** list = S.current ? &S.current->children : &S.roots;
     for (profile_record* r = *list; r; r = r->next)
-        if (r->key == key && same_name(r->name, name)) return r;
+        if (r->key == key && profile_same_name(r->name, name)) return r;
     profile_record* r = profile_record_new(name, S.current, key);
     r->next = *list;
     *list = r;
@@ -192,6 +185,14 @@ void install_hooks(bool on) {
 
 }  // namespace
 
+// Records are matched by name, case and all.
+bool profile_same_name(const char16_t* a, const char16_t* b) {
+    for (;; a++, b++) {
+        if (*a != *b) return false;
+        if (!*a) return true;
+    }
+}
+
 [[noreturn]] void profile_out_of_memory(int source_line) {
     signal_error(ERR_LIMIT, 3, uint64_t(errno), SRC, source_line);
 }
@@ -269,7 +270,7 @@ void profile_dfn_round() {
     int32_t caller_line = S.line;
     profile_event(PE_CALL, f);
     // an inner dfn on its owner's line: that line is counted already
-    bool same_line = !entry_counted && caller && S.current && same_name(caller->name, S.current->name) &&
+    bool same_line = !entry_counted && caller && S.current && profile_same_name(caller->name, S.current->name) &&
                      caller_line == int32_t(frame_current_line(f));
     profile_event(same_line ? PE_LINE_QUIET : PE_LINE, f);
 }

@@ -76,6 +76,7 @@ profile_record* profile_record_new(const char16_t* name, profile_record* parent,
 // Makes sure the record's line table covers `count` lines.
 void profile_lines_reserve(profile_record* r, int32_t count, bool coverage, int source_line);
 [[noreturn]] void profile_out_of_memory(int source_line);
+bool profile_same_name(const char16_t* a, const char16_t* b);
 
 // ---- queries (profquery.cpp) ----
 // Rslt: the DATA (tree = false) or TREE table; `columns` the left argument

@@ -47,13 +47,6 @@ profile_line_entry* lines_of(profile_record* r) { return static_cast<profile_lin
 
 bool bit_set(profile_record* r, int32_t i) { return (static_cast<uint8_t*>(r->lines)[i >> 3] >> (i & 7)) & 1; }
 
-bool same_name(const char16_t* a, const char16_t* b) {
-    for (;; a++, b++) {
-        if (*a != *b) return false;
-        if (!*a) return true;
-    }
-}
-
 // ---- snapshot ----
 void freeze(profile_line_entry* e, double now) {
     double t = e->active * now + e->time;
@@ -102,7 +95,7 @@ void sum_up(profile_record* r) {
 // ---- DATA ----
 bool name_above(profile_record* r, const char16_t* name) {
     for (profile_record* a = r->parent; a; a = a->parent)
-        if (same_name(a->name, name)) return true;
+        if (profile_same_name(a->name, name)) return true;
     return false;
 }
 
@@ -110,14 +103,14 @@ bool name_above(profile_record* r, const char16_t* name) {
 // record named `name`: that line's time already holds this one's.
 bool line_above(profile_record* r, int32_t line, const char16_t* name) {
     for (profile_record* c = r; c->parent; c = c->parent)
-        if (c->key == line && same_name(c->parent->name, name)) return true;
+        if (c->key == line && profile_same_name(c->parent->name, name)) return true;
     return false;
 }
 
 void merge(profile_record* r) {
     for (; r; r = r->next) {
         profile_record* m = flat;
-        while (m && !same_name(m->name, r->name)) m = m->next;
+        while (m && !profile_same_name(m->name, r->name)) m = m->next;
         if (!m) {
             m = profile_record_new(r->name, nullptr, -1);
             m->next = flat;
