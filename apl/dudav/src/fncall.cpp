@@ -201,7 +201,10 @@ bool fetch_result(pocket* function) {
         release_register(Rarg);
     }
     pocket* f = si_top();
-    if (mode == 1 || mode == 6 || mode == 7) pword(f, CF_LINE) += 1;
+    if (mode == 1 || mode == 6 || mode == 7) {
+        if (profile_active) profile_event(PE_LINE_END, f);
+        pword(f, CF_LINE) += 1;
+    }
     next_line(mode);
 }
 
@@ -509,7 +512,10 @@ void branch_to_line() {
     for (;;) {
         pocket* f = si_top();
         unsigned cls = frame_class_of(f), kind = frame_kind(f);
-        if (cls == FC_CONTEXT && kind == CK_PENDENT) branch_into(f, target, 2);
+        if (cls == FC_CONTEXT && kind == CK_PENDENT) {
+            if (profile_active) profile_event(PE_LINE_END, f);
+            branch_into(f, target, 2);
+        }
         if (cls == FC_CONTEXT && kind == CK_SUSPENDED) {
             // → from the session above a suspended function resumes it, in
             // the namespace it ran in (the session may have changed it)
