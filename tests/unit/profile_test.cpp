@@ -57,6 +57,13 @@ TEST(ProfileLines, TablesGrowClearedAndKeepWhatTheyHeld) {
     profile_free_tree(c);
 }
 
+// The profile data lives outside the workspace: each test leaves none behind,
+// and no hook installed, whatever it failed on.
+struct ProfileData : ::testing::Test {
+    void TearDown() override { profile_clear(); }
+};
+using ProfileErrors = ProfileData;
+
 profile_line_entry* line(profile_record* r, int i) { return static_cast<profile_line_entry*>(r->lines) + i; }
 
 void set(profile_line_entry* e, int hits, int intervals, double time, int active = 0) {
@@ -99,7 +106,7 @@ std::vector<double> row(int i) {
     return out;
 }
 
-TEST(ProfileData, MergesByNameCountingRecursionOnceAndOpenIntervalsToNow) {
+TEST_F(ProfileData, MergesByNameCountingRecursionOnceAndOpenIntervalsToNow) {
     fresh_workspace();
     build_fixture();
     ASSERT_EQ(dispatched([] { profile_table(false, nullptr, 10.0); }), 0);
@@ -121,7 +128,7 @@ TEST(ProfileData, MergesByNameCountingRecursionOnceAndOpenIntervalsToNow) {
     profile_clear();
 }
 
-TEST(ProfileData, ColumnChecksComeFromTheProfiler) {
+TEST_F(ProfileData, ColumnChecksComeFromTheProfiler) {
     fresh_workspace();
     build_fixture();
     pocket* cols = vec(ET_INT32, {1, 8});
@@ -140,6 +147,76 @@ TEST(ProfileData, ColumnChecksComeFromTheProfiler) {
     release(cols);
     release_register(Rslt);
     profile_clear();
+}
+
+// A matrix of the items (their references are taken over).
+pocket* matrix(unsigned type, uint64_t rows, uint64_t cols, std::initializer_list<pocket*> items) {
+    pocket* m = pocket_alloc_matrix(type, rows, cols);
+    uint64_t i = 0;
+    for (pocket* q : items) static_cast<word*>(pocket_data(m))[i++] = as_word(q);
+    return m;
+}
+
+pocket* char_matrix(uint64_t rows, uint64_t cols, const char* text) {
+    pocket* m = pocket_alloc_matrix(ET_CHAR8, rows, cols);
+    memcpy(pocket_data(m), text, rows * cols);
+    return m;
+}
+
+// Each error of ⎕PROFILE carries the profiler's source name and its own line.
+TEST_F(ProfileErrors, EachCheckSignalsItsOwnLine) {
+    struct error_case {
+        const char* what;
+        pocket* (*left)();
+        pocket* (*right)();
+        uint32_t en, line;
+        int32_t message;
+    };
+    const error_case cases[] = {
+        {"nested matrix", nullptr, [] { return matrix(ET_NESTED, 2, 1, {chars(U"data"), chars(U"data")}); }, ERR_RANK, 2016, 0},
+        {"empty nested vector", nullptr, [] { return pocket_alloc(ET_NESTED, 1, 0); }, ERR_DOMAIN, 2024, 0},
+        {"numeric command", nullptr, [] { return vec(ET_INT32, {1, 2}); }, ERR_DOMAIN, 2031, 0},
+        {"command matrix", nullptr, [] { return char_matrix(2, 2, "data"); }, ERR_RANK, 2032, 0},
+        {"unknown command", nullptr, [] { return chars(U"bogus"); }, ERR_DOMAIN, 2088, 0},
+        {"an item too many", nullptr, [] { return nest({chars(U"tree"), chars(U"x")}); }, ERR_DOMAIN, 1981, 0},
+        {"START with two", nullptr, [] { return nest({chars(U"start"), chars(U"cpu"), chars(U"x")}); }, ERR_DOMAIN, 1991, 0},
+        {"numeric timer", nullptr, [] { return nest({chars(U"start"), int_scalar(1)}); }, ERR_DOMAIN, 1877, 0},
+        {"timer matrix", nullptr, [] { return nest({chars(U"start"), char_matrix(1, 3, "cpu")}); }, ERR_RANK, 1879, 0},
+        {"unknown timer", nullptr, [] { return nest({chars(U"start"), chars(U"fast")}); }, ERR_DOMAIN, 1890, 0},
+        {"no timer to calibrate", nullptr, [] { return chars(U"calibrate"); }, ERR_DOMAIN, 1920, 395},
+        {"scalar columns", [] { return int_scalar(2); }, [] { return chars(U"data"); }, ERR_RANK, 2045, 0},
+        {"columns for STATE", [] { return vec(ET_INT32, {2}); }, [] { return chars(U"state"); }, ERR_SYNTAX, 2048, 0},
+        {"columns for nothing", [] { return vec(ET_INT32, {2}); }, [] { return chars(U"bogus"); }, ERR_SYNTAX, 2048, 0},
+    };
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_workspace();
+        profile_clear();
+        put(REG_LARG, c.left ? c.left() : nullptr);
+        put(REG_RARG, c.right());
+        failure f = fails(quad_profile);
+        EXPECT_EQ(f.en, c.en);
+        EXPECT_EQ(f.line, c.line);
+        EXPECT_EQ(f.message, c.message);
+        EXPECT_STREQ(f.source, "profile");
+        registers_release_all();
+    }
+
+    // another timer while data exists
+    fresh_workspace();
+    profile_clear();
+    put(REG_RARG, chars(U"start"));
+    ASSERT_EQ(dispatched(quad_profile), 0);
+    EXPECT_TRUE(profile_active);
+    put(REG_RARG, nest({chars(U"start"), chars(U"elapsed")}));
+    failure f = fails(quad_profile);
+    EXPECT_EQ(f.line, 1893u);
+    EXPECT_EQ(f.message, 394);
+    EXPECT_TRUE(profile_active) << "the failed START changes nothing";
+    EXPECT_EQ(profile_state.kind, int(PT_CPU));
+    registers_release_all();
+    profile_clear();
+    EXPECT_FALSE(profile_active);
 }
 
 }  // namespace
