@@ -30,6 +30,10 @@ char16_t name_buffer[PATH_TEXT_MAX];
 
 profile_module& S = profile_state;
 
+// The frames START finds running, oldest first (kept here so that an error
+// while their records are made loses nothing).
+pocket** chain = nullptr;
+
 // ---- names ----
 void write_name(pocket* node) {
     if (!node || write_qualified_name(node, name_buffer, PATH_TEXT_MAX) > PATH_TEXT_MAX) {
@@ -39,20 +43,52 @@ void write_name(pocket* node) {
     write_qualified_name(node, name_buffer, PATH_TEXT_MAX);
 }
 
-// The name of a frame's function, or of a defined function's record, into
-// name_buffer. Returns true when the entry counts as a call of that name: a
+// The function-like frame nearest the top, or nullptr (also at a thread frame).
+pocket* function_frame(pocket* f) {
+    for (; f; f = frame_link(f)) {
+        if (is_dfn_frame(f)) return f;
+        unsigned cls = frame_class_of(f);
+        if (cls == FC_CONTEXT && (frame_kind(f) == CK_PENDENT || frame_kind(f) == CK_SUSPENDED)) return f;
+        if (cls == FC_MISC && frame_kind(f) == MK_THREAD) return nullptr;
+        if (cls == FC_BASE) return nullptr;
+    }
+    return nullptr;
+}
+
+// What an entry is called, and whether it counts as a call of that name: a
 // dfn written inside another function (or inside another dfn) shares its
 // owner's name and is no call of it.
-bool name_of(pocket* p) {
+struct entry_name {
+    const char16_t* text;
+    bool counts;
+    bool function_owned;
+};
+
+bool runs_code(pocket* f, word code) {
+    if (is_dfn_frame(f)) return pword(f, DW_CODE) == code;
+    word fn = pword(f, CF_FUNCTION);
+    return is_pocket_word(fn) && is_function_record(as_pocket(fn)) && as_word(record_body(as_pocket(fn))) == code;
+}
+
+// The name of a frame's function, or of a defined function's record.
+entry_name name_of(pocket* p) {
     if (is_dfn_frame(p)) {
+        bool top_level = pword(p, DW_DEPTH) == 0;
+        // A dfn called from the same code has its caller's owner, whose record
+        // is the current one: finding the owner would walk down the whole
+        // recursion at every call.
+        pocket* below = function_frame(frame_link(p));
+        if (S.current && below && runs_code(below, pword(p, DW_CODE)))
+            return {S.current->name, top_level && !S.current->function_owned, S.current->function_owned};
         write_name(frame_function_name(p));
         pocket* owner = frame_owner_function(p);
-        return pword(p, DW_DEPTH) == 0 && !(owner && is_function_record(owner));
+        bool owned = owner && is_function_record(owner);
+        return {name_buffer, top_level && !owned, owned};
     }
     if (frame_class_of(p) == FC_CONTEXT && pocket_block_words(p) && is_pocket_word(pword(p, CF_FUNCTION)))
         p = as_pocket(pword(p, CF_FUNCTION));
     write_name(is_function_record(p) ? function_value_node(p) : nullptr);
-    return true;
+    return {name_buffer, true, true};
 }
 
 // ---- intervals ----
@@ -83,11 +119,12 @@ void close_interval(profile_line_entry* e, double now) {
 double now_reading() { return S.coverage || !S.timer ? 0.0 : S.timer(); }
 
 // ---- records ----
-profile_record* find_or_add(const char16_t* name, int32_t key) {
+profile_record* find_or_add(const entry_name& e, int32_t key) {
     profile_record** list = S.current ? &S.current->children : &S.roots;
     for (profile_record* r = *list; r; r = r->next)
-        if (r->key == key && profile_same_name(r->name, name)) return r;
-    profile_record* r = profile_record_new(name, S.current, key);
+        if (r->key == key && profile_same_name(r->name, e.text)) return r;
+    profile_record* r = profile_record_new(e.text, S.current, key);
+    r->function_owned = e.function_owned;
     r->next = *list;
     *list = r;
     return r;
@@ -98,25 +135,13 @@ bool entry_counted = false;
 
 // Entering a function: its record under the current one becomes current.
 void enter(pocket* p) {
-    bool counts = name_of(p);
-    entry_counted = counts;
-    profile_record* r = find_or_add(name_buffer, S.current ? S.line : -1);
+    entry_name e = name_of(p);
+    entry_counted = e.counts;
+    profile_record* r = find_or_add(e, S.current ? S.line : -1);
     S.current = r;
     S.line = -1;
     r->f.hits++;
-    if (counts) r->f.flat_hits++;
-}
-
-// The function-like frame nearest the top, or nullptr (also at a thread frame).
-pocket* function_frame(pocket* f) {
-    for (; f; f = frame_link(f)) {
-        if (is_dfn_frame(f)) return f;
-        unsigned cls = frame_class_of(f);
-        if (cls == FC_CONTEXT && (frame_kind(f) == CK_PENDENT || frame_kind(f) == CK_SUSPENDED)) return f;
-        if (cls == FC_MISC && frame_kind(f) == MK_THREAD) return nullptr;
-        if (cls == FC_BASE) return nullptr;
-    }
-    return nullptr;
+    if (e.counts) r->f.flat_hits++;
 }
 
 // Makes the current record's table cover the current line of `frame`.
@@ -227,14 +252,22 @@ void profile_lines_reserve(profile_record* r, int32_t count, bool coverage, int 
     r->line_count = count;
 }
 
+// Without recursion: call trees are as deep as the APL calls were.
 void profile_free_tree(profile_record* r) {
     while (r) {
-        profile_record* next = r->next;
-        profile_free_tree(r->children);
+        if (r->children) {
+            profile_record* c = r->children;
+            r->children = nullptr;
+            r = c;
+            continue;
+        }
+        // the parent's callees are gone once the last sibling goes
+        profile_record* after = r->next ? r->next : r->parent;
         free(r->lines);
+        free(r->path_lines);
         free(r->name);
         free(r);
-        r = next;
+        r = after;
     }
 }
 
@@ -277,22 +310,26 @@ void profile_dfn_round() {
 
 void profile_begin(double now) {
     if (profile_active) return;
-    install_hooks(true);
-    // the chain of the functions now running, from the oldest
+    // the chain of the functions now running, from the oldest; nothing here
+    // allocates in the workspace, so the frames stay where they are
     int64_t n = 0;
     for (pocket* f = function_frame(si_top()); f; f = function_frame(frame_link(f))) n++;
+    free(chain);
+    chain = static_cast<pocket**>(malloc(size_t(n ? n : 1) * sizeof(pocket*)));
+    if (!chain) profile_out_of_memory(106);
+    int64_t k = n;
+    for (pocket* f = function_frame(si_top()); f; f = function_frame(frame_link(f))) chain[--k] = f;
+    install_hooks(true);
     S.current = nullptr;
     S.line = -1;
-    for (int64_t i = n - 1; i >= 0; i--) {
-        pocket* f = function_frame(si_top());
-        for (int64_t k = 0; k < i; k++) f = function_frame(frame_link(f));
-        bool counts = name_of(f);
-        (void)counts;
-        S.current = find_or_add(name_buffer, S.current ? S.line : -1);
-        S.line = int32_t(frame_current_line(f));
+    for (int64_t i = 0; i < n; i++) {
+        S.current = find_or_add(name_of(chain[i]), S.current ? S.line : -1);
+        S.line = int32_t(frame_current_line(chain[i]));
         if (S.line < 0) S.line = 0;
-        grow_lines(f);
+        grow_lines(chain[i]);
     }
+    free(chain);
+    chain = nullptr;
     if (S.current && S.line >= 0) open_interval(current_item(), now);
 }
 

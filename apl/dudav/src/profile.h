@@ -29,6 +29,14 @@ struct profile_record {
     void* lines;          // timing: line entries; coverage: one bit per line
     profile_record* next;
     char16_t* name;       // full name, zero-terminated
+    bool function_owned;  // the name is a defined function's (dfns in it share it)
+    // Used while DATA merges a tree: the flat record of this one's name; for
+    // a flat record, how many records of its name stand on the path walked,
+    // and per line how many callees on it were entered from that line.
+    profile_record* merged;
+    int32_t on_path;
+    int32_t path_count;
+    int32_t* path_lines;
 };
 
 // Timer kinds.
@@ -69,7 +77,7 @@ void profile_dfn_round();
 void profile_begin(double now);
 void profile_end(double now);
 void profile_clear();
-// Frees a tree of records.
+// Frees a list of top-level records with everything under them.
 void profile_free_tree(profile_record* r);
 // A new zeroed record; LIMIT ERROR when the process heap refuses.
 profile_record* profile_record_new(const char16_t* name, profile_record* parent, int32_t key);

@@ -55,92 +55,151 @@ void freeze(profile_line_entry* e, double now) {
     e->count2 = e->intervals;
 }
 
-// A copy of the list; sibling order reversed, so the oldest come first.
-profile_record* copy_list(profile_record* r, profile_record* parent, double now) {
-    profile_record* out = nullptr;
-    for (; r; r = r->next) {
-        profile_record* c = profile_record_new(r->name, parent, r->key);
-        c->next = out;
-        out = c;
+// The walks below use the parent links, not recursion: a call tree is as
+// deep as the APL calls were.
+
+// Into `snapshot`: a copy of the live tree, each sibling list reversed (the
+// live lists have the newest first) as each copy goes in front of its list.
+void copy_tree(double now) {
+    profile_record* r = S.roots;
+    profile_record* to = nullptr;   // the copy of r's parent
+    while (r) {
+        profile_record* c = profile_record_new(r->name, to, r->key);
+        profile_record** list = to ? &to->children : &snapshot;
+        c->next = *list;
+        *list = c;
         c->f = r->f;
         freeze(&c->f, now);
         profile_lines_reserve(c, r->line_count, false, 110);
         memcpy(c->lines, r->lines, size_t(r->line_count) * sizeof(profile_line_entry));
         for (int32_t i = 0; i < r->line_count; i++) freeze(&lines_of(c)[i], now);
-        c->children = copy_list(r->children, c, now);
+        if (r->children) {
+            to = c;
+            r = r->children;
+            continue;
+        }
+        while (r && !r->next) {
+            r = r->parent;
+            if (to) to = to->parent;
+        }
+        if (r) r = r->next;
     }
-    return out;
 }
 
-// Each record after its callees: lines add to the record, and the record to
-// the line of its caller it was entered from.
+// Each record after its callees: its lines add to it, and it adds to the
+// line of its caller it was entered from.
+void sum_record(profile_record* r) {
+    for (int32_t i = 0; i < r->line_count; i++) {
+        profile_line_entry& e = lines_of(r)[i];
+        r->f.intervals += e.intervals;
+        r->f.time += e.time;
+        r->f.count2 += e.count2;
+        r->f.inclusive += e.inclusive;
+    }
+    profile_record* p = r->parent;
+    if (!p) return;
+    profile_line_entry* to = r->key >= 0 && r->key < p->line_count ? &lines_of(p)[r->key] : &p->f;
+    to->count2 += r->f.count2;
+    to->inclusive += r->f.inclusive;
+}
+
 void sum_up(profile_record* r) {
-    for (; r; r = r->next) {
-        sum_up(r->children);
-        for (int32_t i = 0; i < r->line_count; i++) {
-            profile_line_entry& e = lines_of(r)[i];
-            r->f.intervals += e.intervals;
-            r->f.time += e.time;
-            r->f.count2 += e.count2;
-            r->f.inclusive += e.inclusive;
+    while (r && r->children) r = r->children;
+    while (r) {
+        sum_record(r);
+        if (r->next) {
+            r = r->next;
+            while (r->children) r = r->children;
+        } else {
+            r = r->parent;
         }
-        profile_record* p = r->parent;
-        if (!p) continue;
-        profile_line_entry* to = r->key >= 0 && r->key < p->line_count ? &lines_of(p)[r->key] : &p->f;
-        to->count2 += r->f.count2;
-        to->inclusive += r->f.inclusive;
     }
 }
 
 // ---- DATA ----
-bool name_above(profile_record* r, const char16_t* name) {
-    for (profile_record* a = r->parent; a; a = a->parent)
-        if (profile_same_name(a->name, name)) return true;
-    return false;
+profile_record* flat_record(const char16_t* name) {
+    profile_record* m = flat;
+    while (m && !profile_same_name(m->name, name)) m = m->next;
+    if (m) return m;
+    m = profile_record_new(name, nullptr, -1);
+    m->next = flat;
+    flat = m;
+    return m;
 }
 
-// Some record on the path to the root was entered from line `line` of a
-// record named `name`: that line's time already holds this one's.
-bool line_above(profile_record* r, int32_t line, const char16_t* name) {
-    for (profile_record* c = r; c->parent; c = c->parent)
-        if (c->key == line && profile_same_name(c->parent->name, name)) return true;
-    return false;
+// The flat record's path counts cover its lines.
+void path_reserve(profile_record* m) {
+    if (m->path_count >= m->line_count) return;
+    void* p = realloc(m->path_lines, size_t(m->line_count) * sizeof(int32_t));
+    if (!p) profile_out_of_memory(110);
+    memset(static_cast<int32_t*>(p) + m->path_count, 0, size_t(m->line_count - m->path_count) * sizeof(int32_t));
+    m->path_lines = static_cast<int32_t*>(p);
+    m->path_count = m->line_count;
 }
 
+// The edge from r's caller to r: the caller's name and line it was entered from.
+int32_t* path_edge(profile_record* r) {
+    profile_record* p = r->parent;
+    if (!p || r->key < 0 || r->key >= p->merged->path_count) return nullptr;
+    return &p->merged->path_lines[r->key];
+}
+
+// A record adds to the flat record of its name: inclusive figures only where
+// no caller on its path bears the name (and, for a line, where no callee on
+// the path was entered from that line of a function of the name), so that
+// recursion is not counted twice.
+void merge_record(profile_record* r) {
+    profile_record* m = flat_record(r->name);
+    r->merged = m;
+    profile_lines_reserve(m, r->line_count, S.coverage, 110);
+    if (S.coverage) {
+        for (int32_t i = 0; i < r->line_count / 8; i++)
+            static_cast<uint8_t*>(m->lines)[i] |= static_cast<uint8_t*>(r->lines)[i];
+        return;
+    }
+    path_reserve(m);
+    if (int32_t* e = path_edge(r)) ++*e;
+    m->f.hits += r->f.flat_hits;
+    m->f.intervals += r->f.intervals;
+    m->f.time += r->f.time;
+    if (m->on_path == 0) {
+        m->f.count2 += r->f.count2;
+        m->f.inclusive += r->f.inclusive;
+    }
+    for (int32_t i = 0; i < r->line_count; i++) {
+        profile_line_entry& from = lines_of(r)[i];
+        profile_line_entry& to = lines_of(m)[i];
+        to.hits += from.flat_hits;
+        to.intervals += from.intervals;
+        to.time += from.time;
+        if (m->path_lines[i] == 0) {
+            to.count2 += from.count2;
+            to.inclusive += from.inclusive;
+        }
+    }
+    m->on_path++;
+}
+
+void leave_record(profile_record* r) {
+    if (S.coverage) return;
+    r->merged->on_path--;
+    if (int32_t* e = path_edge(r)) --*e;
+}
+
+// Depth first, each record before its callees, callees before siblings.
 void merge(profile_record* r) {
-    for (; r; r = r->next) {
-        profile_record* m = flat;
-        while (m && !profile_same_name(m->name, r->name)) m = m->next;
-        if (!m) {
-            m = profile_record_new(r->name, nullptr, -1);
-            m->next = flat;
-            flat = m;
+    while (r) {
+        merge_record(r);
+        if (r->children) {
+            r = r->children;
+            continue;
         }
-        profile_lines_reserve(m, r->line_count, S.coverage, 110);
-        if (S.coverage) {
-            for (int32_t i = 0; i < r->line_count / 8; i++)
-                static_cast<uint8_t*>(m->lines)[i] |= static_cast<uint8_t*>(r->lines)[i];
-        } else {
-            m->f.hits += r->f.flat_hits;
-            m->f.intervals += r->f.intervals;
-            m->f.time += r->f.time;
-            if (!name_above(r, r->name)) {
-                m->f.count2 += r->f.count2;
-                m->f.inclusive += r->f.inclusive;
-            }
-            for (int32_t i = 0; i < r->line_count; i++) {
-                profile_line_entry& from = lines_of(r)[i];
-                profile_line_entry& to = lines_of(m)[i];
-                to.hits += from.flat_hits;
-                to.intervals += from.intervals;
-                to.time += from.time;
-                if (!line_above(r, i, r->name)) {
-                    to.count2 += from.count2;
-                    to.inclusive += from.inclusive;
-                }
-            }
+        leave_record(r);
+        while (r && !r->next) {
+            r = r->parent;
+            if (r) leave_record(r);
         }
-        merge(r->children);
+        if (r) r = r->next;
     }
 }
 
@@ -172,19 +231,60 @@ void add_row(int32_t depth, const char16_t* name, int32_t line, const profile_li
 
 bool line_listed(profile_record* r, int32_t i) { return S.coverage ? bit_set(r, i) : lines_of(r)[i].count2 != 0; }
 
-void function_rows(profile_record* r, int32_t depth, bool tree);
-
-void tree_rows(profile_record* list, int32_t key, int32_t depth) {
-    for (profile_record* r = list; r; r = r->next)
-        if (r->key == key) function_rows(r, depth, true);
+void line_row(profile_record* r, int32_t depth, int32_t i) {
+    add_row(depth, r->name, i, S.coverage ? r->f : lines_of(r)[i], S.coverage ? 1 : lines_of(r)[i].hits);
 }
 
-void function_rows(profile_record* r, int32_t depth, bool tree) {
-    add_row(depth, r->name, -1, r->f, r->f.hits);
-    for (int32_t i = 0; i < r->line_count; i++) {
-        if (!line_listed(r, i)) continue;
-        add_row(depth + 1, r->name, i, S.coverage ? r->f : lines_of(r)[i], S.coverage ? 1 : lines_of(r)[i].hits);
-        if (tree) tree_rows(r->children, i, depth + 2);
+int32_t next_listed_line(profile_record* r, int32_t from) {
+    int32_t i = from;
+    while (i < r->line_count && !line_listed(r, i)) i++;
+    return i;
+}
+
+// DATA: a flat record's row and its lines' rows.
+void flat_rows(profile_record* m) {
+    add_row(0, m->name, -1, m->f, m->f.hits);
+    for (int32_t i = next_listed_line(m, 0); i < m->line_count; i = next_listed_line(m, i + 1)) line_row(m, 1, i);
+}
+
+// TREE: a record's row, then each listed line's row followed by the callees
+// entered from that line, two levels deeper. The walk keeps its position in
+// each record as it goes down and up: the line being listed (in `on_path`)
+// and the callee last listed under it (in `merged`).
+void tree_rows(profile_record* list) {
+    for (profile_record* top = list; top; top = top->next) {
+        if (top->key != -1) continue;
+        profile_record* r = top;
+        int32_t depth = 0;
+        add_row(depth, r->name, -1, r->f, r->f.hits);
+        r->on_path = -1;
+        r->merged = nullptr;
+        while (r) {
+            profile_record* c = nullptr;
+            if (r->on_path >= 0) {
+                c = r->merged ? r->merged->next : r->children;
+                while (c && c->key != r->on_path) c = c->next;
+            }
+            if (c) {
+                r->merged = c;
+                r = c;
+                depth += 2;
+                add_row(depth, r->name, -1, r->f, r->f.hits);
+                r->on_path = -1;
+                r->merged = nullptr;
+                continue;
+            }
+            int32_t i = next_listed_line(r, r->on_path + 1);
+            if (i < r->line_count) {
+                r->on_path = i;
+                r->merged = nullptr;
+                line_row(r, depth + 1, i);
+                continue;
+            }
+            if (r == top) break;
+            r = r->parent;
+            depth -= 2;
+        }
     }
 }
 
@@ -307,16 +407,16 @@ void profile_table(bool tree, pocket* columns, double now) {
     }
     profile_record* source = S.roots;
     if (!S.coverage) {
-        snapshot = copy_list(S.roots, nullptr, now);
+        copy_tree(now);
         sum_up(snapshot);
         source = snapshot;
     }
     if (tree) {
-        tree_rows(source, -1, 0);
+        tree_rows(source);
     } else {
         // the copies keep the oldest first; the flat list puts each new name in front
         merge(source);
-        for (profile_record* m = flat; m; m = m->next) function_rows(m, 0, false);
+        for (profile_record* m = flat; m; m = m->next) flat_rows(m);
     }
     if (!columns) {
         matrix_result(first_column);
