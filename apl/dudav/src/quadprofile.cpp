@@ -50,7 +50,7 @@ void calibrate_into(int index, bool keep_smaller) {
     if (!keep_smaller || kept[1] < 0 || s < kept[1]) kept[1] = s;
 }
 
-void start(pocket* timer_item, double now) {
+void start(pocket* timer_item) {
     int kind = PT_CPU;
     if (timer_item) {
         int k = match_word(timer_item, timer_kind_names, 4, 1877, 1879);
@@ -65,8 +65,8 @@ void start(pocket* timer_item, double now) {
     S.coverage = kind == PT_COVERAGE;
     S.timer = timer_routine(index);
     if (S.resolution[index][0] == -1) calibrate_into(index, false);
+    // intervals open on the timer just chosen
     profile_begin(S.coverage ? 0.0 : S.timer());
-    (void)now;
 }
 
 // The state: active or not, the timer in use, its resolution and coarse step (ms).
@@ -112,13 +112,14 @@ void quad_profile() {
     int c = match_word(cmd, command_names, C_COUNT, 2031, 2032);
     word left = Larg.pocket;
     if (is_pocket_word(left)) {
-        if (pocket_rank(as_pocket(left)) != 1) signal_error(ERR_RANK, 0, 0, SRC, 2045);
+        if (!pocket_is_array(as_pocket(left)) || pocket_rank(as_pocket(left)) != 1)
+            signal_error(ERR_RANK, 0, 0, SRC, 2045);
         if (c != C_DATA && c != C_TREE) signal_error(ERR_SYNTAX, 0, 0, SRC, 2048);
     }
     if (c < 0) signal_error(ERR_DOMAIN, 0, 0, SRC, 2088);
     if (c == C_START ? items > 2 : items > 1) signal_error(ERR_DOMAIN, 0, 0, SRC, c == C_START ? 1991 : 1981);
     switch (c) {
-    case C_START: start(extra, now); break;
+    case C_START: start(extra); break;
     case C_STOP: profile_end(now); break;
     case C_CLEAR: profile_clear(); break;
     case C_CALIBRATE:
