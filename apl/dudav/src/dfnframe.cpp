@@ -177,6 +177,7 @@ void dfn_branch(int64_t target) {
         if (uint64_t end = dfn_line_segment(f, target)) {
             pword(f, DW_SEGMENT) = end;
             dfn_resume_line();
+            if (profile_active) profile_event(PE_LINE, f);
             fast_longjmp(executor_resume, EXEC_START_LINE);
         }
     }
@@ -312,5 +313,6 @@ void dfn_resume_suspended(int64_t target) {
     pword(f, DW_SEGMENT) = end;
     result_expected_saved = 0;
     dfn_resume_line();
+    if (profile_active) profile_event(PE_LINE, si_top());
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }
