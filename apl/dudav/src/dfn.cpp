@@ -5,8 +5,8 @@
 //
 // Nothing here owns a destructor (errors long-jump across these frames), and
 // every heap pointer is re-read after anything that may allocate.
-#include "profile.h"
 #include "dfn.h"
+#include "profile.h"
 #include <cstring>
 #include "dfnpos.h"
 #include "dfnquick.h"

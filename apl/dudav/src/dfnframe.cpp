@@ -1,8 +1,8 @@
 // Dfn frames on the state indicator: their pop (by a return or a cut-back),
 // line numbers and the owning scope, → inside a dfn, and the continuation at
 // an error guard once it has caught an error.
-#include "profile.h"
 #include "dfn.h"
+#include "profile.h"
 #include "dfnpos.h"
 #include "dfntrace.h"
 #include "error.h"

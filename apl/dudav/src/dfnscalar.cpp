@@ -9,8 +9,8 @@
 // deep recursion, an interrupt --
 // it drops, and the walk makes the whole call afresh, with its own results
 // and errors.
-#include "profile.h"
 #include "dfnscalar.h"
+#include "profile.h"
 #include <cstdlib>
 #include <cstring>
 #include "dfn.h"

@@ -5,8 +5,8 @@
 // A segment runs from the keyword that starts it to the keyword its link
 // names; the walk starts before the ending keyword and reads leftwards, so
 // the action is chosen when the starting keyword is reached.
-#include "profile.h"
 #include "dfn.h"
+#include "profile.h"
 #include "dfnpos.h"
 #include "dfnquick.h"
 #include "error.h"

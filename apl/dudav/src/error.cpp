@@ -4,9 +4,9 @@
 #include <cfenv>
 #include <csignal>
 #include <cstdio>
-#include "profile.h"
 #include "accessor.h"
 #include "error.h"
+#include "profile.h"
 #include "parallel.h"
 #include "config.h"
 #include "exec.h"

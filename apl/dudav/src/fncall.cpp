@@ -5,6 +5,7 @@
 // machine, so APL call depth never grows the machine stack. No frame here owns
 // anything with a destructor, and heap pointers are re-read after allocation.
 #include "fncall.h"
+#include "profile.h"
 #include <cstring>
 #include "accessor.h"
 #include "error.h"
@@ -20,7 +21,6 @@
 #include "dfn.h"
 #include "quickline.h"
 #include "op.h"
-#include "profile.h"
 
 int header_result_names(pocket* function, uint16_t* out, int max);
 int ctl_skip_clause_end = 0;

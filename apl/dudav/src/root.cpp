@@ -1,8 +1,8 @@
 // The root table and CLEAR WS as far as memory goes: emptying the heap and
 // building the root pockets, the shared constants and the small-integer cache.
 #include <cstring>
-#include "profile.h"
 #include "root.h"
+#include "profile.h"
 #include "heap.h"
 #include "error.h"
 #include "host.h"
