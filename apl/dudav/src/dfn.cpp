@@ -6,6 +6,7 @@
 // Nothing here owns a destructor (errors long-jump across these frames), and
 // every heap pointer is re-read after anything that may allocate.
 #include "dfn.h"
+#include "profile.h"
 #include <cstring>
 #include "dfnpos.h"
 #include "dfnquick.h"
@@ -171,6 +172,7 @@ unsigned quick_start_nesting = 0;
     uint64_t start = pword(f, DW_BODY_START);
     pword(f, DW_SEGMENT) = start;
     dfn_cursor_before_inline(start);
+    if (profile_active) profile_dfn_round();
     if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) &&
         ((pword(f, DW_FLAGS) & DF_STOPS) || (weak_interrupt_pending_flag && *weak_interrupt_pending_flag)))
         dfn_segment_checks(f);
@@ -192,6 +194,7 @@ unsigned quick_start_nesting = 0;
 // A dfn calling itself through ∇ as the first thing of a segment reuses its
 // frame: the previous round's locals go, the caller's return context stays.
 [[noreturn]] void tail_reuse() {
+    if (profile_active) profile_event(PE_RETURN, si_top());
     temps_node hold;
     temps_push(&hold, si_unlink_top());  // the SI's count moves into the node
     dfn_pop_round_locals();
@@ -438,7 +441,8 @@ void dfn_each_next() {
     }
     // as a return and a new call would: the round's locals go, the value
     // fills its slot, the next items become ⍺ and ⍵; the caller's context,
-    // hidden scopes and code stay in the frame
+    // hidden scopes and code stay in the frame; the profiler books the round
+    if (profile_active) profile_event(PE_RETURN, f);
     temps_node hold;
     temps_push(&hold, si_unlink_top());  // the SI's count moves into the node
     dfn_pop_round_locals();

@@ -2,6 +2,7 @@
 // line numbers and the owning scope, → inside a dfn, and the continuation at
 // an error guard once it has caught an error.
 #include "dfn.h"
+#include "profile.h"
 #include "dfnpos.h"
 #include "dfntrace.h"
 #include "error.h"
@@ -62,6 +63,7 @@ bool release_frame_quickly(pocket* f) {
 }
 
 void dfn_frame_pop() {
+    if (profile_active) profile_event(PE_RETURN, si_top());
     pocket* f = si_top();
     if (!pword(f, DW_HIDDEN)) {
         // nothing hidden to bring back (the common case)
@@ -175,6 +177,7 @@ void dfn_branch(int64_t target) {
         if (uint64_t end = dfn_line_segment(f, target)) {
             pword(f, DW_SEGMENT) = end;
             dfn_resume_line();
+            if (profile_active) profile_event(PE_LINE, f);
             fast_longjmp(executor_resume, EXEC_START_LINE);
         }
     }
@@ -310,5 +313,6 @@ void dfn_resume_suspended(int64_t target) {
     pword(f, DW_SEGMENT) = end;
     result_expected_saved = 0;
     dfn_resume_line();
+    if (profile_active) profile_event(PE_LINE, si_top());
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }

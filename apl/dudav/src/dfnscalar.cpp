@@ -10,6 +10,7 @@
 // it drops, and the walk makes the whole call afresh, with its own results
 // and errors.
 #include "dfnscalar.h"
+#include "profile.h"
 #include <cstdlib>
 #include <cstring>
 #include "dfn.h"
@@ -613,7 +614,7 @@ void dfn_scalar_call() {
     bool dyadic = is_pocket_word(Larg.pocket);
     if (!small_integer_scalar(Rarg.pocket, omega) || (dyadic && !small_integer_scalar(Larg.pocket, alpha))) return;
     if (pword(d, DW_KIND) != 2 || (pword(d, DW_FLAGS) & (DF_FROM_OPERATOR | DF_STOPS)) || pword(d, DW_TRACER) ||
-        tracer_stepping || deferred_values_enabled || is_pocket_word(axis_register))
+        tracer_stepping || deferred_values_enabled || is_pocket_word(axis_register) || profile_active)
         return;
     if (si_frame_count > walk_only_above) return;
     walk_only_above = INT64_MAX;

@@ -6,6 +6,7 @@
 // names; the walk starts before the ending keyword and reads leftwards, so
 // the action is chosen when the starting keyword is reached.
 #include "dfn.h"
+#include "profile.h"
 #include "dfnpos.h"
 #include "dfnquick.h"
 #include "error.h"
@@ -105,6 +106,7 @@ uint64_t next_segment(uint64_t k) {
     dfn_cursor_before_inline(end);
     if (dfn_kw_code_inline(end) == KW_DFN_LINE_OPEN) {
         result_expected_saved = 0;
+        if (profile_active) profile_event(PE_LINE, f);
         dfn_segment_checks(f);
     }
     return end;

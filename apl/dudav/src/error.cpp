@@ -6,6 +6,7 @@
 #include <cstdio>
 #include "accessor.h"
 #include "error.h"
+#include "profile.h"
 #include "parallel.h"
 #include "config.h"
 #include "exec.h"
@@ -93,6 +94,7 @@ void reset_to_root_space() {
     SERVICE(monitor_stop_item);
     if (root_slot(RS_ROOT_SPACE)) set_current_space(root_slot(RS_ROOT_SPACE));
     if (run_event_hooks_hook) run_event_hooks_hook(6);
+    profile_clear();   // the profile data never outlives the workspace it measured
 }
 
 [[noreturn]] void quit_interpreter() {

@@ -5,6 +5,7 @@
 // machine, so APL call depth never grows the machine stack. No frame here owns
 // anything with a destructor, and heap pointers are re-read after allocation.
 #include "fncall.h"
+#include "profile.h"
 #include <cstring>
 #include "accessor.h"
 #include "error.h"
@@ -72,8 +73,9 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         uint8_t* c = base + body_line_last(body, unsigned(line));
         if (*c == TK_COMMENT) c -= 3;
         uint32_t marks = body_line_marks(body, unsigned(line));
-        // blank lines are not worth a trip through the machine
-        if (*c == TK_EOL && !(marks & (BL_STOP | BL_TRACE | BL_MONITOR))) {
+        // blank lines are not worth a trip through the machine, unless the
+        // profiler is to see them
+        if (*c == TK_EOL && !(marks & (BL_STOP | BL_TRACE | BL_MONITOR)) && !profile_active) {
             pword(f, CF_LINE) = line + 1;
             continue;
         }
@@ -89,14 +91,16 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         if ((marks & BL_STOP) && mode < 4 && takes_stops(f)) signal_error(1001, 0, 0, "fncall", 649);
         if (marks & BL_TRACE) line_state[LS_RESULT_MODE_COPY] = line_state[LS_TRACE_LINE] = 1;
         line_state[LS_SKIP_SEPARATOR] = 0;
+        if (profile_active) profile_event(PE_LINE, f);
         if (ctl_skip_clause_end) {
             ctl_skip_clause_end = 0;
             if (*c == TK_KEYWORD && c[-1] == KW_CLAUSE_END) c -= 5;
         }
         code_register.cursor = word(c);
         if (marks & BL_MONITOR) monitor_line_start(f, false);
-        if (!marks) {
+        if (!marks && !profile_active) {
             // the commonest lines run here, without a trip through the machine
+            // (it runs on to the following lines, which the profiler must see)
             int k = quick_line(f, body, line, c);
             if (k < 0) {
                 mode = k == QL_JUMPED ? 2 : 1;
@@ -234,7 +238,10 @@ void trace_result() {
         if (counts) monitor_line_end(f, unsigned(pword(f, CF_LINE)));
         else pword(f, CF_MONITOR + 1) = pword(f, CF_MONITOR + 3) = 0;
     }
-    if (counts) pword(f, CF_LINE) += 1;
+    if (counts) {
+        if (profile_active) profile_event(PE_LINE_END, f);
+        pword(f, CF_LINE) += 1;
+    }
     next_line(mode);
 }
 
@@ -550,6 +557,7 @@ void branch_to_line() {
                 f = si_top();
             }
             if (pword(f, CF_MONITOR + 1)) monitor_line_end(f, unsigned(pword(f, CF_LINE)));
+            if (profile_active) profile_event(PE_LINE_END, f);
             branch_into(f, target, 2);
         }
         if (cls == FC_CONTEXT && kind == CK_SUSPENDED) {

@@ -25,6 +25,7 @@
 #include "quadat.h"
 #include "selassign.h"
 #include "linemarks.h"
+#include "profile.h"
 #include <initializer_list>
 #include <utility>
 
@@ -280,6 +281,7 @@ static void fill_handler_tables() {
     set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
     set(194, quad_at_monadic, quad_at_dyadic);  // ⎕AT
     set(135, quad_state, handler_no_left);  // ⎕STATE
+    set(214, quad_profile, quad_profile);  // ⎕PROFILE
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW
     set(137, quad_stop_monadic, quad_stop_dyadic); set(139, quad_trace_monadic, quad_trace_dyadic);  // ⎕STOP ⎕TRACE
     set(128, quad_monitor_monadic, quad_monitor_dyadic); set(127, quad_lock_monadic, quad_lock_dyadic);  // ⎕MONITOR ⎕LOCK

@@ -2,6 +2,7 @@
 // building the root pockets, the shared constants and the small-integer cache.
 #include <cstring>
 #include "root.h"
+#include "profile.h"
 #include "heap.h"
 #include "error.h"
 #include "host.h"
@@ -349,6 +350,7 @@ void clear_ws_heap() {
 }
 
 void clear_workspace() {
+    profile_clear();   // the profile data never outlives the workspace it measured
     int interrupt = 0;
     if (weak_interrupt_pending_flag) {
         interrupt = *weak_interrupt_pending_flag;
