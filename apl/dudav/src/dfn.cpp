@@ -170,7 +170,7 @@ unsigned quick_start_nesting = 0;
     uint64_t start = pword(f, DW_BODY_START);
     pword(f, DW_SEGMENT) = start;
     dfn_cursor_before_inline(start);
-    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && weak_interrupt_pending_flag && *weak_interrupt_pending_flag)
+    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && weak_interrupt_waiting())
         dfn_segment_checks(f);
     // a first guard the quick road decides: the walk starts past it (the
     // statement start it needs is made again there, to the same effect)
@@ -224,10 +224,7 @@ void dfn_cursor_before(uint64_t pos) {
 
 void dfn_segment_checks(pocket* frame) {
     if (pword(frame, DW_FLAGS) & DF_SKIP_CHECKS) return;
-    if (weak_interrupt_pending_flag && *weak_interrupt_pending_flag) {
-        *weak_interrupt_pending_flag = 0;
-        signal_error(1002, 0, 0, "dfn", __LINE__);
-    }
+    if (weak_interrupt_waiting()) take_weak_interrupt("dfn", __LINE__);
 }
 
 int make_dfn(unsigned kind, uint64_t pos) {

@@ -165,3 +165,9 @@ extern void (*object_tree_release_hook)();
 extern int (*shared_handle_release_hook)(pocket* record);
 // The pending weak interrupt (cleared while CLEAR WS rebuilds the root area).
 extern int* weak_interrupt_pending_flag;
+// The loops' check: a signal handler sets the flag, so it is read afresh
+// every time (a loop must not keep it in a register).
+inline bool weak_interrupt_waiting() {
+    int* p = weak_interrupt_pending_flag;
+    return p && *static_cast<volatile int*>(p);
+}
