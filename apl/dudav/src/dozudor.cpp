@@ -102,6 +102,8 @@ bool parse_whole(const char16_t* v, int64_t* out) {
     return true;
 }
 
+}  // namespace
+
 // Ctrl-C: a host line is refused, the running primitive stops with
 // INTERRUPT at its next element fetch, and a loop at its next check.
 void weak_interrupt_raise() {
@@ -110,6 +112,8 @@ void weak_interrupt_raise() {
     console_interrupt_handler(SIGINT);
 }
 void strong_interrupt_nothing() {}
+
+namespace {
 
 void report_failed_startup() {
     console_mode_restore();
