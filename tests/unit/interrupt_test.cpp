@@ -56,26 +56,24 @@ TEST(WeakInterrupt, ConsoleActionAsksEveryCheckAndTheResetForgetsIt) {
 // The compactor holds the flag off while the heap moves; a Ctrl-C that comes
 // meanwhile (here through a hook the compactor calls) must not be lost.
 int seen_during_compaction = -1;
+bool arrives_during_compaction = false;
+int compaction_hook() {
+    seen_during_compaction = *weak_interrupt_pending_flag;
+    if (arrives_during_compaction) *weak_interrupt_pending_flag = 1;
+    return 0;
+}
 TEST(WeakInterrupt, ArrivalWhileTheHeapCompactsStaysPending) {
     flag_reset rest;
     fresh_workspace();
     auto saved_hook = trim_gui_tables_hook;
-    trim_gui_tables_hook = [] {
-        seen_during_compaction = *weak_interrupt_pending_flag;
-        *weak_interrupt_pending_flag = 1;
-        return 0;
-    };
-    compact(0, -1);
-    EXPECT_EQ(seen_during_compaction, 0);
-    EXPECT_TRUE(weak_interrupt_waiting());
-    // one already pending is held off during the move and back after it
-    trim_gui_tables_hook = [] {
-        seen_during_compaction = *weak_interrupt_pending_flag;
-        return 0;
-    };
-    compact(0, -1);
-    EXPECT_EQ(seen_during_compaction, 0);
-    EXPECT_TRUE(weak_interrupt_waiting());
+    trim_gui_tables_hook = compaction_hook;
+    for (bool arrives : {true, false}) {
+        // the second round: the one already pending is held off and back after
+        arrives_during_compaction = arrives;
+        compact(0, -1);
+        EXPECT_EQ(seen_during_compaction, 0) << arrives;
+        EXPECT_TRUE(weak_interrupt_waiting()) << arrives;
+    }
     trim_gui_tables_hook = saved_hook;
 }
 
