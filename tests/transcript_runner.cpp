@@ -52,9 +52,9 @@ static const std::string DIR = "\xe2\x8d\x9d ";         // "⍝ "
 static const std::string COMMENT = "\xe2\x8d\x9d\xe2\x8d\x9d";
 static const std::string SIGINT_MARK = "\xe2\x8d\x9d SIGINT";  // "⍝ SIGINT"
 static const char SEGMENT_END = '\x01';  // where a marker stood in the input
-// Generous for a loaded machine: the interrupt itself is due within a second.
+// Tuned: generous for a loaded machine; the interrupt itself is due within a second.
 static const double INTERRUPT_GRACE_S = 10;
-// Between a SIGINT and the lines after it, as a person types after Ctrl-C.
+// Tuned: between a SIGINT and the lines after it, as a person types after Ctrl-C.
 static const double SIGINT_SETTLE_S = 0.2;
 
 static bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
