@@ -9,10 +9,17 @@
 //   ⍝ noscript         run with no -script switch and the input on stdin
 //   ⍝ plain            skipped when extra switches are given: for cases whose
 //                      allocation count makes the relocation run take minutes
+//   ⍝ interrupt SECS   the input comes on a pipe kept open; the lines before a
+//                      body line "⍝ SIGINT" are written first, and once the
+//                      interpreter has read them all, SIGINT follows SECS
+//                      seconds later and then the next lines (several markers
+//                      give several signals). The run must end within
+//                      INTERRUPT_GRACE_S seconds of the last signal.
 // Then lines indented by six blanks are input, as typed at the session; any
 // other line is expected output. A leading "\" on an output line is dropped
 // (so an output line may itself begin with six blanks). Lines beginning with
 // "⍝⍝" are comments.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +28,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
 
 struct test_case {
     std::string name;
@@ -31,6 +42,7 @@ struct test_case {
     int exit_code = 0;
     bool noscript = false;
     bool plain = false;
+    double interrupt_after = -1;  // seconds; below 0 when the case sends none
     std::string input, expected;
     int line = 0;
 };
@@ -38,6 +50,12 @@ struct test_case {
 static const std::string CASE = "\xe2\x8d\x9d case ";  // "⍝ case "
 static const std::string DIR = "\xe2\x8d\x9d ";         // "⍝ "
 static const std::string COMMENT = "\xe2\x8d\x9d\xe2\x8d\x9d";
+static const std::string SIGINT_MARK = "\xe2\x8d\x9d SIGINT";  // "⍝ SIGINT"
+static const char SEGMENT_END = '\x01';  // where a marker stood in the input
+// Tuned: generous for a loaded machine; the interrupt itself is due within a second.
+static const double INTERRUPT_GRACE_S = 10;
+// Tuned: between a SIGINT and the lines after it, as a person types after Ctrl-C.
+static const double SIGINT_SETTLE_S = 0.2;
 
 static bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
@@ -77,11 +95,15 @@ static std::vector<test_case> parse(const char* path) {
             else if (key == "stderr") c.stderr_lines.push_back(rest);
             else if (key == "noscript") c.noscript = true;
             else if (key == "plain") c.plain = true;
+            else if (key == "interrupt") c.interrupt_after = atof(rest.c_str());
             else { std::cerr << path << ":" << n << ": unknown directive " << key << "\n"; exit(2); }
             continue;
         }
         in_header = false;
-        if (starts(line, "      ")) c.input += line.substr(6) + "\n";
+        if (line == SIGINT_MARK) {
+            if (c.interrupt_after < 0) { std::cerr << path << ":" << n << ": SIGINT mark without interrupt\n"; exit(2); }
+            c.input += SEGMENT_END;
+        } else if (starts(line, "      ")) c.input += line.substr(6) + "\n";
         else {
             if (!line.empty() && line[0] == '\\') line.erase(0, 1);
             c.expected += line + "\n";
@@ -98,6 +120,71 @@ static std::string slurp_fd(int fd) {
     return s;
 }
 
+static double now_s() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Reads what the child writes on fds[0] (output) and fds[1] (error) for up
+// to `seconds`; a closed pipe's descriptor becomes -1. False once both are
+// closed.
+static bool pump(int fds[2], std::string* into[2], double seconds) {
+    double end = now_s() + seconds;
+    for (;;) {
+        pollfd p[2];
+        int k = 0, which[2];
+        for (int i = 0; i < 2; i++)
+            if (fds[i] >= 0) { p[k] = {fds[i], POLLIN, 0}; which[k++] = i; }
+        if (k == 0) return false;
+        double left = end - now_s();
+        if (left <= 0) return true;
+        int r = poll(p, nfds_t(k), int(left * 1000) + 1);
+        if (r < 0 && errno != EINTR) return false;
+        for (int j = 0; r > 0 && j < k; j++) {
+            if (!p[j].revents) continue;
+            char buf[65536];
+            ssize_t got = read(p[j].fd, buf, sizeof buf);
+            if (got > 0) into[which[j]]->append(buf, size_t(got));
+            else { close(p[j].fd); fds[which[j]] = -1; }
+        }
+    }
+}
+
+// The parent's side of an interrupt case: feeds the input segment by segment,
+// a SIGINT between two, while it collects the output. Returns false when the
+// run outlives its grace after the last signal (it is then killed).
+static bool drive_interrupt_case(pid_t pid, int in_fd, int fds[2], const test_case& c, std::string* into[2]) {
+    std::vector<std::string> segments(1);
+    for (char ch : c.input) {
+        if (ch == SEGMENT_END) segments.emplace_back();
+        else segments.back() += ch;
+    }
+    if (segments.size() == 1) segments.emplace_back();  // no marker: one signal after all the input
+    for (size_t i = 0; i < segments.size(); i++) {
+        if (i > 0) {
+            // The interpreter has taken the lines so far once the pipe is empty.
+            double give_up = now_s() + INTERRUPT_GRACE_S;
+            for (;;) {
+                int unread = 0;
+                if (ioctl(in_fd, FIONREAD, &unread) != 0 || unread == 0 || now_s() > give_up) break;
+                if (!pump(fds, into, 0.01)) break;
+            }
+            pump(fds, into, c.interrupt_after);
+            kill(pid, SIGINT);
+            pump(fds, into, SIGINT_SETTLE_S);
+        }
+        const std::string& s = segments[i];
+        if (!s.empty() && write(in_fd, s.data(), s.size()) != ssize_t(s.size())) break;
+    }
+    close(in_fd);
+    double give_up = now_s() + INTERRUPT_GRACE_S;
+    while (now_s() < give_up)
+        if (!pump(fds, into, give_up - now_s())) return true;
+    kill(pid, SIGKILL);
+    return false;
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> extra;
     int ai = 1;
@@ -107,6 +194,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* binary = argv[ai];
+    signal(SIGPIPE, SIG_IGN);  // a child that died early must not take the runner with it
     const char* file = argv[ai + 1];
     auto cases = parse(file);
     int passed = 0, failed = 0;
@@ -120,17 +208,26 @@ int main(int argc, char** argv) {
             std::ofstream s(tmpl, std::ios::trunc);
             s << c.input;
         }
-        int outp[2], errp[2];
-        if (pipe(outp) || pipe(errp)) { perror("pipe"); return 2; }
+        bool interrupting = c.interrupt_after >= 0;
+        int outp[2], errp[2], inp[2] = {-1, -1};
+        if (pipe(outp) || pipe(errp) || (interrupting && pipe(inp))) { perror("pipe"); return 2; }
         pid_t pid = fork();
         if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
             dup2(outp[1], 1);
             dup2(errp[1], 2);
             close(outp[0]); close(outp[1]); close(errp[0]); close(errp[1]);
             std::vector<std::string> words{binary};
             for (auto& a : c.args) words.push_back(a);
             for (auto& e : extra) words.push_back(e);
-            if (c.noscript) {
+            if (interrupting) {
+                // a runner started in the background may have SIGINT ignored,
+                // which the interpreter would keep
+                signal(SIGINT, SIG_DFL);
+                dup2(inp[0], 0);
+                close(inp[0]);
+                close(inp[1]);
+            } else if (c.noscript) {
                 int in = open(tmpl, O_RDONLY);
                 dup2(in, 0);
                 close(in);
@@ -151,21 +248,33 @@ int main(int argc, char** argv) {
         }
         close(outp[1]);
         close(errp[1]);
-        // stdout is read fully before stderr; keep stderr small in tests.
-        std::string out = slurp_fd(outp[0]);
-        std::string err = slurp_fd(errp[0]);
-        close(outp[0]);
-        close(errp[0]);
+        std::string out, err;
+        bool in_time = true;
+        if (interrupting) {
+            close(inp[0]);
+            int fds[2] = {outp[0], errp[0]};
+            std::string* into[2] = {&out, &err};
+            in_time = drive_interrupt_case(pid, inp[1], fds, c, into);
+            for (int fd : fds)
+                if (fd >= 0) close(fd);
+        } else {
+            // stdout is read fully before stderr; keep stderr small in tests.
+            out = slurp_fd(outp[0]);
+            err = slurp_fd(errp[0]);
+            close(outp[0]);
+            close(errp[0]);
+        }
         int status = 0;
         waitpid(pid, &status, 0);
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         std::string expected_err;
         for (auto& l : c.stderr_lines) expected_err += l + "\n";
-        bool ok = out == c.expected && code == c.exit_code &&
+        bool ok = in_time && out == c.expected && code == c.exit_code &&
                   (c.stderr_lines.empty() || err == expected_err);
         if (ok) { passed++; continue; }
         failed++;
         std::cout << "FAIL " << file << ":" << c.line << " case " << c.name << "\n";
+        if (!in_time) std::cout << "  still running " << INTERRUPT_GRACE_S << " s after the last SIGINT: killed\n";
         if (code != c.exit_code) std::cout << "  exit code " << code << ", expected " << c.exit_code << "\n";
         if (out != c.expected)
             std::cout << "  --- expected output ---\n" << c.expected << "  --- actual output ---\n" << out;

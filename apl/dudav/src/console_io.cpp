@@ -2,13 +2,18 @@
 // UTF-8 into the input line, writes session output as UTF-8.
 #include "console_io.h"
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 #include "config.h"
 #include "host.h"
+#include "root.h"
 #include "startup.h"
+#include "util.h"
 #include "../../../platform/console/console_mode.h"
 
 int console_input_fd = 0;
@@ -71,10 +76,37 @@ static bool line_reserve(size_t n) {
     return true;
 }
 
-// Next byte of input, -1 at the end.
+// Set while ⍞ reads: a Ctrl-C then ends the wait for input, where the
+// session's prompt lets it pass.
+static bool abandon_on_interrupt = false;
+
+static bool interrupt_ends_input() { return weak_interrupt_waiting() && interrupts_allowed; }
+
+// Waits for input with Ctrl-C held back between the look at the flag and the
+// wait, so that one arriving in between still ends the wait. False when an
+// interrupt ends it.
+static bool wait_for_input() {
+    sigset_t hold, before;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &hold, &before);
+    for (;;) {
+        if (interrupt_ends_input()) break;
+        struct pollfd p = {console_input_fd, POLLIN, 0};
+        // ready, at its end or failed: the read tells which
+        if (ppoll(&p, 1, nullptr, &before) >= 0 || errno != EINTR) break;
+    }
+    // A Ctrl-C that came with the input is taken as soon as it is let through,
+    // and wins: the line typed after it is not the answer to ⍞.
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return !interrupt_ends_input();
+}
+
+// Next byte of input, -1 at the end, INPUT_ABANDONED after a Ctrl-C (⍞ only).
 static int next_byte() {
     if (in_pos == in_end) {
         if (in_eof) return -1;
+        if (abandon_on_interrupt && !wait_for_input()) return int(INPUT_ABANDONED);
         ssize_t k;
         do k = read(console_input_fd, in_buf, sizeof in_buf);
         while (k < 0 && errno == EINTR);
@@ -94,7 +126,7 @@ static int peek_byte() {
 // One UTF-8 sequence; a malformed one yields U+FFFD for its first byte.
 static long next_char() {
     int b = next_byte();
-    if (b < 0) return -1;
+    if (b < 0) return b;
     if (b < 0x80) return b;
     int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
     if (extra < 0) return 0xFFFD;
@@ -122,7 +154,11 @@ static long next_char() {
 long console_input_callback(int kind) {
     console_output_flush();
     size_t n = 0;
+    abandon_on_interrupt = kind != 0;
+    // a Ctrl-C before ⍞ began ends it too, whatever input waits
+    if (abandon_on_interrupt && interrupt_ends_input()) return INPUT_ABANDONED;
     long c = next_char();
+    if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     if (c < 0) {
         // The end of the input ends the session, in script mode and otherwise:
         // there is nothing more to read.
@@ -136,6 +172,7 @@ long console_input_callback(int kind) {
         line_buf[n++] = char32_t(c);
         c = next_char();
     }
+    if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     if (n && line_buf[n - 1] == '\r') n--;
     // the line typed ends the output line it was typed on
     line_open = false;

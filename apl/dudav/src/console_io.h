@@ -5,7 +5,9 @@
 
 // The console line-input callback: reads one line into input_line_text (host.h);
 // the length, or -1 at the end of input (in script mode the interpreter then
-// leaves with exit code 0 instead of returning).
+// leaves with exit code 0 instead of returning). Kind 0 is the session's line;
+// any other kind (⍞) gives INPUT_ABANDONED (host.h) when a Ctrl-C ends the
+// wait, and the part of the line read by then is dropped.
 long console_input_callback(int kind);
 // The console output callback: one character through the output stream.
 void output_char(uint32_t ch);

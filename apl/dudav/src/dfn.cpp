@@ -173,8 +173,7 @@ unsigned quick_start_nesting = 0;
     pword(f, DW_SEGMENT) = start;
     dfn_cursor_before_inline(start);
     if (profile_active) profile_dfn_round();
-    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) &&
-        ((pword(f, DW_FLAGS) & DF_STOPS) || (weak_interrupt_pending_flag && *weak_interrupt_pending_flag)))
+    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || weak_interrupt_waiting()))
         dfn_segment_checks(f);
     // a first guard the quick road decides: the walk starts past it (the
     // statement start it needs is made again there, to the same effect)
@@ -229,10 +228,7 @@ void dfn_cursor_before(uint64_t pos) {
 
 void dfn_segment_checks(pocket* frame) {
     if (pword(frame, DW_FLAGS) & DF_SKIP_CHECKS) return;
-    if (weak_interrupt_pending_flag && *weak_interrupt_pending_flag) {
-        *weak_interrupt_pending_flag = 0;
-        signal_error(1002, 0, 0, "dfn", __LINE__);
-    }
+    if (weak_interrupt_waiting()) take_weak_interrupt("dfn", __LINE__);
     // a stop mark on the line the segment ends on suspends before it runs
     if (pword(frame, DW_FLAGS) & DF_STOPS) {
         pocket* code = as_pocket(pword(frame, DW_CODE));

@@ -451,7 +451,7 @@ bool grow(uint64_t frames_needed, uint64_t values_needed) {
 }
 
 bool interrupt_waiting() {
-    return strong_interrupt_pending || (weak_interrupt_pending_flag && *weak_interrupt_pending_flag);
+    return strong_interrupt_pending || weak_interrupt_waiting();
 }
 
 inline bool fits_32(int64_t v) { return v == int64_t(int32_t(v)); }

@@ -42,7 +42,7 @@ static fast_jmp_buf* display_recovery = nullptr;
 
 // ---- interrupts ----
 
-static int interrupt_seen() { return weak_interrupt_pending_flag && *weak_interrupt_pending_flag; }
+static int interrupt_seen() { return weak_interrupt_waiting(); }
 
 int display_poll_messages() {
     if (pump_pending_input_hook) {

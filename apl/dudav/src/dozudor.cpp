@@ -102,13 +102,18 @@ bool parse_whole(const char16_t* v, int64_t* out) {
     return true;
 }
 
-// Ctrl-C: a host line is refused, and the running primitive stops with
-// INTERRUPT at its next element fetch.
+}  // namespace
+
+// Ctrl-C: a host line is refused, the running primitive stops with
+// INTERRUPT at its next element fetch, and a loop at its next check.
 void weak_interrupt_raise() {
     interrupt_requested = 1;
+    if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 1;
     console_interrupt_handler(SIGINT);
 }
 void strong_interrupt_nothing() {}
+
+namespace {
 
 void report_failed_startup() {
     console_mode_restore();

@@ -313,10 +313,22 @@ int rearm_interrupt_signal() {
     signal_error(ERR_INTERRUPT, 0, 0, "error.cpp", __LINE__);
 }
 
+void take_weak_interrupt(const char* source, int line) {
+    if (!interrupts_allowed) return;
+    *weak_interrupt_pending_flag = 0;
+    // A Ctrl-C at the console is INTERRUPT wherever it is taken.
+    uint32_t n = interrupt_requested ? uint32_t(ERR_INTERRUPT) : 1002u;
+    interrupt_requested = 0;
+    interrupts_allowed = 0;
+    signal_error(n, 0, 0, source, line);
+}
+
 // Runs on whatever thread the signal arrives: it only stops a timer and swaps
 // the fetch routines of the register accessors, so the running primitive
-// raises INTERRUPT at its next element fetch on the interpreter thread.
-void console_interrupt_handler(int sig) {
+// raises INTERRUPT at its next element fetch on the interpreter thread. It
+// is called from the process's own handler, which stays installed: putting
+// this routine in its place would cut the next signal off from the flags.
+void console_interrupt_handler(int) {
     if (!running_flag) SERVICE(rtl_timer_stop);
     if (interrupts_allowed) {
         for (int i = REG_LARG; i <= 11; i++) {
@@ -324,7 +336,6 @@ void console_interrupt_handler(int sig) {
             if (a) reinterpret_cast<accessor*>(a)->routine = interrupt_raiser;
         }
     }
-    signal(sig, console_interrupt_handler);
 }
 
 void display_poll() {

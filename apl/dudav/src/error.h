@@ -147,6 +147,9 @@ int interpreter_is_running();
 int debug_check_level();
 int rearm_interrupt_signal();
 void console_interrupt_handler(int sig);
+// The check of a loop that found the weak-interrupt flag set: unless
+// interrupts are held off, clears it and signals the interrupt from there.
+void take_weak_interrupt(const char* source, int line);
 struct accessor;
 [[noreturn]] void interrupt_raiser(accessor* a);
 void display_poll();

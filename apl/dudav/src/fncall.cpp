@@ -46,10 +46,7 @@ void unpack_caller_state(word w) {
 pocket* frame_function(pocket* frame) { return as_pocket(pword(frame, CF_FUNCTION)); }
 
 void weak_interrupt_check(int line) {
-    if (weak_interrupt_pending_flag && *weak_interrupt_pending_flag) {
-        *weak_interrupt_pending_flag = 0;
-        signal_error(1002, 0, 0, "fncall", line);
-    }
+    if (weak_interrupt_waiting()) take_weak_interrupt("fncall", line);
 }
 
 [[noreturn]] void end_of_function(int mode);

@@ -128,6 +128,8 @@ void character_input() {
     if (!line_input_callback || (!(host_flags & HOST_CONSOLE_IO) && is_noninteractive()))
         signal_error(ERR_DOMAIN, 0, 0, "host", 206);
     long n = line_input_callback(1);
+    // a Ctrl-C ended the wait: the interrupt is taken here, on the ⍞
+    if (n == INPUT_ABANDONED) take_weak_interrupt("host", __LINE__);
     if (n < 0) n = 0;
     pocket* r = pocket_alloc(ET_WCHAR32, 1, uint64_t(n));
     memcpy(pocket_data(r), input_line_text, size_t(n) * sizeof(char32_t));

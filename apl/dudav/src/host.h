@@ -12,6 +12,8 @@ using output_callback_fn = void (*)(uint32_t ch);
 // Returns the line's length in characters, or -1 at the end of input.
 // kind: 0 a session line, 1 a ⍞ line.
 using line_input_callback_fn = long (*)(int kind);
+// Returned instead of a line when a Ctrl-C ended the wait for a ⍞ line.
+constexpr long INPUT_ABANDONED = -2;
 extern output_callback_fn output_callback;
 extern line_input_callback_fn line_input_callback;
 

@@ -78,6 +78,9 @@ int session_next_line(int quad_input, int resuming) {
         session_ending_check();
         long got = line_input_callback ? line_input_callback(0) : -1;
         if (got < 0) return 1;
+        // A Ctrl-C while the prompt waited interrupts nothing: the line typed
+        // after it runs.
+        reset_interrupt_state();
         size_t n = size_t(got);
         const char32_t* t = input_line_text;
         size_t i = 0;

@@ -34,10 +34,6 @@ void (*collect_gui_clear_marked_hook)() = nullptr;
 void (*weak_reference_table_sweep_hook)(pocket* table) = nullptr;
 int (*mapped_view_contains_hook)(const void* a) = nullptr;
 
-static inline bool weak_interrupt_waiting() {
-    return weak_interrupt_pending_flag && *weak_interrupt_pending_flag;
-}
-
 // Root-area save blocks of heaps 4-15: 129 words, temps head, base mark.
 static word root_save_blocks[HEAP_COUNT - WORKSPACE_HEAP][ROOT_AREA_WORDS + 2];
 

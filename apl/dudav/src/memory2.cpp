@@ -849,7 +849,7 @@ void compact(int64_t request, int64_t margin) {
     g_compaction_count++;
     g_compaction_flag = true;
     if (!g_heap.start) {
-        if (flag) *flag = saved_interrupt;
+        if (flag && saved_interrupt) *flag = saved_interrupt;
         return;
     }
     if (request != -1) {
@@ -894,7 +894,8 @@ void compact(int64_t request, int64_t margin) {
         top[0] = 0;
         heap_extend(0, margin);
     }
-    if (flag) *flag = saved_interrupt;
+    // a Ctrl-C that came while the heap moved stays pending
+    if (flag && saved_interrupt) *flag = saved_interrupt;
     if (g_debug_flags & DBG_RELOCATE_COUNTDOWN) heap_check_all(1);
 }
 

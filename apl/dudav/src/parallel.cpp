@@ -7,6 +7,7 @@
 #include <semaphore.h>
 #include <xmmintrin.h>
 #include <cerrno>
+#include <csignal>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -101,8 +102,16 @@ void set_up_records(unsigned n) {
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        // Ctrl-C and SIGTERM are for the interpreter thread, whose waits they
+        // must end: a worker starts with them held back.
+        sigset_t held, before;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &held, &before);
         pthread_t t;
         int failed = pthread_create(&t, &attr, worker_loop, r);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         pthread_attr_destroy(&attr);
         if (failed) break;
         set_up++;

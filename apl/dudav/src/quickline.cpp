@@ -601,7 +601,7 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
         }
         outcome = r;
         // the next line, while the line loop would only hand it back here
-        if (line == 0 || line >= n || (weak_interrupt_pending_flag && *weak_interrupt_pending_flag)) break;
+        if (line == 0 || line >= n || weak_interrupt_waiting()) break;
         uint32_t entry = table[line];
         uint8_t* c = base + (entry >> 16);
         if ((entry & 0xF) || *c == TK_COMMENT || *c == TK_EOL) break;

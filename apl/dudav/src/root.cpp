@@ -10,7 +10,9 @@
 #include "constants.h"
 #include "si.h"
 
-int* weak_interrupt_pending_flag = nullptr;
+// The console's Ctrl-C sets it (there is one APL thread to interrupt).
+static int weak_interrupt_pending_cell = 0;
+int* weak_interrupt_pending_flag = &weak_interrupt_pending_cell;
 
 // Largest small-integer cache accepted from a workspace image (tuned: the
 // normal cache has 256 items; anything beyond this is taken as damage).

@@ -164,4 +164,8 @@ extern void (*object_tree_release_hook)();
 // Class-5 records of sub-kind 0x25 (shared handles) at count 1: 1 keeps.
 extern int (*shared_handle_release_hook)(pocket* record);
 // The pending weak interrupt (cleared while CLEAR WS rebuilds the root area).
+// It always points at a flag.
 extern int* weak_interrupt_pending_flag;
+// The loops' check: a signal handler sets the flag, so it is read afresh
+// every time (a loop must not keep it in a register).
+inline bool weak_interrupt_waiting() { return *static_cast<volatile int*>(weak_interrupt_pending_flag); }

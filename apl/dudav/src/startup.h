@@ -70,6 +70,10 @@ extern uint8_t trace_latent_answer;
 extern int interrupt_poll_ms;         // 0: no polling while lines run
 extern uint64_t last_poll_ms;
 extern int interrupt_thread_id;       // 0 when no interrupt thread runs
+// The console's interrupt actions, installed at start-up: the weak one asks
+// for INTERRUPT at the next check, the strong one does nothing.
+void weak_interrupt_raise();
+void strong_interrupt_nothing();
 extern void* c_stack_base;            // the start-up frame: where the C stack begins
 
 // Component-file type code of a property combination, -1 when invalid.
