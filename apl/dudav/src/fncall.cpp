@@ -65,7 +65,6 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
     for (;;) {
         uint64_t line = pword(f, CF_LINE);
         if (line >= n || line == 0) end_of_function(mode);
-        weak_interrupt_check(613);
         uint8_t* base = body_bytes(body);
         uint8_t* c = base + body_line_last(body, unsigned(line));
         if (*c == TK_COMMENT) c -= 3;
@@ -80,9 +79,14 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
             release_register(code_register);
             code_register.pocket = as_word(add_ref(body));
         }
-        // the stop comes with the cursor on its line, which the report shows,
-        // and before anything of the line is set up
+        // a stop or an interrupt comes with the cursor on its line, which the
+        // report shows, and before anything of the line is set up
         code_register.cursor = word(c);
+        if (weak_interrupt_waiting()) {
+            // nothing of the line before is pending any more
+            release_slot(&next_token_register);
+            take_weak_interrupt("fncall", 613);
+        }
         line_state[LS_RESULT_MODE_COPY] = 0;
         line_state[LS_TRACE_LINE] = 0;
         if ((marks & BL_STOP) && mode < 4 && takes_stops(f)) signal_error(1001, 0, 0, "fncall", 649);
