@@ -3,10 +3,12 @@
 // right argument holds characters.
 #include "quaducs.h"
 #include <cstring>
+#include <type_traits>
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
 #include "root.h"
+#include "ucslanes.h"
 #include "utf8form.h"
 
 namespace {
@@ -14,6 +16,8 @@ namespace {
 const char SRC[] = "quaducs";
 constexpr int32_t MSG_INVALID_UTF8 = 68;
 constexpr uint32_t LARGEST_CODE_POINT = 0x10FFFF;
+// tuned: elements taken one by one after a block that is not all ASCII
+constexpr uint64_t SCALAR_STRETCH = 64;
 
 const char16_t* const ucs_encoding_names[] = {u"UTF-32", u"UTF-16", u"UTF-8", nullptr};
 
@@ -143,23 +147,71 @@ void ucs_utf16_encode() {
 }
 
 // Entry 5: characters to UTF-8 bytes. Sized by the bytes each character
-// really takes, up to six.
+// really takes, up to six; ~0 when a character has no UTF-8 form.
+template <class T> uint64_t utf8_size(const T* s, uint64_t n) {
+    if constexpr (sizeof(T) <= 2) {
+        return n + ucs_lanes::utf8_extra(s, n);
+    } else {
+        uint64_t bytes = 0;
+        for (uint64_t i = 0; i < n; i++) {
+            unsigned k = utf8_length(s[i]);
+            if (!k) return ~uint64_t(0);
+            bytes += k;
+        }
+        return bytes;
+    }
+}
+
+template <class T> int16_t* utf8_encode_run(const T* s, uint64_t n, int16_t* d) {
+    using namespace ucs_lanes;
+    uint64_t i = 0;
+    while (i < n) {
+        if (i + LANES <= n && !any_beyond_ascii(s + i)) {
+            convert(s + i, d);
+            d += LANES, i += LANES;
+            continue;
+        }
+        // after a block with other characters a stretch goes one by one
+        for (uint64_t end = n - i < SCALAR_STRETCH ? n : i + SCALAR_STRETCH; i < end; i++) {
+            uint32_t c = s[i];
+            if (c < 0x80) {
+                *d++ = int16_t(c);
+            } else if (sizeof(T) == 1 || c < 0x800) {
+                d[0] = int16_t(0xC0 | (c >> 6));
+                d[1] = int16_t(0x80 | (c & 0x3F));
+                d += 2;
+            } else if (sizeof(T) == 2 || c < 0x10000) {
+                d[0] = int16_t(0xE0 | (c >> 12));
+                d[1] = int16_t(0x80 | ((c >> 6) & 0x3F));
+                d[2] = int16_t(0x80 | (c & 0x3F));
+                d += 3;
+            } else {
+                d += utf8_encode_char(c, d);
+            }
+        }
+    }
+    return d;
+}
+
+// Characters of 8 and 16 bits take at most two and three bytes: their result
+// is made that long and shortened. Wider ones are counted first, since six
+// bytes a character would waste too much.
+template <class T> void utf8_encode_typed() {
+    uint64_t n = right_accessor.count;
+    uint64_t bytes = sizeof(T) == 1 ? 2 * n : sizeof(T) == 2 ? 3 * n : utf8_size(right_data<T>(), n);
+    if (bytes == ~uint64_t(0)) domain(__LINE__);
+    int16_t* out = result_vector<int16_t>(ET_INT16, bytes);
+    ucs_finish_vector(uint64_t(utf8_encode_run(right_data<T>(), n, out) - out));
+}
+
 void ucs_utf8_encode() {
     acc_init_target(&right_accessor, &Rarg.pocket, ET_WCHAR32);
-    uint64_t bytes = 0;
-    each_char([&](uint32_t c) {
-        unsigned k = utf8_length(c);
-        if (!k) domain(__LINE__);
-        bytes += k;
-    });
-    acc_set_target(&right_accessor, &Rarg.pocket, ET_WCHAR32, 0);
-    int16_t* out = result_vector<int16_t>(ET_INT16, bytes);
-    if (bytes == right_accessor.count && right_accessor.count > 1) {
-        // every character is one byte
-        each_char([&](uint32_t c) { *out++ = int16_t(c); });
-        return;
+    switch (pocket_type(as_pocket(Rarg.pocket))) {
+    case ET_WCHAR8: utf8_encode_typed<uint8_t>(); break;
+    case ET_WCHAR16: utf8_encode_typed<uint16_t>(); break;
+    case ET_WCHAR32: utf8_encode_typed<uint32_t>(); break;
+    default: domain(__LINE__);  // the accessor refuses other types first
     }
-    each_char([&](uint32_t c) { out += utf8_encode_char(c, out); });
 }
 
 // Entry 2: UTF-16 units to characters.
@@ -215,38 +267,96 @@ void ucs_utf16_decode() {
 
 // Entry 4: UTF-8 bytes to characters. Every element must be a byte; one out
 // of range that lies within six elements of a malformed sequence is reported
-// as such, without the sequence message.
-template <class T> uint64_t utf8_decode_run(const T* s, uint64_t n, uint32_t* out) {
+// as such, without the sequence message. The result is as wide as the lead
+// bytes say its characters can be.
+// CHECKED: some element may lie outside 0-255.
+template <bool CHECKED, class T, class D> uint64_t utf8_decode_run(const T* s, uint64_t n, D* out) {
+    using namespace ucs_lanes;
     uint64_t p = 0, k = 0;
     while (p < n) {
-        int32_t b = s[p];
-        if (uint32_t(b) < 0x80) {
-            out[k++] = uint32_t(b);
-            p++;
+        if (p + LANES <= n && !any_beyond_ascii(s + p)) {
+            convert(s + p, out + k);
+            p += LANES, k += LANES;
             continue;
         }
-        uint64_t window = n - p < 6 ? n - p : 6;
-        for (uint64_t j = 0; j < window; j++)
-            if (uint32_t(int32_t(s[p + j])) > 0xFF) domain(__LINE__);
-        uint32_t c;
-        unsigned used = utf8_decode_char(s + p, window, &c);
-        if (!used) domain(__LINE__, MSG_INVALID_UTF8);
-        out[k++] = c;
-        p += used;
+        // after a block with other bytes a stretch goes sequence by sequence
+        for (uint64_t end = n - p < SCALAR_STRETCH ? n : p + SCALAR_STRETCH; p < end;) {
+            uint32_t b = uint32_t(int32_t(s[p]));
+            if (b < 0x80) {
+                out[k++] = D(b);
+                p++;
+                continue;
+            }
+            if (!CHECKED) {
+                // the common two- and three-byte forms first
+                if (b - 0xC2 < 0x1E && p + 1 < n) {
+                    uint32_t b1 = uint32_t(s[p + 1]);
+                    if ((b1 & 0xC0) == 0x80) {
+                        out[k++] = D(((b & 0x1F) << 6) | (b1 & 0x3F));
+                        p += 2;
+                        continue;
+                    }
+                } else if (b - 0xE0 < 0x10 && p + 2 < n) {
+                    uint32_t b1 = uint32_t(s[p + 1]), b2 = uint32_t(s[p + 2]);
+                    uint32_t c = ((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+                    if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && c >= 0x800) {
+                        out[k++] = D(c);
+                        p += 3;
+                        continue;
+                    }
+                }
+            }
+            uint64_t window = n - p < 6 ? n - p : 6;
+            if (CHECKED)
+                for (uint64_t j = 0; j < window; j++)
+                    if (uint32_t(int32_t(s[p + j])) > 0xFF) domain(__LINE__);
+            uint32_t c;
+            unsigned used = utf8_decode_char(s + p, window, &c);
+            if (!used) domain(__LINE__, MSG_INVALID_UTF8);
+            out[k++] = D(c);
+            p += used;
+        }
     }
     return k;
+}
+
+template <class T> uint64_t utf8_decode_typed(uint64_t n) {
+    using namespace ucs_lanes;
+    // Most text is ASCII: it is tried first as 8-bit characters in one pass.
+    uint8_t* narrow = result_vector<uint8_t>(ET_WCHAR8, n);
+    const T* s = right_data<T>();
+    uint64_t p = 0;
+    while (p + LANES <= n && !any_beyond_ascii(s + p)) {
+        convert(s + p, narrow + p);
+        p += LANES;
+    }
+    while (p < n && uint32_t(int32_t(s[p])) < 0x80 && n - p < LANES) {
+        narrow[p] = uint8_t(s[p]);
+        p++;
+    }
+    if (p == n) return n;
+    // Otherwise the lead bytes tell how wide the characters can be.
+    int32_t lo, hi;
+    bounds(s + p, n - p, &lo, &hi);
+    if (lo >= 0 && hi < 0x80)
+        return utf8_decode_run<false>(right_data<T>(), n, result_vector<uint8_t>(ET_WCHAR8, n));
+    if (lo >= 0 && hi < 0xF0)  // no lead byte of four or more bytes
+        return utf8_decode_run<false>(right_data<T>(), n, result_vector<uint16_t>(ET_WCHAR16, n));
+    if (lo >= 0 && hi <= 0xFF)
+        return utf8_decode_run<false>(right_data<T>(), n, result_vector<uint32_t>(ET_WCHAR32, n));
+    return utf8_decode_run<true>(right_data<T>(), n, result_vector<uint32_t>(ET_WCHAR32, n));
 }
 
 void ucs_utf8_decode() {
     acc_init_target(&right_accessor, &Rarg.pocket, ET_INT16);
     uint64_t n = right_accessor.count;
-    uint32_t* out = result_vector<uint32_t>(ET_WCHAR32, n);
     uint64_t k = 0;
     switch (n > 1 ? pocket_type(as_pocket(Rarg.pocket)) : ET_NESTED) {
-    case ET_INT8: k = utf8_decode_run(right_data<int8_t>(), n, out); break;
-    case ET_INT16: k = utf8_decode_run(right_data<int16_t>(), n, out); break;
+    case ET_INT8: k = utf8_decode_typed<int8_t>(n); break;
+    case ET_INT16: k = utf8_decode_typed<int16_t>(n); break;
     default: {
         // a window of up to six elements, each read once through the accessor
+        uint32_t* out = result_vector<uint32_t>(ET_WCHAR32, n);
         int16_t window[6];
         uint64_t have = 0, p = 0;
         while (p < n) {
