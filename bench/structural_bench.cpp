@@ -36,30 +36,6 @@ pocket* random_indices(uint64_t n, uint64_t below) {
     return p;
 }
 
-// Sets the argument registers from the held pockets (an extra reference each,
-// so no primitive may reuse an argument in place), runs op and frees its
-// result. The pockets are read from the temps nodes every time: they move
-// when the heap compacts.
-template <class F>
-bool run_once(benchmark::State& st, temps_node* left, temps_node* right, F op) {
-    startup_finished = 0;
-    last_signalled_error = 0;
-    temps_node* mark = g_temps_head;
-    if (setjmp(startup_recovery_point) != 0) {
-        g_temps_head = mark;
-        bench_clear_registers();
-        st.SkipWithError("primitive signalled an error");
-        return false;
-    }
-    if (left) Larg.pocket = as_word(add_ref(as_pocket(left->pocket)));
-    if (right) Rarg.pocket = as_word(add_ref(as_pocket(right->pocket)));
-    op();
-    g_temps_head = mark;
-    benchmark::DoNotOptimize(Rslt.pocket);
-    bench_clear_registers();
-    return true;
-}
-
 void BM_IndexInt32(benchmark::State& st) {
     bench_workspace();
     temps_node x, i;

@@ -23,6 +23,7 @@
 #include "trap.h"
 #include "op.h"
 #include "quadat.h"
+#include "quaducs.h"
 #include "selassign.h"
 #include "linemarks.h"
 #include "profile.h"
@@ -280,6 +281,7 @@ static void fill_handler_tables() {
     set(193, quad_export_monadic, quad_export_dyadic);  // ⎕EXPORT
     set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
     set(194, quad_at_monadic, quad_at_dyadic);  // ⎕AT
+    set(209, quad_ucs, quad_ucs);  // ⎕UCS
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(214, quad_profile, quad_profile);  // ⎕PROFILE
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW

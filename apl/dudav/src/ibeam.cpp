@@ -6,6 +6,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
+#include "ibeam_case.h"
 #include "root.h"
 #include "silevels.h"
 
@@ -330,6 +331,7 @@ ibeam_service heap_service(uint32_t n) {
     switch (n) {
     case 2000: return workspace_statistics;
     case 2002: return workspace_compact_to;
+    case 819: return case_convert_ibeam;
     case 5977: return ibeam_5977;
     case 50100: return lc_of_levels;
     default: return nullptr;

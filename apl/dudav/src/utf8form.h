@@ -1,0 +1,56 @@
+// UTF-8 sequences of one to six bytes (the original, wider definition that
+// reaches 0x7FFFFFFF): the sequence table, one-character encoding and a
+// decoder over a plain byte buffer.
+#pragma once
+#include <cstdint>
+
+struct utf8_sequence_row {
+    uint32_t lead_mask, lead_bits, shift, largest, smallest;
+};
+// One row per sequence length 1-6, ended by a row of zeros.
+extern const utf8_sequence_row utf8_sequence_table[7];
+
+// Bytes that code takes: 1 to 6, or 0 above 0x7FFFFFFF.
+inline unsigned utf8_length(uint32_t code) {
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : code < 0x200000 ? 4
+         : code < 0x4000000 ? 5 : code < 0x80000000u ? 6 : 0;
+}
+
+// Writes the bytes of code (at most 0x7FFFFFFF) to out; returns their number.
+template <class T> inline unsigned utf8_encode_char(uint32_t code, T* out) {
+    unsigned n = utf8_length(code);
+    const utf8_sequence_row& row = utf8_sequence_table[n - 1];
+    out[0] = T((code >> row.shift) | row.lead_bits);
+    for (unsigned k = 1; k < n; k++) out[k] = T(((code >> (row.shift - 6 * k)) & 0x3F) | 0x80);
+    return n;
+}
+
+// Decodes one sequence from the `avail` values at in (each already known to
+// be 0-255). Returns its length and sets *code, or 0 when the sequence is
+// malformed, overlong or cut short.
+template <class T> inline unsigned utf8_decode_char(const T* in, uint64_t avail, uint32_t* code) {
+    uint32_t lead = uint32_t(in[0]) & 0xFF;
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    }
+    unsigned n = lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4
+               : lead < 0xFC ? 5 : lead < 0xFE ? 6 : 0;
+    if (n == 0 || n > avail) return 0;
+    uint32_t v = lead;
+    for (unsigned k = 1; k < n; k++) {
+        uint32_t b = uint32_t(in[k]) & 0xFF;
+        if ((b & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (b & 0x3F);
+    }
+    const utf8_sequence_row& row = utf8_sequence_table[n - 1];
+    v &= row.largest;
+    if (v < row.smallest) return 0;
+    *code = v;
+    return n;
+}
+
+// Decodes n bytes into out (room for n code points). Returns the number of
+// characters, or -1 when the bytes are not valid UTF-8; *bad (when given) is
+// then the offset of the sequence that failed.
+int64_t utf8_decode_bytes(const uint8_t* in, uint64_t n, uint32_t* out, uint64_t* bad);
