@@ -548,37 +548,42 @@ static bool provider_commit_to(heap_record& r, word* end_word) {
     return true;
 }
 
+static inline uint64_t add_saturated(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
+
 uint64_t heap_extend(uint64_t need, int64_t margin) {
     if (need == 0 && margin == 0) return 0;
     if (!g_heap.start) return 0;
     uint64_t limit = heap_size_limit_bytes();
+    // Word offsets from the heap's start: an impossible request must come out
+    // as too large, never as a pointer past the end of the address space.
+    uint64_t end_w = uint64_t(g_heap.end - g_heap.start);
     if (margin < 0) {
-        uint64_t u = uint64_t(g_heap.rover - g_heap.start) + need;
+        uint64_t u = add_saturated(uint64_t(g_heap.rover - g_heap.start), need);
         margin = int64_t(u < g_maxws / 128 ? g_maxws / 512 : g_maxws / 128);
     }
-    word* minimum = g_heap.end + need;
-    word* desired = minimum + margin;
+    uint64_t minimum = add_saturated(end_w, need);
+    uint64_t desired = add_saturated(minimum, uint64_t(margin));
     bool workspace = g_heap.root_owner == WORKSPACE_HEAP && g_heap.current == WORKSPACE_HEAP;
     if (workspace) {
         uint64_t lower = root_slot(RS_WS_LOWER), upper = root_slot(RS_WS_UPPER);
         if (lower) {
-            word* floor_end = g_heap.start + (lower + 7) / 8;
+            uint64_t floor_end = add_saturated(lower, 7) / 8;
             if (minimum < floor_end) minimum = floor_end;
             if (desired < floor_end) desired = floor_end;
         }
         if (upper) {
-            word* top = g_heap.start + upper / 8;
+            uint64_t top = upper / 8;
             if (minimum > top) return 0;
             if (desired > top) desired = top;
         }
     }
-    word* cap = g_heap.start + (limit - 8) / 8;
-    if (minimum < g_heap.end || minimum > cap) minimum = cap;
-    if (desired < g_heap.end || desired > cap) desired = cap;
+    uint64_t cap = (limit - 8) / 8;
+    if (minimum < end_w || minimum > cap) minimum = cap;
+    if (desired < end_w || desired > cap) desired = cap;
     heap_record& r = heap_records[g_heap.current];
-    word* new_end = desired;
+    word* new_end = g_heap.start + desired;
     if (!provider_commit_to(r, new_end)) {
-        new_end = minimum;
+        new_end = g_heap.start + minimum;
         if (!provider_commit_to(r, new_end)) return 0;
     }
     if (workspace && as_word(reinterpret_cast<pocket*>(new_end)) > root_slot(RS_HIGH_WATER))
