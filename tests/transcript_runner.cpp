@@ -7,6 +7,8 @@
 //   ⍝ exit N           expected exit code (default 0)
 //   ⍝ stderr TEXT      a line expected on standard error (repeatable; exact)
 //   ⍝ noscript         run with no -script switch and the input on stdin
+//   ⍝ stdout PATH      standard output goes to PATH (e.g. /dev/full), not
+//                      to the runner; the case then expects no output lines
 //   ⍝ plain            skipped when extra switches are given: for cases whose
 //                      allocation count makes the relocation run take minutes
 //   ⍝ interrupt SECS   the input comes on a pipe kept open; the lines before a
@@ -39,6 +41,7 @@
 struct test_case {
     std::string name;
     std::vector<std::string> args, env, stderr_lines;
+    std::string stdout_path;
     int exit_code = 0;
     bool noscript = false;
     bool plain = false;
@@ -94,6 +97,7 @@ static std::vector<test_case> parse(const char* path) {
             else if (key == "exit") c.exit_code = atoi(rest.c_str());
             else if (key == "stderr") c.stderr_lines.push_back(rest);
             else if (key == "noscript") c.noscript = true;
+            else if (key == "stdout") c.stdout_path = rest;
             else if (key == "plain") c.plain = true;
             else if (key == "interrupt") c.interrupt_after = atof(rest.c_str());
             else { std::cerr << path << ":" << n << ": unknown directive " << key << "\n"; exit(2); }
@@ -216,6 +220,12 @@ int main(int argc, char** argv) {
             signal(SIGPIPE, SIG_DFL);
             dup2(outp[1], 1);
             dup2(errp[1], 2);
+            if (!c.stdout_path.empty()) {
+                int o = open(c.stdout_path.c_str(), O_WRONLY);
+                if (o < 0) { perror(c.stdout_path.c_str()); _exit(127); }
+                dup2(o, 1);
+                close(o);
+            }
             close(outp[0]); close(outp[1]); close(errp[0]); close(errp[1]);
             std::vector<std::string> words{binary};
             for (auto& a : c.args) words.push_back(a);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 #include "heap.h"
+#include "heap_poison.h"
 #include "root.h"
 #include "error.h"
 #include "accessor.h"
@@ -327,6 +328,7 @@ TEST_F(Compact, PocketWalkVisitsEachPocketOnceAndRestoresEverything) {
         set_item(p[i], 1, p[(i + 2) % 4]);
     }
     root_slot(60) = as_word(p[0]);
+    heap_poison_hold();  // the image takes in the free space too
     std::vector<word> image(g_heap.start, g_heap.end + 1);
     static int seen[4];
     static pocket** table;
@@ -351,6 +353,7 @@ TEST_F(Compact, PocketWalkVisitsEachPocketOnceAndRestoresEverything) {
     EXPECT_EQ(visited, 4u);  // p1 is still reached through p3
     EXPECT_EQ(item(p[0], 0), as_word(p[1]));
     EXPECT_TRUE(std::equal(image.begin(), image.end(), g_heap.start));
+    heap_poison_release();
 }
 
 TEST_F(Compact, PrecompactPassKeepsTheTypeOfHeldArrays) {

@@ -36,7 +36,7 @@ pocket* ints(std::initializer_list<int32_t> v, std::initializer_list<uint64_t> s
     pocket* p = pocket_alloc(ET_INT32, rank, v.size());
     unsigned k = 0;
     if (shape.size()) for (uint64_t s : shape) p->w[k++] = s;
-    memcpy(pocket_data(p), v.begin(), v.size() * 4);
+    if (v.size()) memcpy(pocket_data(p), v.begin(), v.size() * 4);  // an empty list may have no storage
     return p;
 }
 
@@ -45,7 +45,7 @@ pocket* floats(std::initializer_list<double> v, std::initializer_list<uint64_t> 
     pocket* p = pocket_alloc(ET_FLOAT64, rank, v.size());
     unsigned k = 0;
     if (shape.size()) for (uint64_t s : shape) p->w[k++] = s;
-    memcpy(pocket_data(p), v.begin(), v.size() * 8);
+    if (v.size()) memcpy(pocket_data(p), v.begin(), v.size() * 8);
     return p;
 }
 

@@ -222,8 +222,9 @@ TEST(Mix, AxisForms) {
              mix(m, ints({2, 2}));
          }, ERR_INDEX, "mixed", 2366, 43},
         {"result rank 16", [] {
-             std::vector<uint64_t> ones(15, 1);
-             pocket* deep = pocket_alloc_shaped(ET_INT8, 15, ones.data());
+             uint64_t ones[15];  // no destructor: the error jumps over this frame
+             for (uint64_t& o : ones) o = 1;
+             pocket* deep = pocket_alloc_shaped(ET_INT8, 15, ones);
              mix(nest({deep, ints({1})}));
          }, ERR_LIMIT, "mixed", 2091, 46},
     });

@@ -101,6 +101,7 @@ TEST_F(Localisation, PopPutsBackTheOuterValueAndClassEvenForANameLocalisedTwice)
     EXPECT_EQ(int_value(sn_value(x)), 1);
     EXPECT_EQ(sn_class(x), unsigned(NC_VARIABLE));
     EXPECT_FALSE(x->flags & SN_LOCALISED);
+    y = node("Y");  // the pop may have dropped the valueless node: look again
     EXPECT_EQ(sn_value(y), word(0));
     EXPECT_EQ(sn_class(y), unsigned(NC_UNDEFINED));
     EXPECT_EQ(frame_class_of(si_top()), unsigned(FC_BASE));

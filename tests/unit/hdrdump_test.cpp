@@ -10,6 +10,7 @@
 #include "arrutil.h"
 #include "error.h"
 #include "heap.h"
+#include "heap_poison.h"
 #include "ibeam.h"
 #include "root.h"
 #include "startup.h"
@@ -22,7 +23,9 @@ using test_support::fresh_workspace;
 // The heap's header words from a block on, as the dump should hold them.
 std::vector<word> expected_from(word* b) {
     std::vector<word> r;
+    heap_poison_hold();  // free blocks' first three words are read too
     for (; *b; b += int64_t(*b) < 0 ? -int64_t(*b) : int64_t(*b)) r.insert(r.end(), b, b + 3);
+    heap_poison_release();
     return r;
 }
 

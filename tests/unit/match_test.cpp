@@ -326,8 +326,10 @@ pocket* iota_matrix(std::initializer_list<uint64_t> sh) {
     return p;
 }
 void transpose_by(std::initializer_list<uint32_t> axes) {
-    std::vector<uint32_t> a(axes);
-    op([&] { transpose_core(a.data()); });
+    uint32_t a[16];  // no destructor: an error jumps over this frame
+    size_t k = 0;
+    for (uint32_t x : axes) a[k++] = x;
+    op([&] { transpose_core(a); });
 }
 
 TEST(Transpose, PermutationsDiagonalsAndRuns) {

@@ -295,7 +295,8 @@ TEST(Replicate, Errors) {
     std::vector<double> big(2050, 0);
     big[0] = 9223372036854774784.0;  // 2^63 less 1024, twice: 2048 short of 2^64
     big[1] = -big[0];
-    failure f = fails([&] { run(vec(ET_FLOAT64, big), ints({1}), -1, 1); });
+    pocket* big_vector = vec(ET_FLOAT64, big);  // built here: the error jumps over the lambda
+    failure f = fails([&] { run(big_vector, ints({1}), -1, 1); });
     EXPECT_EQ(f.en, uint32_t(ERR_LIMIT));
     EXPECT_EQ(f.line, 1264u);
     clear_registers();

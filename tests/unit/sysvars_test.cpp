@@ -36,7 +36,7 @@ void fresh_workspace() {
 
 pocket* ints(std::initializer_list<int32_t> v, bool scalar = false) {
     pocket* p = pocket_alloc(ET_INT32, scalar ? 0 : 1, v.size());
-    memcpy(pocket_data(p), v.begin(), v.size() * 4);
+    if (v.size()) memcpy(pocket_data(p), v.begin(), v.size() * 4);  // an empty list may have no storage
     return p;
 }
 
@@ -249,15 +249,17 @@ TEST(NiladicNames, ValuesAndDelay) {
 // ---- commands ----
 std::string command(const char* line) {
     out.clear();
-    std::u32string l;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p;) {
+    // A plain buffer: a failing command jumps over this frame.
+    static char32_t l[1024];
+    size_t n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p && n < 1024;) {
         char32_t c = *p++;
         int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
         while (more-- && *p) c = (c << 6) | (*p++ & 0x3F);
-        l += c;
+        l[n++] = c;
     }
-    system_command_dispatch(l.data(), l.size());
+    system_command_dispatch(l, n);
     return narrow(out);
 }
 

@@ -572,8 +572,10 @@ TEST(Tables, ControlKeywords) {
 TEST(Scan, ErrorsAndInterrupts) {
     fresh_workspace();
     // more than 256 open parentheses
-    EXPECT_EQ(signalled([] { tok(std::u32string(257, U'(')); }), uint32_t(ERR_LIMIT));
-    EXPECT_EQ(signalled([] { tok(std::u32string(256, U'(')); }), 0u);
+    // built outside: the error jumps over the lambda's frame
+    const std::u32string too_deep(257, U'('), deep(256, U'(');
+    EXPECT_EQ(signalled([&] { tok(too_deep); }), uint32_t(ERR_LIMIT));
+    EXPECT_EQ(signalled([&] { tok(deep); }), 0u);
     // a pending interrupt is kept through the scan and raised at its end
     interrupts_allowed = 1;
     interrupt_requested = 1;

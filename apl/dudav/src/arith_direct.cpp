@@ -370,10 +370,7 @@ void direct_path(const scalar_kernel_record* record) {
     if (checked) record->post_check();
 }
 
-// parallel_work is the job record of parallel_run under the names the loops use.
-static_assert(sizeof(parallel_job) == sizeof(parallel_work) && offsetof(parallel_job, count) == offsetof(parallel_work, count) &&
-              offsetof(parallel_job, parameter) == offsetof(parallel_work, mask));
-void direct_parallel_run(parallel_work* w) { parallel_run(reinterpret_cast<parallel_job*>(w)); }
+void direct_parallel_run(parallel_work* w) { parallel_run(w); }
 
 void direct_kernels_bind(const direct_binding* bindings, unsigned count) {
     const scalar_fn_table_set* sets[2] = {&scalar_tables_645, &scalar_tables_1287};

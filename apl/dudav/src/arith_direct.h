@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include "arith.h"
+#include "parallel.h"
 
 // ---- direct-loop registers (interpreter thread; read by every direct kernel) ----
 // The data addresses point into the heap: they are filled after the last
@@ -61,22 +62,10 @@ struct direct_binding {
 void direct_kernels_bind(const direct_binding* bindings, unsigned count);
 
 // ---- hand-off to the worker threads ----
-// Layout shared with parallel_run: ten words.
-struct parallel_work {
-    void (*worker)(parallel_work* w);
-    const void* left;
-    uint64_t left_bits;
-    const void* right;
-    uint64_t right_bits;
-    void* result;
-    uint64_t result_bits;  // 64, 128, or 1 for a Boolean result
-    uint64_t count;
-    uint32_t mask;         // Boolean results: complement mask 0 or 255
-    uint32_t error;
-    uint32_t exception;
-    uint32_t spare;
-};
-static_assert(sizeof(parallel_work) == 80);
+// The job record of parallel_run itself, so a worker is called through a
+// pointer of its own type; the parameter word holds a Boolean result's
+// complement mask (0 or 255).
+using parallel_work = parallel_job;
 // Runs w over its slices and returns when all are done (errors and overflow
 // restarts of a worker reach the caller).
 void direct_parallel_run(parallel_work* w);
@@ -136,7 +125,7 @@ template <class T, class Test> void direct_compare_worker(parallel_work* w) {
     const T* l = static_cast<const T*>(w->left);
     const T* r = static_cast<const T*>(w->right);
     uint8_t* z = static_cast<uint8_t*>(w->result);
-    const uint8_t mask = uint8_t(w->mask);
+    const uint8_t mask = uint8_t(w->parameter);
     Test t;
     for (uint64_t i = 0, n = w->count / 8; i < n; i++, l += 8, r += 8) {
         unsigned b = 0;

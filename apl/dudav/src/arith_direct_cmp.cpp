@@ -108,7 +108,7 @@ template <class T, class Test, test_kind K> void packed_worker(parallel_work* w)
     const T* l = static_cast<const T*>(w->left);
     const T* r = static_cast<const T*>(w->right);
     uint8_t* z = static_cast<uint8_t*>(w->result);
-    const uint8_t mask = uint8_t(w->mask);
+    const uint8_t mask = uint8_t(w->parameter);
     uint64_t done = lanes_of<T, K>(l, 1, r, 1, z, w->count, mask);
     pack_elements<T, Test>(l + done, 1, r + done, 1, z + done / 8, w->count - done, mask);
 }

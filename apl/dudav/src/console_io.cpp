@@ -26,9 +26,16 @@ static bool out_dead = false;
 
 static FILE* writer() { return console_writer_fd == 2 ? stderr : stdout; }
 
+void output_failure_message(int e) {
+    char m[200];
+    int k = snprintf(m, sizeof m, "Tavrel APL: cannot write the session output: %s\n", strerror(e));
+    if (k > 0 && write(2, m, size_t(k)) < 0) return;  // nowhere left to say it
+}
+
 [[noreturn]] static void output_failed(int e) {
     out_dead = true;
     console_mode_restore();
+    if (e != EPIPE) output_failure_message(e);
     _exit(e == EPIPE ? 0 : 2);
 }
 

@@ -16,6 +16,8 @@ bool console_line_open();
 // Writes out what the console writer holds. A closed pipe ends the process
 // quietly with exit code 0; another failure ends it with code 2.
 void console_output_flush();
+// Says on standard error that session output could not be written (errno e).
+void output_failure_message(int e);
 // Descriptors the console reader and writer use (standard input and output
 // unless the start-up code chooses others).
 extern int console_input_fd;

@@ -166,6 +166,16 @@ uint64_t dfn_fix_stamp();
 // ---- frames (dfnframe.cpp) ----
 int64_t dfn_frame_line(pocket* frame);
 pocket* find_scope_frame(pocket* frame, int want_frame);
+// The function each frame stands for (as the frame-function hook answers),
+// for a walk that passes every frame from the top down. The frames of one
+// recursion share their scope, so it is found once per run of them: a deep
+// recursion's walk stays linear in its depth.
+struct dfn_scope_memo {
+    word code;         // the run's code, 0 when no run is open
+    bool owner_known;  // owner found for this run
+    pocket* owner;     // the run's scope owner
+};
+pocket* frame_function_walk(pocket* frame, dfn_scope_memo* memo);
 [[noreturn]] void dfn_branch(int64_t target);
 void dfn_guard_continue(uint64_t position, unsigned depth);
 void dfn_install();

@@ -94,16 +94,36 @@ pocket* record_name_node(pocket* record) {
     return dfn_written_name(record);
 }
 
+inline pocket* owning_function(pocket* owner) { return owner && is_function_record(owner) ? owner : nullptr; }
+
 // The function a frame stands for: a named dfn itself, else the defined
 // function whose text holds the dfn (none for a dfn typed in the session).
 pocket* frame_function(pocket* frame) {
     if (record_name_node(frame)) return frame;
-    pocket* owner = find_scope_frame(frame, 0);
-    if (owner && is_function_record(owner)) return owner;
-    return nullptr;
+    return owning_function(find_scope_frame(frame, 0));
 }
 
 }  // namespace
+
+pocket* frame_function_walk(pocket* frame, dfn_scope_memo* memo) {
+    if (!is_dfn_frame(frame)) {
+        // the frames that end a run in find_scope_frame
+        unsigned c = frame_class_of(frame);
+        if (c == FC_CONTEXT || c == FC_BASE) memo->code = 0;
+        return nullptr;
+    }
+    word code = pword(frame, DW_CODE);
+    if (memo->code != code) {
+        memo->code = code;
+        memo->owner_known = false;
+    }
+    if (record_name_node(frame)) return frame;
+    if (!memo->owner_known) {
+        memo->owner = find_scope_frame(frame, 0);
+        memo->owner_known = true;
+    }
+    return owning_function(memo->owner);
+}
 
 // The line a dfn frame stands at. A suspended frame stands at its stored
 // segment; the top frame at the evaluator's position; a frame that called

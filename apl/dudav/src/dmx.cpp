@@ -507,14 +507,16 @@ void build_error_context() {
     unsigned kind = CK_SESSION;
     bool execute_passed = false;
     pocket* name_node = nullptr;
+    dfn_scope_memo scope = {0, false, nullptr};
     for (; f; f = frame_link(f)) {
         // a line typed above a suspended dfn is the session's
         if (is_dfn_frame(f) && (dfn_flags(f) & DFN_SUSPENDED)) {
             kind = CK_SUSPENDED;
             break;
         }
+        pocket* answers = dfn_frame_function ? frame_function_walk(f, &scope) : nullptr;
         // a dfn that answers for itself (named) or for the function holding it
-        if (is_dfn_frame(f) && !execute_passed && dfn_frame_function && dfn_frame_function(f)) {
+        if (is_dfn_frame(f) && !execute_passed && answers) {
             kind = CK_PENDENT;
             pword(ctx, CF_LINE) = word(dfn_frame_line(f));
             name_node = dfn_level_name(f);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "arrutil.h"
 #include "config.h"
@@ -304,6 +305,13 @@ int script_file_open(const char16_t* path) {
     if (utf16_to_utf8_lossless(path, narrow, sizeof narrow) < 0) { errno = ENAMETOOLONG; return -1; }
     int fd = open(narrow, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
+    // A folder opens, but reads as no lines at all: refuse it here.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
     if (fd != 0) {
         if (dup2(fd, 0) < 0) { close(fd); return -1; }
         close(fd);
@@ -443,6 +451,7 @@ void stream_error_check() {
         console_mode_restore();
         leave_interpreter(0);
     }
+    output_failure_message(e);
     signal_error(error_code_fatal_stream, 0, 0, "dozudor", 974);
 }
 

@@ -23,6 +23,17 @@ fast_setjmp:
     .globl fast_longjmp
     .type fast_longjmp, @function
 fast_longjmp:
+#ifdef TAVREL_SANITIZE
+    /* The frames jumped over never return: have the address sanitizer drop
+       their stack poisoning, or later calls reuse that stack and trip on it. */
+    pushq %rdi
+    pushq %rsi
+    subq $8, %rsp
+    call __asan_handle_no_return
+    addq $8, %rsp
+    popq %rsi
+    popq %rdi
+#endif
     movl %esi, %eax
     movq 8(%rdi), %rbx
     movq 16(%rdi), %rbp

@@ -548,6 +548,9 @@ void branch_to_line() {
     int64_t target = branch_target();
     release_register(Rarg);
     PFUNCTION = 0;
+    // The branch leaves this line: where its walk stood beside the arrow is
+    // forgotten, or the caller's line would be read at this line's offset.
+    walk_cursor_moved = 0;
     for (;;) {
         pocket* f = si_top();
         unsigned cls = frame_class_of(f), kind = frame_kind(f);

@@ -7,6 +7,7 @@
 #include "arrutil.h"
 #include "error.h"
 #include "heap.h"
+#include "heap_poison.h"
 #include "ibeam.h"
 #include "startup.h"
 #include "util.h"
@@ -73,10 +74,12 @@ void pheaddump() {
     // Nothing below allocates, so the block pointer stays valid; the bound
     // keeps a damaged size word from walking off the heap.
     word* end = g_heap.end;
+    heap_poison_hold();  // free blocks' headers are written too
     while (block && block < end && block[0] != 0) {
         if (fwrite(block, sizeof(word), 3, f) != 3) {
             int e = errno;
             fclose(f);
+            heap_poison_release();
             errno = e;
             signal_errno_error();
         }
@@ -85,6 +88,7 @@ void pheaddump() {
         if (step > uint64_t(end - block)) break;
         block += step;
     }
+    heap_poison_release();
     if (fclose(f) != 0) signal_errno_error();
     release_register(Rslt);
     Rslt.pocket = as_word(add_ref(shared_zero()));

@@ -4,7 +4,11 @@
 //
 // Every sum is accumulated in increasing k from zero, product rounded before
 // the add (no fused multiply-add), so results do not depend on the path taken.
+#ifdef __clang__
+#pragma clang fp contract(off)
+#else
 #pragma GCC optimize("fp-contract=off")
+#endif
 #pragma GCC diagnostic ignored "-Wpsabi"
 #include <cmath>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "heap.h"
+#include "heap_poison.h"
 #include "evaluator.h"
 #include "root.h"
 #include "error.h"
@@ -61,6 +62,7 @@ static word* getspace_search(uint64_t n);
 static void getspace_debug(uint64_t n);
 
 static inline word* take_block(word* p, int64_t s, uint64_t n) {
+    heap_unpoison_words(p, uint64_t(s) > n ? n + 1 : n);
     p[2] = 0;              // flags word
     p[n - 1] = 0;          // last word
     if (uint64_t(s) > n) p[n] = word(s - int64_t(n));
@@ -171,11 +173,13 @@ void heap_free_block(word* block) {
     block[0] = word(-int64_t(block[0]));
     if (block >= g_heap.start && block < g_heap.end) {
         if (block < g_heap.lowest_free) g_heap.lowest_free = block;
+        heap_poison_free_block(block, block[0]);
         return;
     }
     int i = record_holding(block);
     if (i >= 0) {
         if (block < heap_records[i].lowest_free) heap_records[i].lowest_free = block;
+        heap_poison_free_block(block, block[0]);
         return;
     }
     if (block == g_root) return;
@@ -200,7 +204,9 @@ word* heap_alloc_aligned(uint64_t n, unsigned rank, unsigned a) {
     if (rest) {
         q[n] = word(rest);                    // free block behind
         if (q + n < g_heap.lowest_free) g_heap.lowest_free = q + n;
+        heap_poison_free_block(q + n, rest);
     }
+    if (b) heap_poison_free_block(p, b);
     return q;
 }
 
@@ -238,6 +244,7 @@ static uint64_t coalesce_free_run(word* after) {
 
 // Takes k words from the front of the free run at `run` (of length len).
 static void take_from_run(word* run, uint64_t len, uint64_t k) {
+    heap_unpoison_words(run, len > k ? k + 1 : k);
     word* rest = run + k;
     if (len > k) rest[0] = word(len - k);
     move_pointers_off(run, len > k ? rest : run + len);
@@ -510,6 +517,7 @@ void heap_init() {
     name_table_register = next_token_register = axis_register = 0;
     g_heap.start = r.provider_block;
     g_heap.rover = g_heap.lowest_free = g_heap.end = g_heap.start;
+    heap_unpoison_words(g_heap.start, 1);
     g_heap.start[0] = 0;
     g_heap.full = heap_ws_full;
     if (g_heap.current == WORKSPACE_HEAP) root_slot(RS_HIGH_WATER) = as_word(reinterpret_cast<pocket*>(g_heap.start));
@@ -544,43 +552,53 @@ static bool provider_commit_to(heap_record& r, word* end_word) {
     return true;
 }
 
+static inline uint64_t add_saturated(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
+
 uint64_t heap_extend(uint64_t need, int64_t margin) {
     if (need == 0 && margin == 0) return 0;
     if (!g_heap.start) return 0;
     uint64_t limit = heap_size_limit_bytes();
+    // Word offsets from the heap's start: an impossible request must come out
+    // as too large, never as a pointer past the end of the address space.
+    uint64_t end_w = uint64_t(g_heap.end - g_heap.start);
     if (margin < 0) {
-        uint64_t u = uint64_t(g_heap.rover - g_heap.start) + need;
+        uint64_t u = add_saturated(uint64_t(g_heap.rover - g_heap.start), need);
         margin = int64_t(u < g_maxws / 128 ? g_maxws / 512 : g_maxws / 128);
     }
-    word* minimum = g_heap.end + need;
-    word* desired = minimum + margin;
+    uint64_t minimum = add_saturated(end_w, need);
+    uint64_t desired = add_saturated(minimum, uint64_t(margin));
     bool workspace = g_heap.root_owner == WORKSPACE_HEAP && g_heap.current == WORKSPACE_HEAP;
     if (workspace) {
         uint64_t lower = root_slot(RS_WS_LOWER), upper = root_slot(RS_WS_UPPER);
         if (lower) {
-            word* floor_end = g_heap.start + (lower + 7) / 8;
+            uint64_t floor_end = add_saturated(lower, 7) / 8;
             if (minimum < floor_end) minimum = floor_end;
             if (desired < floor_end) desired = floor_end;
         }
         if (upper) {
-            word* top = g_heap.start + upper / 8;
+            uint64_t top = upper / 8;
             if (minimum > top) return 0;
             if (desired > top) desired = top;
         }
     }
-    word* cap = g_heap.start + (limit - 8) / 8;
-    if (minimum < g_heap.end || minimum > cap) minimum = cap;
-    if (desired < g_heap.end || desired > cap) desired = cap;
+    uint64_t cap = (limit - 8) / 8;
+    if (minimum < end_w || minimum > cap) minimum = cap;
+    if (desired < end_w || desired > cap) desired = cap;
     heap_record& r = heap_records[g_heap.current];
-    word* new_end = desired;
+    word* new_end = g_heap.start + desired;
     if (!provider_commit_to(r, new_end)) {
-        new_end = minimum;
+        new_end = g_heap.start + minimum;
         if (!provider_commit_to(r, new_end)) return 0;
     }
     if (workspace && as_word(reinterpret_cast<pocket*>(new_end)) > root_slot(RS_HIGH_WATER))
         root_slot(RS_HIGH_WATER) = as_word(reinterpret_cast<pocket*>(new_end));
     uint64_t added = new_end > g_heap.end ? uint64_t(new_end - g_heap.end) : 0;
-    if (added) g_heap.end[0] = added;   // the old terminating word opens a free block
+    if (added) {
+        heap_unpoison_words(g_heap.end, added);
+        g_heap.end[0] = added;   // the old terminating word opens a free block
+        heap_poison_free_block(g_heap.end, added);
+    }
+    heap_unpoison_words(new_end, 1);
     new_end[0] = 0;
     g_heap.end = new_end;
     r.end_plus1 = new_end + 1;
@@ -589,7 +607,9 @@ uint64_t heap_extend(uint64_t need, int64_t margin) {
 
 void heap_attach_block(word* block, uint64_t n) {
     g_heap.start = g_heap.rover = g_heap.lowest_free = block;
+    heap_unpoison_words(block, n + 1);
     block[0] = n;
+    heap_poison_free_block(block, n);
     g_heap.end = block + n;
     g_heap.end[0] = 0;
     g_heap.full = g_heap.current == WORKSPACE_HEAP ? heap_ws_full : aux_heap_full;
@@ -606,6 +626,7 @@ void heap_attach_block(word* block, uint64_t n) {
 
 word* heap_detach() {
     word* s = g_heap.start;
+    if (s) heap_unpoison_words(s, uint64_t(g_heap.end - s) + 1);  // the block goes back to its owner
     g_heap.start = g_heap.end = g_heap.rover = g_heap.lowest_free = nullptr;
     g_heap.full = nullptr;
     heap_record& r = heap_records[g_heap.current];
@@ -664,5 +685,34 @@ void heap_for_each_pocket(void (*cb)(pocket* p, void* arg), void* arg) {
 void heap_fill_free() {
     if (!g_heap.lowest_free) return;
     for (word* p = g_heap.lowest_free; *p; p = next_block(p))
-        if (int64_t(*p) > 1) memset(p + 1, 0xAA, (*p - 1) * 8);
+        if (int64_t(*p) > 1) {
+            heap_unpoison_words(p + 1, *p - 1);
+            memset(p + 1, 0xAA, (*p - 1) * 8);
+            heap_poison_free_block(p, *p);
+        }
 }
+
+#ifdef HEAP_POISONING
+int heap_poison_held = 0;
+
+void heap_poison_hold() {
+    if (heap_poison_held++ || !g_heap.start) return;
+    // Up to the end of the committed range: the pass may grow the heap.
+    const heap_record& r = heap_records[g_heap.current];
+    word* top = g_heap.end + 1;
+    if (r.provider_block == g_heap.start) {
+        size_t bytes = r.provider == 3 ? r.committed_bytes : r.provider_bytes;
+        if (r.provider_block + bytes / 8 > top) top = r.provider_block + bytes / 8;
+    }
+    heap_unpoison_words(g_heap.start, uint64_t(top - g_heap.start));
+}
+
+void heap_poison_release() {
+    if (--heap_poison_held || !g_heap.start) return;
+    for (word* p = g_heap.start; *p; p = next_block(p))
+        if (int64_t(*p) > 0) heap_poison_free_block(p, *p);
+}
+#else
+void heap_poison_hold() {}
+void heap_poison_release() {}
+#endif

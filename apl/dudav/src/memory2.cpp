@@ -3,6 +3,7 @@
 // threading compaction and the debug relocation that moves every pocket.
 #include <cstring>
 #include "heap.h"
+#include "heap_poison.h"
 #include "exec.h"
 #include "evaluator.h"
 #include "root.h"
@@ -852,6 +853,7 @@ void compact(int64_t request, int64_t margin) {
         if (flag && saved_interrupt) *flag = saved_interrupt;
         return;
     }
+    heap_poison_hold();
     if (request != -1) {
         precompact_pass();
         if (trim_gui_tables_hook) trim_gui_tables_hook();
@@ -881,19 +883,26 @@ void compact(int64_t request, int64_t margin) {
     }
     derived_pointers_adjust(false);
 
-    if (failed) signal_error(ERR_WS_FULL, 0, 0, "memory2", request > 0 ? 477 : 482);
+    if (failed) {
+        heap_poison_release();
+        signal_error(ERR_WS_FULL, 0, 0, "memory2", request > 0 ? 477 : 482);
+    }
     if (request > 0) {
         uint64_t freed = uint64_t(old_end - top);
         g_heap.end = top;
         top[0] = 0;
         uint64_t want = uint64_t(request) > freed ? uint64_t(request) : freed;
         uint64_t got = heap_extend(want, margin);
-        if (got < uint64_t(request)) signal_error(ERR_WS_FULL, 0, 0, "memory2", 477);
+        if (got < uint64_t(request)) {
+            heap_poison_release();
+            signal_error(ERR_WS_FULL, 0, 0, "memory2", 477);
+        }
     } else {
         g_heap.end = top;
         top[0] = 0;
         heap_extend(0, margin);
     }
+    heap_poison_release();
     // a Ctrl-C that came while the heap moved stays pending
     if (flag && saved_interrupt) *flag = saved_interrupt;
     if (g_debug_flags & DBG_RELOCATE_COUNTDOWN) heap_check_all(1);
@@ -939,7 +948,14 @@ static void move_derived_of(word pk, word* cursor, word acc, word lo, word hi, i
 // Moves every block above the shared empty vector, alternately two words up
 // and back down, so that any pointer the heap does not know about goes stale
 // at once.
+static void relocation_step();
 void relocation_test() {
+    heap_poison_hold();
+    relocation_step();
+    heap_poison_release();
+}
+
+static void relocation_step() {
     if (!si_head || !g_heap.start || g_root[RW_EMPTY_NUM] < SMALL_VALUE_LIMIT) return;
     word* e = reinterpret_cast<word*>(g_root[RW_EMPTY_NUM]);
     if (e < g_heap.start || e >= g_heap.end || int64_t(*e) >= 0) return;

@@ -2,6 +2,7 @@
 // release of nested contents, the temporaries stack and the registers.
 #include "root.h"
 #include "heap.h"
+#include "heap_poison.h"
 #include "error.h"
 #include "exec.h"
 #include "names.h"
@@ -169,6 +170,7 @@ static void drain_deferred() {
         p->size_words = -p->size_words;
         word* b = pw(p);
         if (b > g_heap.start && b < g_heap.lowest_free) g_heap.lowest_free = b;
+        if (b >= g_heap.start && b < g_heap.end) heap_poison_free_block(b, b[0]);
         return;
     }
     if (drain_running) {

@@ -14,6 +14,7 @@
 #include "config.h"
 #include "error.h"
 #include "heap.h"
+#include "heap_poison.h"
 #include "startup.h"
 
 void (*system_error_hook)(int code) = nullptr;
@@ -112,12 +113,14 @@ int core_file_write_least(const char16_t* name, int code, int detail, int) {
     bool ok = write(fd, header, size_t(n) + 1) == n + 1;
     const char* p = reinterpret_cast<const char*>(start);
     size_t left = words * sizeof(word);
+    heap_poison_hold();  // the free space goes out too
     while (ok && left) {
         ssize_t k = write(fd, p, left < (size_t(1) << 24) ? left : (size_t(1) << 24));
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) ok = false;
         else { p += k; left -= size_t(k); }
     }
+    heap_poison_release();
     if (close(fd) != 0) ok = false;
     return ok ? 1 : 0;
 }
