@@ -1,5 +1,6 @@
 // Dyadic ⍕: numbers formatted column by column under (width, decimals) pairs,
 // fixed-point or exponent form, with automatic widths measured from the data.
+#include <cstdio>
 #include <cstring>
 #include "accessor.h"
 #include "display.h"
@@ -369,8 +370,8 @@ void format_by_table(bool boolean) {
     const uint64_t c = r->w[rank - 1], n = pocket_element_count(r);
     uint64_t shape[16];
     for (unsigned k = 0; k + 1 < rank; k++) shape[k] = r->w[k];
-    if (__builtin_mul_overflow(c, w, &shape[rank - 1]) || shape[rank - 1] / (c ? c : 1) != w ||
-        (n && (n / c) * shape[rank - 1] / shape[rank - 1] != n / c))
+    uint64_t count;
+    if (__builtin_mul_overflow(c, w, &shape[rank - 1]) || __builtin_mul_overflow(n / c, shape[rank - 1], &count))
         signal_error(ERR_LIMIT, 0, 0, "fmt", __LINE__);
     Rslt.pocket = as_word(pocket_alloc_shaped(ET_WCHAR32, rank, shape));
     r = as_pocket(Rarg.pocket);
@@ -402,8 +403,7 @@ void format_dyadic_handler() {
         const unsigned type = pocket_type(r), ltype = pocket_type(l);
         if (type == ET_BOOLEAN && n >= BOOLEAN_TABLE_MIN && (nl == 1 || nl == 2)) return format_by_table(true);
         if (type == ET_INT8 && n > SMALL_INTEGER_TABLE_MIN && nl == 2 &&
-            (ltype == ET_INT8 || (ltype == ET_BOOLEAN && element_as_integer(l, ltype, 0))) &&
-            element_as_integer(l, ltype, 0) != 0)
+            (ltype == ET_INT8 || ltype == ET_BOOLEAN) && element_as_integer(l, ltype, 0) != 0)
             return format_by_table(false);
     }
     format_by_spec_general(&Rarg.pocket);
