@@ -58,13 +58,15 @@ const decQuad& dec_constant_value(int k) {
 
 // 5 × 10^e as a decimal (0 beyond the range).
 decQuad five_times_power_of_ten(long e) {
-    static long last = 1;
+    static long last = 0;
+    static bool have = false;
     static decQuad value;
-    if (e != last) {
+    if (!have || e != last) {
         char text[32];
         snprintf(text, sizeof text, "5E%ld", e);
         value = dq_from_string(text);
         last = e;
+        have = true;
     }
     return value;
 }
