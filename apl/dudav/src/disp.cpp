@@ -242,14 +242,18 @@ static inline bool column_blank(pocket* r, uint64_t rows, uint64_t width, uint64
 
 static int fold_free_cut = 0;
 
-uint64_t fold_cut_column(uint64_t limit, int free_cut) {
+// The end of the chunk that starts at start: a blank column after start,
+// within reach of the limit, or the limit itself. The caller skips the end
+// column only when it is blank, so no character is ever dropped.
+uint64_t fold_cut_column(uint64_t start, uint64_t limit, int free_cut) {
     pocket* r = as_pocket(Rslt.pocket);
     uint64_t width = r->w[1], rows = r->w[0];
     if (limit >= width) return width;
     if (free_cut) return limit;
     uint64_t stop = limit > FOLD_LOOK_BACK ? limit - FOLD_LOOK_BACK : 0;
+    if (stop <= start) stop = start + 1;
     for (uint64_t c = limit + 1; c-- > stop;)
-        if (c > 0 && column_blank(r, rows, width, c)) return c;
+        if (column_blank(r, rows, width, c)) return c;
     return limit;
 }
 
@@ -271,8 +275,7 @@ void fold_at_print_width() {
     uint64_t start = 0, chunk = 0;
     while (start < width) {
         uint64_t indent = chunk ? FOLD_INDENT : 0;
-        uint64_t end = fold_cut_column(start + pw - indent, free_cut);
-        if (end <= start) end = start + 1;
+        uint64_t end = fold_cut_column(start, start + pw - indent, free_cut);
         if (chunk)
             for (uint64_t b = 0; b < between; b++) fold_line_end();
         uint64_t rows = as_pocket(Rslt.pocket)->w[0];
@@ -285,7 +288,8 @@ void fold_at_print_width() {
             }
             fold_line_end();
         }
-        start = free_cut || end >= width ? end : end + 1;
+        r = as_pocket(Rslt.pocket);
+        start = end < width && !free_cut && column_blank(r, rows, width, end) ? end + 1 : end;
         chunk++;
     }
     release_register(Rslt);

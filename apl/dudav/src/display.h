@@ -177,7 +177,7 @@ void display_capture(int mode);
 int display_poll_messages();
 int layout_control_characters();
 void fold_at_print_width();
-uint64_t fold_cut_column(uint64_t limit, int free_cut);
+uint64_t fold_cut_column(uint64_t start, uint64_t limit, int free_cut);
 
 // Services of other subsystems the display calls; each stays empty until its
 // owner installs it.

@@ -138,10 +138,8 @@ void character_input() {
     release_register(Rarg);
 }
 
-// Formatting by ⍕ and ⎕FMT comes with the formatter.
+// Formatting by ⎕FMT comes with the formatter.
 void host_display_result() { signal_error(ERR_NONCE, 0, 0, "host", __LINE__); }
-void format_monadic_handler() { signal_error(ERR_NONCE, 0, 0, "host", __LINE__); }
-void format_dyadic_handler() { signal_error(ERR_NONCE, 0, 0, "host", __LINE__); }
 
 // The diagnostic message of a pending error context is built by the
 // tokeniser's report code; until it is in, the context stays as it is.
