@@ -23,6 +23,7 @@
 #include "trap.h"
 #include "op.h"
 #include "quadat.h"
+#include "quadvfi.h"
 #include "selassign.h"
 #include "linemarks.h"
 #include <initializer_list>
@@ -279,6 +280,7 @@ static void fill_handler_tables() {
     set(193, quad_export_monadic, quad_export_dyadic);  // ⎕EXPORT
     set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
     set(194, quad_at_monadic, quad_at_dyadic);  // ⎕AT
+    set(145, quad_vfi_monadic, quad_vfi_dyadic);  // ⎕VFI
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW
     set(137, quad_stop_monadic, quad_stop_dyadic); set(139, quad_trace_monadic, quad_trace_dyadic);  // ⎕STOP ⎕TRACE
