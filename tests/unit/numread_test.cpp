@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -82,6 +83,29 @@ TEST(NumberReader, RealNumbersUnderAplSyntax) {
         if (c.status != 22) {
             EXPECT_EQ(r.v.re, c.value);
         }
+    }
+}
+
+// Against the C library's correctly rounded conversion, over random digit
+// strings whose length and exponent straddle the limits of exact arithmetic.
+TEST(NumberReader, NearestDoubleForRandomTexts) {
+    uint64_t seed = 88172645463325252ull;
+    auto next = [&seed] { return seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17; };
+    for (int k = 0; k < 20000; k++) {
+        int digits = 1 + int(next() % 24), point = int(next() % (digits + 1)), exponent = int(next() % 81) - 40;
+        std::string c;
+        for (int d = 0; d < digits; d++) {
+            if (d == point) c += '.';
+            c += char('0' + next() % 10);
+        }
+        c += "E" + std::to_string(exponent);
+        std::u32string t(c.begin(), c.end());
+        for (char32_t& ch : t)
+            if (ch == U'-') ch = U'¯';
+        reading r = read(t);
+        ASSERT_EQ(r.status, 0) << c;
+        ASSERT_EQ(r.consumed, t.size()) << c;
+        ASSERT_EQ(r.v.re, strtod(c.c_str(), nullptr)) << c;
     }
 }
 

@@ -113,12 +113,22 @@ static inline int clamp_exponent(int64_t e) {
     return int(e > EXPONENT_CAP ? EXPONENT_CAP : e < -EXPONENT_CAP ? -EXPONENT_CAP : e);
 }
 
+static const double exact_powers_of_ten[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Correctly rounded; beyond the range: the largest double and 34. An
 // underflow to zero or a subnormal is no error.
 static int part_to_double(const number_part& p, double* out) {
     double x = 0;
     int status = NUMREAD_OK;
-    if (p.count) {
+    if (p.count && p.count <= 15 && p.exp10 >= -22 && p.exp10 <= 22) {
+        // both operands exact (under 2^53, a power of ten that a double holds):
+        // one rounding, so the result is the nearest double
+        uint64_t m = 0;
+        for (uint64_t k = 0; k < p.count; k++) m = m * 10 + uint64_t(p.digits[k] - '0');
+        x = p.exp10 < 0 ? double(m) / exact_powers_of_ten[-p.exp10] : double(m) * exact_powers_of_ten[p.exp10];
+    } else if (p.count) {
         x = double_conversion::Strtod(double_conversion::Vector<const char>(p.digits, int(p.count)),
                                       clamp_exponent(p.exp10));
         if (std::isinf(x)) {
