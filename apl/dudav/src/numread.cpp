@@ -33,7 +33,8 @@ constexpr uint64_t PART_SLACK = 32;
 // Exponent digits beyond this magnitude no longer change the outcome (every
 // value overflows or underflows); the exponent stops growing there.
 constexpr int64_t EXPONENT_CAP = 1000000000;
-// More digits than this are cut (the last kept digit stands for the rest).
+// Digits past this many are dropped (they only scale the value), which keeps
+// the count within what the double conversion takes.
 constexpr uint64_t DIGITS_CAP = uint64_t(1) << 30;
 
 static inline bool is_digit(uint32_t c) { return c - '0' < 10u; }
