@@ -24,6 +24,7 @@
 #include "op.h"
 #include "quadat.h"
 #include "quaducs.h"
+#include "quadvfi.h"
 #include "selassign.h"
 #include "linemarks.h"
 #include "profile.h"
@@ -282,6 +283,7 @@ static void fill_handler_tables() {
     set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
     set(194, quad_at_monadic, quad_at_dyadic);  // ⎕AT
     set(209, quad_ucs, quad_ucs);  // ⎕UCS
+    set(145, quad_vfi_monadic, quad_vfi_dyadic);  // ⎕VFI
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(214, quad_profile, quad_profile);  // ⎕PROFILE
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW

@@ -1,127 +1,27 @@
 // Literals of the tokeniser: numeric strands and character strings become
-// shared constants in the line's name list; and the reading of one number.
-#include <cerrno>
-#include <clocale>
+// shared constants in the line's name list.
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include "arrutil.h"
 #include "decquad.h"
 #include "error.h"
 #include "exec.h"
 #include "host.h"
+#include "numread.h"
 #include "tokscan.h"
 
-// ---- reading one number ----
-
-static inline bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
-
-// One real number of APL text at text[*i]: [¯] digits [. digits] [E [¯] digits]
-// (or . digits). Its C form goes to out; false when none starts here.
-static bool lex_real(const char32_t* text, uint64_t count, uint64_t* i, char* out, uint64_t* out_len) {
-    uint64_t j = *i, o = 0;
-    auto at = [&](uint64_t k) -> char32_t { return k < count ? text[k] : 0; };
-    if (at(j) == U'¯') out[o++] = '-', j++;
-    uint64_t int_digits = 0, frac_digits = 0;
-    while (is_digit(at(j))) out[o++] = char(at(j++)), int_digits++;
-    if (at(j) == '.' && (int_digits || is_digit(at(j + 1)))) {
-        j++;
-        if (!int_digits) out[o++] = '0';
-        if (is_digit(at(j))) out[o++] = '.';
-        while (is_digit(at(j))) out[o++] = char(at(j++)), frac_digits++;
-    }
-    if (!int_digits && !frac_digits) return false;
-    if (at(j) == 'E' || at(j) == 'e') {
-        uint64_t k = j + 1;
-        bool minus = at(k) == U'¯';
-        if (minus) k++;
-        if (is_digit(at(k))) {
-            out[o++] = 'E';
-            if (minus) out[o++] = '-';
-            while (is_digit(at(k))) out[o++] = char(at(k++));
-            j = k;
-        }
-    }
-    out[o] = 0;
-    *out_len = o;
-    *i = j;
-    return true;
+// The rest of the line from p, or when that is long only up to the next
+// blank, so that the reader needs no buffer of its own.
+static uint64_t number_run(uint64_t p) {
+    uint64_t n = g_scan.len - p;
+    if (n <= 255) return n;
+    uint64_t k = 0;
+    while (k < n && !scan_blank(g_scan.text[p + k])) k++;
+    return k;
 }
 
-static locale_t c_locale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return loc;
-}
-
-// 0, or 34 when the value lies beyond the float range.
-static int read_double(const char* text, double* out) {
-    errno = 0;
-    double x = strtod_l(text, nullptr, c_locale());
-    *out = x;
-    return errno == ERANGE && std::isinf(x) ? 34 : 0;
-}
-
-static int read_decimal(const char* text, uint64_t* out) {
-    decContext* ctx = dq_context();
-    uint32_t saved = ctx->status;
-    ctx->status = 0;
-    decQuad v = dq_from_string(text);
-    bool overflow = (ctx->status & DEC_Overflow) != 0;
-    ctx->status = saved;
-    out[0] = v.lo;
-    out[1] = v.hi;
-    return overflow ? 34 : 0;
-}
-
-int parse_number_text(parsed_number* out, const char32_t* text, uint64_t count, uint64_t* taken, int repr) {
-    *taken = 0;
-    // only the characters that can belong to a number count; the C forms of
-    // both parts together never need more than twice that and a few more
-    uint64_t n = 0;
-    while (n < count && (is_digit(text[n]) || text[n] == '.' || text[n] == U'¯' || text[n] == 'E' ||
-                         text[n] == 'e' || text[n] == 'J' || text[n] == 'j'))
-        n++;
-    count = n;
-    char small[128];
-    char* buf = small;
-    if (2 * (count + 8) > sizeof small) {
-        buf = static_cast<char*>(malloc(2 * (count + 8)));
-        if (!buf) return 12;
-    }
-    char* re_text = buf;
-    uint64_t i = 0, re_len = 0, im_len = 0;
-    int status = 22;
-    if (lex_real(text, count, &i, re_text, &re_len)) {
-        char* im_text = re_text + re_len + 1;
-        uint64_t after_re = i;
-        bool complex = false;
-        if (i < count && (text[i] == 'J' || text[i] == 'j')) {
-            uint64_t k = i + 1;
-            if (lex_real(text, count, &k, im_text, &im_len)) {
-                complex = true;
-                i = k;
-            }
-        }
-        if (!complex) i = after_re;
-        out->re = out->im = 0;
-        out->dec[0] = out->dec[1] = 0;
-        if (complex) {
-            out->kind = NUMBER_COMPLEX;
-            int a = read_double(re_text, &out->re);
-            int b = read_double(im_text, &out->im);
-            status = a ? a : b;
-        } else if (repr == 1287) {
-            out->kind = NUMBER_DECIMAL;
-            status = read_decimal(re_text, out->dec);
-        } else {
-            out->kind = NUMBER_FLOAT;
-            status = read_double(re_text, &out->re);
-        }
-        *taken = i;
-    }
-    if (buf != small) free(buf);
-    return status;
+static int read_number(parsed_number* out, uint64_t p, uint64_t* taken, int repr) {
+    return parse_number_text(out, &apl_number_syntax, g_scan.text + p, number_run(p), taken, repr);
 }
 
 // ---- numeric strands ----
@@ -176,10 +76,10 @@ int scan_number() {
     int mode = 645, code = 0;
     bool complex = false, overflow = false;
     for (;;) {
-        code = parse_number_text(&num, s.text + p, s.len - p, &taken, mode);
+        code = read_number(&num, p, &taken, mode);
         if (code == 22 || code == 12 || taken == 0) break;
         if (code == 34) overflow = true, code = 0;
-        if (num.kind == NUMBER_COMPLEX) complex = true;
+        if (num.kind == ET_CMPX) complex = true;
         if (overflow && !complex && mode == 645) {
             // beyond the float range: the whole strand is read again in decimal
             mode = 1287;
@@ -196,7 +96,7 @@ int scan_number() {
     }
     if (code == 12) scan_fail(ERR_LIMIT, __LINE__);
     if (count == 0 || overflow) {
-        uint64_t n = end > start ? end - start : 1;
+        uint64_t n = end > start ? end - start : taken ? taken : 1;
         s.pos = start + n;
         return scan_unreadable(s.text + start, n);
     }
@@ -208,7 +108,7 @@ int scan_number() {
     uint8_t* d = static_cast<uint8_t*>(pocket_data(as_pocket(hold.pocket)));
     p = start;
     for (uint64_t i = 0; i < count; i++) {
-        code = parse_number_text(&num, s.text + p, s.len - p, &taken, read_mode);
+        code = read_number(&num, p, &taken, read_mode);
         if (code == 12) scan_fail(ERR_LIMIT, __LINE__);
         if (code == 22) break;
         if (type == ET_FLOAT64) {

@@ -149,18 +149,6 @@ int system_variable_id(const void* text, unsigned type, uint64_t length);
 inline bool is_dot_char(uint32_t c) { return c == '.'; }
 inline bool is_hash_char(uint32_t c) { return c == '#'; }
 
-// ---- numbers (text to number) ----
-enum parsed_number_kind : int { NUMBER_FLOAT = 0, NUMBER_COMPLEX = 1, NUMBER_DECIMAL = 2 };
-struct parsed_number {
-    int kind;
-    double re, im;
-    uint64_t dec[2];   // decimal128 (the decQuad layout) when kind is NUMBER_DECIMAL
-};
-// Reads one number at the start of text (APL form: ¯ for minus, E exponent,
-// J complex); repr 645 binary floats, 1287 decimals. Returns 0, or 22 nothing
-// readable, 34 out of range, 12 no memory; *taken is the characters used.
-int parse_number_text(parsed_number* out, const char32_t* text, uint64_t count, uint64_t* taken, int repr);
-
 // ---- idiom recognition ----
 // A tree of idiom symbol sequences, filled by the idiom code; empty (nullptr)
 // until then. result: -3 a candidate starts here, -2 restart, -1 nothing,
