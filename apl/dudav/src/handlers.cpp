@@ -23,6 +23,7 @@
 #include "trap.h"
 #include "op.h"
 #include "selassign.h"
+#include "nameclass.h"
 #include <initializer_list>
 #include <utility>
 
@@ -277,6 +278,9 @@ static void fill_handler_tables() {
     set(193, quad_export_monadic, quad_export_dyadic);  // ⎕EXPORT
     set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
     set(135, quad_state, handler_no_left);  // ⎕STATE
+    set(129, quad_nc, handler_no_left); set(119, quad_ex, handler_no_left);  // ⎕NC ⎕EX
+    set(144, quad_size, handler_no_left); set(131, quad_refs, handler_no_left);  // ⎕SIZE ⎕REFS
+    set(130, quad_nl_monadic, quad_nl_dyadic);  // ⎕NL
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW
 }
 
