@@ -89,6 +89,35 @@ inline uint32_t unit_at(const void* t, unsigned type, uint64_t i) {
 
 inline unsigned unit_bytes(unsigned type) { return type == ET_WCHAR32 ? 4 : type == ET_WCHAR16 ? 2 : 1; }
 
+// Whether an ASCII character may start a name (bit 0) or continue one (bit
+// 1), as the tokeniser's character classes say.
+struct ascii_name_table {
+    uint8_t bits[128];
+    ascii_name_table() {
+        for (uint32_t c = 0; c < 128; c++) {
+            uint8_t k = char_token_class(c);
+            bits[c] = uint8_t((k == 's') | ((k == 's' || k == 'p') << 1));
+        }
+    }
+};
+// Built on first use: the tokeniser's tables are ready by then.
+const ascii_name_table& ascii_names() {
+    static const ascii_name_table table;
+    return table;
+}
+
+// A name of ASCII letters, digits and the like only: well formed without
+// the full path scan (most names in a long list are such).
+bool plain_ascii_name(const void* text, unsigned type, uint64_t length) {
+    if (length == 0) return false;
+    const uint8_t* bits = ascii_names().bits;
+    for (uint64_t i = 0; i < length; i++) {
+        uint32_t c = unit_at(text, type, i);
+        if (c >= 128 || !(bits[c] & (i ? 2 : 1))) return false;
+    }
+    return true;
+}
+
 // The one-character special names and their codes; a pair of equal
 // characters has the code of the pair.
 int single_code(uint32_t c) {
@@ -158,7 +187,7 @@ int special_name_code(const void* text, unsigned type, uint64_t length, int* wel
         }
         while (length && unit_at(text, type, length - 1) == ' ') length--;
     }
-    if (well_formed) *well_formed = name_path_length(text, type, length) == length;
+    if (well_formed) *well_formed = plain_ascii_name(text, type, length) || name_path_length(text, type, length) == length;
     if (length == 0 || uint64_t(special_name_length(text, type, length)) != length) return 0;
     uint32_t c = unit_at(text, type, 0);
     return length == 1 ? single_code(c) : pair_code(c);

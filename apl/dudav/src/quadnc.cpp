@@ -107,22 +107,29 @@ void run_steps(name_step step, unsigned result_type, uint64_t names, uint64_t le
     temps_push(&result, pocket_alloc(result_type, 1, names));
     if (indexed) indexed = name_index_open(names);
     char32_t text[PATH_TEXT_MAX];
+    // the places and hashes of the names ahead, found once
+    name_place places[PREFETCH_AHEAD];
     uint64_t ahead[PREFETCH_AHEAD];
     for (uint64_t k = 0; indexed && k < PREFETCH_AHEAD && k < names; k++) {
-        ahead[k] = hash_of(trimmed(place_of(k, length, items)));
+        places[k] = trimmed(place_of(k, length, items));
+        ahead[k] = hash_of(places[k]);
         name_index_prefetch(ahead[k], 0);
     }
     for (uint64_t k = 0; k < names; k++) {
-        name_place p = trimmed(place_of(k, length, items));
+        name_place p;
         uint64_t hash = 0;
         if (indexed) {
+            p = places[k % PREFETCH_AHEAD];
             hash = ahead[k % PREFETCH_AHEAD];
             uint64_t j = k + PREFETCH_AHEAD, i = k + PREFETCH_AHEAD / 2;
             if (j < names) {
-                ahead[j % PREFETCH_AHEAD] = hash_of(trimmed(place_of(j, length, items)));
+                places[j % PREFETCH_AHEAD] = trimmed(place_of(j, length, items));
+                ahead[j % PREFETCH_AHEAD] = hash_of(places[j % PREFETCH_AHEAD]);
                 name_index_prefetch(ahead[j % PREFETCH_AHEAD], 0);
             }
             if (i < names) name_index_prefetch(ahead[i % PREFETCH_AHEAD], 1);
+        } else {
+            p = trimmed(place_of(k, length, items));
         }
         uint64_t n = text_of(p, text);
         double v = apply_step(step, text, n, hash);
