@@ -40,9 +40,8 @@ bool name_index_active();
 uint64_t name_index_hash(const void* text, unsigned type, uint64_t n);
 // The node of a plain name (no dots, no ⎕) of that hash, or nullptr.
 pocket* name_index_find(uint64_t hash, const char32_t* text, uint64_t n);
-// Asks the memory for what a later find reads: stage 0 the slot, stage 1
-// (some names later) the node.
-void name_index_prefetch(uint64_t hash, int stage);
+// Asks the memory for the slot a later find of that hash reads first.
+void name_index_prefetch(uint64_t hash);
 void name_index_close();
 
 // The system functions (Rarg in, Rslt out).

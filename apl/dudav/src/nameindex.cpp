@@ -23,13 +23,27 @@ struct index_slot {
 index_slot* slots = nullptr;
 uint64_t slot_mask = 0;
 
+// Four characters (16 bits each: names hold no wider ones) per step, so
+// that a short name costs two multiplications.
 template <typename T>
 uint64_t hash_units(const T* text, uint64_t n) {
-    uint64_t h = 14695981039346656037ull;
-    for (uint64_t i = 0; i < n; i++) h = (h ^ uint64_t(text[i])) * 1099511628211ull;
-    // names that differ in one digit differ in few low bits: mix them all
+    constexpr uint64_t K = 0xff51afd7ed558ccdull;
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w = uint64_t(uint16_t(text[i])) | uint64_t(uint16_t(text[i + 1])) << 16 |
+                     uint64_t(uint16_t(text[i + 2])) << 32 | uint64_t(uint16_t(text[i + 3])) << 48;
+        h = (h ^ w) * K;
+        h ^= h >> 32;
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        for (unsigned b = 0; i < n; i++, b += 16) w |= uint64_t(uint16_t(text[i])) << b;
+        h = (h ^ w) * K;
+    }
+    // names that differ in one digit differ in few bits: mix them all
     h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
+    h *= K;
     h ^= h >> 33;
     return h | (1ull << 63);   // 0 marks an empty slot
 }
@@ -109,11 +123,7 @@ pocket* name_index_find(uint64_t h, const char32_t* text, uint64_t n) {
     return nullptr;
 }
 
-void name_index_prefetch(uint64_t h, int stage) {
-    index_slot* s = &slots[first_slot(h)];
-    if (stage == 0) __builtin_prefetch(s);
-    else if (s->hash == h) __builtin_prefetch(s->node);
-}
+void name_index_prefetch(uint64_t h) { __builtin_prefetch(&slots[first_slot(h)]); }
 
 void name_index_close() {
     free(slots);

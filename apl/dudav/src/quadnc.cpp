@@ -95,8 +95,8 @@ double apply_step(name_step step, const char32_t* text, uint64_t n, uint64_t has
     return step(nullptr, code, well_formed);
 }
 
-// Names this far ahead have their index slot fetched, half as far their
-// node (tuned: a slot's fetch outlasts a few names' work). A power of 2.
+// Names this far ahead have their index slot fetched (tuned: a slot's
+// fetch outlasts a few names' work).
 constexpr uint64_t PREFETCH_AHEAD = 8;
 
 // Applies the step to every name into a new vector of result_type in Rslt.
@@ -113,7 +113,7 @@ void run_steps(name_step step, unsigned result_type, uint64_t names, uint64_t le
     for (uint64_t k = 0; indexed && k < PREFETCH_AHEAD && k < names; k++) {
         places[k] = trimmed(place_of(k, length, items));
         ahead[k] = hash_of(places[k]);
-        name_index_prefetch(ahead[k], 0);
+        name_index_prefetch(ahead[k]);
     }
     for (uint64_t k = 0; k < names; k++) {
         name_place p;
@@ -121,13 +121,12 @@ void run_steps(name_step step, unsigned result_type, uint64_t names, uint64_t le
         if (indexed) {
             p = places[k % PREFETCH_AHEAD];
             hash = ahead[k % PREFETCH_AHEAD];
-            uint64_t j = k + PREFETCH_AHEAD, i = k + PREFETCH_AHEAD / 2;
+            uint64_t j = k + PREFETCH_AHEAD;
             if (j < names) {
                 places[j % PREFETCH_AHEAD] = trimmed(place_of(j, length, items));
                 ahead[j % PREFETCH_AHEAD] = hash_of(places[j % PREFETCH_AHEAD]);
-                name_index_prefetch(ahead[j % PREFETCH_AHEAD], 0);
+                name_index_prefetch(ahead[j % PREFETCH_AHEAD]);
             }
-            if (i < names) name_index_prefetch(ahead[i % PREFETCH_AHEAD], 1);
         } else {
             p = trimmed(place_of(k, length, items));
         }
