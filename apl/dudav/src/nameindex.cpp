@@ -1,6 +1,7 @@
 // A hashed index of the current namespace's names, built for one long list of
 // names (⎕NC) so that each name costs one probe instead of a tree descent.
 #include <cstdlib>
+#include <cstring>
 #include "nameclass.h"
 #include "names.h"
 
@@ -20,8 +21,13 @@ struct index_slot {
     pocket* node;
 };
 
-index_slot* slots = nullptr;
+index_slot* slots = nullptr;   // the table while an index is open
 uint64_t slot_mask = 0;
+// The table's and the names' blocks, kept between lists.
+index_slot* table = nullptr;
+uint64_t table_room = 0;
+index_slot* pending = nullptr;
+uint64_t pending_room = 0;
 
 // Four characters (16 bits each: names hold no wider ones) per step, so
 // that a short name costs two multiplications.
@@ -64,6 +70,18 @@ bool same_name(pocket* node, const char32_t* text, uint64_t n) {
     return name[n] == 0;
 }
 
+// Room of at least want entries in *block (of *room), kept from one list to
+// the next so that a second long list reuses pages already touched; a block
+// four times too large is given back first. False when memory is short.
+bool reserve(index_slot** block, uint64_t* room, uint64_t want) {
+    if (*room >= want && *room / 4 <= want) return true;
+    free(*block);
+    *room = want;
+    *block = static_cast<index_slot*>(malloc(want * sizeof(index_slot)));
+    if (!*block) *room = 0;
+    return *block != nullptr;
+}
+
 }  // namespace
 
 bool name_index_open(uint64_t names) {
@@ -71,20 +89,17 @@ bool name_index_open(uint64_t names) {
     if (names < INDEX_MIN_NAMES) return false;
     // the names in tree order first, then into their slots with the slots
     // fetched some names ahead: the inserts then wait on memory together
-    uint64_t limit = names * INDEX_TREE_RATIO, n = 0, room = 0;
-    index_slot* pending = nullptr;
+    uint64_t limit = names * INDEX_TREE_RATIO, n = 0;
     for (pocket* x = symtree_next(nullptr); x; x = symtree_next(x)) {
         // a name without class or value answers as no name does; leaving it
         // out keeps the index clear of nodes a search may purge
         if (sn_class(x) == NC_UNDEFINED && !sn_value(x)) continue;
-        if (n == room) {
-            room = room ? 2 * room : 1024;
-            void* more = n < limit ? realloc(pending, room * sizeof(index_slot)) : nullptr;
-            if (!more) {
-                free(pending);
-                return false;
-            }
-            pending = static_cast<index_slot*>(more);
+        if (n == pending_room) {
+            uint64_t more = pending_room ? 2 * pending_room : 1024;
+            void* p = n < limit ? realloc(pending, more * sizeof(index_slot)) : nullptr;
+            if (!p) return false;
+            pending = static_cast<index_slot*>(p);
+            pending_room = more;
         }
         const char16_t* name = sn_name(x);
         uint64_t length = 0;
@@ -93,17 +108,14 @@ bool name_index_open(uint64_t names) {
     }
     uint64_t size = 16;
     while (size < 2 * n) size *= 2;
-    slots = static_cast<index_slot*>(calloc(size, sizeof(index_slot)));
-    if (!slots) {
-        free(pending);
-        return false;
-    }
+    if (!reserve(&table, &table_room, size)) return false;
+    memset(table, 0, size * sizeof(index_slot));
+    slots = table;
     slot_mask = size - 1;
     for (uint64_t i = 0; i < n; i++) {
         if (i + INSERT_AHEAD < n) __builtin_prefetch(&slots[first_slot(pending[i + INSERT_AHEAD].hash)], 1);
         insert(pending[i].hash, pending[i].node);
     }
-    free(pending);
     return true;
 }
 
@@ -126,7 +138,6 @@ pocket* name_index_find(uint64_t h, const char32_t* text, uint64_t n) {
 void name_index_prefetch(uint64_t h) { __builtin_prefetch(&slots[first_slot(h)]); }
 
 void name_index_close() {
-    free(slots);
     slots = nullptr;
     slot_mask = 0;
 }

@@ -35,11 +35,16 @@ struct name_place {
     uint64_t from, length;
 };
 
-// Names are the rows (or the whole) of Rarg, or the items of nested Rarg.
+// Names are the rows (or the whole) of Rarg, or the items of nested Rarg,
+// each checked when first placed (in order, so the first bad item is the
+// one reported).
 name_place place_of(uint64_t k, uint64_t length, bool items) {
     pocket* a = as_pocket(Rarg.pocket);
     if (!items) return {a, k * length, length};
-    pocket* item = as_pocket(static_cast<word*>(pocket_data(a))[k]);
+    word w = static_cast<word*>(pocket_data(a))[k];
+    if (!is_pocket_word(w) || !is_simple_char_array(as_pocket(w))) signal_error(ERR_DOMAIN, 0, 0, SRC, 322);
+    pocket* item = as_pocket(w);
+    if (pocket_rank(item) > 1) signal_error(ERR_RANK, 0, 0, SRC, 323);
     return {item, 0, pocket_element_count(item)};
 }
 
@@ -103,6 +108,8 @@ constexpr uint64_t PREFETCH_AHEAD = 8;
 // indexed: the step neither allocates nor changes a tree, so a long list
 // may be looked up through an index.
 void run_steps(name_step step, unsigned result_type, uint64_t names, uint64_t length, bool items, bool indexed) {
+    // an index left open by an error must not serve this list
+    name_index_close();
     temps_node result;
     temps_push(&result, pocket_alloc(result_type, 1, names));
     if (indexed) indexed = name_index_open(names);
@@ -211,18 +218,12 @@ double size_step(pocket* node, int code, int) {
     return 0;
 }
 
-// ⎕NC of a nested vector: one name per item.
+// ⎕NC of a nested vector: one name per item. Nothing changes while the
+// names are looked up, so the items are checked as they are reached.
 void nc_nested() {
     pocket* a = as_pocket(Rarg.pocket);
     if (pocket_rank(a) > 1) signal_error(ERR_RANK, 0, 0, SRC, 309);
-    uint64_t names = pocket_element_count(a);
-    for (uint64_t k = 0; k < names; k++) {
-        word item = static_cast<word*>(pocket_data(a))[k];
-        if (!is_pocket_word(item) || !is_simple_char_array(as_pocket(item)))
-            signal_error(ERR_DOMAIN, 0, 0, SRC, 322);
-        if (pocket_rank(as_pocket(item)) > 1) signal_error(ERR_RANK, 0, 0, SRC, 323);
-    }
-    run_steps(nc_decimal_step, ET_FLOAT64, names, 0, true, true);
+    run_steps(nc_decimal_step, ET_FLOAT64, pocket_element_count(a), 0, true, true);
 }
 
 // A shy result: a system function applied at its statement's end, with
