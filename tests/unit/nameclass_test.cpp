@@ -14,12 +14,7 @@ namespace {
 
 using test_support::fresh_workspace;
 
-void empty_current_space() {
-    pocket* ns = new_namespace(nullptr);
-    set_current_space(as_word(ns));
-    word w = as_word(ns);
-    release_slot(&w);
-}
+using test_support::empty_current_space;
 
 pocket* enter(const std::u16string& name) {
     return symbol_lookup(name.data(), name.size(), ET_WCHAR16, new_symbol_node, 0);

@@ -27,35 +27,24 @@ int space_sub_class(word value) {
     return 91;
 }
 
-int function_class(word v) {
-    // token codes of primitives and idioms stand for themselves
-    if (!is_pocket_word(v)) return 33;
+// Ten times the decimal class of a function (base 30) or operator (base 40)
+// value: 1 traditional, 2 dfn, 3 primitive or derived, 6 anything else.
+int callable_class(word v, int base) {
+    // a token code stands for a primitive function
+    if (!is_pocket_word(v)) return base == 30 ? 33 : 46;
     pocket* p = as_pocket(v);
-    if (is_function_record(p)) return 31;
-    if (is_dfn_record(p)) return 32;
+    if (is_function_record(p)) return base + 1;
+    if (is_dfn_record(p)) return base + 2;
     if (pocket_kind_of(p) == KIND_TOKEN_POCKET) {
-        // a derived function, train or function with axis; a bare wrapper is
-        // what it wraps
-        if (pword(p, TP_CODE)) return 33;
-        return function_class(pword(p, TP_LEFT));
-    }
-    return 36;
-}
-
-int operator_class(word v) {
-    if (!is_pocket_word(v)) return 46;
-    pocket* p = as_pocket(v);
-    if (is_function_record(p)) return 41;
-    if (is_dfn_record(p)) return 42;
-    if (pocket_kind_of(p) == KIND_TOKEN_POCKET) {
-        // an operator read without its operands is held bare, its code the
-        // operator itself; a wrapper is what it wraps
+        // a wrapper is what it wraps; an operator read without its operands
+        // is held bare, its code the operator itself
         word code = pword(p, TP_CODE);
-        if (!code) return operator_class(pword(p, TP_LEFT));
-        if (is_pocket_word(code) && !pword(p, TP_LEFT) && !pword(p, TP_RIGHT)) return operator_class(code);
-        return 43;
+        if (!code) return callable_class(pword(p, TP_LEFT), base);
+        if (base == 40 && is_pocket_word(code) && !pword(p, TP_LEFT) && !pword(p, TP_RIGHT))
+            return callable_class(code, base);
+        return base + 3;
     }
-    return 46;
+    return base + 6;
 }
 
 // A member of a class, by the tag of its record.
@@ -119,7 +108,7 @@ bool plain_ascii_name(const void* text, unsigned type, uint64_t length) {
 }
 
 // The one-character special names and their codes; a pair of equal
-// characters has the code of the pair.
+// characters has its character's code plus 5.
 int single_code(uint32_t c) {
     switch (c) {
     case U'⍺': return 1;
@@ -127,16 +116,6 @@ int single_code(uint32_t c) {
     case U'∇': return 3;
     case U'#': return 4;
     case U'.': return 5;
-    default: return 0;
-    }
-}
-int pair_code(uint32_t c) {
-    switch (c) {
-    case U'⍺': return 6;
-    case U'⍵': return 7;
-    case U'∇': return 8;
-    case U'#': return 9;
-    case U'.': return 10;
     default: return 0;
     }
 }
@@ -152,8 +131,7 @@ pocket* special_frame() {
 int name_class_of(word value, int class10, int hide, uint64_t space_flags) {
     switch (class10) {
     case 20: return is_pocket_word(value) && pocket_kind_of(as_pocket(value)) == KIND_PLACEHOLDER ? 26 : 21;
-    case 30: return function_class(value);
-    case 40: return operator_class(value);
+    case 30: case 40: return callable_class(value, class10);
     case 70: return hide ? 0 : 36;
     case 80: return member_class(value, hide);
     case 90: return space_sub_class(value);
@@ -190,7 +168,7 @@ int special_name_code(const void* text, unsigned type, uint64_t length, int* wel
     if (well_formed) *well_formed = plain_ascii_name(text, type, length) || name_path_length(text, type, length) == length;
     if (length == 0 || uint64_t(special_name_length(text, type, length)) != length) return 0;
     uint32_t c = unit_at(text, type, 0);
-    return length == 1 ? single_code(c) : pair_code(c);
+    return length == 1 ? single_code(c) : single_code(c) + 5;
 }
 
 word special_name_value(int code) {
