@@ -68,14 +68,6 @@ int member_class(word v, int hide) {
     }
 }
 
-inline uint32_t unit_at(const void* t, unsigned type, uint64_t i) {
-    switch (type) {
-    case ET_WCHAR16: return static_cast<const uint16_t*>(t)[i];
-    case ET_WCHAR32: return static_cast<const uint32_t*>(t)[i];
-    default: return static_cast<const uint8_t*>(t)[i];
-    }
-}
-
 inline unsigned unit_bytes(unsigned type) { return type == ET_WCHAR32 ? 4 : type == ET_WCHAR16 ? 2 : 1; }
 
 // Whether an ASCII character may start a name (bit 0) or continue one (bit
@@ -101,7 +93,7 @@ bool plain_ascii_name(const void* text, unsigned type, uint64_t length) {
     if (length == 0) return false;
     const uint8_t* bits = ascii_names().bits;
     for (uint64_t i = 0; i < length; i++) {
-        uint32_t c = unit_at(text, type, i);
+        uint32_t c = name_text_unit(text, type, i);
         if (c >= 128 || !(bits[c] & (i ? 2 : 1))) return false;
     }
     return true;
@@ -152,22 +144,22 @@ int symbol_name_class(pocket* node, int hide_flag, int hide) {
 }
 
 int special_name_length(const void* text, unsigned type, uint64_t length) {
-    if (length == 0 || !single_code(unit_at(text, type, 0))) return 0;
-    if (length >= 2 && unit_at(text, type, 1) == unit_at(text, type, 0)) return 2;
+    if (length == 0 || !single_code(name_text_unit(text, type, 0))) return 0;
+    if (length >= 2 && name_text_unit(text, type, 1) == name_text_unit(text, type, 0)) return 2;
     return 1;
 }
 
 int special_name_code(const void* text, unsigned type, uint64_t length, int* well_formed, int trim) {
     if (trim) {
-        while (length && unit_at(text, type, 0) == ' ') {
+        while (length && name_text_unit(text, type, 0) == ' ') {
             text = static_cast<const uint8_t*>(text) + unit_bytes(type);
             length--;
         }
-        while (length && unit_at(text, type, length - 1) == ' ') length--;
+        while (length && name_text_unit(text, type, length - 1) == ' ') length--;
     }
     if (well_formed) *well_formed = plain_ascii_name(text, type, length) || name_path_length(text, type, length) == length;
     if (length == 0 || uint64_t(special_name_length(text, type, length)) != length) return 0;
-    uint32_t c = unit_at(text, type, 0);
+    uint32_t c = name_text_unit(text, type, 0);
     return length == 1 ? single_code(c) : single_code(c) + 5;
 }
 

@@ -6,6 +6,15 @@
 #include <cstdint>
 #include "pocket.h"
 
+// Character i of a text of element type 0, 7, 8 or 9.
+inline uint32_t name_text_unit(const void* text, unsigned type, uint64_t i) {
+    switch (type) {
+    case ET_WCHAR16: return static_cast<const uint16_t*>(text)[i];
+    case ET_WCHAR32: return static_cast<const uint32_t*>(text)[i];
+    default: return static_cast<const uint8_t*>(text)[i];
+    }
+}
+
 // Ten times the decimal class of value, given the whole class of the name
 // that holds it times ten. hide: answer 0 for members hidden from listings.
 // space_flags: the flags word of the namespace the name belongs to (no

@@ -20,13 +20,6 @@ const char SRC[] = "quadsym";
 using name_step = double (*)(pocket* node, int code, int well_formed);
 double nc_step(pocket* node, int code, int well_formed);
 
-inline uint32_t unit_at(const void* t, unsigned type, uint64_t i) {
-    switch (type) {
-    case ET_WCHAR16: return static_cast<const uint16_t*>(t)[i];
-    case ET_WCHAR32: return static_cast<const uint32_t*>(t)[i];
-    default: return static_cast<const uint8_t*>(t)[i];
-    }
-}
 
 // Where name k of the list lies: the array, its first position and length
 // before the blanks at either end are dropped.
@@ -52,8 +45,8 @@ name_place place_of(uint64_t k, uint64_t length, bool items) {
 name_place trimmed(name_place p) {
     const void* d = pocket_data(p.array);
     unsigned t = pocket_type(p.array);
-    while (p.length && unit_at(d, t, p.from) == ' ') p.from++, p.length--;
-    while (p.length && unit_at(d, t, p.from + p.length - 1) == ' ') p.length--;
+    while (p.length && name_text_unit(d, t, p.from) == ' ') p.from++, p.length--;
+    while (p.length && name_text_unit(d, t, p.from + p.length - 1) == ' ') p.length--;
     return p;
 }
 
@@ -69,7 +62,7 @@ uint64_t text_of(name_place p, char32_t* text) {
     if (p.length >= PATH_TEXT_MAX) return PATH_TEXT_MAX;
     const void* d = pocket_data(p.array);
     unsigned t = pocket_type(p.array);
-    for (uint64_t i = 0; i < p.length; i++) text[i] = unit_at(d, t, p.from + i);
+    for (uint64_t i = 0; i < p.length; i++) text[i] = name_text_unit(d, t, p.from + i);
     return p.length;
 }
 
