@@ -11,16 +11,7 @@ REPS=${2:-5}
 PY=/usr/bin/python3
 
 # best of REPS runs, in milliseconds; the scripts print the time last
-best() {
-    b=
-    i=0
-    while [ "$i" -lt "$REPS" ]; do
-        t=$("$@" | tail -n 1 | awk '{print $NF}')
-        if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
-        i=$((i + 1))
-    done
-    echo "$b"
-}
+. "$HERE/best_of.sh"
 
 printf '%-10s %10s %10s %8s\n' bench 'tavrel ms' 'python ms' ratio
 for name in fib loop each fixed; do

@@ -17,13 +17,7 @@ namespace {
 
 using test_support::fresh_workspace;
 
-// Makes a new empty namespace current (the tree of # already holds "#").
-void empty_current_space() {
-    pocket* ns = new_namespace(nullptr);
-    set_current_space(as_word(ns));
-    word w = as_word(ns);
-    release_slot(&w);   // the current-space slot keeps it
-}
+using test_support::empty_current_space;
 
 uint64_t len16(const char16_t* s) { return std::char_traits<char16_t>::length(s); }
 

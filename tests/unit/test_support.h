@@ -195,6 +195,14 @@ inline void fresh_workspace(uint64_t bytes = default_workspace_bytes) {
     next_token_register = 0;
 }
 
+// Makes a new empty namespace current (the tree of # already holds "#").
+inline void empty_current_space() {
+    pocket* ns = new_namespace(nullptr);
+    set_current_space(as_word(ns));
+    word w = as_word(ns);
+    release_slot(&w);   // the current-space slot keeps it
+}
+
 // Runs f before start-up is complete, so an error jumps straight to the
 // start-up point; returns the error number, 0 when f returned.
 template <class F> uint32_t signalled(F f) {

@@ -129,6 +129,10 @@ int meta_name(unsigned n);
 int meta_name_class(unsigned n);
 // The nearest dfn frame from the top; nullptr at a level frame.
 pocket* nearest_dfn_frame(pocket* from);
+// The dfn frame whose ⍺ and ⍵ a name inside it reads, or nullptr when a
+// function or session level comes first; *space_frame the first namespace
+// frame passed on the way.
+pocket* meta_frame(pocket** space_frame);
 
 // ---- scope (dfnscope.cpp) ----
 // Called before the walk reads an assignment's target name: inside a running

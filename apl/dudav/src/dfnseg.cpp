@@ -272,6 +272,8 @@ int dfn_step(unsigned code, uint64_t pos, uint64_t link, uint64_t reread) {
     }
 }
 
+}  // namespace
+
 pocket* meta_frame(pocket** space_frame) {
     *space_frame = nullptr;
     for (pocket* f = si_top(); f; f = frame_link(f)) {
@@ -285,6 +287,8 @@ pocket* meta_frame(pocket** space_frame) {
     }
     return nullptr;
 }
+
+namespace {
 
 int value_result(word v) {
     if (Rslt.pocket < SMALL_VALUE_LIMIT) {

@@ -29,6 +29,7 @@ void monadic_right_shoe();     // ⊃ : first for ⎕ML of 1 or less, else mix
 // ---- mix (mix.cpp) ----
 void mix_handler();            // the parser's mix: mode 2
 void mix_nested(int mode);     // Rarg -> its mix in Rslt, optional axis
+void mix_right_argument();     // Rarg -> its mix in Rarg (a list of names made a matrix)
 int mix_laminate_items();      // 1 when the fast path built the result
 int mix_pad_first_axis();      // 1 when the fast path built the result
 // The axis order of a mix with argument rank b and item rank r: entry j is

@@ -28,6 +28,7 @@
 #include "selassign.h"
 #include "linemarks.h"
 #include "profile.h"
+#include "nameclass.h"
 #include <initializer_list>
 #include <utility>
 
@@ -286,6 +287,9 @@ static void fill_handler_tables() {
     set(145, quad_vfi_monadic, quad_vfi_dyadic);  // ⎕VFI
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(214, quad_profile, quad_profile);  // ⎕PROFILE
+    set(129, quad_nc, handler_no_left); set(119, quad_ex, handler_no_left);  // ⎕NC ⎕EX
+    set(144, quad_size, handler_no_left); set(131, quad_refs, handler_no_left);  // ⎕SIZE ⎕REFS
+    set(130, quad_nl_monadic, quad_nl_dyadic);  // ⎕NL
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW
     set(137, quad_stop_monadic, quad_stop_dyadic); set(139, quad_trace_monadic, quad_trace_dyadic);  // ⎕STOP ⎕TRACE
     set(128, quad_monitor_monadic, quad_monitor_dyadic); set(127, quad_lock_monadic, quad_lock_dyadic);  // ⎕MONITOR ⎕LOCK

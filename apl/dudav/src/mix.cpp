@@ -323,6 +323,14 @@ static void item_fill(temps_node* item, unsigned type, acc_value* fill, temps_no
     temps_pop(&park);
 }
 
+void mix_right_argument() {
+    mix_nested(0);
+    release_register(Rarg);
+    Rarg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+}
+
 void mix_nested(int mode) {
     word v = Rarg.pocket;
     if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_ASSIGN_REF)

@@ -164,13 +164,7 @@ static bool blank(char32_t c) { return c == ' ' || c == '\t' || c == 0; }
 
 void quad_shadow() {
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "quadshad", 40);
-    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_NESTED_ARRAY) {
-        mix_nested(0);
-        release_register(Rarg);
-        Rarg.pocket = Rslt.pocket;
-        Rslt.pocket = 0;
-        Rslt.accessor = 0;
-    }
+    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_NESTED_ARRAY) mix_right_argument();
     pocket* r = as_pocket(Rarg.pocket);
     if (pocket_kind_of(r) != KIND_SIMPLE_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "quadshad", 55);
     uint64_t total = pocket_element_count(r);

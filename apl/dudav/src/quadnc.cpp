@@ -1,0 +1,242 @@
+// ⎕NC, ⎕EX and ⎕SIZE: one driver reads the list of names (a name, a matrix
+// of names, or a nested vector of names) and applies each function's step.
+#include <cstring>
+#include "nameclass.h"
+#include "enclose.h"
+#include "error.h"
+#include "evaluator.h"
+#include "names.h"
+#include "nspath.h"
+#include "text.h"
+#include "tokens.h"
+#include "traverse.h"
+
+namespace {
+
+const char SRC[] = "quadsym";
+
+// A step: the node found (nullptr when none), else the special-name code of
+// the text and whether the text is a well-formed name path.
+using name_step = double (*)(pocket* node, int code, int well_formed);
+double nc_step(pocket* node, int code, int well_formed);
+
+
+// Where name k of the list lies: the array, its first position and length
+// before the blanks at either end are dropped.
+struct name_place {
+    pocket* array;
+    uint64_t from, length;
+};
+
+// Names are the rows (or the whole) of Rarg, or the items of nested Rarg,
+// each checked when first placed (in order, so the first bad item is the
+// one reported).
+name_place place_of(uint64_t k, uint64_t length, bool items) {
+    pocket* a = as_pocket(Rarg.pocket);
+    if (!items) return {a, k * length, length};
+    word w = static_cast<word*>(pocket_data(a))[k];
+    if (!is_pocket_word(w) || !is_simple_char_array(as_pocket(w))) signal_error(ERR_DOMAIN, 0, 0, SRC, 322);
+    pocket* item = as_pocket(w);
+    if (pocket_rank(item) > 1) signal_error(ERR_RANK, 0, 0, SRC, 323);
+    return {item, 0, pocket_element_count(item)};
+}
+
+// The place without its blanks at either end.
+name_place trimmed(name_place p) {
+    const void* d = pocket_data(p.array);
+    unsigned t = pocket_type(p.array);
+    while (p.length && name_text_unit(d, t, p.from) == ' ') p.from++, p.length--;
+    while (p.length && name_text_unit(d, t, p.from + p.length - 1) == ' ') p.length--;
+    return p;
+}
+
+uint64_t hash_of(name_place p) {
+    unsigned t = pocket_type(p.array);
+    const uint8_t* d = static_cast<const uint8_t*>(pocket_data(p.array));
+    return name_index_hash(d + p.from * (t == ET_WCHAR32 ? 4 : t == ET_WCHAR16 ? 2 : 1), t, p.length);
+}
+
+// Copies the trimmed name into text; its length, or PATH_TEXT_MAX when the
+// name is longer than any the lookup takes.
+uint64_t text_of(name_place p, char32_t* text) {
+    if (p.length >= PATH_TEXT_MAX) return PATH_TEXT_MAX;
+    const void* d = pocket_data(p.array);
+    unsigned t = pocket_type(p.array);
+    for (uint64_t i = 0; i < p.length; i++) text[i] = name_text_unit(d, t, p.from + i);
+    return p.length;
+}
+
+// The node a name text stands for: a plain name from the index when there
+// is one (hash is the text's) or straight from the current tree, a dotted or
+// ⎕ name through the full lookup.
+pocket* find_name(const char32_t* text, uint64_t n, uint64_t hash) {
+    if (n == 0 || n >= PATH_TEXT_MAX) return nullptr;
+    if (name_index_active()) {
+        // every name in the index is a plain name: a text without a path
+        // or ⎕ character is found there or nowhere
+        uint64_t i = 0;
+        while (i < n && text[i] != U'.' && text[i] != U'⎕' && text[i] != U'#') i++;
+        if (i == n) return name_index_find(hash, text, n);
+    }
+    if (name_length(text, ET_WCHAR32, n) == n) return symbol_lookup(text, n, ET_WCHAR32, lookup_no_insert, 0);
+    return lookup_name_text(text, n, ET_WCHAR32, 0);
+}
+
+// Looks up one name and applies the step: a system variable counts as no
+// name at all.
+double apply_step(name_step step, const char32_t* text, uint64_t n, uint64_t hash) {
+    pocket* node = find_name(text, n, hash);
+    if (node && sn_class(node) == NC_SYSTEM) return step(nullptr, 0, 0);
+    if (node) return step(node, 0, 0);
+    int well_formed = 0;
+    int code = n < PATH_TEXT_MAX ? special_name_code(text, ET_WCHAR32, n, &well_formed, 0) : 0;
+    return step(nullptr, code, well_formed);
+}
+
+// Names this far ahead have their index slot fetched (tuned: a slot's
+// fetch outlasts a few names' work).
+constexpr uint64_t PREFETCH_AHEAD = 8;
+
+// Applies the step to every name into a new vector of result_type in Rslt.
+// indexed: the step neither allocates nor changes a tree, so a long list
+// may be looked up through an index.
+void run_steps(name_step step, unsigned result_type, uint64_t names, uint64_t length, bool items, bool indexed) {
+    // an index left open by an error must not serve this list
+    name_index_close();
+    temps_node result;
+    temps_push(&result, pocket_alloc(result_type, 1, names));
+    if (indexed) indexed = name_index_open(names);
+    char32_t text[PATH_TEXT_MAX];
+    // the places and hashes of the names ahead, found once
+    name_place places[PREFETCH_AHEAD];
+    uint64_t ahead[PREFETCH_AHEAD];
+    for (uint64_t k = 0; indexed && k < PREFETCH_AHEAD && k < names; k++) {
+        places[k] = trimmed(place_of(k, length, items));
+        ahead[k] = hash_of(places[k]);
+        name_index_prefetch(ahead[k]);
+    }
+    for (uint64_t k = 0; k < names; k++) {
+        name_place p;
+        uint64_t hash = 0;
+        if (indexed) {
+            p = places[k % PREFETCH_AHEAD];
+            hash = ahead[k % PREFETCH_AHEAD];
+            uint64_t j = k + PREFETCH_AHEAD;
+            if (j < names) {
+                places[j % PREFETCH_AHEAD] = trimmed(place_of(j, length, items));
+                ahead[j % PREFETCH_AHEAD] = hash_of(places[j % PREFETCH_AHEAD]);
+                name_index_prefetch(ahead[j % PREFETCH_AHEAD]);
+            }
+        } else {
+            p = trimmed(place_of(k, length, items));
+        }
+        uint64_t n = text_of(p, text);
+        double v = apply_step(step, text, n, hash);
+        void* d = pocket_data(as_pocket(result.pocket));
+        if (result_type == ET_FLOAT64) static_cast<double*>(d)[k] = v;
+        else static_cast<int32_t*>(d)[k] = int32_t(v);
+    }
+    name_index_close();
+    temps_pop(&result);
+    release_register(Rarg);
+    release_register(Rslt);
+    Rslt.pocket = result.pocket;
+}
+
+// Rarg: a simple character array after nested lists are mixed.
+void name_list_driver(name_step step, unsigned result_type) {
+    if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 392);
+    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_NESTED_ARRAY) {
+        mix_right_argument();
+        if (!is_simple_char_array(as_pocket(Rarg.pocket))) signal_error(ERR_DOMAIN, 0, 0, SRC, 388);
+    }
+    pocket* a = as_pocket(Rarg.pocket);
+    if (pocket_kind_of(a) != KIND_SIMPLE_ARRAY) signal_error(ERR_DOMAIN, 0, 0, SRC, 392);
+    if (!is_simple_char_array(a)) signal_error(ERR_DOMAIN, 0, 0, SRC, 368);
+    unsigned rank = pocket_rank(a);
+    if (rank > 2) signal_error(ERR_RANK, 0, 0, SRC, 406);
+    uint64_t names = rank == 2 ? pocket_shape(a)[0] : 1;
+    uint64_t length = rank == 0 ? 1 : pocket_shape(a)[rank - 1];
+    run_steps(step, result_type, names, length, false, step == nc_step);
+}
+
+double nc_step(pocket* node, int code, int well_formed) {
+    if (node) {
+        // these whole classes are what their sub-classes give: the value
+        // need not be read
+        unsigned c = sn_class(follow_links(node));
+        if (c == NC_LABEL || c == NC_VARIABLE || c == NC_FUNCTION || c == NC_OPERATOR || c == NC_NAMESPACE) return c;
+        return symbol_name_class(node, 0, 1) / 10;
+    }
+    if (code) {
+        int c = special_name_class(code);
+        return c < 0 ? -1 : c / 10;
+    }
+    return well_formed ? 0 : -1;
+}
+
+// Nested ⎕NC: decimal classes (2.1, 3.2 ...), hidden members included.
+double nc_decimal_step(pocket* node, int code, int well_formed) {
+    if (node) return symbol_name_class(node, 0, 0) / 10.0;
+    if (code) {
+        int c = special_name_class(code);
+        return c < 0 ? -1 : c / 10.0;
+    }
+    return well_formed ? 0 : -1;
+}
+
+double ex_step(pocket* node, int code, int well_formed) {
+    if (node) {
+        if (sn_class(node) == NC_LABEL) return 0;
+        symbol_expunge(node);
+        return 1;
+    }
+    if (code) return 0;
+    // a name without a definition is as good as expunged
+    return well_formed ? 1 : 0;
+}
+
+double size_of_value(word v) {
+    if (!is_pocket_word(v)) return 0;
+    release_register(reg(OBJECT_SIZE_REGISTER));
+    reg(OBJECT_SIZE_REGISTER).pocket = as_word(add_ref(as_pocket(v)));
+    uint64_t size = object_size_walk(nullptr);
+    release_register(reg(OBJECT_SIZE_REGISTER));
+    return double(size);
+}
+
+double size_step(pocket* node, int code, int) {
+    if (node) return double(object_size_of(node));
+    if (code) return size_of_value(special_name_value(code));
+    return 0;
+}
+
+// ⎕NC of a nested vector: one name per item. Nothing changes while the
+// names are looked up, so the items are checked as they are reached.
+void nc_nested() {
+    pocket* a = as_pocket(Rarg.pocket);
+    if (pocket_rank(a) > 1) signal_error(ERR_RANK, 0, 0, SRC, 309);
+    run_steps(nc_decimal_step, ET_FLOAT64, pocket_element_count(a), 0, true, true);
+}
+
+// A shy result: a system function applied at its statement's end, with
+// nothing to use its value, leaves none.
+bool result_used() { return !statement_end_reached || result_expected_saved; }
+
+}  // namespace
+
+void quad_nc() {
+    if (is_pocket_word(Rarg.pocket) && pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_NESTED_ARRAY) {
+        nc_nested();
+        return;
+    }
+    name_list_driver(nc_step, ET_INT32);
+}
+
+void quad_ex() {
+    bool wanted = result_used();
+    name_list_driver(ex_step, ET_INT32);
+    if (!wanted) release_register(Rslt);
+}
+
+void quad_size() { name_list_driver(size_step, ET_FLOAT64); }

@@ -1,0 +1,186 @@
+// ⎕NL: the names of the current namespace by name class, optionally only
+// those that begin with given letters, as a matrix or a nested vector.
+#include <cstring>
+#include "nameclass.h"
+#include "accessor.h"
+#include "error.h"
+#include "names.h"
+#include "text.h"
+
+namespace {
+
+const char SRC[] = "qsym";
+
+// A class item x selects the code ⌊x×10 scaled up a hair, so that 2.1 read
+// back from its double gives 21 and not 20.
+const double CLASS_SCALE = 10 * 1.00000000000001;
+constexpr unsigned CLASS_CODES = 256;
+constexpr uint32_t LETTER_UNITS = 0x10000;
+
+struct nl_selection {
+    uint8_t classes[CLASS_CODES];
+    bool nested;
+    bool by_letter;
+    uint32_t low, high;                     // smallest and largest letter
+    uint64_t letters[LETTER_UNITS / 64];    // the left argument's characters
+};
+
+void select_classes(nl_selection* s) {
+    memset(s->classes, 0, sizeof s->classes);
+    s->nested = false;
+    pocket* r = as_pocket(Rarg.pocket);
+    if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, SRC, 473);
+    uint64_t n = pocket_element_count(r);
+    if (n == 0) return;
+    accessor a;
+    acc_init_target(&a, &Rarg.pocket, ET_FLOAT64);
+    for (uint64_t i = 0; i < n; i++) {
+        a.routine(&a);
+        double x = a.value.f64;
+        if (x < 0) {
+            s->nested = true;
+            x = -x;
+        }
+        if (x == 1 || x == 2 || x == 3 || x == 4 || x == 8 || x == 9) {
+            unsigned c = unsigned(x) * 10;
+            memset(s->classes + c, 1, 10);
+        } else if (x != 0 && x != 14) {
+            double c = x * CLASS_SCALE;
+            if (c < CLASS_CODES) s->classes[unsigned(c)] = 1;
+        }
+    }
+}
+
+void select_letters(nl_selection* s, bool has_left) {
+    s->by_letter = has_left;
+    s->low = 0;
+    s->high = UINT32_MAX;
+    if (!has_left) return;
+    pocket* l = as_pocket(Larg.pocket);
+    if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, SRC, 478);
+    if (!is_simple_char_array(l)) signal_error(ERR_DOMAIN, 0, 0, SRC, 479);
+    memset(s->letters, 0, sizeof s->letters);
+    s->low = UINT32_MAX;
+    s->high = 0;
+    uint64_t n = pocket_element_count(l);
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t c = char_array_item_code(l, i);
+        // names hold 16-bit characters only
+        if (c >= LETTER_UNITS) continue;
+        s->letters[c / 64] |= uint64_t(1) << (c % 64);
+        if (c < s->low) s->low = c;
+        if (c > s->high) s->high = c;
+    }
+}
+
+// 1 when the node is listed, 0 when not, -1 when no later name can be
+// (names are visited in order, so a first letter past the largest ends the
+// walk).
+int listed(pocket* node, const nl_selection* s, uint64_t space_flags) {
+    uint32_t first = sn_name(node)[0];
+    if (s->by_letter) {
+        if (first > s->high) return -1;
+        if (!(s->letters[first / 64] >> (first % 64) & 1)) return 0;
+    }
+    pocket* target = follow_links(node);
+    int code = name_class_of(sn_value(target), int(sn_class(target)) * 10, 1, space_flags);
+    return code >= 0 && code < int(CLASS_CODES) && s->classes[code];
+}
+
+uint64_t name_units(pocket* node) {
+    const char16_t* t = sn_name(node);
+    uint64_t n = 0;
+    while (t[n]) n++;
+    return n;
+}
+
+uint64_t current_space_flags() {
+    pocket* ns = current_space();
+    return ns && is_namespace_pocket(ns) ? ns_flags(ns) : 0;
+}
+
+void result_of(pocket* p) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(p);
+}
+
+// One name per row, padded with blanks.
+void names_matrix(const nl_selection* s) {
+    uint64_t flags = current_space_flags();
+    uint64_t count = 0, longest = 0;
+    pocket* start = nullptr;
+    for (pocket* x = symtree_next(nullptr); x; x = symtree_next(x)) {
+        int k = listed(x, s, flags);
+        if (k < 0) break;
+        if (!k) continue;
+        if (!start) start = x;
+        count++;
+        uint64_t n = name_units(x);
+        if (n > longest) longest = n;
+    }
+    temps_node hold;
+    temps_push(&hold, start ? add_ref(start) : nullptr);
+    pocket* m = pocket_alloc_matrix(ET_WCHAR16, count, longest);
+    char16_t* row = static_cast<char16_t*>(pocket_data(m));
+    uint64_t filled = 0;
+    for (pocket* x = as_pocket(hold.pocket); filled < count; x = symtree_next(x)) {
+        if (listed(x, s, flags) <= 0) continue;
+        uint64_t n = name_units(x);
+        memcpy(row, sn_name(x), n * sizeof(char16_t));
+        for (uint64_t i = n; i < longest; i++) row[i] = u' ';
+        row += longest;
+        filled++;
+    }
+    if (hold.pocket) as_pocket(hold.pocket)->ref_count--;
+    temps_pop(&hold);
+    result_of(m);
+}
+
+// A vector of names. The tree's order is the order of a grade of the names
+// and a tree holds each name once: the vector is sorted and unique as built.
+void names_vector(const nl_selection* s) {
+    uint64_t flags = current_space_flags();
+    uint64_t count = 0;
+    for (pocket* x = symtree_next(nullptr); x; x = symtree_next(x)) {
+        int k = listed(x, s, flags);
+        if (k < 0) break;
+        count += uint64_t(k);
+    }
+    temps_node result, at;
+    temps_push(&result, pocket_alloc(ET_NESTED, 1, count));
+    if (count == 0) {
+        static_cast<word*>(pocket_data(as_pocket(result.pocket)))[0] = as_word(add_ref(shared_empty_char()));
+    }
+    temps_push(&at, nullptr);
+    uint64_t filled = 0;
+    for (pocket* x = symtree_next(nullptr); filled < count; x = symtree_next(x)) {
+        if (listed(x, s, flags) <= 0) continue;
+        at.pocket = as_word(add_ref(x));
+        pocket* name = symbol_name_vector(x);
+        x = as_pocket(at.pocket);
+        x->ref_count--;
+        at.pocket = 0;
+        static_cast<word*>(pocket_data(as_pocket(result.pocket)))[filled++] = as_word(name);
+    }
+    temps_pop(&at);
+    temps_pop(&result);
+    result_of(as_pocket(result.pocket));
+}
+
+void name_list(bool has_left) {
+    nl_selection s;
+    if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 473);
+    if (has_left && !is_pocket_word(Larg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 479);
+    if (pocket_rank(as_pocket(Rarg.pocket)) > 1) signal_error(ERR_RANK, 0, 0, SRC, 473);
+    select_letters(&s, has_left);
+    select_classes(&s);
+    release_register(Rarg);
+    if (has_left) release_register(Larg);
+    if (s.nested) names_vector(&s);
+    else names_matrix(&s);
+}
+
+}  // namespace
+
+void quad_nl_monadic() { name_list(false); }
+void quad_nl_dyadic() { name_list(true); }
