@@ -1,6 +1,7 @@
 // One renderer of stored token lines back to APL text (glyphs, names,
-// literals, keywords), shared by the error report, ⎕DM, the frame description
-// and the representations of definitions.
+// literals, keywords, indentation by control-structure depth), shared by the
+// error report, ⎕DM, the frame description, the representations of
+// definitions and the ∇ listings.
 //
 // Rendering writes into a buffer outside the heap and allocates nothing, so
 // the pockets it reads may be held in plain pointers while it runs.
