@@ -306,8 +306,9 @@ TEST(FnDefine, ArgumentIsKeptAndIndentationShows) {
     release_register(Rslt);
     release_register(Rarg);
     ASSERT_EQ(fx(chars(U"∇F\r[1]     A\r∇")), U"F");
-    // blanks past the sixth character belong to the line
-    EXPECT_EQ(nr(U"F"), (std::vector<std::u32string>{U"F", U"  A"}));
+    // blanks past the sixth character belong to the line, but with
+    // "AutoFormat" on (the default) lines show indented by their depth
+    EXPECT_EQ(nr(U"F"), (std::vector<std::u32string>{U" F", U" A"}));
 }
 
 TEST(FnDefine, AnErrorPutsTheCallersNamesBack) {
@@ -395,12 +396,12 @@ TEST(FnRep, Representations) {
     ASSERT_EQ(fx(lines({U"A←F", U"B"})), U"F");
     test_support::put(REG_RARG, chars(U"F"));
     quad_vr();
-    EXPECT_EQ(text_of(as_pocket(Rslt.pocket)), U"     ∇A←F\r[1]   B\r     ∇");
+    EXPECT_EQ(text_of(as_pocket(Rslt.pocket)), U"     ∇ A←F\r[1]    B\r     ∇");
     release_register(Rslt);
     test_support::put(REG_RARG, chars(U"F"));
     quad_cr();
-    EXPECT_EQ(test_support::shape(as_pocket(Rslt.pocket)), (std::vector<uint64_t>{2, 3}));
-    EXPECT_EQ(text_of(as_pocket(Rslt.pocket)), U"A←FB  ");
+    EXPECT_EQ(test_support::shape(as_pocket(Rslt.pocket)), (std::vector<uint64_t>{2, 4}));
+    EXPECT_EQ(text_of(as_pocket(Rslt.pocket)), U" A←F B  ");
     release_register(Rslt);
     // not a displayable definition: the empty forms
     test_support::put(REG_RARG, chars(U"NOSUCH"));

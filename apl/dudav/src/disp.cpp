@@ -14,7 +14,7 @@
 #include "util.h"
 
 uint32_t (*overstrike_pair_lookup_hook)(uint32_t a, uint32_t b) = nullptr;
-void (*function_listing_hook)(int mode) = nullptr;
+int (*function_listing_hook)(int mode) = nullptr;
 void (*function_text_form_hook)(word* slot) = nullptr;
 void (*dmx_display_hook)(word* slot) = nullptr;
 void (*pump_pending_input_hook)() = nullptr;
@@ -333,15 +333,10 @@ void display_capture(int mode) {
         resolve_value_pocket(&Rarg.pocket, 0, 1);
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_NONCE, 0, 0, "disp", 329);
     int colour = display_colour_class(Rarg.pocket);
-    {
-        pocket* v = as_pocket(Rarg.pocket);
-        unsigned k = pocket_kind_of(v);
-        bool full_listing = (k == 3 && !(v->flags & (1u << 20))) || (v->flags & 0xFFFF) == 0x5145;
-        if (full_listing && function_listing_hook) {
-            function_listing_hook(mode);
-            display_put_char = saved_put, display_end_line = saved_end, display_fill = saved_fill;
-            return;
-        }
+    // the session shows a function by its listing; results keep the display form
+    if (mode >= 2 && mode <= 4 && function_listing_hook && function_listing_hook(mode)) {
+        display_put_char = saved_put, display_end_line = saved_end, display_fill = saved_fill;
+        return;
     }
     display_form_convert(&Rarg.pocket);
     release_register(display_array_register);

@@ -193,8 +193,18 @@ void quad_vr();
 void nr_build();   // Rarg -> Rslt
 void cr_build();
 void vr_build();
-// Text of line i of a body: a counted wchar32 vector.
-pocket* body_line_text(pocket* record, unsigned i);
+// Text of line i of a body: a counted wchar32 vector. With level (the
+// control-structure depth, carried from line to line) the line is indented
+// as listings show it; without, it has only the blanks kept with it.
+pocket* body_line_text(pocket* record, unsigned i, int* level = nullptr);
+// The same text appended to t, outside the heap (allocates nothing).
+struct render_text;
+void body_line_render(render_text* t, pocket* record, unsigned i, int* level);
+// ∇ listings of a defined function or a dfn, as the session shows one named
+// alone, written to the session (mode 4: ⍞ output, no line end after).
+void list_defined_function(pocket* record);
+void list_dfn(pocket* d);
+int write_function_listing(int mode);
 // Bounds of line i of code (a function body, or a token stream, which has
 // only line 0): its first token byte and its last byte, read backwards from
 // the last. Another line is SYSTEM ERROR 465, other code 466.

@@ -38,16 +38,26 @@ void code_line_cursor(pocket* code, unsigned i, uint64_t* start, uint64_t* last)
     *last = STREAM_RECORD_HEADER + pocket_shape(code)[0] - 1;
 }
 
-pocket* body_line_text(pocket* record, unsigned i) {
+void body_line_render(render_text* t, pocket* record, unsigned i, int* level) {
     pocket* body = record_body(record);
     const uint8_t* d = body_bytes(body);
-    render_text* t = &line_buffer;
-    t->len = 0;
     uint64_t start, last;
     code_line_cursor(body, i, &start, &last);
-    if (body_indent_bytes(body))
-        for (unsigned k = d[start - 1]; k > 0; k--) rt_put(t, ' ');
-    render_token_line(t, d, record_name_list(record), start, last, ~uint64_t(0), false);
+    if (level) {
+        render_indent ind = {*level, body_indent_bytes(body) ? int(d[start - 1]) : -1, false, true};
+        render_token_line(t, d, record_name_list(record), start, last, ~uint64_t(0), &ind);
+        *level = ind.level;
+    } else {
+        if (body_indent_bytes(body))
+            for (unsigned k = d[start - 1]; k > 0; k--) rt_put(t, ' ');
+        render_token_line(t, d, record_name_list(record), start, last, ~uint64_t(0), false);
+    }
+}
+
+pocket* body_line_text(pocket* record, unsigned i, int* level) {
+    render_text* t = &line_buffer;
+    t->len = 0;
+    body_line_render(t, record, i, level);
     pocket* v = pocket_alloc(ET_WCHAR32, 1, t->len);
     memcpy(pocket_data(v), t->c, t->len * sizeof(char32_t));
     return v;
@@ -78,15 +88,11 @@ pocket* dfn_written_name(pocket* d) {
     return nullptr;
 }
 
-namespace {
-
-// Renders dfn d into line_buffer, lines separated by CR: its tokens from the
-// { to the }, each line trimmed (the renderer spaces keywords on both sides),
-// the first preceded by "name←" when asked and the dfn is named. Allocates
-// nothing.
-void dfn_render(pocket* d, bool with_name) {
-    render_text* t = &line_buffer;
-    t->len = 0;
+// The lines of a dfn's text: its tokens from the { to the } of the stream it
+// was written in. Each line after the first is preceded by CR and what
+// prefix writes for its number (1, 2, ...). ind carries the indentation from
+// line to line; nullptr renders the lines bare. Allocates nothing.
+void dfn_render_lines(render_text* t, pocket* d, void (*prefix)(render_text*, unsigned), render_indent* ind) {
     pocket* code = as_pocket(pword(d, DW_CODE));
     pocket* names = as_pocket(pword(d, DW_NAMES));
     const uint8_t* b = reinterpret_cast<const uint8_t*>(code);
@@ -100,30 +106,45 @@ void dfn_render(pocket* d, bool with_name) {
         unsigned c = b[close];
         if (c == KW_DFN_CLOSE || c == KW_DFN_CLOSE_MONADIC_OP || c == KW_DFN_CLOSE_DYADIC_OP) break;
     }
+    if (pocket_kind_of(code) == KIND_NOREF_14) {
+        unsigned n = body_line_count(code), number = 0;
+        bool started = false;
+        for (unsigned i = 0; i < n; i++) {
+            uint64_t start, last;
+            code_line_cursor(code, i, &start, &last);
+            if (!started && open > last) continue;
+            if (started) {
+                rt_put(t, U'\r');
+                if (prefix) prefix(t, ++number);
+                if (ind) ind->continued = false;
+            }
+            uint64_t from = started ? start : open - 3;
+            uint64_t to = close <= last ? close + 1 : last;
+            if (b[to] == TK_KEYWORD && b[to - 1] == KW_DFN_LINE_OPEN && to != close + 1) to -= 7;
+            started = true;
+            if (to >= from) render_token_line(t, b, names, from, to, ~uint64_t(0), ind);
+            if (close <= last) break;
+        }
+    } else {
+        render_token_line(t, b, names, open - 3, close + 1, ~uint64_t(0), ind);
+    }
+}
+
+namespace {
+
+// Renders dfn d into line_buffer, lines separated by CR, each line trimmed
+// (the renderer spaces keywords on both sides), the first preceded by
+// "name←" when asked and the dfn is named. Allocates nothing.
+void dfn_render(pocket* d, bool with_name) {
+    render_text* t = &line_buffer;
+    t->len = 0;
     pocket* name = with_name ? dfn_written_name(d) : nullptr;
     if (name) {
         rt_put_symbol_name(t, name);
         rt_put(t, U'←');
     }
     size_t from_col = t->len;
-    if (pocket_kind_of(code) == KIND_NOREF_14) {
-        unsigned n = body_line_count(code);
-        bool started = false;
-        for (unsigned i = 0; i < n; i++) {
-            uint64_t start, last;
-            code_line_cursor(code, i, &start, &last);
-            if (!started && open > last) continue;
-            if (started) rt_put(t, U'\r');
-            uint64_t from = started ? start : open - 3;
-            uint64_t to = close <= last ? close + 1 : last;
-            if (b[to] == TK_KEYWORD && b[to - 1] == KW_DFN_LINE_OPEN && to != close + 1) to -= 7;
-            started = true;
-            if (to >= from) render_token_line(t, b, names, from, to, ~uint64_t(0), false);
-            if (close <= last) break;
-        }
-    } else {
-        render_token_line(t, b, names, open - 3, close + 1, ~uint64_t(0), false);
-    }
+    dfn_render_lines(t, d, nullptr, nullptr);
     size_t n = from_col;
     for (size_t i = from_col; i < t->len;) {
         size_t j = i;
@@ -155,6 +176,7 @@ void dfn_text_form(word* slot) {
 }
 
 const int text_form_installed = (function_text_form_hook = dfn_text_form, 1);
+const int listing_installed = (function_listing_hook = write_function_listing, 1);
 
 // The line vector of the dfn in Rarg into Rslt. The rendered text stays in
 // line_buffer (outside the heap) while the lines are allocated.
@@ -193,8 +215,9 @@ void nr_lines() {
     }
     release_register(Rslt);
     Rslt.pocket = as_word(v);
+    int level = 0;  // control structures indent the lines after them
     for (unsigned i = 0; i < n; i++) {
-        pocket* line = body_line_text(as_pocket(Rarg.pocket), i);
+        pocket* line = body_line_text(as_pocket(Rarg.pocket), i, &level);
         static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[i] = as_word(line);
     }
 }

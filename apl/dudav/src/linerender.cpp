@@ -1,6 +1,7 @@
 // One renderer of stored token lines back to APL text (glyphs, names,
-// literals, keywords), shared by the error report, ⎕DM, the frame description
-// and the representations of definitions.
+// literals, keywords, indentation by control-structure depth), shared by the
+// error report, ⎕DM, the frame description, the representations of
+// definitions and the ∇ listings.
 //
 // Rendering writes into a buffer outside the heap and allocates nothing, so
 // the pockets it reads may be held in plain pointers while it runs.
@@ -233,6 +234,37 @@ static bool is_name_token(const uint8_t* d, size_t t) {
     return d[z] >= TK_FIRST_NAME || (d[z] == TK_LONG && z - a == 3 && d[a] == TK_FIRST_NAME);
 }
 
+// ---- indentation ----
+// "AutoFormat" indents code by its control-structure depth, "TabStops" blanks
+// a level; read once.
+static bool auto_format() {
+    static int v = -1;
+    if (v < 0) v = config_int_value(u"AutoFormat", 1, 0, 1);
+    return v != 0;
+}
+static int64_t tab_stops() {
+    static int v = -1;
+    if (v < 0) v = config_int_value(u"TabStops", 4, 0, 32);
+    return v;
+}
+
+// The blanks written before a line's first token.
+static int64_t pending_blanks(const render_indent* ind) {
+    if (!ind || ind->continued) return 0;
+    if (auto_format() || ind->stored_blanks < 0) return int64_t(ind->level) * tab_stops() + 1;
+    return ind->stored_blanks;
+}
+
+// Whether the next token that writes anything after token t is a colon.
+static bool label_colon_follows(const uint8_t* d, size_t t) {
+    for (size_t i = t; i-- > 0;) {
+        uint8_t b = d[tok_last[i]];
+        if (b == TK_NOP || b == TK_IDIOM || b == TK_NICS || b == TK_ICS) continue;
+        return b == TK_COLON;
+    }
+    return false;
+}
+
 // Renders the tokens of one line (from its line-start byte up to last) and
 // returns the column, counted in characters from the text's start, at which
 // the token that covers caret starts (-1 when none does).
@@ -242,11 +274,16 @@ static bool is_name_token(const uint8_t* d, size_t t) {
 // blank only when more follows, and a caret on any of its parts stands under
 // its ⎕.
 static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start, uint64_t last, uint64_t caret,
-                           bool indent) {
+                           render_indent* ind) {
     int64_t caret_column = -1, last_column = -1;
     if (!gather_tokens(d, line_start, last)) return -1;
+    const size_t line_column = out->len;  // a label's colon measures from here
+    int64_t pending = pending_blanks(ind);
+    int level_dummy = 0;
+    int& level = ind ? ind->level : level_dummy;
     unsigned mask = SP_DIAMOND;
     bool first_written = true;
+    bool label = false;       // the first written token is a name that a label colon follows
     int unknown_part = 0;  // 1 after the ⎕ of an unknown ⎕ name, 2 after its name
     int64_t unknown_column = -1;
     // the tokens were gathered last first; the line-start byte itself writes nothing
@@ -307,6 +344,12 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
             default: kind = token_glyph_table[b] ? GLYPH : NOTHING; break;
             }
         }
+        ctl_keyword_record kw{};
+        bool known_keyword = false;
+        if (kind == KEYWORD || kind == KEYWORD_GLYPH) {
+            kw.code = d[z - 1];
+            known_keyword = ctl_keyword_lookup(&kw);
+        }
         pocket* value = kind == CONSTANT && entry ? name_list_constant(entry) : nullptr;
         int part = 0;  // the token's place in an unknown ⎕ name
         char32_t lone = kind == TEXT ? lone_char(entry) : 0;
@@ -315,8 +358,16 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
         else if (lone == ' ' && unknown_part == 2) part = 3;
         unknown_part = part < 3 ? part : 0;
         switch (kind) {
-        case GLYPH: case KEYWORD_GLYPH: blank = mask & 4; leaves = SP_GLYPH; break;
-        case KEYWORD: blank = true; leaves = SP_DIAMOND; break;
+        case GLYPH: blank = mask & 4; leaves = SP_GLYPH; break;
+        case KEYWORD: case KEYWORD_GLYPH:
+            if (known_keyword) {
+                blank = (mask & kw.attr20) != 0;
+                leaves = kw.attr21;
+            } else {
+                blank = true;
+                leaves = SP_DIAMOND;
+            }
+            break;
         case NAME: case SYSNAME: case META: blank = mask & 16; leaves = SP_NAME; break;
         case DIGIT: blank = mask & 2; leaves = SP_NUMBER; break;
         case DOT: case ERRBYTE: blank = mask == SP_NUMBER; leaves = SP_DOT; break;
@@ -348,10 +399,22 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
             continue;
         }
         if (kind == NOTHING) continue;
+        if (known_keyword) {
+            // the keyword moves its own line before the pending blanks are written
+            int moved = kw.level_line < -level ? -level : kw.level_line;
+            level += moved;
+            if (pending > 0) pending += int64_t(moved) * tab_stops();
+            if (pending < 0) pending = 0;
+        }
         if (first_written) {
-            if (indent && kind != COMMENT && kind != BLANKS) put(' ');
-            blank = false;
             first_written = false;
+            blank = false;
+            if (kind == COMMENT || kind == BLANKS) pending = 0;  // the line keeps its own spacing
+            else if (kind == NAME && ind && ind->listing && label_colon_follows(d, t)) label = true;
+        }
+        if (pending > 0 && !label) {
+            for (; pending > 0; pending--) put(' ');
+            blank = false;
         }
         if (blank) put(' ');
         last_column = int64_t(out->len);
@@ -389,7 +452,10 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
         case DOT: put('.'); break;
         case ERRBYTE: put(d[z - 1]); break;
         case DIAMOND: put(U'⋄'); break;
-        case KEYWORD: case KEYWORD_GLYPH: put16(ctl_keyword_typed_form(d[z - 1])); break;
+        case KEYWORD: case KEYWORD_GLYPH:
+            if (known_keyword) put16(kw.typed);
+            else put_ascii(":Nonce");
+            break;
         case CONSTANT:
             if (value) {
                 if (is_char_type(pocket_type(value))) put_chars(value, true);
@@ -415,6 +481,13 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
             break;
         default: break;
         }
+        if (label && b == TK_COLON) {
+            // the statement after a label starts at the indentation column
+            label = false;
+            pending -= int64_t(out->len - line_column);
+            if (pending < 0) pending = 0;
+        }
+        if (known_keyword) level += kw.level_after;
         if (kind != COMMENT && kind != BLANKS) mask = leaves;
         else if (kind == BLANKS) mask = 0;
     }
@@ -432,9 +505,15 @@ void rt_put_symbol_name(render_text* t, pocket* node) { out = t; put_symbol_name
 void rt_put_chars(render_text* t, pocket* chars, bool quoted) { out = t; put_chars(chars, quoted); }
 
 int64_t render_token_line(render_text* t, const uint8_t* d, pocket* names, uint64_t line_start, uint64_t last,
-                          uint64_t caret, bool indent) {
+                          uint64_t caret, render_indent* ind) {
     out = t;
-    return render_line(d, names, line_start, last, caret, indent);
+    return render_line(d, names, line_start, last, caret, ind);
+}
+
+int64_t render_token_line(render_text* t, const uint8_t* d, pocket* names, uint64_t line_start, uint64_t last,
+                          uint64_t caret, bool indent) {
+    render_indent alone = {0, -1, false, false};
+    return render_token_line(t, d, names, line_start, last, caret, indent ? &alone : nullptr);
 }
 
 // Walks the stream back from its end: a line-start byte is a 103 that is a

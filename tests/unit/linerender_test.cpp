@@ -1,0 +1,64 @@
+// Rendering stored code back to text: the token bytes are only read, so a
+// rendering that stops part way (an error, an interrupt) or runs twice never
+// changes the function it shows.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "fnbody.h"
+#include "heap.h"
+#include "linerender.h"
+#include "names.h"
+#include "root.h"
+#include "tokens.h"
+#include "test_support.h"
+
+namespace {
+
+void fresh() {
+    release_slot(&name_table_register);
+    test_support::fresh_workspace();
+    token_register = 0;
+}
+
+std::vector<uint8_t> body_image(pocket* record) {
+    pocket* body = record_body(record);
+    uint64_t end = body_line_last(body, body_line_count(body) - 1) + 1;
+    const uint8_t* b = body_bytes(body);
+    return std::vector<uint8_t>(b, b + end);
+}
+
+std::u32string render_all(pocket* record) {
+    render_text t = {nullptr, 0, 0};
+    int level = 0;
+    for (unsigned i = 0; i < body_line_count(record_body(record)); i++) {
+        body_line_render(&t, record, i, &level);
+        rt_put(&t, U'\n');
+    }
+    std::u32string s(t.c, t.len);
+    free(t.c);
+    return s;
+}
+
+// Every kind of token that takes more than one byte: names, constants,
+// strings, comments, system names, keywords, dfn braces and guards, labels.
+TEST(LineRender, StreamIsOnlyRead) {
+    fresh();
+    pocket* f = test_support::fix({U"r←f y;i", U":If y≡'it''s' ⍝ a remark", U"L: r←1 2 3.5 ¯4E21",
+                                       U":For i :In ⍳⎕IO+2", U"r←{⍺←0 ⋄ ⍵>0:⍺+⍵ ⋄ 0::⍬}/y", U":EndFor",
+                                       U":Else", U"r←⎕NC'y' ⋄ →L", U":EndIf"},
+                                      U"f");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> before = body_image(f);
+    std::u32string first = render_all(f);
+    EXPECT_EQ(body_image(f), before);
+    EXPECT_EQ(render_all(f), first);
+    EXPECT_EQ(body_image(f), before);
+    // the text reads back as typed, indented by depth
+    EXPECT_NE(first.find(U"\n :If y≡'it''s' ⍝ a remark\n"), std::u32string::npos);
+    EXPECT_NE(first.find(U"\n     :For i :In ⍳⎕IO+2\n         r←{"), std::u32string::npos);
+    EXPECT_NE(first.find(U"\n :Else\n     r←⎕NC'y' ⋄ →L\n :EndIf\n"), std::u32string::npos);
+    test_support::release(f);
+}
+
+}  // namespace
