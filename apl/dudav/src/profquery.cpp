@@ -71,7 +71,8 @@ void copy_tree(double now) {
         c->f = r->f;
         freeze(&c->f, now);
         profile_lines_reserve(c, r->line_count, false, 110);
-        memcpy(c->lines, r->lines, size_t(r->line_count) * sizeof(profile_line_entry));
+        // a record whose function has no lines yet has no table at all
+        if (r->line_count > 0) memcpy(c->lines, r->lines, size_t(r->line_count) * sizeof(profile_line_entry));
         for (int32_t i = 0; i < r->line_count; i++) freeze(&lines_of(c)[i], now);
         if (r->children) {
             to = c;
