@@ -101,9 +101,9 @@ TEST(AvuStack, TranslationErrorNamesTheCodeAndEmptiesTheStack) {
 
 TEST(AvuStore, PlainVectorOfAnOlderWorkspaceBecomesThePair) {
     fresh_workspace();
-    word* item = sysvar_slot_quiet(SV_AVU);
-    release_slot(item);
-    *item = as_word(default_with(3, 9786));
+    release_slot(sysvar_slot_quiet(SV_AVU));
+    pocket* v = default_with(3, 9786);
+    *sysvar_slot_quiet(SV_AVU) = as_word(v);
     // the reader sees the code points; the slot now holds the pair
     EXPECT_EQ(codes_of(sysvar_value_by_id(SV_AVU))[3], 9786);
     pocket* pair = as_pocket(*sysvar_slot_quiet(SV_AVU));
@@ -126,11 +126,12 @@ TEST(AvuStore, NoValidMappingIsAValueError) {
     };
     for (const bad_form& f : forms) {
         fresh_workspace();
-        word* item = sysvar_slot_quiet(SV_AVU);
-        release_slot(item);
+        release_slot(sysvar_slot_quiet(SV_AVU));
         pocket* p = f.make();
-        if (p && pocket_type(p) != ET_NESTED) memset(pocket_data(p), 0, pocket_element_count(p) * 8);
-        *item = p ? as_word(p) : 0;
+        if (p && pocket_type(p) != ET_NESTED)
+            memset(pocket_data(p), 0, pocket_element_count(p) * element_type_table[pocket_type(p)].bytes);
+        // the slot is found again: the allocation may have moved the block that holds it
+        *sysvar_slot_quiet(SV_AVU) = p ? as_word(p) : 0;
         EXPECT_EQ(signalled_dropping_temps([] { sysvar_value_by_id(SV_AVU); }), uint32_t(ERR_VALUE)) << f.what;
     }
 }
