@@ -1,10 +1,14 @@
 // The monitor counters, which a transcript can only see as counts: the row a
 // line's time goes to, the times it gets, and lines that are not charged.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <iterator>
+#include "accessor.h"
 #include "evaluator.h"
 #include "fnbody.h"
 #include "heap.h"
 #include "linemarks.h"
+#include "nameclass.h"
 #include "names.h"
 #include "si.h"
 #include "test_support.h"
@@ -14,12 +18,14 @@ namespace {
 using test_support::fix;
 using test_support::node;
 
+void fresh() {
+    release_slot(&name_table_register);
+    test_support::fresh_workspace();
+    token_register = 0;
+}
+
 struct Monitor : ::testing::Test {
-    void SetUp() override {
-        release_slot(&name_table_register);
-        test_support::fresh_workspace();
-        token_register = 0;
-    }
+    void SetUp() override { fresh(); }
 };
 
 const int32_t* counters(pocket* fn, unsigned row) {
@@ -69,6 +75,48 @@ TEST_F(Monitor, AMarkedLineEndChargesItsOwnRowOnceWithTheTimeSinceItsStart) {
     monitor_line_end(frame, 1);
     EXPECT_EQ(counters(f, 0)[0], 1);
     EXPECT_NE(pword(frame, CF_MONITOR), word(0));
+}
+
+// The compactor moves the cursor of the accessor bound to a register. One
+// left bound to an accessor in a finished frame would have the next move of
+// the argument write into whatever the stack holds there by then; a read
+// that fails leaves the arguments in their registers while the error is
+// reported, so the same holds then.
+TEST(ArgumentRead, LeavesNoRegisterBoundToAnAccessorOfItsOwnFrame) {
+    struct use {
+        const char* what;
+        void (*call)();
+        double left, right;   // right: 0 for the name F, -1 for a character vector
+        uint32_t error;
+    };
+    const use uses[] = {
+        {"⎕STOP", quad_stop_dyadic, 1, 0, 0},
+        {"⎕TRACE", quad_trace_dyadic, 1, 0, 0},
+        {"⎕LOCK", quad_lock_dyadic, 1, 0, 0},
+        {"⎕NL", quad_nl_monadic, 0, 3, 0},
+        {"⎕STOP of 1.5", quad_stop_dyadic, 1.5, 0, ERR_DOMAIN},
+        {"⎕LOCK of 1.5", quad_lock_dyadic, 1.5, 0, ERR_DOMAIN},
+        {"⎕NL of characters", quad_nl_monadic, 0, -1, ERR_DOMAIN},
+    };
+    const word standard[] = {0, word(&left_accessor), word(&right_accessor), word(&result_accessor)};
+    for (const use& u : uses) {
+        fresh();
+        ASSERT_TRUE(fix({U"R←F X", U"R←X", U"R←R+1"}, U"F")) << u.what;
+        test_support::put(REG_LARG, test_support::vec(ET_FLOAT64, {u.left}));
+        test_support::put(REG_RARG, u.right > 0    ? test_support::vec(ET_INT32, {u.right})
+                                    : u.right == 0 ? test_support::chars(U"F")
+                                                   : test_support::chars(U"ab"));
+        result_expected = 1;
+        static void (*call)();
+        call = u.call;
+        EXPECT_EQ(test_support::signalled_dropping_temps([] { call(); }), u.error) << u.what;
+        for (int r : {REG_LARG, REG_RARG})
+            EXPECT_NE(std::find(std::begin(standard), std::end(standard), reg(r).accessor), std::end(standard))
+                << u.what << " register " << r;
+        release_register(Larg);
+        release_register(Rarg);
+        release_register(Rslt);
+    }
 }
 
 }  // namespace

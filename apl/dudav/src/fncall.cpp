@@ -513,10 +513,11 @@ int64_t branch_target() {
     if (r == shared_zero()) return 0;
     if (r == shared_one()) return 1;
     if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "fncall", 1260);
-    accessor a;
-    acc_init_target(&a, &Rarg.pocket, ET_INT32);
-    a.routine(&a);
-    return a.value.i32;
+    // Rarg's own accessor: the compactor follows the one bound to the
+    // register, which must not point into this frame once it has returned
+    acc_init_target(&right_accessor, &Rarg.pocket, ET_INT32);
+    right_accessor.routine(&right_accessor);
+    return right_accessor.value.i32;
 }
 
 bool branch_is_empty() {

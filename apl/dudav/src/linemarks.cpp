@@ -112,8 +112,10 @@ void line_marks_apply(int mark, pocket* node) {
     temps_node hold;
     temps_push(&hold, add_ref(node));
     if (given) {
-        // every number is read before any mark changes: a bad one changes nothing
-        accessor a;
+        // every number is read before any mark changes: a bad one changes nothing.
+        // The register's own accessor: the compactor follows the one bound to
+        // Larg, and a local would leave it pointing into a dead frame.
+        accessor& a = left_accessor;
         acc_init_target(&a, &Larg.pocket, TARGET_INTEGER);
         for (uint64_t i = 0; i < a.count; i++) a.routine(&a);
         pocket* t = marks_target(as_pocket(hold.pocket), mark);

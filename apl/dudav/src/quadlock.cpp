@@ -13,7 +13,9 @@ namespace {
 void quad_lock(bool given) {
     int64_t withdraw = 3;
     if (given) {
-        accessor a;
+        // Larg's own accessor: the compactor follows the one bound to the
+        // register, which must not be left pointing into a finished block
+        accessor& a = left_accessor;
         acc_init_target(&a, &Larg.pocket, TARGET_INTEGER);
         if (a.count != 1) signal_error(ERR_LENGTH, 0, 0, "qsym", 1337);
         withdraw = a.value.i64;

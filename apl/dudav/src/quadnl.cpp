@@ -32,7 +32,9 @@ void select_classes(nl_selection* s) {
     if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, SRC, 473);
     uint64_t n = pocket_element_count(r);
     if (n == 0) return;
-    accessor a;
+    // Rarg's own accessor: the compactor follows the one bound to the
+    // register, which must not point into this frame once it has returned
+    accessor& a = right_accessor;
     acc_init_target(&a, &Rarg.pocket, ET_FLOAT64);
     for (uint64_t i = 0; i < n; i++) {
         a.routine(&a);
