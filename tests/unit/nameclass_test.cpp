@@ -102,6 +102,23 @@ TEST(NameClasses, ExpungeFreesANodeNobodyHoldsAndKeepsAHeldOne) {
     release_slot(&w);
 }
 
+// A function's value holds a count of its own node: expunging must not let
+// that count's release free the node before the expunge is done with it.
+TEST(NameClasses, ExpungingAFunctionFreesItsNodeOnce) {
+    fresh_workspace();
+    empty_current_space();
+    define(u"kept");
+    pocket* d = test_support::fix({U"r←fn", U"r←1"}, U"fn");
+    ASSERT_NE(d, nullptr);
+    test_support::release(d);
+    symbol_expunge(symbol_lookup(u"fn", 2, ET_WCHAR16, lookup_no_insert, 0));
+    // the header's r went with the function that held it
+    EXPECT_EQ(symtree_node_count(nullptr), 1u);
+    EXPECT_EQ(symbol_lookup(u"fn", 2, ET_WCHAR16, lookup_no_insert, 0), nullptr);
+    EXPECT_NE(symbol_lookup(u"kept", 4, ET_WCHAR16, lookup_no_insert, 0), nullptr);
+    EXPECT_EQ(heap_check_guarded(), 0);
+}
+
 TEST(NameIndex, FindsEveryDefinedNameAndNoOther) {
     fresh_workspace(64 << 20);
     empty_current_space();

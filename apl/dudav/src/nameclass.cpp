@@ -193,11 +193,14 @@ int special_name_class(int code) {
 }
 
 void symbol_expunge(pocket* node) {
+    // A count held across the value's release: a function's value holds a
+    // count of its node, and giving that back would run the node's release
+    // test on the now undefined node and free it here. Given back after, the
+    // held count runs that test once: a node nothing else holds leaves its tree.
+    temps_node hold;
+    temps_push(&hold, add_ref(node));
     sn_set_class(node, NC_UNDEFINED);
     release_slot(&sn_value(node));
-    // one count taken and given back runs the node's release test: a node
-    // that nothing else holds leaves its tree
-    node->ref_count++;
-    word w = as_word(node);
-    _relpref(&w);
+    temps_pop(&hold);
+    _relpref(&hold.pocket);
 }

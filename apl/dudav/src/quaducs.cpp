@@ -338,13 +338,19 @@ template <class T> uint64_t utf8_decode_typed(uint64_t n) {
     // Otherwise the lead bytes tell how wide the characters can be.
     int32_t lo, hi;
     bounds(s + p, n - p, &lo, &hi);
-    if (lo >= 0 && hi < 0x80)
-        return utf8_decode_run<false>(right_data<T>(), n, result_vector<uint8_t>(ET_WCHAR8, n));
-    if (lo >= 0 && hi < 0xF0)  // no lead byte of four or more bytes
-        return utf8_decode_run<false>(right_data<T>(), n, result_vector<uint16_t>(ET_WCHAR16, n));
-    if (lo >= 0 && hi <= 0xFF)
-        return utf8_decode_run<false>(right_data<T>(), n, result_vector<uint32_t>(ET_WCHAR32, n));
-    return utf8_decode_run<true>(right_data<T>(), n, result_vector<uint32_t>(ET_WCHAR32, n));
+    // Each result is made before the argument's data is taken: the
+    // allocation may move the argument.
+    if (lo >= 0 && hi < 0x80) {
+        uint8_t* out = result_vector<uint8_t>(ET_WCHAR8, n);
+        return utf8_decode_run<false>(right_data<T>(), n, out);
+    }
+    if (lo >= 0 && hi < 0xF0) {  // no lead byte of four or more bytes
+        uint16_t* out = result_vector<uint16_t>(ET_WCHAR16, n);
+        return utf8_decode_run<false>(right_data<T>(), n, out);
+    }
+    uint32_t* out = result_vector<uint32_t>(ET_WCHAR32, n);
+    if (lo >= 0 && hi <= 0xFF) return utf8_decode_run<false>(right_data<T>(), n, out);
+    return utf8_decode_run<true>(right_data<T>(), n, out);
 }
 
 void ucs_utf8_decode() {
