@@ -161,7 +161,10 @@ bool right_argument(word* slot, temps_node* converted, right_view* view) {
     p = as_pocket(*slot);
     pocket* q = as_pocket(converted->pocket);
     for (unsigned k = 0; k < pocket_rank(p); k++) q->w[k] = p->w[k];
-    accessor a;
+    // the right register's own accessor when it reads the register: a failed
+    // fetch leaves the register bound to it while the error is handled
+    accessor local;
+    accessor& a = slot == &Rarg.pocket ? right_accessor : local;
     acc_init_target(&a, slot, target);
     for (uint64_t i = 0; i < n; i++) {
         a.routine(&a);
@@ -169,7 +172,7 @@ bool right_argument(word* slot, temps_node* converted, right_view* view) {
         if (target == ET_FLOAT64) static_cast<double*>(pocket_data(q))[i] = a.value.f64;
         else static_cast<decQuad*>(pocket_data(q))[i] = a.value.dec;
     }
-    slot[2] = 0;  // the accessor dies with this frame; the compactor must not follow it
+    if (&a == &local) slot[2] = 0;  // the accessor dies with this frame; the compactor must not follow it
     *view = right_view{&converted->pocket, target, source};
     return true;
 }
@@ -237,25 +240,25 @@ uint64_t build_pairs(uint64_t cols, temps_node* node) {
     uint64_t nl = pocket_element_count(as_pocket(Larg.pocket));
     int32_t first[2] = {0, 0};
     if (nl == 1 || nl == 2) {
-        accessor a;
+        // Larg's own accessor: the compactor follows the one bound to the
+        // register, also while a failed fetch is being reported
+        accessor& a = left_accessor;
         acc_init_target(&a, &Larg.pocket, ET_INT16);
         for (uint64_t i = 0; i < nl; i++) {
             a.routine(&a);
             first[i] = a.value.i16;
         }
-        Larg.accessor = 0;  // the accessor dies with this block; the allocation below compacts
         if (nl == 1) first[1] = first[0], first[0] = 0;
     }
     uint64_t pairs = nl > 2 ? nl / 2 : (nl != 0 && first[0] == 0 && cols > 1) ? cols : 1;
     temps_push(node, pocket_alloc(ET_INT32, 1, 2 * pairs));
     if (nl > 2) {
-        accessor a;
+        accessor& a = left_accessor;
         acc_init_target(&a, &Larg.pocket, ET_INT16);
         for (uint64_t i = 0; i < nl; i++) {
             a.routine(&a);
             static_cast<int32_t*>(pocket_data(as_pocket(node->pocket)))[i] = a.value.i16;
         }
-        Larg.accessor = 0;
     } else {
         int32_t* pv = static_cast<int32_t*>(pocket_data(as_pocket(node->pocket)));
         for (uint64_t p = 0; p < pairs; p++) pv[2 * p] = first[0], pv[2 * p + 1] = first[1];
