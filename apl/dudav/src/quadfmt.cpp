@@ -54,9 +54,9 @@ struct item_view {
 };
 
 item_view view_of(pocket* p) {
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "fmt", __LINE__);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) format_error(ERR_DOMAIN, __LINE__);
     const unsigned rank = pocket_rank(p);
-    if (rank > 2) signal_error(ERR_RANK, 0, 0, "fmt", __LINE__);
+    if (rank > 2) format_error(ERR_RANK, __LINE__);
     if (rank == 0) return item_view{p, 1, 1};
     if (rank == 1) return item_view{p, p->w[0], 1};
     return item_view{p, p->w[0], p->w[1]};
@@ -171,14 +171,14 @@ void walk(bool fill) {
         for (uint64_t i = 0; i < n && single; i++)
             single = is_pocket_word(items[i]) && pocket_kind_of(as_pocket(items[i])) == KIND_SIMPLE_ARRAY &&
                      pocket_rank(as_pocket(items[i])) == 0;
-        if (!single && pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "fmt", __LINE__);
+        if (!single && pocket_rank(r) > 1) format_error(ERR_RANK, __LINE__);
     }
     if (single) {
         walk_item(&Rarg.pocket);
     } else {
         for (uint64_t i = 0; i < n; i++) {
             word w = static_cast<const word*>(pocket_data(as_pocket(Rarg.pocket)))[i];
-            if (!is_pocket_word(w)) signal_error(ERR_DOMAIN, 0, 0, "fmt", __LINE__);
+            if (!is_pocket_word(w)) format_error(ERR_DOMAIN, __LINE__);
             temps_node item;
             temps_push(&item, add_ref(as_pocket(w)));
             walk_item(&item.pocket);
@@ -194,14 +194,14 @@ void walk(bool fill) {
 
 void quad_fmt_dyadic() {
     release_register(Rslt);
-    if (!is_pocket_word(Larg.pocket) || !is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, "fmt", __LINE__);
+    if (!is_pocket_word(Larg.pocket) || !is_pocket_word(Rarg.pocket)) format_error(ERR_DOMAIN, __LINE__);
     if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_PLACEHOLDER) resolve_value_pocket(&Rarg.pocket, 0, 1);
     pocket* l = as_pocket(Larg.pocket);
-    if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "fmt", __LINE__);
-    if (pocket_rank(l) != 1) signal_error(ERR_RANK, 0, 0, "fmt", __LINE__);
+    if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY) format_error(ERR_DOMAIN, __LINE__);
+    if (pocket_rank(l) != 1) format_error(ERR_RANK, __LINE__);
     const unsigned ltype = pocket_type(l);
     const uint64_t nl = pocket_element_count(l);
-    if (nl && !is_char_type(ltype)) signal_error(ERR_DOMAIN, 0, 0, "fmt", __LINE__);
+    if (nl && !is_char_type(ltype)) format_error(ERR_DOMAIN, __LINE__);
     // the specification, copied out of the heap in 32-bit characters
     temps_node text;
     temps_push(&text, pocket_alloc(ET_WCHAR32, 1, nl));
