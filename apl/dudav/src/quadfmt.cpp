@@ -125,6 +125,7 @@ void fill_column(word* item_slot, uint64_t c) {
         default: v.i = a.value.i32; format_one(letter, v); break;
         }
     }
+    item_slot[2] = 0;  // the accessor dies here; the compactor must not visit it
 }
 
 void walk_item(word* item_slot) {
