@@ -227,6 +227,7 @@ void quad_fmt_dyadic() {
 void quad_fmt_monadic() {
     release_register(Rslt);
     display_capture(1);
+    if (!is_pocket_word(Rslt.pocket)) return;
     pocket* r = as_pocket(Rslt.pocket);
     if (pocket_rank(r) == 2) return;
     // a scalar or vector display is one row
