@@ -169,6 +169,7 @@ bool right_argument(word* slot, temps_node* converted, right_view* view) {
         if (target == ET_FLOAT64) static_cast<double*>(pocket_data(q))[i] = a.value.f64;
         else static_cast<decQuad*>(pocket_data(q))[i] = a.value.dec;
     }
+    slot[2] = 0;  // the accessor ends here; the compactor must not visit it
     *view = right_view{&converted->pocket, target, source};
     return true;
 }
@@ -243,6 +244,7 @@ uint64_t build_pairs(uint64_t cols, temps_node* node) {
             first[i] = a.value.i16;
         }
         if (nl == 1) first[1] = first[0], first[0] = 0;
+        Larg.accessor = 0;
     }
     uint64_t pairs = nl > 2 ? nl / 2 : (nl != 0 && first[0] == 0 && cols > 1) ? cols : 1;
     temps_push(node, pocket_alloc(ET_INT32, 1, 2 * pairs));
@@ -253,6 +255,7 @@ uint64_t build_pairs(uint64_t cols, temps_node* node) {
             a.routine(&a);
             static_cast<int32_t*>(pocket_data(as_pocket(node->pocket)))[i] = a.value.i16;
         }
+        Larg.accessor = 0;
     } else {
         int32_t* pv = static_cast<int32_t*>(pocket_data(as_pocket(node->pocket)));
         for (uint64_t p = 0; p < pairs; p++) pv[2 * p] = first[0], pv[2 * p + 1] = first[1];
