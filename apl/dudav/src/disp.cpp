@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include "disp1.h"
+#include "overstrike.h"
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
@@ -13,7 +14,6 @@
 #include "sysvars.h"
 #include "util.h"
 
-uint32_t (*overstrike_pair_lookup_hook)(uint32_t a, uint32_t b) = nullptr;
 int (*function_listing_hook)(int mode) = nullptr;
 void (*function_text_form_hook)(word* slot) = nullptr;
 void (*dmx_display_hook)(word* slot) = nullptr;
@@ -171,18 +171,6 @@ static void begin_session() {
 
 static inline uint32_t result_char(pocket* r, uint64_t i) { return static_cast<uint32_t*>(pocket_data(r))[i]; }
 
-static uint32_t overstrike(uint32_t old, uint32_t ch) {
-    if (old == ' ' || old == 0) return ch;
-    if (ch == old || ch == ' ') return old;
-    uint32_t lo = old < ch ? old : ch, hi = old < ch ? ch : old;
-    uint32_t r = 0;
-    if (overstrike_pair_lookup_hook) {
-        r = overstrike_pair_lookup_hook(lo, hi);
-        if (!r) r = overstrike_pair_lookup_hook(hi, lo);
-    }
-    return r ? r : ch;
-}
-
 int layout_control_characters() {
     if (!is_pocket_word(Rslt.pocket)) return 0;
     pocket* r = as_pocket(Rslt.pocket);
@@ -219,7 +207,7 @@ int layout_control_characters() {
             else {
                 if (col < width && line < shape[0]) {
                     uint32_t& cell = out[line * width + col];
-                    cell = overstrike(cell, ch);
+                    cell = overstrike_strike(cell, ch);
                 }
                 col++;
             }

@@ -2,6 +2,7 @@
 // column widths that align numbers; nested arrays are walked with frames on
 // the state indicator, never by recursion. Also the host's text helpers.
 #include "disp1.h"
+#include "overstrike.h"
 #include <cmath>
 #include <cstring>
 #include "error.h"
@@ -395,7 +396,7 @@ size_t render_overstrike_line(char32_t* out, const void* text, unsigned type, si
             if (at >= capacity) return end;
             while (end < at) out[end++] = ' ';
             if (at == end) out[end++] = c;
-            else if (c != ' ') out[at] = c;
+            else out[at] = overstrike_strike(out[at], c);
         }
     }
     return end;

@@ -181,8 +181,6 @@ uint64_t fold_cut_column(uint64_t start, uint64_t limit, int free_cut);
 
 // Services of other subsystems the display calls; each stays empty until its
 // owner installs it.
-// Composition of two overstruck characters; 0 when there is none.
-extern uint32_t (*overstrike_pair_lookup_hook)(uint32_t a, uint32_t b);
 // Full listing of the function in Rarg for display modes 2-4 (defined
 // functions, dfns); answers 0 for any other value, which displays as usual.
 extern int (*function_listing_hook)(int mode);

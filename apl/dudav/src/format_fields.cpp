@@ -78,11 +78,8 @@ void format_digits(const format_value& v, int n, int decimals, int* point, int* 
 
 // ---- fields ----
 
-static inline void put(int position, char32_t ch) {
-    if (position >= 0 && position < format_phrase.width) format_field[position] = ch;
-}
 
-static void overflow_fill() {
+void format_overflow_fill() {
     for (int k = 0; k < format_phrase.width; k++) format_field[k] = format_phrase.symbols[FS_OVERFLOW];
 }
 
@@ -114,7 +111,7 @@ void format_e_widths() {
     format_phrase.free_negative = w - text_length(FD_M) - text_length(FD_N) - d - 5 - extra;
 }
 
-static bool value_is_zero(const format_value& v) {
+bool format_is_zero(const format_value& v) {
     switch (v.kind) {
     case FV_INTEGER: return v.i == 0;
     case FV_DOUBLE: return v.f == 0;
@@ -122,9 +119,12 @@ static bool value_is_zero(const format_value& v) {
     }
 }
 
-void format_field_FI(const format_value& v, int b) {
+void format_field_FI(const format_value& value, int b) {
     format_fill_field();
     const format_phrase_record& ph = format_phrase;
+    format_value v = value;
+    if ((ph.qualifiers & FQ_O) && format_o_match(v)) return;
+    if (ph.qualifiers & FQ_K) format_scale(v);
     const int w = ph.width, d = b ? ph.decimals : 0;
     const int avail = format_available_digits(v.source_type);
     char digits[40];
@@ -136,7 +136,7 @@ void format_field_FI(const format_value& v, int b) {
     const format_text& suffix = ph.decorators[negative ? FD_N : FD_Q];
     const int free = negative ? ph.free_negative : ph.free_nonnegative;
     const int room = free - (point > 0 ? point : 0);
-    if (room - d < 0) return overflow_fill();
+    if (room - d < 0) return format_overflow_fill();
     char32_t fill = ph.symbols[FS_BEYOND];
     if (zero && room != d) fill = U'0';
     if (zero && (ph.qualifiers & FQ_B)) return;
@@ -151,36 +151,39 @@ void format_field_FI(const format_value& v, int b) {
     // integer digits leftwards from the anchor
     int pos = anchor - 1, written = 0;
     for (int idx = point - 1; idx >= 0; idx--, written++) {
-        if (comma && written && written % 3 == 0) put(pos--, ph.symbols[FS_SEPARATOR]);
-        put(pos--, idx < avail ? char32_t(digits[idx]) : fill);
+        if (comma && written && written % 3 == 0) format_put(pos--, ph.symbols[FS_SEPARATOR]);
+        format_put(pos--, idx < avail ? char32_t(digits[idx]) : fill);
     }
     if (ph.qualifiers & FQ_Z) {
         for (; pos >= int(prefix.count); written++) {
             if (comma && written && written % 3 == 0) {
-                put(pos--, ph.symbols[FS_SEPARATOR]);
+                format_put(pos--, ph.symbols[FS_SEPARATOR]);
                 if (pos < int(prefix.count)) break;
             }
-            put(pos--, ph.symbols[FS_ZERO]);
+            format_put(pos--, ph.symbols[FS_ZERO]);
         }
     }
-    if (room > d && point < 1 && pos == anchor - 1) put(pos--, U'0');
-    for (uint32_t t = prefix.count; t-- > 0;) put(pos--, prefix.text[t]);
+    if (room > d && point < 1 && pos == anchor - 1) format_put(pos--, U'0');
+    for (uint32_t t = prefix.count; t-- > 0;) format_put(pos--, prefix.text[t]);
     int at = anchor;
     if (b) {
-        put(at++, ph.symbols[FS_POINT]);
+        format_put(at++, ph.symbols[FS_POINT]);
         int k = 0;
-        for (; k < d && k < -point; k++) put(at++, U'0');
+        for (; k < d && k < -point; k++) format_put(at++, U'0');
         for (int idx = point > 0 ? point : 0; k < d; k++, idx++)
-            put(at++, idx < avail ? char32_t(digits[idx]) : fill);
+            format_put(at++, idx < avail ? char32_t(digits[idx]) : fill);
     }
-    for (uint32_t t = 0; t < suffix.count; t++) put(at++, suffix.text[t]);
+    for (uint32_t t = 0; t < suffix.count; t++) format_put(at++, suffix.text[t]);
 }
 
-void format_field_E(const format_value& v) {
+void format_field_E(const format_value& value) {
     format_fill_field();
     const format_phrase_record& ph = format_phrase;
     const int w = ph.width, d = ph.decimals;
-    if ((ph.qualifiers & FQ_B) && value_is_zero(v)) return;
+    format_value v = value;
+    if ((ph.qualifiers & FQ_O) && format_o_match(v)) return;
+    if ((ph.qualifiers & FQ_B) && format_is_zero(v)) return;
+    if (ph.qualifiers & FQ_K) format_scale(v);
     const int avail = format_available_digits(v.source_type);
     const int n = d < avail ? d : avail;
     char digits[40];
@@ -190,22 +193,22 @@ void format_field_E(const format_value& v) {
     const format_text& prefix = ph.decorators[negative ? FD_M : FD_P];
     const format_text& suffix = ph.decorators[negative ? FD_N : FD_Q];
     const int free = negative ? ph.free_negative : ph.free_nonnegative;
-    if (w < int(prefix.count + suffix.count) + n && free < 0) return overflow_fill();
+    if (w < int(prefix.count + suffix.count) + n && free < 0) return format_overflow_fill();
     const int start = (ph.qualifiers & FQ_L) ? 0 : (free > 0 ? free : 0);
     int at = start;
-    for (uint32_t t = 0; t < prefix.count; t++) put(at++, prefix.text[t]);
-    put(at++, char32_t(digits[0]));
-    put(at++, ph.symbols[FS_POINT]);
-    for (int k = 1; k < n; k++) put(at++, char32_t(digits[k]));
-    for (int k = n; k < d; k++) put(at++, ph.symbols[FS_BEYOND]);
+    for (uint32_t t = 0; t < prefix.count; t++) format_put(at++, prefix.text[t]);
+    format_put(at++, char32_t(digits[0]));
+    format_put(at++, ph.symbols[FS_POINT]);
+    for (int k = 1; k < n; k++) format_put(at++, char32_t(digits[k]));
+    for (int k = n; k < d; k++) format_put(at++, ph.symbols[FS_BEYOND]);
     char16_t exponent[16];
     int exponent_length = exponent_to_text(exponent, point - 1, HIGH_MINUS) + 1;
     int excess = start + int(prefix.count) + d + 1 + exponent_length + int(suffix.count) - w;
     if (excess > 0) {
-        if (d < excess) return overflow_fill();
+        if (d < excess) return format_overflow_fill();
         at -= excess;
     }
-    put(at++, U'E');
-    for (int k = 0; k + 1 < exponent_length; k++) put(at++, exponent[k]);
-    for (uint32_t t = 0; t < suffix.count; t++) put(at++, suffix.text[t]);
+    format_put(at++, U'E');
+    for (int k = 0; k + 1 < exponent_length; k++) format_put(at++, exponent[k]);
+    for (uint32_t t = 0; t < suffix.count; t++) format_put(at++, suffix.text[t]);
 }

@@ -36,6 +36,9 @@ struct format_phrase_record {
     format_text text;
     char32_t symbols[8];
     int32_t free_nonnegative, free_negative;
+    // G: pattern characters before the first digit selector and after the
+    // last, and the selectors between them.
+    int32_t g_before, g_after, g_selectors;
 };
 extern format_phrase_record format_phrase;
 
@@ -70,5 +73,25 @@ void format_e_widths();
 extern char32_t* format_field;
 
 void format_fill_field();
+// The whole field in the overflow symbol; one character when inside the field.
+void format_overflow_fill();
+inline void format_put(int position, char32_t ch) {
+    if (position >= 0 && position < format_phrase.width) format_field[position] = ch;
+}
 void format_field_FI(const format_value& v, int point);
 void format_field_E(const format_value& v);
+void format_field_A(char32_t ch);
+void format_field_G(const format_value& v);
+void format_g_pattern();
+
+// The O qualifier's (value, text) pairs, kept apart from the record because
+// the list grows; cleared with every new phrase and by every error exit.
+void format_o_clear();
+void format_add_o_text(const decQuad& value, format_text text);
+// True when the value was replaced by its O text (written into the field).
+bool format_o_match(const format_value& v);
+// Applies the K scale to a decimal value; DOMAIN ERROR when no finite number results.
+void format_scale(format_value& v);
+bool format_is_zero(const format_value& v);
+// Clears the phrase state, then signals error n.
+[[noreturn]] void format_error(uint32_t n, int line);

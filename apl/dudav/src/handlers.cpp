@@ -25,6 +25,7 @@
 #include "quadat.h"
 #include "quaducs.h"
 #include "quadvfi.h"
+#include "quadfmt.h"
 #include "selassign.h"
 #include "linemarks.h"
 #include "profile.h"
@@ -285,6 +286,7 @@ static void fill_handler_tables() {
     set(194, quad_at_monadic, quad_at_dyadic);  // ⎕AT
     set(209, quad_ucs, quad_ucs);  // ⎕UCS
     set(145, quad_vfi_monadic, quad_vfi_dyadic);  // ⎕VFI
+    set(122, quad_fmt_monadic, quad_fmt_dyadic);  // ⎕FMT
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(214, quad_profile, quad_profile);  // ⎕PROFILE
     set(129, quad_nc, handler_no_left); set(119, quad_ex, handler_no_left);  // ⎕NC ⎕EX
