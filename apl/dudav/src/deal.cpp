@@ -202,26 +202,50 @@ void deal_permutation() {
     }
 }
 
-// Draws until n distinct values are kept; the table remembers what was drawn.
-template <class T> static void deal_sample(T* out, int64_t n, int64_t m, int64_t* table, unsigned bits) {
-    uint64_t mask = (uint64_t(1) << bits) - 1;
+// Draws until n distinct values are kept. A slot of the table holds -1 or
+// the result position of a drawn value, which is read back to recognise a
+// repeat, so the table costs one word per slot whatever the result type.
+template <class T> static bool deal_same(const T& a, const T& b) { return a == b; }
+template <> bool deal_same<decQuad>(const decQuad& a, const decQuad& b) {
+    return !dq_is_nan(a) && !dq_is_nan(b) && dq_compare(a, b) == 0;
+}
+
+// Folds the value's k-bit pieces together: draws from a small range spread
+// over the low bits, those from a huge one over all of them.
+static uint64_t deal_slot(uint64_t t, unsigned k, uint64_t mask) {
+    uint64_t h = 0;
+    for (; t != 0; t = k < 64 ? t >> k : 0) h += t;
+    return h & mask;
+}
+
+template <class T> static void deal_sample(T* out, int64_t n, int64_t m, int64_t* table, unsigned k) {
+    uint64_t mask = (uint64_t(1) << k) - 1;
     int64_t kept = 0;
+    uint64_t draws = 0;
     while (kept < n) {
-        int64_t x = rand_roll_io(m);
-        uint64_t h = (uint64_t(x) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
-        while (table[h] != -1 && table[h] != x) h = (h + 1) & mask;
-        if (table[h] == x) continue;
-        table[h] = x;
-        out[kept++] = deal_value<T>(x);
+        // a long run of repeats (n near m) still answers an interrupt
+        if ((++draws & 0xFFFF) == 0 && weak_interrupt_waiting()) take_weak_interrupt("same", __LINE__);
+        int64_t t = rand_roll_io(m);
+        T x = deal_value<T>(t);
+        uint64_t s = deal_slot(uint64_t(t), k, mask);
+        bool repeat = false;
+        for (uint64_t j = 1; table[s] != -1; j++) {
+            if (deal_same(out[table[s]], x)) { repeat = true; break; }
+            s = (s + j) & mask;
+        }
+        if (repeat) continue;
+        table[s] = kept;
+        out[kept++] = x;
     }
 }
 
 void deal() {
-    if (!single_element(Larg.pocket) || !single_element(Rarg.pocket)) signal_error(ERR_LENGTH, 0, 0, "deal", __LINE__);
+    static const char SAME[] = "same";
+    if (!single_element(Larg.pocket) || !single_element(Rarg.pocket)) signal_error(ERR_LENGTH, 0, 0, SAME, 5864);
     int64_t m = single_integer(Rarg, 27), n = single_integer(Larg, 18);
-    if (m < 0) signal_error(ERR_DOMAIN, 27, 0, "deal", __LINE__);
-    if (n < 0) signal_error(ERR_DOMAIN, 18, 0, "deal", __LINE__);
-    if (n > m) signal_error(ERR_DOMAIN, 19, 0, "deal", __LINE__);
+    if (m < 0) signal_error(ERR_DOMAIN, 27, 0, SAME, 5865);
+    if (n < 0) signal_error(ERR_DOMAIN, 18, 0, SAME, 5866);
+    if (n > m) signal_error(ERR_DOMAIN, 19, 0, SAME, 5870);
     unsigned type = m > 9007199254740991 ? ET_DECF_DPD : m > 2147483647 ? ET_FLOAT64 : ET_INT32;
     if (n > 0 && m > rand_range_limit()) signal_error(ERR_DOMAIN, 20, 0, SRC, 299);
     pocket* r = pocket_alloc(type, 1, uint64_t(n));
@@ -229,17 +253,19 @@ void deal() {
     Rslt.pocket = as_word(r);
     if (n == m) { deal_permutation(); return; }
     if (n == 0) return;
-    unsigned bits = 2;
-    while ((uint64_t(1) << bits) <= uint64_t(n + n / 8 + 3)) bits++;
+    // k: the bit length of n + n/8 + 3, so the table is at most about 8/9 full
+    uint64_t want = uint64_t(n) + uint64_t(n) / 8 + 3;
+    unsigned k = 64 - unsigned(__builtin_clzll(want));
+    if (k >= 64) signal_error(ERR_LIMIT, 0, 0, SAME, 5892);
     temps_node table;
-    temps_push(&table, pocket_alloc(ET_INT64, 1, uint64_t(1) << bits));
+    temps_push(&table, pocket_alloc(ET_INT64, 1, uint64_t(1) << k));
     int64_t* t = static_cast<int64_t*>(pocket_data(as_pocket(table.pocket)));
-    memset(t, 0xFF, (size_t(1) << bits) * sizeof(int64_t));
+    memset(t, 0xFF, (size_t(1) << k) * sizeof(int64_t));
     void* out = pocket_data(as_pocket(Rslt.pocket));
     switch (type) {
-    case ET_INT32: deal_sample(static_cast<int32_t*>(out), n, m, t, bits); break;
-    case ET_FLOAT64: deal_sample(static_cast<double*>(out), n, m, t, bits); break;
-    default: deal_sample(static_cast<decQuad*>(out), n, m, t, bits); break;
+    case ET_INT32: deal_sample(static_cast<int32_t*>(out), n, m, t, k); break;
+    case ET_FLOAT64: deal_sample(static_cast<double*>(out), n, m, t, k); break;
+    default: deal_sample(static_cast<decQuad*>(out), n, m, t, k); break;
     }
     temps_pop(&table);
     release_slot(&table.pocket);

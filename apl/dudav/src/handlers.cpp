@@ -19,6 +19,8 @@
 #include "index.h"
 #include "indexassign.h"
 #include "match.h"
+#include "find.h"
+#include "quaddr.h"
 #include "nspath.h"
 #include "trap.h"
 #include "op.h"
@@ -246,6 +248,7 @@ static void fill_handler_tables() {
     set(TK_QUERY, roll_entry, deal_entry);
     for (unsigned c : {TK_DECODE, TK_ENCODE, TK_UP_SHOE, TK_EPSILON_UNDERBAR})
         set(c, handler_needs_left, handler_nonce_error);
+    set(TK_EPSILON_UNDERBAR, handler_needs_left, prim_find);
     set(TK_DECODE, handler_needs_left, decode);
     set(TK_ENCODE, handler_needs_left, encode);
     set(TK_JOT, handler_needs_left, handler_no_left);
@@ -285,6 +288,7 @@ static void fill_handler_tables() {
     set(208, quad_df_monadic, quad_df_dyadic);  // ⎕DF
     set(194, quad_at_monadic, quad_at_dyadic);  // ⎕AT
     set(209, quad_ucs, quad_ucs);  // ⎕UCS
+    monadic_handler_table[192] = quad_dr_monadic;  // ⎕DR
     set(145, quad_vfi_monadic, quad_vfi_dyadic);  // ⎕VFI
     set(122, quad_fmt_monadic, quad_fmt_dyadic);  // ⎕FMT
     set(135, quad_state, handler_no_left);  // ⎕STATE

@@ -7,6 +7,13 @@
 #include "ibeam.h"
 #include "si.h"
 
+// A function that takes no axis: the axis must not stay behind for the next
+// primitive that reads the register.
+[[noreturn]] static void axis_rejected(int line) {
+    release_slot(&axis_register);
+    signal_error(ERR_SYNTAX, 0, 0, "op", line);
+}
+
 void axis_apply(int resuming) {
     if (resuming) {
         if (axis_register) signal_error(ERR_SYNTAX, 0, 0, "op", 1251);
@@ -27,10 +34,10 @@ void axis_apply(int resuming) {
     if (is_pocket_word(f)) {
         word c = function_code(f);
         if (!is_token_pocket(f) || c < TK_SLASH || c > TK_SLOPE_BAR || tp_word(f, TP_RIGHT))
-            signal_error(ERR_SYNTAX, 0, 0, "op", 1266);
+            axis_rejected(1266);
     } else if ((f >= TK_PLUS && f <= TK_CIRCLE) || (f >= TK_OR && f <= TK_NOT_EQUAL) || f == TK_COMMA_BAR ||
                f == TK_SQUAD) {
-        if (!dyadic) signal_error(ERR_SYNTAX, 0, 0, "op", 1307);
+        if (!dyadic) axis_rejected(1307);
         if (f <= TK_NOT_EQUAL) {
             // the scalar functions extend the lower-rank argument here
             scalar_axis_apply(0, nullptr);
@@ -38,10 +45,10 @@ void axis_apply(int resuming) {
             return;
         }
     } else if (f == TK_RIGHT_SHOE) {
-        if (dyadic) signal_error(ERR_SYNTAX, 0, 0, "op", 1276);
+        if (dyadic) axis_rejected(1276);
     } else if (!(f == TK_COMMA || f == TK_UP_ARROW || f == TK_DOWN_ARROW || f == TK_CIRCLE_STILE ||
-                 f == TK_CIRCLE_BAR || f == TK_LEFT_SHOE || (f >= TK_SLASH && f <= TK_SLOPE_BAR))) {
-        signal_error(ERR_SYNTAX, 0, 0, "op", 1330);
+                 f == TK_CIRCLE_BAR || f == TK_LEFT_SHOE || f == TK_EPSILON_UNDERBAR || (f >= TK_SLASH && f <= TK_SLOPE_BAR))) {
+        axis_rejected(1330);
     }
     apply_function(0);
     // a function that took no notice of its axis leaves none behind

@@ -1,0 +1,4 @@
+// Find (dyadic ⍷).
+#pragma once
+
+void prim_find();  // Larg ⍷ Rarg into Rslt
