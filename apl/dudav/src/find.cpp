@@ -178,10 +178,12 @@ static void search_exact(const T* p, int64_t m, const T* text, uint64_t rows, in
         for (int64_t k = 0; k < m; k++) last[uint8_t(p[k])] = k;
     }
     int64_t period = shift[0];
+    uint64_t steps = 0;
     for (uint64_t r = 0; r < rows; r++) {
         const T* t = text + r * uint64_t(L);
         int64_t pos = 0, known = 0;
         while (pos <= L - m) {
+            if ((++steps & 0xFFFF) == 0 && weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
             if (bytes && !(t[pos + m - 1] == p[m - 1])) {
                 int64_t s = m - 1 - last[uint8_t(t[pos + m - 1])];
                 pos += s > 0 ? s : 1;
@@ -215,6 +217,8 @@ static void search_tolerant(const T* p, int64_t m, const T* text, uint64_t rows,
             int64_t i = m - 1;
             while (i >= 0 && eq(p[i], t[pos + i])) i--;
             if (i < 0) set_bit(out, r * uint64_t(L) + uint64_t(pos));
+            // a long pattern in a long row costs length times length
+            if ((pos & 0xFFF) == 0xFFF && weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
         }
     }
 }
