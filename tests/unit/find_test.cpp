@@ -1,0 +1,80 @@
+// Find on the element types a session cannot make directly (8-bit and
+// 64-bit integer arrays), called on the registers, plainly and with every
+// pocket moved at each allocation.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+#include "find.h"
+#include "heap.h"
+#include "root.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::op;
+using test_support::put;
+using test_support::R;
+using test_support::values;
+using test_support::vec;
+
+void clear_registers() {
+    for (int r = 2; r <= 8; r++) release_register(reg(r));
+}
+template <class F> void both_ways(F body) {
+    test_support::run_both_ways([] { test_support::fresh_workspace(); }, [] { clear_registers(); }, body);
+}
+
+pocket* int64s(std::initializer_list<int64_t> xs) {
+    pocket* p = pocket_alloc(ET_INT64, 1, xs.size());
+    p->w[0] = xs.size();
+    memcpy(pocket_data(p), xs.begin(), xs.size() * sizeof(int64_t));
+    return p;
+}
+
+std::vector<double> find(pocket* pattern, pocket* array) {
+    put(REG_LARG, pattern);
+    put(REG_RARG, array);
+    op([] { prim_find(); });
+    EXPECT_EQ(pocket_type(R()), unsigned(ET_BOOLEAN));
+    return values(R());
+}
+
+using V = std::vector<double>;
+
+TEST(Find, ByteCharactersSearchAmongThemselvesOnly) {
+    both_ways([] {
+        // 'ana' in 'banana' as 8-bit characters: overlapping starts
+        EXPECT_EQ(find(vec(ET_CHAR8, {'a', 'n', 'a'}), vec(ET_CHAR8, {'b', 'a', 'n', 'a', 'n', 'a'})),
+                  V({0, 1, 0, 1, 0, 0}));
+        // 8-bit characters never equal wide ones, nor numbers
+        EXPECT_EQ(find(vec(ET_CHAR8, {'a', 'n'}), vec(ET_WCHAR8, {'a', 'n', 'a'})), V({0, 0, 0}));
+        EXPECT_EQ(find(vec(ET_CHAR8, {'a'}), vec(ET_INT8, {97, 97})), V({0, 0}));
+        // bytes above 127 through the bad-character table
+        EXPECT_EQ(find(vec(ET_CHAR8, {200, 255}), vec(ET_CHAR8, {255, 200, 255, 200, 255})), V({0, 1, 0, 1, 0}));
+    });
+}
+
+TEST(Find, SixtyFourBitIntegersCompareByValueWithEveryNumber) {
+    both_ways([] {
+        const int64_t big = int64_t(1) << 40;
+        EXPECT_EQ(find(int64s({big, 1}), int64s({1, big, 1, big, 1})), V({0, 1, 0, 1, 0}));
+        // values that agree in their low 32 bits stay different
+        EXPECT_EQ(find(int64s({big + 5}), int64s({5, big + 5})), V({0, 1}));
+        EXPECT_EQ(find(vec(ET_INT8, {1, 2}), int64s({2, 1, 2})), V({0, 1, 0}));
+        // the second window matches only within the tolerance
+        EXPECT_EQ(find(int64s({1, 2}), vec(ET_FLOAT64, {1, 1.0000000000000002, 2})), V({0, 1, 0}));
+        EXPECT_EQ(find(int64s({1, 2}), vec(ET_WCHAR32, {1, 2})), V({0, 0}));
+    });
+}
+
+TEST(Find, LeavesTheArgumentRegistersUnbound) {
+    both_ways([] {
+        find(vec(ET_INT16, {300, 301}), vec(ET_FLOAT64, {300, 301, 300.5}));
+        EXPECT_EQ(Larg.accessor, 0u);
+        EXPECT_EQ(Rarg.accessor, 0u);
+        EXPECT_EQ(g_temps_head, g_temps_base_mark);
+    });
+}
+
+}  // namespace
