@@ -146,24 +146,77 @@ static void grade_bytes(int direction) {
     });
 }
 
-// LSD radix on 16-bit digits. Digits that every key shares are skipped; the
-// last pass writes positions plus ⎕IO straight into the result.
-static constexpr uint64_t DIGITS = 65536;
+// LSD radix. 11-bit digits keep the buckets of a pass within the first-level
+// cache, which 16-bit digits do not; digits that every key shares are
+// skipped, and the last pass writes positions plus ⎕IO into the result.
+static constexpr unsigned DIGIT_BITS = 11;  // tuned
+static constexpr uint64_t DIGITS = uint64_t(1) << DIGIT_BITS;
+static constexpr uint64_t DIGIT_MASK = DIGITS - 1;
+template <class K> static constexpr unsigned passes_of() { return (sizeof(K) * 8 + DIGIT_BITS - 1) / DIGIT_BITS; }
+
+// The keys of the cells, flipped for ⍒, with the digit counts of every pass.
+template <class K, class Read> static void keys_and_counts(uint64_t n, Read read, uint64_t flip, K* k0, uint64_t* counts) {
+    constexpr unsigned P = passes_of<K>();
+    for (uint64_t j = 0; j < n; j++) {
+        K k = K(read(j) ^ flip);
+        k0[j] = k;
+        for (unsigned p = 0; p < P; p++) counts[p * DIGITS + ((k >> (DIGIT_BITS * p)) & DIGIT_MASK)]++;
+    }
+}
+
+// Vectors read their items directly; cells of several items through the reader.
+template <class K> static void make_keys(uint64_t n, const key_reader& key, uint64_t flip, K* k0, uint64_t* counts) {
+    if (key.c == 1 && key.type != ET_BOOLEAN) {
+        const uint8_t* d = key.d;
+        switch (key.type) {
+        case ET_FLOAT64:
+            keys_and_counts(n, [d](uint64_t j) {
+                double x; memcpy(&x, d + 8 * j, 8);
+                if (x == 0) x = 0;
+                uint64_t v; memcpy(&v, &x, 8);
+                return v >> 63 ? ~v : v | (uint64_t(1) << 63);
+            }, flip, k0, counts);
+            return;
+        case ET_INT64:
+            keys_and_counts(n, [d](uint64_t j) { uint64_t v; memcpy(&v, d + 8 * j, 8); return v ^ (uint64_t(1) << 63); },
+                            flip, k0, counts);
+            return;
+        case ET_INT32:
+            keys_and_counts(n, [d](uint64_t j) { uint32_t v; memcpy(&v, d + 4 * j, 4); return uint64_t(v ^ 0x80000000u); },
+                            flip, k0, counts);
+            return;
+        case ET_WCHAR32:
+            keys_and_counts(n, [d](uint64_t j) { uint32_t v; memcpy(&v, d + 4 * j, 4); return uint64_t(v); }, flip, k0, counts);
+            return;
+        case ET_INT16:
+            keys_and_counts(n, [d](uint64_t j) { uint16_t v; memcpy(&v, d + 2 * j, 2); return uint64_t(uint16_t(v ^ 0x8000)); },
+                            flip, k0, counts);
+            return;
+        case ET_WCHAR16:
+            keys_and_counts(n, [d](uint64_t j) { uint16_t v; memcpy(&v, d + 2 * j, 2); return uint64_t(v); }, flip, k0, counts);
+            return;
+        }
+    }
+    keys_and_counts(n, key, flip, k0, counts);
+}
+
+// A key with its cell's position, moved as one so that each bucket is one
+// write stream.
+template <class K, class I> struct keyed {
+    K key;
+    I at;
+};
 
 template <class K, class I, class T>
-static void radix_passes(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, K* k0, K* k1, I* i0,
-                         I* i1, T* out, int io) {
-    constexpr unsigned P = sizeof(K) / 2;
+static void radix_passes(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, K* k0,
+                         keyed<K, I>* b0, keyed<K, I>* b1, T* out, int io) {
+    constexpr unsigned P = passes_of<K>();
     memset(counts, 0, P * DIGITS * sizeof *counts);
-    for (uint64_t j = 0; j < n; j++) {
-        K k = K(key(j) ^ flip);
-        k0[j] = k;
-        for (unsigned p = 0; p < P; p++) counts[p * DIGITS + ((k >> (16 * p)) & 0xFFFF)]++;
-    }
+    make_keys(n, key, flip, k0, counts);
     unsigned live[P], nlive = 0;
     for (unsigned p = 0; p < P; p++) {
         uint64_t* c = counts + p * DIGITS;
-        if (c[(k0[0] >> (16 * p)) & 0xFFFF] == n) continue;  // one digit value for all
+        if (c[(k0[0] >> (DIGIT_BITS * p)) & DIGIT_MASK] == n) continue;  // one digit value for all
         live[nlive++] = p;
         uint64_t sum = 0;
         for (uint64_t d = 0; d < DIGITS; d++) { uint64_t t = c[d]; c[d] = sum; sum += t; }
@@ -173,22 +226,19 @@ static void radix_passes(uint64_t n, const key_reader& key, uint64_t flip, uint6
         return;
     }
     for (unsigned q = 0; q < nlive; q++) {
-        unsigned p = live[q];
-        uint64_t* c = counts + p * DIGITS;
-        unsigned shift = 16 * p;
+        uint64_t* c = counts + live[q] * DIGITS;
+        unsigned shift = DIGIT_BITS * live[q];
         bool first = q == 0, last = q + 1 == nlive;
-        if (last) {
-            for (uint64_t j = 0; j < n; j++)
-                out[c[(k0[j] >> shift) & 0xFFFF]++] = T((first ? j : uint64_t(i0[j])) + uint64_t(io));
-            return;
+        if (first && last) {
+            for (uint64_t j = 0; j < n; j++) out[c[(k0[j] >> shift) & DIGIT_MASK]++] = T(j + uint64_t(io));
+        } else if (last) {
+            for (uint64_t j = 0; j < n; j++) out[c[(b0[j].key >> shift) & DIGIT_MASK]++] = T(uint64_t(b0[j].at) + uint64_t(io));
+        } else if (first) {
+            for (uint64_t j = 0; j < n; j++) b1[c[(k0[j] >> shift) & DIGIT_MASK]++] = keyed<K, I>{k0[j], I(j)};
+        } else {
+            for (uint64_t j = 0; j < n; j++) b1[c[(b0[j].key >> shift) & DIGIT_MASK]++] = b0[j];
         }
-        for (uint64_t j = 0; j < n; j++) {
-            uint64_t at = c[(k0[j] >> shift) & 0xFFFF]++;
-            k1[at] = k0[j];
-            i1[at] = first ? I(j) : i0[j];
-        }
-        std::swap(k0, k1);
-        std::swap(i0, i1);
+        std::swap(b0, b1);
     }
 }
 
@@ -199,23 +249,22 @@ template <class K, class I> static void grade_radix(int direction) {
     uint64_t n = as_pocket(Rarg.pocket)->w[0];
     unsigned type = grade_index_type(n);
     new_result(type, n);
-    uint64_t kw = words_for(n * sizeof(K)), iw = words_for(n * sizeof(I));
-    uint64_t cw = sizeof(K) / 2 * DIGITS;
+    uint64_t kw = words_for(n * sizeof(K)), bw = words_for(n * sizeof(keyed<K, I>));
+    uint64_t cw = passes_of<K>() * DIGITS;
     temps_node hold;
-    work_alloc(&hold, cw + 2 * kw + 2 * iw);
+    work_alloc(&hold, cw + kw + 2 * bw);
     // nothing allocates from here on: the pointers stay put
     pocket* a = as_pocket(Rarg.pocket);
     key_reader key = reader_of(a);
     uint64_t flip = direction == 1 ? 0 : key_mask(a);
     uint64_t* w = static_cast<uint64_t*>(work_data(&hold));
     K* k0 = reinterpret_cast<K*>(w + cw);
-    K* k1 = reinterpret_cast<K*>(w + cw + kw);
-    I* i0 = reinterpret_cast<I*>(w + cw + 2 * kw);
-    I* i1 = reinterpret_cast<I*>(w + cw + 2 * kw + iw);
+    auto* b0 = reinterpret_cast<keyed<K, I>*>(w + cw + kw);
+    auto* b1 = reinterpret_cast<keyed<K, I>*>(w + cw + kw + bw);
     void* out = pocket_data(as_pocket(Rslt.pocket));
     with_result_type(type, [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
-        radix_passes<K, I, T>(n, key, flip, w, k0, k1, i0, i1, static_cast<T*>(out), io);
+        radix_passes<K, I, T>(n, key, flip, w, k0, b0, b1, static_cast<T*>(out), io);
     });
     work_release(&hold);
 }
