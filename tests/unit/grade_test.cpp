@@ -10,6 +10,7 @@
 #include "error.h"
 #include "grade.h"
 #include "heap.h"
+#include "op.h"
 #include "root.h"
 #include "test_support.h"
 
@@ -239,6 +240,104 @@ TEST(Grade, ErrorsCarryTheirSourceLines) {
         put(REG_RARG, pocket_alloc_matrix(ET_INT64, 1, 3));
         op([] { grade_entry(); });
         EXPECT_EQ(items(R()), std::vector<int64_t>{1});
+    });
+}
+
+pocket* wide_chars(unsigned type, std::vector<uint64_t> shape, const std::u32string& text) {
+    pocket* p = pocket_alloc_shaped(type, unsigned(shape.size()), shape.data());
+    uint8_t* d = static_cast<uint8_t*>(pocket_data(p));
+    for (uint64_t i = 0; i < test_support::count(p); i++) {
+        uint32_t c = text[i % text.size()];
+        unsigned size = element_type_table[type].bytes;
+        memcpy(d + i * size, &c, size);
+    }
+    return p;
+}
+
+// A∘⍋ with its cached table (reg 6 holds A, reg 7 the table) applied to B.
+void bound_grade(pocket* b, int direction) {
+    pocket* fn = token_pocket_new(direction == 1 ? 305 : 306);
+    tp_word(as_word(fn), TP_LEFT) = as_word(add_ref(as_pocket(reg(6).pocket)));
+    tp_word(as_word(fn), TP_RIGHT) = as_word(add_ref(as_pocket(reg(7).pocket)));
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(fn);
+    put(REG_RARG, b);
+    op([direction] { grade_bound_apply(direction); });
+}
+
+TEST(Grade, CachedCollationTableGradesAsTheGeneralPath) {
+    const std::u32string a_text = U"c\u2603bAa", b_text = U"ab\u2603cxAy";
+    both_ways([&] {
+        for (int io = 0; io <= 1; io++) {
+            set_io(io);
+            put(6, wide_chars(ET_WCHAR16, {5}, a_text));
+            put(REG_LARG, add_ref(as_pocket(reg(6).pocket)));
+            release_register(reg(7));
+            op([] { reg(7).pocket = as_word(collate_table_new()); });
+            release_register(Larg);
+            const int16_t* t = static_cast<const int16_t*>(pocket_data(as_pocket(reg(7).pocket)));
+            EXPECT_EQ(t['c'], 0);
+            EXPECT_EQ(t[0x2603], 1);
+            EXPECT_EQ(t['x'], 5);  // unlisted: the number of distinct characters
+            struct row {
+                unsigned type;
+                std::vector<uint64_t> shape;
+            } rows[] = {{ET_WCHAR8, {7}}, {ET_WCHAR16, {40}}, {ET_WCHAR16, {9, 3}}, {ET_WCHAR32, {30}},
+                        {ET_WCHAR16, {0}}, {ET_WCHAR16, {4, 0}}};
+            for (const row& r : rows) {
+                std::u32string text = r.type == ET_WCHAR8 ? U"abcxAy" : b_text;
+                for (int direction : {1, -1}) {
+                    SCOPED_TRACE(testing::Message() << "type " << r.type << " dir " << direction << " io " << io);
+                    bound_grade(wide_chars(r.type, r.shape, text), direction);
+                    std::vector<int64_t> cached = items(R());
+                    EXPECT_EQ(Rarg.pocket, 0u);
+                    EXPECT_EQ(PFUNCTION, 0u);
+                    put(REG_LARG, add_ref(as_pocket(reg(6).pocket)));
+                    put(REG_RARG, wide_chars(r.type, r.shape, text));
+                    grade_direction = direction;
+                    op([] { grade_dyadic(); });
+                    EXPECT_EQ(cached, items(R()));
+                    clear_registers();
+                    put(6, wide_chars(ET_WCHAR16, {5}, a_text));
+                    put(REG_LARG, add_ref(as_pocket(reg(6).pocket)));
+                    release_register(reg(7));
+                    op([] { reg(7).pocket = as_word(collate_table_new()); });
+                    release_register(Larg);
+                }
+            }
+        }
+        set_io(1);
+        release_slot(&PFUNCTION);
+    });
+}
+
+TEST(Grade, CachedCollationGradeRefusesALeftArgumentScalarsAndNestedArrays) {
+    both_ways([] {
+        struct row {
+            bool left;
+            pocket* (*b)();
+            uint32_t en, line;
+        } rows[] = {
+            {true, [] { return wide_chars(ET_WCHAR16, {2}, U"ab"); }, ERR_SYNTAX, 1375},
+            {false, [] { return test_support::nest({wide_chars(ET_WCHAR16, {2}, U"ab")}); }, ERR_DOMAIN, 1376},
+            {false, [] { return wide_chars(ET_WCHAR16, {}, U"a"); }, ERR_RANK, 1377},
+        };
+        for (const row& r : rows) {
+            put(6, wide_chars(ET_WCHAR16, {2}, U"ba"));
+            put(7, pocket_alloc(ET_INT16, 1, 0));
+            pocket* fn = token_pocket_new(305);
+            tp_word(as_word(fn), TP_LEFT) = as_word(add_ref(as_pocket(reg(6).pocket)));
+            release_slot(&PFUNCTION);
+            PFUNCTION = as_word(fn);
+            put(REG_RARG, r.b());
+            if (r.left) put(REG_LARG, wide_chars(ET_WCHAR16, {1}, U"a"));
+            auto f = test_support::fails([] { grade_bound_apply(1); });
+            EXPECT_EQ(f.en, r.en);
+            EXPECT_EQ(f.line, r.line);
+            if (r.left) EXPECT_EQ(f.message, 24);
+            clear_registers();
+            release_slot(&PFUNCTION);
+        }
     });
 }
 

@@ -32,6 +32,20 @@ unsigned grade_index_type(uint64_t top);
 
 // A⍋B and A⍒B with Larg and Rarg.
 void grade_dyadic();
+// Replaces B in Rarg by its matrix of collation keys from A in Larg (released);
+// hold is the caller's node for the work area.
+void collate_transform(struct temps_node* hold);
+
+// The collation table of a 16-bit character vector A in Larg: entry u is the
+// rank of u among A's distinct characters (all -1 when there are too many).
+pocket* collate_table_new();
+// A∘⍋ and A∘⍒ reached through jot: the table is built and cached in the
+// derived function (codes 305 and 306); 0 when the general path must run.
+int grade_collate_shortcut();
+// B's cells in Rarg graded by a collation table; int64 result with ⎕IO added.
+void grade_collate_table_sort(int direction, word table);
+// The cached function applied again: PFUNCTION holds it, Rarg B.
+void grade_bound_apply(int direction);
 
 void grade_up_handler();
 void grade_down_handler();

@@ -38,7 +38,7 @@ static uint64_t hash_find(const collate_hash& t, uint32_t c, bool insert) {
     }
 }
 
-static void transform(temps_node* hold) {
+void collate_transform(temps_node* hold) {
     pocket* a = as_pocket(Larg.pocket);
     unsigned k = pocket_rank(a);
     uint64_t m = pocket_element_count(a);
@@ -120,8 +120,9 @@ void grade_dyadic() {
     if (!simple_array(Larg.pocket) || !simple_array(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 1397);
     if (pocket_rank(as_pocket(Larg.pocket)) == 0 || pocket_rank(as_pocket(Rarg.pocket)) == 0)
         signal_error(ERR_RANK, 0, 0, SRC, 1398);
+    if (grade_collate_shortcut()) return;
     temps_node hold;
-    transform(&hold);
+    collate_transform(&hold);
     grade_entry();
     grade_result_finish();
 }
