@@ -295,6 +295,25 @@ template <class V> static void min_max(const V* v, uint64_t n, int64_t* lo, int6
     *hi = b;
 }
 
+// A permutation of ⎕IO .. n-1+⎕IO is graded up by inverting it; a repeated
+// value ends the attempt and the counting grade rewrites every item.
+template <class V> static bool permutation_inverse(unsigned type, uint64_t n, int io) {
+    const V* v = static_cast<const V*>(pocket_data(as_pocket(Rarg.pocket)));
+    void* out = pocket_data(as_pocket(Rslt.pocket));
+    bool whole = true;
+    with_result_type(type, [&](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        T* o = static_cast<T*>(out);
+        for (uint64_t i = 0; i < n; i++) o[i] = T(-1);
+        for (uint64_t i = 0; i < n; i++) {
+            T& at = o[int64_t(v[i]) - io];
+            if (at >= 0) { whole = false; return; }
+            at = T(i + uint64_t(io));
+        }
+    });
+    return whole;
+}
+
 template <class V> static int grade_count_of(int direction) {
     pocket* a = as_pocket(Rarg.pocket);
     uint64_t n = a->w[0];
@@ -305,6 +324,7 @@ template <class V> static int grade_count_of(int direction) {
     int io = index_origin();
     unsigned type = grade_index_type(n);
     new_result(type, n);
+    if (direction == 1 && lo == io && range == n && permutation_inverse<V>(type, n, io)) return 1;
     temps_node hold;
     work_alloc(&hold, range);
     uint64_t* at = static_cast<uint64_t*>(work_data(&hold));
