@@ -1,6 +1,7 @@
 // The front of ⍋ and ⍒: argument checks, the choice between the key kernels
 // and the comparison stage, the index vector and the narrowing of results.
 #include <cstring>
+#include "accessor.h"
 #include "error.h"
 #include "grade.h"
 #include "heap.h"
@@ -11,7 +12,7 @@ static const char SRC[] = "grade";
 
 int32_t grade_direction = 1;
 
-// Radix kernels pay for their 65536-entry digit counts only from these
+// Radix kernels pay for their digit counts and work area only from these
 // numbers of cells on (keys of 2, 4 and 8 bytes); tuned.
 static const double RADIX_FROM_2 = 6000, RADIX_FROM_4 = 12000, RADIX_FROM_8 = 21000;
 
@@ -92,8 +93,11 @@ static void grade_by_comparison(int io) {
 }
 
 void grade_entry() {
-    if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(as_pocket(Rarg.pocket)))
-        signal_error(ERR_DOMAIN, 0, 0, "acc", 0);
+    if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(as_pocket(Rarg.pocket))) {
+        // the accessor refuses what holds no array; what it reads is a scalar
+        acc_init(&right_accessor, &Rarg.pocket, 0);
+        signal_error(ERR_RANK, 0, 0, SRC, 1012);
+    }
     pocket* a = as_pocket(Rarg.pocket);
     if (pocket_type(a) == ET_CMPX) {
         // real numbers stored as complex grade as their narrowest type
