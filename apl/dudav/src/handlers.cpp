@@ -31,6 +31,7 @@
 #include "selassign.h"
 #include "linemarks.h"
 #include "profile.h"
+#include "grade.h"
 #include "nameclass.h"
 #include <initializer_list>
 #include <utility>
@@ -230,6 +231,8 @@ static void fill_handler_tables() {
     set(TK_TRANSPOSE, prim_transpose, prim_transpose);
     set(TK_EPSILON, monadic_epsilon, handler_nonce_error);
     set(TK_RHO, shape_of, reshape_handler);
+    set(TK_UP_GRADE, grade_up_handler, grade_up_dyadic_handler);
+    set(TK_DOWN_GRADE, grade_down_handler, grade_down_dyadic_handler);
     dyadic_handler_table[TK_UP_ARROW] = dyadic_take;
     dyadic_handler_table[TK_DOWN_ARROW] = dyadic_drop;
     set(TK_CIRCLE_STILE, reverse_last, rotate_last);

@@ -1,0 +1,356 @@
+// The grade kernels that do not compare: Boolean vectors, counting of narrow
+// int16 and int32 vectors, 256 buckets for 1-byte cells and 16-bit-digit
+// radix passes for cells that make keys of 2, 4 or 8 bytes.
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include "error.h"
+#include "grade.h"
+#include "heap.h"
+#include "root.h"
+#include "util.h"
+
+static pocket* new_result(unsigned type, uint64_t n) {
+    pocket* r = pocket_alloc(type, 1, n);
+    r->w[0] = n;
+    release_register(Rslt);
+    Rslt.pocket = as_word(r);
+    return r;
+}
+
+// A work area of words, held on the temporaries stack so that an error frees it.
+static void work_alloc(temps_node* hold, uint64_t words) {
+    temps_push(hold, nullptr);
+    hold->pocket = as_word(pocket_alloc(ET_INT64, 1, words));
+    as_pocket(hold->pocket)->w[0] = words;
+}
+static void work_release(temps_node* hold) {
+    temps_pop(hold);
+    release_slot(&hold->pocket);
+}
+static void* work_data(temps_node* hold) { return pocket_data(as_pocket(hold->pocket)); }
+
+// Calls f with a null pointer of the result's element type.
+template <class F> static void with_result_type(unsigned type, F f) {
+    switch (type) {
+    case ET_INT8: f(static_cast<int8_t*>(nullptr)); return;
+    case ET_INT16: f(static_cast<int16_t*>(nullptr)); return;
+    case ET_INT32: f(static_cast<int32_t*>(nullptr)); return;
+    default: f(static_cast<double*>(nullptr)); return;
+    }
+}
+
+// ---- Boolean vectors: count the 1s, then two write cursors ----
+void grade_bool(int direction) {
+    int io = index_origin();
+    uint64_t n = as_pocket(Rarg.pocket)->w[0];
+    pocket* r = new_result(grade_index_type(n - 1 + uint64_t(io)), n);
+    const uint8_t* d = static_cast<const uint8_t*>(pocket_data(as_pocket(Rarg.pocket)));
+    uint64_t ones = 0;
+    for (uint64_t i = 0; i < n; i++) ones += (d[i >> 3] >> (7 - (i & 7))) & 1;
+    with_result_type(pocket_type(r), [&](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        T* out = static_cast<T*>(pocket_data(r));
+        uint64_t at[2];
+        at[0] = direction == 1 ? 0 : ones;
+        at[1] = direction == 1 ? n - ones : 0;
+        for (uint64_t i = 0; i < n; i++) out[at[(d[i >> 3] >> (7 - (i & 7))) & 1]++] = T(i + uint64_t(io));
+    });
+}
+
+// ---- keys ----
+// Each cell becomes an unsigned number that orders as the cell does: items
+// in turn from the most significant end, signed items with the sign bit
+// flipped, floats by their bits. -0 is read as 0 so that the two stay equal.
+namespace {
+struct key_reader {
+    const uint8_t* d;
+    unsigned type;
+    uint64_t c;  // items per cell
+    unsigned item_bits;
+    uint64_t operator()(uint64_t j) const {
+        if (type == ET_BOOLEAN) {
+            uint64_t k = 0, b = j * c;
+            for (uint64_t i = 0; i < c; i++, b++) k = (k << 1) | ((d[b >> 3] >> (7 - (b & 7))) & 1);
+            return k;
+        }
+        uint64_t k = 0;
+        for (uint64_t i = j * c, e = i + c; i < e; i++) k = (item_bits == 64 ? 0 : k << item_bits) | item(i);
+        return k;
+    }
+    uint64_t item(uint64_t i) const {
+        switch (type) {
+        case ET_INT8: return uint8_t(d[i] ^ 0x80);
+        case ET_INT16: { int16_t v; memcpy(&v, d + 2 * i, 2); return uint16_t(uint16_t(v) ^ 0x8000); }
+        case ET_INT32: { int32_t v; memcpy(&v, d + 4 * i, 4); return uint32_t(uint32_t(v) ^ 0x80000000u); }
+        case ET_WCHAR16: { uint16_t v; memcpy(&v, d + 2 * i, 2); return v; }
+        case ET_WCHAR32: { uint32_t v; memcpy(&v, d + 4 * i, 4); return v; }
+        case ET_INT64: { uint64_t v; memcpy(&v, d + 8 * i, 8); return v ^ (uint64_t(1) << 63); }
+        case ET_FLOAT64: {
+            double x; memcpy(&x, d + 8 * i, 8);
+            if (x == 0) x = 0;
+            uint64_t v; memcpy(&v, &x, 8);
+            return v >> 63 ? ~v : v | (uint64_t(1) << 63);
+        }
+        default: return d[i];  // characters of one byte
+        }
+    }
+};
+}  // namespace
+
+static unsigned item_bits_of(unsigned type) {
+    switch (type) {
+    case ET_BOOLEAN: return 1;
+    case ET_CHAR8: case ET_WCHAR8: case ET_INT8: return 8;
+    case ET_INT16: case ET_WCHAR16: return 16;
+    case ET_INT32: case ET_WCHAR32: return 32;
+    case ET_INT64: case ET_FLOAT64: return 64;
+    default: return 0;
+    }
+}
+
+unsigned grade_key_bytes(pocket* p, uint64_t cell_items) {
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return 0;
+    unsigned b = item_bits_of(pocket_type(p));
+    if (!b || cell_items > 64 / b) return 0;
+    uint64_t bits = b * cell_items;
+    return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 32 ? 4 : 8;
+}
+
+static key_reader reader_of(pocket* a) {
+    uint64_t n = a->w[0];
+    return key_reader{static_cast<const uint8_t*>(pocket_data(a)), pocket_type(a), pocket_element_count(a) / n,
+                      item_bits_of(pocket_type(a))};
+}
+static uint64_t key_mask(pocket* a) {
+    uint64_t bits = item_bits_of(pocket_type(a)) * (pocket_element_count(a) / a->w[0]);
+    return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+}
+
+// Cells of one byte: 256 buckets.
+static void grade_bytes(int direction) {
+    int io = index_origin();
+    uint64_t n = as_pocket(Rarg.pocket)->w[0];
+    pocket* r = new_result(grade_index_type(n - 1 + uint64_t(io)), n);
+    pocket* a = as_pocket(Rarg.pocket);
+    key_reader key = reader_of(a);
+    uint64_t flip = direction == 1 ? 0 : key_mask(a);
+    uint64_t at[256] = {};
+    for (uint64_t j = 0; j < n; j++) at[key(j) ^ flip]++;
+    uint64_t sum = 0;
+    for (unsigned b = 0; b < 256; b++) { uint64_t k = at[b]; at[b] = sum; sum += k; }
+    with_result_type(pocket_type(r), [&](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        T* out = static_cast<T*>(pocket_data(r));
+        for (uint64_t j = 0; j < n; j++) out[at[key(j) ^ flip]++] = T(j + uint64_t(io));
+    });
+}
+
+// LSD radix. 11-bit digits keep the buckets of a pass within the first-level
+// cache, which 16-bit digits do not; digits that every key shares are
+// skipped, and the last pass writes positions plus ⎕IO into the result.
+static constexpr unsigned DIGIT_BITS = 11;  // tuned
+static constexpr uint64_t DIGITS = uint64_t(1) << DIGIT_BITS;
+static constexpr uint64_t DIGIT_MASK = DIGITS - 1;
+template <class K> static constexpr unsigned passes_of() { return (sizeof(K) * 8 + DIGIT_BITS - 1) / DIGIT_BITS; }
+
+// The keys of the cells, flipped for ⍒, with the digit counts of every pass.
+template <class K, class Read> static void keys_and_counts(uint64_t n, Read read, uint64_t flip, K* k0, uint64_t* counts) {
+    constexpr unsigned P = passes_of<K>();
+    for (uint64_t j = 0; j < n; j++) {
+        K k = K(read(j) ^ flip);
+        k0[j] = k;
+        for (unsigned p = 0; p < P; p++) counts[p * DIGITS + ((k >> (DIGIT_BITS * p)) & DIGIT_MASK)]++;
+    }
+}
+
+// Vectors read their items directly; cells of several items through the reader.
+template <class K> static void make_keys(uint64_t n, const key_reader& key, uint64_t flip, K* k0, uint64_t* counts) {
+    if (key.c == 1 && key.type != ET_BOOLEAN) {
+        const uint8_t* d = key.d;
+        switch (key.type) {
+        case ET_FLOAT64:
+            keys_and_counts(n, [d](uint64_t j) {
+                double x; memcpy(&x, d + 8 * j, 8);
+                if (x == 0) x = 0;
+                uint64_t v; memcpy(&v, &x, 8);
+                return v >> 63 ? ~v : v | (uint64_t(1) << 63);
+            }, flip, k0, counts);
+            return;
+        case ET_INT64:
+            keys_and_counts(n, [d](uint64_t j) { uint64_t v; memcpy(&v, d + 8 * j, 8); return v ^ (uint64_t(1) << 63); },
+                            flip, k0, counts);
+            return;
+        case ET_INT32:
+            keys_and_counts(n, [d](uint64_t j) { uint32_t v; memcpy(&v, d + 4 * j, 4); return uint64_t(v ^ 0x80000000u); },
+                            flip, k0, counts);
+            return;
+        case ET_WCHAR32:
+            keys_and_counts(n, [d](uint64_t j) { uint32_t v; memcpy(&v, d + 4 * j, 4); return uint64_t(v); }, flip, k0, counts);
+            return;
+        case ET_INT16:
+            keys_and_counts(n, [d](uint64_t j) { uint16_t v; memcpy(&v, d + 2 * j, 2); return uint64_t(uint16_t(v ^ 0x8000)); },
+                            flip, k0, counts);
+            return;
+        case ET_WCHAR16:
+            keys_and_counts(n, [d](uint64_t j) { uint16_t v; memcpy(&v, d + 2 * j, 2); return uint64_t(v); }, flip, k0, counts);
+            return;
+        }
+    }
+    keys_and_counts(n, key, flip, k0, counts);
+}
+
+// A key with its cell's position, moved as one so that each bucket is one
+// write stream.
+template <class K, class I> struct keyed {
+    K key;
+    I at;
+};
+
+template <class K, class I, class T>
+static void radix_passes(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, K* k0,
+                         keyed<K, I>* b0, keyed<K, I>* b1, T* out, int io) {
+    constexpr unsigned P = passes_of<K>();
+    memset(counts, 0, P * DIGITS * sizeof *counts);
+    make_keys(n, key, flip, k0, counts);
+    unsigned live[P], nlive = 0;
+    for (unsigned p = 0; p < P; p++) {
+        uint64_t* c = counts + p * DIGITS;
+        if (c[(k0[0] >> (DIGIT_BITS * p)) & DIGIT_MASK] == n) continue;  // one digit value for all
+        live[nlive++] = p;
+        uint64_t sum = 0;
+        for (uint64_t d = 0; d < DIGITS; d++) { uint64_t t = c[d]; c[d] = sum; sum += t; }
+    }
+    if (nlive == 0) {
+        for (uint64_t j = 0; j < n; j++) out[j] = T(j + uint64_t(io));
+        return;
+    }
+    for (unsigned q = 0; q < nlive; q++) {
+        uint64_t* c = counts + live[q] * DIGITS;
+        unsigned shift = DIGIT_BITS * live[q];
+        bool first = q == 0, last = q + 1 == nlive;
+        if (first && last) {
+            for (uint64_t j = 0; j < n; j++) out[c[(k0[j] >> shift) & DIGIT_MASK]++] = T(j + uint64_t(io));
+        } else if (last) {
+            for (uint64_t j = 0; j < n; j++) out[c[(b0[j].key >> shift) & DIGIT_MASK]++] = T(uint64_t(b0[j].at) + uint64_t(io));
+        } else if (first) {
+            for (uint64_t j = 0; j < n; j++) b1[c[(k0[j] >> shift) & DIGIT_MASK]++] = keyed<K, I>{k0[j], I(j)};
+        } else {
+            for (uint64_t j = 0; j < n; j++) b1[c[(b0[j].key >> shift) & DIGIT_MASK]++] = b0[j];
+        }
+        std::swap(b0, b1);
+    }
+}
+
+static uint64_t words_for(uint64_t bytes) { return (bytes + 7) / 8; }
+
+template <class K, class I> static void grade_radix(int direction) {
+    int io = index_origin();
+    uint64_t n = as_pocket(Rarg.pocket)->w[0];
+    unsigned type = grade_index_type(n);
+    new_result(type, n);
+    uint64_t kw = words_for(n * sizeof(K)), bw = words_for(n * sizeof(keyed<K, I>));
+    uint64_t cw = passes_of<K>() * DIGITS;
+    temps_node hold;
+    work_alloc(&hold, cw + kw + 2 * bw);
+    // nothing allocates from here on: the pointers stay put
+    pocket* a = as_pocket(Rarg.pocket);
+    key_reader key = reader_of(a);
+    uint64_t flip = direction == 1 ? 0 : key_mask(a);
+    uint64_t* w = static_cast<uint64_t*>(work_data(&hold));
+    K* k0 = reinterpret_cast<K*>(w + cw);
+    auto* b0 = reinterpret_cast<keyed<K, I>*>(w + cw + kw);
+    auto* b1 = reinterpret_cast<keyed<K, I>*>(w + cw + kw + bw);
+    void* out = pocket_data(as_pocket(Rslt.pocket));
+    with_result_type(type, [&](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        radix_passes<K, I, T>(n, key, flip, w, k0, b0, b1, static_cast<T*>(out), io);
+    });
+    work_release(&hold);
+}
+
+template <class K> static void grade_radix_of(int direction, uint64_t n) {
+    if (n <= 0xFFFFFFFFu) grade_radix<K, uint32_t>(direction);
+    else grade_radix<K, uint64_t>(direction);
+}
+
+void grade_keys(int direction, unsigned key_bytes) {
+    uint64_t n = as_pocket(Rarg.pocket)->w[0];
+    switch (key_bytes) {
+    case 1: grade_bytes(direction); return;
+    case 2: grade_radix_of<uint16_t>(direction, n); return;
+    case 4: grade_radix_of<uint32_t>(direction, n); return;
+    default: grade_radix_of<uint64_t>(direction, n); return;
+    }
+}
+
+// ---- counting: one bucket per value of an int16 or int32 vector ----
+template <class V> static void min_max(const V* v, uint64_t n, int64_t* lo, int64_t* hi) {
+    V a = v[0], b = v[0];
+    for (uint64_t i = 1; i < n; i++) {
+        a = v[i] < a ? v[i] : a;
+        b = v[i] > b ? v[i] : b;
+    }
+    *lo = a;
+    *hi = b;
+}
+
+// A permutation of ⎕IO .. n-1+⎕IO is graded up by inverting it; a repeated
+// value ends the attempt and the counting grade rewrites every item.
+template <class V> static bool permutation_inverse(unsigned type, uint64_t n, int io) {
+    const V* v = static_cast<const V*>(pocket_data(as_pocket(Rarg.pocket)));
+    void* out = pocket_data(as_pocket(Rslt.pocket));
+    bool whole = true;
+    with_result_type(type, [&](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        T* o = static_cast<T*>(out);
+        for (uint64_t i = 0; i < n; i++) o[i] = T(-1);
+        for (uint64_t i = 0; i < n; i++) {
+            T& at = o[int64_t(v[i]) - io];
+            if (at >= 0) { whole = false; return; }
+            at = T(i + uint64_t(io));
+        }
+    });
+    return whole;
+}
+
+template <class V> static int grade_count_of(int direction) {
+    pocket* a = as_pocket(Rarg.pocket);
+    uint64_t n = a->w[0];
+    int64_t lo, hi;
+    min_max(static_cast<const V*>(pocket_data(a)), n, &lo, &hi);
+    uint64_t range = uint64_t(hi - lo) + 1;
+    if (range >= 2 * n) return 0;
+    int io = index_origin();
+    unsigned type = grade_index_type(n);
+    new_result(type, n);
+    if (direction == 1 && lo == io && range == n && permutation_inverse<V>(type, n, io)) return 1;
+    temps_node hold;
+    work_alloc(&hold, range);
+    uint64_t* at = static_cast<uint64_t*>(work_data(&hold));
+    const V* v = static_cast<const V*>(pocket_data(as_pocket(Rarg.pocket)));
+    memset(at, 0, range * sizeof *at);
+    for (uint64_t i = 0; i < n; i++) at[v[i] - lo]++;
+    uint64_t sum = 0;
+    if (direction == 1) {
+        for (uint64_t d = 0; d < range; d++) { uint64_t t = at[d]; at[d] = sum; sum += t; }
+    } else {
+        for (uint64_t d = range; d-- > 0;) { uint64_t t = at[d]; at[d] = sum; sum += t; }
+    }
+    void* out = pocket_data(as_pocket(Rslt.pocket));
+    with_result_type(type, [&](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        T* o = static_cast<T*>(out);
+        for (uint64_t i = 0; i < n; i++) o[at[v[i] - lo]++] = T(i + uint64_t(io));
+    });
+    work_release(&hold);
+    return 1;
+}
+
+int grade_count(int direction) {
+    pocket* a = as_pocket(Rarg.pocket);
+    if (pocket_rank(a) != 1 || pocket_kind_of(a) != KIND_SIMPLE_ARRAY) return 0;
+    if (pocket_type(a) == ET_INT16) return grade_count_of<int16_t>(direction);
+    if (pocket_type(a) == ET_INT32) return grade_count_of<int32_t>(direction);
+    return 0;
+}
