@@ -13,6 +13,8 @@
 #include "si.h"
 #include "structural.h"
 #include "sysvars.h"
+#include "match.h"
+#include "replicate.h"
 #include "take.h"
 #include "tokens.h"
 
@@ -38,7 +40,7 @@ int effective_rank(int k, unsigned r) {
 
 // One item of the specification: an integer that fits 32 bits, as its
 // narrowest type would hold it.
-int spec_item(pocket* p, uint64_t i) {
+int small_int_item(pocket* p, uint64_t i, unsigned line) {
     const void* d = pocket_data(p);
     switch (pocket_type(p)) {
         case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
@@ -57,7 +59,7 @@ int spec_item(pocket* p, uint64_t i) {
         }
         default: break;
     }
-    signal_error(ERR_DOMAIN, 0, 0, "rank", 780);
+    signal_error(ERR_DOMAIN, 0, 0, "rank", line);
 }
 
 void rank_spec_parse(bool dyadic) {
@@ -71,7 +73,7 @@ void rank_spec_parse(bool dyadic) {
     if (n < 1 || n > 3) signal_error(ERR_LENGTH, 0, 0, "rank", 773);
     if (!is_shared(p)) squeeze_array(p);
     int v[3];
-    for (uint64_t i = 0; i < n; i++) v[i] = spec_item(p, i);
+    for (uint64_t i = 0; i < n; i++) v[i] = small_int_item(p, i, 780);
     if (n == 1) rank_spec = {v[0], v[0], v[0]};
     else if (n == 2) rank_spec = {v[1], v[0], v[1]};
     else rank_spec = {v[0], v[1], v[2]};
@@ -255,6 +257,177 @@ void rank_ravel(int table) {
     release_slot(&PFUNCTION);
 }
 
+// A / ⌿ \ ⍀ without an operand, as the left operand reaches us: its code.
+word bare_code(word f) {
+    if (f < SMALL_CODE_LIMIT) return f;
+    if (is_token_pocket(f) && !(as_pocket(f)->flags & TP_TRAIN_FLAG) && !tp_word(f, TP_LEFT)) {
+        word c = tp_word(f, TP_CODE);
+        if (c >= TK_SLASH && c <= TK_SLOPE_BAR) return c;
+    }
+    return 0;
+}
+
+// The left argument of the structural shortcuts: a simple numeric scalar or
+// vector of the listed types, a single cell.
+bool simple_small_left(unsigned p) {
+    if (!is_pocket_word(Larg.pocket) || !pocket_is_array(as_pocket(Larg.pocket))) return false;
+    pocket* l = as_pocket(Larg.pocket);
+    unsigned t = pocket_type(l);
+    if (!(t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_FLOAT64)) return false;
+    return p <= 1 && unsigned(rank_spec.left) == p;
+}
+
+uint64_t item_count(word v) {
+    pocket* p = as_pocket(v);
+    return pocket_rank(p) ? pocket_element_count(p) : 1;
+}
+
+double numeric_item(pocket* p, uint64_t i) {
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
+        case ET_INT8: return static_cast<const int8_t*>(d)[i];
+        case ET_INT16: return static_cast<const int16_t*>(d)[i];
+        case ET_INT32: return static_cast<const int32_t*>(d)[i];
+        default: return static_cast<const double*>(d)[i];
+    }
+}
+
+// Dyadic ↑ (drop 0) or ↓ (drop 1) on the cells: one call with a left
+// argument that names every axis, the frame axes left whole.
+void rank_take_drop(int drop) {
+    unsigned r = rank_of(Rarg.pocket), c = unsigned(rank_spec.right);
+    uint64_t n = item_count(Larg.pocket);
+    if (n > c) signal_error(ERR_RANK, 0, 0, "rank", 465);
+    pocket* v = pocket_alloc(ET_FLOAT64, 1, r);
+    v->w[0] = r;
+    double* d = static_cast<double*>(pocket_data(v));
+    pocket* l = as_pocket(Larg.pocket);
+    pocket* a = as_pocket(Rarg.pocket);
+    for (unsigned i = 0; i < r; i++) {
+        if (i < r - c) d[i] = drop ? 0 : double(a->w[i]);
+        else if (i < r - c + n) d[i] = numeric_item(l, i - (r - c));
+        else d[i] = drop ? 0 : double(a->w[i]);
+    }
+    release_register(Larg);
+    Larg.pocket = as_word(v);
+    release_slot(&PFUNCTION);
+    if (drop) dyadic_drop();
+    else dyadic_take();
+    release_register(Larg);
+    release_register(Rarg);
+}
+
+// Dyadic ⍉ on the cells: the frame axes stay, the cell axes move as L says.
+void rank_transpose() {
+    unsigned r = rank_of(Rarg.pocket), c = unsigned(rank_spec.right);
+    pocket* l = as_pocket(Larg.pocket);
+    if (item_count(Larg.pocket) != c) signal_error(ERR_LENGTH, 0, 0, "rank", 516);
+    if (!is_shared(l)) squeeze_array(l);
+    bool boolean = pocket_type(l) == ET_BOOLEAN;
+    int io = current_io();
+    uint32_t axes[MAX_RANK];
+    for (unsigned i = 0; i < r - c; i++) axes[i] = i;
+    for (unsigned j = 0; j < c; j++) {
+        int x = small_int_item(l, j, 526);
+        if (x < -128 || x > 127) signal_error(ERR_DOMAIN, 0, 0, "rank", 526);
+        if (x < io || x >= io + int(c)) signal_error(ERR_RANK, 0, 0, "rank", boolean ? 525 : 524);
+        axes[r - c + j] = (r - c) + unsigned(x - io);
+    }
+    release_slot(&PFUNCTION);
+    release_register(Larg);
+    Rarg.accessor = 0;
+    transpose_core(axes);
+    release_register(Rarg);
+}
+
+// L/ and L⌿ on the cells: one replicate along the cells' axis.
+void rank_replicate(unsigned axis) {
+    release_slot(&PFUNCTION);
+    Larg.accessor = Rarg.accessor = 0;
+    replicate_expand_axis(int(axis), 1, 0, PROTO_INSTANTIATE);
+    release_register(Larg);
+    release_register(Rarg);
+}
+
+// ⌹ with an empty frame: the shape of the empty result, checked as ⌹ would.
+int rank_domino(bool dyadic) {
+    unsigned q = rank_of(Rarg.pocket), b = unsigned(dyadic ? rank_spec.right : rank_spec.monadic);
+    unsigned p = dyadic ? rank_of(Larg.pocket) : 0, a = dyadic ? unsigned(rank_spec.left) : 0;
+    bool empty = false;
+    for (unsigned i = 0; i < q - b; i++) empty |= as_pocket(Rarg.pocket)->w[i] == 0;
+    for (unsigned i = 0; i < p - a; i++) empty |= as_pocket(Larg.pocket)->w[i] == 0;
+    if (!empty) return 0;
+    if (a > 2 || b > 2) signal_error(ERR_RANK, 0, 0, "rank", 180);
+    const uint64_t* rc = as_pocket(Rarg.pocket)->w + (q - b);
+    uint64_t r_rows = b ? rc[0] : 1, r_cols = b == 2 ? rc[1] : 1;
+    uint64_t l_rows = r_rows;
+    if (dyadic && a) l_rows = as_pocket(Larg.pocket)->w[p - a];
+    else if (dyadic) l_rows = 1;
+    if (l_rows != r_rows) signal_error(ERR_LENGTH, 0, 0, "rank", 181);
+    if (r_rows < r_cols) signal_error(ERR_LENGTH, 0, 0, "rank", 182);
+    // the longer frame, then the right cell's columns and the left cell's
+    uint64_t ext[MAX_RANK + 2];
+    unsigned n = 0;
+    bool left_frame = dyadic && p - a > q - b;
+    pocket* fr = as_pocket(left_frame ? Larg.pocket : Rarg.pocket);
+    for (unsigned i = 0; i < (left_frame ? p - a : q - b); i++) ext[n++] = fr->w[i];
+    if (b == 2) ext[n++] = r_cols;
+    if (dyadic && a == 2) ext[n++] = as_pocket(Larg.pocket)->w[p - 1];
+    else if (!dyadic && b == 2) ext[n++] = r_rows;
+    if (n > MAX_RANK) signal_error(ERR_LIMIT, MSG_RANK_LIMIT, 0, "rank", 350);
+    release_slot(&PFUNCTION);
+    release_register(Larg);
+    Rarg.accessor = 0;
+    reshape_array(n, ext, 0);
+    release_register(Rarg);
+    return 1;
+}
+
+// , and ⍪ on cells: the cell ranks must be within one of each other and the
+// other cell axes agree; the joining itself is the general definition's.
+void rank_catenate_check(word f) {
+    unsigned p = rank_of(Larg.pocket), q = rank_of(Rarg.pocket);
+    unsigned a = unsigned(rank_spec.left), b = unsigned(rank_spec.right);
+    bool first = f == TK_COMMA_BAR;
+    if (!a || !b) return;
+    if ((a > b ? a - b : b - a) > 1) signal_error(ERR_RANK, 0, 0, "rank", first ? 124 : 72);
+    const uint64_t* ls = as_pocket(Larg.pocket)->w + (p - a);
+    const uint64_t* rs = as_pocket(Rarg.pocket)->w + (q - b);
+    unsigned c = a > b ? a : b;
+    // compare the cell axes other than the joining one (last for , first for ⍪)
+    unsigned join = first ? 0 : c - 1;
+    for (unsigned i = 0, il = 0, ir = 0; i < c; i++) {
+        bool in_l = a == c || i != join, in_r = b == c || i != join;
+        if (i != join && in_l && in_r && ls[il] != rs[ir])
+            signal_error(ERR_LENGTH, 0, 0, "rank", first ? 125 : 73);
+        il += in_l;
+        ir += in_r;
+    }
+}
+
+// Dyadic dispatch: 1 when a shortcut gave the result.
+int rank_dyadic_shortcut(word f) {
+    unsigned p = rank_of(Larg.pocket), q = rank_of(Rarg.pocket);
+    unsigned b = unsigned(rank_spec.right);
+    if (scalar_dyadic_code(f)) return rank_scalar_dyadic(f), 1;
+    if (f == TK_COMMA || f == TK_COMMA_BAR) {
+        rank_catenate_check(f);
+        return 0;
+    }
+    if (f == TK_DOMINO) return rank_domino(true);
+    if (f == TK_SQUAD && rank_spec.left == 0 && b == 0 && q != 0 && p != 0)
+        signal_error(ERR_RANK, 0, 0, "rank", 545);
+    if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(as_pocket(Rarg.pocket))) return 0;
+    if ((f == TK_UP_ARROW || f == TK_DOWN_ARROW) && b != 0 && simple_small_left(p))
+        return rank_take_drop(f == TK_DOWN_ARROW), 1;
+    if (f == TK_TRANSPOSE && simple_small_left(p)) return rank_transpose(), 1;
+    word c = bare_code(f);
+    if (c == TK_SLASH && b == 1 && simple_small_left(p)) return rank_replicate(q - 1), 1;
+    if (c == TK_SLASH_BAR && b != 0 && simple_small_left(p)) return rank_replicate(q - b), 1;
+    return 0;
+}
+
 // Monadic dispatch: 1 when a shortcut gave the result.
 int rank_monadic_shortcut(word f) {
     unsigned c = unsigned(function_code(f));
@@ -268,6 +441,24 @@ int rank_monadic_shortcut(word f) {
     if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(as_pocket(Rarg.pocket))) return 0;
     if (f == TK_COMMA || f == TK_COMMA_BAR) {
         rank_ravel(f == TK_COMMA_BAR);
+        return 1;
+    }
+    if (f == TK_DOMINO) return rank_domino(false);
+    if (f == TK_LEFT_SHOE) {
+        release_slot(&PFUNCTION);
+        Rarg.accessor = 0;
+        enclose_cells(unsigned(rank_spec.monadic));
+        release_register(Rarg);
+        return 1;
+    }
+    if (f == TK_TRANSPOSE) {
+        unsigned r = rank_of(Rarg.pocket), k = unsigned(rank_spec.monadic);
+        uint32_t axes[MAX_RANK];
+        for (unsigned i = 0; i < r; i++) axes[i] = i < r - k ? i : r - 1 - (i - (r - k));
+        release_slot(&PFUNCTION);
+        Rarg.accessor = 0;
+        transpose_core(axes);
+        release_register(Rarg);
         return 1;
     }
     if (f == TK_CIRCLE_BAR) {
@@ -294,10 +485,6 @@ void rank_apply(int resuming) {
     word f = tp_word(PFUNCTION, TP_LEFT);
     if (operand_is_value(f, 1)) signal_error(ERR_SYNTAX, 0, 0, "rank", 863);
     while (is_token_pocket(f) && tp_word(f, TP_CODE) == TK_NSREF) f = tp_word(f, TP_LEFT);
-    if (dyadic) {
-        if (scalar_dyadic_code(f)) return rank_scalar_dyadic(f);
-    } else if (rank_monadic_shortcut(f)) {
-        return;
-    }
+    if (dyadic ? rank_dyadic_shortcut(f) : rank_monadic_shortcut(f)) return;
     rank_general(dyadic);
 }
