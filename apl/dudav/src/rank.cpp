@@ -14,6 +14,7 @@
 #include "structural.h"
 #include "sysvars.h"
 #include "match.h"
+#include "rank_rows.h"
 #include "replicate.h"
 #include "take.h"
 #include "tokens.h"
@@ -230,7 +231,7 @@ void rank_scalar_dyadic(word code) {
         release_slot(&PFUNCTION);
         return;
     }
-    scalar_axis_apply(n, axes);
+    if (!rank_rows_float(unsigned(code), axes, n)) scalar_axis_apply(n, axes);
     release_register(Larg);
     release_register(Rarg);
     release_slot(&PFUNCTION);
