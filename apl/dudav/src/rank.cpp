@@ -417,8 +417,14 @@ int rank_dyadic_shortcut(word f) {
         return 0;
     }
     if (f == TK_DOMINO) return rank_domino(true);
-    if (f == TK_SQUAD && rank_spec.left == 0 && b == 0 && q != 0 && p != 0)
-        signal_error(ERR_RANK, 0, 0, "rank", 545);
+    if (f == TK_SQUAD && rank_spec.left == 0 && b != q) {
+        if (b == 0) signal_error(ERR_RANK, 0, 0, "rank", 545);
+        if (p == 0 || !rank_squad_cells(b)) return 0;
+        release_register(Larg);
+        release_register(Rarg);
+        release_slot(&PFUNCTION);
+        return 1;
+    }
     if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(as_pocket(Rarg.pocket))) return 0;
     if ((f == TK_UP_ARROW || f == TK_DOWN_ARROW) && b != 0 && simple_small_left(p))
         return rank_take_drop(f == TK_DOWN_ARROW), 1;
@@ -445,6 +451,19 @@ int rank_monadic_shortcut(word f) {
         return 1;
     }
     if (f == TK_DOMINO) return rank_domino(false);
+    if (is_token_pocket(f) && !(as_pocket(f)->flags & TP_TRAIN_FLAG) && (c == TK_SLASH_BAR || c == TK_SLOPE_BAR) &&
+        scalar_dyadic_code(tp_word(f, TP_LEFT)) && rank_spec.monadic != 0) {
+        // g⌿ and g⍀ on the cells: the reduction or scan along their first axis
+        pocket* a = as_pocket(Rarg.pocket);
+        if (pocket_type(a) == ET_NESTED || !(element_type_table[pocket_type(a)].class_bits & ETC_NUMERIC)) return 0;
+        unsigned axis = pocket_rank(a) - unsigned(rank_spec.monadic);
+        add_ref(as_pocket(f));
+        release_slot(&PFUNCTION);
+        PFUNCTION = f;
+        if (c == TK_SLASH_BAR) reduce_along_axis(axis);
+        else scan_along_axis(axis, take_slot(&Rarg.pocket));
+        return 1;
+    }
     if (f == TK_LEFT_SHOE) {
         release_slot(&PFUNCTION);
         Rarg.accessor = 0;

@@ -1,5 +1,5 @@
-// The rank operator's float64 kernel for a scalar function whose lower-rank
-// argument meets whole blocks or repeating runs of the other.
+// The rank operator's cell kernels: float64 scalar functions meeting rows or
+// repeating runs, and squad of major cells.
 #pragma once
 #include <cstdint>
 
@@ -8,3 +8,8 @@
 // 0-based, in order). 0 (nothing done) otherwise, or when a result is not
 // finite, so that the general scalar path raises the error.
 int rank_rows_float(unsigned code, const uint32_t* axes, unsigned n);
+
+// L⌷⍤0 b ⊢ R for a non-scalar L of R's frame shape (b the right cell rank,
+// neither 0 nor R's rank): each cell's major cell L[f] -> Rslt. 0 when it
+// declines (an index type it does not read, or an empty result).
+int rank_squad_cells(unsigned b);
