@@ -39,26 +39,28 @@ int effective_rank(int k, unsigned r) {
     return int(r) + k > 0 ? int(r) + k : 0;
 }
 
-// One item of the specification: an integer that fits 32 bits, as its
-// narrowest type would hold it.
-int small_int_item(pocket* p, uint64_t i, unsigned line) {
+
+// An item of a simple numeric array as a double (int64 and float64 read as
+// such; other types are not asked for).
+double numeric_item(pocket* p, uint64_t i) {
     const void* d = pocket_data(p);
     switch (pocket_type(p)) {
         case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
         case ET_INT8: return static_cast<const int8_t*>(d)[i];
         case ET_INT16: return static_cast<const int16_t*>(d)[i];
         case ET_INT32: return static_cast<const int32_t*>(d)[i];
-        case ET_INT64: {
-            int64_t v = static_cast<const int64_t*>(d)[i];
-            if (v >= INT32_MIN && v <= INT32_MAX) return int(v);
-            break;
-        }
-        case ET_FLOAT64: {
-            double v = static_cast<const double*>(d)[i];
-            if (v >= INT32_MIN && v <= INT32_MAX && v == double(int64_t(v))) return int(v);
-            break;
-        }
-        default: break;
+        case ET_INT64: return double(static_cast<const int64_t*>(d)[i]);
+        default: return static_cast<const double*>(d)[i];
+    }
+}
+
+// One item of the specification or of a transpose's axes: an integer that
+// fits 32 bits, as its narrowest type would hold it.
+int small_int_item(pocket* p, uint64_t i, unsigned line) {
+    unsigned t = pocket_type(p);
+    if (t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64 || t == ET_FLOAT64) {
+        double v = numeric_item(p, i);
+        if (v >= INT32_MIN && v <= INT32_MAX && v == double(int64_t(v))) return int(v);
     }
     signal_error(ERR_DOMAIN, 0, 0, "rank", line);
 }
@@ -283,16 +285,6 @@ uint64_t item_count(word v) {
     return pocket_rank(p) ? pocket_element_count(p) : 1;
 }
 
-double numeric_item(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-        case ET_INT8: return static_cast<const int8_t*>(d)[i];
-        case ET_INT16: return static_cast<const int16_t*>(d)[i];
-        case ET_INT32: return static_cast<const int32_t*>(d)[i];
-        default: return static_cast<const double*>(d)[i];
-    }
-}
 
 // Dyadic ↑ (drop 0) or ↓ (drop 1) on the cells: one call with a left
 // argument that names every axis, the frame axes left whole.
