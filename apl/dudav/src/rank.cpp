@@ -409,6 +409,13 @@ int rank_dyadic_shortcut(word f) {
         return 0;
     }
     if (f == TK_DOMINO) return rank_domino(true);
+    if (f == TK_MATCH || f == TK_NOT_MATCH) {
+        if (!rank_match_cells(f == TK_NOT_MATCH, unsigned(rank_spec.left), b)) return 0;
+        release_register(Larg);
+        release_register(Rarg);
+        release_slot(&PFUNCTION);
+        return 1;
+    }
     if (f == TK_SQUAD && rank_spec.left == 0 && b != q) {
         if (b == 0) signal_error(ERR_RANK, 0, 0, "rank", 545);
         if (p == 0 || !rank_squad_cells(b)) return 0;

@@ -1,5 +1,5 @@
 // The rank operator's cell kernels: float64 scalar functions meeting rows or
-// repeating runs, and squad of major cells.
+// repeating runs, squad of major cells, and match of cells.
 #pragma once
 #include <cstdint>
 
@@ -13,3 +13,8 @@ int rank_rows_float(unsigned code, const uint32_t* axes, unsigned n);
 // neither 0 nor R's rank): each cell's major cell L[f] -> Rslt. 0 when it
 // declines (an index type it does not read, or an empty result).
 int rank_squad_cells(unsigned b);
+
+// Larg ≡ Rarg (≢ when negate) on cells of effective ranks a and b, frames
+// already checked: the result bits -> Rslt. 0 when it declines (nested
+// arguments, Boolean cells not filling whole bytes, tolerant or mixed types).
+int rank_match_cells(int negate, unsigned a, unsigned b);
