@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include "arith.h"
 #include "arrutil.h"
+#include "catenate.h"
 #include "enclose.h"
 #include "error.h"
 #include "evaluator.h"
@@ -399,6 +400,48 @@ void rank_catenate_check(word f) {
     }
 }
 
+// , and ⍪ on cells as one catenation of the whole arguments, a single cell
+// first repeated over the other argument's frame. 0 to decline.
+int rank_catenate(word f) {
+    if (!is_pocket_word(Larg.pocket) || !pocket_is_array(as_pocket(Larg.pocket)) || !is_pocket_word(Rarg.pocket) ||
+        !pocket_is_array(as_pocket(Rarg.pocket)))
+        return 0;
+    unsigned p = rank_of(Larg.pocket), q = rank_of(Rarg.pocket);
+    unsigned a = unsigned(rank_spec.left), b = unsigned(rank_spec.right);
+    unsigned lf = p - a, rf = q - b, fr = lf > rf ? lf : rf, c = a > b ? a : b;
+    bool first = f == TK_COMMA_BAR, scalars = a == 0 && b == 0;
+    // a new last axis for pairs of scalars, else the cells' last or first axis
+    unsigned join = scalars ? fr : first ? fr : fr + c - 1;
+    if (lf == rf || p == 0 || q == 0) {
+        if (first) {
+            if ((p > q ? p - q : q - p) > (scalars ? 0u : 1u)) return 0;
+        } else if (!(p == 0 || q == 0 || scalars)) {
+            // scalar cells beside non-scalar ones: the general definition
+            if (a == 0 || b == 0) return 0;
+        }
+    }
+    if (!scalars && lf != rf && lf && rf) return 0;
+    if (lf != rf && !(p == 0 || q == 0)) {
+        // one single cell: repeated over the other argument's frame
+        bool left_single = lf == 0;
+        unsigned other_cell = left_single ? b : a, single_rank = left_single ? p : q;
+        if (other_cell == 0 && single_rank >= 2) return 0;
+        if (fr + single_rank > MAX_RANK) return 0;
+        uint64_t ext[MAX_RANK];
+        pocket* framed = as_pocket(left_single ? Rarg.pocket : Larg.pocket);
+        pocket* single = as_pocket(left_single ? Larg.pocket : Rarg.pocket);
+        for (unsigned i = 0; i < fr; i++) ext[i] = framed->w[i];
+        for (unsigned i = 0; i < single_rank; i++) ext[fr + i] = single->w[i];
+        reshape_register(left_single ? Larg : Rarg, fr + single_rank, ext);
+    }
+    release_slot(&PFUNCTION);
+    Larg.accessor = Rarg.accessor = 0;
+    catenate_core(join, scalars);
+    release_register(Larg);
+    release_register(Rarg);
+    return 1;
+}
+
 // Dyadic dispatch: 1 when a shortcut gave the result.
 int rank_dyadic_shortcut(word f) {
     unsigned p = rank_of(Larg.pocket), q = rank_of(Rarg.pocket);
@@ -406,7 +449,7 @@ int rank_dyadic_shortcut(word f) {
     if (scalar_dyadic_code(f)) return rank_scalar_dyadic(f), 1;
     if (f == TK_COMMA || f == TK_COMMA_BAR) {
         rank_catenate_check(f);
-        return 0;
+        return rank_catenate(f);
     }
     if (f == TK_DOMINO) return rank_domino(true);
     if (f == TK_MATCH || f == TK_NOT_MATCH) {
