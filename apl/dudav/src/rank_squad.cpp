@@ -6,21 +6,12 @@
 #include "error.h"
 #include "match.h"
 #include "pocket.h"
+#include "rank.h"
 #include "root.h"
 #include "structural.h"
 #include "sysvars.h"
 
 namespace {
-
-int64_t index_at(pocket* l, uint64_t i) {
-    const void* d = pocket_data(l);
-    switch (pocket_type(l)) {
-        case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-        case ET_INT8: return static_cast<const int8_t*>(d)[i];
-        case ET_INT16: return static_cast<const int16_t*>(d)[i];
-        default: return static_cast<const int32_t*>(d)[i];
-    }
-}
 
 // Every index checked before anything is copied.
 void check_indices(pocket* l, uint64_t n, uint64_t d, int io) {
@@ -72,7 +63,7 @@ int rank_squad_cells(unsigned b) {
     l = as_pocket(Larg.pocket);
     r = as_pocket(Rarg.pocket);
     for (uint64_t f = 0; f < frames; f++) {
-        uint64_t k = uint64_t(index_at(l, f) - io);
+        uint64_t k = uint64_t(int64_t(numeric_item(l, f)) - io);
         copy_elements(z, f * m, r, (f * d + k) * m, m);
     }
     release_register(Rslt);
