@@ -86,6 +86,8 @@ void dot_apply(int resuming);                               // 68
 // Function with axis (code 98): puts the axis in the register and applies
 // the function.
 void axis_apply(int resuming);
+// The rank operator f⍤k (code 85).
+void rank_apply(int resuming);
 // X∘⍳ and its kin (codes 281, 287-291): monadic; the bound argument (word 3)
 // meets the right argument in the search primitive.
 void bound_search_apply(unsigned code);
