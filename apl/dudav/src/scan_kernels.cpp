@@ -1,0 +1,129 @@
+// Scan kernels for + × ⌈ ⌊ and the -\ alternating sum over int8, int16,
+// int32 and float64: one pass each, running along the axis in place.
+#include <cmath>
+#include <cstring>
+#include "arith.h"
+#include "scan_kernels.h"
+#include "tokens.h"
+
+namespace {
+
+// Element k of a block has the predecessor k - pitch; the first pitch
+// elements of a block start their columns.
+template <class R, class T, class Step> bool run_columns(const T* x, R* z, const scan_geometry& g, Step step) {
+    for (uint64_t w = 0; w < g.n; w += g.block) {
+        const T* xs = x + w;
+        R* zs = z + w;
+        for (uint64_t k = 0; k < g.pitch; k++) zs[k] = R(xs[k]);
+        if (g.pitch == 1) {
+            R acc = zs[0];
+            for (uint64_t k = 1; k < g.block; k++) {
+                if (!step(acc, xs[k], k, &acc)) return false;
+                zs[k] = acc;
+            }
+        } else {
+            for (uint64_t k = g.pitch; k < g.block; k++)
+                if (!step(zs[k - g.pitch], xs[k], k / g.pitch, zs + k)) return false;
+        }
+    }
+    return true;
+}
+
+template <class T> pocket* new_like(unsigned type) {
+    pocket* a = as_pocket(Rarg.pocket);
+    return pocket_alloc_shaped(type, pocket_rank(a), a->w);
+}
+
+void drop(pocket* z) {
+    word w = as_word(z);
+    release_slot(&w);
+}
+
+// Integer sums and products into int32; an overflow answers false and the
+// scan runs again in float64.
+template <class T> pocket* int_scan(unsigned op, const scan_geometry& g) {
+    pocket* z = new_like<T>(ET_INT32);
+    const T* x = static_cast<const T*>(pocket_data(as_pocket(Rarg.pocket)));
+    int32_t* d = static_cast<int32_t*>(pocket_data(z));
+    bool ok;
+    if (op == TK_PLUS) {
+        ok = run_columns(x, d, g, [](int32_t a, T b, uint64_t, int32_t* r) { return !__builtin_add_overflow(a, int32_t(b), r); });
+    } else if (op == TK_TIMES) {
+        ok = run_columns(x, d, g, [](int32_t a, T b, uint64_t, int32_t* r) { return !__builtin_mul_overflow(a, int32_t(b), r); });
+    } else {
+        // -\ as +⍀ of the argument with alternate signs: odd axis positions subtract
+        ok = run_columns(x, d, g, [](int32_t a, T b, uint64_t pos, int32_t* r) {
+            return pos & 1 ? !__builtin_sub_overflow(a, int32_t(b), r) : !__builtin_add_overflow(a, int32_t(b), r);
+        });
+    }
+    if (ok) return z;
+    drop(z);
+    return nullptr;
+}
+
+template <class T> pocket* float_scan(unsigned op, const scan_geometry& g) {
+    pocket* z = new_like<T>(ET_FLOAT64);
+    const T* x = static_cast<const T*>(pocket_data(as_pocket(Rarg.pocket)));
+    double* d = static_cast<double*>(pocket_data(z));
+    if (op == TK_PLUS)
+        run_columns(x, d, g, [](double a, T b, uint64_t, double* r) { return *r = a + double(b), true; });
+    else if (op == TK_TIMES)
+        run_columns(x, d, g, [](double a, T b, uint64_t, double* r) { return *r = a * double(b), true; });
+    else
+        run_columns(x, d, g, [](double a, T b, uint64_t pos, double* r) { return *r = pos & 1 ? a - double(b) : a + double(b), true; });
+    // an infinite sum is the primitive's own error: the general pass reports it
+    for (uint64_t i = 0; i < g.n; i++)
+        if (!std::isfinite(d[i])) {
+            drop(z);
+            return nullptr;
+        }
+    return z;
+}
+
+template <class T> pocket* extreme_scan(unsigned op, unsigned type, const scan_geometry& g) {
+    pocket* z = new_like<T>(type);
+    const T* x = static_cast<const T*>(pocket_data(as_pocket(Rarg.pocket)));
+    T* d = static_cast<T*>(pocket_data(z));
+    if (op == TK_UPSTILE)
+        run_columns(x, d, g, [](T a, T b, uint64_t, T* r) { return *r = a > b ? a : b, true; });
+    else
+        run_columns(x, d, g, [](T a, T b, uint64_t, T* r) { return *r = a < b ? a : b, true; });
+    return z;
+}
+
+template <class T> pocket* typed_scan(unsigned op, unsigned type, const scan_geometry& g, bool fr645) {
+    if (op == TK_UPSTILE || op == TK_DOWNSTILE) return extreme_scan<T>(op, type, g);
+    if constexpr (sizeof(T) < 8) {
+        if (pocket* z = int_scan<T>(op, g)) return z;
+    }
+    // decimal data takes the general pass, whose records widen to decimal
+    return fr645 ? float_scan<T>(op, g) : nullptr;
+}
+
+}  // namespace
+
+int scan_typed_kernel(unsigned op, const scan_geometry& g, pocket** out) {
+    pocket* a = as_pocket(Rarg.pocket);
+    unsigned t = pocket_type(a);
+    bool fr645 = float_representation_now() == 645;
+    if (op != TK_PLUS && op != TK_TIMES && op != TK_UPSTILE && op != TK_DOWNSTILE && op != TK_MINUS) return 0;
+    if (t == ET_FLOAT64 && !fr645) return 0;
+    uint64_t length = g.block / g.pitch;
+    if (op == TK_MINUS) {
+        // the exact rewrite of -\ serves the integer types while the sums stay exact
+        if (t == ET_FLOAT64) return 0;
+        if (t == ET_INT16 && length > 274877000000ull) return 0;  // tuned: sums stay below 2^53
+        if (t == ET_INT32 && length > 4194304) return 0;          // tuned: sums stay below 2^53
+    }
+    pocket* z = nullptr;
+    switch (t) {
+    case ET_INT8: z = typed_scan<int8_t>(op, t, g, fr645); break;
+    case ET_INT16: z = typed_scan<int16_t>(op, t, g, fr645); break;
+    case ET_INT32: z = typed_scan<int32_t>(op, t, g, fr645); break;
+    case ET_FLOAT64: z = typed_scan<double>(op, t, g, fr645); break;
+    default: return 0;
+    }
+    if (!z) return 0;
+    *out = z;
+    return 1;
+}
