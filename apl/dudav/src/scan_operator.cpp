@@ -112,6 +112,11 @@ void scan_apply(int resuming, unsigned code, int axis_in) {
         unsigned op = unsigned(operand);
         // the arithmetic functions have element kernels, which take no characters
         if (op >= TK_PLUS && op <= TK_AND && op != TK_TILDE && is_char_array(a)) signal_error(ERR_DOMAIN, 0, 0, "op", 2021);
+        // the comparisons scan in one pass only on Boolean data: 0s and 1s of
+        // a wider type are narrowed first
+        if (op >= TK_NOR && op <= TK_NOT_EQUAL && pocket_type(a) != ET_BOOLEAN &&
+            (element_type_table[pocket_type(a)].class_bits & ETC_NUMERIC))
+            squeeze_array(a);
         pocket* z = nullptr;
         if (scan_boolean_kernel(op, g, &z) || scan_typed_kernel(op, g, &z)) {
             release_register(Rslt);
