@@ -1,5 +1,6 @@
 // Scan kernels for + × ⌈ ⌊ and the -\ alternating sum over int8, int16,
 // int32 and float64: one pass each, running along the axis in place.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "arith.h"
@@ -69,6 +70,9 @@ template <class T> pocket* float_scan(unsigned op, const scan_geometry& g) {
         run_columns(x, d, g, [](double a, T b, uint64_t, double* r) { return *r = a + double(b), true; });
     else if (op == TK_TIMES)
         run_columns(x, d, g, [](double a, T b, uint64_t, double* r) { return *r = a * double(b), true; });
+    else if (op == TK_DIVIDE)
+        // ×⍀ of the argument raised to 1 ¯1 1 ¯1 …: the odd positions divide
+        run_columns(x, d, g, [](double a, T b, uint64_t pos, double* r) { return *r = pos & 1 ? a * (1.0 / double(b)) : a * double(b), true; });
     else
         run_columns(x, d, g, [](double a, T b, uint64_t pos, double* r) { return *r = pos & 1 ? a - double(b) : a + double(b), true; });
     // an infinite sum is the primitive's own error: the general pass reports it
@@ -94,6 +98,7 @@ template <class T> pocket* extreme_scan(unsigned op, unsigned type, const scan_g
 template <class T> pocket* typed_scan(unsigned op, unsigned type, const scan_geometry& g, bool fr645) {
     if (op == TK_UPSTILE || op == TK_DOWNSTILE) return extreme_scan<T>(op, type, g);
     if constexpr (sizeof(T) < 8) {
+        if (op == TK_DIVIDE) return fr645 ? float_scan<T>(op, g) : nullptr;
         if (pocket* z = int_scan<T>(op, g)) return z;
     }
     // decimal data takes the general pass, whose records widen to decimal
@@ -102,14 +107,32 @@ template <class T> pocket* typed_scan(unsigned op, unsigned type, const scan_geo
 
 }  // namespace
 
+bool scan_no_zero(unsigned type, uint64_t count, const void* data) {
+    switch (type) {
+    case ET_INT8: return std::find(static_cast<const int8_t*>(data), static_cast<const int8_t*>(data) + count, 0) == static_cast<const int8_t*>(data) + count;
+    case ET_INT16: return std::find(static_cast<const int16_t*>(data), static_cast<const int16_t*>(data) + count, 0) == static_cast<const int16_t*>(data) + count;
+    case ET_INT32: return std::find(static_cast<const int32_t*>(data), static_cast<const int32_t*>(data) + count, 0) == static_cast<const int32_t*>(data) + count;
+    case ET_FLOAT64: {
+        const double* d = static_cast<const double*>(data);
+        for (uint64_t i = 0; i < count; i++)
+            if (d[i] == 0) return false;  // minus zero too
+        return true;
+    }
+    default: return false;
+    }
+}
+
 int scan_typed_kernel(unsigned op, const scan_geometry& g, pocket** out) {
     pocket* a = as_pocket(Rarg.pocket);
     unsigned t = pocket_type(a);
     bool fr645 = float_representation_now() == 645;
-    if (op != TK_PLUS && op != TK_TIMES && op != TK_UPSTILE && op != TK_DOWNSTILE && op != TK_MINUS) return 0;
+    if (op != TK_PLUS && op != TK_TIMES && op != TK_UPSTILE && op != TK_DOWNSTILE && op != TK_MINUS &&
+        !(op == TK_DIVIDE && scan_rewrite_switch))
+        return 0;
     if (t == ET_FLOAT64 && !fr645) return 0;
     uint64_t length = g.block / g.pitch;
-    if (op == TK_MINUS) {
+    if (op == TK_DIVIDE && !scan_no_zero(t, g.n, pocket_data(a))) return 0;
+    if (op == TK_MINUS && !scan_rewrite_switch) {
         // the exact rewrite of -\ serves the integer types while the sums stay exact
         if (t == ET_FLOAT64) return 0;
         if (t == ET_INT16 && length > 274877000000ull) return 0;  // tuned: sums stay below 2^53

@@ -15,3 +15,12 @@ struct scan_geometry {
 // released: the caller owns Rarg and takes the result from *out.
 int scan_typed_kernel(unsigned operand, const scan_geometry& g, pocket** out);
 int scan_boolean_kernel(unsigned operand, const scan_geometry& g, pocket** out);
+
+// Off at start; when on, -\ takes its one-pass rewrite on every small
+// numeric type and axis length, and ÷\ on data without a zero. Set and read
+// by I-beam 9191 (scan_switch.cpp).
+extern uint8_t scan_rewrite_switch;
+void scan_rewrite_ibeam();
+// No element of the int8, int16, int32 or float64 data is zero; false for
+// every other type, whose ÷\ is left to the pair-by-pair pass.
+bool scan_no_zero(unsigned type, uint64_t count, const void* data);
