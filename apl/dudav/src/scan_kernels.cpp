@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include "arith.h"
+#include "error.h"
+#include "root.h"
 #include "scan_kernels.h"
 #include "tokens.h"
 
@@ -148,5 +150,61 @@ int scan_typed_kernel(unsigned op, const scan_geometry& g, pocket** out) {
     }
     if (!z) return 0;
     *out = z;
+    return 1;
+}
+
+namespace {
+
+// Element p is x[p-A×pitch] f (… f (x[p-pitch] f x[p])), evaluated from the
+// right in double precision; the result is held on the temporaries stack so
+// that an interrupt releases it.
+template <class T, class Op> void pairwise(const scan_geometry& g, temps_node* z, Op op) {
+    for (uint64_t p = 0; p < g.n; p++) {
+        if (weak_interrupt_waiting()) take_weak_interrupt("op", __LINE__);
+        // the addresses are read again after the interrupt test, which may compact
+        const T* x = static_cast<const T*>(pocket_data(as_pocket(Rarg.pocket)));
+        double* d = static_cast<double*>(pocket_data(as_pocket(z->pocket)));
+        uint64_t position = (p % g.block) / g.pitch;
+        double acc = double(x[p]);
+        for (uint64_t k = 1; k <= position; k++) acc = op(double(x[p - k * g.pitch]), acc);
+        d[p] = acc;
+    }
+}
+
+template <class T> bool pairwise_scan(unsigned op, const scan_geometry& g, temps_node* z) {
+    if (op == TK_MINUS) pairwise<T>(g, z, [](double a, double b) { return a - b; });
+    else pairwise<T>(g, z, [](double a, double b) { return a / b; });
+    const double* d = static_cast<const double*>(pocket_data(as_pocket(z->pocket)));
+    for (uint64_t i = 0; i < g.n; i++)
+        if (!std::isfinite(d[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+int scan_pairwise_kernel(unsigned op, const scan_geometry& g, pocket** out) {
+    if (op != TK_MINUS && op != TK_DIVIDE) return 0;
+    if (float_representation_now() != 645) return 0;
+    pocket* a = as_pocket(Rarg.pocket);
+    unsigned t = pocket_type(a);
+    if (t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_FLOAT64) return 0;
+    if (op == TK_MINUS && t != ET_FLOAT64) return 0;
+    // a zero divisor is the primitive's own case (0÷0, DOMAIN ERROR): the general pass meets it
+    if (op == TK_DIVIDE && !scan_no_zero(t, g.n, pocket_data(a))) return 0;
+    temps_node z;
+    temps_push(&z, pocket_alloc_shaped(ET_FLOAT64, pocket_rank(a), a->w));
+    bool ok;
+    switch (t) {
+    case ET_INT8: ok = pairwise_scan<int8_t>(op, g, &z); break;
+    case ET_INT16: ok = pairwise_scan<int16_t>(op, g, &z); break;
+    case ET_INT32: ok = pairwise_scan<int32_t>(op, g, &z); break;
+    default: ok = pairwise_scan<double>(op, g, &z); break;
+    }
+    temps_pop(&z);
+    if (!ok) {
+        release_slot(&z.pocket);
+        return 0;
+    }
+    *out = as_pocket(z.pocket);
     return 1;
 }

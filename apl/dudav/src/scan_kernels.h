@@ -15,6 +15,9 @@ struct scan_geometry {
 // released: the caller owns Rarg and takes the result from *out.
 int scan_typed_kernel(unsigned operand, const scan_geometry& g, pocket** out);
 int scan_boolean_kernel(unsigned operand, const scan_geometry& g, pocket** out);
+// -\ on float64 and ÷\ on small numeric data without a zero: the quadratic
+// pass in double precision, interruptible.
+int scan_pairwise_kernel(unsigned operand, const scan_geometry& g, pocket** out);
 
 // Off at start; when on, -\ takes its one-pass rewrite on every small
 // numeric type and axis length, and ÷\ on data without a zero. Set and read
