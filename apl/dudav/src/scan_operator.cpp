@@ -17,7 +17,7 @@ namespace {
 
 // Plain words of the quadratic pass's frame (after its three reference
 // slots: the derived function, the nested result, the argument).
-enum { SW_P, SW_K, SW_N, SW_PITCH, SW_BLOCK, SW_WANTED, SW_WORDS };
+enum { SW_P, SW_K, SW_N, SW_PITCH, SW_BLOCK, SW_WANTED, SW_LINEAR, SW_WORDS };
 constexpr unsigned SCAN_REFS = 3;
 constexpr uint64_t NOT_STARTED = ~uint64_t(0);
 
@@ -31,8 +31,9 @@ void result_is_argument() {
 
 // Element p of the result is x[p-A×pitch] f (... f (x[p-pitch] f x[p])), A
 // being p's position along the axis: the operand's calls for one element run
-// from the right, and the elements are computed in ravel order. The return
-// of a call takes the same way as a resumption.
+// from the right, and the elements are computed in ravel order. For an
+// associative primitive, R[p] is R[p-pitch] f x[p], one call each. The
+// return of a call takes the same way as a resumption.
 void quadratic_pass(bool resumed) {
     for (;;) {
         pocket* f = si_top();
@@ -57,10 +58,18 @@ void quadratic_pass(bool resumed) {
         f = si_top();
         uint64_t p = of_plain(f, SW_P), k = of_plain(f, SW_K), pitch = of_plain(f, SW_PITCH);
         uint64_t position = (p % of_plain(f, SW_BLOCK)) / pitch;
-        if (k < position) {
+        bool linear = of_plain(f, SW_LINEAR);
+        if (k < (linear && position ? 1 : position)) {
             of_plain(f, SW_K) = ++k;
             release_register(Larg);
-            array_item_at(&Larg.pocket, as_pocket(of_ref(f, 3)), p - k * pitch);
+            if (linear) {
+                // the previous result along the axis is the left argument
+                word prev = static_cast<word*>(pocket_data(as_pocket(of_ref(f, 2))))[p - pitch];
+                if (is_pocket_word(prev)) add_ref(as_pocket(prev));
+                Larg.pocket = prev;
+            } else {
+                array_item_at(&Larg.pocket, as_pocket(of_ref(f, 3)), p - k * pitch);
+            }
             f = si_top();
             word operand = tp_word(of_ref(f, 1), TP_LEFT);
             if (is_pocket_word(operand)) add_ref(as_pocket(operand));
@@ -127,6 +136,9 @@ void scan_apply(int resuming, unsigned code, int axis_in) {
         }
     }
 
+    // the associative primitives go left to right, one call per element
+    bool associative = operand == TK_PLUS || operand == TK_TIMES || operand == TK_UPSTILE ||
+                       operand == TK_DOWNSTILE || operand == TK_OR || operand == TK_AND;
     uint8_t wanted = result_expected;
     result_accessor.rank = rank;
     for (unsigned k = 0; k < rank; k++) result_accessor.shape[k] = as_pocket(Rarg.pocket)->w[k];
@@ -138,6 +150,7 @@ void scan_apply(int resuming, unsigned code, int axis_in) {
     of_plain(f, SW_PITCH) = g.pitch;
     of_plain(f, SW_BLOCK) = g.block;
     of_plain(f, SW_WANTED) = wanted;
+    of_plain(f, SW_LINEAR) = associative;
     result_expected = 1;
     quadratic_pass(false);
 }
