@@ -136,9 +136,13 @@ void scan_apply(int resuming, unsigned code, int axis_in) {
         }
     }
 
-    // the associative primitives go left to right, one call per element
-    bool associative = operand == TK_PLUS || operand == TK_TIMES || operand == TK_UPSTILE ||
-                       operand == TK_DOWNSTILE || operand == TK_OR || operand == TK_AND;
+    // the associative primitives go left to right over simple numbers, one
+    // call per element; nested items keep the pairwise order of their errors
+    pocket* x = as_pocket(Rarg.pocket);
+    bool associative = (operand == TK_PLUS || operand == TK_TIMES || operand == TK_UPSTILE ||
+                        operand == TK_DOWNSTILE || operand == TK_OR || operand == TK_AND) &&
+                       pocket_kind_of(x) == KIND_SIMPLE_ARRAY &&
+                       (element_type_table[pocket_type(x)].class_bits & ETC_NUMERIC);
     uint8_t wanted = result_expected;
     result_accessor.rank = rank;
     for (unsigned k = 0; k < rank; k++) result_accessor.shape[k] = as_pocket(Rarg.pocket)->w[k];
