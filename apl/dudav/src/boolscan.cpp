@@ -171,6 +171,15 @@ int scan_boolean_kernel(unsigned op, const scan_geometry& g, pocket** out) {
         byte_rows(op, x, d, g.n, length);
         // the tables fill whole bytes: the bits past the last element stay clear
         if (g.n & 7) d[g.n >> 3] &= uint8_t(0xFF00 >> (g.n & 7));
+    } else if (g.pitch % 8 == 0 && op != TK_LESS && op != TK_LESS_EQ) {
+        // rows of whole bytes: each result row from the one before, byte by byte
+        uint64_t row = g.pitch / 8, cell = g.block / 8;
+        memcpy(d, x, g.n / 8);
+        for (uint64_t w = 0; w < g.n / 8; w += cell)
+            for (uint64_t i = w + row; i < w + cell; i++) {
+                uint8_t prev = d[i - row], b = x[i];
+                d[i] = op == TK_OR ? prev | b : op == TK_AND ? prev & b : op == TK_NOT_EQUAL ? prev ^ b : uint8_t(~(prev ^ b));
+            }
     } else {
         for (uint64_t w = 0; w < g.n; w += g.block)
             for (uint64_t j = 0; j < g.pitch; j++) {
