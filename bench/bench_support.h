@@ -43,6 +43,24 @@ inline pocket* bench_random_bits(uint64_t n, uint64_t seed) {
     return p;
 }
 
+// Values 1..1000 (and a quarter of them as float64), the same as the numpy
+// comparison scripts make.
+inline pocket* bench_int32_values(uint64_t n) {
+    pocket* p = pocket_alloc(ET_INT32, 1, n);
+    p->w[0] = n;
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    for (uint64_t i = 0; i < n; i++) d[i] = int32_t((i * 7) % 1000 + 1);
+    return p;
+}
+
+inline pocket* bench_float_values(uint64_t n) {
+    pocket* p = pocket_alloc(ET_FLOAT64, 1, n);
+    p->w[0] = n;
+    double* d = static_cast<double*>(pocket_data(p));
+    for (uint64_t i = 0; i < n; i++) d[i] = double((i * 7) % 1000 + 1) * 0.25;
+    return p;
+}
+
 // The argument and result registers emptied after a call or an error.
 inline void bench_clear_registers() {
     release_register(Larg);

@@ -17,23 +17,6 @@ namespace {
 
 
 
-// Values 1..1000, the same as the comparison script makes.
-pocket* int32_values(uint64_t n) {
-    pocket* p = pocket_alloc(ET_INT32, 1, n);
-    p->w[0] = n;
-    int32_t* d = static_cast<int32_t*>(pocket_data(p));
-    for (uint64_t i = 0; i < n; i++) d[i] = int32_t((i * 7) % 1000 + 1);
-    return p;
-}
-
-pocket* float_values(uint64_t n) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, n);
-    p->w[0] = n;
-    double* d = static_cast<double*>(pocket_data(p));
-    for (uint64_t i = 0; i < n; i++) d[i] = double((i * 7) % 1000 + 1) * 0.25;
-    return p;
-}
-
 // Random bits; with `sparse` all zero but the last, so ∨/ must read them all.
 pocket* bits(uint64_t n, bool sparse) {
     pocket* p = bench_random_bits(n, 88172645463325252ull);
@@ -72,8 +55,8 @@ void run(benchmark::State& st, unsigned operand, pocket* (*make)()) {
 }
 
 constexpr uint64_t M10 = 10000000, M100 = 100000000;
-pocket* f64() { return float_values(M10); }
-pocket* i32() { return int32_values(M10); }
+pocket* f64() { return bench_float_values(M10); }
+pocket* i32() { return bench_int32_values(M10); }
 pocket* b7() { return bits(M10, false); }
 pocket* b8() { return bits(M100, true); }
 

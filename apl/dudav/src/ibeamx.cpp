@@ -6,6 +6,7 @@
 #include "heap.h"
 #include "ibeam.h"
 #include "root.h"
+#include "scan_kernels.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void set_timing_switch() {
 
 void ibeamx_dispatch(int32_t n) {
     switch (n) {
+    case 9191: scan_rewrite_ibeam(); return;
     case 9400: set_timing_switch(); return;
     case 9401: time_tokenising(); return;
     default: signal_error(ERR_DOMAIN, 61, 0, "ibeamx", __LINE__, int(n));
