@@ -122,6 +122,9 @@ int run_segment_from(uint64_t k, bool fresh = false) {
     uint64_t end = next_segment(k);
     unsigned code = dfn_kw_code_inline(end);
     const uint8_t* c = reinterpret_cast<const uint8_t*>(code_register.cursor);
+    // the walk goes on in the same loop: an assignment that ended the last
+    // segment must not leave the next one's values unwanted (c[i←2])
+    statement_end_reached = 0;
     if (!fresh || *c == TK_DIAMOND) eval_statement_start();
     // only a guard's condition or result can take the quick road
     if (code == KW_GUARD) {
