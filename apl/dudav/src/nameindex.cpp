@@ -29,31 +29,6 @@ uint64_t table_room = 0;
 index_slot* pending = nullptr;
 uint64_t pending_room = 0;
 
-// Four characters (16 bits each: names hold no wider ones) per step, so
-// that a short name costs two multiplications.
-template <typename T>
-uint64_t hash_units(const T* text, uint64_t n) {
-    constexpr uint64_t K = 0xff51afd7ed558ccdull;
-    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-    uint64_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t w = uint64_t(uint16_t(text[i])) | uint64_t(uint16_t(text[i + 1])) << 16 |
-                     uint64_t(uint16_t(text[i + 2])) << 32 | uint64_t(uint16_t(text[i + 3])) << 48;
-        h = (h ^ w) * K;
-        h ^= h >> 32;
-    }
-    if (i < n) {
-        uint64_t w = 0;
-        for (unsigned b = 0; i < n; i++, b += 16) w |= uint64_t(uint16_t(text[i])) << b;
-        h = (h ^ w) * K;
-    }
-    // names that differ in one digit differ in few bits: mix them all
-    h ^= h >> 33;
-    h *= K;
-    h ^= h >> 33;
-    return h | (1ull << 63);   // 0 marks an empty slot
-}
-
 inline uint64_t first_slot(uint64_t h) { return h & slot_mask; }
 
 void insert(uint64_t h, pocket* node) {
@@ -63,11 +38,19 @@ void insert(uint64_t h, pocket* node) {
     slots[k].node = node;
 }
 
-bool same_name(pocket* node, const char32_t* text, uint64_t n) {
+template <typename T>
+bool same_name(pocket* node, const T* text, uint64_t n) {
     const char16_t* name = sn_name(node);
     for (uint64_t i = 0; i < n; i++)
         if (name[i] == 0 || uint32_t(name[i]) != uint32_t(text[i])) return false;
     return name[n] == 0;
+}
+
+template <typename T>
+pocket* find(uint64_t h, const T* text, uint64_t n) {
+    for (uint64_t k = first_slot(h); slots[k].hash; k = (k + 1) & slot_mask)
+        if (slots[k].hash == h && same_name(slots[k].node, text, n)) return follow_links(slots[k].node);
+    return nullptr;
 }
 
 // Room of at least want entries in *block (of *room), kept from one list to
@@ -82,39 +65,65 @@ bool reserve(index_slot** block, uint64_t* room, uint64_t want) {
     return *block != nullptr;
 }
 
+// Room for one more name in pending; false when there is no memory or the
+// tree is too large for the list to pay for its index.
+bool pending_grow(uint64_t n, uint64_t limit) {
+    if (n < pending_room) return true;
+    uint64_t more = pending_room ? 2 * pending_room : 1024;
+    void* p = n < limit ? realloc(pending, more * sizeof(index_slot)) : nullptr;
+    if (!p) return false;
+    pending = static_cast<index_slot*>(p);
+    pending_room = more;
+    return true;
+}
+
+inline void prefetch_node(pocket* p) {
+    __builtin_prefetch(p);
+    __builtin_prefetch(reinterpret_cast<const char*>(p) + 64);
+}
+
 }  // namespace
 
 bool name_index_open(uint64_t names) {
     name_index_close();
     if (names < INDEX_MIN_NAMES) return false;
-    // the names in tree order first, then into their slots with the slots
-    // fetched some names ahead: the inserts then wait on memory together
-    uint64_t limit = names * INDEX_TREE_RATIO, n = 0;
-    for (pocket* x = symtree_next(nullptr); x; x = symtree_next(x)) {
-        // a name without class or value answers as no name does; leaving it
-        // out keeps the index clear of nodes a search may purge
-        if (sn_class(x) == NC_UNDEFINED && !sn_value(x)) continue;
-        if (n == pending_room) {
-            uint64_t more = pending_room ? 2 * pending_room : 1024;
-            void* p = n < limit ? realloc(pending, more * sizeof(index_slot)) : nullptr;
-            if (!p) return false;
-            pending = static_cast<index_slot*>(p);
-            pending_room = more;
+    // The tree is read level by level, pending being the queue: each node is
+    // fetched when its parent is read and used only when the nodes queued
+    // before it are done, so that the fetches overlap instead of each
+    // waiting on the last as a walk in name order would.
+    uint64_t limit = names * INDEX_TREE_RATIO, head = 0, tail = 0, indexed = 0;
+    pocket* header = as_pocket(root_slot(RS_CURRENT_TREE));
+    if (header && pword(header, SN_LEFT)) {
+        if (!pending_grow(0, limit)) return false;
+        pending[tail++] = {0, sn_left(header)};
+    }
+    for (; head < tail; head++) {
+        pocket* x = pending[head].node;
+        for (int side = 0; side < 2; side++) {
+            word child = side ? (sn_is_thread(x) ? 0 : pword(x, SN_RIGHT)) : pword(x, SN_LEFT);
+            if (!child) continue;
+            if (!pending_grow(tail, limit)) return false;
+            prefetch_node(as_pocket(child));
+            pending[tail++] = {0, as_pocket(child)};
         }
+        // a name without class or value answers as no name does; leaving it
+        // out (its hash 0) keeps the index clear of nodes a search may purge
+        if (sn_class(x) == NC_UNDEFINED && !sn_value(x)) continue;
         const char16_t* name = sn_name(x);
         uint64_t length = 0;
         while (name[length]) length++;
-        pending[n++] = {hash_units(name, length), x};
+        pending[head].hash = name_hash_units(name, length);
+        indexed++;
     }
     uint64_t size = 16;
-    while (size < 2 * n) size *= 2;
+    while (size < 2 * indexed) size *= 2;
     if (!reserve(&table, &table_room, size)) return false;
     memset(table, 0, size * sizeof(index_slot));
     slots = table;
     slot_mask = size - 1;
-    for (uint64_t i = 0; i < n; i++) {
-        if (i + INSERT_AHEAD < n) __builtin_prefetch(&slots[first_slot(pending[i + INSERT_AHEAD].hash)], 1);
-        insert(pending[i].hash, pending[i].node);
+    for (uint64_t i = 0; i < tail; i++) {
+        if (i + INSERT_AHEAD < tail) __builtin_prefetch(&slots[first_slot(pending[i + INSERT_AHEAD].hash)], 1);
+        if (pending[i].hash) insert(pending[i].hash, pending[i].node);
     }
     return true;
 }
@@ -123,19 +132,45 @@ bool name_index_active() { return slots != nullptr; }
 
 uint64_t name_index_hash(const void* text, unsigned type, uint64_t n) {
     switch (type) {
-    case ET_WCHAR16: return hash_units(static_cast<const uint16_t*>(text), n);
-    case ET_WCHAR32: return hash_units(static_cast<const uint32_t*>(text), n);
-    default: return hash_units(static_cast<const uint8_t*>(text), n);
+    case ET_WCHAR16: return name_hash_units(static_cast<const uint16_t*>(text), n);
+    case ET_WCHAR32: return name_hash_units(static_cast<const uint32_t*>(text), n);
+    default: return name_hash_units(static_cast<const uint8_t*>(text), n);
     }
 }
 
-pocket* name_index_find(uint64_t h, const char32_t* text, uint64_t n) {
-    for (uint64_t k = first_slot(h); slots[k].hash; k = (k + 1) & slot_mask)
-        if (slots[k].hash == h && same_name(slots[k].node, text, n)) return follow_links(slots[k].node);
-    return nullptr;
+pocket* name_index_find(uint64_t h, const char32_t* text, uint64_t n) { return find(h, text, n); }
+
+pocket* name_index_find_text(uint64_t h, const void* text, unsigned type, uint64_t n) {
+    switch (type) {
+    case ET_WCHAR16: return find(h, static_cast<const uint16_t*>(text), n);
+    case ET_WCHAR32: return find(h, static_cast<const uint32_t*>(text), n);
+    default: return find(h, static_cast<const uint8_t*>(text), n);
+    }
+}
+
+template <typename T>
+pocket* confirm(pocket* likely, uint64_t h, const T* text, uint64_t n) {
+    // no slot holds the hash: no name has it
+    if (!likely) return nullptr;
+    if (same_name(likely, text, n)) return sn_class(likely) == NC_LINK ? follow_links(likely) : likely;
+    return find(h, text, n);
+}
+
+pocket* name_index_confirm(pocket* likely, uint64_t h, const void* text, unsigned type, uint64_t n) {
+    switch (type) {
+    case ET_WCHAR16: return confirm(likely, h, static_cast<const uint16_t*>(text), n);
+    case ET_WCHAR32: return confirm(likely, h, static_cast<const uint32_t*>(text), n);
+    default: return confirm(likely, h, static_cast<const uint8_t*>(text), n);
+    }
 }
 
 void name_index_prefetch(uint64_t h) { __builtin_prefetch(&slots[first_slot(h)]); }
+
+pocket* name_index_peek(uint64_t h) {
+    for (uint64_t k = first_slot(h); slots[k].hash; k = (k + 1) & slot_mask)
+        if (slots[k].hash == h) return slots[k].node;
+    return nullptr;
+}
 
 void name_index_close() {
     slots = nullptr;
