@@ -119,8 +119,9 @@ inline void prefetch_block(const void* p) {
 // Per ASCII character: bit 0 when a plain name may start with it, bit 1
 // when one may go on with it. A plain name is well formed, not special, and
 // found in the index when it has a definition.
+// Other characters of a byte have none.
 struct plain_table {
-    uint8_t bits[128];
+    uint8_t bits[256] = {};
     plain_table() {
         const uint8_t* b = ascii_name_bits();
         for (int c = 0; c < 128; c++) bits[c] = (c == '#' || c == '.') ? 0 : b[c];
@@ -146,9 +147,14 @@ void scan_name(name_ahead& a, const uint8_t* plain) {
     a.hash = name_hash_units(t, n);
     // a name too long for the lookup goes the full way, which refuses it;
     // every character is looked at, so that the loop needs no early exit
-    unsigned ok = n && n < PATH_TEXT_MAX && uint32_t(t[0]) < 128 ? plain[t[0]] & 1 : 0;
-    for (uint64_t i = 1; i < n; i++) ok &= uint32_t(t[i]) < 128 ? plain[t[i] & 127] >> 1 : 0;
-    a.plain = ok;
+    // (bit 1 stays while the first may start a name and the rest go on with one)
+    unsigned ok = n && n < PATH_TEXT_MAX && uint32_t(t[0]) < 256 && (plain[t[0]] & 1) ? 2 : 0;
+    if constexpr (sizeof(T) == 1) {
+        for (uint64_t i = 1; i < n; i++) ok &= plain[t[i]];
+    } else {
+        for (uint64_t i = 1; i < n; i++) ok &= uint32_t(t[i]) < 256 ? plain[t[i] & 255] : 0;
+    }
+    a.plain = ok != 0;
 }
 
 // The step for a plain name: the index alone decides it.
