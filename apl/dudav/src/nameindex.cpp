@@ -15,6 +15,8 @@ constexpr uint64_t INDEX_TREE_RATIO = 8;
 
 // Inserts fetch their slot this many names ahead (tuned).
 constexpr uint64_t INSERT_AHEAD = 16;
+// The walk fetches the node this many places ahead in its queue (tuned).
+constexpr uint64_t WALK_AHEAD = 16;
 
 struct index_slot {
     uint64_t hash;
@@ -87,10 +89,10 @@ inline void prefetch_node(pocket* p) {
 bool name_index_open(uint64_t names) {
     name_index_close();
     if (names < INDEX_MIN_NAMES) return false;
-    // The tree is read level by level, pending being the queue: each node is
-    // fetched when its parent is read and used only when the nodes queued
-    // before it are done, so that the fetches overlap instead of each
-    // waiting on the last as a walk in name order would.
+    // The tree is read level by level, pending being the queue: the nodes a
+    // few places ahead in it are known and fetched while this one is read,
+    // so that the fetches overlap instead of each waiting on the last as a
+    // walk in name order would.
     uint64_t limit = names * INDEX_TREE_RATIO, head = 0, tail = 0, indexed = 0;
     pocket* header = as_pocket(root_slot(RS_CURRENT_TREE));
     if (header && pword(header, SN_LEFT)) {
@@ -98,12 +100,12 @@ bool name_index_open(uint64_t names) {
         pending[tail++] = {0, sn_left(header)};
     }
     for (; head < tail; head++) {
+        if (head + WALK_AHEAD < tail) prefetch_node(pending[head + WALK_AHEAD].node);
         pocket* x = pending[head].node;
         for (int side = 0; side < 2; side++) {
             word child = side ? (sn_is_thread(x) ? 0 : pword(x, SN_RIGHT)) : pword(x, SN_LEFT);
             if (!child) continue;
             if (!pending_grow(tail, limit)) return false;
-            prefetch_node(as_pocket(child));
             pending[tail++] = {0, as_pocket(child)};
         }
         // a name without class or value answers as no name does; leaving it
