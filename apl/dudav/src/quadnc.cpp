@@ -31,7 +31,7 @@ struct name_place {
 // Names are the rows (or the whole) of Rarg, or the items of nested Rarg,
 // each checked when first placed (in order, so the first bad item is the
 // one reported).
-name_place place_of(uint64_t k, uint64_t length, bool items) {
+inline name_place place_of(uint64_t k, uint64_t length, bool items) {
     pocket* a = as_pocket(Rarg.pocket);
     if (!items) return {a, k * length, length};
     word w = static_cast<word*>(pocket_data(a))[k];
