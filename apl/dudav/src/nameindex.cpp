@@ -23,10 +23,24 @@ struct index_slot {
     pocket* node;
 };
 
-index_slot* slots = nullptr;   // the table while an index is open
+// A table slot holds a node's address (8-byte aligned, below 2^47) shifted
+// down 3 bits in its low 44 bits and the top 20 bits of the name's hash
+// above them: eight bytes, so that the table of a first long list takes few
+// fresh pages. 0 marks an empty slot (every hash has its top bit set).
+using packed_slot = uint64_t;
+constexpr unsigned TAG_SHIFT = 44;
+constexpr uint64_t ADDRESS_LIMIT = 1ull << 47;
+
+inline packed_slot pack(uint64_t h, pocket* node) { return (h >> TAG_SHIFT << TAG_SHIFT) | (uint64_t(node) >> 3); }
+inline bool same_tag(packed_slot s, uint64_t h) { return ((s ^ h) >> TAG_SHIFT) == 0; }
+inline pocket* slot_node(packed_slot s) {
+    return reinterpret_cast<pocket*>((s & ((1ull << TAG_SHIFT) - 1)) << 3);
+}
+
+packed_slot* slots = nullptr;   // the table while an index is open
 uint64_t slot_mask = 0;
 // The table's and the names' blocks, kept between lists.
-index_slot* table = nullptr;
+packed_slot* table = nullptr;
 uint64_t table_room = 0;
 index_slot* pending = nullptr;
 uint64_t pending_room = 0;
@@ -35,9 +49,8 @@ inline uint64_t first_slot(uint64_t h) { return h & slot_mask; }
 
 void insert(uint64_t h, pocket* node) {
     uint64_t k = first_slot(h);
-    while (slots[k].hash) k = (k + 1) & slot_mask;
-    slots[k].hash = h;
-    slots[k].node = node;
+    while (slots[k]) k = (k + 1) & slot_mask;
+    slots[k] = pack(h, node);
 }
 
 template <typename T>
@@ -50,19 +63,20 @@ bool same_name(pocket* node, const T* text, uint64_t n) {
 
 template <typename T>
 pocket* find(uint64_t h, const T* text, uint64_t n) {
-    for (uint64_t k = first_slot(h); slots[k].hash; k = (k + 1) & slot_mask)
-        if (slots[k].hash == h && same_name(slots[k].node, text, n)) return follow_links(slots[k].node);
+    for (uint64_t k = first_slot(h); slots[k]; k = (k + 1) & slot_mask)
+        if (same_tag(slots[k], h) && same_name(slot_node(slots[k]), text, n)) return follow_links(slot_node(slots[k]));
     return nullptr;
 }
 
 // Room of at least want entries in *block (of *room), kept from one list to
 // the next so that a second long list reuses pages already touched; a block
 // four times too large is given back first. False when memory is short.
-bool reserve(index_slot** block, uint64_t* room, uint64_t want) {
+template <typename T>
+bool reserve(T** block, uint64_t* room, uint64_t want) {
     if (*room >= want && *room / 4 <= want) return true;
     free(*block);
     *room = want;
-    *block = static_cast<index_slot*>(malloc(want * sizeof(index_slot)));
+    *block = static_cast<T*>(malloc(want * sizeof(T)));
     if (!*block) *room = 0;
     return *block != nullptr;
 }
@@ -111,6 +125,8 @@ bool name_index_open(uint64_t names) {
         // a name without class or value answers as no name does; leaving it
         // out (its hash 0) keeps the index clear of nodes a search may purge
         if (sn_class(x) == NC_UNDEFINED && !sn_value(x)) continue;
+        // a node its slot cannot hold leaves the list to the tree's search
+        if (uint64_t(x) >= ADDRESS_LIMIT || (uint64_t(x) & 7)) return false;
         const char16_t* name = sn_name(x);
         uint64_t length = 0;
         while (name[length]) length++;
@@ -120,7 +136,7 @@ bool name_index_open(uint64_t names) {
     uint64_t size = 16;
     while (size < 2 * indexed) size *= 2;
     if (!reserve(&table, &table_room, size)) return false;
-    memset(table, 0, size * sizeof(index_slot));
+    memset(table, 0, size * sizeof(packed_slot));
     slots = table;
     slot_mask = size - 1;
     for (uint64_t i = 0; i < tail; i++) {
@@ -169,8 +185,8 @@ pocket* name_index_confirm(pocket* likely, uint64_t h, const void* text, unsigne
 void name_index_prefetch(uint64_t h) { __builtin_prefetch(&slots[first_slot(h)]); }
 
 pocket* name_index_peek(uint64_t h) {
-    for (uint64_t k = first_slot(h); slots[k].hash; k = (k + 1) & slot_mask)
-        if (slots[k].hash == h) return slots[k].node;
+    for (uint64_t k = first_slot(h); slots[k]; k = (k + 1) & slot_mask)
+        if (same_tag(slots[k], h)) return slot_node(slots[k]);
     return nullptr;
 }
 
