@@ -151,4 +151,36 @@ TEST(NameIndex, FindsEveryDefinedNameAndNoOther) {
     EXPECT_FALSE(name_index_open(10));   // a short list searches the tree
 }
 
+// The quick path of a long ⎕NC list reads the name in its own width and
+// trusts the node its hash's first slot holds only after comparing names.
+TEST(NameIndex, ConfirmingAPeekedNodeGivesWhatAFindGives) {
+    fresh_workspace(64 << 20);
+    empty_current_space();
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 600; i++) names.push_back(u"v" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                                  std::u16string(1, char16_t(u'0' + i / 26 % 10)) +
+                                                  std::u16string(1, char16_t(u'0' + i / 260)));
+    for (size_t i = 0; i < names.size(); i += 2) define(names[i]);
+    pocket* stranger = define(u"stranger");
+    ASSERT_TRUE(name_index_open(names.size()));
+    for (size_t i = 0; i < names.size(); i++) {
+        std::u16string w16 = names[i];
+        std::u32string w32 = wide(w16);
+        std::string w8(w16.begin(), w16.end());
+        pocket* want = index_find(w32);
+        EXPECT_EQ(want != nullptr, i % 2 == 0) << i;
+        struct { const void* text; unsigned type; } widths[] = {
+            {w8.data(), ET_CHAR8}, {w16.data(), ET_WCHAR16}, {w32.data(), ET_WCHAR32}};
+        for (auto& t : widths) {
+            uint64_t h = name_index_hash(t.text, t.type, w16.size());
+            EXPECT_EQ(h, name_index_hash(w32.data(), ET_WCHAR32, w32.size()));
+            EXPECT_EQ(name_index_find_text(h, t.text, t.type, w16.size()), want) << i;
+            EXPECT_EQ(name_index_confirm(name_index_peek(h), h, t.text, t.type, w16.size()), want) << i;
+            // a wrong likely node (a hash shared by two names) falls back to the search
+            EXPECT_EQ(name_index_confirm(stranger, h, t.text, t.type, w16.size()), want) << i;
+        }
+    }
+    name_index_close();
+}
+
 }  // namespace

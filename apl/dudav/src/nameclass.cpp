@@ -120,6 +120,8 @@ pocket* special_frame() {
 
 }  // namespace
 
+const uint8_t* ascii_name_bits() { return ascii_names().bits; }
+
 int name_class_of(word value, int class10, int hide, uint64_t space_flags) {
     switch (class10) {
     case 20: return is_pocket_word(value) && pocket_kind_of(as_pocket(value)) == KIND_PLACEHOLDER ? 26 : 21;

@@ -15,6 +15,32 @@ inline uint32_t name_text_unit(const void* text, unsigned type, uint64_t i) {
     }
 }
 
+// The hash of a name as the name index keeps it: four characters (16 bits
+// each: names hold no wider ones) per step, so that a short name costs two
+// multiplications.
+template <typename T>
+inline uint64_t name_hash_units(const T* text, uint64_t n) {
+    constexpr uint64_t K = 0xff51afd7ed558ccdull;
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w = uint64_t(uint16_t(text[i])) | uint64_t(uint16_t(text[i + 1])) << 16 |
+                     uint64_t(uint16_t(text[i + 2])) << 32 | uint64_t(uint16_t(text[i + 3])) << 48;
+        h = (h ^ w) * K;
+        h ^= h >> 32;
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        for (unsigned b = 0; i < n; i++, b += 16) w |= uint64_t(uint16_t(text[i])) << b;
+        h = (h ^ w) * K;
+    }
+    // names that differ in one digit differ in few bits: mix them all
+    h ^= h >> 33;
+    h *= K;
+    h ^= h >> 33;
+    return h | (1ull << 63);   // 0 marks an empty slot
+}
+
 // Ten times the decimal class of value, given the whole class of the name
 // that holds it times ten. hide: answer 0 for members hidden from listings.
 // space_flags: the flags word of the namespace the name belongs to (no
@@ -40,6 +66,10 @@ word special_name_value(int code);
 // else holds leaves its tree.
 void symbol_expunge(pocket* node);
 
+// Per ASCII character: bit 0 when it may start a name, bit 1 when it may
+// continue one.
+const uint8_t* ascii_name_bits();
+
 // A hashed index of the current tree for a list of that many names; false
 // when the list is too short or the tree too large for it to pay. Valid
 // only while nothing allocates or changes the tree: close it before.
@@ -49,8 +79,16 @@ bool name_index_active();
 uint64_t name_index_hash(const void* text, unsigned type, uint64_t n);
 // The node of a plain name (no dots, no ⎕) of that hash, or nullptr.
 pocket* name_index_find(uint64_t hash, const char32_t* text, uint64_t n);
+// The same for a text in its own element type (0, 7, 8 or 9).
+pocket* name_index_find_text(uint64_t hash, const void* text, unsigned type, uint64_t n);
 // Asks the memory for the slot a later find of that hash reads first.
 void name_index_prefetch(uint64_t hash);
+// The first node of that hash, its name not yet compared, or nullptr: what a
+// find will most likely return, so that its memory can be asked for early.
+pocket* name_index_peek(uint64_t hash);
+// name_index_find_text for a text whose peek gave likely: quick when the
+// likely node is the one.
+pocket* name_index_confirm(pocket* likely, uint64_t hash, const void* text, unsigned type, uint64_t n);
 void name_index_close();
 
 // The system functions (Rarg in, Rslt out).

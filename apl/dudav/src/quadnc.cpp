@@ -31,7 +31,7 @@ struct name_place {
 // Names are the rows (or the whole) of Rarg, or the items of nested Rarg,
 // each checked when first placed (in order, so the first bad item is the
 // one reported).
-name_place place_of(uint64_t k, uint64_t length, bool items) {
+inline name_place place_of(uint64_t k, uint64_t length, bool items) {
     pocket* a = as_pocket(Rarg.pocket);
     if (!items) return {a, k * length, length};
     word w = static_cast<word*>(pocket_data(a))[k];
@@ -48,12 +48,6 @@ name_place trimmed(name_place p) {
     while (p.length && name_text_unit(d, t, p.from) == ' ') p.from++, p.length--;
     while (p.length && name_text_unit(d, t, p.from + p.length - 1) == ' ') p.length--;
     return p;
-}
-
-uint64_t hash_of(name_place p) {
-    unsigned t = pocket_type(p.array);
-    const uint8_t* d = static_cast<const uint8_t*>(pocket_data(p.array));
-    return name_index_hash(d + p.from * (t == ET_WCHAR32 ? 4 : t == ET_WCHAR16 ? 2 : 1), t, p.length);
 }
 
 // Copies the trimmed name into text; its length, or PATH_TEXT_MAX when the
@@ -93,9 +87,130 @@ double apply_step(name_step step, const char32_t* text, uint64_t n, uint64_t has
     return step(nullptr, code, well_formed);
 }
 
-// Names this far ahead have their index slot fetched (tuned: a slot's
-// fetch outlasts a few names' work).
-constexpr uint64_t PREFETCH_AHEAD = 8;
+double nc_decimal_step(pocket* node, int code, int well_formed);
+
+// Stores one step's answer as item k of the result.
+void store_answer(temps_node& result, unsigned result_type, uint64_t k, double v) {
+    void* d = pocket_data(as_pocket(result.pocket));
+    if (result_type == ET_FLOAT64) static_cast<double*>(d)[k] = v;
+    else static_cast<int32_t*>(d)[k] = int32_t(v);
+}
+
+// The indexed path asks memory for what a name needs in stages, this many
+// names apart (tuned: one fetch outlasts a few names' work): the item of a
+// nested list four stages before the name's turn, its index slot three, its
+// node two and the node's value one, so that no stage waits on the last.
+constexpr int64_t AHEAD = 8;
+constexpr int64_t RING = 4 * AHEAD;
+
+struct name_ahead {
+    name_place place;
+    const void* text;   // the trimmed name in its array
+    uint64_t hash;
+    bool plain;
+    pocket* node;   // the likely node, its name not yet compared
+};
+
+inline void prefetch_block(const void* p) {
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
+// Per ASCII character: bit 0 when a plain name may start with it, bit 1
+// when one may go on with it. A plain name is well formed, not special, and
+// found in the index when it has a definition.
+// Other characters of a byte have none.
+struct plain_table {
+    uint8_t bits[256] = {};
+    plain_table() {
+        const uint8_t* b = ascii_name_bits();
+        for (int c = 0; c < 128; c++) bits[c] = (c == '#' || c == '.') ? 0 : b[c];
+    }
+};
+
+// Built on first use: the tokeniser's tables are ready by then.
+const uint8_t* plain_bits() {
+    static const plain_table table;
+    return table.bits;
+}
+
+// Trims the name at a.place, then finds its start, hash and plainness.
+template <typename T>
+void scan_name(name_ahead& a, const uint8_t* plain) {
+    const T* t = static_cast<const T*>(pocket_data(a.place.array)) + a.place.from;
+    uint64_t n = a.place.length;
+    while (n && t[0] == ' ') t++, n--;
+    while (n && t[n - 1] == ' ') n--;
+    a.place.from = uint64_t(t - static_cast<const T*>(pocket_data(a.place.array)));
+    a.place.length = n;
+    a.text = t;
+    a.hash = name_hash_units(t, n);
+    // a name too long for the lookup goes the full way, which refuses it;
+    // every character is looked at, so that the loop needs no early exit
+    // (bit 1 stays while the first may start a name and the rest go on with one)
+    unsigned ok = n && n < PATH_TEXT_MAX && uint32_t(t[0]) < 256 && (plain[t[0]] & 1) ? 2 : 0;
+    if constexpr (sizeof(T) == 1) {
+        for (uint64_t i = 1; i < n; i++) ok &= plain[t[i]];
+    } else {
+        for (uint64_t i = 1; i < n; i++) ok &= uint32_t(t[i]) < 256 ? plain[t[i] & 255] : 0;
+    }
+    a.plain = ok != 0;
+}
+
+// The step for a plain name: the index alone decides it.
+double plain_step(name_step step, const name_ahead& a) {
+    pocket* node = name_index_confirm(a.node, a.hash, a.text, pocket_type(a.place.array), a.place.length);
+    if (!node) return step(nullptr, 0, 1);
+    return step(sn_class(node) == NC_SYSTEM ? nullptr : node, 0, 0);
+}
+
+void run_indexed(name_step step, unsigned result_type, int64_t names, uint64_t length, bool items,
+                 temps_node& result) {
+    bool values = step == nc_decimal_step;
+    const uint8_t* plain = plain_bits();
+    name_ahead ring[RING];
+    char32_t text[PATH_TEXT_MAX];
+    for (int64_t k = -4 * AHEAD; k < names; k++) {
+        int64_t j = k + 4 * AHEAD;
+        if (items && j < names) {
+            word w = static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[j];
+            if (is_pocket_word(w)) prefetch_block(as_pocket(w));
+        }
+        j -= AHEAD;
+        if (j >= 0 && j < names) {
+            name_ahead& a = ring[j % RING];
+            a.place = items ? place_of(uint64_t(j), length, items)
+                            : name_place{as_pocket(Rarg.pocket), uint64_t(j) * length, length};
+            switch (pocket_type(a.place.array)) {
+            case ET_WCHAR16: scan_name<uint16_t>(a, plain); break;
+            case ET_WCHAR32: scan_name<uint32_t>(a, plain); break;
+            default: scan_name<uint8_t>(a, plain); break;
+            }
+            name_index_prefetch(a.hash);
+        }
+        j -= AHEAD;
+        if (j >= 0 && j < names) {
+            name_ahead& a = ring[j % RING];
+            a.node = name_index_peek(a.hash);
+            if (a.node) prefetch_block(a.node);
+        }
+        j -= AHEAD;
+        if (values && j >= 0 && j < names && ring[j % RING].node) {
+            word v = sn_value(ring[j % RING].node);
+            if (is_pocket_word(v)) __builtin_prefetch(as_pocket(v));
+        }
+        if (k < 0) continue;
+        name_ahead& a = ring[k % RING];
+        double v;
+        if (a.plain) {
+            v = plain_step(step, a);
+        } else {
+            uint64_t n = text_of(a.place, text);
+            v = apply_step(step, text, n, a.hash);
+        }
+        store_answer(result, result_type, uint64_t(k), v);
+    }
+}
 
 // Applies the step to every name into a new vector of result_type in Rslt.
 // indexed: the step neither allocates nor changes a tree, so a long list
@@ -105,36 +220,14 @@ void run_steps(name_step step, unsigned result_type, uint64_t names, uint64_t le
     name_index_close();
     temps_node result;
     temps_push(&result, pocket_alloc(result_type, 1, names));
-    if (indexed) indexed = name_index_open(names);
-    char32_t text[PATH_TEXT_MAX];
-    // the places and hashes of the names ahead, found once
-    name_place places[PREFETCH_AHEAD];
-    uint64_t ahead[PREFETCH_AHEAD];
-    for (uint64_t k = 0; indexed && k < PREFETCH_AHEAD && k < names; k++) {
-        places[k] = trimmed(place_of(k, length, items));
-        ahead[k] = hash_of(places[k]);
-        name_index_prefetch(ahead[k]);
-    }
-    for (uint64_t k = 0; k < names; k++) {
-        name_place p;
-        uint64_t hash = 0;
-        if (indexed) {
-            p = places[k % PREFETCH_AHEAD];
-            hash = ahead[k % PREFETCH_AHEAD];
-            uint64_t j = k + PREFETCH_AHEAD;
-            if (j < names) {
-                places[j % PREFETCH_AHEAD] = trimmed(place_of(j, length, items));
-                ahead[j % PREFETCH_AHEAD] = hash_of(places[j % PREFETCH_AHEAD]);
-                name_index_prefetch(ahead[j % PREFETCH_AHEAD]);
-            }
-        } else {
-            p = trimmed(place_of(k, length, items));
+    if (indexed && name_index_open(names)) {
+        run_indexed(step, result_type, int64_t(names), length, items, result);
+    } else {
+        char32_t text[PATH_TEXT_MAX];
+        for (uint64_t k = 0; k < names; k++) {
+            uint64_t n = text_of(trimmed(place_of(k, length, items)), text);
+            store_answer(result, result_type, k, apply_step(step, text, n, 0));
         }
-        uint64_t n = text_of(p, text);
-        double v = apply_step(step, text, n, hash);
-        void* d = pocket_data(as_pocket(result.pocket));
-        if (result_type == ET_FLOAT64) static_cast<double*>(d)[k] = v;
-        else static_cast<int32_t*>(d)[k] = int32_t(v);
     }
     name_index_close();
     temps_pop(&result);
