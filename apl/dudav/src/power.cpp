@@ -43,8 +43,9 @@ void count_loop(int returned) {
     for (;;) {
         if (returned) {
             if (result_expected == 1 && !is_pocket_word(Rslt.pocket)) no_value();
-            release_register(Larg);
-            release_register(Rarg);
+            // a call that returned has released its arguments already
+            if (Larg.pocket) release_register(Larg);
+            if (Rarg.pocket) release_register(Rarg);
             if (weak_interrupt_waiting()) take_weak_interrupt("op", 3580);
         }
         returned = 1;
