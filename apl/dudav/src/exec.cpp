@@ -112,6 +112,8 @@ void result_check() {
         return;
     pocket* top = si_top();
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == CALLBACK_FRAME_KIND) return;
+    // the power operator reports a missing value of its operands itself
+    if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == TK_POWER_OP) return;
     signal_error(ERR_VALUE, 22, 0, "parse", __LINE__);
 }
 

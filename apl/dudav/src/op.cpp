@@ -138,6 +138,10 @@ void operator_resume(int flag, unsigned code) {
         case 66:
         case 67: scan_apply(flag, code, -1); break;
         case 68: dot_apply(flag); break;
+        case 210: train_apply(flag); break;
+        case 72: power_apply(flag); break;
+        case 56: compose_apply(flag); break;
+        case 74: commute_apply(flag); break;
         case 71: each_apply(flag); break;
         case 69: space_bound_finish(); break;
         case 75: ibeam_apply(flag); break;

@@ -24,6 +24,7 @@ inline bool is_token_pocket(word w) {
     return w >= SMALL_CODE_LIMIT && pocket_kind_of(as_pocket(w)) == KIND_TOKEN_POCKET;
 }
 inline word& tp_word(word w, int i) { return pword(as_pocket(w), i); }
+inline word counted_word(word v) { if (is_pocket_word(v)) add_ref(as_pocket(v)); return v; }
 // The operator code of a function value: its own code when small, word 4 of a
 // token pocket, else 0.
 inline word function_code(word f) {
@@ -83,6 +84,12 @@ void reduce_apply(int resuming, unsigned code, int axis);  // 64 65; axis -1: re
 void scan_apply(int resuming, unsigned code, int axis);    // 66 67
 void each_apply(int resuming);                              // 71
 void dot_apply(int resuming);                               // 68
+void train_apply(int resuming);                             // trains (frame kind 210)
+// ⍺ (?⍴) ⍵ for a scalar ⍵ above 0: 1 when done (Larg and Rarg released).
+int random_fill_train(word train);
+void power_apply(int resuming);                             // 72
+void compose_apply(int resuming);                           // 56
+void commute_apply(int resuming);                           // 74
 // Function with axis (code 98): puts the axis in the register and applies
 // the function.
 void axis_apply(int resuming);
