@@ -30,6 +30,7 @@
 #include "linemarks.h"
 #include "profile.h"
 #include "nameclass.h"
+#include "search.h"
 #include <initializer_list>
 #include <utility>
 
@@ -247,6 +248,9 @@ static void fill_handler_tables() {
     for (unsigned c : {TK_DECODE, TK_ENCODE, TK_UP_SHOE, TK_EPSILON_UNDERBAR})
         set(c, handler_needs_left, handler_nonce_error);
     set(TK_DECODE, handler_needs_left, decode);
+    set(TK_IOTA, index_generator, prim_index_of), set(TK_EPSILON, monadic_epsilon, prim_membership);
+    set(TK_DOWN_SHOE, prim_unique, prim_union), set(TK_UP_SHOE, handler_needs_left, prim_intersection);
+    set(TK_TILDE, scalar_monadic_handler, prim_without);
     set(TK_ENCODE, handler_needs_left, encode);
     set(TK_JOT, handler_needs_left, handler_no_left);
     set(TK_RIGHT_ARROW, branch_to_line, handler_no_left);

@@ -1,0 +1,407 @@
+// The item search behind ⍳ ∊ ∪ ∩ ~: exact items through a hash table of
+// their keys, tolerant floating items through a sorted table scanned over
+// the window of values that can be tolerantly equal, and the rest (decimals,
+// tolerant cells, nested items) by direct comparison.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "search.h"
+#include "arith.h"
+#include "arrutil.h"
+#include "error.h"
+#include "match.h"
+#include "root.h"
+#include "sysvars.h"
+
+static const char* const SOURCE = "same";
+
+enum search_route { ROUTE_EXACT, ROUTE_FLOAT, ROUTE_CMPX, ROUTE_DECIMAL, ROUTE_NESTED, ROUTE_NONE };
+// How an element is loaded into the scratch words.
+enum load_kind { LOAD_INT, LOAD_CHAR, LOAD_DOUBLE, LOAD_CMPX, LOAD_DECIMAL };
+
+struct search_plan {
+    int route;
+    int load;
+    unsigned words;  // scratch words per element
+};
+
+static inline void poll_interrupt() {
+    if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+}
+
+static bool takes_nested_route(unsigned t) {
+    // int64 and rational data have no keys of their own here: they compare
+    // as items, as match does
+    return t == ET_NESTED || t == ET_INT64 || t == ET_RATS || t == ET_REFERENCE || t == ET_QUAD_OR;
+}
+
+static search_plan plan_for(unsigned ta, unsigned tb) {
+    if (takes_nested_route(ta) || takes_nested_route(tb)) return {ROUTE_NESTED, LOAD_INT, 0};
+    bool ca = element_type_table[ta].class_bits & ETC_CHAR, cb = element_type_table[tb].class_bits & ETC_CHAR;
+    if (ca != cb) return {ROUTE_NONE, LOAD_INT, 0};
+    if (ca) return {ROUTE_EXACT, LOAD_CHAR, 1};
+    unsigned oa = element_type_table[ta].promotion_rank, ob = element_type_table[tb].promotion_rank;
+    unsigned target = oa >= ob ? ta : tb;
+    if ((oa >= ob ? oa : ob) == 6) target = current_fr() == 1287 ? ET_DECF_DPD : ET_FLOAT64;
+    if (target != ET_FLOAT64 && target != ET_CMPX && target != ET_DECF_DPD) return {ROUTE_EXACT, LOAD_INT, 1};
+    match_tolerance_setup(target);
+    if (target == ET_DECF_DPD) return {ROUTE_DECIMAL, LOAD_DECIMAL, 2};
+    if (target == ET_CMPX) return {match_tolerance_is_zero ? ROUTE_EXACT : ROUTE_CMPX, LOAD_CMPX, 2};
+    return {match_tolerance_is_zero ? ROUTE_EXACT : ROUTE_FLOAT, LOAD_DOUBLE, 1};
+}
+
+// ---- loading elements into scratch words ----
+static int64_t int_element(const void* d, unsigned t, uint64_t i) {
+    switch (t) {
+    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
+    case ET_INT8: return static_cast<const int8_t*>(d)[i];
+    case ET_INT16: return static_cast<const int16_t*>(d)[i];
+    case ET_INT32: return static_cast<const int32_t*>(d)[i];
+    default: return static_cast<const int64_t*>(d)[i];
+    }
+}
+
+static uint32_t char_element(const void* d, unsigned t, uint64_t i) {
+    switch (t) {
+    case ET_CHAR8:
+    case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
+    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
+    default: return static_cast<const uint32_t*>(d)[i];
+    }
+}
+
+// −0 and 0 are one value: both load as +0.
+static inline double no_negative_zero(double x) { return x == 0 ? 0.0 : x; }
+
+static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n) {
+    unsigned t = pocket_type(p);
+    const void* d = pocket_data(p);
+    for (uint64_t i = 0; i < n; i++) {
+        switch (load) {
+        case LOAD_INT: out[i] = uint64_t(int_element(d, t, i)); break;
+        case LOAD_CHAR: out[i] = char_element(d, t, i); break;
+        case LOAD_DOUBLE: {
+            double x = t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(int_element(d, t, i));
+            x = no_negative_zero(x);
+            memcpy(&out[i], &x, 8);
+            break;
+        }
+        case LOAD_CMPX: {
+            acc_complex c;
+            if (t == ET_CMPX) c = static_cast<const acc_complex*>(d)[i];
+            else c = {t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(int_element(d, t, i)), 0.0};
+            c.re = no_negative_zero(c.re);
+            c.im = no_negative_zero(c.im);
+            memcpy(&out[2 * i], &c, 16);
+            break;
+        }
+        default: {
+            decQuad q;
+            if (t == ET_DECF_DPD) q = static_cast<const decQuad*>(d)[i];
+            else if (t == ET_FLOAT64) q = dq_from_double(static_cast<const double*>(d)[i]);
+            else q = dq_from_int64(int_element(d, t, i));
+            memcpy(&out[2 * i], &q, 16);
+            break;
+        }
+        }
+    }
+}
+
+// A scratch pocket of n words held in the node.
+static void scratch_push(temps_node* node, uint64_t n) {
+    temps_push(node, nullptr);
+    node->pocket = as_word(pocket_alloc(ET_INT64, 1, n ? n : 1));
+}
+
+static void scratch_drop(temps_node* node) {
+    temps_pop(node);
+    release_slot(&node->pocket);
+}
+
+static uint64_t* words_of(word slot) { return static_cast<uint64_t*>(pocket_data(as_pocket(slot))); }
+
+// ---- element equality ----
+static inline bool doubles_equal(double a, double b) {
+    if (a == b) return true;
+    double m = std::fabs(a) > std::fabs(b) ? std::fabs(a) : std::fabs(b);
+    return std::fabs(a - b) <= match_tolerance_float * m;
+}
+
+static inline bool complexes_equal(const double* a, const double* b) {
+    if (a[0] == b[0] && a[1] == b[1]) return true;
+    double ma = std::hypot(a[0], a[1]), mb = std::hypot(b[0], b[1]);
+    return std::hypot(a[0] - b[0], a[1] - b[1]) <= match_tolerance_float * (ma > mb ? ma : mb);
+}
+
+static inline bool elements_equal(int route, const uint64_t* a, const uint64_t* b) {
+    switch (route) {
+    case ROUTE_FLOAT: {
+        double x, y;
+        memcpy(&x, a, 8), memcpy(&y, b, 8);
+        return doubles_equal(x, y);
+    }
+    case ROUTE_CMPX: return complexes_equal(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b));
+    case ROUTE_DECIMAL: {
+        decQuad x, y;
+        memcpy(&x, a, 16), memcpy(&y, b, 16);
+        return dq_tolerant_equal(x, y, match_tolerance_decimal);
+    }
+    default: return *a == *b;
+    }
+}
+
+// ---- exact items: a hash table over the keys of the table's items ----
+static inline uint64_t hash_words(const uint64_t* k, uint64_t n) {
+    uint64_t h = 0x243F6A8885A308D3ull;
+    for (uint64_t i = 0; i < n; i++) {
+        h ^= k[i];
+        h *= 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+constexpr uint64_t HASH_MIN_SLOTS = 16;  // tuned: below this a table is all overhead
+
+static void exact_hits(const uint64_t* tk, const uint64_t* pk, uint64_t w, uint64_t nt, uint64_t np,
+                       uint64_t* slots, uint64_t size, int64_t* hits) {
+    uint64_t mask = size - 1;
+    memset(slots, 0, size * 8);
+    for (uint64_t i = 0; i < nt; i++) {
+        if ((i & 0xFFFF) == 0) poll_interrupt();
+        const uint64_t* k = tk + i * w;
+        uint64_t s = hash_words(k, w) & mask;
+        for (;; s = (s + 1) & mask) {
+            if (slots[s] == 0) { slots[s] = i + 1; break; }
+            if (memcmp(tk + (slots[s] - 1) * w, k, w * 8) == 0) break;  // the earlier item stays
+        }
+    }
+    for (uint64_t j = 0; j < np; j++) {
+        if ((j & 0xFFFF) == 0) poll_interrupt();
+        const uint64_t* k = pk + j * w;
+        uint64_t s = hash_words(k, w) & mask;
+        int64_t found = int64_t(nt);
+        for (;; s = (s + 1) & mask) {
+            if (slots[s] == 0) break;
+            if (memcmp(tk + (slots[s] - 1) * w, k, w * 8) == 0) { found = int64_t(slots[s] - 1); break; }
+        }
+        hits[j] = found;
+    }
+}
+
+// ---- tolerant floating items: a sorted table and a window per probe ----
+struct float_entry { double v; int64_t idx; };
+struct cmpx_entry { double re, im; int64_t idx; };
+constexpr int64_t KEPT = int64_t(1) << 62;  // unique: the entry's item is in the result
+
+// The values y with |x−y| ≤ ct×max(|x|,|y|) lie in [lo, hi] (widened by a
+// few units in the last place for the rounding of the bounds).
+static void float_window(double x, double* lo, double* hi) {
+    if (x == 0 || std::isinf(x)) { *lo = *hi = x; return; }
+    double ct = match_tolerance_float;
+    double a = x * (1 - ct), b = x / (1 - ct);
+    double l = a < b ? a : b, h = a < b ? b : a;
+    *lo = l - std::fabs(l) * 1e-15;
+    *hi = h + std::fabs(h) * 1e-15;
+}
+
+// Half-width of the real-part window of a complex x: |re x−re y| ≤ |x−y| ≤
+// ct×max(|x|,|y|) ≤ ct×|x|÷(1−ct).
+static double cmpx_half_width(const double* x) {
+    double ct = match_tolerance_float;
+    double w = ct * std::hypot(x[0], x[1]) / (1 - ct);
+    return w + w * 1e-15;
+}
+
+static uint64_t float_table(float_entry* e, const double* v, uint64_t nt) {
+    for (uint64_t i = 0; i < nt; i++) e[i] = {v[i], int64_t(i)};
+    std::sort(e, e + nt, [](const float_entry& a, const float_entry& b) {
+        return a.v < b.v || (a.v == b.v && a.idx < b.idx);
+    });
+    // an exact repeat can never be the first match: keep the first of each value
+    uint64_t m = 0;
+    for (uint64_t i = 0; i < nt; i++)
+        if (m == 0 || e[m - 1].v != e[i].v) e[m++] = e[i];
+    return m;
+}
+
+static uint64_t cmpx_table(cmpx_entry* e, const double* v, uint64_t nt) {
+    for (uint64_t i = 0; i < nt; i++) e[i] = {v[2 * i], v[2 * i + 1], int64_t(i)};
+    std::sort(e, e + nt, [](const cmpx_entry& a, const cmpx_entry& b) {
+        if (a.re != b.re) return a.re < b.re;
+        if (a.im != b.im) return a.im < b.im;
+        return a.idx < b.idx;
+    });
+    uint64_t m = 0;
+    for (uint64_t i = 0; i < nt; i++)
+        if (m == 0 || e[m - 1].re != e[i].re || e[m - 1].im != e[i].im) e[m++] = e[i];
+    return m;
+}
+
+// First hits (unique 0), or unique marks (unique 1, table and probe the
+// same values) through the sorted float table.
+static void float_search(float_entry* e, uint64_t m, const double* pv, uint64_t np, int64_t nt, int unique,
+                         int64_t* hits) {
+    for (uint64_t j = 0; j < np; j++) {
+        if ((j & 0xFFFF) == 0) poll_interrupt();
+        double x = pv[j], lo, hi;
+        float_window(x, &lo, &hi);
+        uint64_t a = uint64_t(std::lower_bound(e, e + m, lo, [](const float_entry& q, double v) { return q.v < v; }) - e);
+        int64_t best = nt;
+        uint64_t own = m;
+        for (uint64_t i = a; i < m && e[i].v <= hi; i++) {
+            int64_t idx = e[i].idx & ~KEPT;
+            if (unique && idx == int64_t(j)) own = i;
+            if (unique ? (e[i].idx & KEPT) != 0 : idx < best) {
+                if (doubles_equal(x, e[i].v)) { best = idx; if (unique) break; }
+            }
+        }
+        if (!unique) { hits[j] = best; continue; }
+        if (best != nt) { hits[j] = nt; continue; }
+        hits[j] = int64_t(j);
+        // not equal to a kept item, so j is its value's first occurrence and
+        // its entry lies in its own window
+        if (own == m)
+            for (uint64_t i = a; i < m && e[i].v <= hi; i++)
+                if ((e[i].idx & ~KEPT) == int64_t(j)) { own = i; break; }
+        if (own < m) e[own].idx |= KEPT;
+    }
+}
+
+static void cmpx_search(cmpx_entry* e, uint64_t m, const double* pv, uint64_t np, int64_t nt, int unique,
+                        int64_t* hits) {
+    for (uint64_t j = 0; j < np; j++) {
+        if ((j & 0xFFFF) == 0) poll_interrupt();
+        const double* x = pv + 2 * j;
+        double w = cmpx_half_width(x), lo = x[0] - w, hi = x[0] + w;
+        uint64_t a = uint64_t(std::lower_bound(e, e + m, lo, [](const cmpx_entry& q, double v) { return q.re < v; }) - e);
+        int64_t best = nt;
+        uint64_t own = m;
+        for (uint64_t i = a; i < m && e[i].re <= hi; i++) {
+            int64_t idx = e[i].idx & ~KEPT;
+            if (unique && idx == int64_t(j)) own = i;
+            if (unique ? (e[i].idx & KEPT) != 0 : idx < best) {
+                double y[2] = {e[i].re, e[i].im};
+                if (complexes_equal(x, y)) { best = idx; if (unique) break; }
+            }
+        }
+        if (!unique) { hits[j] = best; continue; }
+        if (best != nt) { hits[j] = nt; continue; }
+        hits[j] = int64_t(j);
+        if (own == m)
+            for (uint64_t i = a; i < m && e[i].re <= hi; i++)
+                if ((e[i].idx & ~KEPT) == int64_t(j)) { own = i; break; }
+        if (own < m) e[own].idx |= KEPT;
+    }
+}
+
+// ---- items compared one by one ----
+static bool cells_equal(int route, const uint64_t* a, const uint64_t* b, uint64_t cell, unsigned w) {
+    for (uint64_t k = 0; k < cell; k++)
+        if (!elements_equal(route, a + k * w, b + k * w)) return false;
+    return true;
+}
+
+static void direct_search(int route, const uint64_t* tv, const uint64_t* pv, uint64_t cell, unsigned w,
+                          uint64_t nt, uint64_t np, int unique, int64_t* hits) {
+    uint64_t step = cell * w;
+    for (uint64_t j = 0; j < np; j++) {
+        poll_interrupt();
+        int64_t found = int64_t(nt);
+        for (uint64_t i = 0; i < (unique ? j : nt); i++) {
+            if (unique && hits[i] != int64_t(i)) continue;
+            if (cells_equal(route, tv + i * step, pv + j * step, cell, w)) { found = int64_t(i); break; }
+        }
+        hits[j] = unique ? (found == int64_t(nt) ? int64_t(j) : int64_t(nt)) : found;
+    }
+}
+
+// Nested items: each pair compared as ≡ does. The comparison may allocate,
+// so the data are found again from the slots after every call.
+static bool nested_words_equal(word* ts, uint64_t ti, word* ps, uint64_t pj) {
+    pocket* t = as_pocket(*ts);
+    pocket* p = as_pocket(*ps);
+    word a = static_cast<word*>(pocket_data(t))[ti];
+    word b = static_cast<word*>(pocket_data(p))[pj];
+    if (a == b) return true;
+    if (!is_pocket_word(a) || !is_pocket_word(b)) return false;
+    return arrays_match(as_pocket(a), as_pocket(b)) != 0;
+}
+
+static void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
+    for (uint64_t j = 0; j < np; j++) {
+        poll_interrupt();
+        int64_t found = int64_t(nt);
+        for (uint64_t i = 0; i < (unique ? j : nt); i++) {
+            if (unique && reinterpret_cast<int64_t*>(words_of(*hs))[i] != int64_t(i)) continue;
+            uint64_t k = 0;
+            while (k < cell && nested_words_equal(ts, i * cell + k, ps, j * cell + k)) k++;
+            if (k == cell) { found = int64_t(i); break; }
+        }
+        int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
+        hits[j] = unique ? (found == int64_t(nt) ? int64_t(j) : int64_t(nt)) : found;
+    }
+}
+
+// ---- the search ----
+static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
+    if (cell == 0) {
+        // empty items are all equal
+        int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
+        for (uint64_t j = 0; j < np; j++) hits[j] = unique ? (j == 0 ? 0 : int64_t(nt)) : (nt ? 0 : int64_t(nt));
+        return;
+    }
+    search_plan plan = plan_for(pocket_type(as_pocket(*ts)), pocket_type(as_pocket(*ps)));
+    if (plan.route == ROUTE_NONE) {
+        int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
+        for (uint64_t j = 0; j < np; j++) hits[j] = int64_t(nt);
+        return;
+    }
+    if (plan.route == ROUTE_NESTED) {
+        array_to_pointer_type(ts);
+        if (!unique) array_to_pointer_type(ps);
+        return nested_search(ts, unique ? ts : ps, cell, nt, np, unique, hs);
+    }
+    uint64_t tw = nt * cell * plan.words, pw_ = np * cell * plan.words;
+    temps_node tv, pv, work;
+    scratch_push(&tv, tw);
+    scratch_push(&pv, unique ? 0 : pw_);
+    bool sorted = cell == 1 && (plan.route == ROUTE_FLOAT || plan.route == ROUTE_CMPX);
+    uint64_t size = HASH_MIN_SLOTS;
+    if (plan.route == ROUTE_EXACT)
+        while (size < 2 * nt) size <<= 1;
+    scratch_push(&work, plan.route == ROUTE_EXACT ? size : sorted ? nt * (plan.words + 1) : 0);
+    // no allocation from here on: the data pointers stay good
+    load_elements(as_pocket(*ts), plan.load, words_of(tv.pocket), nt * cell);
+    if (!unique) load_elements(as_pocket(*ps), plan.load, words_of(pv.pocket), np * cell);
+    const uint64_t* tk = words_of(tv.pocket);
+    const uint64_t* pk = unique ? tk : words_of(pv.pocket);
+    int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
+    if (plan.route == ROUTE_EXACT) {
+        exact_hits(tk, pk, cell * plan.words, nt, np, words_of(work.pocket), size, hits);
+        if (unique)
+            for (uint64_t j = 0; j < np; j++) hits[j] = hits[j] == int64_t(j) ? int64_t(j) : int64_t(nt);
+    } else if (sorted && plan.route == ROUTE_FLOAT) {
+        float_entry* e = reinterpret_cast<float_entry*>(words_of(work.pocket));
+        uint64_t m = float_table(e, reinterpret_cast<const double*>(tk), nt);
+        float_search(e, m, reinterpret_cast<const double*>(pk), np, int64_t(nt), unique, hits);
+    } else if (sorted) {
+        cmpx_entry* e = reinterpret_cast<cmpx_entry*>(words_of(work.pocket));
+        uint64_t m = cmpx_table(e, reinterpret_cast<const double*>(tk), nt);
+        cmpx_search(e, m, reinterpret_cast<const double*>(pk), np, int64_t(nt), unique, hits);
+    } else {
+        direct_search(plan.route, tk, pk, cell, plan.words, nt, np, unique, hits);
+    }
+    scratch_drop(&work);
+    scratch_drop(&pv);
+    scratch_drop(&tv);
+}
+
+void search_first_hits(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
+                       word* hits_slot) {
+    run_search(table_slot, probe_slot, cell, nt, np, 0, hits_slot);
+}
+
+void search_unique_marks(word* slot, uint64_t n, word* hits_slot) {
+    run_search(slot, slot, 1, n, n, 1, hits_slot);
+}
