@@ -25,3 +25,10 @@ void search_first_hits(word* table_slot, word* probe_slot, uint64_t cell, uint64
 // when item j equals no earlier kept item, otherwise n. An item is dropped
 // only when it is tolerantly equal to an item already kept.
 void search_unique_marks(word* slot, uint64_t n, word* hits_slot);
+
+// The same search for 1-, 2- and 4-byte integer items (search_int.cpp): 0
+// when the arguments are of other types, and nothing is done.
+int int_search_hits(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* hits_slot);
+// Membership of integer probes: the result bits written into the Boolean
+// pocket in out_slot; 0 for other types.
+int int_membership(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot);

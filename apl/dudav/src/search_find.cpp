@@ -351,6 +351,12 @@ static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         for (uint64_t j = 0; j < np; j++) hits[j] = unique ? (j == 0 ? 0 : int64_t(nt)) : (nt ? 0 : int64_t(nt));
         return;
     }
+    if (cell == 1 && int_search_hits(ts, ps, nt, np, hs)) {
+        int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
+        if (unique)
+            for (uint64_t j = 0; j < np; j++) hits[j] = hits[j] == int64_t(j) ? int64_t(j) : int64_t(nt);
+        return;
+    }
     search_plan plan = plan_for(pocket_type(as_pocket(*ts)), pocket_type(as_pocket(*ps)));
     if (plan.route == ROUTE_NONE) {
         int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));

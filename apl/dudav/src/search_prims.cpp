@@ -138,17 +138,21 @@ void prim_membership() {
     uint64_t shape[MAX_RANK];
     for (unsigned k = 0; k < rank; k++) shape[k] = a->w[k];
     uint64_t np = items_of(Larg.pocket), nt = items_of(Rarg.pocket);
-    search_nodes s;
-    nodes_push(&s, Rarg.pocket, Larg.pocket, np);
-    search_first_hits(&s.table.pocket, &s.probe.pocket, 1, nt, np, &s.hits.pocket);
-    pocket* out = pocket_alloc_shaped(ET_BOOLEAN, rank, shape);
-    uint8_t* bits = static_cast<uint8_t*>(pocket_data(out));
-    memset(bits, 0, (np + 7) / 8);
-    const int64_t* h = hits_of(&s);
-    for (uint64_t j = 0; j < np; j++)
-        if (h[j] < int64_t(nt)) bits[j >> 3] |= uint8_t(0x80 >> (j & 7));
-    nodes_drop(&s);
-    set_result(out);
+    temps_node out;
+    temps_push(&out, pocket_alloc_shaped(ET_BOOLEAN, rank, shape));
+    if (!int_membership(&Rarg.pocket, &Larg.pocket, nt, np, &out.pocket)) {
+        search_nodes s;
+        nodes_push(&s, Rarg.pocket, Larg.pocket, np);
+        search_first_hits(&s.table.pocket, &s.probe.pocket, 1, nt, np, &s.hits.pocket);
+        uint8_t* bits = static_cast<uint8_t*>(pocket_data(as_pocket(out.pocket)));
+        memset(bits, 0, (np + 7) / 8);
+        const int64_t* h = hits_of(&s);
+        for (uint64_t j = 0; j < np; j++)
+            if (h[j] < int64_t(nt)) bits[j >> 3] |= uint8_t(0x80 >> (j & 7));
+        nodes_drop(&s);
+    }
+    temps_pop(&out);
+    set_result(as_pocket(out.pocket));
 }
 
 void prim_unique() {
