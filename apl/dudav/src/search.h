@@ -32,3 +32,8 @@ int int_search_hits(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np
 // Membership of integer probes: the result bits written into the Boolean
 // pocket in out_slot; 0 for other types.
 int int_membership(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot);
+// Items of nested arrays (search_nested.cpp), the slots holding arrays of
+// pointer type; the arguments as search_first_hits, with unique set (and
+// the probe slot the table slot) for the marks of search_unique_marks.
+void nested_search(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np, int unique,
+                   word* hits_slot);

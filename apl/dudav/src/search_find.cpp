@@ -316,33 +316,6 @@ static void direct_search(int route, const uint64_t* tv, const uint64_t* pv, uin
     }
 }
 
-// Nested items: each pair compared as ≡ does. The comparison may allocate,
-// so the data are found again from the slots after every call.
-static bool nested_words_equal(word* ts, uint64_t ti, word* ps, uint64_t pj) {
-    pocket* t = as_pocket(*ts);
-    pocket* p = as_pocket(*ps);
-    word a = static_cast<word*>(pocket_data(t))[ti];
-    word b = static_cast<word*>(pocket_data(p))[pj];
-    if (a == b) return true;
-    if (!is_pocket_word(a) || !is_pocket_word(b)) return false;
-    return arrays_match(as_pocket(a), as_pocket(b)) != 0;
-}
-
-static void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
-    for (uint64_t j = 0; j < np; j++) {
-        poll_interrupt();
-        int64_t found = int64_t(nt);
-        for (uint64_t i = 0; i < (unique ? j : nt); i++) {
-            if (unique && reinterpret_cast<int64_t*>(words_of(*hs))[i] != int64_t(i)) continue;
-            uint64_t k = 0;
-            while (k < cell && nested_words_equal(ts, i * cell + k, ps, j * cell + k)) k++;
-            if (k == cell) { found = int64_t(i); break; }
-        }
-        int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
-        hits[j] = unique ? (found == int64_t(nt) ? int64_t(j) : int64_t(nt)) : found;
-    }
-}
-
 // ---- the search ----
 static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
     if (cell == 0) {
