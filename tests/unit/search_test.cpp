@@ -1,0 +1,85 @@
+// The item search against a brute-force reading of tolerant equality: near
+// values at many magnitudes must all be found (the smallest matching index
+// for index-of), and unique may drop an item only for an equal kept one.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+#include "heap.h"
+#include "pocket.h"
+#include "root.h"
+#include "search.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr double CT = 1e-14;  // the default ⎕CT of a clear workspace
+
+bool tolerant_equal(double a, double b) {
+    return a == b || std::fabs(a - b) <= CT * std::fmax(std::fabs(a), std::fabs(b));
+}
+
+pocket* float_vector(const std::vector<double>& v) {
+    pocket* p = pocket_alloc(ET_FLOAT64, 1, v.size());
+    for (size_t i = 0; i < v.size(); i++) static_cast<double*>(pocket_data(p))[i] = v[i];
+    return p;
+}
+
+// Values clustered around a few centres at many scales, each nudged by a
+// few units of 1e-15 relative, so that many pairs sit on either side of the
+// tolerance and chains of tolerantly equal values form.
+std::vector<double> clustered(uint64_t seed, size_t n) {
+    static const double centres[] = {16, -16, 1, 3.14159, 1e-300, 7.5e12, -0.001, 1024, 0};
+    std::vector<double> v;
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        double c = centres[(seed >> 33) % 9];
+        int nudge = int((seed >> 20) % 41) - 20;
+        v.push_back(c * (1 + nudge * 1e-15));
+    }
+    return v;
+}
+
+std::vector<int64_t> run(const std::vector<double>& table, const std::vector<double>& probe, bool unique) {
+    temps_node t, p, h;
+    temps_push(&t, float_vector(table));
+    temps_push(&p, float_vector(probe));
+    temps_push(&h, pocket_alloc(ET_INT64, 1, probe.size()));
+    if (unique) search_unique_marks(&t.pocket, table.size(), &h.pocket);
+    else search_first_hits(&t.pocket, &p.pocket, 1, table.size(), probe.size(), &h.pocket);
+    const int64_t* d = static_cast<const int64_t*>(pocket_data(as_pocket(h.pocket)));
+    std::vector<int64_t> out(d, d + probe.size());
+    temps_pop(&h), temps_pop(&p), temps_pop(&t);
+    release_slot(&h.pocket), release_slot(&p.pocket), release_slot(&t.pocket);
+    return out;
+}
+
+TEST(Search, TolerantIndexOfFindsTheSmallestEqualIndexAtEveryScale) {
+    test_support::fresh_workspace();
+    for (uint64_t seed : {1, 2, 3}) {
+        std::vector<double> table = clustered(seed, 300), probe = clustered(seed + 10, 400);
+        std::vector<int64_t> hits = run(table, probe, false);
+        for (size_t j = 0; j < probe.size(); j++) {
+            int64_t want = int64_t(table.size());
+            for (size_t i = 0; i < table.size(); i++)
+                if (tolerant_equal(table[i], probe[j])) { want = int64_t(i); break; }
+            ASSERT_EQ(hits[j], want) << "probe " << probe[j] << " seed " << seed;
+        }
+    }
+}
+
+TEST(Search, TolerantUniqueDropsOnlyItemsEqualToAKeptOne) {
+    test_support::fresh_workspace();
+    for (uint64_t seed : {4, 5, 6}) {
+        std::vector<double> v = clustered(seed, 500);
+        std::vector<int64_t> marks = run(v, v, true);
+        std::vector<size_t> kept;
+        for (size_t j = 0; j < v.size(); j++) {
+            bool dropped = false;
+            for (size_t k : kept) dropped = dropped || tolerant_equal(v[k], v[j]);
+            if (!dropped) kept.push_back(j);
+            ASSERT_EQ(marks[j], dropped ? int64_t(v.size()) : int64_t(j)) << "item " << j << " seed " << seed;
+        }
+    }
+}
+
+}  // namespace
