@@ -4,6 +4,7 @@
 #include <cstring>
 #include "search.h"
 #include "error.h"
+#include "match.h"
 #include "root.h"
 
 static const char* const SOURCE = "same";
@@ -79,21 +80,30 @@ static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
 // set for the probes found; the table holds bits by value or int32 keys.
 static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
                           uint64_t range, uint8_t* table, uint8_t* out) {
-    memset(table, 0, (range + 7) / 8);
+    // one spare clear bit at position range answers every value outside
+    memset(table, 0, range / 8 + 1);
     for (uint64_t i = 0; i < nt; i++) {
         uint64_t k = uint64_t(tv[i] - lo);
         table[k >> 3] |= uint8_t(1 << (k & 7));
     }
-    for (uint64_t j = 0; j < np; j += 8) {
-        if ((j & 0xFFFFF) == 0) poll_interrupt();
+    uint64_t whole = np / 8;
+    for (uint64_t j = 0; j < whole; j++) {
+        if ((j & 0x1FFFF) == 0) poll_interrupt();
         unsigned byte = 0;
-        for (uint64_t b = 0; b < 8 && j + b < np; b++) {
-            uint64_t k = uint64_t(int64_t(pv[j + b]) - lo);
-            unsigned bit = k < range ? (table[k >> 3] >> (k & 7)) & 1 : 0;
-            byte |= bit << (7 - b);
+        for (unsigned b = 0; b < 8; b++) {
+            uint64_t k = uint64_t(int64_t(pv[8 * j + b]) - lo);
+            k = k < range ? k : range;
+            byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
         }
-        out[j >> 3] = uint8_t(byte);
+        out[j] = uint8_t(byte);
     }
+    unsigned byte = 0;
+    for (uint64_t b = 0; 8 * whole + b < np; b++) {
+        uint64_t k = uint64_t(int64_t(pv[8 * whole + b]) - lo);
+        k = k < range ? k : range;
+        byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
+    }
+    if (np % 8) out[whole] = uint8_t(byte);
 }
 
 static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int32_t* slots,
@@ -148,11 +158,9 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     if (pcopy) to_int32(as_pocket(*ps), pv, np);
     int64_t lo, hi;
     const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
-    lo = hi = t[0];
-    for (uint64_t i = 1; i < nt; i++) {
-        if (t[i] < lo) lo = t[i];
-        if (t[i] > hi) hi = t[i];
-    }
+    int32_t least, most;
+    vector_max_min(ET_INT32, nt, t, &least, &most);
+    lo = least, hi = most;
     uint64_t range = uint64_t(hi - lo) + 1;
     bool direct = out_slot ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
                            : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK;
@@ -160,7 +168,7 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
     temps_node table;
     temps_push(&table, nullptr);
-    uint64_t words = out_slot ? (direct ? (range + 63) / 64 : (uint64_t(1) << log2size) / 2)
+    uint64_t words = out_slot ? (direct ? range / 64 + 1 : (uint64_t(1) << log2size) / 2)
                               : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
     table.pocket = as_word(pocket_alloc(ET_INT64, 1, words ? words : 1));
     // no allocation from here on: the data pointers stay good
