@@ -37,3 +37,6 @@ int int_membership(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np,
 // the probe slot the table slot) for the marks of search_unique_marks.
 void nested_search(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np, int unique,
                    word* hits_slot);
+// Index-of over integer vectors: the indices, in the origin, written into
+// the index result in out_slot (int8, int16, int32 or float64); 0 for other types.
+int int_index_of(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot, int64_t origin);

@@ -38,19 +38,33 @@ static inline uint64_t slot_of(int32_t v, unsigned shift) {
     return uint64_t(uint32_t(v) * 0x9E3779B1u) >> shift;
 }
 
+// Where a found index goes: the hits, or an index result of type T in the
+// index origin.
+struct hits_sink {
+    int64_t* hits;
+    void operator()(uint64_t j, int64_t v) const { hits[j] = v; }
+};
+template <class T> struct index_sink {
+    T* out;
+    int64_t origin;
+    void operator()(uint64_t j, int64_t v) const { out[j] = T(v + origin); }
+};
+
+template <class Sink>
 static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
-                        uint64_t range, int32_t* table, int64_t* hits) {
+                        uint64_t range, int32_t* table, Sink hits) {
     for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
     for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
     for (uint64_t j = 0; j < np; j++) {
         if ((j & 0xFFFFF) == 0) poll_interrupt();
         uint64_t k = uint64_t(int64_t(pv[j]) - lo);
-        hits[j] = k < range ? table[k] : int64_t(nt);
+        hits(j, k < range ? table[k] : int64_t(nt));
     }
 }
 
+template <class Sink>
 static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, hash_slot* slots,
-                        unsigned log2size, int64_t* hits) {
+                        unsigned log2size, Sink hits) {
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
     memset(slots, 0xFF, size * sizeof(hash_slot));
@@ -72,8 +86,15 @@ static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
             if (slots[s].idx < 0) break;
             if (slots[s].key == v) { found = slots[s].idx; break; }
         }
-        hits[j] = found;
+        hits(j, found);
     }
+}
+
+template <class Sink>
+static void lookup(bool direct, const int32_t* t, const int32_t* p, uint64_t nt, uint64_t np, int64_t lo,
+                   uint64_t range, void* work, unsigned log2size, Sink sink) {
+    if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink);
+    else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink);
 }
 
 // Membership: the bits of out (a Boolean pocket of np items, in its slot)
@@ -143,8 +164,10 @@ static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
     }
 }
 
-// The search itself; out_slot non-null asks for membership bits, else hits.
-static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, word* out_slot) {
+// The search itself: hits into the pocket in hs, or (out_slot set)
+// membership bits or, with index_out, the indices of index-of in the origin.
+static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, word* out_slot,
+                      bool index_out = false, int64_t origin = 0) {
     unsigned tt = pocket_type(as_pocket(*ts)), pt = pocket_type(as_pocket(*ps));
     if (!small_int_type(tt) || !small_int_type(pt) || nt == 0 || nt > 0x7FFFFFFF) return 0;
     // int32 copies of narrower arguments, the value or hash table after them
@@ -162,13 +185,14 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     vector_max_min(ET_INT32, nt, t, &least, &most);
     lo = least, hi = most;
     uint64_t range = uint64_t(hi - lo) + 1;
-    bool direct = out_slot ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
+    bool member = out_slot && !index_out;
+    bool direct = member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
                            : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK;
     unsigned log2size = 4;
     while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
     temps_node table;
     temps_push(&table, nullptr);
-    uint64_t words = out_slot ? (direct ? range / 64 + 1 : (uint64_t(1) << log2size) / 2)
+    uint64_t words = member ? (direct ? range / 64 + 1 : (uint64_t(1) << log2size) / 2)
                               : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
     table.pocket = as_word(pocket_alloc(ET_INT64, 1, words ? words : 1));
     // no allocation from here on: the data pointers stay good
@@ -177,14 +201,21 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
     const int32_t* p = pcopy ? pv : static_cast<const int32_t*>(pocket_data(as_pocket(*ps)));
     void* work = pocket_data(as_pocket(table.pocket));
-    if (out_slot) {
+    if (index_out) {
+        void* o = pocket_data(as_pocket(*out_slot));
+        switch (pocket_type(as_pocket(*out_slot))) {
+        case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}); break;
+        case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}); break;
+        case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}); break;
+        default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}); break;
+        }
+    } else if (out_slot) {
         uint8_t* out = static_cast<uint8_t*>(pocket_data(as_pocket(*out_slot)));
         if (direct) direct_member(t, p, nt, np, lo, range, static_cast<uint8_t*>(work), out);
         else hashed_member(t, p, nt, np, static_cast<int32_t*>(work), log2size, out);
     } else {
         int64_t* hits = static_cast<int64_t*>(pocket_data(as_pocket(*hs)));
-        if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), hits);
-        else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, hits);
+        lookup(direct, t, p, nt, np, lo, range, work, log2size, hits_sink{hits});
     }
     temps_pop(&table);
     temps_pop(&copies);
@@ -199,4 +230,8 @@ int int_search_hits(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs) {
 
 int int_membership(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot) {
     return int_search(ts, ps, nt, np, nullptr, out_slot);
+}
+
+int int_index_of(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot, int64_t origin) {
+    return int_search(ts, ps, nt, np, nullptr, out_slot, true, origin);
 }

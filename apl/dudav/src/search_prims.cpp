@@ -119,14 +119,18 @@ void prim_index_of() {
         res_rank = rr - ra + 1;
     }
     for (unsigned k = 0; k < res_rank; k++) np *= (shape[k] = r->w[k]);
-    search_nodes s;
-    nodes_push(&s, Larg.pocket, Rarg.pocket, np);
-    search_first_hits(&s.table.pocket, &s.probe.pocket, cell, nt, np, &s.hits.pocket);
     int64_t origin = index_origin();
-    pocket* out = pocket_alloc_shaped(index_result_type(nt + uint64_t(origin)), res_rank, shape);
-    store_indices(out, hits_of(&s), np, origin);
-    nodes_drop(&s);
-    set_result(out);
+    temps_node out;
+    temps_push(&out, pocket_alloc_shaped(index_result_type(nt + uint64_t(origin)), res_rank, shape));
+    if (cell != 1 || !int_index_of(&Larg.pocket, &Rarg.pocket, nt, np, &out.pocket, origin)) {
+        search_nodes s;
+        nodes_push(&s, Larg.pocket, Rarg.pocket, np);
+        search_first_hits(&s.table.pocket, &s.probe.pocket, cell, nt, np, &s.hits.pocket);
+        store_indices(as_pocket(out.pocket), hits_of(&s), np, origin);
+        nodes_drop(&s);
+    }
+    temps_pop(&out);
+    set_result(as_pocket(out.pocket));
 }
 
 void prim_membership() {
