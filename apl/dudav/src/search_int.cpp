@@ -1,4 +1,5 @@
-// The integer search: items of 1-, 2- and 4-byte integer arrays found
+// The integer search: items of 1-, 2- and 4-byte integer arrays (or of two
+// character arrays, by their codes) found
 // through a table addressed by value when the table's values span a short
 // range, else through a hash table of int32 keys.
 #include <cstring>
@@ -12,15 +13,21 @@ static const char* const SOURCE = "same";
 constexpr uint64_t DIRECT_RANGE_FACTOR = 4;    // tuned: a value table up to 4 slots per key
 constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by value
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
-constexpr uint64_t PREFETCH_AHEAD = 16;        // tuned: probes hashed ahead of their lookup
+constexpr uint64_t PREFETCH_AHEAD = 32;        // tuned: probes hashed ahead of their lookup
 
 static bool small_int_type(unsigned t) { return t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
+static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
+// Types whose elements are already int32 values.
+static bool int32_data(unsigned t) { return t == ET_INT32 || t == ET_WCHAR32; }
 
 static void to_int32(pocket* p, int32_t* out, uint64_t n) {
     const void* d = pocket_data(p);
     switch (pocket_type(p)) {
     case ET_INT8: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const int8_t*>(d)[i]; break;
     case ET_INT16: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const int16_t*>(d)[i]; break;
+    case ET_CHAR8:
+    case ET_WCHAR8: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const uint8_t*>(d)[i]; break;
+    case ET_WCHAR16: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const uint16_t*>(d)[i]; break;
     default: memcpy(out, d, n * 4); break;
     }
 }
@@ -169,9 +176,10 @@ static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
 static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, word* out_slot,
                       bool index_out = false, int64_t origin = 0) {
     unsigned tt = pocket_type(as_pocket(*ts)), pt = pocket_type(as_pocket(*ps));
-    if (!small_int_type(tt) || !small_int_type(pt) || nt == 0 || nt > 0x7FFFFFFF) return 0;
+    bool ints = small_int_type(tt) && small_int_type(pt), chars = char_type(tt) && char_type(pt);
+    if (!(ints || chars) || nt == 0 || nt > 0x7FFFFFFF) return 0;
     // int32 copies of narrower arguments, the value or hash table after them
-    uint64_t tcopy = tt == ET_INT32 ? 0 : (nt + 1) / 2, pcopy = pt == ET_INT32 ? 0 : (np + 1) / 2;
+    uint64_t tcopy = int32_data(tt) ? 0 : (nt + 1) / 2, pcopy = int32_data(pt) ? 0 : (np + 1) / 2;
     temps_node copies;
     temps_push(&copies, nullptr);
     copies.pocket = as_word(pocket_alloc(ET_INT64, 1, tcopy + pcopy + 1));
