@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include "search.h"
+#include "elemread.h"
 #include "arith.h"
 #include "arrutil.h"
 #include "error.h"
@@ -51,25 +52,6 @@ static search_plan plan_for(unsigned ta, unsigned tb) {
 }
 
 // ---- loading elements into scratch words ----
-static int64_t int_element(const void* d, unsigned t, uint64_t i) {
-    switch (t) {
-    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    default: return static_cast<const int64_t*>(d)[i];
-    }
-}
-
-static uint32_t char_element(const void* d, unsigned t, uint64_t i) {
-    switch (t) {
-    case ET_CHAR8:
-    case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
-    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-    default: return static_cast<const uint32_t*>(d)[i];
-    }
-}
-
 // −0 and 0 are one value: both load as +0.
 static inline double no_negative_zero(double x) { return x == 0 ? 0.0 : x; }
 
@@ -78,10 +60,10 @@ static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n) {
     const void* d = pocket_data(p);
     for (uint64_t i = 0; i < n; i++) {
         switch (load) {
-        case LOAD_INT: out[i] = uint64_t(int_element(d, t, i)); break;
-        case LOAD_CHAR: out[i] = char_element(d, t, i); break;
+        case LOAD_INT: out[i] = uint64_t(element_int(d, t, i)); break;
+        case LOAD_CHAR: out[i] = element_char(d, t, i); break;
         case LOAD_DOUBLE: {
-            double x = t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(int_element(d, t, i));
+            double x = t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(element_int(d, t, i));
             x = no_negative_zero(x);
             memcpy(&out[i], &x, 8);
             break;
@@ -89,7 +71,7 @@ static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n) {
         case LOAD_CMPX: {
             acc_complex c;
             if (t == ET_CMPX) c = static_cast<const acc_complex*>(d)[i];
-            else c = {t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(int_element(d, t, i)), 0.0};
+            else c = {t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(element_int(d, t, i)), 0.0};
             c.re = no_negative_zero(c.re);
             c.im = no_negative_zero(c.im);
             memcpy(&out[2 * i], &c, 16);
@@ -99,7 +81,7 @@ static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n) {
             decQuad q;
             if (t == ET_DECF_DPD) q = static_cast<const decQuad*>(d)[i];
             else if (t == ET_FLOAT64) q = dq_from_double(static_cast<const double*>(d)[i]);
-            else q = dq_from_int64(int_element(d, t, i));
+            else q = dq_from_int64(element_int(d, t, i));
             memcpy(&out[2 * i], &q, 16);
             break;
         }
@@ -238,22 +220,47 @@ static uint64_t cmpx_table(cmpx_entry* e, const double* v, uint64_t nt) {
     return m;
 }
 
+// The window of entries that can equal a probe, and the test, by entry kind.
+struct float_kind {
+    using entry = float_entry;
+    static constexpr unsigned stride = 1;  // doubles per probe
+    static double key(const entry& e) { return e.v; }
+    static void window(const double* x, double* lo, double* hi) { float_window(*x, lo, hi); }
+    static bool equal(const double* x, const entry& e) { return doubles_equal(*x, e.v); }
+};
+struct cmpx_kind {
+    using entry = cmpx_entry;
+    static constexpr unsigned stride = 2;
+    static double key(const entry& e) { return e.re; }
+    static void window(const double* x, double* lo, double* hi) {
+        double w = cmpx_half_width(x);
+        *lo = x[0] - w, *hi = x[0] + w;
+    }
+    static bool equal(const double* x, const entry& e) {
+        double y[2] = {e.re, e.im};
+        return complexes_equal(x, y);
+    }
+};
+
 // First hits (unique 0), or unique marks (unique 1, table and probe the
-// same values) through the sorted float table.
-static void float_search(float_entry* e, uint64_t m, const double* pv, uint64_t np, int64_t nt, int unique,
-                         int64_t* hits) {
+// same values) through a sorted table of entries.
+template <class K>
+static void window_search(typename K::entry* e, uint64_t m, const double* pv, uint64_t np, int64_t nt, int unique,
+                          int64_t* hits) {
+    using entry = typename K::entry;
     for (uint64_t j = 0; j < np; j++) {
         if ((j & 0xFFFF) == 0) poll_interrupt();
-        double x = pv[j], lo, hi;
-        float_window(x, &lo, &hi);
-        uint64_t a = uint64_t(std::lower_bound(e, e + m, lo, [](const float_entry& q, double v) { return q.v < v; }) - e);
+        const double* x = pv + K::stride * j;
+        double lo, hi;
+        K::window(x, &lo, &hi);
+        uint64_t a = uint64_t(std::lower_bound(e, e + m, lo, [](const entry& q, double v) { return K::key(q) < v; }) - e);
         int64_t best = nt;
         uint64_t own = m;
-        for (uint64_t i = a; i < m && e[i].v <= hi; i++) {
+        for (uint64_t i = a; i < m && K::key(e[i]) <= hi; i++) {
             int64_t idx = e[i].idx & ~KEPT;
             if (unique && idx == int64_t(j)) own = i;
             if (unique ? (e[i].idx & KEPT) != 0 : idx < best) {
-                if (doubles_equal(x, e[i].v)) { best = idx; if (unique) break; }
+                if (K::equal(x, e[i])) { best = idx; if (unique) break; }
             }
         }
         if (!unique) { hits[j] = best; continue; }
@@ -262,34 +269,7 @@ static void float_search(float_entry* e, uint64_t m, const double* pv, uint64_t 
         // not equal to a kept item, so j is its value's first occurrence and
         // its entry lies in its own window
         if (own == m)
-            for (uint64_t i = a; i < m && e[i].v <= hi; i++)
-                if ((e[i].idx & ~KEPT) == int64_t(j)) { own = i; break; }
-        if (own < m) e[own].idx |= KEPT;
-    }
-}
-
-static void cmpx_search(cmpx_entry* e, uint64_t m, const double* pv, uint64_t np, int64_t nt, int unique,
-                        int64_t* hits) {
-    for (uint64_t j = 0; j < np; j++) {
-        if ((j & 0xFFFF) == 0) poll_interrupt();
-        const double* x = pv + 2 * j;
-        double w = cmpx_half_width(x), lo = x[0] - w, hi = x[0] + w;
-        uint64_t a = uint64_t(std::lower_bound(e, e + m, lo, [](const cmpx_entry& q, double v) { return q.re < v; }) - e);
-        int64_t best = nt;
-        uint64_t own = m;
-        for (uint64_t i = a; i < m && e[i].re <= hi; i++) {
-            int64_t idx = e[i].idx & ~KEPT;
-            if (unique && idx == int64_t(j)) own = i;
-            if (unique ? (e[i].idx & KEPT) != 0 : idx < best) {
-                double y[2] = {e[i].re, e[i].im};
-                if (complexes_equal(x, y)) { best = idx; if (unique) break; }
-            }
-        }
-        if (!unique) { hits[j] = best; continue; }
-        if (best != nt) { hits[j] = nt; continue; }
-        hits[j] = int64_t(j);
-        if (own == m)
-            for (uint64_t i = a; i < m && e[i].re <= hi; i++)
+            for (uint64_t i = a; i < m && K::key(e[i]) <= hi; i++)
                 if ((e[i].idx & ~KEPT) == int64_t(j)) { own = i; break; }
         if (own < m) e[own].idx |= KEPT;
     }
@@ -363,11 +343,11 @@ static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
     } else if (sorted && plan.route == ROUTE_FLOAT) {
         float_entry* e = reinterpret_cast<float_entry*>(words_of(work.pocket));
         uint64_t m = float_table(e, reinterpret_cast<const double*>(tk), nt);
-        float_search(e, m, reinterpret_cast<const double*>(pk), np, int64_t(nt), unique, hits);
+        window_search<float_kind>(e, m, reinterpret_cast<const double*>(pk), np, int64_t(nt), unique, hits);
     } else if (sorted) {
         cmpx_entry* e = reinterpret_cast<cmpx_entry*>(words_of(work.pocket));
         uint64_t m = cmpx_table(e, reinterpret_cast<const double*>(tk), nt);
-        cmpx_search(e, m, reinterpret_cast<const double*>(pk), np, int64_t(nt), unique, hits);
+        window_search<cmpx_kind>(e, m, reinterpret_cast<const double*>(pk), np, int64_t(nt), unique, hits);
     } else {
         direct_search(plan.route, tk, pk, cell, plan.words, nt, np, unique, hits);
     }

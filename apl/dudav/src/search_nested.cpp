@@ -4,6 +4,7 @@
 // within a group.
 #include <cstring>
 #include "search.h"
+#include "elemread.h"
 #include "error.h"
 #include "match.h"
 #include "root.h"
@@ -14,15 +15,6 @@ static inline uint64_t mix(uint64_t h, uint64_t v) {
     h ^= v;
     h *= 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
-}
-
-static uint32_t char_code(const void* d, unsigned t, uint64_t i) {
-    switch (t) {
-    case ET_CHAR8:
-    case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
-    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-    default: return static_cast<const uint32_t*>(d)[i];
-    }
 }
 
 static bool is_char_type(unsigned t) { return element_type_table[t].class_bits & ETC_CHAR; }
@@ -42,7 +34,7 @@ static uint64_t array_hash(pocket* p, bool deep, int* plain) {
     if (!chars || !deep) return h;
     uint64_t n = pocket_element_count(p);
     const void* d = pocket_data(p);
-    for (uint64_t i = 0; i < n; i++) h = mix(h, char_code(d, t, i));
+    for (uint64_t i = 0; i < n; i++) h = mix(h, element_char(d, t, i));
     return h;
 }
 
