@@ -1,7 +1,7 @@
 // The item search behind ⍳ ∊ ∪ ∩ ~: exact items through a hash table of
-// their keys, tolerant floating items through a sorted table scanned over
-// the window of values that can be tolerantly equal, and the rest (decimals,
-// tolerant cells, nested items) by direct comparison.
+// their keys, tolerant items (float, complex, decimal; elements or cells)
+// through a sorted table scanned over the window of keys that can be
+// tolerantly equal; integers and nested items have searches of their own.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -171,128 +171,127 @@ static void exact_hits(const uint64_t* tk, const uint64_t* pk, uint64_t w, uint6
     }
 }
 
-// ---- tolerant floating items: a sorted table and a window per probe ----
-struct float_entry { double v; int64_t idx; };
-struct cmpx_entry { double re, im; int64_t idx; };
+// ---- tolerant items: a sorted table and a window per probe ----
+// Items are ordered by a key taken from their first element (the value, the
+// real part, or a decimal's nearest double); an item can equal a probe only
+// when its key lies in the probe's window, and is then compared in full.
+struct window_entry { double key; int64_t idx; };
 constexpr int64_t KEPT = int64_t(1) << 62;  // unique: the entry's item is in the result
+constexpr double DECIMAL_KEY_FLOOR = 1e-290;   // below this a decimal's key has lost its precision
+constexpr double DECIMAL_KEY_CEILING = 1e300;  // above this it may have overflowed
 
-// The values y with |x−y| ≤ ct×max(|x|,|y|) lie in [lo, hi] (widened by a
+struct window_table {
+    int route;
+    const uint64_t* tv;  // loaded items of the table
+    const uint64_t* pv;  // and of the probe
+    uint64_t cell;
+    unsigned w;          // scratch words per element
+    uint64_t step() const { return cell * w; }
+};
+
+static double decimal_key(const uint64_t* item) {
+    decQuad q;
+    memcpy(&q, item, 16);
+    return dq_to_double(q);
+}
+
+static double key_of(int route, const uint64_t* item) {
+    double x;
+    if (route == ROUTE_DECIMAL) return decimal_key(item);
+    memcpy(&x, item, 8);
+    return x;
+}
+
+// The keys y with |x−y| ≤ ct×max(|x|,|y|) lie in [lo, hi] (widened by a
 // few units in the last place for the rounding of the bounds).
-static void float_window(double x, double* lo, double* hi) {
+static void float_window(double x, double ct, double* lo, double* hi) {
     if (x == 0 || std::isinf(x)) { *lo = *hi = x; return; }
-    double ct = match_tolerance_float;
     double a = x * (1 - ct), b = x / (1 - ct);
     double l = a < b ? a : b, h = a < b ? b : a;
     *lo = l - std::fabs(l) * 1e-15;
     *hi = h + std::fabs(h) * 1e-15;
 }
 
-// Half-width of the real-part window of a complex x: |re x−re y| ≤ |x−y| ≤
-// ct×max(|x|,|y|) ≤ ct×|x|÷(1−ct).
-static double cmpx_half_width(const double* x) {
+static void window_of(int route, const uint64_t* item, double* lo, double* hi) {
     double ct = match_tolerance_float;
-    double w = ct * std::hypot(x[0], x[1]) / (1 - ct);
-    return w + w * 1e-15;
+    switch (route) {
+    case ROUTE_FLOAT: return float_window(key_of(route, item), ct, lo, hi);
+    case ROUTE_CMPX: {
+        // |re x−re y| ≤ |x−y| ≤ ct×max(|x|,|y|) ≤ ct×|x|÷(1−ct)
+        const double* x = reinterpret_cast<const double*>(item);
+        double half = ct * std::hypot(x[0], x[1]) / (1 - ct);
+        half += half * 1e-15;
+        *lo = x[0] - half, *hi = x[0] + half;
+        return;
+    }
+    default: {
+        double x = decimal_key(item);
+        if (std::fabs(x) < DECIMAL_KEY_FLOOR) { *lo = -DECIMAL_KEY_FLOOR, *hi = DECIMAL_KEY_FLOOR; return; }
+        if (x >= DECIMAL_KEY_CEILING) { *lo = DECIMAL_KEY_CEILING * (1 - 2 * ct), *hi = HUGE_VAL; return; }
+        if (x <= -DECIMAL_KEY_CEILING) { *lo = -HUGE_VAL, *hi = -DECIMAL_KEY_CEILING * (1 - 2 * ct); return; }
+        // the key's own rounding beside the tolerance
+        return float_window(x, ct + 1e-15, lo, hi);
+    }
+    }
 }
 
-static uint64_t float_table(float_entry* e, const double* v, uint64_t nt) {
-    for (uint64_t i = 0; i < nt; i++) e[i] = {v[i], int64_t(i)};
-    std::sort(e, e + nt, [](const float_entry& a, const float_entry& b) {
-        return a.v < b.v || (a.v == b.v && a.idx < b.idx);
+// Sorts the entries by key, identical items side by side in index order,
+// and keeps the first of each run of identical items (a repeat can never be
+// the first match, nor be kept by unique). Returns the entries kept.
+static uint64_t window_table_build(const window_table& t, window_entry* e, uint64_t nt) {
+    uint64_t step = t.step();
+    for (uint64_t i = 0; i < nt; i++) e[i] = {key_of(t.route, t.tv + i * step), int64_t(i)};
+    std::sort(e, e + nt, [&t, step](const window_entry& a, const window_entry& b) {
+        if (a.key != b.key) return a.key < b.key;
+        int c = memcmp(t.tv + a.idx * step, t.tv + b.idx * step, step * 8);
+        return c != 0 ? c < 0 : a.idx < b.idx;
     });
-    // an exact repeat can never be the first match: keep the first of each value
     uint64_t m = 0;
     for (uint64_t i = 0; i < nt; i++)
-        if (m == 0 || e[m - 1].v != e[i].v) e[m++] = e[i];
+        if (m == 0 || e[m - 1].key != e[i].key || memcmp(t.tv + e[m - 1].idx * step, t.tv + e[i].idx * step, step * 8))
+            e[m++] = e[i];
     return m;
 }
 
-static uint64_t cmpx_table(cmpx_entry* e, const double* v, uint64_t nt) {
-    for (uint64_t i = 0; i < nt; i++) e[i] = {v[2 * i], v[2 * i + 1], int64_t(i)};
-    std::sort(e, e + nt, [](const cmpx_entry& a, const cmpx_entry& b) {
-        if (a.re != b.re) return a.re < b.re;
-        if (a.im != b.im) return a.im < b.im;
-        return a.idx < b.idx;
-    });
-    uint64_t m = 0;
-    for (uint64_t i = 0; i < nt; i++)
-        if (m == 0 || e[m - 1].re != e[i].re || e[m - 1].im != e[i].im) e[m++] = e[i];
-    return m;
-}
-
-// The window of entries that can equal a probe, and the test, by entry kind.
-struct float_kind {
-    using entry = float_entry;
-    static constexpr unsigned stride = 1;  // doubles per probe
-    static double key(const entry& e) { return e.v; }
-    static void window(const double* x, double* lo, double* hi) { float_window(*x, lo, hi); }
-    static bool equal(const double* x, const entry& e) { return doubles_equal(*x, e.v); }
-};
-struct cmpx_kind {
-    using entry = cmpx_entry;
-    static constexpr unsigned stride = 2;
-    static double key(const entry& e) { return e.re; }
-    static void window(const double* x, double* lo, double* hi) {
-        double w = cmpx_half_width(x);
-        *lo = x[0] - w, *hi = x[0] + w;
-    }
-    static bool equal(const double* x, const entry& e) {
-        double y[2] = {e.re, e.im};
-        return complexes_equal(x, y);
-    }
-};
-
-// First hits (unique 0), or unique marks (unique 1, table and probe the
-// same values) through a sorted table of entries.
-template <class K>
-static void window_search(typename K::entry* e, uint64_t m, const double* pv, uint64_t np, int64_t nt, int unique,
-                          int64_t* hits) {
-    using entry = typename K::entry;
-    for (uint64_t j = 0; j < np; j++) {
-        if ((j & 0xFFFF) == 0) poll_interrupt();
-        const double* x = pv + K::stride * j;
-        double lo, hi;
-        K::window(x, &lo, &hi);
-        uint64_t a = uint64_t(std::lower_bound(e, e + m, lo, [](const entry& q, double v) { return K::key(q) < v; }) - e);
-        int64_t best = nt;
-        uint64_t own = m;
-        for (uint64_t i = a; i < m && K::key(e[i]) <= hi; i++) {
-            int64_t idx = e[i].idx & ~KEPT;
-            if (unique && idx == int64_t(j)) own = i;
-            if (unique ? (e[i].idx & KEPT) != 0 : idx < best) {
-                if (K::equal(x, e[i])) { best = idx; if (unique) break; }
-            }
-        }
-        if (!unique) { hits[j] = best; continue; }
-        if (best != nt) { hits[j] = nt; continue; }
-        hits[j] = int64_t(j);
-        // not equal to a kept item, so j is its value's first occurrence and
-        // its entry lies in its own window
-        if (own == m)
-            for (uint64_t i = a; i < m && K::key(e[i]) <= hi; i++)
-                if ((e[i].idx & ~KEPT) == int64_t(j)) { own = i; break; }
-        if (own < m) e[own].idx |= KEPT;
-    }
-}
-
-// ---- items compared one by one ----
 static bool cells_equal(int route, const uint64_t* a, const uint64_t* b, uint64_t cell, unsigned w) {
     for (uint64_t k = 0; k < cell; k++)
         if (!elements_equal(route, a + k * w, b + k * w)) return false;
     return true;
 }
 
-static void direct_search(int route, const uint64_t* tv, const uint64_t* pv, uint64_t cell, unsigned w,
-                          uint64_t nt, uint64_t np, int unique, int64_t* hits) {
-    uint64_t step = cell * w;
+// First hits (unique 0), or unique marks (unique 1, table and probe the
+// same items) through the sorted table.
+static void window_search(const window_table& t, window_entry* e, uint64_t m, uint64_t np, int64_t nt, int unique,
+                          int64_t* hits) {
+    uint64_t step = t.step();
     for (uint64_t j = 0; j < np; j++) {
-        poll_interrupt();
-        int64_t found = int64_t(nt);
-        for (uint64_t i = 0; i < (unique ? j : nt); i++) {
-            if (unique && hits[i] != int64_t(i)) continue;
-            if (cells_equal(route, tv + i * step, pv + j * step, cell, w)) { found = int64_t(i); break; }
+        if ((j & 0xFFFF) == 0) poll_interrupt();
+        const uint64_t* x = t.pv + j * step;
+        double lo, hi;
+        window_of(t.route, x, &lo, &hi);
+        uint64_t a = uint64_t(
+            std::lower_bound(e, e + m, lo, [](const window_entry& q, double v) { return q.key < v; }) - e);
+        int64_t best = nt;
+        uint64_t own = m;
+        for (uint64_t i = a; i < m && e[i].key <= hi; i++) {
+            int64_t idx = e[i].idx & ~KEPT;
+            if (unique && idx == int64_t(j)) own = i;
+            if (unique ? (e[i].idx & KEPT) != 0 : idx < best) {
+                if (cells_equal(t.route, t.tv + idx * step, x, t.cell, t.w)) {
+                    best = idx;
+                    if (unique) break;
+                }
+            }
         }
-        hits[j] = unique ? (found == int64_t(nt) ? int64_t(j) : int64_t(nt)) : found;
+        if (!unique) { hits[j] = best; continue; }
+        if (best != nt) { hits[j] = nt; continue; }
+        hits[j] = int64_t(j);
+        // not equal to a kept item, so j is the first of its identical items
+        // and its entry lies in its own window
+        if (own == m)
+            for (uint64_t i = a; i < m && e[i].key <= hi; i++)
+                if ((e[i].idx & ~KEPT) == int64_t(j)) { own = i; break; }
+        if (own < m) e[own].idx |= KEPT;
     }
 }
 
@@ -325,11 +324,10 @@ static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
     temps_node tv, pv, work;
     scratch_push(&tv, tw);
     scratch_push(&pv, unique ? 0 : pw_);
-    bool sorted = cell == 1 && (plan.route == ROUTE_FLOAT || plan.route == ROUTE_CMPX);
     uint64_t size = HASH_MIN_SLOTS;
     if (plan.route == ROUTE_EXACT)
         while (size < 2 * nt) size <<= 1;
-    scratch_push(&work, plan.route == ROUTE_EXACT ? size : sorted ? nt * (plan.words + 1) : 0);
+    scratch_push(&work, plan.route == ROUTE_EXACT ? size : 2 * nt);
     // no allocation from here on: the data pointers stay good
     load_elements(as_pocket(*ts), plan.load, words_of(tv.pocket), nt * cell);
     if (!unique) load_elements(as_pocket(*ps), plan.load, words_of(pv.pocket), np * cell);
@@ -340,16 +338,11 @@ static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         exact_hits(tk, pk, cell * plan.words, nt, np, words_of(work.pocket), size, hits);
         if (unique)
             for (uint64_t j = 0; j < np; j++) hits[j] = hits[j] == int64_t(j) ? int64_t(j) : int64_t(nt);
-    } else if (sorted && plan.route == ROUTE_FLOAT) {
-        float_entry* e = reinterpret_cast<float_entry*>(words_of(work.pocket));
-        uint64_t m = float_table(e, reinterpret_cast<const double*>(tk), nt);
-        window_search<float_kind>(e, m, reinterpret_cast<const double*>(pk), np, int64_t(nt), unique, hits);
-    } else if (sorted) {
-        cmpx_entry* e = reinterpret_cast<cmpx_entry*>(words_of(work.pocket));
-        uint64_t m = cmpx_table(e, reinterpret_cast<const double*>(tk), nt);
-        window_search<cmpx_kind>(e, m, reinterpret_cast<const double*>(pk), np, int64_t(nt), unique, hits);
     } else {
-        direct_search(plan.route, tk, pk, cell, plan.words, nt, np, unique, hits);
+        window_table t{plan.route, tk, pk, cell, plan.words};
+        window_entry* e = reinterpret_cast<window_entry*>(words_of(work.pocket));
+        uint64_t m = window_table_build(t, e, nt);
+        window_search(t, e, m, np, int64_t(nt), unique, hits);
     }
     scratch_drop(&work);
     scratch_drop(&pv);
