@@ -1,10 +1,11 @@
-// The integer search: items of 1-, 2- and 4-byte integer arrays (or of two
+// The integer search: items of Boolean and 1-, 2- and 4-byte integer arrays (or of two
 // character arrays, by their codes) found
 // through a table addressed by value when the table's values span a short
 // range, else through a hash table of int32 keys.
 #include <cstring>
 #include "search.h"
 #include "error.h"
+#include "elemread.h"
 #include "match.h"
 #include "root.h"
 
@@ -15,7 +16,7 @@ constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by 
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
 constexpr uint64_t PREFETCH_AHEAD = 32;        // tuned: probes hashed ahead of their lookup
 
-static bool small_int_type(unsigned t) { return t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
+static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
 // Types whose elements are already int32 values.
 static bool int32_data(unsigned t) { return t == ET_INT32 || t == ET_WCHAR32; }
@@ -23,6 +24,7 @@ static bool int32_data(unsigned t) { return t == ET_INT32 || t == ET_WCHAR32; }
 static void to_int32(pocket* p, int32_t* out, uint64_t n) {
     const void* d = pocket_data(p);
     switch (pocket_type(p)) {
+    case ET_BOOLEAN: for (uint64_t i = 0; i < n; i++) out[i] = int32_t(element_int(d, ET_BOOLEAN, i)); break;
     case ET_INT8: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const int8_t*>(d)[i]; break;
     case ET_INT16: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const int16_t*>(d)[i]; break;
     case ET_CHAR8:
