@@ -3,6 +3,8 @@
 // for index-of), and unique may drop an item only for an equal kept one.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <complex>
+#include <cstring>
 #include <vector>
 #include "heap.h"
 #include "pocket.h"
@@ -80,6 +82,39 @@ TEST(Search, TolerantUniqueDropsOnlyItemsEqualToAKeptOne) {
             ASSERT_EQ(marks[j], dropped ? int64_t(v.size()) : int64_t(j)) << "item " << j << " seed " << seed;
         }
     }
+}
+
+bool complex_equal(std::complex<double> a, std::complex<double> b) {
+    return a == b || std::abs(a - b) <= CT * std::fmax(std::abs(a), std::abs(b));
+}
+
+TEST(Search, TolerantComplexIndexOfAndUniqueAgreeWithTheDefinition) {
+    test_support::fresh_workspace();
+    // parts nudged apart independently, on both axes and off them
+    std::vector<double> re = clustered(7, 400), im = clustered(8, 400);
+    std::vector<std::complex<double>> v;
+    for (size_t i = 0; i < re.size(); i++) v.push_back({i % 3 ? re[i] : 0, i % 5 ? im[i] : 0});
+    temps_node t, h, u;
+    temps_push(&t, pocket_alloc(ET_CMPX, 1, v.size()));
+    memcpy(pocket_data(as_pocket(t.pocket)), v.data(), v.size() * 16);
+    temps_push(&h, pocket_alloc(ET_INT64, 1, v.size()));
+    temps_push(&u, pocket_alloc(ET_INT64, 1, v.size()));
+    search_first_hits(&t.pocket, &t.pocket, 1, v.size(), v.size(), &h.pocket);
+    search_unique_marks(&t.pocket, v.size(), &u.pocket);
+    const int64_t* hits = static_cast<const int64_t*>(pocket_data(as_pocket(h.pocket)));
+    const int64_t* marks = static_cast<const int64_t*>(pocket_data(as_pocket(u.pocket)));
+    std::vector<size_t> kept;
+    for (size_t j = 0; j < v.size(); j++) {
+        size_t first = 0;
+        while (!complex_equal(v[first], v[j])) first++;
+        ASSERT_EQ(hits[j], int64_t(first)) << "item " << j;
+        bool dropped = false;
+        for (size_t k : kept) dropped = dropped || complex_equal(v[k], v[j]);
+        if (!dropped) kept.push_back(j);
+        ASSERT_EQ(marks[j], dropped ? int64_t(v.size()) : int64_t(j)) << "item " << j;
+    }
+    temps_pop(&u), temps_pop(&h), temps_pop(&t);
+    release_slot(&u.pocket), release_slot(&h.pocket), release_slot(&t.pocket);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ static void exact_hits(const uint64_t* tk, const uint64_t* pk, uint64_t w, uint6
 
 // ---- tolerant items: a sorted table and a window per probe ----
 // Items are ordered by a key taken from their first element (the value, the
-// real part, or a decimal's nearest double); an item can equal a probe only
+// magnitude, or a decimal's nearest double); an item can equal a probe only
 // when its key lies in the probe's window, and is then compared in full.
 struct window_entry { double key; int64_t idx; };
 constexpr int64_t KEPT = int64_t(1) << 62;  // unique: the entry's item is in the result
@@ -198,6 +198,10 @@ static double decimal_key(const uint64_t* item) {
 static double key_of(int route, const uint64_t* item) {
     double x;
     if (route == ROUTE_DECIMAL) return decimal_key(item);
+    if (route == ROUTE_CMPX) {
+        const double* c = reinterpret_cast<const double*>(item);
+        return std::hypot(c[0], c[1]);
+    }
     memcpy(&x, item, 8);
     return x;
 }
@@ -216,14 +220,8 @@ static void window_of(int route, const uint64_t* item, double* lo, double* hi) {
     double ct = match_tolerance_float;
     switch (route) {
     case ROUTE_FLOAT: return float_window(key_of(route, item), ct, lo, hi);
-    case ROUTE_CMPX: {
-        // |re x−re y| ≤ |x−y| ≤ ct×max(|x|,|y|) ≤ ct×|x|÷(1−ct)
-        const double* x = reinterpret_cast<const double*>(item);
-        double half = ct * std::hypot(x[0], x[1]) / (1 - ct);
-        half += half * 1e-15;
-        *lo = x[0] - half, *hi = x[0] + half;
-        return;
-    }
+    // ||x|−|y|| ≤ |x−y| ≤ ct×max(|x|,|y|): magnitudes obey the float rule
+    case ROUTE_CMPX: return float_window(key_of(route, item), ct, lo, hi);
     default: {
         double x = decimal_key(item);
         if (std::fabs(x) < DECIMAL_KEY_FLOOR) { *lo = -DECIMAL_KEY_FLOOR, *hi = DECIMAL_KEY_FLOOR; return; }
