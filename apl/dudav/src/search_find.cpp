@@ -293,6 +293,60 @@ static void window_search(const window_table& t, window_entry* e, uint64_t m, ui
     }
 }
 
+// ---- tolerant floats: a hash of coarse buckets ----
+// A bucket is a double with its low mantissa bits dropped, so wide that a
+// window of tolerantly equal values meets at most its two ends' buckets.
+// Entries chain in index order, so the first equal one is the smallest index.
+static unsigned bucket_shift(double ct) {
+    unsigned k = 1;
+    while (k < 52 && std::ldexp(1.0, int(k) - 52) < 4 * ct) k++;
+    return k;
+}
+
+static inline uint64_t bucket_of(double x, unsigned k) {
+    uint64_t b;
+    memcpy(&b, &x, 8);
+    return b >> k;
+}
+
+static inline uint64_t bucket_slot(uint64_t b, uint64_t mask) { return hash_words(&b, 1) & mask; }
+
+static int64_t bucket_first(const double* tv, const uint64_t* head, const uint64_t* next, uint64_t slot, double x,
+                            const int64_t* hits, int unique, uint64_t limit) {
+    for (uint64_t i1 = head[slot]; i1; i1 = next[i1 - 1]) {
+        uint64_t i = i1 - 1;
+        if (i >= limit) break;
+        if (unique && hits[i] != int64_t(i)) continue;
+        if (doubles_equal(tv[i], x)) return int64_t(i);
+    }
+    return -1;
+}
+
+static void bucket_search(const double* tv, const double* pv, uint64_t nt, uint64_t np, uint64_t* work,
+                          uint64_t size, int unique, int64_t* hits) {
+    unsigned k = bucket_shift(match_tolerance_float);
+    uint64_t mask = size - 1, *head = work, *next = work + size;
+    memset(head, 0, size * 8);
+    for (uint64_t i = nt; i-- > 0;) {
+        uint64_t s = bucket_slot(bucket_of(tv[i], k), mask);
+        next[i] = head[s];
+        head[s] = i + 1;
+    }
+    for (uint64_t j = 0; j < np; j++) {
+        if ((j & 0xFFFF) == 0) poll_interrupt();
+        double x = pv[j], lo, hi;
+        float_window(x, match_tolerance_float, &lo, &hi);
+        uint64_t limit = unique ? j : nt;
+        uint64_t b1 = bucket_of(lo, k), b2 = bucket_of(hi, k);
+        int64_t best = bucket_first(tv, head, next, bucket_slot(b1, mask), x, hits, unique, limit);
+        if (b2 != b1) {
+            int64_t other = bucket_first(tv, head, next, bucket_slot(b2, mask), x, hits, unique, limit);
+            if (best < 0 || (other >= 0 && other < best)) best = other;
+        }
+        hits[j] = unique ? (best < 0 ? int64_t(j) : int64_t(nt)) : (best < 0 ? int64_t(nt) : best);
+    }
+}
+
 // ---- the search ----
 static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
     if (cell == 0) {
@@ -323,9 +377,10 @@ static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
     scratch_push(&tv, tw);
     scratch_push(&pv, unique ? 0 : pw_);
     uint64_t size = HASH_MIN_SLOTS;
-    if (plan.route == ROUTE_EXACT)
+    bool buckets = plan.route == ROUTE_FLOAT && cell == 1;
+    if (plan.route == ROUTE_EXACT || buckets)
         while (size < 2 * nt) size <<= 1;
-    scratch_push(&work, plan.route == ROUTE_EXACT ? size : 2 * nt);
+    scratch_push(&work, plan.route == ROUTE_EXACT ? size : buckets ? size + nt : 2 * nt);
     // no allocation from here on: the data pointers stay good
     load_elements(as_pocket(*ts), plan.load, words_of(tv.pocket), nt * cell);
     if (!unique) load_elements(as_pocket(*ps), plan.load, words_of(pv.pocket), np * cell);
@@ -336,6 +391,9 @@ static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         exact_hits(tk, pk, cell * plan.words, nt, np, words_of(work.pocket), size, hits);
         if (unique)
             for (uint64_t j = 0; j < np; j++) hits[j] = hits[j] == int64_t(j) ? int64_t(j) : int64_t(nt);
+    } else if (buckets) {
+        bucket_search(reinterpret_cast<const double*>(tk), reinterpret_cast<const double*>(pk), nt, np,
+                      words_of(work.pocket), size, unique, hits);
     } else {
         window_table t{plan.route, tk, pk, cell, plan.words};
         window_entry* e = reinterpret_cast<window_entry*>(words_of(work.pocket));
