@@ -294,12 +294,13 @@ static void window_search(const window_table& t, window_entry* e, uint64_t m, ui
 }
 
 // ---- tolerant floats: a hash of coarse buckets ----
-// A bucket is a double with its low mantissa bits dropped, so wide that a
-// window of tolerantly equal values meets at most its two ends' buckets.
+// A bucket is a double with its low mantissa bits dropped, wide enough that
+// a window of tolerantly equal values meets only a bucket or two (every
+// bucket between its ends' is searched, however many).
 // Entries chain in index order, so the first equal one is the smallest index.
 static unsigned bucket_shift(double ct) {
     unsigned k = 1;
-    while (k < 52 && std::ldexp(1.0, int(k) - 52) < 4 * ct) k++;
+    while (k < 52 && std::ldexp(1.0, int(k) - 52) < 8 * ct + 1e-15) k++;
     return k;
 }
 
@@ -337,11 +338,13 @@ static void bucket_search(const double* tv, const double* pv, uint64_t nt, uint6
         double x = pv[j], lo, hi;
         float_window(x, match_tolerance_float, &lo, &hi);
         uint64_t limit = unique ? j : nt;
+        // negative values order their buckets the other way
         uint64_t b1 = bucket_of(lo, k), b2 = bucket_of(hi, k);
-        int64_t best = bucket_first(tv, head, next, bucket_slot(b1, mask), x, hits, unique, limit);
-        if (b2 != b1) {
-            int64_t other = bucket_first(tv, head, next, bucket_slot(b2, mask), x, hits, unique, limit);
-            if (best < 0 || (other >= 0 && other < best)) best = other;
+        if (b1 > b2) std::swap(b1, b2);
+        int64_t best = -1;
+        for (uint64_t b = b1; b <= b2; b++) {
+            int64_t found = bucket_first(tv, head, next, bucket_slot(b, mask), x, hits, unique, limit);
+            if (found >= 0 && (best < 0 || found < best)) best = found;
         }
         hits[j] = unique ? (best < 0 ? int64_t(j) : int64_t(nt)) : (best < 0 ? int64_t(nt) : best);
     }
