@@ -19,11 +19,20 @@ static inline uint64_t mix(uint64_t h, uint64_t v) {
 
 static bool is_char_type(unsigned t) { return element_type_table[t].class_bits & ETC_CHAR; }
 
+// A namespace matches only itself, so its own address serves as its hash
+// (all hashes are taken before any comparison can move a pocket).
+constexpr unsigned NAMESPACE_TAG = 0x58D5, NAMESPACE_REF_TAG = 0x50F5;
+static bool is_namespace(pocket* p) {
+    unsigned tag = unsigned(p->flags & 0xFFFF);
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && (tag == NAMESPACE_TAG || tag == NAMESPACE_REF_TAG);
+}
+
 // Rank, shape and class of an array; with its character codes when simple
 // (deep) is set. Sets *plain to 0 for a value that is not an array: such
 // values may match arrays once resolved, so hashing is given up.
 static uint64_t array_hash(pocket* p, bool deep, int* plain) {
     unsigned kind = pocket_kind_of(p);
+    if (is_namespace(p)) return mix(5, as_word(p));
     if (kind != KIND_SIMPLE_ARRAY && kind != KIND_NESTED_ARRAY) { *plain = 0; return 0; }
     unsigned rank = pocket_rank(p), t = pocket_type(p);
     uint64_t h = mix(0x1234, rank);
