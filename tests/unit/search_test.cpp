@@ -117,4 +117,41 @@ TEST(Search, TolerantComplexIndexOfAndUniqueAgreeWithTheDefinition) {
     release_slot(&u.pocket), release_slot(&h.pocket), release_slot(&t.pocket);
 }
 
+// An intersection's items each equal an item of both arguments, so the
+// result takes the narrower exact type of the two.
+TEST(Search, IntersectionTakesTheNarrowerExactType) {
+    test_support::fresh_workspace();
+    struct {
+        unsigned left, right, want;
+    } cases[] = {
+        {ET_INT32, ET_INT8, ET_INT8},
+        {ET_INT8, ET_INT32, ET_INT8},
+        {ET_INT16, ET_INT32, ET_INT16},
+        {ET_INT32, ET_FLOAT64, ET_INT32},  // floating: the left argument's type
+    };
+    for (auto& c : cases) {
+        pocket* l = pocket_alloc(c.left, 1, 3);
+        pocket* r = pocket_alloc(c.right, 1, 2);
+        for (int i = 0; i < 3; i++) {
+            int v = i == 0 ? 7 : 5;  // 7 5 5
+            if (c.left == ET_INT8) static_cast<int8_t*>(pocket_data(l))[i] = int8_t(v);
+            if (c.left == ET_INT16) static_cast<int16_t*>(pocket_data(l))[i] = int16_t(v);
+            if (c.left == ET_INT32) static_cast<int32_t*>(pocket_data(l))[i] = v;
+        }
+        for (int i = 0; i < 2; i++) {
+            int v = i == 0 ? 5 : 9;  // 5 9
+            if (c.right == ET_INT8) static_cast<int8_t*>(pocket_data(r))[i] = int8_t(v);
+            if (c.right == ET_INT32) static_cast<int32_t*>(pocket_data(r))[i] = v;
+            if (c.right == ET_FLOAT64) static_cast<double*>(pocket_data(r))[i] = v;
+        }
+        Larg.pocket = as_word(l);
+        Rarg.pocket = as_word(r);
+        prim_intersection();
+        pocket* z = as_pocket(Rslt.pocket);
+        EXPECT_EQ(pocket_type(z), c.want) << c.left << " " << c.right;
+        ASSERT_EQ(pocket_element_count(z), 2u);
+        release_register(Larg), release_register(Rarg), release_register(Rslt);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "search.h"
 #include "catenate.h"
 #include "error.h"
+#include "indexassign.h"
 #include "replicate.h"
 #include "util.h"
 
@@ -198,11 +199,36 @@ void prim_union() {
     set_search(Larg, Rarg, false, true);
 }
 
+// The narrower of two exact simple types of one class: every item of an
+// intersection equals an item of each argument, so it fits both. 0 when
+// there is none (floating, nested, or numbers against characters).
+static unsigned narrower_exact_type(unsigned a, unsigned b) {
+    const unsigned exact = ETC_NUMERIC | ETC_CHAR;
+    if (a == ET_NESTED || b == ET_NESTED || (element_type_table[a].class_bits & ETC_FLOAT) ||
+        (element_type_table[b].class_bits & ETC_FLOAT) || a == ET_CMPX || b == ET_CMPX || a == ET_DECF_DPD ||
+        b == ET_DECF_DPD || a == ET_RATS || b == ET_RATS)
+        return 0;
+    if ((element_type_table[a].class_bits & exact) != (element_type_table[b].class_bits & exact)) return 0;
+    return element_type_table[a].promotion_rank <= element_type_table[b].promotion_rank ? a : b;
+}
+
 void prim_intersection() {
     if (!is_array_word(Larg.pocket) || !is_array_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 3596);
     if (pocket_rank(as_pocket(Larg.pocket)) > 1 || pocket_rank(as_pocket(Rarg.pocket)) > 1)
         signal_error(ERR_RANK, 0, 0, SOURCE, 3597);
+    unsigned narrow = narrower_exact_type(pocket_type(as_pocket(Larg.pocket)), pocket_type(as_pocket(Rarg.pocket)));
     set_search(Rarg, Larg, true, false);
+    if (narrow && pocket_type(as_pocket(Rslt.pocket)) != narrow && pocket_element_count(as_pocket(Rslt.pocket))) {
+        // the result in the narrower argument's type
+        temps_node wide;
+        temps_push(&wide, as_pocket(Rslt.pocket));
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+        pocket* p = iass_converted_copy(&wide, narrow);
+        temps_pop(&wide);
+        release_slot(&wide.pocket);
+        set_result(p);
+    }
 }
 
 void prim_without() {
