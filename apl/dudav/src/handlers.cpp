@@ -33,6 +33,7 @@
 #include "profile.h"
 #include "grade.h"
 #include "nameclass.h"
+#include "search.h"
 #include <initializer_list>
 #include <utility>
 
@@ -253,6 +254,9 @@ static void fill_handler_tables() {
         set(c, handler_needs_left, handler_nonce_error);
     set(TK_EPSILON_UNDERBAR, handler_needs_left, prim_find);
     set(TK_DECODE, handler_needs_left, decode);
+    set(TK_IOTA, index_generator, prim_index_of), set(TK_EPSILON, monadic_epsilon, prim_membership);
+    set(TK_DOWN_SHOE, prim_unique, prim_union), set(TK_UP_SHOE, handler_needs_left, prim_intersection);
+    set(TK_TILDE, scalar_monadic_handler, prim_without);
     set(TK_ENCODE, handler_needs_left, encode);
     set(TK_JOT, handler_needs_left, handler_no_left);
     set(TK_RIGHT_ARROW, branch_to_line, handler_no_left);

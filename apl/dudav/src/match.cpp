@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include "match.h"
+#include "elemread.h"
 #include "arith.h"
 #include "error.h"
 #include "names.h"
@@ -74,16 +75,7 @@ static inline bool complex_pair_equal(acc_complex a, acc_complex b) {
 }
 
 // Element i of a simple numeric array as an exact integer (integer types).
-static int64_t int_at(pocket* p, unsigned t, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (t) {
-    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    default: return static_cast<const int64_t*>(d)[i];
-    }
-}
+static int64_t int_at(pocket* p, unsigned t, uint64_t i) { return element_int(pocket_data(p), t, i); }
 
 static double float_at(pocket* p, unsigned t, uint64_t i) {
     if (t == ET_FLOAT64) return static_cast<const double*>(pocket_data(p))[i];
@@ -103,15 +95,7 @@ static decQuad decimal_at(pocket* p, unsigned t, uint64_t i) {
     return dq_from_int64(int_at(p, t, i));
 }
 
-static uint32_t char_at(pocket* p, unsigned t, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (t) {
-    case ET_CHAR8:
-    case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
-    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-    default: return static_cast<const uint32_t*>(d)[i];
-    }
-}
+static uint32_t char_at(pocket* p, unsigned t, uint64_t i) { return element_char(pocket_data(p), t, i); }
 
 static int simple_arrays_match(pocket* a, pocket* b) {
     unsigned ta = pocket_type(a), tb = pocket_type(b);

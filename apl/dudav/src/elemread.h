@@ -1,0 +1,26 @@
+// One element of integer or character data read as a plain value, whatever
+// its storage width.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Boolean, int8, int16, int32 or int64 data (anything else reads as int64).
+inline int64_t element_int(const void* d, unsigned t, uint64_t i) {
+    switch (t) {
+    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
+    case ET_INT8: return static_cast<const int8_t*>(d)[i];
+    case ET_INT16: return static_cast<const int16_t*>(d)[i];
+    case ET_INT32: return static_cast<const int32_t*>(d)[i];
+    default: return static_cast<const int64_t*>(d)[i];
+    }
+}
+
+// The code of a character of any width.
+inline uint32_t element_char(const void* d, unsigned t, uint64_t i) {
+    switch (t) {
+    case ET_CHAR8:
+    case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
+    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
+    default: return static_cast<const uint32_t*>(d)[i];
+    }
+}

@@ -1,0 +1,247 @@
+// The integer search: items of Boolean and 1-, 2- and 4-byte integer arrays (or of two
+// character arrays, by their codes) found
+// through a table addressed by value when the table's values span a short
+// range, else through a hash table of int32 keys.
+#include <cstring>
+#include "search.h"
+#include "error.h"
+#include "elemread.h"
+#include "match.h"
+#include "root.h"
+
+static const char* const SOURCE = "same";
+
+constexpr uint64_t DIRECT_RANGE_FACTOR = 4;    // tuned: a value table up to 4 slots per key
+constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by value
+constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
+constexpr uint64_t PREFETCH_AHEAD = 32;        // tuned: probes hashed ahead of their lookup
+
+static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
+static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
+// Types whose elements are already int32 values.
+static bool int32_data(unsigned t) { return t == ET_INT32 || t == ET_WCHAR32; }
+
+static void to_int32(pocket* p, int32_t* out, uint64_t n) {
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: for (uint64_t i = 0; i < n; i++) out[i] = int32_t(element_int(d, ET_BOOLEAN, i)); break;
+    case ET_INT8: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const int8_t*>(d)[i]; break;
+    case ET_INT16: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const int16_t*>(d)[i]; break;
+    case ET_CHAR8:
+    case ET_WCHAR8: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const uint8_t*>(d)[i]; break;
+    case ET_WCHAR16: for (uint64_t i = 0; i < n; i++) out[i] = static_cast<const uint16_t*>(d)[i]; break;
+    default: memcpy(out, d, n * 4); break;
+    }
+}
+
+static inline void poll_interrupt() {
+    if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+}
+
+struct hash_slot {
+    int32_t key;
+    int32_t idx;  // −1: empty
+};
+
+static inline uint64_t slot_of(int32_t v, unsigned shift) {
+    return uint64_t(uint32_t(v) * 0x9E3779B1u) >> shift;
+}
+
+// Where a found index goes: the hits, or an index result of type T in the
+// index origin.
+struct hits_sink {
+    int64_t* hits;
+    void operator()(uint64_t j, int64_t v) const { hits[j] = v; }
+};
+template <class T> struct index_sink {
+    T* out;
+    int64_t origin;
+    void operator()(uint64_t j, int64_t v) const { out[j] = T(v + origin); }
+};
+
+template <class Sink>
+static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
+                        uint64_t range, int32_t* table, Sink hits) {
+    for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
+    for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
+    for (uint64_t j = 0; j < np; j++) {
+        if ((j & 0xFFFFF) == 0) poll_interrupt();
+        uint64_t k = uint64_t(int64_t(pv[j]) - lo);
+        hits(j, k < range ? table[k] : int64_t(nt));
+    }
+}
+
+template <class Sink>
+static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, hash_slot* slots,
+                        unsigned log2size, Sink hits) {
+    uint64_t size = uint64_t(1) << log2size, mask = size - 1;
+    unsigned shift = 32 - log2size;
+    memset(slots, 0xFF, size * sizeof(hash_slot));
+    for (uint64_t i = 0; i < nt; i++) {
+        if ((i & 0xFFFFF) == 0) poll_interrupt();
+        if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
+        int32_t v = tv[i];
+        for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+            if (slots[s].idx < 0) { slots[s] = {v, int32_t(i)}; break; }
+            if (slots[s].key == v) break;  // the earlier index stays
+        }
+    }
+    for (uint64_t j = 0; j < np; j++) {
+        if ((j & 0xFFFFF) == 0) poll_interrupt();
+        if (j + PREFETCH_AHEAD < np) __builtin_prefetch(&slots[slot_of(pv[j + PREFETCH_AHEAD], shift)]);
+        int32_t v = pv[j];
+        int64_t found = int64_t(nt);
+        for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+            if (slots[s].idx < 0) break;
+            if (slots[s].key == v) { found = slots[s].idx; break; }
+        }
+        hits(j, found);
+    }
+}
+
+template <class Sink>
+static void lookup(bool direct, const int32_t* t, const int32_t* p, uint64_t nt, uint64_t np, int64_t lo,
+                   uint64_t range, void* work, unsigned log2size, Sink sink) {
+    if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink);
+    else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink);
+}
+
+// Membership: the bits of out (a Boolean pocket of np items, in its slot)
+// set for the probes found; the table holds bits by value or int32 keys.
+static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
+                          uint64_t range, uint8_t* table, uint8_t* out) {
+    // one spare clear bit at position range answers every value outside
+    memset(table, 0, range / 8 + 1);
+    for (uint64_t i = 0; i < nt; i++) {
+        uint64_t k = uint64_t(tv[i] - lo);
+        table[k >> 3] |= uint8_t(1 << (k & 7));
+    }
+    uint64_t whole = np / 8;
+    for (uint64_t j = 0; j < whole; j++) {
+        if ((j & 0x1FFFF) == 0) poll_interrupt();
+        unsigned byte = 0;
+        for (unsigned b = 0; b < 8; b++) {
+            uint64_t k = uint64_t(int64_t(pv[8 * j + b]) - lo);
+            k = k < range ? k : range;
+            byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
+        }
+        out[j] = uint8_t(byte);
+    }
+    unsigned byte = 0;
+    for (uint64_t b = 0; 8 * whole + b < np; b++) {
+        uint64_t k = uint64_t(int64_t(pv[8 * whole + b]) - lo);
+        k = k < range ? k : range;
+        byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
+    }
+    if (np % 8) out[whole] = uint8_t(byte);
+}
+
+static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int32_t* slots,
+                          unsigned log2size, uint8_t* out) {
+    uint64_t size = uint64_t(1) << log2size, mask = size - 1;
+    unsigned shift = 32 - log2size;
+    // INT32_MIN marks an empty slot; whether it is a key is kept apart
+    const int32_t empty = INT32_MIN;
+    bool has_empty_value = false;
+    for (uint64_t i = 0; i < size; i++) slots[i] = empty;
+    for (uint64_t i = 0; i < nt; i++) {
+        if ((i & 0xFFFFF) == 0) poll_interrupt();
+        if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
+        int32_t v = tv[i];
+        if (v == empty) { has_empty_value = true; continue; }
+        for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+            if (slots[s] == empty) { slots[s] = v; break; }
+            if (slots[s] == v) break;
+        }
+    }
+    for (uint64_t j = 0; j < np; j += 8) {
+        if ((j & 0xFFFFF) == 0) poll_interrupt();
+        unsigned byte = 0;
+        for (uint64_t b = 0; b < 8 && j + b < np; b++) {
+            if (j + b + PREFETCH_AHEAD < np) __builtin_prefetch(&slots[slot_of(pv[j + b + PREFETCH_AHEAD], shift)]);
+            int32_t v = pv[j + b];
+            unsigned bit = 0;
+            if (v == empty) bit = has_empty_value;
+            else
+                for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                    if (slots[s] == empty) break;
+                    if (slots[s] == v) { bit = 1; break; }
+                }
+            byte |= bit << (7 - b);
+        }
+        out[j >> 3] = uint8_t(byte);
+    }
+}
+
+// The search itself: hits into the pocket in hs, or (out_slot set)
+// membership bits or, with index_out, the indices of index-of in the origin.
+static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, word* out_slot,
+                      bool index_out = false, int64_t origin = 0) {
+    unsigned tt = pocket_type(as_pocket(*ts)), pt = pocket_type(as_pocket(*ps));
+    bool ints = small_int_type(tt) && small_int_type(pt), chars = char_type(tt) && char_type(pt);
+    if (!(ints || chars) || nt == 0 || nt > 0x7FFFFFFF) return 0;
+    // int32 copies of narrower arguments, the value or hash table after them
+    uint64_t tcopy = int32_data(tt) ? 0 : (nt + 1) / 2, pcopy = int32_data(pt) ? 0 : (np + 1) / 2;
+    temps_node copies;
+    temps_push(&copies, nullptr);
+    copies.pocket = as_word(pocket_alloc(ET_INT64, 1, tcopy + pcopy + 1));
+    int32_t* tv = reinterpret_cast<int32_t*>(pocket_data(as_pocket(copies.pocket)));
+    int32_t* pv = tv + 2 * tcopy;
+    if (tcopy) to_int32(as_pocket(*ts), tv, nt);
+    if (pcopy) to_int32(as_pocket(*ps), pv, np);
+    int64_t lo, hi;
+    const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
+    int32_t least, most;
+    vector_max_min(ET_INT32, nt, t, &least, &most);
+    lo = least, hi = most;
+    uint64_t range = uint64_t(hi - lo) + 1;
+    bool member = out_slot && !index_out;
+    bool direct = member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
+                           : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK;
+    unsigned log2size = 4;
+    while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
+    temps_node table;
+    temps_push(&table, nullptr);
+    uint64_t words = member ? (direct ? range / 64 + 1 : (uint64_t(1) << log2size) / 2)
+                              : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
+    table.pocket = as_word(pocket_alloc(ET_INT64, 1, words ? words : 1));
+    // no allocation from here on: the data pointers stay good
+    tv = reinterpret_cast<int32_t*>(pocket_data(as_pocket(copies.pocket)));
+    pv = tv + 2 * tcopy;
+    t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
+    const int32_t* p = pcopy ? pv : static_cast<const int32_t*>(pocket_data(as_pocket(*ps)));
+    void* work = pocket_data(as_pocket(table.pocket));
+    if (index_out) {
+        void* o = pocket_data(as_pocket(*out_slot));
+        switch (pocket_type(as_pocket(*out_slot))) {
+        case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}); break;
+        case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}); break;
+        case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}); break;
+        default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}); break;
+        }
+    } else if (out_slot) {
+        uint8_t* out = static_cast<uint8_t*>(pocket_data(as_pocket(*out_slot)));
+        if (direct) direct_member(t, p, nt, np, lo, range, static_cast<uint8_t*>(work), out);
+        else hashed_member(t, p, nt, np, static_cast<int32_t*>(work), log2size, out);
+    } else {
+        int64_t* hits = static_cast<int64_t*>(pocket_data(as_pocket(*hs)));
+        lookup(direct, t, p, nt, np, lo, range, work, log2size, hits_sink{hits});
+    }
+    temps_pop(&table);
+    temps_pop(&copies);
+    release_slot(&table.pocket);
+    release_slot(&copies.pocket);
+    return 1;
+}
+
+int int_search_hits(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs) {
+    return int_search(ts, ps, nt, np, hs, nullptr);
+}
+
+int int_membership(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot) {
+    return int_search(ts, ps, nt, np, nullptr, out_slot);
+}
+
+int int_index_of(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot, int64_t origin) {
+    return int_search(ts, ps, nt, np, nullptr, out_slot, true, origin);
+}

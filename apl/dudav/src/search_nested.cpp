@@ -1,0 +1,130 @@
+// The search over items of nested arrays: items are grouped by a hash that
+// any two matching items share (shapes, character codes, never numeric
+// values, which match within the tolerance), and compared as ≡ does only
+// within a group.
+#include <cstring>
+#include "search.h"
+#include "elemread.h"
+#include "error.h"
+#include "match.h"
+#include "root.h"
+
+static const char* const SOURCE = "same";
+
+static inline uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+static bool is_char_type(unsigned t) { return element_type_table[t].class_bits & ETC_CHAR; }
+
+// A namespace matches only itself, so its own address serves as its hash
+// (all hashes are taken before any comparison can move a pocket).
+constexpr unsigned NAMESPACE_TAG = 0x58D5, NAMESPACE_REF_TAG = 0x50F5;
+static bool is_namespace(pocket* p) {
+    unsigned tag = unsigned(p->flags & 0xFFFF);
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && (tag == NAMESPACE_TAG || tag == NAMESPACE_REF_TAG);
+}
+
+// Rank, shape and class of an array; with its character codes when simple
+// (deep) is set. Sets *plain to 0 for a value that is not an array: such
+// values may match arrays once resolved, so hashing is given up.
+static uint64_t array_hash(pocket* p, bool deep, int* plain) {
+    unsigned kind = pocket_kind_of(p);
+    if (is_namespace(p)) return mix(5, as_word(p));
+    if (kind != KIND_SIMPLE_ARRAY && kind != KIND_NESTED_ARRAY) { *plain = 0; return 0; }
+    unsigned rank = pocket_rank(p), t = pocket_type(p);
+    uint64_t h = mix(0x1234, rank);
+    for (unsigned k = 0; k < rank; k++) h = mix(h, p->w[k]);
+    if (t == ET_NESTED) return mix(h, 3);
+    bool chars = is_char_type(t);
+    h = mix(h, chars ? 1 : 2);
+    if (!chars || !deep) return h;
+    uint64_t n = pocket_element_count(p);
+    const void* d = pocket_data(p);
+    for (uint64_t i = 0; i < n; i++) h = mix(h, element_char(d, t, i));
+    return h;
+}
+
+static uint64_t item_hash(word w, int* plain) {
+    if (!is_pocket_word(w)) return mix(7, w);
+    pocket* p = as_pocket(w);
+    uint64_t h = array_hash(p, true, plain);
+    if (*plain && pocket_type(p) == ET_NESTED && pocket_kind_of(p) == KIND_NESTED_ARRAY) {
+        // one level down: the items' shapes and classes
+        uint64_t n = pocket_element_count(p);
+        const word* d = static_cast<const word*>(pocket_data(p));
+        for (uint64_t i = 0; i < n; i++)
+            h = mix(h, is_pocket_word(d[i]) ? array_hash(as_pocket(d[i]), pocket_rank(as_pocket(d[i])) == 0, plain)
+                                            : d[i]);
+    }
+    return h;
+}
+
+static void hash_cells(pocket* p, uint64_t cell, uint64_t n, uint64_t* out, int* plain) {
+    const word* d = static_cast<const word*>(pocket_data(p));
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t h = 0;
+        for (uint64_t k = 0; k < cell; k++) h = mix(h, item_hash(d[i * cell + k], plain));
+        out[i] = h;
+    }
+}
+
+// One pair of items compared as ≡ does. The comparison may allocate, so
+// the data are found again from the slots.
+static bool nested_words_equal(word* ts, uint64_t ti, word* ps, uint64_t pj) {
+    word a = static_cast<word*>(pocket_data(as_pocket(*ts)))[ti];
+    word b = static_cast<word*>(pocket_data(as_pocket(*ps)))[pj];
+    if (a == b) return true;
+    if (!is_pocket_word(a) || !is_pocket_word(b)) return false;
+    return arrays_match(as_pocket(a), as_pocket(b)) != 0;
+}
+
+static bool cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cell) {
+    uint64_t k = 0;
+    while (k < cell && nested_words_equal(ts, i * cell + k, ps, j * cell + k)) k++;
+    return k == cell;
+}
+
+// Scratch words: the table's hashes, the probe's, the heads of the groups
+// (index + 1 of their first item, 0 none) and each table item's successor.
+void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
+    uint64_t size = 16;
+    while (size < 2 * nt) size <<= 1;
+    temps_node sc;
+    temps_push(&sc, nullptr);
+    sc.pocket = as_word(pocket_alloc(ET_INT64, 1, 2 * nt + np + size));
+    uint64_t* w = static_cast<uint64_t*>(pocket_data(as_pocket(sc.pocket)));
+    uint64_t *th = w, *ph = w + nt, *head = w + nt + np, *next = head + size;
+    int plain = 1;
+    hash_cells(as_pocket(*ts), cell, nt, th, &plain);
+    hash_cells(as_pocket(*ps), cell, np, ph, &plain);
+    if (!plain) memset(w, 0, (nt + np) * 8);  // one group: every pair is compared
+    memset(head, 0, size * 8);
+    for (uint64_t i = nt; i-- > 0;) {
+        uint64_t s = th[i] & (size - 1);
+        next[i] = head[s];
+        head[s] = i + 1;
+    }
+    for (uint64_t j = 0; j < np; j++) {
+        if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+        w = static_cast<uint64_t*>(pocket_data(as_pocket(sc.pocket)));
+        uint64_t h = w[nt + j];
+        int64_t found = int64_t(nt);
+        uint64_t i1 = w[nt + np + (h & (size - 1))];
+        while (i1) {
+            uint64_t i = i1 - 1;
+            if (unique && i >= j) break;
+            const int64_t* hits = static_cast<const int64_t*>(pocket_data(as_pocket(*hs)));
+            bool candidate = w[i] == h && (!unique || hits[i] == int64_t(i));
+            if (candidate && cells_match(ts, i, ps, j, cell)) { found = int64_t(i); break; }
+            w = static_cast<uint64_t*>(pocket_data(as_pocket(sc.pocket)));
+            i1 = w[nt + np + size + i];
+        }
+        int64_t* hits = static_cast<int64_t*>(pocket_data(as_pocket(*hs)));
+        hits[j] = unique ? (found == int64_t(nt) ? int64_t(j) : int64_t(nt)) : found;
+    }
+    temps_pop(&sc);
+    release_slot(&sc.pocket);
+}
