@@ -7,6 +7,7 @@
 #include "arith.h"
 #include "arrutil.h"
 #include "complex.h"
+#include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
 #include "match.h"
@@ -56,24 +57,8 @@ static void set_tolerances() {
 }
 
 // ---- reading an argument in the class's type ----
-static int64_t int_element(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    default: return static_cast<const int64_t*>(d)[i];
-    }
-}
-static uint32_t char_element(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
-    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-    default: return static_cast<const uint32_t*>(d)[i];
-    }
-}
+static int64_t int_element(pocket* p, uint64_t i) { return element_int(pocket_data(p), pocket_type(p), i); }
+static uint32_t char_element(pocket* p, uint64_t i) { return element_char(pocket_data(p), pocket_type(p), i); }
 static double float_element(pocket* p, uint64_t i) {
     switch (pocket_type(p)) {
     case ET_FLOAT64: return static_cast<const double*>(pocket_data(p))[i];

@@ -113,6 +113,9 @@ int operand_is_value(word value, int strict);
 // from reference slot 2 of the top frame, pops the frame and finishes the
 // result (prototype of an empty one, simplification, missing items).
 void operator_finish(int release_only);
+// Calls the left operand of the derived function in the frame's first
+// reference on Larg/Rarg (one more reference to it in PFUNCTION).
+void apply_frame_operand(pocket* frame);
 // kernel mode 1: result accessor from current_scalar_kernel, no frame.
 // kernel mode 0: nested result of the result accessor's shape, a frame of
 // the kind with `words` words after the header, the first `refs` of them

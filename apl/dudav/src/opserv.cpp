@@ -40,6 +40,13 @@ int is_fresh_each_frame(pocket* frame) {
     return frame && frame_class_of(frame) == FC_MISC && frame_kind(frame) == 71 && pword(frame, 10) == 0;
 }
 
+void apply_frame_operand(pocket* frame) {
+    word operand = tp_word(of_ref(frame, 1), TP_LEFT);
+    if (is_pocket_word(operand)) add_ref(as_pocket(operand));
+    PFUNCTION = operand;
+    apply_function(0);
+}
+
 void operator_finish(int release_only) {
     if (release_only) {
         release_register(Larg);

@@ -6,6 +6,7 @@
 #include "accessor.h"
 #include "arrutil.h"
 #include "enclose.h"
+#include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
 #include "op.h"
@@ -33,15 +34,9 @@ unsigned rank_of(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket
 // An item of a simple numeric array as a double (int64 and float64 read as
 // such; other types are not asked for).
 double numeric_item(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-        case ET_INT8: return static_cast<const int8_t*>(d)[i];
-        case ET_INT16: return static_cast<const int16_t*>(d)[i];
-        case ET_INT32: return static_cast<const int32_t*>(d)[i];
-        case ET_INT64: return double(static_cast<const int64_t*>(d)[i]);
-        default: return static_cast<const double*>(d)[i];
-    }
+    unsigned t = pocket_type(p);
+    if (t == ET_FLOAT64) return static_cast<const double*>(pocket_data(p))[i];
+    return double(element_int(pocket_data(p), t, i));
 }
 
 // One item of the specification or of a transpose's axes: an integer that

@@ -286,10 +286,7 @@ void general_loop(unsigned code, bool resumed) {
             // Only the very last call may go without a value, and only when
             // the caller does not want one.
             if (o == 0 && k + 1 == e && b + e * m >= of_plain(f, LW_COUNT)) result_expected = uint8_t(of_plain(f, LW_WANTED));
-            word operand = tp_word(of_ref(f, 1), TP_LEFT);
-            if (is_pocket_word(operand)) add_ref(as_pocket(operand));
-            PFUNCTION = operand;
-            apply_function(0);
+            apply_frame_operand(f);
             resumed = true;
             continue;
         }

@@ -71,10 +71,7 @@ void quadratic_pass(bool resumed) {
                 array_item_at(&Larg.pocket, as_pocket(of_ref(f, 3)), p - k * pitch);
             }
             f = si_top();
-            word operand = tp_word(of_ref(f, 1), TP_LEFT);
-            if (is_pocket_word(operand)) add_ref(as_pocket(operand));
-            PFUNCTION = operand;
-            apply_function(0);
+            apply_frame_operand(f);
             resumed = true;
             continue;
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "accessor.h"
 #include "arrutil.h"
+#include "elemread.h"
 #include "error.h"
 #include "exec.h"
 #include "heap.h"
@@ -51,17 +52,7 @@ static int32_t char_of(pocket* p) {
 }
 
 // Element i of a simple integer-typed array (no allocation).
-static int64_t int_at(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    case ET_INT64: return static_cast<const int64_t*>(d)[i];
-    default: return -1;
-    }
-}
+static int64_t int_at(pocket* p, uint64_t i) { return element_int(pocket_data(p), pocket_type(p), i); }
 
 static bool is_int_type(unsigned t) {
     return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64;
