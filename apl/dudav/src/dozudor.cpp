@@ -104,8 +104,13 @@ bool parse_whole(const char16_t* v, int64_t* out) {
 
 // Ctrl-C: a host line is refused, and the running primitive stops with
 // INTERRUPT at its next element fetch.
+// The pending flag the allocator and the line loops of defined functions and
+// dfns test: without it a loop that fetches no element could not be stopped.
+int weak_interrupt_pending = 0;
+
 void weak_interrupt_raise() {
     interrupt_requested = 1;
+    if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 1;
     console_interrupt_handler(SIGINT);
 }
 void strong_interrupt_nothing() {}
@@ -390,6 +395,7 @@ void interpreter_startup() {
     arrutil_ibeams_install();
     pheaddump_install();
     fp_environment_check();
+    if (!weak_interrupt_pending_flag) weak_interrupt_pending_flag = &weak_interrupt_pending;
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
     install_signal_handlers();
@@ -401,7 +407,8 @@ void interpreter_startup() {
 void enter_interpreter() {
     // There is no session window here: the console callbacks serve every mode.
     output_callback = output_char;
-    line_input_callback = console_input_callback;
+    // a host that brings its own line source (a test driver) keeps it
+    if (!line_input_callback) line_input_callback = console_input_callback;
     clear_workspace();
     if (session_mode == 0 || in_script_mode()) {
         setvbuf(stderr, nullptr, _IONBF, 0);

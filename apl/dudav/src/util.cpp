@@ -267,6 +267,7 @@ void reset_interrupt_state() {
     timer_fired_flag = 0;
     interrupt_requested = 0;
     strong_interrupt_pending = 0;
+    if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 0;
     for (signal_row* r = signal_table; r->handler; r++)
         if (r->installed) install_signal_handler(r->signal_number, signal_trampoline);
 }
