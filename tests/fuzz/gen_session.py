@@ -20,9 +20,15 @@ OPERATORS = ["/", "\\", "⌿", "⍀", "¨", "⍨", "∘.", ".", "⍤1", "⍣2", 
 SYSVARS = ["⎕IO", "⎕ML", "⎕CT", "⎕PP", "⎕FR", "⎕DCT", "⎕DIV", "⎕RL", "⎕PW", "⎕AV", "⎕A",
            "⎕D", "⎕TS", "⎕AI", "⎕SI", "⎕LC", "⎕EN", "⎕DM", "⎕DMX", "⎕NL 3", "⎕WA", "⎕THIS", "⎕NULL"]
 NAMES = ["A", "B", "x", "y", "∆z", "_q", "ns.a", "ns", "F", "G", "op"]
-KEYWORDS = [":If", ":Else", ":ElseIf", ":EndIf", ":While", ":EndWhile", ":Repeat", ":Until", ":For",
+# no :GoTo, :Continue, :While or :Repeat with a random condition: a branch back is a loop that
+# never ends, which is the program's choice and not a fault
+KEYWORDS = [":If", ":Else", ":ElseIf", ":EndIf", ":EndWhile", ":Until", ":For",
             ":In", ":EndFor", ":Select", ":Case", ":EndSelect", ":Trap", ":EndTrap", ":Return",
-            ":Leave", ":Continue", ":With", ":EndWith", ":Hold", ":EndHold", ":GoTo"]
+            ":Leave", ":With", ":EndWith", ":Hold", ":EndHold"]
+
+# Under the relocation switch every allocation moves the whole heap: sizes
+# stay small there so that a batch ends in reasonable time.
+SMALL = False
 
 
 def number(r):
@@ -55,6 +61,9 @@ def string(r):
 
 
 def shape(r):
+    if SMALL:
+        return r.choice(["0", "⍬", "0 0", "1 0 3", "3", "2 3", "2 2 2", "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1",
+                         "1E9", "2*40", "1E300", "¯1", "0.5", "3 0 1E9", "65536 65536"])
     return r.choice(["0", "⍬", "0 0", "1 0 3", "3", "2 3", "2 2 2", "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1",
                      "1E9", "1E6", "2*40", "1E300", "¯1", "0.5", "100000", "3 0 1E9", "65536 65536"])
 
@@ -141,6 +150,14 @@ def tradfn(r):
             lines.append(f":For x :In {r.choice(['⍳3', '⍬', '1 2', '⍳0', 'w'])}"); stack.append(":EndFor")
         elif k == 2:
             lines.append(f":Trap {r.choice(['0', '11', '999', '3 4'])}"); stack.append(":EndTrap")
+        elif k == 3 and r.random() < 0.3:
+            # loops count with a name no random line assigns
+            c = f"k{len(stack)}"
+            lines.append(f"{c}←0")
+            if r.random() < 0.5:
+                lines.append(f":While {c}<3"); lines.append(f"{c}←{c}+1"); stack.append(":EndWhile")
+            else:
+                lines.append(":Repeat"); lines.append(f"{c}←{c}+1"); stack.append(f":Until {c}≥3")
         elif k == 3 and stack:
             lines.append(stack.pop())
         elif k == 4:
@@ -181,12 +198,12 @@ def line(r):
         return f"{shape(r)}⍴{primary(r, 2)}"
     if k == 12:
         # deep recursion of dfns and defined functions
-        d = r.choice([10, 1000, 100000, 1000000])
+        d = r.choice([10, 100] if SMALL else [10, 1000, 100000, 1000000])
         return r.choice([f"{{⍵=0:0 ⋄ 1+∇ ⍵-1}} {d}", f"{{⍵=0:⍵ ⋄ ∇ ⍵-1}} {d}",
                          f"⎕FX 'r←D n' 'r←0' '→(n≤0)/0' 'r←1+D n-1'", f"D {d}",
                          f"{d} {{⍺=0:⍵ ⋄ (⍺-1)∇⊂⍵}} 1 2"])
     if k == 13:
-        n = r.choice([100, 1000, 10000, 100000])
+        n = r.choice([10, 100, 1000] if SMALL else [100, 1000, 10000, 100000])
         return r.choice(["(" * n + "1" + ")" * n, "{" * n + "⍵" + "}" * n + " 1", "[" * n + "]" * n,
                          "⍎'" + "(" * n + "1" + ")" * n + "'", "⍎'" + "{" * n + "⍵" + "}" * n + " 1'",
                          "1" + "+1" * n, "⊂" * n + "1", "'" + "x" * (n * 10) + "'"])
@@ -237,7 +254,10 @@ def main():
     ap.add_argument("--seed", type=int, default=None)
     ap.add_argument("--failures", default="fuzz-failures")
     ap.add_argument("--replay", help="run one saved batch file and report")
+    ap.add_argument("--small", action="store_true", help="small sizes only (for the relocation switch)")
     a = ap.parse_args()
+    global SMALL
+    SMALL = a.small
     extra = a.extra.split()
     os.makedirs(a.failures, exist_ok=True)
     seed = a.seed if a.seed is not None else int(time.time())

@@ -207,7 +207,9 @@ uint64_t write_complex(pocket* node, uint64_t c, double re, double im, int colou
     const char16_t minus = display_number_settings.minus, dp = display_number_settings.decimal_point;
     char16_t text[44];
     number_text_measure m;
-    memcpy(text, double_to_text(re, pp(), cf_exp(f) != 0, min_decimals_of(f), &m, dp, minus), sizeof text);
+    // only the text itself: the converter's buffer is no longer than it needs
+    const char16_t* rt = double_to_text(re, pp(), cf_exp(f) != 0, min_decimals_of(f), &m, dp, minus);
+    memcpy(text, rt, size_t(m.length) * sizeof(char16_t));
     uint64_t w = entry_width(node, c), cw = content_width(f, g);
     display_put_fill(sub0(w, cw) + sub0(cf_int(f), uint64_t(m.int_width)));
     int i = 0;
