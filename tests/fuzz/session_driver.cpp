@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/time.h>
+#include <ctime>
 #include <unistd.h>
 #include "config.h"
 #include "console_io.h"
@@ -50,11 +50,18 @@ void interrupt_after_limit(int) {
     sigaction(SIGINT, &keep, nullptr);
 }
 
+// The fuzzer keeps SIGALRM for its own time limit: the interrupt timer has
+// a signal of its own. It repeats, since a line may resume what the last
+// interrupt stopped.
+timer_t interrupt_timer;
+const int INTERRUPT_SIGNAL = SIGRTMIN + 3;
+
 void arm_timer(int ms) {
-    itimerval t{};
+    itimerspec t{};
     t.it_value.tv_sec = ms / 1000;
-    t.it_value.tv_usec = (ms % 1000) * 1000;
-    setitimer(ITIMER_REAL, &t, nullptr);
+    t.it_value.tv_nsec = long(ms % 1000) * 1000000;
+    t.it_interval = t.it_value;
+    timer_settime(interrupt_timer, 0, &t, nullptr);
 }
 
 // The start-up path of the program itself, up to the first line request.
@@ -106,7 +113,14 @@ void run_session_input(const uint8_t* data, size_t size) {
         input_fd = memfd_create("session-input", 0);
         if (input_fd < 0) abort();
         console_input_fd = input_fd;
-        signal(SIGALRM, interrupt_after_limit);
+        struct sigaction sa{};
+        sa.sa_handler = interrupt_after_limit;
+        sa.sa_flags = SA_RESTART;
+        sigaction(INTERRUPT_SIGNAL, &sa, nullptr);
+        sigevent ev{};
+        ev.sigev_notify = SIGEV_SIGNAL;
+        ev.sigev_signo = INTERRUPT_SIGNAL;
+        if (timer_create(CLOCK_MONOTONIC, &ev, &interrupt_timer) != 0) abort();
     }
     int lines = 1;
     for (size_t i = 0; i < size; i++) lines += data[i] == '\n';
