@@ -20,7 +20,7 @@ status=0
 for target in session execute number params settings; do
     bin=$build/tests/fuzz/fuzz_$target
     [ -x "$bin" ] || { echo "no $bin" >&2; exit 2; }
-    mkdir -p "$out/$target/work"
+    mkdir -p "$out/$target/work"  # new inputs; crash files go beside it
     echo "fuzz_$target for ${seconds}s"
     (cd "$out/$target" && "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=4096 \
         -print_final_stats=1 work "$here/corpus/$target" > log.txt 2>&1) || status=1
