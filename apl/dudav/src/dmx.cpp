@@ -507,18 +507,28 @@ void build_error_context() {
     unsigned kind = CK_SESSION;
     bool execute_passed = false;
     pocket* name_node = nullptr;
+    // The frames of one dfn's recursion answer alike, their scope searches
+    // ending at the same frame: once one has answered nothing, the search is
+    // not repeated down the run, which would cost the square of its depth.
+    word quiet_code = 0, quiet_name = 0;
     for (; f; f = frame_link(f)) {
         // a line typed above a suspended dfn is the session's
         if (is_dfn_frame(f) && (dfn_flags(f) & DFN_SUSPENDED)) {
             kind = CK_SUSPENDED;
             break;
         }
+        if (frame_class_of(f) == FC_CONTEXT) quiet_code = 0;
         // a dfn that answers for itself (named) or for the function holding it
-        if (is_dfn_frame(f) && !execute_passed && dfn_frame_function && dfn_frame_function(f)) {
-            kind = CK_PENDENT;
-            pword(ctx, CF_LINE) = word(dfn_frame_line(f));
-            name_node = dfn_level_name(f);
-            break;
+        if (is_dfn_frame(f) && !execute_passed && dfn_frame_function &&
+            !(quiet_code && pword(f, DW_CODE) == quiet_code && pword(f, DW_NAME_NODE) == quiet_name)) {
+            if (dfn_frame_function(f)) {
+                kind = CK_PENDENT;
+                pword(ctx, CF_LINE) = word(dfn_frame_line(f));
+                name_node = dfn_level_name(f);
+                break;
+            }
+            quiet_code = pword(f, DW_CODE);
+            quiet_name = pword(f, DW_NAME_NODE);
         }
         if (!is_level_frame(f)) continue;
         unsigned k = frame_kind(f);
