@@ -239,8 +239,9 @@ def batch(r, n):
             b = b[:p] + r.choice(INVALID_UTF8) + b[p:]
         out.append(b.replace(b"\n", b" "))
     # the suspended work of the batch goes before the check: the answer
-    # must come whatever the batch left on the state indicator
-    out += [b")SIC", b"1+1"]
+    # must come whatever the batch left on the state indicator; the blank
+    # lines feed a ⍞ that a random line left waiting
+    out += [b""] * 6 + [b")SIC", b"1+1"]
     return b"\n".join(out) + b"\n"
 
 
