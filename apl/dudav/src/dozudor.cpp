@@ -414,7 +414,8 @@ void interpreter_startup() {
 void enter_interpreter() {
     // There is no session window here: the console callbacks serve every mode.
     output_callback = output_char;
-    line_input_callback = console_input_callback;
+    // a host that brings its own line source (a test driver) keeps it
+    if (!line_input_callback) line_input_callback = console_input_callback;
     clear_workspace();
     if (session_mode == 0 || in_script_mode()) {
         setvbuf(stderr, nullptr, _IONBF, 0);

@@ -132,6 +132,11 @@ static bool scalar_position(int64_t org) {
 }
 
 void indexed_target_select() {
+    // a literal or a function's result in front of the bracket is a value,
+    // not a name: there is nothing to store back into
+    word lw = Larg.pocket;
+    if (!is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE)
+        signal_error(ERR_SYNTAX, 0, 0, SOURCE, 395);
     int64_t org = index_origin();
     if (!top_is_index_frame() && scalar_position(org)) return;
     // the name moves aside while the positions are made

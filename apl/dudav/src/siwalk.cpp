@@ -231,9 +231,12 @@ void set_result(pocket* p) {
     Rslt.pocket = as_word(p);
 }
 
+// Items start empty; an empty result gets the empty name as its prototype,
+// since mix, first and the walkers read that one item.
 pocket* nested_vector(int64_t n) {
     pocket* v = pocket_alloc(ET_NESTED, 1, uint64_t(n));
     memset(pocket_data(v), 0, uint64_t(n ? n : 1) * sizeof(word));
+    if (!n) static_cast<word*>(pocket_data(v))[0] = as_word(add_ref(shared_empty_char()));
     return v;
 }
 

@@ -390,7 +390,9 @@ void trap_search() {
     // the outer value: that value is searched where it was saved, so that
     // its actions see the frame of the level that set it.
     bool fresh = slot && node && newest_saved_trap(node) == *slot;
-    if (slot && !fresh) search_value(*slot);
+    // A pair still in the slot is a :Trap whose set-up an error (WS FULL in
+    // deep recursion) cut short: the value it saved is the one in force.
+    if (slot && !fresh) search_value(saved_trap_value(*slot));
     if (!node) return;
     // Nothing below allocates unless an action takes effect (and then the
     // search does not come back), so the frames stay where they are.

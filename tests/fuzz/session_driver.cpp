@@ -1,0 +1,147 @@
+// The interpreter inside a fuzz target: started once on its own start-up
+// path; each input then re-enters the session loop on a cleared workspace
+// and leaves it through the line source when its lines are used up.
+#include "session_driver.h"
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <ctime>
+#include <unistd.h>
+#include "config.h"
+#include "console_io.h"
+#include "exec.h"
+#include "heap.h"
+#include "host.h"
+#include "root.h"
+#include "si.h"
+#include "startup.h"
+#include "util.h"
+#include "appmain/app_main.h"
+
+namespace {
+
+jmp_buf back_to_driver;
+int lines_left = 0;
+int input_fd = -1;
+bool started = false;
+
+// Tuned: an input that runs longer than this is interrupted, the way a user
+// would stop a loop that does not end (the fuzzer's own timeout is longer).
+constexpr int INPUT_TIME_LIMIT_MS = 2000;
+
+long next_session_line(int kind) {
+    if (lines_left <= 0) longjmp(back_to_driver, 1);
+    lines_left--;
+    return console_input_callback(kind);
+}
+
+void leave_to_driver(unsigned) { longjmp(back_to_driver, 2); }
+
+// As Ctrl-C would: the interpreter's own signal path, which re-installs its
+// SIGINT handler; the fuzzer's is put back.
+void interrupt_after_limit(int) {
+    struct sigaction keep;
+    sigaction(SIGINT, nullptr, &keep);
+    on_signal(SIGINT);
+    sigaction(SIGINT, &keep, nullptr);
+}
+
+// The fuzzer keeps SIGALRM for its own time limit: the interrupt timer has
+// a signal of its own. It repeats, since a line may resume what the last
+// interrupt stopped.
+timer_t interrupt_timer;
+const int INTERRUPT_SIGNAL = SIGRTMIN + 3;
+
+void arm_timer(int ms) {
+    itimerspec t{};
+    t.it_value.tv_sec = ms / 1000;
+    t.it_value.tv_nsec = long(ms % 1000) * 1000000;
+    t.it_interval = t.it_value;
+    timer_settime(interrupt_timer, 0, &t, nullptr);
+}
+
+// The start-up path of the program itself, up to the first line request.
+void start_interpreter() {
+    // the interpreter's handlers would take these from the fuzzer
+    struct sigaction keep_int, keep_term, keep_ill;
+    sigaction(SIGINT, nullptr, &keep_int);
+    sigaction(SIGTERM, nullptr, &keep_term);
+    sigaction(SIGILL, nullptr, &keep_ill);
+    host_flags = 0x2;  // console input and output
+    static char16_t line[] = u"";
+    install_process_services();
+    leave_interpreter_hook = leave_to_driver;
+    line_input_callback = next_session_line;
+    argument_word_add(u"apl");
+    argument_word_add(u"-C");
+    command_line_copy = line;
+    interpreter_started = 1;
+    if (setjmp(back_to_driver) == 0) interpreter_startup();
+    leave_interpreter_hook = leave_to_driver;
+    // the interrupt reset before each line must not take them back
+    for (signal_row* r = signal_table; r->handler; r++) r->installed = 0;
+    sigaction(SIGINT, &keep_int, nullptr);
+    sigaction(SIGTERM, &keep_term, nullptr);
+    sigaction(SIGILL, &keep_ill, nullptr);
+}
+
+// What the abandoned line left behind goes with the heap: the temporaries
+// nodes lived in C frames that are gone, the registers and the state
+// indicator in the heap that is cleared.
+void reset_session() {
+    g_temps_head = nullptr;
+    g_temps_base_mark = nullptr;
+    if (g_heap.current != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
+    registers_reset();
+    clear_workspace();
+    si_frame_count = 1;
+    reset_interrupt_state();
+    interrupts_allowed = 1;
+    running_flag = 0;
+    startup_finished = 1;
+}
+
+}  // namespace
+
+void run_session_input(const uint8_t* data, size_t size) {
+    static const int devnull = open("/dev/null", O_WRONLY);
+    if (input_fd < 0) {
+        input_fd = memfd_create("session-input", 0);
+        if (input_fd < 0) abort();
+        console_input_fd = input_fd;
+        struct sigaction sa{};
+        sa.sa_handler = interrupt_after_limit;
+        sa.sa_flags = SA_RESTART;
+        sigaction(INTERRUPT_SIGNAL, &sa, nullptr);
+        sigevent ev{};
+        ev.sigev_notify = SIGEV_SIGNAL;
+        ev.sigev_signo = INTERRUPT_SIGNAL;
+        if (timer_create(CLOCK_MONOTONIC, &ev, &interrupt_timer) != 0) abort();
+    }
+    int lines = 1;
+    for (size_t i = 0; i < size; i++) lines += data[i] == '\n';
+    if (ftruncate(input_fd, 0) != 0 || pwrite(input_fd, data, size, 0) != ssize_t(size) ||
+        pwrite(input_fd, "\n", 1, off_t(size)) != 1 || lseek(input_fd, 0, SEEK_SET) != 0)
+        abort();
+    // the session's output is not looked at
+    int saved_stdout = dup(1);
+    dup2(devnull, 1);
+    lines_left = lines;
+    arm_timer(INPUT_TIME_LIMIT_MS);
+    if (!started) {
+        started = true;
+        start_interpreter();
+    } else if (setjmp(back_to_driver) == 0) {
+        reset_session();
+        run_session_loop();
+    }
+    arm_timer(0);
+    console_output_flush();
+    fflush(stdout);
+    dup2(saved_stdout, 1);
+    close(saved_stdout);
+}
