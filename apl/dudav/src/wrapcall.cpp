@@ -54,7 +54,7 @@ void return_to_caller(int resuming) {
     back_to_caller();
 }
 
-int run_now_protected(word function, unsigned caller) {
+int run_now_protected(unsigned caller) {
     int i = caller_index(caller);
     if (i < 0) system_error(11);
     // the machine's own resume points come back when the function is done
@@ -62,12 +62,15 @@ int run_now_protected(word function, unsigned caller) {
     jmp_buf saved_top;
     memcpy(saved_resume, executor_resume, sizeof saved_resume);
     memcpy(saved_top, top_level_recovery_point, sizeof saved_top);
-    pocket* wrapper = token_pocket_new(WRAP_RUN_FROM_C);
-    pword(wrapper, TP_LEFT) = function;  // the reference moves in
+    // PFUNCTION holds the function while the wrapper is made, and the wrapper
+    // while the frame is made: both allocations may move them
+    temps_node wrapper;
+    temps_push(&wrapper, token_pocket_new(WRAP_RUN_FROM_C));
+    tp_word(wrapper.pocket, TP_LEFT) = PFUNCTION;  // the reference moves in
+    PFUNCTION = wrapper.pocket;
+    temps_pop(&wrapper);
     pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
     of_plain(f, WP_CALLER) = caller;
-    release_slot(&PFUNCTION);
-    PFUNCTION = as_word(wrapper);
     if (fast_setjmp(caller_points[i]) == 0) immediate_execute(0, EXEC_OPERATOR_START);
     memcpy(executor_resume, saved_resume, sizeof saved_resume);
     memcpy(top_level_recovery_point, saved_top, sizeof saved_top);

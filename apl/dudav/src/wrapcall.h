@@ -19,7 +19,7 @@ void wrapped_call_start(word function);
 // Operator body for wrapper code 19: calls the wrapped function, then jumps
 // back to the C caller named by the frame.
 void return_to_caller(int resuming);
-// Runs function (counted, taken over) on the arguments in Larg/Rarg and
-// returns when it has finished: 0 with its value in Rslt. caller is one of
-// wrap_caller.
-int run_now_protected(word function, unsigned caller);
+// Runs the function in PFUNCTION (taken over) on the arguments in Larg/Rarg
+// and returns when it has finished: 0 with its value in Rslt. caller is one
+// of wrap_caller.
+int run_now_protected(unsigned caller);
