@@ -140,7 +140,9 @@ TEST_F(OptionWalk, MalformedOptionsFailWithTheirLineAndMessage) {
         push_variant(c.options());
         int has_principal = c.has_principal;
         temps_node* temps_before = g_temps_head;
-        failure f = fails([&] { walk(has_principal); });
+        // the error jumps over the walk: the record it fills lives out here
+        std::vector<handed> got;
+        failure f = fails([&] { variant_apply_options(si_top(), OPTIONS, has_principal, record, &got); });
         EXPECT_EQ(g_temps_head, temps_before);  // the held options were let go
         EXPECT_EQ(f.en, uint32_t(ERR_DOMAIN));
         EXPECT_EQ(f.line, c.line);

@@ -11,20 +11,17 @@
 
 namespace {
 
-// Reference slot 1 the wrapper; plain word 0 the caller code.
+// Reference slot 1 the wrapper; plain word 0 the caller code, then the
+// caller's recovery point. The point lives in the frame, not in one buffer per
+// caller, so a callback that runs another of the same kind returns to its own
+// C frame.
 enum { WR_WRAPPER = 1, WR_REFS = WR_WRAPPER };
-enum { WP_CALLER, WP_PLAIN };
+constexpr unsigned POINT_WORDS = sizeof(fast_jmp_buf) / sizeof(word);
+enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 
-fast_jmp_buf caller_points[4];
-
-int caller_index(unsigned caller) {
-    switch (caller) {
-        case CALLER_OLE_EVENT: return 0;
-        case CALLER_GUI_EVENT: return 1;
-        case CALLER_BRIDGE: return 2;
-        case CALLER_NATIVE_CALLBACK: return 3;
-        default: return -1;
-    }
+bool is_known_caller(unsigned caller) {
+    return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
+           caller == CALLER_NATIVE_CALLBACK;
 }
 
 // The wrapped function has returned: drop the wrapper and go back to the C
@@ -32,8 +29,10 @@ int caller_index(unsigned caller) {
 void back_to_caller() {
     pocket* f = operator_frame_top(WRAP_RUN_FROM_C);
     release_slot(&of_ref(f, WR_WRAPPER));
-    int i = caller_index(unsigned(of_plain(f, WP_CALLER)));
-    if (i >= 0) fast_longjmp(caller_points[i], -1);
+    if (!is_known_caller(unsigned(of_plain(f, WP_CALLER)))) return;
+    static fast_jmp_buf target;
+    memcpy(target, &of_plain(f, WP_POINT), sizeof target);
+    fast_longjmp(target, -1);
 }
 
 }  // namespace
@@ -55,8 +54,7 @@ void return_to_caller(int resuming) {
 }
 
 int run_now_protected(unsigned caller) {
-    int i = caller_index(caller);
-    if (i < 0) system_error(11);
+    if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
     jmp_buf saved_top;
@@ -71,7 +69,11 @@ int run_now_protected(unsigned caller) {
     temps_pop(&wrapper);
     pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
     of_plain(f, WP_CALLER) = caller;
-    if (fast_setjmp(caller_points[i]) == 0) immediate_execute(0, EXEC_OPERATOR_START);
+    fast_jmp_buf point;
+    if (fast_setjmp(point) == 0) {
+        memcpy(&of_plain(si_top(), WP_POINT), point, sizeof point);
+        immediate_execute(0, EXEC_OPERATOR_START);
+    }
     memcpy(executor_resume, saved_resume, sizeof saved_resume);
     memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
     operator_frame_pop();
