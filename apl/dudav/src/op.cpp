@@ -10,6 +10,8 @@
 #include "names.h"
 #include "si.h"
 #include "tokens.h"
+#include "variant.h"
+#include "wrapcall.h"
 
 pocket* token_pocket_new(word code) {
     word* b = getspace(6);
@@ -147,6 +149,9 @@ void operator_resume(int flag, unsigned code) {
         case 75: ibeam_apply(flag); break;
         case 98: axis_apply(flag); break;
         case 85: rank_apply(flag); break;
+        case 19: return_to_caller(flag); break;
+        case 251:
+        case 252: variant_apply(flag, code); break;
         case 58: modified_assign_apply(flag); break;
         case 281:
         case 287:

@@ -628,6 +628,12 @@ static int token_step(unsigned t) {
             return STEP_FUNCTION;
         case TK_SYSVAR: set_cursor(c - 1); return system_variable_token(*c);
         case TK_SYSNILADIC: set_cursor(c - 1); return niladic_token(*c);
+        case TK_NSREF:
+            // ⎕OPT and ⎕VARIANT are the variant operator under its own codes
+            if (TK_SYSOP_BASE + *c != 251 && TK_SYSOP_BASE + *c != TK_VARIANT_OP) return operator_token(t);
+            set_cursor(c - 1);
+            next_token_register = TK_SYSOP_BASE + *c;
+            return bind_dyadic_operator();
         case TK_QUAD:
         case TK_QUOTE_QUAD: return quad_token(t);
         case TK_RIGHT_ARROW: return branch_arrow();

@@ -1,0 +1,81 @@
+// Wrapped calls: C code hands an APL function to the machine under a return
+// frame and regains control through its own recovery point when it returns.
+#include "wrapcall.h"
+#include <cstring>
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "op.h"
+#include "root.h"
+#include "si.h"
+
+namespace {
+
+// Reference slot 1 the wrapper; plain word 0 the caller code, then the
+// caller's recovery point. The point lives in the frame, not in one buffer per
+// caller, so a callback that runs another of the same kind returns to its own
+// C frame.
+enum { WR_WRAPPER = 1, WR_REFS = WR_WRAPPER };
+constexpr unsigned POINT_WORDS = sizeof(fast_jmp_buf) / sizeof(word);
+enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
+
+bool is_known_caller(unsigned caller) {
+    return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
+           caller == CALLER_NATIVE_CALLBACK;
+}
+
+// The wrapped function has returned: drop the wrapper and go back to the C
+// caller, which pops the frame itself.
+void back_to_caller() {
+    pocket* f = operator_frame_top(WRAP_RUN_FROM_C);
+    release_slot(&of_ref(f, WR_WRAPPER));
+    if (!is_known_caller(unsigned(of_plain(f, WP_CALLER)))) return;
+    static fast_jmp_buf target;
+    memcpy(target, &of_plain(f, WP_POINT), sizeof target);
+    fast_longjmp(target, -1);
+}
+
+}  // namespace
+
+void wrapped_call_start(word function) {
+    pocket* f = si_top();
+    release_slot(&of_ref(f, 1));
+    of_ref(f, 1) = PFUNCTION;  // the reference moves in
+    PFUNCTION = function;
+    apply_function(0);
+}
+
+void return_to_caller(int resuming) {
+    if (!resuming) {
+        word fn = counted_word(tp_word(PFUNCTION, TP_LEFT));
+        wrapped_call_start(fn);
+    }
+    back_to_caller();
+}
+
+int run_now_protected(unsigned caller) {
+    if (!is_known_caller(caller)) system_error(11);
+    // the machine's own resume points come back when the function is done
+    fast_jmp_buf saved_resume;
+    jmp_buf saved_top;
+    memcpy(saved_resume, executor_resume, sizeof saved_resume);
+    memcpy(saved_top, top_level_recovery_point, sizeof saved_top);
+    // PFUNCTION holds the function while the wrapper is made, and the wrapper
+    // while the frame is made: both allocations may move them
+    temps_node wrapper;
+    temps_push(&wrapper, token_pocket_new(WRAP_RUN_FROM_C));
+    tp_word(wrapper.pocket, TP_LEFT) = PFUNCTION;  // the reference moves in
+    PFUNCTION = wrapper.pocket;
+    temps_pop(&wrapper);
+    pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
+    of_plain(f, WP_CALLER) = caller;
+    fast_jmp_buf point;
+    if (fast_setjmp(point) == 0) {
+        memcpy(&of_plain(si_top(), WP_POINT), point, sizeof point);
+        immediate_execute(0, EXEC_OPERATOR_START);
+    }
+    memcpy(executor_resume, saved_resume, sizeof saved_resume);
+    memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
+    operator_frame_pop();
+    return 0;
+}

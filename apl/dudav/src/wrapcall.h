@@ -1,0 +1,25 @@
+// Calls of APL functions from C code that must regain control when the
+// function has returned: the wrapper frames and run_now_protected.
+#pragma once
+#include "pocket.h"
+
+// The wrapper code of a function run from C.
+constexpr unsigned WRAP_RUN_FROM_C = 19;
+// Callers of run_now_protected, each with a recovery point of its own.
+enum wrap_caller : unsigned {
+    CALLER_OLE_EVENT = 19,
+    CALLER_GUI_EVENT = 24,
+    CALLER_BRIDGE = 57,
+    CALLER_NATIVE_CALLBACK = 65,
+};
+
+// Stores the derived function in PFUNCTION into reference slot 1 of the top
+// frame and calls function (counted, taken over) with the arguments in place.
+void wrapped_call_start(word function);
+// Operator body for wrapper code 19: calls the wrapped function, then jumps
+// back to the C caller named by the frame.
+void return_to_caller(int resuming);
+// Runs the function in PFUNCTION (taken over) on the arguments in Larg/Rarg
+// and returns when it has finished: 0 with its value in Rslt. caller is one
+// of wrap_caller.
+int run_now_protected(unsigned caller);

@@ -1,0 +1,67 @@
+// C code running an APL function through a return frame and regaining
+// control when it has returned, with the machine's resume points restored.
+#include <gtest/gtest.h>
+#include <cstring>
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "op.h"
+#include "si.h"
+#include "test_support.h"
+#include "tokens.h"
+#include "wrapcall.h"
+
+using namespace test_support;
+
+namespace {
+
+// Frames move with the heap: compare depths, not addresses.
+unsigned si_depth() {
+    unsigned n = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f)) n++;
+    return n;
+}
+
+void clear_registers() {
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    release_slot(&PFUNCTION);
+}
+
+TEST(RunFromC, PrimitiveAndDefinedFunctionsReturnToTheirCaller) {
+    run_both_ways([] { fresh_workspace(); }, clear_registers, [] {
+        fast_jmp_buf resume_before;
+        memcpy(resume_before, executor_resume, sizeof resume_before);
+        unsigned si_before = si_depth();
+        // a primitive, dyadic, for the native-call callback
+        put(REG_LARG, vec(ET_INT32, {1, 2, 3}));
+        put(REG_RARG, vec(ET_INT32, {10, 20, 30}));
+        PFUNCTION = TK_PLUS;
+        op([] { EXPECT_EQ(run_now_protected(CALLER_NATIVE_CALLBACK), 0); });
+        EXPECT_EQ(values(R()), V({11, 22, 33}));
+        EXPECT_EQ(si_depth(), si_before);
+        EXPECT_EQ(memcmp(resume_before, executor_resume, sizeof resume_before), 0);
+        release_register(Rslt);
+
+        // a defined function leaves through the machine and comes back; the
+        // temporaries stack holds it where the compactor sees it
+        temps_node held;
+        temps_push(&held, fix({U"R←F X", U"R←X×2", U"R←R+1"}, U"F"));
+        ASSERT_TRUE(is_pocket_word(held.pocket));
+        for (unsigned caller : {CALLER_OLE_EVENT, CALLER_GUI_EVENT, CALLER_BRIDGE, CALLER_NATIVE_CALLBACK}) {
+            SCOPED_TRACE(caller);
+            put(REG_RARG, vec(ET_INT32, {4, 5}));
+            PFUNCTION = counted_word(held.pocket);
+            op([&] { EXPECT_EQ(run_now_protected(caller), 0); });
+            EXPECT_EQ(values(R()), V({9, 11}));
+            EXPECT_EQ(si_depth(), si_before);
+            EXPECT_EQ(g_temps_head, &held);
+            release_register(Rslt);
+        }
+        temps_pop(&held);
+        release_slot(&held.pocket);
+    });
+}
+
+}  // namespace
