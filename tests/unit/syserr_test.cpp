@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include "accessor.h"
 #include "arrutil.h"
+#include "build_id.h"
 #include "config.h"
 #include "error.h"
 #include "heap.h"
@@ -193,6 +194,35 @@ TEST_F(SystemError, CoreFileNameSeries) {
     std::string err;
     run_system_error([] { system_error(12); }, &err);
     EXPECT_EQ(core.name, dir + "/crash42.dmp");
+}
+
+// The report and the crash record name the build by one identifier: the
+// checksum of the program file, the same on every call.
+TEST_F(SystemError, ReportAndCrashRecordCarryTheBuildIdentifier) {
+    uint32_t id = interpreter_build_id();
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(id, file_checksum(nullptr));
+    EXPECT_EQ(interpreter_build_id(), id);
+    char line[64];
+    snprintf(line, sizeof line, "\nInterpreter BuildID: 0x%x\n", id);
+    for (int written = 1; written >= 0; written--) {
+        if (written) set_settings({});
+        else set_settings({{u"MaxRirorezs", u"0"}});
+        std::string err;
+        run_system_error([] { system_error_detail(12, 3); }, &err);
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+    }
+    fresh_workspace();
+    std::u16string path = wide(dir + "/image");
+    ASSERT_EQ(saved_writer(path.c_str(), 9, 8, 0), 1);
+    FILE* f = fopen((dir + "/image").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char head[64] = {};
+    fread(head, 1, sizeof head - 1, f);
+    fclose(f);
+    char want[32];
+    snprintf(want, sizeof want, "BuildID=%08x\n", id);
+    EXPECT_NE(std::string(head).find(want), std::string::npos) << head;
 }
 
 TEST_F(SystemError, LeastCoreWriterStoresHeaderAndHeap) {

@@ -12,6 +12,7 @@
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
+#include "fnarray.h"
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
@@ -35,6 +36,8 @@ constexpr word TOKEN_CODE_BOUND_SPACE = 69;
 // A bit of the chain's saved cells: the chain is a selective assignment's target.
 constexpr word CELL_SELECTIVE_TARGET = 32;
 constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
+// What the evaluations over an array of namespaces gave.
+constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2;
 
 namespace {
 
@@ -242,6 +245,7 @@ int distribute_rest(word i) {
     pocket* result = pocket_alloc_shaped(ET_NESTED, rank, shape);
     memset(pocket_data(result), 0, count * sizeof(word));
     temps_push(&hold_result, result);
+    int kinds = 0;  // KIND_GAVE_* bits of the evaluations so far
     for (uint64_t k = 0; k < count; k++) {
         set_current_space(static_cast<word*>(pocket_data(as_pocket(hold_refs.pocket)))[k]);
         for (word j = i + 1; j < items; j++) {
@@ -250,21 +254,39 @@ int distribute_rest(word i) {
             c = chain(chain_frame());
             base = token_base();
             int step = evaluate_item(base + c[CH_POSITIONS + 2 * j], base + c[CH_POSITIONS + 2 * j + 1]);
+            if (step == STEP_FUNCTION && j + 1 == items && !target) {
+                // the functions found gather into a function array
+                bind_found_function(false);
+                release_register(Rslt);
+                Rslt.pocket = next_token_register;
+                next_token_register = 0;
+                kinds |= KIND_GAVE_FUNCTION;
+                break;
+            }
             if (step != STEP_VALUE || !is_pocket_word(Rslt.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+            if (j + 1 == items) kinds |= KIND_GAVE_ARRAY;
             if (j + 1 < items) {
                 if (!is_usable_space(Rslt.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
                 set_current_space(Rslt.pocket);
                 release_register(Rslt);
             }
         }
+        // arrays and functions do not mix
+        if (kinds == (KIND_GAVE_ARRAY | KIND_GAVE_FUNCTION)) signal_error(ERR_SYNTAX, 0, 0, "op", 3171);
         static_cast<word*>(pocket_data(as_pocket(hold_result.pocket)))[k] = Rslt.pocket;
         Rslt.pocket = 0;
         Rslt.accessor = 0;
     }
+    // the new pocket may move the array: it is still held here
+    if (kinds == KIND_GAVE_FUNCTION) next_token_register = fnarray_new(&hold_result.pocket);
     temps_pop(&hold_result);
     temps_pop(&hold_refs);
     release_word(hold_refs.pocket);
     release_register(Rslt);
+    if (kinds == KIND_GAVE_FUNCTION) {
+        set_current_space(as_word(chain_start_space()));
+        return finish_chain(STEP_FUNCTION);
+    }
     Rslt.pocket = hold_result.pocket;
     if (!target) nested_simplify(&Rslt.pocket);
     value_is_item = 1;

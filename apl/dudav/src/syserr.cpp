@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "arrutil.h"
+#include "build_id.h"
 #include "config.h"
 #include "error.h"
 #include "heap.h"
@@ -108,7 +109,7 @@ int core_file_write_least(const char16_t* name, int code, int detail, int) {
     char header[256];
     int n = snprintf(header, sizeof header,
                      "rirorez\nSyserror: %i code: %i\nBuildID=%08x\nheap %p %llu words\n", code, detail,
-                     file_checksum(nullptr), static_cast<void*>(start),
+                     interpreter_build_id(), static_cast<void*>(start),
                      static_cast<unsigned long long>(words));
     bool ok = write(fd, header, size_t(n) + 1) == n + 1;
     const char* p = reinterpret_cast<const char*>(start);
@@ -275,9 +276,11 @@ void system_error(int code) {
     if (written) {
         char path[4 * CORE_NAME_UNITS];
         if (utf16_to_utf8_lossless(core_name, path, sizeof path) < 0) path[0] = 0;
-        snprintf(text, sizeof text, "%s\nAn rirorez file \"%s\" has been created.", message, path);
+        snprintf(text, sizeof text, "%s\nAn rirorez file \"%s\" has been created.\nInterpreter BuildID: 0x%x",
+                 message, path, interpreter_build_id());
     } else {
-        snprintf(text, sizeof text, "%s\n  Rirorez was not created.", message);
+        snprintf(text, sizeof text, "%s\n  Rirorez was not created.\nInterpreter BuildID: 0x%x", message,
+                 interpreter_build_id());
     }
     report(text);
 

@@ -1,0 +1,101 @@
+// Function arrays: (ns1 ns2).f gathers the f of each namespace into one
+// derived function that applies item i of the array to item i of the
+// arguments, a single function or argument extending to all.
+#include "fnarray.h"
+#include <cstring>
+#include "arith.h"
+#include "arrutil.h"
+#include "error.h"
+#include "evaluator.h"
+#include "heap.h"
+#include "op.h"
+#include "root.h"
+#include "si.h"
+#include "tokens.h"
+
+namespace {
+
+// Reference slots: 1 the derived function, 2 the nested result, 3 the right
+// and 4 the left argument (0 when monadic). Plain words follow.
+enum { FP_INDEX, FP_COUNT, FP_PLAIN };
+constexpr unsigned FNARRAY_REFS = 4;
+
+void fnarray_loop(int returned) {
+    for (;;) {
+        pocket* f = operator_frame_top(FNARRAY_CODE);
+        if (returned) {
+            word* slots = static_cast<word*>(pocket_data(as_pocket(of_ref(f, 2))));
+            slots[of_plain(f, FP_INDEX)] = Rslt.pocket;  // none leaves the slot empty
+            Rslt.pocket = 0;
+            Rslt.accessor = 0;
+            if (++of_plain(f, FP_INDEX) >= of_plain(f, FP_COUNT)) break;
+        }
+        returned = 1;
+        uint64_t i = of_plain(f, FP_INDEX);
+        if (of_ref(f, 4)) {
+            array_item_at(&Larg.pocket, as_pocket(of_ref(f, 4)), i);
+            f = operator_frame_top(FNARRAY_CODE);
+        }
+        array_item_at(&Rarg.pocket, as_pocket(of_ref(f, 3)), i);
+        f = operator_frame_top(FNARRAY_CODE);
+        pocket* fns = as_pocket(tp_word(of_ref(f, 1), TP_RIGHT));
+        // a single function serves every item
+        word g = static_cast<word*>(pocket_data(fns))[array_element_count(fns) == 1 ? 0 : i];
+        PFUNCTION = counted_word(g);
+        apply_function(0);
+    }
+    operator_finish(0);
+}
+
+}  // namespace
+
+word fnarray_new(word* functions) {
+    pocket* p = token_pocket_new(FNARRAY_CODE);
+    pword(p, TP_RIGHT) = *functions;
+    *functions = 0;
+    p->flags |= TP_CLOSED_FLAG;
+    return as_word(p);
+}
+
+void fnarray_apply(int resuming) {
+    if (resuming) {
+        fnarray_loop(1);
+        return;
+    }
+    bool dyadic = is_pocket_word(Larg.pocket);
+    if (dyadic) enclose_space_ref(&Larg.pocket);
+    enclose_space_ref(&Rarg.pocket);
+    if (dyadic) {
+        acc_init(&left_accessor, &Larg.pocket, 0);
+        acc_init(&right_accessor, &Rarg.pocket, 0);
+        scalar_args_conform();
+        Larg.accessor = Rarg.accessor = 0;
+    } else {
+        pocket* r = as_pocket(Rarg.pocket);
+        unsigned rank = pocket_is_array(r) ? pocket_rank(r) : 0;
+        result_accessor.rank = rank;
+        memcpy(result_accessor.shape, r->w, rank * sizeof(uint64_t));
+        result_accessor.count = shape_product_checked(rank, result_accessor.shape);
+    }
+    // then the functions with the arguments' shape, by the same rule
+    pocket* fns = as_pocket(tp_word(PFUNCTION, TP_RIGHT));
+    unsigned rank = pocket_rank(fns);
+    uint64_t count = array_element_count(fns);
+    if (count != 1) {
+        if (result_accessor.count != 1) {
+            if (rank != result_accessor.rank) signal_error(ERR_RANK, 0, 0, "op", __LINE__);
+            for (unsigned k = 0; k < rank; k++)
+                if (fns->w[k] != result_accessor.shape[k]) signal_error(ERR_LENGTH, 0, 0, "op", __LINE__);
+        }
+        result_accessor.rank = rank;
+        result_accessor.count = count;
+        memcpy(result_accessor.shape, fns->w, rank * sizeof(uint64_t));
+    }
+    uint64_t n = result_accessor.count;
+    operator_result_begin(0, FNARRAY_CODE, FNARRAY_REFS + FP_PLAIN, FNARRAY_REFS);
+    pocket* f = operator_frame_top(FNARRAY_CODE);
+    of_plain(f, FP_INDEX) = 0;
+    // an empty result runs the first function once, on the prototypes
+    of_plain(f, FP_COUNT) = n ? n : 1;
+    fnarray_loop(0);
+}
