@@ -174,7 +174,10 @@ void complete_derived() {
     tp_word(inner, TP_LEFT) = next;
     next_token_register = 0;
     if (op != TK_AXIS) {
-        if (binding || !(op < SMALL_CODE_LIMIT || is_dfn_operator(op))) {
+        // an operator still waiting for its own left operand is bound when
+        // that operand comes: wrapping it now would hide it from the chain
+        bool waiting = is_token_pocket(next) && tp_word(next, TP_CODE) && !tp_word(next, TP_LEFT);
+        if (!waiting && (binding || !(op < SMALL_CODE_LIMIT || is_dfn_operator(op)))) {
             // the body may run elsewhere: the operands keep this namespace
             pocket* p = bind_to_namespace(as_pocket(inner), 0);
             if (is_function_operand_word(pword(p, TP_RIGHT))) bind_to_namespace(p, 1);

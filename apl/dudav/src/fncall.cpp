@@ -249,8 +249,6 @@ void trace_result() {
 [[noreturn]] void call_start() {
     pocket* fn = as_pocket(PFUNCTION);
     uint32_t h = record_header_flags(fn);
-    // operators take their operands from the derived function: not built yet
-    if (h & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND)) signal_error(ERR_NONCE, 0, 0, "fncall", __LINE__);
     check_valence(h);
     word state = pack_caller_state();
     uint8_t no_left = !is_pocket_word(Larg.pocket);

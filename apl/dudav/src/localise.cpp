@@ -12,6 +12,7 @@
 #include "si.h"
 #include "sysvars.h"
 #include "tokens.h"
+#include "defop.h"
 
 namespace {
 
@@ -212,6 +213,8 @@ struct header_names {
     uint16_t right[HEADER_NAMES_MAX];
     int local_count;
     header_token locals[HEADER_NAMES_MAX];
+    int operand_count;  // an operator's operand names: left, then right
+    uint16_t operand[2];
 };
 
 int header_tokens(pocket* body, header_token* out) {
@@ -258,7 +261,7 @@ int read_unit(const header_token* t, int i, int end, uint16_t* names, int* count
 void parse_header(pocket* body, header_names* h) {
     static header_token t[HEADER_TOKENS_MAX];
     int m = header_tokens(body, t);
-    h->result_count = h->right_count = h->local_count = h->has_left = 0;
+    h->result_count = h->right_count = h->local_count = h->has_left = h->operand_count = 0;
     int semi = 0;
     while (semi < m && t[semi].code != TK_SEMICOLON) semi++;
     int arrow = -1;
@@ -282,6 +285,12 @@ void parse_header(pocket* body, header_names* h) {
         h->right_count = counts[units - 1];
         memcpy(h->right, unit[units - 1], sizeof(uint16_t) * size_t(counts[units - 1]));
     }
+    // (f op) or (f op g) in the function's place
+    int fu = units == 3 ? 1 : 0;
+    if (units >= 2 && counts[fu] >= 2) {
+        h->operand[h->operand_count++] = unit[fu][0];
+        if (counts[fu] == 3) h->operand[h->operand_count++] = unit[fu][2];
+    }
     for (int i = semi; i < m; i++)
         if (t[i].code == HT_NAME || t[i].code == HT_SYSVAR) h->locals[h->local_count++] = t[i];
 }
@@ -297,7 +306,8 @@ uint64_t localised_entry_count(pocket* function, const header_names& h, bool lis
     for (unsigned i = 1; i < lines; i++)
         if (body_label_code(body, i)) labels++;
     uint64_t right_entries = h.right_count ? uint64_t(list ? h.right_count : 1) : 0;
-    return uint64_t(h.local_count) + labels + uint64_t(h.result_count) + (h.has_left ? 1 : 0) + right_entries;
+    return uint64_t(h.local_count) + labels + uint64_t(h.result_count) + (h.has_left ? 1 : 0) + right_entries +
+           uint64_t(h.operand_count);
 }
 
 }  // namespace
@@ -351,6 +361,19 @@ void localise_by_header(pocket* function) {
     pocket* body = record_body(function);
     unsigned lines = body_line_count(body);
     uint64_t n = localised_entry_count(function, h, list);
+    // an operator's operands come from the derived function in the marker
+    // frame below; they wait on the temps while the frame is made
+    temps_node operands[2];
+    for (int i = 0; i < 2; i++) temps_push(&operands[i], nullptr);
+    if (h.operand_count) {
+        pocket* top = si_top();
+        if (!top || frame_class_of(top) != FC_MISC || frame_kind(top) != 5) {
+            temps_pop(&operands[1]);
+            temps_pop(&operands[0]);
+            signal_error(ERR_SYNTAX, 0, 0, "fncall", 252);
+        }
+        for (int i = 0; i < h.operand_count; i++) operands[i].pocket = defined_operator_operand(i);
+    }
 
     pocket* frame = push_frame_by_class(5 + LOCALS_ENTRY_WORDS * n, FC_LOCALS, 0);
     memset(pw(frame) + 5, 0, sizeof(word) * LOCALS_ENTRY_WORDS * n);
@@ -401,6 +424,14 @@ void localise_by_header(pocket* function) {
         Rarg.accessor = 0;
         rebind_local_name(k++, node, v, argument_name_class(v));
     }
+    for (int i = 0; i < h.operand_count; i++) {
+        pocket* node = local_node(h.operand[i]);
+        word v = operands[i].pocket;
+        operands[i].pocket = 0;
+        rebind_local_name(k++, node, v, value_name_class(v));
+    }
+    temps_pop(&operands[1]);
+    temps_pop(&operands[0]);
 }
 
 // ---- the template ----

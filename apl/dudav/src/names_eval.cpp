@@ -1,6 +1,8 @@
 // Name evaluation: what a name token stands for (a value, a function, an
 // operator or an assignment target) by its symbol entry, and whether the
 // token just read makes the next name a target.
+#include "defop.h"
+#include "fnbody.h"
 #include "accessor.h"
 #include "error.h"
 #include "evaluator.h"
@@ -61,7 +63,8 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
             if (assign_target_pending &&
                 !modifying_function_name(symbol, reinterpret_cast<const uint8_t*>(code_register.cursor)))
                 return target_entry(symbol);
-            if (pocket* fn = defined_function_of(sn_value(symbol))) return defined_function_name(fn);
+            if (pocket* fn = defined_function_of(sn_value(symbol)))
+                return record_header_flags(fn) & HF_LEFT_OPERAND ? defined_operator_token(fn) : defined_function_name(fn);
             if (is_dfn_pocket(sn_value(symbol))) {
                 release_slot(&next_token_register);
                 next_token_register = as_word(add_ref(as_pocket(sn_value(symbol))));

@@ -4,6 +4,8 @@
 #include "fnarray.h"
 #include "indexassign.h"
 #include "dfn.h"
+#include "defop.h"
+#include "fncall.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -165,6 +167,8 @@ void operator_resume(int flag, unsigned code) {
             if (code >= 240 && code <= 255 && code != 249 && code != 250 && code != 251 && code != 252)
                 system_error(11);
             if (code == 512 && is_dfn_pocket(tp_word(PFUNCTION, TP_CODE))) dfn_operator_call();
+            if (code == 512 && defined_function_of(tp_word(PFUNCTION, TP_CODE))) defined_operator_call();
+            if (code == 512) signal_error(ERR_SYNTAX, 0, 0, "op", 646);
             if (code == TK_LEFT_BRACE) dfn_closure_call();
             // trains, compose, commute, power, rank, key, defined operators:
             // not served yet
