@@ -13,6 +13,7 @@
 #include "evaluator.h"
 #include "exec.h"
 #include "fnarray.h"
+#include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
@@ -85,6 +86,22 @@ int name_item(unsigned index) {
     int step = evaluate_name(relookup_symbol(as_pocket(v)), 0, 0);
     chain(chain_frame())[CH_NILADIC] = 0;
     return step;
+}
+
+// Whether the item is a name whose value is a niladic defined function: it
+// would run through the machine and leave the C frame that asked for it.
+bool item_runs_code(uint8_t* start, uint8_t* end) {
+    unsigned t = *end, index;
+    if (t >= TK_FIRST_NAME && end == start) index = t - TK_FIRST_NAME;
+    else if (t == TK_LONG && end - start == 3 && start[0] == TK_FIRST_NAME) index = unsigned(end[-2]) << 8 | end[-1];
+    else return false;
+    word table = name_table_register;
+    if (!is_pocket_word(table) || 3 + index >= pocket_block_words(as_pocket(table))) return false;
+    word v = pword(as_pocket(table), 3 + index);
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) return false;
+    word value = sn_value(relookup_symbol(as_pocket(v)));
+    if (!is_pocket_word(value) || !is_function_record(as_pocket(value))) return false;
+    return !(record_header_flags(as_pocket(value)) & (HF_LEFT | HF_RIGHT));
 }
 
 pocket* chain_start_space() { return space_of_ref(frame_payload(frame_link(chain_frame()))[0]); }
@@ -251,6 +268,12 @@ int distribute_rest(word i) {
         for (word j = i + 1; j < items; j++) {
             assign_target_pending = target && j + 1 == items;
             result_expected = 1;
+            c = chain(chain_frame());
+            base = token_base();
+            // the items of each namespace are evaluated here, in this frame:
+            // a niladic function cannot run from it
+            if (item_runs_code(base + c[CH_POSITIONS + 2 * j], base + c[CH_POSITIONS + 2 * j + 1]))
+                signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
             c = chain(chain_frame());
             base = token_base();
             int step = evaluate_item(base + c[CH_POSITIONS + 2 * j], base + c[CH_POSITIONS + 2 * j + 1]);
