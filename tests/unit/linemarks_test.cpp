@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <iterator>
 #include "accessor.h"
+#include <ctime>
+#include <vector>
+#include "dfn.h"
 #include "evaluator.h"
 #include "fnbody.h"
 #include "heap.h"
@@ -117,6 +120,154 @@ TEST(ArgumentRead, LeavesNoRegisterBoundToAnAccessorOfItsOwnFrame) {
         release_register(Rarg);
         release_register(Rslt);
     }
+}
+
+// The marks of every line of a function or dfn record.
+std::vector<uint32_t> line_marks_of(pocket* fn) {
+    pocket* body = is_function_record(fn) ? record_body(fn) : as_pocket(pword(fn, DW_CODE));
+    std::vector<uint32_t> m;
+    for (unsigned i = 0; i < body_line_count(body); i++) m.push_back(body_line_marks(body, i));
+    return m;
+}
+
+uint64_t monitor_rows(pocket* fn) {
+    word t = pword(fn, FR_MONITOR);
+    return is_pocket_word(t) ? pocket_shape(as_pocket(t))[0] : 0;
+}
+
+struct WholeFunction : ::testing::Test {
+    pocket* f = nullptr;  // a 4-line function (header and 3)
+    pocket* k = nullptr;  // a multi-line dfn
+    void SetUp() override {
+        fresh();
+        f = fix({U"R←F X", U"R←X", U"R←R+1", U"R←R×2"}, U"F");
+        k = fix({U"K←{", U"a←⍵", U"a+1", U"}"}, U"K");
+        ASSERT_TRUE(f && is_function_record(f));
+        ASSERT_TRUE(k && is_dfn_record(k));
+    }
+};
+
+TEST_F(WholeFunction, AnEditorMaskSetsExactlyThatLinesThreeMarks) {
+    struct step {
+        unsigned line;
+        uint8_t mask;
+        std::vector<uint32_t> after;
+    };
+    const step steps[] = {
+        {1, 0x40, {0, BL_STOP, 0, 0}},
+        {2, 0x20 | 0x80, {0, BL_STOP, BL_TRACE | BL_MONITOR, 0}},
+        {1, 0x80, {0, BL_MONITOR, BL_TRACE | BL_MONITOR, 0}},  // the old stop goes
+        {3, 0xE0 | 0x1F, {0, BL_MONITOR, BL_TRACE | BL_MONITOR, BL_STOP | BL_TRACE | BL_MONITOR}},  // other bits mean nothing
+        {4, 0xE0, {0, BL_MONITOR, BL_TRACE | BL_MONITOR, BL_STOP | BL_TRACE | BL_MONITOR}},  // past the end
+        {2, 0, {0, BL_MONITOR, 0, BL_STOP | BL_TRACE | BL_MONITOR}},
+    };
+    for (const step& s : steps) {
+        line_marks_by_mask(f, s.line, s.mask);
+        EXPECT_EQ(line_marks_of(f), s.after) << "line " << s.line << " mask " << int(s.mask);
+    }
+    // a dfn notes whether any line is marked, so its quick roads stay off
+    line_marks_by_mask(k, 2, 0x40);
+    EXPECT_NE(pword(k, DW_FLAGS) & DF_STOPS, word(0));
+    line_marks_by_mask(k, 2, 0);
+    EXPECT_EQ(pword(k, DW_FLAGS) & DF_STOPS, word(0));
+}
+
+TEST_F(WholeFunction, MaskBytesForEveryLineAlsoRestartTheMonitorTable) {
+    // F starts with every line monitored and a count in its table
+    struct use {
+        const char* name;
+        std::vector<int32_t> masks;
+        std::vector<uint32_t> after;
+        uint64_t rows;  // monitor rows afterwards
+    };
+    const use uses[] = {
+        {"F", {0x40, 0x80, 0x20, 0x80}, {BL_STOP, BL_MONITOR, BL_TRACE, BL_MONITOR}, 2},
+        // fewer bytes than lines: the rest keep their marks
+        {"F", {0x40}, {BL_STOP, BL_MONITOR, BL_MONITOR, BL_MONITOR}, 3},
+        // more bytes than lines: the extra ones are ignored
+        {"F", {0, 0, 0, 0, 0x40, 0x40}, {0, 0, 0, 0}, 0},
+        {"K", {0, 0x40, 0}, {0, BL_STOP, 0, 0}, 0},
+    };
+    for (const use& u : uses) {
+        SetUp();
+        monitor_all(node("F"));
+        static_cast<int32_t*>(pocket_data(as_pocket(pword(as_pocket(sn_value(node("F"))), FR_MONITOR))))[0] = 7;
+        pocket* v = pocket_alloc(ET_INT32, 1, u.masks.size());
+        std::copy(u.masks.begin(), u.masks.end(), static_cast<int32_t*>(pocket_data(v)));
+        test_support::put(REG_LARG, v);
+        line_marks_set_all(node(u.name));
+        release_register(Larg);
+        pocket* fn = as_pocket(sn_value(node(u.name)));
+        EXPECT_EQ(line_marks_of(fn), u.after) << u.name << " " << u.masks.size();
+        if (is_function_record(fn)) {
+            EXPECT_EQ(monitor_rows(fn), u.rows) << u.masks.size();
+            // stale counters do not survive into the new table
+            if (u.rows) EXPECT_EQ(counters(fn, 0)[0], 0) << u.masks.size();
+        } else {
+            EXPECT_NE(pword(fn, DW_FLAGS) & DF_STOPS, word(0));
+        }
+    }
+}
+
+TEST_F(WholeFunction, MonitorAllNoneAndResetKeepTheTableInStepWithTheMarks) {
+    line_marks_by_mask(f, 2, 0x40 | 0x80);
+    monitor_reset(node("F"));
+    f = as_pocket(sn_value(node("F")));
+    EXPECT_EQ(monitor_rows(f), 1u);
+    monitor_all(node("F"));
+    f = as_pocket(sn_value(node("F")));
+    EXPECT_EQ(line_marks_of(f), (std::vector<uint32_t>{BL_MONITOR, BL_MONITOR, BL_STOP | BL_MONITOR, BL_MONITOR}));
+    EXPECT_EQ(monitor_rows(f), 4u);
+    EXPECT_EQ(counters(f, 3)[0], 0);
+    monitor_none(node("F"));
+    f = as_pocket(sn_value(node("F")));
+    EXPECT_EQ(line_marks_of(f), (std::vector<uint32_t>{0, 0, BL_STOP, 0}));  // stops stay
+    EXPECT_EQ(pword(f, FR_MONITOR), word(0));
+    // a dfn has no monitor marks: nothing happens to it
+    monitor_all(node("K"));
+    EXPECT_EQ(line_marks_of(as_pocket(sn_value(node("K")))), (std::vector<uint32_t>{0, 0, 0, 0}));
+}
+
+TEST_F(WholeFunction, ClearingAllMarksCountsEachKindAndDropsEveryTable) {
+    pocket* g = fix({U"R←G X", U"R←X"}, U"G");
+    ASSERT_TRUE(g);
+    line_marks_by_mask(g, 1, 0x40 | 0x20);
+    line_marks_by_mask(k, 1, 0x40);
+    line_marks_by_mask(k, 2, 0x40);
+    monitor_all(node("F"));          // 4 monitor marks, one table
+    line_marks_by_mask(as_pocket(sn_value(node("F"))), 3, 0xE0);
+    monitor_reset(node("F"));
+    uint64_t before = 0, after = 0;
+    heap_block_counts(&before, &after);
+    uint64_t counts[4];
+    clear_all_line_marks(counts);
+    EXPECT_EQ(counts[0], 2u);  // trace: G[1], F[3]
+    EXPECT_EQ(counts[1], 4u);  // stop: G[1], K[1], K[2], F[3]
+    EXPECT_EQ(counts[2], 4u);
+    EXPECT_EQ(counts[3], 1u);
+    for (const char* n : {"F", "G", "K"})
+        for (uint32_t m : line_marks_of(as_pocket(sn_value(node(n))))) EXPECT_EQ(m, 0u) << n;
+    EXPECT_EQ(pword(as_pocket(sn_value(node("F"))), FR_MONITOR), word(0));
+    EXPECT_EQ(pword(as_pocket(sn_value(node("K"))), DW_FLAGS) & DF_STOPS, word(0));
+    uint64_t used_after = 0;
+    heap_block_counts(&before, &used_after);
+    EXPECT_EQ(used_after + 1, after);  // the table was freed
+    // nothing left: a second pass counts nothing
+    clear_all_line_marks(counts);
+    for (uint64_t c : counts) EXPECT_EQ(c, 0u);
+}
+
+TEST(PerformanceCounter, TicksAtTheStatedFrequencyAndNeverGoBack) {
+    double f = performance_frequency();
+    ASSERT_GT(f, 0);
+    double a = performance_count(), b = performance_count();
+    EXPECT_GT(a, 0);
+    EXPECT_GE(b, a);
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    double now = (double(t.tv_sec) + double(t.tv_nsec) / 1e9) * f;
+    // the count is the monotonic clock in ticks: within a second of it
+    EXPECT_NEAR(performance_count(), now, f);
 }
 
 }  // namespace

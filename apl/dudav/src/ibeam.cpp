@@ -5,6 +5,7 @@
 #include "ibeam.h"
 #include "accessor.h"
 #include "error.h"
+#include "linemarks.h"
 #include "heap.h"
 #include "ibeam_case.h"
 #include "root.h"
@@ -270,13 +271,6 @@ int32_t first_int_of_rarg(int32_t dflt) {
     return int32_t(x);
 }
 
-double clock_value(bool frequency) {
-    if (frequency) return 1e9;
-    timespec t;
-    if (clock_gettime(CLOCK_MONOTONIC, &t) != 0) return 0;
-    return double(uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec));
-}
-
 [[noreturn]] void unsupported(uint32_t n) { signal_error(ERR_DOMAIN, 61, 0, "ibeam", __LINE__, int(n)); }
 
 void run_inline(uint32_t n) {
@@ -286,8 +280,8 @@ void run_inline(uint32_t n) {
         set_result(unsigned_to_scalar(count));
         return;
     }
-    case 210:
-    case 211: set_result(float_scalar(clock_value(n == 211))); return;
+    case 210: set_result(float_scalar(performance_count())); return;
+    case 211: set_result(float_scalar(performance_frequency())); return;
     case 900: set_result(add_ref(defined_operator_monadic_call ? shared_one() : shared_zero())); return;
     case 1300: system_error(first_int_of_rarg(0));
     case 2022:

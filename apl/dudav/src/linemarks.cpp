@@ -30,18 +30,6 @@ pocket* named_dfn(word v) {
     return nullptr;
 }
 
-pocket* target_body(pocket* t) { return is_function_record(t) ? record_body(t) : as_pocket(pword(t, DW_CODE)); }
-
-// A dfn notes whether any of its lines has a mark: the quick roads stay off.
-void note_dfn_marks(pocket* t) {
-    if (is_function_record(t)) return;
-    pocket* body = target_body(t);
-    uint32_t any = 0;
-    for (unsigned i = 0, n = body_line_count(body); i < n; i++) any |= body_line_marks(body, i);
-    if (any & ALL_MARKS) pword(t, DW_FLAGS) |= DF_STOPS;
-    else pword(t, DW_FLAGS) &= ~DF_STOPS;
-}
-
 void give_empty_vector() {
     release_register(Rslt);
     Rslt.pocket = as_word(add_ref(shared_empty_numeric()));
@@ -51,13 +39,13 @@ void give_empty_vector() {
 // the caller; the body is found again after the allocation.
 void marked_lines_result(temps_node* node, int mark) {
     uint32_t bit = 1u << mark;
-    pocket* body = target_body(marks_target(as_pocket(node->pocket), mark));
+    pocket* body = marks_body(marks_target(as_pocket(node->pocket), mark));
     unsigned n = body_line_count(body);
     uint64_t m = 0;
     for (unsigned i = 0; i < n; i++)
         if (body_line_marks(body, i) & bit) m++;
     pocket* r = pocket_alloc(ET_INT32, 1, m);
-    body = target_body(marks_target(as_pocket(node->pocket), mark));
+    body = marks_body(marks_target(as_pocket(node->pocket), mark));
     int32_t* out = static_cast<int32_t*>(pocket_data(r));
     for (unsigned i = 0; i < n; i++)
         if (body_line_marks(body, i) & bit) *out++ = int32_t(i);
@@ -66,6 +54,18 @@ void marked_lines_result(temps_node* node, int mark) {
 }
 
 }  // namespace
+
+pocket* marks_body(pocket* t) { return is_function_record(t) ? record_body(t) : as_pocket(pword(t, DW_CODE)); }
+
+// A dfn notes whether any of its lines has a mark: the quick roads stay off.
+void line_marks_note_dfn(pocket* t) {
+    if (is_function_record(t)) return;
+    pocket* body = marks_body(t);
+    uint32_t any = 0;
+    for (unsigned i = 0, n = body_line_count(body); i < n; i++) any |= body_line_marks(body, i);
+    if (any & ALL_MARKS) pword(t, DW_FLAGS) |= DF_STOPS;
+    else pword(t, DW_FLAGS) &= ~DF_STOPS;
+}
 
 pocket* marks_name_node_or_null() {
     pocket* a = as_pocket(Rarg.pocket);
@@ -119,7 +119,7 @@ void line_marks_apply(int mark, pocket* node) {
         acc_init_target(&a, &Larg.pocket, TARGET_INTEGER);
         for (uint64_t i = 0; i < a.count; i++) a.routine(&a);
         pocket* t = marks_target(as_pocket(hold.pocket), mark);
-        pocket* body = target_body(t);
+        pocket* body = marks_body(t);
         uint32_t bit = 1u << mark;
         unsigned n = body_line_count(body);
         uint32_t* table = body_line_table(body);
@@ -131,7 +131,7 @@ void line_marks_apply(int mark, pocket* node) {
             int64_t d = a.value.i64;
             if (d >= 0 && d < int64_t(n)) table[d] |= bit;
         }
-        note_dfn_marks(t);
+        line_marks_note_dfn(t);
     }
     if (!given || result_expected) marked_lines_result(&hold, mark);
     temps_pop(&hold);

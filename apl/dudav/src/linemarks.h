@@ -17,10 +17,32 @@ pocket* marks_name_node_or_null();
 // this kind: a traditional function not locked against them, or, for stops
 // only, a dfn with lines of its own. nullptr when it may not.
 pocket* marks_target(pocket* node, int mark);
+// The code body holding the line marks of a function or dfn record.
+pocket* marks_body(pocket* fn);
+// A dfn notes in its flags whether any of its lines has a mark: its quick
+// roads stay off while one has.
+void line_marks_note_dfn(pocket* fn);
 // The common step: with Larg, the marked lines become exactly Larg's line
 // numbers (others ignored); then, when a result is wanted or there was no
 // Larg, Rslt is the ascending int32 vector of the marked lines.
 void line_marks_apply(int mark, pocket* node);
+// ---- whole functions, as the editor and the environment set them ----
+// One line's three marks from an editor mask byte (0x40 stop, 0x20 trace,
+// 0x80 monitor) on a function or dfn record; a line past the end is left.
+void line_marks_by_mask(pocket* fn, unsigned line, uint8_t mask);
+// Larg: one mask byte for each of the first lines of the named function; the
+// monitor table (or a dfn's note of marks) then restarts.
+void line_marks_set_all(pocket* node);
+// Every line monitored / none / as now: each with a fresh monitor table.
+void monitor_all(pocket* node);
+void monitor_none(pocket* node);
+void monitor_reset(pocket* node);
+// Clears every mark and drops every monitor table in the workspace; counts
+// are {trace marks, stop marks, monitor marks, monitor tables}.
+void clear_all_line_marks(uint64_t counts[4]);
+// The monotonic clock as ticks per second and ticks so far; 0 on failure.
+double performance_frequency();
+double performance_count();
 // ---- monitor counters ----
 // The table of the function in the held name node restarts: dropped, and
 // for n above 0 a zero n-by-4 table.
