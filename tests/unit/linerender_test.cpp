@@ -62,3 +62,22 @@ TEST(LineRender, StreamIsOnlyRead) {
 }
 
 }  // namespace
+
+TEST(LineRender, PrimitiveGlyphList) {
+    fresh();
+    primitive_glyph_list();
+    pocket* r = as_pocket(Rslt.pocket);
+    ASSERT_EQ(pocket_type(r), ET_INT16);
+    ASSERT_EQ(pocket_rank(r), 1u);
+    std::u16string got;
+    const int16_t* v = static_cast<const int16_t*>(pocket_data(r));
+    for (uint64_t i = 0; i < pocket_element_count(r); i++) got += char16_t(uint16_t(v[i]));
+    // codes 0-25, then a sample of the later ones, in code order; codes
+    // without a glyph (13, 26, 27, 76, 80, 81, 86-88, 90-93, 95, 104, 105)
+    // leave no entry
+    EXPECT_EQ(got.size(), 112u - 16u);
+    EXPECT_EQ(got.substr(0, 13), u"01+-×÷⌈⌊*⍟|!○");
+    EXPECT_EQ(got.substr(13, 12), u"~∨∧⍱⍲<≤=≥>≠ ");
+    EXPECT_EQ(got.substr(got.size() - 16), u"⌸ ()[];⍝⋄::⍬{}∇:");
+    release_register(Rslt);
+}

@@ -328,7 +328,9 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
             case TK_ERR_MORVANE: kind = ERRBYTE; break;
             case TK_DIAMOND: kind = DIAMOND; break;
             case TK_NONE: case TK_ROLL_SCALAR: kind = DIGIT; break;
-            case TK_IDIOM: case TK_NICS: case TK_ICS: case TK_NOP: case TK_EOL: kind = NOTHING; break;
+            case TK_IDIOM: case TK_NICS: case TK_ICS: case TK_NOP: case TK_EOL: case TK_OOATT_MORVANE:
+                kind = NOTHING;
+                break;
             case TK_LAMP_MORVANE: kind = COMMENT; break;
             case TK_KEYWORD:
                 switch (d[z - 1]) {
@@ -538,4 +540,17 @@ bool stream_line_bounds(const uint8_t* d, uint64_t first, uint64_t n, uint64_t p
     *start = first;
     *last = line_last;
     return true;
+}
+
+// The glyphs that tokens can stand for, in code order, as an int16 vector in
+// Rslt; codes without a glyph are left out.
+void primitive_glyph_list() {
+    uint64_t n = 0;
+    for (char16_t g : token_glyph_table) n += g != 0;
+    pocket* r = pocket_alloc(ET_INT16, 1, n);
+    int16_t* v = static_cast<int16_t*>(pocket_data(r));
+    for (char16_t g : token_glyph_table)
+        if (g) *v++ = int16_t(g);
+    release_register(Rslt);
+    Rslt.pocket = as_word(r);
 }
