@@ -9,6 +9,7 @@
 #include "heap.h"
 #include "linerender.h"
 #include "names.h"
+#include "quadavu.h"
 #include "root.h"
 #include "tokens.h"
 #include "test_support.h"
@@ -80,4 +81,18 @@ TEST(LineRender, PrimitiveGlyphList) {
     EXPECT_EQ(got.substr(13, 12), u"~∨∧⍱⍲<≤=≥>≠ ");
     EXPECT_EQ(got.substr(got.size() - 16), u"⌸ ()[];⍝⋄::⍬{}∇:");
     release_register(Rslt);
+}
+
+// An unreadable byte and the bytes of an old-style comment are ⎕AV
+// positions, shown as the characters the mapping gives them.
+TEST(LineRender, StoredBytesReadThroughTheAvMapping) {
+    fresh();
+    // line start; byte 10 unreadable; comment of the one byte 14
+    const uint8_t line[] = {TK_EOL, 10, TK_ERR_MORVANE, 14, 2, TK_LAMP_MORVANE};
+    render_text t = {nullptr, 0, 0};
+    render_token_line(&t, line, nullptr, 0, sizeof line - 1, ~uint64_t(0), false);
+    std::u32string s(t.c, t.len);
+    free(t.c);
+    EXPECT_EQ(s, std::u32string(1, char32_t(avu_default_table[10])) + U"⍝" + char32_t(avu_default_table[14]));
+    EXPECT_EQ(avu_stack_top(), nullptr);  // the table pushed for the render is gone
 }
