@@ -9,6 +9,7 @@
 #include "heap.h"
 #include "linerender.h"
 #include "names.h"
+#include "quadavu.h"
 #include "root.h"
 #include "tokens.h"
 #include "test_support.h"
@@ -62,3 +63,36 @@ TEST(LineRender, StreamIsOnlyRead) {
 }
 
 }  // namespace
+
+TEST(LineRender, PrimitiveGlyphList) {
+    fresh();
+    primitive_glyph_list();
+    pocket* r = as_pocket(Rslt.pocket);
+    ASSERT_EQ(pocket_type(r), ET_INT16);
+    ASSERT_EQ(pocket_rank(r), 1u);
+    std::u16string got;
+    const int16_t* v = static_cast<const int16_t*>(pocket_data(r));
+    for (uint64_t i = 0; i < pocket_element_count(r); i++) got += char16_t(uint16_t(v[i]));
+    // codes 0-25, then a sample of the later ones, in code order; codes
+    // without a glyph (13, 26, 27, 76, 80, 81, 86-88, 90-93, 95, 104, 105)
+    // leave no entry
+    EXPECT_EQ(got.size(), 112u - 16u);
+    EXPECT_EQ(got.substr(0, 13), u"01+-×÷⌈⌊*⍟|!○");
+    EXPECT_EQ(got.substr(13, 12), u"~∨∧⍱⍲<≤=≥>≠ ");
+    EXPECT_EQ(got.substr(got.size() - 16), u"⌸ ()[];⍝⋄::⍬{}∇:");
+    release_register(Rslt);
+}
+
+// An unreadable byte and the bytes of an old-style comment are ⎕AV
+// positions, shown as the characters the mapping gives them.
+TEST(LineRender, StoredBytesReadThroughTheAvMapping) {
+    fresh();
+    // line start; byte 10 unreadable; comment of the one byte 14
+    const uint8_t line[] = {TK_EOL, 10, TK_ERR_MORVANE, 14, 2, TK_LAMP_MORVANE};
+    render_text t = {nullptr, 0, 0};
+    render_token_line(&t, line, nullptr, 0, sizeof line - 1, ~uint64_t(0), false);
+    std::u32string s(t.c, t.len);
+    free(t.c);
+    EXPECT_EQ(s, std::u32string(1, char32_t(avu_default_table[10])) + U"⍝" + char32_t(avu_default_table[14]));
+    EXPECT_EQ(avu_stack_top(), nullptr);  // the table pushed for the render is gone
+}

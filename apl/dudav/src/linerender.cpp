@@ -14,6 +14,7 @@
 #include "evaluator.h"
 #include "heap.h"
 #include "names.h"
+#include "quadavu.h"
 #include "sysnames.h"
 #include "text.h"
 #include "tokens.h"
@@ -119,9 +120,18 @@ static void put_integer(int64_t v) {
     put_ascii(b);
 }
 
+// Bytes of char8 text, old-style comments and unreadable bytes are ⎕AV
+// positions: they read through the mapping in force, the newest translation
+// table when one is current (a render pushes one for its duration).
+static uint32_t avu_char(uint8_t b) {
+    const avu_table_record* r = avu_stack_top();
+    return r ? r->codes[b] : avu_default_table[b];
+}
+
 static char32_t char_at(pocket* a, uint64_t i) {
     const void* d = pocket_data(a);
     switch (pocket_type(a)) {
+    case ET_CHAR8: return avu_char(static_cast<const uint8_t*>(d)[i]);
     case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
     case ET_WCHAR32: return static_cast<const uint32_t*>(d)[i];
     default: return static_cast<const uint8_t*>(d)[i];
@@ -328,7 +338,9 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
             case TK_ERR_MORVANE: kind = ERRBYTE; break;
             case TK_DIAMOND: kind = DIAMOND; break;
             case TK_NONE: case TK_ROLL_SCALAR: kind = DIGIT; break;
-            case TK_IDIOM: case TK_NICS: case TK_ICS: case TK_NOP: case TK_EOL: kind = NOTHING; break;
+            case TK_IDIOM: case TK_NICS: case TK_ICS: case TK_NOP: case TK_EOL: case TK_OOATT_MORVANE:
+                kind = NOTHING;
+                break;
             case TK_LAMP_MORVANE: kind = COMMENT; break;
             case TK_KEYWORD:
                 switch (d[z - 1]) {
@@ -450,7 +462,7 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
         }
         case DIGIT: put(b == TK_NONE ? '0' : '1'); break;
         case DOT: put('.'); break;
-        case ERRBYTE: put(d[z - 1]); break;
+        case ERRBYTE: put(avu_char(d[z - 1])); break;
         case DIAMOND: put(U'⋄'); break;
         case KEYWORD: case KEYWORD_GLYPH:
             if (known_keyword) put16(kw.typed);
@@ -468,7 +480,7 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
                 pocket* c = entry ? name_list_constant(entry) : nullptr;
                 if (c && is_char_type(pocket_type(c))) put_chars(c, false);
             } else {
-                for (uint64_t i = a; i + 1 < z; i++) put(d[i]);
+                for (uint64_t i = a; i + 1 < z; i++) put(avu_char(d[i]));
             }
             break;
         case TEXT: {
@@ -507,7 +519,13 @@ void rt_put_chars(render_text* t, pocket* chars, bool quoted) { out = t; put_cha
 int64_t render_token_line(render_text* t, const uint8_t* d, pocket* names, uint64_t line_start, uint64_t last,
                           uint64_t caret, render_indent* ind) {
     out = t;
-    return render_line(d, names, line_start, last, caret, ind);
+    // the mapping is copied only when it is already in its stored form:
+    // building that form would allocate and move the pockets being read
+    bool pushed = !avu_stack_top() && avu_table_valid();
+    if (pushed) avu_stack_push();
+    int64_t column = render_line(d, names, line_start, last, caret, ind);
+    if (pushed) avu_stack_pop();
+    return column;
 }
 
 int64_t render_token_line(render_text* t, const uint8_t* d, pocket* names, uint64_t line_start, uint64_t last,
@@ -538,4 +556,17 @@ bool stream_line_bounds(const uint8_t* d, uint64_t first, uint64_t n, uint64_t p
     *start = first;
     *last = line_last;
     return true;
+}
+
+// The glyphs that tokens can stand for, in code order, as an int16 vector in
+// Rslt; codes without a glyph are left out.
+void primitive_glyph_list() {
+    uint64_t n = 0;
+    for (char16_t g : token_glyph_table) n += g != 0;
+    pocket* r = pocket_alloc(ET_INT16, 1, n);
+    int16_t* v = static_cast<int16_t*>(pocket_data(r));
+    for (char16_t g : token_glyph_table)
+        if (g) *v++ = int16_t(g);
+    release_register(Rslt);
+    Rslt.pocket = as_word(r);
 }

@@ -57,3 +57,7 @@ bool stream_line_bounds(const uint8_t* d, uint64_t first, uint64_t n, uint64_t p
 // the first are preceded by CR and what prefix writes for their number (1, 2,
 // ...; prefix may be nullptr). ind nullptr renders them without indentation.
 void dfn_render_lines(render_text* t, pocket* d, void (*prefix)(render_text*, unsigned), render_indent* ind);
+
+// Rslt ← the nonzero entries of the token glyph table, in code order, as an
+// int16 vector.
+void primitive_glyph_list();
