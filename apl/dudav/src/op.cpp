@@ -147,6 +147,7 @@ void operator_resume(int flag, unsigned code) {
         case 75: ibeam_apply(flag); break;
         case 98: axis_apply(flag); break;
         case 85: rank_apply(flag); break;
+        case 89: key_apply(flag); break;
         case 58: modified_assign_apply(flag); break;
         case 281:
         case 287:
