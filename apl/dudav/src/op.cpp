@@ -160,7 +160,7 @@ void operator_resume(int flag, unsigned code) {
                 system_error(11);
             if (code == 512 && is_dfn_pocket(tp_word(PFUNCTION, TP_CODE))) dfn_operator_call();
             if (code == TK_LEFT_BRACE) dfn_closure_call();
-            // trains, compose, commute, power, rank, key, defined operators:
+            // defined operators:
             // not served yet
             signal_error(ERR_NONCE, 0, 0, "op", 530);
     }
