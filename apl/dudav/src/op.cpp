@@ -156,6 +156,7 @@ void operator_resume(int flag, unsigned code) {
         case 19: return_to_caller(flag); break;
         case 251:
         case 252: variant_apply(flag, code); break;
+        case 89: key_apply(flag); break;
         case 58: modified_assign_apply(flag); break;
         case 281:
         case 287:
@@ -170,8 +171,7 @@ void operator_resume(int flag, unsigned code) {
             if (code == 512 && defined_function_of(tp_word(PFUNCTION, TP_CODE))) defined_operator_call();
             if (code == 512) signal_error(ERR_SYNTAX, 0, 0, "op", 646);
             if (code == TK_LEFT_BRACE) dfn_closure_call();
-            // trains, compose, commute, power, rank, key, defined operators:
-            // not served yet
+            // an operator whose routine is not built
             signal_error(ERR_NONCE, 0, 0, "op", 530);
     }
     if (flag == 0) return;

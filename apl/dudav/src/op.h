@@ -95,6 +95,8 @@ void commute_apply(int resuming);                           // 74
 void axis_apply(int resuming);
 // The rank operator f⍤k (code 85).
 void rank_apply(int resuming);
+// The key operator f⌸ (code 89).
+void key_apply(int resuming);
 // X∘⍳ and its kin (codes 281, 287-291): monadic; the bound argument (word 3)
 // meets the right argument in the search primitive.
 void bound_search_apply(unsigned code);

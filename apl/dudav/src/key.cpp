@@ -1,0 +1,161 @@
+// The key operator ⌸: groups the major cells of the key by tolerant equality,
+// in first-occurrence order, and applies the operand once to each group.
+#include <initializer_list>
+#include "accessor.h"
+#include "arrutil.h"
+#include "elemread.h"
+#include "enclose.h"
+#include "error.h"
+#include "evaluator.h"
+#include "grade.h"
+#include "index.h"
+#include "op.h"
+#include "root.h"
+#include "search.h"
+#include "si.h"
+#include "structural.h"
+#include "tokens.h"
+#include "util.h"
+
+namespace {
+
+// Reference slots: the derived function, the unique keys, the group numbers,
+// the data (⍵ or the positions), work vectors. Plain word: result wanted.
+enum { KR_DERIVED = 1, KR_KEYS, KR_GROUPS, KR_DATA, KR_ORDER, KR_MASK, KR_KEYARG, KR_REFS = KR_KEYARG };
+enum { KP_WANTED, KP_PLAIN };
+
+bool is_array_word(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket(v)); }
+
+// Frame slot i, re-read after every allocation since the frame moves.
+word& slot(unsigned i) { return of_ref(operator_frame_top(TK_KEY), i); }
+
+// Moves a primitive's result into slot i; the arguments go.
+void result_to_slot(unsigned i) {
+    release_register(Larg);
+    release_register(Rarg);
+    word r = take_slot(&Rslt.pocket);
+    Rslt.accessor = 0;
+    slot(i) = r;
+}
+
+void set_args(word l, word r) {
+    Larg.pocket = counted_word(l);
+    Larg.accessor = 0;
+    Rarg.pocket = counted_word(r);
+    Rarg.accessor = 0;
+}
+
+int64_t number_at(pocket* p, uint64_t i) {
+    unsigned t = pocket_type(p);
+    if (t == ET_FLOAT64) return int64_t(static_cast<const double*>(pocket_data(p))[i]);
+    return element_int(pocket_data(p), t, i);
+}
+
+// Keys and group numbers come from one grouping: the keys are the unique
+// major cells (each kept only when equal to no key already kept), and each
+// item joins the first key it is tolerantly equal to.
+void group(uint64_t n) {
+    // cells of a higher-rank key are compared whole, as enclosed items
+    unsigned r = pocket_rank(as_pocket(slot(KR_KEYARG)));
+    if (r > 1) {
+        unsigned axes[15];
+        for (unsigned k = 1; k < r; k++) axes[k - 1] = k;
+        set_args(0, slot(KR_KEYARG));
+        enclose_axis_cells(axes, r - 1);
+        release_slot(&slot(KR_KEYARG));
+        result_to_slot(KR_KEYARG);
+    }
+    set_args(0, slot(KR_KEYARG));
+    prim_unique();
+    result_to_slot(KR_KEYS);
+    set_args(slot(KR_KEYS), slot(KR_KEYARG));
+    prim_index_of();
+    result_to_slot(KR_GROUPS);
+    // the positions in group order (a stable counting sort) and the starts
+    // of the groups in that order
+    uint64_t g = pocket_shape(as_pocket(slot(KR_KEYS)))[0];
+    pocket* order = pocket_alloc(ET_INT32, 1, n);
+    slot(KR_ORDER) = as_word(order);
+    pocket* mask = pocket_alloc(ET_BOOLEAN, 1, n);
+    slot(KR_MASK) = as_word(mask);
+    pocket* start = pocket_alloc(ET_FLOAT64, 1, g + 1);
+    order = as_pocket(slot(KR_ORDER));
+    mask = as_pocket(slot(KR_MASK));
+    pocket* groups = as_pocket(slot(KR_GROUPS));
+    int64_t o = index_origin();
+    int64_t* s = static_cast<int64_t*>(pocket_data(start));
+    for (uint64_t k = 0; k <= g; k++) s[k] = 0;
+    for (uint64_t i = 0; i < n; i++) s[number_at(groups, i) - o + 1]++;
+    for (uint64_t k = 0; k < g; k++) s[k + 1] += s[k];
+    uint8_t* m = static_cast<uint8_t*>(pocket_data(mask));
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) m[i] = 0;
+    for (uint64_t k = 0; k < g; k++) m[s[k] >> 3] |= uint8_t(0x80 >> (s[k] & 7));
+    int32_t* out = static_cast<int32_t*>(pocket_data(order));
+    for (uint64_t i = 0; i < n; i++) out[s[number_at(groups, i) - o]++] = int32_t(i + o);
+    word sw = as_word(start);
+    release_slot(&sw);
+}
+
+void after_each() {
+    pocket* f = operator_frame_top(TK_KEY);
+    release_register(Rarg);
+    Rarg.pocket = take_slot(&Rslt.pocket);
+    Rslt.accessor = 0;
+    result_expected = uint8_t(of_plain(f, KP_WANTED));
+    mix_nested(PROTO_INSTANTIATE);
+    release_register(Rarg);
+    operator_frame_pop();
+}
+
+}  // namespace
+
+void key_apply(int resuming) {
+    if (resuming) return after_each();
+    for (int r : {REG_LARG, REG_RARG})
+        if (is_pocket_word(reg(r).pocket) && pocket_kind_of(as_pocket(reg(r).pocket)) == KIND_PLACEHOLDER)
+            resolve_value_pocket(&reg(r).pocket, 0, 1);
+    bool dyadic = is_pocket_word(Larg.pocket);
+    if (!is_array_word(Rarg.pocket) || pocket_rank(as_pocket(Rarg.pocket)) == 0)
+        signal_error(ERR_RANK, 0, 0, "key", 931);
+    if (dyadic) {
+        if (!is_array_word(Larg.pocket) || pocket_rank(as_pocket(Larg.pocket)) == 0)
+            signal_error(ERR_RANK, 0, 0, "key", 934);
+        if (pocket_shape(as_pocket(Larg.pocket))[0] != pocket_shape(as_pocket(Rarg.pocket))[0])
+            signal_error(ERR_LENGTH, 0, 0, "key", 935);
+    }
+    if (operand_is_value(tp_word(PFUNCTION, TP_LEFT), 0)) signal_error(ERR_SYNTAX, 0, 0, "key", 951);
+    pocket* f = operator_frame_push(TK_KEY, KR_REFS, KP_PLAIN);
+    of_ref(f, KR_DERIVED) = PFUNCTION;  // the references move in
+    PFUNCTION = 0;
+    of_ref(f, KR_DATA) = take_slot(&Rarg.pocket);
+    word key = dyadic ? take_slot(&Larg.pocket) : counted_word(of_ref(f, KR_DATA));
+    of_ref(f, KR_KEYARG) = key;
+    Larg.accessor = Rarg.accessor = 0;
+    group(pocket_shape(as_pocket(key))[0]);
+    // the groups: positions, or the major cells of ⍵ in group order, cut
+    // along the first axis
+    if (dyadic) {
+        pocket* box = pocket_alloc(ET_NESTED, 0, 1);
+        box->w[0] = take_slot(&slot(KR_ORDER));
+        Larg.pocket = as_word(box);
+        Larg.accessor = 0;
+        Rarg.pocket = counted_word(slot(KR_DATA));
+        Rarg.accessor = 0;
+        squad_dyadic();
+        result_to_slot(KR_ORDER);
+    }
+    axis_register = as_word(small_int_interned(index_origin()));
+    set_args(slot(KR_MASK), slot(KR_ORDER));
+    partitioned_enclose();
+    release_slot(&slot(KR_DATA));
+    result_to_slot(KR_DATA);
+    pocket* each = token_pocket_new(TK_EACH);
+    f = operator_frame_top(TK_KEY);
+    tp_word(as_word(each), TP_LEFT) = counted_word(tp_word(of_ref(f, KR_DERIVED), TP_LEFT));
+    of_plain(f, KP_WANTED) = result_expected;
+    result_expected = 1;
+    set_args(of_ref(f, KR_KEYS), of_ref(f, KR_DATA));
+    PFUNCTION = as_word(each);
+    apply_function(0);
+    after_each();
+}
