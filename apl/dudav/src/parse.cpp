@@ -422,7 +422,6 @@ static int semicolon() {
 
 // ---- the assignment arrow and branch ----
 static int assignment_arrow() {
-    // Dfn frames, which make assigned names local, are not built yet.
     assign_target_pending = 1;
     next_token_register = TK_LEFT_ARROW;
     return STEP_FUNCTION;
