@@ -176,6 +176,8 @@ int next_line(uint64_t pos) {
     else if (fn && is_pocket_word(pword(fn, CF_FUNCTION)) &&
              record_body(as_pocket(pword(fn, CF_FUNCTION))) == code)
         pword(fn, CF_LINE) = uint64_t(table_binary_search(code, to));
+    // more statements follow the brace on its line: they run after this one
+    if (b[to] == TK_DIAMOND) statement_list_restart();
     return STEP_NONE;
 }
 

@@ -87,6 +87,10 @@ const uint8_t* walk_cursor();
 // byte, leftmost statement first. Returns 1 when the cursor now stands at the
 // next statement, 0 when the list ended (the frame is then popped).
 int statement_list_step();
+// The walk has jumped to the last separator of another line (the line that
+// closes a dfn opened earlier): the statement list now holds that line's
+// statements, its first (the rest of the jumping statement) running.
+void statement_list_restart();
 // 1 when the byte at the cursor ends a statement (⋄, :, line start) or the
 // line.
 bool token_ends_statement(const uint8_t* cursor);

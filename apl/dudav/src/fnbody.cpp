@@ -187,6 +187,10 @@ pocket* function_body_assemble(word* lines, bool indent) {
             uint64_t q = last;
             if (b[q] == TK_DIAMOND) q = uint64_t(token_step_back(b, int64_t(q), 0));
             put16(b, q - 6, closing_end);  // the x field before the keyword's depth byte
+            // a separator of the function's own on a line inside a dfn begun
+            // above means that dfn closed here before another opened
+            if (b[last] == TK_DIAMOND && i > 0 && line_ends_open_dfn(b, body_line_last(body, unsigned(i - 1))))
+                closing_end = last;
         } else {
             closing_end = last;
         }

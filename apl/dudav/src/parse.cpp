@@ -223,6 +223,13 @@ int statement_list_step() {
     return 1;
 }
 
+void statement_list_restart() {
+    // the old list, if any, stood at its last statement: the one that jumped
+    if (top_is_statement_list()) heap_free_block(pw(si_unlink_top()));
+    statement_list_first = 0;
+    push_statement_list();
+}
+
 void eval_statement_start() {
     // the machine has placed the cursor: a moved one is forgotten, not restored
     walk_cursor_moved = 0;
