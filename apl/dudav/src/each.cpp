@@ -199,22 +199,9 @@ namespace {
 
 void each_loop(int returned) {
     for (;;) {
-        pocket* f = operator_frame_top(TK_EACH);
-        if (returned) {
-            word* slots = static_cast<word*>(pocket_data(as_pocket(of_ref(f, 2))));
-            slots[of_plain(f, EP_INDEX)] = Rslt.pocket;  // none leaves the slot empty
-            Rslt.pocket = 0;
-            Rslt.accessor = 0;
-            if (++of_plain(f, EP_INDEX) >= of_plain(f, EP_COUNT)) break;
-        }
+        if (item_loop_next(TK_EACH, returned, EP_INDEX, EP_COUNT) < 0) break;
         returned = 1;
-        uint64_t i = of_plain(f, EP_INDEX);
-        if (of_ref(f, 4)) {
-            array_item_at(&Larg.pocket, as_pocket(of_ref(f, 4)), i);
-            f = operator_frame_top(TK_EACH);
-        }
-        array_item_at(&Rarg.pocket, as_pocket(of_ref(f, 3)), i);
-        f = operator_frame_top(TK_EACH);
+        pocket* f = operator_frame_top(TK_EACH);
         word g = tp_word(of_ref(f, 1), TP_LEFT);
         if (is_pocket_word(g)) add_ref(as_pocket(g));
         PFUNCTION = g;

@@ -22,22 +22,11 @@ constexpr unsigned FNARRAY_REFS = 4;
 
 void fnarray_loop(int returned) {
     for (;;) {
-        pocket* f = operator_frame_top(FNARRAY_CODE);
-        if (returned) {
-            word* slots = static_cast<word*>(pocket_data(as_pocket(of_ref(f, 2))));
-            slots[of_plain(f, FP_INDEX)] = Rslt.pocket;  // none leaves the slot empty
-            Rslt.pocket = 0;
-            Rslt.accessor = 0;
-            if (++of_plain(f, FP_INDEX) >= of_plain(f, FP_COUNT)) break;
-        }
+        int64_t at = item_loop_next(FNARRAY_CODE, returned, FP_INDEX, FP_COUNT);
+        if (at < 0) break;
         returned = 1;
-        uint64_t i = of_plain(f, FP_INDEX);
-        if (of_ref(f, 4)) {
-            array_item_at(&Larg.pocket, as_pocket(of_ref(f, 4)), i);
-            f = operator_frame_top(FNARRAY_CODE);
-        }
-        array_item_at(&Rarg.pocket, as_pocket(of_ref(f, 3)), i);
-        f = operator_frame_top(FNARRAY_CODE);
+        uint64_t i = uint64_t(at);
+        pocket* f = operator_frame_top(FNARRAY_CODE);
         pocket* fns = as_pocket(tp_word(of_ref(f, 1), TP_RIGHT));
         // a single function serves every item
         word g = static_cast<word*>(pocket_data(fns))[array_element_count(fns) == 1 ? 0 : i];

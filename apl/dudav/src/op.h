@@ -115,6 +115,13 @@ int operand_is_value(word value, int strict);
 // from reference slot 2 of the top frame, pops the frame and finishes the
 // result (prototype of an empty one, simplification, missing items).
 void operator_finish(int release_only);
+// One round of an item-by-item loop kept in the top operator frame of
+// `code` (reference 2 the nested result, 3 the right and 4 the left argument
+// or 0; plain words `index` and `count`): when `returned`, stores the value
+// of the call just made (none leaves the slot empty) and moves on; then loads
+// Larg and Rarg with the next items. Returns their index, or -1 when every
+// item is done.
+int64_t item_loop_next(unsigned code, int returned, unsigned index, unsigned count);
 // Calls the left operand of the derived function in the frame's first
 // reference on Larg/Rarg (one more reference to it in PFUNCTION).
 void apply_frame_operand(pocket* frame);

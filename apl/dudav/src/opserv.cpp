@@ -40,6 +40,24 @@ int is_fresh_each_frame(pocket* frame) {
     return frame && frame_class_of(frame) == FC_MISC && frame_kind(frame) == 71 && pword(frame, 10) == 0;
 }
 
+int64_t item_loop_next(unsigned code, int returned, unsigned index, unsigned count) {
+    pocket* f = operator_frame_top(code);
+    if (returned) {
+        word* slots = static_cast<word*>(pocket_data(as_pocket(of_ref(f, 2))));
+        slots[of_plain(f, index)] = Rslt.pocket;
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+        if (++of_plain(f, index) >= of_plain(f, count)) return -1;
+    }
+    uint64_t i = of_plain(f, index);
+    if (of_ref(f, 4)) {
+        array_item_at(&Larg.pocket, as_pocket(of_ref(f, 4)), i);
+        f = operator_frame_top(code);
+    }
+    array_item_at(&Rarg.pocket, as_pocket(of_ref(f, 3)), i);
+    return int64_t(i);
+}
+
 void apply_frame_operand(pocket* frame) {
     word operand = tp_word(of_ref(frame, 1), TP_LEFT);
     if (is_pocket_word(operand)) add_ref(as_pocket(operand));
