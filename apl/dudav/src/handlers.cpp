@@ -221,16 +221,15 @@ static void fill_handler_tables() {
     set(TK_UPSTILE, scalarscalar_monadic_entry, scalar_dyadic_handler);
     set(TK_DOWNSTILE, scalarscalar_monadic_entry, scalar_dyadic_handler);
     for (unsigned c : {TK_STAR, TK_LOG, TK_BANG, TK_CIRCLE}) set(c, scalar_monadic_handler, scalar_dyadic_handler);
-    set(TK_TILDE, scalar_monadic_handler, handler_nonce_error);
     for (unsigned c : {TK_OR, TK_AND}) set(c, handler_needs_left, scalarscalar_entry);
     for (unsigned c : {TK_NOR, TK_NAND}) set(c, handler_needs_left, scalar_dyadic_handler);
     for (unsigned c = TK_LESS; c <= TK_NOT_EQUAL; c++) set(c, handler_needs_left, scalarscalar_entry);
-    // structural, search, sorting, formatting: owners not built yet answer NONCE
+    // a code of this range that no line below sets (⌹, which the matrix
+    // numerics bring) answers NONCE
     for (unsigned c = TK_MATCH; c <= TK_SQUAD; c++) set(c, handler_nonce_error, handler_nonce_error);
     set(TK_MATCH, prim_depth, prim_match);
     set(TK_NOT_MATCH, prim_tally, prim_not_match);
     set(TK_TRANSPOSE, prim_transpose, prim_transpose);
-    set(TK_EPSILON, monadic_epsilon, handler_nonce_error);
     set(TK_RHO, shape_of, reshape_handler);
     set(TK_UP_GRADE, grade_up_handler, grade_up_dyadic_handler);
     set(TK_DOWN_GRADE, grade_down_handler, grade_down_dyadic_handler);
@@ -240,7 +239,6 @@ static void fill_handler_tables() {
     set(TK_CIRCLE_BAR, reverse_first, rotate_first);
     set(TK_COMMA, prim_ravel, prim_catenate);
     set(TK_COMMA_BAR, prim_table, prim_catenate_first);
-    set(TK_IOTA, index_generator, handler_nonce_error);
     set(TK_LEFT_SHOE, enclose_handler, dyadic_partition);
     monadic_handler_table[TK_RIGHT_SHOE] = selassi_monadic_right_shoe;
     dyadic_handler_table[TK_RIGHT_SHOE] = selassi_dyadic_pick;
@@ -250,8 +248,6 @@ static void fill_handler_tables() {
     set(TK_FORMAT, format_monadic_handler, format_dyadic_handler);
     set(TK_EXECUTE, execute_monadic, execute_dyadic);
     set(TK_QUERY, roll_entry, deal_entry);
-    for (unsigned c : {TK_DECODE, TK_ENCODE, TK_UP_SHOE, TK_EPSILON_UNDERBAR})
-        set(c, handler_needs_left, handler_nonce_error);
     set(TK_EPSILON_UNDERBAR, handler_needs_left, prim_find);
     set(TK_DECODE, handler_needs_left, decode);
     set(TK_IOTA, index_generator, prim_index_of), set(TK_EPSILON, monadic_epsilon, prim_membership);
