@@ -195,6 +195,23 @@ int reduce_each_fast(unsigned code) {
     return 1;
 }
 
+// The result's shape into the result accessor: the arguments' conformed
+// shape, or the right argument's.
+void each_result_shape(bool dyadic) {
+    if (dyadic) {
+        acc_init(&left_accessor, &Larg.pocket, 0);
+        acc_init(&right_accessor, &Rarg.pocket, 0);
+        scalar_args_conform();
+        Larg.accessor = Rarg.accessor = 0;
+    } else {
+        pocket* r = as_pocket(Rarg.pocket);
+        unsigned rank = pocket_is_array(r) ? pocket_rank(r) : 0;
+        result_accessor.rank = rank;
+        memcpy(result_accessor.shape, r->w, rank * sizeof(uint64_t));
+        result_accessor.count = shape_product_checked(rank, result_accessor.shape);
+    }
+}
+
 namespace {
 
 void each_loop(int returned) {
@@ -211,22 +228,6 @@ void each_loop(int returned) {
     operator_finish(0);
 }
 
-// The result's shape into the result accessor: the arguments' conformed
-// shape, or the right argument's.
-static void each_result_shape(bool dyadic) {
-    if (dyadic) {
-        acc_init(&left_accessor, &Larg.pocket, 0);
-        acc_init(&right_accessor, &Rarg.pocket, 0);
-        scalar_args_conform();
-        Larg.accessor = Rarg.accessor = 0;
-    } else {
-        pocket* r = as_pocket(Rarg.pocket);
-        unsigned rank = pocket_is_array(r) ? pocket_rank(r) : 0;
-        result_accessor.rank = rank;
-        memcpy(result_accessor.shape, r->w, rank * sizeof(uint64_t));
-        result_accessor.count = shape_product_checked(rank, result_accessor.shape);
-    }
-}
 
 // (f¨A)←V: each item's places that f selects, gathered in the shape of the
 // each. The operands are primitives, which return at once: no frame.

@@ -54,18 +54,7 @@ void fnarray_apply(int resuming) {
     bool dyadic = is_pocket_word(Larg.pocket);
     if (dyadic) enclose_space_ref(&Larg.pocket);
     enclose_space_ref(&Rarg.pocket);
-    if (dyadic) {
-        acc_init(&left_accessor, &Larg.pocket, 0);
-        acc_init(&right_accessor, &Rarg.pocket, 0);
-        scalar_args_conform();
-        Larg.accessor = Rarg.accessor = 0;
-    } else {
-        pocket* r = as_pocket(Rarg.pocket);
-        unsigned rank = pocket_is_array(r) ? pocket_rank(r) : 0;
-        result_accessor.rank = rank;
-        memcpy(result_accessor.shape, r->w, rank * sizeof(uint64_t));
-        result_accessor.count = shape_product_checked(rank, result_accessor.shape);
-    }
+    each_result_shape(dyadic);
     // then the functions with the arguments' shape, by the same rule
     pocket* fns = as_pocket(tp_word(PFUNCTION, TP_RIGHT));
     unsigned rank = pocket_rank(fns);

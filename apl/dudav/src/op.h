@@ -122,6 +122,9 @@ void operator_finish(int release_only);
 // Larg and Rarg with the next items. Returns their index, or -1 when every
 // item is done.
 int64_t item_loop_next(unsigned code, int returned, unsigned index, unsigned count);
+// The shape of an item-by-item result into the result accessor: the
+// arguments' conformed shape (dyadic), or the right argument's.
+void each_result_shape(bool dyadic);
 // Calls the left operand of the derived function in the frame's first
 // reference on Larg/Rarg (one more reference to it in PFUNCTION).
 void apply_frame_operand(pocket* frame);
