@@ -201,6 +201,14 @@ void release_register(reg_slot& r) {
     else _relpref(&r.pocket);
 }
 
+void move_register_to_result(reg_slot& from) {
+    release_register(Rslt);
+    Rslt.pocket = from.pocket;
+    from.pocket = 0;
+    from.cursor = 0;
+    from.accessor = 0;
+}
+
 // ---- holders of uncounted pockets ----
 
 static inline bool accessor_holds_item(word acc, word address) {

@@ -69,10 +69,7 @@ void count_form(word x) {
     if (x == as_word(shared_zero())) {
         release_register(Larg);
         release_slot(&PFUNCTION);
-        release_register(Rslt);
-        Rslt.pocket = Rarg.pocket;  // the reference moves over
-        Rarg.pocket = 0;
-        Rarg.accessor = 0;
+        move_register_to_result(Rarg);
         return;
     }
     if (x == as_word(shared_one())) {
@@ -94,10 +91,7 @@ void count_form(word x) {
     of_ref(f, PW_LEFT) = Larg.pocket;
     Larg.pocket = 0;
     Larg.accessor = 0;
-    release_register(Rslt);
-    Rslt.pocket = Rarg.pocket;
-    Rarg.pocket = 0;
-    Rarg.accessor = 0;
+    move_register_to_result(Rarg);
     count_loop(0);
 }
 

@@ -80,14 +80,6 @@ static void rank_spec_parse(bool dyadic) {
             signal_error(ERR_LENGTH, MSG_FRAMES_MATCH, 0, "rank", 803);
 }
 
-void move_register_to_result(reg_slot& from) {
-    release_register(Rslt);
-    Rslt.pocket = from.pocket;
-    from.pocket = 0;
-    from.cursor = 0;
-    from.accessor = 0;
-}
-
 // Rarg -> Rslt: the argument's cells of rank k enclosed, as ⊂[last k axes]
 // would (a rank-0 enclosure of a nested array encloses each item).
 void enclose_cells(unsigned k) {

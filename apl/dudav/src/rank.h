@@ -19,7 +19,6 @@ unsigned rank_of(word v);   // 0 for a scalar or a value that is not an array
 double numeric_item(pocket* p, uint64_t i);
 // An item that must be an integer of 32 bits: DOMAIN ERROR at `rank` line.
 int small_int_item(pocket* p, uint64_t i, unsigned line);
-void move_register_to_result(reg_slot& from);
 // Rarg -> Rslt: the cells of rank k enclosed, as ⊂[last k axes] would.
 void enclose_cells(unsigned k);
 // The general definition, for a shortcut that finds it cannot serve.

@@ -104,6 +104,9 @@ inline void release_slot(word* slot) {
     _relpref(slot);
 }
 void release_register(reg_slot& r);
+// The value in `from` becomes the result: Rslt's old value is released and
+// `from` left empty.
+void move_register_to_result(reg_slot& from);
 uint64_t held_count(const void* address);
 extern uint64_t g_held_count_result;
 int release_if_unheld(pocket* p);

@@ -22,10 +22,7 @@ constexpr unsigned SCAN_REFS = 3;
 constexpr uint64_t NOT_STARTED = ~uint64_t(0);
 
 void result_is_argument() {
-    release_register(Rslt);
-    Rslt.pocket = Rarg.pocket;
-    Rarg.pocket = 0;
-    Rarg.accessor = 0;
+    move_register_to_result(Rarg);
     operator_finish(1);
 }
 
