@@ -1,5 +1,5 @@
 // ⎕FMT: monadic, the display of a value as a character matrix; dyadic, the
-// layout of items and columns under a phrase specification, measured in one
+// layout of items and columns under a format text, measured in one
 // walk and written in a second.
 #include <cstdint>
 #include <cstring>
@@ -146,7 +146,7 @@ void walk_item(word* item_slot) {
 }
 
 // Texts, T and X after the last data phrase, up to the next data phrase, a
-// group or the start of the specification.
+// group or the start of the format text.
 void walk_tail() {
     if (format_restarted) return;
     for (;;) {
@@ -206,7 +206,7 @@ void quad_fmt_dyadic() {
     const unsigned ltype = pocket_type(l);
     const uint64_t nl = pocket_element_count(l);
     if (nl && !is_char_type(ltype)) format_error(ERR_DOMAIN, __LINE__);
-    // the specification, copied out of the heap in 32-bit characters
+    // the format text, copied out of the heap in 32-bit characters
     temps_node text;
     temps_push(&text, pocket_alloc(ET_WCHAR32, 1, nl));
     l = as_pocket(Larg.pocket);

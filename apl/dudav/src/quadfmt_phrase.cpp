@@ -1,4 +1,4 @@
-// The ⎕FMT phrase reader: one phrase at a time out of the specification,
+// The ⎕FMT phrase reader: one phrase at a time out of the format text,
 // with repetitions, groups, qualifiers, decorators and texts, and the checks
 // of each finished phrase.
 #include <cstdlib>
@@ -18,8 +18,8 @@ namespace {
 constexpr int MAX_GROUP_DEPTH = 15;
 constexpr int64_t NUMBER_DIGIT_LIMIT = 1637;  // a number stays within 16379
 
-char32_t* spec = nullptr;  // malloc'd, kept for the next call
-uint64_t spec_length = 0, spec_room = 0;
+char32_t* ftext = nullptr;  // malloc'd, kept for the next call
+uint64_t ftext_length = 0, spec_room = 0;
 int64_t cursor = -1;  // the last character read
 int depth = 0;
 int64_t group_start[MAX_GROUP_DEPTH + 1];
@@ -27,10 +27,10 @@ int64_t group_left[MAX_GROUP_DEPTH + 1];
 
 [[noreturn]] void fail(int line) { format_error(ERR_FORMAT, line); }
 
-bool at_end() { return cursor + 1 >= int64_t(spec_length); }
+bool at_end() { return cursor + 1 >= int64_t(ftext_length); }
 
 // Past the end the reader starts again; an open group or no data phrase so
-// far makes the specification unusable.
+// far makes the format text unusable.
 void wrap() {
     if (depth > 0 || !format_data_seen) fail(__LINE__);
     cursor = -1;
@@ -40,29 +40,29 @@ void wrap() {
 bool is_delimiter(char32_t c) { return c == U'<' || c == U'⊂' || c == U'¨' || c == U'⍞' || c == U'⎕'; }
 
 format_text read_text() {
-    while (!at_end() && spec[cursor + 1] == U' ') cursor++;
+    while (!at_end() && ftext[cursor + 1] == U' ') cursor++;
     if (at_end()) fail(__LINE__);
-    char32_t open = spec[++cursor];
+    char32_t open = ftext[++cursor];
     if (!is_delimiter(open)) fail(__LINE__);
     char32_t close = open == U'<' ? U'>' : open == U'⊂' ? U'⊃' : open;
     int64_t start = cursor + 1;
-    while (!at_end() && spec[cursor + 1] != close) cursor++;
+    while (!at_end() && ftext[cursor + 1] != close) cursor++;
     if (at_end()) fail(__LINE__);
     cursor++;
-    return format_text{uint32_t(cursor - start), spec + start};
+    return format_text{uint32_t(cursor - start), ftext + start};
 }
 
 void read_o_value() {
-    while (!at_end() && spec[cursor + 1] == U' ') cursor++;
+    while (!at_end() && ftext[cursor + 1] == U' ') cursor++;
     int64_t start = cursor + 1, end = start;
-    while (end < int64_t(spec_length) && !is_delimiter(spec[end])) end++;
+    while (end < int64_t(ftext_length) && !is_delimiter(ftext[end])) end++;
     int64_t stop = end;
-    while (stop > start && spec[stop - 1] == U' ') stop--;
+    while (stop > start && ftext[stop - 1] == U' ') stop--;
     decQuad value = dq_zero();
     if (stop > start) {
         parsed_number n;
         uint64_t used = 0;
-        int status = parse_number_text(&n, &apl_real_syntax, spec + start, uint64_t(stop - start), &used,
+        int status = parse_number_text(&n, &apl_real_syntax, ftext + start, uint64_t(stop - start), &used,
                                        NUMREAD_DECIMAL);
         if (status != NUMREAD_OK || int64_t(used) != stop - start) fail(__LINE__);
         if (n.kind == 12) memcpy(&value, n.dec, sizeof value);
@@ -107,9 +107,9 @@ void close_group() {
             return;
         }
         depth--;
-        while (!at_end() && spec[cursor + 1] == U' ') cursor++;
+        while (!at_end() && ftext[cursor + 1] == U' ') cursor++;
         if (at_end()) return wrap();
-        char32_t c = spec[++cursor];
+        char32_t c = ftext[++cursor];
         if (c == U',') return;
         if (c != U')') fail(__LINE__);
     }
@@ -119,13 +119,13 @@ void close_group() {
 
 void format_spec_set(const char32_t* text, uint64_t length) {
     if (length > spec_room) {
-        void* grown = realloc(spec, length * sizeof(char32_t));
+        void* grown = realloc(ftext, length * sizeof(char32_t));
         if (!grown) signal_error(ERR_LIMIT, 0, 0, "fmt", __LINE__);
-        spec = static_cast<char32_t*>(grown);
+        ftext = static_cast<char32_t*>(grown);
         spec_room = length;
     }
-    if (length) memcpy(spec, text, length * sizeof(char32_t));
-    spec_length = length;
+    if (length) memcpy(ftext, text, length * sizeof(char32_t));
+    ftext_length = length;
 }
 
 void format_reader_reset() {
@@ -170,12 +170,12 @@ void format_next_phrase() {
     bool done = false;
     while (!done) {
         if (at_end()) {
-            // the end of the specification ends the phrase
+            // the end of the format text ends the phrase
             end_number();
             wrap();
             break;
         }
-        const char32_t c = spec[++cursor];
+        const char32_t c = ftext[++cursor];
         if (c == U' ') continue;
         if (c >= U'0' && c <= U'9') {
             if (reading == R_NOTHING || is_text || ph.letter == U'G') fail(__LINE__);

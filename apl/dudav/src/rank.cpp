@@ -1,4 +1,4 @@
-// The rank operator f⍤k: the specification and frame checks, the dispatch to
+// The rank operator f⍤k: the rank-argument and frame checks, the dispatch to
 // the shortcuts, and the general definition (f applied to enclosed cells
 // through each, the results mixed).
 #include <cstring>
@@ -39,7 +39,7 @@ double numeric_item(pocket* p, uint64_t i) {
     return double(element_int(pocket_data(p), t, i));
 }
 
-// One item of the specification or of a transpose's axes: an integer that
+// One item of the rank argument or of a transpose's axes: an integer that
 // fits 32 bits, as its narrowest type would hold it.
 int small_int_item(pocket* p, uint64_t i, unsigned line) {
     unsigned t = pocket_type(p);
