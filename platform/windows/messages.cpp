@@ -81,7 +81,11 @@ queue* queue_of(uint64_t thread, bool make) {
     return raw;
 }
 
-queue* my_queue() { return queue_of(GetCurrentThreadId(), true); }
+queue* my_queue() {
+    thread_local queue* mine = nullptr;
+    if (!mine) mine = queue_of(GetCurrentThreadId(), true);
+    return mine;
+}
 
 void post_sem(int fd) {
     uint64_t one = 1;
@@ -249,12 +253,16 @@ LRESULT SendMessageW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 namespace {
 
 int post_to(uint64_t thread, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
-    queue* q = queue_of(thread, true);
+    queue* q = thread == GetCurrentThreadId() ? my_queue() : queue_of(thread, true);
+    bool was_empty;
     {
         std::lock_guard<std::mutex> hold(q->lock);
+        was_empty = q->posted.empty();
         q->posted.push_back({w, msg, wp, lp, now_time(), {0, 0}});
     }
-    post_sem(q->sem);
+    // A waiter looks at the queue before it waits, so only the first message
+    // of an empty queue needs to wake it.
+    if (was_empty) post_sem(q->sem);
     return 1;
 }
 
