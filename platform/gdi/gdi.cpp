@@ -221,6 +221,14 @@ void fill_span(dc_rec* d, int y, int x0, int x1, uint32_t px) {
     }
 }
 
+// Rows of n pixels, stride apart; the wide-vector clone is picked at load
+// time on machines that have it.
+__attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, size_t n, size_t rows, size_t stride,
+                                                                  uint32_t px) {
+    for (size_t y = 0; y < rows; y++, row += stride)
+        for (size_t i = 0; i < n; i++) row[i] = px;
+}
+
 void fill_region(dc_rec* d, const region& g, uint32_t px, int dx = 0, int dy = 0) {
     for (auto& r : g.rows)
         for (auto& s : r.second) fill_span(d, r.first + dy, s.first + dx, s.second + dx, px);
@@ -641,7 +649,15 @@ int FillRect(HDC dc, const RECT* r, HBRUSH brush) {
     log_call("FillRect(%d,%d,%d,%d)", r->left, r->top, r->right, r->bottom);
     if (b->null) return 1;
     uint32_t px = pixel_of(b->color);
-    for (int y = r->top; y < r->bottom; y++) fill_span(d, y, r->left, r->right, px);
+    if (d->clip) {
+        for (int y = r->top; y < r->bottom; y++) fill_span(d, y, r->left, r->right, px);
+        return 1;
+    }
+    // Without a clip region the rectangle is clipped once and filled row by row.
+    int l = std::max(r->left + d->ox, int(d->bounds.left)), rt = std::min(r->right + d->ox, int(d->bounds.right));
+    int t = std::max(r->top + d->oy, int(d->bounds.top)), bt = std::min(r->bottom + d->oy, int(d->bounds.bottom));
+    if (l >= rt || t >= bt) return 1;
+    fill_rows(d->pixels->data() + size_t(t) * size_t(d->width) + l, size_t(rt - l), size_t(bt - t), size_t(d->width), px);
     return 1;
 }
 

@@ -1,0 +1,62 @@
+// The records behind window handles, shared by the files of the window layer.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "winapi.h"
+
+struct class_rec {
+    std::u16string name;
+    WNDCLASSW wc;
+    std::vector<uint8_t> extra;
+    uint16_t atom;
+};
+
+struct window_rec {
+    HWND handle = 0;
+    class_rec* cls = nullptr;
+    WNDPROC proc = nullptr;
+    uint64_t thread = 0;
+    uint32_t style = 0, ex_style = 0;
+    intptr_t id = 0, userdata = 0;
+    uintptr_t instance = 0;
+    HWND parent = 0;  // a child's parent, else the desktop
+    HWND owner = 0;   // a top-level window's owner
+    std::vector<HWND> children;  // z-order, top first
+    RECT rect{};      // window rectangle: parent client coordinates (screen for top-level)
+    RECT client{};    // client rectangle in the same coordinates
+    RECT restore{};   // the rectangle to restore after a minimise or maximise
+    std::u16string text;
+    std::vector<uint8_t> extra;
+    bool visible = false;
+    bool destroying = false;
+    bool has_menu = false;
+    bool update_pending = false, erase_pending = false;
+    RECT update{};    // client coordinates
+    std::vector<uint32_t> surface;  // top-level windows: the whole window rectangle
+    int surface_w = 0, surface_h = 0;
+};
+
+window_rec* window_of(HWND w);
+window_rec* desktop_rec();
+// Sends msg to the window's procedure on this thread (no queue).
+LRESULT window_call(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+// Whether the window is the desktop or one of its descendants' ancestors.
+bool window_is_top_level(const window_rec* r);
+// The non-client insets (left, top, right, bottom) of a style.
+RECT window_nc_insets(uint32_t style, uint32_t ex_style, bool menu);
+// Resizes a top-level window's surface to its rectangle.
+void window_surface_fit(window_rec* r);
+// Thread-side bookkeeping used by the window tree.
+void messages_forget_window(HWND w);       // posted messages and timers of a dead window
+void window_list_add(uint64_t thread, HWND w);
+void window_list_remove(uint64_t thread, HWND w);
+const std::vector<HWND>& window_list(uint64_t thread);
+LRESULT hooks_call(int kind, int code, WPARAM wp, LPARAM lp);
+void messages_reset();
+LRESULT window_default_poschanged(HWND w, const WINDOWPOS* wp);
+// The focus, active and capture windows of the program.
+extern HWND focus_window, active_window, capture_window;
+// Called before a window with delayed clipboard formats is destroyed.
+extern void (*clipboard_owner_destroying)(HWND w);
