@@ -64,4 +64,44 @@ TEST(RunFromC, PrimitiveAndDefinedFunctionsReturnToTheirCaller) {
     });
 }
 
+TEST(RunFromC, AnUntrappedErrorGivesControlBackWithTheStateIndicatorAsItWas) {
+    run_both_ways([] { fresh_workspace(); }, clear_registers, [] {
+        fast_jmp_buf resume_before;
+        memcpy(resume_before, executor_resume, sizeof resume_before);
+        unsigned si_before = si_depth();
+        temps_node held;
+        temps_push(&held, fix({U"R←F X", U"R←X÷0"}, U"F"));
+        ASSERT_TRUE(is_pocket_word(held.pocket));
+        // a primitive failing at once, then a defined function failing inside
+        // its body (which would otherwise stay suspended), for every caller;
+        // the errors take the whole dispatcher path
+        startup_finished = 1;
+        for (unsigned caller : {CALLER_OLE_EVENT, CALLER_GUI_EVENT, CALLER_BRIDGE, CALLER_NATIVE_CALLBACK}) {
+            SCOPED_TRACE(caller);
+            put(REG_LARG, vec(ET_INT32, {1, 2}));
+            put(REG_RARG, vec(ET_INT32, {0, 1}));
+            PFUNCTION = TK_DIVIDE;
+            op([] { EXPECT_EQ(run_now_protected(CALLER_NATIVE_CALLBACK), int(ERR_DOMAIN)); });
+            EXPECT_EQ(si_depth(), si_before);
+            put(REG_RARG, vec(ET_INT32, {4, 5}));
+            PFUNCTION = counted_word(held.pocket);
+            op([&] { EXPECT_EQ(run_now_protected(caller), int(ERR_DOMAIN)); });
+            EXPECT_EQ(si_depth(), si_before);
+            EXPECT_EQ(g_temps_head, &held);
+            EXPECT_EQ(memcmp(resume_before, executor_resume, sizeof resume_before), 0);
+            clear_registers();
+            // and the next call runs as usual
+            put(REG_RARG, vec(ET_INT32, {4, 5}));
+            PFUNCTION = TK_MINUS;
+            op([] { EXPECT_EQ(run_now_protected(CALLER_BRIDGE), 0); });
+            EXPECT_EQ(values(R()), V({-4, -5}));
+            release_register(Rslt);
+        }
+        startup_finished = 0;
+        EXPECT_EQ(top_level_abort_hook, initial_process_state().top_level_abort_hook);
+        temps_pop(&held);
+        release_slot(&held.pocket);
+    });
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
-// The power operator ⍣: f applied a counted number of times, or until the
-// test g holds between a new value and its predecessor. The loop lives in an
-// operator frame so that a dfn operand resumes it without C recursion.
+// The power operator ⍣: f applied a counted number of times (its inverse for
+// a negative count), or until the test g holds between a new value and its
+// predecessor. The loop lives in an operator frame so that a dfn operand
+// resumes it without C recursion.
 #include "accessor.h"
 #include "error.h"
 #include "evaluator.h"
+#include "inverse.h"
 #include "op.h"
 #include "root.h"
 #include "si.h"
@@ -80,8 +82,27 @@ void count_form(word x) {
         return;
     }
     int32_t n = read_count(x);
-    // the inverse of f is not built: a negative count has nothing to run
-    if (n < 0) signal_error(ERR_NONCE, 0, 0, "op", 530);
+    if (n < 0) {
+        // f⍣-n applies f's inverse n times
+        word req = inverse_request_new(counted_word(tp_word(PFUNCTION, TP_LEFT)), is_pocket_word(Larg.pocket) ? 2 : 1);
+        temps_node hold;
+        temps_push(&hold, nullptr);
+        hold.pocket = req;
+        if (n == -1) {
+            temps_pop(&hold);
+            release_slot(&PFUNCTION);
+            PFUNCTION = hold.pocket;
+            apply_function(0);
+            return;
+        }
+        pocket* d = token_pocket_new(TK_POWER_OP);
+        temps_pop(&hold);
+        d->flags |= TP_CLOSED_FLAG;
+        pword(d, TP_LEFT) = hold.pocket;
+        release_slot(&PFUNCTION);
+        PFUNCTION = as_word(d);
+        n = n == INT32_MIN ? INT32_MAX : -n;
+    }
     pocket* f = operator_frame_push(TK_POWER_OP, PW_COUNT_REFS, PP_PLAIN);
     of_plain(f, PP_STEP) = STEP_COUNT;
     of_plain(f, PP_COUNT) = word(n);
@@ -167,6 +188,8 @@ void test_form() {
 }  // namespace
 
 void power_apply(int resuming) {
+    if (resuming && inverse_frame_on_top()) return inverse_dispatch(1, 0);
+    if (!resuming && inverse_request_kind(PFUNCTION)) return inverse_dispatch(0, inverse_request_kind(PFUNCTION));
     if (resuming) {
         pocket* f = operator_frame_top(TK_POWER_OP);
         if (of_plain(f, PP_STEP) == STEP_COUNT)

@@ -35,6 +35,33 @@ void back_to_caller() {
     fast_longjmp(target, -1);
 }
 
+// A call in progress, innermost first: where its C caller regains control and
+// how deep the state indicator stood before its return frame.
+struct protected_call {
+    fast_jmp_buf point;
+    int64_t depth;
+    error_hook_fn outer_hook;
+    temps_node* outer_mark;
+    protected_call* outer;
+    volatile uint32_t error;
+};
+protected_call* innermost = nullptr;
+
+// An error the wrapped function did not trap ends at the top level: the
+// state indicator is cut back past the return frame, suspensions included,
+// and the C caller regains control with the error.
+void protected_abort(uint32_t code) {
+    protected_call* p = innermost;
+    if (!p) return;
+    while (si_frame_count > p->depth) {
+        pocket* target = si_top();
+        for (int64_t k = si_frame_count; k > p->depth && target; k--) target = frame_link(target);
+        si_cut_back(target);
+    }
+    p->error = code ? code : 1;
+    fast_longjmp(p->point, 2);
+}
+
 }  // namespace
 
 void wrapped_call_start(word function) {
@@ -67,15 +94,30 @@ int run_now_protected(unsigned caller) {
     tp_word(wrapper.pocket, TP_LEFT) = PFUNCTION;  // the reference moves in
     PFUNCTION = wrapper.pocket;
     temps_pop(&wrapper);
+    protected_call call;
+    call.depth = si_frame_count;
+    call.outer_hook = top_level_abort_hook;
+    call.outer_mark = g_temps_base_mark;
+    call.outer = innermost;
+    call.error = 0;
     pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
     of_plain(f, WP_CALLER) = caller;
-    fast_jmp_buf point;
-    if (fast_setjmp(point) == 0) {
-        memcpy(&of_plain(si_top(), WP_POINT), point, sizeof point);
+    // an error releases the wrapped call's temporaries, not the caller's
+    g_temps_base_mark = g_temps_head;
+    innermost = &call;
+    top_level_abort_hook = protected_abort;
+    int how = fast_setjmp(call.point);
+    if (how == 0) {
+        memcpy(&of_plain(si_top(), WP_POINT), call.point, sizeof call.point);
         immediate_execute(0, EXEC_OPERATOR_START);
     }
+    innermost = call.outer;
+    top_level_abort_hook = call.outer_hook;
+    g_temps_base_mark = call.outer_mark;
     memcpy(executor_resume, saved_resume, sizeof saved_resume);
     memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
+    // after an error the cut-back took the frame with it
+    if (how == 2) return int(call.error);
     operator_frame_pop();
     return 0;
 }

@@ -20,6 +20,7 @@ void wrapped_call_start(word function);
 // back to the C caller named by the frame.
 void return_to_caller(int resuming);
 // Runs the function in PFUNCTION (taken over) on the arguments in Larg/Rarg
-// and returns when it has finished: 0 with its value in Rslt. caller is one
-// of wrap_caller.
+// and returns when it has finished: 0 with its value in Rslt, or the number
+// of an error the function did not trap, the state indicator cut back to
+// where it stood. caller is one of wrap_caller.
 int run_now_protected(unsigned caller);
