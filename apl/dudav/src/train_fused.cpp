@@ -5,6 +5,7 @@
 // it does not serve; the train then runs its tines.
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <type_traits>
 #include "error.h"
 #include "op.h"
@@ -105,7 +106,12 @@ template <unsigned G, class A, class B> uint64_t count_loop(run<A> l, run<B> r, 
     return c;
 }
 
+uint64_t count_int32_pair(unsigned g, const int32_t* a, bool aw, const int32_t* b, bool bw, uint64_t n);
+uint64_t first_int32_pair(unsigned g, const int32_t* a, bool aw, const int32_t* b, bool bw, uint64_t n);
+
 template <class A, class B> uint64_t count_holding(unsigned g, run<A> l, run<B> r, uint64_t n) {
+    if constexpr (std::is_same_v<A, int32_t> && std::is_same_v<B, int32_t>)
+        return count_int32_pair(g, l.d, l.step, r.d, r.step, n);
     // < ≤ ≠ are counted as the rest of ≥ > =
     switch (g) {
         case TK_GREAT_EQ: return count_loop<TK_GREAT_EQ>(l, r, n);
@@ -124,6 +130,8 @@ template <unsigned G, class A, class B> uint64_t first_loop(run<A> l, run<B> r, 
     return n;
 }
 template <class A, class B> uint64_t first_holding(unsigned g, run<A> l, run<B> r, uint64_t n) {
+    if constexpr (std::is_same_v<A, int32_t> && std::is_same_v<B, int32_t>)
+        return first_int32_pair(g, l.d, l.step, r.d, r.step, n);
     switch (g) {
         case TK_LESS: return first_loop<TK_LESS>(l, r, n);
         case TK_LESS_EQ: return first_loop<TK_LESS_EQ>(l, r, n);
@@ -157,6 +165,75 @@ template <class T> uint64_t common_prefix_length(run<T> l, run<T> r, uint64_t n)
     for (; i < n; i++)
         if (l.at(i) != r.at(i)) break;
     return i;
+}
+
+// ---- int32 against int32, four lanes at a time ----
+// The lanes' mask of a g b for g one of ≥ > = (the others are their rest).
+template <unsigned G> inline __m128i lanes(__m128i a, __m128i b) {
+    if constexpr (G == TK_EQUAL) return _mm_cmpeq_epi32(a, b);
+    else if constexpr (G == TK_GREATER) return _mm_cmpgt_epi32(a, b);
+    else return _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1));  // ≥
+}
+template <unsigned G> inline __m128i lanes_any(__m128i a, __m128i b) {
+    if constexpr (G == TK_EQUAL || G == TK_GREATER || G == TK_GREAT_EQ) return lanes<G>(a, b);
+    else if constexpr (G == TK_LESS) return _mm_cmpgt_epi32(b, a);
+    else if constexpr (G == TK_LESS_EQ) return _mm_xor_si128(_mm_cmpgt_epi32(a, b), _mm_set1_epi32(-1));
+    else return _mm_xor_si128(_mm_cmpeq_epi32(a, b), _mm_set1_epi32(-1));  // ≠
+}
+inline __m128i load4(const int32_t* p, uint64_t i, bool whole) {
+    return whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)) : _mm_set1_epi32(p[0]);
+}
+
+template <unsigned G> uint64_t count_int32(const int32_t* a, bool aw, const int32_t* b, bool bw, uint64_t n) {
+    uint64_t c = 0, i = 0;
+    while (i + 4 <= n) {
+        // lanes count down from 0; flushed before they could wrap
+        __m128i acc = _mm_setzero_si128();
+        uint64_t stop = n - i > (uint64_t(1) << 32) ? i + (uint64_t(1) << 32) : n;
+        for (; i + 4 <= stop; i += 4) acc = _mm_add_epi32(acc, lanes<G>(load4(a, i, aw), load4(b, i, bw)));
+        alignas(16) int32_t part[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(part), acc);
+        for (int k = 0; k < 4; k++) c += uint64_t(-int64_t(part[k]));
+    }
+    for (; i < n; i++) c += compare(G, a[aw ? i : 0], b[bw ? i : 0]);
+    return c;
+}
+
+template <unsigned G> uint64_t first_int32(const int32_t* a, bool aw, const int32_t* b, bool bw, uint64_t n) {
+    uint64_t i = 0;
+    // sixteen items a round: one test of the four masks together
+    for (; i + 16 <= n; i += 16) {
+        __m128i m = _mm_or_si128(_mm_or_si128(lanes_any<G>(load4(a, i, aw), load4(b, i, bw)),
+                                              lanes_any<G>(load4(a, i + 4, aw), load4(b, i + 4, bw))),
+                                 _mm_or_si128(lanes_any<G>(load4(a, i + 8, aw), load4(b, i + 8, bw)),
+                                              lanes_any<G>(load4(a, i + 12, aw), load4(b, i + 12, bw))));
+        if (_mm_movemask_epi8(m)) break;
+    }
+    for (; i < n; i++)
+        if (compare(G, a[aw ? i : 0], b[bw ? i : 0])) return i;
+    return n;
+}
+
+uint64_t count_int32_pair(unsigned g, const int32_t* a, bool aw, const int32_t* b, bool bw, uint64_t n) {
+    switch (g) {
+        case TK_GREAT_EQ: return count_int32<TK_GREAT_EQ>(a, aw, b, bw, n);
+        case TK_GREATER: return count_int32<TK_GREATER>(a, aw, b, bw, n);
+        case TK_EQUAL: return count_int32<TK_EQUAL>(a, aw, b, bw, n);
+        case TK_LESS: return n - count_int32<TK_GREAT_EQ>(a, aw, b, bw, n);
+        case TK_LESS_EQ: return n - count_int32<TK_GREATER>(a, aw, b, bw, n);
+        default: return n - count_int32<TK_EQUAL>(a, aw, b, bw, n);
+    }
+}
+
+uint64_t first_int32_pair(unsigned g, const int32_t* a, bool aw, const int32_t* b, bool bw, uint64_t n) {
+    switch (g) {
+        case TK_LESS: return first_int32<TK_LESS>(a, aw, b, bw, n);
+        case TK_LESS_EQ: return first_int32<TK_LESS_EQ>(a, aw, b, bw, n);
+        case TK_EQUAL: return first_int32<TK_EQUAL>(a, aw, b, bw, n);
+        case TK_GREAT_EQ: return first_int32<TK_GREAT_EQ>(a, aw, b, bw, n);
+        case TK_GREATER: return first_int32<TK_GREATER>(a, aw, b, bw, n);
+        default: return first_int32<TK_NOT_EQUAL>(a, aw, b, bw, n);
+    }
 }
 
 // ---- tolerant comparison of doubles ----

@@ -6,6 +6,7 @@
 #include "error.h"
 #include "match.h"
 #include "op.h"
+#include "reduce.h"
 #include "root.h"
 #include "sysvars.h"
 #include "tokens.h"
@@ -126,10 +127,78 @@ uint64_t hash_count(uint64_t c, unsigned width, int64_t marker, bool real) {
     return count;
 }
 
+// Ranges up to this many values are marked in a table of one byte per
+// value: plain stores, no read-modify-write of shared bytes.
+constexpr uint64_t BYTE_TABLE_RANGE = uint64_t(1) << 20;  // tuned
+// A bitmap wider than this is split by the high bits of the values, so that
+// each part's bitmap stays in the second-level cache.
+constexpr unsigned BUCKET_BITS = 21;                        // tuned: 256 KB of bits
+constexpr uint64_t BUCKETED_MIN_ITEMS = uint64_t(1) << 16;  // tuned
+
+uint64_t byte_table_count(uint64_t n, int32_t lo, uint64_t range) {
+    temps_node map;
+    uint8_t* seen = scratch(&map, range);
+    const int32_t* d = static_cast<const int32_t*>(pocket_data(as_pocket(Rarg.pocket)));
+    for (uint64_t i = 0; i < n; i++) seen[uint32_t(d[i]) - uint32_t(lo)] = 1;
+    uint64_t count = 0;
+    for (uint64_t v = 0; v < range; v++) count += seen[v];
+    drop_scratch(&map);
+    return count;
+}
+
+// The values, less the minimum, sorted by their high bits into buckets; each
+// bucket's distinct values then counted in one cache-sized bitmap.
+uint64_t bucketed_count(uint64_t n, int32_t lo, uint64_t range) {
+    uint64_t buckets = ((range - 1) >> BUCKET_BITS) + 1;
+    temps_node parts, starts, map;
+    temps_push(&parts, pocket_alloc(ET_INT32, 1, n));
+    as_pocket(parts.pocket)->w[0] = n;
+    temps_push(&starts, pocket_alloc(ET_FLOAT64, 1, buckets + 1));
+    as_pocket(starts.pocket)->w[0] = buckets + 1;
+    uint8_t* bits = scratch(&map, (uint64_t(1) << BUCKET_BITS) / 8);
+    uint64_t* at = static_cast<uint64_t*>(pocket_data(as_pocket(starts.pocket)));
+    uint32_t* out = static_cast<uint32_t*>(pocket_data(as_pocket(parts.pocket)));
+    const int32_t* d = static_cast<const int32_t*>(pocket_data(as_pocket(Rarg.pocket)));
+    memset(at, 0, (buckets + 1) * 8);
+    for (uint64_t i = 0; i < n; i++) at[((uint32_t(d[i]) - uint32_t(lo)) >> BUCKET_BITS) + 1]++;
+    for (uint64_t b = 1; b <= buckets; b++) at[b] += at[b - 1];
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t v = uint32_t(d[i]) - uint32_t(lo);
+        out[at[v >> BUCKET_BITS]++] = v;
+    }
+    // at[b] is now the end of bucket b
+    uint64_t count = 0, begin = 0;
+    constexpr uint32_t low = (uint32_t(1) << BUCKET_BITS) - 1;
+    for (uint64_t b = 0; b < buckets; b++) {
+        uint64_t end = at[b];
+        for (uint64_t i = begin; i < end; i++) {
+            uint32_t v = out[i] & low;
+            uint8_t m = uint8_t(1u << (v & 7));
+            count += !(bits[v >> 3] & m);
+            bits[v >> 3] |= m;
+        }
+        for (uint64_t i = begin; i < end; i++) bits[(out[i] & low) >> 3] = 0;
+        begin = end;
+    }
+    drop_scratch(&map);
+    drop_scratch(&starts);
+    drop_scratch(&parts);
+    return count;
+}
+
 uint64_t int32_count(uint64_t n) {
     pocket* a = as_pocket(Rarg.pocket);
     int32_t lo, hi;
-    vector_max_min(ET_INT32, n, pocket_data(a), &lo, &hi);
+    const int32_t* d = static_cast<const int32_t*>(pocket_data(a));
+    if (n >= 16) {
+        lo = min_int32_vec(d, n);
+        hi = max_int32_vec(d, n);
+    } else {
+        vector_max_min(ET_INT32, n, d, &lo, &hi);
+    }
+    uint64_t range = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
+    if (range <= BYTE_TABLE_RANGE) return byte_table_count(n, lo, range);
+    if (n >= BUCKETED_MIN_ITEMS) return bucketed_count(n, lo, range);
     uint64_t c = slot_count(n);
     uint64_t bytes = uint64_t(int64_t(hi >> 3) - int64_t(lo >> 3) + 1);
     if (bytes < 4 * c) {
