@@ -358,6 +358,9 @@ void slice_loop() {
     operator_frame_pop();
 }
 
+// |n| without overflow at the most negative integer.
+uint64_t magnitude(int64_t n) { return n < 0 ? 0 - uint64_t(n) : uint64_t(n); }
+
 // A scalar, integral ⍺ (tolerantly) as an integer.
 int64_t window_argument() {
     pocket* a = as_pocket(Larg.pocket);
@@ -385,7 +388,7 @@ int64_t window_argument() {
 bool nwise_kernels(word operand, unsigned axis, int64_t n) {
     pocket* a = as_pocket(Rarg.pocket);
     if (axis >= pocket_rank(a)) signal_error(ERR_RANK, 0, 0, "op", 6481);
-    uint64_t w = uint64_t(n < 0 ? -n : n), len = a->w[axis];
+    uint64_t w = magnitude(n), len = a->w[axis];
     if (w > len + 1) signal_error(ERR_LENGTH, 0, 0, "op", 6484);
     unsigned t = pocket_type(a);
     switch (operand) {
@@ -424,7 +427,7 @@ void nwise_reduce(int resuming, unsigned code, unsigned axis) {
     bool simple = is_pocket_word(Rarg.pocket) && pocket_is_array(as_pocket(Rarg.pocket)) &&
                   pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_SIMPLE_ARRAY &&
                   pocket_type(as_pocket(Rarg.pocket)) != ET_NESTED;
-    if (simple && n != 0 && (n < 0 ? -n : n) < (int64_t(1) << 31) && operand < SMALL_CODE_LIMIT &&
+    if (simple && n != 0 && magnitude(n) < (uint64_t(1) << 31) && operand < SMALL_CODE_LIMIT &&
         nwise_kernels(operand, axis, n))
         return;
 
@@ -434,7 +437,7 @@ void nwise_reduce(int resuming, unsigned code, unsigned axis) {
     pocket* a = as_pocket(Rarg.pocket);
     if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(a) || axis >= pocket_rank(a))
         signal_error(ERR_RANK, 0, 0, "op", 6529);
-    uint64_t len = a->w[axis], w = uint64_t(n < 0 ? -n : n);
+    uint64_t len = a->w[axis], w = magnitude(n);
     if (n == 0) {
         unsigned r = pocket_rank(a);
         for (unsigned k = 0; k < r; k++) result_accessor.shape[k] = k == axis ? len + 1 : a->w[k];
