@@ -105,6 +105,57 @@ void byte_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t n, uint64_t r
     }
 }
 
+// Rows along the last axis that do not start on bytes: each row is read
+// eight bits at a time from its own bit offset, looked up with the running
+// state, and written back at that offset. A row's last part has fewer than
+// eight bits: its lookup is still right for them (a scan is a prefix
+// operation) and the bits past the row are masked off.
+void unaligned_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t total, uint64_t n) {
+    const byte_tables& t = tables();
+    uint64_t bytes = (total + 7) / 8;
+    for (uint64_t start = 0; start < total; start += n) {
+        int state = op == TK_EQUAL ? 1 : op == TK_AND ? 1 : 0;
+        for (uint64_t p = start, end = start + n; p < end; p += 8) {
+            unsigned k = end - p < 8 ? unsigned(end - p) : 8, o = unsigned(p & 7);
+            uint64_t at = p >> 3;
+            unsigned w = unsigned(x[at]) << 8;
+            if (o && at + 1 < bytes) w |= x[at + 1];
+            uint8_t b = uint8_t(w >> (8 - o)), r;
+            uint8_t keep = uint8_t(0xFF00 >> k);
+            switch (op) {
+                case TK_OR:
+                    r = state ? 0xFF : t.or_[b];
+                    state |= (b & keep) != 0;
+                    break;
+                case TK_AND:
+                    r = state ? t.and_[b] : 0;
+                    state &= (b & keep) == keep;
+                    break;
+                case TK_LESS:
+                    r = state ? 0 : t.less[b];
+                    state |= (b & keep) != 0;
+                    break;
+                case TK_LESS_EQ:
+                    // ≤ is the complement of < on the complement
+                    r = uint8_t(~(state ? 0 : t.less[uint8_t(~b)]));
+                    state |= (uint8_t(~b) & keep) != 0;
+                    break;
+                case TK_NOT_EQUAL:
+                    r = t.ne[state][b];
+                    state = (r >> (8 - k)) & 1;
+                    break;
+                default:  // =
+                    r = t.eq[state][b];
+                    state = (r >> (8 - k)) & 1;
+                    break;
+            }
+            r &= keep;
+            z[at] |= uint8_t(r >> o);
+            if (o && uint8_t(r << (8 - o))) z[at + 1] |= uint8_t(r << (8 - o));
+        }
+    }
+}
+
 // ⍱ ⍲ ≥ > from the length f of the leading run of 0s (⍱ ≥) or 1s (⍲ >):
 // alternating results before f, then one value at f and one after it.
 void by_run(unsigned op, const uint8_t* x, uint8_t* z, const scan_geometry& g) {
@@ -171,6 +222,8 @@ int scan_boolean_kernel(unsigned op, const scan_geometry& g, pocket** out) {
         byte_rows(op, x, d, g.n, length);
         // the tables fill whole bytes: the bits past the last element stay clear
         if (g.n & 7) d[g.n >> 3] &= uint8_t(0xFF00 >> (g.n & 7));
+    } else if (g.pitch == 1) {
+        unaligned_rows(op, x, d, g.n, length);
     } else if (g.pitch % 8 == 0 && op != TK_LESS && op != TK_LESS_EQ) {
         // rows of whole bytes: each result row from the one before, byte by byte
         uint64_t row = g.pitch / 8, cell = g.block / 8;

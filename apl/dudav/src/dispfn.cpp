@@ -6,6 +6,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "evaluator.h"
+#include "fnarray.h"
 #include "names.h"
 #include "tokens.h"
 
@@ -125,6 +126,16 @@ void display_object(word* slot) {
         // a dfn: shown by its own form
         slot_take(slot, add_ref(as_pocket(part[0])));
         display_form_convert(slot);
+        return;
+    }
+    if (part[1] == FNARRAY_CODE && is_pocket_word(part[2])) {
+        // a function array shows as the array of its functions
+        slot_take(slot, add_ref(as_pocket(part[2])));
+        return;
+    }
+    if (part[1] == TK_NSREF && is_pocket_word(part[0])) {
+        // a function bound to the namespace it was found in shows as itself
+        slot_take(slot, add_ref(as_pocket(part[0])));
         return;
     }
     if (part[1] == 183) part[1] = TK_DOT;

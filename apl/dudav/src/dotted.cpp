@@ -28,10 +28,15 @@
 static const char SRC[] = "parse";
 constexpr uint64_t MAX_CHAIN_ITEMS = 256;
 // Chain frame payload: counted slots first, then plain words.
+// The gathering over an array of namespaces keeps the references and the
+// values found so far in counted slots, and its place in plain words, so that
+// a niladic function run there comes back to it through the walk.
 enum chain_slot : int {
-    CH_LARG = 0, CH_RARG = 1, CH_PFUNCTION = 2, CH_PRODUCT_LEFT = 3, CH_COUNTED = 4,
-    CH_CELLS = 4, CH_INDEX = 5, CH_ITEMS = 6, CH_LEFT_END = 7, CH_NILADIC = 8,
-    CH_POSITIONS = 9,   // start, end per item
+    CH_LARG = 0, CH_RARG = 1, CH_PFUNCTION = 2, CH_PRODUCT_LEFT = 3, CH_GATHER_REFS = 4, CH_GATHER_VALUES = 5,
+    CH_COUNTED = 6,
+    CH_CELLS = 6, CH_INDEX = 7, CH_ITEMS = 8, CH_LEFT_END = 9, CH_NILADIC = 10,
+    CH_GATHER_AT = 11, CH_GATHER_ITEM = 12, CH_GATHER_KINDS = 13,
+    CH_POSITIONS = 14,   // start, end per item
 };
 constexpr word TOKEN_CODE_BOUND_SPACE = 69;
 // A bit of the chain's saved cells: the chain is a selective assignment's target.
@@ -86,22 +91,6 @@ int name_item(unsigned index) {
     int step = evaluate_name(relookup_symbol(as_pocket(v)), 0, 0);
     chain(chain_frame())[CH_NILADIC] = 0;
     return step;
-}
-
-// Whether the item is a name whose value is a niladic defined function: it
-// would run through the machine and leave the C frame that asked for it.
-bool item_runs_code(uint8_t* start, uint8_t* end) {
-    unsigned t = *end, index;
-    if (t >= TK_FIRST_NAME && end == start) index = t - TK_FIRST_NAME;
-    else if (t == TK_LONG && end - start == 3 && start[0] == TK_FIRST_NAME) index = unsigned(end[-2]) << 8 | end[-1];
-    else return false;
-    word table = name_table_register;
-    if (!is_pocket_word(table) || 3 + index >= pocket_block_words(as_pocket(table))) return false;
-    word v = pword(as_pocket(table), 3 + index);
-    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) return false;
-    word value = sn_value(relookup_symbol(as_pocket(v)));
-    if (!is_pocket_word(value) || !is_function_record(as_pocket(value))) return false;
-    return !(record_header_flags(as_pocket(value)) & (HF_LEFT | HF_RIGHT));
 }
 
 pocket* chain_start_space() { return space_of_ref(frame_payload(frame_link(chain_frame()))[0]); }
@@ -235,6 +224,8 @@ bool is_usable_space(word v) {
 // names only, is read in each of them and the values are the result. As an
 // assignment's target, the last names found in each are the names of a
 // strand, (a b).x←v assigning as (a.x b.x)←v would.
+int gather_run();
+
 int distribute_rest(word i) {
     word* c = chain(chain_frame());
     word items = c[CH_ITEMS];
@@ -252,8 +243,7 @@ int distribute_rest(word i) {
     for (uint64_t k = 0; k < count; k++)
         if (!is_usable_space(static_cast<word*>(pocket_data(refs))[k])) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
     if (count == 0) return finish_chain(STEP_VALUE);
-    temps_node hold_refs, hold_result;
-    temps_push(&hold_refs, refs);   // Rslt's count moves here
+    c[CH_GATHER_REFS] = Rslt.pocket;  // Rslt's count moves here
     Rslt.pocket = 0;
     Rslt.accessor = 0;
     uint64_t shape[MAX_RANK_FOR_CHAIN];
@@ -261,56 +251,86 @@ int distribute_rest(word i) {
     for (unsigned d = 0; d < rank && d < MAX_RANK_FOR_CHAIN; d++) shape[d] = pocket_shape(refs)[d];
     pocket* result = pocket_alloc_shaped(ET_NESTED, rank, shape);
     memset(pocket_data(result), 0, count * sizeof(word));
-    temps_push(&hold_result, result);
-    int kinds = 0;  // KIND_GAVE_* bits of the evaluations so far
-    for (uint64_t k = 0; k < count; k++) {
-        set_current_space(static_cast<word*>(pocket_data(as_pocket(hold_refs.pocket)))[k]);
-        for (word j = i + 1; j < items; j++) {
-            assign_target_pending = target && j + 1 == items;
-            result_expected = 1;
-            c = chain(chain_frame());
-            base = token_base();
-            // the items of each namespace are evaluated here, in this frame:
-            // a niladic function cannot run from it
-            if (item_runs_code(base + c[CH_POSITIONS + 2 * j], base + c[CH_POSITIONS + 2 * j + 1]))
-                signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
-            c = chain(chain_frame());
-            base = token_base();
-            int step = evaluate_item(base + c[CH_POSITIONS + 2 * j], base + c[CH_POSITIONS + 2 * j + 1]);
-            if (step == STEP_FUNCTION && j + 1 == items && !target) {
-                // the functions found gather into a function array
-                bind_found_function(false);
-                release_register(Rslt);
-                Rslt.pocket = next_token_register;
-                next_token_register = 0;
-                kinds |= KIND_GAVE_FUNCTION;
-                break;
-            }
-            if (step != STEP_VALUE || !is_pocket_word(Rslt.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
-            if (j + 1 == items) kinds |= KIND_GAVE_ARRAY;
-            if (j + 1 < items) {
-                if (!is_usable_space(Rslt.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
-                set_current_space(Rslt.pocket);
-                release_register(Rslt);
-            }
+    c = chain(chain_frame());
+    c[CH_GATHER_VALUES] = as_word(result);
+    c[CH_GATHER_AT] = 0;
+    c[CH_GATHER_ITEM] = i + 1;
+    c[CH_GATHER_KINDS] = 0;  // KIND_GAVE_* bits of the evaluations so far
+    return gather_run();
+}
+
+bool gathering() { return chain_frame_on_top() && chain(si_top())[CH_GATHER_REFS]; }
+
+// What item j of namespace k gave; moves on to the next item or namespace.
+void gather_item_done(int step) {
+    word* c = chain(chain_frame());
+    word items = c[CH_ITEMS], j = c[CH_GATHER_ITEM];
+    bool target = (c[CH_CELLS] >> 1) & 1;
+    bool last = j + 1 == items;
+    if (step == STEP_FUNCTION && last && !target) {
+        // the functions found gather into a function array
+        bind_found_function(false);
+        release_register(Rslt);
+        Rslt.pocket = next_token_register;
+        next_token_register = 0;
+        c = chain(chain_frame());
+        c[CH_GATHER_KINDS] |= KIND_GAVE_FUNCTION;
+    } else {
+        // a niladic function that gave nothing: its value was wanted
+        if (step == STEP_NONE || (step == STEP_VALUE && !is_pocket_word(Rslt.pocket)))
+            signal_error(ERR_VALUE, 22, 0, SRC, __LINE__);
+        if (step != STEP_VALUE) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+        if (!last) {
+            if (!is_usable_space(Rslt.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+            set_current_space(Rslt.pocket);
+            release_register(Rslt);
+            chain(chain_frame())[CH_GATHER_ITEM] = j + 1;
+            return;
         }
-        // arrays and functions do not mix
-        if (kinds == (KIND_GAVE_ARRAY | KIND_GAVE_FUNCTION)) signal_error(ERR_SYNTAX, 0, 0, "op", 3171);
-        static_cast<word*>(pocket_data(as_pocket(hold_result.pocket)))[k] = Rslt.pocket;
-        Rslt.pocket = 0;
-        Rslt.accessor = 0;
+        c[CH_GATHER_KINDS] |= KIND_GAVE_ARRAY;
     }
-    // the new pocket may move the array: it is still held here
-    if (kinds == KIND_GAVE_FUNCTION) next_token_register = fnarray_new(&hold_result.pocket);
-    temps_pop(&hold_result);
-    temps_pop(&hold_refs);
-    release_word(hold_refs.pocket);
+    // arrays and functions do not mix
+    if (c[CH_GATHER_KINDS] == (KIND_GAVE_ARRAY | KIND_GAVE_FUNCTION)) signal_error(ERR_SYNTAX, 0, 0, "op", 3171);
+    word k = c[CH_GATHER_AT];
+    static_cast<word*>(pocket_data(as_pocket(c[CH_GATHER_VALUES])))[k] = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    c[CH_GATHER_AT] = k + 1;
+    c[CH_GATHER_ITEM] = c[CH_INDEX] + 1;
+}
+
+// The names of the rest of the chain in each namespace in turn; a niladic
+// function among them leaves through the machine and the walk brings its
+// value back to gather_item_done.
+int gather_run() {
+    for (;;) {
+        word* c = chain(chain_frame());
+        word k = c[CH_GATHER_AT], j = c[CH_GATHER_ITEM];
+        if (k >= array_element_count(as_pocket(c[CH_GATHER_REFS]))) break;
+        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        if (j == c[CH_INDEX] + 1) set_current_space(static_cast<word*>(pocket_data(as_pocket(c[CH_GATHER_REFS])))[k]);
+        c = chain(chain_frame());
+        assign_target_pending = ((c[CH_CELLS] >> 1) & 1) && j + 1 == c[CH_ITEMS];
+        result_expected = 1;
+        uint8_t* base = token_base();
+        int step = evaluate_item(base + c[CH_POSITIONS + 2 * j], base + c[CH_POSITIONS + 2 * j + 1]);
+        gather_item_done(step);
+    }
+    word* c = chain(chain_frame());
+    int kinds = int(c[CH_GATHER_KINDS]);
+    bool target = (c[CH_CELLS] >> 1) & 1;
+    word values = c[CH_GATHER_VALUES];
+    c[CH_GATHER_VALUES] = 0;
+    release_slot(&c[CH_GATHER_REFS]);
     release_register(Rslt);
     if (kinds == KIND_GAVE_FUNCTION) {
+        // the new pocket may move the array: it is held in the register
+        Rslt.pocket = values;
+        next_token_register = fnarray_new(&Rslt.pocket);
         set_current_space(as_word(chain_start_space()));
         return finish_chain(STEP_FUNCTION);
     }
-    Rslt.pocket = hold_result.pocket;
+    Rslt.pocket = values;
     if (!target) nested_simplify(&Rslt.pocket);
     value_is_item = 1;
     return finish_chain(STEP_VALUE);
@@ -398,6 +418,10 @@ static int classify_pending() {
 }
 
 int dotted_item_done() {
+    if (gathering()) {
+        gather_item_done(classify_pending());
+        return gather_run();
+    }
     int r = item_finished(classify_pending());
     return r ? r : run_items();
 }

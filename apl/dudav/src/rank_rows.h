@@ -18,3 +18,9 @@ int rank_squad_cells(unsigned b);
 // already checked: the result bits -> Rslt. 0 when it declines (nested
 // arguments, Boolean cells not filling whole bytes, tolerant or mixed types).
 int rank_match_cells(int negate, unsigned a, unsigned b);
+
+// Larg ⍳ Rarg on rows (a 1) and scalars (b 0), the left argument of rank 2
+// or more: each row searched in place -> Rslt. 0 when it declines (other
+// ranks, a Boolean left argument without the shared 0 or 1 on the right,
+// differing or unserved types).
+int rank_index_of_cells(unsigned a, unsigned b);

@@ -308,6 +308,13 @@ int rank_dyadic_shortcut(word f) {
         return rank_catenate(f);
     }
     if (f == TK_DOMINO) return rank_domino(true);
+    if (f == TK_IOTA) {
+        if (!rank_index_of_cells(unsigned(rank_spec.left), b)) return 0;
+        release_register(Larg);
+        release_register(Rarg);
+        release_slot(&PFUNCTION);
+        return 1;
+    }
     if (f == TK_MATCH || f == TK_NOT_MATCH) {
         if (!rank_match_cells(f == TK_NOT_MATCH, unsigned(rank_spec.left), b)) return 0;
         release_register(Larg);

@@ -9,6 +9,7 @@
 #include "evaluator.h"
 #include "match.h"
 #include "names.h"
+#include "nwise.h"
 #include "op.h"
 #include "reduce.h"
 #include "root.h"
@@ -319,11 +320,9 @@ void reduce_apply(int resuming, unsigned code, int axis_in) {
     if (resuming) {
         pocket* f = si_top();
         // the count word includes the slot keeping the walk's next token
-        if (pword(f, 4) == LOOP_REFS + 1) {
-            general_loop(code, true);
-            return;
-        }
-        signal_error(ERR_NONCE, 0, 0, "op", 530);  // the N-wise body is not built
+        if (is_nwise_frame(f)) return nwise_reduce(1, code, 0);
+        general_loop(code, true);
+        return;
     }
     if (is_pocket_word(Rarg.pocket) && pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_ASSIGN_REF)
         signal_error(ERR_SYNTAX, 0, 0, "op", 1552);
@@ -331,13 +330,7 @@ void reduce_apply(int resuming, unsigned code, int axis_in) {
     bool array = is_pocket_word(Rarg.pocket) && pocket_is_array(as_pocket(Rarg.pocket));
     unsigned rank = array ? pocket_rank(as_pocket(Rarg.pocket)) : 0;
     unsigned axis = take_axis(code, axis_in);
-    if (Larg.pocket) {
-        pocket* n = as_pocket(Larg.pocket);
-        if (pocket_kind_of(n) == KIND_SIMPLE_ARRAY && pocket_rank(n) == 0 && pocket_type(n) == ET_INT8 &&
-            *static_cast<int8_t*>(pocket_data(n)) == 2 && reduce_pairs(operand))
-            return;
-        signal_error(ERR_NONCE, 0, 0, "op", 530);  // the N-wise body is not built
-    }
+    if (Larg.pocket) return nwise_reduce(0, code, axis);
     if (!array) {
         if (is_space_value(Rarg.pocket)) {
             Rslt.pocket = Rarg.pocket;

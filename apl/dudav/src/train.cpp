@@ -5,6 +5,7 @@
 #include "op.h"
 #include "root.h"
 #include "si.h"
+#include "train_fused.h"
 
 namespace {
 
@@ -104,11 +105,24 @@ bool fork_step(word step) {
     return true;
 }
 
+// The phrases with kernels of their own, offered in a fixed order before the
+// tines run: true when one gave the value.
+bool fused_phrase(word t) {
+    bool dyadic = is_pocket_word(Larg.pocket);
+    if (tp_word(t, TP_RIGHT) == 0) {
+        if (!dyadic) return unique_count(t);
+        return random_fill_train(t) || fused_first_index(t, 2) || train_comparison_reduce(t, 2) ||
+               partition_train_shortcut(t);
+    }
+    if (!dyadic || !operand_is_value(tp_word(t, TP_LEFT), 0)) return false;
+    return fused_first_index(t, 3) || train_comparison_reduce(t, 3);
+}
+
 }  // namespace
 
 void train_apply(int resuming) {
     if (!resuming) {
-        if (is_pocket_word(Larg.pocket) && random_fill_train(PFUNCTION)) {
+        if (fused_phrase(PFUNCTION)) {
             release_slot(&PFUNCTION);
             return;
         }
