@@ -334,6 +334,13 @@ ibeam_service heap_service(uint32_t n) {
 
 }  // namespace
 
+int32_t ibeam_scalar_int(word v, uint32_t message_id) { return singleton_int(v, message_id); }
+int32_t ibeam_first_int(int32_t dflt) { return first_int_of_rarg(dflt); }
+ibeam_service ibeam_installed(uint32_t number) {
+    int r = row_of(number);
+    return r < 0 ? nullptr : installed[r] ? installed[r] : heap_service(number);
+}
+
 pocket* unsigned_to_scalar(uint64_t n) {
     if (n <= 2147483647u) return scalar_int_array(int32_t(n));
     pocket* p = float_scalar(double(n));
@@ -349,6 +356,8 @@ int ibeam_install(uint32_t number, ibeam_service service) {
 }
 
 void ibeam_dispatch() {
+    static const bool own_installed = (ibeam_own_services_install(), true);
+    (void)own_installed;
     word x = ibeam_operand_hook ? ibeam_operand_hook(PFUNCTION) : PFUNCTION;
     if (!is_pocket_word(x) || !pocket_is_array(as_pocket(x))) signal_error(ERR_SYNTAX, 5, 0, "ibeam", __LINE__);
     if (element_count(as_pocket(x)) != 1) signal_error(ERR_LENGTH, 5, 0, "ibeam", __LINE__);
