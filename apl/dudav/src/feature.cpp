@@ -46,8 +46,9 @@ void define_null(const char16_t* name) { define_value(name, add_ref(shared_const
 // A sub-namespace of the current one, made current until end_space().
 void begin_space(const char16_t* name) {
     define_value(name, new_namespace(nullptr));
-    pocket* node = symbol_lookup(name, length16(name), ET_WCHAR16, new_symbol_node, 0);
     push_space_frame();
+    // looked up after the frame is made: the allocation may move the node
+    pocket* node = symbol_lookup(name, length16(name), ET_WCHAR16, new_symbol_node, 0);
     set_current_space(sn_value(node));
 }
 void end_space() { pop_space_frame(); }

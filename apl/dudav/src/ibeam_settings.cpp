@@ -15,10 +15,11 @@
 #include "tokens.h"
 
 // Workspace-root slots of this family: the option word (a small number held
-// in the slot itself, bits 1-3 the compile modes) and the two-item table read
-// by the COM conversions.
+// in the slot itself, bits 1-3 the compile modes; the heap walk passes over
+// slot 33) and the two-item table read by the COM conversions (a pocket, in
+// a slot the heap walk visits).
 constexpr int RS_OPTION_WORD = 33;
-constexpr int RS_VARIANT_TABLE = 34;
+constexpr int RS_VARIANT_TABLE = 43;
 
 uint32_t session_switch_word = 0;           // 2328: read by the session window
 int32_t ibeam_10000_cell = 0;                // 10000: read by nothing
