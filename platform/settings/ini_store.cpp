@@ -6,6 +6,7 @@
 #include <cstring>
 #include "startup.h"
 #include "ini_store.h"
+#include "registry_store.h"
 #include "../../session/config_lookup.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool is_blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
 
 void settings_root_forget() {
     root_resolved = false;
+    registry_form_forget();
     settings_path[0] = 0;
 }
 
@@ -47,6 +49,8 @@ const char16_t* settings_root() {
     }
     // Without a named file there is no store: run-time programs must not read
     // the user's development settings, and there is no standard file here.
+    // A name that starts with a registry root selects the registry form.
+    registry_form_select(settings_path);
     root_resolved = true;
     return settings_path;
 }
@@ -72,6 +76,11 @@ const char16_t* settings_read(const char16_t* value_path, char16_t* buffer, size
     buffer[0] = 0;
     const char16_t* root = settings_root();
     if (!root[0]) return buffer;
+    if (registry_form_active()) {
+        HKEY key_root;
+        const char16_t* base = registry_form_base(&key_root);
+        return registry_read_string(value_path, buffer, capacity, key_root, base);
+    }
     char path[4 * ROOT_UNITS];
     if (utf16_to_utf8_lossless(root, path, sizeof path) < 0) return buffer;
     FILE* f = fopen(path, "r");

@@ -1,6 +1,7 @@
 // The settings store: an initialisation file named by the "INIFILE" parameter,
 // whose sections are the key groups of a value path ("Threads\Flags" is the
-// value Flags in section [Threads]).
+// value Flags in section [Threads]); a name that begins with a registry root
+// selects the registry form (registry_store.h).
 #pragma once
 #include <cstddef>
 

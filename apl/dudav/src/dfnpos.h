@@ -51,10 +51,10 @@ inline bool dfn_frame_cache_usable() {
 // A cached frame as a fresh block (only its size and count words are
 // meaningful), or nullptr.
 inline word* dfn_frame_cache_take() {
-    word h = root_slot(RS_DFN_CACHE);
+    word h = root_slot(RS_DFN_FRAME_CACHE);
     if (!h || !dfn_frame_cache_usable()) return nullptr;
     word* b = reinterpret_cast<word*>(h);
-    root_slot(RS_DFN_CACHE) = b[DW_LINK];
+    root_slot(RS_DFN_FRAME_CACHE) = b[DW_LINK];
     b[DW_LINK] = 0;
     b[2] = 0;
     return b;
@@ -63,7 +63,7 @@ inline word* dfn_frame_cache_take() {
 // Keeps frame f, unlinked, with count 1 and every reference word cleared;
 // false when it is to be freed instead.
 inline bool dfn_frame_cache_put(pocket* f) {
-    word h = root_slot(RS_DFN_CACHE);
+    word h = root_slot(RS_DFN_FRAME_CACHE);
     uint64_t n = h ? pword(as_pocket(h), DW_SEGMENT) : 0;
     word* b = pw(f);
     if (n >= DFN_FRAME_CACHE_MAX || f->size_words != -int64_t(DFN_WORDS) || (f->flags & FLAG_PAD_MASK) ||
@@ -71,6 +71,6 @@ inline bool dfn_frame_cache_put(pocket* f) {
         return false;
     b[DW_LINK] = h;
     b[DW_SEGMENT] = n + 1;
-    root_slot(RS_DFN_CACHE) = as_word(f);
+    root_slot(RS_DFN_FRAME_CACHE) = as_word(f);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "evaluator.h"
 #include "heap.h"
 #include "host.h"
+#include "magicdfn.h"
 #include "names.h"
 #include "root.h"
 #include "si.h"
@@ -218,6 +219,7 @@ void end_statement() {
         SERVICE_OR_FAIL(execute_text_end, EXEC_SHOW_RESULT);
         exec_services.execute_text_end(1);
         break;
+    case CK_MAGIC_COMPILE: magic_run_dfn(1, nullptr);
     case CALLBACK_FRAME_KIND:
         release_slot(&PFUNCTION);
         PFUNCTION = pword(top, MISC_HEADER_WORDS);

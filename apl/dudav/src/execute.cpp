@@ -248,17 +248,7 @@ void timed_run_finished() {
     if (mode == 2) line_state[LS_RESULT_MODE] = 2;
     else if (mode == 3) line_state[LS_RESULT_MODE] = 0;
     line_state[LS_RESULT_MODE_COPY] = line_state[LS_RESULT_MODE];
-    int status = tokenise_line();
-    if (status == SCAN_OPEN_QUOTE) signal_error(ERR_DOMAIN, 0, 0, SRC, 1713);
-    if (status == SCAN_TOO_MANY_NAMES) signal_error(ERR_LIMIT, 0, 0, SRC, 1710);
-    if (status < 0) signal_error(ERR_SYNTAX, 0, 0, SRC, 1713);   // an open dfn or a refused keyword
-    release_register(Rarg);
-    release_register(code_register);
-    code_register.pocket = g_root[RW_TOKEN_VECTOR];   // the count moves with it
-    g_root[RW_TOKEN_VECTOR] = 0;
-    pocket* code = as_pocket(code_register.pocket);
-    uint64_t n = pocket_shape(code)[0];
-    code_register.cursor = word(static_cast<uint8_t*>(pocket_data(code)) + n - 1);
+    execute_tokenise_rarg();
     // a result is wanted only where the caller uses one
     result_expected_saved = mode == 2;
     if (timed) {
@@ -294,6 +284,23 @@ void timed_run_finished() {
 }
 
 }  // namespace
+
+void execute_tokenise_rarg() {
+    int status = tokenise_line();
+    if (status == SCAN_OPEN_QUOTE) signal_error(ERR_DOMAIN, 0, 0, SRC, 1713);
+    if (status == SCAN_TOO_MANY_NAMES) signal_error(ERR_LIMIT, 0, 0, SRC, 1710);
+    if (status < 0) signal_error(ERR_SYNTAX, 0, 0, SRC, 1713);   // an open dfn or a refused keyword
+    // the text's dfn braces are paired as a session line's are: an unlinked
+    // brace cannot be made into a function
+    if (exec_reader_services.link_control_structures) exec_reader_services.link_control_structures();
+    release_register(Rarg);
+    release_register(code_register);
+    code_register.pocket = g_root[RW_TOKEN_VECTOR];   // the count moves with it
+    g_root[RW_TOKEN_VECTOR] = 0;
+    pocket* code = as_pocket(code_register.pocket);
+    uint64_t n = pocket_shape(code)[0];
+    code_register.cursor = word(static_cast<uint8_t*>(pocket_data(code)) + n - 1);
+}
 
 bool execute_keeps_shy_value() {
     pocket* f = execute_level_at_text_end();

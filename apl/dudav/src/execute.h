@@ -11,6 +11,10 @@ extern uint32_t execute_timing_switch;
 // result. Does not return.
 [[noreturn]] void execute_with_mode();
 
+// Tokenises the text in Rarg (released) as a line whose braces are paired and
+// makes it the code register's, the cursor on its last token. Errors as ⍎'s.
+void execute_tokenise_rarg();
+
 // Larg (samples, repetitions): tokenises the text in Rarg repetitions times
 // per sample for samples+1 samples and leaves in Rslt the int32 tick counts of
 // all samples but the first (a warm-up).

@@ -859,6 +859,7 @@ void compact(int64_t request, int64_t margin) {
         if (trim_gui_tables_hook) trim_gui_tables_hook();
     }
     release_slot(&root_slot(RS_DFN_CACHE));
+    release_slot(&root_slot(RS_DFN_FRAME_CACHE));
     heap_collect();
     derived_pointers_adjust(true);
 

@@ -55,7 +55,8 @@ enum root_slot_number : int {
     RS_TRIGGER_QUEUE = 46,
     RS_PENDING_INSTANCE = 47,
     RS_PENDING_SIGNAL = 55,
-    RS_DFN_CACHE = 58,
+    RS_DFN_CACHE = 58,      // the compiled texts some primitives hand their cases to
+    RS_DFN_FRAME_CACHE = 76, // spare dfn frames kept for reuse
     RS_WEAK_REFS = 62,
     RS_EXT_SEGMENTS = 63,
     RS_THREAD_COUNT = 80,   // compaction: references still to thread

@@ -1,0 +1,130 @@
+// Questions asked of the user. Script mode never waits: without a scripted
+// answer or an interactive asker, the default answers and the text goes to
+// standard error so that a log shows what was decided.
+#include "questions.h"
+
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+std::mutex question_lock;
+std::deque<int> script;
+std::vector<question_record> transcript;
+question_asker asker = nullptr;
+
+std::string utf8(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string text_of(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
+
+// The scripted answer, the asker's, or the default; recorded.
+int answer(const char* kind, const std::u16string& caption, const std::u16string& text, unsigned flags,
+           const std::vector<int>& buttons, int dflt) {
+    int chosen = 0;
+    bool scripted = false;
+    {
+        std::lock_guard<std::mutex> hold(question_lock);
+        if (!script.empty()) {
+            chosen = script.front();
+            script.pop_front();
+            scripted = true;
+        }
+    }
+    if (!scripted && asker) chosen = asker(caption.c_str(), text.c_str(), buttons, dflt);
+    if (!scripted && !chosen) {
+        chosen = dflt;
+        fprintf(stderr, "%s%s%s\n", utf8(caption).c_str(), caption.empty() ? "" : ": ", utf8(text).c_str());
+    }
+    std::lock_guard<std::mutex> hold(question_lock);
+    transcript.push_back({kind, text, caption, flags, chosen, scripted});
+    return chosen;
+}
+
+}  // namespace
+
+std::vector<int> message_box_buttons(unsigned flags) {
+    std::vector<int> b;
+    switch (flags & MB_TYPEMASK) {
+        case MB_OKCANCEL: b = {IDOK, IDCANCEL}; break;
+        case MB_ABORTRETRYIGNORE: b = {IDABORT, IDRETRY, IDIGNORE}; break;
+        case MB_YESNOCANCEL: b = {IDYES, IDNO, IDCANCEL}; break;
+        case MB_YESNO: b = {IDYES, IDNO}; break;
+        case MB_RETRYCANCEL: b = {IDRETRY, IDCANCEL}; break;
+        case MB_CANCELTRYCONTINUE: b = {IDCANCEL, IDTRYAGAIN, IDCONTINUE}; break;
+        default: b = {IDOK}; break;
+    }
+    if (flags & MB_HELP) b.push_back(IDHELP);
+    return b;
+}
+
+int message_box_default(unsigned flags) {
+    std::vector<int> b = message_box_buttons(flags);
+    size_t i = (flags & MB_DEFMASK) >> 8;
+    return i < b.size() ? b[i] : b[0];
+}
+
+int MessageBoxW(HWND, const char16_t* text, const char16_t* caption, unsigned flags) {
+    return answer("message", text_of(caption), text_of(text), flags, message_box_buttons(flags),
+                  message_box_default(flags));
+}
+
+int task_dialog(HWND, const char16_t* caption, const char16_t* main_text, const char16_t* content,
+                const std::vector<task_button>& buttons, int default_id) {
+    std::vector<int> ids;
+    for (const auto& b : buttons) ids.push_back(b.id);
+    if (ids.empty()) ids.push_back(IDOK);
+    int dflt = ids[0];
+    for (int id : ids)
+        if (id == default_id) dflt = id;
+    std::u16string text = text_of(main_text);
+    if (content && *content) text += (text.empty() ? u"" : u"\n") + text_of(content);
+    return answer("task", text_of(caption), text, 0, ids, dflt);
+}
+
+int dialog_from_template(HWND, const char16_t* template_name, int default_result, bool modal) {
+    if (!modal) {
+        std::lock_guard<std::mutex> hold(question_lock);
+        transcript.push_back({"dialog", text_of(template_name), u"", 0, 0, false});
+        return 0;
+    }
+    return answer("dialog", u"", text_of(template_name), 0, {default_result}, default_result);
+}
+
+void questions_set_asker(question_asker a) { asker = a; }
+
+void questions_script(const std::vector<int>& answers) {
+    std::lock_guard<std::mutex> hold(question_lock);
+    script.insert(script.end(), answers.begin(), answers.end());
+}
+
+const std::vector<question_record>& questions_transcript() { return transcript; }
+
+void questions_reset() {
+    std::lock_guard<std::mutex> hold(question_lock);
+    script.clear();
+    transcript.clear();
+}

@@ -1,0 +1,60 @@
+// Message boxes and dialogs without a display: each question is answered by
+// the next scripted answer, else by whoever asks the user (the terminal
+// session installs that), else by its default button with its text on
+// standard error. Every question is recorded for tests.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef uintptr_t HWND;
+
+constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+                   MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_CANCELTRYCONTINUE = 0x6, MB_TYPEMASK = 0xF;
+constexpr unsigned MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
+                   MB_ICONASTERISK = 0x40;
+constexpr unsigned MB_DEFBUTTON1 = 0x000, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFBUTTON4 = 0x300,
+                   MB_DEFMASK = 0xF00;
+constexpr unsigned MB_APPLMODAL = 0x0, MB_SYSTEMMODAL = 0x1000, MB_TASKMODAL = 0x2000, MB_HELP = 0x4000;
+
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7,
+              IDCLOSE = 8, IDHELP = 9, IDTRYAGAIN = 10, IDCONTINUE = 11;
+
+// The buttons of a message box type, in order, with the default chosen by
+// the MB_DEFBUTTON bits (the first when there is no such button).
+std::vector<int> message_box_buttons(unsigned flags);
+int message_box_default(unsigned flags);
+
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, unsigned flags);
+
+// A task dialog: buttons with their ids; the default is default_id when it is
+// one of them, else the first. Answers the id chosen.
+struct task_button {
+    int id;
+    std::u16string text;
+};
+int task_dialog(HWND owner, const char16_t* caption, const char16_t* main_text, const char16_t* content,
+                const std::vector<task_button>& buttons, int default_id);
+
+// A dialog made from a template: modal ones answer their result at once;
+// modeless ones are recorded and answer 0 (their window comes from the
+// window layer).
+int dialog_from_template(HWND owner, const char16_t* template_name, int default_result, bool modal);
+
+// The asker of last resort before the default, installed by an interactive
+// session: answers one of the buttons, or 0 to take the default.
+typedef int (*question_asker)(const char16_t* caption, const char16_t* text, const std::vector<int>& buttons,
+                              int default_id);
+void questions_set_asker(question_asker asker);
+
+// ---- tests ----
+struct question_record {
+    std::string kind;  // "message", "task", "dialog"
+    std::u16string text, caption;
+    unsigned flags;
+    int answer;
+    bool scripted;
+};
+void questions_script(const std::vector<int>& answers);  // appended to the queue
+const std::vector<question_record>& questions_transcript();
+void questions_reset();

@@ -1,0 +1,794 @@
+// The drawing layer. Shapes become pixel spans (a row and a half-open column
+// range); spans are clipped to the DC's rectangle and clip region and then
+// filled, so every shape, region and fill obeys the same pixel rules.
+#include "gdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+typedef std::vector<std::pair<int, int>> spans;  // sorted, disjoint [x0, x1)
+
+struct region {
+    std::map<int, spans> rows;  // only non-empty rows
+};
+
+struct pen_rec {
+    int style, width;
+    COLORREF color;
+};
+struct brush_rec {
+    COLORREF color;
+    bool null;
+};
+struct bitmap_rec {
+    int width, height;
+    std::vector<uint32_t> pixels;
+    HDC selected_in = 0;
+};
+struct font_rec {
+    int height;
+};
+
+struct dc_rec {
+    std::vector<uint32_t>* pixels = nullptr;
+    int width = 0, height = 0;
+    RECT bounds{};          // drawable part of the surface
+    int ox = 0, oy = 0;     // device (0,0) on the surface
+    HBITMAP bitmap = 0;     // memory DCs: the selected bitmap
+    HBITMAP own_bitmap = 0; // the 1x1 bitmap it started with
+    HPEN pen = 0;
+    HBRUSH brush = 0;
+    HFONT font = 0;
+    COLORREF text = RGB(0, 0, 0), bk = RGB(255, 255, 255);
+    int bk_mode = OPAQUE;
+    POINT pos{0, 0};
+    std::unique_ptr<region> clip;
+};
+
+std::mutex stock_lock;
+HGDIOBJ stock[18];
+
+std::deque<std::string> call_log;
+bool log_on = true;
+constexpr size_t CALL_LOG_LIMIT = 10000;  // the oldest entries go first
+
+void log_call(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void log_call(const char* fmt, ...) {
+    if (!log_on) return;
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (call_log.size() >= CALL_LOG_LIMIT) call_log.pop_front();
+    call_log.emplace_back(buf);
+}
+
+uint32_t pixel_of(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+COLORREF colour_of(uint32_t p) { return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16; }
+
+template <class T>
+T* rec(HANDLE h, handle_kind k) {
+    return static_cast<T*>(handle_record(h, k));
+}
+
+dc_rec* dc_of(HDC h) { return rec<dc_rec>(h, HK_DC); }
+
+// ---- span sets ----
+
+void add_span(spans& s, int a, int b) {
+    if (a >= b) return;
+    spans out;
+    bool placed = false;
+    for (auto& p : s) {
+        if (p.second < a) out.push_back(p);
+        else if (p.first > b) {
+            if (!placed) out.push_back({a, b}), placed = true;
+            out.push_back(p);
+        } else {
+            a = std::min(a, p.first);
+            b = std::max(b, p.second);
+        }
+    }
+    if (!placed) out.push_back({a, b});
+    s.swap(out);
+}
+
+spans combine(const spans& a, const spans& b, int mode) {
+    // Walk the edges of both sets; a column is in the result by the mode.
+    std::vector<int> xs;
+    for (auto& p : a) xs.push_back(p.first), xs.push_back(p.second);
+    for (auto& p : b) xs.push_back(p.first), xs.push_back(p.second);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    auto in = [](const spans& s, int x) {
+        for (auto& p : s)
+            if (x >= p.first && x < p.second) return true;
+        return false;
+    };
+    spans out;
+    for (size_t i = 0; i + 1 < xs.size(); i++) {
+        bool ia = in(a, xs[i]), ib = in(b, xs[i]);
+        bool keep = mode == RGN_AND ? ia && ib : mode == RGN_OR ? ia || ib : mode == RGN_XOR ? ia != ib : ia && !ib;
+        if (!keep) continue;
+        if (!out.empty() && out.back().second == xs[i]) out.back().second = xs[i + 1];
+        else out.push_back({xs[i], xs[i + 1]});
+    }
+    return out;
+}
+
+region rect_region(int l, int t, int r, int b) {
+    region g;
+    for (int y = t; y < b && l < r; y++) g.rows[y] = {{l, r}};
+    return g;
+}
+
+region ellipse_region(int l, int t, int r, int b) {
+    region g;
+    if (r <= l || b <= t) return g;
+    double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    for (int y = t; y < b; y++) {
+        double dy = (y + 0.5 - cy) / ry;
+        double q = 1 - dy * dy;
+        if (q < 0) continue;
+        double hw = rx * std::sqrt(q);
+        int x0 = int(std::ceil(cx - hw - 0.5)), x1 = int(std::floor(cx + hw - 0.5)) + 1;
+        x0 = std::max(x0, l);
+        x1 = std::min(x1, r);
+        if (x0 < x1) g.rows[y] = {{x0, x1}};
+    }
+    return g;
+}
+
+region polygon_region(const POINT* p, int n) {
+    region g;
+    if (n < 3) return g;
+    int top = p[0].y, bottom = p[0].y;
+    for (int i = 1; i < n; i++) top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+    std::vector<double> xs;
+    for (int y = top; y < bottom; y++) {
+        double yc = y + 0.5;
+        xs.clear();
+        for (int i = 0; i < n; i++) {
+            POINT a = p[i], b = p[(i + 1) % n];
+            if ((a.y <= yc) == (b.y <= yc)) continue;
+            xs.push_back(a.x + (yc - a.y) * (b.x - a.x) / double(b.y - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        spans s;
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            add_span(s, int(std::ceil(xs[i] - 0.5)), int(std::ceil(xs[i + 1] - 0.5)));
+        if (!s.empty()) g.rows[y] = s;
+    }
+    return g;
+}
+
+region combine_regions(const region& a, const region& b, int mode) {
+    region out;
+    if (mode == RGN_COPY) return a;
+    std::vector<int> ys;
+    for (auto& r : a.rows) ys.push_back(r.first);
+    for (auto& r : b.rows) ys.push_back(r.first);
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    static const spans none;
+    for (int y : ys) {
+        auto ia = a.rows.find(y), ib = b.rows.find(y);
+        spans s = combine(ia == a.rows.end() ? none : ia->second, ib == b.rows.end() ? none : ib->second, mode);
+        if (!s.empty()) out.rows[y] = s;
+    }
+    return out;
+}
+
+int region_kind(const region& g) {
+    if (g.rows.empty()) return NULLREGION;
+    const spans& first = g.rows.begin()->second;
+    if (first.size() != 1) return COMPLEXREGION;
+    int y = g.rows.begin()->first;
+    for (auto& r : g.rows)
+        if (r.first != y++ || r.second != first) return COMPLEXREGION;
+    return SIMPLEREGION;
+}
+
+// ---- painting ----
+
+// Fills device columns [x0, x1) of device row y inside the DC's rectangle.
+void fill_bounded(dc_rec* d, int y, int x0, int x1, uint32_t px) {
+    int sy = y + d->oy;
+    if (sy < d->bounds.top || sy >= d->bounds.bottom) return;
+    int a = std::max(x0 + d->ox, int(d->bounds.left)), b = std::min(x1 + d->ox, int(d->bounds.right));
+    if (a >= b) return;
+    std::fill_n(d->pixels->data() + size_t(sy) * size_t(d->width) + a, b - a, px);
+}
+
+// The same, also inside the clip region.
+void fill_span(dc_rec* d, int y, int x0, int x1, uint32_t px) {
+    if (!d->clip) return fill_bounded(d, y, x0, x1, px);
+    auto it = d->clip->rows.find(y);
+    if (it == d->clip->rows.end()) return;
+    for (auto& s : it->second) {
+        int a = std::max(x0, s.first), b = std::min(x1, s.second);
+        if (a < b) fill_bounded(d, y, a, b, px);
+    }
+}
+
+void fill_region(dc_rec* d, const region& g, uint32_t px, int dx = 0, int dy = 0) {
+    for (auto& r : g.rows)
+        for (auto& s : r.second) fill_span(d, r.first + dy, s.first + dx, s.second + dx, px);
+}
+
+bool pen_visible(const pen_rec* p) { return p && p->style != PS_NULL; }
+
+void plot_pen(dc_rec* d, const pen_rec* p, int x, int y) {
+    int w = std::max(1, p->width), h0 = (w - 1) / 2;
+    uint32_t px = pixel_of(p->color);
+    for (int r = 0; r < w; r++) fill_span(d, y - h0 + r, x - h0, x - h0 + w, px);
+}
+
+void line(dc_rec* d, const pen_rec* p, int x0, int y0, int x1, int y1) {
+    if (!pen_visible(p)) return;
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
+    while (x0 != x1 || y0 != y1) {  // the last pixel is not drawn
+        plot_pen(d, p, x0, y0);
+        int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy;
+    }
+}
+
+// A shape's inside with the brush, then its outline (the shape less the
+// shape shrunk by the pen width) with the pen.
+void shape(dc_rec* d, const region& outer, const region& inner) {
+    const pen_rec* p = rec<pen_rec>(d->pen, HK_PEN);
+    const brush_rec* b = rec<brush_rec>(d->brush, HK_BRUSH);
+    bool outline = pen_visible(p);
+    if (b && !b->null) fill_region(d, outline ? inner : outer, pixel_of(b->color));
+    if (outline) fill_region(d, combine_regions(outer, inner, RGN_DIFF), pixel_of(p->color));
+}
+
+HGDIOBJ new_object(handle_kind k, void* r) { return handle_new(k, r); }
+
+void make_stock() {
+    std::lock_guard<std::mutex> hold(stock_lock);
+    if (stock[WHITE_BRUSH]) return;
+    const COLORREF greys[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
+    for (int i = 0; i <= BLACK_BRUSH; i++) stock[i] = new_object(HK_BRUSH, new brush_rec{greys[i], false});
+    stock[NULL_BRUSH] = new_object(HK_BRUSH, new brush_rec{0, true});
+    stock[WHITE_PEN] = new_object(HK_PEN, new pen_rec{PS_SOLID, 1, RGB(255, 255, 255)});
+    stock[BLACK_PEN] = new_object(HK_PEN, new pen_rec{PS_SOLID, 1, RGB(0, 0, 0)});
+    stock[NULL_PEN] = new_object(HK_PEN, new pen_rec{PS_NULL, 1, 0});
+    stock[SYSTEM_FONT] = new_object(HK_FONT, new font_rec{16});
+    stock[DEFAULT_GUI_FONT] = new_object(HK_FONT, new font_rec{16});
+}
+
+bool is_stock(HGDIOBJ h) {
+    make_stock();
+    for (HGDIOBJ s : stock)
+        if (s && s == h) return true;
+    return false;
+}
+
+void bind_bitmap(dc_rec* d, bitmap_rec* b) {
+    d->pixels = &b->pixels;
+    d->width = b->width;
+    d->height = b->height;
+    d->bounds = {0, 0, b->width, b->height};
+    d->ox = d->oy = 0;
+}
+
+int font_height(dc_rec* d) {
+    font_rec* f = rec<font_rec>(d->font, HK_FONT);
+    return f ? f->height : 16;
+}
+int cell_width(int h) { return (h + 1) / 2; }
+int ascent(int h) { return (13 * h + 8) / 16; }
+
+void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n) {
+    int h = font_height(d), cw = cell_width(h), asc = ascent(h);
+    if (d->bk_mode == OPAQUE)
+        for (int r = 0; r < h; r++) fill_span(d, y + r, x, x + n * cw, pixel_of(d->bk));
+    uint32_t px = pixel_of(d->text);
+    for (int i = 0; i < n; i++) {
+        if (t[i] == u' ') continue;
+        int x0 = x + i * cw;
+        for (int r = 1; r < asc; r++) fill_span(d, y + r, x0, x0 + cw - 1, px);
+    }
+}
+
+uint8_t blend(unsigned s, unsigned d, unsigned sca, unsigned sa, bool per_pixel) {
+    unsigned v;
+    if (per_pixel) {
+        unsigned a = (sa * sca + 127) / 255;
+        v = (s * sca + 127) / 255 + (d * (255 - a) + 127) / 255;
+    } else {
+        v = (s * sca + d * (255 - sca) + 127) / 255;
+    }
+    return uint8_t(v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+// ---- objects ----
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    log_call("CreatePen(%d,%d,%06x)", style, width, color);
+    return new_object(HK_PEN, new pen_rec{style, std::max(1, width), color});
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    log_call("CreateSolidBrush(%06x)", color);
+    return new_object(HK_BRUSH, new brush_rec{color, false});
+}
+
+HGDIOBJ GetStockObject(int which) {
+    make_stock();
+    return which >= 0 && which < 18 ? stock[which] : 0;
+}
+
+HFONT CreateFontW(int height, int, int, int, int, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                  uint32_t, uint32_t, const char16_t*) {
+    log_call("CreateFont(%d)", height);
+    return new_object(HK_FONT, new font_rec{height == 0 ? 16 : std::abs(height)});
+}
+
+int GetTextMetricsW(HDC dc, TEXTMETRICW* tm) {
+    dc_rec* d = dc_of(dc);
+    if (!d || !tm) return 0;
+    int h = font_height(d);
+    *tm = {h, ascent(h), h - ascent(h), cell_width(h), cell_width(h)};
+    return 1;
+}
+
+int GetTextExtentPoint32W(HDC dc, const char16_t*, int n, SIZE* size) {
+    dc_rec* d = dc_of(dc);
+    if (!d || !size || n < 0) return 0;
+    int h = font_height(d);
+    *size = {n * cell_width(h), h};
+    return 1;
+}
+
+HBITMAP CreateBitmap(int width, int height, unsigned, unsigned, const void* pixels) {
+    if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 28)) return 0;
+    log_call("CreateBitmap(%d,%d)", width, height);
+    auto* b = new bitmap_rec{width, height, std::vector<uint32_t>(size_t(width) * size_t(height)), 0};
+    if (pixels) memcpy(b->pixels.data(), pixels, b->pixels.size() * 4);
+    return new_object(HK_BITMAP, b);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) { return CreateBitmap(width, height, 1, 32, nullptr); }
+
+HDC CreateCompatibleDC(HDC) {
+    make_stock();
+    auto* d = new dc_rec;
+    d->own_bitmap = CreateBitmap(1, 1, 1, 32, nullptr);
+    d->pen = stock[BLACK_PEN];
+    d->brush = stock[WHITE_BRUSH];
+    d->font = stock[SYSTEM_FONT];
+    HDC h = new_object(HK_DC, d);
+    SelectObject(h, d->own_bitmap);
+    log_call("CreateCompatibleDC()=%lx", static_cast<unsigned long>(h));
+    return h;
+}
+
+HDC gdi_dc_on_surface(std::vector<uint32_t>* pixels, int width, int height, RECT clip, int ox, int oy) {
+    make_stock();
+    auto* d = new dc_rec;
+    d->pixels = pixels;
+    d->width = width;
+    d->height = height;
+    d->bounds = {std::max(0, clip.left), std::max(0, clip.top), std::min(width, clip.right), std::min(height, clip.bottom)};
+    d->ox = ox;
+    d->oy = oy;
+    d->pen = stock[BLACK_PEN];
+    d->brush = stock[WHITE_BRUSH];
+    d->font = stock[SYSTEM_FONT];
+    return new_object(HK_DC, d);
+}
+
+int DeleteDC(HDC dc) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return 0;
+    if (bitmap_rec* b = rec<bitmap_rec>(d->bitmap, HK_BITMAP)) b->selected_in = 0;
+    if (d->own_bitmap) DeleteObject(d->own_bitmap);
+    handle_free(dc);
+    delete d;
+    log_call("DeleteDC(%lx)", static_cast<unsigned long>(dc));
+    return 1;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return 0;
+    HGDIOBJ old = 0;
+    switch (handle_kind_of(obj)) {
+        case HK_PEN: old = d->pen, d->pen = obj; break;
+        case HK_BRUSH: old = d->brush, d->brush = obj; break;
+        case HK_FONT: old = d->font, d->font = obj; break;
+        case HK_REGION: return HGDIOBJ(SelectClipRgn(dc, obj));
+        case HK_BITMAP: {
+            bitmap_rec* b = rec<bitmap_rec>(obj, HK_BITMAP);
+            if (!d->bitmap && d->pixels) return 0;  // a window's DC holds no bitmap
+            if (b->selected_in && b->selected_in != dc) return 0;
+            if (bitmap_rec* prev = rec<bitmap_rec>(d->bitmap, HK_BITMAP)) prev->selected_in = 0;
+            old = d->bitmap;
+            d->bitmap = obj;
+            b->selected_in = dc;
+            bind_bitmap(d, b);
+            break;
+        }
+        default: return 0;
+    }
+    return old;
+}
+
+int DeleteObject(HGDIOBJ obj) {
+    if (is_stock(obj)) return 1;
+    switch (handle_kind_of(obj)) {
+        case HK_PEN: delete rec<pen_rec>(obj, HK_PEN); break;
+        case HK_BRUSH: delete rec<brush_rec>(obj, HK_BRUSH); break;
+        case HK_FONT: delete rec<font_rec>(obj, HK_FONT); break;
+        case HK_REGION: delete rec<region>(obj, HK_REGION); break;
+        case HK_BITMAP: {
+            bitmap_rec* b = rec<bitmap_rec>(obj, HK_BITMAP);
+            if (b->selected_in) return 0;
+            delete b;
+            break;
+        }
+        default: return 0;
+    }
+    handle_free(obj);
+    return 1;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF c) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return CLR_INVALID;
+    std::swap(d->text, c);
+    return c;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF c) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return CLR_INVALID;
+    std::swap(d->bk, c);
+    return c;
+}
+
+int SetBkMode(HDC dc, int mode) {
+    dc_rec* d = dc_of(dc);
+    if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    std::swap(d->bk_mode, mode);
+    return mode;
+}
+
+// ---- regions ----
+
+HRGN CreateRectRgn(int l, int t, int r, int b) {
+    log_call("CreateRectRgn(%d,%d,%d,%d)", l, t, r, b);
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return new_object(HK_REGION, new region(rect_region(l, t, r, b)));
+}
+
+HRGN CreateEllipticRgn(int l, int t, int r, int b) {
+    log_call("CreateEllipticRgn(%d,%d,%d,%d)", l, t, r, b);
+    return new_object(HK_REGION, new region(ellipse_region(l, t, r, b)));
+}
+
+HRGN CreatePolygonRgn(const POINT* p, int n, int) {
+    log_call("CreatePolygonRgn(%d)", n);
+    return new_object(HK_REGION, new region(polygon_region(p, n)));
+}
+
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
+    region *d = rec<region>(dest, HK_REGION), *ra = rec<region>(a, HK_REGION), *rb = rec<region>(b, HK_REGION);
+    if (!d || !ra || (mode != RGN_COPY && !rb) || mode < RGN_AND || mode > RGN_COPY) return ERROR_REGION;
+    *d = mode == RGN_COPY ? *ra : combine_regions(*ra, *rb, mode);
+    return region_kind(*d);
+}
+
+int PtInRegion(HRGN rgn, int x, int y) {
+    region* g = rec<region>(rgn, HK_REGION);
+    if (!g) return 0;
+    auto it = g->rows.find(y);
+    if (it == g->rows.end()) return 0;
+    for (auto& s : it->second)
+        if (x >= s.first && x < s.second) return 1;
+    return 0;
+}
+
+int EqualRgn(HRGN a, HRGN b) {
+    region *ra = rec<region>(a, HK_REGION), *rb = rec<region>(b, HK_REGION);
+    if (!ra || !rb) return -1;
+    return ra->rows == rb->rows;
+}
+
+int GetRgnBox(HRGN rgn, RECT* box) {
+    region* g = rec<region>(rgn, HK_REGION);
+    if (!g || !box) return ERROR_REGION;
+    *box = {0, 0, 0, 0};
+    if (g->rows.empty()) return NULLREGION;
+    int l = INT32_MAX, r = INT32_MIN;
+    for (auto& row : g->rows) l = std::min(l, row.second.front().first), r = std::max(r, row.second.back().second);
+    *box = {l, g->rows.begin()->first, r, g->rows.rbegin()->first + 1};
+    return region_kind(*g);
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+    region* g = rec<region>(rgn, HK_REGION);
+    if (!g) return ERROR_REGION;
+    region out;
+    for (auto& row : g->rows) {
+        spans s = row.second;
+        for (auto& p : s) p.first += dx, p.second += dx;
+        out.rows[row.first + dy] = s;
+    }
+    *g = out;
+    return region_kind(*g);
+}
+
+int FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
+    dc_rec* d = dc_of(dc);
+    region* g = rec<region>(rgn, HK_REGION);
+    brush_rec* b = rec<brush_rec>(brush, HK_BRUSH);
+    if (!d || !g || !b) return 0;
+    log_call("FillRgn(%lx)", static_cast<unsigned long>(rgn));
+    if (!b->null) fill_region(d, *g, pixel_of(b->color));
+    return 1;
+}
+
+int SelectClipRgn(HDC dc, HRGN rgn) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return ERROR_REGION;
+    if (!rgn) {
+        d->clip.reset();
+        return SIMPLEREGION;
+    }
+    region* g = rec<region>(rgn, HK_REGION);
+    if (!g) return ERROR_REGION;
+    d->clip = std::make_unique<region>(*g);
+    return region_kind(*g);
+}
+
+// ---- drawing ----
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return CLR_INVALID;
+    fill_span(d, y, x, x + 1, pixel_of(c));
+    return c;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return CLR_INVALID;
+    int sx = x + d->ox, sy = y + d->oy;
+    if (sx < d->bounds.left || sx >= d->bounds.right || sy < d->bounds.top || sy >= d->bounds.bottom) return CLR_INVALID;
+    return colour_of((*d->pixels)[size_t(sy) * size_t(d->width) + sx]);
+}
+
+int MoveToEx(HDC dc, int x, int y, POINT* old) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return 0;
+    if (old) *old = d->pos;
+    d->pos = {x, y};
+    return 1;
+}
+
+int LineTo(HDC dc, int x, int y) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return 0;
+    log_call("LineTo(%d,%d,%d,%d)", d->pos.x, d->pos.y, x, y);
+    line(d, rec<pen_rec>(d->pen, HK_PEN), d->pos.x, d->pos.y, x, y);
+    d->pos = {x, y};
+    return 1;
+}
+
+int Polyline(HDC dc, const POINT* p, int n) {
+    dc_rec* d = dc_of(dc);
+    if (!d || n < 2) return 0;
+    log_call("Polyline(%d)", n);
+    const pen_rec* pen = rec<pen_rec>(d->pen, HK_PEN);
+    for (int i = 0; i + 1 < n; i++) line(d, pen, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
+    return 1;
+}
+
+int Polygon(HDC dc, const POINT* p, int n) {
+    dc_rec* d = dc_of(dc);
+    if (!d || n < 2) return 0;
+    log_call("Polygon(%d)", n);
+    const brush_rec* b = rec<brush_rec>(d->brush, HK_BRUSH);
+    if (b && !b->null) fill_region(d, polygon_region(p, n), pixel_of(b->color));
+    const pen_rec* pen = rec<pen_rec>(d->pen, HK_PEN);
+    for (int i = 0; i < n; i++) line(d, pen, p[i].x, p[i].y, p[(i + 1) % n].x, p[(i + 1) % n].y);
+    return 1;
+}
+
+int Rectangle(HDC dc, int l, int t, int r, int b) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return 0;
+    log_call("Rectangle(%d,%d,%d,%d)", l, t, r, b);
+    const pen_rec* p = rec<pen_rec>(d->pen, HK_PEN);
+    int w = pen_visible(p) ? p->width : 0;
+    shape(d, rect_region(l, t, r, b), rect_region(l + w, t + w, r - w, b - w));
+    return 1;
+}
+
+int Ellipse(HDC dc, int l, int t, int r, int b) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return 0;
+    log_call("Ellipse(%d,%d,%d,%d)", l, t, r, b);
+    const pen_rec* p = rec<pen_rec>(d->pen, HK_PEN);
+    int w = pen_visible(p) ? p->width : 0;
+    shape(d, ellipse_region(l, t, r, b), ellipse_region(l + w, t + w, r - w, b - w));
+    return 1;
+}
+
+int FillRect(HDC dc, const RECT* r, HBRUSH brush) {
+    dc_rec* d = dc_of(dc);
+    brush_rec* b = rec<brush_rec>(brush, HK_BRUSH);
+    if (!d || !b || !r) return 0;
+    log_call("FillRect(%d,%d,%d,%d)", r->left, r->top, r->right, r->bottom);
+    if (b->null) return 1;
+    uint32_t px = pixel_of(b->color);
+    for (int y = r->top; y < r->bottom; y++) fill_span(d, y, r->left, r->right, px);
+    return 1;
+}
+
+int BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_t rop) {
+    dc_rec* d = dc_of(dst);
+    if (!d || w < 0 || h < 0) return 0;
+    bool uses_source = rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT || rop == NOTSRCCOPY;
+    bool known = uses_source || rop == DSTINVERT || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
+    if (!known) return 0;
+    dc_rec* s = uses_source ? dc_of(src) : nullptr;
+    if (uses_source && !s) return 0;
+    log_call("BitBlt(%d,%d,%d,%d,%d,%d,%08x)", x, y, w, h, sx, sy, rop);
+    // The source rows are read first, so overlapping copies come out whole.
+    std::vector<uint32_t> row(size_t(w > 0 ? w : 1));
+    const brush_rec* b = rec<brush_rec>(d->brush, HK_BRUSH);
+    uint32_t pat = b && !b->null ? pixel_of(b->color) : 0;
+    std::vector<std::vector<uint32_t>> rows;
+    for (int r = 0; r < h; r++) {
+        for (int c = 0; c < w; c++) {
+            uint32_t sp = 0;
+            if (s) {
+                int px = sx + c + s->ox, py = sy + r + s->oy;
+                if (px >= s->bounds.left && px < s->bounds.right && py >= s->bounds.top && py < s->bounds.bottom)
+                    sp = (*s->pixels)[size_t(py) * size_t(s->width) + px];
+            }
+            row[size_t(c)] = sp;
+        }
+        rows.push_back(row);
+    }
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            uint32_t sp = rows[size_t(r)][size_t(c)];
+            COLORREF cur = GetPixel(dst, x + c, y + r);
+            uint32_t dp = cur == CLR_INVALID ? 0 : pixel_of(cur);
+            uint32_t out;
+            switch (rop) {
+                case SRCCOPY: out = sp; break;
+                case SRCPAINT: out = sp | dp; break;
+                case SRCAND: out = sp & dp; break;
+                case SRCINVERT: out = sp ^ dp; break;
+                case NOTSRCCOPY: out = ~sp; break;
+                case DSTINVERT: out = ~dp; break;
+                case PATCOPY: out = pat; break;
+                case BLACKNESS: out = 0; break;
+                default: out = 0xFFFFFF; break;
+            }
+            // only a plain copy carries the source's alpha byte
+            fill_span(d, y + r, x + c, x + c + 1, rop == SRCCOPY ? out : out & 0xFFFFFF);
+        }
+    return 1;
+}
+
+int AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, BLENDFUNCTION bf) {
+    dc_rec *d = dc_of(dst), *s = dc_of(src);
+    if (!d || !s || w != sw || h != sh || w < 0 || h < 0 || bf.BlendOp != AC_SRC_OVER) return 0;
+    log_call("AlphaBlend(%d,%d,%d,%d,%d,%d,%u,%u)", x, y, w, h, sx, sy, bf.SourceConstantAlpha, bf.AlphaFormat);
+    bool per_pixel = bf.AlphaFormat & AC_SRC_ALPHA;
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            int px = sx + c + s->ox, py = sy + r + s->oy;
+            if (px < s->bounds.left || px >= s->bounds.right || py < s->bounds.top || py >= s->bounds.bottom) continue;
+            int dx = x + c + d->ox, dy = y + r + d->oy;
+            if (dx < d->bounds.left || dx >= d->bounds.right || dy < d->bounds.top || dy >= d->bounds.bottom) continue;
+            uint32_t sp = (*s->pixels)[size_t(py) * size_t(s->width) + px];
+            uint32_t dp = (*d->pixels)[size_t(dy) * size_t(d->width) + dx];
+            unsigned sa = sp >> 24;
+            uint32_t out = 0;
+            for (int k = 0; k < 32; k += 8)
+                out |= uint32_t(blend(sp >> k & 255, dp >> k & 255, bf.SourceConstantAlpha, sa, per_pixel)) << k;
+            fill_span(d, y + r, x + c, x + c + 1, out);
+        }
+    return 1;
+}
+
+int TextOutW(HDC dc, int x, int y, const char16_t* text, int n) {
+    dc_rec* d = dc_of(dc);
+    if (!d || n < 0) return 0;
+    log_call("TextOut(%d,%d,%d)", x, y, n);
+    paint_text(d, x, y, text, n);
+    return 1;
+}
+
+int DrawTextW(HDC dc, const char16_t* text, int n, RECT* r, unsigned format) {
+    dc_rec* d = dc_of(dc);
+    if (!d || !r || !text) return 0;
+    if (n < 0) {
+        n = 0;
+        while (text[n]) n++;
+    }
+    log_call("DrawText(%d,%d,%d,%d,%d,%x)", r->left, r->top, r->right, r->bottom, n, format);
+    int h = font_height(d), cw = cell_width(h);
+    std::vector<std::pair<int, int>> lines;  // start, length
+    if (format & DT_SINGLELINE) {
+        lines.push_back({0, n});
+    } else {
+        int start = 0;
+        for (int i = 0; i <= n; i++)
+            if (i == n || text[i] == u'\n') {
+                int len = i - start;
+                if (len && text[start + len - 1] == u'\r') len--;
+                lines.push_back({start, len});
+                start = i + 1;
+            }
+    }
+    int widest = 0;
+    for (auto& l : lines) widest = std::max(widest, l.second * cw);
+    int height = int(lines.size()) * h;
+    if (format & DT_CALCRECT) {
+        r->right = r->left + widest;
+        r->bottom = r->top + height;
+        return height;
+    }
+    std::unique_ptr<region> saved;
+    if (!(format & DT_NOCLIP)) {
+        saved = std::move(d->clip);
+        region box = rect_region(r->left, r->top, r->right, r->bottom);
+        d->clip = std::make_unique<region>(saved ? combine_regions(*saved, box, RGN_AND) : box);
+    }
+    int y = r->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) y = r->top + (r->bottom - r->top - h) / 2;
+        else if (format & DT_BOTTOM) y = r->bottom - h;
+    }
+    for (auto& l : lines) {
+        int w = l.second * cw, x = r->left;
+        if (format & DT_CENTER) x = r->left + (r->right - r->left - w) / 2;
+        else if (format & DT_RIGHT) x = r->right - w;
+        paint_text(d, x, y, text + l.first, l.second);
+        y += h;
+    }
+    if (!(format & DT_NOCLIP)) d->clip = std::move(saved);
+    return height;
+}
+
+const std::vector<uint32_t>* gdi_bitmap_pixels(HBITMAP bmp, int* width, int* height) {
+    bitmap_rec* b = rec<bitmap_rec>(bmp, HK_BITMAP);
+    if (!b) return nullptr;
+    if (width) *width = b->width;
+    if (height) *height = b->height;
+    return &b->pixels;
+}
+
+const std::vector<std::string>& gdi_call_log() {
+    static std::vector<std::string> copy;
+    copy.assign(call_log.begin(), call_log.end());
+    return copy;
+}
+
+void gdi_call_log_clear() { call_log.clear(); }
+void gdi_call_log_enable(bool on) { log_on = on; }
