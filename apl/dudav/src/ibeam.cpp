@@ -7,13 +7,15 @@
 #include "error.h"
 #include "linemarks.h"
 #include "heap.h"
+#include "catenate.h"
 #include "ibeam_case.h"
+#include "magicdfn.h"
 #include "root.h"
 #include "silevels.h"
 
 word (*ibeam_operand_hook)(word) = nullptr;
 void (*ibeamx_dispatch_hook)(int32_t) = ibeamx_dispatch;
-void (*ibeam_catenate_hook)() = nullptr;
+void (*ibeam_catenate_hook)() = prim_catenate;
 void (*session_caption_refresh_hook)() = nullptr;
 void (*keyboard_state_refresh_hook)(int) = nullptr;
 void (*session_broadcast_hook)(void*, int, int, int) = nullptr;
@@ -24,6 +26,9 @@ uint32_t screen_scale[2] = {100, 100};
 uint32_t screen_scaled = 0;
 uint8_t remote_connected = 0;
 
+
+extern const char prime_factors_text[];
+extern const char source_form_text[];
 
 namespace {
 
@@ -317,7 +322,9 @@ void run_inline(uint32_t n) {
     case 537413:
         set_result(add_ref(Larg.pocket == Rarg.pocket ? shared_one() : shared_zero()));
         return;
-    default: unsupported(n);  // the embedded dfns need the dfn runner
+    case 666: magic_run_dfn(0, source_form_text);
+    case 667: magic_run_dfn(0, prime_factors_text);
+    default: unsupported(n);
     }
 }
 
