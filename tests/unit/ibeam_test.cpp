@@ -98,7 +98,7 @@ TEST(IBeam, OperandAndNumberErrors) {
         {"4000⌶ unsupported", 4, 4000, true, ERR_DOMAIN, 61},
         {"0(210⌶)0", 4, 210, true, ERR_SYNTAX, 24},
         {"219⌶'x'", 4, 219, false, ERR_SYNTAX, 23},
-        {"9999⌶ without the extended services", 4, 9999, false, ERR_DOMAIN, 61},
+        {"9999⌶ outside the extended table", 4, 9999, false, ERR_DOMAIN, 0},
         {"2001⌶ header dump not built", 4, 2001, false, ERR_DOMAIN, 61},
         {"2033⌶'a'", 4, 2033, false, ERR_DOMAIN, 42},
     };

@@ -156,6 +156,9 @@ const char16_t* dec_to_text(const decQuad& x, int precision, int force_exponent,
 int double_code_text(double x, int digits, char32_t* out, char32_t minus);
 int decimal_code_text(const decQuad& x, int digits, char32_t* out, char32_t minus);
 int number_code_text(char32_t* text, int length);
+// The setting "APL_CODE_E_MAGNITUDE" (-1, or 2 to 34) and its change.
+int32_t code_e_magnitude_setting();
+void set_code_e_magnitude(int32_t v);
 
 // ---- display forms (dispfn) ----
 // Item i of the nested array in the walk frame or array given, in its display

@@ -7,13 +7,15 @@
 #include "error.h"
 #include "linemarks.h"
 #include "heap.h"
+#include "catenate.h"
 #include "ibeam_case.h"
+#include "magicdfn.h"
 #include "root.h"
 #include "silevels.h"
 
 word (*ibeam_operand_hook)(word) = nullptr;
 void (*ibeamx_dispatch_hook)(int32_t) = ibeamx_dispatch;
-void (*ibeam_catenate_hook)() = nullptr;
+void (*ibeam_catenate_hook)() = prim_catenate;
 void (*session_caption_refresh_hook)() = nullptr;
 void (*keyboard_state_refresh_hook)(int) = nullptr;
 void (*session_broadcast_hook)(void*, int, int, int) = nullptr;
@@ -24,6 +26,9 @@ uint32_t screen_scale[2] = {100, 100};
 uint32_t screen_scaled = 0;
 uint8_t remote_connected = 0;
 
+
+extern const char prime_factors_text[];
+extern const char source_form_text[];
 
 namespace {
 
@@ -317,7 +322,9 @@ void run_inline(uint32_t n) {
     case 537413:
         set_result(add_ref(Larg.pocket == Rarg.pocket ? shared_one() : shared_zero()));
         return;
-    default: unsupported(n);  // the embedded dfns need the dfn runner
+    case 666: magic_run_dfn(0, source_form_text);
+    case 667: magic_run_dfn(0, prime_factors_text);
+    default: unsupported(n);
     }
 }
 
@@ -334,6 +341,13 @@ ibeam_service heap_service(uint32_t n) {
 
 }  // namespace
 
+int32_t ibeam_scalar_int(word v, uint32_t message_id) { return singleton_int(v, message_id); }
+int32_t ibeam_first_int(int32_t dflt) { return first_int_of_rarg(dflt); }
+ibeam_service ibeam_installed(uint32_t number) {
+    int r = row_of(number);
+    return r < 0 ? nullptr : installed[r] ? installed[r] : heap_service(number);
+}
+
 pocket* unsigned_to_scalar(uint64_t n) {
     if (n <= 2147483647u) return scalar_int_array(int32_t(n));
     pocket* p = float_scalar(double(n));
@@ -349,6 +363,8 @@ int ibeam_install(uint32_t number, ibeam_service service) {
 }
 
 void ibeam_dispatch() {
+    static const bool own_installed = (ibeam_own_services_install(), true);
+    (void)own_installed;
     word x = ibeam_operand_hook ? ibeam_operand_hook(PFUNCTION) : PFUNCTION;
     if (!is_pocket_word(x) || !pocket_is_array(as_pocket(x))) signal_error(ERR_SYNTAX, 5, 0, "ibeam", __LINE__);
     if (element_count(as_pocket(x)) != 1) signal_error(ERR_LENGTH, 5, 0, "ibeam", __LINE__);

@@ -16,6 +16,18 @@ using ibeam_service = void (*)();
 // such number (or it is withdrawn, unsupported or served inline).
 int ibeam_install(uint32_t number, ibeam_service service);
 
+// The value of a simple numeric singleton as a 32-bit integer (DOMAIN ERROR
+// with the message otherwise), and the first element of Rarg as an integer
+// (dflt when it has none).
+int32_t ibeam_scalar_int(word v, uint32_t message_id);
+int32_t ibeam_first_int(int32_t dflt);
+// Installs the services this subsystem provides itself (settings, platform
+// facts, turnaround, hashed arrays, dumps, cross reference, tokenising, runs
+// by name); the dispatcher calls it once.
+void ibeam_own_services_install();
+// The service installed for a number, or nullptr.
+ibeam_service ibeam_installed(uint32_t number);
+
 // An integer scalar when n fits 31 bits, else a squeezed float scalar of n.
 pocket* unsigned_to_scalar(uint64_t n);
 

@@ -17,7 +17,8 @@ uint64_t g_held_count_result = 0;
 
 void (*mapped_view_release_hook)(pocket* p, int flag) = nullptr;
 void (*threads_init_hook)() = nullptr;
-void (*run_event_hooks_hook)(int code) = nullptr;
+void run_event_hooks_adapter(int code);
+void (*run_event_hooks_hook)(int code) = run_event_hooks_adapter;
 void (*session_window_close_hook)() = nullptr;
 void (*object_tree_release_hook)() = nullptr;
 int (*shared_handle_release_hook)(pocket* record) = nullptr;

@@ -205,14 +205,20 @@ int decimal_code_text(const decQuad& x, int digits, char32_t* out, char32_t minu
 }
 
 // The longest number text written without an exponent: "APL_CODE_E_MAGNITUDE",
-// 34 by default, -1 meaning 17, anything else held to 2..34. Read once.
-static int code_e_magnitude() {
-    static int magnitude = 0;
-    if (!magnitude) {
+// 34 by default, -1 kept (it means 17), anything else held to 2..34. Read
+// once; I-beam 10 reads and sets it.
+static int32_t code_e_magnitude_cell = 0;
+int32_t code_e_magnitude_setting() {
+    if (!code_e_magnitude_cell) {
         int v = config_int_value(u"APL_CODE_E_MAGNITUDE", 34, -1000000, 1000000);
-        magnitude = v == -1 ? 17 : v < 2 ? 2 : v > 34 ? 34 : v;
+        code_e_magnitude_cell = v == -1 ? -1 : v < 2 ? 2 : v > 34 ? 34 : v;
     }
-    return magnitude;
+    return code_e_magnitude_cell;
+}
+void set_code_e_magnitude(int32_t v) { code_e_magnitude_cell = v; }
+static int code_e_magnitude() {
+    int32_t v = code_e_magnitude_setting();
+    return v == -1 ? 17 : v;
 }
 
 int number_code_text(char32_t* text, int length) {

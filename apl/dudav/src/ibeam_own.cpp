@@ -1,0 +1,17 @@
+// The I-beam services of this subsystem, installed in the dispatcher's table
+// on its first use.
+#include "ibeam.h"
+
+void ibeam_settings_install();
+void platform_info_ibeam();
+void turnaround_ibeam();
+void hashed_array_ibeam();
+void hex_dump_ibeam();
+
+void ibeam_own_services_install() {
+    ibeam_settings_install();
+    ibeam_install(4074, platform_info_ibeam);
+    ibeam_install(8835, turnaround_ibeam);
+    ibeam_install(1500, hashed_array_ibeam);
+    ibeam_install(16, hex_dump_ibeam);
+}
