@@ -11,3 +11,5 @@ void matrix_divide();
 pocket* matalg_converted(word* slot, unsigned type);
 // n elements of the array in the slot, converted, into out (no allocation).
 void matalg_read_elements(word* slot, unsigned type, void* out, uint64_t n);
+// Installs the matrix-algebra I-beams 8410 to 8419 in the dispatcher.
+void matalg_ibeams_install();

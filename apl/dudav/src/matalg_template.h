@@ -386,10 +386,10 @@ template <class E> typename E::T matalg_det(typename E::T* a, uint64_t n, typena
     return swaps & 1 ? E::sub(E::zero(), p) : p;
 }
 
-// ---- LU with row exchanges. With P: partial pivoting, P +.× A ≡ L +.× U.
+// ---- LU with row exchanges. With P (the permutation left in perm): partial pivoting, P +.× A ≡ L +.× U.
 // Without P: exchanges only at zero pivots, L +.× U ≡ A. ----
 template <class E>
-bool matalg_lu(typename E::T* L, typename E::T* U, typename E::T* work, uint8_t* P, uint64_t m, uint64_t n,
+bool matalg_lu(typename E::T* L, typename E::T* U, typename E::T* work, bool P, uint64_t m, uint64_t n,
                typename E::S* scales, uint64_t* perm) {
     using T = typename E::T;
     using S = typename E::S;
@@ -444,10 +444,8 @@ bool matalg_lu(typename E::T* L, typename E::T* U, typename E::T* work, uint8_t*
     }
     for (uint64_t r = kmax; r < m; r++)
         for (uint64_t c = kmax; c < m; c++) Tm[r * m + c] = r == c ? E::one() : E::zero();
-    if (P) {
-        for (uint64_t j = 0; j < m; j++)
-            for (uint64_t c = 0; c < m; c++) P[j * m + c] = c == perm[j];
-    } else {
+    // With P the caller builds it from perm: P(j, c) is 1 when c = perm(j).
+    if (!P) {
         // Row j of T goes to row perm(j): L is ⍉P +.× T, so L +.× U ≡ A for any cycle of exchanges.
         for (uint64_t j = 0; j < m; j++) memcpy(L + perm[j] * m, work + j * m, m * sizeof(T));
     }

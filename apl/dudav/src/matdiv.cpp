@@ -93,6 +93,9 @@ bool solve_work_f64(pocket* z, uint64_t c, uint64_t w, pocket* scales) {
 
 }  // namespace
 
+// The I-beams live beside ⌹, which every program links.
+static const int matalg_ibeams_ready = (matalg_ibeams_install(), 1);
+
 void matrix_divide() {
     bool with_left = is_pocket_word(Larg.pocket);
     pocket* R = as_pocket(Rarg.pocket);
