@@ -61,16 +61,30 @@ pocket* boolean_scalar(bool b) {
     return p;
 }
 
-// The result: a nested vector in Rslt whose items are filled one by one.
+// The result: a nested vector in Rslt whose items are filled one by one; until
+// then each item is the shared zero, so that the vector is always whole.
 void result_vector(uint64_t k) {
     pocket* z = pocket_alloc(ET_NESTED, 1, k);
     z->w[0] = k;
+    word* d = static_cast<word*>(pocket_data(z));
+    for (uint64_t i = 0; i < k; i++) d[i] = as_word(add_ref(shared_zero()));
     release_register(Rslt);
     Rslt.pocket = as_word(z);
 }
 word* items() { return static_cast<word*>(pocket_data(as_pocket(Rslt.pocket))); }
-void set_item(uint64_t i, pocket* p) { items()[i] = as_word(p); }
+// While the kernels work, the items are marked squeezed so that a compaction
+// does not narrow them under the kernels' feet; finish_items lifts the mark.
+void set_item(uint64_t i, pocket* p) {
+    p->flags |= FLAG_SQUEEZED;
+    word old = items()[i];
+    items()[i] = as_word(p);
+    release_slot(&old);
+}
 pocket* item(uint64_t i) { return as_pocket(items()[i]); }
+void finish_items() {
+    pocket* z = as_pocket(Rslt.pocket);
+    for (uint64_t i = 0; i < z->w[0]; i++) item(i)->flags &= ~FLAG_SQUEEZED;
+}
 template <class T> T* item_data(uint64_t i) { return static_cast<T*>(pocket_data(item(i))); }
 
 // A scratch array of n bytes held on the temporaries stack.
@@ -148,6 +162,7 @@ void mat_lu(bool with_p) {
     scratch_release(&perm);
     scratch_release(&sc);
     scratch_release(&work);
+    finish_items();
     status_check(a.type);
 }
 
@@ -178,6 +193,7 @@ void mat_qr(bool economy) {
             reshape_smaller(R, 1, r);
         }
     }
+    finish_items();
     status_check(a.type);
 }
 
@@ -197,9 +213,7 @@ void mat_svd(bool economy) {
         // the economy S is a matrix whatever the argument's rank
         pocket* M = new_matrix(a.type, a.m, a.n);
         memcpy(pocket_data(M), pocket_data(item(1)), a.m * a.n * element_type_table[a.type].bytes);
-        word old = items()[1];
         set_item(1, M);
-        release_slot(&old);
     }
     set_item(0, new_matrix(a.type, a.m, a.m));
     set_item(2, new_matrix(a.type, a.n, a.n));
@@ -221,6 +235,7 @@ void mat_svd(bool economy) {
         reshape_smaller(item(2), 2, v);
     }
     set_item(3, boolean_scalar(converged));
+    finish_items();
     status_check(a.type);
 }
 
@@ -241,6 +256,7 @@ void mat_eigen(bool with_vectors) {
             v->w[0] = 0;
             set_item(0, v);
             set_item(1, new_matrix(ET_CMPX, 0, 0));
+            finish_items();
             return;
         }
         if (A->w[0] != 1) fail(ERR_DOMAIN, 1912);
@@ -263,6 +279,7 @@ void mat_eigen(bool with_vectors) {
     uint64_t shape[1] = {n};
     reshape_smaller(item(0), 1, shape);
     set_item(with_vectors ? 2 : 1, boolean_scalar(converged));
+    finish_items();
     status_check(ET_CMPX);
 }
 
@@ -323,14 +340,14 @@ void mat_det() {
     scratch(&v, big ? nn * bytes : 8);
     scratch(&rec, big ? n * (a.type == ET_DECF_DPD ? 48 : 32) : 8);
     pocket* z = pocket_alloc(a.type, 0, 1);
+    release_register(Rslt);
+    Rslt.pocket = as_word(z);
     void* out = pocket_data(z);
     switch (a.type) {
     case ET_FLOAT64: *static_cast<double*>(out) = determinant<mat_f64>(n, &ta, &sc, &u, &v, &rec); break;
     case ET_CMPX: *static_cast<acc_complex*>(out) = determinant<mat_cmpx>(n, &ta, &sc, &u, &v, &rec); break;
     default: *static_cast<decQuad*>(out) = determinant<mat_dec>(n, &ta, &sc, &u, &v, &rec); break;
     }
-    release_register(Rslt);
-    Rslt.pocket = as_word(z);
     scratch_release(&rec);
     scratch_release(&v);
     scratch_release(&u);

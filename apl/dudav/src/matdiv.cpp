@@ -209,10 +209,14 @@ pocket* matalg_converted(word* slot, unsigned type) {
     unsigned rank = pocket_rank(src);
     uint64_t shape[2] = {rank > 0 ? src->w[0] : 1, rank > 1 ? src->w[1] : 1};
     uint64_t n = checked_multiply(shape[0], shape[1]);
-    pocket* z = pocket_alloc(type, rank, n);
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(type, rank, n));
+    pocket* z = as_pocket(hold.pocket);
     for (unsigned k = 0; k < rank; k++) z->w[k] = shape[k];
+    // a conversion error leaves the new array to the error's clean-up
     matalg_read_elements(slot, type, pocket_data(z), n);
-    return z;
+    temps_pop(&hold);
+    return as_pocket(hold.pocket);
 }
 
 void matalg_read_elements(word* slot, unsigned type, void* out, uint64_t n) {
