@@ -46,11 +46,34 @@ struct log_cmpx_rule {
     acc_complex operator()(acc_complex l, acc_complex r) const { return log_base_cmpx(l, r); }
 };
 
+// Decimal circle functions cost microseconds an element: a scalar on either
+// side does not keep them from the workers (a scalar operand's width is 0, so
+// every chunk reads the same element).
+void circle_dec_worker(parallel_work* w) {
+    const decQuad* l = static_cast<const decQuad*>(w->left);
+    const decQuad* r = static_cast<const decQuad*>(w->right);
+    decQuad* z = static_cast<decQuad*>(w->result);
+    const bool ls = w->left_bits == 0, rs = w->right_bits == 0;
+    for (uint64_t i = 0, n = w->count; i < n; i++) z[i] = dec_circle(l[ls ? 0 : i], r[rs ? 0 : i]);
+}
+
 }  // namespace
 
 void direct_circle_f64() { direct_map<double, double, double, circle_f64_rule>(true); }
 void direct_circle_cmpx() { direct_map<acc_complex, acc_complex, acc_complex, circle_cmpx_rule>(true); }
-void direct_circle_dec() { direct_map<decQuad, decQuad, decQuad, circle_dec_rule>(true); }
+void direct_circle_dec() {
+    uint64_t n = direct_count;
+    if (n >= parallel_threshold && left_operand.is_array != right_operand.is_array) {
+        const decQuad* l = static_cast<const decQuad*>(left_operand.data) + (left_operand.is_array ? left_offset : 0);
+        const decQuad* r = static_cast<const decQuad*>(right_operand.data);
+        decQuad* z = reinterpret_cast<decQuad*>(direct_result_data()) + result_offset;
+        parallel_work w{circle_dec_worker, l, left_operand.is_array ? 128u : 0u, r, right_operand.is_array ? 128u : 0u,
+                        z, 128, n, 0, 0, 0, 0};
+        direct_parallel_run(&w);
+        return;
+    }
+    direct_map<decQuad, decQuad, decQuad, circle_dec_rule>(true);
+}
 void direct_binomial_f64() { direct_map<double, double, double, binomial_f64_rule>(true); }
 void direct_binomial_cmpx() { direct_map<acc_complex, acc_complex, acc_complex, binomial_cmpx_rule>(true); }
 void direct_binomial_dec() { direct_map<decQuad, decQuad, decQuad, binomial_dec_rule>(true); }

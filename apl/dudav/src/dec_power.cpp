@@ -3,6 +3,7 @@
 // restarts the primitive in complex; overflow is a DOMAIN ERROR, never an
 // infinity stored.
 #include "dec_power.h"
+#include "dec_elem.h"
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -148,17 +149,6 @@ const circle_f64_fn circle_table_f64[25] = {
     c_sin, c_cos, c_tan, circle_sqrt_1_plus_sq_f64, c_sinh, c_cosh, c_tanh,
     circle_complex_f64, circle_identity_f64, c_fabs, circle_zero_f64, circle_phase_f64};
 
-// Decimal trigonometric and hyperbolic functions go through float64 for now:
-// the platform function reports its domain failures in errno as the tables expect.
-template <double (*F)(double)> decQuad through_double(decQuad x) {
-    double d = dq_to_double(x);
-    double r = F(d);
-    if (!std::isfinite(r)) {
-        if (errno == 0) errno = ERANGE;
-        return dec_snan();
-    }
-    return dq_from_double(r);
-}
 [[noreturn]] decQuad circle_complex_dec(decQuad) { scalar_overflow_restart(); }
 decQuad circle_identity_dec(decQuad x) { return x; }
 decQuad circle_zero_dec(decQuad) { return dq_zero(); }
@@ -185,11 +175,9 @@ decQuad circle_neg4_dec(decQuad x) {
 using circle_dec_fn = decQuad (*)(decQuad);
 const circle_dec_fn circle_table_dec[25] = {
     circle_complex_dec, circle_complex_dec, circle_identity_dec, circle_identity_dec, circle_complex_dec,
-    through_double<c_atanh>, through_double<c_acosh>, through_double<c_asinh>, circle_neg4_dec,
-    through_double<c_atan>, through_double<c_acos>, through_double<c_asin>,
+    dec_atanh, dec_acosh, dec_asinh, circle_neg4_dec, dec_atan, dec_acos, dec_asin,
     circle_sqrt_1_minus_sq_dec,
-    through_double<c_sin>, through_double<c_cos>, through_double<c_tan>, circle_sqrt_1_plus_sq_dec,
-    through_double<c_sinh>, through_double<c_cosh>, through_double<c_tanh>,
+    dec_sin, dec_cos, dec_tan, circle_sqrt_1_plus_sq_dec, dec_sinh, dec_cosh, dec_tanh,
     circle_complex_dec, circle_identity_dec, circle_abs_dec, circle_zero_dec, circle_phase_dec};
 
 // ---- complex helpers ----

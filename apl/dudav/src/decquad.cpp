@@ -520,24 +520,4 @@ decQuad dec_frexp10(const decQuad& v, decQuad* exponent) {
     return dq_binary<decNumberScaleB>(v, dec_negate(*exponent));
 }
 
-// ---- elementary functions ----
-decQuad dec_exp(const decQuad& x) { return dq_unary<decNumberExp>(x); }
-decQuad dec_log_fn(const decQuad& x) {
-    if (!dec_is_positive(x)) {
-        errno = ERANGE;
-        return dec_snan();
-    }
-    return dq_unary<decNumberLn>(x);
-}
-decQuad dec_sqrt(const decQuad& x) {
-    if (dec_is_negative(x)) {
-        errno = EDOM;   // as the first estimate's square root of a negative double reports
-        return dec_snan();
-    }
-    return dq_unary<decNumberSquareRoot>(x);
-}
-decQuad dec_power(const decQuad& x, const decQuad& y) {
-    if (dq_is_zero(y)) return dq_from_int32(1);
-    if (dq_is_zero(x)) return dec_is_negative(y) ? dec_div(dq_from_int32(1), dq_zero()) : dq_zero();
-    return dq_binary<decNumberPower>(x, y);
-}
+// The elementary functions (dec_exp, dec_log_fn, dec_sqrt, dec_power) are in dec_cordic.

@@ -31,6 +31,7 @@
 #include "selassign.h"
 #include "linemarks.h"
 #include "profile.h"
+#include "matalg.h"
 #include "grade.h"
 #include "nameclass.h"
 #include "search.h"
@@ -224,9 +225,9 @@ static void fill_handler_tables() {
     for (unsigned c : {TK_OR, TK_AND}) set(c, handler_needs_left, scalarscalar_entry);
     for (unsigned c : {TK_NOR, TK_NAND}) set(c, handler_needs_left, scalar_dyadic_handler);
     for (unsigned c = TK_LESS; c <= TK_NOT_EQUAL; c++) set(c, handler_needs_left, scalarscalar_entry);
-    // a code of this range that no line below sets (⌹, which the matrix
-    // numerics bring) answers NONCE
+    // a code of this range that no line below sets answers NONCE
     for (unsigned c = TK_MATCH; c <= TK_SQUAD; c++) set(c, handler_nonce_error, handler_nonce_error);
+    set(TK_DOMINO, matrix_divide, matrix_divide);
     set(TK_MATCH, prim_depth, prim_match);
     set(TK_NOT_MATCH, prim_tally, prim_not_match);
     set(TK_TRANSPOSE, prim_transpose, prim_transpose);
