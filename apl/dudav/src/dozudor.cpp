@@ -20,6 +20,7 @@
 #include "host.h"
 #include "root.h"
 #include "si.h"
+#include "json.h"
 #include "startup.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
@@ -402,6 +403,7 @@ void interpreter_startup() {
     heap_init();
     arrutil_ibeams_install();
     pheaddump_install();
+    json_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;

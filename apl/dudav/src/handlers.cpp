@@ -32,6 +32,7 @@
 #include "linemarks.h"
 #include "profile.h"
 #include "matalg.h"
+#include "textenc.h"
 #include "grade.h"
 #include "nameclass.h"
 #include "search.h"
@@ -297,6 +298,8 @@ static void fill_handler_tables() {
     set(122, quad_fmt_monadic, quad_fmt_dyadic);  // ⎕FMT
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(214, quad_profile, quad_profile);  // ⎕PROFILE
+    set(221, quad_nget, quad_nget);  // ⎕NGET
+    set(222, handler_needs_left, quad_nput);  // ⎕NPUT
     set(129, quad_nc, handler_no_left); set(119, quad_ex, handler_no_left);  // ⎕NC ⎕EX
     set(144, quad_size, handler_no_left); set(131, quad_refs, handler_no_left);  // ⎕SIZE ⎕REFS
     set(130, quad_nl_monadic, quad_nl_dyadic);  // ⎕NL
