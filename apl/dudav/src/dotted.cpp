@@ -17,6 +17,7 @@
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
+#include "oo.h"
 #include "dfn.h"
 #include "op.h"
 #include "selassign.h"
@@ -39,6 +40,8 @@ constexpr word CELL_SELECTIVE_TARGET = 32;
 constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
 // What the evaluations over an array of namespaces gave.
 constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2;
+
+extern pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from);
 
 namespace {
 
@@ -75,6 +78,8 @@ void take_value(word v) {
     value_is_item = 1;
 }
 
+pocket* chain_start_space();
+
 int name_item(unsigned index) {
     word t = name_table_register;
     if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
@@ -83,7 +88,9 @@ int name_item(unsigned index) {
     // A niladic function runs through the machine and comes back to the walk
     // with its value: the mark sends that value to this chain.
     chain(chain_frame())[CH_NILADIC] = 1;
-    int step = evaluate_name(relookup_symbol(as_pocket(v)), 0, 0);
+    pocket* symbol = relookup_symbol(as_pocket(v));
+    if (oo_dotted_member_hook && is_oo_space(current_space())) symbol = oo_dotted_member_hook(symbol, chain_start_space());
+    int step = evaluate_name(symbol, 0, 0);
     chain(chain_frame())[CH_NILADIC] = 0;
     return step;
 }
