@@ -152,6 +152,12 @@ int evaluate_item(uint8_t* start, uint8_t* end) {
             return STEP_VALUE;
         }
         case TK_SYSVAR: return system_variable_item(end[-1]);
+        case TK_SYSNILADIC:
+            // ⎕THIS.name and ⎕BASE.name
+            if (end[-1] != NL_THIS && end[-1] != NL_BASE) break;
+            niladic_system_name(end[-1]);
+            value_is_item = 1;
+            return STEP_VALUE;
         case TK_SYSFN:
             release_slot(&next_token_register);
             next_token_register = 239 - end[-1];

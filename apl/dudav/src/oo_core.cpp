@@ -230,11 +230,12 @@ void quad_instances() {
         pocket* r = nullptr;
         if (pass == 1) {
             temps_node hc;
-            temps_push(&hc, cls);
+            temps_push(&hc, add_ref(cls));
             r = pocket_alloc(ET_NESTED, 1, n);
             if (!n) items(r)[0] = as_word(add_ref(shared_empty_numeric()));
             temps_pop(&hc);
             cls = as_pocket(hc.pocket);
+            cls->ref_count--;
         }
         uint64_t k = 0;
         for (word* p = g_heap.start; *p; p = p + (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
@@ -262,17 +263,18 @@ void quad_class_monadic() {
     uint64_t n = 0;
     for (pocket* c = cls; c; c = base_class_of(c)) n++;
     temps_node hc, hr;
-    temps_push(&hc, cls);
+    temps_push(&hc, add_ref(cls));
     temps_push(&hr, pocket_alloc(ET_NESTED, 1, n));
     uint64_t k = 0;
     for (pocket* c = as_pocket(hc.pocket); c; c = base_class_of(c), k++) {
         word list = class_info_item(c, CI_INTERFACES);
         uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
         temps_node hx;
-        temps_push(&hx, c);
+        temps_push(&hx, add_ref(c));
         pocket* e = pocket_alloc(ET_NESTED, 1, m + 1);
         c = as_pocket(hx.pocket);
         temps_pop(&hx);
+        c->ref_count--;
         items(e)[0] = as_word(add_ref(c));
         list = class_info_item(c, CI_INTERFACES);
         for (uint64_t i = 0; i < m; i++) items(e)[i + 1] = as_word(add_ref(as_pocket(items(as_pocket(list))[i])));
@@ -280,6 +282,7 @@ void quad_class_monadic() {
     }
     temps_pop(&hr);
     temps_pop(&hc);
+    release_word(hc.pocket);
     release_register(Rarg);
     release_register(Rslt);
     Rslt.pocket = hr.pocket;

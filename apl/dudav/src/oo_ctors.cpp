@@ -162,6 +162,7 @@ void construct_steps(int returned) {
             returned = 0;
             word v = Rslt.pocket;
             Rslt.pocket = 0;
+            Rslt.accessor = 0;
             f = new_frame();
             word old = items_of(of_ref(f, NW_ARGS))[i + 1];
             items_of(of_ref(f, NW_ARGS))[i + 1] = v;

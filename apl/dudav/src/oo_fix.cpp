@@ -285,7 +285,7 @@ int64_t header_arity(const script_item& it) {
 // ⍙Z←⍙NILADIC ⍙X, name, ⍙Z←0: calls the niladic function of the node.
 pocket* niladic_caller(pocket* node) {
     temps_node hn, hold;
-    temps_push(&hn, node);
+    temps_push(&hn, add_ref(node));
     temps_push(&hold, pocket_alloc(ET_NESTED, 1, 3));
     pocket* a = text32(U"⍙Z←⍙NILADIC ⍙X");
     items_of(hold.pocket)[0] = as_word(a);
@@ -295,6 +295,7 @@ pocket* niladic_caller(pocket* node) {
     items_of(hold.pocket)[2] = as_word(c);
     temps_pop(&hold);
     temps_pop(&hn);
+    release_word(hn.pocket);
     word r = fix_unbound(as_pocket(hold.pocket));
     return r ? as_pocket(r) : nullptr;
 }
@@ -390,7 +391,7 @@ void resolve_bases(temps_node* home) {
                 script_report(first ? 515 : 526, it.first, 0);
             } else if (ns_flags(f) & NSF_INTERFACE) {
                 temps_node hs;
-                temps_push(&hs, as_pocket(self));
+                temps_push(&hs, add_ref(as_pocket(self)));
                 word list = class_info_item(as_pocket(self), CI_INTERFACES);
                 temps_node hl;
                 temps_push(&hl, is_pocket_word(list) ? add_ref(as_pocket(list)) : nullptr);
@@ -399,6 +400,7 @@ void resolve_bases(temps_node* home) {
                 temps_pop(&hl);
                 release_word(hl.pocket);
                 temps_pop(&hs);
+                release_word(hs.pocket);
             } else if (!first) {
                 script_report(528, it.first, 0);
             } else {
@@ -410,9 +412,10 @@ void resolve_bases(temps_node* home) {
                     script_report(529, it.first, 0);
                 } else {
                     temps_node hs;
-                    temps_push(&hs, as_pocket(self));
+                    temps_push(&hs, add_ref(as_pocket(self)));
                     class_info_store(&hs.pocket, CI_BASE, hf.pocket);
                     temps_pop(&hs);
+                    release_word(hs.pocket);
                 }
             }
             first = false;
@@ -673,8 +676,8 @@ void job_done(pocket* job, word value) {
     int64_t kind = int_value(items_of(job)[2]);
     if (kind == JOB_STATEMENT) return;
     temps_node hv, hj;
-    temps_push(&hv, as_pocket(value));
-    temps_push(&hj, job);
+    temps_push(&hv, add_ref(as_pocket(value)));
+    temps_push(&hj, add_ref(job));
     push_space_frame();
     set_current_space(items_of(hj.pocket)[0]);
     pocket* name = as_pocket(items_of(hj.pocket)[3]);
@@ -706,7 +709,9 @@ void job_done(pocket* job, word value) {
     }
     pop_space_frame();
     temps_pop(&hj);
+    release_word(hj.pocket);
     temps_pop(&hv);
+    release_word(hv.pocket);
 }
 
 const char32_t* error_name(int64_t en) {
@@ -801,6 +806,7 @@ void run_jobs(int returned) {
             temps_push(&hv, nullptr);
             hv.pocket = Rslt.pocket;
             Rslt.pocket = 0;
+            Rslt.accessor = 0;
             release_register(Larg);
             release_register(Rarg);
             f = fix_frame();
@@ -812,13 +818,14 @@ void run_jobs(int returned) {
             if (ok) {
                 // the value: the runner's second item (a scalar in a simple result)
                 temps_node hval, hjob;
-                temps_push(&hjob, job);
+                temps_push(&hjob, add_ref(job));
                 temps_push(&hval, nullptr);
                 array_item_at(&hval.pocket, as_pocket(hv.pocket), 1);
                 job_done(as_pocket(hjob.pocket), hval.pocket);
                 temps_pop(&hval);
                 release_word(hval.pocket);
                 temps_pop(&hjob);
+                release_word(hjob.pocket);
             } else {
                 int64_t kind = int_value(items_of(job)[2]);
                 int64_t en = pocket_kind_of(r) == KIND_SIMPLE_ARRAY && pocket_type(r) != ET_NESTED
