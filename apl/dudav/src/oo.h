@@ -72,8 +72,8 @@ void quad_class_monadic();
 void quad_class_dyadic();
 void quad_instances();
 
-// Destructors of instances whose last reference went; run at a safe place.
-void oo_run_queued_destructors();
+// )CLEAR: queues every live instance that has a destructor; false when none.
+bool oo_queue_all_destructors();
 
 // Continuation frame kinds (operator_resume dispatches on them).
 constexpr unsigned OO_CONSTRUCT_KIND = 147;

@@ -9,6 +9,8 @@
 #include "oo.h"
 #include "op.h"
 #include "si.h"
+#include "heap.h"
+#include "syscmd.h"
 
 namespace {
 
@@ -286,4 +288,138 @@ void quad_new() {
 void oo_construct_resume(int resuming) {
     if (!resuming) system_error(11);
     construct_steps(1);
+}
+
+// ---- destructors ----
+// Instances whose last reference went wait in the destructor queue; before
+// the session takes the next line their destructors run, the most derived
+// class's first. A )CLEAR waits for them.
+namespace {
+
+enum { DS_INSTANCE = 1, DS_CALLS, DS_REFS = DS_CALLS };
+enum { DSP_INDEX, DSP_RESULT_EXPECTED, DSP_RESUMED, DSP_PLAIN };
+int clear_after_destructors = 0;
+
+pocket* destruct_frame() { return operator_frame_top(OO_DESTRUCT_KIND); }
+
+// The destructors of the instance's chain, most derived first.
+pocket* destructor_calls(pocket* inst) {
+    temps_node hi;
+    temps_push(&hi, add_ref(inst));
+    uint64_t n = 0;
+    for (pocket* c = class_of_space(as_pocket(hi.pocket)); c; c = base_class_of(c))
+        if (is_pocket_word(class_info_item(c, CI_DESTRUCTOR))) n++;
+    pocket* v = pocket_alloc(ET_NESTED, 1, n);
+    uint64_t k = 0;
+    for (pocket* c = class_of_space(as_pocket(hi.pocket)); c && k < n; c = base_class_of(c)) {
+        word d = class_info_item(c, CI_DESTRUCTOR);
+        if (is_pocket_word(d)) items_of(as_word(v))[k++] = as_word(add_ref(as_pocket(d)));
+    }
+    temps_pop(&hi);
+    release_word(hi.pocket);
+    return v;
+}
+
+[[noreturn]] void destructors_done() {
+    pocket* f = destruct_frame();
+    bool resumed = of_plain(f, DSP_RESUMED);
+    result_expected = uint8_t(of_plain(f, DSP_RESULT_EXPECTED));
+    operator_frame_pop();
+    pop_space_frame();
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    release_slot(&PFUNCTION);
+    if (clear_after_destructors) {
+        clear_after_destructors = 0;
+        request_clear_at_top_level(1);
+        abort_to_top_level(-1);
+    }
+    (void)resumed;
+    fast_longjmp(executor_resume, EXEC_SESSION);
+}
+
+void destruct_steps(int returned) {
+    for (;;) {
+        pocket* f = destruct_frame();
+        if (returned) {
+            returned = 0;
+            release_register(Rslt);
+            release_register(Rarg);
+            f = destruct_frame();
+            of_plain(f, DSP_RESUMED) = 1;
+        }
+        word calls = of_ref(f, DS_CALLS);
+        uint64_t i = of_plain(f, DSP_INDEX);
+        if (is_pocket_word(calls) && i < pocket_element_count(as_pocket(calls))) {
+            of_plain(f, DSP_INDEX) = i + 1;
+            set_current_space(of_ref(f, DS_INSTANCE));
+            f = destruct_frame();
+            release_register(Larg);
+            release_register(Rarg);
+            Rarg.pocket = as_word(add_ref(shared_zero()));
+            release_slot(&PFUNCTION);
+            PFUNCTION = as_word(add_ref(as_pocket(items_of(of_ref(f, DS_CALLS))[i])));
+            result_expected = 0;
+            returned = 1;
+            apply_function(1);
+            continue;
+        }
+        // the instance is done: the next one from the queue
+        release_slot(&of_ref(f, DS_INSTANCE));
+        release_slot(&of_ref(destruct_frame(), DS_CALLS));
+        word q = root_slot(RS_DESTRUCTOR_QUEUE);
+        if (!is_pocket_word(q)) break;
+        pocket* inst = as_pocket(q);
+        root_slot(RS_DESTRUCTOR_QUEUE) = pword(inst, NS_QUEUE_LINK);
+        pword(inst, NS_QUEUE_LINK) = 0;
+        of_ref(destruct_frame(), DS_INSTANCE) = q;  // the queue's count moves in
+        pocket* v = destructor_calls(inst);
+        f = destruct_frame();
+        of_ref(f, DS_CALLS) = as_word(v);
+        of_plain(f, DSP_INDEX) = 0;
+    }
+    destructors_done();
+}
+
+void run_pending_destructors(int) {
+    if (!is_pocket_word(root_slot(RS_DESTRUCTOR_QUEUE))) return;
+    push_space_frame();
+    pocket* f = operator_frame_push(OO_DESTRUCT_KIND, DS_REFS, DSP_PLAIN);
+    of_plain(f, DSP_INDEX) = 0;
+    of_plain(f, DSP_RESULT_EXPECTED) = result_expected;
+    of_plain(f, DSP_RESUMED) = 0;
+    destruct_steps(0);
+}
+
+int install_destructors() {
+    exec_services.run_pending_destructors = run_pending_destructors;
+    return 0;
+}
+int destructors_installed = install_destructors();
+
+}  // namespace
+
+void oo_destruct_resume(int resuming) {
+    if (!resuming) system_error(11);
+    destruct_steps(1);
+}
+
+// )CLEAR: every live instance with a destructor is queued, and the clear
+// waits until they have run. Returns false when there is none.
+bool oo_queue_all_destructors() {
+    bool any = false;
+    for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
+        if (int64_t(*p) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(p);
+        if (pocket_kind_of(q) != KIND_INTERP_RECORD || !is_namespace_pocket(q) || q->ref_count == 0) continue;
+        if ((ns_flags(q) & 0x300008 & ~uint64_t(0)) != NSF_NEEDS_DESTRUCTOR || !(ns_flags(q) & NSF_INSTANCE)) continue;
+        ns_flags(q) |= NSF_DESTRUCTOR_QUEUED;
+        pword(q, NS_QUEUE_LINK) = root_slot(RS_DESTRUCTOR_QUEUE);
+        root_slot(RS_DESTRUCTOR_QUEUE) = as_word(q);
+        q->ref_count++;
+        any = true;
+    }
+    if (any) clear_after_destructors = 1;
+    return any;
 }

@@ -532,7 +532,15 @@ void build_definitions(temps_node* home, int mode) {
                     temps_node hsp;
                     temps_push(&hsp, add_ref(current_space()));
                     if (flags & MF_DESTRUCTOR) {
-                        class_info_store(&hsp.pocket, CI_DESTRUCTOR, sn_value(as_pocket(hnode.pocket)));
+                        // a destructor takes no argument: the machine calls it
+                        // through its monadic caller
+                        pocket* w = niladic_caller(as_pocket(hnode.pocket));
+                        temps_node hw;
+                        temps_push(&hw, w);
+                        class_info_store(&hsp.pocket, CI_DESTRUCTOR,
+                                         hw.pocket ? hw.pocket : sn_value(as_pocket(hnode.pocket)));
+                        temps_pop(&hw);
+                        release_word(hw.pocket);
                         ns_flags(as_pocket(hsp.pocket)) |= NSF_NEEDS_DESTRUCTOR;
                     } else {
                         pocket* base = (flags & MF_BASE_CALL) ? base_argument_function(it) : nullptr;
@@ -924,8 +932,9 @@ void fix_function_script(int mode, bool wanted) {
     else release_word(hn.pocket);
 }
 
-// Whether the script is a function: the first significant line decides.
-bool is_function_script() {
+// Whether the script is a function: the first significant line decides; 2
+// when it begins with a del (which may open several functions).
+int is_function_script() {
     for (uint32_t l = 0; l < g_script.lines; l++) {
         const char32_t* s = g_script.text + g_script.line_start[l];
         uint32_t n = g_script.line_length[l], i = 0;
@@ -937,11 +946,11 @@ bool is_function_script() {
             for (uint32_t j = i + 1; j < n && k < 11; j++) w[k++] = (s[j] >= U'a' && s[j] <= U'z') ? s[j] - 32 : s[j];
             w[k] = 0;
             if (k >= 7 && !memcmp(w, U"REQUIRE", 7 * sizeof(char32_t))) continue;
-            return false;
+            return 0;
         }
-        return true;
+        return s[i] == U'∇' ? 2 : 1;
     }
-    return false;
+    return 0;
 }
 
 bool result_used() { return !statement_end_reached || result_expected_saved; }
@@ -1074,7 +1083,8 @@ void fix_entry(bool has_left) {
     check_lines();
     script_load(as_pocket(Rarg.pocket));
     g_script.quiet = quiet_fix();
-    if (!(mode & FIX_SEVERAL) && is_function_script()) {
+    int function_kind = is_function_script();
+    if (function_kind == 1 || (function_kind == 2 && !(mode & FIX_SEVERAL))) {
         fix_function_script(mode, wanted);
         return;
     }
