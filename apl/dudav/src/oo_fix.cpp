@@ -776,8 +776,15 @@ void finish_fix() {
     temps_node hr;
     temps_push(&hr, nullptr);
     if (mode & FIX_SEVERAL) {
+        // newest first: the object fixed last leads
         word names = of_ref(f, FX_NAMES);
-        hr.pocket = is_pocket_word(names) ? as_word(add_ref(as_pocket(names))) : 0;
+        if (is_pocket_word(names)) {
+            uint64_t n = pocket_element_count(as_pocket(names));
+            pocket* r = pocket_alloc(ET_NESTED, 1, n);
+            names = of_ref(fix_frame(), FX_NAMES);
+            for (uint64_t i = 0; i < n; i++) items_of(r)[i] = as_word(add_ref(as_pocket(items_of(names)[n - 1 - i])));
+            hr.pocket = as_word(r);
+        }
         if (!hr.pocket) {
             pocket* e = pocket_alloc(ET_NESTED, 1, 0);
             items_of(e)[0] = as_word(add_ref(shared_empty_char()));
