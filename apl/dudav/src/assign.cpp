@@ -137,6 +137,9 @@ int assign_name(unsigned token_code) {
         PFUNCTION = saved;
         if (wraps && pword(as_pocket(v), TOKEN_LEFT) != 0) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 500);
     }
+    // a property or a field with triggers: the class's function assigns
+    if (!f && (node->flags & SN_NOT_BY_NAME) && (is_property_node(node) || is_triggered_field(node)))
+        oo_assign_member(node);
     bool space = !f && is_namespace_value(v);
     unsigned c = sn_class(node);
     switch (c) {
@@ -153,7 +156,7 @@ int assign_name(unsigned token_code) {
             if (f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 547);
         }
         // a field declared without a value keeps its access
-        if (!is_oo_space(current_space())) node->flags &= ~SN_ATTR30;
+        if (!is_oo_space(node_owner_space(node))) node->flags &= ~SN_ATTR30;
         store_value(node, false);
         node = as_pocket(Larg.pocket);
         if (space) {

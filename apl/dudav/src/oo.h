@@ -26,6 +26,14 @@ constexpr uint64_t SN_READONLY = 1ull << 24;        // a ReadOnly field
 constexpr uint64_t SN_NOT_BY_NAME = 1ull << 25;     // a constructor or destructor
 constexpr uint64_t SN_OVERRIDABLE = 1ull << 26;     // Overridable: derived Override wins
 constexpr uint64_t SN_PUBLIC = SN_ATTR30;
+// A property: a function node that is ReadOnly and not callable by name; its
+// value gives the property's value, an assignment calls its set function.
+constexpr uint64_t SN_PROPERTY_MARKS = SN_READONLY | SN_NOT_BY_NAME;
+inline bool is_property_node(const pocket* n) { return (n->flags & SN_PROPERTY_MARKS) == SN_PROPERTY_MARKS; }
+// A field with triggers: a variable node that is not assigned by name alone.
+inline bool is_triggered_field(const pocket* n) {
+    return (n->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && ((n->flags >> 12) & 0xF) == 2;
+}
 constexpr uint64_t SN_SHARED = SN_ATTR28;
 
 // member_flags
@@ -62,6 +70,13 @@ pocket* running_function_class();
 
 // ⎕BASE raised its flag: the next member search starts at the base class.
 extern int oo_base_flag;
+
+// The function an assignment to the property or triggered field of the node
+// calls instead (⍺ the object, ⍵ the value), or 0.
+word oo_assignment_function(pocket* node);
+// Runs it in place of the assignment (does not return) or, for a triggered
+// field whose class has no caller, returns to assign as usual.
+void oo_assign_member(pocket* node);
 
 // System functions.
 void quad_fix_monadic();

@@ -166,7 +166,8 @@ static pocket* dotted_member(pocket* symbol, pocket* from) {
         pocket* found = member_search(symbol);
         if (found) m = found;
     }
-    if (m->flags & SN_NOT_BY_NAME) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 157);
+    if ((m->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && sn_class(m) == NC_FUNCTION)
+        signal_error(ERR_SYNTAX, 0, 0, "oo_core", 157);
     if (from == here || sn_class(m) == NC_UNDEFINED) return m;
     // code of the class itself reaches its private members through ⎕THIS and
     // through references to its own instances
@@ -314,3 +315,81 @@ static int install_hooks() {
     return 0;
 }
 static int hooks_installed = install_hooks();
+
+// ---- properties and triggered fields: assignments call a function ----
+namespace {
+
+bool same_name(pocket* text, pocket* node) {
+    unsigned type;
+    uint64_t n = node_name_length(node, &type);
+    if (pocket_element_count(text) != n) return false;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t a = type == ET_WCHAR16 ? sn_name(node)[i] : reinterpret_cast<const uint8_t*>(sn_name(node))[i];
+        unsigned t = pocket_type(text);
+        uint32_t b = t == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(text))[i]
+                     : t == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(text))[i]
+                                       : static_cast<uint8_t*>(pocket_data(text))[i];
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+word oo_assignment_function(pocket* node) {
+    for (pocket* c = class_of_space(node_owner_space(node)); c; c = base_class_of(c)) {
+        word list = class_info_item(c, CI_PROPERTIES);
+        uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            pocket* e = as_pocket(items(as_pocket(list))[i]);
+            if (same_name(as_pocket(items(e)[0]), node)) return items(e)[2];
+        }
+    }
+    return 0;
+}
+
+// An assignment to a property or to a field with triggers: the class's
+// function runs in its place (⍺ the object, ⍵ the value, or for a trigger
+// the old and new values) and its shy result is the assignment's.
+void oo_assign_member(pocket* node) {
+    word fn = oo_assignment_function(node);
+    bool trigger = is_triggered_field(node);
+    if (!is_pocket_word(fn)) {
+        if (!trigger) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
+        return;  // a field without its trigger's caller is assigned as it is
+    }
+    if (trigger && (node->flags & SN_READONLY)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 720);
+    temps_node hf, hn;
+    temps_push(&hf, add_ref(as_pocket(fn)));
+    temps_push(&hn, add_ref(node));
+    if (trigger) {
+        // the field takes its value, and the trigger hears the old and the new
+        word old = sn_value(node);
+        bool had = is_pocket_word(old);
+        temps_node ho;
+        temps_push(&ho, had ? add_ref(as_pocket(old)) : nullptr);
+        pocket* pair = pocket_alloc(ET_NESTED, 1, had ? 2 : 1);
+        word* d = items(pair);
+        if (had) d[0] = as_word(add_ref(as_pocket(ho.pocket)));
+        d[had ? 1 : 0] = as_word(add_ref(as_pocket(Rarg.pocket)));
+        node = as_pocket(hn.pocket);
+        store_counted(&sn_value(node), Rarg.pocket);
+        temps_pop(&ho);
+        release_word(ho.pocket);
+        release_register(Rarg);
+        Rarg.pocket = as_word(pair);
+    }
+    node = as_pocket(hn.pocket);
+    pocket* owner = node_owner_space(node);
+    // the name node's register count goes without a release
+    node->ref_count--;
+    Larg.pocket = 0;
+    Larg.accessor = 0;
+    Larg.pocket = as_word(add_ref(owner));
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    temps_pop(&hf);
+    release_slot(&PFUNCTION);
+    PFUNCTION = hf.pocket;
+    apply_function(1);
+}

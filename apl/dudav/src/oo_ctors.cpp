@@ -45,6 +45,16 @@ int64_t constructor_arity(word fn) {
     return 0;
 }
 
+uint64_t node_length(pocket* node) {
+    uint64_t n = 0;
+    if (node->flags & SN_WIDE) {
+        while (sn_name(node)[n]) n++;
+    } else {
+        while (reinterpret_cast<const uint8_t*>(sn_name(node))[n]) n++;
+    }
+    return n;
+}
+
 // Makes the instance of the class, with the fields of its chain.
 pocket* make_instance(word cls_word) {
     temps_node hc;
@@ -87,9 +97,39 @@ pocket* make_instance(word cls_word) {
                 store_counted(&sn_value(node), v);
                 sn_set_class(node, is_space_value(v) ? NC_NAMESPACE : NC_VARIABLE);
             }
+            // a field with triggers: its class's node carries the mark
+            c = as_pocket(hc.pocket);
+            for (int j = 0; j < k; j++) c = base_class_of(c);
+            if (is_pocket_word(class_info_item(c, CI_PROPERTIES))) {
+                word header = pword(c, NS_TREE);
+                pocket* def = symbol_lookup_in_tree(as_pocket(header), sn_name(node), node_length(node),
+                                                    (node->flags & SN_WIDE) ? ET_WCHAR16 : ET_WCHAR8, true);
+                if (def && (def->flags & SN_NOT_BY_NAME)) node->flags |= SN_NOT_BY_NAME;
+            }
         }
         temps_pop(&hl);
         release_word(hl.pocket);
+        // the class's instance properties
+        c = as_pocket(hc.pocket);
+        for (int j = 0; j < k; j++) c = base_class_of(c);
+        word props = class_info_item(c, CI_PROPERTIES);
+        uint64_t np = is_pocket_word(props) ? pocket_element_count(as_pocket(props)) : 0;
+        temps_node hp;
+        temps_push(&hp, np ? add_ref(as_pocket(props)) : nullptr);
+        for (uint64_t i = 0; i < np; i++) {
+            pocket* e = as_pocket(items_of(hp.pocket)[i]);
+            int64_t flags = scalar_int(as_pocket(items_of(as_word(e))[3]));
+            if ((flags & (MF_SHARED | MF_TRIGGER)) || !is_pocket_word(items_of(as_word(e))[1])) continue;
+            pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(as_word(e))[0]));
+            e = as_pocket(items_of(hp.pocket)[i]);
+            store_counted(&sn_value(node), items_of(as_word(e))[1]);
+            sn_set_class(node, NC_FUNCTION);
+            node->flags &= ~(SN_PUBLIC | SN_SHARED);
+            if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
+            node->flags |= SN_PROPERTY_MARKS;
+        }
+        temps_pop(&hp);
+        release_word(hp.pocket);
     }
     temps_pop(&hi);
     pop_space_frame();
@@ -195,13 +235,10 @@ void construct_steps(int returned) {
             word base = items_of(pair)[1];
             if (i + 1 < n && is_pocket_word(base) && !pocket_is_array(as_pocket(base))) {
                 of_plain(f, NWP_PHASE) = PHASE_BASE_ARGUMENT;
-                temps_node hb;
-                temps_push(&hb, add_ref(as_pocket(base)));
-                word a = items_of(of_ref(new_frame(), NW_ARGS))[i];
-                call_in_instance(hb.pocket, a, true);
-                temps_pop(&hb);
-                release_word(hb.pocket);
-                returned = 1;  // a function that returned at once
+                // nothing here allocates before the call takes the function
+                word a = items_of(of_ref(f, NW_ARGS))[i];
+                returned = 1;
+                call_in_instance(base, a, true);
                 continue;
             }
             of_plain(f, NWP_INDEX) = i + 1;

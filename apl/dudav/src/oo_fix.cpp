@@ -425,6 +425,240 @@ void resolve_bases(temps_node* home) {
     }
 }
 
+
+// ---- properties and triggers ----
+// Their functions are called through small functions of the class made here,
+// so that the machine calls them like any other.
+struct line_builder {
+    char32_t text[1024];
+    uint32_t n = 0;
+    line_builder& put(const char32_t* t) {
+        while (*t && n < 1000) text[n++] = *t++;
+        return *this;
+    }
+    line_builder& put(text_span s) {
+        for (uint32_t i = 0; i < s.length && n < 1000; i++) text[n++] = g_script.text[s.at + i];
+        return *this;
+    }
+    line_builder& put_name(pocket* name) {
+        uint64_t m = pocket_element_count(name);
+        for (uint64_t i = 0; i < m && n < 1000; i++) {
+            unsigned t = pocket_type(name);
+            text[n++] = t == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(name))[i]
+                        : t == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(name))[i]
+                                          : static_cast<uint8_t*>(pocket_data(name))[i];
+        }
+        return *this;
+    }
+    pocket* done() {
+        text[n] = 0;
+        return text32(text);
+    }
+};
+
+// Fixes the lines (held in the node's nested vector) without binding.
+word fix_lines(temps_node* lines) {
+    word r = fix_unbound(add_ref(as_pocket(lines->pocket)));
+    return r;
+}
+
+void set_line(temps_node* lines, uint64_t i, pocket* text) {
+    word* cell = &items_of(lines->pocket)[i];
+    word old = *cell;
+    *cell = as_word(text);
+    release_word(old);
+}
+
+// The entry (name getter setter flags) of a property or trigger in the class.
+void add_property_entry(temps_node* cls, text_span name, temps_node* getter, temps_node* setter, uint32_t flags) {
+    temps_node hn, hf;
+    temps_push(&hn, script_span_text(name));
+    temps_push(&hf, int_scalar(flags));
+    pocket* e = nested_of({&hn, getter, setter, &hf});
+    temps_node he;
+    temps_push(&he, e);
+    word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
+    temps_node hl;
+    temps_push(&hl, is_pocket_word(list) ? add_ref(as_pocket(list)) : nullptr);
+    append_item(&hl.pocket, he.pocket);
+    class_info_store(&cls->pocket, CI_PROPERTIES, hl.pocket);
+    temps_release_above(&hn);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+}
+
+void build_properties(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_PROPERTY || it.parent < 0 || !it.name.length) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        set_current_space(hcls.pocket);
+        // the accessors, fixed as members of the class
+        temps_node hget, hset, hshape;
+        temps_push(&hget, nullptr);
+        temps_push(&hset, nullptr);
+        temps_push(&hshape, nullptr);
+        bool get_arg = false, shape_arg = false;
+        for (uint32_t j = k + 1; j < g_script.item_count; j++) {
+            script_item& a = g_script.items[j];
+            if (a.type != SI_FUNCTION || a.parent != int32_t(k)) continue;
+            if (a.last >= g_script.lines) continue;
+            // the header names the role: r←get, set a, r←shape; the function is
+            // kept under a name of its own property's
+            const char32_t* h = g_script.text + g_script.line_start[a.first];
+            uint32_t n = g_script.line_length[a.first], i = 0;
+            while (i < n && (h[i] == U' ' || h[i] == U'\t' || h[i] == U'∇')) i++;
+            uint32_t arrow = i;
+            while (arrow < n && h[arrow] != U'←' && h[arrow] != U' ' && h[arrow] != U';') arrow++;
+            uint32_t name_at = (arrow < n && h[arrow] == U'←') ? arrow + 1 : i;
+            while (name_at < n && h[name_at] == U' ') name_at++;
+            uint32_t name_end = name_at;
+            while (name_end < n && h[name_end] != U' ' && h[name_end] != U';' && h[name_end] != U'(') name_end++;
+            char32_t word[8];
+            uint32_t wl = 0;
+            for (uint32_t c = name_at; c < name_end && wl < 7; c++) word[wl++] = (h[c] >= U'a' && h[c] <= U'z') ? h[c] - 32 : h[c];
+            word[wl] = 0;
+            temps_node* role = nullptr;
+            const char32_t* role_name = U"";
+            if (name_end - name_at == 3 && !memcmp(word, U"GET", 3 * sizeof(char32_t)) && name_at != i) role = &hget, role_name = U"get";
+            else if (name_end - name_at == 3 && !memcmp(word, U"SET", 3 * sizeof(char32_t)) && name_at == i) role = &hset, role_name = U"set";
+            else if (name_end - name_at == 5 && !memcmp(word, U"SHAPE", 5 * sizeof(char32_t)) && name_at != i) role = &hshape, role_name = U"shape";
+            if (!role) {
+                script_report(544, a.first, 0);
+                continue;
+            }
+            line_builder b;
+            for (uint32_t c = 0; c < name_at; c++) b.text[b.n++] = h[c] == U'∇' ? U' ' : h[c];
+            b.put(U"⍙").put(it.name).put(U"⍙").put(role_name);
+            for (uint32_t c = name_end; c < n && b.n < 1000; c++) b.text[b.n++] = h[c];
+            temps_node fl;
+            temps_push(&fl, del_function_lines(a));
+            set_line(&fl, 0, b.done());
+            temps_pop(&fl);
+            pocket* node = fix_bound(as_pocket(fl.pocket));
+            if (!node) {
+                script_report(537, a.first, 0);
+                continue;
+            }
+            set_member_flags(node, (a.flags & ~(MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_PUBLIC)) | MF_PRIVATE);
+            pocket* nm = symbol_name_vector(node);
+            release_word(role->pocket);
+            role->pocket = as_word(nm);
+            if (role == &hget) get_arg = header_arity(a) >= 0;
+            if (role == &hshape) shape_arg = header_arity(a) >= 0;
+        }
+        if (it.property_kind == 1 && !hshape.pocket) script_report(596, it.first, 0);
+        // the getter: a niladic function whose value is the property's
+        temps_node lines;
+        temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
+        set_line(&lines, 0, text32(U"⍙R←⍙PGET;⍙A;⍙S"));
+        set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
+        set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
+        if (!hget.pocket) {
+            set_line(&lines, 3, text32(U"⎕SIGNAL 2"));
+        } else if (it.property_kind == 2) {
+            // a keyed property is read only through brackets
+            set_line(&lines, 3, text32(U"⎕SIGNAL 16"));
+        } else if (it.property_kind == 1) {
+            line_builder b;
+            b.put(U"⍙S←");
+            if (hshape.pocket) b.put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
+            else b.put(U"⍬");
+            set_line(&lines, 3, b.done());
+            set_line(&lines, 4, line_builder()
+                                    .put(U"⍙R←⍙S⍴{⍙A.Indexers←⍵ ⋄ ")
+                                    .put_name(as_pocket(hget.pocket))
+                                    .put(U" ⍙A}¨,⍳⍙S")
+                                    .done());
+        } else {
+            set_line(&lines, 3,
+                     line_builder().put(U"⍙R←").put_name(as_pocket(hget.pocket)).put(get_arg ? U" ⍙A" : U"").done());
+        }
+        temps_node hgetter, hsetter;
+        temps_push(&hgetter, nullptr);
+        temps_push(&hsetter, nullptr);
+        hgetter.pocket = fix_lines(&lines);
+        if (hset.pocket) {
+            temps_node sl;
+            temps_push(&sl, pocket_alloc(ET_NESTED, 1, 6));
+            set_line(&sl, 0, text32(U"{⍙R}←⍙I ⍙PSET ⍙V;⍙A"));
+            set_line(&sl, 1, text32(U"⍙A←⎕NS ''"));
+            set_line(&sl, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
+            set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
+            set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
+            set_line(&sl, 5, text32(U"⍙R←⍙V"));
+            hsetter.pocket = fix_lines(&sl);
+            temps_pop(&sl);
+            release_word(sl.pocket);
+        }
+        uint32_t flags = it.flags | (it.property_kind << 24);
+        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags);
+        if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
+            // a shared property lives in the class itself
+            set_current_space(hcls.pocket);
+            pocket* node = lookup_span(it.name);
+            store_counted(&sn_value(node), hgetter.pocket);
+            sn_set_class(node, NC_FUNCTION);
+            set_member_flags(node, it.flags);
+            node->flags |= SN_PROPERTY_MARKS;
+        }
+        temps_release_above(&hcls);
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// :Implements Trigger: each field named gets the trigger's caller.
+void build_triggers(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_FUNCTION || !(it.flags & MF_TRIGGER) || it.parent < 0) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        // the trigger function's name, from its header
+        const char32_t* h = g_script.text + g_script.line_start[it.first];
+        uint32_t n = g_script.line_length[it.first], i = 0;
+        while (i < n && (h[i] == U' ' || h[i] == U'∇')) i++;
+        uint32_t a = i;
+        while (i < n && h[i] != U' ' && h[i] != U';') i++;
+        text_span fn{g_script.line_start[it.first] + a, i - a};
+        uint32_t e = it.extra.at + it.extra.length, p = it.extra.at;
+        while (p < e) {
+            while (p < e && (g_script.text[p] == U' ' || g_script.text[p] == U',')) p++;
+            uint32_t q = p;
+            while (q < e && g_script.text[q] != U' ' && g_script.text[q] != U',') q++;
+            if (q == p) break;
+            text_span field{p, q - p};
+            p = q;
+            temps_node lines;
+            temps_push(&lines, pocket_alloc(ET_NESTED, 1, 8));
+            set_line(&lines, 0, text32(U"{⍙R}←⍙I ⍙TRIG ⍙ON;⍙A"));
+            set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
+            set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(field).put(U"'").done());
+            set_line(&lines, 3, text32(U"⍙A.NewValue←⊃⌽⍙ON"));
+            set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
+            set_line(&lines, 5, text32(U"⍙A.OldValue←⊃⍙ON"));
+            set_line(&lines, 6, line_builder().put(U"⍙I.").put(fn).put(U" ⍙A").done());
+            set_line(&lines, 7, text32(U"⍙R←⊃⌽⍙ON"));
+            temps_node hw, hnone;
+            temps_push(&hw, nullptr);
+            temps_push(&hnone, nullptr);
+            hw.pocket = fix_lines(&lines);
+            add_property_entry(&hcls, field, &hnone, &hw, MF_TRIGGER);
+            // the field's own node carries the mark (an instance takes it along)
+            set_current_space(hcls.pocket);
+            pocket* node = lookup_span(field);
+            node->flags = (node->flags & ~SN_PROPERTY_MARKS) | SN_NOT_BY_NAME;
+            temps_release_above(&lines);
+            temps_pop(&lines);
+            release_word(lines.pocket);
+        }
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
 // The definitions and members, made from the items (no APL runs here).
 void build_definitions(temps_node* home, int mode) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
@@ -669,6 +903,8 @@ void build_definitions(temps_node* home, int mode) {
             default: break;
         }
     }
+    build_properties(home);
+    build_triggers(home);
     resolve_bases(home);
 }
 

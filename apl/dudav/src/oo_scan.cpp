@@ -202,8 +202,13 @@ void read_function_statements(script_item* it) {
                 c.skip_blanks();
                 uint32_t a = c.col;
                 it->extra = {g_script.line_start[l] + a, c.n() - a};
-            } else if (span_equals(w, "PROPERTYGET") || span_equals(w, "PROPERTYSET") ||
-                       span_equals(w, "PROPERTYSHAPE") || span_equals(w, "METHOD") ||
+            } else if (span_equals(w, "PROPERTYGET")) {
+                it->flags |= MF_PROPERTY_GET;
+            } else if (span_equals(w, "PROPERTYSET")) {
+                it->flags |= MF_PROPERTY_SET;
+            } else if (span_equals(w, "PROPERTYSHAPE")) {
+                it->flags |= MF_PROPERTY_SHAPE;
+            } else if (span_equals(w, "METHOD") ||
                        span_equals(w, "PROPERTY") || span_equals(w, "CLASSCONSTRUCTOR") ||
                        span_equals(w, "VALIDATOR")) {
             } else {
