@@ -380,11 +380,9 @@ void resolve_bases(temps_node* home) {
             if (b == a) break;
             text_span name{a, b - a};
             a = b;
-            push_space_frame();
             word found = find_base(it, name, home);
             temps_node hf;
             temps_push(&hf, is_pocket_word(found) ? add_ref(as_pocket(found)) : nullptr);
-            pop_space_frame();
             pocket* f = as_pocket(hf.pocket);
             word self = def_space(int32_t(k), home);
             if (!f || !is_namespace_pocket(f) || !(ns_flags(f) & (NSF_CLASS | NSF_INTERFACE))) {
