@@ -140,14 +140,20 @@ static pocket* member_search(pocket* symbol) {
         return nullptr;
     }
     bool instance = is_instance_space(here);
-    pocket* running = instance ? running_function_class() : nullptr;
+    // the running class matters only where a hit has base classes below it:
+    // it is found once, when first needed (the walk of the frames costs)
+    pocket* running = nullptr;
+    bool running_known = !instance;
     for (pocket* c = cls; c; c = base_class_of(c)) {
         pocket* m = class_tree_node(c, symbol);
         if (!m) continue;
         // an instance field that has no value in the instance
         if (instance && is_field_definition(sn_value(m))) return nullptr;
         // code of a base class reaches a derived member only when it overrides
-        if (running && running != c && is_more_derived(c, running) && !(m->flags & SN_OVERRIDABLE)) continue;
+        if (!(m->flags & SN_OVERRIDABLE) && base_class_of(c)) {
+            if (!running_known) running = running_function_class(), running_known = true;
+            if (running && running != c && is_more_derived(c, running)) continue;
+        }
         return m;
     }
     return nullptr;
@@ -168,13 +174,13 @@ static pocket* dotted_member(pocket* symbol, pocket* from) {
     }
     if ((m->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && sn_class(m) == NC_FUNCTION)
         signal_error(ERR_SYNTAX, 0, 0, "oo_core", 157);
-    if (from == here || sn_class(m) == NC_UNDEFINED) return m;
+    if (from == here || sn_class(m) == NC_UNDEFINED || (m->flags & SN_PUBLIC)) return m;
     // code of the class itself reaches its private members through ⎕THIS and
     // through references to its own instances
     pocket* cls = class_of_space(here);
     pocket* running = running_function_class();
     bool inside = running && cls && (running == cls || is_more_derived(cls, running));
-    if (!(m->flags & SN_PUBLIC) && !inside) signal_error(ERR_VALUE, 0, 0, "oo_core", 139);
+    if (!inside) signal_error(ERR_VALUE, 0, 0, "oo_core", 139);
     return m;
 }
 
