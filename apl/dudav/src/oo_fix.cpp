@@ -657,6 +657,111 @@ void build_triggers(temps_node* home) {
     }
 }
 
+
+// The functions of a space: a nested vector of (name node, value) pairs, made
+// while the space's tree is the current one.
+pocket* space_functions(word space) {
+    temps_node hs;
+    temps_push(&hs, add_ref(as_pocket(space)));
+    set_current_space(hs.pocket);
+    uint64_t n = 0;
+    for (pocket* p = symtree_next(nullptr); p; p = symtree_next(p))
+        if (sn_class(p) == NC_FUNCTION || sn_class(p) == NC_OPERATOR) n++;
+    pocket* v = pocket_alloc(ET_NESTED, 1, n);
+    uint64_t k = 0;
+    for (pocket* p = symtree_next(nullptr); p && k < n; p = symtree_next(p))
+        if (sn_class(p) == NC_FUNCTION || sn_class(p) == NC_OPERATOR) items_of(v)[k++] = as_word(add_ref(p));
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    return v;
+}
+
+// :Include: the functions of the namespace named are copied into the class.
+void build_includes(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_INCLUDE || it.parent < 0 || !it.name.length) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        set_current_space(def_space(g_script.items[it.parent].parent, home));
+        int64_t found = walk_path_text(g_script.text + it.name.at, it.name.length, 1, 0, nullptr, nullptr);
+        pocket* from = found >= 0 ? current_space() : nullptr;
+        if (!from || is_oo_space(from)) {
+            script_report(556, it.first, 0);
+            temps_pop(&hcls);
+            release_word(hcls.pocket);
+            continue;
+        }
+        temps_node hf;
+        temps_push(&hf, space_functions(as_word(from)));
+        set_current_space(hcls.pocket);
+        uint64_t n = pocket_element_count(as_pocket(hf.pocket));
+        for (uint64_t i = 0; i < n; i++) {
+            pocket* src = as_pocket(items_of(hf.pocket)[i]);
+            pocket* node = lookup_node_name(new_symbol_node, src);
+            src = as_pocket(items_of(hf.pocket)[i]);
+            if (sn_class(node) != NC_UNDEFINED) {
+                unsigned type;
+                uint64_t len = 0;
+                (void)type;
+                char32_t name[256];
+                if (src->flags & SN_WIDE) {
+                    for (; sn_name(src)[len] && len < 255; len++) name[len] = sn_name(src)[len];
+                } else {
+                    for (; reinterpret_cast<const uint8_t*>(sn_name(src))[len] && len < 255; len++)
+                        name[len] = reinterpret_cast<const uint8_t*>(sn_name(src))[len];
+                }
+                script_report(557, it.first, 0, name, uint32_t(len));
+            }
+            store_counted(&sn_value(node), sn_value(src));
+            sn_set_class(node, sn_class(src));
+            node->flags &= ~(SN_PUBLIC | SN_SHARED);
+        }
+        temps_pop(&hf);
+        release_word(hf.pocket);
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// Each function of an interface a class implements must be a member of the
+// class or of a base class (a warning).
+void check_interfaces(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_OPEN || it.kind != NSF_CLASS) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(int32_t(k), home))));
+        word list = class_info_item(as_pocket(hcls.pocket), CI_INTERFACES);
+        uint64_t ni = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < ni; i++) {
+            list = class_info_item(as_pocket(hcls.pocket), CI_INTERFACES);
+            temps_node hf;
+            temps_push(&hf, space_functions(items_of(list)[i]));
+            uint64_t n = pocket_element_count(as_pocket(hf.pocket));
+            for (uint64_t j = 0; j < n; j++) {
+                pocket* m = as_pocket(items_of(hf.pocket)[j]);
+                bool wide = m->flags & SN_WIDE;
+                uint64_t len = 0;
+                char32_t name[256];
+                for (; len < 255 && (wide ? sn_name(m)[len] : reinterpret_cast<const uint8_t*>(sn_name(m))[len]); len++)
+                    name[len] = wide ? sn_name(m)[len] : reinterpret_cast<const uint8_t*>(sn_name(m))[len];
+                bool has = false;
+                for (pocket* c = as_pocket(hcls.pocket); c && !has; c = base_class_of(c)) {
+                    pocket* x = symbol_lookup_in_tree(as_pocket(pword(c, NS_TREE)), sn_name(m), len,
+                                                      wide ? ET_WCHAR16 : ET_WCHAR8, true);
+                    has = x && (sn_class(x) == NC_FUNCTION || sn_class(x) == NC_OPERATOR);
+                }
+                if (!has) script_report(608, it.first, 0, name, uint32_t(len));
+            }
+            temps_pop(&hf);
+            release_word(hf.pocket);
+        }
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
 // The definitions and members, made from the items (no APL runs here).
 void build_definitions(temps_node* home, int mode) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
@@ -903,7 +1008,9 @@ void build_definitions(temps_node* home, int mode) {
     }
     build_properties(home);
     build_triggers(home);
+    build_includes(home);
     resolve_bases(home);
+    check_interfaces(home);
 }
 
 // The namespace the fix runs in: the one below the fix's continuation frame.
