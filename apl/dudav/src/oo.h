@@ -78,6 +78,9 @@ word oo_assignment_function(pocket* node);
 // field whose class has no caller, returns to assign as usual.
 void oo_assign_member(pocket* node);
 
+// A class fixed again: the new class takes the old one's place everywhere.
+void oo_replace_class(pocket* old_class, pocket* new_class);
+
 // System functions.
 void quad_fix_monadic();
 void quad_fix_dyadic();

@@ -399,3 +399,119 @@ void oo_assign_member(pocket* node) {
     PFUNCTION = hf.pocket;
     apply_function(1);
 }
+
+// ---- re-fixing a class ----
+// The new class takes the old one's place everywhere (names, instances,
+// derived classes); instances keep their field values and get the fields the
+// new class adds, with their initial values.
+namespace {
+
+struct repoint_state {
+    pocket* old_class;
+    pocket* new_class;
+    pocket* old_ref;
+    uint64_t moved;
+};
+
+void repoint_slot(word* slot, void* user) {
+    repoint_state* s = static_cast<repoint_state*>(user);
+    if (*slot != as_word(s->old_class)) return;
+    // the old class's own record and its reference keep what they hold
+    word* a = reinterpret_cast<word*>(s->old_class);
+    if (slot >= a && slot < a + pocket_block_words(s->old_class)) return;
+    if (s->old_ref) {
+        word* r = reinterpret_cast<word*>(s->old_ref);
+        if (slot >= r && slot < r + pocket_block_words(s->old_ref)) return;
+    }
+    *slot = as_word(s->new_class);
+    s->moved++;
+}
+
+}  // namespace
+
+static int64_t small_int(word v) {
+    pocket* p = as_pocket(v);
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
+        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
+        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
+        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
+        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
+        default: return 0;
+    }
+}
+
+void oo_replace_class(pocket* old_class, pocket* new_class) {
+    // no allocation runs during the walk: the pointers stay put, and the
+    // counts taken here keep both alive
+    old_class->ref_count++;
+    new_class->ref_count++;
+    repoint_state s{old_class, new_class, nullptr, 0};
+    word r = pword(old_class, NS_OWN_REF);
+    if (is_pocket_word(r)) s.old_ref = as_pocket(r);
+    for_each_reference(repoint_slot, &s);
+    new_class->ref_count += s.moved;
+    old_class->ref_count -= s.moved;
+    temps_node ho, hn;
+    temps_push(&ho, old_class);
+    temps_push(&hn, new_class);
+    // instances take the fields the new class adds
+    uint64_t n = 0;
+    for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
+        if (int64_t(*p) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(p);
+        if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && (ns_flags(q) & NSF_INSTANCE) &&
+            q->ref_count && is_of_class(q, as_pocket(hn.pocket)))
+            n++;
+    }
+    if (n) {
+        temps_node hl;
+        temps_push(&hl, pocket_alloc(ET_NESTED, 1, n));
+        uint64_t k = 0;
+        for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
+            if (int64_t(*p) >= 0) continue;
+            pocket* q = reinterpret_cast<pocket*>(p);
+            if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && (ns_flags(q) & NSF_INSTANCE) &&
+                q->ref_count && is_of_class(q, as_pocket(hn.pocket)) && k < n)
+                items(as_pocket(hl.pocket))[k++] = as_word(add_ref(q));
+        }
+        push_space_frame();
+        for (uint64_t i = 0; i < k; i++) {
+            set_current_space(items(as_pocket(hl.pocket))[i]);
+            for (int depth = 0;; depth++) {
+                pocket* c = as_pocket(hn.pocket);
+                for (int d = 0; c && d < depth; d++) c = base_class_of(c);
+                if (!c) break;
+                word list = class_info_item(c, CI_FIELDS);
+                uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+                temps_node hf;
+                temps_push(&hf, m ? add_ref(as_pocket(list)) : nullptr);
+                for (uint64_t j = 0; j < m; j++) {
+                    pocket* e = as_pocket(items(as_pocket(hf.pocket))[j]);
+                    pocket* node = lookup_name_array(new_symbol_node, as_pocket(items(e)[0]));
+                    e = as_pocket(items(as_pocket(hf.pocket))[j]);
+                    int64_t flags = small_int(items(e)[1]);
+                    if (sn_class(node) == NC_UNDEFINED && !is_pocket_word(sn_value(node))) {
+                        word v = items(e)[2];
+                        if (is_pocket_word(v)) {
+                            store_counted(&sn_value(node), v);
+                            sn_set_class(node, is_space_value(v) ? NC_NAMESPACE : NC_VARIABLE);
+                        }
+                    }
+                    node->flags &= ~(SN_PUBLIC | SN_READONLY);
+                    if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
+                    if (flags & MF_READONLY) node->flags |= SN_READONLY;
+                }
+                temps_pop(&hf);
+                release_word(hf.pocket);
+            }
+        }
+        pop_space_frame();
+        temps_pop(&hl);
+        release_word(hl.pocket);
+    }
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+}

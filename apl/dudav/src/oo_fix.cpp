@@ -1102,6 +1102,18 @@ void finish_fix() {
             b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
             pocket* ns = as_pocket(items_of(b)[2]);
             unsigned c = sn_class(node);
+            // a class fixed again replaces the old one everywhere
+            pocket* old = c == NC_NAMESPACE ? space_of_ref(sn_value(node)) : nullptr;
+            if (old && old != ns && is_namespace_pocket(old) && (ns_flags(old) & NSF_CLASS) && (ns_flags(ns) & NSF_CLASS)) {
+                oo_replace_class(old, ns);
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                ns = as_pocket(items_of(b)[2]);
+                set_current_space(items_of(b)[0]);
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                node = lookup_text_array(as_pocket(items_of(b)[1]));
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                ns = as_pocket(items_of(b)[2]);
+            }
             if (c != NC_UNDEFINED && c != NC_NAMESPACE && c != NC_SPACE_LIKE && c != NC_VARIABLE) {
                 // the name holds a function: the definition cannot take it
                 of_plain(fix_frame(), FXP_ERRORS)++;
