@@ -2,6 +2,7 @@
 // name class, name lists item by item, members through their namespace; the
 // indexed forms go through the store of indexassign.cpp.
 #include <initializer_list>
+#include "oo.h"
 #include "accessor.h"
 #include "arith.h"
 #include "arrutil.h"
@@ -136,11 +137,16 @@ int assign_name(unsigned token_code) {
         PFUNCTION = saved;
         if (wraps && pword(as_pocket(v), TOKEN_LEFT) != 0) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 500);
     }
+    // a property or a field with triggers: the class's function assigns
+    if (!f && (node->flags & SN_NOT_BY_NAME) && (is_property_node(node) || is_triggered_field(node)))
+        oo_assign_member(node);
     bool space = !f && is_namespace_value(v);
     unsigned c = sn_class(node);
     switch (c) {
     case NC_VARIABLE:
         if (f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 517);
+        // a ReadOnly field keeps its value
+        if (node->flags & SN_READONLY) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 720);
         store_value(node, true);
         if (space) sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));
         break;
@@ -149,7 +155,8 @@ int assign_name(unsigned token_code) {
             if (kind_of(sn_value(node)) != KIND_PLACEHOLDER) system_error(62);
             if (f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 547);
         }
-        node->flags &= ~SN_ATTR30;
+        // a field declared without a value keeps its access
+        if (!is_oo_space(node_owner_space(node))) node->flags &= ~SN_ATTR30;
         store_value(node, false);
         node = as_pocket(Larg.pocket);
         if (space) {

@@ -302,6 +302,9 @@ pocket* ctl_push_record(unsigned depth, unsigned opener, word* value_slot) {
 }
 
 void ctl_execute(unsigned code, uint64_t link, unsigned depth, uint64_t position) {
+    // :Access :Implements :Signature :Attribute declare a class member when
+    // its script is fixed: running them does nothing
+    if (code == 43 || code == 44 || code == 48 || code == 49) return;
     if (!link || !ctl_function_frame()) syntax(__LINE__);
     unsigned target_code = kw_code(link);
     if (code >= KW_CODES || target_code >= KW_CODES) syntax(__LINE__);

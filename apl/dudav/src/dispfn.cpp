@@ -64,8 +64,21 @@ static void text_put_path(pocket* ns) {
     for (pocket* p = ns; p && n < 256; p = space_parent(p)) chain[n++] = p;
     for (int i = n; i-- > 0;) {
         word name = ns_cell(chain[i], NS_NAME);
-        if (is_pocket_word(name) && pocket_kind_of(as_pocket(name)) == KIND_TREE_NODE) text_put_name(as_pocket(name));
-        else text_put_ascii("[Namespace]");
+        bool named = is_pocket_word(name) && pocket_kind_of(as_pocket(name)) == KIND_TREE_NODE;
+        if (ns_flags(chain[i]) & NSF_INSTANCE) {
+            // an instance shows its class's name
+            if (named) {
+                text_put('[');
+                text_put_name(as_pocket(name));
+                text_put(']');
+            } else {
+                text_put_ascii("[Unnamed]");
+            }
+        } else if (named) {
+            text_put_name(as_pocket(name));
+        } else {
+            text_put_ascii("[Namespace]");
+        }
         if (i) text_put('.');
     }
 }

@@ -17,6 +17,7 @@
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
+#include "oo.h"
 #include "dfn.h"
 #include "op.h"
 #include "selassign.h"
@@ -44,6 +45,8 @@ constexpr word CELL_SELECTIVE_TARGET = 32;
 constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
 // What the evaluations over an array of namespaces gave.
 constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2;
+
+extern pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from);
 
 namespace {
 
@@ -80,6 +83,8 @@ void take_value(word v) {
     value_is_item = 1;
 }
 
+pocket* chain_start_space();
+
 int name_item(unsigned index) {
     word t = name_table_register;
     if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
@@ -88,7 +93,9 @@ int name_item(unsigned index) {
     // A niladic function runs through the machine and comes back to the walk
     // with its value: the mark sends that value to this chain.
     chain(chain_frame())[CH_NILADIC] = 1;
-    int step = evaluate_name(relookup_symbol(as_pocket(v)), 0, 0);
+    pocket* symbol = relookup_symbol(as_pocket(v));
+    if (oo_dotted_member_hook && is_oo_space(current_space())) symbol = oo_dotted_member_hook(symbol, chain_start_space());
+    int step = evaluate_name(symbol, 0, 0);
     chain(chain_frame())[CH_NILADIC] = 0;
     return step;
 }
@@ -134,6 +141,12 @@ int evaluate_item(uint8_t* start, uint8_t* end) {
             return STEP_VALUE;
         }
         case TK_SYSVAR: return system_variable_item(end[-1]);
+        case TK_SYSNILADIC:
+            // ⎕THIS.name and ⎕BASE.name
+            if (end[-1] != NL_THIS && end[-1] != NL_BASE) break;
+            niladic_system_name(end[-1]);
+            value_is_item = 1;
+            return STEP_VALUE;
         case TK_SYSFN:
             release_slot(&next_token_register);
             next_token_register = 239 - end[-1];

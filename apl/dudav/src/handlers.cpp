@@ -2,6 +2,7 @@
 // small wrappers that choose an implementation, and the token name, glyph and
 // class tables.
 #include <cstring>
+#include "oo.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fncall.h"
@@ -306,6 +307,9 @@ static void fill_handler_tables() {
     set(136, quad_signal_monadic, quad_signal_dyadic); set(134, quad_shadow, handler_no_left);  // ⎕SIGNAL ⎕SHADOW
     set(137, quad_stop_monadic, quad_stop_dyadic); set(139, quad_trace_monadic, quad_trace_dyadic);  // ⎕STOP ⎕TRACE
     set(128, quad_monitor_monadic, quad_monitor_dyadic); set(127, quad_lock_monadic, quad_lock_dyadic);  // ⎕MONITOR ⎕LOCK
+    set(203, quad_new, handler_no_left); set(204, quad_fix_monadic, quad_fix_dyadic);  // ⎕NEW ⎕FIX
+    set(205, quad_instances, handler_no_left); set(206, quad_class_monadic, quad_class_dyadic);  // ⎕INSTANCES ⎕CLASS
+    set(207, quad_src, handler_no_left);  // ⎕SRC
 }
 
 static void fill_hex_names() {

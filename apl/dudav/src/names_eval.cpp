@@ -11,6 +11,9 @@
 #include "names.h"
 #include "dfn.h"
 #include "si.h"
+#include "oo.h"
+
+extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
 pocket* variable_value(pocket* symbol) {
     word v = sn_value(symbol);
@@ -42,6 +45,11 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
     value_is_item = 1;
     switch (sn_class(symbol)) {
         case NC_UNDEFINED:
+            // a member of an object's class chain (shared fields, methods)
+            if (oo_member_search_hook && is_oo_space(current_space())) {
+                pocket* m = oo_member_search_hook(symbol);
+                if (m && m != symbol) return evaluate_name(m, allow_path, not_call);
+            }
             if (assign_target_pending) return target_entry(symbol);
             // the ⎕PATH and parent searches come with namespaces in functions
             signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);

@@ -11,6 +11,7 @@
 #include "exec.h"
 #include "heap.h"
 #include "names.h"
+#include "oo.h"
 #include "si.h"
 #include "tokens.h"
 #include "variant.h"
@@ -157,6 +158,9 @@ void operator_resume(int flag, unsigned code) {
         case 251:
         case 252: variant_apply(flag, code); break;
         case 89: key_apply(flag); break;
+        case OO_CONSTRUCT_KIND: oo_construct_resume(flag); break;
+        case OO_FIX_KIND: oo_fix_resume(flag); break;
+        case OO_DESTRUCT_KIND: oo_destruct_resume(flag); break;
         case 58: modified_assign_apply(flag); break;
         case 281:
         case 287:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <pwd.h>
+#include "oo.h"
 #include "syscmd.h"
 #include "accessor.h"
 #include "error.h"
@@ -373,6 +374,8 @@ void request_clear_at_top_level(int announce) {
 
 void clear_command(char32_t* position) {
     (void)position;
+    // the destructors of the instances run first, then the clear
+    if (oo_queue_all_destructors()) return;
     request_clear_at_top_level(1);
 }
 

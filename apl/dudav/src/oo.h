@@ -1,0 +1,104 @@
+// Classes and objects: the class information vector of classes, interfaces
+// and instances, member flags on name nodes, and the services the scripts,
+// ⎕NEW and the member search share.
+#pragma once
+#include <cstdint>
+#include "names.h"
+
+// class_info: an 11-item nested vector in a namespace's class word (10).
+enum class_info_item : int {
+    CI_CLASS = 0,         // instance: its class
+    CI_BASE = 1,          // class: its base class
+    CI_SOURCE = 2,        // scripted definition: (lines first count)
+    CI_CONSTRUCTORS = 3,  // class: vector of (constructor base-argument-function) pairs
+    CI_DESTRUCTOR = 4,    // class: the destructor function
+    CI_FIELDS = 6,        // class: vector of (name flags value) instance fields
+    CI_INTERFACES = 7,    // class: vector of interfaces it implements
+    CI_ATTRIBUTES = 8,    // :Attribute records
+    CI_PROPERTIES = 9,    // class: vector of property definitions
+    CI_PRAGMA_FILE = 10,  // the file a line-end pragma names
+    CI_ITEMS = 11,
+};
+
+// Node flags that only the class members use (bits of a symbol node's flags
+// word that no other name carries).
+constexpr uint64_t SN_READONLY = 1ull << 24;        // a ReadOnly field
+constexpr uint64_t SN_NOT_BY_NAME = 1ull << 25;     // a constructor or destructor
+constexpr uint64_t SN_OVERRIDABLE = 1ull << 26;     // Overridable: derived Override wins
+constexpr uint64_t SN_PUBLIC = SN_ATTR30;
+// A property: a function node that is ReadOnly and not callable by name; its
+// value gives the property's value, an assignment calls its set function.
+constexpr uint64_t SN_PROPERTY_MARKS = SN_READONLY | SN_NOT_BY_NAME;
+inline bool is_property_node(const pocket* n) { return (n->flags & SN_PROPERTY_MARKS) == SN_PROPERTY_MARKS; }
+// A field with triggers: a variable node that is not assigned by name alone.
+inline bool is_triggered_field(const pocket* n) {
+    return (n->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && ((n->flags >> 12) & 0xF) == 2;
+}
+constexpr uint64_t SN_SHARED = SN_ATTR28;
+
+// member_flags
+constexpr uint32_t MF_PUBLIC = 0x1, MF_CONSTRUCTOR = 0x2, MF_PROPERTY_SET = 0x8, MF_PROPERTY_GET = 0x10,
+                   MF_INSTANCE = 0x20, MF_SHARED = 0x40, MF_OVERRIDE = 0x1000, MF_PRIVATE = 0x2000,
+                   MF_READONLY = 0x4000, MF_OVERRIDABLE = 0x8000, MF_BASE_CALL = 0x10000,
+                   MF_DESTRUCTOR = 0x20000, MF_TRIGGER = 0x80000, MF_PROPERTY_SHAPE = 0x100000,
+                   MF_INDEXER = 0x800;
+
+// Placeholder sub-kinds held as member values.
+constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its class
+constexpr unsigned PH_PROPERTY = 0x0C;    // a property
+
+inline bool is_oo_space(const pocket* ns) { return ns && (ns_flags(const_cast<pocket*>(ns)) & 0x30008); }
+inline bool is_class_space(pocket* ns) { return ns && (ns_flags(ns) & (NSF_CLASS | NSF_INTERFACE)); }
+inline bool is_instance_space(pocket* ns) { return ns && (ns_flags(ns) & NSF_INSTANCE); }
+
+// The class information of a namespace (nullptr when none) and its items.
+pocket* class_info_of(pocket* ns);
+word class_info_item(pocket* ns, int item);
+// Stores v (counted here) as item of the namespace held in hold; makes the
+// vector first when the namespace has none.
+void class_info_store(word* ns_hold, int item, word v);
+// The class of a space: an instance's class, a class itself, else nullptr.
+pocket* class_of_space(pocket* ns);
+pocket* base_class_of(pocket* cls);
+// A member of the class chain of the space by name (instance fields are in the
+// instance's own tree): the node, or nullptr. Starts at the base of `from`
+// when from_base is set.
+pocket* class_member_node(pocket* cls, const char16_t* name, uint64_t length);
+// The node of the innermost running function's definition (nullptr at the
+// session): its owner is the class that defines it.
+pocket* running_function_class();
+
+// ⎕BASE raised its flag: the next member search starts at the base class.
+extern int oo_base_flag;
+
+// The function an assignment to the property or triggered field of the node
+// calls instead (⍺ the object, ⍵ the value), or 0.
+word oo_assignment_function(pocket* node);
+// Runs it in place of the assignment (does not return) or, for a triggered
+// field whose class has no caller, returns to assign as usual.
+void oo_assign_member(pocket* node);
+
+// A class fixed again: the new class takes the old one's place everywhere.
+void oo_replace_class(pocket* old_class, pocket* new_class);
+
+// System functions.
+void quad_fix_monadic();
+void quad_fix_dyadic();
+void quad_src();
+void quad_new();
+void quad_class_monadic();
+void quad_class_dyadic();
+void quad_instances();
+
+// )CLEAR: queues every live instance that has a destructor; false when none.
+bool oo_queue_all_destructors();
+
+// Continuation frame kinds (operator_resume dispatches on them).
+constexpr unsigned OO_CONSTRUCT_KIND = 147;
+constexpr unsigned OO_DESTRUCT_KIND = 153;
+constexpr unsigned OO_FIX_KIND = 146;
+constexpr unsigned OO_PROPERTY_KIND = 154;
+void oo_construct_resume(int resuming);
+void oo_destruct_resume(int resuming);
+void oo_fix_resume(int resuming);
+void oo_property_resume(int resuming);

@@ -1,0 +1,517 @@
+// The class information of classes and instances, the search for a member
+// along an object's class chain, the access rules of members reached from
+// outside, ⎕BASE, ⎕CLASS and ⎕INSTANCES.
+#include "oo.h"
+#include <cstring>
+#include "error.h"
+#include "evaluator.h"
+#include "fnbody.h"
+#include "fncall.h"
+#include "dfn.h"
+#include "si.h"
+#include "sysvars.h"
+#include "heap.h"
+#include "exec.h"
+
+int oo_base_flag = 0;
+
+// Set by name evaluation: a name undefined in the current tree is looked
+// for along the class chain (names_eval.cpp calls through it).
+pocket* (*oo_member_search_hook)(pocket* symbol) = nullptr;
+// A name reached by a dotted chain from outside the object: the access check.
+pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from) = nullptr;
+
+pocket* class_info_of(pocket* ns) {
+    if (!ns || !is_namespace_pocket(ns)) return nullptr;
+    word v = pword(ns, NS_CLASS);
+    return is_pocket_word(v) ? as_pocket(v) : nullptr;
+}
+
+word class_info_item(pocket* ns, int item) {
+    pocket* ci = class_info_of(ns);
+    if (!ci || pocket_element_count(ci) <= uint64_t(item)) return 0;
+    return static_cast<word*>(pocket_data(ci))[item];
+}
+
+void class_info_store(word* ns_hold, int item, word v) {
+    temps_node hv;
+    temps_push(&hv, is_pocket_word(v) ? add_ref(as_pocket(v)) : nullptr);
+    if (!is_pocket_word(v)) hv.pocket = v;
+    if (!class_info_of(as_pocket(*ns_hold))) {
+        pocket* ci = pocket_alloc(ET_NESTED, 1, CI_ITEMS);
+        store_counted(&pword(as_pocket(*ns_hold), NS_CLASS), as_word(ci));
+        ci->ref_count--;
+    }
+    pocket* ci = class_info_of(as_pocket(*ns_hold));
+    word* cell = &static_cast<word*>(pocket_data(ci))[item];
+    word old = *cell;
+    *cell = hv.pocket;  // the temporaries' count moves in
+    temps_pop(&hv);
+    release_word(old);
+}
+
+pocket* class_of_space(pocket* ns) {
+    if (!ns) return nullptr;
+    uint64_t f = ns_flags(ns);
+    if (f & (NSF_CLASS | NSF_INTERFACE)) return ns;
+    if (f & NSF_INSTANCE) {
+        word c = class_info_item(ns, CI_CLASS);
+        return is_pocket_word(c) ? as_pocket(c) : nullptr;
+    }
+    return nullptr;
+}
+
+pocket* base_class_of(pocket* cls) {
+    word b = class_info_item(cls, CI_BASE);
+    return is_pocket_word(b) ? as_pocket(b) : nullptr;
+}
+
+namespace {
+
+uint64_t node_name_length(pocket* node, unsigned* type) {
+    uint64_t n = 0;
+    if (node->flags & SN_WIDE) {
+        const char16_t* t = sn_name(node);
+        while (t[n]) n++;
+        *type = ET_WCHAR16;
+    } else {
+        const uint8_t* t = reinterpret_cast<const uint8_t*>(sn_name(node));
+        while (t[n]) n++;
+        *type = ET_WCHAR8;
+    }
+    return n;
+}
+
+// A node of the class's own tree by the name of another node; nullptr when
+// absent or undefined there.
+pocket* class_tree_node(pocket* cls, pocket* like) {
+    unsigned type;
+    uint64_t n = node_name_length(like, &type);
+    word header = pword(cls, NS_TREE);
+    if (!is_pocket_word(header)) return nullptr;
+    pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(like), n, type, true);
+    if (!m || sn_class(m) == NC_UNDEFINED) return nullptr;
+    return m;
+}
+
+bool is_more_derived(pocket* a, pocket* b) {
+    for (pocket* c = a ? base_class_of(a) : nullptr; c; c = base_class_of(c))
+        if (c == b) return true;
+    return false;
+}
+
+bool is_field_definition(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
+           placeholder_subtype(as_pocket(v)) == PH_FIELD_DEF;
+}
+
+}  // namespace
+
+// The class whose code runs now: the owner of the innermost function's name.
+pocket* running_function_class() {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) == FC_CONTEXT && (frame_kind(f) == CK_PENDENT || frame_kind(f) == CK_SUSPENDED)) {
+            word fn = pword(f, CF_FUNCTION);
+            if (!is_pocket_word(fn) || !is_function_record(as_pocket(fn))) return nullptr;
+            pocket* node = function_value_node_hook ? function_value_node_hook(as_pocket(fn)) : nullptr;
+            pocket* owner = node ? node_owner_space(node) : nullptr;
+            return owner && (ns_flags(owner) & (NSF_CLASS | NSF_INTERFACE)) ? owner : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The member by the name of symbol along the chain of the current space's
+// class: an Override of a more derived class wins over the running class's
+// own member; with ⎕BASE's flag the search starts at the base of the class
+// whose code runs.
+static pocket* member_search(pocket* symbol) {
+    pocket* here = current_space();
+    pocket* cls = class_of_space(here);
+    if (!cls) return nullptr;
+    if (oo_base_flag) {
+        oo_base_flag = 0;
+        pocket* from = running_function_class();
+        if (!from) from = cls;
+        pocket* b = base_class_of(from);
+        if (!b) signal_error(ERR_VALUE, 0, 0, "oo_core", 388);
+        for (pocket* c = b; c; c = base_class_of(c))
+            if (pocket* m = class_tree_node(c, symbol)) return m;
+        return nullptr;
+    }
+    bool instance = is_instance_space(here);
+    // the running class matters only where a hit has base classes below it:
+    // it is found once, when first needed (the walk of the frames costs)
+    pocket* running = nullptr;
+    bool running_known = !instance;
+    for (pocket* c = cls; c; c = base_class_of(c)) {
+        pocket* m = class_tree_node(c, symbol);
+        if (!m) continue;
+        // an instance field that has no value in the instance
+        if (instance && is_field_definition(sn_value(m))) return nullptr;
+        // code of a base class reaches a derived member only when it overrides
+        if (!(m->flags & SN_OVERRIDABLE) && base_class_of(c)) {
+            if (!running_known) running = running_function_class(), running_known = true;
+            if (running && running != c && is_more_derived(c, running)) continue;
+        }
+        return m;
+    }
+    return nullptr;
+}
+
+// A name read through a dotted chain from another space: members of an object
+// are visible only when public; constructors and destructors never by name.
+static pocket* dotted_member(pocket* symbol, pocket* from) {
+    pocket* here = current_space();
+    if (!is_oo_space(here)) return symbol;
+    pocket* m = symbol;
+    if (oo_base_flag) {
+        m = member_search(symbol);
+        if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 417);
+    } else if (sn_class(m) == NC_UNDEFINED) {
+        pocket* found = member_search(symbol);
+        if (found) m = found;
+    }
+    if ((m->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && sn_class(m) == NC_FUNCTION)
+        signal_error(ERR_SYNTAX, 0, 0, "oo_core", 157);
+    if (from == here || sn_class(m) == NC_UNDEFINED || (m->flags & SN_PUBLIC)) return m;
+    // code of the class itself reaches its private members through ⎕THIS and
+    // through references to its own instances
+    pocket* cls = class_of_space(here);
+    pocket* running = running_function_class();
+    bool inside = running && cls && (running == cls || is_more_derived(cls, running));
+    if (!inside) signal_error(ERR_VALUE, 0, 0, "oo_core", 139);
+    return m;
+}
+
+// An instance field read where no instance is current.
+static void resolve_member_value(word* slot, int, int) {
+    if (is_field_definition(*slot))
+        signal_error(ERR_SYNTAX, 102, 0, "oo_core", 131, u"Cannot access instance field from within a class");
+}
+
+// ⎕BASE: the current space, with the member search after the dot starting at
+// the base class of the class whose code runs.
+static void quad_base() {
+    pocket* cls = class_of_space(current_space());
+    if (!cls) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 146);
+    pocket* from = running_function_class();
+    if (!base_class_of(from ? from : cls)) signal_error(ERR_VALUE, 0, 0, "oo_core", 417);
+    oo_base_flag = 1;
+    release_register(Rslt);
+    Rslt.pocket = as_word(add_ref(current_space()));
+}
+
+// ---- ⎕CLASS and ⎕INSTANCES ----
+namespace {
+
+bool implements(pocket* cls, pocket* iface) {
+    word list = class_info_item(cls, CI_INTERFACES);
+    uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+    for (uint64_t i = 0; i < n; i++)
+        if (static_cast<word*>(pocket_data(as_pocket(list)))[i] == as_word(iface)) return true;
+    return false;
+}
+
+bool is_of_class(pocket* inst, pocket* cls) {
+    for (pocket* c = class_of_space(inst); c; c = base_class_of(c))
+        if (c == cls || implements(c, cls)) return true;
+    return false;
+}
+
+pocket* space_argument(word v, int line) {
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & 1)) signal_error(ERR_DOMAIN, 0, 0, "oo_classes", line);
+    return ns;
+}
+
+word* items(pocket* v) { return static_cast<word*>(pocket_data(v)); }
+
+}  // namespace
+
+void quad_instances() {
+    pocket* cls = space_argument(Rarg.pocket, 118);
+    // counted first, gathered after the one allocation, in heap order
+    uint64_t n = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        pocket* r = nullptr;
+        if (pass == 1) {
+            temps_node hc;
+            temps_push(&hc, add_ref(cls));
+            r = pocket_alloc(ET_NESTED, 1, n);
+            if (!n) items(r)[0] = as_word(add_ref(shared_empty_numeric()));
+            temps_pop(&hc);
+            cls = as_pocket(hc.pocket);
+            cls->ref_count--;
+        }
+        uint64_t k = 0;
+        for (word* p = g_heap.start; *p; p = p + (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
+            if (int64_t(*p) >= 0) continue;
+            pocket* q = reinterpret_cast<pocket*>(p);
+            if (pocket_kind_of(q) != KIND_INTERP_RECORD || !is_namespace_pocket(q) || q->ref_count == 0) continue;
+            uint64_t f = ns_flags(q);
+            if ((f & 1) || !(f & NSF_INSTANCE) || (f & NSF_DESTRUCTOR_QUEUED) || !is_of_class(q, cls)) continue;
+            if (pass == 1 && k < n) items(r)[k] = as_word(add_ref(q));
+            k++;
+        }
+        if (pass == 0) n = k;
+        else {
+            release_register(Rarg);
+            release_register(Rslt);
+            Rslt.pocket = as_word(r);
+        }
+    }
+}
+
+void quad_class_monadic() {
+    pocket* ns = space_argument(Rarg.pocket, 20);
+    pocket* cls = class_of_space(ns);
+    if (!cls) signal_error(ERR_NONCE, 0, 0, "oo_classes", 48);
+    uint64_t n = 0;
+    for (pocket* c = cls; c; c = base_class_of(c)) n++;
+    temps_node hc, hr;
+    temps_push(&hc, add_ref(cls));
+    temps_push(&hr, pocket_alloc(ET_NESTED, 1, n));
+    uint64_t k = 0;
+    for (pocket* c = as_pocket(hc.pocket); c; c = base_class_of(c), k++) {
+        word list = class_info_item(c, CI_INTERFACES);
+        uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        temps_node hx;
+        temps_push(&hx, add_ref(c));
+        pocket* e = pocket_alloc(ET_NESTED, 1, m + 1);
+        c = as_pocket(hx.pocket);
+        temps_pop(&hx);
+        c->ref_count--;
+        items(e)[0] = as_word(add_ref(c));
+        list = class_info_item(c, CI_INTERFACES);
+        for (uint64_t i = 0; i < m; i++) items(e)[i + 1] = as_word(add_ref(as_pocket(items(as_pocket(list))[i])));
+        items(as_pocket(hr.pocket))[k] = as_word(e);
+    }
+    temps_pop(&hr);
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    release_register(Rarg);
+    release_register(Rslt);
+    Rslt.pocket = hr.pocket;
+}
+
+// A cast: the instance seen as one of its classes or interfaces.
+void quad_class_dyadic() {
+    pocket* inst = space_argument(Rarg.pocket, 20);
+    pocket* as = space_argument(Larg.pocket, 32);
+    if (!(ns_flags(inst) & NSF_INSTANCE)) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 31);
+    if (!(ns_flags(as) & (NSF_CLASS | NSF_INTERFACE))) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 32);
+    if (!is_of_class(inst, as)) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 44);
+    // the members of the view are those of its class: an interface's members are
+    // the instance's own, which the instance already shows
+    release_register(Larg);
+    release_register(Rslt);
+    Rslt.pocket = Rarg.pocket;
+    Rarg.pocket = 0;
+    Rarg.accessor = 0;
+}
+
+extern void (*resolve_placeholder_hook)(word* slot, int mode, int flag);
+
+static int install_hooks() {
+    oo_member_search_hook = member_search;
+    oo_dotted_member_hook = dotted_member;
+    resolve_placeholder_hook = resolve_member_value;
+    niladic_services[NL_BASE] = quad_base;
+    return 0;
+}
+static int hooks_installed = install_hooks();
+
+// ---- properties and triggered fields: assignments call a function ----
+namespace {
+
+bool same_name(pocket* text, pocket* node) {
+    unsigned type;
+    uint64_t n = node_name_length(node, &type);
+    if (pocket_element_count(text) != n) return false;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t a = type == ET_WCHAR16 ? sn_name(node)[i] : reinterpret_cast<const uint8_t*>(sn_name(node))[i];
+        unsigned t = pocket_type(text);
+        uint32_t b = t == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(text))[i]
+                     : t == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(text))[i]
+                                       : static_cast<uint8_t*>(pocket_data(text))[i];
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+word oo_assignment_function(pocket* node) {
+    for (pocket* c = class_of_space(node_owner_space(node)); c; c = base_class_of(c)) {
+        word list = class_info_item(c, CI_PROPERTIES);
+        uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            pocket* e = as_pocket(items(as_pocket(list))[i]);
+            if (same_name(as_pocket(items(e)[0]), node)) return items(e)[2];
+        }
+    }
+    return 0;
+}
+
+// An assignment to a property or to a field with triggers: the class's
+// function runs in its place (⍺ the object, ⍵ the value, or for a trigger
+// the old and new values) and its shy result is the assignment's.
+void oo_assign_member(pocket* node) {
+    word fn = oo_assignment_function(node);
+    bool trigger = is_triggered_field(node);
+    if (!is_pocket_word(fn)) {
+        if (!trigger) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
+        return;  // a field without its trigger's caller is assigned as it is
+    }
+    if (trigger && (node->flags & SN_READONLY)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 720);
+    temps_node hf, hn;
+    temps_push(&hf, add_ref(as_pocket(fn)));
+    temps_push(&hn, add_ref(node));
+    if (trigger) {
+        // the field takes its value, and the trigger hears the old and the new
+        word old = sn_value(node);
+        bool had = is_pocket_word(old);
+        temps_node ho;
+        temps_push(&ho, had ? add_ref(as_pocket(old)) : nullptr);
+        pocket* pair = pocket_alloc(ET_NESTED, 1, had ? 2 : 1);
+        word* d = items(pair);
+        if (had) d[0] = as_word(add_ref(as_pocket(ho.pocket)));
+        d[had ? 1 : 0] = as_word(add_ref(as_pocket(Rarg.pocket)));
+        node = as_pocket(hn.pocket);
+        store_counted(&sn_value(node), Rarg.pocket);
+        temps_pop(&ho);
+        release_word(ho.pocket);
+        release_register(Rarg);
+        Rarg.pocket = as_word(pair);
+    }
+    node = as_pocket(hn.pocket);
+    pocket* owner = node_owner_space(node);
+    // the name node's register count goes without a release
+    node->ref_count--;
+    Larg.pocket = 0;
+    Larg.accessor = 0;
+    Larg.pocket = as_word(add_ref(owner));
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    temps_pop(&hf);
+    release_slot(&PFUNCTION);
+    PFUNCTION = hf.pocket;
+    apply_function(1);
+}
+
+// ---- re-fixing a class ----
+// The new class takes the old one's place everywhere (names, instances,
+// derived classes); instances keep their field values and get the fields the
+// new class adds, with their initial values.
+namespace {
+
+struct repoint_state {
+    pocket* old_class;
+    pocket* new_class;
+    pocket* old_ref;
+    uint64_t moved;
+};
+
+void repoint_slot(word* slot, void* user) {
+    repoint_state* s = static_cast<repoint_state*>(user);
+    if (*slot != as_word(s->old_class)) return;
+    // the old class's own record and its reference keep what they hold
+    word* a = reinterpret_cast<word*>(s->old_class);
+    if (slot >= a && slot < a + pocket_block_words(s->old_class)) return;
+    if (s->old_ref) {
+        word* r = reinterpret_cast<word*>(s->old_ref);
+        if (slot >= r && slot < r + pocket_block_words(s->old_ref)) return;
+    }
+    *slot = as_word(s->new_class);
+    s->moved++;
+}
+
+}  // namespace
+
+static int64_t small_int(word v) {
+    pocket* p = as_pocket(v);
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
+        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
+        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
+        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
+        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
+        default: return 0;
+    }
+}
+
+void oo_replace_class(pocket* old_class, pocket* new_class) {
+    // no allocation runs during the walk: the pointers stay put, and the
+    // counts taken here keep both alive
+    old_class->ref_count++;
+    new_class->ref_count++;
+    repoint_state s{old_class, new_class, nullptr, 0};
+    word r = pword(old_class, NS_OWN_REF);
+    if (is_pocket_word(r)) s.old_ref = as_pocket(r);
+    for_each_reference(repoint_slot, &s);
+    new_class->ref_count += s.moved;
+    old_class->ref_count -= s.moved;
+    temps_node ho, hn;
+    temps_push(&ho, old_class);
+    temps_push(&hn, new_class);
+    // instances take the fields the new class adds
+    uint64_t n = 0;
+    for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
+        if (int64_t(*p) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(p);
+        if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && (ns_flags(q) & NSF_INSTANCE) &&
+            q->ref_count && is_of_class(q, as_pocket(hn.pocket)))
+            n++;
+    }
+    if (n) {
+        temps_node hl;
+        temps_push(&hl, pocket_alloc(ET_NESTED, 1, n));
+        uint64_t k = 0;
+        for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
+            if (int64_t(*p) >= 0) continue;
+            pocket* q = reinterpret_cast<pocket*>(p);
+            if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && (ns_flags(q) & NSF_INSTANCE) &&
+                q->ref_count && is_of_class(q, as_pocket(hn.pocket)) && k < n)
+                items(as_pocket(hl.pocket))[k++] = as_word(add_ref(q));
+        }
+        push_space_frame();
+        for (uint64_t i = 0; i < k; i++) {
+            set_current_space(items(as_pocket(hl.pocket))[i]);
+            for (int depth = 0;; depth++) {
+                pocket* c = as_pocket(hn.pocket);
+                for (int d = 0; c && d < depth; d++) c = base_class_of(c);
+                if (!c) break;
+                word list = class_info_item(c, CI_FIELDS);
+                uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+                temps_node hf;
+                temps_push(&hf, m ? add_ref(as_pocket(list)) : nullptr);
+                for (uint64_t j = 0; j < m; j++) {
+                    pocket* e = as_pocket(items(as_pocket(hf.pocket))[j]);
+                    pocket* node = lookup_name_array(new_symbol_node, as_pocket(items(e)[0]));
+                    e = as_pocket(items(as_pocket(hf.pocket))[j]);
+                    int64_t flags = small_int(items(e)[1]);
+                    if (sn_class(node) == NC_UNDEFINED && !is_pocket_word(sn_value(node))) {
+                        word v = items(e)[2];
+                        if (is_pocket_word(v)) {
+                            store_counted(&sn_value(node), v);
+                            sn_set_class(node, is_space_value(v) ? NC_NAMESPACE : NC_VARIABLE);
+                        }
+                    }
+                    node->flags &= ~(SN_PUBLIC | SN_READONLY);
+                    if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
+                    if (flags & MF_READONLY) node->flags |= SN_READONLY;
+                }
+                temps_pop(&hf);
+                release_word(hf.pocket);
+            }
+        }
+        pop_space_frame();
+        temps_pop(&hl);
+        release_word(hl.pocket);
+    }
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+}

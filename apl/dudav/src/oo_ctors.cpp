@@ -1,0 +1,462 @@
+// ⎕NEW: an instance gets its fields, then its constructors run through the
+// machine, the base class's first; and the destructors that run when the
+// last reference to an instance goes.
+#include <cstring>
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "oo.h"
+#include "op.h"
+#include "si.h"
+#include "heap.h"
+#include "syscmd.h"
+
+namespace {
+
+word* items_of(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
+
+// The construction frame: the instance, the classes from the most derived
+// down, the constructor chosen for each and its argument.
+enum { NW_INSTANCE = 1, NW_CLASSES, NW_CTORS, NW_ARGS, NW_REFS = NW_ARGS };
+enum { NWP_PHASE, NWP_INDEX, NWP_COUNT, NWP_RESULT_EXPECTED, NWP_PLAIN };
+enum { PHASE_CHOOSE = 0, PHASE_BASE_ARGUMENT = 1, PHASE_RUN = 2 };
+
+pocket* new_frame() { return operator_frame_top(OO_CONSTRUCT_KIND); }
+
+int64_t scalar_int(pocket* p) {
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
+        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
+        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
+        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
+        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
+        default: return 0;
+    }
+}
+
+// The strand count of a constructor's header: -1 niladic, 0 a plain
+// argument, n for a strand of n names.
+int64_t constructor_arity(word fn) {
+    pocket* f = as_pocket(fn);
+    if (!is_function_record(f)) return 0;
+    uint32_t h = record_header_flags(f);
+    if (!(h & HF_RIGHT)) return -1;
+    return 0;
+}
+
+uint64_t node_length(pocket* node) {
+    uint64_t n = 0;
+    if (node->flags & SN_WIDE) {
+        while (sn_name(node)[n]) n++;
+    } else {
+        while (reinterpret_cast<const uint8_t*>(sn_name(node))[n]) n++;
+    }
+    return n;
+}
+
+// Makes the instance of the class, with the fields of its chain.
+pocket* make_instance(word cls_word) {
+    temps_node hc;
+    temps_push(&hc, add_ref(as_pocket(cls_word)));
+    push_space_frame();
+    pocket* cls = as_pocket(hc.pocket);
+    pocket* parent = space_parent(cls);
+    if (parent) set_current_space(as_word(parent));
+    pocket* ns = new_namespace(nullptr);
+    temps_node hi;
+    temps_push(&hi, ns);
+    cls = as_pocket(hc.pocket);
+    ns_flags(ns) |= NSF_INSTANCE | (ns_flags(cls) & NSF_NEEDS_DESTRUCTOR);
+    // the instance is shown by its class's name
+    store_counted(&pword(ns, NS_NAME), pword(cls, NS_NAME));
+    class_info_store(&hi.pocket, CI_CLASS, hc.pocket);
+    set_current_space(hi.pocket);
+    // fields, from the base class up so that a derived field wins
+    pocket* chain[256];
+    int n = 0;
+    for (pocket* c = as_pocket(hc.pocket); c && n < 256; c = base_class_of(c)) chain[n++] = c;
+    for (int k = n; k-- > 0;) {
+        // chain pointers are re-read from the class each round: allocation moves them
+        pocket* c = as_pocket(hc.pocket);
+        for (int j = 0; j < k; j++) c = base_class_of(c);
+        word list = class_info_item(c, CI_FIELDS);
+        uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        temps_node hl;
+        temps_push(&hl, m ? add_ref(as_pocket(list)) : nullptr);
+        for (uint64_t i = 0; i < m; i++) {
+            pocket* e = as_pocket(items_of(hl.pocket)[i]);
+            pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(as_word(e))[0]));
+            e = as_pocket(items_of(hl.pocket)[i]);
+            int64_t flags = scalar_int(as_pocket(items_of(as_word(e))[1]));
+            node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY);
+            if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
+            if (flags & MF_READONLY) node->flags |= SN_READONLY;
+            word v = items_of(as_word(e))[2];
+            if (is_pocket_word(v)) {
+                store_counted(&sn_value(node), v);
+                sn_set_class(node, is_space_value(v) ? NC_NAMESPACE : NC_VARIABLE);
+            }
+            // a field with triggers: its class's node carries the mark
+            c = as_pocket(hc.pocket);
+            for (int j = 0; j < k; j++) c = base_class_of(c);
+            if (is_pocket_word(class_info_item(c, CI_PROPERTIES))) {
+                word header = pword(c, NS_TREE);
+                pocket* def = symbol_lookup_in_tree(as_pocket(header), sn_name(node), node_length(node),
+                                                    (node->flags & SN_WIDE) ? ET_WCHAR16 : ET_WCHAR8, true);
+                if (def && (def->flags & SN_NOT_BY_NAME)) node->flags |= SN_NOT_BY_NAME;
+            }
+        }
+        temps_pop(&hl);
+        release_word(hl.pocket);
+        // the class's instance properties
+        c = as_pocket(hc.pocket);
+        for (int j = 0; j < k; j++) c = base_class_of(c);
+        word props = class_info_item(c, CI_PROPERTIES);
+        uint64_t np = is_pocket_word(props) ? pocket_element_count(as_pocket(props)) : 0;
+        temps_node hp;
+        temps_push(&hp, np ? add_ref(as_pocket(props)) : nullptr);
+        for (uint64_t i = 0; i < np; i++) {
+            pocket* e = as_pocket(items_of(hp.pocket)[i]);
+            int64_t flags = scalar_int(as_pocket(items_of(as_word(e))[3]));
+            if ((flags & (MF_SHARED | MF_TRIGGER)) || !is_pocket_word(items_of(as_word(e))[1])) continue;
+            pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(as_word(e))[0]));
+            e = as_pocket(items_of(hp.pocket)[i]);
+            store_counted(&sn_value(node), items_of(as_word(e))[1]);
+            sn_set_class(node, NC_FUNCTION);
+            node->flags &= ~(SN_PUBLIC | SN_SHARED);
+            if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
+            node->flags |= SN_PROPERTY_MARKS;
+        }
+        temps_pop(&hp);
+        release_word(hp.pocket);
+    }
+    temps_pop(&hi);
+    pop_space_frame();
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    return as_pocket(hi.pocket);
+}
+
+// The constructor of the class that takes the argument (0: none), or 0.
+word choose_constructor(pocket* cls, word arg, bool* has_any) {
+    word list = class_info_item(cls, CI_CONSTRUCTORS);
+    uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+    *has_any = n != 0;
+    word plain = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        list = class_info_item(cls, CI_CONSTRUCTORS);
+        word pair = items_of(list)[i];
+        word fn = items_of(pair)[0];
+        int64_t arity = pocket_element_count(as_pocket(pair)) > 2 ? scalar_int(as_pocket(items_of(pair)[2]))
+                                                                   : constructor_arity(fn);
+        if (!is_pocket_word(arg)) {
+            if (arity < 0) return pair;
+            continue;
+        }
+        if (arity > 0) {
+            pocket* a = as_pocket(arg);
+            if (pocket_is_array(a) && pocket_rank(a) == 1 && int64_t(pocket_element_count(a)) == arity) return pair;
+        } else if (arity == 0 && !plain) {
+            plain = pair;
+        }
+    }
+    return plain;
+}
+
+void call_in_instance(word fn, word arg, bool wants_result) {
+    pocket* f = new_frame();
+    set_current_space(of_ref(f, NW_INSTANCE));
+    release_register(Larg);
+    release_register(Rarg);
+    if (is_pocket_word(arg)) Rarg.pocket = as_word(add_ref(as_pocket(arg)));
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(add_ref(as_pocket(fn)));
+    result_expected = wants_result;
+    apply_function(1);
+}
+
+void finish_construction() {
+    pocket* f = new_frame();
+    temps_node hi;
+    temps_push(&hi, add_ref(as_pocket(of_ref(f, NW_INSTANCE))));
+    // construction is complete: the destructor may run from now on
+    ns_flags(as_pocket(hi.pocket)) &= ~NSF_DESTRUCTOR_QUEUED;
+    result_expected = uint8_t(of_plain(f, NWP_RESULT_EXPECTED));
+    operator_frame_pop();
+    pop_space_frame();
+    release_register(Larg);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    temps_pop(&hi);
+    release_register(Rslt);
+    Rslt.pocket = hi.pocket;
+}
+
+// The steps of a construction; returns when it is complete.
+void construct_steps(int returned) {
+    for (;;) {
+        pocket* f = new_frame();
+        uint64_t phase = of_plain(f, NWP_PHASE), i = of_plain(f, NWP_INDEX), n = of_plain(f, NWP_COUNT);
+        if (phase == PHASE_BASE_ARGUMENT) {
+            // the :Base text gave the base constructor's argument
+            if (!returned) system_error(11);
+            returned = 0;
+            word v = Rslt.pocket;
+            Rslt.pocket = 0;
+            Rslt.accessor = 0;
+            f = new_frame();
+            word old = items_of(of_ref(f, NW_ARGS))[i + 1];
+            items_of(of_ref(f, NW_ARGS))[i + 1] = v;
+            release_word(old);
+            of_plain(f, NWP_PHASE) = PHASE_CHOOSE;
+            of_plain(f, NWP_INDEX) = i + 1;
+            continue;
+        }
+        if (phase == PHASE_CHOOSE) {
+            if (i >= n) {
+                of_plain(f, NWP_PHASE) = PHASE_RUN;
+                of_plain(f, NWP_INDEX) = n;
+                continue;
+            }
+            pocket* cls = as_pocket(items_of(of_ref(f, NW_CLASSES))[i]);
+            word arg = items_of(of_ref(f, NW_ARGS))[i];
+            bool any;
+            word pair = choose_constructor(cls, arg, &any);
+            if (!pair) {
+                if (i == 0 && (any || is_pocket_word(arg))) {
+                    // the half-made instance is never destructed
+                    signal_error(ERR_LENGTH, 0, 0, "oo_ctors", 213);
+                }
+                of_plain(f, NWP_INDEX) = i + 1;
+                continue;
+            }
+            store_counted(&items_of(of_ref(f, NW_CTORS))[i], items_of(pair)[0]);
+            word base = items_of(pair)[1];
+            if (i + 1 < n && is_pocket_word(base) && !pocket_is_array(as_pocket(base))) {
+                of_plain(f, NWP_PHASE) = PHASE_BASE_ARGUMENT;
+                // nothing here allocates before the call takes the function
+                word a = items_of(of_ref(f, NW_ARGS))[i];
+                returned = 1;
+                call_in_instance(base, a, true);
+                continue;
+            }
+            of_plain(f, NWP_INDEX) = i + 1;
+            continue;
+        }
+        // PHASE_RUN: from the base class up
+        if (returned) {
+            returned = 0;
+            release_register(Rslt);
+        }
+        if (i == 0) break;
+        i--;
+        of_plain(f, NWP_INDEX) = i;
+        word fn = items_of(of_ref(f, NW_CTORS))[i];
+        if (!is_pocket_word(fn)) continue;
+        word arg = items_of(of_ref(f, NW_ARGS))[i];
+        // a niladic constructor is called through its monadic caller
+        if (!is_pocket_word(arg)) arg = as_word(shared_zero());
+        returned = 1;
+        call_in_instance(fn, arg, false);
+    }
+    finish_construction();
+}
+
+bool is_class_value(word v) {
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    return ns && is_namespace_pocket(ns);
+}
+
+}  // namespace
+
+void quad_new() {
+    // the class, and the constructor's argument when there is one
+    word cls = 0, arg = 0;
+    pocket* r = as_pocket(Rarg.pocket);
+    if (is_class_value(Rarg.pocket)) {
+        cls = Rarg.pocket;
+    } else if (pocket_kind_of(r) == KIND_NESTED_ARRAY) {
+        if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "oo_ctors", 656);
+        uint64_t n = pocket_element_count(r);
+        if (n > 2 || n == 0) signal_error(ERR_LENGTH, 0, 0, "oo_ctors", 657);
+        cls = items_of(Rarg.pocket)[0];
+        if (n == 2) arg = items_of(Rarg.pocket)[1];
+        if (!is_class_value(cls)) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 637);
+    } else {
+        signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 672);
+    }
+    pocket* c = space_of_ref(cls);
+    if (!(ns_flags(c) & NSF_CLASS)) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 619);
+    if (ns_flags(c) & 0x400000) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 623);
+    temps_node hc, ha;
+    temps_push(&hc, add_ref(c));
+    temps_push(&ha, is_pocket_word(arg) ? add_ref(as_pocket(arg)) : nullptr);
+    int n = 0;
+    for (pocket* k = as_pocket(hc.pocket); k && n < 256; k = base_class_of(k)) n++;
+    push_space_frame();
+    pocket* f = operator_frame_push(OO_CONSTRUCT_KIND, NW_REFS, NWP_PLAIN);
+    of_plain(f, NWP_PHASE) = PHASE_CHOOSE;
+    of_plain(f, NWP_INDEX) = 0;
+    of_plain(f, NWP_COUNT) = uint64_t(n);
+    of_plain(f, NWP_RESULT_EXPECTED) = result_expected;
+    pocket* classes = pocket_alloc(ET_NESTED, 1, uint64_t(n));
+    of_ref(new_frame(), NW_CLASSES) = as_word(classes);
+    pocket* ctors = pocket_alloc(ET_NESTED, 1, uint64_t(n));
+    of_ref(new_frame(), NW_CTORS) = as_word(ctors);
+    pocket* args = pocket_alloc(ET_NESTED, 1, uint64_t(n));
+    of_ref(new_frame(), NW_ARGS) = as_word(args);
+    f = new_frame();
+    int k = 0;
+    for (pocket* x = as_pocket(hc.pocket); x && k < n; x = base_class_of(x))
+        items_of(of_ref(f, NW_CLASSES))[k++] = as_word(add_ref(x));
+    items_of(of_ref(f, NW_ARGS))[0] = ha.pocket;  // the count moves in
+    temps_pop(&ha);
+    pocket* inst = make_instance(hc.pocket);
+    // a half-made instance is never destructed
+    ns_flags(inst) |= NSF_DESTRUCTOR_QUEUED;
+    of_ref(new_frame(), NW_INSTANCE) = as_word(inst);
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    release_register(Rarg);
+    construct_steps(0);
+}
+
+void oo_construct_resume(int resuming) {
+    if (!resuming) system_error(11);
+    construct_steps(1);
+}
+
+// ---- destructors ----
+// Instances whose last reference went wait in the destructor queue; before
+// the session takes the next line their destructors run, the most derived
+// class's first. A )CLEAR waits for them.
+namespace {
+
+enum { DS_INSTANCE = 1, DS_CALLS, DS_REFS = DS_CALLS };
+enum { DSP_INDEX, DSP_RESULT_EXPECTED, DSP_RESUMED, DSP_PLAIN };
+int clear_after_destructors = 0;
+
+pocket* destruct_frame() { return operator_frame_top(OO_DESTRUCT_KIND); }
+
+// The destructors of the instance's chain, most derived first.
+pocket* destructor_calls(pocket* inst) {
+    temps_node hi;
+    temps_push(&hi, add_ref(inst));
+    uint64_t n = 0;
+    for (pocket* c = class_of_space(as_pocket(hi.pocket)); c; c = base_class_of(c))
+        if (is_pocket_word(class_info_item(c, CI_DESTRUCTOR))) n++;
+    pocket* v = pocket_alloc(ET_NESTED, 1, n);
+    uint64_t k = 0;
+    for (pocket* c = class_of_space(as_pocket(hi.pocket)); c && k < n; c = base_class_of(c)) {
+        word d = class_info_item(c, CI_DESTRUCTOR);
+        if (is_pocket_word(d)) items_of(as_word(v))[k++] = as_word(add_ref(as_pocket(d)));
+    }
+    temps_pop(&hi);
+    release_word(hi.pocket);
+    return v;
+}
+
+[[noreturn]] void destructors_done() {
+    pocket* f = destruct_frame();
+    bool resumed = of_plain(f, DSP_RESUMED);
+    result_expected = uint8_t(of_plain(f, DSP_RESULT_EXPECTED));
+    operator_frame_pop();
+    pop_space_frame();
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    release_slot(&PFUNCTION);
+    if (clear_after_destructors) {
+        clear_after_destructors = 0;
+        request_clear_at_top_level(1);
+        abort_to_top_level(-1);
+    }
+    (void)resumed;
+    fast_longjmp(executor_resume, EXEC_SESSION);
+}
+
+void destruct_steps(int returned) {
+    for (;;) {
+        pocket* f = destruct_frame();
+        if (returned) {
+            returned = 0;
+            release_register(Rslt);
+            release_register(Rarg);
+            f = destruct_frame();
+            of_plain(f, DSP_RESUMED) = 1;
+        }
+        word calls = of_ref(f, DS_CALLS);
+        uint64_t i = of_plain(f, DSP_INDEX);
+        if (is_pocket_word(calls) && i < pocket_element_count(as_pocket(calls))) {
+            of_plain(f, DSP_INDEX) = i + 1;
+            set_current_space(of_ref(f, DS_INSTANCE));
+            f = destruct_frame();
+            release_register(Larg);
+            release_register(Rarg);
+            Rarg.pocket = as_word(add_ref(shared_zero()));
+            release_slot(&PFUNCTION);
+            PFUNCTION = as_word(add_ref(as_pocket(items_of(of_ref(f, DS_CALLS))[i])));
+            result_expected = 0;
+            returned = 1;
+            apply_function(1);
+            continue;
+        }
+        // the instance is done: the next one from the queue
+        release_slot(&of_ref(f, DS_INSTANCE));
+        release_slot(&of_ref(destruct_frame(), DS_CALLS));
+        word q = root_slot(RS_DESTRUCTOR_QUEUE);
+        if (!is_pocket_word(q)) break;
+        pocket* inst = as_pocket(q);
+        root_slot(RS_DESTRUCTOR_QUEUE) = pword(inst, NS_QUEUE_LINK);
+        pword(inst, NS_QUEUE_LINK) = 0;
+        of_ref(destruct_frame(), DS_INSTANCE) = q;  // the queue's count moves in
+        pocket* v = destructor_calls(inst);
+        f = destruct_frame();
+        of_ref(f, DS_CALLS) = as_word(v);
+        of_plain(f, DSP_INDEX) = 0;
+    }
+    destructors_done();
+}
+
+void run_pending_destructors(int) {
+    if (!is_pocket_word(root_slot(RS_DESTRUCTOR_QUEUE))) return;
+    push_space_frame();
+    pocket* f = operator_frame_push(OO_DESTRUCT_KIND, DS_REFS, DSP_PLAIN);
+    of_plain(f, DSP_INDEX) = 0;
+    of_plain(f, DSP_RESULT_EXPECTED) = result_expected;
+    of_plain(f, DSP_RESUMED) = 0;
+    destruct_steps(0);
+}
+
+int install_destructors() {
+    exec_services.run_pending_destructors = run_pending_destructors;
+    return 0;
+}
+int destructors_installed = install_destructors();
+
+}  // namespace
+
+void oo_destruct_resume(int resuming) {
+    if (!resuming) system_error(11);
+    destruct_steps(1);
+}
+
+// )CLEAR: every live instance with a destructor is queued, and the clear
+// waits until they have run. Returns false when there is none.
+bool oo_queue_all_destructors() {
+    bool any = false;
+    for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
+        if (int64_t(*p) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(p);
+        if (pocket_kind_of(q) != KIND_INTERP_RECORD || !is_namespace_pocket(q) || q->ref_count == 0) continue;
+        if ((ns_flags(q) & 0x300008 & ~uint64_t(0)) != NSF_NEEDS_DESTRUCTOR || !(ns_flags(q) & NSF_INSTANCE)) continue;
+        ns_flags(q) |= NSF_DESTRUCTOR_QUEUED;
+        pword(q, NS_QUEUE_LINK) = root_slot(RS_DESTRUCTOR_QUEUE);
+        root_slot(RS_DESTRUCTOR_QUEUE) = as_word(q);
+        q->ref_count++;
+        any = true;
+    }
+    if (any) clear_after_destructors = 1;
+    return any;
+}

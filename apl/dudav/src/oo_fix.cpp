@@ -1,0 +1,1533 @@
+// ⎕FIX and ⎕SRC: a script's definitions become namespaces, classes and
+// interfaces with their members; its statements and field initialisers run
+// afterwards, one by one through the machine, and only a script without
+// errors binds its definitions to their names.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "fncall.h"
+#include "nspath.h"
+#include "oo.h"
+#include "oo_script.h"
+#include "op.h"
+#include "si.h"
+#include "util.h"
+#include "op.h"
+#include "arrutil.h"
+
+void fx_fix_and_bind(pocket* attributes, uint64_t state);
+
+namespace {
+
+// The continuation frame of a fix: its reference slots and plain words.
+enum { FX_JOBS = 1, FX_RUNNER, FX_DEFS, FX_BINDS, FX_SOURCE, FX_NAMES, FX_REFS = FX_NAMES };
+enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUIET, FXP_PLAIN };
+// A job: (namespace, text, kind, name, line).
+enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2 };
+// fix mode bits
+constexpr int FIX_NO_BIND = 1, FIX_SEVERAL = 2;
+
+word* items_of(pocket* v) { return static_cast<word*>(pocket_data(v)); }
+word* items_of(word v) { return items_of(as_pocket(v)); }
+
+void set_result(pocket* p) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(p);
+}
+
+pocket* int_scalar(int64_t v) { return int_scalar_from_i64(v); }
+
+int64_t int_value(word v) {
+    pocket* p = as_pocket(v);
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
+        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
+        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
+        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
+        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
+        case ET_FLOAT64: return int64_t(static_cast<double*>(pocket_data(p))[0]);
+        default: return -1;
+    }
+}
+
+bool is_char_array(pocket* p) {
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return false;
+    unsigned t = pocket_type(p);
+    return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
+}
+
+void append_item(word* slot, word value);
+
+// A new nested vector of the values held (counted again) by the temporaries
+// nodes, read after the allocation; a null node gives a null item.
+pocket* nested_of(std::initializer_list<temps_node*> items) {
+    pocket* v = pocket_alloc(ET_NESTED, 1, items.size());
+    uint64_t i = 0;
+    for (temps_node* t : items) {
+        word w = t ? t->pocket : 0;
+        if (is_pocket_word(w)) add_ref(as_pocket(w));
+        items_of(v)[i++] = w;
+    }
+    return v;
+}
+
+// Appends (counted) the value to the nested vector in the slot.
+void append_item(word* slot, word value) {
+    temps_node hv;
+    temps_push(&hv, add_ref(as_pocket(value)));
+    uint64_t n = is_pocket_word(*slot) ? pocket_element_count(as_pocket(*slot)) : 0;
+    pocket* v = pocket_alloc(ET_NESTED, 1, n + 1);
+    for (uint64_t i = 0; i < n; i++) {
+        word w = items_of(*slot)[i];
+        if (is_pocket_word(w)) add_ref(as_pocket(w));
+        items_of(v)[i] = w;
+    }
+    items_of(v)[n] = hv.pocket;  // the count moves in
+    temps_pop(&hv);
+    word old = *slot;
+    *slot = as_word(v);
+    release_word(old);
+}
+
+pocket* fix_frame() { return operator_frame_top(OO_FIX_KIND); }
+
+// Appends the value to the nested vector in reference slot r of the fix's
+// frame (the frame moves when the vector is made).
+void append_to_frame(unsigned r, word value) {
+    temps_node hl;
+    word cur = of_ref(fix_frame(), r);
+    temps_push(&hl, is_pocket_word(cur) ? add_ref(as_pocket(cur)) : nullptr);
+    append_item(&hl.pocket, value);
+    word old = of_ref(fix_frame(), r);
+    of_ref(fix_frame(), r) = hl.pocket;  // the count moves in
+    temps_pop(&hl);
+    release_word(old);
+}
+
+// Looks a name up in the current namespace, inserting it.
+pocket* lookup_insert(const char32_t* text, uint64_t n) {
+    return symbol_lookup(text, n, ET_WCHAR32, new_symbol_node, 0);
+}
+pocket* lookup_span(text_span s) { return lookup_insert(g_script.text + s.at, s.length); }
+
+pocket* lookup_text_array(pocket* name) { return lookup_name_array(new_symbol_node, name); }
+
+// The namespace of item k of the definitions, or the space the fix runs in.
+word def_space(int32_t k, temps_node* home) {
+    if (k < 0) return home->pocket;
+    return items_of(of_ref(fix_frame(), FX_DEFS))[k];
+}
+
+// ---- the runner: a line runs under a trap, so that an error comes back ----
+const char32_t* const runner_lines[] = {
+    U"⍙r←⍙m ⍙FIXRUN ⍙t",
+    U"⍙r←1 0",
+    U":Trap 0",
+    U":If ⍙m",
+    U"⍙r←1(⍎⍙t)",
+    U":Else",
+    U"⍎⍙t",
+    U":EndIf",
+    U":Else",
+    U"⍙r←0 ⎕EN",
+    U":EndTrap",
+};
+
+pocket* text32(const char32_t* s) {
+    uint64_t n = 0;
+    while (s[n]) n++;
+    pocket* p = pocket_alloc(ET_WCHAR32, 1, n);
+    memcpy(pocket_data(p), s, n * sizeof(char32_t));
+    return p;
+}
+
+// Fixes the lines in Rarg without binding; the definition (counted) or 0.
+word fix_unbound(pocket* lines) {
+    temps_node saved;
+    temps_push(&saved, nullptr);
+    saved.pocket = Rarg.pocket;
+    Rarg.pocket = as_word(lines);
+    Rarg.accessor = 0;
+    uint8_t re = result_expected;
+    result_expected = 1;
+    defn_fix(DEFN_STATE_QUAD_FX);
+    result_expected = re;
+    release_register(Rarg);
+    Rarg.pocket = saved.pocket;
+    temps_pop(&saved);
+    word r = Rslt.pocket;
+    Rslt.pocket = 0;
+    if (!is_pocket_word(r) || pocket_is_array(as_pocket(r))) {
+        release_word(r);
+        return 0;
+    }
+    return r;
+}
+
+pocket* make_runner() {
+    constexpr uint64_t n = sizeof runner_lines / sizeof *runner_lines;
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(ET_NESTED, 1, n));
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* t = text32(runner_lines[i]);
+        items_of(hold.pocket)[i] = as_word(t);
+    }
+    temps_pop(&hold);
+    word r = fix_unbound(as_pocket(hold.pocket));
+    if (!r) system_error(11);
+    return as_pocket(r);
+}
+
+// Fixes lines (taken) as a function of the current namespace, bound to its
+// name; the name node, or nullptr when the fix failed.
+pocket* fix_bound(pocket* lines) {
+    temps_node saved;
+    temps_push(&saved, nullptr);
+    saved.pocket = Rarg.pocket;
+    Rarg.pocket = as_word(lines);
+    Rarg.accessor = 0;
+    uint8_t re = result_expected;
+    result_expected = 1;
+    fx_fix_and_bind(nullptr, DEFN_STATE_QUAD_FX);
+    result_expected = re;
+    release_register(Rarg);
+    Rarg.pocket = saved.pocket;
+    temps_pop(&saved);
+    word r = Rslt.pocket;
+    Rslt.pocket = 0;
+    if (!is_pocket_word(r) || !is_char_array(as_pocket(r)) || pocket_rank(as_pocket(r)) != 1) {
+        release_word(r);
+        return nullptr;
+    }
+    temps_node hn;
+    temps_push(&hn, as_pocket(r));
+    pocket* node = lookup_text_array(as_pocket(r));
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    return node;
+}
+
+// The lines of a function between dels: the header without its del.
+pocket* del_function_lines(const script_item& it) {
+    pocket* v = script_lines_vector(it.first, it.last - 1);
+    pocket* first = as_pocket(items_of(v)[0]);
+    // the header's own del and the blanks before it become blanks
+    array_unshare(&items_of(v)[0]);
+    first = as_pocket(items_of(v)[0]);
+    uint64_t n = pocket_element_count(first);
+    unsigned t = pocket_type(first);
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t c = t == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(first))[i]
+                     : t == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(first))[i]
+                                       : static_cast<uint8_t*>(pocket_data(first))[i];
+        if (c != U' ' && c != U'\t' && c != U'∇') break;
+        if (c == U'∇') {
+            if (t == ET_WCHAR32) static_cast<uint32_t*>(pocket_data(first))[i] = U' ';
+            else if (t == ET_WCHAR16) static_cast<uint16_t*>(pocket_data(first))[i] = u' ';
+            break;
+        }
+    }
+    return v;
+}
+
+// The constructor's :Base text as a function of the constructor's argument:
+// R←⍙BASE <the constructor's header right of its name>, R←text.
+pocket* base_argument_function(const script_item& it) {
+    const char32_t* h = g_script.text + g_script.line_start[it.first];
+    uint32_t n = g_script.line_length[it.first], i = 0;
+    while (i < n && (h[i] == U' ' || h[i] == U'\t' || h[i] == U'∇')) i++;
+    // the name is the first name of the header (a constructor has no result)
+    while (i < n && h[i] != U' ' && h[i] != U';' && h[i] != U'(') i++;
+    static char32_t header[4096], body[4096];
+    uint32_t k = 0;
+    for (const char32_t* p = U"⍙R←⍙BASE"; *p; p++) header[k++] = *p;
+    for (; i < n && k < 4000; i++) header[k++] = h[i];
+    header[k] = 0;
+    k = 0;
+    for (const char32_t* p = U"⍙R←"; *p; p++) body[k++] = *p;
+    for (uint32_t j = 0; j < it.extra.length && k < 4000; j++) body[k++] = g_script.text[it.extra.at + j];
+    body[k] = 0;
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(ET_NESTED, 1, 2));
+    pocket* a = text32(header);
+    items_of(hold.pocket)[0] = as_word(a);
+    pocket* b = text32(body);
+    items_of(hold.pocket)[1] = as_word(b);
+    temps_pop(&hold);
+    word r = fix_unbound(as_pocket(hold.pocket));
+    return r ? as_pocket(r) : nullptr;
+}
+
+// A constructor's header: -1 niladic, 0 a plain argument, n a strand of n names.
+int64_t header_arity(const script_item& it) {
+    const char32_t* h = g_script.text + g_script.line_start[it.first];
+    uint32_t n = g_script.line_length[it.first], i = 0;
+    while (i < n && (h[i] == U' ' || h[i] == U'\t' || h[i] == U'∇')) i++;
+    while (i < n && h[i] != U' ' && h[i] != U';' && h[i] != U'(') i++;
+    while (i < n && h[i] == U' ') i++;
+    if (i >= n || h[i] == U';' || h[i] == U'⍝') return -1;
+    if (h[i] != U'(') return 0;
+    int64_t count = 0;
+    bool in_name = false;
+    for (i++; i < n && h[i] != U')'; i++) {
+        bool c = h[i] != U' ';
+        if (c && !in_name) count++;
+        in_name = c;
+    }
+    return count;
+}
+
+// ⍙Z←⍙NILADIC ⍙X, name, ⍙Z←0: calls the niladic function of the node.
+pocket* niladic_caller(pocket* node) {
+    temps_node hn, hold;
+    temps_push(&hn, add_ref(node));
+    temps_push(&hold, pocket_alloc(ET_NESTED, 1, 3));
+    pocket* a = text32(U"⍙Z←⍙NILADIC ⍙X");
+    items_of(hold.pocket)[0] = as_word(a);
+    pocket* b = symbol_name_vector(as_pocket(hn.pocket));
+    items_of(hold.pocket)[1] = as_word(b);
+    pocket* c = text32(U"⍙Z←0");
+    items_of(hold.pocket)[2] = as_word(c);
+    temps_pop(&hold);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    word r = fix_unbound(as_pocket(hold.pocket));
+    return r ? as_pocket(r) : nullptr;
+}
+
+void set_member_flags(pocket* node, uint32_t flags) {
+    node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY | SN_NOT_BY_NAME | SN_OVERRIDABLE);
+    if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
+    if (flags & MF_SHARED) node->flags |= SN_SHARED;
+    if (flags & MF_READONLY) node->flags |= SN_READONLY;
+    if (flags & (MF_CONSTRUCTOR | MF_DESTRUCTOR)) node->flags |= SN_NOT_BY_NAME;
+    if (flags & MF_OVERRIDE) node->flags |= SN_OVERRIDABLE;
+}
+
+// The member checks of a constructor or destructor.
+void check_member(const script_item& it, pocket* fn) {
+    uint32_t h = is_function_record(fn) ? record_header_flags(fn) : 0;
+    if (it.flags & (MF_CONSTRUCTOR | MF_DESTRUCTOR)) {
+        if (h & HF_RESULT) script_report(563, it.first, 0);
+        if (h & HF_LEFT) script_report(564, it.first, 0);
+    }
+    if (it.flags & MF_CONSTRUCTOR) {
+        if (it.flags & MF_SHARED) script_report(568, it.first, 0);
+        if (!(it.flags & MF_PUBLIC)) script_report(567, it.first, 0);
+    } else if (it.flags & MF_DESTRUCTOR) {
+        if (h & HF_RIGHT) script_report(565, it.first, 0);
+        if (it.flags & MF_SHARED) script_report(569, it.first, 0);
+        if (it.flags & MF_PUBLIC) script_report(566, it.first, 0);
+    }
+}
+
+void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t line) {
+    temps_node ht, hn;
+    temps_push(&ht, text);
+    temps_push(&hn, name.length ? script_span_text(name) : add_ref(shared_empty_char()));
+    pocket* l = int_scalar(line);
+    temps_node hl;
+    temps_push(&hl, l);
+    pocket* k = int_scalar(kind);
+    temps_node hk;
+    temps_push(&hk, k);
+    pocket* job = nested_of({ns, &ht, &hk, &hn, &hl});
+    temps_node hj;
+    temps_push(&hj, job);
+    append_to_frame(FX_JOBS, hj.pocket);
+    temps_pop(&hj);
+    release_word(hj.pocket);
+    temps_pop(&hk);
+    release_word(hk.pocket);
+    temps_pop(&hl);
+    release_word(hl.pocket);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    temps_pop(&ht);
+    release_word(ht.pocket);
+}
+
+// Finds the namespace a base-list name denotes: a definition of the same
+// script beside the class first, then the name seen from the class's parent.
+word find_base(const script_item& cls, text_span name, temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        const script_item& o = g_script.items[k];
+        if (o.type != SI_OPEN || o.parent != cls.parent || &o == &cls || o.name.length != name.length) continue;
+        if (!memcmp(g_script.text + o.name.at, g_script.text + name.at, name.length * sizeof(char32_t)))
+            return def_space(int32_t(k), home);
+    }
+    set_current_space(def_space(cls.parent, home));
+    int64_t r = walk_path_text(g_script.text + name.at, name.length, 1, 0, nullptr, nullptr);
+    if (r < 0) return 0;
+    return as_word(current_space());
+}
+
+void resolve_bases(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        const script_item& it = g_script.items[k];
+        if (it.type != SI_OPEN || !it.base.length) continue;
+        uint32_t a = it.base.at, e = it.base.at + it.base.length;
+        bool first = true;
+        while (a < e) {
+            while (a < e && (g_script.text[a] == U' ' || g_script.text[a] == U',')) a++;
+            uint32_t b = a;
+            while (b < e && g_script.text[b] != U',' && g_script.text[b] != U' ') b++;
+            if (b == a) break;
+            text_span name{a, b - a};
+            a = b;
+            word found = find_base(it, name, home);
+            temps_node hf;
+            temps_push(&hf, is_pocket_word(found) ? add_ref(as_pocket(found)) : nullptr);
+            pocket* f = as_pocket(hf.pocket);
+            word self = def_space(int32_t(k), home);
+            if (!f || !is_namespace_pocket(f) || !(ns_flags(f) & (NSF_CLASS | NSF_INTERFACE))) {
+                script_report(first ? 515 : 526, it.first, 0);
+            } else if (ns_flags(f) & NSF_INTERFACE) {
+                temps_node hs;
+                temps_push(&hs, add_ref(as_pocket(self)));
+                word list = class_info_item(as_pocket(self), CI_INTERFACES);
+                temps_node hl;
+                temps_push(&hl, is_pocket_word(list) ? add_ref(as_pocket(list)) : nullptr);
+                append_item(&hl.pocket, hf.pocket);
+                class_info_store(&hs.pocket, CI_INTERFACES, hl.pocket);
+                temps_pop(&hl);
+                release_word(hl.pocket);
+                temps_pop(&hs);
+                release_word(hs.pocket);
+            } else if (!first) {
+                script_report(528, it.first, 0);
+            } else {
+                // a class cannot be its own ancestor
+                bool loop = false;
+                for (pocket* c = f; c; c = base_class_of(c))
+                    if (c == as_pocket(self)) loop = true;
+                if (loop) {
+                    script_report(529, it.first, 0);
+                } else {
+                    temps_node hs;
+                    temps_push(&hs, add_ref(as_pocket(self)));
+                    class_info_store(&hs.pocket, CI_BASE, hf.pocket);
+                    temps_pop(&hs);
+                    release_word(hs.pocket);
+                }
+            }
+            first = false;
+            temps_pop(&hf);
+            release_word(hf.pocket);
+        }
+    }
+}
+
+
+// ---- properties and triggers ----
+// Their functions are called through small functions of the class made here,
+// so that the machine calls them like any other.
+struct line_builder {
+    char32_t text[1024];
+    uint32_t n = 0;
+    line_builder& put(const char32_t* t) {
+        while (*t && n < 1000) text[n++] = *t++;
+        return *this;
+    }
+    line_builder& put(text_span s) {
+        for (uint32_t i = 0; i < s.length && n < 1000; i++) text[n++] = g_script.text[s.at + i];
+        return *this;
+    }
+    line_builder& put_name(pocket* name) {
+        uint64_t m = pocket_element_count(name);
+        for (uint64_t i = 0; i < m && n < 1000; i++) {
+            unsigned t = pocket_type(name);
+            text[n++] = t == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(name))[i]
+                        : t == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(name))[i]
+                                          : static_cast<uint8_t*>(pocket_data(name))[i];
+        }
+        return *this;
+    }
+    pocket* done() {
+        text[n] = 0;
+        return text32(text);
+    }
+};
+
+// Fixes the lines (held in the node's nested vector) without binding.
+word fix_lines(temps_node* lines) {
+    word r = fix_unbound(add_ref(as_pocket(lines->pocket)));
+    return r;
+}
+
+void set_line(temps_node* lines, uint64_t i, pocket* text) {
+    word* cell = &items_of(lines->pocket)[i];
+    word old = *cell;
+    *cell = as_word(text);
+    release_word(old);
+}
+
+// The entry (name getter setter flags) of a property or trigger in the class.
+void add_property_entry(temps_node* cls, text_span name, temps_node* getter, temps_node* setter, uint32_t flags) {
+    temps_node hn, hf;
+    temps_push(&hn, script_span_text(name));
+    temps_push(&hf, int_scalar(flags));
+    pocket* e = nested_of({&hn, getter, setter, &hf});
+    temps_node he;
+    temps_push(&he, e);
+    word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
+    temps_node hl;
+    temps_push(&hl, is_pocket_word(list) ? add_ref(as_pocket(list)) : nullptr);
+    append_item(&hl.pocket, he.pocket);
+    class_info_store(&cls->pocket, CI_PROPERTIES, hl.pocket);
+    temps_release_above(&hn);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+}
+
+void build_properties(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_PROPERTY || it.parent < 0 || !it.name.length) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        set_current_space(hcls.pocket);
+        // the accessors, fixed as members of the class
+        temps_node hget, hset, hshape;
+        temps_push(&hget, nullptr);
+        temps_push(&hset, nullptr);
+        temps_push(&hshape, nullptr);
+        bool get_arg = false, shape_arg = false;
+        for (uint32_t j = k + 1; j < g_script.item_count; j++) {
+            script_item& a = g_script.items[j];
+            if (a.type != SI_FUNCTION || a.parent != int32_t(k)) continue;
+            if (a.last >= g_script.lines) continue;
+            // the header names the role: r←get, set a, r←shape; the function is
+            // kept under a name of its own property's
+            const char32_t* h = g_script.text + g_script.line_start[a.first];
+            uint32_t n = g_script.line_length[a.first], i = 0;
+            while (i < n && (h[i] == U' ' || h[i] == U'\t' || h[i] == U'∇')) i++;
+            uint32_t arrow = i;
+            while (arrow < n && h[arrow] != U'←' && h[arrow] != U' ' && h[arrow] != U';') arrow++;
+            uint32_t name_at = (arrow < n && h[arrow] == U'←') ? arrow + 1 : i;
+            while (name_at < n && h[name_at] == U' ') name_at++;
+            uint32_t name_end = name_at;
+            while (name_end < n && h[name_end] != U' ' && h[name_end] != U';' && h[name_end] != U'(') name_end++;
+            char32_t word[8];
+            uint32_t wl = 0;
+            for (uint32_t c = name_at; c < name_end && wl < 7; c++) word[wl++] = (h[c] >= U'a' && h[c] <= U'z') ? h[c] - 32 : h[c];
+            word[wl] = 0;
+            temps_node* role = nullptr;
+            const char32_t* role_name = U"";
+            if (name_end - name_at == 3 && !memcmp(word, U"GET", 3 * sizeof(char32_t)) && name_at != i) role = &hget, role_name = U"get";
+            else if (name_end - name_at == 3 && !memcmp(word, U"SET", 3 * sizeof(char32_t)) && name_at == i) role = &hset, role_name = U"set";
+            else if (name_end - name_at == 5 && !memcmp(word, U"SHAPE", 5 * sizeof(char32_t)) && name_at != i) role = &hshape, role_name = U"shape";
+            if (!role) {
+                script_report(544, a.first, 0);
+                continue;
+            }
+            line_builder b;
+            for (uint32_t c = 0; c < name_at; c++) b.text[b.n++] = h[c] == U'∇' ? U' ' : h[c];
+            b.put(U"⍙").put(it.name).put(U"⍙").put(role_name);
+            for (uint32_t c = name_end; c < n && b.n < 1000; c++) b.text[b.n++] = h[c];
+            temps_node fl;
+            temps_push(&fl, del_function_lines(a));
+            set_line(&fl, 0, b.done());
+            temps_pop(&fl);
+            pocket* node = fix_bound(as_pocket(fl.pocket));
+            if (!node) {
+                script_report(537, a.first, 0);
+                continue;
+            }
+            set_member_flags(node, (a.flags & ~(MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_PUBLIC)) | MF_PRIVATE);
+            pocket* nm = symbol_name_vector(node);
+            release_word(role->pocket);
+            role->pocket = as_word(nm);
+            if (role == &hget) get_arg = header_arity(a) >= 0;
+            if (role == &hshape) shape_arg = header_arity(a) >= 0;
+        }
+        if (it.property_kind == 1 && !hshape.pocket) script_report(596, it.first, 0);
+        // the getter: a niladic function whose value is the property's
+        temps_node lines;
+        temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
+        set_line(&lines, 0, text32(U"⍙R←⍙PGET;⍙A;⍙S"));
+        set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
+        set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
+        if (!hget.pocket) {
+            set_line(&lines, 3, text32(U"⎕SIGNAL 2"));
+        } else if (it.property_kind == 2) {
+            // a keyed property is read only through brackets
+            set_line(&lines, 3, text32(U"⎕SIGNAL 16"));
+        } else if (it.property_kind == 1) {
+            line_builder b;
+            b.put(U"⍙S←");
+            if (hshape.pocket) b.put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
+            else b.put(U"⍬");
+            set_line(&lines, 3, b.done());
+            set_line(&lines, 4, line_builder()
+                                    .put(U"⍙R←⍙S⍴{⍙A.Indexers←⍵ ⋄ ")
+                                    .put_name(as_pocket(hget.pocket))
+                                    .put(U" ⍙A}¨,⍳⍙S")
+                                    .done());
+        } else {
+            set_line(&lines, 3,
+                     line_builder().put(U"⍙R←").put_name(as_pocket(hget.pocket)).put(get_arg ? U" ⍙A" : U"").done());
+        }
+        temps_node hgetter, hsetter;
+        temps_push(&hgetter, nullptr);
+        temps_push(&hsetter, nullptr);
+        hgetter.pocket = fix_lines(&lines);
+        if (hset.pocket) {
+            temps_node sl;
+            temps_push(&sl, pocket_alloc(ET_NESTED, 1, 6));
+            set_line(&sl, 0, text32(U"{⍙R}←⍙I ⍙PSET ⍙V;⍙A"));
+            set_line(&sl, 1, text32(U"⍙A←⎕NS ''"));
+            set_line(&sl, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
+            set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
+            set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
+            set_line(&sl, 5, text32(U"⍙R←⍙V"));
+            hsetter.pocket = fix_lines(&sl);
+            temps_pop(&sl);
+            release_word(sl.pocket);
+        }
+        uint32_t flags = it.flags | (it.property_kind << 24);
+        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags);
+        if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
+            // a shared property lives in the class itself
+            set_current_space(hcls.pocket);
+            pocket* node = lookup_span(it.name);
+            store_counted(&sn_value(node), hgetter.pocket);
+            sn_set_class(node, NC_FUNCTION);
+            set_member_flags(node, it.flags);
+            node->flags |= SN_PROPERTY_MARKS;
+        }
+        temps_release_above(&hcls);
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// :Implements Trigger: each field named gets the trigger's caller.
+void build_triggers(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_FUNCTION || !(it.flags & MF_TRIGGER) || it.parent < 0) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        // the trigger function's name, from its header
+        const char32_t* h = g_script.text + g_script.line_start[it.first];
+        uint32_t n = g_script.line_length[it.first], i = 0;
+        while (i < n && (h[i] == U' ' || h[i] == U'∇')) i++;
+        uint32_t a = i;
+        while (i < n && h[i] != U' ' && h[i] != U';') i++;
+        text_span fn{g_script.line_start[it.first] + a, i - a};
+        uint32_t e = it.extra.at + it.extra.length, p = it.extra.at;
+        while (p < e) {
+            while (p < e && (g_script.text[p] == U' ' || g_script.text[p] == U',')) p++;
+            uint32_t q = p;
+            while (q < e && g_script.text[q] != U' ' && g_script.text[q] != U',') q++;
+            if (q == p) break;
+            text_span field{p, q - p};
+            p = q;
+            temps_node lines;
+            temps_push(&lines, pocket_alloc(ET_NESTED, 1, 8));
+            set_line(&lines, 0, text32(U"{⍙R}←⍙I ⍙TRIG ⍙ON;⍙A"));
+            set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
+            set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(field).put(U"'").done());
+            set_line(&lines, 3, text32(U"⍙A.NewValue←⊃⌽⍙ON"));
+            set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
+            set_line(&lines, 5, text32(U"⍙A.OldValue←⊃⍙ON"));
+            set_line(&lines, 6, line_builder().put(U"⍙I.").put(fn).put(U" ⍙A").done());
+            set_line(&lines, 7, text32(U"⍙R←⊃⌽⍙ON"));
+            temps_node hw, hnone;
+            temps_push(&hw, nullptr);
+            temps_push(&hnone, nullptr);
+            hw.pocket = fix_lines(&lines);
+            add_property_entry(&hcls, field, &hnone, &hw, MF_TRIGGER);
+            // the field's own node carries the mark (an instance takes it along)
+            set_current_space(hcls.pocket);
+            pocket* node = lookup_span(field);
+            node->flags = (node->flags & ~SN_PROPERTY_MARKS) | SN_NOT_BY_NAME;
+            temps_release_above(&lines);
+            temps_pop(&lines);
+            release_word(lines.pocket);
+        }
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+
+// The functions of a space: a nested vector of (name node, value) pairs, made
+// while the space's tree is the current one.
+pocket* space_functions(word space) {
+    temps_node hs;
+    temps_push(&hs, add_ref(as_pocket(space)));
+    set_current_space(hs.pocket);
+    uint64_t n = 0;
+    for (pocket* p = symtree_next(nullptr); p; p = symtree_next(p))
+        if (sn_class(p) == NC_FUNCTION || sn_class(p) == NC_OPERATOR) n++;
+    pocket* v = pocket_alloc(ET_NESTED, 1, n);
+    uint64_t k = 0;
+    for (pocket* p = symtree_next(nullptr); p && k < n; p = symtree_next(p))
+        if (sn_class(p) == NC_FUNCTION || sn_class(p) == NC_OPERATOR) items_of(v)[k++] = as_word(add_ref(p));
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    return v;
+}
+
+// :Include: the functions of the namespace named are copied into the class.
+void build_includes(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_INCLUDE || it.parent < 0 || !it.name.length) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        set_current_space(def_space(g_script.items[it.parent].parent, home));
+        int64_t found = walk_path_text(g_script.text + it.name.at, it.name.length, 1, 0, nullptr, nullptr);
+        pocket* from = found >= 0 ? current_space() : nullptr;
+        if (!from || is_oo_space(from)) {
+            script_report(556, it.first, 0);
+            temps_pop(&hcls);
+            release_word(hcls.pocket);
+            continue;
+        }
+        temps_node hf;
+        temps_push(&hf, space_functions(as_word(from)));
+        set_current_space(hcls.pocket);
+        uint64_t n = pocket_element_count(as_pocket(hf.pocket));
+        for (uint64_t i = 0; i < n; i++) {
+            pocket* src = as_pocket(items_of(hf.pocket)[i]);
+            pocket* node = lookup_node_name(new_symbol_node, src);
+            src = as_pocket(items_of(hf.pocket)[i]);
+            if (sn_class(node) != NC_UNDEFINED) {
+                unsigned type;
+                uint64_t len = 0;
+                (void)type;
+                char32_t name[256];
+                if (src->flags & SN_WIDE) {
+                    for (; sn_name(src)[len] && len < 255; len++) name[len] = sn_name(src)[len];
+                } else {
+                    for (; reinterpret_cast<const uint8_t*>(sn_name(src))[len] && len < 255; len++)
+                        name[len] = reinterpret_cast<const uint8_t*>(sn_name(src))[len];
+                }
+                script_report(557, it.first, 0, name, uint32_t(len));
+            }
+            store_counted(&sn_value(node), sn_value(src));
+            sn_set_class(node, sn_class(src));
+            node->flags &= ~(SN_PUBLIC | SN_SHARED);
+        }
+        temps_pop(&hf);
+        release_word(hf.pocket);
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// Each function of an interface a class implements must be a member of the
+// class or of a base class (a warning).
+void check_interfaces(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_OPEN || it.kind != NSF_CLASS) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(int32_t(k), home))));
+        word list = class_info_item(as_pocket(hcls.pocket), CI_INTERFACES);
+        uint64_t ni = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < ni; i++) {
+            list = class_info_item(as_pocket(hcls.pocket), CI_INTERFACES);
+            temps_node hf;
+            temps_push(&hf, space_functions(items_of(list)[i]));
+            uint64_t n = pocket_element_count(as_pocket(hf.pocket));
+            for (uint64_t j = 0; j < n; j++) {
+                pocket* m = as_pocket(items_of(hf.pocket)[j]);
+                bool wide = m->flags & SN_WIDE;
+                uint64_t len = 0;
+                char32_t name[256];
+                for (; len < 255 && (wide ? sn_name(m)[len] : reinterpret_cast<const uint8_t*>(sn_name(m))[len]); len++)
+                    name[len] = wide ? sn_name(m)[len] : reinterpret_cast<const uint8_t*>(sn_name(m))[len];
+                bool has = false;
+                for (pocket* c = as_pocket(hcls.pocket); c && !has; c = base_class_of(c)) {
+                    pocket* x = symbol_lookup_in_tree(as_pocket(pword(c, NS_TREE)), sn_name(m), len,
+                                                      wide ? ET_WCHAR16 : ET_WCHAR8, true);
+                    has = x && (sn_class(x) == NC_FUNCTION || sn_class(x) == NC_OPERATOR);
+                }
+                if (!has) script_report(608, it.first, 0, name, uint32_t(len));
+            }
+            temps_pop(&hf);
+            release_word(hf.pocket);
+        }
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// The definitions and members, made from the items (no APL runs here).
+void build_definitions(temps_node* home, int mode) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        switch (it.type) {
+            case SI_OPEN: {
+                set_current_space(def_space(it.parent, home));
+                pocket* node = it.name.length ? lookup_span(it.name) : nullptr;
+                temps_node hn;
+                temps_push(&hn, node ? add_ref(node) : nullptr);
+                pocket* ns = new_namespace(nullptr);
+                temps_node hs;
+                temps_push(&hs, ns);
+                ns_flags(ns) |= it.kind;
+                if (it.kind && !(it.flags & MF_PUBLIC)) ns_flags(ns) |= 0x10000000;
+                store_counted(&items_of(of_ref(fix_frame(), FX_DEFS))[k], hs.pocket);
+                if (hn.pocket) {
+                    bool nested = it.parent >= 0;
+                    space_import_symbol(as_pocket(hs.pocket), as_pocket(hn.pocket), nested);
+                    if (nested) {
+                        node = as_pocket(hn.pocket);
+                        if (it.kind && !(it.flags & MF_PUBLIC)) node->flags &= ~SN_PUBLIC;
+                        else node->flags |= SN_PUBLIC;
+                    }
+                }
+                // the source: the whole script, or for a nested definition (and
+                // one of several) its own lines
+                bool own = it.parent >= 0 || (mode & FIX_SEVERAL);
+                pocket* first = int_scalar(own ? it.first : 0);
+                temps_node h1;
+                temps_push(&h1, first);
+                pocket* count = int_scalar(own ? it.last - it.first + 1 : 0);
+                temps_node h2;
+                temps_push(&h2, count);
+                temps_node hsrc;
+                temps_push(&hsrc, add_ref(as_pocket(of_ref(fix_frame(), FX_SOURCE))));
+                pocket* src = nested_of({&hsrc, &h1, &h2});
+                temps_pop(&hsrc);
+                release_word(hsrc.pocket);
+                temps_node h3;
+                temps_push(&h3, src);
+                class_info_store(&hs.pocket, CI_SOURCE, h3.pocket);
+                temps_pop(&h3);
+                release_word(h3.pocket);
+                temps_pop(&h2);
+                release_word(h2.pocket);
+                temps_pop(&h1);
+                release_word(h1.pocket);
+                if (it.parent < 0 && hn.pocket) {
+                    pocket* name = script_span_text(it.name);
+                    temps_node hname;
+                    temps_push(&hname, name);
+                    pocket* b = nested_of({home, &hname, &hs});
+                    temps_node hb;
+                    temps_push(&hb, b);
+                    append_to_frame(FX_BINDS, hb.pocket);
+                    temps_pop(&hb);
+                    release_word(hb.pocket);
+                    temps_pop(&hname);
+                    release_word(hname.pocket);
+                }
+                if (it.parent < 0 || (mode & FIX_SEVERAL)) {
+                    pocket* nm = it.name.length ? script_span_text(it.name) : add_ref(shared_empty_char());
+                    temps_node hname;
+                    temps_push(&hname, nm);
+                    if (it.parent < 0) append_to_frame(FX_NAMES, hname.pocket);
+                    temps_pop(&hname);
+                    release_word(hname.pocket);
+                }
+                temps_pop(&hs);
+                release_word(hs.pocket);
+                temps_pop(&hn);
+                release_word(hn.pocket);
+                break;
+            }
+            case SI_FUNCTION: {
+                if (it.kind == 1) break;  // a property's accessor
+                set_current_space(def_space(it.parent, home));
+                if (it.last >= g_script.lines) break;
+                pocket* node = fix_bound(del_function_lines(it));
+                if (!node) {
+                    script_report(537, it.first, 0);
+                    break;
+                }
+                word fn = sn_value(node);
+                if (!is_pocket_word(fn)) break;
+                temps_node hnode;
+                temps_push(&hnode, add_ref(node));
+                if (it.parent < 0) {
+                    pocket* nm = symbol_name_vector(as_pocket(hnode.pocket));
+                    temps_node hname;
+                    temps_push(&hname, nm);
+                    append_to_frame(FX_NAMES, hname.pocket);
+                    temps_pop(&hname);
+                    release_word(hname.pocket);
+                }
+                node = as_pocket(hnode.pocket);
+                uint32_t flags = it.flags;
+                pocket* space = current_space();
+                if (ns_flags(space) & NSF_INTERFACE) flags = (flags | 0x8021) & ~MF_SHARED;
+                if (flags & MF_DESTRUCTOR) flags = (flags | MF_INSTANCE) & ~MF_SHARED;
+                if (is_oo_space(space)) set_member_flags(node, flags);
+                check_member(it, as_pocket(sn_value(node)));
+                if (flags & (MF_CONSTRUCTOR | MF_DESTRUCTOR)) {
+                    temps_node hsp;
+                    temps_push(&hsp, add_ref(current_space()));
+                    if (flags & MF_DESTRUCTOR) {
+                        // a destructor takes no argument: the machine calls it
+                        // through its monadic caller
+                        pocket* w = niladic_caller(as_pocket(hnode.pocket));
+                        temps_node hw;
+                        temps_push(&hw, w);
+                        class_info_store(&hsp.pocket, CI_DESTRUCTOR,
+                                         hw.pocket ? hw.pocket : sn_value(as_pocket(hnode.pocket)));
+                        temps_pop(&hw);
+                        release_word(hw.pocket);
+                        ns_flags(as_pocket(hsp.pocket)) |= NSF_NEEDS_DESTRUCTOR;
+                    } else {
+                        pocket* base = (flags & MF_BASE_CALL) ? base_argument_function(it) : nullptr;
+                        temps_node hbase;
+                        temps_push(&hbase, base ? base : add_ref(shared_zero()));
+                        temps_node hfn;
+                        temps_push(&hfn, add_ref(as_pocket(sn_value(as_pocket(hnode.pocket)))));
+                        if (header_arity(it) < 0) {
+                            // a niladic call comes back to the walk that made it:
+                            // the machine calls it through a monadic function
+                            pocket* w = niladic_caller(as_pocket(hnode.pocket));
+                            if (w) {
+                                release_word(hfn.pocket);
+                                hfn.pocket = as_word(w);
+                            }
+                        }
+                        temps_node har;
+                        temps_push(&har, int_scalar(header_arity(it)));
+                        pocket* pair = nested_of({&hfn, &hbase, &har});
+                        temps_pop(&har);
+                        release_word(har.pocket);
+                        temps_pop(&hfn);
+                        release_word(hfn.pocket);
+                        temps_node hp;
+                        temps_push(&hp, pair);
+                        word list = class_info_item(as_pocket(hsp.pocket), CI_CONSTRUCTORS);
+                        temps_node hl;
+                        temps_push(&hl, is_pocket_word(list) ? add_ref(as_pocket(list)) : nullptr);
+                        append_item(&hl.pocket, hp.pocket);
+                        class_info_store(&hsp.pocket, CI_CONSTRUCTORS, hl.pocket);
+                        temps_pop(&hl);
+                        release_word(hl.pocket);
+                        temps_pop(&hp);
+                        release_word(hp.pocket);
+                        temps_pop(&hbase);
+                        release_word(hbase.pocket);
+                    }
+                    temps_pop(&hsp);
+                    release_word(hsp.pocket);
+                }
+                temps_pop(&hnode);
+                release_word(hnode.pocket);
+                break;
+            }
+            case SI_DFN: {
+                set_current_space(def_space(it.parent, home));
+                pocket* node = fix_bound(script_lines_vector(it.first, it.last));
+                if (!node) {
+                    script_report(537, it.first, 0);
+                    break;
+                }
+                node->flags &= ~SN_PUBLIC;
+                if (it.parent < 0) {
+                    pocket* nm = script_span_text(it.name);
+                    temps_node hname;
+                    temps_push(&hname, nm);
+                    append_to_frame(FX_NAMES, hname.pocket);
+                    temps_pop(&hname);
+                    release_word(hname.pocket);
+                }
+                break;
+            }
+            case SI_FIELD: {
+                if (!it.name.length || it.parent < 0) break;
+                temps_node hcls;
+                temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+                set_current_space(hcls.pocket);
+                pocket* node = lookup_span(it.name);
+                if (sn_class(node) != NC_UNDEFINED && sn_class(node) != NC_VARIABLE) {
+                    script_report(536, it.first, 0, g_script.text + it.name.at, it.name.length);
+                    temps_pop(&hcls);
+                    release_word(hcls.pocket);
+                    break;
+                }
+                set_member_flags(node, it.flags);
+                if (it.flags & MF_SHARED) {
+                    if (it.init.length) add_job(JOB_SHARED_FIELD, &hcls, script_span_text(it.init), it.name, it.first);
+                    temps_pop(&hcls);
+                    release_word(hcls.pocket);
+                    break;
+                }
+                temps_node hnode;
+                temps_push(&hnode, add_ref(node));
+                // seen from the class, an instance field is a definition only
+                pocket* ph = pocket_alloc(ET_INT64, 0, 1);
+                ph->flags = (ph->flags & ~uint64_t(0xFFFF)) | KIND_PLACEHOLDER | (uint64_t(PH_FIELD_DEF) << 4);
+                temps_node hph;
+                temps_push(&hph, ph);
+                node = as_pocket(hnode.pocket);
+                store_counted(&sn_value(node), hph.pocket);
+                sn_set_class(node, NC_VARIABLE);
+                temps_pop(&hph);
+                release_word(hph.pocket);
+                pocket* name = script_span_text(it.name);
+                temps_node hname;
+                temps_push(&hname, name);
+                pocket* fl = int_scalar(it.flags);
+                temps_node hfl;
+                temps_push(&hfl, fl);
+                pocket* entry = nested_of({&hname, &hfl, nullptr});
+                temps_node he;
+                temps_push(&he, entry);
+                temps_node hc;
+                temps_push(&hc, add_ref(current_space()));
+                word list = class_info_item(as_pocket(hc.pocket), CI_FIELDS);
+                temps_node hl;
+                temps_push(&hl, is_pocket_word(list) ? add_ref(as_pocket(list)) : nullptr);
+                append_item(&hl.pocket, he.pocket);
+                class_info_store(&hc.pocket, CI_FIELDS, hl.pocket);
+                temps_release_above(&hnode);
+                temps_pop(&hnode);
+                release_word(hnode.pocket);
+                if (it.init.length) add_job(JOB_INSTANCE_FIELD, &hcls, script_span_text(it.init), it.name, it.first);
+                temps_pop(&hcls);
+                release_word(hcls.pocket);
+                break;
+            }
+            case SI_STATEMENT: {
+                temps_node hs;
+                temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
+                add_job(JOB_STATEMENT, &hs, script_line_text(it.first), {}, it.first);
+                temps_pop(&hs);
+                release_word(hs.pocket);
+                break;
+            }
+            default: break;
+        }
+    }
+    build_properties(home);
+    build_triggers(home);
+    build_includes(home);
+    resolve_bases(home);
+    check_interfaces(home);
+}
+
+// The namespace the fix runs in: the one below the fix's continuation frame.
+word fix_home() {
+    pocket* f = fix_frame();
+    pocket* below = frame_link(f);
+    return frame_payload(below)[0];
+}
+
+// Stores the value of a finished job.
+void job_done(pocket* job, word value) {
+    int64_t kind = int_value(items_of(job)[2]);
+    if (kind == JOB_STATEMENT) return;
+    temps_node hv, hj;
+    temps_push(&hv, add_ref(as_pocket(value)));
+    temps_push(&hj, add_ref(job));
+    push_space_frame();
+    set_current_space(items_of(hj.pocket)[0]);
+    pocket* name = as_pocket(items_of(hj.pocket)[3]);
+    if (kind == JOB_SHARED_FIELD) {
+        pocket* node = lookup_text_array(name);
+        store_counted(&sn_value(node), hv.pocket);
+        if (sn_class(node) == NC_UNDEFINED) sn_set_class(node, is_space_value(hv.pocket) ? NC_NAMESPACE : NC_VARIABLE);
+    } else {
+        word list = class_info_item(current_space(), CI_FIELDS);
+        uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            list = class_info_item(current_space(), CI_FIELDS);
+            pocket* e = as_pocket(items_of(list)[i]);
+            pocket* en = as_pocket(items_of(e)[0]);
+            name = as_pocket(items_of(hj.pocket)[3]);
+            if (pocket_element_count(en) != pocket_element_count(name)) continue;
+            bool same = true;
+            for (uint64_t c = 0; c < pocket_element_count(en) && same; c++) {
+                uint32_t a = pocket_type(en) == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(en))[c]
+                             : pocket_type(en) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(en))[c]
+                                                             : static_cast<uint8_t*>(pocket_data(en))[c];
+                uint32_t b = pocket_type(name) == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(name))[c]
+                             : pocket_type(name) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(name))[c]
+                                                               : static_cast<uint8_t*>(pocket_data(name))[c];
+                same = a == b;
+            }
+            if (same) store_counted(&items_of(e)[2], hv.pocket);
+        }
+    }
+    pop_space_frame();
+    temps_pop(&hj);
+    release_word(hj.pocket);
+    temps_pop(&hv);
+    release_word(hv.pocket);
+}
+
+const char32_t* error_name(int64_t en) {
+    switch (en) {
+        case 1: return U"WS FULL";
+        case 2: return U"SYNTAX ERROR";
+        case 3: return U"INDEX ERROR";
+        case 4: return U"RANK ERROR";
+        case 5: return U"LENGTH ERROR";
+        case 6: return U"VALUE ERROR";
+        case 10: return U"LIMIT ERROR";
+        case 11: return U"DOMAIN ERROR";
+        case 16: return U"NONCE ERROR";
+        default: return U"ERROR";
+    }
+}
+
+// Binds the outermost definitions and leaves the result.
+void finish_fix() {
+    pocket* f = fix_frame();
+    uint64_t errors = of_plain(f, FXP_ERRORS);
+    int mode = int(of_plain(f, FXP_MODE));
+    if (errors) {
+        if (!of_plain(f, FXP_QUIET))
+            fprintf(stderr, "Complete: %ju error%s.\n", uintmax_t(errors), errors > 1 ? "s" : ""), fflush(stderr);
+        result_expected = uint8_t(of_plain(f, FXP_RESULT_EXPECTED));
+        operator_frame_pop();
+        pop_space_frame();
+        signal_error(ERR_DOMAIN, 103, 0, "oo_fix", __LINE__);
+    }
+    if (!(mode & FIX_NO_BIND)) {
+        word binds = of_ref(fix_frame(), FX_BINDS);
+        uint64_t n = is_pocket_word(binds) ? pocket_element_count(as_pocket(binds)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            pocket* b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+            set_current_space(items_of(b)[0]);
+            b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+            pocket* node = lookup_text_array(as_pocket(items_of(b)[1]));
+            b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+            pocket* ns = as_pocket(items_of(b)[2]);
+            unsigned c = sn_class(node);
+            // a class fixed again replaces the old one everywhere
+            pocket* old = c == NC_NAMESPACE ? space_of_ref(sn_value(node)) : nullptr;
+            if (old && old != ns && is_namespace_pocket(old) && (ns_flags(old) & NSF_CLASS) && (ns_flags(ns) & NSF_CLASS)) {
+                oo_replace_class(old, ns);
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                ns = as_pocket(items_of(b)[2]);
+                set_current_space(items_of(b)[0]);
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                node = lookup_text_array(as_pocket(items_of(b)[1]));
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                ns = as_pocket(items_of(b)[2]);
+            }
+            if (c != NC_UNDEFINED && c != NC_NAMESPACE && c != NC_SPACE_LIKE && c != NC_VARIABLE) {
+                // the name holds a function: the definition cannot take it
+                of_plain(fix_frame(), FXP_ERRORS)++;
+                continue;
+            }
+            store_counted(&sn_value(node), as_word(ns));
+            sn_set_class(node, NC_NAMESPACE);
+            if (ns_flags(ns) & 0x10000000) node->flags &= ~SN_PUBLIC;
+            else node->flags |= SN_PUBLIC;
+        }
+    }
+    f = fix_frame();
+    temps_node hr;
+    temps_push(&hr, nullptr);
+    if (mode & FIX_SEVERAL) {
+        // newest first: the object fixed last leads
+        word names = of_ref(f, FX_NAMES);
+        if (is_pocket_word(names)) {
+            uint64_t n = pocket_element_count(as_pocket(names));
+            pocket* r = pocket_alloc(ET_NESTED, 1, n);
+            names = of_ref(fix_frame(), FX_NAMES);
+            for (uint64_t i = 0; i < n; i++) items_of(r)[i] = as_word(add_ref(as_pocket(items_of(names)[n - 1 - i])));
+            hr.pocket = as_word(r);
+        }
+        if (!hr.pocket) {
+            pocket* e = pocket_alloc(ET_NESTED, 1, 0);
+            items_of(e)[0] = as_word(add_ref(shared_empty_char()));
+            hr.pocket = as_word(e);
+        }
+    } else {
+        word defs = of_ref(f, FX_DEFS);
+        uint64_t n = pocket_element_count(as_pocket(defs));
+        for (uint64_t i = 0; i < n && !hr.pocket; i++)
+            if (is_pocket_word(items_of(defs)[i])) hr.pocket = as_word(add_ref(as_pocket(items_of(defs)[i])));
+    }
+    f = fix_frame();
+    bool wanted = of_plain(f, FXP_WANTED);
+    result_expected = uint8_t(of_plain(f, FXP_RESULT_EXPECTED));
+    temps_pop(&hr);
+    operator_frame_pop();
+    pop_space_frame();
+    release_register(Larg);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    if (hr.pocket && wanted) set_result(as_pocket(hr.pocket));
+    else release_word(hr.pocket);
+}
+
+// Runs the jobs from the frame's index; returns when all are done (the fix
+// is then finished) or never, when a job went through the machine.
+void run_jobs(int returned) {
+    for (;;) {
+        pocket* f = fix_frame();
+        if (returned) {
+            // the runner's value: (1 value) or (0 error number)
+            returned = 0;
+            temps_node hv;
+            temps_push(&hv, nullptr);
+            hv.pocket = Rslt.pocket;
+            Rslt.pocket = 0;
+            Rslt.accessor = 0;
+            release_register(Larg);
+            release_register(Rarg);
+            f = fix_frame();
+            uint64_t k = of_plain(f, FXP_INDEX);
+            pocket* job = as_pocket(items_of(of_ref(f, FX_JOBS))[k]);
+            pocket* r = as_pocket(hv.pocket);
+            bool ok = is_pocket_word(hv.pocket) && pocket_is_array(r) && pocket_element_count(r) == 2 &&
+                      int_value(pocket_kind_of(r) == KIND_NESTED_ARRAY ? items_of(r)[0] : hv.pocket) == 1;
+            if (ok) {
+                // the value: the runner's second item (a scalar in a simple result)
+                temps_node hval, hjob;
+                temps_push(&hjob, add_ref(job));
+                temps_push(&hval, nullptr);
+                array_item_at(&hval.pocket, as_pocket(hv.pocket), 1);
+                job_done(as_pocket(hjob.pocket), hval.pocket);
+                temps_pop(&hval);
+                release_word(hval.pocket);
+                temps_pop(&hjob);
+                release_word(hjob.pocket);
+            } else {
+                int64_t kind = int_value(items_of(job)[2]);
+                int64_t en = pocket_kind_of(r) == KIND_SIMPLE_ARRAY && pocket_type(r) != ET_NESTED
+                                 ? (pocket_type(r) == ET_INT8 ? static_cast<int8_t*>(pocket_data(r))[1]
+                                    : pocket_type(r) == ET_INT16 ? static_cast<int16_t*>(pocket_data(r))[1]
+                                    : pocket_type(r) == ET_INT32 ? static_cast<int32_t*>(pocket_data(r))[1]
+                                                                 : 0)
+                                 : 0;
+                uint32_t line = uint32_t(int_value(items_of(job)[4]));
+                // the script text is read again: a fix run by a statement used it
+                script_load(as_pocket(of_ref(fix_frame(), FX_SOURCE)));
+                g_script.quiet = int(of_plain(fix_frame(), FXP_QUIET));
+                const char32_t* en_text = error_name(en);
+                uint32_t en_length = 0;
+                while (en_text[en_length]) en_length++;
+                if (kind == JOB_STATEMENT) script_report(505, line, 0, en_text, en_length);
+                else script_report(540, line, 0);
+                of_plain(fix_frame(), FXP_ERRORS)++;
+            }
+            temps_pop(&hv);
+            release_word(hv.pocket);
+            f = fix_frame();
+            of_plain(f, FXP_INDEX)++;
+        }
+        f = fix_frame();
+        word jobs = of_ref(f, FX_JOBS);
+        uint64_t k = of_plain(f, FXP_INDEX);
+        if (!is_pocket_word(jobs) || k >= pocket_element_count(as_pocket(jobs))) break;
+        // one job: ⍺ 1 when the value is wanted, ⍵ the text, in the namespace
+        pocket* job = as_pocket(items_of(jobs)[k]);
+        set_current_space(items_of(job)[0]);
+        job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
+        release_register(Larg);
+        release_register(Rarg);
+        Larg.pocket = as_word(int_scalar(int_value(items_of(job)[2]) != JOB_STATEMENT));
+        job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
+        Rarg.pocket = as_word(add_ref(as_pocket(items_of(job)[1])));
+        release_slot(&PFUNCTION);
+        PFUNCTION = as_word(add_ref(as_pocket(of_ref(fix_frame(), FX_RUNNER))));
+        result_expected = 1;
+        returned = 1;
+        apply_function(0);
+        // a function that returned at once: its value is in Rslt
+    }
+    finish_fix();
+}
+
+// The fix of a function script: the function is bound, its name the result.
+void fix_function_script(int mode, bool wanted) {
+    pocket* lines = as_pocket(Rarg.pocket);
+    uint64_t n = pocket_element_count(lines);
+    // a leading del and a closing one are not part of the function
+    uint32_t first = 0, last = uint32_t(n ? n - 1 : 0);
+    while (first < n && g_script.line_length[first] == 0) first++;
+    script_item it{};
+    it.first = first;
+    bool del = false;
+    {
+        const char32_t* s = g_script.text + g_script.line_start[first];
+        for (uint32_t i = 0; i < g_script.line_length[first]; i++)
+            if (s[i] == U'∇') del = true;
+            else if (s[i] != U' ') break;
+    }
+    uint32_t end = last;
+    if (del) {
+        for (uint32_t l = first + 1; l < n; l++) {
+            const char32_t* s = g_script.text + g_script.line_start[l];
+            uint32_t i = 0;
+            while (i < g_script.line_length[l] && s[i] == U' ') i++;
+            if (i < g_script.line_length[l] && s[i] == U'∇') {
+                end = l;
+                break;
+            }
+            end = l + 1;
+        }
+    } else {
+        end = last + 1;
+    }
+    it.last = end;
+    pocket* node = fix_bound(del_function_lines(it));
+    if (!node) signal_error(ERR_DOMAIN, 103, 0, "oo_fix", __LINE__);
+    temps_node hn;
+    temps_push(&hn, symbol_name_vector(node));
+    release_register(Larg);
+    release_register(Rarg);
+    if (mode & FIX_SEVERAL) {
+        pocket* v = nested_of({&hn});
+        temps_pop(&hn);
+        release_word(hn.pocket);
+        if (wanted) set_result(v);
+        else release_word(as_word(v));
+        return;
+    }
+    temps_pop(&hn);
+    if (wanted) set_result(as_pocket(hn.pocket));
+    else release_word(hn.pocket);
+}
+
+// Whether the script is a function: the first significant line decides; 2
+// when it begins with a del (which may open several functions).
+int is_function_script() {
+    for (uint32_t l = 0; l < g_script.lines; l++) {
+        const char32_t* s = g_script.text + g_script.line_start[l];
+        uint32_t n = g_script.line_length[l], i = 0;
+        while (i < n && s[i] == U' ') i++;
+        if (i == n || s[i] == U'⍝') continue;
+        if (s[i] == U':') {
+            char32_t w[12];
+            uint32_t k = 0;
+            for (uint32_t j = i + 1; j < n && k < 11; j++) w[k++] = (s[j] >= U'a' && s[j] <= U'z') ? s[j] - 32 : s[j];
+            w[k] = 0;
+            if (k >= 7 && !memcmp(w, U"REQUIRE", 7 * sizeof(char32_t))) continue;
+            return 0;
+        }
+        return s[i] == U'∇' ? 2 : 1;
+    }
+    return 0;
+}
+
+bool result_used() { return !statement_end_reached || result_expected_saved; }
+
+// Reads the lines of a UTF-8 text file into a nested vector.
+pocket* read_script_file(const char32_t* name, uint64_t n) {
+    // a longer name would be cut and open another file
+    if (n > 259) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+    char path[260 * 4 + 1];
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        char32_t c = name[i];
+        if (c < 0x80) path[k++] = char(c);
+        else if (c < 0x800) path[k++] = char(0xC0 | (c >> 6)), path[k++] = char(0x80 | (c & 0x3F));
+        else if (c < 0x10000)
+            path[k++] = char(0xE0 | (c >> 12)), path[k++] = char(0x80 | ((c >> 6) & 0x3F)),
+            path[k++] = char(0x80 | (c & 0x3F));
+        else
+            path[k++] = char(0xF0 | (c >> 18)), path[k++] = char(0x80 | ((c >> 12) & 0x3F)),
+            path[k++] = char(0x80 | ((c >> 6) & 0x3F)), path[k++] = char(0x80 | (c & 0x3F));
+    }
+    path[k] = 0;
+    FILE* fp = fopen(path, "rb");
+    if (!fp) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+    static char32_t* text = new char32_t[SCRIPT_TEXT_MAX];
+    static uint32_t starts[SCRIPT_LINES_MAX + 1];
+    uint64_t len = 0, lines = 0;
+    starts[0] = 0;
+    int c;
+    bool too_long = false;
+    while ((c = fgetc(fp)) != EOF) {
+        uint32_t cp = uint32_t(c);
+        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        if (extra) cp = c & (0x3F >> extra);
+        for (int e = 0; e < extra; e++) {
+            int d = fgetc(fp);
+            if (d == EOF) break;
+            cp = (cp << 6) | (uint32_t(d) & 0x3F);
+        }
+        if (len == 0 && cp == 0xFEFF) continue;
+        if (cp == U'\r') continue;
+        if (len >= SCRIPT_TEXT_MAX || lines >= SCRIPT_LINES_MAX - 1) {
+            too_long = true;
+            break;
+        }
+        if (cp == U'\n') {
+            starts[++lines] = uint32_t(len);
+            continue;
+        }
+        text[len++] = cp;
+    }
+    fclose(fp);
+    if (too_long) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+    if (len > starts[lines]) starts[++lines] = uint32_t(len);
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(ET_NESTED, 1, lines));
+    for (uint64_t i = 0; i < lines; i++) {
+        uint64_t a = starts[i], e = i + 1 <= lines ? starts[i + 1] : len;
+        pocket* l = pocket_alloc(ET_WCHAR32, 1, e - a);
+        memcpy(pocket_data(l), text + a, (e - a) * sizeof(char32_t));
+        squeeze_array(l);
+        items_of(hold.pocket)[i] = as_word(l);
+    }
+    temps_pop(&hold);
+    return as_pocket(hold.pocket);
+}
+
+// The checked right argument: a vector of lines, each a simple character
+// vector (a scalar becomes a one-item vector).
+void check_lines() {
+    pocket* r = as_pocket(Rarg.pocket);
+    if (pocket_kind_of(r) != KIND_NESTED_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+    if (pocket_rank(r) != 1) signal_error(ERR_RANK, 0, 0, "oo_fix", __LINE__);
+    uint64_t n = pocket_element_count(r);
+    for (uint64_t i = n; i-- > 0;) {
+        word w = items_of(as_pocket(Rarg.pocket))[i];
+        if (!is_pocket_word(w) || !is_char_array(as_pocket(w))) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+        pocket* l = as_pocket(w);
+        if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, "oo_fix", __LINE__);
+        if (pocket_rank(l) == 0) {
+            uint32_t c = pocket_type(l) == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(l))[0]
+                         : pocket_type(l) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(l))[0]
+                                                        : static_cast<uint8_t*>(pocket_data(l))[0];
+            pocket* v = pocket_alloc(ET_WCHAR32, 1, 1);
+            static_cast<uint32_t*>(pocket_data(v))[0] = c;
+            array_unshare(&Rarg.pocket);
+            store_counted(&items_of(as_pocket(Rarg.pocket))[i], as_word(v));
+            v->ref_count--;
+        }
+    }
+}
+
+// The "QUIET_FIX" value, read once.
+int quiet_fix() {
+    static int value = -1;
+    if (value < 0) {
+        const char* s = getenv("QUIET_FIX");
+        value = s && *s ? atoi(s) != 0 : 0;
+    }
+    return value;
+}
+
+void fix_entry(bool has_left) {
+    bool wanted = result_used();
+    int mode = 0;
+    if (has_left) {
+        pocket* l = as_pocket(Larg.pocket);
+        if (!pocket_is_array(l) || pocket_rank(l) != 0) signal_error(ERR_RANK, 0, 0, "oo_fix", __LINE__);
+        int64_t v = pocket_kind_of(l) == KIND_SIMPLE_ARRAY ? int_value(Larg.pocket) : -1;
+        if (v == 0) mode = FIX_NO_BIND;
+        else if (v == 2) mode = FIX_SEVERAL;
+    }
+    pocket* r = as_pocket(Rarg.pocket);
+    if (is_char_array(r)) {
+        if (pocket_rank(r) != 1) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+        uint64_t n = pocket_element_count(r);
+        static char32_t name[SCRIPT_LINES_MAX];
+        if (n < 7 || n >= SCRIPT_LINES_MAX) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+        for (uint64_t i = 0; i < n; i++) {
+            unsigned t = pocket_type(r);
+            name[i] = t == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(r))[i]
+                      : t == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(r))[i]
+                                        : static_cast<uint8_t*>(pocket_data(r))[i];
+        }
+        if (memcmp(name, U"file://", 7 * sizeof(char32_t))) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+        pocket* lines = read_script_file(name + 7, n - 7);
+        release_register(Rarg);
+        Rarg.pocket = as_word(lines);
+    }
+    check_lines();
+    script_load(as_pocket(Rarg.pocket));
+    g_script.quiet = quiet_fix();
+    int function_kind = is_function_script();
+    if (function_kind == 1 || (function_kind == 2 && !(mode & FIX_SEVERAL))) {
+        fix_function_script(mode, wanted);
+        return;
+    }
+    script_scan(mode & FIX_SEVERAL);
+    // the continuation frame, above the space frame that brings the caller's
+    // namespace back
+    push_space_frame();
+    pocket* f = operator_frame_push(OO_FIX_KIND, FX_REFS, FXP_PLAIN);
+    of_ref(f, FX_SOURCE) = Rarg.pocket;  // the script moves in
+    Rarg.pocket = 0;
+    Rarg.accessor = 0;
+    of_plain(f, FXP_ERRORS) = 0;
+    of_plain(f, FXP_INDEX) = 0;
+    of_plain(f, FXP_MODE) = uint64_t(mode);
+    of_plain(f, FXP_RESULT_EXPECTED) = result_expected;
+    of_plain(f, FXP_WANTED) = wanted;
+    of_plain(f, FXP_QUIET) = uint64_t(g_script.quiet);
+    pocket* defs = pocket_alloc(ET_NESTED, 1, g_script.item_count ? g_script.item_count : 1);
+    of_ref(fix_frame(), FX_DEFS) = as_word(defs);
+    if (g_script.errors == 0) {
+        word home = frame_payload(frame_link(fix_frame()))[0];
+        temps_node hh;
+        temps_push(&hh, add_ref(as_pocket(home)));
+        build_definitions(&hh, mode);
+        set_current_space(hh.pocket);
+        temps_pop(&hh);
+        release_word(hh.pocket);
+    }
+    of_plain(fix_frame(), FXP_ERRORS) = g_script.errors;
+    bool defined = false;
+    for (uint32_t k = 0; k < g_script.item_count; k++)
+        if (g_script.items[k].type == SI_OPEN) defined = true;
+    if (!defined && !(mode & FIX_SEVERAL) && !of_plain(fix_frame(), FXP_ERRORS)) {
+        result_expected = uint8_t(of_plain(fix_frame(), FXP_RESULT_EXPECTED));
+        operator_frame_pop();
+        pop_space_frame();
+        signal_error(ERR_DOMAIN, 103, 0, "oo_fix", __LINE__);
+    }
+    if (of_plain(fix_frame(), FXP_ERRORS)) {
+        finish_fix();
+        return;
+    }
+    pocket* runner = make_runner();
+    of_ref(fix_frame(), FX_RUNNER) = as_word(runner);
+    run_jobs(0);
+}
+
+}  // namespace
+
+void quad_fix_monadic() { fix_entry(false); }
+void quad_fix_dyadic() { fix_entry(true); }
+
+void oo_fix_resume(int resuming) {
+    if (!resuming) system_error(11);
+    run_jobs(1);
+}
+
+// ---- ⎕SRC ----
+void quad_src() {
+    word v = Rarg.pocket;
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & 1)) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+    word src = class_info_item(ns, CI_SOURCE);
+    if (!is_pocket_word(src)) signal_error(ERR_NONCE, 0, 0, "oo_fix", __LINE__);
+    pocket* s = as_pocket(src);
+    pocket* lines = as_pocket(items_of(s)[0]);
+    int64_t first = int_value(items_of(s)[1]), count = int_value(items_of(s)[2]);
+    temps_node hs;
+    temps_push(&hs, add_ref(s));
+    pocket* r;
+    if (count <= 0) {
+        r = add_ref(lines);
+    } else {
+        r = pocket_alloc(ET_NESTED, 1, uint64_t(count));
+        s = as_pocket(hs.pocket);
+        lines = as_pocket(items_of(s)[0]);
+        for (int64_t i = 0; i < count; i++) {
+            word w = items_of(lines)[first + i];
+            items_of(r)[i] = as_word(add_ref(as_pocket(w)));
+        }
+    }
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    release_register(Rarg);
+    set_result(r);
+}

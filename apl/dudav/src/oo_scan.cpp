@@ -1,0 +1,632 @@
+// Reading a script: its lines as 32-bit text, the definitions, members and
+// statements they hold, and the AC diagnostics written to standard error
+// (there is no Status window).
+#include "oo_script.h"
+#include <cstdio>
+#include <cstring>
+#include "error.h"
+#include "oo.h"
+#include "root.h"
+
+script_text g_script;
+
+namespace {
+
+void ensure_buffers() {
+    if (g_script.text) return;
+    g_script.text = new char32_t[SCRIPT_TEXT_MAX];
+    g_script.line_start = new uint32_t[SCRIPT_LINES_MAX];
+    g_script.line_length = new uint32_t[SCRIPT_LINES_MAX];
+    g_script.items = new script_item[SCRIPT_ITEMS_MAX];
+}
+
+char32_t char_at(pocket* a, uint64_t i) {
+    const void* d = pocket_data(a);
+    switch (pocket_type(a)) {
+        case ET_CHAR8:
+        case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
+        case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
+        case ET_WCHAR32: return static_cast<const uint32_t*>(d)[i];
+        default: return U' ';
+    }
+}
+
+const char32_t* line_text(uint32_t l) { return g_script.text + g_script.line_start[l]; }
+uint32_t line_len(uint32_t l) { return g_script.line_length[l]; }
+
+bool is_blank(char32_t c) { return c == U' ' || c == U'\t'; }
+bool is_name_char(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || c == U'_' ||
+           c == U'∆' || c == U'⍙' || c == U'¯' || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+char32_t upper(char32_t c) { return (c >= U'a' && c <= U'z') ? c - 32 : c; }
+
+// A cursor over one line.
+struct cursor {
+    uint32_t line, col;
+    const char32_t* s() const { return line_text(line); }
+    uint32_t n() const { return line_len(line); }
+    bool end() const { return col >= n(); }
+    char32_t peek() const { return end() ? 0 : s()[col]; }
+    void skip_blanks() {
+        while (!end() && is_blank(s()[col])) col++;
+    }
+    // A word of name characters (for keywords, also a leading ⎕ or #).
+    text_span word() {
+        skip_blanks();
+        uint32_t a = col;
+        while (!end() && (is_name_char(s()[col]) || s()[col] == U'.' || s()[col] == U'#' || s()[col] == U'⎕'))
+            col++;
+        return {g_script.line_start[line] + a, col - a};
+    }
+    bool rest_is_empty() {
+        skip_blanks();
+        return end() || peek() == U'⍝';
+    }
+};
+
+bool span_equals(text_span s, const char* kw) {
+    size_t n = strlen(kw);
+    if (s.length != n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (upper(g_script.text[s.at + i]) != char32_t(kw[i])) return false;
+    return true;
+}
+
+// The keyword after a leading colon, or an empty span.
+text_span keyword_of(uint32_t line, cursor* c) {
+    c->line = line;
+    c->col = 0;
+    c->skip_blanks();
+    if (c->peek() != U':') return {};
+    c->col++;
+    text_span w = c->word();
+    return w;
+}
+
+bool line_is_empty(uint32_t l) {
+    cursor c{l, 0};
+    return c.rest_is_empty();
+}
+
+bool begins_with_del(uint32_t l) {
+    cursor c{l, 0};
+    c.skip_blanks();
+    return c.peek() == U'∇';
+}
+
+// Brace depth change of a line (quotes and comments skipped).
+int brace_balance(uint32_t l) {
+    const char32_t* s = line_text(l);
+    int d = 0;
+    bool quote = false;
+    for (uint32_t i = 0; i < line_len(l); i++) {
+        char32_t c = s[i];
+        if (quote) {
+            if (c == U'\'') quote = false;
+            continue;
+        }
+        if (c == U'\'') quote = true;
+        else if (c == U'⍝') break;
+        else if (c == U'{') d++;
+        else if (c == U'}') d--;
+    }
+    return d;
+}
+
+// name←{ … : the name's span when the line opens a dfn assigned to a name.
+bool dfn_assignment(uint32_t l, text_span* name) {
+    cursor c{l, 0};
+    c.skip_blanks();
+    uint32_t a = c.col;
+    while (!c.end() && is_name_char(c.peek())) c.col++;
+    if (c.col == a) return false;
+    *name = {g_script.line_start[l] + a, c.col - a};
+    c.skip_blanks();
+    if (c.peek() != U'←') return false;
+    c.col++;
+    c.skip_blanks();
+    return c.peek() == U'{';
+}
+
+script_item* new_item(script_item_type t, uint32_t line) {
+    if (g_script.item_count >= SCRIPT_ITEMS_MAX) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+    script_item* it = &g_script.items[g_script.item_count++];
+    *it = script_item{};
+    it->type = t;
+    it->first = it->last = line;
+    return it;
+}
+
+struct modifier {
+    const char* word;
+    uint32_t value, exclusion;
+};
+const modifier member_modifiers[] = {
+    {"PUBLIC", MF_PUBLIC, 0x2001},         {"PRIVATE", MF_PRIVATE, 0x2001},
+    {"SHARED", MF_SHARED, 0x60},           {"INSTANCE", MF_INSTANCE, 0x60},
+    {"OVERRIDABLE", MF_OVERRIDABLE, 0x28A42}, {"INDEXER", 0x800, 0x20A02},
+    {"PROTECTED", 0x80, 0x20A02},          {"OVERRIDE", MF_OVERRIDE, 0x20A02},
+    {"FINAL", 0x400, 0x20A02},             {"READONLY", MF_READONLY, 0x4000},
+    {"WEBMETHOD", 0x100, 0x100},
+};
+
+// Reads access words; returns false at the first word that is none.
+uint32_t read_modifiers(cursor* c, bool report) {
+    uint32_t flags = 0;
+    for (;;) {
+        cursor save = *c;
+        text_span w = c->word();
+        if (!w.length) return flags;
+        const modifier* m = nullptr;
+        for (const modifier& r : member_modifiers)
+            if (span_equals(w, r.word)) m = &r;
+        if (!m) {
+            *c = save;
+            return flags;
+        }
+        if (flags & m->exclusion & ~m->value && report) script_report(518, c->line, c->col);
+        flags |= m->value;
+    }
+}
+
+// The member statements inside a function: :Access and :Implements.
+void read_function_statements(script_item* it) {
+    for (uint32_t l = it->first + 1; l < it->last; l++) {
+        cursor c;
+        text_span kw = keyword_of(l, &c);
+        if (span_equals(kw, "ACCESS")) {
+            it->flags |= read_modifiers(&c, true);
+            if (!c.rest_is_empty()) script_report(512, l, c.col);
+        } else if (span_equals(kw, "IMPLEMENTS")) {
+            text_span w = c.word();
+            if (span_equals(w, "CONSTRUCTOR")) {
+                it->flags |= MF_CONSTRUCTOR;
+                c.skip_blanks();
+                if (c.peek() == U':') {
+                    c.col++;
+                    text_span b = c.word();
+                    if (!span_equals(b, "BASE")) {
+                        script_report(517, l, c.col);
+                    } else {
+                        it->flags |= MF_BASE_CALL;
+                        c.skip_blanks();
+                        uint32_t a = c.col, e = c.n();
+                        it->extra = {g_script.line_start[l] + a, e - a};
+                    }
+                }
+            } else if (span_equals(w, "DESTRUCTOR")) {
+                it->flags |= MF_DESTRUCTOR;
+            } else if (span_equals(w, "TRIGGER")) {
+                it->flags |= MF_TRIGGER;
+                c.skip_blanks();
+                uint32_t a = c.col;
+                it->extra = {g_script.line_start[l] + a, c.n() - a};
+            } else if (span_equals(w, "PROPERTYGET")) {
+                it->flags |= MF_PROPERTY_GET;
+            } else if (span_equals(w, "PROPERTYSET")) {
+                it->flags |= MF_PROPERTY_SET;
+            } else if (span_equals(w, "PROPERTYSHAPE")) {
+                it->flags |= MF_PROPERTY_SHAPE;
+            } else if (span_equals(w, "METHOD") ||
+                       span_equals(w, "PROPERTY") || span_equals(w, "CLASSCONSTRUCTOR") ||
+                       span_equals(w, "VALIDATOR")) {
+            } else {
+                script_report(513, l, c.col);
+            }
+        }
+    }
+}
+
+// A function between dels from line l: returns its closing line.
+uint32_t scan_del_function(uint32_t l, int32_t parent, uint32_t def_kind) {
+    script_item* it = new_item(SI_FUNCTION, l);
+    it->parent = parent;
+    uint32_t k = l + 1;
+    for (; k < g_script.lines; k++) {
+        cursor c{k, 0};
+        c.skip_blanks();
+        if (c.peek() == U'∇') {
+            c.col++;
+            if (!c.rest_is_empty()) script_report(583, k, c.col);
+            break;
+        }
+        if (def_kind == NSF_INTERFACE && c.peek() != U':' && !c.rest_is_empty()) script_report(538, k, c.col);
+    }
+    it = &g_script.items[it - g_script.items];
+    if (k >= g_script.lines) {
+        script_report(539, l, 0);
+        it->last = g_script.lines;
+        return g_script.lines;
+    }
+    it->last = k;
+    read_function_statements(it);
+    return k;
+}
+
+uint32_t scan_dfn(uint32_t l, text_span name, int32_t parent) {
+    script_item* it = new_item(SI_DFN, l);
+    it->parent = parent;
+    it->name = name;
+    int depth = 0;
+    uint32_t k = l;
+    for (; k < g_script.lines; k++) {
+        depth += brace_balance(k);
+        if (depth <= 0) break;
+    }
+    if (k >= g_script.lines) {
+        script_report(539, l, 0);
+        k = g_script.lines - 1;
+    }
+    it->last = k;
+    return k;
+}
+
+void scan_field(uint32_t l, cursor c, int32_t parent, uint32_t def_kind) {
+    if (def_kind != NSF_CLASS) script_report(576, l, c.col);
+    script_item* it = new_item(SI_FIELD, l);
+    it->parent = parent;
+    uint32_t flags = read_modifiers(&c, true);
+    if (!(flags & (MF_PUBLIC | MF_PRIVATE))) flags |= MF_PRIVATE;
+    if (!(flags & (MF_SHARED | MF_INSTANCE))) flags |= MF_INSTANCE;
+    it->flags = flags;
+    c.skip_blanks();
+    uint32_t a = c.col;
+    while (!c.end() && is_name_char(c.peek())) c.col++;
+    text_span first = {g_script.line_start[l] + a, c.col - a};
+    // an optional type before the name
+    cursor after = c;
+    after.skip_blanks();
+    uint32_t b = after.col;
+    while (!after.end() && is_name_char(after.peek())) after.col++;
+    if (after.col > b && first.length) {
+        it->name = {g_script.line_start[l] + b, after.col - b};
+        c = after;
+    } else {
+        it->name = first;
+    }
+    if (!it->name.length) {
+        script_report(541, l, c.col);
+        return;
+    }
+    c.skip_blanks();
+    if (c.end() || c.peek() == U'⍝') return;
+    if (c.peek() != U'←') {
+        script_report(542, l, c.col);
+        return;
+    }
+    c.col++;
+    c.skip_blanks();
+    uint32_t s = c.col, e = c.n();
+    while (e > s && is_blank(line_text(l)[e - 1])) e--;
+    if (e == s) script_report(586, l, c.col);
+    it->init = {g_script.line_start[l] + s, e - s};
+}
+
+// :Property [modifiers] [Simple|Numbered|Keyed] [Default] Name … :EndProperty
+uint32_t scan_property(uint32_t l, cursor c, int32_t parent) {
+    script_item* it = new_item(SI_PROPERTY, l);
+    it->parent = parent;
+    uint32_t flags = 0, kind_words = 0;
+    for (;;) {
+        cursor save = c;
+        text_span w = c.word();
+        if (!w.length) break;
+        const modifier* m = nullptr;
+        for (const modifier& r : member_modifiers)
+            if (span_equals(w, r.word)) m = &r;
+        if (m) {
+            flags |= m->value;
+            continue;
+        }
+        if (span_equals(w, "SIMPLE")) { it->property_kind = 0, kind_words++; continue; }
+        if (span_equals(w, "NUMBERED")) { it->property_kind = 1, kind_words++; continue; }
+        if (span_equals(w, "KEYED")) { it->property_kind = 2, kind_words++; continue; }
+        if (span_equals(w, "DEFAULT")) { flags |= MF_INDEXER; continue; }
+        c = save;
+        break;
+    }
+    if (kind_words > 1) script_report(547, l, c.col);
+    c.skip_blanks();
+    uint32_t a = c.col;
+    while (!c.end() && is_name_char(c.peek())) c.col++;
+    if (c.col == a) script_report(550, l, a);
+    it = &g_script.items[it - g_script.items];
+    it->name = {g_script.line_start[l] + a, c.col - a};
+    if (!(flags & (MF_PUBLIC | MF_PRIVATE))) flags |= MF_PRIVATE;
+    if (!(flags & (MF_SHARED | MF_INSTANCE))) flags |= MF_INSTANCE;
+    it->flags = flags;
+    uint32_t k = l + 1;
+    for (; k < g_script.lines; k++) {
+        cursor d;
+        text_span kw = keyword_of(k, &d);
+        if (span_equals(kw, "ENDPROPERTY") || span_equals(kw, "END")) break;
+        if (begins_with_del(k)) {
+            k = scan_del_function(k, int32_t(it - g_script.items), 0);
+            g_script.items[g_script.item_count - 1].kind = 1;  // an accessor
+        }
+    }
+    script_item* p = it;
+    if (k >= g_script.lines) {
+        script_report(546, l, 0);
+        k = g_script.lines - 1;
+    }
+    p->last = k;
+    return k;
+}
+
+}  // namespace
+
+void script_load(pocket* lines) {
+    ensure_buffers();
+    uint64_t n = pocket_element_count(lines);
+    if (n > SCRIPT_LINES_MAX) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+    uint64_t at = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* l = as_pocket(static_cast<word*>(pocket_data(lines))[i]);
+        uint64_t m = pocket_element_count(l);
+        if (at + m > SCRIPT_TEXT_MAX) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+        g_script.line_start[i] = uint32_t(at);
+        g_script.line_length[i] = uint32_t(m);
+        for (uint64_t k = 0; k < m; k++) g_script.text[at + k] = char_at(l, k);
+        at += m;
+    }
+    g_script.lines = uint32_t(n);
+    g_script.item_count = 0;
+    g_script.errors = 0;
+}
+
+void script_scan(bool several) {
+    int32_t stack[256];
+    int depth = 0;
+    bool closed_one = false;
+    for (uint32_t l = 0; l < g_script.lines; l++) {
+        if (line_is_empty(l)) continue;
+        int32_t parent = depth ? stack[depth - 1] : -1;
+        uint32_t def_kind = parent >= 0 ? g_script.items[parent].kind : 0;
+        bool outside = depth == 0 && (!several || false);
+        if (begins_with_del(l)) {
+            if (outside && !several) script_report(561, l, 0);
+            l = scan_del_function(l, parent, def_kind);
+            continue;
+        }
+        cursor c;
+        text_span kw = keyword_of(l, &c);
+        if (kw.length) {
+            if (span_equals(kw, "NAMESPACE") || span_equals(kw, "CLASS") || span_equals(kw, "INTERFACE")) {
+                if (depth == 0 && closed_one && !several) script_report(561, l, 0);
+                if (depth >= 255) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+                script_item* it = new_item(SI_OPEN, l);
+                it->parent = parent;
+                it->kind = span_equals(kw, "CLASS") ? NSF_CLASS : span_equals(kw, "INTERFACE") ? NSF_INTERFACE : 0;
+                c.skip_blanks();
+                uint32_t a = c.col;
+                while (!c.end() && is_name_char(c.peek())) c.col++;
+                it->name = {g_script.line_start[l] + a, c.col - a};
+                if (!it->name.length && it->kind) script_report(it->kind == NSF_CLASS ? 587 : 526, l, a);
+                if (!it->name.length && depth == 0 && several) script_report(619, l, a);
+                c.skip_blanks();
+                if (c.peek() == U':') {
+                    if (it->kind != NSF_CLASS) {
+                        script_report(527, l, c.col);
+                    } else {
+                        c.col++;
+                        c.skip_blanks();
+                        uint32_t b = c.col, e = c.n();
+                        for (uint32_t i = b; i < e; i++)
+                            if (line_text(l)[i] == U'⍝') e = i;
+                        it->base = {g_script.line_start[l] + b, e - b};
+                    }
+                } else if (!c.rest_is_empty()) {
+                    script_report(527, l, c.col);
+                }
+                stack[depth++] = int32_t(it - g_script.items);
+                continue;
+            }
+            bool end_ns = span_equals(kw, "ENDNAMESPACE"), end_class = span_equals(kw, "ENDCLASS"),
+                 end_if = span_equals(kw, "ENDINTERFACE"), end_any = span_equals(kw, "END");
+            if (end_ns || end_class || end_if || end_any) {
+                if (!depth) {
+                    script_report(561, l, 0);
+                    continue;
+                }
+                script_item& open = g_script.items[stack[depth - 1]];
+                if (end_ns && open.kind != 0) script_report(571, l, 0);
+                if (end_class && open.kind != NSF_CLASS) script_report(572, l, 0);
+                if (end_if && open.kind != NSF_INTERFACE) script_report(573, l, 0);
+                script_item* it = new_item(SI_CLOSE, l);
+                it->parent = stack[depth - 1];
+                g_script.items[stack[depth - 1]].close = int32_t(it - g_script.items);
+                g_script.items[stack[depth - 1]].last = l;
+                depth--;
+                if (!depth) closed_one = true;
+                continue;
+            }
+            if (!depth) {
+                script_report(561, l, 0);
+                continue;
+            }
+            if (span_equals(kw, "FIELD")) {
+                scan_field(l, c, parent, def_kind);
+            } else if (span_equals(kw, "PROPERTY")) {
+                if (def_kind == 0) script_report(559, l, 0);
+                l = scan_property(l, c, parent);
+            } else if (span_equals(kw, "ACCESS")) {
+                uint32_t f = read_modifiers(&c, true);
+                if (f & ~(MF_PUBLIC | MF_PRIVATE)) script_report(579, l, c.col);
+                if (f & MF_PUBLIC) g_script.items[parent].flags |= MF_PUBLIC;
+            } else if (span_equals(kw, "INCLUDE")) {
+                if (def_kind != NSF_CLASS) script_report(599, l, c.col);
+                script_item* it = new_item(SI_INCLUDE, l);
+                it->parent = parent;
+                it->name = c.word();
+                if (!it->name.length) script_report(558, l, c.col);
+            } else if (span_equals(kw, "USING") || span_equals(kw, "REQUIRE") || span_equals(kw, "ATTRIBUTE") ||
+                       span_equals(kw, "EVENT")) {
+                // declarations this system keeps nothing of
+            } else {
+                script_report(534, l, 0);
+            }
+            continue;
+        }
+        text_span name;
+        if (dfn_assignment(l, &name)) {
+            if (!depth && !several) script_report(561, l, 0);
+            l = scan_dfn(l, name, parent);
+            continue;
+        }
+        if (!depth) {
+            if (!several) script_report(561, l, 0);
+            else script_report(618, l, 0);
+            continue;
+        }
+        if (def_kind == NSF_INTERFACE) {
+            script_report(535, l, 0);
+            continue;
+        }
+        script_item* it = new_item(SI_STATEMENT, l);
+        it->parent = parent;
+    }
+    if (depth) script_report(580, g_script.items[stack[depth - 1]].first, 0);
+}
+
+// ---- diagnostics ----
+namespace {
+
+const char* const diagnostic_texts[] = {
+    "attribute target must be ended with \">\"", "attribute target must be named",
+    "invalid sub-target for attribute", "attibute Type must be specified", "error (%ls) executing line",
+    "error retrieving field values", "field values must be a name-value matrix", "a type must be specified",
+    "invalid character", "invalid statement for return type", "return type not specified", "bad access type",
+    "bad implements type", "invalid property name[s]", "base class is not a class", "base class is sealed",
+    ": base expected", "conflicting attributes given, cannot specify %ls with %ls",
+    "invalid trigger target name[s]",
+    "declared interface member not found. Either the member does not exist or the function syntax is incompatible",
+    "no acceptable method to override. Either the method does not exist or the function syntax is incompatible",
+    ":Returns is no longer supported. Use :Signature instead",
+    ":ParameterList is no longer supported. Use :Signature instead", "invalid name list", "cannot find type",
+    "invalid interface name", "invalid base class or interface declaration",
+    "only interfaces can be declared after the base class", "recursive class definitions not permitted",
+    "invalid GUI base class specified", "duplicate access statements not permitted",
+    "duplicate implements statements not permitted", "unexpected access statement encountered",
+    "unrecognised keyword encountered", "statement not permitted in an interface",
+    "name \"%ls\" already has a value", "could not fix function", "implementation in an interface is not allowed",
+    "function not terminated", "error initializing field", "a field must have a name",
+    "only initializer available after field name", "an event must have a name", "invalid property function header",
+    "invalid or empty property declaration", "property not terminated", "duplicate property type specified",
+    "contradictory property type specified", "unrecognized property type", "a property must have a name",
+    "filename must be enclosed in double quotes", "unrecognised pragma", "line pragma must include line number",
+    "line end pragma must include line count", "filename not given in line pragma",
+    "include target can only be a namespace", "include overwrites existing name \"%ls\".",
+    "no include target specified", "statement not expected at this location",
+    ":Using or :Access must appear before all other statements in a class definition",
+    "statements are not permitted outside of a definition", "item not permitted in an interface",
+    "this function cannot return a result", "this function cannot take a left argument",
+    "this function cannot take an argument", "a destructor cannot be public", "a constructor cannot be private",
+    "a constructor cannot be shared", "a destructor cannot be shared", "public operators are not permitted",
+    "cannot terminate this definition with :EndNamespace", "cannot terminate this definition with :EndClass",
+    "cannot terminate this definition with :EndInterface", "cannot terminate this definition with :End",
+    "incomplete :Property declaration", "only a Class can contain a field", "bad value for a field",
+    ":Access types can only be specified once", "invalid :Access for a class",
+    "namespace,class, or interface not terminated", "mismatched dels in definition", "function not terminated",
+    "further statements not permitted", "all line pragmas must refer to the same file", "incomplete line pragma",
+    "an empty field initializer was encountered", "a nested class cannot be unnamed",
+    "there must be white space between : and class name", "invalid array specification",
+    "a namespace is not permitted at this location", "a private class cannot be used in a signature",
+    "specified interface is not implemented",
+    "a property then implements an interface property can only define one property",
+    "a default property can only implement one named property",
+    "this property type should not implement a \"shape\" function",
+    "this property type must implement a \"shape\" function",
+    "a function implementing an interface member cannot be private",
+    "a private function cannot be defined in an interface", ":Include can only be used in a class definition",
+    "diamonds are not permitted in this expression", "this name or class is not permitted here",
+    "a dfn cannot be declared within dels", "recursive class definition detected",
+    "too many Implements keywords detectd", "this function needs to take an argument",
+    ":Access is not permitted in this function", "unbalanced quotes detected",
+    "interface method \"%ls\" has not been implemented", "the included function \"%ls\" has an invalid :Signature statement",
+    "the included function \"%ls\" has an invalid :Implements statement", "the line is too long",
+    "override or overridable is not permitted in a shared function", "fix was canceled by user",
+    "cannot read required file", ":Require not permitted at this location",
+    "%ls already has a value, and cannot be overwritten by :Require",
+    "assignment is not permitted in a :Required file", "assigment is not permitted outside of a :Class or :Namespace",
+    "unnamed namespaces are not permitted when fixing multiple objects",
+};
+static_assert(sizeof diagnostic_texts / sizeof *diagnostic_texts == 119);
+
+void put_utf8(FILE* f, char32_t c) {
+    char b[4];
+    int n;
+    if (c < 0x80) b[0] = char(c), n = 1;
+    else if (c < 0x800) b[0] = char(0xC0 | (c >> 6)), b[1] = char(0x80 | (c & 0x3F)), n = 2;
+    else if (c < 0x10000)
+        b[0] = char(0xE0 | (c >> 12)), b[1] = char(0x80 | ((c >> 6) & 0x3F)), b[2] = char(0x80 | (c & 0x3F)), n = 3;
+    else
+        b[0] = char(0xF0 | (c >> 18)), b[1] = char(0x80 | ((c >> 12) & 0x3F)), b[2] = char(0x80 | ((c >> 6) & 0x3F)),
+        b[3] = char(0x80 | (c & 0x3F)), n = 4;
+    fwrite(b, 1, size_t(n), f);
+}
+
+}  // namespace
+
+void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* arg, uint32_t arg_length) {
+    bool warning = n == 557 || n == 608 || n == 616;
+    if (!warning) g_script.errors++;
+    if (g_script.quiet) return;
+    char head[96];
+    int w = snprintf(head, sizeof head, "line(%u,%u) : %s AC%04u: ", line, column, warning ? "warning" : "error", n);
+    fputs(head, stderr);
+    const char* t = n >= 501 && n <= 619 ? diagnostic_texts[n - 501] : "Unknown Error";
+    int shown = w;
+    for (const char* p = t; *p; p++) {
+        if (p[0] == '%' && p[1] == 'l' && p[2] == 's') {
+            for (uint32_t i = 0; i < arg_length; i++) put_utf8(stderr, arg[i]);
+            shown += int(arg_length);
+            p += 2;
+            continue;
+        }
+        fputc(*p, stderr);
+        shown++;
+    }
+    int caret = -1;
+    if (line < g_script.lines) {
+        fputs(" \"", stderr);
+        uint32_t m = line_len(line);
+        while (m && is_blank(line_text(line)[m - 1])) m--;
+        for (uint32_t i = 0; i < m; i++) {
+            char32_t c = line_text(line)[i];
+            put_utf8(stderr, c == U'\t' ? U' ' : (c == U'\r' || c == U'\n') ? U'?' : c);
+        }
+        fputs("\" ", stderr);
+        // the caret stands under the column, counted in characters of the line
+        caret = shown + 2 + int(column);
+    }
+    fputc('\n', stderr);
+    if (caret >= 0 && column < 1022) {
+        for (int i = 0; i < caret; i++) fputc(' ', stderr);
+        fputs("^\n", stderr);
+    }
+    fflush(stderr);
+}
+
+pocket* script_span_text(text_span s) {
+    pocket* p = pocket_alloc(ET_WCHAR32, 1, s.length);
+    memcpy(pocket_data(p), g_script.text + s.at, s.length * sizeof(char32_t));
+    squeeze_array(p);
+    return p;
+}
+
+pocket* script_line_text(uint32_t line) { return script_span_text({g_script.line_start[line], line_len(line)}); }
+
+pocket* script_lines_vector(uint32_t first, uint32_t last) {
+    uint64_t n = last >= first ? last - first + 1 : 0;
+    temps_node hold;
+    pocket* v = pocket_alloc(ET_NESTED, 1, n);
+    temps_push(&hold, v);
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* t = script_line_text(uint32_t(first + i));
+        static_cast<word*>(pocket_data(as_pocket(hold.pocket)))[i] = as_word(t);
+    }
+    temps_pop(&hold);
+    return as_pocket(hold.pocket);
+}

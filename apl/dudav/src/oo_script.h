@@ -1,0 +1,63 @@
+// The script reader shared by ⎕FIX: the lines of a script as 32-bit text, the
+// statements found in them, and the diagnostics reported while reading.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Tuned limits of one script: text and lines beyond them are LIMIT ERROR.
+constexpr uint64_t SCRIPT_TEXT_MAX = 1u << 22;
+constexpr uint64_t SCRIPT_LINES_MAX = 1u << 16;
+constexpr uint64_t SCRIPT_ITEMS_MAX = 1u << 14;
+
+enum script_item_type : uint8_t {
+    SI_OPEN,       // :Namespace :Class :Interface
+    SI_CLOSE,      // its end keyword
+    SI_FUNCTION,   // between dels
+    SI_DFN,        // name←{ … }
+    SI_FIELD,      // :Field
+    SI_STATEMENT,  // a namespace statement
+    SI_INCLUDE,    // :Include name
+    SI_PROPERTY,   // :Property … :EndProperty
+};
+
+struct text_span {
+    uint32_t at = 0, length = 0;  // offset into the script text
+};
+
+struct script_item {
+    script_item_type type;
+    uint32_t kind = 0;        // SI_OPEN: 0 namespace, 8 class, 0x10000 interface
+    uint32_t flags = 0;       // member flags
+    int32_t parent = -1;      // the SI_OPEN item this belongs to
+    int32_t close = -1;       // SI_OPEN: its SI_CLOSE item
+    uint32_t first = 0, last = 0;  // lines
+    text_span name, base, init, extra;  // extra: a constructor's :Base text,
+                                        // a property's accessor lines' kinds
+    uint32_t property_kind = 0;  // 0 simple, 1 numbered, 2 keyed
+};
+
+struct script_text {
+    char32_t* text;
+    uint32_t* line_start;
+    uint32_t* line_length;
+    uint32_t lines;
+    script_item* items;
+    uint32_t item_count;
+    uint32_t errors;
+    int quiet;
+};
+extern script_text g_script;
+
+// Copies the lines of the nested vector into the script text (LIMIT ERROR
+// when too long).
+void script_load(pocket* lines);
+// Reads the statements into items; diagnostics are counted in errors.
+void script_scan(bool several);
+// Reports diagnostic n (501-619) at line and column; warnings are not counted.
+void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* arg = nullptr,
+                   uint32_t arg_length = 0);
+// A new character vector of the text span.
+pocket* script_span_text(text_span s);
+pocket* script_line_text(uint32_t line);
+// The lines first..last as a nested vector of character vectors.
+pocket* script_lines_vector(uint32_t first, uint32_t last);
