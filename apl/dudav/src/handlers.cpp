@@ -34,6 +34,7 @@
 #include "grade.h"
 #include "nameclass.h"
 #include "search.h"
+#include "shell.h"
 #include <initializer_list>
 #include <utility>
 
@@ -281,6 +282,8 @@ static void fill_handler_tables() {
     }
     set(118, quad_em, handler_no_left);  // ⎕EM
     set(117, delay_handler, handler_no_left);  // ⎕DL
+    monadic_handler_table[133] = quad_cmd_monadic;  // ⎕SH
+    monadic_handler_table[165] = quad_cmd_monadic;  // ⎕CMD
     set(115, quad_cr, handler_no_left);  // ⎕CR
     set(123, quad_fx, handler_no_left);  // ⎕FX
     set(124, quad_nr, handler_no_left);  // ⎕NR
