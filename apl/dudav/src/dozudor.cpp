@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "thread.h"
 #include "arrutil.h"
 #include "config.h"
 #include "dmx.h"
@@ -402,6 +403,7 @@ void interpreter_startup() {
     heap_init();
     arrutil_ibeams_install();
     pheaddump_install();
+    thread_ibeams_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
