@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "thread.h"
+#include "weak_references.h"
 #include "arrutil.h"
 #include "config.h"
 #include "dmx.h"
@@ -404,6 +405,7 @@ void interpreter_startup() {
     arrutil_ibeams_install();
     pheaddump_install();
     thread_ibeams_install();
+    weak_ref_ibeams_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;

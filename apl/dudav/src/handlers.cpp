@@ -35,6 +35,7 @@
 #include "nameclass.h"
 #include "search.h"
 #include "shell.h"
+#include "aplio.h"
 #include "thread.h"
 #include <initializer_list>
 #include <utility>
@@ -285,6 +286,8 @@ static void fill_handler_tables() {
     set(117, delay_handler, handler_no_left);  // ⎕DL
     monadic_handler_table[133] = quad_cmd_monadic;  // ⎕SH
     monadic_handler_table[165] = quad_cmd_monadic;  // ⎕CMD
+    set(112, quad_arbin, quad_arbin_dyadic);  // ⎕ARBIN
+    set(113, quad_arbout, quad_arbout_dyadic);  // ⎕ARBOUT
     set(195, quad_tcnums, handler_no_left);  // ⎕TCNUMS
     set(196, quad_tkill, quad_tkill_dyadic);  // ⎕TKILL
     set(197, quad_tsync, handler_no_left);  // ⎕TSYNC

@@ -13,7 +13,26 @@ uint64_t monotonic_ms() {
     return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec) / 1000000;
 }
 
-int wait_semaphore_new() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+namespace {
+constexpr int OWN_DESCRIPTORS = 4096;   // descriptors above are not tracked
+uint64_t own_bits[OWN_DESCRIPTORS / 64];
+}  // namespace
+
+void descriptor_mark_own(int fd, bool own) {
+    if (fd < 0 || fd >= OWN_DESCRIPTORS) return;
+    if (own) own_bits[fd / 64] |= uint64_t(1) << (fd % 64);
+    else own_bits[fd / 64] &= ~(uint64_t(1) << (fd % 64));
+}
+
+bool descriptor_is_interpreters_own(int fd) {
+    return fd >= 0 && fd < OWN_DESCRIPTORS && (own_bits[fd / 64] >> (fd % 64)) & 1;
+}
+
+int wait_semaphore_new() {
+    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    descriptor_mark_own(fd, true);
+    return fd;
+}
 
 void wait_semaphore_post(int fd) {
     if (fd < 0) return;
@@ -28,6 +47,7 @@ bool wait_semaphore_take(int fd) {
 }
 
 void wait_semaphore_close(int fd) {
+    descriptor_mark_own(fd, false);
     if (fd >= 0) close(fd);
 }
 

@@ -14,6 +14,11 @@ void wait_semaphore_post(int fd);
 bool wait_semaphore_take(int fd);
 void wait_semaphore_close(int fd);
 
+// Descriptors the interpreter's own layer opens (semaphores, channels,
+// sockets) are marked, so that no port can name them.
+void descriptor_mark_own(int fd, bool own);
+bool descriptor_is_interpreters_own(int fd);
+
 // The interpreter's wake semaphore, made on first use: posted by the
 // interrupt thread and by foreign threads so that the wait ends at once.
 int wake_semaphore();

@@ -10,6 +10,7 @@
 #include "thread.h"
 #include <csetjmp>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <sys/mman.h>
