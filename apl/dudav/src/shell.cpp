@@ -142,24 +142,25 @@ static size_t command_text_of(pocket* p, const char* prefix) {
 static int shell_start() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) < 0) return errno;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    // a group of its own, so that abandoning the command stops all of it
-    posix_spawnattr_t at;
-    posix_spawnattr_init(&at);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&at, 0);
+    int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     char sh[] = "/bin/sh", dash_c[] = "-c";
     char* argv[] = {sh, dash_c, shell_command_text, nullptr};
     fflush(stdout);
-    pid_t pid = -1;
-    int e = posix_spawn(&pid, "/bin/sh", &fa, &at, argv, environ);
-    posix_spawnattr_destroy(&at);
-    posix_spawn_file_actions_destroy(&fa);
+    // vfork: the child only rearranges descriptors and runs the shell, in a
+    // process group of its own so that abandoning the command stops all of it
+    // (a shell per line of APL is the common case, so its start must be cheap)
+    pid_t pid = vfork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (null_fd >= 0) dup2(null_fd, 0);
+        dup2(fds[1], 1);
+        execve("/bin/sh", argv, environ);
+        _exit(127);
+    }
+    int e = pid < 0 ? errno : 0;
+    if (null_fd >= 0) close(null_fd);
     close(fds[1]);
-    if (e) {
+    if (pid < 0) {
         close(fds[0]);
         return e;
     }

@@ -528,7 +528,7 @@ void thread_entry() {
     Rarg.pocket = t->ref(RW_START_R);
     t->ref(RW_START_R) = 0;
     result_expected = 1;
-    result_wanted = 1;
+    result_wanted = 0;
     if (setjmp(top_level_recovery_point) == 0) {
         run_now_protected(CALLER_THREAD);
         t->has_result = is_pocket_word(Rslt.pocket);
