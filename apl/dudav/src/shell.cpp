@@ -326,7 +326,7 @@ static void shell_show() {
             if (!b) signal_error(ERR_WS_FULL, 0, 0, "shell", __LINE__);
             shell_bytes = b, shell_bytes_capacity = cap;
         }
-        memcpy(shell_bytes + shell_bytes_length, chunk, k);
+        if (k) memcpy(shell_bytes + shell_bytes_length, chunk, k);
         shell_bytes_length += k;
         for (;;) {
             size_t end = line_start;

@@ -146,8 +146,6 @@ void tokens_take(const std::vector<int32_t>& req, int rank, word* out) {
     }
 }
 
-std::vector<int32_t> work;
-
 pocket* int_vector(const std::vector<int32_t>& v) {
     pocket* r = pocket_alloc(ET_INT32, 1, v.size());
     if (!v.empty()) memcpy(pocket_data(r), v.data(), v.size() * sizeof(int32_t));
@@ -155,7 +153,7 @@ pocket* int_vector(const std::vector<int32_t>& v) {
 }
 
 void put(bool with_value) {
-    std::vector<int32_t> toks;
+    static std::vector<int32_t> toks;
     read_tokens(as_pocket(Rarg.pocket), &toks, 3715, 3717);
     release_register(Rarg);
     pool_grow(toks.size());
@@ -169,14 +167,14 @@ void put(bool with_value) {
     }
     release_register(Larg);
     // the waiters, in list order
-    std::vector<int32_t> served;
+    static std::vector<int32_t> served, want;
+    served.clear();
     for (int i = 0; i < thread_count(); i++) {
         if (thread_state_at(i) != TS_TGET || thread_served(i) == 1) continue;
         word* req = thread_word(i, TW_TGET);
         if (!is_pocket_word(*req)) continue;
         pocket* rp = as_pocket(*req);
-        std::vector<int32_t> want(static_cast<int32_t*>(pocket_data(rp)),
-                                  static_cast<int32_t*>(pocket_data(rp)) + pocket_element_count(rp));
+        want.assign(static_cast<int32_t*>(pocket_data(rp)), static_cast<int32_t*>(pocket_data(rp)) + pocket_element_count(rp));
         int rank = thread_served(i) == -1 ? 0 : 1;
         if (!tokens_available(want)) continue;
         temps_node got;
@@ -207,7 +205,7 @@ bool tget_ready(void* user) {
 }
 
 void tget(double timeout, bool timed) {
-    std::vector<int32_t> toks;
+    static std::vector<int32_t> toks;
     pocket* r = as_pocket(Rarg.pocket);
     read_tokens(r, &toks, 3522, 3524);
     int rank = pocket_rank(r) == 0 ? 0 : 1;
@@ -273,10 +271,11 @@ void quad_tpool_value() {
 }
 
 void quad_treq() {
-    std::vector<int32_t> nums;
+    static std::vector<int32_t> nums;
     read_tokens(as_pocket(Rarg.pocket), &nums, 3847, 3849);
     release_register(Rarg);
-    std::vector<int32_t> out;
+    static std::vector<int32_t> out;
+    out.clear();
     for (int32_t n : nums) {
         int i = thread_index_of(uint32_t(n));
         if (i < 0 || thread_state_at(i) != TS_TGET || thread_served(i) == 1) continue;

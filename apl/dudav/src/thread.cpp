@@ -15,6 +15,17 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <ucontext.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define THREAD_FIBERS_ANNOTATED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define THREAD_FIBERS_ANNOTATED 1
+#endif
+#ifdef THREAD_FIBERS_ANNOTATED
+#include <sanitizer/common_interface_defs.h>
+#endif
 #include <vector>
 #include "error.h"
 #include "evaluator.h"
@@ -100,6 +111,10 @@ struct apl_thread {
     int skip_clause = 0;
     word en = 0;
     word walk_place[4] = {};
+    // the address checker's view of the stack (annotated builds only)
+    void* fake_stack = nullptr;
+    const void* stack_bottom = nullptr;
+    size_t stack_size = 0;
     error_hook_fn hook = nullptr;
     // the wait
     bool (*ready)(void*) = nullptr;
@@ -109,6 +124,7 @@ struct apl_thread {
     int served = 0;              // a ⎕TGET was served by a ⎕TPUT
     // ⎕TSYNC waiters wait on these
     std::vector<uint32_t> waiters;
+    std::vector<uint32_t> tsync_numbers;   // what this thread waits for in ⎕TSYNC
     pocket* record() const;
     word& ref(int k) const { return pword(record(), MISC_HEADER_WORDS + k); }
     int slot = -1;               // index in the table record
@@ -122,7 +138,6 @@ void* stack_to_free = nullptr;
 apl_thread* thread_to_delete = nullptr;
 std::vector<void*> stack_pool;
 uint32_t next_number = 1;
-size_t rotor = 0;                // where the scheduler looks next
 
 pocket* table() { return as_pocket(root_slot(RS_THREAD_TABLE)); }
 pocket* apl_thread::record() const { return as_pocket(pword(table(), MISC_HEADER_WORDS + slot)); }
@@ -323,6 +338,31 @@ void thread_entry();
 [[noreturn]] void thread_finish();
 void start_context(apl_thread* next);
 
+// The address checker is told of every change of machine stack.
+apl_thread* switch_source = nullptr;
+void fiber_leave(apl_thread* from, apl_thread* to, bool for_good) {
+    switch_source = from;
+#ifdef THREAD_FIBERS_ANNOTATED
+    const void* bottom = to->stack ? to->stack : to->stack_bottom;
+    size_t size = to->stack ? THREAD_STACK_BYTES : to->stack_size;
+    __sanitizer_start_switch_fiber(for_good ? nullptr : &from->fake_stack, bottom, size);
+#else
+    (void)to, (void)for_good;
+#endif
+}
+void fiber_arrive(apl_thread* self) {
+#ifdef THREAD_FIBERS_ANNOTATED
+    const void* bottom = nullptr;
+    size_t size = 0;
+    __sanitizer_finish_switch_fiber(self ? self->fake_stack : nullptr, &bottom, &size);
+    // thread 0 runs on the process's own stack, learnt when it is left
+    if (switch_source && !switch_source->stack && !switch_source->stack_bottom)
+        switch_source->stack_bottom = bottom, switch_source->stack_size = size;
+#else
+    (void)self;
+#endif
+}
+
 void after_switch() {
     if (stack_to_free) stack_give(stack_to_free), stack_to_free = nullptr;
     if (thread_to_delete) delete thread_to_delete, thread_to_delete = nullptr;
@@ -332,7 +372,9 @@ void after_switch() {
 void switch_between(apl_thread* from, apl_thread* to) {
     running_thread = to;
     start_context(to);
+    fiber_leave(from, to, false);
     swapcontext(&from->context, &to->context);
+    fiber_arrive(from);
     after_switch();
 }
 
@@ -499,6 +541,7 @@ pocket* locals_snapshot() {
 // thread boundary), its function applied, its result delivered.
 void thread_entry() {
     apl_thread* t = running_thread;
+    fiber_arrive(nullptr);
     after_switch();
     // registers start empty; the record holds the start values
     for (int i = 1; i <= 11; i++) reg(i) = {0, 0, 0};
@@ -584,12 +627,12 @@ void start_context(apl_thread* next) {
     apl_thread* t = running_thread;
     if (t->is_root) system_error(806);
     // only waiters still waiting count
-    std::vector<uint32_t> live;
+    size_t live = 0;
     for (uint32_t n : t->waiters) {
         apl_thread* w = find_thread(n);
-        if (w && w->state == TS_TSYNC) live.push_back(n);
+        if (w && w->state == TS_TSYNC) t->waiters[live++] = n;
     }
-    t->waiters = live;
+    t->waiters.resize(live);
     deliver_result(t);
     // everything the thread holds goes
     while (g_temps_head) {
@@ -634,6 +677,7 @@ void start_context(apl_thread* next) {
     }
     running_thread = next;
     start_context(next);
+    fiber_leave(t, next, true);
     setcontext(&next->context);
     system_error(806);
 }
@@ -762,7 +806,8 @@ void quad_tid_value() {
 
 void quad_tnums_value() {
     root_thread();
-    std::vector<uint32_t> v;
+    static std::vector<uint32_t> v;
+    v.clear();
     for (apl_thread* t : list) v.push_back(t->number);
     pocket* r = numbers_vector(v);
     release_register(Rslt);
@@ -811,12 +856,12 @@ void quad_tcnums() {
 // ---- ⎕TSYNC ----
 
 namespace {
-struct tsync_wait {
-    std::vector<uint32_t> numbers;
-};
+// (Vectors live in the thread's record or in statics, never in a frame that
+// a switch or an error may leave for good.)
 bool tsync_ready(void* u) {
-    tsync_wait* w = static_cast<tsync_wait*>(u);
-    for (uint32_t n : w->numbers) {
+    apl_thread* self = find_thread(uint32_t(reinterpret_cast<uintptr_t>(u)));
+    if (!self) return true;
+    for (uint32_t n : self->tsync_numbers) {
         apl_thread* t = find_thread(n);
         if (t && t->state != TS_ENDED) return false;
     }
@@ -829,13 +874,14 @@ void quad_tsync() {
     pocket* r = as_pocket(Rarg.pocket);
     if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "thread", __LINE__);
     bool scalar = pocket_rank(r) == 0;
-    static tsync_wait w;
-    w.numbers.clear();
-    read_numbers(r, &w.numbers);
+    std::vector<uint32_t>& mine = self->tsync_numbers;
+    mine.clear();
+    read_numbers(r, &mine);
     release_register(Rarg);
-    if (w.numbers.empty()) return;
+    if (mine.empty()) return;
     // a thread waiting, directly or through others, for us would never end
-    std::vector<uint32_t> marked{self->number};
+    static std::vector<uint32_t> marked;
+    marked.assign(1, self->number);
     for (size_t i = 0; i < marked.size(); i++) {
         apl_thread* u = find_thread(marked[i]);
         if (!u) continue;
@@ -846,17 +892,17 @@ void quad_tsync() {
             if (w2 && w2->state == TS_TSYNC && !seen) marked.push_back(wn);
         }
     }
-    for (uint32_t n : w.numbers)
+    for (uint32_t n : mine)
         for (uint32_t m : marked)
             if (n == m) signal_error(1008, 0, 0, "thread", 1407);
     // register as a waiter of each live thread
-    std::vector<uint32_t> mine = w.numbers;
     for (uint32_t n : mine) {
         apl_thread* t = find_thread(n);
         if (t && t->state != TS_ENDED) t->waiters.push_back(self->number);
     }
-    tsync_wait copy{mine};
-    int got = thread_wait(TS_TSYNC, tsync_ready, &copy, 0);
+    uint32_t me = self->number;
+    int got = thread_wait(TS_TSYNC, tsync_ready, reinterpret_cast<void*>(uintptr_t(me)), 0);
+    self = find_thread(me);
     if (got < 0) {
         for (uint32_t n : mine)
             if (apl_thread* t = find_thread(n)) {
@@ -955,7 +1001,8 @@ static void tkill(bool descendants) {
             if (!in && parent_in && t->number != 0) marked.push_back(t->number), grew = true;
         }
     }
-    std::vector<uint32_t> out;
+    static std::vector<uint32_t> out;
+    out.clear();
     for (apl_thread* t : list)
         for (uint32_t m : marked)
             if (m == t->number && m != 0) { out.push_back(m); break; }
