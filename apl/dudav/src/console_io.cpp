@@ -109,10 +109,13 @@ static bool wait_for_input() {
     return !interrupt_ends_input();
 }
 
+void (*console_input_wait_hook)(int fd) = nullptr;
+
 // Next byte of input, -1 at the end, INPUT_ABANDONED after a Ctrl-C (⍞ only).
 static int next_byte() {
     if (in_pos == in_end) {
         if (in_eof) return -1;
+        if (console_input_wait_hook) console_input_wait_hook(console_input_fd);
         if (abandon_on_interrupt && !wait_for_input()) return int(INPUT_ABANDONED);
         ssize_t k;
         do k = read(console_input_fd, in_buf, sizeof in_buf);

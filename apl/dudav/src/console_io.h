@@ -22,3 +22,7 @@ void output_failure_message(int e);
 // unless the start-up code chooses others).
 extern int console_input_fd;
 extern int console_writer_fd;
+
+// Called before the console waits for input: APL threads whose waits end
+// while the session waits run then (installed by the thread code).
+extern void (*console_input_wait_hook)(int fd);

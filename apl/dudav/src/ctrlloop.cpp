@@ -1,6 +1,7 @@
 // Loops and blocks at run time: :For with :In, its item step, :EndFor,
 // :Continue and :Leave, and the :With and :Hold blocks, all keeping their
 // state in structure records on the running function's frame.
+#include "thread.h"
 #include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
@@ -185,7 +186,8 @@ void ctl_end_with(unsigned depth) {
     if (rec && frame_payload(rec)[SR_OPENER] == K_WITH) pop_frame_restore_space();
 }
 
-// One APL thread: every token is free, so :Hold always acquires.
+// The block holds its tokens (the structure record refers to them) until it
+// ends; the thread code waits while another thread holds one of them.
 void ctl_hold(uint64_t, unsigned depth) {
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     pocket* v = as_pocket(Rarg.pocket);
@@ -201,6 +203,7 @@ void ctl_hold(uint64_t, unsigned depth) {
         }
     }
     if (!ok) signal_error(ERR_DOMAIN, 0, 0, "ctrl", __LINE__);
+    hold_acquire();
     ctl_push_record(depth, K_HOLD, &Rarg.pocket);
     Rarg.accessor = 0;
 }

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "thread.h"
+#include "weak_references.h"
 #include "arrutil.h"
 #include "config.h"
 #include "dmx.h"
@@ -404,6 +406,8 @@ void interpreter_startup() {
     arrutil_ibeams_install();
     pheaddump_install();
     json_install();
+    thread_ibeams_install();
+    weak_ref_ibeams_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;

@@ -15,6 +15,7 @@
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "thread.h"
 #include "tokens.h"
 
 // The machine is re-entered at its fast recovery point: the compiler must
@@ -244,6 +245,9 @@ static uint64_t line_length(word code) {
 }
 
 [[noreturn]] static void to_session() {
+    // other APL threads run while the session waits; a thread other than 0
+    // that comes here has stopped and ends
+    thread_session_hook();
     uint32_t flags = exit_flags_word;
     exit_flags_word = 0;
     if (!(flags & 4)) {

@@ -37,6 +37,9 @@
 #include "grade.h"
 #include "nameclass.h"
 #include "search.h"
+#include "shell.h"
+#include "aplio.h"
+#include "thread.h"
 #include <initializer_list>
 #include <utility>
 
@@ -284,6 +287,16 @@ static void fill_handler_tables() {
     }
     set(118, quad_em, handler_no_left);  // ⎕EM
     set(117, delay_handler, handler_no_left);  // ⎕DL
+    monadic_handler_table[133] = quad_cmd_monadic;  // ⎕SH
+    monadic_handler_table[165] = quad_cmd_monadic;  // ⎕CMD
+    set(112, quad_arbin, quad_arbin_dyadic);  // ⎕ARBIN
+    set(113, quad_arbout, quad_arbout_dyadic);  // ⎕ARBOUT
+    set(195, quad_tcnums, handler_no_left);  // ⎕TCNUMS
+    set(196, quad_tkill, quad_tkill_dyadic);  // ⎕TKILL
+    set(197, quad_tsync, handler_no_left);  // ⎕TSYNC
+    set(200, quad_tget_monadic, quad_tget_dyadic);  // ⎕TGET
+    set(201, quad_tput_monadic, quad_tput_dyadic);  // ⎕TPUT
+    set(202, quad_treq, handler_no_left);  // ⎕TREQ
     set(115, quad_cr, handler_no_left);  // ⎕CR
     set(123, quad_fx, handler_no_left);  // ⎕FX
     set(124, quad_nr, handler_no_left);  // ⎕NR

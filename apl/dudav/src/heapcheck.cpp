@@ -13,6 +13,7 @@
 #include "constants.h"
 
 extern bool g_visiting_uncounted;  // memory2: the word passed holds no count
+constexpr uint64_t WEAK_TABLE_TAG = 0x5EA5;
 
 // While the check runs, bits 32-62 of an in-use block's flags word tally the
 // counted references found to it; the upper half of the flags word is
@@ -261,7 +262,10 @@ void heap_check_all(int mode) {
     for (word* p = g_heap.start; *p; p = next_block(p)) {
         if (int64_t(*p) >= 0) continue;
         pocket* q = reinterpret_cast<pocket*>(p);
+        // the weak-reference table's entries hold no counts
+        g_visiting_uncounted = (q->flags & 0xFFFF) == WEAK_TABLE_TAG;
         walk_references_of(check_reference, q, nullptr);
+        g_visiting_uncounted = false;
         switch (pocket_kind_of(q)) {
         case KIND_TREE_NODE:
             check_tree_links(q);

@@ -16,6 +16,7 @@
 #include "tokens.h"
 #include "variant.h"
 #include "wrapcall.h"
+#include "thread.h"
 
 pocket* token_pocket_new(word code) {
     word* b = getspace(6);
@@ -148,6 +149,7 @@ void operator_resume(int flag, unsigned code) {
         case 72: power_apply(flag); break;
         case 56: compose_apply(flag); break;
         case 74: commute_apply(flag); break;
+        case 73: ampersand_apply(flag); break;
         case 71: each_apply(flag); break;
         case FNARRAY_CODE: fnarray_apply(flag); break;
         case 69: space_bound_finish(); break;

@@ -84,6 +84,15 @@ static word walk_offset = 0;          // where the walk stands while the cursor 
 static word moved_offset = 0;         // where the cursor was moved to
 uint8_t walk_cursor_moved = 0;        // the cursor stands beside the function
 
+// An APL thread that gives way keeps the walk's place as its own.
+void walk_place_save(word* four) {
+    four[0] = function_token_offset, four[1] = walk_offset, four[2] = moved_offset, four[3] = walk_cursor_moved;
+}
+void walk_place_restore(const word* four) {
+    function_token_offset = four[0], walk_offset = four[1], moved_offset = four[2];
+    walk_cursor_moved = uint8_t(four[3]);
+}
+
 void cursor_to_function() {
     walk_cursor_restore();
     if (!function_token_offset || !code_register.cursor) return;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ctime>
 #include <cerrno>
+#include "idlewait.h"
+#include "thread.h"
 #include "sysvars.h"
 #include "accessor.h"
 #include "error.h"
@@ -91,7 +93,9 @@ void niladic_system_name(int id) {
         case NL_A_ACUTE: quad_accented_letters(); return;
         case NL_NULL: quad_null(); return;
         case NL_FAVAIL: set_result(add_ref(shared_one())); return;
-        case NL_TID: set_result(add_ref(shared_zero())); return;   // the only thread
+        case NL_TID: quad_tid_value(); return;
+        case NL_TNUMS: quad_tnums_value(); return;
+        case NL_TPOOL: quad_tpool_value(); return;
         case NL_THIS: set_result(add_ref(current_space())); return;
         case NL_OLDDMX: signal_error(ERR_SYNTAX, 0, 0, "quadcons", 201);
         case 24: case 28: case 34: case 39: case 51: return;
@@ -100,7 +104,6 @@ void niladic_system_name(int id) {
 }
 
 void delay_seconds(int yielding) {
-    (void)yielding;  // one APL thread: nothing to yield to
     acc_init_target(&right_accessor, &Rarg.pocket, ET_FLOAT64);
     if (right_accessor.count != 1) signal_error(ERR_LENGTH, 0, 0, "quaddl", 122);
     double s = right_accessor.value.f64;
@@ -114,6 +117,11 @@ void delay_seconds(int yielding) {
     timespec start{}, now{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     double waited = 0;
+    if (yielding && thread_count() > 1) {
+        // other threads run meanwhile
+        uint64_t deadline = monotonic_ms() + uint64_t(s * 1000);
+        thread_wait(TS_DELAY, nullptr, nullptr, deadline);
+    }
     for (;;) {
         if (interrupt_requested && interrupts_allowed) {
             interrupt_requested = 0;

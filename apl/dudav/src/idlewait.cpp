@@ -1,0 +1,110 @@
+// The single wait: eventfd semaphores polled together, ending at the earliest
+// deadline of the timer list.
+#include "idlewait.h"
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+uint64_t monotonic_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec) / 1000000;
+}
+
+namespace {
+constexpr int OWN_DESCRIPTORS = 4096;   // descriptors above are not tracked
+uint64_t own_bits[OWN_DESCRIPTORS / 64];
+}  // namespace
+
+void descriptor_mark_own(int fd, bool own) {
+    if (fd < 0 || fd >= OWN_DESCRIPTORS) return;
+    if (own) own_bits[fd / 64] |= uint64_t(1) << (fd % 64);
+    else own_bits[fd / 64] &= ~(uint64_t(1) << (fd % 64));
+}
+
+bool descriptor_is_interpreters_own(int fd) {
+    return fd >= 0 && fd < OWN_DESCRIPTORS && (own_bits[fd / 64] >> (fd % 64)) & 1;
+}
+
+int wait_semaphore_new() {
+    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    descriptor_mark_own(fd, true);
+    return fd;
+}
+
+void wait_semaphore_post(int fd) {
+    if (fd < 0) return;
+    uint64_t one = 1;
+    ssize_t r = write(fd, &one, sizeof one);
+    (void)r;
+}
+
+bool wait_semaphore_take(int fd) {
+    uint64_t v = 0;
+    return fd >= 0 && read(fd, &v, sizeof v) == ssize_t(sizeof v) && v;
+}
+
+void wait_semaphore_close(int fd) {
+    descriptor_mark_own(fd, false);
+    if (fd >= 0) close(fd);
+}
+
+int wake_semaphore() {
+    static int fd = -1;
+    if (fd < 0) fd = wait_semaphore_new();
+    return fd;
+}
+
+// ---- timers ----
+namespace {
+constexpr int TIMER_SLOTS = 64;   // tuned: thread waits and a few services
+struct timer_slot { uint64_t deadline; uint32_t owner; bool used; };
+timer_slot timers[TIMER_SLOTS];
+}  // namespace
+
+int timer_add(uint64_t deadline_ms, uint32_t owner) {
+    for (int i = 0; i < TIMER_SLOTS; i++)
+        if (!timers[i].used) {
+            timers[i] = {deadline_ms, owner, true};
+            return i;
+        }
+    return -1;
+}
+
+void timer_cancel(int id) {
+    if (id >= 0 && id < TIMER_SLOTS) timers[id].used = false;
+}
+
+uint64_t timer_earliest() {
+    uint64_t e = 0;
+    for (const timer_slot& t : timers)
+        if (t.used && (e == 0 || t.deadline < e)) e = t.deadline;
+    return e;
+}
+
+int idle_wait(const int* semaphores, int n, uint64_t deadline_ms) {
+    constexpr int MAX_WAIT = 62;
+    pollfd p[MAX_WAIT + 1];
+    int m = n < MAX_WAIT ? n : MAX_WAIT;
+    for (int i = 0; i < m; i++) p[i] = {semaphores[i], POLLIN, 0};
+    p[m] = {wake_semaphore(), POLLIN, 0};
+    uint64_t t = timer_earliest();
+    if (deadline_ms && (t == 0 || deadline_ms < t)) t = deadline_ms;
+    for (;;) {
+        int timeout = -1;
+        if (t) {
+            uint64_t now = monotonic_ms();
+            if (now >= t) return -1;
+            uint64_t d = t - now;
+            timeout = d > 1000000 ? 1000000 : int(d);
+        }
+        int r = poll(p, nfds_t(m + 1), timeout);
+        if (r < 0 && errno == EINTR) return -2;
+        if (r <= 0) continue;
+        if (p[m].revents) return -2;
+        for (int i = 0; i < m; i++)
+            if (p[i].revents) return i;
+    }
+}

@@ -1,0 +1,35 @@
+// The single wait of the interpreter thread: semaphores are eventfds, and one
+// poll over them ends at the earliest deadline of a timer list. Ticks are
+// 64-bit CLOCK_MONOTONIC milliseconds, so no deadline wraps.
+#pragma once
+#include <cstdint>
+
+uint64_t monotonic_ms();
+
+// A semaphore: an eventfd with count 0; -1 when none can be made. Posting is
+// safe from any operating-system thread and from a signal handler.
+int wait_semaphore_new();
+void wait_semaphore_post(int fd);
+// Takes every pending post; true when there was one.
+bool wait_semaphore_take(int fd);
+void wait_semaphore_close(int fd);
+
+// Descriptors the interpreter's own layer opens (semaphores, channels,
+// sockets) are marked, so that no port can name them.
+void descriptor_mark_own(int fd, bool own);
+bool descriptor_is_interpreters_own(int fd);
+
+// The interpreter's wake semaphore, made on first use: posted by the
+// interrupt thread and by foreign threads so that the wait ends at once.
+int wake_semaphore();
+
+// Timers: a deadline with an owner number. The list is small and scanned.
+int timer_add(uint64_t deadline_ms, uint32_t owner);   // the timer's id, -1 when full
+void timer_cancel(int id);
+// The earliest deadline of the list, 0 when it is empty.
+uint64_t timer_earliest();
+
+// Waits until one of the semaphores is posted (its index), the earliest of
+// deadline (0: none) and the timers passes (-1), or the wake semaphore is
+// posted (-2). The posted semaphore is not taken.
+int idle_wait(const int* semaphores, int n, uint64_t deadline_ms);

@@ -1,0 +1,1189 @@
+// APL threads: the thread table, the switch between threads (each on a
+// machine stack of its own), spawning with &, ending, killing, and ⎕TID,
+// ⎕TNUMS, ⎕TCNUMS, ⎕TSYNC, ⎕TKILL, )TID and the thread I-beams.
+//
+// The interpreter keeps one set of registers, one state indicator head and
+// one temporaries chain. A switch moves the outgoing thread's share of them
+// into its record (counted words go into a workspace pocket, so the
+// compactor and the collector see them) and the incoming thread's back, and
+// swaps the localised values of the two state-indicator chains.
+#include "thread.h"
+#include <csetjmp>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define THREAD_FIBERS_ANNOTATED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define THREAD_FIBERS_ANNOTATED 1
+#endif
+#ifdef THREAD_FIBERS_ANNOTATED
+#include <sanitizer/common_interface_defs.h>
+#endif
+#include <vector>
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fncall.h"
+#include "heap.h"
+#include "host.h"
+#include "ibeam.h"
+#include "idlewait.h"
+#include "names.h"
+#include "op.h"
+#include "root.h"
+#include "si.h"
+#include "syscmd.h"
+#include "sysvars.h"
+#include "util.h"
+#include "wrapcall.h"
+#include "arrutil.h"
+#include "display.h"
+#include "console_io.h"
+
+extern uint8_t statement_end_reached;
+extern uint64_t statement_list_first;
+extern unsigned ctl_depth;
+extern uint8_t line_state[24];
+void walk_place_save(word* four);
+void walk_place_restore(const word* four);
+
+// Machine stack of a thread (tuned: the machine's own stack stays flat; this
+// leaves room for deep primitives on nested data). Stacks of ended threads
+// are kept for reuse up to the pool's size.
+constexpr size_t THREAD_STACK_BYTES = 1 << 20;
+constexpr size_t STACK_POOL_MAX = 64;
+constexpr uint32_t THREAD_NUMBER_MAX = 2147483647;
+
+namespace {
+
+// A number of a simple numeric array, by element type.
+double num_at(pocket* p, uint64_t i) {
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
+    case ET_INT8: return static_cast<const int8_t*>(d)[i];
+    case ET_INT16: return static_cast<const int16_t*>(d)[i];
+    case ET_INT32: return static_cast<const int32_t*>(d)[i];
+    case ET_INT64: return double(static_cast<const int64_t*>(d)[i]);
+    case ET_FLOAT64: return static_cast<const double*>(d)[i];
+    default: signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
+    }
+}
+void number_at(pocket* p, uint64_t i, double* out) { *out = num_at(p, i); }
+
+// ---- the record's counted words (a class-5 record in the workspace) ----
+enum record_word : int {
+    RW_REG0 = 0,                 // registers 1-11
+    RW_TOKVEC = 11, RW_SI, RW_HELD_A, RW_HELD_B, RW_PFN, RW_OPND, RW_NAMES, RW_NEXT, RW_AXIS,
+    RW_TREE, RW_SPACE, RW_SYSVARS, RW_PENDING, RW_TRIGGERS, RW_ERRCTX, RW_DMXREC, RW_SIGNAL,
+    RW_TNAMEV,
+    RW_START_FN, RW_START_L, RW_START_R, RW_RESULT, RW_TOKENS_HELD, RW_TGET, RW_HOLD_REQUEST, RW_POOL,
+    RECORD_REFS
+};
+
+struct apl_thread {
+    uint32_t number = 0;
+    uint32_t parent = 0;
+    int state = TS_PENDING;
+    uint32_t flags = 0;          // 0x40 not interruptible, 0x80 children inherit it
+    bool started = false, killed = false, has_result = false, is_root = false;
+    ucontext_t context{};
+    void* stack = nullptr;
+    fast_jmp_buf resume{};
+    jmp_buf top{};
+    temps_node* temps = nullptr;
+    int64_t frames = 0;
+    word cursor_offset[11] = {};
+    word accessors[11] = {};
+    uint8_t cells[24] = {}, lines[24] = {};
+    uint32_t running = 0;
+    uint8_t wanted = 0, fn_statement = 0, value_wanted = 0, function_value = 0, deferred_items = 0;
+    uint8_t stmt_end = 0;
+    uint64_t stmt_first = 0;
+    unsigned depth = 0;
+    int skip_clause = 0;
+    word en = 0;
+    word walk_place[4] = {};
+    // the address checker's view of the stack (annotated builds only)
+    void* fake_stack = nullptr;
+    const void* stack_bottom = nullptr;
+    size_t stack_size = 0;
+    error_hook_fn hook = nullptr;
+    // the wait
+    bool (*ready)(void*) = nullptr;
+    void* ready_user = nullptr;
+    uint64_t deadline = 0;
+    int wake = 0;                // 1 ready, 0 deadline
+    int served = 0;              // a ⎕TGET was served by a ⎕TPUT
+    // ⎕TSYNC waiters wait on these
+    std::vector<uint32_t> waiters;
+    std::vector<uint32_t> tsync_numbers;   // what this thread waits for in ⎕TSYNC
+    pocket* record() const;
+    word& ref(int k) const { return pword(record(), MISC_HEADER_WORDS + k); }
+    int slot = -1;               // index in the table record
+};
+
+std::vector<apl_thread*> list;   // creation order; thread 0 first
+apl_thread* running_thread = nullptr;
+// What an ended thread leaves: freed by the next thread to run, once the
+// ended thread's stack is no longer in use.
+void* stack_to_free = nullptr;
+apl_thread* thread_to_delete = nullptr;
+std::vector<void*> stack_pool;
+uint32_t next_number = 1;
+
+pocket* table() { return as_pocket(root_slot(RS_THREAD_TABLE)); }
+pocket* apl_thread::record() const { return as_pocket(pword(table(), MISC_HEADER_WORDS + slot)); }
+
+// ---- the table ----
+
+int free_table_slot() {
+    pocket* t = table();
+    uint64_t n = frame_count(t);
+    for (uint64_t k = 0; k < n; k++)
+        if (!pword(t, MISC_HEADER_WORDS + k)) return int(k);
+    // grow: a table twice the size takes the words over
+    pocket* bigger = new_slots_frame(MK_THREAD, 2 * n, 2 * n);
+    t = table();
+    for (uint64_t k = 0; k < n; k++) {
+        pword(bigger, MISC_HEADER_WORDS + k) = pword(t, MISC_HEADER_WORDS + k);
+        pword(t, MISC_HEADER_WORDS + k) = 0;
+    }
+    word old = root_slot(RS_THREAD_TABLE);
+    root_slot(RS_THREAD_TABLE) = as_word(bigger);
+    release_word(old);
+    return int(n);
+}
+
+void table_init() {
+    if (!is_pocket_word(root_slot(RS_THREAD_TABLE))) root_slot(RS_THREAD_TABLE) = as_word(new_slots_frame(MK_THREAD, 16, 16));
+}
+
+apl_thread* thread_new_record() {
+    table_init();
+    int k = free_table_slot();
+    pocket* r = new_slots_frame(MK_THREAD, RECORD_REFS, RECORD_REFS);
+    pword(table(), MISC_HEADER_WORDS + k) = as_word(r);
+    apl_thread* t = new apl_thread;
+    t->slot = k;
+    return t;
+}
+
+void thread_drop_record(apl_thread* t) {
+    if (t->slot >= 0 && is_pocket_word(root_slot(RS_THREAD_TABLE))) release_slot(&pword(table(), MISC_HEADER_WORDS + t->slot));
+    t->slot = -1;
+}
+
+// Makes thread 0 on first use; the running thread.
+apl_thread* root_thread() {
+    if (list.empty()) {
+        apl_thread* t = thread_new_record();
+        t->number = 0;
+        t->state = TS_SESSION;
+        t->started = true;
+        t->is_root = true;
+        list.push_back(t);
+        running_thread = t;
+    } else if (running_thread->slot < 0 || !is_pocket_word(root_slot(RS_THREAD_TABLE))) {
+        // the workspace was cleared under us: thread 0 gets a fresh record
+        table_init();
+        int k = free_table_slot();
+        pword(table(), MISC_HEADER_WORDS + k) = as_word(new_slots_frame(MK_THREAD, RECORD_REFS, RECORD_REFS));
+        running_thread->slot = k;
+    }
+    return running_thread;
+}
+
+apl_thread* find_thread(uint32_t n) {
+    for (apl_thread* t : list)
+        if (t->number == n) return t;
+    return nullptr;
+}
+
+// ---- machine stacks ----
+
+void* stack_take() {
+    if (!stack_pool.empty()) {
+        void* s = stack_pool.back();
+        stack_pool.pop_back();
+        return s;
+    }
+    void* s = mmap(nullptr, THREAD_STACK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (s == MAP_FAILED) return nullptr;
+    mprotect(s, 4096, PROT_NONE);   // the guard page below the stack
+    return s;
+}
+
+void stack_give(void* s) {
+    if (!s) return;
+    if (stack_pool.size() < STACK_POOL_MAX) stack_pool.push_back(s);
+    else munmap(s, THREAD_STACK_BYTES);
+}
+
+// ---- the context ----
+
+word* tname_cell() { return sysvar_slot_quiet(SV_TNAME); }
+
+// The running thread's share of the interpreter moves into its record.
+void context_save(apl_thread* t) {
+    si_swap_localised_values(0);
+    for (int i = 1; i <= 11; i++) {
+        reg_slot& r = reg(i);
+        t->ref(RW_REG0 + i - 1) = r.pocket;
+        t->cursor_offset[i - 1] = is_pocket_word(r.pocket) && r.cursor ? r.cursor - r.pocket : NO_CURSOR;
+        t->accessors[i - 1] = r.accessor;
+        r.pocket = r.cursor = r.accessor = 0;
+    }
+    auto move = [&](int k, word& w) { t->ref(k) = w; w = 0; };
+    move(RW_TOKVEC, g_root[RW_TOKEN_VECTOR]);
+    move(RW_SI, si_head);
+    move(RW_HELD_A, g_root[RW_HELD]);
+    move(RW_HELD_B, g_root[RW_HELD2]);
+    move(RW_PFN, PFUNCTION);
+    move(RW_OPND, operand_register);
+    move(RW_NAMES, name_table_register);
+    move(RW_NEXT, next_token_register);
+    move(RW_AXIS, axis_register);
+    move(RW_TREE, root_slot(RS_CURRENT_TREE));
+    move(RW_SPACE, root_slot(RS_CURRENT_SPACE));
+    move(RW_SYSVARS, root_slot(RS_SYSVAR_RECORD));
+    move(RW_PENDING, root_slot(RS_PENDING_INSTANCE));
+    move(RW_TRIGGERS, root_slot(RS_TRIGGER_QUEUE));
+    move(RW_ERRCTX, root_slot(RS_ERROR_CONTEXT));
+    move(RW_DMXREC, root_slot(RS_DMX_RECORD));
+    move(RW_SIGNAL, root_slot(RS_PENDING_SIGNAL));
+    if (word* c = tname_cell()) move(RW_TNAMEV, *c);
+    memcpy(t->resume, executor_resume, sizeof t->resume);
+    memcpy(t->top, top_level_recovery_point, sizeof t->top);
+    t->temps = g_temps_head;
+    g_temps_head = nullptr;
+    t->frames = si_frame_count;
+    memcpy(t->cells, evaluator_cells, sizeof t->cells);
+    memcpy(t->lines, line_state, sizeof t->lines);
+    t->running = running_flag;
+    t->wanted = result_wanted;
+    t->fn_statement = function_statement;
+    t->value_wanted = value_wanted_flag;
+    t->function_value = function_value_flag;
+    t->deferred_items = deferred_items_flag;
+    t->stmt_end = statement_end_reached;
+    t->stmt_first = statement_list_first;
+    t->depth = ctl_depth;
+    t->skip_clause = ctl_skip_clause_end;
+    t->en = error_number_word;
+    walk_place_save(t->walk_place);
+    t->hook = one_shot_error_hook;
+    one_shot_error_hook = nullptr;
+}
+
+void context_restore(apl_thread* t) {
+    for (int i = 1; i <= 11; i++) {
+        reg_slot& r = reg(i);
+        r.pocket = t->ref(RW_REG0 + i - 1);
+        t->ref(RW_REG0 + i - 1) = 0;
+        r.cursor = is_pocket_word(r.pocket) && t->cursor_offset[i - 1] != NO_CURSOR ? r.pocket + t->cursor_offset[i - 1] : 0;
+        r.accessor = t->accessors[i - 1];
+    }
+    auto move = [&](int k, word& w) { w = t->ref(k); t->ref(k) = 0; };
+    move(RW_TOKVEC, g_root[RW_TOKEN_VECTOR]);
+    move(RW_SI, si_head);
+    move(RW_HELD_A, g_root[RW_HELD]);
+    move(RW_HELD_B, g_root[RW_HELD2]);
+    move(RW_PFN, PFUNCTION);
+    move(RW_OPND, operand_register);
+    move(RW_NAMES, name_table_register);
+    move(RW_NEXT, next_token_register);
+    move(RW_AXIS, axis_register);
+    move(RW_TREE, root_slot(RS_CURRENT_TREE));
+    move(RW_SPACE, root_slot(RS_CURRENT_SPACE));
+    move(RW_SYSVARS, root_slot(RS_SYSVAR_RECORD));
+    move(RW_PENDING, root_slot(RS_PENDING_INSTANCE));
+    move(RW_TRIGGERS, root_slot(RS_TRIGGER_QUEUE));
+    move(RW_ERRCTX, root_slot(RS_ERROR_CONTEXT));
+    move(RW_DMXREC, root_slot(RS_DMX_RECORD));
+    move(RW_SIGNAL, root_slot(RS_PENDING_SIGNAL));
+    if (word* c = tname_cell()) move(RW_TNAMEV, *c);
+    memcpy(executor_resume, t->resume, sizeof t->resume);
+    memcpy(top_level_recovery_point, t->top, sizeof t->top);
+    g_temps_head = t->temps;
+    si_frame_count = t->frames;
+    memcpy(evaluator_cells, t->cells, sizeof t->cells);
+    memcpy(line_state, t->lines, sizeof t->lines);
+    running_flag = t->running;
+    result_wanted = t->wanted;
+    function_statement = t->fn_statement;
+    value_wanted_flag = t->value_wanted;
+    function_value_flag = t->function_value;
+    deferred_items_flag = t->deferred_items;
+    statement_end_reached = t->stmt_end;
+    statement_list_first = t->stmt_first;
+    ctl_depth = t->depth;
+    ctl_skip_clause_end = t->skip_clause;
+    error_number_word = t->en;
+    walk_place_restore(t->walk_place);
+    one_shot_error_hook = t->hook;
+    si_swap_localised_values(1);
+}
+
+// ---- switching ----
+
+void thread_entry();
+[[noreturn]] void thread_finish();
+void start_context(apl_thread* next);
+
+// The address checker is told of every change of machine stack.
+apl_thread* switch_source = nullptr;
+void fiber_leave(apl_thread* from, apl_thread* to, bool for_good) {
+    switch_source = from;
+#ifdef THREAD_FIBERS_ANNOTATED
+    const void* bottom = to->stack ? to->stack : to->stack_bottom;
+    size_t size = to->stack ? THREAD_STACK_BYTES : to->stack_size;
+    __sanitizer_start_switch_fiber(for_good ? nullptr : &from->fake_stack, bottom, size);
+#else
+    (void)to, (void)for_good;
+#endif
+}
+void fiber_arrive(apl_thread* self) {
+#ifdef THREAD_FIBERS_ANNOTATED
+    const void* bottom = nullptr;
+    size_t size = 0;
+    __sanitizer_finish_switch_fiber(self ? self->fake_stack : nullptr, &bottom, &size);
+    // thread 0 runs on the process's own stack, learnt when it is left
+    if (switch_source && !switch_source->stack && !switch_source->stack_bottom)
+        switch_source->stack_bottom = bottom, switch_source->stack_size = size;
+#else
+    (void)self;
+#endif
+}
+
+void after_switch() {
+    if (stack_to_free) stack_give(stack_to_free), stack_to_free = nullptr;
+    if (thread_to_delete) delete thread_to_delete, thread_to_delete = nullptr;
+}
+
+// Leaves `from` (saved already) for `to`; returns when `from` runs again.
+void switch_between(apl_thread* from, apl_thread* to) {
+    running_thread = to;
+    start_context(to);
+    fiber_leave(from, to, false);
+    swapcontext(&from->context, &to->context);
+    fiber_arrive(from);
+    after_switch();
+}
+
+bool is_ready(apl_thread* t, uint64_t now) {
+    if (t->state == TS_ENDED) return false;
+    if (t->killed) return true;
+    if (t->state == TS_PENDING) return true;
+    if (t->state == TS_SESSION) return false;   // taken only when nothing else can run
+    if (t->deadline && now >= t->deadline) {
+        t->wake = 0;
+        return true;
+    }
+    if (!t->ready) return t->state == TS_RUNNING;
+    if (t->ready(t->ready_user)) {
+        t->wake = 1;
+        return true;
+    }
+    return false;
+}
+
+// The next thread that can run, after the running one in list order, or
+// (when none) the running one itself if it can; nullptr when none can.
+apl_thread* pick_next(bool include_self) {
+    uint64_t now = monotonic_ms();
+    size_t n = list.size();
+    size_t self = 0;
+    for (size_t i = 0; i < n; i++)
+        if (list[i] == running_thread) self = i;
+    for (size_t k = 1; k <= n; k++) {
+        apl_thread* t = list[(self + k) % n];
+        if (t == running_thread && !include_self) continue;
+        if (is_ready(t, now)) return t;
+    }
+    return nullptr;
+}
+
+uint64_t earliest_deadline() {
+    uint64_t e = 0;
+    for (apl_thread* t : list)
+        if (t->state != TS_ENDED && t->deadline && (e == 0 || t->deadline < e)) e = t->deadline;
+    return e;
+}
+
+// The next thread to run; thread 0 waiting at the session comes when no
+// other thread can run, for its input may bring what they wait for.
+apl_thread* choose_next() {
+    apl_thread* next = pick_next(false);
+    if (!next && !list.empty() && list[0] != running_thread && list[0]->state == TS_SESSION) next = list[0];
+    return next;
+}
+
+void remove_from_list(apl_thread* t) {
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i] == t) {
+            list.erase(list.begin() + long(i));
+            return;
+        }
+}
+
+[[noreturn]] void take_interrupt() {
+    interrupt_requested = 0;
+    if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 0;
+    signal_error(ERR_INTERRUPT, 0, 0, "thread", __LINE__);
+}
+
+// The running thread is killed: its work is unwound without a report.
+[[noreturn]] void die();
+
+}  // namespace
+
+uint32_t current_thread_number() { return root_thread()->number; }
+int thread_count() { return list.empty() ? 1 : int(list.size()); }
+int thread_index_of(uint32_t number) {
+    root_thread();
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i]->number == number) return int(i);
+    return -1;
+}
+int thread_state_at(int index) { return list[size_t(index)]->state; }
+uint32_t thread_number_at(int index) { return list[size_t(index)]->number; }
+word* thread_word(int index, int which) {
+    root_thread();
+    apl_thread* t = list[size_t(index)];
+    static const int at[] = {RW_TOKENS_HELD, RW_HOLD_REQUEST, RW_TGET, RW_POOL};
+    return &t->ref(at[which]);
+}
+int& thread_served(int index) { return list[size_t(index)]->served; }
+void thread_set_state(int index, int state) { list[size_t(index)]->state = state; }
+
+int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_ms) {
+    apl_thread* self = root_thread();
+    for (;;) {
+        if (interrupt_requested && interrupts_allowed && !(self->flags & 0x40)) take_interrupt();
+        if (ready && ready(user)) return 1;
+        if (deadline_ms && monotonic_ms() >= deadline_ms) return 0;
+        self->state = state;
+        self->ready = ready;
+        self->ready_user = user;
+        self->deadline = deadline_ms;
+        apl_thread* next = choose_next();
+        if (next) {
+            context_save(self);
+            switch_between(self, next);
+            context_restore(self);
+        } else {
+            uint64_t until = earliest_deadline();
+            if (!until) {
+                self->state = TS_RUNNING;
+                self->ready = nullptr;
+                self->deadline = 0;
+                return -1;
+            }
+            idle_wait(nullptr, 0, until);
+        }
+        self->state = TS_RUNNING;
+        self->ready = nullptr;
+        self->deadline = 0;
+        if (self->killed) die();
+    }
+}
+
+namespace {
+
+// ---- starting, delivering, ending ----
+
+// The parent's localised names as it sees them now, in one localisation
+// frame of the child's own (swapped out: the entries hold the values).
+pocket* locals_snapshot() {
+    uint64_t n = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f))
+        if (frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0) n += frame_count(f);
+    pocket* s = locals_frame_new(n);
+    uint64_t k = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) != FC_LOCALS || frame_kind(f) != 0) continue;
+        for (uint64_t i = 0; i < frame_count(f); i++) {
+            word* e = local_entry(f, i);
+            if (!is_pocket_word(e[0])) continue;
+            pocket* node = as_pocket(e[0]);
+            bool seen = false;
+            for (uint64_t j = 0; j < k && !seen; j++) seen = local_entry(s, j)[0] == e[0];
+            if (seen) continue;
+            word value;
+            uint64_t state = 0;
+            if (sn_class(node) == NC_SYSTEM) {
+                unsigned id = sn_sysvar_id(node);
+                word* cell = sysvar_slot_quiet(int(id));
+                if (!cell || id == SV_DMX || id == SV_TNAME) continue;
+                value = *cell;
+            } else {
+                value = sn_value(node);
+                state = local_state_of(node);
+            }
+            word* d = local_entry(s, k++);
+            d[0] = as_word(add_ref(node));
+            d[1] = counted_word(value);
+            d[2] = state;
+        }
+    }
+    return s;
+}
+
+// The thread's first run: a chain of its own (the parent's locals, then a
+// thread boundary), its function applied, its result delivered.
+void thread_entry() {
+    apl_thread* t = running_thread;
+    fiber_arrive(nullptr);
+    after_switch();
+    // registers start empty; the record holds the start values
+    for (int i = 1; i <= 11; i++) reg(i) = {0, 0, 0};
+    g_temps_head = nullptr;
+    si_frame_count = 0;
+    memset(evaluator_cells, 0, sizeof evaluator_cells);
+    memset(line_state, 0, sizeof line_state);
+    running_flag = 1;
+    one_shot_error_hook = nullptr;
+    auto take = [&](int k, word& w) { w = t->ref(k); t->ref(k) = 0; };
+    take(RW_TREE, root_slot(RS_CURRENT_TREE));
+    take(RW_SPACE, root_slot(RS_CURRENT_SPACE));
+    take(RW_SYSVARS, root_slot(RS_SYSVAR_RECORD));
+    take(RW_DMXREC, root_slot(RS_DMX_RECORD));
+    if (word* c = tname_cell()) *c = as_word(add_ref(shared_empty_char()));
+    si_head = t->ref(RW_SI);   // the snapshot
+    t->ref(RW_SI) = 0;
+    si_frame_count = 1;
+    push_slots_frame(MK_THREAD_BOUNDARY, 0, 0);
+    si_swap_localised_values(1);
+    t->state = TS_RUNNING;
+    if (t->killed) die();
+    PFUNCTION = t->ref(RW_START_FN);
+    t->ref(RW_START_FN) = 0;
+    Larg.pocket = t->ref(RW_START_L);
+    t->ref(RW_START_L) = 0;
+    Rarg.pocket = t->ref(RW_START_R);
+    t->ref(RW_START_R) = 0;
+    result_expected = 1;
+    result_wanted = 0;
+    if (setjmp(top_level_recovery_point) == 0) {
+        run_now_protected(CALLER_THREAD);
+        t->has_result = is_pocket_word(Rslt.pocket);
+        if (t->has_result) {
+            t->ref(RW_RESULT) = Rslt.pocket;
+            Rslt.pocket = 0;
+            Rslt.accessor = 0;
+        }
+    }
+    thread_finish();
+}
+
+// The result goes to the threads waiting in ⎕TSYNC, or to the session.
+void deliver_result(apl_thread* t) {
+    if (!t->has_result || !t->waiters.empty()) return;
+    if (t->killed) return;
+    Rarg.pocket = t->ref(RW_RESULT);
+    t->ref(RW_RESULT) = 0;
+    Rarg.accessor = 0;
+    jmp_buf keep;
+    memcpy(keep, top_level_recovery_point, sizeof keep);
+    if (setjmp(top_level_recovery_point) == 0) show_line_value(EXEC_RUN_PREPARED);
+    memcpy(top_level_recovery_point, keep, sizeof keep);
+    release_register(Rarg);
+}
+
+}  // namespace
+
+namespace {
+
+// A thread that ends while others wait for it in ⎕TSYNC keeps its record
+// (with its result) until they have taken it.
+std::vector<apl_thread*> kept;
+apl_thread* kept_thread(uint32_t n) {
+    for (apl_thread* t : kept)
+        if (t->number == n) return t;
+    return nullptr;
+}
+
+void start_context(apl_thread* next) {
+    if (next->started) return;
+    next->started = true;
+    next->stack = stack_take();
+    if (!next->stack) system_error(807);
+    getcontext(&next->context);
+    next->context.uc_stack.ss_sp = next->stack;
+    next->context.uc_stack.ss_size = THREAD_STACK_BYTES;
+    next->context.uc_link = nullptr;
+    makecontext(&next->context, thread_entry, 0);
+}
+
+[[noreturn]] void thread_finish() {
+    apl_thread* t = running_thread;
+    if (t->is_root) system_error(806);
+    // only waiters still waiting count
+    size_t live = 0;
+    for (uint32_t n : t->waiters) {
+        apl_thread* w = find_thread(n);
+        if (w && w->state == TS_TSYNC) t->waiters[live++] = n;
+    }
+    t->waiters.resize(live);
+    deliver_result(t);
+    // everything the thread holds goes
+    while (g_temps_head) {
+        release_slot(&g_temps_head->pocket);
+        g_temps_head = g_temps_head->link;
+    }
+    si_swap_localised_values(0);
+    registers_release_all();
+    release_register(code_register);
+    release_slot(&si_head);
+    si_frame_count = 0;
+    for (word* w : {&PFUNCTION, &operand_register, &name_table_register, &next_token_register, &axis_register,
+                    &g_root[RW_TOKEN_VECTOR], &g_root[RW_HELD], &g_root[RW_HELD2], &root_slot(RS_CURRENT_TREE),
+                    &root_slot(RS_CURRENT_SPACE), &root_slot(RS_SYSVAR_RECORD), &root_slot(RS_PENDING_INSTANCE),
+                    &root_slot(RS_TRIGGER_QUEUE), &root_slot(RS_ERROR_CONTEXT), &root_slot(RS_DMX_RECORD),
+                    &root_slot(RS_PENDING_SIGNAL)})
+        release_slot(w);
+    if (word* c = tname_cell()) release_slot(c);
+    release_slot(&t->ref(RW_TOKENS_HELD));
+    release_slot(&t->ref(RW_TGET));
+    release_slot(&t->ref(RW_HOLD_REQUEST));
+    t->state = TS_ENDED;
+    one_shot_error_hook = nullptr;
+    remove_from_list(t);
+    stack_to_free = t->stack;
+    t->stack = nullptr;
+    if (t->waiters.empty()) {
+        thread_drop_record(t);
+        thread_to_delete = t;
+    } else {
+        kept.push_back(t);
+    }
+    apl_thread* next = nullptr;
+    for (;;) {
+        next = choose_next();
+        if (next) break;
+        uint64_t until = earliest_deadline();
+        // nothing can ever run again but thread 0, which waits for an end
+        // that will not come: it is woken to find out
+        if (!until) { next = list[0]; break; }
+        idle_wait(nullptr, 0, until);
+    }
+    running_thread = next;
+    start_context(next);
+    fiber_leave(t, next, true);
+    setcontext(&next->context);
+    system_error(806);
+}
+
+[[noreturn]] void die() {
+    apl_thread* t = running_thread;
+    t->has_result = false;
+    // unwind the thread's own frames down to its boundary
+    pocket* f = si_top();
+    while (f && !(frame_class_of(f) == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY)) f = frame_link(f);
+    if (f && f != si_top()) si_cut_back(f);
+    thread_finish();
+}
+
+}  // namespace
+
+// The machine went back to the session inside a thread other than 0: the
+// thread's function stopped on an error nobody trapped. The report has been
+// made; the thread ends without a result.
+static void thread_session_entry() {
+    if (!running_thread || running_thread->is_root) return;
+    running_thread->has_result = false;
+    die();
+}
+
+// Thread 0 is back at the session: the other threads run until each has
+// ended or waits for something that only the session can bring.
+static void session_idle() {
+    if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
+    apl_thread* self = running_thread;
+    int saved_state = self->state;
+    for (;;) {
+        self->state = TS_SESSION;
+        self->ready = nullptr;
+        self->deadline = 0;
+        apl_thread* next = pick_next(false);
+        if (next) {
+            context_save(self);
+            switch_between(self, next);
+            context_restore(self);
+            continue;
+        }
+        break;
+    }
+    self->state = saved_state == TS_SESSION ? TS_SESSION : TS_RUNNING;
+}
+
+// While the session waits for a line, threads whose waits end meanwhile run:
+// the wait for input ends at each of their deadlines.
+static void input_wait(int fd) {
+    for (;;) {
+        if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
+        uint64_t until = earliest_deadline();
+        if (!until || interrupt_requested) return;
+        uint64_t now = monotonic_ms();
+        int timeout = until > now ? int(until - now < 1000000 ? until - now : 1000000) : 0;
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, timeout);
+        if (r != 0) return;   // input, or a signal to look at
+        session_idle();
+    }
+}
+
+void thread_session_hook() {
+    if (running_thread && !running_thread->is_root) thread_session_entry();
+    else session_idle();
+}
+
+// ---- the & operator ----
+
+static void spawn() {
+    apl_thread* self = root_thread();
+    if (list.size() > THREAD_NUMBER_MAX) signal_error(ERR_LIMIT, 0, 0, "thread", 1030);
+    if (tp_word(PFUNCTION, TP_LEFT) == 0) signal_error(ERR_SYNTAX, 0, 0, "thread", 1032);
+    apl_thread* t = thread_new_record();
+    word fn = tp_word(PFUNCTION, TP_LEFT);   // read after the record moved things
+    // the number: the first from the counter that no thread carries
+    uint32_t n = next_number;
+    for (bool clash = true; clash;) {
+        clash = false;
+        for (apl_thread* o : list)
+            if (o->number == n) { n++; clash = true; }
+    }
+    next_number = n + 1;
+    t->number = n;
+    t->parent = self->number;
+    t->flags = (self->flags & 0x80) ? 0xC0 : 0;
+    t->ref(RW_START_FN) = counted_word(fn);
+    t->ref(RW_START_L) = Larg.pocket;
+    t->ref(RW_START_R) = Rarg.pocket;
+    Larg.pocket = Larg.accessor = 0;
+    Rarg.pocket = Rarg.accessor = 0;
+    t->ref(RW_SPACE) = counted_word(root_slot(RS_CURRENT_SPACE));
+    t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
+    t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
+    list.push_back(t);
+    // the snapshot allocates: the record is found again through the table
+    pocket* s = locals_snapshot();
+    t->ref(RW_SI) = as_word(s);
+    release_slot(&PFUNCTION);
+    release_register(Rslt);
+    Rslt.pocket = as_word(int_scalar_from_u64(n));
+}
+
+void ampersand_apply(int resuming) {
+    if (resuming) {
+        operator_frame_pop();
+        return;
+    }
+    spawn();
+}
+
+// ---- ⎕TID, ⎕TNUMS, ⎕TCNUMS, ⎕TSYNC, ⎕TKILL ----
+
+static pocket* numbers_vector(const std::vector<uint32_t>& v) {
+    pocket* r = pocket_alloc(ET_INT32, 1, v.size());
+    int32_t* d = static_cast<int32_t*>(pocket_data(r));
+    for (size_t i = 0; i < v.size(); i++) d[i] = int32_t(v[i]);
+    return r;
+}
+
+void quad_tid_value() {
+    release_register(Rslt);
+    Rslt.pocket = as_word(int_scalar_from_u64(current_thread_number()));
+}
+
+void quad_tnums_value() {
+    root_thread();
+    static std::vector<uint32_t> v;
+    v.clear();
+    for (apl_thread* t : list) v.push_back(t->number);
+    pocket* r = numbers_vector(v);
+    release_register(Rslt);
+    Rslt.pocket = as_word(r);
+}
+
+// Thread numbers of R: a simple numeric array of whole numbers.
+// (A nested array of simple numeric scalars, as each makes, is taken too.)
+static std::vector<uint32_t>* read_numbers(pocket* r, std::vector<uint32_t>* out) {
+    uint64_t n = pocket_element_count(r);
+    bool nested = pocket_kind_of(r) == KIND_NESTED_ARRAY;
+    if (!nested && pocket_kind_of(r) != KIND_SIMPLE_ARRAY && n) signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
+    if (n && !nested && is_char_type(pocket_type(r))) signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
+    for (uint64_t i = 0; i < n; i++) {
+        double x;
+        pocket* from = r;
+        uint64_t at = i;
+        if (nested) {
+            from = as_pocket(static_cast<word*>(pocket_data(r))[i]);
+            at = 0;
+            if (!is_pocket_word(as_word(from)) || pocket_kind_of(from) != KIND_SIMPLE_ARRAY ||
+                pocket_element_count(from) != 1 || is_char_type(pocket_type(from)))
+                signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
+        }
+        number_at(from, at, &x);
+        if (x != double(int64_t(x)) || x < 0 || x > 4294967295.0) signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
+        out->push_back(uint32_t(x));
+    }
+    return out;
+}
+
+void quad_tcnums() {
+    root_thread();
+    static std::vector<uint32_t> in, out;
+    in.clear(), out.clear();
+    read_numbers(as_pocket(Rarg.pocket), &in);
+    for (uint32_t p : in)
+        for (apl_thread* t : list)
+            if (t->parent == p && t->number != 0 && t->state != TS_ENDED) out.push_back(t->number);
+    pocket* r = numbers_vector(out);
+    release_register(Rarg);
+    release_register(Rslt);
+    Rslt.pocket = as_word(r);
+}
+
+// ---- ⎕TSYNC ----
+
+namespace {
+// (Vectors live in the thread's record or in statics, never in a frame that
+// a switch or an error may leave for good.)
+bool tsync_ready(void* u) {
+    apl_thread* self = find_thread(uint32_t(reinterpret_cast<uintptr_t>(u)));
+    if (!self) return true;
+    for (uint32_t n : self->tsync_numbers) {
+        apl_thread* t = find_thread(n);
+        if (t && t->state != TS_ENDED) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void quad_tsync() {
+    apl_thread* self = root_thread();
+    pocket* r = as_pocket(Rarg.pocket);
+    if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "thread", __LINE__);
+    bool scalar = pocket_rank(r) == 0;
+    std::vector<uint32_t>& mine = self->tsync_numbers;
+    mine.clear();
+    read_numbers(r, &mine);
+    release_register(Rarg);
+    if (mine.empty()) return;
+    // a thread waiting, directly or through others, for us would never end
+    static std::vector<uint32_t> marked;
+    marked.assign(1, self->number);
+    for (size_t i = 0; i < marked.size(); i++) {
+        apl_thread* u = find_thread(marked[i]);
+        if (!u) continue;
+        for (uint32_t wn : u->waiters) {
+            apl_thread* w2 = find_thread(wn);
+            bool seen = false;
+            for (uint32_t m : marked) seen = seen || m == wn;
+            if (w2 && w2->state == TS_TSYNC && !seen) marked.push_back(wn);
+        }
+    }
+    for (uint32_t n : mine)
+        for (uint32_t m : marked)
+            if (n == m) signal_error(1008, 0, 0, "thread", 1407);
+    // register as a waiter of each live thread
+    for (uint32_t n : mine) {
+        apl_thread* t = find_thread(n);
+        if (t && t->state != TS_ENDED) t->waiters.push_back(self->number);
+    }
+    uint32_t me = self->number;
+    int got = thread_wait(TS_TSYNC, tsync_ready, reinterpret_cast<void*>(uintptr_t(me)), 0);
+    self = find_thread(me);
+    if (got < 0) {
+        for (uint32_t n : mine)
+            if (apl_thread* t = find_thread(n)) {
+                auto& v = t->waiters;
+                for (size_t i = 0; i < v.size(); i++)
+                    if (v[i] == self->number) { v.erase(v.begin() + long(i)); break; }
+            }
+        signal_error(1008, 0, 0, "thread", __LINE__);
+    }
+    // the results of the threads that ended for us; a number of no thread,
+    // or of a thread that ended without a result, leaves no result at all
+    size_t count = mine.size();
+    pocket* res = pocket_alloc(ET_NESTED, scalar ? 0 : 1, count);
+    release_register(Rslt);
+    Rslt.pocket = as_word(res);
+    bool whole = true;
+    for (size_t i = 0; i < count; i++) {
+        apl_thread* t = kept_thread(mine[i]);
+        word v = 0;
+        if (t && t->slot >= 0) {
+            v = counted_word(t->ref(RW_RESULT));
+            auto& ws = t->waiters;
+            for (size_t j = 0; j < ws.size(); j++)
+                if (ws[j] == self->number) { ws.erase(ws.begin() + long(j)); break; }
+            if (ws.empty()) {
+                thread_drop_record(t);
+                for (size_t j = 0; j < kept.size(); j++)
+                    if (kept[j] == t) { kept.erase(kept.begin() + long(j)); break; }
+                delete t;
+            }
+        }
+        if (!is_pocket_word(v)) whole = false;
+        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[i] = v;
+    }
+    if (!whole) {
+        release_register(Rslt);
+        return;
+    }
+    if (scalar) {
+        word item = static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[0];
+        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[0] = 0;
+        release_register(Rslt);
+        Rslt.pocket = item;
+        return;
+    }
+    nested_simplify(&Rslt.pocket);
+}
+
+// ---- ⎕TKILL ----
+
+static void kill_marked(std::vector<uint32_t>& marked) {
+    apl_thread* self = running_thread;
+    bool self_too = false;
+    for (uint32_t n : marked) {
+        if (n == 0) continue;
+        apl_thread* t = find_thread(n);
+        if (!t || t->state == TS_ENDED) continue;
+        if (t == self) { self_too = true; continue; }
+        t->killed = true;
+        if (!t->started) {
+            // never ran: its record simply goes
+            for (int k : {RW_START_FN, RW_START_L, RW_START_R}) release_slot(&t->ref(k));
+            remove_from_list(t);
+            thread_drop_record(t);
+            delete t;
+        }
+    }
+    // the killed threads unwind themselves when next they run
+    for (;;) {
+        apl_thread* victim = nullptr;
+        for (apl_thread* t : list)
+            if (t->killed && t != self) victim = t;
+        if (!victim) break;
+        context_save(self);
+        switch_between(self, victim);
+        context_restore(self);
+    }
+    if (self_too) {
+        release_register(Rslt);
+        self->killed = true;
+        die();
+    }
+}
+
+static void tkill(bool descendants) {
+    root_thread();
+    static std::vector<uint32_t> marked;
+    marked.clear();
+    read_numbers(as_pocket(Rarg.pocket), &marked);
+    release_register(Rarg);
+    for (bool grew = descendants; grew;) {
+        grew = false;
+        for (apl_thread* t : list) {
+            bool in = false, parent_in = false;
+            for (uint32_t m : marked) in = in || m == t->number, parent_in = parent_in || m == t->parent;
+            if (!in && parent_in && t->number != 0) marked.push_back(t->number), grew = true;
+        }
+    }
+    static std::vector<uint32_t> out;
+    out.clear();
+    for (apl_thread* t : list)
+        for (uint32_t m : marked)
+            if (m == t->number && m != 0) { out.push_back(m); break; }
+    pocket* r = numbers_vector(out);
+    release_register(Rslt);
+    Rslt.pocket = as_word(r);
+    kill_marked(marked);
+}
+
+void quad_tkill() { tkill(true); }
+
+void quad_tkill_dyadic() {
+    pocket* a = as_pocket(Larg.pocket);
+    if (pocket_element_count(a) != 1) signal_error(ERR_LENGTH, 0, 0, "thread", 1621);
+    double x = 0;
+    number_at(a, 0, &x);
+    release_register(Larg);
+    tkill(x != 0);
+}
+
+// ---- )TID ----
+
+void tid_command(char32_t* text) {
+    while (*text == U' ') text++;
+    char line[64];
+    uint32_t me = current_thread_number();
+    if (!*text || *text == SYSCMD_SENTINEL) {
+        snprintf(line, sizeof line, "is %u\n", me);
+        host_output_narrow(line);
+        return;
+    }
+    int64_t n = -1;
+    if (*text >= U'0' && *text <= U'9') {
+        n = 0;
+        while (*text >= U'0' && *text <= U'9' && n < 1LL << 40) n = n * 10 + (*text++ - U'0');
+    }
+    if (n == int64_t(me)) {
+        snprintf(line, sizeof line, "was %u\n", me);
+        host_output_narrow(line);
+        return;
+    }
+    // the session stays with the thread that runs it
+    snprintf(line, sizeof line, "Can't switch, this thread is %u\n", me);
+    host_output_narrow(line);
+}
+
+// ---- I-beams 2500-2505 ----
+
+static int64_t singleton_int() {
+    pocket* r = as_pocket(Rarg.pocket);
+    int64_t v = 0;
+    if (!is_pocket_word(Rarg.pocket) || pocket_element_count(r) != 1 || !array_first_int(r, &v))
+        signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
+    double x;
+    number_at(r, 0, &x);
+    if (x != double(v)) signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
+    return v;
+}
+
+static void set_int_result(int64_t v) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(int_scalar_from_i64(v));
+}
+
+static void ibeam_thread_list() {   // 2500
+    root_thread();
+    uint64_t n = list.size();
+    pocket* m = pocket_alloc_matrix(ET_INT32, n, 3);
+    int32_t* d = static_cast<int32_t*>(pocket_data(m));
+    for (uint64_t i = 0; i < n; i++) {
+        d[3 * i] = int32_t(list[i]->number);
+        d[3 * i + 1] = list[i]->state;
+        d[3 * i + 2] = int32_t(list[i]->flags);
+    }
+    release_register(Rslt);
+    Rslt.pocket = as_word(m);
+}
+
+static void ibeam_persistent() {    // 2501
+    apl_thread* self = root_thread();
+    int64_t v = singleton_int();
+    if (self->is_root) signal_error(ERR_DOMAIN, 0, 0, "thread", 3374);
+    int64_t old = (self->flags & 0x20) ? 1 : 0;
+    self->flags = v ? self->flags | 0x20 : self->flags & ~0x20u;
+    set_int_result(old);
+}
+
+static void ibeam_end_idle() {      // 2502: no thread waits for call-ins here
+    set_int_result(0);
+}
+
+static void ibeam_interrupt_mode() {   // 2503
+    apl_thread* self = root_thread();
+    int64_t v = singleton_int();
+    int64_t old = (self->flags >> 6) & 3;
+    self->flags = (self->flags & ~0xC0u) | uint32_t((v & 3) << 6);
+    set_int_result(old);
+}
+
+static void ibeam_next_number() {   // 2504
+    root_thread();
+    pocket* r = as_pocket(Rarg.pocket);
+    if (!is_pocket_word(Rarg.pocket) || pocket_element_count(r) == 0 || pocket_kind_of(r) != KIND_SIMPLE_ARRAY ||
+        is_char_type(pocket_type(r)))
+        signal_error(ERR_DOMAIN, 0, 0, "thread", 1017);
+    double x;
+    number_at(r, 0, &x);
+    if (x != double(int64_t(x)) || x < 0 || x > 4294967295.0) signal_error(ERR_DOMAIN, 0, 0, "thread", 1017);
+    uint32_t old = next_number;
+    next_number = uint32_t(x);
+    release_register(Rslt);
+    Rslt.pocket = as_word(unsigned_to_scalar(old));
+}
+
+static void ibeam_describe() {      // 2505
+    root_thread();
+    char32_t text[300];
+    char head[32];
+    int k = snprintf(head, sizeof head, "Tid:%u", current_thread_number());
+    size_t n = 0;
+    for (int i = 0; i < k; i++) text[n++] = char32_t(head[i]);
+    word* c = tname_cell();
+    if (c && is_pocket_word(*c) && pocket_element_count(as_pocket(*c))) {
+        pocket* nm = as_pocket(*c);
+        uint64_t m = pocket_element_count(nm);
+        if (m + n + 3 < 300 && is_char_type(pocket_type(nm))) {
+            text[n++] = U' ', text[n++] = U'(';
+            for (uint64_t i = 0; i < m; i++) {
+                const void* d = pocket_data(nm);
+                unsigned t = pocket_type(nm);
+                text[n++] = t == ET_WCHAR32 ? static_cast<const char32_t*>(d)[i]
+                          : t == ET_WCHAR16 ? static_cast<const char16_t*>(d)[i]
+                                            : static_cast<const uint8_t*>(d)[i];
+            }
+            text[n++] = U')';
+        }
+    }
+    text[n] = 0;
+    release_register(Rslt);
+    Rslt.pocket = as_word(ucs4_string_array(text));
+}
+
+void thread_ibeams_install() {
+    ibeam_install(2500, ibeam_thread_list);
+    ibeam_install(2501, ibeam_persistent);
+    ibeam_install(2502, ibeam_end_idle);
+    ibeam_install(2503, ibeam_interrupt_mode);
+    ibeam_install(2504, ibeam_next_number);
+    ibeam_install(2505, ibeam_describe);
+}
+
+// ---- CLEAR WS ----
+
+// Every thread but 0 goes without unwinding: the workspace they ran in is
+// being emptied, so their records, frames and stacks are dropped as they are.
+void threads_reset() {
+    if (list.empty()) return;
+    apl_thread* root = nullptr;
+    for (apl_thread* t : list) {
+        if (t->is_root) { root = t; continue; }
+        if (t == running_thread) continue;   // never: CLEAR runs in thread 0
+        stack_give(t->stack);
+        delete t;
+    }
+    for (apl_thread* t : kept) delete t;
+    kept.clear();
+    list.clear();
+    if (root) {
+        root->slot = -1;
+        root->waiters.clear();
+        root->flags = 0;
+        list.push_back(root);
+        running_thread = root;
+    }
+    next_number = 1;
+    token_pool_reset();
+}
+
+static struct thread_hooks_init {
+    thread_hooks_init() {
+        threads_init_hook = threads_reset;
+        console_input_wait_hook = input_wait;
+    }
+} thread_hooks_init_instance;

@@ -1,0 +1,68 @@
+// APL threads: every thread runs on a machine stack of its own, all on the
+// interpreter's one operating-system thread, and gives way only where it
+// waits (⎕TSYNC, ⎕TGET, ⎕DL, :Hold, the session) or ends.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Thread states (the numbers the thread list shows).
+enum thread_state : int {
+    TS_PENDING = 13,
+    TS_RUNNING = 15,
+    TS_SESSION = 17,
+    TS_TSYNC = 19,
+    TS_ENDED = 20,
+    TS_HOLD = 21,
+    TS_DELAY = 23,
+    TS_TGET = 29,
+};
+
+uint32_t current_thread_number();
+// The machine is going back to the session: thread 0 lets the others run
+// first; any other thread ends there.
+void thread_session_hook();
+int thread_count();
+
+// Gives way while waiting: ready(user) is asked whenever the scheduler looks
+// for work; deadline_ms (monotonic, 0 none) ends the wait too. Returns 1 when
+// ready, 0 at the deadline, -1 when nothing could ever make the thread
+// ready (no other thread can run and no deadline is set). An interrupt, or
+// a ⎕TKILL of the thread, does not return.
+int thread_wait(int state, bool (*ready)(void* user), void* user, uint64_t deadline_ms);
+
+// The & operator (operator code 73).
+void ampersand_apply(int resuming);
+
+// System functions.
+void quad_tsync();
+void quad_tkill();
+void quad_tkill_dyadic();
+void quad_tcnums();
+void quad_tid_value();     // ⎕TID
+void quad_tnums_value();   // ⎕TNUMS
+void tid_command(char32_t* position);
+void threads_reset();      // CLEAR WS: every thread but 0 goes
+void thread_ibeams_install();
+
+// The token pool and :Hold (sync.cpp).
+void quad_tput_monadic();
+void quad_tput_dyadic();
+void quad_tget_monadic();
+void quad_tget_dyadic();
+void quad_treq();
+void quad_tpool_value();
+void token_pool_reset();
+// :Hold with the tokens in Rarg: returns when they are held; DEADLOCK when
+// waiting could never end.
+void hold_acquire();
+void holds_command(char32_t* position);
+// Counted words of each thread's record that the token pool and :Hold keep.
+enum thread_word_kind : int { TW_HELD = 0, TW_REQUEST = 1, TW_TGET = 2, TW_POOL = 3 };
+// index in list order (0 = thread 0, which also keeps the pool's values)
+word* thread_word(int index, int which);
+// A plain per-thread cell the token pool marks served waiters with.
+int& thread_served(int index);
+void thread_set_state(int index, int state);
+int thread_index_of(uint32_t number);
+int thread_state_at(int index);
+uint32_t thread_number_at(int index);
