@@ -3,6 +3,7 @@
 // the caller, the thread-limit I-beams, and the flag taking and rounding.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 #include <cstring>
 #include <atomic>
@@ -161,6 +162,31 @@ TEST(Parallel, AWorkerOverflowLeavesItsChunkWhileTheHookIsCleared) {
     EXPECT_EQ(restarted, 1);
     EXPECT_EQ(escaping, 3);
     EXPECT_EQ(escape_returned, 0);
+}
+
+// An error signalled in the caller's own chunk (the last) reaches the caller only after
+// the workers' chunks are done, and the next run starts afresh.
+std::atomic<int> slow_chunks_done;
+void caller_fails_workers_slow(parallel_job* j) {
+    if (static_cast<const double*>(j->left)[0] == 3072) signal_error(ERR_DOMAIN, 0, 0, "parallel_test", 1);
+    usleep(20000);
+    slow_chunks_done++;
+}
+
+TEST(Parallel, AnErrorInTheCallersChunkWaitsForTheWorkers) {
+    limit_scope s(4);
+    caller_thread = pthread_self();
+    std::vector<double> l(4096);
+    for (size_t i = 0; i < l.size(); i++) l[i] = double(i);
+    slow_chunks_done = 0;
+    parallel_job job{caller_fails_workers_slow, l.data(), 64, l.data(), 64, l.data(), 64, l.size(), 0, 0, 0, 0};
+    EXPECT_SIGNAL(ERR_DOMAIN, parallel_run(&job));
+    EXPECT_EQ(slow_chunks_done, 3) << "the error came before the workers were done";
+    std::vector<double> z(l.size());
+    parallel_job next{add_one, l.data(), 64, l.data(), 64, z.data(), 64, l.size(), 0, 0, 0, 0};
+    parallel_run(&next);
+    EXPECT_EQ(z[0], 1);
+    EXPECT_EQ(z[4095], 4096);
 }
 
 // The hand-written float64 kernels on two arrays: an overflow in any slice

@@ -175,7 +175,7 @@ void split(const parallel_job* job, unsigned n) {
 
 }  // namespace
 
-int parallel_in_worker() { return is_worker && in_chunk; }
+int parallel_in_chunk() { return in_chunk; }
 unsigned parallel_records_set_up() { return set_up; }
 
 void parallel_error_escape(uint32_t n) {
