@@ -2,9 +2,46 @@
 // argument types and the way they extend, builds the result in the narrowest
 // type, and tries once more one type wider when the kernel overflows.
 #include "kernels.h"
+#include <xmmintrin.h>
 #include "arith.h"
+#include "arith_direct.h"
 #include "heap.h"
+#include "parallel.h"
 #include "root.h"
+
+namespace {
+
+constexpr uint32_t MXCSR_OVERFLOW = 8;
+
+// A worker's slice runs the kernel of the table entry in the parameter word.
+// The kernel clears the overflow flag on entry and reports it by its answer:
+// the flag is raised again, together with one an earlier slice of the same
+// thread left, so the run hands it to the caller.
+void kernel_slice(parallel_job* job) {
+    uint32_t before = _mm_getcsr() & MXCSR_OVERFLOW;
+    uint32_t status = kernel_descriptor_table[job->parameter].kernel(job->count, job->left, job->right, job->result);
+    if (status | before) _mm_setcsr(_mm_getcsr() | MXCSR_OVERFLOW);
+}
+
+// Two arrays with a float64 side (so a float64 result, tested by the
+// overflow flag alone) go to the workers from the same size as the direct
+// loops; integer slots stop at their first overflow and stay here.
+uint32_t run_kernel(unsigned index, unsigned form, unsigned lt, unsigned rt, uint64_t n, const void* l,
+                    const void* r, void* z) {
+    const kernel_descriptor& k = kernel_descriptor_table[index];
+    if (form != KF_VV || n < parallel_threshold || (lt != ET_FLOAT64 && rt != ET_FLOAT64))
+        return k.kernel(n, l, r, z);
+    auto bits = [](unsigned t) { return uint64_t(element_type_table[t].bytes) * 8; };
+    parallel_job job{kernel_slice, l, bits(lt), r, bits(rt), z, 64, n, index, 0, 0, 0};
+    _mm_setcsr(_mm_getcsr() & ~MXCSR_OVERFLOW);
+    parallel_run(&job);
+    uint32_t csr = _mm_getcsr();
+    if (!(csr & MXCSR_OVERFLOW)) return 0;
+    _mm_setcsr(csr & ~MXCSR_OVERFLOW);
+    return MXCSR_OVERFLOW;
+}
+
+}  // namespace
 
 int typed_kernel_dispatch(unsigned code) {
     unsigned lt = left_accessor.source_type, rt = right_accessor.source_type;
@@ -26,7 +63,8 @@ int typed_kernel_dispatch(unsigned code) {
         donor = right_accessor.rank > left_accessor.rank ? &right_accessor : &left_accessor;
     }
     for (unsigned attempt = 0; attempt < 2; attempt++) {
-        const kernel_descriptor& k = kernel_descriptor_table[kernel_table_index(code, form, attempt, lt, rt)];
+        unsigned index = kernel_table_index(code, form, attempt, lt, rt);
+        const kernel_descriptor& k = kernel_descriptor_table[index];
         // Under ⎕FR 1287 these functions give decimals, never float64.
         if (k.result_type == ET_FLOAT64 && float_representation == 1287) return 0;
         if (!k.kernel) continue;
@@ -39,7 +77,7 @@ int typed_kernel_dispatch(unsigned code) {
         // The allocation may have moved the arguments: their addresses come after it.
         const void* l = pocket_data(as_pocket(Larg.pocket));
         const void* r = pocket_data(as_pocket(Rarg.pocket));
-        if (k.kernel(n, l, r, pocket_data(z)) == 0) return 1;
+        if (run_kernel(index, form, lt, rt, n, l, r, pocket_data(z)) == 0) return 1;
         release_register(Rslt);
     }
     signal_error(ERR_DOMAIN, 0, 0, "arith_su", 416);

@@ -2,7 +2,10 @@
 // chunks, errors, overflow restarts and exception flags of a chunk handed to
 // the caller, the thread-limit I-beams, and the flag taking and rounding.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 #include <xmmintrin.h>
+#include <cstring>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "fpstatus.h"
 #include "parallel.h"
 #include "startup.h"
+#include "tokens.h"
 #include "test_support.h"
 
 namespace {
@@ -106,6 +110,127 @@ TEST(Parallel, ChunkErrorsReachTheCaller) {
     job.kernel = raise_flags;
     parallel_run(&job);
     EXPECT_EQ(fp_flags_take(), 8u);
+}
+
+// Runs back to back, with the limit going up and down between them: every
+// run finishes (no wake-up is lost) and every element is written once.
+TEST(Parallel, RunsInARowWithChangingLimitsAllFinish) {
+    std::vector<double> l(5000), z(5000);
+    for (size_t i = 0; i < l.size(); i++) l[i] = double(i);
+    const int limits[] = {8, 2, 5, 1, 64, 3};
+    for (int run = 0; run < 3000; run++) {
+        limit_scope s(limits[run % 6]);
+        uint64_t n = 64 + uint64_t(run) % 4900;
+        parallel_job job{add_one, l.data(), 64, l.data(), 64, z.data(), 64, n, 0, 0, 0, 0};
+        parallel_run(&job);
+        ASSERT_EQ(z[0], 1) << run;
+        ASSERT_EQ(z[n - 1], double(n)) << run;
+        ASSERT_EQ(z[n / 2], double(n / 2 + 1)) << run;
+    }
+}
+
+// A worker's overflow must leave its chunk even while the caller's error
+// dispatcher has the shared hook cleared: the escape goes by the thread's
+// own state, never back into the restart on a worker thread.
+std::atomic<int> escaping, escape_returned;
+pthread_t caller_thread;
+void escape_while_hook_cleared(parallel_job* j) {
+    if (pthread_equal(pthread_self(), caller_thread)) {
+        if (j->count == 0) return;
+        error_hook_fn hook = one_shot_error_hook;
+        one_shot_error_hook = nullptr;
+        while (escaping < int(j->parameter)) _mm_pause();
+        one_shot_error_hook = hook;
+        return;
+    }
+    escaping++;
+    parallel_overflow_escape();
+    escape_returned++;
+}
+
+TEST(Parallel, AWorkerOverflowLeavesItsChunkWhileTheHookIsCleared) {
+    limit_scope s(4);
+    caller_thread = pthread_self();
+    std::vector<double> l(4096);
+    escaping = escape_returned = 0;
+    parallel_job job{escape_while_hook_cleared, l.data(), 64, l.data(), 64, l.data(), 64, l.size(), 3, 0, 0, 0};
+    volatile int restarted = 0;
+    if (fast_setjmp(overflow_restart_point) == 0)
+        parallel_run(&job);
+    else
+        restarted = 1;
+    EXPECT_EQ(restarted, 1);
+    EXPECT_EQ(escaping, 3);
+    EXPECT_EQ(escape_returned, 0);
+}
+
+// An error signalled in the caller's own chunk (the last) reaches the caller only after
+// the workers' chunks are done, and the next run starts afresh.
+std::atomic<int> slow_chunks_done;
+void caller_fails_workers_slow(parallel_job* j) {
+    if (static_cast<const double*>(j->left)[0] == 3072) signal_error(ERR_DOMAIN, 0, 0, "parallel_test", 1);
+    usleep(20000);
+    slow_chunks_done++;
+}
+
+TEST(Parallel, AnErrorInTheCallersChunkWaitsForTheWorkers) {
+    limit_scope s(4);
+    caller_thread = pthread_self();
+    std::vector<double> l(4096);
+    for (size_t i = 0; i < l.size(); i++) l[i] = double(i);
+    slow_chunks_done = 0;
+    parallel_job job{caller_fails_workers_slow, l.data(), 64, l.data(), 64, l.data(), 64, l.size(), 0, 0, 0, 0};
+    EXPECT_SIGNAL(ERR_DOMAIN, parallel_run(&job));
+    EXPECT_EQ(slow_chunks_done, 3) << "the error came before the workers were done";
+    std::vector<double> z(l.size());
+    parallel_job next{add_one, l.data(), 64, l.data(), 64, z.data(), 64, l.size(), 0, 0, 0, 0};
+    parallel_run(&next);
+    EXPECT_EQ(z[0], 1);
+    EXPECT_EQ(z[4095], 4096);
+}
+
+// The hand-written float64 kernels on two arrays: an overflow in any slice
+// is the DOMAIN ERROR of the whole call, and the elements are those of the
+// unsplit call. Many slices on few cores make the caller take some of the
+// workers' slices after its own.
+TEST(Parallel, KernelOverflowFromAnySliceIsSeen) {
+    test_support::fresh_workspace();
+    scalar_tables_init();
+    const uint64_t n = 1003;
+    auto call = [](unsigned code, const std::vector<double>& l, const std::vector<double>& r) {
+        auto make = [](const std::vector<double>& v) {
+            pocket* p = pocket_alloc(ET_FLOAT64, 1, v.size());
+            p->w[0] = v.size();
+            memcpy(pocket_data(p), v.data(), v.size() * sizeof(double));
+            return p;
+        };
+        release_register(Rslt);
+        test_support::put(REG_LARG, make(l));
+        test_support::put(REG_RARG, make(r));
+        PFUNCTION = code;
+        return test_support::signalled([] { dyadic_scalar_apply(); });
+    };
+    std::vector<double> l(n), r(n);
+    for (uint64_t i = 0; i < n; i++) l[i] = 1 + double(i % 17), r[i] = 0.5 + double(i % 13);
+    ASSERT_EQ(call(TK_TIMES, l, r), 0u);
+    std::vector<double> serial = test_support::values(test_support::R());
+    for (int threads : {4, 64}) {
+        limit_scope s(threads);
+        parallel_threshold = 64;
+        for (int rep = 0; rep < 20; rep++) {
+            ASSERT_EQ(call(TK_TIMES, l, r), 0u);
+            ASSERT_EQ(test_support::values(test_support::R()), serial);
+            for (uint64_t at : {uint64_t(0), uint64_t(100), uint64_t(511), uint64_t(n - 1)}) {
+                std::vector<double> big = l;
+                big[at] = 1e300;
+                fp_flags_take();
+                EXPECT_EQ(call(TK_TIMES, big, big), uint32_t(ERR_DOMAIN)) << threads << " " << at;
+                EXPECT_EQ(fp_flags_take() & 8, 0u) << "the overflow flag is left clear";
+            }
+        }
+        parallel_threshold = PARALLEL_THRESHOLD_DEFAULT;
+    }
+    release_register(Rslt);
 }
 
 TEST(Parallel, IBeamsSetTheLimits) {

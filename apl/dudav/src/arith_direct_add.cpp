@@ -1,6 +1,6 @@
 // Direct loops of + − × ⌈ ⌊ over typed contiguous data: the narrow integer
 // sums that cannot overflow, int32 with a restart on overflow, float64,
-// complex and decimal128 (the last two may go to the worker threads).
+// complex and decimal128 (those three may go to the worker threads).
 #include "arith_direct.h"
 #include <type_traits>
 #include "../../../kernels/kernels.h"
@@ -110,7 +110,7 @@ void direct_plus_i8() { direct_map<int8_t, int8_t, int16_t, add_as<int16_t>>(fal
 void direct_plus_i16() { direct_map<int16_t, int16_t, int32_t, add_as<int32_t>>(false); }
 void direct_plus_i32() { int32_direct<int32_op::add>(); }
 void direct_plus_i32_f64() { direct_map<int32_t, int32_t, double, add_as<double>>(false); }
-void direct_plus_f64() { direct_map<double, double, double, add_as<double>>(false); }
+void direct_plus_f64() { direct_map<double, double, double, add_as<double>>(true); }
 void direct_plus_cmpx() { direct_map<cmpx, cmpx, cmpx, add_cmpx>(true); }
 void direct_plus_dec() { direct_map<decQuad, decQuad, decQuad, add_dec>(true); }
 
@@ -118,7 +118,7 @@ void direct_minus_i8() { direct_map<int8_t, int8_t, int16_t, sub_as<int16_t>>(fa
 void direct_minus_i16() { direct_map<int16_t, int16_t, int32_t, sub_as<int32_t>>(false); }
 void direct_minus_i32() { int32_direct<int32_op::sub>(); }
 void direct_minus_i32_f64() { direct_map<int32_t, int32_t, double, sub_as<double>>(false); }
-void direct_minus_f64() { direct_map<double, double, double, sub_as<double>>(false); }
+void direct_minus_f64() { direct_map<double, double, double, sub_as<double>>(true); }
 void direct_minus_cmpx() { direct_map<cmpx, cmpx, cmpx, sub_cmpx>(true); }
 void direct_minus_dec() { direct_map<decQuad, decQuad, decQuad, sub_dec>(true); }
 
@@ -126,17 +126,17 @@ void direct_times_i8() { direct_map<int8_t, int8_t, int16_t, mul_as<int16_t>>(fa
 void direct_times_i16() { direct_map<int16_t, int16_t, int32_t, mul_as<int32_t>>(false); }
 void direct_times_i32() { int32_direct<int32_op::mul>(); }
 void direct_times_i32_f64() { direct_map<int32_t, int32_t, double, mul_as<double>>(false); }
-void direct_times_f64() { direct_map<double, double, double, mul_as<double>>(false); }
+void direct_times_f64() { direct_map<double, double, double, mul_as<double>>(true); }
 void direct_times_cmpx() { direct_map<cmpx, cmpx, cmpx, mul_cmpx>(true); }
 void direct_times_dec() { direct_map<decQuad, decQuad, decQuad, mul_dec>(true); }
 
 void direct_max_i8() { direct_map<int8_t, int8_t, int8_t, max_int<int8_t>>(false); }
 void direct_max_i16() { direct_map<int16_t, int16_t, int16_t, max_int<int16_t>>(false); }
 void direct_max_i32() { int32_max_direct<true>(); }
-void direct_max_f64() { direct_map<double, double, double, max_f64>(false); }
-void direct_max_dec() { direct_map<decQuad, decQuad, decQuad, max_dec>(false); }
+void direct_max_f64() { direct_map<double, double, double, max_f64>(true); }
+void direct_max_dec() { direct_map<decQuad, decQuad, decQuad, max_dec>(true); }
 void direct_min_i8() { direct_map<int8_t, int8_t, int8_t, min_int<int8_t>>(false); }
 void direct_min_i16() { direct_map<int16_t, int16_t, int16_t, min_int<int16_t>>(false); }
 void direct_min_i32() { int32_max_direct<false>(); }
-void direct_min_f64() { direct_map<double, double, double, min_f64>(false); }
-void direct_min_dec() { direct_map<decQuad, decQuad, decQuad, min_dec>(false); }
+void direct_min_f64() { direct_map<double, double, double, min_f64>(true); }
+void direct_min_dec() { direct_map<decQuad, decQuad, decQuad, min_dec>(true); }

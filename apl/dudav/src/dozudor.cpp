@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include "thread.h"
 #include "weak_references.h"
+#include "arith_direct.h"
 #include "arrutil.h"
 #include "config.h"
 #include "dmx.h"
@@ -210,6 +211,7 @@ void read_thread_limits() {
     apl_max_threads = int(read_positive_int_setting(u"APL_MAX_THREADS", processor_count,
                                                     int64_t(processor_count) * 16));
     apl_min_parallel = int(read_positive_int_setting(u"APL_MIN_PARALLEL", 32768, 2147483647));
+    parallel_threshold = uint64_t(apl_min_parallel);  // what the loops read
 }
 
 // ---- argument words ----

@@ -210,8 +210,9 @@ static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, con
 
 void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const char* source_file,
                     int source_line, va_list args) {
-    // A worker thread touches nothing shared: its chunk's owner re-signals.
-    if (parallel_in_worker()) parallel_error_escape(n_in);
+    // Inside a chunk nothing shared is touched while other chunks still run:
+    // the run signals the error again once all of them are done.
+    if (parallel_in_chunk()) parallel_error_escape(n_in);
     volatile uint32_t n = n_in;
     int reported = 0;
     SERVICE(array_stream_mark_clear);

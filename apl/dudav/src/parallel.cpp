@@ -1,16 +1,19 @@
-// Parallel execution: worker threads started lazily and kept for the process,
-// one job split into chunks on whole 64-bit words of its narrowest operand,
-// and every error, overflow restart and exception of a chunk handed back to
-// the interpreter thread after all chunks have finished.
+// Parallel execution: worker threads started once and kept for the process,
+// waiting between runs; one job split into chunks on whole 64-bit words of its
+// narrowest operand; a chunk no worker has taken yet done by the caller; and
+// every error, overflow restart and exception of a chunk handed back to the
+// interpreter thread after all chunks have finished.
 #include "parallel.h"
+#include <linux/futex.h>
 #include <pthread.h>
-#include <semaphore.h>
-#include <xmmintrin.h>
-#include <cerrno>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <x86intrin.h>
+#include <atomic>
+#include <climits>
 #include <csignal>
 #include <csetjmp>
 #include <cstring>
-#include <new>
 #include "accessor.h"
 #include "arith.h"
 #include "arith_direct.h"
@@ -24,81 +27,107 @@
 namespace {
 
 constexpr unsigned MAX_RECORDS = 64;
+// Tuned, in time-stamp ticks (about 40 and 200 microseconds): how long an
+// idle worker watches for the next run before it sleeps, and how long the
+// caller watches for the last chunks before it sleeps. Back-to-back
+// primitives then never pay for a wake-up; a worker left idle costs nothing.
+constexpr uint64_t WORKER_WATCH_TICKS = 100000;
+constexpr uint64_t CALLER_WATCH_TICKS = 500000;
 
-// A worker's wake semaphore lives apart from its record: a forgotten worker
-// keeps waiting on its own, and a new one never reuses it.
-struct worker_record {
-    sem_t* wake;
-    parallel_job job;
-};
-
-worker_record records[MAX_RECORDS];
-unsigned set_up = 0;
-sem_t* done = nullptr;
+// One record per chunk: record 0 is the caller's (the last chunk), records
+// 1 to n−1 go to whichever thread takes them first.
+parallel_job records[MAX_RECORDS];
+unsigned set_up = 0;  // threads started, plus the caller's record
+// Bumped once a run's records are ready: the word the idle workers sleep on.
+std::atomic<uint32_t> generation{0};
+std::atomic<uint32_t> sleeping_workers{0};
+// The highest record not taken yet (records below 1 belong to no one).
+std::atomic<int> next_record{0};
+// Records 1 to n−1 not finished yet: the word the caller sleeps on.
+std::atomic<uint32_t> unfinished{0};
+std::atomic<uint32_t> caller_asleep{0};
+bool run_active = false;
 jmp_buf caller_point;
 error_hook_fn saved_hook;
-// Each participating thread's own recovery point, and whether it runs a chunk
-// as a worker.
+// The record the caller runs, for its recovery point.
+volatile int caller_record = 0;
+// Each participating thread's own recovery point, and whether it is inside a chunk.
 thread_local jmp_buf* own_point = nullptr;
-thread_local int in_worker_chunk = 0;
+thread_local int in_chunk = 0;
+thread_local int is_worker = 0;
 
-sem_t* semaphore_new() {
-    sem_t* s = new (std::nothrow) sem_t;
-    if (!s) return nullptr;
-    if (sem_init(s, 0, 0) != 0) {
-        delete s;
-        return nullptr;
+long futex(std::atomic<uint32_t>* word, int op, uint32_t value) {
+    return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, nullptr, nullptr, 0);
+}
+void futex_wait(std::atomic<uint32_t>* word, uint32_t value) { futex(word, FUTEX_WAIT_PRIVATE, value); }
+void futex_wake(std::atomic<uint32_t>* word, int count) { futex(word, FUTEX_WAKE_PRIVATE, uint32_t(count)); }
+
+// Watches until pred() holds or the time is up; answers pred().
+template <class P> bool watch(uint64_t ticks, P pred) {
+    uint64_t until = __rdtsc() + ticks;
+    for (;;) {
+        for (int i = 0; i < 32; i++) {
+            if (pred()) return true;
+            _mm_pause();
+        }
+        if (__rdtsc() > until) return pred();
     }
-    return s;
 }
 
-void post(sem_t* s) {
-    while (sem_post(s) != 0) {
-    }
-}
-void wait(sem_t* s) {
-    while (sem_wait(s) != 0) {
-    }
-}
-
-// Floating-point flags and decimal status of this thread's chunk, taken and cleared.
+// Floating-point flags and decimal status of a chunk run on a worker, taken and cleared.
 void take_exceptions(parallel_job* job) {
     job->exception |= fp_flags_take();
     job->spare |= dq_status_take();
 }
 
-void* worker_loop(void* arg) {
-    worker_record* r = static_cast<worker_record*>(arg);
-    sem_t* wake = r->wake;
-    jmp_buf point;
-    own_point = &point;
+void record_finished() {
+    if (unfinished.fetch_sub(1) == 1 && caller_asleep.load()) futex_wake(&unfinished, 1);
+}
+
+// A worker takes records until none is left: each chunk starts with clean
+// flags, and what it raised stays with its record.
+void worker_takes_records(jmp_buf* point) {
+    static thread_local volatile int current;
     for (;;) {
-        wait(wake);
+        int k = next_record.fetch_sub(1);
+        if (k < 1) return;
+        current = k;
+        parallel_job* r = &records[k];
         fp_flags_take();
         dq_status_take();
-        in_worker_chunk = 1;
-        if (int code = setjmp(point); code == 0)
-            r->job.kernel(&r->job);
+        in_chunk = 1;
+        if (int code = setjmp(*point); code == 0)
+            r->kernel(r);
         else
-            r->job.error = uint32_t(code);
-        in_worker_chunk = 0;
-        take_exceptions(&r->job);
-        post(done);
+            records[current].error = uint32_t(code);
+        in_chunk = 0;
+        take_exceptions(&records[current]);
+        record_finished();
+    }
+}
+
+void* worker_loop(void* arg) {
+    uint32_t seen = uint32_t(reinterpret_cast<uintptr_t>(arg));
+    jmp_buf point;
+    own_point = &point;
+    is_worker = 1;
+    for (;;) {
+        if (!watch(WORKER_WATCH_TICKS, [&] { return generation.load(std::memory_order_acquire) != seen; })) {
+            sleeping_workers.fetch_add(1);
+            while (generation.load() == seen) futex_wait(&generation, seen);
+            sleeping_workers.fetch_sub(1);
+        }
+        seen = generation.load(std::memory_order_acquire);
+        worker_takes_records(&point);
     }
     return nullptr;
 }
 
-// Starts the workers of records [set_up, n); stops at the first that cannot
-// be started, so a run never waits for a chunk no thread will do.
+// Starts worker threads until n records are set up; stops at the first that
+// cannot be started, so a run never counts on a thread that does not exist.
 void set_up_records(unsigned n) {
-    if (set_up == 0) {
-        memset(records, 0, sizeof records);
-        if (!done && !(done = semaphore_new())) system_error(710);
-        set_up = 1;
-    }
+    if (set_up == 0) set_up = 1;
     while (set_up < n) {
-        worker_record* r = &records[set_up];
-        if (!r->wake && !(r->wake = semaphore_new())) system_error(710);
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -110,7 +139,8 @@ void set_up_records(unsigned n) {
         sigaddset(&held, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &held, &before);
         pthread_t t;
-        int failed = pthread_create(&t, &attr, worker_loop, r);
+        void* start = reinterpret_cast<void*>(uintptr_t(generation.load()));
+        int failed = pthread_create(&t, &attr, worker_loop, start);
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
         pthread_attr_destroy(&attr);
         if (failed) break;
@@ -131,7 +161,7 @@ void split(const parallel_job* job, unsigned n) {
     if (e == 0) e = 8;
     uint64_t g = ((job->count * e / n) & ~uint64_t(63)) / e;
     for (unsigned i = n; i-- > 0;) {
-        parallel_job& c = records[i].job;
+        parallel_job& c = records[i];
         uint64_t v = uint64_t(n - 1 - i) * g;
         c = *job;
         c.left = advance(job->left, job->left_bits, v);
@@ -140,22 +170,25 @@ void split(const parallel_job* job, unsigned n) {
         c.count = g;
         c.error = c.exception = c.spare = 0;
     }
-    records[0].job.count = job->count - uint64_t(n - 1) * g;
+    records[0].count = job->count - uint64_t(n - 1) * g;
 }
 
 }  // namespace
 
-int parallel_in_worker() { return in_worker_chunk; }
+int parallel_in_chunk() { return in_chunk; }
 unsigned parallel_records_set_up() { return set_up; }
 
 void parallel_error_escape(uint32_t n) {
-    // The dispatcher cleared the hook: other chunks still failing need it.
-    one_shot_error_hook = parallel_error_escape;
+    // The dispatcher cleared the hook: a later chunk of the caller's may need
+    // it again. Workers never reach the dispatcher, nor write the hook.
+    if (!is_worker) one_shot_error_hook = parallel_error_escape;
     longjmp(*own_point, n ? int(n) : int(ERR_INTERNAL));
 }
 
 void parallel_overflow_escape() {
-    if (one_shot_error_hook != parallel_error_escape || !own_point) return;
+    // Decided by this thread's own state: the shared hook may be cleared by
+    // the caller's dispatcher while a worker is still inside its chunk.
+    if (!in_chunk || !own_point) return;
     fp_flags_take();
     dq_status_take();
     // Straight to the chunk's recovery point: nothing shared is touched on the way.
@@ -163,37 +196,66 @@ void parallel_overflow_escape() {
 }
 
 void parallel_run(parallel_job* job) {
+    // A run inside a chunk (never made by the callers, but cheap to allow)
+    // is that chunk's own work.
+    if (run_active || in_chunk) {
+        job->kernel(job);
+        return;
+    }
     unsigned limit = apl_max_threads < 1 ? 1u : unsigned(apl_max_threads);
     unsigned n = limit < MAX_RECORDS ? limit : MAX_RECORDS;
     set_up_records(n);
     if (set_up < n) n = set_up;
     split(job, n);
 
-    volatile unsigned workers = n - 1;
+    run_active = true;
+    unfinished.store(n - 1);
+    next_record.store(int(n) - 1);
+    if (n > 1) {
+        generation.fetch_add(1);
+        if (sleeping_workers.load()) futex_wake(&generation, int(n - 1));
+    }
     saved_hook = one_shot_error_hook;
     own_point = &caller_point;
+    caller_record = 0;
     if (int code = setjmp(caller_point); code == 0) {
         one_shot_error_hook = parallel_error_escape;
-        for (unsigned i = workers; i >= 1; i--) post(records[i].wake);
-        records[0].job.kernel(&records[0].job);
+        in_chunk = 1;
+        records[0].kernel(&records[0]);
     } else {
-        records[0].job.error = uint32_t(code);
+        records[caller_record].error = uint32_t(code);
+        if (caller_record != 0) unfinished.fetch_sub(1);
     }
-    for (unsigned i = 0; i < workers; i++) wait(done);
+    // Records no worker has taken yet are the caller's too: a worker that
+    // wakes late (a busy machine) never holds the run up.
+    for (;;) {
+        int k = next_record.fetch_sub(1);
+        if (k < 1) break;
+        caller_record = k;
+        records[k].kernel(&records[k]);
+        unfinished.fetch_sub(1);
+    }
+    in_chunk = 0;
+    if (!watch(CALLER_WATCH_TICKS, [] { return unfinished.load(std::memory_order_acquire) == 0; })) {
+        caller_asleep.store(1);
+        for (uint32_t u; (u = unfinished.load()) != 0;) futex_wait(&unfinished, u);
+        caller_asleep.store(0);
+    }
     one_shot_error_hook = saved_hook;
     own_point = nullptr;
+    run_active = false;
 
     // The workers' flags and decimal status become this thread's own, so the
     // caller's usual checks see them.
     uint32_t flags = 0, status = 0;
-    for (unsigned i = 1; i <= workers; i++) {
-        flags |= records[i].job.exception;
-        status |= records[i].job.spare;
+    for (unsigned i = 1; i < n; i++) {
+        flags |= records[i].exception;
+        status |= records[i].spare;
     }
     if (flags) _mm_setcsr(_mm_getcsr() | (flags & 0x0D));
     if (status) dq_context()->status |= status;
-    for (unsigned i = 0; i <= workers; i++) {
-        uint32_t code = records[i].job.error;
+    for (unsigned i = 0; i < n; i++) {
+        uint32_t code = records[i].error;
         if (code == 0) continue;
         if (code == error_code_parallel_abandon) scalar_overflow_restart();
         signal_error(code, 0, 0, "parallel", 356);

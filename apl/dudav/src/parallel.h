@@ -35,9 +35,10 @@ void parallel_overflow_escape();
 // The one-shot error hook while a run is on: back to the failing thread's own
 // recovery point with the error number.
 [[noreturn]] void parallel_error_escape(uint32_t n);
-// Nonzero on a worker thread while it runs a chunk: the error dispatcher must
-// then leave at once through parallel_error_escape, touching nothing shared.
-int parallel_in_worker();
+// Nonzero while this thread (a worker or the caller) runs a chunk: the error
+// dispatcher must then leave at once through parallel_error_escape, touching
+// nothing shared; the run signals the error again once every chunk is done.
+int parallel_in_chunk();
 
 // I-beam 1111 (thread limit; ⍬ gives the processor count) and 1112 (least
 // element count of a parallel run).
