@@ -116,6 +116,7 @@ struct apl_thread {
     const void* stack_bottom = nullptr;
     size_t stack_size = 0;
     error_hook_fn hook = nullptr;
+    wrapcall_state wrap{};  // protected calls made by this thread
     // the wait
     bool (*ready)(void*) = nullptr;
     void* ready_user = nullptr;
@@ -281,6 +282,7 @@ void context_save(apl_thread* t) {
     walk_place_save(t->walk_place);
     t->hook = one_shot_error_hook;
     one_shot_error_hook = nullptr;
+    t->wrap = wrapcall_state_take();
 }
 
 void context_restore(apl_thread* t) {
@@ -329,6 +331,8 @@ void context_restore(apl_thread* t) {
     error_number_word = t->en;
     walk_place_restore(t->walk_place);
     one_shot_error_hook = t->hook;
+    wrapcall_state_put(t->wrap);
+    t->wrap = {};
     si_swap_localised_values(1);
 }
 

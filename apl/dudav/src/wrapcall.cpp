@@ -64,6 +64,20 @@ void protected_abort(uint32_t code) {
 
 }  // namespace
 
+wrapcall_state wrapcall_state_take() {
+    wrapcall_state s{innermost, reinterpret_cast<void*>(top_level_abort_hook), g_temps_base_mark};
+    innermost = nullptr;
+    top_level_abort_hook = nullptr;
+    g_temps_base_mark = nullptr;
+    return s;
+}
+
+void wrapcall_state_put(const wrapcall_state& s) {
+    innermost = static_cast<protected_call*>(s.innermost);
+    top_level_abort_hook = reinterpret_cast<error_hook_fn>(s.abort_hook);
+    g_temps_base_mark = static_cast<temps_node*>(s.temps_base_mark);
+}
+
 void wrapped_call_start(word function) {
     pocket* f = si_top();
     release_slot(&of_ref(f, 1));
