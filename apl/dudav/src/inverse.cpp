@@ -854,6 +854,11 @@ void derived_rule(unsigned kind) {
     set_slot(IS_R, counted_word(tp_word(d, TP_RIGHT)));
     d = D();
     if (as_pocket(d)->flags & TP_TRAIN_FLAG) return train_rule(kind);
+    if (unsigned inner = inverse_request_kind(d)) {
+        // an inverse undone: f itself, of the same valence
+        if (inner != kind || kind == 3) domain(1423);
+        return replace(S(IS_L), kind == 1 ? 0 : S(IS_ALPHA), S(IS_OMEGA), 0);
+    }
     word code = tp_word(d, TP_CODE);
     switch (code) {
         case TK_JOT: return composition(kind);
