@@ -87,14 +87,14 @@ void set_slot(unsigned i, word v) {
     release_slot(&old);
 }
 
-// Operand specs for the builders: a negative number names a frame slot, any
+// Operands for the builders: a negative number names a frame slot, any
 // other value is a token code (0: none).
-using spec = int64_t;
-constexpr spec S(unsigned i) { return -spec(i); }
-word value_of(spec s) { return s < 0 ? counted_word(slot(unsigned(-s))) : word(s); }
+using operand = int64_t;
+constexpr operand S(unsigned i) { return -operand(i); }
+word value_of(operand s) { return s < 0 ? counted_word(slot(unsigned(-s))) : word(s); }
 
 // A closed token pocket of the code with the operands given, into slot dst.
-void build(unsigned dst, word code, spec left, spec right) {
+void build(unsigned dst, word code, operand left, operand right) {
     pocket* p = token_pocket_new(code);
     p->flags |= TP_CLOSED_FLAG;
     pword(p, TP_LEFT) = value_of(left);
@@ -103,14 +103,14 @@ void build(unsigned dst, word code, spec left, spec right) {
 }
 
 // An inverse request for the function given, of the kind given, into dst.
-void build_request(unsigned dst, spec f, unsigned kind) {
+void build_request(unsigned dst, operand f, unsigned kind) {
     build(dst, TK_POWER_OP, f, 0);
     pocket* p = as_pocket(slot(dst));
     p->flags = (p->flags & ~TP_INVERSE_MASK) | (uint64_t(kind) << TP_INVERSE_SHIFT);
 }
 
 // Runs a function that returns at once (a primitive) and puts its value in dst.
-void run_now(unsigned dst, spec fn, spec left, spec right) {
+void run_now(unsigned dst, operand fn, operand left, operand right) {
     Larg.pocket = value_of(left);
     Rarg.pocket = value_of(right);
     Larg.accessor = Rarg.accessor = 0;
@@ -132,8 +132,8 @@ void put_value(unsigned dst, pocket* p) { set_slot(dst, as_word(p)); }
 
 // The replacement: G applied to GL (or monadic) and GR, checked by f when
 // check_kind is not 0 (1 f c ≡ ⍵; 2 ⍺ f c ≡ ⍵; 3 c f b ≡ y).
-void replace(spec g, spec gl, spec gr, int check_kind) {
-    // values first: the specs may name the slots being written
+void replace(operand g, operand gl, operand gr, int check_kind) {
+    // values first: the operands may name the slots being written
     word vg = value_of(g), vl = value_of(gl), vr = value_of(gr);
     set_slot(IS_G, vg);
     set_slot(IS_GL, vl);
@@ -148,7 +148,7 @@ void answer_in(unsigned s, int check_kind) {
 }
 
 // Newton for F x ≡ y, started at x0.
-void newton(spec fn, spec y, spec x0) {
+void newton(operand fn, operand y, operand x0) {
     word vf = value_of(fn), vy = value_of(y), vx = value_of(x0);
     set_slot(IS_G, vf);
     set_slot(IS_TARGET, vy);
@@ -348,9 +348,9 @@ void monadic_primitive(word f) {
     switch (f) {
         case TK_PLUS: case TK_MINUS: case TK_DIVIDE: case TK_TILDE: case TK_TRANSPOSE:
         case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_DOMINO: case TK_RIGHT_TACK:
-            return replace(spec(f), 0, S(IS_OMEGA), 0);
+            return replace(operand(f), 0, S(IS_OMEGA), 0);
         case TK_TIMES: case TK_STILE: case TK_UP_GRADE:
-            return replace(spec(f), 0, S(IS_OMEGA), 1);
+            return replace(operand(f), 0, S(IS_OMEGA), 1);
         case TK_STAR: return replace(TK_LOG, 0, S(IS_OMEGA), 0);
         case TK_LOG: return replace(TK_STAR, 0, S(IS_OMEGA), 0);
         case TK_BANG:
@@ -397,8 +397,8 @@ void right_primitive(word f) {
         case TK_PLUS: return replace(TK_MINUS, S(IS_OMEGA), S(IS_ALPHA), 0);
         case TK_TIMES: return replace(TK_DIVIDE, S(IS_OMEGA), S(IS_ALPHA), 0);
         case TK_MINUS: case TK_STILE: case TK_RIGHT_TACK:
-            return replace(spec(f), S(IS_ALPHA), S(IS_OMEGA), 0);
-        case TK_DIVIDE: case TK_TILDE: return replace(spec(f), S(IS_ALPHA), S(IS_OMEGA), 2);
+            return replace(operand(f), S(IS_ALPHA), S(IS_OMEGA), 0);
+        case TK_DIVIDE: case TK_TILDE: return replace(operand(f), S(IS_ALPHA), S(IS_OMEGA), 2);
         case TK_STAR: return replace(TK_LOG, S(IS_ALPHA), S(IS_OMEGA), 0);
         case TK_LOG: return replace(TK_STAR, S(IS_ALPHA), S(IS_OMEGA), 0);
         case TK_BANG:
@@ -407,12 +407,12 @@ void right_primitive(word f) {
             return newton(S(IS_S1), S(IS_OMEGA), S(IS_S2));
         case TK_CIRCLE: case TK_CIRCLE_STILE: case TK_CIRCLE_BAR:
             run_now(IS_S1, TK_MINUS, 0, S(IS_ALPHA));
-            return replace(spec(f), S(IS_S1), S(IS_OMEGA), 0);
+            return replace(operand(f), S(IS_S1), S(IS_OMEGA), 0);
         case TK_EQUAL: case TK_NOT_EQUAL:
             // both must be Boolean: ~'s error otherwise
             run_now(IS_S1, TK_TILDE, 0, S(IS_ALPHA));
             run_now(IS_S1, TK_TILDE, 0, S(IS_OMEGA));
-            return replace(spec(f), S(IS_ALPHA), S(IS_OMEGA), 0);
+            return replace(operand(f), S(IS_ALPHA), S(IS_OMEGA), 0);
         case TK_MATCH: case TK_NOT_MATCH: return answer_in(IS_ALPHA, 2);
         case TK_COMMA: case TK_COMMA_BAR:
             catenation_inverse(f, 0, false);
@@ -476,7 +476,7 @@ void left_primitive(word f) {
         case TK_EQUAL: case TK_NOT_EQUAL:
             run_now(IS_S1, TK_TILDE, 0, S(IS_ALPHA));
             run_now(IS_S1, TK_TILDE, 0, S(IS_OMEGA));
-            return replace(spec(f), S(IS_ALPHA), S(IS_OMEGA), 0);
+            return replace(operand(f), S(IS_ALPHA), S(IS_OMEGA), 0);
         case TK_MATCH: case TK_NOT_MATCH: return answer_in(IS_OMEGA, 3);
         case TK_COMMA: case TK_COMMA_BAR:
             catenation_inverse(f, 0, true);
@@ -590,10 +590,10 @@ void power_rule(unsigned kind) {
     replace(S(IS_S3), kind == 1 ? 0 : S(IS_ALPHA), S(IS_OMEGA), int(kind));
 }
 
-// The commuted function is in slot fn, its operand in slot operand.
-void commute_rule(unsigned kind, unsigned fn, unsigned operand) {
-    word f = unwrapped(slot(operand));
-    set_slot(IS_S1, counted_word(slot(operand)));
+// The commuted function is in slot fn, its operand in slot inner.
+void commute_rule(unsigned kind, unsigned fn, unsigned inner) {
+    word f = unwrapped(slot(inner));
+    set_slot(IS_S1, counted_word(slot(inner)));
     if (kind == 2 || kind == 3) {
         // ⍺ f⍨ x is x f ⍺
         build_request(IS_S1, S(IS_S1), kind == 2 ? 3 : 2);
@@ -629,7 +629,7 @@ void scan_rule(unsigned kind) {
     unsigned r = pocket_is_array(y) ? pocket_rank(y) : 0;
     if (r == 0) return replace(TK_RIGHT_TACK, 0, S(IS_OMEGA), 0);
     uint64_t n = pocket_shape(y)[r - 1];
-    if (n == 0) return replace(spec(f), 0, S(IS_OMEGA), 0);
+    if (n == 0) return replace(operand(f), 0, S(IS_OMEGA), 0);
     bool pair_rule = f == TK_PLUS || f == TK_TIMES || f == TK_EQUAL || f == TK_NOT_EQUAL || f == TK_MINUS ||
                      f == TK_DIVIDE;
     if (!pair_rule) {
