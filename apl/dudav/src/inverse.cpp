@@ -200,7 +200,7 @@ void choose(unsigned kind) {
     set_slot(IS_CHECK, counted_word(f));
     if (is_token_pocket(f)) return derived_rule(kind);
     if (is_dfn_pocket(f)) {
-        if (dfn_is(D(), U"{⍵}")) return replace(TK_RIGHT_TACK, kind == 1 ? 0 : S(IS_ALPHA), S(IS_OMEGA), 0);
+        if (kind != 3 && dfn_is(D(), U"{⍵}")) return replace(TK_RIGHT_TACK, kind == 1 ? 0 : S(IS_ALPHA), S(IS_OMEGA), 0);
         bool pair = dfn_is(D(), U"{⍺⍵}");
         bool ml2 = migration_level() >= 2;
         if (kind == 2 && pair) {
