@@ -43,7 +43,7 @@ constexpr word TOKEN_CODE_BOUND_SPACE = 69;
 constexpr word CELL_SELECTIVE_TARGET = 32;
 constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
 // What the evaluations over an array of namespaces gave.
-constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2;
+constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2, KIND_GAVE_OPERATOR = 4;
 
 namespace {
 
@@ -170,9 +170,13 @@ void bind_found_function(bool in_frame) {
     // every kind of function: a dfn or a derived function reads the names of
     // the namespace it was found in as much as a defined function does
     if (here == before || !fn || is_space_bound_function(fn)) return;
+    // an operator still waiting for its left operand stays open, so that the
+    // operand the walk reads next reaches it through the binding
+    bool waiting = is_token_pocket(fn) && !(as_pocket(fn)->flags & TP_CLOSED_FLAG) && tp_word(fn, TP_CODE) &&
+                   !tp_word(fn, TP_LEFT);
     word* b = getspace(6);
     b[1] = 1;
-    b[2] = KIND_TOKEN_POCKET | 0x80;
+    b[2] = KIND_TOKEN_POCKET | (waiting ? 0 : 0x80);
     b[3] = in_frame ? chain(chain_frame())[CH_PRODUCT_LEFT] : next_token_register;
     b[4] = TOKEN_CODE_BOUND_SPACE;
     b[5] = as_word(add_ref(current_space()));
@@ -274,7 +278,10 @@ void gather_item_done(int step) {
         Rslt.pocket = next_token_register;
         next_token_register = 0;
         c = chain(chain_frame());
-        c[CH_GATHER_KINDS] |= KIND_GAVE_FUNCTION;
+        // an operator waits for its operand in an open pocket
+        word v = Rslt.pocket;
+        bool open = is_token_pocket(v) && !(as_pocket(v)->flags & TP_CLOSED_FLAG);
+        c[CH_GATHER_KINDS] |= open ? KIND_GAVE_OPERATOR : KIND_GAVE_FUNCTION;
     } else {
         // a niladic function that gave nothing: its value was wanted
         if (step == STEP_NONE || (step == STEP_VALUE && !is_pocket_word(Rslt.pocket)))
@@ -290,7 +297,8 @@ void gather_item_done(int step) {
         c[CH_GATHER_KINDS] |= KIND_GAVE_ARRAY;
     }
     // arrays and functions do not mix
-    if (c[CH_GATHER_KINDS] == (KIND_GAVE_ARRAY | KIND_GAVE_FUNCTION)) signal_error(ERR_SYNTAX, 0, 0, "op", 3171);
+    word kinds = c[CH_GATHER_KINDS];
+    if (kinds & (kinds - 1)) signal_error(ERR_SYNTAX, 0, 0, "op", 3171);
     word k = c[CH_GATHER_AT];
     static_cast<word*>(pocket_data(as_pocket(c[CH_GATHER_VALUES])))[k] = Rslt.pocket;
     Rslt.pocket = 0;
@@ -323,10 +331,12 @@ int gather_run() {
     c[CH_GATHER_VALUES] = 0;
     release_slot(&c[CH_GATHER_REFS]);
     release_register(Rslt);
-    if (kinds == KIND_GAVE_FUNCTION) {
-        // the new pocket may move the array: it is held in the register
+    if (kinds == KIND_GAVE_FUNCTION || kinds == KIND_GAVE_OPERATOR) {
+        // the new pocket may move the array: it is held in the register;
+        // an array of operators stays open for the operand the walk reads next
         Rslt.pocket = values;
         next_token_register = fnarray_new(&Rslt.pocket);
+        if (kinds == KIND_GAVE_OPERATOR) as_pocket(next_token_register)->flags &= ~TP_CLOSED_FLAG;
         set_current_space(as_word(chain_start_space()));
         return finish_chain(STEP_FUNCTION);
     }
