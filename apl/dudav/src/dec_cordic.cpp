@@ -180,11 +180,9 @@ inline fixed128 angle(int i) { return make_fixed(atanh_table[i - 1].hi, atanh_ta
         static const decQuad v = dq_from_string(TEXT);            \
         return v;                                                 \
     }
-DEC_CONSTANT(ln10, "2.302585092994045684017991454684364")
 DEC_CONSTANT(ln10_high, "2.302585092994045684017991454")
 DEC_CONSTANT(ln10_low, "6.84364207601101488628772976E-28")
 DEC_CONSTANT(log10e, "0.4342944819032518276511289189166051")
-DEC_CONSTANT(ln2, "0.6931471805599453094172321214581766")
 DEC_CONSTANT(one_thousandth, "0.001")
 DEC_CONSTANT(exp_limit, "15000")
 DEC_CONSTANT(log_low, "0.99")
