@@ -547,6 +547,7 @@ void build_properties(temps_node* home) {
             if (role == &hshape) shape_arg = header_arity(a) >= 0;
         }
         if (it.property_kind == 1 && !hshape.pocket) script_report(596, it.first, 0);
+        if (it.property_kind != 1 && hshape.pocket) script_report(595, it.first, 0);
         // the getter: a niladic function whose value is the property's
         temps_node lines;
         temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
