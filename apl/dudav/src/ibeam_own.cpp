@@ -7,6 +7,8 @@ void platform_info_ibeam();
 void turnaround_ibeam();
 void hashed_array_ibeam();
 void hex_dump_ibeam();
+void tokenise_ibeam();
+void run_now();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -14,4 +16,6 @@ void ibeam_own_services_install() {
     ibeam_install(8835, turnaround_ibeam);
     ibeam_install(1500, hashed_array_ibeam);
     ibeam_install(16, hex_dump_ibeam);
+    ibeam_install(60, tokenise_ibeam);
+    ibeam_install(800, run_now);
 }
