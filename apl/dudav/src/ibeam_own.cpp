@@ -9,6 +9,7 @@ void hashed_array_ibeam();
 void hex_dump_ibeam();
 void tokenise_ibeam();
 void run_now();
+void xref_ibeam();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -18,4 +19,5 @@ void ibeam_own_services_install() {
     ibeam_install(16, hex_dump_ibeam);
     ibeam_install(60, tokenise_ibeam);
     ibeam_install(800, run_now);
+    ibeam_install(20, xref_ibeam);
 }
