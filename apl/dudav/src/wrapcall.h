@@ -12,6 +12,7 @@ enum wrap_caller : unsigned {
     CALLER_BRIDGE = 57,
     CALLER_NATIVE_CALLBACK = 65,
     CALLER_THREAD = 73,
+    CALLER_CALL_IN = 55,   // I-beam 800: a function run by name
 };
 
 // Stores the derived function in PFUNCTION into reference slot 1 of the top
