@@ -1,6 +1,6 @@
 // I-beam 800: runs a function named by text, with an optional right argument
 // and label, as a call from C: the result comes back here when it ends, and
-// an error inside it leaves the session with the function suspended.
+// an error inside it ends the calling line as an error there would.
 #include "error.h"
 #include "fncall.h"
 #include "ibeam.h"
@@ -17,55 +17,6 @@ bool char_array(pocket* p) {
 }
 
 word item(pocket* v, uint64_t i) { return static_cast<word*>(pocket_data(v))[i]; }
-
-// The call in progress: the frame the state indicator is cut back to when an
-// error inside the called code reaches the session, and the hook that was
-// installed before it.
-struct call_record {
-    uint64_t entry_depth;   // frames on the state indicator when the call began
-    error_hook_fn outer_hook;
-    call_record* outer;
-};
-call_record* innermost = nullptr;
-
-// An error inside the called code has been reported and is on its way to the
-// session: the frames of the call go, so the session carries on as after an
-// error in the line that called 800⌶.
-// Frames are counted rather than held: the abort has released the
-// temporaries, and the heap may have moved them.
-int count_frame(pocket*, void* user) {
-    ++*static_cast<uint64_t*>(user);
-    return 1;
-}
-struct frame_search {
-    uint64_t skip;
-    pocket* found;
-};
-int find_frame(pocket* f, void* user) {
-    auto* s = static_cast<frame_search*>(user);
-    if (s->skip--) return 1;
-    s->found = f;
-    return 0;
-}
-uint64_t si_depth() {
-    uint64_t n = 0;
-    si_walk_frames(count_frame, &n);
-    return n;
-}
-
-void call_abandoned(uint32_t code) {
-    call_record* c = innermost;
-    innermost = c->outer;
-    uint64_t depth = si_depth();
-    if (depth > c->entry_depth) {
-        frame_search s{depth - c->entry_depth, nullptr};
-        si_walk_frames(find_frame, &s);
-        if (s.found) si_cut_back(s.found);
-    }
-    release_slot(&PFUNCTION);
-    top_level_abort_hook = c->outer_hook;
-    if (top_level_abort_hook) top_level_abort_hook(code);
-}
 
 }  // namespace
 
@@ -109,12 +60,11 @@ void run_now() {
     r = as_pocket(argument.pocket);
     if (r->w[0] >= 2 && is_pocket_word(item(r, 1))) Rarg.pocket = as_word(add_ref(as_pocket(item(r, 1))));
     release_register(Rslt);
-    call_record record{si_depth(), top_level_abort_hook, innermost};
-    innermost = &record;
-    top_level_abort_hook = call_abandoned;
-    run_now_protected(CALLER_CALL_IN);
-    innermost = record.outer;
-    top_level_abort_hook = record.outer_hook;
+    // An error the called code does not trap has been reported and its
+    // frames cut back; the line that called 800⌶ ends with it, and the
+    // session carries on.
+    int error = run_now_protected(CALLER_CALL_IN);
     temps_pop(&argument);
     release_slot(&argument.pocket);
+    if (error) abort_to_top_level(error);
 }
