@@ -43,6 +43,7 @@
 #include "sysvars.h"
 #include "util.h"
 #include "wrapcall.h"
+#include "startup.h"
 #include "arrutil.h"
 #include "display.h"
 #include "console_io.h"
@@ -207,6 +208,16 @@ apl_thread* find_thread(uint32_t n) {
     return nullptr;
 }
 
+constexpr int64_t TIMESLICE_DEFAULT_MS = 200;
+int64_t timeslice_ms = -1;
+uint64_t slice_end = 0;
+
+// The thread switched to has a whole slice before it gives way.
+void slice_start() {
+    if (timeslice_ms < 0) timeslice_ms = read_int_setting_or_default(u"TIMESLICE", 0x7FFFFFFF, TIMESLICE_DEFAULT_MS);
+    slice_end = monotonic_ms() + uint64_t(timeslice_ms) / (list.empty() ? 1 : list.size());
+}
+
 // ---- machine stacks ----
 
 void* stack_take() {
@@ -368,9 +379,12 @@ void after_switch() {
     if (thread_to_delete) delete thread_to_delete, thread_to_delete = nullptr;
 }
 
+void slice_start();
+
 // Leaves `from` (saved already) for `to`; returns when `from` runs again.
 void switch_between(apl_thread* from, apl_thread* to) {
     running_thread = to;
+    slice_start();
     start_context(to);
     fiber_leave(from, to, false);
     swapcontext(&from->context, &to->context);
@@ -430,8 +444,9 @@ void remove_from_list(apl_thread* t) {
     for (size_t i = 0; i < list.size(); i++)
         if (list[i] == t) {
             list.erase(list.begin() + long(i));
-            return;
+            break;
         }
+    apl_thread_count = int(list.size());
 }
 
 [[noreturn]] void take_interrupt() {
@@ -676,6 +691,7 @@ void start_context(apl_thread* next) {
         idle_wait(nullptr, 0, until);
     }
     running_thread = next;
+    slice_start();
     start_context(next);
     fiber_leave(t, next, true);
     setcontext(&next->context);
@@ -718,6 +734,8 @@ static void session_idle() {
             context_save(self);
             switch_between(self, next);
             context_restore(self);
+            // threads that keep running leave the session its turn
+            if (console_input_ready()) break;
             continue;
         }
         break;
@@ -730,6 +748,11 @@ static void session_idle() {
 static void input_wait(int fd) {
     for (;;) {
         if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
+        if (console_input_ready()) return;
+        if (pick_next(false)) {
+            session_idle();
+            continue;
+        }
         uint64_t until = earliest_deadline();
         if (!until || interrupt_requested) return;
         uint64_t now = monotonic_ms();
@@ -744,6 +767,31 @@ static void input_wait(int fd) {
 void thread_session_hook() {
     if (running_thread && !running_thread->is_root) thread_session_entry();
     else session_idle();
+}
+
+// ---- time slices ----
+
+// The slice all running threads share (ms; "TIMESLICE", 0 turns slicing off),
+// read once; each thread runs for the slice divided by the number of threads.
+
+void thread_time_slice() {
+    if (list.size() <= 1 || !running_thread) return;
+    if (timeslice_ms < 0) slice_start();
+    if (timeslice_ms == 0) return;
+    if (monotonic_ms() < slice_end) return;
+    apl_thread* self = running_thread;
+    // the session, when it waits, has every other turn: it may have input
+    apl_thread* next = !list.empty() && list[0] != self && list[0]->state == TS_SESSION ? list[0] : pick_next(false);
+    if (!next) return;
+    int state = self->state;
+    self->state = TS_RUNNING;
+    self->ready = nullptr;
+    self->deadline = 0;
+    context_save(self);
+    switch_between(self, next);
+    context_restore(self);
+    self->state = state;
+    if (self->killed) die();
 }
 
 // ---- the & operator ----
@@ -774,6 +822,7 @@ static void spawn() {
     t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
     t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
     list.push_back(t);
+    apl_thread_count = int(list.size());
     // the snapshot allocates: the record is found again through the table
     pocket* s = locals_snapshot();
     t->ref(RW_SI) = as_word(s);
@@ -1177,6 +1226,7 @@ void threads_reset() {
         list.push_back(root);
         running_thread = root;
     }
+    apl_thread_count = int(list.size() ? list.size() : 1);
     next_number = 1;
     token_pool_reset();
 }

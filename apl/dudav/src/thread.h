@@ -30,6 +30,11 @@ int thread_count();
 // a ⎕TKILL of the thread, does not return.
 int thread_wait(int state, bool (*ready)(void* user), void* user, uint64_t deadline_ms);
 
+// A running defined function's line start: when other threads wait to run
+// and the running one's slice is over, they run first.
+void thread_time_slice();
+extern int apl_thread_count;
+
 // The & operator (operator code 73).
 void ampersand_apply(int resuming);
 
