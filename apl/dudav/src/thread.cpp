@@ -43,6 +43,8 @@
 #include "sysvars.h"
 #include "util.h"
 #include "wrapcall.h"
+#include "callin.h"
+#include "tokens.h"
 #include "startup.h"
 #include "arrutil.h"
 #include "display.h"
@@ -123,6 +125,8 @@ struct apl_thread {
     uint64_t deadline = 0;
     int wake = 0;                // 1 ready, 0 deadline
     int served = 0;              // a ⎕TGET was served by a ⎕TPUT
+    uint8_t* call_in = nullptr;  // the foreign thread's request this thread runs
+    word error_number = 0;       // the error that ended the thread
     // ⎕TSYNC waiters wait on these
     std::vector<uint32_t> waiters;
     std::vector<uint32_t> tsync_numbers;   // what this thread waits for in ⎕TSYNC
@@ -483,6 +487,7 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
     apl_thread* self = root_thread();
     for (;;) {
         if (interrupt_requested && interrupts_allowed && !(self->flags & 0x40)) take_interrupt();
+        if (call_in_pending()) serve_thread_requests();
         if (ready && ready(user)) return 1;
         if (deadline_ms && monotonic_ms() >= deadline_ms) return 0;
         self->state = state;
@@ -600,7 +605,51 @@ void thread_entry() {
 }
 
 // The result goes to the threads waiting in ⎕TSYNC, or to the session.
+// A call from a foreign thread gets its result's display (the ⍕ its
+// expression was wrapped in) as UTF-8, or the error number.
+void deliver_call_in(apl_thread* t) {
+    uint8_t* r = t->call_in;
+    t->call_in = nullptr;
+    word v = t->ref(RW_RESULT);
+    if (!t->has_result || !is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
+        !is_char_type(pocket_type(as_pocket(v)))) {
+        call_in_finished(r, nullptr, int32_t(t->error_number ? t->error_number : 6));
+        return;
+    }
+    pocket* p = as_pocket(v);
+    uint64_t n = pocket_element_count(p);
+    uint64_t cols = pocket_rank(p) ? pocket_shape(p)[pocket_rank(p) - 1] : 1;
+    char* text = static_cast<char*>(malloc(4 * n + n / (cols ? cols : 1) + 2));
+    if (!text) {
+        call_in_finished(r, nullptr, 1);
+        return;
+    }
+    size_t o = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        if (i && cols && i % cols == 0) text[o++] = '\n';
+        const void* d = pocket_data(p);
+        unsigned type = pocket_type(p);
+        uint32_t c = type == ET_WCHAR32 ? static_cast<const uint32_t*>(d)[i]
+                   : type == ET_WCHAR16 ? static_cast<const uint16_t*>(d)[i]
+                                        : static_cast<const uint8_t*>(d)[i];
+        if (c < 0x80) text[o++] = char(c);
+        else if (c < 0x800) text[o++] = char(0xC0 | c >> 6), text[o++] = char(0x80 | (c & 0x3F));
+        else if (c < 0x10000)
+            text[o++] = char(0xE0 | c >> 12), text[o++] = char(0x80 | ((c >> 6) & 0x3F)), text[o++] = char(0x80 | (c & 0x3F));
+        else
+            text[o++] = char(0xF0 | c >> 18), text[o++] = char(0x80 | ((c >> 12) & 0x3F)),
+            text[o++] = char(0x80 | ((c >> 6) & 0x3F)), text[o++] = char(0x80 | (c & 0x3F));
+    }
+    text[o] = 0;
+    call_in_finished(r, text, 0);
+    free(text);
+}
+
 void deliver_result(apl_thread* t) {
+    if (t->call_in) {
+        deliver_call_in(t);
+        return;
+    }
     if (!t->has_result || !t->waiters.empty()) return;
     if (t->killed) return;
     Rarg.pocket = t->ref(RW_RESULT);
@@ -680,16 +729,11 @@ void start_context(apl_thread* next) {
     } else {
         kept.push_back(t);
     }
-    apl_thread* next = nullptr;
-    for (;;) {
-        next = choose_next();
-        if (next) break;
-        uint64_t until = earliest_deadline();
-        // nothing can ever run again but thread 0, which waits for an end
-        // that will not come: it is woken to find out
-        if (!until) { next = list[0]; break; }
-        idle_wait(nullptr, 0, until);
-    }
+    // when no other thread can run now, thread 0 takes over the waiting
+    // (its wait serves foreign calls and deadlines, and finds out when
+    // nothing can ever run again)
+    apl_thread* next = choose_next();
+    if (!next) next = list[0];
     running_thread = next;
     slice_start();
     start_context(next);
@@ -716,12 +760,14 @@ void start_context(apl_thread* next) {
 static void thread_session_entry() {
     if (!running_thread || running_thread->is_root) return;
     running_thread->has_result = false;
+    running_thread->error_number = error_number_word;
     die();
 }
 
 // Thread 0 is back at the session: the other threads run until each has
 // ended or waits for something that only the session can bring.
 static void session_idle() {
+    if (call_in_pending()) serve_thread_requests();
     if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
     apl_thread* self = running_thread;
     int saved_state = self->state;
@@ -736,6 +782,7 @@ static void session_idle() {
             context_restore(self);
             // threads that keep running leave the session its turn
             if (console_input_ready()) break;
+            if (call_in_pending()) serve_thread_requests();
             continue;
         }
         break;
@@ -747,21 +794,61 @@ static void session_idle() {
 // the wait for input ends at each of their deadlines.
 static void input_wait(int fd) {
     for (;;) {
-        if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
+        if (!running_thread || !running_thread->is_root) return;
+        if (call_in_pending()) serve_thread_requests();
         if (console_input_ready()) return;
-        if (pick_next(false)) {
+        if (list.size() > 1 && pick_next(false)) {
             session_idle();
             continue;
         }
-        uint64_t until = earliest_deadline();
-        if (!until || interrupt_requested) return;
+        // input, a deadline of a waiting thread, or a foreign thread's call
+        uint64_t until = list.size() > 1 ? earliest_deadline() : 0;
+        if (interrupt_requested) return;
         uint64_t now = monotonic_ms();
-        int timeout = until > now ? int(until - now < 1000000 ? until - now : 1000000) : 0;
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, timeout);
-        if (r != 0) return;   // input, or a signal to look at
+        int timeout = !until ? -1 : until > now ? int(until - now < 1000000 ? until - now : 1000000) : 0;
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_semaphore(), POLLIN, 0}};
+        int r = poll(p, 2, timeout);
+        if (r < 0 || p[0].revents) return;   // input, or a signal to look at
         session_idle();
     }
+}
+
+// A call from a foreign thread: an APL thread (a child of thread 0) runs the
+// expression under ⍕, and the request record learns how it ended.
+bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
+    apl_thread* self = root_thread();
+    size_t n = 0;
+    while (expression[n]) n++;
+    // the text "⍕" followed by the expression, executed
+    pocket* text = pocket_alloc(ET_WCHAR32, 1, n + 1);
+    uint32_t* d = static_cast<uint32_t*>(pocket_data(text));
+    d[0] = 0x2355;
+    for (size_t i = 0; i < n; i++) d[i + 1] = expression[i];
+    temps_node hold;
+    temps_push(&hold, text);
+    apl_thread* t = thread_new_record();
+    temps_pop(&hold);
+    uint32_t num = next_number;
+    for (bool clash = true; clash;) {
+        clash = false;
+        for (apl_thread* o : list)
+            if (o->number == num) { num++; clash = true; }
+    }
+    next_number = num + 1;
+    t->number = num;
+    t->parent = 0;
+    t->call_in = record;
+    t->ref(RW_START_FN) = TK_EXECUTE;
+    t->ref(RW_START_R) = hold.pocket;
+    t->ref(RW_SPACE) = counted_word(root_slot(RS_CURRENT_SPACE));
+    t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
+    t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
+    list.push_back(t);
+    apl_thread_count = int(list.size());
+    pocket* s = locals_frame_new(0);
+    t->ref(RW_SI) = as_word(s);
+    (void)self;
+    return true;
 }
 
 void thread_session_hook() {
@@ -1201,6 +1288,7 @@ void thread_ibeams_install() {
     ibeam_install(2503, ibeam_interrupt_mode);
     ibeam_install(2504, ibeam_next_number);
     ibeam_install(2505, ibeam_describe);
+    ibeam_install(2520, [] { set_int_result(call_in_set_serving_mode(int(singleton_int() != 0))); });
 }
 
 // ---- CLEAR WS ----

@@ -35,6 +35,10 @@ int thread_wait(int state, bool (*ready)(void* user), void* user, uint64_t deadl
 void thread_time_slice();
 extern int apl_thread_count;
 
+// Starts an APL thread that runs a foreign thread's call (its record and
+// expression); false when none can be started.
+bool thread_spawn_call_in(uint8_t* record, const char16_t* expression);
+
 // The & operator (operator code 73).
 void ampersand_apply(int resuming);
 
