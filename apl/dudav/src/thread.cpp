@@ -980,9 +980,10 @@ void quad_tcnums() {
     static std::vector<uint32_t> in, out;
     in.clear(), out.clear();
     read_numbers(as_pocket(Rarg.pocket), &in);
+    // each group from the last thread of the list to the first
     for (uint32_t p : in)
-        for (apl_thread* t : list)
-            if (t->parent == p && t->number != 0 && t->state != TS_ENDED) out.push_back(t->number);
+        for (size_t i = list.size(); i-- > 0;)
+            if (list[i]->parent == p && list[i]->number != 0 && list[i]->state != TS_ENDED) out.push_back(list[i]->number);
     pocket* r = numbers_vector(out);
     release_register(Rarg);
     release_register(Rslt);
