@@ -72,7 +72,12 @@ uint8_t* call_in_post(int32_t code, const uint8_t* template_record) {
             field<int32_t>(r, CI_RESULT_CODE) = 0;
             field<int32_t>(r, CI_ERROR) = 0;
             field<int32_t>(r, CI_STATE) = code;
+        } else if (template_record) {
+            // busy: the request is not taken, nor the text that came with it
+            free(field<char16_t*>(const_cast<uint8_t*>(template_record), CI_NAME));
         }
+    } else if (template_record) {
+        free(field<char16_t*>(const_cast<uint8_t*>(template_record), CI_NAME));
     }
     pthread_mutex_unlock(&call_in_lock);
     wait_semaphore_post(wake_semaphore());
@@ -167,12 +172,9 @@ extern "C" int tavrel_call_in(const char16_t* expression, char** result) {
     if (!copy) return 1;
     memcpy(copy, expression, (n + 1) * sizeof(char16_t));
     field<char16_t*>(tmpl, CI_NAME) = copy;
+    // the text is the request's from here on (freed by whoever takes it)
     uint8_t* r = call_in_post(CS_CALL, tmpl);
-    if (!r) {
-        free(copy);
-        return 1;
-    }
-    if (field<char16_t*>(r, CI_NAME) != copy) free(copy);   // the record was busy
+    if (!r) return 1;
     int fd = int(field<int64_t>(r, CI_SEMAPHORE));
     for (;;) {
         pthread_mutex_lock(&call_in_lock);

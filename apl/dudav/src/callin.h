@@ -28,7 +28,9 @@ enum call_in_state : int32_t {
 };
 
 // Posts request code for this operating-system thread with the template's
-// fields (name, result places) and wakes the interpreter; the record.
+// fields (name, result places) and wakes the interpreter; the record. The
+// template's name (malloc'd) is the record's from then on, or freed at once
+// when the record cannot take the request.
 uint8_t* call_in_post(int32_t code, const uint8_t* template_record);
 // Run by the interpreter where it waits: takes up posted requests.
 void serve_thread_requests();
