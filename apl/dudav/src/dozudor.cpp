@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include "thread.h"
 #include "crashinfo.h"
+#include "intthread.h"
 #include "weak_references.h"
 #include "arrutil.h"
 #include "config.h"
@@ -412,6 +413,7 @@ void interpreter_startup() {
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
     install_signal_handlers();
     crash_handlers_install();
+    start_interrupt_thread();
     if (run_event_hooks_hook) run_event_hooks_hook(0);
     if (startup_error_bits) signal_error(ERR_VALUE, 0, 0, "dozudor", 814);
     enter_interpreter();

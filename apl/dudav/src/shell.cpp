@@ -19,6 +19,7 @@
 #include "host.h"
 #include "root.h"
 #include "shell.h"
+#include "intthread.h"
 #include "names.h"
 #include "syscmd.h"
 #include "util.h"
@@ -151,6 +152,7 @@ static int shell_start() {
     // (a shell per line of APL is the common case, so its start must be cheap)
     pid_t pid = vfork();
     if (pid == 0) {
+        child_signal_mask_reset();
         setpgid(0, 0);
         if (null_fd >= 0) dup2(null_fd, 0);
         dup2(fds[1], 1);
@@ -397,6 +399,7 @@ static int64_t start_program(pocket* r) {
     fflush(stdout);
     pid_t middle = fork();
     if (middle == 0) {
+        child_signal_mask_reset();
         setsid();
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);

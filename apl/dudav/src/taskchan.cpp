@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include "error.h"
 #include "idlewait.h"
+#include "intthread.h"
 #include "util.h"
 
 extern char** environ;
@@ -167,6 +168,7 @@ int task_peer_start(char* const argv[]) {
     snprintf(value, sizeof value, "%016x %016x %d %d", unsigned(getpid()), unsigned(area_fd), theirs, peer);
     pid_t pid = fork();
     if (pid == 0) {
+        child_signal_mask_reset();
         int flags = fcntl(area_fd, F_GETFD);
         fcntl(area_fd, F_SETFD, flags & ~FD_CLOEXEC);
         flags = fcntl(theirs, F_GETFD);
