@@ -20,6 +20,7 @@
 #include "root.h"
 #include "shell.h"
 #include "intthread.h"
+#include "idlewait.h"
 #include "names.h"
 #include "syscmd.h"
 #include "util.h"
@@ -143,7 +144,12 @@ static size_t command_text_of(pocket* p, const char* prefix) {
 static int shell_start() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) < 0) return errno;
-    int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // standard input of every command: /dev/null, opened once
+    static int null_fd = -1;
+    if (null_fd < 0) {
+        null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        descriptor_mark_own(null_fd, true);
+    }
     char sh[] = "/bin/sh", dash_c[] = "-c";
     char* argv[] = {sh, dash_c, shell_command_text, nullptr};
     fflush(stdout);
@@ -160,7 +166,6 @@ static int shell_start() {
         _exit(127);
     }
     int e = pid < 0 ? errno : 0;
-    if (null_fd >= 0) close(null_fd);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
