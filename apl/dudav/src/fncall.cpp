@@ -64,9 +64,10 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
     pocket* body = record_body(frame_function(f));
     unsigned n = body_line_count(body);
     for (;;) {
-        if (apl_thread_count > 1) {
-            // other APL threads get their turn between lines
-            thread_time_slice();
+        if (apl_thread_count > 1 && thread_time_slice()) {
+            // other APL threads had their turn between lines: what the
+            // quick lines took as fixed may have moved
+            quick_lines_begin();
             f = si_top();
             body = record_body(frame_function(f));
         }

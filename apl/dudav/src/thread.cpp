@@ -810,15 +810,15 @@ void thread_session_hook() {
 // The slice all running threads share (ms; "TIMESLICE", 0 turns slicing off),
 // read once; each thread runs for the slice divided by the number of threads.
 
-void thread_time_slice() {
-    if (list.size() <= 1 || !running_thread) return;
+bool thread_time_slice() {
+    if (list.size() <= 1 || !running_thread) return false;
     if (timeslice_ms < 0) slice_start();
-    if (timeslice_ms == 0) return;
-    if (monotonic_ms() < slice_end) return;
+    if (timeslice_ms == 0) return false;
+    if (monotonic_ms() < slice_end) return false;
     apl_thread* self = running_thread;
     // the session, when it waits, has every other turn: it may have input
     apl_thread* next = !list.empty() && list[0] != self && list[0]->state == TS_SESSION ? list[0] : pick_next(false);
-    if (!next) return;
+    if (!next) return false;
     int state = self->state;
     self->state = TS_RUNNING;
     self->ready = nullptr;
@@ -828,6 +828,7 @@ void thread_time_slice() {
     context_restore(self);
     self->state = state;
     if (self->killed) die();
+    return true;
 }
 
 // ---- the & operator ----

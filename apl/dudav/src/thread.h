@@ -32,7 +32,8 @@ int thread_wait(int state, bool (*ready)(void* user), void* user, uint64_t deadl
 
 // A running defined function's line start: when other threads wait to run
 // and the running one's slice is over, they run first.
-void thread_time_slice();
+// True when other threads ran.
+bool thread_time_slice();
 extern int apl_thread_count;
 
 // Starts an APL thread that runs a foreign thread's call (its record and
