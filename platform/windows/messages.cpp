@@ -128,12 +128,12 @@ void serve_sent(queue* q) {
 
 // Waits for the queue's semaphore (and, for a sender, its answer) until
 // the deadline (0: none), in the interpreter's one wait. A wake of the
-// interpreter (an interrupt) is taken here: its flag stays for the
+// interpreter (an interrupt) only ends this wait: its flag stays for the
 // interpreter to act on.
 void wait_for(queue* q, int answer, uint64_t deadline) {
     int sems[2] = {q->sem, answer};
     if (test_clock) deadline = 0;
-    if (idle_wait(sems, answer >= 0 ? 2 : 1, deadline) == -2) wait_semaphore_take(wake_semaphore());
+    idle_wait(sems, answer >= 0 ? 2 : 1, deadline);
     wait_semaphore_take(q->sem);
 }
 

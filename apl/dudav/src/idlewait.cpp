@@ -52,9 +52,9 @@ void wait_semaphore_close(int fd) {
     if (fd >= 0) close(fd);
 }
 
+// Made once, whichever thread asks first (a foreign thread may).
 int wake_semaphore() {
-    static int fd = -1;
-    if (fd < 0) fd = wait_semaphore_new();
+    static const int fd = wait_semaphore_new();
     return fd;
 }
 
@@ -137,7 +137,10 @@ int idle_wait(const int* semaphores, int n, uint64_t deadline_ms) {
         }
         int r = poll(p, nfds_t(m + 1 + k), timeout);
         if (r < 0 && errno == EINTR) return -2;
-        if (p[m].revents) return -2;
+        if (p[m].revents) {
+            wait_semaphore_take(p[m].fd);
+            return -2;
+        }
         for (int i = 0; i < m; i++)
             if (p[i].revents) return i;
         // a posted pump, or a pump's timer due: run it and wait on
