@@ -545,7 +545,13 @@ void thread_entry() {
     result_expected = 1;
     result_wanted = 0;
     if (setjmp(top_level_recovery_point) == 0) {
-        run_now_protected(CALLER_THREAD);
+        // An error the thread's function did not trap has been reported and
+        // its frames cut back: the thread ends without a result.
+        if (run_now_protected(CALLER_THREAD)) {
+            t->has_result = false;
+            t->error_number = error_number_word;
+            die();
+        }
         t->has_result = is_pocket_word(Rslt.pocket);
         if (t->has_result) {
             t->ref(RW_RESULT) = Rslt.pocket;
