@@ -11,6 +11,7 @@ enum wrap_caller : unsigned {
     CALLER_GUI_EVENT = 24,
     CALLER_BRIDGE = 57,
     CALLER_NATIVE_CALLBACK = 65,
+    CALLER_SEARCH = 249,  // transformation functions of ⎕R and ⎕S
 };
 
 // Stores the derived function in PFUNCTION into reference slot 1 of the top
