@@ -642,7 +642,11 @@ void write_nested(json_writer& w, temps_node* top_matrix) {
             marks(w)[3 * top + 2] = 1;
             line_break(w);
         }
-        int64_t opened = write_row(w, matrix, r, 1, bracket == '{', nested_where);
+        temps_node held;  // the stack may move while the row is written
+        temps_push(&held, add_ref(as_pocket(*matrix)));
+        int64_t opened = write_row(w, &held.pocket, r, 1, bracket == '{', nested_where);
+        temps_pop(&held);
+        release_slot(&held.pocket);
         if (opened) {
             check_matrix(w, as_pocket(items_of(slots(w)[2 * top])[3 * r + 1]), 1, r);
             put(w, uint32_t(opened));

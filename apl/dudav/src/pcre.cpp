@@ -323,10 +323,11 @@ pocket* pattern_compile(word* slot, int options, uint64_t j) {
             return add_ref(as_pocket(e));
         }
     } else {
-        pocket* c = pocket_alloc(ET_NESTED, 1, 17);
-        static_cast<word*>(pocket_data(c))[0] = as_word(scalar_int_array(19));
-        for (int k = 1; k < 17; k++) static_cast<word*>(pocket_data(c))[k] = as_word(add_ref(shared_zero()));
-        root_slot(RS_REGEX_CACHE) = as_word(c);
+        root_slot(RS_REGEX_CACHE) = as_word(pocket_alloc(ET_NESTED, 1, 17));
+        pocket* stamp = scalar_int_array(19);
+        word* c = items(root_slot(RS_REGEX_CACHE));
+        c[0] = as_word(stamp);
+        for (int k = 1; k < 17; k++) c[k] = as_word(add_ref(shared_zero()));
     }
     const char* error = nullptr;
     int offset = 0;

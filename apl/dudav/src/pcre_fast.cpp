@@ -105,10 +105,13 @@ void push64(temps_node* v, uint64_t* used, int64_t x) {
     static_cast<int64_t*>(pocket_data(as_pocket(v->pocket)))[(*used)++] = x;
 }
 
-pocket* numbers_vector(const int64_t* v, uint64_t n, uint64_t stride, uint64_t at) {
+// The n numbers (held in the node when v is null) as the narrowest vector.
+pocket* numbers_vector(const int64_t* v, uint64_t n, uint64_t stride, uint64_t at, temps_node* held = nullptr) {
+    if (held) v = static_cast<const int64_t*>(pocket_data(as_pocket(held->pocket)));
     int64_t top = 0;
     for (uint64_t k = 0; k < n; k++) top |= v[k * stride + at];
     pocket* p = pocket_alloc(top > 2147483647 ? ET_FLOAT64 : ET_INT32, 1, n);
+    if (held) v = static_cast<const int64_t*>(pocket_data(as_pocket(held->pocket)));
     for (uint64_t k = 0; k < n; k++) {
         if (top > 2147483647) static_cast<double*>(pocket_data(p))[k] = double(v[k * stride + at]);
         else static_cast<int32_t*>(pocket_data(p))[k] = int32_t(v[k * stride + at]);
@@ -117,9 +120,28 @@ pocket* numbers_vector(const int64_t* v, uint64_t n, uint64_t stride, uint64_t a
     return p;
 }
 
+int fast_path_held(const search_options& o, word& patterns, word& transformation, word& input, word* result);
+
 }  // namespace
 
-int search_fast_path(const search_options& o, word patterns, word transformation, word input, word* result) {
+int search_fast_path(const search_options& o, word patterns_in, word transformation_in, word input_in, word* result) {
+    // the operands and the input are read again after every allocation
+    if (!is_pocket_word(patterns_in)) signal_error(ERR_SYNTAX, MSG_PATTERN_FORMAT, 0, SRC, __LINE__);
+    if (!is_pocket_word(transformation_in)) signal_error(ERR_SYNTAX, MSG_TRANSFORMATION, 0, SRC, __LINE__);
+    temps_node hp, ht, hi;
+    temps_push(&hp, add_ref(as_pocket(patterns_in)));
+    temps_push(&ht, add_ref(as_pocket(transformation_in)));
+    temps_push(&hi, add_ref(as_pocket(input_in)));
+    int r = fast_path_held(o, hp.pocket, ht.pocket, hi.pocket, result);
+    temps_pop(&hi); release_slot(&hi.pocket);
+    temps_pop(&ht); release_slot(&ht.pocket);
+    temps_pop(&hp); release_slot(&hp.pocket);
+    return r;
+}
+
+namespace {
+
+int fast_path_held(const search_options& o, word& patterns, word& transformation, word& input, word* result) {
     pocket* in = as_pocket(input);
     if (!is_simple_char(in) || pocket_rank(in) > 1) return decline(o, u"single character array input required");
     if (o.caseless) return decline(o, u"IC option is set");
@@ -239,7 +261,7 @@ int search_fast_path(const search_options& o, word patterns, word transformation
                 }
                 o64[k] = x;
             }
-            r = matches ? numbers_vector(o64, matches, 1, 0) : add_ref(shared_empty_numeric());
+            r = matches ? numbers_vector(nullptr, matches, 1, 0, &v) : add_ref(shared_empty_numeric());
             temps_pop(&v);
             release_slot(&v.pocket);
         } else {
@@ -335,3 +357,5 @@ int search_fast_path(const search_options& o, word patterns, word transformation
     *result = as_word(r);
     return codes ? 1 : 0;
 }
+
+}  // namespace
