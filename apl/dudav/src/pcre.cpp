@@ -524,7 +524,42 @@ struct search_call {
     temps_node table;     // int32: per pattern 128 offsets, the count, the empty-match position
     temps_node text;      // ⎕R Simple: the whole output text (UTF-8)
     uint64_t text_length;
+    // The call's nodes in the order pushed: while a transformation function
+    // runs they wait in a frame on the state indicator, where an error
+    // trapped inside the function leaves them alone.
+    temps_node* held[20];
+    unsigned held_count;
+    unsigned code;
 };
+
+void hold(search_call& c, temps_node* n, pocket* p) {
+    temps_push(n, p);
+    c.held[c.held_count++] = n;
+}
+void unhold(search_call& c, temps_node* n) {
+    if (c.held_count == 0 || c.held[c.held_count - 1] != n) system_error(11);
+    c.held_count--;
+    temps_pop(n);
+}
+
+void park_nodes(search_call& c) {
+    pocket* f = operator_frame_push(c.code, c.held_count, 0);
+    for (unsigned k = c.held_count; k-- > 0;) {
+        temps_node* n = c.held[k];
+        of_ref(f, k + 1) = n->pocket;  // the reference moves in
+        n->pocket = 0;
+        temps_pop(n);
+    }
+}
+void unpark_nodes(search_call& c) {
+    pocket* f = operator_frame_top(c.code);
+    for (unsigned k = 0; k < c.held_count; k++) {
+        temps_node* n = c.held[k];
+        temps_push(n, as_pocket(of_ref(f, k + 1)));
+        of_ref(f, k + 1) = 0;
+    }
+    operator_frame_pop();
+}
 constexpr uint64_t TABLE_WORDS = 2 * MAX_GROUPS + 2;
 
 inline int32_t* table_of(search_call& c, uint64_t j) {
@@ -790,7 +825,9 @@ word call_function(search_call& c, uint64_t j) {
     Rarg.pocket = as_word(add_ref(as_pocket(c.info.pocket)));
     release_slot(&PFUNCTION);
     PFUNCTION = as_word(add_ref(as_pocket(c.function.pocket)));
+    park_nodes(c);
     run_now_protected(CALLER_SEARCH);
+    unpark_nodes(c);
     word r = Rslt.pocket;
     Rslt.pocket = 0;
     Rslt.accessor = 0;
@@ -1066,9 +1103,9 @@ void run_input(search_call& c) {
             if (!pocket_is_array(p) || !is_simple_char(p)) signal_error(ERR_DOMAIN, MSG_INPUT, 0, SRC, __LINE__);
             if (pocket_rank(p) != 1) signal_error(ERR_RANK, MSG_INPUT, 0, SRC, __LINE__);
             temps_node h;
-            temps_push(&h, add_ref(p));
+            hold(c, &h, add_ref(p));
             feed_text(c, &h.pocket, &seen);
-            temps_pop(&h);
+            unhold(c, &h);
             release_slot(&h.pocket);
             if (i + 1 < n) {
                 if (c.o.mode == 'L') block_done(c, c.o.eol);
@@ -1153,6 +1190,7 @@ void check_transformation(search_call& c, word t) {
 void search_apply(int resuming, unsigned code) {
     (void)resuming;
     search_call c{};
+    c.code = code;
     c.o.replace = code == TK_QUAD_R;
     c.o.mode = 'L';
     c.o.eol = 4;
@@ -1162,7 +1200,7 @@ void search_apply(int resuming, unsigned code) {
     variant_apply_options(si_top(), option_table, 1, option_callback, &c.o);
     if (c.o.dotall && c.o.mode == 'L') signal_error(ERR_DOMAIN, MSG_LINE_MODE, 0, SRC, __LINE__, u"DotAll");
     temps_node derived;  // the derived function: its operands are the patterns and the transformation
-    temps_push(&derived, as_pocket(PFUNCTION));
+    hold(c, &derived, as_pocket(PFUNCTION));
     PFUNCTION = 0;
     word left = tp_word(derived.pocket, TP_LEFT), right = tp_word(derived.pocket, TP_RIGHT);
     bool is_function = operand_is_value(right, 0) == 0;
@@ -1193,14 +1231,14 @@ void search_apply(int resuming, unsigned code) {
             Rslt.pocket = result;
             release_register(Larg);
             release_register(Rarg);
-            temps_pop(&derived);
+            unhold(c, &derived);
             release_slot(&derived.pocket);
             return;
         }
     }
-    temps_push(&c.input, add_ref(as_pocket(Rarg.pocket)));
-    temps_push(&c.function, nullptr);
-    temps_push(&c.info, nullptr);
+    hold(c, &c.input, add_ref(as_pocket(Rarg.pocket)));
+    hold(c, &c.function, nullptr);
+    hold(c, &c.info, nullptr);
     c.function.pocket = counted_word(right);
     // the patterns
     if (!is_pocket_word(left) || !pocket_is_array(as_pocket(left))) signal_error(ERR_SYNTAX, MSG_PATTERN_FORMAT, 0, SRC, __LINE__);
@@ -1211,9 +1249,9 @@ void search_apply(int resuming, unsigned code) {
     if (c.patterns > 2147483647u) signal_error(ERR_LIMIT, MSG_TOO_MANY_PATTERNS, 0, SRC, __LINE__);
     c.options = PCRE_UTF8 | PCRE_NO_UTF8_CHECK | (c.o.mode == 'M' ? PCRE_MULTILINE : 0) |
                 (c.o.dotall ? PCRE_DOTALL : 0) | (c.o.greedy ? 0 : PCRE_UNGREEDY) | (c.o.caseless ? PCRE_CASELESS : 0);
-    temps_push(&c.entries, pocket_alloc(ET_NESTED, 1, c.patterns));
-    temps_push(&c.programs, pocket_alloc(ET_NESTED, 1, c.patterns));
-    temps_push(&c.codes, nullptr);
+    hold(c, &c.entries, pocket_alloc(ET_NESTED, 1, c.patterns));
+    hold(c, &c.programs, pocket_alloc(ET_NESTED, 1, c.patterns));
+    hold(c, &c.codes, nullptr);
     temps_node pats;
     temps_push(&pats, add_ref(as_pocket(tp_word(derived.pocket, TP_LEFT))));
     for (uint64_t j = 0; j < c.patterns; j++) {
@@ -1232,12 +1270,12 @@ void search_apply(int resuming, unsigned code) {
     } else {
         check_transformation(c, tp_word(derived.pocket, TP_RIGHT));
     }
-    temps_push(&c.results, pocket_alloc(ET_NESTED, 1, 16));
-    temps_push(&c.numbers, pocket_alloc(ET_INT64, 1, 16));
-    temps_push(&c.block, pocket_alloc(ET_CHAR8, 1, 256));
-    temps_push(&c.out, pocket_alloc(ET_CHAR8, 1, 256));
-    temps_push(&c.text, pocket_alloc(ET_CHAR8, 1, 256));
-    temps_push(&c.table, pocket_alloc(ET_INT32, 1, c.patterns * TABLE_WORDS));
+    hold(c, &c.results, pocket_alloc(ET_NESTED, 1, 16));
+    hold(c, &c.numbers, pocket_alloc(ET_INT64, 1, 16));
+    hold(c, &c.block, pocket_alloc(ET_CHAR8, 1, 256));
+    hold(c, &c.out, pocket_alloc(ET_CHAR8, 1, 256));
+    hold(c, &c.text, pocket_alloc(ET_CHAR8, 1, 256));
+    hold(c, &c.table, pocket_alloc(ET_INT32, 1, c.patterns * TABLE_WORDS));
     c.block_ascii = true;
     run_input(c);
     // the result
@@ -1261,19 +1299,19 @@ void search_apply(int resuming, unsigned code) {
     temps_node done;
     temps_push(&done, result);
     temps_pop(&done);
-    temps_pop(&c.table); release_slot(&c.table.pocket);
-    temps_pop(&c.text); release_slot(&c.text.pocket);
-    temps_pop(&c.out); release_slot(&c.out.pocket);
-    temps_pop(&c.block); release_slot(&c.block.pocket);
-    temps_pop(&c.numbers); release_slot(&c.numbers.pocket);
-    temps_pop(&c.results); release_slot(&c.results.pocket);
-    temps_pop(&c.codes); release_slot(&c.codes.pocket);
-    temps_pop(&c.programs); release_slot(&c.programs.pocket);
-    temps_pop(&c.entries); release_slot(&c.entries.pocket);
-    temps_pop(&c.info); release_slot(&c.info.pocket);
-    temps_pop(&c.function); release_slot(&c.function.pocket);
-    temps_pop(&c.input); release_slot(&c.input.pocket);
-    temps_pop(&derived); release_slot(&derived.pocket);
+    unhold(c, &c.table); release_slot(&c.table.pocket);
+    unhold(c, &c.text); release_slot(&c.text.pocket);
+    unhold(c, &c.out); release_slot(&c.out.pocket);
+    unhold(c, &c.block); release_slot(&c.block.pocket);
+    unhold(c, &c.numbers); release_slot(&c.numbers.pocket);
+    unhold(c, &c.results); release_slot(&c.results.pocket);
+    unhold(c, &c.codes); release_slot(&c.codes.pocket);
+    unhold(c, &c.programs); release_slot(&c.programs.pocket);
+    unhold(c, &c.entries); release_slot(&c.entries.pocket);
+    unhold(c, &c.info); release_slot(&c.info.pocket);
+    unhold(c, &c.function); release_slot(&c.function.pocket);
+    unhold(c, &c.input); release_slot(&c.input.pocket);
+    unhold(c, &derived); release_slot(&derived.pocket);
     release_register(Rslt);
     Rslt.pocket = done.pocket;
     release_register(Larg);
