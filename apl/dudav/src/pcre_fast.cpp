@@ -229,6 +229,19 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         if (by_line) {
             const void* d = pocket_data(as_pocket(input));
             unsigned ti = pocket_type(as_pocket(input));
+            if (ti == ET_CHAR8 || ti == ET_WCHAR8) {
+                const uint8_t* d8 = static_cast<const uint8_t*>(d);
+                while (scan < at) {
+                    uint8_t c = d8[scan];
+                    if ((c >= 10 && c <= 13) || c == 133) {
+                        scan += c == 13 && scan + 1 < n && d8[scan + 1] == 10 ? 2 : 1;
+                        line++;
+                        line_start = scan;
+                    } else {
+                        scan++;
+                    }
+                }
+            }
             while (scan < at) {
                 uint64_t e = line_end_length(d, ti, scan, n);
                 if (e) { scan += e; line++; line_start = scan; } else scan++;
