@@ -188,6 +188,18 @@ uint64_t decode_run(word* slot, uint64_t from, uint64_t to, decode_pass& s, bool
         if (bytewise) {
             // a run of plain ASCII is taken as it stands
             const uint8_t* q = p;
+            // eight bytes at a time while none has its top bit set or is a line end
+            while (end - q >= 8) {
+                uint64_t w;
+                memcpy(&w, q, 8);
+                if (w & 0x8080808080808080ull) break;
+                // bytes 10 to 13: subtracting 10 leaves 0 to 3 in those lanes
+                uint64_t x = w ^ 0x0808080808080808ull;  // 10-13 become 2-5, 8-9 become 0-1
+                uint64_t y = x & 0xF8F8F8F8F8F8F8F8ull;   // lanes 0-7 become 0
+                uint64_t zero = (y - 0x0101010101010101ull) & ~y & 0x8080808080808080ull;
+                if (zero) break;  // some byte in 8..15: let the byte loop decide
+                q += 8;
+            }
             while (q < end && *q < 0x80 && (*q > 13 || *q < 10)) q++;
             if (q > p) {
                 uint64_t n = uint64_t(q - p);
