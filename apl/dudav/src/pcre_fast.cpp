@@ -329,6 +329,7 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         r = as_pocket(v.pocket);
     } else {
         // ⎕R: the text with each match replaced by its pattern's string
+        in = as_pocket(input);  // the matches' list may have moved it
         pocket* tpk = as_pocket(transformation);
         bool tn = pocket_kind_of(tpk) == KIND_NESTED_ARRAY;
         uint64_t length = n;
