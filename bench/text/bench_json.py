@@ -5,7 +5,9 @@ t = open(sys.argv[1] + "/doc.json").read()
 x = json.loads(t); y = json.dumps(x, separators=(",", ":"))
 r = []; w = []
 for _ in range(3):
+    x = None
     s = time.perf_counter(); x = json.loads(t); r.append(time.perf_counter() - s)
+    y = None
     s = time.perf_counter(); y = json.dumps(x, separators=(",", ":")); w.append(time.perf_counter() - s)
 print(f"json_read {min(r)*1000:.0f}")
 print(f"json_write {min(w)*1000:.0f}")
