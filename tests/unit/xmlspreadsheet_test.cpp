@@ -87,7 +87,9 @@ TEST_F(XmlSpreadsheet, MalformedInputIsRefused) {
         EXPECT_EQ(f.line, c.line) << c.text;
         fresh_workspace();
     }
-    failure f = fails([&] { convert(sheet("ss:ExpandedColumnCount=\"-1\" ss:ExpandedRowCount=\"1\"", "")); });
+    // the text is made before the call: the error's jump would leave a temporary behind
+    const std::string negative = sheet("ss:ExpandedColumnCount=\"-1\" ss:ExpandedRowCount=\"1\"", "");
+    failure f = fails([&] { convert(negative); });
     EXPECT_EQ(f.en, uint32_t(ERR_DOMAIN));
 }
 
