@@ -218,7 +218,21 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
     // the matches: position, pattern, block, offset in the block
     uint64_t n = pocket_element_count(in);
     temps_node found;
-    temps_push(&found, pocket_alloc(ET_INT64, 1, 64));
+    // the matches are counted first, so that the list is made once at its
+    // size and nothing moves the input while it is scanned
+    uint64_t total = 0;
+    for (uint64_t i = 0; i <= n;) {
+        uint64_t which = 0;
+        uint64_t at = next_match(as_pocket(input), patterns, count, nested, i, n, &which);
+        if (at >= n) break;
+        total++;
+        pocket* pat = nested ? as_pocket(items(patterns)[which]) : as_pocket(patterns);
+        i = at + (o.om ? 1 : pocket_element_count(pat));
+        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+    }
+    // one code: the result itself is filled as the matches come
+    bool direct = codes && code_count == 1 && n < 2147483647u;
+    temps_push(&found, direct ? pocket_alloc(ET_INT32, 1, total) : pocket_alloc(ET_INT64, 1, 4 * total + 4));
     uint64_t used = 0;
     uint64_t line = 0, line_start = 0, scan = 0;
     bool by_line = o.mode == 'L';
@@ -247,17 +261,28 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
                 if (e) { scan += e; line++; line_start = scan; } else scan++;
             }
         }
+        pocket* pat = nested ? as_pocket(items(patterns)[which]) : as_pocket(patterns);
+        if (direct) {
+            int64_t x = code_list[0] == 0 ? int64_t(at - line_start) : code_list[0] == 1 ? int64_t(pocket_element_count(pat))
+                      : code_list[0] == 2 ? int64_t(line) : int64_t(which);
+            static_cast<int32_t*>(pocket_data(as_pocket(found.pocket)))[used++] = int32_t(x);
+            i = at + (o.om ? 1 : pocket_element_count(pat));
+            if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+            continue;
+        }
         push64(&found, &used, int64_t(at));
         push64(&found, &used, int64_t(which));
         push64(&found, &used, int64_t(line));
         push64(&found, &used, int64_t(at - line_start));
-        pocket* pat = nested ? as_pocket(items(patterns)[which]) : as_pocket(patterns);
         i = at + (o.om ? 1 : pocket_element_count(pat));
         if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
     }
     uint64_t matches = used / 4;
     pocket* r;
-    if (codes) {
+    if (direct) {
+        r = used ? add_ref(as_pocket(found.pocket)) : add_ref(shared_empty_numeric());
+        if (used) squeeze_array(r);
+    } else if (codes) {
         if (code_count == 1) {
             // one code: a simple vector of it
             temps_node v;
