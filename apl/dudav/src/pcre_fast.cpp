@@ -246,6 +246,16 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
             if (ti == ET_CHAR8 || ti == ET_WCHAR8) {
                 const uint8_t* d8 = static_cast<const uint8_t*>(d);
                 while (scan < at) {
+                    // eight bytes at a time while none is in 8-15 or above 127
+                    while (scan + 8 <= at) {
+                        uint64_t w8;
+                        memcpy(&w8, d8 + scan, 8);
+                        uint64_t y = (w8 ^ 0x0808080808080808ull) & 0xF8F8F8F8F8F8F8F8ull;
+                        uint64_t low = (y - 0x0101010101010101ull) & ~y & 0x8080808080808080ull;
+                        if (low || (w8 & 0x8080808080808080ull)) break;
+                        scan += 8;
+                    }
+                    if (scan >= at) break;
                     uint8_t c = d8[scan];
                     if ((c >= 10 && c <= 13) || c == 133) {
                         scan += c == 13 && scan + 1 < n && d8[scan + 1] == 10 ? 2 : 1;
