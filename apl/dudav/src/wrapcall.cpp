@@ -21,7 +21,8 @@ enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 
 bool is_known_caller(unsigned caller) {
     return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
-           caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD || caller == CALLER_CALL_IN;
+           caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD || caller == CALLER_CALL_IN ||
+           caller == CALLER_SEARCH;
 }
 
 // The wrapped function has returned: drop the wrapper and go back to the C

@@ -13,6 +13,7 @@ enum wrap_caller : unsigned {
     CALLER_NATIVE_CALLBACK = 65,
     CALLER_THREAD = 73,
     CALLER_CALL_IN = 55,   // I-beam 800: a function run by name
+    CALLER_SEARCH = 249,   // transformation functions of ⎕R and ⎕S
 };
 
 // Stores the derived function in PFUNCTION into reference slot 1 of the top
