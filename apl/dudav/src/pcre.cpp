@@ -826,8 +826,11 @@ word call_function(search_call& c, uint64_t j) {
     release_slot(&PFUNCTION);
     PFUNCTION = as_word(add_ref(as_pocket(c.function.pocket)));
     park_nodes(c);
-    run_now_protected(CALLER_SEARCH);
+    int error = run_now_protected(CALLER_SEARCH);
     unpark_nodes(c);
+    // An error the function did not trap has been reported and its frames
+    // cut back: the line that called ⎕R or ⎕S ends with it.
+    if (error) abort_to_top_level(error);
     word r = Rslt.pocket;
     Rslt.pocket = 0;
     Rslt.accessor = 0;
