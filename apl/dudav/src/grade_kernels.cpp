@@ -354,3 +354,6 @@ int grade_count(int direction) {
     if (pocket_type(a) == ET_INT32) return grade_count_of<int32_t>(direction);
     return 0;
 }
+
+// The key of cell j of a, as the kernels above order it.
+uint64_t grade_cell_key(pocket* a, uint64_t j) { return reader_of(a)(j); }
