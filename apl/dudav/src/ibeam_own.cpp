@@ -1,6 +1,7 @@
 // The I-beam services of this subsystem, installed in the dispatcher's table
 // on its first use.
 #include "ibeam.h"
+#include "ibeamx.h"
 
 void ibeam_settings_install();
 void platform_info_ibeam();
@@ -14,4 +15,5 @@ void ibeam_own_services_install() {
     ibeam_install(8835, turnaround_ibeam);
     ibeam_install(1500, hashed_array_ibeam);
     ibeam_install(16, hex_dump_ibeam);
+    itix_ibeams_install();
 }
