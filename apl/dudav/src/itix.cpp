@@ -380,8 +380,82 @@ void itix_ibeam(int mode, int method) {
 
 void itix_8() { itix_ibeam(0, 0); }
 
+// ---- the major-cell slot tables (9170-9172) ----
+
+// Cells hashed whole: CRC words with the last 1 to 3 bytes as one
+// zero-extended word, or the byte hash.
+uint32_t cell_hash(const uint8_t* p, uint64_t n, bool crc) {
+    uint32_t h = HASH_SEED;
+    if (!crc) {
+        for (uint64_t j = 0; j < n; j++) h ^= MULTIPLIERS[j % 64] * p[j];
+        return h;
+    }
+    uint64_t j = 0;
+    for (; j + 4 <= n; j += 4) h = crc4(h, p + j);
+    if (j < n) {
+        uint8_t w[4] = {0, 0, 0, 0};
+        memcpy(w, p + j, n - j);
+        h = crc4(h, w);
+    }
+    return h;
+}
+
+bool cells_eligible(unsigned t) {
+    switch (t) {
+    case ET_CHAR8: case ET_BOOLEAN: case ET_INT8: case ET_INT16: case ET_INT32:
+    case ET_WCHAR8: case ET_WCHAR16: case ET_WCHAR32:
+        return true;
+    case ET_FLOAT64: case ET_CMPX: return current_ct() == 0;
+    default: return false;
+    }
+}
+
+// The slot table of ⍺'s major cells (filled with n, built only when ⍺ and ⍵
+// are one array); nothing when the search would not take the arguments.
+void cells_slot_table(int method) {
+    if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 23, 0, "ibeamx", 4400);
+    pocket* a = as_pocket(Larg.pocket);
+    if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(a) || !pocket_is_array(as_pocket(Rarg.pocket))) return;
+    pocket* w = as_pocket(Rarg.pocket);
+    unsigned t = pocket_type(a), r = pocket_rank(a), rw = pocket_rank(w);
+    if (pocket_kind_of(a) != KIND_SIMPLE_ARRAY || pocket_type(w) != t || !cells_eligible(t) || r < 1 || rw < r - 1) return;
+    uint64_t n = a->w[0], items = 1;
+    for (unsigned k = 1; k < r; k++) {
+        if (w->w[rw - r + k] != a->w[k]) return;
+        items *= a->w[k];
+    }
+    uint64_t m = 1;
+    for (unsigned k = 0; k + r - 1 < rw; k++) m *= w->w[k];
+    if (n == 0 || m == 0 || items == 0) return;
+    uint64_t cell;
+    if (t == ET_BOOLEAN) {
+        if (items % 8) return;
+        cell = items / 8;
+    } else {
+        cell = items * (t == ET_CMPX ? 16 : elem_size(t));
+    }
+    unsigned bits = 0;
+    while (bits < 64 && (uint64_t(1) << bits) <= ((n - 1) | 64)) bits++;
+    uint64_t slots = uint64_t(1) << (bits + 1);
+    bool crc = method != 2 && cpu_has_crc();
+    crc_hw = crc;
+    pocket* z = pocket_alloc(ET_INT32, 1, slots);
+    set_result(z);
+    int32_t* s = static_cast<int32_t*>(pocket_data(z));
+    for (uint64_t k = 0; k < slots; k++) s[k] = int32_t(n);
+    if (Larg.pocket != Rarg.pocket) return;
+    const uint8_t* d = static_cast<const uint8_t*>(pocket_data(as_pocket(Larg.pocket)));
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t at = cell_hash(d + i * cell, cell, crc) & (slots - 1);
+        while (uint64_t(s[at]) != n && memcmp(d + uint64_t(s[at]) * cell, d + i * cell, cell))
+            at = (at + 1) & (slots - 1);
+        if (uint64_t(s[at]) == n) s[at] = int32_t(i);
+    }
+}
+
 void search_ibeam(int32_t number) {
     if (number >= 9200) return itix_ibeam((number - 9200) / 10, number % 10);
+    if (number >= 9170 && number <= 9172) return cells_slot_table(number - 9170);
     // the inspection numbers read a left argument: one must be given
     if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 23, 0, "ibeamx", 4400);
     signal_error(ERR_DOMAIN, 61, 0, "ibeamx", 4401, int(number));
