@@ -74,7 +74,51 @@ int64_t number_at(pocket* p, uint64_t i) {
 // Keys and group numbers come from one grouping: the keys are the unique
 // major cells (each kept only when equal to no key already kept), and each
 // item joins the first key it is tolerantly equal to.
+// Vector keys of one or two bytes an item need no hashing: the item is the
+// index of a table of group numbers, filled in first-occurrence order.
+bool group_by_table() {
+    pocket* k = as_pocket(slot(KR_KEYARG));
+    unsigned t = pocket_type(k);
+    if (pocket_kind_of(k) != KIND_SIMPLE_ARRAY || pocket_rank(k) != 1) return false;
+    bool wide = t == ET_INT16 || t == ET_WCHAR16;
+    if (!wide && t != ET_CHAR8 && t != ET_INT8 && t != ET_WCHAR8) return false;
+    uint64_t n = k->w[0], size = wide ? 65536 : 256;
+    if (n > 0x7FFFFFFF) return false;
+    pocket* groups = pocket_alloc(ET_INT32, 1, n);
+    slot(KR_GROUPS) = as_word(groups);
+    pocket* table = pocket_alloc(ET_INT32, 1, size);
+    slot(KR_ORDER) = as_word(table);  // borrowed until the keys are out
+    k = as_pocket(slot(KR_KEYARG));
+    groups = as_pocket(slot(KR_GROUPS));
+    int32_t* map = static_cast<int32_t*>(pocket_data(table));
+    for (uint64_t v = 0; v < size; v++) map[v] = -1;
+    int32_t* g = static_cast<int32_t*>(pocket_data(groups));
+    const uint8_t* d8 = static_cast<const uint8_t*>(pocket_data(k));
+    const uint16_t* d16 = static_cast<const uint16_t*>(pocket_data(k));
+    int32_t next = 0, io = index_origin();
+    for (uint64_t i = 0; i < n; i++) {
+        int32_t& m = map[wide ? d16[i] : d8[i]];
+        if (m < 0) m = next++;
+        g[i] = m + io;
+    }
+    // the keys: each value at its group's place
+    pocket* keys = pocket_alloc(t, 1, uint64_t(next));
+    k = as_pocket(slot(KR_KEYARG));
+    map = static_cast<int32_t*>(pocket_data(as_pocket(slot(KR_ORDER))));
+    uint8_t* o8 = static_cast<uint8_t*>(pocket_data(keys));
+    uint16_t* o16 = static_cast<uint16_t*>(pocket_data(keys));
+    for (uint64_t v = 0; v < size; v++)
+        if (map[v] >= 0) {
+            if (wide) o16[map[v]] = uint16_t(v);
+            else o8[map[v]] = uint8_t(v);
+        }
+    slot(KR_KEYS) = as_word(keys);
+    release_slot(&slot(KR_ORDER));
+    return true;
+}
+
 void group() {
+    if (group_by_table()) return;
     // cells of a higher-rank key are compared whole, as enclosed items
     unsigned r = pocket_rank(as_pocket(slot(KR_KEYARG)));
     if (r > 1) {
