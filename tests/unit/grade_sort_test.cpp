@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <vector>
 #include "error.h"
@@ -172,6 +173,57 @@ TEST(SortIdiom, EmptyIsSharedOthersDeclinedAndErrors) {
         f = test_support::fails([] { sort_entry(1); });
         EXPECT_EQ(f.en, uint32_t(ERR_DOMAIN));
         EXPECT_EQ(f.line, 1072u);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Grade of widely spread 8-byte values (the bucket road), with ties and
+// zeros of both signs, against a stable reference in both directions.
+TEST(GradeSpread, SpreadFloatsAndIntegersAgreeWithAStableReference) {
+    both_ways([] {
+        std::mt19937_64 g(3);
+        for (unsigned type : {unsigned(ET_FLOAT64), unsigned(ET_INT64)}) {
+            for (uint64_t n : {uint64_t(21000), uint64_t(100000)}) {
+                if (test_support::relocating && n > 21000) continue;
+                pocket* a = pocket_alloc(type, 1, n);
+                std::vector<double> f(n);
+                std::vector<int64_t> v(n);
+                for (uint64_t i = 0; i < n; i++) {
+                    uint64_t r = g();
+                    if (type == ET_FLOAT64) {
+                        double x = double(int64_t(r >> 11) - (int64_t(1) << 52)) / 4503599627370496.0;
+                        if (i % 1009 == 0) x = i % 2 ? -0.0 : 0.0;
+                        if (i % 89 == 0 && i) x = f[i - 1];
+                        f[i] = x;
+                    } else {
+                        v[i] = i % 89 == 0 && i ? v[i - 1] : int64_t(r);
+                    }
+                }
+                if (type == ET_FLOAT64) memcpy(pocket_data(a), f.data(), n * 8);
+                else memcpy(pocket_data(a), v.data(), n * 8);
+                put(REG_RARG, a);
+                for (int direction : {1, -1}) {
+                    std::vector<int64_t> want(n);
+                    for (uint64_t i = 0; i < n; i++) want[i] = int64_t(i);
+                    std::stable_sort(want.begin(), want.end(), [&](int64_t x, int64_t y) {
+                        if (type == ET_FLOAT64) return direction == 1 ? f[x] < f[y] : f[y] < f[x];
+                        return direction == 1 ? v[x] < v[y] : v[y] < v[x];
+                    });
+                    grade_direction = direction;
+                    op([] { grade_entry(); });
+                    pocket* z = R();
+                    const void* d = pocket_data(z);
+                    for (uint64_t i = 0; i < n; i++) {
+                        int64_t got = pocket_type(z) == ET_INT16 ? static_cast<const int16_t*>(d)[i]
+                                                                 : static_cast<const int32_t*>(d)[i];
+                        ASSERT_EQ(got - 1, want[i]) << type << " " << n << " " << i;
+                    }
+                }
+            }
+        }
     });
 }
 
