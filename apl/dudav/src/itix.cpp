@@ -2,7 +2,7 @@
 // vectors compared column by column without building them, through a slot
 // table of row hashes; the same kernel returns its slot table, its row
 // hashes or a report of its choices. Also the major-cell slot tables
-// 9170-9172.
+// 9170-9172 and the small-integer table 9174.
 #include <nmmintrin.h>
 #include <cstring>
 #include <initializer_list>
@@ -453,9 +453,110 @@ void cells_slot_table(int method) {
     }
 }
 
+// ---- the small-integer slot table or bitmap (9174) ----
+
+// Items of exactly 4 bytes as signed 32-bit values: n items, their bytes at
+// d; false when the array has no such items.
+bool four_byte_items(pocket* p, uint64_t* n, uint64_t* cell_items) {
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) == 0) return false;
+    unsigned t = pocket_type(p);
+    uint64_t c = 1;
+    for (unsigned k = 1; k < pocket_rank(p); k++) c *= p->w[k];
+    uint64_t bytes = t == ET_BOOLEAN ? (c % 8 ? 0 : c / 8) : (is_char(t) || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_WCHAR32 ? c * elem_size(t) : 0);
+    *n = p->w[0];
+    *cell_items = c;
+    return bytes == 4;
+}
+
+int32_t item32(pocket* p, uint64_t i) {
+    int32_t v;
+    memcpy(&v, static_cast<const uint8_t*>(pocket_data(p)) + 4 * i, 4);
+    return v;
+}
+
+void small_int_table() {
+    if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 23, 0, "ibeamx", 4400);
+    pocket* tab = as_pocket(Rarg.pocket);
+    pocket* probe = as_pocket(Larg.pocket);
+    if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(tab) || !pocket_is_array(probe)) return;
+    uint64_t n, c, pn, pc;
+    if (!four_byte_items(tab, &n, &c) || n == 0) return;
+    bool same = Larg.pocket == Rarg.pocket;
+    unsigned tt = pocket_type(tab), pt = pocket_type(probe);
+    if (pocket_kind_of(probe) != KIND_SIMPLE_ARRAY) return;
+    bool mixed = c == 1 && tt == ET_INT32 && (pt == ET_INT8 || pt == ET_INT16);
+    if (pt != tt && !mixed) return;
+    if (!mixed && !four_byte_items(probe, &pn, &pc)) return;
+    int64_t io = index_origin();
+    int64_t slots = -1;  // unbounded: never hashed
+    if (int64_t(n) + io <= 2147483647) {
+        unsigned bits = 0;
+        while (bits < 64 && (uint64_t(1) << bits) <= ((n - 1) | 64)) bits++;
+        slots = int64_t(1) << (bits + 1);
+    }
+    int64_t lo = item32(tab, 0), hi = lo;
+    for (uint64_t i = 1; i < n; i++) {
+        int64_t v = item32(tab, i);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    auto hashed = [&] { return slots >= 0 && 4 * slots < (hi - lo + 8) / 8; };
+    bool hash = hashed();
+    if (!hash && !same) {
+        uint64_t m = probe->w[0];
+        for (uint64_t i = 0; i < m; i++) {
+            int64_t v = mixed ? (pt == ET_INT8 ? static_cast<const int8_t*>(pocket_data(probe))[i]
+                                               : static_cast<const int16_t*>(pocket_data(probe))[i])
+                              : item32(probe, i);
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        hash = hashed();
+    }
+    if (!hash) {
+        // presence bitmap, most significant bit first, from 8×⌊min÷8⌋
+        uint64_t nbits = uint64_t(8 * ((hi - lo) / 8) + 16);
+        pocket* z = pocket_alloc(ET_BOOLEAN, 1, nbits);
+        set_result(z);
+        uint8_t* b = static_cast<uint8_t*>(pocket_data(z));
+        memset(b, 0xFF, (nbits + 7) / 8);
+        if (same) {
+            tab = as_pocket(Rarg.pocket);
+            int64_t base = lo >> 3;
+            for (uint64_t i = 0; i < n; i++) {
+                int64_t v = item32(tab, i);
+                b[(v >> 3) - base] &= uint8_t(~(0x80 >> (v & 7)));
+            }
+        }
+        return;
+    }
+    int32_t marker = lo != INT32_MIN ? INT32_MIN : hi == INT32_MAX ? -1 : INT32_MAX;
+    int32_t empty = marker == -1 ? int32_t(n) : marker;
+    pocket* z = pocket_alloc(ET_INT32, 1, uint64_t(slots));
+    set_result(z);
+    int32_t* s = static_cast<int32_t*>(pocket_data(z));
+    for (int64_t k = 0; k < slots; k++) s[k] = empty;
+    if (!same) return;
+    tab = as_pocket(Rarg.pocket);
+    uint32_t mask = uint32_t(slots - 1);
+    for (uint64_t i = 0; i < n; i++) {
+        int32_t v = item32(tab, i);
+        uint32_t at = (uint32_t(v) * 0xA92D9B4Fu) & mask;
+        for (;;) {
+            if (s[at] == empty) {
+                s[at] = marker == -1 ? int32_t(i) : v;
+                break;
+            }
+            if ((marker == -1 ? item32(tab, uint64_t(s[at])) : s[at]) == v) break;
+            at = (at + 1) & mask;
+        }
+    }
+}
+
 void search_ibeam(int32_t number) {
     if (number >= 9200) return itix_ibeam((number - 9200) / 10, number % 10);
     if (number >= 9170 && number <= 9172) return cells_slot_table(number - 9170);
+    if (number == 9174) return small_int_table();
     // the inspection numbers read a left argument: one must be given
     if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 23, 0, "ibeamx", 4400);
     signal_error(ERR_DOMAIN, 61, 0, "ibeamx", 4401, int(number));
