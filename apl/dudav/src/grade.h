@@ -27,6 +27,13 @@ int grade_count(int direction);
 // and how many bytes those keys take (1, 2, 4 or 8).
 unsigned grade_key_bytes(pocket* p, uint64_t cell_items);
 
+// The key of cell j of a simple array of key bytes up to 8: cells order as
+// their keys do (-0 and 0 share one).
+uint64_t grade_cell_key(pocket* a, uint64_t j);
+// The sort idioms ⍵[⍋⍵] and ⍵[⍒⍵] (direction 1 or -1) on Rarg: 1 with the
+// sorted array in Rslt, 0 declined with nothing done.
+int sort_entry(int direction);
+
 // The element type of an index vector whose largest item is top.
 unsigned grade_index_type(uint64_t top);
 

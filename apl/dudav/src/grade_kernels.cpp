@@ -244,6 +244,87 @@ static void radix_passes(uint64_t n, const key_reader& key, uint64_t flip, uint6
 
 static uint64_t words_for(uint64_t bytes) { return (bytes + 7) / 8; }
 
+// Vectors of 8-byte keys spread evenly enough: one pass into 2^18 buckets
+// by the value's place between the smallest and the largest (floats) or by
+// the leading bits of the key's distance from the smallest (integers), each
+// bucket then sorted stably on its own. Clustered values, whose buckets come
+// out too full, are left to the digit passes.
+static constexpr unsigned SPREAD_BITS = 18;  // tuned
+static constexpr uint64_t SPREAD_BUCKETS = uint64_t(1) << SPREAD_BITS;
+static constexpr uint64_t SPREAD_MAX_BUCKET = 256;  // tuned: larger buckets sort slower than the passes
+
+template <class I, class T>
+static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, uint64_t* k0,
+                           keyed<uint64_t, I>* b0, uint32_t* ids, T* out, int io) {
+    if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
+    const uint8_t* d = key.d;
+    if (key.type == ET_FLOAT64) {
+        // the place between the extremes follows the values' order
+        const double* x = reinterpret_cast<const double*>(d);
+        double lo = x[0], hi = x[0];
+        for (uint64_t j = 0; j < n; j++) {
+            double v = x[j];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+            if (v == 0) v = 0;
+            uint64_t u;
+            memcpy(&u, &v, 8);
+            k0[j] = (u >> 63 ? ~u : u | (uint64_t(1) << 63)) ^ flip;
+        }
+        double width = hi - lo;
+        if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
+        double scale = double(SPREAD_BUCKETS - 1) / width;
+        for (uint64_t j = 0; j < n; j++) {
+            double p = flip ? (hi - x[j]) * scale : (x[j] - lo) * scale;
+            uint64_t b = uint64_t(p);
+            ids[j] = uint32_t(b < SPREAD_BUCKETS ? b : SPREAD_BUCKETS - 1);
+        }
+    } else {
+        uint64_t lo = ~uint64_t(0), hi = 0;
+        for (uint64_t j = 0; j < n; j++) {
+            uint64_t v;
+            memcpy(&v, d + 8 * j, 8);
+            uint64_t k = v ^ (uint64_t(1) << 63) ^ flip;
+            k0[j] = k;
+            lo = k < lo ? k : lo;
+            hi = k > hi ? k : hi;
+        }
+        uint64_t range = hi - lo;
+        unsigned shift = 0;
+        while (shift < 64 && (range >> shift) >= SPREAD_BUCKETS) shift++;
+        for (uint64_t j = 0; j < n; j++) ids[j] = uint32_t((k0[j] - lo) >> shift);
+    }
+    memset(counts, 0, (SPREAD_BUCKETS + 1) * sizeof *counts);
+    for (uint64_t j = 0; j < n; j++) counts[ids[j]]++;
+    uint64_t sum = 0;
+    for (uint64_t b = 0; b < SPREAD_BUCKETS; b++) {
+        uint64_t t = counts[b];
+        if (t > SPREAD_MAX_BUCKET) return false;
+        counts[b] = sum;
+        sum += t;
+    }
+    counts[SPREAD_BUCKETS] = n;
+    for (uint64_t j = 0; j < n; j++) b0[counts[ids[j]]++] = keyed<uint64_t, I>{k0[j], I(j)};
+    // counts[b] is now the end of bucket b; insertion sort keeps equal keys
+    // in position order
+    uint64_t start = 0;
+    for (uint64_t b = 0; b < SPREAD_BUCKETS; b++) {
+        uint64_t end = counts[b];
+        for (uint64_t i = start + 1; i < end; i++) {
+            keyed<uint64_t, I> x = b0[i];
+            uint64_t q = i;
+            while (q > start && b0[q - 1].key > x.key) {
+                b0[q] = b0[q - 1];
+                q--;
+            }
+            b0[q] = x;
+        }
+        start = end;
+    }
+    for (uint64_t j = 0; j < n; j++) out[j] = T(uint64_t(b0[j].at) + uint64_t(io));
+    return true;
+}
+
 template <class K, class I> static void grade_radix(int direction) {
     int io = index_origin();
     uint64_t n = as_pocket(Rarg.pocket)->w[0];
@@ -251,6 +332,7 @@ template <class K, class I> static void grade_radix(int direction) {
     new_result(type, n);
     uint64_t kw = words_for(n * sizeof(K)), bw = words_for(n * sizeof(keyed<K, I>));
     uint64_t cw = passes_of<K>() * DIGITS;
+    if (sizeof(K) == 8 && cw < SPREAD_BUCKETS + 1) cw = SPREAD_BUCKETS + 1;
     temps_node hold;
     work_alloc(&hold, cw + kw + 2 * bw);
     // nothing allocates from here on: the pointers stay put
@@ -264,6 +346,9 @@ template <class K, class I> static void grade_radix(int direction) {
     void* out = pocket_data(as_pocket(Rslt.pocket));
     with_result_type(type, [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
+        if constexpr (sizeof(K) == 8)
+            if (spread_buckets<I, T>(n, key, flip, w, k0, b0, reinterpret_cast<uint32_t*>(b1), static_cast<T*>(out), io))
+                return;
         radix_passes<K, I, T>(n, key, flip, w, k0, b0, b1, static_cast<T*>(out), io);
     });
     work_release(&hold);
@@ -354,3 +439,6 @@ int grade_count(int direction) {
     if (pocket_type(a) == ET_INT32) return grade_count_of<int32_t>(direction);
     return 0;
 }
+
+// The key of cell j of a, as the kernels above order it.
+uint64_t grade_cell_key(pocket* a, uint64_t j) { return reader_of(a)(j); }

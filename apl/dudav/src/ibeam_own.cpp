@@ -1,6 +1,7 @@
 // The I-beam services of this subsystem, installed in the dispatcher's table
 // on its first use.
 #include "ibeam.h"
+#include "ibeamx.h"
 
 void ibeam_settings_install();
 void platform_info_ibeam();
@@ -20,4 +21,5 @@ void ibeam_own_services_install() {
     ibeam_install(60, tokenise_ibeam);
     ibeam_install(800, run_now);
     ibeam_install(20, xref_ibeam);
+    itix_ibeams_install();
 }

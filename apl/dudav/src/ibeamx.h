@@ -7,6 +7,8 @@
 // by their owner; until then those numbers answer as not supported.
 using ibeamx_kernel = void (*)(int32_t number);
 extern ibeamx_kernel ibeamx_search_kernel;
+// Installs 8⌶ and that family's kernel.
+void itix_ibeams_install();
 
 // hashing, counting and sorting
 void kx_hash_int32();

@@ -8,6 +8,8 @@
 #include "error.h"
 #include "evaluator.h"
 #include "grade.h"
+#include "key.h"
+#include "magicdfn.h"
 #include "index.h"
 #include "op.h"
 #include "root.h"
@@ -19,15 +21,33 @@
 
 namespace {
 
-// Reference slots: the derived function, the unique keys, the group numbers,
-// the data (⍵ or the positions), work vectors. Plain word: result wanted.
-enum { KR_DERIVED = 1, KR_KEYS, KR_GROUPS, KR_DATA, KR_ORDER, KR_MASK, KR_KEYARG, KR_REFS = KR_KEYARG };
+// Plain word of the frame: result wanted.
 enum { KP_WANTED, KP_PLAIN };
 
 bool is_array_word(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket(v)); }
 
 // Frame slot i, re-read after every allocation since the frame moves.
 word& slot(unsigned i) { return of_ref(operator_frame_top(TK_KEY), i); }
+
+// The frame goes; a native road's result stays in Rslt.
+void native_done() {
+    release_register(Larg);
+    release_register(Rarg);
+    operator_frame_pop();
+}
+
+// Hands the call to a text over the unique keys (⍺) and the value in slot v.
+[[noreturn]] void run_text(const char* text, unsigned v) {
+    release_register(Larg);
+    release_register(Rarg);
+    Larg.pocket = take_slot(&slot(KR_KEYS));
+    Rarg.pocket = take_slot(&slot(v));
+    Larg.accessor = Rarg.accessor = 0;
+    release_slot(&PFUNCTION);
+    PFUNCTION = take_slot(&slot(KR_DERIVED));
+    operator_frame_pop();
+    magic_run_dfn(0, text);
+}
 
 // Moves a primitive's result into slot i; the arguments go.
 void result_to_slot(unsigned i) {
@@ -54,7 +74,51 @@ int64_t number_at(pocket* p, uint64_t i) {
 // Keys and group numbers come from one grouping: the keys are the unique
 // major cells (each kept only when equal to no key already kept), and each
 // item joins the first key it is tolerantly equal to.
-void group(uint64_t n) {
+// Vector keys of one or two bytes an item need no hashing: the item is the
+// index of a table of group numbers, filled in first-occurrence order.
+bool group_by_table() {
+    pocket* k = as_pocket(slot(KR_KEYARG));
+    unsigned t = pocket_type(k);
+    if (pocket_kind_of(k) != KIND_SIMPLE_ARRAY || pocket_rank(k) != 1) return false;
+    bool wide = t == ET_INT16 || t == ET_WCHAR16;
+    if (!wide && t != ET_CHAR8 && t != ET_INT8 && t != ET_WCHAR8) return false;
+    uint64_t n = k->w[0], size = wide ? 65536 : 256;
+    if (n > 0x7FFFFFFF) return false;
+    pocket* groups = pocket_alloc(ET_INT32, 1, n);
+    slot(KR_GROUPS) = as_word(groups);
+    pocket* table = pocket_alloc(ET_INT32, 1, size);
+    slot(KR_ORDER) = as_word(table);  // borrowed until the keys are out
+    k = as_pocket(slot(KR_KEYARG));
+    groups = as_pocket(slot(KR_GROUPS));
+    int32_t* map = static_cast<int32_t*>(pocket_data(table));
+    for (uint64_t v = 0; v < size; v++) map[v] = -1;
+    int32_t* g = static_cast<int32_t*>(pocket_data(groups));
+    const uint8_t* d8 = static_cast<const uint8_t*>(pocket_data(k));
+    const uint16_t* d16 = static_cast<const uint16_t*>(pocket_data(k));
+    int32_t next = 0, io = index_origin();
+    for (uint64_t i = 0; i < n; i++) {
+        int32_t& m = map[wide ? d16[i] : d8[i]];
+        if (m < 0) m = next++;
+        g[i] = m + io;
+    }
+    // the keys: each value at its group's place
+    pocket* keys = pocket_alloc(t, 1, uint64_t(next));
+    k = as_pocket(slot(KR_KEYARG));
+    map = static_cast<int32_t*>(pocket_data(as_pocket(slot(KR_ORDER))));
+    uint8_t* o8 = static_cast<uint8_t*>(pocket_data(keys));
+    uint16_t* o16 = static_cast<uint16_t*>(pocket_data(keys));
+    for (uint64_t v = 0; v < size; v++)
+        if (map[v] >= 0) {
+            if (wide) o16[map[v]] = uint16_t(v);
+            else o8[map[v]] = uint8_t(v);
+        }
+    slot(KR_KEYS) = as_word(keys);
+    release_slot(&slot(KR_ORDER));
+    return true;
+}
+
+void group() {
+    if (group_by_table()) return;
     // cells of a higher-rank key are compared whole, as enclosed items
     unsigned r = pocket_rank(as_pocket(slot(KR_KEYARG)));
     if (r > 1) {
@@ -71,6 +135,10 @@ void group(uint64_t n) {
     set_args(slot(KR_KEYS), slot(KR_KEYARG));
     prim_index_of();
     result_to_slot(KR_GROUPS);
+}
+
+void group_order(uint64_t n) {
+    if (slot(KR_ORDER)) return;
     // the positions in group order (a stable counting sort) and the starts
     // of the groups in that order
     uint64_t g = pocket_shape(as_pocket(slot(KR_KEYS)))[0];
@@ -109,6 +177,8 @@ void after_each() {
 
 }  // namespace
 
+word& key_slot(unsigned i) { return slot(i); }
+
 void key_apply(int resuming) {
     if (resuming) return after_each();
     for (int r : {REG_LARG, REG_RARG})
@@ -124,6 +194,11 @@ void key_apply(int resuming) {
             signal_error(ERR_LENGTH, 0, 0, "key", 935);
     }
     if (operand_is_value(tp_word(PFUNCTION, TP_LEFT), 0)) signal_error(ERR_SYNTAX, 0, 0, "key", 951);
+    // every road sees the keys in their narrowest type
+    pocket* kp = as_pocket(dyadic ? Larg.pocket : Rarg.pocket);
+    if (pocket_kind_of(kp) == KIND_SIMPLE_ARRAY) squeeze_array(kp);
+    key_operand op = key_classify(tp_word(PFUNCTION, TP_LEFT), dyadic, pocket_rank(as_pocket(Rarg.pocket)));
+    if (pocket_shape(kp)[0] == 0) op.road = KO_GENERAL;
     pocket* f = operator_frame_push(TK_KEY, KR_REFS, KP_PLAIN);
     of_ref(f, KR_DERIVED) = PFUNCTION;  // the references move in
     PFUNCTION = 0;
@@ -131,7 +206,30 @@ void key_apply(int resuming) {
     word key = dyadic ? take_slot(&Larg.pocket) : counted_word(of_ref(f, KR_DATA));
     of_ref(f, KR_KEYARG) = key;
     Larg.accessor = Rarg.accessor = 0;
-    group(pocket_shape(as_pocket(key))[0]);
+    uint64_t n = pocket_shape(as_pocket(key))[0];
+    group();
+    const char* text = nullptr;
+    switch (op.road) {
+    case KO_UNIQUE:
+        // ↑ of the keys, as {⍺}¨ would give them
+        release_register(Rarg);
+        Rarg.pocket = take_slot(&slot(KR_KEYS));
+        Rarg.accessor = 0;
+        mix_nested(PROTO_INSTANTIATE);
+        return native_done();
+    case KO_DISTINCT:
+        group_order(n);
+        [[fallthrough]];
+    case KO_COUNT: case KO_REDUCE:
+        switch (key_native(op, dyadic, &text)) {
+        case 1: return native_done();
+        case 2: run_text(text, KR_OUT);
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    group_order(n);
     // the groups: positions, or the major cells of ⍵ in group order, cut
     // along the first axis
     if (dyadic) {
@@ -149,6 +247,14 @@ void key_apply(int resuming) {
     partitioned_enclose();
     release_slot(&slot(KR_DATA));
     result_to_slot(KR_DATA);
+    if (op.road == KO_GROUPS) {
+        // ↑ of the enclosed groups is the vector of the groups
+        Rslt.pocket = take_slot(&slot(KR_DATA));
+        Rslt.accessor = 0;
+        return native_done();
+    }
+    if (op.road == KO_PAIRS && pocket_kind_of(as_pocket(slot(KR_KEYS))) == KIND_SIMPLE_ARRAY)
+        run_text("{⍺,⍪⍵}", KR_DATA);
     pocket* each = token_pocket_new(TK_EACH);
     f = operator_frame_top(TK_KEY);
     tp_word(as_word(each), TP_LEFT) = counted_word(tp_word(of_ref(f, KR_DERIVED), TP_LEFT));
