@@ -25,6 +25,7 @@
 #include "sysvars.h"
 #include "text.h"
 #include "tokens.h"
+#include "util.h"
 
 static const char SRC[] = "parse";
 constexpr uint64_t MAX_CHAIN_ITEMS = 256;
@@ -95,7 +96,24 @@ int name_item(unsigned index) {
     chain(chain_frame())[CH_NILADIC] = 1;
     pocket* symbol = relookup_symbol(as_pocket(v));
     if (oo_dotted_member_hook && is_oo_space(current_space())) symbol = oo_dotted_member_hook(symbol, chain_start_space());
-    int step = evaluate_name(symbol, 0, 0);
+    int step;
+    word* c = chain(chain_frame());
+    // the chain's last name, a numbered or keyed property under brackets
+    if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && is_property_node(symbol) &&
+        !assign_target_pending) [[unlikely]] {
+        // the brackets count in the ⎕IO of where the chain starts
+        pocket* here = current_space();
+        here->ref_count++;
+        set_current_space(as_word(chain_start_space()));
+        int origin = index_origin();
+        set_current_space(as_word(here));
+        here->ref_count--;
+        word g = oo_property_bracket(symbol, true, origin);
+        pocket* fn = g ? defined_function_of(g) : nullptr;
+        step = fn ? defined_function_name(fn) : evaluate_name(symbol, 0, 0);
+    } else {
+        step = evaluate_name(symbol, 0, 0);
+    }
     chain(chain_frame())[CH_NILADIC] = 0;
     return step;
 }

@@ -11,6 +11,7 @@
 #include "names.h"
 #include "dfn.h"
 #include "si.h"
+#include "util.h"
 #include "oo.h"
 
 extern pocket* (*oo_member_search_hook)(pocket* symbol);
@@ -71,6 +72,10 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
             if (assign_target_pending &&
                 !modifying_function_name(symbol, reinterpret_cast<const uint8_t*>(code_register.cursor)))
                 return target_entry(symbol);
+            // a numbered or keyed property under brackets: its bracket getter
+            if (PFUNCTION == TK_AXIS && is_property_node(symbol)) [[unlikely]]
+                if (word g = oo_property_bracket(symbol, false, index_origin()))
+                    if (pocket* fn = defined_function_of(g)) return defined_function_name(fn);
             if (pocket* fn = defined_function_of(sn_value(symbol)))
                 return record_header_flags(fn) & HF_LEFT_OPERAND ? defined_operator_token(fn) : defined_function_name(fn);
             if (is_dfn_pocket(sn_value(symbol))) {

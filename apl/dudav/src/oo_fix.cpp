@@ -468,11 +468,15 @@ void set_line(temps_node* lines, uint64_t i, pocket* text) {
 }
 
 // The entry (name getter setter flags) of a property or trigger in the class.
-void add_property_entry(temps_node* cls, text_span name, temps_node* getter, temps_node* setter, uint32_t flags) {
+// Then, where there are, the bracket getter and setter, the whole reader and
+// the bracket reader of modified assignment.
+void add_property_entry(temps_node* cls, text_span name, temps_node* getter, temps_node* setter, uint32_t flags,
+                        temps_node* bracket = nullptr, temps_node* bracket_set = nullptr,
+                        temps_node* reader = nullptr, temps_node* bracket_reader = nullptr) {
     temps_node hn, hf;
     temps_push(&hn, script_span_text(name));
     temps_push(&hf, int_scalar(flags));
-    pocket* e = nested_of({&hn, getter, setter, &hf});
+    pocket* e = nested_of({&hn, getter, setter, &hf, bracket, bracket_set, reader, bracket_reader});
     temps_node he;
     temps_push(&he, e);
     word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
@@ -591,8 +595,120 @@ void build_properties(temps_node* home) {
             temps_pop(&sl);
             release_word(sl.pocket);
         }
+        // brackets on a numbered or keyed property reach the get function
+        // for the selected elements or keys only. The niladic form finds the
+        // bracket items waiting in the object under a name no user writes;
+        // the dyadic one (⍺ the object, ⍵ the items) serves modified
+        // assignment, and a third form reads the whole value for it.
+        temps_node hbracket, hbreader, hreader;
+        temps_push(&hbracket, nullptr);
+        temps_push(&hbreader, nullptr);
+        temps_push(&hreader, nullptr);
+        for (int dyadic = 0; dyadic < 2 && hget.pocket && (it.property_kind == 1 || it.property_kind == 2); dyadic++) {
+            temps_node bl;
+            bool numbered = it.property_kind == 1;
+            const char32_t* on = dyadic ? U"⍙I." : U"";
+            temps_push(&bl, pocket_alloc(ET_NESTED, 1, numbered ? 12 : 7));
+            for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
+            set_line(&bl, 0, text32(dyadic ? U"⍙R←⍙I ⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E"
+                                           : U"⍙R←⍙PIDX;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E"));
+            set_line(&bl, 1, text32(dyadic ? U"⍙O ⍙M ⍙K←⍙X" : U"⍙O ⍙M ⍙K←⍙⍙IX ⋄ ⎕EX'⍙⍙IX'"));
+            set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
+            if (numbered) {
+                line_builder b;
+                b.put(U"⍙S←,");
+                if (hshape.pocket) b.put(on).put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
+                else b.put(U"⍬");
+                set_line(&bl, 3, b.done());
+                set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
+                set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
+                // an elided axis is the whole axis; given indices move to the class's origin
+                set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+                set_line(&bl, 7, text32(U":EndFor"));
+                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/∊(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+                set_line(&bl, 9, text32(U"⍙P←⊃⍙K ⋄ →(1=≢⍙K)/11"));
+                set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+                set_line(&bl, 11, line_builder()
+                                      .put(U"⍙R←{⍙A.Indexers←⍵ ⋄ ⍙E←")
+                                      .put(on)
+                                      .put_name(as_pocket(hget.pocket))
+                                      .put(get_arg ? U" ⍙A" : U"")
+                                      .put(U" ⋄ 0=⍴⍴⍙E:⍙E ⋄ ⎕SIGNAL 4}¨⍙P")
+                                      .done());
+            } else {
+                // a keyed get hears the items as keys; its result must fit them
+                set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M"));
+                set_line(&bl, 4, line_builder()
+                                     .put(U"⍙R←")
+                                     .put(on)
+                                     .put_name(as_pocket(hget.pocket))
+                                     .put(get_arg ? U" ⍙A" : U"")
+                                     .done());
+                set_line(&bl, 5, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ ⎕SIGNAL((≢⍙E)≠⍴⍴⍙R)/4"));
+                set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙R)/5"));
+            }
+            (dyadic ? hbreader : hbracket).pocket = fix_lines(&bl);
+            temps_pop(&bl);
+            release_word(bl.pocket);
+        }
+        if (hget.pocket && it.property_kind != 2) {
+            temps_node rl;
+            temps_push(&rl, pocket_alloc(ET_NESTED, 1, 2));
+            items_of(rl.pocket)[0] = items_of(rl.pocket)[1] = 0;
+            set_line(&rl, 0, text32(U"⍙R←⍙I ⍙PREAD ⍙X"));
+            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.").put(it.name).done());
+            hreader.pocket = fix_lines(&rl);
+            temps_pop(&rl);
+            release_word(rl.pocket);
+        }
+        // and an assignment through brackets reaches the set function for
+        // the selected elements or keys: ⍵ is (origin mask items value)
+        temps_node hbset;
+        temps_push(&hbset, nullptr);
+        if (hset.pocket && (it.property_kind == 1 || it.property_kind == 2)) {
+            temps_node bl;
+            bool numbered = it.property_kind == 1;
+            uint64_t count = numbered ? 18 : 8;
+            temps_push(&bl, pocket_alloc(ET_NESTED, 1, count));
+            for (uint64_t i = 0; i < count; i++) items_of(bl.pocket)[i] = 0;
+            set_line(&bl, 0, text32(U"{⍙R}←⍙I ⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E"));
+            set_line(&bl, 1, text32(U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V"));
+            set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
+            if (numbered) {
+                line_builder b;
+                b.put(U"⍙S←,");
+                if (hshape.pocket) b.put(U"⍙I.").put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
+                else b.put(U"⍬");
+                set_line(&bl, 3, b.done());
+                set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
+                set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
+                set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+                set_line(&bl, 7, text32(U":EndFor"));
+                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/∊(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+                set_line(&bl, 9, text32(U"⍙P←⊃⍙K ⋄ →(1=≢⍙K)/11"));
+                set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+                // one value goes to every selected element
+                set_line(&bl, 11, text32(U"→(1≠≢,⍙V)/13"));
+                set_line(&bl, 12, text32(U"⍙V←(⍴⍙P)⍴⍙V"));
+                set_line(&bl, 13, text32(U"⎕SIGNAL((⍴⍴⍙P)≠⍴⍴⍙V)/4 ⋄ ⎕SIGNAL((⍴⍙P)≢⍴⍙V)/5"));
+                set_line(&bl, 14, text32(U":For ⍙J :In ⍳≢,⍙P"));
+                set_line(&bl, 15, text32(U"⍙A.Indexers←⍙J⊃,⍙P ⋄ ⍙A.NewValue←(,⍙V)[⍙J]"));
+                set_line(&bl, 16, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
+                set_line(&bl, 17, text32(U":EndFor"));
+            } else {
+                set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M ⋄ ⍙A.NewValue←⍙V"));
+                // one value fits any keys; else the value's shape must fit them
+                set_line(&bl, 4, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ →(1=≢,⍙V)/7"));
+                set_line(&bl, 5, text32(U"⎕SIGNAL((≢⍙E)≠⍴⍴⍙V)/4"));
+                set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙V)/5"));
+                set_line(&bl, 7, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
+            }
+            hbset.pocket = fix_lines(&bl);
+            temps_pop(&bl);
+            release_word(bl.pocket);
+        }
         uint32_t flags = it.flags | (it.property_kind << 24);
-        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags);
+        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader);
         if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
             // a shared property lives in the class itself
             set_current_space(hcls.pocket);
