@@ -89,6 +89,10 @@ bool oo_property_bracket_target();
 extern int oo_bracket_assign_pending;
 // The bracket items waiting in the space (counted), taken out; 0 when none.
 word oo_take_bracket_stash(pocket* space);
+// Brackets on a name whose value is an instance with a default property:
+// the getter that reads the property through the object (the caller calls
+// it), or 0.
+word oo_default_bracket(pocket* symbol);
 // Puts the bracket items back in the space (the count moves in).
 void oo_put_bracket_stash(pocket* space, word stash);
 // Set in a bracket frame's cells when the getter has done the selection.

@@ -469,14 +469,15 @@ void set_line(temps_node* lines, uint64_t i, pocket* text) {
 
 // The entry (name getter setter flags) of a property or trigger in the class.
 // Then, where there are, the bracket getter and setter, the whole reader and
-// the bracket reader of modified assignment.
+// the bracket reader of modified assignment, and a default property's getter.
 void add_property_entry(temps_node* cls, text_span name, temps_node* getter, temps_node* setter, uint32_t flags,
                         temps_node* bracket = nullptr, temps_node* bracket_set = nullptr,
-                        temps_node* reader = nullptr, temps_node* bracket_reader = nullptr) {
+                        temps_node* reader = nullptr, temps_node* bracket_reader = nullptr,
+                        temps_node* default_getter = nullptr) {
     temps_node hn, hf;
     temps_push(&hn, script_span_text(name));
     temps_push(&hf, int_scalar(flags));
-    pocket* e = nested_of({&hn, getter, setter, &hf, bracket, bracket_set, reader, bracket_reader});
+    pocket* e = nested_of({&hn, getter, setter, &hf, bracket, bracket_set, reader, bracket_reader, default_getter});
     temps_node he;
     temps_push(&he, e);
     word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
@@ -610,8 +611,14 @@ void build_properties(temps_node* home) {
             const char32_t* on = dyadic ? U"⍙I." : U"";
             temps_push(&bl, pocket_alloc(ET_NESTED, 1, numbered ? 12 : 7));
             for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
-            set_line(&bl, 0, text32(dyadic ? U"⍙R←⍙I ⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E"
-                                           : U"⍙R←⍙PIDX;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E"));
+            // the niladic form is a member of the class, under a name of the
+            // property's own: a default property reaches it through the object
+            set_line(&bl, 0, dyadic ? text32(U"⍙R←⍙I ⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
+                                    : line_builder()
+                                          .put(U"⍙R←⍙")
+                                          .put(it.name)
+                                          .put(U"⍙bget;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
+                                          .done());
             set_line(&bl, 1, text32(dyadic ? U"⍙O ⍙M ⍙K←⍙X" : U"⍙O ⍙M ⍙K←⍙⍙IX ⋄ ⎕EX'⍙⍙IX'"));
             set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
             if (numbered) {
@@ -647,9 +654,38 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 5, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ ⎕SIGNAL((≢⍙E)≠⍴⍴⍙R)/4"));
                 set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙R)/5"));
             }
-            (dyadic ? hbreader : hbracket).pocket = fix_lines(&bl);
+            if (dyadic) {
+                hbreader.pocket = fix_lines(&bl);
+            } else {
+                set_current_space(hcls.pocket);
+                temps_pop(&bl);
+                pocket* node = fix_bound(as_pocket(bl.pocket));
+                temps_push(&bl, nullptr);
+                if (node) {
+                    set_member_flags(node, MF_PRIVATE);
+                    if (is_pocket_word(sn_value(node))) hbracket.pocket = as_word(add_ref(as_pocket(sn_value(node))));
+                }
+            }
             temps_pop(&bl);
             release_word(bl.pocket);
+        }
+        // a default property: brackets on the object itself read it
+        temps_node hdefault;
+        temps_push(&hdefault, nullptr);
+        if (hget.pocket && (it.flags & MF_INDEXER)) {
+            temps_node dl;
+            temps_push(&dl, pocket_alloc(ET_NESTED, 1, 3));
+            for (int i = 0; i < 3; i++) items_of(dl.pocket)[i] = 0;
+            set_line(&dl, 0, text32(U"⍙R←⍙PDEF;⍙I"));
+            set_line(&dl, 1, text32(U"⍙I←⍙⍙DI ⋄ ⎕EX'⍙⍙DI'"));
+            line_builder b;
+            b.put(U"⍙R←⍙I.");
+            if (it.property_kind == 1 || it.property_kind == 2) b.put(U"⍙").put(it.name).put(U"⍙bget");
+            else b.put(it.name);
+            set_line(&dl, 2, b.done());
+            hdefault.pocket = fix_lines(&dl);
+            temps_pop(&dl);
+            release_word(dl.pocket);
         }
         if (hget.pocket && it.property_kind != 2) {
             temps_node rl;
@@ -708,7 +744,7 @@ void build_properties(temps_node* home) {
             release_word(bl.pocket);
         }
         uint32_t flags = it.flags | (it.property_kind << 24);
-        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader);
+        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader, &hdefault);
         if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
             // a shared property lives in the class itself
             set_current_space(hcls.pocket);

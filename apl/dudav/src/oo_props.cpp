@@ -149,3 +149,60 @@ void oo_put_bracket_stash(pocket* space, word stash) {
     store_stash(as_pocket(hs.pocket));
     pop_space_frame();
 }
+
+namespace {
+
+int64_t int_value_of(word v) {
+    pocket* p = as_pocket(v);
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
+        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
+        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
+        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
+        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
+        default: return 0;
+    }
+}
+
+// The entry of the default property along the class chain of the instance.
+word default_entry(pocket* ns) {
+    for (pocket* c = class_of_space(ns); c; c = base_class_of(c)) {
+        word list = class_info_item(c, CI_PROPERTIES);
+        uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            word e = items(list)[i];
+            if (pocket_element_count(as_pocket(e)) > 8 && is_pocket_word(items(e)[8])) return e;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+word oo_default_bracket(pocket* symbol) {
+    pocket* ns = space_of_ref(sn_value(symbol));
+    if (!ns || !is_instance_space(ns) || !bracket_frame_below_items(si_top())) return 0;
+    word e = default_entry(ns);
+    if (!e) return 0;
+    temps_node hsym, hns;
+    temps_push(&hsym, add_ref(symbol));
+    temps_push(&hns, add_ref(ns));
+    int64_t kind = (int_value_of(items(e)[3]) >> 24) & 3;
+    if (kind == 1 || kind == 2) {
+        // the items wait in the object for the bracket getter, which selects
+        oo_put_bracket_stash(as_pocket(hns.pocket), as_word(bracket_stash(false, index_origin())));
+        pword(bracket_frame_below_items(si_top()), EF_UNSET) |= OO_BRACKET_DONE_CELL;
+    }
+    // the object waits here for the getter that reads through it
+    static const char16_t name[] = u"⍙⍙DI";
+    pocket* slot = symbol_lookup(name, 4, ET_WCHAR16, new_symbol_node, 0);
+    symbol = as_pocket(hsym.pocket);
+    store_counted(&sn_value(slot), sn_value(symbol));
+    sn_set_class(slot, sn_class(symbol));
+    temps_pop(&hns);
+    release_word(hns.pocket);
+    temps_pop(&hsym);
+    release_word(hsym.pocket);
+    e = default_entry(space_of_ref(sn_value(slot)));
+    return e ? items(e)[8] : 0;
+}
