@@ -959,6 +959,14 @@ void build_definitions(temps_node* home, int mode) {
                 class_info_store(&hs.pocket, CI_SOURCE, h3.pocket);
                 temps_pop(&h3);
                 release_word(h3.pocket);
+                if (it.pragma_file.length) {
+                    // the file a line-end pragma named
+                    temps_node hp;
+                    temps_push(&hp, script_span_text(it.pragma_file));
+                    class_info_store(&hs.pocket, CI_PRAGMA_FILE, hp.pocket);
+                    temps_pop(&hp);
+                    release_word(hp.pocket);
+                }
                 temps_pop(&h2);
                 release_word(h2.pocket);
                 temps_pop(&h1);

@@ -34,6 +34,7 @@ struct script_item {
     text_span name, base, init, extra;  // extra: a constructor's :Base text,
                                         // a property's accessor lines' kinds
     uint32_t property_kind = 0;  // 0 simple, 1 numbered, 2 keyed
+    text_span pragma_file;       // SI_OPEN: the file a line-end pragma names
 };
 
 struct script_text {
