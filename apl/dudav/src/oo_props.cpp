@@ -97,11 +97,41 @@ word oo_property_bracket(pocket* node, bool in_chain, int origin) {
     return oo_property_entry_item(node, 4);
 }
 
+namespace {
+word default_entry(pocket* ns);
+}
+
+// The property node, in the instance, of the default property of the
+// instance a name holds; nullptr when there is none to assign through brackets.
+static pocket* default_property_node(pocket* symbol) {
+    unsigned c = sn_class(symbol);
+    if (c != NC_NAMESPACE && c != NC_SPACE_LIKE) return nullptr;
+    pocket* ns = space_of_ref(sn_value(symbol));
+    if (!ns || !is_instance_space(ns)) return nullptr;
+    word e = default_entry(ns);
+    if (!e || !is_pocket_word(items(e)[5])) return nullptr;
+    pocket* name = as_pocket(items(e)[0]);
+    word header = pword(ns, NS_TREE);
+    if (!is_pocket_word(header)) return nullptr;
+    pocket* m = symbol_lookup_in_tree(as_pocket(header), pocket_data(name), pocket_element_count(name),
+                                      pocket_type(name), true);
+    return m && is_property_node(m) ? m : nullptr;
+}
+
 bool oo_property_bracket_target() {
     word lw = Larg.pocket;
     if (!is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;
     pocket* node = as_pocket(lw);
-    if (!is_property_node(node) || !is_pocket_word(oo_property_entry_item(node, 5))) return false;
+    if (!is_property_node(node)) {
+        // brackets on an instance assign its default property
+        pocket* p = default_property_node(node);
+        if (!p) return false;
+        add_ref(p);
+        release_register(Larg);
+        Larg.pocket = as_word(p);
+        node = p;
+    }
+    if (!is_pocket_word(oo_property_entry_item(node, 5))) return false;
     temps_node hs;
     temps_push(&hs, bracket_stash(false, index_origin()));
     // the items are taken: the bracket's frames go
