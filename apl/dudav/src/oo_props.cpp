@@ -220,7 +220,8 @@ word oo_default_bracket(pocket* symbol) {
     int64_t kind = (int_value_of(items(e)[3]) >> 24) & 3;
     if (kind == 1 || kind == 2) {
         // the items wait in the object for the bracket getter, which selects
-        oo_put_bracket_stash(as_pocket(hns.pocket), as_word(bracket_stash(false, index_origin())));
+        word stash = as_word(bracket_stash(false, index_origin()));
+        oo_put_bracket_stash(as_pocket(hns.pocket), stash);  // read after the allocation
         pword(bracket_frame_below_items(si_top()), EF_UNSET) |= OO_BRACKET_DONE_CELL;
     }
     // the object waits here for the getter that reads through it
