@@ -26,11 +26,17 @@ namespace {
 
 // The continuation frame of a fix: its reference slots and plain words.
 enum { FX_JOBS = 1, FX_RUNNER, FX_DEFS, FX_BINDS, FX_SOURCE, FX_NAMES, FX_REFS = FX_NAMES };
-enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUIET, FXP_PLAIN };
+enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUIET, FXP_REQUIRING, FXP_PLAIN };
 // A job: (namespace, text, kind, name, line).
-enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2 };
+enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2, JOB_REQUIRE = 3 };
 // fix mode bits
 constexpr int FIX_NO_BIND = 1, FIX_SEVERAL = 2;
+
+// The folder of the script file being fixed (with its last "/"), for the
+// relative names of :Require; empty for a script given as lines.
+char32_t g_script_folder[SCRIPT_LINES_MAX];
+uint32_t g_script_folder_length = 0;
+void fix_requires();
 
 word* items_of(pocket* v) { return static_cast<word*>(pocket_data(v)); }
 word* items_of(word v) { return items_of(as_pocket(v)); }
@@ -1176,7 +1182,7 @@ void build_definitions(temps_node* home, int mode) {
 // Stores the value of a finished job.
 void job_done(pocket* job, word value) {
     int64_t kind = int_value(items_of(job)[2]);
-    if (kind == JOB_STATEMENT) return;
+    if (kind == JOB_STATEMENT || kind == JOB_REQUIRE) return;
     temps_node hv, hj;
     temps_push(&hv, add_ref(as_pocket(value)));
     temps_push(&hj, add_ref(job));
@@ -1317,6 +1323,9 @@ void finish_fix() {
 
 // Runs the jobs from the frame's index; returns when all are done (the fix
 // is then finished) or never, when a job went through the machine.
+void fix_after_requires();
+void fix_definitions_and_run();
+
 void run_jobs(int returned) {
     for (;;) {
         pocket* f = fix_frame();
@@ -1363,6 +1372,7 @@ void run_jobs(int returned) {
                 uint32_t en_length = 0;
                 while (en_text[en_length]) en_length++;
                 if (kind == JOB_STATEMENT) script_report(505, line, 0, en_text, en_length);
+                else if (kind == JOB_REQUIRE) script_report(614, line, 0);
                 else script_report(540, line, 0);
                 of_plain(fix_frame(), FXP_ERRORS)++;
             }
@@ -1381,7 +1391,8 @@ void run_jobs(int returned) {
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         release_register(Larg);
         release_register(Rarg);
-        Larg.pocket = as_word(int_scalar(int_value(items_of(job)[2]) != JOB_STATEMENT));
+        int64_t job_kind = int_value(items_of(job)[2]);
+        Larg.pocket = as_word(int_scalar(job_kind != JOB_STATEMENT && job_kind != JOB_REQUIRE));
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         Rarg.pocket = as_word(add_ref(as_pocket(items_of(job)[1])));
         release_slot(&PFUNCTION);
@@ -1390,6 +1401,11 @@ void run_jobs(int returned) {
         returned = 1;
         apply_function(0);
         // a function that returned at once: its value is in Rslt
+    }
+    if (of_plain(fix_frame(), FXP_REQUIRING)) {
+        // the required files are fixed: the script itself now
+        fix_after_requires();
+        return;
     }
     finish_fix();
 }
@@ -1589,9 +1605,17 @@ void fix_entry(bool has_left) {
                                         : static_cast<uint8_t*>(pocket_data(r))[i];
         }
         if (memcmp(name, U"file://", 7 * sizeof(char32_t))) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+        // a :Require in the file is relative to its folder
+        g_script_folder_length = 0;
+        for (uint64_t i = 7; i < n; i++)
+            if (name[i] == U'/') g_script_folder_length = uint32_t(i - 7 + 1);
+        memcpy(g_script_folder, name + 7, g_script_folder_length * sizeof(char32_t));
         pocket* lines = read_script_file(name + 7, n - 7);
         release_register(Rarg);
         Rarg.pocket = as_word(lines);
+    }
+    else {
+        g_script_folder_length = 0;
     }
     check_lines();
     script_load(as_pocket(Rarg.pocket));
@@ -1615,8 +1639,77 @@ void fix_entry(bool has_left) {
     of_plain(f, FXP_RESULT_EXPECTED) = result_expected;
     of_plain(f, FXP_WANTED) = wanted;
     of_plain(f, FXP_QUIET) = uint64_t(g_script.quiet);
+    of_plain(f, FXP_REQUIRING) = 0;
+    if (g_script.require_count && !g_script.errors) {
+        fix_requires();
+        return;
+    }
+    fix_definitions_and_run();
+}
+
+// The required files: each is fixed by a fix of its own, run like a statement
+// of the script in the namespace it is fixed into.
+void fix_requires() {
+    of_plain(fix_frame(), FXP_REQUIRING) = 1;
+    word home = frame_payload(frame_link(fix_frame()))[0];
+    temps_node hh;
+    temps_push(&hh, add_ref(as_pocket(home)));
+    for (uint32_t i = 0; i < g_script.require_count; i++) {
+        text_span r = g_script.required[i];
+        bool relative = r.length && g_script.text[r.at] != U'/';
+        uint32_t folder = relative ? g_script_folder_length : 0;
+        if (folder + 2 * r.length + 20 >= 1000) {
+            // a name too long to pass on is refused, never cut short
+            script_report(614, g_script.require_line[i], 0);
+            of_plain(fix_frame(), FXP_ERRORS)++;
+            continue;
+        }
+        line_builder b;
+        b.put(U"2 ⎕FIX 'file://");
+        for (uint32_t j = 0; j < folder; j++) b.text[b.n++] = g_script_folder[j];
+        for (uint32_t j = 0; j < r.length; j++) {
+            char32_t ch = g_script.text[r.at + j];
+            b.text[b.n++] = ch;
+            if (ch == U'\'') b.text[b.n++] = ch;
+        }
+        b.put(U"'");
+        add_job(JOB_REQUIRE, &hh, b.done(), {}, g_script.require_line[i]);
+    }
+    temps_pop(&hh);
+    release_word(hh.pocket);
+    pocket* runner = make_runner();
+    of_ref(fix_frame(), FX_RUNNER) = as_word(runner);
+    run_jobs(0);
+}
+
+void fix_after_requires() {
+    pocket* f = fix_frame();
+    of_plain(f, FXP_REQUIRING) = 0;
+    of_plain(f, FXP_INDEX) = 0;
+    word jobs = of_ref(f, FX_JOBS);
+    of_ref(f, FX_JOBS) = 0;
+    release_word(jobs);
+    word runner = of_ref(fix_frame(), FX_RUNNER);
+    of_ref(fix_frame(), FX_RUNNER) = 0;
+    release_word(runner);
+    // the fixes of the required files read scripts of their own
+    uint32_t errors = uint32_t(of_plain(fix_frame(), FXP_ERRORS));
+    script_load(as_pocket(of_ref(fix_frame(), FX_SOURCE)));
+    g_script.quiet = int(of_plain(fix_frame(), FXP_QUIET));
+    g_script.requires_done = 1;
+    script_scan(of_plain(fix_frame(), FXP_MODE) & FIX_SEVERAL);
+    g_script.requires_done = 0;
+    g_script.errors += errors;
+    set_current_space(frame_payload(frame_link(fix_frame()))[0]);
+    fix_definitions_and_run();
+}
+
+void fix_definitions_and_run() {
+    int mode = int(of_plain(fix_frame(), FXP_MODE));
     pocket* defs = pocket_alloc(ET_NESTED, 1, g_script.item_count ? g_script.item_count : 1);
+    word old_defs = of_ref(fix_frame(), FX_DEFS);
     of_ref(fix_frame(), FX_DEFS) = as_word(defs);
+    release_word(old_defs);
     if (g_script.errors == 0) {
         word home = frame_payload(frame_link(fix_frame()))[0];
         temps_node hh;

@@ -470,13 +470,63 @@ void line_pragmas_check() {
 
 }  // namespace
 
+// :Require or its comment form ⍝!:Require at the cursor: the keyword's length, or 0.
+uint32_t require_keyword(cursor& c) {
+    const char32_t* t = c.s() + c.col;
+    uint32_t n = c.n() - c.col, at = 0;
+    if (n >= 10 && t[0] == U'⍝' && t[1] == U'!' && t[2] == U':') at = 3;
+    else if (n >= 8 && t[0] == U':') at = 1;
+    else return 0;
+    static const char32_t word[] = U"REQUIRE";
+    for (uint32_t i = 0; i < 7; i++)
+        if (upper(t[at + i]) != word[i]) return 0;
+    return at + 7;
+}
+
+// The argument of a :Require: "file://" and a name, quoted (blanks allowed)
+// or running to the first blank or comment. An empty span when there is none.
+text_span require_argument(cursor& c) {
+    c.skip_blanks();
+    bool quoted = c.peek() == U'"';
+    if (quoted) c.col++;
+    const char32_t* t = c.s();
+    uint32_t n = c.n();
+    if (n - c.col < 7 || memcmp(t + c.col, U"file://", 7 * sizeof(char32_t))) return {};
+    uint32_t a = c.col + 7, e = a;
+    while (e < n && (quoted ? t[e] != U'"' : t[e] != U' ' && t[e] != U'\t' && t[e] != U'⍝')) e++;
+    if (quoted && e >= n) return {};
+    return {g_script.line_start[c.line] + a, e - a};
+}
+
 void script_scan(bool several) {
     g_pragma_count = 0;
+    g_script.require_count = 0;
     int32_t stack[256];
     int depth = 0;
     bool closed_one = false;
+    bool statement_seen = false;
     for (uint32_t l = 0; l < g_script.lines; l++) {
+        {
+            // a :Require stands before every other statement, outside any definition
+            cursor c{l, 0};
+            c.skip_blanks();
+            if (uint32_t k = require_keyword(c)) {
+                c.col += k;
+                if (depth || statement_seen) {
+                    script_report(615, l, 0);
+                } else if (!g_script.requires_done) {
+                    text_span name = require_argument(c);
+                    if (!name.length) script_report(614, l, c.col);
+                    else if (g_script.require_count < SCRIPT_REQUIRES_MAX) {
+                        g_script.required[g_script.require_count] = name;
+                        g_script.require_line[g_script.require_count++] = l;
+                    }
+                }
+                continue;
+            }
+        }
         if (line_is_empty(l)) continue;
+        statement_seen = true;
         int32_t parent = depth ? stack[depth - 1] : -1;
         uint32_t def_kind = parent >= 0 ? g_script.items[parent].kind : 0;
         bool outside = depth == 0 && (!several || false);
@@ -560,7 +610,7 @@ void script_scan(bool several) {
                 scan_pragma(l, c, parent);
             } else if (span_equals(kw, "SECTION") || span_equals(kw, "ENDSECTION")) {
                 // sections only group lines for the reader
-            } else if (span_equals(kw, "USING") || span_equals(kw, "REQUIRE") || span_equals(kw, "ATTRIBUTE") ||
+            } else if (span_equals(kw, "USING") || span_equals(kw, "ATTRIBUTE") ||
                        span_equals(kw, "EVENT")) {
                 // declarations this system keeps nothing of
             } else {
