@@ -58,6 +58,9 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
         case NC_VARIABLE:
         case NC_PROPERTY: {
             if (assign_target_pending) return target_entry(symbol);
+            // an event runs its handler where its name stands
+            if (sn_class(symbol) == NC_PROPERTY && oo_is_event_value(sn_value(symbol))) [[unlikely]]
+                oo_event_read(sn_value(symbol));
             pocket* v = variable_value(symbol);
             release_register(Rslt);
             Rslt.pocket = as_word(v);

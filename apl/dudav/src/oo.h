@@ -115,6 +115,11 @@ void quad_new();
 void quad_class_monadic();
 void quad_class_dyadic();
 void quad_instances();
+void quad_nq_monadic();
+void quad_nq_dyadic();
+// An event member's value, and its reading (VALUE ERROR without a handler).
+bool oo_is_event_value(word v);
+[[noreturn]] void oo_event_read(word v);
 
 // )CLEAR: queues every live instance that has a destructor; false when none.
 bool oo_queue_all_destructors();

@@ -1618,6 +1618,7 @@ void fix_entry(bool has_left) {
         g_script_folder_length = 0;
     }
     check_lines();
+    g_script.requires_done = 0;
     script_load(as_pocket(Rarg.pocket));
     g_script.quiet = quiet_fix();
     int function_kind = is_function_script();
