@@ -59,8 +59,19 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
         case NC_PROPERTY: {
             if (assign_target_pending) return target_entry(symbol);
             // an event runs its handler where its name stands
-            if (sn_class(symbol) == NC_PROPERTY && oo_is_event_value(sn_value(symbol))) [[unlikely]]
-                oo_event_read(sn_value(symbol));
+            if (sn_class(symbol) == NC_PROPERTY && oo_is_event_value(sn_value(symbol))) [[unlikely]] {
+                word h = oo_event_handler(sn_value(symbol));
+                if (pocket* fn = defined_function_of(h))
+                    return record_header_flags(fn) & HF_LEFT_OPERAND ? defined_operator_token(fn)
+                                                                     : defined_function_name(fn);
+                release_slot(&next_token_register);
+                next_token_register = as_word(add_ref(as_pocket(h)));
+                if (is_dfn_pocket(h))
+                    return pword(as_pocket(next_token_register), DW_KIND) == 2 ? STEP_FUNCTION : dfn_operator_token();
+                if (pocket_kind_of(as_pocket(h)) == KIND_TOKEN_POCKET) return named_function_step();
+                release_slot(&next_token_register);
+                signal_error(ERR_NONCE, 0, 0, "oo_event", 99);
+            }
             pocket* v = variable_value(symbol);
             release_register(Rslt);
             Rslt.pocket = as_word(v);

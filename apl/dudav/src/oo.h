@@ -117,9 +117,11 @@ void quad_class_dyadic();
 void quad_instances();
 void quad_nq_monadic();
 void quad_nq_dyadic();
-// An event member's value, and its reading (VALUE ERROR without a handler).
+// An event member's value; the function assigned to it as its handler
+// (VALUE ERROR without one), and the assignment of one.
 bool oo_is_event_value(word v);
-[[noreturn]] void oo_event_read(word v);
+word oo_event_handler(word v);
+void oo_event_set_handler(pocket* node, word fn);
 
 // )CLEAR: queues every live instance that has a destructor; false when none.
 bool oo_queue_all_destructors();

@@ -114,6 +114,8 @@ void set_event_info(uint64_t n) {
         release_word(hn.pocket);
         node = lookup_name_array(new_symbol_node, as_pocket(items(Rarg.pocket)[2]));
     }
+    // an event of a class is heard from outside its objects
+    if (is_oo_space(current_space())) node->flags |= SN_PUBLIC;
     pocket* ev = as_pocket(sn_value(node));
     word old = pword(ev, EV_PARAMETERS);
     pword(ev, EV_PARAMETERS) = hp.pocket;  // the count moves in
@@ -179,10 +181,16 @@ void get_all_events() {
 
 bool oo_is_event_value(word v) { return is_event(v); }
 
-[[noreturn]] void oo_event_read(word v) {
-    // a handler runs where the event's name stood; without one there is no value
-    if (!is_pocket_word(pword(as_pocket(v), EV_HANDLER))) signal_error(ERR_VALUE, 0, 0, "oo_event", 97);
-    signal_error(ERR_NONCE, 0, 0, "oo_event", 99);
+word oo_event_handler(word v) {
+    // without a handler there is nothing to run
+    word h = pword(as_pocket(v), EV_HANDLER);
+    if (!is_pocket_word(h)) signal_error(ERR_VALUE, 0, 0, "oo_event", 97);
+    return h;
+}
+
+void oo_event_set_handler(pocket* node, word fn) {
+    // the one event record serves every object that reaches it
+    store_counted(&pword(as_pocket(sn_value(node)), EV_HANDLER), fn);
 }
 
 void quad_nq_monadic() {
