@@ -170,6 +170,11 @@ int assign_name(unsigned token_code) {
         assign_system_variable(int(sn_sysvar_id(node)));
         break;
     case NC_PROPERTY:
+        // a function assigned to an event is its handler
+        if (f == 1 && oo_is_event_value(sn_value(node))) {
+            oo_event_set_handler(node, Rarg.pocket);
+            break;
+        }
         if (f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 592);
         not_served(__LINE__);
     case NC_FUNCTION:

@@ -25,6 +25,7 @@
 #include "sysvars.h"
 #include "text.h"
 #include "tokens.h"
+#include "util.h"
 
 static const char SRC[] = "parse";
 constexpr uint64_t MAX_CHAIN_ITEMS = 256;
@@ -95,7 +96,32 @@ int name_item(unsigned index) {
     chain(chain_frame())[CH_NILADIC] = 1;
     pocket* symbol = relookup_symbol(as_pocket(v));
     if (oo_dotted_member_hook && is_oo_space(current_space())) symbol = oo_dotted_member_hook(symbol, chain_start_space());
-    int step = evaluate_name(symbol, 0, 0);
+    int step;
+    word* c = chain(chain_frame());
+    // the last name of a chain that is the whole statement: a niladic
+    // function there need not give a value, as when its name stands alone
+    if (c[CH_INDEX] + 1 >= c[CH_ITEMS] && !c[CH_PFUNCTION] && !is_pocket_word(c[CH_LARG]) &&
+        !is_pocket_word(c[CH_RARG]) && !(c[CH_CELLS] & CELL_SELECTIVE_TARGET) && !assign_target_pending &&
+        token_ends_statement(token_base() + c[CH_LEFT_END])) {
+        c[CH_NILADIC] = 2;
+        result_expected = result_expected_saved;
+    }
+    // the chain's last name, a numbered or keyed property under brackets
+    if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && is_property_node(symbol) &&
+        !assign_target_pending) [[unlikely]] {
+        // the brackets count in the ⎕IO of where the chain starts
+        pocket* here = current_space();
+        here->ref_count++;
+        set_current_space(as_word(chain_start_space()));
+        int origin = index_origin();
+        set_current_space(as_word(here));
+        here->ref_count--;
+        word g = oo_property_bracket(symbol, true, origin);
+        pocket* fn = g ? defined_function_of(g) : nullptr;
+        step = fn ? defined_function_name(fn) : evaluate_name(symbol, 0, 0);
+    } else {
+        step = evaluate_name(symbol, 0, 0);
+    }
     chain(chain_frame())[CH_NILADIC] = 0;
     return step;
 }
@@ -276,6 +302,8 @@ int bind_operator_array_right() {
 
 // The chain is done: the walk's state comes back, the namespace too.
 int finish_chain(int step) {
+    // a whole statement's niladic function that gave nothing
+    bool nothing_expected = step == STEP_NONE && chain(chain_frame())[CH_NILADIC] == 3;
     bool dyadic_operator = step == STEP_FUNCTION && bare_dyadic_operator(next_token_register);
     bool dyadic_array = step == STEP_FUNCTION && chain(chain_frame())[CH_GATHER_KINDS] == KIND_GAVE_DYADIC_OPERATOR;
     temps_node found_in;
@@ -309,7 +337,8 @@ int finish_chain(int step) {
     set_cursor(token_base() + c[CH_LEFT_END]);
     pop_frame();
     pop_space_frame();
-    if (step != STEP_VALUE && step != STEP_FUNCTION) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    if (step != STEP_VALUE && step != STEP_FUNCTION && !(step == STEP_NONE && nothing_expected))
+        signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
     if (dyadic_operator) {
         step = bind_found_dyadic_operator(&found_in);
         temps_pop(&found_in);
@@ -532,7 +561,17 @@ bool chain_frame_on_top() {
 
 bool dotted_niladic_returned() {
     if (!chain_frame_on_top() || !chain(si_top())[CH_NILADIC]) return false;
-    chain(si_top())[CH_NILADIC] = 0;
+    // a whole statement's niladic function may have given nothing
+    word& mark = chain(si_top())[CH_NILADIC];
+    mark = mark == 2 && !is_pocket_word(Rslt.pocket) ? 3 : 0;
+    return true;
+}
+
+// A niladic function that is a whole statement's chain came back without a
+// value: the chain ends with nothing.
+bool dotted_niladic_returned_nothing() {
+    if (!chain_frame_on_top() || chain(si_top())[CH_NILADIC] != 2 || is_pocket_word(Rslt.pocket)) return false;
+    chain(si_top())[CH_NILADIC] = 3;  // seen by the chain's end
     return true;
 }
 
@@ -542,6 +581,8 @@ static int classify_pending() {
 }
 
 int dotted_item_done() {
+    // a whole statement's niladic function gave nothing: the chain ends so
+    if (chain(chain_frame())[CH_NILADIC] == 3) return finish_chain(STEP_NONE);
     if (gathering()) {
         gather_item_done(classify_pending());
         return gather_run();

@@ -325,6 +325,7 @@ static void fill_handler_tables() {
     set(203, quad_new, handler_no_left); set(204, quad_fix_monadic, quad_fix_dyadic);  // ⎕NEW ⎕FIX
     set(205, quad_instances, handler_no_left); set(206, quad_class_monadic, quad_class_dyadic);  // ⎕INSTANCES ⎕CLASS
     set(207, quad_src, handler_no_left);  // ⎕SRC
+    set(173, quad_nq_monadic, quad_nq_dyadic);  // ⎕NQ
 }
 
 static void fill_hex_names() {

@@ -8,6 +8,7 @@
 #include "exec.h"
 #include "heap.h"
 #include "index.h"
+#include "oo.h"
 #include "indexassign.h"
 #include "si.h"
 #include "structural.h"
@@ -418,6 +419,17 @@ void bracket_index_handler() {
     if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 183);
     pocket* f = bracket_frame();
     if (!f) signal_error(ERR_SYNTAX, 0, 0, "parse", 7575);
+    if (pword(f, EF_UNSET) & OO_BRACKET_DONE_CELL) [[unlikely]] {
+        // a property's bracket getter selected already: its result stands
+        pword(f, EF_UNSET) &= ~OO_BRACKET_DONE_CELL;
+        drop_index_frames();
+        release_register(Rarg);
+        release_register(Rslt);
+        Rslt.pocket = Larg.pocket;
+        Larg.pocket = 0;
+        Larg.accessor = 0;
+        bracket_finish();
+    }
     // the target of an assignment: a reference to the selected positions
     if ((pword(f, EF_UNSET) >> 1) & 1) { indexed_target_select(); bracket_finish(); }
     pocket* x = as_pocket(Larg.pocket);

@@ -13,6 +13,7 @@
 #include "indexassign.h"
 #include "names.h"
 #include "si.h"
+#include "oo.h"
 #include "structural.h"
 #include "sysvars.h"
 #include "util.h"
@@ -137,6 +138,9 @@ void indexed_target_select() {
     word lw = Larg.pocket;
     if (!is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE)
         signal_error(ERR_SYNTAX, 0, 0, SOURCE, 395);
+    if ((is_property_node(as_pocket(lw)) || sn_class(as_pocket(lw)) == NC_NAMESPACE ||
+         sn_class(as_pocket(lw)) == NC_SPACE_LIKE) && oo_property_bracket_target())
+        [[unlikely]] return;
     int64_t org = index_origin();
     if (!top_is_index_frame() && scalar_position(org)) return;
     // the name moves aside while the positions are made

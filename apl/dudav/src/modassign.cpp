@@ -14,7 +14,9 @@
 #include "indexassign.h"
 #include "names.h"
 #include "op.h"
+#include "oo.h"
 #include "si.h"
+#include "root.h"
 #include "structural.h"
 
 static const char* const SOURCE = "op";
@@ -26,7 +28,8 @@ constexpr int MSG_INVALID = 7, MSG_NAMECLASS = 6, MSG_NO_RESULT = 22;
 // 1 the item reached, 2 the item count, 3 whether the value is wanted.
 enum : unsigned { MR_FN = 1, MR_TARGET = 2, MR_VALUE = 3, MR_WORK = 4, MR_REFS = 4 };
 enum : unsigned { MP_STEP = 0, MP_ITEM = 1, MP_COUNT = 2, MP_WANTED = 3, MP_WORDS = 4 };
-enum : word { STEP_NAME = 1, STEP_WHOLE = 2, STEP_ITEM = 3, STEP_STRAND = 4, STEP_PATH = 5 };
+enum : word { STEP_NAME = 1, STEP_WHOLE = 2, STEP_ITEM = 3, STEP_STRAND = 4, STEP_PATH = 5, STEP_PROPERTY_READ = 6,
+               STEP_ASSIGNED = 7 };
 
 static pocket* frame() { return operator_frame_top(CODE_MODIFIED); }
 static void clear_register(reg_slot& r) { r.pocket = r.cursor = r.accessor = 0; }
@@ -584,13 +587,70 @@ static void strand_start() {
 }
 
 // ---- the body ----
+// A name assigned back: a property's or triggered field's assignment runs
+// a function of the class, which may come back here once it is done.
+static void name_assign_back() {
+    pocket* f = frame();
+    of_plain(f, MP_STEP) = STEP_ASSIGNED;
+    if (of_plain(f, MP_ITEM)) {
+        // the bracket items of a property go back for its setter
+        word stash = of_ref(f, MR_WORK);
+        of_ref(f, MR_WORK) = 0;
+        oo_put_bracket_stash(node_owner_space(as_pocket(of_ref(f, MR_TARGET))), stash);
+        oo_bracket_assign_pending = 1;
+    }
+    assign_back(of_ref(frame(), MR_TARGET));
+    finish();
+}
+
+// A property's current value comes from its class: the reader runs with
+// the object on its left and the bracket items, if any, on its right.
+static void property_read_start(pocket* node) {
+    bool bracket = oo_bracket_assign_pending;
+    oo_bracket_assign_pending = 0;
+    word reader = oo_property_entry_item(node, bracket ? 7 : 6);
+    if (!is_pocket_word(reader)) signal_error(ERR_SYNTAX, 0, 0, "oo_props", 585);
+    pocket* f = frame();
+    of_plain(f, MP_ITEM) = bracket;
+    if (bracket) {
+        word stash = oo_take_bracket_stash(node_owner_space(node));
+        if (!is_pocket_word(stash)) signal_error(ERR_SYNTAX, 0, 0, "oo_props", 523);
+        of_ref(frame(), MR_WORK) = stash;
+        set_register(Rarg, stash);
+    } else {
+        set_register(Rarg, as_word(shared_empty_numeric()));
+    }
+    node = as_pocket(of_ref(frame(), MR_TARGET));
+    set_register(Larg, as_word(node_owner_space(node)));
+    of_plain(frame(), MP_STEP) = STEP_PROPERTY_READ;
+    reader = oo_property_entry_item(as_pocket(of_ref(frame(), MR_TARGET)), bracket ? 7 : 6);
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(add_ref(as_pocket(reader)));
+    apply_function(0);
+}
+
+static void property_read_done() {
+    result_needed();
+    release_register(Larg);
+    Larg.pocket = Rslt.pocket;
+    clear_register(Rslt);
+    set_register(Rarg, of_ref(frame(), MR_VALUE));
+    call_f(STEP_NAME);
+    name_assign_back();
+}
+
 void modified_assign_apply(int resuming) {
     if (resuming) {
         pocket* f = frame();
         switch (of_plain(f, MP_STEP)) {
         case STEP_NAME:
-            assign_back(of_ref(f, MR_TARGET));
+            name_assign_back();
+            return;
+        case STEP_ASSIGNED:
             finish();
+            return;
+        case STEP_PROPERTY_READ:
+            property_read_done();
             return;
         case STEP_WHOLE:
             assign_back(of_ref(f, MR_TARGET));
@@ -621,11 +681,15 @@ void modified_assign_apply(int resuming) {
     word target = of_ref(f, MR_TARGET);
     switch (kind_of(target)) {
     case KIND_TREE_NODE:
+        of_plain(frame(), MP_ITEM) = 0;
+        if (is_property_node(as_pocket(target))) [[unlikely]] {
+            property_read_start(as_pocket(target));
+            return;
+        }
         set_register(Larg, as_word(name_value_for_call(as_pocket(target))));
         set_register(Rarg, of_ref(frame(), MR_VALUE));
         call_f(STEP_NAME);
-        assign_back(of_ref(frame(), MR_TARGET));
-        finish();
+        name_assign_back();
         return;
     case KIND_ASSIGN_REF:
         if (selassi_has_paths(target)) path_start();

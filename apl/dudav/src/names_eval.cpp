@@ -11,6 +11,7 @@
 #include "names.h"
 #include "dfn.h"
 #include "si.h"
+#include "util.h"
 #include "oo.h"
 
 extern pocket* (*oo_member_search_hook)(pocket* symbol);
@@ -57,6 +58,20 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
         case NC_VARIABLE:
         case NC_PROPERTY: {
             if (assign_target_pending) return target_entry(symbol);
+            // an event runs its handler where its name stands
+            if (sn_class(symbol) == NC_PROPERTY && oo_is_event_value(sn_value(symbol))) [[unlikely]] {
+                word h = oo_event_handler(sn_value(symbol));
+                if (pocket* fn = defined_function_of(h))
+                    return record_header_flags(fn) & HF_LEFT_OPERAND ? defined_operator_token(fn)
+                                                                     : defined_function_name(fn);
+                release_slot(&next_token_register);
+                next_token_register = as_word(add_ref(as_pocket(h)));
+                if (is_dfn_pocket(h))
+                    return pword(as_pocket(next_token_register), DW_KIND) == 2 ? STEP_FUNCTION : dfn_operator_token();
+                if (pocket_kind_of(as_pocket(h)) == KIND_TOKEN_POCKET) return named_function_step();
+                release_slot(&next_token_register);
+                signal_error(ERR_NONCE, 0, 0, "oo_event", 99);
+            }
             pocket* v = variable_value(symbol);
             release_register(Rslt);
             Rslt.pocket = as_word(v);
@@ -71,6 +86,10 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
             if (assign_target_pending &&
                 !modifying_function_name(symbol, reinterpret_cast<const uint8_t*>(code_register.cursor)))
                 return target_entry(symbol);
+            // a numbered or keyed property under brackets: its bracket getter
+            if (PFUNCTION == TK_AXIS && is_property_node(symbol)) [[unlikely]]
+                if (word g = oo_property_bracket(symbol, false, index_origin()))
+                    if (pocket* fn = defined_function_of(g)) return defined_function_name(fn);
             if (pocket* fn = defined_function_of(sn_value(symbol)))
                 return record_header_flags(fn) & HF_LEFT_OPERAND ? defined_operator_token(fn) : defined_function_name(fn);
             if (is_dfn_pocket(sn_value(symbol))) {
@@ -83,6 +102,10 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
         case NC_NAMESPACE:
         case NC_SPACE_LIKE: {
             if (assign_target_pending) return target_entry(symbol);
+            // brackets on an instance with a default property read that property
+            if (PFUNCTION == TK_AXIS) [[unlikely]]
+                if (word g = oo_default_bracket(symbol))
+                    if (pocket* fn = defined_function_of(g)) return defined_function_name(fn);
             pocket* ns = space_of_ref(sn_value(symbol));
             if (!ns) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
             release_register(Rslt);

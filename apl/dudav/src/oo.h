@@ -74,6 +74,29 @@ extern int oo_base_flag;
 // The function an assignment to the property or triggered field of the node
 // calls instead (⍺ the object, ⍵ the value), or 0.
 word oo_assignment_function(pocket* node);
+// Item of the property entry (name getter setter flags bracket-getter
+// bracket-setter reader bracket-reader) of the node's property, or 0.
+word oo_property_entry_item(pocket* node, unsigned item);
+// A numbered or keyed property read through brackets: the bracket items
+// (the first in Rarg or the chain frame's slot, the others in the item frames) are copied into
+// the object for the bracket getter with the caller's ⎕IO, which the caller then calls; 0 when the
+// property takes its brackets as plain indexing.
+word oo_property_bracket(pocket* node, bool in_chain, int origin);
+// An assignment through brackets to a numbered or keyed property: the
+// bracket items wait in the object and the name is the target (true); the
+// assignment then calls the bracket setter.
+bool oo_property_bracket_target();
+extern int oo_bracket_assign_pending;
+// The bracket items waiting in the space (counted), taken out; 0 when none.
+word oo_take_bracket_stash(pocket* space);
+// Brackets on a name whose value is an instance with a default property:
+// the getter that reads the property through the object (the caller calls
+// it), or 0.
+word oo_default_bracket(pocket* symbol);
+// Puts the bracket items back in the space (the count moves in).
+void oo_put_bracket_stash(pocket* space, word stash);
+// Set in a bracket frame's cells when the getter has done the selection.
+constexpr word OO_BRACKET_DONE_CELL = 64;
 // Runs it in place of the assignment (does not return) or, for a triggered
 // field whose class has no caller, returns to assign as usual.
 void oo_assign_member(pocket* node);
@@ -92,6 +115,13 @@ void quad_new();
 void quad_class_monadic();
 void quad_class_dyadic();
 void quad_instances();
+void quad_nq_monadic();
+void quad_nq_dyadic();
+// An event member's value; the function assigned to it as its handler
+// (VALUE ERROR without one), and the assignment of one.
+bool oo_is_event_value(word v);
+word oo_event_handler(word v);
+void oo_event_set_handler(pocket* node, word fn);
 
 // )CLEAR: queues every live instance that has a destructor; false when none.
 bool oo_queue_all_destructors();

@@ -364,17 +364,20 @@ bool same_name(pocket* text, pocket* node) {
 
 }  // namespace
 
-word oo_assignment_function(pocket* node) {
+word oo_property_entry_item(pocket* node, unsigned item) {
     for (pocket* c = class_of_space(node_owner_space(node)); c; c = base_class_of(c)) {
         word list = class_info_item(c, CI_PROPERTIES);
         uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
         for (uint64_t i = 0; i < n; i++) {
             pocket* e = as_pocket(items(as_pocket(list))[i]);
-            if (same_name(as_pocket(items(e)[0]), node)) return items(e)[2];
+            if (same_name(as_pocket(items(e)[0]), node))
+                return pocket_element_count(e) > item ? items(e)[item] : 0;
         }
     }
     return 0;
 }
+
+word oo_assignment_function(pocket* node) { return oo_property_entry_item(node, 2); }
 
 // An assignment to a property or to a field with triggers: the class's
 // function runs in its place (⍺ the object, ⍵ the value, or for a trigger
@@ -382,6 +385,30 @@ word oo_assignment_function(pocket* node) {
 void oo_assign_member(pocket* node) {
     word fn = oo_assignment_function(node);
     bool trigger = is_triggered_field(node);
+    if (oo_bracket_assign_pending) {
+        // an assignment through brackets: the bracket setter hears the items
+        oo_bracket_assign_pending = 0;
+        word bset = oo_property_entry_item(node, 5);
+        word stash = oo_take_bracket_stash(node_owner_space(node));
+        if (is_pocket_word(stash)) {
+            temps_node hs, hn;
+            temps_push(&hs, as_pocket(stash));
+            temps_push(&hn, add_ref(node));
+            pocket* args = pocket_alloc(ET_NESTED, 1, 4);
+            for (int i = 0; i < 3; i++) items(args)[i] = as_word(add_ref(as_pocket(items(as_pocket(hs.pocket))[i])));
+            items(args)[3] = Rarg.pocket;  // the register's count moves in
+            Rarg.pocket = as_word(args);
+            Rarg.accessor = 0;
+            temps_pop(&hn);
+            node = as_pocket(hn.pocket);
+            node->ref_count--;
+            temps_pop(&hs);
+            release_word(hs.pocket);
+            fn = oo_property_entry_item(node, 5);
+        } else if (is_pocket_word(bset)) {
+            signal_error(ERR_SYNTAX, 0, 0, "oo_props", 523);
+        }
+    }
     if (!is_pocket_word(fn)) {
         if (!trigger) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
         return;  // a field without its trigger's caller is assigned as it is

@@ -26,11 +26,17 @@ namespace {
 
 // The continuation frame of a fix: its reference slots and plain words.
 enum { FX_JOBS = 1, FX_RUNNER, FX_DEFS, FX_BINDS, FX_SOURCE, FX_NAMES, FX_REFS = FX_NAMES };
-enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUIET, FXP_PLAIN };
+enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUIET, FXP_REQUIRING, FXP_PLAIN };
 // A job: (namespace, text, kind, name, line).
-enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2 };
+enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2, JOB_REQUIRE = 3 };
 // fix mode bits
 constexpr int FIX_NO_BIND = 1, FIX_SEVERAL = 2;
+
+// The folder of the script file being fixed (with its last "/"), for the
+// relative names of :Require; empty for a script given as lines.
+char32_t g_script_folder[SCRIPT_LINES_MAX];
+uint32_t g_script_folder_length = 0;
+void fix_requires();
 
 word* items_of(pocket* v) { return static_cast<word*>(pocket_data(v)); }
 word* items_of(word v) { return items_of(as_pocket(v)); }
@@ -468,11 +474,16 @@ void set_line(temps_node* lines, uint64_t i, pocket* text) {
 }
 
 // The entry (name getter setter flags) of a property or trigger in the class.
-void add_property_entry(temps_node* cls, text_span name, temps_node* getter, temps_node* setter, uint32_t flags) {
+// Then, where there are, the bracket getter and setter, the whole reader and
+// the bracket reader of modified assignment, and a default property's getter.
+void add_property_entry(temps_node* cls, text_span name, temps_node* getter, temps_node* setter, uint32_t flags,
+                        temps_node* bracket = nullptr, temps_node* bracket_set = nullptr,
+                        temps_node* reader = nullptr, temps_node* bracket_reader = nullptr,
+                        temps_node* default_getter = nullptr) {
     temps_node hn, hf;
     temps_push(&hn, script_span_text(name));
     temps_push(&hf, int_scalar(flags));
-    pocket* e = nested_of({&hn, getter, setter, &hf});
+    pocket* e = nested_of({&hn, getter, setter, &hf, bracket, bracket_set, reader, bracket_reader, default_getter});
     temps_node he;
     temps_push(&he, e);
     word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
@@ -591,8 +602,155 @@ void build_properties(temps_node* home) {
             temps_pop(&sl);
             release_word(sl.pocket);
         }
+        // brackets on a numbered or keyed property reach the get function
+        // for the selected elements or keys only. The niladic form finds the
+        // bracket items waiting in the object under a name no user writes;
+        // the dyadic one (⍺ the object, ⍵ the items) serves modified
+        // assignment, and a third form reads the whole value for it.
+        temps_node hbracket, hbreader, hreader;
+        temps_push(&hbracket, nullptr);
+        temps_push(&hbreader, nullptr);
+        temps_push(&hreader, nullptr);
+        for (int dyadic = 0; dyadic < 2 && hget.pocket && (it.property_kind == 1 || it.property_kind == 2); dyadic++) {
+            temps_node bl;
+            bool numbered = it.property_kind == 1;
+            const char32_t* on = dyadic ? U"⍙I." : U"";
+            temps_push(&bl, pocket_alloc(ET_NESTED, 1, numbered ? 12 : 7));
+            for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
+            // the niladic form is a member of the class, under a name of the
+            // property's own: a default property reaches it through the object
+            set_line(&bl, 0, dyadic ? text32(U"⍙R←⍙I ⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
+                                    : line_builder()
+                                          .put(U"⍙R←⍙")
+                                          .put(it.name)
+                                          .put(U"⍙bget;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
+                                          .done());
+            set_line(&bl, 1, text32(dyadic ? U"⍙O ⍙M ⍙K←⍙X" : U"⍙O ⍙M ⍙K←⍙⍙IX ⋄ ⎕EX'⍙⍙IX'"));
+            set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
+            if (numbered) {
+                line_builder b;
+                b.put(U"⍙S←,");
+                if (hshape.pocket) b.put(on).put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
+                else b.put(U"⍬");
+                set_line(&bl, 3, b.done());
+                set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
+                set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
+                // an elided axis is the whole axis; given indices move to the class's origin
+                set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+                set_line(&bl, 7, text32(U":EndFor"));
+                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/∊(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+                set_line(&bl, 9, text32(U"⍙P←⊃⍙K ⋄ →(1=≢⍙K)/11"));
+                set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+                set_line(&bl, 11, line_builder()
+                                      .put(U"⍙R←{⍙A.Indexers←⍵ ⋄ ⍙E←")
+                                      .put(on)
+                                      .put_name(as_pocket(hget.pocket))
+                                      .put(get_arg ? U" ⍙A" : U"")
+                                      .put(U" ⋄ 0=⍴⍴⍙E:⍙E ⋄ ⎕SIGNAL 4}¨⍙P")
+                                      .done());
+            } else {
+                // a keyed get hears the items as keys; its result must fit them
+                set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M"));
+                set_line(&bl, 4, line_builder()
+                                     .put(U"⍙R←")
+                                     .put(on)
+                                     .put_name(as_pocket(hget.pocket))
+                                     .put(get_arg ? U" ⍙A" : U"")
+                                     .done());
+                set_line(&bl, 5, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ ⎕SIGNAL((≢⍙E)≠⍴⍴⍙R)/4"));
+                set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙R)/5"));
+            }
+            if (dyadic) {
+                hbreader.pocket = fix_lines(&bl);
+            } else {
+                set_current_space(hcls.pocket);
+                temps_pop(&bl);
+                pocket* node = fix_bound(as_pocket(bl.pocket));
+                temps_push(&bl, nullptr);
+                if (node) {
+                    set_member_flags(node, MF_PRIVATE);
+                    if (is_pocket_word(sn_value(node))) hbracket.pocket = as_word(add_ref(as_pocket(sn_value(node))));
+                }
+            }
+            temps_pop(&bl);
+            release_word(bl.pocket);
+        }
+        // a default property: brackets on the object itself read it
+        temps_node hdefault;
+        temps_push(&hdefault, nullptr);
+        if (hget.pocket && (it.flags & MF_INDEXER)) {
+            temps_node dl;
+            temps_push(&dl, pocket_alloc(ET_NESTED, 1, 3));
+            for (int i = 0; i < 3; i++) items_of(dl.pocket)[i] = 0;
+            set_line(&dl, 0, text32(U"⍙R←⍙PDEF;⍙I"));
+            set_line(&dl, 1, text32(U"⍙I←⍙⍙DI ⋄ ⎕EX'⍙⍙DI'"));
+            line_builder b;
+            b.put(U"⍙R←⍙I.");
+            if (it.property_kind == 1 || it.property_kind == 2) b.put(U"⍙").put(it.name).put(U"⍙bget");
+            else b.put(it.name);
+            set_line(&dl, 2, b.done());
+            hdefault.pocket = fix_lines(&dl);
+            temps_pop(&dl);
+            release_word(dl.pocket);
+        }
+        if (hget.pocket && it.property_kind != 2) {
+            temps_node rl;
+            temps_push(&rl, pocket_alloc(ET_NESTED, 1, 2));
+            items_of(rl.pocket)[0] = items_of(rl.pocket)[1] = 0;
+            set_line(&rl, 0, text32(U"⍙R←⍙I ⍙PREAD ⍙X"));
+            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.").put(it.name).done());
+            hreader.pocket = fix_lines(&rl);
+            temps_pop(&rl);
+            release_word(rl.pocket);
+        }
+        // and an assignment through brackets reaches the set function for
+        // the selected elements or keys: ⍵ is (origin mask items value)
+        temps_node hbset;
+        temps_push(&hbset, nullptr);
+        if (hset.pocket && (it.property_kind == 1 || it.property_kind == 2)) {
+            temps_node bl;
+            bool numbered = it.property_kind == 1;
+            uint64_t count = numbered ? 18 : 8;
+            temps_push(&bl, pocket_alloc(ET_NESTED, 1, count));
+            for (uint64_t i = 0; i < count; i++) items_of(bl.pocket)[i] = 0;
+            set_line(&bl, 0, text32(U"{⍙R}←⍙I ⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E"));
+            set_line(&bl, 1, text32(U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V"));
+            set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
+            if (numbered) {
+                line_builder b;
+                b.put(U"⍙S←,");
+                if (hshape.pocket) b.put(U"⍙I.").put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
+                else b.put(U"⍬");
+                set_line(&bl, 3, b.done());
+                set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
+                set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
+                set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+                set_line(&bl, 7, text32(U":EndFor"));
+                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/∊(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+                set_line(&bl, 9, text32(U"⍙P←⊃⍙K ⋄ →(1=≢⍙K)/11"));
+                set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+                // one value goes to every selected element
+                set_line(&bl, 11, text32(U"→(1≠≢,⍙V)/13"));
+                set_line(&bl, 12, text32(U"⍙V←(⍴⍙P)⍴⍙V"));
+                set_line(&bl, 13, text32(U"⎕SIGNAL((⍴⍴⍙P)≠⍴⍴⍙V)/4 ⋄ ⎕SIGNAL((⍴⍙P)≢⍴⍙V)/5"));
+                set_line(&bl, 14, text32(U":For ⍙J :In ⍳≢,⍙P"));
+                set_line(&bl, 15, text32(U"⍙A.Indexers←⍙J⊃,⍙P ⋄ ⍙A.NewValue←(,⍙V)[⍙J]"));
+                set_line(&bl, 16, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
+                set_line(&bl, 17, text32(U":EndFor"));
+            } else {
+                set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M ⋄ ⍙A.NewValue←⍙V"));
+                // one value fits any keys; else the value's shape must fit them
+                set_line(&bl, 4, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ →(1=≢,⍙V)/7"));
+                set_line(&bl, 5, text32(U"⎕SIGNAL((≢⍙E)≠⍴⍴⍙V)/4"));
+                set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙V)/5"));
+                set_line(&bl, 7, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
+            }
+            hbset.pocket = fix_lines(&bl);
+            temps_pop(&bl);
+            release_word(bl.pocket);
+        }
         uint32_t flags = it.flags | (it.property_kind << 24);
-        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags);
+        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader, &hdefault);
         if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
             // a shared property lives in the class itself
             set_current_space(hcls.pocket);
@@ -807,6 +965,14 @@ void build_definitions(temps_node* home, int mode) {
                 class_info_store(&hs.pocket, CI_SOURCE, h3.pocket);
                 temps_pop(&h3);
                 release_word(h3.pocket);
+                if (it.pragma_file.length) {
+                    // the file a line-end pragma named
+                    temps_node hp;
+                    temps_push(&hp, script_span_text(it.pragma_file));
+                    class_info_store(&hs.pocket, CI_PRAGMA_FILE, hp.pocket);
+                    temps_pop(&hp);
+                    release_word(hp.pocket);
+                }
                 temps_pop(&h2);
                 release_word(h2.pocket);
                 temps_pop(&h1);
@@ -1016,7 +1182,7 @@ void build_definitions(temps_node* home, int mode) {
 // Stores the value of a finished job.
 void job_done(pocket* job, word value) {
     int64_t kind = int_value(items_of(job)[2]);
-    if (kind == JOB_STATEMENT) return;
+    if (kind == JOB_STATEMENT || kind == JOB_REQUIRE) return;
     temps_node hv, hj;
     temps_push(&hv, add_ref(as_pocket(value)));
     temps_push(&hj, add_ref(job));
@@ -1157,6 +1323,9 @@ void finish_fix() {
 
 // Runs the jobs from the frame's index; returns when all are done (the fix
 // is then finished) or never, when a job went through the machine.
+void fix_after_requires();
+void fix_definitions_and_run();
+
 void run_jobs(int returned) {
     for (;;) {
         pocket* f = fix_frame();
@@ -1203,6 +1372,7 @@ void run_jobs(int returned) {
                 uint32_t en_length = 0;
                 while (en_text[en_length]) en_length++;
                 if (kind == JOB_STATEMENT) script_report(505, line, 0, en_text, en_length);
+                else if (kind == JOB_REQUIRE) script_report(614, line, 0);
                 else script_report(540, line, 0);
                 of_plain(fix_frame(), FXP_ERRORS)++;
             }
@@ -1221,7 +1391,8 @@ void run_jobs(int returned) {
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         release_register(Larg);
         release_register(Rarg);
-        Larg.pocket = as_word(int_scalar(int_value(items_of(job)[2]) != JOB_STATEMENT));
+        int64_t job_kind = int_value(items_of(job)[2]);
+        Larg.pocket = as_word(int_scalar(job_kind != JOB_STATEMENT && job_kind != JOB_REQUIRE));
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         Rarg.pocket = as_word(add_ref(as_pocket(items_of(job)[1])));
         release_slot(&PFUNCTION);
@@ -1230,6 +1401,11 @@ void run_jobs(int returned) {
         returned = 1;
         apply_function(0);
         // a function that returned at once: its value is in Rslt
+    }
+    if (of_plain(fix_frame(), FXP_REQUIRING)) {
+        // the required files are fixed: the script itself now
+        fix_after_requires();
+        return;
     }
     finish_fix();
 }
@@ -1429,11 +1605,20 @@ void fix_entry(bool has_left) {
                                         : static_cast<uint8_t*>(pocket_data(r))[i];
         }
         if (memcmp(name, U"file://", 7 * sizeof(char32_t))) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+        // a :Require in the file is relative to its folder
+        g_script_folder_length = 0;
+        for (uint64_t i = 7; i < n; i++)
+            if (name[i] == U'/') g_script_folder_length = uint32_t(i - 7 + 1);
+        memcpy(g_script_folder, name + 7, g_script_folder_length * sizeof(char32_t));
         pocket* lines = read_script_file(name + 7, n - 7);
         release_register(Rarg);
         Rarg.pocket = as_word(lines);
     }
+    else {
+        g_script_folder_length = 0;
+    }
     check_lines();
+    g_script.requires_done = 0;
     script_load(as_pocket(Rarg.pocket));
     g_script.quiet = quiet_fix();
     int function_kind = is_function_script();
@@ -1455,8 +1640,77 @@ void fix_entry(bool has_left) {
     of_plain(f, FXP_RESULT_EXPECTED) = result_expected;
     of_plain(f, FXP_WANTED) = wanted;
     of_plain(f, FXP_QUIET) = uint64_t(g_script.quiet);
+    of_plain(f, FXP_REQUIRING) = 0;
+    if (g_script.require_count && !g_script.errors) {
+        fix_requires();
+        return;
+    }
+    fix_definitions_and_run();
+}
+
+// The required files: each is fixed by a fix of its own, run like a statement
+// of the script in the namespace it is fixed into.
+void fix_requires() {
+    of_plain(fix_frame(), FXP_REQUIRING) = 1;
+    word home = frame_payload(frame_link(fix_frame()))[0];
+    temps_node hh;
+    temps_push(&hh, add_ref(as_pocket(home)));
+    for (uint32_t i = 0; i < g_script.require_count; i++) {
+        text_span r = g_script.required[i];
+        bool relative = r.length && g_script.text[r.at] != U'/';
+        uint32_t folder = relative ? g_script_folder_length : 0;
+        if (folder + 2 * r.length + 20 >= 1000) {
+            // a name too long to pass on is refused, never cut short
+            script_report(614, g_script.require_line[i], 0);
+            of_plain(fix_frame(), FXP_ERRORS)++;
+            continue;
+        }
+        line_builder b;
+        b.put(U"2 ⎕FIX 'file://");
+        for (uint32_t j = 0; j < folder; j++) b.text[b.n++] = g_script_folder[j];
+        for (uint32_t j = 0; j < r.length; j++) {
+            char32_t ch = g_script.text[r.at + j];
+            b.text[b.n++] = ch;
+            if (ch == U'\'') b.text[b.n++] = ch;
+        }
+        b.put(U"'");
+        add_job(JOB_REQUIRE, &hh, b.done(), {}, g_script.require_line[i]);
+    }
+    temps_pop(&hh);
+    release_word(hh.pocket);
+    pocket* runner = make_runner();
+    of_ref(fix_frame(), FX_RUNNER) = as_word(runner);
+    run_jobs(0);
+}
+
+void fix_after_requires() {
+    pocket* f = fix_frame();
+    of_plain(f, FXP_REQUIRING) = 0;
+    of_plain(f, FXP_INDEX) = 0;
+    word jobs = of_ref(f, FX_JOBS);
+    of_ref(f, FX_JOBS) = 0;
+    release_word(jobs);
+    word runner = of_ref(fix_frame(), FX_RUNNER);
+    of_ref(fix_frame(), FX_RUNNER) = 0;
+    release_word(runner);
+    // the fixes of the required files read scripts of their own
+    uint32_t errors = uint32_t(of_plain(fix_frame(), FXP_ERRORS));
+    script_load(as_pocket(of_ref(fix_frame(), FX_SOURCE)));
+    g_script.quiet = int(of_plain(fix_frame(), FXP_QUIET));
+    g_script.requires_done = 1;
+    script_scan(of_plain(fix_frame(), FXP_MODE) & FIX_SEVERAL);
+    g_script.requires_done = 0;
+    g_script.errors += errors;
+    set_current_space(frame_payload(frame_link(fix_frame()))[0]);
+    fix_definitions_and_run();
+}
+
+void fix_definitions_and_run() {
+    int mode = int(of_plain(fix_frame(), FXP_MODE));
     pocket* defs = pocket_alloc(ET_NESTED, 1, g_script.item_count ? g_script.item_count : 1);
+    word old_defs = of_ref(fix_frame(), FX_DEFS);
     of_ref(fix_frame(), FX_DEFS) = as_word(defs);
+    release_word(old_defs);
     if (g_script.errors == 0) {
         word home = frame_payload(frame_link(fix_frame()))[0];
         temps_node hh;

@@ -376,12 +376,157 @@ void script_load(pocket* lines) {
     g_script.errors = 0;
 }
 
+// ---- line pragmas ----
+// :Pragma LINE n "file" says where the lines after it come from; :Pragma LINE
+// END n (count) "file" closes the range. All ranges of a script name one file.
+namespace {
+
+struct line_pragma {
+    text_span file;  // without its quotes
+    uint32_t first_script_line;
+    int64_t last_script_line;  // -1 while open
+    uint64_t first_file_line, line_count;
+};
+// Tuned: pragmas beyond this many in one script are not checked.
+constexpr uint32_t LINE_PRAGMAS_MAX = 256;
+line_pragma g_pragmas[LINE_PRAGMAS_MAX];
+uint32_t g_pragma_count = 0;
+
+bool read_number(cursor& c, uint64_t* v) {
+    uint32_t a = c.col;
+    *v = 0;
+    while (!c.end() && c.peek() >= U'0' && c.peek() <= U'9') *v = *v * 10 + (c.peek() - U'0'), c.col++;
+    return c.col > a;
+}
+
+void scan_pragma(uint32_t l, cursor& c, int32_t parent) {
+    text_span w = c.word();
+    if (!span_equals(w, "LINE")) {
+        script_report(552, l, c.col);
+        return;
+    }
+    c.skip_blanks();
+    uint32_t at = c.col;
+    bool end = span_equals(c.word(), "END");
+    if (!end) c.col = at;
+    c.skip_blanks();
+    uint64_t number = 0, count = 0;
+    if (!read_number(c, &number)) {
+        script_report(553, l, c.col);
+        return;
+    }
+    c.skip_blanks();
+    if (end) {
+        if (c.peek() == U'(') c.col++;
+        c.skip_blanks();
+        if (!read_number(c, &count)) {
+            script_report(554, l, c.col);
+            return;
+        }
+        c.skip_blanks();
+        while (!c.end() && is_name_char(c.peek())) c.col++;
+        c.skip_blanks();
+        if (c.peek() != U')') {
+            script_report(554, l, c.col);
+            return;
+        }
+        c.col++;
+        c.skip_blanks();
+    }
+    if (c.peek() != U'"') {
+        script_report(551, l, c.col);
+        return;
+    }
+    uint32_t a = ++c.col;
+    while (!c.end() && c.peek() != U'"') c.col++;
+    text_span file{g_script.line_start[l] + a, c.col - a};
+    if (!c.end()) c.col++;
+    if (!end) {
+        if (g_pragma_count < LINE_PRAGMAS_MAX) g_pragmas[g_pragma_count++] = {file, l, -1, number, 0};
+    } else {
+        if (parent >= 0 && !g_script.items[parent].pragma_file.length) g_script.items[parent].pragma_file = file;
+        if (g_pragma_count) {
+            g_pragmas[g_pragma_count - 1].last_script_line = l;
+            g_pragmas[g_pragma_count - 1].line_count = count;
+        }
+    }
+    if (!c.rest_is_empty()) script_report(583, l, c.col);
+}
+
+bool same_text(text_span a, text_span b) {
+    if (a.length != b.length) return false;
+    for (uint32_t i = 0; i < a.length; i++)
+        if (g_script.text[a.at + i] != g_script.text[b.at + i]) return false;
+    return true;
+}
+
+// Every range must name the newest one's file.
+void line_pragmas_check() {
+    if (!g_pragma_count) return;
+    const line_pragma& newest = g_pragmas[g_pragma_count - 1];
+    for (uint32_t i = 0; i < g_pragma_count; i++)
+        if (!same_text(g_pragmas[i].file, newest.file)) script_report(584, g_pragmas[i].first_script_line, 0);
+}
+
+}  // namespace
+
+// :Require or its comment form ⍝!:Require at the cursor: the keyword's length, or 0.
+uint32_t require_keyword(cursor& c) {
+    const char32_t* t = c.s() + c.col;
+    uint32_t n = c.n() - c.col, at = 0;
+    if (n >= 10 && t[0] == U'⍝' && t[1] == U'!' && t[2] == U':') at = 3;
+    else if (n >= 8 && t[0] == U':') at = 1;
+    else return 0;
+    static const char32_t word[] = U"REQUIRE";
+    for (uint32_t i = 0; i < 7; i++)
+        if (upper(t[at + i]) != word[i]) return 0;
+    return at + 7;
+}
+
+// The argument of a :Require: "file://" and a name, quoted (blanks allowed)
+// or running to the first blank or comment. An empty span when there is none.
+text_span require_argument(cursor& c) {
+    c.skip_blanks();
+    bool quoted = c.peek() == U'"';
+    if (quoted) c.col++;
+    const char32_t* t = c.s();
+    uint32_t n = c.n();
+    if (n - c.col < 7 || memcmp(t + c.col, U"file://", 7 * sizeof(char32_t))) return {};
+    uint32_t a = c.col + 7, e = a;
+    while (e < n && (quoted ? t[e] != U'"' : t[e] != U' ' && t[e] != U'\t' && t[e] != U'⍝')) e++;
+    if (quoted && e >= n) return {};
+    return {g_script.line_start[c.line] + a, e - a};
+}
+
 void script_scan(bool several) {
+    g_pragma_count = 0;
+    g_script.require_count = 0;
     int32_t stack[256];
     int depth = 0;
     bool closed_one = false;
+    bool statement_seen = false;
     for (uint32_t l = 0; l < g_script.lines; l++) {
+        {
+            // a :Require stands before every other statement, outside any definition
+            cursor c{l, 0};
+            c.skip_blanks();
+            if (uint32_t k = require_keyword(c)) {
+                c.col += k;
+                if (depth || statement_seen) {
+                    script_report(615, l, 0);
+                } else if (!g_script.requires_done) {
+                    text_span name = require_argument(c);
+                    if (!name.length) script_report(614, l, c.col);
+                    else if (g_script.require_count < SCRIPT_REQUIRES_MAX) {
+                        g_script.required[g_script.require_count] = name;
+                        g_script.require_line[g_script.require_count++] = l;
+                    }
+                }
+                continue;
+            }
+        }
         if (line_is_empty(l)) continue;
+        statement_seen = true;
         int32_t parent = depth ? stack[depth - 1] : -1;
         uint32_t def_kind = parent >= 0 ? g_script.items[parent].kind : 0;
         bool outside = depth == 0 && (!several || false);
@@ -461,7 +606,11 @@ void script_scan(bool several) {
                 it->parent = parent;
                 it->name = c.word();
                 if (!it->name.length) script_report(558, l, c.col);
-            } else if (span_equals(kw, "USING") || span_equals(kw, "REQUIRE") || span_equals(kw, "ATTRIBUTE") ||
+            } else if (span_equals(kw, "PRAGMA")) {
+                scan_pragma(l, c, parent);
+            } else if (span_equals(kw, "SECTION") || span_equals(kw, "ENDSECTION")) {
+                // sections only group lines for the reader
+            } else if (span_equals(kw, "USING") || span_equals(kw, "ATTRIBUTE") ||
                        span_equals(kw, "EVENT")) {
                 // declarations this system keeps nothing of
             } else {
@@ -488,6 +637,7 @@ void script_scan(bool several) {
         it->parent = parent;
     }
     if (depth) script_report(580, g_script.items[stack[depth - 1]].first, 0);
+    line_pragmas_check();
 }
 
 // ---- diagnostics ----

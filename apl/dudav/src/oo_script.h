@@ -8,6 +8,7 @@
 constexpr uint64_t SCRIPT_TEXT_MAX = 1u << 22;
 constexpr uint64_t SCRIPT_LINES_MAX = 1u << 16;
 constexpr uint64_t SCRIPT_ITEMS_MAX = 1u << 14;
+constexpr uint32_t SCRIPT_REQUIRES_MAX = 64;
 
 enum script_item_type : uint8_t {
     SI_OPEN,       // :Namespace :Class :Interface
@@ -34,6 +35,7 @@ struct script_item {
     text_span name, base, init, extra;  // extra: a constructor's :Base text,
                                         // a property's accessor lines' kinds
     uint32_t property_kind = 0;  // 0 simple, 1 numbered, 2 keyed
+    text_span pragma_file;       // SI_OPEN: the file a line-end pragma names
 };
 
 struct script_text {
@@ -45,6 +47,12 @@ struct script_text {
     uint32_t item_count;
     uint32_t errors;
     int quiet;
+    // :Require lines at the head of the script: the file names (after the
+    // "file://"), read once; a second reading of the script passes them over
+    uint32_t require_count;
+    text_span required[SCRIPT_REQUIRES_MAX];
+    uint32_t require_line[SCRIPT_REQUIRES_MAX];
+    int requires_done;
 };
 extern script_text g_script;
 

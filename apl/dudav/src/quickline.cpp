@@ -22,6 +22,7 @@
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
+#include "oo.h"
 #include "si.h"
 #include "single.h"
 #include "tokens.h"
@@ -129,6 +130,10 @@ inline word line_constant(unsigned index) { return index < names_count ? names[i
 struct decoded_operand {
     pocket* node;  // nullptr for a constant
     quick_value value;
+    // ns.name: node is ns, member the line's node of name, looked up in ns
+    pocket* member;
+    uint64_t member_length;
+    unsigned member_type;
 };
 // Tuned: a statement with more functions, or a line with more statements,
 // leaves the rest to the walk.
@@ -161,10 +166,38 @@ decoded_line cache[CACHE_LINES];
 // the literal 0 or 1. q moves to the token on its left.
 inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     unsigned t = *q;
+    o.member = nullptr;
     if (t >= TK_FIRST_NAME) {
         o.node = plain_node(t - TK_FIRST_NAME);
         if (!o.node) return false;
         q -= 1;
+        return true;
+    }
+    if (t == TK_NICS) {
+        // two names: [ns][0][1][.][name][0][1][chain], nothing more to the
+        // left of ns (the walk's test for the chain's first item)
+        if (q[-1] != 1 || q[-2] != 0 || q[-3] < TK_FIRST_NAME || q[-4] != TK_NDOT || q[-5] != 1 || q[-6] != 0 ||
+            q[-7] < TK_FIRST_NAME || q[-8] == TK_NDOT)
+            return false;
+        o.node = plain_node(q[-7] - TK_FIRST_NAME);
+        unsigned mi = q[-3] - TK_FIRST_NAME;
+        if (!o.node || mi >= names_count) return false;
+        word e = names[mi];
+        if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
+        pocket* m = as_pocket(e);
+        uint64_t n = 0;
+        if (m->flags & SN_WIDE) {
+            const char16_t* text = sn_name(m);
+            while (text[n]) n++;
+            o.member_type = ET_WCHAR16;
+        } else {
+            const uint8_t* text = reinterpret_cast<const uint8_t*>(sn_name(m));
+            while (text[n]) n++;
+            o.member_type = ET_WCHAR8;
+        }
+        o.member = m;
+        o.member_length = n;
+        q -= 8;
         return true;
     }
     o.node = nullptr;
@@ -181,11 +214,28 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     return false;
 }
 
+// ns.name read as the chain reads it: a variable of the namespace's own
+// tree, public when the namespace is a class or an instance; anything else
+// (members of the class chain, private ones, ⎕BASE's search) is the walk's.
+[[gnu::noinline]] bool load_member(const decoded_operand& o, quick_value& v) {
+    unsigned c = sn_class(o.node);
+    if ((c != NC_NAMESPACE && c != NC_SPACE_LIKE) || oo_base_flag) return false;
+    pocket* ns = space_of_ref(sn_value(o.node));
+    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & NSF_NULL)) return false;
+    word header = pword(ns, NS_TREE);
+    if (header < SMALL_VALUE_LIMIT) return false;
+    pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
+    if (!m || sn_class(m) != NC_VARIABLE) return false;
+    if (is_oo_space(ns) && !(m->flags & SN_PUBLIC)) return false;
+    return read_scalar(sn_value(m), v);
+}
+
 inline bool load(const decoded_operand& o, quick_value& v) {
     if (!o.node) {
         v = o.value;
         return true;
     }
+    if (o.member) [[unlikely]] return load_member(o, v);
     unsigned c = sn_class(o.node);
     return (c == NC_VARIABLE || c == NC_LABEL) && read_scalar(sn_value(o.node), v);
 }

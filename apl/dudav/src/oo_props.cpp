@@ -1,0 +1,239 @@
+// Brackets on numbered and keyed properties: the bracket items are handed to
+// the property's bracket getter, so that only the selected elements (or the
+// given keys) reach its get function.
+#include "oo.h"
+#include "error.h"
+#include "evaluator.h"
+#include "heap.h"
+#include "root.h"
+#include "si.h"
+#include "util.h"
+
+namespace {
+
+// The frames of a bracket being read: index item frames over the bracket's
+// own frame. Inside a dotted chain they lie beneath its space and chain frames.
+pocket* items_top(bool in_chain) {
+    pocket* f = si_top();
+    if (in_chain) f = f ? frame_link(f) : nullptr, f = f ? frame_link(f) : nullptr;
+    return f;
+}
+
+pocket* bracket_frame_below_items(pocket* f) {
+    while (f && frame_class_of(f) == FC_INDEX_ITEM) f = frame_link(f);
+    return f && frame_tag(f) == frame_tag_of(FC_EVAL, 2) ? f : nullptr;
+}
+
+word* items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
+
+// The bracket items as (origin mask items), counted.
+// The first item: the right argument register, or inside a chain the slot
+// of the chain frame (on top) that keeps it; read anew after allocations.
+word first_item(bool in_chain) { return in_chain ? frame_payload(si_top())[1] : Rarg.pocket; }
+
+pocket* bracket_stash(bool in_chain, int origin) {
+    uint64_t n = 1;
+    for (pocket* f = items_top(in_chain); f && frame_class_of(f) == FC_INDEX_ITEM; f = frame_link(f)) n++;
+    temps_node hk, hm, ho;
+    temps_push(&hk, pocket_alloc(ET_NESTED, 1, n));
+    for (uint64_t i = 0; i < n; i++) items(hk.pocket)[i] = as_word(add_ref(shared_empty_numeric()));
+    temps_push(&hm, pocket_alloc(ET_BOOLEAN, 1, n));
+    temps_push(&ho, int_scalar_from_i64(origin));
+    uint8_t* bits = static_cast<uint8_t*>(pocket_data(as_pocket(hm.pocket)));
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) bits[i] = 0;
+    // the first item is the value on the bracket's left, the others wait in
+    // the item frames, nearest first; an elided item is an empty one. The
+    // items stay where they are: the bracket drops them when it is applied.
+    word* k = items(hk.pocket);
+    uint64_t at = 0;
+    auto take = [&](word v) {
+        if (is_pocket_word(v)) {
+            release_word(k[at]);
+            k[at] = as_word(add_ref(as_pocket(v)));
+            bits[at / 8] |= uint8_t(0x80 >> (at % 8));
+        }
+        at++;
+    };
+    take(first_item(in_chain));
+    for (pocket* f = items_top(in_chain); f && frame_class_of(f) == FC_INDEX_ITEM; f = frame_link(f))
+        take(pword(f, 4));
+    pocket* stash = pocket_alloc(ET_NESTED, 1, 3);
+    items(as_word(stash))[0] = ho.pocket;
+    items(as_word(stash))[1] = hm.pocket;
+    items(as_word(stash))[2] = hk.pocket;  // the three counts move in
+    temps_pop(&ho);
+    temps_pop(&hm);
+    temps_pop(&hk);
+    return stash;
+}
+
+const char16_t stash_name[] = u"⍙⍙IX";
+
+// Stores the stash (its count moves in) under the stash name of the current space.
+void store_stash(pocket* stash) {
+    temps_node hs;
+    temps_push(&hs, stash);
+    pocket* slot = symbol_lookup(stash_name, 4, ET_WCHAR16, new_symbol_node, 0);
+    store_counted(&sn_value(slot), hs.pocket);
+    sn_set_class(slot, NC_VARIABLE);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+}
+
+}  // namespace
+
+int oo_bracket_assign_pending = 0;
+
+word oo_property_bracket(pocket* node, bool in_chain, int origin) {
+    word getter = oo_property_entry_item(node, 4);
+    if (!is_pocket_word(getter) || !bracket_frame_below_items(items_top(in_chain))) return 0;
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    store_stash(bracket_stash(in_chain, origin));
+    pword(bracket_frame_below_items(items_top(in_chain)), EF_UNSET) |= OO_BRACKET_DONE_CELL;
+    temps_pop(&hn);
+    node = as_pocket(hn.pocket);
+    node->ref_count--;
+    return oo_property_entry_item(node, 4);
+}
+
+namespace {
+word default_entry(pocket* ns);
+}
+
+// The property node, in the instance, of the default property of the
+// instance a name holds; nullptr when there is none to assign through brackets.
+static pocket* default_property_node(pocket* symbol) {
+    unsigned c = sn_class(symbol);
+    if (c != NC_NAMESPACE && c != NC_SPACE_LIKE) return nullptr;
+    pocket* ns = space_of_ref(sn_value(symbol));
+    if (!ns || !is_instance_space(ns)) return nullptr;
+    word e = default_entry(ns);
+    if (!e || !is_pocket_word(items(e)[5])) return nullptr;
+    pocket* name = as_pocket(items(e)[0]);
+    word header = pword(ns, NS_TREE);
+    if (!is_pocket_word(header)) return nullptr;
+    pocket* m = symbol_lookup_in_tree(as_pocket(header), pocket_data(name), pocket_element_count(name),
+                                      pocket_type(name), true);
+    return m && is_property_node(m) ? m : nullptr;
+}
+
+bool oo_property_bracket_target() {
+    word lw = Larg.pocket;
+    if (!is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;
+    pocket* node = as_pocket(lw);
+    if (!is_property_node(node)) {
+        // brackets on an instance assign its default property
+        pocket* p = default_property_node(node);
+        if (!p) return false;
+        add_ref(p);
+        release_register(Larg);
+        Larg.pocket = as_word(p);
+        node = p;
+    }
+    if (!is_pocket_word(oo_property_entry_item(node, 5))) return false;
+    temps_node hs;
+    temps_push(&hs, bracket_stash(false, index_origin()));
+    // the items are taken: the bracket's frames go
+    release_register(Rarg);
+    while (si_top() && frame_class_of(si_top()) == FC_INDEX_ITEM) {
+        pocket* f = si_unlink_top();
+        word v = pword(f, 4);
+        heap_free_block(pw(f));
+        release_word(v);
+    }
+    push_space_frame();
+    set_current_space(as_word(node_owner_space(as_pocket(Larg.pocket))));
+    temps_pop(&hs);
+    store_stash(as_pocket(hs.pocket));
+    pop_space_frame();
+    // the name itself is the target: the assignment calls the setter
+    release_register(Rslt);
+    Rslt.pocket = Larg.pocket;
+    Larg.pocket = 0;
+    Larg.accessor = 0;
+    oo_bracket_assign_pending = 1;
+    return true;
+}
+
+word oo_take_bracket_stash(pocket* space) {
+    word header = pword(space, NS_TREE);
+    if (!is_pocket_word(header)) return 0;
+    pocket* slot = symbol_lookup_in_tree(as_pocket(header), stash_name, 4, ET_WCHAR16, true);
+    if (!slot || !is_pocket_word(sn_value(slot))) return 0;
+    word v = sn_value(slot);  // its count moves out
+    sn_value(slot) = 0;
+    sn_set_class(slot, NC_UNDEFINED);
+    return v;
+}
+
+void oo_put_bracket_stash(pocket* space, word stash) {
+    temps_node hs, hp;
+    temps_push(&hs, as_pocket(stash));
+    temps_push(&hp, add_ref(space));
+    push_space_frame();
+    set_current_space(hp.pocket);
+    temps_pop(&hp);
+    release_word(hp.pocket);
+    temps_pop(&hs);
+    store_stash(as_pocket(hs.pocket));
+    pop_space_frame();
+}
+
+namespace {
+
+int64_t int_value_of(word v) {
+    pocket* p = as_pocket(v);
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
+        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
+        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
+        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
+        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
+        default: return 0;
+    }
+}
+
+// The entry of the default property along the class chain of the instance.
+word default_entry(pocket* ns) {
+    for (pocket* c = class_of_space(ns); c; c = base_class_of(c)) {
+        word list = class_info_item(c, CI_PROPERTIES);
+        uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            word e = items(list)[i];
+            if (pocket_element_count(as_pocket(e)) > 8 && is_pocket_word(items(e)[8])) return e;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+word oo_default_bracket(pocket* symbol) {
+    pocket* ns = space_of_ref(sn_value(symbol));
+    if (!ns || !is_instance_space(ns) || !bracket_frame_below_items(si_top())) return 0;
+    word e = default_entry(ns);
+    if (!e) return 0;
+    temps_node hsym, hns;
+    temps_push(&hsym, add_ref(symbol));
+    temps_push(&hns, add_ref(ns));
+    int64_t kind = (int_value_of(items(e)[3]) >> 24) & 3;
+    if (kind == 1 || kind == 2) {
+        // the items wait in the object for the bracket getter, which selects
+        word stash = as_word(bracket_stash(false, index_origin()));
+        oo_put_bracket_stash(as_pocket(hns.pocket), stash);  // read after the allocation
+        pword(bracket_frame_below_items(si_top()), EF_UNSET) |= OO_BRACKET_DONE_CELL;
+    }
+    // the object waits here for the getter that reads through it
+    static const char16_t name[] = u"⍙⍙DI";
+    pocket* slot = symbol_lookup(name, 4, ET_WCHAR16, new_symbol_node, 0);
+    symbol = as_pocket(hsym.pocket);
+    store_counted(&sn_value(slot), sn_value(symbol));
+    sn_set_class(slot, sn_class(symbol));
+    temps_pop(&hns);
+    release_word(hns.pocket);
+    temps_pop(&hsym);
+    release_word(hsym.pocket);
+    e = default_entry(space_of_ref(sn_value(slot)));
+    return e ? items(e)[8] : 0;
+}
