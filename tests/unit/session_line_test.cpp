@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../../platform/dialogs/questions.h"
+#include "../../session/history.h"
 #include "../../session/key_queue.h"
 #include "../../session/line_edit.h"
 #include "../../session/log_file.h"
@@ -219,8 +221,6 @@ TEST(LogFile, WrittenLinesReadBackNewestFirstWithoutTheEmptyInputLine) {
     EXPECT_EQ(text_of(got.lines[1]), U"1 2 3");
     EXPECT_EQ(text_of(got.lines[2]), U"");
     log_lines_free(&got);
-    // the file is replaced whole: no temporary is left beside it
-    std::string dir = testing::TempDir();
     unlink(path.c_str());
 }
 
@@ -327,6 +327,67 @@ TEST(LogFile, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(text_of(got.lines[0]), U"old");
     log_lines_free(&got);
     unlink(path.c_str());
+}
+
+}  // namespace
+
+// ---- the recall history ----
+namespace {
+
+struct History : LineEdit {
+    void SetUp() override {
+        LineEdit::SetUp();
+        history_init(0);
+        questions_reset();
+    }
+    void TearDown() override {
+        LineEdit::TearDown();
+        history_release();
+    }
+    void add(const std::u32string& s) { history_add(s.data(), s.size()); }
+    std::u16string last_message() {
+        auto& t = questions_transcript();
+        return t.empty() ? u"" : t.back().text;
+    }
+};
+
+TEST_F(History, BackAndForwardRecallAndRestoreTheTypedLine) {
+    add(U"      1+1");
+    add(U"      2+2");
+    start(U"abc", 3);
+    ASSERT_TRUE(history_back(&l));
+    EXPECT_EQ(text(), U"      2+2");
+    EXPECT_EQ(l.state[LE_CARET], 6);
+    EXPECT_EQ(l.state[LE_UNCHANGED], 0);
+    ASSERT_TRUE(history_back(&l));
+    EXPECT_EQ(text(), U"      1+1");
+    EXPECT_FALSE(history_back(&l));
+    EXPECT_EQ(last_message(), u"There is no previous line");
+    EXPECT_EQ(text(), U"      1+1");
+    ASSERT_TRUE(history_forward(&l));
+    ASSERT_TRUE(history_forward(&l));
+    EXPECT_EQ(text(), U"abc");
+    EXPECT_EQ(history_position, 0);
+    EXPECT_FALSE(history_forward(&l));
+    EXPECT_EQ(last_message(), u"There is no next line");
+    EXPECT_EQ(text(), U"abc");
+}
+
+TEST_F(History, RepeatsBlanksAndLongLinesAndAFullHistory) {
+    add(U"x");
+    add(U"x");       // run twice: stored once
+    add(U"   ");     // blank: not stored
+    add(U"");
+    EXPECT_EQ(history_count(), 1u);
+    add(std::u32string(3000, U'y'));
+    size_t n;
+    history_entry(0, &n);
+    EXPECT_EQ(n, 2048u);  // kept cut to the line limit
+    // a full history drops its oldest entries and keeps the newest
+    for (int i = 0; i < 200; i++) add(U"line " + std::u32string(1, char32_t('a' + i % 26)) + std::u32string(i / 26 + 1, U'z'));
+    EXPECT_LT(history_count(), 200u);
+    const char32_t* t = history_entry(0, &n);
+    EXPECT_EQ(std::u32string(t, n).substr(0, 6), U"line r");
 }
 
 }  // namespace
