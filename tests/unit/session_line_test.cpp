@@ -21,7 +21,7 @@ int beeps = 0;
 void count_beep() { beeps++; }
 
 struct LineEdit : ::testing::Test {
-    edit_line l;
+    edit_line l{};
     void SetUp() override {
         beeps = 0;
         session_beep_hook = count_beep;
