@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include "config.h"
 #include "host.h"
+#include "keycodes.h"
 #include "root.h"
 #include "startup.h"
 #include "util.h"
@@ -152,6 +153,14 @@ static long next_char() {
     return long(c);
 }
 
+// With "-DK" every input code read goes to the key log: a character as
+// itself or through the control table, the end of input as 0.
+static void log_read(long c) {
+    if (key_log_fd < 0) return;
+    int32_t code = c < 0 ? 0 : redirected_input_code(int32_t(c));
+    if (code != INPUT_NO_CODE) log_input_code(code);
+}
+
 [[noreturn]] static void end_of_input() {
     // Ctrl-D at a terminal leaves the prompt open: end its line, so that the
     // shell's next prompt starts on a line of its own.
@@ -169,6 +178,7 @@ long console_input_callback(int kind) {
     if (abandon_on_interrupt && interrupt_ends_input()) return INPUT_ABANDONED;
     long c = next_char();
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
+    log_read(c);
     if (c < 0) {
         // The end of the input ends the session, in script mode and otherwise:
         // there is nothing more to read.
@@ -181,6 +191,7 @@ long console_input_callback(int kind) {
         }
         line_buf[n++] = char32_t(c);
         c = next_char();
+        if (c != INPUT_ABANDONED) log_read(c);
     }
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     if (n && line_buf[n - 1] == '\r') n--;
