@@ -228,3 +228,63 @@ TEST_F(KeyQueue, DiscardKeepsWakeUpsAndReadersSkipEmptyEntries) {
 }
 
 }  // namespace
+
+#include "../../session/key_input.h"
+#include "../../session/shortcuts.h"
+
+namespace {
+
+std::vector<int32_t> codes_of(const char* bytes) {
+    key_queue_count = 0;
+    key_decoder d;
+    key_decoder_reset(&d);
+    key_decoder_feed(&d, reinterpret_cast<const uint8_t*>(bytes), strlen(bytes), terminal_key_sink, nullptr);
+    key_decoder_flush(&d, terminal_key_sink, nullptr);
+    std::vector<int32_t> out;
+    int32_t c;
+    while (session_next_input_code(&c)) out.push_back(c);
+    return out;
+}
+
+TEST(Shortcuts, DefaultAndUserKeys) {
+    EXPECT_EQ(lookup_shortcut(VK_LEFT, 0), -11);
+    EXPECT_EQ(lookup_shortcut(VK_TAB, KEYMOD_CTRL), 0);  // not a navigation key
+    EXPECT_EQ(shortcut_code_for_key(VK_TAB, KEYMOD_CTRL), -5);
+    EXPECT_EQ(shortcut_code_for_key(VK_DELETE, KEYMOD_SHIFT), -21);
+    shortcut_use_xcv = 0;
+    EXPECT_EQ(shortcut_code_for_key('X', KEYMOD_CTRL), INPUT_NO_CODE);
+    shortcut_use_xcv = 1;
+    EXPECT_EQ(shortcut_code_for_key('X', KEYMOD_CTRL), -21);
+    EXPECT_EQ(shortcut_code_for_key(VK_F1, KEYMOD_ALT), INPUT_NO_CODE);  // Alt+F1 has no function key
+    EXPECT_EQ(shortcut_code_for_key(VK_F1, KEYMOD_ALT | KEYMOD_SHIFT), -317);
+    EXPECT_EQ(shortcut_code_for_key(VK_F1 + 4, KEYMOD_SHIFT), -273);
+    // a user key wins over another command's default key
+    shortcut_set_user_key(-35, VK_UP, KEYMOD_CTRL | KEYMOD_SHIFT);
+    shortcut_set_user_key(-34, VK_LEFT, 0);
+    EXPECT_EQ(shortcut_code_for_key(VK_UP, KEYMOD_CTRL | KEYMOD_SHIFT), -35);
+    EXPECT_EQ(shortcut_code_for_key(VK_LEFT, 0), -34);
+    shortcut_set_user_key(-35, 0, 0);
+    shortcut_set_user_key(-34, 0, 0);
+    EXPECT_EQ(shortcut_code_for_key(VK_LEFT, 0), -11);
+    ASSERT_NE(shortcut_row_by_name(u"BK"), nullptr);
+    EXPECT_EQ(shortcut_row_by_name(u"BK")->code, -35);
+    EXPECT_EQ(keyboard_shortcut_table[SHORTCUT_ROWS - 1].name, nullptr);
+}
+
+TEST(Shortcuts, TerminalBytesBecomeInputCodes) {
+    session_beep_hook = [] {};
+    std::vector<int32_t> want = {'a', -26, 0x2373, -4, -11, -69, -27, -25, -30, -273, INPUT_NO_CODE};
+    EXPECT_EQ(codes_of("a \xe2\x8d\xb3\r\x1b[D\x1b[1;5C\x7f\x1b[3~\x1b[3;5~\x1b[15;2~\x1b" "a"), want);
+    // an unfinished pair waits: the marker alone gives nothing yet
+    key_queue_count = 0;
+    session_queue_key(INPUT_CHAR_FOLLOWS);
+    int32_t c;
+    EXPECT_FALSE(session_next_input_code(&c));
+    EXPECT_EQ(key_queue_count, 1);
+    session_queue_key('q');
+    ASSERT_TRUE(session_next_input_code(&c));
+    EXPECT_EQ(c, 'q');
+    key_queue_count = 0;
+}
+
+}  // namespace
