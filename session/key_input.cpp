@@ -1,5 +1,6 @@
 // Input codes from the session's key queue.
 #include "key_input.h"
+#include "../apl/dudav/src/keychars.h"
 #include "../apl/dudav/src/keycodes.h"
 #include "key_queue.h"
 #include "shortcuts.h"
@@ -25,7 +26,8 @@ bool session_next_input_code(int32_t* out) {
     }
     if (code == INPUT_CHAR_FOLLOWS) {
         key_queue_take(&code, &aux);
-        *out = code == ' ' ? -26 : code;
+        // private-use characters are commands (BK, FD and the rest)
+        *out = code == ' ' ? -26 : char_map_translate(uint32_t(code));
         return true;
     }
     while (aux == -1) {

@@ -229,6 +229,7 @@ TEST_F(KeyQueue, DiscardKeepsWakeUpsAndReadersSkipEmptyEntries) {
 
 }  // namespace
 
+#include "../../apl/dudav/src/keychars.h"
 #include "../../session/key_input.h"
 #include "../../session/shortcuts.h"
 
@@ -285,6 +286,23 @@ TEST(Shortcuts, TerminalBytesBecomeInputCodes) {
     ASSERT_TRUE(session_next_input_code(&c));
     EXPECT_EQ(c, 'q');
     key_queue_count = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandChars, PrivateUseCharactersAreCommands) {
+    struct { uint32_t ch; int32_t code; } cases[] = {
+        {0xF800, -3}, {0xF70A, -266}, {0xF890, -106}, {0xF888, 0}, {0x41, 0}, {0, 0},
+        {0xF820, -35}, {0xF81F, -34}, {0xF856, -89}, {0xF859, -92}, {0xF861, -112}, {0xF857, -107},
+    };
+    for (auto& c : cases) EXPECT_EQ(char_map_lookup(c.ch), c.code) << std::hex << c.ch;
+    EXPECT_EQ(char_map_translate(0x41), 0x41);
+    EXPECT_EQ(char_map_translate(0xF820), -35);
+    // typed at the terminal, BK and FD arrive as commands
+    std::vector<int32_t> want = {-35, -34};
+    EXPECT_EQ(codes_of("\xef\xa0\xa0\xef\xa0\x9f"), want);
 }
 
 }  // namespace
