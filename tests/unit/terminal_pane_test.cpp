@@ -118,3 +118,29 @@ TEST(TerminalScreen, OnlyChangedCellsAreWritten) {
 }
 
 }  // namespace
+
+#include "../../platform/terminal/term_input.h"
+
+namespace {
+
+void keep(const key_event& e, void* ctx) { static_cast<std::string*>(ctx)->append(e.is_char ? "c" : "k"); }
+
+TEST(TerminalInput, KeysFromAPseudoTerminalAndALoneEscape) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    key_decoder d;
+    key_decoder_reset(&d);
+    std::string got;
+    ASSERT_EQ(write(p.master, "a\x1b[A", 4), 4);
+    EXPECT_EQ(term_read_keys(p.slave, &d, keep, &got), TERM_READ_KEYS);
+    EXPECT_EQ(got, "ck");
+    // a lone Escape is taken once no more bytes come
+    got.clear();
+    ASSERT_EQ(write(p.master, "\x1b", 1), 1);
+    EXPECT_EQ(term_read_keys(p.slave, &d, keep, &got), TERM_READ_KEYS);
+    EXPECT_EQ(got, "k");
+    term_raw_end();
+}
+
+}  // namespace
