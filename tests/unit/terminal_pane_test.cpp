@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -140,6 +141,48 @@ TEST(TerminalInput, KeysFromAPseudoTerminalAndALoneEscape) {
     ASSERT_EQ(write(p.master, "\x1b", 1), 1);
     EXPECT_EQ(term_read_keys(p.slave, &d, keep, &got), TERM_READ_KEYS);
     EXPECT_EQ(got, "k");
+    term_raw_end();
+}
+
+}  // namespace
+
+#include "../../platform/dialogs/questions.h"
+#include "../../platform/terminal/term_question.h"
+
+namespace {
+
+std::string drain(int fd) {
+    std::string s;
+    char b[4096];
+    for (;;) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) break;
+        ssize_t k = read(fd, b, sizeof b);
+        if (k <= 0) break;
+        s.append(b, size_t(k));
+    }
+    return s;
+}
+
+TEST(TerminalQuestion, ALetterChoosesAndEnterTakesTheDefault) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    unsetenv("TAVREL_NOPOPUPS");
+    std::vector<int> yn = {IDYES, IDNO};
+    ASSERT_EQ(write(p.master, "x", 1), 1);  // no button: a bell, and it waits on
+    ASSERT_EQ(write(p.master, "N", 1), 1);
+    EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"Tavrel", u"Save?\nReally", yn, IDYES), IDNO);
+    std::string shown = drain(p.master);
+    EXPECT_NE(shown.find("\x1b]2;Tavrel\x07"), std::string::npos);
+    EXPECT_NE(shown.find("Save? Really  [y]Yes (n)No"), std::string::npos) << shown;
+    EXPECT_NE(shown.find('\a'), std::string::npos);
+    ASSERT_EQ(write(p.master, "\r", 1), 1);
+    EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"", u"Go?", yn, IDYES), 0);  // 0: the default
+    setenv("TAVREL_NOPOPUPS", "1", 1);
+    EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"", u"Go?", yn, IDYES), 0);
+    unsetenv("TAVREL_NOPOPUPS");
+    drain(p.master);
     term_raw_end();
 }
 
