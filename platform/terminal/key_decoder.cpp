@@ -263,7 +263,7 @@ void run(key_decoder* d, const uint8_t* bytes, size_t n, bool at_end, key_event_
         size_t avail;
         if (d->count) {
             size_t take = n - i < KEY_DECODER_PENDING - d->count ? n - i : KEY_DECODER_PENDING - d->count;
-            memcpy(d->pending + d->count, bytes + i, take);
+            if (take) memcpy(d->pending + d->count, bytes + i, take);
             p = d->pending;
             avail = d->count + take;
         } else {
