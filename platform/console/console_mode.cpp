@@ -1,6 +1,7 @@
 // Console mode on a POSIX terminal: finds the console among the standard
 // descriptors, saves its mode at start-up and gives it back on the way out.
 #include "console_mode.h"
+#include "../terminal/term_mode.h"
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,4 +72,7 @@ void restore_console_modes() {
     if (console_fd == 0) console_set_mode(0, &console_line_mode);
 }
 
-void console_mode_restore() { console_set_saved_mode(); }
+void console_mode_restore() {
+    term_raw_end();  // the terminal pane's raw mode goes on every way out too
+    console_set_saved_mode();
+}

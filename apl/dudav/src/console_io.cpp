@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include "config.h"
 #include "host.h"
+#include "keycodes.h"
 #include "root.h"
 #include "startup.h"
 #include "util.h"
@@ -139,8 +140,78 @@ static int peek_byte() {
     return b;
 }
 
-// One UTF-8 sequence; a malformed one yields U+FFFD for its first byte.
+// The input's encoding, taken from a byte-order mark at its start: UTF-8
+// without one.
+enum { ENC_UNDECIDED, ENC_UTF8, ENC_UTF16LE, ENC_UTF16BE };
+static int input_encoding = ENC_UNDECIDED;
+
+// Reads until n bytes wait or the input ends (only ever a few bytes, at the
+// start of the input).
+static void fill_at_least(size_t n) {
+    while (in_end - in_pos < n && !in_eof) {
+        memmove(in_buf, in_buf + in_pos, in_end - in_pos);
+        in_end -= in_pos;
+        in_pos = 0;
+        ssize_t k;
+        do k = read(console_input_fd, in_buf + in_end, sizeof in_buf - in_end);
+        while (k < 0 && errno == EINTR);
+        if (k <= 0) in_eof = true;
+        else in_end += size_t(k);
+    }
+}
+
+// Called with the first byte of the input in the buffer. Only a byte that can
+// start a mark makes it wait for more, so a short line typed at a terminal
+// is never held back.
+static void decide_encoding() {
+    input_encoding = ENC_UTF8;
+    uint8_t b = uint8_t(in_buf[in_pos]);
+    if (b != 0xEF && b != 0xFE && b != 0xFF) return;
+    fill_at_least(b == 0xEF ? 3 : 2);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(in_buf + in_pos);
+    size_t n = in_end - in_pos;
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) in_pos += 3;
+    else if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) { in_pos += 2; input_encoding = ENC_UTF16LE; }
+    else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) { in_pos += 2; input_encoding = ENC_UTF16BE; }
+}
+
+static long pending_unit = -1;  // a UTF-16 unit read ahead after a lone high surrogate
+
+static long next_unit() {
+    if (pending_unit >= 0) {
+        long u = pending_unit;
+        pending_unit = -1;
+        return u;
+    }
+    int a = next_byte();
+    if (a < 0) return a;
+    int b = next_byte();
+    if (b == int(INPUT_ABANDONED)) return b;
+    if (b < 0) return 0xFFFD;  // half a unit at the end
+    return input_encoding == ENC_UTF16LE ? long(a | b << 8) : long(a << 8 | b);
+}
+
+static long next_utf16_char() {
+    long u = next_unit();
+    if (u < 0) return u;
+    if (u >= 0xDC00 && u < 0xE000) return 0xFFFD;
+    if (u < 0xD800 || u >= 0xDC00) return u;
+    long v = next_unit();
+    if (v >= 0xDC00 && v < 0xE000) return 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+    if (v >= 0) pending_unit = v;
+    return 0xFFFD;
+}
+
+// One character of input; a malformed UTF-8 sequence yields U+FFFD for its
+// first byte.
 static long next_char() {
+    if (input_encoding == ENC_UNDECIDED) {
+        int first = next_byte();
+        if (first < 0) return first;
+        in_pos--;
+        decide_encoding();
+    }
+    if (input_encoding != ENC_UTF8) return next_utf16_char();
     int b = next_byte();
     if (b < 0) return b;
     if (b < 0x80) return b;
@@ -156,6 +227,14 @@ static long next_char() {
     static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
     if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
     return long(c);
+}
+
+// With "-DK" every input code read goes to the key log: a character as
+// itself or through the control table, the end of input as 0.
+static void log_read(long c) {
+    if (key_log_fd < 0) return;
+    int32_t code = c < 0 ? 0 : redirected_input_code(int32_t(c));
+    if (code != INPUT_NO_CODE) log_input_code(code);
 }
 
 [[noreturn]] static void end_of_input() {
@@ -175,6 +254,7 @@ long console_input_callback(int kind) {
     if (abandon_on_interrupt && interrupt_ends_input()) return INPUT_ABANDONED;
     long c = next_char();
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
+    log_read(c);
     if (c < 0) {
         // The end of the input ends the session, in script mode and otherwise:
         // there is nothing more to read.
@@ -187,6 +267,7 @@ long console_input_callback(int kind) {
         }
         line_buf[n++] = char32_t(c);
         c = next_char();
+        if (c != INPUT_ABANDONED) log_read(c);
     }
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     if (n && line_buf[n - 1] == '\r') n--;

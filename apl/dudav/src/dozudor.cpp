@@ -23,6 +23,7 @@
 #include "exec.h"
 #include "heap.h"
 #include "host.h"
+#include "keycodes.h"
 #include "root.h"
 #include "si.h"
 #include "json.h"
@@ -370,6 +371,9 @@ void interpreter_startup() {
     read_startup_parameters();
     read_thread_limits();
     decode_argument_words();
+    read_session_buffer_sizes();
+    key_log_requested = (g_debug_flags & 0x8) != 0;  // "-DK"
+    open_key_log();
 
     int64_t c = 1, j = 1;
     const char16_t* v = config_lookup_wide(u"APL_FCREATE_PROPS_C");

@@ -103,6 +103,21 @@ uint64_t read_size_setting(uint64_t minimum, uint64_t dflt, const char16_t* name
     return r < minimum ? minimum : r;
 }
 
+uint64_t session_buffer_bytes[4] = {81920, 10240, 10240, 10240};
+
+void read_session_buffer_sizes() {
+    // the log's built-in size comes from the defaults table ("800", in KB)
+    static const struct { const char16_t* name; uint64_t least; } rows[4] = {
+        {u"LOG_SIZE", 81920}, {u"PFKEY_SIZE", 10240}, {u"INPUT_SIZE", 10240}, {u"HISTORY_SIZE", 10240}};
+    // read in the order the buffers are set up: history, input, keys, log
+    for (int i = 3; i >= 0; i--) {
+        uint64_t b = read_size_setting(rows[i].least, rows[i].least, rows[i].name);
+        constexpr uint64_t LOG_WORDS_CAP = 0xB0000000ull;  // the largest log, in 8-byte words
+        if (i == 0 && b / 8 > LOG_WORDS_CAP) b = LOG_WORDS_CAP;
+        session_buffer_bytes[i] = b & ~uint64_t(7);
+    }
+}
+
 void read_startup_parameters() {
     const char16_t* folder = config_lookup_wide(u"TAVREL");
     if (folder && folder[0]) {

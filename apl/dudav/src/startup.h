@@ -122,6 +122,11 @@ void read_startup_parameters();
 // 0 with *out set on success; -1 for a bad value (the caller reports it).
 int parse_size_value(const char16_t* text, uint64_t* out);
 uint64_t read_size_setting(uint64_t minimum, uint64_t dflt, const char16_t* name);
+// The sizes in bytes of the session's log, function-key, input and history
+// buffers ("LOG_SIZE", "PFKEY_SIZE", "INPUT_SIZE", "HISTORY_SIZE"), read at
+// interpreter entry; a bad value ends start-up.
+extern uint64_t session_buffer_bytes[4];
+void read_session_buffer_sizes();
 [[noreturn]] void bad_startup_value(const char16_t* name);
 size_t format_memory_size(char16_t* out, uint64_t size);  // at most 48 characters
 int is_size_unit_letter(char16_t c);

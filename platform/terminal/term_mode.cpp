@@ -1,0 +1,88 @@
+// The terminal pane's raw mode and its restoration on exit, on the fatal
+// signals and through the console-mode restore that the error paths call.
+#include "term_mode.h"
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct termios saved;
+volatile sig_atomic_t raw_fd = -1;
+volatile sig_atomic_t resize_flag = 0;
+bool hooks_installed = false;
+
+const int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGQUIT, SIGHUP};
+constexpr int FATAL_COUNT = sizeof fatal_signals / sizeof fatal_signals[0];
+struct sigaction previous[FATAL_COUNT];
+
+void on_fatal(int s) {
+    term_raw_end();
+    // the handler that was there before (or the default) finishes the job
+    for (int i = 0; i < FATAL_COUNT; i++)
+        if (fatal_signals[i] == s) sigaction(s, &previous[i], nullptr);
+    raise(s);
+}
+
+void on_winch(int) { resize_flag = 1; }
+
+void install_hooks() {
+    if (hooks_installed) return;
+    hooks_installed = true;
+    atexit(term_raw_end);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_fatal;
+    sa.sa_flags = SA_NODEFER;
+    for (int i = 0; i < FATAL_COUNT; i++) sigaction(fatal_signals[i], &sa, &previous[i]);
+    sa.sa_handler = on_winch;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, nullptr);
+}
+
+}  // namespace
+
+bool term_raw_begin(int fd) {
+    if (raw_fd >= 0) return true;
+    if (!isatty(fd) || tcgetattr(fd, &saved) != 0) return false;
+    struct termios raw = saved;
+    raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    raw.c_lflag |= ISIG;  // Ctrl+C interrupts running code as ever
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    install_hooks();
+    raw_fd = fd;
+    if (tcsetattr(fd, TCSADRAIN, &raw) != 0) {
+        raw_fd = -1;
+        return false;
+    }
+    return true;
+}
+
+void term_raw_end() {
+    int fd = raw_fd;
+    if (fd < 0) return;
+    raw_fd = -1;
+    tcsetattr(fd, TCSADRAIN, &saved);
+}
+
+bool term_raw_active() { return raw_fd >= 0; }
+
+bool term_window_size(int fd, int* rows, int* cols) {
+    struct winsize w;
+    if (ioctl(fd, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return false;
+    *rows = w.ws_row;
+    *cols = w.ws_col;
+    return true;
+}
+
+bool term_take_resize() {
+    if (!resize_flag) return false;
+    resize_flag = 0;
+    return true;
+}

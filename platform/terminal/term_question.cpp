@@ -1,0 +1,137 @@
+// Questions on the terminal pane's bottom row, and the bell.
+#include "term_question.h"
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "../dialogs/questions.h"
+#include "key_decoder.h"
+#include "term_input.h"
+#include "term_mode.h"
+
+namespace {
+
+int asker_in = -1, asker_out = -1;
+
+void put(int fd, const std::string& s) {
+    size_t at = 0;
+    while (at < s.size()) {
+        ssize_t k = write(fd, s.data() + at, s.size() - at);
+        if (k <= 0) return;
+        at += size_t(k);
+    }
+}
+
+std::string utf8(const char16_t* t) {
+    std::string s;
+    for (size_t i = 0; t && t[i]; i++) {
+        uint32_t c = t[i];
+        if (c >= 0xD800 && c < 0xDC00 && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+        if (c < 0x20 || c == 0x7F) c = ' ';  // one row: line ends and controls become blanks
+        if (c < 0x80) s += char(c);
+        else if (c < 0x800) { s += char(0xC0 | c >> 6); s += char(0x80 | (c & 0x3F)); }
+        else if (c < 0x10000) { s += char(0xE0 | c >> 12); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+        else { s += char(0xF0 | c >> 18); s += char(0x80 | ((c >> 12) & 0x3F)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+    }
+    return s;
+}
+
+struct button_key {
+    int id;
+    char letter;
+    const char* word;
+};
+const button_key button_keys[] = {
+    {IDYES, 'y', "Yes"}, {IDNO, 'n', "No"},        {IDOK, 'o', "OK"},          {IDCANCEL, 'c', "Cancel"},
+    {IDABORT, 'a', "Abort"}, {IDRETRY, 'r', "Retry"}, {IDIGNORE, 'i', "Ignore"}, {IDTRYAGAIN, 't', "Try again"},
+    {IDCONTINUE, 'g', "Continue"}, {IDCLOSE, 'l', "Close"}, {IDHELP, 'h', "Help"},
+};
+
+const button_key* key_of(int id) {
+    for (const button_key& b : button_keys)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+// The keys of one read, answered in order.
+struct read_keys {
+    key_event e[64];
+    int n;
+};
+
+void take_key(const key_event& e, void* ctx) {
+    read_keys* f = static_cast<read_keys*>(ctx);
+    if (f->n < 64) f->e[f->n++] = e;
+}
+
+// The button a key chooses: -1 none (a bell), 0 the default.
+int button_for(const key_event& e, const std::vector<int>& buttons) {
+    if (!e.is_char && e.vk == VK_RETURN) return 0;
+    int chosen = -1;
+    if (!e.is_char && e.vk == VK_ESCAPE) {
+        for (int id : buttons)
+            if (id == IDCANCEL || id == IDNO) chosen = id;
+        return chosen;
+    }
+    uint32_t c = e.is_char ? e.ch : 0;
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    for (int id : buttons)
+        if (const button_key* b = key_of(id))
+            if (uint32_t(uint8_t(b->letter)) == c) chosen = id;
+    return chosen;
+}
+
+int ask_terminal(const char16_t* caption, const char16_t* text, const std::vector<int>& buttons, int default_id) {
+    int rows = 24, cols = 80;
+    term_window_size(asker_out, &rows, &cols);
+    return term_ask(asker_in, asker_out, rows, caption, text, buttons, default_id);
+}
+
+}  // namespace
+
+int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
+             const std::vector<int>& buttons, int default_id) {
+    const char* quiet = getenv("TAVREL_NOPOPUPS");
+    if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
+    std::string line = utf8(text) + "  ";
+    for (int id : buttons)
+        if (const button_key* b = key_of(id)) {
+            line += id == default_id ? "[" : "(";
+            line += b->letter;
+            line += id == default_id ? "]" : ")";
+            line += b->word;
+            line += ' ';
+        }
+    // the caption is the title; the question sits on the bottom row in reverse video
+    put(out_fd, "\x1b]2;" + utf8(caption) + "\x07\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0;7m\x1b[2K" + line +
+                    "\x1b[0m");
+    int chosen = -1;
+    key_decoder d;
+    key_decoder_reset(&d);
+    while (chosen < 0) {
+        read_keys got;
+        got.n = 0;
+        if (term_read_keys(in_fd, &d, take_key, &got) != TERM_READ_KEYS) {
+            chosen = 0;  // Ctrl+C or the end: the default
+            break;
+        }
+        for (int i = 0; i < got.n && chosen < 0; i++) {
+            chosen = button_for(got.e[i], buttons);
+            if (chosen < 0) term_beep_on(out_fd);
+        }
+    }
+    put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
+    return chosen;
+}
+
+void term_questions_install(int in_fd, int out_fd) {
+    asker_in = in_fd;
+    asker_out = out_fd;
+    questions_set_asker(ask_terminal);
+}
+
+void term_beep_on(int fd) {
+    if (isatty(fd)) put(fd, "\a");
+}
+
+void term_beep() { term_beep_on(asker_out >= 0 ? asker_out : 2); }

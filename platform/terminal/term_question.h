@@ -1,0 +1,16 @@
+// Message boxes and questions on the terminal pane's bottom row: the caption
+// becomes the terminal's title, the text and the buttons' letters are shown,
+// a letter chooses, Enter takes the default button. With TAVREL_NOPOPUPS set
+// nothing is shown and the default answers.
+#pragma once
+#include <vector>
+
+// Answers a question through the terminal (in_fd read, out_fd written, rows
+// the pane's height); 0 takes the default.
+int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
+             const std::vector<int>& buttons, int default_id);
+// Routes every question to the terminal of in_fd and out_fd.
+void term_questions_install(int in_fd, int out_fd);
+// The terminal's bell (on the questions' terminal, or standard error).
+void term_beep();
+void term_beep_on(int fd);

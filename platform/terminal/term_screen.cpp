@@ -1,0 +1,183 @@
+// The terminal pane's cell grid and the flush that sends only changed cells.
+#include "term_screen.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr term_cell BLANK = {U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0};
+
+// Output is gathered and handed to the writer in large pieces.
+struct out_buffer {
+    char data[8192];  // tuned: a full 80×25 repaint is a few writes
+    size_t n;
+    term_writer w;
+    void* ctx;
+};
+
+void flush_out(out_buffer* b) {
+    if (b->n) b->w(b->data, b->n, b->ctx);
+    b->n = 0;
+}
+
+void put(out_buffer* b, const char* p, size_t n) {
+    if (b->n + n > sizeof b->data) flush_out(b);
+    memcpy(b->data + b->n, p, n);
+    b->n += n;
+}
+
+void put_str(out_buffer* b, const char* p) { put(b, p, strlen(p)); }
+
+void put_char(out_buffer* b, char32_t c) {
+    char u[4];
+    size_t k;
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = U' ';
+    if (c < 0x80) { u[0] = char(c); k = 1; }
+    else if (c < 0x800) { u[0] = char(0xC0 | c >> 6); u[1] = char(0x80 | (c & 0x3F)); k = 2; }
+    else if (c < 0x10000) { u[0] = char(0xE0 | c >> 12); u[1] = char(0x80 | ((c >> 6) & 0x3F)); u[2] = char(0x80 | (c & 0x3F)); k = 3; }
+    else {
+        u[0] = char(0xF0 | c >> 18); u[1] = char(0x80 | ((c >> 12) & 0x3F));
+        u[2] = char(0x80 | ((c >> 6) & 0x3F)); u[3] = char(0x80 | (c & 0x3F)); k = 4;
+    }
+    put(b, u, k);
+}
+
+void set_pen(term_screen* s, out_buffer* b, const term_cell& c) {
+    if (s->pen_known && s->pen.fg == c.fg && s->pen.bg == c.bg && s->pen.attr == c.attr) return;
+    char sgr[48];
+    int k = snprintf(sgr, sizeof sgr, "\x1b[0");
+    if (c.attr & TERM_REVERSE) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";7");
+    if (c.fg != TERM_DEFAULT_COLOUR) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";%d", c.fg < 8 ? 30 + c.fg : 90 + (c.fg & 7));
+    if (c.bg != TERM_DEFAULT_COLOUR) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";%d", c.bg < 8 ? 40 + c.bg : 100 + (c.bg & 7));
+    snprintf(sgr + k, sizeof sgr - size_t(k), "m");
+    put_str(b, sgr);
+    s->pen = c;
+    s->pen_known = true;
+}
+
+void move_to(term_screen* s, out_buffer* b, int row, int col) {
+    if (s->at_row == row && s->at_col == col) return;
+    char m[32];
+    snprintf(m, sizeof m, "\x1b[%d;%dH", row + 1, col + 1);
+    put_str(b, m);
+    s->at_row = row;
+    s->at_col = col;
+}
+
+bool alloc_cells(term_screen* s, int rows, int cols) {
+    size_t n = size_t(rows) * size_t(cols);
+    term_cell* a = static_cast<term_cell*>(malloc(n * sizeof(term_cell)));
+    term_cell* b = static_cast<term_cell*>(malloc(n * sizeof(term_cell)));
+    if (!a || !b) {
+        free(a);
+        free(b);
+        return false;
+    }
+    for (size_t i = 0; i < n; i++) a[i] = b[i] = BLANK;
+    free(s->shown);
+    free(s->wanted);
+    s->shown = a;
+    s->wanted = b;
+    s->rows = rows;
+    s->cols = cols;
+    return true;
+}
+
+}  // namespace
+
+bool term_screen_init(term_screen* s, int rows, int cols) {
+    memset(s, 0, sizeof *s);
+    s->shown_shape = s->shown_visible = -1;
+    s->caret_shape = CARET_BAR;
+    s->caret_visible = true;
+    return term_screen_resize(s, rows, cols);
+}
+
+void term_screen_free(term_screen* s) {
+    free(s->shown);
+    free(s->wanted);
+    s->shown = s->wanted = nullptr;
+}
+
+bool term_screen_resize(term_screen* s, int rows, int cols) {
+    if (rows < 1 || cols < 1) return false;
+    if (!alloc_cells(s, rows, cols)) return false;
+    term_screen_invalidate(s);
+    return true;
+}
+
+void term_screen_invalidate(term_screen* s) {
+    s->shown_valid = false;
+    s->at_row = s->at_col = -1;
+    s->pen_known = false;
+    s->shown_shape = s->shown_visible = -1;
+}
+
+void term_screen_put(term_screen* s, int row, int col, const term_cell& c) {
+    if (row < 0 || col < 0 || row >= s->rows || col >= s->cols) return;
+    s->wanted[size_t(row) * size_t(s->cols) + size_t(col)] = c;
+}
+
+void term_screen_put_row(term_screen* s, int row, const char32_t* text, size_t n, uint8_t fg, uint8_t bg, uint8_t attr) {
+    if (row < 0 || row >= s->rows) return;
+    term_cell* r = s->wanted + size_t(row) * size_t(s->cols);
+    for (int c = 0; c < s->cols; c++) r[c] = term_cell{size_t(c) < n ? text[c] : U' ', fg, bg, attr};
+}
+
+void term_screen_caret(term_screen* s, int row, int col, int shape, bool visible) {
+    s->caret_row = row;
+    s->caret_col = col;
+    s->caret_shape = shape;
+    s->caret_visible = visible;
+}
+
+size_t term_screen_flush(term_screen* s, term_writer w, void* context) {
+    out_buffer b;
+    b.n = 0;
+    b.w = w;
+    b.ctx = context;
+    size_t written = 0;
+    // the caret is hidden while cells are written, so that it does not flicker
+    if (s->shown_visible != 0) put_str(&b, "\x1b[?25l");
+    s->shown_visible = 0;
+    if (!s->shown_valid) {
+        put_str(&b, "\x1b[0m\x1b[H\x1b[2J");
+        s->pen = BLANK;
+        s->pen_known = true;
+        s->at_row = s->at_col = 0;
+        size_t n = size_t(s->rows) * size_t(s->cols);
+        for (size_t i = 0; i < n; i++) s->shown[i] = BLANK;
+        s->shown_valid = true;
+    }
+    for (int r = 0; r < s->rows; r++) {
+        term_cell* want = s->wanted + size_t(r) * size_t(s->cols);
+        term_cell* have = s->shown + size_t(r) * size_t(s->cols);
+        for (int c = 0; c < s->cols; c++) {
+            if (want[c] == have[c]) continue;
+            move_to(s, &b, r, c);
+            set_pen(s, &b, want[c]);
+            put_char(&b, want[c].ch);
+            have[c] = want[c];
+            written++;
+            // after the last column the terminal's cursor waits to wrap: its place is unknown
+            if (c + 1 < s->cols) s->at_col = c + 1;
+            else s->at_row = s->at_col = -1;
+        }
+    }
+    if (s->caret_visible) {
+        int row = s->caret_row < s->rows ? s->caret_row : s->rows - 1;
+        int col = s->caret_col < s->cols ? s->caret_col : s->cols - 1;
+        move_to(s, &b, row, col);
+        if (s->shown_shape != s->caret_shape) {
+            char q[16];
+            snprintf(q, sizeof q, "\x1b[%d q", s->caret_shape);
+            put_str(&b, q);
+            s->shown_shape = s->caret_shape;
+        }
+        put_str(&b, "\x1b[?25h");
+        s->shown_visible = 1;
+    }
+    flush_out(&b);
+    return written;
+}

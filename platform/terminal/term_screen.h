@@ -1,0 +1,48 @@
+// The terminal pane's screen: the cells the session paints and the cells the
+// terminal is known to show; a flush writes only the cells that differ, with
+// ANSI colours, reverse video and the caret's place and shape.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint8_t TERM_DEFAULT_COLOUR = 255;  // the terminal's own colour
+constexpr uint8_t TERM_REVERSE = 1;
+
+struct term_cell {
+    char32_t ch;
+    uint8_t fg, bg;  // ANSI colours 0 to 15, or TERM_DEFAULT_COLOUR
+    uint8_t attr;    // TERM_REVERSE
+    bool operator==(const term_cell& o) const { return ch == o.ch && fg == o.fg && bg == o.bg && attr == o.attr; }
+};
+
+// DECSCUSR shapes: a steady block for overtype, a steady bar for insert.
+constexpr int CARET_BLOCK = 2, CARET_BAR = 6;
+
+struct term_screen {
+    int rows, cols;
+    term_cell* shown;   // what the terminal shows
+    term_cell* wanted;  // what the session painted
+    bool shown_valid;   // false: the next flush clears and redraws
+    int at_row, at_col; // where the terminal's cursor is, −1 unknown
+    term_cell pen;      // colours in force (ch unused)
+    bool pen_known;
+    int caret_row, caret_col, caret_shape;
+    bool caret_visible;
+    int shown_shape;    // −1 unknown
+    int shown_visible;  // −1 unknown
+};
+
+typedef void (*term_writer)(const char* bytes, size_t n, void* context);
+
+bool term_screen_init(term_screen* s, int rows, int cols);
+void term_screen_free(term_screen* s);
+// A new size: everything is painted again at the next flush.
+bool term_screen_resize(term_screen* s, int rows, int cols);
+// The terminal's content is unknown (after output that bypassed the screen).
+void term_screen_invalidate(term_screen* s);
+void term_screen_put(term_screen* s, int row, int col, const term_cell& c);
+// Paints a row from text (blank-padded) with one colour pair.
+void term_screen_put_row(term_screen* s, int row, const char32_t* text, size_t n, uint8_t fg, uint8_t bg, uint8_t attr);
+void term_screen_caret(term_screen* s, int row, int col, int shape, bool visible);
+// Writes the differences; the number of cells written.
+size_t term_screen_flush(term_screen* s, term_writer w, void* context);

@@ -1,0 +1,87 @@
+// The session's keystroke queue, filled by the terminal's key decoder and
+// read by the input layer.
+#include "key_queue.h"
+#include <cstring>
+#include "../apl/dudav/src/keycodes.h"
+#include "../platform/terminal/key_decoder.h"
+
+key_queue_entry key_queue[KEY_QUEUE_SIZE];
+int key_queue_count = 0;
+uint32_t key_state_word = 0;
+
+static void no_beep() {}
+void (*session_beep_hook)() = no_beep;
+
+static int refuse() {
+    session_beep_hook();
+    return 0;
+}
+
+static void append(int32_t code, int32_t aux) { key_queue[key_queue_count++] = key_queue_entry{code, aux, 1}; }
+
+int session_queue_key(int32_t code) {
+    if (key_queue_count >= KEY_QUEUE_SIZE) return refuse();
+    append(code, 0);
+    return 1;
+}
+
+int session_queue_char(uint32_t ch) {
+    if (ch == 8 || ch == 9 || ch == 10 || ch == 13 || ch == 27) return 0;
+    // a marker without its character would swallow the next key
+    if (key_queue_count > KEY_QUEUE_SIZE - 2) return refuse();
+    append(INPUT_CHAR_FOLLOWS, 0);
+    append(int32_t(ch), 0);
+    return 1;
+}
+
+int session_queue_vkey(int vk, int mods) {
+    key_state_word = (key_state_word & ~7u) | uint32_t(mods & 7);
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) return 1;
+    int need = mods & 7 ? 2 : 1;
+    if (key_queue_count > KEY_QUEUE_SIZE - need) return refuse();
+    if (mods & 7) append(mods & 7, -1);
+    append(vk, 0);
+    return 1;
+}
+
+void session_discard_typeahead() {
+    int k = 0;
+    for (int i = 0; i < key_queue_count; i++)
+        if (key_queue[i].code == KEY_WAKE_EVENT || key_queue[i].code == KEY_WAKE_OTHER) key_queue[k++] = key_queue[i];
+    key_queue_count = k;
+}
+
+int key_queue_has_wakeup() {
+    for (int i = 0; i < key_queue_count; i++)
+        if (key_queue[i].code == KEY_WAKE_EVENT || key_queue[i].code == KEY_WAKE_OTHER) return 1;
+    return 0;
+}
+
+static void drop_first() {
+    memmove(key_queue, key_queue + 1, size_t(key_queue_count - 1) * sizeof key_queue[0]);
+    key_queue_count--;
+}
+
+int key_waiting() {
+    while (key_queue_count && key_queue[0].code == 0 && key_queue[0].aux == 0) drop_first();
+    return key_queue_count ? 1 : -1;
+}
+
+int32_t first_key_code() { return key_waiting() > 0 ? key_queue[0].code : -1; }
+
+bool key_queue_take(int32_t* code, int32_t* aux) {
+    if (!key_queue_count) return false;
+    *code = key_queue[0].code;
+    *aux = key_queue[0].aux;
+    drop_first();
+    return true;
+}
+
+void terminal_key_sink(const key_event& e, void*) {
+    if (e.is_char) {
+        key_state_word &= ~7u;
+        session_queue_char(e.ch);
+    } else {
+        session_queue_vkey(e.vk, e.mods);
+    }
+}

@@ -1,0 +1,189 @@
+// The terminal pane: raw mode on a pseudo-terminal and its restoration, and
+// the screen flush that writes only changed cells.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "../../platform/console/console_mode.h"
+#include "../../platform/terminal/term_mode.h"
+#include "../../platform/terminal/term_screen.h"
+
+namespace {
+
+struct pty {
+    int master = -1, slave = -1;
+    pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) || unlockpt(master)) return;
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    }
+    ~pty() {
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
+    }
+};
+
+TEST(TerminalMode, RawKeepsSignalsAndEveryWayOutRestores) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    struct termios before, during, after;
+    ASSERT_EQ(tcgetattr(p.slave, &before), 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    EXPECT_TRUE(term_raw_active());
+    ASSERT_EQ(tcgetattr(p.slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & ICANON, 0u);
+    EXPECT_EQ(during.c_lflag & ECHO, 0u);
+    EXPECT_NE(during.c_lflag & ISIG, 0u);  // Ctrl+C is still SIGINT
+    EXPECT_EQ(during.c_iflag & ICRNL, 0u); // Enter arrives as CR
+    // the restore the error and exit paths call gives the mode back
+    console_mode_restore();
+    EXPECT_FALSE(term_raw_active());
+    ASSERT_EQ(tcgetattr(p.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    term_raw_end();  // twice is harmless
+    EXPECT_FALSE(term_raw_begin(p.master + 1000));
+}
+
+TEST(TerminalMode, AFatalSignalRestoresTheTerminal) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    struct termios before, after;
+    ASSERT_EQ(tcgetattr(p.slave, &before), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        term_raw_begin(p.slave);
+        abort();
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(tcgetattr(p.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST(TerminalMode, WindowSize) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    struct winsize w = {30, 100, 0, 0};
+    ASSERT_EQ(ioctl(p.master, TIOCSWINSZ, &w), 0);
+    int rows = 0, cols = 0;
+    ASSERT_TRUE(term_window_size(p.slave, &rows, &cols));
+    EXPECT_EQ(rows, 30);
+    EXPECT_EQ(cols, 100);
+}
+
+void append(const char* bytes, size_t n, void* ctx) { static_cast<std::string*>(ctx)->append(bytes, n); }
+
+TEST(TerminalScreen, OnlyChangedCellsAreWritten) {
+    term_screen s;
+    ASSERT_TRUE(term_screen_init(&s, 3, 10));
+    std::string out;
+    term_screen_put_row(&s, 0, U"ab⍳", 3, TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0);
+    term_screen_caret(&s, 1, 6, CARET_BAR, true);
+    EXPECT_EQ(term_screen_flush(&s, append, &out), 3u);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);  // the first flush clears
+    EXPECT_NE(out.find("ab\xe2\x8d\xb3"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[2;7H\x1b[6 q\x1b[?25h"), std::string::npos);
+    // nothing changed: no cell is written
+    out.clear();
+    EXPECT_EQ(term_screen_flush(&s, append, &out), 0u);
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+    // one changed cell, in colour and reverse video: one move, one SGR, one character
+    out.clear();
+    term_screen_put(&s, 2, 4, term_cell{U'x', 1, TERM_DEFAULT_COLOUR, TERM_REVERSE});
+    EXPECT_EQ(term_screen_flush(&s, append, &out), 1u);
+    EXPECT_NE(out.find("\x1b[3;5H\x1b[0;7;31mx"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ab"), std::string::npos);
+    // after a resize everything is painted again
+    out.clear();
+    ASSERT_TRUE(term_screen_resize(&s, 4, 12));
+    term_screen_put_row(&s, 0, U"z", 1, 9, 0, 0);
+    term_screen_flush(&s, append, &out);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(out.find(";91;40mz"), std::string::npos) << out;
+    // control characters never reach the terminal raw
+    out.clear();
+    term_screen_put(&s, 1, 0, term_cell{U'\x1b', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0});
+    term_screen_flush(&s, append, &out);
+    EXPECT_EQ(out.find("\x1b\x1b"), std::string::npos);
+    term_screen_free(&s);
+}
+
+}  // namespace
+
+#include "../../platform/terminal/term_input.h"
+
+namespace {
+
+void keep(const key_event& e, void* ctx) { static_cast<std::string*>(ctx)->append(e.is_char ? "c" : "k"); }
+
+TEST(TerminalInput, KeysFromAPseudoTerminalAndALoneEscape) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    key_decoder d;
+    key_decoder_reset(&d);
+    std::string got;
+    ASSERT_EQ(write(p.master, "a\x1b[A", 4), 4);
+    EXPECT_EQ(term_read_keys(p.slave, &d, keep, &got), TERM_READ_KEYS);
+    EXPECT_EQ(got, "ck");
+    // a lone Escape is taken once no more bytes come
+    got.clear();
+    ASSERT_EQ(write(p.master, "\x1b", 1), 1);
+    EXPECT_EQ(term_read_keys(p.slave, &d, keep, &got), TERM_READ_KEYS);
+    EXPECT_EQ(got, "k");
+    term_raw_end();
+}
+
+}  // namespace
+
+#include "../../platform/dialogs/questions.h"
+#include "../../platform/terminal/term_question.h"
+
+namespace {
+
+std::string drain(int fd) {
+    std::string s;
+    char b[4096];
+    for (;;) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) break;
+        ssize_t k = read(fd, b, sizeof b);
+        if (k <= 0) break;
+        s.append(b, size_t(k));
+    }
+    return s;
+}
+
+TEST(TerminalQuestion, ALetterChoosesAndEnterTakesTheDefault) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    unsetenv("TAVREL_NOPOPUPS");
+    std::vector<int> yn = {IDYES, IDNO};
+    ASSERT_EQ(write(p.master, "x", 1), 1);  // no button: a bell, and it waits on
+    ASSERT_EQ(write(p.master, "N", 1), 1);
+    EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"Tavrel", u"Save?\nReally", yn, IDYES), IDNO);
+    std::string shown = drain(p.master);
+    EXPECT_NE(shown.find("\x1b]2;Tavrel\x07"), std::string::npos);
+    EXPECT_NE(shown.find("Save? Really  [y]Yes (n)No"), std::string::npos) << shown;
+    EXPECT_NE(shown.find('\a'), std::string::npos);
+    ASSERT_EQ(write(p.master, "\r", 1), 1);
+    EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"", u"Go?", yn, IDYES), 0);  // 0: the default
+    setenv("TAVREL_NOPOPUPS", "1", 1);
+    EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"", u"Go?", yn, IDYES), 0);
+    unsetenv("TAVREL_NOPOPUPS");
+    drain(p.master);
+    term_raw_end();
+}
+
+}  // namespace
