@@ -6,6 +6,7 @@
 // Nothing here owns a destructor (errors long-jump across these frames), and
 // every heap pointer is re-read after anything that may allocate.
 #include "dfn.h"
+#include "nspath.h"
 #include "profile.h"
 #include <cstring>
 #include "dfnpos.h"
@@ -271,7 +272,10 @@ int dfn_operator_token() {
 int named_function_step() {
     word f = next_token_register;
     bool bare = is_token_pocket(f) && tp_word(f, TP_CODE) && !tp_word(f, TP_LEFT) && !tp_word(f, TP_RIGHT);
-    if (!bare) return STEP_FUNCTION;
+    if (!bare) {
+        int step = named_bound_operator_step();
+        return step < 0 ? STEP_FUNCTION : step;
+    }
     // a named operator (op←¨, op←{⍺⍺ ⍵}) takes its operands afresh at each use
     word code = tp_word(f, TP_CODE);
     if (is_pocket_word(code)) add_ref(as_pocket(code));

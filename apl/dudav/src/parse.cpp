@@ -21,6 +21,7 @@ uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
 word deferred_values_enabled = 0;
 uint8_t value_wanted_flag = 0, function_value_flag = 0, deferred_items_flag = 0;
+uint8_t function_assigned_flag = 0;
 word axis_register = 0;
 uint8_t statement_end_reached = 0;
 uint64_t statement_list_first = 0;
@@ -247,6 +248,7 @@ void eval_statement_start() {
     assign_target_pending = 0;
     result_expected = 1;
     function_statement = 0;
+    function_assigned_flag = 0;
     evaluator_cells[EC_DEFERRED_TOUCHED] = 0;
     evaluator_cells[EC_NESTED_DEFERRED] = 0;
     uint8_t* c = cursor();
