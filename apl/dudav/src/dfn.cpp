@@ -109,7 +109,7 @@ inline void copy_record(word* b, pocket* d) {
 #pragma GCC unroll 7
     for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE, DW_FIX_USER, DW_SCALAR_PROGRAM})
         if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
-    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN | DF_STOPS;
+    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN | DF_STOPS | DF_INTERNAL;
     b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
 }
 
@@ -353,7 +353,7 @@ void parse_call_defined() {
     bool moved = instance_for_call();
     pocket* f = as_pocket(PFUNCTION);
     pword(f, DW_FLAGS) =
-        (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR | DF_STOPS)) | inherit;
+        (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR | DF_STOPS | DF_INTERNAL)) | inherit;
     pword(f, DW_EACH) = each_items;
     PFUNCTION = 0;
     si_link_frame(f);  // PFUNCTION's count is now the link's
