@@ -619,7 +619,7 @@ static int operator_token(unsigned t) {
         case TK_JOT:
             // ∘. : the jot completes an outer product waiting for its left side
             if (!is_pocket_word(Larg.pocket) && is_token_pocket(PFUNCTION) &&
-                !(as_pocket(PFUNCTION)->flags & (TP_CLOSED_FLAG | TP_TRAIN_FLAG)) && needs_left_operand())
+                !(as_pocket(PFUNCTION)->flags & TP_CLOSED_FLAG) && needs_left_operand())
                 complete_derived();
             return bind_dyadic_operator();
         default: signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
