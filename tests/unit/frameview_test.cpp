@@ -152,6 +152,10 @@ TEST_F(FrameView, TraceableFramesAndTheirKeys) {
     d->flags |= DFN_TAIL_POP;
     EXPECT_EQ(traceable_frame(0), g);
     d->flags &= ~DFN_TAIL_POP;
+    // and so is a primitive's compiled text
+    pword(d, DW_FLAGS) |= DF_INTERNAL;
+    EXPECT_EQ(traceable_frame(0), g);
+    pword(d, DW_FLAGS) &= ~DF_INTERNAL;
     // nothing beneath a thread boundary
     pocket* b = push_frame_by_class(5, FC_MISC, MK_THREAD_BOUNDARY);
     pword(b, 4) = 0;

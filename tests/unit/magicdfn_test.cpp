@@ -3,6 +3,7 @@
 // operands of the call when the text is an operator.
 #include <gtest/gtest.h>
 #include <cstring>
+#include "dfn.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -74,6 +75,12 @@ TEST(DfnTexts, CompiledOnceAndRunInTheHandlersPlace) {
             // relocating drops the cache at every allocation; plainly both
             // texts stay compiled after the first round
             if (!relocating) EXPECT_EQ(cache_entries(), 2u);
+            // every compiled text is marked as the primitives' own
+            word c = root_slot(RS_DFN_CACHE);
+            for (uint64_t i = 0; is_pocket_word(c) && i < cache_entries(); i++) {
+                word f = pword(as_pocket(c), 5 + i);
+                if (is_dfn_pocket(f)) EXPECT_TRUE(pword(as_pocket(f), DW_FLAGS) & DF_INTERNAL) << i;
+            }
         }
         startup_finished = 0;
     });

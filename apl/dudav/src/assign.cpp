@@ -127,6 +127,7 @@ static void store_namespace_value(word* larg) {
 int assign_name(unsigned token_code) {
     int f = function_value_flag;
     function_value_flag = 0;
+    function_assigned_flag = f != 0;
     if (f && is_dfn_pocket(Rarg.pocket)) dfn_detach();
     word v = Rarg.pocket;
     pocket* node = as_pocket(Larg.pocket);

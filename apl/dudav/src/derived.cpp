@@ -77,7 +77,8 @@ inline bool no_next_token() { return next_token_register == 0 || next_token_regi
     }
     if (is_token_pocket(f)) as_pocket(f)->flags |= TP_CLOSED_FLAG;
     // an operator without operands (op←¨) names an operator
-    bool bare_operator = is_token_pocket(f) && tp_word(f, TP_CODE) != 0 && !tp_word(f, TP_LEFT) && !tp_word(f, TP_RIGHT);
+    bool bare_operator = (is_token_pocket(f) && tp_word(f, TP_CODE) != 0 && !tp_word(f, TP_LEFT) && !tp_word(f, TP_RIGHT)) ||
+                         bound_operator_of(f);
     function_value_flag = bare_operator ? 2 : 1;
     release_register(Rslt);
     Rslt.pocket = f;
@@ -229,6 +230,13 @@ int bind_dyadic_operator() {
     word op = tp_word(*slot, TP_CODE);
     if (is_pocket_word(op) && !is_token_pocket(op) && !is_dfn_pocket(op)) bind_to_namespace(as_pocket(*slot), 1);
     return STEP_DYADIC_OP;
+}
+
+unsigned dyadic_operand_depth() {
+    unshare_chain();
+    unsigned depth = 0;
+    for (word* slot = &PFUNCTION; incomplete_pocket(*slot); slot = &tp_word(*slot, TP_LEFT)) depth++;
+    return depth;
 }
 
 int function_needs_operand(word f) {

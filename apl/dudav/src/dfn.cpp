@@ -6,6 +6,7 @@
 // Nothing here owns a destructor (errors long-jump across these frames), and
 // every heap pointer is re-read after anything that may allocate.
 #include "dfn.h"
+#include "nspath.h"
 #include "profile.h"
 #include <cstring>
 #include "dfnpos.h"
@@ -108,7 +109,7 @@ inline void copy_record(word* b, pocket* d) {
 #pragma GCC unroll 7
     for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE, DW_FIX_USER, DW_SCALAR_PROGRAM})
         if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
-    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN | DF_STOPS;
+    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN | DF_STOPS | DF_INTERNAL;
     b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
 }
 
@@ -271,7 +272,10 @@ int dfn_operator_token() {
 int named_function_step() {
     word f = next_token_register;
     bool bare = is_token_pocket(f) && tp_word(f, TP_CODE) && !tp_word(f, TP_LEFT) && !tp_word(f, TP_RIGHT);
-    if (!bare) return STEP_FUNCTION;
+    if (!bare) {
+        int step = named_bound_operator_step();
+        return step < 0 ? STEP_FUNCTION : step;
+    }
     // a named operator (op←¨, op←{⍺⍺ ⍵}) takes its operands afresh at each use
     word code = tp_word(f, TP_CODE);
     if (is_pocket_word(code)) add_ref(as_pocket(code));
@@ -349,7 +353,7 @@ void parse_call_defined() {
     bool moved = instance_for_call();
     pocket* f = as_pocket(PFUNCTION);
     pword(f, DW_FLAGS) =
-        (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR | DF_STOPS)) | inherit;
+        (pword(f, DW_FLAGS) & (DF_CREATED | DF_COMPILED | DF_PLAIN | DF_FROM_OPERATOR | DF_STOPS | DF_INTERNAL)) | inherit;
     pword(f, DW_EACH) = each_items;
     PFUNCTION = 0;
     si_link_frame(f);  // PFUNCTION's count is now the link's

@@ -55,6 +55,7 @@ constexpr uint64_t DF_ALPHA_FN = 0x80;       // ⍺←f made ⍺ a function
 constexpr uint64_t DF_STOPS = 0x100;
 constexpr uint64_t DF_SKIP_CHECKS = 0x200;
 constexpr uint64_t DF_TRACE_REFRESH = 0x400;      // the tracer repaints the frame's window
+constexpr uint64_t DF_INTERNAL = 0x2000;          // a primitive's compiled text: the tracer passes it over
 constexpr unsigned DF_STOP_SETTING_SHIFT = 11;    // two bits: stop on suspension
 constexpr uint64_t DF_STOP_SETTING = 3ull << DF_STOP_SETTING_SHIFT;
 // DW_TRACER holds the key of the tracer window showing the frame in its low

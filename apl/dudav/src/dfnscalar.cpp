@@ -607,29 +607,33 @@ outcome run(const instruction* code, int64_t stack_per_call, int64_t alpha, bool
 }  // namespace
 
 void dfn_scalar_call() {
+    if (dfn_scalar_try()) fast_longjmp(executor_resume, returned_value_code());
+}
+
+bool dfn_scalar_try() {
     pocket* d = as_pocket(PFUNCTION);
     word program = pword(d, DW_SCALAR_PROGRAM);
-    if (program == NO_PROGRAM) return;
+    if (program == NO_PROGRAM) return false;
     int32_t omega, alpha = 0;
     bool dyadic = is_pocket_word(Larg.pocket);
-    if (!small_integer_scalar(Rarg.pocket, omega) || (dyadic && !small_integer_scalar(Larg.pocket, alpha))) return;
+    if (!small_integer_scalar(Rarg.pocket, omega) || (dyadic && !small_integer_scalar(Larg.pocket, alpha))) return false;
     if (pword(d, DW_KIND) != 2 || (pword(d, DW_FLAGS) & (DF_FROM_OPERATOR | DF_STOPS)) || pword(d, DW_TRACER) ||
         tracer_stepping || deferred_values_enabled || is_pocket_word(axis_register) || profile_active)
-        return;
-    if (si_frame_count > walk_only_above) return;
+        return false;
+    if (si_frame_count > walk_only_above) return false;
     walk_only_above = INT64_MAX;
     if (!program) {
         make_program();
         program = pword(as_pocket(PFUNCTION), DW_SCALAR_PROGRAM);
-        if (!is_pocket_word(program)) return;
+        if (!is_pocket_word(program)) return false;
     }
     const int32_t* w = static_cast<const int32_t*>(pocket_data(as_pocket(program)));
-    if (w[0] != PROGRAM_VERSION) return;
+    if (w[0] != PROGRAM_VERSION) return false;
     int64_t value;
     outcome o = run(reinterpret_cast<const instruction*>(w + PROGRAM_HEADER), w[2], alpha, dyadic, omega, &value);
     if (o != DONE) {
         if (o == DROP_DEEP) walk_only_above = si_frame_count;
-        return;
+        return false;
     }
     // the call ends as a return would end it
     release_register(Larg);
@@ -637,5 +641,5 @@ void dfn_scalar_call() {
     release_slot(&PFUNCTION);
     release_register(Rslt);
     Rslt.pocket = as_word(scalar_int_array(int32_t(value)));
-    fast_longjmp(executor_resume, returned_value_code());
+    return true;
 }

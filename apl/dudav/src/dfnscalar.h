@@ -13,3 +13,7 @@
 // usual.
 void dfn_scalar_call();
 
+// The same road for a caller that loops over calls itself: true when the
+// call ran (Larg, Rarg and PFUNCTION released, the result in Rslt), false
+// with the call untouched.
+bool dfn_scalar_try();

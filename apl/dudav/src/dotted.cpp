@@ -258,6 +258,53 @@ int bind_found_dyadic_operator(temps_node* space) {
     return step;
 }
 
+}  // namespace
+
+// An operator found in another namespace and kept under a name (h←a.op):
+// a monadic one still waiting for its operand, or a dyadic one for both.
+word bound_operator_of(word f) {
+    if (!is_space_bound_function(f)) return 0;
+    word inner = tp_word(f, TP_LEFT);
+    if (bare_dyadic_operator(inner)) return inner;
+    bool waiting = is_token_pocket(inner) && tp_word(inner, TP_CODE) && !tp_word(inner, TP_LEFT) && !tp_word(inner, TP_RIGHT);
+    return waiting ? tp_word(inner, TP_CODE) : 0;
+}
+
+int named_bound_operator_step() {
+    word f = next_token_register;
+    word op = bound_operator_of(f);
+    if (!op) return -1;
+    bool dyadic = bare_dyadic_operator(op);
+    // with nothing on its right (g←h) it stays what it is
+    if (dyadic && !is_pocket_word(Larg.pocket) && !PFUNCTION) return STEP_FUNCTION;
+    temps_node space;
+    temps_push(&space, add_ref(as_pocket(tp_word(f, TP_RIGHT))));
+    if (is_pocket_word(op)) add_ref(as_pocket(op));
+    next_token_register = op;
+    release_slot(&f);
+    int step;
+    if (dyadic) {
+        step = bind_found_dyadic_operator(&space);
+    } else {
+        // a fresh derived function waits for the operand in a fresh binding
+        pocket* p = token_pocket_new_from(&next_token_register);
+        next_token_register = as_word(p);
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = KIND_TOKEN_POCKET;
+        b[3] = next_token_register;
+        b[4] = TOKEN_CODE_BOUND_SPACE;
+        b[5] = counted_word(space.pocket);
+        next_token_register = word(b);
+        step = STEP_FUNCTION;
+    }
+    temps_pop(&space);
+    release_slot(&space.pocket);
+    return step;
+}
+
+namespace {
+
 // An array of dyadic operators takes its right operand as one operator
 // would: an array on the right, or the function the walk holds; each item
 // becomes the derived function waiting for its left operand, still in its
@@ -265,6 +312,7 @@ int bind_found_dyadic_operator(temps_node* space) {
 int bind_operator_array_right() {
     word operand;
     int step;
+    unsigned depth = 0;
     if (is_pocket_word(Larg.pocket)) {
         operand = Larg.pocket;
         Larg.pocket = 0;
@@ -272,11 +320,14 @@ int bind_operator_array_right() {
         larg_is_item = 0;
         step = STEP_MONADIC_OP;
     } else {
-        // only a function standing alone: an operator chain there would have
-        // to be taken apart
-        if (!PFUNCTION || open_token_pocket(PFUNCTION) || PFUNCTION == TK_AXIS) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
-        operand = PFUNCTION;
-        PFUNCTION = 0;
+        // the function nearest on the right, at the end of the chain the walk
+        // holds (+/ gives +): the array takes its place there
+        if (!PFUNCTION || PFUNCTION == TK_AXIS) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+        depth = dyadic_operand_depth();
+        word* slot = open_chain_slot(depth);
+        if (!*slot || *slot == TK_AXIS) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+        operand = *slot;
+        *slot = 0;
         step = STEP_DYADIC_OP;
     }
     temps_node hold;
@@ -294,7 +345,7 @@ int bind_operator_array_right() {
     temps_pop(&hold);
     release_slot(&hold.pocket);
     if (step == STEP_DYADIC_OP) {
-        PFUNCTION = next_token_register;
+        *open_chain_slot(depth) = next_token_register;
         next_token_register = 0;
     }
     return step;
@@ -339,12 +390,24 @@ int finish_chain(int step) {
     pop_space_frame();
     if (step != STEP_VALUE && step != STEP_FUNCTION && !(step == STEP_NONE && nothing_expected))
         signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
-    if (dyadic_operator) {
+    if (dyadic_operator && !is_pocket_word(Larg.pocket) && !PFUNCTION) {
+        // nothing on its right (d←a.dop): the bare operator keeps its namespace
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = KIND_TOKEN_POCKET;
+        b[3] = next_token_register;
+        b[4] = TOKEN_CODE_BOUND_SPACE;
+        b[5] = counted_word(found_in.pocket);
+        next_token_register = word(b);
+        temps_pop(&found_in);
+        release_slot(&found_in.pocket);
+    } else if (dyadic_operator) {
         step = bind_found_dyadic_operator(&found_in);
         temps_pop(&found_in);
         release_slot(&found_in.pocket);
     }
-    if (dyadic_array) step = bind_operator_array_right();
+    // with nothing on its right the array stays as it is, to be shown
+    if (dyadic_array && (is_pocket_word(Larg.pocket) || PFUNCTION)) step = bind_operator_array_right();
     return step;
 }
 

@@ -44,6 +44,9 @@ extern word deferred_values_enabled;
 // expression is used further left; a function or operator stands right of
 // the arrow (1, 2); deferred items of an assigned value are to be forced.
 extern uint8_t value_wanted_flag, function_value_flag, deferred_items_flag;
+// The statement just ended assigned a function (f←{⍵}): its value is the
+// assignment's, not a function for ⍎ to hand on.
+extern uint8_t function_assigned_flag;
 // The axis given to the pending function by [ ]: a counted value or 0.
 extern word axis_register;
 

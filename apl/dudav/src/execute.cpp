@@ -25,6 +25,10 @@
 #include "text.h"
 #include "tokens.h"
 #include "ibeam.h"
+#include "dfn.h"
+#include "fncall.h"
+#include "fnbody.h"
+#include "op.h"
 
 static const char SRC[] = "execute";
 constexpr uint32_t ERR_RESULT_MODE = 85;
@@ -258,6 +262,35 @@ void timed_run_finished() {
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }
 
+// The function a text's statement left, out of the wrapper the statement end
+// put round it; 0 when the value is an array or an operator (those stay values).
+word function_of_text_value(word v) {
+    while (is_token_pocket(v) && tp_word(v, TP_CODE) == 0 && !tp_word(v, TP_RIGHT)) v = tp_word(v, TP_LEFT);
+    if (!is_pocket_word(v)) return v >= TK_PLUS && v < TK_FUNCTION_POCKET ? v : 0;
+    if (is_dfn_pocket(v)) return pword(as_pocket(v), DW_KIND) == 2 ? v : 0;
+    if (is_token_pocket(v)) {
+        // an operator still waiting for its operands is not a function
+        bool bare = !tp_word(v, TP_LEFT) && !tp_word(v, TP_RIGHT);
+        return bare || function_needs_operand(v) ? 0 : v;
+    }
+    if (pocket* fn = defined_function_of(v)) return record_header_flags(fn) & HF_LEFT_OPERAND ? 0 : v;
+    return 0;
+}
+
+// ⍎ whose text's value is a function gives the walk that function, as if it
+// had been read where ⍎ stood: it becomes the pending function with nothing
+// on its right, and the token left of ⍎ (kept, or read again) comes next.
+[[noreturn]] void return_function_value(word f) {
+    if (is_pocket_word(f)) add_ref(as_pocket(f));
+    release_register(Rslt);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    PFUNCTION = f;
+    function_statement = 0;   // the text's statement end set it, not the caller's walk
+    if (next_token_register == TK_EOL) next_token_register = 0;
+    fast_longjmp(executor_resume, next_token_register ? EXEC_FUNCTION : EXEC_CONTINUE);
+}
+
 // The text has run: back to the caller.
 [[noreturn]] void execute_end() {
     pocket* top = si_top();
@@ -279,6 +312,13 @@ void timed_run_finished() {
         top = si_top();
     }
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) pop_space_frame();
+    // a function value goes back to a plain walk only: an operator applying
+    // ⍎ (on top now) takes values
+    top = si_top();
+    if (mode == 0 && is_pocket_word(Rslt.pocket) && !function_assigned_flag && !(top && frame_class_of(top) == FC_MISC && frame_tag(top) != TAG_DFN && frame_kind(top) != MK_HOLD)) {
+        word f = function_of_text_value(Rslt.pocket);
+        if (f) return_function_value(f);
+    }
     // the statement end applied ⍎: its value finishes the statement
     fast_longjmp(executor_resume, returned_value_code(EXEC_RETURNED));
 }

@@ -104,7 +104,8 @@ unsigned frame_stop_setting(pocket* frame) {
 pocket* traceable_frame(int64_t n) {
     for (pocket* f = si_top(); f; f = frame_link(f)) {
         if (is_thread_boundary(f)) return nullptr;
-        bool fits = is_dfn_frame(f) ? !(dfn_flags(f) & (DFN_TAIL_POP | DFN_NO_SUSPEND))
+        // a primitive's compiled text is never shown: the user called the primitive
+        bool fits = is_dfn_frame(f) ? !(dfn_flags(f) & (DFN_TAIL_POP | DFN_NO_SUSPEND)) && !(pword(f, DW_FLAGS) & DF_INTERNAL)
                                     : is_function_frame(f) && has_key_word(f);
         if (fits && n-- == 0) return f;
     }

@@ -131,6 +131,8 @@ void unpack_cells(word w) {
     function_statement = 0;
     uint64_t i = cache_entry(text);
     word f = compiled_function(value.pocket);
+    // the primitive's own function, not the user's
+    if (is_dfn_pocket(f)) pword(as_pocket(f), DW_FLAGS) |= DF_INTERNAL;
     pocket* c = as_pocket(root_slot(RS_DFN_CACHE));
     release_slot(&cache_function(c, i));
     cache_function(c, i) = counted_word(f);

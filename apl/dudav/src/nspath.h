@@ -122,6 +122,12 @@ bool dotted_niladic_returned_nothing();
 // Functions found through a chain carry their namespace (token code 69).
 bool is_space_bound_function(word f);
 [[noreturn]] void call_space_bound_function();
+// The operator a function slot holds when it is one found in another
+// namespace and still waiting for its operands (h←a.op), else 0.
+word bound_operator_of(word f);
+// Reading such a name: the operator takes its operands afresh in a new
+// binding, as read through the chain. -1 when next_token_register holds none.
+int named_bound_operator_step();
 // A new namespace (named by name_node, or unnamed) becomes current; the
 // current namespace then holds it.
 void enter_new_namespace(pocket* name_node);

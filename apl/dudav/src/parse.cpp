@@ -21,6 +21,7 @@ uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
 word deferred_values_enabled = 0;
 uint8_t value_wanted_flag = 0, function_value_flag = 0, deferred_items_flag = 0;
+uint8_t function_assigned_flag = 0;
 word axis_register = 0;
 uint8_t statement_end_reached = 0;
 uint64_t statement_list_first = 0;
@@ -247,6 +248,7 @@ void eval_statement_start() {
     assign_target_pending = 0;
     result_expected = 1;
     function_statement = 0;
+    function_assigned_flag = 0;
     evaluator_cells[EC_DEFERRED_TOUCHED] = 0;
     evaluator_cells[EC_NESTED_DEFERRED] = 0;
     uint8_t* c = cursor();
@@ -617,7 +619,7 @@ static int operator_token(unsigned t) {
         case TK_JOT:
             // ∘. : the jot completes an outer product waiting for its left side
             if (!is_pocket_word(Larg.pocket) && is_token_pocket(PFUNCTION) &&
-                !(as_pocket(PFUNCTION)->flags & (TP_CLOSED_FLAG | TP_TRAIN_FLAG)) && needs_left_operand())
+                !(as_pocket(PFUNCTION)->flags & TP_CLOSED_FLAG) && needs_left_operand())
                 complete_derived();
             return bind_dyadic_operator();
         default: signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);

@@ -3,6 +3,8 @@
 // predecessor. The loop lives in an operator frame so that a dfn operand
 // resumes it without C recursion.
 #include "accessor.h"
+#include "dfn.h"
+#include "dfnscalar.h"
 #include "error.h"
 #include "evaluator.h"
 #include "inverse.h"
@@ -63,6 +65,8 @@ void count_loop(int returned) {
         Larg.accessor = 0;
         PFUNCTION = counted_word(tp_word(of_ref(f, PW_DERIVED), TP_LEFT));
         result_expected = c == 1 ? uint8_t(of_plain(f, PP_WANTED)) : 1;
+        // a small integer dfn runs here without leaving through the machine
+        if (is_dfn_pocket(PFUNCTION) && dfn_scalar_try()) continue;
         apply_function(0);
     }
 }
