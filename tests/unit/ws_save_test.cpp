@@ -37,6 +37,19 @@ uint64_t le(const std::vector<uint8_t>& b, size_t at, int n) {
     return v;
 }
 
+// The heap's pockets word for word, free blocks by their size alone (their
+// insides are nobody's and, under the address checker, unreadable).
+std::vector<word> heap_pockets() {
+    std::vector<word> v;
+    for (word* p = g_heap.start; *p;) {
+        int64_t s = int64_t(*p);
+        if (s < 0) v.insert(v.end(), p, p - s);
+        else v.push_back(*p);
+        p += s < 0 ? -s : s;
+    }
+    return v;
+}
+
 struct in_temp_folder {
     char folder[32] = "/tmp/wssaveXXXXXX";
     char old[4096];
@@ -58,9 +71,10 @@ TEST(WorkspaceSave, ImageHoldsHeaderRootAndHeapAgainstTheFixedBase) {
     in_temp_folder t;
     ASSERT_EQ(workspace_save("a.tws", WS_KIND_WS), 0);
     // the live heap after a save is what a second save starts from
-    std::vector<word> heap(g_heap.start, g_heap.end + 1), root(g_root, g_root + 129);
+    std::vector<word> heap = heap_pockets(), root(g_root, g_root + 129);
+    uint64_t heap_words = uint64_t(g_heap.end - g_heap.start) + 1;
     ASSERT_EQ(workspace_save("b.tws", WS_KIND_WS), 0);
-    EXPECT_EQ(std::vector<word>(g_heap.start, g_heap.end + 1), heap);
+    EXPECT_EQ(heap_pockets(), heap);
     EXPECT_EQ(std::vector<word>(g_root, g_root + 129), root);
     EXPECT_EQ(heap_check_guarded(), 0);
 
@@ -71,7 +85,7 @@ TEST(WorkspaceSave, ImageHoldsHeaderRootAndHeapAgainstTheFixedBase) {
     EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + 8), std::vector<uint8_t>(fixed, fixed + 8));
     uint64_t heap_bytes = le(a, 16, 8);
     EXPECT_EQ(le(a, 8, 8), 512u);
-    EXPECT_EQ(heap_bytes, (heap.size()) * 8);
+    EXPECT_EQ(heap_bytes, heap_words * 8);
     EXPECT_EQ(le(a, 24, 8), 1032u);
     EXPECT_EQ(le(a, 32, 4), 1u);
     EXPECT_EQ(le(a, 36, 4), 0u);

@@ -50,14 +50,41 @@ int check_existing(const char* path) {
     return 0;
 }
 
+// Writes the heap's blocks: pockets as they lie, runs of them in one call;
+// free blocks as their size word and zeros, so that no stale data of freed
+// pockets reaches the file.
+bool write_heap_words(int fd) {
+    static const word zeros[8192] = {};
+    word* run = g_heap.start;
+    word* p = g_heap.start;
+    while (*p) {
+        int64_t s = int64_t(*p);
+        if (s < 0) {
+            p += -s;
+            continue;
+        }
+        uint64_t before = uint64_t(p - run) * 8;
+        if (before && fd_write_chunked(fd, run, before, 1) != int64_t(before)) return false;
+        if (fd_write_chunked(fd, p, 8, 0) != 8) return false;
+        for (uint64_t left = uint64_t(s) - 1; left;) {
+            uint64_t k = left < 8192 ? left : 8192;
+            if (fd_write_chunked(fd, zeros, k * 8, 0) != int64_t(k * 8)) return false;
+            left -= k;
+        }
+        p += s;
+        run = p;
+    }
+    uint64_t rest = uint64_t(p - run) * 8;
+    return !rest || fd_write_chunked(fd, run, rest, 1) == int64_t(rest);
+}
+
 // Writes the image of the heap, its references already moved to the base.
 bool write_image(int fd, uint8_t kind, uint64_t heap_bytes) {
     uint8_t header[WS_HEADER_BYTES];
     workspace_header_bytes(header, kind, WS_RECORDED_BASE, heap_bytes, 1, 0);
     if (fd_write_chunked(fd, header, sizeof header, 0) != int64_t(sizeof header)) return false;
     if (fd_write_chunked(fd, g_root, WS_ROOT_AREA_BYTES, 0) != int64_t(WS_ROOT_AREA_BYTES)) return false;
-    uint64_t body = heap_bytes - 8;
-    if (fd_write_chunked(fd, g_heap.start, body, 1) != int64_t(body)) return false;
+    if (!write_heap_words(fd)) return false;
     const word end = 0;
     return fd_write_chunked(fd, &end, 8, 0) == 8;
 }
@@ -81,6 +108,10 @@ int workspace_save(const char* path, uint8_t kind) {
     if (run_event_hooks_hook && heap_is_workspace()) run_event_hooks_hook(9);
     heap_collect();
     compact(0, -1);
+    // the heap's blocks must reach its end word exactly, or the image would lie
+    word* p = g_heap.start;
+    while (*p && p < g_heap.end) p += int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p);
+    if (p != g_heap.end) system_error(301);
     file_replacement r;
     status = file_replace_begin(&r, path, false);
     if (status) return status;

@@ -114,7 +114,7 @@ pocket* serialise(word* slot, const uint8_t* lead, unsigned lead_count) {
     temps_node out;
     temps_push(&out, byte_vector(total));
     uint8_t* o = bytes_of(out.pocket);
-    memcpy(o, lead, lead_count);
+    if (lead_count) memcpy(o, lead, lead_count);
     o[lead_count] = ARCH_THIS_BUILD;
     memcpy(o + lead_count + 1, header, h);
     stream_memory_cursor c{&out.pocket, lead_count + 1 + h, total};
