@@ -7,7 +7,7 @@
 // Rows of a panel. Tuned: 48 keeps a panel of U rows and a tile of C in the
 // first-level cache on the machines we measured.
 constexpr uint64_t DENSE_LU_PANEL = 48;
-// Below this order the element-generic solver is as fast.
+// Below this order the element-generic solver is as fast. Tuned.
 constexpr uint64_t DENSE_LU_MIN_ORDER = 24;
 
 // 1 when the processor runs the fused vector kernels (the blocked path needs them).

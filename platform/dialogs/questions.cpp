@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 
+#include "startup.h"
+
 namespace {
 
 std::mutex question_lock;
@@ -15,27 +17,9 @@ std::vector<question_record> transcript;
 question_asker asker = nullptr;
 
 std::string utf8(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); i++) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    std::string out(s.size() * 3 + 1, '\0');
+    long n = utf16_to_utf8_lossless(s.c_str(), out.data(), out.size());
+    out.resize(n < 0 ? 0 : size_t(n));
     return out;
 }
 

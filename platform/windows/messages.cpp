@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "idlewait.h"
 #include "window_rec.h"
 
 namespace {
@@ -69,13 +70,21 @@ std::atomic<uint64_t> test_now{0};
 uint8_t key_state[256], async_state[256];
 WNDPROC notify_handler = nullptr;
 
+void pump_messages() {
+    MSG m;
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
 queue* queue_of(uint64_t thread, bool make) {
     std::lock_guard<std::mutex> hold(queues_lock);
     auto it = queues.find(thread);
     if (it != queues.end()) return it->second.get();
     if (!make) return nullptr;
     auto q = std::make_unique<queue>();
-    q->sem = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    q->sem = wait_semaphore_new();
     queue* raw = q.get();
     queues[thread] = std::move(q);
     return raw;
@@ -83,20 +92,16 @@ queue* queue_of(uint64_t thread, bool make) {
 
 queue* my_queue() {
     thread_local queue* mine = nullptr;
-    if (!mine) mine = queue_of(GetCurrentThreadId(), true);
+    if (!mine) {
+        mine = queue_of(GetCurrentThreadId(), true);
+        // The interpreter's thread pumps its messages in every wait it makes.
+        if (GetCurrentThreadId() == uint64_t(getpid())) idle_wait_add_pump(mine->sem, pump_messages, message_next_timer_due);
+    }
     return mine;
 }
 
-void post_sem(int fd) {
-    uint64_t one = 1;
-    (void)!write(fd, &one, sizeof one);
-}
-
-void drain_sem(int fd) {
-    uint64_t n;
-    while (read(fd, &n, sizeof n) == sizeof n) {
-    }
-}
+void post_sem(int fd) { wait_semaphore_post(fd); }
+void drain_sem(int fd) { wait_semaphore_take(fd); }
 
 bool matches(const MSG& m, HWND w, unsigned first, unsigned last) {
     if (w && m.hwnd != w && !IsChild(w, m.hwnd)) return false;
@@ -122,16 +127,14 @@ void serve_sent(queue* q) {
 }
 
 // Waits for the queue's semaphore (and, for a sender, its answer) until
-// the deadline (0: none).
+// the deadline (0: none), in the interpreter's one wait. A wake of the
+// interpreter (an interrupt) only ends this wait: its flag stays for the
+// interpreter to act on.
 void wait_for(queue* q, int answer, uint64_t deadline) {
-    pollfd fds[2] = {{q->sem, POLLIN, 0}, {answer, POLLIN, 0}};
-    int timeout = -1;
-    if (deadline && !test_clock) {
-        uint64_t now = platform_clock_now();
-        timeout = deadline > now ? int(std::min<uint64_t>(deadline - now, 1u << 30)) : 0;
-    }
-    poll(fds, answer >= 0 ? 2 : 1, timeout);
-    drain_sem(q->sem);
+    int sems[2] = {q->sem, answer};
+    if (test_clock) deadline = 0;
+    idle_wait(sems, answer >= 0 ? 2 : 1, deadline);
+    wait_semaphore_take(q->sem);
 }
 
 bool key_message(unsigned m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
@@ -378,6 +381,7 @@ const std::vector<HWND>& window_list(uint64_t thread) { return queue_of(thread, 
 int message_queue_semaphore() { return my_queue()->sem; }
 
 uint64_t message_next_timer_due() {
+    if (test_clock) return 0;  // a test's clock is not the wait's
     uint64_t due = 0;
     for (auto& t : my_queue()->timers) due = due ? std::min(due, t.due) : t.due;
     return due;

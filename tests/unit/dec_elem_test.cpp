@@ -81,6 +81,15 @@ TEST(DecimalPowerAndRoots, EdgesOfTheRules) {
     EXPECT_EQ(errno, ERANGE);
 }
 
+// A large y × ln x keeps its digits: the product is not rounded to 34 first.
+TEST(DecimalPowerAndRoots, LargeProductsKeepTheirDigits) {
+    EXPECT_TRUE(close(dec_power(D("1.5"), D("100.5")), "497933717093180188.7948048328785105", 1));
+    EXPECT_TRUE(close(dec_power(D("7"), D("-3.3")), "0.001626209403216460661266552975885448", 1));
+    EXPECT_TRUE(close(dec_power(D("1.000000000000000000000000000001"), D("1E30")),
+                      "2.718281828459045235360287471351303", 1));
+    EXPECT_TRUE(close(dec_power(D("0.99"), D("12345.678")), "1.298727296831769788977016077510280E-54", 20));
+}
+
 TEST(DecimalTrig, HugeArgumentsNeverLoopNorLeaveTheUnitInterval) {
     dec_take_status();
     // reduced with enough digits of π: these keep their digits

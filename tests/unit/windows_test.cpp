@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "../../platform/windows/winapi.h"
+#include "idlewait.h"
 
 namespace {
 
@@ -263,4 +264,25 @@ TEST_F(WindowsTest, PaintingReachesTheTopLevelSurfaceInsideTheChild) {
     EXPECT_FALSE(GetUpdateRect(child, &u, 0));
     InvalidateRect(top, nullptr, 0);
     EXPECT_TRUE(GetUpdateRect(child, &u, 0));  // the children are invalid too
+}
+
+TEST_F(WindowsTest, TheInterpretersWaitPumpsMessagesAndWindowTimers) {
+    static int seen = 0, ticks = 0;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND w, unsigned m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_USER) seen++;
+        if (m == WM_TIMER) ticks++;
+        return DefWindowProcW(w, m, wp, lp);
+    };
+    wc.lpszClassName = u"Pumped";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, u"Pumped", u"", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    PostMessageW(w, WM_USER, 0, 0);
+    // A wait of the interpreter (as ⎕DL makes) runs the window's messages.
+    idle_wait(nullptr, 0, monotonic_ms() + 30);
+    EXPECT_EQ(seen, 1);
+    SetTimer(w, 1, 10, nullptr);
+    idle_wait(nullptr, 0, monotonic_ms() + 60);
+    EXPECT_GE(ticks, 2);
+    KillTimer(w, 1);
 }

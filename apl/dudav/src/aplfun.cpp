@@ -134,6 +134,12 @@ int apply_function(int forced) {
     }
     // a function object leaves through the machine, which saves the cursor:
     // it must be the walk's
+    // an operator found in another namespace is bound to it while it still
+    // waits for its operand: the binding stays open until the operand comes
+    if (is_space_bound_function(f) && !(as_pocket(f)->flags & TP_CLOSED_FLAG) && (forced || is_pocket_word(Rarg.pocket))) {
+        if (needs_left_operand()) complete_derived();
+        as_pocket(f)->flags |= TP_CLOSED_FLAG;
+    }
     if (is_token_pocket(f) && !is_space_bound_function(f) && (forced || is_pocket_word(Rarg.pocket)))
         return apply_derived_function();
     if (f >= TK_FUNCTION_POCKET && (forced || is_pocket_word(Rarg.pocket))) call_function_object();

@@ -64,6 +64,7 @@ void direct_circle_cmpx() { direct_map<acc_complex, acc_complex, acc_complex, ci
 void direct_circle_dec() {
     uint64_t n = direct_count;
     if (n >= parallel_threshold && left_operand.is_array != right_operand.is_array) {
+        complex_as_v12();   // its one reading of the parameter, here rather than on two workers at once
         const decQuad* l = static_cast<const decQuad*>(left_operand.data) + (left_operand.is_array ? left_offset : 0);
         const decQuad* r = static_cast<const decQuad*>(right_operand.data);
         decQuad* z = reinterpret_cast<decQuad*>(direct_result_data()) + result_offset;

@@ -527,7 +527,7 @@ void loop_pi_times_dec(uint64_t n) {
 
 void loop_pi_exp_cmpx(uint64_t n) { monadic<cmpx, cmpx>(n, complex_pi_exp); }
 void loop_pi_exp_dec(uint64_t n) {
-    monadic<decQuad, decQuad>(n, [](decQuad x) { return dq_exp(dq_multiply(x, dq_pi())); });
+    monadic<decQuad, decQuad>(n, [](decQuad x) { return dec_exp(dq_multiply(x, dq_pi())); });
 }
 
 void loop_not_bool(uint64_t n) {

@@ -111,6 +111,12 @@ static bool wait_for_input() {
 
 void (*console_input_wait_hook)(int fd) = nullptr;
 
+bool console_input_ready() {
+    if (in_pos < in_end || in_eof) return true;
+    struct pollfd p = {console_input_fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 // Next byte of input, -1 at the end, INPUT_ABANDONED after a Ctrl-C (⍞ only).
 static int next_byte() {
     if (in_pos == in_end) {

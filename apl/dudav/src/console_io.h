@@ -26,3 +26,5 @@ extern int console_writer_fd;
 // Called before the console waits for input: APL threads whose waits end
 // while the session waits run then (installed by the thread code).
 extern void (*console_input_wait_hook)(int fd);
+// Whether a line could be read without waiting (buffered, typed or at the end).
+bool console_input_ready();

@@ -1,11 +1,21 @@
 // The decimal exponential, logarithm, power, square root and hypotenuse to
 // about 34 digits: a hyperbolic CORDIC engine on 128-bit fixed-point numbers
 // with 37 decimal places, and the short power series around 0 and 1.
+#define DECNUMDIGITS 80
 #include "dec_elem.h"
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <decContext.h>
+#include <decNumber.h>
+
+// The library's conversions between its number form and the stored decimal128.
+struct dpd_bytes { uint8_t bytes[16]; };
+extern "C" {
+dpd_bytes* __dpd128FromNumber(dpd_bytes*, const decNumber*, decContext*);
+decNumber* __dpd128ToNumber(const dpd_bytes*, decNumber*);
+}
 
 namespace {
 
@@ -170,11 +180,9 @@ inline fixed128 angle(int i) { return make_fixed(atanh_table[i - 1].hi, atanh_ta
         static const decQuad v = dq_from_string(TEXT);            \
         return v;                                                 \
     }
-DEC_CONSTANT(ln10, "2.302585092994045684017991454684364")
 DEC_CONSTANT(ln10_high, "2.302585092994045684017991454")
 DEC_CONSTANT(ln10_low, "6.84364207601101488628772976E-28")
 DEC_CONSTANT(log10e, "0.4342944819032518276511289189166051")
-DEC_CONSTANT(ln2, "0.6931471805599453094172321214581766")
 DEC_CONSTANT(one_thousandth, "0.001")
 DEC_CONSTANT(exp_limit, "15000")
 DEC_CONSTANT(log_low, "0.99")
@@ -354,10 +362,130 @@ decQuad dec_log_fn(const decQuad& x) {
     return dec_add(large, dec_add(fixed_to_dec(2 * z), small));
 }
 
+// ---- the power through a logarithm carried to 70 digits ----
+// y × ln x is formed without rounding it to 34 digits first: rounded, its
+// error would be multiplied into the result by the size of the product.
+namespace {
+
+decContext wide_context() {
+    decContext c;
+    decContextDefault(&c, DEC_INIT_BASE);
+    c.digits = 70;
+    c.emax = 999999;
+    c.emin = -999999;
+    c.round = DEC_ROUND_HALF_EVEN;
+    c.traps = 0;
+    return c;
+}
+
+void wide_from(const decQuad& v, decNumber* n) { __dpd128ToNumber(reinterpret_cast<const dpd_bytes*>(&v), n); }
+
+decQuad narrow_from(const decNumber* n) {
+    decContext d;
+    decContextDefault(&d, DEC_INIT_DECIMAL128);
+    d.traps = 0;
+    decNumber r;
+    decNumberPlus(&r, n, &d);
+    decQuad q;
+    __dpd128FromNumber(reinterpret_cast<dpd_bytes*>(&q), &r, &d);
+    return q;
+}
+
+// n ÷ 10^37 exactly.
+void wide_from_fixed(fixed128 n, decNumber* out, decContext* c) {
+    bool negative = n < 0;
+    unsigned __int128 u = negative ? (unsigned __int128)(-n) : (unsigned __int128)n;
+    char digits[48];
+    int k = sizeof digits - 1;
+    digits[k] = 0;
+    do {
+        digits[--k] = char('0' + int(u % 10));
+        u /= 10;
+    } while (u);
+    char text[64];
+    snprintf(text, sizeof text, "%s%sE-37", negative ? "-" : "", digits + k);
+    decNumberFromString(out, text, c);
+}
+
+const decNumber& wide_ln10() {
+    static decNumber v;
+    static bool ready = [] {
+        decContext c = wide_context();
+        decNumberFromString(&v, "2.302585092994045684017991454684364207601101488628772976033327900967572609677352", &c);
+        return true;
+    }();
+    (void)ready;
+    return v;
+}
+
+const decNumber& wide_log10e() {
+    static decNumber v;
+    static bool ready = [] {
+        decContext c = wide_context();
+        decNumberFromString(&v, "0.4342944819032518276511289189166050822943970058036665661144537831658646492088707", &c);
+        return true;
+    }();
+    (void)ready;
+    return v;
+}
+
+// ln x of a positive finite x, to about 36 places after the point.
+void wide_log(const decQuad& x, decNumber* L, decContext* c) {
+    if (dec_gt(x, log_low()) && dec_le(x, log_high())) {
+        wide_from(dec_log1p_series(dec_sub(x, dq_from_int32(1))), L);
+        return;
+    }
+    decNumber large;
+    decNumberZero(&large);
+    fixed128 z0 = 0;
+    int32_t e = dec_exponent_of(x);
+    decQuad w = dec_scale10(x, -e);
+    if (dec_gt(x, log_high()) || dec_le(x, tenth())) {
+        decNumber E;
+        decNumberFromInt32(&E, e);
+        decNumberMultiply(&large, &E, &wide_ln10(), c);
+        if (dec_gt(w, five())) {
+            w = dec_mul(w, half());
+            z0 = HALF_LN_TWO;
+        }
+    } else if (dec_gt(w, five())) {
+        w = dec_mul(w, half());
+        z0 = HALF_LN_FIFTH;
+    } else {
+        z0 = HALF_LN_TENTH;
+    }
+    fixed128 W = dec_to_fixed(w);
+    fixed128 z = cordic_vectoring(W + FIXED_ONE, W - FIXED_ONE, z0);
+    decNumber small;
+    wide_from_fixed(2 * z, &small, c);
+    decNumberAdd(L, &large, &small, c);
+}
+
+}  // namespace
+
 decQuad dec_power(const decQuad& x, const decQuad& y) {
     if (dec_is_zero(y)) return dq_from_int32(1);
     if (dec_is_zero(x)) return dec_is_signed(y) ? dec_div(dq_from_int32(1), dq_zero()) : dq_zero();
-    return dec_exp(dec_mul(y, dec_log_fn(x)));
+    if (!dec_is_positive(x) || !dec_is_finite(x) || !dec_is_finite(y)) return dec_exp(dec_mul(y, dec_log_fn(x)));
+    decContext c = wide_context();
+    decNumber L, Y, P;
+    wide_log(x, &L, &c);
+    wide_from(y, &Y);
+    decNumberMultiply(&P, &Y, &L, &c);
+    decQuad p = narrow_from(&P);
+    // outside the engine's range the exponential's own rules decide (series, zero, infinity)
+    if (!((dec_gt(p, one_thousandth()) && dec_le(p, exp_limit())) ||
+          (dec_le(p, dec_negate(one_thousandth())) && dec_gt(p, dec_negate(exp_limit())))))
+        return dec_exp(p);
+    decNumber N, R, T;
+    decNumberMultiply(&N, &P, &wide_log10e(), &c);
+    decNumberToIntegralValue(&N, &N, &c);
+    decNumberMultiply(&T, &N, &wide_ln10(), &c);
+    decNumberSubtract(&R, &P, &T, &c);
+    decQuad v = fixed_to_dec(cordic_exp(dec_to_fixed(narrow_from(&R))));
+    int32_t k = decNumberToInt32(&N, &c);
+    if (k < dec_scaleb_limit) return dq_zero();
+    return dec_scale10(v, k);
 }
 
 decQuad dec_sqrt(const decQuad& x) {

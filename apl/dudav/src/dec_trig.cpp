@@ -27,7 +27,8 @@ DEC_CONSTANT(half_pi, "1.570796326794896619231321691639751")
 DEC_CONSTANT(quarter_pi, "0.7853981633974483096156608458198757")
 DEC_CONSTANT(root_half, "0.7071067811865475244008443621048490")
 DEC_CONSTANT(ln2, "0.6931471805599453094172321214581766")
-DEC_CONSTANT(ln10, "2.302585092994045684017991454684364")
+DEC_CONSTANT(ln10_high, "2.302585092994045684017991454")
+DEC_CONSTANT(ln10_low, "6.84364207601101488628772976E-28")
 DEC_CONSTANT(quarter, "0.25")
 DEC_CONSTANT(half, "0.5")
 DEC_CONSTANT(hundredth, "0.01")
@@ -320,5 +321,7 @@ decQuad dec_atanh(decQuad x) {
     }
     __int128 f1 = dec_to_fixed(m1), f2 = dec_to_fixed(m2);
     __int128 z = cordic_vectoring(f1 + f2, f1 - f2, 0);
-    return dec_add(fixed_to_dec(z), dec_mul(dec_mul(dec_from_i32(e1 - e2), half()), ln10()));
+    // (e1 − e2) × ½ ln 10 with ln 10 split, so that its large part is exact
+    decQuad h = dec_mul(dec_from_i32(e1 - e2), half());
+    return dec_add(dec_mul(h, ln10_high()), dec_add(fixed_to_dec(z), dec_mul(h, ln10_low())));
 }

@@ -182,6 +182,10 @@ void complete_derived() {
             pocket* p = bind_to_namespace(as_pocket(inner), 0);
             if (is_function_operand_word(pword(p, TP_RIGHT))) bind_to_namespace(p, 1);
         }
+        // an operator found in another namespace has all it waited for: its
+        // binding closes and runs it there
+        if (!waiting && !slash_or_arrow(next) && is_space_bound_function(PFUNCTION))
+            as_pocket(PFUNCTION)->flags |= TP_CLOSED_FLAG;
         resume(EXEC_CONTINUE);
     }
     // f[k]: the axis expression is in Rarg, inside its bracket frame

@@ -44,7 +44,7 @@ constexpr word TOKEN_CODE_BOUND_SPACE = 69;
 constexpr word CELL_SELECTIVE_TARGET = 32;
 constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
 // What the evaluations over an array of namespaces gave.
-constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2;
+constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2, KIND_GAVE_OPERATOR = 4, KIND_GAVE_DYADIC_OPERATOR = 8;
 
 extern pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from);
 
@@ -183,9 +183,13 @@ void bind_found_function(bool in_frame) {
     // every kind of function: a dfn or a derived function reads the names of
     // the namespace it was found in as much as a defined function does
     if (here == before || !fn || is_space_bound_function(fn)) return;
+    // an operator still waiting for its left operand stays open, so that the
+    // operand the walk reads next reaches it through the binding
+    bool waiting = is_token_pocket(fn) && !(as_pocket(fn)->flags & TP_CLOSED_FLAG) && tp_word(fn, TP_CODE) &&
+                   !tp_word(fn, TP_LEFT);
     word* b = getspace(6);
     b[1] = 1;
-    b[2] = KIND_TOKEN_POCKET | 0x80;
+    b[2] = KIND_TOKEN_POCKET | (waiting ? 0 : 0x80);
     b[3] = in_frame ? chain(chain_frame())[CH_PRODUCT_LEFT] : next_token_register;
     b[4] = TOKEN_CODE_BOUND_SPACE;
     b[5] = as_word(add_ref(current_space()));
@@ -193,9 +197,90 @@ void bind_found_function(bool in_frame) {
     else next_token_register = word(b);
 }
 
+// A dyadic operator that has not yet taken its right operand.
+bool bare_dyadic_operator(word w) {
+    if (!is_pocket_word(w)) return false;
+    pocket* p = as_pocket(w);
+    if (is_dfn_pocket(w)) return pword(p, DW_KIND) == 5;
+    return is_function_record(p) && (record_header_flags(p) & HF_RIGHT_OPERAND);
+}
+
+bool open_token_pocket(word w) { return is_token_pocket(w) && !(as_pocket(w)->flags & TP_CLOSED_FLAG); }
+
+word* open_chain_slot(unsigned depth) {
+    word* slot = &PFUNCTION;
+    for (unsigned k = 0; k < depth; k++) slot = &tp_word(*slot, TP_LEFT);
+    return slot;
+}
+
+// A dyadic operator found in another namespace takes its right operand from
+// the walk's registers as it would here; the derived function then waits for
+// its left operand inside an open binding to that namespace.
+int bind_found_dyadic_operator(temps_node* space) {
+    unsigned depth = 0;
+    for (word* s = &PFUNCTION; open_token_pocket(*s); s = &tp_word(*s, TP_LEFT)) depth++;
+    int step = bind_dyadic_operator();
+    if (as_pocket(space->pocket) == current_space()) return step;
+    word* b = getspace(6);
+    b[1] = 1;
+    b[2] = KIND_TOKEN_POCKET;
+    b[4] = TOKEN_CODE_BOUND_SPACE;
+    b[5] = as_word(add_ref(as_pocket(space->pocket)));
+    word* slot = step == STEP_MONADIC_OP ? &next_token_register : open_chain_slot(depth);
+    b[3] = *slot;
+    *slot = word(b);
+    return step;
+}
+
+// An array of dyadic operators takes its right operand as one operator
+// would: an array on the right, or the function the walk holds; each item
+// becomes the derived function waiting for its left operand, still in its
+// open binding, and the array stays open for that operand.
+int bind_operator_array_right() {
+    word operand;
+    int step;
+    if (is_pocket_word(Larg.pocket)) {
+        operand = Larg.pocket;
+        Larg.pocket = 0;
+        Larg.accessor = 0;
+        larg_is_item = 0;
+        step = STEP_MONADIC_OP;
+    } else {
+        // only a function standing alone: an operator chain there would have
+        // to be taken apart
+        if (!PFUNCTION || open_token_pocket(PFUNCTION) || PFUNCTION == TK_AXIS) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+        operand = PFUNCTION;
+        PFUNCTION = 0;
+        step = STEP_DYADIC_OP;
+    }
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    hold.pocket = operand;  // the reference moves here
+    uint64_t n = array_element_count(as_pocket(tp_word(next_token_register, TP_RIGHT)));
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* d = token_pocket_new(0);
+        word* items = static_cast<word*>(pocket_data(as_pocket(tp_word(next_token_register, TP_RIGHT))));
+        word b = items[i];
+        pword(d, TP_CODE) = tp_word(b, TP_LEFT);  // the operator moves into the derived function
+        pword(d, TP_RIGHT) = counted_word(hold.pocket);
+        tp_word(b, TP_LEFT) = as_word(d);
+    }
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    if (step == STEP_DYADIC_OP) {
+        PFUNCTION = next_token_register;
+        next_token_register = 0;
+    }
+    return step;
+}
+
 // The chain is done: the walk's state comes back, the namespace too.
 int finish_chain(int step) {
-    if (step == STEP_FUNCTION) bind_found_function(false);
+    bool dyadic_operator = step == STEP_FUNCTION && bare_dyadic_operator(next_token_register);
+    bool dyadic_array = step == STEP_FUNCTION && chain(chain_frame())[CH_GATHER_KINDS] == KIND_GAVE_DYADIC_OPERATOR;
+    temps_node found_in;
+    if (dyadic_operator) temps_push(&found_in, add_ref(current_space()));
+    if (step == STEP_FUNCTION && !dyadic_operator) bind_found_function(false);
     pocket* f = chain_frame();
     word* c = chain(f);
     if (c[CH_PRODUCT_LEFT]) {
@@ -225,6 +310,12 @@ int finish_chain(int step) {
     pop_frame();
     pop_space_frame();
     if (step != STEP_VALUE && step != STEP_FUNCTION) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    if (dyadic_operator) {
+        step = bind_found_dyadic_operator(&found_in);
+        temps_pop(&found_in);
+        release_slot(&found_in.pocket);
+    }
+    if (dyadic_array) step = bind_operator_array_right();
     return step;
 }
 
@@ -282,12 +373,28 @@ void gather_item_done(int step) {
     bool last = j + 1 == items;
     if (step == STEP_FUNCTION && last && !target) {
         // the functions found gather into a function array
-        bind_found_function(false);
+        // a dyadic operator waits for both operands in an open binding to
+        // the namespace it was found in
+        bool dyadic = bare_dyadic_operator(next_token_register);
+        if (dyadic) {
+            word* b = getspace(6);
+            b[1] = 1;
+            b[2] = KIND_TOKEN_POCKET;
+            b[3] = next_token_register;
+            b[4] = TOKEN_CODE_BOUND_SPACE;
+            b[5] = as_word(add_ref(current_space()));
+            next_token_register = word(b);
+        } else {
+            bind_found_function(false);
+        }
         release_register(Rslt);
         Rslt.pocket = next_token_register;
         next_token_register = 0;
         c = chain(chain_frame());
-        c[CH_GATHER_KINDS] |= KIND_GAVE_FUNCTION;
+        // an operator waits for its operand in an open pocket
+        word v = Rslt.pocket;
+        bool open = is_token_pocket(v) && !(as_pocket(v)->flags & TP_CLOSED_FLAG);
+        c[CH_GATHER_KINDS] |= dyadic ? KIND_GAVE_DYADIC_OPERATOR : open ? KIND_GAVE_OPERATOR : KIND_GAVE_FUNCTION;
     } else {
         // a niladic function that gave nothing: its value was wanted
         if (step == STEP_NONE || (step == STEP_VALUE && !is_pocket_word(Rslt.pocket)))
@@ -303,7 +410,8 @@ void gather_item_done(int step) {
         c[CH_GATHER_KINDS] |= KIND_GAVE_ARRAY;
     }
     // arrays and functions do not mix
-    if (c[CH_GATHER_KINDS] == (KIND_GAVE_ARRAY | KIND_GAVE_FUNCTION)) signal_error(ERR_SYNTAX, 0, 0, "op", 3171);
+    word kinds = c[CH_GATHER_KINDS];
+    if (kinds & (kinds - 1)) signal_error(ERR_SYNTAX, 0, 0, "op", 3171);
     word k = c[CH_GATHER_AT];
     static_cast<word*>(pocket_data(as_pocket(c[CH_GATHER_VALUES])))[k] = Rslt.pocket;
     Rslt.pocket = 0;
@@ -336,10 +444,13 @@ int gather_run() {
     c[CH_GATHER_VALUES] = 0;
     release_slot(&c[CH_GATHER_REFS]);
     release_register(Rslt);
-    if (kinds == KIND_GAVE_FUNCTION) {
-        // the new pocket may move the array: it is held in the register
+    if (kinds == KIND_GAVE_FUNCTION || kinds == KIND_GAVE_OPERATOR || kinds == KIND_GAVE_DYADIC_OPERATOR) {
+        // the new pocket may move the array: it is held in the register;
+        // an array of operators stays open for the operand the walk reads next
         Rslt.pocket = values;
         next_token_register = fnarray_new(&Rslt.pocket);
+        if (kinds != KIND_GAVE_FUNCTION) as_pocket(next_token_register)->flags &= ~TP_CLOSED_FLAG;
+        if (kinds == KIND_GAVE_DYADIC_OPERATOR) chain(chain_frame())[CH_GATHER_KINDS] = KIND_GAVE_DYADIC_OPERATOR;
         set_current_space(as_word(chain_start_space()));
         return finish_chain(STEP_FUNCTION);
     }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "thread.h"
+#include "crashinfo.h"
+#include "intthread.h"
 #include "weak_references.h"
 #include "arith_direct.h"
 #include "arrutil.h"
@@ -416,6 +418,8 @@ void interpreter_startup() {
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
     install_signal_handlers();
+    crash_handlers_install();
+    start_interrupt_thread();
     if (run_event_hooks_hook) run_event_hooks_hook(0);
     if (startup_error_bits) signal_error(ERR_VALUE, 0, 0, "dozudor", 814);
     enter_interpreter();

@@ -49,8 +49,8 @@ const char16_t* first_of(list_cache& c) {
     const char16_t* l = list_of(c);
     size_t n = 0;
     while (l[n] && l[n] != u':') n++;
-    const char16_t* copy = copy16(l, n);
-    c.first = copy ? copy : u"";
+    const char16_t* copy = n ? copy16(l, n) : nullptr;
+    c.first = copy ? copy : u"";   // an empty first item is the shared empty text
     return c.first;
 }
 

@@ -20,6 +20,41 @@ namespace {
 enum { FP_INDEX, FP_COUNT, FP_PLAIN };
 constexpr unsigned FNARRAY_REFS = 4;
 
+// An array of operators has taken its operand: the operator in PFUNCTION,
+// still open, takes it at the end of its chain of open pockets. The chain
+// is copied first, so that the array's own operators stay open for the
+// next call, whatever operand it brings.
+bool open_pocket(word w) { return is_token_pocket(w) && !(as_pocket(w)->flags & TP_CLOSED_FLAG); }
+
+word* chain_slot(unsigned depth) {
+    word* slot = &PFUNCTION;
+    for (unsigned k = 0; k < depth; k++) slot = &tp_word(*slot, TP_LEFT);
+    return slot;
+}
+
+// The operand is the array's own left operand, read afresh after each copy
+// (the copies may move it).
+void attach_operand() {
+    for (unsigned depth = 0;; depth++) {
+        word* slot = chain_slot(depth);
+        if (!open_pocket(*slot)) {
+            if (depth == 0) return;
+            release_slot(slot);
+            *slot = counted_word(tp_word(of_ref(operator_frame_top(FNARRAY_CODE), 1), TP_LEFT));
+            return;
+        }
+        if (as_pocket(*slot)->ref_count <= 1) continue;
+        // the copy allocates: the slot is found again from the register
+        temps_node hold;
+        temps_push(&hold, token_pocket_new(0));
+        slot = chain_slot(depth);
+        pocket* p = as_pocket(*slot);
+        temps_pop(&hold);
+        token_pocket_take_copy(as_pocket(hold.pocket), p);
+        *slot = hold.pocket;
+    }
+}
+
 void fnarray_loop(int returned) {
     for (;;) {
         int64_t at = item_loop_next(FNARRAY_CODE, returned, FP_INDEX, FP_COUNT);
@@ -31,6 +66,7 @@ void fnarray_loop(int returned) {
         // a single function serves every item
         word g = static_cast<word*>(pocket_data(fns))[array_element_count(fns) == 1 ? 0 : i];
         PFUNCTION = counted_word(g);
+        if (tp_word(of_ref(f, 1), TP_LEFT)) attach_operand();
         apply_function(0);
     }
     operator_finish(0);

@@ -4,6 +4,7 @@
 // Nothing here returns to its caller: each step ends with a jump into the
 // machine, so APL call depth never grows the machine stack. No frame here owns
 // anything with a destructor, and heap pointers are re-read after allocation.
+#include "thread.h"
 #include "fncall.h"
 #include "profile.h"
 #include <cstring>
@@ -63,6 +64,13 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
     pocket* body = record_body(frame_function(f));
     unsigned n = body_line_count(body);
     for (;;) {
+        if (apl_thread_count > 1 && thread_time_slice()) {
+            // other APL threads had their turn between lines: what the
+            // quick lines took as fixed may have moved
+            quick_lines_begin();
+            f = si_top();
+            body = record_body(frame_function(f));
+        }
         uint64_t line = pword(f, CF_LINE);
         if (line >= n || line == 0) end_of_function(mode);
         uint8_t* base = body_bytes(body);

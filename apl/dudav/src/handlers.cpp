@@ -34,6 +34,7 @@
 #include "profile.h"
 #include "matalg.h"
 #include "textenc.h"
+#include "xml.h"
 #include "grade.h"
 #include "nameclass.h"
 #include "search.h"
@@ -312,6 +313,7 @@ static void fill_handler_tables() {
     set(122, quad_fmt_monadic, quad_fmt_dyadic);  // ⎕FMT
     set(135, quad_state, handler_no_left);  // ⎕STATE
     set(214, quad_profile, quad_profile);  // ⎕PROFILE
+    set(213, quad_xml, quad_xml);  // ⎕XML
     set(221, quad_nget, quad_nget);  // ⎕NGET
     set(222, handler_needs_left, quad_nput);  // ⎕NPUT
     set(129, quad_nc, handler_no_left); set(119, quad_ex, handler_no_left);  // ⎕NC ⎕EX

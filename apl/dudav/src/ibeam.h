@@ -47,3 +47,7 @@ extern uint32_t visual_style_mode;              // 0-2
 extern uint32_t screen_scale[2];                // percent, both words alike
 extern uint32_t screen_scaled;                  // 1 when the scale is not 100
 extern uint8_t remote_connected;                // the remote development link is up
+extern uint32_t session_switch_word;            // 2328: read by the session window
+// 2401: the GUI installs the swap of its root object's word; until then a
+// stand-in word of our own reads and sets.
+extern uint32_t (*root_object_word_swap_hook)(uint32_t value);

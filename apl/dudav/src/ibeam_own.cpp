@@ -7,6 +7,9 @@ void platform_info_ibeam();
 void turnaround_ibeam();
 void hashed_array_ibeam();
 void hex_dump_ibeam();
+void tokenise_ibeam();
+void run_now();
+void xref_ibeam();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -14,4 +17,7 @@ void ibeam_own_services_install() {
     ibeam_install(8835, turnaround_ibeam);
     ibeam_install(1500, hashed_array_ibeam);
     ibeam_install(16, hex_dump_ibeam);
+    ibeam_install(60, tokenise_ibeam);
+    ibeam_install(800, run_now);
+    ibeam_install(20, xref_ibeam);
 }

@@ -109,9 +109,10 @@ void kx_bit_field_copy() {
     if (pocket_rank(r) != 1) kx_fail(ERR_RANK, 433);
     if (r->w[0] != 3) kx_fail(ERR_LENGTH, 434);
     const word* it = kx_data<word>(r);
-    pocket* t = as_pocket(it[0]);
-    pocket* s = as_pocket(it[1]);
-    pocket* nn = as_pocket(it[2]);
+    auto item = [](word w) { return is_pocket_word(w) ? as_pocket(w) : nullptr; };
+    pocket* t = item(it[0]);
+    pocket* s = item(it[1]);
+    pocket* nn = item(it[2]);
     if (!kx_is(t, ET_BOOLEAN)) kx_fail(ERR_DOMAIN, 436);
     if (pocket_rank(t) != 1) kx_fail(ERR_RANK, 437);
     if (!kx_is(s, ET_BOOLEAN)) kx_fail(ERR_DOMAIN, 438);

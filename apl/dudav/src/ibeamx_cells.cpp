@@ -90,6 +90,7 @@ void kx_bool_major_cells() {
     if (!kx_array(l) || pocket_rank(l) == 0) kx_fail(ERR_RANK, __LINE__);
     if (!kx_is(l, ET_BOOLEAN)) kx_fail(ERR_DOMAIN, __LINE__);
     pocket* r = kx_right();
+    if (!kx_array(r)) kx_fail(ERR_NONCE, __LINE__);
     if (pocket_rank(r) + pocket_rank(l) - 1 > MAX_RANK) kx_fail(ERR_LIMIT, __LINE__);
     if (!index_type(r)) kx_fail(ERR_NONCE, __LINE__);
     int64_t io = index_origin();

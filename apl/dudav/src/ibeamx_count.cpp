@@ -3,6 +3,9 @@
 // equal positions (9120-9135) and the census of item types (9052).
 #include "ibeamx_args.h"
 #include "ibeamx.h"
+#include <cwchar>
+#include <emmintrin.h>
+#include <new>
 #include "bitcount.h"
 #include "heap.h"
 #include "ibeam.h"
@@ -77,67 +80,172 @@ void kx_hash_int32() {
 
 namespace {
 
-// The int32 right argument of 9086 and 9087, with its range in *lo, *hi; false
-// when it is empty.
-bool sort_argument(int32_t* lo, int32_t* hi) {
+// Counting of small value ranges in one pass: four interleaved count tables
+// of this many entries (a tuned size: the four fit the second-level cache)
+// around the first element. A value outside the window sends the kernel to
+// the general path, which finds the range first.
+constexpr uint32_t COUNT_WINDOW = 4096;
+
+// The int32 right argument of 9086 and 9087: false when it is empty.
+bool sort_argument() {
     kx_monadic(__LINE__);
     pocket* r = kx_right();
     if (!kx_array(r) || pocket_rank(r) != 1) kx_fail(ERR_RANK, __LINE__);
     if (kx_type(r) != ET_INT32) kx_fail(ERR_DOMAIN, __LINE__);
-    if (r->w[0] == 0) return false;
-    vector_max_min(ET_INT32, r->w[0], pocket_data(r), lo, hi);
-    return true;
+    return r->w[0] != 0;
 }
 
-// The count table of the argument's values, lo at index 0.
-void count_values(scratch& counts, int32_t lo) {
-    pocket* r = kx_right();
-    uint64_t n = r->w[0];
-    const int32_t* v = kx_data<int32_t>(r);
-    uint32_t* cnt = kx_data<uint32_t>(counts.p());
-    memset(cnt, 0, counts.p()->w[0] * 4);
-    for (uint64_t i = 0; i < n; i++) cnt[uint32_t(v[i]) - uint32_t(lo)]++;
+// The counts of the argument's values in a scratch table, lo at index 0, and
+// the range in *lo, *hi.
+void count_values(scratch*& counts, scratch* storage, int32_t* lo, int32_t* hi) {
+    uint64_t n = kx_right()->w[0];
+    int64_t b = int64_t(kx_data<int32_t>(kx_right())[0]) - COUNT_WINDOW / 2;
+    if (b < INT32_MIN) b = INT32_MIN;
+    if (b > int64_t(INT32_MAX) - COUNT_WINDOW + 1) b = int64_t(INT32_MAX) - COUNT_WINDOW + 1;
+    // 16-bit counts in four tables stay in the first-level cache; they are
+    // added into 32-bit totals before any of them can overflow
+    new (storage) scratch(ET_INT32, COUNT_WINDOW + 2 * COUNT_WINDOW);
+    uint32_t* t0 = kx_data<uint32_t>(storage->p());
+    uint16_t* h = reinterpret_cast<uint16_t*>(t0 + COUNT_WINDOW);
+    memset(t0, 0, 3 * COUNT_WINDOW * 4);
+    const int32_t* v = kx_data<int32_t>(kx_right());
+    uint32_t base = uint32_t(int32_t(b)), outside = 0, mask = COUNT_WINDOW - 1;
+    uint16_t *h0 = h, *h1 = h + COUNT_WINDOW, *h2 = h + 2 * COUNT_WINDOW, *h3 = h + 3 * COUNT_WINDOW;
+    constexpr uint64_t CHUNK = 4 * 65532;   // three left over go to the first table
+    for (uint64_t at = 0; at < n; at += CHUNK) {
+        uint64_t end = n - at < CHUNK ? n : at + CHUNK, i = at;
+        for (; i + 4 <= end; i += 4) {
+            uint32_t d0 = uint32_t(v[i]) - base, d1 = uint32_t(v[i + 1]) - base;
+            uint32_t d2 = uint32_t(v[i + 2]) - base, d3 = uint32_t(v[i + 3]) - base;
+            outside |= (d0 | d1 | d2 | d3) & ~mask;
+            h0[d0 & mask]++, h1[d1 & mask]++, h2[d2 & mask]++, h3[d3 & mask]++;
+        }
+        for (; i < end; i++) {
+            uint32_t d = uint32_t(v[i]) - base;
+            outside |= d & ~mask;
+            h0[d & mask]++;
+        }
+        for (uint32_t k = 0; k < COUNT_WINDOW; k++) t0[k] += uint32_t(h0[k]) + h1[k] + h2[k] + h3[k];
+        memset(h, 0, 4 * COUNT_WINDOW * 2);
+    }
+    if (!outside) {
+        uint32_t first = COUNT_WINDOW, last = 0;
+        for (uint32_t k = 0; k < COUNT_WINDOW; k++) {
+            uint32_t c = t0[k];
+            if (c) {
+                if (first == COUNT_WINDOW) first = k;
+                last = k;
+            }
+        }
+        *lo = int32_t(base + first);
+        *hi = int32_t(base + last);
+        // the counts from lo on
+        memmove(t0, t0 + first, (last - first + 1) * 4);
+        counts = storage;
+        return;
+    }
+    storage->drop();
+    vector_max_min(ET_INT32, n, pocket_data(kx_right()), lo, hi);
+    uint64_t range = uint64_t(int64_t(*hi) - *lo) + 1;
+    new (storage) scratch(ET_INT32, range);
+    uint32_t* cnt = kx_data<uint32_t>(storage->p());
+    memset(cnt, 0, range * 4);
+    v = kx_data<int32_t>(kx_right());
+    for (uint64_t k = 0; k < n; k++) cnt[uint32_t(v[k]) - uint32_t(*lo)]++;
+    counts = storage;
 }
 
 }  // namespace
 
 // 9086: counting sort.
 void kx_counting_sort() {
-    int32_t lo, hi;
-    if (!sort_argument(&lo, &hi)) {
+    if (!sort_argument()) {
         kx_result_vector(ET_INT32, 0);
         return;
     }
+    int32_t lo, hi;
+    alignas(scratch) unsigned char room[sizeof(scratch)];
+    scratch* counts = nullptr;
+    count_values(counts, reinterpret_cast<scratch*>(room), &lo, &hi);
     uint64_t range = uint64_t(int64_t(hi) - lo) + 1;
-    scratch counts(ET_INT32, range);
-    count_values(counts, lo);
     uint64_t n = kx_right()->w[0];
     kx_result_vector(ET_INT32, n);
     int32_t* out = kx_data<int32_t>(as_pocket(Rslt.pocket));
-    const uint32_t* cnt = kx_data<uint32_t>(counts.p());
+    const uint32_t* cnt = kx_data<uint32_t>(counts->p());
     for (uint64_t k = 0; k < range; k++) {
         uint32_t m = cnt[k];
         int32_t x = int32_t(uint32_t(lo) + uint32_t(k));
-        for (uint32_t i = 0; i < m; i++) out[i] = x;
+        // wchar_t is a 32-bit unit here: the library's wide fill stores in vector blocks
+        wmemset(reinterpret_cast<wchar_t*>(out), wchar_t(x), m);
         out += m;
     }
-    counts.drop();
+    counts->drop();
 }
+
+namespace {
+
+// Write-combining for the grade's scatter: each value's next indices wait in
+// a line of their own and go out a cache line at a time with stores that
+// bypass the cache, so that a thousand destinations neither each cost a
+// page-table walk nor read the lines they overwrite. A value's first line
+// is cut short where its destination reaches a line boundary.
+constexpr uint32_t COMBINE = 16;
+constexpr uint64_t COMBINE_RANGE = 4096;   // tuned: lines of all values stay in the second-level cache
+
+void scatter_combined(const int32_t* v, uint64_t n, int32_t lo, uint64_t range, uint32_t* pos, int32_t* out,
+                      int32_t io, int32_t* lines, uint8_t* fill, uint8_t* limit) {
+    memset(fill, 0, range);
+    for (uint64_t k = 0; k < range; k++) {
+        uint32_t head = uint32_t((reinterpret_cast<uintptr_t>(out + pos[k]) & 63) / 4);
+        limit[k] = uint8_t(head ? COMBINE - head : COMBINE);
+    }
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t k = uint32_t(v[i]) - uint32_t(lo);
+        int32_t* line = lines + uint64_t(k) * COMBINE;
+        uint32_t f = fill[k];
+        line[f++] = int32_t(i) + io;
+        if (f == limit[k]) {
+            int32_t* to = out + pos[k];
+            if (f == COMBINE) {
+                const __m128i* src = reinterpret_cast<const __m128i*>(line);
+                __m128i* dst = reinterpret_cast<__m128i*>(to);
+                _mm_stream_si128(dst, _mm_load_si128(src));
+                _mm_stream_si128(dst + 1, _mm_load_si128(src + 1));
+                _mm_stream_si128(dst + 2, _mm_load_si128(src + 2));
+                _mm_stream_si128(dst + 3, _mm_load_si128(src + 3));
+            } else {
+                memcpy(to, line, f * 4u);
+                limit[k] = COMBINE;
+            }
+            pos[k] += f;
+            f = 0;
+        }
+        fill[k] = uint8_t(f);
+    }
+    _mm_sfence();
+    for (uint64_t k = 0; k < range; k++) memcpy(out + pos[k], lines + k * COMBINE, fill[k] * 4u);
+}
+
+}  // namespace
 
 // 9087: counting grade, stable, in the index origin.
 void kx_counting_grade() {
-    int32_t lo, hi;
-    if (!sort_argument(&lo, &hi)) {
+    if (!sort_argument()) {
         kx_result_vector(ET_INT32, 0);
         return;
     }
+    int32_t lo, hi;
+    alignas(scratch) unsigned char room[sizeof(scratch)];
+    scratch* counts = nullptr;
+    count_values(counts, reinterpret_cast<scratch*>(room), &lo, &hi);
     uint64_t range = uint64_t(int64_t(hi) - lo) + 1;
-    scratch counts(ET_INT32, range);
-    count_values(counts, lo);
     uint64_t n = kx_right()->w[0];
     if (n > 2147483647u) kx_fail(ERR_LIMIT, __LINE__);
+    bool combine = range <= COMBINE_RANGE && n >= 64 * range;
+    // the lines (64-byte aligned within the block), then a fill and a limit byte per value
+    scratch lines(ET_INT32, combine ? range * COMBINE + 16 + range / 2 + 1 : 1);
     kx_result_vector(ET_INT32, n);
-    uint32_t* pos = kx_data<uint32_t>(counts.p());
+    uint32_t* pos = kx_data<uint32_t>(counts->p());
     uint32_t s = 0;
     for (uint64_t k = 0; k < range; k++) {
         uint32_t m = pos[k];
@@ -147,8 +255,16 @@ void kx_counting_grade() {
     int32_t* out = kx_data<int32_t>(as_pocket(Rslt.pocket));
     const int32_t* v = kx_data<int32_t>(kx_right());
     int32_t io = index_origin();
-    for (uint64_t i = 0; i < n; i++) out[pos[uint32_t(v[i]) - uint32_t(lo)]++] = int32_t(i) + io;
-    counts.drop();
+    if (combine) {
+        int32_t* l = kx_data<int32_t>(lines.p());
+        l += ((64 - (reinterpret_cast<uintptr_t>(l) & 63)) & 63) / 4;
+        uint8_t* fill = reinterpret_cast<uint8_t*>(l + range * COMBINE);
+        scatter_combined(v, n, lo, range, pos, out, io, l, fill, fill + range);
+    } else {
+        for (uint64_t i = 0; i < n; i++) out[pos[uint32_t(v[i]) - uint32_t(lo)]++] = int32_t(i) + io;
+    }
+    lines.drop();
+    counts->drop();
 }
 
 // 9032: how often each value ⎕IO to ⎕IO+b-1 occurs.

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 uint64_t monotonic_ms() {
@@ -51,9 +52,9 @@ void wait_semaphore_close(int fd) {
     if (fd >= 0) close(fd);
 }
 
+// Made once, whichever thread asks first (a foreign thread may).
 int wake_semaphore() {
-    static int fd = -1;
-    if (fd < 0) fd = wait_semaphore_new();
+    static const int fd = wait_semaphore_new();
     return fd;
 }
 
@@ -84,27 +85,72 @@ uint64_t timer_earliest() {
     return e;
 }
 
+namespace {
+constexpr int MAX_PUMPS = 4;
+struct pump_slot { int semaphore; void (*pump)(); uint64_t (*next_due)(); long thread; };
+pump_slot pumps[MAX_PUMPS];
+int pump_count = 0;
+// A pump is served only by waits on the operating-system thread that added it.
+long this_thread() {
+    thread_local long id = long(syscall(SYS_gettid));
+    return id;
+}
+}  // namespace
+
+void idle_wait_add_pump(int semaphore, void (*pump)(), uint64_t (*next_due)()) {
+    for (int i = 0; i < pump_count; i++)
+        if (pumps[i].semaphore == semaphore) return;
+    if (pump_count < MAX_PUMPS && semaphore >= 0 && pump) pumps[pump_count++] = {semaphore, pump, next_due, this_thread()};
+}
+
 int idle_wait(const int* semaphores, int n, uint64_t deadline_ms) {
     constexpr int MAX_WAIT = 62;
-    pollfd p[MAX_WAIT + 1];
+    pollfd p[MAX_WAIT + 1 + MAX_PUMPS];
     int m = n < MAX_WAIT ? n : MAX_WAIT;
     for (int i = 0; i < m; i++) p[i] = {semaphores[i], POLLIN, 0};
     p[m] = {wake_semaphore(), POLLIN, 0};
-    uint64_t t = timer_earliest();
-    if (deadline_ms && (t == 0 || deadline_ms < t)) t = deadline_ms;
+    // the pumps this wait serves: those whose semaphore the caller does not take
+    int served[MAX_PUMPS], k = 0;
+    for (int j = 0; j < pump_count; j++) {
+        bool own = pumps[j].thread != this_thread();
+        for (int i = 0; i < m; i++) own = own || semaphores[i] == pumps[j].semaphore;
+        if (!own) {
+            served[k] = j;
+            p[m + 1 + k++] = {pumps[j].semaphore, POLLIN, 0};
+        }
+    }
     for (;;) {
+        uint64_t t = timer_earliest();
+        if (deadline_ms && (t == 0 || deadline_ms < t)) t = deadline_ms;
+        uint64_t pump_due = 0;
+        for (int j = 0; j < k; j++)
+            if (pumps[served[j]].next_due)
+                if (uint64_t d = pumps[served[j]].next_due(); d && (!pump_due || d < pump_due)) pump_due = d;
         int timeout = -1;
-        if (t) {
-            uint64_t now = monotonic_ms();
-            if (now >= t) return -1;
-            uint64_t d = t - now;
+        uint64_t now = monotonic_ms();
+        if (t && now >= t) return -1;
+        uint64_t until = t;
+        if (pump_due && (!until || pump_due < until)) until = pump_due;
+        if (until) {
+            uint64_t d = until > now ? until - now : 0;
             timeout = d > 1000000 ? 1000000 : int(d);
         }
-        int r = poll(p, nfds_t(m + 1), timeout);
+        int r = poll(p, nfds_t(m + 1 + k), timeout);
         if (r < 0 && errno == EINTR) return -2;
-        if (r <= 0) continue;
-        if (p[m].revents) return -2;
+        if (p[m].revents) {
+            wait_semaphore_take(p[m].fd);
+            return -2;
+        }
         for (int i = 0; i < m; i++)
             if (p[i].revents) return i;
+        // a posted pump, or a pump's timer due: run it and wait on
+        now = monotonic_ms();
+        for (int j = 0; j < k; j++) {
+            pump_slot& ps = pumps[served[j]];
+            bool posted = p[m + 1 + j].revents;
+            bool due = ps.next_due && ps.next_due() && ps.next_due() <= now;
+            if (posted) wait_semaphore_take(ps.semaphore);
+            if (posted || due) ps.pump();
+        }
     }
 }

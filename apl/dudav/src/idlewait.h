@@ -29,6 +29,13 @@ void timer_cancel(int id);
 // The earliest deadline of the list, 0 when it is empty.
 uint64_t timer_earliest();
 
+// A service whose semaphore every wait also watches (the window layer's
+// message queue of the interpreter thread): when it is posted, its pump runs
+// and the wait goes on; next_due (may be null) gives its earliest deadline
+// (0: none), which also ends the poll so the pump can run. A wait that lists
+// the pump's semaphore among its own takes it itself instead.
+void idle_wait_add_pump(int semaphore, void (*pump)(), uint64_t (*next_due)());
+
 // Waits until one of the semaphores is posted (its index), the earliest of
 // deadline (0: none) and the timers passes (-1), or the wake semaphore is
 // posted (-2). The posted semaphore is not taken.

@@ -6,6 +6,7 @@
 #include "arrutil.h"
 #include "evaluator.h"
 #include "op.h"
+#include "train_fused.h"
 #include "products.h"
 #include "root.h"
 #include "si.h"
@@ -59,6 +60,11 @@ int scalar_pair_inner_product(unsigned f, unsigned g, uint64_t n, uint64_t cols,
     pocket* rp = as_pocket(Rarg.pocket);
     if (pocket_kind_of(lp) != KIND_SIMPLE_ARRAY || pocket_kind_of(rp) != KIND_SIMPLE_ARRAY) return 0;
     if (pocket_type(lp) >= ACC_TYPES || pocket_type(rp) >= ACC_TYPES || n == 0) return 0;
+    // = and ≠ of characters against numbers: the element kernels read both
+    // sides as one class, so those pairs go one by one (they are 0 and 1)
+    bool lc = element_type_table[pocket_type(lp)].class_bits & ETC_CHAR;
+    bool rc = element_type_table[pocket_type(rp)].class_bits & ETC_CHAR;
+    if (lc != rc && (g == TK_EQUAL || g == TK_NOT_EQUAL)) return 0;
     const uint64_t lstep = items_of(lp) == 1 ? 0 : n;
     uint64_t shapes[30];
     memcpy(shapes, lead_shape, lead_rank * sizeof(uint64_t));
@@ -412,6 +418,14 @@ void inner_product_apply(int resuming) {
             operator_finish(1);
             return;
         }
+    }
+    // +.g ∨.g ∧.g of vectors and scalars, g a comparison: counted or tested
+    // in one pass, with no Boolean vector between
+    if (!nested && lr <= 1 && rr <= 1 && (fn == TK_PLUS || fn == TK_OR || fn == TK_AND) && g >= TK_LESS &&
+        g <= TK_NOT_EQUAL && pocket_type(lp) != ET_FLOAT64 && pocket_type(rp) != ET_FLOAT64 &&
+        fused_comparison_reduce(unsigned(fn), unsigned(g))) {
+        operator_finish(1);
+        return;
     }
     if (is_scalar_code(fn) && is_scalar_code(g) && !nested && result_accessor.count) {
         uint64_t lead_shape[15], trail_shape[15];

@@ -2,6 +2,7 @@
 // strict or tolerant, and the two matrix forms. Open containers are kept on
 // an explicit stack in the workspace, so depth is bounded by memory alone.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <double-conversion/double-conversion.h>
 #include "json.h"
@@ -47,21 +48,39 @@ void grow(temps_node* v, uint64_t need, unsigned bytes) {
     as_pocket(v->pocket)->w[0] = room + add;
 }
 
+// The text is collected outside the workspace, so that its growth never
+// makes the heap compact; the call's error hook frees it.
+uint32_t* text_data = nullptr;
+uint64_t text_room = 0;
+error_hook_fn hook_before = nullptr;
+void free_text() {
+    free(text_data);
+    text_data = nullptr;
+    text_room = 0;
+}
+void free_text_on_error(uint32_t code) {
+    free_text();
+    error_hook_fn next = hook_before;
+    hook_before = nullptr;
+    if (next) next(code);
+}
+void text_room_for(uint64_t need) {
+    if (need <= text_room) return;
+    uint64_t room = text_room ? text_room : FIRST_ROOM;
+    while (room < need) room *= 2;
+    void* p = realloc(text_data, room * 4);
+    if (!p) signal_error(ERR_WS_FULL, 3, 0, SRC, __LINE__);
+    text_data = static_cast<uint32_t*>(p);
+    text_room = room;
+}
+
 inline void put(json_writer& w, uint32_t c) {
-    pocket* p = as_pocket(w.out->pocket);
-    if (w.count >= p->w[0]) {
-        grow(w.out, w.count + 1, 4);
-        p = as_pocket(w.out->pocket);
-    }
-    static_cast<uint32_t*>(pocket_data(p))[w.count++] = c;
+    if (w.count >= text_room) text_room_for(w.count + 1);
+    text_data[w.count++] = c;
 }
 void put_ascii(json_writer& w, const char* s, size_t n) {
-    pocket* p = as_pocket(w.out->pocket);
-    if (w.count + n > p->w[0]) {
-        grow(w.out, w.count + n, 4);
-        p = as_pocket(w.out->pocket);
-    }
-    uint32_t* o = static_cast<uint32_t*>(pocket_data(p)) + w.count;
+    if (w.count + n > text_room) text_room_for(w.count + n);
+    uint32_t* o = text_data + w.count;
     for (size_t k = 0; k < n; k++) o[k] = uint8_t(s[k]);
     w.count += n;
 }
@@ -185,9 +204,9 @@ void put_string(json_writer& w, word* slot) {
     uint64_t n = pocket_element_count(as_pocket(*slot));
     put(w, '"');
     // room for the worst case first, so that nothing moves while copying
-    grow(w.out, w.count + 6 * n + 1, 4);
+    text_room_for(w.count + 6 * n + 1);
     pocket* p = as_pocket(*slot);
-    uint32_t* o = static_cast<uint32_t*>(pocket_data(as_pocket(w.out->pocket)));
+    uint32_t* o = text_data;
     uint64_t at = w.count;
     for (uint64_t k = 0; k < n; k++) {
         uint32_t c = char_at(p, k);
@@ -642,7 +661,11 @@ void write_nested(json_writer& w, temps_node* top_matrix) {
             marks(w)[3 * top + 2] = 1;
             line_break(w);
         }
-        int64_t opened = write_row(w, matrix, r, 1, bracket == '{', nested_where);
+        temps_node held;  // the stack may move while the row is written
+        temps_push(&held, add_ref(as_pocket(*matrix)));
+        int64_t opened = write_row(w, &held.pocket, r, 1, bracket == '{', nested_where);
+        temps_pop(&held);
+        release_slot(&held.pocket);
         if (opened) {
             check_matrix(w, as_pocket(items_of(slots(w)[2 * top])[3 * r + 1]), 1, r);
             put(w, uint32_t(opened));
@@ -685,7 +708,10 @@ void json_export() {
     export_options(&format, &layout, &strict);
     if (format != 0 && !strict) signal_error(ERR_DOMAIN, JM_TOLERANCE, 0, SRC, __LINE__);
     temps_node out, stack, marks_node, cur;
-    temps_push(&out, pocket_alloc(ET_WCHAR32, 1, FIRST_ROOM));
+    temps_push(&out, nullptr);
+    free_text();
+    hook_before = one_shot_error_hook;
+    one_shot_error_hook = free_text_on_error;
     temps_push(&stack, pocket_alloc(ET_NESTED, 1, 32));
     temps_push(&marks_node, pocket_alloc(ET_INT64, 1, 48));
     temps_push(&cur, nullptr);
@@ -710,10 +736,18 @@ void json_export() {
     temps_pop(&marks_node); release_slot(&marks_node.pocket);
     temps_pop(&stack); release_slot(&stack.pocket);
     temps_pop(&out);
-    pocket* text = as_pocket(out.pocket);
-    pocket_shrink_to(text, w.count);
-    text->w[0] = w.count;
-    squeeze_array(text);
+    uint32_t bits = 0;
+    for (uint64_t k = 0; k < w.count; k++) bits |= text_data[k];
+    unsigned type = bits >= 0x10000 ? ET_WCHAR32 : bits >= 0x100 ? ET_WCHAR16 : ET_WCHAR8;
+    pocket* text = w.count ? pocket_alloc(type, 1, w.count) : add_ref(shared_empty_char());
+    void* d = pocket_data(text);
+    if (type == ET_WCHAR8) for (uint64_t k = 0; k < w.count; k++) static_cast<uint8_t*>(d)[k] = uint8_t(text_data[k]);
+    else if (type == ET_WCHAR16) for (uint64_t k = 0; k < w.count; k++) static_cast<uint16_t*>(d)[k] = uint16_t(text_data[k]);
+    else memcpy(d, text_data, w.count * 4);
+    free_text();
+    one_shot_error_hook = hook_before;
+    hook_before = nullptr;
+    out.pocket = as_word(text);
     release_register(Rslt);
     Rslt.pocket = out.pocket;
 }

@@ -76,7 +76,11 @@ void unpack_cells(word w) {
     release_register(Rslt);
     if (is_dfn_pocket(f) && pword(as_pocket(f), DW_KIND) != 2) {
         // an operator text sees the operands of the call that handed over
-        pocket* d = token_pocket_new(counted_word(f));
+        temps_node hold;
+        temps_push(&hold, nullptr);
+        hold.pocket = counted_word(f);
+        pocket* d = token_pocket_new_from(&hold.pocket);
+        temps_pop(&hold);
         word caller = PFUNCTION;
         if (is_token_pocket(caller)) {
             tp_word(as_word(d), TP_LEFT) = counted_word(tp_word(caller, TP_LEFT));

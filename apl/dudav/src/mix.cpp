@@ -269,6 +269,8 @@ static void items_to_arrays() {
         word w = static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[i];
         if (is_array_word(w) || !is_pocket_word(w)) continue;
         array_unshare(&Rarg.pocket);
+        // the copy may have moved the item: it is read again
+        w = static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[i];
         temps_node hold;
         temps_push(&hold, add_ref(as_pocket(w)));
         if (pocket_kind_of(as_pocket(w)) == KIND_PLACEHOLDER) resolve_value_pocket(&hold.pocket, 0, 1);
@@ -297,6 +299,8 @@ static void item_fill(temps_node* item, unsigned type, acc_value* fill, temps_no
         return;
     }
     release_slot(&fill_node->pocket);
+    // the fill an instance's prototype would give is not served here
+    if (pocket_kind_of(it) == KIND_PLACEHOLDER) signal_error(ERR_NONCE, 0, 0, "mix", __LINE__);
     if (pocket_type(it) != ET_NESTED) {
         fill_node->pocket = as_word(add_ref(chars ? shared_constant(SC_BLANK) : shared_zero()));
         return;

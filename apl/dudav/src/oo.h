@@ -81,6 +81,9 @@ void oo_assign_member(pocket* node);
 // A class fixed again: the new class takes the old one's place everywhere.
 void oo_replace_class(pocket* old_class, pocket* new_class);
 
+// A placeholder of the sub-kind, words long, its words zero.
+pocket* oo_placeholder_new(unsigned sub, unsigned words);
+
 // System functions.
 void quad_fix_monadic();
 void quad_fix_dyadic();

@@ -125,7 +125,27 @@ pocket* running_function_class() {
 // class: an Override of a more derived class wins over the running class's
 // own member; with ⎕BASE's flag the search starts at the base of the class
 // whose code runs.
+static pocket* member_search_chain(pocket* symbol);
+
+// A name of the code of a class: a member of the chain, else a name of the
+// namespaces the class is defined in.
 static pocket* member_search(pocket* symbol) {
+    if (pocket* m = member_search_chain(symbol)) return m;
+    // an assignment makes the name in the object itself
+    if (assign_target_pending) return nullptr;
+    pocket* cls = class_of_space(current_space());
+    for (pocket* ns = cls ? space_parent(cls) : nullptr; ns; ns = space_parent(ns)) {
+        word header = pword(ns, NS_TREE);
+        if (!is_pocket_word(header)) break;
+        unsigned type;
+        uint64_t n = node_name_length(symbol, &type);
+        pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(symbol), n, type, true);
+        if (m && sn_class(m) != NC_UNDEFINED) return m;
+    }
+    return nullptr;
+}
+
+static pocket* member_search_chain(pocket* symbol) {
     pocket* here = current_space();
     pocket* cls = class_of_space(here);
     if (!cls) return nullptr;
@@ -166,11 +186,13 @@ static pocket* dotted_member(pocket* symbol, pocket* from) {
     if (!is_oo_space(here)) return symbol;
     pocket* m = symbol;
     if (oo_base_flag) {
-        m = member_search(symbol);
+        m = member_search_chain(symbol);
         if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 417);
     } else if (sn_class(m) == NC_UNDEFINED) {
-        pocket* found = member_search(symbol);
+        pocket* found = member_search_chain(symbol);
         if (found) m = found;
+        // the names around a class are not its members
+        else if (!assign_target_pending) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
     }
     if ((m->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && sn_class(m) == NC_FUNCTION)
         signal_error(ERR_SYNTAX, 0, 0, "oo_core", 157);

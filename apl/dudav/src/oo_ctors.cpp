@@ -11,6 +11,11 @@
 #include "si.h"
 #include "heap.h"
 #include "syscmd.h"
+#include "structural.h"
+#include "traverse.h"
+#include "arrutil.h"
+
+void oo_markers_replaced(word* slot, temps_node* instance);
 
 namespace {
 
@@ -18,7 +23,7 @@ word* items_of(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 
 // The construction frame: the instance, the classes from the most derived
 // down, the constructor chosen for each and its argument.
-enum { NW_INSTANCE = 1, NW_CLASSES, NW_CTORS, NW_ARGS, NW_REFS = NW_ARGS };
+enum { NW_INSTANCE = 1, NW_CLASSES, NW_CTORS, NW_ARGS, NW_RESULT, NW_REFS = NW_RESULT };
 enum { NWP_PHASE, NWP_INDEX, NWP_COUNT, NWP_RESULT_EXPECTED, NWP_PLAIN };
 enum { PHASE_CHOOSE = 0, PHASE_BASE_ARGUMENT = 1, PHASE_RUN = 2 };
 
@@ -73,9 +78,8 @@ pocket* make_instance(word cls_word) {
     class_info_store(&hi.pocket, CI_CLASS, hc.pocket);
     set_current_space(hi.pocket);
     // fields, from the base class up so that a derived field wins
-    pocket* chain[256];
     int n = 0;
-    for (pocket* c = as_pocket(hc.pocket); c && n < 256; c = base_class_of(c)) chain[n++] = c;
+    for (pocket* c = as_pocket(hc.pocket); c && n < 256; c = base_class_of(c)) n++;
     for (int k = n; k-- > 0;) {
         // chain pointers are re-read from the class each round: allocation moves them
         pocket* c = as_pocket(hc.pocket);
@@ -166,6 +170,12 @@ word choose_constructor(pocket* cls, word arg, bool* has_any) {
 
 void call_in_instance(word fn, word arg, bool wants_result) {
     pocket* f = new_frame();
+    // a prototype's instance is made inside a primitive, whose C frames the
+    // call leaves for good: their temporaries go, as on an error
+    if (is_pocket_word(of_ref(f, NW_RESULT))) {
+        temps_release_above(g_temps_base_mark);
+        f = new_frame();
+    }
     set_current_space(of_ref(f, NW_INSTANCE));
     release_register(Larg);
     release_register(Rarg);
@@ -178,18 +188,34 @@ void call_in_instance(word fn, word arg, bool wants_result) {
 
 void finish_construction() {
     pocket* f = new_frame();
-    temps_node hi;
+    temps_node hi, result;
     temps_push(&hi, add_ref(as_pocket(of_ref(f, NW_INSTANCE))));
     // construction is complete: the destructor may run from now on
     ns_flags(as_pocket(hi.pocket)) &= ~NSF_DESTRUCTOR_QUEUED;
+    f = new_frame();
+    temps_push(&result, nullptr);
+    result.pocket = of_ref(f, NW_RESULT);  // the count moves out
+    of_ref(f, NW_RESULT) = 0;
     result_expected = uint8_t(of_plain(f, NWP_RESULT_EXPECTED));
     operator_frame_pop();
     pop_space_frame();
     release_register(Larg);
     release_register(Rarg);
     release_slot(&PFUNCTION);
-    temps_pop(&hi);
     release_register(Rslt);
+    if (is_pocket_word(result.pocket)) {
+        // a prototype's instance: it takes the markers' places in the result
+        oo_markers_replaced(&result.pocket, &hi);
+        Rslt.pocket = result.pocket;
+        result.pocket = 0;
+        nested_content_kind(&Rslt.pocket);
+        temps_pop(&result);
+        temps_pop(&hi);
+        release_word(hi.pocket);
+        return;
+    }
+    temps_pop(&result);
+    temps_pop(&hi);
     Rslt.pocket = hi.pocket;
 }
 
@@ -312,6 +338,10 @@ void quad_new() {
         items_of(of_ref(f, NW_CLASSES))[k++] = as_word(add_ref(x));
     items_of(of_ref(f, NW_ARGS))[0] = ha.pocket;  // the count moves in
     temps_pop(&ha);
+    // a prototype's instance: the result it goes into waits in Larg
+    of_ref(new_frame(), NW_RESULT) = Larg.pocket;  // the count moves in
+    Larg.pocket = 0;
+    Larg.accessor = 0;
     pocket* inst = make_instance(hc.pocket);
     // a half-made instance is never destructed
     ns_flags(inst) |= NSF_DESTRUCTOR_QUEUED;
@@ -460,3 +490,105 @@ bool oo_queue_all_destructors() {
     if (any) clear_after_destructors = 1;
     return any;
 }
+
+pocket* oo_placeholder_new(unsigned sub, unsigned words) {
+    word* b = getspace(words);
+    b[1] = 1;
+    b[2] = KIND_PLACEHOLDER | (word(sub) << 4);
+    memset(b + 3, 0, (words - 3) * sizeof(word));
+    return as_pocket(word(b));
+}
+
+// ---- instances as prototypes ----
+// The prototype of an instance is a marker of its class; a primitive that
+// hands out fill items made from it gets one new instance, whose niladic
+// constructor runs once, in place of every marker.
+namespace {
+
+constexpr unsigned PH_CLASS_MARKER = 16;
+
+bool is_marker(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
+           placeholder_subtype(as_pocket(v)) == PH_CLASS_MARKER;
+}
+
+// The class of the first marker met, and the instance that replaces the
+// markers: held where the compactor updates them (the walks allocate).
+temps_node* found_marker_class = nullptr;
+temps_node* replacing_instance = nullptr;
+
+uint64_t find_marker(word* slot, uint64_t, uint64_t mask, word) {
+    word v = *slot;
+    if (is_marker(v)) {
+        if (!found_marker_class->pocket)
+            found_marker_class->pocket = as_word(add_ref(as_pocket(pword(as_pocket(v), 3))));
+        return 0;
+    }
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY) return mask;
+    return 0;
+}
+
+uint64_t replace_marker(word* slot, uint64_t, uint64_t mask, word) {
+    word v = *slot;
+    if (is_marker(v)) {
+        word inst = replacing_instance->pocket;
+        add_ref(as_pocket(inst));
+        *slot = inst;
+        release_word(v);
+        return 0;
+    }
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY) {
+        array_unshare(slot);
+        return mask;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The marker standing for an instance's class in a prototype.
+void oo_class_marker(word* slot) {
+    pocket* m = oo_placeholder_new(PH_CLASS_MARKER, 5);
+    word cls = class_info_item(as_pocket(*slot), CI_CLASS);
+    if (is_pocket_word(cls)) pword(m, 3) = as_word(add_ref(as_pocket(cls)));
+    word old = *slot;
+    *slot = as_word(m);
+    release_word(old);
+}
+
+void oo_markers_replaced(word* slot, temps_node* instance) {
+    replacing_instance = instance;
+    if (is_marker(*slot)) replace_marker(slot, 0, TRAV_MASK_NESTED, 0);
+    else traverse_apply(replace_marker, nullptr, slot, TRAV_MASK_NESTED, 0);
+    replacing_instance = nullptr;
+}
+
+// The markers in Rslt become one new instance. Returns when done, or goes
+// through the machine when a constructor runs.
+void oo_instantiate_markers() {
+    temps_node hc;
+    temps_push(&hc, nullptr);
+    found_marker_class = &hc;
+    if (is_marker(Rslt.pocket)) hc.pocket = as_word(add_ref(as_pocket(pword(as_pocket(Rslt.pocket), 3))));
+    else traverse_apply(find_marker, nullptr, &Rslt.pocket, TRAV_MASK_NESTED, 0);
+    found_marker_class = nullptr;
+    temps_pop(&hc);
+    if (!hc.pocket) return;
+    // ⎕NEW of the class, with the result waiting in Larg
+    release_register(Rarg);
+    Rarg.pocket = hc.pocket;  // the count moves in
+    release_register(Larg);
+    Larg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    quad_new();
+}
+
+extern void (*oo_class_marker_hook)(word* slot);
+extern void (*oo_instantiate_markers_hook)();
+static int install_prototypes() {
+    oo_class_marker_hook = oo_class_marker;
+    oo_instantiate_markers_hook = oo_instantiate_markers;
+    return 0;
+}
+static int prototypes_installed = install_prototypes();

@@ -547,6 +547,7 @@ void build_properties(temps_node* home) {
             if (role == &hshape) shape_arg = header_arity(a) >= 0;
         }
         if (it.property_kind == 1 && !hshape.pocket) script_report(596, it.first, 0);
+        if (it.property_kind != 1 && hshape.pocket) script_report(595, it.first, 0);
         // the getter: a niladic function whose value is the property's
         temps_node lines;
         temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
@@ -962,8 +963,7 @@ void build_definitions(temps_node* home, int mode) {
                 temps_node hnode;
                 temps_push(&hnode, add_ref(node));
                 // seen from the class, an instance field is a definition only
-                pocket* ph = pocket_alloc(ET_INT64, 0, 1);
-                ph->flags = (ph->flags & ~uint64_t(0xFFFF)) | KIND_PLACEHOLDER | (uint64_t(PH_FIELD_DEF) << 4);
+                pocket* ph = oo_placeholder_new(PH_FIELD_DEF, 9);
                 temps_node hph;
                 temps_push(&hph, ph);
                 node = as_pocket(hnode.pocket);
@@ -1011,13 +1011,6 @@ void build_definitions(temps_node* home, int mode) {
     build_includes(home);
     resolve_bases(home);
     check_interfaces(home);
-}
-
-// The namespace the fix runs in: the one below the fix's continuation frame.
-word fix_home() {
-    pocket* f = fix_frame();
-    pocket* below = frame_link(f);
-    return frame_payload(below)[0];
 }
 
 // Stores the value of a finished job.

@@ -1,6 +1,7 @@
 // Token pockets, operator frames and operator_resume: the one dispatcher that
 // starts a derived function's body and continues it after an inner call.
 #include "op.h"
+#include "pcre_search.h"
 #include "fnarray.h"
 #include "indexassign.h"
 #include "dfn.h"
@@ -159,6 +160,8 @@ void operator_resume(int flag, unsigned code) {
         case 19: return_to_caller(flag); break;
         case 251:
         case 252: variant_apply(flag, code); break;
+        case 249:
+        case 250: search_apply(flag, code); break;
         case 89: key_apply(flag); break;
         case OO_CONSTRUCT_KIND: oo_construct_resume(flag); break;
         case OO_FIX_KIND: oo_fix_resume(flag); break;

@@ -645,7 +645,9 @@ static int token_step(unsigned t) {
         case TK_SYSNILADIC: set_cursor(c - 1); return niladic_token(*c);
         case TK_NSREF:
             // ⎕OPT and ⎕VARIANT are the variant operator under its own codes
-            if (TK_SYSOP_BASE + *c != 251 && TK_SYSOP_BASE + *c != TK_VARIANT_OP) return operator_token(t);
+            if (TK_SYSOP_BASE + *c != 251 && TK_SYSOP_BASE + *c != TK_VARIANT_OP && TK_SYSOP_BASE + *c != TK_QUAD_R &&
+                TK_SYSOP_BASE + *c != TK_QUAD_S)
+                return operator_token(t);
             set_cursor(c - 1);
             next_token_register = TK_SYSOP_BASE + *c;
             return bind_dyadic_operator();

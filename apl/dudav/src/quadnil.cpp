@@ -117,7 +117,7 @@ void delay_seconds(int yielding) {
     timespec start{}, now{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     double waited = 0;
-    if (yielding && thread_count() > 1) {
+    if (yielding) {
         // other threads run meanwhile
         uint64_t deadline = monotonic_ms() + uint64_t(s * 1000);
         thread_wait(TS_DELAY, nullptr, nullptr, deadline);

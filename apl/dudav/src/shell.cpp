@@ -19,6 +19,8 @@
 #include "host.h"
 #include "root.h"
 #include "shell.h"
+#include "intthread.h"
+#include "idlewait.h"
 #include "names.h"
 #include "syscmd.h"
 #include "util.h"
@@ -142,7 +144,12 @@ static size_t command_text_of(pocket* p, const char* prefix) {
 static int shell_start() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) < 0) return errno;
-    int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // standard input of every command: /dev/null, opened once
+    static int null_fd = -1;
+    if (null_fd < 0) {
+        null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        descriptor_mark_own(null_fd, true);
+    }
     char sh[] = "/bin/sh", dash_c[] = "-c";
     char* argv[] = {sh, dash_c, shell_command_text, nullptr};
     fflush(stdout);
@@ -151,6 +158,7 @@ static int shell_start() {
     // (a shell per line of APL is the common case, so its start must be cheap)
     pid_t pid = vfork();
     if (pid == 0) {
+        child_signal_mask_reset();
         setpgid(0, 0);
         if (null_fd >= 0) dup2(null_fd, 0);
         dup2(fds[1], 1);
@@ -158,7 +166,6 @@ static int shell_start() {
         _exit(127);
     }
     int e = pid < 0 ? errno : 0;
-    if (null_fd >= 0) close(null_fd);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
@@ -397,6 +404,7 @@ static int64_t start_program(pocket* r) {
     fflush(stdout);
     pid_t middle = fork();
     if (middle == 0) {
+        child_signal_mask_reset();
         setsid();
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);

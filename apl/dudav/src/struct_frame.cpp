@@ -80,8 +80,13 @@ void enclose_array() { enclose_value(); }
 // Set by the visit when it met (or would have made) a class marker.
 static int prototype_marker_seen;
 
-// Instances of classes do not exist yet: a namespace in a prototype becomes a
-// class marker once they do. Until then a fill that needs one is not served.
+// Filled by the classes: an instance's class marker, and the instance that
+// takes the markers' places when a primitive hands out fill items.
+void (*oo_class_marker_hook)(word* slot) = nullptr;
+void (*oo_instantiate_markers_hook)() = nullptr;
+
+// A namespace that is no instance (nor class) in a prototype: a fill that
+// needs one is not served.
 [[noreturn]] static void class_marker_unavailable() { signal_error(ERR_NONCE, 0, 0, SOURCE, 2248); }
 
 // The release may run finalisers that allocate: the new pocket waits where
@@ -131,6 +136,12 @@ uint64_t prototype_visit(word* slot, uint64_t depth, uint64_t mask, word context
             uint64_t tag = p->flags & 0xFFFF;
             if (tag == 0x5145) return mask;  // a direct-function record
             if (is_namespace_pocket(p) && (ns_flags(p) & NSF_CLASS)) return 0;
+            // an instance's prototype is a marker of its class
+            if (is_namespace_pocket(p) && (ns_flags(p) & NSF_INSTANCE) && oo_class_marker_hook) {
+                oo_class_marker_hook(slot);
+                prototype_marker_seen = 1;
+                return 0;
+            }
             if (is_space_value(v)) {
                 prototype_marker_seen = 1;
                 class_marker_unavailable();
@@ -172,6 +183,11 @@ int array_prototype() {
         Rslt.pocket = as_word(add_ref(chars ? shared_constant(SC_BLANK) : shared_zero()));
         return 0;
     }
+    if (is_namespace_pocket(p) && (ns_flags(p) & NSF_INSTANCE) && oo_class_marker_hook) {
+        Rslt.pocket = as_word(add_ref(p));
+        oo_class_marker_hook(&Rslt.pocket);
+        return 1;
+    }
     if (is_space_value(v)) class_marker_unavailable();
     move_register(Rslt, Rarg);  // a class, an object, a function: its own prototype
     return 0;
@@ -185,13 +201,18 @@ int fill_element() {
 }
 
 void prototype_finish(int flag, int mode) {
+    // the first item of an empty array of instances is its class's marker
+    if (!flag && mode == PROTO_INSTANTIATE && is_pocket_word(Rslt.pocket) &&
+        pocket_kind_of(as_pocket(Rslt.pocket)) == KIND_PLACEHOLDER && placeholder_subtype(as_pocket(Rslt.pocket)) == 16)
+        flag = 1;
     if (!flag) return;
     if (mode == PROTO_REFUSE) signal_error(ERR_NONCE, 0, 0, SOURCE, 2248);
     if (mode == PROTO_KEEP) return;
     release_register(Larg);
     release_register(Rarg);
     release_register(reg(5));
-    class_marker_unavailable();
+    if (!oo_instantiate_markers_hook) class_marker_unavailable();
+    oo_instantiate_markers_hook();
 }
 
 // ---- normal form ----

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "eventlog.h"
 #include "arrutil.h"
 #include "build_id.h"
 #include "config.h"
@@ -283,6 +284,7 @@ void system_error(int code) {
                  interpreter_build_id());
     }
     report(text);
+    event_log_write(EV_SYSERROR, text);
 
     pending_exit_code = 3;
     signal_error(error_code_exit, 0, 0, "pockutil", 1191);

@@ -235,8 +235,21 @@ bool valid_as(int id, const uint8_t* p, uint64_t n, uint64_t* marks) {
 }  // namespace
 
 int encoding_guess(const uint8_t* bytes, uint64_t n) {
+    static uint8_t classes[256];
+    static bool ready = false;
+    if (!ready) {
+        for (unsigned b = 0; b < 256; b++) classes[b] = byte_class(b);
+        ready = true;
+    }
     uint8_t all = 7;
-    for (uint64_t k = 0; k < n && all; k++) all &= byte_class(bytes[k]);
+    uint64_t k = 0;
+    // whole blocks at a time: the test for "nothing left" is taken per block
+    for (; k + 64 <= n && all; k += 64) {
+        uint8_t a = 7;
+        for (int q = 0; q < 64; q++) a &= classes[bytes[k + q]];
+        all &= a;
+    }
+    for (; k < n && all; k++) all &= classes[bytes[k]];
     uint64_t m1, m2;
     if (all & 1) return ENC_UTF8;
     if ((all & 4) && valid_as(ENC_UTF8, bytes, n, &m1)) return ENC_UTF8;

@@ -183,7 +183,38 @@ uint64_t decode_run(word* slot, uint64_t from, uint64_t to, decode_pass& s, bool
     const uint8_t* base = static_cast<const uint8_t*>(pocket_data(as_pocket(*slot)));
     const uint8_t* p = base + from;
     const uint8_t* end = base + to;
+    bool bytewise = s.id == ENC_UTF8 || s.id == ENC_ASCII || s.id == ENC_1252;
     while (p < end) {
+        if (bytewise) {
+            // a run of plain ASCII is taken as it stands
+            const uint8_t* q = p;
+            // eight bytes at a time while none has its top bit set or is a line end
+            while (end - q >= 8) {
+                uint64_t w;
+                memcpy(&w, q, 8);
+                if (w & 0x8080808080808080ull) break;
+                // bytes 10 to 13: subtracting 10 leaves 0 to 3 in those lanes
+                uint64_t x = w ^ 0x0808080808080808ull;  // 10-13 become 2-5, 8-9 become 0-1
+                uint64_t y = x & 0xF8F8F8F8F8F8F8F8ull;   // lanes 0-7 become 0
+                uint64_t zero = (y - 0x0101010101010101ull) & ~y & 0x8080808080808080ull;
+                if (zero) break;  // some byte in 8..15: let the byte loop decide
+                q += 8;
+            }
+            while (q < end && *q < 0x80 && (*q > 13 || *q < 10)) q++;
+            if (q > p) {
+                uint64_t n = uint64_t(q - p);
+                if (out) {
+                    if (type == ET_CHAR8) memcpy(static_cast<uint8_t*>(out) + s.chars, p, n);
+                    else if (type == ET_WCHAR16) for (uint64_t k = 0; k < n; k++) static_cast<uint16_t*>(out)[s.chars + k] = p[k];
+                    else for (uint64_t k = 0; k < n; k++) static_cast<uint32_t*>(out)[s.chars + k] = p[k];
+                }
+                s.chars += n;
+                s.bits |= 0x7F;
+                s.last_was_end = false;
+                p = q;
+                continue;
+            }
+        }
         uint32_t c;
         int used;
         if (s.id == ENC_UTF8 && *p < 0x80) {
@@ -250,8 +281,7 @@ pocket* decode_text(word* slot, uint64_t from, uint64_t to, int id, int* kind, b
         pocket_shrink_to(v, t.chars - 1);
         v->w[0] = t.chars - 1;
     }
-    squeeze_array(v);
-    return v;
+    return v;  // already of the narrowest type
 }
 
 // The encoding of a left argument or of an option: a simple character array

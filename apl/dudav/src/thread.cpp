@@ -1,6 +1,6 @@
 // APL threads: the thread table, the switch between threads (each on a
-// machine stack of its own), spawning with &, ending, killing, and ⎕TID,
-// ⎕TNUMS, ⎕TCNUMS, ⎕TSYNC, ⎕TKILL, )TID and the thread I-beams.
+// machine stack of its own), the waits and time slices, spawning with &, the
+// start and end of a thread, and the threads of foreign calls.
 //
 // The interpreter keeps one set of registers, one state indicator head and
 // one temporaries chain. A switch moves the outgoing thread's share of them
@@ -43,6 +43,10 @@
 #include "sysvars.h"
 #include "util.h"
 #include "wrapcall.h"
+#include "thread_internal.h"
+#include "callin.h"
+#include "tokens.h"
+#include "startup.h"
 #include "arrutil.h"
 #include "display.h"
 #include "console_io.h"
@@ -54,6 +58,8 @@ extern uint8_t line_state[24];
 void walk_place_save(word* four);
 void walk_place_restore(const word* four);
 
+using namespace thread_core;
+
 // Machine stack of a thread (tuned: the machine's own stack stays flat; this
 // leaves room for deep primitives on nested data). Stacks of ended threads
 // are kept for reuse up to the pool's size.
@@ -61,7 +67,7 @@ constexpr size_t THREAD_STACK_BYTES = 1 << 20;
 constexpr size_t STACK_POOL_MAX = 64;
 constexpr uint32_t THREAD_NUMBER_MAX = 2147483647;
 
-namespace {
+namespace thread_core {
 
 // A number of a simple numeric array, by element type.
 double num_at(pocket* p, uint64_t i) {
@@ -77,58 +83,6 @@ double num_at(pocket* p, uint64_t i) {
     }
 }
 void number_at(pocket* p, uint64_t i, double* out) { *out = num_at(p, i); }
-
-// ---- the record's counted words (a class-5 record in the workspace) ----
-enum record_word : int {
-    RW_REG0 = 0,                 // registers 1-11
-    RW_TOKVEC = 11, RW_SI, RW_HELD_A, RW_HELD_B, RW_PFN, RW_OPND, RW_NAMES, RW_NEXT, RW_AXIS,
-    RW_TREE, RW_SPACE, RW_SYSVARS, RW_PENDING, RW_TRIGGERS, RW_ERRCTX, RW_DMXREC, RW_SIGNAL,
-    RW_TNAMEV,
-    RW_START_FN, RW_START_L, RW_START_R, RW_RESULT, RW_TOKENS_HELD, RW_TGET, RW_HOLD_REQUEST, RW_POOL,
-    RECORD_REFS
-};
-
-struct apl_thread {
-    uint32_t number = 0;
-    uint32_t parent = 0;
-    int state = TS_PENDING;
-    uint32_t flags = 0;          // 0x40 not interruptible, 0x80 children inherit it
-    bool started = false, killed = false, has_result = false, is_root = false;
-    ucontext_t context{};
-    void* stack = nullptr;
-    fast_jmp_buf resume{};
-    jmp_buf top{};
-    temps_node* temps = nullptr;
-    int64_t frames = 0;
-    word cursor_offset[11] = {};
-    word accessors[11] = {};
-    uint8_t cells[24] = {}, lines[24] = {};
-    uint32_t running = 0;
-    uint8_t wanted = 0, fn_statement = 0, value_wanted = 0, function_value = 0, deferred_items = 0;
-    uint8_t stmt_end = 0;
-    uint64_t stmt_first = 0;
-    unsigned depth = 0;
-    int skip_clause = 0;
-    word en = 0;
-    word walk_place[4] = {};
-    // the address checker's view of the stack (annotated builds only)
-    void* fake_stack = nullptr;
-    const void* stack_bottom = nullptr;
-    size_t stack_size = 0;
-    error_hook_fn hook = nullptr;
-    // the wait
-    bool (*ready)(void*) = nullptr;
-    void* ready_user = nullptr;
-    uint64_t deadline = 0;
-    int wake = 0;                // 1 ready, 0 deadline
-    int served = 0;              // a ⎕TGET was served by a ⎕TPUT
-    // ⎕TSYNC waiters wait on these
-    std::vector<uint32_t> waiters;
-    std::vector<uint32_t> tsync_numbers;   // what this thread waits for in ⎕TSYNC
-    pocket* record() const;
-    word& ref(int k) const { return pword(record(), MISC_HEADER_WORDS + k); }
-    int slot = -1;               // index in the table record
-};
 
 std::vector<apl_thread*> list;   // creation order; thread 0 first
 apl_thread* running_thread = nullptr;
@@ -207,6 +161,16 @@ apl_thread* find_thread(uint32_t n) {
     return nullptr;
 }
 
+constexpr int64_t TIMESLICE_DEFAULT_MS = 200;
+int64_t timeslice_ms = -1;
+uint64_t slice_end = 0;
+
+// The thread switched to has a whole slice before it gives way.
+void slice_start() {
+    if (timeslice_ms < 0) timeslice_ms = read_int_setting_or_default(u"TIMESLICE", 0x7FFFFFFF, TIMESLICE_DEFAULT_MS);
+    slice_end = monotonic_ms() + uint64_t(timeslice_ms) / (list.empty() ? 1 : list.size());
+}
+
 // ---- machine stacks ----
 
 void* stack_take() {
@@ -281,6 +245,7 @@ void context_save(apl_thread* t) {
     walk_place_save(t->walk_place);
     t->hook = one_shot_error_hook;
     one_shot_error_hook = nullptr;
+    t->wrap = wrapcall_state_take();
 }
 
 void context_restore(apl_thread* t) {
@@ -329,6 +294,8 @@ void context_restore(apl_thread* t) {
     error_number_word = t->en;
     walk_place_restore(t->walk_place);
     one_shot_error_hook = t->hook;
+    wrapcall_state_put(t->wrap);
+    t->wrap = {};
     si_swap_localised_values(1);
 }
 
@@ -368,9 +335,12 @@ void after_switch() {
     if (thread_to_delete) delete thread_to_delete, thread_to_delete = nullptr;
 }
 
+void slice_start();
+
 // Leaves `from` (saved already) for `to`; returns when `from` runs again.
 void switch_between(apl_thread* from, apl_thread* to) {
     running_thread = to;
+    slice_start();
     start_context(to);
     fiber_leave(from, to, false);
     swapcontext(&from->context, &to->context);
@@ -430,8 +400,9 @@ void remove_from_list(apl_thread* t) {
     for (size_t i = 0; i < list.size(); i++)
         if (list[i] == t) {
             list.erase(list.begin() + long(i));
-            return;
+            break;
         }
+    apl_thread_count = int(list.size());
 }
 
 [[noreturn]] void take_interrupt() {
@@ -443,7 +414,7 @@ void remove_from_list(apl_thread* t) {
 // The running thread is killed: its work is unwound without a report.
 [[noreturn]] void die();
 
-}  // namespace
+}  // namespace thread_core
 
 uint32_t current_thread_number() { return root_thread()->number; }
 int thread_count() { return list.empty() ? 1 : int(list.size()); }
@@ -468,6 +439,7 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
     apl_thread* self = root_thread();
     for (;;) {
         if (interrupt_requested && interrupts_allowed && !(self->flags & 0x40)) take_interrupt();
+        if (call_in_pending()) serve_thread_requests();
         if (ready && ready(user)) return 1;
         if (deadline_ms && monotonic_ms() >= deadline_ms) return 0;
         self->state = state;
@@ -496,7 +468,7 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
     }
 }
 
-namespace {
+namespace thread_core {
 
 // ---- starting, delivering, ending ----
 
@@ -573,7 +545,13 @@ void thread_entry() {
     result_expected = 1;
     result_wanted = 0;
     if (setjmp(top_level_recovery_point) == 0) {
-        run_now_protected(CALLER_THREAD);
+        // An error the thread's function did not trap has been reported and
+        // its frames cut back: the thread ends without a result.
+        if (run_now_protected(CALLER_THREAD)) {
+            t->has_result = false;
+            t->error_number = error_number_word;
+            die();
+        }
         t->has_result = is_pocket_word(Rslt.pocket);
         if (t->has_result) {
             t->ref(RW_RESULT) = Rslt.pocket;
@@ -585,7 +563,51 @@ void thread_entry() {
 }
 
 // The result goes to the threads waiting in ⎕TSYNC, or to the session.
+// A call from a foreign thread gets its result's display (the ⍕ its
+// expression was wrapped in) as UTF-8, or the error number.
+void deliver_call_in(apl_thread* t) {
+    uint8_t* r = t->call_in;
+    t->call_in = nullptr;
+    word v = t->ref(RW_RESULT);
+    if (!t->has_result || !is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
+        !is_char_type(pocket_type(as_pocket(v)))) {
+        call_in_finished(r, nullptr, int32_t(t->error_number ? t->error_number : 6));
+        return;
+    }
+    pocket* p = as_pocket(v);
+    uint64_t n = pocket_element_count(p);
+    uint64_t cols = pocket_rank(p) ? pocket_shape(p)[pocket_rank(p) - 1] : 1;
+    char* text = static_cast<char*>(malloc(4 * n + n / (cols ? cols : 1) + 2));
+    if (!text) {
+        call_in_finished(r, nullptr, 1);
+        return;
+    }
+    size_t o = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        if (i && cols && i % cols == 0) text[o++] = '\n';
+        const void* d = pocket_data(p);
+        unsigned type = pocket_type(p);
+        uint32_t c = type == ET_WCHAR32 ? static_cast<const uint32_t*>(d)[i]
+                   : type == ET_WCHAR16 ? static_cast<const uint16_t*>(d)[i]
+                                        : static_cast<const uint8_t*>(d)[i];
+        if (c < 0x80) text[o++] = char(c);
+        else if (c < 0x800) text[o++] = char(0xC0 | c >> 6), text[o++] = char(0x80 | (c & 0x3F));
+        else if (c < 0x10000)
+            text[o++] = char(0xE0 | c >> 12), text[o++] = char(0x80 | ((c >> 6) & 0x3F)), text[o++] = char(0x80 | (c & 0x3F));
+        else
+            text[o++] = char(0xF0 | c >> 18), text[o++] = char(0x80 | ((c >> 12) & 0x3F)),
+            text[o++] = char(0x80 | ((c >> 6) & 0x3F)), text[o++] = char(0x80 | (c & 0x3F));
+    }
+    text[o] = 0;
+    call_in_finished(r, text, 0);
+    free(text);
+}
+
 void deliver_result(apl_thread* t) {
+    if (t->call_in) {
+        deliver_call_in(t);
+        return;
+    }
     if (!t->has_result || !t->waiters.empty()) return;
     if (t->killed) return;
     Rarg.pocket = t->ref(RW_RESULT);
@@ -598,9 +620,9 @@ void deliver_result(apl_thread* t) {
     release_register(Rarg);
 }
 
-}  // namespace
+}  // namespace thread_core
 
-namespace {
+namespace thread_core {
 
 // A thread that ends while others wait for it in ⎕TSYNC keeps its record
 // (with its result) until they have taken it.
@@ -665,17 +687,13 @@ void start_context(apl_thread* next) {
     } else {
         kept.push_back(t);
     }
-    apl_thread* next = nullptr;
-    for (;;) {
-        next = choose_next();
-        if (next) break;
-        uint64_t until = earliest_deadline();
-        // nothing can ever run again but thread 0, which waits for an end
-        // that will not come: it is woken to find out
-        if (!until) { next = list[0]; break; }
-        idle_wait(nullptr, 0, until);
-    }
+    // when no other thread can run now, thread 0 takes over the waiting
+    // (its wait serves foreign calls and deadlines, and finds out when
+    // nothing can ever run again)
+    apl_thread* next = choose_next();
+    if (!next) next = list[0];
     running_thread = next;
+    slice_start();
     start_context(next);
     fiber_leave(t, next, true);
     setcontext(&next->context);
@@ -692,7 +710,7 @@ void start_context(apl_thread* next) {
     thread_finish();
 }
 
-}  // namespace
+}  // namespace thread_core
 
 // The machine went back to the session inside a thread other than 0: the
 // thread's function stopped on an error nobody trapped. The report has been
@@ -700,12 +718,14 @@ void start_context(apl_thread* next) {
 static void thread_session_entry() {
     if (!running_thread || running_thread->is_root) return;
     running_thread->has_result = false;
+    running_thread->error_number = error_number_word;
     die();
 }
 
 // Thread 0 is back at the session: the other threads run until each has
 // ended or waits for something that only the session can bring.
 static void session_idle() {
+    if (call_in_pending()) serve_thread_requests();
     if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
     apl_thread* self = running_thread;
     int saved_state = self->state;
@@ -718,6 +738,9 @@ static void session_idle() {
             context_save(self);
             switch_between(self, next);
             context_restore(self);
+            // threads that keep running leave the session its turn
+            if (console_input_ready()) break;
+            if (call_in_pending()) serve_thread_requests();
             continue;
         }
         break;
@@ -729,21 +752,92 @@ static void session_idle() {
 // the wait for input ends at each of their deadlines.
 static void input_wait(int fd) {
     for (;;) {
-        if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
-        uint64_t until = earliest_deadline();
-        if (!until || interrupt_requested) return;
+        if (!running_thread || !running_thread->is_root) return;
+        if (call_in_pending()) serve_thread_requests();
+        if (console_input_ready()) return;
+        if (list.size() > 1 && pick_next(false)) {
+            session_idle();
+            continue;
+        }
+        // input, a deadline of a waiting thread, or a foreign thread's call
+        uint64_t until = list.size() > 1 ? earliest_deadline() : 0;
+        if (interrupt_requested) return;
         uint64_t now = monotonic_ms();
-        int timeout = until > now ? int(until - now < 1000000 ? until - now : 1000000) : 0;
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, timeout);
-        if (r != 0) return;   // input, or a signal to look at
+        int timeout = !until ? -1 : until > now ? int(until - now < 1000000 ? until - now : 1000000) : 0;
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_semaphore(), POLLIN, 0}};
+        int r = poll(p, 2, timeout);
+        if (r < 0 || p[0].revents) return;   // input, or a signal to look at
         session_idle();
     }
+}
+
+// A call from a foreign thread: an APL thread (a child of thread 0) runs the
+// expression under ⍕, and the request record learns how it ended.
+bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
+    apl_thread* self = root_thread();
+    size_t n = 0;
+    while (expression[n]) n++;
+    // the text "⍕" followed by the expression, executed
+    pocket* text = pocket_alloc(ET_WCHAR32, 1, n + 1);
+    uint32_t* d = static_cast<uint32_t*>(pocket_data(text));
+    d[0] = 0x2355;
+    for (size_t i = 0; i < n; i++) d[i + 1] = expression[i];
+    temps_node hold;
+    temps_push(&hold, text);
+    apl_thread* t = thread_new_record();
+    temps_pop(&hold);
+    uint32_t num = next_number;
+    for (bool clash = true; clash;) {
+        clash = false;
+        for (apl_thread* o : list)
+            if (o->number == num) { num++; clash = true; }
+    }
+    next_number = num + 1;
+    t->number = num;
+    t->parent = 0;
+    t->call_in = record;
+    t->ref(RW_START_FN) = TK_EXECUTE;
+    t->ref(RW_START_R) = hold.pocket;
+    t->ref(RW_SPACE) = counted_word(root_slot(RS_CURRENT_SPACE));
+    t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
+    t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
+    list.push_back(t);
+    apl_thread_count = int(list.size());
+    pocket* s = locals_frame_new(0);
+    t->ref(RW_SI) = as_word(s);
+    (void)self;
+    return true;
 }
 
 void thread_session_hook() {
     if (running_thread && !running_thread->is_root) thread_session_entry();
     else session_idle();
+}
+
+// ---- time slices ----
+
+// The slice all running threads share (ms; "TIMESLICE", 0 turns slicing off),
+// read once; each thread runs for the slice divided by the number of threads.
+
+bool thread_time_slice() {
+    if (list.size() <= 1 || !running_thread) return false;
+    if (timeslice_ms < 0) slice_start();
+    if (timeslice_ms == 0) return false;
+    if (monotonic_ms() < slice_end) return false;
+    apl_thread* self = running_thread;
+    // the session, when it waits, has every other turn: it may have input
+    apl_thread* next = !list.empty() && list[0] != self && list[0]->state == TS_SESSION ? list[0] : pick_next(false);
+    if (!next) return false;
+    int state = self->state;
+    self->state = TS_RUNNING;
+    self->ready = nullptr;
+    self->deadline = 0;
+    context_save(self);
+    switch_between(self, next);
+    context_restore(self);
+    self->state = state;
+    if (self->killed) die();
+    return true;
 }
 
 // ---- the & operator ----
@@ -774,6 +868,7 @@ static void spawn() {
     t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
     t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
     list.push_back(t);
+    apl_thread_count = int(list.size());
     // the snapshot allocates: the record is found again through the table
     pocket* s = locals_snapshot();
     t->ref(RW_SI) = as_word(s);
@@ -788,370 +883,6 @@ void ampersand_apply(int resuming) {
         return;
     }
     spawn();
-}
-
-// ---- ⎕TID, ⎕TNUMS, ⎕TCNUMS, ⎕TSYNC, ⎕TKILL ----
-
-static pocket* numbers_vector(const std::vector<uint32_t>& v) {
-    pocket* r = pocket_alloc(ET_INT32, 1, v.size());
-    int32_t* d = static_cast<int32_t*>(pocket_data(r));
-    for (size_t i = 0; i < v.size(); i++) d[i] = int32_t(v[i]);
-    return r;
-}
-
-void quad_tid_value() {
-    release_register(Rslt);
-    Rslt.pocket = as_word(int_scalar_from_u64(current_thread_number()));
-}
-
-void quad_tnums_value() {
-    root_thread();
-    static std::vector<uint32_t> v;
-    v.clear();
-    for (apl_thread* t : list) v.push_back(t->number);
-    pocket* r = numbers_vector(v);
-    release_register(Rslt);
-    Rslt.pocket = as_word(r);
-}
-
-// Thread numbers of R: a simple numeric array of whole numbers.
-// (A nested array of simple numeric scalars, as each makes, is taken too.)
-static std::vector<uint32_t>* read_numbers(pocket* r, std::vector<uint32_t>* out) {
-    uint64_t n = pocket_element_count(r);
-    bool nested = pocket_kind_of(r) == KIND_NESTED_ARRAY;
-    if (!nested && pocket_kind_of(r) != KIND_SIMPLE_ARRAY && n) signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
-    if (n && !nested && is_char_type(pocket_type(r))) signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
-    for (uint64_t i = 0; i < n; i++) {
-        double x;
-        pocket* from = r;
-        uint64_t at = i;
-        if (nested) {
-            from = as_pocket(static_cast<word*>(pocket_data(r))[i]);
-            at = 0;
-            if (!is_pocket_word(as_word(from)) || pocket_kind_of(from) != KIND_SIMPLE_ARRAY ||
-                pocket_element_count(from) != 1 || is_char_type(pocket_type(from)))
-                signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
-        }
-        number_at(from, at, &x);
-        if (x != double(int64_t(x)) || x < 0 || x > 4294967295.0) signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
-        out->push_back(uint32_t(x));
-    }
-    return out;
-}
-
-void quad_tcnums() {
-    root_thread();
-    static std::vector<uint32_t> in, out;
-    in.clear(), out.clear();
-    read_numbers(as_pocket(Rarg.pocket), &in);
-    for (uint32_t p : in)
-        for (apl_thread* t : list)
-            if (t->parent == p && t->number != 0 && t->state != TS_ENDED) out.push_back(t->number);
-    pocket* r = numbers_vector(out);
-    release_register(Rarg);
-    release_register(Rslt);
-    Rslt.pocket = as_word(r);
-}
-
-// ---- ⎕TSYNC ----
-
-namespace {
-// (Vectors live in the thread's record or in statics, never in a frame that
-// a switch or an error may leave for good.)
-bool tsync_ready(void* u) {
-    apl_thread* self = find_thread(uint32_t(reinterpret_cast<uintptr_t>(u)));
-    if (!self) return true;
-    for (uint32_t n : self->tsync_numbers) {
-        apl_thread* t = find_thread(n);
-        if (t && t->state != TS_ENDED) return false;
-    }
-    return true;
-}
-}  // namespace
-
-void quad_tsync() {
-    apl_thread* self = root_thread();
-    pocket* r = as_pocket(Rarg.pocket);
-    if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "thread", __LINE__);
-    bool scalar = pocket_rank(r) == 0;
-    std::vector<uint32_t>& mine = self->tsync_numbers;
-    mine.clear();
-    read_numbers(r, &mine);
-    release_register(Rarg);
-    if (mine.empty()) return;
-    // a thread waiting, directly or through others, for us would never end
-    static std::vector<uint32_t> marked;
-    marked.assign(1, self->number);
-    for (size_t i = 0; i < marked.size(); i++) {
-        apl_thread* u = find_thread(marked[i]);
-        if (!u) continue;
-        for (uint32_t wn : u->waiters) {
-            apl_thread* w2 = find_thread(wn);
-            bool seen = false;
-            for (uint32_t m : marked) seen = seen || m == wn;
-            if (w2 && w2->state == TS_TSYNC && !seen) marked.push_back(wn);
-        }
-    }
-    for (uint32_t n : mine)
-        for (uint32_t m : marked)
-            if (n == m) signal_error(1008, 0, 0, "thread", 1407);
-    // register as a waiter of each live thread
-    for (uint32_t n : mine) {
-        apl_thread* t = find_thread(n);
-        if (t && t->state != TS_ENDED) t->waiters.push_back(self->number);
-    }
-    uint32_t me = self->number;
-    int got = thread_wait(TS_TSYNC, tsync_ready, reinterpret_cast<void*>(uintptr_t(me)), 0);
-    self = find_thread(me);
-    if (got < 0) {
-        for (uint32_t n : mine)
-            if (apl_thread* t = find_thread(n)) {
-                auto& v = t->waiters;
-                for (size_t i = 0; i < v.size(); i++)
-                    if (v[i] == self->number) { v.erase(v.begin() + long(i)); break; }
-            }
-        signal_error(1008, 0, 0, "thread", __LINE__);
-    }
-    // the results of the threads that ended for us; a number of no thread,
-    // or of a thread that ended without a result, leaves no result at all
-    size_t count = mine.size();
-    pocket* res = pocket_alloc(ET_NESTED, scalar ? 0 : 1, count);
-    release_register(Rslt);
-    Rslt.pocket = as_word(res);
-    bool whole = true;
-    for (size_t i = 0; i < count; i++) {
-        apl_thread* t = kept_thread(mine[i]);
-        word v = 0;
-        if (t && t->slot >= 0) {
-            v = counted_word(t->ref(RW_RESULT));
-            auto& ws = t->waiters;
-            for (size_t j = 0; j < ws.size(); j++)
-                if (ws[j] == self->number) { ws.erase(ws.begin() + long(j)); break; }
-            if (ws.empty()) {
-                thread_drop_record(t);
-                for (size_t j = 0; j < kept.size(); j++)
-                    if (kept[j] == t) { kept.erase(kept.begin() + long(j)); break; }
-                delete t;
-            }
-        }
-        if (!is_pocket_word(v)) whole = false;
-        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[i] = v;
-    }
-    if (!whole) {
-        release_register(Rslt);
-        return;
-    }
-    if (scalar) {
-        word item = static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[0];
-        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[0] = 0;
-        release_register(Rslt);
-        Rslt.pocket = item;
-        return;
-    }
-    nested_simplify(&Rslt.pocket);
-}
-
-// ---- ⎕TKILL ----
-
-static void kill_marked(std::vector<uint32_t>& marked) {
-    apl_thread* self = running_thread;
-    bool self_too = false;
-    for (uint32_t n : marked) {
-        if (n == 0) continue;
-        apl_thread* t = find_thread(n);
-        if (!t || t->state == TS_ENDED) continue;
-        if (t == self) { self_too = true; continue; }
-        t->killed = true;
-        if (!t->started) {
-            // never ran: its record simply goes
-            for (int k : {RW_START_FN, RW_START_L, RW_START_R}) release_slot(&t->ref(k));
-            remove_from_list(t);
-            thread_drop_record(t);
-            delete t;
-        }
-    }
-    // the killed threads unwind themselves when next they run
-    for (;;) {
-        apl_thread* victim = nullptr;
-        for (apl_thread* t : list)
-            if (t->killed && t != self) victim = t;
-        if (!victim) break;
-        context_save(self);
-        switch_between(self, victim);
-        context_restore(self);
-    }
-    if (self_too) {
-        release_register(Rslt);
-        self->killed = true;
-        die();
-    }
-}
-
-static void tkill(bool descendants) {
-    root_thread();
-    static std::vector<uint32_t> marked;
-    marked.clear();
-    read_numbers(as_pocket(Rarg.pocket), &marked);
-    release_register(Rarg);
-    for (bool grew = descendants; grew;) {
-        grew = false;
-        for (apl_thread* t : list) {
-            bool in = false, parent_in = false;
-            for (uint32_t m : marked) in = in || m == t->number, parent_in = parent_in || m == t->parent;
-            if (!in && parent_in && t->number != 0) marked.push_back(t->number), grew = true;
-        }
-    }
-    static std::vector<uint32_t> out;
-    out.clear();
-    for (apl_thread* t : list)
-        for (uint32_t m : marked)
-            if (m == t->number && m != 0) { out.push_back(m); break; }
-    pocket* r = numbers_vector(out);
-    release_register(Rslt);
-    Rslt.pocket = as_word(r);
-    kill_marked(marked);
-}
-
-void quad_tkill() { tkill(true); }
-
-void quad_tkill_dyadic() {
-    pocket* a = as_pocket(Larg.pocket);
-    if (pocket_element_count(a) != 1) signal_error(ERR_LENGTH, 0, 0, "thread", 1621);
-    double x = 0;
-    number_at(a, 0, &x);
-    release_register(Larg);
-    tkill(x != 0);
-}
-
-// ---- )TID ----
-
-void tid_command(char32_t* text) {
-    while (*text == U' ') text++;
-    char line[64];
-    uint32_t me = current_thread_number();
-    if (!*text || *text == SYSCMD_SENTINEL) {
-        snprintf(line, sizeof line, "is %u\n", me);
-        host_output_narrow(line);
-        return;
-    }
-    int64_t n = -1;
-    if (*text >= U'0' && *text <= U'9') {
-        n = 0;
-        while (*text >= U'0' && *text <= U'9' && n < 1LL << 40) n = n * 10 + (*text++ - U'0');
-    }
-    if (n == int64_t(me)) {
-        snprintf(line, sizeof line, "was %u\n", me);
-        host_output_narrow(line);
-        return;
-    }
-    // the session stays with the thread that runs it
-    snprintf(line, sizeof line, "Can't switch, this thread is %u\n", me);
-    host_output_narrow(line);
-}
-
-// ---- I-beams 2500-2505 ----
-
-static int64_t singleton_int() {
-    pocket* r = as_pocket(Rarg.pocket);
-    int64_t v = 0;
-    if (!is_pocket_word(Rarg.pocket) || pocket_element_count(r) != 1 || !array_first_int(r, &v))
-        signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
-    double x;
-    number_at(r, 0, &x);
-    if (x != double(v)) signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
-    return v;
-}
-
-static void set_int_result(int64_t v) {
-    release_register(Rslt);
-    Rslt.pocket = as_word(int_scalar_from_i64(v));
-}
-
-static void ibeam_thread_list() {   // 2500
-    root_thread();
-    uint64_t n = list.size();
-    pocket* m = pocket_alloc_matrix(ET_INT32, n, 3);
-    int32_t* d = static_cast<int32_t*>(pocket_data(m));
-    for (uint64_t i = 0; i < n; i++) {
-        d[3 * i] = int32_t(list[i]->number);
-        d[3 * i + 1] = list[i]->state;
-        d[3 * i + 2] = int32_t(list[i]->flags);
-    }
-    release_register(Rslt);
-    Rslt.pocket = as_word(m);
-}
-
-static void ibeam_persistent() {    // 2501
-    apl_thread* self = root_thread();
-    int64_t v = singleton_int();
-    if (self->is_root) signal_error(ERR_DOMAIN, 0, 0, "thread", 3374);
-    int64_t old = (self->flags & 0x20) ? 1 : 0;
-    self->flags = v ? self->flags | 0x20 : self->flags & ~0x20u;
-    set_int_result(old);
-}
-
-static void ibeam_end_idle() {      // 2502: no thread waits for call-ins here
-    set_int_result(0);
-}
-
-static void ibeam_interrupt_mode() {   // 2503
-    apl_thread* self = root_thread();
-    int64_t v = singleton_int();
-    int64_t old = (self->flags >> 6) & 3;
-    self->flags = (self->flags & ~0xC0u) | uint32_t((v & 3) << 6);
-    set_int_result(old);
-}
-
-static void ibeam_next_number() {   // 2504
-    root_thread();
-    pocket* r = as_pocket(Rarg.pocket);
-    if (!is_pocket_word(Rarg.pocket) || pocket_element_count(r) == 0 || pocket_kind_of(r) != KIND_SIMPLE_ARRAY ||
-        is_char_type(pocket_type(r)))
-        signal_error(ERR_DOMAIN, 0, 0, "thread", 1017);
-    double x;
-    number_at(r, 0, &x);
-    if (x != double(int64_t(x)) || x < 0 || x > 4294967295.0) signal_error(ERR_DOMAIN, 0, 0, "thread", 1017);
-    uint32_t old = next_number;
-    next_number = uint32_t(x);
-    release_register(Rslt);
-    Rslt.pocket = as_word(unsigned_to_scalar(old));
-}
-
-static void ibeam_describe() {      // 2505
-    root_thread();
-    char32_t text[300];
-    char head[32];
-    int k = snprintf(head, sizeof head, "Tid:%u", current_thread_number());
-    size_t n = 0;
-    for (int i = 0; i < k; i++) text[n++] = char32_t(head[i]);
-    word* c = tname_cell();
-    if (c && is_pocket_word(*c) && pocket_element_count(as_pocket(*c))) {
-        pocket* nm = as_pocket(*c);
-        uint64_t m = pocket_element_count(nm);
-        if (m + n + 3 < 300 && is_char_type(pocket_type(nm))) {
-            text[n++] = U' ', text[n++] = U'(';
-            for (uint64_t i = 0; i < m; i++) {
-                const void* d = pocket_data(nm);
-                unsigned t = pocket_type(nm);
-                text[n++] = t == ET_WCHAR32 ? static_cast<const char32_t*>(d)[i]
-                          : t == ET_WCHAR16 ? static_cast<const char16_t*>(d)[i]
-                                            : static_cast<const uint8_t*>(d)[i];
-            }
-            text[n++] = U')';
-        }
-    }
-    text[n] = 0;
-    release_register(Rslt);
-    Rslt.pocket = as_word(ucs4_string_array(text));
-}
-
-void thread_ibeams_install() {
-    ibeam_install(2500, ibeam_thread_list);
-    ibeam_install(2501, ibeam_persistent);
-    ibeam_install(2502, ibeam_end_idle);
-    ibeam_install(2503, ibeam_interrupt_mode);
-    ibeam_install(2504, ibeam_next_number);
-    ibeam_install(2505, ibeam_describe);
 }
 
 // ---- CLEAR WS ----
@@ -1177,6 +908,7 @@ void threads_reset() {
         list.push_back(root);
         running_thread = root;
     }
+    apl_thread_count = int(list.size() ? list.size() : 1);
     next_number = 1;
     token_pool_reset();
 }

@@ -30,6 +30,16 @@ int thread_count();
 // a ⎕TKILL of the thread, does not return.
 int thread_wait(int state, bool (*ready)(void* user), void* user, uint64_t deadline_ms);
 
+// A running defined function's line start: when other threads wait to run
+// and the running one's slice is over, they run first.
+// True when other threads ran.
+bool thread_time_slice();
+extern int apl_thread_count;
+
+// Starts an APL thread that runs a foreign thread's call (its record and
+// expression); false when none can be started.
+bool thread_spawn_call_in(uint8_t* record, const char16_t* expression);
+
 // The & operator (operator code 73).
 void ampersand_apply(int resuming);
 

@@ -21,7 +21,8 @@ enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 
 bool is_known_caller(unsigned caller) {
     return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
-           caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD;
+           caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD || caller == CALLER_CALL_IN ||
+           caller == CALLER_SEARCH;
 }
 
 // The wrapped function has returned: drop the wrapper and go back to the C
@@ -63,6 +64,20 @@ void protected_abort(uint32_t code) {
 }
 
 }  // namespace
+
+wrapcall_state wrapcall_state_take() {
+    wrapcall_state s{innermost, reinterpret_cast<void*>(top_level_abort_hook), g_temps_base_mark};
+    innermost = nullptr;
+    top_level_abort_hook = nullptr;
+    g_temps_base_mark = nullptr;
+    return s;
+}
+
+void wrapcall_state_put(const wrapcall_state& s) {
+    innermost = static_cast<protected_call*>(s.innermost);
+    top_level_abort_hook = reinterpret_cast<error_hook_fn>(s.abort_hook);
+    g_temps_base_mark = static_cast<temps_node*>(s.temps_base_mark);
+}
 
 void wrapped_call_start(word function) {
     pocket* f = si_top();

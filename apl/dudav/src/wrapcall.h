@@ -12,6 +12,8 @@ enum wrap_caller : unsigned {
     CALLER_BRIDGE = 57,
     CALLER_NATIVE_CALLBACK = 65,
     CALLER_THREAD = 73,
+    CALLER_CALL_IN = 55,   // I-beam 800: a function run by name
+    CALLER_SEARCH = 249,   // transformation functions of ⎕R and ⎕S
 };
 
 // Stores the derived function in PFUNCTION into reference slot 1 of the top
@@ -25,3 +27,14 @@ void return_to_caller(int resuming);
 // of an error the function did not trap, the state indicator cut back to
 // where it stood. caller is one of wrap_caller.
 int run_now_protected(unsigned caller);
+
+// The protected calls in progress belong to the APL thread that made them: a
+// thread switch takes them (leaving none) and puts them back, together with
+// the top-level abort hook and the temporaries' base mark they installed.
+struct wrapcall_state {
+    void* innermost;
+    void* abort_hook;
+    void* temps_base_mark;
+};
+wrapcall_state wrapcall_state_take();
+void wrapcall_state_put(const wrapcall_state& s);

@@ -1,0 +1,196 @@
+// Call-in requests from foreign threads: the list of request records under
+// one lock, the exported entry foreign threads use, and the serving of
+// requests on the interpreter thread. Requests that only a bridge library
+// could serve are answered with failure.
+#include "callin.h"
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include "idlewait.h"
+#include "thread.h"
+
+namespace {
+
+pthread_mutex_t call_in_lock = PTHREAD_MUTEX_INITIALIZER;
+uint8_t* call_in_list = nullptr;
+int serving_mode = 0;
+constexpr int32_t ERROR_NONCE = 16;
+
+template <class T> T& field(uint8_t* r, size_t offset) { return *reinterpret_cast<T*>(r + offset); }
+
+int32_t os_thread_id() { return int32_t(syscall(SYS_gettid)); }
+
+// The record of an operating-system thread, under the lock.
+uint8_t* find_os(int32_t tid) {
+    for (uint8_t* r = call_in_list; r; r = field<uint8_t*>(r, CI_LINK))
+        if (field<int32_t>(r, CI_OS_THREAD) == tid) return r;
+    return nullptr;
+}
+
+uint8_t* record_new(int32_t tid) {
+    uint8_t* r = static_cast<uint8_t*>(calloc(1, CALL_IN_RECORD_BYTES));
+    if (!r) return nullptr;
+    field<int32_t>(r, CI_OS_THREAD) = tid;
+    field<int32_t>(r, CI_APL_THREAD) = -1;
+    field<int64_t>(r, CI_SEMAPHORE) = wait_semaphore_new();
+    field<int64_t>(r, CI_WAIT_HANDLE) = wake_semaphore();
+    field<uint8_t*>(r, CI_LINK) = call_in_list;
+    call_in_list = r;
+    return r;
+}
+
+void record_free(uint8_t* r) {
+    wait_semaphore_close(int(field<int64_t>(r, CI_SEMAPHORE)));
+    free(field<char*>(r, CI_RESULT));
+    free(field<char16_t*>(r, CI_NAME));
+    free(r);
+}
+
+void wake_foreign(uint8_t* r) { wait_semaphore_post(int(field<int64_t>(r, CI_SEMAPHORE))); }
+
+}  // namespace
+
+uint8_t* call_in_post(int32_t code, const uint8_t* template_record) {
+    int32_t tid = os_thread_id();
+    pthread_mutex_lock(&call_in_lock);
+    uint8_t* r = find_os(tid);
+    if (!r) r = record_new(tid);
+    if (r) {
+        int32_t state = field<int32_t>(r, CI_STATE);
+        bool free_to_take = state == CS_NEW || state == 4 || (state >= CS_FAILED && state <= CS_ENDED) || state == 43 ||
+                            state == 70;
+        if (free_to_take) {
+            // the generic call's fields; the others belong to a bridge
+            free(field<char16_t*>(r, CI_NAME));
+            field<char16_t*>(r, CI_NAME) = template_record ? field<char16_t*>(const_cast<uint8_t*>(template_record), CI_NAME) : nullptr;
+            free(field<char*>(r, CI_RESULT));
+            field<char*>(r, CI_RESULT) = nullptr;
+            field<int32_t>(r, CI_RESULT_CODE) = 0;
+            field<int32_t>(r, CI_ERROR) = 0;
+            field<int32_t>(r, CI_STATE) = code;
+        } else if (template_record) {
+            // busy: the request is not taken, nor the text that came with it
+            free(field<char16_t*>(const_cast<uint8_t*>(template_record), CI_NAME));
+        }
+    } else if (template_record) {
+        free(field<char16_t*>(const_cast<uint8_t*>(template_record), CI_NAME));
+    }
+    pthread_mutex_unlock(&call_in_lock);
+    wait_semaphore_post(wake_semaphore());
+    return r;
+}
+
+bool call_in_pending() {
+    pthread_mutex_lock(&call_in_lock);
+    bool any = false;
+    for (uint8_t* r = call_in_list; r && !any; r = field<uint8_t*>(r, CI_LINK)) {
+        int32_t s = field<int32_t>(r, CI_STATE);
+        any = s == CS_CALL || s == CS_ENDED || s == CS_RELEASE || (s > CS_CALL && s != CS_ACCEPTED && s != CS_RESULT &&
+                                                                 s != CS_FAILED && s != CS_IDLE && s != CS_RELEASED && s != 4);
+    }
+    pthread_mutex_unlock(&call_in_lock);
+    return any;
+}
+
+// Serving takes what it needs under the lock and works outside it: nothing
+// here waits while holding the lock a foreign thread needs to answer.
+void serve_thread_requests() {
+    wait_semaphore_take(wake_semaphore());
+    for (;;) {
+        uint8_t* work = nullptr;
+        char16_t* expression = nullptr;
+        pthread_mutex_lock(&call_in_lock);
+        uint8_t** link = &call_in_list;
+        while (*link) {
+            uint8_t* r = *link;
+            int32_t s = field<int32_t>(r, CI_STATE);
+            if (s == CS_ENDED) {
+                // the foreign thread has ended: its record goes
+                *link = field<uint8_t*>(r, CI_LINK);
+                record_free(r);
+                continue;
+            }
+            if (s == CS_CALL) {
+                field<int32_t>(r, CI_STATE) = CS_ACCEPTED;
+                expression = field<char16_t*>(r, CI_NAME);
+                field<char16_t*>(r, CI_NAME) = nullptr;
+                work = r;
+                break;
+            }
+            if (s == CS_RELEASE) {
+                // no bridge holds objects to let go of
+                field<int32_t>(r, CI_STATE) = CS_RELEASED;
+                wake_foreign(r);
+            } else if (s != CS_NEW && s != CS_ACCEPTED && s != CS_RESULT && s != CS_FAILED && s != CS_IDLE &&
+                       s != CS_RELEASED && s != 4) {
+                // a request only a bridge library can serve
+                field<int32_t>(r, CI_ERROR) = ERROR_NONCE;
+                field<int32_t>(r, CI_STATE) = CS_FAILED;
+                wake_foreign(r);
+            }
+            link = &field<uint8_t*>(r, CI_LINK);
+        }
+        pthread_mutex_unlock(&call_in_lock);
+        if (!work) return;
+        if (!expression || !thread_spawn_call_in(work, expression)) {
+            pthread_mutex_lock(&call_in_lock);
+            field<int32_t>(work, CI_ERROR) = ERROR_NONCE;
+            field<int32_t>(work, CI_STATE) = CS_FAILED;
+            pthread_mutex_unlock(&call_in_lock);
+            wake_foreign(work);
+        }
+        free(expression);
+    }
+}
+
+void call_in_finished(uint8_t* r, const char* result_utf8, int32_t error_number) {
+    pthread_mutex_lock(&call_in_lock);
+    free(field<char*>(r, CI_RESULT));
+    field<char*>(r, CI_RESULT) = result_utf8 ? strdup(result_utf8) : nullptr;
+    field<int32_t>(r, CI_RESULT_CODE) = error_number;
+    field<int32_t>(r, CI_STATE) = CS_RESULT;
+    pthread_mutex_unlock(&call_in_lock);
+    wake_foreign(r);
+}
+
+int call_in_set_serving_mode(int on) {
+    int old = serving_mode;
+    serving_mode = on != 0;
+    return old;
+}
+
+extern "C" int tavrel_call_in(const char16_t* expression, char** result) {
+    if (result) *result = nullptr;
+    size_t n = 0;
+    while (expression[n]) n++;
+    uint8_t tmpl[CALL_IN_RECORD_BYTES] = {};
+    char16_t* copy = static_cast<char16_t*>(malloc((n + 1) * sizeof(char16_t)));
+    if (!copy) return 1;
+    memcpy(copy, expression, (n + 1) * sizeof(char16_t));
+    field<char16_t*>(tmpl, CI_NAME) = copy;
+    // the text is the request's from here on (freed by whoever takes it)
+    uint8_t* r = call_in_post(CS_CALL, tmpl);
+    if (!r) return 1;
+    int fd = int(field<int64_t>(r, CI_SEMAPHORE));
+    for (;;) {
+        pthread_mutex_lock(&call_in_lock);
+        int32_t s = field<int32_t>(r, CI_STATE);
+        pthread_mutex_unlock(&call_in_lock);
+        if (s == CS_RESULT || s == CS_FAILED) break;
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, 1000);
+        wait_semaphore_take(fd);
+    }
+    pthread_mutex_lock(&call_in_lock);
+    int code = field<int32_t>(r, CI_STATE) == CS_FAILED ? field<int32_t>(r, CI_ERROR) : field<int32_t>(r, CI_RESULT_CODE);
+    if (result) *result = field<char*>(r, CI_RESULT);
+    else free(field<char*>(r, CI_RESULT));
+    field<char*>(r, CI_RESULT) = nullptr;
+    field<int32_t>(r, CI_STATE) = CS_IDLE;
+    pthread_mutex_unlock(&call_in_lock);
+    return code;
+}

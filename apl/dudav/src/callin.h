@@ -1,0 +1,49 @@
+// Calls into APL from foreign operating-system threads: a foreign thread
+// posts a request and waits; the interpreter serves the requests where it
+// waits (its idle wait and the waits of APL threads), runs each call in an APL
+// thread of its own, and wakes the foreign thread with the result.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The request record: 1024 zeroed bytes, the fields at fixed offsets so that
+// a bridge library may read and write them.
+constexpr size_t CALL_IN_RECORD_BYTES = 1024;
+enum call_in_offset : size_t {
+    CI_LINK = 0,
+    CI_STATE = 16,
+    CI_OS_THREAD = 24,
+    CI_APL_THREAD = 32,
+    CI_RESULT = 144,        // the generic call: the result's display, UTF-8 (malloc'd; the caller frees)
+    CI_NAME = 168,          // the generic call: the expression, a 0-terminated 16-bit string
+    CI_RESULT_CODE = 228,   // 0 or an error number
+    CI_SEMAPHORE = 280,     // wakes the foreign thread
+    CI_WAIT_HANDLE = 288,
+    CI_ERROR = 296,         // error number of a call that failed before it started
+};
+// Request states (the foreign side sets 1, 32, 33; the interpreter the others).
+enum call_in_state : int32_t {
+    CS_NEW = 0, CS_CALL = 1, CS_ACCEPTED = 2, CS_RESULT = 3, CS_FAILED = 29, CS_IDLE = 30,
+    CS_ENDED = 32, CS_RELEASE = 33, CS_RELEASED = 34,
+};
+
+// Posts request code for this operating-system thread with the template's
+// fields (name, result places) and wakes the interpreter; the record. The
+// template's name (malloc'd) is the record's from then on, or freed at once
+// when the record cannot take the request.
+uint8_t* call_in_post(int32_t code, const uint8_t* template_record);
+// Run by the interpreter where it waits: takes up posted requests.
+void serve_thread_requests();
+// Whether a request waits to be served.
+bool call_in_pending();
+// The thread code tells a finished call's record its outcome.
+void call_in_finished(uint8_t* record, const char* result_utf8, int32_t error_number);
+// Switches call-in serving mode (I-beam 2520); the previous setting.
+int call_in_set_serving_mode(int on);
+
+extern "C" {
+// The exported entry: evaluates an APL expression (UTF-16, 0-terminated) on
+// the interpreter thread and waits for it. Returns 0 with the result's
+// display as UTF-8 in *result (free() it), or the APL error number.
+int tavrel_call_in(const char16_t* expression, char** result);
+}

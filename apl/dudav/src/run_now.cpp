@@ -1,0 +1,70 @@
+// I-beam 800: runs a function named by text, with an optional right argument
+// and label, as a call from C: the result comes back here when it ends, and
+// an error inside it ends the calling line as an error there would.
+#include "error.h"
+#include "fncall.h"
+#include "ibeam.h"
+#include "magicdfn.h"
+#include "names.h"
+#include "root.h"
+#include "si.h"
+#include "wrapcall.h"
+
+namespace {
+
+bool char_array(pocket* p) {
+    return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (element_type_table[pocket_type(p)].class_bits & ETC_CHAR);
+}
+
+word item(pocket* v, uint64_t i) { return static_cast<word*>(pocket_data(v))[i]; }
+
+}  // namespace
+
+void run_now() {
+    word v = Rarg.pocket;
+    if (is_pocket_word(v) && char_array(as_pocket(v))) {
+        pocket* box = pocket_alloc(ET_NESTED, 1, 1);
+        static_cast<word*>(pocket_data(box))[0] = Rarg.pocket;   // the reference moves in
+        Rarg.pocket = as_word(box);
+        Rarg.cursor = Rarg.accessor = 0;
+        v = Rarg.pocket;
+    }
+    pocket* r = is_pocket_word(v) ? as_pocket(v) : nullptr;
+    if (!r || pocket_kind_of(r) != KIND_NESTED_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "run_now", 311);
+    if (pocket_rank(r) != 1) signal_error(ERR_RANK, 0, 0, "run_now", 312);
+    uint64_t n = r->w[0];
+    if (n >= 4) signal_error(ERR_LENGTH, 5, 0, "run_now", 313);
+    if (n == 0 || !is_pocket_word(item(r, 0)) || !char_array(as_pocket(item(r, 0))))
+        signal_error(ERR_DOMAIN, 0, 0, "run_now", 316);
+    pocket* name = as_pocket(item(r, 0));
+    pocket* node = symbol_lookup(pocket_data(name), pocket_element_count(name), pocket_type(name), lookup_no_insert,
+                                 as_word(name));
+    if (!node || sn_class(node) != NC_FUNCTION) signal_error(ERR_DOMAIN, 0, 0, "run_now", 319);
+    // a call without an argument runs the name as a statement: the machine
+    // applies a niladic function only where a name stands
+    if (r->w[0] < 2 && !is_pocket_word(Larg.pocket)) {
+        pocket* text = add_ref(as_pocket(item(r, 0)));   // before its vector may go
+        release_register(Rarg);
+        Rarg.pocket = as_word(text);
+        magic_run_dfn(0, "{⍎⍵}");
+    }
+    // the function, then the right argument (the label is not kept: no frame
+    // of this build shows it)
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
+    temps_node argument;
+    temps_push(&argument, nullptr);
+    argument.pocket = Rarg.pocket;   // the count moves
+    Rarg.pocket = 0;
+    Rarg.cursor = Rarg.accessor = 0;
+    r = as_pocket(argument.pocket);
+    if (r->w[0] >= 2 && is_pocket_word(item(r, 1))) Rarg.pocket = as_word(add_ref(as_pocket(item(r, 1))));
+    release_register(Rslt);
+    // An error the called code does not trap has been reported and its
+    // frames cut back; the line that called 800⌶ ends with it, and the
+    // session carries on.
+    int error = run_now_protected(CALLER_CALL_IN);
+    temps_pop(&argument);
+    release_slot(&argument.pocket);
+    if (error) abort_to_top_level(error);
+}

@@ -1,0 +1,91 @@
+// What the thread core shares with the thread system functions: the thread
+// records, the list in scheduling order and the operations on them. Only the
+// thread code includes it.
+#pragma once
+#include <csetjmp>
+#include <cstdint>
+#include <ucontext.h>
+#include <vector>
+#include "error.h"
+#include "pocket.h"
+#include "si.h"
+#include "wrapcall.h"
+
+namespace thread_core {
+
+// ---- the record's counted words (a class-5 record in the workspace) ----
+enum record_word : int {
+    RW_REG0 = 0,                 // registers 1-11
+    RW_TOKVEC = 11, RW_SI, RW_HELD_A, RW_HELD_B, RW_PFN, RW_OPND, RW_NAMES, RW_NEXT, RW_AXIS,
+    RW_TREE, RW_SPACE, RW_SYSVARS, RW_PENDING, RW_TRIGGERS, RW_ERRCTX, RW_DMXREC, RW_SIGNAL,
+    RW_TNAMEV,
+    RW_START_FN, RW_START_L, RW_START_R, RW_RESULT, RW_TOKENS_HELD, RW_TGET, RW_HOLD_REQUEST, RW_POOL,
+    RECORD_REFS
+};
+
+struct apl_thread {
+    uint32_t number = 0;
+    uint32_t parent = 0;
+    int state = TS_PENDING;
+    uint32_t flags = 0;          // 0x40 not interruptible, 0x80 children inherit it
+    bool started = false, killed = false, has_result = false, is_root = false;
+    ucontext_t context{};
+    void* stack = nullptr;
+    fast_jmp_buf resume{};
+    jmp_buf top{};
+    temps_node* temps = nullptr;
+    int64_t frames = 0;
+    word cursor_offset[11] = {};
+    word accessors[11] = {};
+    uint8_t cells[24] = {}, lines[24] = {};
+    uint32_t running = 0;
+    uint8_t wanted = 0, fn_statement = 0, value_wanted = 0, function_value = 0, deferred_items = 0;
+    uint8_t stmt_end = 0;
+    uint64_t stmt_first = 0;
+    unsigned depth = 0;
+    int skip_clause = 0;
+    word en = 0;
+    word walk_place[4] = {};
+    // the address checker's view of the stack (annotated builds only)
+    void* fake_stack = nullptr;
+    const void* stack_bottom = nullptr;
+    size_t stack_size = 0;
+    error_hook_fn hook = nullptr;
+    wrapcall_state wrap{};  // protected calls made by this thread
+    // the wait
+    bool (*ready)(void*) = nullptr;
+    void* ready_user = nullptr;
+    uint64_t deadline = 0;
+    int wake = 0;                // 1 ready, 0 deadline
+    int served = 0;              // a ⎕TGET was served by a ⎕TPUT
+    uint8_t* call_in = nullptr;  // the foreign thread's request this thread runs
+    word error_number = 0;       // the error that ended the thread
+    // ⎕TSYNC waiters wait on these
+    std::vector<uint32_t> waiters;
+    std::vector<uint32_t> tsync_numbers;   // what this thread waits for in ⎕TSYNC
+    pocket* record() const;
+    word& ref(int k) const { return pword(record(), MISC_HEADER_WORDS + k); }
+    int slot = -1;               // index in the table record
+};
+
+extern std::vector<apl_thread*> list;   // creation order; thread 0 first
+extern apl_thread* running_thread;
+extern std::vector<apl_thread*> kept;   // ended, kept for their ⎕TSYNC waiters
+extern uint32_t next_number;            // where the search for a free number starts
+
+double num_at(pocket* p, uint64_t i);
+void number_at(pocket* p, uint64_t i, double* out);
+apl_thread* root_thread();               // makes thread 0 on first use; the running thread
+apl_thread* find_thread(uint32_t n);
+apl_thread* kept_thread(uint32_t n);
+void thread_drop_record(apl_thread* t);
+void remove_from_list(apl_thread* t);
+word* tname_cell();
+void context_save(apl_thread* t);
+void context_restore(apl_thread* t);
+// Leaves `from` (saved already) for `to`; returns when `from` runs again.
+void switch_between(apl_thread* from, apl_thread* to);
+// The running thread is killed: its work is unwound without a report.
+[[noreturn]] void die();
+
+}  // namespace thread_core

@@ -1,0 +1,8 @@
+// ⎕XML: XML text to the matrix of its nodes and back.
+#pragma once
+
+// Larg (options), Rarg -> Rslt: a simple character vector is parsed, anything
+// else is written out as XML text.
+void quad_xml();
+// Gives back the work buffers of a conversion (also after an error).
+void xml_free_work_buffers();

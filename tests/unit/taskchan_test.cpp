@@ -1,0 +1,81 @@
+// The task channel: bytes to a peer process and back through the shared
+// area, transfers larger than the area, and a peer that corrupts the header.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include "error.h"
+#include "taskchan.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int PARENT = 1;
+
+// A peer that answers each message with the same bytes in upper case; with
+// corrupt set it first damages the header.
+[[noreturn]] void run_peer(int peer, int theirs, size_t n, bool corrupt) {
+    // as after an exec: only the area and the peer's own link stay open
+    for (int fd = 3; fd < 1024; fd++)
+        if (fd != theirs && fd != task_area_fd()) close(fd);
+    if (task_channel_attach(task_area_fd(), theirs, peer) != 0) _exit(2);
+    // the parent closing the link ends the peer's last wait with an error
+    test_support::signalled([&] {
+        if (task_wait_turn(PARENT) != 0) _exit(3);
+        std::string buf(n, '\0');
+        task_channel_read(PARENT, buf.data(), n);
+        for (char& c : buf) c = char(toupper(c));
+        task_channel_write(PARENT, buf.data(), n);
+        if (corrupt) task_area()->write = TASK_AREA_BYTES + 100;
+        task_send_and_wait(PARENT);
+    });
+    _exit(0);
+}
+
+std::string exchange(const std::string& text, bool corrupt, uint32_t* error) {
+    EXPECT_EQ(task_channel_init(), 0);
+    int theirs = -1;
+    int peer = task_peer_pair(&theirs);
+    EXPECT_GT(peer, 512);
+    pid_t child = fork();
+    if (child == 0) run_peer(peer, theirs, text.size(), corrupt);
+    close(theirs);
+    std::string back(text.size(), '\0');
+    *error = test_support::signalled([&] {
+        task_channel_write(peer, text.data(), text.size());
+        task_channel_read(peer, back.data(), back.size());
+        task_channel_hand_back(peer, -1);
+    });
+    task_peer_close(peer);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return back;
+}
+
+TEST(TaskChannel, BytesGoToThePeerAndComeBack) {
+    test_support::fresh_workspace();
+    for (size_t n : {size_t(5), TASK_AREA_DATA, size_t(200000)}) {
+        std::string text(n, 'x');
+        for (size_t i = 0; i < n; i++) text[i] = char('a' + i % 26);
+        uint32_t error = 0;
+        std::string back = exchange(text, false, &error);
+        EXPECT_EQ(error, 0u) << n;
+        std::string upper = text;
+        for (char& c : upper) c = char(toupper(c));
+        EXPECT_TRUE(back == upper) << n;
+        EXPECT_EQ(task_area()->to, 0);
+    }
+}
+
+TEST(TaskChannel, OffsetsOutsideTheAreaAreRefused) {
+    test_support::fresh_workspace();
+    uint32_t error = 0;
+    exchange(std::string(10, 'q'), true, &error);
+    EXPECT_EQ(error, uint32_t(ERR_DOMAIN));
+    // the area is usable again
+    EXPECT_EQ(task_area()->write, TASK_AREA_HEADER);
+    EXPECT_EQ(task_area()->end, TASK_AREA_BYTES);
+}
+
+}  // namespace
