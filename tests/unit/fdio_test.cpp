@@ -76,8 +76,6 @@ TEST(FdIo, ChunkedWritesGoInPiecesAndFallBackToSmallOnes) {
         EXPECT_EQ(pieces, (std::vector<uint64_t>{100}));
     }
     EXPECT_TRUE(fd_was_written(5));
-    static uint8_t none[1];
-    EXPECT_EQ(fd_write_chunked(600, none, 1, 0), -1);  // no task channel behind it yet
 }
 
 TEST(FdIo, ReadsStopAtAShortPieceAndSeekAndLengthKeepThePosition) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 #include "error.h"
+#include "taskchan.h"
 
 namespace {
 uint64_t written_bits[FD_LAST_FILE / 64];
@@ -12,21 +13,15 @@ int64_t system_write(int fd, const void* buffer, uint64_t length) {
 }
 int64_t system_read(int fd, void* buffer, uint64_t length) { return int64_t(::read(fd, buffer, size_t(length))); }
 
-// One piece; the task channel behind descriptors above 512 comes with the
-// auxiliary processes, until then such a descriptor is refused.
+// One piece; a descriptor above 512 is an auxiliary process, reached through
+// the task channel.
 int64_t piece_write(int fd, const void* buffer, uint64_t length) {
-    if (fd > FD_LAST_FILE) {
-        errno = EBADF;
-        return -1;
-    }
+    if (fd > FD_LAST_FILE) return int64_t(task_channel_write(fd, buffer, size_t(length)));
     fd_mark_written(fd);
     return fd_piece_write(fd, buffer, length);
 }
 int64_t piece_read(int fd, void* buffer, uint64_t length) {
-    if (fd > FD_LAST_FILE) {
-        errno = EBADF;
-        return -1;
-    }
+    if (fd > FD_LAST_FILE) return int64_t(task_channel_read(fd, buffer, size_t(length)));
     return fd_piece_read(fd, buffer, length);
 }
 }  // namespace

@@ -32,6 +32,6 @@ bool fd_was_written(int fd);
 // Closes the descriptor and clears its bit; errno 9 for a negative one.
 int fd_close(int fd);
 
-// The one piece below every transfer; a test may put its own in place.
+// The one piece below every transfer to a file; a test may put its own in place.
 extern int64_t (*fd_piece_write)(int fd, const void* buffer, uint64_t length);
 extern int64_t (*fd_piece_read)(int fd, void* buffer, uint64_t length);
