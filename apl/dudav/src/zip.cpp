@@ -1,6 +1,7 @@
 // Compression: zlib, gzip and LZ4 over byte vectors in one shot, values made
 // bytes through the array stream first, and I-beams 219, 220 and 2194.
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <lz4.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include "ibeam.h"
 #include "iosys.h"
 #include "root.h"
+#include "si.h"
 
 namespace {
 constexpr const char* SRC = "zip";
@@ -378,6 +380,56 @@ void decompress_value(word* source, word* result, int method, int mode, bool has
     release_slot(&head.pocket);
     release_slot(result);
     *result = out.pocket;
+}
+
+namespace {
+// The protected call in progress: where to return, and what stood below it.
+jmp_buf* protected_point = nullptr;
+temps_node* protected_mark = nullptr;
+int protected_heap = WORKSPACE_HEAP;
+uint32_t protected_code = 0;
+
+void protected_failed(uint32_t n) {
+    protected_code = n;
+    if (current_heap_number() != protected_heap) heap_switch(protected_heap);
+    // the failed call's temporaries live in frames the jump leaves
+    while (g_temps_head && g_temps_head != protected_mark) {
+        release_slot(&g_temps_head->pocket);
+        g_temps_head = g_temps_head->link;
+    }
+    // the walk of the array stream keeps frames on the state indicator
+    si_cut_back(as_pocket(protected_mark->pocket));
+    longjmp(*protected_point, 1);
+}
+}  // namespace
+
+int compress_value_protected(word* source, word* result, int method) {
+    jmp_buf point;
+    jmp_buf* saved_point = protected_point;
+    temps_node* saved_mark = protected_mark;
+    int saved_heap = protected_heap;
+    error_hook_fn saved_hook = one_shot_error_hook;
+    temps_node top;
+    temps_push(&top, si_top() ? add_ref(si_top()) : nullptr);
+    protected_point = &point;
+    protected_mark = &top;
+    protected_heap = current_heap_number();
+    protected_code = 0;
+    one_shot_error_hook = protected_failed;
+    if (!setjmp(point)) {
+        if (method > 0) compress_value(source, result, method, CMODE_HEADER, false, 0);
+        else decompress_value(source, result, 0, CMODE_HEADER, false, 0);
+        one_shot_error_hook = saved_hook;
+    } else {
+        one_shot_error_hook = saved_hook;
+    }
+    uint32_t code = protected_code;
+    protected_point = saved_point;
+    protected_mark = saved_mark;
+    protected_heap = saved_heap;
+    temps_pop(&top);
+    release_slot(&top.pocket);
+    return int(code);
 }
 
 void ibeam_compress() {

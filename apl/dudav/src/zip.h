@@ -26,6 +26,11 @@ constexpr uint8_t COMPRESSED_MARK = 201;
 void compress_value(word* source, word* result, int method, int mode, bool has_number, int64_t number);
 void decompress_value(word* source, word* result, int method, int mode, bool has_number, int64_t number);
 
+// Compresses (method 1-3) or decompresses (0) in the one-vector form under a
+// recovery point of its own: 0, or the number of the error, which is not
+// passed on. The state indicator and temporaries are as they were.
+int compress_value_protected(word* source, word* result, int method);
+
 // The three I-beams.
 void ibeam_compress();        // 219
 void ibeam_serialise();       // 220
