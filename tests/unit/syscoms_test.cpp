@@ -15,6 +15,7 @@
 void wsid_command(char32_t* position);
 void drop_command(char32_t* position);
 void lib_command(char32_t* position);
+void save_command_handler(char32_t* position);
 
 namespace {
 
@@ -131,4 +132,26 @@ TEST(WorkspaceCommands, LibListsTheWorkspaceFilesOfAFolderOrOfTheSearchPath) {
     EXPECT_EQ(said.find(U"a.tws"), std::u32string::npos);
     EXPECT_EQ(run(lib_command, U")LIB " + std::u32string(300, U'f')), U"name too long\n");
     EXPECT_EQ(run(lib_command, U")LIB nowhere"), U"");
+}
+
+TEST(WorkspaceCommands, SaveWritesOnlyOverTheFileTheWorkspaceCameFrom) {
+    test_support::fresh_workspace();
+    output_callback = capture;
+    in_temp_folder t;
+    EXPECT_EQ(run(save_command_handler, U")SAVE"), U"Not saved, this ws is CLEAR WS");
+    syscmd_line_open = 0;
+    std::u32string said = run(save_command_handler, U")SAVE mine");
+    EXPECT_EQ(said.substr(0, 15), U"mine.tws saved ");
+    EXPECT_TRUE(exists("mine.tws"));
+    said = run(save_command_handler, U")SAVE");
+    EXPECT_EQ(said.substr(0, 15), U"mine.tws saved ");
+    // another file of that name is not the one ⎕WSID names
+    make_file("other.tws", "\xAA\x03 image");
+    EXPECT_EQ(run(save_command_handler, U")SAVE other"), U"Not saved, this ws is mine.tws");
+    syscmd_line_open = 0;
+    // a second name of the very same file is that file, whatever its times
+    ASSERT_EQ(link("mine.tws", "alias.tws"), 0);
+    EXPECT_EQ(run(save_command_handler, U")SAVE alias").substr(0, 16), U"alias.tws saved ");
+    EXPECT_EQ(run(save_command_handler, U")SAVE " + std::u32string(300, U'n')), U"name too long\n");
+    EXPECT_EQ(run(save_command_handler, U")SAVE no/such/folder/x"), U"Can't save - file could not be created.\n");
 }
