@@ -27,6 +27,7 @@
 #include "root.h"
 #include "si.h"
 #include "json.h"
+#include "zip.h"
 #include "startup.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
@@ -414,6 +415,7 @@ void interpreter_startup() {
     arrutil_ibeams_install();
     pheaddump_install();
     json_install();
+    zip_ibeams_install();
     thread_ibeams_install();
     weak_ref_ibeams_install();
     fp_environment_check();

@@ -291,6 +291,11 @@ static void assign_wsid() {
     if (wsid_changed_hook) wsid_changed_hook();
 }
 
+void set_wsid_vector(pocket* v) {
+    store_built(SV_WSID, v);
+    if (wsid_changed_hook) wsid_changed_hook();
+}
+
 // The item of the enclosed form, else the slot itself.
 static word* wsid_vector_cell(bool* enclosed) {
     word* slot = sysvar_slot_quiet(SV_WSID);

@@ -51,6 +51,7 @@ int sysvar_home(int id);
 
 pocket* wsid_value();                          // wchar32 vector or nullptr; not counted
 word wsid_without_extension();                 // as the user reads ⎕WSID; may have count 0
+void set_wsid_vector(pocket* v);               // stores the counted vector as it stands
 pocket* sysvar_name_of_slot(const word* address);  // new wchar16 "⎕NAME", or nullptr
 void sysvar_slot_names();                      // Rslt: the names of every slot of the homes
 void workspace_extensions_list();              // Rslt

@@ -1,0 +1,131 @@
+// Saving the heap: collect and compact it, express every reference against
+// the recorded base, write header, root area and heap words to a temporary
+// beside the target, move the references back, and put the file in place.
+#include "ws.h"
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include "error.h"
+#include "fdio.h"
+#include "heap.h"
+#include "root.h"
+#include "ws_file.h"
+#include "ws_status.h"
+
+namespace {
+struct shift {
+    word lo, hi;
+    int64_t delta;
+};
+
+void shift_reference(word* w, void* u) {
+    auto* s = static_cast<shift*>(u);
+    if (*w >= s->lo && *w < s->hi) *w += word(s->delta);
+}
+
+// Moves every reference into the current heap by delta; nothing may
+// allocate until they are moved back.
+void shift_heap_references(word lo, word hi, int64_t delta) {
+    if (delta == 0) return;
+    shift s{lo, hi, delta};
+    for_each_reference(shift_reference, &s);
+}
+
+void put_le(uint8_t* at, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) at[i] = uint8_t(v >> (8 * i));
+}
+
+// Checks what an existing target holds: 0 when it may be replaced (or is
+// absent), else the status.
+int check_existing(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 0 : WS_CANNOT_CREATE;
+    uint8_t head[4];
+    ssize_t n = read(fd, head, 4);
+    close(fd);
+    if (n < 4 || head[0] != WS_IMAGE_MAGIC) return WS_FILE_EXISTS;
+    if (head[1] != WS_KIND_WS && head[1] != WS_KIND_OLD_WS && head[1] != WS_KIND_SESSION)
+        return WS_NOT_WS_OR_SESSION;
+    return 0;
+}
+
+// Writes the heap's blocks: pockets as they lie, runs of them in one call;
+// free blocks as their size word and zeros, so that no stale data of freed
+// pockets reaches the file.
+bool write_heap_words(int fd) {
+    static const word zeros[8192] = {};
+    word* run = g_heap.start;
+    word* p = g_heap.start;
+    while (*p) {
+        int64_t s = int64_t(*p);
+        if (s < 0) {
+            p += -s;
+            continue;
+        }
+        uint64_t before = uint64_t(p - run) * 8;
+        if (before && fd_write_chunked(fd, run, before, 1) != int64_t(before)) return false;
+        if (fd_write_chunked(fd, p, 8, 0) != 8) return false;
+        for (uint64_t left = uint64_t(s) - 1; left;) {
+            uint64_t k = left < 8192 ? left : 8192;
+            if (fd_write_chunked(fd, zeros, k * 8, 0) != int64_t(k * 8)) return false;
+            left -= k;
+        }
+        p += s;
+        run = p;
+    }
+    uint64_t rest = uint64_t(p - run) * 8;
+    return !rest || fd_write_chunked(fd, run, rest, 1) == int64_t(rest);
+}
+
+// Writes the image of the heap, its references already moved to the base.
+bool write_image(int fd, uint8_t kind, uint64_t heap_bytes) {
+    uint8_t header[WS_HEADER_BYTES];
+    workspace_header_bytes(header, kind, WS_RECORDED_BASE, heap_bytes, 1, 0);
+    if (fd_write_chunked(fd, header, sizeof header, 0) != int64_t(sizeof header)) return false;
+    if (fd_write_chunked(fd, g_root, WS_ROOT_AREA_BYTES, 0) != int64_t(WS_ROOT_AREA_BYTES)) return false;
+    if (!write_heap_words(fd)) return false;
+    const word end = 0;
+    return fd_write_chunked(fd, &end, 8, 0) == 8;
+}
+}  // namespace
+
+void workspace_header_bytes(uint8_t out[40], uint8_t kind, uint64_t base, uint64_t heap_bytes, uint32_t segments,
+                            uint32_t extra) {
+    const uint8_t fixed[8] = {WS_IMAGE_MAGIC, kind, uint8_t(WS_REVISION >> 8), uint8_t(WS_REVISION), 0x0F, 0x00,
+                              0xEC, 0xA4};
+    memcpy(out, fixed, 8);
+    put_le(out + 8, base, 8);
+    put_le(out + 16, heap_bytes, 8);
+    put_le(out + 24, WS_ROOT_AREA_BYTES, 8);
+    put_le(out + 32, segments, 4);
+    put_le(out + 36, extra, 4);
+}
+
+int workspace_save(const char* path, uint8_t kind) {
+    int status = check_existing(path);
+    if (status) return status;
+    if (run_event_hooks_hook && heap_is_workspace()) run_event_hooks_hook(9);
+    heap_collect();
+    compact(0, -1);
+    // the heap's blocks must reach its end word exactly, or the image would lie
+    word* p = g_heap.start;
+    while (*p && p < g_heap.end) p += int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p);
+    if (p != g_heap.end) system_error(301);
+    file_replacement r;
+    status = file_replace_begin(&r, path, false);
+    if (status) return status;
+    // Externalised data would need the real base and sections of their own;
+    // until it exists every image is recorded at the fixed base.
+    word lo = reinterpret_cast<word>(g_heap.start), hi = reinterpret_cast<word>(g_heap.end);
+    uint64_t heap_bytes = (hi - lo) + 8;
+    int64_t delta = int64_t(WS_RECORDED_BASE) - int64_t(lo);
+    shift_heap_references(lo, hi, delta);
+    bool written = write_image(r.fd, kind, heap_bytes);
+    shift_heap_references(lo + word(delta), hi + word(delta), -delta);
+    if (!written) {
+        file_replace_abandon(&r);
+        return WS_WRITE_FAILED;
+    }
+    return file_replace_commit(&r);
+}
