@@ -8,8 +8,11 @@
 . "$(dirname "$0")/numpy_common.sh"
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), processors: $(nproc)"
+# Repetitions interleaved at random, so a change of load touches both thread
+# counts alike.
 "$BIN" --benchmark_filter='^BM_(Split|MemoryBandwidth)' --benchmark_repetitions=${REPS:-10} \
-    --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
+    --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 --benchmark_format=csv \
+    2>/dev/null >"$TMP/ours.csv"
 
 env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
 import os, sys
