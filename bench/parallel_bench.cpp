@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
 #include <unistd.h>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 #include "arith_direct.h"
@@ -18,10 +19,14 @@ int processors() {
     return n > 0 ? int(n) : 1;
 }
 
+// One thread and one per processor; BENCH_THREADS adds another count (a
+// small machine's, say, under taskset).
 void thread_counts(benchmark::internal::Benchmark* b) {
     b->ArgName("threads");
     b->Arg(1);
     if (processors() > 1) b->Arg(processors());
+    if (const char* extra = getenv("BENCH_THREADS"))
+        if (int n = atoi(extra); n > 1 && n != processors()) b->Arg(n);
 }
 
 pocket* floats(uint64_t n, uint64_t seed) {

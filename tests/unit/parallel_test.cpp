@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <xmmintrin.h>
 #include <cstring>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -28,25 +29,27 @@ struct limit_scope {
     ~limit_scope() { apl_max_threads = saved; }
 };
 
-// Each chunk records where it starts and how long it is.
+// Each chunk adds one to its elements, and counts itself.
 std::atomic<int> chunk_calls;
 void add_one(parallel_job* j) {
     const double* l = static_cast<const double*>(j->left);
     double* z = static_cast<double*>(j->result);
-    for (uint64_t i = 0; i < j->count; i++) z[i] = l[i] + 1;
+    for (uint64_t i = 0; i < j->count; i++) z[i] += l[i] + 1;
     chunk_calls++;
 }
 
+// Every element is done exactly once, whatever the thread count; one thread
+// does the job in one piece.
 TEST(Parallel, ChunksCoverTheJobOnWholeWords) {
     for (int threads : {1, 3, 4, 100}) {
         limit_scope s(threads);
-        std::vector<double> l(100000), z(100000, -1);
+        std::vector<double> l(100000), z(100000, 0);
         for (size_t i = 0; i < l.size(); i++) l[i] = double(i);
         parallel_job job{add_one, l.data(), 64, l.data(), 64, z.data(), 64, l.size(), 0, 0, 0, 0};
         chunk_calls = 0;
         parallel_run(&job);
-        unsigned n = threads > 64 ? 64 : unsigned(threads);
-        EXPECT_EQ(chunk_calls, int(n));
+        if (threads == 1) EXPECT_EQ(chunk_calls, 1);
+        else EXPECT_GE(chunk_calls, threads > 64 ? 64 : threads);
         for (size_t i = 0; i < z.size(); i++) ASSERT_EQ(z[i], double(i) + 1) << threads << " " << i;
     }
 }
@@ -121,6 +124,7 @@ TEST(Parallel, RunsInARowWithChangingLimitsAllFinish) {
     for (int run = 0; run < 3000; run++) {
         limit_scope s(limits[run % 6]);
         uint64_t n = 64 + uint64_t(run) % 4900;
+        std::fill(z.begin(), z.end(), 0.0);
         parallel_job job{add_one, l.data(), 64, l.data(), 64, z.data(), 64, n, 0, 0, 0, 0};
         parallel_run(&job);
         ASSERT_EQ(z[0], 1) << run;
@@ -139,7 +143,8 @@ void escape_while_hook_cleared(parallel_job* j) {
         if (j->count == 0) return;
         error_hook_fn hook = one_shot_error_hook;
         one_shot_error_hook = nullptr;
-        while (escaping < int(j->parameter)) _mm_pause();
+        for (int i = 0; i < 2000 && escaping == 0; i++) usleep(100);
+        usleep(2000);
         one_shot_error_hook = hook;
         return;
     }
@@ -160,29 +165,34 @@ TEST(Parallel, AWorkerOverflowLeavesItsChunkWhileTheHookIsCleared) {
     else
         restarted = 1;
     EXPECT_EQ(restarted, 1);
-    EXPECT_EQ(escaping, 3);
+    EXPECT_GE(escaping, 1);
     EXPECT_EQ(escape_returned, 0);
 }
 
-// An error signalled in the caller's own chunk (the last) reaches the caller only after
-// the workers' chunks are done, and the next run starts afresh.
-std::atomic<int> slow_chunks_done;
-void caller_fails_workers_slow(parallel_job* j) {
-    if (static_cast<const double*>(j->left)[0] == 3072) signal_error(ERR_DOMAIN, 0, 0, "parallel_test", 1);
+// An error signalled in a chunk of the caller's reaches the caller only
+// after every chunk a worker started is done, and the next run starts afresh.
+std::atomic<int> slow_started, slow_done, caller_signals;
+void caller_fails_workers_slow(parallel_job*) {
+    if (pthread_equal(pthread_self(), caller_thread) && caller_signals++ == 0) {
+        for (int i = 0; i < 2000 && slow_started == 0; i++) usleep(100);
+        signal_error(ERR_DOMAIN, 0, 0, "parallel_test", 1);
+    }
+    slow_started++;
     usleep(20000);
-    slow_chunks_done++;
+    slow_done++;
 }
 
 TEST(Parallel, AnErrorInTheCallersChunkWaitsForTheWorkers) {
     limit_scope s(4);
     caller_thread = pthread_self();
     std::vector<double> l(4096);
-    for (size_t i = 0; i < l.size(); i++) l[i] = double(i);
-    slow_chunks_done = 0;
+    slow_started = slow_done = caller_signals = 0;
     parallel_job job{caller_fails_workers_slow, l.data(), 64, l.data(), 64, l.data(), 64, l.size(), 0, 0, 0, 0};
     EXPECT_SIGNAL(ERR_DOMAIN, parallel_run(&job));
-    EXPECT_EQ(slow_chunks_done, 3) << "the error came before the workers were done";
+    EXPECT_GE(slow_started, 1);
+    EXPECT_EQ(slow_done, slow_started) << "the error came before the workers were done";
     std::vector<double> z(l.size());
+    for (size_t i = 0; i < l.size(); i++) l[i] = double(i);
     parallel_job next{add_one, l.data(), 64, l.data(), 64, z.data(), 64, l.size(), 0, 0, 0, 0};
     parallel_run(&next);
     EXPECT_EQ(z[0], 1);

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Ten words, built by the caller. The kernel processes count elements from
-// the three pointers; error, exception and spare are this module's.
+// the three pointers; a chunk's record has error, exception and spare 0 (the
+// run keeps what its chunks raised itself).
 struct parallel_job {
     void (*kernel)(parallel_job* job);
     const void* left;
@@ -22,10 +23,12 @@ struct parallel_job {
 };
 static_assert(sizeof(parallel_job) == 80);
 
-// Runs the job on up to min(thread limit, 64) threads, the caller taking the
-// last chunk, and returns when every chunk is done. An error of a chunk is
-// signalled again here; an overflow restart restarts the scalar function; the
-// exception flags and decimal status of every chunk become the caller's.
+// Runs the job on up to min(thread limit, 64) threads, the caller included,
+// in chunks on whole 64-bit words that each thread takes as it comes free,
+// from the end (the caller's first); returns when every chunk is done. The
+// error of the failing chunk nearest the end is signalled again here (an
+// overflow restart restarts the scalar function); the exception flags and
+// decimal status of every chunk become the caller's.
 void parallel_run(parallel_job* job);
 
 // Called first by scalar_overflow_restart: inside a chunk it abandons the
@@ -47,5 +50,5 @@ void parallel_threshold_ibeam();
 // Event type 4: the workers are forgotten and started again by the next run.
 void parallel_event_hook(int type);
 
-// How many worker threads have been set up (the caller's record included).
+// How many threads have been set up (the caller included).
 unsigned parallel_records_set_up();
