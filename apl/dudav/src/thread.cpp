@@ -195,17 +195,10 @@ void stack_give(void* s) {
 
 word* tname_cell() { return sysvar_slot_quiet(SV_TNAME); }
 
-// The running thread's share of the interpreter moves into its record.
-void context_save(apl_thread* t) {
-    si_swap_localised_values(0);
-    for (int i = 1; i <= 11; i++) {
-        reg_slot& r = reg(i);
-        t->ref(RW_REG0 + i - 1) = r.pocket;
-        t->cursor_offset[i - 1] = is_pocket_word(r.pocket) && r.cursor ? r.cursor - r.pocket : NO_CURSOR;
-        t->accessors[i - 1] = r.accessor;
-        r.pocket = r.cursor = r.accessor = 0;
-    }
-    auto move = [&](int k, word& w) { t->ref(k) = w; w = 0; };
+// The interpreter's words that belong to the running thread: a switch moves
+// them into the thread's record (slot k) and back.
+template <class F>
+void for_each_thread_word(F move) {
     move(RW_TOKVEC, g_root[RW_TOKEN_VECTOR]);
     move(RW_SI, si_head);
     move(RW_HELD_A, g_root[RW_HELD]);
@@ -224,6 +217,19 @@ void context_save(apl_thread* t) {
     move(RW_DMXREC, root_slot(RS_DMX_RECORD));
     move(RW_SIGNAL, root_slot(RS_PENDING_SIGNAL));
     if (word* c = tname_cell()) move(RW_TNAMEV, *c);
+}
+
+// The running thread's share of the interpreter moves into its record.
+void context_save(apl_thread* t) {
+    si_swap_localised_values(0);
+    for (int i = 1; i <= 11; i++) {
+        reg_slot& r = reg(i);
+        t->ref(RW_REG0 + i - 1) = r.pocket;
+        t->cursor_offset[i - 1] = is_pocket_word(r.pocket) && r.cursor ? r.cursor - r.pocket : NO_CURSOR;
+        t->accessors[i - 1] = r.accessor;
+        r.pocket = r.cursor = r.accessor = 0;
+    }
+    for_each_thread_word([&](int k, word& w) { t->ref(k) = w; w = 0; });
     memcpy(t->resume, executor_resume, sizeof t->resume);
     memcpy(t->top, top_level_recovery_point, sizeof t->top);
     t->temps = g_temps_head;
@@ -256,25 +262,7 @@ void context_restore(apl_thread* t) {
         r.cursor = is_pocket_word(r.pocket) && t->cursor_offset[i - 1] != NO_CURSOR ? r.pocket + t->cursor_offset[i - 1] : 0;
         r.accessor = t->accessors[i - 1];
     }
-    auto move = [&](int k, word& w) { w = t->ref(k); t->ref(k) = 0; };
-    move(RW_TOKVEC, g_root[RW_TOKEN_VECTOR]);
-    move(RW_SI, si_head);
-    move(RW_HELD_A, g_root[RW_HELD]);
-    move(RW_HELD_B, g_root[RW_HELD2]);
-    move(RW_PFN, PFUNCTION);
-    move(RW_OPND, operand_register);
-    move(RW_NAMES, name_table_register);
-    move(RW_NEXT, next_token_register);
-    move(RW_AXIS, axis_register);
-    move(RW_TREE, root_slot(RS_CURRENT_TREE));
-    move(RW_SPACE, root_slot(RS_CURRENT_SPACE));
-    move(RW_SYSVARS, root_slot(RS_SYSVAR_RECORD));
-    move(RW_PENDING, root_slot(RS_PENDING_INSTANCE));
-    move(RW_TRIGGERS, root_slot(RS_TRIGGER_QUEUE));
-    move(RW_ERRCTX, root_slot(RS_ERROR_CONTEXT));
-    move(RW_DMXREC, root_slot(RS_DMX_RECORD));
-    move(RW_SIGNAL, root_slot(RS_PENDING_SIGNAL));
-    if (word* c = tname_cell()) move(RW_TNAMEV, *c);
+    for_each_thread_word([&](int k, word& w) { w = t->ref(k); t->ref(k) = 0; });
     memcpy(executor_resume, t->resume, sizeof t->resume);
     memcpy(top_level_recovery_point, t->top, sizeof t->top);
     g_temps_head = t->temps;
