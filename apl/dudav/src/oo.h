@@ -3,7 +3,19 @@
 // ⎕NEW and the member search share.
 #pragma once
 #include <cstdint>
+#include "elemread.h"
 #include "names.h"
+
+// The first element of a simple numeric array (the flags and counts the
+// class records keep) as an integer: float64 truncated, anything else other.
+inline int64_t oo_first_int(word v, int64_t other = 0) {
+    pocket* p = as_pocket(v);
+    unsigned t = pocket_type(p);
+    if (t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64)
+        return element_int(pocket_data(p), t, 0);
+    if (t == ET_FLOAT64) return int64_t(static_cast<double*>(pocket_data(p))[0]);
+    return other;
+}
 
 // class_info: an 11-item nested vector in a namespace's class word (10).
 enum class_info_item : int {

@@ -478,18 +478,6 @@ void repoint_slot(word* slot, void* user) {
 
 }  // namespace
 
-static int64_t small_int(word v) {
-    pocket* p = as_pocket(v);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
-        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
-        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
-        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
-        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
-        default: return 0;
-    }
-}
-
 void oo_replace_class(pocket* old_class, pocket* new_class) {
     // no allocation runs during the walk: the pointers stay put, and the
     // counts taken here keep both alive
@@ -539,7 +527,7 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
                     pocket* e = as_pocket(items(as_pocket(hf.pocket))[j]);
                     pocket* node = lookup_name_array(new_symbol_node, as_pocket(items(e)[0]));
                     e = as_pocket(items(as_pocket(hf.pocket))[j]);
-                    int64_t flags = small_int(items(e)[1]);
+                    int64_t flags = oo_first_int(items(e)[1]);
                     if (sn_class(node) == NC_UNDEFINED && !is_pocket_word(sn_value(node))) {
                         word v = items(e)[2];
                         if (is_pocket_word(v)) {

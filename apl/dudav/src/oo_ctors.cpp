@@ -29,17 +29,6 @@ enum { PHASE_CHOOSE = 0, PHASE_BASE_ARGUMENT = 1, PHASE_RUN = 2 };
 
 pocket* new_frame() { return operator_frame_top(OO_CONSTRUCT_KIND); }
 
-int64_t scalar_int(pocket* p) {
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
-        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
-        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
-        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
-        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
-        default: return 0;
-    }
-}
-
 // The strand count of a constructor's header: -1 niladic, 0 a plain
 // argument, n for a strand of n names.
 int64_t constructor_arity(word fn) {
@@ -92,7 +81,7 @@ pocket* make_instance(word cls_word) {
             pocket* e = as_pocket(items_of(hl.pocket)[i]);
             pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(as_word(e))[0]));
             e = as_pocket(items_of(hl.pocket)[i]);
-            int64_t flags = scalar_int(as_pocket(items_of(as_word(e))[1]));
+            int64_t flags = oo_first_int(items_of(as_word(e))[1]);
             node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY);
             if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
             if (flags & MF_READONLY) node->flags |= SN_READONLY;
@@ -122,7 +111,7 @@ pocket* make_instance(word cls_word) {
         temps_push(&hp, np ? add_ref(as_pocket(props)) : nullptr);
         for (uint64_t i = 0; i < np; i++) {
             pocket* e = as_pocket(items_of(hp.pocket)[i]);
-            int64_t flags = scalar_int(as_pocket(items_of(as_word(e))[3]));
+            int64_t flags = oo_first_int(items_of(as_word(e))[3]);
             if ((flags & (MF_SHARED | MF_TRIGGER)) || !is_pocket_word(items_of(as_word(e))[1])) continue;
             pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(as_word(e))[0]));
             e = as_pocket(items_of(hp.pocket)[i]);
@@ -152,7 +141,7 @@ word choose_constructor(pocket* cls, word arg, bool* has_any) {
         list = class_info_item(cls, CI_CONSTRUCTORS);
         word pair = items_of(list)[i];
         word fn = items_of(pair)[0];
-        int64_t arity = pocket_element_count(as_pocket(pair)) > 2 ? scalar_int(as_pocket(items_of(pair)[2]))
+        int64_t arity = pocket_element_count(as_pocket(pair)) > 2 ? oo_first_int(items_of(pair)[2])
                                                                    : constructor_arity(fn);
         if (!is_pocket_word(arg)) {
             if (arity < 0) return pair;

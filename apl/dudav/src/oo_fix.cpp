@@ -48,18 +48,7 @@ void set_result(pocket* p) {
 
 pocket* int_scalar(int64_t v) { return int_scalar_from_i64(v); }
 
-int64_t int_value(word v) {
-    pocket* p = as_pocket(v);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
-        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
-        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
-        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
-        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
-        case ET_FLOAT64: return int64_t(static_cast<double*>(pocket_data(p))[0]);
-        default: return -1;
-    }
-}
+int64_t oo_first_int_or_none(word v) { return oo_first_int(v, -1); }
 
 bool is_char_array(pocket* p) {
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return false;
@@ -1181,7 +1170,7 @@ void build_definitions(temps_node* home, int mode) {
 
 // Stores the value of a finished job.
 void job_done(pocket* job, word value) {
-    int64_t kind = int_value(items_of(job)[2]);
+    int64_t kind = oo_first_int_or_none(items_of(job)[2]);
     if (kind == JOB_STATEMENT || kind == JOB_REQUIRE) return;
     temps_node hv, hj;
     temps_push(&hv, add_ref(as_pocket(value)));
@@ -1344,7 +1333,7 @@ void run_jobs(int returned) {
             pocket* job = as_pocket(items_of(of_ref(f, FX_JOBS))[k]);
             pocket* r = as_pocket(hv.pocket);
             bool ok = is_pocket_word(hv.pocket) && pocket_is_array(r) && pocket_element_count(r) == 2 &&
-                      int_value(pocket_kind_of(r) == KIND_NESTED_ARRAY ? items_of(r)[0] : hv.pocket) == 1;
+                      oo_first_int_or_none(pocket_kind_of(r) == KIND_NESTED_ARRAY ? items_of(r)[0] : hv.pocket) == 1;
             if (ok) {
                 // the value: the runner's second item (a scalar in a simple result)
                 temps_node hval, hjob;
@@ -1357,14 +1346,14 @@ void run_jobs(int returned) {
                 temps_pop(&hjob);
                 release_word(hjob.pocket);
             } else {
-                int64_t kind = int_value(items_of(job)[2]);
+                int64_t kind = oo_first_int_or_none(items_of(job)[2]);
                 int64_t en = pocket_kind_of(r) == KIND_SIMPLE_ARRAY && pocket_type(r) != ET_NESTED
                                  ? (pocket_type(r) == ET_INT8 ? static_cast<int8_t*>(pocket_data(r))[1]
                                     : pocket_type(r) == ET_INT16 ? static_cast<int16_t*>(pocket_data(r))[1]
                                     : pocket_type(r) == ET_INT32 ? static_cast<int32_t*>(pocket_data(r))[1]
                                                                  : 0)
                                  : 0;
-                uint32_t line = uint32_t(int_value(items_of(job)[4]));
+                uint32_t line = uint32_t(oo_first_int_or_none(items_of(job)[4]));
                 // the script text is read again: a fix run by a statement used it
                 script_load(as_pocket(of_ref(fix_frame(), FX_SOURCE)));
                 g_script.quiet = int(of_plain(fix_frame(), FXP_QUIET));
@@ -1391,7 +1380,7 @@ void run_jobs(int returned) {
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         release_register(Larg);
         release_register(Rarg);
-        int64_t job_kind = int_value(items_of(job)[2]);
+        int64_t job_kind = oo_first_int_or_none(items_of(job)[2]);
         Larg.pocket = as_word(int_scalar(job_kind != JOB_STATEMENT && job_kind != JOB_REQUIRE));
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         Rarg.pocket = as_word(add_ref(as_pocket(items_of(job)[1])));
@@ -1588,7 +1577,7 @@ void fix_entry(bool has_left) {
     if (has_left) {
         pocket* l = as_pocket(Larg.pocket);
         if (!pocket_is_array(l) || pocket_rank(l) != 0) signal_error(ERR_RANK, 0, 0, "oo_fix", __LINE__);
-        int64_t v = pocket_kind_of(l) == KIND_SIMPLE_ARRAY ? int_value(Larg.pocket) : -1;
+        int64_t v = pocket_kind_of(l) == KIND_SIMPLE_ARRAY ? oo_first_int_or_none(Larg.pocket) : -1;
         if (v == 0) mode = FIX_NO_BIND;
         else if (v == 2) mode = FIX_SEVERAL;
     }
@@ -1758,7 +1747,7 @@ void quad_src() {
     if (!is_pocket_word(src)) signal_error(ERR_NONCE, 0, 0, "oo_fix", __LINE__);
     pocket* s = as_pocket(src);
     pocket* lines = as_pocket(items_of(s)[0]);
-    int64_t first = int_value(items_of(s)[1]), count = int_value(items_of(s)[2]);
+    int64_t first = oo_first_int_or_none(items_of(s)[1]), count = oo_first_int_or_none(items_of(s)[2]);
     temps_node hs;
     temps_push(&hs, add_ref(s));
     pocket* r;

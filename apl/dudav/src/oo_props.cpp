@@ -182,18 +182,6 @@ void oo_put_bracket_stash(pocket* space, word stash) {
 
 namespace {
 
-int64_t int_value_of(word v) {
-    pocket* p = as_pocket(v);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (static_cast<uint8_t*>(pocket_data(p))[0] >> 7) & 1;
-        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
-        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
-        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
-        case ET_INT64: return static_cast<int64_t*>(pocket_data(p))[0];
-        default: return 0;
-    }
-}
-
 // The entry of the default property along the class chain of the instance.
 word default_entry(pocket* ns) {
     for (pocket* c = class_of_space(ns); c; c = base_class_of(c)) {
@@ -217,7 +205,7 @@ word oo_default_bracket(pocket* symbol) {
     temps_node hsym, hns;
     temps_push(&hsym, add_ref(symbol));
     temps_push(&hns, add_ref(ns));
-    int64_t kind = (int_value_of(items(e)[3]) >> 24) & 3;
+    int64_t kind = (oo_first_int(items(e)[3]) >> 24) & 3;
     if (kind == 1 || kind == 2) {
         // the items wait in the object for the bracket getter, which selects
         word stash = as_word(bracket_stash(false, index_origin()));
