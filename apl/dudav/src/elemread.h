@@ -24,3 +24,6 @@ inline uint32_t element_char(const void* d, unsigned t, uint64_t i) {
     default: return static_cast<const uint32_t*>(d)[i];
     }
 }
+
+// Character k of a simple character array.
+inline uint32_t pocket_char(pocket* p, uint64_t k) { return element_char(pocket_data(p), pocket_type(p), k); }

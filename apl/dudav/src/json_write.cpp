@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <double-conversion/double-conversion.h>
+#include "elemread.h"
 #include "json.h"
 #include "accessor.h"
 #include "arrutil.h"
@@ -190,15 +191,6 @@ void put_element(json_writer& w, pocket* p, uint64_t k) {
     }
 }
 
-inline uint32_t char_at(pocket* p, uint64_t k) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_WCHAR16: return static_cast<const uint16_t*>(d)[k];
-        case ET_WCHAR32: return static_cast<const uint32_t*>(d)[k];
-        default: return static_cast<const uint8_t*>(d)[k];
-    }
-}
-
 // A string: the characters of the array in the slot, escaped.
 void put_string(json_writer& w, word* slot) {
     uint64_t n = pocket_element_count(as_pocket(*slot));
@@ -209,7 +201,7 @@ void put_string(json_writer& w, word* slot) {
     uint32_t* o = text_data;
     uint64_t at = w.count;
     for (uint64_t k = 0; k < n; k++) {
-        uint32_t c = char_at(p, k);
+        uint32_t c = pocket_char(p, k);
         if (c >= 32 && c != '"' && c != '\\') {
             o[at++] = c;
             continue;
@@ -521,7 +513,7 @@ int64_t write_row(json_writer& w, word* matrix, uint64_t row, int nested, bool i
         np = as_pocket(items_of(*matrix)[base]);
         bool wide = false;
         for (uint64_t k = 0; k < n; k++) {
-            uint32_t c = char_at(np, k);
+            uint32_t c = pocket_char(np, k);
             wide |= c > 0xFFFF;
             static_cast<char16_t*>(pocket_data(as_pocket(text.pocket)))[k] = char16_t(c);
         }

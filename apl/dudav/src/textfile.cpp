@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "elemread.h"
 #include "textenc.h"
 #include "error.h"
 #include "evaluator.h"
@@ -30,15 +31,6 @@ constexpr size_t WRITE_CHUNK = 65536;  // bytes collected before each write (tun
 
 bool is_char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
 bool simple_char(pocket* p) { return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && is_char_type(pocket_type(p)); }
-
-inline uint32_t char_at(pocket* p, uint64_t k) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_WCHAR16: return static_cast<const uint16_t*>(d)[k];
-        case ET_WCHAR32: return static_cast<const uint32_t*>(d)[k];
-        default: return static_cast<const uint8_t*>(d)[k];
-    }
-}
 
 // The error an errno stands for: by its symbolic name, so that every
 // platform gives the same ⎕EN.
@@ -96,7 +88,7 @@ void file_name_arg(char* buf, size_t room, int64_t* flags) {
     if (n == 0) signal_error(ERR_DOMAIN, MSG_FILE_NAME, 0, SRC, __LINE__);
     size_t at = 0;
     for (uint64_t k = 0; k < n; k++) {
-        uint32_t c = char_at(name, k);
+        uint32_t c = pocket_char(name, k);
         // the character 0 would end the name early: another file would be meant
         if (c == 0) signal_error(ERR_DOMAIN, MSG_FILE_NAME, 0, SRC, __LINE__);
         uint8_t b[4];
@@ -362,7 +354,7 @@ void encode_text(word* slot, int code, int kind, byte_sink& s) {
                 signal_error(ERR_DOMAIN, MSG_TEXT_ARRAY, 0, SRC, __LINE__);
             if (pocket_rank(line) > 1) signal_error(ERR_RANK, MSG_TEXT_ARRAY, 0, SRC, __LINE__);
             uint64_t m = pocket_element_count(line);
-            for (uint64_t k = 0; k < m; k++) put_char(s, id, char_at(line, k));
+            for (uint64_t k = 0; k < m; k++) put_char(s, id, pocket_char(line, k));
             put_line_end(s, id, kind);
         }
         return;
@@ -372,7 +364,7 @@ void encode_text(word* slot, int code, int kind, byte_sink& s) {
     uint64_t n = pocket_element_count(t);
     uint32_t previous = 0;
     for (uint64_t k = 0; k < n; k++) {
-        uint32_t c = char_at(t, k);
+        uint32_t c = pocket_char(t, k);
         if (c == 10 && previous != 13) put_line_end(s, id, kind);
         else put_char(s, id, c);
         previous = c;

@@ -2,6 +2,7 @@
 // processing instruction and declaration, and such a matrix back to text.
 // The work buffers live outside the workspace for one call; an error frees
 // them through the call's one-shot error hook.
+#include "elemread.h"
 #include "xml.h"
 #include <cmath>
 #include <cstdio>
@@ -110,19 +111,11 @@ void variant_option(int32_t id, word* value, void*) {
 
 bool is_char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
 bool is_simple_char(pocket* p) { return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && is_char_type(pocket_type(p)); }
-inline uint32_t char_at(pocket* p, uint64_t k) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_WCHAR16: return static_cast<const uint16_t*>(d)[k];
-        case ET_WCHAR32: return static_cast<const uint32_t*>(d)[k];
-        default: return static_cast<const uint8_t*>(d)[k];
-    }
-}
 bool text_equals(pocket* p, const char* t) {
     uint64_t n = pocket_element_count(p);
     if (n != strlen(t)) return false;
     for (uint64_t k = 0; k < n; k++)
-        if (char_at(p, k) != uint8_t(t[k])) return false;
+        if (pocket_char(p, k) != uint8_t(t[k])) return false;
     return true;
 }
 [[noreturn]] void plain_error(int message, int line) { signal_error(ERR_DOMAIN, MSG_BASE + message, 0, SRC, line, u""); }
@@ -217,7 +210,7 @@ reader rd;
 
 uint32_t next_char() {
     if (rd.read >= rd.n) return 0;
-    uint32_t c = char_at(as_pocket(Rarg.pocket), rd.read);
+    uint32_t c = pocket_char(as_pocket(Rarg.pocket), rd.read);
     if (!xml_char(c)) parse_error(XM_CHAR, __LINE__);
     if (c == 13) { rd.line++; rd.column = 0; rd.last_cr = true; }
     else if (c == 10) { if (!rd.last_cr) { rd.line++; rd.column = 0; } rd.last_cr = false; }
@@ -292,7 +285,7 @@ uint32_t read_reference(buffer32& b) {
         // the name was read once: read it again from the argument
         put32(b, 27);
         uint64_t end = rd.read - 1;  // the ";"
-        for (uint64_t k = end - n; k < end; k++) put32(b, char_at(as_pocket(Rarg.pocket), k));
+        for (uint64_t k = end - n; k < end; k++) put32(b, pocket_char(as_pocket(Rarg.pocket), k));
         put32(b, ';');
     }
     return next_char();
@@ -723,9 +716,9 @@ uint64_t number_text(double x, uint32_t* o) {
 
 bool is_name_text(pocket* p) {
     uint64_t n = pocket_element_count(p);
-    if (!n || !name_start(char_at(p, 0))) return false;
+    if (!n || !name_start(pocket_char(p, 0))) return false;
     for (uint64_t k = 1; k < n; k++)
-        if (!name_char(char_at(p, k))) return false;
+        if (!name_char(pocket_char(p, k))) return false;
     return true;
 }
 
@@ -734,18 +727,18 @@ void out_escaped(pocket* p, bool attribute, int mode, bool opened) {
     uint64_t n = pocket_element_count(p);
     uint64_t a = 0, b = n;
     if (!attribute && mode != WS_PRESERVE) {
-        while (a < b && is_ws(char_at(p, a))) a++;
-        while (b > a && is_ws(char_at(p, b - 1))) b--;
+        while (a < b && is_ws(pocket_char(p, a))) a++;
+        while (b > a && is_ws(pocket_char(p, b - 1))) b--;
     }
     for (uint64_t k = 0; k < n; k++)
-        if (!xml_char(char_at(p, k))) export_error(attribute ? XM_VALUE_CHAR : XM_DATA_CHAR, __LINE__);
+        if (!xml_char(pocket_char(p, k))) export_error(attribute ? XM_VALUE_CHAR : XM_DATA_CHAR, __LINE__);
     if (a == b) return;
     if (!attribute && !opened) newline_indent(false, 0);
     uint32_t previous = 0;
     for (uint64_t k = a; k < b; k++) {
-        uint32_t c = char_at(p, k);
+        uint32_t c = pocket_char(p, k);
         if (!attribute && mode == WS_STRIP && is_ws(c)) {
-            while (k + 1 < b && is_ws(char_at(p, k + 1))) k++;
+            while (k + 1 < b && is_ws(pocket_char(p, k + 1))) k++;
             if (wr.column < 70) out(' ');
             else newline_indent(false, opened ? 1 : 0);
             previous = c;
@@ -792,14 +785,14 @@ void xml_export() {
         if (tn) {
             newline_indent(false, 0);
             out('<');
-            uint32_t first = char_at(tag, 0);
+            uint32_t first = pocket_char(tag, 0);
             if (first == '!' || first == '?') {
-                for (uint64_t k = 0; k < tn; k++) out(char_at(tag, k));
+                for (uint64_t k = 0; k < tn; k++) out(pocket_char(tag, k));
                 out('>');
             } else {
                 if (!is_name_text(tag)) export_error(XM_TAG_NAME, __LINE__);
                 uint64_t at = pool.count;
-                for (uint64_t k = 0; k < tn; k++) { put32(pool, char_at(tag, k)); out(char_at(tag, k)); }
+                for (uint64_t k = 0; k < tn; k++) { put32(pool, pocket_char(tag, k)); out(pocket_char(tag, k)); }
                 int mode = open_mode();
                 grow_list(&open_elements.data, &open_elements.capacity, open_elements.count + 1, 16);
                 open_elements.data[open_elements.count++] = xml_open{0, at, tn, mode, false, false};
@@ -825,7 +818,7 @@ void xml_export() {
                     if (!is_name_text(nm)) export_error(XM_ATTR_NAME, __LINE__);
                     bool space = text_equals(nm, "xml:space");
                     out(' ');
-                    for (uint64_t q = 0; q < pocket_element_count(nm); q++) out(char_at(nm, q));
+                    for (uint64_t q = 0; q < pocket_element_count(nm); q++) out(pocket_char(nm, q));
                     out('=');
                     out('"');
                     if (pocket_is_array(vl) && simple_numeric_scalar(vl)) {

@@ -2,6 +2,7 @@
 // the UTF-8 text parsed by ⎕XML keeping all whitespace, then the Table, Row,
 // Cell and Data elements walked. Every cell position is checked against the
 // declared size before anything is stored.
+#include "elemread.h"
 #include "xmlspreadsheet.h"
 #include <cmath>
 #include <cstdlib>
@@ -20,20 +21,12 @@ constexpr int SC_NULL_OBJECT = 8;  // the shared null object ⎕NULL names
 
 inline word* items(word w) { return static_cast<word*>(pocket_data(as_pocket(w))); }
 
-inline uint32_t char_at(pocket* p, uint64_t k) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_WCHAR16: return static_cast<const uint16_t*>(d)[k];
-        case ET_WCHAR32: return static_cast<const uint32_t*>(d)[k];
-        default: return static_cast<const uint8_t*>(d)[k];
-    }
-}
 bool text_is(pocket* p, const char* t) {
     if (!pocket_is_array(p) || pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return false;
     uint64_t n = pocket_element_count(p);
     if (n != strlen(t)) return false;
     for (uint64_t k = 0; k < n; k++)
-        if (char_at(p, k) != uint8_t(t[k])) return false;
+        if (pocket_char(p, k) != uint8_t(t[k])) return false;
     return true;
 }
 
@@ -86,12 +79,12 @@ pocket* attribute(word matrix, uint64_t row, const char* name) {
 int64_t attribute_int(pocket* v) {
     uint64_t n = pocket_element_count(v), k = 0;
     if (n == 0) return -1;
-    while (k < n && char_at(v, k) == ' ') k++;
+    while (k < n && pocket_char(v, k) == ' ') k++;
     int64_t sign = 1;
-    if (k < n && (char_at(v, k) == '-' || char_at(v, k) == '+')) sign = char_at(v, k++) == '-' ? -1 : 1;
+    if (k < n && (pocket_char(v, k) == '-' || pocket_char(v, k) == '+')) sign = pocket_char(v, k++) == '-' ? -1 : 1;
     int64_t x = 0;
-    while (k < n && char_at(v, k) >= '0' && char_at(v, k) <= '9') {
-        x = x * 10 + (char_at(v, k++) - '0');
+    while (k < n && pocket_char(v, k) >= '0' && pocket_char(v, k) <= '9') {
+        x = x * 10 + (pocket_char(v, k++) - '0');
         if (x > 2147483647) x = 2147483647;
     }
     return sign * x;
@@ -104,7 +97,7 @@ double number_of(pocket* t, uint64_t from, uint64_t to) {
     if (!b) signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
     uint64_t n = 0;
     for (uint64_t k = from; k < to; k++) {
-        uint32_t c = char_at(t, k);
+        uint32_t c = pocket_char(t, k);
         if (c == '+' || c == ',') continue;
         b[n++] = char(c > 255 ? '?' : c);
     }
@@ -177,7 +170,7 @@ pocket* to_array(temps_node* m) {
                 int f = 0;
                 uint64_t start = 0;
                 for (uint64_t k = 0; k <= dn && f < 7; k++) {
-                    uint32_t c = k < dn ? char_at(data, k) : 0;
+                    uint32_t c = k < dn ? pocket_char(data, k) : 0;
                     bool separator = k == dn || c == '-' || c == '.' || c == ':' || c == 'T';
                     if (!separator) continue;
                     if (k > start) fields[f++] = number_of(data, start, k);
