@@ -40,6 +40,8 @@ TEST(Complex, ExactResults) {
         {"floor ¯1E¯15J1 by the part rule", complex_floor({-1e-15, 1}, 1e-14), {-1, 1}},
         {"gcd 3J4 6J8", complex_gcd({3, 4}, {6, 8}), {3, 4}},
         {"gcd 0 0", complex_gcd({0, 0}, {0, 0}), {0, 0}},
+        {"gcd 4J20 3J20, a floored step would barely shrink", complex_gcd({4, 20}, {3, 20}), {1, 0}},
+        {"gcd ¯12J44 ¯14J43 is 2J1", complex_gcd({-12, 44}, {-14, 43}), {2, 1}},
         {"0○1E9J1 neglects the constant", complex_circle({0, 0}, {1e9, 1}), {1, -1e9}},
         {"1J1E¯16○z is 1○z", complex_circle({1, 1e-16}, {0.5, 0}), complex_circle({1, 0}, {0.5, 0})},
         {"e^(π×1i)", complex_pi_exp({0, 1}), {-1, 0}},

@@ -68,6 +68,10 @@ TEST(StartupSize, ValuesAndUnits) {
         {"00000000000000000016", 0, 16384},  // 20 kept characters are accepted
         {"000000000000000000016", -1, 0},    // 21 are not
         {"17179869183T", -1, 0},
+        {"x1", -1, 0},                   // only digits before the unit
+        {"1x2", -1, 0},
+        {"1.5M", -1, 0},
+        {"-4K", -1, 0},
     };
     for (auto& r : rows) {
         uint64_t v = 0;

@@ -321,7 +321,12 @@ acc_complex gaussian_integer_gcd(acc_complex a, acc_complex b) {
     b = first_quadrant(b);
     if (norm(b) > norm(a)) std::swap(a, b);
     for (double g = norm(b); g != 0; g = norm(b)) {
-        cz r = complex_residue(b, a, tolerance_float);
+        // The quotient rounds to the nearest Gaussian integer: the remainder's
+        // norm is then at most half of b's. The floored residue can leave
+        // nearly all of it (4J20 by 3J20) and stall an ordinary gcd.
+        cz q = complex_divide(a, b);
+        q = cz{acc_round_nearest(q.re), acc_round_nearest(q.im)};
+        cz r = complex_subtract(a, complex_multiply(b, q));
         if (!(norm(r) / g < GCD_SHRINK)) domain(318);
         a = b, b = r;
     }

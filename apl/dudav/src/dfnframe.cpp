@@ -218,8 +218,17 @@ void dfn_guard_continue(uint64_t position, unsigned depth) {
             if ((g->flags & LOCALS_TRAP_GUARD) && pword(g, TRAP_FRAME_DEPTH) == position) f = d;
     }
     if (!f) return;
+    // Popping the guard levels brings back the ⎕DMX of their time; the
+    // guard's expression must see the error it caught.
+    temps_node dmx;
+    word current = *dmx_record_slot();
+    temps_push(&dmx, is_pocket_word(current) ? add_ref(as_pocket(current)) : nullptr);
     f = si_cut_back(f);
-    if (!f || !is_dfn_frame(f)) return;
+    if (!f || !is_dfn_frame(f)) {
+        temps_pop(&dmx);
+        release_word(dmx.pocket);
+        return;
+    }
     // the guard levels set since this guard, and the guard itself (locals
     // given back by a callee's return may lie between them)
     for (;;) {
@@ -240,6 +249,14 @@ void dfn_guard_continue(uint64_t position, unsigned depth) {
         f = si_top();
         if (at == position) break;
     }
+    if (dmx.pocket && *dmx_record_slot() != dmx.pocket) {
+        word old = *dmx_record_slot();
+        *dmx_record_slot() = dmx.pocket;
+        dmx.pocket = 0;
+        release_word(old);
+    }
+    temps_pop(&dmx);
+    release_word(dmx.pocket);
     release_register(Larg);
     release_register(Rarg);
     release_register(Rslt);

@@ -78,7 +78,11 @@ int parse_size_value(const char16_t* text, uint64_t* out) {
     } else {
         shift = unit_shift(u);
         if (shift < 0) return -1;
+        last--;
     }
+    // only digits may stand before the unit: "x1", "1x2" or "1.5M" is no size
+    for (int i = 0; i <= last; i++)
+        if (kept[i] < u'0' || kept[i] > u'9') return -1;
     if (number > (UINT64_MAX >> shift)) return -1;
     *out = number << shift;
     return 0;
