@@ -223,10 +223,16 @@ void fill_span(dc_rec* d, int y, int x0, int x1, uint32_t px) {
 
 // Rows of n pixels, stride apart; the wide-vector clone is picked at load
 // time on machines that have it.
+// Eight pixels a store; the plain loop is not vectorised at this level.
+typedef uint32_t pixels8 __attribute__((vector_size(32)));
 __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, size_t n, size_t rows, size_t stride,
                                                                   uint32_t px) {
-    for (size_t y = 0; y < rows; y++, row += stride)
-        for (size_t i = 0; i < n; i++) row[i] = px;
+    const pixels8 v = {px, px, px, px, px, px, px, px};
+    for (size_t y = 0; y < rows; y++, row += stride) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) memcpy(row + i, &v, sizeof v);
+        for (; i < n; i++) row[i] = px;
+    }
 }
 
 void fill_region(dc_rec* d, const region& g, uint32_t px, int dx = 0, int dy = 0) {
