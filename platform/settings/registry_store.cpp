@@ -47,7 +47,7 @@ void copy_units(char16_t* out, size_t cap, const char16_t* in, size_t n) {
     out[n] = 0;
 }
 
-// key = base + "\" + the part of value_path before its last backslash (one
+// key = base + "\" + what comes before value_path's last backslash (one
 // after the first character); returns the value name.
 const char16_t* split_into_key(const char16_t* base, const char16_t* value_path, char16_t* key) {
     size_t nb = length(base);
