@@ -261,10 +261,12 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
     // the matches: position, pattern, block, offset in the block
     uint64_t n = pocket_element_count(in);
     temps_node found;
-    // the matches are counted first, so that the list is made once at its
-    // size and nothing moves the input while it is scanned
+    // one code: the result itself is filled as the matches come, growing as
+    // it goes; otherwise the matches are counted first, so that the list is
+    // made once at its size
+    bool direct = codes && code_count == 1 && n < 2147483647u;
     uint64_t total = 0;
-    for (uint64_t i = 0; i <= n;) {
+    for (uint64_t i = 0; !direct && i <= n;) {
         uint64_t which = 0;
         uint64_t at = next_match(as_pocket(input), patterns, count, nested, i, n, &which);
         if (at >= n) break;
@@ -273,9 +275,8 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         i = at + (o.om ? 1 : pocket_element_count(pat));
         if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
     }
-    // one code: the result itself is filled as the matches come
-    bool direct = codes && code_count == 1 && n < 2147483647u;
-    temps_push(&found, direct ? pocket_alloc(ET_INT32, 1, total) : pocket_alloc(ET_INT64, 1, 4 * total + 4));
+    constexpr uint64_t FIRST_ROOM = 4096;  // tuned: results a direct scan starts with
+    temps_push(&found, direct ? pocket_alloc(ET_INT32, 1, FIRST_ROOM) : pocket_alloc(ET_INT64, 1, 4 * total + 4));
     uint64_t used = 0;
     uint64_t line = 0, line_start = 0, scan = 0;
     bool by_line = o.mode == 'L';
@@ -330,6 +331,12 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         if (direct) {
             int64_t x = code_list[0] == 0 ? int64_t(at - line_start) : code_list[0] == 1 ? int64_t(pocket_element_count(pat))
                       : code_list[0] == 2 ? int64_t(line) : int64_t(which);
+            uint64_t room = as_pocket(found.pocket)->w[0];
+            if (used >= room) {
+                // twice the room: room int32 cells more, in words
+                pocket_resize(&found.pocket, room / 2);
+                as_pocket(found.pocket)->w[0] = 2 * room;
+            }
             static_cast<int32_t*>(pocket_data(as_pocket(found.pocket)))[used++] = int32_t(x);
             i = at + (o.om ? 1 : pocket_element_count(pat));
             if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
@@ -345,6 +352,7 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
     uint64_t matches = used / 4;
     pocket* r;
     if (direct) {
+        if (used) pocket_shrink_to(as_pocket(found.pocket), used);
         r = used ? add_ref(as_pocket(found.pocket)) : add_ref(shared_empty_numeric());
         if (used) squeeze_array(r);
     } else if (codes) {
