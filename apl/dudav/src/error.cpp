@@ -17,6 +17,7 @@
 #include "host.h"
 #include "startup.h"
 #include "util.h"
+#include "wrapcall.h"
 
 jmp_buf startup_recovery_point;
 jmp_buf top_level_recovery_point;
@@ -275,7 +276,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     si_cut_back(si_find_function_frame());
     si_cut_back_to_function();
 
-    if (report_wanted(n)) reported = report_error(n, token_pending);
+    // a transformation function's error is reported by the call that ran it
+    if (report_wanted(n) && !protected_call_is_quiet()) reported = report_error(n, token_pending);
 
     si_unwind_to_boundary(0);
     SERVICE(destructor_frames_reset);

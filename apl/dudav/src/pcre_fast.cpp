@@ -3,6 +3,9 @@
 // give what the general path gives.
 #include "pcre_search.h"
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "error.h"
 #include "heap.h"
 #include "root.h"
@@ -63,24 +66,64 @@ inline bool matches_at(pocket* in, pocket* pat, uint64_t i, uint64_t n) {
     return true;
 }
 
+// The first place at or after i where the m characters of pattern q (of
+// type tq) stand in d, elements of type T; n when there is none. Sixteen
+// bytes at a time, a candidate needs both the pattern's first and last
+// character in place; only candidates are compared in full, so the scan runs
+// near memory speed whatever the pattern.
+template <typename T>
+uint64_t find_literal(const T* d, uint64_t i, uint64_t n, const void* q, unsigned tq, uint64_t m) {
+    uint32_t first = char_at(q, tq, 0), last = char_at(q, tq, m - 1);
+    constexpr uint32_t top = sizeof(T) == 1 ? 0xFF : sizeof(T) == 2 ? 0xFFFF : 0xFFFFFFFF;
+    for (uint64_t k = 0; k < m; k++)
+        if (char_at(q, tq, k) > top) return n;  // cannot stand in text this narrow
+    auto whole = [&](uint64_t at) {
+        for (uint64_t k = 1; k + 1 < m; k++)
+            if (d[at + k] != T(char_at(q, tq, k))) return false;
+        return true;
+    };
+    if (m > n || i > n - m) return n;
+    uint64_t end = n - m + 1;  // candidates lie below this
+#ifdef __SSE2__
+    constexpr uint64_t lanes = 16 / sizeof(T);
+    __m128i f, l;
+    if (sizeof(T) == 1) { f = _mm_set1_epi8(char(first)); l = _mm_set1_epi8(char(last)); }
+    else if (sizeof(T) == 2) { f = _mm_set1_epi16(short(first)); l = _mm_set1_epi16(short(last)); }
+    else { f = _mm_set1_epi32(int(first)); l = _mm_set1_epi32(int(last)); }
+    for (; i + lanes <= end; i += lanes) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + m - 1));
+        __m128i e = sizeof(T) == 1 ? _mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, l))
+                  : sizeof(T) == 2 ? _mm_and_si128(_mm_cmpeq_epi16(a, f), _mm_cmpeq_epi16(b, l))
+                                   : _mm_and_si128(_mm_cmpeq_epi32(a, f), _mm_cmpeq_epi32(b, l));
+        unsigned bits = unsigned(_mm_movemask_epi8(e));
+        while (bits) {
+            uint64_t at = i + unsigned(__builtin_ctz(bits)) / sizeof(T);
+            if (whole(at)) return at;
+            bits &= ~((1u << ((at - i + 1) * sizeof(T))) - 1);
+        }
+    }
+#endif
+    for (; i < end; i++)
+        if (d[i] == T(first) && d[i + m - 1] == T(last) && whole(i)) return i;
+    return n;
+}
+
 // The next match at or after i: its position, and the pattern in *which; n
-// when there is none. One 8-bit pattern over 8-bit text goes through memmem.
+// when there is none.
 uint64_t next_match(pocket* in, word patterns, uint64_t count, bool nested, uint64_t i, uint64_t n, uint64_t* which) {
     unsigned ti = pocket_type(in);
     if (count == 1) {
         pocket* pat = nested ? as_pocket(items(patterns)[0]) : as_pocket(patterns);
         unsigned tq = pocket_type(pat);
         uint64_t m = pocket_element_count(pat);
+        const void* q = pocket_data(pat);
         *which = 0;
-        if ((ti == ET_CHAR8 || ti == ET_WCHAR8) && (tq == ET_CHAR8 || tq == ET_WCHAR8)) {
-            const uint8_t* d = static_cast<const uint8_t*>(pocket_data(in));
-            const void* hit = i + m <= n ? memmem(d + i, n - i, pocket_data(pat), m) : nullptr;
-            return hit ? uint64_t(static_cast<const uint8_t*>(hit) - d) : n;
+        switch (ti) {
+            case ET_WCHAR16: return find_literal(static_cast<const uint16_t*>(pocket_data(in)), i, n, q, tq, m);
+            case ET_WCHAR32: return find_literal(static_cast<const uint32_t*>(pocket_data(in)), i, n, q, tq, m);
+            default: return find_literal(static_cast<const uint8_t*>(pocket_data(in)), i, n, q, tq, m);
         }
-        uint32_t first = char_at(pocket_data(pat), tq, 0);
-        for (; i + m <= n; i++)
-            if (char_at(pocket_data(in), ti, i) == first && matches_at(in, pat, i, n)) return i;
-        return n;
     }
     for (; i < n; i++) {
         uint32_t c = char_at(pocket_data(in), ti, i);
@@ -218,10 +261,12 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
     // the matches: position, pattern, block, offset in the block
     uint64_t n = pocket_element_count(in);
     temps_node found;
-    // the matches are counted first, so that the list is made once at its
-    // size and nothing moves the input while it is scanned
+    // one code: the result itself is filled as the matches come, growing as
+    // it goes; otherwise the matches are counted first, so that the list is
+    // made once at its size
+    bool direct = codes && code_count == 1 && n < 2147483647u;
     uint64_t total = 0;
-    for (uint64_t i = 0; i <= n;) {
+    for (uint64_t i = 0; !direct && i <= n;) {
         uint64_t which = 0;
         uint64_t at = next_match(as_pocket(input), patterns, count, nested, i, n, &which);
         if (at >= n) break;
@@ -230,9 +275,8 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         i = at + (o.om ? 1 : pocket_element_count(pat));
         if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
     }
-    // one code: the result itself is filled as the matches come
-    bool direct = codes && code_count == 1 && n < 2147483647u;
-    temps_push(&found, direct ? pocket_alloc(ET_INT32, 1, total) : pocket_alloc(ET_INT64, 1, 4 * total + 4));
+    constexpr uint64_t FIRST_ROOM = 4096;  // tuned: results a direct scan starts with
+    temps_push(&found, direct ? pocket_alloc(ET_INT32, 1, FIRST_ROOM) : pocket_alloc(ET_INT64, 1, 4 * total + 4));
     uint64_t used = 0;
     uint64_t line = 0, line_start = 0, scan = 0;
     bool by_line = o.mode == 'L';
@@ -246,6 +290,18 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
             if (ti == ET_CHAR8 || ti == ET_WCHAR8) {
                 const uint8_t* d8 = static_cast<const uint8_t*>(d);
                 while (scan < at) {
+#ifdef __SSE2__
+                    // sixteen bytes at a time to the next byte 10-13 or 133
+                    const __m128i ten = _mm_set1_epi8(10), three = _mm_set1_epi8(3), nel = _mm_set1_epi8(char(133));
+                    while (scan + 16 <= at) {
+                        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d8 + scan));
+                        __m128i x = _mm_sub_epi8(v, ten);
+                        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, three), x), _mm_cmpeq_epi8(v, nel));
+                        unsigned bits = unsigned(_mm_movemask_epi8(hit));
+                        if (bits) { scan += unsigned(__builtin_ctz(bits)); break; }
+                        scan += 16;
+                    }
+#endif
                     // eight bytes at a time while none is in 8-15 or above 127
                     while (scan + 8 <= at) {
                         uint64_t w8;
@@ -275,6 +331,12 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         if (direct) {
             int64_t x = code_list[0] == 0 ? int64_t(at - line_start) : code_list[0] == 1 ? int64_t(pocket_element_count(pat))
                       : code_list[0] == 2 ? int64_t(line) : int64_t(which);
+            uint64_t room = as_pocket(found.pocket)->w[0];
+            if (used >= room) {
+                // twice the room: room int32 cells more, in words
+                pocket_resize(&found.pocket, room / 2);
+                as_pocket(found.pocket)->w[0] = 2 * room;
+            }
             static_cast<int32_t*>(pocket_data(as_pocket(found.pocket)))[used++] = int32_t(x);
             i = at + (o.om ? 1 : pocket_element_count(pat));
             if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
@@ -290,6 +352,7 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
     uint64_t matches = used / 4;
     pocket* r;
     if (direct) {
+        if (used) pocket_shrink_to(as_pocket(found.pocket), used);
         r = used ? add_ref(as_pocket(found.pocket)) : add_ref(shared_empty_numeric());
         if (used) squeeze_array(r);
     } else if (codes) {

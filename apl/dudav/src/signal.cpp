@@ -4,6 +4,7 @@
 #include "accessor.h"
 #include "arrutil.h"
 #include "dmx.h"
+#include "wrapcall.h"
 #include "enclose.h"
 #include "exec.h"
 #include "error.h"
@@ -53,6 +54,9 @@ static pocket* signal_resume_frame() {
         if (cls == FC_MISC) {
             unsigned k = frame_kind(f);
             if (k == 142 || k == 143 || k == 191) break;
+            // a transformation function of ⎕R or ⎕S is called from C: the
+            // signal stops at its return frame and goes on from the call
+            if (frame_is_search_call(f)) break;
         }
         if (is_dfn_frame(f) || cls == FC_CONTEXT) {
             if (--count == 0) break;

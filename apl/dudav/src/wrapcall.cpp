@@ -45,6 +45,7 @@ struct protected_call {
     temps_node* outer_mark;
     protected_call* outer;
     volatile uint32_t error;
+    bool quiet;
 };
 protected_call* innermost = nullptr;
 
@@ -64,6 +65,13 @@ void protected_abort(uint32_t code) {
 }
 
 }  // namespace
+
+bool frame_is_search_call(pocket* f) {
+    return f && frame_class_of(f) == FC_MISC && frame_kind(f) == WRAP_RUN_FROM_C &&
+           unsigned(of_plain(f, WP_CALLER)) == CALLER_SEARCH;
+}
+
+bool protected_call_is_quiet() { return innermost && innermost->quiet; }
 
 wrapcall_state wrapcall_state_take() {
     wrapcall_state s{innermost, reinterpret_cast<void*>(top_level_abort_hook), g_temps_base_mark};
@@ -115,6 +123,7 @@ int run_now_protected(unsigned caller) {
     call.outer_mark = g_temps_base_mark;
     call.outer = innermost;
     call.error = 0;
+    call.quiet = caller == CALLER_SEARCH;
     pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
     of_plain(f, WP_CALLER) = caller;
     // an error releases the wrapped call's temporaries, not the caller's

@@ -27,6 +27,13 @@ void return_to_caller(int resuming);
 // of an error the function did not trap, the state indicator cut back to
 // where it stood. caller is one of wrap_caller.
 int run_now_protected(unsigned caller);
+// A transformation function of ⎕R or ⎕S is ordinary code of the line that
+// called ⎕R or ⎕S: an error it does not trap itself goes back, unreported, to
+// that call, which signals it again where traps around the call can see it.
+// 1 when f is the return frame of such a call.
+bool frame_is_search_call(pocket* f);
+// 1 when the innermost protected call is one whose errors are not reported.
+bool protected_call_is_quiet();
 
 // The protected calls in progress belong to the APL thread that made them: a
 // thread switch takes them (leaving none) and puts them back, together with
