@@ -27,8 +27,9 @@ constexpr uint64_t TAG_DFN_RECORD = 0x5145;
 constexpr int TOKEN_LEFT = 3, TOKEN_CODE = 4, TOKEN_RIGHT = 5;
 constexpr int STATE_CONTINUE = 8, STATE_APPLY_PFUNCTION = 10;
 
-// Stores through external objects, properties, instances and isolates belong
-// to subsystems not built yet; they are refused, never half done.
+// Stores this file does not serve are refused, never half done: through
+// external objects (shared variables, COM, .NET), a value (not a function)
+// given to an event, and member tokens whose stores run elsewhere.
 [[noreturn]] static void not_served(int line) { signal_error(ERR_NONCE, 0, 0, SOURCE, line); }
 
 static void clear_register(reg_slot& r) {

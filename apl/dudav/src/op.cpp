@@ -180,7 +180,7 @@ void operator_resume(int flag, unsigned code) {
             if (code == 512 && defined_function_of(tp_word(PFUNCTION, TP_CODE))) defined_operator_call();
             if (code == 512) signal_error(ERR_SYNTAX, 0, 0, "op", 646);
             if (code == TK_LEFT_BRACE) dfn_closure_call();
-            // an operator whose routine is not built
+            // a code that names no operator routine
             signal_error(ERR_NONCE, 0, 0, "op", 530);
     }
     if (flag == 0) return;
