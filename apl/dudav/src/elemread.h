@@ -15,6 +15,20 @@ inline int64_t element_int(const void* d, unsigned t, uint64_t i) {
     }
 }
 
+// Element i of Boolean, integer or float64 data as a number; other for any
+// other type.
+inline double element_double(const void* d, unsigned t, uint64_t i, double other) {
+    switch (t) {
+    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
+    case ET_INT8: return static_cast<const int8_t*>(d)[i];
+    case ET_INT16: return static_cast<const int16_t*>(d)[i];
+    case ET_INT32: return static_cast<const int32_t*>(d)[i];
+    case ET_INT64: return double(static_cast<const int64_t*>(d)[i]);
+    case ET_FLOAT64: return static_cast<const double*>(d)[i];
+    default: return other;
+    }
+}
+
 // The code of a character of any width.
 inline uint32_t element_char(const void* d, unsigned t, uint64_t i) {
     switch (t) {

@@ -1,6 +1,7 @@
 // The setting and inspection I-beams: each setting answers the value in force
 // before the call and then stores the new one; the inspection services show
 // an internal table or the bytes of an array.
+#include "elemread.h"
 #include "accessor.h"
 #include "config.h"
 #include "display.h"
@@ -54,15 +55,6 @@ bool first_element(int32_t* out) {
 }
 
 bool has_left() { return is_pocket_word(Larg.pocket); }
-
-uint32_t char_at(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (element_type_table[pocket_type(p)].bytes) {
-    case 1: return static_cast<const uint8_t*>(d)[i];
-    case 2: return static_cast<const uint16_t*>(d)[i];
-    default: return static_cast<const uint32_t*>(d)[i];
-    }
-}
 
 // 10: the longest number text written without an exponent.
 void code_e_magnitude_ibeam() {
@@ -129,7 +121,7 @@ void pixel_type_ibeam() {
         const char16_t* name = coordinate_units[k];
         uint64_t i = 0;
         for (; i < n && name[i]; i++)
-            if (char_at(r, i) != uint32_t(name[i])) break;
+            if (pocket_char(r, i) != uint32_t(name[i])) break;
         if (i == n && !name[i] && r->w[0] == n) chosen = k;
     }
     if (chosen < 0) signal_error(ERR_DOMAIN, 0, 0, "ibeam", __LINE__);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include "casemap.h"
+#include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -49,14 +50,6 @@ bool is_simple_num(pocket* p) {
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return false;
     unsigned t = pocket_type(p);
     return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64 || t == ET_FLOAT64;
-}
-inline uint32_t char_at(pocket* p, uint64_t k) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_WCHAR16: return static_cast<const uint16_t*>(d)[k];
-        case ET_WCHAR32: return static_cast<const uint32_t*>(d)[k];
-        default: return static_cast<const uint8_t*>(d)[k];
-    }
 }
 // A whole number of a simple numeric scalar, or false.
 bool number_of(pocket* p, int64_t* out) {
@@ -171,7 +164,7 @@ bool text_is(pocket* p, const char* t) {
     uint64_t n = pocket_element_count(p);
     if (strlen(t) != n) return false;
     for (uint64_t k = 0; k < n; k++)
-        if (char_at(p, k) != uint8_t(t[k])) return false;
+        if (pocket_char(p, k) != uint8_t(t[k])) return false;
     return true;
 }
 int text_choice(pocket* p, const char* const* words, int count, int32_t id) {
@@ -266,7 +259,7 @@ pocket* pattern_bytes(word* slot) {
     pocket* p = as_pocket(*slot);
     uint64_t n = pocket_element_count(p), len = 0;
     for (uint64_t k = 0; k < n; k++) {
-        uint32_t c = char_at(p, k);
+        uint32_t c = pocket_char(p, k);
         check_encodable(c);
         len += c == 0 ? 5 : c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
     }
@@ -274,7 +267,7 @@ pocket* pattern_bytes(word* slot) {
     p = as_pocket(*slot);
     uint8_t* o = static_cast<uint8_t*>(pocket_data(b));
     for (uint64_t k = 0; k < n; k++) {
-        uint32_t c = char_at(p, k);
+        uint32_t c = pocket_char(p, k);
         if (c == 0) { memcpy(o, "\\x{0}", 5); o += 5; }
         else o += utf8_encode(c, o);
     }
@@ -407,7 +400,7 @@ pocket* transformation_compile(word* slot) {
     int fold = 0;
     bool escape = false;
     for (uint64_t k = 0; k < n; k++) {
-        uint32_t c = char_at(as_pocket(*slot), k);
+        uint32_t c = pocket_char(as_pocket(*slot), k);
         uint8_t b[8];
         if (!escape) {
             if (c == 0) { b[0] = 0; b[1] = OP_NUL; bytes_put(&prog, &len, b, 2); }
@@ -432,7 +425,7 @@ pocket* transformation_compile(word* slot) {
             uint64_t v = 0, digits = 0;
             for (k++;; k++) {
                 if (k >= n) signal_error(ERR_DOMAIN, MSG_UNTERMINATED, 0, SRC, __LINE__);
-                uint32_t d = char_at(as_pocket(*slot), k);
+                uint32_t d = pocket_char(as_pocket(*slot), k);
                 if (d == ')') break;
                 if (d < '0' || d > '9') signal_error(ERR_DOMAIN, MSG_NUMERIC, 0, SRC, __LINE__);
                 v = v * 10 + (d - '0');
@@ -447,7 +440,7 @@ pocket* transformation_compile(word* slot) {
             int m = 0;
             for (k++;; k++) {
                 if (k >= n) signal_error(ERR_DOMAIN, MSG_UNTERMINATED, 0, SRC, __LINE__);
-                uint32_t d = char_at(as_pocket(*slot), k);
+                uint32_t d = pocket_char(as_pocket(*slot), k);
                 if (d == '>') break;
                 bool ok = (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z') || (d >= '0' && d <= '9') || d == '_';
                 if (!ok || m >= 31) signal_error(ERR_DOMAIN, MSG_NAME_INVALID, 0, SRC, __LINE__);
@@ -470,11 +463,11 @@ pocket* transformation_compile(word* slot) {
             b[0] = c == 'n' ? 10 : 13;
             bytes_put(&prog, &len, b, 1);
         } else if (c == 'x') {
-            if (k + 1 >= n || char_at(as_pocket(*slot), k + 1) != '{') signal_error(ERR_DOMAIN, MSG_ESCAPE, 0, SRC, __LINE__);
+            if (k + 1 >= n || pocket_char(as_pocket(*slot), k + 1) != '{') signal_error(ERR_DOMAIN, MSG_ESCAPE, 0, SRC, __LINE__);
             uint64_t v = 0, digits = 0;
             for (k += 2;; k++) {
                 if (k >= n) signal_error(ERR_DOMAIN, MSG_UNTERMINATED, 0, SRC, __LINE__);
-                uint32_t d = char_at(as_pocket(*slot), k);
+                uint32_t d = pocket_char(as_pocket(*slot), k);
                 if (d == '}') break;
                 int h = d >= '0' && d <= '9' ? int(d - '0') : d >= 'a' && d <= 'f' ? int(d - 'a' + 10)
                       : d >= 'A' && d <= 'F' ? int(d - 'A' + 10) : -1;
@@ -905,7 +898,7 @@ void function_text(search_call& c, word r, temps_node* to, uint64_t* len) {
     p = as_pocket(h.pocket);
     uint8_t* o = bytes_of(to) + *len;
     for (uint64_t k = 0; k < n; k++) {
-        uint32_t ch = char_at(p, k);
+        uint32_t ch = pocket_char(p, k);
         check_encodable(ch);
         o += utf8_encode(ch, o);
     }
@@ -1071,7 +1064,7 @@ void block_put_chars(search_call& c, word* slot, uint64_t a, uint64_t b) {
         }
     } else {
         for (uint64_t k = a; k < b; k++) {
-            uint32_t x = char_at(p, k);
+            uint32_t x = pocket_char(p, k);
             if (x >= 0x80) { c.block_ascii = false; check_encodable(x); }
             o += utf8_encode(x, o);
         }
@@ -1097,14 +1090,14 @@ void block_done(search_call& c, int kind) {
 // The line end starting at character k of the array, its kind and length;
 // kind 0 when there is none.
 inline int line_end_at(pocket* p, uint64_t k, uint64_t n, uint64_t* len) {
-    uint32_t x = char_at(p, k);
+    uint32_t x = pocket_char(p, k);
     *len = 1;
     switch (x) {
         case 10: return 3;
         case 11: return 9;
         case 12: return 6;
         case 13:
-            if (k + 1 < n && char_at(p, k + 1) == 10) { *len = 2; return 4; }
+            if (k + 1 < n && pocket_char(p, k + 1) == 10) { *len = 2; return 4; }
             return 2;
         case 133: return 5;
         case 0x2028: return 7;
@@ -1213,17 +1206,7 @@ void check_transformation(search_call& c, word t) {
         pocket* codes = pocket_alloc(ET_INT64, 1, n);
         p = as_pocket(held.pocket);
         for (uint64_t k = 0; k < n; k++) {
-            const void* d = pocket_data(p);
-            double x;
-            switch (pocket_type(p)) {
-                case ET_BOOLEAN: x = (static_cast<const uint8_t*>(d)[k >> 3] >> (7 - (k & 7))) & 1; break;
-                case ET_INT8: x = static_cast<const int8_t*>(d)[k]; break;
-                case ET_INT16: x = static_cast<const int16_t*>(d)[k]; break;
-                case ET_INT32: x = static_cast<const int32_t*>(d)[k]; break;
-                case ET_INT64: x = double(static_cast<const int64_t*>(d)[k]); break;
-                case ET_FLOAT64: x = static_cast<const double*>(d)[k]; break;
-                default: x = -1;
-            }
+            double x = element_double(pocket_data(p), pocket_type(p), k, -1);
             if (!(x == 0 || x == 1 || x == 2 || x == 3)) {
                 word w = as_word(codes);
                 release_slot(&w);

@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "elemread.h"
 #include "disp1.h"
 #include "error.h"
 #include "evaluator.h"
@@ -90,15 +91,6 @@ static void shell_abandon(uint32_t) {
 
 // ---- the command text ----
 
-static uint32_t char_at(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-    case ET_WCHAR32: return static_cast<const uint32_t*>(d)[i];
-    default: return static_cast<const uint8_t*>(d)[i];
-    }
-}
-
 static size_t utf8_put(char* out, uint32_t c) {
     if (c < 0x80) { out[0] = char(c); return 1; }
     if (c < 0x800) { out[0] = char(0xC0 | c >> 6); out[1] = char(0x80 | (c & 0x3F)); return 2; }
@@ -126,7 +118,7 @@ static size_t command_text_of(pocket* p, const char* prefix) {
     memcpy(t, prefix, lead);
     size_t o = lead;
     for (uint64_t i = 0; i < n; i++) {
-        uint32_t c = char_at(p, i);
+        uint32_t c = pocket_char(p, i);
         if (c == 0 || c > 0x10FFFF) {
             shell_free_buffers();
             signal_error(ERR_DOMAIN, 0, 0, "shell", __LINE__);
@@ -383,7 +375,7 @@ static int64_t start_program(pocket* r) {
     char m[WINDOW_MODE_MAX + 1];
     uint64_t mn = pocket_shape(mode)[0];
     for (uint64_t i = 0; i < mn; i++) {
-        uint32_t c = char_at(mode, i);
+        uint32_t c = pocket_char(mode, i);
         m[i] = char(c >= 'a' && c <= 'z' ? c - 32 : c < 0x80 ? c : '?');
     }
     m[mn] = 0;

@@ -467,17 +467,7 @@ void quad_nput() {
             if (m > 2) signal_error(ERR_LENGTH, MSG_LINE_END, 0, SRC, __LINE__);
             int64_t v[2] = {0, 0};
             for (uint64_t k = 0; k < m; k++) {
-                const void* d = pocket_data(e);
-                double x;
-                switch (pocket_type(e)) {
-                    case ET_BOOLEAN: x = (static_cast<const uint8_t*>(d)[0] >> (7 - k)) & 1; break;
-                    case ET_INT8: x = static_cast<const int8_t*>(d)[k]; break;
-                    case ET_INT16: x = static_cast<const int16_t*>(d)[k]; break;
-                    case ET_INT32: x = static_cast<const int32_t*>(d)[k]; break;
-                    case ET_INT64: x = double(static_cast<const int64_t*>(d)[k]); break;
-                    case ET_FLOAT64: x = static_cast<const double*>(d)[k]; break;
-                    default: x = -1;
-                }
+                double x = element_double(pocket_data(e), pocket_type(e), k, -1);
                 v[k] = x == double(int64_t(x)) ? int64_t(x) : -1;
             }
             if (m == 1 && v[0] == 10) kind = LE_LF;

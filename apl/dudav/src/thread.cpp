@@ -7,6 +7,7 @@
 // into its record (counted words go into a workspace pocket, so the
 // compactor and the collector see them) and the incoming thread's back, and
 // swaps the localised values of the two state-indicator chains.
+#include "elemread.h"
 #include "thread.h"
 #include <csetjmp>
 #include <cstdlib>
@@ -71,16 +72,10 @@ namespace thread_core {
 
 // A number of a simple numeric array, by element type.
 double num_at(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    case ET_INT64: return double(static_cast<const int64_t*>(d)[i]);
-    case ET_FLOAT64: return static_cast<const double*>(d)[i];
-    default: signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
-    }
+    unsigned t = pocket_type(p);
+    if (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64 && t != ET_FLOAT64)
+        signal_error(ERR_DOMAIN, 0, 0, "thread", __LINE__);
+    return element_double(pocket_data(p), t, i, 0);
 }
 void number_at(pocket* p, uint64_t i, double* out) { *out = num_at(p, i); }
 

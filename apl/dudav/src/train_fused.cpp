@@ -29,18 +29,6 @@ bool is_shared_bit(word v, int* bit) {
     return false;
 }
 
-void count_result(uint64_t n) {
-    release_register(Rslt);
-    if (n <= 2147483647u) {
-        Rslt.pocket = as_word(scalar_int_array(int32_t(n)));
-    } else {
-        pocket* z = pocket_alloc(ET_FLOAT64, 0, 1);
-        *static_cast<double*>(pocket_data(z)) = double(n);
-        z->flags |= 0x2000;  // already as narrow as it goes
-        Rslt.pocket = as_word(z);
-    }
-    Rslt.accessor = 0;
-}
 
 void release_arguments() {
     release_register(Larg);
@@ -293,6 +281,19 @@ bool exact_pair(unsigned lt, unsigned rt, unsigned g) {
 }
 
 }  // namespace
+
+void count_result(uint64_t n) {
+    release_register(Rslt);
+    if (n <= 2147483647u) {
+        Rslt.pocket = as_word(scalar_int_array(int32_t(n)));
+    } else {
+        pocket* z = pocket_alloc(ET_FLOAT64, 0, 1);
+        *static_cast<double*>(pocket_data(z)) = double(n);
+        z->flags |= 0x2000;  // already as narrow as it goes
+        Rslt.pocket = as_word(z);
+    }
+    Rslt.accessor = 0;
+}
 
 bool fused_comparison_reduce(unsigned r, unsigned g) {
     if (!is_vector_or_scalar(Larg.pocket) || !is_vector_or_scalar(Rarg.pocket)) return false;

@@ -21,3 +21,5 @@ bool partition_train_shortcut(word train);
 // The reduction (code of f) or, for 31, the length of each piece of ⍵ that
 // the Boolean ⍺ marks. True with the result in Rslt (arguments kept).
 bool partition_reduce(unsigned mode);
+// Rslt becomes the count n: an int32 scalar, or float64 past 2^31 − 1.
+void count_result(uint64_t n);

@@ -15,19 +15,6 @@
 
 namespace {
 
-void count_into_result(uint64_t n) {
-    release_register(Rslt);
-    if (n <= 2147483647u) {
-        Rslt.pocket = as_word(scalar_int_array(int32_t(n)));
-    } else {
-        pocket* z = pocket_alloc(ET_FLOAT64, 0, 1);
-        *static_cast<double*>(pocket_data(z)) = double(n);
-        z->flags |= 0x2000;  // already as narrow as it goes
-        Rslt.pocket = as_word(z);
-    }
-    Rslt.accessor = 0;
-}
-
 // A scratch table of `bytes` bytes, cleared, held by the node.
 uint8_t* scratch(temps_node* node, uint64_t bytes) {
     temps_push(node, pocket_alloc(ET_INT8, 1, bytes));
@@ -265,7 +252,7 @@ bool unique_count(word train) {
             return false;
         }
     }
-    count_into_result(count);
+    count_result(count);
     release_register(Rarg);
     return true;
 }
