@@ -221,8 +221,7 @@ void dfn_guard_continue(uint64_t position, unsigned depth) {
     // Popping the guard levels brings back the ⎕DMX of their time; the
     // guard's expression must see the error it caught.
     temps_node dmx;
-    word current = *dmx_record_slot();
-    temps_push(&dmx, is_pocket_word(current) ? add_ref(as_pocket(current)) : nullptr);
+    dmx_hold(&dmx);
     f = si_cut_back(f);
     if (!f || !is_dfn_frame(f)) {
         temps_pop(&dmx);
@@ -249,12 +248,7 @@ void dfn_guard_continue(uint64_t position, unsigned depth) {
         f = si_top();
         if (at == position) break;
     }
-    if (dmx.pocket && *dmx_record_slot() != dmx.pocket) {
-        word old = *dmx_record_slot();
-        *dmx_record_slot() = dmx.pocket;
-        dmx.pocket = 0;
-        release_word(old);
-    }
+    dmx_reinstate(&dmx);
     temps_pop(&dmx);
     release_word(dmx.pocket);
     release_register(Larg);

@@ -24,6 +24,20 @@ int (*dmx_catalogue_entry)(int32_t id, const char16_t** format, uint32_t* index,
 // No thread table yet: thread 0's record lives in a root slot of its own.
 uint64_t* dmx_record_slot() { return &root_slot(RS_DMX_RECORD); }
 
+void dmx_hold(temps_node* node) {
+    word current = *dmx_record_slot();
+    temps_push(node, is_pocket_word(current) ? add_ref(as_pocket(current)) : nullptr);
+}
+
+void dmx_reinstate(temps_node* held) {
+    if (held->pocket && *dmx_record_slot() != held->pocket) {
+        word old = *dmx_record_slot();
+        *dmx_record_slot() = held->pocket;
+        held->pocket = 0;
+        release_word(old);
+    }
+}
+
 static size_t length16(const char16_t* s);
 
 static pocket* dmx_record() {

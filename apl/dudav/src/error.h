@@ -195,6 +195,12 @@ constexpr int DMX_MESSAGE_CELLS = 128;
 constexpr int DMX_LOCATION_BYTES = 64;
 // The slot that holds the current thread's record.
 uint64_t* dmx_record_slot();
+// Holds the current record in node (pushed, counted) across a cut-back that
+// brings back an older one; dmx_reinstate makes the held record current
+// again (its count moves in). The caller pops and releases the node.
+struct temps_node;
+void dmx_hold(temps_node* node);
+void dmx_reinstate(temps_node* held);
 // Message catalogue entry of an id: its format, index within its category
 // and category number; 0 when the id is unknown. Installed by the catalogue.
 extern int (*dmx_catalogue_entry)(int32_t id, const char16_t** format, uint32_t* index,

@@ -507,15 +507,8 @@ static bool is_outside_boundary(pocket* f) {
 }
 
 // Cutting back pops localisations of ⎕TRAP, each of which brings back the
-// ⎕DMX of its time: the error being trapped must stay the thread's ⎕DMX.
-static void dmx_reinstate(temps_node* held) {
-    if (held->pocket && *dmx_record_slot() != held->pocket) {
-        word old = *dmx_record_slot();
-        *dmx_record_slot() = held->pocket;
-        held->pocket = 0;
-        release_word(old);
-    }
-}
+// ⎕DMX of its time: the error being trapped stays the thread's ⎕DMX
+// (dmx_reinstate).
 
 int trap_cut_back(word argument, int colon) {
     temps_node hold, dmx;

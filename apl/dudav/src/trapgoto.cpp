@@ -150,15 +150,9 @@ void trap_goto_case(uint64_t position, unsigned depth) {
     // Removing the structure's localisation brings back the ⎕DMX of before
     // the :Trap; the clause that handles the error must see this error's.
     temps_node dmx;
-    word current = *dmx_record_slot();
-    temps_push(&dmx, is_pocket_word(current) ? add_ref(as_pocket(current)) : nullptr);
+    dmx_hold(&dmx);
     trap_remove(depth, 1);
-    if (dmx.pocket && *dmx_record_slot() != dmx.pocket) {
-        word old = *dmx_record_slot();
-        *dmx_record_slot() = dmx.pocket;
-        dmx.pocket = 0;
-        release_word(old);
-    }
+    dmx_reinstate(&dmx);
     temps_pop(&dmx);
     release_word(dmx.pocket);
     pocket* f = ctl_function_frame();
