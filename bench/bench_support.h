@@ -12,6 +12,9 @@
 #include "heap.h"
 #include "pocket.h"
 #include "root.h"
+#include "startup.h"
+#include <cstdlib>
+#include <unistd.h>
 
 // The workspace is cleared once for the whole program: every benchmark file
 // shares it, so none may clear it again under another's arrays.
@@ -19,6 +22,10 @@ inline void bench_workspace() {
     static bool ready = false;
     if (ready) return;
     g_maxws = uint64_t(3) << 30;
+    // as start-up sets it: every processor may work
+    long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    processor_count = apl_max_threads = cpus > 0 ? int(cpus) : 1;
+    if (const char* t = getenv("APL_MAX_THREADS")) apl_max_threads = atoi(t) > 0 ? atoi(t) : 1;
     clear_ws_heap();
     scalar_tables_init();
     vector_kernel_thresholds_set();

@@ -14,6 +14,15 @@ void itix_ibeams_install();
 void kx_hash_int32();
 void kx_counting_sort();
 void kx_counting_grade();
+// Their road on the worker threads for long vectors of a narrow range:
+// false, having done nothing, where it does not apply.
+bool kx_counting_parallel(bool grade);
+// The grade's scatter of n indices (from io) of values lo to lo+range-1 to
+// the positions pos, through write-combining lines (range×16 int32 from a
+// 64-byte boundary, then a fill and a limit byte per value).
+void kx_scatter_combined(const int32_t* v, uint64_t n, int32_t lo, uint64_t range, uint32_t* pos, int32_t* out,
+                         int32_t io, int32_t* lines, uint8_t* fill, uint8_t* limit);
+constexpr uint64_t KX_COMBINE_RANGE = 4096;   // tuned: lines of all values stay in the second-level cache
 void kx_histogram();
 void kx_equal_positions(int additive);
 void kx_type_census();

@@ -163,6 +163,7 @@ void kx_counting_sort() {
         kx_result_vector(ET_INT32, 0);
         return;
     }
+    if (kx_counting_parallel(false)) return;
     int32_t lo, hi;
     alignas(scratch) unsigned char room[sizeof(scratch)];
     scratch* counts = nullptr;
@@ -182,17 +183,17 @@ void kx_counting_sort() {
     counts->drop();
 }
 
-namespace {
-
 // Write-combining for the grade's scatter: each value's next indices wait in
 // a line of their own and go out a cache line at a time with stores that
 // bypass the cache, so that a thousand destinations neither each cost a
 // page-table walk nor read the lines they overwrite. A value's first line
 // is cut short where its destination reaches a line boundary.
+namespace {
 constexpr uint32_t COMBINE = 16;
-constexpr uint64_t COMBINE_RANGE = 4096;   // tuned: lines of all values stay in the second-level cache
 
-void scatter_combined(const int32_t* v, uint64_t n, int32_t lo, uint64_t range, uint32_t* pos, int32_t* out,
+}  // namespace
+
+void kx_scatter_combined(const int32_t* v, uint64_t n, int32_t lo, uint64_t range, uint32_t* pos, int32_t* out,
                       int32_t io, int32_t* lines, uint8_t* fill, uint8_t* limit) {
     memset(fill, 0, range);
     for (uint64_t k = 0; k < range; k++) {
@@ -226,7 +227,6 @@ void scatter_combined(const int32_t* v, uint64_t n, int32_t lo, uint64_t range, 
     for (uint64_t k = 0; k < range; k++) memcpy(out + pos[k], lines + k * COMBINE, fill[k] * 4u);
 }
 
-}  // namespace
 
 // 9087: counting grade, stable, in the index origin.
 void kx_counting_grade() {
@@ -234,6 +234,7 @@ void kx_counting_grade() {
         kx_result_vector(ET_INT32, 0);
         return;
     }
+    if (kx_counting_parallel(true)) return;
     int32_t lo, hi;
     alignas(scratch) unsigned char room[sizeof(scratch)];
     scratch* counts = nullptr;
@@ -241,7 +242,7 @@ void kx_counting_grade() {
     uint64_t range = uint64_t(int64_t(hi) - lo) + 1;
     uint64_t n = kx_right()->w[0];
     if (n > 2147483647u) kx_fail(ERR_LIMIT, __LINE__);
-    bool combine = range <= COMBINE_RANGE && n >= 64 * range;
+    bool combine = range <= KX_COMBINE_RANGE && n >= 64 * range;
     // the lines (64-byte aligned within the block), then a fill and a limit byte per value
     scratch lines(ET_INT32, combine ? range * COMBINE + 16 + range / 2 + 1 : 1);
     kx_result_vector(ET_INT32, n);
@@ -259,7 +260,7 @@ void kx_counting_grade() {
         int32_t* l = kx_data<int32_t>(lines.p());
         l += ((64 - (reinterpret_cast<uintptr_t>(l) & 63)) & 63) / 4;
         uint8_t* fill = reinterpret_cast<uint8_t*>(l + range * COMBINE);
-        scatter_combined(v, n, lo, range, pos, out, io, l, fill, fill + range);
+        kx_scatter_combined(v, n, lo, range, pos, out, io, l, fill, fill + range);
     } else {
         for (uint64_t i = 0; i < n; i++) out[pos[uint32_t(v[i]) - uint32_t(lo)]++] = int32_t(i) + io;
     }
