@@ -132,7 +132,14 @@ const void* native_prepare_data(native_tie_entry* e, bool code_given, uint64_t* 
         }
     }
     pocket* p = as_pocket(Larg.pocket);
-    *bytes = native_bytes_for(pocket_element_count(p), t);
+    uint64_t n = pocket_element_count(p);
+    if (t == ET_BOOLEAN && n % 8) {
+        // the bits after the last element of a Boolean array are not kept clear
+        array_unshare(&Larg.pocket);
+        p = as_pocket(Larg.pocket);
+        static_cast<uint8_t*>(pocket_data(p))[n / 8] &= uint8_t(0xFF00 >> (n % 8));
+    }
+    *bytes = native_bytes_for(n, t);
     return pocket_data(p);
 }
 
