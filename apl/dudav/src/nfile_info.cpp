@@ -240,7 +240,6 @@ template <class F> void build_result(temps_node& codes, F item) {
         static_cast<word*>(pocket_data(as_pocket(r.pocket)))[k] = as_word(v);
     }
     if (n == 0) static_cast<word*>(pocket_data(as_pocket(r.pocket)))[0] = as_word(add_ref(shared_empty_numeric()));
-    temps_pop(&r);
     if (scalar) {
         word v = static_cast<word*>(pocket_data(as_pocket(r.pocket)))[0];
         add_ref(as_pocket(v));
@@ -249,6 +248,7 @@ template <class F> void build_result(temps_node& codes, F item) {
     } else {
         nested_content_kind(&r.pocket);
     }
+    temps_pop(&r);
     nfile_set_result(as_pocket(r.pocket));
 }
 
@@ -300,11 +300,11 @@ void quad_ninfo() {
             temps_node hold;
             temps_push(&hold, v);
             pocket* one = pocket_alloc(ET_NESTED, 1, 1);
-            temps_pop(&hold);
             static_cast<word*>(pocket_data(one))[0] = hold.pocket;
-            word w = as_word(one);
-            nested_content_kind(&w);
-            return as_pocket(w);
+            hold.pocket = as_word(one);
+            nested_content_kind(&hold.pocket);
+            temps_pop(&hold);
+            return as_pocket(hold.pocket);
         });
         temps_pop(&codes);
         release_slot(&codes.pocket);
