@@ -35,24 +35,28 @@ void quad_nlock() {
         if (length < 0) signal_error(ERR_DOMAIN, NM_LENGTH, 0, SRC, __LINE__);
     }
     if (length < 0) length = INT64_MAX - offset;
+    // read as floats, so that a bad timeout is told from a bad type
     accessor& a = left_accessor;
-    acc_init_target_msg(&a, &Larg.pocket, TARGET_INTEGER, NM_LOCK_TYPE);
+    acc_init_target_msg(&a, &Larg.pocket, ET_FLOAT64, NM_LOCK_TYPE);
     if (a.rank > 1) signal_error(ERR_RANK, NM_LEFT, 0, SRC, __LINE__);
     if (a.count < 1 || a.count > 2) signal_error(ERR_LENGTH, NM_LEFT, 0, SRC, __LINE__);
     if (a.count > 1) a.routine(&a);
-    int64_t type = a.value.i64;
-    if (type < 0 || type > 2) signal_error(ERR_DOMAIN, NM_LOCK_TYPE, 0, SRC, __LINE__);
+    double type = a.value.f64;
+    if (type != 0 && type != 1 && type != 2) signal_error(ERR_DOMAIN, NM_LOCK_TYPE, 0, SRC, __LINE__);
     int64_t timeout = NO_TIMEOUT;
+    int lock_type = int(type);
     if (a.count == 2) {
         a.routine(&a);
-        timeout = a.value.i64;
-        if (timeout < INT32_MIN || timeout > INT32_MAX) signal_error(ERR_DOMAIN, NM_TIMEOUT, 0, SRC, __LINE__);
-        if (type) type += 2;
+        double x = a.value.f64;
+        if (!(x >= INT32_MIN && x <= INT32_MAX) || x != double(int64_t(x)))
+            signal_error(ERR_DOMAIN, NM_TIMEOUT, 0, SRC, __LINE__);
+        timeout = int64_t(x);
+        if (lock_type) lock_type += 2;
     }
     native_tie_entry* e = native_tie_find(tie, true);
     int fd = e->descriptor;
     for (;;) {
-        int r = file_lock_range(fd, int(type), offset, length);
+        int r = file_lock_range(fd, lock_type, offset, length);
         if (r == 0) break;
         // a range that was not locked has no system error to show
         if (r != 33) signal_error(ERR_DOMAIN, NM_LOCK, r > 256 && r != 256 + 158 ? os_error_extra(r - 256) : 0, SRC, __LINE__);
