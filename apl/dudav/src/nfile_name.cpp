@@ -52,7 +52,7 @@ void quad_nrename() {
     if (rename_no_replace(from, to) != 0) {
         int err = errno;
         // the tie goes on with the old file, at its old place
-        int fd = open(from, (e->access_mode & 3) == 2 ? O_RDWR : (e->access_mode & 3) == 1 ? O_WRONLY : O_RDONLY);
+        int fd = open(from, ((e->access_mode & 3) == 2 ? O_RDWR : (e->access_mode & 3) == 1 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
         if (fd >= 0 && fd >= FD_LAST_FILE) {
             close(fd);
             fd = -1;

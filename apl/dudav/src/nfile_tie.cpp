@@ -68,7 +68,8 @@ int open_flags_of(uint32_t mode) {
 // given back (and a file this open created exclusively is removed again).
 int file_open_checked(const char* name, int flags, int created_exclusively) {
     int fd = open(name, flags, 0666);
-    if (fd > FD_LAST_FILE) {
+    // the bitmap of written descriptors ends below FD_LAST_FILE
+    if (fd >= FD_LAST_FILE) {
         close(fd);
         if (created_exclusively) unlink(name);
         errno = EMFILE;
