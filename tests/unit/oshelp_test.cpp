@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <vector>
 #include "fdio.h"
 #include "nfile.h"
 
@@ -110,6 +112,32 @@ TEST(ChildProcess, TheEleventhAtOnceIsRefused) {
     EXPECT_GE(fds[10], 0);
     close(fds[10]);
     EXPECT_EQ(child_process_status(fds[10]), 0);
+}
+
+TEST(FileOpenChecked, ADescriptorAboveTheCeilingIsGivenBackWithItsNewFile) {
+    char name[] = "/tmp/oshelp_ceiling_XXXXXX";
+    close(mkstemp(name));
+    unlink(name);
+    // fill every descriptor below the ceiling
+    std::vector<int> held;
+    int fd;
+    while ((fd = open("/dev/null", O_RDONLY)) >= 0) {
+        held.push_back(fd);
+        if (fd >= FD_LAST_FILE - 1) break;
+    }
+    if (fd != FD_LAST_FILE - 1) {
+        for (int h : held) close(h);
+        GTEST_SKIP() << "too few descriptors allowed";
+    }
+    errno = 0;
+    int r = file_open_checked(name, O_RDWR | O_CREAT | O_EXCL, 0666);
+    int e = errno;
+    bool left = access(name, F_OK) == 0;
+    for (int h : held) close(h);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(e, EMFILE);
+    EXPECT_FALSE(left);
+    unlink(name);
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ int64_t native_current_size(native_tie_entry* e);
 void native_seek(native_tie_entry* e, int64_t offset);
 // The tie's name as UTF-8 (at most 4 × NATIVE_NAME_MAX + 1 bytes).
 void native_name_utf8(const char32_t* name, uint32_t n, char* out);
+// Opens a file by its UTF-8 name below the descriptor ceiling: a higher
+// descriptor is given back as EMFILE, and a file that this open created
+// exclusively is removed again.
+int file_open_checked(const char* name, int flags, int permission);
 int native_open_descriptor(const char32_t* name, uint32_t n, uint32_t mode, uint32_t share);
 void native_store_name(native_tie_entry* e, const char32_t* name, uint32_t n);
 // The left argument as a file name (32-bit characters, trailing blanks dropped).

@@ -64,24 +64,23 @@ int open_flags_of(uint32_t mode) {
     return f | O_CLOEXEC;
 }
 
-// Opens a file and keeps to the descriptor ceiling: a higher descriptor is
-// given back (and a file this open created exclusively is removed again).
-int file_open_checked(const char* name, int flags, int created_exclusively) {
-    int fd = open(name, flags, 0666);
+[[noreturn]] void tie_error(uint32_t n, int32_t message, int line) { signal_error(n, message, 0, SRC, line); }
+}  // namespace
+
+native_tie_entry native_tie_table[NATIVE_TIES];
+
+int file_open_checked(const char* name, int flags, int permission) {
+    int fd = open(name, flags, permission);
     // the bitmap of written descriptors ends below FD_LAST_FILE
     if (fd >= FD_LAST_FILE) {
         close(fd);
-        if (created_exclusively) unlink(name);
+        // only a file this very open made is removed again
+        if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) unlink(name);
         errno = EMFILE;
         return -1;
     }
     return fd;
 }
-
-[[noreturn]] void tie_error(uint32_t n, int32_t message, int line) { signal_error(n, message, 0, SRC, line); }
-}  // namespace
-
-native_tie_entry native_tie_table[NATIVE_TIES];
 uint8_t* default_read_table = nullptr;
 uint8_t* default_write_table = nullptr;
 // The interpreter's ⎕AV byte table: all zero until something fills it.
@@ -90,7 +89,7 @@ uint8_t av_byte_table[256];
 uint32_t errno_to_file_error(int e) {
     switch (e) {
         case ENOENT: case ENXIO: case EEXIST: case EXDEV: case ENOTDIR: case EISDIR: case EINVAL: case ENOTTY:
-        case ENAMETOOLONG: case ENODEV: case ELOOP:
+        case ENAMETOOLONG: case ENODEV:
             return ERR_FILE_NAME;
         case EIO: case EDEADLK: return ERR_FILE_SYSTEM;
         case ENOMEM: case ENFILE: case EMFILE: case EMLINK: case ENOLCK: return ERR_FILE_TIES_USED_UP;
@@ -207,8 +206,8 @@ int native_open_descriptor(const char32_t* name, uint32_t n, uint32_t mode, uint
     char path[4 * NATIVE_NAME_MAX + 4];
     native_name_utf8(name, n, path);
     uint32_t m = mode & ~MODE_APPEND;
-    int fd = file_open_checked(path, open_flags_of(m), (m & MODE_EXCL) != 0);
-    if (fd < 0 && errno == EACCES && (mode & 8)) fd = file_open_checked(path, O_RDONLY | O_CLOEXEC, 0);
+    int fd = file_open_checked(path, open_flags_of(m), 0666);
+    if (fd < 0 && errno == EACCES && (mode & 8)) fd = file_open_checked(path, O_RDONLY | O_CLOEXEC, 0666);
     if (fd < 0) signal_os_file_error(errno, (mode & MODE_CREATE) ? NM_CREATE : NM_OPEN, SRC, __LINE__);
     return fd;
 }
