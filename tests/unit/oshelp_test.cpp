@@ -83,6 +83,14 @@ TEST(FlushMarked, TheRequestIsConsumedAndTheMarksCleared) {
     file_flush_marked();
     EXPECT_FALSE(fd_was_written(f.a));
     EXPECT_EQ(flush_pending_flag, 0);
+    // a sync point flushes only after a write was made
+    fd_mark_written(f.a);
+    file_flush_written();
+    EXPECT_TRUE(fd_was_written(f.a));
+    files_written_flag = 1;
+    file_flush_written();
+    EXPECT_FALSE(fd_was_written(f.a));
+    EXPECT_EQ(files_written_flag, 0);
 }
 
 TEST(ChildProcess, OutputOnAPipeAndTheExitCode) {

@@ -41,6 +41,7 @@ void native_write(native_tie_entry* e, const void* data, uint64_t bytes) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     uint64_t done = 0;
     fd_mark_written(e->descriptor);
+    files_written_flag = 1;
     while (done < bytes) {
         uint64_t piece = bytes - done < FD_LARGE_PIECE ? bytes - done : FD_LARGE_PIECE;
         ssize_t k = ::write(e->descriptor, p + done, size_t(piece));

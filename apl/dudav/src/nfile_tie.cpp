@@ -371,6 +371,7 @@ void quad_nuntie() {
     temps_push(&result, wanted ? pocket_alloc(ET_INT32, 1, n) : nullptr);
     if (n == 0) {
         // flush everything written: component files first, then native ones
+        if (component_files_flush_hook) component_files_flush_hook();
         flush_pending_flag = 1;
         file_flush_marked();
     }
@@ -441,6 +442,6 @@ static const int native_files_installed = [] {
     niladic_services[NL_NNUMS] = quad_nnums;
     niladic_services[NL_NNAMES] = quad_nnames;
     event_hook_table[EH_NATIVE_FILES] = native_files_hook;
-    error_services.flush_marked_native_files = file_flush_marked;
+    error_services.flush_marked_native_files = file_flush_written;
     return 0;
 }();

@@ -108,6 +108,15 @@ void file_lock_forget(int fd) {
 }
 
 int flush_pending_flag = 0;
+int files_written_flag = 0;
+void (*component_files_flush_hook)() = nullptr;
+
+void file_flush_written() {
+    if (!files_written_flag) return;
+    files_written_flag = 0;
+    flush_pending_flag = 1;
+    file_flush_marked();
+}
 
 void file_flush_marked() {
     if (!flush_pending_flag) return;
