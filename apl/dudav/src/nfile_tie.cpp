@@ -52,7 +52,7 @@ bool is_byte_permutation(const uint8_t* t) {
     return true;
 }
 
-// Windows C run-time open flags as the tie modes give them.
+// The open flags in the numbering the tie modes use.
 constexpr uint32_t MODE_WRITE = 1, MODE_RDWR = 2, MODE_APPEND = 8, MODE_CREATE = 0x100, MODE_TRUNC = 0x200,
                    MODE_EXCL = 0x400;
 
