@@ -113,8 +113,9 @@ char32_t* file_name_from_right(int flags, int32_t message) {
     if (n == 0 && !(flags & 1)) signal_error(ERR_DOMAIN, message, 0, SRC, __LINE__);
     for (uint64_t k = 0; k < n; k++) {
         uint32_t c = pocket_char(r, k);
-        // a character 0 would end the name early, and UTF-8 cannot hold the others
-        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) signal_error(ERR_DOMAIN, message, 0, SRC, __LINE__);
+        // a character 0 would end the name early, and no file's name holds one
+        // that UTF-8 cannot hold (flag 4 leaves those to the caller)
+        if (c == 0 || (!(flags & 4) && !utf8_encodable(c))) signal_error(ERR_DOMAIN, message, 0, SRC, __LINE__);
         if ((flags & 2) && c == U'\\') c = U'/';
         name_buffer[k] = c;
     }
@@ -155,7 +156,7 @@ void quad_nparts() {
             signal_error(ERR_DOMAIN, NM_LEFT, 0, SRC, __LINE__);
         absolute = v == 1;
     }
-    char32_t* given = file_name_from_right(1, NM_FILE_OR_DIR);
+    char32_t* given = file_name_from_right(1 | 4, NM_FILE_OR_DIR);
     static char32_t full[2 * FILE_NAME_CHARS + 1040 + 4];
     const char32_t* name = given;
     if (absolute) {

@@ -310,7 +310,14 @@ void quad_ninfo() {
         release_slot(&codes.pocket);
         return;
     }
-    char32_t* given = file_name_from_right(2, NM_FILE_OR_DIR);
+    char32_t* given = file_name_from_right(2 | 4, NM_FILE_OR_DIR);
+    uint64_t chars = 0, last = 0;
+    for (; given[chars]; chars++)
+        if (given[chars] == U'/') last = chars + 1;
+    // a pattern may hold characters no name holds: it then matches nothing;
+    // a name or a directory may not
+    for (uint64_t k = 0; k < (o.wildcard && given[chars - 1] != U'/' ? last : chars); k++)
+        if (!utf8_encodable(given[k])) signal_error(ERR_DOMAIN, NM_FILE_OR_DIR, 0, SRC, __LINE__);
     char path[4 * FILE_NAME_CHARS + 4];
     name_to_utf8(given, path);
     size_t n = strlen(path);
@@ -324,8 +331,6 @@ void quad_ninfo() {
         return;
     }
     // a UNC-style start (//server/share/) stays with the directory
-    uint64_t chars = 0;
-    while (given[chars]) chars++;
     if (chars >= 2 && given[0] == U'/' && given[1] == U'/') {
         uint64_t k = 2;
         while (k < chars && given[k] != U'/') k++;
@@ -334,8 +339,6 @@ void quad_ninfo() {
         while (j < chars && given[j] != U'/') j++;
         if (k == 2 || k >= chars || j == share) signal_error(ERR_DOMAIN, NM_DIR_NAME, 0, SRC, __LINE__);
     }
-    uint64_t last = chars;
-    while (last > 0 && given[last - 1] != U'/') last--;
     char dir[4 * FILE_NAME_CHARS + 4];
     static char32_t dir_chars[FILE_NAME_CHARS + 1];
     memcpy(dir_chars, given, last * sizeof(char32_t));
