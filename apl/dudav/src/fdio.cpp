@@ -37,6 +37,10 @@ bool fd_was_written(int fd) {
     return fd >= 0 && fd < FD_LAST_FILE && ((written_bits[fd / 64] >> (fd % 64)) & 1);
 }
 
+void fd_written_clear(int fd) {
+    if (fd >= 0 && fd < FD_LAST_FILE) written_bits[fd / 64] &= ~(uint64_t(1) << (fd % 64));
+}
+
 int fd_close(int fd) {
     if (fd < 0) {
         errno = EBADF;

@@ -29,6 +29,8 @@ int fd_set_length(int fd, int64_t length);
 // The bitmap of descriptors 0-511 written through this layer.
 void fd_mark_written(int fd);
 bool fd_was_written(int fd);
+// Clears the mark once the descriptor's data reached the disk.
+void fd_written_clear(int fd);
 // Closes the descriptor and clears its bit; errno 9 for a negative one.
 int fd_close(int fd);
 

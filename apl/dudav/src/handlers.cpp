@@ -41,6 +41,7 @@
 #include "shell.h"
 #include "aplio.h"
 #include "thread.h"
+#include "nfile_fns.h"
 #include <initializer_list>
 #include <utility>
 
@@ -316,6 +317,16 @@ static void fill_handler_tables() {
     set(213, quad_xml, quad_xml);  // ⎕XML
     set(221, quad_nget, quad_nget);  // ⎕NGET
     set(222, handler_needs_left, quad_nput);  // ⎕NPUT
+    set(189, handler_needs_left, quad_ntie); set(182, handler_needs_left, quad_ncreate);  // ⎕NTIE ⎕NCREATE
+    set(190, quad_nuntie, handler_no_left); set(184, quad_nread, handler_no_left);  // ⎕NUNTIE ⎕NREAD
+    set(181, handler_needs_left, quad_nappend); set(186, handler_needs_left, quad_nreplace);  // ⎕NAPPEND ⎕NREPLACE
+    set(188, quad_nsize, handler_no_left); set(187, handler_needs_left, quad_nresize);  // ⎕NSIZE ⎕NRESIZE
+    set(191, quad_nxlate, quad_nxlate); set(198, handler_needs_left, quad_nlock);  // ⎕NXLATE ⎕NLOCK
+    set(185, handler_needs_left, quad_nrename); set(183, handler_needs_left, quad_nerase);  // ⎕NRENAME ⎕NERASE
+    dyadic_handler_table[192] = quad_dr_dyadic;  // ⎕DR
+    set(216, quad_ninfo, quad_ninfo); set(217, quad_ndelete, quad_ndelete);  // ⎕NINFO ⎕NDELETE
+    set(218, quad_mkdir, quad_mkdir); set(219, quad_nparts, quad_nparts);  // ⎕MKDIR ⎕NPARTS
+    set(220, quad_nexists, handler_no_left);  // ⎕NEXISTS
     set(129, quad_nc, handler_no_left); set(119, quad_ex, handler_no_left);  // ⎕NC ⎕EX
     set(144, quad_size, handler_no_left); set(131, quad_refs, handler_no_left);  // ⎕SIZE ⎕REFS
     set(130, quad_nl_monadic, quad_nl_dyadic);  // ⎕NL

@@ -25,6 +25,7 @@
 #include "names.h"
 #include "syscmd.h"
 #include "util.h"
+#include "nfile.h"
 
 extern char** environ;
 
@@ -45,6 +46,7 @@ constexpr int SHELL_POLL_MS = 100;
 // pipe is closed and the child reaped on every path.
 static pid_t shell_child = -1;
 static int shell_fd = -1;
+static int shell_key = -1;  // the pipe the child table knows the child by
 static char* shell_command_text = nullptr;
 static uint8_t* shell_bytes = nullptr;       // the output read so far
 static size_t shell_bytes_length = 0, shell_bytes_capacity = 0;
@@ -57,21 +59,13 @@ static int shell_reap(bool stop_it) {
     if (shell_child <= 0) return -1;
     pid_t pid = shell_child;
     shell_child = -1;
-    int status = 0;
-    if (stop_it && waitpid(pid, &status, WNOHANG) == 0) {
+    siginfo_t info{};
+    // still running: stop it and all it started (it is reaped below)
+    if (stop_it && waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
         kill(-pid, SIGTERM);
-        status = 0;
-    } else if (stop_it) {
-        return 0;
-    }
-    for (;;) {
-        pid_t r = waitpid(pid, &status, 0);
-        if (r == pid) break;
-        if (r < 0 && errno != EINTR) return -1;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    int key = shell_key;
+    shell_key = -1;
+    return child_process_status(key);
 }
 
 static void shell_free_buffers() {
@@ -132,39 +126,14 @@ static size_t command_text_of(pocket* p, const char* prefix) {
 // ---- starting and reading ----
 
 // Starts /bin/sh -c on shell_command_text with standard input from
-// /dev/null, standard output on a pipe (shell_fd) and standard error shared.
+// /dev/null, standard output on a pipe (shell_fd) and standard error shared,
+// in a process group of its own so that abandoning the command stops all of it.
 static int shell_start() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) < 0) return errno;
-    // standard input of every command: /dev/null, opened once
-    static int null_fd = -1;
-    if (null_fd < 0) {
-        null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        descriptor_mark_own(null_fd, true);
-    }
-    char sh[] = "/bin/sh", dash_c[] = "-c";
-    char* argv[] = {sh, dash_c, shell_command_text, nullptr};
     fflush(stdout);
-    // vfork: the child only rearranges descriptors and runs the shell, in a
-    // process group of its own so that abandoning the command stops all of it
-    // (a shell per line of APL is the common case, so its start must be cheap)
-    pid_t pid = vfork();
-    if (pid == 0) {
-        child_signal_mask_reset();
-        setpgid(0, 0);
-        if (null_fd >= 0) dup2(null_fd, 0);
-        dup2(fds[1], 1);
-        execve("/bin/sh", argv, environ);
-        _exit(127);
-    }
-    int e = pid < 0 ? errno : 0;
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return e;
-    }
-    shell_child = pid;
-    shell_fd = fds[0];
+    int fd = child_process_start(shell_command_text, 1);
+    if (fd < 0) return errno;
+    shell_child = child_process_pid(fd);
+    shell_fd = shell_key = fd;
     return 0;
 }
 
