@@ -58,6 +58,8 @@ native_tie_entry* native_tie_find(int32_t tie, bool required);
 // The next element of the right argument as a 64-bit integer.
 int64_t native_next_arg();
 int64_t native_current_size(native_tie_entry* e);
+// Writes at the tie's position; position and size move on.
+void native_write(native_tie_entry* e, const void* data, uint64_t bytes);
 void native_seek(native_tie_entry* e, int64_t offset);
 // The tie's name as UTF-8 (at most 4 × NATIVE_NAME_MAX + 1 bytes).
 void native_name_utf8(const char32_t* name, uint32_t n, char* out);

@@ -36,6 +36,8 @@ uint64_t native_elements_for(uint64_t bytes, unsigned t) {
     return b < 3 ? bytes << (3 - b) : bytes >> (b - 3);
 }
 
+}  // namespace
+
 // Writes all bytes at the tie's position.
 void native_write(native_tie_entry* e, const void* data, uint64_t bytes) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -63,6 +65,8 @@ void native_write(native_tie_entry* e, const void* data, uint64_t bytes) {
     e->position += int64_t(bytes);
     if (e->position > e->size) e->size = e->position;
 }
+
+namespace {
 
 // The type a conversion code names (82 is the caller's).
 unsigned code_type_or_error(int64_t code) {

@@ -20,6 +20,7 @@
 #include "root.h"
 #include "si.h"
 #include "structural.h"
+#include "textenc.h"
 #include "tokens.h"
 #include "variant.h"
 #include "wrapcall.h"
@@ -39,7 +40,7 @@ enum : int32_t {
     MSG_DESTINATION = 176, MSG_INPUT = 177, MSG_UNICODE_TO_UTF8 = 179, MSG_UNTERMINATED = 183,
     MSG_GROUP_RANGE = 184, MSG_NUMERIC = 185, MSG_NAME_EXPECTED = 186, MSG_NAME_INVALID = 187,
     MSG_TOO_MANY_PATTERNS = 189, MSG_TOO_MANY_BLOCKS = 190, MSG_SUBPATTERNS = 191, MSG_FN_VALUE = 192,
-    MSG_FN_TEXT = 193, MSG_HEX = 196,
+    MSG_FN_TEXT = 193, MSG_HEX = 196, MSG_OUTPUT_ARRAY = 173,
     MSG_AS_GIVEN = 37,  // "%ls": the message text passed on unchanged
 };
 
@@ -209,9 +210,13 @@ void option_callback(int32_t id, word* value, void* context) {
             if (o.replace) signal_error(ERR_DOMAIN, MSG_ONLY_SEARCH, 0, SRC, __LINE__, option_names[id]);
             o.om = int(number_choice(v, id, 0, 1));
             break;
-        case 9: encoding_choice(v, id, false); break;
-        case 10: encoding_choice(v, id, true); break;
-        case 11: encoding_choice(v, id, false); break;
+        case 9: encoding_choice(v, id, false); o.in_enc = encoding_code_of(v) & 15; break;
+        case 10: o.out_enc = encoding_choice(v, id, true) ? encoding_code_of(v) : 0; break;
+        case 11:
+            encoding_choice(v, id, false);
+            o.out_enc = encoding_code_of(v);
+            o.in_enc = o.out_enc & 15;
+            break;
         case 12:
             if (!o.replace) signal_error(ERR_DOMAIN, MSG_ONLY_REPLACE, 0, SRC, __LINE__, option_names[id]);
             o.result_text = text_choice(v, results, 3, id);
@@ -497,7 +502,9 @@ struct search_call {
     int options;          // PCRE compile options
     uint64_t patterns;
     int state;            // 0 strings, 1 codes, 2 function
-    int form;             // 0 Simple, 1 Nested, 2 ⎕S results
+    int form;             // 0 Simple, 1 Nested, 2 ⎕S results, 3 to a file
+    int64_t out_tie;      // the output file's tie (negative), 0 none
+    int out_code;         // its encoding code
     temps_node entries;   // nested: the cache entry of each pattern
     temps_node programs;  // nested: the program of each pattern
     temps_node codes;     // the transformation codes
@@ -855,7 +862,7 @@ word call_function(search_call& c, uint64_t j) {
         bind_name(u"Names", as_pocket(names.pocket));
     }
     bind_name(u"ReplaceMode", scalar_int_array(c.o.replace));
-    bind_name(u"TextOnly", scalar_int_array(c.o.replace));
+    bind_name(u"TextOnly", scalar_int_array(c.o.replace || c.form == 3));
     bind_name(u"PatternNum", scalar_int_array(int32_t(j)));
     bind_name(u"BlockNum", scalar_int_array(int32_t(c.block_number)));
     pop_space_frame();
@@ -908,9 +915,19 @@ void function_text(search_call& c, word r, temps_node* to, uint64_t* len) {
     (void)c;
 }
 
+// Output to the file: the UTF-8 bytes [0, len) of the node as one text.
+void file_write_bytes(search_call& c, temps_node* v, uint64_t len) {
+    temps_node t;
+    temps_push(&t, chars_from_utf8(v, 0, len));
+    search_output_write(c.out_tie, c.out_code, c.o.eol, &t.pocket);
+    temps_pop(&t);
+    release_slot(&t.pocket);
+}
+
 // ⎕S: one result for the match of pattern j.
 void report_match(search_call& c, uint64_t j) {
     int32_t* t = table_of(c, j);
+    if (c.state == 1 && c.form == 3) signal_error(ERR_DOMAIN, MSG_OUTPUT_ARRAY, 0, SRC, __LINE__);
     if (c.state == 1) {
         const uint8_t* d = bytes_of(&c.block);
         uint64_t ms = uint64_t(t[0]), me = uint64_t(t[1]);
@@ -937,6 +954,12 @@ void report_match(search_call& c, uint64_t j) {
         temps_push(&e, pocket_alloc(ET_CHAR8, 1, 64));
         uint64_t len = 0;
         expand(c, j, &e, &len);
+        if (c.form == 3) {
+            file_write_bytes(c, &e, len);
+            temps_pop(&e);
+            release_slot(&e.pocket);
+            return;
+        }
         pocket* text = chars_from_utf8(&e, 0, len);
         temps_pop(&e);
         release_slot(&e.pocket);
@@ -944,6 +967,13 @@ void report_match(search_call& c, uint64_t j) {
         return;
     }
     word r = call_function(c, j);
+    if (c.form == 3) {
+        // ⎕S leaves the output buffer free; the result is held at once
+        uint64_t len = 0;
+        function_text(c, r, &c.out, &len);
+        file_write_bytes(c, &c.out, len);
+        return;
+    }
     if (!is_pocket_word(r)) return;  // no value: nothing to add
     result_append(c, r);
 }
@@ -1036,7 +1066,9 @@ void search_block(search_call& c) {
     }
     if (!c.o.replace) return;
     bytes_copy_within(&c.out, &c.out_length, &c.block, copy, c.block_length);
-    if (c.form == 0) {
+    if (c.form == 3) {
+        file_write_bytes(c, &c.out, c.out_length);
+    } else if (c.form == 0) {
         uint8_t b[4];
         int n;
         newline_bytes(c.block_kind, b, &n);
@@ -1236,6 +1268,8 @@ void search_apply(int resuming, unsigned code) {
     c.o.greedy = 1;
     c.o.result_text = 2;
     c.o.optimise = 1;
+    c.o.in_enc = ENC_UTF8;
+    c.o.out_enc = 0;
     variant_apply_options(si_top(), option_table, 1, option_callback, &c.o);
     if (c.o.dotall && c.o.mode == 'L') signal_error(ERR_DOMAIN, MSG_LINE_MODE, 0, SRC, __LINE__, u"DotAll");
     temps_node derived;  // the derived function: its operands are the patterns and the transformation
@@ -1251,18 +1285,36 @@ void search_apply(int resuming, unsigned code) {
         pocket* l = as_pocket(Larg.pocket);
         if (!pocket_is_array(l) || pocket_rank(l) != 0 || !number_of(l, &tie))
             signal_error(ERR_DOMAIN, MSG_DESTINATION, 0, SRC, __LINE__);
-        // no native file is ever tied here
-        signal_error(ERR_FILE_TIE, MSG_OUTPUT_TIE, 0, SRC, __LINE__);
+        if (tie >= 0) signal_error(ERR_FILE_TIE, MSG_OUTPUT_TIE, 0, SRC, __LINE__);
+        search_tie_check(tie, true);
+        c.out_tie = tie;
+        release_register(Larg);
     }
     pocket* in = as_pocket(Rarg.pocket);
     bool vector_input = pocket_kind_of(in) == KIND_NESTED_ARRAY;
+    int in_code = ENC_UTF8;
+    bool file_input = false;
     if (!vector_input && !is_simple_char(in)) {
-        if (is_simple_num(in) && pocket_element_count(in) == 1) signal_error(ERR_FILE_TIE, MSG_INPUT_TIE, 0, SRC, __LINE__);
-        signal_error(ERR_DOMAIN, MSG_INPUT, 0, SRC, __LINE__);
+        int64_t tie;
+        if (!is_simple_num(in) || pocket_element_count(in) != 1) signal_error(ERR_DOMAIN, MSG_INPUT, 0, SRC, __LINE__);
+        if (!number_of(in, &tie) || tie >= 0) signal_error(ERR_FILE_TIE, MSG_INPUT_TIE, 0, SRC, __LINE__);
+        pocket* text = search_file_text(tie, c.o.in_enc, &in_code);
+        release_register(Rarg);
+        Rarg.pocket = as_word(text);
+        in = text;
+        file_input = true;
     }
     if (!vector_input && pocket_rank(in) > 1) signal_error(ERR_DOMAIN, MSG_INPUT, 0, SRC, __LINE__);
-    c.form = c.o.replace ? (c.o.result_text == 2 ? (vector_input ? 1 : 0) : c.o.result_text) : 2;
-    if (c.o.optimise && !is_function) {
+    c.form = c.o.replace ? (c.o.result_text == 2 ? (vector_input || file_input ? 1 : 0) : c.o.result_text) : 2;
+    if (c.out_tie) {
+        c.form = 3;
+        c.out_code = c.o.out_enc ? c.o.out_enc : file_input ? in_code : ENC_UTF8;
+        search_output_open(c.out_tie, c.out_code);
+    }
+    // reading the file may have moved the operands
+    left = tp_word(derived.pocket, TP_LEFT);
+    right = tp_word(derived.pocket, TP_RIGHT);
+    if (c.o.optimise && !is_function && !c.out_tie && !file_input) {
         word result = 0;
         int r = search_fast_path(c.o, left, right, Rarg.pocket, &result);
         if (r != 2) {
@@ -1319,7 +1371,9 @@ void search_apply(int resuming, unsigned code) {
     run_input(c);
     // the result
     pocket* result;
-    if (c.o.replace && c.form == 0) {
+    if (c.form == 3) {
+        result = nullptr;   // the output went to the file
+    } else if (c.o.replace && c.form == 0) {
         result = chars_from_utf8(&c.text, 0, c.text_length);
     } else if (c.state == 1 && c.single_code) {
         result = int64_result(&c.numbers, c.number_count);
@@ -1338,6 +1392,7 @@ void search_apply(int resuming, unsigned code) {
     temps_node done;
     temps_push(&done, result);
     temps_pop(&done);
+    if (!result) done.pocket = 0;
     unhold(c, &c.table); release_slot(&c.table.pocket);
     unhold(c, &c.text); release_slot(&c.text.pocket);
     unhold(c, &c.out); release_slot(&c.out.pocket);
