@@ -132,6 +132,7 @@ extern char cf_created_name[1040];
 uint32_t cf_effective_user();
 void cf_now(uint64_t* seconds, uint64_t* micros);
 int cf_result_used();
+pocket* cf_number_vector(const double* v, uint64_t n);
 void cf_check_interrupt();
 
 // ---- free space (cfile_free) ----

@@ -291,8 +291,8 @@ int check_file(bool force, bool repair, bool map) {
     }
     uint64_t n = damaged_count;
     for (int f = 0; f < 7; f++) n += (problems >> f) & 1;
-    pocket* v = pocket_alloc(ET_INT64, 1, n);
-    int64_t* d = static_cast<int64_t*>(pocket_data(v));
+    pocket* v = pocket_alloc(ET_FLOAT64, 1, n);
+    double* d = static_cast<double*>(pocket_data(v));
     uint64_t k = 0;
     for (int f = 0; f < 7; f++)
         if ((problems >> f) & 1) d[k++] = -(f + 1);

@@ -86,17 +86,24 @@ void set_result(pocket* p) {
 void shy_tie_result(int32_t tie) {
     if (cf_result_used()) set_result(scalar_int_array(tie));
 }
-pocket* number_vector(const double* v, int n) {
+}  // namespace
+
+// Numbers as the narrowest array that holds them: integers while they fit
+// 32 bits, else floating point.
+pocket* cf_number_vector(const double* v, uint64_t n) {
     bool ints = true;
-    for (int i = 0; i < n; i++) ints &= v[i] == std::floor(v[i]) && std::fabs(v[i]) < 9.2e18;
-    pocket* p = pocket_alloc(ints ? ET_INT64 : ET_FLOAT64, 1, uint64_t(n));
-    for (int i = 0; i < n; i++) {
-        if (ints) static_cast<int64_t*>(pocket_data(p))[i] = int64_t(v[i]);
+    for (uint64_t i = 0; i < n; i++) ints &= v[i] == std::floor(v[i]) && std::fabs(v[i]) <= 2147483647.0;
+    pocket* p = pocket_alloc(ints ? ET_INT32 : ET_FLOAT64, 1, n);
+    for (uint64_t i = 0; i < n; i++) {
+        if (ints) static_cast<int32_t*>(pocket_data(p))[i] = int32_t(v[i]);
         else static_cast<double*>(pocket_data(p))[i] = v[i];
     }
     squeeze_array(p);
     return p;
 }
+
+namespace {
+pocket* number_vector(const double* v, int n) { return cf_number_vector(v, uint64_t(n)); }
 
 double sixtieths(uint64_t seconds, uint64_t micros) {
     return double(uint64_t((double(seconds) * 1000000.0 + double(micros)) * 0.00006));
@@ -644,8 +651,8 @@ void quad_fdrop() {
     temps_node out;
     temps_push(&out, nullptr);
     if (cf_result_used()) {
-        out.pocket = as_word(pocket_alloc(ET_INT64, 1, magnitude));
-        for (uint64_t i = 0; i < magnitude; i++) static_cast<int64_t*>(pocket_data(as_pocket(out.pocket)))[i] = first + i;
+        out.pocket = as_word(pocket_alloc(ET_FLOAT64, 1, magnitude));
+        for (uint64_t i = 0; i < magnitude; i++) static_cast<double*>(pocket_data(as_pocket(out.pocket)))[i] = first + i;
         squeeze_array(as_pocket(out.pocket));
     }
     for (uint64_t i = 0; i < magnitude; i++) {
