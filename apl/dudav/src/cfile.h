@@ -140,6 +140,8 @@ uint64_t cf_alloc_space(uint64_t length);
 void cf_free_space(uint64_t address, uint64_t length);
 uint64_t cf_free_tree_last(uint64_t root, int side);
 void cf_free_init(uint64_t address);   // one tail region at the address
+void cf_take_region(uint64_t address, uint64_t length);
+uint64_t cf_free_size(uint64_t address);
 
 // ---- index tree (cfile_index) ----
 uint32_t cf_slot(uint32_t component);

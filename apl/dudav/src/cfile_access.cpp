@@ -95,14 +95,21 @@ void quad_fstac_store(int32_t passnumber) {
     if (rank != 1 && rank != 2) cf_error(ERR_RANK, CM_MATRIX, __LINE__);
     uint64_t cols = l->w[rank - 1], rows = rank == 2 ? l->w[0] : 1;
     if (cols != 3) cf_error(ERR_LENGTH, CM_MATRIX, __LINE__);
-    temps_node m;
-    temps_push(&m, pocket_alloc_matrix(ET_INT64, rows, 3));
-    l = as_pocket(Larg.pocket);
-    int64_t* d = static_cast<int64_t*>(pocket_data(as_pocket(m.pocket)));
+    // user numbers reach 2^32-1: held as floating point where 32 bits do not do
+    bool wide = false;
     for (uint64_t i = 0; i < rows * 3; i++) {
         double x = element_double(pocket_data(l), type, i, 0.5);
-        if (x != double(int64_t(x)) || x < -9.2e18 || x > 9.2e18) cf_error(ERR_DOMAIN, CM_MATRIX, __LINE__);
-        d[i] = int64_t(x);
+        if (x != double(int64_t(x)) || x < -4294967296.0 || x > 4294967295.0) cf_error(ERR_DOMAIN, CM_MATRIX, __LINE__);
+        wide |= x < -2147483647.0 || x > 2147483647.0;
+    }
+    temps_node m;
+    temps_push(&m, pocket_alloc_matrix(wide ? ET_FLOAT64 : ET_INT32, rows, 3));
+    l = as_pocket(Larg.pocket);
+    void* d = pocket_data(as_pocket(m.pocket));
+    for (uint64_t i = 0; i < rows * 3; i++) {
+        double x = element_double(pocket_data(l), type, i, 0.5);
+        if (wide) static_cast<double*>(d)[i] = x;
+        else static_cast<int32_t*>(d)[i] = int32_t(x);
     }
     squeeze_array(as_pocket(m.pocket));
     if (t->read_only_option) cf_error(EN_ACCESS, CM_READ_ONLY, __LINE__);

@@ -330,7 +330,8 @@ uint64_t cf_alloc_space(uint64_t length) {
 }
 
 void cf_free_space(uint64_t address, uint64_t length) {
-    uint64_t size = round_size(length);
+    // the tail region reaches the end of the address space exactly
+    uint64_t size = length >= CF_ALL_ONES - address - 7 ? CF_ALL_ONES - address : round_size(length);
     search_result s = search(0, address);
     if (s.found) cf_error(EN_DAMAGED, CM_FREE_SPACE, __LINE__);
     uint64_t p = s.smaller, n = s.larger;
@@ -360,3 +361,18 @@ void cf_free_space(uint64_t address, uint64_t length) {
     tree_insert(0, address);
     cf_tie->header_dirty = 1;
 }
+
+// Takes length bytes at the start of the free region at the address; the
+// rest of the region stays free.
+void cf_take_region(uint64_t address, uint64_t length) {
+    uint64_t want = round_size(length);
+    uint64_t size = W(address, W_SIZE);
+    if (size < want) damaged(__LINE__);
+    size_remove(address, true);
+    tree_remove(0, address);
+    cf_node_drop(address);
+    if (size > want) cf_free_space(address + want, size - want);
+    cf_tie->header_dirty = 1;
+}
+
+uint64_t cf_free_size(uint64_t address) { return W(address, W_SIZE); }
