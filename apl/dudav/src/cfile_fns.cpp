@@ -866,7 +866,9 @@ void quad_flib() {
             base = base ? base + 1 : path;
             if (!strchr(base, '.')) strcat(path, ".");
             pocket* name = utf8_text(path);
-            static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[k++] = as_word(name);
+            word* items = static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)));
+            release_slot(&items[k]);  // the blank row it replaces
+            items[k++] = as_word(name);
         }
         closedir(d);
         if (!pass) {
