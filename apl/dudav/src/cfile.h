@@ -116,6 +116,7 @@ void cf_commit(int mark_dirty);
 void cf_release_lock();
 void cf_untie(tie_record* t);
 void cf_untie_all(int untie);
+void cf_flush_all();
 void cf_read_header();
 void cf_write_header();
 void cf_flush();

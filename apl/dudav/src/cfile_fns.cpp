@@ -275,6 +275,7 @@ void quad_funtie() {
         cf_error(ERR_DOMAIN, CM_BAD_TIE, __LINE__);
     if (n == 0) {
         cf_untie_all(0);
+        cf_flush_all();
         if (cf_result_used()) set_result(pocket_alloc(ET_INT32, 1, 0));
         return;
     }

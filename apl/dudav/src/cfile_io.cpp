@@ -565,9 +565,11 @@ void cf_untie_all(int untie) {
             cf_tie = keep;
         }
     }
-    if (!untie)
-        for (auto& t : cf_ties)
-            if (t.tie_number && t.fd >= 0) fsync(t.fd);
+}
+
+void cf_flush_all() {
+    for (auto& t : cf_ties)
+        if (t.tie_number && t.fd >= 0) fsync(t.fd);
 }
 
 void cf_io_install() {

@@ -23,6 +23,7 @@ struct found_record {
 found_record* found = nullptr;  // kept between calls: an error loses nothing
 uint64_t found_count = 0, found_room = 0;
 uint8_t* scan_buffer = nullptr;
+uint64_t scan_head = 0;  // no record starts inside the header
 uint64_t scan_room = 0;
 
 inline uint32_t get32(const uint8_t* p) {
@@ -54,8 +55,14 @@ uint64_t scan_trailer(uint64_t m, uint64_t* lowest, uint64_t file_size) {
     uint64_t length = uint64_t(get32(copy)) | uint64_t(get32(copy + 8)) << 32;
     if (length > m + 56) return m + 4;
     uint64_t start = m + 56 - length;
-    if (start < *lowest) return m + 4;
+    if (start < scan_head) return m + 4;
     if (!cf_verify_record(start, 0, false, copy, nullptr, nullptr)) return m + 4;
+    if (start < *lowest) {
+        // records found inside this one's data are images stored in a value:
+        // the whole record that encloses them wins
+        while (found_count && found[found_count - 1].start >= start) found_count--;
+        if (found_count && found[found_count - 1].end > start) return m + 4;
+    }
     uint8_t actual[CF_NODE];
     if (!cf_try_read_at(start, actual, sizeof actual)) return m + 4;
     found_record r{};
@@ -126,6 +133,7 @@ void fchk_rebuild() {
     for (uint64_t room = 128 * 1024; !scan_buffer && room >= 1024; room /= 2)
         if ((scan_buffer = static_cast<uint8_t*>(malloc(room)))) scan_room = room;
     if (!scan_buffer) cf_error(ERR_LIMIT, 3, __LINE__);
+    scan_head = head;
     uint64_t buffer_start = 0, buffer_end = 0, lowest = head;
     bool first_seen = false;
     for (uint64_t a = head & ~uint64_t(3); a + 4 <= file_size;) {
