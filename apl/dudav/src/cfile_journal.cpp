@@ -104,8 +104,13 @@ void journal_write_record() {
     cf_write_at(at, record, length, CM_WRITE_JOURNAL);
     h.journal_record = at;
     set_mark(h, x);
-    write_record_field(at);
-    if (h.header_length >= MARK_OFFSET + 4) cf_write_at(MARK_OFFSET, h.update_mark, 4);
+    if (h.header_length >= MARK_OFFSET + 4) {
+        // the record's address and its checksum in one write; the fields
+        // between them are the header's own values
+        cf_write_at(RECORD_FIELD, reinterpret_cast<const uint8_t*>(&h) + RECORD_FIELD, MARK_OFFSET + 4 - RECORD_FIELD);
+    } else {
+        write_record_field(at);
+    }
     int j = t->journaling;
     if (j == 3 || (j == 2 && t->flush_after_commit)) fsync(t->fd);
     cf_write_back(t->share == 1);

@@ -1,7 +1,9 @@
 // Component files: the checksum, and component records (header record, the
 // value as an array stream, checksum trailer): sizing, writing, reading,
 // verifying and freeing them.
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include "cfile.h"
 #include "error.h"
 #include "iosys.h"
@@ -18,13 +20,27 @@ inline uint32_t fold(uint32_t s) { return (s >> 16) + (s & 0xFFFF); }
 void run_words(const uint8_t* p, uint64_t length) {
     if (length & 3) signal_error(EN_SYSTEM, CM_CHECKSUM_LENGTH, 0, SRC, __LINE__);
     uint32_t a = s1, b = s2, c = counter;
-    for (uint64_t i = 0; i < length; i += 4) {
-        if (c == 180) a = fold(a), b = fold(b), c = 0;
-        else c++;
-        a += uint32_t(p[i]) << 8 | p[i + 1];
-        b += a;
-        a += uint32_t(p[i + 2]) << 8 | p[i + 3];
-        b += a;
+    uint64_t words = length / 4, i = 0;
+    while (i < words) {
+        if (c == 180) {
+            // the sums fold before every 181st word; that word does not count
+            a = fold(a), b = fold(b), c = 0;
+            uint32_t v;
+            memcpy(&v, p + 4 * i, 4);
+            v = __builtin_bswap32(v);
+            a += v >> 16, b += a, a += v & 0xFFFF, b += a;
+            i++;
+            continue;
+        }
+        uint64_t run = 180 - c;
+        if (run > words - i) run = words - i;
+        for (uint64_t k = 0; k < run; k++) {
+            uint32_t v;
+            memcpy(&v, p + 4 * (i + k), 4);
+            v = __builtin_bswap32(v);
+            a += v >> 16, b += a, a += v & 0xFFFF, b += a;
+        }
+        i += run, c += uint32_t(run);
     }
     s1 = a, s2 = b, counter = c;
 }
@@ -62,13 +78,6 @@ struct byte_cursor {
     word* slot;
     uint64_t position, end;
 };
-int64_t cursor_write(word user, const void* bytes, uint64_t length) {
-    auto* c = reinterpret_cast<byte_cursor*>(user);
-    if (length > c->end - c->position) return 0;
-    memcpy(static_cast<uint8_t*>(pocket_data(as_pocket(*c->slot))) + c->position, bytes, length);
-    c->position += length;
-    return int64_t(length);
-}
 int64_t cursor_read(word user, void* buffer, uint64_t length) {
     auto* c = reinterpret_cast<byte_cursor*>(user);
     if (length > c->end - c->position) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
@@ -107,6 +116,55 @@ uint64_t cf_record_bytes(word* value_slot) {
     return CF_RECORD_HEADER + body;
 }
 
+// The record goes to the file through one buffer as the stream is made, the
+// checksum running over it, so that no copy of a large value is built
+// (tuned: the buffer's size).
+namespace {
+
+constexpr uint64_t SINK_BYTES = 1 << 20;
+uint8_t sink_buffer[SINK_BYTES];
+struct record_sink {
+    uint64_t address;   // of the record
+    uint64_t written;   // bytes of the record before the buffer
+    uint64_t used;      // bytes in the buffer
+    uint64_t skip;      // leading bytes held back (not written here)
+    bool checksum;
+    uint8_t first[CF_NODE];
+};
+record_sink sink;
+
+void sink_flush() {
+    if (!sink.used) return;
+    if (sink.checksum) checksum_add(sink_buffer, sink.used);
+    uint64_t from = sink.written < sink.skip ? sink.skip - sink.written : 0;
+    if (from > sink.used) from = sink.used;
+    if (from < sink.used) cf_write_at(sink.address + sink.written + from, sink_buffer + from, sink.used - from);
+    sink.written += sink.used;
+    sink.used = 0;
+}
+
+void sink_put(const void* bytes, uint64_t length) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    while (length) {
+        uint64_t at = sink.written + sink.used;
+        if (at < CF_NODE) {
+            uint64_t n = length < CF_NODE - at ? length : CF_NODE - at;
+            memcpy(sink.first + at, p, n);
+        }
+        uint64_t n = SINK_BYTES - sink.used < length ? SINK_BYTES - sink.used : length;
+        memcpy(sink_buffer + sink.used, p, n);
+        sink.used += n, p += n, length -= n;
+        if (sink.used == SINK_BYTES) sink_flush();
+    }
+}
+
+int64_t sink_write(word, const void* bytes, uint64_t length) {
+    sink_put(bytes, length);
+    return int64_t(length);
+}
+
+}  // namespace
+
 // Writes a record of the value at the address (mode 0 new space, 1 in place,
 // 2 never hold back, 3 always hold back): the address, or 0 when an in-place
 // write was declined. keep_header gives the user and time of a copied record.
@@ -128,54 +186,58 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
         if (address % 4096 + total > 4096) return 0;
         hold_back = false;
     }
-    temps_node buffer;
-    temps_push(&buffer, pocket_alloc(ET_CHAR8, 1, total));
-    uint8_t* r = bytes(buffer.pocket);
-    memset(r, 0, total);
-    put32(r, uint32_t(body));
-    r[4] = CF_ARCH, r[5] = 15, r[6] = 2, r[7] = CF_ARCH;
-    put32(r + 8, uint32_t(body >> 32));
+    uint8_t h[CF_RECORD_HEADER] = {};
+    put32(h, uint32_t(body));
+    h[4] = CF_ARCH, h[5] = 15, h[6] = 2, h[7] = CF_ARCH;
+    put32(h + 8, uint32_t(body >> 32));
     if (keep_header) {
-        memcpy(r + 12, keep_header + 12, 12);
+        memcpy(h + 12, keep_header + 12, 12);
     } else {
         uint64_t s, us;
         cf_now(&s, &us);
         if (s >> 32) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
-        put32(r + 12, cf_effective_user());
-        put32(r + 16, uint32_t(s));
-        put32(r + 20, uint32_t(us));
+        put32(h + 12, cf_effective_user());
+        put32(h + 16, uint32_t(s));
+        put32(h + 20, uint32_t(us));
     }
-    memcpy(r + CF_RECORD_HEADER, prefix, prefix_length);
-    byte_cursor c{&buffer.pocket, CF_RECORD_HEADER + prefix_length, CF_RECORD_HEADER + stream};
-    array_stream_write(value_slot, reinterpret_cast<word>(&c), cursor_write, stream_failed);
-    if (c.position != CF_RECORD_HEADER + stream) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
-    r = bytes(buffer.pocket);
+    sink = {};
+    sink.address = address;
+    sink.skip = hold_back ? CF_NODE : 0;
+    sink.checksum = t->checksums;
+    if (sink.checksum) checksum_reset();
+    sink_put(h, sizeof h);
+    sink_put(prefix, prefix_length);
+    array_stream_write(value_slot, 0, sink_write, stream_failed);
+    if (sink.written + sink.used != CF_RECORD_HEADER + stream) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
+    static const uint8_t zeros[CF_NODE] = {};
+    uint64_t pad = total - (t->checksums ? CF_TRAILER : 0) - CF_RECORD_HEADER - stream;
+    while (pad) {
+        uint64_t n = pad < CF_NODE ? pad : CF_NODE;
+        sink_put(zeros, n);
+        pad -= n;
+    }
     if (t->checksums) {
-        uint8_t* tr = r + total - CF_TRAILER;
+        uint8_t tr[CF_TRAILER] = {};
         memset(tr, 0xCC, 8);
-        memcpy(tr + 16, r, 48);
-        uint32_t number = slot == CF_ALL_ONES >> 32 ? 0xFFFFFFFF
-                                                     : uint32_t(slot - t->h.first_slot + t->h.first_component);
+        memcpy(tr + 16, sink.first, CF_NODE);
+        uint32_t number = slot == 0xFFFFFFFFu ? 0xFFFFFFFF : uint32_t(slot - t->h.first_slot + t->h.first_component);
         put32(tr + 64, number);
-        uint32_t x = checksum_block(r, total - 12, 0);
-        put32_be(tr + 68, x);
+        sink_flush();
+        checksum_add(tr, 68);
+        put32_be(tr + 68, checksum_value());
         put64(tr + 72, t->h.update_serial);
         t->h.update_serial++;
         t->header_dirty = 1;
+        sink.checksum = false;
+        sink_put(tr, sizeof tr);
     }
-    if (hold_back) {
-        cf_set_pending(address, r);
-        cf_write_at(address + CF_NODE, r + CF_NODE, total - CF_NODE);
-    } else {
-        cf_write_at(address, r, total);
-    }
+    sink_flush();
+    if (hold_back) cf_set_pending(address, sink.first);
     if (!keep_header && t->extended) {
-        t->h.updater = get32(r + 12);
-        t->h.updated_seconds = get32(r + 16);
-        t->h.updated_micros = get32(r + 20);
+        t->h.updater = get32(h + 12);
+        t->h.updated_seconds = get32(h + 16);
+        t->h.updated_micros = get32(h + 20);
     }
-    temps_pop(&buffer);
-    release_slot(&buffer.pocket);
     return address;
 }
 
@@ -188,10 +250,58 @@ uint64_t cf_store_component(word* value_slot, uint32_t slot, const uint8_t* keep
     return a;
 }
 
+// Records are read through one window on the file: a small record comes in
+// with the read of its header, a large one is checksummed and decoded from
+// the file piece by piece, without a copy of it in the workspace.
+namespace {
+
+uint8_t window_buffer[SINK_BYTES];
+uint64_t window_start = 0, window_length = 0;
+int window_fd = -1;
+
+// The n bytes at the address, reading up to `limit` ahead.
+const uint8_t* window(uint64_t address, uint64_t n, uint64_t limit) {
+    if (window_fd == cf_tie->fd && address >= window_start && address + n <= window_start + window_length)
+        return window_buffer + (address - window_start);
+    uint64_t want = limit > address ? limit - address : n;
+    if (want > SINK_BYTES) want = SINK_BYTES;
+    if (want < n) want = n;
+    window_fd = -1;
+    uint64_t got = 0;
+    while (got < want) {
+        ssize_t r = pread(cf_tie->fd, window_buffer + got, want - got, off_t(address + got));
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (r <= 0) break;
+        got += uint64_t(r);
+    }
+    if (got < n) cf_error(EN_DAMAGED, CM_EXPECTED, __LINE__);
+    window_fd = cf_tie->fd, window_start = address, window_length = got;
+    return window_buffer;
+}
+
+struct file_cursor {
+    uint64_t position, end;
+};
+int64_t file_read(word user, void* buffer, uint64_t length) {
+    auto* c = reinterpret_cast<file_cursor*>(user);
+    if (length > c->end - c->position) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    while (length) {
+        uint64_t n = length < SINK_BYTES ? length : SINK_BYTES;
+        memcpy(out, window(c->position, n, c->end), n);
+        out += n, c->position += n, length -= n;
+    }
+    return int64_t(out - static_cast<uint8_t*>(buffer));
+}
+
+}  // namespace
+
 void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int commit_after) {
     tie_record* t = cf_tie;
+    if (!address) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
+    window_fd = -1;  // another process may have changed the file since
     uint8_t h[CF_RECORD_HEADER];
-    cf_read_at(address, h, sizeof h);
+    memcpy(h, window(address, CF_RECORD_HEADER, address + (result ? 512 : CF_RECORD_HEADER)), sizeof h);
     uint8_t arch = h[4];
     if (arch & 8) arch = old_architecture(arch);
     if (!(arch & 0x80)) signal_error(ERR_NONCE, CM_ARCH, 0, SRC, __LINE__);
@@ -204,35 +314,57 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     uint64_t length = record_length(h);
     if (length > (uint64_t(1) << 48)) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
     bool trailer = t->checksums;
-    if (trailer && length < CF_TRAILER) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
-    temps_node body;
-    temps_push(&body, pocket_alloc(ET_CHAR8, 1, length ? length : 1));
-    cf_read_at(address + CF_RECORD_HEADER, bytes(body.pocket), length);
-    if (commit_after) cf_commit(0);
-    uint8_t* b = bytes(body.pocket);
-    if (trailer && cf_check_on_read && (length & 3) == 0) {
+    if (trailer && (length < CF_TRAILER || (length & 3))) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
+    uint64_t total = CF_RECORD_HEADER + length;
+    if (trailer && cf_check_on_read) {
         checksum_reset();
-        checksum_add(h, sizeof h);
-        checksum_add(b, length - 12);
-        if (checksum_value() != get32_be(b + length - 12))
+        uint64_t covered = total - 12;
+        for (uint64_t at = 0; at < covered;) {
+            uint64_t n = covered - at < SINK_BYTES ? covered - at : SINK_BYTES;
+            checksum_add(window(address + at, n, address + total), n);
+            at += n;
+        }
+        if (checksum_value() != get32_be(window(address + covered, 4, address + total)))
             cf_error(EN_COMPONENT_DAMAGED, CM_CHECKSUM, __LINE__);
-    } else if (trailer && cf_check_on_read) {
-        cf_error(EN_COMPONENT_DAMAGED, CM_CHECKSUM, __LINE__);
     }
-    uint64_t end = length - (trailer ? CF_TRAILER : 0);
+    uint64_t end = address + total - (trailer ? CF_TRAILER : 0);
+    temps_node body;
+    temps_push(&body, nullptr);
+    bool whole = total <= SINK_BYTES;
+    if (whole) window(address, total, address + total);
+    if (commit_after && !whole && t->share == 1) {
+        // a shared tie gives up its lock before decoding: the bytes come along
+        body.pocket = as_word(pocket_alloc(ET_CHAR8, 1, end - address - CF_RECORD_HEADER));
+        cf_read_at(address + CF_RECORD_HEADER, bytes(body.pocket), end - address - CF_RECORD_HEADER);
+    }
+    if (commit_after) cf_commit(0);
     architecture_differences options;
     decode_format_flags(&options, arch);
-    byte_cursor c{&body.pocket, 0, end};
     release_slot(result);
-    int r = array_stream_read(result, reinterpret_cast<word>(&c), cursor_read, stream_failed, &options);
+    int r;
+    uint64_t rest;
+    const uint8_t* tail;
+    uint8_t extension[16];
+    if (body.pocket) {
+        byte_cursor c{&body.pocket, 0, end - address - CF_RECORD_HEADER};
+        r = array_stream_read(result, reinterpret_cast<word>(&c), cursor_read, stream_failed, &options);
+        rest = c.end - c.position;
+        if (rest >= 16) memcpy(extension, bytes(body.pocket) + c.position, 16);
+    } else {
+        file_cursor c{address + CF_RECORD_HEADER, end};
+        r = array_stream_read(result, reinterpret_cast<word>(&c), file_read, stream_failed, &options);
+        rest = c.end - c.position;
+        if (rest >= 16) {
+            tail = window(c.position, 16, c.end);
+            memcpy(extension, tail, 16);
+        }
+    }
     if (r != 0) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
-    if (end - c.position >= 16) {
+    if (rest >= 16) {
         // zero padding ends the body; anything else is an extension
-        b = bytes(body.pocket);
-        uint64_t extension = get64(b + c.position);
-        if (extension && (extension != 16 || get64(b + c.position + 8) > 1))
-            signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
-        if (extension) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
+        uint64_t word0 = get64(extension);
+        if (word0 && (word0 != 16 || get64(extension + 8) > 1)) signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
+        if (word0) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
     }
     temps_pop(&body);
     release_slot(&body.pocket);
