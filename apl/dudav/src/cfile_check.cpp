@@ -17,7 +17,6 @@
 
 namespace {
 
-const char SRC[] = "cfile";
 
 struct area {
     uint64_t start, end;

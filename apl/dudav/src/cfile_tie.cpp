@@ -16,7 +16,6 @@
 
 namespace {
 
-const char SRC[] = "cfile";
 constexpr size_t NAME_CHARS = 259;  // a name with its extension, in characters
 
 bool is_char(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
