@@ -183,6 +183,16 @@ bool header_sound() {
     tie_record* t = cf_tie;
     const cf_header& h = t->h;
     if (h.magic != CF_MAGIC || h.first_component > h.next_component || !h.free_by_address) return false;
+    uint64_t low = t->extended ? h.header_length : CF_SHORT_HEADER;
+    auto usable_address = [low](uint64_t a) { return a && !(a & 3) && a >= low; };
+    // the header names an index exactly when there are components
+    bool any = h.next_component != h.first_component;
+    if (any != (h.index_root != 0) || any != (h.depth != 0)) return false;
+    if (any && !usable_address(h.index_root)) return false;
+    if (!usable_address(h.free_by_address) || !usable_address(h.free_by_size)) return false;
+    if (h.access_address && !usable_address(h.access_address)) return false;
+    uint64_t size = cf_file_size();
+    if ((any && h.index_root >= size) || (h.access_address && h.access_address >= size)) return false;
     uint64_t tail = h.free_by_address;
     for (int depth = 0;; depth++) {
         uint64_t d[6];
