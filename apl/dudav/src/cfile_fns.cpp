@@ -823,6 +823,17 @@ static bool component_file_probe(const char* path) {
     return listed;
 }
 
+// An error while a directory is listed closes it.
+static DIR* listing = nullptr;
+static error_hook_fn hook_before_listing = nullptr;
+static void close_listing(uint32_t code) {
+    if (listing) closedir(listing);
+    listing = nullptr;
+    error_hook_fn next = hook_before_listing;
+    hook_before_listing = nullptr;
+    if (next) next(code);
+}
+
 // ⎕FLIB: the component files of a directory.
 void quad_flib() {
     pocket* p = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
@@ -851,7 +862,11 @@ void quad_flib() {
     for (int pass = 0; pass < 2; pass++) {
         DIR* d = opendir(at ? dir : ".");
         if (!d) break;
+        listing = d;
+        hook_before_listing = one_shot_error_hook;
+        one_shot_error_hook = close_listing;
         uint64_t k = 0;
+        // no interrupt is taken while the directory is open: a listing is finite
         while (dirent* e = readdir(d)) {
             if (pass && k >= count) break;
             if (e->d_name[0] == '.') continue;  // hidden
@@ -871,6 +886,9 @@ void quad_flib() {
             release_slot(&items[k]);  // the blank row it replaces
             items[k++] = as_word(name);
         }
+        one_shot_error_hook = hook_before_listing;
+        hook_before_listing = nullptr;
+        listing = nullptr;
         closedir(d);
         if (!pass) {
             if (!count) break;
