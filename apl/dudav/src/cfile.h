@@ -191,6 +191,9 @@ void cf_event_hook(uint32_t code);
 void cfile_install();
 // ⎕FCHK (cfile_check) and the rebuild it runs (cfile_repair).
 void quad_fchk();
+void cf_extend_header();
+void cf_set_file_type(int journaling, int checksums);
+void cf_add_checksums(bool journal);
 void fchk_rebuild();
 
 // ---- the system functions (cfile_fns) ----

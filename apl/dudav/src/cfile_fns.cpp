@@ -446,21 +446,30 @@ void quad_fprops() {
     if (t->share == 1 && structure &&
         (o.b != t->transactions || o.c != t->checksums || o.j != t->journaling))
         cf_error(ERR_DOMAIN, CM_EXCLUSIVE, __LINE__);
-    // checksums are added to or taken from existing records by the converter,
-    // which this build does not have
-    if (o.c != t->checksums || (t->extended == 0 && (o.c || o.j))) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    (void)type;
     cf_begin_access(1);
     cf_check_access(8192, pass);
     temps_node out;
     temps_push(&out, pocket_alloc(ET_INT32, 1, pairs));
     for (uint64_t k = 0; k < pairs; k++)
         static_cast<int32_t*>(pocket_data(as_pocket(out.pocket)))[k] = value_of(letters[k]);
-    if (o.j != t->journaling) {
-        // the file keeps its records; only the type and the journaling change
+    if ((o.c || o.j) && !t->extended) cf_extend_header();
+    if (o.c && !t->checksums) {
+        if (!t->extended || !t->h.created_seconds) {
+            uint64_t sec, us;
+            cf_now(&sec, &us);
+            t->h.creator = t->h.updater = cf_effective_user();
+            t->h.created_seconds = t->h.updated_seconds = sec;
+            t->h.created_micros = t->h.updated_micros = us;
+        }
+        // each rewritten record is journaled when the file is or will be
+        cf_add_checksums(t->journaling || o.j);
+    }
+    if (o.c != t->checksums || o.j != t->journaling) {
+        // the records keep what they have: turning checksums off leaves
+        // their trailers, which readers pass over
         cf_write_back(false);
-        t->h.type = uint8_t(type);
-        t->journaling = uint8_t(o.j);
-        t->header_dirty = 1;
+        cf_set_file_type(o.j, o.c);
     }
     if (o.u) t->h.arch |= 4;
     else t->h.arch &= uint8_t(~4);
@@ -549,8 +558,7 @@ void quad_freplace() {
     uint64_t old_size = cf_record_size(old);
     uint64_t new_size = cf_record_bytes(&Larg.pocket);
     bool done = false;
-    if (((old_size + 7) & ~uint64_t(7)) == ((new_size < CF_NODE ? CF_NODE : new_size) + 7 & ~uint64_t(7)) &&
-        old_size == new_size)
+    if (old_size == new_size)
         done = cf_write_component(old, &Larg.pocket, slot, 1, nullptr, nullptr) != 0;
     if (!done) {
         uint64_t a = cf_store_component(&Larg.pocket, slot, nullptr);

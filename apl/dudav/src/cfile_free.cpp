@@ -376,3 +376,9 @@ void cf_take_region(uint64_t address, uint64_t length) {
 }
 
 uint64_t cf_free_size(uint64_t address) { return W(address, W_SIZE); }
+
+// The size of the free region starting at the address, 0 when none does.
+uint64_t cf_free_find(uint64_t address) {
+    search_result s = search(0, address);
+    return s.found ? W(s.found, W_SIZE) : 0;
+}

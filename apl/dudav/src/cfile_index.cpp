@@ -155,3 +155,12 @@ void cf_index_shrink() {
         cf_tie->header_dirty = 1;
     }
 }
+
+// The block and entry that hold a slot's record address.
+bool cf_index_locate(uint32_t slot, uint64_t* block, int* entry) {
+    uint64_t blocks[8];
+    if (!path(slot, blocks)) return false;
+    *block = blocks[0];
+    *entry = int(digit(slot, 0));
+    return true;
+}

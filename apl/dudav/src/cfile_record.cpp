@@ -363,6 +363,7 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     if (rest >= 16) {
         // zero padding ends the body; anything else is an extension
         uint64_t word0 = get64(extension);
+        if (word0 == 0xCCCCCCCCCCCCCCCCull) word0 = 0;  // a trailer left by a file that had checksums
         if (word0 && (word0 != 16 || get64(extension + 8) > 1)) signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
         if (word0) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
     }
