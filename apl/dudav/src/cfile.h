@@ -169,6 +169,8 @@ bool cf_verify_record(uint64_t address, uint32_t expected, bool check_number, co
                       uint64_t* size_out, bool* zero_time);
 void cf_stamp_update_from_record(const uint8_t* header);
 extern uint64_t cf_writing_address, cf_writing_length;
+extern int cf_compress_next;  // the next record written holds a compressed form
+int cf_compress_for_file(word* value, word* packed);
 
 // ---- journal (cfile_journal) ----
 void journal_write_record();

@@ -73,7 +73,13 @@ uint32_t append_kept(word* value, const uint8_t* header) {
     if (h.next_component >= CF_MAX_COMPONENT) cf_error(EN_FULL, CM_MAX_COMPONENT, __LINE__);
     uint32_t slot = cf_slot(h.next_component);
     cf_index_grow_check(slot);
-    uint64_t a = cf_store_component(value, slot, header);
+    temps_node packed;
+    temps_push(&packed, nullptr);
+    cf_compress_next = cf_compress_for_file(value, &packed.pocket);
+    uint64_t a = cf_store_component(cf_compress_next ? &packed.pocket : value, slot, header);
+    cf_compress_next = 0;
+    temps_pop(&packed);
+    release_slot(&packed.pocket);
     cf_index_insert(a, slot);
     cf_tie->header_dirty = 1;
     return h.next_component++;
@@ -117,7 +123,7 @@ void quad_fcopy() {
     if (o.z && !o.j && !o.c) cf_error(ERR_DOMAIN, CM_NO_COMPRESSION, __LINE__);
     if (o.b && (!o.j || !o.c)) cf_error(ERR_DOMAIN, CM_NOT_TRANSACTIONED, __LINE__);
     // record-for-record copies, compressed and transactioned targets wait for their writers
-    if (o.b || o.z || o.raw) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    if (o.b || o.raw) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     if (o.timeout && !source->frozen) cf_error(ERR_DOMAIN, CM_MUST_BE_FROZEN, __LINE__);
     int final_type = cfile_type_code(8 + o.c * 4 + o.j);
     if (final_type < 0) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
@@ -156,6 +162,7 @@ void quad_fcopy() {
         cf_open(211, work_type, 0, 0, 0, 0, Larg.pocket);
         target = cf_tie;
         if (!o.u) target->h.arch &= uint8_t(~4);
+        if (o.z) target->h.property_word |= 1;
         target->h.first_component = target->h.next_component = first;
         target->header_dirty = 1;
         from = first;

@@ -163,8 +163,8 @@ int checked_type(const create_options& o) {
     if (o.j >= 2 && !o.c) cf_error(ERR_DOMAIN, CM_NEEDS_CHECKSUMS, __LINE__);
     if (o.z && !o.j && !o.c) cf_error(ERR_DOMAIN, CM_NO_COMPRESSION, __LINE__);
     if (o.b && (!o.j || !o.c)) cf_error(ERR_DOMAIN, CM_NOT_TRANSACTIONED, __LINE__);
-    // transactions and compressed components wait for their writers
-    if (o.b || o.z) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    // transactions wait for their copy-on-write layer
+    if (o.b) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     int code = cfile_type_code(o.b * 16 + 8 + o.c * 4 + o.j);
     if (code < 0) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
     return code;
@@ -473,6 +473,8 @@ void quad_fprops() {
     }
     if (o.u) t->h.arch |= 4;
     else t->h.arch &= uint8_t(~4);
+    if (o.z) t->h.property_word |= 1;
+    else t->h.property_word &= ~1u;
     t->header_dirty = 1;
     cf_commit(1);
     if (!t->journaling && t->extended) cf_write_header();
@@ -535,7 +537,13 @@ void quad_fappend() {
     if (h.next_component >= CF_MAX_COMPONENT) cf_error(EN_FULL, CM_MAX_COMPONENT, __LINE__);
     uint32_t slot = cf_slot(h.next_component);
     cf_index_grow_check(slot);
-    uint64_t a = cf_store_component(&Larg.pocket, slot, nullptr);
+    temps_node packed;
+    temps_push(&packed, nullptr);
+    cf_compress_next = cf_compress_for_file(&Larg.pocket, &packed.pocket);
+    uint64_t a = cf_store_component(cf_compress_next ? &packed.pocket : &Larg.pocket, slot, nullptr);
+    cf_compress_next = 0;
+    temps_pop(&packed);
+    release_slot(&packed.pocket);
     cf_index_insert(a, slot);
     uint32_t number = h.next_component++;
     t->header_dirty = 1;
@@ -556,15 +564,21 @@ void quad_freplace() {
     uint64_t old = cf_index_lookup(slot);
     if (!old) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
     uint64_t old_size = cf_record_size(old);
-    uint64_t new_size = cf_record_bytes(&Larg.pocket);
+    temps_node packed;
+    temps_push(&packed, nullptr);
+    cf_compress_next = cf_compress_for_file(&Larg.pocket, &packed.pocket);
+    word* value = cf_compress_next ? &packed.pocket : &Larg.pocket;
+    uint64_t new_size = cf_record_bytes(value);
     bool done = false;
-    if (old_size == new_size)
-        done = cf_write_component(old, &Larg.pocket, slot, 1, nullptr, nullptr) != 0;
+    if (old_size == new_size) done = cf_write_component(old, value, slot, 1, nullptr, nullptr) != 0;
     if (!done) {
-        uint64_t a = cf_store_component(&Larg.pocket, slot, nullptr);
+        uint64_t a = cf_store_component(value, slot, nullptr);
         cf_index_set(slot, a);
         cf_free_space(old, old_size);
     }
+    cf_compress_next = 0;
+    temps_pop(&packed);
+    release_slot(&packed.pocket);
     cf_commit(1);
     if (cf_result_used()) set_result(int_scalar_from_u64(number));
 }

@@ -226,6 +226,7 @@ void abandon_operation() {
         cf_tie = keep == o ? nullptr : keep;
     }
     cf_pending_address = 0;
+    cf_compress_next = 0;
     tie_record* t = busy;
     busy = nullptr;
     if (t && t->tie_number) {

@@ -7,6 +7,7 @@
 #include "cfile.h"
 #include "error.h"
 #include "iosys.h"
+#include "zip.h"
 #include "root.h"
 
 namespace {
@@ -105,11 +106,39 @@ void checksum_add(const void* b, uint64_t length) { run_words(static_cast<const 
 uint32_t checksum_value() { return (fold(s2) << 16) | fold(s1); }
 
 // The bytes a record of the value takes on disk.
+// A compressed record starts with the stream preamble of the compression
+// option, then the length 16 and flags with bit 0 set; the value that follows
+// is the compressed byte form.
+int cf_compress_next = 0;
+static uint8_t compression_prefix[64];
+static uint64_t compression_prefix_length() {
+    if (!cf_compress_next) return 0;
+    array_stream_size marker{};
+    marker.kinds = 0x80008000u;
+    uint64_t n = array_stream_header_for(compression_prefix, &marker);
+    uint64_t extension[2] = {16, 1};
+    memcpy(compression_prefix + n, extension, sizeof extension);
+    return n + sizeof extension;
+}
+
+// The compressed form of a value for a file that asks for compression: 1
+// when there is one (a value that does not compress is stored as it is).
+int cf_compress_for_file(word* value, word* packed) {
+    tie_record* t = cf_tie;
+    if (!t->extended || !(t->h.property_word & 1)) return 0;
+    release_slot(packed);
+    if (compress_value_protected(value, packed, CM_ZLIB) != 0 || !is_pocket_word(*packed)) {
+        release_slot(packed);
+        return 0;
+    }
+    return 1;
+}
+
 uint64_t cf_record_bytes(word* value_slot) {
     array_stream_size size{};
     array_stream_measure(&size, value_slot);
     uint8_t prefix[48];
-    uint64_t body = array_stream_header_for(prefix, &size) + size.bytes;
+    uint64_t body = array_stream_header_for(prefix, &size) + size.bytes + compression_prefix_length();
     body = (body + 7) & ~uint64_t(7);
     if (CF_RECORD_HEADER + body < CF_NODE) body = CF_NODE - CF_RECORD_HEADER;
     if (cf_tie->checksums) body += CF_TRAILER;
@@ -175,7 +204,8 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
     array_stream_measure(&size, value_slot);
     uint8_t prefix[48];
     uint64_t prefix_length = array_stream_header_for(prefix, &size);
-    uint64_t stream = prefix_length + size.bytes;
+    uint64_t compression = compression_prefix_length();
+    uint64_t stream = compression + prefix_length + size.bytes;
     uint64_t body = (stream + 7) & ~uint64_t(7);
     if (CF_RECORD_HEADER + body < CF_NODE) body = CF_NODE - CF_RECORD_HEADER;
     if (t->checksums) body += CF_TRAILER;
@@ -206,6 +236,7 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
     sink.checksum = t->checksums;
     if (sink.checksum) checksum_reset();
     sink_put(h, sizeof h);
+    if (compression) sink_put(compression_prefix, compression);
     sink_put(prefix, prefix_length);
     array_stream_write(value_slot, 0, sink_write, stream_failed);
     if (sink.written + sink.used != CF_RECORD_HEADER + stream) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
@@ -359,7 +390,33 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
             memcpy(extension, tail, 16);
         }
     }
-    if (r != 0) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
+    if (r == 1) {
+        // the compression prefix: the extension words, then the compressed form
+        if (rest < 16 || get64(extension) != 16 || get64(extension + 8) > 1)
+            signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
+        if (!(get64(extension + 8) & 1)) signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
+        temps_node packed;
+        temps_push(&packed, nullptr);
+        if (body.pocket) {
+            byte_cursor c{&body.pocket, 0, end - address - CF_RECORD_HEADER};
+            c.position = c.end - rest + 16;
+            r = array_stream_read(&packed.pocket, reinterpret_cast<word>(&c), cursor_read, stream_failed, &options);
+            rest = c.end - c.position;
+            if (rest >= 16) memcpy(extension, bytes(body.pocket) + c.position, 16);
+        } else {
+            file_cursor c{end - rest + 16, end};
+            r = array_stream_read(&packed.pocket, reinterpret_cast<word>(&c), file_read, stream_failed, &options);
+            rest = c.end - c.position;
+            if (rest >= 16) memcpy(extension, window(c.position, 16, c.end), 16);
+        }
+        if (r != 0) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
+        release_slot(result);
+        int code = compress_value_protected(&packed.pocket, result, 0);
+        temps_pop(&packed);
+        release_slot(&packed.pocket);
+        if (code) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
+    }
+    if (r > 1) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
     if (rest >= 16) {
         // zero padding ends the body; anything else is an extension
         uint64_t word0 = get64(extension);
