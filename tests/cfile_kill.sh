@@ -14,11 +14,15 @@ F="$DIR/k"
 printf "'%s' ⎕FCREATE 1\n⎕FUNTIE 1\n" "$F" | "$BIN" -script >/dev/null 2>&1
 # component k always holds k followed by some copies of k, so any committed
 # version of it is recognised
-cat >"$DIR/work" <<APL
-'$F' ⎕FTIE 1
+# odd rounds tie the file shared, so the update lock and the re-read header
+# take part too
+for tie in FTIE FSTIE; do
+cat >"$DIR/work_$tie" <<APL
+'$F' ⎕$tie 1
 step←{k←¯1+2⊃⎕FSIZE 1 ⋄ (k<5)∨1=?3:((1+k),(?200)⍴1+k)⎕FAPPEND 1 ⋄ (k>10)∧1=?15:⎕FDROP 1 ¯1 ⋄ c←?k ⋄ (c,(?300)⍴c)⎕FREPLACE 1 c}
 {_←step ⍵}¨⍳300000
 APL
+done
 cat >"$DIR/check" <<APL
 '$F' ⎕FTIE 1
 s←⎕FSIZE 1
@@ -31,7 +35,9 @@ APL
 fails=0
 i=0
 while [ "$i" -lt "$ROUNDS" ]; do
-    "$BIN" -script <"$DIR/work" >/dev/null 2>&1 &
+        work="$DIR/work_FTIE"
+    [ $((i % 2)) -eq 1 ] && work="$DIR/work_FSTIE"
+    "$BIN" -script <"$work" >/dev/null 2>&1 &
     pid=$!
     sleep "$(awk -v s="$i" 'BEGIN { srand(s + 7); printf "%.3f", 0.05 + rand() * 0.6 }')"
     kill -9 "$pid" 2>/dev/null
