@@ -58,6 +58,13 @@ struct tie_record {
     uint8_t frozen;
     uint8_t lock_mode;         // update lock: 0 none, 1 read, 2 write
     uint8_t header_stale;
+    uint8_t suspended;         // takes no part in the transaction
+    uint8_t switched;          // the working header is the transaction copy
+    uint64_t header_base;      // 0, or the copy's address while switched
+    // the committed state, taken when the tie switched to the copy
+    uint64_t snap_root, snap_access;
+    uint32_t snap_first, snap_next, snap_first_slot;
+    uint8_t snap_depth;
     cf_header h;
 };
 extern tie_record cf_ties[CF_TIES];
@@ -172,6 +179,16 @@ extern uint64_t cf_writing_address, cf_writing_length;
 extern int cf_compress_next;  // the next record written holds a compressed form
 int cf_compress_for_file(word* value, word* packed);
 
+// ---- transactions (cfile_txn) ----
+extern uint64_t cf_transaction_id;
+void txn_begin_write();
+void txn_check_frozen();
+int txn_copy_on_write(uint32_t slot);
+int txn_copy_path(uint32_t slot);
+bool txn_in_progress();
+bool txn_snapshot_record(uint64_t address);
+void txn_switch_after_write();
+
 // ---- journal (cfile_journal) ----
 void journal_write_record();
 bool journal_check_record(uint64_t address, uint32_t checksum);
@@ -194,7 +211,7 @@ void cfile_install();
 // ⎕FCHK (cfile_check) and the rebuild it runs (cfile_repair).
 void quad_fchk();
 void cf_extend_header();
-void cf_set_file_type(int journaling, int checksums);
+void cf_set_file_type(int journaling, int checksums, int transactions);
 void cf_add_checksums(bool journal);
 void fchk_rebuild();
 

@@ -118,7 +118,7 @@ void quad_fstac_store(int32_t passnumber) {
     if (t->h.access_address) {
         uint64_t old = t->h.access_address;
         t->h.access_address = 0;
-        cf_free_record(old);
+        if (!txn_snapshot_record(old)) cf_free_record(old);
     }
     uint64_t a = cf_store_component(&m.pocket, 0xFFFFFFFF, nullptr);
     t->h.access_address = a;

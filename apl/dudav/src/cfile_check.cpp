@@ -22,7 +22,14 @@ struct area {
     uint64_t start, end;
     uint32_t kind, number;
 };
-enum : uint32_t { A_HEADER = 0, A_RECORD = 1, A_INDEX = 2, A_FREE_ADDRESS = 3, A_FREE_SIZE = 4 };
+enum : uint32_t {
+    A_HEADER = 0, A_RECORD = 1, A_INDEX = 2, A_FREE_ADDRESS = 3, A_FREE_SIZE = 4,
+    A_SAVED_HEADER = 5, A_SAVED_RECORD = 6, A_SAVED_INDEX = 7,
+};
+// While the committed state of a transaction is walked, its blocks are noted
+// as saved ones and its own component range applies.
+bool walking_saved = false;
+uint64_t range_first = 0, range_next = 0;
 enum : uint32_t { P_FREE = 1, P_BLOCK = 2, P_RECORD = 4, P_HOLE = 8, P_OVERLAP = 16, P_CHANGED = 32, P_DEPTH = 64 };
 
 // The work lists live between calls (an error leaves them for the next call
@@ -59,10 +66,7 @@ void note_damaged(uint32_t number) {
 
 bool usable(uint64_t a) { return a && !(a & 3) && a >= lowest && a <= upper_bound; }
 
-bool in_range(uint64_t n) {
-    const cf_header& h = cf_tie->h;
-    return n >= h.first_component && n < h.next_component;
-}
+bool in_range(uint64_t n) { return n >= range_first && n < range_next; }
 
 // One record at depth 0 of a walk.
 void walk_record(uint64_t a, uint32_t number, bool numbered) {
@@ -96,14 +100,13 @@ void walk_record(uint64_t a, uint32_t number, bool numbered) {
         note_damaged(number);
     }
     if (!readable || size > upper_bound - a) size = CF_NODE;
-    note_area(a, size < CF_NODE ? CF_NODE : size, A_RECORD, number);
+    note_area(a, size < CF_NODE ? CF_NODE : size, walking_saved ? A_SAVED_RECORD : A_RECORD, number);
 }
 
 // Every number under an unusable entry of a level is damaged.
 void numbers_lost(uint64_t running, uint64_t span) {
-    const cf_header& h = cf_tie->h;
-    uint64_t from = std::max<uint64_t>(running, h.first_component);
-    uint64_t to = std::min<uint64_t>(running + span, h.next_component);
+    uint64_t from = std::max<uint64_t>(running, range_first);
+    uint64_t to = std::min<uint64_t>(running + span, range_next);
     for (uint64_t n = from; n < to; n++) {
         problems |= P_BLOCK;
         note_damaged(uint32_t(n));
@@ -124,7 +127,7 @@ void walk_level(uint64_t a, int depth, uint64_t* running) {
         *running += 1;
         return;
     }
-    note_area(a, CF_INDEX_BLOCK, A_INDEX, 0);
+    note_area(a, CF_INDEX_BLOCK, walking_saved ? A_SAVED_INDEX : A_INDEX, 0);
     uint64_t entries[16];
     if (!cf_try_read_at(a, entries, sizeof entries)) {
         problems |= P_BLOCK;
@@ -231,7 +234,9 @@ int check_file(bool force, bool repair, bool map) {
             if (tail != h.journal_position) problems |= P_FREE;
             if (tail) upper_bound = h.journal_position > tail ? h.journal_position : tail;
         }
-        note_area(0, lowest, A_HEADER, 0);
+        note_area(t->header_base, lowest, A_HEADER, 0);
+        range_first = h.first_component, range_next = h.next_component;
+        walking_saved = false;
         uint64_t components = uint64_t(h.next_component) - h.first_component;
         int depth = 0;
         if (components) {
@@ -251,6 +256,16 @@ int check_file(bool force, bool repair, bool map) {
             damage++;
             note_damaged(uint32_t(n));
         }
+        if (t->switched) {
+            // the committed state of a transaction: its header, matrix and tree
+            note_area(0, lowest, A_SAVED_HEADER, 0);
+            walking_saved = true;
+            range_first = t->snap_first, range_next = t->snap_next;
+            if (t->snap_access) walk_record(t->snap_access, 0xFFFFFFFF, true);
+            uint64_t saved = uint64_t(t->snap_first) - t->snap_first_slot;
+            if (t->snap_depth && t->snap_depth <= 8) walk_level(t->snap_root, t->snap_depth, &saved);
+            walking_saved = false;
+        }
         int height;
         if (!walk_free(0, h.free_by_address, 0, 0, 0, &height)) problems |= P_FREE;
         else if (!walk_free(1, h.free_by_size, 0, 0, 0, &height)) problems |= P_FREE;
@@ -269,6 +284,11 @@ int check_file(bool force, bool repair, bool map) {
                     areas[i - 1].end != a.end)
                     problems |= P_FREE;
                 else continue;
+            } else if (a.kind == A_SAVED_RECORD || a.kind == A_SAVED_INDEX) {
+                // a block both states share is noted twice
+                uint32_t twin = a.kind == A_SAVED_RECORD ? A_RECORD : A_INDEX;
+                if (i > 0 && areas[i - 1].kind == twin && areas[i - 1].start == a.start && areas[i - 1].end == a.end)
+                    continue;
             }
             if (a.start < high) problems |= P_OVERLAP;
             else if (a.start > high) problems |= P_HOLE;
@@ -278,19 +298,29 @@ int check_file(bool force, bool repair, bool map) {
     }
     if (repair && (damage || problems)) return 1;
     if (map) {
+        auto twin = [](uint64_t i) {
+            const area& a = areas[i];
+            if (a.kind == A_FREE_SIZE) return true;
+            if (i == 0 || (a.kind != A_SAVED_HEADER && a.kind != A_SAVED_RECORD && a.kind != A_SAVED_INDEX))
+                return false;
+            const area& b = areas[i - 1];
+            return b.start == a.start && b.end == a.end && b.kind + 5 == a.kind + (a.kind == A_SAVED_HEADER ? 5 : 0);
+        };
         uint64_t rows = 0;
-        for (uint64_t i = 0; i < area_count; i++) rows += areas[i].kind != A_FREE_SIZE;
+        for (uint64_t i = 0; i < area_count; i++) rows += !twin(i);
         pocket* m = pocket_alloc_matrix(ET_FLOAT64, rows, 4);
         double* d = static_cast<double*>(pocket_data(m));
         uint64_t size = cf_file_size();
         uint64_t r = 0;
         for (uint64_t i = 0; i < area_count; i++) {
             const area& a = areas[i];
-            if (a.kind == A_FREE_SIZE) continue;
+            if (twin(i)) continue;
             uint64_t length = a.end == CF_ALL_ONES ? size - a.start : a.end - a.start;
-            double what = a.kind == A_HEADER ? -1 : a.kind == A_INDEX ? -2 : a.kind == A_FREE_ADDRESS ? -3
+            uint32_t k = a.kind >= A_SAVED_HEADER ? a.kind - 5 : a.kind;
+            double what = k == A_HEADER ? -1 : k == A_INDEX ? -2 : k == A_FREE_ADDRESS ? -3
                           : a.number == 0xFFFFFFFF ? 0 : double(a.number);
-            d[4 * r] = double(a.start), d[4 * r + 1] = double(int64_t(length)), d[4 * r + 2] = what, d[4 * r + 3] = 0;
+            d[4 * r] = double(a.start), d[4 * r + 1] = double(int64_t(length)), d[4 * r + 2] = what;
+            d[4 * r + 3] = a.kind >= A_SAVED_HEADER ? 1 : 0;
             r++;
         }
         squeeze_array(m);

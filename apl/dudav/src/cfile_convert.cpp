@@ -150,10 +150,12 @@ void cf_extend_header() {
     cf_write_back(false);
 }
 
-void cf_set_file_type(int journaling, int checksums) {
+void cf_set_file_type(int journaling, int checksums, int transactions) {
     tie_record* t = cf_tie;
     if (!checksums && journaling > 1) journaling = 1;
-    int code = cfile_type_code(8 + 4 * checksums + journaling);
+    int code = cfile_type_code(16 * transactions + 8 + 4 * checksums + journaling);
+    t->transactions = uint8_t(transactions);
+    t->h.transaction_level = uint64_t(transactions);
     t->h.type = uint8_t(code < 0 ? 255 : code);
     t->journaling = uint8_t(journaling);
     t->checksums = uint8_t(checksums);

@@ -85,10 +85,12 @@ uint32_t append_kept(word* value, const uint8_t* header) {
     return h.next_component++;
 }
 
-void finish_target(tie_record* target, int type, int j) {
+void finish_target(tie_record* target, int type, int j, int b) {
     cf_tie = target;
     target->h.type = uint8_t(type);
     target->journaling = uint8_t(j);
+    target->transactions = uint8_t(b);
+    target->h.transaction_level = uint64_t(b);
     target->creating = 0;
     if (target->extended) target->h.journal_position = cf_free_tree_last(target->h.free_by_address, 1);
     target->header_dirty = 1;
@@ -123,9 +125,9 @@ void quad_fcopy() {
     if (o.z && !o.j && !o.c) cf_error(ERR_DOMAIN, CM_NO_COMPRESSION, __LINE__);
     if (o.b && (!o.j || !o.c)) cf_error(ERR_DOMAIN, CM_NOT_TRANSACTIONED, __LINE__);
     // record-for-record copies, compressed and transactioned targets wait for their writers
-    if (o.b || o.raw) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    if (o.raw) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     if (o.timeout && !source->frozen) cf_error(ERR_DOMAIN, CM_MUST_BE_FROZEN, __LINE__);
-    int final_type = cfile_type_code(8 + o.c * 4 + o.j);
+    int final_type = cfile_type_code(16 * o.b + 8 + o.c * 4 + o.j);
     if (final_type < 0) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
     // a checksummed target takes its journal only at the end, which is faster
     int work_type = o.c ? cfile_type_code(8 + 4) : final_type;
@@ -216,7 +218,7 @@ void quad_fcopy() {
         Rslt.pocket = as_word(cf_number_vector(rv, 2));
         return;
     }
-    finish_target(target, final_type, o.j);
+    finish_target(target, final_type, o.j, o.b);
     cf_opening = nullptr;
     cf_created_name[0] = 0;
     if (cf_result_used()) {
@@ -374,6 +376,7 @@ void quad_fresize() {
         limit = element_double(pocket_data(l), pocket_type(l), 0, -1);
         if (limit != std::floor(limit) || limit < 0 || limit > 1.8e19) cf_error(ERR_DOMAIN, CM_FILE_SIZE, __LINE__);
     }
+    if (cf_transaction_id && !t->suspended && t->transactions) cf_error(EN_ACCESS, 289, __LINE__);
     if (t->read_only_option) cf_error(EN_ACCESS, CM_READ_ONLY, __LINE__);
     cf_begin_access(1);
     cf_check_access(1024, pass);

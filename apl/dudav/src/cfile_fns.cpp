@@ -163,8 +163,6 @@ int checked_type(const create_options& o) {
     if (o.j >= 2 && !o.c) cf_error(ERR_DOMAIN, CM_NEEDS_CHECKSUMS, __LINE__);
     if (o.z && !o.j && !o.c) cf_error(ERR_DOMAIN, CM_NO_COMPRESSION, __LINE__);
     if (o.b && (!o.j || !o.c)) cf_error(ERR_DOMAIN, CM_NOT_TRANSACTIONED, __LINE__);
-    // transactions wait for their copy-on-write layer
-    if (o.b) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     int code = cfile_type_code(o.b * 16 + 8 + o.c * 4 + o.j);
     if (code < 0) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
     return code;
@@ -209,7 +207,11 @@ void tie_file(uint32_t operation, int share) {
     tie_record* t = cf_tie;
     t->passnumber = pass;
     t->read_only_option = uint8_t(o.read_only);
-    if (o.frozen) t->frozen = 1, t->read_only = t->read_only ? t->read_only : 1;
+    if (o.frozen) {
+        t->frozen = 1, t->read_only = t->read_only ? t->read_only : 1;
+        // a frozen tie reads the committed state: the header at 0
+        t->switched = 0, t->header_base = 0, t->header_stale = 1;
+    }
     cf_begin_access(0);
     if (t->h.transaction_level > 1) cf_error(EN_ACCESS, CM_TXN_TYPE, __LINE__);
     if (t->extended && t->h.header_length < t->header_size) {
@@ -255,6 +257,7 @@ void quad_fcreate() {
     tie_record* t = cf_tie;
     if (!o.u) t->h.arch &= uint8_t(~4);
     if (o.z) t->h.property_word |= 1;
+    t->h.transaction_level = uint64_t(o.b);
     t->creating = 0;
     cf_write_header();
     cf_opening = nullptr;
@@ -305,6 +308,7 @@ void quad_ferase() {
     tie_record* t = cf_tie;
     if (t->share == 1) cf_error(EN_ACCESS, CM_EXCLUSIVE, __LINE__);
     if (t->share == 2) cf_error(EN_ACCESS, CM_READ_ONLY, __LINE__);
+    if (cf_transaction_id && t->suspended && t->transactions) cf_error(EN_ACCESS, 289, __LINE__);
     cf_begin_access(0);
     cf_check_access(4, pass);
     cf_commit(0);
@@ -398,6 +402,7 @@ void quad_fprops() {
         return;
     }
     // setting: (letter value) pairs; one pair may come unnested
+    if (cf_transaction_id && !t->suspended && t->transactions) cf_error(EN_ACCESS, 289, __LINE__);
     if (t->read_only_option) cf_error(EN_ACCESS, CM_READ_ONLY, __LINE__);
     if (pocket_rank(l) > 1) cf_error(ERR_RANK, CM_PROPS_LEFT, __LINE__);
     uint64_t n = pocket_element_count(l);
@@ -465,11 +470,11 @@ void quad_fprops() {
         // each rewritten record is journaled when the file is or will be
         cf_add_checksums(t->journaling || o.j);
     }
-    if (o.c != t->checksums || o.j != t->journaling) {
+    if (o.c != t->checksums || o.j != t->journaling || o.b != t->transactions) {
         // the records keep what they have: turning checksums off leaves
         // their trailers, which readers pass over
         cf_write_back(false);
-        cf_set_file_type(o.j, o.c);
+        cf_set_file_type(o.j, o.c, o.b);
     }
     if (o.u) t->h.arch |= 4;
     else t->h.arch &= uint8_t(~4);
@@ -544,6 +549,7 @@ void quad_fappend() {
     cf_compress_next = 0;
     temps_pop(&packed);
     release_slot(&packed.pocket);
+    txn_copy_path(slot);
     cf_index_insert(a, slot);
     uint32_t number = h.next_component++;
     t->header_dirty = 1;
@@ -561,6 +567,7 @@ void quad_freplace() {
     cf_check_access(16, pass);
     uint32_t number = component_value(c);
     uint32_t slot = cf_slot(number);
+    bool committed = txn_copy_on_write(slot) != 0;
     uint64_t old = cf_index_lookup(slot);
     if (!old) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
     uint64_t old_size = cf_record_size(old);
@@ -570,11 +577,12 @@ void quad_freplace() {
     word* value = cf_compress_next ? &packed.pocket : &Larg.pocket;
     uint64_t new_size = cf_record_bytes(value);
     bool done = false;
-    if (old_size == new_size) done = cf_write_component(old, value, slot, 1, nullptr, nullptr) != 0;
+    if (old_size == new_size && !committed) done = cf_write_component(old, value, slot, 1, nullptr, nullptr) != 0;
     if (!done) {
         uint64_t a = cf_store_component(value, slot, nullptr);
         cf_index_set(slot, a);
-        cf_free_space(old, old_size);
+        // a record the committed state still reads stays until the transaction ends
+        if (!committed) cf_free_space(old, old_size);
     }
     cf_compress_next = 0;
     temps_pop(&packed);
@@ -682,12 +690,13 @@ void quad_fdrop() {
         cf_check_interrupt();
         uint32_t number = count > 0 ? h.first_component : h.next_component - 1;
         uint32_t slot = cf_slot(number);
+        bool committed = txn_copy_on_write(slot) != 0;
         uint64_t record = cf_index_clear(slot, count > 0 ? 15 : 0);
-        if (record) cf_free_record(record);
+        if (record && !committed) cf_free_record(record);
         if (count > 0) h.first_component++, h.first_slot++;
         else h.next_component--;
         t->header_dirty = 1;
-        cf_index_shrink();
+        if (!txn_in_progress()) cf_index_shrink();
         if (t->journaling) journal_write_record();
     }
     cf_commit(!t->journaling);
@@ -1025,27 +1034,42 @@ void ibeam_free_sizes() {
     cf_commit(0);
     set_result(number_vector(v, n));
 }
-uint64_t transaction_id = 0;
 void ibeam_transaction_id() {
+    pocket* p = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    if (!p || !pocket_is_array(p) || pocket_element_count(p) != 1) cf_error(ERR_LENGTH, 244, __LINE__);
     double x;
-    numbers(Rarg.pocket, CM_OPTION_VALUE, 1, 1, &x);
-    if (x != std::floor(x) || x < 0 || x > 1.8446744073709552e19) cf_error(ERR_DOMAIN, CM_OPTION_VALUE, __LINE__);
-    uint64_t previous = transaction_id;
-    // transactions wait for their copy-on-write layer: files that carry them
-    // cannot be made yet, so the ID only travels
-    transaction_id = x >= 1.8446744073709552e19 ? CF_ALL_ONES : uint64_t(x);
+    numbers(pocket_rank(p) > 1 ? Rarg.pocket : Rarg.pocket, 244, 1, 1, &x);
+    if (x != std::floor(x) || x < -9.3e18 || x > 1.8446744073709552e19) cf_error(ERR_DOMAIN, 244, __LINE__);
+    uint64_t v = x < 0 ? uint64_t(int64_t(x)) : x >= 1.8446744073709552e19 ? CF_ALL_ONES : uint64_t(x);
+    uint64_t previous = cf_transaction_id;
+    // a new ID makes every tie take part again
+    if (v != previous)
+        for (auto& t : cf_ties) t.suspended = 0;
+    cf_transaction_id = v;
     if (cf_result_used()) set_result(decimal_scalar_from_u64(previous));
 }
 void ibeam_transaction_state() {
     select_tie(0, CM_TIE_RIGHT, 0, nullptr);
-    if (cf_result_used()) set_result(scalar_int_array(cf_tie->transactions));
+    tie_record* t = cf_tie;
+    if (t->transactions) {
+        cf_begin_access(1);
+        cf_commit(1);
+    }
+    if (cf_result_used()) set_result(scalar_int_array(t->transactions));
 }
 void ibeam_suspend() {
+    pocket* l = is_pocket_word(Larg.pocket) ? as_pocket(Larg.pocket) : nullptr;
+    if (!l || !pocket_is_array(l) || pocket_element_count(l) != 1) cf_error(ERR_LENGTH, CM_OPTION_VALUE, __LINE__);
     double x;
     numbers(Larg.pocket, CM_OPTION_VALUE, 1, 1, &x);
-    select_tie(0, CM_TIE_RIGHT, 0, nullptr);
     if (x != 0 && x != 1) cf_error(ERR_DOMAIN, CM_OPTION_VALUE, __LINE__);
-    if (cf_result_used()) set_result(scalar_int_array(0));
+    select_tie(0, CM_TIE_RIGHT, 0, nullptr);
+    tie_record* t = cf_tie;
+    if (!cf_transaction_id) cf_error(EN_ACCESS, 291, __LINE__);
+    if (!t->transactions) cf_error(EN_ACCESS, CM_NO_TRANSACTIONS, __LINE__);
+    int previous = t->suspended;
+    t->suspended = uint8_t(x);
+    if (cf_result_used()) set_result(scalar_int_array(previous));
 }
 
 void event_hook(uint32_t code) {

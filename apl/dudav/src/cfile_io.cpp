@@ -416,8 +416,9 @@ void cf_read_header() {
     uint8_t image[256];
     memset(image, 0, sizeof image);
     uint64_t got = 0;
+    uint64_t base = t->header_base;
     while (got < t->header_size) {
-        ssize_t r = pread(t->fd, image + got, t->header_size - got, off_t(got));
+        ssize_t r = pread(t->fd, image + got, t->header_size - got, off_t(base + got));
         if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (r <= 0) break;
         got += uint64_t(r);
@@ -445,6 +446,17 @@ void cf_read_header() {
     t->user_is_owner = t->owner == cf_effective_user();
     t->header_dirty = 0;
     if (t->share != 1 || t->lock_mode) t->header_stale = 0;
+    // a transaction's working state lives in the copy the header names;
+    // 'Frozen' ties keep to the committed state
+    if (t->transactions && !t->switched && !t->frozen && h.transaction_copy) {
+        t->snap_root = h.index_root, t->snap_access = h.access_address, t->snap_depth = h.depth;
+        t->snap_first = h.first_component, t->snap_next = h.next_component, t->snap_first_slot = h.first_slot;
+        t->switched = 1;
+        t->header_base = h.transaction_copy;
+        cf_read_header();
+    } else if (t->switched && !h.transaction_copy && !t->header_base) {
+        t->switched = 0;
+    }
 }
 
 void cf_write_header() {
@@ -455,9 +467,10 @@ void cf_write_header() {
     uint64_t end = t->extended ? std::max<uint64_t>(t->h.header_length, CF_SPLIT + 4) : CF_SHORT_HEADER;
     if (end > 256) end = 256;
     // the four lock bytes are never written: other processes lock them
-    cf_write_at(0, b, CF_SPLIT);
-    cf_write_at(CF_SPLIT + 4, b + CF_SPLIT + 4, end - CF_SPLIT - 4);
+    cf_write_at(t->header_base, b, CF_SPLIT);
+    cf_write_at(t->header_base + CF_SPLIT + 4, b + CF_SPLIT + 4, end - CF_SPLIT - 4);
     t->header_dirty = 0;
+    if (t->transactions && !t->switched && t->h.transaction_copy) txn_switch_after_write();
 }
 
 void cf_flush() {
@@ -501,13 +514,17 @@ void cf_begin_access(int write) {
             if (t->h.journal_record) journal_replay(t->h.journal_record, 0);
         }
     } else {
+        if (t->frozen) txn_check_frozen();
         if (t->header_stale) cf_read_header();
         if (t->journaling && t->h.journal_record && !t->frozen) {
             if (t->read_only) cf_error(EN_ACCESS, CM_JOURNAL_PRESENT, __LINE__);
             journal_replay(t->h.journal_record, 0);
         }
     }
-    if (write) cf_update_mark();
+    if (write) {
+        cf_update_mark();
+        txn_begin_write();
+    }
 }
 
 void cf_commit(int mark_dirty) {

@@ -47,7 +47,7 @@ inline void set_mark(cf_header& h, uint32_t x) {
 void write_record_field(uint64_t value) {
     uint8_t b[8];
     put64(b, value);
-    cf_write_at(RECORD_FIELD, b, 8);
+    cf_write_at(cf_tie->header_base + RECORD_FIELD, b, 8);
 }
 
 bool usable(uint64_t a, uint64_t low, uint64_t high) { return !(a & 3) && a >= low && a <= high; }
@@ -107,7 +107,8 @@ void journal_write_record() {
     if (h.header_length >= MARK_OFFSET + 4) {
         // the record's address and its checksum in one write; the fields
         // between them are the header's own values
-        cf_write_at(RECORD_FIELD, reinterpret_cast<const uint8_t*>(&h) + RECORD_FIELD, MARK_OFFSET + 4 - RECORD_FIELD);
+        cf_write_at(t->header_base + RECORD_FIELD, reinterpret_cast<const uint8_t*>(&h) + RECORD_FIELD,
+                    MARK_OFFSET + 4 - RECORD_FIELD);
     } else {
         write_record_field(at);
     }
@@ -200,6 +201,6 @@ void cf_update_mark() {
     if (!t->journaling || t->read_only || t->h.header_length <= MARK_OFFSET) return;
     if (mark_of(t->h)) return;
     set_mark(t->h, 0xFFFFFFFF);
-    cf_write_at(MARK_OFFSET, t->h.update_mark, 4);
+    cf_write_at(t->header_base + MARK_OFFSET, t->h.update_mark, 4);
     fsync(t->fd);
 }
