@@ -11,18 +11,19 @@ DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 F="$DIR/k"
 
-printf "'%s' ⎕FCREATE 1\n⎕FUNTIE 1\n" "$F" | "$BIN" -script >/dev/null 2>&1
+printf "'%s' ⎕FCREATE⍠'B' 1⊢1\n⎕FUNTIE 1\n" "$F" | "$BIN" -script >/dev/null 2>&1
 # component k always holds k followed by some copies of k, so any committed
 # version of it is recognised
-# odd rounds tie the file shared, so the update lock and the re-read header
-# take part too
-for tie in FTIE FSTIE; do
-cat >"$DIR/work_$tie" <<APL
-'$F' ⎕$tie 1
+# some rounds tie the file shared, so the update lock and the re-read header
+# take part too; others work under a transaction ID of their own, so a
+# transaction is started, and the one a killed round left is finished
+worker() {
+    printf '%s\n' "$1"
+    cat <<APL
 step←{k←¯1+2⊃⎕FSIZE 1 ⋄ (k<5)∨1=?3:((1+k),(?200)⍴1+k)⎕FAPPEND 1 ⋄ (k>10)∧1=?15:⎕FDROP 1 ¯1 ⋄ c←?k ⋄ (c,(?300)⍴c)⎕FREPLACE 1 c}
 {_←step ⍵}¨⍳300000
 APL
-done
+}
 cat >"$DIR/check" <<APL
 '$F' ⎕FTIE 1
 s←⎕FSIZE 1
@@ -35,9 +36,12 @@ APL
 fails=0
 i=0
 while [ "$i" -lt "$ROUNDS" ]; do
-        work="$DIR/work_FTIE"
-    [ $((i % 2)) -eq 1 ] && work="$DIR/work_FSTIE"
-    "$BIN" -script <"$work" >/dev/null 2>&1 &
+    case $((i % 3)) in
+        0) worker "'$F' ⎕FTIE 1" >"$DIR/work" ;;
+        1) worker "'$F' ⎕FSTIE 1" >"$DIR/work" ;;
+        2) worker "x←3320⌶$((i + 1000)) ⋄ '$F' ⎕FSTIE 1" >"$DIR/work" ;;
+    esac
+    "$BIN" -script <"$DIR/work" >/dev/null 2>&1 &
     pid=$!
     sleep "$(awk -v s="$i" 'BEGIN { srand(s + 7); printf "%.3f", 0.05 + rand() * 0.6 }')"
     kill -9 "$pid" 2>/dev/null
