@@ -85,6 +85,27 @@ uint32_t append_kept(word* value, const uint8_t* header) {
     return h.next_component++;
 }
 
+// Record for record: the bytes of a source record, and their copy in new
+// space of the target.
+void raw_read(uint64_t address, word* slot) {
+    uint64_t size = cf_record_size(address);
+    release_slot(slot);
+    *slot = as_word(pocket_alloc(ET_CHAR8, 1, size));
+    cf_read_at(address, pocket_data(as_pocket(*slot)), size);
+}
+uint64_t raw_write(word* slot) {
+    uint64_t size = pocket_element_count(as_pocket(*slot));
+    uint64_t a = cf_alloc_space(size);
+    cf_writing_address = a, cf_writing_length = size;
+    for (uint64_t at = 0; at < size;) {
+        uint64_t n = size - at < 1024 ? size - at : 1024;
+        cf_write_at(a + at, static_cast<uint8_t*>(pocket_data(as_pocket(*slot))) + at, n);
+        at += n;
+    }
+    cf_writing_address = 0;
+    return a;
+}
+
 void finish_target(tie_record* target, int type, int j, int b) {
     cf_tie = target;
     target->h.type = uint8_t(type);
@@ -125,7 +146,9 @@ void quad_fcopy() {
     if (o.z && !o.j && !o.c) cf_error(ERR_DOMAIN, CM_NO_COMPRESSION, __LINE__);
     if (o.b && (!o.j || !o.c)) cf_error(ERR_DOMAIN, CM_NOT_TRANSACTIONED, __LINE__);
     // record-for-record copies, compressed and transactioned targets wait for their writers
-    if (o.raw) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    // records copied as they are keep their trailers, or lack them
+    if (o.raw) o.c = source->checksums, o.z = int(source->h.property_word & 1);
+    if (o.j >= 2 && !o.c) cf_error(ERR_DOMAIN, CM_NEEDS_CHECKSUMS, __LINE__);
     if (o.timeout && !source->frozen) cf_error(ERR_DOMAIN, CM_MUST_BE_FROZEN, __LINE__);
     int final_type = cfile_type_code(16 * o.b + 8 + o.c * 4 + o.j);
     if (final_type < 0) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
@@ -174,9 +197,16 @@ void quad_fcopy() {
         if (source->h.access_address) {
             temps_node m;
             temps_push(&m, nullptr);
-            cf_read_component(source->h.access_address, &m.pocket, nullptr, 1);
-            cf_tie = target;
-            target->h.access_address = cf_store_component(&m.pocket, 0xFFFFFFFF, nullptr);
+            if (o.raw) {
+                raw_read(source->h.access_address, &m.pocket);
+                cf_commit(0);
+                cf_tie = target;
+                target->h.access_address = raw_write(&m.pocket);
+            } else {
+                cf_read_component(source->h.access_address, &m.pocket, nullptr, 1);
+                cf_tie = target;
+                target->h.access_address = cf_store_component(&m.pocket, 0xFFFFFFFF, nullptr);
+            }
             target->h.access_serial = 1;
             temps_pop(&m);
             release_slot(&m.pocket);
@@ -197,10 +227,24 @@ void quad_fcopy() {
         }
         uint64_t a = cf_index_lookup(cf_slot(c));
         if (!a) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
-        uint8_t header[CF_RECORD_HEADER];
-        cf_read_component(a, &value.pocket, header, 1);
-        cf_tie = target;
-        append_kept(&value.pocket, header);
+        if (o.raw) {
+            raw_read(a, &value.pocket);
+            cf_commit(0);
+            cf_tie = target;
+            cf_header& h = target->h;
+            if (h.next_component >= CF_MAX_COMPONENT) cf_error(EN_FULL, CM_MAX_COMPONENT, __LINE__);
+            uint32_t slot = cf_slot(h.next_component);
+            cf_index_grow_check(slot);
+            uint64_t at = raw_write(&value.pocket);
+            cf_index_insert(at, slot);
+            h.next_component++;
+            target->header_dirty = 1;
+        } else {
+            uint8_t header[CF_RECORD_HEADER];
+            cf_read_component(a, &value.pocket, header, 1);
+            cf_tie = target;
+            append_kept(&value.pocket, header);
+        }
         release_slot(&value.pocket);
         if (o.timeout && monotonic_ms() - start > o.timeout) {
             stopped = true;
