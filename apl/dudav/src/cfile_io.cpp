@@ -501,6 +501,9 @@ void cf_begin_access(int write) {
     if (t->share == 1) {
         lock_polling(t->fd, LOCK_UPDATE, write ? 2 : 1);
         t->lock_mode = uint8_t(write ? 2 : 1);
+        // another process may have started or finished a transaction: the
+        // header at 0 says where the working header is now
+        t->switched = 0, t->header_base = 0;
         cf_read_header();
         if (t->journaling && t->h.journal_record && !t->frozen) {
             if (!write) {
