@@ -1,5 +1,5 @@
 // The component-file checksum: known values, the fold every 181 words, and
-// the running form over pieces of any multiple-of-4 lengths.
+// the running form over chunks of any multiple-of-4 lengths.
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <vector>

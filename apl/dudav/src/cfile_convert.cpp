@@ -72,17 +72,17 @@ uint64_t move_away(uint64_t x) {
     } else {
         // a journaled file keeps the free node at the new place until the
         // journal is safe: the record's first bytes wait as the pending node
-        uint8_t piece[4096];
+        uint8_t chunk[4096];
         uint64_t at = 0;
         if (cf_tie->journaling) {
-            cf_read_at(x, piece, CF_NODE);
-            cf_set_pending(to, piece);
+            cf_read_at(x, chunk, CF_NODE);
+            cf_set_pending(to, chunk);
             at = CF_NODE;
         }
         while (at < size) {
-            uint64_t n = size - at < sizeof piece ? size - at : sizeof piece;
-            cf_read_at(x + at, piece, n);
-            cf_write_at(to + at, piece, n);
+            uint64_t n = size - at < sizeof chunk ? size - at : sizeof chunk;
+            cf_read_at(x + at, chunk, n);
+            cf_write_at(to + at, chunk, n);
             at += n;
         }
     }

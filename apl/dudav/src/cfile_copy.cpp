@@ -319,11 +319,11 @@ void collect(uint64_t address, int depth, int64_t parent, uint32_t entry) {
 }
 
 void copy_region(uint64_t from, uint64_t to, uint64_t length) {
-    static uint8_t piece[65536];  // tuned
+    static uint8_t chunk[65536];  // tuned
     for (uint64_t at = 0; at < length;) {
-        uint64_t n = length - at < sizeof piece ? length - at : sizeof piece;
-        cf_read_at(from + at, piece, n);
-        cf_write_at(to + at, piece, n);
+        uint64_t n = length - at < sizeof chunk ? length - at : sizeof chunk;
+        cf_read_at(from + at, chunk, n);
+        cf_write_at(to + at, chunk, n);
         at += n;
     }
 }

@@ -187,8 +187,8 @@ void write_raw(tie_record* t, uint64_t address, const void* buffer, uint64_t len
     const uint8_t* p = static_cast<const uint8_t*>(buffer);
     uint64_t done = 0;
     while (done < length) {
-        uint64_t piece = std::min<uint64_t>(length - done, 0x40000000);
-        ssize_t w = pwrite(t->fd, p + done, piece, off_t(address + done));
+        uint64_t chunk = std::min<uint64_t>(length - done, 0x40000000);
+        ssize_t w = pwrite(t->fd, p + done, chunk, off_t(address + done));
         if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (w <= 0) {
             int e = w < 0 ? errno : ENOSPC;

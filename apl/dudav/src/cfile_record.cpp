@@ -283,7 +283,7 @@ uint64_t cf_store_component(word* value_slot, uint32_t slot, const uint8_t* keep
 
 // Records are read through one window on the file: a small record comes in
 // with the read of its header, a large one is checksummed and decoded from
-// the file piece by piece, without a copy of it in the workspace.
+// the file chunk by chunk, without a copy of it in the workspace.
 namespace {
 
 uint8_t window_buffer[SINK_BYTES];
@@ -449,12 +449,12 @@ bool cf_verify_record(uint64_t address, uint32_t expected, bool check_number, co
     if ((size & 3) || size < CF_TRAILER + CF_NODE || size > (uint64_t(1) << 48)) return false;
     checksum_reset();
     checksum_add(first, CF_NODE);
-    uint8_t piece[1024];
+    uint8_t chunk[1024];
     uint64_t at = CF_NODE, before_trailer = size - CF_TRAILER;
     while (at < before_trailer) {
-        uint64_t n = before_trailer - at < sizeof piece ? before_trailer - at : sizeof piece;
-        if (!cf_try_read_at(address + at, piece, n)) return false;
-        checksum_add(piece, n);
+        uint64_t n = before_trailer - at < sizeof chunk ? before_trailer - at : sizeof chunk;
+        if (!cf_try_read_at(address + at, chunk, n)) return false;
+        checksum_add(chunk, n);
         at += n;
     }
     uint8_t tr[CF_TRAILER];

@@ -77,12 +77,12 @@ uint64_t scan_trailer(uint64_t m, uint64_t* lowest, uint64_t file_size) {
 }
 
 bool copy_bytes(uint64_t from, uint64_t to, uint64_t length) {
-    uint8_t piece[1024];
+    uint8_t chunk[1024];
     int fd = cf_tie->fd;
     for (uint64_t at = 0; at < length;) {
-        uint64_t n = std::min<uint64_t>(sizeof piece, length - at);
-        if (pread(fd, piece, n, off_t(from + at)) != ssize_t(n)) return false;
-        if (pwrite(fd, piece, n, off_t(to + at)) != ssize_t(n)) return false;
+        uint64_t n = std::min<uint64_t>(sizeof chunk, length - at);
+        if (pread(fd, chunk, n, off_t(from + at)) != ssize_t(n)) return false;
+        if (pwrite(fd, chunk, n, off_t(to + at)) != ssize_t(n)) return false;
         at += n;
     }
     cf_files_written = 1;
