@@ -466,8 +466,11 @@ void quad_fchk() {
         struct stat after{};
         fstat(t->fd, &after);
         if (after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+            // the file changed under the check: what it found means nothing
+            pocket* v = pocket_alloc(ET_INT8, 1, 1);
+            static_cast<int8_t*>(pocket_data(v))[0] = -6;
             release_register(Rslt);
-            Rslt.pocket = as_word(scalar_int_array(-6));
+            Rslt.pocket = as_word(v);
         }
     }
     if (!o.concurrent) {
