@@ -135,6 +135,7 @@ void cf_io_install();
 void cf_forget_operation();
 // Tie-making cleanup: the half-made tie and the file being created.
 extern tie_record* cf_opening;
+extern int cf_create_extended;  // a new file gets the extended header whatever its type
 extern char cf_created_name[1040];
 // The interpreter's user number for access and stamps.
 uint32_t cf_effective_user();

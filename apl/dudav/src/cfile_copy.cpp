@@ -152,8 +152,9 @@ void quad_fcopy() {
     if (o.timeout && !source->frozen) cf_error(ERR_DOMAIN, CM_MUST_BE_FROZEN, __LINE__);
     int final_type = cfile_type_code(16 * o.b + 8 + o.c * 4 + o.j);
     if (final_type < 0) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
-    // a checksummed target takes its journal only at the end, which is faster
-    int work_type = o.c ? cfile_type_code(8 + 4) : final_type;
+    // the target takes its journal only at the end: its records go straight
+    // to the file while it is made (and it is refused as unfinished until then)
+    int work_type = cfile_type_code(8 + 4 * o.c);
     int64_t start = monotonic_ms();
     tie_record* target;
     uint32_t from;
@@ -184,7 +185,9 @@ void quad_fcopy() {
         cf_check_access(4609, pass);
         uint32_t first = source->h.first_component;
         cf_commit(0);
+        cf_create_extended = o.c || o.j || o.b;
         cf_open(211, work_type, 0, 0, 0, 0, Larg.pocket);
+        cf_create_extended = 0;
         target = cf_tie;
         if (!o.u) target->h.arch &= uint8_t(~4);
         if (o.z) target->h.property_word |= 1;

@@ -227,6 +227,7 @@ void abandon_operation() {
     }
     cf_pending_address = 0;
     cf_compress_next = 0;
+    cf_create_extended = 0;
     tie_record* t = busy;
     busy = nullptr;
     if (t && t->tie_number) {

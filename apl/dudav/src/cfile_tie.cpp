@@ -99,6 +99,8 @@ bool tie_in_use(int32_t n) { return cf_tie_find(n) != nullptr; }
 
 }  // namespace
 
+int cf_create_extended = 0;
+
 tie_record* cf_tie_find(int32_t number) {
     if (number <= 0) return nullptr;
     for (auto& t : cf_ties)
@@ -177,7 +179,8 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
         h.owner_word = (user ? user << 4 : 0xFFFFFFF0u) | 0xC;
         t->owner = user;
         t->user_is_owner = 1;
-        cf_set_layout(type, 0);
+        cf_set_layout(type, cf_create_extended);
+        if (cf_create_extended) h.header_flags |= 1;
         if (t->extended) h.header_length = t->header_size;
         h.size_limit = limit ? limit : CF_ALL_ONES;
         t->lock_mode = 0;
