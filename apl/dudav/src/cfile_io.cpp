@@ -319,8 +319,12 @@ void cf_node_drop(uint64_t address) { cache_drop(false, address); }
 void cf_index_rekey(uint64_t from, uint64_t to) { cache_rekey(true, from, to); }
 void cf_node_rekey(uint64_t from, uint64_t to) { cache_rekey(false, from, to); }
 
+// The pending node belongs to the tie that made it: it is never written into
+// another file.
+static tie_record* pending_owner = nullptr;
 void cf_set_pending(uint64_t address, const void* bytes) {
     cf_pending_address = address;
+    pending_owner = cf_tie;
     if (address) memcpy(cf_pending_bytes, bytes, CF_NODE);
 }
 
@@ -346,7 +350,7 @@ void cf_write_back(bool drop) {
         free_nodes[order[i]].dirty = 0;
     }
     if (drop) cf_drop_all_blocks(t);
-    if (cf_pending_address) {
+    if (cf_pending_address && pending_owner == t) {
         uint64_t a = cf_pending_address;
         cf_pending_address = 0;
         cf_write_at(a, cf_pending_bytes, CF_NODE);
