@@ -29,6 +29,7 @@
 #include "json.h"
 #include "zip.h"
 #include "startup.h"
+#include "cfile.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
 
@@ -416,6 +417,7 @@ void interpreter_startup() {
     pheaddump_install();
     json_install();
     zip_ibeams_install();
+    cfile_install();
     thread_ibeams_install();
     weak_ref_ibeams_install();
     fp_environment_check();

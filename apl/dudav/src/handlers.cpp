@@ -3,6 +3,7 @@
 // class tables.
 #include <cstring>
 #include "oo.h"
+#include "cfile.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fncall.h"
@@ -337,6 +338,18 @@ static void fill_handler_tables() {
     set(205, quad_instances, handler_no_left); set(206, quad_class_monadic, quad_class_dyadic);  // ⎕INSTANCES ⎕CLASS
     set(207, quad_src, handler_no_left);  // ⎕SRC
     set(173, quad_nq_monadic, quad_nq_dyadic);  // ⎕NQ
+    // component files
+    set(148, handler_needs_left, quad_fappend); set(149, handler_needs_left, quad_fcreate);
+    set(150, quad_fdrop, handler_no_left); set(151, handler_needs_left, quad_ferase);
+    set(152, quad_fhold, handler_no_left); set(153, quad_flib, handler_no_left);
+    set(154, quad_frdac, handler_no_left); set(155, handler_needs_left, quad_frename);
+    set(156, quad_frdci, handler_no_left); set(157, quad_fread, handler_no_left);
+    set(158, handler_needs_left, quad_freplace); set(159, quad_fresize, quad_fresize);
+    set(160, quad_fsize, handler_no_left); set(161, handler_needs_left, quad_fstac);
+    set(162, handler_needs_left, quad_fstie); set(163, handler_needs_left, quad_ftie);
+    set(164, quad_funtie, handler_no_left); set(210, handler_needs_left, quad_fprops);
+    set(211, handler_needs_left, quad_fcopy); set(212, quad_fchk, quad_fchk);
+    set(215, quad_fhist, handler_no_left);
 }
 
 static void fill_hex_names() {

@@ -1,0 +1,206 @@
+// Component files: the journal. Before any changed block of a journaled file
+// reaches the file, one record with the new images of all of them is written
+// into free space beyond the data and named in the header; a record still
+// named after a crash is rolled forward when the file is next used. Also the
+// header's update mark, which tells the checker whether the file changed.
+#include <cstring>
+#include <unistd.h>
+#include "cfile.h"
+#include "error.h"
+
+int cf_dirty_index_blocks(uint64_t* addresses, uint64_t (*images)[16]);
+int cf_dirty_free_nodes(uint64_t (*images)[9]);
+
+namespace {
+
+constexpr uint32_t START_MARK = 0xA0A0A0A0, END_MARK = 0xBBBBBBBB, OLD_JOURNAL = 0xAAAAAAAA;
+constexpr uint64_t RECORD_LIMIT = 12744;
+constexpr uint64_t INDEX_IMAGE = 136, NODE_IMAGE = 72;
+constexpr uint64_t MARK_OFFSET = 96, RECORD_FIELD = 72;
+
+uint8_t record[RECORD_LIMIT + 16];
+uint64_t block_addresses[64];
+uint64_t block_images[64][16];
+uint64_t node_images[64][9];
+
+inline void put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+inline void put64(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
+inline uint32_t get32(const uint8_t* p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline uint64_t get64(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+inline uint32_t mark_of(const cf_header& h) {
+    return uint32_t(h.update_mark[0]) << 24 | uint32_t(h.update_mark[1]) << 16 | uint32_t(h.update_mark[2]) << 8 |
+           h.update_mark[3];
+}
+inline void set_mark(cf_header& h, uint32_t x) {
+    h.update_mark[0] = uint8_t(x >> 24), h.update_mark[1] = uint8_t(x >> 16);
+    h.update_mark[2] = uint8_t(x >> 8), h.update_mark[3] = uint8_t(x);
+}
+
+void write_record_field(uint64_t value) {
+    uint8_t b[8];
+    put64(b, value);
+    cf_write_at(cf_tie->header_base + RECORD_FIELD, b, 8);
+}
+
+bool usable(uint64_t a, uint64_t low, uint64_t high) { return !(a & 3) && a >= low && a <= high; }
+
+}  // namespace
+
+void journal_write_record() {
+    tie_record* t = cf_tie;
+    cf_header& h = t->h;
+    uint64_t tail = cf_free_tree_last(h.free_by_address, 1);
+    uint64_t tail_size = cf_node_get(tail, 0)[4];
+    uint64_t q = h.journal_position, room;
+    if (q < tail) {
+        q = tail;
+        h.journal_position = tail;
+        room = tail_size;
+    } else {
+        room = tail_size - (q - tail);
+        if (tail < q) h.journal_position = tail;
+    }
+    uint64_t hl = t->header_size;
+    int n = cf_dirty_index_blocks(block_addresses, block_images);
+    int m = cf_dirty_free_nodes(node_images);
+    uint8_t* p = record;
+    put32(p, START_MARK), put32(p + 4, uint32_t(n)), put32(p + 8, uint32_t(m));
+    p += 12;
+    memcpy(p, &h, hl);
+    if (t->creating) p[1] = CF_TYPE_NASCENT;
+    p += hl;
+    put64(p, cf_pending_address);
+    if (cf_pending_address) memcpy(p + 8, cf_pending_bytes, CF_NODE);
+    else memset(p + 8, 0, CF_NODE);
+    p += 8 + CF_NODE;
+    for (int i = 0; i < n; i++) {
+        put64(p, block_addresses[i]);
+        memcpy(p + 8, block_images[i], CF_INDEX_BLOCK);
+        p += INDEX_IMAGE;
+    }
+    for (int i = 0; i < m; i++) {
+        const uint64_t* w = node_images[i];
+        put64(p, w[0]);
+        put64(p + 8, w[0]), put64(p + 16, w[1]), put64(p + 24, w[2]), put32(p + 32, uint32_t(w[3]));
+        put64(p + 36, w[4]), put64(p + 44, w[5]), put64(p + 52, w[6]), put32(p + 60, uint32_t(w[7]));
+        put64(p + 64, w[8]);
+        p += NODE_IMAGE;
+    }
+    put32(p, END_MARK);
+    p += 4;
+    uint64_t length = uint64_t(p - record);
+    if (length > RECORD_LIMIT) system_error(54);
+    uint32_t x = checksum_block(record, length, 1);
+    if (length + 2 * CF_NODE > room) cf_error(EN_FULL, CM_WRITE_JOURNAL, __LINE__);
+    uint64_t at = q + CF_NODE;
+    cf_write_at(at, record, length, CM_WRITE_JOURNAL);
+    h.journal_record = at;
+    set_mark(h, x);
+    if (h.header_length >= MARK_OFFSET + 4) {
+        // the record's address and its checksum in one write; the fields
+        // between them are the header's own values
+        cf_write_at(t->header_base + RECORD_FIELD, reinterpret_cast<const uint8_t*>(&h) + RECORD_FIELD,
+                    MARK_OFFSET + 4 - RECORD_FIELD);
+    } else {
+        write_record_field(at);
+    }
+    int j = t->journaling;
+    if (j == 3 || (j == 2 && t->flush_after_commit)) fsync(t->fd);
+    cf_write_back(t->share == 1);
+    if (j >= 2) fsync(t->fd);
+    h.journal_record = 0;
+    write_record_field(0);
+    cf_check_interrupt();
+}
+
+bool journal_check_record(uint64_t address, uint32_t expected) {
+    tie_record* t = cf_tie;
+    uint64_t hl = t->header_size, low = t->h.header_length ? t->h.header_length : hl;
+    uint8_t* p = record;
+    if (!cf_try_read_at(address, p, 4)) return false;
+    if (get32(p) == OLD_JOURNAL) cf_error(EN_ACCESS, CM_INCOMPATIBLE_JOURNAL, __LINE__);
+    if (get32(p) != START_MARK) return false;
+    uint64_t head = 12 + hl + 8 + CF_NODE;
+    if (!cf_try_read_at(address, p, head)) return false;
+    uint32_t n = get32(p + 4), m = get32(p + 8);
+    uint64_t pending = get64(p + 12 + hl);
+    if (pending && !usable(pending, low, address)) return false;
+    if (n > 64 || m > 64) return false;
+    uint64_t rest = uint64_t(n) * INDEX_IMAGE + uint64_t(m) * NODE_IMAGE + 4;
+    if (head + rest > RECORD_LIMIT) return false;
+    if (!cf_try_read_at(address + head, p + head, rest)) return false;
+    const uint8_t* q = p + head;
+    for (uint32_t i = 0; i < n; i++, q += INDEX_IMAGE) {
+        if (!usable(get64(q), low, address)) return false;
+        for (int k = 0; k < 16; k++) {
+            uint64_t e = get64(q + 8 + 8 * k);
+            if (e && !usable(e, low, address)) return false;
+        }
+    }
+    for (uint32_t i = 0; i < m; i++, q += NODE_IMAGE) {
+        if (!usable(get64(q), low, address)) return false;
+        static const int links[] = {16, 24, 44, 52};
+        for (int off : links) {
+            uint64_t e = get64(q + off);
+            if (e && !usable(e, low, address)) return false;
+        }
+        uint64_t chain = get64(q + 64);
+        if (chain && chain != CF_ALL_ONES && !usable(chain, low, address)) return false;
+    }
+    if (get32(q) != END_MARK) return false;
+    if (checksum_block(p, head + rest, 1) != expected) return false;
+    if (t->checksums && pending) {
+        uint8_t first[CF_NODE];
+        memcpy(first, p + 12 + hl + 8, CF_NODE);
+        if (!cf_verify_record(pending, 0, false, first, nullptr, nullptr)) return false;
+    }
+    return true;
+}
+
+void journal_replay(uint64_t address, uint32_t checksum) {
+    tie_record* t = cf_tie;
+    cf_header& h = t->h;
+    if (!checksum) checksum = mark_of(h);
+    if (journal_check_record(address, checksum)) {
+        uint64_t hl = t->header_size;
+        const uint8_t* p = record;
+        uint32_t n = get32(p + 4), m = get32(p + 8);
+        memcpy(&h, p + 12, hl);
+        t->header_dirty = 1;
+        p += 12 + hl;
+        uint64_t pending = get64(p);
+        cf_set_pending(pending, p + 8);
+        p += 8 + CF_NODE;
+        for (uint32_t i = 0; i < n; i++, p += INDEX_IMAGE) memcpy(cf_index_get(get64(p), 3), p + 8, CF_INDEX_BLOCK);
+        for (uint32_t i = 0; i < m; i++, p += NODE_IMAGE) {
+            uint64_t* w = cf_node_get(get64(p), 3);
+            w[0] = get64(p + 8), w[1] = get64(p + 16), w[2] = get64(p + 24), w[3] = get32(p + 32);
+            w[4] = get64(p + 36), w[5] = get64(p + 44), w[6] = get64(p + 52), w[7] = get32(p + 60);
+            w[8] = get64(p + 64);
+        }
+        h.journal_position = cf_free_tree_last(h.free_by_address, 1);
+        h.journal_record = address;
+        set_mark(h, checksum);
+        cf_write_back(false);
+        fsync(t->fd);
+    }
+    h.journal_record = 0;
+    write_record_field(0);
+}
+
+void cf_update_mark() {
+    tie_record* t = cf_tie;
+    if (!t->journaling || t->read_only || t->h.header_length <= MARK_OFFSET) return;
+    if (mark_of(t->h)) return;
+    set_mark(t->h, 0xFFFFFFFF);
+    cf_write_at(t->header_base + MARK_OFFSET, t->h.update_mark, 4);
+    fsync(t->fd);
+}

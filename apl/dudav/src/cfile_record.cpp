@@ -1,0 +1,471 @@
+// Component files: the checksum, and component records (header record, the
+// value as an array stream, checksum trailer): sizing, writing, reading,
+// verifying and freeing them.
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include "cfile.h"
+#include "error.h"
+#include "iosys.h"
+#include "zip.h"
+#include "root.h"
+
+namespace {
+
+const char SRC[] = "cfile";
+
+// ---- the checksum: two running 32-bit sums over big-endian 16-bit halves,
+// folded every 181 words ----
+uint32_t s1 = 0xFFFF, s2 = 0xFFFF, counter = 0;
+inline uint32_t fold(uint32_t s) { return (s >> 16) + (s & 0xFFFF); }
+void run_words(const uint8_t* p, uint64_t length) {
+    if (length & 3) signal_error(EN_SYSTEM, CM_CHECKSUM_LENGTH, 0, SRC, __LINE__);
+    uint32_t a = s1, b = s2, c = counter;
+    uint64_t words = length / 4, i = 0;
+    while (i < words) {
+        if (c == 180) {
+            // the sums fold before every 181st word; that word does not count
+            a = fold(a), b = fold(b), c = 0;
+            uint32_t v;
+            memcpy(&v, p + 4 * i, 4);
+            v = __builtin_bswap32(v);
+            a += v >> 16, b += a, a += v & 0xFFFF, b += a;
+            i++;
+            continue;
+        }
+        uint64_t run = 180 - c;
+        if (run > words - i) run = words - i;
+        for (uint64_t k = 0; k < run; k++) {
+            uint32_t v;
+            memcpy(&v, p + 4 * (i + k), 4);
+            v = __builtin_bswap32(v);
+            a += v >> 16, b += a, a += v & 0xFFFF, b += a;
+        }
+        i += run, c += uint32_t(run);
+    }
+    s1 = a, s2 = b, counter = c;
+}
+
+inline uint32_t get32(const uint8_t* p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline uint64_t get64(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+inline void put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+inline void put64(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
+inline void put32_be(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+inline uint32_t get32_be(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint8_t old_architecture(uint8_t code) {
+    static const uint8_t table[16] = {0x02, 0x12, 0x02, 0x12, 0x82, 0x92, 0x82, 0x92,
+                                      0x02, 0x12, 0x02, 0x12, 0x80, 0x90, 0x82, 0x92};
+    return table[code & 15];
+}
+
+uint64_t record_length(const uint8_t* h) { return uint64_t(get32(h)) | uint64_t(get32(h + 8)) << 32; }
+
+// Streams into and out of a workspace byte vector held by a slot the
+// compactor updates.
+struct byte_cursor {
+    word* slot;
+    uint64_t position, end;
+};
+int64_t cursor_read(word user, void* buffer, uint64_t length) {
+    auto* c = reinterpret_cast<byte_cursor*>(user);
+    if (length > c->end - c->position) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
+    memcpy(buffer, static_cast<uint8_t*>(pocket_data(as_pocket(*c->slot))) + c->position, length);
+    c->position += length;
+    return int64_t(length);
+}
+[[noreturn]] void stream_failed(uint32_t error_number, int32_t message_id) {
+    if (message_id == CM_LATER) signal_error(error_number, message_id, 0, SRC, __LINE__);
+    signal_error(EN_COMPONENT_DAMAGED, message_id, 0, SRC, __LINE__);
+}
+
+uint8_t* bytes(word slot) { return static_cast<uint8_t*>(pocket_data(as_pocket(slot))); }
+
+}  // namespace
+
+uint32_t checksum_block(const void* b, uint64_t length, int initial_zero) {
+    s1 = s2 = initial_zero ? 0 : 0xFFFF;
+    counter = 0;
+    run_words(static_cast<const uint8_t*>(b), length);
+    return checksum_value();
+}
+void checksum_reset() { s1 = s2 = 0xFFFF, counter = 0; }
+void checksum_add(const void* b, uint64_t length) { run_words(static_cast<const uint8_t*>(b), length); }
+uint32_t checksum_value() { return (fold(s2) << 16) | fold(s1); }
+
+// The bytes a record of the value takes on disk.
+// A compressed record starts with the stream preamble of the compression
+// option, then the length 16 and flags with bit 0 set; the value that follows
+// is the compressed byte form.
+int cf_compress_next = 0;
+static uint8_t compression_prefix[64];
+static uint64_t compression_prefix_length() {
+    if (!cf_compress_next) return 0;
+    array_stream_size marker{};
+    marker.kinds = 0x80008000u;
+    uint64_t n = array_stream_header_for(compression_prefix, &marker);
+    uint64_t extension[2] = {16, 1};
+    memcpy(compression_prefix + n, extension, sizeof extension);
+    return n + sizeof extension;
+}
+
+// The compressed form of a value for a file that asks for compression: 1
+// when there is one (a value that does not compress is stored as it is).
+int cf_compress_for_file(word* value, word* packed) {
+    tie_record* t = cf_tie;
+    if (!t->extended || !(t->h.property_word & 1)) return 0;
+    release_slot(packed);
+    if (compress_value_protected(value, packed, CM_ZLIB) != 0 || !is_pocket_word(*packed)) {
+        release_slot(packed);
+        return 0;
+    }
+    return 1;
+}
+
+uint64_t cf_record_bytes(word* value_slot) {
+    array_stream_size size{};
+    array_stream_measure(&size, value_slot);
+    uint8_t prefix[48];
+    uint64_t body = array_stream_header_for(prefix, &size) + size.bytes + compression_prefix_length();
+    body = (body + 7) & ~uint64_t(7);
+    if (CF_RECORD_HEADER + body < CF_NODE) body = CF_NODE - CF_RECORD_HEADER;
+    if (cf_tie->checksums) body += CF_TRAILER;
+    return CF_RECORD_HEADER + body;
+}
+
+// The record goes to the file through one buffer as the stream is made, the
+// checksum running over it, so that no copy of a large value is built
+// (tuned: the buffer's size).
+namespace {
+
+constexpr uint64_t SINK_BYTES = 1 << 20;
+uint8_t sink_buffer[SINK_BYTES];
+struct record_sink {
+    uint64_t address;   // of the record
+    uint64_t written;   // bytes of the record before the buffer
+    uint64_t used;      // bytes in the buffer
+    uint64_t skip;      // leading bytes held back (not written here)
+    bool checksum;
+    uint8_t first[CF_NODE];
+};
+record_sink sink;
+
+void sink_flush() {
+    if (!sink.used) return;
+    if (sink.checksum) checksum_add(sink_buffer, sink.used);
+    uint64_t from = sink.written < sink.skip ? sink.skip - sink.written : 0;
+    if (from > sink.used) from = sink.used;
+    if (from < sink.used) cf_write_at(sink.address + sink.written + from, sink_buffer + from, sink.used - from);
+    sink.written += sink.used;
+    sink.used = 0;
+}
+
+void sink_put(const void* bytes, uint64_t length) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    while (length) {
+        uint64_t at = sink.written + sink.used;
+        if (at < CF_NODE) {
+            uint64_t n = length < CF_NODE - at ? length : CF_NODE - at;
+            memcpy(sink.first + at, p, n);
+        }
+        uint64_t n = SINK_BYTES - sink.used < length ? SINK_BYTES - sink.used : length;
+        memcpy(sink_buffer + sink.used, p, n);
+        sink.used += n, p += n, length -= n;
+        if (sink.used == SINK_BYTES) sink_flush();
+    }
+}
+
+int64_t sink_write(word, const void* bytes, uint64_t length) {
+    sink_put(bytes, length);
+    return int64_t(length);
+}
+
+}  // namespace
+
+// Writes a record of the value at the address (mode 0 new space, 1 in place,
+// 2 never hold back, 3 always hold back): the address, or 0 when an in-place
+// write was declined. keep_header gives the user and time of a copied record.
+uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, int mode, const uint8_t* keep_header,
+                            uint64_t* size_out) {
+    tie_record* t = cf_tie;
+    array_stream_size size{};
+    array_stream_measure(&size, value_slot);
+    uint8_t prefix[48];
+    uint64_t prefix_length = array_stream_header_for(prefix, &size);
+    uint64_t compression = compression_prefix_length();
+    uint64_t stream = compression + prefix_length + size.bytes;
+    uint64_t body = (stream + 7) & ~uint64_t(7);
+    if (CF_RECORD_HEADER + body < CF_NODE) body = CF_NODE - CF_RECORD_HEADER;
+    if (t->checksums) body += CF_TRAILER;
+    uint64_t total = CF_RECORD_HEADER + body;
+    if (size_out) *size_out = total;
+    bool hold_back = mode == 3 || ((mode == 0 || mode == 1) && t->journaling);
+    if (mode == 1 && hold_back) {
+        if (address % 4096 + total > 4096) return 0;
+        hold_back = false;
+    }
+    uint8_t h[CF_RECORD_HEADER] = {};
+    put32(h, uint32_t(body));
+    h[4] = CF_ARCH, h[5] = 15, h[6] = 2, h[7] = CF_ARCH;
+    put32(h + 8, uint32_t(body >> 32));
+    if (keep_header) {
+        memcpy(h + 12, keep_header + 12, 12);
+    } else {
+        uint64_t s, us;
+        cf_now(&s, &us);
+        if (s >> 32) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+        put32(h + 12, cf_effective_user());
+        put32(h + 16, uint32_t(s));
+        put32(h + 20, uint32_t(us));
+    }
+    sink = {};
+    sink.address = address;
+    sink.skip = hold_back ? CF_NODE : 0;
+    sink.checksum = t->checksums;
+    if (sink.checksum) checksum_reset();
+    sink_put(h, sizeof h);
+    if (compression) sink_put(compression_prefix, compression);
+    sink_put(prefix, prefix_length);
+    array_stream_write(value_slot, 0, sink_write, stream_failed);
+    if (sink.written + sink.used != CF_RECORD_HEADER + stream) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
+    static const uint8_t zeros[CF_NODE] = {};
+    uint64_t pad = total - (t->checksums ? CF_TRAILER : 0) - CF_RECORD_HEADER - stream;
+    while (pad) {
+        uint64_t n = pad < CF_NODE ? pad : CF_NODE;
+        sink_put(zeros, n);
+        pad -= n;
+    }
+    if (t->checksums) {
+        uint8_t tr[CF_TRAILER] = {};
+        memset(tr, 0xCC, 8);
+        memcpy(tr + 16, sink.first, CF_NODE);
+        uint32_t number = slot == 0xFFFFFFFFu ? 0xFFFFFFFF : uint32_t(slot - t->h.first_slot + t->h.first_component);
+        put32(tr + 64, number);
+        sink_flush();
+        checksum_add(tr, 68);
+        put32_be(tr + 68, checksum_value());
+        put64(tr + 72, t->h.update_serial);
+        t->h.update_serial++;
+        t->header_dirty = 1;
+        sink.checksum = false;
+        sink_put(tr, sizeof tr);
+    }
+    sink_flush();
+    if (hold_back) cf_set_pending(address, sink.first);
+    if (!keep_header && t->extended) {
+        t->h.updater = get32(h + 12);
+        t->h.updated_seconds = get32(h + 16);
+        t->h.updated_micros = get32(h + 20);
+    }
+    return address;
+}
+
+uint64_t cf_store_component(word* value_slot, uint32_t slot, const uint8_t* keep_header) {
+    uint64_t total = cf_record_bytes(value_slot);
+    uint64_t a = cf_alloc_space(total);
+    cf_writing_address = a, cf_writing_length = total;
+    cf_write_component(a, value_slot, slot, 0, keep_header, nullptr);
+    cf_writing_address = 0;
+    return a;
+}
+
+// Records are read through one window on the file: a small record comes in
+// with the read of its header, a large one is checksummed and decoded from
+// the file chunk by chunk, without a copy of it in the workspace.
+namespace {
+
+uint8_t window_buffer[SINK_BYTES];
+uint64_t window_start = 0, window_length = 0;
+int window_fd = -1;
+
+// The n bytes at the address, reading up to `limit` ahead.
+const uint8_t* window(uint64_t address, uint64_t n, uint64_t limit) {
+    if (window_fd == cf_tie->fd && address >= window_start && address + n <= window_start + window_length)
+        return window_buffer + (address - window_start);
+    uint64_t want = limit > address ? limit - address : n;
+    if (want > SINK_BYTES) want = SINK_BYTES;
+    if (want < n) want = n;
+    window_fd = -1;
+    uint64_t got = 0;
+    while (got < want) {
+        ssize_t r = pread(cf_tie->fd, window_buffer + got, want - got, off_t(address + got));
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (r <= 0) break;
+        got += uint64_t(r);
+    }
+    if (got < n) cf_error(EN_DAMAGED, CM_EXPECTED, __LINE__);
+    window_fd = cf_tie->fd, window_start = address, window_length = got;
+    return window_buffer;
+}
+
+struct file_cursor {
+    uint64_t position, end;
+};
+int64_t file_read(word user, void* buffer, uint64_t length) {
+    auto* c = reinterpret_cast<file_cursor*>(user);
+    if (length > c->end - c->position) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    while (length) {
+        uint64_t n = length < SINK_BYTES ? length : SINK_BYTES;
+        memcpy(out, window(c->position, n, c->end), n);
+        out += n, c->position += n, length -= n;
+    }
+    return int64_t(out - static_cast<uint8_t*>(buffer));
+}
+
+}  // namespace
+
+void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int commit_after) {
+    tie_record* t = cf_tie;
+    if (!address) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
+    window_fd = -1;  // another process may have changed the file since
+    uint8_t h[CF_RECORD_HEADER];
+    memcpy(h, window(address, CF_RECORD_HEADER, address + (result ? 512 : CF_RECORD_HEADER)), sizeof h);
+    uint8_t arch = h[4];
+    if (arch & 8) arch = old_architecture(arch);
+    if (!(arch & 0x80)) signal_error(ERR_NONCE, CM_ARCH, 0, SRC, __LINE__);
+    if (header_out) memcpy(header_out, h, sizeof h);
+    if (!result) {
+        if (commit_after) cf_commit(0);
+        return;
+    }
+    if (get32(h + 16) == 0) cf_error(EN_COMPONENT_DAMAGED, CM_UNRECOVERED, __LINE__);
+    uint64_t length = record_length(h);
+    if (length > (uint64_t(1) << 48)) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
+    bool trailer = t->checksums;
+    if (trailer && (length < CF_TRAILER || (length & 3))) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
+    uint64_t total = CF_RECORD_HEADER + length;
+    if (trailer && cf_check_on_read) {
+        checksum_reset();
+        uint64_t covered = total - 12;
+        for (uint64_t at = 0; at < covered;) {
+            uint64_t n = covered - at < SINK_BYTES ? covered - at : SINK_BYTES;
+            checksum_add(window(address + at, n, address + total), n);
+            at += n;
+        }
+        if (checksum_value() != get32_be(window(address + covered, 4, address + total)))
+            cf_error(EN_COMPONENT_DAMAGED, CM_CHECKSUM, __LINE__);
+    }
+    uint64_t end = address + total - (trailer ? CF_TRAILER : 0);
+    temps_node body;
+    temps_push(&body, nullptr);
+    bool whole = total <= SINK_BYTES;
+    if (whole) window(address, total, address + total);
+    if (commit_after && !whole && t->share == 1) {
+        // a shared tie gives up its lock before decoding: the bytes come along
+        body.pocket = as_word(pocket_alloc(ET_CHAR8, 1, end - address - CF_RECORD_HEADER));
+        cf_read_at(address + CF_RECORD_HEADER, bytes(body.pocket), end - address - CF_RECORD_HEADER);
+    }
+    if (commit_after) cf_commit(0);
+    architecture_differences options;
+    decode_format_flags(&options, arch);
+    release_slot(result);
+    int r;
+    uint64_t rest;
+    const uint8_t* tail;
+    uint8_t extension[16];
+    if (body.pocket) {
+        byte_cursor c{&body.pocket, 0, end - address - CF_RECORD_HEADER};
+        r = array_stream_read(result, reinterpret_cast<word>(&c), cursor_read, stream_failed, &options);
+        rest = c.end - c.position;
+        if (rest >= 16) memcpy(extension, bytes(body.pocket) + c.position, 16);
+    } else {
+        file_cursor c{address + CF_RECORD_HEADER, end};
+        r = array_stream_read(result, reinterpret_cast<word>(&c), file_read, stream_failed, &options);
+        rest = c.end - c.position;
+        if (rest >= 16) {
+            tail = window(c.position, 16, c.end);
+            memcpy(extension, tail, 16);
+        }
+    }
+    if (r == 1) {
+        // the compression prefix: the extension words, then the compressed form
+        if (rest < 16 || get64(extension) != 16 || get64(extension + 8) > 1)
+            signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
+        if (!(get64(extension + 8) & 1)) signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
+        temps_node packed;
+        temps_push(&packed, nullptr);
+        if (body.pocket) {
+            byte_cursor c{&body.pocket, 0, end - address - CF_RECORD_HEADER};
+            c.position = c.end - rest + 16;
+            r = array_stream_read(&packed.pocket, reinterpret_cast<word>(&c), cursor_read, stream_failed, &options);
+            rest = c.end - c.position;
+            if (rest >= 16) memcpy(extension, bytes(body.pocket) + c.position, 16);
+        } else {
+            file_cursor c{end - rest + 16, end};
+            r = array_stream_read(&packed.pocket, reinterpret_cast<word>(&c), file_read, stream_failed, &options);
+            rest = c.end - c.position;
+            if (rest >= 16) memcpy(extension, window(c.position, 16, c.end), 16);
+        }
+        if (r != 0) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
+        release_slot(result);
+        int code = compress_value_protected(&packed.pocket, result, 0);
+        temps_pop(&packed);
+        release_slot(&packed.pocket);
+        if (code) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
+    }
+    if (r > 1) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
+    if (rest >= 16) {
+        // zero padding ends the body; anything else is an extension
+        uint64_t word0 = get64(extension);
+        if (word0 == 0xCCCCCCCCCCCCCCCCull) word0 = 0;  // a trailer left by a file that had checksums
+        if (word0 && (word0 != 16 || get64(extension + 8) > 1)) signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
+        if (word0) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
+    }
+    temps_pop(&body);
+    release_slot(&body.pocket);
+}
+
+uint64_t cf_record_size(uint64_t address) {
+    uint8_t h[CF_RECORD_HEADER];
+    cf_read_at(address, h, sizeof h);
+    uint64_t n = CF_RECORD_HEADER + record_length(h);
+    return n < CF_NODE ? CF_NODE : n;
+}
+
+void cf_free_record(uint64_t address) { cf_free_space(address, cf_record_size(address)); }
+
+bool cf_verify_record(uint64_t address, uint32_t expected, bool check_number, const uint8_t* first_bytes,
+                      uint64_t* size_out, bool* zero_time) {
+    uint8_t first[CF_NODE];
+    if (first_bytes) memcpy(first, first_bytes, CF_NODE);
+    else if (!address || !cf_try_read_at(address, first, CF_NODE)) return false;
+    uint8_t arch = first[4];
+    if (arch & 8) arch = old_architecture(arch);
+    if (!(arch & 0x80)) return false;
+    uint64_t size = record_length(first) + CF_RECORD_HEADER;
+    if ((size & 3) || size < CF_TRAILER + CF_NODE || size > (uint64_t(1) << 48)) return false;
+    checksum_reset();
+    checksum_add(first, CF_NODE);
+    uint8_t chunk[1024];
+    uint64_t at = CF_NODE, before_trailer = size - CF_TRAILER;
+    while (at < before_trailer) {
+        uint64_t n = before_trailer - at < sizeof chunk ? before_trailer - at : sizeof chunk;
+        if (!cf_try_read_at(address + at, chunk, n)) return false;
+        checksum_add(chunk, n);
+        at += n;
+    }
+    uint8_t tr[CF_TRAILER];
+    if (!cf_try_read_at(address + before_trailer, tr, CF_TRAILER)) return false;
+    static const uint8_t marker[8] = {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
+    if (memcmp(tr, marker, 8) != 0) return false;
+    checksum_add(tr, 68);
+    if (check_number && get32(tr + 64) != expected) return false;
+    if (checksum_value() != get32_be(tr + 68)) return false;
+    if (memcmp(tr + 16, first, CF_NODE) != 0) return false;
+    if (size_out) *size_out = size;
+    if (zero_time) *zero_time = get32(first + 16) == 0;
+    return true;
+}

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Kills an interpreter with SIGKILL at random moments while it appends,
+# replaces and drops components of a journaled file: every time the file
+# must tie, every component must read back a value that was committed, and
+# a forced check must find nothing wrong.
+# Usage: cfile_kill.sh path/to/tavrel [rounds]
+set -u
+BIN=$1
+ROUNDS=${2:-20}
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+F="$DIR/k"
+
+printf "'%s' ⎕FCREATE⍠'B' 1⊢1\n⎕FUNTIE 1\n" "$F" | "$BIN" -script >/dev/null 2>&1
+# component k always holds k followed by some copies of k, so any committed
+# version of it is recognised
+# some rounds tie the file shared, so the update lock and the re-read header
+# take part too; others work under a transaction ID of their own, so a
+# transaction is started, and the one a killed round left is finished
+worker() {
+    printf '%s\n' "$1"
+    cat <<APL
+step←{k←¯1+2⊃⎕FSIZE 1 ⋄ (k<5)∨1=?3:((1+k),(?200)⍴1+k)⎕FAPPEND 1 ⋄ (k>10)∧1=?15:⎕FDROP 1 ¯1 ⋄ c←?k ⋄ (c,(?300)⍴c)⎕FREPLACE 1 c}
+{_←step ⍵}¨⍳300000
+APL
+}
+cat >"$DIR/check" <<APL
+'$F' ⎕FTIE 1
+s←⎕FSIZE 1
+'components',(2⊃s)-1⊃s
+'readable',∧/1,{x←⎕FREAD 1 ⍵ ⋄ ∧/x=⍵}¨(1⊃s)+¯1+⍳(2⊃s)-1⊃s
+⎕FUNTIE 1
+'check',⍴'FORCE' ⎕FCHK '$F'
+APL
+
+fails=0
+i=0
+while [ "$i" -lt "$ROUNDS" ]; do
+    case $((i % 3)) in
+        0) worker "'$F' ⎕FTIE 1" >"$DIR/work" ;;
+        1) worker "'$F' ⎕FSTIE 1" >"$DIR/work" ;;
+        2) worker "x←3320⌶$((i + 1000)) ⋄ '$F' ⎕FSTIE 1" >"$DIR/work" ;;
+    esac
+    "$BIN" -script <"$DIR/work" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$(awk -v s="$i" 'BEGIN { srand(s + 7); printf "%.3f", 0.05 + rand() * 0.6 }')"
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    out=$("$BIN" -script <"$DIR/check" 2>&1)
+    [ -n "${CFILE_KILL_VERBOSE:-}" ] && printf "%s\n" "$out"
+    if ! printf '%s\n' "$out" | grep -q '^readable 1$' || ! printf '%s\n' "$out" | grep -q '^check 0$'; then
+        echo "round $i: after the kill the file is not whole:"
+        printf '%s\n' "$out"
+        fails=$((fails + 1))
+    fi
+    i=$((i + 1))
+done
+echo "$ROUNDS rounds, $fails failed"
+[ "$fails" -eq 0 ]

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Two interpreters share one component file: each increments component 1 a
+# thousand times under ⎕FHOLD, so the count must end at 2000; while they hold
+# it shared, an exclusive tie from a third one is refused with FILE TIED; and
+# the thousand appends each makes besides leave a sound file.
+# Usage: cfile_share.sh path/to/tavrel
+set -u
+BIN=$1
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+F="$DIR/c"
+printf "'%s' ⎕FCREATE 1\n0 ⎕FAPPEND 1\n⎕FUNTIE 1\n" "$F" | "$BIN" -script >/dev/null 2>&1
+cat >"$DIR/inc" <<APL
+'$F' ⎕FSTIE 1
+_←{_←⎕FHOLD 1 ⋄ x←⎕FREAD 1 1 ⋄ _←(x+1) ⎕FREPLACE 1 1 ⋄ _←⎕FHOLD ⍬ ⋄ (⍵⍴⍵) ⎕FAPPEND 1}¨⍳1000
+'done'
+⎕DL 0.5
+APL
+"$BIN" -script <"$DIR/inc" >"$DIR/o1" 2>&1 &
+a=$!
+"$BIN" -script <"$DIR/inc" >"$DIR/o2" 2>&1 &
+b=$!
+# once both have counted they still hold the file for half a second
+n=0
+until grep -q done "$DIR/o1" 2>/dev/null && grep -q done "$DIR/o2" 2>/dev/null; do
+    sleep 0.02
+    n=$((n + 1))
+    [ "$n" -gt 1500 ] && break
+done
+tied=$(printf "'%s' ⎕FTIE 1\n" "$F" | "$BIN" -script 2>&1 | head -1)
+wait $a $b
+fails=0
+count=$(printf "'%s' ⎕FTIE 1\n⎕FREAD 1 1\n" "$F" | "$BIN" -script 2>&1)
+# both appended besides: 2000 more components, and the file is sound
+after=$(printf "⍴'FORCE' ⎕FCHK '%s'\n'%s' ⎕FTIE 1\n2⊃⎕FSIZE 1\n" "$F" "$F" | "$BIN" -script 2>&1 | tr '\n' ' ')
+[ "$after" = "0 2002 " ] || { echo "after the appends: $after"; fails=1; }
+[ "$count" = "2000" ] || { echo "count is $count, not 2000"; cat "$DIR/o1" "$DIR/o2"; fails=1; }
+case "$tied" in
+    "FILE TIED: File already tied") ;;
+    *) echo "exclusive tie while shared: $tied"; fails=1 ;;
+esac
+[ "$fails" -eq 0 ] && echo "2 x 1000 increments gave $count"
+[ "$fails" -eq 0 ]
