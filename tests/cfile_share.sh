@@ -2,7 +2,8 @@
 # Two interpreters share one component file: each increments component 1 a
 # thousand times under ⎕FHOLD, so the count must end at 2000; while they hold
 # it shared, an exclusive tie from a third one is refused with FILE TIED; and
-# the thousand appends each makes besides leave a sound file.
+# the thousand appends each makes besides leave a sound file; a hold ends
+# when the session reads its next line.
 # Usage: cfile_share.sh path/to/tavrel
 set -u
 BIN=$1
@@ -39,5 +40,29 @@ case "$tied" in
     "FILE TIED: File already tied") ;;
     *) echo "exclusive tie while shared: $tied"; fails=1 ;;
 esac
+# a hold taken inside a function ends when the session reads its next line:
+# another interpreter gets the hold while the first still runs
+cat >"$DIR/hold" <<APL
+'$F' ⎕FSTIE 1
+f←{⎕FHOLD 1}
+_←f 0
+'held'
+⎕DL 3
+APL
+"$BIN" -script <"$DIR/hold" >"$DIR/o3" 2>&1 &
+a=$!
+n=0
+until grep -q held "$DIR/o3" 2>/dev/null; do
+    sleep 0.02
+    n=$((n + 1))
+    [ "$n" -gt 500 ] && break
+done
+got=$(printf "'%s' ⎕FSTIE 1
+⎕FHOLD 1
+'got'
+" "$F" | timeout 10 "$BIN" -script 2>&1 | tail -1)
+if kill -0 "$a" 2>/dev/null; then running=yes; else running=no; fi
+wait $a
+[ "$got" = "got" ] && [ "$running" = yes ] || { echo "hold after the prompt: $got (first still running: $running)"; fails=1; }
 [ "$fails" -eq 0 ] && echo "2 x 1000 increments gave $count"
 [ "$fails" -eq 0 ]

@@ -531,8 +531,9 @@ void session_loop(int flags) {
             latent_pending = 0;
             if (!no_latent_expression) start_latent_expression();
         }
+        // the next-line event comes from the read itself (session_next_line),
+        // once for every line, so component-file holds end at every prompt
         if (flags & 1) {
-            if (run_event_hooks_hook) run_event_hooks_hook(11);
             word nt = name_table_register;
             if (is_pocket_word(nt)) {
                 pocket* p = as_pocket(nt);

@@ -76,8 +76,9 @@ int session_next_line(int quad_input, int resuming) {
         fresh_prompt = true;
         release_register(Rarg);
         session_ending_check();
-        // the interpreter turns to wait for its input
-        if (run_event_hooks_hook) run_event_hooks_hook(12);
+        // the interpreter turns to wait for its next line (evaluated input
+        // inside a function is a wait of the running code)
+        if (run_event_hooks_hook) run_event_hooks_hook(quad_input ? 12 : 11);
         long got = line_input_callback ? line_input_callback(0) : -1;
         if (got < 0) return 1;
         // A Ctrl-C while the prompt waited interrupts nothing: the line typed
