@@ -28,6 +28,7 @@
 #include "si.h"
 #include "json.h"
 #include "zip.h"
+#include "wsextras.h"
 #include "startup.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
@@ -418,6 +419,7 @@ void interpreter_startup() {
     zip_ibeams_install();
     thread_ibeams_install();
     weak_ref_ibeams_install();
+    workspace_extras_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;

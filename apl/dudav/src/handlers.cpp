@@ -29,6 +29,7 @@
 #include "quaducs.h"
 #include "quadvfi.h"
 #include "quadfmt.h"
+#include "mapped.h"
 #include "selassign.h"
 #include "linemarks.h"
 #include "profile.h"
@@ -326,6 +327,7 @@ static void fill_handler_tables() {
     set(205, quad_instances, handler_no_left); set(206, quad_class_monadic, quad_class_dyadic);  // ⎕INSTANCES ⎕CLASS
     set(207, quad_src, handler_no_left);  // ⎕SRC
     set(173, quad_nq_monadic, quad_nq_dyadic);  // ⎕NQ
+    set(199, quad_map_monadic, quad_map_dyadic);  // ⎕MAP
 }
 
 static void fill_hex_names() {

@@ -1,0 +1,8 @@
+// One start-up call puts the workspace services beside the heap into the
+// hooks and tables they serve.
+#include "wsextras.h"
+#include "mapped.h"
+
+void workspace_extras_install() {
+    mapped_arrays_install();
+}
