@@ -11,12 +11,23 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <dirent.h>
 #include "bound.h"
 #include "build_id.h"
 #include "sysvars.h"
 #include "test_support.h"
 
 namespace {
+
+int entries(const std::string& folder) {
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) n++;
+        closedir(d);
+    }
+    return n;
+}
 
 std::string read_file(const std::string& path) {
     std::string r;
@@ -217,9 +228,7 @@ TEST_F(Bound, BindCopiesTheProgramWithoutItsPayloadAndAddsTheWorkspace) {
     EXPECT_EQ(le(item_of(target, BOUND_BUILD_ID), 0, 4), interpreter_build_id());
     EXPECT_EQ(item_of(target, BOUND_ENGINE_VERSION), "<none>");
     // no temporary is left beside the target or in the temporary folder
-    std::string cmd = "ls -A " + dir + " | wc -l > " + dir + "/count";
-    system(cmd.c_str());
-    EXPECT_EQ(read_file(dir + "/count"), "3\n");  // program, app, count
+    EXPECT_EQ(entries(dir), 2);  // program, app
 
     // a bound program bound again carries one payload, not two
     bind_source_program = target.c_str();

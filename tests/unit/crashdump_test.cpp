@@ -10,12 +10,23 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <dirent.h>
 #include "crashdump.h"
 #include "heap.h"
 #include "test_support.h"
 #include "ws.h"
 
 namespace {
+
+int entries(const std::string& folder) {
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) n++;
+        closedir(d);
+    }
+    return n;
+}
 
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -119,9 +130,7 @@ TEST_F(CrashDump, ReplacesAnOldDumpAndNeverWritesThroughALink) {
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     // nothing else is left in the folder: no temporaries
-    std::string cmd = "ls " + dir + " | wc -l > " + dir + "/count";
-    system(cmd.c_str());
-    EXPECT_EQ(read_file(dir + "/count"), "4\n");  // dump, victim, link, count
+    EXPECT_EQ(entries(dir), 3);  // dump, victim, link
 }
 
 TEST_F(CrashDump, AFolderThatCannotTakeTheFileGivesZero) {

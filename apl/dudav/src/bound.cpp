@@ -377,8 +377,15 @@ int load_bound_workspace() {
             loaded = 1;
             latent_pending = 1;  // its ⎕LX runs at the session loop's next turn, as after )LOAD
         } else if (const char16_t* text = workspace_status_text(status)) {
-            char narrow[512];
-            if (utf16_to_utf8_lossless(text, narrow, sizeof narrow) >= 0) say(narrow);
+            // the text follows the name of the file, as for )LOAD
+            char narrow[512], name[4096];
+            ssize_t n = readlink(bound_program_path, name, sizeof name - 1);
+            name[n > 0 ? n : 0] = 0;
+            if (n <= 0) snprintf(name, sizeof name, "%s", bound_program_path);
+            if (utf16_to_utf8_lossless(text, narrow, sizeof narrow) >= 0) {
+                host_output_narrow(name);
+                say(narrow);
+            }
         }
     }
     close(fd);
