@@ -65,6 +65,7 @@ protected:
 TEST_F(CrashDump, ImageOfTheWorkspaceHeapThenSectionsThenAppendix) {
     std::string path = dir + "/rirorez";
     std::u16string name = wide(path);
+    crash_dump_file_name_set("/home/user/last.tse");
     void* saved_base = c_stack_base;
     c_stack_base = __builtin_frame_address(0);  // the machine stack from here down
     int written = crash_dump_write(name.c_str(), 77, 5, 0);
@@ -106,6 +107,8 @@ TEST_F(CrashDump, ImageOfTheWorkspaceHeapThenSectionsThenAppendix) {
     EXPECT_NE(appendix.find("!errno:                           0x5\n"), std::string::npos);
     EXPECT_NE(appendix.find("!MAJOR_VERSION:                           15\n"), std::string::npos);
     EXPECT_NE(appendix.find("!APLStack: END.\n"), std::string::npos);
+    EXPECT_NE(appendix.find("!WSID: /home/user/last.tse!\n"), std::string::npos);
+    crash_dump_file_name_set("");
 }
 
 TEST_F(CrashDump, ReplacesAnOldDumpAndNeverWritesThroughALink) {

@@ -28,6 +28,8 @@ namespace {
 constexpr uint16_t SECTION_C_STACK = 49;
 constexpr uint64_t C_STACK_WORDS_MAX = 65541;
 constexpr int SI_FRAMES_SHOWN_MAX = 1000;
+constexpr size_t FILE_NAME_KEPT = 511;
+char current_file_name[FILE_NAME_KEPT + 1];
 
 void put_le(uint8_t* at, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; i++) at[i] = uint8_t(v >> (8 * i));
@@ -141,6 +143,7 @@ void write_appendix(int fd, int code, int error_number) {
     if (command_line_copy) report_append(fd, command_line_copy);
     report_new_line(fd);
     report_append(fd, u"!WSID: ");
+    write_bytes(fd, current_file_name, strlen(current_file_name));
     report_new_line(fd);
     report_label_pointer_long(fd, u"sediment:", heap_records[WORKSPACE_HEAP].start);
     report_label_pointer_long(fd, u"wsptr:", g_heap.start);
@@ -238,6 +241,12 @@ int crash_dump_write(const char16_t* name, int code, int error_number, int repor
     }
     write_appendix(fd, code, error_number);
     return crash_dump_close(&f);
+}
+
+void crash_dump_file_name_set(const char* name) {
+    size_t n = strnlen(name, FILE_NAME_KEPT);
+    memcpy(current_file_name, name, n);
+    current_file_name[n] = 0;
 }
 
 void crash_dump_install() { core_file_write_hook = write_least_hook; }

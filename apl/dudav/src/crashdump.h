@@ -19,5 +19,7 @@ int crash_dump_close(dump_file* f);
 // be created and report_failure is 0. With report_failure set, a file that
 // cannot be created is reported and the interpreter ends with exit code 3.
 int crash_dump_write(const char16_t* name, int code, int error_number, int report_failure);
+// The interpreter's current file name, shown after "WSID: " (at most 511 bytes kept).
+void crash_dump_file_name_set(const char* name);
 // The system-error path's writer (installed at start-up).
 void crash_dump_install();
