@@ -784,6 +784,8 @@ void external_ws_info() {
     signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
 }
 
+bool external_ws_present() { return any_loaded(); }
+
 void external_ws_event(uint32_t type) {
     if (type == EVENT_DISCARD_WORKSPACE) unload_external_ws();
     if (type == EVENT_NEW_WORKSPACE) {

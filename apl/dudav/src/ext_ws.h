@@ -16,5 +16,8 @@ void external_ws_info();
 // True when [start, start + length) touches no heap below heap 8 + slot in
 // use.
 bool external_ws_address_free(int slot, uint64_t start, uint64_t length);
+// True while any external workspace is loaded (a workspace that may refer
+// into one is never saved).
+bool external_ws_present();
 void external_ws_event(uint32_t type);
 void external_ws_install();
