@@ -232,7 +232,7 @@ int bind_executable(int kind, pocket* record) {
     const char* source = bind_source_program ? bind_source_program : bound_program_path;
     int ws_fd = open(ws_path, O_RDONLY | O_CLOEXEC);
     int src = open(source, O_RDONLY | O_CLOEXEC);
-    struct stat ws_st, src_st;
+    struct stat ws_st = {}, src_st = {};
     file_replacement out;
     out.fd = -1;
     if (ws_fd < 0 || fstat(ws_fd, &ws_st) != 0) step = "insert workspace";

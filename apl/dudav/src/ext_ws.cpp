@@ -226,7 +226,14 @@ void import_names(int i, unsigned mask, const image_check& c) {
     space_save_record saved;
     save_current_space(&saved);
     set_current_space(root_slot(RS_ROOT_SPACE));
-    for (pocket* n = symtree_next(as_pocket(tree)); n; n = symtree_next(n)) {
+    if (pocket_kind_of(as_pocket(tree)) != KIND_TREE_NODE) {
+        restore_saved_space(&saved);
+        return;
+    }
+    // a damaged tree may lead round in a circle: never more steps than blocks
+    uint64_t steps = uint64_t(c.end - c.start) / 3;
+    for (pocket* n = symtree_next(as_pocket(tree)); n && steps; n = symtree_next(n), steps--) {
+        if (!is_block_start(c, as_word(n)) || pocket_kind_of(n) != KIND_TREE_NODE) break;
         unsigned cls = sn_class(n);
         word v = sn_value(n);
         if (cls > 15 || !((mask >> cls) & 1) || !is_block_start(c, v) || !importable(as_pocket(v), c, 0)) continue;
