@@ -23,7 +23,7 @@ namespace {
 constexpr const char* SRC = "mapped";
 constexpr uint32_t ERR_FILE_ACCESS = 19, ERR_FILE_NAME = 22, ERR_FILE_DAMAGED = 23;
 constexpr int32_t M_CANNOT_MAP = 361, M_SIZE_FAILED = 362, M_TOO_BIG = 363, M_TOO_SMALL = 364,
-                  M_TOO_MANY_BOOLEANS = 365, M_CANNOT_MAP_PAGES = 367, M_SHAPE_UNSPECIFIED = 370;
+                  M_TOO_MANY_BOOLEANS = 365, M_CANNOT_MAP_PAGES = 367, M_SHAPE_NOT_FULL = 370;
 constexpr uint64_t NAME_MAX_CHARS = 260;
 constexpr uint64_t RECORD_BYTES = 200;
 constexpr uint8_t MAPPED_FILE_KIND = 10, ARCHITECTURE_BYTE = 0xA4;
@@ -53,7 +53,7 @@ void read_sizes() {
 
 uint64_t round_up(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
-struct map_spec {
+struct map_request {
     char path[4 * NAME_MAX_CHARS + 1];
     bool read_write;
     uint64_t offset;
@@ -68,7 +68,7 @@ bool numeric(pocket* p) {
 }
 
 // The file name of a character array of rank 0 or 1: UTF-8, trailing blanks dropped.
-void read_name(pocket* a, map_spec* s) {
+void read_name(pocket* a, map_request* s) {
     if (!chars(a)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     if (pocket_rank(a) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
     uint64_t n = pocket_element_count(a);
@@ -95,7 +95,7 @@ bool whole_number(pocket* a, uint64_t i, uint64_t* out) {
 }
 
 // The right argument: a name, or (name [mode [offset]]) with at most max items.
-void parse_map_spec(word arg, unsigned max_items, map_spec* s) {
+void parse_map_request(word arg, unsigned max_items, map_request* s) {
     s->read_write = false;
     s->offset = 0;
     if (!is_array(arg)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
@@ -174,7 +174,7 @@ void read_type_shape(word arg, bool allow_free, type_shape* t) {
         double v = element_double(pocket_data(a), pocket_type(a), i, NAN);
         if (v == -1) {
             if (free_seen) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
-            if (!allow_free) signal_error(ERR_DOMAIN, M_SHAPE_UNSPECIFIED, 0, SRC, __LINE__);
+            if (!allow_free) signal_error(ERR_DOMAIN, M_SHAPE_NOT_FULL, 0, SRC, __LINE__);
             free_seen = true;
             t->shape[i - 1] = UINT64_MAX;
             continue;
@@ -210,7 +210,7 @@ void list_record(view_record* r) {
 }
 
 // Opens the file as ⎕MAP does: FILE NAME ERROR when absent, else FILE ACCESS ERROR.
-int open_for_map(const map_spec& s, uint64_t* size) {
+int open_for_map(const map_request& s, uint64_t* size) {
     int fd = open(s.path, (s.read_write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
         uint32_t e = errno == ENOENT || errno == ENOTDIR ? ERR_FILE_NAME : ERR_FILE_ACCESS;
@@ -249,8 +249,8 @@ void map_raw_file() {
     read_sizes();
     type_shape t;
     read_type_shape(Larg.pocket, true, &t);
-    map_spec s;
-    parse_map_spec(Rarg.pocket, 3, &s);
+    map_request s;
+    parse_map_request(Rarg.pocket, 3, &s);
     uint64_t size;
     int fd = open_for_map(s, &size);
     if (s.offset > size) fail_closed(fd, ERR_LENGTH, M_TOO_SMALL, 0, __LINE__);
@@ -363,8 +363,8 @@ bool array_file_header_valid(const uint8_t* view, uint64_t file_size, uint64_t* 
 
 void map_array_file() {
     read_sizes();
-    map_spec s;
-    parse_map_spec(Rarg.pocket, 2, &s);
+    map_request s;
+    parse_map_request(Rarg.pocket, 2, &s);
     uint64_t size;
     int fd = open_for_map(s, &size);
     // too short to hold a header page: not a mapped-array file
