@@ -496,6 +496,8 @@ int mapped_view_release(pocket* array, int) {
 
 bool mapped_views_present() { return view_list != nullptr; }
 
+bool mapped_view_holds(const void* a) { return view_contains(a) != 0; }
+
 void mapped_arrays_event(uint32_t type) {
     switch (type) {
     case EVENT_STARTUP: read_sizes(); break;

@@ -11,6 +11,8 @@ void quad_map_dyadic();
 void separate_memory_array();
 // Unmaps the view of the array: 1, or 0 when no view holds it.
 int mapped_view_release(pocket* array, int write_back);
+// True when the address lies in a view's record, header or data.
+bool mapped_view_holds(const void* a);
 // True while any array is mapped (a workspace with one is never saved).
 bool mapped_views_present();
 void mapped_arrays_event(uint32_t type);
