@@ -1,8 +1,10 @@
 // Program entry: takes the host flags from the build and the command line from
-// the program's arguments, and runs the application main.
+// the program's arguments (a bound program's own payload overrides both), and
+// runs the application main.
 #include <csignal>
 #include <cstdlib>
 #include "startup.h"
+#include "bound.h"
 #include "appmain/app_main.h"
 
 #ifndef TAVREL_HOST_FLAGS
@@ -14,7 +16,16 @@ int main(int argc, char** argv) {
     // code turns into a quiet end, instead of a signal that kills the process.
     signal(SIGPIPE, SIG_IGN);
     host_flags = TAVREL_HOST_FLAGS;
-    char16_t* line = command_line_from_args(argc, argv);
+    int bound = 0;
+    uint32_t stored_flags = read_host_flags(&bound);
+    char16_t* line = nullptr;
+    if (bound) {
+        // there is no session window here: console input and output stay
+        host_flags = stored_flags | (TAVREL_HOST_FLAGS & HOST_CONSOLE_IO);
+        bound_program_running = 1;
+        line = read_bound_command_line();
+    }
+    if (!line) line = command_line_from_args(argc, argv);
     if (!line) return 9;
     interpreter_started = 1;
     int code = app_main(line);

@@ -28,6 +28,8 @@
 #include "si.h"
 #include "json.h"
 #include "zip.h"
+#include "bound.h"
+#include "wsextras.h"
 #include "startup.h"
 #include "cfile.h"
 #include "util.h"
@@ -420,6 +422,7 @@ void interpreter_startup() {
     cfile_install();
     thread_ibeams_install();
     weak_ref_ibeams_install();
+    workspace_extras_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
@@ -437,6 +440,9 @@ void enter_interpreter() {
     // a host that brings its own line source (a test driver) keeps it
     if (!line_input_callback) line_input_callback = console_input_callback;
     clear_workspace();
+    // a bound program starts its own workspace; when that is refused it
+    // goes on with the clear one
+    if (bound_program_running) load_bound_workspace();
     if (session_mode == 0 || in_script_mode()) {
         setvbuf(stderr, nullptr, _IONBF, 0);
         release_slot(&root_slot(RS_WINDOW_TABLE));

@@ -30,6 +30,7 @@
 #include "quaducs.h"
 #include "quadvfi.h"
 #include "quadfmt.h"
+#include "mapped.h"
 #include "selassign.h"
 #include "linemarks.h"
 #include "profile.h"
@@ -350,6 +351,7 @@ static void fill_handler_tables() {
     set(164, quad_funtie, handler_no_left); set(210, handler_needs_left, quad_fprops);
     set(211, handler_needs_left, quad_fcopy); set(212, quad_fchk, quad_fchk);
     set(215, quad_fhist, handler_no_left);
+    set(199, quad_map_monadic, quad_map_dyadic);  // ⎕MAP
 }
 
 static void fill_hex_names() {

@@ -9,6 +9,9 @@
 #include "error.h"
 #include "fdio.h"
 #include "heap.h"
+#include "ext_ws.h"
+#include "externalise.h"
+#include "mapped.h"
 #include "root.h"
 #include "ws_file.h"
 #include "ws_status.h"
@@ -105,6 +108,16 @@ void workspace_header_bytes(uint8_t out[40], uint8_t kind, uint64_t base, uint64
 int workspace_save(const char* path, uint8_t kind) {
     int status = check_existing(path);
     if (status) return status;
+    // mapped arrays, external workspaces and externalised values keep data
+    // outside the heap (their sections are not written yet): such
+    // a workspace is refused, once the collection has let go of views
+    // nothing holds
+    if (heap_is_workspace()) {
+        heap_collect();
+        if (external_ws_present()) return WS_EXTERNAL_WS;
+        if (mapped_views_present()) return WS_MAPPED_FILES;
+        if (externalised_data_present()) return WS_EXTERNALISED;
+    }
     if (run_event_hooks_hook && heap_is_workspace()) run_event_hooks_hook(9);
     heap_collect();
     compact(0, -1);

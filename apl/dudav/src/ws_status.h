@@ -5,6 +5,9 @@
 
 constexpr int WS_STATUS_FIRST = -471, WS_STATUS_LAST = -513;
 enum workspace_status : int {
+    WS_MAPPED_FILES = -478,
+    WS_EXTERNAL_WS = -483,
+    WS_EXTERNALISED = -512,
     WS_FILE_EXISTS = -484,
     WS_NOT_WS_OR_SESSION = -485,
     WS_CANNOT_CREATE = -486,

@@ -1,0 +1,78 @@
+// Bound programs: a copy of the interpreter program with a payload appended
+// (workspace, host flags, command line, build identifier), read back when
+// such a copy starts, and the building of that copy from the workspace.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "pocket.h"
+
+// Payload item numbers, as the resources of a bound program are numbered.
+enum bound_item : uint32_t {
+    BOUND_WORKSPACE = 2,
+    BOUND_HOST_FLAGS = 3,
+    BOUND_COMMAND_LINE = 4,
+    BOUND_ENGINE_VERSION = 5,
+    BOUND_UNICODE_FLAGS = 12,
+    BOUND_BUILD_ID = 13,
+};
+
+// ---- the payload: items, then a 32-byte trailer at the very end ----
+// Trailer: "TAVRELBD", u32 version 1, u32 item count, u64 file offset of the
+// first item, u64 that offset's complement (a check). Item: u32 number, u32
+// 0, u64 length, the bytes, zeros to the next multiple of 8.
+constexpr uint64_t BOUND_TRAILER_BYTES = 32;
+struct bound_item_place {
+    uint64_t offset, length;  // within the file
+};
+// Finds item `number` in the payload of the open file of the given size: 1
+// with *place set, 0 when the file carries no sound payload or not the item.
+int bound_item_find(int fd, uint64_t file_size, uint32_t number, bound_item_place* place);
+// The file offset where the payload begins (the program's own length), or
+// the file size when the file has none.
+uint64_t bound_payload_start(int fd, uint64_t file_size);
+struct bound_item_data {
+    uint32_t number;
+    const void* bytes;
+    uint64_t length;
+    int fd;  // when not -1 the bytes are read from this file (length bytes from its start)
+};
+// Appends the items and the trailer at the end of fd: 1, or 0 on a failed write.
+int bound_payload_append(int fd, const bound_item_data* items, int count);
+
+// ---- start-up ----
+// The host-flags word of the running program's payload; present set to 1
+// when the program is bound (0 and nothing else otherwise).
+uint32_t read_host_flags(int* present);
+// The stored command line (malloc'd UTF-16, zero-terminated), or nullptr.
+char16_t* read_bound_command_line();
+// Loads the stored workspace; 1 when loaded (its ⎕LX is then run), 0 when
+// the program carries none or the loader refused it.
+int load_bound_workspace();
+// The stored build identifier, 0 when there is none.
+uint32_t bound_build_id();
+// The MAXWS value of a bound program's command line (its length), or 0.
+size_t embedded_maxws(char16_t* buffer, size_t units);
+// Set at process entry when the running program carries a payload.
+extern int bound_program_running;
+// The program file the payload is read from (a test may name another).
+extern const char* bound_program_path;
+
+// The workspace loader's entry for an image inside a file: true when the
+// image replaced the workspace; *status gets the load status otherwise.
+bool ws_load_from_fd(int fd, uint64_t offset, uint64_t length, int* status);
+
+// ---- building ----
+// The bind options record (root slot 43), made with the defaults when absent.
+constexpr uint64_t BIND_RECORD_BYTES = 5756;
+constexpr uint64_t BIND_TARGET = 520, BIND_COMMAND_LINE = 1560, BIND_FLAGS = 5720, BIND_KIND = 5724,
+                   BIND_UNICODE_VALUE = 5752, BIND_TEXT_UNITS = 260;
+pocket* bind_options();
+int bind_kind_from_name(const char16_t* name);
+// Binds the workspace as the record says: 1 built, 0 failed (reported),
+// -1 no latent expression. Kinds other than 3 and 5 give 0.
+int bind_build(pocket* record);
+// 2099⌶: forgets the kept options and version information.
+void bind_reset();
+// The program copied into a bound file (nullptr: the running program).
+extern const char* bind_source_program;
+void bound_install();

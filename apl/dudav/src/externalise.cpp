@@ -1,0 +1,312 @@
+// Externalised values: 8674⌶ copies an array, with every array it holds,
+// into one block of memory outside the heap and answers a placeholder
+// (kind 10, subtype 27, byte 2 set) that the list of root slot 63 keeps.
+// The collector and compactor never enter the block; the placeholder's
+// last release frees it. Namespaces need the heap-to-heap copier and are
+// not taken yet.
+#include "externalise.h"
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include "error.h"
+#include "event.h"
+#include "heap.h"
+#include "ibeam.h"
+#include "names.h"
+#include "root.h"
+
+namespace {
+
+constexpr const char* SRC = "externalise";
+constexpr int32_t M_REFERENCES = 515;
+constexpr int RS_PENDING_SEGMENTS = 64;
+constexpr uint64_t PLACEHOLDER_WORDS = 7;
+constexpr uint64_t PLACEHOLDER_FLAGS = KIND_PLACEHOLDER | (27u << 4) | (1u << 16);
+constexpr unsigned SUBTYPE = 27;
+
+// The segment descriptor: a block of its own, on the list of live ones.
+struct segment {
+    int kind;  // 1: one aligned block
+    word* block;
+    uint64_t words;
+    segment* next;
+};
+segment* live_segments = nullptr;
+
+bool is_externalised(const pocket* p) {
+    return pocket_kind_of(p) == KIND_PLACEHOLDER && placeholder_subtype(p) == SUBTYPE && ((p->flags >> 16) & 0xFF) == 1;
+}
+
+void segment_free(segment* s) {
+    for (segment** at = &live_segments; *at; at = &(*at)->next)
+        if (*at == s) {
+            *at = s->next;
+            break;
+        }
+    free(s->block);
+    free(s);
+}
+
+// ---- the graph of arrays to copy ----
+
+// Open addressing from a pocket address to its index in the gather list.
+struct graph {
+    pocket** items;
+    uint64_t count, room;
+    uint64_t* slots;  // index + 1, 0 empty
+    uint64_t slot_count;
+    bool failed;
+};
+uint64_t hash_of(const pocket* p, uint64_t n) { return (uint64_t(reinterpret_cast<uintptr_t>(p)) >> 3) * 0x9E3779B97F4A7C15ull & (n - 1); }
+uint64_t find_index(const graph& g, const pocket* p) {
+    for (uint64_t h = hash_of(p, g.slot_count);; h = (h + 1) & (g.slot_count - 1)) {
+        if (!g.slots[h]) return UINT64_MAX;
+        if (g.items[g.slots[h] - 1] == p) return g.slots[h] - 1;
+    }
+}
+bool grow(graph& g) {
+    uint64_t room = g.room ? g.room * 2 : 64;
+    auto* items = static_cast<pocket**>(realloc(g.items, room * sizeof(pocket*)));
+    if (!items) return false;
+    g.items = items;
+    g.room = room;
+    auto* slots = static_cast<uint64_t*>(calloc(room * 2, sizeof(uint64_t)));
+    if (!slots) return false;
+    free(g.slots);
+    g.slots = slots;
+    g.slot_count = room * 2;
+    for (uint64_t i = 0; i < g.count; i++) {
+        uint64_t h = hash_of(g.items[i], g.slot_count);
+        while (g.slots[h]) h = (h + 1) & (g.slot_count - 1);
+        g.slots[h] = i + 1;
+    }
+    return true;
+}
+void add(graph& g, pocket* p) {
+    if (g.failed || (g.slot_count && find_index(g, p) != UINT64_MAX)) return;
+    if (g.count == g.room && !grow(g)) {
+        g.failed = true;
+        return;
+    }
+    g.items[g.count++] = p;
+    uint64_t h = hash_of(p, g.slot_count);
+    while (g.slots[h]) h = (h + 1) & (g.slot_count - 1);
+    g.slots[h] = g.count;
+}
+void graph_free(graph& g) {
+    free(g.items);
+    free(g.slots);
+}
+
+// What a segment takes: arrays of any element type but references and
+// ⎕OR forms; a namespace that is the null object is the one other thing a
+// segment may hold, and is not copied here yet.
+enum check_result { TAKEN, REFUSED, NOT_YET };
+check_result gather(graph& g, pocket* root) {
+    add(g, root);
+    for (uint64_t i = 0; i < g.count && !g.failed; i++) {
+        pocket* p = g.items[i];
+        unsigned kind = pocket_kind_of(p);
+        if (kind == KIND_SIMPLE_ARRAY) {
+            unsigned t = pocket_type(p);
+            if (t == ET_REFERENCE || t == ET_QUAD_OR) return REFUSED;
+            continue;
+        }
+        if (kind == KIND_NESTED_ARRAY) {
+            uint64_t n = pocket_element_count(p);
+            const word* d = static_cast<const word*>(pocket_data(p));
+            for (uint64_t k = 0; k < n + (n == 0); k++)
+                if (is_pocket_word(d[k])) add(g, as_pocket(d[k]));
+            continue;
+        }
+        if (is_namespace_ref(p) || is_namespace_pocket(p)) {
+            pocket* ns = is_namespace_ref(p) ? as_pocket(pword(p, REF_TARGET)) : p;
+            bool null_object = is_pocket_word(as_word(ns)) && is_namespace_pocket(ns) && (ns_flags(ns) & NSF_NULL);
+            return null_object ? NOT_YET : REFUSED;
+        }
+        return REFUSED;
+    }
+    return TAKEN;
+}
+
+// Copies the gathered arrays into one block, their references moved to the
+// copies; the first is the value. Data stay on their element type's boundary.
+segment* pack(graph& g) {
+    uint64_t total = 1;  // the zero word that ends the segment
+    for (uint64_t i = 0; i < g.count; i++) total += pocket_block_words(g.items[i]) + 1;
+    auto* s = static_cast<segment*>(malloc(sizeof(segment)));
+    word* block = static_cast<word*>(aligned_alloc(16, (total * sizeof(word) + 15) / 16 * 16));
+    if (!s || !block) {
+        free(s);
+        free(block);
+        return nullptr;
+    }
+    auto* placed = static_cast<word**>(malloc(g.count * sizeof(word*)));
+    if (!placed) {
+        free(s);
+        free(block);
+        return nullptr;
+    }
+    word* at = block;
+    for (uint64_t i = 0; i < g.count; i++) {
+        pocket* p = g.items[i];
+        unsigned rank = pocket_rank(p);
+        unsigned align = element_type_table[pocket_type(p)].align_words;
+        if (align > 1 && (reinterpret_cast<uintptr_t>(at + 3 + rank) / 8) % align) *at++ = 0;
+        uint64_t n = pocket_block_words(p);
+        memcpy(at, pw(p), n * sizeof(word));
+        pocket* c = reinterpret_cast<pocket*>(at);
+        c->ref_count = i == 0 ? 1 : 0;
+        c->flags &= ~(FLAG_MAPPED | FLAG_HELD | FLAG_PAD_MASK);
+        placed[i] = at;
+        at += n;
+    }
+    *at = 0;
+    for (uint64_t i = 0; i < g.count; i++) {
+        pocket* c = reinterpret_cast<pocket*>(placed[i]);
+        if (pocket_kind_of(c) != KIND_NESTED_ARRAY) continue;
+        uint64_t n = pocket_element_count(c);
+        word* d = static_cast<word*>(pocket_data(c));
+        for (uint64_t k = 0; k < n + (n == 0); k++) {
+            if (!is_pocket_word(d[k])) continue;
+            pocket* target = reinterpret_cast<pocket*>(placed[find_index(g, as_pocket(d[k]))]);
+            d[k] = as_word(target);
+            target->ref_count++;
+        }
+    }
+    free(placed);
+    s->kind = 1;
+    s->block = block;
+    s->words = total;
+    s->next = live_segments;
+    live_segments = s;
+    return s;
+}
+
+// Unlinks the placeholder from the list that starts in the root slot.
+bool unlink_from(int slot, pocket* p) {
+    word* at = &root_slot(slot);
+    while (is_pocket_word(*at)) {
+        pocket* q = as_pocket(*at);
+        if (q == p) {
+            *at = pword(p, 4);  // the link's count moves to the one before
+            pword(p, 4) = 0;
+            return true;
+        }
+        at = &pword(q, 4);
+    }
+    return false;
+}
+
+// The last reference but the list's: the segment goes at once when the
+// placeholder alone held its copy, else it waits on the pending list.
+int externalised_release(pocket* p) {
+    if (!is_externalised(p)) return p->ref_count != 0;  // another owner's subtype 27
+    if (!unlink_from(RS_EXT_SEGMENTS, p)) unlink_from(RS_PENDING_SEGMENTS, p);
+    auto* s = reinterpret_cast<segment*>(pword(p, 5));
+    word copy = pword(p, 3);
+    pword(p, 3) = 0;
+    pword(p, 6) = 0;
+    pword(p, 5) = 0;
+    if (s && is_pocket_word(copy) && as_pocket(copy)->ref_count > 1) {
+        // something else still holds the copy: the segment waits
+        as_pocket(copy)->ref_count--;
+        pword(p, 3) = copy;
+        pword(p, 5) = reinterpret_cast<word>(s);
+        pword(p, 4) = root_slot(RS_PENDING_SEGMENTS);
+        root_slot(RS_PENDING_SEGMENTS) = as_word(p);
+        p->ref_count = 1;
+        return 1;
+    }
+    if (s) segment_free(s);
+    p->ref_count = 0;
+    return 0;
+}
+
+// Every placeholder of both lists lets go of its segment.
+void release_all_segments(bool heap_alive) {
+    if (heap_alive) {
+        for (int slot : {int(RS_EXT_SEGMENTS), RS_PENDING_SEGMENTS})
+            for (word w = root_slot(slot); is_pocket_word(w); w = pword(as_pocket(w), 4)) {
+                pword(as_pocket(w), 3) = 0;
+                pword(as_pocket(w), 5) = 0;
+                pword(as_pocket(w), 6) = 0;
+            }
+    }
+    while (live_segments) segment_free(live_segments);
+}
+
+// Pending placeholders whose copy nothing else holds any more give up their
+// segments.
+void process_pending() {
+    word* at = &root_slot(RS_PENDING_SEGMENTS);
+    while (is_pocket_word(*at)) {
+        pocket* p = as_pocket(*at);
+        word copy = pword(p, 3);
+        if (is_pocket_word(copy) && as_pocket(copy)->ref_count > 1) {
+            at = &pword(p, 4);
+            continue;
+        }
+        *at = pword(p, 4);
+        pword(p, 4) = 0;
+        auto* s = reinterpret_cast<segment*>(pword(p, 5));
+        pword(p, 3) = pword(p, 5) = pword(p, 6) = 0;
+        if (s) segment_free(s);
+        word w = as_word(p);
+        release_slot(&w);
+    }
+}
+
+}  // namespace
+
+void externalise_value() {
+    if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, M_REFERENCES, 0, SRC, __LINE__);
+    graph g{};
+    check_result c = gather(g, as_pocket(Rarg.pocket));
+    if (g.failed) {
+        graph_free(g);
+        signal_error(ERR_LIMIT, 0, 0, SRC, 267);
+    }
+    if (c != TAKEN) {
+        graph_free(g);
+        if (c == NOT_YET) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+        signal_error(ERR_DOMAIN, M_REFERENCES, 0, SRC, __LINE__);
+    }
+    segment* s = pack(g);
+    graph_free(g);
+    if (!s) signal_error(ERR_LIMIT, 0, 0, SRC, 379);
+    // the placeholder is made last: nothing between it and the list can fail
+    word* b = getspace(PLACEHOLDER_WORDS);
+    pocket* p = reinterpret_cast<pocket*>(b);
+    p->ref_count = 2;  // the result and the list
+    p->flags = PLACEHOLDER_FLAGS;
+    pword(p, 3) = reinterpret_cast<word>(s->block[0] ? s->block : s->block + 1);
+    pword(p, 4) = root_slot(RS_EXT_SEGMENTS);
+    pword(p, 5) = reinterpret_cast<word>(s);
+    pword(p, 6) = pword(p, 3);
+    root_slot(RS_EXT_SEGMENTS) = as_word(p);
+    release_slot(&Rslt.pocket);
+    Rslt.pocket = as_word(p);
+}
+
+bool externalised_segment_holds(const void* a) {
+    for (const segment* s = live_segments; s; s = s->next)
+        if (a >= static_cast<const void*>(s->block) && a < static_cast<const void*>(s->block + s->words)) return true;
+    return false;
+}
+
+bool externalised_data_present() {
+    return is_pocket_word(root_slot(RS_EXT_SEGMENTS)) || is_pocket_word(root_slot(RS_PENDING_SEGMENTS));
+}
+
+void externalise_event(uint32_t type) {
+    if (type == EVENT_DISCARD_WORKSPACE) release_all_segments(true);
+    if (type == EVENT_NEW_WORKSPACE) release_all_segments(false);  // a fresh heap holds none
+    if (type == EVENT_NEXT_LINE) process_pending();
+}
+
+void externalise_install() {
+    ibeam_install(8674, externalise_value);
+    placeholder_release_rule[SUBTYPE] = {1, externalised_release};
+    event_hook_table[EH_EXTERNALISE] = externalise_event;
+}

@@ -1,0 +1,194 @@
+// Session files: the session holder saved alone as an image of kind 7 from
+// the session heap, and read back into a fresh session heap from which the
+// workspace takes its holder. An error while a session is read leaves a
+// fresh empty holder.
+#include "sessfile.h"
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "crashdump.h"
+#include "error.h"
+#include "event.h"
+#include "heap.h"
+#include "host.h"
+#include "mapped.h"
+#include "root.h"
+#include "startup.h"
+#include "sysvars.h"
+#include "utf8form.h"
+#include "ws.h"
+#include "ws_status.h"
+
+session_file_services session_file = {};
+
+namespace {
+
+constexpr int SESSION_HEAP = 6;
+constexpr uint64_t SHORT_FILE_BYTES = 4096;
+constexpr uint64_t PATH_BYTES = 4096;
+constexpr size_t SHOWN_PATH_MAX = 1024;
+constexpr int LOAD_ROWS[] = {1, 3, 4, 5, 7, 10, 11, 12, 13, 14};
+
+jmp_buf load_point;
+error_hook_fn load_kept_hook = nullptr;
+
+// An error while the image is read: the message, then back to the load.
+void session_load_error(uint32_t n) {
+    const char16_t* name = error_message_text(n);
+    char text[256], narrow[160];
+    if (!name || utf16_to_utf8_lossless(name, narrow, sizeof narrow) < 0) narrow[0] = 0;
+    snprintf(text, sizeof text, "An unexpected %s occurred loading the session.\n", narrow);
+    host_output_narrow(text);
+    longjmp(load_point, int(n ? n : 1));
+}
+
+// A fresh empty holder with the session's system variables as at CLEAR WS.
+void fresh_holder() {
+    release_slot(&root_slot(RS_SESSION_HOLDER));
+    root_slot(RS_SESSION_HOLDER) = as_word(pocket_alloc(ET_NESTED, 1, 3));
+    release_slot(&Rarg.pocket);
+    sysvar_assign(SV_PW);
+    sysvar_assign(SV_PATH);
+    sysvar_assign(SV_SE);
+}
+
+int first_refusing_row(const int* rows, size_t n) {
+    if (!session_file.precondition) return 0;
+    for (size_t i = 0; i < n; i++)
+        if (int status = session_file.precondition(rows[i])) return status;
+    return 0;
+}
+
+bool services_present() {
+    return session_file.heap_create && session_file.ns_preserve && session_file.ns_restore &&
+           session_file.heap_release && session_file.image_read;
+}
+
+bool to_utf8(const char32_t* name, char* out, size_t room, size_t* length) {
+    size_t o = 0;
+    for (const char32_t* p = name; *p; p++) {
+        uint32_t c = *p;
+        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) || o + 5 >= room) return false;
+        o += utf8_encode_char(c, out + o);
+    }
+    out[o] = 0;
+    *length = o;
+    return true;
+}
+
+}  // namespace
+
+uint64_t session_heap_bytes(uint64_t file_length) {
+    if (file_length < SHORT_FILE_BYTES) return SHORT_FILE_BYTES;
+    uint64_t scaled = file_length / 7 * 15 + (file_length % 7 * 15 + 6) / 7;
+    return (scaled + 7) / 8 * 8;
+}
+
+bool session_file_name(const char32_t* name, char* out, size_t room) {
+    size_t n;
+    if (!to_utf8(name, out, room, &n) || n == 0) return false;
+    const char* slash = strrchr(out, '/');
+    const char* dot = strrchr(slash ? slash : out, '.');
+    if (dot) return true;
+    if (n + 5 > room) return false;
+    memcpy(out + n, ".tse", 5);
+    return true;
+}
+
+int session_load(const char32_t* name, int messages, int signal) {
+    heap_collect();
+    if (int status = first_refusing_row(LOAD_ROWS, sizeof LOAD_ROWS / sizeof LOAD_ROWS[0])) return status;
+    char path[PATH_BYTES];
+    size_t n;
+    if (!to_utf8(name, path, sizeof path, &n) || n == 0) return -1;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    uint8_t head[2];
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pread(fd, head, 2, 0) != 2) {
+        close(fd);
+        return -1;
+    }
+    // the session heap takes sessions only: anything else is refused before
+    // any heap is made or anything of the session is let go
+    if (head[0] != WS_IMAGE_MAGIC || head[1] != WS_KIND_SESSION) {
+        close(fd);
+        return WS_NOT_A_WS;
+    }
+    if (!services_present()) {
+        close(fd);
+        return -1;
+    }
+    uint64_t bytes = session_heap_bytes(uint64_t(st.st_size));
+    static volatile int file;  // lives across the jump back
+    file = fd;
+    load_kept_hook = one_shot_error_hook;
+    if (setjmp(load_point)) {
+        if (file >= 0) close(file);
+        file = -1;
+        if (current_heap_number() != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
+        release_slot(&reg(3).pocket);
+        release_slot(&reg(5).pocket);
+        one_shot_error_hook = load_kept_hook;
+        session_file.heap_release();
+        fresh_holder();
+        return -1;
+    }
+    one_shot_error_hook = session_load_error;
+    session_file.heap_create(bytes);
+    int previous = heap_switch(SESSION_HEAP);
+    int status = session_file.image_read(file, 1);
+    close(file);
+    file = -1;
+    if (status == 0 && !is_pocket_word(root_slot(RS_SESSION_HOLDER))) status = -1;
+    heap_switch(previous);
+    one_shot_error_hook = load_kept_hook;
+    if (status == 0) {
+        // the workspace lets its holder go and takes the loaded one
+        release_slot(&root_slot(RS_SESSION_HOLDER));
+        session_file.ns_restore();
+    } else {
+        status = -1;
+    }
+    session_file.heap_release();
+    compact(0, -1);
+    (void)messages, (void)signal;
+    return status;
+}
+
+int session_save(const char32_t* name, int verbose) {
+    char path[PATH_BYTES];
+    if (!session_file_name(name, path, sizeof path)) return WS_CANNOT_CREATE;
+    crash_dump_file_name_set(path);
+    heap_collect();
+    static const int all_rows[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    if (int status = first_refusing_row(all_rows, sizeof all_rows / sizeof all_rows[0])) return status;
+    if (mapped_views_present()) return WS_MAPPED_FILES;
+    if (!services_present()) return WS_CANNOT_CREATE;
+    if (run_event_hooks_hook) run_event_hooks_hook(EVENT_SESSION_FILE);
+    session_file.ns_preserve();
+    int previous = heap_switch(SESSION_HEAP);
+    int status = workspace_save(path, WS_KIND_SESSION);
+    heap_switch(previous);
+    session_file.heap_release();
+    struct stat st;
+    if (status == 0 && verbose && stat(path, &st) == 0) {
+        char shown[SHOWN_PATH_MAX + 1];
+        size_t k = strnlen(path, SHOWN_PATH_MAX);
+        memcpy(shown, path, k);
+        shown[k] = 0;
+        char when[64];
+        struct tm t;
+        localtime_r(&st.st_mtime, &t);
+        strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y\n", &t);
+        host_output_narrow("Session file ");
+        host_output_narrow(shown);
+        host_output_narrow(" saved ");
+        host_output_narrow(when);
+    }
+    return status;
+}
