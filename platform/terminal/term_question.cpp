@@ -89,9 +89,12 @@ int ask_terminal(const char16_t* caption, const char16_t* text, const std::vecto
 
 }  // namespace
 
+int term_questions_asked = 0;
+
 int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
              const std::vector<int>& buttons, int default_id) {
     const char* quiet = getenv("TAVREL_NOPOPUPS");
+    term_questions_asked++;
     if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
     std::string line = utf8(text) + "  ";
     for (int id : buttons)

@@ -14,3 +14,5 @@ void term_questions_install(int in_fd, int out_fd);
 // The terminal's bell (on the questions' terminal, or standard error).
 void term_beep();
 void term_beep_on(int fd);
+// Counts the questions shown: a pane that sees it change paints anew.
+extern int term_questions_asked;

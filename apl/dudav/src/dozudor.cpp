@@ -429,11 +429,16 @@ void interpreter_startup() {
     enter_interpreter();
 }
 
+bool (*session_start_hook)() = nullptr;
+
 void enter_interpreter() {
     // There is no session window here: the console callbacks serve every mode.
     output_callback = output_char;
     // a host that brings its own line source (a test driver) keeps it
     if (!line_input_callback) line_input_callback = console_input_callback;
+    // the session on a terminal takes both callbacks over; without one it
+    // falls back to console mode
+    if (session_mode == 1 && !in_script_mode() && session_start_hook && !session_start_hook()) session_mode = 0;
     clear_workspace();
     if (session_mode == 0 || in_script_mode()) {
         setvbuf(stderr, nullptr, _IONBF, 0);
