@@ -72,14 +72,16 @@ bool make_room(size_t more) {
     if (keep < shown) keep = shown;
     if (keep < 1) keep = 1;
     if (session.line_count > keep) slot(index_of(keep - 1))->flags |= LINE_PINNED;
-    while (used + more > budget && session.line_count > keep) {
-        log_line* l = slot(0);
-        if (l->flags & (LINE_MODIFIED | LINE_INSERTED | LINE_PINNED)) break;
-        remove_index(0);
+    // a changed line is stepped over, not a wall: the lines newer than it
+    // and older than the screen still go
+    size_t i = 0;
+    while (used + more > budget && long(i) < session.line_count - keep) {
+        if (slot(i)->flags & (LINE_MODIFIED | LINE_INSERTED | LINE_PINNED)) i++;
+        else remove_index(i);
     }
     if (session.line_count > keep - 1 && keep >= 1) slot(index_of(keep - 1))->flags &= uint8_t(~LINE_PINNED);
     // then the texts, oldest first; the newest line is the one being written
-    for (size_t i = 0; used + more > budget && i + 1 < size_t(session.line_count); i++) {
+    for (i = 0; used + more > budget && i + 1 < size_t(session.line_count); i++) {
         log_line* l = slot(i);
         if (!l->text || !l->length) continue;
         used -= text_cost(l->length);

@@ -110,6 +110,8 @@ void session_new_line() {
 void session_line_feed() {
     long c = session.caret_column;
     session_new_line();
+    // written already, so that the next character keeps the column
+    if (log_line* l = session_line(0)) l->flags |= LINE_WRITTEN;
     session.caret_column = c;
 }
 
