@@ -98,7 +98,9 @@ void output_notify() {
     if (now_ms() - last_paint_ms >= PAINT_INTERVAL_MS) paint_now();
 }
 
-void output_callback_session(uint32_t ch) { session_output_char(ch); }
+// The interpreter ends its lines with a line feed, as on any character
+// stream: in the log that starts a new line at column 0.
+void output_callback_session(uint32_t ch) { session_output_char(ch == 10 ? 13 : ch); }
 
 void apply_resize() {
     int rows, cols;
