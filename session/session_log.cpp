@@ -7,6 +7,8 @@
 #include "../apl/dudav/src/overstrike.h"
 
 session_state session = {0, 0, 0, 0, 0, 25, 80, 0, 0, 0};
+size_t session_log_budget_bytes = 81920, session_log_used_bytes = 0;
+log_line* session_newest_line = nullptr;
 
 namespace {
 
@@ -14,12 +16,16 @@ namespace {
 // oldest + line_count − 1 (modulo the capacity).
 log_line** ring = nullptr;
 size_t ring_cap = 0, oldest = 0;
-size_t budget = 81920, used = 0;
+size_t& budget = session_log_budget_bytes;
+size_t& used = session_log_used_bytes;
+
+void refresh_newest();
 
 size_t text_cost(size_t n) { return LOG_TEXT_HEADER_BYTES + (n * sizeof(char32_t) + 7) / 8 * 8; }
 size_t line_cost(const log_line* l) { return LOG_LINE_RECORD_BYTES + (l->text ? text_cost(l->length) : 0); }
 
-log_line*& slot(size_t index_from_oldest) { return ring[(oldest + index_from_oldest) % ring_cap]; }
+// The capacity is a power of two, so that the wrap is a mask.
+log_line*& slot(size_t index_from_oldest) { return ring[(oldest + index_from_oldest) & (ring_cap - 1)]; }
 size_t index_of(long n) { return size_t(session.line_count - 1 - n); }
 
 bool grow_ring() {
@@ -54,12 +60,13 @@ void remove_index(size_t i) {
     log_line* l = slot(i);
     size_t count = size_t(session.line_count);
     if (i == 0) {
-        oldest = (oldest + 1) % ring_cap;
+        oldest = (oldest + 1) & (ring_cap - 1);
     } else {
         for (size_t k = i; k + 1 < count; k++) slot(k) = slot(k + 1);
     }
     session.line_count--;
     free_line(l);
+    refresh_newest();
 }
 
 // Room for more bytes: drop the oldest lines that are neither on screen nor
@@ -97,7 +104,8 @@ bool make_room(size_t more) {
 
 bool reserve_text(log_line* l, size_t n) {
     if (n <= l->capacity && l->text) return true;
-    size_t c = l->capacity ? l->capacity : 16;
+    // a line usually grows to the window's width: room for that at once
+    size_t c = l->capacity ? l->capacity : size_t(session.cols > 16 ? session.cols : 16);
     while (c < n) c *= 2;
     void* p = realloc(l->text, c * sizeof(char32_t));
     if (!p) return false;
@@ -105,6 +113,8 @@ bool reserve_text(log_line* l, size_t n) {
     l->capacity = c;
     return true;
 }
+
+void refresh_newest() { session_newest_line = session.line_count ? slot(size_t(session.line_count - 1)) : nullptr; }
 
 }  // namespace
 
@@ -120,6 +130,7 @@ void session_log_release() {
     ring_cap = 0;
     oldest = 0;
     used = 0;
+    session_newest_line = nullptr;
     session.current_line = 0;
     session.modified_count = 0;
 }
@@ -150,6 +161,7 @@ log_line* session_insert_line(long after, bool revert) {
     for (size_t k = count; k > at; k--) slot(k) = slot(k - 1);
     slot(at) = l;
     session.line_count++;
+    refresh_newest();
     used += LOG_LINE_RECORD_BYTES;
     if (session.bottom_line < 0) session.bottom_line++;
     if (after >= 0 && session.current_line > after) session.current_line++;
@@ -189,10 +201,21 @@ long session_lines_since_start() {
 }
 
 long session_log_put(long column, char32_t ch) {
-    log_line* l = session_line(0);
-    if (!l || column < 0) return column;
+    if (!session.line_count || column < 0) return column;
+    log_line* l = slot(size_t(session.line_count - 1));
     size_t c = size_t(column);
     size_t n = l->text ? l->length : 0;
+    // appending within the text's room: the usual case of output
+    if (c == n && n < l->capacity) {
+        size_t more = text_cost(n + 1) - text_cost(n);
+        if (used + more <= budget) {
+            used += more;
+            l->text[n] = ch;
+            l->length = n + 1;
+            l->flags |= LINE_WRITTEN;
+            return column + 1;
+        }
+    }
     size_t new_len = c >= n ? c + 1 : n;
     if (new_len > n || !l->text) {
         size_t more = text_cost(new_len) - (l->text ? text_cost(n) : 0);
@@ -203,7 +226,8 @@ long session_log_put(long column, char32_t ch) {
         for (size_t i = n; i < new_len; i++) l->text[i] = U' ';
         l->length = new_len;
     }
-    l->text[c] = ch == U' ' ? U' ' : char32_t(overstrike_strike(l->text[c], ch));
+    // only a character written over another one can combine with it
+    l->text[c] = c >= n || ch == U' ' || l->text[c] == U' ' ? ch : char32_t(overstrike_strike(l->text[c], ch));
     l->flags |= LINE_WRITTEN;
     return column + 1;
 }

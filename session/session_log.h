@@ -45,6 +45,24 @@ extern session_state session;
 // The log's room in bytes (each line costs its record and its text).
 constexpr size_t LOG_LINE_RECORD_BYTES = 88;  // an 11-word record
 constexpr size_t LOG_TEXT_HEADER_BYTES = 32;
+extern size_t session_log_budget_bytes, session_log_used_bytes;
+// The newest line (line 0), or null.
+extern log_line* session_newest_line;
+// Appends a character to the newest line when it fits in the line's room
+// and the log's: the fast path of output. False when the general path must run.
+inline bool session_log_append(long column, char32_t ch) {
+    log_line* l = session_newest_line;
+    size_t c = size_t(column);
+    if (!l || !l->text || c < l->length || c >= l->capacity) return false;
+    // texts are costed in 8-byte units
+    size_t more = ((c + 1) * 4 + 7) / 8 * 8 - (l->length * 4 + 7) / 8 * 8;
+    if (session_log_used_bytes + more > session_log_budget_bytes) return false;
+    session_log_used_bytes += more;
+    for (size_t i = l->length; i < c; i++) l->text[i] = U' ';
+    l->text[c] = ch;
+    l->length = c + 1;
+    return true;
+}
 void session_log_init(size_t budget_bytes);
 void session_log_release();
 size_t session_log_budget();

@@ -31,8 +31,15 @@ void publish_caret(bool scroll) {
     if (scroll && (r < 0 || r >= session.rows)) session_scroll_caret_into_view();
 }
 
-void notify() {
+// The pane looks at the clock only now and then: asking for the time at
+// every character would cost more than the character.
+constexpr unsigned NOTIFY_EVERY = 64;  // tuned: characters between looks at the clock
+unsigned since_notify = 0;
+
+void notify(bool line_end) {
     session.redraw = 1;
+    if (++since_notify < NOTIFY_EVERY && !line_end) return;
+    since_notify = 0;
     if (session_output_notify) session_output_notify();
 }
 
@@ -62,6 +69,17 @@ void session_output_char(uint32_t ch) {
     int s = session_output_stream;
     if (s < 0 || s > 2 || !stream_shown[s]) {
         output_char(ch);
+        return;
+    }
+    // the common case, a character added to the newest line being written
+    log_line* newest = session_newest_line;
+    if (ch >= 32 && ch != 133 && session.current_line == 0 && !line_buffer_open &&
+        session.caret_column < session.cols && newest && !newest->mod && (newest->flags & LINE_WRITTEN) &&
+        newest->text && size_t(session.caret_column) >= newest->length &&
+        (ch == 32 || session_log_append(session.caret_column, char32_t(ch)))) {
+        session.caret_column++;
+        if (session_caret_row() >= session.rows) session_scroll_caret_into_view();
+        notify(false);
         return;
     }
     if (session.current_line != 0 || line_buffer_open) {
@@ -96,7 +114,7 @@ void session_output_char(uint32_t ch) {
         default: put_char(ch); break;
     }
     publish_caret(true);
-    notify();
+    notify(ch == 13 || ch == 133 || ch == 10);
 }
 
 void session_new_line() {

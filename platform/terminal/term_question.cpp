@@ -90,12 +90,17 @@ int ask_terminal(const char16_t* caption, const char16_t* text, const std::vecto
 }  // namespace
 
 int term_questions_asked = 0;
+volatile sig_atomic_t term_question_active = 0;
 
 int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
              const std::vector<int>& buttons, int default_id) {
     const char* quiet = getenv("TAVREL_NOPOPUPS");
     term_questions_asked++;
-    if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
+    term_question_active = 1;
+    if (quiet && *quiet && strcmp(quiet, "0") != 0) {
+        term_question_active = 0;
+        return 0;
+    }
     std::string line = utf8(text) + "  ";
     for (int id : buttons)
         if (const button_key* b = key_of(id)) {
@@ -124,6 +129,7 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
         }
     }
     put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
+    term_question_active = 0;
     return chosen;
 }
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <pthread.h>
 #include <unistd.h>
 #include "config.h"
@@ -47,6 +48,15 @@ key_decoder decoder;
 uint64_t last_paint_ms = 0;
 int questions_seen = 0;
 session_row row_buffer;
+
+// Output followed by a long computation must still be painted: a one-shot
+// timer signals the interpreter thread, whose handler paints unless the
+// thread is inside the session's own code (then that code paints on leaving).
+constexpr int PAINT_SIGNAL_OFFSET = 3;  // SIGRTMIN + this
+volatile sig_atomic_t in_session_code = 0;
+volatile sig_atomic_t paint_timer_armed = 0;
+timer_t paint_timer;
+bool paint_timer_ok = false;
 
 uint64_t now_ms() {
     struct timespec t;
@@ -93,14 +103,56 @@ void paint_now() {
     last_paint_ms = now_ms();
 }
 
-// Output while code runs: painted now and then, not at every character.
+void arm_paint_timer(uint64_t ms) {
+    if (!paint_timer_ok || paint_timer_armed) return;
+    struct itimerspec t = {};
+    t.it_value.tv_sec = time_t(ms / 1000);
+    t.it_value.tv_nsec = long(ms % 1000) * 1000000 + 1;
+    paint_timer_armed = 1;
+    if (timer_settime(paint_timer, 0, &t, nullptr) != 0) paint_timer_armed = 0;
+}
+
+// Output while code runs: painted now and then, not at every character;
+// what is not painted now is painted when the timer runs out.
 void output_notify() {
-    if (now_ms() - last_paint_ms >= PAINT_INTERVAL_MS) paint_now();
+    uint64_t since = now_ms() - last_paint_ms;
+    if (since >= PAINT_INTERVAL_MS) paint_now();
+    else arm_paint_timer(PAINT_INTERVAL_MS - since);
+}
+
+void on_paint_timer(int) {
+    paint_timer_armed = 0;
+    if (in_session_code || !active || ended || term_question_active || !session.redraw) return;
+    int saved = errno;
+    paint_now();
+    errno = saved;
+}
+
+void install_paint_timer() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_paint_timer;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    int sig = SIGRTMIN + PAINT_SIGNAL_OFFSET;
+    if (sigaction(sig, &sa, nullptr) != 0) return;
+    struct sigevent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = sig;
+    ev._sigev_un._tid = pid_t(syscall(SYS_gettid));
+    paint_timer_ok = timer_create(CLOCK_MONOTONIC, &ev, &paint_timer) == 0;
 }
 
 // The interpreter ends its lines with a line feed, as on any character
 // stream: in the log that starts a new line at column 0.
-void output_callback_session(uint32_t ch) { session_output_char(ch == 10 ? 13 : ch); }
+void output_callback_session(uint32_t ch) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    session_output_char(ch == 10 ? 13 : ch);
+    in_session_code = outer;
+}
+
 
 void apply_resize() {
     int rows, cols;
@@ -152,7 +204,16 @@ long result_line() {
     return long(n);
 }
 
+long line_input_wait(int kind);
+
 long line_input_session(int kind) {
+    in_session_code = 1;
+    long r = line_input_wait(kind);
+    in_session_code = 0;
+    return r;
+}
+
+long line_input_wait(int kind) {
     if (session_take_input_line()) return result_line();
     session_end_line_edit();
     if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;
@@ -188,9 +249,19 @@ long line_input_session(int kind) {
 
 // Every error's dispatch comes here, also errors a line handles itself: the
 // line edit ends, the lines still queued by Enter run on.
-void cancel_input(int) { session_flush_output(); }
+void cancel_input(int) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    session_flush_output();
+    in_session_code = outer;
+}
 
-void type_into_input_line(const char32_t* text, size_t n) { session_type_into_input_line(text, n); }
+void type_into_input_line(const char32_t* text, size_t n) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    session_type_into_input_line(text, n);
+    in_session_code = outer;
+}
 
 void beep() { term_beep_on(out_fd); }
 
@@ -229,6 +300,7 @@ bool term_session_start() {
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
     error_services.session_cancel_input = cancel_input;
+    install_paint_timer();
     active = true;
     return true;
 }
@@ -242,6 +314,9 @@ void term_session_paint() {
 void term_session_end() {
     if (!active || ended) return;
     ended = true;
+    in_session_code = 1;
+    if (paint_timer_ok) timer_delete(paint_timer);
+    paint_timer_ok = false;
     if (!system_error_in_progress()) session_log_save_at_exit();
     paint_now();
     // the shell's prompt goes below the last line shown

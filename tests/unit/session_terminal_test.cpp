@@ -95,6 +95,14 @@ TEST(SessionTerminal, CtrlCStopsALoopAndKeepsAHalfTypedLine) {
     ASSERT_TRUE(s.wait_for("      half typed\n      3+3\n6\n")) << s.screen.text();
 }
 
+TEST(SessionTerminal, OutputBeforeALongComputationIsShownAtOnce) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕←'first' ⋄ ⎕←'second' ⋄ ⎕DL 3\r");
+    // shown while the delay still runs, not when the prompt comes back
+    ASSERT_TRUE(s.wait_for("\nfirst\nsecond\n", 1500)) << s.screen.text();
+}
+
 TEST(SessionTerminal, CtrlDeleteDeletesALogLine) {
     pty_session s(20, 60, {}, {"CONFIRM_SESSION_DELETE=0"});
     ASSERT_TRUE(s.wait_ready());
