@@ -32,6 +32,7 @@
 #include "../../session/session_log.h"
 #include "../../session/session_logfile.h"
 #include "../../session/session_view.h"
+#include "../../session/shortcuts.h"
 #include "key_decoder.h"
 #include "term_input.h"
 #include "term_mode.h"
@@ -265,6 +266,15 @@ void type_into_input_line(const char32_t* text, size_t n) {
 
 void beep() { term_beep_on(out_fd); }
 
+// The flag word of the session's state that protected call-outs set for
+// their duration.
+uint32_t session_state_flag = 0;
+uint32_t swap_flag(uint32_t value) {
+    uint32_t old = session_state_flag;
+    session_state_flag = value;
+    return old;
+}
+
 }  // namespace
 
 bool term_session_start() {
@@ -281,6 +291,7 @@ bool term_session_start() {
     }
     key_decoder_reset(&decoder);
     term_questions_install(in_fd, out_fd);
+    shortcut_load_user_keys();
     session_beep_hook = beep;
     session.rows = rows;
     session.cols = cols;
@@ -300,6 +311,7 @@ bool term_session_start() {
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
     error_services.session_cancel_input = cancel_input;
+    session_flag_swap_hook = swap_flag;
     install_paint_timer();
     active = true;
     return true;

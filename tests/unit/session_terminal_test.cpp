@@ -103,6 +103,20 @@ TEST(SessionTerminal, OutputBeforeALongComputationIsShownAtOnce) {
     ASSERT_TRUE(s.wait_for("\nfirst\nsecond\n", 1500)) << s.screen.text();
 }
 
+TEST(SessionTerminal, UserCharacterKeysTypeAplCharacters) {
+    std::string ini = temp_name("ini") + ".ini";
+    {
+        std::ofstream f(ini);
+        // Alt+I types ⍳ (0x2373), Alt+Shift+R types ⍴ (9076) given in decimal
+        f << "[KeyboardShortcuts\\chars]\n0x2373=0x0449\n9076=1362\n";
+    }
+    pty_session s(10, 40, {}, {"INIFILE=" + ini});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("2 3\x1bR\x1bi5\r");
+    ASSERT_TRUE(s.wait_for("      2 3⍴⍳5\n1 2 3\n4 5 1\n")) << s.screen.text();
+    unlink(ini.c_str());
+}
+
 TEST(SessionTerminal, CtrlDeleteDeletesALogLine) {
     pty_session s(20, 60, {}, {"CONFIRM_SESSION_DELETE=0"});
     ASSERT_TRUE(s.wait_ready());
