@@ -29,6 +29,7 @@
 #include "json.h"
 #include "zip.h"
 #include "startup.h"
+#include "syntaxcolour.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
 
@@ -418,6 +419,7 @@ void interpreter_startup() {
     zip_ibeams_install();
     thread_ibeams_install();
     weak_ref_ibeams_install();
+    syntax_colour_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
