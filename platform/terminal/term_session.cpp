@@ -197,9 +197,35 @@ term_read_result wait_keys() {
     return r;
 }
 
+// The ⍞ prompt on the line when the read began: the answer is what follows it,
+// as in console mode.
+char32_t prompt_text[SESSION_LINE_LIMIT];
+size_t prompt_length = 0;
+
+void note_prompt(int kind) {
+    prompt_length = 0;
+    if (kind == 0) return;
+    size_t n;
+    const char32_t* t = session_line_text(0, &n);
+    size_t c = size_t(session.caret_column);
+    if (c > SESSION_LINE_LIMIT) return;
+    // blanks written past the text only moved the caret: they are the prompt's too
+    for (size_t i = 0; i < c; i++) prompt_text[i] = t && i < n ? t[i] : U' ';
+    prompt_length = c;
+}
+
 long result_line() {
     size_t n;
     const char32_t* t = session_input_result(&n);
+    if (prompt_length && n >= prompt_length) {
+        size_t i = 0;
+        while (i < prompt_length && t[i] == prompt_text[i]) i++;
+        if (i == prompt_length) {
+            t += i;
+            n -= i;
+        }
+    }
+    prompt_length = 0;
     input_line_text = t;
     input_line_length = n;
     return long(n);
@@ -215,6 +241,7 @@ long line_input_session(int kind) {
 }
 
 long line_input_wait(int kind) {
+    note_prompt(kind);
     if (session_take_input_line()) return result_line();
     session_end_line_edit();
     if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;

@@ -117,6 +117,17 @@ TEST(SessionTerminal, UserCharacterKeysTypeAplCharacters) {
     unlink(ini.c_str());
 }
 
+TEST(SessionTerminal, QuoteQuadInputIsWhatFollowsThePrompt) {
+    pty_session s(12, 40);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⍞←'Name: ' ⋄ x←⍞\r");
+    ASSERT_TRUE(s.wait_for("\nName:"));
+    s.type("Bob\r");
+    ASSERT_TRUE(s.wait_for("Name: Bob\n"));
+    s.type("⍴x\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+}
+
 TEST(SessionTerminal, CtrlDeleteDeletesALogLine) {
     pty_session s(20, 60, {}, {"CONFIRM_SESSION_DELETE=0"});
     ASSERT_TRUE(s.wait_ready());
