@@ -144,6 +144,7 @@ bool session_take_input_line() {
     if (newest && stream_shown[2]) {
         session_line_set_text(newest, q->text, q->n);
         newest->flags |= LINE_WRITTEN;
+        newest->input = true;
     }
     free(q->text);
     free(q);
@@ -163,6 +164,7 @@ void session_input_interrupted() {
         modified_line* m = newest->mod;
         newest->mod = nullptr;
         session_line_set_text(newest, m->copy.text, m->copy.length);
+        newest->input = true;
         newest->mod = m;
         session_revert_line(0);
         newest->flags |= LINE_WRITTEN;

@@ -18,6 +18,7 @@ struct log_line {
     uint8_t* attrs;     // one colour code per character, or null
     size_t attr_count;
     uint8_t flags, flags2;
+    bool input;         // a line that was run (its text is APL to colour)
     modified_line* mod; // the changed copy, or null
 };
 

@@ -6,12 +6,14 @@
 #include "../apl/dudav/src/console_io.h"
 #include "session_input.h"
 #include "session_log.h"
+#include "../apl/dudav/src/syntaxcolour.h"
 
 int stream_shown[3] = {0, 1, 1};
 int session_output_stream = 1;
 void (*session_output_notify)() = nullptr;
 void (*session_set_print_width)(int width) = nullptr;
 int session_auto_pw = 0;
+int session_syntax_colouring = 1;
 
 int session_prompt_column() { return session_prompt_indent ? SESSION_PROMPT_WIDTH : 0; }
 
@@ -194,10 +196,34 @@ void session_resize(int rows, int cols) {
         session_set_print_width(cols > 42 ? cols : 42);
 }
 
+namespace {
+
+// The codes of a line of APL as the session colours it, for the columns
+// from `from` on (a line longer than the room is coloured only so far).
+void syntax_codes(const char32_t* text, size_t n, long from, int width, session_row* out) {
+    static uint8_t codes[2 * SESSION_ROW_MAX];
+    size_t upto = size_t(from + width);
+    if (upto > n) upto = n;
+    if (from < 0 || upto > sizeof codes) return;
+    colour_line l = {text, upto, codes};
+    colour_text_lines(&l, 1, COLOUR_KIND_SESSION);
+    uint8_t last = upto ? codes[upto - 1] : 0;
+    // a comment, an open string or a command line colours on to the edge
+    uint8_t trail = last == 1 || last == 2 || last == 54 ? last : 3;
+    for (int i = 0; i < width; i++) {
+        size_t k = size_t(from + i);
+        out->syntax[i] = k < upto ? codes[k] : trail;
+    }
+    out->coloured = true;
+}
+
+}  // namespace
+
 void session_paint_row(int row, int first_column, int width, session_row* out) {
     if (width > SESSION_ROW_MAX) width = SESSION_ROW_MAX;
     if (width < 0) width = 0;
     out->width = width;
+    out->coloured = false;
     long n = session.rows + session.bottom_line - row - 1;
     uint8_t colour = COLOUR_PLAIN;
     const char32_t* text = nullptr;
@@ -206,8 +232,10 @@ void session_paint_row(int row, int first_column, int width, session_row* out) {
     log_line* l = session_line(n);
     out->line = l ? n : -1;
     if (l && line_buffer_open && n == session.current_line) {
-        int code = line_display_segment(session_line_buffer(), first_column, width, out->chars);
+        edit_line* b = session_line_buffer();
+        int code = line_display_segment(b, first_column, width, out->chars);
         for (int i = 0; i < width; i++) out->colours[i] = uint8_t(code);
+        if (session_syntax_colouring) syntax_codes(b->text, b->length, first_column + b->state[LE_LEFT], width, out);
         return;
     }
     if (l && l->mod) {
@@ -224,6 +252,7 @@ void session_paint_row(int row, int first_column, int width, session_row* out) {
         out->chars[i] = from + i >= 0 && k < count ? text[k] : U' ';
         out->colours[i] = colour;
     }
+    if (l && session_syntax_colouring && (l->mod || l->input) && text) syntax_codes(text, count, from, width, out);
     // per-character colours from the line's attributes
     if (l && !l->mod && l->attrs) {
         for (int i = 0; i < width; i++) {

@@ -51,5 +51,10 @@ struct session_row {
     uint8_t colours[SESSION_ROW_MAX];
     int width;
     long line;  // the line shown, −1 for none
+    // syntax colour codes of the characters, for lines of APL (typed or run)
+    bool coloured;
+    uint8_t syntax[SESSION_ROW_MAX];
 };
+// Whether typed and run lines are syntax-coloured.
+extern int session_syntax_colouring;
 void session_paint_row(int row, int first_column, int width, session_row* out);

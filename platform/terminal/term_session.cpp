@@ -22,6 +22,7 @@
 #include "pocket.h"
 #include "root.h"
 #include "startup.h"
+#include "syntaxcolour.h"
 #include "sysvars.h"
 #include "util.h"
 #include "../../session/config_lookup.h"
@@ -81,6 +82,21 @@ void colour_of(uint8_t code, term_cell* c) {
     if (code == COLOUR_CHANGED) c->fg = 3;  // a changed line stands out until it runs or is reverted
 }
 
+// Syntax colours on the terminal's sixteen colours, by colour index.
+uint8_t terminal_colour_of_index(uint8_t index) {
+    switch (index) {
+        case 129: return 9;    // error: bright red
+        case 131: case 140: case 141: return 5;  // system names
+        case 133: return 6;    // label
+        case 136: return 6;    // number
+        case 137: case 149: return 2;  // comment
+        case 138: return 4;    // control structure
+        case 139: return 3;    // character constant
+        case 142: return 13;   // dfn
+        default: return TERM_DEFAULT_COLOUR;
+    }
+}
+
 void paint_now() {
     if (questions_seen != term_questions_asked) {
         questions_seen = term_questions_asked;
@@ -92,6 +108,8 @@ void paint_now() {
             term_cell cell;
             cell.ch = row_buffer.chars[c];
             colour_of(row_buffer.colours[c], &cell);
+            // syntax colours, where given, take the place of the line's own
+            if (row_buffer.coloured) cell.fg = terminal_colour_of_index(code_colour_table[row_buffer.syntax[c]]);
             term_screen_put(&screen, r, c, cell);
         }
     }
@@ -326,6 +344,10 @@ bool term_session_start() {
     history_init(size_t(session_buffer_bytes[3]));
     session_auto_pw = config_int_default(u"auto_pw", 0) != 0;
     session_set_print_width = set_print_width;
+    code_colour_table_init();
+    // "Colours\Settings": bit 2 turns the colouring of the session's lines on
+    int mask = config_int_default(u"Colours\\Settings", -1);
+    if (mask >= 0) session_syntax_colouring = (mask & 2) != 0;
     session_log_file_names();
     session_log_load();
     session.bottom_line = -rows;

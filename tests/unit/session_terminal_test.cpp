@@ -128,6 +128,24 @@ TEST(SessionTerminal, QuoteQuadInputIsWhatFollowsThePrompt) {
     ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
 }
 
+TEST(SessionTerminal, TypedAndRunLinesAreColouredOutputIsNot) {
+    pty_session s(12, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'txt' ⍝ note");
+    ASSERT_TRUE(s.wait_for("'txt' ⍝ note"));
+    s.pump(100);
+    // the string in yellow, the comment in green while it is typed
+    EXPECT_NE(s.screen.raw.find("\x1b[0;33m'txt'"), std::string::npos);
+    EXPECT_NE(s.screen.raw.find("\x1b[0;32m⍝"), std::string::npos);
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("\ntxt\n"));
+    // the result is output: plain
+    size_t at = s.screen.raw.rfind("txt");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(s.screen.raw.substr(0, at).rfind("\x1b[0m"), std::string::npos);
+    EXPECT_GT(s.screen.raw.substr(0, at).rfind("\x1b[0m"), s.screen.raw.substr(0, at).rfind("\x1b[0;3"));
+}
+
 TEST(SessionTerminal, CtrlDeleteDeletesALogLine) {
     pty_session s(20, 60, {}, {"CONFIRM_SESSION_DELETE=0"});
     ASSERT_TRUE(s.wait_ready());

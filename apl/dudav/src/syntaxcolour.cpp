@@ -46,6 +46,9 @@ void give(run_context* c, size_t from, size_t n, uint8_t code) {
 }
 
 bool record_keyword(run_context* c, uint8_t code, size_t column, size_t length) {
+    // session lines are not matched: nothing to record (and the painter,
+    // which may run from a signal, must not allocate)
+    if (c->kind == COLOUR_KIND_SESSION) return true;
     if (c->keyword_count == c->keyword_capacity) {
         size_t cap = c->keyword_capacity ? c->keyword_capacity * 2 : 32;
         void* p = realloc(c->keywords, cap * sizeof(keyword_record));
@@ -193,7 +196,10 @@ void mark_function_name(run_context* c, const char32_t* t, size_t from, size_t e
 // only characters with the given codes count (none in strings or comments).
 void mark_unmatched_pairs(run_context* c, char32_t open, char32_t close, uint8_t open_code, uint8_t close_code) {
     const colour_line& l = c->lines[c->line];
-    size_t* stack = static_cast<size_t*>(malloc((l.length + 1) * sizeof(size_t)));
+    // short lines (every line the painter colours) use no allocation
+    constexpr size_t LOCAL_DEPTH = 4096;  // tuned: twice the widest row the session paints
+    size_t local[LOCAL_DEPTH];
+    size_t* stack = l.length < LOCAL_DEPTH ? local : static_cast<size_t*>(malloc((l.length + 1) * sizeof(size_t)));
     if (!stack) {
         c->failed = true;
         return;
@@ -207,7 +213,7 @@ void mark_unmatched_pairs(run_context* c, char32_t open, char32_t close, uint8_t
         }
     }
     while (top) c->codes[stack[--top]] = CC_UNMATCHED;
-    free(stack);
+    if (stack != local) free(stack);
 }
 
 bool is_opener(uint8_t k) {
