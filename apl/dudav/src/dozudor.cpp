@@ -30,6 +30,7 @@
 #include "zip.h"
 #include "startup.h"
 #include "syntaxcolour.h"
+#include "completion.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
 
@@ -420,6 +421,7 @@ void interpreter_startup() {
     thread_ibeams_install();
     weak_ref_ibeams_install();
     syntax_colour_install();
+    completion_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
