@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include "history.h"
+#include "../apl/dudav/src/startup.h"
+#include "../platform/dialogs/questions.h"
 #include "key_queue.h"
 #include "session_log.h"
 #include "session_view.h"
@@ -195,8 +197,21 @@ void session_history_forward() {
 }
 
 bool session_delete_caret_line() {
-    if (session.current_line == 0) return false;
+    if (session.current_line == 0 || session.line_count < 2) return false;
+    // "CONFIRM_SESSION_DELETE" exactly 1 (the built-in default) asks first
+    const char16_t* confirm = config_lookup_wide(u"CONFIRM_SESSION_DELETE");
+    if (confirm && confirm[0] == u'1' && confirm[1] == 0 &&
+        MessageBoxW(0, u"This will permanently modify the session log\nAre you sure you want to do this?",
+                    u"Modify Session Log", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return true;
     session_end_line_edit();
+    log_line* l = session_line(session.current_line);
+    // a line with a pending change, or one the user inserted, stays
+    if (!l || l->mod || (l->flags & (LINE_MODIFIED | LINE_INSERTED))) return false;
+    if (l->flags & LINE_RUN_START) {
+        log_line* newer = session_line(session.current_line - 1);
+        if (newer) newer->flags |= LINE_RUN_START;
+    }
     session_delete_line(session.current_line);
     return true;
 }

@@ -1,5 +1,6 @@
 // Questions on the terminal pane's bottom row, and the bell.
 #include "term_question.h"
+#include <sys/ioctl.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,15 +102,24 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
         term_question_active = 0;
         return 0;
     }
-    std::string line = utf8(text) + "  ";
+    std::string keys;
     for (int id : buttons)
         if (const button_key* b = key_of(id)) {
-            line += id == default_id ? "[" : "(";
-            line += b->letter;
-            line += id == default_id ? "]" : ")";
-            line += b->word;
-            line += ' ';
+            keys += id == default_id ? "[" : "(";
+            keys += b->letter;
+            keys += id == default_id ? "]" : ")";
+            keys += b->word;
+            keys += ' ';
         }
+    // one row: a text too long for the width is cut, the buttons always show
+    // (a longer row would wrap and scroll the whole screen)
+    std::u16string shown = text ? std::u16string(text) : std::u16string();
+    struct winsize ws;
+    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
+        size_t room = size_t(ws.ws_col) > keys.size() + 3 ? size_t(ws.ws_col) - keys.size() - 3 : 0;
+        if (shown.size() > room) shown.resize(room);
+    }
+    std::string line = utf8(shown.c_str()) + "  " + keys;
     // the caption is the title; the question sits on the bottom row in reverse video
     put(out_fd, "\x1b]2;" + utf8(caption) + "\x07\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0;7m\x1b[2K" + line +
                     "\x1b[0m");

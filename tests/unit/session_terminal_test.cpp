@@ -163,6 +163,27 @@ TEST(SessionTerminal, CtrlDeleteDeletesALogLine) {
     EXPECT_TRUE(s.screen.contains("      'first'\n      'second'\nsecond\n")) << s.screen.text();
 }
 
+TEST(SessionTerminal, CtrlDeleteAsksFirstByDefault) {
+    pty_session s(10, 120);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'first'\r");
+    ASSERT_TRUE(s.wait_for("\nfirst\n"));
+    s.type(UP + "\x1b[3;5~");
+    ASSERT_TRUE(s.wait_for("Are you sure you want to do this?")) << s.screen.text();
+    s.type("n");  // No: nothing changes
+    s.pump(300);
+    EXPECT_TRUE(s.screen.contains("      'first'\nfirst\n")) << s.screen.text();
+    s.type("\x1b[3;5~");
+    ASSERT_TRUE(s.wait_for("Are you sure you want to do this?")) << s.screen.text();
+    s.type("y");
+    auto gone = [](const pty_screen& sc, const void*) {
+        for (int r = 0; r < sc.rows; r++)
+            if (sc.line(r) == "first") return false;
+        return true;
+    };
+    ASSERT_TRUE(s.wait_until(gone, nullptr, 3000)) << s.screen.text();
+}
+
 TEST(SessionTerminal, AResizeRepaintsAndSetsThePrintWidthWithAutoPw) {
     pty_session s(15, 60, {}, {"auto_pw=1"});
     ASSERT_TRUE(s.wait_ready());
