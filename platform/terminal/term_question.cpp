@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "root.h"
 #include "../dialogs/questions.h"
 #include "key_decoder.h"
 #include "term_input.h"
@@ -129,7 +130,10 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
     while (chosen < 0) {
         read_keys got;
         got.n = 0;
-        if (term_read_keys(in_fd, &d, take_key, &got) != TERM_READ_KEYS) {
+        term_read_result r = term_read_keys(in_fd, &d, take_key, &got);
+        // other signals (a resize, the painter's timer) only interrupt the wait
+        if (r == TERM_READ_SIGNAL && !weak_interrupt_waiting()) continue;
+        if (r != TERM_READ_KEYS) {
             chosen = 0;  // Ctrl+C or the end: the default
             break;
         }
