@@ -43,7 +43,8 @@ char32_t char_at(const log_text& t, uint64_t i) {
 
 void session_log_file_names() {
     exit_log_path[0] = 0;
-    log_in_use = !inuse_off();
+    // a run-time program (host flag 0x8, and only that) keeps no log file
+    log_in_use = !inuse_off() && !(host_flags & HOST_RUNTIME);
     char16_t buf[64];
     const char16_t* name =
         log_in_use ? config_lookup_wide(u"LOG_FILE") : config_default_value(u"LOG_FILE", buf, 64);
