@@ -311,6 +311,14 @@ void type_into_input_line(const char32_t* text, size_t n) {
 
 void beep() { term_beep_on(out_fd); }
 
+void flush_pane() {
+    if (!in_session_code && session.redraw) {
+        in_session_code = 1;
+        paint_now();
+        in_session_code = 0;
+    }
+}
+
 // The flag word of the session's state that protected call-outs set for
 // their duration.
 uint32_t session_state_flag = 0;
@@ -361,6 +369,7 @@ bool term_session_start() {
     exec_reader_services.type_into_input_line = type_into_input_line;
     error_services.session_cancel_input = cancel_input;
     session_flag_swap_hook = swap_flag;
+    session_output_flush_hook = flush_pane;
     install_paint_timer();
     active = true;
     return true;

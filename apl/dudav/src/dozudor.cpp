@@ -460,7 +460,11 @@ void run_session_loop() {
 }
 
 // ---- output streams ----
+void (*session_output_flush_hook)() = nullptr;
+
 void flush_output_stream(int n) {
+    // the session on a terminal shows what it holds
+    if (session_output_flush_hook) session_output_flush_hook();
     if (n == 1) {
         console_output_flush();
         if (fflush(stdout) != 0) stream_error_check();
