@@ -22,6 +22,7 @@
 #include "pocket.h"
 #include "root.h"
 #include "startup.h"
+#include "screenstate.h"
 #include "syntaxcolour.h"
 #include "sysvars.h"
 #include "util.h"
@@ -50,6 +51,7 @@ key_decoder decoder;
 uint64_t last_paint_ms = 0;
 int questions_seen = 0;
 session_row row_buffer;
+bool caret_hidden = false;  // the character screen asked for no cursor
 
 // Output followed by a long computation must still be painted: a one-shot
 // timer signals the interpreter thread, whose handler paints unless the
@@ -114,7 +116,7 @@ void paint_now() {
         }
     }
     long cr = session_caret_row(), cc = session_caret_pane_column();
-    bool visible = cr >= 0 && cr < screen.rows && cc >= 0;
+    bool visible = cr >= 0 && cr < screen.rows && cc >= 0 && !caret_hidden;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
                       edit_insert_mode ? CARET_BAR : CARET_BLOCK, visible);
     term_screen_flush(&screen, pane_write, nullptr);
@@ -319,6 +321,20 @@ void flush_pane() {
     }
 }
 
+// The capabilities the character screen asks of the session: the pane keeps
+// its own cells, so clearing and cursor motion are its painting's business;
+// the cursor's visibility is kept for the painter.
+void cap_nothing(int, int) {}
+void cap_hide(int, int) { caret_hidden = true; }
+void cap_show(int, int) { caret_hidden = false; }
+const termcap_row pane_capabilities[] = {
+    {"ce", 'E', cap_nothing}, {"cl", 'L', cap_nothing}, {"cm", 'C', cap_nothing}, {"ks", 'K', cap_nothing},
+    {"ti", 'I', cap_nothing}, {"te", 'T', cap_nothing}, {"vi", 'i', cap_hide},    {"ve", 'v', cap_show},
+    {"vs", 's', cap_show},
+};
+int pane_in_use() { return active ? 1 : 0; }
+void screen_char(uint32_t ch) { output_callback_session(ch); }
+
 // The flag word of the session's state that protected call-outs set for
 // their duration.
 uint32_t session_state_flag = 0;
@@ -370,6 +386,10 @@ bool term_session_start() {
     error_services.session_cancel_input = cancel_input;
     session_flag_swap_hook = swap_flag;
     session_output_flush_hook = flush_pane;
+    session_termcap_table = pane_capabilities;
+    session_termcap_count = int(sizeof pane_capabilities / sizeof pane_capabilities[0]);
+    session_window_in_use_hook = pane_in_use;
+    screen_output_char_hook = screen_char;
     install_paint_timer();
     active = true;
     return true;
