@@ -146,6 +146,21 @@ TEST(SessionTerminal, TypedAndRunLinesAreColouredOutputIsNot) {
     EXPECT_GT(s.screen.raw.substr(0, at).rfind("\x1b[0m"), s.screen.raw.substr(0, at).rfind("\x1b[0;3"));
 }
 
+TEST(SessionTerminal, PageKeysScrollTheLogAndTypingComesBackToTheInputLine) {
+    pty_session s(8, 40);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⍪⍳30\r");
+    ASSERT_TRUE(s.wait_for("\n30\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.find_row("      ⍪⍳30"), -1);  // scrolled out of the window
+    s.type("\x1b[5~\x1b[5~\x1b[5~\x1b[5~");
+    ASSERT_TRUE(s.wait_for("      ⍪⍳30\n 1\n")) << s.screen.text();
+    // Ctrl+End goes back to the input line
+    s.type("\x1b[1;5F");
+    ASSERT_TRUE(s.wait_for("\n30\n")) << s.screen.text();
+    s.type("'back'\r");
+    ASSERT_TRUE(s.wait_for("\nback\n")) << s.screen.text();
+}
+
 TEST(SessionTerminal, CtrlDeleteDeletesALogLine) {
     pty_session s(20, 60, {}, {"CONFIRM_SESSION_DELETE=0"});
     ASSERT_TRUE(s.wait_ready());
