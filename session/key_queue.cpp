@@ -1,6 +1,7 @@
 // The session's keystroke queue, filled by the terminal's key decoder and
 // read by the input layer.
 #include "key_queue.h"
+#include "shortcuts.h"
 #include <cstring>
 #include "../apl/dudav/src/keycodes.h"
 #include "../platform/terminal/key_decoder.h"
@@ -81,6 +82,8 @@ void terminal_key_sink(const key_event& e, void*) {
     if (e.is_char) {
         key_state_word &= ~7u;
         session_queue_char(e.ch);
+    } else if (uint32_t ch = shortcut_char_for_key(uint32_t(e.vk), uint32_t(e.mods))) {
+        session_queue_char(ch);  // a user's character key
     } else {
         session_queue_vkey(e.vk, e.mods);
     }

@@ -302,7 +302,10 @@ void shortcut_set_user_key(int32_t code, uint32_t key, uint32_t mods) {
     sorted = false;
 }
 
+void shortcut_load_user_chars();
+
 void shortcut_load_user_keys() {
+    shortcut_load_user_chars();
     for (const shortcut_row& r : keyboard_shortcut_table) {
         if (!r.name || !(r.flags & SHORTCUT_USER) || !r.name[0]) continue;
         char16_t path[64] = u"KeyboardShortcuts\\keys\\";
@@ -343,4 +346,59 @@ const shortcut_row* shortcut_row_by_name(const char16_t* name) {
         if (!r.name[i] && !name[i] && i) return &r;
     }
     return nullptr;
+}
+
+// ---- the user's character keys ----
+// Keys that type a character where the keyboard cannot type APL; on the
+// terminal that is always so (the key scan knows only ASCII keys).
+namespace {
+struct char_key {
+    uint32_t ch, key, mods;
+};
+char_key* user_chars = nullptr;
+size_t user_char_count = 0, user_char_capacity = 0;
+
+bool parse_number(const char16_t* t, uint32_t* out) {
+    bool hex = t[0] == u'0' && (t[1] == u'x' || t[1] == u'X');
+    size_t i = hex ? 2 : 0;
+    uint64_t x = 0;
+    bool any = false;
+    for (; t[i]; i++) {
+        char16_t c = t[i];
+        int d = c >= u'0' && c <= u'9' ? c - u'0' : hex && c >= u'a' && c <= u'f' ? c - u'a' + 10
+              : hex && c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+        if (d < 0 || x > 0xFFFFFFFFu) return false;
+        x = x * (hex ? 16 : 10) + uint64_t(d);
+        any = true;
+    }
+    *out = uint32_t(x);
+    return any && x <= 0xFFFFFFFFu;
+}
+
+void add_user_char(const char16_t* name, const char16_t* value, void*) {
+    uint32_t ch, data;
+    if (!parse_number(name, &ch) || !parse_number(value, &data) || ch > 0xFFFF) return;
+    if (user_char_count == user_char_capacity) {
+        size_t c = user_char_capacity ? user_char_capacity * 2 : 32;
+        void* p = realloc(user_chars, c * sizeof(char_key));
+        if (!p) return;
+        user_chars = static_cast<char_key*>(p);
+        user_char_capacity = c;
+    }
+    user_chars[user_char_count++] = {ch, data & 0xFF, (data >> 8) & 0xFF};
+}
+}  // namespace
+
+int apl_keyboard_missing = 1;
+
+void shortcut_load_user_chars() {
+    user_char_count = 0;
+    settings_enum_section(u"KeyboardShortcuts\\chars", add_user_char, nullptr);
+}
+
+uint32_t shortcut_char_for_key(uint32_t key, uint32_t mods) {
+    if (!apl_keyboard_missing) return 0;
+    for (size_t i = 0; i < user_char_count; i++)
+        if (user_chars[i].key == key && user_chars[i].mods == mods) return user_chars[i].ch;
+    return 0;
 }

@@ -31,3 +31,12 @@ void shortcut_set_user_key(int32_t code, uint32_t key, uint32_t mods);
 // Reads the user keys of the settings store ("KeyboardShortcuts\keys").
 void shortcut_load_user_keys();
 const shortcut_row* shortcut_row_by_name(const char16_t* name);
+// Whether the keyboard cannot type APL characters (always so on a
+// terminal): the user's character keys apply then.
+extern int apl_keyboard_missing;
+// Reads the user's character keys ("KeyboardShortcuts\chars": value name
+// the character, decimal or 0x-hexadecimal; data byte 0 the key, byte 1 the
+// modifiers).
+void shortcut_load_user_chars();
+// The character a key combination types, or 0.
+uint32_t shortcut_char_for_key(uint32_t key, uint32_t mods);

@@ -9,10 +9,13 @@
 #include "app_main.h"
 #include "config.h"
 #include "error.h"
+#include "host.h"
 #include "startup.h"
 #include "../../com/leave.h"
 #include "../../session/config_lookup.h"
 #include "../console/console_mode.h"
+#include "../terminal/term_session.h"
+#include <unistd.h>
 
 namespace {
 bool cleanup_done = false;
@@ -27,6 +30,7 @@ void install_process_services() {
     leave_install();
     cmdline_install();
     error_services.console_mode_restore = console_mode_restore;
+    session_start_hook = term_session_start;
 }
 
 char16_t* command_line_from_args(int argc, char** argv) {
@@ -76,7 +80,8 @@ int app_main(const char16_t* command_line) {
         memcpy(command_line_copy, command_line, (n + 1) * sizeof(char16_t));
     }
     argument_word_add(u"apl");
-    argument_word_add((host_flags & HOST_CONSOLE_IO) ? u"-C" : u"+s");
+    // the session runs where standard input and standard error are terminals
+    argument_word_add(isatty(0) && isatty(2) ? u"+s" : u"-C");
     parse_command_line(command_line_copy);
     threads_flags = uint32_t(read_int_setting_or_default(u"Threads\\Flags", 0xFFFFFFFF, 0));
     interpreter_thread = pthread_self();
@@ -88,6 +93,7 @@ int app_main(const char16_t* command_line) {
 void exit_cleanup() {
     if (cleanup_done) return;
     cleanup_done = true;
+    term_session_end();
     // The interrupt thread clears its id as it ends; wait for it, but never
     // without bound: a thread that does not answer must not hold up the exit.
     for (int waited = 0; interrupt_thread_id && waited < INTERRUPT_THREAD_WAIT_MS; waited++) {

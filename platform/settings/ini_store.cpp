@@ -151,3 +151,52 @@ int settings_read_int(const char16_t* value_path, int dflt) {
     if (r < -2147483648LL) r = -2147483648LL;
     return int(r);
 }
+
+size_t settings_enum_section(const char16_t* section, settings_value_fn f, void* context) {
+    const char16_t* root = settings_root();
+    if (!root[0] || registry_form_active()) return 0;
+    char path[4 * ROOT_UNITS];
+    if (utf16_to_utf8_lossless(root, path, sizeof path) < 0) return 0;
+    FILE* fp = fopen(path, "r");
+    if (!fp) return 0;
+    size_t want_len = u16_length(section), seen = 0;
+    char* raw = nullptr;
+    size_t raw_cap = 0;
+    ssize_t got;
+    char16_t* line = nullptr;
+    size_t line_cap = 0;
+    bool in_section = false;
+    while ((got = getline(&raw, &raw_cap, fp)) >= 0) {
+        if (size_t(got) + 1 > line_cap) {
+            free(line);
+            line_cap = size_t(got) + 1;
+            line = static_cast<char16_t*>(malloc(line_cap * sizeof(char16_t)));
+            if (!line) break;
+        }
+        size_t n = utf8_to_utf16_lossless(raw, size_t(got), line, line_cap);
+        while (n > 0 && (line[n - 1] == u'\n' || is_blank(line[n - 1]))) n--;
+        size_t s = 0;
+        while (s < n && is_blank(line[s])) s++;
+        if (s == n || line[s] == u';' || line[s] == u'#') continue;
+        if (line[s] == u'[') {
+            in_section = line[n - 1] == u']' && equal_folded(line + s + 1, n - s - 2, section, want_len);
+            continue;
+        }
+        if (!in_section) continue;
+        size_t eq = s;
+        while (eq < n && line[eq] != u'=') eq++;
+        if (eq == n) continue;
+        size_t ke = eq;
+        while (ke > s && is_blank(line[ke - 1])) ke--;
+        size_t v = eq + 1;
+        while (v < n && is_blank(line[v])) v++;
+        line[ke] = 0;
+        line[n] = 0;
+        f(line + s, line + v, context);
+        seen++;
+    }
+    free(raw);
+    free(line);
+    fclose(fp);
+    return seen;
+}

@@ -20,3 +20,7 @@ const char16_t* split_value_path(const char16_t* value_path, char16_t* section, 
 const char16_t* settings_read(const char16_t* value_path, char16_t* buffer, size_t capacity);
 // The decimal value of a stored text, or the default when it is empty.
 int settings_read_int(const char16_t* value_path, int dflt);
+// Calls f with the name and text of every value of a section, in file order
+// (the initialisation-file form only); the number of values seen.
+typedef void (*settings_value_fn)(const char16_t* name, const char16_t* value, void* context);
+size_t settings_enum_section(const char16_t* section, settings_value_fn f, void* context);

@@ -1,7 +1,9 @@
 // The terminal pane's raw mode and its restoration on exit, on the fatal
 // signals and through the console-mode restore that the error paths call.
 #include "term_mode.h"
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <sys/ioctl.h>
@@ -27,11 +29,24 @@ void on_fatal(int s) {
     raise(s);
 }
 
-void on_winch(int) { resize_flag = 1; }
+// A resize may be delivered to any thread: the pipe wakes the pane's wait
+// wherever the signal landed.
+int resize_pipe[2] = {-1, -1};
+
+void on_winch(int) {
+    resize_flag = 1;
+    if (resize_pipe[1] >= 0) {
+        int saved = errno;
+        char b = 1;
+        if (write(resize_pipe[1], &b, 1) < 0) errno = saved;  // full: a wake is already waiting
+        errno = saved;
+    }
+}
 
 void install_hooks() {
     if (hooks_installed) return;
     hooks_installed = true;
+    if (pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) resize_pipe[0] = resize_pipe[1] = -1;
     atexit(term_raw_end);
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
@@ -82,7 +97,13 @@ bool term_window_size(int fd, int* rows, int* cols) {
 }
 
 bool term_take_resize() {
+    if (resize_pipe[0] >= 0) {
+        char b[64];
+        while (read(resize_pipe[0], b, sizeof b) > 0) {}
+    }
     if (!resize_flag) return false;
     resize_flag = 0;
     return true;
 }
+
+int term_resize_fd() { return resize_pipe[0]; }

@@ -13,3 +13,5 @@ bool term_raw_active();
 bool term_window_size(int fd, int* rows, int* cols);
 // Set by SIGWINCH; taking it clears it.
 bool term_take_resize();
+// Readable after a resize (taking the resize empties it); −1 before raw mode.
+int term_resize_fd();

@@ -1,9 +1,11 @@
 // Questions on the terminal pane's bottom row, and the bell.
 #include "term_question.h"
+#include <sys/ioctl.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "root.h"
 #include "../dialogs/questions.h"
 #include "key_decoder.h"
 #include "term_input.h"
@@ -89,19 +91,36 @@ int ask_terminal(const char16_t* caption, const char16_t* text, const std::vecto
 
 }  // namespace
 
+int term_questions_asked = 0;
+volatile sig_atomic_t term_question_active = 0;
+
 int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
              const std::vector<int>& buttons, int default_id) {
     const char* quiet = getenv("TAVREL_NOPOPUPS");
-    if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
-    std::string line = utf8(text) + "  ";
+    term_questions_asked++;
+    term_question_active = 1;
+    if (quiet && *quiet && strcmp(quiet, "0") != 0) {
+        term_question_active = 0;
+        return 0;
+    }
+    std::string keys;
     for (int id : buttons)
         if (const button_key* b = key_of(id)) {
-            line += id == default_id ? "[" : "(";
-            line += b->letter;
-            line += id == default_id ? "]" : ")";
-            line += b->word;
-            line += ' ';
+            keys += id == default_id ? "[" : "(";
+            keys += b->letter;
+            keys += id == default_id ? "]" : ")";
+            keys += b->word;
+            keys += ' ';
         }
+    // one row: a text too long for the width is cut, the buttons always show
+    // (a longer row would wrap and scroll the whole screen)
+    std::u16string shown = text ? std::u16string(text) : std::u16string();
+    struct winsize ws;
+    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
+        size_t room = size_t(ws.ws_col) > keys.size() + 3 ? size_t(ws.ws_col) - keys.size() - 3 : 0;
+        if (shown.size() > room) shown.resize(room);
+    }
+    std::string line = utf8(shown.c_str()) + "  " + keys;
     // the caption is the title; the question sits on the bottom row in reverse video
     put(out_fd, "\x1b]2;" + utf8(caption) + "\x07\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0;7m\x1b[2K" + line +
                     "\x1b[0m");
@@ -111,7 +130,10 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
     while (chosen < 0) {
         read_keys got;
         got.n = 0;
-        if (term_read_keys(in_fd, &d, take_key, &got) != TERM_READ_KEYS) {
+        term_read_result r = term_read_keys(in_fd, &d, take_key, &got);
+        // other signals (a resize, the painter's timer) only interrupt the wait
+        if (r == TERM_READ_SIGNAL && !weak_interrupt_waiting()) continue;
+        if (r != TERM_READ_KEYS) {
             chosen = 0;  // Ctrl+C or the end: the default
             break;
         }
@@ -121,6 +143,7 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
         }
     }
     put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
+    term_question_active = 0;
     return chosen;
 }
 

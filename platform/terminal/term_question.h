@@ -3,6 +3,7 @@
 // a letter chooses, Enter takes the default button. With TAVREL_NOPOPUPS set
 // nothing is shown and the default answers.
 #pragma once
+#include <csignal>
 #include <vector>
 
 // Answers a question through the terminal (in_fd read, out_fd written, rows
@@ -14,3 +15,7 @@ void term_questions_install(int in_fd, int out_fd);
 // The terminal's bell (on the questions' terminal, or standard error).
 void term_beep();
 void term_beep_on(int fd);
+// Counts the questions shown: a pane that sees it change paints anew.
+extern int term_questions_asked;
+// Set while a question is on the screen: nothing else paints then.
+extern volatile sig_atomic_t term_question_active;

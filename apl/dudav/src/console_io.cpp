@@ -265,7 +265,9 @@ long console_input_callback(int kind) {
             while (c >= 0 && c != '\n') c = next_char();
             break;
         }
-        line_buf[n++] = char32_t(c);
+        // control characters without an input code are skipped; those with
+        // one (Escape, Tab, Backspace…) stay for the reader of the line
+        if (!(c < 32 && redirected_input_code(int32_t(c)) == INPUT_NO_CODE)) line_buf[n++] = char32_t(c);
         c = next_char();
         if (c != INPUT_ABANDONED) log_read(c);
     }

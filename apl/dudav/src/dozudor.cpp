@@ -32,6 +32,8 @@
 #include "wsextras.h"
 #include "startup.h"
 #include "cfile.h"
+#include "syntaxcolour.h"
+#include "completion.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
 
@@ -423,6 +425,8 @@ void interpreter_startup() {
     thread_ibeams_install();
     weak_ref_ibeams_install();
     workspace_extras_install();
+    syntax_colour_install();
+    completion_install();
     fp_environment_check();
     if (!weak_interrupt_action) weak_interrupt_action = weak_interrupt_raise;
     if (!strong_interrupt_action) strong_interrupt_action = strong_interrupt_nothing;
@@ -434,11 +438,16 @@ void interpreter_startup() {
     enter_interpreter();
 }
 
+bool (*session_start_hook)() = nullptr;
+
 void enter_interpreter() {
     // There is no session window here: the console callbacks serve every mode.
     output_callback = output_char;
     // a host that brings its own line source (a test driver) keeps it
     if (!line_input_callback) line_input_callback = console_input_callback;
+    // the session on a terminal takes both callbacks over; without one it
+    // falls back to console mode
+    if (session_mode == 1 && !in_script_mode() && session_start_hook && !session_start_hook()) session_mode = 0;
     clear_workspace();
     // a bound program starts its own workspace; when that is refused it
     // goes on with the clear one
@@ -459,7 +468,11 @@ void run_session_loop() {
 }
 
 // ---- output streams ----
+void (*session_output_flush_hook)() = nullptr;
+
 void flush_output_stream(int n) {
+    // the session on a terminal shows what it holds
+    if (session_output_flush_hook) session_output_flush_hook();
     if (n == 1) {
         console_output_flush();
         if (fflush(stdout) != 0) stream_error_check();

@@ -16,6 +16,12 @@ using line_input_callback_fn = long (*)(int kind);
 constexpr long INPUT_ABANDONED = -2;
 extern output_callback_fn output_callback;
 extern line_input_callback_fn line_input_callback;
+// Starts the session on a terminal (installed by the terminal layer): true
+// when it took over output and input, false to keep console mode.
+extern bool (*session_start_hook)();
+// Shows the session's pending output when a stream is flushed (installed by
+// the session on a terminal).
+extern void (*session_output_flush_hook)();
 
 // The line most recently read (32-bit characters, not terminated). Owned by
 // the reader; valid until its next call.

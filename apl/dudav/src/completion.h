@@ -1,0 +1,32 @@
+// Autocompletion: the name path being typed before the caret (brackets
+// matched, # and ## resolved), the candidates that extend it (system names,
+// keywords, system commands, names of the current namespace, the extra
+// list), and the I-beams that give both to APL code.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t COMPLETION_LINE_MAX = 2048;
+constexpr size_t COMPLETION_CANDIDATE_MAX = 255;
+
+// Context flags.
+constexpr uint32_t CF_NAMES = 0x1, CF_COMMANDS = 0x40, CF_KEYWORDS = 0x80, CF_SESSION = 0x100, CF_EXTRA = 0x1000;
+
+// The name path at the cursor of text[0..n): true with the shorter prefix in
+// out (out_n characters, out has COMPLETION_LINE_MAX + 1 cells), false when
+// the text has nothing shorter (too long, a bracket that does not match, an
+// empty result).
+bool completion_prefix_extract(const char32_t* text, size_t n, size_t cursor, char32_t* out, size_t* out_n);
+
+// A candidate: its text and length.
+typedef void (*completion_sink)(const char32_t* text, size_t n, void* context);
+// Offers every candidate that extends the prefix; the number offered. The
+// number of typed characters a candidate replaces goes to *replaced.
+size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, completion_sink sink, void* context,
+                             size_t* replaced);
+
+// I-beam 2020 (Larg optional 1, 2 or 3; Rarg the line, or (caret flags line))
+// and 2350 (the extra candidates).
+void completion_ibeam();
+void extra_candidates_ibeam();
+void completion_install();

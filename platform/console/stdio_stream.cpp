@@ -1,0 +1,261 @@
+// Standard streams by C file number: encodings, byte-order marks and line ends.
+#include "stdio_stream.h"
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+stdio_stream streams[STDIO_STREAMS];
+bool streams_ready = false;
+
+struct encoding_row {
+    const char* name;
+    uint8_t mark[4];
+    int mark_length;
+};
+const encoding_row encodings[] = {
+    {"UNKNOWN", {0}, 0},          {"ASCII", {0}, 0},
+    {"UTF-8", {0xEF, 0xBB, 0xBF}, 3}, {"UTF-16LE", {0xFF, 0xFE}, 2},
+    {"UTF-16BE", {0xFE, 0xFF}, 2},    {"UTF-32LE", {0xFF, 0xFE, 0, 0}, 4},
+    {"UTF-32BE", {0, 0, 0xFE, 0xFF}, 4},
+};
+
+// UTF-8 in its first definition: one to six bytes.
+struct utf8_form {
+    uint8_t lead_mask, lead_bits;
+    int shift;
+    uint32_t largest, smallest;
+};
+const utf8_form forms[6] = {
+    {0x80, 0x00, 0, 0x7F, 0},           {0xE0, 0xC0, 6, 0x7FF, 0x80},
+    {0xF0, 0xE0, 12, 0xFFFF, 0x800},    {0xF8, 0xF0, 18, 0x1FFFFF, 0x10000},
+    {0xFC, 0xF8, 24, 0x3FFFFFF, 0x200000}, {0xFE, 0xFC, 30, 0x7FFFFFFF, 0x4000000},
+};
+
+void ready() {
+    if (streams_ready) return;
+    for (int i = 0; i < STDIO_STREAMS; i++) streams[i] = {SK_UNKNOWN, LE_UNKNOWN, -1, false, nullptr, nullptr, 0};
+    streams_ready = true;
+}
+
+int read_byte(stdio_stream* s) {
+    uint8_t b;
+    for (;;) {
+        ssize_t k = read(s->fd, &b, 1);
+        if (k == 1) return b;
+        if (k < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+bool write_bytes(stdio_stream* s, const uint8_t* b, size_t n) {
+    while (n) {
+        ssize_t k = write(s->fd, b, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        b += k;
+        n -= size_t(k);
+    }
+    return true;
+}
+
+int32_t read_utf8(stdio_stream* s) {
+    int b = read_byte(s);
+    if (b < 0) return -1;
+    for (int r = 0; r < 6; r++) {
+        if ((b & forms[r].lead_mask) != forms[r].lead_bits) continue;
+        uint32_t cp = uint32_t(b) & ~uint32_t(forms[r].lead_mask);
+        for (int k = 0; k < r; k++) {
+            int c = read_byte(s);
+            if (c < 0 || (c & 0xC0) != 0x80) return -1;
+            cp = cp << 6 | uint32_t(c & 0x3F);
+        }
+        cp &= forms[r].largest;
+        if (cp < forms[r].smallest) return -1;  // an overlong form
+        return int32_t(cp);
+    }
+    return -1;
+}
+
+int32_t write_utf8(stdio_stream* s, uint32_t cp) {
+    for (int r = 0; r < 6; r++) {
+        if (forms[r].largest < cp) continue;
+        uint8_t b[6];
+        size_t n = 0;
+        b[n++] = uint8_t(cp >> forms[r].shift | forms[r].lead_bits);
+        for (int k = forms[r].shift; k > 0; k -= 6) b[n++] = uint8_t(((cp >> (k - 6)) & 0x3F) | 0x80);
+        return write_bytes(s, b, n) ? 1 : -1;
+    }
+    return -1;  // no form holds it: reported, not passed over as written
+}
+
+int32_t read_unit16(stdio_stream* s, bool little) {
+    int a = read_byte(s), b = a < 0 ? -1 : read_byte(s);
+    if (b < 0) return -1;
+    return little ? (a | b << 8) : (a << 8 | b);
+}
+
+int32_t read_utf16(stdio_stream* s) {
+    bool little = s->kind == SK_UTF16LE;
+    int32_t u = read_unit16(s, little);
+    if (u < 0xD800 || u > 0xDBFF) return u;
+    int32_t v = read_unit16(s, little);
+    if (v < 0) return -1;
+    return 0x10000 + (((u & 0x3FF) << 10) | (v & 0x3FF));
+}
+
+int32_t write_utf16(stdio_stream* s, uint32_t cp) {
+    bool little = s->kind == SK_UTF16LE;
+    uint16_t units[2];
+    size_t n = 0;
+    if (cp >= 0x10000) {
+        if (cp > 0x10FFFF) return -1;
+        units[n++] = uint16_t((cp - 0x10000) >> 10 | 0xD800);
+        units[n++] = uint16_t((cp & 0x3FF) | 0xDC00);
+    } else {
+        units[n++] = uint16_t(cp);
+    }
+    uint8_t b[4];
+    for (size_t i = 0; i < n; i++) {
+        b[2 * i] = uint8_t(little ? units[i] : units[i] >> 8);
+        b[2 * i + 1] = uint8_t(little ? units[i] >> 8 : units[i]);
+    }
+    return write_bytes(s, b, 2 * n) ? 1 : -1;
+}
+
+int32_t read_utf32(stdio_stream* s) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++) {
+        int b = read_byte(s);
+        if (b < 0) return -1;
+        v = s->kind == SK_UTF32LE ? v | uint32_t(b) << (8 * i) : v << 8 | uint32_t(b);
+    }
+    return int32_t(v & 0x7FFFFFFF);
+}
+
+int32_t write_utf32(stdio_stream* s, uint32_t cp) {
+    uint8_t b[4];
+    for (int i = 0; i < 4; i++) b[i] = uint8_t(s->kind == SK_UTF32LE ? cp >> (8 * i) : cp >> (24 - 8 * i));
+    return write_bytes(s, b, 4) ? 1 : -1;
+}
+
+// ASCII streams are 8-bit text.
+int32_t read_byte_char(stdio_stream* s) { return read_byte(s); }
+int32_t write_byte_char(stdio_stream* s, uint32_t cp) {
+    uint8_t b = cp < 256 ? uint8_t(cp) : uint8_t('?');
+    return write_bytes(s, &b, 1) ? 1 : -1;
+}
+
+void install_routines(stdio_stream* s) {
+    switch (s->kind) {
+        case SK_ASCII: s->read = read_byte_char; s->write = write_byte_char; break;
+        case SK_UTF16LE: case SK_UTF16BE: s->read = read_utf16; s->write = write_utf16; break;
+        case SK_UTF32LE: case SK_UTF32BE: s->read = read_utf32; s->write = write_utf32; break;
+        default: s->read = read_utf8; s->write = write_utf8; break;
+    }
+}
+
+}  // namespace
+
+int32_t stream_detect_encoding(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return SK_UNKNOWN;
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at != 0) return SK_UNKNOWN;
+    uint8_t b[4];
+    ssize_t n = pread(fd, b, 4, 0);
+    if (n < 2) return SK_UNKNOWN;
+    int32_t kind = SK_UNKNOWN;
+    int skip = 0;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) kind = SK_UTF8, skip = 3;
+    else if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) kind = SK_UTF32BE, skip = 4;
+    else if (b[0] == 0xFF && b[1] == 0xFE) {
+        if (n >= 4 && b[2] == 0 && b[3] == 0) kind = SK_UTF32LE, skip = 4;
+        else kind = SK_UTF16LE, skip = 2;
+    } else if (b[0] == 0xFE && b[1] == 0xFF) kind = SK_UTF16BE, skip = 2;
+    lseek(fd, skip, SEEK_SET);
+    return kind;
+}
+
+stdio_stream* stdio_stream_get(int fd) {
+    if (fd < 0 || fd >= STDIO_STREAMS) return nullptr;
+    ready();
+    stdio_stream* s = &streams[fd];
+    if (s->fd >= 0) return s;
+    s->fd = fd;
+    s->terminal = isatty(fd) != 0;
+    // a terminal speaks UTF-8 whatever was set for it
+    if (s->terminal) s->kind = SK_UTF8;
+    else if (s->kind == SK_UNKNOWN) s->kind = stream_detect_encoding(fd);
+    install_routines(s);
+    return s;
+}
+
+int32_t stream_read_char(stdio_stream* s) {
+    int32_t c;
+    if (s->pending) {
+        c = s->pending;
+        s->pending = 0;
+    } else {
+        c = s->read(s);
+    }
+    if (c == 13) {
+        if (s->line_end == LE_UNKNOWN) s->line_end = LE_CRLF;
+        int32_t next = s->read(s);
+        if (next != 10 && next >= 0) s->pending = next;
+        return 10;
+    }
+    if (c == 10) {
+        if (s->line_end == LE_UNKNOWN) s->line_end = LE_LF;
+        return 10;
+    }
+    if (c == 133) {
+        if (s->line_end == LE_UNKNOWN) s->line_end = LE_NEL;
+        return 10;
+    }
+    if (c == 11 || c == 12 || c == 0x2028 || c == 0x2029) return 10;
+    return c;
+}
+
+int32_t stream_write_char(stdio_stream* s, uint32_t ch) {
+    if (ch != 13) return s->write(s, ch);
+    switch (s->line_end) {
+        case LE_CRLF:
+            if (s->write(s, 13) < 0) return -1;
+            return s->write(s, 10);
+        case LE_NEL: return s->write(s, 133);
+        case LE_NONE: return -1;
+        default: return s->write(s, 10);  // a line end never fixed is LF
+    }
+}
+
+int32_t stream_set_encoding(int fd, const char* name, int32_t line_end) {
+    if (fd < -1 || fd >= STDIO_STREAMS || line_end < 0 || line_end > LE_NONE || !name) return -1;
+    int32_t kind = -1;
+    for (int k = 0; k < int(sizeof encodings / sizeof encodings[0]); k++)
+        if (strcmp(encodings[k].name, name) == 0) kind = k;
+    if (kind < 0) return -1;
+    ready();
+    for (int i = fd < 0 ? 0 : fd; i < (fd < 0 ? STDIO_STREAMS : fd + 1); i++) {
+        streams[i].kind = kind;
+        streams[i].line_end = line_end;
+    }
+    return kind;
+}
+
+int32_t stream_get_interpreter_char(int fd) {
+    stdio_stream* s = stdio_stream_get(fd);
+    if (!s) return 0;
+    int32_t c = stream_read_char(s);
+    return c < 0 ? 0 : c == 10 ? 13 : c;
+}
+
+int32_t stream_put_interpreter_char(int fd, uint32_t ch) {
+    stdio_stream* s = stdio_stream_get(fd);
+    if (!s) return -1;
+    return stream_write_char(s, ch) < 0 ? -1 : 4;
+}
+
+void stdio_streams_reset() { streams_ready = false; }

@@ -1,0 +1,420 @@
+// The session's pane on the terminal: every row is painted from the session
+// log and only changed cells are written; keys become the session's input
+// codes; Ctrl+C at the prompt keeps the half-typed line in the log.
+#include "term_session.h"
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <pthread.h>
+#include <unistd.h>
+#include "config.h"
+#include "error.h"
+#include "exec.h"
+#include "fncall.h"
+#include "heap.h"
+#include "host.h"
+#include "keycodes.h"
+#include "pocket.h"
+#include "root.h"
+#include "startup.h"
+#include "screenstate.h"
+#include "syntaxcolour.h"
+#include "sysvars.h"
+#include "util.h"
+#include "../../session/config_lookup.h"
+#include "../../session/history.h"
+#include "../../session/key_input.h"
+#include "../../session/key_queue.h"
+#include "../../session/session_input.h"
+#include "../../session/session_log.h"
+#include "../../session/session_logfile.h"
+#include "../../session/session_view.h"
+#include "../../session/shortcuts.h"
+#include "key_decoder.h"
+#include "term_input.h"
+#include "term_mode.h"
+#include "term_question.h"
+#include "term_screen.h"
+
+namespace {
+
+constexpr uint64_t PAINT_INTERVAL_MS = 40;  // tuned: output repaints at most this often
+int in_fd = 0, out_fd = -1;
+bool active = false, ended = false;
+term_screen screen;
+key_decoder decoder;
+uint64_t last_paint_ms = 0;
+int questions_seen = 0;
+session_row row_buffer;
+bool caret_hidden = false;  // the character screen asked for no cursor
+
+// Output followed by a long computation must still be painted: a one-shot
+// timer signals the interpreter thread, whose handler paints unless the
+// thread is inside the session's own code (then that code paints on leaving).
+constexpr int PAINT_SIGNAL_OFFSET = 3;  // SIGRTMIN + this
+volatile sig_atomic_t in_session_code = 0;
+volatile sig_atomic_t paint_timer_armed = 0;
+timer_t paint_timer;
+bool paint_timer_ok = false;
+
+uint64_t now_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec) / 1000000;
+}
+
+void pane_write(const char* b, size_t n, void*) {
+    while (n) {
+        ssize_t k = write(out_fd, b, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return;  // the terminal went away: nothing more to show
+        b += k;
+        n -= size_t(k);
+    }
+}
+
+void colour_of(uint8_t code, term_cell* c) {
+    c->fg = c->bg = TERM_DEFAULT_COLOUR;
+    c->attr = 0;
+    if (code == COLOUR_CHANGED) c->fg = 3;  // a changed line stands out until it runs or is reverted
+}
+
+// Syntax colours on the terminal's sixteen colours, by colour index.
+uint8_t terminal_colour_of_index(uint8_t index) {
+    switch (index) {
+        case 129: return 9;    // error: bright red
+        case 131: case 140: case 141: return 5;  // system names
+        case 133: return 6;    // label
+        case 136: return 6;    // number
+        case 137: case 149: return 2;  // comment
+        case 138: return 4;    // control structure
+        case 139: return 3;    // character constant
+        case 142: return 13;   // dfn
+        default: return TERM_DEFAULT_COLOUR;
+    }
+}
+
+void paint_now() {
+    if (questions_seen != term_questions_asked) {
+        questions_seen = term_questions_asked;
+        term_screen_invalidate(&screen);
+    }
+    for (int r = 0; r < screen.rows; r++) {
+        session_paint_row(r, 0, screen.cols, &row_buffer);
+        for (int c = 0; c < row_buffer.width; c++) {
+            term_cell cell;
+            cell.ch = row_buffer.chars[c];
+            colour_of(row_buffer.colours[c], &cell);
+            // syntax colours, where given, take the place of the line's own
+            if (row_buffer.coloured) cell.fg = terminal_colour_of_index(code_colour_table[row_buffer.syntax[c]]);
+            term_screen_put(&screen, r, c, cell);
+        }
+    }
+    long cr = session_caret_row(), cc = session_caret_pane_column();
+    bool visible = cr >= 0 && cr < screen.rows && cc >= 0 && !caret_hidden;
+    term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
+                      edit_insert_mode ? CARET_BAR : CARET_BLOCK, visible);
+    term_screen_flush(&screen, pane_write, nullptr);
+    session.redraw = 0;
+    last_paint_ms = now_ms();
+}
+
+void arm_paint_timer(uint64_t ms) {
+    if (!paint_timer_ok || paint_timer_armed) return;
+    struct itimerspec t = {};
+    t.it_value.tv_sec = time_t(ms / 1000);
+    t.it_value.tv_nsec = long(ms % 1000) * 1000000 + 1;
+    paint_timer_armed = 1;
+    if (timer_settime(paint_timer, 0, &t, nullptr) != 0) paint_timer_armed = 0;
+}
+
+// Output while code runs: painted now and then, not at every character;
+// what is not painted now is painted when the timer runs out.
+void output_notify() {
+    uint64_t since = now_ms() - last_paint_ms;
+    if (since >= PAINT_INTERVAL_MS) paint_now();
+    else arm_paint_timer(PAINT_INTERVAL_MS - since);
+}
+
+void on_paint_timer(int) {
+    paint_timer_armed = 0;
+    if (in_session_code || !active || ended || term_question_active || !session.redraw) return;
+    int saved = errno;
+    paint_now();
+    errno = saved;
+}
+
+void install_paint_timer() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_paint_timer;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    int sig = SIGRTMIN + PAINT_SIGNAL_OFFSET;
+    if (sigaction(sig, &sa, nullptr) != 0) return;
+    struct sigevent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = sig;
+    ev._sigev_un._tid = pid_t(syscall(SYS_gettid));
+    paint_timer_ok = timer_create(CLOCK_MONOTONIC, &ev, &paint_timer) == 0;
+}
+
+// The interpreter ends its lines with a line feed, as on any character
+// stream: in the log that starts a new line at column 0.
+void output_callback_session(uint32_t ch) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    session_output_char(ch == 10 ? 13 : ch);
+    in_session_code = outer;
+}
+
+
+void apply_resize() {
+    int rows, cols;
+    if (!term_window_size(in_fd, &rows, &cols)) return;
+    if (rows != screen.rows || cols != screen.cols) {
+        if (!term_screen_resize(&screen, rows, cols)) return;
+    } else {
+        term_screen_invalidate(&screen);
+    }
+    session_resize(rows, cols);
+}
+
+// ⎕PW from the window's width; the interpreter is waiting for input here.
+void set_print_width(int width) {
+    pocket* v = pocket_alloc(ET_INT32, 0, 1);
+    *static_cast<int32_t*>(pocket_data(v)) = width;
+    release_register(Rarg);
+    Rarg.pocket = as_word(v);
+    sysvar_assign(SV_PW);
+    release_register(Rarg);
+}
+
+// Waits for keys, a resize or an interrupt without using the processor; the
+// wake signal is held back between the look at the flags and the wait.
+term_read_result wait_keys() {
+    sigset_t hold, before;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGUSR2);
+    sigaddset(&hold, SIGWINCH);
+    pthread_sigmask(SIG_BLOCK, &hold, &before);
+    term_read_result r = TERM_READ_SIGNAL;
+    if (!weak_interrupt_waiting() && !key_decoder_waiting(&decoder)) {
+        struct pollfd p[2] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}};
+        int k = ppoll(p, p[1].fd >= 0 ? 2 : 1, nullptr, &before);
+        if (k > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) r = TERM_READ_KEYS;
+    } else if (!weak_interrupt_waiting()) {
+        r = TERM_READ_KEYS;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (r == TERM_READ_KEYS) r = term_read_keys(in_fd, &decoder, terminal_key_sink, nullptr);
+    return r;
+}
+
+// The ⍞ prompt on the line when the read began: the answer is what follows it,
+// as in console mode.
+char32_t prompt_text[SESSION_LINE_LIMIT];
+size_t prompt_length = 0;
+
+void note_prompt(int kind) {
+    prompt_length = 0;
+    if (kind == 0) return;
+    size_t n;
+    const char32_t* t = session_line_text(0, &n);
+    size_t c = size_t(session.caret_column);
+    if (c > SESSION_LINE_LIMIT) return;
+    // blanks written past the text only moved the caret: they are the prompt's too
+    for (size_t i = 0; i < c; i++) prompt_text[i] = t && i < n ? t[i] : U' ';
+    prompt_length = c;
+}
+
+long result_line() {
+    size_t n;
+    const char32_t* t = session_input_result(&n);
+    if (prompt_length && n >= prompt_length) {
+        size_t i = 0;
+        while (i < prompt_length && t[i] == prompt_text[i]) i++;
+        if (i == prompt_length) {
+            t += i;
+            n -= i;
+        }
+    }
+    prompt_length = 0;
+    input_line_text = t;
+    input_line_length = n;
+    return long(n);
+}
+
+long line_input_wait(int kind);
+
+long line_input_session(int kind) {
+    in_session_code = 1;
+    long r = line_input_wait(kind);
+    in_session_code = 0;
+    return r;
+}
+
+long line_input_wait(int kind) {
+    note_prompt(kind);
+    if (session_take_input_line()) return result_line();
+    session_end_line_edit();
+    if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;
+    session.current_line = 0;
+    session_scroll_caret_into_view();
+    for (;;) {
+        int32_t code;
+        while (session_next_input_code(&code)) {
+            if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
+            if (code == INPUT_NO_CODE) continue;
+            if (session_input_code(code)) {
+                paint_now();
+                return result_line();
+            }
+        }
+        paint_now();
+        term_read_result r = wait_keys();
+        if (term_take_resize()) apply_resize();
+        if (r == TERM_READ_END) {
+            term_session_end();
+            leave_interpreter(0);
+        }
+        if (weak_interrupt_waiting()) {
+            // Ctrl+C at the prompt: the half-typed line stays in the log
+            session_input_interrupted();
+            session_discard_typeahead();
+            if (kind != 0) return INPUT_ABANDONED;
+            reset_interrupt_state();
+            session.caret_column = session_prompt_column();
+        }
+    }
+}
+
+// Every error's dispatch comes here, also errors a line handles itself: the
+// line edit ends, the lines still queued by Enter run on.
+void cancel_input(int) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    session_flush_output();
+    in_session_code = outer;
+}
+
+void type_into_input_line(const char32_t* text, size_t n) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    session_type_into_input_line(text, n);
+    in_session_code = outer;
+}
+
+void beep() { term_beep_on(out_fd); }
+
+void flush_pane() {
+    if (!in_session_code && session.redraw) {
+        in_session_code = 1;
+        paint_now();
+        in_session_code = 0;
+    }
+}
+
+// The capabilities the character screen asks of the session: the pane keeps
+// its own cells, so clearing and cursor motion are its painting's business;
+// the cursor's visibility is kept for the painter.
+void cap_nothing(int, int) {}
+void cap_hide(int, int) { caret_hidden = true; }
+void cap_show(int, int) { caret_hidden = false; }
+const termcap_row pane_capabilities[] = {
+    {"ce", 'E', cap_nothing}, {"cl", 'L', cap_nothing}, {"cm", 'C', cap_nothing}, {"ks", 'K', cap_nothing},
+    {"ti", 'I', cap_nothing}, {"te", 'T', cap_nothing}, {"vi", 'i', cap_hide},    {"ve", 'v', cap_show},
+    {"vs", 's', cap_show},
+};
+int pane_in_use() { return active ? 1 : 0; }
+void screen_char(uint32_t ch) { output_callback_session(ch); }
+
+// The flag word of the session's state that protected call-outs set for
+// their duration.
+uint32_t session_state_flag = 0;
+uint32_t swap_flag(uint32_t value) {
+    uint32_t old = session_state_flag;
+    session_state_flag = value;
+    return old;
+}
+
+}  // namespace
+
+bool term_session_start() {
+    if (!session_stream_routing(0, 1, 2)) return false;
+    const char* name = ttyname(0);
+    out_fd = name ? open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY) : -1;
+    if (out_fd < 0) out_fd = dup(2);
+    int rows = 24, cols = 80;
+    term_window_size(in_fd, &rows, &cols);
+    if (out_fd < 0 || !term_screen_init(&screen, rows, cols) || !term_raw_begin(in_fd)) {
+        if (out_fd >= 0) close(out_fd);
+        out_fd = -1;
+        return false;
+    }
+    key_decoder_reset(&decoder);
+    term_questions_install(in_fd, out_fd);
+    shortcut_load_user_keys();
+    session_beep_hook = beep;
+    session.rows = rows;
+    session.cols = cols;
+    session_log_init(size_t(session_buffer_bytes[0]));
+    history_init(size_t(session_buffer_bytes[3]));
+    session_auto_pw = config_int_default(u"auto_pw", 0) != 0;
+    session_set_print_width = set_print_width;
+    code_colour_table_init();
+    // "Colours\Settings": bit 2 turns the colouring of the session's lines on
+    int mask = config_int_default(u"Colours\\Settings", -1);
+    if (mask >= 0) session_syntax_colouring = (mask & 2) != 0;
+    session_log_file_names();
+    session_log_load();
+    session.bottom_line = -rows;
+    log_line* first = session_insert_line(-1, false);
+    if (first) first->flags |= LINE_RUN_START;
+    session.current_line = 0;
+    session.caret_column = 0;
+    session_output_notify = output_notify;
+    output_callback = output_callback_session;
+    line_input_callback = line_input_session;
+    exec_reader_services.type_into_input_line = type_into_input_line;
+    error_services.session_cancel_input = cancel_input;
+    session_flag_swap_hook = swap_flag;
+    session_output_flush_hook = flush_pane;
+    session_termcap_table = pane_capabilities;
+    session_termcap_count = int(sizeof pane_capabilities / sizeof pane_capabilities[0]);
+    session_window_in_use_hook = pane_in_use;
+    screen_output_char_hook = screen_char;
+    install_paint_timer();
+    active = true;
+    return true;
+}
+
+bool term_session_active() { return active; }
+
+void term_session_paint() {
+    if (active && session.redraw) paint_now();
+}
+
+void term_session_end() {
+    if (!active || ended) return;
+    ended = true;
+    in_session_code = 1;
+    if (paint_timer_ok) timer_delete(paint_timer);
+    paint_timer_ok = false;
+    if (!system_error_in_progress()) session_log_save_at_exit();
+    paint_now();
+    // the shell's prompt goes below the last line shown
+    long r = session_caret_row() + 1;
+    char m[32];
+    if (r < screen.rows) snprintf(m, sizeof m, "\x1b[0m\x1b[%ld;1H", r + 1);
+    else snprintf(m, sizeof m, "\x1b[0m\x1b[%d;1H\r\n", screen.rows);
+    pane_write(m, strlen(m), nullptr);
+    pane_write("\x1b[0 q\x1b[?25h", 11, nullptr);
+    term_raw_end();
+}

@@ -1,0 +1,92 @@
+// Reading and writing the session log file at the session's start and end.
+#include "session_logfile.h"
+#include <cstdlib>
+#include <cstring>
+#include "../apl/dudav/src/startup.h"
+#include "config_lookup.h"
+#include "log_file.h"
+#include "session_log.h"
+
+int session_do_not_save = 0;
+
+namespace {
+
+char exit_log_path[4 * (LOG_NAME_LIMIT + 8) + 1];
+bool log_in_use = true;
+
+// "LOG_FILE_INUSE" 0 keeps no log between runs.
+bool inuse_off() {
+    const char16_t* v = config_lookup_wide(u"LOG_FILE_INUSE");
+    if (!v || !v[0]) return false;
+    long n = 0;
+    bool digits = false;
+    for (; *v >= u'0' && *v <= u'9'; v++) n = n * 10 + (*v - u'0'), digits = true;
+    return digits && n == 0;
+}
+
+void line_source(size_t i, log_text* t, void*) {
+    log_line* l = session_line(long(i));
+    t->type = 9;
+    t->count = l && l->text ? l->length : 0;
+    t->chars = t->count ? l->text : nullptr;
+}
+
+char32_t char_at(const log_text& t, uint64_t i) {
+    switch (t.type) {
+        case 8: return static_cast<const char16_t*>(t.chars)[i];
+        case 9: return static_cast<const char32_t*>(t.chars)[i];
+        default: return static_cast<const uint8_t*>(t.chars)[i];
+    }
+}
+
+}  // namespace
+
+void session_log_file_names() {
+    exit_log_path[0] = 0;
+    // a run-time program (host flag 0x8, and only that) keeps no log file
+    log_in_use = !inuse_off() && !(host_flags & HOST_RUNTIME);
+    char16_t buf[64];
+    const char16_t* name =
+        log_in_use ? config_lookup_wide(u"LOG_FILE") : config_default_value(u"LOG_FILE", buf, 64);
+    if (!name) name = u"";
+    if (!log_file_name(name, exit_log_path, sizeof exit_log_path)) exit_log_path[0] = 0;
+}
+
+bool session_log_load() {
+    if (!exit_log_path[0] || !log_in_use || log_file_is_null(exit_log_path)) return true;
+    log_lines got;
+    log_read_result r = log_file_read(exit_log_path, session_log_budget() / 8, &got);
+    if (r == LOG_READ_FAILED) {
+        log_file_report(false);
+        return false;
+    }
+    if (r != LOG_READ_DONE) return true;
+    char32_t* text = nullptr;
+    size_t cap = 0;
+    for (size_t i = 0; i < got.count; i++) {
+        const log_text& t = got.lines[i];
+        size_t n = size_t(t.count);
+        size_t cost = LOG_LINE_RECORD_BYTES + LOG_TEXT_HEADER_BYTES + (n * 4 + 7) / 8 * 8;
+        if (session_log_used() + cost > session_log_budget()) break;  // older lines are left out
+        if (n > cap) {
+            void* p = realloc(text, n * sizeof(char32_t));
+            if (!p) break;
+            text = static_cast<char32_t*>(p);
+            cap = n;
+        }
+        for (size_t k = 0; k < n; k++) text[k] = char_at(t, k);
+        log_line* l = session_insert_line(session.line_count ? session.line_count - 1 : -1, false);
+        if (!l) break;
+        session_line_set_text(l, text, n);
+        l->flags |= LINE_WRITTEN;
+    }
+    free(text);
+    log_lines_free(&got);
+    return true;
+}
+
+void session_log_save_at_exit() {
+    if (session_do_not_save || !log_in_use || !exit_log_path[0]) return;
+    if (log_file_is_null(exit_log_path) || !session.line_count) return;
+    if (!log_file_write(exit_log_path, size_t(session.line_count), line_source, nullptr)) log_file_report(true);
+}

@@ -1,0 +1,12 @@
+// The log kept between runs: read when the session starts, written at exit.
+#pragma once
+
+// Works out the exit log file's path (empty when none is kept).
+void session_log_file_names();
+// Reads the exit log file into the (empty) log; false when it was damaged.
+bool session_log_load();
+// Writes the log to the exit log file unless "LOG_FILE_INUSE" is 0 or the
+// run must not save.
+void session_log_save_at_exit();
+// Set when the session is torn down without saving.
+extern int session_do_not_save;

@@ -1,0 +1,327 @@
+// The session on a terminal, driven from outside through a pseudo-terminal:
+// lines typed and edited run, earlier lines run again, recall, Ctrl+C,
+// deleting log lines, resizing, the log file and the routing of results.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "session_pty.h"
+
+namespace {
+
+const std::string UP = "\x1b[A", DOWN = "\x1b[B", LEFT = "\x1b[D", RIGHT = "\x1b[C";
+const std::string BK = "\xef\xa0\xa0", FD = "\xef\xa0\x9f";  // U+F820 and U+F81F
+
+std::string temp_name(const char* stem) {
+    return std::string("/tmp/tavrel_session_") + stem + "_" + std::to_string(getpid());
+}
+
+bool file_exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+TEST(SessionTerminal, TypedAndEditedLinesRunAndResultsShowInThePane) {
+    pty_session s(12, 60);
+    ASSERT_TRUE(s.wait_ready());
+    // the pane is painted: the screen is cleared first, the caret at the prompt
+    EXPECT_NE(s.screen.raw.find("\x1b[2J"), std::string::npos);
+    s.type("12+3" + LEFT + LEFT + LEFT + "\x7f" + "\r");  // caret after 1, Backspace: 2+3
+    ASSERT_TRUE(s.wait_for("      2+3")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("\n5\n")) << s.screen.text();
+    s.type("'abc',⍳3\r");
+    ASSERT_TRUE(s.wait_for("abc 1 2 3")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(SessionTerminal, OldLinesRunAgainChangedOnesOldestFirstAndKeepTheirText) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("10+1\r");
+    ASSERT_TRUE(s.wait_for("\n11\n")) << s.screen.text();
+    s.type("20+2\r");
+    ASSERT_TRUE(s.wait_for("\n22\n")) << s.screen.text();
+    // Enter on the unchanged old line runs it
+    s.type(UP + UP + UP + UP + "\r");
+    ASSERT_TRUE(s.wait_for("11\n      20+2\n22\n      10+1\n11\n")) << s.screen.text();
+    // change both old lines (10+1 → 10+5, 20+2 → 20+7), Enter elsewhere
+    int r1 = s.screen.find_row("10+1");
+    ASSERT_GE(r1, 0);
+    s.type(UP + UP + UP + UP + UP + UP + "\x1b[F" + "\x7f" "5" + DOWN + DOWN + "\x1b[F" + "\x7f" "7" + DOWN + DOWN + DOWN + "\r");
+    ASSERT_TRUE(s.wait_for("      10+5\n15\n      20+7\n27\n")) << s.screen.text();
+    // the changed lines show their earlier text again
+    EXPECT_EQ(s.screen.line(r1), "      10+1");
+    EXPECT_NE(s.screen.find_row("      20+2"), -1);
+}
+
+TEST(SessionTerminal, BackwardAndForwardRecallAndALineRunTwiceIsStoredOnce) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("1+1\r");
+    ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+    s.type("2+2\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+    s.type("2+2\r");
+    ASSERT_TRUE(s.wait_for("\n4\n      2+2\n4\n")) << s.screen.text();
+    // the typed text comes back after stepping back and forward
+    s.type("abc" + BK + BK);
+    ASSERT_TRUE(s.wait_for("4\n      1+1\n")) << s.screen.text();  // one step over the single 2+2
+    s.type(FD + FD);
+    ASSERT_TRUE(s.wait_for("4\n      abc\n")) << s.screen.text();
+    s.type(BK + "\r");
+    ASSERT_TRUE(s.wait_for("      2+2\n4\n      2+2\n4\n      2+2\n4\n")) << s.screen.text();
+}
+
+TEST(SessionTerminal, CtrlCStopsALoopAndKeepsAHalfTypedLine) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("{⍵:∇⍵ ⋄ 0}1\r");
+    s.pump(400);
+    s.type("\x03");
+    ASSERT_TRUE(s.wait_for("INTERRUPT")) << s.screen.text();
+    s.type("1+1\r");
+    ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+    s.type("half typed");
+    ASSERT_TRUE(s.wait_for("      half typed")) << s.screen.text();
+    s.type("\x03");
+    s.pump(300);
+    s.type("3+3\r");
+    ASSERT_TRUE(s.wait_for("      half typed\n      3+3\n6\n")) << s.screen.text();
+}
+
+TEST(SessionTerminal, OutputBeforeALongComputationIsShownAtOnce) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕←'first' ⋄ ⎕←'second' ⋄ ⎕DL 3\r");
+    // shown while the delay still runs, not when the prompt comes back
+    ASSERT_TRUE(s.wait_for("\nfirst\nsecond\n", 1500)) << s.screen.text();
+}
+
+TEST(SessionTerminal, UserCharacterKeysTypeAplCharacters) {
+    std::string ini = temp_name("ini") + ".ini";
+    {
+        std::ofstream f(ini);
+        // Alt+I types ⍳ (0x2373), Alt+Shift+R types ⍴ (9076) given in decimal
+        f << "[KeyboardShortcuts\\chars]\n0x2373=0x0449\n9076=1362\n";
+    }
+    pty_session s(10, 40, {}, {"INIFILE=" + ini});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("2 3\x1bR\x1bi5\r");
+    ASSERT_TRUE(s.wait_for("      2 3⍴⍳5\n1 2 3\n4 5 1\n")) << s.screen.text();
+    unlink(ini.c_str());
+}
+
+TEST(SessionTerminal, QuoteQuadInputIsWhatFollowsThePrompt) {
+    pty_session s(12, 40);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⍞←'Name: ' ⋄ x←⍞\r");
+    ASSERT_TRUE(s.wait_for("\nName:"));
+    s.type("Bob\r");
+    ASSERT_TRUE(s.wait_for("Name: Bob\n"));
+    s.type("⍴x\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+}
+
+TEST(SessionTerminal, TypedAndRunLinesAreColouredOutputIsNot) {
+    pty_session s(12, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'txt' ⍝ note");
+    ASSERT_TRUE(s.wait_for("'txt' ⍝ note"));
+    s.pump(100);
+    // the string in yellow, the comment in green while it is typed
+    EXPECT_NE(s.screen.raw.find("\x1b[0;33m'txt'"), std::string::npos);
+    EXPECT_NE(s.screen.raw.find("\x1b[0;32m⍝"), std::string::npos);
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("\ntxt\n"));
+    // the result is output: plain
+    size_t at = s.screen.raw.rfind("txt");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(s.screen.raw.substr(0, at).rfind("\x1b[0m"), std::string::npos);
+    EXPECT_GT(s.screen.raw.substr(0, at).rfind("\x1b[0m"), s.screen.raw.substr(0, at).rfind("\x1b[0;3"));
+}
+
+TEST(SessionTerminal, PageKeysScrollTheLogAndTypingComesBackToTheInputLine) {
+    pty_session s(8, 40);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⍪⍳30\r");
+    ASSERT_TRUE(s.wait_for("\n30\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.find_row("      ⍪⍳30"), -1);  // scrolled out of the window
+    s.type("\x1b[5~\x1b[5~\x1b[5~\x1b[5~");
+    ASSERT_TRUE(s.wait_for("      ⍪⍳30\n 1\n")) << s.screen.text();
+    // Ctrl+End goes back to the input line
+    s.type("\x1b[1;5F");
+    ASSERT_TRUE(s.wait_for("\n30\n")) << s.screen.text();
+    s.type("'back'\r");
+    ASSERT_TRUE(s.wait_for("\nback\n")) << s.screen.text();
+}
+
+TEST(SessionTerminal, CtrlDeleteDeletesALogLine) {
+    pty_session s(20, 60, {}, {"CONFIRM_SESSION_DELETE=0"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'first'\r");
+    ASSERT_TRUE(s.wait_for("\nfirst\n")) << s.screen.text();
+    s.type("'second'\r");
+    ASSERT_TRUE(s.wait_for("\nsecond\n")) << s.screen.text();
+    s.type(UP + UP + UP + "\x1b[3;5~");  // the line "first"
+    auto gone = [](const pty_screen& sc, const void*) {
+        for (int r = 0; r < sc.rows; r++)
+            if (sc.line(r) == "first") return false;
+        return true;
+    };
+    ASSERT_TRUE(s.wait_until(gone, nullptr, 3000)) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("      'first'\n      'second'\nsecond\n")) << s.screen.text();
+}
+
+TEST(SessionTerminal, CtrlDeleteAsksFirstByDefault) {
+    pty_session s(10, 120);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'first'\r");
+    ASSERT_TRUE(s.wait_for("\nfirst\n"));
+    s.type(UP + "\x1b[3;5~");
+    ASSERT_TRUE(s.wait_for("Are you sure you want to do this?")) << s.screen.text();
+    s.type("n");  // No: nothing changes
+    s.pump(300);
+    EXPECT_TRUE(s.screen.contains("      'first'\nfirst\n")) << s.screen.text();
+    s.type("\x1b[3;5~");
+    ASSERT_TRUE(s.wait_for("Are you sure you want to do this?")) << s.screen.text();
+    s.type("y");
+    auto gone = [](const pty_screen& sc, const void*) {
+        for (int r = 0; r < sc.rows; r++)
+            if (sc.line(r) == "first") return false;
+        return true;
+    };
+    ASSERT_TRUE(s.wait_until(gone, nullptr, 3000)) << s.screen.text();
+}
+
+TEST(SessionTerminal, AResizeRepaintsAndSetsThePrintWidthWithAutoPw) {
+    pty_session s(15, 60, {}, {"auto_pw=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕PW\r");
+    ASSERT_TRUE(s.wait_for("\n76\n")) << s.screen.text();
+    s.resize(15, 30);
+    kill(s.pid, SIGWINCH);
+    s.pump(300);
+    s.type("⎕PW\r");
+    ASSERT_TRUE(s.wait_for("\n42\n")) << s.screen.text();
+    s.resize(15, 100);
+    kill(s.pid, SIGWINCH);
+    s.pump(300);
+    s.type("⎕PW\r");
+    ASSERT_TRUE(s.wait_for("\n100\n")) << s.screen.text();
+}
+
+TEST(SessionTerminal, WaitingForInputTakesNoProcessorTime) {
+    pty_session s(10, 40);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("1+1\r");
+    ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+    auto cpu = [&] {
+        std::ifstream f("/proc/" + std::to_string(s.pid) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t p = all.rfind(')');
+        std::string rest = all.substr(p + 2);
+        long v[20] = {};
+        sscanf(rest.c_str(), "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &v[0], &v[1]);
+        return v[0] + v[1];
+    };
+    long before = cpu();
+    s.pump(1000);
+    EXPECT_LE(cpu() - before, 2);  // clock ticks
+}
+
+TEST(SessionTerminal, ResultsGoToARedirectedStandardOutput) {
+    std::string out = temp_name("stdout");
+    {
+        pty_session s(10, 40, {}, {}, out.c_str());
+        ASSERT_TRUE(s.wait_ready());
+        s.type("6×7\r");
+        s.pump(500);
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_FALSE(s.screen.contains("42"));
+    }
+    std::ifstream f(out);
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("42"), std::string::npos);
+    unlink(out.c_str());
+}
+
+TEST(SessionTerminal, ConsoleModeStaysWithTheSwitch) {
+    pty_session s(10, 40, {"-C"});
+    s.type("2+2\n");
+    ASSERT_TRUE(s.wait_for("4")) << s.screen.text();
+    EXPECT_EQ(s.screen.raw.find("\x1b[2J"), std::string::npos);
+    s.type(")off\n");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(SessionTerminal, TheLogIsKeptBetweenRunsAndADamagedFileIsReplaced) {
+    std::string base = temp_name("log");
+    std::string file = base + ".tlf";
+    unlink(file.c_str());
+    {
+        pty_session s(10, 40, {}, {"LOG_FILE=" + base});
+        ASSERT_TRUE(s.wait_ready());
+        s.type("'kept line'\r");
+        ASSERT_TRUE(s.wait_for("\nkept line\n")) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    ASSERT_TRUE(file_exists(file));
+    {
+        pty_session s(10, 40, {}, {"LOG_FILE=" + base});
+        ASSERT_TRUE(s.wait_ready());
+        s.pump(300);
+        // the loaded lines sit above the first line of this run
+        s.type(UP + UP);
+        ASSERT_TRUE(s.wait_for("kept line")) << s.screen.text();
+        s.type(DOWN + DOWN + ")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    // a damaged file: never a crash, and a good file replaces it
+    {
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        const unsigned char bad[] = {0xAA, 0x07, 2, 0, 164, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        f.write(reinterpret_cast<const char*>(bad), sizeof bad);
+    }
+    {
+        pty_session s(10, 60, {}, {"LOG_FILE=" + base, "TAVREL_NOPOPUPS=1"});
+        ASSERT_TRUE(s.wait_ready());
+        s.pump(300);
+        s.type("'fresh'\r");
+        ASSERT_TRUE(s.wait_for("\nfresh\n")) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    std::ifstream f(file, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_GE(all.size(), 12u);
+    EXPECT_EQ((unsigned char)all[4], 164);
+    unlink(file.c_str());
+    // LOG_FILE_INUSE=0 writes no log, and the null device makes no file
+    {
+        pty_session s(10, 40, {}, {"LOG_FILE=" + base, "LOG_FILE_INUSE=0"});
+        ASSERT_TRUE(s.wait_ready());
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    EXPECT_FALSE(file_exists(file));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    {
+        pty_session s(10, 40, {}, {"LOG_FILE=NUL"});
+        ASSERT_TRUE(s.wait_ready());
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    EXPECT_FALSE(file_exists(std::string(cwd) + "/NUL.tlf"));
+    EXPECT_FALSE(file_exists(std::string(cwd) + "/nul.tlf"));
+}
+
+}  // namespace

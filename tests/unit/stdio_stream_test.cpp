@@ -1,0 +1,131 @@
+// The standard-stream layer: encodings by mark, line ends folded on reading
+// and fixed by the first one read, and the writers.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "../../platform/console/stdio_stream.h"
+
+namespace {
+
+// A descriptor from 3 to 9 that nothing uses (the layer knows only 0-9).
+int free_fd() {
+    for (int fd = 9; fd >= 3; fd--)
+        if (fcntl(fd, F_GETFD) < 0) return fd;
+    return -1;
+}
+int FD = -1;
+
+// A file holding bytes, opened read-write on a free descriptor at its start.
+struct stream_file {
+    std::string path;
+    explicit stream_file(const std::string& bytes) {
+        char name[] = "/tmp/tavrel_stdio_XXXXXX";
+        int fd = mkstemp(name);
+        path = name;
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        lseek(fd, 0, SEEK_SET);
+        FD = free_fd();
+        EXPECT_GE(FD, 3);
+        dup2(fd, FD);
+        close(fd);
+        stdio_streams_reset();
+    }
+    ~stream_file() {
+        close(FD);
+        unlink(path.c_str());
+        stdio_streams_reset();
+    }
+    std::string contents() const {
+        int fd = open(path.c_str(), O_RDONLY);
+        std::string s;
+        char b[256];
+        ssize_t k;
+        while ((k = read(fd, b, sizeof b)) > 0) s.append(b, size_t(k));
+        close(fd);
+        return s;
+    }
+};
+
+TEST(StdioStream, MarksChooseTheEncodingAndLineEndsFold) {
+    struct { std::string bytes; int32_t kind; } cases[] = {
+        {"abc", 0},
+        {"\xEF\xBB\xBF" "a\xE2\x8D\xB3", 2},
+        {std::string("\xFF\xFE" "a\0\x73\x23", 6), 3},
+        {std::string("\xFE\xFF\0a\x23\x73", 6), 4},
+        {std::string("\xFF\xFE\0\0" "a\0\0\0\x73\x23\0\0", 12), 5},
+        {std::string("\0\0\xFE\xFF\0\0\0a\0\0\x23\x73", 12), 6},
+    };
+    for (const auto& c : cases) {
+        stream_file f(c.bytes);
+        stdio_stream* s = stdio_stream_get(FD);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->kind, c.kind);
+        EXPECT_EQ(stream_read_char(s), 'a');
+        if (c.kind) EXPECT_EQ(stream_read_char(s), 0x2373);
+    }
+    {
+        stream_file f("a\rb\r\nc");
+        stdio_stream* s = stdio_stream_get(FD);
+        EXPECT_EQ(stream_read_char(s), 'a');
+        EXPECT_EQ(stream_read_char(s), 10);
+        EXPECT_EQ(s->line_end, LE_CRLF);
+        EXPECT_EQ(stream_read_char(s), 'b');
+        EXPECT_EQ(stream_read_char(s), 10);
+        EXPECT_EQ(stream_read_char(s), 'c');
+        EXPECT_EQ(stream_read_char(s), -1);
+    }
+    {
+        stream_file f("\xC0\x80");  // an overlong zero
+        EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), -1);
+    }
+}
+
+TEST(StdioStream, WritingUsesTheFixedLineEndAndLfWhenNoneWasFixed) {
+    {
+        stream_file f("");
+        stdio_stream* s = stdio_stream_get(FD);
+        EXPECT_EQ(stream_write_char(s, 'x'), 1);
+        EXPECT_EQ(stream_write_char(s, 13), 1);
+        EXPECT_EQ(f.contents(), "x\n");
+    }
+    {
+        stream_file f("a\r\n");
+        stdio_stream* s = stdio_stream_get(FD);
+        EXPECT_EQ(stream_read_char(s), 'a');
+        EXPECT_EQ(stream_read_char(s), 10);
+        EXPECT_EQ(stream_write_char(s, 13), 1);
+        EXPECT_EQ(f.contents(), "a\r\n\r\n");
+    }
+    {
+        stream_file f("");
+        ASSERT_EQ(stream_set_encoding(FD, "UTF-16BE", LE_NONE), SK_UTF16BE);
+        stdio_stream* s = stdio_stream_get(FD);
+        EXPECT_EQ(stream_write_char(s, 0x1F600), 1);
+        EXPECT_EQ(stream_write_char(s, 13), -1);
+        EXPECT_EQ(f.contents(), std::string("\xD8\x3D\xDE\x00", 4));
+    }
+    {
+        stream_file f("");
+        stdio_stream* s = stdio_stream_get(FD);
+        // a code point no UTF-8 form holds is reported, not passed over
+        EXPECT_EQ(stream_write_char(s, 0x80000000u), -1);
+        EXPECT_EQ(stream_put_interpreter_char(FD, U'⍳'), 4);
+        EXPECT_EQ(f.contents(), "\xE2\x8D\xB3");
+    }
+}
+
+TEST(StdioStream, SettingAnEncodingChecksItsArguments) {
+    stdio_streams_reset();
+    EXPECT_EQ(stream_set_encoding(-1, "UTF-16LE", 1), SK_UTF16LE);
+    EXPECT_EQ(stream_set_encoding(-1, "utf-16le", 1), -1);
+    EXPECT_EQ(stream_set_encoding(3, "UTF-8", 5), -1);
+    EXPECT_EQ(stream_set_encoding(10, "UTF-8", 1), -1);
+    EXPECT_EQ(stream_set_encoding(-2, "UTF-8", 1), -1);
+    stdio_streams_reset();
+}
+
+}  // namespace
