@@ -2,6 +2,7 @@
 #include "completion.h"
 #include <cstdlib>
 #include <cstring>
+#include "elemread.h"
 #include "error.h"
 #include "heap.h"
 #include "ibeam.h"
@@ -398,24 +399,6 @@ void read_text(pocket* p, char32_t* out, size_t n) {
     }
 }
 
-bool whole_number(pocket* p, int64_t* out) {
-    if (!pocket_is_array(p) || pocket_element_count(p) != 1) return false;
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: *out = *static_cast<const uint8_t*>(d) & 1; return true;
-        case ET_INT8: *out = *static_cast<const int8_t*>(d); return true;
-        case ET_INT16: *out = *static_cast<const int16_t*>(d); return true;
-        case ET_INT32: *out = *static_cast<const int32_t*>(d); return true;
-        case ET_INT64: *out = *static_cast<const int64_t*>(d); return true;
-        case ET_FLOAT64: {
-            double v = *static_cast<const double*>(d);
-            if (!(v == double(int64_t(v)))) return false;
-            *out = int64_t(v);
-            return true;
-        }
-        default: return false;
-    }
-}
 
 // Candidates gathered outside the workspace before the result is built.
 struct gathered {
@@ -462,7 +445,7 @@ void completion_ibeam() {
     if (is_pocket_word(Larg.pocket)) {
         pocket* l = as_pocket(Larg.pocket);
         if (!pocket_is_array(l) || pocket_rank(l) != 0) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
-        if (!whole_number(l, &mode)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        if (!single_whole_number(l, &mode)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
         if (mode < 1 || mode > 3) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     }
     pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
@@ -477,8 +460,8 @@ void completion_ibeam() {
         line = is_pocket_word(lw) ? as_pocket(lw) : nullptr;
         if (k == 3) {
             word cw = item_word(r, 0), fw = item_word(r, 1);
-            if (!is_pocket_word(cw) || !whole_number(as_pocket(cw), &caret)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
-            if (!is_pocket_word(fw) || !whole_number(as_pocket(fw), &flags)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+            if (!is_pocket_word(cw) || !single_whole_number(as_pocket(cw), &caret)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+            if (!is_pocket_word(fw) || !single_whole_number(as_pocket(fw), &flags)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
         }
     } else if (!is_char_type(pocket_type(r))) {
         signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);

@@ -41,3 +41,19 @@ inline uint32_t element_char(const void* d, unsigned t, uint64_t i) {
 
 // Character k of a simple character array.
 inline uint32_t pocket_char(pocket* p, uint64_t k) { return element_char(pocket_data(p), pocket_type(p), k); }
+
+// The value of a one-element simple numeric array when it is a whole number
+// (a float64 only when it holds one exactly); false otherwise.
+inline bool single_whole_number(pocket* p, int64_t* out) {
+    if (!pocket_is_array(p) || pocket_element_count(p) != 1) return false;
+    unsigned t = pocket_type(p);
+    if (t == ET_FLOAT64) {
+        double v = *static_cast<const double*>(pocket_data(p));
+        if (!(v == double(int64_t(v)))) return false;
+        *out = int64_t(v);
+        return true;
+    }
+    if (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64) return false;
+    *out = element_int(pocket_data(p), t, 0);
+    return true;
+}

@@ -4,6 +4,7 @@
 #include "syntaxcolour.h"
 #include <cstdlib>
 #include <cstring>
+#include "elemread.h"
 #include "error.h"
 #include "heap.h"
 #include "ibeam.h"
@@ -433,24 +434,7 @@ word item_word(pocket* p, uint64_t i) { return static_cast<word*>(pocket_data(p)
 uint64_t element_count(pocket* p) { return pocket_element_count(p); }
 
 // A simple numeric scalar's whole value; false when it is not one.
-bool scalar_whole(pocket* p, int64_t* out) {
-    if (!pocket_is_array(p) || pocket_rank(p) != 0) return false;
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: *out = *static_cast<const uint8_t*>(d) & 1; return true;
-        case ET_INT8: *out = *static_cast<const int8_t*>(d); return true;
-        case ET_INT16: *out = *static_cast<const int16_t*>(d); return true;
-        case ET_INT32: *out = *static_cast<const int32_t*>(d); return true;
-        case ET_INT64: *out = *static_cast<const int64_t*>(d); return true;
-        case ET_FLOAT64: {
-            double v = *static_cast<const double*>(d);
-            if (!(v == double(int64_t(v)))) return false;
-            *out = int64_t(v);
-            return true;
-        }
-        default: return false;
-    }
-}
+bool scalar_whole(pocket* p, int64_t* out) { return pocket_is_array(p) && pocket_rank(p) == 0 && single_whole_number(p, out); }
 
 bool is_char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
 
