@@ -299,9 +299,17 @@ void idiom_apply_constant(pocket* c, word f) {
 }
 
 word idiom_derived(unsigned op, word f, word g) {
+    // operands that are pockets move when the new pocket is allocated
+    temps_node hf, hg;
+    temps_push(&hf, nullptr);
+    hf.pocket = f;
+    temps_push(&hg, nullptr);
+    hg.pocket = g;
     pocket* p = token_pocket_new(op);
-    pword(p, TP_LEFT) = f;
-    pword(p, TP_RIGHT) = g;
+    temps_pop(&hg);
+    temps_pop(&hf);
+    pword(p, TP_LEFT) = hf.pocket;
+    pword(p, TP_RIGHT) = hg.pocket;
     p->flags |= TP_CLOSED_FLAG;
     return as_word(p);
 }

@@ -43,8 +43,8 @@ bool fits(unsigned target, unsigned source) {
         /* float64 */ 1u << ET_BOOLEAN | 1u << ET_INT8 | 1u << ET_INT16 | 1u << ET_INT32 | 1u << ET_FLOAT64,
         /* nested */ 1u << ET_NESTED,
         /* wchar8 */ 1u << ET_WCHAR8,
-        /* wchar16 */ 1u << ET_CHAR8 | 1u << ET_WCHAR16,
-        /* wchar32 */ 1u << ET_CHAR8 | 1u << ET_WCHAR16 | 1u << ET_WCHAR32,
+        /* wchar16 */ 1u << ET_WCHAR8 | 1u << ET_WCHAR16,
+        /* wchar32 */ 1u << ET_WCHAR8 | 1u << ET_WCHAR16 | 1u << ET_WCHAR32,
         0, 0, 0, 0, 0, 0};
     return (takes[target] >> source) & 1;
 }

@@ -24,7 +24,7 @@ void result(pocket* p) {
 unsigned char_width(pocket* a) {
     if (pocket_kind_of(a) != KIND_SIMPLE_ARRAY) return 0;
     switch (pocket_type(a)) {
-    case ET_CHAR8: case ET_WCHAR8: return 1;
+    case ET_WCHAR8: return 1;  // char8 counts positions in ⎕AV: the phrase itself serves it
     case ET_WCHAR16: return 2;
     case ET_WCHAR32: return 4;
     default: return 0;
@@ -43,12 +43,18 @@ inline uint32_t char_at(const uint8_t* d, unsigned w, uint64_t i) {
     return c;
 }
 
-// Text is narrowed first: the heap narrows unsqueezed arrays when it moves
-// them, and the width must not change under the routines below.
-bool is_text(word v) {
-    if (!idiom_is_array(v) || !char_width(as_pocket(v))) return false;
-    squeeze_array(as_pocket(v));
-    return char_width(as_pocket(v)) != 0;
+bool is_text(word v) { return idiom_is_array(v) && char_width(as_pocket(v)) != 0; }
+
+// The heap may narrow an array while an allocation moves it: a new array of
+// Rarg's type, made again until the type held still.
+pocket* alloc_like_rarg(uint64_t n) {
+    for (;;) {
+        unsigned t = pocket_type(rarg());
+        pocket* z = pocket_alloc(t, 1, n);
+        if (pocket_type(rarg()) == t) return z;
+        word zw = as_word(z);
+        release_slot(&zw);
+    }
 }
 
 inline bool bit_at(const uint8_t* d, uint64_t p) { return (d[p >> 3] >> (7 - (p & 7))) & 1; }
@@ -94,7 +100,7 @@ void leading_ones_general() {
 
 // Rarg ← ' ' f Rarg, the left argument kept aside.
 void blank_compare(unsigned f) {
-    pocket* b = pocket_alloc(ET_CHAR8, 0, 1);
+    pocket* b = pocket_alloc(ET_WCHAR8, 0, 1);
     *static_cast<uint8_t*>(pocket_data(b)) = ' ';
     temps_node hold;
     temps_push(&hold, b);
@@ -114,7 +120,7 @@ uint64_t leading_blanks(const uint8_t* d, unsigned w, uint64_t i, uint64_t m) {
 // or the shared '' when n is 0.
 pocket* text_piece(uint64_t i, uint64_t n) {
     if (n == 0) return add_ref(shared_empty_char());
-    pocket* z = pocket_alloc(pocket_type(rarg()), 1, n);
+    pocket* z = alloc_like_rarg(n);
     unsigned w = char_width(rarg());
     memcpy(pocket_data(z), static_cast<const uint8_t*>(pocket_data(rarg())) + i * w, n * w);
     return z;
@@ -153,8 +159,10 @@ pocket* no_blanks_row(uint64_t at, uint64_t m) {
     uint64_t n = 0;
     for (uint64_t k = 0; k < m; k++) n += char_at(d, w, at + k) != ' ';
     if (n == 0) return add_ref(shared_empty_char());
-    pocket* z = pocket_alloc(pocket_type(a), 1, n);
-    d = static_cast<const uint8_t*>(pocket_data(rarg()));
+    pocket* z = alloc_like_rarg(n);
+    a = rarg();
+    w = char_width(a);
+    d = static_cast<const uint8_t*>(pocket_data(a));
     uint8_t* o = static_cast<uint8_t*>(pocket_data(z));
     for (uint64_t k = 0; k < m; k++)
         if (char_at(d, w, at + k) != ' ') memcpy(o, d + (at + k) * w, w), o += w;
@@ -268,19 +276,15 @@ int idiom_mask_blanks(int query) {
 
 int idiom_no_blank_split(int query) {
     if (query) return idiom_default_accept();
-    if (is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 24, 0, "ideval", 1845);
-    if (is_text(Rarg.pocket)) {
+    if (!is_pocket_word(Larg.pocket) && is_text(Rarg.pocket)) {
         split_rows(no_blanks_row);
         return 0;
     }
-    // (↓Y)~¨' '
-    idiom_apply(TK_DOWN_ARROW);
-    Larg.pocket = Rarg.pocket;
-    Rarg.pocket = 0;
-    pocket* b = pocket_alloc(ET_CHAR8, 0, 1);
+    // as written: (~∘' ')¨↓Y, with the left argument where the phrase has one
+    idiom_apply_monadic(TK_DOWN_ARROW);
+    pocket* b = pocket_alloc(ET_WCHAR8, 0, 1);
     *static_cast<uint8_t*>(pocket_data(b)) = ' ';
-    Rarg.pocket = as_word(b);
-    idiom_apply(idiom_derived(TK_EACH, TK_TILDE));
+    idiom_apply(idiom_derived(TK_EACH, idiom_derived(TK_JOT, TK_TILDE, as_word(b))));
     idiom_result_from_rarg();
     return 0;
 }

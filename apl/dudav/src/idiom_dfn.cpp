@@ -58,10 +58,10 @@ void sort_by_grade(int d, int rank) {
 void sort(int query_or_d, int rank) {
     release_register(Larg);  // the dfn ignores ⍺
     word w = Rarg.pocket;
-    if (idiom_is_array(w) && pocket_kind_of(as_pocket(w)) == KIND_SIMPLE_ARRAY) {
-        if (pocket_rank(as_pocket(w)) != unsigned(rank)) signal_error(ERR_RANK, 0, 0, "ideval", 2639);
-        if (sort_entry(query_or_d)) return;
-    }
+    // another rank: ⍋ and the indexing raise what they raise
+    if (idiom_is_array(w) && pocket_kind_of(as_pocket(w)) == KIND_SIMPLE_ARRAY &&
+        pocket_rank(as_pocket(w)) == unsigned(rank) && sort_entry(query_or_d))
+        return;
     sort_by_grade(query_or_d, rank);
 }
 

@@ -82,7 +82,7 @@ int join(int query, unsigned glyph) {
     }
     pocket* a = as_pocket(Rarg.pocket);
     unsigned r = pocket_rank(a);
-    if (pocket_kind_of(a) == KIND_SIMPLE_ARRAY && r >= 1 && a->w[r - 1] > 1) {
+    if (pocket_kind_of(a) == KIND_SIMPLE_ARRAY && r >= 1 && a->w[r - 1] > 1 && pocket_element_count(a)) {
         // each row's join is the row itself
         split_array();
         return 0;

@@ -70,13 +70,9 @@ int first_of_reverse(int query, bool means_first, unsigned glyph, bool ravel_fir
         return 0;
     }
     if (n == 0) {
-        if (type == ET_CHAR8 || type == ET_WCHAR8 || type == ET_WCHAR16 || type == ET_WCHAR32) {
-            pocket* b = pocket_alloc(ET_CHAR8, 0, 1);
-            *static_cast<uint8_t*>(pocket_data(b)) = ' ';
-            result(b);
-        } else {
-            result(add_ref(shared_zero()));
-        }
+        // the prototype: a blank of the array's own kind, or 0
+        if (element_type_table[type].class_bits & ETC_CHAR) first_of_reverse_general(ravel_first, glyph);
+        else result(add_ref(shared_zero()));
         return 0;
     }
     if (r == 0) {

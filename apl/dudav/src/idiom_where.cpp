@@ -43,6 +43,15 @@ int64_t count_scalar() {
     return n < 0 ? -1 : n;
 }
 
+// The general path: ⍳ (after ⍴), then replicate, or a monadic / where the
+// phrase has no left argument.
+void general(bool shape_first) {
+    if (shape_first) idiom_apply_monadic(TK_RHO);
+    idiom_apply_monadic(TK_IOTA);
+    idiom_apply(TK_SLASH);
+    idiom_result_from_rarg();
+}
+
 inline uint64_t load_word(const uint8_t* d) {
     uint64_t x;
     memcpy(&x, d, 8);
@@ -113,13 +122,15 @@ void where() {
     result(z);
 }
 
-void compress_iota(uint64_t n) {
+// false: the general path must run
+bool compress_iota(uint64_t n) {
     pocket* b = as_pocket(Larg.pocket);
     int64_t io = index_origin();
     if (pocket_rank(b) == 1 && b->w[0] != 1) {
         uint64_t d = b->w[0];
-        if (n == d) return where();
-        if (n != 1) signal_error(ERR_LENGTH, 0, 0, "ideval", 644);
+        if (n == d) return where(), true;
+        // the phrase's own error: ⍳ may fail before the replicate does
+        if (n != 1) return false;
         // the single index extends to every one
         uint64_t last;
         uint64_t c = count_ones(static_cast<const uint8_t*>(pocket_data(b)), d, &last);
@@ -127,11 +138,11 @@ void compress_iota(uint64_t n) {
         memset(pocket_data(z), io ? 0xFF : 0, (c + 7) / 8);
         if (c % 8) static_cast<uint8_t*>(pocket_data(z))[c / 8] &= uint8_t(0xFF00 >> (c % 8));
         result(z);
-        return;
+        return true;
     }
     if (!(*static_cast<const uint8_t*>(pocket_data(b)) & 0x80)) {
         result(add_ref(shared_empty_numeric()));
-        return;
+        return true;
     }
     uint64_t top = n + uint64_t(io);
     unsigned type = top <= 128 ? ET_INT8 : top <= 32768 ? ET_INT16 : top <= 2147483648u ? ET_INT32 : ET_FLOAT64;
@@ -147,15 +158,7 @@ void compress_iota(uint64_t n) {
         }
     }
     result(z);
-}
-
-// The general path: ⍳ (after ⍴), then replicate, or a monadic / where the
-// phrase has no left argument.
-void general(bool shape_first) {
-    if (shape_first) idiom_apply_monadic(TK_RHO);
-    idiom_apply_monadic(TK_IOTA);
-    idiom_apply(TK_SLASH);
-    idiom_result_from_rarg();
+    return true;
 }
 
 }  // namespace
@@ -164,15 +167,14 @@ int idiom_slash_iota(int query) {
     // f/⍳N: the function on the left takes / as its operator
     if (query) return idiom_default_accept() && !idiom_left_function();
     int64_t n;
-    if (boolean_b(Larg.pocket) && (n = count_scalar()) >= 0) compress_iota(uint64_t(n));
-    else general(false);
+    if (!(boolean_b(Larg.pocket) && (n = count_scalar()) >= 0 && compress_iota(uint64_t(n)))) general(false);
     return 0;
 }
 
 int idiom_slash_iota_rho(int query) {
     if (query) return idiom_default_accept() && !idiom_left_function();
-    if (boolean_b(Larg.pocket) && idiom_is_array(Rarg.pocket) && pocket_rank(as_pocket(Rarg.pocket)) == 1)
-        compress_iota(as_pocket(Rarg.pocket)->w[0]);
-    else general(true);
+    if (!(boolean_b(Larg.pocket) && idiom_is_array(Rarg.pocket) && pocket_rank(as_pocket(Rarg.pocket)) == 1 &&
+          compress_iota(as_pocket(Rarg.pocket)->w[0])))
+        general(true);
     return 0;
 }
