@@ -203,6 +203,49 @@ int idiom_euler(int query) {
     return 0;
 }
 
+namespace {
+
+// ⌊0.5+Y of a float64 array in one pass: the tolerant floor of each x+0.5
+// (as the scalar function computes it) written as int32 while every result
+// fits, else nothing is done and the scalar function runs. The tests are
+// selects rather than branches, so the loop vectorises.
+bool round_float_vector() {
+    word w = Rarg.pocket;
+    if (!is_pocket_word(w) || pocket_kind_of(as_pocket(w)) != KIND_SIMPLE_ARRAY) return false;
+    pocket* a = as_pocket(w);
+    uint64_t n = pocket_element_count(a);
+    if (pocket_type(a) != ET_FLOAT64 || n < 16 || float_representation_now() != 645) return false;
+    double t = comparison_tolerance();
+    pocket* z = pocket_alloc_shaped(ET_INT32, pocket_rank(a), a->w);
+    a = as_pocket(Rarg.pocket);
+    if (pocket_type(a) != ET_FLOAT64) {
+        // narrowed while the result was allocated
+        word zw = as_word(z);
+        release_slot(&zw);
+        return false;
+    }
+    const double* x = static_cast<const double*>(pocket_data(a));
+    int32_t* r = static_cast<int32_t*>(pocket_data(z));
+    bool fits = true;
+    for (uint64_t i = 0; i < n; i++) {
+        double v = x[i] + 0.5;
+        double d = __builtin_rint(v);
+        bool lower = v < d && (d > 0 ? d - v > t * d : d < 0 ? v * t > v - d : t < -v);
+        d -= lower ? 1.0 : 0.0;
+        fits &= d >= -2147483648.0 && d <= 2147483647.0;
+        r[i] = fits ? int32_t(d) : 0;
+    }
+    if (!fits) {
+        word zw = as_word(z);
+        release_slot(&zw);
+        return false;
+    }
+    result(z);
+    return true;
+}
+
+}  // namespace
+
 // ⌊0.5+Y: rounding in one pass; X⌊0.5+Y is X⌊(0.5+Y)
 int idiom_round(int query) {
     if (query) return idiom_default_accept();
@@ -217,6 +260,7 @@ int idiom_round(int query) {
         idiom_result_from_rarg();
         return 0;
     }
+    if (round_float_vector()) return 0;
     word saved = PFUNCTION;
     PFUNCTION = SC_ROUND;
     scalar_monadic_handler();
