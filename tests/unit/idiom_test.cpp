@@ -73,10 +73,11 @@ TEST(Idiom, RightSlashTakesTheLastColumnOfInt64) {
     });
 }
 
-// X,←Y through the routine as the walker calls it: Larg the name's node.
-void append(pocket* node, pocket* y) {
-    put(2, add_ref(node));
-    put(3, y);
+// X,←k through the routine as the walker calls it: Larg the name's node
+// (looked up after the value is made: the allocation may move it).
+void append(int k) {
+    put(3, scalar_int_array(k));
+    put(2, add_ref(test_support::node("X")));
     call(42);
 }
 
@@ -90,7 +91,7 @@ TEST(Idiom, AppendLeavesASharedValueAlone) {
         temps_node shared;
         temps_push(&shared, add_ref(v));  // another name holds the same array
         for (int k = 0; k < 300; k++) {
-            EXPECT_EQ(test_support::signalled([&] { op([&] { append(test_support::node("X"), scalar_int_array(k)); }); }), 0u);
+            EXPECT_EQ(test_support::signalled([&] { op([&] { append(k); }); }), 0u);
             clear_registers();
         }
         pocket* now = as_pocket(sn_value(test_support::node("X")));
