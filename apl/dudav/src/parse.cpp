@@ -653,6 +653,8 @@ static int idiom_token(uint8_t* c) {
     uint8_t* before = c - 2 - length;
     idiom_left_byte = before;
     idiom_line_first = line_first_token();
+    // the pending function's look to its left sees the phrase's last token
+    set_cursor(c - 2);
     if (before >= line_first_token() && idiom_call(i, 1)) {
         next_token_register = TK_IDIOM_BASE + i;
         set_cursor(before);
