@@ -13,6 +13,7 @@
 #include "sysvars.h"
 #include "op.h"
 #include "dfn.h"
+#include "idiom.h"
 
 namespace {
 
@@ -179,8 +180,13 @@ int apply_function(int forced) {
         }
         release_register(Larg);
         result_check();
+    } else if (f >= TK_IDIOM_BASE) {
+        // the assignment idioms show the value they assign as ← does
+        if (f == 298 || f == 303 || f == 316)
+            value_wanted_flag = !statement_end_reached || execute_keeps_shy_value() || line_state[LS_TRACE_LINE];
+        idiom_call(unsigned(f - TK_IDIOM_BASE), 0);
     } else {
-        // system operators and idiom records come with later work
+        // system operators come with later work
         signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
     }
     walk_cursor_restore();

@@ -9,6 +9,7 @@
 #include "fnarray.h"
 #include "names.h"
 #include "tokens.h"
+#include "idiom.h"
 
 // A name node's name: 8- or 16-bit characters, zero-terminated.
 static const void* node_name_text(pocket* node, bool* wide) {
@@ -117,7 +118,7 @@ pocket* token_display_form(word x) {
     if (is_pocket_word(x)) return add_ref(as_pocket(x));
     if (x == TK_VARIANT_OP) x = TK_VARIANT;
     if (x < 112) return wchar32_scalar(token_glyph_table[x]);
-    if (x >= 256) signal_error(ERR_NONCE, 0, 0, "disp", 1298);
+    if (x >= 256 && x < 512) return idiom_display_form(unsigned(x));
     signal_error(ERR_NONCE, 0, 0, "disp", 1319);
 }
 

@@ -1,5 +1,6 @@
 // Raising and dispatching errors: signal_error, the dispatcher, its recovery
 // points and one-shot hooks, and the leave, quit and abort paths.
+#include "idiom.h"
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
@@ -269,6 +270,7 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
         abort_to_top_level(-1);
     }
     if (n > 1000) reset_interrupt_state();
+    idiom_error_place();
     if (n < 32768) record_apl_error(n, message_id, extra, source_file, source_line, args);
 
     int token_pending = next_token_register != 0;

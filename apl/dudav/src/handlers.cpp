@@ -44,6 +44,7 @@
 #include "aplio.h"
 #include "thread.h"
 #include "nfile_fns.h"
+#include "idiom.h"
 #include <initializer_list>
 #include <utility>
 
@@ -143,7 +144,7 @@ const char16_t* token_name(unsigned code) {
     if (code == TK_QUAD_R) return u"[]R";
     if (code == TK_QUAD_S) return u"[]S";
     if (code < 256) return hex_names[code];
-    if (code < 314) return u"idiom";
+    if (code < TK_IDIOM_BASE + IDIOM_COUNT) return idiom_record_get(code - TK_IDIOM_BASE).name;
     return u"";
 }
 

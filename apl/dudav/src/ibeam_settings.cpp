@@ -14,6 +14,7 @@
 #include "sysnames.h"
 #include "sysvars.h"
 #include "tokens.h"
+#include "idiom.h"
 
 // Workspace-root slots of this family: the option word (a small number held
 // in the slot itself, bits 1-3 the compile modes; the heap walk passes over
@@ -268,7 +269,8 @@ void tables_ibeam() {
                 system_functions[system_function_count++] = i;
         text_list(system_function_count, quad_name);
         return;
-    case 0: case 1: case 5: signal_error(ERR_NONCE, 0, 0, "ibeam", __LINE__);
+    case 1: idiom_pattern_list(); return;
+    case 0: case 5: signal_error(ERR_NONCE, 0, 0, "ibeam", __LINE__);
     default: signal_error(ERR_DOMAIN, 0, 0, "ibeam", __LINE__);
     }
 }

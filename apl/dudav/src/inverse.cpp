@@ -199,9 +199,10 @@ void choose(unsigned kind) {
         form_without_rule();
     set_slot(IS_CHECK, counted_word(f));
     if (is_token_pocket(f)) return derived_rule(kind);
-    if (is_dfn_pocket(f)) {
-        if (kind != 3 && dfn_is(D(), U"{⍵}")) return replace(TK_RIGHT_TACK, kind == 1 ? 0 : S(IS_ALPHA), S(IS_OMEGA), 0);
-        bool pair = dfn_is(D(), U"{⍺⍵}");
+    // the idioms {⍵} {⍺⍵} {⍺} invert as the dfns they stand for
+    if (is_dfn_pocket(f) || (f >= TK_IDIOM_BASE && f < TK_FUNCTION_POCKET)) {
+        if (kind != 3 && (f == TK_IDIOM_BASE + 6 || dfn_is(D(), U"{⍵}"))) return replace(TK_RIGHT_TACK, kind == 1 ? 0 : S(IS_ALPHA), S(IS_OMEGA), 0);
+        bool pair = f == TK_IDIOM_BASE + 7 || dfn_is(D(), U"{⍺⍵}");
         bool ml2 = migration_level() >= 2;
         if (kind == 2 && pair) {
             run_now(IS_S1, TK_CIRCLE_STILE, 0, S(IS_OMEGA));
@@ -212,7 +213,7 @@ void choose(unsigned kind) {
             run_now(IS_S1, ml2 ? TK_UP_ARROW : TK_RIGHT_SHOE, 0, S(IS_ALPHA));
             return answer_in(IS_S1, 3);
         }
-        if (kind == 3 && dfn_is(D(), U"{⍺}")) return replace(S(IS_CHECK), S(IS_ALPHA), S(IS_OMEGA), 0);
+        if (kind == 3 && (f == TK_IDIOM_BASE + 5 || dfn_is(D(), U"{⍺}"))) return replace(S(IS_CHECK), S(IS_ALPHA), S(IS_OMEGA), 0);
         domain(kind == 1 ? 360 : kind == 2 ? 522 : 871);
     }
     f = D();

@@ -8,6 +8,7 @@
 #include "op.h"
 #include "si.h"
 #include "tokens.h"
+#include "idiom.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ int space_sub_class(word value) {
 // value: 1 traditional, 2 dfn, 3 primitive or derived, 6 anything else.
 int callable_class(word v, int base) {
     // a token code stands for a primitive function
-    if (!is_pocket_word(v)) return base == 30 ? 33 : 46;
+    if (!is_pocket_word(v)) {
+        if (base == 30 && v >= TK_IDIOM_BASE && v < TK_FUNCTION_POCKET) return idiom_name_class(unsigned(v));
+        return base == 30 ? 33 : 46;
+    }
     pocket* p = as_pocket(v);
     if (is_function_record(p)) return base + 1;
     if (is_dfn_record(p)) return base + 2;

@@ -407,7 +407,8 @@ bool nwise_kernels(word operand, unsigned axis, int64_t n) {
             if (t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_FLOAT64) return false;
             extreme_kernel(axis, w, operand == TK_UPSTILE);
             return true;
-        case TK_COMMA: windows_kernel(axis, w, n < 0); return true;
+        // a window of one item reduces to the item itself, not to its enclosed vector
+        case TK_COMMA: if (w < 2) return false; windows_kernel(axis, w, n < 0); return true;
         default: return false;
     }
 }

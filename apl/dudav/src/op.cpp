@@ -18,6 +18,7 @@
 #include "variant.h"
 #include "wrapcall.h"
 #include "thread.h"
+#include "idiom.h"
 
 pocket* token_pocket_new(word code) {
     word* b = getspace(6);
@@ -115,11 +116,21 @@ void bound_search_apply(unsigned code) {
         case 289: fn = TK_DOWN_SHOE; break;
         case 290: fn = TK_UP_SHOE; break;
         case 291: fn = TK_TILDE; break;
-        default: signal_error(ERR_NONCE, 0, 0, "op", 530);  // the matrix index-of idiom is not built
+        default: fn = 0; break;
     }
     word bound = tp_word(PFUNCTION, TP_LEFT);
     if (is_pocket_word(bound)) add_ref(as_pocket(bound));
     // ⍳ and ∪ search in the bound table from the left; ∊ ∩ ~ take it on the right
+    if (code == 281) {
+        // the row search, its matrix bound on the left
+        Larg.pocket = bound;
+        Larg.accessor = 0;
+        idiom_matrix_iota();
+        release_register(Larg);
+        release_slot(&PFUNCTION);
+        release_register(Rarg);
+        return;
+    }
     if (code == 287 || code == 289) {
         Larg.pocket = bound;
     } else {

@@ -44,6 +44,8 @@ void axis_apply(int resuming) {
             release_slot(&PFUNCTION);
             return;
         }
+    } else if (f == 266 || f == 304 || (f >= 308 && f <= 311)) {
+        // ,/[k] ⍪/[k] ⊣/[k] ...: the idiom's reduction reads the axis
     } else if (f == TK_RIGHT_SHOE) {
         if (dyadic) axis_rejected(1276);
     } else if (!(f == TK_COMMA || f == TK_UP_ARROW || f == TK_DOWN_ARROW || f == TK_CIRCLE_STILE ||

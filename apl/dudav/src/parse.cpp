@@ -16,6 +16,7 @@
 #include "dfn.h"
 #include "selassign.h"
 #include "quickline.h"
+#include "idiom.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -121,11 +122,29 @@ const uint8_t* walk_cursor() {
     return cursor();
 }
 
+// An idiom taken where the walk stands at idiom_walk_offset reports its
+// errors under the phrase's last token, as the phrase's first function.
+static word idiom_walk_offset = 0, idiom_function_offset = 0;
+
+// An error while an idiom just read waits is reported under the phrase's
+// last token, where the phrase's first function stands.
+void idiom_error_place() {
+    word f = next_token_register;
+    if (f < TK_IDIOM_BASE || f >= TK_FUNCTION_POCKET || !code_register.cursor) return;
+    if (walk_cursor_moved) {
+        if (walk_offset == idiom_walk_offset) walk_offset = idiom_function_offset;
+    } else if (word(cursor() - token_base()) == idiom_walk_offset) {
+        set_cursor(token_base() + idiom_function_offset);
+    }
+}
+
 // The function just read becomes the pending one.
 static void take_pending_function() {
     PFUNCTION = next_token_register;
     next_token_register = 0;
     function_token_offset = code_register.cursor ? word(cursor() - token_base()) : 0;
+    if (PFUNCTION >= TK_IDIOM_BASE && PFUNCTION < TK_FUNCTION_POCKET && function_token_offset == idiom_walk_offset)
+        function_token_offset = idiom_function_offset;
 }
 
 // Before an arrow, a function name with a target to its left (a name, a
@@ -626,6 +645,27 @@ static int operator_token(unsigned t) {
     }
 }
 
+// ---- idioms ----
+// The idiom's token follows its phrase: number, then the phrase's length.
+// Taken, the phrase is one function; declined, its tokens are walked.
+static int idiom_token(uint8_t* c) {
+    unsigned i = c[0], length = c[-1];
+    uint8_t* before = c - 2 - length;
+    idiom_left_byte = before;
+    idiom_line_first = line_first_token();
+    // the pending function's look to its left sees the phrase's last token
+    set_cursor(c - 2);
+    if (before >= line_first_token() && idiom_call(i, 1)) {
+        next_token_register = TK_IDIOM_BASE + i;
+        set_cursor(before);
+        idiom_walk_offset = word(before - token_base());
+        idiom_function_offset = word(c - 3 - token_base());
+        return STEP_FUNCTION;
+    }
+    set_cursor(c - 2);
+    return STEP_NONE;
+}
+
 // ---- one token ----
 static int token_step(unsigned t) {
     uint8_t* c = cursor();  // the byte before the token byte
@@ -638,7 +678,7 @@ static int token_step(unsigned t) {
         case TK_LAMP_MORVANE: set_cursor(c - *c); return STEP_NONE;  // the length counts itself
         case TK_WHITE: set_cursor(c - 1); return STEP_NONE;
         case TK_NOP: return STEP_NONE;
-        case TK_IDIOM: set_cursor(c - 2); return STEP_NONE;  // no idiom records yet
+        case TK_IDIOM: return idiom_token(c);
         case TK_SYSFN:
             set_cursor(c - 1);
             next_token_register = 239 - *c;

@@ -872,7 +872,7 @@ word call_function(search_call& c, uint64_t j) {
     release_register(Rslt);
     Rarg.pocket = as_word(add_ref(as_pocket(c.info.pocket)));
     release_slot(&PFUNCTION);
-    PFUNCTION = as_word(add_ref(as_pocket(c.function.pocket)));
+    PFUNCTION = counted_word(c.function.pocket);  // a primitive or idiom is a code
     keep_calling_line(c.code);
     park_nodes(c);
     int error = run_now_protected(CALLER_SEARCH);

@@ -225,19 +225,17 @@ static void idiom_feed(uint32_t c, bool again) {
     if (!idiom_trie) return;
     if (c == U'^') c = U'∧';
     else if (c == U'∣') c = U'|';
-    const idiom_node* at = s.idiom_at ? s.idiom_at : idiom_trie;
-    const idiom_node* child = at->first_child;
+    const idiom_node* at = s.idiom_at;
+    const idiom_node* child = (at ? at : idiom_trie)->first_child;
     while (child && child->ch != c) child = child->next_sibling;
     if (!child) {
-        s.idiom_at = nullptr;
+        scan_idiom_reset();
+        // a character that breaks one phrase may begin the next
+        if (at && again) idiom_feed(c, false);
         return;
     }
     s.idiom_at = child;
     if (child->result == -3) s.idiom_start = int64_t(s.wpos);
-    else if (child->result == -2) {
-        scan_idiom_reset();
-        if (again) idiom_feed(c, false);
-    }
 }
 
 void scan_idiom_feed(uint32_t c) { idiom_feed(c, true); }
@@ -673,7 +671,7 @@ int scan(const uint8_t* state, uint32_t* flags) {
             scan_put(uint8_t(span));
             scan_put(uint8_t(s.idiom_at->result));
             scan_put(TK_IDIOM);
-            scan_idiom_reset();
+            // a longer pattern may go on from here (⊃⌽ then ⊃⌽,)
         }
         blanks = 0;
         while (s.pos < s.len && scan_blank(s.text[s.pos])) s.pos++, blanks++;

@@ -1,0 +1,239 @@
+// X,←Y, X⍪←Y and X↓⍨←Y changing the variable's array where it lies: appends
+// grow its block (a moved array keeps spare room behind it for the next
+// ones), the drop shortens it. Anything else is the modified assignment.
+#include <cstring>
+#include "idiom.h"
+#include "enclose.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "heap.h"
+#include "names.h"
+#include "op.h"
+#include "si.h"
+#include "tokens.h"
+#include "constants.h"
+
+namespace {
+
+// Spare room a moved array keeps: 100 words for a small one, a tenth for a
+// large one (tuned: single appends in a loop then move rarely).
+constexpr uint64_t SMALL_ARRAY_WORDS = 1000, SMALL_RESERVE_WORDS = 100, LARGE_RESERVE_DIVISOR = 10;
+
+void general(word fn) {
+    idiom_apply(idiom_derived(TK_LEFT_ARROW, fn));
+    idiom_result_from_rarg();
+}
+
+pocket* target_node() {
+    word l = Larg.pocket;
+    if (!is_pocket_word(l) || pocket_kind_of(as_pocket(l)) != KIND_TREE_NODE) return nullptr;
+    pocket* n = follow_links(as_pocket(l));
+    return sn_class(n) == NC_VARIABLE ? n : nullptr;
+}
+
+// The types the target's type holds without conversion.
+bool fits(unsigned target, unsigned source) {
+    static const uint16_t takes[16] = {
+        /* char8 */ 1u << ET_CHAR8,
+        /* boolean */ 1u << ET_BOOLEAN,
+        /* int8 */ 1u << ET_BOOLEAN | 1u << ET_INT8,
+        /* int16 */ 1u << ET_BOOLEAN | 1u << ET_INT8 | 1u << ET_INT16,
+        /* int32 */ 1u << ET_BOOLEAN | 1u << ET_INT8 | 1u << ET_INT16 | 1u << ET_INT32,
+        /* float64 */ 1u << ET_BOOLEAN | 1u << ET_INT8 | 1u << ET_INT16 | 1u << ET_INT32 | 1u << ET_FLOAT64,
+        /* nested */ 1u << ET_NESTED,
+        /* wchar8 */ 1u << ET_WCHAR8,
+        /* wchar16 */ 1u << ET_WCHAR8 | 1u << ET_WCHAR16,
+        /* wchar32 */ 1u << ET_WCHAR8 | 1u << ET_WCHAR16 | 1u << ET_WCHAR32,
+        0, 0, 0, 0, 0, 0};
+    return (takes[target] >> source) & 1;
+}
+
+unsigned type_of(pocket* p) { return pocket_kind_of(p) == KIND_NESTED_ARRAY ? ET_NESTED : pocket_type(p); }
+
+// Element i of a simple array as a number (integer types and float64) or
+// as a code point.
+double number_at(pocket* p, uint64_t i) {
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
+    case ET_INT8: return static_cast<const int8_t*>(d)[i];
+    case ET_INT16: return static_cast<const int16_t*>(d)[i];
+    case ET_INT32: return static_cast<const int32_t*>(d)[i];
+    case ET_FLOAT64: return static_cast<const double*>(d)[i];
+    case ET_CHAR8: case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
+    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
+    default: return static_cast<const uint32_t*>(d)[i];
+    }
+}
+
+void store_at(pocket* p, uint64_t i, double v) {
+    void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: {
+        uint8_t m = uint8_t(0x80 >> (i & 7));
+        uint8_t& b = static_cast<uint8_t*>(d)[i >> 3];
+        b = v != 0 ? uint8_t(b | m) : uint8_t(b & ~m);
+        break;
+    }
+    case ET_INT8: static_cast<int8_t*>(d)[i] = int8_t(v); break;
+    case ET_INT16: static_cast<int16_t*>(d)[i] = int16_t(v); break;
+    case ET_INT32: static_cast<int32_t*>(d)[i] = int32_t(v); break;
+    case ET_FLOAT64: static_cast<double*>(d)[i] = v; break;
+    case ET_CHAR8: case ET_WCHAR8: static_cast<uint8_t*>(d)[i] = uint8_t(v); break;
+    case ET_WCHAR16: static_cast<uint16_t*>(d)[i] = uint16_t(v); break;
+    default: static_cast<uint32_t*>(d)[i] = uint32_t(v); break;
+    }
+}
+
+// The array of the variable (the node held in `held`) made room for
+// `added` more elements (g more rows), unshared and in the workspace heap.
+pocket* room_for(temps_node* held, uint64_t d, uint64_t added, uint64_t g) {
+    pocket* node = as_pocket(held->pocket);
+    pocket* a = as_pocket(sn_value(node));
+    unsigned type = type_of(a), r = pocket_rank(a);
+    uint64_t n = d + added;
+    if (n < d) return nullptr;
+    bool own = !(a->flags & FLAG_MAPPED) && in_workspace_heap(a);
+    if (own && pocket_grow_in_place(a, type, r, n)) return as_pocket(sn_value(node));
+    // moved: a new block with spare room behind the data
+    uint64_t words = pocket_size_words(type, r, n);
+    uint64_t spare = words <= SMALL_ARRAY_WORDS ? SMALL_RESERVE_WORDS : words / LARGE_RESERVE_DIVISOR;
+    uint64_t per_word = type == ET_BOOLEAN ? 64 : type == ET_NESTED ? 1 : 8 / element_type_table[type].bytes;
+    uint64_t shape[16];
+    memcpy(shape, a->w, 8 * r);
+    uint64_t cell = d / (shape[0] ? shape[0] : 1);
+    uint64_t extra_rows = cell ? spare * per_word / cell : 0;
+    uint64_t rows = shape[0];
+    shape[0] += g + extra_rows;
+    pocket* z = pocket_alloc_shaped(type, r, shape);
+    // the allocation may have moved the node and the array, and narrowed it
+    node = as_pocket(held->pocket);
+    a = as_pocket(sn_value(node));
+    if (type_of(a) != type) {
+        word zw = as_word(z);
+        release_slot(&zw);
+        return nullptr;
+    }
+    if (type == ET_NESTED) memset(pocket_data(z), 0, 8 * (pocket_element_count(z) ? pocket_element_count(z) : 1));
+    else if (type == ET_BOOLEAN) memset(pocket_data(z), 0, (pocket_element_count(z) + 7) / 8);
+    copy_elements(z, 0, a, 0, d);
+    z->w[0] = rows;
+    word old = sn_value(node);
+    sn_value(node) = as_word(z);
+    release_slot(&old);
+    return z;
+}
+
+void finish_assign(word value_left) {
+    (void)value_left;
+    parse_is_assign_token();
+    if (value_wanted_flag) {
+        release_register(Rslt);
+        Rslt.pocket = Rarg.pocket;
+        Rarg.pocket = 0;
+        Rarg.accessor = 0;
+    } else {
+        release_register(Rarg);
+    }
+}
+
+int append(int query, bool table) {
+    if (query) {
+        if (!idiom_default_accept()) return 0;
+        assign_target_pending = 1;
+        return 1;
+    }
+    word fn = table ? TK_COMMA_BAR : TK_COMMA;
+    pocket* node = target_node();
+    if (!node || !idiom_is_array(sn_value(node)) || !idiom_is_array(Rarg.pocket)) return general(fn), 0;
+    pocket* a = as_pocket(sn_value(node));
+    pocket* y = as_pocket(Rarg.pocket);
+    unsigned ta = type_of(a);
+    // narrowed now, so that its type cannot change under the copy below
+    if (pocket_kind_of(y) == KIND_SIMPLE_ARRAY) squeeze_array(y);
+    if (!fits(ta, type_of(y))) return general(fn), 0;
+    unsigned r = pocket_rank(a), ry = pocket_rank(y);
+    uint64_t d = pocket_element_count(a), e = pocket_element_count(y), g;
+    bool spread = false;
+    if (table) {
+        if (r == 0) return general(fn), 0;
+        uint64_t cell = 1;
+        for (unsigned k = 1; k < r; k++) cell *= a->w[k];
+        if (ry == 0) {
+            g = 1, e = cell, spread = true;
+        } else if (ry == r - 1) {
+            if (memcmp(y->w, a->w + 1, 8 * ry)) return general(fn), 0;
+            g = 1;
+        } else if (ry == r) {
+            if (memcmp(y->w + 1, a->w + 1, 8 * (r - 1))) return general(fn), 0;
+            g = y->w[0];
+        } else {
+            return general(fn), 0;
+        }
+    } else {
+        if (r != 1 || ry > 1) return general(fn), 0;
+        g = e;
+    }
+    if (d == 0) return general(fn), 0;
+    if (e == 0) {
+        finish_assign(0);
+        return 0;
+    }
+    temps_node held;
+    temps_push(&held, add_ref(node));
+    a = room_for(&held, d, e, g);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    if (!a) return general(fn), 0;
+    y = as_pocket(Rarg.pocket);
+    if (type_of(y) == ta && !spread) {
+        copy_elements(a, d, y, 0, e);
+    } else if (ta == ET_NESTED) {
+        for (uint64_t i = 0; i < e; i++) copy_elements(a, d + i, y, 0, 1);
+    } else {
+        for (uint64_t i = 0; i < e; i++) store_at(a, d + i, number_at(y, spread ? 0 : i));
+    }
+    // values its type holds keep a narrowest array narrowest
+    a->w[0] += g;
+    finish_assign(0);
+    return 0;
+}
+
+}  // namespace
+
+int idiom_append(int q) { return append(q, false); }
+int idiom_append_table(int q) { return append(q, true); }
+
+// X↓⍨←-c: the last c major cells dropped where the array lies.
+int idiom_drop_assign(int query) {
+    if (query) {
+        if (!idiom_default_accept()) return 0;
+        assign_target_pending = 1;
+        return 1;
+    }
+    pocket* node = target_node();
+    word v = node ? sn_value(node) : 0;
+    pocket* y = idiom_is_array(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    bool fast = v && is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY &&
+                pocket_rank(as_pocket(v)) >= 1 && y && pocket_kind_of(y) == KIND_SIMPLE_ARRAY &&
+                pocket_rank(y) <= 1 && pocket_element_count(y) == 1 && pocket_type(y) != ET_CMPX &&
+                pocket_type(y) != ET_DECF_DPD && pocket_type(y) <= ET_FLOAT64 && pocket_type(y) != ET_CHAR8;
+    fast = fast && as_pocket(v)->ref_count == 1 && !(as_pocket(v)->flags & FLAG_MAPPED) && in_workspace_heap(as_pocket(v));
+    double c = fast ? number_at(y, 0) : 0;
+    if (!fast || !(c < 0) || c != double(int64_t(c))) {
+        idiom_apply(idiom_derived(TK_LEFT_ARROW, idiom_derived(TK_COMMUTE, TK_DOWN_ARROW)));
+        idiom_result_from_rarg();
+        return 0;
+    }
+    pocket* a = as_pocket(v);
+    uint64_t L = a->w[0], drop = uint64_t(-int64_t(c));
+    uint64_t keep = drop < L ? L - drop : 0, cell = 1;
+    for (unsigned k = 1; k < pocket_rank(a); k++) cell *= a->w[k];
+    pocket_truncate_words(pw(a), pocket_size_words(pocket_type(a), pocket_rank(a), keep * cell));
+    a->w[0] = keep;
+    if (pocket_type(a) == ET_BOOLEAN) clear_slack_bits(a);
+    a->flags &= ~FLAG_SQUEEZED;
+    finish_assign(0);
+    return 0;
+}

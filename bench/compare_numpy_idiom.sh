@@ -1,0 +1,34 @@
+#!/bin/sh
+# Runs the idiom benchmarks and numpy's nearest equivalents on the same kinds
+# of data, and prints the two mean times side by side; then ⊃⌽ and ⊢/ on 1e3
+# and 1e7 elements, which should take the same time.
+# Usage: compare_numpy_idiom.sh [path/to/tavrel_bench]
+. "$(dirname "$0")/numpy_common.sh"
+
+"$BIN" --benchmark_filter='^BM_Idiom' --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
+
+env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
+import os, sys
+sys.path.insert(0, os.environ["BENCH_DIR"])
+from numpy_timing import mean_ms
+import numpy as np
+
+n = 10_000_000
+rng = np.random.default_rng(1)
+ones = np.ones(n, dtype=bool)
+print(f"BM_IdiomLeadingOnes_1e7,{mean_ms(lambda: np.logical_and.accumulate(ones).sum()):.3f}")
+f = rng.random(1_000_000)
+print(f"BM_IdiomSortFloat_1e6,{mean_ms(lambda: np.sort(f)):.3f}")
+i8 = rng.integers(-128, 128, n).astype(np.int8)
+print(f"BM_IdiomSortInt8_1e7,{mean_ms(lambda: np.sort(i8)):.3f}")
+for name, p in (("Sparse", 0.001), ("Half", 0.5), ("Dense", 0.99)):
+    b = rng.random(n) < p
+    print(f"BM_IdiomWhere{name}_1e7,{mean_ms(lambda: np.flatnonzero(b)):.3f}")
+x = (np.arange(n) * 7 % 1000 + 1) * 0.25 + 0.1
+print(f"BM_IdiomRound_1e7,{mean_ms(lambda: np.floor(x + 0.5)):.3f}")
+for name in ("FirstReverse_1e3", "FirstReverse_1e7", "RightSlash_1e3", "RightSlash_1e7"):
+    s = x[:1000] if name.endswith("1e3") else x
+    print(f"BM_Idiom{name},{mean_ms(lambda: s[-1]):.3f}")
+PYEOF
+
+numpy_report 26
