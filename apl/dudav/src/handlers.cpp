@@ -41,6 +41,7 @@
 #include "shell.h"
 #include "aplio.h"
 #include "thread.h"
+#include "ws_load.h"
 #include <initializer_list>
 #include <utility>
 
@@ -326,6 +327,7 @@ static void fill_handler_tables() {
     set(205, quad_instances, handler_no_left); set(206, quad_class_monadic, quad_class_dyadic);  // ⎕INSTANCES ⎕CLASS
     set(207, quad_src, handler_no_left);  // ⎕SRC
     set(173, quad_nq_monadic, quad_nq_dyadic);  // ⎕NQ
+    set(126, quad_load, handler_no_left); set(132, quad_save, quad_save);  // ⎕LOAD ⎕SAVE
 }
 
 static void fill_hex_names() {

@@ -1,0 +1,341 @@
+// Reading a saved workspace image: the header, the root area and the heap
+// words go to a block apart from the workspace and are checked there, so a
+// damaged or hostile file is refused before anything of the active
+// workspace is given up; then the image replaces the workspace heap and its
+// references are moved from the recorded base to the heap's start.
+#include "ws_load.h"
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "error.h"
+#include "heap.h"
+#include "names.h"
+#include "root.h"
+#include "si.h"
+#include "profile.h"
+#include "ws.h"
+#include "ws_status.h"
+
+void release_thread_context(int compact_heap);
+
+namespace {
+constexpr uint64_t WS_ROOM_KEPT = 22528;  // bytes the workspace keeps beside a loaded image
+constexpr uint64_t READ_PIECE = uint64_t(1) << 27;
+constexpr uint64_t TALLY_ONE = uint64_t(1) << 32;
+constexpr uint64_t WEAK_TABLE_TAG = 0x5EA5;
+
+uint64_t get_le(const uint8_t* at, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | at[i];
+    return v;
+}
+
+// Reads exactly n bytes at the offset: false on a short read or an error.
+bool read_at(int fd, void* buffer, uint64_t n, uint64_t offset) {
+    char* b = static_cast<char*>(buffer);
+    while (n) {
+        size_t piece = n < READ_PIECE ? size_t(n) : size_t(READ_PIECE);
+        ssize_t got = pread(fd, b, piece, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        b += got, offset += uint64_t(got), n -= uint64_t(got);
+    }
+    return true;
+}
+
+// ---- checking the image ----
+struct image_check {
+    word* heap;
+    uint64_t words;
+    uint64_t base;
+    uint64_t* starts;  // one bit per word: an in-use block begins there
+    bool bad;
+    bool uncounted;
+};
+
+inline bool is_start(const image_check& c, uint64_t i) { return (c.starts[i >> 6] >> (i & 63)) & 1; }
+
+// The block a reference names, or nullptr when it names none.
+pocket* referenced_block(image_check& c, word v) {
+    if (v < c.base || ((v - c.base) & 7)) return nullptr;
+    uint64_t i = (v - c.base) / 8;
+    if (i >= c.words || !is_start(c, i)) return nullptr;
+    return reinterpret_cast<pocket*>(c.heap + i);
+}
+
+void check_reference(word* w, void* user) {
+    auto* c = static_cast<image_check*>(user);
+    word v = *w;
+    if (v < SMALL_VALUE_LIMIT) return;
+    pocket* t = referenced_block(*c, v);
+    if (!t) {
+        c->bad = true;
+        *w = 0;  // nothing may follow it before the image is refused
+        return;
+    }
+    if (!c->uncounted) t->flags += TALLY_ONE;
+}
+
+bool array_fits(pocket* p, uint64_t len) {
+    unsigned r = pocket_rank(p);
+    if (3 + uint64_t(r) > len) return false;
+    if (p->flags & FLAG_MAPPED) return false;  // its data would lie outside the image
+    uint64_t n = 1;
+    for (unsigned i = 0; i < r; i++) {
+        if (p->w[i] && n > ~uint64_t(0) / p->w[i]) return false;
+        n *= p->w[i];
+    }
+    unsigned t = pocket_type(p);
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY && t != ET_NESTED && t != ET_REFERENCE && t != ET_QUAD_OR)
+        return false;
+    uint64_t b = element_type_table[t].log2_bits;
+    if (b > 12) return false;
+    uint64_t data;
+    if (b < 6) data = (n >> (6 - b)) + ((n & ((uint64_t(1) << (6 - b)) - 1)) != 0);
+    else {
+        if (n > (~uint64_t(0) >> (b - 6 + 1))) return false;
+        data = n << (b - 6);
+    }
+    uint64_t need = data + r + 3 + (t == ET_NESTED && n == 0);
+    return need <= len;
+}
+
+// The structure a walker or the interpreter reads without further checks.
+bool block_sound(pocket* p, uint64_t len) {
+    if (p->flags >> 32) return false;  // the upper half is always clear at rest
+    if (p->ref_count >> 48) return false;
+    unsigned k = pocket_kind_of(p);
+    switch (k) {
+    case KIND_ROOT_AREA: return false;
+    case KIND_NESTED_ARRAY:
+    case KIND_SIMPLE_ARRAY: return array_fits(p, len);
+    case KIND_PAIR_RECORD:
+        if (((p->flags >> 8) & 0xFF) == 6 && len > 3 && pword(p, 3) > len) return false;
+        return true;
+    default: return true;
+    }
+}
+
+// Root-area words that hold counted references, as the root walker names them.
+bool root_word_is_reference(int i) {
+    if (i == RW_HELD || i == RW_TOKEN_VECTOR || i == RW_SI_HEAD || i == RW_ZERO || i == RW_ONE ||
+        i == RW_EMPTY_NUM || i == RW_HELD2 || i == RW_INT_CACHE || i == RW_PFUNCTION || i == RW_OPERAND)
+        return true;
+    int k = i - RW_SLOT_BASE;
+    if (k < -1 || k > 78) return false;
+    return k != 33 && k != 34 && k != 49;
+}
+
+bool is_kind(image_check& c, word v, unsigned kind) {
+    if (v < SMALL_VALUE_LIMIT) return false;
+    pocket* p = referenced_block(c, v);
+    return p && pocket_kind_of(p) == kind;
+}
+
+bool is_holder(image_check& c, word v) {
+    if (!is_kind(c, v, KIND_NESTED_ARRAY)) return false;
+    pocket* p = referenced_block(c, v);
+    return pocket_rank(p) == 1 && pocket_type(p) == ET_NESTED;
+}
+
+bool is_space_record(image_check& c, word v) {
+    if (!is_kind(c, v, KIND_INTERP_RECORD)) return false;
+    pocket* p = referenced_block(c, v);
+    uint64_t tag = p->flags & 0xFFFF;
+    return (tag == NS_RECORD_FLAGS || tag == NS_OLD_RECORD_FLAGS || tag == NS_REF_FLAGS) &&
+           pocket_block_words(p) > 6;
+}
+
+// The checks of the heap words and root area; the upper halves of the flags
+// words are clear again afterwards. False when the image is unfit.
+bool check_image(staged_image* s) {
+    image_check c{s->heap, s->words, s->base, nullptr, false, false};
+    word* h = s->heap;
+    uint64_t n = s->words;
+    if (h[n] != 0) return false;
+    c.starts = static_cast<uint64_t*>(calloc(n / 64 + 1, 8));
+    if (!c.starts) return false;
+    bool ok = true;
+    // the block chain lands exactly on the end word
+    uint64_t i = 0, blocks = 0;
+    while (i < n && ok) {
+        int64_t sz = int64_t(h[i]);
+        uint64_t len = sz < 0 ? uint64_t(-sz) : uint64_t(sz);
+        if (sz == 0 || sz == INT64_MIN || len > n - i) ok = false;
+        else if (sz < 0) {
+            if (len < 3 || !block_sound(reinterpret_cast<pocket*>(h + i), len)) ok = false;
+            else c.starts[i >> 6] |= uint64_t(1) << (i & 63), blocks++;
+        }
+        i += len;
+    }
+    if (ok && i != n) ok = false;
+    // every reference names an in-use block of the image
+    for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        c.uncounted = (q->flags & 0xFFFF) == WEAK_TABLE_TAG;
+        walk_references_of(check_reference, q, &c);
+        c.uncounted = false;
+        if (c.bad) ok = false;
+    }
+    // registers are reset by the load; what else the root area holds is checked
+    for (int r = RW_REGISTERS; r < RW_REGISTERS + 33; r++) s->root[r] = 0;
+    for (int r = 0; ok && r < 129; r++) {
+        if (!root_word_is_reference(r)) continue;
+        check_reference(&s->root[r], &c);
+        if (c.bad) ok = false;
+    }
+    // what the interpreter takes for granted in every workspace
+    if (ok) {
+        word* rt = s->root;
+        ok = is_space_record(c, rt[RW_SLOT_BASE + RS_ROOT_SPACE]) &&
+             is_space_record(c, rt[RW_SLOT_BASE + RS_CURRENT_SPACE]) &&
+             is_kind(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE], KIND_TREE_NODE) &&
+             is_kind(c, rt[RW_SLOT_BASE + RS_CONST_TREE], KIND_TREE_NODE) &&
+             is_kind(c, rt[RW_SLOT_BASE + RS_CONST_LIST], KIND_POCKET_LIST) &&
+             is_holder(c, rt[RW_SLOT_BASE + RS_SESSION_HOLDER]) && is_holder(c, rt[RW_SLOT_BASE + RS_WS_HOLDER]) &&
+             is_holder(c, rt[RW_SLOT_BASE + RS_SYSVAR_RECORD]) && is_kind(c, rt[RW_ZERO], KIND_SIMPLE_ARRAY) &&
+             is_kind(c, rt[RW_ONE], KIND_SIMPLE_ARRAY) && is_kind(c, rt[RW_EMPTY_NUM], KIND_SIMPLE_ARRAY) &&
+             is_kind(c, rt[RW_SLOT_BASE + RS_EMPTY_CHAR], KIND_SIMPLE_ARRAY);
+    }
+    // the state indicator is a chain of records that ends
+    if (ok) {
+        word f = s->root[RW_SI_HEAD];
+        uint64_t frames = 0;
+        while (ok && f) {
+            if (!is_kind(c, f, KIND_INTERP_RECORD) || ++frames > blocks) ok = false;
+            else {
+                pocket* p = referenced_block(c, f);
+                f = pocket_block_words(p) > 3 ? pword(p, 3) : 0;
+            }
+        }
+        if (ok && frames == 0) ok = false;
+    }
+    // no block is held by more references than it counts
+    for (i = 0; i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        uint64_t found = q->flags >> 32;
+        q->flags &= 0xFFFFFFFFu;
+        if (found > q->ref_count) ok = false;
+    }
+    free(c.starts);
+    return ok;
+}
+
+struct shift {
+    word lo, hi;
+    int64_t delta;
+};
+
+void shift_reference(word* w, void* u) {
+    auto* s = static_cast<shift*>(u);
+    if (*w >= s->lo && *w < s->hi) *w += word(s->delta);
+}
+
+uint64_t frames_on_si() {
+    uint64_t n = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f)) n++;
+    return n;
+}
+}  // namespace
+
+bool image_header_is_workspace(const uint8_t* header) {
+    return header[0] == WS_IMAGE_MAGIC && header[1] == WS_KIND_WS;
+}
+
+int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out) {
+    out->heap = nullptr;
+    uint8_t* hd = out->header;
+    if (!read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
+    if (hd[0] != WS_IMAGE_MAGIC || hd[1] != WS_KIND_WS) return WS_NOT_A_WS;
+    uint16_t revision = uint16_t(hd[2] << 8 | hd[3]);
+    if (revision < 0x0B00) return WS_TOO_OLD;
+    if (revision > WS_REVISION) return hd[2] == 'c' ? WS_OTHER_EDITION : WS_LATER_VERSION;
+    // older layouts are written by nothing of this system and are not read
+    if (revision != WS_REVISION) return WS_NOT_A_WS;
+    // an image of another byte order, word size or character width, or one
+    // that needs converting, is not read
+    if (hd[6] != 0xEC || hd[7] != 0xA4) return WS_NOT_A_WS;
+    uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
+    uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
+    if (root_bytes != WS_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
+    if (heap_bytes < 8 || (heap_bytes & 7) || base < SMALL_VALUE_LIMIT || (base & 7) ||
+        base > ~uint64_t(0) - heap_bytes)
+        return WS_NOT_A_WS;
+    uint64_t total = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return WS_NOT_A_WS;
+    if (S_ISREG(st.st_mode)) {
+        uint64_t available = uint64_t(st.st_size) > offset ? uint64_t(st.st_size) - offset : 0;
+        if (length ? (total > length || length > available) : total != available) return WS_NOT_A_WS;
+    }
+    if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
+    if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
+    word* h = static_cast<word*>(malloc(heap_bytes));
+    if (!h) return WS_TOO_LARGE;
+    if (!read_at(fd, h, heap_bytes, offset + WS_HEADER_BYTES + WS_ROOT_AREA_BYTES)) {
+        free(h);
+        return WS_NOT_A_WS;
+    }
+    out->heap = h;
+    out->words = heap_bytes / 8 - 1;
+    out->base = base;
+    if (!check_image(out)) {
+        workspace_image_discard(out);
+        return WS_NOT_A_WS;
+    }
+    return 0;
+}
+
+void workspace_image_discard(staged_image* s) {
+    free(s->heap);
+    s->heap = nullptr;
+}
+
+void workspace_image_install(staged_image* s) {
+    if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
+    profile_clear();
+    heap_init();
+    uint64_t n = s->words;
+    heap_extend(n + 1, -1);
+    if (uint64_t(g_heap.end - g_heap.start) < n) {
+        // the room was checked against the workspace size before; a heap
+        // that cannot grow to it now leaves a clear workspace
+        workspace_image_discard(s);
+        clear_workspace();
+        return;
+    }
+    word* start = g_heap.start;
+    memcpy(start, s->heap, n * 8);
+    uint64_t rest = uint64_t(g_heap.end - start) - n;
+    if (rest) start[n] = rest;
+    workspace_image_discard(s);
+    g_heap.rover = g_heap.lowest_free = start + n;
+    if (!rest) g_heap.rover = g_heap.lowest_free = start;
+    // the root area: its first two words are the pseudo-pocket's own
+    for (int i = 2; i < 129; i++) g_root[i] = s->root[i];
+    g_root[0] = word(-128);
+    g_root[1] = 0;
+    shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(start)) - int64_t(s->base)};
+    if (d.delta) for_each_reference(shift_reference, &d);
+    si_frame_count = int64_t(frames_on_si());
+    small_int_cache_reload(0);
+    release_thread_context(0);
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    heap_collect();
+    compact(0, -1);
+    if (run_event_hooks_hook) run_event_hooks_hook(7);
+    g_compaction_count = 0;
+    g_collection_count = 0;
+}
+
+int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length) {
+    staged_image s;
+    int status = workspace_image_stage(fd, offset, length, &s);
+    if (status) return status;
+    workspace_image_install(&s);
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Loading a saved workspace image: reading and checking it apart from the
+// active workspace, then putting it in place of the workspace heap.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// An image read and checked but not yet installed. Its heap words lie in a
+// block of their own, references still against the recorded base.
+struct staged_image {
+    uint8_t header[40];
+    word root[129];
+    word* heap;       // words + 1 (the end word), malloc'd; nullptr when none
+    uint64_t words;   // heap words without the end word
+    uint64_t base;    // recorded base
+};
+
+// Reads the image that starts at `offset` of the open descriptor (its own
+// position is not used) and checks it whole: header, file length, block
+// chain, pocket structure, references and counts. `length` is the number of
+// bytes that belong to the image, 0 for "to the end of the file". The active
+// workspace is not touched. 0, or a status code (-490 not a workspace, -491
+// too large, -494/-495/-511 revisions).
+int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out);
+// Frees the staged words.
+void workspace_image_discard(staged_image* s);
+// Replaces the workspace heap by the staged image (which is consumed): the
+// caller stands at the top level, with no temporaries or frames of its own
+// into the heap. The state indicator of the image is cut back to its base.
+void workspace_image_install(staged_image* s);
+// Stage and install in one: for a program that carries its workspace inside
+// its own file (`length` as above). 0 or a status code; on failure the
+// workspace is as it was.
+int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length);
+// True when the image's header names a workspace (first 40 bytes, magic and
+// kind 3).
+bool image_header_is_workspace(const uint8_t* header);
+
+// ⎕LOAD (Rarg) and [mode] ⎕SAVE (Rarg, optional Larg).
+void quad_load();
+void quad_save();
