@@ -105,7 +105,7 @@ bool array_fits(pocket* p, uint64_t len) {
 // The structure a walker or the interpreter reads without further checks.
 bool block_sound(pocket* p, uint64_t len) {
     if (p->flags >> 32) return false;  // the upper half is always clear at rest
-    if (p->ref_count >> 48) return false;
+    if (p->ref_count >> 32) return false;  // the pocket walk keeps counts in 32 bits
     unsigned k = pocket_kind_of(p);
     switch (k) {
     case KIND_ROOT_AREA: return false;
@@ -171,6 +171,7 @@ bool check_image(staged_image* s) {
         i += len;
     }
     if (ok && i != n) ok = false;
+    bool chain_sound = ok;
     // every reference names an in-use block of the image
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
         if (int64_t(h[i]) >= 0) continue;
@@ -214,7 +215,7 @@ bool check_image(staged_image* s) {
         if (ok && frames == 0) ok = false;
     }
     // no block is held by more references than it counts
-    for (i = 0; i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+    for (i = 0; chain_sound && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
         if (int64_t(h[i]) >= 0) continue;
         pocket* q = reinterpret_cast<pocket*>(h + i);
         uint64_t found = q->flags >> 32;
@@ -265,6 +266,7 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     if (heap_bytes < 8 || (heap_bytes & 7) || base < SMALL_VALUE_LIMIT || (base & 7) ||
         base > ~uint64_t(0) - heap_bytes)
         return WS_NOT_A_WS;
+    if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
     uint64_t total = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes;
     struct stat st;
     if (fstat(fd, &st) != 0) return WS_NOT_A_WS;
@@ -272,7 +274,6 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
         uint64_t available = uint64_t(st.st_size) > offset ? uint64_t(st.st_size) - offset : 0;
         if (length ? (total > length || length > available) : total != available) return WS_NOT_A_WS;
     }
-    if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
     if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
     word* h = static_cast<word*>(malloc(heap_bytes));
     if (!h) return WS_TOO_LARGE;
