@@ -328,6 +328,7 @@ static void fill_handler_tables() {
     set(207, quad_src, handler_no_left);  // ⎕SRC
     set(173, quad_nq_monadic, quad_nq_dyadic);  // ⎕NQ
     set(126, quad_load, handler_no_left); set(132, quad_save, quad_save);  // ⎕LOAD ⎕SAVE
+    set(116, quad_cy, quad_cy);  // ⎕CY
 }
 
 static void fill_hex_names() {

@@ -218,6 +218,19 @@ bool rarg_name(char32_t* out, size_t max, size_t* length) {
 }
 }  // namespace
 
+bool workspace_find_open(const char32_t* name, int* fd, char* path, size_t room) {
+    static ws_find f;
+    if (!name[0] || !wspath_open(name, &f)) return false;
+    size_t n = strlen(f.path);
+    if (n >= room) {
+        close(f.fd);
+        return false;
+    }
+    memcpy(path, f.path, n + 1);
+    *fd = f.fd;
+    return true;
+}
+
 void load_command_handler(char32_t* position) { load_command(position, 0); }
 void xload_command_handler(char32_t* position) { load_command(position, 1); }
 

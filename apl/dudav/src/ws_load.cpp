@@ -214,13 +214,19 @@ bool check_image(staged_image* s) {
         }
         if (ok && frames == 0) ok = false;
     }
-    // no block is held by more references than it counts
+    // no block is held by more references than it counts (a block that
+    // counts fewer would be freed while still in use)
     for (i = 0; chain_sound && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
         if (int64_t(h[i]) >= 0) continue;
         pocket* q = reinterpret_cast<pocket*>(h + i);
         uint64_t found = q->flags >> 32;
         q->flags &= 0xFFFFFFFFu;
         if (found > q->ref_count) ok = false;
+        // what the temporaries of the saving code held is not in the image:
+        // counts of the pockets without release floors become exact
+        unsigned k = pocket_kind_of(q);
+        if (k != KIND_INTERP_RECORD && k != KIND_TREE_NODE && k != KIND_PLACEHOLDER && k != KIND_SMALL_REF)
+            q->ref_count = found;
     }
     free(c.starts);
     return ok;
@@ -331,6 +337,36 @@ void workspace_image_install(staged_image* s) {
     if (run_event_hooks_hook) run_event_hooks_hook(7);
     g_compaction_count = 0;
     g_collection_count = 0;
+}
+
+pocket* workspace_image_graft(staged_image* s) {
+    uint64_t n = s->words;
+    word* b = getspace(n);
+    uint64_t m = uint64_t(-int64_t(b[0]));
+    if (m < n) system_error(301);
+    memcpy(b, s->heap, n * 8);
+    if (m > n) b[n] = m - n;
+    workspace_image_discard(s);
+    if (m > n && g_heap.lowest_free > b + n) g_heap.lowest_free = b + n;
+    shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(b)) - int64_t(s->base)};
+    for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p))) {
+        if (int64_t(*p) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(p);
+        walk_references_of(shift_reference, q, &d);
+        // one root and one session namespace per heap: the image's are plain ones here
+        if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && pocket_block_words(q) > NS_FLAGS)
+            ns_flags(q) &= ~(NSF_ROOT | NSF_SESSION);
+    }
+    pocket* root = nullptr;
+    for (int r = 0; r < 129; r++) {
+        if (!root_word_is_reference(r) || s->root[r] < SMALL_VALUE_LIMIT) continue;
+        shift_reference(&s->root[r], &d);
+        pocket* q = as_pocket(s->root[r]);
+        if (r == RW_SLOT_BASE + RS_ROOT_SPACE) root = q;  // its count passes to the caller
+        else q->ref_count--;  // what only the image's root held is garbage now
+    }
+    if (!root) system_error(301);
+    return root;
 }
 
 int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length) {

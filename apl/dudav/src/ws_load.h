@@ -38,3 +38,11 @@ bool image_header_is_workspace(const uint8_t* header);
 // ⎕LOAD (Rarg) and [mode] ⎕SAVE (Rarg, optional Larg).
 void quad_load();
 void quad_save();
+// [names] ⎕CY file.
+void quad_cy();
+// Puts the staged image's blocks into the workspace heap beside what it
+// holds (the image is consumed) and answers the image's root namespace,
+// counted, no longer marked as a root: everything else of the image is
+// garbage once that namespace is let go. Signals WS FULL when the heap has
+// no room for the image.
+pocket* workspace_image_graft(staged_image* s);
