@@ -135,7 +135,17 @@ void load_at_top_level(uint32_t code) {
         if (stat(pending_path, &st) == 0 && ctime_r(&st.st_mtime, buf)) say(buf);
         else say("\n");
     }
-    latent_pending = uint8_t(pending_latent);
+    // an empty or blank ⎕LX runs nothing (and shows no empty line)
+    bool latent = false;
+    word* cell = sysvar_slot_quiet(3);
+    if (pending_latent && cell && is_pocket_word(*cell) && pocket_kind_of(as_pocket(*cell)) == KIND_SIMPLE_ARRAY) {
+        pocket* lx = as_pocket(*cell);
+        uint64_t n = pocket_element_count(lx);
+        unsigned t = pocket_type(lx);
+        bool text = t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
+        for (uint64_t i = 0; text && i < n && !latent; i++) latent = pocket_char(lx, i) != U' ';
+    }
+    latent_pending = uint8_t(latent);
 }
 
 void request_load_at_top_level(const ws_find& f, int announce, int latent) {

@@ -219,7 +219,8 @@ void copy_from_file(const char32_t* file) {
     copy_running = true;
     one_shot_error_hook = copy_error_hook;
     temps_push(&cs.target, add_ref(current_space()));
-    pocket* root = workspace_image_graft(&cs.image);
+    pocket* root = as_pocket(workspace_image_graft(&cs.image, RW_SLOT_BASE + RS_ROOT_SPACE));
+    if (!root) system_error(301);
     temps_push(&cs.source, root);
     if (is_pocket_word(cs.names.pocket)) copy_listed();
     else copy_all();

@@ -150,7 +150,7 @@ bool is_space_record(image_check& c, word v) {
 
 // The checks of the heap words and root area; the upper halves of the flags
 // words are clear again afterwards. False when the image is unfit.
-bool check_image(staged_image* s) {
+bool check_image(staged_image* s, bool whole) {
     image_check c{s->heap, s->words, s->base, nullptr, false, false};
     word* h = s->heap;
     uint64_t n = s->words;
@@ -189,7 +189,7 @@ bool check_image(staged_image* s) {
         if (c.bad) ok = false;
     }
     // what the interpreter takes for granted in every workspace
-    if (ok) {
+    if (ok && whole) {
         word* rt = s->root;
         ok = is_space_record(c, rt[RW_SLOT_BASE + RS_ROOT_SPACE]) &&
              is_space_record(c, rt[RW_SLOT_BASE + RS_CURRENT_SPACE]) &&
@@ -202,7 +202,7 @@ bool check_image(staged_image* s) {
              is_kind(c, rt[RW_SLOT_BASE + RS_EMPTY_CHAR], KIND_SIMPLE_ARRAY);
     }
     // the state indicator is a chain of records that ends
-    if (ok) {
+    if (ok && whole) {
         word f = s->root[RW_SI_HEAD];
         uint64_t frames = 0;
         while (ok && f) {
@@ -290,7 +290,7 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     out->heap = h;
     out->words = heap_bytes / 8 - 1;
     out->base = base;
-    if (!check_image(out)) {
+    if (!check_image(out, true)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
@@ -302,8 +302,30 @@ void workspace_image_discard(staged_image* s) {
     s->heap = nullptr;
 }
 
+// The session namespace and the session's system variables (⎕PW, ⎕PATH)
+// outlive a load or a clear: taken out of the heap before, put back after.
+bool session_keep(staged_image* kept) {
+    word h = root_slot(RS_SESSION_HOLDER);
+    if (!is_pocket_word(h)) return false;
+    return workspace_graph_detach(h, RW_SLOT_BASE + RS_SESSION_HOLDER, kept);
+}
+
+void session_restore(staged_image* kept) {
+    word h = workspace_image_graft(kept, RW_SLOT_BASE + RS_SESSION_HOLDER);
+    if (!h) return;
+    word old = root_slot(RS_SESSION_HOLDER);
+    if (is_pocket_word(old) && pocket_element_count(as_pocket(old)) > 1)
+        if (pocket* se = space_of_ref(pword(as_pocket(old), 5))) ns_flags(se) &= ~NSF_SESSION;
+    root_slot(RS_SESSION_HOLDER) = h;
+    release_word(old);
+    if (pocket_element_count(as_pocket(h)) > 1)
+        if (pocket* se = space_of_ref(pword(as_pocket(h), 5))) ns_flags(se) |= NSF_SESSION;
+}
+
 void workspace_image_install(staged_image* s) {
     if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
+    staged_image session;
+    bool kept = session_keep(&session);
     profile_clear();
     heap_init();
     uint64_t n = s->words;
@@ -312,6 +334,7 @@ void workspace_image_install(staged_image* s) {
         // the room was checked against the workspace size before; a heap
         // that cannot grow to it now leaves a clear workspace
         workspace_image_discard(s);
+        if (kept) workspace_image_discard(&session);
         clear_workspace();
         return;
     }
@@ -334,12 +357,16 @@ void workspace_image_install(staged_image* s) {
     set_current_space(root_slot(RS_ROOT_SPACE));
     heap_collect();
     compact(0, -1);
+    if (kept) {
+        session_restore(&session);
+        heap_collect();
+    }
     if (run_event_hooks_hook) run_event_hooks_hook(7);
     g_compaction_count = 0;
     g_collection_count = 0;
 }
 
-pocket* workspace_image_graft(staged_image* s) {
+word workspace_image_graft(staged_image* s, int keep) {
     uint64_t n = s->words;
     word* b = getspace(n);
     uint64_t m = uint64_t(-int64_t(b[0]));
@@ -357,16 +384,133 @@ pocket* workspace_image_graft(staged_image* s) {
         if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && pocket_block_words(q) > NS_FLAGS)
             ns_flags(q) &= ~(NSF_ROOT | NSF_SESSION);
     }
-    pocket* root = nullptr;
+    word kept = 0;
     for (int r = 0; r < 129; r++) {
         if (!root_word_is_reference(r) || s->root[r] < SMALL_VALUE_LIMIT) continue;
         shift_reference(&s->root[r], &d);
         pocket* q = as_pocket(s->root[r]);
-        if (r == RW_SLOT_BASE + RS_ROOT_SPACE) root = q;  // its count passes to the caller
+        if (r == keep) kept = s->root[r];  // its count passes to the caller
         else q->ref_count--;  // what only the image's root held is garbage now
     }
-    if (!root) system_error(301);
-    return root;
+    return kept;
+}
+
+namespace {
+// ---- a value graph taken out of the heap as an image of its own ----
+struct graph_map {
+    word* keys;      // pocket addresses, 0 for an empty entry
+    uint64_t* at;    // their word offsets in the image
+    uint64_t mask;
+    pocket** queue;
+    uint64_t count, room, words;
+    bool failed;
+};
+
+uint64_t hash_address(word a) { return (a >> 3) * 0x9E3779B97F4A7C15ULL; }
+
+// The entry of an address: its index (found or to be filled).
+uint64_t map_slot(graph_map& g, word a) {
+    uint64_t i = hash_address(a) & g.mask;
+    while (g.keys[i] && g.keys[i] != a) i = (i + 1) & g.mask;
+    return i;
+}
+
+bool map_grow(graph_map& g) {
+    uint64_t old = g.mask + 1, size = old * 2;
+    word* keys = static_cast<word*>(calloc(size, 8));
+    uint64_t* at = static_cast<uint64_t*>(malloc(size * 8));
+    if (!keys || !at) {
+        free(keys), free(at);
+        return false;
+    }
+    word* ok = g.keys;
+    uint64_t* oa = g.at;
+    g.keys = keys, g.at = at, g.mask = size - 1;
+    for (uint64_t i = 0; i < old; i++)
+        if (ok[i]) {
+            uint64_t j = map_slot(g, ok[i]);
+            g.keys[j] = ok[i], g.at[j] = oa[i];
+        }
+    free(ok), free(oa);
+    return true;
+}
+
+void graph_visit(word* w, void* user) {
+    auto* g = static_cast<graph_map*>(user);
+    word v = *w;
+    if (v < SMALL_VALUE_LIMIT || g->failed || !in_workspace_heap(reinterpret_cast<void*>(v))) return;
+    uint64_t i = map_slot(*g, v);
+    if (g->keys[i]) return;
+    if (g->count * 2 >= g->mask) {
+        if (!map_grow(*g)) {
+            g->failed = true;
+            return;
+        }
+        i = map_slot(*g, v);
+    }
+    if (g->count == g->room) {
+        uint64_t more = g->room * 2;
+        auto** q = static_cast<pocket**>(realloc(g->queue, more * sizeof(pocket*)));
+        if (!q) {
+            g->failed = true;
+            return;
+        }
+        g->queue = q, g->room = more;
+    }
+    pocket* p = as_pocket(v);
+    g->keys[i] = v;
+    g->at[i] = g->words;
+    g->words += pocket_block_words(p);
+    g->queue[g->count++] = p;
+}
+
+void graph_remap(word* w, void* user) {
+    auto* g = static_cast<graph_map*>(user);
+    word v = *w;
+    if (v < SMALL_VALUE_LIMIT) return;
+    uint64_t i = map_slot(*g, v);
+    *w = g->keys[i] ? WS_RECORDED_BASE + 8 * g->at[i] : 0;
+}
+}  // namespace
+
+bool workspace_graph_detach(word value, int root_word, staged_image* out) {
+    out->heap = nullptr;
+    graph_map g{static_cast<word*>(calloc(1024, 8)), static_cast<uint64_t*>(malloc(1024 * 8)), 1023,
+                static_cast<pocket**>(malloc(256 * sizeof(pocket*))), 0, 256, 0, false};
+    bool ok = g.keys && g.at && g.queue;
+    if (ok) {
+        word v = value;
+        graph_visit(&v, &g);
+        for (uint64_t k = 0; k < g.count && !g.failed; k++) walk_references_of(graph_visit, g.queue[k], &g);
+        ok = !g.failed && g.count;
+    }
+    word* h = ok ? static_cast<word*>(malloc((g.words + 1) * 8)) : nullptr;
+    if (h) {
+        for (uint64_t k = 0; k < g.count; k++) {
+            pocket* p = g.queue[k];
+            uint64_t at = g.at[map_slot(g, as_word(p))];
+            memcpy(h + at, p, pocket_block_words(p) * 8);
+            // the pocket walk borrows the top bits of a size word; none are borrowed now
+            walk_references_of(graph_remap, reinterpret_cast<pocket*>(h + at), &g);
+        }
+        h[g.words] = 0;
+        memset(out->header, 0, sizeof out->header);
+        memset(out->root, 0, sizeof out->root);
+        out->root[0] = word(-128);
+        word v = value;
+        graph_remap(&v, &g);
+        out->root[root_word] = v;
+        out->heap = h;
+        out->words = g.words;
+        out->base = WS_RECORDED_BASE;
+    }
+    free(g.keys), free(g.at), free(g.queue);
+    if (!out->heap) return false;
+    if (!check_image(out, false)) {
+        workspace_image_discard(out);
+        return false;
+    }
+    return true;
 }
 
 int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length) {

@@ -41,8 +41,17 @@ void quad_save();
 // [names] ⎕CY file.
 void quad_cy();
 // Puts the staged image's blocks into the workspace heap beside what it
-// holds (the image is consumed) and answers the image's root namespace,
-// counted, no longer marked as a root: everything else of the image is
-// garbage once that namespace is let go. Signals WS FULL when the heap has
-// no room for the image.
-pocket* workspace_image_graft(staged_image* s);
+// holds (the image is consumed) and answers the image's root-area word
+// `keep` (a word index), counted; no namespace of the image stays marked as
+// a root or session namespace, and everything else of the image is garbage
+// once that value is let go. Signals WS FULL when the heap has no room.
+word workspace_image_graft(staged_image* s, int keep);
+// Takes the value and every pocket it reaches out of the workspace heap as
+// an image of their own (the heap is not changed), the value standing in
+// root-area word `root_word`: false when memory runs short.
+bool workspace_graph_detach(word value, int root_word, staged_image* out);
+// The session namespace and the session's system variables kept across a
+// replacement of the heap: taken out before (false when there is nothing
+// to keep or no memory), put back into the new heap after.
+bool session_keep(staged_image* kept);
+void session_restore(staged_image* kept);
