@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "error.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr uint64_t WS_ROOM_KEPT = 22528;  // bytes the workspace keeps beside a loaded image
 constexpr uint64_t READ_PIECE = uint64_t(1) << 27;
 constexpr uint64_t TALLY_ONE = uint64_t(1) << 32;
+constexpr uint64_t GRAFT_MOVE_BYTES = uint64_t(1) << 20;  // images from here on are moved in by pages (tuned)
 constexpr uint64_t WEAK_TABLE_TAG = 0x5EA5;
 
 uint64_t get_le(const uint8_t* at, int bytes) {
@@ -255,6 +257,7 @@ bool image_header_is_workspace(const uint8_t* header) {
 
 int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out) {
     out->heap = nullptr;
+    out->mapped = 0;
     uint8_t* hd = out->header;
     if (!read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
     if (hd[0] != WS_IMAGE_MAGIC || hd[1] != WS_KIND_WS) return WS_NOT_A_WS;
@@ -281,13 +284,18 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
         if (length ? (total > length || length > available) : total != available) return WS_NOT_A_WS;
     }
     if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
-    word* h = static_cast<word*>(malloc(heap_bytes));
-    if (!h) return WS_TOO_LARGE;
+    // pages of their own, so that they can become the heap's without a copy
+    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    uint64_t mapped = (heap_bytes + page - 1) & ~(page - 1);
+    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return WS_TOO_LARGE;
+    word* h = static_cast<word*>(m);
+    out->heap = h;
+    out->mapped = mapped;
     if (!read_at(fd, h, heap_bytes, offset + WS_HEADER_BYTES + WS_ROOT_AREA_BYTES)) {
-        free(h);
+        workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
-    out->heap = h;
     out->words = heap_bytes / 8 - 1;
     out->base = base;
     if (!check_image(out, true)) {
@@ -298,8 +306,10 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
 }
 
 void workspace_image_discard(staged_image* s) {
-    free(s->heap);
+    if (s->mapped) munmap(s->heap, s->mapped);
+    else free(s->heap);
     s->heap = nullptr;
+    s->mapped = 0;
 }
 
 // The session namespace and the session's system variables (⎕PW, ⎕PATH)
@@ -339,7 +349,20 @@ void workspace_image_install(staged_image* s) {
         return;
     }
     word* start = g_heap.start;
-    memcpy(start, s->heap, n * 8);
+    // the staged pages become the heap's own (no copy, no fresh pages to
+    // clear) where the heap lies in a reserved range of whole pages
+    bool moved = false;
+    if (s->mapped && heap_records[WORKSPACE_HEAP].provider == 3 &&
+        reinterpret_cast<uintptr_t>(start) % uint64_t(sysconf(_SC_PAGESIZE)) == 0 &&
+        heap_records[WORKSPACE_HEAP].committed_bytes >= s->mapped) {
+        void* m = mremap(s->heap, s->mapped, s->mapped, MREMAP_MAYMOVE | MREMAP_FIXED, start);
+        if (m == start) {
+            moved = true;
+            s->heap = nullptr;
+            s->mapped = 0;
+        }
+    }
+    if (!moved) memcpy(start, s->heap, n * 8);
     uint64_t rest = uint64_t(g_heap.end - start) - n;
     if (rest) start[n] = rest;
     workspace_image_discard(s);
@@ -368,13 +391,37 @@ void workspace_image_install(staged_image* s) {
 
 word workspace_image_graft(staged_image* s, int keep) {
     uint64_t n = s->words;
-    word* b = getspace(n);
-    uint64_t m = uint64_t(-int64_t(b[0]));
-    if (m < n) system_error(301);
-    memcpy(b, s->heap, n * 8);
+    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE)), page_words = page / 8;
+    // a large image goes to a page boundary, so that its whole pages can be
+    // moved in rather than copied
+    bool move = s->mapped && n * 8 >= GRAFT_MOVE_BYTES && heap_records[WORKSPACE_HEAP].provider == 3 &&
+                g_heap.current == WORKSPACE_HEAP;
+    uint64_t want = move ? n + 2 * page_words : n;
+    word* block = getspace(want);
+    uint64_t m = uint64_t(-int64_t(block[0]));
+    if (m < want) system_error(301);
+    word* b = block;
+    if (move) {
+        uintptr_t a = (reinterpret_cast<uintptr_t>(block) + 3 * 8 + page - 1) & ~uintptr_t(page - 1);
+        b = reinterpret_cast<word*>(a);
+        block[0] = uint64_t(b - block);  // a free block before the image
+        m -= uint64_t(b - block);
+        uint64_t whole = (n * 8) & ~(page - 1);
+        void* r = mremap(s->heap, whole, whole, MREMAP_MAYMOVE | MREMAP_FIXED, b);
+        if (r == b) {
+            memcpy(reinterpret_cast<char*>(b) + whole, reinterpret_cast<char*>(s->heap) + whole, n * 8 - whole);
+            munmap(reinterpret_cast<char*>(s->heap) + whole, s->mapped - whole);
+            s->heap = nullptr;
+            s->mapped = 0;
+        } else {
+            memcpy(b, s->heap, n * 8);
+        }
+    } else {
+        memcpy(b, s->heap, n * 8);
+    }
     if (m > n) b[n] = m - n;
-    workspace_image_discard(s);
-    if (m > n && g_heap.lowest_free > b + n) g_heap.lowest_free = b + n;
+    if (s->heap) workspace_image_discard(s);
+    if (g_heap.lowest_free > block) g_heap.lowest_free = block;
     shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(b)) - int64_t(s->base)};
     for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p))) {
         if (int64_t(*p) >= 0) continue;
@@ -475,6 +522,7 @@ void graph_remap(word* w, void* user) {
 
 bool workspace_graph_detach(word value, int root_word, staged_image* out) {
     out->heap = nullptr;
+    out->mapped = 0;
     graph_map g{static_cast<word*>(calloc(1024, 8)), static_cast<uint64_t*>(malloc(1024 * 8)), 1023,
                 static_cast<pocket**>(malloc(256 * sizeof(pocket*))), 0, 256, 0, false};
     bool ok = g.keys && g.at && g.queue;
@@ -501,6 +549,7 @@ bool workspace_graph_detach(word value, int root_word, staged_image* out) {
         graph_remap(&v, &g);
         out->root[root_word] = v;
         out->heap = h;
+        out->mapped = 0;
         out->words = g.words;
         out->base = WS_RECORDED_BASE;
     }

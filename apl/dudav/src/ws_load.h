@@ -9,7 +9,8 @@
 struct staged_image {
     uint8_t header[40];
     word root[129];
-    word* heap;       // words + 1 (the end word), malloc'd; nullptr when none
+    word* heap;       // words + 1 (the end word); nullptr when none
+    uint64_t mapped;  // bytes of the page mapping that holds them, 0 when malloc'd
     uint64_t words;   // heap words without the end word
     uint64_t base;    // recorded base
 };
