@@ -1,7 +1,7 @@
 #!/bin/sh
 # The workspace commands as the session shows them: )SAVE, )LOAD and )XLOAD
 # (the latent expression runs after )LOAD only), )COPY and )PCOPY with their
-# reports, and the refusals. The time of a file is masked in the output.
+# reports, )CONTINUE, and the refusals. The time of a file is masked in the output.
 # Usage: ws_commands.sh path/to/tavrel
 set -u
 BIN=$1
@@ -18,6 +18,11 @@ echo "not a workspace" >junk.tws
 printf '%s\n' ")LOAD junk" "x←'kept'" ")LOAD junk" "x" | run >>out
 printf '%s\n' "h←'mine'" ")COPY src x nope ns" "x ns.v" ")PCOPY src h x g" "h" "g 1" ")RESET" ")COPY nothere" \
     ")COPY" ")COPY src" "⎕NL 2 3 9" | run >>out
+
+# )CONTINUE saves the workspace as CONTINUE and ends (in a session; a
+# script ends at once)
+printf '%s\n' "c←'continued'" ")CONTINUE" "'not reached'" | "$BIN" >/dev/null 2>&1
+printf '%s\n' ")LOAD CONTINUE" "c" "⎕WSID" | run >>out
 
 cat >expected <<'EOF'
 src.tws saved TIME
@@ -51,6 +56,9 @@ h
 h2
 ns
 x 
+./CONTINUE.tws saved TIME
+continued
+./CONTINUE
 EOF
 if ! cmp -s out expected; then
     diff expected out

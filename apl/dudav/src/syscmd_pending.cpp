@@ -6,7 +6,6 @@
 #define PENDING_COMMAND(name) \
     void name(char32_t*) { signal_error(ERR_NONCE, 0, 0, "syscmd", __LINE__); }
 
-PENDING_COMMAND(continue_command)
 PENDING_COMMAND(erase_command)
 PENDING_COMMAND(events_command)
 PENDING_COMMAND(methods_command)

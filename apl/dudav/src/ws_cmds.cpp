@@ -292,3 +292,30 @@ void quad_save() {
     release_register(Rslt);
     Rslt.pocket = as_word(add_ref(shared_one()));
 }
+
+// )CONTINUE: the workspace is saved as CONTINUE and the interpreter ends. A
+// save that failed leaves the next attempt to save with "+" and the one
+// after to end without saving; later attempts only say so.
+void continue_command(char32_t*) {
+    static int attempts = -1;
+    int n = ++attempts;
+    if (in_script_mode()) interpreter_exit(nullptr, 0);
+    static const char32_t name[] = U"CONTINUE";
+    if (n >= 3) {
+        say("CONTINUE cannot be saved; use )OFF to end\n");
+        return;
+    }
+    if (n <= 1) {
+        static char32_t full[SYSCMD_FILE_NAME_MAX + 1];
+        static char path[PATH_BYTES];
+        if (!name_with_extension(name, ws_default_extension(), full) || !utf32_to_path(full, path, sizeof path))
+            return;
+        set_wsid_to(name);
+        int status = workspace_save(path, WS_KIND_WS);
+        if (status) {
+            write_status(status, nullptr);
+            return;
+        }
+    }
+    interpreter_exit(name, 0);
+}
