@@ -135,17 +135,7 @@ void load_at_top_level(uint32_t code) {
         if (stat(pending_path, &st) == 0 && ctime_r(&st.st_mtime, buf)) say(buf);
         else say("\n");
     }
-    // an empty or blank ⎕LX runs nothing (and shows no empty line)
-    bool latent = false;
-    word* cell = sysvar_slot_quiet(3);
-    if (pending_latent && cell && is_pocket_word(*cell) && pocket_kind_of(as_pocket(*cell)) == KIND_SIMPLE_ARRAY) {
-        pocket* lx = as_pocket(*cell);
-        uint64_t n = pocket_element_count(lx);
-        unsigned t = pocket_type(lx);
-        bool text = t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
-        for (uint64_t i = 0; text && i < n && !latent; i++) latent = pocket_char(lx, i) != U' ';
-    }
-    latent_pending = uint8_t(latent);
+    latent_pending = uint8_t(pending_latent && latent_expression_present());
 }
 
 void request_load_at_top_level(const ws_find& f, int announce, int latent) {
@@ -162,6 +152,22 @@ void request_load_at_top_level(const ws_find& f, int announce, int latent) {
     }
 }
 
+}  // namespace
+
+bool latent_expression_present() {
+    // an empty or blank ⎕LX runs nothing (and shows no empty line)
+    word* cell = sysvar_slot_quiet(3);
+    if (!cell || !is_pocket_word(*cell) || pocket_kind_of(as_pocket(*cell)) != KIND_SIMPLE_ARRAY) return false;
+    pocket* lx = as_pocket(*cell);
+    uint64_t n = pocket_element_count(lx);
+    unsigned t = pocket_type(lx);
+    if (t != ET_CHAR8 && t != ET_WCHAR8 && t != ET_WCHAR16 && t != ET_WCHAR32) return false;
+    for (uint64_t i = 0; i < n; i++)
+        if (pocket_char(lx, i) != U' ') return true;
+    return false;
+}
+
+namespace {
 // What ⎕LX holds, counted, for the session to run after a load.
 uint64_t latent_expression_value() {
     word* cell = sysvar_slot_quiet(3);

@@ -15,6 +15,7 @@
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "startup.h"
 #include "profile.h"
 #include "ws.h"
 #include "ws_status.h"
@@ -375,6 +376,10 @@ void workspace_image_install(staged_image* s) {
     shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(start)) - int64_t(s->base)};
     if (d.delta) for_each_reference(shift_reference, &d);
     si_frame_count = int64_t(frames_on_si());
+    // the threads of the saving process are not this one's: thread 0 alone
+    // runs on, as after a clear
+    release_slot(&root_slot(RS_THREAD_TABLE));
+    if (threads_init_hook) threads_init_hook();
     small_int_cache_reload(0);
     release_thread_context(0);
     set_current_space(root_slot(RS_ROOT_SPACE));
@@ -567,5 +572,6 @@ int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length) {
     int status = workspace_image_stage(fd, offset, length, &s);
     if (status) return status;
     workspace_image_install(&s);
+    latent_pending = uint8_t(latent_expression_present());
     return 0;
 }

@@ -30,8 +30,11 @@ void workspace_image_discard(staged_image* s);
 void workspace_image_install(staged_image* s);
 // Stage and install in one: for a program that carries its workspace inside
 // its own file (`length` as above). 0 or a status code; on failure the
-// workspace is as it was.
+// workspace is as it was. On success the session runs the image's ⎕LX when
+// it next takes over (unless the caller clears latent_pending).
 int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length);
+// Whether ⎕LX holds something to run (not empty, not all blanks).
+bool latent_expression_present();
 // True when the image's header names a workspace (first 40 bytes, magic and
 // kind 3).
 bool image_header_is_workspace(const uint8_t* header);
