@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include "error.h"
 #include "heap.h"
+#include "heap_poison.h"
 #include "names.h"
 #include "root.h"
 #include "si.h"
@@ -350,6 +351,7 @@ void workspace_image_install(staged_image* s) {
         return;
     }
     word* start = g_heap.start;
+    heap_unpoison_words(start, n + 1);
     // the staged pages become the heap's own (no copy, no fresh pages to
     // clear) where the heap lies in a reserved range of whole pages
     bool moved = false;
@@ -365,10 +367,16 @@ void workspace_image_install(staged_image* s) {
     }
     if (!moved) memcpy(start, s->heap, n * 8);
     uint64_t rest = uint64_t(g_heap.end - start) - n;
-    if (rest) start[n] = rest;
+    if (rest) {
+        start[n] = rest;
+        heap_poison_free_block(start + n, rest);
+    }
     workspace_image_discard(s);
     g_heap.rover = g_heap.lowest_free = start + n;
     if (!rest) g_heap.rover = g_heap.lowest_free = start;
+    // the image's own free blocks are poisoned like every other
+    heap_poison_hold();
+    heap_poison_release();
     // the root area: its first two words are the pseudo-pocket's own
     for (int i = 2; i < 129; i++) g_root[i] = s->root[i];
     g_root[0] = word(-128);
@@ -410,6 +418,7 @@ word workspace_image_graft(staged_image* s, int keep) {
         uintptr_t a = (reinterpret_cast<uintptr_t>(block) + 3 * 8 + page - 1) & ~uintptr_t(page - 1);
         b = reinterpret_cast<word*>(a);
         block[0] = uint64_t(b - block);  // a free block before the image
+        heap_poison_free_block(block, uint64_t(b - block));
         m -= uint64_t(b - block);
         uint64_t whole = (n * 8) & ~(page - 1);
         void* r = mremap(s->heap, whole, whole, MREMAP_MAYMOVE | MREMAP_FIXED, b);
@@ -424,7 +433,10 @@ word workspace_image_graft(staged_image* s, int keep) {
     } else {
         memcpy(b, s->heap, n * 8);
     }
-    if (m > n) b[n] = m - n;
+    if (m > n) {
+        b[n] = m - n;
+        heap_poison_free_block(b + n, m - n);
+    }
     if (s->heap) workspace_image_discard(s);
     if (g_heap.lowest_free > block) g_heap.lowest_free = block;
     shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(b)) - int64_t(s->base)};
