@@ -15,6 +15,7 @@
 #include "root.h"
 #include "syscmd.h"
 #include "syscoms.h"
+#include "sysvars.h"
 #include "ws_load.h"
 #include "ws_status.h"
 
@@ -162,6 +163,40 @@ uint64_t names_row(uint64_t k, char32_t* out) {
     return n;
 }
 
+// The system variables a copy takes from the source's root namespace: those
+// that live in a namespace's own block. -1 for any other name.
+int copied_sysvar(const char32_t* name, uint64_t n) {
+    static const struct { const char32_t* text; int id; } rows[] = {
+        {U"CT", 0}, {U"DIV", 1}, {U"IO", 2}, {U"PP", 4}, {U"RL", 6}, {U"RTL", 7},
+        {U"ML", 15}, {U"WX", 17}, {U"USING", 18}, {U"AVU", 19},
+    };
+    if (n < 2 || name[0] != U'⎕') return -1;
+    for (const auto& r : rows) {
+        uint64_t k = 0;
+        while (r.text[k] && k + 1 < n) {
+            char32_t c = name[k + 1];
+            if (c >= U'a' && c <= U'z') c -= 32;
+            if (c != r.text[k]) break;
+            k++;
+        }
+        if (!r.text[k] && k + 1 == n) return r.id;
+    }
+    return -1;
+}
+
+// The source's value of system variable id becomes the current namespace's.
+void copy_sysvar(int id) {
+    set_current_space(cs.source.pocket);
+    word* cell = sysvar_slot_quiet(id);
+    word v = cell && is_pocket_word(*cell) ? as_word(add_ref(as_pocket(*cell))) : 0;
+    set_current_space(cs.target.pocket);
+    if (!v) return;
+    release_register(Rarg);
+    Rarg.pocket = v;
+    sysvar_assign(id);
+    release_register(Rarg);
+}
+
 void copy_listed() {
     pocket* m = as_pocket(cs.names.pocket);
     uint64_t rows = pocket_rank(m) == 2 ? pocket_shape(m)[0] : 1;
@@ -171,6 +206,11 @@ void copy_listed() {
         for (uint64_t k = 0; k < rows; k++) {
             uint64_t n = names_row(k, name);
             if (n == 0) continue;
+            int id = n <= COPY_NAME_MAX ? copied_sysvar(name, n) : -1;
+            if (id >= 0) {
+                if (pass == 1) copy_sysvar(id);
+                continue;
+            }
             pocket* x = n <= COPY_NAME_MAX && name[0] != U'⎕' ? lookup_in(cs.source.pocket, name, n) : nullptr;
             bool found = x && copyable_class(sn_class(x)) && is_pocket_word(sn_value(follow_links(x)));
             set_current_space(cs.target.pocket);
