@@ -185,6 +185,17 @@ bool check_image(staged_image* s, bool whole) {
         c.uncounted = false;
         if (c.bad) ok = false;
     }
+    // the links of symbol trees lead to tree nodes or nowhere
+    for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(q) != KIND_TREE_NODE) continue;
+        uint64_t len = pocket_block_words(q);
+        for (int k = 3; k <= 4 && ok; k++)
+            if (uint64_t(k) < len && pword(q, k) && !is_kind(c, pword(q, k), KIND_TREE_NODE)) ok = false;
+        // a shared constant's node holds its value
+        if (ok && len == 6 && ((q->flags >> 12) & 0xF) == 0xC && !referenced_block(c, pword(q, 5))) ok = false;
+    }
     // registers are reset by the load; what else the root area holds is checked
     for (int r = RW_REGISTERS; r < RW_REGISTERS + 33; r++) s->root[r] = 0;
     for (int r = 0; ok && r < 129; r++) {
