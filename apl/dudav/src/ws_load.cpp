@@ -152,6 +152,48 @@ bool is_space_record(image_check& c, word v) {
            pocket_block_words(p) > 6;
 }
 
+// The symbol tree of every namespace is a tree: from its header, left links
+// and right links that are no threads reach each node once, and a node that
+// is no thread has a right link (a search would step to nothing).
+bool trees_sound(image_check& c, uint64_t blocks) {
+    constexpr uint64_t SEEN = uint64_t(1) << 63;
+    pocket** stack = static_cast<pocket**>(malloc((blocks + 1) * 2 * sizeof(pocket*)));
+    if (!stack) return false;
+    pocket** seen = stack + blocks + 1;  // the nodes marked, to unmark them
+    bool ok = true;
+    word* h = c.heap;
+    for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* ns = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(ns) != KIND_INTERP_RECORD || (ns->flags & 0xFFFF) != NS_RECORD_FLAGS ||
+            pocket_block_words(ns) <= uint64_t(NS_TREE))
+            continue;
+        pocket* header = referenced_block(c, pword(ns, NS_TREE));
+        if (!header || pocket_kind_of(header) != KIND_TREE_NODE) continue;
+        uint64_t depth = 0, marked = 0;
+        if (pword(header, SN_LEFT)) stack[depth++] = referenced_block(c, pword(header, SN_LEFT));
+        while (ok && depth) {
+            pocket* node = stack[--depth];
+            if (!node || pocket_kind_of(node) != KIND_TREE_NODE || (node->flags & SEEN) || marked > blocks) {
+                ok = false;
+                break;
+            }
+            node->flags |= SEEN;
+            seen[marked++] = node;
+            uint64_t len = pocket_block_words(node);
+            word left = len > 3 ? pword(node, SN_LEFT) : 0, right = len > 4 ? pword(node, SN_RIGHT) : 0;
+            bool thread = node->flags & SN_THREAD;
+            if (!thread && !right) ok = false;
+            if (left) stack[depth++] = referenced_block(c, left);
+            if (!thread && right && depth <= blocks) stack[depth++] = referenced_block(c, right);
+            if (depth > blocks) ok = false;
+        }
+        for (uint64_t k = 0; k < marked; k++) seen[k]->flags &= ~SEEN;
+    }
+    free(stack);
+    return ok;
+}
+
 // The checks of the heap words and root area; the upper halves of the flags
 // words are clear again afterwards. False when the image is unfit.
 bool check_image(staged_image* s, bool whole) {
@@ -243,6 +285,7 @@ bool check_image(staged_image* s, bool whole) {
         if (k != KIND_INTERP_RECORD && k != KIND_TREE_NODE && k != KIND_PLACEHOLDER && k != KIND_SMALL_REF)
             q->ref_count = found;
     }
+    if (ok && chain_sound) ok = trees_sound(c, blocks);
     free(c.starts);
     return ok;
 }
