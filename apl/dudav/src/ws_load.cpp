@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "error.h"
+#include "fnbody.h"
 #include "heap.h"
 #include "heap_poison.h"
 #include "names.h"
@@ -115,6 +116,24 @@ bool block_sound(pocket* p, uint64_t len) {
     case KIND_ROOT_AREA: return false;
     case KIND_NESTED_ARRAY:
     case KIND_SIMPLE_ARRAY: return array_fits(p, len);
+    case KIND_NOREF_14: {
+        // a code body: its line table and every line's end lie inside it,
+        // in order
+        uint64_t lines = (p->flags >> 4) & 0xFFF, bytes = len * 8;
+        uint64_t first = 24 + 4 * lines;
+        if (first > bytes) return false;
+        const uint32_t* table = reinterpret_cast<const uint32_t*>(p->w);
+        uint64_t last = first - 1;
+        for (uint64_t i = 0; i < lines; i++) {
+            uint64_t end = table[i] >> 16;
+            if (end < last || end >= bytes) return false;
+            last = end;
+        }
+        return true;
+    }
+    case KIND_EIGHT_REF:
+        // a function record of the current layout (older ones are not read)
+        return len >= uint64_t(FR_WORDS) && ((p->flags >> 28) & 0xF) == FR_VERSION;
     case KIND_PAIR_RECORD:
         if (((p->flags >> 8) & 0xFF) == 6 && len > 3 && pword(p, 3) > len) return false;
         return true;
@@ -226,6 +245,12 @@ bool check_image(staged_image* s, bool whole) {
         walk_references_of(check_reference, q, &c);
         c.uncounted = false;
         if (c.bad) ok = false;
+    }
+    // a function record's body is a code body
+    for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(q) == KIND_EIGHT_REF && !is_kind(c, pword(q, FR_BODY), KIND_NOREF_14)) ok = false;
     }
     // the links of symbol trees lead to tree nodes or nowhere
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
