@@ -131,6 +131,15 @@ bool block_sound(pocket* p, uint64_t len) {
         }
         return true;
     }
+    case KIND_INTERP_RECORD: {
+        // records with a counted payload hold all of it
+        unsigned cls = unsigned(p->flags >> 12) & 0xF;
+        if (len <= 4) return true;
+        uint64_t count = pword(p, 4);
+        if (cls == 4) return count <= (len - 5) / 3;
+        if (cls == 5 || cls == 9) return count <= len - uint64_t(MISC_HEADER_WORDS);
+        return true;
+    }
     case KIND_EIGHT_REF:
         // a function record of the current layout (older ones are not read)
         return len >= uint64_t(FR_WORDS) && ((p->flags >> 28) & 0xF) == FR_VERSION;
