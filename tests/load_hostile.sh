@@ -97,9 +97,10 @@ while [ "$i" -lt "$ROUNDS" ]; do
     set -- $(sed -n "${line}p" "$DIR/blocks")
     word=$(awk -v s="$i" -v len="$2" 'BEGIN { srand(s + 7); m = len < 12 ? len : 12; print int(rand() * m) }')
     # size, count and flags words take any value; a reference word one that
-    # names no block (a misaligned or outside address)
+    # names no block (a misaligned or outside address) or a small value
     value=$(awk -v s="$i" -v w="$word" -v sz="$heap" 'BEGIN { srand(s + 13); r = rand();
-        if (w >= 3) { if (r < 0.5) print 516 + 8 * int(rand() * sz / 8); else print 512 + sz + 8 * int(rand() * 1000) }
+        if (w >= 3) { if (r < 0.4) print 516 + 8 * int(rand() * sz / 8); else if (r < 0.8) print 512 + sz + 8 * int(rand() * 1000);
+                      else print int(rand() * 512) }
         else if (r < 0.25) print 0; else if (r < 0.5) print 512 + 8 * int(rand() * sz / 8);
         else if (r < 0.75) print int(rand() * 4294967296) * 4096 + 7; else print int(rand() * 64) }')
     cp "$DIR/w.tws" "$DIR/m.tws"
