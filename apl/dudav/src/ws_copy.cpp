@@ -38,11 +38,17 @@ struct copy_state {
 copy_state cs;
 bool copy_running = false;
 
-// An error inside the copy: the namespace in use is the target again.
-void copy_error_hook(uint32_t) {
+error_hook_fn outer_error_hook = nullptr;
+
+// An error inside the copy: the namespace in use is the target again, and
+// the hook the copy found runs as well.
+void copy_error_hook(uint32_t code) {
     copy_running = false;
     workspace_image_discard(&cs.image);
     if (is_pocket_word(cs.target.pocket)) set_current_space(cs.target.pocket);
+    error_hook_fn outer = outer_error_hook;
+    outer_error_hook = nullptr;
+    if (outer) outer(code);
 }
 
 void write_name(const char32_t* text, uint64_t n) {
@@ -257,6 +263,7 @@ void copy_from_file(const char32_t* file) {
         else say("\n");
     }
     copy_running = true;
+    outer_error_hook = one_shot_error_hook;
     one_shot_error_hook = copy_error_hook;
     temps_push(&cs.target, add_ref(current_space()));
     pocket* root = as_pocket(workspace_image_graft(&cs.image, RW_SLOT_BASE + RS_ROOT_SPACE));
@@ -265,7 +272,8 @@ void copy_from_file(const char32_t* file) {
     if (is_pocket_word(cs.names.pocket)) copy_listed();
     else copy_all();
     set_current_space(cs.target.pocket);
-    one_shot_error_hook = nullptr;
+    one_shot_error_hook = outer_error_hook;
+    outer_error_hook = nullptr;
     copy_running = false;
     temps_pop(&cs.source);
     release_word(cs.source.pocket);
