@@ -26,6 +26,7 @@ namespace {
 const char SRC[] = "qsys";
 constexpr size_t PATH_BYTES = 4096;
 constexpr uint64_t COPY_NAME_MAX = 1024;  // characters of one listed name
+constexpr uint64_t COPY_ROOM_WORDS = 8192;  // room kept beside the image for the copies (tuned)
 
 void say(const char* text) { host_output_narrow(text); }
 
@@ -252,6 +253,14 @@ void copy_from_file(const char32_t* file) {
         if (cs.quiet) copy_fails(status, 3310);
         if (status == WS_NOT_A_WS) say(path);
         host_output_string(workspace_status_text(status), 8);
+        say("\n");
+        return;
+    }
+    // the image lies beside the workspace while names are copied out of it
+    if (heap_words_left() < cs.image.words + COPY_ROOM_WORDS) {
+        workspace_image_discard(&cs.image);
+        if (cs.quiet) copy_fails(WS_TOO_LARGE, 3315);
+        host_output_string(workspace_status_text(WS_TOO_LARGE), 8);
         say("\n");
         return;
     }
