@@ -92,6 +92,11 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     uint64_t mapped = (heap_bytes + page - 1) & ~(page - 1);
     void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return WS_TOO_LARGE;
+    // large pages, faulted in at once: fewer faults while the file is read
+    madvise(m, mapped, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(m, mapped, MADV_POPULATE_WRITE);
+#endif
     word* h = static_cast<word*>(m);
     out->heap = h;
     out->mapped = mapped;
