@@ -13,6 +13,7 @@
 #include "extsearch.h"
 #include "heap.h"
 #include "host.h"
+#include "oo.h"
 #include "root.h"
 #include "startup.h"
 #include "syscmd.h"
@@ -168,6 +169,14 @@ bool latent_expression_present() {
 }
 
 namespace {
+// Once the destructors have run, the staged image replaces the workspace.
+void load_after_destructors() {
+    if (top_level_abort_hook != load_at_top_level) {
+        load_chained_hook = top_level_abort_hook;
+        top_level_abort_hook = load_at_top_level;
+    }
+}
+
 // What ⎕LX holds, counted, for the session to run after a load.
 uint64_t latent_expression_value() {
     word* cell = sysvar_slot_quiet(3);
@@ -210,6 +219,12 @@ void load_command(char32_t* position, int xload) {
         return;
     }
     request_load_at_top_level(f, 1, !xload);
+    // the instances of the workspace that goes run their destructors first
+    if (oo_queue_all_destructors()) {
+        top_level_abort_hook = load_chained_hook;
+        load_chained_hook = nullptr;
+        after_destructors_hook = load_after_destructors;
+    }
 }
 
 // The name in Rarg as a 0-terminated text of at most `max` characters;
@@ -265,6 +280,11 @@ void quad_load() {
                              0, SRC, 2316);
     release_register(Rarg);
     request_load_at_top_level(f, 0, 1);
+    if (oo_queue_all_destructors()) {
+        top_level_abort_hook = load_chained_hook;
+        load_chained_hook = nullptr;
+        after_destructors_hook = load_after_destructors;
+    }
     abort_to_top_level(-1);
 }
 
