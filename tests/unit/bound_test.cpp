@@ -309,11 +309,10 @@ TEST_F(Bound, ABoundInterpreterStartsFromItsOwnPayload) {
     set_u32(record, BIND_KIND, 5);
     ASSERT_EQ(bind_build(record), 1);
     std::string out = run_program(target);
-    // Its workspace reaches the loader: the program runs the latent
-    // expression, or reports the image refused, and ends by itself.
-    bool ran = out.find("started from the bound workspace\n") != std::string::npos;
-    bool refused = out.find("is not a ws.") != std::string::npos;
-    EXPECT_TRUE(ran || refused) << out;
+    // Its workspace is loaded and the program runs the latent expression
+    // and ends by itself.
+    EXPECT_NE(out.find("started from the bound workspace\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("is not a ws."), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.rfind("exit ")), "exit 0\n") << out;
 }
 

@@ -2,6 +2,7 @@
 // bound copy (workspace, host flags, command line, build identifier), read
 // at start-up, and the binder that writes such a copy of the running program.
 #include "bound.h"
+#include "ws_load.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -372,10 +373,10 @@ int load_bound_workspace() {
     bound_item_place p;
     int loaded = 0;
     if (bound_item_find(fd, size, BOUND_WORKSPACE, &p)) {
-        int status = 0;
-        if (ws_load_from_fd(fd, p.offset, p.length, &status)) {
+        // the loader sets its ⎕LX to run at the session loop's next turn, as after )LOAD
+        int status = workspace_load_descriptor(fd, p.offset, p.length);
+        if (status == 0) {
             loaded = 1;
-            latent_pending = 1;  // its ⎕LX runs at the session loop's next turn, as after )LOAD
         } else if (const char16_t* text = workspace_status_text(status)) {
             // the text follows the name of the file, as for )LOAD
             char narrow[512], name[4096];
@@ -419,13 +420,6 @@ size_t embedded_maxws(char16_t* buffer, size_t units) {
         return n;
     }
     return 0;
-}
-
-// Until the workspace loader is part of the program, an embedded image is
-// refused as a load of a damaged file would be.
-__attribute__((weak)) bool ws_load_from_fd(int, uint64_t, uint64_t, int* status) {
-    *status = WS_NOT_A_WS;
-    return false;
 }
 
 int bind_kind_from_name(const char16_t* name) {

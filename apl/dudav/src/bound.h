@@ -57,10 +57,6 @@ extern int bound_program_running;
 // The program file the payload is read from (a test may name another).
 extern const char* bound_program_path;
 
-// The workspace loader's entry for an image inside a file: true when the
-// image replaced the workspace; *status gets the load status otherwise.
-bool ws_load_from_fd(int fd, uint64_t offset, uint64_t length, int* status);
-
 // ---- building ----
 // The bind options record (root slot 43), made with the defaults when absent.
 constexpr uint64_t BIND_RECORD_BYTES = 5756;

@@ -45,6 +45,7 @@
 #include "thread.h"
 #include "nfile_fns.h"
 #include "idiom.h"
+#include "ws_load.h"
 #include <initializer_list>
 #include <utility>
 
@@ -353,6 +354,8 @@ static void fill_handler_tables() {
     set(211, handler_needs_left, quad_fcopy); set(212, quad_fchk, quad_fchk);
     set(215, quad_fhist, handler_no_left);
     set(199, quad_map_monadic, quad_map_dyadic);  // ⎕MAP
+    set(126, quad_load, handler_no_left); set(132, quad_save, quad_save);  // ⎕LOAD ⎕SAVE
+    set(116, quad_cy, quad_cy);  // ⎕CY
 }
 
 static void fill_hex_names() {

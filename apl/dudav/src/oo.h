@@ -137,6 +137,9 @@ void oo_event_set_handler(pocket* node, word fn);
 
 // )CLEAR: queues every live instance that has a destructor; false when none.
 bool oo_queue_all_destructors();
+// What follows the destructors that oo_queue_all_destructors queued, in
+// place of the clear (a load); empty: the clear.
+extern void (*after_destructors_hook)();
 
 // Continuation frame kinds (operator_resume dispatches on them).
 constexpr unsigned OO_CONSTRUCT_KIND = 147;

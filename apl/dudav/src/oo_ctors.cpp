@@ -350,6 +350,8 @@ void oo_construct_resume(int resuming) {
 // Instances whose last reference went wait in the destructor queue; before
 // the session takes the next line their destructors run, the most derived
 // class's first. A )CLEAR waits for them.
+void (*after_destructors_hook)() = nullptr;
+
 namespace {
 
 enum { DS_INSTANCE = 1, DS_CALLS, DS_REFS = DS_CALLS };
@@ -388,7 +390,11 @@ pocket* destructor_calls(pocket* inst) {
     release_slot(&PFUNCTION);
     if (clear_after_destructors) {
         clear_after_destructors = 0;
-        request_clear_at_top_level(1);
+        // a load waits for the destructors as a clear does
+        void (*then)() = after_destructors_hook;
+        after_destructors_hook = nullptr;
+        if (then) then();
+        else request_clear_at_top_level(1);
         abort_to_top_level(-1);
     }
     (void)resumed;

@@ -7,6 +7,8 @@
 #include <pwd.h>
 #include "oo.h"
 #include "syscmd.h"
+#include "heap.h"
+#include "ws_load.h"
 #include "accessor.h"
 #include "error.h"
 #include "host.h"
@@ -360,7 +362,14 @@ static void clear_at_top_level(uint32_t code) {
     error_hook_fn chained = clear_chained_hook;
     clear_chained_hook = nullptr;
     if (chained) chained(code);
+    // the session namespace and ⎕PW, ⎕PATH outlive the clear
+    staged_image session;
+    bool kept = session_keep(&session);
     clear_workspace();
+    if (kept) {
+        session_restore(&session);
+        heap_collect();
+    }
     if (clear_announce) host_output_narrow("clear ws\n");
 }
 

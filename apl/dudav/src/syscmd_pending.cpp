@@ -6,12 +6,7 @@
 #define PENDING_COMMAND(name) \
     void name(char32_t*) { signal_error(ERR_NONCE, 0, 0, "syscmd", __LINE__); }
 
-PENDING_COMMAND(continue_command)
-PENDING_COMMAND(copy_command)
-PENDING_COMMAND(pcopy_command)
 PENDING_COMMAND(erase_command)
 PENDING_COMMAND(events_command)
-PENDING_COMMAND(load_command_handler)
-PENDING_COMMAND(xload_command_handler)
 PENDING_COMMAND(methods_command)
 PENDING_COMMAND(props_command)

@@ -27,9 +27,8 @@ constexpr size_t PATH_BYTES = 4096;
 
 void say(const char* text) { host_output_narrow(text); }
 
-// The name with the extension when its last component has none; a trailing
-// "." says "no extension" and is dropped. False when the result would be
-// longer than a file name may be.
+}  // namespace
+
 bool name_with_extension(const char32_t* name, const char16_t* extension, char32_t* out) {
     size_t n = 0;
     while (name[n]) n++;
@@ -48,6 +47,8 @@ bool name_with_extension(const char32_t* name, const char16_t* extension, char32
     out[n + e] = 0;
     return true;
 }
+
+namespace {
 
 bool is_clear_or_continue(const uint32_t* s, uint64_t n) {
     static const char* const names[] = {"CLEAR WS", "CONTINUE"};

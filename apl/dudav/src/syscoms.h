@@ -11,3 +11,7 @@ bool utf32_to_path(const char32_t* s, char* out, size_t room);
 int is_workspace_file(const char* path);
 // Writes ⎕WSID to the session; a name without extension gets a ".".
 void write_wsid();
+// The name with the extension when its last component has none; a trailing
+// "." says "no extension" and is dropped. False when the result would be
+// longer than a file name may be.
+bool name_with_extension(const char32_t* name, const char16_t* extension, char32_t* out);

@@ -18,9 +18,11 @@ enum workspace_status : int {
     WS_TOO_LARGE = -491,
     WS_INSUFFICIENT = -493,
     WS_LATER_VERSION = -494,
+    WS_OTHER_EDITION = -495,
     WS_LOAD_FAILED = -508,
     WS_NAME_NOT_FOUND = -509,
     WS_NAME_NOT_COPIED = -510,
+    WS_TOO_OLD = -511,
 };
 extern const char16_t* const workspace_status_texts[43];
 // The session text of a code, or nullptr outside -471 to -513.

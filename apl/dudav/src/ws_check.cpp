@@ -1,0 +1,291 @@
+// Checking a saved image before it is used: the block chain, the structure
+// of every pocket that the walkers and the interpreter read, references,
+// counts, symbol trees and what every workspace's root area must hold.
+#include "ws_check.h"
+#include <cstdlib>
+#include "fnbody.h"
+#include "heap.h"
+#include "names.h"
+#include "root.h"
+#include "si.h"
+
+namespace {
+constexpr uint64_t TALLY_ONE = uint64_t(1) << 32;
+constexpr uint64_t WEAK_TABLE_TAG = 0x5EA5;
+
+
+struct image_check {
+    word* heap;
+    uint64_t words;
+    uint64_t base;
+    uint64_t* starts;  // one bit per word: an in-use block begins there
+    bool bad;
+    bool uncounted;
+};
+
+inline bool is_start(const image_check& c, uint64_t i) { return (c.starts[i >> 6] >> (i & 63)) & 1; }
+
+// The block a reference names, or nullptr when it names none.
+pocket* referenced_block(image_check& c, word v) {
+    if (v < c.base || ((v - c.base) & 7)) return nullptr;
+    uint64_t i = (v - c.base) / 8;
+    if (i >= c.words || !is_start(c, i)) return nullptr;
+    return reinterpret_cast<pocket*>(c.heap + i);
+}
+
+void check_reference(word* w, void* user) {
+    auto* c = static_cast<image_check*>(user);
+    word v = *w;
+    if (v < SMALL_VALUE_LIMIT) return;
+    pocket* t = referenced_block(*c, v);
+    if (!t) {
+        c->bad = true;
+        *w = 0;  // nothing may follow it before the image is refused
+        return;
+    }
+    if (!c->uncounted) t->flags += TALLY_ONE;
+}
+
+bool array_fits(pocket* p, uint64_t len) {
+    unsigned r = pocket_rank(p);
+    if (3 + uint64_t(r) > len) return false;
+    if (p->flags & FLAG_MAPPED) return false;  // its data would lie outside the image
+    uint64_t n = 1;
+    for (unsigned i = 0; i < r; i++) {
+        if (p->w[i] && n > ~uint64_t(0) / p->w[i]) return false;
+        n *= p->w[i];
+    }
+    unsigned t = pocket_type(p);
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY && t != ET_NESTED && t != ET_REFERENCE && t != ET_QUAD_OR)
+        return false;
+    uint64_t b = element_type_table[t].log2_bits;
+    if (b > 12) return false;
+    uint64_t data;
+    if (b < 6) data = (n >> (6 - b)) + ((n & ((uint64_t(1) << (6 - b)) - 1)) != 0);
+    else {
+        if (n > (~uint64_t(0) >> (b - 6 + 1))) return false;
+        data = n << (b - 6);
+    }
+    uint64_t need = data + r + 3 + (t == ET_NESTED && n == 0);
+    return need <= len;
+}
+
+// The structure a walker or the interpreter reads without further checks.
+bool block_sound(pocket* p, uint64_t len) {
+    if (p->flags >> 32) return false;  // the upper half is always clear at rest
+    if (p->ref_count >> 32) return false;  // the pocket walk keeps counts in 32 bits
+    unsigned k = pocket_kind_of(p);
+    switch (k) {
+    case KIND_ROOT_AREA: return false;
+    case KIND_NESTED_ARRAY:
+    case KIND_SIMPLE_ARRAY: return array_fits(p, len);
+    case KIND_NOREF_14: {
+        // a code body: its line table and every line's end lie inside it,
+        // in order
+        uint64_t lines = (p->flags >> 4) & 0xFFF, bytes = len * 8;
+        uint64_t first = 24 + 4 * lines;
+        if (first > bytes) return false;
+        const uint32_t* table = reinterpret_cast<const uint32_t*>(p->w);
+        uint64_t last = first - 1;
+        for (uint64_t i = 0; i < lines; i++) {
+            uint64_t end = table[i] >> 16;
+            if (end < last || end >= bytes) return false;
+            last = end;
+        }
+        return true;
+    }
+    case KIND_INTERP_RECORD: {
+        // records with a counted payload hold all of it
+        unsigned cls = unsigned(p->flags >> 12) & 0xF;
+        if (len <= 4) return true;
+        uint64_t count = pword(p, 4);
+        if (cls == 4) return count <= (len - 5) / 3;
+        if (cls == 5 || cls == 9) return count <= len - uint64_t(MISC_HEADER_WORDS);
+        return true;
+    }
+    case KIND_EIGHT_REF:
+        // a function record of the current layout (older ones are not read)
+        return len >= uint64_t(FR_WORDS) && ((p->flags >> 28) & 0xF) == FR_VERSION;
+    case KIND_PAIR_RECORD:
+        if (((p->flags >> 8) & 0xFF) == 6 && len > 3 && pword(p, 3) > len) return false;
+        return true;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+bool root_word_is_reference(int i) {
+    if (i == RW_HELD || i == RW_TOKEN_VECTOR || i == RW_SI_HEAD || i == RW_ZERO || i == RW_ONE ||
+        i == RW_EMPTY_NUM || i == RW_HELD2 || i == RW_INT_CACHE || i == RW_PFUNCTION || i == RW_OPERAND)
+        return true;
+    int k = i - RW_SLOT_BASE;
+    if (k < -1 || k > 78) return false;
+    return k != 33 && k != 34 && k != 49;
+}
+
+namespace {
+
+bool is_kind(image_check& c, word v, unsigned kind) {
+    if (v < SMALL_VALUE_LIMIT) return false;
+    pocket* p = referenced_block(c, v);
+    return p && pocket_kind_of(p) == kind;
+}
+
+bool is_holder(image_check& c, word v) {
+    if (!is_kind(c, v, KIND_NESTED_ARRAY)) return false;
+    pocket* p = referenced_block(c, v);
+    return pocket_rank(p) == 1 && pocket_type(p) == ET_NESTED;
+}
+
+bool is_space_record(image_check& c, word v) {
+    if (!is_kind(c, v, KIND_INTERP_RECORD)) return false;
+    pocket* p = referenced_block(c, v);
+    uint64_t tag = p->flags & 0xFFFF;
+    return (tag == NS_RECORD_FLAGS || tag == NS_OLD_RECORD_FLAGS || tag == NS_REF_FLAGS) &&
+           pocket_block_words(p) > 6;
+}
+
+// The symbol tree of every namespace is a tree: from its header, left links
+// and right links that are no threads reach each node once, and a node that
+// is no thread has a right link (a search would step to nothing).
+bool trees_sound(image_check& c, uint64_t blocks) {
+    constexpr uint64_t SEEN = uint64_t(1) << 63;
+    pocket** stack = static_cast<pocket**>(malloc((blocks + 1) * 2 * sizeof(pocket*)));
+    if (!stack) return false;
+    pocket** seen = stack + blocks + 1;  // the nodes marked, to unmark them
+    bool ok = true;
+    word* h = c.heap;
+    for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* ns = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(ns) != KIND_INTERP_RECORD || (ns->flags & 0xFFFF) != NS_RECORD_FLAGS ||
+            pocket_block_words(ns) <= uint64_t(NS_TREE))
+            continue;
+        pocket* header = referenced_block(c, pword(ns, NS_TREE));
+        if (!header || pocket_kind_of(header) != KIND_TREE_NODE) continue;
+        uint64_t depth = 0, marked = 0;
+        if (pword(header, SN_LEFT)) stack[depth++] = referenced_block(c, pword(header, SN_LEFT));
+        while (ok && depth) {
+            pocket* node = stack[--depth];
+            if (!node || pocket_kind_of(node) != KIND_TREE_NODE || (node->flags & SEEN) || marked > blocks) {
+                ok = false;
+                break;
+            }
+            node->flags |= SEEN;
+            seen[marked++] = node;
+            uint64_t len = pocket_block_words(node);
+            word left = len > 3 ? pword(node, SN_LEFT) : 0, right = len > 4 ? pword(node, SN_RIGHT) : 0;
+            bool thread = node->flags & SN_THREAD;
+            if (!thread && !right) ok = false;
+            if (left) stack[depth++] = referenced_block(c, left);
+            if (!thread && right && depth <= blocks) stack[depth++] = referenced_block(c, right);
+            if (depth > blocks) ok = false;
+        }
+        for (uint64_t k = 0; k < marked; k++) seen[k]->flags &= ~SEEN;
+    }
+    free(stack);
+    return ok;
+}
+
+}  // namespace
+
+bool workspace_image_check(staged_image* s, bool whole) {
+    image_check c{s->heap, s->words, s->base, nullptr, false, false};
+    word* h = s->heap;
+    uint64_t n = s->words;
+    if (h[n] != 0) return false;
+    c.starts = static_cast<uint64_t*>(calloc(n / 64 + 1, 8));
+    if (!c.starts) return false;
+    bool ok = true;
+    // the block chain lands exactly on the end word
+    uint64_t i = 0, blocks = 0;
+    while (i < n && ok) {
+        int64_t sz = int64_t(h[i]);
+        uint64_t len = sz < 0 ? uint64_t(-sz) : uint64_t(sz);
+        if (sz == 0 || sz == INT64_MIN || len > n - i) ok = false;
+        else if (sz < 0) {
+            if (len < 3 || !block_sound(reinterpret_cast<pocket*>(h + i), len)) ok = false;
+            else c.starts[i >> 6] |= uint64_t(1) << (i & 63), blocks++;
+        }
+        i += len;
+    }
+    if (ok && i != n) ok = false;
+    bool chain_sound = ok;
+    // every reference names an in-use block of the image
+    for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        c.uncounted = (q->flags & 0xFFFF) == WEAK_TABLE_TAG;
+        walk_references_of(check_reference, q, &c);
+        c.uncounted = false;
+        if (c.bad) ok = false;
+    }
+    // a function record's body is a code body
+    for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(q) == KIND_EIGHT_REF && !is_kind(c, pword(q, FR_BODY), KIND_NOREF_14)) ok = false;
+    }
+    // the links of symbol trees lead to tree nodes or nowhere
+    for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(q) != KIND_TREE_NODE) continue;
+        uint64_t len = pocket_block_words(q);
+        for (int k = 3; k <= 4 && ok; k++)
+            if (uint64_t(k) < len && pword(q, k) && !is_kind(c, pword(q, k), KIND_TREE_NODE)) ok = false;
+        // a shared constant's node holds its value
+        if (ok && len == 6 && ((q->flags >> 12) & 0xF) == 0xC && !referenced_block(c, pword(q, 5))) ok = false;
+    }
+    // registers are reset by the load; what else the root area holds is checked
+    for (int r = RW_REGISTERS; r < RW_REGISTERS + 33; r++) s->root[r] = 0;
+    for (int r = 0; ok && r < 129; r++) {
+        if (!root_word_is_reference(r)) continue;
+        check_reference(&s->root[r], &c);
+        if (c.bad) ok = false;
+    }
+    // what the interpreter takes for granted in every workspace
+    if (ok && whole) {
+        word* rt = s->root;
+        ok = is_space_record(c, rt[RW_SLOT_BASE + RS_ROOT_SPACE]) &&
+             is_space_record(c, rt[RW_SLOT_BASE + RS_CURRENT_SPACE]) &&
+             is_kind(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE], KIND_TREE_NODE) &&
+             is_kind(c, rt[RW_SLOT_BASE + RS_CONST_TREE], KIND_TREE_NODE) &&
+             is_kind(c, rt[RW_SLOT_BASE + RS_CONST_LIST], KIND_POCKET_LIST) &&
+             is_holder(c, rt[RW_SLOT_BASE + RS_SESSION_HOLDER]) && is_holder(c, rt[RW_SLOT_BASE + RS_WS_HOLDER]) &&
+             is_holder(c, rt[RW_SLOT_BASE + RS_SYSVAR_RECORD]) && is_kind(c, rt[RW_ZERO], KIND_SIMPLE_ARRAY) &&
+             is_kind(c, rt[RW_ONE], KIND_SIMPLE_ARRAY) && is_kind(c, rt[RW_EMPTY_NUM], KIND_SIMPLE_ARRAY) &&
+             is_kind(c, rt[RW_SLOT_BASE + RS_EMPTY_CHAR], KIND_SIMPLE_ARRAY);
+    }
+    // the state indicator is a chain of records that ends
+    if (ok && whole) {
+        word f = s->root[RW_SI_HEAD];
+        uint64_t frames = 0;
+        while (ok && f) {
+            if (!is_kind(c, f, KIND_INTERP_RECORD) || ++frames > blocks) ok = false;
+            else {
+                pocket* p = referenced_block(c, f);
+                f = pocket_block_words(p) > 3 ? pword(p, 3) : 0;
+            }
+        }
+        if (ok && frames == 0) ok = false;
+    }
+    // no block is held by more references than it counts (a block that
+    // counts fewer would be freed while still in use)
+    for (i = 0; chain_sound && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        uint64_t found = q->flags >> 32;
+        q->flags &= 0xFFFFFFFFu;
+        if (found > q->ref_count) ok = false;
+        // what the temporaries of the saving code held is not in the image:
+        // counts of the pockets without release floors become exact
+        unsigned k = pocket_kind_of(q);
+        if (k != KIND_INTERP_RECORD && k != KIND_TREE_NODE && k != KIND_PLACEHOLDER && k != KIND_SMALL_REF)
+            q->ref_count = found;
+    }
+    if (ok && chain_sound) ok = trees_sound(c, blocks);
+    free(c.starts);
+    return ok;
+}

@@ -1,0 +1,403 @@
+// )COPY, )PCOPY and ⎕CY: the saved workspace is read and checked apart, its
+// blocks are put into the workspace heap beside the active workspace, the
+// chosen names are copied out of its root namespace as ⎕NS copies names
+// between namespaces, and the rest of the image is left as garbage.
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "elemread.h"
+#include "error.h"
+#include "heap.h"
+#include "host.h"
+#include "names.h"
+#include "nspath.h"
+#include "root.h"
+#include "syscmd.h"
+#include "syscoms.h"
+#include "sysvars.h"
+#include "ws_load.h"
+#include "ws_status.h"
+
+// Finding a workspace along WSPATH (ws_cmds.cpp).
+bool workspace_find_open(const char32_t* name, int* fd, char* path, size_t room);
+
+namespace {
+const char SRC[] = "qsys";
+constexpr size_t PATH_BYTES = 4096;
+constexpr uint64_t COPY_NAME_MAX = 1024;  // characters of one listed name
+constexpr uint64_t COPY_ROOM_WORDS = 8192;  // room kept beside the image for the copies (tuned)
+
+void say(const char* text) { host_output_narrow(text); }
+
+struct copy_state {
+    bool quiet;    // ⎕CY: the first failure is signalled
+    bool pcopy;    // nothing that exists is replaced
+    temps_node target, source, names, list;
+    staged_image image;
+};
+copy_state cs;
+bool copy_running = false;
+
+error_hook_fn outer_error_hook = nullptr;
+
+// An error inside the copy: the namespace in use is the target again, and
+// the hook the copy found runs as well.
+void copy_error_hook(uint32_t code) {
+    copy_running = false;
+    workspace_image_discard(&cs.image);
+    if (is_pocket_word(cs.target.pocket)) set_current_space(cs.target.pocket);
+    error_hook_fn outer = outer_error_hook;
+    outer_error_hook = nullptr;
+    if (outer) outer(code);
+}
+
+void write_name(const char32_t* text, uint64_t n) {
+    host_output_counted(text, 9, n);
+}
+
+// Whether an existing name of this class may not be replaced.
+bool is_protected(unsigned cls, bool pcopy) {
+    if (cls == NC_UNDEFINED) return false;
+    if (pcopy) return true;
+    return !(cls == NC_VARIABLE || cls == NC_FUNCTION || cls == NC_OPERATOR || cls == NC_NAMESPACE ||
+             cls == NC_LINK);
+}
+
+bool copyable_class(unsigned cls) { return (cls >= NC_LABEL && cls <= NC_OPERATOR) || cls == NC_NAMESPACE; }
+
+// Looks a name up in the namespace held by `space` without adding it.
+pocket* lookup_in(word space, const char32_t* text, uint64_t n) {
+    set_current_space(space);
+    return symbol_lookup(text, n, ET_WCHAR32, lookup_no_insert, 0);
+}
+
+[[noreturn]] void copy_fails(int status, int line) {
+    signal_error(status == WS_INSUFFICIENT ? ERR_LIMIT : ERR_DOMAIN, workspace_status_message(status), 0, SRC,
+                 line);
+}
+
+void report(int status, const char32_t* name, uint64_t n) {
+    if (cs.quiet) {
+        set_current_space(cs.target.pocket);
+        copy_fails(status, 3410);
+    }
+    say(status == WS_NAME_NOT_FOUND ? "not found " : "not copied ");
+    write_name(name, n);
+    say("\n");
+}
+
+// Copies the source name node (held in cs.list's slot) into the target.
+void copy_one(pocket* node, const char32_t* name, uint64_t n) {
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    pocket* t = lookup_in(cs.target.pocket, name, n);
+    if (t && is_protected(sn_class(t), cs.pcopy)) {
+        temps_pop(&hn);
+        release_word(hn.pocket);
+        report(WS_NAME_NOT_COPIED, name, n);
+        return;
+    }
+    if (t && sn_class(t) != NC_UNDEFINED && sn_class(t) != sn_class(as_pocket(hn.pocket))) {
+        // a name of another class is replaced whole
+        release_slot(&sn_value(t));
+        sn_set_class(t, NC_UNDEFINED);
+    }
+    copy_name_into_space(as_pocket(hn.pocket), 0);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+}
+
+// The text of a symbol node's name as 32-bit characters.
+uint64_t node_name(pocket* node, char32_t* out, uint64_t room) {
+    const char16_t* s = sn_name(node);
+    uint64_t words = pocket_block_words(node);
+    const char16_t* end = reinterpret_cast<const char16_t*>(pw(node) + words);
+    uint64_t n = 0;
+    while (s < end && *s && n < room) {
+        uint32_t c = *s++;
+        if (c >= 0xD800 && c < 0xDC00 && s < end && *s >= 0xDC00 && *s < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*s++ - 0xDC00);
+        out[n++] = c;
+    }
+    return n;
+}
+
+// The names of the source root namespace, counted, in a nested vector.
+pocket* source_nodes() {
+    set_current_space(cs.source.pocket);
+    uint64_t n = symtree_node_count(nullptr);
+    pocket* list = pocket_alloc(ET_NESTED, 1, n);
+    word* d = static_cast<word*>(pocket_data(list));
+    memset(d, 0, (n ? n : 1) * sizeof(word));
+    uint64_t k = 0;
+    set_current_space(cs.source.pocket);
+    for (pocket* x = symtree_next(nullptr); x && k < n; x = symtree_next(x)) d[k++] = as_word(add_ref(x));
+    set_current_space(cs.target.pocket);
+    return list;
+}
+
+void copy_all() {
+    temps_push(&cs.list, source_nodes());
+    pocket* list = as_pocket(cs.list.pocket);
+    uint64_t n = pocket_shape(list)[0];
+    static char32_t name[COPY_NAME_MAX + 1];
+    for (uint64_t k = 0; k < n; k++) {
+        pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(cs.list.pocket)))[k]);
+        unsigned c = sn_class(x);
+        if (!copyable_class(c) || !is_pocket_word(sn_value(follow_links(x)))) continue;
+        uint64_t len = node_name(x, name, COPY_NAME_MAX);
+        copy_one(x, name, len);
+    }
+    temps_pop(&cs.list);
+    release_word(cs.list.pocket);
+}
+
+// Row k of the names matrix (blank-padded 32-bit text): its length, or
+// COPY_NAME_MAX + 1 when a blank is followed by more text.
+uint64_t names_row(uint64_t k, char32_t* out) {
+    pocket* m = as_pocket(cs.names.pocket);
+    uint64_t cols = pocket_rank(m) == 2 ? pocket_shape(m)[1] : pocket_element_count(m);
+    uint64_t n = 0, i = 0;
+    for (; i < cols; i++) {
+        uint32_t c = pocket_char(m, k * cols + i);
+        if (c == U' ') break;
+        if (n < COPY_NAME_MAX) out[n] = c;
+        n++;
+    }
+    for (; i < cols; i++)
+        if (pocket_char(m, k * cols + i) != U' ') return COPY_NAME_MAX + 1;
+    return n;
+}
+
+// The system variables a copy takes from the source's root namespace: those
+// that live in a namespace's own block. -1 for any other name.
+int copied_sysvar(const char32_t* name, uint64_t n) {
+    static const struct { const char32_t* text; int id; } rows[] = {
+        {U"CT", 0}, {U"DIV", 1}, {U"IO", 2}, {U"PP", 4}, {U"RL", 6}, {U"RTL", 7},
+        {U"ML", 15}, {U"WX", 17}, {U"USING", 18}, {U"AVU", 19},
+    };
+    if (n < 2 || name[0] != U'⎕') return -1;
+    for (const auto& r : rows) {
+        uint64_t k = 0;
+        while (r.text[k] && k + 1 < n) {
+            char32_t c = name[k + 1];
+            if (c >= U'a' && c <= U'z') c -= 32;
+            if (c != r.text[k]) break;
+            k++;
+        }
+        if (!r.text[k] && k + 1 == n) return r.id;
+    }
+    return -1;
+}
+
+// The source's value of system variable id becomes the current namespace's.
+void copy_sysvar(int id) {
+    set_current_space(cs.source.pocket);
+    word* cell = sysvar_slot_quiet(id);
+    word v = cell && is_pocket_word(*cell) ? as_word(add_ref(as_pocket(*cell))) : 0;
+    set_current_space(cs.target.pocket);
+    if (!v) return;
+    release_register(Rarg);
+    Rarg.pocket = v;
+    sysvar_assign(id);
+    release_register(Rarg);
+}
+
+void copy_listed() {
+    pocket* m = as_pocket(cs.names.pocket);
+    uint64_t rows = pocket_rank(m) == 2 ? pocket_shape(m)[0] : 1;
+    static char32_t name[COPY_NAME_MAX + 1];
+    // every name is looked at before anything is copied
+    for (int pass = 0; pass < 2; pass++) {
+        for (uint64_t k = 0; k < rows; k++) {
+            uint64_t n = names_row(k, name);
+            if (n == 0) continue;
+            int id = n <= COPY_NAME_MAX ? copied_sysvar(name, n) : -1;
+            if (id >= 0) {
+                if (pass == 1) copy_sysvar(id);
+                continue;
+            }
+            pocket* x = n <= COPY_NAME_MAX && name[0] != U'⎕' ? lookup_in(cs.source.pocket, name, n) : nullptr;
+            bool found = x && copyable_class(sn_class(x)) && is_pocket_word(sn_value(follow_links(x)));
+            set_current_space(cs.target.pocket);
+            if (pass == 0) {
+                if (!found && cs.quiet) report(WS_NAME_NOT_FOUND, name, n < COPY_NAME_MAX ? n : COPY_NAME_MAX);
+                continue;
+            }
+            if (!found) {
+                report(WS_NAME_NOT_FOUND, name, n < COPY_NAME_MAX ? n : COPY_NAME_MAX);
+                continue;
+            }
+            copy_one(x, name, n);
+        }
+    }
+}
+
+// The engine: Rarg holds the file name (32-bit text), cs.names the names
+// (0 for all).
+void copy_from_file(const char32_t* file) {
+    static char path[PATH_BYTES];
+    int fd = -1;
+    if (!workspace_find_open(file, &fd, path, sizeof path)) {
+        if (cs.quiet) copy_fails(WS_NOT_FOUND, 3301);
+        host_output_string(workspace_status_text(WS_NOT_FOUND), 8);
+        say("\n");
+        return;
+    }
+    struct stat st;
+    bool dated = fstat(fd, &st) == 0;
+    int status = workspace_image_stage(fd, 0, 0, &cs.image);
+    close(fd);
+    if (status) {
+        if (cs.quiet) copy_fails(status, 3310);
+        if (status == WS_NOT_A_WS) say(path);
+        host_output_string(workspace_status_text(status), 8);
+        say("\n");
+        return;
+    }
+    // the image lies beside the workspace while names are copied out of it
+    if (heap_words_left() < cs.image.words + COPY_ROOM_WORDS) {
+        workspace_image_discard(&cs.image);
+        if (cs.quiet) copy_fails(WS_TOO_LARGE, 3315);
+        host_output_string(workspace_status_text(WS_TOO_LARGE), 8);
+        say("\n");
+        return;
+    }
+    if (!cs.quiet) {
+        say(path);
+        say(" saved ");
+        char buf[64];
+        if (dated && ctime_r(&st.st_mtime, buf)) say(buf);
+        else say("\n");
+    }
+    copy_running = true;
+    outer_error_hook = one_shot_error_hook;
+    one_shot_error_hook = copy_error_hook;
+    temps_push(&cs.target, add_ref(current_space()));
+    pocket* root = as_pocket(workspace_image_graft(&cs.image, RW_SLOT_BASE + RS_ROOT_SPACE));
+    if (!root) system_error(301);
+    temps_push(&cs.source, root);
+    if (is_pocket_word(cs.names.pocket)) copy_listed();
+    else copy_all();
+    set_current_space(cs.target.pocket);
+    one_shot_error_hook = outer_error_hook;
+    outer_error_hook = nullptr;
+    copy_running = false;
+    temps_pop(&cs.source);
+    release_word(cs.source.pocket);
+    temps_pop(&cs.target);
+    release_word(cs.target.pocket);
+    // the rest of the image holds itself in cycles of namespaces
+    heap_collect();
+}
+
+void copy_command(char32_t* position, bool pcopy) {
+    char32_t* end = syscmd_buffer + syscmd_line_length;
+    char32_t* p = position;
+    while (p < end && *p == U' ') p++;
+    while (end > p && end[-1] == U' ') end--;
+    if (p == end) return;  // the session's file dialog would ask for one
+    // the file name: to the first blank, or a quoted name with doubled quotes
+    char32_t* q = p;
+    if (*q == U'"') {
+        for (q++; q < end; q++) {
+            if (*q != U'"') continue;
+            if (q + 1 < end && q[1] == U'"') q++;
+            else break;
+        }
+        if (q < end) q++;
+    } else {
+        while (q < end && *q != U' ') q++;
+    }
+    static char32_t file[SYSCMD_FILE_ARG_CELLS];
+    uint64_t fn = uint64_t(q - p);
+    if (fn > uint64_t(SYSCMD_FILE_NAME_MAX)) {
+        say("name too long\n");
+        return;
+    }
+    for (uint64_t i = 0; i < fn; i++) file[i] = p[i];
+    file[fn] = 0;
+    uint64_t len;
+    if (check_file_name_arg(file, &len, fn)) {
+        say("unacceptable char\n");
+        return;
+    }
+    file[len] = 0;
+    // the names: one row each, blank-padded
+    uint64_t rows = 0, cols = 0;
+    for (char32_t* r = q; r < end;) {
+        while (r < end && *r == U' ') r++;
+        char32_t* s = r;
+        while (r < end && *r != U' ') r++;
+        if (r > s) rows++, cols = uint64_t(r - s) > cols ? uint64_t(r - s) : cols;
+    }
+    cs.quiet = false;
+    cs.pcopy = pcopy;
+    cs.names.pocket = 0;
+    if (rows) {
+        pocket* m = pocket_alloc(ET_WCHAR32, 2, rows * cols);
+        pocket_shape(m)[0] = rows, pocket_shape(m)[1] = cols;
+        char32_t* d = static_cast<char32_t*>(pocket_data(m));
+        for (uint64_t i = 0; i < rows * cols; i++) d[i] = U' ';
+        uint64_t k = 0;
+        for (char32_t* r = q; r < end;) {
+            while (r < end && *r == U' ') r++;
+            char32_t* s = r;
+            while (r < end && *r != U' ') r++;
+            if (r > s) memcpy(d + cols * k++, s, uint64_t(r - s) * sizeof(char32_t));
+        }
+        temps_push(&cs.names, m);
+    }
+    copy_from_file(file);
+    if (rows) {
+        temps_pop(&cs.names);
+        release_word(cs.names.pocket);
+    }
+}
+}  // namespace
+
+void copy_command(char32_t* position) { copy_command(position, false); }
+void pcopy_command(char32_t* position) { copy_command(position, true); }
+
+// [names] ⎕CY file
+void quad_cy() {
+    if (copy_running) signal_error(ERR_DOMAIN, 0, 0, SRC, 3201);
+    static char32_t file[SYSCMD_FILE_ARG_CELLS];
+    pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    if (!r || pocket_kind_of(r) != KIND_SIMPLE_ARRAY) signal_error(ERR_DOMAIN, 0, 0, SRC, 3205);
+    if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, SRC, 3206);
+    unsigned t = pocket_type(r);
+    if (t != ET_CHAR8 && t != ET_WCHAR8 && t != ET_WCHAR16 && t != ET_WCHAR32)
+        signal_error(ERR_DOMAIN, 0, 0, SRC, 3208);
+    uint64_t n = pocket_element_count(r);
+    if (n > uint64_t(SYSCMD_FILE_NAME_MAX)) signal_error(ERR_DOMAIN, workspace_status_message(WS_NOT_FOUND), 0, SRC, 3210);
+    uint64_t lo = 0, hi = n;
+    while (lo < hi && pocket_char(r, lo) == U' ') lo++;
+    while (hi > lo && pocket_char(r, hi - 1) == U' ') hi--;
+    for (uint64_t i = lo; i < hi; i++) file[i - lo] = char32_t(pocket_char(r, i));
+    file[hi - lo] = 0;
+    cs.quiet = true;
+    cs.pcopy = false;
+    cs.names.pocket = 0;
+    bool listed = is_pocket_word(Larg.pocket);
+    if (listed) {
+        pocket* l = as_pocket(Larg.pocket);
+        unsigned lt = pocket_type(l);
+        if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY ||
+            (lt != ET_CHAR8 && lt != ET_WCHAR8 && lt != ET_WCHAR16 && lt != ET_WCHAR32 &&
+             pocket_element_count(l) != 0))
+            signal_error(ERR_DOMAIN, 0, 0, SRC, 3220);
+        if (pocket_rank(l) > 2) signal_error(ERR_RANK, 0, 0, SRC, 3221);
+        temps_push(&cs.names, add_ref(l));
+        release_register(Larg);
+    }
+    release_register(Rarg);
+    if (!hi) copy_fails(WS_NOT_FOUND, 3225);
+    copy_from_file(file);
+    if (listed) {
+        temps_pop(&cs.names);
+        release_word(cs.names.pocket);
+    }
+    release_register(Rslt);
+}

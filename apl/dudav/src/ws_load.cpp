@@ -1,0 +1,198 @@
+// Reading a saved workspace image: the header, the root area and the heap
+// words go to a block apart from the workspace and are checked there, so a
+// damaged or hostile file is refused before anything of the active
+// workspace is given up; then the image replaces the workspace heap and its
+// references are moved from the recorded base to the heap's start.
+#include "ws_load.h"
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "error.h"
+#include "heap.h"
+#include "heap_poison.h"
+#include "names.h"
+#include "root.h"
+#include "si.h"
+#include "startup.h"
+#include "profile.h"
+#include "ws.h"
+#include "ws_check.h"
+#include "ws_status.h"
+
+void release_thread_context(int compact_heap);
+
+namespace {
+constexpr uint64_t WS_ROOM_KEPT = 22528;  // bytes the workspace keeps beside a loaded image
+constexpr uint64_t READ_PIECE = uint64_t(1) << 27;
+
+uint64_t get_le(const uint8_t* at, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | at[i];
+    return v;
+}
+
+// Reads exactly n bytes at the offset: false on a short read or an error.
+bool read_at(int fd, void* buffer, uint64_t n, uint64_t offset) {
+    char* b = static_cast<char*>(buffer);
+    while (n) {
+        size_t piece = n < READ_PIECE ? size_t(n) : size_t(READ_PIECE);
+        ssize_t got = pread(fd, b, piece, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        b += got, offset += uint64_t(got), n -= uint64_t(got);
+    }
+    return true;
+}
+
+uint64_t frames_on_si() {
+    uint64_t n = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f)) n++;
+    return n;
+}
+}  // namespace
+
+bool image_header_is_workspace(const uint8_t* header) {
+    return header[0] == WS_IMAGE_MAGIC && header[1] == WS_KIND_WS;
+}
+
+int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out) {
+    out->heap = nullptr;
+    out->mapped = 0;
+    uint8_t* hd = out->header;
+    if (!read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
+    if (hd[0] != WS_IMAGE_MAGIC || hd[1] != WS_KIND_WS) return WS_NOT_A_WS;
+    uint16_t revision = uint16_t(hd[2] << 8 | hd[3]);
+    if (revision < 0x0B00) return WS_TOO_OLD;
+    if (revision > WS_REVISION) return hd[2] == 'c' ? WS_OTHER_EDITION : WS_LATER_VERSION;
+    // older layouts are written by nothing of this system and are not read
+    if (revision != WS_REVISION) return WS_NOT_A_WS;
+    // an image of another byte order, word size or character width, or one
+    // that needs converting, is not read
+    if (hd[6] != 0xEC || hd[7] != 0xA4) return WS_NOT_A_WS;
+    uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
+    uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
+    if (root_bytes != WS_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
+    if (heap_bytes < 8 || (heap_bytes & 7) || base < SMALL_VALUE_LIMIT || (base & 7) ||
+        base > ~uint64_t(0) - heap_bytes)
+        return WS_NOT_A_WS;
+    if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
+    uint64_t total = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return WS_NOT_A_WS;
+    if (S_ISREG(st.st_mode)) {
+        uint64_t available = uint64_t(st.st_size) > offset ? uint64_t(st.st_size) - offset : 0;
+        if (length ? (total > length || length > available) : total != available) return WS_NOT_A_WS;
+    }
+    if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
+    // pages of their own, so that they can become the heap's without a copy
+    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    uint64_t mapped = (heap_bytes + page - 1) & ~(page - 1);
+    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return WS_TOO_LARGE;
+    // large pages, faulted in at once: fewer faults while the file is read
+    madvise(m, mapped, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(m, mapped, MADV_POPULATE_WRITE);
+#endif
+    word* h = static_cast<word*>(m);
+    out->heap = h;
+    out->mapped = mapped;
+    if (!read_at(fd, h, heap_bytes, offset + WS_HEADER_BYTES + WS_ROOT_AREA_BYTES)) {
+        workspace_image_discard(out);
+        return WS_NOT_A_WS;
+    }
+    out->words = heap_bytes / 8 - 1;
+    out->base = base;
+    if (!workspace_image_check(out, true)) {
+        workspace_image_discard(out);
+        return WS_NOT_A_WS;
+    }
+    return 0;
+}
+
+void workspace_image_discard(staged_image* s) {
+    if (s->mapped) munmap(s->heap, s->mapped);
+    else free(s->heap);
+    s->heap = nullptr;
+    s->mapped = 0;
+}
+
+void workspace_image_install(staged_image* s) {
+    if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
+    staged_image session;
+    bool kept = session_keep(&session);
+    profile_clear();
+    heap_init();
+    uint64_t n = s->words;
+    heap_extend(n + 1, -1);
+    if (uint64_t(g_heap.end - g_heap.start) < n) {
+        // the room was checked against the workspace size before; a heap
+        // that cannot grow to it now leaves a clear workspace
+        workspace_image_discard(s);
+        if (kept) workspace_image_discard(&session);
+        clear_workspace();
+        return;
+    }
+    word* start = g_heap.start;
+    heap_unpoison_words(start, n + 1);
+    // the staged pages become the heap's own (no copy, no fresh pages to
+    // clear) where the heap lies in a reserved range of whole pages
+    bool moved = false;
+    if (s->mapped && heap_records[WORKSPACE_HEAP].provider == 3 &&
+        reinterpret_cast<uintptr_t>(start) % uint64_t(sysconf(_SC_PAGESIZE)) == 0 &&
+        heap_records[WORKSPACE_HEAP].committed_bytes >= s->mapped) {
+        void* m = mremap(s->heap, s->mapped, s->mapped, MREMAP_MAYMOVE | MREMAP_FIXED, start);
+        if (m == start) {
+            moved = true;
+            s->heap = nullptr;
+            s->mapped = 0;
+        }
+    }
+    if (!moved) memcpy(start, s->heap, n * 8);
+    uint64_t rest = uint64_t(g_heap.end - start) - n;
+    if (rest) {
+        start[n] = rest;
+        heap_poison_free_block(start + n, rest);
+    }
+    workspace_image_discard(s);
+    g_heap.rover = g_heap.lowest_free = start + n;
+    if (!rest) g_heap.rover = g_heap.lowest_free = start;
+    // the image's own free blocks are poisoned like every other
+    heap_poison_hold();
+    heap_poison_release();
+    // the root area: its first two words are the pseudo-pocket's own
+    for (int i = 2; i < 129; i++) g_root[i] = s->root[i];
+    g_root[0] = word(-128);
+    g_root[1] = 0;
+    reference_shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(start)) - int64_t(s->base)};
+    if (d.delta) for_each_reference(shift_reference, &d);
+    si_frame_count = int64_t(frames_on_si());
+    // the threads of the saving process are not this one's: thread 0 alone
+    // runs on, as after a clear
+    release_slot(&root_slot(RS_THREAD_TABLE));
+    if (threads_init_hook) threads_init_hook();
+    small_int_cache_reload(0);
+    release_thread_context(0);
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    heap_collect();
+    compact(0, -1);
+    if (kept) {
+        session_restore(&session);
+        heap_collect();
+    }
+    if (run_event_hooks_hook) run_event_hooks_hook(7);
+    g_compaction_count = 0;
+    g_collection_count = 0;
+}
+
+int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length) {
+    staged_image s;
+    int status = workspace_image_stage(fd, offset, length, &s);
+    if (status) return status;
+    workspace_image_install(&s);
+    latent_pending = uint8_t(latent_expression_present());
+    return 0;
+}

@@ -1,0 +1,61 @@
+// Loading a saved workspace image: reading and checking it apart from the
+// active workspace, then putting it in place of the workspace heap.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// An image read and checked but not yet installed. Its heap words lie in a
+// block of their own, references still against the recorded base.
+struct staged_image {
+    uint8_t header[40];
+    word root[129];
+    word* heap;       // words + 1 (the end word); nullptr when none
+    uint64_t mapped;  // bytes of the page mapping that holds them, 0 when malloc'd
+    uint64_t words;   // heap words without the end word
+    uint64_t base;    // recorded base
+};
+
+// Reads the image that starts at `offset` of the open descriptor (its own
+// position is not used) and checks it whole: header, file length, block
+// chain, pocket structure, references and counts. `length` is the number of
+// bytes that belong to the image, 0 for "to the end of the file". The active
+// workspace is not touched. 0, or a status code (-490 not a workspace, -491
+// too large, -494/-495/-511 revisions).
+int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out);
+// Frees the staged words.
+void workspace_image_discard(staged_image* s);
+// Replaces the workspace heap by the staged image (which is consumed): the
+// caller stands at the top level, with no temporaries or frames of its own
+// into the heap. The state indicator of the image is cut back to its base.
+void workspace_image_install(staged_image* s);
+// Stage and install in one: for a program that carries its workspace inside
+// its own file (`length` as above). 0 or a status code; on failure the
+// workspace is as it was. On success the session runs the image's ⎕LX when
+// it next takes over (unless the caller clears latent_pending).
+int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length);
+// Whether ⎕LX holds something to run (not empty, not all blanks).
+bool latent_expression_present();
+// True when the image's header names a workspace (first 40 bytes, magic and
+// kind 3).
+bool image_header_is_workspace(const uint8_t* header);
+
+// ⎕LOAD (Rarg) and [mode] ⎕SAVE (Rarg, optional Larg).
+void quad_load();
+void quad_save();
+// [names] ⎕CY file.
+void quad_cy();
+// Puts the staged image's blocks into the workspace heap beside what it
+// holds (the image is consumed) and answers the image's root-area word
+// `keep` (a word index), counted; no namespace of the image stays marked as
+// a root or session namespace, and everything else of the image is garbage
+// once that value is let go. Signals WS FULL when the heap has no room.
+word workspace_image_graft(staged_image* s, int keep);
+// Takes the value and every pocket it reaches out of the workspace heap as
+// an image of their own (the heap is not changed), the value standing in
+// root-area word `root_word`: false when memory runs short.
+bool workspace_graph_detach(word value, int root_word, staged_image* out);
+// The session namespace and the session's system variables kept across a
+// replacement of the heap: taken out before (false when there is nothing
+// to keep or no memory), put back into the new heap after.
+bool session_keep(staged_image* kept);
+void session_restore(staged_image* kept);

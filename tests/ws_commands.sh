@@ -1,0 +1,67 @@
+#!/bin/sh
+# The workspace commands as the session shows them: )SAVE, )LOAD and )XLOAD
+# (the latent expression runs after )LOAD only), )COPY and )PCOPY with their
+# reports, )CONTINUE, and the refusals. The time of a file is masked in the output.
+# Usage: ws_commands.sh path/to/tavrel
+set -u
+BIN=$1
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+cd "$DIR" || exit 1
+
+run() { "$BIN" -script 2>&1 | sed -e 's/ saved .*/ saved TIME/' -e "s|$DIR|DIR|g"; }
+
+printf '%s\n' "x←⍳5" "h←'source'" "∇r←g a" "r←a×2+h2" "∇" "h2←100" "'ns' ⎕NS ''" "ns.v←42" \
+    "⎕LX←'''latent'''" ")SAVE src" ")SAVE src" | run >out
+printf '%s\n' ")CLEAR" "⎕WSID" ")LOAD src" "⎕WSID" "x" ")XLOAD src" "g 1" ")LOAD nothere" | run >>out
+echo "not a workspace" >junk.tws
+printf '%s\n' ")LOAD junk" "x←'kept'" ")LOAD junk" "x" | run >>out
+printf '%s\n' "h←'mine'" ")COPY src x nope ns" "x ns.v" ")PCOPY src h x g" "h" "g 1" ")RESET" ")COPY nothere" \
+    ")COPY" ")COPY src" "⎕NL 2 3 9" | run >>out
+
+# )CONTINUE saves the workspace as CONTINUE and ends (in a session; a
+# script ends at once)
+printf '%s\n' "c←'continued'" ")CONTINUE" "'not reached'" | "$BIN" >/dev/null 2>&1
+printf '%s\n' ")LOAD CONTINUE" "c" "⎕WSID" | run >>out
+
+cat >expected <<'EOF'
+src.tws saved TIME
+src.tws saved TIME
+clear ws
+CLEAR WS
+./src.tws saved TIME
+latent
+./src
+1 2 3 4 5
+./src.tws saved TIME
+102
+ws not found
+./junk.tws is not a ws.
+./junk.tws is not a ws.
+kept
+./src.tws saved TIME
+not found nope
+ 1 2 3 4 5  42
+./src.tws saved TIME
+not copied h
+not copied x
+mine
+VALUE ERROR
+g[1] r←a×2+h2
+           ∧
+ws not found.
+./src.tws saved TIME
+g 
+h 
+h2
+ns
+x 
+./CONTINUE.tws saved TIME
+continued
+./CONTINUE
+EOF
+if ! cmp -s out expected; then
+    diff expected out
+    exit 1
+fi
+exit 0
