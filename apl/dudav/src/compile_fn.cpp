@@ -429,6 +429,9 @@ bool gen(int x) {
 
 // A condition of a keyword: its jump-when-false chained into *list.
 bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
+    // the keyword stands left of the expression: a condition's error is
+    // reported at it
+    uint32_t keyword_pos = C.toks[lo - 1].pos;
     if (lo > hi) {
         diagnose(ERR_SYNTAX, "Expected array-valued expression");
         return false;
@@ -442,6 +445,7 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
     }
     emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
     emit_chained(op, list);
+    emit(bc_numbered(BC_TOKOFF, keyword_pos));
     return true;
 }
 
@@ -474,6 +478,10 @@ void jump_to_line(int64_t line) {
 bool constant_line(int lo, int hi, int64_t* line, bool* empty) {
     if (lo != hi) return false;
     const token& t = C.toks[lo];
+    if (t.code == TK_ZILDE) {
+        *empty = true;
+        return true;
+    }
     if (t.code == TK_NONE || t.code == TK_ROLL_SCALAR) {
         *line = t.code;
         *empty = false;
@@ -611,6 +619,7 @@ bool statement(int lo, int hi) {
         case 66: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Disposable"); return false;
         case 44: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Implements"); return false;
         case 50: case 52: case 54: case 56: case 62: case 63: diagnose(ERR_SYNTAX, "Invalid keyword"); return false;
+        case 37: case 39: case 41: case 67: return false;  // the end of a block already refused
         default: break;
         }
         if (!C.fatal) diagnose(ERR_NONCE, "Unsupported keyword: %s", "control structure");
@@ -641,9 +650,12 @@ bool statement(int lo, int hi) {
         diagnose(ERR_NONCE, "Unsupported construct: %s", "displayed value");
         return false;
     }
-    if (!gen(x)) return false;
-    emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
-    return true;
+    // the statement's own assignment hands its value on: nothing stays
+    const xnode top = C.nodes[x];
+    if (!gen(top.right)) return false;
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_RAWSYM, top.index));
+    emit(bc_numbered(BC_TOKOFF, top.pos));
+    return !C.fatal;
 }
 
 bool line(unsigned i) {
