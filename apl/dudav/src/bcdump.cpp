@@ -6,6 +6,7 @@
 #include "bytecode.h"
 #include "error.h"
 #include "evaluator.h"
+#include "dfn.h"
 #include "fnbody.h"
 #include "heap.h"
 #include "ibeam.h"
@@ -148,7 +149,7 @@ pocket* named_function(const char16_t* text, uint64_t n) {
     pocket* node = lookup_trimmed_name(text, n);
     if (!node || (sn_class(node) != NC_FUNCTION && sn_class(node) != NC_OPERATOR)) return nullptr;
     word v = sn_value(node);
-    if (!is_pocket_word(v) || !is_function_record(as_pocket(v))) return nullptr;
+    if (!is_pocket_word(v) || (!is_function_record(as_pocket(v)) && !is_dfn_pocket(v))) return nullptr;
     return as_pocket(v);
 }
 
@@ -177,7 +178,7 @@ void operate(int op, pocket* fn, const char16_t* name, uint64_t n) {
     case 1: Rslt.pocket = as_word(add_ref(fn && bc_compiled_form(fn) ? shared_one() : shared_zero())); return;
     case 2:
         if (fn) {
-            bc_compile(fn, 1);
+            bc_compile(fn, 1, 1);
             if (is_pocket_word(Rslt.pocket)) return;
         }
         {

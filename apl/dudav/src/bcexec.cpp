@@ -6,6 +6,7 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include <cmath>
 #include "accessor.h"
 #include "error.h"
 #include "evaluator.h"
@@ -13,8 +14,10 @@
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
+#include "oo.h"
 #include "root.h"
 #include "si.h"
+#include "single.h"
 #include "tokens.h"
 
 namespace {
@@ -54,7 +57,9 @@ inline bool plain_array(word v) {
 }
 
 // The value of the name whose node is item k of the name list, counted.
-word read_name(unsigned k) {
+// global: a name outside the function, compiled as an array: it must still
+// be a variable or a namespace.
+word read_name(unsigned k, bool global) {
     pocket* node = as_pocket(pword(record_name_list(running_function()), 3 + k));
     word v = sn_value(node);
     unsigned c = sn_class(node);
@@ -62,7 +67,7 @@ word read_name(unsigned k) {
         add_ref(as_pocket(v));
         return v;
     }
-    if (c == NC_FUNCTION || c == NC_OPERATOR)
+    if (c == NC_FUNCTION || c == NC_OPERATOR || (global && c != NC_VARIABLE && c != NC_NAMESPACE))
         signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
     assign_target_pending = 0;
     release_register(Rslt);
@@ -87,12 +92,11 @@ void assign_name(unsigned k, bool keep) {
     word v = Rslt.pocket;
     unsigned c = sn_class(node);
     word old = sn_value(node);
-    bool plain_target = (c == NC_VARIABLE && (!is_pocket_word(old) || plain_array(old))) ||
-                        (c == NC_UNDEFINED && !is_pocket_word(old));
+    bool plain_target = c == NC_VARIABLE && (!is_pocket_word(old) || plain_array(old)) &&
+                        !(node->flags & (SN_NOT_BY_NAME | SN_READONLY));
     if (plain_target && plain_array(v)) {
-        // a simple array into a variable: what the assignment driver does
-        // for it, without the trip through the handler
-        if (c == NC_UNDEFINED) node->flags &= ~SN_ATTR30;
+        // a simple array into a plain variable: what the assignment driver
+        // does for it, without the trip through the handler
         if (keep) {
             add_ref(as_pocket(v));
         } else {
@@ -100,7 +104,6 @@ void assign_name(unsigned k, bool keep) {
             Rslt.accessor = 0;
         }
         sn_value(node) = v;
-        if (c == NC_UNDEFINED) sn_set_class(node, NC_VARIABLE);
         release_slot(&old);
         return;
     }
@@ -116,11 +119,88 @@ void assign_name(unsigned k, bool keep) {
     Rarg.pocket = v;
     PFUNCTION = TK_LEFT_ARROW;
     statement_end_reached = 1;
+    function_value_flag = 0;
     apply_function(0);
     release_register(Rslt);
     temps_pop(&hold);
     if (keep) Rslt.pocket = hold.pocket;
     else release_slot(&hold.pocket);
+}
+
+// An integer scalar's value (the types the single-element cells read as
+// integers); false for anything else.
+constexpr uint8_t int_shift[16] = {0, 0, 56, 48, 32};
+inline bool int_scalar(word v, int32_t& out) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if ((p->flags & 0xFF) != KIND_SIMPLE_ARRAY) return false;  // simple, rank 0
+    unsigned t = unsigned(p->flags >> 8) & 0xF;
+    uint64_t w0 = p->w[0];
+    if (unsigned sh = int_shift[t]) {
+        out = int32_t(int64_t(w0 << sh) >> sh);
+        return true;
+    }
+    if (t != ET_BOOLEAN) return false;
+    out = int32_t((w0 >> 7) & 1);
+    return true;
+}
+
+// f between two integer scalars, as the single-element cells give it, when
+// it cannot fail and needs no wider type: the result into Rslt.
+inline bool number_scalar(word v, double& out) {
+    int32_t i;
+    if (int_scalar(v, i)) {
+        out = i;
+        return true;
+    }
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if ((p->flags & 0xFF) != KIND_SIMPLE_ARRAY || (unsigned(p->flags >> 8) & 0xF) != ET_FLOAT64) return false;
+    __builtin_memcpy(&out, &p->w[0], 8);
+    return true;
+}
+
+// + − × with a float64 scalar under ⎕FR 645: a whole result in the 32-bit
+// range becomes an integer, as the single-element cells make it.
+bool float_step(unsigned f) {
+    if (f != TK_PLUS && f != TK_MINUS && f != TK_TIMES) return false;
+    double x, y;
+    if (!number_scalar(Larg.pocket, x) || !number_scalar(Rarg.pocket, y) || !ss_binary()) return false;
+    double r = f == TK_PLUS ? x + y : f == TK_MINUS ? x - y : x * y;
+    if (!std::isfinite(r)) return false;
+    pocket* v = r >= -2147483648.0 && r <= 2147483647.0 && double(int32_t(r)) == r ? scalar_int_array(int32_t(r))
+                                                                                     : float_scalar(r);
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+    release_register(Larg);
+    release_register(Rarg);
+    return true;
+}
+
+bool integer_step(unsigned f) {
+    int32_t x, y;
+    if (!int_scalar(Larg.pocket, x) || !int_scalar(Rarg.pocket, y)) return float_step(f);
+    int64_t r;
+    bool truth = false;
+    switch (f) {
+    case TK_PLUS: r = int64_t(x) + y; break;
+    case TK_MINUS: r = int64_t(x) - y; break;
+    case TK_TIMES: r = int64_t(x) * y; break;
+    case TK_LESS: r = x < y; truth = true; break;
+    case TK_LESS_EQ: r = x <= y; truth = true; break;
+    case TK_EQUAL: r = x == y; truth = true; break;
+    case TK_GREAT_EQ: r = x >= y; truth = true; break;
+    case TK_GREATER: r = x > y; truth = true; break;
+    case TK_NOT_EQUAL: r = x != y; truth = true; break;
+    default: return false;
+    }
+    if (r != int64_t(int32_t(r))) return truth ? false : float_step(f);
+    pocket* v = truth ? add_ref(r ? shared_one() : shared_zero()) : scalar_int_array(int32_t(r));
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+    release_register(Larg);
+    release_register(Rarg);
+    return true;
 }
 
 // The line whose code starts at word t (a loop head), for the line loop.
@@ -156,8 +236,9 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
     run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line))};
     uint32_t pc = bc_number(code_words(fn)[table + line]);
     int64_t next = lines;
+    // the words are found again only after a step that may have allocated
+    const uint32_t* code = code_words(running_function());
     for (bool running = true; running;) {
-        const uint32_t* code = code_words(running_function());
         uint32_t w = code[pc++];
         switch (bc_op(w)) {
         case BC_LOAD: {
@@ -184,7 +265,8 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             case BK_TOKEN: v = as_word(k ? shared_one() : shared_zero()); add_ref(as_pocket(v)); break;
             default:
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
-                v = read_name(k);
+                v = read_name(k, kind == BK_SYM_ARRAY);
+                code = code_words(running_function());
                 break;
             }
             if (bc_op(code[pc]) == BC_TOKOFF) pc++;
@@ -210,12 +292,19 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             assign_name(bc_index(w), bc_copy(w));
+            code = code_words(running_function());
             break;
         }
         case BC_EVAL:
+            if (bc_number(w) <= TK_NOT_EQUAL && integer_step(bc_number(w))) {
+                code = code_words(running_function());
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                break;
+            }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             PFUNCTION = bc_number(w);
             apply_function(0);
+            code = code_words(running_function());
             break;
         case BC_TOKOFF: break;
         case BC_JUMP: {
@@ -233,9 +322,9 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         case BC_JUMPTRUE: {
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             int truth = ctl_condition();
+            code = code_words(running_function());
             if (truth == (bc_op(w) == BC_JUMPTRUE)) {
                 uint32_t t = bc_number(w);
-                code = code_words(running_function());
                 if (t < pc) {
                     next = int64_t(line_at(code, table, lines, t));
                     running = false;

@@ -40,10 +40,12 @@ void set_compile_mode(unsigned mode);
 
 // Compiles the traditional function or dfn record `fn` (held by the caller
 // where the heap walk sees it). check: collect diagnostics and leave them in
-// Rslt as an n-by-4 matrix (nothing when there are none). Compiles nothing
+// Rslt as an n-by-4 matrix (nothing when there are none). source: 1 when the
+// classes names have now may be trusted for names outside the function
+// (checked again at every read), 0 when such names stop the compilation. Compiles nothing
 // when a compiled form is present. Never signals a diagnostic; workspace
 // errors (WS FULL) abandon the compilation and go their ordinary way.
-void bc_compile(pocket* fn, int check);
+void bc_compile(pocket* fn, int check, int source);
 // The compiled form of a function record when it is current; a stale one is
 // released on sight.
 pocket* bc_compiled_form(pocket* fn);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include "bytecode.h"
+#include "dfn.h"
 #include "error.h"
 #include "fnbody.h"
 #include "heap.h"
@@ -71,6 +72,7 @@ struct compiler {
     unsigned lines;
     uint64_t name_count;
     int check;
+    int name_source;
     int fatal;
     // diagnostics: error, line, message
     unsigned diag_count;
@@ -224,14 +226,24 @@ int parse_operand(int& pos, int lo) {
             diagnose(ERR_SYNTAX, "Invalid token");
             return -1;
         }
+        bool global = false;
         if (!C.local[k]) {
-            // names outside the function would need a name source that
-            // vouches for their class; a fix-time compilation has none
-            diagnose(ERR_NONCE, C.check ? "Undefined name: %s" : "Undefined name", name_text(k));
-            return -1;
+            // a name outside the function needs a name source that vouches
+            // for its class (a fix-time compilation has none); an array is
+            // read checking at every read that it still is one
+            unsigned c = C.name_source ? sn_class(e) : NC_UNDEFINED;
+            if (c != NC_VARIABLE && c != NC_NAMESPACE) {
+                if (c == NC_FUNCTION || c == NC_OPERATOR)
+                    diagnose(ERR_NONCE, "Unsupported construct: %s", "defined function call");
+                else
+                    diagnose(ERR_NONCE, C.check ? "Undefined name: %s" : "Undefined name", name_text(k));
+                return -1;
+            }
+            global = true;
         }
         int x = new_node(X_NAME);
         if (x < 0) return -1;
+        C.nodes[x].fn = global;
         C.nodes[x].index = k;
         C.nodes[x].pos = t.pos;
         pos--;
@@ -366,7 +378,7 @@ void load_operand(unsigned r, int x) {
     const xnode& v = C.nodes[x];
     if (v.kind == X_CONST) emit(bc_word(BC_LOAD, r, true, BK_RAWLST, v.index));
     else if (v.kind == X_ZERO_ONE) emit(bc_word(BC_LOAD, r, false, BK_TOKEN, v.index));
-    else emit(bc_word(BC_LOAD, r, true, BK_LST, v.index));
+    else emit(bc_word(BC_LOAD, r, true, v.fn ? BK_SYM_ARRAY : BK_LST, v.index));
     if (v.kind == X_NAME) emit(bc_numbered(BC_TOKOFF, v.pos));
 }
 
@@ -716,7 +728,7 @@ void diagnostics_matrix() {
 // Set while a compilation runs: a request made meanwhile is refused.
 int compiling = 0;
 
-void compile_tradfn(temps_node* hold, int check) {
+void compile_tradfn(temps_node* hold, int check, int source) {
     pocket* fn = as_pocket(hold->pocket);
     C.body = record_body(fn);
     C.names = record_name_list(fn);
@@ -724,6 +736,7 @@ void compile_tradfn(temps_node* hold, int check) {
     C.lines = body_line_count(C.body);
     C.name_count = name_list_count(C.names);
     C.check = check;
+    C.name_source = source;
     C.fatal = 0;
     C.diag_count = 0;
     C.n = 0;
@@ -794,8 +807,16 @@ void bc_discard(pocket* fn) {
     if (is_function_record(fn)) release_slot(&pword(fn, FR_BYTECODE));
 }
 
-void bc_compile(pocket* fn, int check) {
+void bc_compile(pocket* fn, int check, int source) {
     if (check) release_register(Rslt);
+    if (is_dfn_pocket(as_word(fn)) && check && !compiling) {
+        // dfns run interpreted: their own fast roads serve them
+        C.diag_count = 0;
+        C.current_line = 0;
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn");
+        diagnostics_matrix();
+        return;
+    }
     if (!is_function_record(fn) || compiling) return;
     if (bc_compiled_form(fn) && !check) return;
     compiling = 1;
@@ -805,7 +826,7 @@ void bc_compile(pocket* fn, int check) {
     // must not stay set
     error_hook_fn before = one_shot_error_hook;
     one_shot_error_hook = [](uint32_t) { compiling = 0; };
-    if (!bc_compiled_form(as_pocket(hold.pocket))) compile_tradfn(&hold, check);
+    if (!bc_compiled_form(as_pocket(hold.pocket))) compile_tradfn(&hold, check, source);
     else C.diag_count = 0;
     one_shot_error_hook = before;
     compiling = 0;
@@ -817,6 +838,6 @@ void bc_compile(pocket* fn, int check) {
 // Compiles a function fixed from text when the compile mode asks for it.
 static void compile_on_fix(word* record) {
     if (!(compile_mode() & 1) || !is_pocket_word(*record)) return;
-    bc_compile(as_pocket(*record), 0);
+    bc_compile(as_pocket(*record), 0, 0);
 }
 static const int fix_hook_installed = (function_fixed_hook = compile_on_fix, 0);

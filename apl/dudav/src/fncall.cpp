@@ -109,8 +109,10 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         code_register.cursor = word(c);
         if (marks & BL_MONITOR) monitor_line_start(f, false);
         if (!marks && !profile_active && is_pocket_word(pword(frame_function(f), FR_BYTECODE))) {
-            // a compiled function runs its lines from its bytecode, and is back
-            // here at each loop head and branch
+            // a compiled function runs every line from its compiled form (the
+            // walk's control structures keep state the compiled code does not
+            // see, so the two never share a call), and is back here at each
+            // loop head and branch
             int64_t r = bc_run_lines(f, line);
             if (r >= 0) {
                 f = si_top();
@@ -128,6 +130,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
                 mode = k == QL_JUMPED ? 2 : 1;
                 continue;
             }
+
             statement_list_first = uint64_t(k);
         }
         fast_longjmp(executor_resume, EXEC_START_LINE);
