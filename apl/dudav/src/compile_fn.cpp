@@ -293,7 +293,8 @@ int parse_operand(int& pos, int lo) {
     case TK_RIGHT_BRACKET: diagnose(ERR_NONCE, "Unsupported construct: %s", "indexing"); break;
     case TK_SYSVAR: case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
     case TK_ZILDE: diagnose(ERR_NONCE, "Unsupported construct: %s", "zilde"); break;
-    case TK_RIGHT_BRACE: case TK_KEYWORD: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
+    case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
+    case TK_KEYWORD: diagnose(ERR_SYNTAX, "Invalid keyword"); break;
     case TK_METATOKEN: diagnose(ERR_SYNTAX, "Invalid token in tradfn"); break;
     default: diagnose(ERR_NONCE, "Unsupported construct: %s", "expression"); break;
     }
@@ -520,6 +521,9 @@ bool constant_line(int lo, int hi, int64_t* line, bool* empty) {
 }
 
 bool statement(int lo, int hi) {
+    // the tokeniser closes an :ElseIf, :Case or :CaseList expression with a
+    // clause-end keyword of its own
+    if (lo < hi && C.toks[hi].code == TK_KEYWORD && C.toks[hi].kw == 17) hi--;
     if (lo > hi) return true;
     C.node_count = 0;
     const token& first = C.toks[lo];
