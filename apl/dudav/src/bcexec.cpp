@@ -18,6 +18,7 @@
 #include "root.h"
 #include "si.h"
 #include "single.h"
+#include "thread.h"
 #include "tokens.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct run_state {
     uint64_t line;       // the frame's line while the unit runs
     uint64_t line_first;  // its byte range in the body
     uint64_t line_last;
+    uint64_t other_line, other_first, other_last;  // the line before
 };
 
 // The compiled form's words: found again after anything that can allocate,
@@ -37,11 +39,37 @@ inline const uint32_t* code_words(pocket* fn) {
 }
 inline pocket* running_function() { return as_pocket(pword(si_top(), CF_FUNCTION)); }
 
+// The compiled words and the name list's entries, found again after any
+// step that may have allocated (the heap may have moved them).
+inline void refresh(const uint32_t*& code, const word*& names) {
+    pocket* fn = running_function();
+    code = code_words(fn);
+    names = &pword(record_name_list(fn), 3);
+}
+
 // An error raised now is reported at token byte pos of the body, on its line.
 void locate(run_state& s, uint32_t pos) {
     pocket* f = si_top();
     pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));
     if (pos < s.line_first || pos > s.line_last) {
+        // loops go between two lines: the one left is kept beside
+        uint64_t l = s.line, first = s.line_first, last = s.line_last;
+        if (pos >= s.other_first && pos <= s.other_last) {
+            s.line = s.other_line;
+            s.line_first = s.other_first;
+            s.line_last = s.other_last;
+            s.other_line = l;
+            s.other_first = first;
+            s.other_last = last;
+            pword(f, CF_LINE) = s.line;
+            code_register.cursor = word(body_bytes(body) + pos);
+            function_token_offset = 0;
+            walk_cursor_moved = 0;
+            return;
+        }
+        s.other_line = l;
+        s.other_first = first;
+        s.other_last = last;
         s.line = uint64_t(table_binary_search(body, pos));
         s.line_first = body_line_start(body, unsigned(s.line));
         s.line_last = body_line_last(body, unsigned(s.line));
@@ -233,11 +261,13 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
 
     temps_node slots[BC_SLOTS_MAX];
     for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
-    run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line))};
+    run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};
     uint32_t pc = bc_number(code_words(fn)[table + line]);
     int64_t next = lines;
     // the words are found again only after a step that may have allocated
-    const uint32_t* code = code_words(running_function());
+    const uint32_t* code;
+    const word* names;
+    refresh(code, names);
     for (bool running = true; running;) {
         uint32_t w = code[pc++];
         switch (bc_op(w)) {
@@ -259,14 +289,14 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                 else slots[k].pocket = 0;
                 break;
             case BK_RAWLST:
-                v = pword(record_name_list(running_function()), 3 + k);
+                v = names[k];
                 if (is_pocket_word(v)) add_ref(as_pocket(v));
                 break;
             case BK_TOKEN: v = as_word(k ? shared_one() : shared_zero()); add_ref(as_pocket(v)); break;
             default:
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
                 v = read_name(k, kind == BK_SYM_ARRAY);
-                code = code_words(running_function());
+                refresh(code, names);
                 break;
             }
             if (bc_op(code[pc]) == BC_TOKOFF) pc++;
@@ -275,7 +305,7 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                 break;
             }
             reg_slot& to = register_of(r);
-            release_register(to);
+            if (to.pocket) release_register(to);
             to.pocket = v;
             break;
         }
@@ -292,25 +322,26 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             assign_name(bc_index(w), bc_copy(w));
-            code = code_words(running_function());
+            refresh(code, names);
             break;
         }
         case BC_EVAL:
             if (bc_number(w) <= TK_NOT_EQUAL && integer_step(bc_number(w))) {
-                code = code_words(running_function());
+                refresh(code, names);
                 if (bc_op(code[pc]) == BC_TOKOFF) pc++;
                 break;
             }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             PFUNCTION = bc_number(w);
             apply_function(0);
-            code = code_words(running_function());
+            refresh(code, names);
             break;
         case BC_TOKOFF: break;
         case BC_JUMP: {
             uint32_t t = bc_number(w);
-            if (t < pc) {
-                // a loop goes round: the line loop polls before the head runs again
+            if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                // a loop goes round with an interrupt or another thread
+                // waiting: the line loop takes it before the head runs again
                 next = int64_t(line_at(code, table, lines, t));
                 running = false;
                 break;
@@ -322,10 +353,10 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         case BC_JUMPTRUE: {
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             int truth = ctl_condition();
-            code = code_words(running_function());
+            refresh(code, names);
             if (truth == (bc_op(w) == BC_JUMPTRUE)) {
                 uint32_t t = bc_number(w);
-                if (t < pc) {
+                if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
                     next = int64_t(line_at(code, table, lines, t));
                     running = false;
                     break;
