@@ -9,6 +9,8 @@
 //   ⍝ noscript         run with no -script switch and the input on stdin
 //   ⍝ stdout PATH      standard output goes to PATH (e.g. /dev/full), not
 //                      to the runner; the case then expects no output lines
+// A runner switch --prelude=LINE puts LINE before every case's input (cases
+// fed through a pipe for interrupts excepted); the line must print nothing.
 //   ⍝ plain            skipped when extra switches are given: for cases whose
 //                      allocation count makes the relocation run take minutes
 //   ⍝ interrupt SECS   the input comes on a pipe kept open; the lines before a
@@ -191,10 +193,15 @@ static bool drive_interrupt_case(pid_t pid, int in_fd, int fds[2], const test_ca
 
 int main(int argc, char** argv) {
     std::vector<std::string> extra;
+    std::string prelude;
     int ai = 1;
-    while (ai < argc && starts(argv[ai], "--extra=")) extra.push_back(argv[ai++] + 8);
+    for (; ai < argc; ai++) {
+        if (starts(argv[ai], "--extra=")) extra.push_back(argv[ai] + 8);
+        else if (starts(argv[ai], "--prelude=")) prelude = std::string(argv[ai] + 10) + "\n";
+        else break;
+    }
     if (argc - ai != 2) {
-        std::cerr << "usage: transcript_runner [--extra=WORD]... BINARY FILE.tt\n";
+        std::cerr << "usage: transcript_runner [--extra=WORD]... [--prelude=LINE] BINARY FILE.tt\n";
         return 2;
     }
     const char* binary = argv[ai];
@@ -210,6 +217,7 @@ int main(int argc, char** argv) {
         if (c.plain && !extra.empty()) continue;
         {
             std::ofstream s(tmpl, std::ios::trunc);
+            if (c.interrupt_after < 0) s << prelude;
             s << c.input;
         }
         bool interrupting = c.interrupt_after >= 0;

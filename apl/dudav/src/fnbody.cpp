@@ -16,6 +16,7 @@
 bool body_duplicate_label = false;
 uint64_t header_name_count = ~uint64_t(0);
 pocket* (*localisation_template_hook)(pocket* record) = nullptr;
+void (*function_fixed_hook)(word* record_slot) = nullptr;
 pocket* (*dfn_record_from_body_hook)(pocket* body, pocket* name_list, uint64_t first_keyword,
                                      unsigned sub_kind) = nullptr;
 
@@ -242,6 +243,7 @@ pocket* function_body_assemble(word* lines, bool indent) {
         pocket* t = localisation_template_hook(as_pocket(hold_record.pocket));
         pword(as_pocket(hold_record.pocket), FR_TEMPLATE) = as_word(t);
     }
+    if (function_fixed_hook) function_fixed_hook(&hold_record.pocket);
     record = as_pocket(hold_record.pocket);
     hold_record.pocket = 0;
     temps_pop(&hold_record);

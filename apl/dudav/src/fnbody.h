@@ -145,6 +145,9 @@ extern uint64_t header_name_count;
 // The localisation template of a new record (the call code fills the hook);
 // empty: no template, the call localises from the header.
 extern pocket* (*localisation_template_hook)(pocket* record);
+// Told of every function record fixed from text (the slot holds it, counted;
+// the hook may allocate). Empty until the compiler installs it.
+extern void (*function_fixed_hook)(word* record_slot);
 // Multi-line dfns fixed from text: the dfn code builds its record from the
 // assembled body (first keyword's position, dfn sub-kind); empty: refused.
 extern pocket* (*dfn_record_from_body_hook)(pocket* body, pocket* name_list, uint64_t first_keyword,

@@ -6,6 +6,7 @@
 // anything with a destructor, and heap pointers are re-read after allocation.
 #include "thread.h"
 #include "fncall.h"
+#include "bytecode.h"
 #include "profile.h"
 #include <cstring>
 #include "accessor.h"
@@ -107,6 +108,20 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         }
         code_register.cursor = word(c);
         if (marks & BL_MONITOR) monitor_line_start(f, false);
+        if (!marks && !profile_active && is_pocket_word(pword(frame_function(f), FR_BYTECODE))) {
+            // a compiled function runs every line from its compiled form (the
+            // walk's control structures keep state the compiled code does not
+            // see, so the two never share a call), and is back here at each
+            // loop head and branch
+            int64_t r = bc_run_lines(f, line);
+            if (r >= 0) {
+                f = si_top();
+                body = record_body(frame_function(f));
+                pword(f, CF_LINE) = uint64_t(r);
+                mode = 2;
+                continue;
+            }
+        }
         if (!marks && !profile_active) {
             // the commonest lines run here, without a trip through the machine
             // (it runs on to the following lines, which the profiler must see)
@@ -115,6 +130,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
                 mode = k == QL_JUMPED ? 2 : 1;
                 continue;
             }
+
             statement_list_first = uint64_t(k);
         }
         fast_longjmp(executor_resume, EXEC_START_LINE);

@@ -11,6 +11,7 @@ void hex_dump_ibeam();
 void tokenise_ibeam();
 void run_now();
 void xref_ibeam();
+void compiler_ibeam();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -22,4 +23,5 @@ void ibeam_own_services_install() {
     ibeam_install(800, run_now);
     ibeam_install(20, xref_ibeam);
     itix_ibeams_install();
+    ibeam_install(400, compiler_ibeam);
 }

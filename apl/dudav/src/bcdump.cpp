@@ -1,0 +1,343 @@
+// 400⌶, the user's handle on the compiler: the compile modes, and per named
+// function whether it is compiled, a compilation with its diagnostics, the
+// discarding of compiled forms and a readable dump of the bytecode.
+#include <cstdio>
+#include <cstring>
+#include "bytecode.h"
+#include "error.h"
+#include "evaluator.h"
+#include "dfn.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "ibeam.h"
+#include "names.h"
+#include "root.h"
+#include "tokens.h"
+
+namespace {
+
+// ---- the dump ----
+
+// Tuned: a dump longer than this is cut (the text is for reading).
+constexpr size_t DUMP_MAX = 1 << 20;
+char16_t* dump_text = nullptr;
+size_t dump_length = 0;
+
+void put(const char* s) {
+    while (*s && dump_length < DUMP_MAX) dump_text[dump_length++] = char16_t(uint8_t(*s++));
+}
+void put16(const char16_t* s) {
+    while (*s && dump_length < DUMP_MAX) dump_text[dump_length++] = *s++;
+}
+void putf(const char* format, unsigned a, unsigned b = 0) {
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, format, a, b);
+    put(buffer);
+}
+
+const char* const register_names[8] = {"???", "Larg", "Rarg", "Rslt", "???", "PFUNCTION->LPFUN", "PFUNCTION", "PFUNCTION->RPFUN"};
+
+void token_text(unsigned t) {
+    putf("0x%02X", t);
+    if (t < 112) {
+        if (token_glyph_table[t]) {
+            put(" // ");
+            char16_t g[2] = {token_glyph_table[t], 0};
+            put16(g);
+        }
+    } else if (t < 256) {
+        put(" // \u2395");
+        put16(token_name(t));
+    } else {
+        putf(" // idiom %02x", t - 256);
+    }
+}
+
+void operand_text(uint32_t w) {
+    unsigned k = bc_index(w);
+    switch (bc_kind(w)) {
+    case BK_SYM_ARRAY: case BK_SYM_FUNCTION: case BK_SYM_NILADIC: case BK_SYM_MONADIC_OP: case BK_SYM_DYADIC_OP:
+        putf("sym[%d]", k);
+        break;
+    case BK_TOKEN: token_text(k); break;
+    case BK_SLOT: putf("slot[%d]", k); break;
+    case BK_LST: putf("lst[%d]", k); break;
+    case BK_PARENT: put("##"); break;
+    case BK_ROOT: put("#"); break;
+    case BK_NAMEDCONST: putf("namedconst[%d]", k); break;
+    case BK_OPERAND: putf("operand[%d]", k); break;
+    case BK_RAWLST: putf("rawlst[%d]", k); break;
+    case BK_RAWSYM: putf("rawsym[%d]", k); break;
+    default: put(register_names[k & 7]); break;
+    }
+}
+
+void word_text(uint32_t w) {
+    switch (bc_op(w)) {
+    case BC_HDR_SYSVARS: put("// localised system variables:"); if (!(w >> 5)) put(" none"); break;
+    case BC_HDR_SLOTS: putf("// %d slots", bc_number(w)); break;
+    case BC_HDR_USLOTS: putf("// %d uslots", bc_number(w)); break;
+    case BC_RET: put("ret"); if (w & 32) put(" shy"); break;
+    case BC_EVAL:
+        put("eval");
+        if (w & 64) put("niladic");
+        if (bc_number(w)) {
+            put(" ");
+            token_text(bc_number(w));
+        }
+        break;
+    case BC_LOAD:
+        if (!bc_sub(w)) {
+            put("rel ");
+            operand_text(w);
+            break;
+        }
+        put(bc_copy(w) ? "cpy " : "mov ");
+        put(register_names[bc_sub(w)]);
+        put(", ");
+        operand_text(w);
+        break;
+    case BC_STORE:
+        put(bc_copy(w) ? "cpy " : "mov ");
+        operand_text(w);
+        put(", ");
+        put(register_names[bc_sub(w)]);
+        break;
+    case BC_OPTOS: putf("optos %04X", bc_number(w)); break;
+    case BC_DERV: put("derv"); if (bc_number(w)) { put(" "); token_text(bc_number(w)); } break;
+    case BC_STRAND: put("strand"); break;
+    case BC_VELT: putf("velt %u, %u", (w >> 8) & 0xFFF, w >> 20); break;
+    case BC_QUADCONS: putf("quadcons %u // ", bc_number(w)); break;
+    case BC_QUADVAR: putf("quadvar %u // ", bc_number(w)); break;
+    case BC_SETQUADVAR: putf("setquadvar %u // ", bc_number(w)); break;
+    case BC_JUMPFALSE: putf("jumpfalse %04X", bc_number(w)); break;
+    case BC_JUMPTRUE: putf("jumptrue %04X", bc_number(w)); break;
+    case BC_TAILRECURSE: putf("tailrecurse %04X", bc_number(w)); break;
+    case BC_TOKOFF: putf("tokoff %04X", bc_number(w)); break;
+    case BC_BRACKETINDEX: put("bracketindex"); if (w & 32) put(" leftval"); break;
+    case BC_ARGUMENT:
+        put(bc_copy(w) ? "cpy " : "mov ");
+        put("argument, ");
+        operand_text(w);
+        if (w & 32) put(" // (primitive)");
+        break;
+    case BC_JUMP: putf("jump %04X", bc_number(w)); break;
+    case BC_DEFINED: if (w & 32) put("un"); put("defined"); break;
+    case BC_BRANCH: putf("branch %04X", bc_number(w)); break;
+    case BC_TARGET: putf("target %04X", bc_number(w)); break;
+    case BC_FORIN: put(w & 32 ? "forineach" : "forin"); putf(" uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
+    case BC_FORCOND: putf("forcond uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
+    case BC_FORVELT: putf("forvelt uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
+    case BC_ERROR: putf("error %u", bc_number(w)); break;
+    case BC_WRAP: put("wrap"); break;
+    case BC_UNWRAP: put("unwrap"); break;
+    default: put("???"); break;
+    }
+}
+
+// ---- names ----
+
+// The function the name in `text` (char16, n units) stands for in the current
+// namespace, or nullptr.
+pocket* named_function(const char16_t* text, uint64_t n) {
+    while (n && text[n - 1] == u' ') n--;
+    while (n && text[0] == u' ') {
+        text++;
+        n--;
+    }
+    if (!n) return nullptr;
+    pocket* node = lookup_trimmed_name(text, n);
+    if (!node || (sn_class(node) != NC_FUNCTION && sn_class(node) != NC_OPERATOR)) return nullptr;
+    word v = sn_value(node);
+    if (!is_pocket_word(v) || (!is_function_record(as_pocket(v)) && !is_dfn_pocket(v))) return nullptr;
+    return as_pocket(v);
+}
+
+void discard_every(pocket* p, void*) {
+    if (is_function_record(p) && is_pocket_word(pword(p, FR_BYTECODE))) bc_discard(p);
+}
+
+uint32_t char_at(pocket* a, uint64_t i) {
+    const void* d = pocket_data(a);
+    switch (pocket_type(a)) {
+    case ET_CHAR8: case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
+    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
+    default: return static_cast<const uint32_t*>(d)[i];
+    }
+}
+bool simple_chars(pocket* a) {
+    if (pocket_kind_of(a) != KIND_SIMPLE_ARRAY) return false;
+    unsigned t = pocket_type(a);
+    return t == ET_CHAR8 || (t >= ET_WCHAR8 && t <= ET_WCHAR32) || pocket_element_count(a) == 0;
+}
+
+// One operation on one function; its result into Rslt (nothing for 3).
+void operate(int op, pocket* fn, const char16_t* name, uint64_t n) {
+    release_register(Rslt);
+    switch (op) {
+    case 1: Rslt.pocket = as_word(add_ref(fn && bc_compiled_form(fn) ? shared_one() : shared_zero())); return;
+    case 2:
+        if (fn) {
+            bc_compile(fn, 1, 1);
+            if (is_pocket_word(Rslt.pocket)) return;
+        }
+        {
+            pocket* m = pocket_alloc_matrix(ET_NESTED, 0, 4);
+            Rslt.pocket = as_word(m);
+        }
+        return;
+    case 3: if (fn) bc_discard(fn); return;
+    default: {
+        if (!fn || !bc_compiled_form(fn)) {
+            Rslt.pocket = as_word(add_ref(shared_empty_char()));
+            return;
+        }
+        static char16_t buffer[DUMP_MAX];
+        dump_text = buffer;
+        dump_length = 0;
+        put("Dump of bytecode for ");
+        for (uint64_t i = 0; i < n && i < 255; i++) {
+            char16_t c[2] = {name[i], 0};
+            put16(c);
+        }
+        put(":\n");
+        pocket* bc = bc_compiled_form(fn);
+        const uint32_t* w = static_cast<const uint32_t*>(pocket_data(bc));
+        uint64_t count = pocket_element_count(bc);
+        putf("  %04X: %08X ", 0, w[0]);
+        putf("// version %d", w[0]);
+        for (uint64_t i = 1; i < count; i++) {
+            put("\n");
+            putf("  %04X: %08X ", unsigned(i), w[i]);
+            word_text(w[i]);
+        }
+        // lines are shown as the session shows them: ⎕AVU's atomic vector
+        // index 3, a carriage return
+        for (size_t i = 0; i < dump_length; i++)
+            if (buffer[i] == u'\n') buffer[i] = 13;
+        pocket* v = pocket_alloc(ET_WCHAR16, 1, dump_length);
+        memcpy(pocket_data(v), buffer, dump_length * sizeof(char16_t));
+        Rslt.pocket = as_word(v);
+        return;
+    }
+    }
+}
+
+int32_t single_int(word v) {
+    if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) signal_error(ERR_DOMAIN, 0, 0, "optimise_ibeam", __LINE__);
+    if (pocket_element_count(as_pocket(v)) != 1) signal_error(ERR_LENGTH, 0, 0, "optimise_ibeam", __LINE__);
+    return ibeam_scalar_int(v, 0);
+}
+
+}  // namespace
+
+void compiler_ibeam() {
+    int op = 0;
+    bool space = false;
+    if (is_pocket_word(Larg.pocket)) {
+        pocket* l = as_pocket(Larg.pocket);
+        if (is_namespace_ref(l) || is_namespace_pocket(l)) {
+            space = true;
+        } else {
+            if (pocket_is_array(l) && pocket_element_count(l) != 1) signal_error(ERR_LENGTH, 0, 0, "optimise_ibeam", __LINE__);
+            op = single_int(Larg.pocket);
+            if (op < 0 || op > 4) signal_error(ERR_DOMAIN, 0, 0, "optimise_ibeam", __LINE__);
+        }
+    }
+    if (!op && !space) {
+        int32_t mode = single_int(Rarg.pocket);
+        if (mode < 0 || mode > 7) signal_error(ERR_DOMAIN, 0, 0, "optimise_ibeam", __LINE__);
+        unsigned previous = compile_mode();
+        set_compile_mode(unsigned(mode));
+        release_register(Rslt);
+        Rslt.pocket = as_word(scalar_int_array(int32_t(previous)));
+        return;
+    }
+    // a namespace as name source asks as ⎕NC and ⎕AT do: the compiler's
+    // own check of the function's names serves both
+    if (space) op = 2;
+    if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(as_pocket(Rarg.pocket)))
+        signal_error(ERR_DOMAIN, 0, 0, "optimise_ibeam", __LINE__);
+    pocket* r = as_pocket(Rarg.pocket);
+    unsigned rank = pocket_rank(r);
+    if (rank > 2) signal_error(ERR_RANK, 0, 0, "optimise_ibeam", __LINE__);
+    // the names as rows of text (a nested vector of names is read as its mix)
+    temps_node hold;
+    temps_push(&hold, add_ref(r));
+    uint64_t rows, cols;
+    bool nested = pocket_kind_of(r) == KIND_NESTED_ARRAY;
+    if (nested) {
+        if (rank > 1) signal_error(ERR_RANK, 0, 0, "optimise_ibeam", __LINE__);
+        rows = rank ? pocket_shape(r)[0] : 1;
+        cols = 0;
+        for (uint64_t i = 0; i < rows; i++) {
+            word e = static_cast<word*>(pocket_data(r))[i];
+            if (!is_pocket_word(e) || !simple_chars(as_pocket(e)) || pocket_rank(as_pocket(e)) > 1)
+                signal_error(ERR_DOMAIN, 0, 0, "optimise_ibeam", __LINE__);
+            uint64_t n = pocket_element_count(as_pocket(e));
+            if (n > cols) cols = n;
+        }
+    } else {
+        if (!simple_chars(r)) signal_error(ERR_DOMAIN, 0, 0, "optimise_ibeam", __LINE__);
+        rows = rank == 2 ? pocket_shape(r)[0] : 1;
+        cols = rank == 0 ? 1 : pocket_shape(r)[rank - 1];
+    }
+    if (op == 3 && !nested && rank < 2 && pocket_element_count(r) == 0) {
+        heap_for_each_pocket(discard_every, nullptr);
+        temps_pop(&hold);
+        release_slot(&hold.pocket);
+        release_register(Rslt);
+        Rslt.pocket = as_word(add_ref(shared_zero()));
+        return;
+    }
+    bool single = !nested ? rank < 2 : rank == 0;
+    temps_node results;
+    temps_push(&results, nullptr);
+    if (!single) {
+        pocket* v = pocket_alloc(ET_NESTED, 1, rows);
+        memset(pocket_data(v), 0, (rows ? rows : 1) * sizeof(word));
+        results.pocket = as_word(v);
+    }
+    static char16_t name[1024];
+    for (uint64_t i = 0; i < rows; i++) {
+        uint64_t n = 0;
+        pocket* src = as_pocket(hold.pocket);
+        if (nested) {
+            pocket* e = as_pocket(static_cast<word*>(pocket_data(src))[i]);
+            uint64_t m = pocket_element_count(e);
+            for (uint64_t j = 0; j < m && n < 1023; j++) name[n++] = char16_t(char_at(e, j));
+        } else {
+            for (uint64_t j = 0; j < cols && n < 1023; j++) name[n++] = char16_t(char_at(src, i * cols + j));
+        }
+        pocket* fn = named_function(name, n);
+        while (n && name[n - 1] == u' ') n--;
+        temps_node keep_fn;
+        temps_push(&keep_fn, fn ? add_ref(fn) : nullptr);
+        operate(op, fn, name, n);
+        temps_pop(&keep_fn);
+        release_slot(&keep_fn.pocket);
+        if (!single && op != 3) {
+            static_cast<word*>(pocket_data(as_pocket(results.pocket)))[i] = Rslt.pocket;
+            Rslt.pocket = 0;
+        }
+    }
+    if (op == 3) {
+        release_register(Rslt);
+        Rslt.pocket = as_word(add_ref(shared_zero()));
+    } else if (single) {
+        // the one result operate left is the answer
+    } else if (rows == 0) {
+        release_register(Rslt);
+        Rslt.pocket = as_word(add_ref(shared_empty_numeric()));
+    } else {
+        release_register(Rslt);
+        Rslt.pocket = results.pocket;
+        results.pocket = 0;
+        if (op == 1) squeeze_array(as_pocket(Rslt.pocket));
+    }
+    temps_pop(&results);
+    release_slot(&results.pocket);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+}
+

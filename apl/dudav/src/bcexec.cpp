@@ -1,0 +1,408 @@
+// The executor of compiled traditional functions: one loop over the
+// instruction words, run by the line loop in place of the walk. It runs
+// inside the function's own frame, so that errors, the state indicator,
+// ⎕LC and ⎕DMX see the line it stands on as they see an interpreted one, and
+// it gives control back to the line loop at every backward jump and branch
+// (where the loop polls for interrupts and thread switches, as it does
+// between interpreted lines).
+#include "bytecode.h"
+#include <cmath>
+#include "accessor.h"
+#include "error.h"
+#include "evaluator.h"
+#include "fnbody.h"
+#include "fncall.h"
+#include "heap.h"
+#include "names.h"
+#include "oo.h"
+#include "root.h"
+#include "si.h"
+#include "single.h"
+#include "thread.h"
+#include "tokens.h"
+
+namespace {
+
+constexpr unsigned BC_SLOTS_MAX = 32;  // as many as the compiler gives a unit
+
+struct run_state {
+    uint64_t line;       // the frame's line while the unit runs
+    uint64_t line_first;  // its byte range in the body
+    uint64_t line_last;
+    uint64_t other_line, other_first, other_last;  // the line before
+};
+
+// The compiled form's words: found again after anything that can allocate,
+// since the heap may have moved them.
+inline const uint32_t* code_words(pocket* fn) {
+    return static_cast<const uint32_t*>(pocket_data(as_pocket(pword(fn, FR_BYTECODE))));
+}
+inline pocket* running_function() { return as_pocket(pword(si_top(), CF_FUNCTION)); }
+
+// The compiled words and the name list's entries, found again after any
+// step that may have allocated (the heap may have moved them).
+inline void refresh(const uint32_t*& code, const word*& names) {
+    pocket* fn = running_function();
+    code = code_words(fn);
+    names = &pword(record_name_list(fn), 3);
+}
+
+// An error raised now is reported at token byte pos of the body, on its line.
+void locate(run_state& s, uint32_t pos) {
+    pocket* f = si_top();
+    pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));
+    if (pos < s.line_first || pos > s.line_last) {
+        // loops go between two lines: the one left is kept beside
+        uint64_t l = s.line, first = s.line_first, last = s.line_last;
+        if (pos >= s.other_first && pos <= s.other_last) {
+            s.line = s.other_line;
+            s.line_first = s.other_first;
+            s.line_last = s.other_last;
+            s.other_line = l;
+            s.other_first = first;
+            s.other_last = last;
+            pword(f, CF_LINE) = s.line;
+            code_register.cursor = word(body_bytes(body) + pos);
+            function_token_offset = 0;
+            walk_cursor_moved = 0;
+            return;
+        }
+        s.other_line = l;
+        s.other_first = first;
+        s.other_last = last;
+        s.line = uint64_t(table_binary_search(body, pos));
+        s.line_first = body_line_start(body, unsigned(s.line));
+        s.line_last = body_line_last(body, unsigned(s.line));
+        pword(f, CF_LINE) = s.line;
+    }
+    code_register.cursor = word(body_bytes(body) + pos);
+    function_token_offset = 0;
+    walk_cursor_moved = 0;
+}
+
+inline bool plain_array(word v) {
+    return is_pocket_word(v) && (as_pocket(v)->flags & (0xF | FLAG_MAPPED)) == KIND_SIMPLE_ARRAY;
+}
+
+// The value of the name whose node is item k of the name list, counted.
+// global: a name outside the function, compiled as an array: it must still
+// be a variable or a namespace.
+word read_name(unsigned k, bool global) {
+    pocket* node = as_pocket(pword(record_name_list(running_function()), 3 + k));
+    word v = sn_value(node);
+    unsigned c = sn_class(node);
+    if ((c == NC_VARIABLE || c == NC_LABEL) && is_pocket_word(v) && pocket_is_array(as_pocket(v))) {
+        add_ref(as_pocket(v));
+        return v;
+    }
+    if (c == NC_FUNCTION || c == NC_OPERATOR || (global && c != NC_VARIABLE && c != NC_NAMESPACE))
+        signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
+    assign_target_pending = 0;
+    release_register(Rslt);
+    if (evaluate_name(node, 1, 0) != STEP_VALUE) signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
+    v = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    return v;
+}
+
+reg_slot& register_of(unsigned r) {
+    switch (r) {
+    case BR_LARG: return Larg;
+    case BR_RARG: return Rarg;
+    default: return Rslt;
+    }
+}
+
+// name←Rslt: the value stays in Rslt when keep is set.
+void assign_name(unsigned k, bool keep) {
+    pocket* node = as_pocket(pword(record_name_list(running_function()), 3 + k));
+    word v = Rslt.pocket;
+    unsigned c = sn_class(node);
+    word old = sn_value(node);
+    bool plain_target = c == NC_VARIABLE && (!is_pocket_word(old) || plain_array(old)) &&
+                        !(node->flags & (SN_NOT_BY_NAME | SN_READONLY));
+    if (plain_target && plain_array(v)) {
+        // a simple array into a plain variable: what the assignment driver
+        // does for it, without the trip through the handler
+        if (keep) {
+            add_ref(as_pocket(v));
+        } else {
+            Rslt.pocket = 0;
+            Rslt.accessor = 0;
+        }
+        sn_value(node) = v;
+        release_slot(&old);
+        return;
+    }
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    hold.pocket = v;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    release_register(Larg);
+    release_register(Rarg);
+    Larg.pocket = as_word(add_ref(node));
+    if (is_pocket_word(v)) add_ref(as_pocket(v));
+    Rarg.pocket = v;
+    PFUNCTION = TK_LEFT_ARROW;
+    statement_end_reached = 1;
+    function_value_flag = 0;
+    apply_function(0);
+    release_register(Rslt);
+    temps_pop(&hold);
+    if (keep) Rslt.pocket = hold.pocket;
+    else release_slot(&hold.pocket);
+}
+
+// An integer scalar's value (the types the single-element cells read as
+// integers); false for anything else.
+constexpr uint8_t int_shift[16] = {0, 0, 56, 48, 32};
+inline bool int_scalar(word v, int32_t& out) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if ((p->flags & 0xFF) != KIND_SIMPLE_ARRAY) return false;  // simple, rank 0
+    unsigned t = unsigned(p->flags >> 8) & 0xF;
+    uint64_t w0 = p->w[0];
+    if (unsigned sh = int_shift[t]) {
+        out = int32_t(int64_t(w0 << sh) >> sh);
+        return true;
+    }
+    if (t != ET_BOOLEAN) return false;
+    out = int32_t((w0 >> 7) & 1);
+    return true;
+}
+
+// f between two integer scalars, as the single-element cells give it, when
+// it cannot fail and needs no wider type: the result into Rslt.
+inline bool number_scalar(word v, double& out) {
+    int32_t i;
+    if (int_scalar(v, i)) {
+        out = i;
+        return true;
+    }
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if ((p->flags & 0xFF) != KIND_SIMPLE_ARRAY || (unsigned(p->flags >> 8) & 0xF) != ET_FLOAT64) return false;
+    __builtin_memcpy(&out, &p->w[0], 8);
+    return true;
+}
+
+// + − × with a float64 scalar under ⎕FR 645: a whole result in the 32-bit
+// range becomes an integer, as the single-element cells make it.
+bool float_step(unsigned f) {
+    if (f != TK_PLUS && f != TK_MINUS && f != TK_TIMES) return false;
+    double x, y;
+    if (!number_scalar(Larg.pocket, x) || !number_scalar(Rarg.pocket, y) || !ss_binary()) return false;
+    double r = f == TK_PLUS ? x + y : f == TK_MINUS ? x - y : x * y;
+    if (!std::isfinite(r)) return false;
+    pocket* v = r >= -2147483648.0 && r <= 2147483647.0 && double(int32_t(r)) == r ? scalar_int_array(int32_t(r))
+                                                                                     : float_scalar(r);
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+    release_register(Larg);
+    release_register(Rarg);
+    return true;
+}
+
+bool integer_step(unsigned f) {
+    int32_t x, y;
+    if (!int_scalar(Larg.pocket, x) || !int_scalar(Rarg.pocket, y)) return float_step(f);
+    int64_t r;
+    bool truth = false;
+    switch (f) {
+    case TK_PLUS: r = int64_t(x) + y; break;
+    case TK_MINUS: r = int64_t(x) - y; break;
+    case TK_TIMES: r = int64_t(x) * y; break;
+    case TK_LESS: r = x < y; truth = true; break;
+    case TK_LESS_EQ: r = x <= y; truth = true; break;
+    case TK_EQUAL: r = x == y; truth = true; break;
+    case TK_GREAT_EQ: r = x >= y; truth = true; break;
+    case TK_GREATER: r = x > y; truth = true; break;
+    case TK_NOT_EQUAL: r = x != y; truth = true; break;
+    default: return false;
+    }
+    if (r != int64_t(int32_t(r))) return truth ? false : float_step(f);
+    pocket* v = truth ? add_ref(r ? shared_one() : shared_zero()) : scalar_int_array(int32_t(r));
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+    release_register(Larg);
+    release_register(Rarg);
+    return true;
+}
+
+// The line whose code starts at word t (a loop head), for the line loop.
+uint64_t line_at(const uint32_t* code, uint64_t table, unsigned lines, uint32_t t) {
+    unsigned lo = 1, hi = lines - 1;
+    while (lo < hi) {
+        unsigned mid = (lo + hi) / 2;
+        if (bc_number(code[table + mid]) < t) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
+int64_t bc_run_lines(pocket* frame, uint64_t line) {
+    pocket* fn = as_pocket(pword(frame, CF_FUNCTION));
+    pocket* bc = bc_compiled_form(fn);
+    if (!bc || tracer_stepping) return -1;
+    pocket* body = record_body(fn);
+    unsigned lines = body_line_count(body);
+    // a stop, trace or monitor mark anywhere: the walk serves each line
+    for (unsigned i = 0; i < lines; i++)
+        if (body_line_marks(body, i)) return -1;
+    uint64_t count = pocket_element_count(bc);
+    if (count < 4 + uint64_t(lines) || line >= lines) return -1;
+    const uint64_t table = count - lines;
+    unsigned nslots = bc_number(code_words(fn)[2]);
+    if (nslots > BC_SLOTS_MAX) return -1;
+
+    temps_node slots[BC_SLOTS_MAX];
+    for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
+    run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};
+    uint32_t pc = bc_number(code_words(fn)[table + line]);
+    int64_t next = lines;
+    // the words are found again only after a step that may have allocated
+    const uint32_t* code;
+    const word* names;
+    refresh(code, names);
+    for (bool running = true; running;) {
+        uint32_t w = code[pc++];
+        switch (bc_op(w)) {
+        case BC_LOAD: {
+            unsigned r = bc_sub(w), kind = bc_kind(w), k = bc_index(w);
+            word v;
+            switch (kind) {
+            case BK_REGISTER: {
+                reg_slot& from = register_of(k);
+                v = from.pocket;
+                from.accessor = 0;
+                if (bc_copy(w) && is_pocket_word(v)) add_ref(as_pocket(v));
+                else from.pocket = 0;
+                break;
+            }
+            case BK_SLOT:
+                v = slots[k].pocket;
+                if (bc_copy(w) && is_pocket_word(v)) add_ref(as_pocket(v));
+                else slots[k].pocket = 0;
+                break;
+            case BK_RAWLST:
+                v = names[k];
+                if (is_pocket_word(v)) add_ref(as_pocket(v));
+                break;
+            case BK_TOKEN: v = as_word(k ? shared_one() : shared_zero()); add_ref(as_pocket(v)); break;
+            default:
+                if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+                v = read_name(k, kind == BK_SYM_ARRAY);
+                refresh(code, names);
+                break;
+            }
+            if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+            if (r == BR_NONE) {
+                release_slot(&v);
+                break;
+            }
+            reg_slot& to = register_of(r);
+            if (to.pocket) release_register(to);
+            to.pocket = v;
+            break;
+        }
+        case BC_STORE: {
+            if (bc_kind(w) == BK_SLOT) {
+                reg_slot& from = register_of(bc_sub(w));
+                unsigned k = bc_index(w);
+                release_slot(&slots[k].pocket);
+                slots[k].pocket = from.pocket;
+                from.accessor = 0;
+                if (bc_copy(w) && is_pocket_word(from.pocket)) add_ref(as_pocket(from.pocket));
+                else from.pocket = 0;
+                break;
+            }
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            assign_name(bc_index(w), bc_copy(w));
+            refresh(code, names);
+            break;
+        }
+        case BC_EVAL:
+            if (bc_number(w) <= TK_NOT_EQUAL && integer_step(bc_number(w))) {
+                refresh(code, names);
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                break;
+            }
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            PFUNCTION = bc_number(w);
+            apply_function(0);
+            refresh(code, names);
+            break;
+        case BC_TOKOFF: break;
+        case BC_JUMP: {
+            uint32_t t = bc_number(w);
+            if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                // a loop goes round with an interrupt or another thread
+                // waiting: the line loop takes it before the head runs again
+                next = int64_t(line_at(code, table, lines, t));
+                running = false;
+                break;
+            }
+            pc = t;
+            break;
+        }
+        case BC_JUMPFALSE:
+        case BC_JUMPTRUE: {
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            int truth = ctl_condition();
+            refresh(code, names);
+            if (truth == (bc_op(w) == BC_JUMPTRUE)) {
+                uint32_t t = bc_number(w);
+                if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                    next = int64_t(line_at(code, table, lines, t));
+                    running = false;
+                    break;
+                }
+                pc = t;
+            }
+            break;
+        }
+        case BC_BRANCH: {
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            word v = Rarg.pocket;
+            if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 767);
+            pocket* r = as_pocket(v);
+            if (pocket_is_array(r) && pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "optimise_execbc", 767);
+            if (pocket_is_array(r) && pocket_element_count(r) == 0) {
+                release_register(Rarg);
+                break;
+            }
+            int64_t target;
+            if (r == shared_zero() || r == shared_one()) {
+                target = r == shared_one();
+            } else {
+                acc_init_target(&right_accessor, &Rarg.pocket, ET_INT32);
+                right_accessor.routine(&right_accessor);
+                target = right_accessor.value.i32;
+            }
+            release_register(Rarg);
+            next = target > 0 && target < lines ? target : lines;
+            running = false;
+            break;
+        }
+        case BC_RET:
+            next = lines;
+            running = false;
+            break;
+        case BC_ERROR:
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            signal_error(bc_number(w), 0, 0, "optimise_execbc", 879);
+        default:
+            // no other word is ever written for a traditional function
+            signal_error(99, 0, 0, "optimise_execbc", 417);
+        }
+    }
+    for (unsigned i = nslots; i-- > 0;) {
+        temps_pop(&slots[i]);
+        release_slot(&slots[i].pocket);
+    }
+    return next;
+}

@@ -1,0 +1,60 @@
+// The compiled form of defined functions: the word layout shared by the
+// compiler, the executor and the dump, and the entry points of each.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Word 0 of every compiled form; a form holding another number is stale.
+constexpr int32_t BC_VERSION = 18;
+
+enum bc_opcode : unsigned {
+    BC_HDR_SYSVARS = 0, BC_HDR_SLOTS = 1, BC_HDR_USLOTS = 2, BC_RET = 3, BC_EVAL = 4, BC_LOAD = 5,
+    BC_STORE = 6, BC_OPTOS = 7, BC_DERV = 8, BC_STRAND = 9, BC_VELT = 10, BC_QUADCONS = 11,
+    BC_QUADVAR = 12, BC_SETQUADVAR = 13, BC_JUMPFALSE = 14, BC_JUMPTRUE = 15, BC_TAILRECURSE = 16,
+    BC_TOKOFF = 17, BC_BRACKETINDEX = 18, BC_ARGUMENT = 19, BC_JUMP = 20, BC_DEFINED = 21,
+    BC_BRANCH = 22, BC_TARGET = 23, BC_FORIN = 24, BC_FORCOND = 25, BC_FORVELT = 26, BC_ERROR = 27,
+    BC_WRAP = 28, BC_UNWRAP = 29,
+};
+enum bc_register : unsigned { BR_NONE = 0, BR_LARG = 1, BR_RARG = 2, BR_RSLT = 3, BR_SCRATCH = 4 };
+enum bc_operand_kind : unsigned {
+    BK_REGISTER = 0, BK_SYM_ARRAY = 1, BK_SYM_FUNCTION = 2, BK_SYM_NILADIC = 3, BK_SYM_MONADIC_OP = 4,
+    BK_SYM_DYADIC_OP = 5, BK_TOKEN = 6, BK_SLOT = 7, BK_LST = 8, BK_PARENT = 9, BK_ROOT = 10,
+    BK_NAMEDCONST = 11, BK_OPERAND = 12, BK_RAWLST = 13, BK_RAWSYM = 14,
+};
+
+inline unsigned bc_op(uint32_t w) { return w & 31; }
+inline unsigned bc_sub(uint32_t w) { return (w >> 5) & 7; }
+inline bool bc_copy(uint32_t w) { return (w >> 8) & 1; }
+inline unsigned bc_kind(uint32_t w) { return (w >> 9) & 15; }
+inline unsigned bc_index(uint32_t w) { return w >> 13; }
+inline unsigned bc_number(uint32_t w) { return w >> 8; }
+inline uint32_t bc_word(unsigned op, unsigned sub, bool copy, unsigned kind, unsigned index) {
+    return op | sub << 5 | unsigned(copy) << 8 | kind << 9 | index << 13;
+}
+inline uint32_t bc_numbered(unsigned op, unsigned number, unsigned flags = 0) { return op | flags << 5 | number << 8; }
+
+// Compile modes: root slot 33 bits 1-3 (value bit 1 fix time, 2 dfn
+// operators at call, 4 dfns at creation).
+unsigned compile_mode();
+void set_compile_mode(unsigned mode);
+
+// Compiles the traditional function or dfn record `fn` (held by the caller
+// where the heap walk sees it). check: collect diagnostics and leave them in
+// Rslt as an n-by-4 matrix (nothing when there are none). source: 1 when the
+// classes names have now may be trusted for names outside the function
+// (checked again at every read), 0 when such names stop the compilation. Compiles nothing
+// when a compiled form is present. Never signals a diagnostic; workspace
+// errors (WS FULL) abandon the compilation and go their ordinary way.
+void bc_compile(pocket* fn, int check, int source);
+// The compiled form of a function record when it is current; a stale one is
+// released on sight.
+pocket* bc_compiled_form(pocket* fn);
+// Releases the compiled form (nothing else was added to the record).
+void bc_discard(pocket* fn);
+// The dump text of the compiled form, appended to Rslt (a wchar16 vector).
+void bc_dump(pocket* fn, pocket* name_node);
+
+// The line loop's entry: runs the compiled form of the function in frame f
+// from line `line`; returns the line the loop runs next (the line count:
+// the function ends), or -1 when the line must be interpreted.
+int64_t bc_run_lines(pocket* frame, uint64_t line);

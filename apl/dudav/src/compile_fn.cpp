@@ -1,0 +1,847 @@
+// The compiler of traditional functions: reads the token stream of each line,
+// builds a small expression tree per statement and writes the bytecode words
+// straight from it. A function holding anything it does not handle keeps no
+// compiled form and runs from its tokens; in check mode the reasons are
+// collected as diagnostics rows.
+//
+// Locals stay in their name nodes (the interpreter localises them as for any
+// call), so a function called from compiled code, a suspended line and the
+// session see them as they would see an interpreted function's.
+#include <cstdio>
+#include <cstring>
+#include "bytecode.h"
+#include "dfn.h"
+#include "error.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "names.h"
+#include "root.h"
+#include "tokens.h"
+#include "util.h"
+
+// The workspace option word: a small number kept in the root slot itself.
+constexpr int RS_OPTION_WORD_BC = 33;
+
+namespace {
+
+// Tuned limits: a function beyond them is not compiled (LIMIT ERROR in check
+// mode). Static pools, so an abandoned compilation leaves nothing to free.
+constexpr unsigned MAX_CODE = 16384;
+constexpr unsigned MAX_NODES = 2048;
+constexpr unsigned MAX_TOKENS = 1024;
+constexpr unsigned MAX_BLOCKS = 64;
+constexpr unsigned MAX_FIXUPS = 1024;
+constexpr unsigned MAX_SLOTS = 32;
+constexpr unsigned MAX_DIAGNOSTICS = 64;
+
+// Primitive functions that compiled code applies: each returns to its caller
+// (none runs defined code or leaves through the execution machine).
+bool compiled_primitive(unsigned t) {
+    return (t >= TK_PLUS && t <= TK_CIRCLE) || (t >= TK_TILDE && t <= TK_NOT_EQUAL) ||
+           (t >= TK_MATCH && t <= TK_ENCODE && t != TK_QUERY) || t == TK_FORMAT ||
+           (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
+}
+
+enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN };
+struct xnode {
+    uint8_t kind;
+    uint8_t fn;
+    int left, right;  // node indexes; -1 none
+    uint32_t index;   // name-list index, or 0/1 for X_ZERO_ONE
+    uint32_t pos;     // token byte of the function or name
+};
+
+struct token {
+    uint32_t pos;
+    uint8_t code;  // token byte; names have code >= 112
+    uint8_t kw;    // keyword code for TK_KEYWORD
+};
+
+struct block {
+    uint8_t kind;        // keyword that opened it: 0 :If, 6 :While, 8 :Repeat
+    int false_list;      // chain of words jumping to the next clause
+    int end_list;        // chain of words jumping past the block
+    uint32_t head;       // loop head (code index)
+};
+
+struct compiler {
+    // the function
+    pocket* body;
+    pocket* names;
+    uint8_t* bytes;
+    unsigned lines;
+    uint64_t name_count;
+    int check;
+    int name_source;
+    int fatal;
+    // diagnostics: error, line, message
+    unsigned diag_count;
+    int diag_error[MAX_DIAGNOSTICS];
+    unsigned diag_line[MAX_DIAGNOSTICS];
+    char diag_text[MAX_DIAGNOSTICS][100];
+    unsigned current_line;
+    // locals by name-list index
+    uint8_t local[4096];
+    // code
+    uint32_t code[MAX_CODE];
+    unsigned n;
+    xnode nodes[MAX_NODES];
+    unsigned node_count;
+    token toks[MAX_TOKENS];
+    unsigned tok_count;
+    block blocks[MAX_BLOCKS];
+    unsigned depth;
+    unsigned slots;
+    unsigned slot_top;
+    // jumps to a line (→N): word index, line
+    unsigned fix_word[MAX_FIXUPS], fix_line[MAX_FIXUPS], fix_count;
+    int exit_list;
+    uint32_t line_code[4096];
+};
+
+compiler C;
+
+void diagnose(int error, const char* text, const char* arg = nullptr) {
+    if (C.diag_count < MAX_DIAGNOSTICS) {
+        unsigned k = C.diag_count++;
+        C.diag_error[k] = error;
+        C.diag_line[k] = C.current_line;
+        if (arg) snprintf(C.diag_text[k], sizeof C.diag_text[k], text, arg);
+        else snprintf(C.diag_text[k], sizeof C.diag_text[k], "%s", text);
+    }
+    C.fatal = 1;
+}
+
+bool emit(uint32_t w) {
+    if (C.n >= MAX_CODE) {
+        diagnose(ERR_LIMIT, "Function too big");
+        return false;
+    }
+    C.code[C.n++] = w;
+    return true;
+}
+
+// A jump word chained into a list through its number field until patched.
+void emit_chained(unsigned op, int* list) {
+    unsigned at = C.n;
+    emit(bc_numbered(op, *list < 0 ? 0xFFFFFF : unsigned(*list)));
+    *list = int(at);
+}
+void patch_list(int list, unsigned target) {
+    while (list >= 0) {
+        unsigned next = bc_number(C.code[list]);
+        C.code[list] = (C.code[list] & 0xFF) | target << 8;
+        list = next == 0xFFFFFF ? -1 : int(next);
+    }
+}
+int join_lists(int a, int b) {
+    if (a < 0) return b;
+    int last = a;
+    for (;;) {
+        unsigned next = bc_number(C.code[last]);
+        if (next == 0xFFFFFF) break;
+        last = int(next);
+    }
+    C.code[last] = (C.code[last] & 0xFF) | unsigned(b < 0 ? 0xFFFFFF : b) << 8;
+    return a;
+}
+
+// ---- tokens of one line ----
+
+bool is_name(const token& t) { return t.code >= TK_FIRST_NAME; }
+unsigned name_index(const token& t) { return t.code - TK_FIRST_NAME; }
+
+bool read_line_tokens(unsigned line) {
+    C.tok_count = 0;
+    unsigned w = body_indent_bytes(C.body);
+    int64_t start = int64_t(body_line_start(C.body, line));
+    int64_t q = int64_t(body_line_last(C.body, line));
+    token rev[MAX_TOKENS];
+    unsigned k = 0;
+    while (q > start) {
+        uint8_t t = C.bytes[q];
+        if (t == TK_LONG) {
+            diagnose(ERR_LIMIT, "Too many constants");
+            return false;
+        }
+        if (t != TK_WHITE && t != TK_COMMENT) {
+            if (k >= MAX_TOKENS) {
+                diagnose(ERR_LIMIT, "Function too big");
+                return false;
+            }
+            rev[k].pos = uint32_t(q);
+            rev[k].code = t;
+            rev[k].kw = t == TK_KEYWORD ? C.bytes[q - 1] : 0;
+            k++;
+        }
+        q = token_step_back(C.bytes, q, w);
+    }
+    for (unsigned i = 0; i < k; i++) C.toks[i] = rev[k - 1 - i];
+    C.tok_count = k;
+    return true;
+}
+
+// ---- expressions ----
+
+int new_node(uint8_t kind) {
+    if (C.node_count >= MAX_NODES) {
+        diagnose(ERR_LIMIT, "Function too big");
+        return -1;
+    }
+    xnode& x = C.nodes[C.node_count];
+    x = xnode{kind, 0, -1, -1, 0, 0};
+    return int(C.node_count++);
+}
+
+char name_buffer[100];
+const char* name_text(unsigned index) {
+    pocket* e = as_pocket(pword(C.names, 3 + index));
+    name_buffer[0] = 0;
+    if (name_list_constant(e)) return name_buffer;
+    const char16_t* s = sn_name(e);
+    unsigned i = 0;
+    if (e->flags & SN_WIDE) {
+        for (; s[i] && i < 98; i++) name_buffer[i] = s[i] < 128 ? char(s[i]) : '?';
+    } else {
+        const char* t = reinterpret_cast<const char*>(s);
+        for (; t[i] && i < 98; i++) name_buffer[i] = t[i];
+    }
+    name_buffer[i] = 0;
+    return name_buffer;
+}
+
+int parse(int lo, int hi);
+
+// The operand ending at token pos: a name, a constant or a parenthesis.
+int parse_operand(int& pos, int lo) {
+    const token& t = C.toks[pos];
+    if (is_name(t)) {
+        unsigned k = name_index(t);
+        if (k >= C.name_count) {
+            diagnose(ERR_SYNTAX, "Invalid token");
+            return -1;
+        }
+        pocket* e = as_pocket(pword(C.names, 3 + k));
+        if (name_list_constant(e)) {
+            diagnose(ERR_SYNTAX, "Invalid token");
+            return -1;
+        }
+        bool global = false;
+        if (!C.local[k]) {
+            // a name outside the function needs a name source that vouches
+            // for its class (a fix-time compilation has none); an array is
+            // read checking at every read that it still is one
+            unsigned c = C.name_source ? sn_class(e) : NC_UNDEFINED;
+            if (c != NC_VARIABLE && c != NC_NAMESPACE) {
+                if (c == NC_FUNCTION || c == NC_OPERATOR)
+                    diagnose(ERR_NONCE, "Unsupported construct: %s", "defined function call");
+                else
+                    diagnose(ERR_NONCE, C.check ? "Undefined name: %s" : "Undefined name", name_text(k));
+                return -1;
+            }
+            global = true;
+        }
+        int x = new_node(X_NAME);
+        if (x < 0) return -1;
+        C.nodes[x].fn = global;
+        C.nodes[x].index = k;
+        C.nodes[x].pos = t.pos;
+        pos--;
+        return x;
+    }
+    if (t.code == TK_PRIMCONST || t.code == TK_CONSTANT) {
+        unsigned k = C.bytes[t.pos - 1];
+        if (k >= C.name_count || !name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
+            diagnose(ERR_SYNTAX, "Invalid token");
+            return -1;
+        }
+        int x = new_node(X_CONST);
+        if (x < 0) return -1;
+        C.nodes[x].index = k;
+        pos--;
+        return x;
+    }
+    if (t.code == TK_NONE || t.code == TK_ROLL_SCALAR) {
+        int x = new_node(X_ZERO_ONE);
+        if (x < 0) return -1;
+        C.nodes[x].index = t.code;
+        pos--;
+        return x;
+    }
+    if (t.code == TK_RIGHT_PAREN) {
+        int depth = 0, open = -1;
+        for (int i = pos; i >= lo; i--) {
+            if (C.toks[i].code == TK_RIGHT_PAREN) depth++;
+            else if (C.toks[i].code == TK_LEFT_PAREN && --depth == 0) {
+                open = i;
+                break;
+            }
+        }
+        if (open < 0) {
+            diagnose(ERR_SYNTAX, "Mismatched brackets or parentheses");
+            return -1;
+        }
+        if (open + 1 > pos - 1) {
+            diagnose(ERR_SYNTAX, "Empty parentheses");
+            return -1;
+        }
+        int x = parse(open + 1, pos - 1);
+        pos = open - 1;
+        return x;
+    }
+    switch (t.code) {
+    case TK_RIGHT_BRACKET: diagnose(ERR_NONCE, "Unsupported construct: %s", "indexing"); break;
+    case TK_SYSVAR: case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
+    case TK_ZILDE: diagnose(ERR_NONCE, "Unsupported construct: %s", "zilde"); break;
+    case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
+    case TK_KEYWORD: diagnose(ERR_SYNTAX, "Invalid keyword"); break;
+    case TK_METATOKEN: diagnose(ERR_SYNTAX, "Invalid token in tradfn"); break;
+    default: diagnose(ERR_NONCE, "Unsupported construct: %s", "expression"); break;
+    }
+    return -1;
+}
+
+bool operand_end(const token& t) {
+    return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE ||
+           t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN;
+}
+
+// The expression of tokens lo..hi, read from its right end.
+int parse(int lo, int hi) {
+    int pos = hi;
+    int right = parse_operand(pos, lo);
+    if (right < 0) return -1;
+    while (pos >= lo) {
+        const token& t = C.toks[pos];
+        if (t.code == TK_LEFT_ARROW) {
+            pos--;
+            if (pos < lo) {
+                diagnose(ERR_SYNTAX, "Assignment requires a left argument");
+                return -1;
+            }
+            const token& target = C.toks[pos];
+            if (!is_name(target) || (pos > lo && operand_end(C.toks[pos - 1]))) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment");
+                return -1;
+            }
+            unsigned k = name_index(target);
+            if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
+                diagnose(ERR_SYNTAX, "Invalid token");
+                return -1;
+            }
+            if (!C.local[k]) {
+                diagnose(ERR_NONCE, "Non-local assignment");
+                return -1;
+            }
+            int x = new_node(X_ASSIGN);
+            if (x < 0) return -1;
+            C.nodes[x].index = k;
+            C.nodes[x].right = right;
+            C.nodes[x].pos = target.pos;
+            right = x;
+            pos--;
+            continue;
+        }
+        if (t.code < TK_FIRST_NAME && compiled_primitive(t.code)) {
+            int x = new_node(X_APP);
+            if (x < 0) return -1;
+            C.nodes[x].fn = t.code;
+            C.nodes[x].pos = t.pos;
+            C.nodes[x].right = right;
+            pos--;
+            if (pos >= lo && operand_end(C.toks[pos])) {
+                int left = parse_operand(pos, lo);
+                if (left < 0) return -1;
+                C.nodes[x].left = left;
+            }
+            right = x;
+            continue;
+        }
+        if (operand_end(t)) diagnose(ERR_NONCE, "Unsupported construct: %s", "strand");
+        else if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+        else if (t.code == TK_EXECUTE) diagnose(ERR_NONCE, "Execute");
+        else if (t.code == TK_RIGHT_ARROW) diagnose(ERR_SYNTAX, "Invalid use of branch");
+        else diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
+        return -1;
+    }
+    return right;
+}
+
+// ---- code ----
+
+bool simple_operand(int x) {
+    uint8_t k = C.nodes[x].kind;
+    return k == X_CONST || k == X_ZERO_ONE || k == X_NAME;
+}
+
+// A load of a simple operand into register r.
+void load_operand(unsigned r, int x) {
+    const xnode& v = C.nodes[x];
+    if (v.kind == X_CONST) emit(bc_word(BC_LOAD, r, true, BK_RAWLST, v.index));
+    else if (v.kind == X_ZERO_ONE) emit(bc_word(BC_LOAD, r, false, BK_TOKEN, v.index));
+    else emit(bc_word(BC_LOAD, r, true, v.fn ? BK_SYM_ARRAY : BK_LST, v.index));
+    if (v.kind == X_NAME) emit(bc_numbered(BC_TOKOFF, v.pos));
+}
+
+bool take_slot(unsigned& s) {
+    if (C.slot_top >= MAX_SLOTS) {
+        diagnose(ERR_LIMIT, "Function too big");
+        return false;
+    }
+    s = C.slot_top++;
+    if (C.slot_top > C.slots) C.slots = C.slot_top;
+    return true;
+}
+
+// The value of node x into Rslt.
+bool gen(int x) {
+    if (C.fatal) return false;
+    const xnode v = C.nodes[x];
+    switch (v.kind) {
+    case X_CONST:
+    case X_ZERO_ONE:
+    case X_NAME: load_operand(BR_RSLT, x); return !C.fatal;
+    case X_ASSIGN:
+        if (!gen(v.right)) return false;
+        emit(bc_word(BC_STORE, BR_RSLT, true, BK_RAWSYM, v.index));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
+    case X_APP: {
+        if (v.left < 0) {
+            if (simple_operand(v.right)) {
+                load_operand(BR_RARG, v.right);
+            } else {
+                if (!gen(v.right)) return false;
+                emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+            }
+        } else if (simple_operand(v.left)) {
+            if (simple_operand(v.right)) {
+                load_operand(BR_RARG, v.right);
+            } else {
+                if (!gen(v.right)) return false;
+                emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+            }
+            load_operand(BR_LARG, v.left);
+        } else {
+            // the right argument waits in a slot while the left one is made
+            unsigned s;
+            if (!gen(v.right) || !take_slot(s)) return false;
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+            if (!gen(v.left)) return false;
+            emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+            emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+            C.slot_top--;
+        }
+        emit(bc_numbered(BC_EVAL, v.fn, 1));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
+    }
+    }
+    return false;
+}
+
+// A condition of a keyword: its jump-when-false chained into *list.
+bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
+    // the keyword stands left of the expression: a condition's error is
+    // reported at it
+    uint32_t keyword_pos = C.toks[lo - 1].pos;
+    if (lo > hi) {
+        diagnose(ERR_SYNTAX, "Expected array-valued expression");
+        return false;
+    }
+    C.node_count = 0;
+    int x = parse(lo, hi);
+    if (x < 0 || !gen(x)) return false;
+    if (C.nodes[x].kind == X_ASSIGN) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment in condition");
+        return false;
+    }
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+    emit_chained(op, list);
+    emit(bc_numbered(BC_TOKOFF, keyword_pos));
+    return true;
+}
+
+block* innermost_loop() {
+    for (unsigned i = C.depth; i-- > 0;)
+        if (C.blocks[i].kind == 6 || C.blocks[i].kind == 8) return &C.blocks[i];
+    return nullptr;
+}
+
+bool no_junk(int lo, int hi) {
+    if (lo <= hi) diagnose(ERR_SYNTAX, "Junk after keyword");
+    return lo > hi;
+}
+
+// A jump to line `line` (0: the exit), patched once every line has its code.
+void jump_to_line(int64_t line) {
+    if (line <= 0 || uint64_t(line) >= C.lines) {
+        emit_chained(BC_JUMP, &C.exit_list);
+        return;
+    }
+    if (C.fix_count >= MAX_FIXUPS) {
+        diagnose(ERR_LIMIT, "Function too big");
+        return;
+    }
+    C.fix_word[C.fix_count] = C.n;
+    C.fix_line[C.fix_count++] = unsigned(line);
+    emit(bc_numbered(BC_JUMP, 0));
+}
+
+bool constant_line(int lo, int hi, int64_t* line, bool* empty) {
+    if (lo != hi) return false;
+    const token& t = C.toks[lo];
+    if (t.code == TK_ZILDE) {
+        *empty = true;
+        return true;
+    }
+    if (t.code == TK_NONE || t.code == TK_ROLL_SCALAR) {
+        *line = t.code;
+        *empty = false;
+        return true;
+    }
+    if (t.code != TK_PRIMCONST) return false;
+    pocket* v = as_pocket(pword(C.names, 3 + C.bytes[t.pos - 1]));
+    if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || pocket_rank(v) > 1) return false;
+    unsigned type = pocket_type(v);
+    if (type < ET_BOOLEAN || type > ET_INT32) return false;
+    if (pocket_element_count(v) == 0) {
+        *empty = true;
+        return true;
+    }
+    *empty = false;
+    const void* d = pocket_data(v);
+    switch (type) {
+    case ET_BOOLEAN: *line = (*static_cast<const uint8_t*>(d) >> 7) & 1; break;
+    case ET_INT8: *line = *static_cast<const int8_t*>(d); break;
+    case ET_INT16: *line = *static_cast<const int16_t*>(d); break;
+    default: *line = *static_cast<const int32_t*>(d); break;
+    }
+    return true;
+}
+
+bool statement(int lo, int hi) {
+    // the tokeniser closes an :ElseIf, :Case or :CaseList expression with a
+    // clause-end keyword of its own
+    if (lo < hi && C.toks[hi].code == TK_KEYWORD && C.toks[hi].kw == 17) hi--;
+    if (lo > hi) return true;
+    C.node_count = 0;
+    const token& first = C.toks[lo];
+    if (first.code == TK_KEYWORD) {
+        unsigned kw = first.kw;
+        lo++;
+        switch (kw) {
+        case 0: {  // :If
+            if (C.depth >= MAX_BLOCKS) {
+                diagnose(ERR_LIMIT, "Function too big");
+                return false;
+            }
+            block& b = C.blocks[C.depth++];
+            b = block{0, -1, -1, 0};
+            return condition(lo, hi, &b.false_list);
+        }
+        case 1:  // :AndIf
+            if (!C.depth || C.blocks[C.depth - 1].kind != 0) break;
+            return condition(lo, hi, &C.blocks[C.depth - 1].false_list);
+        case 3: {  // :ElseIf
+            if (!C.depth || C.blocks[C.depth - 1].kind != 0) break;
+            block& b = C.blocks[C.depth - 1];
+            emit_chained(BC_JUMP, &b.end_list);
+            patch_list(b.false_list, C.n);
+            b.false_list = -1;
+            return condition(lo, hi, &b.false_list);
+        }
+        case 4: {  // :Else
+            if (!C.depth || C.blocks[C.depth - 1].kind != 0) break;
+            block& b = C.blocks[C.depth - 1];
+            if (!no_junk(lo, hi)) return false;
+            emit_chained(BC_JUMP, &b.end_list);
+            patch_list(b.false_list, C.n);
+            b.false_list = -1;
+            return true;
+        }
+        case 17:  // the tokeniser's end of a clause: nothing of its own
+            return no_junk(lo, hi);
+        case 6: {  // :While
+            if (C.depth >= MAX_BLOCKS) {
+                diagnose(ERR_LIMIT, "Function too big");
+                return false;
+            }
+            block& b = C.blocks[C.depth++];
+            b = block{6, -1, -1, C.line_code[C.current_line]};
+            if (C.line_code[C.current_line] != C.n) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":While after a diamond");
+                return false;
+            }
+            return condition(lo, hi, &b.end_list);
+        }
+        case 8: {  // :Repeat
+            if (C.depth >= MAX_BLOCKS) {
+                diagnose(ERR_LIMIT, "Function too big");
+                return false;
+            }
+            if (!no_junk(lo, hi)) return false;
+            block& b = C.blocks[C.depth++];
+            b = block{8, -1, -1, C.line_code[C.current_line]};
+            if (C.line_code[C.current_line] != C.n) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Repeat after a diamond");
+                return false;
+            }
+            return true;
+        }
+        case 9: {  // :Until
+            if (!C.depth || C.blocks[C.depth - 1].kind != 8) break;
+            block b = C.blocks[--C.depth];
+            int back = -1;
+            if (!condition(lo, hi, &back)) return false;
+            patch_list(back, b.head);
+            patch_list(b.end_list, C.n);
+            return true;
+        }
+        case 5: case 7: case 10: case 19: {  // :EndIf :EndWhile :EndRepeat :End
+            if (!C.depth || !no_junk(lo, hi)) break;
+            block b = C.blocks[--C.depth];
+            if ((kw == 5 && b.kind != 0) || (kw == 7 && b.kind != 6) || (kw == 10 && b.kind != 8)) break;
+            if (b.kind == 6 || b.kind == 8) emit(bc_numbered(BC_JUMP, b.head));
+            patch_list(join_lists(b.false_list, b.end_list), C.n);
+            return true;
+        }
+        case 24:  // :Return
+            if (!no_junk(lo, hi)) return false;
+            emit_chained(BC_JUMP, &C.exit_list);
+            return true;
+        case 26: {  // :Leave
+            block* b = innermost_loop();
+            if (!b) {
+                diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
+                return false;
+            }
+            emit_chained(BC_JUMP, &b->end_list);
+            return no_junk(lo, hi);
+        }
+        case 25: {  // :Continue
+            block* b = innermost_loop();
+            if (!b) {
+                diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
+                return false;
+            }
+            if (b->kind != 6) break;
+            emit(bc_numbered(BC_JUMP, b->head));
+            return no_junk(lo, hi);
+        }
+        case 36: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Trap"); return false;
+        case 38: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Hold"); return false;
+        case 40: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":With"); return false;
+        case 66: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Disposable"); return false;
+        case 44: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Implements"); return false;
+        case 50: case 52: case 54: case 56: case 62: case 63: diagnose(ERR_SYNTAX, "Invalid keyword"); return false;
+        case 37: case 39: case 41: case 67: return false;  // the end of a block already refused
+        default: break;
+        }
+        if (!C.fatal) diagnose(ERR_NONCE, "Unsupported keyword: %s", "control structure");
+        return false;
+    }
+    if (first.code == TK_RIGHT_ARROW) {
+        int64_t line;
+        bool empty;
+        if (lo == hi) {
+            diagnose(ERR_NONCE, "Naked branch");
+            return false;
+        }
+        if (constant_line(lo + 1, hi, &line, &empty)) {
+            if (!empty) jump_to_line(line);
+            return true;
+        }
+        int x = parse(lo + 1, hi);
+        if (x < 0 || !gen(x)) return false;
+        emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+        emit(bc_numbered(BC_BRANCH, 0));
+        emit(bc_numbered(BC_TOKOFF, first.pos));
+        return true;
+    }
+    int x = parse(lo, hi);
+    if (x < 0) return false;
+    if (C.nodes[x].kind != X_ASSIGN) {
+        // the interpreter shows such a value: left to it
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "displayed value");
+        return false;
+    }
+    // the statement's own assignment hands its value on: nothing stays
+    const xnode top = C.nodes[x];
+    if (!gen(top.right)) return false;
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_RAWSYM, top.index));
+    emit(bc_numbered(BC_TOKOFF, top.pos));
+    return !C.fatal;
+}
+
+bool line(unsigned i) {
+    C.current_line = i;
+    C.line_code[i] = C.n;
+    if (!read_line_tokens(i)) return false;
+    int lo = 0, hi = int(C.tok_count) - 1;
+    if (body_label_code(C.body, i)) {
+        if (hi >= 1 && is_name(C.toks[0]) && C.toks[1].code == TK_COLON) lo = 2;
+    }
+    int s = lo;
+    for (int k = lo; k <= hi + 1; k++) {
+        if (k == hi + 1 || C.toks[k].code == TK_DIAMOND) {
+            if (!statement(s, k - 1) && !C.check) return false;
+            C.fatal = 0;
+            s = k + 1;
+        }
+    }
+    return true;
+}
+
+// The names of the header are the function's locals; its own name is not.
+void header_names() {
+    memset(C.local, 0, sizeof C.local);
+    unsigned self = body_label_code(C.body, 0);
+    int64_t self_index = self ? label_index_of_code(self) : -1;
+    if (!read_line_tokens(0)) return;
+    for (unsigned i = 0; i < C.tok_count; i++) {
+        const token& t = C.toks[i];
+        if (t.code == TK_SYSVAR) diagnose(ERR_NONCE, "Unsupported system variable: %s", "localised");
+        if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096) C.local[name_index(t)] = 1;
+    }
+    // labels are the function's own constants
+    for (unsigned i = 1; i < C.lines; i++) {
+        int64_t k = label_index_of_code(body_label_code(C.body, i));
+        if (k >= 0 && k < 4096) C.local[k] = 1;
+    }
+}
+
+void diagnostics_matrix() {
+    release_register(Rslt);
+    if (!C.diag_count) return;
+    pocket* m = pocket_alloc_matrix(ET_NESTED, C.diag_count, 4);
+    memset(pocket_data(m), 0, C.diag_count * 4 * sizeof(word));
+    Rslt.pocket = as_word(m);
+    for (unsigned i = 0; i < C.diag_count; i++) {
+        pocket* cells[3] = {scalar_int_array(C.diag_error[i]), nullptr, nullptr};
+        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i] = as_word(cells[0]);
+        cells[1] = scalar_int_array(int32_t(C.diag_line[i]));
+        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 1] = as_word(cells[1]);
+        cells[2] = scalar_int_array(0);
+        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 2] = as_word(cells[2]);
+        pocket* text = narrow_string_array(C.diag_text[i]);
+        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 3] = as_word(text);
+    }
+}
+
+// Set while a compilation runs: a request made meanwhile is refused.
+int compiling = 0;
+
+void compile_tradfn(temps_node* hold, int check, int source) {
+    pocket* fn = as_pocket(hold->pocket);
+    C.body = record_body(fn);
+    C.names = record_name_list(fn);
+    C.bytes = body_bytes(C.body);
+    C.lines = body_line_count(C.body);
+    C.name_count = name_list_count(C.names);
+    C.check = check;
+    C.name_source = source;
+    C.fatal = 0;
+    C.diag_count = 0;
+    C.n = 0;
+    C.depth = 0;
+    C.slots = C.slot_top = 0;
+    C.fix_count = 0;
+    C.exit_list = -1;
+    C.current_line = 0;
+    uint32_t h = record_header_flags(fn);
+    if (h & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND)) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+    if (C.lines > 4095) diagnose(ERR_LIMIT, "Function too big");
+    if (C.diag_count && !check) return;
+    header_names();
+    C.fatal = 0;
+    emit(BC_VERSION);
+    emit(bc_numbered(BC_HDR_SYSVARS, 0));
+    unsigned slots_word = C.n;
+    emit(bc_numbered(BC_HDR_SLOTS, 0));
+    emit(bc_numbered(BC_HDR_USLOTS, 0));
+    for (unsigned i = 1; i < C.lines; i++)
+        if (!line(i) && !check) return;
+    if (C.depth && !C.diag_count) {
+        C.current_line = C.lines - 1;
+        diagnose(ERR_SYNTAX, "Invalid keyword");
+    }
+    if (C.diag_count) return;
+    patch_list(C.exit_list, C.n);
+    C.line_code[0] = C.n;
+    emit(bc_numbered(BC_RET, 0));
+    for (unsigned k = 0; k < C.fix_count; k++)
+        C.code[C.fix_word[k]] = bc_numbered(BC_JUMP, C.line_code[C.fix_line[k]]);
+    // the line-target table: where each line's code starts
+    unsigned table = C.n;
+    for (unsigned i = 0; i < C.lines; i++) emit(bc_numbered(BC_TARGET, C.line_code[i]));
+    for (unsigned k = 0; k < table; k++)
+        if (bc_op(C.code[k]) == BC_BRANCH) C.code[k] = bc_numbered(BC_BRANCH, table);
+    if (C.diag_count) return;
+    C.code[slots_word] = bc_numbered(BC_HDR_SLOTS, C.slots);
+    pocket* v = vector_alloc_unsqueezable(ET_INT32, C.n);
+    memcpy(pocket_data(v), C.code, C.n * sizeof(uint32_t));
+    v->flags |= FLAG_SQUEEZED;
+    fn = as_pocket(hold->pocket);
+    release_slot(&pword(fn, FR_BYTECODE));
+    pword(fn, FR_BYTECODE) = as_word(v);
+}
+
+}  // namespace
+
+unsigned compile_mode() { return unsigned(root_slot(RS_OPTION_WORD_BC) >> 1) & 7; }
+void set_compile_mode(unsigned mode) {
+    root_slot(RS_OPTION_WORD_BC) = (root_slot(RS_OPTION_WORD_BC) & ~word(14)) | word(mode & 7) << 1;
+}
+
+pocket* bc_compiled_form(pocket* fn) {
+    if (!is_function_record(fn)) return nullptr;
+    word v = pword(fn, FR_BYTECODE);
+    if (!is_pocket_word(v)) return nullptr;
+    pocket* b = as_pocket(v);
+    if (pocket_type(b) != ET_INT32 || pocket_element_count(b) < 5 ||
+        static_cast<int32_t*>(pocket_data(b))[0] != BC_VERSION) {
+        release_slot(&pword(fn, FR_BYTECODE));
+        return nullptr;
+    }
+    return b;
+}
+
+void bc_discard(pocket* fn) {
+    if (is_function_record(fn)) release_slot(&pword(fn, FR_BYTECODE));
+}
+
+void bc_compile(pocket* fn, int check, int source) {
+    if (check) release_register(Rslt);
+    if (is_dfn_pocket(as_word(fn)) && check && !compiling) {
+        // dfns run interpreted: their own fast roads serve them
+        C.diag_count = 0;
+        C.current_line = 0;
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn");
+        diagnostics_matrix();
+        return;
+    }
+    if (!is_function_record(fn) || compiling) return;
+    if (bc_compiled_form(fn) && !check) return;
+    compiling = 1;
+    temps_node hold;
+    temps_push(&hold, add_ref(fn));
+    // an error of the workspace (WS FULL) abandons the compilation: the flag
+    // must not stay set
+    error_hook_fn before = one_shot_error_hook;
+    one_shot_error_hook = [](uint32_t) { compiling = 0; };
+    if (!bc_compiled_form(as_pocket(hold.pocket))) compile_tradfn(&hold, check, source);
+    else C.diag_count = 0;
+    one_shot_error_hook = before;
+    compiling = 0;
+    if (check) diagnostics_matrix();
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+}
+
+// Compiles a function fixed from text when the compile mode asks for it.
+static void compile_on_fix(word* record) {
+    if (!(compile_mode() & 1) || !is_pocket_word(*record)) return;
+    bc_compile(as_pocket(*record), 0, 0);
+}
+static const int fix_hook_installed = (function_fixed_hook = compile_on_fix, 0);
