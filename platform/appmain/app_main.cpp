@@ -11,6 +11,7 @@
 #include "error.h"
 #include "startup.h"
 #include "../../com/leave.h"
+#include "../../gui/gui_model.h"
 #include "../../session/config_lookup.h"
 #include "../console/console_mode.h"
 
@@ -26,6 +27,7 @@ void install_process_services() {
     config_lookup_install();
     leave_install();
     cmdline_install();
+    gui_install();
     error_services.console_mode_restore = console_mode_restore;
 }
 
