@@ -214,7 +214,6 @@ uint64_t timers_fire() {
                 word* first = &gui_items(msg.pocket)[0];
                 release_slot(first);
                 *first = as_word(name);
-                gui_items(msg.pocket)[1] = as_word(add_ref(shared_zero()));
                 gui_handler(obj, 140, &entry);
                 pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
                 word* cell = &gui_items(msg.pocket)[1];
@@ -247,6 +246,8 @@ pocket* object_name(int n) {
 
 
 // The object a message's first item names, 0 when none.
+// The object table exists already (callers make sure first: making it
+// would move the message).
 int message_object(word first, pocket** space) {
     *space = nullptr;
     if (!is_pocket_word(first)) return 0;
@@ -270,7 +271,6 @@ int message_object(word first, pocket** space) {
         return 0;
     }
     *space = ns;
-    gui_table_check();
     return gui_object_of_space(ns);
 }
 
@@ -553,7 +553,9 @@ pocket* run_protected(int n) {
 }
 
 // A callback's value (counted) or nullptr.
-pocket* run_callback(int n, word entry, temps_node* message) {
+pocket* run_callback(int n, int event, temps_node* message) {
+    word entry;
+    gui_handler(n, event, &entry);
     word name = gui_entry_value(entry);
     static char32_t t[1024];
     uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
@@ -561,6 +563,7 @@ pocket* run_callback(int n, word entry, temps_node* message) {
     if (!node || (sn_class(node) != NC_FUNCTION) || !is_pocket_word(sn_value(node)))
         binding_error(n, "Callback '%s' is not a defined function", name);
     word extra;
+    gui_handler(n, event, &entry);
     bool has_extra = gui_entry_extra(entry, &extra);
     release_slot(&PFUNCTION);
     PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
@@ -579,8 +582,8 @@ pocket* run_callback(int n, word entry, temps_node* message) {
 void run_expression(int n, word entry) {
     temps_node text;
     temps_push(&text, add_ref(as_pocket(gui_entry_value(entry))));
-    pocket* ns = gui_space_of_object(n);
     push_space_frame();
+    pocket* ns = gui_space_of_object(n);
     if (ns) set_current_space(as_word(ns));
     release_slot(&PFUNCTION);
     PFUNCTION = TK_EXECUTE;
@@ -608,9 +611,12 @@ bool is_message(word v) {
            pocket_rank(as_pocket(v)) == 1 && pocket_element_count(as_pocket(v)) >= 2;
 }
 
-// Acts on one event. 1 with the message in *ends when it ends ⎕DQ.
-// value: what the default processing gave (⎕NQ 1 and 2).
-int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node* value) {
+struct dq_state;
+bool in_scope(const dq_state* s, int n);
+
+// Acts on one event: 1 when it ends the ⎕DQ of s (action 1 on one of its
+// objects). value: what the default processing gave (⎕NQ 1 and 2).
+int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node* value, const dq_state* s) {
     word entry = 0;
     int action = run_handler ? gui_handler(n, event, &entry) : 0;
     // an inactive object's events get no handler
@@ -618,18 +624,21 @@ int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node
     // the designation as the handler gives it
     if (entry && is_pocket_word(message->pocket) && pocket_element_count(as_pocket(message->pocket)) >= 2) {
         array_unshare(&message->pocket);
+        gui_handler(n, event, &entry);
         word d = gui_entry_designation(entry);
         word* cell = &gui_items(message->pocket)[1];
         word old = *cell;
         *cell = as_word(add_ref(as_pocket(d)));
         release_word(old);
-        gui_handler(n, event, &entry);
     }
     bool run_default = true;
     switch (action) {
-        case 1: return 1;
+        case 1:
+            if (!s || in_scope(s, n)) return 1;
+            run_default = false;
+            break;
         case 100: case 104: {
-            pocket* r = run_callback(n, entry, message);
+            pocket* r = run_callback(n, event, message);
             if (!r) break;
             temps_node res;
             temps_push(&res, r);
@@ -674,6 +683,18 @@ int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node
     return 0;
 }
 
+// An object ⎕DQ waits for, or one of their children.
+bool in_scope(const dq_state* s, int n) {
+    if (s->root) return true;
+    for (int guard = 0; n > 1 && guard < 1 << 20; guard++) {
+        for (int i = 0; i < s->count; i++)
+            if (s->objects[i] == n) return true;
+        int32_t* h = gui_head(n);
+        n = h ? h[H_PARENT] : 0;
+    }
+    return false;
+}
+
 // Whether ⎕DQ has nothing left to wait for.
 bool dq_done(const dq_state* s) {
     if (s->root) {
@@ -694,7 +715,9 @@ bool dq_done(const dq_state* s) {
     }
     for (int i = 0; i < s->count; i++) {
         int n = s->objects[i];
-        if (flag_property(n, PX_VISIBLE) || flag_property(n, PX_ACTIVE)) return false;
+        int cls = gui_head(n)[H_CLASS];
+        if ((gui_class_has_property(cls, PX_VISIBLE) && flag_property(n, PX_VISIBLE)) || flag_property(n, PX_ACTIVE))
+            return false;
     }
     return true;
 }
@@ -705,8 +728,9 @@ bool queue_not_empty(void*) { return queue_length() != 0; }
 pocket* dq_loop(const dq_state* s) {
     for (;;) {
         interrupt_check();
+        // an object that is done ends ⎕DQ before anything waits
+        if (dq_done(s)) return nullptr;
         if (!queue_length()) {
-            if (dq_done(s)) return nullptr;
             uint64_t next = timers_fire();
             if (queue_length()) continue;
             if (!next) return nullptr;
@@ -720,13 +744,12 @@ pocket* dq_loop(const dq_state* s) {
         int n = h[QH_OBJECT], serial = h[QH_SERIAL], event = h[QH_EVENT];
         temps_node msg;
         temps_push(&msg, add_ref(as_pocket(gui_items(entry.pocket)[Q_MESSAGE])));
-        int ends = object_alive(n, serial) ? dispatch(n, event, &msg, true, nullptr) : 0;
+        int ends = object_alive(n, serial) ? dispatch(n, event, &msg, true, nullptr, s) : 0;
         temps_pop(&msg);
         temps_pop(&entry);
         release_slot(&entry.pocket);
         if (ends) return as_pocket(msg.pocket);
         release_slot(&msg.pocket);
-        if (dq_done(s) && !queue_length()) return nullptr;
     }
 }
 
@@ -752,6 +775,7 @@ int nq_mode() {
 }
 
 void nq(int mode) {
+    gui_table_check();
     word m = Rarg.pocket;
     int event;
     pocket* space;
@@ -767,7 +791,7 @@ void nq(int mode) {
             return;
         }
     }
-    int n = checked_message(m, &event, &space);
+    int n = checked_message(Rarg.pocket, &event, &space);
     if (!n) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
     if (mode == 3) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     if (mode == 4) {
@@ -786,7 +810,7 @@ void nq(int mode) {
     }
     temps_node value;
     temps_push(&value, nullptr);
-    int ends = dispatch(n, event, &msg, mode == 1, &value);
+    int ends = dispatch(n, event, &msg, mode == 1, &value, nullptr);
     (void)ends;
     temps_pop(&value);
     temps_pop(&msg);
@@ -840,6 +864,7 @@ void quad_nq_gui_monadic() { nq(0); }
 void quad_nq_gui_dyadic() { nq(nq_mode()); }
 
 void quad_dq() {
+    gui_table_check();
     word r = Rarg.pocket;
     dq_state s;
     s.count = 0;
@@ -849,11 +874,11 @@ void quad_dq() {
         return;
     }
     gui_table_check();
-    if (pocket_kind_of(as_pocket(r)) == KIND_NESTED_ARRAY) {
-        uint64_t m = pocket_element_count(as_pocket(r));
+    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_NESTED_ARRAY) {
+        uint64_t m = pocket_element_count(as_pocket(Rarg.pocket));
         for (uint64_t i = 0; i < m; i++) dq_add(&s, gui_items(Rarg.pocket)[i]);
     } else {
-        dq_add(&s, r);
+        dq_add(&s, Rarg.pocket);
     }
     pocket* ended = dq_loop(&s);
     set_result(ended ? ended : add_ref(shared_empty_numeric()));

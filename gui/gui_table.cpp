@@ -3,7 +3,7 @@
 // the namespace that carries its name; and small value helpers.
 #include <cstring>
 #include "gui_model.h"
-#include "accessor.h"
+#include "elemread.h"
 #include "error.h"
 #include "heap.h"
 #include "names.h"
@@ -236,22 +236,13 @@ bool gui_text_equals(word v, const char* ascii) {
 
 uint64_t gui_count(word v) { return is_pocket_word(v) ? pocket_element_count(as_pocket(v)) : 0; }
 
+// Reads in place: nothing is allocated, so the caller's words stay valid.
 double gui_num_at(word v, uint64_t i) {
     pocket* p = as_pocket(v);
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) ||
-        pocket_type(p) == ET_CMPX)
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || i >= pocket_element_count(p))
         signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
-    temps_node hold;
-    temps_push(&hold, add_ref(p));
-    accessor a;
-    acc_init_target(&a, &hold.pocket, ET_FLOAT64);
-    double x = 0;
-    for (uint64_t k = 0; k <= i; k++) {
-        a.routine(&a);
-        x = a.value.f64;
-    }
-    temps_pop(&hold);
-    release_slot(&hold.pocket);
+    double x = element_double(pocket_data(p), pocket_type(p), i, __builtin_nan(""));
+    if (x != x) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     return x;
 }
 

@@ -303,10 +303,10 @@ pocket* gui_default_value(int n, int cls, int prop) {
         case PX_TABINDEX: {
             // the place among its owner's children that take the focus
             int32_t* h = gui_head(n);
-            int parent = h ? h[H_PARENT] : 0, k = 0;
-            for (int j = 2; j < n; j++) {
+            int parent = h ? h[H_PARENT] : 0, serial = h ? h[H_SERIAL] : 0, k = 0;
+            for (int j = 2; j < gui_object_limit(); j++) {
                 int32_t* o = gui_head(j);
-                if (o && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER) k++;
+                if (o && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER && o[H_SERIAL] < serial) k++;
             }
             return int_scalar_from_i64(k + current_io());
         }
@@ -456,9 +456,10 @@ int callback_action(word v, pocket** kept, int* code) {
     return 0;
 }
 
-// Puts (or with action 0 removes) the handler of one event in the list.
-void list_put(temps_node* list, int event, int action, int flags, word desig, word value, word extra,
-              bool has_extra) {
+// Puts (or with action 0 removes) the handler of one event in the list. The
+// values are in nodes of the temporaries stack: allocation moves them.
+void list_put(temps_node* list, int event, int action, int flags, temps_node* desig, temps_node* value,
+              temps_node* extra) {
     uint64_t n = pocket_element_count(as_pocket(list->pocket));
     uint64_t at = 0;
     bool replace = false;
@@ -473,17 +474,17 @@ void list_put(temps_node* list, int event, int action, int flags, word desig, wo
     if (action) {
         entry.pocket = as_word(pocket_alloc(ET_NESTED, 1, E_ITEMS));
         for (int i = 0; i < E_ITEMS; i++) gui_items(entry.pocket)[i] = as_word(add_ref(shared_zero()));
-        int32_t h[4] = {event, action, flags, has_extra ? 1 : 0};
+        int32_t h[4] = {event, action, flags, extra ? 1 : 0};
         pocket* head = int_vector(h, 4);
         word* cell = &gui_items(entry.pocket)[E_HEAD];
         release_slot(cell);
         *cell = as_word(head);
-        word vals[3] = {desig, value, extra};
+        temps_node* vals[3] = {desig, value, extra};
         for (int i = 0; i < 3; i++)
-            if (is_pocket_word(vals[i])) {
+            if (vals[i] && is_pocket_word(vals[i]->pocket)) {
                 cell = &gui_items(entry.pocket)[E_DESIGNATION + i];
                 release_slot(cell);
-                *cell = as_word(add_ref(as_pocket(vals[i])));
+                *cell = as_word(add_ref(as_pocket(vals[i]->pocket)));
             }
     }
     pocket* nl = pocket_alloc(ET_NESTED, 1, m);
@@ -500,49 +501,42 @@ void list_put(temps_node* list, int event, int action, int flags, word desig, wo
     release_word(old);
 }
 
-// One specification: events, action, extra argument.
-int one_spec(word spec, temps_node* list) {
-    if (!is_pocket_word(spec) || pocket_kind_of(as_pocket(spec)) != KIND_NESTED_ARRAY) return ERR_DOMAIN;
-    if (pocket_rank(as_pocket(spec)) > 1) return ERR_RANK;
-    uint64_t n = pocket_element_count(as_pocket(spec));
+// One specification (in a node): events, action, extra argument.
+int one_spec(temps_node* spec, temps_node* list) {
+    word sp = spec->pocket;
+    if (!is_pocket_word(sp) || pocket_kind_of(as_pocket(sp)) != KIND_NESTED_ARRAY) return ERR_DOMAIN;
+    if (pocket_rank(as_pocket(sp)) > 1) return ERR_RANK;
+    uint64_t n = pocket_element_count(as_pocket(sp));
     if (n == 0 || n > 3) return n ? ERR_NONCE : ERR_LENGTH;
-    word events = gui_items(spec)[0];
     int action = 0;
-    temps_node kept;
+    temps_node kept, extra, events;
     temps_push(&kept, nullptr);
+    temps_push(&extra, n == 3 ? add_ref(as_pocket(gui_items(spec->pocket)[2])) : nullptr);
+    temps_push(&events, add_ref(as_pocket(gui_items(spec->pocket)[0])));
+    int err = 0;
     if (n >= 2) {
         pocket* k;
-        int e = callback_action(gui_items(spec)[1], &k, &action);
-        if (e) {
-            temps_pop(&kept);
-            return e;
-        }
-        kept.pocket = k ? as_word(k) : 0;
-        // the number itself is shown for 0 and 1 actions
-        if (!kept.pocket) kept.pocket = as_word(add_ref(as_pocket(gui_items(spec)[1])));
+        err = callback_action(gui_items(spec->pocket)[1], &k, &action);
+        // the number itself is kept for the actions given as numbers
+        if (!err) kept.pocket = k ? as_word(k) : as_word(add_ref(as_pocket(gui_items(spec->pocket)[1])));
     }
-    bool has_extra = n == 3;
+    word ev = events.pocket;
     uint64_t count = 1;
-    bool several = is_designation_list(events) || (is_pocket_word(events) && !gui_is_text(events) &&
-                                                    pocket_kind_of(as_pocket(events)) == KIND_SIMPLE_ARRAY &&
-                                                    pocket_element_count(as_pocket(events)) > 1);
-    if (several) count = pocket_element_count(as_pocket(events));
-    int err = 0;
+    bool several = !err && (is_designation_list(ev) ||
+                            (is_pocket_word(ev) && !gui_is_text(ev) && pocket_kind_of(as_pocket(ev)) == KIND_SIMPLE_ARRAY &&
+                             pocket_element_count(as_pocket(ev)) > 1));
+    if (several) count = pocket_element_count(as_pocket(ev));
     for (uint64_t i = 0; i < count && !err; i++) {
         temps_node d;
         temps_push(&d, nullptr);
-        word item = events;
-        if (several && pocket_kind_of(as_pocket(events)) == KIND_NESTED_ARRAY) {
-            item = gui_items(events)[i];
-            d.pocket = as_word(add_ref(as_pocket(item)));
-        } else if (several) {
-            d.pocket = as_word(number_scalar_from_i64(int64_t(gui_num_at(events, i))));
-            item = d.pocket;
-        } else {
-            d.pocket = as_word(add_ref(as_pocket(item)));
-        }
+        if (several && pocket_kind_of(as_pocket(events.pocket)) == KIND_NESTED_ARRAY)
+            d.pocket = as_word(add_ref(as_pocket(gui_items(events.pocket)[i])));
+        else if (several)
+            d.pocket = as_word(number_scalar_from_i64(int64_t(gui_num_at(events.pocket, i))));
+        else
+            d.pocket = as_word(add_ref(as_pocket(events.pocket)));
         int flags;
-        int e = designation(item, &flags);
+        int e = designation(d.pocket, &flags);
         if (e < 0) {
             err = -e;
         } else if (e == 0) {
@@ -551,14 +545,18 @@ int one_spec(word spec, temps_node* list) {
             word old = list->pocket;
             list->pocket = as_word(empty);
             release_word(old);
-            if (action) list_put(list, 0, action, flags, d.pocket, kept.pocket, has_extra ? gui_items(spec)[2] : 0, has_extra);
+            if (action) list_put(list, 0, action, flags, &d, &kept, n == 3 ? &extra : nullptr);
         } else {
-            list_put(list, e, action, flags, d.pocket, kept.pocket, has_extra ? gui_items(spec)[2] : 0, has_extra);
+            list_put(list, e, action, flags, &d, &kept, n == 3 ? &extra : nullptr);
         }
         temps_pop(&d);
         release_slot(&d.pocket);
     }
+    temps_pop(&events);
+    temps_pop(&extra);
     temps_pop(&kept);
+    release_slot(&events.pocket);
+    release_slot(&extra.pocket);
     release_slot(&kept.pocket);
     return err;
 }
@@ -575,12 +573,23 @@ int gui_parse_event_value(word v, temps_node* list) {
     word first = gui_items(v)[0];
     bool each = is_pocket_word(first) && pocket_kind_of(as_pocket(first)) == KIND_NESTED_ARRAY &&
                 !is_designation_list(first);
-    if (!each) return one_spec(v, list);
-    for (uint64_t i = 0; i < n; i++) {
-        int e = one_spec(gui_items(v)[i], list);
-        if (e) return e;
+    temps_node all;
+    temps_push(&all, add_ref(p));
+    int e = 0;
+    if (!each) {
+        e = one_spec(&all, list);
+    } else {
+        for (uint64_t i = 0; i < n && !e; i++) {
+            temps_node one;
+            temps_push(&one, add_ref(as_pocket(gui_items(all.pocket)[i])));
+            e = one_spec(&one, list);
+            temps_pop(&one);
+            release_slot(&one.pocket);
+        }
     }
-    return 0;
+    temps_pop(&all);
+    release_slot(&all.pocket);
+    return e;
 }
 
 int gui_handler(int n, int event, word* entry) {

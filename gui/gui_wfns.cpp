@@ -10,6 +10,7 @@
 #include "names.h"
 #include "nameclass.h"
 #include "nspath.h"
+#include "sysvars.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ int enclosing_object(pocket* ns) {
 
 // The value of a phrase (name v) or (name v1 v2 ...): v, or v1 v2 ... as a
 // vector (counted).
-pocket* phrase_value(word phrase) {
+pocket* phrase_value(word phrase, bool simplify) {
     uint64_t n = pocket_element_count(as_pocket(phrase));
     if (n == 2) return add_ref(as_pocket(gui_items(phrase)[1]));
     temps_node hold;
@@ -98,7 +99,7 @@ pocket* phrase_value(word phrase) {
     // ('BCol' 255 0 0) gives the simple vector 255 0 0
     temps_node out;
     temps_push(&out, v);
-    nested_simplify(&out.pocket);
+    if (simplify) nested_simplify(&out.pocket);
     temps_pop(&out);
     return as_pocket(out.pocket);
 }
@@ -210,7 +211,7 @@ void parse_phrase(pending* p, word phrase, uint64_t position, int own_object) {
         // ('onSelect' 'fn' …) is the specification ('onSelect' 'fn' …)
         temps_push(&v, add_ref(as_pocket(phrase)));
     } else {
-        temps_push(&v, phrase_value(phrase));
+        temps_push(&v, phrase_value(phrase, prop != PX_EVENT));
     }
     pending_put(p, prop, v.pocket, position, own_object);
     temps_pop(&v);
@@ -218,20 +219,28 @@ void parse_phrase(pending* p, word phrase, uint64_t position, int own_object) {
 }
 
 // ⎕WC's right argument after its class name: positional values, then phrases.
-void parse_creation(pending* p, word rarg, uint64_t first) {
-    uint64_t n = pocket_element_count(as_pocket(rarg));
+void parse_creation(pending* p, uint64_t first) {
+    uint64_t n = pocket_element_count(as_pocket(Rarg.pocket));
     const int8_t* positional = gui_positional_properties(p->cls);
     int k = 0;
     bool phrases = false;
     for (uint64_t i = first; i < n; i++) {
-        word item = gui_items(rarg)[i];
+        word item = gui_items(Rarg.pocket)[i];
         if (is_phrase(item)) {
             phrases = true;
-            parse_phrase(p, item, i, 0);
+            temps_node ph;
+            temps_push(&ph, add_ref(as_pocket(item)));
+            parse_phrase(p, ph.pocket, i, 0);
+            temps_pop(&ph);
+            release_slot(&ph.pocket);
             continue;
         }
         if (phrases || positional[k] < 0) error_at(ERR_DOMAIN, i);
-        pending_put(p, positional[k++], item, i, 0);
+        temps_node v;
+        temps_push(&v, add_ref(as_pocket(item)));
+        pending_put(p, positional[k++], v.pocket, i, 0);
+        temps_pop(&v);
+        release_slot(&v.pocket);
     }
 }
 
@@ -261,10 +270,12 @@ void pending_apply(pending* p, int n) {
 pocket* property_value(int n, int prop) {
     int32_t* h = gui_head(n);
     int cls = h[H_CLASS];
+    if (prop == PX_TABINDEX && gui_given(n, prop)) {
+        bool ok;
+        return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());
+    }
     if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
-    pocket* v = gui_default_value(n, cls, prop);
-    if (prop == PX_TABINDEX && gui_given(n, prop)) return v;
-    return v;
+    return gui_default_value(n, cls, prop);
 }
 
 int property_for_get(int cls, word name) {
@@ -329,9 +340,9 @@ void get_properties(pocket* ns, int n, word names, temps_node* out) {
     release_slot(&hold.pocket);
 }
 
-void expunge_object_name(pocket* parent_ns, const char32_t* name, uint64_t len) {
+void expunge_object_name(temps_node* parent_ns, const char32_t* name, uint64_t len) {
     push_space_frame();
-    set_current_space(as_word(parent_ns));
+    set_current_space(parent_ns->pocket);
     pocket* node = lookup_name_text(name, len, ET_WCHAR32, 0);
     if (node) symbol_expunge(node);
     pop_space_frame();
@@ -415,6 +426,10 @@ void do_wc(bool has_left) {
     }
     pocket* target = itself ? current_space() : nullptr;
     pop_space_frame();
+    // both are held where the compactor finds them
+    temps_node held_holder, held_target;
+    temps_push(&held_holder, holder ? add_ref(holder) : nullptr);
+    temps_push(&held_target, target ? add_ref(target) : nullptr);
     if (itself && !target) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     int parent = holder ? enclosing_object(holder) : 1;
     if (itself && target == root_namespace()) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
@@ -434,14 +449,16 @@ void do_wc(bool has_left) {
     }
     pending p;
     pending_open(&p, 0, cls);
-    if (!simple) parse_creation(&p, Rarg.pocket, first);
+    if (!simple) parse_creation(&p, first);
     // an object of that name goes first
     int existing = 0;
+    holder = as_pocket(held_holder.pocket);
+    target = as_pocket(held_target.pocket);
     if (itself) {
         existing = gui_object_of_space(target);
     } else if (holder) {
         push_space_frame();
-        set_current_space(as_word(holder));
+        set_current_space(held_holder.pocket);
         pocket* node = lookup_name_text(last, last_len, ET_WCHAR32, 0);
         pocket* ns = node && is_pocket_word(sn_value(node)) ? space_of_ref(sn_value(node)) : nullptr;
         existing = ns && is_namespace_pocket(ns) ? gui_object_of_space(ns) : 0;
@@ -451,7 +468,7 @@ void do_wc(bool has_left) {
         signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
     if (existing) {
         if (has_left && !itself) {
-            expunge_object_name(holder, last, last_len);
+            expunge_object_name(&held_holder, last, last_len);
         }
         gui_drop_record(existing);
     }
@@ -471,13 +488,17 @@ void do_wc(bool has_left) {
     temps_pop(&ns);
     release_slot(&ns.pocket);
     pending_close(&p);
+    temps_pop(&held_target);
+    temps_pop(&held_holder);
+    release_slot(&held_target.pocket);
+    release_slot(&held_holder.pocket);
 }
 
 // The object named by ⎕WS's or ⎕WG's left argument.
 int object_named(bool has_left, pocket** space) {
+    gui_table_check();
     pocket* ns = target_space(has_left ? Larg.pocket : 0, has_left);
     if (!ns) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
-    gui_table_check();
     *space = ns;
     return gui_object_of_space(ns);
 }
@@ -566,11 +587,11 @@ void do_wn(bool has_left) {
         cls = gui_class_of_name(t, cn);
         if (cls < 0) error_quoting(u"Invalid object type: ", t, cn);
     }
+    gui_table_check();
     word r = Rarg.pocket;
     bool by_ref = is_space_word(r);
     pocket* ns = target_space(r, true);
     if (!ns) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
-    gui_table_check();
     int n = gui_object_of_space(ns);
     if (!n) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
     temps_node hold;
@@ -614,9 +635,6 @@ void do_wn(bool has_left) {
         release_slot(cell);
         *cell = as_word(v);
     }
-    temps_pop(&out);
-    temps_pop(&hold);
-    release_slot(&hold.pocket);
     if (i < count) {
         // a child whose namespace is gone is not listed
         pocket* shorter = pocket_alloc(ET_NESTED, 1, i);
@@ -624,6 +642,9 @@ void do_wn(bool has_left) {
         release_slot(&out.pocket);
         out.pocket = as_word(shorter);
     }
+    temps_pop(&out);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
     set_result(as_pocket(out.pocket));
 }
 
