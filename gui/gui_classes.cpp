@@ -229,3 +229,10 @@ pocket* gui_method_list(int cls) {
     static const int16_t none[1] = {0};
     return name_list(r ? r->methods : none, false);
 }
+
+int gui_event_count() { return int(sizeof event_rows / sizeof event_rows[0]); }
+
+int gui_event_at(int i, const char16_t** name) {
+    *name = event_rows[i].name;
+    return event_rows[i].number;
+}

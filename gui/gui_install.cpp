@@ -45,4 +45,5 @@ void gui_install() {
     monadic_handler_table[CODE_NQ] = quad_nq_gui_monadic;
     dyadic_handler_table[CODE_NQ] = quad_nq_gui_dyadic;
     gui_object_detach_hook = detach_object;
+    gui_tables_install();
 }

@@ -7,6 +7,7 @@
 #include "root.h"
 
 void gui_install();
+void gui_tables_install();   // I-beams 2031 (0 and 5) and 2401
 
 // ---- classes (codes as the class-name table numbers them) ----
 enum gui_class : int {
@@ -46,6 +47,10 @@ enum : int {
 int gui_event_number(const char32_t* text, uint64_t n);    // -1 when unknown
 const char16_t* gui_event_name(int number);                 // nullptr when unnamed
 bool gui_class_has_event(int cls, int number);
+int gui_event_count();
+int gui_event_at(int i, const char16_t** name);   // the number of table entry i
+constexpr int GUI_PROPERTY_IDS = 446;
+extern const char16_t* const gui_property_names[GUI_PROPERTY_IDS];
 pocket* gui_event_list(int cls);                            // counted nested vector of names
 pocket* gui_method_list(int cls);
 
