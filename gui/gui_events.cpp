@@ -34,7 +34,6 @@ namespace {
 constexpr unsigned DQ_FRAME_CODE = 171;   // ⎕DQ's own code names its frames
 constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2;
 constexpr uint64_t QUEUE_FIRST = 64;      // tuned: queue slots before it first grows
-enum { Q_HEAD, Q_MESSAGE };
 enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_WORDS };
 
 bool result_used() { return !statement_end_reached || result_expected_saved; }
@@ -52,30 +51,51 @@ void interrupt_check() {
     }
 }
 
-// ---- the queue: a ring of entries (head, message) in the object table ----
+// ---- the queue: a ring of messages in the object table, and beside it an
+// int32 vector of (head, count) followed by (object, serial, event) a slot ----
 int32_t* queue_ends() {
     word e = gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE_ENDS];
-    if (!is_pocket_word(e) || pocket_type(as_pocket(e)) != ET_INT32 || pocket_element_count(as_pocket(e)) != 2)
+    if (!is_pocket_word(e) || pocket_type(as_pocket(e)) != ET_INT32 || pocket_element_count(as_pocket(e)) < 2)
         return nullptr;
     return static_cast<int32_t*>(pocket_data(as_pocket(e)));
 }
 
-void queue_ready() {
-    gui_table_check();
-    if (queue_ends()) return;
-    pocket* ends = pocket_alloc_unsqueezable(ET_INT32, 1, 2);
-    static_cast<int32_t*>(pocket_data(ends))[0] = 0;
-    static_cast<int32_t*>(pocket_data(ends))[1] = 0;
-    word* cell = &gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE_ENDS];
+word queue_ring() { return gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE]; }
+
+void queue_store(int item, pocket* v) {
+    word* cell = &gui_items(root_slot(RS_GUI_OBJECTS))[item];
     word old = *cell;
-    *cell = as_word(ends);
+    *cell = as_word(v);
     release_word(old);
-    pocket* q = pocket_alloc(ET_NESTED, 1, QUEUE_FIRST);
-    for (uint64_t i = 0; i < QUEUE_FIRST; i++) gui_items(as_word(q))[i] = as_word(add_ref(shared_zero()));
-    cell = &gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE];
-    old = *cell;
-    *cell = as_word(q);
-    release_word(old);
+}
+
+// Both parts at capacity cap, the live slots moved to the front.
+void queue_resize(uint64_t cap) {
+    int32_t* e = queue_ends();
+    uint64_t old_cap = e ? pocket_element_count(as_pocket(queue_ring())) : 0;
+    uint64_t head = e ? uint64_t(e[0]) : 0, count = e ? uint64_t(e[1]) : 0;
+    pocket* ring = pocket_alloc(ET_NESTED, 1, cap);
+    for (uint64_t i = 0; i < cap; i++) gui_items(as_word(ring))[i] = as_word(add_ref(shared_zero()));
+    temps_node hold;
+    temps_push(&hold, ring);
+    pocket* ints = pocket_alloc_unsqueezable(ET_INT32, 1, 2 + cap * QH_WORDS);
+    int32_t* ni = static_cast<int32_t*>(pocket_data(ints));
+    memset(ni, 0, (2 + cap * QH_WORDS) * sizeof(int32_t));
+    e = queue_ends();
+    for (uint64_t i = 0; i < count; i++) {
+        uint64_t from = (head + i) % old_cap;
+        word* src = &gui_items(queue_ring())[from];
+        word* dst = &gui_items(hold.pocket)[i];
+        release_slot(dst);
+        *dst = *src;
+        *src = as_word(add_ref(shared_zero()));
+        memcpy(ni + 2 + i * QH_WORDS, e + 2 + from * QH_WORDS, QH_WORDS * sizeof(int32_t));
+    }
+    ni[0] = 0;
+    ni[1] = int32_t(count);
+    temps_pop(&hold);
+    queue_store(T_QUEUE, as_pocket(hold.pocket));
+    queue_store(T_QUEUE_ENDS, ints);
 }
 
 uint64_t queue_length() {
@@ -83,79 +103,49 @@ uint64_t queue_length() {
     return e ? uint64_t(e[1]) : 0;
 }
 
-// entry: counted; at the back, or at the front.
-void queue_put(pocket* entry, bool front) {
-    temps_node hold;
-    temps_push(&hold, entry);
-    queue_ready();
-    word q = gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE];
-    uint64_t cap = pocket_element_count(as_pocket(q));
-    int32_t* e = queue_ends();
-    if (uint64_t(e[1]) == cap) {
-        if (cap >= (uint64_t(1) << 30)) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
-        pocket* bigger = pocket_alloc(ET_NESTED, 1, cap * 2);
-        q = gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE];
-        e = queue_ends();
-        for (uint64_t i = 0; i < cap; i++) {
-            word* from = &gui_items(q)[(uint64_t(e[0]) + i) % cap];
-            gui_items(as_word(bigger))[i] = *from;
-            *from = 0;
-        }
-        for (uint64_t i = cap; i < cap * 2; i++) gui_items(as_word(bigger))[i] = as_word(add_ref(shared_zero()));
-        word* cell = &gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE];
-        word old = *cell;
-        *cell = as_word(bigger);
-        release_word(old);
-        e = queue_ends();
-        e[0] = 0;
+// The message (in a node) for the object's event; at the back or the front.
+void queue_put(int obj, int event, temps_node* message, bool front) {
+    gui_table_check();
+    if (!queue_ends()) queue_resize(QUEUE_FIRST);
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    if (uint64_t(queue_ends()[1]) == cap) {
+        if (cap >= (uint64_t(1) << 28)) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
+        queue_resize(cap * 2);
         cap *= 2;
-        q = *cell;
     }
+    int32_t* e = queue_ends();
     uint64_t at = front ? (uint64_t(e[0]) + cap - 1) % cap : (uint64_t(e[0]) + uint64_t(e[1])) % cap;
-    word* cell = &gui_items(q)[at];
+    word* cell = &gui_items(queue_ring())[at];
     word old = *cell;
-    *cell = hold.pocket;
+    *cell = as_word(add_ref(as_pocket(message->pocket)));
     release_word(old);
+    e = queue_ends();
+    int32_t* slot = e + 2 + at * QH_WORDS;
+    int32_t* oh = gui_head(obj);
+    slot[QH_OBJECT] = obj;
+    slot[QH_SERIAL] = oh ? oh[H_SERIAL] : 0;
+    slot[QH_EVENT] = event;
     if (front) e[0] = int32_t(at);
     e[1]++;
-    temps_pop(&hold);
 }
 
-// The first entry, taken off (counted), or nullptr.
-pocket* queue_take() {
+// The first message, taken off (counted) with its object and event, or nullptr.
+pocket* queue_take(int* obj, int* serial, int* event) {
     int32_t* e = queue_ends();
     if (!e || e[1] == 0) return nullptr;
-    word q = gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE];
-    uint64_t cap = pocket_element_count(as_pocket(q));
-    word* cell = &gui_items(q)[e[0]];
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    uint64_t at = uint64_t(e[0]);
+    int32_t* slot = e + 2 + at * QH_WORDS;
+    *obj = slot[QH_OBJECT];
+    *serial = slot[QH_SERIAL];
+    *event = slot[QH_EVENT];
+    word* cell = &gui_items(queue_ring())[at];
     word v = *cell;
+    // the shared zero needs no allocation
     *cell = as_word(add_ref(shared_zero()));
-    e = queue_ends();
-    e[0] = int32_t((uint64_t(e[0]) + 1) % cap);
+    e[0] = int32_t((at + 1) % cap);
     e[1]--;
     return as_pocket(v);
-}
-
-pocket* new_entry(int obj, int event, word message) {
-    temps_node m;
-    temps_push(&m, add_ref(as_pocket(message)));
-    temps_node entry;
-    temps_push(&entry, pocket_alloc(ET_NESTED, 1, 2));
-    gui_items(entry.pocket)[0] = as_word(add_ref(shared_zero()));
-    gui_items(entry.pocket)[1] = m.pocket;
-    m.pocket = 0;
-    pocket* h = pocket_alloc_unsqueezable(ET_INT32, 1, QH_WORDS);
-    int32_t* hv = static_cast<int32_t*>(pocket_data(h));
-    int32_t* oh = gui_head(obj);
-    hv[QH_OBJECT] = obj;
-    hv[QH_SERIAL] = oh ? oh[H_SERIAL] : 0;
-    hv[QH_EVENT] = event;
-    word* cell = &gui_items(entry.pocket)[Q_HEAD];
-    release_slot(cell);
-    *cell = as_word(h);
-    temps_pop(&entry);
-    temps_pop(&m);
-    return as_pocket(entry.pocket);
 }
 
 pocket* object_name(int n);
@@ -219,10 +209,9 @@ uint64_t timers_fire() {
                 word* cell = &gui_items(msg.pocket)[1];
                 release_slot(cell);
                 *cell = as_word(d);
-                pocket* e = new_entry(obj, 140, msg.pocket);
+                queue_put(obj, 140, &msg, false);
                 temps_pop(&msg);
                 release_slot(&msg.pocket);
-                queue_put(e, false);
             }
         }
         if (!next || timers[i].due < next) next = timers[i].due;
@@ -263,9 +252,17 @@ int message_object(word first, pocket** space) {
         if (n == 1 && (t[0] == U'.' || t[0] == U'#')) {
             ns = root_namespace();
         } else if (n) {
-            push_space_frame();
-            if (walk_path_text(t, n, 1, 0, nullptr, nullptr) >= 0) ns = current_space();
-            pop_space_frame();
+            // a name that holds a namespace needs no walk through frames
+            pocket* node = lookup_name_text(t, n, ET_WCHAR32, 0);
+            word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
+            pocket* direct = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+            if (direct && is_namespace_pocket(direct)) {
+                ns = direct;
+            } else {
+                push_space_frame();
+                if (walk_path_text(t, n, 1, 0, nullptr, nullptr) >= 0) ns = current_space();
+                pop_space_frame();
+            }
         }
     } else {
         return 0;
@@ -622,7 +619,9 @@ int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node
     // an inactive object's events get no handler
     if (action && n > 1 && !flag_property(n, PX_ACTIVE) && gui_head(n)[H_CLASS] != GC_TIMER) action = 0;
     // the designation as the handler gives it
-    if (entry && is_pocket_word(message->pocket) && pocket_element_count(as_pocket(message->pocket)) >= 2) {
+    if (entry && is_pocket_word(message->pocket) && pocket_element_count(as_pocket(message->pocket)) >= 2 &&
+        pocket_kind_of(as_pocket(message->pocket)) == KIND_NESTED_ARRAY &&
+        !arrays_match(as_pocket(gui_items(message->pocket)[1]), as_pocket(gui_entry_designation(entry)))) {
         array_unshare(&message->pocket);
         gui_handler(n, event, &entry);
         word d = gui_entry_designation(entry);
@@ -737,17 +736,11 @@ pocket* dq_loop(const dq_state* s) {
             if (thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return nullptr;
             continue;
         }
-        pocket* e = queue_take();
-        temps_node entry;
-        temps_push(&entry, e);
-        int32_t* h = static_cast<int32_t*>(pocket_data(as_pocket(gui_items(entry.pocket)[Q_HEAD])));
-        int n = h[QH_OBJECT], serial = h[QH_SERIAL], event = h[QH_EVENT];
+        int n, serial, event;
         temps_node msg;
-        temps_push(&msg, add_ref(as_pocket(gui_items(entry.pocket)[Q_MESSAGE])));
+        temps_push(&msg, queue_take(&n, &serial, &event));
         int ends = object_alive(n, serial) ? dispatch(n, event, &msg, true, nullptr, s) : 0;
         temps_pop(&msg);
-        temps_pop(&entry);
-        release_slot(&entry.pocket);
         if (ends) return as_pocket(msg.pocket);
         release_slot(&msg.pocket);
     }
@@ -801,8 +794,7 @@ void nq(int mode) {
     temps_node msg;
     temps_push(&msg, add_ref(as_pocket(Rarg.pocket)));
     if (mode == 0) {
-        pocket* e = new_entry(n, event, msg.pocket);
-        queue_put(e, false);
+        queue_put(n, event, &msg, false);
         temps_pop(&msg);
         release_slot(&msg.pocket);
         if (result_used()) set_result(add_ref(shared_empty_numeric()));
