@@ -852,6 +852,17 @@ void gui_timer_started(int n) {
 
 void gui_reset_events() { timer_count = 0; }
 
+void gui_timers_after_load() {
+    timer_count = 0;
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
+        pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
+        return;
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_CLASS] == GC_TIMER && flag_property(k, PX_ACTIVE)) gui_timer_started(k);
+    }
+}
+
 void quad_nq_gui_monadic() { nq(0); }
 void quad_nq_gui_dyadic() { nq(nq_mode()); }
 

@@ -2,6 +2,7 @@
 // tables and the services the core calls when a namespace that is an object
 // goes away.
 #include "gui_model.h"
+#include "event.h"
 #include "evaluator.h"
 #include "names.h"
 #include "tokens.h"
@@ -29,6 +30,18 @@ void detach_object(pocket* ns) {
     if (n > 1) gui_drop_record(n);
 }
 
+// Clearing drops the table with the heap; a workspace read brings its own.
+void workspace_events(uint32_t code) {
+    switch (code) {
+        case EVENT_NEW_WORKSPACE: case EVENT_DISCARD_WORKSPACE: gui_reset_events(); break;
+        case EVENT_WORKSPACE_CONVERTED: case EVENT_WORKSPACE_READ:
+            gui_serials_after_load();
+            gui_timers_after_load();
+            break;
+        default: break;
+    }
+}
+
 }  // namespace
 
 void gui_install() {
@@ -46,4 +59,5 @@ void gui_install() {
     dyadic_handler_table[CODE_NQ] = quad_nq_gui_dyadic;
     gui_object_detach_hook = detach_object;
     gui_tables_install();
+    event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

@@ -78,6 +78,7 @@ int gui_object_of_space(pocket* ns);           // 0 when the namespace is no obj
 void gui_link_space(pocket* ns, int n);
 pocket* gui_space_of_object(int n);            // nullptr when gone; by its path
 int gui_serial_next();
+void gui_serials_after_load();
 
 // ---- text helpers ----
 bool gui_is_text(word v);
@@ -107,6 +108,7 @@ pocket* gui_event_property(int n);
 void gui_object_destroyed(int n);
 void gui_timer_started(int n);
 void gui_reset_events();
+void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again
 void quad_nq_gui_monadic();
 void quad_nq_gui_dyadic();
 void quad_dq();

@@ -66,9 +66,20 @@ int32_t* gui_head(int n) {
     return r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[REC_HEAD]))) : nullptr;
 }
 
-int gui_serial_next() {
-    static int32_t serial = 0;
-    return ++serial;
+static int32_t last_serial = 0;
+
+int gui_serial_next() { return ++last_serial; }
+
+// A loaded workspace brings its objects: numbers handed out later stay above
+// their serials.
+void gui_serials_after_load() {
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
+        pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
+        return;
+    for (int k = 1; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_SERIAL] > last_serial) last_serial = h[H_SERIAL];
+    }
 }
 
 int gui_new_record(int cls, int parent, pocket* path_counted) {
