@@ -32,7 +32,6 @@ int gui_running_object = 0;
 namespace {
 
 constexpr unsigned DQ_FRAME_CODE = 171;   // ⎕DQ's own code names its frames
-constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2;
 constexpr uint64_t QUEUE_FIRST = 64;      // tuned: queue slots before it first grows
 enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_WORDS };
 
@@ -772,19 +771,15 @@ void nq(int mode) {
     word m = Rarg.pocket;
     int event;
     pocket* space;
-    // a plain namespace answers only the class system's two requests
-    if (is_pocket_word(m) && pocket_kind_of(as_pocket(m)) == KIND_NESTED_ARRAY && gui_count(m) >= 2) {
-        pocket* s;
-        int o = message_object(gui_items(m)[0], &s);
-        if (!o && s) {
-            int e = message_event(gui_items(Rarg.pocket)[1]);
-            if ((e != 547 && e != 548) || (mode != 0 && mode != 2)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
-            release_register(Larg);
-            quad_nq_monadic();
-            return;
-        }
-    }
+    (void)m;
     int n = checked_message(Rarg.pocket, &event, &space);
+    if (!n && space) {
+        // a plain namespace answers only the class system's two requests
+        if ((event != 547 && event != 548) || (mode != 0 && mode != 2)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+        release_register(Larg);
+        quad_nq_monadic();
+        return;
+    }
     if (!n) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
     if (mode == 3) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     if (mode == 4) {

@@ -63,11 +63,26 @@ constexpr int REC_PROPS = 3;     // then one value per property index (given one
 enum : int { H_NUMBER, H_CLASS, H_PARENT, H_SERIAL, H_GIVEN_LO, H_GIVEN_HI, H_FLAGS, H_WORDS };
 constexpr int32_t OF_KEEP_ON_CLOSE = 1;   // made by ⎕WC without a left argument
 
-word* gui_items(word v);
+inline word* gui_items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 void gui_table_check();                         // makes the table when the workspace has none
 int gui_object_limit();                         // highest number + 1
-pocket* gui_record(int n);                      // nullptr when free; moves with the heap
-int32_t* gui_head(int n);                       // the record's int32 head
+// Table items: 0 the event queue's messages, 2 its ends and slots, 3 the
+// object vector (item k-1 the record of object k, or a zero scalar when k
+// is free).
+constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2, T_OBJECTS = 3;
+// The record of object n: nullptr when free; moves with the heap.
+inline pocket* gui_record(int n) {
+    word t = root_slot(RS_GUI_OBJECTS);
+    if (!is_pocket_word(t) || n < 1) return nullptr;
+    word o = gui_items(t)[T_OBJECTS];
+    if (uint64_t(n) > pocket_element_count(as_pocket(o))) return nullptr;
+    word r = gui_items(o)[n - 1];
+    return is_pocket_word(r) && pocket_kind_of(as_pocket(r)) == KIND_NESTED_ARRAY ? as_pocket(r) : nullptr;
+}
+inline int32_t* gui_head(int n) {   // the record's int32 head
+    pocket* r = gui_record(n);
+    return r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[0]))) : nullptr;
+}
 int gui_new_record(int cls, int parent, pocket* path_counted);
 void gui_drop_record(int n);                    // and its children's records
 void gui_store(int n, int item, pocket* counted);

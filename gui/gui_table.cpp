@@ -14,7 +14,7 @@ namespace {
 
 // Table items: 0 the event queue, 3 the object vector (item k-1 is the
 // record of object k, or a zero scalar when k is free).
-constexpr int T_QUEUE = 0, T_OBJECTS = 3, T_ITEMS = 6;
+constexpr int T_ITEMS = 6;
 constexpr uint64_t FIRST_SLOTS = 16;   // tuned: objects before the vector first grows
 constexpr int MAX_OBJECTS = 1 << 20;
 
@@ -24,7 +24,6 @@ bool is_free_slot(word v) { return !is_pocket_word(v) || pocket_kind_of(as_pocke
 
 }  // namespace
 
-word* gui_items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 
 void gui_table_check() {
     word t = root_slot(RS_GUI_OBJECTS);
@@ -50,20 +49,6 @@ void gui_table_check() {
 int gui_object_limit() {
     word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
     return int(pocket_element_count(as_pocket(o))) + 1;
-}
-
-pocket* gui_record(int n) {
-    word t = root_slot(RS_GUI_OBJECTS);
-    if (!is_pocket_word(t) || n < 1) return nullptr;
-    word o = gui_items(t)[T_OBJECTS];
-    if (uint64_t(n) > pocket_element_count(as_pocket(o))) return nullptr;
-    word r = gui_items(o)[n - 1];
-    return is_free_slot(r) ? nullptr : as_pocket(r);
-}
-
-int32_t* gui_head(int n) {
-    pocket* r = gui_record(n);
-    return r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[REC_HEAD]))) : nullptr;
 }
 
 static int32_t last_serial = 0;
