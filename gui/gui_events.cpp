@@ -472,6 +472,8 @@ void destroy_object(int n) {
     }
 }
 
+pocket* wait_on(int n);
+
 // Default processing: its value (counted), or nullptr with *code set.
 pocket* default_processing(int n, int event, word message, int* code) {
     *code = 1;
@@ -490,6 +492,8 @@ pocket* default_processing(int n, int event, word message, int* code) {
             default: break;
         }
     }
+    // Wait: ⎕DQ on the object
+    if (event == 147 && (cls == GC_ROOT || cls == GC_FORM || cls == GC_SUBFORM)) return wait_on(n);
     if (event == 33 && n > 1) destroy_object(n);
     return nullptr;
 }
@@ -743,6 +747,19 @@ pocket* dq_loop(const dq_state* s) {
         if (ends) return as_pocket(msg.pocket);
         release_slot(&msg.pocket);
     }
+}
+
+pocket* wait_on(int n) {
+    dq_state s;
+    s.count = 0;
+    s.root = n == 1;
+    if (n > 1) {
+        s.objects[0] = n;
+        s.serials[0] = gui_head(n)[H_SERIAL];
+        s.count = 1;
+    }
+    pocket* ended = dq_loop(&s);
+    return ended ? ended : add_ref(shared_empty_numeric());
 }
 
 // The message of ⎕NQ, checked: object, event and the namespace.
