@@ -12,6 +12,7 @@
 #include "host.h"
 #include "startup.h"
 #include "../../com/leave.h"
+#include "../../gui/gui_model.h"
 #include "../../session/config_lookup.h"
 #include "../console/console_mode.h"
 #include "../terminal/term_session.h"
@@ -29,6 +30,7 @@ void install_process_services() {
     config_lookup_install();
     leave_install();
     cmdline_install();
+    gui_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;
 }

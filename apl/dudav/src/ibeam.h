@@ -51,3 +51,5 @@ extern uint32_t session_switch_word;            // 2328: read by the session win
 // 2401: the GUI installs the swap of its root object's word; until then a
 // stand-in word of our own reads and sets.
 extern uint32_t (*root_object_word_swap_hook)(uint32_t value);
+// 2031 with 0 and 5: the GUI's event and property tables, into Rslt.
+extern void (*gui_tables_ibeam_hook)(int selector);

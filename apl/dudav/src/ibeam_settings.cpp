@@ -27,6 +27,7 @@ uint32_t session_switch_word = 0;           // 2328: read by the session window
 int32_t ibeam_10000_cell = 0;                // 10000: read by nothing
 static uint32_t root_object_stand_in = 0;    // 2401: the root GUI object's word
 uint32_t (*root_object_word_swap_hook)(uint32_t value) = nullptr;
+void (*gui_tables_ibeam_hook)(int selector) = nullptr;
 
 namespace {
 
@@ -270,7 +271,10 @@ void tables_ibeam() {
         text_list(system_function_count, quad_name);
         return;
     case 1: idiom_pattern_list(); return;
-    case 0: case 5: signal_error(ERR_NONCE, 0, 0, "ibeam", __LINE__);
+    case 0: case 5:
+        if (!gui_tables_ibeam_hook) signal_error(ERR_NONCE, 0, 0, "ibeam", __LINE__);
+        gui_tables_ibeam_hook(k);
+        return;
     default: signal_error(ERR_DOMAIN, 0, 0, "ibeam", __LINE__);
     }
 }

@@ -123,7 +123,7 @@ int run_now_protected(unsigned caller) {
     call.outer_mark = g_temps_base_mark;
     call.outer = innermost;
     call.error = 0;
-    call.quiet = caller == CALLER_SEARCH;
+    call.quiet = caller == CALLER_SEARCH || caller == CALLER_GUI_EVENT;
     pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
     of_plain(f, WP_CALLER) = caller;
     // an error releases the wrapped call's temporaries, not the caller's

@@ -1,0 +1,54 @@
+// The line that started a callback, kept while the callback runs: an error
+// the callback does not trap is reported on that line, as an error of the
+// ⎕DQ or ⎕NQ that ran it, where the traps around it can see it.
+#include "gui_model.h"
+#include "error.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "op.h"
+#include "si.h"
+
+namespace {
+enum { LINE_CODE = 1, LINE_NAMES, LINE_TOKEN, LINE_REFS = LINE_TOKEN };
+enum { LINE_CURSOR, LINE_PLAIN_TOKEN, LINE_PLAIN };
+constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
+}  // namespace
+
+void gui_keep_calling_line(unsigned code) {
+    pocket* f = operator_frame_push(code, LINE_REFS, LINE_PLAIN);
+    of_plain(f, LINE_CURSOR) = cursor_offset(code_register.pocket, code_register.cursor);
+    if (is_pocket_word(code_register.pocket)) of_ref(f, LINE_CODE) = as_word(add_ref(as_pocket(code_register.pocket)));
+    if (is_pocket_word(name_table_register)) of_ref(f, LINE_NAMES) = as_word(add_ref(as_pocket(name_table_register)));
+    if (is_pocket_word(next_token_register)) of_ref(f, LINE_TOKEN) = as_word(add_ref(as_pocket(next_token_register)));
+    else of_plain(f, LINE_PLAIN_TOKEN) = next_token_register;
+}
+
+void gui_restore_calling_line(unsigned code) {
+    pocket* f = operator_frame_top(code);
+    release_register(code_register);
+    code_register.pocket = of_ref(f, LINE_CODE);
+    of_ref(f, LINE_CODE) = 0;
+    code_register.cursor = cursor_from_offset(code_register.pocket, of_plain(f, LINE_CURSOR));
+    release_slot(&name_table_register);
+    name_table_register = of_ref(f, LINE_NAMES);
+    of_ref(f, LINE_NAMES) = 0;
+    release_slot(&next_token_register);
+    next_token_register = of_ref(f, LINE_TOKEN) ? of_ref(f, LINE_TOKEN) : of_plain(f, LINE_PLAIN_TOKEN);
+    of_ref(f, LINE_TOKEN) = 0;
+    operator_frame_pop();
+}
+
+[[noreturn]] void gui_signal_callback_error(int error) {
+    if (error <= 0 || error >= 32768) abort_to_top_level(error);
+    static char16_t message[256];  // outlives the jump of signal_error
+    message[0] = 0;
+    word r = *dmx_record_slot();
+    if (is_pocket_word(r) && is_pocket_word(pword(as_pocket(r), DMX_MESSAGE))) {
+        pocket* m = as_pocket(pword(as_pocket(r), DMX_MESSAGE));
+        const char16_t* t = static_cast<const char16_t*>(pocket_data(m));
+        uint64_t n = pocket_element_count(m), k = 0;
+        for (; k < n && k + 1 < sizeof message / sizeof *message && t[k]; k++) message[k] = t[k];
+        message[k] = 0;
+    }
+    signal_error(uint32_t(error), MSG_TEXT, 0, "qwind2", __LINE__, message);
+}

@@ -1,0 +1,900 @@
+// Events: the queue that ⎕NQ fills and ⎕DQ empties, the handlers' actions
+// (callbacks, expressions, ending ⎕DQ), the default processing of events and
+// of the root object's methods, and Timer objects.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include "gui_model.h"
+#include "config.h"
+#include "error.h"
+#include "evaluator.h"
+#include "heap.h"
+#include "host.h"
+#include "idlewait.h"
+#include "nameclass.h"
+#include "match.h"
+#include "names.h"
+#include "nspath.h"
+#include "oo.h"
+#include "op.h"
+#include "thread.h"
+#include "tokens.h"
+#include "util.h"
+#include "wrapcall.h"
+
+void gui_keep_calling_line(unsigned code);
+void gui_restore_calling_line(unsigned code);
+[[noreturn]] void gui_signal_callback_error(int error);
+
+int gui_running_object = 0;
+
+namespace {
+
+constexpr unsigned DQ_FRAME_CODE = 171;   // ⎕DQ's own code names its frames
+constexpr uint64_t QUEUE_FIRST = 64;      // tuned: queue slots before it first grows
+enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_WORDS };
+
+bool result_used() { return !statement_end_reached || result_expected_saved; }
+
+void set_result(pocket* v) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+}
+
+void interrupt_check() {
+    if (interrupt_requested && interrupts_allowed) {
+        interrupt_requested = 0;
+        if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 0;
+        signal_error(ERR_INTERRUPT, 0, 0, "qwind2", __LINE__);
+    }
+}
+
+// ---- the queue: a ring of messages in the object table, and beside it an
+// int32 vector of (head, count) followed by (object, serial, event) a slot ----
+int32_t* queue_ends() {
+    word e = gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE_ENDS];
+    if (!is_pocket_word(e) || pocket_type(as_pocket(e)) != ET_INT32 || pocket_element_count(as_pocket(e)) < 2)
+        return nullptr;
+    return static_cast<int32_t*>(pocket_data(as_pocket(e)));
+}
+
+word queue_ring() { return gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE]; }
+
+void queue_store(int item, pocket* v) {
+    word* cell = &gui_items(root_slot(RS_GUI_OBJECTS))[item];
+    word old = *cell;
+    *cell = as_word(v);
+    release_word(old);
+}
+
+// Both parts at capacity cap, the live slots moved to the front.
+void queue_resize(uint64_t cap) {
+    int32_t* e = queue_ends();
+    uint64_t old_cap = e ? pocket_element_count(as_pocket(queue_ring())) : 0;
+    uint64_t head = e ? uint64_t(e[0]) : 0, count = e ? uint64_t(e[1]) : 0;
+    pocket* ring = pocket_alloc(ET_NESTED, 1, cap);
+    for (uint64_t i = 0; i < cap; i++) gui_items(as_word(ring))[i] = as_word(add_ref(shared_zero()));
+    temps_node hold;
+    temps_push(&hold, ring);
+    pocket* ints = pocket_alloc_unsqueezable(ET_INT32, 1, 2 + cap * QH_WORDS);
+    int32_t* ni = static_cast<int32_t*>(pocket_data(ints));
+    memset(ni, 0, (2 + cap * QH_WORDS) * sizeof(int32_t));
+    e = queue_ends();
+    for (uint64_t i = 0; i < count; i++) {
+        uint64_t from = (head + i) % old_cap;
+        word* src = &gui_items(queue_ring())[from];
+        word* dst = &gui_items(hold.pocket)[i];
+        release_slot(dst);
+        *dst = *src;
+        *src = as_word(add_ref(shared_zero()));
+        memcpy(ni + 2 + i * QH_WORDS, e + 2 + from * QH_WORDS, QH_WORDS * sizeof(int32_t));
+    }
+    ni[0] = 0;
+    ni[1] = int32_t(count);
+    temps_pop(&hold);
+    queue_store(T_QUEUE, as_pocket(hold.pocket));
+    queue_store(T_QUEUE_ENDS, ints);
+}
+
+uint64_t queue_length() {
+    int32_t* e = queue_ends();
+    return e ? uint64_t(e[1]) : 0;
+}
+
+// The message (in a node) for the object's event; at the back or the front.
+void queue_put(int obj, int event, temps_node* message, bool front) {
+    gui_table_check();
+    if (!queue_ends()) queue_resize(QUEUE_FIRST);
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    if (uint64_t(queue_ends()[1]) == cap) {
+        if (cap >= (uint64_t(1) << 28)) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
+        queue_resize(cap * 2);
+        cap *= 2;
+    }
+    int32_t* e = queue_ends();
+    uint64_t at = front ? (uint64_t(e[0]) + cap - 1) % cap : (uint64_t(e[0]) + uint64_t(e[1])) % cap;
+    word* cell = &gui_items(queue_ring())[at];
+    word old = *cell;
+    *cell = as_word(add_ref(as_pocket(message->pocket)));
+    release_word(old);
+    e = queue_ends();
+    int32_t* slot = e + 2 + at * QH_WORDS;
+    int32_t* oh = gui_head(obj);
+    slot[QH_OBJECT] = obj;
+    slot[QH_SERIAL] = oh ? oh[H_SERIAL] : 0;
+    slot[QH_EVENT] = event;
+    if (front) e[0] = int32_t(at);
+    e[1]++;
+}
+
+// The first message, taken off (counted) with its object and event, or nullptr.
+pocket* queue_take(int* obj, int* serial, int* event) {
+    int32_t* e = queue_ends();
+    if (!e || e[1] == 0) return nullptr;
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    uint64_t at = uint64_t(e[0]);
+    int32_t* slot = e + 2 + at * QH_WORDS;
+    *obj = slot[QH_OBJECT];
+    *serial = slot[QH_SERIAL];
+    *event = slot[QH_EVENT];
+    word* cell = &gui_items(queue_ring())[at];
+    word v = *cell;
+    // the shared zero needs no allocation
+    *cell = as_word(add_ref(shared_zero()));
+    e[0] = int32_t((at + 1) % cap);
+    e[1]--;
+    return as_pocket(v);
+}
+
+pocket* object_name(int n);
+
+// ---- timers: (object, serial, next due) of active Timer objects ----
+struct timer_row {
+    int object;
+    int serial;
+    uint64_t due;
+};
+constexpr int TIMER_ROWS = 256;   // tuned: Timer objects that run at once
+timer_row timers[TIMER_ROWS];
+int timer_count = 0;
+
+bool object_alive(int n, int serial) {
+    int32_t* h = gui_head(n);
+    return h && h[H_SERIAL] == serial;
+}
+
+bool flag_property(int n, int prop) {
+    if (!gui_given(n, prop)) return true;
+    bool ok;
+    return gui_int_of(gui_value(n, REC_PROPS + prop), &ok) != 0;
+}
+
+uint64_t timer_interval(int n) {
+    if (!gui_given(n, PX_INTERVAL)) return 1000;
+    return uint64_t(gui_num_at(gui_value(n, REC_PROPS + PX_INTERVAL), 0));
+}
+
+void drop_timer(int i) {
+    timers[i] = timers[--timer_count];
+}
+
+// Queues Timer events of the timers due; the earliest next due time (0: none).
+uint64_t timers_fire() {
+    uint64_t now = monotonic_ms(), next = 0;
+    for (int i = 0; i < timer_count;) {
+        timer_row& t = timers[i];
+        if (!object_alive(t.object, t.serial) || !flag_property(t.object, PX_ACTIVE)) {
+            drop_timer(i);
+            continue;
+        }
+        if (t.due <= now) {
+            uint64_t iv = timer_interval(t.object);
+            t.due = now + (iv ? iv : 1);
+            int obj = t.object;
+            word entry;
+            int action = gui_handler(obj, 140, &entry);
+            if (action) {
+                temps_node msg;
+                temps_push(&msg, pocket_alloc(ET_NESTED, 1, 2));
+                gui_items(msg.pocket)[0] = as_word(add_ref(shared_zero()));
+                gui_items(msg.pocket)[1] = as_word(add_ref(shared_zero()));
+                pocket* name = object_name(obj);
+                word* first = &gui_items(msg.pocket)[0];
+                release_slot(first);
+                *first = as_word(name);
+                gui_handler(obj, 140, &entry);
+                pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
+                word* cell = &gui_items(msg.pocket)[1];
+                release_slot(cell);
+                *cell = as_word(d);
+                queue_put(obj, 140, &msg, false);
+                temps_pop(&msg);
+                release_slot(&msg.pocket);
+            }
+        }
+        if (!next || timers[i].due < next) next = timers[i].due;
+        i++;
+    }
+    return next;
+}
+
+// ---- messages ----
+// An object's name in its messages: its path without the leading "#.".
+pocket* object_name(int n) {
+    word p = gui_value(n, REC_PATH);
+    uint64_t len = gui_count(p);
+    if (len < 2) return gui_text_value(u"#");
+    pocket* v = vector_alloc_unsqueezable(ET_WCHAR16, len - 2);
+    p = gui_value(n, REC_PATH);
+    const char16_t* from = static_cast<const char16_t*>(pocket_data(as_pocket(p)));
+    memcpy(pocket_data(v), from + 2, (len - 2) * sizeof(char16_t));
+    return v;
+}
+
+
+// The object a message's first item names, 0 when none.
+// The object table exists already (callers make sure first: making it
+// would move the message).
+int message_object(word first, pocket** space) {
+    *space = nullptr;
+    if (!is_pocket_word(first)) return 0;
+    pocket* ns = nullptr;
+    pocket* p = as_pocket(first);
+    if (pocket_kind_of(p) == KIND_INTERP_RECORD || pocket_kind_of(p) == KIND_PLACEHOLDER) {
+        ns = space_of_ref(first);
+        if (ns && !is_namespace_pocket(ns)) ns = nullptr;
+    } else if (gui_is_text(first) && pocket_rank(p) <= 1) {
+        static char32_t t[PATH_TEXT_MAX];
+        uint64_t n = gui_text(first, t, PATH_TEXT_MAX);
+        while (n && t[n - 1] == U' ') n--;
+        if (n == 1 && (t[0] == U'.' || t[0] == U'#')) {
+            ns = root_namespace();
+        } else if (n) {
+            // a name that holds a namespace needs no walk through frames
+            pocket* node = lookup_name_text(t, n, ET_WCHAR32, 0);
+            word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
+            pocket* direct = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+            if (direct && is_namespace_pocket(direct)) {
+                ns = direct;
+            } else {
+                push_space_frame();
+                if (walk_path_text(t, n, 1, 0, nullptr, nullptr) >= 0) ns = current_space();
+                pop_space_frame();
+            }
+        }
+    } else {
+        return 0;
+    }
+    *space = ns;
+    return gui_object_of_space(ns);
+}
+
+int message_event(word second) {
+    if (!is_pocket_word(second)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    if (gui_is_text(second)) {
+        if (pocket_rank(as_pocket(second)) > 1) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        static char32_t t[256];
+        if (pocket_element_count(as_pocket(second)) >= 256) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        uint64_t n = gui_text(second, t, 256);
+        int e = gui_event_number(t, n);
+        if (e < 0 && n > 2 && t[0] == U'o' && t[1] == U'n') e = gui_event_number(t + 2, n - 2);
+        if (e < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        return e;
+    }
+    bool ok;
+    int64_t e = gui_int_of(second, &ok);
+    if (!ok || e < 0 || e > 65535) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    return int(e);
+}
+
+// ---- the root's methods and the default processing ----
+pocket* int_row(const int32_t* v, uint64_t n) {
+    pocket* p = pocket_alloc_unsqueezable(ET_INT32, 1, n);
+    memcpy(pocket_data(p), v, n * sizeof(int32_t));
+    return p;
+}
+
+// Day numbers count from 1899-12-31 (day 0); the civil calendar is proleptic
+// Gregorian back to 1600-03-01.
+int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+void civil_from_days(int64_t z, int64_t* y, int64_t* m, int64_t* d) {
+    z += 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = yoe + era * 400 + (*m <= 2);
+}
+const int64_t IDN_EPOCH = days_from_civil(1899, 12, 31);
+constexpr int64_t IDN_FIRST = -109512;   // 1600-03-01
+
+pocket* idn_to_date(word message) {
+    uint64_t n = pocket_element_count(as_pocket(message));
+    int64_t day = -1;
+    if (n >= 3) {
+        bool ok;
+        day = gui_int_of(gui_items(message)[2], &ok);
+        if (!ok) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    }
+    if (day < IDN_FIRST) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    int64_t y, m, d;
+    civil_from_days(IDN_EPOCH + day, &y, &m, &d);
+    int64_t w = day >= 1 ? day % 7 : (7 - (-day % 7)) % 7;
+    int32_t r[4] = {int32_t(y), int32_t(m), int32_t(d), int32_t(w == 0 ? 6 : w - 1)};
+    return int_row(r, 4);
+}
+
+bool valid_date(int64_t y, int64_t m, int64_t d) {
+    if (m < 1 || m > 12 || d < 1) return false;
+    static const int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d > days[m - 1]) return false;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return !(m == 2 && d == 29 && !leap);
+}
+
+pocket* date_to_idn(word message) {
+    uint64_t n = pocket_element_count(as_pocket(message));
+    int64_t ymd[3] = {1900, 1, 1};
+    bool ok = true;
+    if (n == 3) {
+        word v = gui_items(message)[2];
+        if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
+            pocket_element_count(as_pocket(v)) < 3)
+            signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        for (int i = 0; i < 3; i++) {
+            double x = gui_num_at(v, uint64_t(i));
+            if (x != double(int64_t(x))) ok = false;
+            ymd[i] = int64_t(x);
+        }
+    } else if (n >= 5) {
+        for (int i = 0; i < 3; i++) {
+            bool one;
+            ymd[i] = gui_int_of(gui_items(message)[2 + i], &one);
+            ok = ok && one;
+        }
+    } else {
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    }
+    if (!ok || !valid_date(ymd[0], ymd[1], ymd[2]) || ymd[0] < 1600 || (ymd[0] == 1600 && ymd[1] < 3))
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    return int_scalar_from_i64(days_from_civil(ymd[0], ymd[1], ymd[2]) - IDN_EPOCH);
+}
+
+// The process's own arguments, program name first.
+pocket* command_line_args(bool joined) {
+    static char buf[65536];
+    FILE* f = fopen("/proc/self/cmdline", "rb");
+    size_t len = f ? fread(buf, 1, sizeof buf - 1, f) : 0;
+    if (f) fclose(f);
+    buf[len] = 0;
+    uint64_t count = 0;
+    for (size_t i = 0; i < len; i++)
+        if (!buf[i]) count++;
+    if (joined) {
+        for (size_t i = 0; i + 1 < len; i++)
+            if (!buf[i]) buf[i] = ' ';
+        return narrow_string_array(buf);
+    }
+    temps_node r;
+    temps_push(&r, pocket_alloc(ET_NESTED, 1, count));
+    for (uint64_t i = 0; i < count; i++) gui_items(r.pocket)[i] = as_word(add_ref(shared_zero()));
+    size_t at = 0;
+    for (uint64_t i = 0; i < count; i++) {
+        pocket* t = narrow_string_array(buf + at);
+        word* cell = &gui_items(r.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(t);
+        at += strlen(buf + at) + 1;
+    }
+    temps_pop(&r);
+    return as_pocket(r.pocket);
+}
+
+pocket* environment_value(word names) {
+    bool one = gui_is_text(names);
+    if (!one && (!is_pocket_word(names) || pocket_kind_of(as_pocket(names)) != KIND_NESTED_ARRAY))
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    uint64_t m = one ? 1 : pocket_element_count(as_pocket(names));
+    temps_node hold;
+    temps_push(&hold, add_ref(as_pocket(names)));
+    temps_node r;
+    temps_push(&r, one ? nullptr : pocket_alloc(ET_NESTED, 1, m));
+    for (uint64_t i = 0; !one && i < m; i++) gui_items(r.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (uint64_t i = 0; i < m; i++) {
+        word name = one ? hold.pocket : gui_items(hold.pocket)[i];
+        if (!gui_is_text(name)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        if (pocket_rank(as_pocket(name)) > 1) signal_error(ERR_RANK, 0, 0, "qwind2", __LINE__);
+        static char32_t t[1024];
+        static char16_t w[1024];
+        if (pocket_element_count(as_pocket(name)) >= 1024) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
+        uint64_t n = gui_text(name, t, 1024), a = 0;
+        while (n && t[n - 1] == U' ') n--;
+        while (a < n && t[a] == U' ') a++;
+        uint64_t k = 0;
+        for (uint64_t j = a; j < n; j++) w[k++] = char16_t(t[j]);
+        w[k] = 0;
+        const char16_t* v = k ? config_value(w) : nullptr;
+        pocket* value = v ? gui_text_value(v) : add_ref(shared_empty_char());
+        if (one) {
+            r.pocket = as_word(value);
+        } else {
+            word* cell = &gui_items(r.pocket)[i];
+            release_slot(cell);
+            *cell = as_word(value);
+        }
+    }
+    temps_pop(&r);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return as_pocket(r.pocket);
+}
+
+void destroy_object(int n) {
+    if (n <= 1 || !gui_record(n)) return;
+    pocket* ns = gui_space_of_object(n);
+    // the name goes from its namespace; a reference kept elsewhere then
+    // holds a plain namespace
+    word path = gui_value(n, REC_PATH);
+    if (is_pocket_word(path)) {
+        static char32_t t[PATH_TEXT_MAX];
+        uint64_t len = gui_text(path, t, PATH_TEXT_MAX);
+        int64_t dot = -1;
+        for (uint64_t i = 0; i < len; i++)
+            if (t[i] == U'.') dot = int64_t(i);
+        if (ns && dot > 0) {
+            push_space_frame();
+            set_current_space(root_slot(RS_ROOT_SPACE));
+            bool there = dot <= 1 || walk_path_text(t + 2, uint64_t(dot) - 2, 1, 0, nullptr, nullptr) >= 0;
+            pocket* node = there ? lookup_name_text(t + dot + 1, len - uint64_t(dot) - 1, ET_WCHAR32, 0) : nullptr;
+            if (node && sn_class(node) == NC_NAMESPACE) symbol_expunge(node);
+            pop_space_frame();
+        }
+    }
+    if (gui_record(n)) {
+        pocket* left = gui_space_of_object(n);
+        if (left) {
+            word g = pword(left, NS_GUI);
+            pword(left, NS_GUI) = 0;
+            release_word(g);
+        }
+        gui_drop_record(n);
+    }
+}
+
+pocket* wait_on(int n);
+
+// Default processing: its value (counted), or nullptr with *code set.
+pocket* default_processing(int n, int event, word message, int* code) {
+    *code = 1;
+    int32_t* h = gui_head(n);
+    int cls = h ? h[H_CLASS] : -1;
+    if (cls == GC_ROOT) {
+        switch (event) {
+            case 263: return idn_to_date(message);
+            case 264: return date_to_idn(message);
+            case 510:
+                if (pocket_element_count(as_pocket(message)) != 3) signal_error(ERR_LENGTH, 0, 0, "qwind2", __LINE__);
+                return environment_value(gui_items(message)[2]);
+            case 145: return command_line_args(true);
+            case 148: return command_line_args(false);
+            case 131: *code = 0; return nullptr;   // no account here may shut the machine down
+            default: break;
+        }
+    }
+    // Wait: ⎕DQ on the object
+    if (event == 147 && (cls == GC_ROOT || cls == GC_FORM || cls == GC_SUBFORM)) return wait_on(n);
+    if (event == 33 && n > 1) destroy_object(n);
+    return nullptr;
+}
+
+// ---- running handlers ----
+struct dq_state {
+    int objects[64];
+    int serials[64];
+    int count;
+    bool root;
+};
+
+[[noreturn]] void binding_error(int n, const char* format, word name) {
+    static char line[1400];
+    char obj[300] = "", fn[520] = "";
+    word p = gui_value(n, REC_PATH);
+    if (is_pocket_word(p)) {
+        static char32_t t[300];
+        uint64_t k = gui_count(p) < 290 ? gui_text(p, t, 300) : 0;
+        for (uint64_t i = 0; i < k; i++) obj[i] = t[i] < 128 ? char(t[i]) : '?';
+        obj[k] = 0;
+    }
+    if (gui_is_text(name)) {
+        static char32_t t[520];
+        uint64_t k = gui_count(name) < 510 ? gui_text(name, t, 520) : 0;
+        for (uint64_t i = 0; i < k; i++) fn[i] = t[i] < 128 ? char(t[i]) : '?';
+        fn[k] = 0;
+    }
+    char msg[600];
+    snprintf(msg, sizeof msg, format, fn);
+    snprintf(line, sizeof line, "%s: %s\n", obj, msg);
+    fputs(line, stderr);
+    signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+}
+
+// Runs the function in PFUNCTION on Larg/Rarg as a call from here: its value
+// (counted) or nullptr; an error it does not trap becomes the caller's.
+pocket* run_protected(int n) {
+    int outer = gui_running_object;
+    gui_running_object = n;
+    release_register(Rslt);
+    gui_keep_calling_line(DQ_FRAME_CODE);
+    int error = run_now_protected(CALLER_GUI_EVENT);
+    gui_running_object = outer;
+    if (error) {
+        gui_restore_calling_line(DQ_FRAME_CODE);
+        gui_signal_callback_error(error);
+    }
+    operator_frame_pop();
+    word r = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    release_slot(&PFUNCTION);
+    release_register(Larg);
+    release_register(Rarg);
+    return is_pocket_word(r) ? as_pocket(r) : nullptr;
+}
+
+// A callback's value (counted) or nullptr.
+pocket* run_callback(int n, int event, temps_node* message) {
+    word entry;
+    gui_handler(n, event, &entry);
+    word name = gui_entry_value(entry);
+    static char32_t t[1024];
+    uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
+    pocket* node = len ? lookup_name_text(t, len, ET_WCHAR32, 0) : nullptr;
+    if (!node || (sn_class(node) != NC_FUNCTION) || !is_pocket_word(sn_value(node)))
+        binding_error(n, "Callback '%s' is not a defined function", name);
+    word extra;
+    gui_handler(n, event, &entry);
+    bool has_extra = gui_entry_extra(entry, &extra);
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
+    release_register(Larg);
+    release_register(Rarg);
+    if (has_extra) Larg.pocket = as_word(add_ref(as_pocket(extra)));
+    Rarg.pocket = as_word(add_ref(as_pocket(message->pocket)));
+    uint8_t wanted = result_expected;
+    result_expected = 1;
+    pocket* r = run_protected(n);
+    result_expected = wanted;
+    return r;
+}
+
+// An expression runs in the object's namespace and its value is shown.
+void run_expression(int n, word entry) {
+    temps_node text;
+    temps_push(&text, add_ref(as_pocket(gui_entry_value(entry))));
+    push_space_frame();
+    pocket* ns = gui_space_of_object(n);
+    if (ns) set_current_space(as_word(ns));
+    release_slot(&PFUNCTION);
+    PFUNCTION = TK_EXECUTE;
+    release_register(Larg);
+    release_register(Rarg);
+    Rarg.pocket = text.pocket;
+    text.pocket = 0;
+    temps_pop(&text);
+    uint8_t wanted = result_expected;
+    result_expected = 0;
+    pocket* r = run_protected(n);
+    result_expected = wanted;
+    pop_space_frame();
+    if (r) {
+        release_register(Rarg);
+        Rarg.pocket = as_word(r);
+        show_line_value(0);
+        release_register(Rarg);
+    }
+}
+
+// A callback's value as a message for the default processing.
+bool is_message(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
+           pocket_rank(as_pocket(v)) == 1 && pocket_element_count(as_pocket(v)) >= 2;
+}
+
+struct dq_state;
+bool in_scope(const dq_state* s, int n);
+
+// Acts on one event: 1 when it ends the ⎕DQ of s (action 1 on one of its
+// objects). value: what the default processing gave (⎕NQ 1 and 2).
+int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node* value, const dq_state* s) {
+    word entry = 0;
+    int action = run_handler ? gui_handler(n, event, &entry) : 0;
+    // an inactive object's events get no handler
+    if (action && n > 1 && !flag_property(n, PX_ACTIVE) && gui_head(n)[H_CLASS] != GC_TIMER) action = 0;
+    // the designation as the handler gives it
+    if (entry && is_pocket_word(message->pocket) && pocket_element_count(as_pocket(message->pocket)) >= 2 &&
+        pocket_kind_of(as_pocket(message->pocket)) == KIND_NESTED_ARRAY &&
+        !arrays_match(as_pocket(gui_items(message->pocket)[1]), as_pocket(gui_entry_designation(entry)))) {
+        array_unshare(&message->pocket);
+        gui_handler(n, event, &entry);
+        word d = gui_entry_designation(entry);
+        word* cell = &gui_items(message->pocket)[1];
+        word old = *cell;
+        *cell = as_word(add_ref(as_pocket(d)));
+        release_word(old);
+    }
+    bool run_default = true;
+    switch (action) {
+        case 1:
+            if (!s || in_scope(s, n)) return 1;
+            run_default = false;
+            break;
+        case 100: case 104: {
+            pocket* r = run_callback(n, event, message);
+            if (!r) break;
+            temps_node res;
+            temps_push(&res, r);
+            if (pocket_kind_of(r) == KIND_SIMPLE_ARRAY) {
+                // its first item: 0 suppresses the default processing
+                bool ok;
+                int64_t x = pocket_element_count(r) ? gui_int_of(as_word(r), &ok) : 0;
+                if (pocket_element_count(r) > 1) x = int64_t(gui_num_at(as_word(r), 0));
+                run_default = x != 0;
+            } else if (!arrays_match(as_pocket(res.pocket), as_pocket(message->pocket))) {
+                // another message: its event runs by default in place of this one
+                if (!is_message(res.pocket)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+                pocket* ns;
+                int other = message_object(gui_items(res.pocket)[0], &ns);
+                if (!other) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+                event = message_event(gui_items(res.pocket)[1]);
+                n = other;
+                word old = message->pocket;
+                message->pocket = res.pocket;
+                res.pocket = 0;
+                release_word(old);
+            }
+            temps_pop(&res);
+            release_slot(&res.pocket);
+            break;
+        }
+        case 101: run_expression(n, entry); break;
+        case 103: run_default = false; break;
+        default: break;
+    }
+    if (run_default && gui_record(n)) {
+        int code;
+        pocket* v = default_processing(n, event, message->pocket, &code);
+        if (value) {
+            release_slot(&value->pocket);
+            value->pocket = v ? as_word(v) : as_word(int_scalar_from_i64(code));
+        } else if (v) {
+            word w = as_word(v);
+            release_word(w);
+        }
+    }
+    return 0;
+}
+
+// An object ⎕DQ waits for, or one of their children.
+bool in_scope(const dq_state* s, int n) {
+    if (s->root) return true;
+    for (int guard = 0; n > 1 && guard < 1 << 20; guard++) {
+        for (int i = 0; i < s->count; i++)
+            if (s->objects[i] == n) return true;
+        int32_t* h = gui_head(n);
+        n = h ? h[H_PARENT] : 0;
+    }
+    return false;
+}
+
+// Whether ⎕DQ has nothing left to wait for.
+bool dq_done(const dq_state* s) {
+    if (s->root) {
+        // forms, or timers, or handlers of the root keep it going
+        int limit = gui_object_limit();
+        for (int k = 2; k < limit; k++) {
+            int32_t* h = gui_head(k);
+            if (!h) continue;
+            if (h[H_CLASS] == GC_TIMER && flag_property(k, PX_ACTIVE) && gui_head(k)[H_SERIAL]) return false;
+            if (h[H_CLASS] == GC_FORM) return false;
+        }
+        word l = gui_value(1, REC_HANDLERS);
+        return !(is_pocket_word(l) && pocket_element_count(as_pocket(l)));
+    }
+    for (int i = 0; i < s->count; i++) {
+        int n = s->objects[i];
+        if (!object_alive(n, s->serials[i])) return true;
+    }
+    for (int i = 0; i < s->count; i++) {
+        int n = s->objects[i];
+        int cls = gui_head(n)[H_CLASS];
+        if ((gui_class_has_property(cls, PX_VISIBLE) && flag_property(n, PX_VISIBLE)) || flag_property(n, PX_ACTIVE))
+            return false;
+    }
+    return true;
+}
+
+bool queue_not_empty(void*) { return queue_length() != 0; }
+
+// The loop of ⎕DQ: the message that ended it (counted), or nullptr.
+pocket* dq_loop(const dq_state* s) {
+    for (;;) {
+        interrupt_check();
+        // an object that is done ends ⎕DQ before anything waits
+        if (dq_done(s)) return nullptr;
+        if (!queue_length()) {
+            uint64_t next = timers_fire();
+            if (queue_length()) continue;
+            if (!next) return nullptr;
+            if (thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return nullptr;
+            continue;
+        }
+        int n, serial, event;
+        temps_node msg;
+        temps_push(&msg, queue_take(&n, &serial, &event));
+        int ends = object_alive(n, serial) ? dispatch(n, event, &msg, true, nullptr, s) : 0;
+        temps_pop(&msg);
+        if (ends) return as_pocket(msg.pocket);
+        release_slot(&msg.pocket);
+    }
+}
+
+pocket* wait_on(int n) {
+    dq_state s;
+    s.count = 0;
+    s.root = n == 1;
+    if (n > 1) {
+        s.objects[0] = n;
+        s.serials[0] = gui_head(n)[H_SERIAL];
+        s.count = 1;
+    }
+    pocket* ended = dq_loop(&s);
+    return ended ? ended : add_ref(shared_empty_numeric());
+}
+
+// The message of ⎕NQ, checked: object, event and the namespace.
+int checked_message(word m, int* event, pocket** space) {
+    if (!is_pocket_word(m) || pocket_kind_of(as_pocket(m)) != KIND_NESTED_ARRAY)
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    if (pocket_rank(as_pocket(m)) != 1 || pocket_element_count(as_pocket(m)) < 2)
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    int n = message_object(gui_items(m)[0], space);
+    *event = message_event(gui_items(Rarg.pocket)[1]);
+    return n;
+}
+
+int nq_mode() {
+    word l = Larg.pocket;
+    if (!is_pocket_word(l)) return 0;
+    if (pocket_element_count(as_pocket(l)) != 1) signal_error(ERR_LENGTH, 0, 0, "qwind2", __LINE__);
+    bool ok;
+    int64_t x = gui_int_of(l, &ok);
+    if (!ok || x < 0 || x > 4) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    return int(x);
+}
+
+void nq(int mode) {
+    gui_table_check();
+    word m = Rarg.pocket;
+    int event;
+    pocket* space;
+    (void)m;
+    int n = checked_message(Rarg.pocket, &event, &space);
+    if (!n && space) {
+        // a plain namespace answers only the class system's two requests
+        if ((event != 547 && event != 548) || (mode != 0 && mode != 2)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+        release_register(Larg);
+        quad_nq_monadic();
+        return;
+    }
+    if (!n) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (mode == 3) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    if (mode == 4) {
+        release_register(Rslt);
+        return;
+    }
+    temps_node msg;
+    temps_push(&msg, add_ref(as_pocket(Rarg.pocket)));
+    if (mode == 0) {
+        queue_put(n, event, &msg, false);
+        temps_pop(&msg);
+        release_slot(&msg.pocket);
+        if (result_used()) set_result(add_ref(shared_empty_numeric()));
+        return;
+    }
+    temps_node value;
+    temps_push(&value, nullptr);
+    int ends = dispatch(n, event, &msg, mode == 1, &value, nullptr);
+    (void)ends;
+    temps_pop(&value);
+    temps_pop(&msg);
+    if (mode == 1) {
+        release_slot(&value.pocket);
+        set_result(as_pocket(msg.pocket));
+    } else {
+        release_slot(&msg.pocket);
+        if (!value.pocket) value.pocket = as_word(int_scalar_from_i64(0));
+        set_result(as_pocket(value.pocket));
+    }
+}
+
+void dq_add(dq_state* s, word item) {
+    pocket* ns;
+    int n = message_object(item, &ns);
+    if (!ns) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (!n) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (n == 1) {
+        s->root = true;
+        return;
+    }
+    if (s->count == 64) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
+    s->objects[s->count] = n;
+    s->serials[s->count++] = gui_head(n)[H_SERIAL];
+}
+
+}  // namespace
+
+void gui_object_destroyed(int n) {
+    for (int i = 0; i < timer_count;)
+        if (timers[i].object == n) drop_timer(i);
+        else i++;
+}
+
+void gui_timer_started(int n) {
+    int32_t* h = gui_head(n);
+    if (!h || h[H_CLASS] != GC_TIMER) return;
+    for (int i = 0; i < timer_count; i++)
+        if (timers[i].object == n && timers[i].serial == h[H_SERIAL]) {
+            timers[i].due = monotonic_ms() + timer_interval(n);
+            return;
+        }
+    if (timer_count == TIMER_ROWS) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
+    timers[timer_count++] = {n, h[H_SERIAL], monotonic_ms() + timer_interval(n)};
+}
+
+void gui_reset_events() { timer_count = 0; }
+
+void gui_timers_after_load() {
+    timer_count = 0;
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
+        pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
+        return;
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_CLASS] == GC_TIMER && flag_property(k, PX_ACTIVE)) gui_timer_started(k);
+    }
+}
+
+void quad_nq_gui_monadic() { nq(0); }
+void quad_nq_gui_dyadic() { nq(nq_mode()); }
+
+void quad_dq() {
+    gui_table_check();
+    word r = Rarg.pocket;
+    dq_state s;
+    s.count = 0;
+    s.root = false;
+    if (!is_pocket_word(r) || pocket_element_count(as_pocket(r)) == 0) {
+        set_result(add_ref(shared_empty_numeric()));
+        return;
+    }
+    gui_table_check();
+    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_NESTED_ARRAY) {
+        uint64_t m = pocket_element_count(as_pocket(Rarg.pocket));
+        for (uint64_t i = 0; i < m; i++) dq_add(&s, gui_items(Rarg.pocket)[i]);
+    } else {
+        dq_add(&s, Rarg.pocket);
+    }
+    pocket* ended = dq_loop(&s);
+    set_result(ended ? ended : add_ref(shared_empty_numeric()));
+}

@@ -1,0 +1,63 @@
+// Puts the object model in place: the GUI system functions in the handler
+// tables and the services the core calls when a namespace that is an object
+// goes away.
+#include "gui_model.h"
+#include "event.h"
+#include "evaluator.h"
+#include "names.h"
+#include "tokens.h"
+
+void quad_wc_monadic();
+void quad_wc_dyadic();
+void quad_ws_monadic();
+void quad_ws_dyadic();
+void quad_wg_monadic();
+void quad_wg_dyadic();
+void quad_wn_monadic();
+void quad_wn_dyadic();
+
+namespace {
+
+// Token codes of the system functions.
+constexpr int CODE_WC = 167, CODE_WG = 169, CODE_WS = 170, CODE_DQ = 171, CODE_WN = 172, CODE_NQ = 173;
+
+// The namespace is going: so is its object (and the objects within it).
+void detach_object(pocket* ns) {
+    int n = gui_object_of_space(ns);
+    word g = pword(ns, NS_GUI);
+    pword(ns, NS_GUI) = 0;
+    release_word(g);
+    if (n > 1) gui_drop_record(n);
+}
+
+// Clearing drops the table with the heap; a workspace read brings its own.
+void workspace_events(uint32_t code) {
+    switch (code) {
+        case EVENT_NEW_WORKSPACE: case EVENT_DISCARD_WORKSPACE: gui_reset_events(); break;
+        case EVENT_WORKSPACE_CONVERTED: case EVENT_WORKSPACE_READ:
+            gui_serials_after_load();
+            gui_timers_after_load();
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void gui_install() {
+    monadic_handler_table[CODE_WC] = quad_wc_monadic;
+    dyadic_handler_table[CODE_WC] = quad_wc_dyadic;
+    monadic_handler_table[CODE_WS] = quad_ws_monadic;
+    dyadic_handler_table[CODE_WS] = quad_ws_dyadic;
+    monadic_handler_table[CODE_WG] = quad_wg_monadic;
+    dyadic_handler_table[CODE_WG] = quad_wg_dyadic;
+    monadic_handler_table[CODE_WN] = quad_wn_monadic;
+    dyadic_handler_table[CODE_WN] = quad_wn_dyadic;
+    monadic_handler_table[CODE_DQ] = quad_dq;
+    dyadic_handler_table[CODE_DQ] = handler_no_left;
+    monadic_handler_table[CODE_NQ] = quad_nq_gui_monadic;
+    dyadic_handler_table[CODE_NQ] = quad_nq_gui_dyadic;
+    gui_object_detach_hook = detach_object;
+    gui_tables_install();
+    event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
+}

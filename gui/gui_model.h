@@ -1,0 +1,133 @@
+// The GUI object model's shared declarations: the object table kept in the
+// workspace, classes, properties, event names and the services the system
+// functions of gui_wfns.cpp and gui_events.cpp share.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "root.h"
+
+void gui_install();
+void gui_tables_install();   // I-beams 2031 (0 and 5) and 2401
+
+// ---- classes (codes as the class-name table numbers them) ----
+enum gui_class : int {
+    GC_ROOT = 0, GC_FORM = 1, GC_BUTTON = 2, GC_STATIC = 3, GC_EDIT = 4, GC_LABEL = 5, GC_GROUP = 11,
+    GC_TIMER = 31, GC_SUBFORM = 44, GC_NAMESPACE = 45,
+};
+constexpr int GUI_CLASS_COUNT = 90;
+const char16_t* gui_class_name(int code);
+int gui_class_of_name(const char32_t* text, uint64_t n);   // -1 when unknown
+bool gui_class_built(int code);                              // has a native part here
+bool gui_may_own(int parent_cls, int child_cls);
+
+// ---- properties ----
+struct gui_property {
+    int id;
+    const char16_t* name;
+    uint8_t kind;        // value rule, gui_props.cpp
+    uint8_t read_only;
+};
+extern const gui_property gui_properties[];
+extern const int gui_property_count;
+int gui_property_index(const char32_t* text, uint64_t n);   // -1 when unknown
+bool gui_class_has_property(int cls, int index);
+const int8_t* gui_positional_properties(int cls);          // indices, -1 ended
+int gui_property_of_id(int id);
+
+// Property indices used by name in the code.
+enum : int {
+    PX_TYPE, PX_CAPTION, PX_INTERVAL, PX_TEXT, PX_POSN, PX_SIZE, PX_FCOL, PX_BCOL, PX_STYLE, PX_COORD,
+    PX_STATE, PX_DEFAULT, PX_CANCEL, PX_BORDER, PX_ACTIVE, PX_VISIBLE, PX_EVENT, PX_SIZEABLE, PX_MOVEABLE,
+    PX_DATA, PX_ATTACH, PX_TEXTSIZE, PX_HANDLE, PX_HINT, PX_TIP, PX_MAXLENGTH, PX_PASSWORD, PX_READONLY,
+    PX_VALUE, PX_APLVERSION, PX_KEEPONCLOSE, PX_TABINDEX, PX_METHODLIST, PX_CHILDLIST, PX_EVENTLIST,
+    PX_PROPLIST, PX_COUNT
+};
+
+// ---- events ----
+int gui_event_number(const char32_t* text, uint64_t n);    // -1 when unknown
+const char16_t* gui_event_name(int number);                 // nullptr when unnamed
+bool gui_class_has_event(int cls, int number);
+int gui_event_count();
+int gui_event_at(int i, const char16_t** name);   // the number of table entry i
+constexpr int GUI_PROPERTY_IDS = 446;
+extern const char16_t* const gui_property_names[GUI_PROPERTY_IDS];
+pocket* gui_event_list(int cls);                            // counted nested vector of names
+pocket* gui_method_list(int cls);
+
+// ---- the object table (root slot 0 of the workspace) ----
+// Record of object k: a nested vector of REC_PROPS + PX_COUNT items.
+constexpr int REC_HEAD = 0;      // int32: number, class, parent, serial, given bits low, given bits high, flags
+constexpr int REC_PATH = 1;      // display path of the namespace ("#.F.B"), wchar16
+constexpr int REC_HANDLERS = 2;  // nested vector of handler entries, ascending event number
+constexpr int REC_PROPS = 3;     // then one value per property index (given ones only)
+enum : int { H_NUMBER, H_CLASS, H_PARENT, H_SERIAL, H_GIVEN_LO, H_GIVEN_HI, H_FLAGS, H_WORDS };
+constexpr int32_t OF_KEEP_ON_CLOSE = 1;   // made by ⎕WC without a left argument
+
+inline word* gui_items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
+void gui_table_check();                         // makes the table when the workspace has none
+int gui_object_limit();                         // highest number + 1
+// Table items: 0 the event queue's messages, 2 its ends and slots, 3 the
+// object vector (item k-1 the record of object k, or a zero scalar when k
+// is free).
+constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2, T_OBJECTS = 3;
+// The record of object n: nullptr when free; moves with the heap.
+inline pocket* gui_record(int n) {
+    word t = root_slot(RS_GUI_OBJECTS);
+    if (!is_pocket_word(t) || n < 1) return nullptr;
+    word o = gui_items(t)[T_OBJECTS];
+    if (uint64_t(n) > pocket_element_count(as_pocket(o))) return nullptr;
+    word r = gui_items(o)[n - 1];
+    return is_pocket_word(r) && pocket_kind_of(as_pocket(r)) == KIND_NESTED_ARRAY ? as_pocket(r) : nullptr;
+}
+inline int32_t* gui_head(int n) {   // the record's int32 head
+    pocket* r = gui_record(n);
+    return r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[0]))) : nullptr;
+}
+int gui_new_record(int cls, int parent, pocket* path_counted);
+void gui_drop_record(int n);                    // and its children's records
+void gui_store(int n, int item, pocket* counted);
+word gui_value(int n, int item);                // not counted; 0 when none
+bool gui_given(int n, int prop);
+void gui_set_given(int n, int prop, bool on);
+int gui_object_of_space(pocket* ns);           // 0 when the namespace is no object
+void gui_link_space(pocket* ns, int n);
+pocket* gui_space_of_object(int n);            // nullptr when gone; by its path
+int gui_serial_next();
+void gui_serials_after_load();
+
+// ---- text helpers ----
+bool gui_is_text(word v);
+uint64_t gui_text(word v, char32_t* buf, uint64_t cap);   // DOMAIN / RANK as path_text_of
+pocket* gui_text_value(const char16_t* s);
+bool gui_text_equals(word v, const char* ascii);
+int64_t gui_int_of(word v, bool* ok);
+double gui_num_at(word v, uint64_t i);
+uint64_t gui_count(word v);
+
+// ---- property values ----
+// Checks the value for the object's class and gives what ⎕WG answers
+// (counted); signals the property's error.
+int gui_check_value(int cls, int prop, word value, pocket** out);   // error code, 0 when valid
+// The default ⎕WG answer of an ungiven property (counted).
+pocket* gui_default_value(int n, int cls, int prop);
+// The Event property's handlers from a value (the working list of ⎕WC/⎕WS).
+// The list in `list` (counted, replaced) edited by an Event value; error code.
+int gui_parse_event_value(word value, temps_node* list);
+word gui_entry_designation(word entry);
+word gui_entry_value(word entry);
+bool gui_entry_extra(word entry, word* extra);
+int gui_entry_flags(word entry);       // 1 designated by name, 2 with "on"
+pocket* gui_event_property(int n);
+
+// ---- events (gui_events.cpp) ----
+void gui_object_destroyed(int n);
+void gui_timer_started(int n);
+void gui_reset_events();
+void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again
+void quad_nq_gui_monadic();
+void quad_nq_gui_dyadic();
+void quad_dq();
+// The handler entry of an object's event: action code and the entry (not
+// counted), 0 when none.
+int gui_handler(int n, int event, word* entry);
+extern int gui_running_object;   // object whose callback runs, 0 when none

@@ -1,0 +1,259 @@
+// The object table: one record per GUI object in root slot 0 of the
+// workspace, so objects travel with the heap; the link between an object and
+// the namespace that carries its name; and small value helpers.
+#include <cstring>
+#include "gui_model.h"
+#include "elemread.h"
+#include "error.h"
+#include "heap.h"
+#include "names.h"
+#include "nspath.h"
+#include "text.h"
+
+namespace {
+
+// Table items: 0 the event queue, 3 the object vector (item k-1 is the
+// record of object k, or a zero scalar when k is free).
+constexpr int T_ITEMS = 6;
+constexpr uint64_t FIRST_SLOTS = 16;   // tuned: objects before the vector first grows
+constexpr int MAX_OBJECTS = 1 << 20;
+
+pocket* zero_item() { return add_ref(shared_zero()); }
+
+bool is_free_slot(word v) { return !is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY; }
+
+}  // namespace
+
+
+void gui_table_check() {
+    word t = root_slot(RS_GUI_OBJECTS);
+    if (is_pocket_word(t) && pocket_kind_of(as_pocket(t)) == KIND_NESTED_ARRAY &&
+        pocket_element_count(as_pocket(t)) == T_ITEMS)
+        return;
+    gui_reset_events();
+    temps_node tab;
+    temps_push(&tab, pocket_alloc(ET_NESTED, 1, T_ITEMS));
+    for (int i = 0; i < T_ITEMS; i++) gui_items(tab.pocket)[i] = as_word(zero_item());
+    pocket* objs = pocket_alloc(ET_NESTED, 1, FIRST_SLOTS);
+    for (uint64_t i = 0; i < FIRST_SLOTS; i++) gui_items(as_word(objs))[i] = as_word(zero_item());
+    release_slot(&gui_items(tab.pocket)[T_OBJECTS]);
+    gui_items(tab.pocket)[T_OBJECTS] = as_word(objs);
+    temps_pop(&tab);
+    release_slot(&root_slot(RS_GUI_OBJECTS));
+    root_slot(RS_GUI_OBJECTS) = tab.pocket;
+    // the root object: number 1, class Root, no parent, no namespace link
+    int n = gui_new_record(GC_ROOT, 0, shared_empty_char() ? add_ref(shared_empty_char()) : nullptr);
+    (void)n;
+}
+
+int gui_object_limit() {
+    word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
+    return int(pocket_element_count(as_pocket(o))) + 1;
+}
+
+static int32_t last_serial = 0;
+
+int gui_serial_next() { return ++last_serial; }
+
+// A loaded workspace brings its objects: numbers handed out later stay above
+// their serials.
+void gui_serials_after_load() {
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
+        pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
+        return;
+    for (int k = 1; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_SERIAL] > last_serial) last_serial = h[H_SERIAL];
+    }
+}
+
+int gui_new_record(int cls, int parent, pocket* path_counted) {
+    temps_node path;
+    temps_push(&path, path_counted);
+    temps_node rec;
+    temps_push(&rec, pocket_alloc(ET_NESTED, 1, REC_PROPS + PX_COUNT));
+    for (int i = 0; i < REC_PROPS + PX_COUNT; i++) gui_items(rec.pocket)[i] = as_word(zero_item());
+    pocket* head = pocket_alloc_unsqueezable(ET_INT32, 1, H_WORDS);
+    memset(pocket_data(head), 0, H_WORDS * sizeof(int32_t));
+    release_slot(&gui_items(rec.pocket)[REC_HEAD]);
+    gui_items(rec.pocket)[REC_HEAD] = as_word(head);
+    if (path.pocket) {
+        release_slot(&gui_items(rec.pocket)[REC_PATH]);
+        gui_items(rec.pocket)[REC_PATH] = path.pocket;
+        path.pocket = 0;
+    }
+    pocket* h = pocket_alloc(ET_NESTED, 1, 0);
+    release_slot(&gui_items(rec.pocket)[REC_HANDLERS]);
+    gui_items(rec.pocket)[REC_HANDLERS] = as_word(h);
+    // the lowest free number
+    word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
+    uint64_t cap = pocket_element_count(as_pocket(o)), k = 0;
+    while (k < cap && !is_free_slot(gui_items(o)[k])) k++;
+    if (k == cap) {
+        if (cap >= uint64_t(MAX_OBJECTS)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
+        pocket* bigger = pocket_alloc(ET_NESTED, 1, cap * 2);
+        o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
+        for (uint64_t i = 0; i < cap; i++) gui_items(as_word(bigger))[i] = gui_items(o)[i], gui_items(o)[i] = 0;
+        for (uint64_t i = cap; i < cap * 2; i++) gui_items(as_word(bigger))[i] = as_word(zero_item());
+        word* cell = &gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
+        release_slot(cell);
+        *cell = as_word(bigger);
+        o = *cell;
+    }
+    int32_t* hd = static_cast<int32_t*>(pocket_data(as_pocket(gui_items(rec.pocket)[REC_HEAD])));
+    hd[H_NUMBER] = int32_t(k + 1);
+    hd[H_CLASS] = cls;
+    hd[H_PARENT] = parent;
+    hd[H_SERIAL] = gui_serial_next();
+    word* cell = &gui_items(o)[k];
+    release_slot(cell);
+    *cell = rec.pocket;
+    temps_pop(&rec);
+    temps_pop(&path);
+    release_slot(&path.pocket);
+    return int(k + 1);
+}
+
+void gui_drop_record(int n) {
+    if (!gui_record(n) || n == 1) return;
+    // children first: their numbers can only be found while the parent lives
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_PARENT] == n) gui_drop_record(k);
+    }
+    gui_object_destroyed(n);
+    word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
+    word* cell = &gui_items(o)[n - 1];
+    word old = *cell;
+    *cell = as_word(zero_item());
+    release_word(old);
+}
+
+void gui_store(int n, int item, pocket* counted) {
+    pocket* r = gui_record(n);
+    if (!r) {
+        word w = as_word(counted);
+        release_word(w);
+        return;
+    }
+    word* cell = &gui_items(as_word(r))[item];
+    word old = *cell;
+    *cell = as_word(counted);
+    release_word(old);
+}
+
+word gui_value(int n, int item) {
+    pocket* r = gui_record(n);
+    return r ? gui_items(as_word(r))[item] : 0;
+}
+
+bool gui_given(int n, int prop) {
+    int32_t* h = gui_head(n);
+    if (!h) return false;
+    return (prop < 32 ? uint32_t(h[H_GIVEN_LO]) >> prop : uint32_t(h[H_GIVEN_HI]) >> (prop - 32)) & 1;
+}
+
+void gui_set_given(int n, int prop, bool on) {
+    int32_t* h = gui_head(n);
+    if (!h) return;
+    int32_t& w = prop < 32 ? h[H_GIVEN_LO] : h[H_GIVEN_HI];
+    uint32_t bit = 1u << (prop & 31);
+    w = on ? int32_t(uint32_t(w) | bit) : int32_t(uint32_t(w) & ~bit);
+}
+
+// The namespace carries (number, serial): a number handed out again later
+// never makes an old namespace another object's.
+int gui_object_of_space(pocket* ns) {
+    if (!ns || !is_namespace_pocket(ns)) return 0;
+    if (ns == root_namespace()) return 1;
+    word g = pword(ns, NS_GUI);
+    if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_SIMPLE_ARRAY ||
+        pocket_type(as_pocket(g)) != ET_INT32 || pocket_element_count(as_pocket(g)) != 2)
+        return 0;
+    int32_t* v = static_cast<int32_t*>(pocket_data(as_pocket(g)));
+    int32_t* h = gui_head(v[0]);
+    return h && h[H_SERIAL] == v[1] ? v[0] : 0;
+}
+
+void gui_link_space(pocket* ns, int n) {
+    temps_node hold;
+    temps_push(&hold, add_ref(ns));
+    pocket* link = pocket_alloc_unsqueezable(ET_INT32, 1, 2);
+    int32_t* v = static_cast<int32_t*>(pocket_data(link));
+    v[0] = n;
+    v[1] = gui_head(n)[H_SERIAL];
+    ns = as_pocket(hold.pocket);
+    word old = pword(ns, NS_GUI);
+    pword(ns, NS_GUI) = as_word(link);
+    release_word(old);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+}
+
+pocket* gui_space_of_object(int n) {
+    if (n == 1) return root_namespace();
+    word p = gui_value(n, REC_PATH);
+    if (!is_pocket_word(p) || !pocket_element_count(as_pocket(p))) return nullptr;
+    char32_t text[PATH_TEXT_MAX];
+    uint64_t len = gui_text(p, text, PATH_TEXT_MAX);
+    push_space_frame();
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    pocket* found = nullptr;
+    // "#." leads every path kept
+    if (len > 2 && walk_path_text(text + 2, len - 2, 1, 0, nullptr, nullptr) >= 0) found = current_space();
+    pop_space_frame();
+    return gui_object_of_space(found) == n ? found : nullptr;
+}
+
+// ---- text and number helpers ----
+bool gui_is_text(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY &&
+           is_simple_char_array(as_pocket(v));
+}
+
+uint64_t gui_text(word v, char32_t* buf, uint64_t cap) {
+    if (!is_pocket_word(v)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (gui_is_text(v) && pocket_element_count(as_pocket(v)) >= cap) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
+    return path_text_of(as_pocket(v), buf, cap);
+}
+
+pocket* gui_text_value(const char16_t* s) { return wide_string_array(s); }
+
+bool gui_text_equals(word v, const char* ascii) {
+    if (!gui_is_text(v) || pocket_rank(as_pocket(v)) > 1) return false;
+    char32_t buf[64];
+    uint64_t n = pocket_element_count(as_pocket(v));
+    if (n != strlen(ascii) || n >= 64) return false;
+    path_text_of(as_pocket(v), buf, 64);
+    for (uint64_t i = 0; i < n; i++)
+        if (buf[i] != char32_t(ascii[i])) return false;
+    return true;
+}
+
+uint64_t gui_count(word v) { return is_pocket_word(v) ? pocket_element_count(as_pocket(v)) : 0; }
+
+// Reads in place: nothing is allocated, so the caller's words stay valid.
+double gui_num_at(word v, uint64_t i) {
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || i >= pocket_element_count(p))
+        signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    double x = element_double(pocket_data(p), pocket_type(p), i, __builtin_nan(""));
+    if (x != x) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    return x;
+}
+
+// One whole number, from a scalar or one-item array.
+int64_t gui_int_of(word v, bool* ok) {
+    *ok = false;
+    if (!is_pocket_word(v)) return 0;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_element_count(p) == 1 && pocket_rank(p) == 0)
+        return gui_int_of(gui_items(v)[0], ok);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_element_count(p) != 1 ||
+        !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) || pocket_type(p) == ET_CMPX)
+        return 0;
+    double x = gui_num_at(v, 0);
+    if (x != double(int64_t(x))) return 0;
+    *ok = true;
+    return int64_t(x);
+}

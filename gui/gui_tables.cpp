@@ -1,0 +1,95 @@
+// The object model's tables as arrays for I-beam 2031 (events, property
+// names) and the root object's Boolean word of I-beam 2401.
+#include <cstring>
+#include "gui_model.h"
+#include "error.h"
+#include "ibeam.h"
+#include "names.h"
+
+namespace {
+
+constexpr int32_t OF_ROOT_WORD = 2;   // the root's flags bit that 2401 reads and sets
+
+void set_result(pocket* v) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+}
+
+// A nested vector of n items (zero scalars until filled), held in `hold`.
+void nested_open(temps_node* hold, uint64_t n) {
+    temps_push(hold, pocket_alloc(ET_NESTED, 1, n));
+    for (uint64_t i = 0; i < n; i++) gui_items(hold->pocket)[i] = as_word(add_ref(shared_zero()));
+}
+
+void nested_put(temps_node* hold, uint64_t i, pocket* v) {
+    word* cell = &gui_items(hold->pocket)[i];
+    release_slot(cell);
+    *cell = as_word(v);
+}
+
+pocket* text_or_empty(const char16_t* s) {
+    return s && s[0] ? gui_text_value(s) : add_ref(shared_empty_char());
+}
+
+void event_table() {
+    int n = gui_event_count();
+    temps_node r;
+    nested_open(&r, uint64_t(n));
+    for (int i = 0; i < n; i++) {
+        const char16_t* name;
+        int number = gui_event_at(i, &name);
+        temps_node pair;
+        nested_open(&pair, 2);
+        nested_put(&pair, 0, int_scalar_from_i64(number));
+        nested_put(&pair, 1, text_or_empty(name));
+        temps_pop(&pair);
+        nested_put(&r, uint64_t(i), as_pocket(pair.pocket));
+    }
+    temps_pop(&r);
+    set_result(as_pocket(r.pocket));
+}
+
+// Item 1 the property names by identifier; items 2 and 3 the class names
+// and the names of the properties this build sets and reads.
+void property_tables() {
+    temps_node r;
+    nested_open(&r, 3);
+    temps_node names;
+    nested_open(&names, GUI_PROPERTY_IDS);
+    for (int i = 0; i < GUI_PROPERTY_IDS; i++) nested_put(&names, uint64_t(i), text_or_empty(gui_property_names[i]));
+    temps_pop(&names);
+    nested_put(&r, 0, as_pocket(names.pocket));
+    temps_node classes;
+    nested_open(&classes, GUI_CLASS_COUNT);
+    for (int i = 0; i < GUI_CLASS_COUNT; i++) nested_put(&classes, uint64_t(i), text_or_empty(gui_class_name(i)));
+    temps_pop(&classes);
+    nested_put(&r, 1, as_pocket(classes.pocket));
+    temps_node built;
+    nested_open(&built, uint64_t(gui_property_count));
+    for (int i = 0; i < gui_property_count; i++) nested_put(&built, uint64_t(i), text_or_empty(gui_properties[i].name));
+    temps_pop(&built);
+    nested_put(&r, 2, as_pocket(built.pocket));
+    temps_pop(&r);
+    set_result(as_pocket(r.pocket));
+}
+
+void tables(int selector) {
+    if (selector == 0) event_table();
+    else property_tables();
+}
+
+uint32_t root_word_swap(uint32_t value) {
+    gui_table_check();
+    int32_t* h = gui_head(1);
+    if (!h) system_error(123);
+    uint32_t previous = (h[H_FLAGS] & OF_ROOT_WORD) ? 1 : 0;
+    h[H_FLAGS] = value ? (h[H_FLAGS] | OF_ROOT_WORD) : (h[H_FLAGS] & ~OF_ROOT_WORD);
+    return previous;
+}
+
+}  // namespace
+
+void gui_tables_install() {
+    gui_tables_ibeam_hook = tables;
+    root_object_word_swap_hook = root_word_swap;
+}

@@ -1,0 +1,698 @@
+// Property values: the check of a value given to ⎕WC or ⎕WS (an error code
+// comes back, so the caller can name the failing position), the answers for
+// properties never given, and the Event property's handler lists.
+#include <cstring>
+#include "gui_model.h"
+#include "error.h"
+#include "names.h"
+#include "nspath.h"
+#include "sysvars.h"
+
+namespace {
+
+enum : uint8_t {
+    K_TYPE, K_TEXT, K_TEXTS, K_PAIR, K_BOOL, K_INT, K_NUMBER, K_ANY, K_COLOUR, K_STYLE, K_COORD, K_EVENT,
+    K_ATTACH, K_NONCE, K_LIST, K_STATE, K_TABINDEX, K_BORDER, K_DEFAULT, K_VALUE,
+};
+
+// A coordinate of 32765 or more is refused: that value marks "not given".
+constexpr double COORD_NOT_GIVEN = 32765.0;
+
+bool is_numeric_simple(word v) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) &&
+           pocket_type(p) != ET_CMPX;
+}
+
+pocket* int_vector(const int32_t* v, uint64_t n) {
+    pocket* p = pocket_alloc_unsqueezable(ET_INT32, 1, n);
+    memcpy(pocket_data(p), v, n * sizeof(int32_t));
+    return p;
+}
+
+pocket* float_pair(double a, double b) {
+    pocket* p = pocket_alloc_unsqueezable(ET_FLOAT64, 1, 2);
+    static_cast<double*>(pocket_data(p))[0] = a;
+    static_cast<double*>(pocket_data(p))[1] = b;
+    return p;
+}
+
+// A text of rank at most 1, as a vector.
+int text_vector(word v, pocket** out) {
+    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_element_count(p) == 0 && pocket_rank(p) <= 1) {
+        *out = add_ref(shared_empty_char());
+        return 0;
+    }
+    if (!gui_is_text(v)) return ERR_DOMAIN;
+    if (pocket_rank(p) > 1) return ERR_RANK;
+    if (pocket_rank(p) == 1) {
+        *out = add_ref(p);
+        return 0;
+    }
+    char32_t c[2];
+    path_text_of(p, c, 2);
+    c[1] = 0;
+    *out = ucs4_string_array(c);
+    return 0;
+}
+
+int one_name(word v, const char* const* names, int* index) {
+    if (!gui_is_text(v)) return ERR_DOMAIN;
+    if (pocket_rank(as_pocket(v)) > 1) return ERR_RANK;
+    for (int i = 0; names[i]; i++)
+        if (gui_text_equals(v, names[i])) {
+            *index = i;
+            return 0;
+        }
+    return ERR_DOMAIN;
+}
+
+const char* const coord_names[] = {"Inherit", "Prop", "Pixel", "User", "RealPixel", "ScaledPixel", nullptr};
+const char* const attach_names[] = {"None", "Top", "Bottom", "Left", "Right", nullptr};
+const char* const* style_names(int cls) {
+    static const char* const button[] = {"Push", "Radio", "Check", "Toggle", "CommandLink", "Split", nullptr};
+    static const char* const edit[] = {"Single", "Multi", nullptr};
+    static const char* const form[] = {"Standard", "Dialog", nullptr};
+    static const char* const stat[] = {"Rect", "Frame", "Line", "Default", nullptr};
+    static const char* const none[] = {nullptr};
+    switch (cls) {
+        case GC_BUTTON: return button;
+        case GC_EDIT: return edit;
+        case GC_FORM: return form;
+        case GC_STATIC: return stat;
+        default: return none;
+    }
+}
+
+int check_pair(int prop, word v, pocket** out) {
+    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    pocket* p = as_pocket(v);
+    if (pocket_rank(p) > 1) return ERR_RANK;
+    uint64_t n = pocket_element_count(p);
+    if (n == 0 || n > 2) return ERR_LENGTH;
+    double xy[2] = {COORD_NOT_GIVEN, COORD_NOT_GIVEN};
+    for (uint64_t i = 0; i < n; i++) {
+        word item = v;
+        uint64_t at = i;
+        if (pocket_kind_of(p) == KIND_NESTED_ARRAY) {
+            item = gui_items(v)[i];
+            at = 0;
+            // only an empty item means "not given"
+            if (is_pocket_word(item) && pocket_element_count(as_pocket(item)) == 0) continue;
+            if (!is_numeric_simple(item) || pocket_element_count(as_pocket(item)) != 1) return ERR_DOMAIN;
+        } else if (!is_numeric_simple(item)) {
+            return ERR_DOMAIN;
+        }
+        double x = gui_num_at(item, at);
+        if (x >= COORD_NOT_GIVEN) return ERR_DOMAIN;
+        if (x < -32767) return ERR_LIMIT;
+        if (prop == PX_SIZE && x < 0) return ERR_DOMAIN;
+        xy[i] = x;
+    }
+    *out = float_pair(xy[0], xy[1]);
+    return 0;
+}
+
+int check_colour(word v, pocket** out) {
+    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    pocket* p = as_pocket(v);
+    if (pocket_element_count(p) == 0) {
+        *out = add_ref(shared_empty_numeric());
+        return 0;
+    }
+    if (!is_numeric_simple(v)) return ERR_DOMAIN;
+    if (pocket_rank(p) > 1) return ERR_RANK;
+    uint64_t n = pocket_element_count(p);
+    if (n == 1) {
+        // a negative number is one of the system's colours
+        double x = gui_num_at(v, 0);
+        if (x >= 0 || x != double(int64_t(x))) return ERR_DOMAIN;
+    } else if (n == 3) {
+        for (uint64_t i = 0; i < 3; i++) {
+            double x = gui_num_at(v, i);
+            if (x < 0 || x > 255 || x != double(int64_t(x))) return ERR_DOMAIN;
+        }
+    } else {
+        return ERR_LENGTH;
+    }
+    *out = add_ref(p);
+    return 0;
+}
+
+int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
+    bool ok;
+    int64_t x = gui_int_of(v, &ok);
+    if (!ok) return is_pocket_word(v) && pocket_element_count(as_pocket(v)) != 1 ? ERR_LENGTH : ERR_DOMAIN;
+    if (x < lo || x > hi) return ERR_DOMAIN;
+    *out = int_scalar_from_i64(x);
+    return 0;
+}
+
+}  // namespace
+
+int gui_check_value(int cls, int prop, word v, pocket** out) {
+    *out = nullptr;
+    switch (gui_properties[prop].kind) {
+        case K_TEXT: return text_vector(v, out);
+        case K_TEXTS: {
+            if (!is_pocket_word(v)) return ERR_DOMAIN;
+            pocket* p = as_pocket(v);
+            if (pocket_kind_of(p) == KIND_NESTED_ARRAY) {
+                if (pocket_rank(p) > 1) return ERR_RANK;
+                for (uint64_t i = 0; i < pocket_element_count(p); i++) {
+                    word t = gui_items(v)[i];
+                    if (!gui_is_text(t) && gui_count(t)) return ERR_DOMAIN;
+                    if (pocket_rank(as_pocket(t)) > 1) return ERR_RANK;
+                }
+                *out = add_ref(p);
+                return 0;
+            }
+            if (pocket_rank(p) == 2 && gui_is_text(v)) {
+                *out = add_ref(p);
+                return 0;
+            }
+            if (pocket_rank(p) > 2) return ERR_RANK;
+            return text_vector(v, out);
+        }
+        case K_PAIR: return check_pair(prop, v, out);
+        case K_BOOL: return check_int(v, 0, 1, out);
+        case K_DEFAULT: return check_int(v, 0, 1, out);
+        case K_INT: return check_int(v, -2147483647, 2147483647, out);
+        case K_STATE: return check_int(v, 0, cls == GC_FORM || cls == GC_SUBFORM ? 2 : 1, out);
+        case K_BORDER: {
+            int e = check_int(v, 0, 3, out);
+            if (e) return e;
+            bool okb;
+            int64_t b = gui_int_of(as_word(*out), &okb);
+            if ((b == 2 && cls != GC_FORM && cls != GC_SUBFORM) || (b == 3 && cls != GC_FORM)) {
+                word w = as_word(*out);
+                release_word(w);
+                *out = nullptr;
+                return ERR_DOMAIN;
+            }
+            return 0;
+        }
+        case K_NUMBER: {
+            bool ok;
+            if (!is_numeric_simple(v)) return ERR_DOMAIN;
+            if (pocket_element_count(as_pocket(v)) != 1) return ERR_LENGTH;
+            (void)ok;
+            double x = gui_num_at(v, 0);
+            if (x < 0) return ERR_DOMAIN;
+            if (x > 4294967295.0) return ERR_NONCE;
+            *out = x == double(int64_t(x)) ? int_scalar_from_i64(int64_t(x)) : float_scalar(x);
+            return 0;
+        }
+        case K_ANY: *out = add_ref(as_pocket(v)); return 0;
+        case K_VALUE: *out = add_ref(as_pocket(v)); return 0;
+        case K_COLOUR: return check_colour(v, out);
+        case K_STYLE: {
+            int i;
+            int e = one_name(v, style_names(cls), &i);
+            if (e) return e;
+            return text_vector(v, out);
+        }
+        case K_COORD: {
+            int i;
+            int e = one_name(v, coord_names, &i);
+            if (e) return e;
+            if (cls == GC_ROOT && i == 0) return ERR_DOMAIN;
+            return text_vector(v, out);
+        }
+        case K_ATTACH: {
+            if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY) return ERR_DOMAIN;
+            if (pocket_rank(as_pocket(v)) != 1) return ERR_RANK;
+            if (pocket_element_count(as_pocket(v)) != 4) return ERR_LENGTH;
+            for (int k = 0; k < 4; k++) {
+                int i;
+                int e = one_name(gui_items(v)[k], attach_names, &i);
+                if (e) return e;
+            }
+            *out = add_ref(as_pocket(v));
+            return 0;
+        }
+        case K_TABINDEX: {
+            bool ok;
+            int64_t x = gui_int_of(v, &ok);
+            if (!ok) return ERR_DOMAIN;
+            x -= current_io();
+            if (x < 0) return ERR_DOMAIN;
+            *out = int_scalar_from_i64(x);
+            return 0;
+        }
+        case K_NONCE: return ERR_NONCE;
+        case K_LIST: return ERR_DOMAIN;
+        default: return ERR_DOMAIN;
+    }
+}
+
+// ⎕WG's answer for a property that holds no given value.
+pocket* gui_default_value(int n, int cls, int prop) {
+    switch (prop) {
+        case PX_TYPE: return gui_text_value(gui_class_name(cls));
+        case PX_CAPTION: case PX_TEXT: case PX_HINT: case PX_TIP: case PX_PASSWORD:
+            return add_ref(shared_empty_char());
+        case PX_POSN: {
+            // tuned: a form opens a quarter of the way in, a control at its owner's corner
+            double a = cls == GC_FORM ? 25.0 : 0.0;
+            return float_pair(a, a);
+        }
+        case PX_SIZE:
+            if (cls == GC_ROOT) return float_pair(100.0, 100.0);
+            if (cls == GC_FORM || cls == GC_SUBFORM) return float_pair(50.0, 50.0);
+            return float_pair(5.0, 10.0);   // tuned: the default control
+        case PX_INTERVAL: return int_scalar_from_i64(1000);
+        case PX_FCOL: case PX_BCOL: return add_ref(shared_empty_numeric());
+        case PX_STYLE: {
+            const char* const* names = style_names(cls);
+            if (!names[0]) return add_ref(shared_empty_char());
+            char16_t buf[32];
+            uint64_t k = 0;
+            for (; names[0][k] && k < 31; k++) buf[k] = char16_t(names[0][k]);
+            buf[k] = 0;
+            return gui_text_value(buf);
+        }
+        case PX_COORD: return gui_text_value(cls == GC_ROOT ? u"Prop" : u"Inherit");
+        case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_BORDER: case PX_READONLY: case PX_MAXLENGTH:
+            return int_scalar_from_i64(0);
+        case PX_ACTIVE: case PX_VISIBLE: case PX_SIZEABLE: case PX_MOVEABLE: return int_scalar_from_i64(1);
+        case PX_HANDLE: return int_scalar_from_i64(0);
+        case PX_TEXTSIZE: return float_pair(0.0, 0.0);
+        case PX_EVENT: return gui_event_property(n);
+        case PX_DATA: case PX_VALUE: return add_ref(shared_empty_numeric());
+        case PX_KEEPONCLOSE: {
+            int32_t* h = gui_head(n);
+            return int_scalar_from_i64(h && (h[H_FLAGS] & OF_KEEP_ON_CLOSE) ? 1 : 0);
+        }
+        case PX_ATTACH: {
+            temps_node v;
+            temps_push(&v, pocket_alloc(ET_NESTED, 1, 4));
+            for (int i = 0; i < 4; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
+            for (int i = 0; i < 4; i++) {
+                pocket* t = gui_text_value(u"None");
+                word* cell = &gui_items(v.pocket)[i];
+                release_slot(cell);
+                *cell = as_word(t);
+            }
+            temps_pop(&v);
+            return as_pocket(v.pocket);
+        }
+        case PX_TABINDEX: {
+            // the place among its owner's children that take the focus
+            int32_t* h = gui_head(n);
+            int parent = h ? h[H_PARENT] : 0, serial = h ? h[H_SERIAL] : 0, k = 0;
+            for (int j = 2; j < gui_object_limit(); j++) {
+                int32_t* o = gui_head(j);
+                if (o && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER && o[H_SERIAL] < serial) k++;
+            }
+            return int_scalar_from_i64(k + current_io());
+        }
+        case PX_APLVERSION: {
+            static const char16_t* const parts[4] = {u"Linux-64", u"15.0.32236.0", u"W", u"Runtime"};
+            temps_node v;
+            temps_push(&v, pocket_alloc(ET_NESTED, 1, 4));
+            for (int i = 0; i < 4; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
+            for (int i = 0; i < 4; i++) {
+                pocket* t = gui_text_value(parts[i]);
+                word* cell = &gui_items(v.pocket)[i];
+                release_slot(cell);
+                *cell = as_word(t);
+            }
+            temps_pop(&v);
+            return as_pocket(v.pocket);
+        }
+        case PX_EVENTLIST: return gui_event_list(cls);
+        case PX_METHODLIST: return gui_method_list(cls);
+        case PX_PROPLIST: case PX_CHILDLIST: {
+            uint64_t count = 0;
+            int k = 0;
+            if (prop == PX_PROPLIST) {
+                for (int i = 0; i < PX_COUNT; i++) count += gui_class_has_property(cls, i);
+            } else {
+                for (int c = 0; c < GUI_CLASS_COUNT; c++) count += gui_may_own(cls, c);
+            }
+            temps_node v;
+            temps_push(&v, pocket_alloc(ET_NESTED, 1, count));
+            for (uint64_t i = 0; i < count; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
+            int limit = prop == PX_PROPLIST ? PX_COUNT : GUI_CLASS_COUNT;
+            for (int i = 0; i < limit; i++) {
+                bool in = prop == PX_PROPLIST ? gui_class_has_property(cls, i) : gui_may_own(cls, i);
+                if (!in) continue;
+                pocket* t = gui_text_value(prop == PX_PROPLIST ? gui_properties[i].name : gui_class_name(i));
+                word* cell = &gui_items(v.pocket)[k++];
+                release_slot(cell);
+                *cell = as_word(t);
+            }
+            temps_pop(&v);
+            if (count == 0) {
+                // an empty list keeps the empty text as its prototype
+                word w = v.pocket;
+                release_word(w);
+                pocket* e = pocket_alloc(ET_NESTED, 1, 0);
+                return e;
+            }
+            return as_pocket(v.pocket);
+        }
+        default: return add_ref(shared_empty_numeric());
+    }
+}
+
+// ---- event handlers ----
+// Entry: nested (head, designation, action value, extra); head int32 of
+// (event, action, flags, has extra); flags 1 designated by name, 2 with "on".
+namespace {
+
+enum { E_HEAD, E_DESIGNATION, E_VALUE, E_EXTRA, E_ITEMS };
+enum { EH_EVENT, EH_ACTION, EH_FLAGS, EH_HAS_EXTRA };
+
+// An event named or numbered: its number, or -error.
+int designation(word item, int* flags) {
+    *flags = 0;
+    if (!is_pocket_word(item)) return -ERR_DOMAIN;
+    pocket* p = as_pocket(item);
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY) return -ERR_DOMAIN;
+    if (gui_is_text(item)) {
+        if (pocket_rank(p) > 1) return -ERR_RANK;
+        char32_t text[256];
+        if (pocket_element_count(p) >= 256) return -ERR_DOMAIN;
+        uint64_t n = path_text_of(p, text, 256);
+        *flags = 1;
+        const char32_t* t = text;
+        if (n > 2 && t[0] == U'o' && t[1] == U'n') {
+            int e = gui_event_number(t + 2, n - 2);
+            if (e >= 0) {
+                *flags = 3;
+                return e;
+            }
+        }
+        int e = gui_event_number(t, n);
+        return e >= 0 ? e : -ERR_DOMAIN;
+    }
+    bool ok;
+    int64_t e = gui_int_of(item, &ok);
+    if (!ok || e < 0 || e > 65535) return -ERR_DOMAIN;
+    return int(e);
+}
+
+bool is_designation_list(word v) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY) return false;
+    uint64_t n = pocket_element_count(as_pocket(v));
+    if (n == 0) return false;
+    bool text = gui_is_text(gui_items(v)[0]);
+    for (uint64_t i = 0; i < n; i++) {
+        word it = gui_items(v)[i];
+        if (!is_pocket_word(it) || pocket_kind_of(as_pocket(it)) == KIND_NESTED_ARRAY) return false;
+        if (gui_is_text(it) != text || pocket_rank(as_pocket(it)) > 1) return false;
+        int f;
+        if (text && designation(it, &f) < 0) return false;
+    }
+    return true;
+}
+
+// The action of a handler: its code and, for texts, the value kept.
+int callback_action(word v, pocket** kept, int* code) {
+    *kept = nullptr;
+    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    pocket* p = as_pocket(v);
+    if (pocket_rank(p) > 1) return ERR_RANK;
+    if (gui_is_text(v)) {
+        uint64_t n = pocket_element_count(p);
+        char32_t text[1024];
+        if (n >= 1024) return ERR_LIMIT;
+        path_text_of(p, text, 1024);
+        text[n] = 0;
+        if (n && text[0] == U'⍎') {
+            *code = 101;
+            *kept = ucs4_string_array(text + 1);
+            return 0;
+        }
+        if (n && text[0] == U'[') {
+            // no session menu operations exist here
+            char16_t msg[1100] = u"Invalid System Operation: ";
+            uint64_t k = 26;
+            for (uint64_t i = 0; i < n && k < 1099; i++) msg[k++] = char16_t(text[i]);
+            msg[k] = 0;
+            signal_error(ERR_DOMAIN, 37, 0, "qwind1", __LINE__, msg);
+        }
+        *code = 100;
+        // blanks around a function name are no part of it
+        uint64_t a = 0, b = n;
+        while (a < b && text[a] == U' ') a++;
+        while (b > a && text[b - 1] == U' ') b--;
+        if (b - a > 1 && text[b - 1] == U'&') *code = 104, b--;
+        text[b] = 0;
+        *kept = ucs4_string_array(text + a);
+        return 0;
+    }
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY) return ERR_DOMAIN;
+    if (pocket_element_count(p) != 1) return ERR_LENGTH;
+    bool ok;
+    int64_t x = gui_int_of(v, &ok);
+    if (!ok || x < -1 || x > 1) return ERR_DOMAIN;
+    *code = x == -1 ? 103 : int(x);
+    return 0;
+}
+
+// Puts (or with action 0 removes) the handler of one event in the list. The
+// values are in nodes of the temporaries stack: allocation moves them.
+void list_put(temps_node* list, int event, int action, int flags, temps_node* desig, temps_node* value,
+              temps_node* extra) {
+    uint64_t n = pocket_element_count(as_pocket(list->pocket));
+    uint64_t at = 0;
+    bool replace = false;
+    for (; at < n; at++) {
+        int e = static_cast<int32_t*>(pocket_data(as_pocket(gui_items(gui_items(list->pocket)[at])[E_HEAD])))[EH_EVENT];
+        if (e == event) { replace = true; break; }
+        if (e > event) break;
+    }
+    uint64_t m = n + (action ? 1 : 0) - (replace ? 1 : 0);
+    temps_node entry;
+    temps_push(&entry, nullptr);
+    if (action) {
+        entry.pocket = as_word(pocket_alloc(ET_NESTED, 1, E_ITEMS));
+        for (int i = 0; i < E_ITEMS; i++) gui_items(entry.pocket)[i] = as_word(add_ref(shared_zero()));
+        int32_t h[4] = {event, action, flags, extra ? 1 : 0};
+        pocket* head = int_vector(h, 4);
+        word* cell = &gui_items(entry.pocket)[E_HEAD];
+        release_slot(cell);
+        *cell = as_word(head);
+        temps_node* vals[3] = {desig, value, extra};
+        for (int i = 0; i < 3; i++)
+            if (vals[i] && is_pocket_word(vals[i]->pocket)) {
+                cell = &gui_items(entry.pocket)[E_DESIGNATION + i];
+                release_slot(cell);
+                *cell = as_word(add_ref(as_pocket(vals[i]->pocket)));
+            }
+    }
+    pocket* nl = pocket_alloc(ET_NESTED, 1, m);
+    word old = list->pocket;
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        if (i == at && action) gui_items(as_word(nl))[k++] = entry.pocket, entry.pocket = 0;
+        if (i == at && replace) continue;
+        gui_items(as_word(nl))[k++] = as_word(add_ref(as_pocket(gui_items(old)[i])));
+    }
+    if (entry.pocket) gui_items(as_word(nl))[k++] = entry.pocket, entry.pocket = 0;
+    temps_pop(&entry);
+    list->pocket = as_word(nl);
+    release_word(old);
+}
+
+// One specification (in a node): events, action, extra argument.
+int one_spec(temps_node* spec, temps_node* list) {
+    word sp = spec->pocket;
+    if (!is_pocket_word(sp) || pocket_kind_of(as_pocket(sp)) != KIND_NESTED_ARRAY) return ERR_DOMAIN;
+    if (pocket_rank(as_pocket(sp)) > 1) return ERR_RANK;
+    uint64_t n = pocket_element_count(as_pocket(sp));
+    if (n == 0 || n > 3) return n ? ERR_NONCE : ERR_LENGTH;
+    int action = 0;
+    temps_node kept, extra, events;
+    temps_push(&kept, nullptr);
+    temps_push(&extra, n == 3 ? add_ref(as_pocket(gui_items(spec->pocket)[2])) : nullptr);
+    temps_push(&events, add_ref(as_pocket(gui_items(spec->pocket)[0])));
+    int err = 0;
+    if (n >= 2) {
+        pocket* k;
+        err = callback_action(gui_items(spec->pocket)[1], &k, &action);
+        // the number itself is kept for the actions given as numbers
+        if (!err) kept.pocket = k ? as_word(k) : as_word(add_ref(as_pocket(gui_items(spec->pocket)[1])));
+    }
+    word ev = events.pocket;
+    uint64_t count = 1;
+    bool several = !err && (is_designation_list(ev) ||
+                            (is_pocket_word(ev) && !gui_is_text(ev) && pocket_kind_of(as_pocket(ev)) == KIND_SIMPLE_ARRAY &&
+                             pocket_element_count(as_pocket(ev)) > 1));
+    if (several) count = pocket_element_count(as_pocket(ev));
+    for (uint64_t i = 0; i < count && !err; i++) {
+        temps_node d;
+        temps_push(&d, nullptr);
+        if (several && pocket_kind_of(as_pocket(events.pocket)) == KIND_NESTED_ARRAY)
+            d.pocket = as_word(add_ref(as_pocket(gui_items(events.pocket)[i])));
+        else if (several)
+            d.pocket = as_word(number_scalar_from_i64(int64_t(gui_num_at(events.pocket, i))));
+        else
+            d.pocket = as_word(add_ref(as_pocket(events.pocket)));
+        int flags;
+        int e = designation(d.pocket, &flags);
+        if (e < 0) {
+            err = -e;
+        } else if (e == 0) {
+            // "All": the list starts afresh; with no action nothing is added
+            pocket* empty = pocket_alloc(ET_NESTED, 1, 0);
+            word old = list->pocket;
+            list->pocket = as_word(empty);
+            release_word(old);
+            if (action) list_put(list, 0, action, flags, &d, &kept, n == 3 ? &extra : nullptr);
+        } else {
+            list_put(list, e, action, flags, &d, &kept, n == 3 ? &extra : nullptr);
+        }
+        temps_pop(&d);
+        release_slot(&d.pocket);
+    }
+    temps_pop(&events);
+    temps_pop(&extra);
+    temps_pop(&kept);
+    release_slot(&events.pocket);
+    release_slot(&extra.pocket);
+    release_slot(&kept.pocket);
+    return err;
+}
+
+}  // namespace
+
+int gui_parse_event_value(word v, temps_node* list) {
+    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return ERR_DOMAIN;
+    if (pocket_rank(p) > 1) return ERR_RANK;
+    uint64_t n = pocket_element_count(p);
+    if (n == 0) return 0;
+    word first = gui_items(v)[0];
+    bool each = is_pocket_word(first) && pocket_kind_of(as_pocket(first)) == KIND_NESTED_ARRAY &&
+                !is_designation_list(first);
+    temps_node all;
+    temps_push(&all, add_ref(p));
+    int e = 0;
+    if (!each) {
+        e = one_spec(&all, list);
+    } else {
+        for (uint64_t i = 0; i < n && !e; i++) {
+            temps_node one;
+            temps_push(&one, add_ref(as_pocket(gui_items(all.pocket)[i])));
+            e = one_spec(&one, list);
+            temps_pop(&one);
+            release_slot(&one.pocket);
+        }
+    }
+    temps_pop(&all);
+    release_slot(&all.pocket);
+    return e;
+}
+
+int gui_handler(int n, int event, word* entry) {
+    *entry = 0;
+    word list = gui_value(n, REC_HANDLERS);
+    if (!is_pocket_word(list)) return 0;
+    uint64_t m = pocket_element_count(as_pocket(list));
+    for (uint64_t i = 0; i < m; i++) {
+        word e = gui_items(list)[i];
+        int32_t* h = static_cast<int32_t*>(pocket_data(as_pocket(gui_items(e)[E_HEAD])));
+        if (h[EH_EVENT] == event || (i == 0 && h[EH_EVENT] == 0)) {
+            *entry = e;
+            return h[EH_ACTION];
+        }
+    }
+    return 0;
+}
+
+word gui_entry_designation(word entry) { return gui_items(entry)[E_DESIGNATION]; }
+word gui_entry_value(word entry) { return gui_items(entry)[E_VALUE]; }
+bool gui_entry_extra(word entry, word* extra) {
+    *extra = gui_items(entry)[E_EXTRA];
+    return static_cast<int32_t*>(pocket_data(as_pocket(gui_items(entry)[E_HEAD])))[EH_HAS_EXTRA] != 0;
+}
+int gui_entry_flags(word entry) {
+    return static_cast<int32_t*>(pocket_data(as_pocket(gui_items(entry)[E_HEAD])))[EH_FLAGS];
+}
+
+// Event's value: each handler as (designation, action shown[, extra]); 0 0
+// when there are none.
+pocket* gui_event_property(int n) {
+    word list = gui_value(n, REC_HANDLERS);
+    uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+    if (m == 0) {
+        int32_t z[2] = {0, 0};
+        return int_vector(z, 2);
+    }
+    temps_node r;
+    temps_push(&r, pocket_alloc(ET_NESTED, 1, m));
+    for (uint64_t i = 0; i < m; i++) gui_items(r.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (uint64_t i = 0; i < m; i++) {
+        word e = gui_items(gui_value(n, REC_HANDLERS))[i];
+        int32_t* h = static_cast<int32_t*>(pocket_data(as_pocket(gui_items(e)[E_HEAD])));
+        int parts = h[EH_HAS_EXTRA] ? 3 : 2, action = h[EH_ACTION];
+        temps_node item;
+        temps_push(&item, pocket_alloc(ET_NESTED, 1, parts));
+        e = gui_items(gui_value(n, REC_HANDLERS))[i];
+        for (int k = 0; k < parts; k++) gui_items(item.pocket)[k] = as_word(add_ref(shared_zero()));
+        pocket* shown;
+        if (action == 100 || action == 104 || action == 101) {
+            word t = gui_items(e)[E_VALUE];
+            char32_t text[1030];
+            uint64_t len;
+            if (action == 101) {
+                text[0] = U'⍎';
+                len = 1 + gui_text(t, text + 1, 1027);
+            } else {
+                len = gui_text(t, text, 1027);
+                if (action == 104) text[len++] = U'&';
+            }
+            text[len] = 0;
+            shown = ucs4_string_array(text);
+        } else {
+            shown = int_scalar_from_i64(action == 103 ? -1 : action);
+        }
+        e = gui_items(gui_value(n, REC_HANDLERS))[i];
+        word* cell = &gui_items(item.pocket)[1];
+        release_slot(cell);
+        *cell = as_word(shown);
+        cell = &gui_items(item.pocket)[0];
+        release_slot(cell);
+        *cell = as_word(add_ref(as_pocket(gui_items(e)[E_DESIGNATION])));
+        if (parts == 3) {
+            cell = &gui_items(item.pocket)[2];
+            release_slot(cell);
+            *cell = as_word(add_ref(as_pocket(gui_items(e)[E_EXTRA])));
+        }
+        // all simple scalars: a simple vector
+        bool simple = true;
+        for (int k = 0; k < parts; k++) {
+            pocket* q = as_pocket(gui_items(item.pocket)[k]);
+            if (pocket_kind_of(q) != KIND_SIMPLE_ARRAY || pocket_rank(q) != 0) simple = false;
+        }
+        if (simple) {
+            int32_t v[3];
+            bool ints = true;
+            for (int k = 0; k < parts; k++) {
+                bool ok;
+                v[k] = int32_t(gui_int_of(gui_items(item.pocket)[k], &ok));
+                ints = ints && ok;
+            }
+            if (ints) {
+                pocket* s = int_vector(v, uint64_t(parts));
+                word old = item.pocket;
+                item.pocket = as_word(s);
+                release_word(old);
+            }
+        }
+        cell = &gui_items(r.pocket)[i];
+        release_slot(cell);
+        *cell = item.pocket;
+        temps_pop(&item);
+    }
+    temps_pop(&r);
+    return as_pocket(r.pocket);
+}

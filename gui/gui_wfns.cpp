@@ -1,0 +1,660 @@
+// ⎕WC, ⎕WS, ⎕WG and ⎕WN: objects made, changed, read and listed by name or
+// reference. Every object is a namespace too; the record behind it lives in
+// the object table.
+#include <cstdio>
+#include <cstring>
+#include "gui_model.h"
+#include "arrutil.h"
+#include "error.h"
+#include "evaluator.h"
+#include "names.h"
+#include "nameclass.h"
+#include "nspath.h"
+#include "sysvars.h"
+
+namespace {
+
+constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
+constexpr uint64_t NAME_MAX = 32768;
+
+bool result_used() { return !statement_end_reached || result_expected_saved; }
+
+void set_result(pocket* v) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+}
+
+[[noreturn]] void error_at(int code, uint64_t position) {
+    static char16_t msg[128];   // outlives the jump
+    char text[128];
+    snprintf(text, sizeof text, "There was an error processing the property at position %llu of the right argument",
+             static_cast<unsigned long long>(position));
+    uint64_t k = 0;
+    for (; text[k]; k++) msg[k] = char16_t(text[k]);
+    msg[k] = 0;
+    signal_error(uint32_t(code), MSG_TEXT, 0, "qwind1", __LINE__, msg);
+}
+
+[[noreturn]] void error_quoting(const char16_t* lead, const char32_t* text, uint64_t n) {
+    static char16_t msg[512];
+    uint64_t k = 0;
+    for (; lead[k] && k < 200; k++) msg[k] = lead[k];
+    for (uint64_t i = 0; i < n && k < 510; i++) msg[k++] = char16_t(text[i]);
+    msg[k] = 0;
+    signal_error(ERR_DOMAIN, MSG_TEXT, 0, "qwind1", __LINE__, msg);
+}
+
+bool is_space_word(word v) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) != KIND_INTERP_RECORD && pocket_kind_of(p) != KIND_PLACEHOLDER) return false;
+    pocket* s = space_of_ref(v);
+    return s && is_namespace_pocket(s);
+}
+
+// The namespace a name argument designates: current when empty or absent,
+// the root for "." and "#"; nullptr when a text path reaches nothing.
+pocket* target_space(word name, bool given) {
+    if (!given || (is_pocket_word(name) && pocket_kind_of(as_pocket(name)) == KIND_SIMPLE_ARRAY &&
+                   pocket_element_count(as_pocket(name)) == 0))
+        return current_space();
+    if (is_space_word(name)) return space_of_ref(name);
+    if (!gui_is_text(name)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_rank(as_pocket(name)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    if (pocket_element_count(as_pocket(name)) > NAME_MAX)
+        signal_error(ERR_DOMAIN, MSG_TEXT, 0, "qwind1", __LINE__, u"The object name is too long");
+    static char32_t text[PATH_TEXT_MAX];
+    uint64_t n = gui_text(name, text, PATH_TEXT_MAX);
+    while (n && text[n - 1] == U' ') n--;
+    uint64_t a = 0;
+    while (a < n && text[a] == U' ') a++;
+    if (n - a == 1 && (text[a] == U'.' || text[a] == U'#')) return root_namespace();
+    push_space_frame();
+    pocket* found = walk_path_text(text + a, n - a, 1, 0, nullptr, nullptr) >= 0 ? current_space() : nullptr;
+    pop_space_frame();
+    return found;
+}
+
+// The object of a namespace, or of its nearest enclosing one that is an object.
+int enclosing_object(pocket* ns) {
+    int guard = 0;
+    for (pocket* p = ns; p && guard < 4 * MAX_SPACE_ANCESTORS; p = space_parent(p), guard++) {
+        int o = gui_object_of_space(p);
+        if (o) return o;
+    }
+    return 1;
+}
+
+// The value of a phrase (name v) or (name v1 v2 ...): v, or v1 v2 ... as a
+// vector (counted).
+pocket* phrase_value(word phrase, bool simplify) {
+    uint64_t n = pocket_element_count(as_pocket(phrase));
+    if (n == 2) return add_ref(as_pocket(gui_items(phrase)[1]));
+    temps_node hold;
+    temps_push(&hold, add_ref(as_pocket(phrase)));
+    pocket* v = pocket_alloc(ET_NESTED, 1, n - 1);
+    for (uint64_t i = 1; i < n; i++) gui_items(as_word(v))[i - 1] = as_word(add_ref(as_pocket(gui_items(hold.pocket)[i])));
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    // ('BCol' 255 0 0) gives the simple vector 255 0 0
+    temps_node out;
+    temps_push(&out, v);
+    if (simplify) nested_simplify(&out.pocket);
+    temps_pop(&out);
+    return as_pocket(out.pocket);
+}
+
+bool is_phrase(word item) {
+    return is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_NESTED_ARRAY &&
+           pocket_rank(as_pocket(item)) <= 1 && pocket_element_count(as_pocket(item)) >= 1 &&
+           gui_is_text(gui_items(item)[0]) && pocket_rank(as_pocket(gui_items(item)[0])) <= 1;
+}
+
+// The values being set, one slot per property (a zero scalar: not given),
+// and the working handler list.
+struct pending {
+    temps_node values;
+    temps_node handlers;
+    uint64_t given_lo, given_hi;
+    int cls;
+};
+
+void pending_open(pending* p, int n, int cls) {
+    temps_push(&p->values, pocket_alloc(ET_NESTED, 1, PX_COUNT));
+    for (int i = 0; i < PX_COUNT; i++) gui_items(p->values.pocket)[i] = as_word(add_ref(shared_zero()));
+    word h = n ? gui_value(n, REC_HANDLERS) : 0;
+    temps_push(&p->handlers, is_pocket_word(h) ? add_ref(as_pocket(h)) : pocket_alloc(ET_NESTED, 1, 0));
+    p->given_lo = p->given_hi = 0;
+    p->cls = cls;
+}
+
+void pending_close(pending* p) {
+    temps_pop(&p->handlers);
+    temps_pop(&p->values);
+    release_slot(&p->handlers.pocket);
+    release_slot(&p->values.pocket);
+}
+
+bool pending_given(const pending* p, int prop) {
+    return prop < 32 ? (p->given_lo >> prop) & 1 : (p->given_hi >> (prop - 32)) & 1;
+}
+
+// One property given by index: checked and kept, or the error with its place.
+void pending_put(pending* p, int prop, word value, uint64_t position, int own_object) {
+    if (prop == PX_EVENT) {
+        int e = gui_parse_event_value(value, &p->handlers);
+        if (e) error_at(e, position);
+        if (prop < 32) p->given_lo |= uint64_t(1) << prop;
+        return;
+    }
+    if (prop == PX_TYPE) {
+        // the class is fixed once the object exists
+        if (!gui_is_text(value)) error_at(ERR_DOMAIN, position);
+        static char32_t t[64];
+        if (pocket_element_count(as_pocket(value)) >= 64) error_at(ERR_DOMAIN, position);
+        uint64_t n = gui_text(value, t, 64);
+        if (gui_class_of_name(t, n) != p->cls) error_at(ERR_DOMAIN, position);
+        return;
+    }
+    if (!gui_class_has_property(p->cls, prop) || gui_properties[prop].read_only) error_at(ERR_DOMAIN, position);
+    pocket* out;
+    int e = gui_check_value(p->cls, prop, value, &out);
+    if (e) error_at(e, position);
+    // Posn and Size: an item not given keeps what the object had
+    if (prop == PX_POSN || prop == PX_SIZE) {
+        double* xy = static_cast<double*>(pocket_data(out));
+        for (int k = 0; k < 2; k++)
+            if (xy[k] >= 32765.0) {
+                temps_node hold;
+                temps_push(&hold, out);
+                pocket* cur = own_object && gui_given(own_object, prop)
+                                  ? add_ref(as_pocket(gui_value(own_object, REC_PROPS + prop)))
+                                  : gui_default_value(own_object, p->cls, prop);
+                out = as_pocket(hold.pocket);
+                static_cast<double*>(pocket_data(out))[k] = gui_num_at(as_word(cur), uint64_t(k));
+                word w = as_word(cur);
+                release_word(w);
+                temps_pop(&hold);
+                xy = static_cast<double*>(pocket_data(out));
+            }
+    }
+    word* cell = &gui_items(p->values.pocket)[prop];
+    word old = *cell;
+    *cell = as_word(out);
+    release_word(old);
+    if (prop < 32) p->given_lo |= uint64_t(1) << prop;
+    else p->given_hi |= uint64_t(1) << (prop - 32);
+}
+
+// A property named by text: its index, an "on" event, or the error.
+int property_of_text(word name, bool* event_name) {
+    static char32_t t[256];
+    *event_name = false;
+    if (pocket_element_count(as_pocket(name)) >= 256) return -1;
+    uint64_t n = gui_text(name, t, 256);
+    int i = gui_property_index(t, n);
+    if (i >= 0) return i;
+    if (n > 2 && t[0] == U'o' && t[1] == U'n' && gui_event_number(t + 2, n - 2) >= 0) {
+        *event_name = true;
+        return PX_EVENT;
+    }
+    return -1;
+}
+
+// Reads one phrase at position.
+void parse_phrase(pending* p, word phrase, uint64_t position, int own_object) {
+    bool event_name;
+    int prop = property_of_text(gui_items(phrase)[0], &event_name);
+    if (prop < 0 || pocket_element_count(as_pocket(phrase)) < 2) error_at(ERR_DOMAIN, position);
+    temps_node v;
+    if (event_name) {
+        // ('onSelect' 'fn' …) is the specification ('onSelect' 'fn' …)
+        temps_push(&v, add_ref(as_pocket(phrase)));
+    } else {
+        temps_push(&v, phrase_value(phrase, prop != PX_EVENT));
+    }
+    pending_put(p, prop, v.pocket, position, own_object);
+    temps_pop(&v);
+    release_slot(&v.pocket);
+}
+
+// ⎕WC's right argument after its class name: positional values, then phrases.
+void parse_creation(pending* p, uint64_t first) {
+    uint64_t n = pocket_element_count(as_pocket(Rarg.pocket));
+    const int8_t* positional = gui_positional_properties(p->cls);
+    int k = 0;
+    bool phrases = false;
+    for (uint64_t i = first; i < n; i++) {
+        word item = gui_items(Rarg.pocket)[i];
+        if (is_phrase(item)) {
+            phrases = true;
+            temps_node ph;
+            temps_push(&ph, add_ref(as_pocket(item)));
+            parse_phrase(p, ph.pocket, i, 0);
+            temps_pop(&ph);
+            release_slot(&ph.pocket);
+            continue;
+        }
+        if (phrases || positional[k] < 0) error_at(ERR_DOMAIN, i);
+        temps_node v;
+        temps_push(&v, add_ref(as_pocket(item)));
+        pending_put(p, positional[k++], v.pocket, i, 0);
+        temps_pop(&v);
+        release_slot(&v.pocket);
+    }
+}
+
+// Moves what is pending into the object's record, in ascending property order.
+void pending_apply(pending* p, int n) {
+    for (int prop = 0; prop < PX_COUNT; prop++) {
+        if (!pending_given(p, prop)) continue;
+        if (!gui_record(n)) return;   // a callback destroyed it
+        if (prop == PX_EVENT) {
+            gui_store(n, REC_HANDLERS, add_ref(as_pocket(p->handlers.pocket)));
+            continue;
+        }
+        if (prop == PX_KEEPONCLOSE) {
+            bool ok;
+            int64_t on = gui_int_of(gui_items(p->values.pocket)[prop], &ok);
+            int32_t* h = gui_head(n);
+            h[H_FLAGS] = on ? (h[H_FLAGS] | OF_KEEP_ON_CLOSE) : (h[H_FLAGS] & ~OF_KEEP_ON_CLOSE);
+            continue;
+        }
+        gui_store(n, REC_PROPS + prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
+        gui_set_given(n, prop, true);
+        if (p->cls == GC_TIMER && (prop == PX_ACTIVE || prop == PX_INTERVAL)) gui_timer_started(n);
+    }
+}
+
+// One property's current value (counted).
+pocket* property_value(int n, int prop) {
+    int32_t* h = gui_head(n);
+    int cls = h[H_CLASS];
+    if (prop == PX_TABINDEX && gui_given(n, prop)) {
+        bool ok;
+        return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());
+    }
+    if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
+    return gui_default_value(n, cls, prop);
+}
+
+int property_for_get(int cls, word name) {
+    if (!gui_is_text(name)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_rank(as_pocket(name)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    static char32_t t[256];
+    if (pocket_element_count(as_pocket(name)) >= 256) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    uint64_t n = gui_text(name, t, 256);
+    int i = gui_property_index(t, n);
+    if (i < 0 || !gui_class_has_property(cls, i)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    return i;
+}
+
+// The answers of a namespace that is no object.
+pocket* namespace_property(pocket* ns, word name) {
+    int i = property_for_get(GC_NAMESPACE, name);
+    if (i == PX_TYPE) {
+        uint64_t f = ns_flags(ns);
+        return gui_text_value((f & NSF_INSTANCE) ? u"Instance" : (f & NSF_INTERFACE) ? u"Interface"
+                                                      : (f & NSF_CLASS)              ? u"Class"
+                                                                                     : u"Namespace");
+    }
+    if (i == PX_EVENTLIST) return pocket_alloc(ET_NESTED, 1, 0);
+    return gui_default_value(0, GC_NAMESPACE, i);
+}
+
+// ⎕WG's list of names: one text, or a vector of them (each answered in order).
+void get_properties(pocket* ns, int n, word names, temps_node* out) {
+    bool single = gui_is_text(names);
+    if (!single && (!is_pocket_word(names) || pocket_kind_of(as_pocket(names)) != KIND_NESTED_ARRAY))
+        signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (!single && pocket_rank(as_pocket(names)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    uint64_t m = single ? 1 : pocket_element_count(as_pocket(names));
+    temps_node hold;
+    temps_push(&hold, add_ref(as_pocket(names)));
+    temps_node nsh;
+    temps_push(&nsh, add_ref(ns));
+    if (!single) {
+        out->pocket = as_word(pocket_alloc(ET_NESTED, 1, m));
+        for (uint64_t i = 0; i < m; i++) gui_items(out->pocket)[i] = as_word(add_ref(shared_zero()));
+    }
+    for (uint64_t i = 0; i < m; i++) {
+        word name = single ? hold.pocket : gui_items(hold.pocket)[i];
+        pocket* v;
+        if (n) {
+            int prop = property_for_get(gui_head(n)[H_CLASS], name);
+            v = property_value(n, prop);
+        } else {
+            v = namespace_property(as_pocket(nsh.pocket), name);
+        }
+        if (single) {
+            out->pocket = as_word(v);
+        } else {
+            word* cell = &gui_items(out->pocket)[i];
+            release_slot(cell);
+            *cell = as_word(v);
+        }
+    }
+    temps_pop(&nsh);
+    temps_pop(&hold);
+    release_slot(&nsh.pocket);
+    release_slot(&hold.pocket);
+}
+
+void expunge_object_name(temps_node* parent_ns, const char32_t* name, uint64_t len) {
+    push_space_frame();
+    set_current_space(parent_ns->pocket);
+    pocket* node = lookup_name_text(name, len, ET_WCHAR32, 0);
+    if (node) symbol_expunge(node);
+    pop_space_frame();
+}
+
+void do_wc(bool has_left) {
+    word rarg = Rarg.pocket;
+    if (!is_pocket_word(rarg)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (is_space_word(rarg) || (pocket_kind_of(as_pocket(rarg)) == KIND_NESTED_ARRAY &&
+                                pocket_element_count(as_pocket(rarg)) && is_space_word(gui_items(rarg)[0])))
+        signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);   // classes and copies of namespaces
+    if (pocket_rank(as_pocket(rarg)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    // the name
+    static char32_t text[PATH_TEXT_MAX];
+    uint64_t len;
+    if (has_left) {
+        word l = Larg.pocket;
+        if (!gui_is_text(l)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+        if (pocket_rank(as_pocket(l)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+        if (pocket_element_count(as_pocket(l)) > NAME_MAX)
+            signal_error(ERR_DOMAIN, MSG_TEXT, 0, "qwind1", __LINE__, u"The object name is too long");
+        len = gui_text(l, text, PATH_TEXT_MAX);
+    } else {
+        pocket* path = current_space_path();
+        temps_node h;
+        temps_push(&h, path);
+        len = gui_text(h.pocket, text, PATH_TEXT_MAX);
+        temps_pop(&h);
+        release_slot(&h.pocket);
+        len = len + 1;
+        text[len - 1] = U'.';   // the namespace itself becomes the object
+    }
+    uint64_t a = 0;
+    while (len && text[len - 1] == U' ') len--;
+    while (a < len && text[a] == U' ') a++;
+    const char32_t* t = text + a;
+    len -= a;
+    if (len == 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    int64_t dot = -1;
+    for (uint64_t i = 0; i < len; i++)
+        if (t[i] == U'.') dot = int64_t(i);
+    if (dot == 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    bool itself = dot == int64_t(len) - 1;
+    uint64_t path_len = itself ? len - 1 : len;
+    if ((path_len == 1 && (t[0] == U'#' || t[0] == U'.')) || (itself && path_len == 0))
+        signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);   // the root is never made again
+    // the class, then the properties: nothing is made before all are valid
+    rarg = Rarg.pocket;
+    bool simple = gui_is_text(rarg);
+    word cls_item = simple ? rarg : pocket_element_count(as_pocket(rarg)) ? gui_items(rarg)[0] : 0;
+    int cls = -1;
+    uint64_t first = 1;
+    static char32_t ct[64];
+    if (cls_item && gui_is_text(cls_item)) {
+        if (pocket_rank(as_pocket(cls_item)) > 1) error_at(ERR_RANK, 0);
+        uint64_t cn = pocket_element_count(as_pocket(cls_item)) < 64 ? gui_text(cls_item, ct, 64) : 0;
+        cls = gui_class_of_name(ct, cn);
+        if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
+    } else if (cls_item && is_phrase(cls_item) && gui_text_equals(gui_items(cls_item)[0], "Type") &&
+               pocket_element_count(as_pocket(cls_item)) == 2) {
+        word v = gui_items(cls_item)[1];
+        uint64_t cn = gui_is_text(v) && pocket_element_count(as_pocket(v)) < 64 ? gui_text(v, ct, 64) : 0;
+        cls = gui_class_of_name(ct, cn);
+        if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
+    } else {
+        error_at(ERR_DOMAIN, 0);
+    }
+    if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
+    gui_table_check();
+    // the parent: the namespace that will hold the name
+    push_space_frame();
+    const char32_t* last = nullptr;
+    uint64_t last_len = 0;
+    pocket* holder;
+    if (itself) {
+        if (walk_path_text(t, path_len, 1, 0, nullptr, nullptr) < 0) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+        holder = space_parent(current_space());
+    } else {
+        if (walk_path_text(t, path_len, 0, 0, &last, &last_len) < 0) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+        holder = current_space();
+    }
+    pocket* target = itself ? current_space() : nullptr;
+    pop_space_frame();
+    // both are held where the compactor finds them
+    temps_node held_holder, held_target;
+    temps_push(&held_holder, holder ? add_ref(holder) : nullptr);
+    temps_push(&held_target, target ? add_ref(target) : nullptr);
+    if (itself && !target) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    int parent = holder ? enclosing_object(holder) : 1;
+    if (itself && target == root_namespace()) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+    int parent_cls = gui_head(parent)[H_CLASS];
+    if (!gui_may_own(parent_cls, cls)) {
+        char line[200];
+        char a8[64], b8[64];
+        int k = 0;
+        for (const char16_t* s = gui_class_name(parent_cls); *s && k < 63; s++) a8[k++] = char(*s);
+        a8[k] = 0;
+        k = 0;
+        for (const char16_t* s = gui_class_name(cls); *s && k < 63; s++) b8[k++] = char(*s);
+        b8[k] = 0;
+        snprintf(line, sizeof line, "A %s cannot own a %s\n", a8, b8);
+        fputs(line, stderr);
+        signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    }
+    pending p;
+    pending_open(&p, 0, cls);
+    if (!simple) parse_creation(&p, first);
+    // an object of that name goes first
+    int existing = 0;
+    holder = as_pocket(held_holder.pocket);
+    target = as_pocket(held_target.pocket);
+    if (itself) {
+        existing = gui_object_of_space(target);
+    } else if (holder) {
+        push_space_frame();
+        set_current_space(held_holder.pocket);
+        pocket* node = lookup_name_text(last, last_len, ET_WCHAR32, 0);
+        pocket* ns = node && is_pocket_word(sn_value(node)) ? space_of_ref(sn_value(node)) : nullptr;
+        existing = ns && is_namespace_pocket(ns) ? gui_object_of_space(ns) : 0;
+        pop_space_frame();
+    }
+    if (existing == 1 || (existing && existing == gui_running_object))
+        signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+    if (existing) {
+        if (has_left && !itself) {
+            expunge_object_name(&held_holder, last, last_len);
+        }
+        gui_drop_record(existing);
+    }
+    // the namespace: made along the path where needed
+    push_space_frame();
+    if (walk_path_text(t, path_len, 1, 1, nullptr, nullptr) < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    temps_node ns;
+    temps_push(&ns, add_ref(current_space()));
+    pop_space_frame();
+    pocket* path = space_path_vector(as_pocket(ns.pocket));
+    int n = gui_new_record(cls, parent, path);
+    gui_link_space(as_pocket(ns.pocket), n);
+    if (!has_left) gui_head(n)[H_FLAGS] |= OF_KEEP_ON_CLOSE;
+    pending_apply(&p, n);
+    if (cls == GC_TIMER) gui_timer_started(n);
+    if (result_used()) set_result(space_path_vector(as_pocket(ns.pocket)));
+    temps_pop(&ns);
+    release_slot(&ns.pocket);
+    pending_close(&p);
+    temps_pop(&held_target);
+    temps_pop(&held_holder);
+    release_slot(&held_target.pocket);
+    release_slot(&held_holder.pocket);
+}
+
+// The object named by ⎕WS's or ⎕WG's left argument.
+int object_named(bool has_left, pocket** space) {
+    gui_table_check();
+    pocket* ns = target_space(has_left ? Larg.pocket : 0, has_left);
+    if (!ns) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+    *space = ns;
+    return gui_object_of_space(ns);
+}
+
+void do_ws(bool has_left) {
+    word rarg = Rarg.pocket;
+    if (!is_pocket_word(rarg)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_rank(as_pocket(rarg)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    if (pocket_kind_of(as_pocket(rarg)) != KIND_NESTED_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    bool one = pocket_element_count(as_pocket(rarg)) && gui_is_text(gui_items(rarg)[0]);
+    pocket* ns;
+    int n = object_named(has_left, &ns);
+    if (!n) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+    temps_node phrases;
+    if (one) {
+        pocket* box = pocket_alloc(ET_NESTED, 0, 1);
+        gui_items(as_word(box))[0] = as_word(add_ref(as_pocket(Rarg.pocket)));
+        temps_push(&phrases, box);
+    } else {
+        temps_push(&phrases, add_ref(as_pocket(Rarg.pocket)));
+    }
+    uint64_t m = pocket_element_count(as_pocket(phrases.pocket));
+    // the previous values, in the form ⎕WG gives them
+    temps_node before;
+    temps_push(&before, nullptr);
+    if (result_used()) {
+        before.pocket = as_word(pocket_alloc(ET_NESTED, 1, m));
+        for (uint64_t i = 0; i < m; i++) gui_items(before.pocket)[i] = as_word(add_ref(shared_zero()));
+        for (uint64_t i = 0; i < m; i++) {
+            word ph = gui_items(phrases.pocket)[i];
+            if (!is_phrase(ph)) error_at(ERR_DOMAIN, i);
+            bool ev;
+            int prop = property_of_text(gui_items(ph)[0], &ev);
+            if (prop < 0 || !gui_class_has_property(gui_head(n)[H_CLASS], prop)) error_at(ERR_DOMAIN, i);
+            pocket* v = property_value(n, prop);
+            word* cell = &gui_items(before.pocket)[i];
+            release_slot(cell);
+            *cell = as_word(v);
+        }
+    }
+    pending p;
+    pending_open(&p, n, gui_head(n)[H_CLASS]);
+    for (uint64_t i = 0; i < m; i++) {
+        word ph = gui_items(phrases.pocket)[i];
+        if (!is_phrase(ph)) error_at(ERR_DOMAIN, i);
+        parse_phrase(&p, ph, i, n);
+    }
+    pending_apply(&p, n);
+    pending_close(&p);
+    temps_pop(&before);
+    temps_pop(&phrases);
+    release_slot(&phrases.pocket);
+    if (before.pocket) {
+        if (one) {
+            pocket* v = add_ref(as_pocket(gui_items(before.pocket)[0]));
+            release_slot(&before.pocket);
+            set_result(v);
+        } else {
+            set_result(as_pocket(before.pocket));
+        }
+    }
+}
+
+void do_wg(bool has_left) {
+    pocket* ns;
+    int n = object_named(has_left, &ns);
+    word names = Rarg.pocket;
+    if (!is_pocket_word(names)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    temps_node out;
+    temps_push(&out, nullptr);
+    get_properties(ns, n, names, &out);
+    temps_pop(&out);
+    set_result(as_pocket(out.pocket));
+}
+
+void do_wn(bool has_left) {
+    int cls = -1;
+    if (has_left) {
+        word l = Larg.pocket;
+        if (!gui_is_text(l)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+        if (pocket_rank(as_pocket(l)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+        static char32_t t[64];
+        uint64_t cn = pocket_element_count(as_pocket(l));
+        if (cn >= 64) error_quoting(u"Invalid object type: ", t, 0);
+        cn = gui_text(l, t, 64);
+        cls = gui_class_of_name(t, cn);
+        if (cls < 0) error_quoting(u"Invalid object type: ", t, cn);
+    }
+    gui_table_check();
+    word r = Rarg.pocket;
+    bool by_ref = is_space_word(r);
+    pocket* ns = target_space(r, true);
+    if (!ns) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+    int n = gui_object_of_space(ns);
+    if (!n) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+    temps_node hold;
+    temps_push(&hold, add_ref(ns));
+    // the children whose namespaces this namespace holds, in the order made
+    uint64_t count = 0;
+    int limit = gui_object_limit();
+    for (int k = 2; k < limit; k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_PARENT] == n && (cls < 0 || h[H_CLASS] == cls)) count++;
+    }
+    temps_node out;
+    temps_push(&out, pocket_alloc(ET_NESTED, 1, count));
+    for (uint64_t i = 0; i < count; i++) gui_items(out.pocket)[i] = as_word(add_ref(shared_zero()));
+    uint64_t i = 0;
+    for (int k = 2; k < limit && i < count; k++) {
+        int32_t* h = gui_head(k);
+        if (!h || h[H_PARENT] != n || (cls >= 0 && h[H_CLASS] != cls)) continue;
+        pocket* cns = gui_space_of_object(k);
+        pocket* v;
+        if (!cns) continue;
+        if (by_ref) {
+            word own = pword(cns, NS_OWN_REF);
+            v = is_pocket_word(own) ? add_ref(as_pocket(own)) : add_ref(cns);
+        } else {
+            // the name relative to the namespace asked about
+            pocket* full = space_path_vector(cns);
+            temps_node f;
+            temps_push(&f, full);
+            uint64_t skip = space_path_length(as_pocket(hold.pocket));
+            uint64_t fl = pocket_element_count(as_pocket(f.pocket));
+            if (as_pocket(hold.pocket) == root_namespace()) skip = 1;
+            pocket* rel = vector_alloc_unsqueezable(ET_WCHAR16, fl - skip - 1);
+            memcpy(pocket_data(rel), static_cast<char16_t*>(pocket_data(as_pocket(f.pocket))) + skip + 1,
+                   (fl - skip - 1) * sizeof(char16_t));
+            temps_pop(&f);
+            release_slot(&f.pocket);
+            v = rel;
+        }
+        word* cell = &gui_items(out.pocket)[i++];
+        release_slot(cell);
+        *cell = as_word(v);
+    }
+    if (i < count) {
+        // a child whose namespace is gone is not listed
+        pocket* shorter = pocket_alloc(ET_NESTED, 1, i);
+        for (uint64_t j = 0; j < i; j++) gui_items(as_word(shorter))[j] = as_word(add_ref(as_pocket(gui_items(out.pocket)[j])));
+        release_slot(&out.pocket);
+        out.pocket = as_word(shorter);
+    }
+    temps_pop(&out);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    set_result(as_pocket(out.pocket));
+}
+
+}  // namespace
+
+void quad_wc_monadic() { do_wc(false); }
+void quad_wc_dyadic() { do_wc(true); }
+void quad_ws_monadic() { do_ws(false); }
+void quad_ws_dyadic() { do_ws(true); }
+void quad_wg_monadic() { do_wg(false); }
+void quad_wg_dyadic() { do_wg(true); }
+void quad_wn_monadic() { do_wn(false); }
+void quad_wn_dyadic() { do_wn(true); }
