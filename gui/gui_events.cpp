@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include "gui_model.h"
+#include "callline.h"
 #include "config.h"
 #include "error.h"
 #include "evaluator.h"
@@ -23,9 +24,6 @@
 #include "util.h"
 #include "wrapcall.h"
 
-void gui_keep_calling_line(unsigned code);
-void gui_restore_calling_line(unsigned code);
-[[noreturn]] void gui_signal_callback_error(int error);
 
 int gui_running_object = 0;
 
@@ -535,12 +533,12 @@ pocket* run_protected(int n) {
     int outer = gui_running_object;
     gui_running_object = n;
     release_register(Rslt);
-    gui_keep_calling_line(DQ_FRAME_CODE);
+    calling_line_keep(DQ_FRAME_CODE);
     int error = run_now_protected(CALLER_GUI_EVENT);
     gui_running_object = outer;
     if (error) {
-        gui_restore_calling_line(DQ_FRAME_CODE);
-        gui_signal_callback_error(error);
+        calling_line_restore(DQ_FRAME_CODE);
+        signal_uncaught_error(error, "qwind2", __LINE__);
     }
     operator_frame_pop();
     word r = Rslt.pocket;

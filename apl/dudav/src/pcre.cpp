@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include "callline.h"
 #include "casemap.h"
 #include "elemread.h"
 #include "error.h"
@@ -41,7 +42,6 @@ enum : int32_t {
     MSG_GROUP_RANGE = 184, MSG_NUMERIC = 185, MSG_NAME_EXPECTED = 186, MSG_NAME_INVALID = 187,
     MSG_TOO_MANY_PATTERNS = 189, MSG_TOO_MANY_BLOCKS = 190, MSG_SUBPATTERNS = 191, MSG_FN_VALUE = 192,
     MSG_FN_TEXT = 193, MSG_HEX = 196, MSG_OUTPUT_ARRAY = 173,
-    MSG_AS_GIVEN = 37,  // "%ls": the message text passed on unchanged
 };
 
 // ---- small helpers ----
@@ -544,52 +544,6 @@ void unhold(search_call& c, temps_node* n) {
     temps_pop(n);
 }
 
-// The error a transformation function did not trap, signalled again from
-// here with the message it carried. Codes beyond the APL errors (a branch
-// out of the function, for one) end the line as before.
-[[noreturn]] void signal_function_error(int error) {
-    if (error <= 0 || error >= 32768) abort_to_top_level(error);
-    static char16_t message[256];  // outlives the jump of signal_error
-    message[0] = 0;
-    word r = *dmx_record_slot();
-    if (is_pocket_word(r) && is_pocket_word(pword(as_pocket(r), DMX_MESSAGE))) {
-        pocket* m = as_pocket(pword(as_pocket(r), DMX_MESSAGE));
-        const char16_t* t = static_cast<const char16_t*>(pocket_data(m));
-        uint64_t n = pocket_element_count(m), k = 0;
-        for (; k < n && k + 1 < sizeof message / sizeof *message && t[k]; k++) message[k] = t[k];
-        message[k] = 0;
-    }
-    signal_error(uint32_t(error), MSG_AS_GIVEN, 0, SRC, __LINE__, message);
-}
-
-// The line that called ⎕R or ⎕S (its code, cursor, names and pending token)
-// in a frame of its own: an error cut back out of a dfn leaves the registers
-// on the dfn's code, and the error is reported on the calling line.
-enum { LINE_CODE = 1, LINE_NAMES, LINE_TOKEN, LINE_REFS = LINE_TOKEN };
-enum { LINE_CURSOR, LINE_PLAIN_TOKEN, LINE_PLAIN };
-void keep_calling_line(unsigned code) {
-    pocket* f = operator_frame_push(code, LINE_REFS, LINE_PLAIN);
-    of_plain(f, LINE_CURSOR) = cursor_offset(code_register.pocket, code_register.cursor);
-    if (is_pocket_word(code_register.pocket)) of_ref(f, LINE_CODE) = as_word(add_ref(as_pocket(code_register.pocket)));
-    if (is_pocket_word(name_table_register)) of_ref(f, LINE_NAMES) = as_word(add_ref(as_pocket(name_table_register)));
-    if (is_pocket_word(next_token_register)) of_ref(f, LINE_TOKEN) = as_word(add_ref(as_pocket(next_token_register)));
-    else of_plain(f, LINE_PLAIN_TOKEN) = next_token_register;
-}
-void restore_calling_line(unsigned code) {
-    pocket* f = operator_frame_top(code);
-    release_register(code_register);
-    code_register.pocket = of_ref(f, LINE_CODE);
-    of_ref(f, LINE_CODE) = 0;
-    code_register.cursor = cursor_from_offset(code_register.pocket, of_plain(f, LINE_CURSOR));
-    release_slot(&name_table_register);
-    name_table_register = of_ref(f, LINE_NAMES);
-    of_ref(f, LINE_NAMES) = 0;
-    release_slot(&next_token_register);
-    next_token_register = of_ref(f, LINE_TOKEN) ? of_ref(f, LINE_TOKEN) : of_plain(f, LINE_PLAIN_TOKEN);
-    of_ref(f, LINE_TOKEN) = 0;
-    operator_frame_pop();
-}
-
 void park_nodes(search_call& c) {
     pocket* f = operator_frame_push(c.code, c.held_count, 0);
     for (unsigned k = c.held_count; k-- > 0;) {
@@ -873,15 +827,15 @@ word call_function(search_call& c, uint64_t j) {
     Rarg.pocket = as_word(add_ref(as_pocket(c.info.pocket)));
     release_slot(&PFUNCTION);
     PFUNCTION = counted_word(c.function.pocket);  // a primitive or idiom is a code
-    keep_calling_line(c.code);
+    calling_line_keep(c.code);
     park_nodes(c);
     int error = run_now_protected(CALLER_SEARCH);
     unpark_nodes(c);
     // An error the function did not trap: its frames are cut back, and it
     // becomes the error of this call, for the traps around it to see.
     if (error) {
-        restore_calling_line(c.code);
-        signal_function_error(error);
+        calling_line_restore(c.code);
+        signal_uncaught_error(error, SRC, __LINE__);
     }
     operator_frame_pop();
     word r = Rslt.pocket;

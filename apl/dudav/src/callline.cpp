@@ -1,7 +1,7 @@
-// The line that started a callback, kept while the callback runs: an error
-// the callback does not trap is reported on that line, as an error of the
-// ⎕DQ or ⎕NQ that ran it, where the traps around it can see it.
-#include "gui_model.h"
+// Keeping and restoring the calling line around APL code run from C, and
+// passing on the error that code did not trap.
+#include "callline.h"
+#include "dmx.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -11,10 +11,10 @@
 namespace {
 enum { LINE_CODE = 1, LINE_NAMES, LINE_TOKEN, LINE_REFS = LINE_TOKEN };
 enum { LINE_CURSOR, LINE_PLAIN_TOKEN, LINE_PLAIN };
-constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
+constexpr int32_t MSG_AS_GIVEN = 37;   // "%ls": the message text passed on unchanged
 }  // namespace
 
-void gui_keep_calling_line(unsigned code) {
+void calling_line_keep(unsigned code) {
     pocket* f = operator_frame_push(code, LINE_REFS, LINE_PLAIN);
     of_plain(f, LINE_CURSOR) = cursor_offset(code_register.pocket, code_register.cursor);
     if (is_pocket_word(code_register.pocket)) of_ref(f, LINE_CODE) = as_word(add_ref(as_pocket(code_register.pocket)));
@@ -23,7 +23,7 @@ void gui_keep_calling_line(unsigned code) {
     else of_plain(f, LINE_PLAIN_TOKEN) = next_token_register;
 }
 
-void gui_restore_calling_line(unsigned code) {
+void calling_line_restore(unsigned code) {
     pocket* f = operator_frame_top(code);
     release_register(code_register);
     code_register.pocket = of_ref(f, LINE_CODE);
@@ -38,7 +38,7 @@ void gui_restore_calling_line(unsigned code) {
     operator_frame_pop();
 }
 
-[[noreturn]] void gui_signal_callback_error(int error) {
+void signal_uncaught_error(int error, const char* source, int line) {
     if (error <= 0 || error >= 32768) abort_to_top_level(error);
     static char16_t message[256];  // outlives the jump of signal_error
     message[0] = 0;
@@ -50,5 +50,5 @@ void gui_restore_calling_line(unsigned code) {
         for (; k < n && k + 1 < sizeof message / sizeof *message && t[k]; k++) message[k] = t[k];
         message[k] = 0;
     }
-    signal_error(uint32_t(error), MSG_TEXT, 0, "qwind2", __LINE__, message);
+    signal_error(uint32_t(error), MSG_AS_GIVEN, 0, source, line, message);
 }

@@ -1,0 +1,14 @@
+// The line that called code which runs APL code of its own (a ⎕R or ⎕S
+// transformation, a GUI callback): kept in an operator frame while that code
+// runs, so that an error it does not trap is reported on the calling line.
+#pragma once
+#include <cstdint>
+
+// Pushes an operator frame of the code holding the line's code, cursor,
+// names and pending token; restore takes them back and pops the frame.
+void calling_line_keep(unsigned code);
+void calling_line_restore(unsigned code);
+// Signals again an error that the called code did not trap, with the message
+// it carried, from source and line. Codes beyond the APL errors (a branch out
+// of the called code) end the line as before.
+[[noreturn]] void signal_uncaught_error(int error, const char* source, int line);
