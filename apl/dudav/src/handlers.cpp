@@ -43,6 +43,7 @@
 #include "aplio.h"
 #include "thread.h"
 #include "nfile_fns.h"
+#include "xvar.h"
 #include <initializer_list>
 #include <utility>
 
@@ -350,6 +351,7 @@ static void fill_handler_tables() {
     set(164, quad_funtie, handler_no_left); set(210, handler_needs_left, quad_fprops);
     set(211, handler_needs_left, quad_fcopy); set(212, quad_fchk, quad_fchk);
     set(215, quad_fhist, handler_no_left);
+    set(146, quad_xt_monadic, quad_xt_dyadic);  // ⎕XT
 }
 
 static void fill_hex_names() {

@@ -1,0 +1,245 @@
+// External variables (⎕XT): a name whose value lives in a component file of
+// its own, tied under the tie number -1. The value is read when the name is
+// used, written through when it is assigned, and the file is untied when the
+// name's placeholder goes.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "cfile.h"
+#include "error.h"
+#include "magicdfn.h"
+#include "names.h"
+#include "nspath.h"
+#include "oo.h"
+#include "startup.h"
+#include "root.h"
+#include "text.h"
+#include "xvar.h"
+
+namespace {
+
+// The placeholder's words after the pocket header: the value last read or
+// written, the tie, and the length of the item path (0: the whole variable).
+constexpr int HELD = 0, TIE = 1, PATH_LENGTH = 2;
+constexpr unsigned PLACEHOLDER_WORDS = 6;
+// A value stored under its own record: its number in the record's trailer.
+constexpr uint32_t VALUE_RECORD = 0xFFFFFFFE;
+
+tie_record* tie_of(pocket* p) { return reinterpret_cast<tie_record*>(p->w[TIE]); }
+
+// The tie is usable only while it is still the one this placeholder made.
+tie_record* live_tie(pocket* p) {
+    tie_record* t = tie_of(p);
+    if (!t || t->tie_number != -1 || t->fd < 0) signal_error(ERR_VALUE, 0, 0, "qfile2", 636);
+    return t;
+}
+
+// Reads the stored value into *out (an empty slot): VALUE ERROR when the file
+// holds none. The tree root is the header's index root: this file keeps no
+// numbered components.
+void read_value(tie_record* t, word* out) {
+    tie_record* keep = cf_tie;
+    cf_tie = t;
+    cf_begin_access(0);
+    uint64_t root = t->h.index_root;
+    if (!root) {
+        cf_commit(0);
+        cf_tie = keep;
+        signal_error(ERR_VALUE, 0, 0, "qfile2", 636);
+    }
+    cf_read_component(root, out, nullptr, 1);
+    cf_tie = keep;
+}
+
+// Writes the value in the slot as the variable's new value: the new record is
+// written and named before the old one's space is given back, all under one
+// commit, so a failure leaves the old value whole.
+void write_value(tie_record* t, word* value) {
+    tie_record* keep = cf_tie;
+    cf_tie = t;
+    cf_begin_access(1);
+    uint64_t a = cf_store_component(value, VALUE_RECORD, nullptr);
+    uint64_t old = t->h.index_root;
+    t->h.index_root = a;
+    t->header_dirty = 1;
+    if (old) cf_free_record(old);
+    cf_commit(1);
+    cf_tie = keep;
+}
+
+// The last reference to the placeholder: the file is untied. A finaliser runs
+// inside a drain and must not allocate; untying does not.
+int release_external(pocket* p) {
+    tie_record* t = tie_of(p);
+    if (t && t->tie_number == -1 && p->w[PATH_LENGTH] == 0) cf_untie(t);
+    p->w[TIE] = 0;
+    return 0;
+}
+
+bool is_external(word w) {
+    return is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_PLACEHOLDER &&
+           placeholder_subtype(as_pocket(w)) == 0;
+}
+
+// The file name of an external variable as a character vector; '' for any
+// other value.
+pocket* file_name_of(word value) {
+    if (!is_external(value) || !tie_of(as_pocket(value))) return utf8_to_wchar32_vector("");
+    return utf8_to_wchar32_vector(tie_of(as_pocket(value))->name);
+}
+
+void set_result(pocket* p) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(p);
+}
+
+// The name in Rarg as its symbol node, held counted in Rarg.
+pocket* name_node(int create) {
+    pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    if (!r || !pocket_is_array(r) || (pocket_element_count(r) && !is_simple_char_array(r)))
+        signal_error(ERR_DOMAIN, 0, 0, "host", 484);
+    if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "host", 489);
+    pocket* node = lookup_name_item(Rarg.pocket, create);
+    if (!node) {
+        if (!create) return nullptr;
+        signal_error(ERR_DOMAIN, 0, 0, "host", 504);
+    }
+    add_ref(node);
+    release_register(Rarg);
+    Rarg.pocket = as_word(node);
+    return node;
+}
+
+// A file for '' ⎕XT: made in the temporary directory, then unlinked so that it
+// goes when the association ends.
+pocket* temporary_name() {
+    const char* dir = getenv("TMPDIR");
+    if (!dir || !*dir) dir = "/tmp";
+    char path[1040];
+    size_t n = strlen(dir);
+    if (n + 20 > sizeof path) signal_error(EN_NAME, CM_FILENAME, 0, "quadxt", __LINE__);
+    memcpy(path, dir, n);
+    strcpy(path + n, "/APL.TEMPXXXXXX");
+    int fd = mkstemp(path);
+    if (fd < 0) signal_error(EN_NAME, CM_CREATE, uint64_t(uint32_t(errno)) << 32 | 1, "quadxt", __LINE__);
+    close(fd);
+    unlink(path);  // made afresh as a component file below
+    return utf8_to_wchar32_vector(path);
+}
+
+}  // namespace
+
+void xvar_fetch(word* slot) {
+    pocket* p = as_pocket(*slot);
+    if (!p->w[HELD]) {
+        tie_record* t = live_tie(p);
+        temps_node v;
+        temps_push(&v, nullptr);
+        read_value(t, &v.pocket);
+        temps_pop(&v);
+        p = as_pocket(*slot);  // the read allocated
+        p->w[HELD] = v.pocket;  // the reference moves to the placeholder
+    }
+    word value = p->w[HELD];
+    if (is_pocket_word(value)) add_ref(as_pocket(value));
+    word old = *slot;
+    *slot = value;
+    release_word(old);
+}
+
+word xvar_held_value(pocket* node) {
+    temps_node h;
+    temps_push(&h, add_ref(as_pocket(sn_value(node))));
+    if (!as_pocket(h.pocket)->w[HELD]) {
+        tie_record* t = live_tie(as_pocket(h.pocket));
+        temps_node v;
+        temps_push(&v, nullptr);
+        read_value(t, &v.pocket);
+        temps_pop(&v);
+        as_pocket(h.pocket)->w[HELD] = v.pocket;
+    }
+    temps_pop(&h);
+    word value = as_pocket(h.pocket)->w[HELD];
+    release_slot(&h.pocket);  // the name still holds the placeholder
+    return value;
+}
+
+void xvar_store(word* placeholder_slot) {
+    if (*placeholder_slot == Rarg.pocket) return;
+    tie_record* t = live_tie(as_pocket(*placeholder_slot));
+    write_value(t, &Rarg.pocket);
+    pocket* p = as_pocket(*placeholder_slot);
+    word old = p->w[HELD];
+    p->w[HELD] = Rarg.pocket;
+    if (is_pocket_word(Rarg.pocket)) add_ref(as_pocket(Rarg.pocket));
+    release_word(old);
+}
+
+int64_t xt_file_size(pocket* p) {
+    if (placeholder_subtype(p) != 0) signal_error(ERR_NONCE, 0, 0, "quadxt", 106);
+    tie_record* t = tie_of(p);
+    if (!t || t->fd < 0) return 0;
+    struct stat st;
+    if (fstat(t->fd, &st) != 0) signal_error(EN_SYSTEM, 0, uint64_t(uint32_t(errno)) << 32 | 1, "quadxt", __LINE__);
+    return int64_t(st.st_size);
+}
+
+void quad_xt_monadic() {
+    pocket* node = name_node(0);
+    word value = node ? sn_value(node) : 0;
+    set_result(file_name_of(node ? value : 0));
+}
+
+void quad_xt_dyadic() {
+    pocket* node = name_node(1);
+    unsigned nc = sn_class(node);
+    if (nc != NC_UNDEFINED && nc != NC_VARIABLE) signal_error(ERR_DOMAIN, 0, 0, "quadxt", 43);
+    word old = sn_value(node);
+    if (is_pocket_word(old) && pocket_kind_of(as_pocket(old)) == KIND_PLACEHOLDER && !is_external(old))
+        signal_error(ERR_NONCE, 0, 0, "quadxt", 39);
+    pocket* l = is_pocket_word(Larg.pocket) ? as_pocket(Larg.pocket) : nullptr;
+    if (!l || pocket_kind_of(l) != KIND_SIMPLE_ARRAY || (pocket_element_count(l) && !is_simple_char_array(l)))
+        signal_error(ERR_DOMAIN, 0, 0, "quadxt", 27);
+    if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, "quadxt", 28);
+    bool temporary = pocket_element_count(l) == 0;
+    if (temporary) {
+        pocket* name = temporary_name();
+        release_register(Larg);
+        Larg.pocket = as_word(name);
+    }
+    temps_node ph;
+    temps_push(&ph, oo_placeholder_new(0, PLACEHOLDER_WORDS));
+    old = sn_value(as_pocket(Rarg.pocket));
+    if (is_external(old)) {
+        // the old file is let go first, so that the name may be associated
+        // with the same file again
+        pocket* p = as_pocket(old);
+        if (tie_of(p) && tie_of(p)->tie_number == -1 && !p->w[PATH_LENGTH]) cf_untie(tie_of(p));
+        p->w[TIE] = 0;
+    }
+    cf_open(146, cfile_type_code(9), 0, 0, -1, 0, Larg.pocket);
+    tie_record* t = cf_tie;
+    if (t->creating) {
+        t->creating = 0;
+        cf_write_header();
+    }
+    cf_opening = nullptr;
+    cf_created_name[0] = 0;
+    if (temporary) unlink(t->name);  // the open descriptor keeps it until the untie
+    cf_tie = nullptr;
+    as_pocket(ph.pocket)->w[TIE] = reinterpret_cast<word>(t);
+    // the former value is dropped, not written: the value is what the file holds
+    node = as_pocket(Rarg.pocket);
+    old = sn_value(node);
+    sn_value(node) = ph.pocket;
+    temps_pop(&ph);
+    sn_set_class(node, NC_VARIABLE);
+    release_word(old);
+    if (cf_result_used()) set_result(file_name_of(sn_value(as_pocket(Rarg.pocket))));
+}
+
+void xvar_install() {
+    placeholder_release_rule[0] = {0, release_external};
+}
