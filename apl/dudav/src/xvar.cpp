@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "root.h"
 #include "text.h"
+#include "traverse.h"
 #include "xvar.h"
 
 namespace {
@@ -177,13 +178,13 @@ void xvar_store(word* placeholder_slot) {
     release_word(old);
 }
 
-int64_t xt_file_size(pocket* p) {
+uint64_t xt_file_size(pocket* p) {
     if (placeholder_subtype(p) != 0) signal_error(ERR_NONCE, 0, 0, "quadxt", 106);
     tie_record* t = tie_of(p);
     if (!t || t->fd < 0) return 0;
     struct stat st;
     if (fstat(t->fd, &st) != 0) signal_error(EN_SYSTEM, 0, uint64_t(uint32_t(errno)) << 32 | 1, "quadxt", __LINE__);
-    return int64_t(st.st_size);
+    return uint64_t(st.st_size);
 }
 
 void quad_xt_monadic() {
@@ -242,4 +243,5 @@ void quad_xt_dyadic() {
 
 void xvar_install() {
     placeholder_release_rule[0] = {0, release_external};
+    xt_file_size_hook = xt_file_size;
 }

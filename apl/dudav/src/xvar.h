@@ -13,5 +13,5 @@ void xvar_store(word* placeholder_slot);
 // The value of the external variable the name holds, read when not held
 // (uncounted: the placeholder keeps it).
 word xvar_held_value(pocket* node);
-int64_t xt_file_size(pocket* placeholder);
+uint64_t xt_file_size(pocket* placeholder);
 void xvar_install();
