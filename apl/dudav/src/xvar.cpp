@@ -14,6 +14,7 @@
 #include "nspath.h"
 #include "oo.h"
 #include "startup.h"
+#include "structural.h"
 #include "root.h"
 #include "text.h"
 #include "traverse.h"
@@ -27,6 +28,7 @@ constexpr int HELD = 0, TIE = 1, PATH_LENGTH = 2;
 constexpr unsigned PLACEHOLDER_WORDS = 6;
 // A value stored under its own record: its number in the record's trailer.
 constexpr uint32_t VALUE_RECORD = 0xFFFFFFFE;
+constexpr unsigned MAX_TREE_RANK = 15;
 
 tie_record* tie_of(pocket* p) { return reinterpret_cast<tie_record*>(p->w[TIE]); }
 
@@ -37,9 +39,152 @@ tie_record* live_tie(pocket* p) {
     return t;
 }
 
+// The value is kept as a tree under the header's index root (this file keeps
+// no numbered components). A node is either a record holding a whole value,
+// or, for a large nested value, an item block: the word -k (k items), the
+// rank n, k 32-bit item addresses, then the n axis lengths. A record starts
+// with its positive length, which tells the two apart.
+constexpr uint64_t WHOLE_LIMIT = 8196;  // larger nested values go item by item (tuned)
+constexpr uint64_t TREE_DEPTH = 256;    // below this, values are kept whole
+
+uint32_t read_word32(uint64_t address) {
+    uint32_t v;
+    cf_read_at(address, &v, 4);
+    return v;
+}
+
+void write_word32(uint64_t address, uint64_t value) {
+    if (value >> 32) signal_error(ERR_LIMIT, 0, 0, "qfile2", __LINE__);
+    uint32_t v = uint32_t(value);
+    cf_write_at(address, &v, 4);
+}
+
+bool stored_whole(word* slot, uint64_t depth) {
+    if (!is_pocket_word(*slot) || depth >= TREE_DEPTH) return true;
+    pocket* p = as_pocket(*slot);
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY || pocket_element_count(p) == 0) return true;
+    return cf_record_bytes(slot) <= WHOLE_LIMIT;
+}
+
+uint64_t block_bytes(uint64_t k, uint64_t n) {
+    uint64_t b = 8 + 4 * k + 4 * n;
+    return b < CF_NODE ? CF_NODE : (b + 7) & ~uint64_t(7);
+}
+
+// The value's item in a temporaries node (counted).
+void push_item(temps_node* node, word* slot, uint64_t i) {
+    temps_push(node, nullptr);
+    node->pocket = static_cast<word*>(pocket_data(as_pocket(*slot)))[i];
+    if (is_pocket_word(node->pocket)) add_ref(as_pocket(node->pocket));
+}
+void pop_item(temps_node* node) {
+    temps_pop(node);
+    release_slot(&node->pocket);
+}
+
+// The bytes the tree of the value takes.
+uint64_t tree_bytes(word* slot, uint64_t depth) {
+    if (stored_whole(slot, depth)) return cf_record_bytes(slot);
+    pocket* p = as_pocket(*slot);
+    uint64_t k = pocket_element_count(p), total = block_bytes(k, pocket_rank(p));
+    for (uint64_t i = 0; i < k; i++) {
+        cf_check_interrupt();
+        temps_node item;
+        push_item(&item, slot, i);
+        total += tree_bytes(&item.pocket, depth + 1);
+        pop_item(&item);
+    }
+    return total;
+}
+
+// Writes the tree of the value at *cursor, items before their block, so that
+// the region's first node is a record: its first bytes wait as the pending
+// node (they overlay the free node the file still names until the commit),
+// and no other byte written lies where the file's free space keeps a node.
+uint64_t write_tree(word* slot, uint64_t depth, uint64_t region, uint64_t* cursor) {
+    if (stored_whole(slot, depth)) {
+        uint64_t at = *cursor, size = 0;
+        cf_write_component(at, slot, VALUE_RECORD, at == region ? 3 : 2, nullptr, &size);
+        *cursor += size;
+        return at;
+    }
+    pocket* p = as_pocket(*slot);
+    unsigned n = pocket_rank(p);
+    uint64_t k = pocket_element_count(p);
+    if (k > 0x7FFFFFFF) signal_error(ERR_LIMIT, 0, 0, "qfile2", __LINE__);
+    uint32_t dims[MAX_TREE_RANK];
+    for (unsigned i = 0; i < n; i++) {
+        if (p->w[i] >> 32) signal_error(ERR_LIMIT, 0, 0, "qfile2", __LINE__);
+        dims[i] = uint32_t(p->w[i]);
+    }
+    uint64_t own = block_bytes(k, n);
+    uint64_t a = *cursor + tree_bytes(slot, depth) - own;
+    int32_t head[2] = {-int32_t(k), int32_t(n)};
+    cf_write_at(a, head, 8);
+    if (n) cf_write_at(a + 8 + 4 * k, dims, 4 * uint64_t(n));
+    for (uint64_t i = 0; i < k; i++) {
+        temps_node item;
+        push_item(&item, slot, i);
+        uint64_t at = write_tree(&item.pocket, depth + 1, region, cursor);
+        pop_item(&item);
+        write_word32(a + 8 + 4 * i, at);
+    }
+    if (*cursor != a) signal_error(ERR_INTERNAL, 0, 0, "qfile2", __LINE__);
+    *cursor += own;
+    return a;
+}
+
+// Reads the tree at the address into *out (an empty slot in the compactor's
+// sight).
+void read_tree(uint64_t a, word* out, uint64_t depth) {
+    int32_t head[2];
+    cf_read_at(a, head, 8);
+    if (head[0] > 0) {
+        cf_read_component(a, out, nullptr, 0);
+        return;
+    }
+    uint64_t k = uint64_t(-int64_t(head[0]));
+    uint32_t n = uint32_t(head[1]);
+    if (!k || n > MAX_TREE_RANK || depth > TREE_DEPTH) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    uint32_t dims[MAX_TREE_RANK];
+    if (n) cf_read_at(a + 8 + 4 * k, dims, 4 * uint64_t(n));
+    uint64_t shape[MAX_TREE_RANK], count = 1;
+    for (uint32_t i = 0; i < n; i++) shape[i] = dims[i], count *= dims[i];
+    if (count != k) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    temps_node array;
+    temps_push(&array, pocket_alloc_shaped(ET_NESTED, n, shape));
+    word* items = static_cast<word*>(pocket_data(as_pocket(array.pocket)));
+    for (uint64_t i = 0; i < k; i++) items[i] = 0;
+    for (uint64_t i = 0; i < k; i++) {
+        cf_check_interrupt();
+        temps_node item;
+        temps_push(&item, nullptr);
+        read_tree(read_word32(a + 8 + 4 * i), &item.pocket, depth + 1);
+        temps_pop(&item);
+        static_cast<word*>(pocket_data(as_pocket(array.pocket)))[i] = item.pocket;  // the reference moves
+    }
+    nested_content_kind(&array.pocket);
+    temps_pop(&array);
+    *out = array.pocket;
+}
+
+// Gives back the space of the tree at the address.
+void free_tree(uint64_t a, uint64_t depth) {
+    int32_t head[2];
+    cf_read_at(a, head, 8);
+    if (head[0] > 0) {
+        cf_free_record(a);
+        return;
+    }
+    uint64_t k = uint64_t(-int64_t(head[0]));
+    uint32_t n = uint32_t(head[1]);
+    if (n > MAX_TREE_RANK || depth > TREE_DEPTH) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    for (uint64_t i = 0; i < k; i++) free_tree(read_word32(a + 8 + 4 * i), depth + 1);
+    cf_free_space(a, block_bytes(k, n));
+}
+
 // Reads the stored value into *out (an empty slot): VALUE ERROR when the file
-// holds none. The tree root is the header's index root: this file keeps no
-// numbered components.
+// holds none.
 void read_value(tie_record* t, word* out) {
     tie_record* keep = cf_tie;
     cf_tie = t;
@@ -50,22 +195,25 @@ void read_value(tie_record* t, word* out) {
         cf_tie = keep;
         signal_error(ERR_VALUE, 0, 0, "qfile2", 636);
     }
-    cf_read_component(root, out, nullptr, 1);
+    read_tree(root, out, 0);
+    cf_commit(0);
     cf_tie = keep;
 }
 
-// Writes the value in the slot as the variable's new value: the new record is
+// Writes the value in the slot as the variable's new value: the new tree is
 // written and named before the old one's space is given back, all under one
 // commit, so a failure leaves the old value whole.
 void write_value(tie_record* t, word* value) {
     tie_record* keep = cf_tie;
     cf_tie = t;
     cf_begin_access(1);
-    uint64_t a = cf_store_component(value, VALUE_RECORD, nullptr);
+    uint64_t total = tree_bytes(value, 0);
+    uint64_t a = cf_alloc_space(total), cursor = a;
+    uint64_t root = write_tree(value, 0, a, &cursor);
     uint64_t old = t->h.index_root;
-    t->h.index_root = a;
+    t->h.index_root = root;
     t->header_dirty = 1;
-    if (old) cf_free_record(old);
+    if (old) free_tree(old, 0);
     cf_commit(1);
     cf_tie = keep;
 }
