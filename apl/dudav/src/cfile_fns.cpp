@@ -1089,6 +1089,13 @@ void event_hook(uint32_t code) {
             if (cf_files_written) cf_flush_pending = 1;
             cf_files_written = 0;
             break;
+        case EVENT_NEW_WORKSPACE:
+        case EVENT_WORKSPACE_READ:
+            // the placeholders of the workspace that went held the external
+            // variables' ties
+            for (auto& t : cf_ties)
+                if (t.tie_number == -1) cf_untie(&t);
+            break;
         case EVENT_WAIT_OUTSIDE:
             if (cf_files_written) {
                 cf_flush_pending = 1;
