@@ -148,9 +148,10 @@ void read_tree(uint64_t a, word* out, uint64_t depth) {
     if (!k || n > MAX_TREE_RANK || depth > TREE_DEPTH) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
     uint32_t dims[MAX_TREE_RANK];
     if (n) cf_read_at(a + 8 + 4 * k, dims, 4 * uint64_t(n));
-    uint64_t shape[MAX_TREE_RANK], count = 1;
-    for (uint32_t i = 0; i < n; i++) shape[i] = dims[i], count *= dims[i];
-    if (count != k) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    uint64_t shape[MAX_TREE_RANK];
+    for (uint32_t i = 0; i < n; i++) shape[i] = dims[i];
+    // a product that wraps must not pass for the item count
+    if (shape_product_checked(n, shape) != k) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
     temps_node array;
     temps_push(&array, pocket_alloc_shaped(ET_NESTED, n, shape));
     word* items = static_cast<word*>(pocket_data(as_pocket(array.pocket)));
