@@ -4,6 +4,8 @@
 # must tie, every component must read back a value that was committed, and
 # a forced check must find nothing wrong.
 # Usage: cfile_kill.sh path/to/tavrel [rounds]
+# With CFILE_KILL_KEEP=dir, a file found damaged is copied into dir with the
+# round's worker script, named for the round and its tie mode.
 set -u
 BIN=$1
 ROUNDS=${2:-20}
@@ -16,11 +18,12 @@ printf "'%s' ⎕FCREATE⍠'B' 1⊢1\n⎕FUNTIE 1\n" "$F" | "$BIN" -script >/dev/
 # version of it is recognised
 # some rounds tie the file shared, so the update lock and the re-read header
 # take part too; others work under a transaction ID of their own, so a
-# transaction is started, and the one a killed round left is finished
+# transaction is started, and the one a killed round left is finished;
+# half the replacements keep the length, so the record is rewritten in place
 worker() {
     printf '%s\n' "$1"
     cat <<APL
-step←{k←¯1+2⊃⎕FSIZE 1 ⋄ (k<5)∨1=?3:((1+k),(?200)⍴1+k)⎕FAPPEND 1 ⋄ (k>10)∧1=?15:⎕FDROP 1 ¯1 ⋄ c←?k ⋄ (c,(?300)⍴c)⎕FREPLACE 1 c}
+step←{k←¯1+2⊃⎕FSIZE 1 ⋄ (k<5)∨1=?3:((1+k),(?200)⍴1+k)⎕FAPPEND 1 ⋄ (k>10)∧1=?15:⎕FDROP 1 ¯1 ⋄ c←?k ⋄ n←(1=?2)⊃(?300)(¯1+≢⎕FREAD 1 c) ⋄ (c,n⍴c)⎕FREPLACE 1 c}
 {_←step ⍵}¨⍳300000
 APL
 }
@@ -37,9 +40,9 @@ fails=0
 i=0
 while [ "$i" -lt "$ROUNDS" ]; do
     case $((i % 3)) in
-        0) worker "'$F' ⎕FTIE 1" >"$DIR/work" ;;
-        1) worker "'$F' ⎕FSTIE 1" >"$DIR/work" ;;
-        2) worker "x←3320⌶$((i + 1000)) ⋄ '$F' ⎕FSTIE 1" >"$DIR/work" ;;
+        0) mode=exclusive; worker "'$F' ⎕FTIE 1" >"$DIR/work" ;;
+        1) mode=shared; worker "'$F' ⎕FSTIE 1" >"$DIR/work" ;;
+        2) mode=transaction; worker "x←3320⌶$((i + 1000)) ⋄ '$F' ⎕FSTIE 1" >"$DIR/work" ;;
     esac
     "$BIN" -script <"$DIR/work" >/dev/null 2>&1 &
     pid=$!
@@ -52,6 +55,12 @@ while [ "$i" -lt "$ROUNDS" ]; do
         echo "round $i: after the kill the file is not whole:"
         printf '%s\n' "$out"
         fails=$((fails + 1))
+        if [ -n "${CFILE_KILL_KEEP:-}" ]; then
+            mkdir -p "$CFILE_KILL_KEEP"
+            cp "$F.tcf" "$CFILE_KILL_KEEP/round$i.$$.$mode.tcf"
+            cp "$DIR/work" "$CFILE_KILL_KEEP/round$i.$$.$mode.work"
+            echo "kept as $CFILE_KILL_KEEP/round$i.$$.$mode.tcf"
+        fi
     fi
     i=$((i + 1))
 done

@@ -14,6 +14,7 @@
 #include "host.h"
 #include "indexassign.h"
 #include "names.h"
+#include "xvar.h"
 #include "si.h"
 #include "structural.h"
 #include "traverse.h"
@@ -99,6 +100,16 @@ static void store_value(pocket* node, bool variable) {
     word old = sn_value(node);
     if (kind_of(old) == KIND_PLACEHOLDER) {
         unsigned sub = placeholder_subtype(as_pocket(old));
+        if (variable && sub == 0) {
+            // an external variable: the value goes to its file and the name
+            // keeps its placeholder
+            temps_node held;
+            temps_push(&held, add_ref(as_pocket(old)));
+            xvar_store(&held.pocket);
+            temps_pop(&held);
+            release_slot(&held.pocket);
+            return;
+        }
         if (!(variable && (sub == 24 || sub == 27 || sub == 28))) not_served(__LINE__);
     }
     add_ref(as_pocket(Rarg.pocket));

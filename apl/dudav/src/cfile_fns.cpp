@@ -24,6 +24,7 @@
 #include "sysvars.h"
 #include "text.h"
 #include "variant.h"
+#include "xvar.h"
 
 namespace {
 
@@ -492,11 +493,11 @@ void quad_fprops() {
 // ⎕FNUMS and ⎕FNAMES
 void quad_fnums() {
     uint64_t n = 0;
-    for (auto& t : cf_ties) n += t.tie_number != 0;
+    for (auto& t : cf_ties) n += t.tie_number > 0;  // an external variable's tie is -1
     pocket* p = pocket_alloc(ET_INT32, 1, n);
     uint64_t k = 0;
     for (auto& t : cf_ties)
-        if (t.tie_number) static_cast<int32_t*>(pocket_data(p))[k++] = t.tie_number;
+        if (t.tie_number > 0) static_cast<int32_t*>(pocket_data(p))[k++] = t.tie_number;
     squeeze_array(p);
     set_result(p);
 }
@@ -1088,6 +1089,13 @@ void event_hook(uint32_t code) {
             if (cf_files_written) cf_flush_pending = 1;
             cf_files_written = 0;
             break;
+        case EVENT_NEW_WORKSPACE:
+        case EVENT_WORKSPACE_READ:
+            // the placeholders of the workspace that went held the external
+            // variables' ties
+            for (auto& t : cf_ties)
+                if (t.tie_number == -1) cf_untie(&t);
+            break;
         case EVENT_WAIT_OUTSIDE:
             if (cf_files_written) {
                 cf_flush_pending = 1;
@@ -1105,6 +1113,7 @@ void cf_event_hook(uint32_t code) { event_hook(code); }
 
 void cfile_install() {
     cf_io_install();
+    xvar_install();
     event_hook_table[EH_COMPONENT_FILES] = cf_event_hook;
     niladic_services[NL_FNUMS] = quad_fnums;
     niladic_services[NL_FNAMES] = quad_fnames;

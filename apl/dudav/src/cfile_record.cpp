@@ -157,19 +157,26 @@ struct record_sink {
     uint64_t written;   // bytes of the record before the buffer
     uint64_t used;      // bytes in the buffer
     uint64_t skip;      // leading bytes held back (not written here)
+    uint64_t summed;    // bytes of the buffer already in the checksum
     bool checksum;
     uint8_t first[CF_NODE];
 };
 record_sink sink;
 
+void sink_sum() {
+    if (sink.checksum) checksum_add(sink_buffer + sink.summed, sink.used - sink.summed);
+    sink.summed = sink.used;
+}
+
 void sink_flush() {
     if (!sink.used) return;
-    if (sink.checksum) checksum_add(sink_buffer, sink.used);
+    sink_sum();
     uint64_t from = sink.written < sink.skip ? sink.skip - sink.written : 0;
     if (from > sink.used) from = sink.used;
     if (from < sink.used) cf_write_at(sink.address + sink.written + from, sink_buffer + from, sink.used - from);
     sink.written += sink.used;
     sink.used = 0;
+    sink.summed = 0;
 }
 
 void sink_put(const void* bytes, uint64_t length) {
@@ -253,7 +260,10 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
         memcpy(tr + 16, sink.first, CF_NODE);
         uint32_t number = slot == 0xFFFFFFFFu ? 0xFFFFFFFF : uint32_t(slot - t->h.first_slot + t->h.first_component);
         put32(tr + 64, number);
-        sink_flush();
+        // the body is summed but not yet written: a record that fits the
+        // buffer reaches the file in one write, so one replaced in place is
+        // never left with a new body and the old trailer if the process dies
+        sink_sum();
         checksum_add(tr, 68);
         put32_be(tr + 68, checksum_value());
         put64(tr + 72, t->h.update_serial);

@@ -150,7 +150,13 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
     t->operation = operation;
     t->share = uint8_t(share);
     char name[1040];
-    if (type > 0) {
+    if (tie_number < 0) {
+        // an external variable's file: its own extension, made when missing
+        cf_name_from_arg(name_word, name, sizeof name, u".TXV");
+        struct stat st;
+        if (stat(name, &st) == 0) type = 0;
+        else if (errno != ENOENT) cf_os_error(open_error(errno), CM_OPEN, errno, __LINE__);
+    } else if (type > 0) {
         cf_name_from_arg(name_word, name, sizeof name, cf_default_extension());
     } else if (!cf_resolve_existing(name_word, name, sizeof name)) {
         cf_os_error(EN_NAME, CM_OPEN, errno, __LINE__);

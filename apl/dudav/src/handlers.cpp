@@ -46,6 +46,7 @@
 #include "nfile_fns.h"
 #include "idiom.h"
 #include "ws_load.h"
+#include "xvar.h"
 #include <initializer_list>
 #include <utility>
 
@@ -356,6 +357,7 @@ static void fill_handler_tables() {
     set(199, quad_map_monadic, quad_map_dyadic);  // ⎕MAP
     set(126, quad_load, handler_no_left); set(132, quad_save, quad_save);  // ⎕LOAD ⎕SAVE
     set(116, quad_cy, quad_cy);  // ⎕CY
+    set(146, quad_xt_monadic, quad_xt_dyadic);  // ⎕XT
 }
 
 static void fill_hex_names() {

@@ -2,6 +2,7 @@
 // holding the name and the selected ravel positions; the store writes the
 // values there, in place when the name alone holds the array, else into a
 // copy of the promoted element type. Every check runs before the first store.
+#include "xvar.h"
 #include <cstring>
 #include "accessor.h"
 #include "arrutil.h"
@@ -53,6 +54,9 @@ word target_current_value(pocket* node) {
     if (c != NC_VARIABLE && c != NC_UNDEFINED) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 432);
     word v = sn_value(node);
     if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, SOURCE, 302);
+    // an external variable: the value read from its file, held by its
+    // placeholder; the changed array is stored through the name
+    if (pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER && placeholder_subtype(as_pocket(v)) == 0) return xvar_held_value(node);
     return v;
 }
 
@@ -452,7 +456,7 @@ void store_through_reference() {
         node = as_pocket(Larg.pocket);
         bool variable = sn_class(node) == NC_VARIABLE;
         T = as_pocket(sn_value(node));
-        bool in_place = variable && rt == pocket_type(T) && T->ref_count == 1 && !(T->flags & FLAG_MAPPED);
+        bool in_place = variable && pocket_kind_of(T) != KIND_PLACEHOLDER && rt == pocket_type(T) && T->ref_count == 1 && !(T->flags & FLAG_MAPPED);
         if (in_place) {
             T->flags &= ~FLAG_SQUEEZED;
             scatter(T, as_pocket(val.pocket), as_pocket(pos.pocket));

@@ -1,10 +1,19 @@
-// Values fetched on use (shared variables, properties, futures): a placeholder
-// yields a value only where its owner has installed the fetch; else the
-// accessor reports it.
+// Values fetched on use (external variables, shared variables, properties,
+// futures): an external variable's value is read from its file here; any
+// other placeholder yields a value only where its owner has installed the
+// fetch, else the accessor reports it.
 #include "accessor.h"
+#include "names.h"
+#include "xvar.h"
 
 void (*resolve_placeholder_hook)(word* slot, int mode, int flag) = nullptr;
 
 void resolve_value_pocket(word* slot, int mode, int flag) {
+    word w = *slot;
+    if (!is_pocket_word(w) || pocket_kind_of(as_pocket(w)) != KIND_PLACEHOLDER) return;
+    if (placeholder_subtype(as_pocket(w)) == 0) {
+        xvar_fetch(slot);
+        return;
+    }
     if (resolve_placeholder_hook) resolve_placeholder_hook(slot, mode, flag);
 }

@@ -1,0 +1,396 @@
+// External variables (⎕XT): a name whose value lives in a component file of
+// its own, tied under the tie number -1. The value is read when the name is
+// used, written through when it is assigned, and the file is untied when the
+// name's placeholder goes.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "cfile.h"
+#include "error.h"
+#include "magicdfn.h"
+#include "names.h"
+#include "nspath.h"
+#include "oo.h"
+#include "startup.h"
+#include "structural.h"
+#include "root.h"
+#include "text.h"
+#include "traverse.h"
+#include "xvar.h"
+
+namespace {
+
+// The placeholder's words after the pocket header: the value last read or
+// written, the tie, and the length of the item path (0: the whole variable).
+constexpr int HELD = 0, TIE = 1, PATH_LENGTH = 2;
+constexpr unsigned PLACEHOLDER_WORDS = 6;
+// A value stored under its own record: its number in the record's trailer.
+constexpr uint32_t VALUE_RECORD = 0xFFFFFFFE;
+constexpr unsigned MAX_TREE_RANK = 15;
+
+tie_record* tie_of(pocket* p) { return reinterpret_cast<tie_record*>(p->w[TIE]); }
+
+// The tie is usable only while it is still the one this placeholder made.
+tie_record* live_tie(pocket* p) {
+    tie_record* t = tie_of(p);
+    if (!t || t->tie_number != -1 || t->fd < 0) signal_error(ERR_VALUE, 0, 0, "qfile2", 636);
+    return t;
+}
+
+// The value is kept as a tree under the header's index root (this file keeps
+// no numbered components). A node is either a record holding a whole value,
+// or, for a large nested value, an item block: the word -k (k items), the
+// rank n, k 32-bit item addresses, then the n axis lengths. A record starts
+// with its positive length, which tells the two apart.
+constexpr uint64_t WHOLE_LIMIT = 8196;  // larger nested values go item by item (tuned)
+constexpr uint64_t TREE_DEPTH = 256;    // below this, values are kept whole
+
+uint32_t read_word32(uint64_t address) {
+    uint32_t v;
+    cf_read_at(address, &v, 4);
+    return v;
+}
+
+void write_word32(uint64_t address, uint64_t value) {
+    if (value >> 32) signal_error(ERR_LIMIT, 0, 0, "qfile2", __LINE__);
+    uint32_t v = uint32_t(value);
+    cf_write_at(address, &v, 4);
+}
+
+bool stored_whole(word* slot, uint64_t depth) {
+    if (!is_pocket_word(*slot) || depth >= TREE_DEPTH) return true;
+    pocket* p = as_pocket(*slot);
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY || pocket_element_count(p) == 0) return true;
+    return cf_record_bytes(slot) <= WHOLE_LIMIT;
+}
+
+uint64_t block_bytes(uint64_t k, uint64_t n) {
+    uint64_t b = 8 + 4 * k + 4 * n;
+    return b < CF_NODE ? CF_NODE : (b + 7) & ~uint64_t(7);
+}
+
+// The value's item in a temporaries node (counted).
+void push_item(temps_node* node, word* slot, uint64_t i) {
+    temps_push(node, nullptr);
+    node->pocket = static_cast<word*>(pocket_data(as_pocket(*slot)))[i];
+    if (is_pocket_word(node->pocket)) add_ref(as_pocket(node->pocket));
+}
+void pop_item(temps_node* node) {
+    temps_pop(node);
+    release_slot(&node->pocket);
+}
+
+// The bytes the tree of the value takes.
+uint64_t tree_bytes(word* slot, uint64_t depth) {
+    if (stored_whole(slot, depth)) return cf_record_bytes(slot);
+    pocket* p = as_pocket(*slot);
+    uint64_t k = pocket_element_count(p), total = block_bytes(k, pocket_rank(p));
+    for (uint64_t i = 0; i < k; i++) {
+        cf_check_interrupt();
+        temps_node item;
+        push_item(&item, slot, i);
+        total += tree_bytes(&item.pocket, depth + 1);
+        pop_item(&item);
+    }
+    return total;
+}
+
+// Writes the tree of the value at *cursor, items before their block, so that
+// the region's first node is a record: its first bytes wait as the pending
+// node (they overlay the free node the file still names until the commit),
+// and no other byte written lies where the file's free space keeps a node.
+uint64_t write_tree(word* slot, uint64_t depth, uint64_t region, uint64_t* cursor) {
+    if (stored_whole(slot, depth)) {
+        uint64_t at = *cursor, size = 0;
+        cf_write_component(at, slot, VALUE_RECORD, at == region ? 3 : 2, nullptr, &size);
+        *cursor += size;
+        return at;
+    }
+    pocket* p = as_pocket(*slot);
+    unsigned n = pocket_rank(p);
+    uint64_t k = pocket_element_count(p);
+    if (k > 0x7FFFFFFF) signal_error(ERR_LIMIT, 0, 0, "qfile2", __LINE__);
+    uint32_t dims[MAX_TREE_RANK];
+    for (unsigned i = 0; i < n; i++) {
+        if (p->w[i] >> 32) signal_error(ERR_LIMIT, 0, 0, "qfile2", __LINE__);
+        dims[i] = uint32_t(p->w[i]);
+    }
+    uint64_t own = block_bytes(k, n);
+    uint64_t a = *cursor + tree_bytes(slot, depth) - own;
+    int32_t head[2] = {-int32_t(k), int32_t(n)};
+    cf_write_at(a, head, 8);
+    if (n) cf_write_at(a + 8 + 4 * k, dims, 4 * uint64_t(n));
+    for (uint64_t i = 0; i < k; i++) {
+        temps_node item;
+        push_item(&item, slot, i);
+        uint64_t at = write_tree(&item.pocket, depth + 1, region, cursor);
+        pop_item(&item);
+        write_word32(a + 8 + 4 * i, at);
+    }
+    if (*cursor != a) signal_error(ERR_INTERNAL, 0, 0, "qfile2", __LINE__);
+    *cursor += own;
+    return a;
+}
+
+// Reads the tree at the address into *out (an empty slot in the compactor's
+// sight).
+void read_tree(uint64_t a, word* out, uint64_t depth) {
+    int32_t head[2];
+    cf_read_at(a, head, 8);
+    if (head[0] > 0) {
+        cf_read_component(a, out, nullptr, 0);
+        return;
+    }
+    uint64_t k = uint64_t(-int64_t(head[0]));
+    uint32_t n = uint32_t(head[1]);
+    if (!k || n > MAX_TREE_RANK || depth > TREE_DEPTH) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    uint32_t dims[MAX_TREE_RANK];
+    if (n) cf_read_at(a + 8 + 4 * k, dims, 4 * uint64_t(n));
+    uint64_t shape[MAX_TREE_RANK];
+    for (uint32_t i = 0; i < n; i++) shape[i] = dims[i];
+    // a product that wraps must not pass for the item count
+    if (shape_product_checked(n, shape) != k) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    temps_node array;
+    temps_push(&array, pocket_alloc_shaped(ET_NESTED, n, shape));
+    word* items = static_cast<word*>(pocket_data(as_pocket(array.pocket)));
+    for (uint64_t i = 0; i < k; i++) items[i] = 0;
+    for (uint64_t i = 0; i < k; i++) {
+        cf_check_interrupt();
+        temps_node item;
+        temps_push(&item, nullptr);
+        read_tree(read_word32(a + 8 + 4 * i), &item.pocket, depth + 1);
+        temps_pop(&item);
+        static_cast<word*>(pocket_data(as_pocket(array.pocket)))[i] = item.pocket;  // the reference moves
+    }
+    nested_content_kind(&array.pocket);
+    temps_pop(&array);
+    *out = array.pocket;
+}
+
+// Gives back the space of the tree at the address.
+void free_tree(uint64_t a, uint64_t depth) {
+    int32_t head[2];
+    cf_read_at(a, head, 8);
+    if (head[0] > 0) {
+        cf_free_record(a);
+        return;
+    }
+    uint64_t k = uint64_t(-int64_t(head[0]));
+    uint32_t n = uint32_t(head[1]);
+    if (n > MAX_TREE_RANK || depth > TREE_DEPTH) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    for (uint64_t i = 0; i < k; i++) free_tree(read_word32(a + 8 + 4 * i), depth + 1);
+    cf_free_space(a, block_bytes(k, n));
+}
+
+// Reads the stored value into *out (an empty slot): VALUE ERROR when the file
+// holds none.
+void read_value(tie_record* t, word* out) {
+    tie_record* keep = cf_tie;
+    cf_tie = t;
+    cf_begin_access(0);
+    uint64_t root = t->h.index_root;
+    if (!root) {
+        cf_commit(0);
+        cf_tie = keep;
+        signal_error(ERR_VALUE, 0, 0, "qfile2", 636);
+    }
+    read_tree(root, out, 0);
+    cf_commit(0);
+    cf_tie = keep;
+}
+
+// Writes the value in the slot as the variable's new value: the new tree is
+// written and named before the old one's space is given back, all under one
+// commit, so a failure leaves the old value whole.
+void write_value(tie_record* t, word* value) {
+    tie_record* keep = cf_tie;
+    cf_tie = t;
+    cf_begin_access(1);
+    uint64_t total = tree_bytes(value, 0);
+    uint64_t a = cf_alloc_space(total), cursor = a;
+    uint64_t root = write_tree(value, 0, a, &cursor);
+    uint64_t old = t->h.index_root;
+    t->h.index_root = root;
+    t->header_dirty = 1;
+    if (old) free_tree(old, 0);
+    cf_commit(1);
+    cf_tie = keep;
+}
+
+// The last reference to the placeholder: the file is untied. A finaliser runs
+// inside a drain and must not allocate; untying does not.
+int release_external(pocket* p) {
+    tie_record* t = tie_of(p);
+    if (t && t->tie_number == -1 && p->w[PATH_LENGTH] == 0) cf_untie(t);
+    p->w[TIE] = 0;
+    return 0;
+}
+
+bool is_external(word w) {
+    return is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_PLACEHOLDER &&
+           placeholder_subtype(as_pocket(w)) == 0;
+}
+
+// The file name of an external variable as a character vector; '' for any
+// other value.
+pocket* file_name_of(word value) {
+    if (!is_external(value) || !tie_of(as_pocket(value))) return utf8_to_wchar32_vector("");
+    return utf8_to_wchar32_vector(tie_of(as_pocket(value))->name);
+}
+
+void set_result(pocket* p) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(p);
+}
+
+// The name in Rarg as its symbol node, held counted in Rarg.
+pocket* name_node(int create) {
+    pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    if (!r || !pocket_is_array(r) || (pocket_element_count(r) && !is_simple_char_array(r)))
+        signal_error(ERR_DOMAIN, 0, 0, "host", 484);
+    if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, "host", 489);
+    pocket* node = lookup_name_item(Rarg.pocket, create);
+    if (!node) {
+        if (!create) return nullptr;
+        signal_error(ERR_DOMAIN, 0, 0, "host", 504);
+    }
+    add_ref(node);
+    release_register(Rarg);
+    Rarg.pocket = as_word(node);
+    return node;
+}
+
+// A file for '' ⎕XT: made in the temporary directory, then unlinked so that it
+// goes when the association ends.
+pocket* temporary_name() {
+    const char* dir = getenv("TMPDIR");
+    if (!dir || !*dir) dir = "/tmp";
+    char path[1040];
+    size_t n = strlen(dir);
+    if (n + 20 > sizeof path) signal_error(EN_NAME, CM_FILENAME, 0, "quadxt", __LINE__);
+    memcpy(path, dir, n);
+    strcpy(path + n, "/APL.TEMPXXXXXX");
+    int fd = mkstemp(path);
+    if (fd < 0) signal_error(EN_NAME, CM_CREATE, uint64_t(uint32_t(errno)) << 32 | 1, "quadxt", __LINE__);
+    close(fd);
+    unlink(path);  // made afresh as a component file below
+    return utf8_to_wchar32_vector(path);
+}
+
+}  // namespace
+
+void xvar_fetch(word* slot) {
+    pocket* p = as_pocket(*slot);
+    if (!p->w[HELD]) {
+        tie_record* t = live_tie(p);
+        temps_node v;
+        temps_push(&v, nullptr);
+        read_value(t, &v.pocket);
+        temps_pop(&v);
+        p = as_pocket(*slot);  // the read allocated
+        p->w[HELD] = v.pocket;  // the reference moves to the placeholder
+    }
+    word value = p->w[HELD];
+    if (is_pocket_word(value)) add_ref(as_pocket(value));
+    word old = *slot;
+    *slot = value;
+    release_word(old);
+}
+
+word xvar_held_value(pocket* node) {
+    temps_node h;
+    temps_push(&h, add_ref(as_pocket(sn_value(node))));
+    if (!as_pocket(h.pocket)->w[HELD]) {
+        tie_record* t = live_tie(as_pocket(h.pocket));
+        temps_node v;
+        temps_push(&v, nullptr);
+        read_value(t, &v.pocket);
+        temps_pop(&v);
+        as_pocket(h.pocket)->w[HELD] = v.pocket;
+    }
+    temps_pop(&h);
+    word value = as_pocket(h.pocket)->w[HELD];
+    release_slot(&h.pocket);  // the name still holds the placeholder
+    return value;
+}
+
+void xvar_store(word* placeholder_slot) {
+    if (*placeholder_slot == Rarg.pocket) return;
+    tie_record* t = live_tie(as_pocket(*placeholder_slot));
+    write_value(t, &Rarg.pocket);
+    pocket* p = as_pocket(*placeholder_slot);
+    word old = p->w[HELD];
+    p->w[HELD] = Rarg.pocket;
+    if (is_pocket_word(Rarg.pocket)) add_ref(as_pocket(Rarg.pocket));
+    release_word(old);
+}
+
+uint64_t xt_file_size(pocket* p) {
+    if (placeholder_subtype(p) != 0) signal_error(ERR_NONCE, 0, 0, "quadxt", 106);
+    tie_record* t = tie_of(p);
+    if (!t || t->fd < 0) return 0;
+    struct stat st;
+    if (fstat(t->fd, &st) != 0) signal_error(EN_SYSTEM, 0, uint64_t(uint32_t(errno)) << 32 | 1, "quadxt", __LINE__);
+    return uint64_t(st.st_size);
+}
+
+void quad_xt_monadic() {
+    pocket* node = name_node(0);
+    word value = node ? sn_value(node) : 0;
+    set_result(file_name_of(node ? value : 0));
+}
+
+void quad_xt_dyadic() {
+    pocket* node = name_node(1);
+    unsigned nc = sn_class(node);
+    if (nc != NC_UNDEFINED && nc != NC_VARIABLE) signal_error(ERR_DOMAIN, 0, 0, "quadxt", 43);
+    word old = sn_value(node);
+    if (is_pocket_word(old) && pocket_kind_of(as_pocket(old)) == KIND_PLACEHOLDER && !is_external(old))
+        signal_error(ERR_NONCE, 0, 0, "quadxt", 39);
+    pocket* l = is_pocket_word(Larg.pocket) ? as_pocket(Larg.pocket) : nullptr;
+    if (!l || pocket_kind_of(l) != KIND_SIMPLE_ARRAY || (pocket_element_count(l) && !is_simple_char_array(l)))
+        signal_error(ERR_DOMAIN, 0, 0, "quadxt", 27);
+    if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, "quadxt", 28);
+    bool temporary = pocket_element_count(l) == 0;
+    if (temporary) {
+        pocket* name = temporary_name();
+        release_register(Larg);
+        Larg.pocket = as_word(name);
+    }
+    temps_node ph;
+    temps_push(&ph, oo_placeholder_new(0, PLACEHOLDER_WORDS));
+    old = sn_value(as_pocket(Rarg.pocket));
+    if (is_external(old)) {
+        // the old file is let go first, so that the name may be associated
+        // with the same file again
+        pocket* p = as_pocket(old);
+        if (tie_of(p) && tie_of(p)->tie_number == -1 && !p->w[PATH_LENGTH]) cf_untie(tie_of(p));
+        p->w[TIE] = 0;
+    }
+    cf_open(146, cfile_type_code(9), 0, 0, -1, 0, Larg.pocket);
+    tie_record* t = cf_tie;
+    if (t->creating) {
+        t->creating = 0;
+        cf_write_header();
+    }
+    cf_opening = nullptr;
+    cf_created_name[0] = 0;
+    if (temporary) unlink(t->name);  // the open descriptor keeps it until the untie
+    cf_tie = nullptr;
+    as_pocket(ph.pocket)->w[TIE] = reinterpret_cast<word>(t);
+    // the former value is dropped, not written: the value is what the file holds
+    node = as_pocket(Rarg.pocket);
+    old = sn_value(node);
+    sn_value(node) = ph.pocket;
+    temps_pop(&ph);
+    sn_set_class(node, NC_VARIABLE);
+    release_word(old);
+    if (cf_result_used()) set_result(file_name_of(sn_value(as_pocket(Rarg.pocket))));
+}
+
+void xvar_install() {
+    placeholder_release_rule[0] = {0, release_external};
+    xt_file_size_hook = xt_file_size;
+}

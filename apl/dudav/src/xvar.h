@@ -1,0 +1,17 @@
+// External variables (⎕XT): the system function and the fetch, store and
+// release of a name's value kept in a file.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+void quad_xt_monadic();
+void quad_xt_dyadic();
+// The placeholder in the slot is replaced by the variable's value (counted).
+void xvar_fetch(word* slot);
+// Writes Rarg through the external-variable placeholder in the slot.
+void xvar_store(word* placeholder_slot);
+// The value of the external variable the name holds, read when not held
+// (uncounted: the placeholder keeps it).
+word xvar_held_value(pocket* node);
+uint64_t xt_file_size(pocket* placeholder);
+void xvar_install();

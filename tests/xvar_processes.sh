@@ -1,0 +1,33 @@
+#!/bin/sh
+# An external variable seen from two interpreters: what one assigns, the next
+# one to associate the name with the file reads; while one holds the file,
+# another cannot associate with it (FILE TIED).
+# Usage: xvar_processes.sh path/to/tavrel
+set -u
+BIN=$1
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+F="$DIR/shared"
+fail() {
+    echo "$1"
+    exit 1
+}
+out=$(printf "'%s' ⎕XT 'v'\nv←'from the first' (2 2⍴⍳4)\n" "$F" | "$BIN" -script 2>&1)
+[ -z "$out" ] || fail "first writer: $out"
+out=$(printf "'%s' ⎕XT 'w'\nw≡'from the first' (2 2⍴⍳4)\nw←⍳5\n" "$F" | "$BIN" -script 2>&1)
+[ "$out" = "1" ] || fail "second reader: $out"
+# a holder keeps the file while another tries it
+printf "'%s' ⎕XT 'v'\n'held'\n⎕DL 3\n" "$F" | "$BIN" -script >"$DIR/held" 2>&1 &
+pid=$!
+n=0
+until grep -q held "$DIR/held" 2>/dev/null; do
+    sleep 0.02
+    n=$((n + 1))
+    [ "$n" -gt 500 ] && break
+done
+out=$(printf "'%s' ⎕XT 'v'\n" "$F" | "$BIN" -script 2>&1 | head -1)
+wait "$pid"
+[ "$out" = "FILE TIED: File already tied" ] || fail "while held: $out"
+out=$(printf "'%s' ⎕XT 'v'\nv\n" "$F" | "$BIN" -script 2>&1)
+[ "$out" = "1 2 3 4 5" ] || fail "after the holder: $out"
+echo "external variables between processes: ok"
