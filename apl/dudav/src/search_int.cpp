@@ -7,6 +7,8 @@
 #include "error.h"
 #include "elemread.h"
 #include "match.h"
+#include "grade_split.h"
+#include "parallel_tasks.h"
 #include "root.h"
 
 static const char* const SOURCE = "same";
@@ -15,6 +17,7 @@ constexpr uint64_t DIRECT_RANGE_FACTOR = 4;    // tuned: a value table up to 4 s
 constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by value
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
 constexpr uint64_t PREFETCH_AHEAD = 32;        // tuned: probes hashed ahead of their lookup
+constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes the lookups run on the worker threads
 
 static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
@@ -36,6 +39,28 @@ static void to_int32(pocket* p, int32_t* out, uint64_t n) {
 
 static inline void poll_interrupt() {
     if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+}
+
+// The probes looked up in slices on the worker threads once the table is
+// built: f(b, e, poll) takes probes b to e−1, slices starting on whole bytes
+// of a Boolean result. Only the interpreter thread's own, unsplit run polls
+// for an interrupt; a slice is short.
+template <class F> static void probe_slices(uint64_t np, F f) {
+    unsigned tasks = parallel_task_count(np, PROBE_SPLIT_LEAST);
+    if (tasks == 1) return f(0, np, true);
+    poll_interrupt();
+    struct run {
+        F* f;
+        uint64_t np;
+        unsigned tasks;
+    } r{&f, np, tasks};
+    parallel_tasks(tasks, [](void* context, unsigned k) {
+        run& r = *static_cast<run*>(context);
+        uint64_t b = (r.np * k / r.tasks) & ~uint64_t(7);
+        uint64_t e = k + 1 == r.tasks ? r.np : (r.np * (k + 1) / r.tasks) & ~uint64_t(7);
+        (*r.f)(b, e, false);
+    }, &r);
+    poll_interrupt();
 }
 
 struct hash_slot {
@@ -64,11 +89,13 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
                         uint64_t range, int32_t* table, Sink hits) {
     for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
     for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
-    for (uint64_t j = 0; j < np; j++) {
-        if ((j & 0xFFFFF) == 0) poll_interrupt();
-        uint64_t k = uint64_t(int64_t(pv[j]) - lo);
-        hits(j, k < range ? table[k] : int64_t(nt));
-    }
+    probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
+        for (uint64_t j = b; j < e; j++) {
+            if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
+            uint64_t k = uint64_t(int64_t(pv[j]) - lo);
+            hits(j, k < range ? table[k] : int64_t(nt));
+        }
+    });
 }
 
 template <class Sink>
@@ -86,17 +113,19 @@ static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
             if (slots[s].key == v) break;  // the earlier index stays
         }
     }
-    for (uint64_t j = 0; j < np; j++) {
-        if ((j & 0xFFFFF) == 0) poll_interrupt();
-        if (j + PREFETCH_AHEAD < np) __builtin_prefetch(&slots[slot_of(pv[j + PREFETCH_AHEAD], shift)]);
-        int32_t v = pv[j];
-        int64_t found = int64_t(nt);
-        for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
-            if (slots[s].idx < 0) break;
-            if (slots[s].key == v) { found = slots[s].idx; break; }
+    probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
+        for (uint64_t j = b; j < e; j++) {
+            if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
+            if (j + PREFETCH_AHEAD < e) __builtin_prefetch(&slots[slot_of(pv[j + PREFETCH_AHEAD], shift)]);
+            int32_t v = pv[j];
+            int64_t found = int64_t(nt);
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s].idx < 0) break;
+                if (slots[s].key == v) { found = slots[s].idx; break; }
+            }
+            hits(j, found);
         }
-        hits(j, found);
-    }
+    });
 }
 
 template <class Sink>
@@ -108,25 +137,68 @@ static void lookup(bool direct, const int32_t* t, const int32_t* p, uint64_t nt,
 
 // Membership: the bits of out (a Boolean pocket of np items, in its slot)
 // set for the probes found; the table holds bits by value or int32 keys.
+// Bitmaps built by tasks of their own, one per task, from this many keys while
+// they take at most twice the keys' bytes; they are then or-ed together.
+static unsigned member_build_tasks(uint64_t nt, uint64_t range) {
+    unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST);
+    return tasks > 1 && tasks * (range / 8 + 1) <= 8 * nt ? tasks : 1;
+}
+
 static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
-                          uint64_t range, uint8_t* table, uint8_t* out) {
+                          uint64_t range, uint8_t* table, uint8_t* out, unsigned tasks) {
     // one spare clear bit at position range answers every value outside
-    memset(table, 0, range / 8 + 1);
-    for (uint64_t i = 0; i < nt; i++) {
-        uint64_t k = uint64_t(tv[i] - lo);
-        table[k >> 3] |= uint8_t(1 << (k & 7));
+    uint64_t bytes = range / 8 + 1;
+    if (tasks == 1) {
+        memset(table, 0, bytes);
+        for (uint64_t i = 0; i < nt; i++) {
+            uint64_t k = uint64_t(tv[i] - lo);
+            table[k >> 3] |= uint8_t(1 << (k & 7));
+        }
+    } else {
+        // task k sets the bits of its slice of keys in bitmap k (after the
+        // table, a whole number of words each), then ors its share of bytes
+        // of every bitmap into the table
+        struct run {
+            const int32_t* tv;
+            uint64_t nt, bytes, stride;
+            int64_t lo;
+            uint8_t* table;
+            unsigned tasks;
+        } r{tv, nt, bytes, (bytes + 7) & ~uint64_t(7), lo, table, tasks};
+        parallel_tasks(tasks, [](void* context, unsigned k) {
+            run& r = *static_cast<run*>(context);
+            uint8_t* own = r.table + r.stride * (k + 1);
+            memset(own, 0, r.bytes);
+            const int32_t* tv = r.tv;
+            int64_t lo = r.lo;
+            for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
+                uint64_t v = uint64_t(tv[i] - lo);
+                own[v >> 3] |= uint8_t(1 << (v & 7));
+            }
+        }, &r);
+        parallel_tasks(tasks, [](void* context, unsigned k) {
+            run& r = *static_cast<run*>(context);
+            uint64_t from = r.bytes * k / r.tasks, to = r.bytes * (k + 1) / r.tasks;
+            memcpy(r.table + from, r.table + r.stride + from, to - from);
+            for (unsigned q = 1; q < r.tasks; q++) {
+                const uint8_t* other = r.table + r.stride * (q + 1);
+                for (uint64_t b = from; b < to; b++) r.table[b] |= other[b];
+            }
+        }, &r);
     }
     uint64_t whole = np / 8;
-    for (uint64_t j = 0; j < whole; j++) {
-        if ((j & 0x1FFFF) == 0) poll_interrupt();
-        unsigned byte = 0;
-        for (unsigned b = 0; b < 8; b++) {
-            uint64_t k = uint64_t(int64_t(pv[8 * j + b]) - lo);
-            k = k < range ? k : range;
-            byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
+    probe_slices(whole, [=](uint64_t from, uint64_t to, bool poll) {
+        for (uint64_t j = from; j < to; j++) {
+            if (poll && (j & 0x1FFFF) == 0) poll_interrupt();
+            unsigned byte = 0;
+            for (unsigned b = 0; b < 8; b++) {
+                uint64_t k = uint64_t(int64_t(pv[8 * j + b]) - lo);
+                k = k < range ? k : range;
+                byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
+            }
+            out[j] = uint8_t(byte);
         }
-        out[j] = uint8_t(byte);
-    }
+    });
     unsigned byte = 0;
     for (uint64_t b = 0; 8 * whole + b < np; b++) {
         uint64_t k = uint64_t(int64_t(pv[8 * whole + b]) - lo);
@@ -154,23 +226,25 @@ static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
             if (slots[s] == v) break;
         }
     }
-    for (uint64_t j = 0; j < np; j += 8) {
-        if ((j & 0xFFFFF) == 0) poll_interrupt();
-        unsigned byte = 0;
-        for (uint64_t b = 0; b < 8 && j + b < np; b++) {
-            if (j + b + PREFETCH_AHEAD < np) __builtin_prefetch(&slots[slot_of(pv[j + b + PREFETCH_AHEAD], shift)]);
-            int32_t v = pv[j + b];
-            unsigned bit = 0;
-            if (v == empty) bit = has_empty_value;
-            else
-                for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
-                    if (slots[s] == empty) break;
-                    if (slots[s] == v) { bit = 1; break; }
-                }
-            byte |= bit << (7 - b);
+    probe_slices(np, [=](uint64_t from, uint64_t to, bool poll) {
+        for (uint64_t j = from; j < to; j += 8) {
+            if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
+            unsigned byte = 0;
+            for (uint64_t b = 0; b < 8 && j + b < to; b++) {
+                if (j + b + PREFETCH_AHEAD < to) __builtin_prefetch(&slots[slot_of(pv[j + b + PREFETCH_AHEAD], shift)]);
+                int32_t v = pv[j + b];
+                unsigned bit = 0;
+                if (v == empty) bit = has_empty_value;
+                else
+                    for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                        if (slots[s] == empty) break;
+                        if (slots[s] == v) { bit = 1; break; }
+                    }
+                byte |= bit << (7 - b);
+            }
+            out[j >> 3] = uint8_t(byte);
         }
-        out[j >> 3] = uint8_t(byte);
-    }
+    });
 }
 
 // The search itself: hits into the pocket in hs, or (out_slot set)
@@ -191,9 +265,13 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     if (pcopy) to_int32(as_pocket(*ps), pv, np);
     int64_t lo, hi;
     const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
-    int32_t least, most;
-    vector_max_min(ET_INT32, nt, t, &least, &most);
-    lo = least, hi = most;
+    if (unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST); tasks > 1) {
+        grade_split_extremes(t, ET_INT32, nt, &lo, &hi, tasks);
+    } else {
+        int32_t least, most;
+        vector_max_min(ET_INT32, nt, t, &least, &most);
+        lo = least, hi = most;
+    }
     uint64_t range = uint64_t(hi - lo) + 1;
     bool member = out_slot && !index_out;
     bool direct = member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
@@ -202,8 +280,10 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
     temps_node table;
     temps_push(&table, nullptr);
-    uint64_t words = member ? (direct ? range / 64 + 1 : (uint64_t(1) << log2size) / 2)
-                              : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
+    unsigned build_tasks = member && direct ? member_build_tasks(nt, range) : 1;
+    uint64_t words = member ? (direct ? (range / 8 + 8) / 8 * (build_tasks > 1 ? build_tasks + 1 : 1)
+                                      : (uint64_t(1) << log2size) / 2)
+                            : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
     table.pocket = as_word(pocket_alloc(ET_INT64, 1, words ? words : 1));
     // no allocation from here on: the data pointers stay good
     tv = reinterpret_cast<int32_t*>(pocket_data(as_pocket(copies.pocket)));
@@ -221,7 +301,7 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
         }
     } else if (out_slot) {
         uint8_t* out = static_cast<uint8_t*>(pocket_data(as_pocket(*out_slot)));
-        if (direct) direct_member(t, p, nt, np, lo, range, static_cast<uint8_t*>(work), out);
+        if (direct) direct_member(t, p, nt, np, lo, range, static_cast<uint8_t*>(work), out, build_tasks);
         else hashed_member(t, p, nt, np, static_cast<int32_t*>(work), log2size, out);
     } else {
         int64_t* hits = static_cast<int64_t*>(pocket_data(as_pocket(*hs)));
