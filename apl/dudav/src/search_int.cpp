@@ -10,6 +10,7 @@
 #include "grade_split.h"
 #include "parallel_tasks.h"
 #include "root.h"
+#include "search_retain.h"
 
 static const char* const SOURCE = "same";
 
@@ -86,9 +87,11 @@ template <class T> struct index_sink {
 
 template <class Sink>
 static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
-                        uint64_t range, int32_t* table, Sink hits) {
-    for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
-    for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
+                        uint64_t range, int32_t* table, Sink hits, bool build) {
+    if (build) {
+        for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
+        for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
+    }
     probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
         for (uint64_t j = b; j < e; j++) {
             if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
@@ -100,11 +103,11 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
 
 template <class Sink>
 static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, hash_slot* slots,
-                        unsigned log2size, Sink hits) {
+                        unsigned log2size, Sink hits, bool build) {
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
-    memset(slots, 0xFF, size * sizeof(hash_slot));
-    for (uint64_t i = 0; i < nt; i++) {
+    if (build) memset(slots, 0xFF, size * sizeof(hash_slot));
+    for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFFF) == 0) poll_interrupt();
         if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
         int32_t v = tv[i];
@@ -130,9 +133,9 @@ static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
 
 template <class Sink>
 static void lookup(bool direct, const int32_t* t, const int32_t* p, uint64_t nt, uint64_t np, int64_t lo,
-                   uint64_t range, void* work, unsigned log2size, Sink sink) {
-    if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink);
-    else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink);
+                   uint64_t range, void* work, unsigned log2size, Sink sink, bool build) {
+    if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink, build);
+    else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink, build);
 }
 
 // Membership: the bits of out (a Boolean pocket of np items, in its slot)
@@ -145,10 +148,11 @@ static unsigned member_build_tasks(uint64_t nt, uint64_t range) {
 }
 
 static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
-                          uint64_t range, uint8_t* table, uint8_t* out, unsigned tasks) {
+                          uint64_t range, uint8_t* table, uint8_t* out, unsigned tasks, bool build) {
     // one spare clear bit at position range answers every value outside
     uint64_t bytes = range / 8 + 1;
-    if (tasks == 1) {
+    if (!build) {
+    } else if (tasks == 1) {
         memset(table, 0, bytes);
         for (uint64_t i = 0; i < nt; i++) {
             uint64_t k = uint64_t(tv[i] - lo);
@@ -209,14 +213,15 @@ static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
 }
 
 static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int32_t* slots,
-                          unsigned log2size, uint8_t* out) {
+                          unsigned log2size, uint8_t* out, bool build, bool* empty_is_key) {
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
     // INT32_MIN marks an empty slot; whether it is a key is kept apart
     const int32_t empty = INT32_MIN;
-    bool has_empty_value = false;
-    for (uint64_t i = 0; i < size; i++) slots[i] = empty;
-    for (uint64_t i = 0; i < nt; i++) {
+    bool has_empty_value = *empty_is_key;
+    if (build)
+        for (uint64_t i = 0; i < size; i++) slots[i] = empty;
+    for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFFF) == 0) poll_interrupt();
         if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
         int32_t v = tv[i];
@@ -226,6 +231,7 @@ static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
             if (slots[s] == v) break;
         }
     }
+    *empty_is_key = has_empty_value;
     probe_slices(np, [=](uint64_t from, uint64_t to, bool poll) {
         for (uint64_t j = from; j < to; j += 8) {
             if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
@@ -247,15 +253,29 @@ static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
     });
 }
 
+// A table kept between searches (search_retain.h) starts with these words:
+// its kind, the smallest value, the range of values, and the shape of the
+// table (by value or hashed, the hash size, whether INT32_MIN is a key).
+enum { TW_KIND, TW_LOW, TW_RANGE, TW_SHAPE, TABLE_HEADER_WORDS };
+constexpr uint64_t SHAPE_DIRECT = 1, SHAPE_EMPTY_KEY = 2;
+
 // The search itself: hits into the pocket in hs, or (out_slot set)
 // membership bits or, with index_out, the indices of index-of in the origin.
+// The table is built, or taken from the kept ones: the table argument is
+// then the very array it was built from, its values unchanged.
 static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, word* out_slot,
                       bool index_out = false, int64_t origin = 0) {
     unsigned tt = pocket_type(as_pocket(*ts)), pt = pocket_type(as_pocket(*ps));
     bool ints = small_int_type(tt) && small_int_type(pt), chars = char_type(tt) && char_type(pt);
     if (!(ints || chars) || nt == 0 || nt > 0x7FFFFFFF) return 0;
+    bool member = out_slot && !index_out;
+    uint64_t kind = member ? TABLE_KIND_MEMBER : TABLE_KIND_INDEX;
+    bool keep = search_table_wanted(*ts);
+    word kept = keep ? search_table_find(*ts, kind) : 0;
+    temps_node table;
+    temps_push(&table, kept ? add_ref(as_pocket(kept)) : nullptr);
     // int32 copies of narrower arguments, the value or hash table after them
-    uint64_t tcopy = int32_data(tt) ? 0 : (nt + 1) / 2, pcopy = int32_data(pt) ? 0 : (np + 1) / 2;
+    uint64_t tcopy = kept || int32_data(tt) ? 0 : (nt + 1) / 2, pcopy = int32_data(pt) ? 0 : (np + 1) / 2;
     temps_node copies;
     temps_push(&copies, nullptr);
     copies.pocket = as_word(pocket_alloc(ET_INT64, 1, tcopy + pcopy + 1));
@@ -263,54 +283,74 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     int32_t* pv = tv + 2 * tcopy;
     if (tcopy) to_int32(as_pocket(*ts), tv, nt);
     if (pcopy) to_int32(as_pocket(*ps), pv, np);
-    int64_t lo, hi;
-    const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
-    if (unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST); tasks > 1) {
-        grade_split_extremes(t, ET_INT32, nt, &lo, &hi, tasks);
+    int64_t lo;
+    uint64_t range;
+    bool direct, empty_key = false;
+    unsigned log2size = 4, build_tasks = 1;
+    if (kept) {
+        const uint64_t* h = static_cast<const uint64_t*>(pocket_data(as_pocket(table.pocket)));
+        lo = int64_t(h[TW_LOW]);
+        range = h[TW_RANGE];
+        direct = h[TW_SHAPE] & SHAPE_DIRECT;
+        empty_key = h[TW_SHAPE] & SHAPE_EMPTY_KEY;
+        log2size = unsigned(h[TW_SHAPE] >> 8);
     } else {
-        int32_t least, most;
-        vector_max_min(ET_INT32, nt, t, &least, &most);
-        lo = least, hi = most;
+        int64_t hi;
+        const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
+        if (unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST); tasks > 1) {
+            grade_split_extremes(t, ET_INT32, nt, &lo, &hi, tasks);
+        } else {
+            int32_t least, most;
+            vector_max_min(ET_INT32, nt, t, &least, &most);
+            lo = least, hi = most;
+        }
+        range = uint64_t(hi - lo) + 1;
+        direct = member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
+                        : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK;
+        while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
+        build_tasks = member && direct ? member_build_tasks(nt, range) : 1;
+        uint64_t words = member ? (direct ? (range / 8 + 8) / 8 * (build_tasks > 1 ? build_tasks + 1 : 1)
+                                          : (uint64_t(1) << log2size) / 2)
+                                : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
+        // a kept table must keep its type through the compactor's squeeze
+        table.pocket = as_word(keep ? pocket_alloc_unsqueezable(ET_INT64, 1, TABLE_HEADER_WORDS + words)
+                                    : pocket_alloc(ET_INT64, 1, TABLE_HEADER_WORDS + words));
     }
-    uint64_t range = uint64_t(hi - lo) + 1;
-    bool member = out_slot && !index_out;
-    bool direct = member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
-                           : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK;
-    unsigned log2size = 4;
-    while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
-    temps_node table;
-    temps_push(&table, nullptr);
-    unsigned build_tasks = member && direct ? member_build_tasks(nt, range) : 1;
-    uint64_t words = member ? (direct ? (range / 8 + 8) / 8 * (build_tasks > 1 ? build_tasks + 1 : 1)
-                                      : (uint64_t(1) << log2size) / 2)
-                            : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
-    table.pocket = as_word(pocket_alloc(ET_INT64, 1, words ? words : 1));
     // no allocation from here on: the data pointers stay good
     tv = reinterpret_cast<int32_t*>(pocket_data(as_pocket(copies.pocket)));
     pv = tv + 2 * tcopy;
-    t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
+    const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
     const int32_t* p = pcopy ? pv : static_cast<const int32_t*>(pocket_data(as_pocket(*ps)));
-    void* work = pocket_data(as_pocket(table.pocket));
+    uint64_t* header = static_cast<uint64_t*>(pocket_data(as_pocket(table.pocket)));
+    void* work = header + TABLE_HEADER_WORDS;
+    bool build = !kept;
     if (index_out) {
         void* o = pocket_data(as_pocket(*out_slot));
         switch (pocket_type(as_pocket(*out_slot))) {
-        case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}); break;
-        case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}); break;
-        case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}); break;
-        default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}); break;
+        case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}, build); break;
+        case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}, build); break;
+        case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}, build); break;
+        default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}, build); break;
         }
     } else if (out_slot) {
         uint8_t* out = static_cast<uint8_t*>(pocket_data(as_pocket(*out_slot)));
-        if (direct) direct_member(t, p, nt, np, lo, range, static_cast<uint8_t*>(work), out, build_tasks);
-        else hashed_member(t, p, nt, np, static_cast<int32_t*>(work), log2size, out);
+        if (direct) direct_member(t, p, nt, np, lo, range, static_cast<uint8_t*>(work), out, build_tasks, build);
+        else hashed_member(t, p, nt, np, static_cast<int32_t*>(work), log2size, out, build, &empty_key);
     } else {
         int64_t* hits = static_cast<int64_t*>(pocket_data(as_pocket(*hs)));
-        lookup(direct, t, p, nt, np, lo, range, work, log2size, hits_sink{hits});
+        lookup(direct, t, p, nt, np, lo, range, work, log2size, hits_sink{hits}, build);
+    }
+    temps_pop(&copies);
+    release_slot(&copies.pocket);
+    if (keep && !kept) {
+        header[TW_KIND] = kind;
+        header[TW_LOW] = uint64_t(lo);
+        header[TW_RANGE] = range;
+        header[TW_SHAPE] = (direct ? SHAPE_DIRECT : 0) | (empty_key ? SHAPE_EMPTY_KEY : 0) | uint64_t(log2size) << 8;
+        search_table_keep(ts, &table.pocket);
     }
     temps_pop(&table);
-    temps_pop(&copies);
     release_slot(&table.pocket);
-    release_slot(&copies.pocket);
     return 1;
 }
 

@@ -1,0 +1,24 @@
+// Search tables kept between searches of one table argument: the argument
+// bound in X∘⍳, ∊∘X or ~∘X, or an array marked by I-beam 1500.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// What a kept table answers: the first index of each value (⍳, ~ and the
+// set functions) or only whether it is present (∊).
+enum search_table_kind : uint64_t { TABLE_KIND_INDEX = 1, TABLE_KIND_MEMBER = 2 };
+
+// Whether a search of the table argument array should keep its table: it
+// is the bound argument of the bound search running now (A∘⍳, A∘∪, ∊∘A,
+// ~∘A, ∩∘A), or marked by I-beam 1500.
+bool search_table_wanted(word array);
+// The kept table of kind for the array, uncounted, or 0.
+word search_table_find(word array, uint64_t kind);
+// Keeps the table in the slot (its reference moves in, the slot is emptied)
+// for the array in array_slot (a slot the compactor updates: keeping may
+// allocate); the oldest kept table goes when there is no room.
+void search_table_keep(word* array_slot, word* table_slot);
+// Whether any table is kept for the array.
+bool search_table_held(word array);
+// Drops every kept table: before a workspace is saved or cleared.
+void search_tables_drop_all();
