@@ -6,6 +6,7 @@
 #include "catenate.h"
 #include "error.h"
 #include "indexassign.h"
+#include "ix_rows.h"
 #include "replicate.h"
 #include "util.h"
 
@@ -121,6 +122,22 @@ void prim_index_of() {
     }
     for (unsigned k = 0; k < res_rank; k++) np *= (shape[k] = r->w[k]);
     int64_t origin = index_origin();
+    if (ra == 2 && rr == 2 && ix_rows_index_of(0)) {
+        // the rows of records, hashed field by field; the result narrowed
+        // as the general search gives it
+        unsigned type = index_result_type(nt + uint64_t(origin));
+        if (type == ET_INT32) return;
+        pocket* z = pocket_alloc_shaped(type, 1, shape);
+        const int32_t* v = static_cast<const int32_t*>(pocket_data(as_pocket(Rslt.pocket)));
+        void* d = pocket_data(z);
+        for (uint64_t j = 0; j < np; j++) {
+            if (type == ET_INT8) static_cast<int8_t*>(d)[j] = int8_t(v[j]);
+            else if (type == ET_INT16) static_cast<int16_t*>(d)[j] = int16_t(v[j]);
+            else static_cast<double*>(d)[j] = v[j];
+        }
+        set_result(z);
+        return;
+    }
     temps_node out;
     temps_push(&out, pocket_alloc_shaped(index_result_type(nt + uint64_t(origin)), res_rank, shape));
     if (cell != 1 || !int_index_of(&Larg.pocket, &Rarg.pocket, nt, np, &out.pocket, origin)) {
