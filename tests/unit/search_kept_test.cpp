@@ -1,6 +1,7 @@
 // Kept search tables: a marked array's table is kept by its search, used
-// again with the same answers, and gone after search_tables_drop_all (what a
-// workspace save calls first).
+// again with the same answers, brought up to date when the array grows by
+// appending, and gone after search_tables_drop_all (what a workspace save
+// calls first).
 #include <gtest/gtest.h>
 #include <vector>
 #include "heap.h"
@@ -16,7 +17,7 @@ using namespace test_support;
 
 constexpr uint64_t FLAG_HASH_MARK = 0x8000;
 
-pocket* ints(std::initializer_list<int32_t> v) {
+pocket* ints(const std::vector<int32_t>& v) {
     pocket* p = pocket_alloc(ET_INT32, 1, v.size());
     int32_t* d = static_cast<int32_t*>(pocket_data(p));
     for (int32_t x : v) *d++ = x;
@@ -51,6 +52,60 @@ TEST(SearchKept, AMarkedArrayKeepsItsTableUntilAllAreDropped) {
     search_tables_drop_all();
     temps_pop(&keys);
     release_slot(&keys.pocket);
+}
+
+std::vector<double> member(pocket* probes, word table) {
+    put(REG_LARG, probes);
+    put(REG_RARG, add_ref(as_pocket(table)));
+    prim_membership();
+    std::vector<double> r = values(R());
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    return r;
+}
+
+// The old keys, then the new ones appended; both arrays marked.
+struct grown_case {
+    std::vector<int32_t> keys, added, probes;
+    bool kept_after;  // whether the table can take the new keys
+};
+
+TEST(SearchKept, AGrownArrayTakesItsTableAlongOrDropsIt) {
+    const grown_case cases[] = {
+        {{5, 3, 9, 3, 7}, {4, 9, 6}, {9, 6, 4, 3, 8, 5}, true},                 // by value, new keys in range
+        {{5, 3, 9, 3, 7}, {40000}, {40000, 9, 8}, false},                        // a key out of range
+        {{1000000, -7, 2000000000, -7}, {12, -7, 99}, {99, -7, 12, 5}, true},     // hashed, room left
+        {{1000000, -7, 2000000000, -7}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28},
+         {28, 1, -7, 0}, false},                                                 // hashed, more than half full
+    };
+    for (const grown_case& c : cases) {
+        fresh_workspace();
+        std::vector<int32_t> all = c.keys;
+        all.insert(all.end(), c.added.begin(), c.added.end());
+        temps_node old, grown;
+        temps_push(&old, ints(c.keys));
+        temps_push(&grown, ints(all));
+        as_pocket(old.pocket)->flags |= FLAG_HASH_MARK;
+        as_pocket(grown.pocket)->flags |= FLAG_HASH_MARK;
+        // the answers of a fresh table for the grown array
+        std::vector<double> want_index = index_of(grown.pocket, ints(c.probes));
+        std::vector<double> want_member = member(ints(c.probes), grown.pocket);
+        search_tables_drop_all();
+        index_of(old.pocket, ints(c.probes));
+        member(ints(c.probes), old.pocket);
+        ASSERT_TRUE(search_table_held(old.pocket));
+        search_table_extend(&old.pocket, &grown.pocket, c.keys.size());
+        EXPECT_FALSE(search_table_held(old.pocket));
+        EXPECT_EQ(search_table_held(grown.pocket), c.kept_after);
+        EXPECT_EQ(index_of(grown.pocket, ints(c.probes)), want_index);
+        EXPECT_EQ(member(ints(c.probes), grown.pocket), want_member);
+        search_tables_drop_all();
+        temps_pop(&grown);
+        temps_pop(&old);
+        release_slot(&grown.pocket);
+        release_slot(&old.pocket);
+    }
 }
 
 }  // namespace

@@ -365,3 +365,71 @@ int int_membership(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot)
 int int_index_of(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot, int64_t origin) {
     return int_search(ts, ps, nt, np, nullptr, out_slot, true, origin);
 }
+
+// Element i of integer or character data as the int32 key the tables hold.
+static int32_t key_at(pocket* p, uint64_t i) {
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_CHAR8: case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
+    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
+    case ET_WCHAR32: return static_cast<const int32_t*>(d)[i];
+    default: return int32_t(element_int(d, pocket_type(p), i));
+    }
+}
+
+int int_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
+    unsigned t = pocket_type(grown);
+    if (pocket_kind_of(grown) != KIND_SIMPLE_ARRAY || pocket_rank(grown) != 1 || !(small_int_type(t) || char_type(t)))
+        return 0;
+    uint64_t n = grown->w[0];
+    if (n > 0x7FFFFFFF || first_new > n) return 0;
+    uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
+    int64_t lo = int64_t(h[TW_LOW]);
+    uint64_t range = h[TW_RANGE];
+    unsigned log2size = unsigned(h[TW_SHAPE] >> 8);
+    bool direct = h[TW_SHAPE] & SHAPE_DIRECT, member = h[TW_KIND] == TABLE_KIND_MEMBER;
+    void* work = h + TABLE_HEADER_WORDS;
+    // a direct table covers its range only; a hashed one stays at most half full
+    for (uint64_t i = first_new; direct && i < n; i++)
+        if (uint64_t(int64_t(key_at(grown, i)) - lo) >= range) return 0;
+    if (!direct && (uint64_t(1) << log2size) < 2 * n) return 0;
+    uint64_t size = uint64_t(1) << log2size, mask = size - 1;
+    unsigned shift = 32 - log2size;
+    if (member && direct) {
+        uint8_t* bits = static_cast<uint8_t*>(work);
+        for (uint64_t i = first_new; i < n; i++) {
+            uint64_t k = uint64_t(int64_t(key_at(grown, i)) - lo);
+            bits[k >> 3] |= uint8_t(1 << (k & 7));
+        }
+    } else if (member) {
+        int32_t* slots = static_cast<int32_t*>(work);
+        for (uint64_t i = first_new; i < n; i++) {
+            int32_t v = key_at(grown, i);
+            if (v == INT32_MIN) { h[TW_SHAPE] |= SHAPE_EMPTY_KEY; continue; }
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s] == INT32_MIN) { slots[s] = v; break; }
+                if (slots[s] == v) break;
+            }
+        }
+    } else if (direct) {
+        // the not-found index was the old length: it becomes the new one
+        int32_t* table_of = static_cast<int32_t*>(work);
+        for (uint64_t k = 0; k < range; k++)
+            if (uint64_t(table_of[k]) == first_new) table_of[k] = int32_t(n);
+        for (uint64_t i = first_new; i < n; i++) {
+            int32_t& at = table_of[int64_t(key_at(grown, i)) - lo];
+            if (uint64_t(at) == n) at = int32_t(i);
+        }
+    } else {
+        hash_slot* slots = static_cast<hash_slot*>(work);
+        for (uint64_t i = first_new; i < n; i++) {
+            int32_t v = key_at(grown, i);
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s].idx < 0) { slots[s] = {v, int32_t(i)}; break; }
+                if (slots[s].key == v) break;  // the earlier index stays
+            }
+        }
+    }
+    return 1;
+}
+

@@ -6,6 +6,7 @@
 #include "heap.h"
 #include "op.h"
 #include "root.h"
+#include "search.h"
 #include "si.h"
 #include "tokens.h"
 
@@ -121,6 +122,23 @@ void search_table_keep(word* array_slot, word* table_slot) {
     items(list)[1] = as_word(add_ref(as_pocket(*array_slot)));
     items(list)[2] = *table_slot;
     *table_slot = 0;
+}
+
+void search_table_extend(word* old_slot, word* grown_slot, uint64_t first_new) {
+    word list = list_of();
+    if (!list || !is_pocket_word(*grown_slot)) return;
+    for (uint64_t e = 0; e < KEPT_TABLES; e++) {
+        if (entry_empty(list, e) || items(list)[1 + 2 * e] != *old_slot) continue;
+        word* table = &items(list)[2 + 2 * e];
+        // a table shared with anyone else is not changed in place
+        if (!is_pocket_word(*table) || as_pocket(*table)->ref_count != 1 ||
+            !int_table_extend(as_pocket(*table), as_pocket(*grown_slot), first_new)) {
+            entry_clear(list, e);
+            continue;
+        }
+        release_slot(&items(list)[1 + 2 * e]);
+        items(list)[1 + 2 * e] = as_word(add_ref(as_pocket(*grown_slot)));
+    }
 }
 
 void search_tables_drop_all() { release_slot(&root_slot(RS_SEARCH_TABLES)); }

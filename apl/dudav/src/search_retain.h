@@ -20,5 +20,10 @@ word search_table_find(word array, uint64_t kind);
 void search_table_keep(word* array_slot, word* table_slot);
 // Whether any table is kept for the array.
 bool search_table_held(word array);
+// The array in old_slot grew by appending into the array in grown_slot (its
+// items from first_new are new): the tables kept for the old array are
+// brought up to date and kept for the grown one, or dropped when they cannot
+// take the new items.
+void search_table_extend(word* old_slot, word* grown_slot, uint64_t first_new);
 // Drops every kept table: before a workspace is saved or cleared.
 void search_tables_drop_all();
