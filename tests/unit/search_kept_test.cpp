@@ -15,7 +15,6 @@ namespace {
 
 using namespace test_support;
 
-constexpr uint64_t FLAG_HASH_MARK = 0x8000;
 
 pocket* ints(const std::vector<int32_t>& v) {
     pocket* p = pocket_alloc(ET_INT32, 1, v.size());

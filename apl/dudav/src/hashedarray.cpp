@@ -9,7 +9,6 @@
 #include "root.h"
 #include "search_retain.h"
 
-constexpr uint64_t FLAG_HASH_MARK = 0x8000;
 
 namespace {
 

@@ -16,7 +16,6 @@ constexpr int RS_SEARCH_TABLES = 71;          // root slot of the list
 constexpr uint64_t KEPT_TABLES = 4;           // tuned: tables kept at once
 constexpr uint64_t LIST_ITEMS = 1 + 2 * KEPT_TABLES;
 constexpr int32_t LIST_STAMP = 29;
-constexpr uint64_t FLAG_HASH_MARK = 0x8000;   // the mark of I-beam 1500
 
 inline word* items(word w) { return static_cast<word*>(pocket_data(as_pocket(w))); }
 

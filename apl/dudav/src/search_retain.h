@@ -4,6 +4,9 @@
 #include <cstdint>
 #include "pocket.h"
 
+// The flag of an array marked by I-beam 1500 (on its own private copy).
+constexpr uint64_t FLAG_HASH_MARK = 0x8000;
+
 // What a kept table answers: the first index of each value (⍳, ~ and the
 // set functions) or only whether it is present (∊).
 enum search_table_kind : uint64_t { TABLE_KIND_INDEX = 1, TABLE_KIND_MEMBER = 2 };
