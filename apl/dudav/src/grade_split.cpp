@@ -4,6 +4,7 @@
 // positions' order and the grade stays stable.
 #include "grade_split.h"
 #include <algorithm>
+#include <immintrin.h>
 #include <cstring>
 #include "parallel_tasks.h"
 #include "pocket.h"
@@ -63,22 +64,58 @@ struct extremes_run {
     int64_t lo[MOST_SPLIT_TASKS], hi[MOST_SPLIT_TASKS];
 };
 
-template <class V> void extremes_of(extremes_run& x, unsigned k) {
-    const V* v = static_cast<const V*>(x.v);
-    uint64_t b = slice_start(x.n, x.tasks, k), e = slice_start(x.n, x.tasks, k + 1);
+// The extremes of one slice: a plain loop, and eight or sixteen lanes at a
+// time where the processor has AVX2.
+template <class V> inline void extremes_loop(const V* v, uint64_t b, uint64_t e, int64_t* lo_out, int64_t* hi_out) {
     V lo = v[b], hi = v[b];
     for (uint64_t j = b; j < e; j++) {
         lo = v[j] < lo ? v[j] : lo;
         hi = v[j] > hi ? v[j] : hi;
     }
-    x.lo[k] = lo;
-    x.hi[k] = hi;
+    *lo_out = lo;
+    *hi_out = hi;
+}
+
+template <class V> __attribute__((target("avx2"))) void extremes_wide(const V* v, uint64_t b, uint64_t e,
+                                                                      int64_t* lo_out, int64_t* hi_out) {
+    constexpr uint64_t lanes = 32 / sizeof(V);
+    if (e - b < 2 * lanes) return extremes_loop(v, b, e, lo_out, hi_out);
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + b)), hi = lo;
+    uint64_t j = b + lanes;
+    for (; j + lanes <= e; j += lanes) {
+        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j));
+        if constexpr (sizeof(V) == 2) {
+            lo = _mm256_min_epi16(lo, x);
+            hi = _mm256_max_epi16(hi, x);
+        } else {
+            lo = _mm256_min_epi32(lo, x);
+            hi = _mm256_max_epi32(hi, x);
+        }
+    }
+    V l[lanes], h[lanes];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l), lo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), hi);
+    int64_t a, z;
+    extremes_loop(v, j - 1, e, &a, &z);  // the tail, with one element seen already
+    for (uint64_t q = 0; q < lanes; q++) {
+        a = l[q] < a ? l[q] : a;
+        z = h[q] > z ? h[q] : z;
+    }
+    *lo_out = a;
+    *hi_out = z;
+}
+
+template <class V> void extremes_of(const V* v, uint64_t b, uint64_t e, int64_t* lo, int64_t* hi) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) extremes_wide(v, b, e, lo, hi);
+    else extremes_loop(v, b, e, lo, hi);
 }
 
 void extremes_task(void* context, unsigned k) {
     extremes_run& x = *static_cast<extremes_run*>(context);
-    if (x.vtype == ET_INT16) extremes_of<int16_t>(x, k);
-    else extremes_of<int32_t>(x, k);
+    uint64_t b = slice_start(x.n, x.tasks, k), e = slice_start(x.n, x.tasks, k + 1);
+    if (x.vtype == ET_INT16) extremes_of(static_cast<const int16_t*>(x.v), b, e, &x.lo[k], &x.hi[k]);
+    else extremes_of(static_cast<const int32_t*>(x.v), b, e, &x.lo[k], &x.hi[k]);
 }
 
 void count_task(void* context, unsigned k) {
