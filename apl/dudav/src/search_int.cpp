@@ -101,12 +101,98 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     });
 }
 
+// Hash tables of many keys are filled by every thread at once, each slot
+// claimed by a compare-and-swap: an index table keeps the smallest index of
+// each key whatever the order of the claims, a key set needs no order.
+struct build_run {
+    const int32_t* tv;
+    uint64_t nt;
+    void* slots;
+    unsigned log2size, tasks;
+    uint8_t empty_seen[64];
+};
+
+static inline uint64_t slot_word(int32_t key, int32_t idx) {
+    hash_slot h{key, idx};
+    uint64_t w;
+    memcpy(&w, &h, 8);
+    return w;
+}
+
+static void index_build_task(void* context, unsigned k) {
+    build_run& r = *static_cast<build_run*>(context);
+    uint64_t* slots = static_cast<uint64_t*>(r.slots);
+    uint64_t mask = (uint64_t(1) << r.log2size) - 1;
+    unsigned shift = 32 - r.log2size;
+    for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
+        if (i + PREFETCH_AHEAD < e) __builtin_prefetch(&slots[slot_of(r.tv[i + PREFETCH_AHEAD], shift)], 1);
+        int32_t v = r.tv[i];
+        uint64_t mine = slot_word(v, int32_t(i));
+        for (uint64_t s = slot_of(v, shift);;) {
+            uint64_t cur = __atomic_load_n(&slots[s], __ATOMIC_RELAXED);
+            hash_slot h;
+            memcpy(&h, &cur, 8);
+            if (h.idx < 0 || (h.key == v && h.idx > int32_t(i))) {
+                // a failed claim looks at the same slot again
+                if (__atomic_compare_exchange_n(&slots[s], &cur, mine, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+                continue;
+            }
+            if (h.key == v) break;
+            s = (s + 1) & mask;
+        }
+    }
+}
+
+static void member_build_task(void* context, unsigned k) {
+    build_run& r = *static_cast<build_run*>(context);
+    int32_t* slots = static_cast<int32_t*>(r.slots);
+    uint64_t mask = (uint64_t(1) << r.log2size) - 1;
+    unsigned shift = 32 - r.log2size;
+    for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
+        if (i + PREFETCH_AHEAD < e) __builtin_prefetch(&slots[slot_of(r.tv[i + PREFETCH_AHEAD], shift)], 1);
+        int32_t v = r.tv[i];
+        if (v == INT32_MIN) {
+            r.empty_seen[k] = 1;
+            continue;
+        }
+        for (uint64_t s = slot_of(v, shift);;) {
+            int32_t cur = __atomic_load_n(&slots[s], __ATOMIC_RELAXED);
+            if (cur == v) break;
+            if (cur == INT32_MIN) {
+                if (__atomic_compare_exchange_n(&slots[s], &cur, v, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+                if (cur == v) break;
+            }
+            s = (s + 1) & mask;
+        }
+    }
+}
+
+// False when the keys are too few to split (the caller fills the table).
+static bool parallel_build(const int32_t* tv, uint64_t nt, hash_slot* slots, unsigned log2size) {
+    unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST);
+    if (tasks == 1) return false;
+    poll_interrupt();
+    build_run r{tv, nt, slots, log2size, tasks, {}};
+    parallel_tasks(tasks, index_build_task, &r);
+    return true;
+}
+static bool parallel_build(const int32_t* tv, uint64_t nt, int32_t* slots, unsigned log2size, bool* empty_seen) {
+    unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST);
+    if (tasks == 1) return false;
+    poll_interrupt();
+    build_run r{tv, nt, slots, log2size, tasks, {}};
+    parallel_tasks(tasks, member_build_task, &r);
+    for (unsigned k = 0; k < tasks; k++) *empty_seen = *empty_seen || r.empty_seen[k];
+    return true;
+}
+
 template <class Sink>
 static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, hash_slot* slots,
                         unsigned log2size, Sink hits, bool build) {
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
     if (build) memset(slots, 0xFF, size * sizeof(hash_slot));
+    if (build && parallel_build(tv, nt, slots, log2size)) build = false;
     for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFFF) == 0) poll_interrupt();
         if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
@@ -221,6 +307,7 @@ static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
     bool has_empty_value = *empty_is_key;
     if (build)
         for (uint64_t i = 0; i < size; i++) slots[i] = empty;
+    if (build && parallel_build(tv, nt, slots, log2size, &has_empty_value)) build = false;
     for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFFF) == 0) poll_interrupt();
         if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
