@@ -1,7 +1,8 @@
-// The integer search: items of Boolean and 1-, 2- and 4-byte integer arrays (or of two
-// character arrays, by their codes) found
-// through a table addressed by value when the table's values span a short
-// range, else through a hash table of int32 keys.
+// The integer search: items of Boolean and 1-, 2- and 4-byte integer arrays
+// (or of two character arrays, by their codes) found through a table
+// addressed by value when the table's values span a short range, else
+// through a hash table of int32 keys; long searches split over the threads,
+// and tables kept between searches of one array.
 #include <cstring>
 #include "search.h"
 #include "error.h"
