@@ -20,6 +20,9 @@ constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by 
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
 constexpr uint64_t PREFETCH_AHEAD = 32;        // tuned: probes hashed ahead of their lookup
 constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes the lookups run on the worker threads
+// Tuned: slices per thread of the lookups and of the hash fills, so that a
+// thread the system holds back delays a run by one short slice at most.
+constexpr unsigned SLICES_PER_THREAD = 4;
 
 static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
@@ -50,6 +53,7 @@ static inline void poll_interrupt() {
 template <class F> static void probe_slices(uint64_t np, F f) {
     unsigned tasks = parallel_task_count(np, PROBE_SPLIT_LEAST);
     if (tasks == 1) return f(0, np, true);
+    tasks *= SLICES_PER_THREAD;
     poll_interrupt();
     struct run {
         F* f;
@@ -172,6 +176,7 @@ static void member_build_task(void* context, unsigned k) {
 static bool parallel_build(const int32_t* tv, uint64_t nt, hash_slot* slots, unsigned log2size) {
     unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST);
     if (tasks == 1) return false;
+    tasks = tasks * SLICES_PER_THREAD < 64 ? tasks * SLICES_PER_THREAD : 64;
     poll_interrupt();
     build_run r{tv, nt, slots, log2size, tasks, {}};
     parallel_tasks(tasks, index_build_task, &r);
@@ -180,6 +185,7 @@ static bool parallel_build(const int32_t* tv, uint64_t nt, hash_slot* slots, uns
 static bool parallel_build(const int32_t* tv, uint64_t nt, int32_t* slots, unsigned log2size, bool* empty_seen) {
     unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST);
     if (tasks == 1) return false;
+    tasks = tasks * SLICES_PER_THREAD < 64 ? tasks * SLICES_PER_THREAD : 64;  // one flag each
     poll_interrupt();
     build_run r{tv, nt, slots, log2size, tasks, {}};
     parallel_tasks(tasks, member_build_task, &r);
