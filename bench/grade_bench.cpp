@@ -1,4 +1,4 @@
-// Grade up of 1e6-item vectors on the registers: random float64 (radix on
+// Grade up of 1e6-item vectors on the registers, one thread per processor: random float64 (radix on
 // 8-byte keys) and integers 0..999 (counting).
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
@@ -8,6 +8,8 @@
 #include "heap.h"
 #include "pocket.h"
 #include "root.h"
+#include "startup.h"
+#include <thread>
 
 namespace {
 
@@ -31,6 +33,9 @@ pocket* random_small_ints(uint64_t n) {
 
 template <class Make> void grade_up_of(benchmark::State& st, Make make) {
     bench_workspace();
+    // the interpreter's default: one thread per processor
+    int saved_threads = apl_max_threads;
+    apl_max_threads = int(std::thread::hardware_concurrency());
     temps_node x;
     temps_push(&x, make(grade_n));
     for (auto _ : st) {
@@ -38,6 +43,7 @@ template <class Make> void grade_up_of(benchmark::State& st, Make make) {
     }
     temps_pop(&x);
     release_slot(&x.pocket);
+    apl_max_threads = saved_threads;
     st.SetItemsProcessed(st.iterations() * int64_t(grade_n));
 }
 

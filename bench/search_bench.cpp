@@ -4,6 +4,8 @@
 #include "bench_support.h"
 #include "pocket.h"
 #include "root.h"
+#include "startup.h"
+#include <thread>
 #include "search.h"
 
 namespace {
@@ -42,6 +44,9 @@ pocket* probes_vector(uint64_t step) {
 template <void (*prim)(), uint64_t step, bool member>
 void search_case(benchmark::State& st) {
     bench_workspace();
+    // the interpreter's default: one thread per processor
+    int saved_threads = apl_max_threads;
+    apl_max_threads = int(std::thread::hardware_concurrency());
     temps_node k, p;
     temps_push(&k, keys_vector(step));
     temps_push(&p, probes_vector(step));
@@ -53,6 +58,7 @@ void search_case(benchmark::State& st) {
     temps_pop(&k);
     release_slot(&p.pocket);
     release_slot(&k.pocket);
+    apl_max_threads = saved_threads;
     st.SetItemsProcessed(st.iterations() * int64_t(search_n));
 }
 

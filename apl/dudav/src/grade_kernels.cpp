@@ -6,6 +6,8 @@
 #include <utility>
 #include "error.h"
 #include "grade.h"
+#include "grade_split.h"
+#include "parallel_tasks.h"
 #include "heap.h"
 #include "root.h"
 #include "util.h"
@@ -242,6 +244,9 @@ static void radix_passes(uint64_t n, const key_reader& key, uint64_t flip, uint6
     }
 }
 
+// Tuned: vectors from this length are graded on the worker threads.
+static constexpr uint64_t SPLIT_LEAST = 32768;
+
 static uint64_t words_for(uint64_t bytes) { return (bytes + 7) / 8; }
 
 // Vectors of 8-byte keys spread evenly enough: one pass into 2^18 buckets
@@ -333,8 +338,11 @@ template <class K, class I> static void grade_radix(int direction) {
     uint64_t kw = words_for(n * sizeof(K)), bw = words_for(n * sizeof(keyed<K, I>));
     uint64_t cw = passes_of<K>() * DIGITS;
     if (sizeof(K) == 8 && cw < SPREAD_BUCKETS + 1) cw = SPREAD_BUCKETS + 1;
+    unsigned tasks = sizeof(K) == 8 ? parallel_task_count(n, SPLIT_LEAST) : 1;
+    uint64_t words = cw + kw + 2 * bw;
+    if (tasks > 1 && grade_spread_split_words(n, tasks) > words) words = grade_spread_split_words(n, tasks);
     temps_node hold;
-    work_alloc(&hold, cw + kw + 2 * bw);
+    work_alloc(&hold, words);
     // nothing allocates from here on: the pointers stay put
     pocket* a = as_pocket(Rarg.pocket);
     key_reader key = reader_of(a);
@@ -344,6 +352,10 @@ template <class K, class I> static void grade_radix(int direction) {
     auto* b0 = reinterpret_cast<keyed<K, I>*>(w + cw + kw);
     auto* b1 = reinterpret_cast<keyed<K, I>*>(w + cw + kw + bw);
     void* out = pocket_data(as_pocket(Rslt.pocket));
+    if (tasks > 1 && key.c == 1 && grade_spread_split(key.d, key.type, n, direction, out, type, io, w, tasks)) {
+        work_release(&hold);
+        return;
+    }
     with_result_type(type, [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
         if constexpr (sizeof(K) == 8)
@@ -403,13 +415,24 @@ template <class V> static int grade_count_of(int direction) {
     pocket* a = as_pocket(Rarg.pocket);
     uint64_t n = a->w[0];
     int64_t lo, hi;
-    min_max(static_cast<const V*>(pocket_data(a)), n, &lo, &hi);
+    unsigned tasks = parallel_task_count(n, SPLIT_LEAST);
+    if (tasks > 1) grade_split_extremes(pocket_data(a), pocket_type(a), n, &lo, &hi, tasks);
+    else min_max(static_cast<const V*>(pocket_data(a)), n, &lo, &hi);
     uint64_t range = uint64_t(hi - lo) + 1;
     if (range >= 2 * n) return 0;
     int io = index_origin();
     unsigned type = grade_index_type(n);
     new_result(type, n);
     if (direction == 1 && lo == io && range == n && permutation_inverse<V>(type, n, io)) return 1;
+    if (uint64_t words = tasks > 1 ? grade_count_split_words(n, range, tasks) : 0) {
+        temps_node hold;
+        work_alloc(&hold, words);
+        grade_count_split(pocket_data(as_pocket(Rarg.pocket)), pocket_type(as_pocket(Rarg.pocket)), n, lo, range,
+                          direction, pocket_data(as_pocket(Rslt.pocket)), type, io,
+                          static_cast<uint64_t*>(work_data(&hold)), tasks);
+        work_release(&hold);
+        return 1;
+    }
     temps_node hold;
     work_alloc(&hold, range);
     uint64_t* at = static_cast<uint64_t*>(work_data(&hold));

@@ -1,14 +1,14 @@
 // I-beam 1500: marks an array as one whose hash table should be kept between
-// searches, queries the mark and removes it. Until values can be read through
-// a wrapper pocket, the mark is a flag on a private copy of the array, so a
-// marked array reads as the array everywhere and no search keeps a table
-// (the query never answers 2).
+// searches, queries the mark and removes it. The mark is a flag on a private
+// copy of the array, so a marked array reads as the array everywhere; the
+// integer and character searches keep its table (search_retain.h), and the
+// query answers 2 once one is kept.
 #include <cstring>
 #include "error.h"
 #include "ibeam.h"
 #include "root.h"
+#include "search_retain.h"
 
-constexpr uint64_t FLAG_HASH_MARK = 0x8000;
 
 namespace {
 
@@ -58,7 +58,8 @@ void hashed_array_ibeam() {
         return;
     case 1:
         release_register(Rslt);
-        Rslt.pocket = as_word(add_ref(marked ? shared_one() : shared_zero()));
+        if (marked && search_table_held(v)) Rslt.pocket = as_word(scalar_int_array(2));
+        else Rslt.pocket = as_word(add_ref(marked ? shared_one() : shared_zero()));
         return;
     default:
         if (marked) marked_copy(false);

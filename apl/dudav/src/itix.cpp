@@ -9,6 +9,7 @@
 #include "cpufeatures.h"
 #include "error.h"
 #include "heap.h"
+#include "ix_rows.h"
 #include "ibeam.h"
 #include "ibeamx.h"
 #include "magicdfn.h"
@@ -384,8 +385,8 @@ void itix_8() { itix_ibeam(0, 0); }
 
 // Cells hashed whole: CRC words with the last 1 to 3 bytes as one
 // zero-extended word, or the byte hash.
-uint32_t cell_hash(const uint8_t* p, uint64_t n, bool crc) {
-    uint32_t h = HASH_SEED;
+uint32_t hash_from(uint32_t h, const uint8_t* p, uint64_t n, bool crc) {
+    crc_hw = crc;
     if (!crc) {
         for (uint64_t j = 0; j < n; j++) h ^= MULTIPLIERS[j % 64] * p[j];
         return h;
@@ -399,6 +400,8 @@ uint32_t cell_hash(const uint8_t* p, uint64_t n, bool crc) {
     }
     return h;
 }
+
+uint32_t cell_hash(const uint8_t* p, uint64_t n, bool crc) { return hash_from(HASH_SEED, p, n, crc); }
 
 bool cells_eligible(unsigned t) {
     switch (t) {
@@ -557,12 +560,22 @@ void search_ibeam(int32_t number) {
     if (number >= 9200) return itix_ibeam((number - 9200) / 10, number % 10);
     if (number >= 9170 && number <= 9172) return cells_slot_table(number - 9170);
     if (number == 9174) return small_int_table();
+    if (number == 9186) return ix_rows_columns_ibeam();
     // the inspection numbers read a left argument: one must be given
     if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 23, 0, "ibeamx", 4400);
+    if (number >= 9180 && number <= 9185) {
+        if (number % 2 == 0) ix_rows_index_of((number - 9180) / 2);
+        else ix_rows_hash_table((number - 9181) / 2);
+        return;
+    }
     signal_error(ERR_DOMAIN, 61, 0, "ibeamx", 4401, int(number));
 }
 
 }  // namespace
+
+uint32_t ix_hash_seed() { return HASH_SEED; }
+bool ix_crc_available() { return cpu_has_crc(); }
+uint32_t ix_hash_bytes(uint32_t h, const uint8_t* p, uint64_t n, bool crc) { return hash_from(h, p, n, crc); }
 
 void itix_ibeams_install() {
     ibeam_install(8, itix_8);

@@ -40,3 +40,9 @@ void nested_search(word* table_slot, word* probe_slot, uint64_t cell, uint64_t n
 // Index-of over integer vectors: the indices, in the origin, written into
 // the index result in out_slot (int8, int16, int32 or float64); 0 for other types.
 int int_index_of(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot, int64_t origin);
+// A kept integer or character table (search_retain.h) brought up to date for
+// its array grown by appending: grown is the new vector whose items before
+// first_new are the old array's. 0 when the table cannot take the new items
+// (it is then dropped and the next search builds another).
+int int_table_extend(pocket* table, pocket* grown, uint64_t first_new);
+

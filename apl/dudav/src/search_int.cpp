@@ -1,13 +1,17 @@
-// The integer search: items of Boolean and 1-, 2- and 4-byte integer arrays (or of two
-// character arrays, by their codes) found
-// through a table addressed by value when the table's values span a short
-// range, else through a hash table of int32 keys.
+// The integer search: items of Boolean and 1-, 2- and 4-byte integer arrays
+// (or of two character arrays, by their codes) found through a table
+// addressed by value when the table's values span a short range, else
+// through a hash table of int32 keys; long searches split over the threads,
+// and tables kept between searches of one array.
 #include <cstring>
 #include "search.h"
 #include "error.h"
 #include "elemread.h"
 #include "match.h"
+#include "grade_split.h"
+#include "parallel_tasks.h"
 #include "root.h"
+#include "search_retain.h"
 
 static const char* const SOURCE = "same";
 
@@ -15,6 +19,10 @@ constexpr uint64_t DIRECT_RANGE_FACTOR = 4;    // tuned: a value table up to 4 s
 constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by value
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
 constexpr uint64_t PREFETCH_AHEAD = 32;        // tuned: probes hashed ahead of their lookup
+constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes the lookups run on the worker threads
+// Tuned: slices per thread of the lookups and of the hash fills, so that a
+// thread the system holds back delays a run by one short slice at most.
+constexpr unsigned SLICES_PER_THREAD = 4;
 
 static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
@@ -36,6 +44,29 @@ static void to_int32(pocket* p, int32_t* out, uint64_t n) {
 
 static inline void poll_interrupt() {
     if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+}
+
+// The probes looked up in slices on the worker threads once the table is
+// built: f(b, e, poll) takes probes b to e−1, slices starting on whole bytes
+// of a Boolean result. Only the interpreter thread's own, unsplit run polls
+// for an interrupt; a slice is short.
+template <class F> static void probe_slices(uint64_t np, F f) {
+    unsigned tasks = parallel_task_count(np, PROBE_SPLIT_LEAST);
+    if (tasks == 1) return f(0, np, true);
+    tasks *= SLICES_PER_THREAD;
+    poll_interrupt();
+    struct run {
+        F* f;
+        uint64_t np;
+        unsigned tasks;
+    } r{&f, np, tasks};
+    parallel_tasks(tasks, [](void* context, unsigned k) {
+        run& r = *static_cast<run*>(context);
+        uint64_t b = (r.np * k / r.tasks) & ~uint64_t(7);
+        uint64_t e = k + 1 == r.tasks ? r.np : (r.np * (k + 1) / r.tasks) & ~uint64_t(7);
+        (*r.f)(b, e, false);
+    }, &r);
+    poll_interrupt();
 }
 
 struct hash_slot {
@@ -61,23 +92,115 @@ template <class T> struct index_sink {
 
 template <class Sink>
 static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
-                        uint64_t range, int32_t* table, Sink hits) {
-    for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
-    for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
-    for (uint64_t j = 0; j < np; j++) {
-        if ((j & 0xFFFFF) == 0) poll_interrupt();
-        uint64_t k = uint64_t(int64_t(pv[j]) - lo);
-        hits(j, k < range ? table[k] : int64_t(nt));
+                        uint64_t range, int32_t* table, Sink hits, bool build) {
+    if (build) {
+        for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
+        for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
     }
+    probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
+        for (uint64_t j = b; j < e; j++) {
+            if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
+            uint64_t k = uint64_t(int64_t(pv[j]) - lo);
+            hits(j, k < range ? table[k] : int64_t(nt));
+        }
+    });
+}
+
+// Hash tables of many keys are filled by every thread at once, each slot
+// claimed by a compare-and-swap: an index table keeps the smallest index of
+// each key whatever the order of the claims, a key set needs no order.
+struct build_run {
+    const int32_t* tv;
+    uint64_t nt;
+    void* slots;
+    unsigned log2size, tasks;
+    uint8_t empty_seen[64];
+};
+
+static inline uint64_t slot_word(int32_t key, int32_t idx) {
+    hash_slot h{key, idx};
+    uint64_t w;
+    memcpy(&w, &h, 8);
+    return w;
+}
+
+static void index_build_task(void* context, unsigned k) {
+    build_run& r = *static_cast<build_run*>(context);
+    uint64_t* slots = static_cast<uint64_t*>(r.slots);
+    uint64_t mask = (uint64_t(1) << r.log2size) - 1;
+    unsigned shift = 32 - r.log2size;
+    for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
+        if (i + PREFETCH_AHEAD < e) __builtin_prefetch(&slots[slot_of(r.tv[i + PREFETCH_AHEAD], shift)], 1);
+        int32_t v = r.tv[i];
+        uint64_t mine = slot_word(v, int32_t(i));
+        for (uint64_t s = slot_of(v, shift);;) {
+            uint64_t cur = __atomic_load_n(&slots[s], __ATOMIC_RELAXED);
+            hash_slot h;
+            memcpy(&h, &cur, 8);
+            if (h.idx < 0 || (h.key == v && h.idx > int32_t(i))) {
+                // a failed claim looks at the same slot again
+                if (__atomic_compare_exchange_n(&slots[s], &cur, mine, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+                continue;
+            }
+            if (h.key == v) break;
+            s = (s + 1) & mask;
+        }
+    }
+}
+
+static void member_build_task(void* context, unsigned k) {
+    build_run& r = *static_cast<build_run*>(context);
+    int32_t* slots = static_cast<int32_t*>(r.slots);
+    uint64_t mask = (uint64_t(1) << r.log2size) - 1;
+    unsigned shift = 32 - r.log2size;
+    for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
+        if (i + PREFETCH_AHEAD < e) __builtin_prefetch(&slots[slot_of(r.tv[i + PREFETCH_AHEAD], shift)], 1);
+        int32_t v = r.tv[i];
+        if (v == INT32_MIN) {
+            r.empty_seen[k] = 1;
+            continue;
+        }
+        for (uint64_t s = slot_of(v, shift);;) {
+            int32_t cur = __atomic_load_n(&slots[s], __ATOMIC_RELAXED);
+            if (cur == v) break;
+            if (cur == INT32_MIN) {
+                if (__atomic_compare_exchange_n(&slots[s], &cur, v, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+                if (cur == v) break;
+            }
+            s = (s + 1) & mask;
+        }
+    }
+}
+
+// False when the keys are too few to split (the caller fills the table).
+static bool parallel_build(const int32_t* tv, uint64_t nt, hash_slot* slots, unsigned log2size) {
+    unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST);
+    if (tasks == 1) return false;
+    tasks = tasks * SLICES_PER_THREAD < 64 ? tasks * SLICES_PER_THREAD : 64;
+    poll_interrupt();
+    build_run r{tv, nt, slots, log2size, tasks, {}};
+    parallel_tasks(tasks, index_build_task, &r);
+    return true;
+}
+static bool parallel_build(const int32_t* tv, uint64_t nt, int32_t* slots, unsigned log2size, bool* empty_seen) {
+    unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST);
+    if (tasks == 1) return false;
+    tasks = tasks * SLICES_PER_THREAD < 64 ? tasks * SLICES_PER_THREAD : 64;  // one flag each
+    poll_interrupt();
+    build_run r{tv, nt, slots, log2size, tasks, {}};
+    parallel_tasks(tasks, member_build_task, &r);
+    for (unsigned k = 0; k < tasks; k++) *empty_seen = *empty_seen || r.empty_seen[k];
+    return true;
 }
 
 template <class Sink>
 static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, hash_slot* slots,
-                        unsigned log2size, Sink hits) {
+                        unsigned log2size, Sink hits, bool build) {
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
-    memset(slots, 0xFF, size * sizeof(hash_slot));
-    for (uint64_t i = 0; i < nt; i++) {
+    if (build) memset(slots, 0xFF, size * sizeof(hash_slot));
+    if (build && parallel_build(tv, nt, slots, log2size)) build = false;
+    for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFFF) == 0) poll_interrupt();
         if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
         int32_t v = tv[i];
@@ -86,47 +209,93 @@ static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
             if (slots[s].key == v) break;  // the earlier index stays
         }
     }
-    for (uint64_t j = 0; j < np; j++) {
-        if ((j & 0xFFFFF) == 0) poll_interrupt();
-        if (j + PREFETCH_AHEAD < np) __builtin_prefetch(&slots[slot_of(pv[j + PREFETCH_AHEAD], shift)]);
-        int32_t v = pv[j];
-        int64_t found = int64_t(nt);
-        for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
-            if (slots[s].idx < 0) break;
-            if (slots[s].key == v) { found = slots[s].idx; break; }
+    probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
+        for (uint64_t j = b; j < e; j++) {
+            if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
+            if (j + PREFETCH_AHEAD < e) __builtin_prefetch(&slots[slot_of(pv[j + PREFETCH_AHEAD], shift)]);
+            int32_t v = pv[j];
+            int64_t found = int64_t(nt);
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s].idx < 0) break;
+                if (slots[s].key == v) { found = slots[s].idx; break; }
+            }
+            hits(j, found);
         }
-        hits(j, found);
-    }
+    });
 }
 
 template <class Sink>
 static void lookup(bool direct, const int32_t* t, const int32_t* p, uint64_t nt, uint64_t np, int64_t lo,
-                   uint64_t range, void* work, unsigned log2size, Sink sink) {
-    if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink);
-    else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink);
+                   uint64_t range, void* work, unsigned log2size, Sink sink, bool build) {
+    if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink, build);
+    else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink, build);
 }
 
 // Membership: the bits of out (a Boolean pocket of np items, in its slot)
 // set for the probes found; the table holds bits by value or int32 keys.
+// Bitmaps built by tasks of their own, one per task, from this many keys while
+// they take at most twice the keys' bytes; they are then or-ed together.
+static unsigned member_build_tasks(uint64_t nt, uint64_t range) {
+    unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST);
+    return tasks > 1 && tasks * (range / 8 + 1) <= 8 * nt ? tasks : 1;
+}
+
 static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
-                          uint64_t range, uint8_t* table, uint8_t* out) {
+                          uint64_t range, uint8_t* table, uint8_t* out, unsigned tasks, bool build) {
     // one spare clear bit at position range answers every value outside
-    memset(table, 0, range / 8 + 1);
-    for (uint64_t i = 0; i < nt; i++) {
-        uint64_t k = uint64_t(tv[i] - lo);
-        table[k >> 3] |= uint8_t(1 << (k & 7));
+    uint64_t bytes = range / 8 + 1;
+    if (!build) {
+    } else if (tasks == 1) {
+        memset(table, 0, bytes);
+        for (uint64_t i = 0; i < nt; i++) {
+            uint64_t k = uint64_t(tv[i] - lo);
+            table[k >> 3] |= uint8_t(1 << (k & 7));
+        }
+    } else {
+        // task k sets the bits of its slice of keys in bitmap k (after the
+        // table, a whole number of words each), then ors its share of bytes
+        // of every bitmap into the table
+        struct run {
+            const int32_t* tv;
+            uint64_t nt, bytes, stride;
+            int64_t lo;
+            uint8_t* table;
+            unsigned tasks;
+        } r{tv, nt, bytes, (bytes + 7) & ~uint64_t(7), lo, table, tasks};
+        parallel_tasks(tasks, [](void* context, unsigned k) {
+            run& r = *static_cast<run*>(context);
+            uint8_t* own = r.table + r.stride * (k + 1);
+            memset(own, 0, r.bytes);
+            const int32_t* tv = r.tv;
+            int64_t lo = r.lo;
+            for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
+                uint64_t v = uint64_t(tv[i] - lo);
+                own[v >> 3] |= uint8_t(1 << (v & 7));
+            }
+        }, &r);
+        parallel_tasks(tasks, [](void* context, unsigned k) {
+            run& r = *static_cast<run*>(context);
+            uint64_t from = r.bytes * k / r.tasks, to = r.bytes * (k + 1) / r.tasks;
+            memcpy(r.table + from, r.table + r.stride + from, to - from);
+            for (unsigned q = 1; q < r.tasks; q++) {
+                const uint8_t* other = r.table + r.stride * (q + 1);
+                for (uint64_t b = from; b < to; b++) r.table[b] |= other[b];
+            }
+        }, &r);
     }
     uint64_t whole = np / 8;
-    for (uint64_t j = 0; j < whole; j++) {
-        if ((j & 0x1FFFF) == 0) poll_interrupt();
-        unsigned byte = 0;
-        for (unsigned b = 0; b < 8; b++) {
-            uint64_t k = uint64_t(int64_t(pv[8 * j + b]) - lo);
-            k = k < range ? k : range;
-            byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
+    probe_slices(whole, [=](uint64_t from, uint64_t to, bool poll) {
+        for (uint64_t j = from; j < to; j++) {
+            if (poll && (j & 0x1FFFF) == 0) poll_interrupt();
+            unsigned byte = 0;
+            for (unsigned b = 0; b < 8; b++) {
+                uint64_t k = uint64_t(int64_t(pv[8 * j + b]) - lo);
+                k = k < range ? k : range;
+                byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
+            }
+            out[j] = uint8_t(byte);
         }
-        out[j] = uint8_t(byte);
-    }
+    });
     unsigned byte = 0;
     for (uint64_t b = 0; 8 * whole + b < np; b++) {
         uint64_t k = uint64_t(int64_t(pv[8 * whole + b]) - lo);
@@ -137,14 +306,16 @@ static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
 }
 
 static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int32_t* slots,
-                          unsigned log2size, uint8_t* out) {
+                          unsigned log2size, uint8_t* out, bool build, bool* empty_is_key) {
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
     // INT32_MIN marks an empty slot; whether it is a key is kept apart
     const int32_t empty = INT32_MIN;
-    bool has_empty_value = false;
-    for (uint64_t i = 0; i < size; i++) slots[i] = empty;
-    for (uint64_t i = 0; i < nt; i++) {
+    bool has_empty_value = *empty_is_key;
+    if (build)
+        for (uint64_t i = 0; i < size; i++) slots[i] = empty;
+    if (build && parallel_build(tv, nt, slots, log2size, &has_empty_value)) build = false;
+    for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFFF) == 0) poll_interrupt();
         if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
         int32_t v = tv[i];
@@ -154,34 +325,51 @@ static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
             if (slots[s] == v) break;
         }
     }
-    for (uint64_t j = 0; j < np; j += 8) {
-        if ((j & 0xFFFFF) == 0) poll_interrupt();
-        unsigned byte = 0;
-        for (uint64_t b = 0; b < 8 && j + b < np; b++) {
-            if (j + b + PREFETCH_AHEAD < np) __builtin_prefetch(&slots[slot_of(pv[j + b + PREFETCH_AHEAD], shift)]);
-            int32_t v = pv[j + b];
-            unsigned bit = 0;
-            if (v == empty) bit = has_empty_value;
-            else
-                for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
-                    if (slots[s] == empty) break;
-                    if (slots[s] == v) { bit = 1; break; }
-                }
-            byte |= bit << (7 - b);
+    *empty_is_key = has_empty_value;
+    probe_slices(np, [=](uint64_t from, uint64_t to, bool poll) {
+        for (uint64_t j = from; j < to; j += 8) {
+            if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
+            unsigned byte = 0;
+            for (uint64_t b = 0; b < 8 && j + b < to; b++) {
+                if (j + b + PREFETCH_AHEAD < to) __builtin_prefetch(&slots[slot_of(pv[j + b + PREFETCH_AHEAD], shift)]);
+                int32_t v = pv[j + b];
+                unsigned bit = 0;
+                if (v == empty) bit = has_empty_value;
+                else
+                    for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                        if (slots[s] == empty) break;
+                        if (slots[s] == v) { bit = 1; break; }
+                    }
+                byte |= bit << (7 - b);
+            }
+            out[j >> 3] = uint8_t(byte);
         }
-        out[j >> 3] = uint8_t(byte);
-    }
+    });
 }
+
+// A table kept between searches (search_retain.h) starts with these words:
+// its kind, the smallest value, the range of values, and the shape of the
+// table (by value or hashed, the hash size, whether INT32_MIN is a key).
+enum { TW_KIND, TW_LOW, TW_RANGE, TW_SHAPE, TABLE_HEADER_WORDS };
+constexpr uint64_t SHAPE_DIRECT = 1, SHAPE_EMPTY_KEY = 2;
 
 // The search itself: hits into the pocket in hs, or (out_slot set)
 // membership bits or, with index_out, the indices of index-of in the origin.
+// The table is built, or taken from the kept ones: the table argument is
+// then the very array it was built from, its values unchanged.
 static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, word* out_slot,
                       bool index_out = false, int64_t origin = 0) {
     unsigned tt = pocket_type(as_pocket(*ts)), pt = pocket_type(as_pocket(*ps));
     bool ints = small_int_type(tt) && small_int_type(pt), chars = char_type(tt) && char_type(pt);
     if (!(ints || chars) || nt == 0 || nt > 0x7FFFFFFF) return 0;
+    bool member = out_slot && !index_out;
+    uint64_t kind = member ? TABLE_KIND_MEMBER : TABLE_KIND_INDEX;
+    bool keep = search_table_wanted(*ts);
+    word kept = keep ? search_table_find(*ts, kind) : 0;
+    temps_node table;
+    temps_push(&table, kept ? add_ref(as_pocket(kept)) : nullptr);
     // int32 copies of narrower arguments, the value or hash table after them
-    uint64_t tcopy = int32_data(tt) ? 0 : (nt + 1) / 2, pcopy = int32_data(pt) ? 0 : (np + 1) / 2;
+    uint64_t tcopy = kept || int32_data(tt) ? 0 : (nt + 1) / 2, pcopy = int32_data(pt) ? 0 : (np + 1) / 2;
     temps_node copies;
     temps_push(&copies, nullptr);
     copies.pocket = as_word(pocket_alloc(ET_INT64, 1, tcopy + pcopy + 1));
@@ -189,48 +377,74 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     int32_t* pv = tv + 2 * tcopy;
     if (tcopy) to_int32(as_pocket(*ts), tv, nt);
     if (pcopy) to_int32(as_pocket(*ps), pv, np);
-    int64_t lo, hi;
-    const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
-    int32_t least, most;
-    vector_max_min(ET_INT32, nt, t, &least, &most);
-    lo = least, hi = most;
-    uint64_t range = uint64_t(hi - lo) + 1;
-    bool member = out_slot && !index_out;
-    bool direct = member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
-                           : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK;
-    unsigned log2size = 4;
-    while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
-    temps_node table;
-    temps_push(&table, nullptr);
-    uint64_t words = member ? (direct ? range / 64 + 1 : (uint64_t(1) << log2size) / 2)
-                              : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
-    table.pocket = as_word(pocket_alloc(ET_INT64, 1, words ? words : 1));
+    int64_t lo;
+    uint64_t range;
+    bool direct, empty_key = false;
+    unsigned log2size = 4, build_tasks = 1;
+    if (kept) {
+        const uint64_t* h = static_cast<const uint64_t*>(pocket_data(as_pocket(table.pocket)));
+        lo = int64_t(h[TW_LOW]);
+        range = h[TW_RANGE];
+        direct = h[TW_SHAPE] & SHAPE_DIRECT;
+        empty_key = h[TW_SHAPE] & SHAPE_EMPTY_KEY;
+        log2size = unsigned(h[TW_SHAPE] >> 8);
+    } else {
+        int64_t hi;
+        const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
+        if (unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST); tasks > 1) {
+            grade_split_extremes(t, ET_INT32, nt, &lo, &hi, tasks);
+        } else {
+            int32_t least, most;
+            vector_max_min(ET_INT32, nt, t, &least, &most);
+            lo = least, hi = most;
+        }
+        range = uint64_t(hi - lo) + 1;
+        direct = member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
+                        : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK;
+        while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
+        build_tasks = member && direct ? member_build_tasks(nt, range) : 1;
+        uint64_t words = member ? (direct ? (range / 8 + 8) / 8 * (build_tasks > 1 ? build_tasks + 1 : 1)
+                                          : (uint64_t(1) << log2size) / 2)
+                                : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
+        // a kept table must keep its type through the compactor's squeeze
+        table.pocket = as_word(keep ? pocket_alloc_unsqueezable(ET_INT64, 1, TABLE_HEADER_WORDS + words)
+                                    : pocket_alloc(ET_INT64, 1, TABLE_HEADER_WORDS + words));
+    }
     // no allocation from here on: the data pointers stay good
     tv = reinterpret_cast<int32_t*>(pocket_data(as_pocket(copies.pocket)));
     pv = tv + 2 * tcopy;
-    t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
+    const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
     const int32_t* p = pcopy ? pv : static_cast<const int32_t*>(pocket_data(as_pocket(*ps)));
-    void* work = pocket_data(as_pocket(table.pocket));
+    uint64_t* header = static_cast<uint64_t*>(pocket_data(as_pocket(table.pocket)));
+    void* work = header + TABLE_HEADER_WORDS;
+    bool build = !kept;
     if (index_out) {
         void* o = pocket_data(as_pocket(*out_slot));
         switch (pocket_type(as_pocket(*out_slot))) {
-        case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}); break;
-        case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}); break;
-        case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}); break;
-        default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}); break;
+        case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}, build); break;
+        case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}, build); break;
+        case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}, build); break;
+        default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}, build); break;
         }
     } else if (out_slot) {
         uint8_t* out = static_cast<uint8_t*>(pocket_data(as_pocket(*out_slot)));
-        if (direct) direct_member(t, p, nt, np, lo, range, static_cast<uint8_t*>(work), out);
-        else hashed_member(t, p, nt, np, static_cast<int32_t*>(work), log2size, out);
+        if (direct) direct_member(t, p, nt, np, lo, range, static_cast<uint8_t*>(work), out, build_tasks, build);
+        else hashed_member(t, p, nt, np, static_cast<int32_t*>(work), log2size, out, build, &empty_key);
     } else {
         int64_t* hits = static_cast<int64_t*>(pocket_data(as_pocket(*hs)));
-        lookup(direct, t, p, nt, np, lo, range, work, log2size, hits_sink{hits});
+        lookup(direct, t, p, nt, np, lo, range, work, log2size, hits_sink{hits}, build);
+    }
+    temps_pop(&copies);
+    release_slot(&copies.pocket);
+    if (keep && !kept) {
+        header[TW_KIND] = kind;
+        header[TW_LOW] = uint64_t(lo);
+        header[TW_RANGE] = range;
+        header[TW_SHAPE] = (direct ? SHAPE_DIRECT : 0) | (empty_key ? SHAPE_EMPTY_KEY : 0) | uint64_t(log2size) << 8;
+        search_table_keep(ts, &table.pocket);
     }
     temps_pop(&table);
-    temps_pop(&copies);
     release_slot(&table.pocket);
-    release_slot(&copies.pocket);
     return 1;
 }
 
@@ -245,3 +459,71 @@ int int_membership(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot)
 int int_index_of(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot, int64_t origin) {
     return int_search(ts, ps, nt, np, nullptr, out_slot, true, origin);
 }
+
+// Element i of integer or character data as the int32 key the tables hold.
+static int32_t key_at(pocket* p, uint64_t i) {
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_CHAR8: case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
+    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
+    case ET_WCHAR32: return static_cast<const int32_t*>(d)[i];
+    default: return int32_t(element_int(d, pocket_type(p), i));
+    }
+}
+
+int int_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
+    unsigned t = pocket_type(grown);
+    if (pocket_kind_of(grown) != KIND_SIMPLE_ARRAY || pocket_rank(grown) != 1 || !(small_int_type(t) || char_type(t)))
+        return 0;
+    uint64_t n = grown->w[0];
+    if (n > 0x7FFFFFFF || first_new > n) return 0;
+    uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
+    int64_t lo = int64_t(h[TW_LOW]);
+    uint64_t range = h[TW_RANGE];
+    unsigned log2size = unsigned(h[TW_SHAPE] >> 8);
+    bool direct = h[TW_SHAPE] & SHAPE_DIRECT, member = h[TW_KIND] == TABLE_KIND_MEMBER;
+    void* work = h + TABLE_HEADER_WORDS;
+    // a direct table covers its range only; a hashed one stays at most half full
+    for (uint64_t i = first_new; direct && i < n; i++)
+        if (uint64_t(int64_t(key_at(grown, i)) - lo) >= range) return 0;
+    if (!direct && (uint64_t(1) << log2size) < 2 * n) return 0;
+    uint64_t size = uint64_t(1) << log2size, mask = size - 1;
+    unsigned shift = 32 - log2size;
+    if (member && direct) {
+        uint8_t* bits = static_cast<uint8_t*>(work);
+        for (uint64_t i = first_new; i < n; i++) {
+            uint64_t k = uint64_t(int64_t(key_at(grown, i)) - lo);
+            bits[k >> 3] |= uint8_t(1 << (k & 7));
+        }
+    } else if (member) {
+        int32_t* slots = static_cast<int32_t*>(work);
+        for (uint64_t i = first_new; i < n; i++) {
+            int32_t v = key_at(grown, i);
+            if (v == INT32_MIN) { h[TW_SHAPE] |= SHAPE_EMPTY_KEY; continue; }
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s] == INT32_MIN) { slots[s] = v; break; }
+                if (slots[s] == v) break;
+            }
+        }
+    } else if (direct) {
+        // the not-found index was the old length: it becomes the new one
+        int32_t* table_of = static_cast<int32_t*>(work);
+        for (uint64_t k = 0; k < range; k++)
+            if (uint64_t(table_of[k]) == first_new) table_of[k] = int32_t(n);
+        for (uint64_t i = first_new; i < n; i++) {
+            int32_t& at = table_of[int64_t(key_at(grown, i)) - lo];
+            if (uint64_t(at) == n) at = int32_t(i);
+        }
+    } else {
+        hash_slot* slots = static_cast<hash_slot*>(work);
+        for (uint64_t i = first_new; i < n; i++) {
+            int32_t v = key_at(grown, i);
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s].idx < 0) { slots[s] = {v, int32_t(i)}; break; }
+                if (slots[s].key == v) break;  // the earlier index stays
+            }
+        }
+    }
+    return 1;
+}
+

@@ -2,11 +2,15 @@
 // item search, and the result built from its hits (set results by
 // compressing and joining with the structural primitives).
 #include <cstring>
+#include <initializer_list>
 #include "search.h"
 #include "catenate.h"
 #include "error.h"
 #include "indexassign.h"
+#include "ix_rows.h"
 #include "replicate.h"
+#include "decquad.h"
+#include "sysvars.h"
 #include "util.h"
 
 static const char* const SOURCE = "same";
@@ -102,6 +106,46 @@ static void store_indices(pocket* out, const int64_t* h, uint64_t n, int64_t ori
     }
 }
 
+// ---- the index type of a tolerant search ----
+static bool floating_type(unsigned t) { return t == ET_FLOAT64 || t == ET_CMPX || t == ET_DECF_DPD; }
+static bool numeric_type(unsigned t) {
+    return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || floating_type(t);
+}
+static bool text_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
+// Numbers widen boolean < int8 < int16 < int32 < float64 < cmpx, with a
+// decimal taking the place of float64; characters by width; anything else
+// (numbers with characters, nested, int64, rationals) compares as nested.
+static unsigned common_type_of(unsigned r, unsigned l) {
+    static const unsigned order[] = {ET_BOOLEAN, ET_INT8, ET_INT16, ET_INT32, ET_FLOAT64, ET_DECF_DPD, ET_CMPX,
+                                     ET_CHAR8, ET_WCHAR8, ET_WCHAR16, ET_WCHAR32};
+    if (!((numeric_type(r) && numeric_type(l)) || (text_type(r) && text_type(l)))) return ET_NESTED;
+    auto place = [](unsigned t) {
+        unsigned k = 0;
+        while (order[k] != t) k++;
+        return k;
+    };
+    return place(r) >= place(l) ? r : l;
+}
+
+// Whether ⍺⍳⍵ compares a floating type within a nonzero tolerance (after
+// floating arguments are squeezed): its indices are then int32, or float64
+// from 2^31, however small they are.
+static bool tolerant_index_of() {
+    for (reg_slot* r : {&Rarg, &Larg}) {
+        pocket* p = as_pocket(r->pocket);
+        if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && floating_type(pocket_type(p))) squeeze_array(p);
+    }
+    unsigned l = pocket_type(as_pocket(Larg.pocket)), r = pocket_type(as_pocket(Rarg.pocket));
+    if (pocket_kind_of(as_pocket(Larg.pocket)) == KIND_NESTED_ARRAY) l = ET_NESTED;
+    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_NESTED_ARRAY) r = ET_NESTED;
+    unsigned common = common_type_of(r, l), other = common == r ? l : r;
+    if (!floating_type(common) && !floating_type(other)) return false;
+    if (current_fr() != 1287) return current_ct() != 0;
+    decQuad dct;
+    current_dct(&dct);
+    return !dq_is_zero(dct);
+}
+
 void prim_index_of() {
     if (!is_array_word(Larg.pocket) || !is_array_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 2631);
     pocket* a = as_pocket(Larg.pocket);
@@ -121,8 +165,26 @@ void prim_index_of() {
     }
     for (unsigned k = 0; k < res_rank; k++) np *= (shape[k] = r->w[k]);
     int64_t origin = index_origin();
+    unsigned index_type = index_result_type(nt + uint64_t(origin));
+    if (index_type != ET_FLOAT64 && tolerant_index_of()) index_type = ET_INT32;
+    if (ra == 2 && rr == 2 && ix_rows_index_of(0)) {
+        // the rows of records, hashed field by field; the result narrowed
+        // as the general search gives it
+        unsigned type = index_type;
+        if (type == ET_INT32) return;
+        pocket* z = pocket_alloc_shaped(type, 1, shape);
+        const int32_t* v = static_cast<const int32_t*>(pocket_data(as_pocket(Rslt.pocket)));
+        void* d = pocket_data(z);
+        for (uint64_t j = 0; j < np; j++) {
+            if (type == ET_INT8) static_cast<int8_t*>(d)[j] = int8_t(v[j]);
+            else if (type == ET_INT16) static_cast<int16_t*>(d)[j] = int16_t(v[j]);
+            else static_cast<double*>(d)[j] = v[j];
+        }
+        set_result(z);
+        return;
+    }
     temps_node out;
-    temps_push(&out, pocket_alloc_shaped(index_result_type(nt + uint64_t(origin)), res_rank, shape));
+    temps_push(&out, pocket_alloc_shaped(index_type, res_rank, shape));
     if (cell != 1 || !int_index_of(&Larg.pocket, &Rarg.pocket, nt, np, &out.pocket, origin)) {
         search_nodes s;
         nodes_push(&s, Larg.pocket, Rarg.pocket, np);

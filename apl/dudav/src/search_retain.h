@@ -1,0 +1,32 @@
+// Search tables kept between searches of one table argument: the argument
+// bound in X∘⍳, ∊∘X or ~∘X, or an array marked by I-beam 1500.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// The flag of an array marked by I-beam 1500 (on its own private copy).
+constexpr uint64_t FLAG_HASH_MARK = 0x8000;
+
+// What a kept table answers: the first index of each value (⍳, ~ and the
+// set functions) or only whether it is present (∊).
+enum search_table_kind : uint64_t { TABLE_KIND_INDEX = 1, TABLE_KIND_MEMBER = 2 };
+
+// Whether a search of the table argument array should keep its table: it
+// is the bound argument of the bound search running now (A∘⍳, A∘∪, ∊∘A,
+// ~∘A, ∩∘A), or marked by I-beam 1500.
+bool search_table_wanted(word array);
+// The kept table of kind for the array, uncounted, or 0.
+word search_table_find(word array, uint64_t kind);
+// Keeps the table in the slot (its reference moves in, the slot is emptied)
+// for the array in array_slot (a slot the compactor updates: keeping may
+// allocate); the oldest kept table goes when there is no room.
+void search_table_keep(word* array_slot, word* table_slot);
+// Whether any table is kept for the array.
+bool search_table_held(word array);
+// The array in old_slot grew by appending into the array in grown_slot (its
+// items from first_new are new): the tables kept for the old array are
+// brought up to date and kept for the grown one, or dropped when they cannot
+// take the new items.
+void search_table_extend(word* old_slot, word* grown_slot, uint64_t first_new);
+// Drops every kept table: before a workspace is saved or cleared.
+void search_tables_drop_all();

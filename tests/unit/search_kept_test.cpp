@@ -1,0 +1,110 @@
+// Kept search tables: a marked array's table is kept by its search, used
+// again with the same answers, brought up to date when the array grows by
+// appending, and gone after search_tables_drop_all (what a workspace save
+// calls first).
+#include <gtest/gtest.h>
+#include <vector>
+#include "heap.h"
+#include "pocket.h"
+#include "root.h"
+#include "search.h"
+#include "search_retain.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace test_support;
+
+
+pocket* ints(const std::vector<int32_t>& v) {
+    pocket* p = pocket_alloc(ET_INT32, 1, v.size());
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    for (int32_t x : v) *d++ = x;
+    return p;
+}
+
+std::vector<double> index_of(word table, pocket* probes) {
+    put(REG_LARG, add_ref(as_pocket(table)));
+    put(REG_RARG, probes);
+    prim_index_of();
+    std::vector<double> r = values(R());
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    return r;
+}
+
+TEST(SearchKept, AMarkedArrayKeepsItsTableUntilAllAreDropped) {
+    fresh_workspace();
+    temps_node keys;
+    temps_push(&keys, ints({1000000, 7, -5, 7, 2000000000}));
+    as_pocket(keys.pocket)->flags |= FLAG_HASH_MARK;
+    std::vector<double> want{2, 6, 1, 3, 5};
+    EXPECT_FALSE(search_table_held(keys.pocket));
+    EXPECT_EQ(index_of(keys.pocket, ints({7, 8, 1000000, -5, 2000000000})), want);
+    EXPECT_TRUE(search_table_held(keys.pocket));
+    EXPECT_EQ(index_of(keys.pocket, ints({7, 8, 1000000, -5, 2000000000})), want);
+    search_tables_drop_all();
+    EXPECT_FALSE(search_table_held(keys.pocket));
+    EXPECT_EQ(index_of(keys.pocket, ints({7, 8, 1000000, -5, 2000000000})), want);
+    EXPECT_TRUE(search_table_held(keys.pocket));
+    search_tables_drop_all();
+    temps_pop(&keys);
+    release_slot(&keys.pocket);
+}
+
+std::vector<double> member(pocket* probes, word table) {
+    put(REG_LARG, probes);
+    put(REG_RARG, add_ref(as_pocket(table)));
+    prim_membership();
+    std::vector<double> r = values(R());
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    return r;
+}
+
+// The old keys, then the new ones appended; both arrays marked.
+struct grown_case {
+    std::vector<int32_t> keys, added, probes;
+    bool kept_after;  // whether the table can take the new keys
+};
+
+TEST(SearchKept, AGrownArrayTakesItsTableAlongOrDropsIt) {
+    const grown_case cases[] = {
+        {{5, 3, 9, 3, 7}, {4, 9, 6}, {9, 6, 4, 3, 8, 5}, true},                 // by value, new keys in range
+        {{5, 3, 9, 3, 7}, {40000}, {40000, 9, 8}, false},                        // a key out of range
+        {{1000000, -7, 2000000000, -7}, {12, -7, 99}, {99, -7, 12, 5}, true},     // hashed, room left
+        {{1000000, -7, 2000000000, -7}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28},
+         {28, 1, -7, 0}, false},                                                 // hashed, more than half full
+    };
+    for (const grown_case& c : cases) {
+        fresh_workspace();
+        std::vector<int32_t> all = c.keys;
+        all.insert(all.end(), c.added.begin(), c.added.end());
+        temps_node old, grown;
+        temps_push(&old, ints(c.keys));
+        temps_push(&grown, ints(all));
+        as_pocket(old.pocket)->flags |= FLAG_HASH_MARK;
+        as_pocket(grown.pocket)->flags |= FLAG_HASH_MARK;
+        // the answers of a fresh table for the grown array
+        std::vector<double> want_index = index_of(grown.pocket, ints(c.probes));
+        std::vector<double> want_member = member(ints(c.probes), grown.pocket);
+        search_tables_drop_all();
+        index_of(old.pocket, ints(c.probes));
+        member(ints(c.probes), old.pocket);
+        ASSERT_TRUE(search_table_held(old.pocket));
+        search_table_extend(&old.pocket, &grown.pocket, c.keys.size());
+        EXPECT_FALSE(search_table_held(old.pocket));
+        EXPECT_EQ(search_table_held(grown.pocket), c.kept_after);
+        EXPECT_EQ(index_of(grown.pocket, ints(c.probes)), want_index);
+        EXPECT_EQ(member(ints(c.probes), grown.pocket), want_member);
+        search_tables_drop_all();
+        temps_pop(&grown);
+        temps_pop(&old);
+        release_slot(&grown.pocket);
+        release_slot(&old.pocket);
+    }
+}
+
+}  // namespace
