@@ -10,6 +10,7 @@
 #include "heap.h"
 #include "names.h"
 #include "op.h"
+#include "search_retain.h"
 #include "si.h"
 #include "tokens.h"
 #include "constants.h"
@@ -138,6 +139,27 @@ void finish_assign(word value_left) {
     }
 }
 
+// X,←Y where a search table is kept for X: the catenation makes the grown
+// array, and the kept tables are brought up to date for it instead of being
+// built again at the next search.
+void append_kept(pocket* node) {
+    temps_node old, grown, held;
+    temps_push(&held, add_ref(node));
+    temps_push(&old, add_ref(as_pocket(sn_value(node))));
+    uint64_t first_new = pocket_element_count(as_pocket(old.pocket));
+    general(TK_COMMA);
+    node = as_pocket(held.pocket);
+    temps_push(&grown, is_pocket_word(sn_value(node)) ? add_ref(as_pocket(sn_value(node))) : nullptr);
+    if (is_pocket_word(grown.pocket) && pocket_is_array(as_pocket(grown.pocket)) && pocket_rank(as_pocket(grown.pocket)) == 1)
+        search_table_extend(&old.pocket, &grown.pocket, first_new);
+    temps_pop(&grown);
+    release_slot(&grown.pocket);
+    temps_pop(&old);
+    release_slot(&old.pocket);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+}
+
 int append(int query, bool table) {
     if (query) {
         if (!idiom_default_accept()) return 0;
@@ -147,6 +169,8 @@ int append(int query, bool table) {
     word fn = table ? TK_COMMA_BAR : TK_COMMA;
     pocket* node = target_node();
     if (!node || !idiom_is_array(sn_value(node)) || !idiom_is_array(Rarg.pocket)) return general(fn), 0;
+    if (!table && search_table_held(sn_value(node)) && pocket_rank(as_pocket(sn_value(node))) == 1)
+        return append_kept(node), 0;
     pocket* a = as_pocket(sn_value(node));
     pocket* y = as_pocket(Rarg.pocket);
     unsigned ta = type_of(a);

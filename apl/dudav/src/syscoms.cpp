@@ -360,11 +360,13 @@ void wsid_command(char32_t* position) {
     }
     size_t n = 0;
     while (name[n]) n++;
-    pocket* v = pocket_alloc(ET_WCHAR32, 1, n);
-    memcpy(pocket_data(v), name, n * sizeof(char32_t));
+    // the old name is shown first: showing it may allocate, and the new
+    // name is held by nothing the heap knows until it is stored
     say("was ");
     write_wsid();
     say("\n");
+    pocket* v = pocket_alloc(ET_WCHAR32, 1, n);
+    memcpy(pocket_data(v), name, n * sizeof(char32_t));
     set_wsid_vector(v);
 }
 

@@ -2,6 +2,7 @@
 // the recorded base, write header, root area and heap words to a temporary
 // beside the target, move the references back, and put the file in place.
 #include "ws.h"
+#include "search_retain.h"
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -119,6 +120,8 @@ int workspace_save(const char* path, uint8_t kind) {
         if (externalised_data_present()) return WS_EXTERNALISED;
     }
     if (run_event_hooks_hook && heap_is_workspace()) run_event_hooks_hook(9);
+    // kept search tables are made again by the next search, never stored
+    if (heap_is_workspace()) search_tables_drop_all();
     heap_collect();
     compact(0, -1);
     // the heap's blocks must reach its end word exactly, or the image would lie
