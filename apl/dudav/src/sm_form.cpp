@@ -194,7 +194,7 @@ int64_t numeric_width(pocket* c, int64_t type) {
             }
         }
     } else if (is_char_array(c)) {
-        w.text = int(cols_of(c));
+        w.text = 1;  // one character per row
     } else {
         widen_by_array(w, c, cls);
     }
