@@ -1,5 +1,5 @@
 // The screen manager's small system names: ⎕SD (the form screen's size),
-// ⎕KL (key labels: no key has one) and ⎕SR's entry, which needs a terminal.
+// ⎕KL (key labels: no key has one).
 #include <cstring>
 #include "error.h"
 #include "heap.h"
@@ -48,15 +48,6 @@ void quad_kl() {
     }
     temps_pop(&out);
     set_result(as_pocket(out.pocket));
-}
-
-// ⎕SR: reading a form needs the terminal session.
-void quad_sr() {
-    if (screen_init() != 1) signal_error(ERR_FULL_SCREEN, 0, 0, SRC, 56);
-    word* slot = sysvar_slot_quiet(SV_SM);
-    pocket* form = slot && is_pocket_word(*slot) ? as_pocket(*slot) : nullptr;
-    if (!form || pocket_rank(form) != 2 || pocket_shape(form)[0] == 0) signal_error(ERR_INDEX, 0, 0, SRC, 59);
-    signal_error(ERR_NONCE, 0, 0, SRC, 60);
 }
 
 static const int installed = (niladic_services[NL_SD] = quad_sd, sm_form_install(), 0);
