@@ -58,6 +58,8 @@ void handler_value_error() { signal_error(ERR_VALUE, 0, 0, "parse", __LINE__); }
 // The evaluator consumes these tokens itself; reaching one is an internal fault.
 void handler_internal_error() { system_error(11); }
 void handler_needs_left() { signal_error(ERR_SYNTAX, 23, 0, "parse", __LINE__); }
+void quad_kl();
+void quad_sr();
 void handler_no_left() { signal_error(ERR_SYNTAX, 24, 0, "parse", __LINE__); }
 void handler_nonce_error() { signal_error(ERR_NONCE, 0, 0, "parse", __LINE__); }
 void handler_syntax_error() { signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__); }
@@ -341,6 +343,7 @@ static void fill_handler_tables() {
     set(203, quad_new, handler_no_left); set(204, quad_fix_monadic, quad_fix_dyadic);  // ⎕NEW ⎕FIX
     set(205, quad_instances, handler_no_left); set(206, quad_class_monadic, quad_class_dyadic);  // ⎕INSTANCES ⎕CLASS
     set(207, quad_src, handler_no_left);  // ⎕SRC
+    set(120, quad_kl, handler_no_left); set(141, quad_sr, quad_sr);  // ⎕KL ⎕SR
     set(173, quad_nq_monadic, quad_nq_dyadic);  // ⎕NQ
     // component files
     set(148, handler_needs_left, quad_fappend); set(149, handler_needs_left, quad_fcreate);

@@ -476,6 +476,9 @@ void store_through_reference() {
             work.pocket = as_word(iass_converted_copy(&cur, rt));
             temps_pop(&cur);
             release_slot(&cur.pocket);
+            // a nested target comes back shared, not copied: the stored value
+            // must stay as it was until the store accepts the new one
+            if (as_pocket(work.pocket)->ref_count > 1) array_unshare(&work.pocket);
             scatter(as_pocket(work.pocket), as_pocket(val.pocket), as_pocket(pos.pocket));
             if (rt == ET_NESTED) nested_content_kind(&work.pocket);
             // the name takes the new array through the ordinary store,

@@ -28,6 +28,7 @@ word (*avu_current_hook)() = nullptr;
 void (*session_space_reset_hook)() = nullptr;
 void (*wsid_changed_hook)() = nullptr;
 word (*dmx_current_hook)() = nullptr;
+word (*sm_value_hook)() = nullptr;
 
 static const char SRC[] = "quadvar";
 
@@ -579,6 +580,7 @@ word sysvar_value_by_id(int id) {
         case SV_WSID: return wsid_without_extension();
         case SV_AVU: if (avu_current_hook) return avu_current_hook(); break;
         case SV_DMX: if (dmx_current_hook) return dmx_current_hook(); break;
+        case SV_SM: if (sm_value_hook) return sm_value_hook(); break;
         default: break;
     }
     word* slot = sysvar_slot(id);

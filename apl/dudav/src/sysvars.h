@@ -90,6 +90,7 @@ extern void (*avu_new_value_hook)();                 // ⎕AVU; empty: NONCE ERR
 extern word (*avu_current_hook)();                   // item 0 of the current ⎕AVU table
 extern void (*session_space_reset_hook)();           // empty: a new session namespace
 extern void (*wsid_changed_hook)();                  // display name of a remote environment
+extern word (*sm_value_hook)();                       // what ⎕SM reads (not counted)
 extern word (*dmx_current_hook)();                   // what ⎕DMX reads (not counted)
 
 // The float representation switch of the scalar functions (⎕FR 645 or 1287).
