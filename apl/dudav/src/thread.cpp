@@ -51,6 +51,7 @@
 #include "arrutil.h"
 #include "display.h"
 #include "console_io.h"
+#include "frameview.h"
 
 extern uint8_t statement_end_reached;
 extern uint64_t statement_list_first;
@@ -138,6 +139,7 @@ apl_thread* root_thread() {
         t->state = TS_SESSION;
         t->started = true;
         t->is_root = true;
+        t->flags = FLAG_SELECTED;
         list.push_back(t);
         running_thread = t;
     } else if (running_thread->slot < 0 || !is_pocket_word(root_slot(RS_THREAD_TABLE))) {
@@ -154,6 +156,29 @@ apl_thread* find_thread(uint32_t n) {
     for (apl_thread* t : list)
         if (t->number == n) return t;
     return nullptr;
+}
+
+// The thread that owns the session: the one selected, else thread 0. A thread
+// suspended on an error takes the session; when it ends, the session goes to
+// another suspended thread or back to thread 0.
+apl_thread* session_owner() {
+    for (apl_thread* t : list)
+        if ((t->flags & FLAG_SELECTED) && t->state != TS_ENDED) return t;
+    return list.empty() ? nullptr : list[0];
+}
+
+void select_thread(apl_thread* s) {
+    for (apl_thread* t : list) t->flags &= ~FLAG_SELECTED;
+    if (s) s->flags |= FLAG_SELECTED;
+}
+
+// The selection leaves t: to the first other thread suspended at the
+// session, else to thread 0.
+void select_other_than(apl_thread* t) {
+    if (!(t->flags & FLAG_SELECTED)) return;
+    for (apl_thread* o : list)
+        if (o != t && !o->is_root && o->state == TS_SESSION && !o->killed) return select_thread(o);
+    select_thread(list.empty() || list[0] == t ? nullptr : list[0]);
 }
 
 constexpr int64_t TIMESLICE_DEFAULT_MS = 200;
@@ -371,11 +396,13 @@ uint64_t earliest_deadline() {
     return e;
 }
 
-// The next thread to run; thread 0 waiting at the session comes when no
-// other thread can run, for its input may bring what they wait for.
+// The next thread to run; the thread that owns the session, waiting there,
+// comes when no other thread can run, for its input may bring what they wait
+// for.
 apl_thread* choose_next() {
     apl_thread* next = pick_next(false);
-    if (!next && !list.empty() && list[0] != running_thread && list[0]->state == TS_SESSION) next = list[0];
+    apl_thread* owner = session_owner();
+    if (!next && owner && owner != running_thread && owner->state == TS_SESSION) next = owner;
     return next;
 }
 
@@ -530,7 +557,8 @@ void thread_entry() {
     if (setjmp(top_level_recovery_point) == 0) {
         // An error the thread's function did not trap has been reported and
         // its frames cut back: the thread ends without a result.
-        if (run_now_protected(CALLER_THREAD)) {
+        // (a foreign caller waits for the answer: its thread never suspends)
+        if (run_now_protected(CALLER_THREAD, t->call_in == nullptr)) {
             t->has_result = false;
             t->error_number = error_number_word;
             die();
@@ -659,6 +687,7 @@ void start_context(apl_thread* next) {
     release_slot(&t->ref(RW_TOKENS_HELD));
     release_slot(&t->ref(RW_TGET));
     release_slot(&t->ref(RW_HOLD_REQUEST));
+    select_other_than(t);
     t->state = TS_ENDED;
     one_shot_error_hook = nullptr;
     remove_from_list(t);
@@ -695,35 +724,68 @@ void start_context(apl_thread* next) {
 
 }  // namespace thread_core
 
-// The machine went back to the session inside a thread other than 0: the
-// thread's function stopped on an error nobody trapped. The report has been
-// made; the thread ends without a result.
+// A function of the running thread is suspended above its boundary.
+static bool thread_has_suspension() {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) return false;
+        if (frame_is_function(f)) return true;
+    }
+    return false;
+}
+
+// The machine went back to the session inside a thread other than 0. While a
+// function of the thread is suspended (an error nobody trapped), the thread
+// stays, takes the session and reads its input, so that its state can be
+// looked at and resumed; once nothing is suspended the thread ends without a
+// result.
+static void session_idle();
 static void thread_session_entry() {
-    if (!running_thread || running_thread->is_root) return;
-    running_thread->has_result = false;
-    running_thread->error_number = error_number_word;
+    apl_thread* t = running_thread;
+    if (!t || t->is_root) return;
+    if (t->killed) die();
+    if (thread_has_suspension()) {
+        if (t->state != TS_SESSION) select_thread(t);
+        t->state = TS_SESSION;
+        session_idle();
+        return;
+    }
+    t->has_result = false;
+    t->error_number = error_number_word;
     die();
 }
 
 // Thread 0 is back at the session: the other threads run until each has
 // ended or waits for something that only the session can bring.
+// A thread at the session that does not own it waits until it does.
 static void session_idle() {
     if (call_in_pending()) serve_thread_requests();
-    if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
+    if (list.size() <= 1 || !running_thread) return;
     apl_thread* self = running_thread;
+    if (!self->is_root && self->state != TS_SESSION) return;
     int saved_state = self->state;
     for (;;) {
         self->state = TS_SESSION;
         self->ready = nullptr;
         self->deadline = 0;
+        apl_thread* owner = session_owner();
         apl_thread* next = pick_next(false);
+        if (!next && owner != self && owner && owner->state == TS_SESSION) next = owner;
         if (next) {
             context_save(self);
             switch_between(self, next);
             context_restore(self);
+            if (self->killed) die();
             // threads that keep running leave the session its turn
-            if (console_input_ready()) break;
+            if (session_owner() == self && console_input_ready()) break;
             if (call_in_pending()) serve_thread_requests();
+            continue;
+        }
+        if (session_owner() != self) {
+            // the owner waits for something only another thread's deadline
+            // brings
+            uint64_t until = earliest_deadline();
+            if (!until) break;
+            idle_wait(nullptr, 0, until);
             continue;
         }
         break;
@@ -735,7 +797,7 @@ static void session_idle() {
 // the wait for input ends at each of their deadlines.
 static void input_wait(int fd) {
     for (;;) {
-        if (!running_thread || !running_thread->is_root) return;
+        if (!running_thread || running_thread != session_owner()) return;
         if (call_in_pending()) serve_thread_requests();
         if (console_input_ready()) return;
         if (list.size() > 1 && pick_next(false)) {
@@ -809,7 +871,8 @@ bool thread_time_slice() {
     if (monotonic_ms() < slice_end) return false;
     apl_thread* self = running_thread;
     // the session, when it waits, has every other turn: it may have input
-    apl_thread* next = !list.empty() && list[0] != self && list[0]->state == TS_SESSION ? list[0] : pick_next(false);
+    apl_thread* owner = session_owner();
+    apl_thread* next = owner && owner != self && owner->state == TS_SESSION ? owner : pick_next(false);
     if (!next) return false;
     int state = self->state;
     self->state = TS_RUNNING;
@@ -887,7 +950,7 @@ void threads_reset() {
     if (root) {
         root->slot = -1;
         root->waiters.clear();
-        root->flags = 0;
+        root->flags = FLAG_SELECTED;
         list.push_back(root);
         running_thread = root;
     }

@@ -23,11 +23,14 @@ enum record_word : int {
     RECORD_REFS
 };
 
+// Thread flags.
+constexpr uint32_t FLAG_SELECTED = 0x10;   // owns the session
+
 struct apl_thread {
     uint32_t number = 0;
     uint32_t parent = 0;
     int state = TS_PENDING;
-    uint32_t flags = 0;          // 0x40 not interruptible, 0x80 children inherit it
+    uint32_t flags = 0;          // 0x10 selected, 0x40 not interruptible, 0x80 children inherit it
     bool started = false, killed = false, has_result = false, is_root = false;
     ucontext_t context{};
     void* stack = nullptr;
@@ -77,6 +80,7 @@ double num_at(pocket* p, uint64_t i);
 void number_at(pocket* p, uint64_t i, double* out);
 apl_thread* root_thread();               // makes thread 0 on first use; the running thread
 apl_thread* find_thread(uint32_t n);
+apl_thread* session_owner();
 apl_thread* kept_thread(uint32_t n);
 void thread_drop_record(apl_thread* t);
 void remove_from_list(apl_thread* t);
