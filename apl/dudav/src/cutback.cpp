@@ -136,6 +136,8 @@ pocket* si_cut_back(pocket* target) {
         if (!f || (held && as_word(f) == hold.pocket)) break;
         unsigned cls = frame_class_of(f);
         if (cls == FC_BASE) break;
+        // an APL thread's chain goes on into its parent's frames: not its own
+        if (cls == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
         if (cls == FC_CONTEXT) {
             if (popped && frame_kind(f) == CK_SUSPENDED) break;
             if (monitor_line_close_hook) monitor_line_close_hook(f);

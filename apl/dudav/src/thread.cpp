@@ -242,6 +242,7 @@ void for_each_thread_word(F move) {
 // The running thread's share of the interpreter moves into its record.
 void context_save(apl_thread* t) {
     si_swap_localised_values(0);
+    si_unjoin_chains();
     for (int i = 1; i <= 11; i++) {
         reg_slot& r = reg(i);
         t->ref(RW_REG0 + i - 1) = r.pocket;
@@ -304,6 +305,7 @@ void context_restore(apl_thread* t) {
     one_shot_error_hook = t->hook;
     wrapcall_state_put(t->wrap);
     t->wrap = {};
+    si_join_chains();
     si_swap_localised_values(1);
 }
 
@@ -482,45 +484,8 @@ namespace thread_core {
 
 // ---- starting, delivering, ending ----
 
-// The parent's localised names as it sees them now, in one localisation
-// frame of the child's own (swapped out: the entries hold the values).
-pocket* locals_snapshot() {
-    uint64_t n = 0;
-    for (pocket* f = si_top(); f; f = frame_link(f))
-        if (frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0) n += frame_count(f);
-    pocket* s = locals_frame_new(n);
-    uint64_t k = 0;
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_class_of(f) != FC_LOCALS || frame_kind(f) != 0) continue;
-        for (uint64_t i = 0; i < frame_count(f); i++) {
-            word* e = local_entry(f, i);
-            if (!is_pocket_word(e[0])) continue;
-            pocket* node = as_pocket(e[0]);
-            bool seen = false;
-            for (uint64_t j = 0; j < k && !seen; j++) seen = local_entry(s, j)[0] == e[0];
-            if (seen) continue;
-            word value;
-            uint64_t state = 0;
-            if (sn_class(node) == NC_SYSTEM) {
-                unsigned id = sn_sysvar_id(node);
-                word* cell = sysvar_slot_quiet(int(id));
-                if (!cell || id == SV_DMX || id == SV_TNAME) continue;
-                value = *cell;
-            } else {
-                value = sn_value(node);
-                state = local_state_of(node);
-            }
-            word* d = local_entry(s, k++);
-            d[0] = as_word(add_ref(node));
-            d[1] = counted_word(value);
-            d[2] = state;
-        }
-    }
-    return s;
-}
-
-// The thread's first run: a chain of its own (the parent's locals, then a
-// thread boundary), its function applied, its result delivered.
+// The thread's first run: a chain of its own (a thread boundary, joined to
+// the parent's frames), its function applied, its result delivered.
 void thread_entry() {
     apl_thread* t = running_thread;
     fiber_arrive(nullptr);
@@ -539,10 +504,10 @@ void thread_entry() {
     take(RW_SYSVARS, root_slot(RS_SYSVAR_RECORD));
     take(RW_DMXREC, root_slot(RS_DMX_RECORD));
     if (word* c = tname_cell()) *c = as_word(add_ref(shared_empty_char()));
-    si_head = t->ref(RW_SI);   // the snapshot
-    t->ref(RW_SI) = 0;
-    si_frame_count = 1;
+    si_head = 0;
+    si_frame_count = 0;
     push_slots_frame(MK_THREAD_BOUNDARY, 0, 0);
+    si_join_chains();
     si_swap_localised_values(1);
     t->state = TS_RUNNING;
     if (t->killed) die();
@@ -552,7 +517,7 @@ void thread_entry() {
     t->ref(RW_START_L) = 0;
     Rarg.pocket = t->ref(RW_START_R);
     t->ref(RW_START_R) = 0;
-    result_expected = 1;
+    result_expected = 0;
     result_wanted = 0;
     if (setjmp(top_level_recovery_point) == 0) {
         // An error the thread's function did not trap has been reported and
@@ -673,6 +638,7 @@ void start_context(apl_thread* next) {
         g_temps_head = g_temps_head->link;
     }
     si_swap_localised_values(0);
+    si_unjoin_chains();
     registers_release_all();
     release_register(code_register);
     release_slot(&si_head);
@@ -687,6 +653,7 @@ void start_context(apl_thread* next) {
     release_slot(&t->ref(RW_TOKENS_HELD));
     release_slot(&t->ref(RW_TGET));
     release_slot(&t->ref(RW_HOLD_REQUEST));
+    if (apl_thread* p = find_thread(t->parent)) p->children -= p->children ? 1 : 0;
     select_other_than(t);
     t->state = TS_ENDED;
     one_shot_error_hook = nullptr;
@@ -840,6 +807,7 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     next_number = num + 1;
     t->number = num;
     t->parent = 0;
+    self->children++;
     t->call_in = record;
     t->ref(RW_START_FN) = TK_EXECUTE;
     t->ref(RW_START_R) = hold.pocket;
@@ -848,8 +816,6 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
     list.push_back(t);
     apl_thread_count = int(list.size());
-    pocket* s = locals_frame_new(0);
-    t->ref(RW_SI) = as_word(s);
     (void)self;
     return true;
 }
@@ -915,9 +881,8 @@ static void spawn() {
     t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
     list.push_back(t);
     apl_thread_count = int(list.size());
-    // the snapshot allocates: the record is found again through the table
-    pocket* s = locals_snapshot();
-    t->ref(RW_SI) = as_word(s);
+    t->join_depth = spawn_join_depth();
+    self->children++;
     release_slot(&PFUNCTION);
     release_register(Rslt);
     Rslt.pocket = as_word(int_scalar_from_u64(n));
@@ -951,6 +916,7 @@ void threads_reset() {
         root->slot = -1;
         root->waiters.clear();
         root->flags = FLAG_SELECTED;
+        root->children = 0;
         list.push_back(root);
         running_thread = root;
     }
@@ -963,5 +929,6 @@ static struct thread_hooks_init {
     thread_hooks_init() {
         threads_init_hook = threads_reset;
         console_input_wait_hook = input_wait;
+        thread_chain_refresh_hook = join_depth_lower;
     }
 } thread_hooks_init_instance;
