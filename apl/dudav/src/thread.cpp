@@ -361,6 +361,8 @@ void switch_between(apl_thread* from, apl_thread* to) {
 bool is_ready(apl_thread* t, uint64_t now) {
     if (t->state == TS_ENDED) return false;
     if (t->killed) return true;
+    // the debugger's pause holds a thread back unless an interrupt waits for it
+    if ((t->flags & 0x03) == 0x01) return false;
     if (t->state == TS_PENDING) return true;
     if (t->state == TS_SESSION) return false;   // taken only when nothing else can run
     if (t->deadline && now >= t->deadline) {
@@ -477,6 +479,11 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
         self->ready = nullptr;
         self->deadline = 0;
         if (self->killed) die();
+        if (self->flags & 0x02) {
+            // an interrupt asked for from outside the thread
+            self->flags &= ~0x02u;
+            signal_error(ERR_INTERRUPT, 0, 0, "thread", 396);
+        }
     }
 }
 

@@ -84,6 +84,8 @@ void number_at(pocket* p, uint64_t i, double* out);
 apl_thread* root_thread();               // makes thread 0 on first use; the running thread
 apl_thread* find_thread(uint32_t n);
 apl_thread* session_owner();
+// A new thread object with its workspace record (not yet in the list).
+apl_thread* thread_new_record();
 apl_thread* kept_thread(uint32_t n);
 void thread_drop_record(apl_thread* t);
 void remove_from_list(apl_thread* t);
