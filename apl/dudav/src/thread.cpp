@@ -460,6 +460,14 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
         self->ready = ready;
         self->ready_user = user;
         self->deadline = deadline_ms;
+        // a thread that owns the session and waits hands it to a suspended one
+        if (self->flags & FLAG_SELECTED) {
+            for (apl_thread* o : list)
+                if (o != self && !o->is_root && o->state == TS_SESSION && !o->killed) {
+                    select_thread(o);
+                    break;
+                }
+        }
         apl_thread* next = choose_next();
         if (next) {
             context_save(self);
