@@ -918,10 +918,24 @@ void ampersand_apply(int resuming) {
 void threads_reset() {
     if (list.empty()) return;
     apl_thread* root = nullptr;
+    apl_thread* self = running_thread;
+    if (self && !self->is_root) {
+        // A suspended thread cleared the workspace from the session: it goes
+        // on as thread 0 on its own machine stack; the old thread 0's stack
+        // is never returned to. Its protected call went with the frames.
+        wrapcall_state_take();
+        for (apl_thread* t : list)
+            if (t->is_root) t->is_root = false;
+        self->is_root = true;
+        self->number = 0;
+        self->parent = 0;
+        self->call_in = nullptr;
+        self->killed = false;
+        self->state = TS_SESSION;
+    }
     for (apl_thread* t : list) {
-        if (t->is_root) { root = t; continue; }
-        if (t == running_thread) continue;   // never: CLEAR runs in thread 0
-        stack_give(t->stack);
+        if (t == self || (t->is_root && !self)) { root = t; continue; }
+        if (t->stack) stack_give(t->stack);
         delete t;
     }
     for (apl_thread* t : kept) delete t;
