@@ -186,6 +186,8 @@ static bool locked_against_suspension(pocket* f) {
 pocket* si_find_function_frame() {
     pocket* remembered = nullptr;
     for (pocket* f = si_top(); f; f = frame_link(f)) {
+        // an APL thread's frames end at its boundary (its parent's follow)
+        if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
         if (is_level_frame(f)) {
             unsigned k = frame_kind(f);
             if (k == CK_PENDENT && locked_against_suspension(f)) remembered = f;
