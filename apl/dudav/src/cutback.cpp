@@ -136,6 +136,8 @@ pocket* si_cut_back(pocket* target) {
         if (!f || (held && as_word(f) == hold.pocket)) break;
         unsigned cls = frame_class_of(f);
         if (cls == FC_BASE) break;
+        // an APL thread's chain goes on into its parent's frames: not its own
+        if (cls == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
         if (cls == FC_CONTEXT) {
             if (popped && frame_kind(f) == CK_SUSPENDED) break;
             if (monitor_line_close_hook) monitor_line_close_hook(f);
@@ -184,6 +186,8 @@ static bool locked_against_suspension(pocket* f) {
 pocket* si_find_function_frame() {
     pocket* remembered = nullptr;
     for (pocket* f = si_top(); f; f = frame_link(f)) {
+        // an APL thread's frames end at its boundary (its parent's follow)
+        if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
         if (is_level_frame(f)) {
             unsigned k = frame_kind(f);
             if (k == CK_PENDENT && locked_against_suspension(f)) remembered = f;

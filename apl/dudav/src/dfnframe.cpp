@@ -70,6 +70,7 @@ void dfn_frame_pop() {
         word s = as_word(si_unlink_top());
         if (!release_frame_quickly(as_pocket(s))) _relpref(&s);
         dfn_pop_locals();
+        if (apl_thread_count > 1 && thread_chain_refresh_hook) thread_chain_refresh_hook();
         return;
     }
     temps_node hidden;
@@ -78,6 +79,7 @@ void dfn_frame_pop() {
     word s = as_word(si_unlink_top());
     if (!release_frame_quickly(as_pocket(s))) _relpref(&s);
     dfn_pop_locals();
+    if (apl_thread_count > 1 && thread_chain_refresh_hook) thread_chain_refresh_hook();
     if (hidden.pocket) release_captured_scope(&hidden.pocket);
     temps_pop(&hidden);
 }

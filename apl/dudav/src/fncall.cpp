@@ -241,6 +241,7 @@ void trace_result() {
     word state = pword(si_top(), CF_UNSET);
     si_profile_unwind();
     while (si_top() && frame_class_of(si_top()) == FC_LOCALS) si_release_frame_locals();
+    if (apl_thread_count > 1 && thread_chain_refresh_hook) thread_chain_refresh_hook();
     return_to_caller(h, state, function_result);
 }
 

@@ -237,8 +237,11 @@ static void check_frame_count() {
     if (g_heap.root_owner != WORKSPACE_HEAP || si_head < SMALL_VALUE_LIMIT || !g_heap.start) return;
     uint64_t limit = uint64_t(g_heap.end - g_heap.start) / 3 + 1;
     uint64_t above_base = 0;
-    for (pocket* f = frame_link(si_top()); f; f = frame_link(f))
+    // an APL thread counts its own frames, down to its boundary
+    for (pocket* f = si_top(); f && frame_link(f); f = frame_link(f)) {
+        if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
         if (++above_base > limit) system_error(87);
+    }
     if (si_frame_count != int64_t(above_base + 1)) system_error(87);
 }
 

@@ -19,9 +19,12 @@ void release_thread_context(int compact_heap) {
         if (is_pocket_word(saved) && space_of_ref(saved) && space_of_ref(saved) != current_space())
             set_current_space(saved);
     }
-    // with a target the cut passes every suspension down to the session base
+    // with a target the cut passes every suspension down to the session base,
+    // or in an APL thread down to the thread's boundary (the thread then ends)
     pocket* base = si_top();
-    while (base && frame_class_of(base) != FC_BASE) base = frame_link(base);
+    while (base && frame_class_of(base) != FC_BASE &&
+           !(frame_class_of(base) == FC_MISC && frame_kind(base) == MK_THREAD_BOUNDARY))
+        base = frame_link(base);
     if (base) si_cut_back(base);
     release_slot(&root_slot(RS_ERROR_CONTEXT));
     if (compact_heap) compact(0, -1);

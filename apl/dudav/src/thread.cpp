@@ -51,6 +51,7 @@
 #include "arrutil.h"
 #include "display.h"
 #include "console_io.h"
+#include "frameview.h"
 
 extern uint8_t statement_end_reached;
 extern uint64_t statement_list_first;
@@ -138,6 +139,7 @@ apl_thread* root_thread() {
         t->state = TS_SESSION;
         t->started = true;
         t->is_root = true;
+        t->flags = FLAG_SELECTED;
         list.push_back(t);
         running_thread = t;
     } else if (running_thread->slot < 0 || !is_pocket_word(root_slot(RS_THREAD_TABLE))) {
@@ -154,6 +156,29 @@ apl_thread* find_thread(uint32_t n) {
     for (apl_thread* t : list)
         if (t->number == n) return t;
     return nullptr;
+}
+
+// The thread that owns the session: the one selected, else thread 0. A thread
+// suspended on an error takes the session; when it ends, the session goes to
+// another suspended thread or back to thread 0.
+apl_thread* session_owner() {
+    for (apl_thread* t : list)
+        if ((t->flags & FLAG_SELECTED) && t->state != TS_ENDED) return t;
+    return list.empty() ? nullptr : list[0];
+}
+
+void select_thread(apl_thread* s) {
+    for (apl_thread* t : list) t->flags &= ~FLAG_SELECTED;
+    if (s) s->flags |= FLAG_SELECTED;
+}
+
+// The selection leaves t: to the first other thread suspended at the
+// session, else to thread 0.
+void select_other_than(apl_thread* t) {
+    if (!(t->flags & FLAG_SELECTED)) return;
+    for (apl_thread* o : list)
+        if (o != t && !o->is_root && o->state == TS_SESSION && !o->killed) return select_thread(o);
+    select_thread(list.empty() || list[0] == t ? nullptr : list[0]);
 }
 
 constexpr int64_t TIMESLICE_DEFAULT_MS = 200;
@@ -217,6 +242,7 @@ void for_each_thread_word(F move) {
 // The running thread's share of the interpreter moves into its record.
 void context_save(apl_thread* t) {
     si_swap_localised_values(0);
+    si_unjoin_chains();
     for (int i = 1; i <= 11; i++) {
         reg_slot& r = reg(i);
         t->ref(RW_REG0 + i - 1) = r.pocket;
@@ -279,6 +305,7 @@ void context_restore(apl_thread* t) {
     one_shot_error_hook = t->hook;
     wrapcall_state_put(t->wrap);
     t->wrap = {};
+    si_join_chains();
     si_swap_localised_values(1);
 }
 
@@ -334,6 +361,8 @@ void switch_between(apl_thread* from, apl_thread* to) {
 bool is_ready(apl_thread* t, uint64_t now) {
     if (t->state == TS_ENDED) return false;
     if (t->killed) return true;
+    // the debugger's pause holds a thread back unless an interrupt waits for it
+    if ((t->flags & 0x03) == 0x01) return false;
     if (t->state == TS_PENDING) return true;
     if (t->state == TS_SESSION) return false;   // taken only when nothing else can run
     if (t->deadline && now >= t->deadline) {
@@ -371,11 +400,13 @@ uint64_t earliest_deadline() {
     return e;
 }
 
-// The next thread to run; thread 0 waiting at the session comes when no
-// other thread can run, for its input may bring what they wait for.
+// The next thread to run; the thread that owns the session, waiting there,
+// comes when no other thread can run, for its input may bring what they wait
+// for.
 apl_thread* choose_next() {
     apl_thread* next = pick_next(false);
-    if (!next && !list.empty() && list[0] != running_thread && list[0]->state == TS_SESSION) next = list[0];
+    apl_thread* owner = session_owner();
+    if (!next && owner && owner != running_thread && owner->state == TS_SESSION) next = owner;
     return next;
 }
 
@@ -429,6 +460,14 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
         self->ready = ready;
         self->ready_user = user;
         self->deadline = deadline_ms;
+        // a thread that owns the session and waits hands it to a suspended one
+        if (self->flags & FLAG_SELECTED) {
+            for (apl_thread* o : list)
+                if (o != self && !o->is_root && o->state == TS_SESSION && !o->killed) {
+                    select_thread(o);
+                    break;
+                }
+        }
         apl_thread* next = choose_next();
         if (next) {
             context_save(self);
@@ -448,6 +487,11 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
         self->ready = nullptr;
         self->deadline = 0;
         if (self->killed) die();
+        if (self->flags & 0x02) {
+            // an interrupt asked for from outside the thread
+            self->flags &= ~0x02u;
+            signal_error(ERR_INTERRUPT, 0, 0, "thread", 396);
+        }
     }
 }
 
@@ -455,45 +499,8 @@ namespace thread_core {
 
 // ---- starting, delivering, ending ----
 
-// The parent's localised names as it sees them now, in one localisation
-// frame of the child's own (swapped out: the entries hold the values).
-pocket* locals_snapshot() {
-    uint64_t n = 0;
-    for (pocket* f = si_top(); f; f = frame_link(f))
-        if (frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0) n += frame_count(f);
-    pocket* s = locals_frame_new(n);
-    uint64_t k = 0;
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_class_of(f) != FC_LOCALS || frame_kind(f) != 0) continue;
-        for (uint64_t i = 0; i < frame_count(f); i++) {
-            word* e = local_entry(f, i);
-            if (!is_pocket_word(e[0])) continue;
-            pocket* node = as_pocket(e[0]);
-            bool seen = false;
-            for (uint64_t j = 0; j < k && !seen; j++) seen = local_entry(s, j)[0] == e[0];
-            if (seen) continue;
-            word value;
-            uint64_t state = 0;
-            if (sn_class(node) == NC_SYSTEM) {
-                unsigned id = sn_sysvar_id(node);
-                word* cell = sysvar_slot_quiet(int(id));
-                if (!cell || id == SV_DMX || id == SV_TNAME) continue;
-                value = *cell;
-            } else {
-                value = sn_value(node);
-                state = local_state_of(node);
-            }
-            word* d = local_entry(s, k++);
-            d[0] = as_word(add_ref(node));
-            d[1] = counted_word(value);
-            d[2] = state;
-        }
-    }
-    return s;
-}
-
-// The thread's first run: a chain of its own (the parent's locals, then a
-// thread boundary), its function applied, its result delivered.
+// The thread's first run: a chain of its own (a thread boundary, joined to
+// the parent's frames), its function applied, its result delivered.
 void thread_entry() {
     apl_thread* t = running_thread;
     fiber_arrive(nullptr);
@@ -512,10 +519,10 @@ void thread_entry() {
     take(RW_SYSVARS, root_slot(RS_SYSVAR_RECORD));
     take(RW_DMXREC, root_slot(RS_DMX_RECORD));
     if (word* c = tname_cell()) *c = as_word(add_ref(shared_empty_char()));
-    si_head = t->ref(RW_SI);   // the snapshot
-    t->ref(RW_SI) = 0;
-    si_frame_count = 1;
+    si_head = 0;
+    si_frame_count = 0;
     push_slots_frame(MK_THREAD_BOUNDARY, 0, 0);
+    si_join_chains();
     si_swap_localised_values(1);
     t->state = TS_RUNNING;
     if (t->killed) die();
@@ -525,12 +532,13 @@ void thread_entry() {
     t->ref(RW_START_L) = 0;
     Rarg.pocket = t->ref(RW_START_R);
     t->ref(RW_START_R) = 0;
-    result_expected = 1;
+    result_expected = 0;
     result_wanted = 0;
     if (setjmp(top_level_recovery_point) == 0) {
         // An error the thread's function did not trap has been reported and
         // its frames cut back: the thread ends without a result.
-        if (run_now_protected(CALLER_THREAD)) {
+        // (a foreign caller waits for the answer: its thread never suspends)
+        if (run_now_protected(CALLER_THREAD, t->call_in == nullptr)) {
             t->has_result = false;
             t->error_number = error_number_word;
             die();
@@ -645,6 +653,7 @@ void start_context(apl_thread* next) {
         g_temps_head = g_temps_head->link;
     }
     si_swap_localised_values(0);
+    si_unjoin_chains();
     registers_release_all();
     release_register(code_register);
     release_slot(&si_head);
@@ -659,6 +668,8 @@ void start_context(apl_thread* next) {
     release_slot(&t->ref(RW_TOKENS_HELD));
     release_slot(&t->ref(RW_TGET));
     release_slot(&t->ref(RW_HOLD_REQUEST));
+    if (apl_thread* p = find_thread(t->parent)) p->children -= p->children ? 1 : 0;
+    select_other_than(t);
     t->state = TS_ENDED;
     one_shot_error_hook = nullptr;
     remove_from_list(t);
@@ -695,35 +706,68 @@ void start_context(apl_thread* next) {
 
 }  // namespace thread_core
 
-// The machine went back to the session inside a thread other than 0: the
-// thread's function stopped on an error nobody trapped. The report has been
-// made; the thread ends without a result.
+// A function of the running thread is suspended above its boundary.
+static bool thread_has_suspension() {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) return false;
+        if (frame_is_function(f)) return true;
+    }
+    return false;
+}
+
+// The machine went back to the session inside a thread other than 0. While a
+// function of the thread is suspended (an error nobody trapped), the thread
+// stays, takes the session and reads its input, so that its state can be
+// looked at and resumed; once nothing is suspended the thread ends without a
+// result.
+static void session_idle();
 static void thread_session_entry() {
-    if (!running_thread || running_thread->is_root) return;
-    running_thread->has_result = false;
-    running_thread->error_number = error_number_word;
+    apl_thread* t = running_thread;
+    if (!t || t->is_root) return;
+    if (t->killed) die();
+    if (thread_has_suspension()) {
+        if (t->state != TS_SESSION) select_thread(t);
+        t->state = TS_SESSION;
+        session_idle();
+        return;
+    }
+    t->has_result = false;
+    t->error_number = error_number_word;
     die();
 }
 
 // Thread 0 is back at the session: the other threads run until each has
 // ended or waits for something that only the session can bring.
+// A thread at the session that does not own it waits until it does.
 static void session_idle() {
     if (call_in_pending()) serve_thread_requests();
-    if (list.size() <= 1 || !running_thread || !running_thread->is_root) return;
+    if (list.size() <= 1 || !running_thread) return;
     apl_thread* self = running_thread;
+    if (!self->is_root && self->state != TS_SESSION) return;
     int saved_state = self->state;
     for (;;) {
         self->state = TS_SESSION;
         self->ready = nullptr;
         self->deadline = 0;
+        apl_thread* owner = session_owner();
         apl_thread* next = pick_next(false);
+        if (!next && owner != self && owner && owner->state == TS_SESSION) next = owner;
         if (next) {
             context_save(self);
             switch_between(self, next);
             context_restore(self);
+            if (self->killed) die();
             // threads that keep running leave the session its turn
-            if (console_input_ready()) break;
+            if (session_owner() == self && console_input_ready()) break;
             if (call_in_pending()) serve_thread_requests();
+            continue;
+        }
+        if (session_owner() != self) {
+            // the owner waits for something only another thread's deadline
+            // brings
+            uint64_t until = earliest_deadline();
+            if (!until) break;
+            idle_wait(nullptr, 0, until);
             continue;
         }
         break;
@@ -735,7 +779,7 @@ static void session_idle() {
 // the wait for input ends at each of their deadlines.
 static void input_wait(int fd) {
     for (;;) {
-        if (!running_thread || !running_thread->is_root) return;
+        if (!running_thread || running_thread != session_owner()) return;
         if (call_in_pending()) serve_thread_requests();
         if (console_input_ready()) return;
         if (list.size() > 1 && pick_next(false)) {
@@ -778,6 +822,7 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     next_number = num + 1;
     t->number = num;
     t->parent = 0;
+    self->children++;
     t->call_in = record;
     t->ref(RW_START_FN) = TK_EXECUTE;
     t->ref(RW_START_R) = hold.pocket;
@@ -786,8 +831,6 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
     list.push_back(t);
     apl_thread_count = int(list.size());
-    pocket* s = locals_frame_new(0);
-    t->ref(RW_SI) = as_word(s);
     (void)self;
     return true;
 }
@@ -809,7 +852,8 @@ bool thread_time_slice() {
     if (monotonic_ms() < slice_end) return false;
     apl_thread* self = running_thread;
     // the session, when it waits, has every other turn: it may have input
-    apl_thread* next = !list.empty() && list[0] != self && list[0]->state == TS_SESSION ? list[0] : pick_next(false);
+    apl_thread* owner = session_owner();
+    apl_thread* next = owner && owner != self && owner->state == TS_SESSION ? owner : pick_next(false);
     if (!next) return false;
     int state = self->state;
     self->state = TS_RUNNING;
@@ -852,9 +896,8 @@ static void spawn() {
     t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
     list.push_back(t);
     apl_thread_count = int(list.size());
-    // the snapshot allocates: the record is found again through the table
-    pocket* s = locals_snapshot();
-    t->ref(RW_SI) = as_word(s);
+    t->join_depth = spawn_join_depth();
+    self->children++;
     release_slot(&PFUNCTION);
     release_register(Rslt);
     Rslt.pocket = as_word(int_scalar_from_u64(n));
@@ -875,10 +918,24 @@ void ampersand_apply(int resuming) {
 void threads_reset() {
     if (list.empty()) return;
     apl_thread* root = nullptr;
+    apl_thread* self = running_thread;
+    if (self && !self->is_root) {
+        // A suspended thread cleared the workspace from the session: it goes
+        // on as thread 0 on its own machine stack; the old thread 0's stack
+        // is never returned to. Its protected call went with the frames.
+        wrapcall_state_take();
+        for (apl_thread* t : list)
+            if (t->is_root) t->is_root = false;
+        self->is_root = true;
+        self->number = 0;
+        self->parent = 0;
+        self->call_in = nullptr;
+        self->killed = false;
+        self->state = TS_SESSION;
+    }
     for (apl_thread* t : list) {
-        if (t->is_root) { root = t; continue; }
-        if (t == running_thread) continue;   // never: CLEAR runs in thread 0
-        stack_give(t->stack);
+        if (t == self || (t->is_root && !self)) { root = t; continue; }
+        if (t->stack) stack_give(t->stack);
         delete t;
     }
     for (apl_thread* t : kept) delete t;
@@ -887,7 +944,8 @@ void threads_reset() {
     if (root) {
         root->slot = -1;
         root->waiters.clear();
-        root->flags = 0;
+        root->flags = FLAG_SELECTED;
+        root->children = 0;
         list.push_back(root);
         running_thread = root;
     }
@@ -900,5 +958,6 @@ static struct thread_hooks_init {
     thread_hooks_init() {
         threads_init_hook = threads_reset;
         console_input_wait_hook = input_wait;
+        thread_chain_refresh_hook = join_depth_lower;
     }
 } thread_hooks_init_instance;

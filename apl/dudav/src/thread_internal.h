@@ -10,6 +10,7 @@
 #include "pocket.h"
 #include "si.h"
 #include "wrapcall.h"
+#include "thread.h"
 
 namespace thread_core {
 
@@ -23,11 +24,14 @@ enum record_word : int {
     RECORD_REFS
 };
 
+// Thread flags.
+constexpr uint32_t FLAG_SELECTED = 0x10;   // owns the session
+
 struct apl_thread {
     uint32_t number = 0;
     uint32_t parent = 0;
     int state = TS_PENDING;
-    uint32_t flags = 0;          // 0x40 not interruptible, 0x80 children inherit it
+    uint32_t flags = 0;          // 0x10 selected, 0x40 not interruptible, 0x80 children inherit it
     bool started = false, killed = false, has_result = false, is_root = false;
     ucontext_t context{};
     void* stack = nullptr;
@@ -66,6 +70,8 @@ struct apl_thread {
     pocket* record() const;
     word& ref(int k) const { return pword(record(), MISC_HEADER_WORDS + k); }
     int slot = -1;               // index in the table record
+    uint32_t join_depth = 0;     // the parent's function frames at the join point
+    uint32_t children = 0;       // threads this one spawned that have not ended
 };
 
 extern std::vector<apl_thread*> list;   // creation order; thread 0 first
@@ -77,10 +83,21 @@ double num_at(pocket* p, uint64_t i);
 void number_at(pocket* p, uint64_t i, double* out);
 apl_thread* root_thread();               // makes thread 0 on first use; the running thread
 apl_thread* find_thread(uint32_t n);
+apl_thread* session_owner();
+// A new thread object with its workspace record (not yet in the list).
+apl_thread* thread_new_record();
 apl_thread* kept_thread(uint32_t n);
 void thread_drop_record(apl_thread* t);
 void remove_from_list(apl_thread* t);
 word* tname_cell();
+// The running chain continues into the parent's frames at the spawn point
+// (join), and gives them back (unjoin) before the thread is left.
+void si_join_chains();
+void si_unjoin_chains();
+// The running thread's function frames above its boundary, where a child
+// spawned now joins; lowered for the children as the thread returns.
+uint32_t spawn_join_depth();
+void join_depth_lower();
 void context_save(apl_thread* t);
 void context_restore(apl_thread* t);
 // Leaves `from` (saved already) for `to`; returns when `from` runs again.

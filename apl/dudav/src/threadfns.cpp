@@ -14,6 +14,7 @@
 #include "syscmd.h"
 #include "thread.h"
 #include "thread_internal.h"
+#include "threaddebug.h"
 #include "arrutil.h"
 #include "callin.h"
 
@@ -274,7 +275,16 @@ void tid_command(char32_t* text) {
         host_output_narrow(line);
         return;
     }
-    // the session stays with the thread that runs it
+    // the session goes to a thread that waits at it (suspended, or thread 0
+    // between lines); the thread that ran the command hands it over when it
+    // is back at the session
+    apl_thread* t = n >= 0 && n <= 0xFFFFFFFFLL ? find_thread(uint32_t(n)) : nullptr;
+    if (t && t->state == TS_SESSION && !t->killed) {
+        thread_select(t->number);
+        snprintf(line, sizeof line, "was %u\n", me);
+        host_output_narrow(line);
+        return;
+    }
     snprintf(line, sizeof line, "Can't switch, this thread is %u\n", me);
     host_output_narrow(line);
 }

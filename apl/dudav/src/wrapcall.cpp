@@ -8,6 +8,7 @@
 #include "op.h"
 #include "root.h"
 #include "si.h"
+#include "frameview.h"
 
 namespace {
 
@@ -46,15 +47,31 @@ struct protected_call {
     protected_call* outer;
     volatile uint32_t error;
     bool quiet;
+    bool suspend;
 };
 protected_call* innermost = nullptr;
 
 // An error the wrapped function did not trap ends at the top level: the
 // state indicator is cut back past the return frame, suspensions included,
 // and the C caller regains control with the error.
+void protected_abort(uint32_t code);
+
+// A function is suspended above the call's return frame.
+bool suspended_above(const protected_call* p) {
+    int64_t k = si_frame_count;
+    for (pocket* f = si_top(); f && k > p->depth; f = frame_link(f), k--)
+        if (frame_is_function(f)) return true;
+    return false;
+}
+
 void protected_abort(uint32_t code) {
     protected_call* p = innermost;
     if (!p) return;
+    if (p->suspend && suspended_above(p)) {
+        // the session takes over; the hook stays for the next error there
+        top_level_abort_hook = protected_abort;
+        return;
+    }
     while (si_frame_count > p->depth) {
         pocket* target = si_top();
         for (int64_t k = si_frame_count; k > p->depth && target; k--) target = frame_link(target);
@@ -103,7 +120,7 @@ void return_to_caller(int resuming) {
     back_to_caller();
 }
 
-int run_now_protected(unsigned caller) {
+int run_now_protected(unsigned caller, bool suspend_on_error) {
     if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
@@ -124,6 +141,7 @@ int run_now_protected(unsigned caller) {
     call.outer = innermost;
     call.error = 0;
     call.quiet = caller == CALLER_SEARCH || caller == CALLER_GUI_EVENT;
+    call.suspend = suspend_on_error;
     pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
     of_plain(f, WP_CALLER) = caller;
     // an error releases the wrapped call's temporaries, not the caller's

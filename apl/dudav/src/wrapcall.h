@@ -25,8 +25,11 @@ void return_to_caller(int resuming);
 // Runs the function in PFUNCTION (taken over) on the arguments in Larg/Rarg
 // and returns when it has finished: 0 with its value in Rslt, or the number
 // of an error the function did not trap, the state indicator cut back to
-// where it stood. caller is one of wrap_caller.
-int run_now_protected(unsigned caller);
+// where it stood. caller is one of wrap_caller. With suspend_on_error, an
+// error that leaves a suspended function above the call keeps its frames and
+// goes to the session, as at the top level; the call regains control when
+// that function finally returns, or with the error once nothing is suspended.
+int run_now_protected(unsigned caller, bool suspend_on_error = false);
 // A transformation function of ⎕R or ⎕S is ordinary code of the line that
 // called ⎕R or ⎕S: an error it does not trap itself goes back, unreported, to
 // that call, which signals it again where traps around the call can see it.

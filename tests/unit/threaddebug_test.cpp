@@ -1,0 +1,135 @@
+// The thread services behind the Threads window: descriptions, texts,
+// selection, pause marks and the session's input test, over a thread list
+// with threads that have not started.
+#include <gtest/gtest.h>
+#include <string>
+#include "si.h"
+#include "test_support.h"
+#include "thread.h"
+#include "thread_internal.h"
+#include "threaddebug.h"
+
+using namespace thread_core;
+using namespace test_support;
+
+namespace {
+
+struct ThreadDebug : ::testing::Test {
+    void SetUp() override {
+        fresh_workspace();
+        root_thread();
+    }
+    void TearDown() override { threads_reset(); }
+    // A thread that has not run, with a state, flags and, when framed, one
+    // frame of the given kind on its own chain.
+    apl_thread* add(uint32_t number, int state, uint32_t flags = 0, int frame_kind = -1) {
+        apl_thread* t = thread_new_record();
+        t->number = number;
+        t->state = state;
+        t->flags = flags;
+        if (frame_kind >= 0) t->ref(RW_SI) = as_word(new_slots_frame(unsigned(frame_kind), 1, 0));
+        list.push_back(t);
+        apl_thread_count = int(list.size());
+        return t;
+    }
+    static std::u32string describe(uint32_t n, size_t size) {
+        char32_t b[64];
+        size_t k = thread_describe(n, b, size);
+        EXPECT_EQ(b[k], 0u);
+        return std::u32string(b, k);
+    }
+};
+
+TEST_F(ThreadDebug, DescriptionsHaveTheNameWhenItFits) {
+    apl_thread* t = add(3, TS_DELAY);
+    EXPECT_EQ(describe(3, 64), U"Tid:3");
+    t->ref(RW_TNAMEV) = as_word(chars(U"worker"));
+    EXPECT_EQ(describe(3, 64), U"Tid:3 (worker)");
+    EXPECT_EQ(describe(3, 21), U"Tid:3 (worker)");
+    t = find_thread(3);
+    release_slot(&t->ref(RW_TNAMEV));
+    t->ref(RW_TNAMEV) = as_word(chars(U"a-rather-long-worker-name"));
+    EXPECT_EQ(describe(3, 30), U"Tid:3");    // no room for the name
+    EXPECT_EQ(describe(3, 20), U"");         // no room at all
+    EXPECT_EQ(describe(9, 64), U"");         // no such thread
+}
+
+TEST_F(ThreadDebug, StatusAndStateTexts) {
+    add(1, 18);
+    add(2, 29, 0x01);
+    add(4, 77);
+    struct { uint32_t n; const char32_t *status, *state; } cases[] = {
+        {0, U"Normal", U"Session"},   // thread 0 owns the session
+        {1, U"Normal", U"⎕DQ"},
+        {2, U"Paused", U"⎕TGET (Ready to continue)"},
+        {4, U"Normal", U""},
+        {5, U"Terminated", U""},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(std::u32string(thread_status_text(c.n)), c.status) << c.n;
+        EXPECT_EQ(std::u32string(thread_state_text(c.n)), c.state) << c.n;
+    }
+    thread_select(1);
+    EXPECT_EQ(std::u32string(thread_state_text(1)), U"Session");
+    EXPECT_EQ(std::u32string(thread_state_text(0)), U"(no stack)");
+}
+
+TEST_F(ThreadDebug, PausingSparesTheSessionThreadAndThreadsWithNothingToRun) {
+    add(1, TS_DELAY, 0, 0x12);
+    add(2, TS_DELAY);              // nothing on its chain
+    add(3, TS_SESSION, 0, 0x12);
+    thread_select(3);
+    EXPECT_EQ(thread_toggle_pause(1), 0);
+    EXPECT_TRUE(thread_is_paused(1));
+    EXPECT_EQ(std::u32string(thread_status_text(1)), U"Paused");
+    EXPECT_EQ(thread_toggle_pause(1), 1);
+    EXPECT_FALSE(thread_is_paused(1));
+    thread_toggle_pause(2);
+    thread_toggle_pause(3);
+    EXPECT_FALSE(thread_is_paused(2));
+    EXPECT_FALSE(thread_is_paused(3));
+    threads_set_pause_all(true);
+    EXPECT_TRUE(thread_is_paused(1));
+    EXPECT_FALSE(thread_is_paused(3));
+    threads_set_pause_all(false);
+    EXPECT_FALSE(thread_is_paused(1));
+    EXPECT_EQ(thread_toggle_interruptible(1), 0);
+    EXPECT_EQ(thread_toggle_interruptible(1), 1);
+}
+
+TEST_F(ThreadDebug, TheSelectionGoesToASuspendedThreadElseStaysWithTheRunningOne) {
+    list[0]->state = TS_RUNNING;
+    add(1, TS_DELAY);
+    EXPECT_EQ(selected_or_suspended_thread(), 0);
+    select_suspended_thread();
+    EXPECT_EQ(selected_or_suspended_thread(), 0);
+    add(2, TS_SESSION);
+    select_suspended_thread();
+    EXPECT_EQ(selected_or_suspended_thread(), 2);
+    EXPECT_EQ(std::u32string(thread_state_text(0)), U"(no stack)");
+}
+
+TEST_F(ThreadDebug, SessionInputIsWantedWhileAThreadWaitsAtTheSession) {
+    EXPECT_TRUE(session_input_wanted(false, 0));   // one thread, not executing
+    list[0]->state = TS_RUNNING;
+    add(1, TS_DELAY);
+    EXPECT_FALSE(session_input_wanted(false, 0));
+    add(2, TS_SESSION);
+    EXPECT_TRUE(session_input_wanted(false, 0));
+    EXPECT_FALSE(session_input_wanted(true, 2));   // thread 2 itself does not count
+}
+
+TEST_F(ThreadDebug, ExternalCallsAreFoundOnEveryThreadsChain) {
+    EXPECT_EQ(external_call_state(), 0u);
+    add(1, TS_DELAY, 0, 0x13);
+    EXPECT_EQ(external_call_state(), 4u);
+    add(2, TS_DELAY, 0, 0xBF);
+    EXPECT_EQ(external_call_state(), 0x24u);
+    add(3, TS_DELAY, 0, 0x8E);                      // an APL thread's own boundary
+    EXPECT_EQ(external_call_state(), 0x24u);
+    EXPECT_EQ(thread_window_key(1), 0);
+    EXPECT_EQ(thread_window_key(9), -1);
+    EXPECT_EQ(thread_of_window_key(77, -5), -5);
+}
+
+}  // namespace
