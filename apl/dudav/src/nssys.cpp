@@ -262,9 +262,22 @@ static void ns_clone(bool has_left) {
     pop_space_frame();
 }
 
+// An unnamed copy of the namespace in the slot (a temporary or register, so
+// it follows the heap), counted for the caller (the object representation
+// takes one).
+pocket* namespace_copy_of(const word* source) {
+    push_space_frame();
+    pocket* copy = clone_space(*source, nullptr);
+    pop_space_frame();
+    return copy;
+}
+
 // ---- ⎕NS ----
 void space_copy_names(bool has_left) {
-    if (is_pocket_word(Rarg.pocket) && is_space_value(Rarg.pocket)) {
+    // an object representation of a namespace is copied like the namespace
+    bool representation = is_pocket_word(Rarg.pocket) && is_namespace_pocket(as_pocket(Rarg.pocket)) &&
+                          (ns_flags(as_pocket(Rarg.pocket)) & NSF_UNATTACHED);
+    if (is_pocket_word(Rarg.pocket) && (representation || is_space_value(Rarg.pocket))) {
         pocket* ns = space_of_ref(Rarg.pocket);
         if (ns && (ns_flags(ns) & NSF_NULL)) signal_error(ERR_DOMAIN, 0, 0, SRC, 433);
         if (ns && (ns_flags(ns) & (NSF_ROOT | NSF_SESSION))) signal_error(ERR_DOMAIN, 0, 0, SRC, 436);
