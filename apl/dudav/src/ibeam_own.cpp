@@ -11,6 +11,7 @@ void hex_dump_ibeam();
 void tokenise_ibeam();
 void run_now();
 void xref_ibeam();
+void function_line_table_install();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -22,4 +23,5 @@ void ibeam_own_services_install() {
     ibeam_install(800, run_now);
     ibeam_install(20, xref_ibeam);
     itix_ibeams_install();
+    function_line_table_install();
 }
