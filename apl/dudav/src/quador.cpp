@@ -34,7 +34,10 @@ void namespace_representation(pocket* node) {
     word v = sn_value(node);
     pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
     if (!ns || !is_namespace_pocket(ns)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
-    if (ns_flags(ns) & (NSF_LINK_KEEPERS | NSF_ROOT | NSF_SESSION)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    if (ns_flags(ns) & (NSF_LINK_KEEPERS | NSF_ROOT | NSF_SESSION | NSF_NULL))
+        signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    // a GUI object's state is captured by the GUI layer, which this build has not
+    if (is_pocket_word(pword(ns, NS_GUI))) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     // the copy is made by walking the namespace: one holding the caller would
     // have to copy the running code's own space
     if (is_space_ancestor(current_space(), ns)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
