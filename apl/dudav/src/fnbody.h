@@ -191,6 +191,7 @@ void rarg_function_or_null(bool by_item);
 
 // ---- representations (fnrep) ----
 void quad_nr();
+void quad_or();
 void quad_cr();
 void quad_vr();
 void nr_build();   // Rarg -> Rslt

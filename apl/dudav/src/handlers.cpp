@@ -309,6 +309,7 @@ static void fill_handler_tables() {
     set(115, quad_cr, handler_no_left);  // ⎕CR
     set(123, quad_fx, handler_no_left);  // ⎕FX
     set(124, quad_nr, handler_no_left);  // ⎕NR
+    set(125, quad_or, handler_no_left);  // ⎕OR
     set(142, quad_vr, handler_no_left);  // ⎕VR
     set(138, quad_ns_monadic, quad_ns_dyadic);  // ⎕NS
     set(140, quad_cs_monadic, quad_cs_dyadic);  // ⎕CS

@@ -12,6 +12,7 @@ void tokenise_ibeam();
 void run_now();
 void xref_ibeam();
 void compiler_ibeam();
+void function_line_table_install();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -24,4 +25,5 @@ void ibeam_own_services_install() {
     ibeam_install(20, xref_ibeam);
     itix_ibeams_install();
     ibeam_install(400, compiler_ibeam);
+    function_line_table_install();
 }

@@ -262,9 +262,80 @@ static void ns_clone(bool has_left) {
     pop_space_frame();
 }
 
+// The name x is the one namespace t was made under (not another name
+// referring to it): t keeps its own copy of that name's node.
+static bool is_own_name(pocket* t, pocket* x) {
+    word own = pword(t, NS_NAME);
+    if (!is_pocket_word(own)) return false;
+    pocket* o = as_pocket(own);
+    if ((o->flags & SN_WIDE) != (x->flags & SN_WIDE)) return false;
+    if (x->flags & SN_WIDE) {
+        const char16_t *a = sn_name(o), *b = sn_name(x);
+        for (; *a && *a == *b; a++, b++) {}
+        return *a == *b;
+    }
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(sn_name(o));
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(sn_name(x));
+    for (; *a && *a == *b; a++, b++) {}
+    return *a == *b;
+}
+
+// Names in the copy `at` (and the namespaces it owns) that designate the
+// namespace `original` the copy `root` was made from designate the copy: a
+// detached copy must not reach back into the workspace.
+static void rebind_to_copy(const word* original, const word* root, const word* at, int depth) {
+    if (depth > MAX_SPACE_ANCESTORS) return;
+    push_space_frame();
+    set_current_space(*at);   // read after the frame's allocation
+    temps_node hl;
+    temps_push(&hl, current_space_nodes());
+    pop_space_frame();
+    uint64_t n = pocket_shape(as_pocket(hl.pocket))[0];
+    for (uint64_t k = 0; k < n; k++) {
+        pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
+        if (sn_class(x) != NC_NAMESPACE) continue;
+        word v = sn_value(x);
+        pocket* t = space_of_ref(v);
+        if (!t) continue;
+        pocket* copy = space_of_ref(*root);
+        if (t == space_of_ref(*original)) {
+            // no allocation here: the copy's own reference or record is taken
+            word w = is_namespace_ref(as_pocket(v)) ? pword(copy, NS_OWN_REF) : as_word(copy);
+            if (!is_pocket_word(w)) continue;
+            add_ref(as_pocket(w));
+            sn_value(x) = w;
+            release_word(v);
+        } else if (space_parent(t) == space_of_ref(*at) && is_own_name(t, x)) {
+            temps_node ht;
+            temps_push(&ht, add_ref(t));
+            rebind_to_copy(original, root, &ht.pocket, depth + 1);
+            temps_pop(&ht);
+            release_word(ht.pocket);
+        }
+    }
+    temps_pop(&hl);
+    release_word(hl.pocket);
+}
+
+// An unnamed copy of the namespace in the slot (a temporary or register, so
+// it follows the heap), counted for the caller (the object representation
+// takes one). References to the namespace itself lead to the copy.
+pocket* namespace_copy_of(const word* source) {
+    push_space_frame();
+    temps_node hc;
+    temps_push(&hc, clone_space(*source, nullptr));
+    rebind_to_copy(source, &hc.pocket, &hc.pocket, 0);
+    pop_space_frame();
+    temps_pop(&hc);
+    return as_pocket(hc.pocket);
+}
+
 // ---- ⎕NS ----
 void space_copy_names(bool has_left) {
-    if (is_pocket_word(Rarg.pocket) && is_space_value(Rarg.pocket)) {
+    // an object representation of a namespace is copied like the namespace
+    bool representation = is_pocket_word(Rarg.pocket) && is_namespace_pocket(as_pocket(Rarg.pocket)) &&
+                          (ns_flags(as_pocket(Rarg.pocket)) & NSF_UNATTACHED);
+    if (is_pocket_word(Rarg.pocket) && (representation || is_space_value(Rarg.pocket))) {
         pocket* ns = space_of_ref(Rarg.pocket);
         if (ns && (ns_flags(ns) & NSF_NULL)) signal_error(ERR_DOMAIN, 0, 0, SRC, 433);
         if (ns && (ns_flags(ns) & (NSF_ROOT | NSF_SESSION))) signal_error(ERR_DOMAIN, 0, 0, SRC, 436);
