@@ -172,8 +172,9 @@ int assign_name(unsigned token_code) {
         assign_system_variable(int(sn_sysvar_id(node)));
         break;
     case NC_PROPERTY:
-        // a function assigned to an event is its handler
-        if (f == 1 && oo_is_event_value(sn_value(node))) {
+        // a function assigned to an event is its handler; an array is the
+        // value that reading the event gives
+        if ((f == 1 || f == 0) && oo_is_event_value(sn_value(node))) {
             oo_event_set_handler(node, Rarg.pocket);
             break;
         }
