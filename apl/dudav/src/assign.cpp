@@ -140,8 +140,12 @@ int assign_name(unsigned token_code) {
         if (wraps && pword(as_pocket(v), TOKEN_LEFT) != 0) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 500);
     }
     // a property or a field with triggers: the class's function assigns
-    if (!f && (node->flags & SN_NOT_BY_NAME) && (is_property_node(node) || is_triggered_field(node)))
+    if (!f && (node->flags & SN_NOT_BY_NAME) && (is_property_node(node) || is_triggered_field(node))) {
         oo_assign_member(node);
+        // a queued trigger came back: the heap may have moved
+        node = as_pocket(Larg.pocket);
+        v = Rarg.pocket;
+    }
     bool space = !f && is_namespace_value(v);
     unsigned c = sn_class(node);
     switch (c) {

@@ -150,6 +150,11 @@ constexpr unsigned OO_CONSTRUCT_KIND = 147;
 constexpr unsigned OO_DESTRUCT_KIND = 153;
 constexpr unsigned OO_FIX_KIND = 146;
 constexpr unsigned OO_PROPERTY_KIND = 154;
+constexpr unsigned OO_TRIGGER_KIND = 155;
+void oo_trigger_resume(int resuming);
+// Queues the call of a field's trigger caller fn (⍺ owner, ⍵ values: the
+// old and new values, or the new alone); values' count moves in.
+void oo_queue_trigger(word fn, pocket* owner, word values);
 void oo_construct_resume(int resuming);
 void oo_destruct_resume(int resuming);
 void oo_fix_resume(int resuming);

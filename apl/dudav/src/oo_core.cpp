@@ -524,26 +524,28 @@ void oo_assign_member(pocket* node) {
         return;  // a field without its trigger's caller is assigned as it is
     }
     if (trigger && (node->flags & SN_READONLY)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 720);
-    temps_node hf, hn;
-    temps_push(&hf, add_ref(as_pocket(fn)));
-    temps_push(&hn, add_ref(node));
     if (trigger) {
-        // the field takes its value, and the trigger hears the old and the new
+        // the field is assigned as usual; its trigger hears the old and the
+        // new value once the statement is done
         word old = sn_value(node);
-        bool had = is_pocket_word(old);
-        temps_node ho;
+        bool had = is_pocket_word(old) && !is_field_definition(old);
+        temps_node hf, hn, ho;
+        temps_push(&hf, add_ref(as_pocket(fn)));
+        temps_push(&hn, add_ref(node));
         temps_push(&ho, had ? add_ref(as_pocket(old)) : nullptr);
         pocket* pair = pocket_alloc(ET_NESTED, 1, had ? 2 : 1);
         word* d = items(pair);
         if (had) d[0] = as_word(add_ref(as_pocket(ho.pocket)));
         d[had ? 1 : 0] = as_word(add_ref(as_pocket(Rarg.pocket)));
-        node = as_pocket(hn.pocket);
-        store_counted(&sn_value(node), Rarg.pocket);
-        temps_pop(&ho);
-        release_word(ho.pocket);
-        release_register(Rarg);
-        Rarg.pocket = as_word(pair);
+        oo_queue_trigger(hf.pocket, node_owner_space(as_pocket(hn.pocket)), as_word(pair));
+        temps_release_above(&hf);
+        temps_pop(&hf);
+        release_word(hf.pocket);
+        return;
     }
+    temps_node hf, hn;
+    temps_push(&hf, add_ref(as_pocket(fn)));
+    temps_push(&hn, add_ref(node));
     node = as_pocket(hn.pocket);
     pocket* owner = node_owner_space(node);
     // the name node's register count goes without a release

@@ -756,7 +756,7 @@ void build_properties(temps_node* home) {
 }
 
 // The name in a function's header line.
-text_span header_function_name(const script_item& it) {
+text_span header_function_name(const script_item& it, bool* takes_argument) {
     const char32_t* h = g_script.text + g_script.line_start[it.first];
     uint32_t n = g_script.line_length[it.first], i = 0;
     while (i < n && (h[i] == U' ' || h[i] == U'∇')) i++;
@@ -780,6 +780,7 @@ text_span header_function_name(const script_item& it) {
         at[words] = a, len[words] = i - a, words++;
     }
     uint32_t w = words == 3 ? 1 : 0;
+    if (takes_argument) *takes_argument = words >= 2;
     return {g_script.line_start[it.first] + at[w], len[w]};
 }
 
@@ -819,7 +820,7 @@ void build_implementations(temps_node* home) {
             } else {
                 temps_node hm, hf, he, hs;
                 temps_push(&hm, script_span_text(member));
-                temps_push(&hf, script_span_text(header_function_name(it)));
+                temps_push(&hf, script_span_text(header_function_name(it, nullptr)));
                 temps_push(&he, nested_of({&hi, &hm, &hf}));
                 temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
                 word l = class_info_item(as_pocket(hs.pocket), CI_IMPLEMENTS);
@@ -844,13 +845,10 @@ void build_triggers(temps_node* home) {
         if (it.type != SI_FUNCTION || !(it.flags & MF_TRIGGER) || it.parent < 0) continue;
         temps_node hcls;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
-        // the trigger function's name, from its header
-        const char32_t* h = g_script.text + g_script.line_start[it.first];
-        uint32_t n = g_script.line_length[it.first], i = 0;
-        while (i < n && (h[i] == U' ' || h[i] == U'∇')) i++;
-        uint32_t a = i;
-        while (i < n && h[i] != U' ' && h[i] != U';') i++;
-        text_span fn{g_script.line_start[it.first] + a, i - a};
+        // the trigger function's name, from its header; a niladic one is
+        // called without the argument namespace
+        bool takes_argument = false;
+        text_span fn = header_function_name(it, &takes_argument);
         uint32_t e = it.extra.at + it.extra.length, p = it.extra.at;
         while (p < e) {
             while (p < e && (g_script.text[p] == U' ' || g_script.text[p] == U',')) p++;
@@ -867,7 +865,7 @@ void build_triggers(temps_node* home) {
             set_line(&lines, 3, text32(U"⍙A.NewValue←⊃⌽⍙ON"));
             set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
             set_line(&lines, 5, text32(U"⍙A.OldValue←⊃⍙ON"));
-            set_line(&lines, 6, line_builder().put(U"⍙I.").put(fn).put(U" ⍙A").done());
+            set_line(&lines, 6, line_builder().put(U"⍙I.").put(fn).put(takes_argument ? U" ⍙A" : U"").done());
             set_line(&lines, 7, text32(U"⍙R←⊃⌽⍙ON"));
             temps_node hw, hnone;
             temps_push(&hw, nullptr);
