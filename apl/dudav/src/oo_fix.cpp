@@ -828,6 +828,11 @@ void build_implementations(temps_node* home) {
                 temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
                 append_item(&hl.pocket, he.pocket);
                 class_info_store(&hs.pocket, CI_IMPLEMENTS, hl.pocket);
+                // a function implementing an interface member is a public
+                // instance member, whatever its :Access says
+                set_current_space(hs.pocket);
+                pocket* fnode = lookup_span(header_function_name(it, nullptr));
+                if (sn_class(fnode) == NC_FUNCTION) fnode->flags = (fnode->flags | SN_PUBLIC) & ~SN_SHARED;
                 temps_release_above(&hm);
                 temps_pop(&hm);
                 release_word(hm.pocket);
