@@ -356,6 +356,8 @@ void quad_class_dyadic() {
     temps_node hv;
     temps_push(&hv, view);
     ns_flags(view) |= NSF_INSTANCE | NSF_CAST_VIEW;
+    // shown as an instance of the class viewed as
+    store_counted(&pword(view, NS_NAME), pword(as_pocket(ha.pocket), NS_NAME));
     pocket* ci = pocket_alloc(ET_NESTED, 1, CI_ITEMS);
     pocket* src = class_info_of(as_pocket(hi.pocket));
     uint64_t n = src ? pocket_element_count(src) : 0;
