@@ -151,8 +151,12 @@ int assign_name(unsigned token_code) {
         if (wraps && pword(as_pocket(v), TOKEN_LEFT) != 0) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 500);
     }
     // a property or a field with triggers: the class's function assigns
-    if (!f && (node->flags & SN_NOT_BY_NAME) && (is_property_node(node) || is_triggered_field(node)))
+    if (!f && (node->flags & SN_NOT_BY_NAME) && (is_property_node(node) || is_triggered_field(node))) {
         oo_assign_member(node);
+        // a queued trigger came back: the heap may have moved
+        node = as_pocket(Larg.pocket);
+        v = Rarg.pocket;
+    }
     bool space = !f && is_namespace_value(v);
     unsigned c = sn_class(node);
     switch (c) {
@@ -183,8 +187,9 @@ int assign_name(unsigned token_code) {
         assign_system_variable(int(sn_sysvar_id(node)));
         break;
     case NC_PROPERTY:
-        // a function assigned to an event is its handler
-        if (f == 1 && oo_is_event_value(sn_value(node))) {
+        // a function assigned to an event is its handler; an array is the
+        // value that reading the event gives
+        if ((f == 1 || f == 0) && oo_is_event_value(sn_value(node))) {
             oo_event_set_handler(node, Rarg.pocket);
             break;
         }

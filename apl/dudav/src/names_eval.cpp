@@ -69,8 +69,11 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
                 if (is_dfn_pocket(h))
                     return pword(as_pocket(next_token_register), DW_KIND) == 2 ? STEP_FUNCTION : dfn_operator_token();
                 if (pocket_kind_of(as_pocket(h)) == KIND_TOKEN_POCKET) return named_function_step();
+                // an array assigned to the event
                 release_slot(&next_token_register);
-                signal_error(ERR_NONCE, 0, 0, "oo_event", 99);
+                release_register(Rslt);
+                Rslt.pocket = as_word(add_ref(as_pocket(h)));
+                return STEP_VALUE;
             }
             pocket* v = variable_value(symbol);
             release_register(Rslt);

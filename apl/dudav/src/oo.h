@@ -24,6 +24,8 @@ enum class_info_item : int {
     CI_SOURCE = 2,        // scripted definition: (lines first count)
     CI_CONSTRUCTORS = 3,  // class: vector of (constructor base-argument-function) pairs
     CI_DESTRUCTOR = 4,    // class: the destructor function
+    CI_IMPLEMENTS = 5,    // class: (interface member function-name) of :Implements Method;
+                          // cast view: (class-viewed-as instance)
     CI_FIELDS = 6,        // class: vector of (name flags value) instance fields
     CI_INTERFACES = 7,    // class: vector of interfaces it implements
     CI_ATTRIBUTES = 8,    // :Attribute records
@@ -59,6 +61,8 @@ constexpr uint32_t MF_PUBLIC = 0x1, MF_CONSTRUCTOR = 0x2, MF_PROPERTY_SET = 0x8,
 constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its class
 constexpr unsigned PH_PROPERTY = 0x0C;    // a property
 
+constexpr uint64_t NSF_CAST_VIEW = 0x40000;  // with NSF_INSTANCE: made by dyadic ⎕CLASS
+
 inline bool is_oo_space(const pocket* ns) { return ns && (ns_flags(const_cast<pocket*>(ns)) & 0x30008); }
 inline bool is_class_space(pocket* ns) { return ns && (ns_flags(ns) & (NSF_CLASS | NSF_INTERFACE)); }
 inline bool is_instance_space(pocket* ns) { return ns && (ns_flags(ns) & NSF_INSTANCE); }
@@ -79,6 +83,9 @@ pocket* class_member_node(pocket* cls, const char16_t* name, uint64_t length);
 // The node of the innermost running function's definition (nullptr at the
 // session): its owner is the class that defines it.
 pocket* running_function_class();
+// The function of the class chain that implements the interface's member
+// named like the node (:Implements Method), or nullptr.
+pocket* oo_implementing_member(pocket* cls, pocket* iface, pocket* like);
 
 // ⎕BASE raised its flag: the next member search starts at the base class.
 extern int oo_base_flag;
@@ -146,6 +153,11 @@ constexpr unsigned OO_CONSTRUCT_KIND = 147;
 constexpr unsigned OO_DESTRUCT_KIND = 153;
 constexpr unsigned OO_FIX_KIND = 146;
 constexpr unsigned OO_PROPERTY_KIND = 154;
+constexpr unsigned OO_TRIGGER_KIND = 155;
+void oo_trigger_resume(int resuming);
+// Queues the call of a field's trigger caller fn (⍺ owner, ⍵ values: the
+// old and new values, or the new alone); values' count moves in.
+void oo_queue_trigger(word fn, pocket* owner, word values);
 void oo_construct_resume(int resuming);
 void oo_destruct_resume(int resuming);
 void oo_fix_resume(int resuming);

@@ -181,11 +181,20 @@ static pocket* member_search_chain(pocket* symbol) {
 
 // A name read through a dotted chain from another space: members of an object
 // are visible only when public; constructors and destructors never by name.
+static pocket* cast_member(pocket* symbol, bool* through_interface);
+
 static pocket* dotted_member(pocket* symbol, pocket* from) {
     pocket* here = current_space();
     if (!is_oo_space(here)) return symbol;
     pocket* m = symbol;
-    if (oo_base_flag) {
+    if ((ns_flags(here) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(here, CI_IMPLEMENTS))) {
+        // the view's instance becomes the current space and the search
+        // starts at the class viewed as
+        bool reached = false;
+        m = cast_member(symbol, &reached);
+        here = current_space();
+        if (reached || (m->flags & SN_PUBLIC)) return m;
+    } else if (oo_base_flag) {
         m = member_search_chain(symbol);
         if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 417);
     } else if (sn_class(m) == NC_UNDEFINED) {
@@ -317,20 +326,58 @@ void quad_class_monadic() {
     Rslt.pocket = hr.pocket;
 }
 
-// A cast: the instance seen as one of its classes or interfaces.
+// A cast: the instance seen as one of its classes or interfaces, a view of
+// its own that shares the instance's fields and reaches the members of the
+// class or interface viewed as (cast_member).
 void quad_class_dyadic() {
     pocket* inst = space_argument(Rarg.pocket, 20);
     pocket* as = space_argument(Larg.pocket, 32);
     if (!(ns_flags(inst) & NSF_INSTANCE)) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 31);
     if (!(ns_flags(as) & (NSF_CLASS | NSF_INTERFACE))) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 32);
+    // a view cast again casts its instance
+    if ((ns_flags(inst) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(inst, CI_IMPLEMENTS)))
+        inst = as_pocket(items(as_pocket(class_info_item(inst, CI_IMPLEMENTS)))[1]);
     if (!is_of_class(inst, as)) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 44);
-    // the members of the view are those of its class: an interface's members are
-    // the instance's own, which the instance already shows
+    temps_node hi, ha;
+    temps_push(&hi, add_ref(inst));
+    temps_push(&ha, add_ref(as));
     release_register(Larg);
+    release_register(Rarg);
+    if (class_of_space(inst) == as) {
+        // the instance's own class: the instance itself
+        temps_pop(&ha);
+        release_word(ha.pocket);
+        temps_pop(&hi);
+        release_register(Rslt);
+        Rslt.pocket = hi.pocket;
+        return;
+    }
+    pocket* view = new_namespace(nullptr);
+    temps_node hv;
+    temps_push(&hv, view);
+    ns_flags(view) |= NSF_INSTANCE | NSF_CAST_VIEW;
+    // shown as an instance of the class viewed as
+    store_counted(&pword(view, NS_NAME), pword(as_pocket(ha.pocket), NS_NAME));
+    pocket* ci = pocket_alloc(ET_NESTED, 1, CI_ITEMS);
+    pocket* src = class_info_of(as_pocket(hi.pocket));
+    uint64_t n = src ? pocket_element_count(src) : 0;
+    for (uint64_t i = 0; i < n && i < CI_ITEMS; i++) {
+        word w = items(src)[i];
+        if (i == CI_IMPLEMENTS) continue;
+        if (is_pocket_word(w)) add_ref(as_pocket(w));
+        items(ci)[i] = w;
+    }
+    store_counted(&pword(as_pocket(hv.pocket), NS_CLASS), as_word(ci));
+    ci->ref_count--;
+    pocket* rec = pocket_alloc(ET_NESTED, 1, 2);
+    items(rec)[0] = ha.pocket;  // the temporaries' counts move in
+    items(rec)[1] = hi.pocket;
+    items(as_pocket(pword(as_pocket(hv.pocket), NS_CLASS)))[CI_IMPLEMENTS] = as_word(rec);
+    temps_pop(&hv);
+    temps_pop(&ha);
+    temps_pop(&hi);
     release_register(Rslt);
-    Rslt.pocket = Rarg.pocket;
-    Rarg.pocket = 0;
-    Rarg.accessor = 0;
+    Rslt.pocket = hv.pocket;
 }
 
 extern void (*resolve_placeholder_hook)(word* slot, int mode, int flag);
@@ -363,6 +410,71 @@ bool same_name(pocket* text, pocket* node) {
 }
 
 }  // namespace
+
+// A name through a cast view. Seen as an interface, the instance shows the
+// interface's members only, each reaching the function that implements it;
+// seen as a base class, it shows that class's members, an Override of a
+// more derived class still winning.
+static pocket* cast_member(pocket* symbol, bool* through_interface) {
+    // the view may be a temporary that only the current space holds: it and
+    // the name node of its tree live until the name is found in the instance
+    temps_node hv, ha;
+    temps_push(&hv, add_ref(current_space()));
+    pocket* rec = as_pocket(class_info_item(current_space(), CI_IMPLEMENTS));
+    temps_push(&ha, add_ref(as_pocket(items(rec)[0])));
+    set_current_space(items(rec)[1]);
+    // the name in the instance's own tree (the lookup may move the heap)
+    if (pocket* again = lookup_node_name(new_symbol_node, symbol)) symbol = again;
+    pocket* as = as_pocket(ha.pocket);
+    pocket* cls = class_of_space(current_space());
+    pocket* m = nullptr;
+    if (ns_flags(as) & NSF_INTERFACE) {
+        m = oo_implementing_member(cls, as, symbol);
+        if (!m && !class_tree_node(as, symbol)) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
+        // the function is reached as the interface's member, whatever its own access
+        if (m) *through_interface = true;
+    } else if (sn_class(symbol) == NC_UNDEFINED) {
+        for (pocket* c = as; c && !m; c = base_class_of(c)) m = class_tree_node(c, symbol);
+        if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
+        if (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR)
+            for (pocket* d = cls; d && d != as; d = base_class_of(d)) {
+                pocket* o = class_tree_node(d, symbol);
+                if (o && (o->flags & SN_OVERRIDABLE)) {
+                    m = o;
+                    break;
+                }
+            }
+        if (is_field_definition(sn_value(m))) m = symbol;
+    }
+    temps_pop(&ha);
+    release_word(ha.pocket);
+    temps_pop(&hv);
+    release_word(hv.pocket);
+    if (m) return m;
+    // the instance's own member of the same name
+    if (sn_class(symbol) != NC_UNDEFINED) return symbol;
+    m = member_search_chain(symbol);
+    if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
+    return m;
+}
+
+pocket* oo_implementing_member(pocket* cls, pocket* iface, pocket* like) {
+    for (pocket* c = cls; c; c = base_class_of(c)) {
+        word list = class_info_item(c, CI_IMPLEMENTS);
+        uint64_t n = is_pocket_word(list) && !(ns_flags(c) & NSF_INSTANCE) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            pocket* e = as_pocket(items(as_pocket(list))[i]);
+            if (items(e)[0] != as_word(iface) || !same_name(as_pocket(items(e)[1]), like)) continue;
+            pocket* fn = as_pocket(items(e)[2]);
+            word header = pword(c, NS_TREE);
+            if (!is_pocket_word(header)) return nullptr;
+            pocket* m = symbol_lookup_in_tree(as_pocket(header), pocket_data(fn), pocket_element_count(fn),
+                                              pocket_type(fn), true);
+            return m && sn_class(m) != NC_UNDEFINED ? m : nullptr;
+        }
+    }
+    return nullptr;
+}
 
 word oo_property_entry_item(pocket* node, unsigned item) {
     for (pocket* c = class_of_space(node_owner_space(node)); c; c = base_class_of(c)) {
@@ -414,26 +526,28 @@ void oo_assign_member(pocket* node) {
         return;  // a field without its trigger's caller is assigned as it is
     }
     if (trigger && (node->flags & SN_READONLY)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 720);
-    temps_node hf, hn;
-    temps_push(&hf, add_ref(as_pocket(fn)));
-    temps_push(&hn, add_ref(node));
     if (trigger) {
-        // the field takes its value, and the trigger hears the old and the new
+        // the field is assigned as usual; its trigger hears the old and the
+        // new value once the statement is done
         word old = sn_value(node);
-        bool had = is_pocket_word(old);
-        temps_node ho;
+        bool had = is_pocket_word(old) && !is_field_definition(old);
+        temps_node hf, hn, ho;
+        temps_push(&hf, add_ref(as_pocket(fn)));
+        temps_push(&hn, add_ref(node));
         temps_push(&ho, had ? add_ref(as_pocket(old)) : nullptr);
         pocket* pair = pocket_alloc(ET_NESTED, 1, had ? 2 : 1);
         word* d = items(pair);
         if (had) d[0] = as_word(add_ref(as_pocket(ho.pocket)));
         d[had ? 1 : 0] = as_word(add_ref(as_pocket(Rarg.pocket)));
-        node = as_pocket(hn.pocket);
-        store_counted(&sn_value(node), Rarg.pocket);
-        temps_pop(&ho);
-        release_word(ho.pocket);
-        release_register(Rarg);
-        Rarg.pocket = as_word(pair);
+        oo_queue_trigger(hf.pocket, node_owner_space(as_pocket(hn.pocket)), as_word(pair));
+        temps_release_above(&hf);
+        temps_pop(&hf);
+        release_word(hf.pocket);
+        return;
     }
+    temps_node hf, hn;
+    temps_push(&hf, add_ref(as_pocket(fn)));
+    temps_push(&hn, add_ref(node));
     node = as_pocket(hn.pocket);
     pocket* owner = node_owner_space(node);
     // the name node's register count goes without a release

@@ -355,7 +355,7 @@ void (*after_destructors_hook)() = nullptr;
 namespace {
 
 enum { DS_INSTANCE = 1, DS_CALLS, DS_REFS = DS_CALLS };
-enum { DSP_INDEX, DSP_RESULT_EXPECTED, DSP_RESUMED, DSP_PLAIN };
+enum { DSP_INDEX, DSP_RESULT_EXPECTED, DSP_RESUMED, DSP_RESUME_CODE, DSP_PLAIN };
 int clear_after_destructors = 0;
 
 pocket* destruct_frame() { return operator_frame_top(OO_DESTRUCT_KIND); }
@@ -381,6 +381,7 @@ pocket* destructor_calls(pocket* inst) {
 [[noreturn]] void destructors_done() {
     pocket* f = destruct_frame();
     bool resumed = of_plain(f, DSP_RESUMED);
+    int code = int(of_plain(f, DSP_RESUME_CODE));
     result_expected = uint8_t(of_plain(f, DSP_RESULT_EXPECTED));
     operator_frame_pop();
     pop_space_frame();
@@ -398,7 +399,8 @@ pocket* destructor_calls(pocket* inst) {
         abort_to_top_level(-1);
     }
     (void)resumed;
-    fast_longjmp(executor_resume, EXEC_SESSION);
+    // run in the middle of code: the statement the run came before starts
+    fast_longjmp(executor_resume, code == EXEC_STATEMENT_START ? EXEC_STATEMENT_START : EXEC_SESSION);
 }
 
 void destruct_steps(int returned) {
@@ -444,10 +446,22 @@ void destruct_steps(int returned) {
     destructors_done();
 }
 
-void run_pending_destructors(int) {
+// Destructors already running finish the queue themselves.
+bool destructors_running() {
+    for (pocket* f = si_top(); f; f = frame_link(f))
+        if (frame_class_of(f) == FC_MISC && frame_kind(f) == (OO_DESTRUCT_KIND & 0xFF)) return true;
+    return false;
+}
+
+// At the session, or before a statement of running code when the last
+// reference of an instance went (reason EXEC_STATEMENT_START): the statement
+// starts again once the destructors have run.
+void run_pending_destructors(int reason) {
     if (!is_pocket_word(root_slot(RS_DESTRUCTOR_QUEUE))) return;
+    if (reason == EXEC_STATEMENT_START && destructors_running()) return;
     push_space_frame();
     pocket* f = operator_frame_push(OO_DESTRUCT_KIND, DS_REFS, DSP_PLAIN);
+    of_plain(f, DSP_RESUME_CODE) = uint64_t(reason);
     of_plain(f, DSP_INDEX) = 0;
     of_plain(f, DSP_RESULT_EXPECTED) = result_expected;
     of_plain(f, DSP_RESUMED) = 0;

@@ -755,6 +755,94 @@ void build_properties(temps_node* home) {
     }
 }
 
+// The name in a function's header line.
+text_span header_function_name(const script_item& it, bool* takes_argument) {
+    const char32_t* h = g_script.text + g_script.line_start[it.first];
+    uint32_t n = g_script.line_length[it.first], i = 0;
+    while (i < n && (h[i] == U' ' || h[i] == U'∇')) i++;
+    uint32_t arrow = n;
+    for (uint32_t j = i; j < n && h[j] != U';'; j++)
+        if (h[j] == U'←') arrow = j;
+    if (arrow < n) i = arrow + 1;
+    // one word: the name; two: the name and its argument; three: the left
+    // argument, the name and the right argument (a group in parentheses is one word)
+    uint32_t at[3] = {0, 0, 0}, len[3] = {0, 0, 0}, words = 0;
+    while (words < 3) {
+        while (i < n && h[i] == U' ') i++;
+        if (i >= n || h[i] == U';' || h[i] == U'⍝') break;
+        uint32_t a = i;
+        if (h[i] == U'(') {
+            while (i < n && h[i] != U')') i++;
+            if (i < n) i++;
+        } else {
+            while (i < n && h[i] != U' ' && h[i] != U';' && h[i] != U'(') i++;
+        }
+        at[words] = a, len[words] = i - a, words++;
+    }
+    uint32_t w = words == 3 ? 1 : 0;
+    if (takes_argument) *takes_argument = words >= 2;
+    return {g_script.line_start[it.first] + at[w], len[w]};
+}
+
+// :Implements Method Interface.Member: the class records the pairing, so that
+// a call through the interface reaches the implementing function whatever
+// its own name.
+void build_implementations(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_FUNCTION || !it.implements.length || it.parent < 0) continue;
+        const script_item& cls = g_script.items[it.parent];
+        uint32_t dot = it.implements.length;
+        while (dot > 0 && g_script.text[it.implements.at + dot - 1] != U'.') dot--;
+        if (dot < 2 || dot == it.implements.length) {
+            script_report(592, it.implements_line, it.implements_col);
+            continue;
+        }
+        text_span prefix{it.implements.at, dot - 1};
+        text_span member{it.implements.at + dot, it.implements.length - dot};
+        word found = find_base(cls, prefix, home);
+        temps_node hi;
+        temps_push(&hi, is_pocket_word(found) ? add_ref(as_pocket(found)) : nullptr);
+        word self = def_space(it.parent, home);
+        word list = class_info_item(as_pocket(self), CI_INTERFACES);
+        uint64_t ni = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        bool listed = false;
+        for (uint64_t i = 0; i < ni && hi.pocket; i++) listed |= items_of(list)[i] == hi.pocket;
+        if (!listed) {
+            script_report(592, it.implements_line, it.implements_col);
+        } else {
+            // the interface must have the member
+            pocket* iface = as_pocket(hi.pocket);
+            pocket* m = symbol_lookup_in_tree(as_pocket(pword(iface, NS_TREE)), g_script.text + member.at,
+                                              member.length, ET_WCHAR32, true);
+            if (!m || (sn_class(m) != NC_FUNCTION && sn_class(m) != NC_OPERATOR)) {
+                script_report(520, it.implements_line, it.implements_col);
+            } else {
+                temps_node hm, hf, he, hs;
+                temps_push(&hm, script_span_text(member));
+                temps_push(&hf, script_span_text(header_function_name(it, nullptr)));
+                temps_push(&he, nested_of({&hi, &hm, &hf}));
+                temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
+                word l = class_info_item(as_pocket(hs.pocket), CI_IMPLEMENTS);
+                temps_node hl;
+                temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
+                append_item(&hl.pocket, he.pocket);
+                class_info_store(&hs.pocket, CI_IMPLEMENTS, hl.pocket);
+                // a function implementing an interface member is a public
+                // instance member, whatever its :Access says
+                set_current_space(hs.pocket);
+                pocket* fnode = lookup_span(header_function_name(it, nullptr));
+                if (sn_class(fnode) == NC_FUNCTION) fnode->flags = (fnode->flags | SN_PUBLIC) & ~SN_SHARED;
+                temps_release_above(&hm);
+                temps_pop(&hm);
+                release_word(hm.pocket);
+            }
+        }
+        temps_pop(&hi);
+        release_word(hi.pocket);
+    }
+}
+
 // :Implements Trigger: each field named gets the trigger's caller.
 void build_triggers(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
@@ -762,13 +850,10 @@ void build_triggers(temps_node* home) {
         if (it.type != SI_FUNCTION || !(it.flags & MF_TRIGGER) || it.parent < 0) continue;
         temps_node hcls;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
-        // the trigger function's name, from its header
-        const char32_t* h = g_script.text + g_script.line_start[it.first];
-        uint32_t n = g_script.line_length[it.first], i = 0;
-        while (i < n && (h[i] == U' ' || h[i] == U'∇')) i++;
-        uint32_t a = i;
-        while (i < n && h[i] != U' ' && h[i] != U';') i++;
-        text_span fn{g_script.line_start[it.first] + a, i - a};
+        // the trigger function's name, from its header; a niladic one is
+        // called without the argument namespace
+        bool takes_argument = false;
+        text_span fn = header_function_name(it, &takes_argument);
         uint32_t e = it.extra.at + it.extra.length, p = it.extra.at;
         while (p < e) {
             while (p < e && (g_script.text[p] == U' ' || g_script.text[p] == U',')) p++;
@@ -785,7 +870,7 @@ void build_triggers(temps_node* home) {
             set_line(&lines, 3, text32(U"⍙A.NewValue←⊃⌽⍙ON"));
             set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
             set_line(&lines, 5, text32(U"⍙A.OldValue←⊃⍙ON"));
-            set_line(&lines, 6, line_builder().put(U"⍙I.").put(fn).put(U" ⍙A").done());
+            set_line(&lines, 6, line_builder().put(U"⍙I.").put(fn).put(takes_argument ? U" ⍙A" : U"").done());
             set_line(&lines, 7, text32(U"⍙R←⊃⌽⍙ON"));
             temps_node hw, hnone;
             temps_push(&hw, nullptr);
@@ -894,7 +979,8 @@ void check_interfaces(temps_node* home) {
                 char32_t name[256];
                 for (; len < 255 && (wide ? sn_name(m)[len] : reinterpret_cast<const uint8_t*>(sn_name(m))[len]); len++)
                     name[len] = wide ? sn_name(m)[len] : reinterpret_cast<const uint8_t*>(sn_name(m))[len];
-                bool has = false;
+                list = class_info_item(as_pocket(hcls.pocket), CI_INTERFACES);
+                bool has = oo_implementing_member(as_pocket(hcls.pocket), as_pocket(items_of(list)[i]), m) != nullptr;
                 for (pocket* c = as_pocket(hcls.pocket); c && !has; c = base_class_of(c)) {
                     pocket* x = symbol_lookup_in_tree(as_pocket(pword(c, NS_TREE)), sn_name(m), len,
                                                       wide ? ET_WCHAR16 : ET_WCHAR8, true);
@@ -1165,6 +1251,7 @@ void build_definitions(temps_node* home, int mode) {
     build_triggers(home);
     build_includes(home);
     resolve_bases(home);
+    build_implementations(home);
     check_interfaces(home);
 }
 

@@ -208,8 +208,13 @@ void read_function_statements(script_item* it) {
                 it->flags |= MF_PROPERTY_SET;
             } else if (span_equals(w, "PROPERTYSHAPE")) {
                 it->flags |= MF_PROPERTY_SHAPE;
-            } else if (span_equals(w, "METHOD") ||
-                       span_equals(w, "PROPERTY") || span_equals(w, "CLASSCONSTRUCTOR") ||
+            } else if (span_equals(w, "METHOD")) {
+                c.skip_blanks();
+                uint32_t a = c.col, e = c.n();
+                while (e > a && g_script.text[g_script.line_start[l] + e - 1] == U' ') e--;
+                if (e > a) it->implements = {g_script.line_start[l] + a, e - a};
+                it->implements_line = l, it->implements_col = a;
+            } else if (span_equals(w, "PROPERTY") || span_equals(w, "CLASSCONSTRUCTOR") ||
                        span_equals(w, "VALIDATOR")) {
             } else {
                 script_report(513, l, c.col);

@@ -36,6 +36,8 @@ struct script_item {
                                         // a property's accessor lines' kinds
     uint32_t property_kind = 0;  // 0 simple, 1 numbered, 2 keyed
     text_span pragma_file;       // SI_OPEN: the file a line-end pragma names
+    text_span implements;        // SI_FUNCTION: the Interface.Member it implements,
+    uint32_t implements_line = 0, implements_col = 0;  // and where it stands
 };
 
 struct script_text {

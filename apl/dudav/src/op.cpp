@@ -177,6 +177,7 @@ void operator_resume(int flag, unsigned code) {
         case OO_CONSTRUCT_KIND: oo_construct_resume(flag); break;
         case OO_FIX_KIND: oo_fix_resume(flag); break;
         case OO_DESTRUCT_KIND: oo_destruct_resume(flag); break;
+        case OO_TRIGGER_KIND: oo_trigger_resume(flag); break;
         case 58: modified_assign_apply(flag); break;
         case 281:
         case 287:

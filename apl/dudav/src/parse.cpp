@@ -260,6 +260,12 @@ void statement_list_restart() {
 }
 
 void eval_statement_start() {
+    // an instance whose last reference went has its destructor run first
+    if (root_slot(RS_DESTRUCTOR_QUEUE) && exec_services.run_pending_destructors) [[unlikely]]
+        exec_services.run_pending_destructors(EXEC_STATEMENT_START);
+    // and the triggers of fields assigned by the statement before
+    if (root_slot(RS_TRIGGER_QUEUE) && exec_services.run_pending_traversals) [[unlikely]]
+        exec_services.run_pending_traversals(EXEC_STATEMENT_START);
     // the machine has placed the cursor: a moved one is forgotten, not restored
     walk_cursor_moved = 0;
     function_token_offset = 0;
