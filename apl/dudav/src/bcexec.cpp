@@ -41,7 +41,9 @@ inline pocket* running_function() { return as_pocket(pword(si_top(), CF_FUNCTION
 
 // The compiled words and the name list's entries, found again after any
 // step that may have allocated (the heap may have moved them).
-inline void refresh(const uint32_t*& code, const word*& names) {
+// fr: ⎕FR is 645 (1), is not (0), unknown (-1); anything that runs APL may set it.
+inline void refresh(const uint32_t*& code, const word*& names, int& fr) {
+    fr = -1;
     pocket* fn = running_function();
     code = code_words(fn);
     names = &pword(record_name_list(fn), 3);
@@ -112,6 +114,37 @@ reg_slot& register_of(unsigned r) {
     case BR_RARG: return Rarg;
     default: return Rslt;
     }
+}
+
+// Empties a register; a simple array still held elsewhere only loses a
+// count, without the trip through the release rules.
+inline void drop_register(reg_slot& r) {
+    word v = r.pocket;
+    if (is_pocket_word(v)) {
+        pocket* p = as_pocket(v);
+        if ((p->flags & 0xF) == KIND_SIMPLE_ARRAY && p->ref_count > 1) {
+            p->ref_count--;
+            r.pocket = 0;
+            r.accessor = 0;
+            return;
+        }
+    }
+    release_register(r);
+}
+
+// The value a copying load of a constant or a plain variable would give,
+// uncounted; false when the load must run as written.
+inline bool peek_operand(uint32_t w, const word* names, word& v) {
+    unsigned kind = bc_kind(w);
+    if (kind == BK_RAWLST) {
+        v = names[bc_index(w)];
+        return true;
+    }
+    if (kind == BK_REGISTER || kind == BK_SLOT || kind == BK_TOKEN) return false;
+    pocket* node = as_pocket(names[bc_index(w)]);
+    unsigned c = sn_class(node);
+    v = sn_value(node);
+    return (c == NC_VARIABLE || c == NC_LABEL) && is_pocket_word(v) && pocket_is_array(as_pocket(v));
 }
 
 // name←Rslt for a simple array into a plain variable, which cannot fail or
@@ -201,10 +234,12 @@ struct step_value {
 
 // + − × with a float64 scalar under ⎕FR 645: a whole result in the 32-bit
 // range becomes an integer, as the single-element cells make it.
-bool float_step(unsigned f, step_value& out) {
+bool float_step(unsigned f, word a, word b, step_value& out, int& fr) {
     if (f != TK_PLUS && f != TK_MINUS && f != TK_TIMES) return false;
     double x, y;
-    if (!number_scalar(Larg.pocket, x) || !number_scalar(Rarg.pocket, y) || !ss_binary()) return false;
+    if (!number_scalar(a, x) || !number_scalar(b, y)) return false;
+    if (fr < 0) fr = ss_binary();
+    if (!fr) return false;
     double r = f == TK_PLUS ? x + y : f == TK_MINUS ? x - y : x * y;
     if (!std::isfinite(r)) return false;
     out.is_truth = 0;
@@ -220,9 +255,9 @@ bool float_step(unsigned f, step_value& out) {
 
 // f between two scalar numbers when it cannot fail and needs no wider type;
 // the registers are left as they are.
-bool scalar_step(unsigned f, step_value& out) {
+bool scalar_step(unsigned f, word a, word b, step_value& out, int& fr) {
     int32_t x, y;
-    if (!int_scalar(Larg.pocket, x) || !int_scalar(Rarg.pocket, y)) return float_step(f, out);
+    if (!int_scalar(a, x) || !int_scalar(b, y)) return float_step(f, a, b, out, fr);
     int64_t r;
     bool truth = false;
     switch (f) {
@@ -237,7 +272,7 @@ bool scalar_step(unsigned f, step_value& out) {
     case TK_NOT_EQUAL: r = x != y; truth = true; break;
     default: return false;
     }
-    if (r != int64_t(int32_t(r))) return truth ? false : float_step(f, out);
+    if (r != int64_t(int32_t(r))) return truth ? false : float_step(f, a, b, out, fr);
     out.i = int32_t(r);
     out.is_float = 0;
     out.is_truth = truth;
@@ -322,11 +357,55 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
     // the words are found again only after a step that may have allocated
     const uint32_t* code;
     const word* names;
-    refresh(code, names);
+    int fr;
+    refresh(code, names, fr);
+    // The end of a scalar step whose answer is v: the arguments go, and
+    // the answer goes to Rslt or straight over a name's old value.
+    auto finish_step = [&](const step_value& v) {
+        if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+        drop_register(Larg);
+        drop_register(Rarg);
+        if (Rslt.pocket) release_register(Rslt);
+        else Rslt.accessor = 0;
+        pocket* r = v.is_truth ? add_ref(v.i ? shared_one() : shared_zero()) : v.is_float ? nullptr : shared_int(v.i);
+        if (!r) {
+            // name←a f b whose old value can take the answer
+            uint32_t st = code[pc];
+            if (bc_op(st) == BC_STORE && bc_kind(st) != BK_SLOT && bc_sub(st) == BR_RSLT && !bc_copy(st) &&
+                write_in_place(as_pocket(names[bc_index(st)]), v)) {
+                pc++;
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                return;
+            }
+            r = v.is_float ? float_scalar(v.d) : scalar_int_array(v.i);
+            refresh(code, names, fr);
+        }
+        Rslt.pocket = as_word(r);
+    };
     for (bool running = true; running;) {
         uint32_t w = code[pc++];
         switch (bc_op(w)) {
         case BC_LOAD: {
+            if (bc_sub(w) == BR_RARG && bc_copy(w)) {
+                // Rarg←y ⋄ Larg←x ⋄ x f y on scalar numbers in variables or
+                // constants: the step reads them where they lie, so nothing
+                // is counted and let go again
+                uint32_t q = pc;
+                if (bc_op(code[q]) == BC_TOKOFF) q++;
+                uint32_t wx = code[q++];
+                if (bc_op(wx) == BC_LOAD && bc_sub(wx) == BR_LARG && bc_copy(wx)) {
+                    if (bc_op(code[q]) == BC_TOKOFF) q++;
+                    uint32_t wf = code[q++];
+                    word x, y;
+                    step_value v;
+                    if (bc_op(wf) == BC_EVAL && bc_number(wf) <= TK_NOT_EQUAL && peek_operand(w, names, y) &&
+                        peek_operand(wx, names, x) && scalar_step(bc_number(wf), x, y, v, fr)) {
+                        pc = q;
+                        finish_step(v);
+                        break;
+                    }
+                }
+            }
             unsigned r = bc_sub(w), kind = bc_kind(w), k = bc_index(w);
             word v;
             switch (kind) {
@@ -359,7 +438,7 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                 }
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
                 v = read_name(k, kind == BK_SYM_ARRAY);
-                refresh(code, names);
+                refresh(code, names, fr);
                 break;
             }
             }
@@ -384,40 +463,26 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                 else from.pocket = 0;
                 break;
             }
-            if (store_plain(as_pocket(names[bc_index(w)]), bc_copy(w))) break;
+            if (store_plain(as_pocket(names[bc_index(w)]), bc_copy(w))) {
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                break;
+            }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             assign_name(bc_index(w), bc_copy(w));
-            refresh(code, names);
+            refresh(code, names, fr);
             break;
         }
         case BC_EVAL: {
             step_value v;
-            if (bc_number(w) <= TK_NOT_EQUAL && scalar_step(bc_number(w), v)) {
-                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
-                release_register(Larg);
-                release_register(Rarg);
-                release_register(Rslt);
-                pocket* r = v.is_truth ? add_ref(v.i ? shared_one() : shared_zero())
-                            : v.is_float ? nullptr : shared_int(v.i);
-                if (!r) {
-                    // name←a f b whose old value can take the answer
-                    uint32_t st = code[pc];
-                    if (bc_op(st) == BC_STORE && bc_kind(st) != BK_SLOT && bc_sub(st) == BR_RSLT && !bc_copy(st) &&
-                        write_in_place(as_pocket(names[bc_index(st)]), v)) {
-                        pc++;
-                        break;
-                    }
-                    r = v.is_float ? float_scalar(v.d) : scalar_int_array(v.i);
-                    refresh(code, names);
-                }
-                Rslt.pocket = as_word(r);
+            if (bc_number(w) <= TK_NOT_EQUAL && scalar_step(bc_number(w), Larg.pocket, Rarg.pocket, v, fr)) {
+                finish_step(v);
                 break;
             }
         }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             PFUNCTION = bc_number(w);
             apply_function(0);
-            refresh(code, names);
+            refresh(code, names, fr);
             break;
         case BC_TOKOFF: break;
         case BC_JUMP: {
@@ -443,7 +508,7 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             } else {
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
                 truth = ctl_condition();
-                refresh(code, names);
+                refresh(code, names, fr);
             }
             if (truth == (bc_op(w) == BC_JUMPTRUE)) {
                 uint32_t t = bc_number(w);
