@@ -120,6 +120,10 @@ reg_slot& register_of(unsigned r) {
 // count, without the trip through the release rules.
 inline void drop_register(reg_slot& r) {
     word v = r.pocket;
+    if (!v) {
+        r.accessor = 0;
+        return;
+    }
     if (is_pocket_word(v)) {
         pocket* p = as_pocket(v);
         if ((p->flags & 0xF) == KIND_SIMPLE_ARRAY && p->ref_count > 1) {
@@ -134,7 +138,7 @@ inline void drop_register(reg_slot& r) {
 
 // The value a copying load of a constant or a plain variable would give,
 // uncounted; false when the load must run as written.
-inline bool peek_operand(uint32_t w, const word* names, word& v) {
+[[gnu::always_inline]] inline bool peek_operand(uint32_t w, const word* names, word& v) {
     unsigned kind = bc_kind(w);
     if (kind == BK_RAWLST) {
         v = names[bc_index(w)];
@@ -234,7 +238,7 @@ struct step_value {
 
 // + − × with a float64 scalar under ⎕FR 645: a whole result in the 32-bit
 // range becomes an integer, as the single-element cells make it.
-bool float_step(unsigned f, word a, word b, step_value& out, int& fr) {
+[[gnu::always_inline]] inline bool float_step(unsigned f, word a, word b, step_value& out, int& fr) {
     if (f != TK_PLUS && f != TK_MINUS && f != TK_TIMES) return false;
     double x, y;
     if (!number_scalar(a, x) || !number_scalar(b, y)) return false;
@@ -255,7 +259,7 @@ bool float_step(unsigned f, word a, word b, step_value& out, int& fr) {
 
 // f between two scalar numbers when it cannot fail and needs no wider type;
 // the registers are left as they are.
-bool scalar_step(unsigned f, word a, word b, step_value& out, int& fr) {
+[[gnu::always_inline]] inline bool scalar_step(unsigned f, word a, word b, step_value& out, int& fr) {
     int32_t x, y;
     if (!int_scalar(a, x) || !int_scalar(b, y)) return float_step(f, a, b, out, fr);
     int64_t r;
@@ -361,12 +365,11 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
     refresh(code, names, fr);
     // The end of a scalar step whose answer is v: the arguments go, and
     // the answer goes to Rslt or straight over a name's old value.
-    auto finish_step = [&](const step_value& v) {
+    auto finish_step = [&](const step_value& v) __attribute__((always_inline)) {
         if (bc_op(code[pc]) == BC_TOKOFF) pc++;
         drop_register(Larg);
         drop_register(Rarg);
-        if (Rslt.pocket) release_register(Rslt);
-        else Rslt.accessor = 0;
+        drop_register(Rslt);
         pocket* r = v.is_truth ? add_ref(v.i ? shared_one() : shared_zero()) : v.is_float ? nullptr : shared_int(v.i);
         if (!r) {
             // name←a f b whose old value can take the answer
@@ -386,6 +389,7 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         uint32_t w = code[pc++];
         switch (bc_op(w)) {
         case BC_LOAD: {
+        fused:
             if (bc_sub(w) == BR_RARG && bc_copy(w)) {
                 // Rarg←y ⋄ Larg←x ⋄ x f y on scalar numbers in variables or
                 // constants: the step reads them where they lie, so nothing
@@ -402,6 +406,12 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                         peek_operand(wx, names, x) && scalar_step(bc_number(wf), x, y, v, fr)) {
                         pc = q;
                         finish_step(v);
+                        // the next statement is often another such step
+                        w = code[pc];
+                        if (bc_op(w) == BC_LOAD) {
+                            pc++;
+                            goto fused;
+                        }
                         break;
                     }
                 }
@@ -503,7 +513,7 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             if (Rarg.pocket == g_root[RW_ONE] || Rarg.pocket == g_root[RW_ZERO]) {
                 // the shared 0 or 1 of a comparison: nothing to check
                 truth = Rarg.pocket == g_root[RW_ONE];
-                release_register(Rarg);
+                drop_register(Rarg);
                 if (bc_op(code[pc]) == BC_TOKOFF) pc++;
             } else {
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
