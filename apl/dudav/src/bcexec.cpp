@@ -406,8 +406,31 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                         peek_operand(wx, names, x) && scalar_step(bc_number(wf), x, y, v, fr)) {
                         pc = q;
                         finish_step(v);
-                        // the next statement is often another such step
                         w = code[pc];
+                        if (v.is_truth && w == bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT)) {
+                            // a loop's or :If's condition: Rarg←Rslt, then the
+                            // jump tests the shared 0 or 1 it holds
+                            uint32_t qj = pc + 1;
+                            if (bc_op(code[qj]) == BC_TOKOFF) qj++;
+                            uint32_t wj = code[qj];
+                            if (bc_op(wj) == BC_JUMPFALSE || bc_op(wj) == BC_JUMPTRUE) {
+                                drop_register(Rarg);
+                                drop_register(Rslt);
+                                pc = qj + 1;
+                                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                                if (unsigned(v.i) == unsigned(bc_op(wj) == BC_JUMPTRUE)) {
+                                    uint32_t t = bc_number(wj);
+                                    if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                                        next = int64_t(line_at(code, table, lines, t));
+                                        running = false;
+                                        break;
+                                    }
+                                    pc = t;
+                                }
+                                w = code[pc];
+                            }
+                        }
+                        // the next statement is often another such step
                         if (bc_op(w) == BC_LOAD) {
                             pc++;
                             goto fused;
