@@ -41,7 +41,9 @@ inline pocket* running_function() { return as_pocket(pword(si_top(), CF_FUNCTION
 
 // The compiled words and the name list's entries, found again after any
 // step that may have allocated (the heap may have moved them).
-inline void refresh(const uint32_t*& code, const word*& names) {
+// fr: ⎕FR is 645 (1), is not (0), unknown (-1); anything that runs APL may set it.
+inline void refresh(const uint32_t*& code, const word*& names, int& fr) {
+    fr = -1;
     pocket* fn = running_function();
     code = code_words(fn);
     names = &pword(record_name_list(fn), 3);
@@ -114,27 +116,65 @@ reg_slot& register_of(unsigned r) {
     }
 }
 
+// Empties a register; a simple array still held elsewhere only loses a
+// count, without the trip through the release rules.
+inline void drop_register(reg_slot& r) {
+    word v = r.pocket;
+    if (!v) {
+        r.accessor = 0;
+        return;
+    }
+    if (is_pocket_word(v)) {
+        pocket* p = as_pocket(v);
+        if ((p->flags & 0xF) == KIND_SIMPLE_ARRAY && p->ref_count > 1) {
+            p->ref_count--;
+            r.pocket = 0;
+            r.accessor = 0;
+            return;
+        }
+    }
+    release_register(r);
+}
+
+// The value a copying load of a constant or a plain variable would give,
+// uncounted; false when the load must run as written.
+[[gnu::always_inline]] inline bool peek_operand(uint32_t w, const word* names, word& v) {
+    unsigned kind = bc_kind(w);
+    if (kind == BK_RAWLST) {
+        v = names[bc_index(w)];
+        return true;
+    }
+    if (kind == BK_REGISTER || kind == BK_SLOT || kind == BK_TOKEN) return false;
+    pocket* node = as_pocket(names[bc_index(w)]);
+    unsigned c = sn_class(node);
+    v = sn_value(node);
+    return (c == NC_VARIABLE || c == NC_LABEL) && is_pocket_word(v) && pocket_is_array(as_pocket(v));
+}
+
+// name←Rslt for a simple array into a plain variable, which cannot fail or
+// allocate: what the assignment driver does for it, without the trip
+// through the handler. False (nothing done) for anything else.
+inline bool store_plain(pocket* node, bool keep) {
+    word v = Rslt.pocket;
+    word old = sn_value(node);
+    if (sn_class(node) != NC_VARIABLE || (is_pocket_word(old) && !plain_array(old)) ||
+        (node->flags & (SN_NOT_BY_NAME | SN_READONLY)) || !plain_array(v))
+        return false;
+    if (keep) {
+        add_ref(as_pocket(v));
+    } else {
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+    }
+    sn_value(node) = v;
+    release_slot(&old);
+    return true;
+}
+
 // name←Rslt: the value stays in Rslt when keep is set.
 void assign_name(unsigned k, bool keep) {
     pocket* node = as_pocket(pword(record_name_list(running_function()), 3 + k));
     word v = Rslt.pocket;
-    unsigned c = sn_class(node);
-    word old = sn_value(node);
-    bool plain_target = c == NC_VARIABLE && (!is_pocket_word(old) || plain_array(old)) &&
-                        !(node->flags & (SN_NOT_BY_NAME | SN_READONLY));
-    if (plain_target && plain_array(v)) {
-        // a simple array into a plain variable: what the assignment driver
-        // does for it, without the trip through the handler
-        if (keep) {
-            add_ref(as_pocket(v));
-        } else {
-            Rslt.pocket = 0;
-            Rslt.accessor = 0;
-        }
-        sn_value(node) = v;
-        release_slot(&old);
-        return;
-    }
     temps_node hold;
     temps_push(&hold, nullptr);
     hold.pocket = v;
@@ -188,26 +228,40 @@ inline bool number_scalar(word v, double& out) {
     return true;
 }
 
+// A scalar step's answer before it has a pocket.
+struct step_value {
+    int32_t i;
+    double d;
+    uint8_t is_float;
+    uint8_t is_truth;  // a comparison's answer: the shared 0 or 1
+};
+
 // + − × with a float64 scalar under ⎕FR 645: a whole result in the 32-bit
 // range becomes an integer, as the single-element cells make it.
-bool float_step(unsigned f) {
+[[gnu::always_inline]] inline bool float_step(unsigned f, word a, word b, step_value& out, int& fr) {
     if (f != TK_PLUS && f != TK_MINUS && f != TK_TIMES) return false;
     double x, y;
-    if (!number_scalar(Larg.pocket, x) || !number_scalar(Rarg.pocket, y) || !ss_binary()) return false;
+    if (!number_scalar(a, x) || !number_scalar(b, y)) return false;
+    if (fr < 0) fr = ss_binary();
+    if (!fr) return false;
     double r = f == TK_PLUS ? x + y : f == TK_MINUS ? x - y : x * y;
     if (!std::isfinite(r)) return false;
-    pocket* v = r >= -2147483648.0 && r <= 2147483647.0 && double(int32_t(r)) == r ? scalar_int_array(int32_t(r))
-                                                                                     : float_scalar(r);
-    release_register(Rslt);
-    Rslt.pocket = as_word(v);
-    release_register(Larg);
-    release_register(Rarg);
+    out.is_truth = 0;
+    if (r >= -2147483648.0 && r <= 2147483647.0 && double(int32_t(r)) == r) {
+        out.i = int32_t(r);
+        out.is_float = 0;
+    } else {
+        out.d = r;
+        out.is_float = 1;
+    }
     return true;
 }
 
-bool integer_step(unsigned f) {
+// f between two scalar numbers when it cannot fail and needs no wider type;
+// the registers are left as they are.
+[[gnu::always_inline]] inline bool scalar_step(unsigned f, word a, word b, step_value& out, int& fr) {
     int32_t x, y;
-    if (!int_scalar(Larg.pocket, x) || !int_scalar(Rarg.pocket, y)) return float_step(f);
+    if (!int_scalar(a, x) || !int_scalar(b, y)) return float_step(f, a, b, out, fr);
     int64_t r;
     bool truth = false;
     switch (f) {
@@ -222,12 +276,52 @@ bool integer_step(unsigned f) {
     case TK_NOT_EQUAL: r = x != y; truth = true; break;
     default: return false;
     }
-    if (r != int64_t(int32_t(r))) return truth ? false : float_step(f);
-    pocket* v = truth ? add_ref(r ? shared_one() : shared_zero()) : scalar_int_array(int32_t(r));
-    release_register(Rslt);
-    Rslt.pocket = as_word(v);
-    release_register(Larg);
-    release_register(Rarg);
+    if (r != int64_t(int32_t(r))) return truth ? false : float_step(f, a, b, out, fr);
+    out.i = int32_t(r);
+    out.is_float = 0;
+    out.is_truth = truth;
+    return true;
+}
+
+// The pocket a scalar answer needs when none is shared: its type and
+// whether it is marked squeezed, as scalar_int_array and float_scalar make it.
+inline uint64_t fresh_flags(const step_value& v) {
+    if (v.is_float) return KIND_SIMPLE_ARRAY | uint64_t(ET_FLOAT64) << 8;
+    int32_t i = v.i;
+    unsigned t = i < -32768 || i > 32767 ? ET_INT32 : i < -128 || i > 127 ? ET_INT16 : ET_INT8;
+    return KIND_SIMPLE_ARRAY | uint64_t(t) << 8 | FLAG_SQUEEZED;
+}
+
+// The shared pocket that holds an integer answer (counted), or null.
+inline pocket* shared_int(int32_t v) {
+    word cache = g_root[RW_INT_CACHE];
+    if (cache && v >= g_heap.cache_lo && v <= g_heap.cache_hi) {
+        pocket* c = as_pocket(cache);
+        uint64_t i = uint64_t(int64_t(v) - g_heap.cache_lo);
+        if (i < c->w[0] && c->w[1 + i]) return add_ref(as_pocket(c->w[1 + i]));
+    }
+    if (v == 0 && g_root[RW_ZERO]) return add_ref(shared_zero());
+    if (v == 1 && g_root[RW_ONE]) return add_ref(shared_one());
+    return nullptr;
+}
+
+// Writes the answer over the old value of a plain variable when only the
+// name holds that value and it is the very pocket the answer would get:
+// nothing can tell the two apart, and no pocket is made.
+inline bool write_in_place(pocket* node, const step_value& v) {
+    if (sn_class(node) != NC_VARIABLE || (node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return false;
+    word old = sn_value(node);
+    if (!is_pocket_word(old)) return false;
+    pocket* p = as_pocket(old);
+    if (p->ref_count != 1 ||
+        (p->flags & (0xFFF | FLAG_MAPPED | FLAG_HELD | FLAG_SQUEEZED)) != fresh_flags(v))
+        return false;
+    if (v.is_float) {
+        __builtin_memcpy(&p->w[0], &v.d, 8);
+    } else {
+        unsigned t = unsigned(p->flags >> 8) & 0xF;
+        p->w[0] = t == ET_INT8 ? uint64_t(uint8_t(v.i)) : t == ET_INT16 ? uint64_t(uint16_t(v.i)) : uint64_t(uint32_t(v.i));
+    }
     return true;
 }
 
@@ -267,11 +361,84 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
     // the words are found again only after a step that may have allocated
     const uint32_t* code;
     const word* names;
-    refresh(code, names);
+    int fr;
+    refresh(code, names, fr);
+    // The end of a scalar step whose answer is v: the arguments go, and
+    // the answer goes to Rslt or straight over a name's old value.
+    auto finish_step = [&](const step_value& v) __attribute__((always_inline)) {
+        if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+        drop_register(Larg);
+        drop_register(Rarg);
+        drop_register(Rslt);
+        pocket* r = v.is_truth ? add_ref(v.i ? shared_one() : shared_zero()) : v.is_float ? nullptr : shared_int(v.i);
+        if (!r) {
+            // name←a f b whose old value can take the answer
+            uint32_t st = code[pc];
+            if (bc_op(st) == BC_STORE && bc_kind(st) != BK_SLOT && bc_sub(st) == BR_RSLT && !bc_copy(st) &&
+                write_in_place(as_pocket(names[bc_index(st)]), v)) {
+                pc++;
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                return;
+            }
+            r = v.is_float ? float_scalar(v.d) : scalar_int_array(v.i);
+            refresh(code, names, fr);
+        }
+        Rslt.pocket = as_word(r);
+    };
     for (bool running = true; running;) {
         uint32_t w = code[pc++];
         switch (bc_op(w)) {
         case BC_LOAD: {
+        fused:
+            if (bc_sub(w) == BR_RARG && bc_copy(w)) {
+                // Rarg←y ⋄ Larg←x ⋄ x f y on scalar numbers in variables or
+                // constants: the step reads them where they lie, so nothing
+                // is counted and let go again
+                uint32_t q = pc;
+                if (bc_op(code[q]) == BC_TOKOFF) q++;
+                uint32_t wx = code[q++];
+                if (bc_op(wx) == BC_LOAD && bc_sub(wx) == BR_LARG && bc_copy(wx)) {
+                    if (bc_op(code[q]) == BC_TOKOFF) q++;
+                    uint32_t wf = code[q++];
+                    word x, y;
+                    step_value v;
+                    if (bc_op(wf) == BC_EVAL && bc_number(wf) <= TK_NOT_EQUAL && peek_operand(w, names, y) &&
+                        peek_operand(wx, names, x) && scalar_step(bc_number(wf), x, y, v, fr)) {
+                        pc = q;
+                        finish_step(v);
+                        w = code[pc];
+                        if (v.is_truth && w == bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT)) {
+                            // a loop's or :If's condition: Rarg←Rslt, then the
+                            // jump tests the shared 0 or 1 it holds
+                            uint32_t qj = pc + 1;
+                            if (bc_op(code[qj]) == BC_TOKOFF) qj++;
+                            uint32_t wj = code[qj];
+                            if (bc_op(wj) == BC_JUMPFALSE || bc_op(wj) == BC_JUMPTRUE) {
+                                drop_register(Rarg);
+                                drop_register(Rslt);
+                                pc = qj + 1;
+                                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                                if (unsigned(v.i) == unsigned(bc_op(wj) == BC_JUMPTRUE)) {
+                                    uint32_t t = bc_number(wj);
+                                    if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                                        next = int64_t(line_at(code, table, lines, t));
+                                        running = false;
+                                        break;
+                                    }
+                                    pc = t;
+                                }
+                                w = code[pc];
+                            }
+                        }
+                        // the next statement is often another such step
+                        if (bc_op(w) == BC_LOAD) {
+                            pc++;
+                            goto fused;
+                        }
+                        break;
+                    }
+                }
+            }
             unsigned r = bc_sub(w), kind = bc_kind(w), k = bc_index(w);
             word v;
             switch (kind) {
@@ -293,11 +460,20 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                 if (is_pocket_word(v)) add_ref(as_pocket(v));
                 break;
             case BK_TOKEN: v = as_word(k ? shared_one() : shared_zero()); add_ref(as_pocket(v)); break;
-            default:
+            default: {
+                // a variable's value is taken as it stands: nothing can fail
+                pocket* node = as_pocket(names[k]);
+                unsigned c = sn_class(node);
+                v = sn_value(node);
+                if ((c == NC_VARIABLE || c == NC_LABEL) && is_pocket_word(v) && pocket_is_array(as_pocket(v))) {
+                    add_ref(as_pocket(v));
+                    break;
+                }
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
                 v = read_name(k, kind == BK_SYM_ARRAY);
-                refresh(code, names);
+                refresh(code, names, fr);
                 break;
+            }
             }
             if (bc_op(code[pc]) == BC_TOKOFF) pc++;
             if (r == BR_NONE) {
@@ -320,21 +496,26 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                 else from.pocket = 0;
                 break;
             }
-            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
-            assign_name(bc_index(w), bc_copy(w));
-            refresh(code, names);
-            break;
-        }
-        case BC_EVAL:
-            if (bc_number(w) <= TK_NOT_EQUAL && integer_step(bc_number(w))) {
-                refresh(code, names);
+            if (store_plain(as_pocket(names[bc_index(w)]), bc_copy(w))) {
                 if (bc_op(code[pc]) == BC_TOKOFF) pc++;
                 break;
             }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            assign_name(bc_index(w), bc_copy(w));
+            refresh(code, names, fr);
+            break;
+        }
+        case BC_EVAL: {
+            step_value v;
+            if (bc_number(w) <= TK_NOT_EQUAL && scalar_step(bc_number(w), Larg.pocket, Rarg.pocket, v, fr)) {
+                finish_step(v);
+                break;
+            }
+        }
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             PFUNCTION = bc_number(w);
             apply_function(0);
-            refresh(code, names);
+            refresh(code, names, fr);
             break;
         case BC_TOKOFF: break;
         case BC_JUMP: {
@@ -351,9 +532,17 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         }
         case BC_JUMPFALSE:
         case BC_JUMPTRUE: {
-            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
-            int truth = ctl_condition();
-            refresh(code, names);
+            int truth;
+            if (Rarg.pocket == g_root[RW_ONE] || Rarg.pocket == g_root[RW_ZERO]) {
+                // the shared 0 or 1 of a comparison: nothing to check
+                truth = Rarg.pocket == g_root[RW_ONE];
+                drop_register(Rarg);
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+            } else {
+                if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+                truth = ctl_condition();
+                refresh(code, names, fr);
+            }
             if (truth == (bc_op(w) == BC_JUMPTRUE)) {
                 uint32_t t = bc_number(w);
                 if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
