@@ -873,6 +873,10 @@ void gui_timers_after_load() {
     }
 }
 
+void gui_timer_resume(int n) {
+    if (flag_property(n, PX_ACTIVE)) gui_timer_started(n);
+}
+
 void quad_nq_gui_monadic() { nq(0); }
 void quad_nq_gui_dyadic() { nq(nq_mode()); }
 

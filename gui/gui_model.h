@@ -124,6 +124,9 @@ void gui_object_destroyed(int n);
 void gui_timer_started(int n);
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again
+void gui_timer_resume(int n);   // a Timer brought in by a copy runs when active
+void gui_foreign_space(pocket* ns);                                       // gui_copy.cpp
+void gui_copied_space(pocket* source, pocket* copy, word source_table);
 void quad_nq_gui_monadic();
 void quad_nq_gui_dyadic();
 void quad_dq();
