@@ -57,7 +57,7 @@ static int32_t last_serial = 0;
 int gui_serial_next() { return ++last_serial; }
 
 // A loaded workspace brings its objects: numbers handed out later stay above
-// their serials.
+// their serials, and the threads that made them are gone, so thread 0 has them.
 void gui_serials_after_load() {
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
         pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
@@ -65,6 +65,7 @@ void gui_serials_after_load() {
     for (int k = 1; k < gui_object_limit(); k++) {
         int32_t* h = gui_head(k);
         if (h && h[H_SERIAL] > last_serial) last_serial = h[H_SERIAL];
+        if (h) h[H_THREAD] = 0;
     }
 }
 
