@@ -835,6 +835,8 @@ void dq_add(dq_state* s, word item) {
         s->root = true;
         return;
     }
+    // an object's events reach the thread that made it
+    if (uint32_t(gui_head(n)[H_THREAD]) != current_thread_number()) signal_error(ERR_DOMAIN, 74, 0, "qwind2", __LINE__);
     if (s->count == 64) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
     s->objects[s->count] = n;
     s->serials[s->count++] = gui_head(n)[H_SERIAL];
@@ -871,6 +873,10 @@ void gui_timers_after_load() {
         int32_t* h = gui_head(k);
         if (h && h[H_CLASS] == GC_TIMER && flag_property(k, PX_ACTIVE)) gui_timer_started(k);
     }
+}
+
+void gui_timer_resume(int n) {
+    if (flag_property(n, PX_ACTIVE)) gui_timer_started(n);
 }
 
 void quad_nq_gui_monadic() { nq(0); }

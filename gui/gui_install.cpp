@@ -6,6 +6,7 @@
 #include "evaluator.h"
 #include "names.h"
 #include "tokens.h"
+#include "ws_load.h"
 
 void quad_wc_monadic();
 void quad_wc_dyadic();
@@ -58,6 +59,8 @@ void gui_install() {
     monadic_handler_table[CODE_NQ] = quad_nq_gui_monadic;
     dyadic_handler_table[CODE_NQ] = quad_nq_gui_dyadic;
     gui_object_detach_hook = detach_object;
+    gui_foreign_space_hook = gui_foreign_space;
+    gui_copied_space_hook = gui_copied_space;
     gui_tables_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

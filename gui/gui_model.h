@@ -56,11 +56,11 @@ pocket* gui_method_list(int cls);
 
 // ---- the object table (root slot 0 of the workspace) ----
 // Record of object k: a nested vector of REC_PROPS + PX_COUNT items.
-constexpr int REC_HEAD = 0;      // int32: number, class, parent, serial, given bits low, given bits high, flags
+constexpr int REC_HEAD = 0;      // int32: number, class, parent, serial, given bits low, given bits high, flags, thread
 constexpr int REC_PATH = 1;      // display path of the namespace ("#.F.B"), wchar16
 constexpr int REC_HANDLERS = 2;  // nested vector of handler entries, ascending event number
 constexpr int REC_PROPS = 3;     // then one value per property index (given ones only)
-enum : int { H_NUMBER, H_CLASS, H_PARENT, H_SERIAL, H_GIVEN_LO, H_GIVEN_HI, H_FLAGS, H_WORDS };
+enum : int { H_NUMBER, H_CLASS, H_PARENT, H_SERIAL, H_GIVEN_LO, H_GIVEN_HI, H_FLAGS, H_THREAD, H_WORDS };
 constexpr int32_t OF_KEEP_ON_CLOSE = 1;   // made by ⎕WC without a left argument
 
 inline word* gui_items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
@@ -124,6 +124,9 @@ void gui_object_destroyed(int n);
 void gui_timer_started(int n);
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again
+void gui_timer_resume(int n);   // a Timer brought in by a copy runs when active
+void gui_foreign_space(pocket* ns);                                       // gui_copy.cpp
+void gui_copied_space(pocket* source, pocket* copy, word source_table);
 void quad_nq_gui_monadic();
 void quad_nq_gui_dyadic();
 void quad_dq();

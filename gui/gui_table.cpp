@@ -9,6 +9,7 @@
 #include "names.h"
 #include "nspath.h"
 #include "text.h"
+#include "thread.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ static int32_t last_serial = 0;
 int gui_serial_next() { return ++last_serial; }
 
 // A loaded workspace brings its objects: numbers handed out later stay above
-// their serials.
+// their serials, and the threads that made them are gone, so thread 0 has them.
 void gui_serials_after_load() {
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
         pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
@@ -64,12 +65,16 @@ void gui_serials_after_load() {
     for (int k = 1; k < gui_object_limit(); k++) {
         int32_t* h = gui_head(k);
         if (h && h[H_SERIAL] > last_serial) last_serial = h[H_SERIAL];
+        if (h) h[H_THREAD] = 0;
     }
 }
 
 int gui_new_record(int cls, int parent, pocket* path_counted) {
     temps_node path;
     temps_push(&path, path_counted);
+    // the APL thread whose ⎕DQ gets the object's events; with one thread it
+    // is 0, and the thread code is not asked (its first answer makes records)
+    int32_t thread = thread_count() > 1 ? int32_t(current_thread_number()) : 0;
     temps_node rec;
     temps_push(&rec, pocket_alloc(ET_NESTED, 1, REC_PROPS + PX_COUNT));
     for (int i = 0; i < REC_PROPS + PX_COUNT; i++) gui_items(rec.pocket)[i] = as_word(zero_item());
@@ -105,6 +110,7 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
     hd[H_CLASS] = cls;
     hd[H_PARENT] = parent;
     hd[H_SERIAL] = gui_serial_next();
+    hd[H_THREAD] = thread;
     word* cell = &gui_items(o)[k];
     release_slot(cell);
     *cell = rec.pocket;

@@ -34,12 +34,19 @@ struct copy_state {
     bool quiet;    // ⎕CY: the first failure is signalled
     bool pcopy;    // nothing that exists is replaced
     temps_node target, source, names, list;
+    temps_node gui;   // the source's GUI object table, 0 when none
     staged_image image;
 };
 copy_state cs;
 bool copy_running = false;
 
 error_hook_fn outer_error_hook = nullptr;
+}  // namespace
+
+void (*gui_foreign_space_hook)(pocket* ns) = nullptr;
+void (*gui_copied_space_hook)(pocket* source, pocket* copy, word source_table) = nullptr;
+
+namespace {
 
 // An error inside the copy: the namespace in use is the target again, and
 // the hook the copy found runs as well.
@@ -87,6 +94,11 @@ void report(int status, const char32_t* name, uint64_t n) {
     say("\n");
 }
 
+void mark_foreign(pocket* ns) {
+    if (gui_foreign_space_hook && pocket_block_words(ns) > NS_GUI && is_pocket_word(pword(ns, NS_GUI)))
+        gui_foreign_space_hook(ns);
+}
+
 // Copies the source name node (held in cs.list's slot) into the target.
 void copy_one(pocket* node, const char32_t* name, uint64_t n) {
     temps_node hn;
@@ -104,6 +116,15 @@ void copy_one(pocket* node, const char32_t* name, uint64_t n) {
         sn_set_class(t, NC_UNDEFINED);
     }
     copy_name_into_space(as_pocket(hn.pocket), 0);
+    // a namespace that was a GUI object becomes one here too
+    pocket* from = follow_links(as_pocket(hn.pocket));
+    pocket* ns = sn_class(from) == NC_NAMESPACE ? space_of_ref(sn_value(from)) : nullptr;
+    if (gui_copied_space_hook && cs.gui.pocket && ns && is_pocket_word(pword(ns, NS_GUI))) {
+        pocket* to = lookup_in(cs.target.pocket, name, n);
+        pocket* copy = to && sn_class(to) == NC_NAMESPACE ? space_of_ref(sn_value(to)) : nullptr;
+        if (copy && copy != ns) gui_copied_space_hook(ns, copy, cs.gui.pocket);
+        set_current_space(cs.target.pocket);
+    }
     temps_pop(&hn);
     release_word(hn.pocket);
 }
@@ -275,7 +296,10 @@ void copy_from_file(const char32_t* file) {
     outer_error_hook = one_shot_error_hook;
     one_shot_error_hook = copy_error_hook;
     temps_push(&cs.target, add_ref(current_space()));
-    pocket* root = as_pocket(workspace_image_graft(&cs.image, RW_SLOT_BASE + RS_ROOT_SPACE));
+    word gui_table = 0;
+    pocket* root = as_pocket(
+        workspace_image_graft(&cs.image, RW_SLOT_BASE + RS_ROOT_SPACE, RW_SLOT_BASE + RS_GUI_OBJECTS, &gui_table, mark_foreign));
+    temps_push(&cs.gui, gui_table >= SMALL_VALUE_LIMIT ? as_pocket(gui_table) : nullptr);
     if (!root) system_error(301);
     temps_push(&cs.source, root);
     if (is_pocket_word(cs.names.pocket)) copy_listed();
@@ -286,6 +310,8 @@ void copy_from_file(const char32_t* file) {
     copy_running = false;
     temps_pop(&cs.source);
     release_word(cs.source.pocket);
+    temps_pop(&cs.gui);
+    release_slot(&cs.gui.pocket);
     temps_pop(&cs.target);
     release_word(cs.target.pocket);
     // the rest of the image holds itself in cycles of namespaces

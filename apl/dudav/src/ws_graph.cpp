@@ -18,7 +18,7 @@ namespace {
 constexpr uint64_t GRAFT_MOVE_BYTES = uint64_t(1) << 20;  // images from here on are moved in by pages (tuned)
 }  // namespace
 
-word workspace_image_graft(staged_image* s, int keep) {
+word workspace_image_graft(staged_image* s, int keep, int keep2, word* kept2, void (*each_space)(pocket*)) {
     uint64_t n = s->words;
     uint64_t page = uint64_t(sysconf(_SC_PAGESIZE)), page_words = page / 8;
     // a large image goes to a page boundary, so that its whole pages can be
@@ -64,12 +64,21 @@ word workspace_image_graft(staged_image* s, int keep) {
         if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && pocket_block_words(q) > NS_FLAGS)
             ns_flags(q) &= ~(NSF_ROOT | NSF_SESSION);
     }
+    if (each_space)
+        for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p))) {
+            pocket* q = reinterpret_cast<pocket*>(p);
+            if (int64_t(*p) < 0 && pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) &&
+                pocket_block_words(q) > NS_FLAGS)
+                each_space(q);
+        }
     word kept = 0;
+    if (kept2) *kept2 = 0;
     for (int r = 0; r < 129; r++) {
         if (!root_word_is_reference(r) || s->root[r] < SMALL_VALUE_LIMIT) continue;
         shift_reference(&s->root[r], &d);
         pocket* q = as_pocket(s->root[r]);
         if (r == keep) kept = s->root[r];  // its count passes to the caller
+        else if (r == keep2 && kept2) *kept2 = s->root[r];
         else q->ref_count--;  // what only the image's root held is garbage now
     }
     return kept;

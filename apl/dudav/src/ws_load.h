@@ -49,7 +49,17 @@ void quad_cy();
 // `keep` (a word index), counted; no namespace of the image stays marked as
 // a root or session namespace, and everything else of the image is garbage
 // once that value is let go. Signals WS FULL when the heap has no room.
-word workspace_image_graft(staged_image* s, int keep);
+// A second word `keep2` may be kept too: its value (counted, 0 when none)
+// goes to *kept2. each_space, when given, sees every namespace of the image
+// before anything can allocate.
+word workspace_image_graft(staged_image* s, int keep, int keep2 = -1, word* kept2 = nullptr,
+                           void (*each_space)(pocket*) = nullptr);
+// )COPY and ⎕CY (the GUI fills them): a namespace of the source image that
+// carries an object is marked as another table's, so that neither it nor
+// its going can be taken for an object of this workspace; a copied
+// namespace that was such an object, with the source's object table.
+extern void (*gui_foreign_space_hook)(pocket* ns);
+extern void (*gui_copied_space_hook)(pocket* source, pocket* copy, word source_table);
 // Takes the value and every pocket it reaches out of the workspace heap as
 // an image of their own (the heap is not changed), the value standing in
 // root-area word `root_word`: false when memory runs short.

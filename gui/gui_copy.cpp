@@ -1,0 +1,190 @@
+// Objects brought in by )COPY and ⎕CY: the source workspace's records stay
+// in its own table, so a copied namespace that was an object gets a record
+// of this workspace made from its old one, and so does every object below.
+#include <cstdio>
+#include "gui_model.h"
+#include "heap.h"
+#include "names.h"
+#include "nspath.h"
+
+namespace {
+
+constexpr int MAX_DEPTH = 256;   // object levels followed below a copied one
+constexpr int NAME_FIELD = 48;   // width of the name in a rebuild report line
+
+// The record of object n of a table that is not the active one (not
+// counted), 0 when there is none of the expected shape.
+word foreign_record(word table, int n) {
+    if (!is_pocket_word(table) || pocket_kind_of(as_pocket(table)) != KIND_NESTED_ARRAY ||
+        pocket_element_count(as_pocket(table)) <= uint64_t(T_OBJECTS))
+        return 0;
+    word o = gui_items(table)[T_OBJECTS];
+    if (!is_pocket_word(o) || pocket_kind_of(as_pocket(o)) != KIND_NESTED_ARRAY || n < 1 ||
+        uint64_t(n) > pocket_element_count(as_pocket(o)))
+        return 0;
+    word r = gui_items(o)[n - 1];
+    if (!is_pocket_word(r) || pocket_kind_of(as_pocket(r)) != KIND_NESTED_ARRAY ||
+        pocket_element_count(as_pocket(r)) != uint64_t(REC_PROPS + PX_COUNT))
+        return 0;
+    word h = gui_items(r)[REC_HEAD];
+    if (!is_pocket_word(h) || pocket_kind_of(as_pocket(h)) != KIND_SIMPLE_ARRAY ||
+        pocket_type(as_pocket(h)) != ET_INT32 || pocket_element_count(as_pocket(h)) != uint64_t(H_WORDS))
+        return 0;
+    return r;
+}
+
+int32_t* foreign_head(word r) { return static_cast<int32_t*>(pocket_data(as_pocket(gui_items(r)[REC_HEAD]))); }
+
+// The object a namespace of the source workspace was, 0 when none.
+int foreign_object(pocket* ns, word table) {
+    word g = pword(ns, NS_GUI);
+    if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_SIMPLE_ARRAY ||
+        pocket_type(as_pocket(g)) != ET_INT32 || pocket_element_count(as_pocket(g)) != 2)
+        return 0;
+    int32_t* v = static_cast<int32_t*>(pocket_data(as_pocket(g)));
+    word r = foreign_record(table, v[0]);
+    return r && v[0] > 1 && v[1] < 0 && foreign_head(r)[H_SERIAL] == -int64_t(v[1]) ? v[0] : 0;
+}
+
+int enclosing(pocket* ns) {
+    for (int guard = 0; ns && guard < 4 * MAX_SPACE_ANCESTORS; ns = space_parent(ns), guard++) {
+        int o = gui_object_of_space(ns);
+        if (o) return o;
+    }
+    return 1;
+}
+
+// One line on standard error for an object the copy could not make (no
+// Status window here).
+void report_failure(pocket* ns, int cls) {
+    static char32_t text[PATH_TEXT_MAX];
+    pocket* path = space_path_vector(ns);
+    word w = as_word(path);
+    uint64_t n = path_text_of(path, text, PATH_TEXT_MAX);
+    release_word(w);
+    char line[NAME_FIELD + 160];
+    int k = 0;
+    bool cut = n > uint64_t(NAME_FIELD);
+    for (uint64_t i = 0; i < n && k < (cut ? NAME_FIELD - 3 : NAME_FIELD); i++)
+        line[k++] = text[i] < 128 ? char(text[i]) : '?';
+    if (cut) line[k++] = '.', line[k++] = '.', line[k++] = '.';
+    while (k < NAME_FIELD) line[k++] = ' ';
+    line[k] = 0;
+    char type[64];
+    int t = 0;
+    for (const char16_t* s = gui_class_name(cls); s && *s && t < 63; s++) type[t++] = char(*s);
+    type[t] = 0;
+    fprintf(stderr, "%s (%s). Could not rebuild object\n", line, type);
+}
+
+// The text of a record's path (static buffer).
+uint64_t record_path(word r, char32_t* buf) {
+    word p = gui_items(r)[REC_PATH];
+    if (!gui_is_text(p)) return 0;
+    return gui_text(p, buf, PATH_TEXT_MAX);
+}
+
+// The namespace reached from the one `from` holds along a relative dotted
+// path (counted), nullptr when a step fails.
+pocket* space_along(temps_node* from, const char32_t* text, uint64_t n) {
+    push_space_frame();
+    set_current_space(from->pocket);
+    temps_node found;
+    temps_push(&found, nullptr);
+    if (walk_path_text(text, n, 1, 0, nullptr, nullptr) >= 0 && is_namespace_pocket(current_space()))
+        found.pocket = as_word(add_ref(current_space()));
+    pop_space_frame();
+    temps_pop(&found);
+    return found.pocket ? as_pocket(found.pocket) : nullptr;
+}
+
+// Makes the copy `copy` of the source namespace `source` the object the
+// source was, under `parent`; then its child objects, in their old order.
+void copy_object(word source, word copy, temps_node* table, int parent, int depth) {
+    temps_node hs, hc;
+    temps_push(&hs, add_ref(as_pocket(source)));
+    temps_push(&hc, add_ref(as_pocket(copy)));
+    int old = foreign_object(as_pocket(hs.pocket), table->pocket);
+    if (old) {
+        int cls = foreign_head(foreign_record(table->pocket, old))[H_CLASS];
+        int32_t* ph = gui_head(parent);
+        if (cls <= GC_ROOT || cls >= GUI_CLASS_COUNT || !ph || !gui_may_own(ph[H_CLASS], cls) ||
+            !gui_class_built(cls)) {
+            report_failure(as_pocket(hc.pocket), cls);
+            old = 0;
+        }
+    }
+    if (old) {
+        int n = gui_new_record(foreign_head(foreign_record(table->pocket, old))[H_CLASS], parent,
+                               space_path_vector(as_pocket(hc.pocket)));
+        for (int i = REC_HANDLERS; i < REC_PROPS + PX_COUNT; i++) {
+            word v = gui_items(foreign_record(table->pocket, old))[i];
+            if (is_pocket_word(v)) gui_store(n, i, add_ref(as_pocket(v)));
+        }
+        int32_t* from = foreign_head(foreign_record(table->pocket, old));
+        int32_t* to = gui_head(n);
+        to[H_GIVEN_LO] = from[H_GIVEN_LO];
+        to[H_GIVEN_HI] = from[H_GIVEN_HI];
+        to[H_FLAGS] = from[H_FLAGS];
+        gui_link_space(as_pocket(hc.pocket), n);
+        gui_timer_resume(n);
+        // the children: their namespaces lie below at the same relative paths
+        word o = gui_items(table->pocket)[T_OBJECTS];
+        uint64_t count = pocket_element_count(as_pocket(o));
+        for (uint64_t k = 1; k <= count && depth < MAX_DEPTH; k++) {
+            word r = foreign_record(table->pocket, int(k));
+            if (!r || foreign_head(r)[H_PARENT] != old || int(k) == old) continue;
+            static char32_t mine[PATH_TEXT_MAX], theirs[PATH_TEXT_MAX];
+            uint64_t a = record_path(foreign_record(table->pocket, old), mine);
+            uint64_t b = record_path(r, theirs);
+            bool below = a > 0 && b > a + 1 && theirs[a] == U'.';
+            for (uint64_t i = 0; below && i < a; i++) below = mine[i] == theirs[i];
+            if (!below) continue;
+            pocket* s = space_along(&hs, theirs + a + 1, b - a - 1);
+            if (!s) continue;
+            temps_node hcs, hcc;
+            temps_push(&hcs, s);
+            temps_push(&hcc, space_along(&hc, theirs + a + 1, b - a - 1));
+            if (hcc.pocket && hcc.pocket != hcs.pocket && !gui_object_of_space(as_pocket(hcc.pocket)))
+                copy_object(hcs.pocket, hcc.pocket, table, n, depth + 1);
+            temps_pop(&hcc);
+            temps_pop(&hcs);
+            release_slot(&hcc.pocket);
+            release_slot(&hcs.pocket);
+        }
+    }
+    temps_pop(&hc);
+    temps_pop(&hs);
+    release_slot(&hc.pocket);
+    release_slot(&hs.pocket);
+}
+
+}  // namespace
+
+// The link of a namespace read from another workspace: its serial is turned
+// negative, which no record of this table carries.
+void gui_foreign_space(pocket* ns) {
+    word g = pword(ns, NS_GUI);
+    if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_SIMPLE_ARRAY ||
+        pocket_type(as_pocket(g)) != ET_INT32 || pocket_element_count(as_pocket(g)) != 2)
+        return;
+    int32_t* v = static_cast<int32_t*>(pocket_data(as_pocket(g)));
+    if (v[1] > 0) v[1] = -v[1];
+}
+
+void gui_copied_space(pocket* source, pocket* copy, word source_table) {
+    if (!foreign_object(source, source_table)) return;
+    temps_node table, hs, hc;
+    temps_push(&table, add_ref(as_pocket(source_table)));
+    temps_push(&hs, add_ref(source));
+    temps_push(&hc, add_ref(copy));
+    gui_table_check();
+    int parent = enclosing(space_parent(as_pocket(hc.pocket)));
+    copy_object(hs.pocket, hc.pocket, &table, parent, 0);
+    temps_pop(&hc);
+    temps_pop(&hs);
+    temps_pop(&table);
+    release_slot(&hc.pocket);
+    release_slot(&hs.pocket);
+    release_slot(&table.pocket);
+}
