@@ -36,7 +36,8 @@ void namespace_representation(pocket* node) {
     if (!ns || !is_namespace_pocket(ns)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     if (ns_flags(ns) & (NSF_LINK_KEEPERS | NSF_ROOT | NSF_SESSION | NSF_NULL))
         signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
-    // a GUI object's state is captured by the GUI layer, which this build has not
+    // a GUI object's state would have to be captured with it: the GUI layer
+    // offers no capture of an object's state yet
     if (is_pocket_word(pword(ns, NS_GUI))) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     // the copy is made by walking the namespace: one holding the caller would
     // have to copy the running code's own space
