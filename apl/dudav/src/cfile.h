@@ -3,7 +3,22 @@
 // journal, access and the check).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "pocket.h"
+
+// Little-endian words of the file, at any alignment.
+inline void put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+inline void put64(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
+inline uint32_t get32(const uint8_t* p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline uint64_t get64(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
 
 // ---- on-disk layout (large span; this build writes little-endian files) ----
 struct cf_header {

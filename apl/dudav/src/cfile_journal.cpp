@@ -23,18 +23,6 @@ uint64_t block_addresses[64];
 uint64_t block_images[64][16];
 uint64_t node_images[64][9];
 
-inline void put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-inline void put64(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
-inline uint32_t get32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-inline uint64_t get64(const uint8_t* p) {
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
 inline uint32_t mark_of(const cf_header& h) {
     return uint32_t(h.update_mark[0]) << 24 | uint32_t(h.update_mark[1]) << 16 | uint32_t(h.update_mark[2]) << 8 |
            h.update_mark[3];

@@ -46,18 +46,6 @@ void run_words(const uint8_t* p, uint64_t length) {
     s1 = a, s2 = b, counter = c;
 }
 
-inline uint32_t get32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-inline uint64_t get64(const uint8_t* p) {
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-inline void put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-inline void put64(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
 inline void put32_be(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }

@@ -26,16 +26,6 @@ uint8_t* scan_buffer = nullptr;
 uint64_t scan_head = 0;  // no record starts inside the header
 uint64_t scan_room = 0;
 
-inline uint32_t get32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-inline uint64_t get64(const uint8_t* p) {
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
 
 void add_found(const found_record& r) {
     if (found_count == found_room) {

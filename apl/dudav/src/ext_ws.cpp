@@ -515,29 +515,10 @@ void shift_reference(word* w, void* u) {
 
 bool write_words(int fd, const void* p, uint64_t n) { return fd_write_chunked(fd, p, n, 1) == int64_t(n); }
 
-// The heap's blocks; free blocks as their size word and zeros.
+// The heap's blocks, then the end word.
 bool write_heap(int fd) {
-    static const word zeros[4096] = {};
-    word* run = g_heap.start;
-    word* p = g_heap.start;
-    while (*p) {
-        int64_t s = int64_t(*p);
-        if (s < 0) {
-            p += -s;
-            continue;
-        }
-        if (p > run && !write_words(fd, run, uint64_t(p - run) * 8)) return false;
-        if (!write_words(fd, p, 8)) return false;
-        for (uint64_t left = uint64_t(s) - 1; left;) {
-            uint64_t k = left < 4096 ? left : 4096;
-            if (!write_words(fd, zeros, k * 8)) return false;
-            left -= k;
-        }
-        p += s;
-        run = p;
-    }
     const word end = 0;
-    return (p == run || write_words(fd, run, uint64_t(p - run) * 8)) && write_words(fd, &end, 8);
+    return write_heap_words(fd) && write_words(fd, &end, 8);
 }
 
 // Writes the workspace heap as an image of kind 25 recorded at base: 0 or a status.

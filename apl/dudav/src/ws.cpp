@@ -54,6 +54,19 @@ int check_existing(const char* path) {
     return 0;
 }
 
+
+// Writes the image of the heap, its references already moved to the base.
+bool write_image(int fd, uint8_t kind, uint64_t heap_bytes) {
+    uint8_t header[WS_HEADER_BYTES];
+    workspace_header_bytes(header, kind, WS_RECORDED_BASE, heap_bytes, 1, 0);
+    if (fd_write_chunked(fd, header, sizeof header, 0) != int64_t(sizeof header)) return false;
+    if (fd_write_chunked(fd, g_root, WS_ROOT_AREA_BYTES, 0) != int64_t(WS_ROOT_AREA_BYTES)) return false;
+    if (!write_heap_words(fd)) return false;
+    const word end = 0;
+    return fd_write_chunked(fd, &end, 8, 0) == 8;
+}
+}  // namespace
+
 // Writes the heap's blocks: pockets as they lie, runs of them in one call;
 // free blocks as their size word and zeros, so that no stale data of freed
 // pockets reaches the file.
@@ -81,18 +94,6 @@ bool write_heap_words(int fd) {
     uint64_t rest = uint64_t(p - run) * 8;
     return !rest || fd_write_chunked(fd, run, rest, 1) == int64_t(rest);
 }
-
-// Writes the image of the heap, its references already moved to the base.
-bool write_image(int fd, uint8_t kind, uint64_t heap_bytes) {
-    uint8_t header[WS_HEADER_BYTES];
-    workspace_header_bytes(header, kind, WS_RECORDED_BASE, heap_bytes, 1, 0);
-    if (fd_write_chunked(fd, header, sizeof header, 0) != int64_t(sizeof header)) return false;
-    if (fd_write_chunked(fd, g_root, WS_ROOT_AREA_BYTES, 0) != int64_t(WS_ROOT_AREA_BYTES)) return false;
-    if (!write_heap_words(fd)) return false;
-    const word end = 0;
-    return fd_write_chunked(fd, &end, 8, 0) == 8;
-}
-}  // namespace
 
 void workspace_header_bytes(uint8_t out[40], uint8_t kind, uint64_t base, uint64_t heap_bytes, uint32_t segments,
                             uint32_t extra) {

@@ -20,3 +20,7 @@ void workspace_header_bytes(uint8_t out[40], uint8_t kind, uint64_t base, uint64
 // -486 and -487 cannot be created, -488 write failed). An existing file is
 // replaced only once the new image is complete and durable.
 int workspace_save(const char* path, uint8_t kind);
+
+// Writes the heap's blocks as an image does (free blocks as their size
+// word and zeros), without the end word; false when a write fails.
+bool write_heap_words(int fd);
