@@ -132,8 +132,8 @@ int workspace_save(const char* path, uint8_t kind) {
     file_replacement r;
     status = file_replace_begin(&r, path, false);
     if (status) return status;
-    // Externalised data would need the real base and sections of their own;
-    // until it exists every image is recorded at the fixed base.
+    // Every image is recorded at the fixed base: externalised data, which
+    // would need the real base and sections of their own, is refused above.
     word lo = reinterpret_cast<word>(g_heap.start), hi = reinterpret_cast<word>(g_heap.end);
     uint64_t heap_bytes = (hi - lo) + 8;
     int64_t delta = int64_t(WS_RECORDED_BASE) - int64_t(lo);
