@@ -504,15 +504,6 @@ word check_value(pocket* p, void* u) {
     }
 }
 
-struct shift {
-    word lo, hi;
-    int64_t delta;
-};
-void shift_reference(word* w, void* u) {
-    auto* s = static_cast<shift*>(u);
-    if (*w >= s->lo && *w < s->hi) *w += word(s->delta);
-}
-
 bool write_words(int fd, const void* p, uint64_t n) { return fd_write_chunked(fd, p, n, 1) == int64_t(n); }
 
 // The heap's blocks, then the end word.
@@ -531,15 +522,13 @@ int save_external_image(const char* path, uint64_t base) {
     word lo = reinterpret_cast<word>(g_heap.start), hi = reinterpret_cast<word>(g_heap.end);
     uint64_t heap_bytes = (hi - lo) + 8;
     int64_t delta = int64_t(base) - int64_t(lo);
-    shift s{lo, hi, delta};
-    for_each_reference(shift_reference, &s);
+    shift_heap_references(lo, hi, delta);
     uint8_t header[WS_HEADER_BYTES];
     workspace_header_bytes(header, WS_KIND_EXTERNAL, base, heap_bytes, 1, 0);
     static const uint8_t pad[IMAGE_DATA_OFFSET] = {};
     bool ok = write_words(r.fd, header, sizeof header) && write_words(r.fd, g_root, WS_ROOT_AREA_BYTES) &&
               write_words(r.fd, pad, IMAGE_DATA_OFFSET - WS_HEADER_BYTES - WS_ROOT_AREA_BYTES) && write_heap(r.fd);
-    shift back{lo + word(delta), hi + word(delta), -delta};
-    for_each_reference(shift_reference, &back);
+    shift_heap_references(lo + word(delta), hi + word(delta), -delta);
     if (!ok) {
         file_replace_abandon(&r);
         return WS_WRITE_FAILED;

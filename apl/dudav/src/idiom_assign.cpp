@@ -3,6 +3,7 @@
 // ones), the drop shortens it. Anything else is the modified assignment.
 #include <cstring>
 #include "idiom.h"
+#include "elemread.h"
 #include "enclose.h"
 #include "error.h"
 #include "evaluator.h"
@@ -55,17 +56,9 @@ unsigned type_of(pocket* p) { return pocket_kind_of(p) == KIND_NESTED_ARRAY ? ET
 // Element i of a simple array as a number (integer types and float64) or
 // as a code point.
 double number_at(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    case ET_FLOAT64: return static_cast<const double*>(d)[i];
-    case ET_CHAR8: case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
-    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-    default: return static_cast<const uint32_t*>(d)[i];
-    }
+    unsigned t = pocket_type(p);
+    if (t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32) return element_char(pocket_data(p), t, i);
+    return element_double(pocket_data(p), t, i, 0);
 }
 
 void store_at(pocket* p, uint64_t i, double v) {

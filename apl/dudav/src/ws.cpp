@@ -28,13 +28,6 @@ void shift_reference(word* w, void* u) {
     if (*w >= s->lo && *w < s->hi) *w += word(s->delta);
 }
 
-// Moves every reference into the current heap by delta; nothing may
-// allocate until they are moved back.
-void shift_heap_references(word lo, word hi, int64_t delta) {
-    if (delta == 0) return;
-    shift s{lo, hi, delta};
-    for_each_reference(shift_reference, &s);
-}
 
 void put_le(uint8_t* at, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; i++) at[i] = uint8_t(v >> (8 * i));
@@ -66,6 +59,14 @@ bool write_image(int fd, uint8_t kind, uint64_t heap_bytes) {
     return fd_write_chunked(fd, &end, 8, 0) == 8;
 }
 }  // namespace
+
+// Moves every reference into the current heap by delta; nothing may
+// allocate until they are moved back.
+void shift_heap_references(word lo, word hi, int64_t delta) {
+    if (delta == 0) return;
+    shift s{lo, hi, delta};
+    for_each_reference(shift_reference, &s);
+}
 
 // Writes the heap's blocks: pockets as they lie, runs of them in one call;
 // free blocks as their size word and zeros, so that no stale data of freed

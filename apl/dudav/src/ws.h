@@ -2,6 +2,7 @@
 // words with every reference expressed against a fixed base.
 #pragma once
 #include <cstdint>
+#include "pocket.h"
 
 // Image kinds and the fixed header bytes.
 constexpr uint8_t WS_IMAGE_MAGIC = 0xAA;
@@ -24,3 +25,7 @@ int workspace_save(const char* path, uint8_t kind);
 // Writes the heap's blocks as an image does (free blocks as their size
 // word and zeros), without the end word; false when a write fails.
 bool write_heap_words(int fd);
+
+// Moves every reference into [lo, hi) by delta; nothing may allocate until
+// they are moved back.
+void shift_heap_references(word lo, word hi, int64_t delta);
