@@ -149,14 +149,20 @@ static pocket* current_space_nodes() {
     return list;
 }
 
+// The name nodes of the namespace in the slot, pushed on the temporaries
+// stack in hl.
+static void push_space_nodes(temps_node* hl, const word* space) {
+    push_space_frame();
+    set_current_space(*space);   // read after the frame's allocation
+    temps_push(hl, current_space_nodes());
+    pop_space_frame();
+}
+
 // Copies every defined name of namespace source into the current one
 // (mode 0: namespaces it owns are copied, values are shared).
 static void copy_space_names(const word* source) {
-    push_space_frame();
-    set_current_space(*source);   // read after the frame's allocation
     temps_node hl;
-    temps_push(&hl, current_space_nodes());
-    pop_space_frame();
+    push_space_nodes(&hl, source);
     uint64_t n = pocket_shape(as_pocket(hl.pocket))[0];
     for (uint64_t k = 0; k < n; k++) {
         pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
@@ -285,11 +291,8 @@ static bool is_own_name(pocket* t, pocket* x) {
 // detached copy must not reach back into the workspace.
 static void rebind_to_copy(const word* original, const word* root, const word* at, int depth) {
     if (depth > MAX_SPACE_ANCESTORS) return;
-    push_space_frame();
-    set_current_space(*at);   // read after the frame's allocation
     temps_node hl;
-    temps_push(&hl, current_space_nodes());
-    pop_space_frame();
+    push_space_nodes(&hl, at);
     uint64_t n = pocket_shape(as_pocket(hl.pocket))[0];
     for (uint64_t k = 0; k < n; k++) {
         pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
