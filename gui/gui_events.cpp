@@ -23,6 +23,8 @@
 #include "tokens.h"
 #include "util.h"
 #include "wrapcall.h"
+#include "si.h"
+#include "exec.h"
 
 
 int gui_running_object = 0;
@@ -32,6 +34,8 @@ namespace {
 constexpr unsigned DQ_FRAME_CODE = 171;   // ⎕DQ's own code names its frames
 constexpr uint64_t QUEUE_FIRST = 64;      // tuned: queue slots before it first grows
 enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_WORDS };
+
+void dq_steps(bool resumed);
 
 bool result_used() { return !statement_end_reached || result_expected_saved; }
 
@@ -550,8 +554,9 @@ pocket* run_protected(int n) {
     return is_pocket_word(r) ? as_pocket(r) : nullptr;
 }
 
-// A callback's value (counted) or nullptr.
-pocket* run_callback(int n, int event, temps_node* message) {
+// Binds the event's callback and loads it with its arguments: the function
+// in PFUNCTION, the handler's extra value in Larg, the message in Rarg.
+void callback_setup(int n, int event, word message) {
     word entry;
     gui_handler(n, event, &entry);
     word name = gui_entry_value(entry);
@@ -568,7 +573,12 @@ pocket* run_callback(int n, int event, temps_node* message) {
     release_register(Larg);
     release_register(Rarg);
     if (has_extra) Larg.pocket = as_word(add_ref(as_pocket(extra)));
-    Rarg.pocket = as_word(add_ref(as_pocket(message->pocket)));
+    Rarg.pocket = as_word(add_ref(as_pocket(message)));
+}
+
+// A callback's value (counted) or nullptr, run as a call from here.
+pocket* run_callback(int n, int event, temps_node* message) {
+    callback_setup(n, event, message->pocket);
     uint8_t wanted = result_expected;
     result_expected = 1;
     pocket* r = run_protected(n);
@@ -612,9 +622,59 @@ bool is_message(word v) {
 struct dq_state;
 bool in_scope(const dq_state* s, int n);
 
+// A callback's value r (counted, may be nullptr): whether the default
+// processing runs; a message other than the event's own replaces it (its
+// event and object then in *n and *event).
+bool callback_value(pocket* r, int* n, int* event, temps_node* message) {
+    if (!r) return true;
+    bool run_default = true;
+    temps_node res;
+    temps_push(&res, r);
+    if (pocket_kind_of(r) == KIND_SIMPLE_ARRAY) {
+        // its first item: 0 suppresses the default processing
+        bool ok;
+        int64_t x = pocket_element_count(r) ? gui_int_of(as_word(r), &ok) : 0;
+        if (pocket_element_count(r) > 1) x = int64_t(gui_num_at(as_word(r), 0));
+        run_default = x != 0;
+    } else if (!arrays_match(as_pocket(res.pocket), as_pocket(message->pocket))) {
+        // another message: its event runs by default in place of this one
+        if (!is_message(res.pocket)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        pocket* ns;
+        int other = message_object(gui_items(res.pocket)[0], &ns);
+        if (!other) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+        *event = message_event(gui_items(res.pocket)[1]);
+        *n = other;
+        word old = message->pocket;
+        message->pocket = res.pocket;
+        res.pocket = 0;
+        release_word(old);
+    }
+    temps_pop(&res);
+    release_slot(&res.pocket);
+    return run_default;
+}
+
+void default_after(int n, int event, temps_node* message, temps_node* value) {
+    if (!gui_record(n)) return;
+    int code;
+    pocket* v = default_processing(n, event, message->pocket, &code);
+    if (value) {
+        release_slot(&value->pocket);
+        value->pocket = v ? as_word(v) : as_word(int_scalar_from_i64(code));
+    } else if (v) {
+        word w = as_word(v);
+        release_word(w);
+    }
+}
+
+[[noreturn]] void frame_callback_start(int n, int event, temps_node* message);
+
 // Acts on one event: 1 when it ends the ⎕DQ of s (action 1 on one of its
-// objects). value: what the default processing gave (⎕NQ 1 and 2).
-int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node* value, const dq_state* s) {
+// objects). value: what the default processing gave (⎕NQ 1 and 2). From the
+// ⎕DQ frame (in_frame) a callback is started on the state indicator and this
+// never returns for it: the frame resumes when the callback has returned.
+int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node* value, const dq_state* s,
+             bool in_frame = false) {
     word entry = 0;
     int action = run_handler ? gui_handler(n, event, &entry) : 0;
     // an inactive object's events get no handler
@@ -638,48 +698,15 @@ int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node
             run_default = false;
             break;
         case 100: case 104: {
-            pocket* r = run_callback(n, event, message);
-            if (!r) break;
-            temps_node res;
-            temps_push(&res, r);
-            if (pocket_kind_of(r) == KIND_SIMPLE_ARRAY) {
-                // its first item: 0 suppresses the default processing
-                bool ok;
-                int64_t x = pocket_element_count(r) ? gui_int_of(as_word(r), &ok) : 0;
-                if (pocket_element_count(r) > 1) x = int64_t(gui_num_at(as_word(r), 0));
-                run_default = x != 0;
-            } else if (!arrays_match(as_pocket(res.pocket), as_pocket(message->pocket))) {
-                // another message: its event runs by default in place of this one
-                if (!is_message(res.pocket)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-                pocket* ns;
-                int other = message_object(gui_items(res.pocket)[0], &ns);
-                if (!other) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
-                event = message_event(gui_items(res.pocket)[1]);
-                n = other;
-                word old = message->pocket;
-                message->pocket = res.pocket;
-                res.pocket = 0;
-                release_word(old);
-            }
-            temps_pop(&res);
-            release_slot(&res.pocket);
+            if (in_frame) frame_callback_start(n, event, message);
+            run_default = callback_value(run_callback(n, event, message), &n, &event, message);
             break;
         }
         case 101: run_expression(n, entry); break;
         case 103: run_default = false; break;
         default: break;
     }
-    if (run_default && gui_record(n)) {
-        int code;
-        pocket* v = default_processing(n, event, message->pocket, &code);
-        if (value) {
-            release_slot(&value->pocket);
-            value->pocket = v ? as_word(v) : as_word(int_scalar_from_i64(code));
-        } else if (v) {
-            word w = as_word(v);
-            release_word(w);
-        }
-    }
+    if (run_default) default_after(n, event, message, value);
     return 0;
 }
 
@@ -842,6 +869,121 @@ void dq_add(dq_state* s, word item) {
     s->serials[s->count++] = gui_head(n)[H_SERIAL];
 }
 
+
+// ---- the ⎕DQ frame: everything the loop needs between callbacks ----
+// Reference 1 the event being dispatched; plain words: the objects and their
+// serials, the event's object and number, the caller's result-wanted flag,
+// and whether a callback of that event is running.
+enum { DQR_MESSAGE = 1, DQR_REFS = DQR_MESSAGE };
+enum { DQP_COUNT, DQP_ROOT, DQP_OBJECT, DQP_EVENT, DQP_RESULT_EXPECTED, DQP_CALLING, DQP_OBJECTS,
+       DQP_SERIALS = DQP_OBJECTS + 64, DQP_PLAIN = DQP_SERIALS + 64 };
+
+pocket* dq_frame() { return operator_frame_top(DQ_CALLBACK_KIND); }
+
+void dq_frame_push(const dq_state* s) {
+    pocket* f = operator_frame_push(DQ_CALLBACK_KIND, DQR_REFS, DQP_PLAIN);
+    of_plain(f, DQP_COUNT) = uint64_t(s->count);
+    of_plain(f, DQP_ROOT) = s->root;
+    of_plain(f, DQP_RESULT_EXPECTED) = result_expected;
+    of_plain(f, DQP_CALLING) = 0;
+    for (int i = 0; i < s->count; i++) {
+        of_plain(f, DQP_OBJECTS + i) = uint64_t(uint32_t(s->objects[i]));
+        of_plain(f, DQP_SERIALS + i) = uint64_t(uint32_t(s->serials[i]));
+    }
+}
+
+void dq_frame_state(dq_state* s) {
+    pocket* f = dq_frame();
+    s->count = int(of_plain(f, DQP_COUNT));
+    s->root = of_plain(f, DQP_ROOT) != 0;
+    for (int i = 0; i < s->count; i++) {
+        s->objects[i] = int(int32_t(of_plain(f, DQP_OBJECTS + i)));
+        s->serials[i] = int(int32_t(of_plain(f, DQP_SERIALS + i)));
+    }
+}
+
+// The loop is over: the frame goes and ⎕DQ's value (counted, or nullptr for
+// the empty vector) is the result.
+void dq_frame_finish(pocket* ended) {
+    result_expected = uint8_t(of_plain(dq_frame(), DQP_RESULT_EXPECTED));
+    temps_node e;
+    temps_push(&e, ended);
+    operator_frame_pop();
+    temps_pop(&e);
+    release_register(Larg);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    set_result(e.pocket ? as_pocket(e.pocket) : add_ref(shared_empty_numeric()));
+}
+
+// The callback of the event in `message` starts above the frame. Nothing of
+// this C frame or its callers is needed again: the event waits in the frame
+// and the loop goes on from dq_steps when the callback has returned.
+[[noreturn]] void frame_callback_start(int n, int event, temps_node* message) {
+    pocket* f = dq_frame();
+    release_slot(&of_ref(f, DQR_MESSAGE));
+    of_ref(f, DQR_MESSAGE) = message->pocket;  // the count moves in
+    message->pocket = 0;
+    of_plain(f, DQP_OBJECT) = uint64_t(uint32_t(n));
+    of_plain(f, DQP_EVENT) = uint64_t(uint32_t(event));
+    // the loop's node for the event is the last temporary of these C frames
+    temps_pop(message);
+    callback_setup(n, event, of_ref(dq_frame(), DQR_MESSAGE));
+    of_plain(dq_frame(), DQP_CALLING) = 1;
+    release_register(Rslt);
+    result_expected = 1;
+    apply_function(1);
+    // a function that ran at once has its value in Rslt: the frame resumes
+    // as after any call, leaving these C frames behind
+    fast_longjmp(executor_resume, EXEC_OPERATOR_STEP);
+}
+
+// The callback's value is in Rslt: it decides the default processing.
+void dq_after_callback() {
+    pocket* f = dq_frame();
+    of_plain(f, DQP_CALLING) = 0;
+    int n = int(int32_t(of_plain(f, DQP_OBJECT))), event = int(int32_t(of_plain(f, DQP_EVENT)));
+    temps_node msg;
+    temps_push(&msg, nullptr);
+    msg.pocket = of_ref(f, DQR_MESSAGE);  // the count moves out
+    of_ref(f, DQR_MESSAGE) = 0;
+    word r = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    release_slot(&PFUNCTION);
+    release_register(Larg);
+    release_register(Rarg);
+    bool run_default = callback_value(is_pocket_word(r) ? as_pocket(r) : nullptr, &n, &event, &msg);
+    if (run_default) default_after(n, event, &msg, nullptr);
+    temps_pop(&msg);
+    release_slot(&msg.pocket);
+}
+
+// The loop of ⎕DQ over its frame; resumed: a callback has just returned.
+void dq_steps(bool resumed) {
+    if (resumed) dq_after_callback();
+    for (;;) {
+        interrupt_check();
+        dq_state s;
+        dq_frame_state(&s);
+        // an object that is done ends ⎕DQ before anything waits
+        if (dq_done(&s)) return dq_frame_finish(nullptr);
+        if (!queue_length()) {
+            uint64_t next = timers_fire();
+            if (queue_length()) continue;
+            if (!next || thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return dq_frame_finish(nullptr);
+            continue;
+        }
+        int n, serial, event;
+        temps_node msg;
+        temps_push(&msg, queue_take(&n, &serial, &event));
+        int ends = object_alive(n, serial) ? dispatch(n, event, &msg, true, nullptr, &s, true) : 0;
+        temps_pop(&msg);
+        if (ends) return dq_frame_finish(as_pocket(msg.pocket));
+        release_slot(&msg.pocket);
+    }
+}
+
 }  // namespace
 
 void gui_object_destroyed(int n) {
@@ -899,6 +1041,16 @@ void quad_dq() {
     } else {
         dq_add(&s, Rarg.pocket);
     }
-    pocket* ended = dq_loop(&s);
-    set_result(ended ? ended : add_ref(shared_empty_numeric()));
+    release_register(Rarg);
+    dq_frame_push(&s);
+    dq_steps(false);
+}
+
+void gui_dq_resume() { dq_steps(true); }
+
+int gui_frame_callback_object() {
+    for (pocket* f = si_top(); f; f = frame_link(f))
+        if (frame_class_of(f) == FC_MISC && frame_kind(f) == DQ_CALLBACK_KIND)
+            return of_plain(f, DQP_CALLING) ? int(of_plain(f, DQP_OBJECT)) : 0;
+    return 0;
 }

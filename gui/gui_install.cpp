@@ -4,6 +4,7 @@
 #include "gui_model.h"
 #include "event.h"
 #include "evaluator.h"
+#include "exec.h"
 #include "names.h"
 #include "tokens.h"
 #include "ws_load.h"
@@ -58,6 +59,7 @@ void gui_install() {
     dyadic_handler_table[CODE_DQ] = handler_no_left;
     monadic_handler_table[CODE_NQ] = quad_nq_gui_monadic;
     dyadic_handler_table[CODE_NQ] = quad_nq_gui_dyadic;
+    exec_services.dq_resume_after_callback = gui_dq_resume;
     gui_object_detach_hook = detach_object;
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;

@@ -134,3 +134,7 @@ void quad_dq();
 // counted), 0 when none.
 int gui_handler(int n, int event, word* entry);
 extern int gui_running_object;   // object whose callback runs, 0 when none
+// The object whose callback the innermost ⎕DQ has started, 0 when none.
+int gui_frame_callback_object();
+// A callback started by ⎕DQ has returned: the loop goes on from its frame.
+void gui_dq_resume();

@@ -464,7 +464,7 @@ void do_wc(bool has_left) {
         existing = ns && is_namespace_pocket(ns) ? gui_object_of_space(ns) : 0;
         pop_space_frame();
     }
-    if (existing == 1 || (existing && existing == gui_running_object))
+    if (existing == 1 || (existing && (existing == gui_running_object || existing == gui_frame_callback_object())))
         signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
     if (existing) {
         if (has_left && !itself) {

@@ -152,6 +152,10 @@ void operator_resume(int flag, unsigned code) {
         case 5:
         case 209: operator_frame_pop(); break;
         case 158: break;
+        case DQ_CALLBACK_KIND:
+            if (!flag || !exec_services.dq_resume_after_callback) system_error(11);
+            exec_services.dq_resume_after_callback();
+            break;
         case 64:
         case 65: reduce_apply(flag, code, -1); break;
         case 66:

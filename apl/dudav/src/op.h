@@ -58,6 +58,10 @@ void operator_frame_pop();
 // error otherwise: a resumption reached the wrong body).
 pocket* operator_frame_top(unsigned kind);
 
+// The ⎕DQ frame's kind, also the operator code under which its callbacks
+// run: when one returns the loop resumes through the GUI's service.
+constexpr unsigned DQ_CALLBACK_KIND = 6;
+
 // ---- resumption ----
 // flag 0: first application of the derived function in PFUNCTION, whose word
 // 4 is code (arguments in Larg/Rarg). flag 1: continue the frame on top whose
