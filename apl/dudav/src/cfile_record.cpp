@@ -3,8 +3,10 @@
 // verifying and freeing them.
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 #include "cfile.h"
+#include "avchars.h"
 #include "error.h"
 #include "iosys.h"
 #include "zip.h"
@@ -59,7 +61,14 @@ uint8_t old_architecture(uint8_t code) {
     return table[code & 15];
 }
 
-uint64_t record_length(const uint8_t* h) { return uint64_t(get32(h)) | uint64_t(get32(h + 8)) << 32; }
+// The length a record's header gives, as it lies on disk: a big-endian
+// writer's words are reversed.
+uint64_t record_length(const uint8_t* h) {
+    uint8_t arch = h[4] & 8 ? old_architecture(h[4]) : h[4];
+    uint32_t low = get32(h), high = get32(h + 8);
+    if (!(arch & 0x80)) low = __builtin_bswap32(low), high = __builtin_bswap32(high);
+    return uint64_t(low) | uint64_t(high) << 32;
+}
 
 // Streams into and out of a workspace byte vector held by a slot the
 // compactor updates.
@@ -122,9 +131,27 @@ int cf_compress_for_file(word* value, word* packed) {
     return 1;
 }
 
+// A file without Unicode (property U 0) keeps characters as ⎕AV positions:
+// the value written is such a copy, held by `held` until the record is done.
+static word* stored_form(word* value_slot, temps_node* held) {
+    temps_push(held, nullptr);
+    if (cf_tie->h.arch & 4) return value_slot;
+    held->pocket = *value_slot;
+    if (is_pocket_word(held->pocket)) add_ref(as_pocket(held->pocket));
+    value_to_av_chars(&held->pocket);
+    return &held->pocket;
+}
+static void stored_form_done(temps_node* held) {
+    temps_pop(held);
+    release_slot(&held->pocket);
+}
+
 uint64_t cf_record_bytes(word* value_slot) {
+    temps_node held;
+    value_slot = stored_form(value_slot, &held);
     array_stream_size size{};
     array_stream_measure(&size, value_slot);
+    stored_form_done(&held);
     uint8_t prefix[48];
     uint64_t body = array_stream_header_for(prefix, &size) + size.bytes + compression_prefix_length();
     body = (body + 7) & ~uint64_t(7);
@@ -195,6 +222,8 @@ int64_t sink_write(word, const void* bytes, uint64_t length) {
 uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, int mode, const uint8_t* keep_header,
                             uint64_t* size_out) {
     tie_record* t = cf_tie;
+    temps_node held;
+    value_slot = stored_form(value_slot, &held);
     array_stream_size size{};
     array_stream_measure(&size, value_slot);
     uint8_t prefix[48];
@@ -208,12 +237,17 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
     if (size_out) *size_out = total;
     bool hold_back = mode == 3 || ((mode == 0 || mode == 1) && t->journaling);
     if (mode == 1 && hold_back) {
-        if (address % 4096 + total > 4096) return 0;
+        if (address % 4096 + total > 4096) {
+            stored_form_done(&held);
+            return 0;
+        }
         hold_back = false;
     }
     uint8_t h[CF_RECORD_HEADER] = {};
     put32(h, uint32_t(body));
-    h[4] = CF_ARCH, h[5] = 15, h[6] = 2, h[7] = CF_ARCH;
+    // the record states its own form: without Unicode, bit 2 is clear
+    uint8_t arch = (t->h.arch & 4) ? CF_ARCH : uint8_t(CF_ARCH & ~4);
+    h[4] = arch, h[5] = 15, h[6] = 2, h[7] = arch;
     put32(h + 8, uint32_t(body >> 32));
     if (keep_header) {
         memcpy(h + 12, keep_header + 12, 12);
@@ -267,6 +301,7 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
         t->h.updated_seconds = get32(h + 16);
         t->h.updated_micros = get32(h + 20);
     }
+    stored_form_done(&held);
     return address;
 }
 
@@ -333,14 +368,18 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     memcpy(h, window(address, CF_RECORD_HEADER, address + (result ? 512 : CF_RECORD_HEADER)), sizeof h);
     uint8_t arch = h[4];
     if (arch & 8) arch = old_architecture(arch);
-    if (!(arch & 0x80)) signal_error(ERR_NONCE, CM_ARCH, 0, SRC, __LINE__);
+    // a record a big-endian machine wrote: its words are reversed (the
+    // single bytes stay) and so is its stream
+    bool swapped = !(arch & 0x80);
+    if (swapped)
+        for (int at : {0, 8, 12, 16, 20}) put32(h + at, __builtin_bswap32(get32(h + at)));
     if (header_out) memcpy(header_out, h, sizeof h);
     if (!result) {
         if (commit_after) cf_commit(0);
         return;
     }
     if (get32(h + 16) == 0) cf_error(EN_COMPONENT_DAMAGED, CM_UNRECOVERED, __LINE__);
-    uint64_t length = record_length(h);
+    uint64_t length = uint64_t(get32(h)) | uint64_t(get32(h + 8)) << 32;  // h is in this machine's order
     if (length > (uint64_t(1) << 48)) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
     bool trailer = t->checksums;
     if (trailer && (length < CF_TRAILER || (length & 3))) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
@@ -388,6 +427,8 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
             memcpy(extension, tail, 16);
         }
     }
+    if (swapped && rest >= 16)
+        for (int at : {0, 8}) put64(extension + at, __builtin_bswap64(get64(extension + at)));
     if (r == 1) {
         // the compression prefix: the extension words, then the compressed form
         if (rest < 16 || get64(extension) != 16 || get64(extension + 8) > 1)
@@ -407,6 +448,8 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
             rest = c.end - c.position;
             if (rest >= 16) memcpy(extension, window(c.position, 16, c.end), 16);
         }
+        if (swapped && rest >= 16)
+            for (int at : {0, 8}) put64(extension + at, __builtin_bswap64(get64(extension + at)));
         if (r != 0) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
         release_slot(result);
         int code = compress_value_protected(&packed.pocket, result, 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include "iosys.h"
+#include "stream_foreign.h"
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
@@ -303,10 +304,15 @@ void array_stream_measure(array_stream_size* out, word* slot) {
 
 int array_stream_read(word* slot, word user, stream_read_fn read, stream_error_fn error,
                       const architecture_differences* options) {
-    // Streams of another byte order or word size are converted once the
-    // image conversions exist; until then they are refused.
-    if (options->byte_order || options->word_size || options->char_width)
-        signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    // A stream of another byte order or word size reaches the reader through
+    // a routine that hands over its native form; 8-bit characters (another
+    // character width) are widened by the reader itself.
+    foreign_stream foreign;
+    if (options->byte_order || options->word_size) {
+        foreign_stream_begin(&foreign, user, read, error, options->byte_order, options->word_size);
+        user = reinterpret_cast<word>(&foreign);
+        read = foreign_stream_read;
+    }
     stream_context saved = ctx;
     ctx = {};
     ctx.user = user;
