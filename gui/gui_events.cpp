@@ -576,6 +576,20 @@ void callback_setup(int n, int event, word message) {
     Rarg.pocket = as_word(add_ref(as_pocket(message)));
 }
 
+// Starts the callback as f&message: the new thread's number is dropped.
+void callback_in_thread(int n, int event, temps_node* message) {
+    callback_setup(n, event, message->pocket);
+    temps_node call;
+    temps_push(&call, token_pocket_new(TK_AMPERSAND));
+    tp_word(call.pocket, TP_LEFT) = PFUNCTION;  // the reference moves in
+    PFUNCTION = call.pocket;
+    temps_pop(&call);
+    ampersand_apply(0);
+    release_register(Rslt);
+    release_register(Larg);
+    release_register(Rarg);
+}
+
 // A callback's value (counted) or nullptr, run as a call from here.
 pocket* run_callback(int n, int event, temps_node* message) {
     callback_setup(n, event, message->pocket);
@@ -697,11 +711,14 @@ int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node
             if (!s || in_scope(s, n)) return 1;
             run_default = false;
             break;
-        case 100: case 104: {
+        case 104:
+            // the callback runs in a thread of its own and gives no value
+            callback_in_thread(n, event, message);
+            break;
+        case 100:
             if (in_frame) frame_callback_start(n, event, message);
             run_default = callback_value(run_callback(n, event, message), &n, &event, message);
             break;
-        }
         case 101: run_expression(n, entry); break;
         case 103: run_default = false; break;
         default: break;
