@@ -52,6 +52,8 @@ void interrupt_check() {
     }
 }
 
+bool object_alive(int n, int serial);
+
 // ---- the queue: a ring of messages in the object table, and beside it an
 // int32 vector of (head, count) followed by (object, serial, event) a slot ----
 int32_t* queue_ends() {
@@ -99,11 +101,6 @@ void queue_resize(uint64_t cap) {
     queue_store(T_QUEUE_ENDS, ints);
 }
 
-uint64_t queue_length() {
-    int32_t* e = queue_ends();
-    return e ? uint64_t(e[1]) : 0;
-}
-
 // The message (in a node) for the object's event; at the back or the front.
 void queue_put(int obj, int event, temps_node* message, bool front) {
     gui_table_check();
@@ -130,11 +127,51 @@ void queue_put(int obj, int event, temps_node* message, bool front) {
     e[1]++;
 }
 
-// The first message, taken off (counted) with its object and event, or nullptr.
-pocket* queue_take(int* obj, int* serial, int* event) {
+// Each APL thread has a queue of its own: the messages for the objects it
+// made, in the order they came. They share one ring, each thread taking the
+// first of its own; a message whose object is gone goes to whoever looks,
+// and thread 0 takes those of objects whose thread has ended.
+bool message_is_mine(const int32_t* slot) {
+    if (!object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) return true;
+    uint32_t owner = uint32_t(gui_head(slot[QH_OBJECT])[H_THREAD]);
+    if (!thread_number_live(owner)) owner = 0;
+    return owner == current_thread_number();
+}
+
+// The position from the head of the running thread's first message, or -1.
+int64_t queue_own_first() {
     int32_t* e = queue_ends();
-    if (!e || e[1] == 0) return nullptr;
+    if (!e || e[1] == 0) return -1;
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    for (uint64_t i = 0; i < uint64_t(e[1]); i++)
+        if (message_is_mine(e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS)) return int64_t(i);
+    return -1;
+}
+
+bool queue_has_own() { return queue_own_first() >= 0; }
+
+// The running thread's first message, taken off (counted) with its object
+// and event, or nullptr.
+pocket* queue_take(int* obj, int* serial, int* event) {
+    int64_t k = queue_own_first();
+    if (k < 0) return nullptr;
+    int32_t* e = queue_ends();
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    if (k > 0) {
+        // the other threads' messages before it move up one place, keeping their order
+        uint64_t to = (uint64_t(e[0]) + uint64_t(k)) % cap;
+        word* ring = &gui_items(queue_ring())[0];
+        word taken = ring[to];
+        int32_t held[QH_WORDS];
+        memcpy(held, e + 2 + to * QH_WORDS, sizeof held);
+        for (uint64_t i = uint64_t(k); i > 0; i--) {
+            uint64_t a = (uint64_t(e[0]) + i) % cap, b = (uint64_t(e[0]) + i - 1) % cap;
+            ring[a] = ring[b];
+            memcpy(e + 2 + a * QH_WORDS, e + 2 + b * QH_WORDS, QH_WORDS * sizeof(int32_t));
+        }
+        ring[e[0]] = taken;
+        memcpy(e + 2 + uint64_t(e[0]) * QH_WORDS, held, sizeof held);
+    }
     uint64_t at = uint64_t(e[0]);
     int32_t* slot = e + 2 + at * QH_WORDS;
     *obj = slot[QH_OBJECT];
@@ -766,7 +803,7 @@ bool dq_done(const dq_state* s) {
     return true;
 }
 
-bool queue_not_empty(void*) { return queue_length() != 0; }
+bool queue_not_empty(void*) { return queue_has_own(); }
 
 // The loop of ⎕DQ: the message that ended it (counted), or nullptr.
 pocket* dq_loop(const dq_state* s) {
@@ -774,9 +811,9 @@ pocket* dq_loop(const dq_state* s) {
         interrupt_check();
         // an object that is done ends ⎕DQ before anything waits
         if (dq_done(s)) return nullptr;
-        if (!queue_length()) {
+        if (!queue_has_own()) {
             uint64_t next = timers_fire();
-            if (queue_length()) continue;
+            if (queue_has_own()) continue;
             if (!next) return nullptr;
             if (thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return nullptr;
             continue;
@@ -985,9 +1022,9 @@ void dq_steps(bool resumed) {
         dq_frame_state(&s);
         // an object that is done ends ⎕DQ before anything waits
         if (dq_done(&s)) return dq_frame_finish(nullptr);
-        if (!queue_length()) {
+        if (!queue_has_own()) {
             uint64_t next = timers_fire();
-            if (queue_length()) continue;
+            if (queue_has_own()) continue;
             if (!next || thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return dq_frame_finish(nullptr);
             continue;
         }

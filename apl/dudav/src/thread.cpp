@@ -961,3 +961,9 @@ static struct thread_hooks_init {
         thread_chain_refresh_hook = join_depth_lower;
     }
 } thread_hooks_init_instance;
+
+bool thread_number_live(uint32_t n) {
+    if (n == 0) return true;
+    apl_thread* t = find_thread(n);
+    return t && t->state != TS_ENDED;
+}

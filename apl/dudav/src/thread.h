@@ -18,6 +18,8 @@ enum thread_state : int {
 };
 
 uint32_t current_thread_number();
+// Whether a thread of that number exists and has not ended.
+bool thread_number_live(uint32_t n);
 // The machine is going back to the session: thread 0 lets the others run
 // first; any other thread ends there.
 void thread_session_hook();
