@@ -348,6 +348,47 @@ void expunge_object_name(temps_node* parent_ns, const char32_t* name, uint64_t l
     pop_space_frame();
 }
 
+// The class that ⎕WC's or ⎕NEW's right argument names (simple: the class
+// name alone); nothing is made before it and the properties are valid.
+int class_of_argument(word rarg, bool simple) {
+    word cls_item = simple ? rarg : pocket_element_count(as_pocket(rarg)) ? gui_items(rarg)[0] : 0;
+    int cls = -1;
+    static char32_t ct[64];
+    if (cls_item && gui_is_text(cls_item)) {
+        if (pocket_rank(as_pocket(cls_item)) > 1) error_at(ERR_RANK, 0);
+        uint64_t cn = pocket_element_count(as_pocket(cls_item)) < 64 ? gui_text(cls_item, ct, 64) : 0;
+        cls = gui_class_of_name(ct, cn);
+        if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
+    } else if (cls_item && is_phrase(cls_item) && gui_text_equals(gui_items(cls_item)[0], "Type") &&
+               pocket_element_count(as_pocket(cls_item)) == 2) {
+        word v = gui_items(cls_item)[1];
+        uint64_t cn = gui_is_text(v) && pocket_element_count(as_pocket(v)) < 64 ? gui_text(v, ct, 64) : 0;
+        cls = gui_class_of_name(ct, cn);
+        if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
+    } else {
+        error_at(ERR_DOMAIN, 0);
+    }
+    if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
+    return cls;
+}
+
+// A parent that may not own the class is refused, the reason on standard error.
+void ownership_check(int parent, int cls) {
+    int parent_cls = gui_head(parent)[H_CLASS];
+    if (gui_may_own(parent_cls, cls)) return;
+    char line[200];
+    char a8[64], b8[64];
+    int k = 0;
+    for (const char16_t* s = gui_class_name(parent_cls); *s && k < 63; s++) a8[k++] = char(*s);
+    a8[k] = 0;
+    k = 0;
+    for (const char16_t* s = gui_class_name(cls); *s && k < 63; s++) b8[k++] = char(*s);
+    b8[k] = 0;
+    snprintf(line, sizeof line, "A %s cannot own a %s\n", a8, b8);
+    fputs(line, stderr);
+    signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+}
+
 void do_wc(bool has_left) {
     word rarg = Rarg.pocket;
     if (!is_pocket_word(rarg)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
@@ -392,25 +433,8 @@ void do_wc(bool has_left) {
     // the class, then the properties: nothing is made before all are valid
     rarg = Rarg.pocket;
     bool simple = gui_is_text(rarg);
-    word cls_item = simple ? rarg : pocket_element_count(as_pocket(rarg)) ? gui_items(rarg)[0] : 0;
-    int cls = -1;
+    int cls = class_of_argument(rarg, simple);
     uint64_t first = 1;
-    static char32_t ct[64];
-    if (cls_item && gui_is_text(cls_item)) {
-        if (pocket_rank(as_pocket(cls_item)) > 1) error_at(ERR_RANK, 0);
-        uint64_t cn = pocket_element_count(as_pocket(cls_item)) < 64 ? gui_text(cls_item, ct, 64) : 0;
-        cls = gui_class_of_name(ct, cn);
-        if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
-    } else if (cls_item && is_phrase(cls_item) && gui_text_equals(gui_items(cls_item)[0], "Type") &&
-               pocket_element_count(as_pocket(cls_item)) == 2) {
-        word v = gui_items(cls_item)[1];
-        uint64_t cn = gui_is_text(v) && pocket_element_count(as_pocket(v)) < 64 ? gui_text(v, ct, 64) : 0;
-        cls = gui_class_of_name(ct, cn);
-        if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
-    } else {
-        error_at(ERR_DOMAIN, 0);
-    }
-    if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
     gui_table_check();
     // the parent: the namespace that will hold the name
     push_space_frame();
@@ -433,20 +457,7 @@ void do_wc(bool has_left) {
     if (itself && !target) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     int parent = holder ? enclosing_object(holder) : 1;
     if (itself && target == root_namespace()) signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
-    int parent_cls = gui_head(parent)[H_CLASS];
-    if (!gui_may_own(parent_cls, cls)) {
-        char line[200];
-        char a8[64], b8[64];
-        int k = 0;
-        for (const char16_t* s = gui_class_name(parent_cls); *s && k < 63; s++) a8[k++] = char(*s);
-        a8[k] = 0;
-        k = 0;
-        for (const char16_t* s = gui_class_name(cls); *s && k < 63; s++) b8[k++] = char(*s);
-        b8[k] = 0;
-        snprintf(line, sizeof line, "A %s cannot own a %s\n", a8, b8);
-        fputs(line, stderr);
-        signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
-    }
+    ownership_check(parent, cls);
     pending p;
     pending_open(&p, 0, cls);
     if (!simple) parse_creation(&p, first);
