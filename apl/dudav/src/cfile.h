@@ -74,6 +74,8 @@ struct tie_record {
     uint8_t lock_mode;         // update lock: 0 none, 1 read, 2 write
     uint8_t header_stale;
     uint8_t suspended;         // takes no part in the transaction
+    uint8_t swap;              // the file's byte order is not this machine's
+    uint8_t old_form;          // its header keeps the index depth in bytes 4-7
     uint8_t switched;          // the working header is the transaction copy
     uint64_t header_base;      // 0, or the copy's address while switched
     // the committed state, taken when the tie switched to the copy
@@ -90,6 +92,17 @@ extern int cf_files_written;
 extern int cf_flush_pending;
 extern int cf_hold_count;
 extern uint32_t cf_user_override;  // I-beam 3317
+
+// Words of a file of the other byte order: reversed on the way in and out.
+inline uint64_t cf_order64(const tie_record* t, uint64_t v) { return t->swap ? __builtin_bswap64(v) : v; }
+inline uint32_t cf_order32(const tie_record* t, uint32_t v) { return t->swap ? __builtin_bswap32(v) : v; }
+// The header image in the file's byte order, from this machine's, or back.
+void cf_header_order(const tie_record* t, cf_header* h, bool to_file);
+// An old 4-bit architecture code as the architecture byte it stands for.
+uint8_t old_architecture(uint8_t code);
+// A record header (24 bytes) as this machine reads it: the words of one a
+// big-endian machine wrote are reversed in place.
+void cf_record_header_native(uint8_t* h);
 
 // ---- errors ----
 [[noreturn]] void cf_error(uint32_t en, int32_t message, int line, uint64_t extra = 0);

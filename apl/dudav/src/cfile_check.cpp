@@ -73,6 +73,7 @@ void walk_record(uint64_t a, uint32_t number, bool numbered) {
     tie_record* t = cf_tie;
     uint8_t head[CF_RECORD_HEADER];
     bool readable = cf_try_read_at(a, head, sizeof head);
+    if (readable) cf_record_header_native(head);
     uint64_t size = 0;
     if (readable) {
         uint32_t lo, hi;
@@ -135,12 +136,16 @@ void walk_level(uint64_t a, int depth, uint64_t* running) {
         *running += span;
         return;
     }
-    for (int i = 0; i < 16; i++) walk_level(entries[i], depth - 1, running);
+    for (int i = 0; i < 16; i++) walk_level(cf_order64(cf_tie, entries[i]), depth - 1, running);
 }
 
 // A free-space node as on disk: size, address left, right|balance, size
 // left, right|balance, chain.
-bool read_node(uint64_t a, uint64_t* d) { return cf_try_read_at(a, d, 6 * sizeof(uint64_t)); }
+bool read_node(uint64_t a, uint64_t* d) {
+    if (!cf_try_read_at(a, d, 6 * sizeof(uint64_t))) return false;
+    for (int i = 0; i < 6; i++) d[i] = cf_order64(cf_tie, d[i]);
+    return true;
+}
 
 // Walks one free tree; false when it is damaged. height: the deepest depth.
 bool walk_free(int tree, uint64_t a, int depth, uint64_t parent_size, int side, int* height) {

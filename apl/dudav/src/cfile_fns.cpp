@@ -374,7 +374,7 @@ void quad_fprops() {
         switch (letter) {
             case U'B': return t->transactions;
             case U'C': return t->checksums;
-            case U'E': return 0;
+            case U'E': return t->swap;
             case U'J': return t->journaling;
             case U'S': return 64;
             case U'U': return (t->h.arch >> 2) & 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <ctime>
 #include <fcntl.h>
 #include <sched.h>
@@ -66,14 +67,19 @@ void write_node(tie_record* t, cache_node& n, uint64_t* w) {
     uint64_t d[6];
     pack_node(w, d);
     if (n.saved_valid && memcmp(d, n.saved, sizeof d) == 0) return;
-    write_raw(t, n.address, d, sizeof d, CM_WRITE_DATA);
+    uint64_t disk[6];
+    for (int i = 0; i < 6; i++) disk[i] = cf_order64(t, d[i]);
+    write_raw(t, n.address, disk, sizeof disk, CM_WRITE_DATA);
     memcpy(n.saved, d, sizeof d);
     n.saved_valid = 1;
 }
 
 void write_block(bool index, int k) {
     if (index) {
-        write_raw(index_nodes[k].owner, index_nodes[k].address, index_buffers[k], CF_INDEX_BLOCK, CM_WRITE_DATA);
+        tie_record* t = index_nodes[k].owner;
+        uint64_t disk[16];
+        for (int i = 0; i < 16; i++) disk[i] = cf_order64(t, index_buffers[k][i]);
+        write_raw(t, index_nodes[k].address, disk, CF_INDEX_BLOCK, CM_WRITE_DATA);
     } else {
         write_node(free_nodes[k].owner, free_nodes[k], free_buffers[k]);
     }
@@ -117,9 +123,11 @@ uint64_t* cache_get(bool index, uint64_t address, int mode) {
     if (!(mode & 2)) {
         if (index) {
             cf_read_at(address, buffer, CF_INDEX_BLOCK);
+            for (int i = 0; i < 16; i++) buffer[i] = cf_order64(t, buffer[i]);
         } else {
             uint64_t d[6];
             cf_read_at(address, d, sizeof d);
+            for (int i = 0; i < 6; i++) d[i] = cf_order64(t, d[i]);
             buffer[0] = address;
             buffer[1] = d[1];
             buffer[2] = d[2] & ~uint64_t(3);
@@ -416,6 +424,38 @@ void cf_set_layout(int type, int header_flag) {
     t->header_size = t->extended ? CF_LONG_HEADER : CF_SHORT_HEADER;
 }
 
+uint8_t old_architecture(uint8_t code) {
+    static const uint8_t table[16] = {0x02, 0x12, 0x02, 0x12, 0x82, 0x92, 0x82, 0x92,
+                                      0x02, 0x12, 0x02, 0x12, 0x80, 0x90, 0x82, 0x92};
+    return table[code & 15];
+}
+
+void cf_record_header_native(uint8_t* h) {
+    uint8_t arch = h[4] & 8 ? old_architecture(h[4]) : h[4];
+    if (arch & 0x80) return;
+    for (int at : {0, 8, 12, 16, 20}) put32(h + at, __builtin_bswap32(get32(h + at)));
+}
+
+void cf_header_order(const tie_record* t, cf_header* h, bool to_file) {
+    if (!t->swap) return;
+    auto s32 = [](uint32_t& v) { v = __builtin_bswap32(v); };
+    auto s64 = [](uint64_t& v) { v = __builtin_bswap64(v); };
+    s32(h->first_slot), s32(h->first_component), s32(h->next_component), s32(h->access_serial);
+    s64(h->index_root), s64(h->access_address), s64(h->free_by_address), s64(h->free_by_size), s64(h->size_limit);
+    // in a file of the other order the owner word's architecture code sits in
+    // its top four bits
+    if (to_file) h->owner_word = h->owner_word >> 4 | h->owner_word << 28;
+    s32(h->owner_word);
+    if (!to_file) h->owner_word = h->owner_word << 4 | h->owner_word >> 28;
+    s64(h->journal_record), s64(h->journal_position), s64(h->header_length);
+    s32(h->reserved100);
+    for (uint64_t* v : {&h->update_serial, &h->creator, &h->created_seconds, &h->created_micros, &h->reserved136,
+                        &h->transaction_level, &h->reserved152, &h->updater, &h->updated_seconds, &h->updated_micros,
+                        &h->transaction_copy, &h->transaction_id})
+        s64(*v);
+    s32(h->property_word);
+}
+
 void cf_read_header() {
     tie_record* t = cf_tie;
     uint8_t image[256];
@@ -432,12 +472,24 @@ void cf_read_header() {
     uint8_t keep_locks[4];
     memcpy(keep_locks, h.lock_bytes, 4);
     memcpy(&h, image, sizeof h);
-    if (h.arch == 0 && h.reserved4) {
-        // an old header keeps the index depth in its first word
+    // the byte order is the architecture byte's; an old header (byte 0 there)
+    // keeps the index depth as a word in bytes 4 to 7, whose order tells
+    t->old_form = h.arch == 0;
+    if (h.arch) {
+        t->swap = !(h.arch & 0x80);
+    } else if (h.reserved4) {
+        t->swap = 0;
         h.depth = h.reserved4;
-        h.reserved4 = 0;
+    } else if (h.depth) {
+        t->swap = 1;
+    } else {
+        uint32_t w = get32(image + 8);
+        if (w != 1 && w != 0x01000000) cf_error(EN_DAMAGED, CM_ARCH, __LINE__);
+        t->swap = w != 1;
     }
-    if (h.arch && !(h.arch & 0x80)) cf_error(EN_DAMAGED, CM_ARCH, __LINE__);
+    if (t->old_form) h.reserved4 = h.header_flags = 0;
+    cf_header_order(t, &h, false);
+    if (t->old_form) h.arch = old_architecture(uint8_t(h.owner_word & 15));
     uint64_t recorded = h.header_length;
     if (got < 96 || recorded == 0) recorded = std::min<uint64_t>(t->header_size, 96);
     if (recorded > 256) recorded = 256;
@@ -468,6 +520,13 @@ void cf_write_header() {
     tie_record* t = cf_tie;
     cf_header image = t->h;
     if (t->creating) image.type = CF_TYPE_NASCENT;
+    uint8_t depth = image.depth;
+    cf_header_order(t, &image, true);
+    if (t->old_form) {
+        // written back in its own form: the depth as a word, no architecture byte
+        uint32_t d = cf_order32(t, depth);
+        memcpy(&image.reserved4, &d, 4);
+    }
     const uint8_t* b = reinterpret_cast<const uint8_t*>(&image);
     uint64_t end = t->extended ? std::max<uint64_t>(t->h.header_length, CF_SPLIT + 4) : CF_SHORT_HEADER;
     if (end > 256) end = 256;

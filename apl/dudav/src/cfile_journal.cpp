@@ -34,7 +34,7 @@ inline void set_mark(cf_header& h, uint32_t x) {
 
 void write_record_field(uint64_t value) {
     uint8_t b[8];
-    put64(b, value);
+    put64(b, cf_order64(cf_tie, value));
     cf_write_at(cf_tie->header_base + RECORD_FIELD, b, 8);
 }
 
@@ -95,7 +95,9 @@ void journal_write_record() {
     if (h.header_length >= MARK_OFFSET + 4) {
         // the record's address and its checksum in one write; the fields
         // between them are the header's own values
-        cf_write_at(t->header_base + RECORD_FIELD, reinterpret_cast<const uint8_t*>(&h) + RECORD_FIELD,
+        cf_header image = h;
+        cf_header_order(t, &image, true);
+        cf_write_at(t->header_base + RECORD_FIELD, reinterpret_cast<const uint8_t*>(&image) + RECORD_FIELD,
                     MARK_OFFSET + 4 - RECORD_FIELD);
     } else {
         write_record_field(at);

@@ -55,11 +55,6 @@ inline uint32_t get32_be(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-uint8_t old_architecture(uint8_t code) {
-    static const uint8_t table[16] = {0x02, 0x12, 0x02, 0x12, 0x82, 0x92, 0x82, 0x92,
-                                      0x02, 0x12, 0x02, 0x12, 0x80, 0x90, 0x82, 0x92};
-    return table[code & 15];
-}
 
 // The length a record's header gives, as it lies on disk: a big-endian
 // writer's words are reversed.
@@ -281,14 +276,14 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
         memset(tr, 0xCC, 8);
         memcpy(tr + 16, sink.first, CF_NODE);
         uint32_t number = slot == 0xFFFFFFFFu ? 0xFFFFFFFF : uint32_t(slot - t->h.first_slot + t->h.first_component);
-        put32(tr + 64, number);
+        put32(tr + 64, cf_order32(t, number));
         // the body is summed but not yet written: a record that fits the
         // buffer reaches the file in one write, so one replaced in place is
         // never left with a new body and the old trailer if the process dies
         sink_sum();
         checksum_add(tr, 68);
         put32_be(tr + 68, checksum_value());
-        put64(tr + 72, t->h.update_serial);
+        put64(tr + 72, cf_order64(t, t->h.update_serial));
         t->h.update_serial++;
         t->header_dirty = 1;
         sink.checksum = false;
@@ -371,8 +366,7 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     // a record a big-endian machine wrote: its words are reversed (the
     // single bytes stay) and so is its stream
     bool swapped = !(arch & 0x80);
-    if (swapped)
-        for (int at : {0, 8, 12, 16, 20}) put32(h + at, __builtin_bswap32(get32(h + at)));
+    cf_record_header_native(h);
     if (header_out) memcpy(header_out, h, sizeof h);
     if (!result) {
         if (commit_after) cf_commit(0);
@@ -507,7 +501,7 @@ bool cf_verify_record(uint64_t address, uint32_t expected, bool check_number, co
     static const uint8_t marker[8] = {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
     if (memcmp(tr, marker, 8) != 0) return false;
     checksum_add(tr, 68);
-    if (check_number && get32(tr + 64) != expected) return false;
+    if (check_number && cf_order32(cf_tie, get32(tr + 64)) != expected) return false;
     if (checksum_value() != get32_be(tr + 68)) return false;
     if (memcmp(tr + 16, first, CF_NODE) != 0) return false;
     if (size_out) *size_out = size;

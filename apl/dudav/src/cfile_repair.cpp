@@ -42,7 +42,10 @@ uint64_t scan_trailer(uint64_t m, uint64_t* lowest, uint64_t file_size) {
     uint8_t tr[CF_TRAILER];
     if (m + CF_TRAILER > file_size || !cf_try_read_at(m, tr, sizeof tr)) return m + 4;
     const uint8_t* copy = tr + 16;
-    uint64_t length = uint64_t(get32(copy)) | uint64_t(get32(copy + 8)) << 32;
+    uint8_t head[CF_RECORD_HEADER];
+    memcpy(head, copy, sizeof head);
+    cf_record_header_native(head);
+    uint64_t length = uint64_t(get32(head)) | uint64_t(get32(head + 8)) << 32;
     if (length > m + 56) return m + 4;
     uint64_t start = m + 56 - length;
     if (start < scan_head) return m + 4;
@@ -57,10 +60,10 @@ uint64_t scan_trailer(uint64_t m, uint64_t* lowest, uint64_t file_size) {
     if (!cf_try_read_at(start, actual, sizeof actual)) return m + 4;
     found_record r{};
     r.start = start, r.end = m + CF_TRAILER;
-    r.number = get32(tr + 64);
+    r.number = cf_order32(cf_tie, get32(tr + 64));
     r.differ = memcmp(actual, copy, CF_NODE) != 0;
-    r.serial = get64(tr + 72);
-    r.time = uint64_t(get32(copy + 16)) << 32 | get32(copy + 20);
+    r.serial = cf_order64(cf_tie, get64(tr + 72));
+    r.time = uint64_t(get32(head + 16)) << 32 | get32(head + 20);
     add_found(r);
     *lowest = m + CF_TRAILER;
     return m + CF_TRAILER;
