@@ -149,3 +149,136 @@ TEST(ComponentFileOtherOrder, ReadsChangesAndChecksLikeAFileOfThisMachine) {
         std::system(("rm -rf " + d).c_str());
     }
 }
+
+namespace {
+
+// A native 64-bit stream of arrays as a 32-bit interpreter writes it.
+struct narrow_encoder {
+    const uint8_t* in;
+    size_t at;
+    std::vector<uint8_t> out;
+    uint64_t next() {
+        uint64_t v;
+        memcpy(&v, in + at, 8);
+        at += 8;
+        return v;
+    }
+    void put(uint64_t v) {
+        uint32_t w = uint32_t(v);
+        out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4);
+    }
+    void image() {
+        uint64_t n = next();
+        if (n == 0) return put(0);
+        uint64_t flags = next();
+        unsigned kind = flags & 0xF, rank = (flags >> 4) & 0xF, type = (flags >> 8) & 0xF;
+        uint64_t shape[15], count = 1;
+        for (unsigned i = 0; i < rank; i++) count *= (shape[i] = next());
+        if (kind == 7) {
+            put(n), put(flags);
+            for (unsigned i = 0; i < rank; i++) put(shape[i]);
+            for (uint64_t i = 0; i < (count ? count : 1); i++) image();
+            return;
+        }
+        // bits per element by type: boolean 1, int8 8, int16 16, int32 32, float 64
+        static const unsigned bits[16] = {8, 1, 8, 16, 32, 64, 64, 8, 16, 32, 128, 128, 128, 64, 0, 0};
+        uint64_t used = (count * bits[type] + 7) / 8, kept = (used + 3) & ~uint64_t(3);
+        put(3 + rank + kept / 4), put(flags);
+        for (unsigned i = 0; i < rank; i++) put(shape[i]);
+        out.insert(out.end(), in + at, in + at + kept);
+        at += (n - 3 - rank) * 8;
+    }
+};
+
+void put32_at(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    if (b.size() < at + 4) b.resize(at + 4);
+    memcpy(b.data() + at, &v, 4);
+}
+
+// The components of a plain large file laid out again as a small-span file
+// (32-bit addresses, 52-byte header, 12-byte record headers, 32-bit streams).
+void to_small_span(const std::string& large, const std::string& small) {
+    std::ifstream in(large, std::ios::binary);
+    file_image f{std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
+    ASSERT_EQ(f.b[1], 9);  // a plain large file
+    uint32_t first_slot = uint32_t(f.get(8, 4)), first = uint32_t(f.get(12, 4)), next = uint32_t(f.get(16, 4));
+    uint64_t root = f.get(24, 8);
+    ASSERT_EQ(f.b[7], 1);  // one index level
+    std::vector<uint8_t> s(52, 0);
+    s[0] = 0xAA, s[1] = 1, s[2] = 15;
+    put32_at(s, 4, 1);  // the depth, as the old form keeps it
+    put32_at(s, 8, first_slot), put32_at(s, 12, first), put32_at(s, 16, next);
+    put32_at(s, 40, 0xFFFFFFFF);
+    put32_at(s, 48, 0xFFFFFFFC);  // no owner, little-endian 32-bit code
+    uint32_t index_at = 52;
+    s.resize(index_at + 64, 0);
+    put32_at(s, 20, index_at);
+    for (int i = 0; i < 16; i++) {
+        uint64_t a = f.get(root + 8 * i, 8);
+        if (!a) continue;
+        uint64_t length = f.get(a, 4) | f.get(a + 8, 4) << 32;
+        narrow_encoder e{f.b.data() + a + 24, 0, {}};
+        e.image();
+        size_t at = s.size();
+        uint32_t body = uint32_t((e.out.size() + 3) & ~size_t(3));
+        if (12 + body < 24) body = 12;
+        put32_at(s, at, body);
+        put32_at(s, at + 4, uint32_t(f.get(a + 16, 4)));
+        uint16_t ms = uint16_t(f.get(a + 20, 4) / 1000), user = 0;
+        s.resize(at + 12, 0);
+        memcpy(s.data() + at + 8, &ms, 2), memcpy(s.data() + at + 10, &user, 2);
+        s.insert(s.end(), e.out.begin(), e.out.end());
+        s.resize(at + 12 + body, 0);
+        put32_at(s, index_at + 4 * i, uint32_t(at));
+        (void)length;
+    }
+    // one free region from here to the end of the 32-bit address space
+    uint32_t tail = uint32_t(s.size());
+    put32_at(s, 32, tail), put32_at(s, 36, tail);
+    put32_at(s, tail, 0xFFFFFFFF - tail);
+    put32_at(s, tail + 4, 0), put32_at(s, tail + 8, 2), put32_at(s, tail + 12, 0), put32_at(s, tail + 16, 2);
+    put32_at(s, tail + 20, 0);
+    std::ofstream out(small, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size()));
+}
+
+}  // namespace
+
+TEST(ComponentFileSmallSpan, AFileOf32BitAddressesIsReadChangedAndChecked) {
+    std::string d = temp_dir();
+    std::string f = d + "/big", g = d + "/small";
+    std::string made = run_script(d, "'" + f + "' ⎕FCREATE⍠'J' 0⍠'C' 0⊢1\n"
+                                         "v←(1000 ¯2000 3000) (⍳20) (2 3⍴1.5) (1 0 1 1 0 1) (⊂2 2⍴⍳4) 7\n"
+                                         "_←{⍵ ⎕FAPPEND 1}¨v\n"
+                                         "⎕FUNTIE 1\n");
+    EXPECT_EQ(made, "");
+    to_small_span(f + ".tcf", g + ".tcf");
+    std::string out = run_script(d, "v←(1000 ¯2000 3000) (⍳20) (2 3⍴1.5) (1 0 1 1 0 1) (⊂2 2⍴⍳4) 7\n"
+                                    "'" + g + "' ⎕FTIE 1\n"
+                                    "'S' 'U' 'E' ⎕FPROPS 1\n"
+                                    "v≡⎕FREAD 1 (⍳6)\n"
+                                    "w←'text' (⍳1000) (0.5×⍳7) ('ab' (2 2⍴'⍳⍴xy'))\n"
+                                    "n←{⍵ ⎕FAPPEND 1}¨w ⋄ n\n"
+                                    "(⊂'new') ⎕FREPLACE 1 2 ⋄ ⎕FDROP 1 1\n"
+                                    "(⎕UCS 128512) ⎕FAPPEND 1\n"
+                                    "⎕FUNTIE 1\n"
+                                    "⍴⎕FCHK '" + g + "'\n"
+                                    "'" + g + "' ⎕FTIE 1\n"
+                                    "2↑⎕FSIZE 1\n"
+                                    "(⊂'new')≡⎕FREAD 1 2\n"
+                                    "(v[2+⍳4],w)≡⎕FREAD 1 (2+⍳8)\n"
+                                    "('C' 1)('J' 1) ⎕FPROPS 1\n"
+                                    "'S' 'C' 'J' ⎕FPROPS 1\n"
+                                    "_←{⍵ ⎕FAPPEND 1}¨⍳30 ⋄ (⊂'again') ⎕FREPLACE 1 4\n"
+                                    "⎕FUNTIE 1\n"
+                                    "⍴'FORCE' ⎕FCHK '" + g + "'\n"
+                                    "'" + g + "' ⎕FTIE 1\n"
+                                    "((⊂⊂'new'),v[3],(⊂⊂'again'),v[5 6],w,⍳30)≡⎕FREAD 1 (1+⍳39)\n"
+                                    "⎕FUNTIE 1\n");
+    EXPECT_EQ(out, "32 0 0\n1\n7 8 9 10\n"
+                   "TRANSLATION ERROR: Unicode character ⎕UCS 128512 has no equivalent in Morvane (not in ⎕AVU)\n"
+                   "      (⎕UCS 128512)⎕FAPPEND 1\n"
+                   "                   ∧\n"
+                   "0\n2 11\n1\n1\n32 1 1\n0\n1\n");
+    if (getenv("KEEP")) printf("%s\n", d.c_str()); else std::system(("rm -rf " + d).c_str());
+}

@@ -41,11 +41,13 @@ constexpr uint8_t CF_MAGIC = 0xAA;
 constexpr uint8_t CF_ARCH = 0xA4;
 constexpr uint8_t CF_TYPE_NASCENT = 21;
 constexpr uint64_t CF_ALL_ONES = ~uint64_t(0);
+// The large layout's sizes; a file of 32-bit addresses (small span) has the
+// sizes its tie gives (below). Buffers take the large sizes.
 constexpr uint32_t CF_SHORT_HEADER = 72, CF_LONG_HEADER = 256, CF_SPLIT = 64;
 constexpr uint32_t CF_RECORD_HEADER = 24, CF_TRAILER = 80, CF_NODE = 48, CF_INDEX_BLOCK = 128;
 constexpr uint32_t CF_MAX_COMPONENT = 0xFFFFFFFD;
 constexpr int CF_TIES = 512;
-constexpr uint32_t LOCK_TIE = 64, LOCK_UPDATE = 65, LOCK_HOLD = 66, LOCK_SHARED = 67;
+enum cf_lock_kind : int { LOCK_TIE, LOCK_UPDATE, LOCK_HOLD, LOCK_SHARED };
 
 // ---- the tie table ----
 struct tie_record {
@@ -75,6 +77,7 @@ struct tie_record {
     uint8_t header_stale;
     uint8_t suspended;         // takes no part in the transaction
     uint8_t swap;              // the file's byte order is not this machine's
+    uint8_t small;             // 32-bit addresses (small span)
     uint8_t old_form;          // its header keeps the index depth in bytes 4-7
     uint8_t switched;          // the working header is the transaction copy
     uint64_t header_base;      // 0, or the copy's address while switched
@@ -93,6 +96,25 @@ extern int cf_flush_pending;
 extern int cf_hold_count;
 extern uint32_t cf_user_override;  // I-beam 3317
 
+// Sizes by the tie's layout (small span: 32-bit addresses).
+inline uint32_t cf_record_header_size(const tie_record* t) { return t->small ? 12 : CF_RECORD_HEADER; }
+inline uint32_t cf_trailer_size(const tie_record* t) { return t->small ? 44 : CF_TRAILER; }
+inline uint32_t cf_node_size(const tie_record* t) { return t->small ? 24 : CF_NODE; }
+inline uint32_t cf_index_size(const tie_record* t) { return t->small ? 64 : CF_INDEX_BLOCK; }
+inline uint32_t cf_short_header(const tie_record* t) { return t->small ? 52 : CF_SHORT_HEADER; }
+inline uint32_t cf_long_header(const tie_record* t) { return t->small ? 144 : CF_LONG_HEADER; }
+inline uint32_t cf_split(const tie_record* t) { return t->small ? 44 : CF_SPLIT; }
+// The lock bytes: tie, update, hold, shared (0 to 3) after the split point.
+inline uint32_t cf_lock_byte(const tie_record* t, int k) { return cf_split(t) + uint32_t(k); }
+// Regions and records come in whole address words: 8 bytes, or 4 in a
+// file of 32-bit addresses.
+inline uint64_t cf_round_region(const tie_record* t, uint64_t n) {
+    uint64_t unit = t->small ? 3 : 7;
+    return (n + unit) & ~unit;
+}
+// Where the address space of the file ends: the last free region reaches it.
+inline uint64_t cf_space_end(const tie_record* t) { return t->small ? 0xFFFFFFFFull : ~uint64_t(0); }
+
 // Words of a file of the other byte order: reversed on the way in and out.
 inline uint64_t cf_order64(const tie_record* t, uint64_t v) { return t->swap ? __builtin_bswap64(v) : v; }
 inline uint32_t cf_order32(const tie_record* t, uint32_t v) { return t->swap ? __builtin_bswap32(v) : v; }
@@ -103,6 +125,10 @@ uint8_t old_architecture(uint8_t code);
 // A record header (24 bytes) as this machine reads it: the words of one a
 // big-endian machine wrote are reversed in place.
 void cf_record_header_native(uint8_t* h);
+// A record header as the current tie's layout lays it on disk (`disk`, 24
+// or 12 bytes) and the 24-byte form this machine reads (`h`), both ways.
+void cf_record_header_in(const uint8_t* disk, uint8_t* h);
+void cf_record_header_out(const uint8_t* h, uint8_t* disk);
 
 // ---- errors ----
 [[noreturn]] void cf_error(uint32_t en, int32_t message, int line, uint64_t extra = 0);

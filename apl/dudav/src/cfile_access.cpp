@@ -76,7 +76,7 @@ void cf_check_access(int32_t code, int32_t passnumber) {
 void cf_release_holds() {
     for (auto& t : cf_ties)
         if (t.tie_number && t.hold) {
-            if (t.fd >= 0) cf_lock(t.fd, LOCK_HOLD, 0);
+            if (t.fd >= 0) cf_lock(t.fd, cf_lock_byte(&t, LOCK_HOLD), 0);
             t.hold = 0;
         }
     cf_hold_count = 0;
@@ -163,7 +163,7 @@ void cf_take_holds(const int32_t* ties, const int32_t* passes, uint64_t n) {
         for (uint64_t k = 0; k < n && !busy; k++) {
             tie_record* t = cf_tie_find(ties[k]);
             if (t->share != 1 || t->hold) continue;
-            int e = cf_lock(t->fd, LOCK_HOLD, t->read_only ? 1 : 2);
+            int e = cf_lock(t->fd, cf_lock_byte(t, LOCK_HOLD), t->read_only ? 1 : 2);
             if (e == EAGAIN || e == EACCES) {
                 busy = true;
             } else if (e) {

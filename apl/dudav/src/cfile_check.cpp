@@ -71,14 +71,15 @@ bool in_range(uint64_t n) { return n >= range_first && n < range_next; }
 // One record at depth 0 of a walk.
 void walk_record(uint64_t a, uint32_t number, bool numbered) {
     tie_record* t = cf_tie;
-    uint8_t head[CF_RECORD_HEADER];
-    bool readable = cf_try_read_at(a, head, sizeof head);
-    if (readable) cf_record_header_native(head);
+    uint8_t disk[CF_RECORD_HEADER], head[CF_RECORD_HEADER];
+    uint32_t rh = cf_record_header_size(t), nd = cf_node_size(t);
+    bool readable = cf_try_read_at(a, disk, rh);
+    if (readable) cf_record_header_in(disk, head);
     uint64_t size = 0;
     if (readable) {
         uint32_t lo, hi;
         memcpy(&lo, head, 4), memcpy(&hi, head + 8, 4);
-        size = (uint64_t(hi) << 32 | lo) + CF_RECORD_HEADER;
+        size = (uint64_t(hi) << 32 | lo) + rh;
     }
     bool zero_time = false, valid;
     if (t->checksums) {
@@ -100,8 +101,8 @@ void walk_record(uint64_t a, uint32_t number, bool numbered) {
     } else if (zero_time) {
         note_damaged(number);
     }
-    if (!readable || size > upper_bound - a) size = CF_NODE;
-    note_area(a, size < CF_NODE ? CF_NODE : size, walking_saved ? A_SAVED_RECORD : A_RECORD, number);
+    if (!readable || size > upper_bound - a) size = nd;
+    note_area(a, size < nd ? nd : size, walking_saved ? A_SAVED_RECORD : A_RECORD, number);
 }
 
 // Every number under an unusable entry of a level is damaged.
@@ -128,20 +129,36 @@ void walk_level(uint64_t a, int depth, uint64_t* running) {
         *running += 1;
         return;
     }
-    note_area(a, CF_INDEX_BLOCK, walking_saved ? A_SAVED_INDEX : A_INDEX, 0);
+    note_area(a, cf_index_size(cf_tie), walking_saved ? A_SAVED_INDEX : A_INDEX, 0);
     uint64_t entries[16];
-    if (!cf_try_read_at(a, entries, sizeof entries)) {
+    bool read = false;
+    if (cf_tie->small) {
+        uint32_t e32[16];
+        read = cf_try_read_at(a, e32, sizeof e32);
+        for (int i = 0; i < 16; i++) entries[i] = cf_order32(cf_tie, e32[i]);
+    } else {
+        read = cf_try_read_at(a, entries, sizeof entries);
+        for (int i = 0; i < 16; i++) entries[i] = cf_order64(cf_tie, entries[i]);
+    }
+    if (!read) {
         problems |= P_BLOCK;
         numbers_lost(*running, span);
         *running += span;
         return;
     }
-    for (int i = 0; i < 16; i++) walk_level(cf_order64(cf_tie, entries[i]), depth - 1, running);
+    for (int i = 0; i < 16; i++) walk_level(entries[i], depth - 1, running);
 }
 
 // A free-space node as on disk: size, address left, right|balance, size
 // left, right|balance, chain.
 bool read_node(uint64_t a, uint64_t* d) {
+    if (cf_tie->small) {
+        uint32_t s[6];
+        if (!cf_try_read_at(a, s, sizeof s)) return false;
+        for (int i = 0; i < 6; i++) d[i] = cf_order32(cf_tie, s[i]);
+        if (d[5] == 0xFFFFFFFF) d[5] = CF_ALL_ONES;
+        return true;
+    }
     if (!cf_try_read_at(a, d, 6 * sizeof(uint64_t))) return false;
     for (int i = 0; i < 6; i++) d[i] = cf_order64(cf_tie, d[i]);
     return true;
@@ -191,7 +208,7 @@ bool header_sound() {
     tie_record* t = cf_tie;
     const cf_header& h = t->h;
     if (h.magic != CF_MAGIC || h.first_component > h.next_component || !h.free_by_address) return false;
-    uint64_t low = t->extended ? h.header_length : CF_SHORT_HEADER;
+    uint64_t low = t->extended ? h.header_length : cf_short_header(t);
     auto usable_address = [low](uint64_t a) { return a && !(a & 3) && a >= low; };
     // the header names an index exactly when there are components
     bool any = h.next_component != h.first_component;
@@ -209,7 +226,7 @@ bool header_sound() {
         if (!right) break;
         tail = right;
     }
-    return cf_file_size() >= tail + (t->journaling ? CF_NODE : 0) || cf_file_size() >= tail;
+    return cf_file_size() >= tail + (t->journaling ? cf_node_size(t) : 0) || cf_file_size() >= tail;
 }
 
 // 1 when a repair is wanted and needed; otherwise the result is built.
@@ -223,8 +240,8 @@ int check_file(bool force, bool repair, bool map) {
     // damage is never answered with ⍬ for want of a walk
     if (!walk && !header_sound()) walk = true;
     if (walk) {
-        lowest = t->extended ? h.header_length : CF_SHORT_HEADER;
-        upper_bound = CF_ALL_ONES & ~uint64_t(3);
+        lowest = t->extended ? h.header_length : cf_short_header(t);
+        upper_bound = cf_space_end(t) & ~uint64_t(3);
         if (t->journaling) {
             uint64_t tail = 0, a = h.free_by_address;
             for (int depth = 0; a && depth <= 64; depth++) {
@@ -299,7 +316,7 @@ int check_file(bool force, bool repair, bool map) {
             else if (a.start > high) problems |= P_HOLE;
             if (a.end > high) high = a.end;
         }
-        if (high != CF_ALL_ONES) problems |= P_HOLE;
+        if (high != cf_space_end(t)) problems |= P_HOLE;
     }
     if (repair && (damage || problems)) return 1;
     if (map) {
@@ -320,7 +337,7 @@ int check_file(bool force, bool repair, bool map) {
         for (uint64_t i = 0; i < area_count; i++) {
             const area& a = areas[i];
             if (twin(i)) continue;
-            uint64_t length = a.end == CF_ALL_ONES ? size - a.start : a.end - a.start;
+            uint64_t length = a.end == cf_space_end(t) ? size - a.start : a.end - a.start;
             uint32_t k = a.kind >= A_SAVED_HEADER ? a.kind - 5 : a.kind;
             double what = k == A_HEADER ? -1 : k == A_INDEX ? -2 : k == A_FREE_ADDRESS ? -3
                           : a.number == 0xFFFFFFFF ? 0 : double(a.number);

@@ -14,7 +14,8 @@ bool cf_index_locate(uint32_t slot, uint64_t* block, int* entry);
 
 namespace {
 
-constexpr uint64_t MARGIN = CF_LONG_HEADER - CF_SHORT_HEADER;  // what a moved block keeps free behind it
+// what a moved block keeps free behind it: the room the header grows by
+uint64_t margin() { return cf_long_header(cf_tie) - cf_short_header(cf_tie); }
 
 // Where a block is named: the root or matrix field of the header (block 0),
 // or an entry of an index block.
@@ -60,10 +61,10 @@ uint64_t move_away(uint64_t x) {
     referrer r = find_block(x);
     if (!r.found) cf_error(EN_DAMAGED, CM_FREE_SPACE, __LINE__);
     bool index = r.index;
-    uint64_t size = index ? CF_INDEX_BLOCK : cf_record_size(x);
-    size = (size + 7) & ~uint64_t(7);
-    uint64_t to = cf_alloc_space(size + MARGIN);
-    cf_free_space(to + size, MARGIN);
+    uint64_t size = index ? cf_index_size(cf_tie) : cf_record_size(x);
+    size = cf_round_region(cf_tie, size);
+    uint64_t to = cf_alloc_space(size + margin());
+    cf_free_space(to + size, margin());
     if (index) {
         uint64_t e[16];
         memcpy(e, cf_index_get(x, 0), sizeof e);
@@ -75,9 +76,9 @@ uint64_t move_away(uint64_t x) {
         uint8_t chunk[4096];
         uint64_t at = 0;
         if (cf_tie->journaling) {
-            cf_read_at(x, chunk, CF_NODE);
+            cf_read_at(x, chunk, cf_node_size(cf_tie));
             cf_set_pending(to, chunk);
-            at = CF_NODE;
+            at = cf_node_size(cf_tie);
         }
         while (at < size) {
             uint64_t n = size - at < sizeof chunk ? size - at : sizeof chunk;
@@ -137,13 +138,15 @@ void convert_record(uint64_t address, const referrer& r, uint32_t number, bool j
 void cf_extend_header() {
     tie_record* t = cf_tie;
     if (t->extended) return;
-    clear_front(CF_SHORT_HEADER, MARGIN + CF_NODE);
-    cf_take_region(CF_SHORT_HEADER, MARGIN);
+    uint64_t from = cf_short_header(t);
+    clear_front(from, margin() + cf_node_size(t));
+    cf_take_region(from, margin());
+    // the image beyond the short header's fields starts empty
     memset(reinterpret_cast<uint8_t*>(&t->h) + CF_SHORT_HEADER, 0, CF_LONG_HEADER - CF_SHORT_HEADER);
     t->h.header_flags |= 1;
     t->extended = 1;
-    t->header_size = CF_LONG_HEADER;
-    t->h.header_length = CF_LONG_HEADER;
+    t->header_size = cf_long_header(t);
+    t->h.header_length = cf_long_header(t);
     t->h.journal_position = cf_free_tree_last(t->h.free_by_address, 1);
     t->header_dirty = 1;
     cf_update_mark();
@@ -153,7 +156,7 @@ void cf_extend_header() {
 void cf_set_file_type(int journaling, int checksums, int transactions) {
     tie_record* t = cf_tie;
     if (!checksums && journaling > 1) journaling = 1;
-    int code = cfile_type_code(16 * transactions + 8 + 4 * checksums + journaling);
+    int code = cfile_type_code(16 * transactions + (t->small ? 0 : 8) + 4 * checksums + journaling);
     t->transactions = uint8_t(transactions);
     t->h.transaction_level = uint64_t(transactions);
     t->h.type = uint8_t(code < 0 ? 255 : code);

@@ -290,7 +290,10 @@ block_entry* blocks = nullptr;
 uint64_t* block_addresses = nullptr;
 uint64_t block_count = 0, block_room = 0;
 
-uint64_t rounded(uint64_t n) { return ((n < CF_NODE ? CF_NODE : n) + 7) & ~uint64_t(7); }
+uint64_t rounded(uint64_t n) {
+    uint64_t nd = cf_node_size(cf_tie);
+    return cf_round_region(cf_tie, n < nd ? nd : n);
+}
 
 uint64_t add_block(uint64_t address, uint64_t size, int64_t parent, uint32_t entry, bool index) {
     if (block_count == block_room) {
@@ -315,7 +318,7 @@ void collect(uint64_t address, int depth, int64_t parent, uint32_t entry) {
         add_block(address, rounded(cf_record_size(address)), parent, entry, false);
         return;
     }
-    uint64_t me = add_block(address, CF_INDEX_BLOCK, parent, entry, true);
+    uint64_t me = add_block(address, cf_index_size(cf_tie), parent, entry, true);
     uint64_t e[16];
     memcpy(e, cf_index_get(address, 0), sizeof e);
     for (uint32_t i = 0; i < 16; i++) collect(e[i], depth - 1, int64_t(me), i);
@@ -337,7 +340,8 @@ void move_block(uint64_t k, uint64_t hole) {
     block_entry& b = blocks[k];
     uint64_t a = block_addresses[k], e = b.size;
     uint64_t d = hole, f = cf_free_size(hole);
-    if (e != f && e + CF_NODE >= f) {
+    uint32_t nd = cf_node_size(t);
+    if (e != f && e + nd >= f) {
         d = cf_free_tree_last(t->h.free_by_address, 1);
         f = cf_free_size(d);
     }
@@ -352,13 +356,13 @@ void move_block(uint64_t k, uint64_t hole) {
         memcpy(cf_index_get(d, 3), entries, sizeof entries);
     } else {
         uint8_t first[CF_NODE];
-        cf_read_at(a, first, CF_NODE);
+        cf_read_at(a, first, nd);
         if (t->journaling) {
             cf_set_pending(d, first);
         } else {
-            cf_write_at(d, first, CF_NODE);
+            cf_write_at(d, first, nd);
         }
-        copy_region(a + CF_NODE, d + CF_NODE, e - CF_NODE);
+        copy_region(a + nd, d + nd, e - nd);
     }
     cf_free_space(a, e);
     by_address.erase(a);
@@ -377,7 +381,7 @@ void compact() {
         cf_check_interrupt();
         uint64_t hole = cf_free_tree_last(t->h.free_by_address, 0);
         uint64_t size = cf_free_size(hole);
-        if (hole + size == CF_ALL_ONES) break;
+        if (hole + size == cf_space_end(t)) break;
         auto it = by_address.find(hole + size);
         // space no structure names lies above the hole only in a damaged file
         if (it == by_address.end()) cf_error(EN_DAMAGED, CM_COMPACT, __LINE__);
@@ -390,7 +394,7 @@ void compact() {
     if (t->journaling) journal_write_record();
     else cf_write_back(false);
     // the tail's own node stays on disk
-    if (ftruncate(t->fd, off_t(tail + CF_NODE)) != 0) cf_os_error(EN_SYSTEM, CM_COMPACT, errno, __LINE__);
+    if (ftruncate(t->fd, off_t(tail + cf_node_size(t))) != 0) cf_os_error(EN_SYSTEM, CM_COMPACT, errno, __LINE__);
 }
 
 }  // namespace
@@ -430,7 +434,7 @@ void quad_fresize() {
     compact();
     if (has_limit) {
         uint64_t tail = cf_free_tree_last(t->h.free_by_address, 1);
-        if (limit != 0 && limit < double(tail + CF_NODE)) cf_error(EN_FULL, CM_TOO_BIG, __LINE__);
+        if (limit != 0 && limit < double(tail + cf_node_size(t))) cf_error(EN_FULL, CM_TOO_BIG, __LINE__);
         t->h.size_limit = limit == 0 ? CF_ALL_ONES : uint64_t(limit);
         t->header_dirty = 1;
     }

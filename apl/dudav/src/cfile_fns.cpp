@@ -160,11 +160,11 @@ void create_option(int32_t id, word* value, void* context) {
 }
 
 // The property rules; the type code of the combination.
-int checked_type(const create_options& o) {
+int checked_type(const create_options& o, bool small = false) {
     if (o.j >= 2 && !o.c) cf_error(ERR_DOMAIN, CM_NEEDS_CHECKSUMS, __LINE__);
     if (o.z && !o.j && !o.c) cf_error(ERR_DOMAIN, CM_NO_COMPRESSION, __LINE__);
-    if (o.b && (!o.j || !o.c)) cf_error(ERR_DOMAIN, CM_NOT_TRANSACTIONED, __LINE__);
-    int code = cfile_type_code(o.b * 16 + 8 + o.c * 4 + o.j);
+    if (o.b && (!o.j || !o.c || small)) cf_error(ERR_DOMAIN, CM_NOT_TRANSACTIONED, __LINE__);
+    int code = cfile_type_code(o.b * 16 + (small ? 0 : 8) + o.c * 4 + o.j);
     if (code < 0) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
     return code;
 }
@@ -376,7 +376,7 @@ void quad_fprops() {
             case U'C': return t->checksums;
             case U'E': return t->swap;
             case U'J': return t->journaling;
-            case U'S': return 64;
+            case U'S': return t->small ? 32 : 64;
             case U'U': return (t->h.arch >> 2) & 1;
             case U'Z': return int(t->h.property_word & 1);
             default: cf_error(ERR_DOMAIN, CM_PROPERTY, __LINE__);
@@ -448,7 +448,7 @@ void quad_fprops() {
         }
         if (letters[k] != U'Z') structure |= letters[k] != U'U';
     }
-    int type = checked_type(o);
+    int type = checked_type(o, t->small);
     if (t->share == 1 && structure &&
         (o.b != t->transactions || o.c != t->checksums || o.j != t->journaling))
         cf_error(ERR_DOMAIN, CM_EXCLUSIVE, __LINE__);
@@ -460,6 +460,9 @@ void quad_fprops() {
     for (uint64_t k = 0; k < pairs; k++)
         static_cast<int32_t*>(pocket_data(as_pocket(out.pocket)))[k] = value_of(letters[k]);
     if ((o.c || o.j) && !t->extended) cf_extend_header();
+    // adding checksums marks the tie checksummed as it goes: the file type
+    // follows what was asked, not what the tie says afterwards
+    bool type_changes = o.c != t->checksums || o.j != t->journaling || o.b != t->transactions;
     if (o.c && !t->checksums) {
         if (!t->extended || !t->h.created_seconds) {
             uint64_t sec, us;
@@ -471,7 +474,7 @@ void quad_fprops() {
         // each rewritten record is journaled when the file is or will be
         cf_add_checksums(t->journaling || o.j);
     }
-    if (o.c != t->checksums || o.j != t->journaling || o.b != t->transactions) {
+    if (type_changes) {
         // the records keep what they have: turning checksums off leaves
         // their trailers, which readers pass over
         cf_write_back(false);
@@ -720,7 +723,7 @@ void quad_frdci() {
     uint32_t low, high, user, seconds, micros;
     memcpy(&low, header, 4), memcpy(&high, header + 8, 4), memcpy(&user, header + 12, 4);
     memcpy(&seconds, header + 16, 4), memcpy(&micros, header + 20, 4);
-    double v[3] = {double((uint64_t(high) << 32 | low) + CF_RECORD_HEADER), double(user == 0xFFFFFFF ? 0 : user),
+    double v[3] = {double((uint64_t(high) << 32 | low) + cf_record_header_size(cf_tie)), double(user == 0xFFFFFFF ? 0 : user),
                    sixtieths(seconds, micros)};
     set_result(number_vector(v, 3));
 }

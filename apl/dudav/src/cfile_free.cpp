@@ -28,9 +28,11 @@ uint64_t root_value(int t) { return t ? cf_tie->h.free_by_size : cf_tie->h.free_
 
 [[noreturn]] void damaged(int line) { cf_error(EN_DAMAGED, CM_FREE_TREE, line); }
 
+// Regions come in whole words of the file's addresses (8 or 4 bytes).
 inline uint64_t round_size(uint64_t n) {
-    if (n < CF_NODE) n = CF_NODE;
-    return (n + 7) & ~uint64_t(7);
+    if (n < cf_node_size(cf_tie)) n = cf_node_size(cf_tie);
+    uint64_t unit = cf_tie->small ? 3 : 7;
+    return (n + unit) & ~unit;
 }
 
 uint64_t rotate_left_heavy(int t, uint64_t r, bool* height_changed) {
@@ -279,7 +281,7 @@ void cf_free_init(uint64_t address) {
     n[0] = address;
     n[1] = n[2] = n[5] = n[6] = n[8] = 0;
     n[3] = n[7] = 2;
-    n[4] = CF_ALL_ONES - address;
+    n[4] = cf_space_end(cf_tie) - address;
     cf_tie->h.free_by_address = cf_tie->h.free_by_size = address;
     cf_tie->h.journal_position = address;
     cf_tie->header_dirty = 1;
@@ -298,22 +300,25 @@ uint64_t cf_alloc_space(uint64_t length) {
     if (!s.larger) cf_error(EN_FULL, CM_INSUFFICIENT, __LINE__);
     uint64_t chosen = s.larger;
     uint64_t e = W(chosen, W_SIZE);
-    if (e < want + CF_NODE) {
-        search_result s2 = search(1, want + CF_NODE);
+    uint64_t node = cf_node_size(cf_tie);
+    if (e < want + node) {
+        search_result s2 = search(1, want + node);
         chosen = s2.found ? s2.found : s2.larger;
         if (!chosen) cf_error(EN_FULL, CM_INSUFFICIENT, __LINE__);
         e = W(chosen, W_SIZE);
     }
     uint64_t a = chosen, g = a + want;
-    if (a + e == CF_ALL_ONES) {
+    if (a + e == cf_space_end(cf_tie)) {
         tie_record* t = cf_tie;
+        // a file of 32-bit addresses ends before 4 GB
+        if (g + node > cf_space_end(t)) cf_error(EN_FULL, CM_INSUFFICIENT, __LINE__);
         if (t->journaling) {
-            if (t->h.size_limit && t->h.size_limit != CF_ALL_ONES && g + CF_NODE > t->h.size_limit)
+            if (!t->small && t->h.size_limit && t->h.size_limit != CF_ALL_ONES && g + node > t->h.size_limit)
                 cf_error(EN_FULL, CM_LIMIT, __LINE__);
         } else {
             // the file grows before anything changes, so a full disk changes nothing
             uint8_t zeros[CF_NODE] = {};
-            cf_write_at(g, zeros, CF_NODE, CM_INSUFFICIENT);
+            cf_write_at(g, zeros, node, CM_INSUFFICIENT);
         }
     }
     size_remove(a, true);
@@ -331,7 +336,8 @@ uint64_t cf_alloc_space(uint64_t length) {
 
 void cf_free_space(uint64_t address, uint64_t length) {
     // the tail region reaches the end of the address space exactly
-    uint64_t size = length >= CF_ALL_ONES - address - 7 ? CF_ALL_ONES - address : round_size(length);
+    uint64_t end = cf_space_end(cf_tie);
+    uint64_t size = length >= end - address - (cf_tie->small ? 3 : 7) ? end - address : round_size(length);
     search_result s = search(0, address);
     if (s.found) cf_error(EN_DAMAGED, CM_FREE_SPACE, __LINE__);
     uint64_t p = s.smaller, n = s.larger;

@@ -24,14 +24,14 @@ bool path(uint64_t slot, uint64_t* blocks) {
 }
 
 uint64_t new_block() {
-    uint64_t a = cf_alloc_space(CF_INDEX_BLOCK);
+    uint64_t a = cf_alloc_space(cf_index_size(cf_tie));
     cf_index_get(a, 3);
     return a;
 }
 
 void free_block(uint64_t a) {
     cf_index_drop(a);
-    cf_free_space(a, CF_INDEX_BLOCK);
+    cf_free_space(a, cf_index_size(cf_tie));
 }
 
 void free_tree(uint64_t a, int depth) {
@@ -70,8 +70,8 @@ void cf_index_grow_check(uint32_t slot) {
     for (int k = 0; k < depth && digit(slot, k) == 0; k++) count++;
     if (depth == 0 || (depth < 8 && uint64_t(slot) >> (4 * depth))) count++;
     if (!count) return;
-    uint64_t a = cf_alloc_space(count * CF_INDEX_BLOCK);
-    cf_free_space(a, count * CF_INDEX_BLOCK);
+    uint64_t a = cf_alloc_space(count * cf_index_size(cf_tie));
+    cf_free_space(a, count * cf_index_size(cf_tie));
 }
 
 void cf_index_insert(uint64_t address, uint32_t slot) {

@@ -68,8 +68,14 @@ void write_node(tie_record* t, cache_node& n, uint64_t* w) {
     pack_node(w, d);
     if (n.saved_valid && memcmp(d, n.saved, sizeof d) == 0) return;
     uint64_t disk[6];
-    for (int i = 0; i < 6; i++) disk[i] = cf_order64(t, d[i]);
-    write_raw(t, n.address, disk, sizeof disk, CM_WRITE_DATA);
+    if (t->small) {
+        // 32-bit words; the chain's all ones stays all ones
+        uint32_t* s = reinterpret_cast<uint32_t*>(disk);
+        for (int i = 0; i < 6; i++) s[i] = cf_order32(t, uint32_t(d[i]));
+    } else {
+        for (int i = 0; i < 6; i++) disk[i] = cf_order64(t, d[i]);
+    }
+    write_raw(t, n.address, disk, cf_node_size(t), CM_WRITE_DATA);
     memcpy(n.saved, d, sizeof d);
     n.saved_valid = 1;
 }
@@ -78,8 +84,13 @@ void write_block(bool index, int k) {
     if (index) {
         tie_record* t = index_nodes[k].owner;
         uint64_t disk[16];
-        for (int i = 0; i < 16; i++) disk[i] = cf_order64(t, index_buffers[k][i]);
-        write_raw(t, index_nodes[k].address, disk, CF_INDEX_BLOCK, CM_WRITE_DATA);
+        if (t->small) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(disk);
+            for (int i = 0; i < 16; i++) d[i] = cf_order32(t, uint32_t(index_buffers[k][i]));
+        } else {
+            for (int i = 0; i < 16; i++) disk[i] = cf_order64(t, index_buffers[k][i]);
+        }
+        write_raw(t, index_nodes[k].address, disk, cf_index_size(t), CM_WRITE_DATA);
     } else {
         write_node(free_nodes[k].owner, free_nodes[k], free_buffers[k]);
     }
@@ -122,12 +133,25 @@ uint64_t* cache_get(bool index, uint64_t address, int mode) {
     uint64_t* buffer = index ? index_buffers[victim] : free_buffers[victim];
     if (!(mode & 2)) {
         if (index) {
-            cf_read_at(address, buffer, CF_INDEX_BLOCK);
-            for (int i = 0; i < 16; i++) buffer[i] = cf_order64(t, buffer[i]);
+            if (t->small) {
+                uint32_t s[16];
+                cf_read_at(address, s, sizeof s);
+                for (int i = 0; i < 16; i++) buffer[i] = cf_order32(t, s[i]);
+            } else {
+                cf_read_at(address, buffer, CF_INDEX_BLOCK);
+                for (int i = 0; i < 16; i++) buffer[i] = cf_order64(t, buffer[i]);
+            }
         } else {
             uint64_t d[6];
-            cf_read_at(address, d, sizeof d);
-            for (int i = 0; i < 6; i++) d[i] = cf_order64(t, d[i]);
+            if (t->small) {
+                uint32_t s[6];
+                cf_read_at(address, s, sizeof s);
+                for (int i = 0; i < 6; i++) d[i] = cf_order32(t, s[i]);
+                if (d[5] == 0xFFFFFFFF) d[5] = CF_ALL_ONES;
+            } else {
+                cf_read_at(address, d, sizeof d);
+                for (int i = 0; i < 6; i++) d[i] = cf_order64(t, d[i]);
+            }
             buffer[0] = address;
             buffer[1] = d[1];
             buffer[2] = d[2] & ~uint64_t(3);
@@ -141,7 +165,7 @@ uint64_t* cache_get(bool index, uint64_t address, int mode) {
             n.saved_valid = 1;
         }
     } else {
-        memset(buffer, 0, index ? CF_INDEX_BLOCK : 9 * sizeof(uint64_t));
+        memset(buffer, 0, index ? 16 * sizeof(uint64_t) : 9 * sizeof(uint64_t));
         if (!index) buffer[0] = address, buffer[3] = buffer[7] = 2;
     }
     n.address = address;
@@ -361,7 +385,7 @@ void cf_write_back(bool drop) {
     if (cf_pending_address && pending_owner == t) {
         uint64_t a = cf_pending_address;
         cf_pending_address = 0;
-        cf_write_at(a, cf_pending_bytes, CF_NODE);
+        cf_write_at(a, cf_pending_bytes, cf_node_size(t));
     }
 }
 
@@ -415,13 +439,12 @@ void cf_set_layout(int type, int header_flag) {
     if (type == CF_TYPE_NASCENT) cf_error(EN_NAME, CM_NASCENT, __LINE__);
     int b, l, c, j;
     if (!cfile_type_flags(type, &b, &l, &c, &j)) cf_error(EN_NAME, CM_BAD_MAGIC, __LINE__);
-    // files of 32-bit addresses are read by the reader that knows them only
-    if (!l) signal_error(ERR_NONCE, CM_SMALL_SPAN, 0, SRC, __LINE__);
+    t->small = uint8_t(!l);
     t->transactions = uint8_t(b);
     t->checksums = uint8_t(c);
     t->journaling = uint8_t(j);
     t->extended = uint8_t(c || j || header_flag);
-    t->header_size = t->extended ? CF_LONG_HEADER : CF_SHORT_HEADER;
+    t->header_size = t->extended ? cf_long_header(t) : cf_short_header(t);
 }
 
 uint8_t old_architecture(uint8_t code) {
@@ -434,6 +457,40 @@ void cf_record_header_native(uint8_t* h) {
     uint8_t arch = h[4] & 8 ? old_architecture(h[4]) : h[4];
     if (arch & 0x80) return;
     for (int at : {0, 8, 12, 16, 20}) put32(h + at, __builtin_bswap32(get32(h + at)));
+}
+
+void cf_record_header_in(const uint8_t* disk, uint8_t* h) {
+    tie_record* t = cf_tie;
+    if (!t->small) {
+        memcpy(h, disk, CF_RECORD_HEADER);
+        cf_record_header_native(h);
+        return;
+    }
+    // length, seconds, milliseconds and the user's low 16 bits; the
+    // architecture and version are the file's
+    memset(h, 0, CF_RECORD_HEADER);
+    uint16_t ms, user;
+    memcpy(&ms, disk + 8, 2), memcpy(&user, disk + 10, 2);
+    if (t->swap) ms = __builtin_bswap16(ms), user = __builtin_bswap16(user);
+    put32(h, cf_order32(t, get32(disk)));
+    h[4] = h[7] = t->h.arch;
+    h[5] = t->h.version_major, h[6] = t->h.version_minor;
+    put32(h + 12, user);
+    put32(h + 16, cf_order32(t, get32(disk + 4)));
+    put32(h + 20, uint32_t(ms) * 1000);
+}
+
+void cf_record_header_out(const uint8_t* h, uint8_t* disk) {
+    tie_record* t = cf_tie;
+    if (!t->small) {
+        memcpy(disk, h, CF_RECORD_HEADER);
+        return;
+    }
+    uint16_t ms = uint16_t(get32(h + 20) / 1000), user = uint16_t(get32(h + 12));
+    if (t->swap) ms = __builtin_bswap16(ms), user = __builtin_bswap16(user);
+    put32(disk, cf_order32(t, get32(h)));
+    put32(disk + 4, cf_order32(t, get32(h + 16)));
+    memcpy(disk + 8, &ms, 2), memcpy(disk + 10, &user, 2);
 }
 
 void cf_header_order(const tie_record* t, cf_header* h, bool to_file) {
@@ -456,6 +513,51 @@ void cf_header_order(const tie_record* t, cf_header* h, bool to_file) {
     s32(h->property_word);
 }
 
+// The small layout's header: (small offset, large offset, large width) of
+// each field that travels through a 32-bit word (zero-extended in,
+// truncated out); bytes 0-3 are copied, 4-7 hold the index depth as a word,
+// the lock bytes (44) and the update mark (64, raw) are apart.
+static const uint8_t small_fields[][3] = {
+    {8, 8, 4},    {12, 12, 4},  {16, 16, 4},  {28, 20, 4},  {20, 24, 8},  {24, 32, 8},  {32, 40, 8},
+    {36, 48, 8},  {40, 56, 8},  {48, 68, 4},  {52, 72, 8},  {56, 80, 8},  {60, 88, 8},  {68, 104, 8},
+    {72, 112, 8}, {76, 120, 8}, {80, 128, 8}, {84, 136, 8}, {88, 144, 8}, {92, 152, 8}, {96, 160, 8},
+    {100, 168, 8}, {104, 176, 8}, {108, 184, 8}, {112, 192, 8}, {116, 200, 4}};
+
+// A small header's bytes (in the file's order) widened into the large image.
+static void small_header_in(tie_record* t, const uint8_t* in, cf_header* h) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(h);
+    memset(out, 0, sizeof *h);
+    memcpy(out, in, 4);
+    for (auto& f : small_fields) {
+        uint32_t v = cf_order32(t, get32(in + f[0]));
+        if (f[1] == 68 && t->swap) v = v << 4 | v >> 28;  // the owner word's code sits in its top bits
+        if (f[2] == 4) put32(out + f[1], v);
+        else put64(out + f[1], v);
+    }
+    memcpy(h->update_mark, in + 64, 4);
+    // no size limit is honoured in a small file
+    h->size_limit = CF_ALL_ONES;
+    uint32_t depth = cf_order32(t, get32(in + 4));
+    h->depth = uint8_t(depth);
+    // the architecture is the owner word's code, without 64-bit or Unicode bits
+    h->arch = uint8_t(old_architecture(uint8_t(h->owner_word & 15)) & ~0x24);
+}
+
+// The large image narrowed into a small header's bytes, in the file's order.
+static void small_header_out(const tie_record* t, const cf_header* h, uint8_t* out) {
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(h);
+    memset(out, 0, 144);
+    memcpy(out, in, 4);
+    put32(out + 4, cf_order32(t, h->depth));
+    for (auto& f : small_fields) {
+        uint32_t v = f[2] == 4 ? get32(in + f[1]) : uint32_t(get64(in + f[1]));
+        if (f[1] == 68 && t->swap) v = v >> 4 | v << 28;
+        put32(out + f[0], cf_order32(t, v));
+    }
+    put32(out + 40, 0xFFFFFFFF);
+    memcpy(out + 64, h->update_mark, 4);
+}
+
 void cf_read_header() {
     tie_record* t = cf_tie;
     uint8_t image[256];
@@ -469,8 +571,24 @@ void cf_read_header() {
         got += uint64_t(r);
     }
     cf_header& h = t->h;
-    uint8_t keep_locks[4];
-    memcpy(keep_locks, h.lock_bytes, 4);
+    if (t->small) {
+        // always the old form: the depth word's order tells the file's
+        t->old_form = 1;
+        if (image[4]) t->swap = 0;
+        else if (image[7]) t->swap = 1;
+        else {
+            uint32_t w = get32(image + 8);
+            if (w != 1 && w != 0x01000000) cf_error(EN_DAMAGED, CM_ARCH, __LINE__);
+            t->swap = w != 1;
+        }
+        uint64_t recorded = cf_order32(t, get32(image + 60));
+        if (got < 60 || recorded == 0) recorded = std::min<uint64_t>(t->header_size, 64);
+        if (recorded > 144) recorded = 144;
+        if (got < recorded) cf_error(EN_DAMAGED, CM_HEADER, __LINE__);
+        memset(image + recorded, 0, sizeof image - recorded);
+        small_header_in(t, image, &h);
+        h.header_length = t->extended ? recorded : 0;
+    } else {
     memcpy(&h, image, sizeof h);
     // the byte order is the architecture byte's; an old header (byte 0 there)
     // keeps the index depth as a word in bytes 4 to 7, whose order tells
@@ -497,6 +615,7 @@ void cf_read_header() {
     h.header_length = t->extended ? recorded : h.header_length;
     if (recorded < 256) memset(reinterpret_cast<uint8_t*>(&h) + recorded, 0, 256 - recorded);
     if (t->extended) h.header_length = recorded;
+    }
     uint32_t owner = h.owner_word >> 4;
     t->owner = owner == 0xFFFFFFF ? 0 : owner;
     if (t->extended && h.created_seconds) t->owner = uint32_t(h.creator);
@@ -520,6 +639,16 @@ void cf_write_header() {
     tie_record* t = cf_tie;
     cf_header image = t->h;
     if (t->creating) image.type = CF_TYPE_NASCENT;
+    if (t->small) {
+        uint8_t b[144];
+        small_header_out(t, &image, b);
+        uint64_t end = t->extended ? std::max<uint64_t>(t->h.header_length, 48) : 52;
+        if (end > 144) end = 144;
+        cf_write_at(t->header_base, b, 44);
+        cf_write_at(t->header_base + 48, b + 48, end - 48);
+        t->header_dirty = 0;
+        return;
+    }
     uint8_t depth = image.depth;
     cf_header_order(t, &image, true);
     if (t->old_form) {
@@ -549,7 +678,7 @@ uint64_t cf_file_size() {
 
 void cf_release_lock() {
     tie_record* t = cf_tie;
-    if (t->fd >= 0 && t->lock_mode) cf_lock(t->fd, LOCK_UPDATE, 0);
+    if (t->fd >= 0 && t->lock_mode) cf_lock(t->fd, cf_lock_byte(t, LOCK_UPDATE), 0);
     t->lock_mode = 0;
     if (t->share == 1) t->header_stale = 1;
 }
@@ -563,7 +692,7 @@ void cf_begin_access(int write) {
     if (write && t->read_only) cf_error(EN_ACCESS, t->read_only == 2 ? CM_READ_ONLY_ARCH : CM_READ_ONLY, __LINE__);
     busy = t;
     if (t->share == 1) {
-        lock_polling(t->fd, LOCK_UPDATE, write ? 2 : 1);
+        lock_polling(t->fd, cf_lock_byte(t, LOCK_UPDATE), write ? 2 : 1);
         t->lock_mode = uint8_t(write ? 2 : 1);
         // another process may have started or finished a transaction: the
         // header at 0 says where the working header is now
@@ -572,9 +701,9 @@ void cf_begin_access(int write) {
         if (t->journaling && t->h.journal_record && !t->frozen) {
             if (!write) {
                 if (t->read_only) cf_error(EN_ACCESS, CM_JOURNAL_PRESENT, __LINE__);
-                cf_lock(t->fd, LOCK_UPDATE, 0);
+                cf_lock(t->fd, cf_lock_byte(t, LOCK_UPDATE), 0);
                 t->lock_mode = 0;
-                lock_polling(t->fd, LOCK_UPDATE, 2);
+                lock_polling(t->fd, cf_lock_byte(t, LOCK_UPDATE), 2);
                 t->lock_mode = 2;
                 cf_read_header();
             }
@@ -623,7 +752,7 @@ void cf_untie(tie_record* t) {
         for (auto& n : index_nodes) anything |= n.owner == t && n.dirty;
         for (auto& n : free_nodes) anything |= n.owner == t && n.dirty;
         if (anything && !t->read_only) {
-            lock_polling(t->fd, LOCK_UPDATE, 2);
+            lock_polling(t->fd, cf_lock_byte(t, LOCK_UPDATE), 2);
             t->lock_mode = 2;
             cf_write_back(true);
         }

@@ -38,6 +38,10 @@ void write_record_field(uint64_t value) {
     cf_write_at(cf_tie->header_base + RECORD_FIELD, b, 8);
 }
 
+// The header image a journal record carries: the file's own length, or for a
+// file of 32-bit addresses the whole image this machine keeps of it.
+uint64_t journal_header_bytes(const tie_record* t) { return t->small ? sizeof(cf_header) : t->header_size; }
+
 bool usable(uint64_t a, uint64_t low, uint64_t high) { return !(a & 3) && a >= low && a <= high; }
 
 }  // namespace
@@ -56,7 +60,7 @@ void journal_write_record() {
         room = tail_size - (q - tail);
         if (tail < q) h.journal_position = tail;
     }
-    uint64_t hl = t->header_size;
+    uint64_t hl = journal_header_bytes(t);
     int n = cf_dirty_index_blocks(block_addresses, block_images);
     int m = cf_dirty_free_nodes(node_images);
     uint8_t* p = record;
@@ -113,7 +117,7 @@ void journal_write_record() {
 
 bool journal_check_record(uint64_t address, uint32_t expected) {
     tie_record* t = cf_tie;
-    uint64_t hl = t->header_size, low = t->h.header_length ? t->h.header_length : hl;
+    uint64_t hl = journal_header_bytes(t), low = t->h.header_length ? t->h.header_length : t->header_size;
     uint8_t* p = record;
     if (!cf_try_read_at(address, p, 4)) return false;
     if (get32(p) == OLD_JOURNAL) cf_error(EN_ACCESS, CM_INCOMPATIBLE_JOURNAL, __LINE__);
@@ -160,7 +164,7 @@ void journal_replay(uint64_t address, uint32_t checksum) {
     cf_header& h = t->h;
     if (!checksum) checksum = mark_of(h);
     if (journal_check_record(address, checksum)) {
-        uint64_t hl = t->header_size;
+        uint64_t hl = journal_header_bytes(t);
         const uint8_t* p = record;
         uint32_t n = get32(p + 4), m = get32(p + 8);
         memcpy(&h, p + 12, hl);

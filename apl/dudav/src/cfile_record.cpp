@@ -9,6 +9,7 @@
 #include "avchars.h"
 #include "error.h"
 #include "iosys.h"
+#include "stream_foreign.h"
 #include "zip.h"
 #include "root.h"
 
@@ -56,14 +57,6 @@ inline uint32_t get32_be(const uint8_t* p) {
 }
 
 
-// The length a record's header gives, as it lies on disk: a big-endian
-// writer's words are reversed.
-uint64_t record_length(const uint8_t* h) {
-    uint8_t arch = h[4] & 8 ? old_architecture(h[4]) : h[4];
-    uint32_t low = get32(h), high = get32(h + 8);
-    if (!(arch & 0x80)) low = __builtin_bswap32(low), high = __builtin_bswap32(high);
-    return uint64_t(low) | uint64_t(high) << 32;
-}
 
 // Streams into and out of a workspace byte vector held by a slot the
 // compactor updates.
@@ -117,7 +110,8 @@ static uint64_t compression_prefix_length() {
 // when there is one (a value that does not compress is stored as it is).
 int cf_compress_for_file(word* value, word* packed) {
     tie_record* t = cf_tie;
-    if (!t->extended || !(t->h.property_word & 1)) return 0;
+    // a file of 32-bit addresses keeps its values plain
+    if (!t->extended || t->small || !(t->h.property_word & 1)) return 0;
     release_slot(packed);
     if (compress_value_protected(value, packed, CM_ZLIB) != 0 || !is_pocket_word(*packed)) {
         release_slot(packed);
@@ -141,18 +135,43 @@ static void stored_form_done(temps_node* held) {
     release_slot(&held->pocket);
 }
 
+// Record bodies come in whole words of the file's addresses, less one.
+static uint64_t record_unit(const tie_record* t) { return t->small ? 3 : 7; }
+
+// A file of 32-bit addresses takes the 32-bit stream (arrays only, never a
+// stream header).
+static uint64_t narrow_counted = 0;
+static int64_t narrow_count(word, const void*, uint64_t n) {
+    narrow_counted += n;
+    return int64_t(n);
+}
+static void measure_stream(word* value_slot, array_stream_size* size) {
+    *size = {};
+    if (!cf_tie->small) {
+        array_stream_measure(size, value_slot);
+        return;
+    }
+    narrow_counted = 0;
+    narrow_stream ns;
+    narrow_stream_begin(&ns, 0, narrow_count);
+    array_stream_write(value_slot, reinterpret_cast<word>(&ns), narrow_stream_write, stream_failed);
+    size->bytes = narrow_counted;
+}
+
 uint64_t cf_record_bytes(word* value_slot) {
+    tie_record* t = cf_tie;
     temps_node held;
     value_slot = stored_form(value_slot, &held);
     array_stream_size size{};
-    array_stream_measure(&size, value_slot);
+    measure_stream(value_slot, &size);
     stored_form_done(&held);
     uint8_t prefix[48];
     uint64_t body = array_stream_header_for(prefix, &size) + size.bytes + compression_prefix_length();
-    body = (body + 7) & ~uint64_t(7);
-    if (CF_RECORD_HEADER + body < CF_NODE) body = CF_NODE - CF_RECORD_HEADER;
-    if (cf_tie->checksums) body += CF_TRAILER;
-    return CF_RECORD_HEADER + body;
+    body = (body + record_unit(t)) & ~record_unit(t);
+    uint32_t rh = cf_record_header_size(t);
+    if (rh + body < cf_node_size(t)) body = cf_node_size(t) - rh;
+    if (t->checksums) body += cf_trailer_size(t);
+    return rh + body;
 }
 
 // The record goes to the file through one buffer as the stream is made, the
@@ -170,6 +189,7 @@ struct record_sink {
     uint64_t summed;    // bytes of the buffer already in the checksum
     bool checksum;
     uint8_t first[CF_NODE];
+    uint64_t first_length;  // a free node's size: the bytes held back and copied into the trailer
 };
 record_sink sink;
 
@@ -193,8 +213,8 @@ void sink_put(const void* bytes, uint64_t length) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     while (length) {
         uint64_t at = sink.written + sink.used;
-        if (at < CF_NODE) {
-            uint64_t n = length < CF_NODE - at ? length : CF_NODE - at;
+        if (at < sink.first_length) {
+            uint64_t n = length < sink.first_length - at ? length : sink.first_length - at;
             memcpy(sink.first + at, p, n);
         }
         uint64_t n = SINK_BYTES - sink.used < length ? SINK_BYTES - sink.used : length;
@@ -220,15 +240,17 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
     temps_node held;
     value_slot = stored_form(value_slot, &held);
     array_stream_size size{};
-    array_stream_measure(&size, value_slot);
+    measure_stream(value_slot, &size);
     uint8_t prefix[48];
     uint64_t prefix_length = array_stream_header_for(prefix, &size);
     uint64_t compression = compression_prefix_length();
     uint64_t stream = compression + prefix_length + size.bytes;
-    uint64_t body = (stream + 7) & ~uint64_t(7);
-    if (CF_RECORD_HEADER + body < CF_NODE) body = CF_NODE - CF_RECORD_HEADER;
-    if (t->checksums) body += CF_TRAILER;
-    uint64_t total = CF_RECORD_HEADER + body;
+    uint32_t rh = cf_record_header_size(t), tl = cf_trailer_size(t), nd = cf_node_size(t);
+    uint64_t body = (stream + record_unit(t)) & ~record_unit(t);
+    if (rh + body < nd) body = nd - rh;
+    if (t->checksums) body += tl;
+    uint64_t total = rh + body;
+    if (t->small && (body >> 32)) signal_error(ERR_LIMIT, 255, 0, SRC, __LINE__);
     if (size_out) *size_out = total;
     bool hold_back = mode == 3 || ((mode == 0 || mode == 1) && t->journaling);
     if (mode == 1 && hold_back) {
@@ -256,38 +278,51 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
     }
     sink = {};
     sink.address = address;
-    sink.skip = hold_back ? CF_NODE : 0;
+    sink.first_length = nd;
+    sink.skip = hold_back ? nd : 0;
     sink.checksum = t->checksums;
     if (sink.checksum) checksum_reset();
-    sink_put(h, sizeof h);
+    uint8_t disk[CF_RECORD_HEADER];
+    cf_record_header_out(h, disk);
+    sink_put(disk, rh);
     if (compression) sink_put(compression_prefix, compression);
     sink_put(prefix, prefix_length);
-    array_stream_write(value_slot, 0, sink_write, stream_failed);
-    if (sink.written + sink.used != CF_RECORD_HEADER + stream) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
+    if (t->small) {
+        narrow_stream ns;
+        narrow_stream_begin(&ns, 0, sink_write);
+        array_stream_write(value_slot, reinterpret_cast<word>(&ns), narrow_stream_write, stream_failed);
+    } else {
+        array_stream_write(value_slot, 0, sink_write, stream_failed);
+    }
+    if (sink.written + sink.used != rh + stream) signal_error(ERR_INTERNAL, 0, 0, SRC, __LINE__);
     static const uint8_t zeros[CF_NODE] = {};
-    uint64_t pad = total - (t->checksums ? CF_TRAILER : 0) - CF_RECORD_HEADER - stream;
+    uint64_t pad = total - (t->checksums ? tl : 0) - rh - stream;
     while (pad) {
         uint64_t n = pad < CF_NODE ? pad : CF_NODE;
         sink_put(zeros, n);
         pad -= n;
     }
     if (t->checksums) {
+        // large: marker word, 8 zero bytes, the first 48 bytes, number, checksum,
+        // serial (64-bit); small: 4 of each, the first 24 bytes, 32-bit serial
         uint8_t tr[CF_TRAILER] = {};
-        memset(tr, 0xCC, 8);
-        memcpy(tr + 16, sink.first, CF_NODE);
+        uint32_t copy_at = t->small ? 8 : 16, number_at = copy_at + nd;
+        memset(tr, 0xCC, t->small ? 4 : 8);
+        memcpy(tr + copy_at, sink.first, nd);
         uint32_t number = slot == 0xFFFFFFFFu ? 0xFFFFFFFF : uint32_t(slot - t->h.first_slot + t->h.first_component);
-        put32(tr + 64, cf_order32(t, number));
+        put32(tr + number_at, cf_order32(t, number));
         // the body is summed but not yet written: a record that fits the
         // buffer reaches the file in one write, so one replaced in place is
         // never left with a new body and the old trailer if the process dies
         sink_sum();
-        checksum_add(tr, 68);
-        put32_be(tr + 68, checksum_value());
-        put64(tr + 72, cf_order64(t, t->h.update_serial));
+        checksum_add(tr, number_at + 4);
+        put32_be(tr + number_at + 4, checksum_value());
+        if (t->small) put32(tr + number_at + 8, cf_order32(t, uint32_t(t->h.update_serial)));
+        else put64(tr + number_at + 8, cf_order64(t, t->h.update_serial));
         t->h.update_serial++;
         t->header_dirty = 1;
         sink.checksum = false;
-        sink_put(tr, sizeof tr);
+        sink_put(tr, tl);
     }
     sink_flush();
     if (hold_back) cf_set_pending(address, sink.first);
@@ -359,14 +394,14 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     tie_record* t = cf_tie;
     if (!address) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
     window_fd = -1;  // another process may have changed the file since
+    uint32_t rh = cf_record_header_size(t), tl = cf_trailer_size(t);
     uint8_t h[CF_RECORD_HEADER];
-    memcpy(h, window(address, CF_RECORD_HEADER, address + (result ? 512 : CF_RECORD_HEADER)), sizeof h);
+    cf_record_header_in(window(address, rh, address + (result ? 512 : rh)), h);
     uint8_t arch = h[4];
     if (arch & 8) arch = old_architecture(arch);
     // a record a big-endian machine wrote: its words are reversed (the
     // single bytes stay) and so is its stream
     bool swapped = !(arch & 0x80);
-    cf_record_header_native(h);
     if (header_out) memcpy(header_out, h, sizeof h);
     if (!result) {
         if (commit_after) cf_commit(0);
@@ -376,11 +411,12 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     uint64_t length = uint64_t(get32(h)) | uint64_t(get32(h + 8)) << 32;  // h is in this machine's order
     if (length > (uint64_t(1) << 48)) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
     bool trailer = t->checksums;
-    if (trailer && (length < CF_TRAILER || (length & 3))) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
-    uint64_t total = CF_RECORD_HEADER + length;
+    if (trailer && (length < tl || (length & 3))) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
+    uint64_t total = rh + length;
     if (trailer && cf_check_on_read) {
         checksum_reset();
-        uint64_t covered = total - 12;
+        // the last 12 bytes of a large trailer (8 of a small one) lie behind the sum
+        uint64_t covered = total - (t->small ? 8 : 12);
         for (uint64_t at = 0; at < covered;) {
             uint64_t n = covered - at < SINK_BYTES ? covered - at : SINK_BYTES;
             checksum_add(window(address + at, n, address + total), n);
@@ -389,15 +425,15 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
         if (checksum_value() != get32_be(window(address + covered, 4, address + total)))
             cf_error(EN_COMPONENT_DAMAGED, CM_CHECKSUM, __LINE__);
     }
-    uint64_t end = address + total - (trailer ? CF_TRAILER : 0);
+    uint64_t end = address + total - (trailer ? tl : 0);
     temps_node body;
     temps_push(&body, nullptr);
     bool whole = total <= SINK_BYTES;
     if (whole) window(address, total, address + total);
     if (commit_after && !whole && t->share == 1) {
         // a shared tie gives up its lock before decoding: the bytes come along
-        body.pocket = as_word(pocket_alloc(ET_CHAR8, 1, end - address - CF_RECORD_HEADER));
-        cf_read_at(address + CF_RECORD_HEADER, bytes(body.pocket), end - address - CF_RECORD_HEADER);
+        body.pocket = as_word(pocket_alloc(ET_CHAR8, 1, end - address - rh));
+        cf_read_at(address + rh, bytes(body.pocket), end - address - rh);
     }
     if (commit_after) cf_commit(0);
     architecture_differences options;
@@ -408,12 +444,12 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     const uint8_t* tail;
     uint8_t extension[16];
     if (body.pocket) {
-        byte_cursor c{&body.pocket, 0, end - address - CF_RECORD_HEADER};
+        byte_cursor c{&body.pocket, 0, end - address - rh};
         r = array_stream_read(result, reinterpret_cast<word>(&c), cursor_read, stream_failed, &options);
         rest = c.end - c.position;
         if (rest >= 16) memcpy(extension, bytes(body.pocket) + c.position, 16);
     } else {
-        file_cursor c{address + CF_RECORD_HEADER, end};
+        file_cursor c{address + rh, end};
         r = array_stream_read(result, reinterpret_cast<word>(&c), file_read, stream_failed, &options);
         rest = c.end - c.position;
         if (rest >= 16) {
@@ -431,7 +467,7 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
         temps_node packed;
         temps_push(&packed, nullptr);
         if (body.pocket) {
-            byte_cursor c{&body.pocket, 0, end - address - CF_RECORD_HEADER};
+            byte_cursor c{&body.pocket, 0, end - address - rh};
             c.position = c.end - rest + 16;
             r = array_stream_read(&packed.pocket, reinterpret_cast<word>(&c), cursor_read, stream_failed, &options);
             rest = c.end - c.position;
@@ -468,28 +504,31 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
 }
 
 uint64_t cf_record_size(uint64_t address) {
-    uint8_t h[CF_RECORD_HEADER];
-    cf_read_at(address, h, sizeof h);
-    uint64_t n = CF_RECORD_HEADER + record_length(h);
-    return n < CF_NODE ? CF_NODE : n;
+    tie_record* t = cf_tie;
+    uint8_t disk[CF_RECORD_HEADER], h[CF_RECORD_HEADER];
+    cf_read_at(address, disk, cf_record_header_size(t));
+    cf_record_header_in(disk, h);
+    uint64_t n = cf_record_header_size(t) + (uint64_t(get32(h)) | uint64_t(get32(h + 8)) << 32);
+    return n < cf_node_size(t) ? cf_node_size(t) : n;
 }
 
 void cf_free_record(uint64_t address) { cf_free_space(address, cf_record_size(address)); }
 
 bool cf_verify_record(uint64_t address, uint32_t expected, bool check_number, const uint8_t* first_bytes,
                       uint64_t* size_out, bool* zero_time) {
+    tie_record* t = cf_tie;
+    uint32_t nd = cf_node_size(t), tl = cf_trailer_size(t), rh = cf_record_header_size(t);
     uint8_t first[CF_NODE];
-    if (first_bytes) memcpy(first, first_bytes, CF_NODE);
-    else if (!address || !cf_try_read_at(address, first, CF_NODE)) return false;
-    uint8_t arch = first[4];
-    if (arch & 8) arch = old_architecture(arch);
-    if (!(arch & 0x80)) return false;
-    uint64_t size = record_length(first) + CF_RECORD_HEADER;
-    if ((size & 3) || size < CF_TRAILER + CF_NODE || size > (uint64_t(1) << 48)) return false;
+    if (first_bytes) memcpy(first, first_bytes, nd);
+    else if (!address || !cf_try_read_at(address, first, nd)) return false;
+    uint8_t h[CF_RECORD_HEADER];
+    cf_record_header_in(first, h);
+    uint64_t size = (uint64_t(get32(h)) | uint64_t(get32(h + 8)) << 32) + rh;
+    if ((size & 3) || size < tl + nd || size > (uint64_t(1) << 48)) return false;
     checksum_reset();
-    checksum_add(first, CF_NODE);
+    checksum_add(first, nd);
     uint8_t chunk[1024];
-    uint64_t at = CF_NODE, before_trailer = size - CF_TRAILER;
+    uint64_t at = nd, before_trailer = size - tl;
     while (at < before_trailer) {
         uint64_t n = before_trailer - at < sizeof chunk ? before_trailer - at : sizeof chunk;
         if (!cf_try_read_at(address + at, chunk, n)) return false;
@@ -497,14 +536,15 @@ bool cf_verify_record(uint64_t address, uint32_t expected, bool check_number, co
         at += n;
     }
     uint8_t tr[CF_TRAILER];
-    if (!cf_try_read_at(address + before_trailer, tr, CF_TRAILER)) return false;
+    if (!cf_try_read_at(address + before_trailer, tr, tl)) return false;
     static const uint8_t marker[8] = {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
-    if (memcmp(tr, marker, 8) != 0) return false;
-    checksum_add(tr, 68);
-    if (check_number && cf_order32(cf_tie, get32(tr + 64)) != expected) return false;
-    if (checksum_value() != get32_be(tr + 68)) return false;
-    if (memcmp(tr + 16, first, CF_NODE) != 0) return false;
+    uint32_t copy_at = t->small ? 8 : 16, number_at = copy_at + nd;
+    if (memcmp(tr, marker, t->small ? 4 : 8) != 0) return false;
+    checksum_add(tr, number_at + 4);
+    if (check_number && cf_order32(t, get32(tr + number_at)) != expected) return false;
+    if (checksum_value() != get32_be(tr + number_at + 4)) return false;
+    if (memcmp(tr + copy_at, first, nd) != 0) return false;
     if (size_out) *size_out = size;
-    if (zero_time) *zero_time = get32(first + 16) == 0;
+    if (zero_time) *zero_time = get32(h + 16) == 0;
     return true;
 }

@@ -39,15 +39,19 @@ void add_found(const found_record& r) {
 
 // One candidate trailer at m: the address where the scan goes on.
 uint64_t scan_trailer(uint64_t m, uint64_t* lowest, uint64_t file_size) {
+    tie_record* t = cf_tie;
+    uint32_t tl = cf_trailer_size(t), nd = cf_node_size(t), rh = cf_record_header_size(t);
+    uint32_t copy_at = t->small ? 8 : 16, number_at = copy_at + nd;
     uint8_t tr[CF_TRAILER];
-    if (m + CF_TRAILER > file_size || !cf_try_read_at(m, tr, sizeof tr)) return m + 4;
-    const uint8_t* copy = tr + 16;
+    if (m + tl > file_size || !cf_try_read_at(m, tr, tl)) return m + 4;
+    const uint8_t* copy = tr + copy_at;
     uint8_t head[CF_RECORD_HEADER];
-    memcpy(head, copy, sizeof head);
-    cf_record_header_native(head);
+    cf_record_header_in(copy, head);
     uint64_t length = uint64_t(get32(head)) | uint64_t(get32(head + 8)) << 32;
-    if (length > m + 56) return m + 4;
-    uint64_t start = m + 56 - length;
+    // the record ends with this trailer: it starts header and length before its end
+    uint64_t back = tl - rh;
+    if (length > m + back) return m + 4;
+    uint64_t start = m + back - length;
     if (start < scan_head) return m + 4;
     if (!cf_verify_record(start, 0, false, copy, nullptr, nullptr)) return m + 4;
     if (start < *lowest) {
@@ -57,16 +61,16 @@ uint64_t scan_trailer(uint64_t m, uint64_t* lowest, uint64_t file_size) {
         if (found_count && found[found_count - 1].end > start) return m + 4;
     }
     uint8_t actual[CF_NODE];
-    if (!cf_try_read_at(start, actual, sizeof actual)) return m + 4;
+    if (!cf_try_read_at(start, actual, nd)) return m + 4;
     found_record r{};
-    r.start = start, r.end = m + CF_TRAILER;
-    r.number = cf_order32(cf_tie, get32(tr + 64));
-    r.differ = memcmp(actual, copy, CF_NODE) != 0;
-    r.serial = cf_order64(cf_tie, get64(tr + 72));
+    r.start = start, r.end = m + tl;
+    r.number = cf_order32(t, get32(tr + number_at));
+    r.differ = memcmp(actual, copy, nd) != 0;
+    r.serial = t->small ? cf_order32(t, get32(tr + number_at + 8)) : cf_order64(t, get64(tr + number_at + 8));
     r.time = uint64_t(get32(head + 16)) << 32 | get32(head + 20);
     add_found(r);
-    *lowest = m + CF_TRAILER;
-    return m + CF_TRAILER;
+    *lowest = m + tl;
+    return m + tl;
 }
 
 bool copy_bytes(uint64_t from, uint64_t to, uint64_t length) {
@@ -110,7 +114,7 @@ void fchk_rebuild() {
     cf_header& h = t->h;
     uint8_t level = t->journaling;
     bool had_matrix = h.access_address != 0;
-    uint64_t head = t->extended ? h.header_length : CF_SHORT_HEADER;
+    uint64_t head = t->extended ? h.header_length : cf_short_header(t);
     uint64_t file_size = cf_file_size();
     cf_drop_all_blocks(t);
     cf_forget_operation();
@@ -142,13 +146,14 @@ void fchk_rebuild() {
             a += 4;
             continue;
         }
-        if (!first_seen) {
+        // a large trailer opens with two marker words, a small one with one
+        if (!first_seen && !t->small) {
             first_seen = true;
             a += 4;
             continue;
         }
         first_seen = false;
-        a = scan_trailer(a - 4, &lowest, file_size);
+        a = scan_trailer(t->small ? a : a - 4, &lowest, file_size);
     }
     std::sort(found, found + found_count, by_number);
     uint32_t previous = 0;
@@ -171,7 +176,7 @@ void fchk_rebuild() {
         uint64_t s = r.start, e = r.end;
         if (s == d) {
             d = e;
-        } else if (s - d < CF_NODE) {
+        } else if (s - d < cf_node_size(t)) {
             // too small a gap for a free node: the record moves to the end
             if (copy_bytes(s, c, e - s)) {
                 r.start = c, r.end = c + (e - s);
@@ -186,7 +191,7 @@ void fchk_rebuild() {
             d = e;
         }
     }
-    cf_free_space(c, CF_ALL_ONES - c);
+    cf_free_space(c, cf_space_end(t) - c);
     std::sort(found, found + found_count, by_number);
     h.first_slot = 1;
     uint64_t i = h.first_component;
@@ -199,9 +204,11 @@ void fchk_rebuild() {
         if (!r.given_up && r.number == i) {
             bool whole = true;
             if (r.differ) {
+                // the trailer's copy of the first bytes puts them back
+                uint32_t nd = cf_node_size(t), copy_from = t->small ? 36 : 64;
                 uint8_t copy[CF_NODE];
-                whole = cf_try_read_at(r.end - 64, copy, CF_NODE) &&
-                        pwrite(t->fd, copy, CF_NODE, off_t(r.start)) == ssize_t(CF_NODE);
+                whole = cf_try_read_at(r.end - copy_from, copy, nd) &&
+                        pwrite(t->fd, copy, nd, off_t(r.start)) == ssize_t(nd);
             }
             if (whole) cf_index_insert(r.start, uint32_t(1 + i - h.first_component));
             else placeholder(uint32_t(i));

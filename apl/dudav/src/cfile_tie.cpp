@@ -173,7 +173,7 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
         cf_opening = t;
         strcpy(cf_created_name, name);
         cf_tie = t;
-        if (cf_lock(fd, LOCK_TIE, 2)) cf_error(EN_SYSTEM, CM_LOCK, __LINE__);
+        if (cf_lock(fd, cf_lock_byte(t, LOCK_TIE), 2)) cf_error(EN_SYSTEM, CM_LOCK, __LINE__);
         cf_header& h = t->h;
         memset(&h, 0, sizeof h);
         h.magic = CF_MAGIC;
@@ -235,10 +235,10 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
     if (!check && (first[1] == 2 || first[1] == 6)) cf_error(EN_NAME, CM_BAD_MAGIC, __LINE__);
     cf_set_layout(first[1], first[5] & 1);
     if (share != 2) {
-        int e = cf_lock(fd, LOCK_TIE, share == 1 ? 1 : 2);
+        int e = cf_lock(fd, cf_lock_byte(t, LOCK_TIE), share == 1 ? 1 : 2);
         if (e == EAGAIN || e == EACCES) cf_error(EN_TIED, CM_ALREADY_TIED, __LINE__);
         if (e) cf_os_error(EN_NOT_AVAILABLE, CM_LOCK, e, __LINE__);
-        if (share == 1 && cf_lock(fd, LOCK_SHARED, 1)) cf_error(EN_TIED, CM_ALREADY_TIED, __LINE__);
+        if (share == 1 && cf_lock(fd, cf_lock_byte(t, LOCK_SHARED), 1)) cf_error(EN_TIED, CM_ALREADY_TIED, __LINE__);
     }
     // files on network file systems are flushed at every commit
     struct statfs fs;
@@ -252,10 +252,12 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
         }
     }
     t->header_stale = 1;
-    uint64_t minimum = t->extended ? 96 : CF_SHORT_HEADER;
+    uint64_t minimum = t->extended ? (t->small ? 64 : 96) : cf_short_header(t);
     if (uint64_t(st.st_size) < minimum) cf_error(EN_NAME, CM_TOO_SHORT, __LINE__);
     cf_read_header();
     if (t->h.magic != CF_MAGIC) cf_error(EN_NAME, CM_BAD_MAGIC, __LINE__);
+    // a file of 32-bit addresses in the other byte order is only read
+    if (t->small && t->swap && !t->read_only) t->read_only = 2;
     if (!t->h.free_by_address) cf_error(EN_NAME, CM_ARCHAIC, __LINE__);
     cf_files_used = 1;
 }

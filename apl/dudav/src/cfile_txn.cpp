@@ -43,7 +43,7 @@ int release_old(uint64_t old, uint64_t work, int level) {
         }
     }
     cf_index_drop(old);
-    cf_free_space(old, CF_INDEX_BLOCK);
+    cf_free_space(old, cf_index_size(cf_tie));
     return 1;
 }
 
@@ -158,7 +158,7 @@ int txn_copy_path(uint32_t slot) {
     for (int k = a - 1; k >= 0; k--) {
         if (!w) return 0;
         if (k < b && w == committed[k]) {
-            uint64_t copy = cf_alloc_space(CF_INDEX_BLOCK);
+            uint64_t copy = cf_alloc_space(cf_index_size(cf_tie));
             uint64_t e[16];
             memcpy(e, cf_index_get(w, 0), sizeof e);
             memcpy(cf_index_get(copy, 3), e, sizeof e);

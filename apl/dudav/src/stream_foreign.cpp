@@ -172,3 +172,97 @@ int64_t foreign_stream_read(word user, void* buffer, uint64_t length) {
     }
     return int64_t(done);
 }
+
+// ---- writing the 32-bit form ----
+namespace {
+
+void emit(narrow_stream* s, const void* bytes, uint64_t n) {
+    if (!n) return;
+    int64_t r = s->write(s->user, bytes, n);
+    if (r < 0 || uint64_t(r) != n) signal_error(ERR_DOMAIN, r < 0 ? 385 : 384, 0, SRC, __LINE__);
+}
+
+void emit_word(narrow_stream* s, uint64_t v) {
+    if (v > 0x7FFFFFFF && v < 0xFFFFFFFF80000000ull) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    uint32_t w = uint32_t(v);
+    emit(s, &w, 4);
+}
+
+// The image header is whole: its 32-bit form goes out.
+void head_done(narrow_stream* s) {
+    uint64_t n, flags;
+    memcpy(&n, s->head, 8);
+    memcpy(&flags, s->head + 8, 8);
+    unsigned kind = unsigned(flags & 0xF), rank = unsigned((flags >> 4) & 0xF), type = unsigned((flags >> 8) & 0xF);
+    uint64_t count = 1;
+    for (unsigned i = 0; i < rank; i++) {
+        uint64_t d;
+        memcpy(&d, s->head + 16 + 8 * i, 8);
+        count *= d;
+    }
+    uint64_t size = n;
+    if (kind == KIND_SIMPLE_ARRAY) {
+        unsigned b = element_type_table[type].log2_bits;
+        uint64_t used = b < 3 ? (count << b) / 8 + ((count << b) % 8 != 0) : count << (b - 3);
+        s->data_keep = (used + 3) & ~uint64_t(3);
+        s->data_left = (n - 3 - rank) * 8;
+        size = 3 + rank + s->data_keep / 4;
+    }
+    emit_word(s, size);
+    emit_word(s, flags & 0x3FFF);
+    for (unsigned i = 0; i < rank; i++) {
+        uint64_t d;
+        memcpy(&d, s->head + 16 + 8 * i, 8);
+        emit_word(s, d);
+    }
+    s->head_length = s->head_wanted = 0;
+}
+
+}  // namespace
+
+void narrow_stream_begin(narrow_stream* s, word user, stream_write_fn write) {
+    *s = {};
+    s->user = user;
+    s->write = write;
+}
+
+int64_t narrow_stream_write(word user, const void* bytes, uint64_t length) {
+    auto* s = reinterpret_cast<narrow_stream*>(user);
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    uint64_t done = 0;
+    while (done < length) {
+        if (s->data_left) {
+            uint64_t n = length - done < s->data_left ? length - done : s->data_left;
+            // the native data runs to a whole 8-byte word; the 32-bit form
+            // keeps only the 4-byte words the elements use
+            uint64_t keep = s->data_keep < n ? s->data_keep : n;
+            emit(s, p + done, keep);
+            s->data_keep -= keep;
+            s->data_left -= n;
+            done += n;
+            continue;
+        }
+        uint64_t want = s->head_wanted ? s->head_wanted : (s->head_length < 8 ? 8 : 16);
+        uint64_t n = want - s->head_length < length - done ? want - s->head_length : length - done;
+        memcpy(s->head + s->head_length, p + done, n);
+        s->head_length += n, done += n;
+        if (s->head_length == 8) {
+            uint64_t size;
+            memcpy(&size, s->head, 8);
+            if (size == 0) {
+                emit_word(s, 0);  // an empty slot
+                s->head_length = 0;
+            }
+            continue;
+        }
+        if (s->head_length == 16 && !s->head_wanted) {
+            uint64_t flags;
+            memcpy(&flags, s->head + 8, 8);
+            unsigned kind = unsigned(flags & 0xF);
+            if (kind != KIND_SIMPLE_ARRAY && kind != KIND_NESTED_ARRAY) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+            s->head_wanted = 16 + 8 * ((flags >> 4) & 0xF);
+        }
+        if (s->head_wanted && s->head_length == s->head_wanted) head_done(s);
+    }
+    return int64_t(length);
+}

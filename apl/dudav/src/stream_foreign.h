@@ -21,3 +21,18 @@ void foreign_stream_begin(foreign_stream* s, word user, stream_read_fn read, str
                           bool narrow);
 // A read routine over the foreign stream; user is the foreign_stream.
 int64_t foreign_stream_read(word user, void* buffer, uint64_t length);
+
+// The other way: a write routine that takes the native stream of arrays and
+// hands the inner routine the 32-bit form (4-byte words, data in 4-byte
+// units), for files of 32-bit addresses.
+struct narrow_stream {
+    word user;
+    stream_write_fn write;
+    uint8_t head[8 * 18];    // size, flags and shape of the image in hand
+    uint64_t head_length;    // bytes of it gathered
+    uint64_t head_wanted;    // bytes it takes (known once the flags are in)
+    uint64_t data_left;      // native data bytes still to come
+    uint64_t data_keep;      // of them, the bytes the 32-bit form keeps
+};
+void narrow_stream_begin(narrow_stream* s, word user, stream_write_fn write);
+int64_t narrow_stream_write(word user, const void* bytes, uint64_t length);
