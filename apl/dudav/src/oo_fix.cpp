@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "error.h"
+#include "file_links.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "fnbody.h"
@@ -1487,7 +1488,7 @@ void run_jobs(int returned) {
 }
 
 // The fix of a function script: the function is bound, its name the result.
-void fix_function_script(int mode, bool wanted) {
+void fix_function_script(int mode, bool wanted, temps_node* holder = nullptr) {
     pocket* lines = as_pocket(Rarg.pocket);
     uint64_t n = pocket_element_count(lines);
     // a leading del and a closing one are not part of the function
@@ -1520,6 +1521,15 @@ void fix_function_script(int mode, bool wanted) {
     it.last = end;
     pocket* node = fix_bound(del_function_lines(it));
     if (!node) signal_error(ERR_DOMAIN, 103, 0, "oo_fix", __LINE__);
+    // a function fixed from a file stays tied to it
+    if (holder && is_pocket_word(sn_value(node))) {
+        temps_node hnode;
+        temps_push(&hnode, add_ref(node));
+        linked_item_register(sn_value(node), holder->pocket, it.first, int64_t(it.last - it.first));
+        temps_pop(&hnode);
+        node = as_pocket(hnode.pocket);
+        release_word(hnode.pocket);  // the tree keeps the node
+    }
     temps_node hn;
     temps_push(&hn, symbol_name_vector(node));
     release_register(Larg);
@@ -1560,69 +1570,6 @@ int is_function_script() {
 
 bool result_used() { return !statement_end_reached || result_expected_saved; }
 
-// Reads the lines of a UTF-8 text file into a nested vector.
-pocket* read_script_file(const char32_t* name, uint64_t n) {
-    // a longer name would be cut and open another file
-    if (n > 259) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
-    char path[260 * 4 + 1];
-    uint64_t k = 0;
-    for (uint64_t i = 0; i < n; i++) {
-        char32_t c = name[i];
-        if (c < 0x80) path[k++] = char(c);
-        else if (c < 0x800) path[k++] = char(0xC0 | (c >> 6)), path[k++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            path[k++] = char(0xE0 | (c >> 12)), path[k++] = char(0x80 | ((c >> 6) & 0x3F)),
-            path[k++] = char(0x80 | (c & 0x3F));
-        else
-            path[k++] = char(0xF0 | (c >> 18)), path[k++] = char(0x80 | ((c >> 12) & 0x3F)),
-            path[k++] = char(0x80 | ((c >> 6) & 0x3F)), path[k++] = char(0x80 | (c & 0x3F));
-    }
-    path[k] = 0;
-    FILE* fp = fopen(path, "rb");
-    if (!fp) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
-    static char32_t* text = new char32_t[SCRIPT_TEXT_MAX];
-    static uint32_t starts[SCRIPT_LINES_MAX + 1];
-    uint64_t len = 0, lines = 0;
-    starts[0] = 0;
-    int c;
-    bool too_long = false;
-    while ((c = fgetc(fp)) != EOF) {
-        uint32_t cp = uint32_t(c);
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        if (extra) cp = c & (0x3F >> extra);
-        for (int e = 0; e < extra; e++) {
-            int d = fgetc(fp);
-            if (d == EOF) break;
-            cp = (cp << 6) | (uint32_t(d) & 0x3F);
-        }
-        if (len == 0 && cp == 0xFEFF) continue;
-        if (cp == U'\r') continue;
-        if (len >= SCRIPT_TEXT_MAX || lines >= SCRIPT_LINES_MAX - 1) {
-            too_long = true;
-            break;
-        }
-        if (cp == U'\n') {
-            starts[++lines] = uint32_t(len);
-            continue;
-        }
-        text[len++] = cp;
-    }
-    fclose(fp);
-    if (too_long) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
-    if (len > starts[lines]) starts[++lines] = uint32_t(len);
-    temps_node hold;
-    temps_push(&hold, pocket_alloc(ET_NESTED, 1, lines));
-    for (uint64_t i = 0; i < lines; i++) {
-        uint64_t a = starts[i], e = i + 1 <= lines ? starts[i + 1] : len;
-        pocket* l = pocket_alloc(ET_WCHAR32, 1, e - a);
-        memcpy(pocket_data(l), text + a, (e - a) * sizeof(char32_t));
-        squeeze_array(l);
-        items_of(hold.pocket)[i] = as_word(l);
-    }
-    temps_pop(&hold);
-    return as_pocket(hold.pocket);
-}
-
 // The checked right argument: a vector of lines, each a simple character
 // vector (a scalar becomes a one-item vector).
 void check_lines() {
@@ -1661,6 +1608,8 @@ int quiet_fix() {
 void fix_entry(bool has_left) {
     bool wanted = result_used();
     int mode = 0;
+    temps_node file_holder;
+    bool from_file = false;
     if (has_left) {
         pocket* l = as_pocket(Larg.pocket);
         if (!pocket_is_array(l) || pocket_rank(l) != 0) signal_error(ERR_RANK, 0, 0, "oo_fix", __LINE__);
@@ -1686,9 +1635,32 @@ void fix_entry(bool has_left) {
         for (uint64_t i = 7; i < n; i++)
             if (name[i] == U'/') g_script_folder_length = uint32_t(i - 7 + 1);
         memcpy(g_script_folder, name + 7, g_script_folder_length * sizeof(char32_t));
-        pocket* lines = read_script_file(name + 7, n - 7);
+        // a longer name would be cut and open another file
+        if (n - 7 > 259) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+        temps_node hl;
+        temps_push(&file_holder, nullptr);
+        temps_push(&hl, nullptr);
+        int kind = 0;
+        int e = script_file_load(name + 7, n - 7, &hl.pocket, &file_holder.pocket, &kind);
+        if (e) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
         release_register(Rarg);
-        Rarg.pocket = as_word(lines);
+        temps_pop(&hl);
+        Rarg.pocket = hl.pocket;
+        if (!kind) {
+            // blank lines, comments and :Require lines only: nothing to fix
+            temps_pop(&file_holder);
+            release_word(file_holder.pocket);
+            release_register(Rarg);
+            if (wanted) {
+                pocket* none = pocket_alloc(ET_NESTED, 1, 0);
+                items_of(none)[0] = as_word(add_ref(shared_empty_char()));
+                set_result(none);
+            }
+            return;
+        }
+        // the script's namespaces share these lines as their source
+        linked_item_register(Rarg.pocket, file_holder.pocket, 0, 0);
+        from_file = true;
     }
     else {
         g_script_folder_length = 0;
@@ -1699,8 +1671,17 @@ void fix_entry(bool has_left) {
     g_script.quiet = quiet_fix();
     int function_kind = is_function_script();
     if (function_kind == 1 || (function_kind == 2 && !(mode & FIX_SEVERAL))) {
-        fix_function_script(mode, wanted);
+        fix_function_script(mode, wanted, from_file ? &file_holder : nullptr);
+        if (from_file) {
+            temps_pop(&file_holder);
+            release_word(file_holder.pocket);
+        }
         return;
+    }
+    if (from_file) {
+        // what follows may leave through the machine: the table keeps the link
+        temps_pop(&file_holder);
+        release_word(file_holder.pocket);
     }
     script_scan(mode & FIX_SEVERAL);
     // the continuation frame, above the space frame that brings the caller's
