@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 #include "elemread.h"
@@ -464,6 +467,47 @@ TEST_F(SaveQuestion, WithoutASessionTheDefaultsAreTaken) {
     edit_only_mode = 1;
     EXPECT_EQ(save_file_content_dialog(U"/x.apln", 7, SAVE_LINKED), SAVE_WRITE);
     edit_only_mode = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditOnly, OneFileIsEditedByOneProcessAndASecondStartEndsAtOnce) {
+    std::string p = dir() + "/edited.apln";
+    write_bytes(p, ":Namespace E\n:EndNamespace\n");
+    // within the process: a second lock on the same file is refused
+    ASSERT_EQ(edit_only_lock(p.c_str()), 1);
+    int fd = open(p.c_str(), O_RDONLY);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    edit_only_unlock();
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    flock(fd, LOCK_UN);
+    // two processes: the first keeps running, the second ends with code 0
+    std::string first = std::string(TAVREL_PROGRAM) + " -EDITONLY " + p + " >/dev/null 2>&1";
+    FILE* in = popen(first.c_str(), "w");
+    ASSERT_NE(in, nullptr);
+    bool held = false;
+    for (int i = 0; i < 500 && !held; i++) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            flock(fd, LOCK_UN);
+            usleep(10000);
+        } else {
+            held = true;
+        }
+    }
+    EXPECT_TRUE(held);
+    std::string second = std::string(TAVREL_PROGRAM) + " -EDITONLY " + p + " </dev/null >/dev/null 2>&1";
+    int status = system(second.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // the first is still there, holding the file
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    fputs(")OFF\n", in);
+    int first_status = pclose(in);
+    EXPECT_EQ(WEXITSTATUS(first_status), 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
 }
 
 }  // namespace

@@ -110,5 +110,12 @@ int script_file_load(const char32_t* name, uint64_t n, word* lines, word* holder
 // Edit-only start: the file is held with an advisory lock for this process;
 // a second process on the same file ends at once with code 0.
 void edit_only_open_file(const char32_t* path, uint64_t n);
+// The start-up's part: false when another process already edits the file.
+bool edit_only_start(const char16_t* path);
+// At first entry: opens the pending file in an editor.
+void edit_only_first_entry();
+// The lock itself: 1 taken (or a file not there yet), 0 held elsewhere, -1 other failure.
+int edit_only_lock(const char* path);
+void edit_only_unlock();
 // Opens an editor on a file by path (the session fills it).
 extern void (*session_edit_file_hook)(const char32_t* path, uint64_t n);
