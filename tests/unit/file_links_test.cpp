@@ -277,6 +277,50 @@ TEST_F(FileLinks, RelativeNamesTakeTheFolderOfTheLinkedFile) {
     release_word(name.pocket);
 }
 
+TEST_F(FileLinks, AFileBackedVariableReadsItsFileOnEveryUseAndIsListed) {
+    std::string p = dir() + "/var.txt";
+    write_bytes(p, "one\ntwo\n");
+    ASSERT_EQ(read(p), 0);
+    std::u32string path = u32(p);
+    pocket* node = file_backed_variable_bind(path.data(), path.size(), holder.pocket);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(sn_class(node), unsigned(NC_VARIABLE));
+    EXPECT_TRUE(is_file_backed(sn_value(node)));
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    temps_node v;
+    temps_push(&v, add_ref(as_pocket(sn_value(node))));
+    resolve_value_pocket(&v.pocket, 0, 1);
+    EXPECT_EQ(lines_of(v.pocket), (std::vector<std::string>{"one", "two"}));
+    release_slot(&v.pocket);
+    // listed with its path as the name and as the file
+    release_slot(&Rarg.pocket);
+    Rarg.pocket = as_word(add_ref(shared_empty_numeric()));
+    ibeam_installed(5177)();
+    pocket* r = as_pocket(Rslt.pocket);
+    ASSERT_EQ(pocket_element_count(r), 1u);
+    pocket* d = test_support::item(r, 0);
+    word* di = static_cast<word*>(pocket_data(d));
+    EXPECT_EQ(pocket_element_count(d), 6u);
+    EXPECT_EQ(pocket_element_count(as_pocket(di[0])), p.size());
+    EXPECT_EQ(pocket_element_count(as_pocket(di[3])), p.size());
+    // a changed file: the user is asked on every use (the link of the first
+    // read stays), and here keeps the new text
+    write_bytes(p, "three\n");
+    answers[LQ_FILE_CHANGED] = 100;
+    for (int use = 0; use < 2; use++) {
+        release_slot(&v.pocket);
+        v.pocket = as_word(add_ref(as_pocket(sn_value(as_pocket(hn.pocket)))));
+        resolve_value_pocket(&v.pocket, 0, 1);
+        EXPECT_EQ(lines_of(v.pocket), std::vector<std::string>{"three"});
+    }
+    EXPECT_EQ(asked_count, 2);
+    temps_pop(&v);
+    release_word(v.pocket);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+}
+
 // ---- the save question ----
 std::map<std::u16string, int> store;
 int store_load(const char16_t* k, int* a) {

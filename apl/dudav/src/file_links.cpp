@@ -685,3 +685,55 @@ void links_check_after_load() {
     temps_pop(&hv);
     release_word(hv.pocket);
 }
+
+// ---- file-backed variables ----
+pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder) {
+    pocket* link = link_of_holder(holder);
+    if (!link) return nullptr;
+    temps_node hk;
+    temps_push(&hk, add_ref(link));
+    push_space_frame();
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    pocket* node = symbol_lookup(path, n, ET_WCHAR32, new_symbol_node, 0);
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    word* b = getspace(FBV_WORDS);
+    b[1] = 1;
+    b[2] = FILE_BACKED_FLAGS;
+    memset(b + 3, 0, (FBV_WORDS - 3) * sizeof(word));
+    b[4] = 1;
+    pocket* ph = reinterpret_cast<pocket*>(b);
+    node = as_pocket(hn.pocket);
+    pword(ph, 6) = as_word(add_ref(node));
+    pword(ph, 7) = as_word(add_ref(as_pocket(hk.pocket)));
+    word old = sn_value(node);
+    sn_value(node) = as_word(ph);  // the placeholder's count moves in
+    sn_set_class(node, NC_VARIABLE);
+    release_word(old);
+    pop_space_frame();
+    temps_pop(&hn);
+    temps_pop(&hk);
+    release_word(hk.pocket);
+    node = as_pocket(hn.pocket);
+    release_word(hn.pocket);  // the tree keeps it
+    return node;
+}
+
+void linked_variable_value(word* slot) {
+    pocket* ph = as_pocket(*slot);
+    temps_node hh, hv;
+    temps_push(&hh, nullptr);
+    temps_push(&hv, nullptr);
+    // the read is compared with the link of the first read, which stays:
+    // once the file changes, every use asks again
+    hh.pocket = as_word(link_holder_of(add_ref(as_pocket(pword(ph, 7)))));
+    int e = file_link_read(nullptr, 0, &hh.pocket, &hv.pocket, LINK_NOTES);
+    if (e > 0) signal_error(uint32_t(e), 0, 0, "file_links", __LINE__);
+    if (e < 0) signal_error(ERR_VALUE, 0, 0, "file_links", __LINE__);
+    temps_pop(&hv);
+    temps_pop(&hh);
+    release_word(hh.pocket);
+    word old = *slot;
+    *slot = hv.pocket;
+    release_word(old);
+}

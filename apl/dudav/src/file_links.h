@@ -119,3 +119,17 @@ int edit_only_lock(const char* path);
 void edit_only_unlock();
 // Opens an editor on a file by path (the session fills it).
 extern void (*session_edit_file_hook)(const char32_t* path, uint64_t n);
+
+// ---- file-backed variables: a name whose value is read from a file ----
+// Placeholder (kind 10, sub-kind 0x1D) of 8 words: word 4 flags (bit 0),
+// word 6 the name node, word 7 the link (both counted).
+constexpr uint64_t FILE_BACKED_FLAGS = 0x1DA;
+constexpr int FBV_WORDS = 8;
+inline bool is_file_backed(word v) {
+    return is_pocket_word(v) && (as_pocket(v)->flags & 0xFFFF) == FILE_BACKED_FLAGS;
+}
+// The file's path becomes a name of the root namespace whose value is the
+// file: returns its node (not counted), nullptr without a link.
+pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder);
+// The value of a file-backed variable in the slot: the file's lines, read now.
+void linked_variable_value(word* slot);

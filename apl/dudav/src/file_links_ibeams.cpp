@@ -154,6 +154,14 @@ void find_spaces(pocket* p, void* arg) {
     s->count++;
 }
 
+void find_file_names(pocket* p, void* arg) {
+    ns_search* s = static_cast<ns_search*>(arg);
+    if (pocket_kind_of(p) != KIND_TREE_NODE || pocket_block_words(p) <= 6 || sn_is_header(p)) return;
+    if (!is_file_backed(sn_value(p))) return;
+    if (s->count < s->room) s->found[s->count] = p;
+    s->count++;
+}
+
 // The description of a namespace linked through the source of its script.
 pocket* space_description(pocket* ns, word holder) {
     temps_node hs, hn, hh;
@@ -261,6 +269,34 @@ void collect_linked(temps_node* list, temps_node* only) {
     }
     temps_pop(&ht);
     release_word(ht.pocket);
+    // names whose value is a file
+    ns_search f{0, found_spaces, 0, SPACES_MAX};
+    heap_for_each_pocket(find_file_names, &f);
+    uint64_t m = f.count < SPACES_MAX ? f.count : SPACES_MAX;
+    temps_node hs;
+    temps_push(&hs, pocket_alloc(ET_NESTED, 1, m));
+    f.count = 0;
+    heap_for_each_pocket(find_file_names, &f);
+    for (uint64_t k = 0; k < m && k < f.count; k++) items_of(as_pocket(hs.pocket))[k] = as_word(add_ref(found_spaces[k]));
+    for (uint64_t k = 0; k < m; k++) {
+        word node = items_of(as_pocket(hs.pocket))[k];
+        if (!is_pocket_word(node)) continue;
+        if (only->pocket && only->pocket != sn_value(as_pocket(node))) continue;
+        temps_node hname, hc;
+        temps_push(&hname, symbol_name_vector(as_pocket(node)));
+        node = items_of(as_pocket(hs.pocket))[k];
+        temps_push(&hc, space_value(node_owner_space(as_pocket(node))));
+        node = items_of(as_pocket(hs.pocket))[k];
+        word link = pword(as_pocket(sn_value(as_pocket(node))), 7);
+        pocket* d = item_description(hname.pocket, hc.pocket, NC_VARIABLE, link, 0, 0);
+        temps_pop(&hc);
+        release_word(hc.pocket);
+        temps_pop(&hname);
+        release_word(hname.pocket);
+        append(list, d);
+    }
+    temps_pop(&hs);
+    release_word(hs.pocket);
 }
 
 // 5177: every item linked to a file.
@@ -294,7 +330,13 @@ void ibeam_link_of_name() {
     if (found) {
         pocket* node = as_pocket(Rarg.pocket);
         word v = sn_value(node);
-        if (is_pocket_word(v) && sn_class(node) != NC_VARIABLE) {
+        if (is_file_backed(v)) {
+            temps_node hv;
+            temps_push(&hv, add_ref(as_pocket(v)));
+            collect_linked(&list, &hv);
+            temps_pop(&hv);
+            release_word(hv.pocket);
+        } else if (is_pocket_word(v) && sn_class(node) != NC_VARIABLE) {
             pocket* ns = space_of_ref(v);
             if (ns && is_namespace_pocket(ns)) {
                 temps_node hns;
