@@ -32,6 +32,10 @@ enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUI
 enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2, JOB_REQUIRE = 3 };
 // fix mode bits
 constexpr int FIX_NO_BIND = 1, FIX_SEVERAL = 2;
+// A fix run by :Require: a name that already has a value keeps it.
+constexpr int FIX_REQUIRED = 4;
+// Set while a :Require job starts its ⎕FIX; the next fix takes it.
+int g_next_fix_required = 0;
 
 // The folder of the script file being fixed (with its last "/"), for the
 // relative names of :Require; empty for a script given as lines.
@@ -1053,7 +1057,11 @@ void build_definitions(temps_node* home, int mode) {
                 release_word(h2.pocket);
                 temps_pop(&h1);
                 release_word(h1.pocket);
-                if (it.parent < 0 && hn.pocket) {
+                bool keep_old = (mode & FIX_REQUIRED) && it.parent < 0 && hn.pocket &&
+                                sn_class(as_pocket(hn.pocket)) != NC_UNDEFINED;
+                if (keep_old)
+                    script_report(616, it.first, 0, g_script.text + it.name.at, it.name.length);
+                if (it.parent < 0 && hn.pocket && !keep_old) {
                     pocket* name = script_span_text(it.name);
                     temps_node hname;
                     temps_push(&hname, name);
@@ -1409,6 +1417,7 @@ void run_jobs(int returned) {
         if (returned) {
             // the runner's value: (1 value) or (0 error number)
             returned = 0;
+            g_next_fix_required = 0;
             temps_node hv;
             temps_push(&hv, nullptr);
             hv.pocket = Rslt.pocket;
@@ -1469,6 +1478,7 @@ void run_jobs(int returned) {
         release_register(Larg);
         release_register(Rarg);
         int64_t job_kind = oo_first_int_or_none(items_of(job)[2]);
+        g_next_fix_required = job_kind == JOB_REQUIRE;
         Larg.pocket = as_word(int_scalar(job_kind != JOB_STATEMENT && job_kind != JOB_REQUIRE));
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         Rarg.pocket = as_word(add_ref(as_pocket(items_of(job)[1])));
@@ -1570,6 +1580,24 @@ int is_function_script() {
 
 bool result_used() { return !statement_end_reached || result_expected_saved; }
 
+// Whether the function of a required script is named by a name that already
+// has a value (warned about, then kept).
+bool required_function_kept() {
+    for (uint32_t l = 0; l < g_script.lines; l++) {
+        const char32_t* t = g_script.text + g_script.line_start[l];
+        uint32_t n = g_script.line_length[l], i = 0;
+        while (i < n && t[i] == U' ') i++;
+        if (i == n || t[i] == U'⍝' || (t[i] == U':' && n - i >= 8)) continue;
+        uint64_t at, len;
+        if (!header_line_name(t, n, &at, &len)) return false;
+        pocket* node = symbol_lookup(t + at, len, ET_WCHAR32, lookup_no_insert, 0);
+        if (!node || sn_class(node) == NC_UNDEFINED) return false;
+        script_report(616, l, 0, t + at, uint32_t(len));
+        return true;
+    }
+    return false;
+}
+
 // The checked right argument: a vector of lines, each a simple character
 // vector (a scalar becomes a one-item vector).
 void check_lines() {
@@ -1610,6 +1638,8 @@ void fix_entry(bool has_left) {
     int mode = 0;
     temps_node file_holder;
     bool from_file = false;
+    bool required = g_next_fix_required;
+    g_next_fix_required = 0;
     if (has_left) {
         pocket* l = as_pocket(Larg.pocket);
         if (!pocket_is_array(l) || pocket_rank(l) != 0) signal_error(ERR_RANK, 0, 0, "oo_fix", __LINE__);
@@ -1617,6 +1647,7 @@ void fix_entry(bool has_left) {
         if (v == 0) mode = FIX_NO_BIND;
         else if (v == 2) mode = FIX_SEVERAL;
     }
+    if (required) mode |= FIX_REQUIRED;
     pocket* r = as_pocket(Rarg.pocket);
     if (is_char_array(r)) {
         if (pocket_rank(r) != 1) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
@@ -1670,6 +1701,20 @@ void fix_entry(bool has_left) {
     script_load(as_pocket(Rarg.pocket));
     g_script.quiet = quiet_fix();
     int function_kind = is_function_script();
+    if ((function_kind == 1 || function_kind == 2) && (mode & FIX_REQUIRED) && required_function_kept()) {
+        // a required function whose name has a value: the value stays
+        if (from_file) {
+            temps_pop(&file_holder);
+            release_word(file_holder.pocket);
+        }
+        release_register(Rarg);
+        if (wanted) {
+            pocket* none = pocket_alloc(ET_NESTED, 1, 0);
+            items_of(none)[0] = as_word(add_ref(shared_empty_char()));
+            set_result(none);
+        }
+        return;
+    }
     if (function_kind == 1 || (function_kind == 2 && !(mode & FIX_SEVERAL))) {
         fix_function_script(mode, wanted, from_file ? &file_holder : nullptr);
         if (from_file) {
