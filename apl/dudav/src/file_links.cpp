@@ -615,6 +615,28 @@ void linked_item_register(word item, word holder, int64_t first, int64_t count) 
 
 word linked_items_table() { return root_slot(RS_LINKED_ITEMS); }
 
+void linked_items_prune() {
+    word table = root_slot(RS_LINKED_ITEMS);
+    if (!is_pocket_word(table)) return;
+    uint64_t n = pocket_element_count(as_pocket(table)), live = 0;
+    auto alive = [](word e) { return as_pocket(items_of(as_pocket(e))[0])->ref_count > 1; };
+    for (uint64_t i = 0; i < n; i++) live += alive(items_of(as_pocket(table))[i]);
+    if (live == n) return;
+    if (live == 0) {
+        release_slot(&root_slot(RS_LINKED_ITEMS));
+        return;
+    }
+    pocket* t = pocket_alloc(ET_NESTED, 1, live);
+    table = root_slot(RS_LINKED_ITEMS);
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        word e = items_of(as_pocket(table))[i];
+        if (alive(e)) items_of(t)[k++] = as_word(add_ref(as_pocket(e)));
+    }
+    release_slot(&root_slot(RS_LINKED_ITEMS));
+    root_slot(RS_LINKED_ITEMS) = as_word(t);
+}
+
 bool link_file_changed(pocket* link, const char* path) {
     // a checksum of 0 proves nothing (an empty file, a file never read), and
     // a same-size rewrite can keep the checksum: the time tells those apart
@@ -650,6 +672,8 @@ void fill_link(pocket* p, void* arg) {
 
 // Every live link record, the last found first (a nested vector, counted).
 pocket* live_link_records() {
+    // an item that only the table holds is gone, and its link with it
+    linked_items_prune();
     heap_collect();
     uint64_t n = 0;
     heap_for_each_pocket(count_link, &n);

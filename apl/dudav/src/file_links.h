@@ -69,6 +69,8 @@ int64_t file_mtime(const char* path);
 void linked_item_register(word item, word holder, int64_t first, int64_t count);
 // The table: a nested vector of (item holder first count), or 0.
 word linked_items_table();
+// Drops the entries of items that only the table still holds.
+void linked_items_prune();
 // Every live link record, the last found first (a nested vector, counted).
 pocket* live_link_records();
 

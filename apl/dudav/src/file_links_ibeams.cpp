@@ -301,6 +301,7 @@ void collect_linked(temps_node* list, temps_node* only) {
 
 // 5177: every item linked to a file.
 void ibeam_linked_items() {
+    linked_items_prune();
     heap_collect();
     temps_node list, none;
     temps_push(&list, nullptr);
