@@ -230,3 +230,18 @@ int link_file_menu_checked(word holder, int command) {
         default: return 0;
     }
 }
+
+size_t link_window_title(int kind, const char16_t* object_name, word holder, bool file_backed, char16_t* out) {
+    constexpr size_t cap = 1024;  // 1023 characters and the terminator
+    out[0] = 0;
+    pocket* link = link_of_holder(holder);
+    char32_t name[FILE_NAME_MAX + 1];
+    size_t n = link ? file_link_name_copy(link, name) : 0;
+    size_t k = 0;
+    bool code = kind == 1 || kind == 256 || kind == 512 || kind == 1024;
+    if (code && !file_backed && object_name) {
+        k = put(out, k, cap, object_name);
+        k = put(out, k, cap, u" in ");
+    }
+    return put32(out, k, cap, name, n);
+}

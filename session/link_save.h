@@ -68,3 +68,8 @@ constexpr int MENU_ALWAYS_ASK = 16703, MENU_FIX_ONLY = 16704, MENU_FILE_ONLY = 1
 void link_file_menu_command(word holder, int command);
 // 1 when the item is checked for the link's extension.
 int link_file_menu_checked(word holder, int command);
+
+// The caption text of a linked window: "name in file" for code kinds (1,
+// 256, 512, 1024), the file alone for the others and for a file-backed
+// variable; at most 1023 characters. Returns the length.
+size_t link_window_title(int kind, const char16_t* object_name, word holder, bool file_backed, char16_t* out);

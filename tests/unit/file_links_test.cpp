@@ -502,6 +502,22 @@ TEST_F(SaveQuestion, AFailedOrDeclinedWriteIsNoSaveAndSaveAsRenamesOnlyOnSuccess
     release_word(lines.pocket);
 }
 
+TEST_F(SaveQuestion, WindowTitlesNameTheObjectAndItsFile) {
+    std::string p = dir() + "/title.apln";
+    write_bytes(p, ":Namespace T\n:EndNamespace\n");
+    ASSERT_EQ(read(p), 0);
+    char16_t out[1024];
+    std::u16string file(p.begin(), p.end());
+    link_window_title(256, u"T", holder.pocket, false, out);
+    EXPECT_EQ(std::u16string(out), u"T in " + file);
+    link_window_title(1, u"f", holder.pocket, true, out);
+    EXPECT_EQ(std::u16string(out), file);
+    link_window_title(128, u"v", holder.pocket, false, out);
+    EXPECT_EQ(std::u16string(out), file);
+    std::u16string long_name(1500, u'n');
+    EXPECT_EQ(link_window_title(1, long_name.c_str(), holder.pocket, false, out), 1023u);
+}
+
 TEST_F(SaveQuestion, WithoutASessionTheDefaultsAreTaken) {
     save_questions = {nullptr, nullptr};
     EXPECT_EQ(save_file_content_dialog(U"/x.apln", 7, SAVE_LINKED), CHOICE_FIX);
