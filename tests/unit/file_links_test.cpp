@@ -321,6 +321,32 @@ TEST_F(FileLinks, AFileBackedVariableReadsItsFileOnEveryUseAndIsListed) {
     release_word(hn.pocket);
 }
 
+TEST_F(FileLinks, AFunctionFixedFromALinkedWindowStaysLinked) {
+    std::string p = dir() + "/fixed.aplf";
+    write_bytes(p, "r\xE2\x86\x90" "Ed x\n");
+    ASSERT_EQ(read(p), 0);
+    // the fixing helper holds raw pointers: no relocation while it runs
+    g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
+    test_support::release(test_support::fix({U"r←Ed x", U"r←x+1"}, U"Ed"));
+    g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
+    pocket* node = test_support::node("Ed");
+    ASSERT_TRUE(link_after_fix(node, &holder.pocket, 0, 2));
+    test_support::put(REG_RARG, test_support::chars(U"Ed"));
+    ibeam_installed(5179)();
+    pocket* d = test_support::R();
+    ASSERT_EQ(pocket_element_count(d), 6u);
+    EXPECT_EQ(pocket_element_count(test_support::item(d, 3)), p.size());
+    // fixed again without the link: the new definition is not linked
+    g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
+    test_support::release(test_support::fix({U"r←Ed x", U"r←x+2"}, U"Ed"));
+    g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
+    test_support::put(REG_RARG, test_support::chars(U"Ed"));
+    ibeam_installed(5179)();
+    EXPECT_EQ(pocket_element_count(test_support::item(test_support::R(), 3)), 0u);
+    // a plain variable is neither
+    EXPECT_FALSE(link_after_fix(nullptr, &holder.pocket, 0, 0));
+}
+
 // ---- the save question ----
 std::map<std::u16string, int> store;
 int store_load(const char16_t* k, int* a) {

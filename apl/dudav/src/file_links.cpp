@@ -14,6 +14,7 @@
 #include "heap.h"
 #include "host.h"
 #include "names.h"
+#include "oo.h"
 #include "root.h"
 #include "textenc.h"
 
@@ -572,22 +573,25 @@ void link_resolve_relative_name(pocket* link, word* name_slot) {
 }
 
 // ---- linked items ----
-void linked_item_register(word item, word holder, int64_t first, int64_t count) {
-    temps_node hi, hh, hf, hc, hnew;
+void linked_item_register(word item, word holder, int64_t first, int64_t count, word node) {
+    temps_node hi, hh, hf, hc, hn, hnew;
     temps_push(&hi, add_ref(as_pocket(item)));
     temps_push(&hh, add_ref(as_pocket(holder)));
+    temps_push(&hn, is_pocket_word(node) ? add_ref(as_pocket(node)) : nullptr);
     temps_push(&hf, nullptr);
     temps_push(&hc, nullptr);
     hf.pocket = as_word(int_scalar_from_i64(first));
     hc.pocket = as_word(int_scalar_from_i64(count));
-    pocket* e = pocket_alloc(ET_NESTED, 1, 4);
+    pocket* e = pocket_alloc(ET_NESTED, 1, 5);
     temps_pop(&hc);
     temps_pop(&hf);
+    temps_pop(&hn);
     temps_pop(&hh);
     items_of(e)[0] = as_word(add_ref(as_pocket(hi.pocket)));
     items_of(e)[1] = hh.pocket;
     items_of(e)[2] = hf.pocket;
     items_of(e)[3] = hc.pocket;
+    items_of(e)[4] = hn.pocket ? hn.pocket : as_word(add_ref(shared_empty_char()));
     temps_push(&hnew, e);
     // the table: entries of items still alive, this one first; an item only
     // the table holds is gone
@@ -760,4 +764,25 @@ void linked_variable_value(word* slot) {
     word old = *slot;
     *slot = hv.pocket;
     release_word(old);
+}
+
+// ---- after the editor fixed a linked window ----
+bool link_after_fix(pocket* node, word* holder_slot, int64_t first, int64_t count) {
+    if (!node || !link_of_holder(*holder_slot)) return false;
+    word v = sn_value(node);
+    if (!is_pocket_word(v)) return false;
+    pocket* ns = space_of_ref(v);
+    if (ns && is_namespace_pocket(ns)) {
+        // a script: its namespaces are linked through the lines they share
+        word src = class_info_item(ns, CI_SOURCE);
+        if (!is_pocket_word(src) || pocket_element_count(as_pocket(src)) < 1) return false;
+        word lines = items_of(as_pocket(src))[0];
+        if (!is_pocket_word(lines)) return false;
+        linked_item_register(lines, *holder_slot, 0, 0);
+        return true;
+    }
+    unsigned k = pocket_kind_of(as_pocket(v));
+    if (k != KIND_EIGHT_REF && k != KIND_INTERP_RECORD && k != KIND_TOKEN_POCKET) return false;
+    linked_item_register(v, *holder_slot, first, count, as_word(node));
+    return true;
 }

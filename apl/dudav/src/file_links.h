@@ -65,9 +65,14 @@ int64_t file_mtime(const char* path);
 // ---- linked items ----
 // Marks what a fix made from a file as linked: a function record, or the
 // lines pocket that the namespaces of a script share as their source.
-// first/count: the item's lines in the file (count 0: the whole file).
-void linked_item_register(word item, word holder, int64_t first, int64_t count);
-// The table: a nested vector of (item holder first count), or 0.
+// first/count: the item's lines in the file (count 0: the whole file);
+// node: the name that holds a function (0 for a script's lines).
+void linked_item_register(word item, word holder, int64_t first, int64_t count, word node = 0);
+// After a fix from a linked window: the name's new function or script
+// stays tied to the file (the holder slot's link). False when the name
+// holds neither.
+bool link_after_fix(pocket* node, word* holder_slot, int64_t first, int64_t count);
+// The table: a nested vector of (item holder first count node), or 0.
 word linked_items_table();
 // Drops the entries of items that only the table still holds.
 void linked_items_prune();

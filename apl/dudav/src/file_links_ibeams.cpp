@@ -184,16 +184,17 @@ pocket* space_description(pocket* ns, word holder) {
     return d;
 }
 
-// The description of a linked function (name node found from the record).
-pocket* function_description(pocket* record, word holder, int64_t first, int64_t count) {
-    pocket* node = function_value_node(record);
-    if (!node) return nullptr;
+// The description of a linked function, by the name that holds it.
+pocket* function_description(pocket* record, word node, word holder, int64_t first, int64_t count) {
+    if (!is_pocket_word(node) || pocket_kind_of(as_pocket(node)) != KIND_TREE_NODE ||
+        sn_value(as_pocket(node)) != as_word(record))
+        return nullptr;  // the name holds something else now
     if (count <= 0) {
         pocket* body = is_function_record(record) ? record_body(record) : nullptr;
         count = body ? int64_t(body_line_count(body)) : 1;
     }
     temps_node hn, hh, hname, hc;
-    temps_push(&hn, add_ref(node));
+    temps_push(&hn, add_ref(as_pocket(node)));
     temps_push(&hh, add_ref(as_pocket(holder)));
     temps_push(&hname, symbol_name_vector(as_pocket(hn.pocket)));
     temps_push(&hc, space_value(node_owner_space(as_pocket(hn.pocket))));
@@ -240,9 +241,11 @@ void collect_linked(temps_node* list, temps_node* only) {
         if (item->ref_count <= 1) continue;  // only the table holds it: gone
         word holder = items_of(e)[1];
         int64_t first = oo_first_int(items_of(e)[2], 0), count = oo_first_int(items_of(e)[3], 0);
-        if (is_function_record(item) || is_dfn_record(item)) {
+        word node = pocket_element_count(e) > 4 ? items_of(e)[4] : 0;
+        if (pocket_kind_of(item) != KIND_NESTED_ARRAY) {
+            // a function (defined, direct or derived) held by its name
             if (only->pocket && only->pocket != as_word(item)) continue;
-            pocket* d = function_description(item, holder, first, count);
+            pocket* d = function_description(item, node, holder, first, count);
             if (d) append(list, d);
             continue;
         }

@@ -1535,7 +1535,7 @@ void fix_function_script(int mode, bool wanted, temps_node* holder = nullptr) {
     if (holder && is_pocket_word(sn_value(node))) {
         temps_node hnode;
         temps_push(&hnode, add_ref(node));
-        linked_item_register(sn_value(node), holder->pocket, it.first, int64_t(it.last - it.first));
+        linked_item_register(sn_value(node), holder->pocket, it.first, int64_t(it.last - it.first), as_word(node));
         temps_pop(&hnode);
         node = as_pocket(hnode.pocket);
         release_word(hnode.pocket);  // the tree keeps the node
