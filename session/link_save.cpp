@@ -66,7 +66,7 @@ bool is_code_kind(int kind) { return (kind & 0x9A) == 0; }
 
 int save_file_content_dialog(const char32_t* path, size_t n, unsigned flags) {
     char16_t caption[300];
-    if (edit_only_mode) {
+    if (edit_only_mode || edit_only_active()) {
         char16_t text[400];
         size_t k = put(text, 0, 400, u"Save changes to \"");
         k = put32(text, k, 400, path, n);

@@ -36,7 +36,7 @@ struct save_answer_store {
 };
 extern save_answer_store save_answers;
 
-// Set for an edit-only start: a plain Yes/No/Cancel question.
+// Set (as is an edit-only start) for the plain Yes/No/Cancel question.
 extern int edit_only_mode;
 
 // "SaveFileOptionsExtension:" and the extension of the path (the last "."

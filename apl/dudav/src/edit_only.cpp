@@ -70,6 +70,8 @@ void edit_only_open_file(const char32_t* path, uint64_t n) {
     if (write(2, text, sizeof text - 1) < 0) return;
 }
 
+bool edit_only_active() { return edit_length != 0; }
+
 void edit_only_first_entry() {
     if (!edit_pending) return;
     edit_pending = false;

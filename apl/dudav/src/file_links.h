@@ -119,6 +119,8 @@ int script_file_load(const char32_t* name, uint64_t n, word* lines, word* holder
 void edit_only_open_file(const char32_t* path, uint64_t n);
 // The start-up's part: false when another process already edits the file.
 bool edit_only_start(const char16_t* path);
+// Whether the program was started to edit one file.
+bool edit_only_active();
 // At first entry: opens the pending file in an editor.
 void edit_only_first_entry();
 // The lock itself: 1 taken (or a file not there yet), 0 held elsewhere, -1 other failure.
