@@ -312,15 +312,20 @@ uint32_t file_content_checksum(const char* path) {
     if (fd < 0) return 0;
     uint8_t block[4096];  // a multiple of 4: words never straddle two blocks
     uint32_t x = 0;
-    for (;;) {
-        ssize_t r = read(fd, block, sizeof block);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        x ^= bytes_checksum(block, uint64_t(r));
-        if (size_t(r) < sizeof block) {
-            // a short read need not be the end: go on until read says so
-            continue;
+    for (bool end = false; !end;) {
+        // a block is filled whole (or to the end of the file) before it is
+        // summed, so that a short read cannot shift the words
+        size_t got = 0;
+        while (got < sizeof block) {
+            ssize_t r = read(fd, block + got, sizeof block - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                end = true;
+                break;
+            }
+            got += size_t(r);
         }
+        x ^= bytes_checksum(block, got);
     }
     close(fd);
     return x;
