@@ -20,6 +20,7 @@
 #include "console_io.h"
 #include "cpufeatures.h"
 #include "error.h"
+#include "file_links.h"
 #include "exec.h"
 #include "heap.h"
 #include "host.h"
@@ -251,6 +252,14 @@ void decode_argument_words() {
         }
         if (w[0] != u'-') {
             set_workspace_name(w);
+            continue;
+        }
+        if (rest_is(w + 1, u"EDITONLY", true)) {
+            // the next word is the file to edit, not a workspace
+            if (i + 1 < argument_word_count) {
+                if (!edit_only_start(argument_words[++i])) exit(0);  // edited by another process
+                startup_workspace_name[0] = 0;
+            }
             continue;
         }
         bool skip_next = false;

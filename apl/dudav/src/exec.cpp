@@ -6,6 +6,7 @@
 // stays flat however deep the APL calls go. Nothing in these frames owns a
 // destructor and no heap pointer is kept across a call that may allocate.
 #include "exec.h"
+#include "file_links.h"
 #include <csetjmp>
 #include <cstdio>
 #include "evaluator.h"
@@ -317,6 +318,7 @@ static uint64_t line_length(word code) {
         pending_startup_name = nullptr;
         if (exec_services.load_startup) exec_services.load_startup(name, pending_startup_is_script);
     }
+    edit_only_first_entry();
     fflush(stderr);
     line_finished = 1;
     to_session();

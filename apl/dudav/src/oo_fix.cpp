@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "error.h"
+#include "file_links.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "fnbody.h"
@@ -31,6 +32,10 @@ enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUI
 enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2, JOB_REQUIRE = 3 };
 // fix mode bits
 constexpr int FIX_NO_BIND = 1, FIX_SEVERAL = 2;
+// A fix run by :Require: a name that already has a value keeps it.
+constexpr int FIX_REQUIRED = 4;
+// Set while a :Require job starts its ⎕FIX; the next fix takes it.
+int g_next_fix_required = 0;
 
 // The folder of the script file being fixed (with its last "/"), for the
 // relative names of :Require; empty for a script given as lines.
@@ -1052,7 +1057,11 @@ void build_definitions(temps_node* home, int mode) {
                 release_word(h2.pocket);
                 temps_pop(&h1);
                 release_word(h1.pocket);
-                if (it.parent < 0 && hn.pocket) {
+                bool keep_old = (mode & FIX_REQUIRED) && it.parent < 0 && hn.pocket &&
+                                sn_class(as_pocket(hn.pocket)) != NC_UNDEFINED;
+                if (keep_old)
+                    script_report(616, it.first, 0, g_script.text + it.name.at, it.name.length);
+                if (it.parent < 0 && hn.pocket && !keep_old) {
                     pocket* name = script_span_text(it.name);
                     temps_node hname;
                     temps_push(&hname, name);
@@ -1408,6 +1417,7 @@ void run_jobs(int returned) {
         if (returned) {
             // the runner's value: (1 value) or (0 error number)
             returned = 0;
+            g_next_fix_required = 0;
             temps_node hv;
             temps_push(&hv, nullptr);
             hv.pocket = Rslt.pocket;
@@ -1468,6 +1478,7 @@ void run_jobs(int returned) {
         release_register(Larg);
         release_register(Rarg);
         int64_t job_kind = oo_first_int_or_none(items_of(job)[2]);
+        g_next_fix_required = job_kind == JOB_REQUIRE;
         Larg.pocket = as_word(int_scalar(job_kind != JOB_STATEMENT && job_kind != JOB_REQUIRE));
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         Rarg.pocket = as_word(add_ref(as_pocket(items_of(job)[1])));
@@ -1487,7 +1498,7 @@ void run_jobs(int returned) {
 }
 
 // The fix of a function script: the function is bound, its name the result.
-void fix_function_script(int mode, bool wanted) {
+void fix_function_script(int mode, bool wanted, temps_node* holder = nullptr) {
     pocket* lines = as_pocket(Rarg.pocket);
     uint64_t n = pocket_element_count(lines);
     // a leading del and a closing one are not part of the function
@@ -1520,6 +1531,15 @@ void fix_function_script(int mode, bool wanted) {
     it.last = end;
     pocket* node = fix_bound(del_function_lines(it));
     if (!node) signal_error(ERR_DOMAIN, 103, 0, "oo_fix", __LINE__);
+    // a function fixed from a file stays tied to it
+    if (holder && is_pocket_word(sn_value(node))) {
+        temps_node hnode;
+        temps_push(&hnode, add_ref(node));
+        linked_item_register(sn_value(node), holder->pocket, it.first, int64_t(it.last - it.first), as_word(node));
+        temps_pop(&hnode);
+        node = as_pocket(hnode.pocket);
+        release_word(hnode.pocket);  // the tree keeps the node
+    }
     temps_node hn;
     temps_push(&hn, symbol_name_vector(node));
     release_register(Larg);
@@ -1560,67 +1580,22 @@ int is_function_script() {
 
 bool result_used() { return !statement_end_reached || result_expected_saved; }
 
-// Reads the lines of a UTF-8 text file into a nested vector.
-pocket* read_script_file(const char32_t* name, uint64_t n) {
-    // a longer name would be cut and open another file
-    if (n > 259) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
-    char path[260 * 4 + 1];
-    uint64_t k = 0;
-    for (uint64_t i = 0; i < n; i++) {
-        char32_t c = name[i];
-        if (c < 0x80) path[k++] = char(c);
-        else if (c < 0x800) path[k++] = char(0xC0 | (c >> 6)), path[k++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            path[k++] = char(0xE0 | (c >> 12)), path[k++] = char(0x80 | ((c >> 6) & 0x3F)),
-            path[k++] = char(0x80 | (c & 0x3F));
-        else
-            path[k++] = char(0xF0 | (c >> 18)), path[k++] = char(0x80 | ((c >> 12) & 0x3F)),
-            path[k++] = char(0x80 | ((c >> 6) & 0x3F)), path[k++] = char(0x80 | (c & 0x3F));
+// Whether the function of a required script is named by a name that already
+// has a value (warned about, then kept).
+bool required_function_kept() {
+    for (uint32_t l = 0; l < g_script.lines; l++) {
+        const char32_t* t = g_script.text + g_script.line_start[l];
+        uint32_t n = g_script.line_length[l], i = 0;
+        while (i < n && t[i] == U' ') i++;
+        if (i == n || t[i] == U'⍝' || (t[i] == U':' && n - i >= 8)) continue;
+        uint64_t at, len;
+        if (!header_line_name(t, n, &at, &len)) return false;
+        pocket* node = symbol_lookup(t + at, len, ET_WCHAR32, lookup_no_insert, 0);
+        if (!node || sn_class(node) == NC_UNDEFINED) return false;
+        script_report(616, l, 0, t + at, uint32_t(len));
+        return true;
     }
-    path[k] = 0;
-    FILE* fp = fopen(path, "rb");
-    if (!fp) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
-    static char32_t* text = new char32_t[SCRIPT_TEXT_MAX];
-    static uint32_t starts[SCRIPT_LINES_MAX + 1];
-    uint64_t len = 0, lines = 0;
-    starts[0] = 0;
-    int c;
-    bool too_long = false;
-    while ((c = fgetc(fp)) != EOF) {
-        uint32_t cp = uint32_t(c);
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        if (extra) cp = c & (0x3F >> extra);
-        for (int e = 0; e < extra; e++) {
-            int d = fgetc(fp);
-            if (d == EOF) break;
-            cp = (cp << 6) | (uint32_t(d) & 0x3F);
-        }
-        if (len == 0 && cp == 0xFEFF) continue;
-        if (cp == U'\r') continue;
-        if (len >= SCRIPT_TEXT_MAX || lines >= SCRIPT_LINES_MAX - 1) {
-            too_long = true;
-            break;
-        }
-        if (cp == U'\n') {
-            starts[++lines] = uint32_t(len);
-            continue;
-        }
-        text[len++] = cp;
-    }
-    fclose(fp);
-    if (too_long) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
-    if (len > starts[lines]) starts[++lines] = uint32_t(len);
-    temps_node hold;
-    temps_push(&hold, pocket_alloc(ET_NESTED, 1, lines));
-    for (uint64_t i = 0; i < lines; i++) {
-        uint64_t a = starts[i], e = i + 1 <= lines ? starts[i + 1] : len;
-        pocket* l = pocket_alloc(ET_WCHAR32, 1, e - a);
-        memcpy(pocket_data(l), text + a, (e - a) * sizeof(char32_t));
-        squeeze_array(l);
-        items_of(hold.pocket)[i] = as_word(l);
-    }
-    temps_pop(&hold);
-    return as_pocket(hold.pocket);
+    return false;
 }
 
 // The checked right argument: a vector of lines, each a simple character
@@ -1661,6 +1636,10 @@ int quiet_fix() {
 void fix_entry(bool has_left) {
     bool wanted = result_used();
     int mode = 0;
+    temps_node file_holder;
+    bool from_file = false;
+    bool required = g_next_fix_required;
+    g_next_fix_required = 0;
     if (has_left) {
         pocket* l = as_pocket(Larg.pocket);
         if (!pocket_is_array(l) || pocket_rank(l) != 0) signal_error(ERR_RANK, 0, 0, "oo_fix", __LINE__);
@@ -1668,6 +1647,7 @@ void fix_entry(bool has_left) {
         if (v == 0) mode = FIX_NO_BIND;
         else if (v == 2) mode = FIX_SEVERAL;
     }
+    if (required) mode |= FIX_REQUIRED;
     pocket* r = as_pocket(Rarg.pocket);
     if (is_char_array(r)) {
         if (pocket_rank(r) != 1) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
@@ -1686,9 +1666,32 @@ void fix_entry(bool has_left) {
         for (uint64_t i = 7; i < n; i++)
             if (name[i] == U'/') g_script_folder_length = uint32_t(i - 7 + 1);
         memcpy(g_script_folder, name + 7, g_script_folder_length * sizeof(char32_t));
-        pocket* lines = read_script_file(name + 7, n - 7);
+        // a longer name would be cut and open another file
+        if (n - 7 > 259) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+        temps_node hl;
+        temps_push(&file_holder, nullptr);
+        temps_push(&hl, nullptr);
+        int kind = 0;
+        int e = script_file_load(name + 7, n - 7, &hl.pocket, &file_holder.pocket, &kind);
+        if (e) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
         release_register(Rarg);
-        Rarg.pocket = as_word(lines);
+        temps_pop(&hl);
+        Rarg.pocket = hl.pocket;
+        if (!kind) {
+            // blank lines, comments and :Require lines only: nothing to fix
+            temps_pop(&file_holder);
+            release_word(file_holder.pocket);
+            release_register(Rarg);
+            if (wanted) {
+                pocket* none = pocket_alloc(ET_NESTED, 1, 0);
+                items_of(none)[0] = as_word(add_ref(shared_empty_char()));
+                set_result(none);
+            }
+            return;
+        }
+        // the script's namespaces share these lines as their source
+        linked_item_register(Rarg.pocket, file_holder.pocket, 0, 0);
+        from_file = true;
     }
     else {
         g_script_folder_length = 0;
@@ -1698,9 +1701,32 @@ void fix_entry(bool has_left) {
     script_load(as_pocket(Rarg.pocket));
     g_script.quiet = quiet_fix();
     int function_kind = is_function_script();
-    if (function_kind == 1 || (function_kind == 2 && !(mode & FIX_SEVERAL))) {
-        fix_function_script(mode, wanted);
+    if ((function_kind == 1 || function_kind == 2) && (mode & FIX_REQUIRED) && required_function_kept()) {
+        // a required function whose name has a value: the value stays
+        if (from_file) {
+            temps_pop(&file_holder);
+            release_word(file_holder.pocket);
+        }
+        release_register(Rarg);
+        if (wanted) {
+            pocket* none = pocket_alloc(ET_NESTED, 1, 0);
+            items_of(none)[0] = as_word(add_ref(shared_empty_char()));
+            set_result(none);
+        }
         return;
+    }
+    if (function_kind == 1 || (function_kind == 2 && !(mode & FIX_SEVERAL))) {
+        fix_function_script(mode, wanted, from_file ? &file_holder : nullptr);
+        if (from_file) {
+            temps_pop(&file_holder);
+            release_word(file_holder.pocket);
+        }
+        return;
+    }
+    if (from_file) {
+        // what follows may leave through the machine: the table keeps the link
+        temps_pop(&file_holder);
+        release_word(file_holder.pocket);
     }
     script_scan(mode & FIX_SEVERAL);
     // the continuation frame, above the space frame that brings the caller's

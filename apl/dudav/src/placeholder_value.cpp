@@ -3,6 +3,7 @@
 // other placeholder yields a value only where its owner has installed the
 // fetch, else the accessor reports it.
 #include "accessor.h"
+#include "file_links.h"
 #include "names.h"
 #include "xvar.h"
 
@@ -13,6 +14,10 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
     if (!is_pocket_word(w) || pocket_kind_of(as_pocket(w)) != KIND_PLACEHOLDER) return;
     if (placeholder_subtype(as_pocket(w)) == 0) {
         xvar_fetch(slot);
+        return;
+    }
+    if (is_file_backed(w)) {
+        linked_variable_value(slot);
         return;
     }
     if (resolve_placeholder_hook) resolve_placeholder_hook(slot, mode, flag);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "file_links.h"
 #include "config.h"
 #include "elemread.h"
 #include "error.h"
@@ -135,6 +136,7 @@ void load_at_top_level(uint32_t code) {
         char buf[64];
         if (stat(pending_path, &st) == 0 && ctime_r(&st.st_mtime, buf)) say(buf);
         else say("\n");
+        links_check_after_load();
     }
     latent_pending = uint8_t(pending_latent && latent_expression_present());
 }
