@@ -305,10 +305,11 @@ void ap_lost_hook(uint32_t n) {
 // waits for the next one; a processor that was being started is closed.
 void ap_call_abandon() {
     if (active_peer) {
-        int peer = active_peer;
+        int peer = active_peer, row = active_row;
         active_peer = 0;
         active_row = -1;
-        if (task_area()) task_channel_hand_back(peer, 0);
+        // a processor that is gone is let go: its functions no longer exist
+        if (!task_peer_alive(peer) || !task_channel_hand_back_quiet(peer, 0)) link_close(row);
     }
     if (starting_row >= 0) {
         int row = starting_row;

@@ -208,6 +208,16 @@ void task_peer_close(int peer) {
     peers[k].pid = -1;
 }
 
+bool task_peer_alive(int peer) {
+    int s = socket_of(peer);
+    if (s < 0) return false;
+    pollfd p{s, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return true;
+    if (p.revents & (POLLHUP | POLLERR)) return false;
+    char c;
+    return recv(s, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+}
+
 void task_send_and_wait(int peer) {
     send_message(peer, TASK_TURN, 0);
     turn_message m = wait_message(peer);
@@ -270,4 +280,11 @@ void task_channel_hand_back(int peer, int32_t code) {
     check_area();
     reset_template();
     send_message(peer, TASK_CODE, code);
+}
+
+bool task_channel_hand_back_quiet(int peer, int32_t code) {
+    if (area) reset_template();
+    int s = socket_of(peer);
+    turn_message m{TASK_CODE, code, self_id};
+    return s >= 0 && send(s, &m, sizeof m, MSG_NOSIGNAL) == ssize_t(sizeof m);
 }
