@@ -379,8 +379,16 @@ bool is_ready(apl_thread* t, uint64_t now) {
 
 // The next thread that can run, after the running one in list order, or
 // (when none) the running one itself if it can; nullptr when none can.
+apl_thread* scheduled_next = nullptr;
+
 apl_thread* pick_next(bool include_self) {
     uint64_t now = monotonic_ms();
+    if (apl_thread* t = scheduled_next) {
+        scheduled_next = nullptr;
+        bool listed = false;
+        for (apl_thread* o : list) listed |= o == t;
+        if (listed && t != running_thread && is_ready(t, now)) return t;
+    }
     size_t n = list.size();
     size_t self = 0;
     for (size_t i = 0; i < n; i++)
@@ -411,6 +419,7 @@ apl_thread* choose_next() {
 }
 
 void remove_from_list(apl_thread* t) {
+    if (scheduled_next == t) scheduled_next = nullptr;
     for (size_t i = 0; i < list.size(); i++)
         if (list[i] == t) {
             list.erase(list.begin() + long(i));
@@ -849,8 +858,11 @@ bool thread_time_slice() {
     if (list.size() <= 1 || !running_thread) return false;
     if (timeslice_ms < 0) slice_start();
     if (timeslice_ms == 0) return false;
-    if (monotonic_ms() < slice_end) return false;
     apl_thread* self = running_thread;
+    // the debugger asked the running thread to give way at its next line
+    bool yield = self->flags & FLAG_YIELD;
+    self->flags &= ~FLAG_YIELD;
+    if (!yield && monotonic_ms() < slice_end) return false;
     // the session, when it waits, has every other turn: it may have input
     apl_thread* owner = session_owner();
     apl_thread* next = owner && owner != self && owner->state == TS_SESSION ? owner : pick_next(false);

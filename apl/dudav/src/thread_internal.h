@@ -25,7 +25,11 @@ enum record_word : int {
 };
 
 // Thread flags.
+constexpr uint32_t FLAG_PAUSED = 0x01;     // the debugger holds it back
+constexpr uint32_t FLAG_INTERRUPT = 0x02;  // INTERRUPT when it next runs
+constexpr uint32_t FLAG_YIELD = 0x08;      // give way at the next line
 constexpr uint32_t FLAG_SELECTED = 0x10;   // owns the session
+constexpr uint32_t FLAG_UNINTERRUPTIBLE = 0x40;
 
 struct apl_thread {
     uint32_t number = 0;
@@ -89,6 +93,14 @@ apl_thread* thread_new_record();
 apl_thread* kept_thread(uint32_t n);
 void thread_drop_record(apl_thread* t);
 void remove_from_list(apl_thread* t);
+// The next thread that can run after the running one (the one the debugger
+// put next first); with include_self the running one when none other can.
+apl_thread* pick_next(bool include_self);
+// The thread the scheduler takes first at the next switch, or nullptr.
+extern apl_thread* scheduled_next;
+// )TID's switch without its message: the session goes to the thread when it
+// waits there (or is the running one); false when it cannot.
+bool thread_tid_switch(uint32_t number);
 word* tname_cell();
 // The running chain continues into the parent's frames at the spawn point
 // (join), and gives them back (unjoin) before the thread is left.
