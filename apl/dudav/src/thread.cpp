@@ -909,6 +909,7 @@ static void spawn() {
     list.push_back(t);
     apl_thread_count = int(list.size());
     t->join_depth = spawn_join_depth();
+    t->join_locals = spawn_join_locals();
     self->children++;
     release_slot(&PFUNCTION);
     release_register(Rslt);

@@ -21,6 +21,7 @@ enum record_word : int {
     RW_TREE, RW_SPACE, RW_SYSVARS, RW_PENDING, RW_TRIGGERS, RW_ERRCTX, RW_DMXREC, RW_SIGNAL,
     RW_TNAMEV,
     RW_START_FN, RW_START_L, RW_START_R, RW_RESULT, RW_TOKENS_HELD, RW_TGET, RW_HOLD_REQUEST, RW_POOL,
+    RW_DETACHED,                 // the parent's localisations newer than the spawn, held while joined
     RECORD_REFS
 };
 
@@ -75,6 +76,7 @@ struct apl_thread {
     word& ref(int k) const { return pword(record(), MISC_HEADER_WORDS + k); }
     int slot = -1;               // index in the table record
     uint32_t join_depth = 0;     // the parent's function frames at the join point
+    uint32_t join_locals = 0;    // localisation frames after that function frame at the spawn
     uint32_t children = 0;       // threads this one spawned that have not ended
 };
 
@@ -109,6 +111,7 @@ void si_unjoin_chains();
 // The running thread's function frames above its boundary, where a child
 // spawned now joins; lowered for the children as the thread returns.
 uint32_t spawn_join_depth();
+uint32_t spawn_join_locals();
 void join_depth_lower();
 void context_save(apl_thread* t);
 void context_restore(apl_thread* t);
