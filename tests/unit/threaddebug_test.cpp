@@ -198,4 +198,35 @@ TEST_F(ThreadDebug, AnErrorWithPauseMarkingPausesTheOthersThatHaveSomethingToRun
     threads_flags = saved;
 }
 
+TEST_F(ThreadDebug, RestartingLetsSuspendedThreadsGoOnAndTheSessionGoesToOneStillWaiting) {
+    // a defined function suspended on top of thread 1's own chain
+    pocket* fn = fix({U"r←f"}, U"f");
+    ASSERT_NE(fn, nullptr);
+    push_context_frame(CK_SUSPENDED);
+    pword(si_top(), CF_FUNCTION) = as_word(fn);
+    pocket* suspended = si_unlink_top();
+
+    list[0]->state = TS_RUNNING;
+    apl_thread* waiting = add(1, TS_SESSION, FLAG_PAUSED | FLAG_SELECTED);
+    waiting->ref(RW_SI) = as_word(suspended);
+    apl_thread* idle = add(2, TS_SESSION);               // at the session, nothing suspended
+    apl_thread* busy = add(3, TS_DELAY, FLAG_PAUSED, 0x12);
+    EXPECT_EQ(pick_next(false), nullptr);                // none of them can run
+    threads_restart();
+    EXPECT_TRUE(waiting->restart);
+    EXPECT_FALSE(idle->restart);
+    EXPECT_FALSE(busy->restart);
+    for (uint32_t n : {0u, 1u, 2u, 3u}) EXPECT_FALSE(thread_is_paused(n)) << n;
+    EXPECT_EQ(selected_or_suspended_thread(), 2);
+    EXPECT_TRUE(list[0]->flags & FLAG_YIELD);
+    EXPECT_EQ(pick_next(false), waiting);                // it goes on when next run
+
+    // with no other thread at the session the running one keeps it
+    waiting->restart = false;
+    idle->state = TS_DELAY;
+    waiting->state = TS_DELAY;
+    threads_restart();
+    EXPECT_EQ(selected_or_suspended_thread(), 0);
+}
+
 }  // namespace

@@ -364,7 +364,7 @@ bool is_ready(apl_thread* t, uint64_t now) {
     // the debugger's pause holds a thread back unless an interrupt waits for it
     if ((t->flags & 0x03) == 0x01) return false;
     if (t->state == TS_PENDING) return true;
-    if (t->state == TS_SESSION) return false;   // taken only when nothing else can run
+    if (t->state == TS_SESSION) return t->restart;   // else taken only when nothing else can run
     if (t->deadline && now >= t->deadline) {
         t->wake = 0;
         return true;
@@ -730,14 +730,26 @@ static bool thread_has_suspension() {
 // looked at and resumed; once nothing is suspended the thread ends without a
 // result.
 static void session_idle();
+
+// The debugger restarted the thread: its suspended function goes on from
+// its current line, as →⎕LC typed at its session would make it.
+[[noreturn]] static void resume_suspended_function(apl_thread* t) {
+    t->restart = false;
+    t->state = TS_RUNNING;
+    release_register(Rarg);
+    Rarg.pocket = as_word(ucs4_string_array(U"→⎕LC"));
+    session_loop(4);
+}
+
 static void thread_session_entry() {
     apl_thread* t = running_thread;
     if (!t || t->is_root) return;
     if (t->killed) die();
     if (thread_has_suspension()) {
-        if (t->state != TS_SESSION) select_thread(t);
+        if (t->state != TS_SESSION && !t->restart) select_thread(t);
         t->state = TS_SESSION;
-        session_idle();
+        if (!t->restart) session_idle();
+        if (t->restart) resume_suspended_function(t);
         return;
     }
     t->has_result = false;
@@ -766,6 +778,7 @@ static void session_idle() {
             switch_between(self, next);
             context_restore(self);
             if (self->killed) die();
+            if (self->restart) break;
             // threads that keep running leave the session its turn
             if (session_owner() == self && console_input_ready()) break;
             if (call_in_pending()) serve_thread_requests();

@@ -38,6 +38,7 @@ struct apl_thread {
     int state = TS_PENDING;
     uint32_t flags = 0;          // 0x10 selected, 0x40 not interruptible, 0x80 children inherit it
     bool started = false, killed = false, has_result = false, is_root = false;
+    bool restart = false;        // suspended at the session: resume the function when next run
     ucontext_t context{};
     void* stack = nullptr;
     fast_jmp_buf resume{};

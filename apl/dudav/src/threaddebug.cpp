@@ -300,3 +300,23 @@ static const int pause_on_error_installed = [] {
     };
     return 0;
 }();
+
+void threads_restart() {
+    apl_thread* self = root_thread();
+    for (apl_thread* t : list) {
+        t->flags &= ~(FLAG_PAUSED | FLAG_SELECTED);
+        // the running thread is busy with the command that asked for this
+        pocket* top = t == self ? nullptr : chain_of(t);
+        if (t->state == TS_SESSION && !t->killed && top && frame_is_function(top) && frame_is_suspended(top))
+            t->restart = true;
+    }
+    self->flags |= FLAG_YIELD;
+    // the session goes to the first other thread still at it; with none, the
+    // running thread keeps it, so that someone reads input
+    for (apl_thread* t : list)
+        if (t != self && t->state == TS_SESSION && !t->restart && !t->killed) {
+            t->flags |= FLAG_SELECTED;
+            return;
+        }
+    self->flags |= FLAG_SELECTED;
+}

@@ -41,6 +41,10 @@ void thread_activate(uint32_t number);
 // thread with something on its chain is paused (the uninterruptible and the
 // ending excepted).
 void threads_pause_on_error();
+// Every thread is unpaused and let go of the session; each other thread that
+// waits at the session with a suspended function goes on from its current
+// line when it next runs, and the running thread gives way at its next line.
+void threads_restart();
 bool thread_is_paused(uint32_t number);
 
 // The running chain's top frame is a suspended function.
