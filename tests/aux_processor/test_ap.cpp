@@ -20,7 +20,7 @@ namespace {
 
 constexpr int PARENT = 1;
 
-enum function_id : uint64_t { F_ECHO = 1, F_PAIR = 2, F_NAN = 3, F_QUIT = 4, F_JUNK = 5, F_EXIT = 6 };
+enum function_id : uint64_t { F_ECHO = 1, F_PAIR = 2, F_NAN = 3, F_QUIT = 4, F_JUNK = 5, F_EXIT = 6, F_SLOW = 7 };
 
 struct table_row {
     const char16_t* name;
@@ -32,7 +32,7 @@ const table_row table[] = {{u"\u2206Echo", 0x24, F_ECHO}, {u"\u2359Pair", 0x2C, 
 #else
 const table_row table[] = {
     {u"Echo", 0x24, F_ECHO}, {u"Pair", 0x2C, F_PAIR}, {u"Nan", 0x24, F_NAN}, {u"Quit", 0x24, F_QUIT},
-    {u"Junk", 0x24, F_JUNK}, {u"Exit", 0x24, F_EXIT},
+    {u"Junk", 0x24, F_JUNK}, {u"Exit", 0x24, F_EXIT}, {u"Slow", 0x24, F_SLOW},
 };
 #endif
 
@@ -122,6 +122,11 @@ void serve() {
             task_channel_hand_back(PARENT, 77);
             _exit(0);
         case F_EXIT: _exit(0);
+        case F_SLOW:   // answers late: the parent may have ended the exchange meanwhile
+            usleep(1500000);
+            Rslt.pocket = Rarg.pocket;
+            Rarg.pocket = 0;
+            break;
         default:  // F_ECHO, F_JUNK
             Rslt.pocket = Rarg.pocket;
             Rarg.pocket = 0;
@@ -169,11 +174,15 @@ int main() {
         return 0;
     for (;;) {
         if (!failed(serve)) continue;
-        // the parent ended the exchange (or is gone): wait for the next turn
-        for (;;) {
+        // the parent ended the exchange (or is gone): that is answered with
+        // a code of our own, then the next call is awaited; a hand-back that
+        // comes meanwhile (a turn with nothing addressed to us) is answered too
+        for (bool answer = true;;) {
+            if (answer && failed([] { task_channel_hand_back(PARENT, -1); })) return 0;
             int32_t code = 0;
             if (failed([&] { code = task_wait_turn(PARENT); })) return 0;
-            if (code == 0) break;
+            if (code == 0 && task_area()->to == own) break;
+            answer = code != -1;
         }
     }
 }

@@ -42,6 +42,7 @@ constexpr uint64_t AP_LOST_CODE = 77;        // the processor ends the link itse
 struct ap_link {
     int peer;          // 0: free
     uint32_t serial;
+    bool resync;       // an exchange was ended early: the processor's answer to that comes first
 };
 ap_link links[AP_LINKS];
 uint32_t next_serial = 0;
@@ -309,7 +310,12 @@ void ap_call_abandon() {
         active_peer = 0;
         active_row = -1;
         // a processor that is gone is let go: its functions no longer exist
-        if (!task_peer_alive(peer) || !task_channel_hand_back_quiet(peer, 0)) link_close(row);
+        if (!task_peer_alive(peer)) {
+            link_close(row);
+        } else if (!links[row].resync) {
+            if (!task_channel_hand_back_quiet(peer, 0)) link_close(row);
+            else links[row].resync = true;
+        }
     }
     if (starting_row >= 0) {
         int row = starting_row;
@@ -400,7 +406,7 @@ void quad_cmd_dyadic() {
     // the path is the whole command line: the argument texts stay here
     char* argv[] = {path, nullptr};
     int peer = task_peer_start(argv);
-    links[row] = {peer, serial};
+    links[row] = {peer, serial, false};
     starting_row = row;
 
     uint64_t n = read_word(peer);
@@ -470,6 +476,12 @@ void ap_call() {
     }
     active_peer = peer;
     active_row = row;
+    if (links[row].resync) {
+        // a processor answers the end of an exchange with a code of its
+        // own; what it sent before that belongs to the exchange that ended
+        while (task_wait_turn(peer) == 0) {}
+        links[row].resync = false;
+    }
     outer_hook = one_shot_error_hook;
     one_shot_error_hook = ap_lost_hook;
     uint8_t b[8];
