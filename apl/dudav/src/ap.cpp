@@ -18,6 +18,7 @@
 #include "event.h"
 #include "extfn.h"
 #include "heap.h"
+#include "idlewait.h"
 #include "iosys.h"
 #include "json.h"
 #include "names.h"
@@ -324,8 +325,33 @@ void ap_call_abandon() {
     }
 }
 
+// A processor none of whose functions is left in the workspace is let go.
+// The workspace keeps no count that a release could watch, so the session
+// looks now and then, as it waits for a line.
+constexpr uint64_t AP_SWEEP_MS = 1000;   // tuned: the least time between two looks
+uint64_t last_sweep_ms = 0;
+bool row_used[AP_LINKS];
+
+void release_unreferenced() {
+    if (!ap_running_count()) return;
+    uint64_t now = monotonic_ms();
+    if (now - last_sweep_ms < AP_SWEEP_MS) return;
+    last_sweep_ms = now;
+    memset(row_used, 0, sizeof row_used);
+    heap_for_each_pocket(
+        [](pocket* p, void*) {
+            if (pocket_kind_of(p) != KIND_TOKEN_POCKET || pword(p, TP_CODE) != EXTFN_CODE) return;
+            int row = live_row(pword(p, TP_LEFT));
+            if (row >= 0) row_used[row] = true;
+        },
+        nullptr);
+    for (int row = 0; row < AP_LINKS; row++)
+        if (links[row].peer && !row_used[row]) link_close(row);
+}
+
 void ap_module_hook(uint32_t code) {
     if (code == EVENT_ENDING || code == EVENT_DISCARD_WORKSPACE || code == EVENT_NEW_WORKSPACE) ap_release_all();
+    if (code == EVENT_NEXT_LINE) release_unreferenced();
 }
 
 }  // namespace
