@@ -171,21 +171,15 @@ bool search_folders(const char16_t* list, char16_t sep, const char* name, char* 
     return false;
 }
 
-// The program as a file along the workspace search, then along the
-// program search of the system; a name with a folder is taken as it is.
+// The program as an executable file along the workspace search (WSPATH);
+// a name with a folder is taken as it is.
 void find_program(const char* name, char* out, size_t room) {
     if (strchr(name, '/')) {
         if (strlen(name) >= room || !is_program(name)) signal_not_found();
         strcpy(out, name);
     } else {
         const char16_t* ws = config_value(u"WSPATH");
-        if (search_folders(ws && *ws ? ws : u".", u';', name, out, room)) return;
-        static char16_t path_list[8192];
-        const char* env = getenv("PATH");
-        size_t k = 0;
-        for (; env && *env && k + 1 < sizeof path_list / sizeof *path_list; env++) path_list[k++] = char16_t(uint8_t(*env));
-        path_list[k] = 0;
-        if (!search_folders(path_list, u':', name, out, room)) signal_not_found();
+        if (!search_folders(ws && *ws ? ws : u".", u';', name, out, room)) signal_not_found();
     }
     char resolved[PATH_MAX];
     if (realpath(out, resolved) && strlen(resolved) < room) strcpy(out, resolved);
