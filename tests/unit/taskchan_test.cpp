@@ -1,6 +1,7 @@
 // The task channel: bytes to a peer process and back through the shared
 // area, transfers larger than the area, and a peer that corrupts the header.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -76,6 +77,21 @@ TEST(TaskChannel, OffsetsOutsideTheAreaAreRefused) {
     // the area is usable again
     EXPECT_EQ(task_area()->write, TASK_AREA_HEADER);
     EXPECT_EQ(task_area()->end, TASK_AREA_BYTES);
+}
+
+TEST(TaskChannel, ClosingAPeerThatDoesNotEndStopsIt) {
+    test_support::fresh_workspace();
+    ASSERT_EQ(task_channel_init(), 0);
+    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                    const_cast<char*>("trap '' TERM HUP; exec sleep 60"), nullptr};
+    // started as the interpreter starts its processors; it never reads its link
+    int started = task_peer_start(argv);
+    EXPECT_TRUE(task_peer_alive(started));
+    auto t0 = std::chrono::steady_clock::now();
+    task_peer_close(started);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_FALSE(task_peer_alive(started));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "thread.h"
 #include "thread_internal.h"
 #include "threaddebug.h"
+#include "startup.h"
 
 using namespace thread_core;
 using namespace test_support;
@@ -130,6 +131,102 @@ TEST_F(ThreadDebug, ExternalCallsAreFoundOnEveryThreadsChain) {
     EXPECT_EQ(thread_window_key(1), 0);
     EXPECT_EQ(thread_window_key(9), -1);
     EXPECT_EQ(thread_of_window_key(77, -5), -5);
+}
+
+TEST_F(ThreadDebug, AnActivatedThreadRunsNextAndTheRunningOneGivesWay) {
+    list[0]->state = TS_RUNNING;
+    add(1, TS_PENDING);
+    add(2, TS_PENDING);
+    apl_thread* third = add(3, TS_PENDING, FLAG_PAUSED, 0x12);
+    thread_activate(3);
+    // without pause marking the pause stays, and a paused thread is not taken
+    EXPECT_TRUE(thread_is_paused(3));
+    EXPECT_EQ(pick_next(false)->number, 1u);
+    EXPECT_TRUE(list[0]->flags & FLAG_YIELD);
+
+    uint32_t saved = threads_flags;
+    threads_flags = THREADS_PAUSE_MARKING;
+    thread_activate(3);
+    EXPECT_FALSE(thread_is_paused(3));
+    EXPECT_EQ(pick_next(false), third);
+    EXPECT_EQ(pick_next(false)->number, 1u);   // once only
+    // the thread itself, or one that is gone, is never scheduled
+    thread_activate(0);
+    thread_activate(9);
+    EXPECT_EQ(pick_next(false)->number, 1u);
+    threads_flags = saved;
+}
+
+TEST_F(ThreadDebug, SwitchingFromTheWindowSelectsAThreadAtTheSessionElseInterruptsIt) {
+    list[0]->state = TS_RUNNING;
+    add(1, TS_SESSION, 0, 0x12);
+    add(2, TS_DELAY, 0, 0x12);
+    struct { uint32_t n; bool selected, interrupted; } cases[] = {
+        {1, true, false},    // suspended: the session goes to it
+        {2, false, true},    // busy: stopped where it runs, then at the session
+        {7, false, false},   // no such thread: nothing happens
+    };
+    for (auto& c : cases) {
+        thread_select(0);
+        thread_switch_from_window(c.n);
+        apl_thread* t = find_thread(c.n);
+        EXPECT_EQ(selected_or_suspended_thread() == int64_t(c.n), c.selected) << c.n;
+        EXPECT_EQ(t && (t->flags & FLAG_INTERRUPT), c.interrupted) << c.n;
+        EXPECT_EQ(scheduled_next == t && t, c.interrupted) << c.n;
+    }
+    scheduled_next = nullptr;
+}
+
+TEST_F(ThreadDebug, AnErrorWithPauseMarkingPausesTheOthersThatHaveSomethingToRun) {
+    list[0]->state = TS_RUNNING;
+    add(1, TS_DELAY, FLAG_SELECTED, 0x12);
+    add(2, TS_DELAY, FLAG_PAUSED);                  // nothing on its chain
+    add(3, TS_DELAY, FLAG_UNINTERRUPTIBLE, 0x12);   // left as it is
+    list[0]->flags |= FLAG_PAUSED;
+    uint32_t saved = threads_flags;
+    threads_flags = 0;
+    error_services.thread_suspended_marks();        // marking off: nothing changes
+    EXPECT_FALSE(thread_is_paused(1));
+    EXPECT_TRUE(thread_is_paused(2));
+    threads_flags = THREADS_PAUSE_MARKING;
+    error_services.thread_suspended_marks();
+    EXPECT_EQ(selected_or_suspended_thread(), 0);
+    EXPECT_FALSE(thread_is_paused(0));
+    EXPECT_TRUE(thread_is_paused(1));
+    EXPECT_FALSE(thread_is_paused(2));
+    EXPECT_FALSE(thread_is_paused(3));
+    threads_flags = saved;
+}
+
+TEST_F(ThreadDebug, RestartingLetsSuspendedThreadsGoOnAndTheSessionGoesToOneStillWaiting) {
+    // a defined function suspended on top of thread 1's own chain
+    pocket* fn = fix({U"r←f"}, U"f");
+    ASSERT_NE(fn, nullptr);
+    push_context_frame(CK_SUSPENDED);
+    pword(si_top(), CF_FUNCTION) = as_word(fn);
+    pocket* suspended = si_unlink_top();
+
+    list[0]->state = TS_RUNNING;
+    apl_thread* waiting = add(1, TS_SESSION, FLAG_PAUSED | FLAG_SELECTED);
+    waiting->ref(RW_SI) = as_word(suspended);
+    apl_thread* idle = add(2, TS_SESSION);               // at the session, nothing suspended
+    apl_thread* busy = add(3, TS_DELAY, FLAG_PAUSED, 0x12);
+    EXPECT_EQ(pick_next(false), nullptr);                // none of them can run
+    threads_restart();
+    EXPECT_TRUE(waiting->restart);
+    EXPECT_FALSE(idle->restart);
+    EXPECT_FALSE(busy->restart);
+    for (uint32_t n : {0u, 1u, 2u, 3u}) EXPECT_FALSE(thread_is_paused(n)) << n;
+    EXPECT_EQ(selected_or_suspended_thread(), 2);
+    EXPECT_TRUE(list[0]->flags & FLAG_YIELD);
+    EXPECT_EQ(pick_next(false), waiting);                // it goes on when next run
+
+    // with no other thread at the session the running one keeps it
+    waiting->restart = false;
+    idle->state = TS_DELAY;
+    waiting->state = TS_DELAY;
+    threads_restart();
+    EXPECT_EQ(selected_or_suspended_thread(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "evaluator.h"
+#include "ap.h"
 #include "fnarray.h"
 #include "names.h"
 #include "tokens.h"
@@ -145,6 +146,11 @@ void display_object(word* slot) {
     if (part[1] == FNARRAY_CODE && is_pocket_word(part[2])) {
         // a function array shows as the array of its functions
         slot_take(slot, add_ref(as_pocket(part[2])));
+        return;
+    }
+    if (part[1] == EXTFN_CODE && is_pocket_word(part[2])) {
+        // an external function shows as its name
+        slot_take(slot, external_function_display(obj));
         return;
     }
     if (part[1] == TK_NSREF && is_pocket_word(part[0])) {

@@ -41,6 +41,7 @@
 #include "nameclass.h"
 #include "search.h"
 #include "shell.h"
+#include "ap.h"
 #include "aplio.h"
 #include "thread.h"
 #include "nfile_fns.h"
@@ -298,6 +299,8 @@ static void fill_handler_tables() {
     set(117, delay_handler, handler_no_left);  // ⎕DL
     monadic_handler_table[133] = quad_cmd_monadic;  // ⎕SH
     monadic_handler_table[165] = quad_cmd_monadic;  // ⎕CMD
+    dyadic_handler_table[133] = quad_cmd_dyadic;  // name ⎕SH args
+    dyadic_handler_table[165] = quad_cmd_dyadic;  // name ⎕CMD args
     set(112, quad_arbin, quad_arbin_dyadic);  // ⎕ARBIN
     set(113, quad_arbout, quad_arbout_dyadic);  // ⎕ARBOUT
     set(195, quad_tcnums, handler_no_left);  // ⎕TCNUMS

@@ -1,6 +1,7 @@
 // Name classes: the decimal class of a value and of a symbol node, the special
 // names of a dfn, and the removal of a name's definition.
 #include "nameclass.h"
+#include "ap.h"
 #include "dfn.h"
 #include "fnbody.h"
 #include "fncall.h"
@@ -44,6 +45,7 @@ int callable_class(word v, int base) {
         // is held bare, its code the operator itself
         word code = pword(p, TP_CODE);
         if (!code) return callable_class(pword(p, TP_LEFT), base);
+        if (code == EXTFN_CODE) return base + 6;
         if (base == 40 && is_pocket_word(code) && !pword(p, TP_LEFT) && !pword(p, TP_RIGHT))
             return callable_class(code, base);
         return base + 3;

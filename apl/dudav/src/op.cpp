@@ -1,6 +1,7 @@
 // Token pockets, operator frames and operator_resume: the one dispatcher that
 // starts a derived function's body and continues it after an inner call.
 #include "op.h"
+#include "ap.h"
 #include "pcre_search.h"
 #include "fnarray.h"
 #include "indexassign.h"
@@ -168,6 +169,7 @@ void operator_resume(int flag, unsigned code) {
         case 73: ampersand_apply(flag); break;
         case 71: each_apply(flag); break;
         case FNARRAY_CODE: fnarray_apply(flag); break;
+        case EXTFN_CODE: external_call_dispatch(); break;
         case 69: space_bound_finish(); break;
         case 75: ibeam_apply(flag); break;
         case 98: axis_apply(flag); break;

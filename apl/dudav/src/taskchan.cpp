@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <csignal>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -28,6 +29,7 @@ namespace {
 constexpr int64_t INTERPRETER_ID = 1;      // the interpreter's number as a party
 constexpr int TASK_PEERS_MAX = 64;         // tuned: processors one workspace starts
 constexpr int TASK_POLL_MS = 100;          // how long a wait lasts before Ctrl-C is looked at
+constexpr int PEER_EXIT_GRACE_MS = 2000;   // tuned: time a closed peer has to end by itself
 
 struct turn_message {
     int32_t type;
@@ -193,10 +195,33 @@ void task_peer_close(int peer) {
     close(peers[k].socket);
     peers[k].socket = -1;
     if (peers[k].pid > 0) {
+        // a peer ends when its link closes; one that does not is stopped, so
+        // that closing never hangs the interpreter
         int status;
-        while (waitpid(peers[k].pid, &status, 0) < 0 && errno == EINTR) {}
+        for (int waited = 0;; waited += 10) {
+            pid_t r = waitpid(peers[k].pid, &status, WNOHANG);
+            if (r == peers[k].pid || (r < 0 && errno != EINTR)) break;
+            if (waited == PEER_EXIT_GRACE_MS) kill(peers[k].pid, SIGKILL);
+            usleep(10000);
+        }
     }
     peers[k].pid = -1;
+}
+
+bool task_peer_alive(int peer) {
+    int s = socket_of(peer);
+    if (s < 0) return false;
+    pollfd p{s, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return true;
+    if (p.revents & (POLLHUP | POLLERR)) return false;
+    char c;
+    return recv(s, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+}
+
+void task_peer_drain(int peer) {
+    int s = socket_of(peer);
+    turn_message m;
+    while (s >= 0 && recv(s, &m, sizeof m, MSG_DONTWAIT) == ssize_t(sizeof m)) {}
 }
 
 void task_send_and_wait(int peer) {
@@ -261,4 +286,11 @@ void task_channel_hand_back(int peer, int32_t code) {
     check_area();
     reset_template();
     send_message(peer, TASK_CODE, code);
+}
+
+bool task_channel_hand_back_quiet(int peer, int32_t code) {
+    if (area) reset_template();
+    int s = socket_of(peer);
+    turn_message m{TASK_CODE, code, self_id};
+    return s >= 0 && send(s, &m, sizeof m, MSG_NOSIGNAL) == ssize_t(sizeof m);
 }

@@ -36,6 +36,11 @@ int task_channel_attach(int memfd, int socket, int64_t own);
 int task_peer_start(char* const argv[]);
 // Ends the link to a peer (its socket is closed; the process is reaped).
 void task_peer_close(int peer);
+// Whether the peer's end of its link is still open.
+bool task_peer_alive(int peer);
+// Drops the turn messages the peer has sent and nobody waited for (those of
+// an exchange that was ended early); never waits.
+void task_peer_drain(int peer);
 
 // Writes n bytes for peer (handing it the turn whenever the area is full);
 // the count written.
@@ -47,6 +52,9 @@ size_t task_channel_read(int peer, void* bytes, size_t n);
 void task_send_and_wait(int peer);
 // Ends the exchange with peer: the area is reset and the code sent.
 void task_channel_hand_back(int peer, int32_t code);
+// The same on the error path: never signals; false when the peer did not
+// take the message.
+bool task_channel_hand_back_quiet(int peer, int32_t code);
 // The header, for the peer side and for checks; the area's memfd.
 task_area_header* task_area();
 int task_area_fd();

@@ -364,7 +364,7 @@ bool is_ready(apl_thread* t, uint64_t now) {
     // the debugger's pause holds a thread back unless an interrupt waits for it
     if ((t->flags & 0x03) == 0x01) return false;
     if (t->state == TS_PENDING) return true;
-    if (t->state == TS_SESSION) return false;   // taken only when nothing else can run
+    if (t->state == TS_SESSION) return t->restart;   // else taken only when nothing else can run
     if (t->deadline && now >= t->deadline) {
         t->wake = 0;
         return true;
@@ -379,8 +379,16 @@ bool is_ready(apl_thread* t, uint64_t now) {
 
 // The next thread that can run, after the running one in list order, or
 // (when none) the running one itself if it can; nullptr when none can.
+apl_thread* scheduled_next = nullptr;
+
 apl_thread* pick_next(bool include_self) {
     uint64_t now = monotonic_ms();
+    if (apl_thread* t = scheduled_next) {
+        scheduled_next = nullptr;
+        bool listed = false;
+        for (apl_thread* o : list) listed |= o == t;
+        if (listed && t != running_thread && is_ready(t, now)) return t;
+    }
     size_t n = list.size();
     size_t self = 0;
     for (size_t i = 0; i < n; i++)
@@ -411,6 +419,7 @@ apl_thread* choose_next() {
 }
 
 void remove_from_list(apl_thread* t) {
+    if (scheduled_next == t) scheduled_next = nullptr;
     for (size_t i = 0; i < list.size(); i++)
         if (list[i] == t) {
             list.erase(list.begin() + long(i));
@@ -721,14 +730,26 @@ static bool thread_has_suspension() {
 // looked at and resumed; once nothing is suspended the thread ends without a
 // result.
 static void session_idle();
+
+// The debugger restarted the thread: its suspended function goes on from
+// its current line, as →⎕LC typed at its session would make it.
+[[noreturn]] static void resume_suspended_function(apl_thread* t) {
+    t->restart = false;
+    t->state = TS_RUNNING;
+    release_register(Rarg);
+    Rarg.pocket = as_word(ucs4_string_array(U"→⎕LC"));
+    session_loop(4);
+}
+
 static void thread_session_entry() {
     apl_thread* t = running_thread;
     if (!t || t->is_root) return;
     if (t->killed) die();
     if (thread_has_suspension()) {
-        if (t->state != TS_SESSION) select_thread(t);
+        if (t->state != TS_SESSION && !t->restart) select_thread(t);
         t->state = TS_SESSION;
-        session_idle();
+        if (!t->restart) session_idle();
+        if (t->restart) resume_suspended_function(t);
         return;
     }
     t->has_result = false;
@@ -757,6 +778,7 @@ static void session_idle() {
             switch_between(self, next);
             context_restore(self);
             if (self->killed) die();
+            if (self->restart) break;
             // threads that keep running leave the session its turn
             if (session_owner() == self && console_input_ready()) break;
             if (call_in_pending()) serve_thread_requests();
@@ -849,8 +871,11 @@ bool thread_time_slice() {
     if (list.size() <= 1 || !running_thread) return false;
     if (timeslice_ms < 0) slice_start();
     if (timeslice_ms == 0) return false;
-    if (monotonic_ms() < slice_end) return false;
     apl_thread* self = running_thread;
+    // the debugger asked the running thread to give way at its next line
+    bool yield = self->flags & FLAG_YIELD;
+    self->flags &= ~FLAG_YIELD;
+    if (!yield && monotonic_ms() < slice_end) return false;
     // the session, when it waits, has every other turn: it may have input
     apl_thread* owner = session_owner();
     apl_thread* next = owner && owner != self && owner->state == TS_SESSION ? owner : pick_next(false);
@@ -897,6 +922,7 @@ static void spawn() {
     list.push_back(t);
     apl_thread_count = int(list.size());
     t->join_depth = spawn_join_depth();
+    t->join_locals = spawn_join_locals();
     self->children++;
     release_slot(&PFUNCTION);
     release_register(Rslt);

@@ -21,11 +21,16 @@ enum record_word : int {
     RW_TREE, RW_SPACE, RW_SYSVARS, RW_PENDING, RW_TRIGGERS, RW_ERRCTX, RW_DMXREC, RW_SIGNAL,
     RW_TNAMEV,
     RW_START_FN, RW_START_L, RW_START_R, RW_RESULT, RW_TOKENS_HELD, RW_TGET, RW_HOLD_REQUEST, RW_POOL,
+    RW_DETACHED,                 // the parent's localisations newer than the spawn, held while joined
     RECORD_REFS
 };
 
 // Thread flags.
+constexpr uint32_t FLAG_PAUSED = 0x01;     // the debugger holds it back
+constexpr uint32_t FLAG_INTERRUPT = 0x02;  // INTERRUPT when it next runs
+constexpr uint32_t FLAG_YIELD = 0x08;      // give way at the next line
 constexpr uint32_t FLAG_SELECTED = 0x10;   // owns the session
+constexpr uint32_t FLAG_UNINTERRUPTIBLE = 0x40;
 
 struct apl_thread {
     uint32_t number = 0;
@@ -33,6 +38,7 @@ struct apl_thread {
     int state = TS_PENDING;
     uint32_t flags = 0;          // 0x10 selected, 0x40 not interruptible, 0x80 children inherit it
     bool started = false, killed = false, has_result = false, is_root = false;
+    bool restart = false;        // suspended at the session: resume the function when next run
     ucontext_t context{};
     void* stack = nullptr;
     fast_jmp_buf resume{};
@@ -71,6 +77,7 @@ struct apl_thread {
     word& ref(int k) const { return pword(record(), MISC_HEADER_WORDS + k); }
     int slot = -1;               // index in the table record
     uint32_t join_depth = 0;     // the parent's function frames at the join point
+    uint32_t join_locals = 0;    // localisation frames after that function frame at the spawn
     uint32_t children = 0;       // threads this one spawned that have not ended
 };
 
@@ -89,6 +96,14 @@ apl_thread* thread_new_record();
 apl_thread* kept_thread(uint32_t n);
 void thread_drop_record(apl_thread* t);
 void remove_from_list(apl_thread* t);
+// The next thread that can run after the running one (the one the debugger
+// put next first); with include_self the running one when none other can.
+apl_thread* pick_next(bool include_self);
+// The thread the scheduler takes first at the next switch, or nullptr.
+extern apl_thread* scheduled_next;
+// )TID's switch without its message: the session goes to the thread when it
+// waits there (or is the running one); false when it cannot.
+bool thread_tid_switch(uint32_t number);
 word* tname_cell();
 // The running chain continues into the parent's frames at the spawn point
 // (join), and gives them back (unjoin) before the thread is left.
@@ -97,6 +112,7 @@ void si_unjoin_chains();
 // The running thread's function frames above its boundary, where a child
 // spawned now joins; lowered for the children as the thread returns.
 uint32_t spawn_join_depth();
+uint32_t spawn_join_locals();
 void join_depth_lower();
 void context_save(apl_thread* t);
 void context_restore(apl_thread* t);

@@ -9,6 +9,7 @@
 #include "exec.h"
 #include "frameview.h"
 #include "si.h"
+#include "startup.h"
 #include "sysvars.h"
 #include "thread_internal.h"
 
@@ -16,7 +17,7 @@ using namespace thread_core;
 
 namespace {
 
-constexpr uint32_t FLAG_PAUSED = 0x01, FLAG_INTERRUPT = 0x02, FLAG_UNINTERRUPTIBLE = 0x40;
+constexpr uint32_t FLAG_ENDING = 0x04;   // left out of pause marking, as the uninterruptible are
 
 // The state texts; a leading ⎕ is the quad character itself.
 struct state_text {
@@ -246,4 +247,76 @@ uint32_t external_call_state() {
     for (apl_thread* t : list)
         if (t != running_thread) scan(chain_of(t));
     return bits;
+}
+
+// The thread runs at the next switch, and the running thread gives way at
+// its next line.
+void thread_schedule_next(uint32_t number) {
+    apl_thread* self = root_thread();
+    apl_thread* t = find_thread(number);
+    if (!t || t == self) return;
+    scheduled_next = t;
+    self->flags |= FLAG_YIELD;
+}
+
+namespace {
+// With pause marking on, the thread left is paused as its chain says and
+// the one gone to is let go.
+void pause_marks_for_switch(apl_thread* target) {
+    if (!(threads_flags & THREADS_PAUSE_MARKING)) return;
+    pause_by_chain(root_thread());
+    target->flags &= ~FLAG_PAUSED;
+}
+}  // namespace
+
+void thread_switch_from_window(uint32_t number) {
+    apl_thread* t = thread_of(number);
+    if (!t) return;
+    pause_marks_for_switch(t);
+    if (thread_tid_switch(number)) return;
+    // a thread busy elsewhere is stopped where it runs, and so comes to the session
+    t->flags |= FLAG_INTERRUPT;
+    thread_schedule_next(number);
+}
+
+void thread_activate(uint32_t number) {
+    apl_thread* t = thread_of(number);
+    if (!t) return;
+    pause_marks_for_switch(t);
+    thread_schedule_next(number);
+}
+
+void threads_pause_on_error() {
+    apl_thread* self = root_thread();
+    thread_select(self->number);
+    for (apl_thread* t : list)
+        if (!(t->flags & (FLAG_UNINTERRUPTIBLE | FLAG_ENDING))) pause_by_chain(t);
+    self->flags &= ~FLAG_PAUSED;
+}
+
+static const int pause_on_error_installed = [] {
+    error_services.thread_suspended_marks = [] {
+        if (threads_flags & THREADS_PAUSE_MARKING) threads_pause_on_error();
+    };
+    return 0;
+}();
+
+void threads_restart() {
+    apl_thread* self = root_thread();
+    for (apl_thread* t : list) {
+        t->flags &= ~(FLAG_PAUSED | FLAG_SELECTED);
+        // the running thread is busy with the command that asked for this
+        pocket* top = t == self ? nullptr : chain_of(t);
+        if (t->state == TS_SESSION && !t->killed && top && frame_is_function(top) && frame_is_suspended(top))
+            t->restart = true;
+    }
+    self->flags |= FLAG_YIELD;
+    // the session goes to the first other thread still at it; with none, the
+    // running thread keeps it, so that someone reads input
+    for (apl_thread* t : list)
+        if (t != self && t->state == TS_SESSION && !t->restart && !t->killed) {
+            t->flags |= FLAG_SELECTED;
+            return;
+        }
+    self->flags |= FLAG_SELECTED;
 }

@@ -25,6 +25,26 @@ void thread_select(uint32_t number);
 void select_suspended_thread();
 int64_t selected_or_suspended_thread();          // -1 when none
 void threads_set_pause_all(bool on);
+// Bit of the "Threads\Flags" setting: other threads are paused when an error
+// stops a thread and when the session switches threads.
+constexpr uint32_t THREADS_PAUSE_MARKING = 0x02;
+// The thread runs at the next switch; the running thread gives way at its
+// next line.
+void thread_schedule_next(uint32_t number);
+// The Threads window's switch: pause marks (when marking is on), then the
+// session goes to the thread as )TID does; a thread that is not at the
+// session is interrupted where it runs and scheduled next.
+void thread_switch_from_window(uint32_t number);
+// The same without the switch: pause marks, then scheduled next.
+void thread_activate(uint32_t number);
+// An error stopped the running thread: it takes the session, and every other
+// thread with something on its chain is paused (the uninterruptible and the
+// ending excepted).
+void threads_pause_on_error();
+// Every thread is unpaused and let go of the session; each other thread that
+// waits at the session with a suspended function goes on from its current
+// line when it next runs, and the running thread gives way at its next line.
+void threads_restart();
 bool thread_is_paused(uint32_t number);
 
 // The running chain's top frame is a suspended function.

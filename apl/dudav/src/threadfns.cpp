@@ -256,6 +256,19 @@ void quad_tkill_dyadic() {
 
 // ---- )TID ----
 
+namespace thread_core {
+// The session goes to a thread that waits at it (suspended, or thread 0
+// between lines); the thread that ran the command hands it over when it is
+// back at the session.
+bool thread_tid_switch(uint32_t number) {
+    apl_thread* t = find_thread(number);
+    if (t && t == running_thread) return true;
+    if (!t || t->state != TS_SESSION || t->killed) return false;
+    thread_select(t->number);
+    return true;
+}
+}  // namespace thread_core
+
 void tid_command(char32_t* text) {
     while (*text == U' ') text++;
     char line[64];
@@ -275,12 +288,7 @@ void tid_command(char32_t* text) {
         host_output_narrow(line);
         return;
     }
-    // the session goes to a thread that waits at it (suspended, or thread 0
-    // between lines); the thread that ran the command hands it over when it
-    // is back at the session
-    apl_thread* t = n >= 0 && n <= 0xFFFFFFFFLL ? find_thread(uint32_t(n)) : nullptr;
-    if (t && t->state == TS_SESSION && !t->killed) {
-        thread_select(t->number);
+    if (n >= 0 && n <= 0xFFFFFFFFLL && thread_tid_switch(uint32_t(n))) {
         snprintf(line, sizeof line, "was %u\n", me);
         host_output_narrow(line);
         return;

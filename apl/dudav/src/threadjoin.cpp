@@ -43,6 +43,53 @@ pocket* chain_end(pocket* f) {
     return f;
 }
 
+pocket* function_below(pocket* f) {
+    for (f = f ? frame_link(f) : nullptr; f && !frame_is_function(f); f = frame_link(f)) {}
+    return f;
+}
+
+bool is_locals(word w) { return is_pocket_word(w) && frame_class_of(as_pocket(w)) == FC_LOCALS; }
+
+uint32_t locals_after(pocket* f) {
+    uint32_t c = 0;
+    for (word w = f ? pword(f, 3) : 0; is_locals(w); w = pword(as_pocket(w), 3)) c++;
+    return c;
+}
+
+// The function frame a spawn happens in: the running chain's top one above
+// its boundary.
+pocket* own_top_function(pocket* top) {
+    for (pocket* f = top; f && !is_boundary(f); f = frame_link(f))
+        if (frame_is_function(f)) return f;
+    return nullptr;
+}
+
+// A child sees the parent's localisations as they stood at the spawn: those
+// the function it joins under has gained since are held apart while the
+// chains are joined.
+void detach_newer_locals(apl_thread* t, pocket* boundary) {
+    pocket* f = function_below(boundary);
+    uint32_t c = locals_after(f);
+    if (!f || c <= t->join_locals) return;
+    word first = pword(f, 3);
+    pocket* last = as_pocket(first);
+    for (uint32_t k = 1; k < c - t->join_locals; k++) last = frame_link(last);
+    pword(f, 3) = pword(last, 3);
+    pword(last, 3) = 0;
+    t->ref(RW_DETACHED) = first;
+}
+
+void reattach_locals(apl_thread* t, pocket* boundary) {
+    word first = t->ref(RW_DETACHED);
+    if (!is_pocket_word(first)) return;
+    t->ref(RW_DETACHED) = 0;
+    pocket* f = function_below(boundary);
+    if (!f) system_error(808);
+    pocket* last = chain_end(as_pocket(first));
+    pword(last, 3) = pword(f, 3);
+    pword(f, 3) = first;
+}
+
 }  // namespace
 
 // Nothing here allocates: the frames stay where they are.
@@ -56,6 +103,7 @@ void si_join_chains() {
         word* cut = join_point(&p->ref(RW_SI), t->join_depth);
         pword(end, 3) = *cut;
         *cut = 0;
+        detach_newer_locals(t, end);
         end = chain_end(end);
         t = p;
     }
@@ -73,6 +121,8 @@ void si_unjoin_chains() {
         if (!is_pocket_word(below)) break;
         apl_thread* p = find_thread(c->parent);
         if (!p) break;   // (never joined to a missing parent)
+        reattach_locals(c, f);
+        below = pword(f, 3);
         pword(f, 3) = 0;
         word* holder = &p->ref(RW_SI);
         if (!is_pocket_word(*holder)) *holder = below;
@@ -84,6 +134,7 @@ void si_unjoin_chains() {
 }
 
 uint32_t spawn_join_depth() { return uint32_t(own_function_frames(si_top())); }
+uint32_t spawn_join_locals() { return locals_after(own_top_function(si_top())); }
 
 // The running thread has returned from functions: a child spawned deeper
 // than it now stands joins at the depth it has come back to, so that it never
@@ -92,8 +143,13 @@ void join_depth_lower() {
     apl_thread* self = running_thread;
     if (!self || !self->children) return;
     uint32_t i = uint32_t(own_function_frames(si_top()));
-    for (apl_thread* c : list)
-        if (c->parent == self->number && c != self && c->join_depth > i) c->join_depth = i;
+    uint32_t locals = spawn_join_locals();
+    for (apl_thread* c : list) {
+        if (c->parent != self->number || c == self) continue;
+        if (c->join_depth > i) c->join_depth = i, c->join_locals = locals;
+        // localisations popped since the spawn are not looked for again
+        if (c->join_depth == i && c->join_locals > locals) c->join_locals = locals;
+    }
 }
 
 }  // namespace thread_core

@@ -1,0 +1,39 @@
+// Auxiliary processors: programs started by name ⎕CMD args (or ⎕SH) that
+// offer functions to the workspace and serve their calls over the task
+// channel; the external function objects that stand for such functions.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Token code of an external function object (a closed token pocket): word 3
+// the processor's record (counted), word 5 a nested pair of the function's
+// name and its numbers (identifier low and high half, class word, call kind).
+constexpr unsigned EXTFN_CODE = 232;
+
+// Class word bits that the processor gives each function.
+constexpr uint32_t APF_RIGHT = 0x04, APF_LEFT = 0x08, APF_RESULT = 0x20;
+
+// Call kinds of external function objects.
+enum external_call_kind : uint32_t { ECK_AUX_PROCESSOR = 0, ECK_NATIVE = 1, ECK_COM = 2, ECK_GUI = 3,
+                                     ECK_DOTNET = 4, ECK_TASK = 5 };
+
+// name ⎕CMD args, name ⎕SH args: starts the processor and binds its
+// functions in the current namespace.
+void quad_cmd_dyadic();
+// Calls the external function object in the function register with the
+// argument registers by its call kind, checks the array it returned, and
+// releases the registers as an operator body does (operator_resume).
+void external_call_dispatch();
+// The call of an auxiliary-processor function (kind 0): the result in Rslt.
+void ap_call();
+// The display form of an external function object: its name.
+pocket* external_function_display(pocket* f);
+// Whether the value is an external function object.
+bool is_external_function(word v);
+// Ends every processor (the workspace is cleared or the interpreter ends).
+void ap_release_all();
+// The number of processors running.
+int ap_running_count();
+// Whether a class word is one a processor may give (the rule its table is
+// checked by).
+bool ap_class_word_valid(uint64_t cls);
