@@ -1673,7 +1673,8 @@ void fix_entry(bool has_left) {
         temps_push(&hl, nullptr);
         int kind = 0;
         int e = script_file_load(name + 7, n - 7, &hl.pocket, &file_holder.pocket, &kind);
-        if (e) signal_error(ERR_DOMAIN, 0, 0, "oo_fix", __LINE__);
+        // the read's own error (FILE NAME ERROR for a file that is not there)
+        if (e) signal_error(uint32_t(e), 0, 0, "oo_fix", __LINE__);
         release_register(Rarg);
         temps_pop(&hl);
         Rarg.pocket = hl.pocket;
