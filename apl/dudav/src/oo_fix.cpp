@@ -13,6 +13,7 @@
 #include "fncall.h"
 #include "nspath.h"
 #include "oo.h"
+#include "oo_outline.h"
 #include "oo_script.h"
 #include "op.h"
 #include "si.h"
@@ -997,6 +998,53 @@ void check_interfaces(temps_node* home) {
 }
 
 // The definitions and members, made from the items (no APL runs here).
+// One outline entry for each definition and function of the script, kept
+// with the source of every definition, so that a function's lines can be
+// found in the script again.
+void record_outline(temps_node* home) {
+    temps_node hl;
+    temps_push(&hl, nullptr);
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        unsigned kind;
+        uint32_t flags = 0;
+        if (it.type == SI_OPEN) kind = it.kind == NSF_CLASS ? OK_CLASS : it.kind == NSF_INTERFACE ? OK_INTERFACE : OK_NAMESPACE;
+        else if (it.type == SI_FUNCTION) kind = OK_FUNCTION, flags = it.kind == 1 ? MF_PROPERTY_GET | MF_PROPERTY_SET : it.flags;
+        else if (it.type == SI_DFN) kind = OK_DFN, flags = it.flags;
+        else continue;
+        temps_node hn;
+        temps_push(&hn, nullptr);
+        if (it.type == SI_OPEN) {
+            word ns = items_of(of_ref(fix_frame(), FX_DEFS))[k];
+            word n = is_pocket_word(ns) ? pword(as_pocket(ns), NS_NAME) : 0;
+            if (is_pocket_word(n)) hn.pocket = as_word(add_ref(as_pocket(n)));
+        } else {
+            set_current_space(def_space(it.parent, home));
+            text_span name = it.type == SI_FUNCTION ? header_function_name(it, nullptr) : it.name;
+            pocket* n = name.length ? symbol_lookup(g_script.text + name.at, name.length, ET_WCHAR32, lookup_no_insert, 0)
+                                    : nullptr;
+            if (n) hn.pocket = as_word(add_ref(n));
+        }
+        pocket* e = outline_entry_new(&hn.pocket, it.first, it.last, kind);
+        unsigned level = 0;
+        for (int32_t p = it.parent; p >= 0; p = g_script.items[p].parent) level++;
+        pword(e, OE_LEVEL) = level;
+        pword(e, OE_FLAGS) = flags;
+        outline_insert_sorted(&hl.pocket, e);
+        temps_pop(&hn);
+        release_word(hn.pocket);
+    }
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        if (g_script.items[k].type != SI_OPEN) continue;
+        word ns = items_of(of_ref(fix_frame(), FX_DEFS))[k];
+        word src = is_pocket_word(ns) ? class_info_item(as_pocket(ns), CI_SOURCE) : 0;
+        if (!is_pocket_word(src) || pocket_element_count(as_pocket(src)) < 4) continue;
+        store_counted(&items_of(src)[3], hl.pocket);
+    }
+    temps_pop(&hl);
+    release_word(hl.pocket);
+}
+
 void build_definitions(temps_node* home, int mode) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
@@ -1032,7 +1080,9 @@ void build_definitions(temps_node* home, int mode) {
                 temps_push(&h2, count);
                 temps_node hsrc;
                 temps_push(&hsrc, add_ref(as_pocket(of_ref(fix_frame(), FX_SOURCE))));
-                pocket* src = nested_of({&hsrc, &h1, &h2});
+                // (lines first count outline): the outline comes when every
+                // definition of the script is made
+                pocket* src = nested_of({&hsrc, &h1, &h2, nullptr});
                 temps_pop(&hsrc);
                 release_word(hsrc.pocket);
                 temps_node h3;
@@ -1253,6 +1303,7 @@ void build_definitions(temps_node* home, int mode) {
     resolve_bases(home);
     build_implementations(home);
     check_interfaces(home);
+    record_outline(home);
 }
 
 // Stores the value of a finished job.
