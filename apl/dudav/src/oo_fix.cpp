@@ -866,7 +866,7 @@ void build_triggers(temps_node* home) {
             temps_node lines;
             temps_push(&lines, pocket_alloc(ET_NESTED, 1, 8));
             set_line(&lines, 0, text32(U"{⍙R}←⍙I ⍙TRIG ⍙ON;⍙A"));
-            set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
+            set_line(&lines, 1, text32(U"⍙A ⍙ON←⍙ON"));
             set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(field).put(U"'").done());
             set_line(&lines, 3, text32(U"⍙A.NewValue←⊃⌽⍙ON"));
             set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
