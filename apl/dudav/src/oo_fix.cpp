@@ -12,6 +12,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "nspath.h"
+#include "fnattr.h"
 #include "oo.h"
 #include "oo_outline.h"
 #include "oo_script.h"
@@ -998,6 +999,26 @@ void check_interfaces(temps_node* home) {
 }
 
 // The definitions and members, made from the items (no APL runs here).
+// A member function's attributes record: its member flags, the argument
+// text of its :Base call and the names its :Implements statement gives.
+void attach_attributes(temps_node* hnode, const script_item& it, uint32_t flags) {
+    temps_node ha;
+    temps_push(&ha, alloc_function_attributes());
+    pword(as_pocket(ha.pocket), FS_FLAGS) = flags;
+    if ((flags & MF_BASE_CALL) && it.extra.length) {
+        pocket* t = script_span_text(it.extra);
+        pword(as_pocket(ha.pocket), FS_SLOT1) = as_word(t);
+    }
+    text_span named = (flags & MF_TRIGGER) ? it.extra : it.implements;
+    if (named.length) {
+        pocket* t = script_span_text(named);
+        pword(as_pocket(ha.pocket), FS_SLOT4) = as_word(t);
+    }
+    function_attributes_set(as_pocket(hnode->pocket), ha.pocket);
+    temps_pop(&ha);
+    release_word(ha.pocket);
+}
+
 // One outline entry for each definition and function of the script, kept
 // with the source of every definition, so that a function's lines can be
 // found in the script again.
@@ -1155,7 +1176,11 @@ void build_definitions(temps_node* home, int mode) {
                 pocket* space = current_space();
                 if (ns_flags(space) & NSF_INTERFACE) flags = (flags | 0x8021) & ~MF_SHARED;
                 if (flags & MF_DESTRUCTOR) flags = (flags | MF_INSTANCE) & ~MF_SHARED;
-                if (is_oo_space(space)) set_member_flags(node, flags);
+                if (is_oo_space(space)) {
+                    set_member_flags(node, flags);
+                    attach_attributes(&hnode, it, flags);
+                    node = as_pocket(hnode.pocket);
+                }
                 check_member(it, as_pocket(sn_value(node)));
                 if (flags & (MF_CONSTRUCTOR | MF_DESTRUCTOR)) {
                     temps_node hsp;
