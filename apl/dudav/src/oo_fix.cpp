@@ -1242,6 +1242,16 @@ void build_definitions(temps_node* home, int mode) {
             case SI_DFN: {
                 set_current_space(def_space(it.parent, home));
                 pocket* node = fix_bound(script_lines_vector(it.first, it.last));
+                if (!node && it.first == it.last && it.parent >= 0) {
+                    // a one-line dfn the tokeniser reads as an idiom ({⍵})
+                    // is no definition text: its assignment runs at fix time
+                    temps_node hs;
+                    temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
+                    add_job(JOB_STATEMENT, &hs, script_line_text(it.first), {}, it.first);
+                    temps_pop(&hs);
+                    release_word(hs.pocket);
+                    break;
+                }
                 if (!node) {
                     script_report(537, it.first, 0);
                     break;
