@@ -94,8 +94,10 @@ int name_item(unsigned index) {
     // A niladic function runs through the machine and comes back to the walk
     // with its value: the mark sends that value to this chain.
     chain(chain_frame())[CH_NILADIC] = 1;
-    pocket* symbol = relookup_symbol(as_pocket(v));
-    if (oo_dotted_member_hook && is_oo_space(current_space())) symbol = oo_dotted_member_hook(symbol, chain_start_space());
+    // in an object the member search resolves the name itself
+    pocket* symbol = oo_dotted_member_hook && is_oo_space(current_space())
+                         ? oo_dotted_member_hook(as_pocket(v), chain_start_space())
+                         : relookup_symbol(as_pocket(v));
     int step;
     word* c = chain(chain_frame());
     // the last name of a chain that is the whole statement: a niladic

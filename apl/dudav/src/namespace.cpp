@@ -349,6 +349,25 @@ struct scan_state {
     bool failed = false;
     uint64_t destructors = 0;
 };
+
+// The scan runs at every release of a namespace held once, mostly over a
+// handful of records: its work areas are kept from one scan to the next
+// rather than allocated and cleared each time. Areas grown past this many
+// entries are given back after the scan.
+constexpr uint64_t SCAN_KEEP_ENTRIES = 4096;  // tuned
+struct scan_areas {
+    pocket** recs = nullptr;
+    uint64_t caprecs = 0;
+    uint64_t* hkeys = nullptr;
+    uint32_t* hvals = nullptr;
+    uint64_t hcap = 0;
+    scan_edge* edges = nullptr;
+    uint64_t capedges = 0;
+    void* work = nullptr;   // the spread's arrays, one block
+    uint64_t capwork = 0;   // bytes
+    bool busy = false;
+};
+scan_areas kept_areas;
 }  // namespace
 
 static bool grow(void** p, uint64_t* cap, size_t elem) {
@@ -497,6 +516,14 @@ static bool seeds_reach(pocket* p) {
 static int64_t outside_holders(pocket* root, uint64_t* destructors) {
     scan_state s;
     s.root = root;
+    scan_areas& kept = kept_areas;
+    bool reuse = !kept.busy;
+    if (reuse) {
+        kept.busy = true;
+        s.recs = kept.recs, s.caprecs = kept.caprecs;
+        s.hkeys = kept.hkeys, s.hvals = kept.hvals, s.hcap = kept.hcap;
+        s.edges = kept.edges, s.capedges = kept.capedges;
+    }
     int64_t total = -1;
     bool counted = false;
     if (content_index(s, root) >= 0) {
@@ -511,24 +538,40 @@ static int64_t outside_holders(pocket* root, uint64_t* destructors) {
     uint64_t* first = nullptr;
     uint32_t* order = nullptr;
     uint32_t* queue = nullptr;
+    void* block = nullptr;
     if (!s.failed) {
         uint64_t n = s.nrecs;
-        reach = static_cast<uint8_t*>(calloc(n, 1));
-        first = static_cast<uint64_t*>(calloc(n + 1, sizeof(uint64_t)));
-        order = static_cast<uint32_t*>(malloc((s.nedges + 1) * sizeof(uint32_t)));
-        queue = static_cast<uint32_t*>(malloc((n + 1) * sizeof(uint32_t)));
-        if (reach && first && order && queue) {
+        // one block: first and fill (n+1 words each), order, queue, reach
+        uint64_t bytes = 2 * (n + 1) * sizeof(uint64_t) + (s.nedges + 1 + n + 1) * sizeof(uint32_t) + n + 8;
+        if (reuse && bytes <= kept.capwork) {
+            block = kept.work;
+        } else {
+            block = malloc(bytes);
+            if (block && reuse) {
+                free(kept.work);
+                kept.work = block, kept.capwork = bytes;
+            }
+        }
+        uint64_t* fill = nullptr;
+        if (block) {
+            first = static_cast<uint64_t*>(block);
+            fill = first + (n + 1);
+            order = reinterpret_cast<uint32_t*>(fill + (n + 1));
+            queue = order + (s.nedges + 1);
+            reach = reinterpret_cast<uint8_t*>(queue + (n + 1));
+            memset(first, 0, (n + 1) * sizeof(uint64_t));
+            memset(reach, 0, n);
+        }
+        if (block) {
             // Reverse adjacency over the value links, then a breadth-first
             // spread from the namespaces and references back to their holders.
             for (uint64_t e = 0; e < s.nedges; e++)
                 if (!s.edges[e].structural) first[s.edges[e].to + 1]++;
             for (uint64_t i = 0; i < n; i++) first[i + 1] += first[i];
-            uint64_t* fill = static_cast<uint64_t*>(malloc((n + 1) * sizeof(uint64_t)));
-            if (fill) {
+            {
                 memcpy(fill, first, (n + 1) * sizeof(uint64_t));
                 for (uint64_t e = 0; e < s.nedges; e++)
                     if (!s.edges[e].structural) order[fill[s.edges[e].to]++] = s.edges[e].from;
-                free(fill);
                 uint64_t qh = 0, qt = 0;
                 for (uint64_t i = 0; i < n; i++)
                     if (seeds_reach(s.recs[i])) { reach[i] = 1; queue[qt++] = uint32_t(i); }
@@ -549,14 +592,37 @@ static int64_t outside_holders(pocket* root, uint64_t* destructors) {
         }
     }
     *destructors = s.destructors;
-    free(reach);
-    free(first);
-    free(order);
-    free(queue);
-    free(s.recs);
-    free(s.hkeys);
-    free(s.hvals);
-    free(s.edges);
+    if (reuse) {
+        // the hash's used cells are cleared for the next scan
+        if (s.hkeys) {
+            if (s.nrecs * 8 < s.hcap) {
+                for (uint64_t i = 0; i < s.nrecs; i++) {
+                    word a = as_word(s.recs[i]);
+                    uint64_t j = hash_of(a, s.hcap);
+                    while (s.hkeys[j] != a) j = (j + 1) & (s.hcap - 1);
+                    s.hkeys[j] = 0;
+                }
+            } else {
+                memset(s.hkeys, 0, s.hcap * sizeof(uint64_t));
+            }
+        }
+        if (s.hcap > SCAN_KEEP_ENTRIES * 2 || s.caprecs > SCAN_KEEP_ENTRIES || s.capedges > SCAN_KEEP_ENTRIES ||
+            kept.capwork > SCAN_KEEP_ENTRIES * 32) {
+            free(s.recs), free(s.hkeys), free(s.hvals), free(s.edges), free(kept.work);
+            kept = scan_areas{};
+        } else {
+            kept.recs = s.recs, kept.caprecs = s.caprecs;
+            kept.hkeys = s.hkeys, kept.hvals = s.hvals, kept.hcap = s.hcap;
+            kept.edges = s.edges, kept.capedges = s.capedges;
+        }
+        kept.busy = false;
+    } else {
+        if (block) free(block);
+        free(s.recs);
+        free(s.hkeys);
+        free(s.hvals);
+        free(s.edges);
+    }
     // Reported only now, so that the work areas are not lost with the report.
     if (counted && total < 0) system_error(204);
     return counted ? total : -1;

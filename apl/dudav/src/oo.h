@@ -46,7 +46,9 @@ constexpr uint64_t SN_PROPERTY_MARKS = SN_READONLY | SN_NOT_BY_NAME;
 inline bool is_property_node(const pocket* n) { return (n->flags & SN_PROPERTY_MARKS) == SN_PROPERTY_MARKS; }
 // A field with triggers: a variable node that is not assigned by name alone.
 inline bool is_triggered_field(const pocket* n) {
-    return (n->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && ((n->flags >> 12) & 0xF) == 2;
+    // a field that has no value yet is a name without one
+    unsigned c = (n->flags >> 12) & 0xF;
+    return (n->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && (c == 2 || c == 0);
 }
 constexpr uint64_t SN_SHARED = SN_ATTR28;
 

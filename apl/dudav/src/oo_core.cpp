@@ -18,7 +18,8 @@ int oo_base_flag = 0;
 // Set by name evaluation: a name undefined in the current tree is looked
 // for along the class chain (names_eval.cpp calls through it).
 pocket* (*oo_member_search_hook)(pocket* symbol) = nullptr;
-// A name reached by a dotted chain from outside the object: the access check.
+// A name reached by a dotted chain: found in the object or along its class
+// chain, then the access check.
 pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from) = nullptr;
 
 pocket* class_info_of(pocket* ns) {
@@ -130,6 +131,8 @@ static pocket* member_search_chain(pocket* symbol);
 // A name of the code of a class: a member of the chain, else a name of the
 // namespaces the class is defined in.
 static pocket* member_search(pocket* symbol) {
+    // a name the running code localised hides the members by that name
+    if (symbol->flags & SN_LOCALISED) return nullptr;
     if (pocket* m = member_search_chain(symbol)) return m;
     // an assignment makes the name in the object itself
     if (assign_target_pending) return nullptr;
@@ -183,8 +186,24 @@ static pocket* member_search_chain(pocket* symbol) {
 // are visible only when public; constructors and destructors never by name.
 static pocket* cast_member(pocket* symbol, bool* through_interface);
 
-static pocket* dotted_member(pocket* symbol, pocket* from) {
+static pocket* dotted_member_access(pocket* m, pocket* from, pocket* here);
+
+static pocket* dotted_member(pocket* name, pocket* from) {
     pocket* here = current_space();
+    // A member the object does not hold itself (a method, a shared field) is
+    // found along the class chain without first making the object an empty
+    // node by its name; that node would be made and dropped at every call.
+    if (!oo_base_flag && !assign_target_pending && !(ns_flags(here) & NSF_CAST_VIEW) && is_oo_space(here)) {
+        pocket* owner = sn_owner_ref(name);
+        bool own = !owner || owner == here ||
+                   (is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)) ||
+                   sn_class(name) == NC_SYSTEM || node_owner_space(name) == here;
+        if (!own && !lookup_node_name(lookup_no_insert, name)) {
+            if (pocket* m = member_search_chain(name)) return dotted_member_access(m, from, here);
+        }
+    }
+    pocket* symbol = relookup_symbol(name);
+    here = current_space();
     if (!is_oo_space(here)) return symbol;
     pocket* m = symbol;
     if ((ns_flags(here) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(here, CI_IMPLEMENTS))) {
@@ -203,6 +222,11 @@ static pocket* dotted_member(pocket* symbol, pocket* from) {
         // the names around a class are not its members
         else if (!assign_target_pending) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
     }
+    return dotted_member_access(m, from, here);
+}
+
+// The access rules of a member reached from another space.
+static pocket* dotted_member_access(pocket* m, pocket* from, pocket* here) {
     if ((m->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && sn_class(m) == NC_FUNCTION)
         signal_error(ERR_SYNTAX, 0, 0, "oo_core", 157);
     if (from == here || sn_class(m) == NC_UNDEFINED || (m->flags & SN_PUBLIC)) return m;

@@ -13,7 +13,9 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "nspath.h"
+#include "fnattr.h"
 #include "oo.h"
+#include "oo_outline.h"
 #include "oo_script.h"
 #include "op.h"
 #include "si.h"
@@ -870,7 +872,7 @@ void build_triggers(temps_node* home) {
             temps_node lines;
             temps_push(&lines, pocket_alloc(ET_NESTED, 1, 8));
             set_line(&lines, 0, text32(U"{⍙R}←⍙I ⍙TRIG ⍙ON;⍙A"));
-            set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
+            set_line(&lines, 1, text32(U"⍙A ⍙ON←⍙ON"));
             set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(field).put(U"'").done());
             set_line(&lines, 3, text32(U"⍙A.NewValue←⊃⌽⍙ON"));
             set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
@@ -1002,6 +1004,73 @@ void check_interfaces(temps_node* home) {
 }
 
 // The definitions and members, made from the items (no APL runs here).
+// A member function's attributes record: its member flags, the argument
+// text of its :Base call and the names its :Implements statement gives.
+void attach_attributes(temps_node* hnode, const script_item& it, uint32_t flags) {
+    temps_node ha;
+    temps_push(&ha, alloc_function_attributes());
+    pword(as_pocket(ha.pocket), FS_FLAGS) = flags;
+    if ((flags & MF_BASE_CALL) && it.extra.length) {
+        pocket* t = script_span_text(it.extra);
+        pword(as_pocket(ha.pocket), FS_SLOT1) = as_word(t);
+    }
+    text_span named = (flags & MF_TRIGGER) ? it.extra : it.implements;
+    if (named.length) {
+        pocket* t = script_span_text(named);
+        pword(as_pocket(ha.pocket), FS_SLOT4) = as_word(t);
+    }
+    function_attributes_set(as_pocket(hnode->pocket), ha.pocket);
+    temps_pop(&ha);
+    release_word(ha.pocket);
+}
+
+// One outline entry for each definition and function of the script, kept
+// with the source of every definition, so that a function's lines can be
+// found in the script again.
+void record_outline(temps_node* home) {
+    temps_node hl;
+    temps_push(&hl, nullptr);
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        unsigned kind;
+        uint32_t flags = 0;
+        if (it.type == SI_OPEN) kind = it.kind == NSF_CLASS ? OK_CLASS : it.kind == NSF_INTERFACE ? OK_INTERFACE : OK_NAMESPACE;
+        else if (it.type == SI_FUNCTION) kind = OK_FUNCTION, flags = it.kind == 1 ? MF_PROPERTY_GET | MF_PROPERTY_SET : it.flags;
+        else if (it.type == SI_DFN) kind = OK_DFN, flags = it.flags;
+        else continue;
+        temps_node hn;
+        temps_push(&hn, nullptr);
+        if (it.type == SI_OPEN) {
+            word ns = items_of(of_ref(fix_frame(), FX_DEFS))[k];
+            word n = is_pocket_word(ns) ? pword(as_pocket(ns), NS_NAME) : 0;
+            if (is_pocket_word(n)) hn.pocket = as_word(add_ref(as_pocket(n)));
+        } else {
+            set_current_space(def_space(it.parent, home));
+            text_span name = it.type == SI_FUNCTION ? header_function_name(it, nullptr) : it.name;
+            pocket* n = name.length ? symbol_lookup(g_script.text + name.at, name.length, ET_WCHAR32, lookup_no_insert, 0)
+                                    : nullptr;
+            if (n) hn.pocket = as_word(add_ref(n));
+        }
+        pocket* e = outline_entry_new(&hn.pocket, it.first, it.last, kind);
+        unsigned level = 0;
+        for (int32_t p = it.parent; p >= 0; p = g_script.items[p].parent) level++;
+        pword(e, OE_LEVEL) = level;
+        pword(e, OE_FLAGS) = flags;
+        outline_insert_sorted(&hl.pocket, e);
+        temps_pop(&hn);
+        release_word(hn.pocket);
+    }
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        if (g_script.items[k].type != SI_OPEN) continue;
+        word ns = items_of(of_ref(fix_frame(), FX_DEFS))[k];
+        word src = is_pocket_word(ns) ? class_info_item(as_pocket(ns), CI_SOURCE) : 0;
+        if (!is_pocket_word(src) || pocket_element_count(as_pocket(src)) < 4) continue;
+        store_counted(&items_of(src)[3], hl.pocket);
+    }
+    temps_pop(&hl);
+    release_word(hl.pocket);
+}
+
 void build_definitions(temps_node* home, int mode) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
@@ -1037,7 +1106,9 @@ void build_definitions(temps_node* home, int mode) {
                 temps_push(&h2, count);
                 temps_node hsrc;
                 temps_push(&hsrc, add_ref(as_pocket(of_ref(fix_frame(), FX_SOURCE))));
-                pocket* src = nested_of({&hsrc, &h1, &h2});
+                // (lines first count outline): the outline comes when every
+                // definition of the script is made
+                pocket* src = nested_of({&hsrc, &h1, &h2, nullptr});
                 temps_pop(&hsrc);
                 release_word(hsrc.pocket);
                 temps_node h3;
@@ -1114,7 +1185,11 @@ void build_definitions(temps_node* home, int mode) {
                 pocket* space = current_space();
                 if (ns_flags(space) & NSF_INTERFACE) flags = (flags | 0x8021) & ~MF_SHARED;
                 if (flags & MF_DESTRUCTOR) flags = (flags | MF_INSTANCE) & ~MF_SHARED;
-                if (is_oo_space(space)) set_member_flags(node, flags);
+                if (is_oo_space(space)) {
+                    set_member_flags(node, flags);
+                    attach_attributes(&hnode, it, flags);
+                    node = as_pocket(hnode.pocket);
+                }
                 check_member(it, as_pocket(sn_value(node)));
                 if (flags & (MF_CONSTRUCTOR | MF_DESTRUCTOR)) {
                     temps_node hsp;
@@ -1176,6 +1251,16 @@ void build_definitions(temps_node* home, int mode) {
             case SI_DFN: {
                 set_current_space(def_space(it.parent, home));
                 pocket* node = fix_bound(script_lines_vector(it.first, it.last));
+                if (!node && it.first == it.last && it.parent >= 0) {
+                    // a one-line dfn the tokeniser reads as an idiom ({⍵})
+                    // is no definition text: its assignment runs at fix time
+                    temps_node hs;
+                    temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
+                    add_job(JOB_STATEMENT, &hs, script_line_text(it.first), {}, it.first);
+                    temps_pop(&hs);
+                    release_word(hs.pocket);
+                    break;
+                }
                 if (!node) {
                     script_report(537, it.first, 0);
                     break;
@@ -1262,6 +1347,7 @@ void build_definitions(temps_node* home, int mode) {
     resolve_bases(home);
     build_implementations(home);
     check_interfaces(home);
+    record_outline(home);
 }
 
 // Stores the value of a finished job.

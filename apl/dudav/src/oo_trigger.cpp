@@ -6,6 +6,7 @@
 #include "exec.h"
 #include "fncall.h"
 #include "heap.h"
+#include "names.h"
 #include "oo.h"
 #include "op.h"
 #include "root.h"
@@ -42,6 +43,28 @@ bool triggers_running() {
     fast_longjmp(executor_resume, code == EXEC_STATEMENT_START ? EXEC_STATEMENT_START : EXEC_SESSION);
 }
 
+// The trigger hears of the assignment in a namespace of its own, shown by
+// this name; it comes to the caller in front of the values: (space values).
+const char16_t TRIGGER_ARGUMENTS[] = u"[TriggerArguments]";
+
+word with_argument_space(word values) {
+    temps_node hv;
+    temps_push(&hv, as_pocket(values));  // the caller's count moves here
+    temps_node hs;
+    temps_push(&hs, new_namespace(nullptr));
+    push_space_frame();
+    set_current_space(hs.pocket);
+    pocket* node = symbol_lookup(TRIGGER_ARGUMENTS, sizeof TRIGGER_ARGUMENTS / 2 - 1, ET_WCHAR16, new_symbol_node, 0);
+    store_counted(&pword(as_pocket(hs.pocket), NS_NAME), as_word(node));
+    pop_space_frame();
+    pocket* pair = pocket_alloc(ET_NESTED, 1, 2);
+    items(as_word(pair))[0] = hs.pocket;  // both counts move in
+    items(as_word(pair))[1] = hv.pocket;
+    temps_pop(&hs);
+    temps_pop(&hv);
+    return as_word(pair);
+}
+
 // Takes the newest record and calls its function: ⍺ the object, ⍵ the values.
 // The call comes back through oo_trigger_resume, or here when it ends at once.
 [[noreturn]] void trigger_steps() {
@@ -60,10 +83,12 @@ bool triggers_running() {
         release_slot(&PFUNCTION);
         word* d = items(hr.pocket);
         Larg.pocket = d[TQ_SPACE], d[TQ_SPACE] = 0;
-        Rarg.pocket = d[TQ_VALUES], d[TQ_VALUES] = 0;
+        word values = d[TQ_VALUES];
+        d[TQ_VALUES] = 0;
         PFUNCTION = d[TQ_FUNCTION], d[TQ_FUNCTION] = 0;
         temps_pop(&hr);
         release_word(hr.pocket);
+        Rarg.pocket = with_argument_space(values);
         result_expected = 0;
         apply_function(1);
     }

@@ -399,6 +399,12 @@ void setup_group(uint64_t r) {
 
 }  // namespace
 
+void replace_references_everywhere(word from, word to) {
+    replace_args a{from, to};
+    heap_for_each_pocket(replace_in_pocket, &a);
+    visit_root_area(replace_slot, 0, &a);
+}
+
 void trav_check_table() {
     for (uint64_t i = 0; i < TABLE_SIZE; i++) {
         const traversal_descriptor& d = table[i];

@@ -70,3 +70,8 @@ int64_t object_tree_intern(pocket* p);
 void object_tree_drop();
 // File size in bytes of an external variable (⎕XT); empty: 0.
 extern uint64_t (*xt_file_size_hook)(pocket* placeholder);
+
+// Every reference to `from` in the heap and the root area becomes one to
+// `to`, the counts moving with them; `from` is never freed here, so its
+// caller holds it and lets it go afterwards.
+void replace_references_everywhere(word from, word to);
