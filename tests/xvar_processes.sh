@@ -30,4 +30,20 @@ wait "$pid"
 [ "$out" = "FILE TIED: File already tied" ] || fail "while held: $out"
 out=$(printf "'%s' ⎕XT 'v'\nv\n" "$F" | "$BIN" -script 2>&1)
 [ "$out" = "1 2 3 4 5" ] || fail "after the holder: $out"
+# a file marked shared (type 6) is used by both at once: each reads what the
+# other assigned last
+printf '\006' | dd of="$F.TXV" bs=1 seek=1 conv=notrunc 2>/dev/null
+printf "'%s' ⎕XT 'v'\nv←'from A'\n'held'\n_←⎕DL 1.5\nv\n" "$F" | "$BIN" -script >"$DIR/held" 2>&1 &
+pid=$!
+n=0
+until grep -q held "$DIR/held" 2>/dev/null; do
+    sleep 0.02
+    n=$((n + 1))
+    [ "$n" -gt 500 ] && break
+done
+out=$(printf "'%s' ⎕XT 'w'\nw\nw←'from B'\n" "$F" | "$BIN" -script 2>&1)
+wait "$pid"
+[ "$out" = "from A" ] || fail "shared, the second: $out"
+out=$(sed -n 2p "$DIR/held")
+[ "$out" = "from B" ] || fail "shared, the first after the second assigned: $out"
 echo "external variables between processes: ok"

@@ -149,6 +149,42 @@ void walk_level(uint64_t a, int depth, uint64_t* running) {
     for (int i = 0; i < 16; i++) walk_level(entries[i], depth - 1, running);
 }
 
+// An external variable's item tree: item blocks (a negated item count, the
+// rank, the item addresses, the axis lengths) over value records.
+void walk_items(uint64_t a, int depth) {
+    if (!a) return;
+    if (!usable(a) || depth > 256) {
+        problems |= P_BLOCK;
+        return;
+    }
+    int32_t head[2];
+    if (!cf_try_read_at(a, head, sizeof head)) {
+        problems |= P_BLOCK;
+        return;
+    }
+    int32_t c = cf_order32(cf_tie, uint32_t(head[0])), n = cf_order32(cf_tie, uint32_t(head[1]));
+    if (c > 0) {
+        note_area(a, std::max<uint64_t>(uint64_t(c) + cf_record_header_size(cf_tie), cf_node_size(cf_tie)), A_RECORD,
+                  0xFFFFFFFF);
+        return;
+    }
+    uint64_t k = uint64_t(-int64_t(c));
+    if (n < 0 || n > 15) {
+        problems |= P_BLOCK;
+        return;
+    }
+    note_area(a, std::max<uint64_t>(cf_round_region(cf_tie, 8 + 4 * (k + uint64_t(n))), cf_node_size(cf_tie)),
+              A_INDEX, 0);
+    for (uint64_t i = 0; i < k; i++) {
+        uint32_t e;
+        if (!cf_try_read_at(a + 8 + 4 * i, &e, 4)) {
+            problems |= P_BLOCK;
+            return;
+        }
+        walk_items(cf_order32(cf_tie, e), depth + 1);
+    }
+}
+
 // A free-space node as on disk: size, address left, right|balance, size
 // left, right|balance, chain.
 bool read_node(uint64_t a, uint64_t* d) {
@@ -272,7 +308,8 @@ int check_file(bool force, bool repair, bool map) {
             else problems |= P_BLOCK, note_damaged(0xFFFFFFFF);
         }
         uint64_t running = uint64_t(h.first_component) - h.first_slot;
-        if (h.depth && h.depth <= 8) walk_level(h.index_root, h.depth, &running);
+        if (h.type == 2 || h.type == 6) walk_items(h.index_root, 0);
+        else if (h.depth && h.depth <= 8) walk_level(h.index_root, h.depth, &running);
         else if (h.index_root) problems |= P_BLOCK;
         for (uint64_t n = std::max<uint64_t>(running, h.first_component); n < h.next_component; n++) {
             damage++;

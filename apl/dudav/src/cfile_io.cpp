@@ -426,6 +426,11 @@ int cf_lock(int fd, uint32_t offset, int mode) {
 }
 
 int cfile_type_flags(int code, int* transactions, int* large, int* checksums, int* journaling) {
+    // external-variable files (2 exclusive, 6 shared): 32-bit addresses, plain
+    if (code == 2 || code == 6) {
+        *transactions = *large = *checksums = *journaling = 0;
+        return 1;
+    }
     for (int c = 0; c < 32; c++)
         if (cfile_type_code(c) == code) {
             *transactions = c >> 4 & 1, *large = c >> 3 & 1, *checksums = c >> 2 & 1, *journaling = c & 3;

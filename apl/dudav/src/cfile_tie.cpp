@@ -186,6 +186,11 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
         t->owner = user;
         t->user_is_owner = 1;
         cf_set_layout(type, cf_create_extended);
+        if (t->small) {
+            // a file of 32-bit addresses keeps no Unicode and its header's old form
+            h.arch = 0x80;
+            t->old_form = 1;
+        }
         if (cf_create_extended) h.header_flags |= 1;
         if (t->extended) h.header_length = t->header_size;
         h.size_limit = limit ? limit : CF_ALL_ONES;
@@ -232,7 +237,10 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
     ssize_t got = pread(fd, first, sizeof first, 0);
     if (got < 8) cf_error(EN_NAME, got < 0 ? CM_HEADER : CM_TOO_SHORT, __LINE__);
     if (first[0] != CF_MAGIC) cf_error(EN_NAME, CM_BAD_MAGIC, __LINE__);
-    if (!check && (first[1] == 2 || first[1] == 6)) cf_error(EN_NAME, CM_BAD_MAGIC, __LINE__);
+    // component opens refuse external-variable files and the other way round
+    bool external = first[1] == 2 || first[1] == 6;
+    if (!check && external != (tie_number < 0)) cf_error(EN_NAME, CM_BAD_MAGIC, __LINE__);
+    if (tie_number < 0 && first[1] == 6) share = 1, t->share = 1;
     cf_set_layout(first[1], first[5] & 1);
     if (share != 2) {
         int e = cf_lock(fd, cf_lock_byte(t, LOCK_TIE), share == 1 ? 1 : 2);

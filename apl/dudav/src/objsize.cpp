@@ -13,6 +13,7 @@ uint64_t object_size_deepest = 0;
 
 namespace {
 int64_t total_words = 0;  // sum of (negative) size words
+uint64_t file_bytes = 0;  // external variables count as their files, to the byte
 int same_heap_number = -1;
 
 inline int64_t size_of_word(word w) { return is_pocket_word(w) ? as_pocket(w)->size_words : 0; }
@@ -108,8 +109,7 @@ uint64_t object_size_count(word* slot, uint64_t depth, uint64_t mask, word conte
     case KIND_PLACEHOLDER:
         switch (placeholder_subtype(p)) {
         case 0: {
-            uint64_t bytes = xt_file_size_hook ? xt_file_size_hook(p) : 0;
-            total_words -= int64_t((bytes + 7) / 8);
+            file_bytes += xt_file_size_hook ? xt_file_size_hook(p) : 0;
             return 0;
         }
         case 20: total_words += p->size_words; return 0;
@@ -147,6 +147,7 @@ uint64_t object_size_walk(trav_before_fn before) {
     word* slot = &reg(OBJECT_SIZE_REGISTER).pocket;
     if (!is_pocket_word(*slot)) return 0;
     total_words = 0;
+    file_bytes = 0;
     pocket* v = as_pocket(*slot);
     if ((v->flags & 0xFFFF) == NS_RECORD_FLAGS && is_pocket_word(pword(v, NS_GUI))) {
         // The GUI object a namespace is counts as met already: the measure is
@@ -156,7 +157,7 @@ uint64_t object_size_walk(trav_before_fn before) {
     }
     traverse_apply(before ? before : object_size_count, nullptr, slot, TRAV_MASK_OBJECT_SIZE, 0);
     if (before != object_size_count_arrays_once) object_tree_drop();
-    return uint64_t(total_words * -8);
+    return uint64_t(total_words * -8) + file_bytes;
 }
 
 uint64_t object_size_of(pocket* node) {

@@ -68,7 +68,8 @@ bool stored_whole(word* slot, uint64_t depth) {
 
 uint64_t block_bytes(uint64_t k, uint64_t n) {
     uint64_t b = 8 + 4 * k + 4 * n;
-    return b < CF_NODE ? CF_NODE : (b + 7) & ~uint64_t(7);
+    uint64_t node = cf_node_size(cf_tie);
+    return b < node ? node : cf_round_region(cf_tie, b);
 }
 
 // The value's item in a temporaries node (counted).
@@ -104,7 +105,9 @@ uint64_t tree_bytes(word* slot, uint64_t depth) {
 uint64_t write_tree(word* slot, uint64_t depth, uint64_t region, uint64_t* cursor) {
     if (stored_whole(slot, depth)) {
         uint64_t at = *cursor, size = 0;
-        cf_write_component(at, slot, VALUE_RECORD, at == region ? 3 : 2, nullptr, &size);
+        // a journaled file's first record waits for the journal; a plain one
+        // (the external-variable file itself) is written where it goes
+        cf_write_component(at, slot, VALUE_RECORD, at == region && cf_tie->journaling ? 3 : 2, nullptr, &size);
         *cursor += size;
         return at;
     }
@@ -216,6 +219,10 @@ void write_value(tie_record* t, word* value) {
     t->header_dirty = 1;
     if (old) free_tree(old, 0);
     cf_commit(1);
+    // the file keeps no journal: the header naming the new tree goes out now,
+    // after the tree and before its old space is used again, so that a
+    // process that dies leaves one whole value
+    if (!t->journaling && t->share != 1) cf_write_back(false);
     cf_tie = keep;
 }
 
@@ -281,8 +288,19 @@ pocket* temporary_name() {
 
 }  // namespace
 
+// A shared file's value may have changed since it was read: its cached
+// value is dropped before every use.
+static void drop_shared_cache(pocket* p) {
+    tie_record* t = tie_of(p);
+    if (!t || t->share != 1 || !p->w[HELD]) return;
+    word old = p->w[HELD];
+    p->w[HELD] = 0;
+    release_word(old);
+}
+
 void xvar_fetch(word* slot) {
     pocket* p = as_pocket(*slot);
+    drop_shared_cache(p);
     if (!p->w[HELD]) {
         tie_record* t = live_tie(p);
         temps_node v;
@@ -302,6 +320,7 @@ void xvar_fetch(word* slot) {
 word xvar_held_value(pocket* node) {
     temps_node h;
     temps_push(&h, add_ref(as_pocket(sn_value(node))));
+    drop_shared_cache(as_pocket(h.pocket));
     if (!as_pocket(h.pocket)->w[HELD]) {
         tie_record* t = live_tie(as_pocket(h.pocket));
         temps_node v;
@@ -369,7 +388,7 @@ void quad_xt_dyadic() {
         if (tie_of(p) && tie_of(p)->tie_number == -1 && !p->w[PATH_LENGTH]) cf_untie(tie_of(p));
         p->w[TIE] = 0;
     }
-    cf_open(146, cfile_type_code(9), 0, 0, -1, 0, Larg.pocket);
+    cf_open(146, 2, 0, 0, -1, 0, Larg.pocket);
     tie_record* t = cf_tie;
     if (t->creating) {
         t->creating = 0;
