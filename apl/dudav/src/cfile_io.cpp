@@ -664,9 +664,9 @@ void cf_write_header() {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(&image);
     uint64_t end = t->extended ? std::max<uint64_t>(t->h.header_length, CF_SPLIT + 4) : CF_SHORT_HEADER;
     if (end > 256) end = 256;
-    // the four lock bytes are never written: other processes lock them
-    cf_write_at(t->header_base, b, CF_SPLIT);
-    cf_write_at(t->header_base + CF_SPLIT + 4, b + CF_SPLIT + 4, end - CF_SPLIT - 4);
+    // the four lock bytes are regions other processes lock; the locks are
+    // advisory here, so the header goes out in one write with the bytes as read
+    cf_write_at(t->header_base, b, end);
     t->header_dirty = 0;
     if (t->transactions && !t->switched && t->h.transaction_copy) txn_switch_after_write();
 }

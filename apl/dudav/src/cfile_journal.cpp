@@ -96,7 +96,13 @@ void journal_write_record() {
     cf_write_at(at, record, length, CM_WRITE_JOURNAL);
     h.journal_record = at;
     set_mark(h, x);
-    if (h.header_length >= MARK_OFFSET + 4) {
+    int j = t->journaling;
+    if (j == 1 && h.header_length >= MARK_OFFSET + 4) {
+        // level 1 makes no promise beyond the process: the record's address,
+        // its checksum and the new header go out in one write, which is the
+        // commit, and a replay writes the same header again
+        cf_write_header();
+    } else if (h.header_length >= MARK_OFFSET + 4) {
         // the record's address and its checksum in one write; the fields
         // between them are the header's own values
         cf_header image = h;
@@ -106,7 +112,6 @@ void journal_write_record() {
     } else {
         write_record_field(at);
     }
-    int j = t->journaling;
     if (j == 3 || (j == 2 && t->flush_after_commit)) fsync(t->fd);
     cf_write_back(t->share == 1);
     if (j >= 2) fsync(t->fd);
