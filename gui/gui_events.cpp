@@ -568,6 +568,18 @@ struct dq_state {
     signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
 }
 
+// The value a finished call left in Rslt (its count moves out to the
+// caller); the call's function and arguments go.
+word take_call_value() {
+    word r = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    release_slot(&PFUNCTION);
+    release_register(Larg);
+    release_register(Rarg);
+    return r;
+}
+
 // Runs the function in PFUNCTION on Larg/Rarg as a call from here: its value
 // (counted) or nullptr; an error it does not trap becomes the caller's.
 pocket* run_protected(int n) {
@@ -582,12 +594,7 @@ pocket* run_protected(int n) {
         signal_uncaught_error(error, "qwind2", __LINE__);
     }
     operator_frame_pop();
-    word r = Rslt.pocket;
-    Rslt.pocket = 0;
-    Rslt.accessor = 0;
-    release_slot(&PFUNCTION);
-    release_register(Larg);
-    release_register(Rarg);
+    word r = take_call_value();
     return is_pocket_word(r) ? as_pocket(r) : nullptr;
 }
 
@@ -1001,12 +1008,7 @@ void dq_after_callback() {
     temps_push(&msg, nullptr);
     msg.pocket = of_ref(f, DQR_MESSAGE);  // the count moves out
     of_ref(f, DQR_MESSAGE) = 0;
-    word r = Rslt.pocket;
-    Rslt.pocket = 0;
-    Rslt.accessor = 0;
-    release_slot(&PFUNCTION);
-    release_register(Larg);
-    release_register(Rarg);
+    word r = take_call_value();
     bool run_default = callback_value(is_pocket_word(r) ? as_pocket(r) : nullptr, &n, &event, &msg);
     if (run_default) default_after(n, event, &msg, nullptr);
     temps_pop(&msg);

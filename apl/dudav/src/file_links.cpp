@@ -154,16 +154,8 @@ int read_bytes(const char* path, word* out, uint64_t* length, int64_t* mtime) {
 // TRANSLATION ERROR's number when a byte sequence does not decode.
 int decode_lines(word* bytes_slot, uint64_t length, read_outcome* r, word* result) {
     const uint8_t* d = static_cast<const uint8_t*>(pocket_data(as_pocket(*bytes_slot)));
-    int code = 0;
-    uint64_t start = 0;
-    for (const text_encoding& e : text_encoding_table) {
-        if (!e.bom_length || length < uint64_t(e.bom_length)) continue;
-        if (memcmp(d, e.bom, size_t(e.bom_length)) == 0) {
-            code = e.id | ENC_BOM;
-            start = uint64_t(e.bom_length);
-            break;
-        }
-    }
+    uint64_t start;
+    int code = encoding_of_bom(d, length, &start);
     if (!code) code = encoding_guess(d, length);
     int id = code & 15;
     // pass 1: check and count lines

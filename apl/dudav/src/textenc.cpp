@@ -15,6 +15,18 @@ const text_encoding text_encoding_table[7] = {
     {ENC_1252, 0, {0, 0, 0, 0}, 1, false},
 };
 
+int encoding_of_bom(const uint8_t* bytes, uint64_t length, uint64_t* start) {
+    *start = 0;
+    for (const text_encoding& e : text_encoding_table) {
+        if (!e.bom_length || length < uint64_t(e.bom_length)) continue;
+        if (memcmp(bytes, e.bom, size_t(e.bom_length)) == 0) {
+            *start = uint64_t(e.bom_length);
+            return e.id | ENC_BOM;
+        }
+    }
+    return 0;
+}
+
 const text_encoding* encoding_find(int id) {
     for (const text_encoding& e : text_encoding_table)
         if (e.id == id) return &e;

@@ -23,6 +23,9 @@ struct text_encoding {
 // In the order in which byte-order marks are tested.
 extern const text_encoding text_encoding_table[7];
 const text_encoding* encoding_find(int id);
+// The encoding whose byte-order mark the bytes start with, as a code with
+// ENC_BOM set, and the mark's length in *start; 0 (and 0) when none.
+int encoding_of_bom(const uint8_t* bytes, uint64_t length, uint64_t* start);
 
 // One character from bytes [at, end): the code point and the bytes used, or
 // 0 when the bytes do not decode (or run past the end).

@@ -390,16 +390,8 @@ void quad_nget() {
     temps_node bytes;
     temps_push(&bytes, read_whole_file(name, &length));
     const uint8_t* d = static_cast<const uint8_t*>(pocket_data(as_pocket(bytes.pocket)));
-    int code = 0;
-    uint64_t start = 0;
-    for (const text_encoding& e : text_encoding_table) {
-        if (!e.bom_length || length < uint64_t(e.bom_length)) continue;
-        if (memcmp(d, e.bom, size_t(e.bom_length)) == 0) {
-            code = e.id | ENC_BOM;
-            start = uint64_t(e.bom_length);
-            break;
-        }
-    }
+    uint64_t start;
+    int code = encoding_of_bom(d, length, &start);
     if (!code) code = requested ? requested : encoding_guess(d, length);
     int id = code & 15;
     int kind = 0;
