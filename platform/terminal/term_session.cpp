@@ -36,6 +36,9 @@
 #include "../../session/session_view.h"
 #include "../../session/shortcuts.h"
 #include "key_decoder.h"
+#include "quad_ed.h"
+#include "../../session/editor.h"
+#include "term_editor.h"
 #include "term_input.h"
 #include "term_mode.h"
 #include "term_question.h"
@@ -103,6 +106,13 @@ void paint_now() {
     if (questions_seen != term_questions_asked) {
         questions_seen = term_questions_asked;
         term_screen_invalidate(&screen);
+    }
+    if (term_editor_paint(&screen)) {
+        // the current edit window has the whole screen
+        term_screen_flush(&screen, pane_write, nullptr);
+        session.redraw = 0;
+        last_paint_ms = now_ms();
+        return;
     }
     for (int r = 0; r < screen.rows; r++) {
         session_paint_row(r, 0, screen.cols, &row_buffer);
@@ -253,6 +263,58 @@ long result_line() {
 
 long line_input_wait(int kind);
 
+// The next input code: a programmable key being played comes first; a
+// function key with a definition starts playing it.
+bool next_input_code(int32_t* code) {
+    for (;;) {
+        int32_t c = pfkey_next_code(0, 0);
+        if (c == INPUT_EMPTY_NAME) continue;
+        if (c) {
+            *code = c;
+            return true;
+        }
+        if (!session_next_input_code(code)) return false;
+        if (*code <= -256 && *code > -512 && pfkey_next_code(1, -256 - *code)) continue;
+        return true;
+    }
+}
+
+// ⎕ED called from running code: its windows have the keyboard until the
+// last of them closes; the session cannot run lines meanwhile.
+void wait_editor_windows(int mark) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    auto open = [mark]() {
+        for (int i = 0; editor_window_at(i); i++)
+            if (editor_window_at(i)->wait_mark == mark) return true;
+        return false;
+    };
+    if (!editor_current() || editor_current()->wait_mark != mark)
+        for (int i = 0; editor_window_at(i); i++)
+            if (editor_window_at(i)->wait_mark == mark) editor_make_current(editor_window_at(i)->key);
+    while (open()) {
+        int32_t code;
+        while (open() && next_input_code(&code)) {
+            if (code == INPUT_NO_CODE) continue;
+            if (!editor_current()) editor_cycle(1, false);
+            term_editor_code(code, false);
+        }
+        if (!open()) break;
+        paint_now();
+        term_read_result r = wait_keys();
+        if (term_take_resize()) apply_resize();
+        if (r == TERM_READ_END) {
+            term_session_end();
+            leave_interpreter(0);
+        }
+        if (weak_interrupt_waiting()) reset_interrupt_state();
+    }
+    session.redraw = 1;
+    term_screen_invalidate(&screen);
+    paint_now();
+    in_session_code = outer;
+}
+
 long line_input_session(int kind) {
     in_session_code = 1;
     long r = line_input_wait(kind);
@@ -269,9 +331,13 @@ long line_input_wait(int kind) {
     session_scroll_caret_into_view();
     for (;;) {
         int32_t code;
-        while (session_next_input_code(&code)) {
+        while (next_input_code(&code)) {
             if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
             if (code == INPUT_NO_CODE) continue;
+            if (term_editor_code(code, true)) {
+                if (!editor_current()) term_screen_invalidate(&screen), session.redraw = 1;
+                continue;
+            }
             if (session_input_code(code)) {
                 paint_now();
                 return result_line();
@@ -390,6 +456,9 @@ bool term_session_start() {
     session_termcap_count = int(sizeof pane_capabilities / sizeof pane_capabilities[0]);
     session_window_in_use_hook = pane_in_use;
     screen_output_char_hook = screen_char;
+    editor_install();
+    editor_beep_hook = beep;
+    editor_wait_hook = wait_editor_windows;
     install_paint_timer();
     active = true;
     return true;

@@ -1,0 +1,12 @@
+// Edit windows on the terminal: the current window fills the screen, its
+// caption on the top row, the gutter as text, notes on the bottom row.
+#pragma once
+#include <cstdint>
+#include "term_screen.h"
+
+// Paints the current edit window; false when the session has the screen.
+bool term_editor_paint(term_screen* s);
+// A code while the keyboard belongs to a window (or TB/BT, which move it
+// between the session and the windows); true when the editor took it.
+// with_session: the session takes its turn in TB/BT.
+bool term_editor_code(int32_t code, bool with_session);

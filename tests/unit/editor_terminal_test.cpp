@@ -1,0 +1,138 @@
+// Edit windows on a terminal, driven through a pseudo-terminal: )ED and ⎕ED
+// open, edit and fix functions and arrays; undo and redo; TB between the
+// session and the windows; programmable keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session_pty.h"
+
+namespace {
+
+// Commands without default keys come as their private-use characters.
+const std::string EP = "\xef\xa0\x84", QT = "\xef\xa0\x80", BK = "\xef\xa0\xa0", FD = "\xef\xa0\x9f",
+                  TB = "\xef\xa0\x82", LN = "\xef\xa0\xb1";
+const std::string END = "\x1b[F", HOME = "\x1b[H", DOWN = "\x1b[B", UP = "\x1b[A", F5 = "\x1b[15~";
+
+TEST(EditorTerminal, ANewFunctionOpensOnItsNameAndIsFixedOnExit) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), " foo");  // the outline column comes first
+    s.type(END + "\r" + "⎕←6×7" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for("\n42\n")) << s.screen.text();
+    // opened again, it shows its text; a header change fixes the new name
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for("⎕←6×7")) << s.screen.text();
+    s.type(HOME + UP + END + "2" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+    s.type("foo2\r");
+    ASSERT_TRUE(s.wait_for("foo2\n42\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorTerminal, QuadEdInsideAFunctionWaitsAndReturnsTheFixedNames) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←g' 'r←''∇''⎕ED''h'''\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("z←g\r");
+    ASSERT_TRUE(s.wait_for(" h (Function)")) << s.screen.text();
+    s.type(END + "\r" + "⎕←'in h'" + EP);
+    ASSERT_TRUE(s.wait_for("      z←g\n")) << s.screen.text();
+    s.type("z,'|' ⋄ h\r");
+    ASSERT_TRUE(s.wait_for("\nh|\nin h\n")) << s.screen.text();
+    // QT loses the edits and gives an empty vector
+    s.type("z←g ⋄ ⍴z\r");
+    ASSERT_TRUE(s.wait_for("⎕←'in h'")) << s.screen.text();
+    s.type("junk" + QT);
+    ASSERT_TRUE(s.wait_for("      z←g ⋄ ⍴z\n0\n")) << s.screen.text();
+    // at the prompt ⎕ED returns at once and the window stays open
+    s.type("⍴⎕ED 'h'\r");
+    ASSERT_TRUE(s.wait_for(" h (Function)")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("      ⍴⎕ED 'h'\n0\n")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" h (Function)")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      ⍴⎕ED 'h'\n0\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, ArraysAreEditedAndAssignedNumbersOnlyShown) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("v←'ab',(⎕UCS 10),'cd' ⋄ m←2 3⍴'abcdef' ⋄ n←⍳3 ⋄ l←'one' 'two'\r");
+    s.type(")ED v\r");
+    ASSERT_TRUE(s.wait_for(" v (Character Vector)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "ab");
+    EXPECT_EQ(s.screen.line(2), "cd");
+    s.type(DOWN + END + "e" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED v\n")) << s.screen.text();
+    s.type("v≡'ab',(⎕UCS 10),'cde'\r");
+    ASSERT_TRUE(s.wait_for("'cde'\n1\n")) << s.screen.text();
+    // a ragged row is padded
+    s.type(")ED m\r");
+    ASSERT_TRUE(s.wait_for(" m (Character Array)")) << s.screen.text();
+    s.type(DOWN + END + "\rxyzw" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED m\n")) << s.screen.text();
+    s.type("⍴m ⋄ m\r");
+    ASSERT_TRUE(s.wait_for("3 4\nabc\ndef\nxyzw\n")) << s.screen.text();
+    s.type(")ED l\r");
+    ASSERT_TRUE(s.wait_for(" l (Nested Array)")) << s.screen.text();
+    s.type("x" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED l\n")) << s.screen.text();
+    s.type("l\r");
+    ASSERT_TRUE(s.wait_for(" xone  two\n")) << s.screen.text();
+    s.type(")ED n\r");
+    ASSERT_TRUE(s.wait_for(" n (Numeric Array) [read only]")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "1 2 3");
+    s.type("9\r" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED n\n")) << s.screen.text();
+    s.type("n\r");
+    ASSERT_TRUE(s.wait_for("      n\n1 2 3\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, UndoRedoLineNumbersAndAFailedFixKeepsTheWindow) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("f←{⍵+1}\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), " f←{⍵+1}");
+    s.type(END + "\x1b[D" + "0");
+    ASSERT_TRUE(s.wait_for("f←{⍵+10}")) << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for("\n f←{⍵+1}\n")) << s.screen.text();
+    s.type(FD);
+    ASSERT_TRUE(s.wait_for("f←{⍵+10}")) << s.screen.text();
+    s.type(LN);
+    ASSERT_TRUE(s.wait_for("[0]  f←{⍵+10}")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("f 1\r");
+    ASSERT_TRUE(s.wait_for("\n11\n")) << s.screen.text();
+    // a text that does not fix stays in its window with the line shown
+    s.type(")ED bad\r");
+    ASSERT_TRUE(s.wait_for(" bad (Function)")) << s.screen.text();
+    s.type(END + "\r'abc" + EP);
+    ASSERT_TRUE(s.wait_for("Cannot fix: error in line [1]")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row(" bad (Function) [modified]"), -1) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED bad\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⍴('2+3',⊂'ER')⎕PFKEY 5\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+    s.type(F5);
+    ASSERT_TRUE(s.wait_for("      2+3\n5\n")) << s.screen.text();
+    s.type("⎕PFKEY 5\r");
+    ASSERT_TRUE(s.wait_for("\n2+3 ER\n")) << s.screen.text();
+}
+
+}  // namespace
