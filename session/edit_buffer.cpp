@@ -352,6 +352,51 @@ void edit_cut_line_tail(edit_text* t) {
     }
 }
 
+void edit_comment_lines(edit_text* t, bool add) {
+    if (t->read_only) return;
+    long first = t->cursor_row, last = t->cursor_row;
+    bool selected = edit_selection_rows(t, &first, &last);
+    if (!selected) t->cursor_column = 0;
+    long row0 = t->cursor_row, column0 = t->cursor_column;
+    bool opened = undo_group_open(t);
+    for (long r = first; r <= last && r < edit_line_count(t); r++) {
+        t->cursor_row = r;
+        t->cursor_column = 0;
+        if (add) {
+            edit_type_char(t, U'⍝');
+        } else {
+            const std::u32string& l = edit_line_at(t, r);
+            size_t k = l.find_first_not_of(U' ');
+            if (k != std::u32string::npos && l[k] == U'⍝') {
+                edit_line_begin(t);
+                t->buffer.erase(k, 1);
+            }
+        }
+    }
+    if (opened) undo_group_close(t);
+    t->cursor_row = row0;
+    t->cursor_column = selected ? column0 : (add ? 1 : 0);
+    edit_line_commit(t);
+}
+
+std::u32string edit_name_at(const std::u32string& l, long column) {
+    auto name_char = [](char32_t c) {
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' ||
+               c == U'∆' || c == U'⍙' || c == U'⎕' || c == U'.' || (c >= 0xC0 && c <= 0x2FF);
+    };
+    if (column < 0 || size_t(column) > l.size()) return {};
+    size_t a = size_t(column), b = size_t(column);
+    if (b == l.size() || !name_char(l[b])) {
+        if (a == 0 || !name_char(l[a - 1])) return {};
+    }
+    while (a > 0 && name_char(l[a - 1])) a--;
+    while (b < l.size() && name_char(l[b])) b++;
+    // a name starts with a letter (or ⎕); digits before it are a number
+    while (a < b && ((l[a] >= U'0' && l[a] <= U'9') || l[a] == U'.')) a++;
+    while (b > a && l[b - 1] == U'.') b--;
+    return l.substr(a, b - a);
+}
+
 void edit_move_cursor(edit_text* t, long row, long column) {
     t->cursor_row = row;
     t->cursor_column = column;

@@ -91,6 +91,12 @@ void edit_delete_char(edit_text* t);  // DI
 void edit_backspace(edit_text* t);    // DB
 void edit_cut_line_tail(edit_text* t);  // the whole tail from the cursor
 
+// AO (add) and DO: comment marks on the selected lines, else the cursor
+// line, as one undo step.
+void edit_comment_lines(edit_text* t, bool add);
+// The name (or ⎕name) that covers the column of a line; empty when none.
+std::u32string edit_name_at(const std::u32string& line, long column);
+
 // Cursor and selection.
 void edit_move_cursor(edit_text* t, long row, long column);
 void editor_select_line(edit_text* t, long row);  // starts or extends a line selection

@@ -162,7 +162,7 @@ bool editor_fix(edit_window* w) {
     }
     if (r.class_changed) {
         // the edits stay: the user decides what becomes of them
-        t->message = U"Cannot fix: " + w->name + U" is now another kind of object; the text is kept";
+        t->message = U"Not fixed: " + w->name + U" now names another kind of object";
         return false;
     }
     if (r.bad_line >= 0) {
@@ -317,6 +317,13 @@ int editor_command(edit_window* w, int32_t code) {
         case -37: case -38: case -39: case -40: case -41: case -42:  // SC RP NX PV RT RA
             if (!editor_find_command_hook || !editor_find_command_hook(t, code)) beep();
             return 0;
+        case -94: case -95: edit_comment_lines(t, code == -94); return 0;  // AO DO
+        case -43: {  // ED: the name under the cursor in a window of its own
+            std::u32string name = edit_name_at(edit_line_at(t, t->cursor_row), t->cursor_column);
+            if (name.empty() || name[0] == U'⎕' || editor_open(name.data(), name.size(), 0, 0, w->record_only, w->wait_mark) <= 0)
+                beep();
+            return 0;
+        }
         case -1: return 0;  // WI
         default:
             beep();

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <string>
 #include "../../apl/dudav/src/quad_ed.h"
+#include "../../apl/dudav/src/syntaxcolour.h"
 #include "../../session/editor.h"
+
+int term_editor_colouring = 1;
 
 namespace {
 
@@ -65,6 +68,20 @@ bool term_editor_paint(term_screen* s) {
     std::u32string cap = caption(w);
     term_screen_put_row(s, 0, cap.data(), cap.size(), CAPTION_FG, CAPTION_BG, 0);
 
+    // a function's lines are coloured together: header locals and control
+    // structures pair up across lines
+    std::vector<std::vector<uint8_t>> codes;
+    if (term_editor_colouring && t->kind == 1) {
+        long n = edit_line_count(t);
+        codes.resize(size_t(n));
+        std::vector<colour_line> cl(static_cast<size_t>(n));
+        for (long i = 0; i < n; i++) {
+            const std::u32string& l = edit_line_at(t, i);
+            codes[size_t(i)].assign(l.size() + 1, 0);
+            cl[size_t(i)] = {l.data(), l.size(), codes[size_t(i)].data()};
+        }
+        if (!colour_text_lines(cl.data(), cl.size(), COLOUR_KIND_FUNCTION)) codes.clear();
+    }
     std::vector<outline_block> blocks;
     if (outline) blocks = edit_outline(t);
     long first = 0, last = -1;
@@ -73,8 +90,8 @@ bool term_editor_paint(term_screen* s) {
         int row = r + 1;
         long line = line_of_row(t, t->top + r);
         int col = 0;
-        auto put = [&](char32_t ch, uint8_t attr) {
-            if (col < s->cols) term_screen_put(s, row, col++, term_cell{ch, TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, attr});
+        auto put = [&](char32_t ch, uint8_t attr, uint8_t fg = TERM_DEFAULT_COLOUR) {
+            if (col < s->cols) term_screen_put(s, row, col++, term_cell{ch, fg, TERM_DEFAULT_COLOUR, attr});
         };
         if (numbers) {
             std::u32string n = line >= 0 ? U"[" + decimal(line) + U"]" : U"";
@@ -93,7 +110,12 @@ bool term_editor_paint(term_screen* s) {
         }
         uint8_t attr = line >= 0 && line >= first && line <= last ? SELECTION_ATTR : 0;
         const std::u32string& text = line >= 0 ? edit_line_at(t, line) : std::u32string();
-        for (long c = t->left; col < s->cols; c++) put(c < long(text.size()) ? text[size_t(c)] : U' ', attr);
+        const uint8_t* line_codes = line >= 0 && size_t(line) < codes.size() ? codes[size_t(line)].data() : nullptr;
+        for (long c = t->left; col < s->cols; c++) {
+            bool inside = c < long(text.size());
+            uint8_t fg = inside && line_codes ? terminal_colour_of_index(code_colour_table[line_codes[c]]) : TERM_DEFAULT_COLOUR;
+            put(inside ? text[size_t(c)] : U' ', attr, fg);
+        }
     }
     std::u32string note = editor_message(w);
     if (note.empty()) {

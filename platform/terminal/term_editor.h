@@ -10,3 +10,7 @@ bool term_editor_paint(term_screen* s);
 // between the session and the windows); true when the editor took it.
 // with_session: the session takes its turn in TB/BT.
 bool term_editor_code(int32_t code, bool with_session);
+// Syntax colouring of function windows ("Colours\Settings" bit 1).
+extern int term_editor_colouring;
+// The terminal colour of a syntax colour index.
+uint8_t terminal_colour_of_index(uint8_t index);

@@ -44,6 +44,21 @@
 #include "term_question.h"
 #include "term_screen.h"
 
+// Syntax colours on the terminal's sixteen colours, by colour index.
+uint8_t terminal_colour_of_index(uint8_t index) {
+    switch (index) {
+        case 129: return 9;    // error: bright red
+        case 131: case 140: case 141: return 5;  // system names
+        case 133: return 6;    // label
+        case 136: return 6;    // number
+        case 137: case 149: return 2;  // comment
+        case 138: return 4;    // control structure
+        case 139: return 3;    // character constant
+        case 142: return 13;   // dfn
+        default: return TERM_DEFAULT_COLOUR;
+    }
+}
+
 namespace {
 
 constexpr uint64_t PAINT_INTERVAL_MS = 40;  // tuned: output repaints at most this often
@@ -85,21 +100,6 @@ void colour_of(uint8_t code, term_cell* c) {
     c->fg = c->bg = TERM_DEFAULT_COLOUR;
     c->attr = 0;
     if (code == COLOUR_CHANGED) c->fg = 3;  // a changed line stands out until it runs or is reverted
-}
-
-// Syntax colours on the terminal's sixteen colours, by colour index.
-uint8_t terminal_colour_of_index(uint8_t index) {
-    switch (index) {
-        case 129: return 9;    // error: bright red
-        case 131: case 140: case 141: return 5;  // system names
-        case 133: return 6;    // label
-        case 136: return 6;    // number
-        case 137: case 149: return 2;  // comment
-        case 138: return 4;    // control structure
-        case 139: return 3;    // character constant
-        case 142: return 13;   // dfn
-        default: return TERM_DEFAULT_COLOUR;
-    }
 }
 
 void paint_now() {
@@ -438,6 +438,7 @@ bool term_session_start() {
     // "Colours\Settings": bit 2 turns the colouring of the session's lines on
     int mask = config_int_default(u"Colours\\Settings", -1);
     if (mask >= 0) session_syntax_colouring = (mask & 2) != 0;
+    if (mask >= 0) term_editor_colouring = (mask & 1) != 0;
     session_log_file_names();
     session_log_load();
     session.bottom_line = -rows;

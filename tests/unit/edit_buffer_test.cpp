@@ -177,4 +177,33 @@ TEST(EditBuffer, TheViewFollowsTheCursor) {
     EXPECT_EQ(t.left, 0);
 }
 
+TEST(EditBuffer, CommentMarksComeAndGoAsOneStep) {
+    edit_text t = text_of({U"a←1", U"  ⍝ b", U"c"});
+    edit_move_cursor(&t, 0, 0);
+    editor_select_line(&t, 2);
+    edit_comment_lines(&t, true);
+    EXPECT_EQ(edit_all_lines(&t), (lines{U"⍝a←1", U"⍝  ⍝ b", U"⍝c"}));
+    edit_comment_lines(&t, false);
+    edit_comment_lines(&t, false);
+    EXPECT_EQ(edit_all_lines(&t), (lines{U"a←1", U"   b", U"c"}));
+    ASSERT_TRUE(editor_undo_step(&t, 1));
+    ASSERT_TRUE(editor_undo_step(&t, 1));
+    EXPECT_EQ(edit_all_lines(&t), (lines{U"⍝a←1", U"⍝  ⍝ b", U"⍝c"}));
+    ASSERT_TRUE(editor_undo_step(&t, 1));
+    EXPECT_EQ(edit_all_lines(&t), (lines{U"a←1", U"  ⍝ b", U"c"}));
+}
+
+TEST(EditBuffer, TheNameUnderTheCursor) {
+    struct {
+        const char32_t* line;
+        long column;
+        const char32_t* name;
+    } cases[] = {
+        {U"r←foo 12", 2, U"foo"}, {U"r←foo 12", 5, U"foo"},  {U"r←foo 12", 7, U""},
+        {U"x←ns.f⍵", 4, U"ns.f"}, {U"⎕NL 3", 1, U"⎕NL"},      {U"a+b", 1, U"a"},
+        {U"", 0, U""},            {U"abc", 9, U""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(edit_name_at(c.line, c.column), c.name) << int(c.column);
+}
+
 }  // namespace

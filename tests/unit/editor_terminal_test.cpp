@@ -124,6 +124,32 @@ TEST(EditorTerminal, UndoRedoLineNumbersAndAFailedFixKeepsTheWindow) {
     ASSERT_TRUE(s.wait_for("      )ED bad\n")) << s.screen.text();
 }
 
+TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCursor) {
+    const std::string ED = "\xef\xa0\xa8";  // U+F828
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(END + "\rhelper 1" + TB);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("f←3\r");
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" f (Function) [modified]")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("Not fixed: f now names another kind of object")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row("helper 1"), -1);
+    // ED on the name under the cursor opens it
+    s.type(HOME + "\x1b[C\x1b[C" + ED);
+    ASSERT_TRUE(s.wait_for(" helper (Function)")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row("window 2 of 2"), -1) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for(" f (Function) [modified]")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      f←3\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for("      f\n3\n")) << s.screen.text();
+}
+
 TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
     pty_session s(16, 60);
     ASSERT_TRUE(s.wait_ready());

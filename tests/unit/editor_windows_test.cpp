@@ -126,7 +126,7 @@ TEST_F(EditorWindows, AFixThatFailsKeepsTheWindowAndTheEdits) {
         long line;
         const char32_t* says;
     } cases[] = {
-        {true, -1, U"Cannot fix: f is now another kind of object; the text is kept"},
+        {true, -1, U"Not fixed: f now names another kind of object"},
         {false, 1, U"Cannot fix: error in line [1]"},
     };
     for (const failure& c : cases) {
