@@ -116,6 +116,39 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
     return key;
 }
 
+int editor_open_trace(const char32_t* name, size_t n, long line) {
+    int key = lowest_free_key();
+    if (key < 0) return -1;
+    auto* w = new edit_window;
+    w->key = key;
+    w->name.assign(name, n);
+    w->text.window_kind = WK_TRACE;
+    if (!load(w, 1) || w->info.kind != 1) {
+        delete w;
+        return 0;
+    }
+    w->text.read_only = 1;
+    windows.push_back(w);
+    current_key = key;
+    tracer_show_line(key, line);
+    return key;
+}
+
+void tracer_show_line(int key, long line) {
+    edit_window* w = editor_window_by_key(key);
+    if (!w || w->text.window_kind != WK_TRACE) return;  // a key of no trace window: nothing to show
+    edit_text* t = &w->text;
+    edit_selection_clear(t);
+    edit_move_cursor(t, line, 0);
+    t->anchor = t->cursor_row;
+    t->selection_height = 1;
+}
+
+void tracer_close(int key) {
+    edit_window* w = editor_window_by_key(key);
+    if (w && w->text.window_kind == WK_TRACE) editor_close(w);
+}
+
 edit_window* editor_window_by_key(int key) {
     for (edit_window* w : windows)
         if (w->key == key) return w;
@@ -197,9 +230,39 @@ void editor_close_all() {
     while (!windows.empty()) editor_close(windows.back());
 }
 
+namespace {
+
+// A trace window shows its function read-only: moving and searching work,
+// ED makes it an edit window in place, QT and EP close it.
+int tracer_command(edit_window* w, int32_t code) {
+    edit_text* t = &w->text;
+    switch (code) {
+        case -43:  // ED
+            if (t->cursor_column == 0 || size_t(t->cursor_column) >= edit_line_at(t, t->cursor_row).size()) {
+                t->window_kind = WK_EDIT;
+                t->read_only = 0;
+                edit_selection_clear(t);
+                return 0;
+            }
+            return -1;  // the name under the cursor, as in an edit window
+        case -3: case -7: case -4:
+            editor_close(w);
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
 int editor_command(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     t->message.clear();
+    if (t->window_kind == WK_TRACE) {
+        int r = tracer_command(w, code);
+        if (r >= 0) return r;
+        if (code >= 0) return 0;  // nothing is typed into a trace window
+    }
     if (code >= 0) {
         if (code < 32 && code != 9) return 0;
         edit_type_char(t, char32_t(code));

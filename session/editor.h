@@ -34,6 +34,14 @@ struct editor_object_store {
 };
 extern editor_object_store editor_objects;
 
+// Opens a trace window (read-only) on the name with the line marked; the
+// window's key, 0 when the name has no text, −1 when every key is taken.
+int editor_open_trace(const char32_t* name, size_t n, long line);
+// Marks the line of a trace window (the line the frame stands on).
+void tracer_show_line(int key, long line);
+// Closes the trace window with the key (its frame left the stack).
+void tracer_close(int key);
+
 // Opens the name (a window already open on it becomes current instead).
 // kind: the kind a new name gets (0: function); record_only: no frame.
 // → the window's key, 0 when nothing could be opened, −1 when every key

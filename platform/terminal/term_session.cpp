@@ -38,6 +38,7 @@
 #include "key_decoder.h"
 #include "quad_ed.h"
 #include "../../session/editor.h"
+#include "../../session/tracer.h"
 #include "term_editor.h"
 #include "term_input.h"
 #include "term_mode.h"
@@ -329,6 +330,8 @@ long line_input_wait(int kind) {
     if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;
     session.current_line = 0;
     session_scroll_caret_into_view();
+    // code stopped: its suspended functions show in trace windows
+    if (kind == 0 && trace_on_error_wanted()) tracer_open_on_error();
     for (;;) {
         int32_t code;
         while (next_input_code(&code)) {
@@ -458,6 +461,7 @@ bool term_session_start() {
     session_window_in_use_hook = pane_in_use;
     screen_output_char_hook = screen_char;
     editor_install();
+    tracer_install();
     editor_beep_hook = beep;
     editor_wait_hook = wait_editor_windows;
     install_paint_timer();

@@ -11,7 +11,7 @@ namespace {
 
 // Commands without default keys come as their private-use characters.
 const std::string EP = "\xef\xa0\x84", QT = "\xef\xa0\x80", BK = "\xef\xa0\xa0", FD = "\xef\xa0\x9f",
-                  TB = "\xef\xa0\x82", LN = "\xef\xa0\xb1";
+                  TB = "\xef\xa0\x82", BT = "\xef\xa0\x83", LN = "\xef\xa0\xb1";
 const std::string END = "\x1b[F", HOME = "\x1b[H", DOWN = "\x1b[B", UP = "\x1b[A", F5 = "\x1b[15~";
 
 TEST(EditorTerminal, ANewFunctionOpensOnItsNameAndIsFixedOnExit) {
@@ -148,6 +148,39 @@ TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCu
     ASSERT_TRUE(s.wait_for("      f←3\n")) << s.screen.text();
     s.type("f\r");
     ASSERT_TRUE(s.wait_for("      f\n3\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
+    const std::string ED = "\xef\xa0\xa8";
+    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
+    s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n      ⎕NC ⎕FX 'g' 'a←1' 'a÷0'\n3\n")) << s.screen.text();
+    s.type("f\r");
+    // the newest frame's window is on top, at its pending line
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "  a÷0");
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type(TB + TB);
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    // ED makes the trace window an edit window: the fixed function goes on
+    s.type(DOWN + DOWN + ED);
+    ASSERT_TRUE(s.wait_for(" g (Function)")) << s.screen.text();
+    s.type(END + "×2" + EP);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type(")reset\r");
+    ASSERT_TRUE(s.wait_for("      )reset\n")) << s.screen.text();
+    // the frames are gone and their windows with them
+    s.type(TB + "1+1\r");
+    ASSERT_TRUE(s.wait_for("      1+1\n2\n")) << s.screen.text();
+    s.type("⎕NR 'g'\r");
+    ASSERT_TRUE(s.wait_for("  g   a←1   a÷0×2\n")) << s.screen.text();
 }
 
 TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
