@@ -64,6 +64,7 @@ bool load(edit_window* w, uint32_t kind_wanted) {
     if (e) return false;
     w->info = info;
     if (lines.empty()) lines.emplace_back();
+    w->loaded = lines;
     long rows = w->text.rows, columns = w->text.columns;
     bool insert = w->text.insert_mode;
     edit_text_load(&w->text, lines);
@@ -224,6 +225,28 @@ void editor_close(edit_window* w) {
             }
     }
     delete w;
+}
+
+void editor_refresh_from_workspace() {
+    for (edit_window* w : windows) {
+        bool array = w->text.window_kind == WK_EDIT && w->info.kind != 1 && w->info.name_class == 2;
+        bool traced = w->text.window_kind == WK_TRACE;
+        if (!array && !traced) continue;
+        std::vector<std::u32string> lines;
+        edit_object_lines out{put_line, nullptr, 0, &lines};
+        edit_object_info info{};
+        if (editor_objects.read(w->name.data(), w->name.size(), w->info.kind, &out, &info)) continue;
+        if (lines.empty()) lines.emplace_back();
+        if (lines == w->loaded) continue;
+        if (traced) {
+            long line = w->text.anchor;
+            if (!load(w, 1)) continue;
+            w->text.read_only = 1;
+            tracer_show_line(w->key, line);
+        } else if (info.name_class == 2 && load(w, w->info.kind)) {
+            w->text.modified |= 1;
+        }
+    }
 }
 
 void editor_close_all() {

@@ -22,6 +22,7 @@ struct edit_window {
     bool record_only = false;  // no frame: driven by commands alone
     bool line_numbers = false;
     bool fixed_once = false;
+    std::vector<std::u32string> loaded;  // the lines as last read from the workspace
 };
 
 // Where the editor reads and fixes objects (the core's routines; tests put
@@ -79,6 +80,10 @@ const char32_t* editor_fixed_name(int mark, size_t i, size_t* n);
 void editor_fixed_clear(int mark);
 // Runs until no window of the mark is left (the terminal's loop).
 extern void (*editor_wait_hook)(int mark);
+
+// Windows whose value or function was replaced meanwhile show it again
+// (an array's window then counts as modified); run before the session waits.
+void editor_refresh_from_workspace();
 
 // Fills the core's hooks: )ED, ⎕ED and the session-window test.
 void editor_install();

@@ -332,6 +332,8 @@ long line_input_wait(int kind) {
     session_scroll_caret_into_view();
     // code stopped: its suspended functions show in trace windows
     if (kind == 0 && trace_on_error_wanted()) tracer_open_on_error();
+    // values assigned and functions fixed by the code that ran show anew
+    if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     for (;;) {
         int32_t code;
         while (next_input_code(&code)) {

@@ -87,6 +87,13 @@ TEST(EditorTerminal, ArraysAreEditedAndAssignedNumbersOnlyShown) {
     ASSERT_TRUE(s.wait_for("      )ED l\n")) << s.screen.text();
     s.type("l\r");
     ASSERT_TRUE(s.wait_for(" xone  two\n")) << s.screen.text();
+    // a value assigned while its window is open shows in the window
+    s.type(")ED l\r");
+    ASSERT_TRUE(s.wait_for(" l (Nested Array)")) << s.screen.text();
+    s.type(TB + "l←'new' 'lines' 'here'\r" + TB);
+    ASSERT_TRUE(s.wait_for(" l (Nested Array) [modified]")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "here");
+    s.type(QT);
     s.type(")ED n\r");
     ASSERT_TRUE(s.wait_for(" n (Numeric Array) [read only]")) << s.screen.text();
     EXPECT_EQ(s.screen.line(1), "1 2 3");
