@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include "../apl/dudav/src/error.h"
+#include "../apl/dudav/src/host.h"
 #include "../apl/dudav/src/pocket.h"
 #include "../apl/dudav/src/quad_ed.h"
 #include "../apl/dudav/src/root.h"
@@ -464,7 +465,11 @@ int open_from_core(int, int flags, int type_bits, int64_t) {
     if (type_bits == 8192) return 0;  // files open through their links
     int key = editor_open(name, n, uint32_t(type_bits), uint32_t(flags) | editor_open_options, false,
                           editor_open_wait_mark);
-    if (key < 0) signal_error(ERR_LIMIT, 0, 0, "editor", __LINE__);
+    if (key < 0) {
+        // every key is taken: no window, and the running code stops
+        host_output_narrow("WINDOW LIMIT\n");
+        abort_to_top_level(-1);
+    }
     return key;
 }
 

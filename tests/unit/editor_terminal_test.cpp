@@ -190,6 +190,16 @@ TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
     ASSERT_TRUE(s.wait_for("  g   a←1   a÷0×2\n")) << s.screen.text();
 }
 
+TEST(EditorTerminal, TheWindowPastTheLastKeyIsRefused) {
+    pty_session s(16, 70);
+    ASSERT_TRUE(s.wait_ready());
+    // the names open from the last to the first: v1 finds every key taken
+    s.type("⎕ED {'v',⍕⍵}¨⍳257\r");
+    ASSERT_TRUE(s.wait_for(" v2 (Function)  window 256 of 256")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("WINDOW LIMIT\n")) << s.screen.text();
+}
+
 TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
     pty_session s(16, 60);
     ASSERT_TRUE(s.wait_ready());
