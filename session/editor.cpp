@@ -3,6 +3,8 @@
 // open; a fix looks the name up afresh every time.
 #include "editor.h"
 #include "line_edit.h"
+#include "config_lookup.h"
+#include "../platform/dialogs/questions.h"
 #include <algorithm>
 #include <cstring>
 #include "../apl/dudav/src/error.h"
@@ -86,6 +88,20 @@ void move_visible(edit_text* t, long delta) {
 
 void remember_fixed(int mark, const std::u32string& name) {
     if (mark) fixed_names.push_back({mark, name});
+}
+
+// EP and QT on a changed window: with the confirmation of the command on
+// ("confirm_fix", "confirm_abort") the user chooses: fix and leave (−7),
+// leave without fixing (−3), or stay (0).
+int32_t confirm_close_code(edit_window* w, int32_t code) {
+    if (!(w->text.modified & 1) || w->text.read_only) return code;
+    const char16_t* setting = code == -7 ? u"confirm_fix" : code == -3 ? u"confirm_abort" : u"confirm_close";
+    if (code != -84 && !config_int_default(setting, 0)) return code;
+    std::u16string text = u"The object \"";
+    for (char32_t c : w->name) text += c < 0x10000 ? char16_t(c) : u'?';
+    text += u"\" has changed.\r\nDo you want to save the changes?";
+    int answer = MessageBoxW(0, text.c_str(), u"Tavrel APL-64", MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
+    return answer == IDYES ? -7 : answer == IDNO ? -3 : 0;
 }
 
 }  // namespace
@@ -292,6 +308,10 @@ int editor_command(edit_window* w, int32_t code) {
         edit_type_char(t, char32_t(code));
         return 0;
     }
+    if (code == -7 || code == -3 || code == -84) {
+        code = confirm_close_code(w, code);
+        if (!code) return 0;
+    }
     switch (code) {
         case -7: {  // EP: fix and leave
             if (!t->read_only && !editor_fix(w)) return 0;
@@ -302,7 +322,7 @@ int editor_command(edit_window* w, int32_t code) {
             if (fixed) remember_fixed(mark, name);
             return 1;
         }
-        case -3:  // QT: leave, losing the changes
+        case -3: case -84:  // QT AB: leave, losing the changes
             editor_close(w);
             return 1;
         case -51: case -104: editor_fix(w); return 0;  // FX S2

@@ -3,12 +3,16 @@
 // that fail and keep the text, and the command handler's exits.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../../apl/dudav/src/quad_ed.h"
+#include "../../apl/dudav/src/config.h"
+#include "../../platform/dialogs/questions.h"
+#include "../../session/config_lookup.h"
 #include "../../session/editor.h"
 
 namespace {
@@ -156,6 +160,48 @@ TEST_F(EditorWindows, ReadOnlyWindowsLeaveWithoutFixing) {
     EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U""}));
     EXPECT_EQ(editor_command(w, -7), 1);
     EXPECT_EQ(store.count(U"x"), 0u);
+}
+
+TEST_F(EditorWindows, ConfirmationsAskBeforeAChangedWindowCloses) {
+    auto saved_lookup = config_value_hook;
+    config_lookup_install();  // the settings come from the environment here
+    setenv("confirm_abort", "1", 1);
+    setenv("confirm_fix", "1", 1);
+    questions_reset();
+    struct step {
+        int32_t code;
+        int answer;
+        int closed;
+        bool fixed;
+    } steps[] = {
+        {-3, IDCANCEL, 0, false},  // QT, Cancel: the window stays
+        {-7, IDCANCEL, 0, false},  // EP, Cancel
+        {-3, IDYES, 1, true},      // QT, Yes: fixed after all
+    };
+    int k = open(U"f");
+    edit_window* w = editor_window_by_key(k);
+    type(w, U"2");
+    for (const step& s : steps) {
+        questions_script({s.answer});
+        EXPECT_EQ(editor_command(w, s.code), s.closed);
+        EXPECT_EQ(store.count(U"f"), s.fixed ? 1u : 0u);
+    }
+    ASSERT_EQ(questions_transcript().size(), 3u);
+    EXPECT_EQ(questions_transcript()[0].text, u"The object \"f\" has changed.\r\nDo you want to save the changes?");
+    // an unchanged window asks nothing; No leaves without fixing
+    questions_reset();
+    k = open(U"g");
+    EXPECT_EQ(editor_command(editor_window_by_key(k), -3), 1);
+    k = open(U"h");
+    type(editor_window_by_key(k), U"x");
+    questions_script({IDNO});
+    EXPECT_EQ(editor_command(editor_window_by_key(k), -7), 1);
+    EXPECT_EQ(store.count(U"h"), 0u);
+    EXPECT_EQ(questions_transcript().size(), 1u);
+    unsetenv("confirm_abort");
+    unsetenv("confirm_fix");
+    questions_reset();
+    config_value_hook = saved_lookup;
 }
 
 TEST_F(EditorWindows, TabMovesBetweenTheSessionAndTheWindowsInTurn) {
