@@ -35,6 +35,7 @@ std::vector<std::u32string> raw_cut(edit_text* t, long row, long count) {
                                     std::make_move_iterator(t->lines.begin() + row + count));
     t->lines.erase(t->lines.begin() + row, t->lines.begin() + row + count);
     t->fold.erase(t->fold.begin() + row, t->fold.begin() + row + count);
+    t->marks.erase(t->marks.begin() + row, t->marks.begin() + row + count);
     t->widest = 0;
     return out;
 }
@@ -43,6 +44,7 @@ void raw_insert(edit_text* t, long row, const std::vector<std::u32string>& lines
     row = std::clamp(row, 0L, edit_line_count(t));
     t->lines.insert(t->lines.begin() + row, lines.begin(), lines.end());
     t->fold.insert(t->fold.begin() + row, lines.size(), uint8_t(0));
+    t->marks.insert(t->marks.begin() + row, lines.size(), uint8_t(0));
     t->widest = 0;
 }
 
@@ -130,6 +132,7 @@ void reverse(edit_text* t, undo_record r, std::vector<undo_record>* other) {
 void edit_text_load(edit_text* t, const std::vector<std::u32string>& lines) {
     t->lines = lines;
     t->fold.assign(lines.size(), 0);
+    t->marks.assign(lines.size(), 0);
     t->buffered_row = -1;
     t->buffer.clear();
     t->undo.clear();
@@ -522,6 +525,14 @@ bool edit_fold_toggle(edit_text* t, long row) {
     }
     edit_scroll_into_view(t);
     return true;
+}
+
+uint8_t edit_line_marks(const edit_text* t, long row) {
+    return row >= 0 && size_t(row) < t->marks.size() ? t->marks[size_t(row)] : 0;
+}
+
+void edit_set_line_marks(edit_text* t, long row, uint8_t marks) {
+    if (row >= 0 && size_t(row) < t->marks.size()) t->marks[size_t(row)] = marks & 0xE0;
 }
 
 void edit_unfold_all(edit_text* t) { std::fill(t->fold.begin(), t->fold.end(), uint8_t(0)); }

@@ -36,6 +36,7 @@ struct edit_text {
     uint32_t kind = 0;  // edit_kind bit
     std::vector<std::u32string> lines;
     std::vector<uint8_t> fold;  // per line: how many folded blocks hide it
+    std::vector<uint8_t> marks;  // per line: 0x20 trace, 0x40 stop, 0x80 monitor
     // The line being typed in: held apart until the cursor leaves it.
     long buffered_row = -1;
     std::u32string buffer;
@@ -105,6 +106,11 @@ void edit_selection_clear(edit_text* t);
 bool edit_selection_rows(const edit_text* t, long* first, long* last);
 void edit_scroll_into_view(edit_text* t);
 void edit_set_size(edit_text* t, long rows, long columns);
+
+// Line marks.
+constexpr uint8_t MARK_TRACE_BIT = 0x20, MARK_STOP_BIT = 0x40, MARK_MONITOR_BIT = 0x80;
+uint8_t edit_line_marks(const edit_text* t, long row);
+void edit_set_line_marks(edit_text* t, long row, uint8_t marks);
 
 // Folding: outline blocks are ∇ pairs and :Keyword … :EndKeyword pairs.
 struct outline_block { long first, last; };

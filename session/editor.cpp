@@ -15,7 +15,7 @@
 #include "../apl/dudav/src/syscmd.h"
 #include "../apl/dudav/src/text.h"
 
-editor_object_store editor_objects = {edit_object_read, edit_object_fix};
+editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_wait_hook)(int) = nullptr;
@@ -76,7 +76,21 @@ bool load(edit_window* w, uint32_t kind_wanted) {
     w->text.rows = rows;
     w->text.columns = columns;
     w->text.insert_mode = insert;
+    if (info.kind == 1 && info.name_class && editor_objects.stops) {
+        std::vector<long> at(lines.size() + 1);
+        long n = editor_objects.stops(w->name.data(), w->name.size(), at.data(), at.size());
+        for (long i = 0; i < n; i++) edit_set_line_marks(&w->text, at[size_t(i)], MARK_STOP_BIT);
+    }
     return true;
+}
+
+// The window's stop marks become the function's stops.
+void marks_to_function(edit_window* w) {
+    if (!editor_objects.set_stops || w->info.kind != 1) return;
+    std::vector<long> at;
+    for (long r = 0; r < edit_line_count(&w->text); r++)
+        if (edit_line_marks(&w->text, r) & MARK_STOP_BIT) at.push_back(r);
+    editor_objects.set_stops(w->name.data(), w->name.size(), at.data(), at.size());
 }
 
 void move_visible(edit_text* t, long delta) {
@@ -222,6 +236,7 @@ bool editor_fix(edit_window* w) {
         return false;
     }
     if (r.name_length) w->name.assign(r.name, r.name_length);
+    marks_to_function(w);
     t->modified = 0;
     t->message.clear();
     w->fixed_once = true;
@@ -277,6 +292,10 @@ namespace {
 int tracer_command(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     switch (code) {
+        case -83:  // BP: a paused function takes the stop at once
+            edit_set_line_marks(t, t->cursor_row, edit_line_marks(t, t->cursor_row) ^ MARK_STOP_BIT);
+            marks_to_function(w);
+            return 0;
         case -43:  // ED
             if (t->cursor_column == 0 || size_t(t->cursor_column) >= edit_line_at(t, t->cursor_row).size()) {
                 t->window_kind = WK_EDIT;
@@ -425,6 +444,13 @@ int editor_command(edit_window* w, int32_t code) {
             if (!editor_find_command_hook || !editor_find_command_hook(t, code)) beep();
             return 0;
         case -94: case -95: edit_comment_lines(t, code == -94); return 0;  // AO DO
+        case -83:  // BP: the stop goes to the function with the next fix
+            if (w->info.kind != 1) { beep(); return 0; }
+            edit_set_line_marks(t, t->cursor_row, edit_line_marks(t, t->cursor_row) ^ MARK_STOP_BIT);
+            return 0;
+        case -88:  // CB
+            for (long r = 0; r < edit_line_count(t); r++) edit_set_line_marks(t, r, 0);
+            return 0;
         case -43: {  // ED: the name under the cursor in a window of its own
             std::u32string name = edit_name_at(edit_line_at(t, t->cursor_row), t->cursor_column);
             if (name.empty() || name[0] == U'⎕' || editor_open(name.data(), name.size(), 0, 0, w->record_only, w->wait_mark) <= 0)

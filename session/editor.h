@@ -32,6 +32,9 @@ struct editor_object_store {
                 edit_object_info* info);
     void (*fix)(const char32_t* name, size_t n, const edit_object_info* info, edit_object_lines* in,
                 edit_fix_result* result);
+    // A function's stop lines (null: the store keeps none).
+    long (*stops)(const char32_t* name, size_t n, long* lines, size_t cap);
+    int (*set_stops)(const char32_t* name, size_t n, const long* lines, size_t count);
 };
 extern editor_object_store editor_objects;
 

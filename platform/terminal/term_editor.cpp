@@ -38,6 +38,10 @@ int line_number_width(const edit_window* w) {
     return w->line_numbers ? digits(std::max(1L, edit_line_count(&w->text) - 1)) + 3 : 0;
 }
 
+bool has_marks_column(const edit_window* w) {
+    return (edit_type_table[edit_type_row_of(w->text.kind)].gutter_mask & (1u << 1)) != 0;
+}
+
 bool has_outline_column(const edit_window* w) {
     return (edit_type_table[edit_type_row_of(w->text.kind)].gutter_mask & (1u << 3)) != 0;
 }
@@ -63,7 +67,8 @@ bool term_editor_paint(term_screen* s) {
     int text_rows = std::max(1, s->rows - 2);
     int numbers = line_number_width(w);
     int outline = has_outline_column(w) ? 1 : 0;
-    int text_cols = std::max(1, s->cols - numbers - outline);
+    int marks = has_marks_column(w) ? 1 : 0;
+    int text_cols = std::max(1, s->cols - numbers - marks - outline);
     if (t->rows != text_rows || t->columns != text_cols) edit_set_size(t, text_rows, text_cols);
     edit_scroll_into_view(t);
 
@@ -100,6 +105,10 @@ bool term_editor_paint(term_screen* s) {
             while (long(n.size()) < numbers) n += U' ';
             for (char32_t c : n) put(c, 0);
         }
+        if (marks) {
+            uint8_t m = edit_line_marks(t, line);
+            put(m & MARK_STOP_BIT ? U'●' : m & MARK_TRACE_BIT ? U'○' : m & MARK_MONITOR_BIT ? U'◌' : U' ', 0);
+        }
         if (outline) {
             char32_t mark = U' ';
             for (const outline_block& b : blocks)
@@ -126,7 +135,7 @@ bool term_editor_paint(term_screen* s) {
     }
     term_screen_put_row(s, s->rows - 1, note.data(), note.size(), CAPTION_FG, CAPTION_BG, 0);
     long cursor_row = row_of_line(t, t->cursor_row) - t->top + 1;
-    long cursor_col = t->cursor_column - t->left + numbers + outline;
+    long cursor_col = t->cursor_column - t->left + numbers + marks + outline;
     term_screen_caret(s, int(cursor_row), int(std::min<long>(cursor_col, s->cols - 1)),
                       t->insert_mode ? CARET_BAR : CARET_BLOCK, cursor_row >= 1 && cursor_row <= text_rows);
     return true;

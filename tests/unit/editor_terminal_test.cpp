@@ -19,7 +19,7 @@ TEST(EditorTerminal, ANewFunctionOpensOnItsNameAndIsFixedOnExit) {
     ASSERT_TRUE(s.wait_ready());
     s.type(")ED foo\r");
     ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
-    EXPECT_EQ(s.screen.line(1), " foo");  // the outline column comes first
+    EXPECT_EQ(s.screen.line(1), "  foo");  // the marks and outline columns come first
     s.type(END + "\r" + "⎕←6×7" + EP);
     ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
     s.type("foo\r");
@@ -108,15 +108,15 @@ TEST(EditorTerminal, UndoRedoLineNumbersAndAFailedFixKeepsTheWindow) {
     ASSERT_TRUE(s.wait_ready());
     s.type("f←{⍵+1}\r)ED f\r");
     ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
-    EXPECT_EQ(s.screen.line(1), " f←{⍵+1}");
+    EXPECT_EQ(s.screen.line(1), "  f←{⍵+1}");
     s.type(END + "\x1b[D" + "0");
     ASSERT_TRUE(s.wait_for("f←{⍵+10}")) << s.screen.text();
     s.type(BK);
-    ASSERT_TRUE(s.wait_for("\n f←{⍵+1}\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("\n  f←{⍵+1}\n")) << s.screen.text();
     s.type(FD);
     ASSERT_TRUE(s.wait_for("f←{⍵+10}")) << s.screen.text();
     s.type(LN);
-    ASSERT_TRUE(s.wait_for("[0]  f←{⍵+10}")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("[0]   f←{⍵+10}")) << s.screen.text();
     s.type(EP);
     ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
     s.type("f 1\r");
@@ -167,7 +167,7 @@ TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
     s.type("f\r");
     // the newest frame's window is on top, at its pending line
     ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
-    EXPECT_EQ(s.screen.line(3), "  a÷0");
+    EXPECT_EQ(s.screen.line(3), "   a÷0");
     s.type(BT);
     ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
     s.type(BT);
@@ -198,6 +198,23 @@ TEST(EditorTerminal, TheWindowPastTheLastKeyIsRefused) {
     ASSERT_TRUE(s.wait_for(" v2 (Function)  window 256 of 256")) << s.screen.text();
     s.type(TB);
     ASSERT_TRUE(s.wait_for("WINDOW LIMIT\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, StopMarksShowInTheGutterAndGoWithTheFix) {
+    const std::string BP = "\xef\xa1\x90";  // U+F850
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r2 ⎕STOP 'f'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "●  b←2");
+    // the stop moves from line 2 to line 3; a fix takes it along
+    s.type(DOWN + DOWN + BP + DOWN + BP);
+    ASSERT_TRUE(s.wait_for("●  c←3")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "   b←2");
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      ⎕STOP 'f'\n3\n")) << s.screen.text();
 }
 
 TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {

@@ -10,6 +10,7 @@
 #include "fnbody.h"
 #include "heap.h"
 #include "host.h"
+#include "linemarks.h"
 #include "names.h"
 #include "pocket.h"
 #include "root.h"
@@ -372,4 +373,57 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
     auto saved_expected = result_expected;
     result->error = int(run_trapped(fix_step, &j));
     result_expected = saved_expected;
+}
+
+namespace {
+
+struct stops_job {
+    const char32_t* name;
+    size_t n;
+    long* lines;
+    const long* given;
+    size_t count;
+};
+
+void stops_read_step(void* p) {
+    stops_job* j = static_cast<stops_job*>(p);
+    Rarg.pocket = as_word(name_vector(j->name, j->n));
+    quad_stop_monadic();
+    pocket* r = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+    size_t n = r && pocket_kind_of(r) == KIND_SIMPLE_ARRAY ? size_t(pocket_element_count(r)) : 0;
+    size_t k = 0;
+    for (size_t i = 0; i < n && k < j->count; i++) {
+        long v;
+        switch (pocket_type(r)) {
+            case ET_INT8: v = static_cast<int8_t*>(pocket_data(r))[i]; break;
+            case ET_INT16: v = static_cast<int16_t*>(pocket_data(r))[i]; break;
+            case ET_INT32: v = static_cast<int32_t*>(pocket_data(r))[i]; break;
+            case ET_BOOLEAN: v = (static_cast<uint8_t*>(pocket_data(r))[i / 8] >> (7 - i % 8)) & 1; break;
+            default: continue;
+        }
+        j->lines[k++] = v;
+    }
+    j->count = k;
+}
+
+void stops_write_step(void* p) {
+    stops_job* j = static_cast<stops_job*>(p);
+    pocket* v = pocket_alloc(ET_INT32, 1, j->count);
+    for (size_t i = 0; i < j->count; i++) static_cast<int32_t*>(pocket_data(v))[i] = int32_t(j->given[i]);
+    Larg.pocket = as_word(v);
+    Rarg.pocket = as_word(name_vector(j->name, j->n));
+    quad_stop_dyadic();
+}
+
+}  // namespace
+
+long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap) {
+    stops_job j{name, n, lines, nullptr, cap};
+    if (run_trapped(stops_read_step, &j)) return -1;
+    return long(j.count);
+}
+
+int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count) {
+    stops_job j{name, n, nullptr, lines, count};
+    return int(run_trapped(stops_write_step, &j));
 }

@@ -39,3 +39,9 @@ struct edit_fix_result {
 // its header).
 void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* info, edit_object_lines* in,
                      edit_fix_result* result);
+
+// The stop settings of the function named: the lines that carry a stop,
+// at most cap of them, through lines; their count, or −1 on a failure.
+long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap);
+// Gives the function named exactly the stops on the lines; 0, or the error number.
+int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count);
