@@ -382,6 +382,82 @@ void edit_comment_lines(edit_text* t, bool add) {
     edit_line_commit(t);
 }
 
+bool edit_toggle_local(edit_text* t) {
+    if (t->read_only || t->cursor_row <= 0 || edit_line_count(t) == 0) return false;
+    std::u32string name = edit_name_at(edit_line_at(t, t->cursor_row), t->cursor_column);
+    size_t dot = name.find(U'.');
+    if (dot != std::u32string::npos) name.resize(dot);
+    if (name.empty() || name == U"⎕") return false;
+    std::u32string upper = name;
+    for (char32_t& c : upper) if (c >= U'a' && c <= U'z') c -= 32;
+    if (upper == U"⎕SE") return false;
+    bool quad = name[0] == U'⎕';
+    auto same = [&](const std::u32string& a) {
+        if (!quad) return a == name;
+        if (a.size() != name.size()) return false;
+        for (size_t i = 0; i < a.size(); i++) {
+            char32_t x = a[i], y = name[i];
+            if (x >= U'a' && x <= U'z') x -= 32;
+            if (y >= U'a' && y <= U'z') y -= 32;
+            if (x != y) return false;
+        }
+        return true;
+    };
+    std::u32string header = edit_line_at(t, 0);
+    size_t end = header.find(U'⍝');
+    if (end == std::u32string::npos) end = header.size();
+    if (header.find(U'{') < end) return false;  // a dfn header
+    size_t list = header.find(U';');
+    if (list > end) list = end;
+    // the names of the header's own part: result, arguments, the function
+    auto is_name_char = [](char32_t c) {
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' ||
+               c == U'∆' || c == U'⍙' || c == U'⎕' || (c >= 0xC0 && c <= 0x2FF);
+    };
+    for (size_t i = 0; i < list;) {
+        if (!is_name_char(header[i])) { i++; continue; }
+        size_t j = i;
+        while (j < list && is_name_char(header[j])) j++;
+        if (same(header.substr(i, j - i))) return false;
+        i = j;
+    }
+    // present in the list: from its ';' (with the blanks after it) to its end
+    size_t remove_from = std::u32string::npos, remove_to = 0;
+    for (size_t i = list; i < end;) {
+        size_t k = i + 1;
+        while (k < end && header[k] == U' ') k++;
+        size_t j = k;
+        while (j < end && header[j] != U';' && header[j] != U' ') j++;
+        if (same(header.substr(k, j - k))) {
+            remove_from = i;
+            remove_to = j;
+            break;
+        }
+        i = j;
+        while (i < end && header[i] != U';') i++;
+    }
+    std::u32string changed = header;
+    if (remove_from != std::u32string::npos) {
+        changed.erase(remove_from, remove_to - remove_from);
+    } else {
+        size_t at = end;
+        while (at > 0 && changed[at - 1] == U' ') at--;
+        changed.insert(at, U";" + name);
+    }
+    long row = t->cursor_row, column = t->cursor_column;
+    bool opened = undo_group_open(t);
+    t->cursor_row = 0;
+    edit_line_begin(t);
+    t->buffer = changed;
+    edit_line_commit(t);
+    t->cursor_row = row;
+    t->cursor_column = column;
+    push_record(t, record(UNDO_CURSOR, row, column));
+    if (opened) undo_group_close(t);
+    if (t->widest && long(changed.size()) > t->widest) t->widest = long(changed.size());
+    return true;
+}
+
 std::u32string edit_name_at(const std::u32string& l, long column) {
     auto name_char = [](char32_t c) {
         return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' ||

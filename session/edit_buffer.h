@@ -95,6 +95,10 @@ void edit_cut_line_tail(edit_text* t);  // the whole tail from the cursor
 // AO (add) and DO: comment marks on the selected lines, else the cursor
 // line, as one undo step.
 void edit_comment_lines(edit_text* t, bool add);
+// TL: the name under the cursor joins or leaves the header's list of local
+// names (line 0), as one undo step; false when it cannot (the name is used
+// in the header's own part, the cursor is on the header, no name).
+bool edit_toggle_local(edit_text* t);
 // The name (or ⎕name) that covers the column of a line; empty when none.
 std::u32string edit_name_at(const std::u32string& line, long column);
 

@@ -444,6 +444,9 @@ int editor_command(edit_window* w, int32_t code) {
             if (!editor_find_command_hook || !editor_find_command_hook(t, code)) beep();
             return 0;
         case -94: case -95: edit_comment_lines(t, code == -94); return 0;  // AO DO
+        case -92:  // TL
+            if (w->info.kind != 1 || !edit_toggle_local(t)) beep();
+            return 0;
         case -83:  // BP: the stop goes to the function with the next fix
             if (w->info.kind != 1) { beep(); return 0; }
             edit_set_line_marks(t, t->cursor_row, edit_line_marks(t, t->cursor_row) ^ MARK_STOP_BIT);

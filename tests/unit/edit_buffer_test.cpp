@@ -193,6 +193,40 @@ TEST(EditBuffer, CommentMarksComeAndGoAsOneStep) {
     EXPECT_EQ(edit_all_lines(&t), (lines{U"a←1", U"  ⍝ b", U"c"}));
 }
 
+TEST(EditBuffer, ToggleLocalChangesTheHeaderAsOneStep) {
+    struct {
+        const char32_t* header;
+        const char32_t* body;
+        long column;
+        const char32_t* after;  // null: refused
+    } cases[] = {
+        {U"r←f x", U"a←1", 0, U"r←f x;a"},
+        {U"r←f x;a;b", U"a←1", 0, U"r←f x;b"},
+        {U"r←f x;b; a", U"a←1", 0, U"r←f x;b"},
+        {U"r←f x   ⍝ note", U"b←2", 0, U"r←f x;b   ⍝ note"},
+        {U"r←f x;⎕IO", U"⎕io←0", 1, U"r←f x"},
+        {U"r←f x", U"x←1", 0, nullptr},   // an argument
+        {U"r←f x", U"r←1", 0, nullptr},   // the result
+        {U"r←f x", U"⎕SE.x", 1, nullptr},
+        {U"r←f x", U"+/1", 0, nullptr},   // no name
+        {U"r←f x", U"ns.v←1", 1, U"r←f x;ns"},
+    };
+    for (const auto& c : cases) {
+        edit_text t = text_of({c.header, c.body});
+        edit_move_cursor(&t, 1, c.column);
+        bool done = edit_toggle_local(&t);
+        EXPECT_EQ(done, c.after != nullptr) << int(c.body[0]);
+        if (!c.after) continue;
+        EXPECT_EQ(edit_line_at(&t, 0), c.after);
+        EXPECT_EQ(t.cursor_row, 1);
+        ASSERT_TRUE(editor_undo_step(&t, 1));
+        EXPECT_EQ(edit_line_at(&t, 0), c.header);
+        EXPECT_FALSE(editor_undo_step(&t, 1));
+    }
+    edit_text on_header = text_of({U"r←f x", U"a←1"});
+    EXPECT_FALSE(edit_toggle_local(&on_header));
+}
+
 TEST(EditBuffer, TheNameUnderTheCursor) {
     struct {
         const char32_t* line;

@@ -60,6 +60,13 @@ TEST(EditorTerminal, QuadEdInsideAFunctionWaitsAndReturnsTheFixedNames) {
     ASSERT_TRUE(s.wait_for(" h (Function)")) << s.screen.text();
     s.type(QT);
     ASSERT_TRUE(s.wait_for("      ⍴⎕ED 'h'\n0\n")) << s.screen.text();
+    // the ReadOnly option: shown, never changed
+    s.type("⎕ED⍠'ReadOnly' 1⊢'h'\r");
+    ASSERT_TRUE(s.wait_for(" h (Function) [read only]")) << s.screen.text();
+    s.type("zz" + EP);
+    ASSERT_TRUE(s.wait_for("      ⎕ED⍠'ReadOnly' 1⊢'h'\n")) << s.screen.text();
+    s.type("⎕NR 'h'\r");
+    ASSERT_TRUE(s.wait_for("\n  h   ⎕←'in h'\n")) << s.screen.text();
 }
 
 TEST(EditorTerminal, ArraysAreEditedAndAssignedNumbersOnlyShown) {
