@@ -382,6 +382,77 @@ void edit_comment_lines(edit_text* t, bool add) {
     edit_line_commit(t);
 }
 
+void edit_copy_lines(edit_text* t) {
+    long first = t->cursor_row, last = t->cursor_row;
+    edit_selection_rows(t, &first, &last);
+    cut_lines.clear();
+    for (long r = first; r <= last && r < edit_line_count(t); r++) cut_lines.push_back(edit_line_at(t, r));
+}
+
+bool edit_move_lines(edit_text* t) {
+    long first, last;
+    if (t->read_only || !edit_selection_rows(t, &first, &last)) return false;
+    long target = t->cursor_row;
+    if (target >= first && target <= last) return false;
+    bool opened = undo_group_open(t);
+    undo_record r = record(UNDO_DELETED, first);
+    r.lines = raw_cut(t, first, last - first + 1);
+    std::vector<std::u32string> moved = r.lines;
+    push_record(t, std::move(r));
+    long count = long(moved.size());
+    if (target > last) target -= count;
+    long at = target + 1;
+    raw_insert(t, at, moved);
+    push_record(t, record(UNDO_INSERTED, at, 0, count));
+    if (opened) undo_group_close(t);
+    edit_selection_clear(t);
+    t->cursor_row = at;
+    t->anchor = at;
+    t->selection_height = count;
+    t->cursor_column = 0;
+    edit_scroll_into_view(t);
+    return true;
+}
+
+void edit_align_comments(edit_text* t, long column) {
+    if (t->read_only) return;
+    long first = t->cursor_row, last = t->cursor_row;
+    edit_selection_rows(t, &first, &last);
+    long row0 = t->cursor_row, column0 = t->cursor_column;
+    bool opened = undo_group_open(t);
+    for (long row = first; row <= last && row < edit_line_count(t); row++) {
+        const std::u32string& l = edit_line_at(t, row);
+        bool quoted = false, code = false;
+        long at = -1;
+        for (size_t i = 0; i < l.size(); i++) {
+            char32_t c = l[i];
+            if (c == U'\'') quoted = !quoted;
+            if (!quoted && c == U'⍝') {
+                if (code) at = long(i);
+                break;
+            }
+            if (c != U' ') code = true;
+        }
+        if (at < 0 || at == column) continue;  // no comment after code, or in place
+        t->cursor_row = row;
+        t->cursor_column = at;
+        edit_line_begin(t);
+        std::u32string& b = t->buffer;
+        if (at < column) {
+            b.insert(size_t(at), size_t(column - at), U' ');
+        } else {
+            // blanks before the comment go, never code
+            long k = at;
+            while (k > column && b[size_t(k - 1)] == U' ') k--;
+            b.erase(size_t(k), size_t(at - k));
+        }
+    }
+    if (opened) undo_group_close(t);
+    edit_line_commit(t);
+    t->cursor_row = row0;
+    t->cursor_column = column0;
+}
+
 bool edit_toggle_local(edit_text* t) {
     if (t->read_only || t->cursor_row <= 0 || edit_line_count(t) == 0) return false;
     std::u32string name = edit_name_at(edit_line_at(t, t->cursor_row), t->cursor_column);

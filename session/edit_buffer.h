@@ -95,6 +95,14 @@ void edit_cut_line_tail(edit_text* t);  // the whole tail from the cursor
 // AO (add) and DO: comment marks on the selected lines, else the cursor
 // line, as one undo step.
 void edit_comment_lines(edit_text* t, bool add);
+// CP: the selected lines (else the cursor line) become the cut lines.
+void edit_copy_lines(edit_text* t);
+// MV: the selected lines move below the cursor line, as one undo step;
+// false when there is no selection or the cursor is inside it.
+bool edit_move_lines(edit_text* t);
+// AC: comments after code on the selected lines (else the cursor line)
+// start at the column, as one undo step.
+void edit_align_comments(edit_text* t, long column);
 // TL: the name under the cursor joins or leaves the header's list of local
 // names (line 0), as one undo step; false when it cannot (the name is used
 // in the header's own part, the cursor is on the header, no name).

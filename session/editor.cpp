@@ -444,6 +444,9 @@ int editor_command(edit_window* w, int32_t code) {
             if (!editor_find_command_hook || !editor_find_command_hook(t, code)) beep();
             return 0;
         case -94: case -95: edit_comment_lines(t, code == -94); return 0;  // AO DO
+        case -32: edit_copy_lines(t); return 0;  // CP
+        case -33: if (!edit_move_lines(t)) beep(); return 0;  // MV
+        case -111: edit_align_comments(t, t->cursor_column); return 0;  // AC
         case -92:  // TL
             if (w->info.kind != 1 || !edit_toggle_local(t)) beep();
             return 0;

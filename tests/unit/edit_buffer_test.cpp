@@ -227,6 +227,39 @@ TEST(EditBuffer, ToggleLocalChangesTheHeaderAsOneStep) {
     EXPECT_FALSE(edit_toggle_local(&on_header));
 }
 
+TEST(EditBuffer, BlocksMoveAndCommentsAlignAsOneStep) {
+    edit_text t = text_of({U"1", U"2", U"3", U"4", U"5"});
+    edit_move_cursor(&t, 1, 0);
+    editor_select_line(&t, 2);
+    edit_move_cursor(&t, 3, 0);
+    t.selecting = false;
+    edit_selection_clear(&t);
+    EXPECT_FALSE(edit_move_lines(&t));  // nothing selected
+    edit_move_cursor(&t, 1, 0);
+    editor_select_line(&t, 2);
+    t.selecting = false;
+    t.cursor_row = 4;
+    ASSERT_TRUE(edit_move_lines(&t));
+    EXPECT_EQ(edit_all_lines(&t), (lines{U"1", U"4", U"5", U"2", U"3"}));
+    long first, last;
+    ASSERT_TRUE(edit_selection_rows(&t, &first, &last));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 4);
+    edit_copy_lines(&t);
+    EXPECT_EQ(edit_cut_buffer(), (lines{U"2", U"3"}));
+    ASSERT_TRUE(editor_undo_step(&t, 1));
+    EXPECT_EQ(edit_all_lines(&t), (lines{U"1", U"2", U"3", U"4", U"5"}));
+
+    edit_text c = text_of({U"a←1 ⍝ one", U"bb←22      ⍝ two", U"⍝ alone", U"s←'⍝' ⍝ three", U"x←1"});
+    edit_move_cursor(&c, 0, 0);
+    editor_select_line(&c, 4);
+    edit_align_comments(&c, 8);
+    EXPECT_EQ(edit_all_lines(&c), (lines{U"a←1     ⍝ one", U"bb←22   ⍝ two", U"⍝ alone", U"s←'⍝'   ⍝ three", U"x←1"}));
+    ASSERT_TRUE(editor_undo_step(&c, 1));
+    EXPECT_EQ(edit_line_at(&c, 1), U"bb←22      ⍝ two");
+    EXPECT_FALSE(editor_undo_step(&c, 1));
+}
+
 TEST(EditBuffer, TheNameUnderTheCursor) {
     struct {
         const char32_t* line;
