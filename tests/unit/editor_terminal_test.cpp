@@ -166,7 +166,7 @@ TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCu
 
 TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
     const std::string ED = "\xef\xa0\xa8";
-    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
     s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
@@ -222,6 +222,26 @@ TEST(EditorTerminal, StopMarksShowInTheGutterAndGoWithTheFix) {
     ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
     s.type("⎕STOP 'f'\r");
     ASSERT_TRUE(s.wait_for("      ⎕STOP 'f'\n3\n")) << s.screen.text();
+}
+
+// Every allocation moves the heap here: reading and fixing must hold no
+// stale pointer into it.
+TEST(EditorTerminal, ReadingAndFixingSurviveAHeapThatMovesAtEveryAllocation) {
+    pty_session s(16, 60, {"-DS"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("v←'ab',(⎕UCS 10),'cd' ⋄ m←2 3⍴'abcdef' ⋄ n←2 2⍴⍳4 ⋄ l←'one' 'two'\r");
+    s.type("⎕NC ⎕FX 'r←f x' 'r←x+1' 'r←r×2'\r1 ⎕STOP 'f'\r");
+    for (const char* name : {"v", "m", "l", "f"}) {
+        s.type(std::string(")ED ") + name + "\r");
+        ASSERT_TRUE(s.wait_for(std::string(" ") + name + " (")) << s.screen.text();
+        s.type(END + "z" + EP);
+        ASSERT_TRUE(s.wait_for(std::string("      )ED ") + name + "\n")) << s.screen.text();
+    }
+    s.type(")ED n\r");
+    ASSERT_TRUE(s.wait_for(" n (Numeric Array) [read only]")) << s.screen.text();
+    s.type(QT + "v ⋄ m ⋄ l ⋄ ⎕NR 'f' ⋄ ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("abz\ncd\nabcz\ndef\n onez  two\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("  r←f xz   r←x+1   r←r×2\n1\n")) << s.screen.text();
 }
 
 TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
