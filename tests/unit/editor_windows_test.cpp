@@ -93,6 +93,11 @@ TEST_F(EditorWindows, KeysRunOutAtTheLimitAndLeaveNoRowBehind) {
     EXPECT_EQ(editor_window_by_key(0), nullptr);
     EXPECT_EQ(editor_window_by_key(EDITOR_WINDOW_LIMIT + 1), nullptr);
     EXPECT_EQ(open(U"   "), 0);
+    // the tracer's services leave alone what is no trace window
+    tracer_show_line(999, 3);
+    tracer_close(999);
+    tracer_close(7);
+    EXPECT_NE(editor_window_by_key(7), nullptr);
 }
 
 TEST_F(EditorWindows, ExitFixesAndRecordsTheNameForItsWaitOnly) {
