@@ -156,6 +156,22 @@ TEST_F(EditorWindows, AFixThatFailsKeepsTheWindowAndTheEdits) {
     }
 }
 
+TEST_F(EditorWindows, UndoAllReadsTheObjectAgainAndForgetsTheHistory) {
+    store[U"f"] = {1, {U"f", U"a←1"}};
+    int k = open(U"f");
+    edit_window* w = editor_window_by_key(k);
+    editor_command(w, -9);
+    editor_command(w, -18);
+    type(w, U"+2");
+    editor_command(w, -30);  // DK
+    EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U"f"}));
+    editor_command(w, -93);  // UA
+    EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U"f", U"a←1"}));
+    EXPECT_FALSE(w->text.modified & 1);
+    editor_command(w, -35);  // BK: nothing left to undo
+    EXPECT_EQ(editor_message(w), U"There is no more undo history");
+}
+
 TEST_F(EditorWindows, ReadOnlyWindowsLeaveWithoutFixing) {
     int k = editor_open(U"x", 1, 2, ED_OPT_READ_ONLY, true, 0);
     edit_window* w = editor_window_by_key(k);
