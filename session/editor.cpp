@@ -235,7 +235,12 @@ bool editor_fix(edit_window* w) {
         edit_move_cursor(t, r.bad_line, 0);
         return false;
     }
-    if (r.name_length) w->name.assign(r.name, r.name_length);
+    if (r.name_length) {
+        // a function may have named itself anew; its namespace stays
+        size_t dot = w->name.rfind(U'.');
+        std::u32string prefix = dot == std::u32string::npos ? U"" : w->name.substr(0, dot + 1);
+        w->name = prefix + std::u32string(r.name, r.name_length);
+    }
     marks_to_function(w);
     t->modified = 0;
     t->message.clear();

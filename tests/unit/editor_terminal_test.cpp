@@ -244,6 +244,24 @@ TEST(EditorTerminal, ReadingAndFixingSurviveAHeapThatMovesAtEveryAllocation) {
     ASSERT_TRUE(s.wait_for("  r←f xz   r←x+1   r←r×2\n1\n")) << s.screen.text();
 }
 
+TEST(EditorTerminal, DottedNamesAreEditedInTheirNamespace) {
+    pty_session s(16, 60, {"-DS"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'ns'⎕NS'' ⋄ ns.v←'abc'\r)ED ns.v\r");
+    ASSERT_TRUE(s.wait_for(" ns.v (Character Vector)")) << s.screen.text();
+    s.type(END + "d" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED ns.v\n")) << s.screen.text();
+    s.type(")ED ns.g\r");
+    ASSERT_TRUE(s.wait_for(" ns.g (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "  g");
+    s.type(END + "\r⎕←v" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED ns.g\n")) << s.screen.text();
+    s.type("ns.g\r(⎕NC 'g'),⎕NC 'v'\r");
+    ASSERT_TRUE(s.wait_for("      ns.g\nabcd\n      (⎕NC 'g'),⎕NC 'v'\n0 0\n")) << s.screen.text();
+    s.type(")ED nosuch.x\r1+1\r");
+    ASSERT_TRUE(s.wait_for("      )ED nosuch.x\n      1+1\n2\n")) << s.screen.text();
+}
+
 TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
     pty_session s(16, 60);
     ASSERT_TRUE(s.wait_ready());

@@ -25,11 +25,17 @@ struct trap_point {
     error_hook_fn saved_hook;
     int saved_heap;
     temps_node* saved_temps;
-    word saved_si;
+    uint64_t saved_depth;  // frames on the stack (their addresses move with the heap)
     trap_point* outer;
     uint32_t error;
 };
 trap_point* active_trap = nullptr;
+
+uint64_t si_depth() {
+    uint64_t n = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f)) n++;
+    return n;
+}
 
 void trap_hook(uint32_t n) {
     if (current_heap_number() != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
@@ -54,7 +60,7 @@ uint32_t run_trapped(void (*step)(void*), void* ctx) {
     t.saved_hook = one_shot_error_hook;
     t.saved_heap = current_heap_number();
     t.saved_temps = g_temps_head;
-    t.saved_si = si_head;
+    t.saved_depth = si_depth();
     t.outer = active_trap;
     t.error = 0;
     active_trap = &t;
@@ -63,11 +69,17 @@ uint32_t run_trapped(void (*step)(void*), void* ctx) {
     one_shot_error_hook = t.saved_hook;
     active_trap = t.outer;
     if (current_heap_number() != t.saved_heap) heap_switch(t.saved_heap);
-    // frames a failed step left behind go
-    while (t.error && si_head != t.saved_si && si_head) pop_frame();
+    // frames a failed step left behind go (a namespace frame puts its space back)
+    for (uint64_t depth = t.error ? si_depth() : 0; depth > t.saved_depth; depth--) {
+        if (frame_tag(si_top()) == frame_tag_of(FC_MISC, MK_SPACE)) pop_space_frame();
+        else pop_frame();
+    }
     release_register(Larg);
     release_register(Rarg);
     release_register(Rslt);
+    // a step that failed may have left a register bound to an accessor of
+    // its own, now dead stack
+    Larg.cursor = Larg.accessor = Rarg.cursor = Rarg.accessor = Rslt.cursor = Rslt.accessor = 0;
     Larg.pocket = hold_left.pocket;
     Rarg.pocket = hold_right.pocket;
     Rslt.pocket = hold_result.pocket;
@@ -126,6 +138,32 @@ void put_picture(edit_object_lines* out) {
     }
 }
 
+// A dotted name's namespace becomes current for the step: the part before
+// the last dot names it. The length of the last part's start, 0 when the
+// name has no dot; −1 when the part before names no namespace.
+long enter_name_space(const char32_t* s, size_t n) {
+    size_t dot = n;
+    while (dot > 0 && s[dot - 1] != U'.') dot--;
+    if (dot == 0) return 0;
+    static char16_t path[1024];
+    if (dot - 1 >= 1024) return -1;
+    for (size_t i = 0; i + 1 < dot; i++) {
+        if (s[i] > 0xFFFF) return -1;
+        path[i] = char16_t(s[i]);
+    }
+    pocket* node = lookup_trimmed_name(path, dot - 1);
+    if (!node) return -1;
+    node = follow_links(node);
+    unsigned cls = sn_class(node);
+    if (cls != NC_NAMESPACE && cls != NC_SPACE_LIKE && cls != NC_SPACE_LIKE2) return -1;
+    temps_node hold;
+    temps_push(&hold, add_ref(node));
+    push_space_frame();
+    set_current_space(sn_value(as_pocket(hold.pocket)));
+    temps_release_above(hold.link);
+    return long(dot);
+}
+
 struct read_job {
     const char32_t* name;
     size_t n;
@@ -134,8 +172,20 @@ struct read_job {
     edit_object_info* info;
 };
 
+void read_in_space(read_job* j);
+
 void read_step(void* p) {
     read_job* j = static_cast<read_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
+    read_job inner = *j;
+    inner.name += at;
+    inner.n -= size_t(at);
+    read_in_space(&inner);
+    if (at > 0) pop_space_frame();
+}
+
+void read_in_space(read_job* j) {
     edit_object_info* info = j->info;
     pocket* node = name_node(j->name, j->n, false);
     unsigned cls = node ? sn_class(node) : NC_UNDEFINED;
@@ -337,8 +387,20 @@ void fix_value(fix_job* j) {
     set_result_name(j->result, j->name, j->n);
 }
 
+void fix_in_space(fix_job* j);
+
 void fix_step(void* p) {
     fix_job* j = static_cast<fix_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
+    fix_job inner = *j;
+    inner.name += at;
+    inner.n -= size_t(at);
+    fix_in_space(&inner);
+    if (at > 0) pop_space_frame();
+}
+
+void fix_in_space(fix_job* j) {
     pocket* node = name_node(j->name, j->n, false);
     unsigned cls = node ? sn_class(node) : NC_UNDEFINED;
     if (j->info->kind == 1) {
@@ -385,10 +447,25 @@ struct stops_job {
     size_t count;
 };
 
+// The function's name in its own namespace (entered: at > 0) in Rarg;
+// false when it names no function that can carry stops.
+bool stops_name(stops_job* j, long* at) {
+    *at = enter_name_space(j->name, j->n);
+    if (*at < 0) return false;
+    Rarg.pocket = as_word(name_vector(j->name + *at, j->n - size_t(*at)));
+    return marks_name_node_or_null() != nullptr;
+}
+
 void stops_read_step(void* p) {
     stops_job* j = static_cast<stops_job*>(p);
-    Rarg.pocket = as_word(name_vector(j->name, j->n));
-    quad_stop_monadic();
+    long at;
+    bool named = stops_name(j, &at);
+    if (named) quad_stop_monadic();
+    if (at > 0) pop_space_frame();
+    if (!named) {
+        j->count = 0;
+        return;
+    }
     pocket* r = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
     size_t n = r && pocket_kind_of(r) == KIND_SIMPLE_ARRAY ? size_t(pocket_element_count(r)) : 0;
     size_t k = 0;
@@ -411,8 +488,9 @@ void stops_write_step(void* p) {
     pocket* v = pocket_alloc(ET_INT32, 1, j->count);
     for (size_t i = 0; i < j->count; i++) static_cast<int32_t*>(pocket_data(v))[i] = int32_t(j->given[i]);
     Larg.pocket = as_word(v);
-    Rarg.pocket = as_word(name_vector(j->name, j->n));
-    quad_stop_dyadic();
+    long at;
+    if (stops_name(j, &at)) quad_stop_dyadic();
+    if (at > 0) pop_space_frame();
 }
 
 }  // namespace
