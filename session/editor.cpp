@@ -18,6 +18,8 @@
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
+void (*editor_after_fix_hook)(const edit_window*) = nullptr;
+int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
 void (*editor_wait_hook)(int) = nullptr;
 
 namespace {
@@ -245,6 +247,7 @@ bool editor_fix(edit_window* w) {
     t->modified = 0;
     t->message.clear();
     w->fixed_once = true;
+    if (editor_after_fix_hook) editor_after_fix_hook(w);
     return true;
 }
 
@@ -519,7 +522,7 @@ int open_from_core(int, int flags, int type_bits, int64_t) {
         if (is_simple_char_array(p))
             for (uint64_t i = 0; i < count && n < 4096; i++) name[n++] = char32_t(char_array_item_code(p, i));
     }
-    if (type_bits == 8192) return 0;  // files open through their links
+    if (type_bits == 8192) return editor_open_file_hook ? editor_open_file_hook(name, n) : 0;
     int key = editor_open(name, n, uint32_t(type_bits), uint32_t(flags) | editor_open_options, false,
                           editor_open_wait_mark);
     if (key < 0) {

@@ -74,6 +74,11 @@ const std::u32string& editor_message(const edit_window* w);
 // Search and replace commands (SC RP NX PV RT RA) go to the Find engine
 // through this hook; without it they only beep.
 extern bool (*editor_find_command_hook)(edit_text* text, int32_t code);
+// Script-file links: told after every fix that succeeded (the window shows
+// the name and text fixed), and asked to open a file named to )ED; null
+// while no link layer is there (files then open nothing).
+extern void (*editor_after_fix_hook)(const edit_window* w);
+extern int (*editor_open_file_hook)(const char32_t* path, size_t n);
 // The beep of a command that does nothing.
 extern void (*editor_beep_hook)();
 
