@@ -36,10 +36,29 @@
 #include "../../session/session_view.h"
 #include "../../session/shortcuts.h"
 #include "key_decoder.h"
+#include "quad_ed.h"
+#include "../../session/editor.h"
+#include "../../session/tracer.h"
+#include "term_editor.h"
 #include "term_input.h"
 #include "term_mode.h"
 #include "term_question.h"
 #include "term_screen.h"
+
+// Syntax colours on the terminal's sixteen colours, by colour index.
+uint8_t terminal_colour_of_index(uint8_t index) {
+    switch (index) {
+        case 129: return 9;    // error: bright red
+        case 131: case 140: case 141: return 5;  // system names
+        case 133: return 6;    // label
+        case 136: return 6;    // number
+        case 137: case 149: return 2;  // comment
+        case 138: return 4;    // control structure
+        case 139: return 3;    // character constant
+        case 142: return 13;   // dfn
+        default: return TERM_DEFAULT_COLOUR;
+    }
+}
 
 namespace {
 
@@ -84,25 +103,17 @@ void colour_of(uint8_t code, term_cell* c) {
     if (code == COLOUR_CHANGED) c->fg = 3;  // a changed line stands out until it runs or is reverted
 }
 
-// Syntax colours on the terminal's sixteen colours, by colour index.
-uint8_t terminal_colour_of_index(uint8_t index) {
-    switch (index) {
-        case 129: return 9;    // error: bright red
-        case 131: case 140: case 141: return 5;  // system names
-        case 133: return 6;    // label
-        case 136: return 6;    // number
-        case 137: case 149: return 2;  // comment
-        case 138: return 4;    // control structure
-        case 139: return 3;    // character constant
-        case 142: return 13;   // dfn
-        default: return TERM_DEFAULT_COLOUR;
-    }
-}
-
 void paint_now() {
     if (questions_seen != term_questions_asked) {
         questions_seen = term_questions_asked;
         term_screen_invalidate(&screen);
+    }
+    if (term_editor_paint(&screen)) {
+        // the current edit window has the whole screen
+        term_screen_flush(&screen, pane_write, nullptr);
+        session.redraw = 0;
+        last_paint_ms = now_ms();
+        return;
     }
     for (int r = 0; r < screen.rows; r++) {
         session_paint_row(r, 0, screen.cols, &row_buffer);
@@ -253,6 +264,58 @@ long result_line() {
 
 long line_input_wait(int kind);
 
+// The next input code: a programmable key being played comes first; a
+// function key with a definition starts playing it.
+bool next_input_code(int32_t* code) {
+    for (;;) {
+        int32_t c = pfkey_next_code(0, 0);
+        if (c == INPUT_EMPTY_NAME) continue;
+        if (c) {
+            *code = c;
+            return true;
+        }
+        if (!session_next_input_code(code)) return false;
+        if (*code <= -256 && *code > -512 && pfkey_next_code(1, -256 - *code)) continue;
+        return true;
+    }
+}
+
+// ⎕ED called from running code: its windows have the keyboard until the
+// last of them closes; the session cannot run lines meanwhile.
+void wait_editor_windows(int mark) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    auto open = [mark]() {
+        for (int i = 0; editor_window_at(i); i++)
+            if (editor_window_at(i)->wait_mark == mark) return true;
+        return false;
+    };
+    if (!editor_current() || editor_current()->wait_mark != mark)
+        for (int i = 0; editor_window_at(i); i++)
+            if (editor_window_at(i)->wait_mark == mark) editor_make_current(editor_window_at(i)->key);
+    while (open()) {
+        int32_t code;
+        while (open() && next_input_code(&code)) {
+            if (code == INPUT_NO_CODE) continue;
+            if (!editor_current()) editor_cycle(1, false);
+            term_editor_code(code, false);
+        }
+        if (!open()) break;
+        paint_now();
+        term_read_result r = wait_keys();
+        if (term_take_resize()) apply_resize();
+        if (r == TERM_READ_END) {
+            term_session_end();
+            leave_interpreter(0);
+        }
+        if (weak_interrupt_waiting()) reset_interrupt_state();
+    }
+    session.redraw = 1;
+    term_screen_invalidate(&screen);
+    paint_now();
+    in_session_code = outer;
+}
+
 long line_input_session(int kind) {
     in_session_code = 1;
     long r = line_input_wait(kind);
@@ -267,11 +330,19 @@ long line_input_wait(int kind) {
     if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;
     session.current_line = 0;
     session_scroll_caret_into_view();
+    // code stopped: its suspended functions show in trace windows
+    if (kind == 0 && trace_on_error_wanted()) tracer_open_on_error();
+    // values assigned and functions fixed by the code that ran show anew
+    if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     for (;;) {
         int32_t code;
-        while (session_next_input_code(&code)) {
+        while (next_input_code(&code)) {
             if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
             if (code == INPUT_NO_CODE) continue;
+            if (term_editor_code(code, true)) {
+                if (!editor_current()) term_screen_invalidate(&screen), session.redraw = 1;
+                continue;
+            }
             if (session_input_code(code)) {
                 paint_now();
                 return result_line();
@@ -372,6 +443,7 @@ bool term_session_start() {
     // "Colours\Settings": bit 2 turns the colouring of the session's lines on
     int mask = config_int_default(u"Colours\\Settings", -1);
     if (mask >= 0) session_syntax_colouring = (mask & 2) != 0;
+    if (mask >= 0) term_editor_colouring = (mask & 1) != 0;
     session_log_file_names();
     session_log_load();
     session.bottom_line = -rows;
@@ -390,6 +462,10 @@ bool term_session_start() {
     session_termcap_count = int(sizeof pane_capabilities / sizeof pane_capabilities[0]);
     session_window_in_use_hook = pane_in_use;
     screen_output_char_hook = screen_char;
+    editor_install();
+    tracer_install();
+    editor_beep_hook = beep;
+    editor_wait_hook = wait_editor_windows;
     install_paint_timer();
     active = true;
     return true;

@@ -48,6 +48,7 @@
 #include "idiom.h"
 #include "ws_load.h"
 #include "xvar.h"
+#include "quad_ed.h"
 #include <initializer_list>
 #include <utility>
 
@@ -365,6 +366,7 @@ static void fill_handler_tables() {
     set(126, quad_load, handler_no_left); set(132, quad_save, quad_save);  // ⎕LOAD ⎕SAVE
     set(116, quad_cy, quad_cy);  // ⎕CY
     set(146, quad_xt_monadic, quad_xt_dyadic);  // ⎕XT
+    set(166, quad_ed_monadic, quad_ed_dyadic); set(121, quad_pfkey_monadic, quad_pfkey_dyadic);  // ⎕ED ⎕PFKEY
 }
 
 static void fill_hex_names() {

@@ -40,6 +40,21 @@ static bool valid_name(const char32_t* s, uint64_t n) {
     return true;
 }
 
+static bool valid_edit_path(const char32_t* s, uint64_t n) {
+    uint64_t from = 0;
+    for (uint64_t i = 0; i <= n; i++) {
+        if (i < n && s[i] != U'.') continue;
+        const char32_t* e = s + from;
+        uint64_t k = i - from;
+        bool last = i == n;
+        bool space = (k == 1 && e[0] == U'#') || (k == 2 && e[0] == U'#' && e[1] == U'#') ||
+                     (k == 3 && e[0] == U'⎕' && (e[1] == U'S' || e[1] == U's') && (e[2] == U'E' || e[2] == U'e'));
+        if (!valid_name(e, k) && (last || !space)) return false;
+        from = i + 1;
+    }
+    return true;
+}
+
 // Appends the name of a namespace's node; "[Namespace]" for one without.
 static uint64_t append_space_name(pocket* ns, char16_t* out, uint64_t at, uint64_t cap) {
     word node = pword(ns, NS_NAME);
@@ -312,8 +327,9 @@ int edit_name(void* window, int flags, int type_bits, int path_flag) {
         release_register(Rarg);
         return result;
     }
-    // Without an editor nothing can be opened: the name is only checked.
-    bool ok = valid_name(reinterpret_cast<const char32_t*>(s) + a, b - a);
+    // Without an editor nothing can be opened: the name is only checked. A
+    // dotted name is a path: every element a name (or # ## ⎕SE before the last).
+    bool ok = valid_edit_path(reinterpret_cast<const char32_t*>(s) + a, b - a);
     if (ok && editor_frame_window_hook) {
         release_register(Rarg);
         Rarg.pocket = reg(REG_EDIT_NAME).pocket;

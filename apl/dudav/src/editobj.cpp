@@ -1,0 +1,507 @@
+// Objects to and from the editor's lines: functions through their
+// representation and ⎕FX, character vectors cut at their line ends,
+// matrices by rows, vectors of lines item by item, anything else as its
+// display (read-only). Each step runs under a trap of its own.
+#include "editobj.h"
+#include <csetjmp>
+#include <cstring>
+#include "error.h"
+#include "evaluator.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "host.h"
+#include "linemarks.h"
+#include "names.h"
+#include "pocket.h"
+#include "root.h"
+#include "si.h"
+#include "text.h"
+#include "util.h"
+
+namespace {
+
+struct trap_point {
+    jmp_buf point;
+    error_hook_fn saved_hook;
+    int saved_heap;
+    temps_node* saved_temps;
+    uint64_t saved_depth;  // frames on the stack (their addresses move with the heap)
+    trap_point* outer;
+    uint32_t error;
+};
+trap_point* active_trap = nullptr;
+
+uint64_t si_depth() {
+    uint64_t n = 0;
+    for (pocket* f = si_top(); f; f = frame_link(f)) n++;
+    return n;
+}
+
+void trap_hook(uint32_t n) {
+    if (current_heap_number() != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
+    active_trap->error = n ? n : ERR_DOMAIN;
+    temps_release_above(active_trap->saved_temps);
+    longjmp(active_trap->point, 1);
+}
+
+// Runs the step with the argument and result registers of the caller set
+// aside; the error number of a failure, else 0.
+uint32_t run_trapped(void (*step)(void*), void* ctx) {
+    temps_node hold_left, hold_right, hold_result;
+    temps_push(&hold_left, nullptr);
+    temps_push(&hold_right, nullptr);
+    temps_push(&hold_result, nullptr);
+    hold_left.pocket = Larg.pocket;
+    hold_right.pocket = Rarg.pocket;
+    hold_result.pocket = Rslt.pocket;
+    Larg.pocket = Rarg.pocket = Rslt.pocket = 0;
+    Larg.cursor = Larg.accessor = Rarg.cursor = Rarg.accessor = Rslt.cursor = Rslt.accessor = 0;
+    trap_point t;
+    t.saved_hook = one_shot_error_hook;
+    t.saved_heap = current_heap_number();
+    t.saved_temps = g_temps_head;
+    t.saved_depth = si_depth();
+    t.outer = active_trap;
+    t.error = 0;
+    active_trap = &t;
+    one_shot_error_hook = trap_hook;
+    if (!setjmp(t.point)) step(ctx);
+    one_shot_error_hook = t.saved_hook;
+    active_trap = t.outer;
+    if (current_heap_number() != t.saved_heap) heap_switch(t.saved_heap);
+    // frames a failed step left behind go (a namespace frame puts its space back)
+    for (uint64_t depth = t.error ? si_depth() : 0; depth > t.saved_depth; depth--) {
+        if (frame_tag(si_top()) == frame_tag_of(FC_MISC, MK_SPACE)) pop_space_frame();
+        else pop_frame();
+    }
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    // a step that failed may have left a register bound to an accessor of
+    // its own, now dead stack
+    Larg.cursor = Larg.accessor = Rarg.cursor = Rarg.accessor = Rslt.cursor = Rslt.accessor = 0;
+    Larg.pocket = hold_left.pocket;
+    Rarg.pocket = hold_right.pocket;
+    Rslt.pocket = hold_result.pocket;
+    temps_pop(&hold_result);
+    temps_pop(&hold_right);
+    temps_pop(&hold_left);
+    return t.error;
+}
+
+bool chars(pocket* p) { return p && pocket_kind_of(p) == KIND_SIMPLE_ARRAY && is_simple_char_array(p); }
+word* items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
+
+constexpr size_t LINE_CHUNK = 1024;  // characters handed over at a time
+
+// Hands the characters of a simple character array, from..from+n, to the sink.
+void put_chars(edit_object_lines* out, pocket* a, uint64_t from, uint64_t n) {
+    static char32_t buf[LINE_CHUNK];
+    if (n <= LINE_CHUNK) {
+        for (uint64_t i = 0; i < n; i++) buf[i] = char32_t(char_array_item_code(a, from + i));
+        out->put(out->ctx, buf, n);
+        return;
+    }
+    // a long line: the sink receives it whole, so it is gathered first
+    char32_t* big = new char32_t[n];
+    for (uint64_t i = 0; i < n; i++) big[i] = char32_t(char_array_item_code(a, from + i));
+    out->put(out->ctx, big, n);
+    delete[] big;
+}
+
+pocket* name_vector(const char32_t* s, size_t n) {
+    pocket* v = pocket_alloc(ET_WCHAR32, 1, n);
+    memcpy(pocket_data(v), s, n * sizeof(char32_t));
+    return v;
+}
+
+// The node of the name in the current namespace; created when insert is set.
+pocket* name_node(const char32_t* s, size_t n, bool insert) {
+    temps_node hold;
+    temps_push(&hold, name_vector(s, n));
+    pocket* name = as_pocket(hold.pocket);
+    pocket* node = symbol_lookup(pocket_data(name), n, ET_WCHAR32, insert ? new_symbol_node : lookup_no_insert,
+                                 hold.pocket);
+    temps_release_above(hold.link);
+    return node;
+}
+
+// The display of the value in Rarg, row by row.
+void put_picture(edit_object_lines* out) {
+    format_monadic_handler();
+    pocket* r = as_pocket(Rslt.pocket);
+    if (pocket_rank(r) == 2) {
+        uint64_t rows = pocket_shape(r)[0], cols = pocket_shape(r)[1];
+        for (uint64_t i = 0; i < rows; i++) put_chars(out, as_pocket(Rslt.pocket), i * cols, cols);
+    } else {
+        put_chars(out, r, 0, pocket_element_count(r));
+    }
+}
+
+// A dotted name's namespace becomes current for the step: the part before
+// the last dot names it. The length of the last part's start, 0 when the
+// name has no dot; −1 when the part before names no namespace.
+long enter_name_space(const char32_t* s, size_t n) {
+    size_t dot = n;
+    while (dot > 0 && s[dot - 1] != U'.') dot--;
+    if (dot == 0) return 0;
+    static char16_t path[1024];
+    if (dot - 1 >= 1024) return -1;
+    for (size_t i = 0; i + 1 < dot; i++) {
+        if (s[i] > 0xFFFF) return -1;
+        path[i] = char16_t(s[i]);
+    }
+    pocket* node = lookup_trimmed_name(path, dot - 1);
+    if (!node) return -1;
+    node = follow_links(node);
+    unsigned cls = sn_class(node);
+    if (cls != NC_NAMESPACE && cls != NC_SPACE_LIKE && cls != NC_SPACE_LIKE2) return -1;
+    temps_node hold;
+    temps_push(&hold, add_ref(node));
+    push_space_frame();
+    set_current_space(sn_value(as_pocket(hold.pocket)));
+    temps_release_above(hold.link);
+    return long(dot);
+}
+
+struct read_job {
+    const char32_t* name;
+    size_t n;
+    uint32_t kind_wanted;
+    edit_object_lines* out;
+    edit_object_info* info;
+};
+
+void read_in_space(read_job* j);
+
+void read_step(void* p) {
+    read_job* j = static_cast<read_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
+    read_job inner = *j;
+    inner.name += at;
+    inner.n -= size_t(at);
+    read_in_space(&inner);
+    if (at > 0) pop_space_frame();
+}
+
+void read_in_space(read_job* j) {
+    edit_object_info* info = j->info;
+    pocket* node = name_node(j->name, j->n, false);
+    unsigned cls = node ? sn_class(node) : NC_UNDEFINED;
+    info->name_class = int(cls);
+    info->read_only = 0;
+    info->separator = 1;
+    if (cls == NC_UNDEFINED) {
+        info->kind = j->kind_wanted ? j->kind_wanted : 1;
+        // a new function starts as its header line: the name
+        if (info->kind == 1) j->out->put(j->out->ctx, j->name, j->n);
+        return;
+    }
+    if (cls == NC_FUNCTION || cls == NC_OPERATOR) {
+        info->kind = 1;
+        Rarg.pocket = as_word(name_vector(j->name, j->n));
+        quad_nr();
+        pocket* r = as_pocket(Rslt.pocket);
+        uint64_t n = pocket_element_count(r);
+        if (pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0) {
+            info->read_only = 1;  // no text to show: locked or made by the system
+            return;
+        }
+        for (uint64_t i = 0; i < n; i++) {
+            pocket* l = as_pocket(items(as_pocket(Rslt.pocket))[i]);
+            put_chars(j->out, l, 0, pocket_element_count(l));
+        }
+        return;
+    }
+    word v = cls == NC_VARIABLE ? sn_value(node) : 0;
+    pocket* value = is_pocket_word(v) ? as_pocket(v) : nullptr;
+    if (value && chars(value) && pocket_rank(value) == 1) {
+        info->kind = 128;
+        uint64_t n = pocket_element_count(value), start = 0;
+        int mode = -1;
+        for (uint64_t i = 0; i < n; i++) {
+            uint32_t c = char_array_item_code(value, i);
+            if (mode < 0 && (c == 10 || c == 13)) mode = c == 10 ? 1 : 0;
+            if (mode >= 0 && c == (mode ? 10u : 13u)) {
+                put_chars(j->out, value, start, i - start);
+                start = i + 1;
+            }
+        }
+        put_chars(j->out, value, start, n - start);
+        info->separator = mode < 0 ? 1 : mode;
+        return;
+    }
+    if (value && chars(value) && pocket_rank(value) == 2) {
+        info->kind = 2;
+        uint64_t rows = pocket_shape(value)[0], cols = pocket_shape(value)[1];
+        for (uint64_t i = 0; i < rows; i++) put_chars(j->out, value, i * cols, cols);
+        return;
+    }
+    if (value && pocket_kind_of(value) == KIND_NESTED_ARRAY && pocket_rank(value) == 1 &&
+        pocket_element_count(value) > 0) {
+        uint64_t n = pocket_element_count(value);
+        bool lines = true, scalars = true;
+        for (uint64_t i = 0; i < n; i++) {
+            word w = items(value)[i];
+            pocket* item = is_pocket_word(w) ? as_pocket(w) : nullptr;
+            lines = lines && chars(item) && pocket_rank(item) == 1;
+            scalars = scalars && item && pocket_kind_of(item) == KIND_SIMPLE_ARRAY && pocket_rank(item) == 0;
+        }
+        if (lines) {
+            info->kind = 16;
+            for (uint64_t i = 0; i < n; i++) {
+                pocket* item = as_pocket(items(value)[i]);
+                put_chars(j->out, item, 0, pocket_element_count(item));
+            }
+            return;
+        }
+        info->kind = scalars ? 8 : 16;
+    } else if (value && pocket_kind_of(value) == KIND_NESTED_ARRAY) {
+        info->kind = 16;
+    } else if (value && chars(value)) {
+        info->kind = 2;
+    } else if (cls == NC_NAMESPACE || cls == NC_SPACE_LIKE || cls == NC_SPACE_LIKE2) {
+        info->kind = 256;
+    } else {
+        info->kind = 4;
+    }
+    // shown, not edited
+    info->read_only = 1;
+    if (!value) {
+        if (cls == NC_NAMESPACE || cls == NC_SPACE_LIKE || cls == NC_SPACE_LIKE2) value = as_pocket(sn_value(node));
+        else return;
+    }
+    Rarg.pocket = as_word(add_ref(value));
+    put_picture(j->out);
+}
+
+struct fix_job {
+    const char32_t* name;
+    size_t n;
+    const edit_object_info* info;
+    edit_object_lines* in;
+    edit_fix_result* result;
+};
+
+pocket* line_vector(edit_object_lines* in, size_t i) {
+    size_t n;
+    const char32_t* s = in->get(in->ctx, i, &n);
+    return name_vector(s, n);
+}
+
+void set_result_name(edit_fix_result* r, const char32_t* s, size_t n) {
+    if (n > sizeof r->name / sizeof r->name[0]) n = sizeof r->name / sizeof r->name[0];
+    memcpy(r->name, s, n * sizeof(char32_t));
+    r->name_length = n;
+}
+
+void fix_function(fix_job* j) {
+    size_t count = j->in->count;
+    Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
+    for (size_t i = 0; i < count; i++) {
+        pocket* l = line_vector(j->in, i);
+        items(as_pocket(Rarg.pocket))[i] = as_word(l);
+    }
+    // the fixed name is the result: it must be asked for
+    result_expected = 1;
+    fx_fix_and_bind(nullptr, DEFN_STATE_QUAD_FX);
+    pocket* r = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+    if (!r) {
+        j->result->bad_line = 0;
+        return;
+    }
+    if (!chars(r)) {
+        // a line index: that line is at fault
+        long at = 0;
+        if (pocket_type(r) == ET_INT32) at = static_cast<int32_t*>(pocket_data(r))[0];
+        else if (pocket_type(r) == ET_INT8) at = static_cast<int8_t*>(pocket_data(r))[0];
+        else if (pocket_type(r) == ET_INT16) at = static_cast<int16_t*>(pocket_data(r))[0];
+        else if (pocket_type(r) == ET_BOOLEAN) at = (static_cast<uint8_t*>(pocket_data(r))[0] >> 7) & 1;
+        j->result->bad_line = at - index_origin();
+        if (j->result->bad_line < 0) j->result->bad_line = 0;
+        return;
+    }
+    uint64_t n = pocket_element_count(r);
+    static char32_t name[256];
+    if (n > 256) n = 256;
+    for (uint64_t i = 0; i < n; i++) name[i] = char32_t(char_array_item_code(r, i));
+    set_result_name(j->result, name, n);
+}
+
+void fix_value(fix_job* j) {
+    size_t count = j->in->count;
+    uint32_t kind = j->info->kind;
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    if (kind == 128) {
+        size_t total = 0;
+        for (size_t i = 0; i < count; i++) {
+            size_t n;
+            j->in->get(j->in->ctx, i, &n);
+            total += n + (i ? 1 : 0);
+        }
+        hold.pocket = as_word(pocket_alloc(ET_WCHAR32, 1, total));
+        char32_t* d = static_cast<char32_t*>(pocket_data(as_pocket(hold.pocket)));
+        for (size_t i = 0; i < count; i++) {
+            size_t n;
+            const char32_t* s = j->in->get(j->in->ctx, i, &n);
+            if (i) *d++ = j->info->separator ? U'\n' : U'\r';
+            memcpy(d, s, n * sizeof(char32_t));
+            d += n;
+        }
+    } else if (kind == 2) {
+        size_t width = 0;
+        for (size_t i = 0; i < count; i++) {
+            size_t n;
+            j->in->get(j->in->ctx, i, &n);
+            if (n > width) width = n;
+        }
+        // ragged rows are padded with blanks
+        hold.pocket = as_word(pocket_alloc_matrix(ET_WCHAR32, count, width));
+        char32_t* d = static_cast<char32_t*>(pocket_data(as_pocket(hold.pocket)));
+        for (size_t i = 0; i < count; i++) {
+            size_t n;
+            const char32_t* s = j->in->get(j->in->ctx, i, &n);
+            for (size_t c = 0; c < width; c++) d[i * width + c] = c < n ? s[c] : U' ';
+        }
+    } else {
+        hold.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
+        for (size_t i = 0; i < count; i++) {
+            pocket* l = line_vector(j->in, i);
+            items(as_pocket(hold.pocket))[i] = as_word(l);
+        }
+    }
+    pocket* node = name_node(j->name, j->n, true);
+    if (sn_class(node) != NC_UNDEFINED && sn_class(node) != NC_VARIABLE) {
+        j->result->class_changed = 1;
+        temps_release_above(hold.link);
+        return;
+    }
+    word old = sn_value(node);
+    sn_value(node) = hold.pocket;
+    sn_set_class(node, NC_VARIABLE);
+    hold.pocket = 0;
+    temps_pop(&hold);
+    release_word(old);
+    set_result_name(j->result, j->name, j->n);
+}
+
+void fix_in_space(fix_job* j);
+
+void fix_step(void* p) {
+    fix_job* j = static_cast<fix_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
+    fix_job inner = *j;
+    inner.name += at;
+    inner.n -= size_t(at);
+    fix_in_space(&inner);
+    if (at > 0) pop_space_frame();
+}
+
+void fix_in_space(fix_job* j) {
+    pocket* node = name_node(j->name, j->n, false);
+    unsigned cls = node ? sn_class(node) : NC_UNDEFINED;
+    if (j->info->kind == 1) {
+        // a function's text fixes under the name of its header; the name of
+        // the window must not have become a variable meanwhile
+        if (cls != NC_UNDEFINED && cls != NC_FUNCTION && cls != NC_OPERATOR) {
+            j->result->class_changed = 1;
+            return;
+        }
+        fix_function(j);
+    } else {
+        fix_value(j);
+    }
+}
+
+}  // namespace
+
+int edit_object_read(const char32_t* name, size_t n, uint32_t kind_wanted, edit_object_lines* out,
+                     edit_object_info* info) {
+    *info = edit_object_info{0, 0, 0, 1};
+    read_job j{name, n, kind_wanted, out, info};
+    return int(run_trapped(read_step, &j));
+}
+
+void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* info, edit_object_lines* in,
+                     edit_fix_result* result) {
+    result->error = 0;
+    result->bad_line = -1;
+    result->class_changed = 0;
+    result->name_length = 0;
+    fix_job j{name, n, info, in, result};
+    auto saved_expected = result_expected;
+    result->error = int(run_trapped(fix_step, &j));
+    result_expected = saved_expected;
+}
+
+namespace {
+
+struct stops_job {
+    const char32_t* name;
+    size_t n;
+    long* lines;
+    const long* given;
+    size_t count;
+};
+
+// The function's name in its own namespace (entered: at > 0) in Rarg;
+// false when it names no function that can carry stops.
+bool stops_name(stops_job* j, long* at) {
+    *at = enter_name_space(j->name, j->n);
+    if (*at < 0) return false;
+    Rarg.pocket = as_word(name_vector(j->name + *at, j->n - size_t(*at)));
+    return marks_name_node_or_null() != nullptr;
+}
+
+void stops_read_step(void* p) {
+    stops_job* j = static_cast<stops_job*>(p);
+    long at;
+    bool named = stops_name(j, &at);
+    if (named) quad_stop_monadic();
+    if (at > 0) pop_space_frame();
+    if (!named) {
+        j->count = 0;
+        return;
+    }
+    pocket* r = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+    size_t n = r && pocket_kind_of(r) == KIND_SIMPLE_ARRAY ? size_t(pocket_element_count(r)) : 0;
+    size_t k = 0;
+    for (size_t i = 0; i < n && k < j->count; i++) {
+        long v;
+        switch (pocket_type(r)) {
+            case ET_INT8: v = static_cast<int8_t*>(pocket_data(r))[i]; break;
+            case ET_INT16: v = static_cast<int16_t*>(pocket_data(r))[i]; break;
+            case ET_INT32: v = static_cast<int32_t*>(pocket_data(r))[i]; break;
+            case ET_BOOLEAN: v = (static_cast<uint8_t*>(pocket_data(r))[i / 8] >> (7 - i % 8)) & 1; break;
+            default: continue;
+        }
+        j->lines[k++] = v;
+    }
+    j->count = k;
+}
+
+void stops_write_step(void* p) {
+    stops_job* j = static_cast<stops_job*>(p);
+    pocket* v = pocket_alloc(ET_INT32, 1, j->count);
+    for (size_t i = 0; i < j->count; i++) static_cast<int32_t*>(pocket_data(v))[i] = int32_t(j->given[i]);
+    Larg.pocket = as_word(v);
+    long at;
+    if (stops_name(j, &at)) quad_stop_dyadic();
+    if (at > 0) pop_space_frame();
+}
+
+}  // namespace
+
+long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap) {
+    stops_job j{name, n, lines, nullptr, cap};
+    if (run_trapped(stops_read_step, &j)) return -1;
+    return long(j.count);
+}
+
+int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count) {
+    stops_job j{name, n, nullptr, lines, count};
+    return int(run_trapped(stops_write_step, &j));
+}

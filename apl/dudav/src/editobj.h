@@ -1,0 +1,47 @@
+// What the editor reads of a named object and how an edited text becomes
+// the object again; both run under their own error trap, so an error ends
+// only the step, never the session's input.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct edit_object_lines {
+    // Receives the lines read.
+    void (*put)(void* ctx, const char32_t* text, size_t n);
+    // Gives line i of the text to fix.
+    const char32_t* (*get)(void* ctx, size_t i, size_t* n);
+    size_t count;  // lines to fix
+    void* ctx;
+};
+
+struct edit_object_info {
+    uint32_t kind;      // edit kind bit (0: the name has no value)
+    int read_only;      // a picture: the value is shown, not edited
+    int name_class;     // the name's class before the read (0 new)
+    int separator;      // a character vector: 1 line feeds, 0 carriage returns
+};
+
+// Reads the object named by name[0..n) in the current namespace; kind_wanted
+// is the kind a new name gets (0: function). 0, or the error number.
+int edit_object_read(const char32_t* name, size_t n, uint32_t kind_wanted, edit_object_lines* out,
+                     edit_object_info* info);
+
+// The outcome of a fix.
+struct edit_fix_result {
+    int error;          // 0, or the error number of a failure that is no defect of the text
+    long bad_line;      // a function that does not fix: the first bad line (0-based), else −1
+    int class_changed;  // the name now holds another class of object
+    char32_t name[256];  // the name fixed (a function may name itself anew)
+    size_t name_length;
+};
+
+// Fixes the lines as the kind under the name (a function under the name of
+// its header).
+void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* info, edit_object_lines* in,
+                     edit_fix_result* result);
+
+// The stop settings of the function named: the lines that carry a stop,
+// at most cap of them, through lines; their count, or −1 on a failure.
+long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap);
+// Gives the function named exactly the stops on the lines; 0, or the error number.
+int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count);

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Opening a long function in an edit window and fixing it again (EP), timed
+# through a pseudo-terminal from the keys to the prompt, against CPython
+# compiling a module of as many lines, in the same run. Best of 5. A function
+# body holds at most 65535 bytes of code, about 4000 such lines: 10,000
+# lines do not fit, so the comparison runs at 4000.
+# Usage: bench/compare_python_editor.sh [path to tavrel]
+T=${1:-build/tavrel}
+/usr/bin/python3 - "$T" <<'PY'
+import os, pty, select, sys, time
+
+prog = sys.argv[1]
+LINES = 4000
+
+def read_until(fd, marker, timeout=60):
+    buf = b""
+    end = time.time() + timeout
+    while marker not in buf:
+        r, _, _ = select.select([fd], [], [], max(0, end - time.time()))
+        if not r:
+            raise SystemExit("timed out waiting for %r" % marker)
+        buf += os.read(fd, 65536)
+    return buf
+
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ["MaxRirorezs"] = "0"
+    os.execv(prog, [prog])
+import fcntl, struct, termios
+fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+read_until(fd, b"\x1b[2J")  # the pane is up: the terminal is raw
+os.write(fd, ("'READY',⍕⎕NC ⎕FX (⊂'r←big x'),{'r←x+',⍕⍵}¨⍳%d\r" % LINES).encode())
+read_until(fd, "READY3".encode())
+EP = "\uf804".encode()
+best = None
+for _ in range(5):
+    t = time.perf_counter()
+    os.write(fd, b")ED big\r")
+    read_until(fd, b" big (Function)")
+    os.write(fd, EP)
+    # the session is painted again: the prompt line of the command shows
+    read_until(fd, b")ED big")
+    dt = time.perf_counter() - t
+    best = dt if best is None else min(best, dt)
+os.write(fd, "⊃big 1\r".encode())
+read_until(fd, str(LINES + 1).encode())
+os.write(fd, b")off\r")
+os.waitpid(pid, 0)
+print("tavrel: open and fix a %d-line function, ms: %.1f" % (LINES, best * 1000))
+
+src = "def big(x):\n" + "".join("    r = x + %d\n" % i for i in range(1, LINES + 1)) + "    return r\n"
+best = None
+for _ in range(5):
+    t = time.perf_counter()
+    compile(src, "big.py", "exec")
+    dt = time.perf_counter() - t
+    best = dt if best is None else min(best, dt)
+print("CPython: compile a %d-line module, ms: %.1f" % (LINES, best * 1000))
+PY

@@ -1,0 +1,154 @@
+// The current edit window painted on the terminal: a caption row, the text
+// rows with their gutter (line numbers in brackets, the outline column with
+// ⊟ and ⊞ at block heads) and a note row; keys go to the command handler.
+#include "term_editor.h"
+#include <algorithm>
+#include <string>
+#include "../../apl/dudav/src/quad_ed.h"
+#include "../../apl/dudav/src/syntaxcolour.h"
+#include "../../session/editor.h"
+
+int term_editor_colouring = 1;
+
+namespace {
+
+constexpr uint8_t CAPTION_FG = 0, CAPTION_BG = 6;  // tuned: dark text on cyan
+constexpr uint8_t SELECTION_ATTR = TERM_REVERSE;
+
+std::u32string widen(const char16_t* s) {
+    std::u32string r;
+    for (; s && *s; s++) r += char32_t(*s);
+    return r;
+}
+
+std::u32string decimal(long v) {
+    std::string s = std::to_string(v);
+    return std::u32string(s.begin(), s.end());
+}
+
+int digits(long v) {
+    int d = 1;
+    while (v >= 10) v /= 10, d++;
+    return d;
+}
+
+// The gutter of a window: line numbers when asked for, then the outline
+// column for kinds that have one.
+int line_number_width(const edit_window* w) {
+    return w->line_numbers ? digits(std::max(1L, edit_line_count(&w->text) - 1)) + 3 : 0;
+}
+
+bool has_marks_column(const edit_window* w) {
+    return (edit_type_table[edit_type_row_of(w->text.kind)].gutter_mask & (1u << 1)) != 0;
+}
+
+bool has_outline_column(const edit_window* w) {
+    return (edit_type_table[edit_type_row_of(w->text.kind)].gutter_mask & (1u << 3)) != 0;
+}
+
+std::u32string caption(const edit_window* w) {
+    if (w->text.window_kind == WK_TRACE)
+        return U" " + w->name + U"[" + decimal(w->text.anchor) + U"] (Trace)";
+    std::u32string c = U" " + w->name + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
+    if (w->text.read_only) c += U" [read only]";
+    if (w->text.modified & 1) c += U" [modified]";
+    int count = 0;
+    for (int i = 0; editor_window_at(i); i++) count += !editor_window_at(i)->record_only;
+    if (count > 1) c += U"  window " + decimal(w->key) + U" of " + decimal(count);
+    return c;
+}
+
+}  // namespace
+
+bool term_editor_paint(term_screen* s) {
+    edit_window* w = editor_current();
+    if (!w) return false;
+    edit_text* t = &w->text;
+    int text_rows = std::max(1, s->rows - 2);
+    int numbers = line_number_width(w);
+    int outline = has_outline_column(w) ? 1 : 0;
+    int marks = has_marks_column(w) ? 1 : 0;
+    int text_cols = std::max(1, s->cols - numbers - marks - outline);
+    if (t->rows != text_rows || t->columns != text_cols) edit_set_size(t, text_rows, text_cols);
+    edit_scroll_into_view(t);
+
+    std::u32string cap = caption(w);
+    term_screen_put_row(s, 0, cap.data(), cap.size(), CAPTION_FG, CAPTION_BG, 0);
+
+    // a function's lines are coloured together: header locals and control
+    // structures pair up across lines
+    std::vector<std::vector<uint8_t>> codes;
+    if (term_editor_colouring && t->kind == 1) {
+        long n = edit_line_count(t);
+        codes.resize(size_t(n));
+        std::vector<colour_line> cl(static_cast<size_t>(n));
+        for (long i = 0; i < n; i++) {
+            const std::u32string& l = edit_line_at(t, i);
+            codes[size_t(i)].assign(l.size() + 1, 0);
+            cl[size_t(i)] = {l.data(), l.size(), codes[size_t(i)].data()};
+        }
+        if (!colour_text_lines(cl.data(), cl.size(), COLOUR_KIND_FUNCTION)) codes.clear();
+    }
+    std::vector<outline_block> blocks;
+    if (outline) blocks = edit_outline(t);
+    long first = 0, last = -1;
+    edit_selection_rows(t, &first, &last);
+    for (int r = 0; r < text_rows; r++) {
+        int row = r + 1;
+        long line = line_of_row(t, t->top + r);
+        int col = 0;
+        auto put = [&](char32_t ch, uint8_t attr, uint8_t fg = TERM_DEFAULT_COLOUR) {
+            if (col < s->cols) term_screen_put(s, row, col++, term_cell{ch, fg, TERM_DEFAULT_COLOUR, attr});
+        };
+        if (numbers) {
+            std::u32string n = line >= 0 ? U"[" + decimal(line) + U"]" : U"";
+            while (long(n.size()) < numbers) n += U' ';
+            for (char32_t c : n) put(c, 0);
+        }
+        if (marks) {
+            uint8_t m = edit_line_marks(t, line);
+            put(m & MARK_STOP_BIT ? U'●' : m & MARK_TRACE_BIT ? U'○' : m & MARK_MONITOR_BIT ? U'◌' : U' ', 0);
+        }
+        if (outline) {
+            char32_t mark = U' ';
+            for (const outline_block& b : blocks)
+                if (b.first == line) {
+                    bool folded = b.first + 1 < edit_line_count(t) && t->fold[size_t(b.first + 1)] > t->fold[size_t(b.first)];
+                    mark = folded ? U'⊞' : U'⊟';
+                    break;
+                }
+            put(mark, 0);
+        }
+        uint8_t attr = line >= 0 && line >= first && line <= last ? SELECTION_ATTR : 0;
+        const std::u32string& text = line >= 0 ? edit_line_at(t, line) : std::u32string();
+        const uint8_t* line_codes = line >= 0 && size_t(line) < codes.size() ? codes[size_t(line)].data() : nullptr;
+        for (long c = t->left; col < s->cols; c++) {
+            bool inside = c < long(text.size());
+            uint8_t fg = inside && line_codes ? terminal_colour_of_index(code_colour_table[line_codes[c]]) : TERM_DEFAULT_COLOUR;
+            put(inside ? text[size_t(c)] : U' ', attr, fg);
+        }
+    }
+    std::u32string note = editor_message(w);
+    if (note.empty()) {
+        note = U"Line " + decimal(t->cursor_row) + U", Column " + decimal(t->cursor_column);
+        if (!t->insert_mode) note += U"  overtype";
+    }
+    term_screen_put_row(s, s->rows - 1, note.data(), note.size(), CAPTION_FG, CAPTION_BG, 0);
+    long cursor_row = row_of_line(t, t->cursor_row) - t->top + 1;
+    long cursor_col = t->cursor_column - t->left + numbers + marks + outline;
+    term_screen_caret(s, int(cursor_row), int(std::min<long>(cursor_col, s->cols - 1)),
+                      t->insert_mode ? CARET_BAR : CARET_BLOCK, cursor_row >= 1 && cursor_row <= text_rows);
+    return true;
+}
+
+bool term_editor_code(int32_t code, bool with_session) {
+    if (code == -5 || code == -6) {  // TB BT
+        if (!editor_window_count()) return false;
+        editor_cycle(code == -5 ? 1 : -1, with_session);
+        return true;
+    }
+    edit_window* w = editor_current();
+    if (!w) return false;
+    editor_command(w, code);
+    return true;
+}

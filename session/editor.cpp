@@ -1,0 +1,545 @@
+// The edit windows of the session: opening names, the command handler and
+// fixing. Windows live outside the workspace, so )LOAD and )CLEAR leave them
+// open; a fix looks the name up afresh every time.
+#include "editor.h"
+#include "line_edit.h"
+#include "config_lookup.h"
+#include "../platform/dialogs/questions.h"
+#include <algorithm>
+#include <cstring>
+#include "../apl/dudav/src/error.h"
+#include "../apl/dudav/src/host.h"
+#include "../apl/dudav/src/pocket.h"
+#include "../apl/dudav/src/quad_ed.h"
+#include "../apl/dudav/src/root.h"
+#include "../apl/dudav/src/syscmd.h"
+#include "../apl/dudav/src/text.h"
+
+editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops};
+bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
+void (*editor_beep_hook)() = nullptr;
+void (*editor_after_fix_hook)(const edit_window*) = nullptr;
+int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
+void (*editor_wait_hook)(int) = nullptr;
+
+namespace {
+
+constexpr long TAB_STOPS = 4;  // tuned: the editor's tab width
+
+std::vector<edit_window*> windows;  // in opening order
+int current_key = 0;
+
+struct fixed_name {
+    int mark;
+    std::u32string name;
+};
+std::vector<fixed_name> fixed_names;
+
+void beep() {
+    if (editor_beep_hook) editor_beep_hook();
+}
+
+int lowest_free_key() {
+    for (int k = 1; k <= EDITOR_WINDOW_LIMIT; k++)
+        if (!editor_window_by_key(k)) return k;
+    return -1;
+}
+
+void put_line(void* ctx, const char32_t* s, size_t n) {
+    static_cast<std::vector<std::u32string>*>(ctx)->emplace_back(s, n);
+}
+
+const char32_t* get_line(void* ctx, size_t i, size_t* n) {
+    const auto* l = static_cast<const std::vector<std::u32string>*>(ctx);
+    *n = (*l)[i].size();
+    return (*l)[i].data();
+}
+
+std::u32string decimal(long v) {
+    std::string s = std::to_string(v);
+    return std::u32string(s.begin(), s.end());
+}
+
+// Loads the window's object (again); false when it cannot be read.
+bool load(edit_window* w, uint32_t kind_wanted) {
+    std::vector<std::u32string> lines;
+    edit_object_lines out{put_line, nullptr, 0, &lines};
+    edit_object_info info{};
+    int e = editor_objects.read(w->name.data(), w->name.size(), kind_wanted, &out, &info);
+    if (e) return false;
+    w->info = info;
+    if (lines.empty()) lines.emplace_back();
+    w->loaded = lines;
+    long rows = w->text.rows, columns = w->text.columns;
+    bool insert = w->text.insert_mode;
+    edit_text_load(&w->text, lines);
+    w->text.kind = info.kind;
+    w->text.read_only = info.read_only || (w->options & ED_OPT_READ_ONLY);
+    w->text.rows = rows;
+    w->text.columns = columns;
+    w->text.insert_mode = insert;
+    if (info.kind == 1 && info.name_class && editor_objects.stops) {
+        std::vector<long> at(lines.size() + 1);
+        long n = editor_objects.stops(w->name.data(), w->name.size(), at.data(), at.size());
+        for (long i = 0; i < n; i++) edit_set_line_marks(&w->text, at[size_t(i)], MARK_STOP_BIT);
+    }
+    return true;
+}
+
+// The window's stop marks become the function's stops.
+void marks_to_function(edit_window* w) {
+    if (!editor_objects.set_stops || w->info.kind != 1) return;
+    std::vector<long> at;
+    for (long r = 0; r < edit_line_count(&w->text); r++)
+        if (edit_line_marks(&w->text, r) & MARK_STOP_BIT) at.push_back(r);
+    editor_objects.set_stops(w->name.data(), w->name.size(), at.data(), at.size());
+}
+
+void move_visible(edit_text* t, long delta) {
+    long r = row_of_line(t, t->cursor_row);
+    long target = std::clamp(r + delta, 0L, std::max(0L, edit_visible_count(t) - 1));
+    long line = line_of_row(t, target);
+    if (line >= 0) edit_move_cursor(t, line, t->cursor_column);
+}
+
+void remember_fixed(int mark, const std::u32string& name) {
+    if (mark) fixed_names.push_back({mark, name});
+}
+
+// EP and QT on a changed window: with the confirmation of the command on
+// ("confirm_fix", "confirm_abort") the user chooses: fix and leave (−7),
+// leave without fixing (−3), or stay (0).
+int32_t confirm_close_code(edit_window* w, int32_t code) {
+    if (!(w->text.modified & 1) || w->text.read_only) return code;
+    const char16_t* setting = code == -7 ? u"confirm_fix" : code == -3 ? u"confirm_abort" : u"confirm_close";
+    if (code != -84 && !config_int_default(setting, 0)) return code;
+    std::u16string text = u"The object \"";
+    for (char32_t c : w->name) text += c < 0x10000 ? char16_t(c) : u'?';
+    text += u"\" has changed.\r\nDo you want to save the changes?";
+    int answer = MessageBoxW(0, text.c_str(), u"Tavrel APL-64", MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
+    return answer == IDYES ? -7 : answer == IDNO ? -3 : 0;
+}
+
+}  // namespace
+
+int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options, bool record_only,
+                int wait_mark) {
+    while (n && *name == U' ') name++, n--;
+    while (n && name[n - 1] == U' ') n--;
+    if (!n) return 0;
+    std::u32string nm(name, n);
+    for (edit_window* w : windows)
+        if (w->name == nm) {
+            if (!record_only) current_key = w->key;
+            return w->key;
+        }
+    int key = lowest_free_key();
+    if (key < 0) return -1;
+    auto* w = new edit_window;
+    w->key = key;
+    w->name = nm;
+    w->options = options;
+    w->record_only = record_only;
+    w->wait_mark = wait_mark;
+    if (!load(w, kind)) {
+        delete w;
+        return 0;
+    }
+    windows.push_back(w);
+    if (!record_only) current_key = key;
+    return key;
+}
+
+int editor_open_trace(const char32_t* name, size_t n, long line) {
+    int key = lowest_free_key();
+    if (key < 0) return -1;
+    auto* w = new edit_window;
+    w->key = key;
+    w->name.assign(name, n);
+    w->text.window_kind = WK_TRACE;
+    if (!load(w, 1) || w->info.kind != 1) {
+        delete w;
+        return 0;
+    }
+    w->text.read_only = 1;
+    windows.push_back(w);
+    current_key = key;
+    tracer_show_line(key, line);
+    return key;
+}
+
+void tracer_show_line(int key, long line) {
+    edit_window* w = editor_window_by_key(key);
+    if (!w || w->text.window_kind != WK_TRACE) return;  // a key of no trace window: nothing to show
+    edit_text* t = &w->text;
+    edit_selection_clear(t);
+    edit_move_cursor(t, line, 0);
+    t->anchor = t->cursor_row;
+    t->selection_height = 1;
+}
+
+void tracer_close(int key) {
+    edit_window* w = editor_window_by_key(key);
+    if (w && w->text.window_kind == WK_TRACE) editor_close(w);
+}
+
+edit_window* editor_window_by_key(int key) {
+    for (edit_window* w : windows)
+        if (w->key == key) return w;
+    return nullptr;
+}
+
+int editor_window_count() { return int(windows.size()); }
+
+edit_window* editor_window_at(int index) {
+    return index >= 0 && index < int(windows.size()) ? windows[size_t(index)] : nullptr;
+}
+
+edit_window* editor_current() { return current_key ? editor_window_by_key(current_key) : nullptr; }
+
+void editor_make_current(int key) { current_key = key && editor_window_by_key(key) ? key : 0; }
+
+void editor_cycle(int direction, bool with_session) {
+    std::vector<int> ring;
+    if (with_session) ring.push_back(0);
+    for (edit_window* w : windows)
+        if (!w->record_only) ring.push_back(w->key);
+    if (ring.empty()) return;
+    auto at = std::find(ring.begin(), ring.end(), current_key);
+    long i = at == ring.end() ? 0 : long(at - ring.begin());
+    long m = long(ring.size());
+    current_key = ring[size_t(((i + direction) % m + m) % m)];
+}
+
+const std::u32string& editor_message(const edit_window* w) { return w->text.message; }
+
+bool editor_fix(edit_window* w) {
+    edit_text* t = &w->text;
+    if (t->read_only) {
+        t->message = U"The object is read-only: nothing was fixed";
+        return false;
+    }
+    std::vector<std::u32string> lines = edit_all_lines(t);
+    edit_object_lines in{nullptr, get_line, lines.size(), &lines};
+    edit_fix_result r;
+    editor_objects.fix(w->name.data(), w->name.size(), &w->info, &in, &r);
+    if (r.error) {
+        t->message = r.error == ERR_WS_FULL ? U"WS FULL" : U"Unknown Error";
+        return false;
+    }
+    if (r.class_changed) {
+        // the edits stay: the user decides what becomes of them
+        t->message = U"Not fixed: " + w->name + U" now names another kind of object";
+        return false;
+    }
+    if (r.bad_line >= 0) {
+        t->message = U"Cannot fix: error in line [" + decimal(r.bad_line) + U"]";
+        edit_move_cursor(t, r.bad_line, 0);
+        return false;
+    }
+    if (r.name_length) {
+        // a function may have named itself anew; its namespace stays
+        size_t dot = w->name.rfind(U'.');
+        std::u32string prefix = dot == std::u32string::npos ? U"" : w->name.substr(0, dot + 1);
+        w->name = prefix + std::u32string(r.name, r.name_length);
+    }
+    marks_to_function(w);
+    t->modified = 0;
+    t->message.clear();
+    w->fixed_once = true;
+    if (editor_after_fix_hook) editor_after_fix_hook(w);
+    return true;
+}
+
+void editor_close(edit_window* w) {
+    auto at = std::find(windows.begin(), windows.end(), w);
+    if (at == windows.end()) return;
+    windows.erase(at);
+    if (current_key == w->key) {
+        // the next window of the same wait takes the keyboard, else the last one opened, else the session
+        current_key = 0;
+        for (auto i = windows.rbegin(); i != windows.rend(); ++i)
+            if (!(*i)->record_only) {
+                current_key = (*i)->key;
+                break;
+            }
+    }
+    delete w;
+}
+
+void editor_refresh_from_workspace() {
+    for (edit_window* w : windows) {
+        bool array = w->text.window_kind == WK_EDIT && w->info.kind != 1 && w->info.name_class == 2;
+        bool traced = w->text.window_kind == WK_TRACE;
+        if (!array && !traced) continue;
+        std::vector<std::u32string> lines;
+        edit_object_lines out{put_line, nullptr, 0, &lines};
+        edit_object_info info{};
+        if (editor_objects.read(w->name.data(), w->name.size(), w->info.kind, &out, &info)) continue;
+        if (lines.empty()) lines.emplace_back();
+        if (lines == w->loaded) continue;
+        if (traced) {
+            long line = w->text.anchor;
+            if (!load(w, 1)) continue;
+            w->text.read_only = 1;
+            tracer_show_line(w->key, line);
+        } else if (info.name_class == 2 && load(w, w->info.kind)) {
+            w->text.modified |= 1;
+        }
+    }
+}
+
+void editor_close_all() {
+    while (!windows.empty()) editor_close(windows.back());
+}
+
+namespace {
+
+// A trace window shows its function read-only: moving and searching work,
+// ED makes it an edit window in place, QT and EP close it.
+int tracer_command(edit_window* w, int32_t code) {
+    edit_text* t = &w->text;
+    switch (code) {
+        case -83:  // BP: a paused function takes the stop at once
+            edit_set_line_marks(t, t->cursor_row, edit_line_marks(t, t->cursor_row) ^ MARK_STOP_BIT);
+            marks_to_function(w);
+            return 0;
+        case -43:  // ED
+            if (t->cursor_column == 0 || size_t(t->cursor_column) >= edit_line_at(t, t->cursor_row).size()) {
+                t->window_kind = WK_EDIT;
+                t->read_only = 0;
+                edit_selection_clear(t);
+                return 0;
+            }
+            return -1;  // the name under the cursor, as in an edit window
+        case -3: case -7: case -4:
+            editor_close(w);
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+int editor_command(edit_window* w, int32_t code) {
+    edit_text* t = &w->text;
+    t->message.clear();
+    if (t->window_kind == WK_TRACE) {
+        int r = tracer_command(w, code);
+        if (r >= 0) return r;
+        if (code >= 0) return 0;  // nothing is typed into a trace window
+    }
+    if (code >= 0) {
+        if (code < 32 && code != 9) return 0;
+        edit_type_char(t, char32_t(code));
+        return 0;
+    }
+    if (code == -7 || code == -3 || code == -84) {
+        code = confirm_close_code(w, code);
+        if (!code) return 0;
+    }
+    switch (code) {
+        case -7: {  // EP: fix and leave
+            if (!t->read_only && !editor_fix(w)) return 0;
+            int mark = w->wait_mark;
+            std::u32string name = w->name;
+            bool fixed = !t->read_only;
+            editor_close(w);
+            if (fixed) remember_fixed(mark, name);
+            return 1;
+        }
+        case -3: case -84:  // QT AB: leave, losing the changes
+            editor_close(w);
+            return 1;
+        case -51: case -104: editor_fix(w); return 0;  // FX S2
+        case -4:  // ER
+            if (t->read_only) {
+                move_visible(t, 1);
+                t->cursor_column = 0;
+            } else {
+                edit_split_line(t);
+            }
+            return 0;
+        case -8: move_visible(t, -1); return 0;   // UC
+        case -9: move_visible(t, 1); return 0;    // DC
+        case -10: case -46: edit_move_cursor(t, t->cursor_row, t->cursor_column + 1); return 0;  // RC NS
+        case -11: case -45: edit_move_cursor(t, t->cursor_row, t->cursor_column - 1); return 0;  // LC NB
+        case -12: move_visible(t, -std::max(1L, t->rows - 1)); return 0;  // US
+        case -13: move_visible(t, std::max(1L, t->rows - 1)); return 0;   // DS
+        case -16: edit_move_cursor(t, 0, 0); return 0;  // UL
+        case -17: edit_move_cursor(t, edit_line_count(t) - 1, 0); return 0;  // DL
+        case -18: edit_move_cursor(t, t->cursor_row, long(edit_line_at(t, t->cursor_row).size())); return 0;  // RL
+        case -19: case -47: edit_move_cursor(t, t->cursor_row, 0); return 0;  // LL ST
+        case -48: edit_move_cursor(t, t->cursor_row, long(edit_line_at(t, t->cursor_row).size())); return 0;  // EN
+        case -20: edit_move_cursor(t, line_of_row(t, t->top), t->left); return 0;  // HO
+        case -14: t->left += std::max(1L, t->columns / 2); edit_move_cursor(t, t->cursor_row, t->left); return 0;  // RS
+        case -15: t->left = std::max(0L, t->left - std::max(1L, t->columns / 2)); edit_move_cursor(t, t->cursor_row, t->left); return 0;  // LS
+        case -68: case -69: {  // LW RW
+            const std::u32string& l = edit_line_at(t, t->cursor_row);
+            size_t c = std::min(size_t(t->cursor_column), l.size());
+            size_t to = code == -69 ? word_start_right(l.data(), l.size(), c) : word_start_left(l.data(), l.size(), c);
+            edit_move_cursor(t, t->cursor_row, long(to));
+            return 0;
+        }
+        case -72: case -73: case -78: case -79: {  // Uc Dc Us Ds: the line selection grows
+            if (!t->selection_height) editor_select_line(t, t->cursor_row);
+            long step = code == -72 ? -1 : code == -73 ? 1 : code == -78 ? -std::max(1L, t->rows - 1) : std::max(1L, t->rows - 1);
+            long target = std::clamp(t->cursor_row + step, 0L, edit_line_count(t) - 1);
+            editor_select_line(t, target);
+            edit_scroll_into_view(t);
+            return 0;
+        }
+        case -29:  // TG: a line selection starts here, or ends
+            if (t->selection_height) t->selecting = false;
+            else editor_select_line(t, t->cursor_row);
+            return 0;
+        case -112:  // SA
+            edit_move_cursor(t, 0, 0);
+            editor_select_line(t, edit_line_count(t) - 1);
+            return 0;
+        case -23: t->insert_mode = !t->insert_mode; return 0;  // IN
+        case -49: t->insert_mode = false; return 0;  // IF
+        case -25: edit_delete_char(t); return 0;  // DI
+        case -27: edit_backspace(t); return 0;    // DB
+        case -26: edit_type_char(t, U' '); return 0;  // DP
+        case -24: {  // II: a blank under the cursor
+            bool was = t->insert_mode;
+            t->insert_mode = true;
+            edit_type_char(t, U' ');
+            t->insert_mode = was;
+            edit_move_cursor(t, t->cursor_row, t->cursor_column - 1);
+            return 0;
+        }
+        case -85: {  // HT
+            long stop = TAB_STOPS * (t->cursor_column / TAB_STOPS + 1);
+            if (t->insert_mode)
+                while (t->cursor_column < stop && !t->read_only) edit_type_char(t, U' ');
+            else edit_move_cursor(t, t->cursor_row, stop);
+            return 0;
+        }
+        case -86:  // TH
+            if (t->cursor_column > 0) edit_move_cursor(t, t->cursor_row, TAB_STOPS * ((t->cursor_column - 1) / TAB_STOPS));
+            return 0;
+        case -31: edit_open_line(t, false); return 0;  // OP
+        case -30: edit_delete_block(t); return 0;      // DK
+        case -21: case -81: {  // CT DH: the selected lines go to the cut lines
+            long first, last;
+            if (!edit_selection_rows(t, &first, &last)) {
+                beep();
+                return 0;
+            }
+            edit_delete_block(t);
+            return 0;
+        }
+        case -22: edit_paste_lines(t, edit_cut_buffer()); return 0;  // PT
+        case -35: if (!t->read_only) editor_undo_step(t, 1); return 0;  // BK
+        case -34: if (!t->read_only) editor_undo_step(t, 0); return 0;  // FD
+        case -93:  // UA
+            if (!load(w, w->info.kind)) t->message = U"Cannot undo all changes on object.";
+            return 0;
+        case -52: w->line_numbers = !w->line_numbers; return 0;  // LN
+        case -101: edit_fold_toggle(t, t->cursor_row); return 0;  // TO
+        case -102: {  // MO: the other end of the block at the cursor
+            for (const outline_block& b : edit_outline(t)) {
+                if (b.first == t->cursor_row) { edit_unfold_all(t); edit_move_cursor(t, b.last, 0); return 0; }
+                if (b.last == t->cursor_row) { edit_move_cursor(t, b.first, 0); return 0; }
+            }
+            beep();
+            return 0;
+        }
+        case -37: case -38: case -39: case -40: case -41: case -42:  // SC RP NX PV RT RA
+            if (!editor_find_command_hook || !editor_find_command_hook(t, code)) beep();
+            return 0;
+        case -94: case -95: edit_comment_lines(t, code == -94); return 0;  // AO DO
+        case -32: edit_copy_lines(t); return 0;  // CP
+        case -33: if (!edit_move_lines(t)) beep(); return 0;  // MV
+        case -111: edit_align_comments(t, t->cursor_column); return 0;  // AC
+        case -92:  // TL
+            if (w->info.kind != 1 || !edit_toggle_local(t)) beep();
+            return 0;
+        case -83:  // BP: the stop goes to the function with the next fix
+            if (w->info.kind != 1) { beep(); return 0; }
+            edit_set_line_marks(t, t->cursor_row, edit_line_marks(t, t->cursor_row) ^ MARK_STOP_BIT);
+            return 0;
+        case -88:  // CB
+            for (long r = 0; r < edit_line_count(t); r++) edit_set_line_marks(t, r, 0);
+            return 0;
+        case -43: {  // ED: the name under the cursor in a window of its own
+            std::u32string name = edit_name_at(edit_line_at(t, t->cursor_row), t->cursor_column);
+            if (name.empty() || name[0] == U'⎕' || editor_open(name.data(), name.size(), 0, 0, w->record_only, w->wait_mark) <= 0)
+                beep();
+            return 0;
+        }
+        case -1: return 0;  // WI
+        default:
+            beep();
+            return 0;
+    }
+}
+
+size_t editor_fixed_count(int mark) {
+    size_t n = 0;
+    for (const fixed_name& f : fixed_names) n += f.mark == mark;
+    return n;
+}
+
+const char32_t* editor_fixed_name(int mark, size_t i, size_t* n) {
+    for (const fixed_name& f : fixed_names)
+        if (f.mark == mark && i-- == 0) {
+            *n = f.name.size();
+            return f.name.data();
+        }
+    *n = 0;
+    return U"";
+}
+
+void editor_fixed_clear(int mark) {
+    fixed_names.erase(std::remove_if(fixed_names.begin(), fixed_names.end(),
+                                     [mark](const fixed_name& f) { return f.mark == mark; }),
+                      fixed_names.end());
+}
+
+// ---- the core's hooks ----
+
+namespace {
+
+int session_present() { return 1; }
+
+void wait_for_mark(int mark) {
+    if (editor_wait_hook) editor_wait_hook(mark);
+}
+
+// The name arrives in the right-argument register. Nothing here owns
+// anything a jump could skip: the name is copied to a plain buffer.
+int open_from_core(int, int flags, int type_bits, int64_t) {
+    static char32_t name[4096];
+    size_t n = 0;
+    word w = Rarg.pocket;
+    if (is_pocket_word(w)) {
+        pocket* p = as_pocket(w);
+        uint64_t count = pocket_element_count(p);
+        if (is_simple_char_array(p))
+            for (uint64_t i = 0; i < count && n < 4096; i++) name[n++] = char32_t(char_array_item_code(p, i));
+    }
+    if (type_bits == 8192) return editor_open_file_hook ? editor_open_file_hook(name, n) : 0;
+    int key = editor_open(name, n, uint32_t(type_bits), uint32_t(flags) | editor_open_options, false,
+                          editor_open_wait_mark);
+    if (key < 0) {
+        // every key is taken: no window, and the running code stops
+        host_output_narrow("WINDOW LIMIT\n");
+        abort_to_top_level(-1);
+    }
+    return key;
+}
+
+}  // namespace
+
+void editor_install() {
+    session_window_exists_hook = session_present;
+    editor_frame_window_hook = open_from_core;
+    editor_services.wait = wait_for_mark;
+    editor_services.fixed_count = editor_fixed_count;
+    editor_services.fixed_name = editor_fixed_name;
+    editor_services.fixed_clear = editor_fixed_clear;
+}

@@ -1,0 +1,99 @@
+// Edit windows: the table of open windows, opening a name, the command
+// handler that turns keys into edits, and fixing on exit. The core reaches
+// it only through the hooks editor_install fills.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "../apl/dudav/src/editobj.h"
+#include "edit_buffer.h"
+
+// Keys run from 1; beyond this many windows an opening is refused.
+constexpr int EDITOR_WINDOW_LIMIT = 256;
+
+struct edit_window {
+    int key = 0;
+    std::u32string name;
+    edit_object_info info{};
+    edit_text text;
+    int wait_mark = 0;       // the waiting ⎕ED that opened it (0 none)
+    uint32_t options = 0;    // ⎕ED options it was opened with
+    bool record_only = false;  // no frame: driven by commands alone
+    bool line_numbers = false;
+    bool fixed_once = false;
+    std::vector<std::u32string> loaded;  // the lines as last read from the workspace
+};
+
+// Where the editor reads and fixes objects (the core's routines; tests put
+// their own store here).
+struct editor_object_store {
+    int (*read)(const char32_t* name, size_t n, uint32_t kind_wanted, edit_object_lines* out,
+                edit_object_info* info);
+    void (*fix)(const char32_t* name, size_t n, const edit_object_info* info, edit_object_lines* in,
+                edit_fix_result* result);
+    // A function's stop lines (null: the store keeps none).
+    long (*stops)(const char32_t* name, size_t n, long* lines, size_t cap);
+    int (*set_stops)(const char32_t* name, size_t n, const long* lines, size_t count);
+};
+extern editor_object_store editor_objects;
+
+// Opens a trace window (read-only) on the name with the line marked; the
+// window's key, 0 when the name has no text, −1 when every key is taken.
+int editor_open_trace(const char32_t* name, size_t n, long line);
+// Marks the line of a trace window (the line the frame stands on).
+void tracer_show_line(int key, long line);
+// Closes the trace window with the key (its frame left the stack).
+void tracer_close(int key);
+
+// Opens the name (a window already open on it becomes current instead).
+// kind: the kind a new name gets (0: function); record_only: no frame.
+// → the window's key, 0 when nothing could be opened, −1 when every key
+// is taken (WINDOW LIMIT).
+int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options, bool record_only,
+                int wait_mark);
+edit_window* editor_window_by_key(int key);
+int editor_window_count();
+edit_window* editor_window_at(int index);  // in opening order
+// The window that has the keyboard (null: the session).
+edit_window* editor_current();
+void editor_make_current(int key);  // 0: the session
+// TB (+1) and BT (−1): the next window in turn; the session takes its turn
+// unless with_session is false.
+void editor_cycle(int direction, bool with_session);
+
+// One command code (negative) or typed character on the window. → 1 when
+// the window closed.
+int editor_command(edit_window* w, int32_t code);
+// Fixes the window's text: true when it fixed (the window stays open).
+bool editor_fix(edit_window* w);
+void editor_close(edit_window* w);
+// The last note to the user (a failed fix, the end of the undo history).
+const std::u32string& editor_message(const edit_window* w);
+
+// Search and replace commands (SC RP NX PV RT RA) go to the Find engine
+// through this hook; without it they only beep.
+extern bool (*editor_find_command_hook)(edit_text* text, int32_t code);
+// Script-file links: told after every fix that succeeded (the window shows
+// the name and text fixed), and asked to open a file named to )ED; null
+// while no link layer is there (files then open nothing).
+extern void (*editor_after_fix_hook)(const edit_window* w);
+extern int (*editor_open_file_hook)(const char32_t* path, size_t n);
+// The beep of a command that does nothing.
+extern void (*editor_beep_hook)();
+
+// Names fixed by windows of a wait mark as they closed.
+size_t editor_fixed_count(int mark);
+const char32_t* editor_fixed_name(int mark, size_t i, size_t* n);
+void editor_fixed_clear(int mark);
+// Runs until no window of the mark is left (the terminal's loop).
+extern void (*editor_wait_hook)(int mark);
+
+// Windows whose value or function was replaced meanwhile show it again
+// (an array's window then counts as modified); run before the session waits.
+void editor_refresh_from_workspace();
+
+// Fills the core's hooks: )ED, ⎕ED and the session-window test.
+void editor_install();
+// Closes every window (the session ends).
+void editor_close_all();

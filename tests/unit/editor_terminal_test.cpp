@@ -1,0 +1,276 @@
+// Edit windows on a terminal, driven through a pseudo-terminal: )ED and ⎕ED
+// open, edit and fix functions and arrays; undo and redo; TB between the
+// session and the windows; programmable keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session_pty.h"
+
+namespace {
+
+// Commands without default keys come as their private-use characters.
+const std::string EP = "\xef\xa0\x84", QT = "\xef\xa0\x80", BK = "\xef\xa0\xa0", FD = "\xef\xa0\x9f",
+                  TB = "\xef\xa0\x82", BT = "\xef\xa0\x83", LN = "\xef\xa0\xb1";
+const std::string END = "\x1b[F", HOME = "\x1b[H", DOWN = "\x1b[B", UP = "\x1b[A", F5 = "\x1b[15~";
+
+TEST(EditorTerminal, ANewFunctionOpensOnItsNameAndIsFixedOnExit) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "  foo");  // the marks and outline columns come first
+    s.type(END + "\r" + "⎕←6×7" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for("\n42\n")) << s.screen.text();
+    // opened again, it shows its text; a header change fixes the new name
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for("⎕←6×7")) << s.screen.text();
+    s.type(HOME + UP + END + "2" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+    s.type("foo2\r");
+    ASSERT_TRUE(s.wait_for("foo2\n42\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorTerminal, QuadEdInsideAFunctionWaitsAndReturnsTheFixedNames) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←g' 'r←''∇''⎕ED''h'''\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("z←g\r");
+    ASSERT_TRUE(s.wait_for(" h (Function)")) << s.screen.text();
+    s.type(END + "\r" + "⎕←'in h'" + EP);
+    ASSERT_TRUE(s.wait_for("      z←g\n")) << s.screen.text();
+    s.type("z,'|' ⋄ h\r");
+    ASSERT_TRUE(s.wait_for("\nh|\nin h\n")) << s.screen.text();
+    // QT loses the edits and gives an empty vector
+    s.type("z←g ⋄ ⍴z\r");
+    ASSERT_TRUE(s.wait_for("⎕←'in h'")) << s.screen.text();
+    s.type("junk" + QT);
+    ASSERT_TRUE(s.wait_for("      z←g ⋄ ⍴z\n0\n")) << s.screen.text();
+    // at the prompt ⎕ED returns at once and the window stays open
+    s.type("⍴⎕ED 'h'\r");
+    ASSERT_TRUE(s.wait_for(" h (Function)")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("      ⍴⎕ED 'h'\n0\n")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" h (Function)")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      ⍴⎕ED 'h'\n0\n")) << s.screen.text();
+    // the ReadOnly option: shown, never changed
+    s.type("⎕ED⍠'ReadOnly' 1⊢'h'\r");
+    ASSERT_TRUE(s.wait_for(" h (Function) [read only]")) << s.screen.text();
+    s.type("zz" + EP);
+    ASSERT_TRUE(s.wait_for("      ⎕ED⍠'ReadOnly' 1⊢'h'\n")) << s.screen.text();
+    s.type("⎕NR 'h'\r");
+    ASSERT_TRUE(s.wait_for("\n  h   ⎕←'in h'\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, ArraysAreEditedAndAssignedNumbersOnlyShown) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("v←'ab',(⎕UCS 10),'cd' ⋄ m←2 3⍴'abcdef' ⋄ n←⍳3 ⋄ l←'one' 'two'\r");
+    s.type(")ED v\r");
+    ASSERT_TRUE(s.wait_for(" v (Character Vector)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "ab");
+    EXPECT_EQ(s.screen.line(2), "cd");
+    s.type(DOWN + END + "e" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED v\n")) << s.screen.text();
+    s.type("v≡'ab',(⎕UCS 10),'cde'\r");
+    ASSERT_TRUE(s.wait_for("'cde'\n1\n")) << s.screen.text();
+    // a ragged row is padded
+    s.type(")ED m\r");
+    ASSERT_TRUE(s.wait_for(" m (Character Array)")) << s.screen.text();
+    s.type(DOWN + END + "\rxyzw" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED m\n")) << s.screen.text();
+    s.type("⍴m ⋄ m\r");
+    ASSERT_TRUE(s.wait_for("3 4\nabc\ndef\nxyzw\n")) << s.screen.text();
+    s.type(")ED l\r");
+    ASSERT_TRUE(s.wait_for(" l (Nested Array)")) << s.screen.text();
+    s.type("x" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED l\n")) << s.screen.text();
+    s.type("l\r");
+    ASSERT_TRUE(s.wait_for(" xone  two\n")) << s.screen.text();
+    // a value assigned while its window is open shows in the window
+    s.type(")ED l\r");
+    ASSERT_TRUE(s.wait_for(" l (Nested Array)")) << s.screen.text();
+    s.type(TB + "l←'new' 'lines' 'here'\r" + TB);
+    ASSERT_TRUE(s.wait_for(" l (Nested Array) [modified]")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "here");
+    s.type(QT);
+    s.type(")ED n\r");
+    ASSERT_TRUE(s.wait_for(" n (Numeric Array) [read only]")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "1 2 3");
+    s.type("9\r" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED n\n")) << s.screen.text();
+    s.type("n\r");
+    ASSERT_TRUE(s.wait_for("      n\n1 2 3\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, UndoRedoLineNumbersAndAFailedFixKeepsTheWindow) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("f←{⍵+1}\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "  f←{⍵+1}");
+    s.type(END + "\x1b[D" + "0");
+    ASSERT_TRUE(s.wait_for("f←{⍵+10}")) << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for("\n  f←{⍵+1}\n")) << s.screen.text();
+    s.type(FD);
+    ASSERT_TRUE(s.wait_for("f←{⍵+10}")) << s.screen.text();
+    s.type(LN);
+    ASSERT_TRUE(s.wait_for("[0]   f←{⍵+10}")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("f 1\r");
+    ASSERT_TRUE(s.wait_for("\n11\n")) << s.screen.text();
+    // a text that does not fix stays in its window with the line shown
+    s.type(")ED bad\r");
+    ASSERT_TRUE(s.wait_for(" bad (Function)")) << s.screen.text();
+    s.type(END + "\r'abc" + EP);
+    ASSERT_TRUE(s.wait_for("Cannot fix: error in line [1]")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row(" bad (Function) [modified]"), -1) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED bad\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCursor) {
+    const std::string ED = "\xef\xa0\xa8";  // U+F828
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(END + "\rhelper 1" + TB);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("f←3\r");
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" f (Function) [modified]")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("Not fixed: f now names another kind of object")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row("helper 1"), -1);
+    // ED on the name under the cursor opens it
+    s.type(HOME + "\x1b[C\x1b[C" + ED);
+    ASSERT_TRUE(s.wait_for(" helper (Function)")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row("window 2 of 2"), -1) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for(" f (Function) [modified]")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      f←3\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for("      f\n3\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
+    const std::string ED = "\xef\xa0\xa8";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
+    s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n      ⎕NC ⎕FX 'g' 'a←1' 'a÷0'\n3\n")) << s.screen.text();
+    s.type("f\r");
+    // the newest frame's window is on top, at its pending line
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "   a÷0");
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type(TB + TB);
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    // ED makes the trace window an edit window: the fixed function goes on
+    s.type(DOWN + DOWN + ED);
+    ASSERT_TRUE(s.wait_for(" g (Function)")) << s.screen.text();
+    s.type(END + "×2" + EP);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type(")reset\r");
+    ASSERT_TRUE(s.wait_for("      )reset\n")) << s.screen.text();
+    // the frames are gone and their windows with them
+    s.type(TB + "1+1\r");
+    ASSERT_TRUE(s.wait_for("      1+1\n2\n")) << s.screen.text();
+    s.type("⎕NR 'g'\r");
+    ASSERT_TRUE(s.wait_for("  g   a←1   a÷0×2\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, TheWindowPastTheLastKeyIsRefused) {
+    pty_session s(16, 70);
+    ASSERT_TRUE(s.wait_ready());
+    // the names open from the last to the first: v1 finds every key taken
+    s.type("⎕ED {'v',⍕⍵}¨⍳257\r");
+    ASSERT_TRUE(s.wait_for(" v2 (Function)  window 256 of 256")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("WINDOW LIMIT\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, StopMarksShowInTheGutterAndGoWithTheFix) {
+    const std::string BP = "\xef\xa1\x90";  // U+F850
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r2 ⎕STOP 'f'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "●  b←2");
+    // the stop moves from line 2 to line 3; a fix takes it along
+    s.type(DOWN + DOWN + BP + DOWN + BP);
+    ASSERT_TRUE(s.wait_for("●  c←3")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "   b←2");
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      ⎕STOP 'f'\n3\n")) << s.screen.text();
+}
+
+// Every allocation moves the heap here: reading and fixing must hold no
+// stale pointer into it.
+TEST(EditorTerminal, ReadingAndFixingSurviveAHeapThatMovesAtEveryAllocation) {
+    pty_session s(16, 60, {"-DS"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("v←'ab',(⎕UCS 10),'cd' ⋄ m←2 3⍴'abcdef' ⋄ n←2 2⍴⍳4 ⋄ l←'one' 'two'\r");
+    s.type("⎕NC ⎕FX 'r←f x' 'r←x+1' 'r←r×2'\r1 ⎕STOP 'f'\r");
+    for (const char* name : {"v", "m", "l", "f"}) {
+        s.type(std::string(")ED ") + name + "\r");
+        ASSERT_TRUE(s.wait_for(std::string(" ") + name + " (")) << s.screen.text();
+        s.type(END + "z" + EP);
+        ASSERT_TRUE(s.wait_for(std::string("      )ED ") + name + "\n")) << s.screen.text();
+    }
+    s.type(")ED n\r");
+    ASSERT_TRUE(s.wait_for(" n (Numeric Array) [read only]")) << s.screen.text();
+    s.type(QT + "v ⋄ m ⋄ l ⋄ ⎕NR 'f' ⋄ ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("abz\ncd\nabcz\ndef\n onez  two\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("  r←f xz   r←x+1   r←r×2\n1\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, DottedNamesAreEditedInTheirNamespace) {
+    pty_session s(16, 60, {"-DS"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'ns'⎕NS'' ⋄ ns.v←'abc'\r)ED ns.v\r");
+    ASSERT_TRUE(s.wait_for(" ns.v (Character Vector)")) << s.screen.text();
+    s.type(END + "d" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED ns.v\n")) << s.screen.text();
+    s.type(")ED ns.g\r");
+    ASSERT_TRUE(s.wait_for(" ns.g (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "  g");
+    s.type(END + "\r⎕←v" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED ns.g\n")) << s.screen.text();
+    s.type("ns.g\r(⎕NC 'g'),⎕NC 'v'\r");
+    ASSERT_TRUE(s.wait_for("      ns.g\nabcd\n      (⎕NC 'g'),⎕NC 'v'\n0 0\n")) << s.screen.text();
+    s.type(")ED nosuch.x\r1+1\r");
+    ASSERT_TRUE(s.wait_for("      )ED nosuch.x\n      1+1\n2\n")) << s.screen.text();
+}
+
+TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⍴('2+3',⊂'ER')⎕PFKEY 5\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+    s.type(F5);
+    ASSERT_TRUE(s.wait_for("      2+3\n5\n")) << s.screen.text();
+    s.type("⎕PFKEY 5\r");
+    ASSERT_TRUE(s.wait_for("\n2+3 ER\n")) << s.screen.text();
+}
+
+}  // namespace

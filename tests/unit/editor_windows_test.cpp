@@ -1,0 +1,242 @@
+// Edit windows without a frame (record-only), over a small object store of
+// their own: the window limit, re-opening, fixed names by wait mark, fixes
+// that fail and keep the text, and the command handler's exits.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../apl/dudav/src/quad_ed.h"
+#include "../../apl/dudav/src/config.h"
+#include "../../platform/dialogs/questions.h"
+#include "../../session/config_lookup.h"
+#include "../../session/editor.h"
+
+namespace {
+
+struct stored {
+    uint32_t kind;
+    std::vector<std::u32string> lines;
+};
+std::map<std::u32string, stored> store;
+bool fail_with_class_change = false;
+long fail_at_line = -1;
+
+int read(const char32_t* name, size_t n, uint32_t kind_wanted, edit_object_lines* out, edit_object_info* info) {
+    *info = edit_object_info{kind_wanted ? kind_wanted : 1, 0, 0, 1};
+    auto at = store.find(std::u32string(name, n));
+    if (at == store.end()) {
+        if (info->kind == 1) out->put(out->ctx, name, n);
+        return 0;
+    }
+    info->kind = at->second.kind;
+    info->name_class = at->second.kind == 1 ? 3 : 2;
+    for (const auto& l : at->second.lines) out->put(out->ctx, l.data(), l.size());
+    return 0;
+}
+
+void fix(const char32_t* name, size_t n, const edit_object_info* info, edit_object_lines* in, edit_fix_result* r) {
+    r->error = 0;
+    r->bad_line = fail_at_line;
+    r->class_changed = fail_with_class_change;
+    r->name_length = 0;
+    if (fail_at_line >= 0 || fail_with_class_change) return;
+    stored s{info->kind, {}};
+    for (size_t i = 0; i < in->count; i++) {
+        size_t k;
+        const char32_t* t = in->get(in->ctx, i, &k);
+        s.lines.emplace_back(t, k);
+    }
+    store[std::u32string(name, n)] = s;
+    memcpy(r->name, name, n * sizeof(char32_t));
+    r->name_length = n;
+}
+
+struct EditorWindows : ::testing::Test {
+    editor_object_store saved;
+    void SetUp() override {
+        saved = editor_objects;
+        editor_objects = {read, fix};
+        store.clear();
+        fail_with_class_change = false;
+        fail_at_line = -1;
+        editor_close_all();
+    }
+    void TearDown() override {
+        editor_close_all();
+        editor_objects = saved;
+    }
+};
+
+int open(const std::u32string& name, int mark = 0, uint32_t kind = 0) {
+    return editor_open(name.data(), name.size(), kind, 0, true, mark);
+}
+
+void type(edit_window* w, const std::u32string& s) {
+    for (char32_t c : s) editor_command(w, int32_t(c));
+}
+
+TEST_F(EditorWindows, KeysRunOutAtTheLimitAndLeaveNoRowBehind) {
+    for (int i = 1; i <= EDITOR_WINDOW_LIMIT; i++) ASSERT_EQ(open(U"n" + std::u32string(1, char32_t(0x4E00 + i))), i);
+    EXPECT_EQ(editor_window_count(), EDITOR_WINDOW_LIMIT);
+    EXPECT_EQ(open(U"onemore"), -1);
+    EXPECT_EQ(editor_window_count(), EDITOR_WINDOW_LIMIT);
+    // a key freed is taken again, the lowest first
+    editor_close(editor_window_by_key(7));
+    EXPECT_EQ(open(U"onemore"), 7);
+    // a name already open gives its own window
+    EXPECT_EQ(open(U"onemore"), 7);
+    // handles that are not in the table are nobody's
+    EXPECT_EQ(editor_window_by_key(0), nullptr);
+    EXPECT_EQ(editor_window_by_key(EDITOR_WINDOW_LIMIT + 1), nullptr);
+    EXPECT_EQ(open(U"   "), 0);
+    // the tracer's services leave alone what is no trace window
+    tracer_show_line(999, 3);
+    tracer_close(999);
+    tracer_close(7);
+    EXPECT_NE(editor_window_by_key(7), nullptr);
+}
+
+TEST_F(EditorWindows, ExitFixesAndRecordsTheNameForItsWaitOnly) {
+    store[U"v"] = {128, {U"ab", U"cd"}};
+    int k1 = open(U"f", 1), k2 = open(U"v", 1), k3 = open(U"g", 2);
+    edit_window* f = editor_window_by_key(k1);
+    EXPECT_EQ(edit_line_at(&f->text, 0), U"f");
+    editor_command(f, -18);  // RL
+    editor_command(f, -4);   // ER
+    type(f, U"⎕←1");
+    EXPECT_EQ(editor_command(f, -7), 1);
+    EXPECT_EQ(store[U"f"].lines, (std::vector<std::u32string>{U"f", U"⎕←1"}));
+    EXPECT_EQ(editor_command(editor_window_by_key(k3), -3), 1);  // QT: nothing fixed
+    EXPECT_EQ(store.count(U"g"), 0u);
+    edit_window* v = editor_window_by_key(k2);
+    editor_command(v, -9);  // DC
+    editor_command(v, -18);
+    type(v, U"e");
+    EXPECT_EQ(editor_command(v, -7), 1);
+    EXPECT_EQ(store[U"v"].lines, (std::vector<std::u32string>{U"ab", U"cde"}));
+    ASSERT_EQ(editor_fixed_count(1), 2u);
+    size_t n0, n1;
+    const char32_t* first = editor_fixed_name(1, 0, &n0);
+    const char32_t* second = editor_fixed_name(1, 1, &n1);
+    EXPECT_EQ(std::u32string(first, n0), U"f");
+    EXPECT_EQ(std::u32string(second, n1), U"v");
+    EXPECT_EQ(editor_fixed_count(2), 0u);
+    editor_fixed_clear(1);
+    EXPECT_EQ(editor_fixed_count(1), 0u);
+}
+
+TEST_F(EditorWindows, AFixThatFailsKeepsTheWindowAndTheEdits) {
+    struct failure {
+        bool class_change;
+        long line;
+        const char32_t* says;
+    } cases[] = {
+        {true, -1, U"Not fixed: f now names another kind of object"},
+        {false, 1, U"Cannot fix: error in line [1]"},
+    };
+    for (const failure& c : cases) {
+        int k = open(U"f");
+        edit_window* w = editor_window_by_key(k);
+        editor_command(w, -18);
+        editor_command(w, -4);
+        type(w, U"x←");
+        fail_with_class_change = c.class_change;
+        fail_at_line = c.line;
+        EXPECT_EQ(editor_command(w, -7), 0);
+        ASSERT_EQ(editor_window_by_key(k), w);
+        EXPECT_EQ(editor_message(w), c.says);
+        EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U"f", U"x←"}));
+        EXPECT_TRUE(w->text.modified & 1);
+        EXPECT_EQ(store.count(U"f"), 0u);
+        editor_close(w);
+    }
+}
+
+TEST_F(EditorWindows, UndoAllReadsTheObjectAgainAndForgetsTheHistory) {
+    store[U"f"] = {1, {U"f", U"a←1"}};
+    int k = open(U"f");
+    edit_window* w = editor_window_by_key(k);
+    editor_command(w, -9);
+    editor_command(w, -18);
+    type(w, U"+2");
+    editor_command(w, -30);  // DK
+    EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U"f"}));
+    editor_command(w, -93);  // UA
+    EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U"f", U"a←1"}));
+    EXPECT_FALSE(w->text.modified & 1);
+    editor_command(w, -35);  // BK: nothing left to undo
+    EXPECT_EQ(editor_message(w), U"There is no more undo history");
+}
+
+TEST_F(EditorWindows, ReadOnlyWindowsLeaveWithoutFixing) {
+    int k = editor_open(U"x", 1, 2, ED_OPT_READ_ONLY, true, 0);
+    edit_window* w = editor_window_by_key(k);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->text.read_only);
+    type(w, U"abc");
+    EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U""}));
+    EXPECT_EQ(editor_command(w, -7), 1);
+    EXPECT_EQ(store.count(U"x"), 0u);
+}
+
+TEST_F(EditorWindows, ConfirmationsAskBeforeAChangedWindowCloses) {
+    auto saved_lookup = config_value_hook;
+    config_lookup_install();  // the settings come from the environment here
+    setenv("confirm_abort", "1", 1);
+    setenv("confirm_fix", "1", 1);
+    questions_reset();
+    struct step {
+        int32_t code;
+        int answer;
+        int closed;
+        bool fixed;
+    } steps[] = {
+        {-3, IDCANCEL, 0, false},  // QT, Cancel: the window stays
+        {-7, IDCANCEL, 0, false},  // EP, Cancel
+        {-3, IDYES, 1, true},      // QT, Yes: fixed after all
+    };
+    int k = open(U"f");
+    edit_window* w = editor_window_by_key(k);
+    type(w, U"2");
+    for (const step& s : steps) {
+        questions_script({s.answer});
+        EXPECT_EQ(editor_command(w, s.code), s.closed);
+        EXPECT_EQ(store.count(U"f"), s.fixed ? 1u : 0u);
+    }
+    ASSERT_EQ(questions_transcript().size(), 3u);
+    EXPECT_EQ(questions_transcript()[0].text, u"The object \"f\" has changed.\r\nDo you want to save the changes?");
+    // an unchanged window asks nothing; No leaves without fixing
+    questions_reset();
+    k = open(U"g");
+    EXPECT_EQ(editor_command(editor_window_by_key(k), -3), 1);
+    k = open(U"h");
+    type(editor_window_by_key(k), U"x");
+    questions_script({IDNO});
+    EXPECT_EQ(editor_command(editor_window_by_key(k), -7), 1);
+    EXPECT_EQ(store.count(U"h"), 0u);
+    EXPECT_EQ(questions_transcript().size(), 1u);
+    unsetenv("confirm_abort");
+    unsetenv("confirm_fix");
+    questions_reset();
+    config_value_hook = saved_lookup;
+}
+
+TEST_F(EditorWindows, TabMovesBetweenTheSessionAndTheWindowsInTurn) {
+    int a = editor_open(U"a", 1, 0, 0, false, 0);
+    int b = editor_open(U"b", 1, 0, 0, false, 0);
+    ASSERT_EQ(editor_current()->key, b);
+    editor_cycle(1, true);
+    EXPECT_EQ(editor_current(), nullptr);  // the session
+    editor_cycle(1, true);
+    EXPECT_EQ(editor_current()->key, a);
+    editor_cycle(-1, false);
+    EXPECT_EQ(editor_current()->key, b);
+    editor_close(editor_current());
+    EXPECT_EQ(editor_current()->key, a);
+}
+
+}  // namespace
