@@ -27,6 +27,7 @@
 #include "sysvars.h"
 #include "util.h"
 #include "../../session/config_lookup.h"
+#include "../../session/find_state.h"
 #include "../../session/history.h"
 #include "../../session/key_input.h"
 #include "../../session/key_queue.h"
@@ -361,6 +362,8 @@ bool term_session_start() {
     key_decoder_reset(&decoder);
     term_questions_install(in_fd, out_fd);
     shortcut_load_user_keys();
+    find_state_init(config_int_default(u"WrapSearch", 0) != 0);
+    find_services_install();
     session_beep_hook = beep;
     session.rows = rows;
     session.cols = cols;
