@@ -8,6 +8,7 @@
 #include "../apl/dudav/src/startup.h"
 #include "../platform/dialogs/questions.h"
 #include "key_queue.h"
+#include "session_find.h"
 #include "session_log.h"
 #include "session_view.h"
 
@@ -229,6 +230,8 @@ void session_type_into_input_line(const char32_t* text, size_t n) {
 }
 
 bool session_input_code(int32_t code) {
+    // every command but Find's drops the selection a found match left
+    if (code > -39 || code < -42) session_selection_clear();
     bool edit = code >= 0 || code == -26;
     switch (code) {
         case -69: case -68: case -48: case -18: case -47: case -19: case -46: case -10: case -45: case -11:
@@ -293,6 +296,10 @@ bool session_input_code(int32_t code) {
             break;
         case -35: session_history_back(); break;                   // BK
         case -34: session_history_forward(); break;                // FD
+        case -39: session_search(-1, false); break;                // NX: towards newer lines
+        case -40: session_search(1, false); break;                 // PV: towards older lines
+        case -41: session_replace(); break;                        // RT
+        case -42: session_replace_all(); break;                    // RA
         default: break;
     }
     session.redraw = 1;

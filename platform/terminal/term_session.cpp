@@ -32,6 +32,7 @@
 #include "../../session/key_input.h"
 #include "../../session/key_queue.h"
 #include "../../session/session_input.h"
+#include "../../session/session_find.h"
 #include "../../session/session_log.h"
 #include "../../session/session_logfile.h"
 #include "../../session/session_view.h"
@@ -113,6 +114,8 @@ void paint_now() {
             colour_of(row_buffer.colours[c], &cell);
             // syntax colours, where given, take the place of the line's own
             if (row_buffer.coloured) cell.fg = terminal_colour_of_index(code_colour_table[row_buffer.syntax[c]]);
+            if (row_buffer.line >= 0 && session_selection_covers(row_buffer.line, session.left_column + c))
+                cell.attr = TERM_REVERSE;
             term_screen_put(&screen, r, c, cell);
         }
     }

@@ -1,0 +1,59 @@
+// The session's Find on a terminal: I-beam 4454 sets and reads the texts, NX
+// and PV find them in the log (wrapping), RT and RA replace in changed
+// copies that run like any changed line.
+#include <gtest/gtest.h>
+#include <string>
+#include "session_pty.h"
+
+namespace {
+
+const std::string UP = "\x1b[A";
+const std::string NX = "\xef\xa0\xa4", PV = "\xef\xa0\xa5", RT = "\xef\xa0\xa6", RA = "\xef\xa0\xa7";
+
+TEST(SessionFind, TheIbeamSetsTheTextsThatNextFindsAndReplaceChanges) {
+    pty_session s(16, 70);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'cab'\r");
+    ASSERT_TRUE(s.wait_for("\ncab\n")) << s.screen.text();
+    s.type("⍴¨('ab' 'QQ')(4454⌶)1\r");
+    ASSERT_TRUE(s.wait_for("\n 0  0\n")) << s.screen.text();
+    s.type("⊃4454⌶0\r");
+    ASSERT_TRUE(s.wait_for("\nab\n")) << s.screen.text();
+    s.type("⊃⌽4454⌶0\r");
+    ASSERT_TRUE(s.wait_for("\nQQ\n")) << s.screen.text();
+    // from the input line NX wraps to the oldest match: the typed 'cab'
+    s.type(NX + RT);
+    ASSERT_TRUE(s.wait_for("      'cQQ'\n")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("\ncQQ\n")) << s.screen.text();
+    // the changed line ran; its own text is back in the log
+    EXPECT_NE(s.screen.find_row("      'cab'"), -1) << s.screen.text();
+}
+
+TEST(SessionFind, PreviousFindsTheNearestOlderLine) {
+    pty_session s(16, 70);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'one'\r");
+    ASSERT_TRUE(s.wait_for("\none\n")) << s.screen.text();
+    s.type("'two'\r");
+    ASSERT_TRUE(s.wait_for("\ntwo\n")) << s.screen.text();
+    s.type("x←(⌽'no')(4454⌶)1\r");
+    s.pump(200);
+    // PV from the input line: the output line "one" is the nearest older match
+    s.type(PV + "X");
+    ASSERT_TRUE(s.wait_for("\nXone\n")) << s.screen.text();
+}
+
+TEST(SessionFind, ReplaceAllChangesEveryLineAsChangedCopies) {
+    pty_session s(16, 70);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'ab','-','ab'\r");
+    ASSERT_TRUE(s.wait_for("\nab-ab\n")) << s.screen.text();
+    s.type("x←('ab' 'xyz')(4454⌶)1\r");
+    s.pump(200);
+    s.type(RA);
+    ASSERT_TRUE(s.wait_for("      'xyz','-','xyz'\nxyz-xyz\n")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row("      x←('xyz' 'xyz')(4454⌶)1"), -1) << s.screen.text();
+}
+
+}  // namespace
