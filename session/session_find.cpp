@@ -6,6 +6,7 @@
 #include <cstring>
 #include "find_lines.h"
 #include "find_state.h"
+#include "input_limit.h"
 #include "session_input.h"
 #include "session_log.h"
 #include "session_view.h"
@@ -59,7 +60,8 @@ bool log_replace(void*, long row, size_t column, size_t length, const char32_t* 
     l->state[LE_UNCHANGED] = 0;
     line_set_caret(l, int(column), 0);
     session.redraw = 1;
-    return true;
+    // past the changed lines' room the replacing stops
+    return session_input_room();
 }
 
 find_lines log_lines() {

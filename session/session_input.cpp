@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "history.h"
+#include "input_limit.h"
 #include "../apl/dudav/src/startup.h"
 #include "../platform/dialogs/questions.h"
 #include "key_queue.h"
@@ -246,6 +247,7 @@ bool session_input_code(int32_t code) {
         if (l) {
             line_edit_command(l, code, 0);
             sync_caret();
+            session_input_room();
         }
         session.redraw = 1;
         return false;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include "config.h"
 #include "error.h"
+#include "nfile.h"
 #include "exec.h"
 #include "fncall.h"
 #include "heap.h"
@@ -29,6 +30,7 @@
 #include "../../session/config_lookup.h"
 #include "../../session/find_state.h"
 #include "../../session/history.h"
+#include "../../session/input_timer.h"
 #include "../../session/key_input.h"
 #include "../../session/key_queue.h"
 #include "../../session/session_input.h"
@@ -211,7 +213,15 @@ term_read_result wait_keys() {
     term_read_result r = TERM_READ_SIGNAL;
     if (!weak_interrupt_waiting() && !key_decoder_waiting(&decoder)) {
         struct pollfd p[2] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}};
-        int k = ppoll(p, p[1].fd >= 0 ? 2 : 1, nullptr, &before);
+        // the input time-out ends the wait when its step is due
+        struct timespec limit, *lp = nullptr;
+        if (uint64_t due = session_input_timer_due()) {
+            uint64_t now = now_ms(), ms = due > now ? due - now : 0;
+            limit.tv_sec = time_t(ms / 1000);
+            limit.tv_nsec = long(ms % 1000) * 1000000;
+            lp = &limit;
+        }
+        int k = ppoll(p, p[1].fd >= 0 ? 2 : 1, lp, &before);
         if (k > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) r = TERM_READ_KEYS;
     } else if (!weak_interrupt_waiting()) {
         r = TERM_READ_KEYS;
@@ -257,10 +267,21 @@ long result_line() {
 
 long line_input_wait(int kind);
 
+// ⍞ under ⎕RTL: the wait ends with TIMEOUT when the limit passes.
+constexpr long INPUT_TIMED_OUT = -3;
+bool input_timed_out = false;
+void input_timeout(int) { input_timed_out = true; }
+void input_timer_stop() { session_input_timer(0, nullptr, 0); }
+
 long line_input_session(int kind) {
     in_session_code = 1;
+    input_timed_out = false;
+    int rtl = kind != 0 ? current_rtl() : 0;
+    if (rtl > 0) session_input_timer(rtl, input_timeout, now_ms());
     long r = line_input_wait(kind);
+    input_timer_stop();
     in_session_code = 0;
+    if (r == INPUT_TIMED_OUT) signal_error(ERR_TIMEOUT, 0, 0, "termsession", __LINE__);
     return r;
 }
 
@@ -284,6 +305,14 @@ long line_input_wait(int kind) {
         paint_now();
         term_read_result r = wait_keys();
         if (term_take_resize()) apply_resize();
+        session_input_timer_tick(now_ms());
+        if (input_timed_out) {
+            // the half-typed answer stays in the log, as after Ctrl+C
+            session_input_interrupted();
+            session_discard_typeahead();
+            paint_now();
+            return INPUT_TIMED_OUT;
+        }
         if (r == TERM_READ_END) {
             term_session_end();
             leave_interpreter(0);
@@ -390,6 +419,7 @@ bool term_session_start() {
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
     error_services.session_cancel_input = cancel_input;
+    error_services.rtl_timer_stop = input_timer_stop;
     session_flag_swap_hook = swap_flag;
     session_output_flush_hook = flush_pane;
     session_termcap_table = pane_capabilities;

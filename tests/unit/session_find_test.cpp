@@ -57,3 +57,39 @@ TEST(SessionFind, ReplaceAllChangesEveryLineAsChangedCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionInput, QuoteQuadUnderRtlEndsWithTimeout) {
+    pty_session s(16, 70);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕RTL←1 ⋄ x←⍞\r");
+    ASSERT_TRUE(s.wait_for("TIMEOUT", 4000)) << s.screen.text();
+    // without a limit ⍞ waits for its answer
+    s.type("⎕RTL←0 ⋄ x←⍞\r");
+    s.pump(1500);
+    s.type("late\r");
+    s.type("x\r");
+    ASSERT_TRUE(s.wait_for("\nlate\n")) << s.screen.text();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SessionInput, TooManyChangedLinesAskTheInputLimitQuestion) {
+    pty_session s(20, 70);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("150 2⍴'ab'\r");
+    ASSERT_TRUE(s.wait_for("ab\nab\n")) << s.screen.text();
+    s.type("x←('ab' 'xy')(4454⌶)1\r");
+    s.pump(200);
+    s.type(RA);
+    ASSERT_TRUE(s.wait_for("Input Limit: There are too many modified lines")) << s.screen.text();
+    s.type("y");  // undo every change
+    s.pump(300);
+    EXPECT_FALSE(s.screen.contains("xy\n")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("ab\nab\n")) << s.screen.text();
+}
+
+}  // namespace
