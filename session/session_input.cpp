@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "history.h"
+#include "help_lookup.h"
 #include "input_limit.h"
 #include "../apl/dudav/src/startup.h"
 #include "../platform/dialogs/questions.h"
@@ -302,6 +303,7 @@ bool session_input_code(int32_t code) {
         case -40: session_search(1, false); break;                 // PV: towards older lines
         case -41: session_replace(); break;                        // RT
         case -42: session_replace_all(); break;                    // RA
+        case -257: session_help_at_caret(); break;                 // F1: help for the word at the caret
         default: break;
     }
     session.redraw = 1;
