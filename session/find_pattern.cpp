@@ -18,7 +18,10 @@ constexpr int MAX_BACKTRACK_ELEMENTS = 1000;  // tuned: keeps the matcher's dept
 
 char32_t fold(char32_t c) { return c >= U'a' && c <= U'z' ? c - 32 : c; }
 
-bool literal_accepts(char32_t stored, char32_t c) { return c == stored || (stored == LOGICAL_AND && c == U'^'); }
+// The APL and and the ASCII caret count as one character.
+bool literal_accepts(char32_t stored, char32_t c) {
+    return c == stored || (stored == LOGICAL_AND && c == U'^') || (stored == U'^' && c == LOGICAL_AND);
+}
 
 // ---- the compiler ----
 
@@ -495,8 +498,8 @@ long regex_search(const int32_t* pattern, bool anchored, const char32_t* text, s
     }
     char32_t lit = 0;
     int32_t lit_code = regex_first_literal(pattern, &lit);
-    // a literal ∧ also takes ^, a letter without case both of its cases
-    char32_t alt = lit == LOGICAL_AND ? U'^' : lit_code == FP_LITERAL_NOCASE && lit >= U'A' && lit <= U'Z' ? lit + 32 : lit;
+    // ∧ and ^ take each other, a letter without case both of its cases
+    char32_t alt = lit == LOGICAL_AND ? U'^' : lit == U'^' ? LOGICAL_AND : lit_code == FP_LITERAL_NOCASE && lit >= U'A' && lit <= U'Z' ? lit + 32 : lit;
     const char32_t* e = M.end;
     if (first) {
         const char32_t* p = base;
