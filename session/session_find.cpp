@@ -2,13 +2,12 @@
 // (the oldest line), replacements made in changed copies so that the log's
 // own text is untouched until the lines run or are undone.
 #include "session_find.h"
-#include <cstdlib>
-#include <cstring>
 #include "find_lines.h"
 #include "find_state.h"
 #include "input_limit.h"
 #include "session_input.h"
 #include "session_log.h"
+#include "session_paste.h"
 #include "session_view.h"
 #include "../platform/dialogs/questions.h"
 
@@ -33,17 +32,6 @@ void go_to_line(long line) {
     }
 }
 
-bool grow(edit_line* l, size_t n) {
-    if (n <= l->capacity) return true;
-    size_t c = l->capacity ? l->capacity : 64;
-    while (c < n) c *= 2;
-    void* p = realloc(l->text, c * sizeof(char32_t));
-    if (!p) return false;
-    l->text = static_cast<char32_t*>(p);
-    l->capacity = c;
-    return true;
-}
-
 // A replacement goes into the line buffer: the line becomes a changed copy.
 bool log_replace(void*, long row, size_t column, size_t length, const char32_t* text, size_t n) {
     go_to_line(line_of_row(row));
@@ -51,12 +39,7 @@ bool log_replace(void*, long row, size_t column, size_t length, const char32_t* 
     session_begin_line_edit();
     edit_line* l = session_line_buffer();
     if (!l || column > l->length) return false;
-    if (length > l->length - column) length = l->length - column;
-    size_t total = l->length - length + n;
-    if (!grow(l, total)) return false;
-    memmove(l->text + column + n, l->text + column + length, (l->length - column - length) * sizeof(char32_t));
-    if (n) memcpy(l->text + column, text, n * sizeof(char32_t));
-    l->length = total;
+    if (!edit_line_splice(l, column, length, text, n)) return false;
     l->state[LE_UNCHANGED] = 0;
     line_set_caret(l, int(column), 0);
     session.redraw = 1;

@@ -12,6 +12,7 @@
 #include "key_queue.h"
 #include "session_find.h"
 #include "session_log.h"
+#include "session_paste.h"
 #include "session_view.h"
 
 int line_buffer_open = 0;
@@ -304,6 +305,8 @@ bool session_input_code(int32_t code) {
         case -41: session_replace(); break;                        // RT
         case -42: session_replace_all(); break;                    // RA
         case -257: session_help_at_caret(); break;                 // F1: help for the word at the caret
+        case -99: session_paste(2); break;                         // PU: a paste, several lines as changed copies
+        case -100: session_paste(1); break;                        // PA
         default: break;
     }
     session.redraw = 1;

@@ -427,6 +427,9 @@ bool term_session_start() {
     session_window_in_use_hook = pane_in_use;
     screen_output_char_hook = screen_char;
     install_paint_timer();
+    // pastes arrive bracketed, so that their line ends do not run lines
+    pane_write("\x1b[?2004h", 8, nullptr);
+    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l");
     active = true;
     return true;
 }
