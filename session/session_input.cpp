@@ -13,6 +13,7 @@
 #include "session_find.h"
 #include "session_log.h"
 #include "session_paste.h"
+#include "session_select.h"
 #include "session_view.h"
 
 int line_buffer_open = 0;
@@ -233,7 +234,8 @@ void session_type_into_input_line(const char32_t* text, size_t n) {
 }
 
 bool session_input_code(int32_t code) {
-    // every command but Find's drops the selection a found match left
+    if (session_selection_command(code)) return false;
+    // every other command but Find's drops the selection
     if (code > -39 || code < -42) session_selection_clear();
     bool edit = code >= 0 || code == -26;
     switch (code) {

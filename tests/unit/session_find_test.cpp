@@ -113,3 +113,25 @@ TEST(SessionPaste, ABracketedPasteOfSeveralLinesWaitsAsChangedLinesThenRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionSelect, ShiftMovesSelectAndCutDeletesInAChangedCopy) {
+    pty_session s(16, 70);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'abcdef'\r");
+    ASSERT_TRUE(s.wait_for("\nabcdef\n")) << s.screen.text();
+    int row = s.screen.find_row("'abcdef'") + 1;
+    s.type(UP);
+    s.pump(100);
+    size_t before = s.screen.raw.size();
+    s.type("\x1b[1;2D\x1b[1;2D");  // Shift+Left twice from the end of the line
+    s.pump(200);
+    EXPECT_NE(s.screen.raw.find("\x1b[", before), std::string::npos);
+    EXPECT_NE(s.screen.raw.substr(before).find("7m"), std::string::npos) << "the selection shows in reverse video";
+    s.type("\x1b[3;2~");  // Shift+Delete: cut the selection
+    auto cut = [](const pty_screen& sc, const void* r) { return sc.line(*static_cast<const int*>(r)) == "abcd"; };
+    ASSERT_TRUE(s.wait_until(cut, &row, 3000)) << s.screen.text();
+}
+
+}  // namespace
