@@ -379,9 +379,11 @@ size_t offer_ws_folders(const char32_t* p, size_t pn, completion_sink sink, void
     bool lower = p[1] >= U'a' && p[1] <= U'z';
     const char16_t* cmd = x ? (lower ? u")xload " : u")XLOAD ") : (lower ? u")load " : u")LOAD ");
     size_t offered = 0;
-    for (const char16_t* f = path; *f;) {
+    int index = 0;  // the folder's own place in the search path
+    for (const char16_t* f = path; *f; index++) {
         const char16_t* e = f;
         while (*e && *e != u':') e++;
+        if (e == f) index--;  // an empty entry is no folder
         if (e > f) {
             char32_t buf[COMPLETION_CANDIDATE_MAX + 1];
             size_t k = 0;
@@ -391,7 +393,7 @@ size_t offer_ws_folders(const char32_t* p, size_t pn, completion_sink sink, void
                 f = *e ? e + 1 : e;
                 continue;
             }
-            completion_candidate_number = int(100 + offered);
+            completion_candidate_number = 100 + index;
             sink(buf, k, ctx);
             offered++;
         }
