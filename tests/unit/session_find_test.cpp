@@ -30,6 +30,20 @@ TEST(SessionFind, TheIbeamSetsTheTextsThatNextFindsAndReplaceChanges) {
     EXPECT_NE(s.screen.find_row("      'cab'"), -1) << s.screen.text();
 }
 
+TEST(SessionFind, ARefusedLeftArgumentStoresNeitherText) {
+    pty_session s(16, 70);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("x←('srch' 'repl')(4454⌶)1\r");
+    s.pump(200);
+    // a bad first item with a good second: the replace text is not stored either
+    s.type("(5 'new')(4454⌶)1\r");
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type("('new' 5)(4454⌶)1\r");
+    s.pump(200);
+    s.type("⊃,/'[',¨(4454⌶0),¨']'\r");
+    ASSERT_TRUE(s.wait_for("\n[srch][repl]\n")) << s.screen.text();
+}
+
 TEST(SessionFind, PreviousFindsTheNearestOlderLine) {
     pty_session s(16, 70);
     ASSERT_TRUE(s.wait_ready());
