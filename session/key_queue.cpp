@@ -2,6 +2,7 @@
 // read by the input layer.
 #include "key_queue.h"
 #include <cstdlib>
+#include "completion_popup.h"
 #include "session_paste.h"
 #include "shortcuts.h"
 #include <cstring>
@@ -125,6 +126,10 @@ void terminal_key_sink(const key_event& e, void*) {
         } else if (e.vk == VK_TAB) {
             paste_add(U' ');
         }
+        return;
+    }
+    if (completion_popup_wants(e)) {
+        session_queue_command(completion_popup_key_code(e));
         return;
     }
     if (e.is_char) {

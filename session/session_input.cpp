@@ -4,7 +4,9 @@
 #include "session_input.h"
 #include <cstdlib>
 #include <cstring>
+#include "completion_popup.h"
 #include "history.h"
+#include "shortcuts.h"
 #include "help_lookup.h"
 #include "input_limit.h"
 #include "../apl/dudav/src/startup.h"
@@ -234,6 +236,14 @@ void session_type_into_input_line(const char32_t* text, size_t n) {
 }
 
 bool session_input_code(int32_t code) {
+    if (completion_popup_is_key_code(code)) {
+        int vk, mods;
+        if (completion_popup_code(code, &vk, &mods)) return false;
+        // not the list's: the key does what it does without a list
+        int32_t c = int32_t(shortcut_code_for_key(uint32_t(vk), uint32_t(mods)));
+        return c ? session_input_code(c) : false;
+    }
+    completion_popup_close();
     if (session_selection_command(code)) return false;
     // every other command but Find's drops the selection
     if (code > -39 || code < -42) session_selection_clear();

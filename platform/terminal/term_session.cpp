@@ -27,6 +27,7 @@
 #include "syntaxcolour.h"
 #include "sysvars.h"
 #include "util.h"
+#include "../../session/completion_popup.h"
 #include "../../session/config_lookup.h"
 #include "../../session/find_state.h"
 #include "../../session/history.h"
@@ -103,6 +104,30 @@ uint8_t terminal_colour_of_index(uint8_t index) {
     }
 }
 
+// The completion list over the rows below the caret (above it when there is
+// no room below), the chosen candidate in reverse video.
+void paint_completion_list(long caret_row, long caret_col) {
+    int rows = completion_popup_rows();
+    if (rows <= 0) return;
+    int width = completion_popup_width();
+    long top = caret_row + 1 + rows <= screen.rows ? caret_row + 1 : caret_row - rows;
+    long left = caret_col + width <= screen.cols ? caret_col : screen.cols - width;
+    if (top < 0 || left < 0) return;
+    for (int i = 0; i < rows; i++) {
+        size_t n;
+        bool chosen = false;
+        const char32_t* t = completion_popup_row(i, &n, &chosen);
+        for (int c = 0; c < width && left + c < screen.cols; c++) {
+            term_cell cell;
+            cell.ch = t && size_t(c) < n ? t[c] : U' ';
+            cell.fg = TERM_DEFAULT_COLOUR;
+            cell.bg = 4;
+            cell.attr = chosen ? TERM_REVERSE : 0;
+            term_screen_put(&screen, int(top + i), int(left + c), cell);
+        }
+    }
+}
+
 void paint_now() {
     if (questions_seen != term_questions_asked) {
         questions_seen = term_questions_asked;
@@ -122,6 +147,7 @@ void paint_now() {
         }
     }
     long cr = session_caret_row(), cc = session_caret_pane_column();
+    paint_completion_list(cr, cc);
     bool visible = cr >= 0 && cr < screen.rows && cc >= 0 && !caret_hidden;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
                       edit_insert_mode ? CARET_BAR : CARET_BLOCK, visible);

@@ -149,3 +149,34 @@ TEST(SessionSelect, ShiftMovesSelectAndCutDeletesInAChangedCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionCompletion, TheCompleteKeyOpensTheListAndAcceptsTheChosenName) {
+    pty_session s(16, 70, {"AutoComplete\\CompleteKey1=9"});  // Tab
+    ASSERT_TRUE(s.wait_ready());
+    s.type("alpha←1 ⋄ alps←2 ⋄ beta←3\r");
+    s.pump(200);
+    s.type("x←al\t");
+    ASSERT_TRUE(s.wait_for("      x←al\n          alpha")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("\n          alps")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("beta ")) << s.screen.text();
+    s.type("\x1b[B\t");  // Down to alps, accept
+    ASSERT_TRUE(s.wait_for("      x←alps\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("alpha\n")) << "the list is gone" << s.screen.text();
+    s.type("\r10×x\r");
+    ASSERT_TRUE(s.wait_for("\n20\n")) << s.screen.text();
+    // the choice is remembered: the list opens on alps; Escape closes it
+    s.type("al\t");
+    s.pump(200);
+    s.type("\x1b");
+    s.pump(300);
+    s.type("\t");
+    s.pump(300);
+    s.type("\r");  // Enter accepts the chosen name
+    s.pump(300);
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("      alps\n2\n")) << s.screen.text();
+}
+
+}  // namespace
