@@ -1,6 +1,9 @@
 // The session's keystroke queue, filled by the terminal's key decoder and
 // read by the input layer.
 #include "key_queue.h"
+#include <cstdlib>
+#include "completion_popup.h"
+#include "session_paste.h"
 #include "shortcuts.h"
 #include <cstring>
 #include "../apl/dudav/src/keycodes.h"
@@ -22,6 +25,14 @@ static void append(int32_t code, int32_t aux) { key_queue[key_queue_count++] = k
 
 int session_queue_key(int32_t code) {
     if (key_queue_count >= KEY_QUEUE_SIZE) return refuse();
+    append(code, 0);
+    return 1;
+}
+
+int session_queue_command(int32_t code) {
+    // the marker and the command go in together or not at all
+    if (key_queue_count > KEY_QUEUE_SIZE - 2) return refuse();
+    append(INPUT_TAKE_NEXT, 0);
     append(code, 0);
     return 1;
 }
@@ -78,7 +89,49 @@ bool key_queue_take(int32_t* code, int32_t* aux) {
     return true;
 }
 
+// A bracketed paste is gathered whole, line ends included, and handed to the
+// session's paste command instead of being typed key by key.
+namespace {
+char32_t* paste_text = nullptr;
+size_t paste_n = 0, paste_cap = 0;
+bool pasting = false;
+
+void paste_add(char32_t c) {
+    if (paste_n == paste_cap) {
+        size_t cap = paste_cap ? paste_cap * 2 : 256;
+        void* p = realloc(paste_text, cap * sizeof(char32_t));
+        if (!p) return;  // no memory: the rest of the paste is lost, never the session
+        paste_text = static_cast<char32_t*>(p);
+        paste_cap = cap;
+    }
+    paste_text[paste_n++] = c;
+}
+}  // namespace
+
 void terminal_key_sink(const key_event& e, void*) {
+    if (!e.is_char && e.vk == VK_PASTE_BEGIN) {
+        pasting = true;
+        paste_n = 0;
+        return;
+    }
+    if (pasting) {
+        if (!e.is_char && e.vk == VK_PASTE_END) {
+            pasting = false;
+            if (session_paste_pending_set(paste_text, paste_n)) session_queue_command(-99);  // PU
+            paste_n = 0;
+        } else if (e.is_char) {
+            paste_add(e.ch);
+        } else if (e.vk == VK_RETURN || (e.vk == 'J' && e.mods == KEYMOD_CTRL)) {
+            paste_add(U'\r');  // CR or LF: a line ends
+        } else if (e.vk == VK_TAB) {
+            paste_add(U' ');
+        }
+        return;
+    }
+    if (completion_popup_wants(e)) {
+        session_queue_command(completion_popup_key_code(e));
+        return;
+    }
     if (e.is_char) {
         key_state_word &= ~7u;
         session_queue_char(e.ch);

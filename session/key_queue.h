@@ -24,6 +24,8 @@ extern void (*session_beep_hook)();
 
 // Each returns 1, or beeps and returns 0 when the queue has no room.
 int session_queue_key(int32_t code);
+// A command code (negative), taken by the reader as it stands.
+int session_queue_command(int32_t code);
 // A typed character: the marker and the character go in together or not at
 // all. Backspace, tab, line feed, return and escape come as keys: nothing.
 int session_queue_char(uint32_t ch);

@@ -4,11 +4,18 @@
 #include "session_input.h"
 #include <cstdlib>
 #include <cstring>
+#include "completion_popup.h"
 #include "history.h"
+#include "shortcuts.h"
+#include "help_lookup.h"
+#include "input_limit.h"
 #include "../apl/dudav/src/startup.h"
 #include "../platform/dialogs/questions.h"
 #include "key_queue.h"
+#include "session_find.h"
 #include "session_log.h"
+#include "session_paste.h"
+#include "session_select.h"
 #include "session_view.h"
 
 int line_buffer_open = 0;
@@ -229,6 +236,17 @@ void session_type_into_input_line(const char32_t* text, size_t n) {
 }
 
 bool session_input_code(int32_t code) {
+    if (completion_popup_is_key_code(code)) {
+        int vk, mods;
+        if (completion_popup_code(code, &vk, &mods)) return false;
+        // not the list's: the key does what it does without a list
+        int32_t c = int32_t(shortcut_code_for_key(uint32_t(vk), uint32_t(mods)));
+        return c ? session_input_code(c) : false;
+    }
+    completion_popup_close();
+    if (session_selection_command(code)) return false;
+    // every other command but Find's drops the selection
+    if (code > -39 || code < -42) session_selection_clear();
     bool edit = code >= 0 || code == -26;
     switch (code) {
         case -69: case -68: case -48: case -18: case -47: case -19: case -46: case -10: case -45: case -11:
@@ -243,6 +261,7 @@ bool session_input_code(int32_t code) {
         if (l) {
             line_edit_command(l, code, 0);
             sync_caret();
+            session_input_room();
         }
         session.redraw = 1;
         return false;
@@ -293,6 +312,13 @@ bool session_input_code(int32_t code) {
             break;
         case -35: session_history_back(); break;                   // BK
         case -34: session_history_forward(); break;                // FD
+        case -39: session_search(-1, false); break;                // NX: towards newer lines
+        case -40: session_search(1, false); break;                 // PV: towards older lines
+        case -41: session_replace(); break;                        // RT
+        case -42: session_replace_all(); break;                    // RA
+        case -257: session_help_at_caret(); break;                 // F1: help for the word at the caret
+        case -99: session_paste(2); break;                         // PU: a paste, several lines as changed copies
+        case -100: session_paste(1); break;                        // PA
         default: break;
     }
     session.redraw = 1;

@@ -146,7 +146,10 @@ size_t parse_csi(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* ha
     unsigned count = any ? unsigned(np + 1) : 0;
     int mods = count >= 2 ? xterm_mods(par[1]) : 0;
     if (f == '~') {
-        if (par[0] == 27 && count >= 3) {  // modifyOtherKeys: CSI 27;m;c~
+        if (par[0] == 200 || par[0] == 201) {  // bracketed paste
+            *e = key(par[0] == 200 ? VK_PASTE_BEGIN : VK_PASTE_END, 0);
+            *have = true;
+        } else if (par[0] == 27 && count >= 3) {  // modifyOtherKeys: CSI 27;m;c~
             *e = char_with_mods(par[2], xterm_mods(par[1]));
             *have = true;
         } else if (int vk = tilde_key(par[0])) {

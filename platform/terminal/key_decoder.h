@@ -13,6 +13,8 @@ enum : int {
     VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F24 = 0x87, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB,
     VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0,
     VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
+    // a terminal's bracketed paste begins and ends (no key of the keyboard)
+    VK_PASTE_BEGIN = 0x1001, VK_PASTE_END = 0x1002,
 };
 
 // Modifier bits as the key queue keeps them.

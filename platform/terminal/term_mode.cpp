@@ -79,10 +79,26 @@ bool term_raw_begin(int fd) {
     return true;
 }
 
+namespace {
+int exit_fd = -1;
+const char* exit_sequence = nullptr;
+}  // namespace
+
+void term_raw_set_exit_sequence(int fd, const char* sequence) {
+    exit_fd = fd;
+    exit_sequence = sequence;
+}
+
 void term_raw_end() {
     int fd = raw_fd;
     if (fd < 0) return;
     raw_fd = -1;
+    // modes the session switched on go off on every way out (only write() here:
+    // a fatal signal may have brought us)
+    if (exit_fd >= 0 && exit_sequence) {
+        ssize_t k = write(exit_fd, exit_sequence, strlen(exit_sequence));
+        (void)k;
+    }
     tcsetattr(fd, TCSADRAIN, &saved);
 }
 

@@ -15,3 +15,6 @@ bool term_window_size(int fd, int* rows, int* cols);
 bool term_take_resize();
 // Readable after a resize (taking the resize empties it); −1 before raw mode.
 int term_resize_fd();
+// Bytes written to fd whenever raw mode ends, before the modes are restored
+// (the sequence must outlive the session).
+void term_raw_set_exit_sequence(int fd, const char* sequence);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include "config.h"
 #include "error.h"
+#include "nfile.h"
 #include "exec.h"
 #include "fncall.h"
 #include "heap.h"
@@ -26,11 +27,15 @@
 #include "syntaxcolour.h"
 #include "sysvars.h"
 #include "util.h"
+#include "../../session/completion_popup.h"
 #include "../../session/config_lookup.h"
+#include "../../session/find_state.h"
 #include "../../session/history.h"
+#include "../../session/input_timer.h"
 #include "../../session/key_input.h"
 #include "../../session/key_queue.h"
 #include "../../session/session_input.h"
+#include "../../session/session_find.h"
 #include "../../session/session_log.h"
 #include "../../session/session_logfile.h"
 #include "../../session/session_view.h"
@@ -103,6 +108,30 @@ void colour_of(uint8_t code, term_cell* c) {
     if (code == COLOUR_CHANGED) c->fg = 3;  // a changed line stands out until it runs or is reverted
 }
 
+// The completion list over the rows below the caret (above it when there is
+// no room below), the chosen candidate in reverse video.
+void paint_completion_list(long caret_row, long caret_col) {
+    int rows = completion_popup_rows();
+    if (rows <= 0) return;
+    int width = completion_popup_width();
+    long top = caret_row + 1 + rows <= screen.rows ? caret_row + 1 : caret_row - rows;
+    long left = caret_col + width <= screen.cols ? caret_col : screen.cols - width;
+    if (top < 0 || left < 0) return;
+    for (int i = 0; i < rows; i++) {
+        size_t n;
+        bool chosen = false;
+        const char32_t* t = completion_popup_row(i, &n, &chosen);
+        for (int c = 0; c < width && left + c < screen.cols; c++) {
+            term_cell cell;
+            cell.ch = t && size_t(c) < n ? t[c] : U' ';
+            cell.fg = TERM_DEFAULT_COLOUR;
+            cell.bg = 4;
+            cell.attr = chosen ? TERM_REVERSE : 0;
+            term_screen_put(&screen, int(top + i), int(left + c), cell);
+        }
+    }
+}
+
 void paint_now() {
     if (questions_seen != term_questions_asked) {
         questions_seen = term_questions_asked;
@@ -123,10 +152,13 @@ void paint_now() {
             colour_of(row_buffer.colours[c], &cell);
             // syntax colours, where given, take the place of the line's own
             if (row_buffer.coloured) cell.fg = terminal_colour_of_index(code_colour_table[row_buffer.syntax[c]]);
+            if (row_buffer.line >= 0 && session_selection_covers(row_buffer.line, session.left_column + c))
+                cell.attr = TERM_REVERSE;
             term_screen_put(&screen, r, c, cell);
         }
     }
     long cr = session_caret_row(), cc = session_caret_pane_column();
+    paint_completion_list(cr, cc);
     bool visible = cr >= 0 && cr < screen.rows && cc >= 0 && !caret_hidden;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
                       edit_insert_mode ? CARET_BAR : CARET_BLOCK, visible);
@@ -218,7 +250,15 @@ term_read_result wait_keys() {
     term_read_result r = TERM_READ_SIGNAL;
     if (!weak_interrupt_waiting() && !key_decoder_waiting(&decoder)) {
         struct pollfd p[2] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}};
-        int k = ppoll(p, p[1].fd >= 0 ? 2 : 1, nullptr, &before);
+        // the input time-out ends the wait when its step is due
+        struct timespec limit, *lp = nullptr;
+        if (uint64_t due = session_input_timer_due()) {
+            uint64_t now = now_ms(), ms = due > now ? due - now : 0;
+            limit.tv_sec = time_t(ms / 1000);
+            limit.tv_nsec = long(ms % 1000) * 1000000;
+            lp = &limit;
+        }
+        int k = ppoll(p, p[1].fd >= 0 ? 2 : 1, lp, &before);
         if (k > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) r = TERM_READ_KEYS;
     } else if (!weak_interrupt_waiting()) {
         r = TERM_READ_KEYS;
@@ -315,11 +355,21 @@ void wait_editor_windows(int mark) {
     paint_now();
     in_session_code = outer;
 }
+// ⍞ under ⎕RTL: the wait ends with TIMEOUT when the limit passes.
+constexpr long INPUT_TIMED_OUT = -3;
+bool input_timed_out = false;
+void input_timeout(int) { input_timed_out = true; }
+void input_timer_stop() { session_input_timer(0, nullptr, 0); }
 
 long line_input_session(int kind) {
     in_session_code = 1;
+    input_timed_out = false;
+    int rtl = kind != 0 ? current_rtl() : 0;
+    if (rtl > 0) session_input_timer(rtl, input_timeout, now_ms());
     long r = line_input_wait(kind);
+    input_timer_stop();
     in_session_code = 0;
+    if (r == INPUT_TIMED_OUT) signal_error(ERR_TIMEOUT, 0, 0, "termsession", __LINE__);
     return r;
 }
 
@@ -351,6 +401,14 @@ long line_input_wait(int kind) {
         paint_now();
         term_read_result r = wait_keys();
         if (term_take_resize()) apply_resize();
+        session_input_timer_tick(now_ms());
+        if (input_timed_out) {
+            // the half-typed answer stays in the log, as after Ctrl+C
+            session_input_interrupted();
+            session_discard_typeahead();
+            paint_now();
+            return INPUT_TIMED_OUT;
+        }
         if (r == TERM_READ_END) {
             term_session_end();
             leave_interpreter(0);
@@ -432,6 +490,8 @@ bool term_session_start() {
     key_decoder_reset(&decoder);
     term_questions_install(in_fd, out_fd);
     shortcut_load_user_keys();
+    find_state_init(config_int_default(u"WrapSearch", 0) != 0);
+    find_services_install();
     session_beep_hook = beep;
     session.rows = rows;
     session.cols = cols;
@@ -456,6 +516,7 @@ bool term_session_start() {
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
     error_services.session_cancel_input = cancel_input;
+    error_services.rtl_timer_stop = input_timer_stop;
     session_flag_swap_hook = swap_flag;
     session_output_flush_hook = flush_pane;
     session_termcap_table = pane_capabilities;
@@ -467,6 +528,9 @@ bool term_session_start() {
     editor_beep_hook = beep;
     editor_wait_hook = wait_editor_windows;
     install_paint_timer();
+    // pastes arrive bracketed, so that their line ends do not run lines
+    pane_write("\x1b[?2004h", 8, nullptr);
+    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l");
     active = true;
     return true;
 }

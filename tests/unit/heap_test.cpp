@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 #include "heap.h"
+#include "startup.h"
 #include "root.h"
 #include "error.h"
 #include "exec.h"
@@ -347,6 +348,29 @@ TEST_F(Heap, CompactToShrinksTheCommittedHeapToLiveDataAndMargin) {
     Rarg.pocket = as_word(int_vector({1, 2}));
     EXPECT_SIGNAL(ERR_LENGTH, workspace_compact_to());
     release_slot(&Rarg.pocket);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Heap, ASessionObjectExistsOnlyWhereASessionIsAllowed) {
+    int saved_console = console_session_flag;
+    uint32_t saved_host = host_flags;
+    session_object_number_hook = [] { return 3; };
+    struct { int console; uint32_t host; int expect; } cases[] = {
+        {0, 0, 0}, {1, 0, 139}, {0, HOST_RUNTIME, 139},
+    };
+    for (auto& c : cases) {
+        console_session_flag = c.console;
+        host_flags = c.host;
+        EXPECT_EQ(heap_check_guarded(), c.expect);
+    }
+    session_object_number_hook = [] { return 0; };
+    EXPECT_EQ(heap_check_guarded(), 0) << "no session object: nothing to check";
+    session_object_number_hook = nullptr;
+    console_session_flag = saved_console;
+    host_flags = saved_host;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Autocompletion: the prefix at the caret and the candidates that extend it.
 #include "completion.h"
+#include <initializer_list>
+#include "config.h"
 #include <cstdlib>
 #include <cstring>
 #include "elemread.h"
@@ -318,7 +320,92 @@ void extra_free() {
     extra_count = 0;
 }
 
+// The namespace a dotted text names, or null: "#" the root, "##" the
+// parent, any other part a name whose value is a namespace.
+pocket* resolve_space_path(const char32_t* t, size_t n) {
+    pocket* ns = current_space();
+    size_t i = 0;
+    while (ns && i < n) {
+        size_t j = i;
+        while (j < n && t[j] != U'.') j++;
+        size_t len = j - i;
+        if (len == 1 && t[i] == U'#') {
+            ns = space_of_ref(root_slot(RS_ROOT_SPACE));
+        } else if (len == 2 && t[i] == U'#' && t[i + 1] == U'#') {
+            ns = space_parent(ns);
+        } else {
+            char16_t name[COMPLETION_CANDIDATE_MAX + 1];
+            if (len == 0 || len > COMPLETION_CANDIDATE_MAX) return nullptr;
+            for (size_t k = 0; k < len; k++) {
+                if (t[i + k] > 0xFFFF) return nullptr;
+                name[k] = char16_t(t[i + k]);
+            }
+            word tree = ns_cell(ns, NS_TREE);
+            if (!is_pocket_word(tree)) return nullptr;
+            pocket* node = symbol_lookup_in_tree(as_pocket(tree), name, len, ET_WCHAR16, true);
+            if (!node) return nullptr;
+            word v = sn_value(follow_links(node));
+            if (!is_space_value(v)) return nullptr;
+            ns = space_of_ref(v);
+        }
+        i = j + 1;
+    }
+    return ns;
+}
+
+size_t offer_names(const char32_t* p, size_t pn, completion_sink sink, void* ctx) {
+    size_t offered = 0;
+    for (pocket* x = symtree_next(nullptr); x; x = symtree_next(x)) {
+        pocket* target = follow_links(x);
+        int code = name_class_of(sn_value(target), int(sn_class(target)) * 10, 1, 0);
+        if (code < 10 || code / 10 == 14) continue;
+        const char16_t* name = sn_name(x);
+        char32_t buf[COMPLETION_CANDIDATE_MAX + 1];
+        size_t k = 0;
+        for (; name[k] && k < COMPLETION_CANDIDATE_MAX; k++) buf[k] = name[k];
+        if (!extends(buf, k, p, pn, false)) continue;
+        sink(buf, k, ctx);
+        offered++;
+    }
+    return offered;
+}
+
+// ")LOAD " or ")XLOAD " and each folder of the workspace search path
+// ("WSPATH", folders separated by ":"), in the case of the typed letter.
+size_t offer_ws_folders(const char32_t* p, size_t pn, completion_sink sink, void* ctx) {
+    const char16_t* path = config_value(u"WSPATH");
+    if (!path || !path[0] || pn < 2) return 0;
+    bool x = p[1] == U'x' || p[1] == U'X';
+    bool lower = p[1] >= U'a' && p[1] <= U'z';
+    const char16_t* cmd = x ? (lower ? u")xload " : u")XLOAD ") : (lower ? u")load " : u")LOAD ");
+    size_t offered = 0;
+    int index = 0;  // the folder's own place in the search path
+    for (const char16_t* f = path; *f; index++) {
+        const char16_t* e = f;
+        while (*e && *e != u':') e++;
+        if (e == f) index--;  // an empty entry is no folder
+        if (e > f) {
+            char32_t buf[COMPLETION_CANDIDATE_MAX + 1];
+            size_t k = 0;
+            for (const char16_t* c = cmd; *c; c++) buf[k++] = *c;
+            for (const char16_t* c = f; c < e && k < COMPLETION_CANDIDATE_MAX; c++) buf[k++] = *c;
+            if (!extends(buf, k, p, pn, true)) {
+                f = *e ? e + 1 : e;
+                continue;
+            }
+            completion_candidate_number = 100 + index;
+            sink(buf, k, ctx);
+            offered++;
+        }
+        f = *e ? e + 1 : e;
+    }
+    completion_candidate_number = 0;
+    return offered;
+}
+
 }  // namespace
+
+int completion_candidate_number = 0;
 
 size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, completion_sink sink, void* ctx,
                              size_t* replaced) {
@@ -329,10 +416,21 @@ size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, c
     if (!whole)
         for (size_t i = 0; i < n; i++)
             if (prefix[i] == U'.') start = i + 1;
-    // a dotted prefix names no namespace here: matched as a whole
     const char32_t* p = prefix;
     size_t pn = n;
-    (void)start;
+    // a dotted prefix: the longest leading part that names a namespace, the
+    // prefix what follows it; when none does, the whole text is the prefix
+    pocket* space = nullptr;
+    if (start && (flags & CF_NAMES)) {
+        for (size_t d = start - 1;; d--) {
+            if (prefix[d] == U'.' && (space = resolve_space_path(prefix, d))) {
+                p = prefix + d + 1;
+                pn = n - d - 1;
+                break;
+            }
+            if (d == 0) break;
+        }
+    }
     *replaced = pn;
     if (pn < PREFIX_SIZE) return 0;
     if (p[0] == U'⎕') {
@@ -352,22 +450,26 @@ size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, c
     }
     if (p[0] == U')' && (flags & CF_COMMANDS)) {
         bool lower = pn > 1 && p[1] >= U'a' && p[1] <= U'z';
-        for (int i = 0; syscmd_table[i].name; i++) offered += offer16(u")", syscmd_table[i].name, lower, p, pn, sink, ctx);
-    }
-    if (flags & CF_NAMES) {
-        for (pocket* x = symtree_next(nullptr); x; x = symtree_next(x)) {
-            pocket* target = follow_links(x);
-            int code = name_class_of(sn_value(target), int(sn_class(target)) * 10, 1, 0);
-            if (code < 10 || code / 10 == 14) continue;
-            const char16_t* name = sn_name(x);
-            char32_t buf[COMPLETION_CANDIDATE_MAX + 1];
-            size_t k = 0;
-            for (; name[k] && k < COMPLETION_CANDIDATE_MAX; k++) buf[k] = name[k];
-            if (!extends(buf, k, p, pn, false)) continue;
-            sink(buf, k, ctx);
-            offered++;
+        for (int i = 0; syscmd_table[i].name; i++) {
+            offered += offer16(u")", syscmd_table[i].name, lower, p, pn, sink, ctx);
+        }
+        // LOAD and XLOAD, compared over the typed length, bring the folders
+        for (const char16_t* c : {u"LOAD", u"XLOAD"}) {
+            size_t typed = pn - 1, k = 0;
+            while (k < typed && c[k] && lower_ascii(p[1 + k]) == lower_ascii(c[k])) k++;
+            if (k == typed && pn > 1) flags |= CF_WS_FOLDERS;
         }
     }
+    if ((flags & CF_NAMES) && !space) offered += offer_names(p, pn, sink, ctx);
+    if ((flags & CF_NAMES) && space) {
+        // the named namespace is current for the walk only
+        space_save_record saved;
+        save_current_space(&saved);
+        set_current_space(as_word(space));
+        offered += offer_names(p, pn, sink, ctx);
+        restore_saved_space(&saved);
+    }
+    if (flags & CF_WS_FOLDERS) offered += offer_ws_folders(p, pn, sink, ctx);
     if (flags & CF_EXTRA) {
         for (size_t i = 0; i < extra_count; i++) {
             if (!extends(extra_text[i], extra_length[i], p, pn, true)) continue;

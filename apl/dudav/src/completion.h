@@ -10,7 +10,7 @@ constexpr size_t COMPLETION_LINE_MAX = 2048;
 constexpr size_t COMPLETION_CANDIDATE_MAX = 255;
 
 // Context flags.
-constexpr uint32_t CF_NAMES = 0x1, CF_COMMANDS = 0x40, CF_KEYWORDS = 0x80, CF_SESSION = 0x100, CF_EXTRA = 0x1000;
+constexpr uint32_t CF_NAMES = 0x1, CF_WS_FOLDERS = 0x8, CF_COMMANDS = 0x40, CF_KEYWORDS = 0x80, CF_SESSION = 0x100, CF_EXTRA = 0x1000;
 
 // The name path at the cursor of text[0..n): true with the shorter prefix in
 // out (out_n characters, out has COMPLETION_LINE_MAX + 1 cells), false when
@@ -18,7 +18,10 @@ constexpr uint32_t CF_NAMES = 0x1, CF_COMMANDS = 0x40, CF_KEYWORDS = 0x80, CF_SE
 // empty result).
 bool completion_prefix_extract(const char32_t* text, size_t n, size_t cursor, char32_t* out, size_t* out_n);
 
-// A candidate: its text and length.
+// A candidate: its text and length. While a workspace folder is offered,
+// completion_candidate_number holds 100 plus its place in the search path
+// (accepting it types the folder quoted); 0 for every other candidate.
+extern int completion_candidate_number;
 typedef void (*completion_sink)(const char32_t* text, size_t n, void* context);
 // Offers every candidate that extends the prefix; the number offered. The
 // number of typed characters a candidate replaces goes to *replaced.

@@ -121,3 +121,4 @@ extern void (*collect_keep_objects_hook)();         // GUI objects kept while un
 extern void (*collect_gui_clear_marked_hook)();     // drop GUI entries of marked pockets
 extern void (*weak_reference_table_sweep_hook)(pocket* table);  // drop entries with marked targets
 extern int (*mapped_view_contains_hook)(const void* a);         // an in-use mapped array
+extern int (*session_object_number_hook)();  // the session object's number, 0 when none

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "heap.h"
+#include "startup.h"
 #include "root.h"
 #include "error.h"
 #include "names.h"
@@ -311,9 +312,13 @@ void heap_check_all(int mode) {
         system_error(4);
     }
     if (mode == 0) check_frame_count();
+    // a session object belongs to a session: never in console or run-time mode
+    if (session_object_number_hook && session_object_number_hook() != 0 && is_noninteractive()) system_error(139);
     if (mode == 0) check_heap0_records();
     constant_table_check();
 }
+
+int (*session_object_number_hook)() = nullptr;
 
 static jmp_buf check_recovery;
 static void (*check_saved_hook)(int);

@@ -13,6 +13,7 @@ void run_now();
 void xref_ibeam();
 void compiler_ibeam();
 void function_line_table_install();
+void search_text_ibeam();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -26,4 +27,5 @@ void ibeam_own_services_install() {
     itix_ibeams_install();
     ibeam_install(400, compiler_ibeam);
     function_line_table_install();
+    ibeam_install(4454, search_text_ibeam);
 }

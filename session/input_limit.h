@@ -1,0 +1,11 @@
+// The room of the changed lines ("INPUT_SIZE"): what the changed copies cost,
+// and the "Input Limit" question when they pass it.
+#pragma once
+#include <cstddef>
+
+// The bytes the changed copies take now.
+size_t session_input_bytes();
+// True when the changed copies fit; otherwise the caret line's edit is
+// reverted, the user is asked whether to undo every change, and false tells
+// the caller to abandon what it was doing.
+bool session_input_room();
