@@ -1,0 +1,939 @@
+// ⎕SR's key loop: the cursor moves between the listed fields and edits
+// them until an exit key, a leaving rule, a time-out (⎕RTL), an interrupt or
+// a resize of the form window ends the read. Edits are made on texts kept
+// here and written into ⎕SM when the read ends, so that nothing in the
+// workspace moves under the loop.
+#include "sm_read.h"
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include "arrutil.h"
+#include "casemap.h"
+#include "display.h"
+#include "elemread.h"
+#include "error.h"
+#include "heap.h"
+#include "keycodes.h"
+#include "root.h"
+#include "screenstate.h"
+#include "sm_date.h"
+#include "sm_form.h"
+#include "sm_format.h"
+#include "sm_number.h"
+#include "sm_screen.h"
+#include "sysvars.h"
+
+static const char SRC[] = "smread";
+
+namespace {
+
+constexpr int64_t B_LEAVE = 1, B_CHANGED = 2, B_INVALID = 4, B_WRAP = 8, B_ENTER = 16, B_SKIP = 64,
+                  B_STAY = 128, B_FIRST = 256, B_PROTECTED = 512, B_NO_CURSOR = 2048, B_ROWS = 4096,
+                  B_TAB_WHEN_FULL = 16384, B_DROP_LAST = 32768, B_BLANK_FIRST = 65536;
+constexpr int64_t R_TIMEOUT = 32, R_MOUSE = 64, R_NO_KEY = 0x20000000;
+constexpr int MAX_RTL_SECONDS = 60;
+constexpr int CUT_MAX = 256;
+
+enum kind_t { K_CHAR, K_NUMBER, K_DATE };
+enum row_state : uint8_t { ROW_KEPT, ROW_TEXT, ROW_STORED };
+
+struct entry {
+    int64_t row;                      // the ⎕SM row
+    int64_t top, left, depth, width;  // absolute, not clipped
+    int64_t type, behaviour, active;
+    kind_t kind;
+    int64_t rows, cols;  // the contents' extent in the text
+    int64_t vs, hs;      // scroll origin
+    int dec;
+    char32_t* text;   // rows × cols
+    uint8_t* state;   // numeric and date rows
+    double* value;    // stored numbers and day numbers
+    bool changed, scrolled, fixed_picture;
+};
+
+// Owned here and freed at the start of the next read: an error that leaves
+// the loop cannot free them on its way out.
+entry* entries = nullptr;
+int64_t entry_count = 0;
+int32_t* exit_codes = nullptr;
+int64_t exit_count = 0;
+uint8_t* changed_flags = nullptr;
+char32_t cut_buffer[CUT_MAX];
+int cut_length = 0;
+
+struct read_state {
+    int64_t cur, cr, cc;  // entry and cursor within its contents
+    bool insert, beep_enabled, fresh, modified;
+    int32_t pending;      // a key left for the next round, 0 none
+    int64_t end_reason;   // −1 while reading
+    int32_t last_key;
+};
+read_state rs;
+jmp_buf* finish_point = nullptr;
+
+int32_t code_of(const char32_t* name) {
+    size_t end = 0;
+    int error = 0;
+    size_t n = 0;
+    while (name[n]) n++;
+    return key_code_from_name(name, n, &end, &error);
+}
+
+struct key_codes {
+    int32_t ER, TB, BT, HT, TH, UC, DC, RC, LC, US, DS, RS, LS, UL, DL, RL, LL, HO, CT, PT, IN, II, DI, DP, DB,
+        SR, RD, NS, NB, ST, EN, IF, SI;
+};
+key_codes K;
+bool keys_ready = false;
+void keys_init() {
+    if (keys_ready) return;
+    K = {code_of(U"ER"), code_of(U"TB"), code_of(U"BT"), code_of(U"HT"), code_of(U"TH"), code_of(U"UC"),
+         code_of(U"DC"), code_of(U"RC"), code_of(U"LC"), code_of(U"US"), code_of(U"DS"), code_of(U"RS"),
+         code_of(U"LS"), code_of(U"UL"), code_of(U"DL"), code_of(U"RL"), code_of(U"LL"), code_of(U"HO"),
+         code_of(U"CT"), code_of(U"PT"), code_of(U"IN"), code_of(U"II"), code_of(U"DI"), code_of(U"DP"),
+         code_of(U"DB"), code_of(U"SR"), code_of(U"RD"), code_of(U"NS"), code_of(U"NB"), code_of(U"ST"),
+         code_of(U"EN"), code_of(U"IF"), code_of(U"SI")};
+    keys_ready = true;
+}
+
+int64_t now_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+pocket* form_now() { return as_pocket(*sysvar_slot_quiet(SV_SM)); }
+word* right_items() { return static_cast<word*>(pocket_data(as_pocket(Rarg.pocket))); }
+bool nested(pocket* p) { return pocket_kind_of(p) == KIND_NESTED_ARRAY; }
+
+void* grow(void* p, size_t bytes) {
+    void* q = realloc(p, bytes ? bytes : 1);
+    if (!q) signal_error(ERR_WS_FULL, 0, 0, SRC, 101);
+    return q;
+}
+
+void free_entries() {
+    for (int64_t i = 0; i < entry_count; i++) {
+        free(entries[i].text);
+        free(entries[i].state);
+        free(entries[i].value);
+    }
+    entry_count = 0;
+}
+
+// ---- loading the listed fields ----
+
+void load_entry(entry& e, int64_t row) {
+    pocket* form = form_now();
+    sm_field_info f;
+    sm_field_info_of(form, uint64_t(row), &f);
+    e = entry{};
+    e.row = row;
+    e.top = f.top, e.left = f.left, e.depth = f.depth, e.width = f.width;
+    e.type = f.type, e.behaviour = f.behaviour, e.active = f.active;
+    e.vs = f.vscroll, e.hs = f.hscroll;
+    // fields inside sub-forms, and sub-form fields themselves, wait for the field map
+    if (f.subform) signal_error(ERR_NONCE, 0, 0, SRC, 126);
+    pocket* p = f.contents;
+    bool chars = pocket_kind_of(p) == KIND_SIMPLE_ARRAY && is_char_type(pocket_type(p));
+    if (f.type < 5) {
+        e.kind = K_CHAR;
+        unsigned r = pocket_rank(p);
+        e.rows = r == 2 ? int64_t(pocket_shape(p)[0]) : 1;
+        e.cols = r == 0 ? 1 : int64_t(pocket_shape(p)[r - 1]);
+        e.text = static_cast<char32_t*>(grow(nullptr, sizeof(char32_t) * size_t(e.rows * e.cols)));
+        // a field of type below 5 with numeric contents takes no typing: it shows blanks here
+        for (int64_t i = 0; i < e.rows * e.cols; i++) e.text[i] = chars ? char32_t(pocket_char(p, uint64_t(i))) : U' ';
+        if (!chars) e.kind = K_CHAR, e.behaviour |= B_PROTECTED;
+        return;
+    }
+    e.kind = f.type >= 90 ? K_DATE : K_NUMBER;
+    e.rows = int64_t(pocket_element_count(p));
+    e.cols = e.width;
+    e.dec = e.kind == K_NUMBER ? sm_field_decimals(p, f.type, f.width) : 0;
+    e.hs = 0;
+    e.text = static_cast<char32_t*>(grow(nullptr, sizeof(char32_t) * size_t(e.rows * e.cols)));
+    e.state = static_cast<uint8_t*>(grow(nullptr, size_t(e.rows)));
+    e.value = static_cast<double*>(grow(nullptr, sizeof(double) * size_t(e.rows)));
+    memset(e.state, ROW_KEPT, size_t(e.rows));
+    for (int64_t i = 0; i < e.rows; i++) {
+        e.value[i] = 0;
+        sm_element_text(f.contents, uint64_t(i), f.type, e.dec, e.width, e.text + i * e.cols);
+    }
+    if (e.kind == K_DATE) {
+        e.fixed_picture = true;
+        const char32_t* pic = format_text(-422 - int(e.type));
+        for (int k = 0; pic && pic[k]; k++)
+            if (pic[k] == U'*') e.fixed_picture = false;
+    }
+}
+
+// ---- painting the listed fields from their texts ----
+
+int64_t visible_rows(const entry& e) {
+    int64_t r = sm_screen.rows - e.top;
+    return e.depth < r ? e.depth : r;
+}
+int64_t visible_cols(const entry& e) {
+    int64_t c = sm_screen.cols - e.left;
+    return e.width < c ? e.width : c;
+}
+
+void paint_entry(int64_t i, bool active) {
+    entry& e = entries[i];
+    pocket* form = form_now();
+    uint64_t form_cols = pocket_shape(form)[1];
+    sm_cell hi = {0, 0, 0, 0, 0};
+    bool highlight = active && e.active >= 0 && form_cols > 8;
+    if (highlight) sm_cell_attributes(e.active, &hi);
+    for (int64_t r = 0; r < visible_rows(e); r++) {
+        for (int64_t c = 0; c < visible_cols(e); c++) {
+            int64_t tr = r + e.vs, tc = c + (e.kind == K_CHAR ? e.hs : 0);
+            bool inside = tr < e.rows && tc < e.cols && tr >= 0 && tc >= 0;
+            uint64_t element = e.kind == K_CHAR ? uint64_t(tr * e.cols + tc) : uint64_t(tr);
+            sm_cell cell = sm_attribute_at(form, uint64_t(e.row), inside ? element : 0);
+            if (highlight) cell.flags = hi.flags, cell.fg = hi.fg, cell.bg = hi.bg;
+            char32_t ch = inside ? e.text[tr * e.cols + tc] : U' ';
+            cell.ch = ch < 32 ? U' ' : ch;
+            sm_screen.cells[(e.top + r) * sm_screen.cols + e.left + c] = cell;
+        }
+    }
+}
+
+// Scrolls the current field so that the cursor is shown.
+void scroll_to_cursor() {
+    entry& e = entries[rs.cur];
+    int64_t vr = visible_rows(e), vc = visible_cols(e);
+    int64_t vs = e.vs, hs = e.hs;
+    if (rs.cr < e.vs) e.vs = rs.cr;
+    if (vr > 0 && rs.cr >= e.vs + vr) e.vs = rs.cr - vr + 1;
+    if (e.kind == K_CHAR) {
+        if (rs.cc < e.hs) e.hs = rs.cc;
+        if (vc > 0 && rs.cc >= e.hs + vc) e.hs = rs.cc - vc + 1;
+    }
+    if (vs != e.vs || hs != e.hs) e.scrolled = true;
+}
+
+void show() {
+    if (!sm_window.show) return;
+    entry& e = entries[rs.cur];
+    scroll_to_cursor();
+    paint_entry(rs.cur, true);
+    int row = int(e.top + rs.cr - e.vs), col = int(e.left + rs.cc - (e.kind == K_CHAR ? e.hs : 0));
+    int mode = (e.behaviour & B_NO_CURSOR) ? 0 : rs.insert ? 2 : 1;
+    screen_set_cursor(row, col);
+    sm_window.show(&sm_screen, row, col, mode);
+}
+
+void beep() {
+    if (rs.beep_enabled && sm_window.beep) sm_window.beep();
+}
+
+[[noreturn]] void end_read(int64_t reason) {
+    rs.end_reason = reason;
+    longjmp(*finish_point, 1);  // the loop's own recovery point in sr_read_fields
+}
+
+// ---- validation ----
+
+// Whether the current row of a numeric or date field reads; with store the
+// value replaces the row, shown again in the field's layout.
+bool field_valid(int64_t i, bool store) {
+    entry& e = entries[i];
+    if (!rs.beep_enabled || e.kind == K_CHAR) return true;
+    int64_t r = i == rs.cur ? rs.cr : 0;
+    for (int64_t k = 0; k < e.rows; k++) {
+        if (i == rs.cur && k != r) continue;
+        if (e.state[k] != ROW_TEXT) continue;
+        const char32_t* t = e.text + k * e.cols;
+        if (e.kind == K_DATE) {
+            int64_t day;
+            if (!sm_read_date(t, int(e.cols), int(e.type), &day)) return false;
+            if (!store) continue;
+            e.value[k] = double(day);
+            e.state[k] = ROW_STORED;
+            static char32_t shown[SM_DATE_TEXT_MAX];
+            int n = sm_format_date(day, int(e.type), shown);
+            for (int64_t c = 0; c < e.cols; c++) t = nullptr, e.text[k * e.cols + c] = c < n ? shown[c] : U' ';
+            if (n > e.cols)
+                for (int64_t c = 0; c < e.cols; c++) e.text[k * e.cols + c] = U'*';
+            continue;
+        }
+        double v;
+        int id, fd;
+        if (!sm_read_number(t, int(e.cols), int(e.type), &v, &id, &fd)) return false;
+        int pp = current_pp();
+        bool too_long = e.type < 10 ? id + fd > pp : id > pp - int(e.type % 10);
+        if (too_long) return false;
+        if (!store) continue;
+        e.value[k] = v;
+        e.state[k] = ROW_STORED;
+        // a number needing more decimals than the field shows keeps them in the value
+        static char32_t shown[1024];
+        int64_t w = e.cols < 1024 ? e.cols : 1024;
+        int dec = e.dec;
+        if (e.type < 10) {
+            int need = sm_float_decimals(v, pp);
+            if (need > dec) dec = need;
+            while (dec > e.dec && sm_number_width(v, dec, int(e.type)) > w) dec--;
+        }
+        int n = sm_number_width(v, dec, int(e.type)) <= w ? sm_write_number(v, dec, int(e.type), shown) : -1;
+        for (int64_t c = 0; c < w; c++) e.text[k * e.cols + c] = n < 0 ? U'*' : c < w - n ? U' ' : shown[c - (w - n)];
+    }
+    return true;
+}
+
+int64_t leave_bits(const entry& e, bool invalid, bool wrap) {
+    int64_t b = e.behaviour, r = 0;
+    if (b & B_LEAVE) r |= 1;
+    if ((b & B_CHANGED) && rs.modified) r |= 2;
+    if (invalid && (b & B_INVALID)) r |= 4;
+    if (wrap && (b & B_WRAP)) r |= 8;
+    return r;
+}
+
+// ---- moving ----
+
+void enter(int64_t to, int64_t row, int64_t col, int wrap) {
+    bool other = to != rs.cur || wrap != 0;
+    entry& e = entries[rs.cur];
+    if (other) {
+        if (rs.modified) changed_flags[rs.cur] = 1;
+        bool valid = field_valid(rs.cur, true);
+        if (!valid) {
+            if (!(e.behaviour & B_INVALID) || !rs.beep_enabled) {
+                beep();
+                return;
+            }
+            end_read(leave_bits(e, true, wrap != 0 && !(e.behaviour & B_ROWS)) | 4);
+        }
+        if (rs.beep_enabled) {
+            int64_t r = leave_bits(e, false, wrap != 0 && !(e.behaviour & B_ROWS));
+            if (r) end_read(r);
+        }
+    }
+    paint_entry(rs.cur, false);
+    if (to != rs.cur) {
+        rs.modified = false;
+        rs.insert = false;
+    }
+    rs.cur = to;
+    entry& n = entries[to];
+    if (n.behaviour & B_FIRST) col = 0;
+    rs.cr = row < 0 ? 0 : row >= n.rows ? n.rows - 1 : row;
+    rs.cc = col < 0 ? 0 : col >= n.cols ? n.cols - 1 : col;
+    if (other) {
+        rs.fresh = true;
+        if (rs.beep_enabled && (n.behaviour & B_ENTER)) end_read(16);
+    }
+}
+
+// The next listed field in list order that the cursor may enter (dir ±1);
+// wrap tells whether the end of the list was passed.
+int64_t next_enterable(int64_t from, int dir, int* wrap) {
+    *wrap = 0;
+    for (int64_t k = 1; k <= entry_count; k++) {
+        int64_t i = from + dir * k;
+        if (i >= entry_count || i < 0) *wrap = dir > 0 ? 1 : 2;
+        i = ((i % entry_count) + entry_count) % entry_count;
+        if (!(entries[i].behaviour & B_SKIP)) return i;
+    }
+    return from;
+}
+
+void tab(int dir) {
+    int wrap;
+    int64_t to = next_enterable(rs.cur, dir, &wrap);
+    enter(to, 0, 0, wrap);
+}
+
+// Screen position of the cursor.
+int64_t screen_row() { return entries[rs.cur].top + rs.cr - entries[rs.cur].vs; }
+int64_t screen_col() {
+    const entry& e = entries[rs.cur];
+    return e.left + rs.cc - (e.kind == K_CHAR ? e.hs : 0);
+}
+
+// Another listed field in the arrow's direction: it must lie on the
+// cursor's column (up, down) or row (left, right).
+bool move_to_neighbour(int dr, int dc) {
+    int64_t sr = screen_row(), sc = screen_col();
+    int dir = (dr < 0 || dc < 0) ? -1 : 1;
+    for (int64_t k = 1; k < entry_count; k++) {
+        int64_t i = ((rs.cur + dir * k) % entry_count + entry_count) % entry_count;
+        const entry& e = entries[i];
+        if (e.behaviour & B_SKIP) continue;
+        int64_t first_r = e.top, last_r = e.top + visible_rows(e) - 1;
+        int64_t first_c = e.left, last_c = e.left + visible_cols(e) - 1;
+        int64_t r, c;
+        if (dr) {
+            if (sc < first_c || sc > last_c) continue;
+            r = dr > 0 ? (sr + 1 > first_r ? sr + 1 : first_r) : (sr - 1 < last_r ? sr - 1 : last_r);
+            if (r < first_r || r > last_r) continue;
+            c = sc;
+        } else {
+            if (sr < first_r || sr > last_r) continue;
+            c = dc > 0 ? (sc + 1 > first_c ? sc + 1 : first_c) : (sc - 1 < last_c ? sc - 1 : last_c);
+            if (c < first_c || c > last_c) continue;
+            r = sr;
+        }
+        int64_t row = r - e.top + e.vs, col = c - e.left + (e.kind == K_CHAR ? e.hs : 0);
+        if (row >= e.rows) continue;
+        enter(i, row, col, 0);
+        return true;
+    }
+    return false;
+}
+
+void arrow(int dr, int dc, bool typed) {
+    entry& e = entries[rs.cur];
+    if (dr && e.kind != K_CHAR && !field_valid(rs.cur, true)) {
+        if (!(e.behaviour & B_INVALID)) return;
+        end_read(leave_bits(e, true, false) | 4);
+    }
+    int64_t r = rs.cr + dr, c = rs.cc + dc;
+    if (r >= 0 && r < e.rows && c >= 0 && c < e.cols) {
+        if (dr && (e.behaviour & B_ROWS)) {
+            // a row field's rows are records: moving to another counts as leaving
+            if (!field_valid(rs.cur, true) && !(e.behaviour & B_INVALID)) return beep();
+            int64_t bits = leave_bits(e, false, false);
+            if (rs.beep_enabled && bits) end_read(bits);
+        }
+        rs.cr = r, rs.cc = c;
+        return;
+    }
+    if (!typed) return;
+    if ((e.behaviour & B_STAY) || move_to_neighbour(dr, dc)) {
+        if (e.behaviour & B_STAY) beep();
+        return;
+    }
+    if (rs.beep_enabled) {
+        int64_t bits = leave_bits(e, !field_valid(rs.cur, false), true);
+        if (bits) end_read(bits);
+    }
+    beep();
+}
+
+// ---- editing ----
+
+char32_t* row_text() { return entries[rs.cur].text + rs.cr * entries[rs.cur].cols; }
+
+void touch_row() {
+    entry& e = entries[rs.cur];
+    if (e.kind != K_CHAR) e.state[rs.cr] = ROW_TEXT;
+    e.changed = true;
+    rs.modified = true;
+    rs.fresh = false;
+}
+
+// Blanks from the cursor to the end of the row, or of the contents.
+void blank_rest(bool row_only) {
+    entry& e = entries[rs.cur];
+    int64_t from = rs.cr * e.cols + rs.cc, to = row_only || e.kind != K_CHAR ? (rs.cr + 1) * e.cols : e.rows * e.cols;
+    for (int64_t i = from; i < to; i++) e.text[i] = U' ';
+}
+
+bool insert_blank_at_cursor() {
+    entry& e = entries[rs.cur];
+    char32_t* t = row_text();
+    if (t[e.cols - 1] != U' ' && !(e.behaviour & B_DROP_LAST)) return false;
+    for (int64_t c = e.cols - 1; c > rs.cc; c--) t[c] = t[c - 1];
+    t[rs.cc] = U' ';
+    return true;
+}
+
+void delete_at_cursor() {
+    entry& e = entries[rs.cur];
+    char32_t* t = row_text();
+    for (int64_t c = rs.cc; c + 1 < e.cols; c++) t[c] = t[c + 1];
+    t[e.cols - 1] = U' ';
+}
+
+bool numeric_char(const entry& e, char32_t* ch) {
+    if (*ch == U'¯') *ch = U'-';
+    sm_punctuation p = sm_punctuation_of(int(e.type));
+    return (*ch >= U'0' && *ch <= U'9') || *ch == p.point || (p.separator && *ch == p.separator) || *ch == U'-' ||
+           *ch == U' ';
+}
+
+void type_char(char32_t ch) {
+    entry& e = entries[rs.cur];
+    if (e.behaviour & B_PROTECTED) return beep();
+    if (e.kind == K_CHAR) {
+        if (e.type == 3) ch = char_to_upper(ch);
+        if (e.type == 4) ch = char_to_lower(ch);
+    } else if (e.kind == K_NUMBER && !numeric_char(e, &ch)) {
+        return beep();
+    }
+    if (rs.insert) {
+        if (!insert_blank_at_cursor()) return beep();
+    } else if ((e.behaviour & B_BLANK_FIRST) && rs.fresh) {
+        blank_rest((e.behaviour & B_ROWS) != 0);
+    }
+    row_text()[rs.cc] = ch;
+    touch_row();
+    if (rs.cc + 1 < e.cols) rs.cc++;
+    else if (e.behaviour & B_TAB_WHEN_FULL) rs.pending = K.TB;
+}
+
+void cut() {
+    entry& e = entries[rs.cur];
+    if (e.behaviour & B_PROTECTED) return beep();
+    char32_t* t = row_text();
+    cut_length = 0;
+    for (int64_t c = rs.cc; c < e.cols && cut_length < CUT_MAX; c++) cut_buffer[cut_length++] = t[c];
+    if (e.kind != K_CHAR)
+        while (cut_length && cut_buffer[cut_length - 1] == U' ') cut_length--;
+    blank_rest(true);
+    touch_row();
+}
+
+void paste() {
+    entry& e = entries[rs.cur];
+    if (e.behaviour & B_PROTECTED) return beep();
+    if ((e.behaviour & B_BLANK_FIRST) && rs.fresh) blank_rest((e.behaviour & B_ROWS) != 0);
+    char32_t* t = row_text();
+    int64_t room = 0;
+    for (int64_t c = e.cols - 1; c >= rs.cc && t[c] == U' '; c--) room++;
+    if (cut_length == 0 || cut_length > room) return beep();
+    for (int64_t c = e.cols - 1; c >= rs.cc + cut_length; c--) t[c] = t[c - cut_length];
+    for (int k = 0; k < cut_length; k++) t[rs.cc + k] = cut_buffer[k];
+    touch_row();
+}
+
+// ---- the ending test and the key dispatch ----
+
+bool is_exit_key(int32_t code) {
+    if (exit_count == 0) return true;
+    for (int64_t i = 0; i < exit_count; i++)
+        if (exit_codes[i] == code) return true;
+    return false;
+}
+
+void exit_by_key() {
+    entry& e = entries[rs.cur];
+    bool valid = field_valid(rs.cur, true);
+    if (!valid && !(e.behaviour & B_INVALID)) return beep();
+    int64_t r = leave_bits(e, !valid, false);
+    end_read(r ? r : int64_t(0x80000000));
+}
+
+void dispatch(int32_t k) {
+    entry& e = entries[rs.cur];
+    if (k > 0) return type_char(char32_t(k));
+    if (k == K.TB || k == K.HT) return tab(1);
+    if (k == K.BT || k == K.TH) return tab(-1);
+    if (k == K.UC) return arrow(-1, 0, true);
+    if (k == K.DC) return arrow(1, 0, true);
+    if (k == K.RC) return arrow(0, 1, true);
+    if (k == K.LC) return arrow(0, -1, true);
+    if (k == K.NS) return rs.cc + 1 < e.cols ? void(rs.cc++) : beep();
+    if (k == K.NB) return rs.cc > 0 ? void(rs.cc--) : beep();
+    if (k == K.HO) {
+        rs.cr = rs.cc = 0;
+        return;
+    }
+    if (k == K.ER) {
+        if (rs.cr + 1 < e.rows) arrow(1, -rs.cc, false);
+        return;
+    }
+    if (k == K.UL || k == K.DL || k == K.US || k == K.DS) {
+        int64_t vr = visible_rows(e) > 1 ? visible_rows(e) - 1 : 1;
+        int64_t target = k == K.UL ? 0 : k == K.DL ? e.rows - 1 : k == K.US ? rs.cr - vr : rs.cr + vr;
+        if (target < 0) target = 0;
+        if (target >= e.rows) target = e.rows - 1;
+        if (target != rs.cr) arrow(int(target - rs.cr), 0, false);
+        return;
+    }
+    if (k == K.LL || k == K.ST) {
+        rs.cc = 0;
+        return;
+    }
+    if (k == K.RL || k == K.EN) {
+        rs.cc = e.cols - 1;
+        return;
+    }
+    if (k == K.LS || k == K.RS) {
+        int64_t vc = visible_cols(e) > 1 ? visible_cols(e) - 1 : 1;
+        int64_t target = rs.cc + (k == K.RS ? vc : -vc);
+        rs.cc = target < 0 ? 0 : target >= e.cols ? e.cols - 1 : target;
+        return;
+    }
+    if (k == K.IN) {
+        if (!rs.insert && e.kind == K_DATE && e.fixed_picture) return beep();
+        rs.insert = !rs.insert;
+        return;
+    }
+    if (k == K.IF) {
+        rs.insert = false;
+        return;
+    }
+    bool fixed = e.kind == K_DATE && e.fixed_picture;
+    if (k == K.II || k == K.DI) {
+        if ((e.behaviour & B_PROTECTED) || fixed) return beep();
+        if (k == K.II && !insert_blank_at_cursor()) return beep();
+        if (k == K.DI) delete_at_cursor();
+        touch_row();
+        return;
+    }
+    if (k == K.DP) return type_char(U' ');
+    if (k == K.DB) {
+        if (e.behaviour & B_PROTECTED) return beep();
+        if (rs.cc == 0) return beep();
+        rs.cc--;
+        if (rs.insert) delete_at_cursor();
+        else row_text()[rs.cc] = U' ';
+        touch_row();
+        return;
+    }
+    if (k == K.CT) return cut();
+    if (k == K.PT) return paste();
+    if (k == K.SR || k == K.RD) {
+        if (sm_window.open) sm_window.open();
+        return;
+    }
+    if (k < 0) beep();
+}
+
+// ---- the end of the read: ⎕SM and the result ----
+
+// The new contents of an entry whose text changed.
+pocket* new_contents(const entry& e, temps_node* held) {
+    pocket* old = as_pocket(held->pocket);
+    if (e.kind == K_CHAR) {
+        unsigned rank = pocket_rank(old);
+        uint64_t shape[2] = {0, 0};
+        for (unsigned k = 0; k < rank; k++) shape[k] = pocket_shape(old)[k];
+        pocket* q = pocket_alloc_shaped(ET_WCHAR32, rank, shape);
+        memcpy(pocket_data(q), e.text, sizeof(char32_t) * size_t(e.rows * e.cols));
+        squeeze_array(q);
+        return q;
+    }
+    bool all_numbers = !nested(old);
+    for (int64_t i = 0; i < e.rows; i++)
+        if (e.state[i] == ROW_TEXT) all_numbers = false;
+    if (all_numbers) {
+        unsigned rank = pocket_rank(old);
+        uint64_t shape[2] = {0, 0};
+        for (unsigned k = 0; k < rank; k++) shape[k] = pocket_shape(old)[k];
+        pocket* q = pocket_alloc_shaped(ET_FLOAT64, rank, shape);
+        old = as_pocket(held->pocket);
+        double* d = static_cast<double*>(pocket_data(q));
+        for (int64_t i = 0; i < e.rows; i++)
+            d[i] = e.state[i] == ROW_STORED ? e.value[i] : element_double(pocket_data(old), pocket_type(old), uint64_t(i), 0);
+        squeeze_array(q);
+        return q;
+    }
+    // some rows do not read: a nested vector of numbers and texts
+    temps_node out;
+    temps_push(&out, pocket_alloc(ET_NESTED, 1, uint64_t(e.rows)));
+    memset(pocket_data(as_pocket(out.pocket)), 0, sizeof(word) * size_t(e.rows));
+    temps_node item;
+    temps_push(&item, nullptr);
+    for (int64_t i = 0; i < e.rows; i++) {
+        if (e.state[i] == ROW_TEXT) {
+            pocket* t = pocket_alloc(ET_WCHAR32, 1, uint64_t(e.cols));
+            memcpy(pocket_data(t), e.text + i * e.cols, sizeof(char32_t) * size_t(e.cols));
+            squeeze_array(t);
+            item.pocket = as_word(t);
+        } else if (e.state[i] == ROW_STORED) {
+            pocket* t = float_scalar(e.value[i]);
+            squeeze_array(t);
+            item.pocket = as_word(t);
+        } else {
+            array_item_at(&item.pocket, as_pocket(held->pocket), uint64_t(i));
+        }
+        static_cast<word*>(pocket_data(as_pocket(out.pocket)))[i] = item.pocket;
+        item.pocket = 0;
+    }
+    temps_pop(&item);
+    temps_pop(&out);
+    return as_pocket(out.pocket);
+}
+
+void store_cell(temps_node* form, uint64_t index, pocket* value) {
+    word* cells = static_cast<word*>(pocket_data(as_pocket(form->pocket)));
+    release_slot(&cells[index]);
+    cells[index] = as_word(value);
+}
+
+// Writes the edited fields and scroll origins into a private copy of ⎕SM.
+void write_back() {
+    bool any = false;
+    for (int64_t i = 0; i < entry_count; i++) any = any || entries[i].changed || entries[i].scrolled;
+    if (!any) return;
+    pocket* f = form_now();
+    uint64_t rows = pocket_shape(f)[0], cols = pocket_shape(f)[1];
+    temps_node copy;
+    uint64_t shape[2] = {rows, cols};
+    temps_push(&copy, pocket_alloc_shaped(ET_NESTED, 2, shape));
+    f = form_now();
+    word* src = static_cast<word*>(pocket_data(f));
+    word* dst = static_cast<word*>(pocket_data(as_pocket(copy.pocket)));
+    for (uint64_t i = 0; i < rows * cols; i++) {
+        dst[i] = src[i];
+        if (is_pocket_word(src[i])) add_ref(as_pocket(src[i]));
+    }
+    for (int64_t i = 0; i < entry_count; i++) {
+        const entry& e = entries[i];
+        uint64_t base = uint64_t(e.row) * cols;
+        if (e.changed) {
+            temps_node old;
+            temps_push(&old, add_ref(as_pocket(static_cast<word*>(pocket_data(as_pocket(copy.pocket)))[base])));
+            pocket* v = new_contents(e, &old);
+            temps_pop(&old);
+            release_slot(&old.pocket);
+            store_cell(&copy, base, v);
+        }
+        if (e.scrolled) {
+            if (cols > 9) store_cell(&copy, base + 9, int_scalar_from_i64(e.vs + 1));
+            if (cols > 10) store_cell(&copy, base + 10, int_scalar_from_i64(e.hs + 1));
+        }
+    }
+    temps_pop(&copy);
+    word* slot = sysvar_slot_quiet(SV_SM);
+    release_slot(slot);
+    *slot = copy.pocket;
+}
+
+// The changed flags, with the current field's own change.
+pocket* changed_vector() {
+    pocket* p = pocket_alloc(ET_INT32, 1, uint64_t(entry_count));
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    for (int64_t i = 0; i < entry_count; i++) d[i] = changed_flags[i];
+    if (rs.modified) d[rs.cur] = 1;
+    squeeze_array(p);
+    return p;
+}
+
+// Item i of the result vector in the node.
+void result_item(temps_node* r, uint64_t i, pocket* v) {
+    static_cast<word*>(pocket_data(as_pocket(r->pocket)))[i] = as_word(v);
+}
+
+void build_result(int64_t reason_word) {
+    temps_node r;
+    temps_push(&r, pocket_alloc(ET_NESTED, 1, 6));
+    memset(pocket_data(as_pocket(r.pocket)), 0, sizeof(word) * 6);
+    temps_node id;
+    temps_push(&id, nullptr);
+    pocket* right = as_pocket(Rarg.pocket);
+    if (nested(right)) {
+        array_item_at(&id.pocket, right, uint64_t(entries[rs.cur].row >= 0 ? rs.cur : 0));
+    } else {
+        array_item_at(&id.pocket, right, uint64_t(rs.cur));
+    }
+    result_item(&r, 0, as_pocket(id.pocket));
+    id.pocket = 0;
+    temps_pop(&id);
+    result_item(&r, 1, int_scalar_from_i64(rs.cr + 1));
+    result_item(&r, 2, int_scalar_from_i64(rs.cc + 1));
+    bool no_key = (reason_word & R_NO_KEY) || (reason_word & R_TIMEOUT) || rs.last_key == 0;
+    result_item(&r, 3, no_key ? add_ref(shared_empty_char()) : ucs4_string_array(key_name_of_code(rs.last_key)));
+    int64_t reason = reason_word == int64_t(0x80000000) ? 0 : reason_word & ~R_NO_KEY;
+    result_item(&r, 4, int_scalar_from_i64(reason));
+    result_item(&r, 5, changed_vector());
+    temps_pop(&r);
+    release_register(Rslt);
+    Rslt.pocket = r.pocket;
+}
+
+}  // namespace
+
+namespace {
+
+double number_of(pocket* p, uint64_t i) { return element_double(pocket_data(p), pocket_type(p), i, 0); }
+bool numbers(pocket* p) { return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && !is_char_type(pocket_type(p)); }
+
+// Item 1 of the left argument: one character per key, or key names.
+void take_exit_keys(pocket* keys) {
+    uint64_t n = pocket_element_count(keys);
+    exit_codes = static_cast<int32_t*>(grow(exit_codes, sizeof(int32_t) * (n + 1)));
+    exit_count = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        if (!nested(keys)) {
+            exit_codes[exit_count++] = int32_t(pocket_char(keys, i));
+            continue;
+        }
+        pocket* name = as_pocket(static_cast<word*>(pocket_data(keys))[i]);
+        char32_t text[64];
+        uint64_t len = pocket_element_count(name);
+        for (uint64_t k = 0; k < len && k < 64; k++) text[k] = char32_t(pocket_char(name, k));
+        size_t end = 0;
+        int error = 0;
+        exit_codes[exit_count++] = key_code_from_name(text, len < 64 ? len : 64, &end, &error);
+    }
+}
+
+// Item 2 of the left argument: where an earlier read stopped.
+void take_context(pocket* ctx, int io) {
+    uint64_t n = pocket_element_count(ctx);
+    if (n == 0) return;
+    temps_node held, item;
+    temps_push(&held, add_ref(ctx));
+    temps_push(&item, nullptr);
+    auto at = [&](uint64_t i) -> pocket* {
+        release_slot(&item.pocket);
+        array_item_at(&item.pocket, as_pocket(held.pocket), i);
+        return as_pocket(item.pocket);
+    };
+    pocket* id = at(0);
+    if (!numbers(id) || pocket_element_count(id) != 1) signal_error(ERR_INDEX, 0, 0, SRC, 690);
+    int64_t row = int64_t(number_of(id, 0)) - io;
+    int64_t found = -1;
+    for (int64_t i = 0; i < entry_count && found < 0; i++)
+        if (entries[i].row == row) found = i;
+    if (found < 0) signal_error(ERR_INDEX, 0, 0, SRC, 695);
+    // from there, the first field the cursor may enter
+    int wrap;
+    int64_t start = entries[found].behaviour & B_SKIP ? next_enterable(found, 1, &wrap) : found;
+    rs.cur = start;
+    if (n >= 3 && start == found) {
+        pocket* r = at(1);
+        int64_t cr = numbers(r) && pocket_element_count(r) ? int64_t(number_of(r, 0)) - 1 : 0;
+        pocket* c = at(2);
+        int64_t cc = numbers(c) && pocket_element_count(c) ? int64_t(number_of(c, 0)) - 1 : 0;
+        const entry& e = entries[start];
+        rs.cr = cr < 0 ? 0 : cr >= e.rows ? e.rows - 1 : cr;
+        rs.cc = cc < 0 ? 0 : cc >= e.cols ? e.cols - 1 : cc;
+    }
+    if (n >= 4) {
+        pocket* k = at(3);
+        uint64_t len = pocket_element_count(k);
+        if (len && pocket_kind_of(k) == KIND_SIMPLE_ARRAY && is_char_type(pocket_type(k)) && len < 64) {
+            char32_t text[64];
+            for (uint64_t i = 0; i < len; i++) text[i] = char32_t(pocket_char(k, i));
+            size_t end = 0;
+            int error = 0;
+            int32_t code = key_code_from_name(text, len, &end, &error);
+            // a single character that is no key name is that character
+            if ((error || end != len) && len == 1) code = int32_t(text[0]), error = 0, end = 1;
+            if (!error && end == len) rs.pending = code;
+        }
+    }
+    if (n >= 6) {
+        pocket* f = at(5);
+        for (int64_t i = 0; i < entry_count; i++) changed_flags[i] = number_of(f, uint64_t(i)) != 0;
+    }
+    release_slot(&item.pocket);
+    temps_pop(&item);
+    release_slot(&held.pocket);
+    temps_pop(&held);
+}
+
+void timed_out() {
+    bool valid = field_valid(rs.cur, true);
+    end_read(R_TIMEOUT | (valid ? 0 : 4));
+}
+
+void key_loop(int64_t deadline) {
+    show();
+    for (;;) {
+        if (rs.pending) {
+            int32_t code = rs.pending;
+            rs.pending = 0;
+            rs.last_key = code;
+            dispatch(code);
+            show();
+            continue;
+        }
+        int64_t wait = -1;
+        if (deadline) {
+            wait = deadline - now_ms();
+            if (wait <= 0) timed_out();
+        }
+        int why = 0, rows = 0, cols = 0;
+        int32_t code = sm_window.next_code(wait, &why, &rows, &cols);
+        if (why == 1) timed_out();
+        if (why == 2) end_read(R_NO_KEY);
+        if (why == 3) {
+            // the form window's new size: the screen is rebuilt at it and shown whole
+            sm_screen_resize(rows, cols);
+            term_state.screen_rows = rows, term_state.screen_cols = cols;
+            term_state.max_row = rows - 1, term_state.max_col = cols - 1;
+            sm_paint_form(form_now());
+            for (int64_t i = 0; i < entry_count; i++) paint_entry(i, false);
+            if (sm_window.open) sm_window.open();
+            bool valid = field_valid(rs.cur, true);
+            end_read(R_NO_KEY | (valid ? 0 : 4));
+        }
+        rs.beep_enabled = true;
+        rs.last_key = code;
+        if (is_exit_key(code)) exit_by_key();
+        else dispatch(code);
+        show();
+    }
+}
+
+}  // namespace
+
+void sr_read_fields() {
+    keys_init();
+    free_entries();
+    pocket* right = as_pocket(Rarg.pocket);
+    uint64_t n = pocket_element_count(right);
+    entries = static_cast<entry*>(grow(entries, sizeof(entry) * (n ? n : 1)));
+    changed_flags = static_cast<uint8_t*>(grow(changed_flags, n ? n : 1));
+    memset(changed_flags, 0, n);
+    int io = current_io();
+    for (uint64_t i = 0; i < n; i++) {
+        right = as_pocket(Rarg.pocket);
+        int64_t row;
+        if (nested(right)) {
+            pocket* id = as_pocket(right_items()[i]);
+            // paths into sub-forms wait for the field map of sub-forms
+            if (pocket_element_count(id) != 1) signal_error(ERR_NONCE, 0, 0, SRC, 780);
+            row = int64_t(number_of(id, 0));
+        } else {
+            row = int64_t(number_of(right, i));
+        }
+        load_entry(entries[i], row - io);
+        entry_count = int64_t(i + 1);
+    }
+    rs = read_state{};
+    rs.end_reason = -1;
+    exit_codes = static_cast<int32_t*>(grow(exit_codes, sizeof(int32_t) * 3));
+    exit_codes[0] = code_of(U"QT"), exit_codes[1] = K.ER, exit_codes[2] = code_of(U"EP");
+    exit_count = 3;
+    int wrap;
+    rs.cur = entries[0].behaviour & B_SKIP ? next_enterable(0, 1, &wrap) : 0;
+    if (is_pocket_word(Larg.pocket)) {
+        temps_node item;
+        temps_push(&item, nullptr);
+        array_item_at(&item.pocket, as_pocket(Larg.pocket), 0);
+        take_exit_keys(as_pocket(item.pocket));
+        release_slot(&item.pocket);
+        if (pocket_element_count(as_pocket(Larg.pocket)) == 2) {
+            array_item_at(&item.pocket, as_pocket(Larg.pocket), 1);
+            take_context(as_pocket(item.pocket), io);
+            release_slot(&item.pocket);
+        }
+        temps_pop(&item);
+    }
+    rs.fresh = true;
+
+    // the screen: the form as ⎕SM holds it, the listed fields from their texts
+    sm_screen_resize(term_state.screen_rows < SM_MAX_SCREEN_ROWS ? term_state.screen_rows : SM_MAX_SCREEN_ROWS,
+                     term_state.screen_cols);
+    sm_paint_form(form_now());
+    for (int64_t i = 0; i < entry_count; i++) paint_entry(i, false);
+    if (sm_window.open) sm_window.open();
+    int rtl = current_rtl();
+    if (rtl > MAX_RTL_SECONDS) rtl = MAX_RTL_SECONDS;
+    int64_t deadline = rtl > 0 ? now_ms() + int64_t(rtl) * 1000 : 0;
+
+    jmp_buf done;
+    finish_point = &done;
+    if (!setjmp(done)) {
+        if (sm_window.next_code) key_loop(deadline);
+        rs.end_reason = R_NO_KEY;  // no form window to read keys in
+    }
+    finish_point = nullptr;
+    int64_t reason = rs.end_reason;
+    if (rs.modified) changed_flags[rs.cur] = 1;
+    paint_entry(rs.cur, false);
+    if (sm_window.close) sm_window.close();
+    write_back();
+    build_result(reason);
+}

@@ -1,0 +1,161 @@
+// ⎕SR in the terminal session, driven through a pseudo-terminal: the form is
+// shown, keys move between fields and edit them, and the result and ⎕SM say
+// where the read ended, why, and what was typed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session_pty.h"
+
+namespace {
+
+const char* const ENTER = "\r";
+const char* const TAB = "\t";
+const char* const RIGHT = "\x1b[C";
+const char* const DOWN = "\x1b[B";
+const char* const BACKSPACE = "\x7f";
+const char* const F1 = "\x1bOP";
+
+// Starts a session with a form; the read's result goes to R.
+struct form_session {
+    pty_session s;
+    explicit form_session(const std::string& form, const std::vector<std::string>& env = {})
+        : s(30, 100, {}, env) {
+        EXPECT_TRUE(s.wait_ready());
+        // the result as "R:" field row column "|" key "|" reason "|" changed flags
+        s.type("Show←{'R:',(⍕3↑⍵),'|',(4⊃⍵),'|',(⍕5⊃⍵),'|',⍕6⊃⍵}\r");
+        s.type("⎕SM←" + form + "\r");
+    }
+    // Runs the read and waits until the form window has taken the terminal
+    // and shows the text.
+    void read(const std::string& call, const std::string& shown) {
+        // keys typed while a line still runs are typeahead: wait for the prompt
+        std::string tag = "sync" + std::to_string(++syncs);
+        s.type("'" + tag + "'\r");
+        ASSERT_TRUE(s.wait_for(tag + "\n")) << s.screen.text();
+        size_t before = opened();
+        s.type("R←" + call + " ⋄ 'done'\r");
+        for (int i = 0; i < 100 && opened() == before; i++) s.pump(50);
+        ASSERT_GT(opened(), before) << s.screen.text();
+        ASSERT_TRUE(s.wait_for(shown)) << s.screen.text();
+    }
+    int syncs = 0;
+    size_t opened() const {
+        size_t n = 0;
+        for (size_t at = s.screen.raw.find("\x1b[?1049h"); at != std::string::npos; at = s.screen.raw.find("\x1b[?1049h", at + 1)) n++;
+        return n;
+    }
+    void ask(const std::string& expr, const std::string& want) {
+        s.type(expr + "\r");
+        ASSERT_TRUE(s.wait_for(want)) << expr << "\n" << s.screen.text();
+    }
+    ~form_session() {
+        s.type(")off\r");
+        s.wait_exit();
+    }
+};
+
+TEST(ScreenRead, TypingChangesTheFieldAndEnterEndsTheRead) {
+    form_session f("2 3⍴'Name:' 1 1 'abcdef' 1 8");
+    f.read("⎕SR 2", "Name:  abcdef");
+    f.s.type("XY");
+    ASSERT_TRUE(f.s.wait_for("Name:  XYcdef")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("Show R", "R:2 1 3|ER|0|1\n");
+    f.ask("'F:',⊃⎕SM[2;1]", "F:XYcdef\n");
+}
+
+TEST(ScreenRead, TabMovesBetweenFieldsSkippingBehaviour64) {
+    // three fields; the middle one is skipped by Tab
+    form_session f("3 7⍴'aaa' 1 1 0 0 0 0 'bbb' 2 1 0 0 0 64 'ccc' 3 1 0 0 0 0");
+    f.read("⎕SR 1 2 3", "ccc");
+    f.s.type(TAB);
+    f.s.type("Z");
+    f.s.type(ENTER);
+    f.ask("Show R", "R:3 1 2|ER|0|0 0 1\n");
+    f.ask("'S:',∊⎕SM[;1]", "S:aaabbbZcc\n");
+}
+
+// Each line: behaviours of two fields, the keys typed, the result's
+// reason and key.
+TEST(ScreenRead, ReasonCodesOfLeavingAndEnteringFields) {
+    struct reason_case {
+        const char* b1;
+        const char* b2;
+        std::string keys;
+        const char* want;
+    };
+    const reason_case cases[] = {
+        {"1", "0", TAB, "R:1 1 1|HT|1|0 0"},                     // leaving a field of behaviour 1
+        {"3", "0", std::string("x") + TAB, "R:1 1 2|HT|3|1 0"},  // changed, with behaviour 2
+        {"3", "0", TAB, "R:1 1 1|HT|1|0 0"},                     // unchanged: no 2
+        {"0", "16", TAB, "R:2 1 1|HT|16|0 0"},                   // entering a field of behaviour 16
+        {"0", "8", std::string(TAB) + TAB, "R:2 1 1|HT|8|0 0"},  // wrapping past the end
+        {"2", "0", std::string("q") + ENTER, "R:1 1 2|ER|2|1 0"},  // an exit key in a changed field
+        {"0", "0", std::string(DOWN) + "y" + ENTER, "R:2 1 2|ER|0|0 1"},  // down to the field below
+    };
+    int k = 0;
+    for (const reason_case& c : cases) {
+        form_session f(std::string("2 7⍴'abc' 1 1 0 0 0 ") + c.b1 + " 'def' 2 1 0 0 0 " + c.b2);
+        f.read("⎕SR 1 2", "def");
+        f.s.type(c.keys);
+        f.ask("Show R", std::string(c.want) + "\n");
+        k++;
+    }
+}
+
+TEST(ScreenRead, EmptyExitListEndsOnAnyKeyAndNamedKeysEnd) {
+    form_session f("1 3⍴'abc' 1 1");
+    f.read("('' '')⎕SR 1", "abc");
+    f.s.type(RIGHT);
+    f.ask("Show R", "R:1 1 1|RC|0|0\n");
+    f.read("(⊂'F1' 'ER')⎕SR 1", "abc");
+    f.s.type(std::string(RIGHT) + RIGHT + F1);
+    f.ask("Show R", "R:1 1 3|F1|0|0\n");
+}
+
+TEST(ScreenRead, ContextResumesWhereTheReadStopped) {
+    form_session f("2 3⍴'abcd' 1 1 'efgh' 2 1");
+    f.read("((,⊂'ER') (2 1 3))⎕SR 1 2", "efgh");
+    f.s.type("X");
+    f.s.type(ENTER);
+    f.ask("Show R", "R:2 1 4|ER|0|0 1\n");
+    f.ask("'F:',⊃⎕SM[2;1]", "F:efXh\n");
+    // a context whose key is ER moves to the next line instead of ending
+    f.read("((,⊂'ER') (1 1 2 'ER'))⎕SR 1 2", "efXh");
+    f.s.type(ENTER);
+    f.ask("Show R", "R:1 1 2|ER|0|0 0\n");
+}
+
+TEST(ScreenRead, TimeOutEndsWithReason32AndNoKey) {
+    form_session f("1 3⍴'abc' 1 1");
+    f.s.type("⎕RTL←1\r");
+    f.read("('' '')⎕SR 1", "abc");
+    f.s.type(RIGHT);
+    f.ask("Show R", "R:1 1 1|RC|0|0\n");
+    f.read("⎕SR 1", "abc");
+    f.s.type(RIGHT);
+    ASSERT_TRUE(f.s.wait_for("done", 4000)) << f.s.screen.text();
+    f.ask("Show R", "R:1 1 2||32|0\n");
+}
+
+TEST(ScreenRead, NumericFieldsValidateAndStoreNumbers) {
+    // a numeric field of width 6 with 2 decimals (type 52), and a character field
+    form_session f("2 7⍴12.5 1 1 1 8 52 0 'abc' 2 1 0 0 0 0");
+    f.read("⎕SR 1 2", "12.50");
+    // blank the field, type a new number, move on: the number is stored
+    f.s.type("\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~");
+    f.s.type(std::string("3.25") + TAB);
+    ASSERT_TRUE(f.s.wait_for("    3.25")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("'N:',⍕⊃⎕SM[1;1]", "N:3.25\n");
+    // letters are refused in a numeric field; an invalid number ends the
+    // read on leaving with behaviour 4, and stays in ⎕SM as its text
+    f.s.type("⎕SM[1;7]←⊂4\r");
+    f.read("⎕SR 1 2", "3.25");
+    f.s.type("x-" + std::string(TAB));
+    f.ask("Show R", "R:1 1 2|HT|4|1 0\n");
+    f.ask("'N:',(⍕≡⊃⎕SM[1;1]),'|',∊⊃⎕SM[1;1]", "N:2|-   3.25\n");
+}
+
+}  // namespace
