@@ -3,7 +3,10 @@
 // where the read ended, why, and what was typed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "session_pty.h"
 
@@ -15,6 +18,7 @@ const char* const RIGHT = "\x1b[C";
 const char* const DOWN = "\x1b[B";
 const char* const BACKSPACE = "\x7f";
 const char* const F1 = "\x1bOP";
+const char* const HOME = "\x1b[H";
 
 // Starts a session with a form; the read's result goes to R.
 struct form_session {
@@ -24,20 +28,23 @@ struct form_session {
         EXPECT_TRUE(s.wait_ready());
         // the result as "R:" field row column "|" key "|" reason "|" changed flags
         s.type("Show←{'R:',(⍕3↑⍵),'|',(4⊃⍵),'|',(⍕5⊃⍵),'|',⍕6⊃⍵}\r");
-        s.type("⎕SM←" + form + "\r");
+        if (!form.empty()) s.type("⎕SM←" + form + "\r");
     }
     // Runs the read and waits until the form window has taken the terminal
     // and shows the text.
     void read(const std::string& call, const std::string& shown) {
-        // keys typed while a line still runs are typeahead: wait for the prompt
-        std::string tag = "sync" + std::to_string(++syncs);
-        s.type("'" + tag + "'\r");
-        ASSERT_TRUE(s.wait_for(tag + "\n")) << s.screen.text();
+        sync();
         size_t before = opened();
         s.type("R←" + call + " ⋄ 'done'\r");
         for (int i = 0; i < 100 && opened() == before; i++) s.pump(50);
         ASSERT_GT(opened(), before) << s.screen.text();
         ASSERT_TRUE(s.wait_for(shown)) << s.screen.text();
+    }
+    // Keys typed while a line still runs are typeahead: waits for the prompt.
+    void sync() {
+        std::string tag = "sync" + std::to_string(++syncs);
+        s.type("'" + tag + "'\r");
+        ASSERT_TRUE(s.wait_for(tag + "\n")) << s.screen.text();
     }
     int syncs = 0;
     size_t opened() const {
@@ -58,11 +65,13 @@ struct form_session {
 TEST(ScreenRead, TypingChangesTheFieldAndEnterEndsTheRead) {
     form_session f("2 3⍴'Name:' 1 1 'abcdef' 1 8");
     f.read("⎕SR 2", "Name:  abcdef");
-    f.s.type("XY");
-    ASSERT_TRUE(f.s.wait_for("Name:  XYcdef")) << f.s.screen.text();
+    f.s.type("XYZ");
+    ASSERT_TRUE(f.s.wait_for("Name:  XYZdef")) << f.s.screen.text();
+    // backspace in overtype blanks the character on its left
+    f.s.type(BACKSPACE);
     f.s.type(ENTER);
     f.ask("Show R", "R:2 1 3|ER|0|1\n");
-    f.ask("'F:',⊃⎕SM[2;1]", "F:XYcdef\n");
+    f.ask("'F:',⊃⎕SM[2;1]", "F:XY def\n");
 }
 
 TEST(ScreenRead, TabMovesBetweenFieldsSkippingBehaviour64) {
@@ -156,6 +165,65 @@ TEST(ScreenRead, NumericFieldsValidateAndStoreNumbers) {
     f.s.type("x-" + std::string(TAB));
     f.ask("Show R", "R:1 1 2|HT|4|1 0\n");
     f.ask("'N:',(⍕≡⊃⎕SM[1;1]),'|',∊⊃⎕SM[1;1]", "N:2|-   3.25\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScreenRead, DateFieldStoresTheDayNumberOfATwoDigitYear) {
+    char dir[] = "/tmp/smreadXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string path = std::string(dir) + "/dates.TFT";
+    FILE* file = fopen(path.c_str(), "w");
+    fputs("D : Sun Mon Tue Wed Thu Fri Sat\n"
+          "M : January February March April May June\n"
+          "M : July August September October November December\n"
+          "F0 =none:DD/MM/YYYY\n", file);
+    fclose(file);
+    {
+        // behaviour 65536: the first character typed blanks the rest of the field
+        form_session f("1 7⍴45730 1 1 0 0 90 65536", {"APLF=" + path});
+        f.read("⎕SR 1", "15/03/2025");
+        f.s.type(std::string("01/02/03") + ENTER);
+        f.ask("'D:',⍕⊃⎕SM[1;1]", "D:37652\n");
+        // a date that does not read keeps Enter from ending the read
+        f.read("⎕SR 1", "01/02/2003");
+        f.s.type(std::string("31/02/2003") + ENTER);
+        f.s.pump(200);
+        f.s.type(std::string(HOME) + "28" + ENTER);
+        f.ask("'D:',⍕⊃⎕SM[1;1]", "D:37679\n");
+    }
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+TEST(ScreenRead, FieldsArePaintedFromTheirScrollOriginAndNumbersOverflow) {
+    // a numeric field too narrow for 1234, a character field shown from its
+    // third column, a numeric field with thousands separators
+    form_session f("");
+    f.s.type("A←1234 1 1 1 3 5 0 0 ¯1 1 1 ⋄ B←'abcdefgh' 2 1 1 4 0 0 0 ¯1 1 3\r");
+    f.sync();
+    f.s.type("⎕SM←↑A B (1234567 3 1 0 0 60 0 0 ¯1 1 1)\r");
+    f.read("⎕SR 2", "cdef");
+    EXPECT_TRUE(f.s.screen.contains("***")) << f.s.screen.text();
+    EXPECT_TRUE(f.s.screen.contains("1,234,567")) << f.s.screen.text();
+    // moving right past the window scrolls the field; the origin goes back to ⎕SM
+    f.s.type(std::string(RIGHT) + RIGHT + RIGHT + RIGHT);
+    ASSERT_TRUE(f.s.wait_for("defg")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("'O:',⍕⎕SM[2;10 11]", "O:1 4\n");
+}
+
+TEST(ScreenRead, ResizeAndInterruptEndTheReadWithoutAKey) {
+    form_session f("1 3⍴'abc' 1 1");
+    f.read("⎕SR 1", "abc");
+    f.s.resize(20, 60);
+    f.ask("Show R", "R:1 1 1||0|0\n");
+    f.ask("'D:',⍕⎕SD", "D:20 60\n");
+    f.read("⎕SR 1", "abc");
+    f.s.type("\x03");
+    ASSERT_TRUE(f.s.wait_for("INTERRUPT")) << f.s.screen.text();
 }
 
 }  // namespace

@@ -103,13 +103,24 @@ void sm_day_to_date(int64_t n, int32_t* year, int32_t* month, int32_t* day) {
 
 int64_t sm_date_to_day(int32_t year, int32_t month, int32_t day) { return civil_days(year, month, day) - DAY_ONE; }
 
+// The picture of a type, copied: the format table answers in one buffer
+// that the next name looked up overwrites.
+static int picture_of(int type, char32_t* pic) {
+    const char32_t* t = format_text(-422 - type);
+    int n = t ? format_text_length(-422 - type) : 0;
+    if (n > SM_PICTURE_MAX) n = SM_PICTURE_MAX;
+    for (int i = 0; i < n; i++) pic[i] = t[i];
+    return n;
+}
+
 int sm_format_date(int64_t n, int type, char32_t* out) {
-    const char32_t* pic = format_text(-422 - type);
-    int pn = pic ? format_text_length(-422 - type) : 0;
+    char32_t pic[SM_PICTURE_MAX];
+    int pn = picture_of(type, pic);
     if (n == 0) {
         const char32_t* alt = format_text(-678 - type);
         const char32_t* t = alt ? alt : pic;
         int k = alt ? format_text_length(-678 - type) : pn;
+        if (k > SM_DATE_TEXT_MAX) k = SM_DATE_TEXT_MAX;
         for (int i = 0; i < k; i++) out[i] = t[i];
         return k;
     }
@@ -133,8 +144,8 @@ int sm_format_date(int64_t n, int type, char32_t* out) {
 }
 
 bool sm_read_date(const char32_t* text, int len, int type, int64_t* day) {
-    const char32_t* pic = format_text(-422 - type);
-    int pn = pic ? format_text_length(-422 - type) : 0;
+    char32_t pic[SM_PICTURE_MAX];
+    int pn = picture_of(type, pic);
     if (pn == 0) return false;
     while (len > 0 && text[len - 1] == U' ') len--;
     int32_t y = -1, m = -1, d = -1, weekday = -1;

@@ -5,6 +5,7 @@
 
 constexpr int64_t SM_LAST_DAY = 2958464;  // 31 December 9999
 constexpr int SM_DATE_TEXT_MAX = 256;
+constexpr int SM_PICTURE_MAX = 64;  // longer pictures are refused when the form is assigned
 
 // Year, month (1-12) and day of a day number, and back.
 void sm_day_to_date(int64_t n, int32_t* year, int32_t* month, int32_t* day);

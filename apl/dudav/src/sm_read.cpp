@@ -320,6 +320,8 @@ void enter(int64_t to, int64_t row, int64_t col, int wrap) {
     }
     rs.cur = to;
     entry& n = entries[to];
+    // no target: the first position shown
+    if (row < 0) row = n.vs, col = n.kind == K_CHAR ? n.hs : 0;
     if (n.behaviour & B_FIRST) col = 0;
     rs.cr = row < 0 ? 0 : row >= n.rows ? n.rows - 1 : row;
     rs.cc = col < 0 ? 0 : col >= n.cols ? n.cols - 1 : col;
@@ -345,7 +347,7 @@ int64_t next_enterable(int64_t from, int dir, int* wrap) {
 void tab(int dir) {
     int wrap;
     int64_t to = next_enterable(rs.cur, dir, &wrap);
-    enter(to, 0, 0, wrap);
+    enter(to, -1, -1, wrap);
 }
 
 // Screen position of the cursor.
@@ -531,7 +533,8 @@ void dispatch(int32_t k) {
     if (k == K.NS) return rs.cc + 1 < e.cols ? void(rs.cc++) : beep();
     if (k == K.NB) return rs.cc > 0 ? void(rs.cc--) : beep();
     if (k == K.HO) {
-        rs.cr = rs.cc = 0;
+        rs.cr = e.vs;
+        rs.cc = e.kind == K_CHAR ? e.hs : 0;
         return;
     }
     if (k == K.ER) {
@@ -789,6 +792,8 @@ void take_context(pocket* ctx, int io) {
     int wrap;
     int64_t start = entries[found].behaviour & B_SKIP ? next_enterable(found, 1, &wrap) : found;
     rs.cur = start;
+    rs.cr = entries[start].vs;
+    rs.cc = entries[start].kind == K_CHAR ? entries[start].hs : 0;
     if (n >= 3 && start == found) {
         pocket* r = at(1);
         int64_t cr = numbers(r) && pocket_element_count(r) ? int64_t(number_of(r, 0)) - 1 : 0;
@@ -898,6 +903,8 @@ void sr_read_fields() {
     exit_count = 3;
     int wrap;
     rs.cur = entries[0].behaviour & B_SKIP ? next_enterable(0, 1, &wrap) : 0;
+    rs.cr = entries[rs.cur].vs;
+    rs.cc = entries[rs.cur].kind == K_CHAR ? entries[rs.cur].hs : 0;
     if (is_pocket_word(Larg.pocket)) {
         temps_node item;
         temps_push(&item, nullptr);
