@@ -368,9 +368,14 @@ void form_close() {
     session.redraw = 1;
 }
 
-// Colour numbers 1 to 16 are the terminal's sixteen colours; attribute
-// flags show as reverse video, the one emphasis every terminal has.
-uint8_t form_colour(uint8_t n) { return n >= 1 && n <= 16 ? uint8_t(n - 1) : TERM_DEFAULT_COLOUR; }
+// Colour numbers are the RGB values of the output table's colours; 0 keeps
+// the terminal's own colours. Attribute flags show as reverse video, the one
+// emphasis every terminal has.
+void form_colours(const sm_cell& k, term_cell* cell) {
+    uint32_t rgb;
+    if (k.fg && sm_colour_rgb(k.fg, false, &rgb)) cell->attr |= TERM_RGB_FG, cell->fg_rgb = rgb;
+    if (k.bg && sm_colour_rgb(k.bg, true, &rgb)) cell->attr |= TERM_RGB_BG, cell->bg_rgb = rgb;
+}
 
 void form_show(const sm_screen_buffer* s, int row, int col, int mode) {
     if (!form_is_open) form_open();
@@ -380,9 +385,8 @@ void form_show(const sm_screen_buffer* s, int row, int col, int mode) {
             if (r < s->rows && c < s->cols) {
                 const sm_cell& k = s->cells[r * s->cols + c];
                 cell.ch = k.ch ? k.ch : U' ';
-                cell.fg = form_colour(k.fg);
-                cell.bg = form_colour(k.bg);
                 cell.attr = k.flags ? TERM_REVERSE : 0;
+                form_colours(k, &cell);
             }
             term_screen_put(&screen, r, c, cell);
         }

@@ -198,16 +198,18 @@ TEST(ScreenRead, DateFieldStoresTheDayNumberOfATwoDigitYear) {
     rmdir(dir);
 }
 
-TEST(ScreenRead, FieldsArePaintedFromTheirScrollOriginAndNumbersOverflow) {
+TEST(ScreenRead, FieldsArePaintedInTheirColoursFromTheirScrollOriginAndNumbersOverflow) {
     // a numeric field too narrow for 1234, a character field shown from its
     // third column, a numeric field with thousands separators
     form_session f("");
-    f.s.type("A←1234 1 1 1 3 5 0 0 ¯1 1 1 ⋄ B←'abcdefgh' 2 1 1 4 0 0 0 ¯1 1 3\r");
+    // the first field in colour 12 on colour 9 (256⊥12 9 0): red on blue in the built-in table
+    f.s.type("A←1234 1 1 1 3 5 0 788736 ¯1 1 1 ⋄ B←'abcdefgh' 2 1 1 4 0 0 0 ¯1 1 3\r");
     f.sync();
     f.s.type("⎕SM←↑A B (1234567 3 1 0 0 60 0 0 ¯1 1 1)\r");
     f.read("⎕SR 2", "cdef");
     EXPECT_TRUE(f.s.screen.contains("***")) << f.s.screen.text();
     EXPECT_TRUE(f.s.screen.contains("1,234,567")) << f.s.screen.text();
+    EXPECT_NE(f.s.screen.raw.find("38;2;255;0;0;48;2;0;0;255m***"), std::string::npos);
     // moving right past the window scrolls the field; the origin goes back to ⎕SM
     f.s.type(std::string(RIGHT) + RIGHT + RIGHT + RIGHT);
     ASSERT_TRUE(f.s.wait_for("defg")) << f.s.screen.text();

@@ -12,6 +12,7 @@
 #include "sm_date.h"
 #include "sm_form.h"
 #include "sm_number.h"
+#include "outstream.h"
 #include "sysvars.h"
 
 static const char SRC[] = "smscreen";
@@ -156,6 +157,20 @@ void sm_cell_attributes(int64_t v, sm_cell* c) {
     c->bg = uint8_t((v >> 8) & 0xFF);
     c->fg = uint8_t((v >> 16) & 0xFF);
     c->spare = 0;
+}
+
+bool sm_colour_rgb(int n, bool background, uint32_t* rgb) {
+    output_table* t = stream_file_tables[1] ? stream_file_tables[1] : builtin_output_table(0);
+    int32_t code = (background ? -1280 : -1024) - n;
+    for (uint32_t i = 0; i < t->special_count; i++) {
+        const special_entry& e = t->specials[i];
+        if (e.code != code || e.length == 0) continue;
+        uint8_t b[3] = {0, 0, 0};
+        for (int k = 0; k < 3 && k < e.length; k++) b[k] = e.bytes[k];
+        *rgb = uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2];
+        return true;
+    }
+    return false;
 }
 
 void sm_screen_resize(int rows, int cols) {

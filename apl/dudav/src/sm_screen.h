@@ -40,6 +40,10 @@ constexpr int SM_MAX_SCREEN_ROWS = 255;
 
 // The attribute bytes of a video attribute: flags, background, foreground.
 void sm_cell_attributes(int64_t v, sm_cell* c);
+// The RGB value (0xRRGGBB) of foreground or background colour number n:
+// the sequence of "C" n or "B" n in the console's output table; false when
+// the table has none.
+bool sm_colour_rgb(int n, bool background, uint32_t* rgb);
 // Makes the screen rows × cols of blanks (FIELD SIZE ERROR outside 1 to 255
 // rows or below 1 column); a resize keeps what fits.
 void sm_screen_resize(int rows, int cols);
