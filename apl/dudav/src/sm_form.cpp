@@ -469,8 +469,8 @@ void sm_assign() {
     temps_node m;
     temps_push(&m, add_ref(as_pocket(Rarg.pocket)));
     validate(&m, true, nullptr, nullptr, 0);
-    // the form is painted now and shown by the next read
-    if (term_state.init_state == 1 && term_state.screen_rows <= SM_MAX_SCREEN_ROWS) {
+    // the form is painted now, also without a terminal, and shown by the next read
+    if (term_state.screen_rows <= SM_MAX_SCREEN_ROWS) {
         sm_screen_resize(term_state.screen_rows, term_state.screen_cols);
         sm_paint_form(as_pocket(m.pocket));
     }
