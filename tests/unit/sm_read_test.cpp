@@ -229,3 +229,40 @@ TEST(ScreenRead, ResizeAndInterruptEndTheReadWithoutAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t bells(const pty_screen& s) {
+    size_t n = 0;
+    for (char c : s.raw) n += c == '\a';
+    return n;
+}
+
+TEST(ScreenRead, FixedDecimalEntryCollectsDigits) {
+    // type 52, behaviour 8192: the number is typed from its digits
+    form_session f("2 7⍴0 1 1 1 8 52 8192 'abc' 2 1 0 0 0 0");
+    f.read("⎕SR 1 2", "0.00");
+    f.s.type("12.5");
+    ASSERT_TRUE(f.s.wait_for("   12.50")) << f.s.screen.text();
+    size_t before = bells(f.s.screen);
+    f.s.type("3");
+    ASSERT_TRUE(f.s.wait_for("   12.53")) << f.s.screen.text();
+    // a third decimal, a late minus and a letter are refused
+    f.s.type("9-x");
+    f.s.pump(300);
+    EXPECT_EQ(bells(f.s.screen), before + 3);
+    EXPECT_TRUE(f.s.screen.contains("   12.53")) << f.s.screen.text();
+    // Delete drops the last digit typed
+    f.s.type("\x1b[3~");
+    ASSERT_TRUE(f.s.wait_for("   12.50")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("'N:',⍕⊃⎕SM[1;1]", "N:12.5\n");
+    // a new entry starts from its first character: a minus first is taken
+    f.read("⎕SR 1 2", "12.50");
+    f.s.type("-7");
+    ASSERT_TRUE(f.s.wait_for("   -7.00")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("'N:',⍕⊃⎕SM[1;1]", "N:¯7\n");
+}
+
+}  // namespace

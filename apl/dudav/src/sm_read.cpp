@@ -29,7 +29,7 @@ static const char SRC[] = "smread";
 namespace {
 
 constexpr int64_t B_LEAVE = 1, B_CHANGED = 2, B_INVALID = 4, B_WRAP = 8, B_ENTER = 16, B_SKIP = 64,
-                  B_STAY = 128, B_FIRST = 256, B_PROTECTED = 512, B_NO_CURSOR = 2048, B_ROWS = 4096,
+                  B_STAY = 128, B_FIRST = 256, B_PROTECTED = 512, B_NO_CURSOR = 2048, B_ROWS = 4096, B_FIXED_ENTRY = 8192,
                   B_TAB_WHEN_FULL = 16384, B_DROP_LAST = 32768, B_BLANK_FIRST = 65536;
 constexpr int64_t R_TIMEOUT = 32, R_MOUSE = 64, R_NO_KEY = 0x20000000;
 constexpr int MAX_RTL_SECONDS = 60;
@@ -61,6 +61,19 @@ int64_t exit_count = 0;
 uint8_t* changed_flags = nullptr;
 char32_t cut_buffer[CUT_MAX];
 int cut_length = 0;
+double cut_number = 0;
+bool cut_is_number = false;
+
+// A number being typed into a field of fixed decimal entry: its digits are
+// collected here and the value shown after each one.
+struct number_entry {
+    bool active;
+    bool negative, point;
+    int int_digits, frac_digits;
+    char digits[80];  // the digits typed, the point among them
+    int length;
+};
+number_entry ne;
 
 struct read_state {
     int64_t cur, cr, cc;  // entry and cursor within its contents
@@ -167,6 +180,12 @@ void load_entry(entry& e, int64_t row) {
         for (int k = 0; pic && pic[k]; k++)
             if (pic[k] == U'*') e.fixed_picture = false;
     }
+}
+
+// The contents cell of an entry's ⎕SM row (valid until the next allocation).
+pocket* f_contents(const entry& e) {
+    pocket* form = form_now();
+    return as_pocket(static_cast<word*>(pocket_data(form))[uint64_t(e.row) * pocket_shape(form)[1]]);
 }
 
 // ---- painting the listed fields from their texts ----
@@ -293,6 +312,28 @@ int64_t leave_bits(const entry& e, bool invalid, bool wrap) {
     return r;
 }
 
+// ---- fixed decimal entry: the cursor ----
+
+bool fixed_entry(const entry& e) { return e.kind == K_NUMBER && (e.behaviour & B_FIXED_ENTRY); }
+
+// The decimals the field shows: its type's, or what the values and the
+// number being typed need.
+int entry_decimals(const entry& e) {
+    if (e.type >= 10) return int(e.type % 10);
+    return ne.active && ne.frac_digits > e.dec ? ne.frac_digits : e.dec;
+}
+
+// The column just right of the units digit, moved on by what is typed
+// after the point.
+void place_entry_cursor() {
+    const entry& e = entries[rs.cur];
+    int64_t c = e.cols - 1 - entry_decimals(e);
+    if (ne.active) c += (ne.point ? 1 : 0) + ne.frac_digits;
+    rs.cc = c < 0 ? 0 : c >= e.cols ? e.cols - 1 : c;
+}
+
+void end_number_entry() { ne.active = false; }
+
 // ---- moving ----
 
 void enter(int64_t to, int64_t row, int64_t col, int wrap) {
@@ -313,6 +354,7 @@ void enter(int64_t to, int64_t row, int64_t col, int wrap) {
             if (r) end_read(r);
         }
     }
+    end_number_entry();
     paint_entry(rs.cur, false);
     if (to != rs.cur) {
         rs.modified = false;
@@ -325,6 +367,7 @@ void enter(int64_t to, int64_t row, int64_t col, int wrap) {
     if (n.behaviour & B_FIRST) col = 0;
     rs.cr = row < 0 ? 0 : row >= n.rows ? n.rows - 1 : row;
     rs.cc = col < 0 ? 0 : col >= n.cols ? n.cols - 1 : col;
+    if (fixed_entry(n)) place_entry_cursor();
     if (other) {
         rs.fresh = true;
         if (rs.beep_enabled && (n.behaviour & B_ENTER)) end_read(16);
@@ -390,6 +433,8 @@ bool move_to_neighbour(int dr, int dc) {
 
 void arrow(int dr, int dc, bool typed) {
     entry& e = entries[rs.cur];
+    // a fixed decimal entry has no columns to move over
+    if (fixed_entry(e) && dc) dc = dc > 0 ? int(e.cols) : -int(e.cols);
     if (dr && e.kind != K_CHAR && !field_valid(rs.cur, true)) {
         if (!(e.behaviour & B_INVALID)) return;
         end_read(leave_bits(e, true, false) | 4);
@@ -402,7 +447,9 @@ void arrow(int dr, int dc, bool typed) {
             int64_t bits = leave_bits(e, false, false);
             if (rs.beep_enabled && bits) end_read(bits);
         }
+        if (dr) end_number_entry();
         rs.cr = r, rs.cc = c;
+        if (fixed_entry(e)) place_entry_cursor();
         return;
     }
     if (!typed) return;
@@ -427,6 +474,90 @@ void touch_row() {
     e.changed = true;
     rs.modified = true;
     rs.fresh = false;
+}
+
+// Shows row r's value in the field's layout; a typed minus or point that
+// the value does not show yet is drawn in.
+void show_entry_row(entry& e, int64_t r) {
+    char32_t* t = e.text + r * e.cols;
+    static char32_t shown[1024];
+    int dec = entry_decimals(e);
+    double v = e.value[r];
+    int n = sm_number_width(v, dec, int(e.type)) <= e.cols && e.cols < 1024 ? sm_write_number(v, dec, int(e.type), shown) : -1;
+    for (int64_t c = 0; c < e.cols; c++) t[c] = n < 0 ? U'*' : c < e.cols - n ? U' ' : shown[c - (e.cols - n)];
+    if (n >= 0 && ne.active && ne.negative && v == 0 && e.cols - n - 1 >= 0) t[e.cols - n - 1] = U'-';
+}
+
+// One character of a fixed decimal entry; false when refused.
+bool type_entry_char(entry& e, char32_t ch) {
+    if (ch == U'¯') ch = U'-';
+    char32_t point = sm_punctuation_of(int(e.type)).point;
+    bool digit = ch >= U'0' && ch <= U'9';
+    if (!digit && ch != point && ch != U'-') return false;
+    number_entry n = ne;
+    if (!n.active) {
+        n = number_entry{};
+        n.active = true;
+    } else if (ch == U'-' || n.int_digits + n.frac_digits >= current_pp() || (ch == point && n.point)) {
+        return false;
+    }
+    if (ch == U'-') {
+        if (n.length) return false;
+        n.negative = true;
+    } else if (ch == point) {
+        n.point = true;
+        n.digits[n.length++] = '.';
+    } else if (!n.point) {
+        n.int_digits++;
+        n.digits[n.length++] = char(ch);
+    } else {
+        if (e.type >= 50 && n.frac_digits >= e.type % 10) return false;
+        n.frac_digits++;
+        n.digits[n.length++] = char(ch);
+    }
+    if (n.length >= int(sizeof n.digits) - 1) return false;
+    if (e.type >= 50 && n.int_digits + e.type % 10 > current_pp()) return false;
+    int text_width = n.int_digits + n.frac_digits + (n.point ? 1 : 0) + (n.negative ? 1 : 0);
+    if (text_width > e.cols) return false;
+    n.digits[n.length] = 0;
+    double v = n.length ? strtod(n.digits, nullptr) : 0;
+    ne = n;
+    e.value[rs.cr] = n.negative ? -v : v;
+    e.state[rs.cr] = ROW_STORED;
+    show_entry_row(e, rs.cr);
+    touch_row();
+    e.state[rs.cr] = ROW_STORED;
+    place_entry_cursor();
+    bool full = text_width >= e.cols || (e.type >= 50 && n.frac_digits >= e.type % 10 && e.type % 10 > 0);
+    if (full && (e.behaviour & B_TAB_WHEN_FULL)) rs.pending = K.TB;
+    return true;
+}
+
+// Drops the last character typed into the entry.
+void drop_entry_char(entry& e) {
+    if (!ne.active || ne.length == 0) return beep();
+    char last = ne.digits[--ne.length];
+    if (last == '.') ne.point = false;
+    else if (ne.point) ne.frac_digits--;
+    else ne.int_digits--;
+    ne.digits[ne.length] = 0;
+    double v = ne.length ? strtod(ne.digits, nullptr) : 0;
+    e.value[rs.cr] = ne.negative ? -v : v;
+    show_entry_row(e, rs.cr);
+    touch_row();
+    e.state[rs.cr] = ROW_STORED;
+    place_entry_cursor();
+}
+
+// The value of row r of a numeric field: stored, or as ⎕SM holds it.
+double row_value(const entry& e, int64_t r) {
+    if (e.state[r] == ROW_STORED) return e.value[r];
+    pocket* c = f_contents(e);
+    if (pocket_kind_of(c) == KIND_NESTED_ARRAY) {
+        pocket* item = as_pocket(static_cast<word*>(pocket_data(c))[r]);
+        return element_double(pocket_data(item), pocket_type(item), 0, 0);
+    }
+    return element_double(pocket_data(c), pocket_type(c), uint64_t(r), 0);
 }
 
 // Blanks from the cursor to the end of the row, or of the contents.
@@ -462,6 +593,10 @@ bool numeric_char(const entry& e, char32_t* ch) {
 void type_char(char32_t ch) {
     entry& e = entries[rs.cur];
     if (e.behaviour & B_PROTECTED) return beep();
+    if (fixed_entry(e)) {
+        if (!type_entry_char(e, ch)) beep();
+        return;
+    }
     if (e.kind == K_CHAR) {
         if (e.type == 3) ch = char_to_upper(ch);
         if (e.type == 4) ch = char_to_lower(ch);
@@ -482,11 +617,42 @@ void type_char(char32_t ch) {
 void cut() {
     entry& e = entries[rs.cur];
     if (e.behaviour & B_PROTECTED) return beep();
+    if (fixed_entry(e)) {
+        // the whole number: its text and value; the field shows 0
+        cut_number = row_value(e, rs.cr);
+        cut_is_number = true;
+        char32_t* t = row_text();
+        cut_length = 0;
+        for (int64_t c = 0; c < e.cols && cut_length < CUT_MAX; c++)
+            if (t[c] != U' ' || cut_length) cut_buffer[cut_length++] = t[c];
+        end_number_entry();
+        e.value[rs.cr] = 0;
+        e.state[rs.cr] = ROW_STORED;
+        show_entry_row(e, rs.cr);
+        touch_row();
+        e.state[rs.cr] = ROW_STORED;
+        place_entry_cursor();
+        return;
+    }
     char32_t* t = row_text();
     cut_length = 0;
     for (int64_t c = rs.cc; c < e.cols && cut_length < CUT_MAX; c++) cut_buffer[cut_length++] = t[c];
-    if (e.kind != K_CHAR)
+    cut_is_number = false;
+    if (e.kind != K_CHAR) {
         while (cut_length && cut_buffer[cut_length - 1] == U' ') cut_length--;
+        int lead = 0;
+        while (lead < cut_length && cut_buffer[lead] == U' ') lead++;
+        for (int k = lead; k < cut_length; k++) cut_buffer[k - lead] = cut_buffer[k];
+        cut_length -= lead;
+        int id, fd;
+        if (e.kind == K_NUMBER && sm_read_number(cut_buffer, cut_length, int(e.type), &cut_number, &id, &fd))
+            cut_is_number = true;
+        if (e.kind == K_DATE) {
+            int64_t day;
+            if (field_valid(rs.cur, true) && e.state[rs.cr] != ROW_TEXT) cut_number = row_value(e, rs.cr), cut_is_number = true;
+            else if (sm_read_date(row_text(), int(e.cols), int(e.type), &day)) cut_number = double(day), cut_is_number = true;
+        }
+    }
     blank_rest(true);
     touch_row();
 }
@@ -494,6 +660,27 @@ void cut() {
 void paste() {
     entry& e = entries[rs.cur];
     if (e.behaviour & B_PROTECTED) return beep();
+    if (e.kind == K_NUMBER && !cut_is_number) return beep();
+    if (fixed_entry(e)) {
+        end_number_entry();
+        e.value[rs.cr] = cut_number;
+        e.state[rs.cr] = ROW_STORED;
+        show_entry_row(e, rs.cr);
+        touch_row();
+        e.state[rs.cr] = ROW_STORED;
+        place_entry_cursor();
+        return;
+    }
+    if (e.kind == K_DATE && cut_is_number && cut_number >= 0 && cut_number == double(int64_t(cut_number)) &&
+        cut_number <= double(SM_LAST_DAY)) {
+        e.value[rs.cr] = cut_number;
+        static char32_t shown[SM_DATE_TEXT_MAX];
+        int n = sm_format_date(int64_t(cut_number), int(e.type), shown);
+        for (int64_t c = 0; c < e.cols; c++) row_text()[c] = n > e.cols ? U'*' : c < n ? shown[c] : U' ';
+        touch_row();
+        e.state[rs.cr] = ROW_STORED;
+        return;
+    }
     if ((e.behaviour & B_BLANK_FIRST) && rs.fresh) blank_rest((e.behaviour & B_ROWS) != 0);
     char32_t* t = row_text();
     int64_t room = 0;
@@ -549,6 +736,9 @@ void dispatch(int32_t k) {
         if (target != rs.cr) arrow(int(target - rs.cr), 0, false);
         return;
     }
+    if (fixed_entry(e) && (k == K.LL || k == K.ST || k == K.RL || k == K.EN || k == K.LS || k == K.RS)) return beep();
+    if (fixed_entry(e) && k == K.DI) return (e.behaviour & B_PROTECTED) ? beep() : drop_entry_char(e);
+    if (fixed_entry(e) && (k == K.DP || k == K.DB || k == K.II)) return beep();
     if (k == K.LL || k == K.ST) {
         rs.cc = 0;
         return;
@@ -897,6 +1087,7 @@ void sr_read_fields() {
         entry_count = int64_t(i + 1);
     }
     rs = read_state{};
+    ne = number_entry{};
     rs.end_reason = -1;
     exit_codes = static_cast<int32_t*>(grow(exit_codes, sizeof(int32_t) * 3));
     exit_codes[0] = code_of(U"QT"), exit_codes[1] = K.ER, exit_codes[2] = code_of(U"EP");
@@ -937,6 +1128,7 @@ void sr_read_fields() {
         rs.end_reason = R_NO_KEY;  // no form window to read keys in
     }
     finish_point = nullptr;
+    end_number_entry();
     int64_t reason = rs.end_reason;
     if (rs.modified) changed_flags[rs.cur] = 1;
     paint_entry(rs.cur, false);
