@@ -56,7 +56,6 @@ TEST(ScreenSession, QuadSrChecksItsArguments) {
         {"('ER' (1 1 1 'ER' 0 (1 1)))⎕SR 1", "5"},  // changed flags of the wrong length
         {"('ER' (1 1 1 'ER' 0 2))⎕SR 1", "11"},     // changed flags not 0 or 1
         {"⎕SR 2", "16"},                          // every listed field is skipped
-        {"⎕SR ⊂3 1", "16"},                       // fields inside sub-forms are not read yet
     };
     pty_session s(40, 100);
     ASSERT_TRUE(s.wait_ready());

@@ -266,3 +266,22 @@ TEST(ScreenRead, FixedDecimalEntryCollectsDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenRead, FieldsOfSubFormsAreReadByTheirPaths) {
+    // row 2 holds a sub-form of two fields, placed inside its field at row 3
+    form_session f("");
+    f.s.type("S←2 3⍴'inner' 1 1 'other' 2 3 ⋄ ⎕SM←2 7⍴'top' 1 1 0 0 0 0 S 3 5 0 0 0 0\r");
+    f.read("⎕SR 1 (2 1) (2 2)", "other");
+    EXPECT_EQ(f.s.screen.find_row("inner"), 2) << f.s.screen.text();
+    f.s.type(std::string(TAB) + "X" + TAB + "Y" + ENTER);
+    f.ask("'R:',(⍕1⊃R),'|',(⍕2↑1↓R),'|',⍕6⊃R", "R:2 2|1 2|0 1 1\n");
+    f.ask("'T:',∊(⊃⎕SM[2;1])[;1]", "T:XnnerYther\n");
+    // a context names the field by its path
+    f.read("((,⊂'ER') ((2 2) 1 3))⎕SR 1 (2 1) (2 2)", "Yther");
+    f.s.type(std::string("Z") + ENTER);
+    f.ask("'V:',⊃(⊃⎕SM[2;1])[2;1]", "V:YtZer\n");
+}
+
+}  // namespace

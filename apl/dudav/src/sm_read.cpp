@@ -38,9 +38,14 @@ constexpr int CUT_MAX = 256;
 enum kind_t { K_CHAR, K_NUMBER, K_DATE };
 enum row_state : uint8_t { ROW_KEPT, ROW_TEXT, ROW_STORED };
 
+constexpr int MAX_PATH = 16;  // sub-forms within sub-forms a read reaches
+
 struct entry {
-    int64_t row;                      // the ⎕SM row
+    int32_t path[MAX_PATH];           // rows of ⎕SM and of the sub-forms on the way
+    int path_length;
+    int64_t row;                      // the row in its own form
     int64_t top, left, depth, width;  // absolute, not clipped
+    int64_t clip_bottom, clip_right;  // the enclosing fields' and the screen's last row and column
     int64_t type, behaviour, active;
     kind_t kind;
     int64_t rows, cols;  // the contents' extent in the text
@@ -137,17 +142,52 @@ void free_entries() {
 
 // ---- loading the listed fields ----
 
-void load_entry(entry& e, int64_t row) {
+// The form an entry's field belongs to: ⎕SM or a sub-form on its path.
+pocket* entry_form(const entry& e) {
+    pocket* form = form_now();
+    for (int k = 0; k + 1 < e.path_length; k++)
+        form = as_pocket(static_cast<word*>(pocket_data(form))[uint64_t(e.path[k]) * pocket_shape(form)[1]]);
+    return form;
+}
+
+void load_entry(entry& e, const int32_t* path, int length) {
+    e = entry{};
+    if (length > MAX_PATH) signal_error(ERR_LIMIT, 0, 0, SRC, 152);
+    memcpy(e.path, path, sizeof(int32_t) * size_t(length));
+    e.path_length = length;
     pocket* form = form_now();
     sm_field_info f;
+    int64_t org_r = 0, org_c = 0, clip_top = 0, clip_left = 0;
+    int64_t clip_bottom = sm_screen.rows - 1, clip_right = sm_screen.cols - 1;
+    auto clip_by = [&](int64_t top, int64_t left, int64_t depth, int64_t width) {
+        if (top > clip_top) clip_top = top;
+        if (left > clip_left) clip_left = left;
+        if (top + depth - 1 < clip_bottom) clip_bottom = top + depth - 1;
+        if (left + width - 1 < clip_right) clip_right = left + width - 1;
+    };
+    for (int k = 0; k + 1 < length; k++) {
+        sm_field_info_of(form, uint64_t(path[k]), &f);
+        // a simple numeric sub-form holds numbers only, with no place for typed text
+        if (!f.subform || pocket_kind_of(f.contents) != KIND_NESTED_ARRAY) signal_error(ERR_NONCE, 0, 0, SRC, 167);
+        int64_t rows, cols;
+        sm_subform_extent(f.contents, &rows, &cols);
+        if (!f.depth) f.depth = rows;
+        if (!f.width) f.width = cols;
+        clip_by(org_r + f.top, org_c + f.left, f.depth, f.width);
+        org_r += f.top - f.vscroll;
+        org_c += f.left - f.hscroll;
+        form = f.contents;
+    }
+    int64_t row = path[length - 1];
     sm_field_info_of(form, uint64_t(row), &f);
-    e = entry{};
     e.row = row;
-    e.top = f.top, e.left = f.left, e.depth = f.depth, e.width = f.width;
+    e.top = org_r + f.top, e.left = org_c + f.left, e.depth = f.depth, e.width = f.width;
     e.type = f.type, e.behaviour = f.behaviour, e.active = f.active;
     e.vs = f.vscroll, e.hs = f.hscroll;
-    // fields inside sub-forms, and sub-form fields themselves, wait for the field map
-    if (f.subform) signal_error(ERR_NONCE, 0, 0, SRC, 126);
+    e.clip_bottom = clip_bottom, e.clip_right = clip_right;
+    // a sub-form field is read through its own fields; a field that starts
+    // outside its enclosing window has no first position
+    if (f.subform || e.top < clip_top || e.left < clip_left) signal_error(ERR_NONCE, 0, 0, SRC, 190);
     pocket* p = f.contents;
     bool chars = pocket_kind_of(p) == KIND_SIMPLE_ARRAY && is_char_type(pocket_type(p));
     if (f.type < 5) {
@@ -184,24 +224,26 @@ void load_entry(entry& e, int64_t row) {
 
 // The contents cell of an entry's ⎕SM row (valid until the next allocation).
 pocket* f_contents(const entry& e) {
-    pocket* form = form_now();
+    pocket* form = entry_form(e);
     return as_pocket(static_cast<word*>(pocket_data(form))[uint64_t(e.row) * pocket_shape(form)[1]]);
 }
 
 // ---- painting the listed fields from their texts ----
 
 int64_t visible_rows(const entry& e) {
-    int64_t r = sm_screen.rows - e.top;
+    int64_t bottom = e.clip_bottom < sm_screen.rows - 1 ? e.clip_bottom : sm_screen.rows - 1;
+    int64_t r = bottom - e.top + 1;
     return e.depth < r ? e.depth : r;
 }
 int64_t visible_cols(const entry& e) {
-    int64_t c = sm_screen.cols - e.left;
+    int64_t right = e.clip_right < sm_screen.cols - 1 ? e.clip_right : sm_screen.cols - 1;
+    int64_t c = right - e.left + 1;
     return e.width < c ? e.width : c;
 }
 
 void paint_entry(int64_t i, bool active) {
     entry& e = entries[i];
-    pocket* form = form_now();
+    pocket* form = entry_form(e);
     uint64_t form_cols = pocket_shape(form)[1];
     sm_cell hi = {0, 0, 0, 0, 0};
     bool highlight = active && e.active >= 0 && form_cols > 8;
@@ -852,42 +894,73 @@ void store_cell(temps_node* form, uint64_t index, pocket* value) {
 }
 
 // Writes the edited fields and scroll origins into a private copy of ⎕SM.
-void write_back() {
-    bool any = false;
-    for (int64_t i = 0; i < entry_count; i++) any = any || entries[i].changed || entries[i].scrolled;
-    if (!any) return;
-    pocket* f = form_now();
+// A copy of the form in *m with cell (path, col) replaced by the value in
+// *v, copying every sub-form on the way; the copy is left in *m.
+void set_in_copy(temps_node* m, const int32_t* path, int length, uint64_t col, temps_node* v) {
+    pocket* f = as_pocket(m->pocket);
     uint64_t rows = pocket_shape(f)[0], cols = pocket_shape(f)[1];
+    if (length == 1 && col >= cols) return;  // a column this form does not have
     temps_node copy;
     uint64_t shape[2] = {rows, cols};
     temps_push(&copy, pocket_alloc_shaped(ET_NESTED, 2, shape));
-    f = form_now();
+    f = as_pocket(m->pocket);
     word* src = static_cast<word*>(pocket_data(f));
     word* dst = static_cast<word*>(pocket_data(as_pocket(copy.pocket)));
     for (uint64_t i = 0; i < rows * cols; i++) {
         dst[i] = src[i];
         if (is_pocket_word(src[i])) add_ref(as_pocket(src[i]));
     }
-    for (int64_t i = 0; i < entry_count; i++) {
-        const entry& e = entries[i];
-        uint64_t base = uint64_t(e.row) * cols;
-        if (e.changed) {
-            temps_node old;
-            temps_push(&old, add_ref(as_pocket(static_cast<word*>(pocket_data(as_pocket(copy.pocket)))[base])));
-            pocket* v = new_contents(e, &old);
-            temps_pop(&old);
-            release_slot(&old.pocket);
-            store_cell(&copy, base, v);
-        }
-        if (e.scrolled) {
-            if (cols > 9) store_cell(&copy, base + 9, int_scalar_from_i64(e.vs + 1));
-            if (cols > 10) store_cell(&copy, base + 10, int_scalar_from_i64(e.hs + 1));
-        }
+    uint64_t base = uint64_t(path[0]) * cols;
+    if (length == 1) {
+        store_cell(&copy, base + col, as_pocket(v->pocket));
+        v->pocket = 0;
+    } else {
+        temps_node sub;
+        temps_push(&sub, add_ref(as_pocket(static_cast<word*>(pocket_data(as_pocket(copy.pocket)))[base])));
+        set_in_copy(&sub, path + 1, length - 1, col, v);
+        temps_pop(&sub);
+        store_cell(&copy, base, as_pocket(sub.pocket));
     }
     temps_pop(&copy);
+    release_slot(&m->pocket);
+    m->pocket = copy.pocket;
+}
+
+// Puts a value (taken from *v) into ⎕SM at the entry's field, column col.
+void store_in_form(const entry& e, uint64_t col, temps_node* v) {
+    temps_node m;
+    temps_push(&m, add_ref(form_now()));
+    set_in_copy(&m, e.path, e.path_length, col, v);
+    release_slot(&v->pocket);
+    temps_pop(&m);
     word* slot = sysvar_slot_quiet(SV_SM);
     release_slot(slot);
-    *slot = copy.pocket;
+    *slot = m.pocket;
+}
+
+// Writes the edited fields and scroll origins into ⎕SM (copied, with the
+// sub-forms on the way).
+void write_back() {
+    for (int64_t i = 0; i < entry_count; i++) {
+        const entry& e = entries[i];
+        temps_node v;
+        temps_push(&v, nullptr);
+        if (e.changed) {
+            temps_node old;
+            temps_push(&old, add_ref(f_contents(e)));
+            v.pocket = as_word(new_contents(e, &old));
+            temps_pop(&old);
+            release_slot(&old.pocket);
+            store_in_form(e, 0, &v);
+        }
+        if (e.scrolled) {
+            v.pocket = as_word(int_scalar_from_i64(e.vs + 1));
+            store_in_form(e, 9, &v);
+            v.pocket = as_word(int_scalar_from_i64(e.hs + 1));
+            store_in_form(e, 10, &v);
+        }
+        temps_pop(&v);
+    }
 }
 
 // The changed flags, with the current field's own change.
@@ -912,11 +985,7 @@ void build_result(int64_t reason_word) {
     temps_node id;
     temps_push(&id, nullptr);
     pocket* right = as_pocket(Rarg.pocket);
-    if (nested(right)) {
-        array_item_at(&id.pocket, right, uint64_t(entries[rs.cur].row >= 0 ? rs.cur : 0));
-    } else {
-        array_item_at(&id.pocket, right, uint64_t(rs.cur));
-    }
+    array_item_at(&id.pocket, right, uint64_t(rs.cur));
     result_item(&r, 0, as_pocket(id.pocket));
     id.pocket = 0;
     temps_pop(&id);
@@ -972,11 +1041,14 @@ void take_context(pocket* ctx, int io) {
         return as_pocket(item.pocket);
     };
     pocket* id = at(0);
-    if (!numbers(id) || pocket_element_count(id) != 1) signal_error(ERR_INDEX, 0, 0, SRC, 690);
-    int64_t row = int64_t(number_of(id, 0)) - io;
+    uint64_t k = pocket_element_count(id);
+    if (!numbers(id) || k == 0 || k > MAX_PATH) signal_error(ERR_INDEX, 0, 0, SRC, 690);
     int64_t found = -1;
-    for (int64_t i = 0; i < entry_count && found < 0; i++)
-        if (entries[i].row == row) found = i;
+    for (int64_t i = 0; i < entry_count && found < 0; i++) {
+        bool same = entries[i].path_length == int(k);
+        for (uint64_t j = 0; same && j < k; j++) same = entries[i].path[j] == int64_t(number_of(id, j)) - io;
+        if (same) found = i;
+    }
     if (found < 0) signal_error(ERR_INDEX, 0, 0, SRC, 695);
     // from there, the first field the cursor may enter
     int wrap;
@@ -1074,16 +1146,18 @@ void sr_read_fields() {
     int io = current_io();
     for (uint64_t i = 0; i < n; i++) {
         right = as_pocket(Rarg.pocket);
-        int64_t row;
+        int32_t path[MAX_PATH];
+        int length = 1;
         if (nested(right)) {
             pocket* id = as_pocket(right_items()[i]);
-            // paths into sub-forms wait for the field map of sub-forms
-            if (pocket_element_count(id) != 1) signal_error(ERR_NONCE, 0, 0, SRC, 780);
-            row = int64_t(number_of(id, 0));
+            uint64_t k = pocket_element_count(id);
+            if (k > MAX_PATH) signal_error(ERR_LIMIT, 0, 0, SRC, 780);
+            length = int(k);
+            for (uint64_t j = 0; j < k; j++) path[j] = int32_t(number_of(id, j)) - io;
         } else {
-            row = int64_t(number_of(right, i));
+            path[0] = int32_t(number_of(right, i)) - io;
         }
-        load_entry(entries[i], row - io);
+        load_entry(entries[i], path, length);
         entry_count = int64_t(i + 1);
     }
     rs = read_state{};

@@ -151,6 +151,8 @@ void paint_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, clip_
 
 }  // namespace
 
+void sm_subform_extent(pocket* form, int64_t* rows, int64_t* cols) { subform_extent(form, rows, cols, 0); }
+
 void sm_cell_attributes(int64_t v, sm_cell* c) {
     if (v < 0) v = 0;
     c->flags = uint8_t(v & 0xFF);

@@ -52,6 +52,9 @@ void sm_paint_form(pocket* form);
 // Paints field row of the form, its origin at (org_row, org_col).
 void sm_paint_field(pocket* form, uint64_t row, int64_t org_row, int64_t org_col);
 
+// The rows and columns the fields of a sub-form reach.
+void sm_subform_extent(pocket* form, int64_t* rows, int64_t* cols);
+
 // The attribute of contents element i of a form's row (column 8).
 sm_cell sm_attribute_at(pocket* form, uint64_t row, uint64_t i);
 
