@@ -23,8 +23,9 @@ const char* const HOME = "\x1b[H";
 // Starts a session with a form; the read's result goes to R.
 struct form_session {
     pty_session s;
-    explicit form_session(const std::string& form, const std::vector<std::string>& env = {})
-        : s(30, 100, {}, env) {
+    explicit form_session(const std::string& form, const std::vector<std::string>& env = {},
+                          const std::vector<std::string>& args = {})
+        : s(30, 100, args, env) {
         EXPECT_TRUE(s.wait_ready());
         // the result as "R:" field row column "|" key "|" reason "|" changed flags
         s.type("Show←{'R:',(⍕3↑⍵),'|',(4⊃⍵),'|',(⍕5⊃⍵),'|',⍕6⊃⍵}\r");
@@ -44,6 +45,12 @@ struct form_session {
     void sync() {
         std::string tag = "sync" + std::to_string(++syncs);
         s.type("'" + tag + "'\r");
+        ASSERT_TRUE(s.wait_for(tag + "\n")) << s.screen.text();
+    }
+    // Runs a statement and waits until it has run.
+    void run(const std::string& stmt) {
+        std::string tag = "ran" + std::to_string(++syncs);
+        s.type(stmt + " ⋄ '" + tag + "'\r");
         ASSERT_TRUE(s.wait_for(tag + "\n")) << s.screen.text();
     }
     int syncs = 0;
@@ -282,6 +289,22 @@ TEST(ScreenRead, FieldsOfSubFormsAreReadByTheirPaths) {
     f.read("((,⊂'ER') ((2 2) 1 3))⎕SR 1 (2 1) (2 2)", "Yther");
     f.s.type(std::string("Z") + ENTER);
     f.ask("'V:',⊃(⊃⎕SM[2;1])[2;1]", "V:YtZer\n");
+}
+
+}  // namespace
+
+namespace {
+
+// With "-DS" every allocation moves the workspace's pockets: the read's
+// results and the edits it writes back must not hold stale pointers.
+TEST(ScreenRead, EditsAreWrittenBackWhilePocketsMove) {
+    form_session f("", {}, {"-DS"});
+    f.run("S←2 3⍴'inner' 1 1 'other' 2 3");
+    f.run("⎕SM←3 7⍴'top' 1 1 0 0 0 0 S 3 5 0 0 0 0 (1.5 2) 6 1 0 6 52 0");
+    f.read("((,⊂'ER') ((2 2) 1 2))⎕SR 1 (2 1) (2 2) 3", "other");
+    f.s.type(std::string("Q") + TAB + "\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~" + "7.25" + DOWN + "9" + ENTER);
+    f.ask("Show R", "R:3 2 6|ER|0|0 0 1 1\n");
+    f.ask("'V:',(⊃(⊃⎕SM[2;1])[2;1]),'|',⍕⊃⎕SM[3;1]", "V:oQher|7.25 2.9\n");
 }
 
 }  // namespace
