@@ -155,6 +155,19 @@ TEST(ScreenRead, TimeOutEndsWithReason32AndNoKey) {
     f.ask("Show R", "R:1 1 2||32|0\n");
 }
 
+TEST(ScreenRead, AReadResumedAfterATimeOutTypesOnInInsertMode) {
+    form_session f("1 3⍴'abcd  ' 1 1");
+    f.run("⎕RTL←1");
+    f.read("⎕SR 1", "abcd");
+    f.s.type("\x1b[2~X");  // Insert, then a character
+    ASSERT_TRUE(f.s.wait_for("done", 4000)) << f.s.screen.text();
+    f.ask("Show R", "R:1 1 2||32|1\n");
+    f.run("⎕RTL←0");
+    f.read("((,⊂'ER') R)⎕SR 1", "Xabcd");
+    f.s.type(std::string("Y") + ENTER);
+    f.ask("'F:',⊃⎕SM[1;1]", "F:XYabcd\n");
+}
+
 TEST(ScreenRead, NumericFieldsValidateAndStoreNumbers) {
     // a numeric field of width 6 with 2 decimals (type 52), and a character field
     form_session f("2 7⍴12.5 1 1 1 8 52 0 'abc' 2 1 0 0 0 0");

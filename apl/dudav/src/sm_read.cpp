@@ -80,6 +80,19 @@ struct number_entry {
 };
 number_entry ne;
 
+// Where a read that timed out stopped, so that a read resumed from its
+// result goes on typing as it was: insert mode, the fresh-field flag and a
+// number being entered.
+struct timeout_state {
+    bool valid;
+    int32_t path[MAX_PATH];
+    int path_length;
+    int64_t cr, cc;
+    bool insert, fresh;
+    number_entry entry;
+};
+timeout_state kept;
+
 struct read_state {
     int64_t cur, cr, cc;  // entry and cursor within its contents
     bool insert, beep_enabled, fresh, modified;
@@ -280,7 +293,8 @@ void show() {
     if (!sm_window.show) return;
     entry& e = entries[rs.cur];
     scroll_to_cursor();
-    paint_entry(rs.cur, true);
+    // behaviour 1024 takes the highlight off a field before the cursor enters it
+    paint_entry(rs.cur, !(e.behaviour & 1024));
     int row = int(e.top + rs.cr - e.vs), col = int(e.left + rs.cc - (e.kind == K_CHAR ? e.hs : 0));
     int mode = (e.behaviour & B_NO_CURSOR) ? 0 : rs.insert ? 2 : 1;
     screen_set_cursor(row, col);
@@ -1079,6 +1093,18 @@ void take_context(pocket* ctx, int io) {
             if (!error && end == len) rs.pending = code;
         }
     }
+    if (n >= 5 && kept.valid) {
+        pocket* reason = at(4);
+        int64_t r = numbers(reason) && pocket_element_count(reason) ? int64_t(number_of(reason, 0)) : 0;
+        const entry& e = entries[rs.cur];
+        bool same = (r & R_TIMEOUT) && kept.path_length == e.path_length && kept.cr == rs.cr && kept.cc == rs.cc;
+        for (int j = 0; same && j < e.path_length; j++) same = kept.path[j] == e.path[j];
+        if (same) {
+            rs.insert = kept.insert;
+            rs.fresh = kept.fresh;
+            ne = kept.entry;
+        }
+    }
     if (n >= 6) {
         pocket* f = at(5);
         for (int64_t i = 0; i < entry_count; i++) changed_flags[i] = number_of(f, uint64_t(i)) != 0;
@@ -1162,6 +1188,7 @@ void sr_read_fields() {
     }
     rs = read_state{};
     ne = number_entry{};
+    rs.fresh = true;
     rs.end_reason = -1;
     exit_codes = static_cast<int32_t*>(grow(exit_codes, sizeof(int32_t) * 3));
     exit_codes[0] = code_of(U"QT"), exit_codes[1] = K.ER, exit_codes[2] = code_of(U"EP");
@@ -1183,7 +1210,6 @@ void sr_read_fields() {
         }
         temps_pop(&item);
     }
-    rs.fresh = true;
 
     // the screen: the form as ⎕SM holds it, the listed fields from their texts
     sm_screen_resize(term_state.screen_rows < SM_MAX_SCREEN_ROWS ? term_state.screen_rows : SM_MAX_SCREEN_ROWS,
@@ -1202,10 +1228,16 @@ void sr_read_fields() {
         rs.end_reason = R_NO_KEY;  // no form window to read keys in
     }
     finish_point = nullptr;
-    end_number_entry();
     int64_t reason = rs.end_reason;
+    kept.valid = false;
+    if (reason & (R_TIMEOUT | R_NO_KEY)) {
+        const entry& e = entries[rs.cur];
+        kept = timeout_state{true, {}, e.path_length, rs.cr, rs.cc, rs.insert, rs.fresh, ne};
+        memcpy(kept.path, e.path, sizeof(int32_t) * size_t(e.path_length));
+    }
+    end_number_entry();
     if (rs.modified) changed_flags[rs.cur] = 1;
-    paint_entry(rs.cur, false);
+    paint_entry(rs.cur, false);  // the form is kept without the read's highlight
     if (sm_window.close) sm_window.close();
     write_back();
     build_result(reason);
