@@ -185,6 +185,12 @@ TEST(ScreenRead, NumericFieldsValidateAndStoreNumbers) {
     f.s.type("x-" + std::string(TAB));
     f.ask("Show R", "R:1 1 2|HT|4|1 0\n");
     f.ask("'N:',(⍕≡⊃⎕SM[1;1]),'|',∊⊃⎕SM[1;1]", "N:2|-   3.25\n");
+    // digits beyond ⎕PP leave the row invalid, the places beyond marked
+    f.run("⎕PP←3 ⋄ ⎕SM[1;1]←⊂0");
+    f.read("⎕SR 1 2", "0.00");
+    f.s.type("\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~\x1b[3~12345" + std::string(TAB));
+    f.ask("Show R", "R:1 1 6|HT|4|1 0\n");
+    f.ask("'M:',∊⊃⎕SM[1;1]", "M:1____\n");  // type 52 keeps ⎕PP less 2 integer digits
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace {
 constexpr int64_t B_LEAVE = 1, B_CHANGED = 2, B_INVALID = 4, B_WRAP = 8, B_ENTER = 16, B_SKIP = 64,
                   B_STAY = 128, B_FIRST = 256, B_PROTECTED = 512, B_NO_CURSOR = 2048, B_ROWS = 4096, B_FIXED_ENTRY = 8192,
                   B_TAB_WHEN_FULL = 16384, B_DROP_LAST = 32768, B_BLANK_FIRST = 65536;
-constexpr int64_t R_TIMEOUT = 32, R_MOUSE = 64, R_NO_KEY = 0x20000000;
+constexpr int64_t R_TIMEOUT = 32, R_NO_KEY = 0x20000000;
 constexpr int MAX_RTL_SECONDS = 60;
 constexpr int CUT_MAX = 256;
 
@@ -340,7 +340,19 @@ bool field_valid(int64_t i, bool store) {
         if (!sm_read_number(t, int(e.cols), int(e.type), &v, &id, &fd)) return false;
         int pp = current_pp();
         bool too_long = e.type < 10 ? id + fd > pp : id > pp - int(e.type % 10);
-        if (too_long) return false;
+        if (too_long) {
+            // the places beyond what ⎕PP holds are marked
+            int limit = e.type < 10 ? pp : pp - int(e.type % 10), seen = 0;
+            char32_t point = sm_punctuation_of(int(e.type)).point;
+            bool after_point = false;
+            for (int64_t c = 0; c < e.cols; c++) {
+                char32_t& ch = e.text[k * e.cols + c];
+                if (ch == point) after_point = true;
+                if (ch < U'0' || ch > U'9' || (after_point && e.type >= 10)) continue;
+                if (++seen > limit) ch = U'_';
+            }
+            return false;
+        }
         if (!store) continue;
         e.value[k] = v;
         e.state[k] = ROW_STORED;
