@@ -211,14 +211,18 @@ TEST(ScreenRead, DateFieldStoresTheDayNumberOfATwoDigitYear) {
         // behaviour 65536: the first character typed blanks the rest of the field
         form_session f("1 7⍴45730 1 1 0 0 90 65536", {"APLF=" + path});
         f.read("⎕SR 1", "15/03/2025");
-        f.s.type(std::string("01/02/03") + ENTER);
+        f.s.type(std::string("010203") + ENTER);  // the cursor passes over the slashes
         f.ask("'D:',⍕⊃⎕SM[1;1]", "D:37652\n");
         // a date that does not read keeps Enter from ending the read
         f.read("⎕SR 1", "01/02/2003");
-        f.s.type(std::string("31/02/2003") + ENTER);
+        f.s.type(std::string("31022003") + ENTER);
         f.s.pump(200);
         f.s.type(std::string(HOME) + "28" + ENTER);
         f.ask("'D:',⍕⊃⎕SM[1;1]", "D:37679\n");
+        // moving right passes over a slash as well
+        f.read("⎕SR 1", "28/02/2003");
+        f.s.type(std::string(RIGHT) + RIGHT + "1" + ENTER);
+        f.ask("'D:',⍕⊃⎕SM[1;1]", "D:37982\n");
     }
     unlink(path.c_str());
     rmdir(dir);

@@ -55,6 +55,8 @@ struct entry {
     uint8_t* state;   // numeric and date rows
     double* value;    // stored numbers and day numbers
     bool changed, scrolled, fixed_picture;
+    char32_t mask[SM_PICTURE_MAX];  // a fixed picture's literal characters, 0 where a token stands
+    int mask_length;
 };
 
 // Owned here and freed at the start of the next read: an error that leaves
@@ -163,6 +165,40 @@ pocket* entry_form(const entry& e) {
     return form;
 }
 
+// The literal characters of a date field's picture; a picture with a "*"
+// (a full name or a number without its zero) is free-form and has none.
+void date_picture_mask(entry& e) {
+    const char32_t* t = format_text(-422 - int(e.type));
+    int n = t ? format_text_length(-422 - int(e.type)) : 0;
+    char32_t pic[SM_PICTURE_MAX];
+    if (n > SM_PICTURE_MAX) n = SM_PICTURE_MAX;
+    for (int i = 0; i < n; i++) pic[i] = t[i];
+    e.fixed_picture = true;
+    e.mask_length = 0;
+    auto at = [&](int i, const char32_t* token) {
+        for (int k = 0; token[k]; k++)
+            if (i + k >= n || pic[i + k] != token[k]) return false;
+        return true;
+    };
+    for (int i = 0; i < n;) {
+        int w = at(i, U"DD") ? 2 : at(i, U"DAY") ? 3 : at(i, U"MM") ? 2 : at(i, U"MON") ? 3 : at(i, U"YYYY") ? 4
+              : at(i, U"YY") ? 2 : 0;
+        if (pic[i] == U'*') {
+            e.fixed_picture = false;
+            e.mask_length = 0;
+            return;
+        }
+        if (w) {
+            for (int k = 0; k < w; k++) e.mask[i + k] = 0;
+            i += w;
+        } else {
+            e.mask[i] = pic[i];
+            i++;
+        }
+    }
+    e.mask_length = n;
+}
+
 void load_entry(entry& e, const int32_t* path, int length) {
     e = entry{};
     if (length > MAX_PATH) signal_error(ERR_LIMIT, 0, 0, SRC, 152);
@@ -227,12 +263,7 @@ void load_entry(entry& e, const int32_t* path, int length) {
         e.value[i] = 0;
         sm_element_text(f.contents, uint64_t(i), f.type, e.dec, e.width, e.text + i * e.cols);
     }
-    if (e.kind == K_DATE) {
-        e.fixed_picture = true;
-        const char32_t* pic = format_text(-422 - int(e.type));
-        for (int k = 0; pic && pic[k]; k++)
-            if (pic[k] == U'*') e.fixed_picture = false;
-    }
+    if (e.kind == K_DATE) date_picture_mask(e);
 }
 
 // The contents cell of an entry's ⎕SM row (valid until the next allocation).
@@ -380,6 +411,28 @@ int64_t leave_bits(const entry& e, bool invalid, bool wrap) {
     return r;
 }
 
+// ---- date pictures: the cursor passes over literal characters ----
+
+bool literal_at(const entry& e, int64_t c) { return e.kind == K_DATE && c >= 0 && c < e.mask_length && e.mask[c]; }
+
+// From column c in direction dc, the first column that is no literal of the
+// picture, putting each literal passed back into the row; −1 when none.
+int64_t past_literals(int64_t c, int dc) {
+    entry& e = entries[rs.cur];
+    while (c >= 0 && c < e.cols && literal_at(e, c)) {
+        e.text[rs.cr * e.cols + c] = e.mask[c];
+        c += dc;
+    }
+    return c >= 0 && c < e.cols ? c : -1;
+}
+
+// Puts every literal of the picture back into the cursor's row.
+void restore_literals() {
+    entry& e = entries[rs.cur];
+    for (int64_t c = 0; c < e.cols; c++)
+        if (literal_at(e, c)) e.text[rs.cr * e.cols + c] = e.mask[c];
+}
+
 // ---- fixed decimal entry: the cursor ----
 
 bool fixed_entry(const entry& e) { return e.kind == K_NUMBER && (e.behaviour & B_FIXED_ENTRY); }
@@ -436,6 +489,10 @@ void enter(int64_t to, int64_t row, int64_t col, int wrap) {
     rs.cr = row < 0 ? 0 : row >= n.rows ? n.rows - 1 : row;
     rs.cc = col < 0 ? 0 : col >= n.cols ? n.cols - 1 : col;
     if (fixed_entry(n)) place_entry_cursor();
+    if (literal_at(n, rs.cc)) {
+        int64_t c = past_literals(rs.cc, 1);
+        rs.cc = c >= 0 ? c : rs.cc;
+    }
     if (other) {
         rs.fresh = true;
         if (rs.beep_enabled && (n.behaviour & B_ENTER)) end_read(16);
@@ -508,6 +565,7 @@ void arrow(int dr, int dc, bool typed) {
         end_read(leave_bits(e, true, false) | 4);
     }
     int64_t r = rs.cr + dr, c = rs.cc + dc;
+    if (dc && e.kind == K_DATE && e.fixed_picture && c >= 0 && c < e.cols) c = past_literals(c, dc);
     if (r >= 0 && r < e.rows && c >= 0 && c < e.cols) {
         if (dr && (e.behaviour & B_ROWS)) {
             // a row field's rows are records: moving to another counts as leaving
@@ -517,6 +575,7 @@ void arrow(int dr, int dc, bool typed) {
         }
         if (dr) end_number_entry();
         rs.cr = r, rs.cc = c;
+        rs.fresh = false;
         if (fixed_entry(e)) place_entry_cursor();
         return;
     }
@@ -676,9 +735,11 @@ void type_char(char32_t ch) {
     } else if ((e.behaviour & B_BLANK_FIRST) && rs.fresh) {
         blank_rest((e.behaviour & B_ROWS) != 0);
     }
+    if (e.kind == K_DATE && e.fixed_picture) restore_literals();
     row_text()[rs.cc] = ch;
     touch_row();
-    if (rs.cc + 1 < e.cols) rs.cc++;
+    int64_t next = rs.cc + 1 < e.cols ? (e.fixed_picture ? past_literals(rs.cc + 1, 1) : rs.cc + 1) : -1;
+    if (next >= 0) rs.cc = next;
     else if (e.behaviour & B_TAB_WHEN_FULL) rs.pending = K.TB;
 }
 
@@ -779,6 +840,10 @@ void exit_by_key() {
 void dispatch(int32_t k) {
     entry& e = entries[rs.cur];
     if (k > 0) return type_char(char32_t(k));
+    // keys that move inside the field end its freshness
+    if (k == K.HO || k == K.NS || k == K.NB || k == K.ST || k == K.EN || k == K.UL || k == K.DL || k == K.RL ||
+        k == K.LL || k == K.US || k == K.DS || k == K.RS || k == K.LS)
+        rs.fresh = false;
     if (k == K.TB || k == K.HT) return tab(1);
     if (k == K.BT || k == K.TH) return tab(-1);
     if (k == K.UC) return arrow(-1, 0, true);
