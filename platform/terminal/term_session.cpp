@@ -53,6 +53,7 @@ uint64_t last_paint_ms = 0;
 int questions_seen = 0;
 session_row row_buffer;
 bool caret_hidden = false;  // the character screen asked for no cursor
+bool form_is_open = false;  // ⎕SR's form has the terminal: the pane waits
 
 // Output followed by a long computation must still be painted: a one-shot
 // timer signals the interpreter thread, whose handler paints unless the
@@ -101,6 +102,7 @@ uint8_t terminal_colour_of_index(uint8_t index) {
 }
 
 void paint_now() {
+    if (form_is_open) return;
     if (questions_seen != term_questions_asked) {
         questions_seen = term_questions_asked;
         term_screen_invalidate(&screen);
@@ -352,7 +354,6 @@ uint32_t swap_flag(uint32_t value) {
 
 // The form window of the screen manager: while ⎕SR reads, the terminal's
 // alternate screen shows the form's cells; the pane comes back after.
-bool form_is_open = false;
 
 void form_open() {
     if (!form_is_open) pane_write("\x1b[?1049h", 8, nullptr);
