@@ -44,12 +44,20 @@ void put_char(out_buffer* b, char32_t c) {
 }
 
 void set_pen(term_screen* s, out_buffer* b, const term_cell& c) {
-    if (s->pen_known && s->pen.fg == c.fg && s->pen.bg == c.bg && s->pen.attr == c.attr) return;
-    char sgr[48];
+    if (s->pen_known && s->pen.fg == c.fg && s->pen.bg == c.bg && s->pen.attr == c.attr && s->pen.fg_rgb == c.fg_rgb &&
+        s->pen.bg_rgb == c.bg_rgb)
+        return;
+    char sgr[80];
     int k = snprintf(sgr, sizeof sgr, "\x1b[0");
     if (c.attr & TERM_REVERSE) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";7");
-    if (c.fg != TERM_DEFAULT_COLOUR) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";%d", c.fg < 8 ? 30 + c.fg : 90 + (c.fg & 7));
-    if (c.bg != TERM_DEFAULT_COLOUR) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";%d", c.bg < 8 ? 40 + c.bg : 100 + (c.bg & 7));
+    if (c.attr & TERM_RGB_FG)
+        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";38;2;%u;%u;%u", c.fg_rgb >> 16, (c.fg_rgb >> 8) & 0xFF, c.fg_rgb & 0xFF);
+    else if (c.fg != TERM_DEFAULT_COLOUR)
+        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";%d", c.fg < 8 ? 30 + c.fg : 90 + (c.fg & 7));
+    if (c.attr & TERM_RGB_BG)
+        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";48;2;%u;%u;%u", c.bg_rgb >> 16, (c.bg_rgb >> 8) & 0xFF, c.bg_rgb & 0xFF);
+    else if (c.bg != TERM_DEFAULT_COLOUR)
+        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";%d", c.bg < 8 ? 40 + c.bg : 100 + (c.bg & 7));
     snprintf(sgr + k, sizeof sgr - size_t(k), "m");
     put_str(b, sgr);
     s->pen = c;
@@ -87,7 +95,7 @@ bool alloc_cells(term_screen* s, int rows, int cols) {
 }  // namespace
 
 bool term_screen_init(term_screen* s, int rows, int cols) {
-    memset(s, 0, sizeof *s);
+    *s = term_screen{};
     s->shown_shape = s->shown_visible = -1;
     s->caret_shape = CARET_BAR;
     s->caret_visible = true;

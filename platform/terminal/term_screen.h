@@ -7,12 +7,16 @@
 
 constexpr uint8_t TERM_DEFAULT_COLOUR = 255;  // the terminal's own colour
 constexpr uint8_t TERM_REVERSE = 1;
+constexpr uint8_t TERM_RGB_FG = 2, TERM_RGB_BG = 4;  // the colour is fg_rgb / bg_rgb (0xRRGGBB)
 
 struct term_cell {
     char32_t ch;
     uint8_t fg, bg;  // ANSI colours 0 to 15, or TERM_DEFAULT_COLOUR
-    uint8_t attr;    // TERM_REVERSE
-    bool operator==(const term_cell& o) const { return ch == o.ch && fg == o.fg && bg == o.bg && attr == o.attr; }
+    uint8_t attr;    // TERM_REVERSE, TERM_RGB_FG, TERM_RGB_BG
+    uint32_t fg_rgb = 0, bg_rgb = 0;
+    bool operator==(const term_cell& o) const {
+        return ch == o.ch && fg == o.fg && bg == o.bg && attr == o.attr && fg_rgb == o.fg_rgb && bg_rgb == o.bg_rgb;
+    }
 };
 
 // DECSCUSR shapes: a steady block for overtype, a steady bar for insert.

@@ -24,6 +24,7 @@
 #include "root.h"
 #include "startup.h"
 #include "screenstate.h"
+#include "sm_screen.h"
 #include "syntaxcolour.h"
 #include "sysvars.h"
 #include "util.h"
@@ -76,6 +77,7 @@ uint64_t last_paint_ms = 0;
 int questions_seen = 0;
 session_row row_buffer;
 bool caret_hidden = false;  // the character screen asked for no cursor
+bool form_is_open = false;  // ⎕SR's form has the terminal: the pane waits
 
 // Output followed by a long computation must still be painted: a one-shot
 // timer signals the interpreter thread, whose handler paints unless the
@@ -133,6 +135,7 @@ void paint_completion_list(long caret_row, long caret_col) {
 }
 
 void paint_now() {
+    if (form_is_open) return;
     if (questions_seen != term_questions_asked) {
         questions_seen = term_questions_asked;
         term_screen_invalidate(&screen);
@@ -210,7 +213,9 @@ void install_paint_timer() {
 
 // The interpreter ends its lines with a line feed, as on any character
 // stream: in the log that starts a new line at column 0.
+void form_close();
 void output_callback_session(uint32_t ch) {
+    form_close();  // output belongs to the session's pane
     sig_atomic_t outer = in_session_code;
     in_session_code = 1;
     session_output_char(ch == 10 ? 13 : ch);
@@ -241,7 +246,7 @@ void set_print_width(int width) {
 
 // Waits for keys, a resize or an interrupt without using the processor; the
 // wake signal is held back between the look at the flags and the wait.
-term_read_result wait_keys() {
+term_read_result wait_keys(int64_t timeout_ms = -1) {
     sigset_t hold, before;
     sigemptyset(&hold);
     sigaddset(&hold, SIGUSR2);
@@ -250,12 +255,17 @@ term_read_result wait_keys() {
     term_read_result r = TERM_READ_SIGNAL;
     if (!weak_interrupt_waiting() && !key_decoder_waiting(&decoder)) {
         struct pollfd p[2] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}};
-        // the input time-out ends the wait when its step is due
+        // the input time-out ends the wait when its step is due; a form's
+        // read may bring a limit of its own
         struct timespec limit, *lp = nullptr;
+        long wait_ms = timeout_ms;
         if (uint64_t due = session_input_timer_due()) {
             uint64_t now = now_ms(), ms = due > now ? due - now : 0;
-            limit.tv_sec = time_t(ms / 1000);
-            limit.tv_nsec = long(ms % 1000) * 1000000;
+            if (wait_ms < 0 || long(ms) < wait_ms) wait_ms = long(ms);
+        }
+        if (wait_ms >= 0) {
+            limit.tv_sec = time_t(wait_ms / 1000);
+            limit.tv_nsec = long(wait_ms % 1000) * 1000000;
             lp = &limit;
         }
         int k = ppoll(p, p[1].fd >= 0 ? 2 : 1, lp, &before);
@@ -374,6 +384,7 @@ long line_input_session(int kind) {
 }
 
 long line_input_wait(int kind) {
+    form_close();
     note_prompt(kind);
     if (session_take_input_line()) return result_line();
     session_end_line_edit();
@@ -473,6 +484,96 @@ uint32_t swap_flag(uint32_t value) {
     return old;
 }
 
+
+// The form window of the screen manager: while ⎕SR reads, the terminal's
+// alternate screen shows the form's cells; the pane comes back after.
+
+void form_open() {
+    if (!form_is_open) pane_write("\x1b[?1049h", 8, nullptr);
+    form_is_open = true;
+    term_screen_invalidate(&screen);
+}
+
+void form_close() {
+    if (!form_is_open) return;
+    form_is_open = false;
+    pane_write("\x1b[?1049l", 8, nullptr);
+    term_screen_invalidate(&screen);
+    session.redraw = 1;
+}
+
+// Colour numbers are the RGB values of the output table's colours; 0 keeps
+// the terminal's own colours. Attribute flags show as reverse video, the one
+// emphasis every terminal has.
+void form_colours(const sm_cell& k, term_cell* cell) {
+    uint32_t rgb;
+    if (k.fg && sm_colour_rgb(k.fg, false, &rgb)) cell->attr |= TERM_RGB_FG, cell->fg_rgb = rgb;
+    if (k.bg && sm_colour_rgb(k.bg, true, &rgb)) cell->attr |= TERM_RGB_BG, cell->bg_rgb = rgb;
+}
+
+void form_show(const sm_screen_buffer* s, int row, int col, int mode) {
+    if (!form_is_open) form_open();
+    for (int r = 0; r < screen.rows; r++)
+        for (int c = 0; c < screen.cols; c++) {
+            term_cell cell = {U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0};
+            if (r < s->rows && c < s->cols) {
+                const sm_cell& k = s->cells[r * s->cols + c];
+                cell.ch = k.ch ? k.ch : U' ';
+                cell.attr = k.flags ? TERM_REVERSE : 0;
+                form_colours(k, &cell);
+            }
+            term_screen_put(&screen, r, c, cell);
+        }
+    bool visible = mode != 0 && row >= 0 && row < screen.rows && col >= 0 && col < screen.cols;
+    term_screen_caret(&screen, row, col, mode == 2 ? CARET_BAR : CARET_BLOCK, visible);
+    term_screen_flush(&screen, pane_write, nullptr);
+}
+
+int32_t form_next_code(int64_t wait_ms, int* why, int* rows, int* cols) {
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    int64_t start = int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    int32_t code = 0;
+    *why = -1;
+    while (*why < 0) {
+        while (session_next_input_code(&code)) {
+            if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
+            if (code != INPUT_NO_CODE) {
+                *why = 0;
+                break;
+            }
+        }
+        if (*why >= 0) break;
+        int64_t left = -1;
+        if (wait_ms >= 0) {
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            left = wait_ms - (int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000 - start);
+            if (left <= 0) {
+                *why = 1;
+                break;
+            }
+        }
+        term_read_result r = wait_keys(left);
+        if (term_take_resize()) {
+            apply_resize();
+            term_screen_invalidate(&screen);
+            *rows = screen.rows;
+            *cols = screen.cols;
+            *why = 3;
+        } else if (r == TERM_READ_END) {
+            form_close();
+            term_session_end();
+            leave_interpreter(0);
+        } else if (weak_interrupt_waiting()) {
+            *why = 2;
+        }
+    }
+    in_session_code = outer;
+    return code;
+}
+
 }  // namespace
 
 bool term_session_start() {
@@ -527,6 +628,7 @@ bool term_session_start() {
     tracer_install();
     editor_beep_hook = beep;
     editor_wait_hook = wait_editor_windows;
+    sm_window = {form_open, form_show, form_next_code, form_close, beep};
     install_paint_timer();
     // pastes arrive bracketed, so that their line ends do not run lines
     pane_write("\x1b[?2004h", 8, nullptr);
@@ -545,6 +647,7 @@ void term_session_end() {
     if (!active || ended) return;
     ended = true;
     in_session_code = 1;
+    form_close();
     if (paint_timer_ok) timer_delete(paint_timer);
     paint_timer_ok = false;
     if (!system_error_in_progress()) session_log_save_at_exit();

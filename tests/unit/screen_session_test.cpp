@@ -1,6 +1,6 @@
 // The screen manager in the terminal session, driven through a
-// pseudo-terminal: ⎕SD gives the form screen's size there, and ⎕SR no longer
-// refuses the terminal.
+// pseudo-terminal: ⎕SD gives the form screen's size there, and ⎕SR checks
+// its arguments before it reads (the read itself: sm_read_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,8 +56,6 @@ TEST(ScreenSession, QuadSrChecksItsArguments) {
         {"('ER' (1 1 1 'ER' 0 (1 1)))⎕SR 1", "5"},  // changed flags of the wrong length
         {"('ER' (1 1 1 'ER' 0 2))⎕SR 1", "11"},     // changed flags not 0 or 1
         {"⎕SR 2", "16"},                          // every listed field is skipped
-        {"⎕SR 1 2", "16"},                        // the read itself
-        {"⎕SR ⊂3 1", "16"},
     };
     pty_session s(40, 100);
     ASSERT_TRUE(s.wait_ready());

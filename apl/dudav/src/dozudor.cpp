@@ -32,6 +32,7 @@
 #include "bound.h"
 #include "wsextras.h"
 #include "startup.h"
+#include "trtable.h"
 #include "cfile.h"
 #include "syntaxcolour.h"
 #include "completion.h"
@@ -419,6 +420,7 @@ void interpreter_startup() {
     if (std_streams_hook) std_streams_hook();
     console_io_enabled = (host_flags & HOST_CONSOLE_IO) ? 1 : 0;
     console_setup();
+    load_stream_tables();
     elapsed_ms_since_start();
 
     if (!user_number_read) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 stream_writer stream_write_hook = nullptr;
+output_table* stream_file_tables[STREAM_RECORDS + 1];
 
 namespace {
 
@@ -176,7 +177,7 @@ bool stream_attach(int n, short_write_fn on_short_write) {
             *r = {};
             r->device = dev;
             r->inode = inode;
-            output_table* t = builtin_output_table(isatty(n) ? 0 : 1);
+            output_table* t = stream_file_tables[n] ? stream_file_tables[n] : builtin_output_table(isatty(n) ? 0 : 1);
             t->refcount++;
             r->table = t;
             records[n] = r;

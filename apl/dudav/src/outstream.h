@@ -50,6 +50,9 @@ struct stream_record {
 // every other stream.
 output_table* builtin_output_table(int which);
 
+// Tables read from files for streams, by stream number (null: built in).
+extern output_table* stream_file_tables[STREAM_RECORDS + 1];
+
 // Makes stream n (0-32) the output target, with its record (made on first
 // use, shared with a stream on the same file). False, nothing changed, when
 // the descriptor cannot be examined.

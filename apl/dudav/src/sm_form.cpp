@@ -15,6 +15,7 @@
 #include "root.h"
 #include "screenstate.h"
 #include "sm_format.h"
+#include "sm_screen.h"
 #include "sysvars.h"
 
 static const char SRC[] = "smform";
@@ -468,6 +469,11 @@ void sm_assign() {
     temps_node m;
     temps_push(&m, add_ref(as_pocket(Rarg.pocket)));
     validate(&m, true, nullptr, nullptr, 0);
+    // the form is painted now, also without a terminal, and shown by the next read
+    if (term_state.screen_rows <= SM_MAX_SCREEN_ROWS) {
+        sm_screen_resize(term_state.screen_rows, term_state.screen_cols);
+        sm_paint_form(as_pocket(m.pocket));
+    }
     temps_pop(&m);
     release_slot(&new_value_register);
     new_value_register = m.pocket;
@@ -500,4 +506,44 @@ int64_t sm_validate_form_value(word* slot, int screen_check, int64_t* need_rows,
     temps_pop(&m);
     *slot = m.pocket;
     return changed;
+}
+
+// Reads a row of a kept form again; the form passed validation, so its
+// cells are what the checks above let through.
+void sm_field_info_of(pocket* form, uint64_t row, sm_field_info* f) {
+    uint64_t cols = pocket_shape(form)[1];
+    word* c = static_cast<word*>(pocket_data(form)) + row * cols;
+    auto num = [&](uint64_t k, int64_t dflt) -> int64_t {
+        if (k >= cols || !is_pocket_word(c[k])) return dflt;
+        int64_t v;
+        pocket* p = as_pocket(c[k]);
+        return is_numeric_array(p) && pocket_element_count(p) && whole_at(p, 0, &v) ? v : dflt;
+    };
+    pocket* p = as_pocket(c[0]);
+    f->contents = p;
+    f->top = num(1, 1) - 1;
+    f->left = num(2, 1) - 1;
+    f->depth = num(3, 0);
+    f->width = num(4, 0);
+    f->type = num(5, 0);
+    f->behaviour = num(6, 0);
+    f->active = cols > 8 ? num(8, -1) : -1;
+    f->vscroll = num(9, 1) - 1;
+    f->hscroll = num(10, 1) - 1;
+    bool nested = is_nested_array(p);
+    f->subform = (nested && f->type < 5) || (is_numeric_array(p) && pocket_rank(p) == 2 && cols_of(p) >= 3);
+    if (f->subform) return;  // its extents come from its own fields
+    if (is_char_array(p) && f->type < 5) {
+        if (!f->depth) f->depth = int64_t(rows_of(p));
+        if (!f->width) f->width = int64_t(cols_of(p));
+        return;
+    }
+    if (f->type >= 90) {
+        if (!f->depth) f->depth = int64_t(pocket_element_count(p));
+        if (!f->width) f->width = date_width(p, f->type);
+        return;
+    }
+    if (f->type == 0) f->type = 5;
+    if (!f->depth) f->depth = int64_t(pocket_element_count(p));
+    if (!f->width) f->width = numeric_width(p, f->type);
 }

@@ -1,6 +1,6 @@
 // ⎕SR's arguments: the field list of the right argument, the exit keys and
 // the context of the left, every field identifier resolved against ⎕SM and
-// its sub-forms. The read itself waits for the form window.
+// its sub-forms; then the read itself.
 #include <cstring>
 #include "arrutil.h"
 #include "display.h"
@@ -11,6 +11,7 @@
 #include "match.h"
 #include "root.h"
 #include "screenstate.h"
+#include "sm_read.h"
 #include "sysvars.h"
 
 static const char SRC[] = "smread";
@@ -121,8 +122,7 @@ void check_context(pocket* ctx, uint64_t fields) {
 
 }  // namespace
 
-// ⎕SR: the arguments are checked as the read would take them; the read of
-// keys in the form window is not there yet.
+// ⎕SR: the arguments are checked before the read takes the keyboard.
 void quad_sr() {
     if (screen_init() != 1) signal_error(ERR_FULL_SCREEN, 0, 0, SRC, 127);
     word* slot = sysvar_slot_quiet(SV_SM);
@@ -179,5 +179,5 @@ void quad_sr() {
     }
     if (objects) signal_error(ERR_NONCE, 0, 0, SRC, 180);  // GUI objects wait for the object model
     if (!any_enterable) signal_error(ERR_NONCE, 0, 0, SRC, 181);
-    signal_error(ERR_NONCE, 0, 0, SRC, 182);  // reading keys in the form window
+    sr_read_fields();
 }
