@@ -264,8 +264,18 @@ uint64_t read_slot(word* slot, uint64_t depth, uint64_t mask, word) {
 
 uint64_t stream_flags() { return ctx.flags; }
 void stream_note_space_flags(uint64_t f) { ctx.ns_flags |= uint32_t(f ? f : 0x4000000); }
-void stream_write_item(word* slot) { traverse_apply(write_slot, nullptr, slot, SF_DESCEND, 0); }
+// Items inside items recurse on the machine stack (arrays do not): a value
+// nested deeper than this is refused rather than let overflow it (tuned).
+constexpr int ITEM_NESTING_MAX = 1024;
+
+void stream_write_item(word* slot) {
+    if (stream_item_nesting >= ITEM_NESTING_MAX) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    stream_item_nesting++;
+    traverse_apply(write_slot, nullptr, slot, SF_DESCEND, 0);
+    stream_item_nesting--;
+}
 void stream_read_item(word* slot) {
+    if (stream_item_nesting >= ITEM_NESTING_MAX) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     stream_item_nesting++;
     traverse_apply(read_slot, nullptr, slot, ctx.flags, 0);
     stream_item_nesting--;

@@ -20,5 +20,6 @@ void stream_note_space_flags(uint64_t flags);
 // list items, namespace members).
 void stream_write_item(word* slot);
 void stream_read_item(word* slot);
-// Items being read through stream_read_item: a stream header is refused there.
+// Items being written or read through those two: a stream header is refused
+// inside one, and the depth is bounded.
 extern int stream_item_nesting;
