@@ -394,8 +394,9 @@ bool function_value(word v) {
 }
 bool operand_value(word v) {
     if (v == 0 || function_value(v)) return true;
+    if (v < SMALL_CODE_LIMIT) return false;
     unsigned k = pocket_kind_of(as_pocket(v));
-    return v >= SMALL_CODE_LIMIT && (k == KIND_SIMPLE_ARRAY || k == KIND_NESTED_ARRAY);
+    return k == KIND_SIMPLE_ARRAY || k == KIND_NESTED_ARRAY;
 }
 
 void read_token_pocket(word* slot, uint64_t n, word flags) {
