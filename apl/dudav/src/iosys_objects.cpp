@@ -9,6 +9,7 @@
 #include "error.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "nameclass.h"
 #include "names.h"
 #include "op.h"
 #include "root.h"
@@ -282,8 +283,13 @@ void read_name_text(word* slot, uint64_t words) {
     while (n < words * 4 && t[n]) n++;
     // the text ends in the last word, and no unit after its end is set
     if (n == 0 || n == words * 4 || (words * 4 - n) > 4) stream_invalid();
-    for (uint64_t k = 0; k < n; k++)
-        if (t[k] == u' ' || t[k] < 0x20 || (t[k] >= 0xD800 && t[k] < 0xE000)) stream_invalid();
+    // a name is made of name characters: no blank, dot, digit first or
+    // punctuation, which would make a symbol no expression can reach
+    const uint8_t* bits = ascii_name_bits();
+    for (uint64_t k = 0; k < n; k++) {
+        char16_t c = t[k];
+        if (c < 0x80 ? !(bits[c] & (k == 0 ? 1 : 2)) : (c >= 0xD800 && c < 0xE000)) stream_invalid();
+    }
     pocket_shrink_to(v, n);
 }
 
