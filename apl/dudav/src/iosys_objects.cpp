@@ -1,7 +1,8 @@
-// The array stream beyond arrays: names, lists, defined functions, dfns,
-// derived functions, code bodies and namespaces, written as pocket images
-// whose references follow as images of their own and read back bound in the
-// namespace being read.
+// The array stream beyond arrays: defined functions, dfns, derived functions,
+// namespaces and their names, written as pocket images whose references
+// follow as images of their own. Definitions travel as their lines and are
+// fixed again by the reader, so that no code is ever taken from the bytes;
+// names bind in the namespace being read.
 #include <cstring>
 #include <initializer_list>
 #include "iosys_objects.h"
