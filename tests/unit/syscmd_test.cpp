@@ -49,4 +49,42 @@ TEST(SyscmdHelpers, LabelAndNumberBeginALine) {
     EXPECT_EQ(out.substr(1), std::u32string(49, U'L'));
 }
 
+// The member listings ask the object model of the current namespace and
+// show its answer sorted, from the start character on.
+pocket* members(int which, pocket*) {
+    if (which == 0) return nullptr;  // events: no object to ask
+    if (which == 1) return test_support::nest({});
+    return test_support::nest({test_support::chars(U"Visible"), test_support::chars(U"Caption"),
+                               test_support::chars(U"BCol"), test_support::chars(U"Attach")});
+}
+
+TEST(SyscmdMembers, ListingsAreSortedAndStartAtTheCharacter) {
+    test_support::fresh_workspace();
+    output_callback = capture;
+    object_member_names_hook = members;
+    struct listing_case {
+        void (*command)(char32_t*);
+        std::u32string argument;
+        std::u32string shown;
+    };
+    const listing_case cases[] = {
+        {props_command, U"", U"Attach  BCol    Caption Visible "},
+        {props_command, U" C", U"Caption Visible "},
+        {props_command, U"Z", U""},
+        {events_command, U"", U""},
+        {methods_command, U"", U""},
+    };
+    for (const auto& c : cases) {
+        out.clear();
+        syscmd_line_open = 0;
+        std::u32string arg = c.argument + SYSCMD_SENTINEL;
+        c.command(arg.data());
+        EXPECT_EQ(out, c.shown) << std::string(c.argument.begin(), c.argument.end());
+        // an empty listing leaves no line open
+        EXPECT_EQ(syscmd_line_open, c.shown.empty() ? 0 : 1);
+    }
+    object_member_names_hook = nullptr;
+    output_callback = nullptr;
+}
+
 }  // namespace

@@ -56,6 +56,7 @@ constexpr uint64_t DF_STOPS = 0x100;
 constexpr uint64_t DF_SKIP_CHECKS = 0x200;
 constexpr uint64_t DF_TRACE_REFRESH = 0x400;      // the tracer repaints the frame's window
 constexpr uint64_t DF_INTERNAL = 0x2000;          // a primitive's compiled text: the tracer passes it over
+constexpr uint64_t DF_UNNAMED = 0x4000;           // fixed from text under a stand-in name: it has none
 constexpr unsigned DF_STOP_SETTING_SHIFT = 11;    // two bits: stop on suspension
 constexpr uint64_t DF_STOP_SETTING = 3ull << DF_STOP_SETTING_SHIFT;
 // DW_TRACER holds the key of the tracer window showing the frame in its low

@@ -201,6 +201,8 @@ void vr_build();
 // control-structure depth, carried from line to line) the line is indented
 // as listings show it; without, it has only the blanks kept with it.
 pocket* body_line_text(pocket* record, unsigned i, int* level = nullptr);
+// The lines of a dfn, "name←" before the first when it is named (counted).
+pocket* dfn_source_lines(pocket* d);
 // The same text appended to t, outside the heap (allocates nothing).
 struct render_text;
 void body_line_render(render_text* t, pocket* record, unsigned i, int* level);

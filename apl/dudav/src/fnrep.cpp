@@ -68,6 +68,7 @@ pocket* body_line_text(pocket* record, unsigned i, int* level) {
 // The name a dfn was assigned to where it was written (name←{ ...), or the
 // name it was fixed under; nullptr when it has none.
 pocket* dfn_written_name(pocket* d) {
+    if (pword(d, DW_FLAGS) & DF_UNNAMED) return nullptr;
     word fixed = pword(d, DW_NAME_NODE);
     if (is_pocket_word(fixed)) return as_pocket(fixed);
     word nl = pword(d, DW_NAMES);
@@ -178,24 +179,11 @@ void dfn_text_form(word* slot) {
 const int text_form_installed = (function_text_form_hook = dfn_text_form, 1);
 const int listing_installed = (function_listing_hook = write_function_listing, 1);
 
-// The line vector of the dfn in Rarg into Rslt. The rendered text stays in
-// line_buffer (outside the heap) while the lines are allocated.
+// The line vector of the dfn in Rarg into Rslt.
 void nr_dfn_lines() {
-    dfn_render(as_pocket(Rarg.pocket), true);
-    unsigned n = 1;
-    for (size_t i = 0; i < line_buffer.len; i++) n += line_buffer.c[i] == U'\r';
-    pocket* v = pocket_alloc(ET_NESTED, 1, n);
-    memset(pocket_data(v), 0, n * sizeof(word));
+    pocket* v = dfn_source_lines(as_pocket(Rarg.pocket));
     release_register(Rslt);
     Rslt.pocket = as_word(v);
-    size_t from = 0;
-    for (unsigned i = 0; i < n; i++) {
-        size_t to = from;
-        while (to < line_buffer.len && line_buffer.c[to] != U'\r') to++;
-        pocket* line = chars_from_buffer(from, to);
-        static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[i] = as_word(line);
-        from = to + 1;
-    }
 }
 
 // The line vector of the definition in Rarg (nothing: no lines) into Rslt.
@@ -328,4 +316,27 @@ void quad_cr() {
 void quad_vr() {
     rarg_function_or_null(false);
     vr_build();
+}
+
+// The lines of dfn d, named when it is, as a vector of character vectors
+// (counted). The rendered text stays in line_buffer (outside the heap) while
+// the lines are allocated; d is not read after the first allocation.
+pocket* dfn_source_lines(pocket* d) {
+    dfn_render(d, true);
+    unsigned n = 1;
+    for (size_t i = 0; i < line_buffer.len; i++) n += line_buffer.c[i] == U'\r';
+    temps_node hv;
+    pocket* v = pocket_alloc(ET_NESTED, 1, n);
+    memset(pocket_data(v), 0, n * sizeof(word));
+    temps_push(&hv, v);
+    size_t from = 0;
+    for (unsigned i = 0; i < n; i++) {
+        size_t to = from;
+        while (to < line_buffer.len && line_buffer.c[to] != U'\r') to++;
+        pocket* line = chars_from_buffer(from, to);
+        static_cast<word*>(pocket_data(as_pocket(hv.pocket)))[i] = as_word(line);
+        from = to + 1;
+    }
+    temps_pop(&hv);
+    return as_pocket(hv.pocket);
 }

@@ -11,6 +11,7 @@
 #include "quadavu.h"
 #include "root.h"
 #include "traverse.h"
+#include "iosys_objects.h"
 
 namespace {
 constexpr const char* SRC = "iosys";
@@ -40,14 +41,16 @@ stream_context ctx{};
     system_error(350);  // an error routine that returns is a fault of its caller
 }
 
-void put(const void* bytes, uint64_t n) {
+}  // namespace
+
+void stream_put(const void* bytes, uint64_t n) {
     if (n == 0) return;
     int64_t r = ctx.write(ctx.user, bytes, n);
     if (r < 0) report(M_WRITE_ERR);
     if (uint64_t(r) != n) report(M_WRITE_SHORT);
 }
 
-void get(void* buffer, uint64_t n) {
+void stream_get(void* buffer, uint64_t n) {
     if (n == 0) return;
     int64_t r = ctx.read(ctx.user, buffer, n);
     if (r < 0) report(M_READ_ERR);
@@ -55,17 +58,23 @@ void get(void* buffer, uint64_t n) {
 }
 
 // Bytes the read routine still holds, when it can tell.
-uint64_t bytes_available() {
+uint64_t stream_bytes_available() {
     if (ctx.read != stream_memory_read) return UINT64_MAX;
     auto* c = reinterpret_cast<stream_memory_cursor*>(ctx.user);
     return c->end - c->position;
 }
 
-[[noreturn]] void invalid() {
+[[noreturn]] void stream_invalid() {
     object_tree_drop();
     errno = 22;
     report(M_INVALID);
 }
+
+namespace {
+void put(const void* bytes, uint64_t n) { stream_put(bytes, n); }
+void get(void* buffer, uint64_t n) { stream_get(buffer, n); }
+uint64_t bytes_available() { return stream_bytes_available(); }
+[[noreturn]] void invalid() { stream_invalid(); }
 
 // Element types a stream may carry in a simple array.
 bool writable_simple_type(unsigned t) {
@@ -107,9 +116,7 @@ uint64_t write_slot(word* slot, uint64_t, uint64_t mask, word) {
         put(p->w, rank * 8);
         return mask;  // the walk writes the items
     }
-    // Namespaces, functions and the other records travel once their writer
-    // exists; until then the value is refused rather than written wrongly.
-    signal_error(ERR_DOMAIN, M_CANNOT, 0, SRC, __LINE__);
+    return stream_write_object(slot, mask);
 }
 
 int64_t count_bytes(word, const void*, uint64_t n) {
@@ -206,7 +213,7 @@ uint64_t read_slot(word* slot, uint64_t depth, uint64_t mask, word) {
         get(&flags, 8);
         unsigned kind = unsigned(flags & 0xF);
         if (kind == KIND_ROOT_AREA) {
-            if (depth > 0) invalid();
+            if (depth > 0 || stream_item_nesting > 0) invalid();
             if (read_header(uint64_t(n), flags)) {
                 ctx.result = 1;
                 return 0;
@@ -215,9 +222,7 @@ uint64_t read_slot(word* slot, uint64_t depth, uint64_t mask, word) {
         }
         if (kind != KIND_SIMPLE_ARRAY && kind != KIND_NESTED_ARRAY) {
             if (ctx.flags & SF_ARRAYS_ONLY) invalid();
-            if (kind == KIND_ASSIGN_REF || kind == KIND_SMALL_REF || kind >= KIND_PLACEHOLDER) invalid();
-            // Records, names and functions arrive once their reader exists.
-            signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+            return stream_read_object(slot, uint64_t(n), flags, mask);
         }
         unsigned rank = unsigned((flags >> 4) & 0xF), type = unsigned((flags >> 8) & 0xF);
         if (kind == KIND_SIMPLE_ARRAY) {
@@ -256,6 +261,28 @@ uint64_t read_slot(word* slot, uint64_t depth, uint64_t mask, word) {
     }
 }
 
+}  // namespace
+
+uint64_t stream_flags() { return ctx.flags; }
+void stream_note_space_flags(uint64_t f) { ctx.ns_flags |= uint32_t(f ? f : 0x4000000); }
+// Items inside items recurse on the machine stack (arrays do not): a value
+// nested deeper than this is refused rather than let overflow it (tuned).
+constexpr int ITEM_NESTING_MAX = 1024;
+
+void stream_write_item(word* slot) {
+    if (stream_item_nesting >= ITEM_NESTING_MAX) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    stream_item_nesting++;
+    traverse_apply(write_slot, nullptr, slot, SF_DESCEND, 0);
+    stream_item_nesting--;
+}
+void stream_read_item(word* slot) {
+    if (stream_item_nesting >= ITEM_NESTING_MAX) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    stream_item_nesting++;
+    traverse_apply(read_slot, nullptr, slot, ctx.flags, 0);
+    stream_item_nesting--;
+}
+
+namespace {
 struct context_guard {
     stream_context saved;
 };
@@ -276,6 +303,8 @@ void decode_format_flags(architecture_differences* out, uint8_t arch) {
 
 int array_stream_write(word* slot, word user, stream_write_fn write, stream_error_fn error) {
     stream_context saved = ctx;
+    int saved_nesting = stream_item_nesting;
+    stream_item_nesting = 0;
     ctx = {};
     ctx.user = user;
     ctx.write = write;
@@ -284,11 +313,14 @@ int array_stream_write(word* slot, word user, stream_write_fn write, stream_erro
     traverse_apply(write_slot, nullptr, slot, SF_DESCEND, 0);
     object_tree_drop();
     ctx = saved;
+    stream_item_nesting = saved_nesting;
     return 0;
 }
 
 void array_stream_measure(array_stream_size* out, word* slot) {
     stream_context saved = ctx;
+    int saved_nesting = stream_item_nesting;
+    stream_item_nesting = 0;
     ctx = {};
     ctx.write = count_bytes;
     ctx.error = measure_error;
@@ -300,6 +332,7 @@ void array_stream_measure(array_stream_size* out, word* slot) {
     out->ns_flags = ctx.ns_flags;
     out->narrow = 0;
     ctx = saved;
+    stream_item_nesting = saved_nesting;
 }
 
 int array_stream_read(word* slot, word user, stream_read_fn read, stream_error_fn error,
@@ -314,6 +347,8 @@ int array_stream_read(word* slot, word user, stream_read_fn read, stream_error_f
         read = foreign_stream_read;
     }
     stream_context saved = ctx;
+    int saved_nesting = stream_item_nesting;
+    stream_item_nesting = 0;
     ctx = {};
     ctx.user = user;
     ctx.read = read;
@@ -324,6 +359,7 @@ int array_stream_read(word* slot, word user, stream_read_fn read, stream_error_f
     object_tree_drop();
     int r = ctx.result;
     ctx = saved;
+    stream_item_nesting = saved_nesting;
     return r;
 }
 

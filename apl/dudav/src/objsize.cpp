@@ -44,9 +44,10 @@ int64_t object_tree_intern(pocket* p) {
             if (items[i] == as_word(p)) return int64_t(i);
     }
     // p is held by the walk's frame or slot, so it survives the allocation;
-    // its address is kept where the compactor rewrites it.
+    // its address is kept where the compactor rewrites it, with a count of
+    // its own so that the heap's checks see the hold as a reference.
     temps_node hold;
-    temps_push(&hold, p);
+    temps_push(&hold, add_ref(p));
     if (!is_pocket_word(cell)) {
         pocket* v = pocket_alloc(ET_NESTED, 1, 1);
         v->w[0] = 1;
@@ -57,6 +58,7 @@ int64_t object_tree_intern(pocket* p) {
         *w = as_word(add_ref(as_pocket(hold.pocket)));
     }
     temps_pop(&hold);
+    as_pocket(hold.pocket)->ref_count--;  // the tree's count stays
     return -1;
 }
 

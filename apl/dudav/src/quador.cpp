@@ -62,9 +62,14 @@ void quad_or() {
         // the root namespace has no name node to look up; it cannot leave anyway
         if (array_element_count(a) == 1 && char_array_item_code(a, 0) == U'#')
             signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
-        // the lookup creates no name: an unknown one leaves nothing behind
-        if (!rarg_name_lookup(false)) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
-        pocket* node = as_pocket(Rarg.pocket);
+        if (pocket_rank(a) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+        // the lookup creates no name: an unknown one leaves nothing behind;
+        // a dotted name reaches into the namespaces it names
+        pocket* found = lookup_name_item(Rarg.pocket, 0);
+        if (!found) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+        pocket* node = add_ref(follow_links(found));
+        release_register(Rarg);
+        Rarg.pocket = as_word(node);
         unsigned cls = sn_class(node);
         if (cls == NC_UNDEFINED) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
         if (cls == NC_NAMESPACE) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "pocket.h"
 
 // The buffer: 2048 characters, the sentinel ⌷ at 2048, then 16 blanks.
 constexpr int SYSCMD_LINE_MAX = 2048;
@@ -95,6 +96,10 @@ void copy_command(char32_t* position);
 void pcopy_command(char32_t* position);
 void drop_command(char32_t* position);
 void erase_command(char32_t* position);
+// The event (0), method (1) or property (2) names of the object a namespace
+// stands for, as a vector of names (counted), or nullptr when it stands for
+// none; the GUI object model and the classes fill it.
+extern pocket* (*object_member_names_hook)(int which, pocket* space);
 void events_command(char32_t* position);
 void fns_command(char32_t* position);
 void lib_command(char32_t* position);

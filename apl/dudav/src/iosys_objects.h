@@ -1,0 +1,25 @@
+// The array stream's records, names and functions: what the writer and the
+// reader do for every pocket kind but simple and nested arrays.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Writes the pocket in *slot (not an array); returns the walk mask below it.
+uint64_t stream_write_object(word* slot, uint64_t mask);
+// Reads the image whose size word n and flags word were just read into *slot.
+uint64_t stream_read_object(word* slot, uint64_t n, word flags, uint64_t mask);
+
+// Services of the stream module the object code shares.
+void stream_put(const void* bytes, uint64_t n);
+void stream_get(void* buffer, uint64_t n);
+uint64_t stream_bytes_available();
+[[noreturn]] void stream_invalid();
+uint64_t stream_flags();
+void stream_note_space_flags(uint64_t flags);
+// One value written or read whole through a walk of its own (function words,
+// list items, namespace members).
+void stream_write_item(word* slot);
+void stream_read_item(word* slot);
+// Items being written or read through those two: a stream header is refused
+// inside one, and the depth is bounded.
+extern int stream_item_nesting;
