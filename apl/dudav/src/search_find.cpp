@@ -56,6 +56,13 @@ static search_plan plan_for(unsigned ta, unsigned tb) {
 // −0 and 0 are one value: both load as +0.
 static inline double no_negative_zero(double x) { return x == 0 ? 0.0 : x; }
 
+// A real element as a double: decimals meet floats as doubles when ⎕FR is 645.
+static inline double real_at(const void* d, unsigned t, uint64_t i) {
+    if (t == ET_FLOAT64) return static_cast<const double*>(d)[i];
+    if (t == ET_DECF_DPD) return dq_to_double(static_cast<const decQuad*>(d)[i]);
+    return double(element_int(d, t, i));
+}
+
 // Elements from to n−1, each at its own place in out.
 static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n, uint64_t from = 0) {
     unsigned t = pocket_type(p);
@@ -65,7 +72,7 @@ static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n, uint64
         case LOAD_INT: out[i] = uint64_t(element_int(d, t, i)); break;
         case LOAD_CHAR: out[i] = element_char(d, t, i); break;
         case LOAD_DOUBLE: {
-            double x = t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(element_int(d, t, i));
+            double x = real_at(d, t, i);
             x = no_negative_zero(x);
             memcpy(&out[i], &x, 8);
             break;
@@ -73,7 +80,7 @@ static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n, uint64
         case LOAD_CMPX: {
             acc_complex c;
             if (t == ET_CMPX) c = static_cast<const acc_complex*>(d)[i];
-            else c = {t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(element_int(d, t, i)), 0.0};
+            else c = {real_at(d, t, i), 0.0};
             c.re = no_negative_zero(c.re);
             c.im = no_negative_zero(c.im);
             memcpy(&out[2 * i], &c, 16);
