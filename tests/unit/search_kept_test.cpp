@@ -107,4 +107,49 @@ TEST(SearchKept, AGrownArrayTakesItsTableAlongOrDropsIt) {
     }
 }
 
+pocket* floats(const std::vector<double>& v) {
+    pocket* p = pocket_alloc(ET_FLOAT64, 1, v.size());
+    double* d = static_cast<double*>(pocket_data(p));
+    for (double x : v) *d++ = x;
+    return p;
+}
+
+// A tolerant float table takes appended items while its hash has room; the
+// probes include values within ⎕CT of the keys.
+TEST(SearchKept, AGrownFloatArrayTakesItsTableAlongOrDropsIt) {
+    struct float_case {
+        std::vector<double> keys, added, probes;
+        bool kept_after;
+    };
+    const double near = 1 + 1e-15;
+    const float_case cases[] = {
+        {{0.5, -2.25, 1e10, -0.0}, {3.5, 0.5, 1e10 * near}, {3.5 * near, 0.0, 1e10, 7, -2.25}, true},
+        {{0.5, -2.25}, {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5}, {7.5, 0.5 * near, 9}, false},
+    };
+    for (const float_case& c : cases) {
+        fresh_workspace();
+        std::vector<double> all = c.keys;
+        all.insert(all.end(), c.added.begin(), c.added.end());
+        temps_node old, grown;
+        temps_push(&old, floats(c.keys));
+        temps_push(&grown, floats(all));
+        as_pocket(old.pocket)->flags |= FLAG_HASH_MARK;
+        as_pocket(grown.pocket)->flags |= FLAG_HASH_MARK;
+        std::vector<double> want = index_of(grown.pocket, floats(c.probes));
+        search_tables_drop_all();
+        index_of(old.pocket, floats(c.probes));
+        ASSERT_TRUE(search_table_held(old.pocket));
+        search_table_extend(&old.pocket, &grown.pocket, c.keys.size());
+        EXPECT_FALSE(search_table_held(old.pocket));
+        EXPECT_EQ(search_table_held(grown.pocket), c.kept_after);
+        EXPECT_EQ(index_of(grown.pocket, floats(c.probes)), want);
+        EXPECT_EQ(index_of(grown.pocket, floats(c.probes)), want);
+        search_tables_drop_all();
+        temps_pop(&grown);
+        temps_pop(&old);
+        release_slot(&grown.pocket);
+        release_slot(&old.pocket);
+    }
+}
+
 }  // namespace

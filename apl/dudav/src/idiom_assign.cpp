@@ -143,6 +143,11 @@ void append_kept(pocket* node) {
     general(TK_COMMA);
     node = as_pocket(held.pocket);
     temps_push(&grown, is_pocket_word(sn_value(node)) ? add_ref(as_pocket(sn_value(node))) : nullptr);
+    // a marked array stays marked as it grows; the mark goes only on an
+    // array the name alone holds (and this node)
+    if ((as_pocket(old.pocket)->flags & FLAG_HASH_MARK) && is_pocket_word(grown.pocket) &&
+        pocket_is_array(as_pocket(grown.pocket)) && as_pocket(grown.pocket)->ref_count == 2)
+        as_pocket(grown.pocket)->flags |= FLAG_HASH_MARK;
     if (is_pocket_word(grown.pocket) && pocket_is_array(as_pocket(grown.pocket)) && pocket_rank(as_pocket(grown.pocket)) == 1)
         search_table_extend(&old.pocket, &grown.pocket, first_new);
     temps_pop(&grown);
@@ -162,7 +167,8 @@ int append(int query, bool table) {
     word fn = table ? TK_COMMA_BAR : TK_COMMA;
     pocket* node = target_node();
     if (!node || !idiom_is_array(sn_value(node)) || !idiom_is_array(Rarg.pocket)) return general(fn), 0;
-    if (!table && search_table_held(sn_value(node)) && pocket_rank(as_pocket(sn_value(node))) == 1)
+    if (!table && (search_table_held(sn_value(node)) || (as_pocket(sn_value(node))->flags & FLAG_HASH_MARK)) &&
+        pocket_rank(as_pocket(sn_value(node))) == 1)
         return append_kept(node), 0;
     pocket* a = as_pocket(sn_value(node));
     pocket* y = as_pocket(Rarg.pocket);

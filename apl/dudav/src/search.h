@@ -46,3 +46,10 @@ int int_index_of(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, w
 // (it is then dropped and the next search builds another).
 int int_table_extend(pocket* table, pocket* grown, uint64_t first_new);
 
+// The same search keeping its table (search_retain.h) for the table array,
+// not converted; 0 when its items cannot be kept (nothing is then done).
+int nested_search_kept(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np, word* hits_slot);
+// Kept tables of the floating, complex, exact and nested searches brought up
+// to date for their grown array, as int_table_extend.
+int general_table_extend(pocket* table, pocket* grown, uint64_t first_new);
+int nested_table_extend(pocket* table, pocket* grown, uint64_t first_new);

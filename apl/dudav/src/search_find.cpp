@@ -13,6 +13,7 @@
 #include "match.h"
 #include "root.h"
 #include "sysvars.h"
+#include "search_retain.h"
 
 static const char* const SOURCE = "same";
 
@@ -55,15 +56,23 @@ static search_plan plan_for(unsigned ta, unsigned tb) {
 // −0 and 0 are one value: both load as +0.
 static inline double no_negative_zero(double x) { return x == 0 ? 0.0 : x; }
 
-static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n) {
+// A real element as a double: decimals meet floats as doubles when ⎕FR is 645.
+static inline double real_at(const void* d, unsigned t, uint64_t i) {
+    if (t == ET_FLOAT64) return static_cast<const double*>(d)[i];
+    if (t == ET_DECF_DPD) return dq_to_double(static_cast<const decQuad*>(d)[i]);
+    return double(element_int(d, t, i));
+}
+
+// Elements from to n−1, each at its own place in out.
+static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n, uint64_t from = 0) {
     unsigned t = pocket_type(p);
     const void* d = pocket_data(p);
-    for (uint64_t i = 0; i < n; i++) {
+    for (uint64_t i = from; i < n; i++) {
         switch (load) {
         case LOAD_INT: out[i] = uint64_t(element_int(d, t, i)); break;
         case LOAD_CHAR: out[i] = element_char(d, t, i); break;
         case LOAD_DOUBLE: {
-            double x = t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(element_int(d, t, i));
+            double x = real_at(d, t, i);
             x = no_negative_zero(x);
             memcpy(&out[i], &x, 8);
             break;
@@ -71,7 +80,7 @@ static void load_elements(pocket* p, int load, uint64_t* out, uint64_t n) {
         case LOAD_CMPX: {
             acc_complex c;
             if (t == ET_CMPX) c = static_cast<const acc_complex*>(d)[i];
-            else c = {t == ET_FLOAT64 ? static_cast<const double*>(d)[i] : double(element_int(d, t, i)), 0.0};
+            else c = {real_at(d, t, i), 0.0};
             c.re = no_negative_zero(c.re);
             c.im = no_negative_zero(c.im);
             memcpy(&out[2 * i], &c, 16);
@@ -145,18 +154,22 @@ static inline uint64_t hash_words(const uint64_t* k, uint64_t n) {
 
 constexpr uint64_t HASH_MIN_SLOTS = 16;  // tuned: below this a table is all overhead
 
+static inline void exact_insert(const uint64_t* tk, uint64_t w, uint64_t i, uint64_t* slots, uint64_t mask) {
+    const uint64_t* k = tk + i * w;
+    for (uint64_t s = hash_words(k, w) & mask;; s = (s + 1) & mask) {
+        if (slots[s] == 0) { slots[s] = i + 1; break; }
+        if (memcmp(tk + (slots[s] - 1) * w, k, w * 8) == 0) break;  // the earlier item stays
+    }
+}
+
+// The table is built unless build is clear (a kept one).
 static void exact_hits(const uint64_t* tk, const uint64_t* pk, uint64_t w, uint64_t nt, uint64_t np,
-                       uint64_t* slots, uint64_t size, int64_t* hits) {
+                       uint64_t* slots, uint64_t size, int64_t* hits, bool build = true) {
     uint64_t mask = size - 1;
-    memset(slots, 0, size * 8);
-    for (uint64_t i = 0; i < nt; i++) {
+    if (build) memset(slots, 0, size * 8);
+    for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFF) == 0) poll_interrupt();
-        const uint64_t* k = tk + i * w;
-        uint64_t s = hash_words(k, w) & mask;
-        for (;; s = (s + 1) & mask) {
-            if (slots[s] == 0) { slots[s] = i + 1; break; }
-            if (memcmp(tk + (slots[s] - 1) * w, k, w * 8) == 0) break;  // the earlier item stays
-        }
+        exact_insert(tk, w, i, slots, mask);
     }
     for (uint64_t j = 0; j < np; j++) {
         if ((j & 0xFFFF) == 0) poll_interrupt();
@@ -323,12 +336,13 @@ static int64_t bucket_first(const double* tv, const uint64_t* head, const uint64
     return -1;
 }
 
+// The chains (heads, then successors) are built unless build is clear.
 static void bucket_search(const double* tv, const double* pv, uint64_t nt, uint64_t np, uint64_t* work,
-                          uint64_t size, int unique, int64_t* hits) {
+                          uint64_t size, int unique, int64_t* hits, bool build = true) {
     unsigned k = bucket_shift(match_tolerance_float);
     uint64_t mask = size - 1, *head = work, *next = work + size;
-    memset(head, 0, size * 8);
-    for (uint64_t i = nt; i-- > 0;) {
+    if (build) memset(head, 0, size * 8);
+    for (uint64_t i = build ? nt : 0; i-- > 0;) {
         uint64_t s = bucket_slot(bucket_of(tv[i], k), mask);
         next[i] = head[s];
         head[s] = i + 1;
@@ -348,6 +362,144 @@ static void bucket_search(const double* tv, const double* pv, uint64_t nt, uint6
         }
         hits[j] = unique ? (best < 0 ? int64_t(j) : int64_t(nt)) : (best < 0 ? int64_t(nt) : best);
     }
+}
+
+// ---- tables kept between searches of one array (search_retain.h) ----
+// A kept table holds the table's loaded items and what they were loaded and
+// searched for: route, load, cell length and tolerance, since a table built
+// under one ⎕CT can miss or wrongly find items under another. Hashed tables
+// leave room for appended items while the hash stays at most half full.
+enum {
+    GW_KIND, GW_ROUTE, GW_LOAD, GW_CELL, GW_ITEMS, GW_ROOM,
+    GW_SIZE,  // hash slots, or the entries of a sorted table
+    GW_CT, GW_DCT, GW_DCT_LOW, GW_HEADER
+};
+
+static bool kept_fits(const uint64_t* h, const search_plan& plan, uint64_t cell, uint64_t nt) {
+    if (h[GW_ROUTE] != uint64_t(plan.route) || h[GW_LOAD] != uint64_t(plan.load) || h[GW_CELL] != cell ||
+        h[GW_ITEMS] != nt)
+        return false;
+    if (plan.route == ROUTE_EXACT) return true;
+    if (memcmp(&h[GW_CT], &match_tolerance_float, 8) != 0) return false;
+    return plan.route != ROUTE_DECIMAL || memcmp(&h[GW_DCT], &match_tolerance_decimal, 16) == 0;
+}
+
+// Bucket chains of a kept table end at a tail per slot, after the
+// successors, so that appended items join their ends in index order: the
+// tails of items from to n−1 are noted, and with join set the items are
+// also linked in.
+static void bucket_tails(const double* tv, uint64_t from, uint64_t n, uint64_t* work, uint64_t size, uint64_t room,
+                         double ct, bool join) {
+    unsigned k = bucket_shift(ct);
+    uint64_t mask = size - 1, *head = work, *next = work + size, *tail = next + room;
+    for (uint64_t i = from; i < n; i++) {
+        uint64_t s = bucket_slot(bucket_of(tv[i], k), mask);
+        if (join) {
+            next[i] = 0;
+            if (tail[s]) next[tail[s] - 1] = i + 1;
+            else head[s] = i + 1;
+        }
+        tail[s] = i + 1;
+    }
+}
+
+// The search of a table argument that keeps its table: the kept one when it
+// was built for this search's route, load and tolerance, else a new one.
+static void kept_search(word* ts, word* ps, const search_plan& plan, uint64_t cell, uint64_t nt, uint64_t np,
+                        word* hs) {
+    uint64_t step = cell * plan.words;
+    bool buckets = plan.route == ROUTE_FLOAT && cell == 1, hashed = plan.route == ROUTE_EXACT || buckets;
+    word kept = search_table_find(*ts, TABLE_KIND_GENERAL);
+    if (kept && !kept_fits(words_of(kept), plan, cell, nt)) kept = 0;
+    temps_node table, pv;
+    temps_push(&table, kept ? add_ref(as_pocket(kept)) : nullptr);
+    uint64_t size = HASH_MIN_SLOTS, room = nt;
+    if (kept) {
+        size = words_of(table.pocket)[GW_SIZE];
+        room = words_of(table.pocket)[GW_ROOM];
+    } else {
+        if (hashed) {
+            while (size < 2 * nt) size <<= 1;
+            room = size / 2;
+        }
+        uint64_t work = plan.route == ROUTE_EXACT ? size : buckets ? 2 * size + room : 2 * nt;
+        table.pocket = as_word(pocket_alloc_unsqueezable(ET_INT64, 1, GW_HEADER + room * step + work));
+    }
+    scratch_push(&pv, np * step);
+    // no allocation from here on: the data pointers stay good
+    uint64_t* h = words_of(table.pocket);
+    uint64_t *tk = h + GW_HEADER, *work = tk + room * step;
+    bool build = !kept;
+    if (build) {
+        memset(h, 0, GW_HEADER * 8);
+        h[GW_KIND] = TABLE_KIND_GENERAL;
+        h[GW_ROUTE] = uint64_t(plan.route);
+        h[GW_LOAD] = uint64_t(plan.load);
+        h[GW_CELL] = cell;
+        h[GW_ITEMS] = nt;
+        h[GW_ROOM] = room;
+        h[GW_SIZE] = size;
+        memcpy(&h[GW_CT], &match_tolerance_float, 8);
+        if (plan.route == ROUTE_DECIMAL) memcpy(&h[GW_DCT], &match_tolerance_decimal, 16);
+        load_elements(as_pocket(*ts), plan.load, tk, nt * cell);
+    }
+    load_elements(as_pocket(*ps), plan.load, words_of(pv.pocket), np * cell);
+    const uint64_t* pk = words_of(pv.pocket);
+    int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
+    if (plan.route == ROUTE_EXACT) {
+        exact_hits(tk, pk, step, nt, np, work, size, hits, build);
+    } else if (buckets) {
+        const double* tv = reinterpret_cast<const double*>(tk);
+        if (build) {
+            memset(work + size + room, 0, size * 8);
+            bucket_tails(tv, 0, nt, work, size, room, match_tolerance_float, false);
+        }
+        bucket_search(tv, reinterpret_cast<const double*>(pk), nt, np, work, size, 0, hits, build);
+    } else {
+        window_table t{plan.route, tk, pk, cell, plan.words};
+        window_entry* e = reinterpret_cast<window_entry*>(work);
+        if (build) h[GW_SIZE] = window_table_build(t, e, nt);
+        window_search(t, e, h[GW_SIZE], np, int64_t(nt), 0, hits);
+    }
+    scratch_drop(&pv);
+    if (build) search_table_keep(ts, &table.pocket);
+    temps_pop(&table);
+    release_slot(&table.pocket);
+}
+
+// Whether the elements of type t load the way load does.
+static bool loads_as(unsigned t, int load) {
+    bool ints = t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32;
+    switch (load) {
+    case LOAD_INT: return ints;
+    case LOAD_CHAR: return element_type_table[t].class_bits & ETC_CHAR;
+    case LOAD_DOUBLE: return ints || t == ET_FLOAT64;
+    case LOAD_CMPX: return ints || t == ET_FLOAT64 || t == ET_CMPX;
+    default: return false;
+    }
+}
+
+int general_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
+    uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
+    int route = int(h[GW_ROUTE]), load = int(h[GW_LOAD]);
+    // sorted tables are not extended: the next search sorts again
+    if (h[GW_CELL] != 1 || (route != ROUTE_EXACT && route != ROUTE_FLOAT)) return 0;
+    if (pocket_kind_of(grown) != KIND_SIMPLE_ARRAY || pocket_rank(grown) != 1 || !loads_as(pocket_type(grown), load))
+        return 0;
+    uint64_t n = grown->w[0], room = h[GW_ROOM], size = h[GW_SIZE];
+    if (first_new != h[GW_ITEMS] || n > room) return 0;
+    uint64_t w = load == LOAD_CMPX ? 2 : 1;
+    uint64_t *tk = h + GW_HEADER, *work = tk + room * w;
+    load_elements(grown, load, tk, n, first_new);
+    if (route == ROUTE_EXACT) {
+        for (uint64_t i = first_new; i < n; i++) exact_insert(tk, w, i, work, size - 1);
+    } else {
+        double ct;
+        memcpy(&ct, &h[GW_CT], 8);
+        bucket_tails(reinterpret_cast<const double*>(tk), first_new, n, work, size, room, ct, true);
+    }
+    h[GW_ITEMS] = n;
+    return 1;
 }
 
 // ---- the search ----
@@ -371,10 +523,14 @@ static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         return;
     }
     if (plan.route == ROUTE_NESTED) {
+        word own = *ts;
         array_to_pointer_type(ts);
         if (!unique) array_to_pointer_type(ps);
+        // a converted table is a new array: nothing to keep for it
+        if (!unique && *ts == own && search_table_wanted(own) && nested_search_kept(ts, ps, cell, nt, np, hs)) return;
         return nested_search(ts, unique ? ts : ps, cell, nt, np, unique, hs);
     }
+    if (!unique && search_table_wanted(*ts)) return kept_search(ts, ps, plan, cell, nt, np, hs);
     uint64_t tw = nt * cell * plan.words, pw_ = np * cell * plan.words;
     temps_node tv, pv, work;
     scratch_push(&tv, tw);

@@ -8,6 +8,7 @@
 #include "error.h"
 #include "match.h"
 #include "root.h"
+#include "search_retain.h"
 
 static const char* const SOURCE = "same";
 
@@ -29,10 +30,14 @@ static bool is_namespace(pocket* p) {
 
 // Rank, shape and class of an array; with its character codes when simple
 // (deep) is set. Sets *plain to 0 for a value that is not an array: such
-// values may match arrays once resolved, so hashing is given up.
+// values may match arrays once resolved, so hashing is given up; to 2 when
+// a namespace's address was hashed.
 static uint64_t array_hash(pocket* p, bool deep, int* plain) {
     unsigned kind = pocket_kind_of(p);
-    if (is_namespace(p)) return mix(5, as_word(p));
+    if (is_namespace(p)) {
+        if (*plain) *plain = 2;  // an address: good for this search only
+        return mix(5, as_word(p));
+    }
     if (kind != KIND_SIMPLE_ARRAY && kind != KIND_NESTED_ARRAY) { *plain = 0; return 0; }
     unsigned rank = pocket_rank(p), t = pocket_type(p);
     uint64_t h = mix(0x1234, rank);
@@ -62,13 +67,15 @@ static uint64_t item_hash(word w, int* plain) {
     return h;
 }
 
+static uint64_t cell_hash(const word* d, uint64_t i, uint64_t cell, int* plain) {
+    uint64_t h = 0;
+    for (uint64_t k = 0; k < cell; k++) h = mix(h, item_hash(d[i * cell + k], plain));
+    return h;
+}
+
 static void hash_cells(pocket* p, uint64_t cell, uint64_t n, uint64_t* out, int* plain) {
     const word* d = static_cast<const word*>(pocket_data(p));
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t h = 0;
-        for (uint64_t k = 0; k < cell; k++) h = mix(h, item_hash(d[i * cell + k], plain));
-        out[i] = h;
-    }
+    for (uint64_t i = 0; i < n; i++) out[i] = cell_hash(d, i, cell, plain);
 }
 
 // One pair of items compared as ≡ does. The comparison may allocate, so
@@ -127,4 +134,119 @@ void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, 
     }
     temps_pop(&sc);
     release_slot(&sc.pocket);
+}
+
+// ---- tables kept between searches of one array (search_retain.h) ----
+// The hashes of the table's items and their groups chained in index order,
+// with a tail per group and room for appended items while the group table
+// stays at most half full. Only hashes that do not depend on where pockets
+// lie are kept.
+enum { NW_KIND, NW_CELL, NW_ITEMS, NW_ROOM, NW_SIZE, NW_HEADER };
+
+struct nested_parts {
+    uint64_t *th, *head, *tail, *next;
+};
+static nested_parts parts_of(word table) {
+    uint64_t* h = static_cast<uint64_t*>(pocket_data(as_pocket(table)));
+    uint64_t room = h[NW_ROOM], size = h[NW_SIZE];
+    uint64_t* th = h + NW_HEADER;
+    return {th, th + room, th + room + size, th + room + 2 * size};
+}
+
+// Links items from to n−1 at the ends of their groups.
+static void nested_link(nested_parts t, uint64_t size, uint64_t from, uint64_t n) {
+    for (uint64_t i = from; i < n; i++) {
+        uint64_t s = t.th[i] & (size - 1);
+        t.next[i] = 0;
+        if (t.tail[s]) t.next[t.tail[s] - 1] = i + 1;
+        else t.head[s] = i + 1;
+        t.tail[s] = i + 1;
+    }
+}
+
+int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, word* hs) {
+    word kept = search_table_find(*ts, TABLE_KIND_NESTED);
+    if (kept) {
+        const uint64_t* h = static_cast<const uint64_t*>(pocket_data(as_pocket(kept)));
+        if (h[NW_CELL] != cell || h[NW_ITEMS] != nt) kept = 0;
+    }
+    temps_node table, sc;
+    temps_push(&table, kept ? add_ref(as_pocket(kept)) : nullptr);
+    if (!kept) {
+        uint64_t size = 16;
+        while (size < 2 * nt) size <<= 1;
+        uint64_t room = size / 2;
+        table.pocket = as_word(pocket_alloc_unsqueezable(ET_INT64, 1, NW_HEADER + 2 * room + 2 * size));
+        uint64_t* h = static_cast<uint64_t*>(pocket_data(as_pocket(table.pocket)));
+        h[NW_KIND] = TABLE_KIND_NESTED;
+        h[NW_CELL] = cell;
+        h[NW_ITEMS] = nt;
+        h[NW_ROOM] = room;
+        h[NW_SIZE] = size;
+        nested_parts t = parts_of(table.pocket);
+        int plain = 1;
+        hash_cells(as_pocket(*ts), cell, nt, t.th, &plain);
+        if (plain != 1) {
+            // nothing worth keeping: the plain search compares every pair
+            temps_pop(&table);
+            release_slot(&table.pocket);
+            return 0;
+        }
+        memset(t.head, 0, 2 * size * 8);
+        nested_link(t, size, 0, nt);
+    }
+    temps_push(&sc, nullptr);
+    sc.pocket = as_word(pocket_alloc(ET_INT64, 1, np ? np : 1));
+    int plain = 1;
+    hash_cells(as_pocket(*ps), cell, np, static_cast<uint64_t*>(pocket_data(as_pocket(sc.pocket))), &plain);
+    if (!kept) {
+        temps_node give;
+        temps_push(&give, add_ref(as_pocket(table.pocket)));
+        search_table_keep(ts, &give.pocket);
+        temps_pop(&give);
+    }
+    if (!plain) {
+        temps_pop(&sc);
+        release_slot(&sc.pocket);
+        temps_pop(&table);
+        release_slot(&table.pocket);
+        return 0;
+    }
+    uint64_t size = static_cast<const uint64_t*>(pocket_data(as_pocket(table.pocket)))[NW_SIZE];
+    for (uint64_t j = 0; j < np; j++) {
+        if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+        // comparisons may move every pocket: the parts are found again
+        uint64_t h = static_cast<const uint64_t*>(pocket_data(as_pocket(sc.pocket)))[j];
+        int64_t found = int64_t(nt);
+        uint64_t i1 = parts_of(table.pocket).head[h & (size - 1)];
+        while (i1) {
+            uint64_t i = i1 - 1;
+            if (parts_of(table.pocket).th[i] == h && cells_match(ts, i, ps, j, cell)) {
+                found = int64_t(i);
+                break;
+            }
+            i1 = parts_of(table.pocket).next[i];
+        }
+        static_cast<int64_t*>(pocket_data(as_pocket(*hs)))[j] = found;
+    }
+    temps_pop(&sc);
+    release_slot(&sc.pocket);
+    temps_pop(&table);
+    release_slot(&table.pocket);
+    return 1;
+}
+
+int nested_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
+    uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
+    if (pocket_kind_of(grown) != KIND_NESTED_ARRAY || pocket_rank(grown) != 1 || h[NW_CELL] != 1) return 0;
+    uint64_t n = grown->w[0];
+    if (first_new != h[NW_ITEMS] || n > h[NW_ROOM]) return 0;
+    nested_parts t = parts_of(as_word(table));
+    int plain = 1;
+    const word* d = static_cast<const word*>(pocket_data(grown));
+    for (uint64_t i = first_new; i < n; i++) t.th[i] = cell_hash(d, i, 1, &plain);
+    if (plain != 1) return 0;
+    nested_link(t, h[NW_SIZE], first_new, n);
+    h[NW_ITEMS] = n;
+    return 1;
 }

@@ -50,6 +50,24 @@ void drop_orphans(word list) {
         if (!entry_empty(list, e) && as_pocket(items(list)[1 + 2 * e])->ref_count <= 1) entry_clear(list, e);
 }
 
+// The kind word a kept table starts with, or 0.
+uint64_t table_kind_of(word t) {
+    if (!is_pocket_word(t) || pocket_type(as_pocket(t)) != ET_INT64 || pocket_element_count(as_pocket(t)) == 0) return 0;
+    return static_cast<const uint64_t*>(pocket_data(as_pocket(t)))[0];
+}
+
+// A kept table brought up to date for its grown array by the search that
+// built it; 0 when it cannot be.
+int table_extend(pocket* table, pocket* grown, uint64_t first_new) {
+    switch (table_kind_of(as_word(table))) {
+    case TABLE_KIND_INDEX:
+    case TABLE_KIND_MEMBER: return int_table_extend(table, grown, first_new);
+    case TABLE_KIND_GENERAL: return general_table_extend(table, grown, first_new);
+    case TABLE_KIND_NESTED: return nested_table_extend(table, grown, first_new);
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 bool search_table_wanted(word array) {
@@ -71,9 +89,7 @@ word search_table_find(word array, uint64_t kind) {
     for (uint64_t e = 0; e < KEPT_TABLES; e++) {
         if (items(list)[1 + 2 * e] != array) continue;
         word t = items(list)[2 + 2 * e];
-        if (!is_pocket_word(t) || pocket_type(as_pocket(t)) != ET_INT64 ||
-            static_cast<const uint64_t*>(pocket_data(as_pocket(t)))[0] != kind)
-            continue;
+        if (table_kind_of(t) != kind) continue;
         // most recently used first
         word a = items(list)[1 + 2 * e];
         for (uint64_t k = e; k > 0; k--) {
@@ -111,6 +127,10 @@ void search_table_keep(word* array_slot, word* table_slot) {
         list = as_word(l);
     }
     drop_orphans(list);
+    uint64_t kind = static_cast<const uint64_t*>(pocket_data(as_pocket(*table_slot)))[0];
+    for (uint64_t e = 0; e < KEPT_TABLES; e++)
+        if (!entry_empty(list, e) && items(list)[1 + 2 * e] == *array_slot && table_kind_of(items(list)[2 + 2 * e]) == kind)
+            entry_clear(list, e);
     // the last entry goes; the others move down one
     release_slot(&items(list)[2 * KEPT_TABLES - 1]);
     release_slot(&items(list)[2 * KEPT_TABLES]);
@@ -131,7 +151,7 @@ void search_table_extend(word* old_slot, word* grown_slot, uint64_t first_new) {
         word* table = &items(list)[2 + 2 * e];
         // a table shared with anyone else is not changed in place
         if (!is_pocket_word(*table) || as_pocket(*table)->ref_count != 1 ||
-            !int_table_extend(as_pocket(*table), as_pocket(*grown_slot), first_new)) {
+            !table_extend(as_pocket(*table), as_pocket(*grown_slot), first_new)) {
             entry_clear(list, e);
             continue;
         }

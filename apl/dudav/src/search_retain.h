@@ -8,8 +8,15 @@
 constexpr uint64_t FLAG_HASH_MARK = 0x8000;
 
 // What a kept table answers: the first index of each value (⍳, ~ and the
-// set functions) or only whether it is present (∊).
-enum search_table_kind : uint64_t { TABLE_KIND_INDEX = 1, TABLE_KIND_MEMBER = 2 };
+// set functions) or only whether it is present (∊), for integer and
+// character searches; first indices of the floating, complex and other
+// simple searches (general), and of nested ones.
+enum search_table_kind : uint64_t {
+    TABLE_KIND_INDEX = 1,
+    TABLE_KIND_MEMBER = 2,
+    TABLE_KIND_GENERAL = 3,
+    TABLE_KIND_NESTED = 4
+};
 
 // Whether a search of the table argument array should keep its table: it
 // is the bound argument of the bound search running now (A∘⍳, A∘∪, ∊∘A,
@@ -19,7 +26,8 @@ bool search_table_wanted(word array);
 word search_table_find(word array, uint64_t kind);
 // Keeps the table in the slot (its reference moves in, the slot is emptied)
 // for the array in array_slot (a slot the compactor updates: keeping may
-// allocate); the oldest kept table goes when there is no room.
+// allocate); it replaces a table of the same kind kept for the array, and
+// the oldest kept table goes when there is no room.
 void search_table_keep(word* array_slot, word* table_slot);
 // Whether any table is kept for the array.
 bool search_table_held(word array);

@@ -1,0 +1,5 @@
+⍝ The same searches as bound_float.apl through plain ⍳: the table is built each time.
+⎕RL←1 ⋄ k←(100000?1000000)÷7 ⋄ p←(?100⍴2000000)÷7
+t←⎕AI[3] ⋄ a←+/{+/k⍳p}¨⍳1000 ⋄ t←⎕AI[3]-t
+⎕←'plain' ⋄ ⎕←a ⋄ ⎕←t
+)OFF
