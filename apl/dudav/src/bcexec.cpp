@@ -325,6 +325,88 @@ inline bool write_in_place(pocket* node, const step_value& v) {
     return true;
 }
 
+// The word after w at code[pc], passing over a token-offset word.
+[[gnu::always_inline]] inline uint32_t next_word(const uint32_t* code, uint32_t& pc) {
+    uint32_t w = code[pc++];
+    if (bc_op(w) == BC_TOKOFF) w = code[pc++];
+    return w;
+}
+
+constexpr uint32_t MOVE_RSLT_TO_RARG = (BC_LOAD) | BR_RARG << 5 | BK_REGISTER << 9 | BR_RSLT << 13;
+
+// The scalar part of a loop run straight through: statements name←x f y and
+// conditions x f y with their jump, x and y scalar numbers in variables or
+// constants, and plain jumps, while each of them needs no new pocket (the
+// answer is a shared one or is written over the name's old value). Every
+// statement is checked before it acts, so it returns before the first one
+// it cannot finish here, its pc on that statement's first word, with
+// nothing of it done. `poll` is set when a backward jump found an interrupt
+// or another thread waiting: pc is then the jump's target.
+[[gnu::noinline]] uint32_t scalar_run(const uint32_t* code, uint32_t pc, const word* names, int& fr, bool& poll) {
+    for (;;) {
+        uint32_t start = pc;
+        uint32_t w = code[pc++];
+        if (bc_op(w) == BC_JUMP) {
+            uint32_t t = bc_number(w);
+            if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                poll = true;
+                return t;
+            }
+            pc = t;
+            continue;
+        }
+        if (bc_op(w) != BC_LOAD || bc_sub(w) != BR_RARG || !bc_copy(w)) return start;
+        uint32_t wx = next_word(code, pc);
+        if (bc_op(wx) != BC_LOAD || bc_sub(wx) != BR_LARG || !bc_copy(wx)) return start;
+        uint32_t wf = next_word(code, pc);
+        word x, y;
+        step_value v;
+        if (bc_op(wf) != BC_EVAL || bc_number(wf) > TK_NOT_EQUAL || !peek_operand(w, names, y) ||
+            !peek_operand(wx, names, x) || !scalar_step(bc_number(wf), x, y, v, fr))
+            return start;
+        uint32_t st = next_word(code, pc);
+        if (st == MOVE_RSLT_TO_RARG) {
+            // a condition: the jump takes the comparison's answer
+            uint32_t wj = next_word(code, pc);
+            if (!v.is_truth || (bc_op(wj) != BC_JUMPFALSE && bc_op(wj) != BC_JUMPTRUE)) return start;
+            if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+            if (unsigned(v.i) == unsigned(bc_op(wj) == BC_JUMPTRUE)) {
+                uint32_t t = bc_number(wj);
+                if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                    poll = true;
+                    return t;
+                }
+                pc = t;
+            }
+            continue;
+        }
+        if (bc_op(st) != BC_STORE || bc_kind(st) == BK_SLOT || bc_sub(st) != BR_RSLT || bc_copy(st)) return start;
+        pocket* node = as_pocket(names[bc_index(st)]);
+        if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+        pocket* r = v.is_truth ? (v.i ? shared_one() : shared_zero()) : nullptr;
+        if (!r && !v.is_float) {
+            word cache = g_root[RW_INT_CACHE];
+            if (cache && v.i >= g_heap.cache_lo && v.i <= g_heap.cache_hi) {
+                pocket* c = as_pocket(cache);
+                uint64_t i = uint64_t(int64_t(v.i) - g_heap.cache_lo);
+                if (i < c->w[0] && c->w[1 + i]) r = as_pocket(c->w[1 + i]);
+            }
+        }
+        if (!r) {
+            if (!write_in_place(node, v)) return start;
+            continue;
+        }
+        // a shared answer replaces a plain variable's value
+        word old = sn_value(node);
+        if (sn_class(node) != NC_VARIABLE || (is_pocket_word(old) && !plain_array(old)) ||
+            (node->flags & (SN_NOT_BY_NAME | SN_READONLY)))
+            return start;
+        add_ref(r);
+        sn_value(node) = as_word(r);
+        release_word(old);
+    }
+}
+
 // The line whose code starts at word t (a loop head), for the line loop.
 uint64_t line_at(const uint32_t* code, uint64_t table, unsigned lines, uint32_t t) {
     unsigned lo = 1, hi = lines - 1;
@@ -389,6 +471,19 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         uint32_t w = code[pc++];
         switch (bc_op(w)) {
         case BC_LOAD: {
+            if (!Larg.pocket && !Rarg.pocket && !Rslt.pocket) {
+                bool poll = false;
+                uint32_t at = scalar_run(code, pc - 1, names, fr, poll);
+                if (poll) {
+                    next = int64_t(line_at(code, table, lines, at));
+                    running = false;
+                    break;
+                }
+                if (at != pc - 1) {
+                    pc = at;
+                    break;
+                }
+            }
         fused:
             if (bc_sub(w) == BR_RARG && bc_copy(w)) {
                 // Rarg←y ⋄ Larg←x ⋄ x f y on scalar numbers in variables or
