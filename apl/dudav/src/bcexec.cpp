@@ -360,7 +360,7 @@ constexpr uint32_t MOVE_RSLT_TO_RARG = (BC_LOAD) | BR_RARG << 5 | BK_REGISTER <<
         if (bc_op(wx) != BC_LOAD || bc_sub(wx) != BR_LARG || !bc_copy(wx)) return start;
         uint32_t wf = next_word(code, pc);
         word x, y;
-        step_value v;
+        step_value v{};
         if (bc_op(wf) != BC_EVAL || bc_number(wf) > TK_NOT_EQUAL || !peek_operand(w, names, y) ||
             !peek_operand(wx, names, x) || !scalar_step(bc_number(wf), x, y, v, fr))
             return start;
@@ -612,6 +612,44 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             apply_function(0);
             refresh(code, names, fr);
             break;
+        case BC_STRAND: {
+            // the argument words that follow, joined right to left as the
+            // walk joins a strand's items (the one on the right first)
+            uint32_t first = pc;
+            while (bc_op(code[pc]) == BC_ARGUMENT) pc++;
+            uint32_t n = pc - first;
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            release_register(Larg);
+            release_register(Rslt);
+            bool joined_item = false;
+            for (uint32_t k = n; k-- > 0;) {
+                uint32_t a = code[first + k];
+                word v;
+                if (bc_kind(a) == BK_SLOT) {
+                    v = slots[bc_index(a)].pocket;
+                    slots[bc_index(a)].pocket = 0;
+                } else {
+                    v = names[bc_index(a)];
+                    if (is_pocket_word(v)) add_ref(as_pocket(v));
+                }
+                if (k == n - 1) {
+                    Larg.pocket = v;
+                    joined_item = bc_sub(a) & 1;
+                    continue;
+                }
+                Rslt.pocket = v;
+                strand_join(bc_sub(a) & 1, joined_item, 0);
+                refresh(code, names, fr);
+                Larg.pocket = Rslt.pocket;
+                Rslt.pocket = 0;
+                Rslt.accessor = 0;
+                joined_item = false;
+            }
+            Rslt.pocket = Larg.pocket;
+            Larg.pocket = 0;
+            Larg.accessor = 0;
+            break;
+        }
         case BC_TOKOFF: break;
         case BC_JUMP: {
             uint32_t t = bc_number(w);

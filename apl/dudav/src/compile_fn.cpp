@@ -42,12 +42,12 @@ bool compiled_primitive(unsigned t) {
            (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
 }
 
-enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN };
+enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND };
 struct xnode {
     uint8_t kind;
     uint8_t fn;
-    int left, right;  // node indexes; -1 none
-    uint32_t index;   // name-list index, or 0/1 for X_ZERO_ONE
+    int left, right;  // node indexes; -1 none (a strand: its item count in left)
+    uint32_t index;   // name-list index, 0/1 for X_ZERO_ONE, a strand's first item
     uint32_t pos;     // token byte of the function or name
 };
 
@@ -87,6 +87,9 @@ struct compiler {
     unsigned n;
     xnode nodes[MAX_NODES];
     unsigned node_count;
+    // the items of strands, rightmost first, each run indexed by its node
+    int strand_items[MAX_NODES];
+    unsigned strand_count;
     token toks[MAX_TOKENS];
     unsigned tok_count;
     block blocks[MAX_BLOCKS];
@@ -258,6 +261,7 @@ int parse_operand(int& pos, int lo) {
         int x = new_node(X_CONST);
         if (x < 0) return -1;
         C.nodes[x].index = k;
+        C.nodes[x].fn = t.code;  // a constant vector is spliced into a strand
         pos--;
         return x;
     }
@@ -306,10 +310,40 @@ bool operand_end(const token& t) {
            t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN;
 }
 
+// The value ending at token pos: an operand, or the strand of the operands
+// that stand side by side there.
+int parse_value(int& pos, int lo) {
+    uint32_t at = C.toks[pos].pos;
+    int x = parse_operand(pos, lo);
+    if (x < 0 || pos < lo || !operand_end(C.toks[pos])) return x;
+    // gathered here first: a parenthesis among them holds strands of its own
+    constexpr unsigned MAX_ITEMS = MAX_SLOTS;
+    int items[MAX_ITEMS];
+    unsigned n = 0;
+    items[n++] = x;
+    while (pos >= lo && operand_end(C.toks[pos])) {
+        if (n >= MAX_ITEMS || C.strand_count + n >= MAX_NODES) {
+            diagnose(ERR_LIMIT, "Function too big");
+            return -1;
+        }
+        at = C.toks[pos].pos;
+        int y = parse_operand(pos, lo);
+        if (y < 0) return -1;
+        items[n++] = y;
+    }
+    int s = new_node(X_STRAND);
+    if (s < 0) return -1;
+    C.nodes[s].index = C.strand_count;
+    C.nodes[s].left = int(n);
+    C.nodes[s].pos = at;
+    for (unsigned k = 0; k < n; k++) C.strand_items[C.strand_count++] = items[k];
+    return s;
+}
+
 // The expression of tokens lo..hi, read from its right end.
 int parse(int lo, int hi) {
     int pos = hi;
-    int right = parse_operand(pos, lo);
+    int right = parse_value(pos, lo);
     if (right < 0) return -1;
     while (pos >= lo) {
         const token& t = C.toks[pos];
@@ -350,15 +384,14 @@ int parse(int lo, int hi) {
             C.nodes[x].right = right;
             pos--;
             if (pos >= lo && operand_end(C.toks[pos])) {
-                int left = parse_operand(pos, lo);
+                int left = parse_value(pos, lo);
                 if (left < 0) return -1;
                 C.nodes[x].left = left;
             }
             right = x;
             continue;
         }
-        if (operand_end(t)) diagnose(ERR_NONCE, "Unsupported construct: %s", "strand");
-        else if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+        if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
         else if (t.code == TK_EXECUTE) diagnose(ERR_NONCE, "Execute");
         else if (t.code == TK_RIGHT_ARROW) diagnose(ERR_SYNTAX, "Invalid use of branch");
         else diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
@@ -401,6 +434,31 @@ bool gen(int x) {
     case X_CONST:
     case X_ZERO_ONE:
     case X_NAME: load_operand(BR_RSLT, x); return !C.fatal;
+    case X_STRAND: {
+        // each item's value is taken right to left, as the walk reads them,
+        // into a slot (constants are read where they lie); the strand then
+        // joins them as the walk joins its items
+        unsigned n = unsigned(v.left), used = 0;
+        unsigned at[MAX_SLOTS];
+        for (unsigned k = 0; k < n; k++) {
+            int y = C.strand_items[v.index + k];
+            if (C.nodes[y].kind == X_CONST) continue;
+            unsigned slot;
+            if (!gen(y) || !take_slot(slot)) return false;
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot));
+            at[k] = slot;
+            used++;
+        }
+        emit(bc_numbered(BC_STRAND, 0));
+        for (unsigned k = n; k-- > 0;) {
+            const xnode& y = C.nodes[C.strand_items[v.index + k]];
+            if (y.kind == X_CONST) emit(bc_word(BC_ARGUMENT, y.fn != TK_CONSTANT, true, BK_RAWLST, y.index));
+            else emit(bc_word(BC_ARGUMENT, 1, false, BK_SLOT, at[k]));
+        }
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        C.slot_top -= used;
+        return !C.fatal;
+    }
     case X_ASSIGN:
         if (!gen(v.right)) return false;
         emit(bc_word(BC_STORE, BR_RSLT, true, BK_RAWSYM, v.index));
@@ -450,6 +508,7 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
         return false;
     }
     C.node_count = 0;
+    C.strand_count = 0;
     int x = parse(lo, hi);
     if (x < 0 || !gen(x)) return false;
     if (C.nodes[x].kind == X_ASSIGN) {
@@ -526,6 +585,7 @@ bool statement(int lo, int hi) {
     if (lo < hi && C.toks[hi].code == TK_KEYWORD && C.toks[hi].kw == 17) hi--;
     if (lo > hi) return true;
     C.node_count = 0;
+    C.strand_count = 0;
     const token& first = C.toks[lo];
     if (first.code == TK_KEYWORD) {
         unsigned kw = first.kw;
