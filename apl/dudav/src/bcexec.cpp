@@ -17,6 +17,7 @@
 #include "oo.h"
 #include "root.h"
 #include "si.h"
+#include "sysvars.h"
 #include "single.h"
 #include "thread.h"
 #include "tokens.h"
@@ -612,6 +613,16 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             apply_function(0);
             refresh(code, names, fr);
             break;
+        case BC_QUADVAR: {
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            // computed ones (⎕WSID, ⎕RL …) may make their value now
+            word v = sysvar_value_by_id(int(bc_number(w)));
+            if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 569);
+            release_register(Rslt);
+            Rslt.pocket = as_word(add_ref(as_pocket(v)));
+            refresh(code, names, fr);
+            break;
+        }
         case BC_STRAND: {
             // the argument words that follow, joined right to left as the
             // walk joins a strand's items (the one on the right first)

@@ -42,7 +42,7 @@ bool compiled_primitive(unsigned t) {
            (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
 }
 
-enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND };
+enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR };
 struct xnode {
     uint8_t kind;
     uint8_t fn;
@@ -293,9 +293,18 @@ int parse_operand(int& pos, int lo) {
         pos = open - 1;
         return x;
     }
+    if (t.code == TK_SYSVAR) {
+        // a system variable's value, read when the statement reaches it
+        int x = new_node(X_SYSVAR);
+        if (x < 0) return -1;
+        C.nodes[x].index = C.bytes[t.pos - 1];
+        C.nodes[x].pos = t.pos;
+        pos--;
+        return x;
+    }
     switch (t.code) {
     case TK_RIGHT_BRACKET: diagnose(ERR_NONCE, "Unsupported construct: %s", "indexing"); break;
-    case TK_SYSVAR: case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
+    case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
     case TK_ZILDE: diagnose(ERR_NONCE, "Unsupported construct: %s", "zilde"); break;
     case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
     case TK_KEYWORD: diagnose(ERR_SYNTAX, "Invalid keyword"); break;
@@ -307,7 +316,7 @@ int parse_operand(int& pos, int lo) {
 
 bool operand_end(const token& t) {
     return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE ||
-           t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN;
+           t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR;
 }
 
 // The value ending at token pos: an operand, or the strand of the operands
@@ -434,6 +443,10 @@ bool gen(int x) {
     case X_CONST:
     case X_ZERO_ONE:
     case X_NAME: load_operand(BR_RSLT, x); return !C.fatal;
+    case X_SYSVAR:
+        emit(bc_numbered(BC_QUADVAR, v.index));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
     case X_STRAND: {
         // each item's value is taken right to left, as the walk reads them,
         // into a slot (constants are read where they lie); the strand then
