@@ -436,10 +436,12 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
     unsigned nslots = bc_number(code_words(fn)[2]);
     if (nslots > BC_SLOTS_MAX) return -1;
 
+    uint32_t pc = bc_number(code_words(fn)[table + line]);
+    if (bc_op(code_words(fn)[pc]) == BC_WALK) return -1;
+
     temps_node slots[BC_SLOTS_MAX];
     for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
     run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};
-    uint32_t pc = bc_number(code_words(fn)[table + line]);
     int64_t next = lines;
     // the words are found again only after a step that may have allocated
     const uint32_t* code;
@@ -723,6 +725,11 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         }
         case BC_RET:
             next = lines;
+            running = false;
+            break;
+        case BC_WALK:
+            // a line the walk runs (a :For loop's own): the line loop takes it
+            next = int64_t(line_at(code, table, lines, pc - 1));
             running = false;
             break;
         case BC_ERROR:

@@ -58,7 +58,7 @@ struct token {
 };
 
 struct block {
-    uint8_t kind;        // keyword that opened it: 0 :If, 6 :While, 8 :Repeat
+    uint8_t kind;        // keyword that opened it: 0 :If, 6 :While, 8 :Repeat, 11 :For
     int false_list;      // chain of words jumping to the next clause
     int end_list;        // chain of words jumping past the block
     uint32_t head;       // loop head (code index)
@@ -536,7 +536,7 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
 
 block* innermost_loop() {
     for (unsigned i = C.depth; i-- > 0;)
-        if (C.blocks[i].kind == 6 || C.blocks[i].kind == 8) return &C.blocks[i];
+        if (C.blocks[i].kind == 6 || C.blocks[i].kind == 8 || C.blocks[i].kind == 11) return &C.blocks[i];
     return nullptr;
 }
 
@@ -685,6 +685,10 @@ bool statement(int lo, int hi) {
             return true;
         case 26: {  // :Leave
             block* b = innermost_loop();
+            if (b && b->kind == 11) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Leave in :For");
+                return false;
+            }
             if (!b) {
                 diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
                 return false;
@@ -694,6 +698,10 @@ bool statement(int lo, int hi) {
         }
         case 25: {  // :Continue
             block* b = innermost_loop();
+            if (b && b->kind == 11) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Continue in :For");
+                return false;
+            }
             if (!b) {
                 diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
                 return false;
@@ -747,6 +755,45 @@ bool statement(int lo, int hi) {
     return !C.fatal;
 }
 
+// A line holding :For … :In or :EndFor is the walk's: it keeps the loop's
+// record on the frame, where a suspended or interpreted run of the same
+// call finds it too. The lines between run compiled.
+bool walked_line(int lo, int hi) {
+    unsigned opened = 0, closed = 0;
+    for (int k = lo; k <= hi; k++) {
+        if (C.toks[k].code != TK_KEYWORD) continue;
+        unsigned kw = C.toks[k].kw;
+        if (kw == 11) opened++;
+        else if (kw == 13) closed++;
+        else if (kw == 12 || kw == 42) continue;
+        else if (kw == 19 && C.depth && C.blocks[C.depth - 1].kind == 11) closed++;
+        else if (kw != 17) {
+            if (opened || closed) diagnose(ERR_NONCE, "Unsupported construct: %s", ":For with another keyword on its line");
+            return false;
+        }
+    }
+    if (!opened && !closed) return false;
+    if (opened && closed) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", ":For with another keyword on its line");
+        return false;
+    }
+    if (opened) {
+        if (C.depth >= MAX_BLOCKS) {
+            diagnose(ERR_LIMIT, "Function too big");
+            return false;
+        }
+        C.blocks[C.depth++] = block{11, -1, -1, C.n};
+    } else {
+        if (!C.depth || C.blocks[C.depth - 1].kind != 11) {
+            diagnose(ERR_SYNTAX, "Invalid keyword");
+            return false;
+        }
+        C.depth--;
+    }
+    emit(bc_numbered(BC_WALK, 0));
+    return true;
+}
+
 bool line(unsigned i) {
     C.current_line = i;
     C.line_code[i] = C.n;
@@ -755,6 +802,8 @@ bool line(unsigned i) {
     if (body_label_code(C.body, i)) {
         if (hi >= 1 && is_name(C.toks[0]) && C.toks[1].code == TK_COLON) lo = 2;
     }
+    if (walked_line(lo, hi)) return true;
+    if (C.fatal) return false;
     int s = lo;
     for (int k = lo; k <= hi + 1; k++) {
         if (k == hi + 1 || C.toks[k].code == TK_DIAMOND) {
