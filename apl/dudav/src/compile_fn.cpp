@@ -58,7 +58,7 @@ struct token {
 };
 
 struct block {
-    uint8_t kind;        // keyword that opened it: 0 :If, 6 :While, 8 :Repeat, 11 :For
+    uint8_t kind;        // keyword that opened it: 0 :If, 6 :While, 8 :Repeat, 11 :For, 14 :Select
     int false_list;      // chain of words jumping to the next clause
     int end_list;        // chain of words jumping past the block
     uint32_t head;       // loop head (code index)
@@ -540,6 +540,17 @@ block* innermost_loop() {
     return nullptr;
 }
 
+// A :Leave or :Continue that would leave a structure the walk keeps a
+// record for: not compiled.
+bool leaves_walked_block() {
+    for (unsigned i = C.depth; i-- > 0;) {
+        unsigned k = C.blocks[i].kind;
+        if (k == 11 || k == 14) return true;
+        if (k == 6 || k == 8) return false;
+    }
+    return false;
+}
+
 bool no_junk(int lo, int hi) {
     if (lo <= hi) diagnose(ERR_SYNTAX, "Junk after keyword");
     return lo > hi;
@@ -685,8 +696,8 @@ bool statement(int lo, int hi) {
             return true;
         case 26: {  // :Leave
             block* b = innermost_loop();
-            if (b && b->kind == 11) {
-                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Leave in :For");
+            if (b && leaves_walked_block()) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Leave in :For or :Select");
                 return false;
             }
             if (!b) {
@@ -698,8 +709,8 @@ bool statement(int lo, int hi) {
         }
         case 25: {  // :Continue
             block* b = innermost_loop();
-            if (b && b->kind == 11) {
-                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Continue in :For");
+            if (b && leaves_walked_block()) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Continue in :For or :Select");
                 return false;
             }
             if (!b) {
@@ -755,40 +766,42 @@ bool statement(int lo, int hi) {
     return !C.fatal;
 }
 
-// A line holding :For … :In or :EndFor is the walk's: it keeps the loop's
-// record on the frame, where a suspended or interpreted run of the same
-// call finds it too. The lines between run compiled.
+// A line holding :For … :In or :EndFor, or :Select, :Case, :CaseList, its
+// :Else or :EndSelect, is the walk's: it keeps the structure's record on the
+// frame, where a suspended or interpreted run of the same call finds it
+// too. The lines between run compiled.
 bool walked_line(int lo, int hi) {
-    unsigned opened = 0, closed = 0;
+    unsigned inner = C.depth ? C.blocks[C.depth - 1].kind : 255;
+    bool walked_block = inner == 11 || inner == 14;
+    int opened = -1, closed = 0, middle = 0, other = 0;
     for (int k = lo; k <= hi; k++) {
         if (C.toks[k].code != TK_KEYWORD) continue;
         unsigned kw = C.toks[k].kw;
-        if (kw == 11) opened++;
-        else if (kw == 13) closed++;
-        else if (kw == 12 || kw == 42) continue;
-        else if (kw == 19 && C.depth && C.blocks[C.depth - 1].kind == 11) closed++;
-        else if (kw != 17) {
-            if (opened || closed) diagnose(ERR_NONCE, "Unsupported construct: %s", ":For with another keyword on its line");
-            return false;
-        }
+        if (kw == 11 || kw == 14) opened = int(kw);
+        else if (kw == 13 || kw == 18 || (kw == 19 && walked_block)) closed++;
+        else if (kw == 12 || kw == 42 || kw == 15 || kw == 16 || (kw == 4 && inner == 14)) middle++;
+        else if (kw != 17) other++;
     }
-    if (!opened && !closed) return false;
-    if (opened && closed) {
-        diagnose(ERR_NONCE, "Unsupported construct: %s", ":For with another keyword on its line");
+    if (opened < 0 && !closed && !middle) return false;
+    if (other || (opened >= 0 && closed) || closed > 1) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "control structure keywords sharing a line");
         return false;
     }
-    if (opened) {
+    if (opened >= 0) {
         if (C.depth >= MAX_BLOCKS) {
             diagnose(ERR_LIMIT, "Function too big");
             return false;
         }
-        C.blocks[C.depth++] = block{11, -1, -1, C.n};
-    } else {
-        if (!C.depth || C.blocks[C.depth - 1].kind != 11) {
+        C.blocks[C.depth++] = block{uint8_t(opened), -1, -1, C.n};
+    } else if (closed) {
+        if (!walked_block) {
             diagnose(ERR_SYNTAX, "Invalid keyword");
             return false;
         }
         C.depth--;
+    } else if (!walked_block) {
+        diagnose(ERR_SYNTAX, "Invalid keyword");
+        return false;
     }
     emit(bc_numbered(BC_WALK, 0));
     return true;
