@@ -76,6 +76,7 @@ struct compiler {
     int fatal;
     // diagnostics: error, line, message
     unsigned diag_count;
+    unsigned soft_count;  // of them, about lines handed to the walk: they keep nothing from compiling
     int diag_error[MAX_DIAGNOSTICS];
     unsigned diag_line[MAX_DIAGNOSTICS];
     char diag_text[MAX_DIAGNOSTICS][100];
@@ -817,15 +818,38 @@ bool line(unsigned i) {
     }
     if (walked_line(lo, hi)) return true;
     if (C.fatal) return false;
+    bool keywords = false;
+    for (int k = lo; k <= hi; k++) keywords |= C.toks[k].code == TK_KEYWORD;
+    // what a line without keywords holds that is not compiled (a call, an
+    // operator, indexing, a value to show …) is left to the walk, line and
+    // all: the code made for its first statements is taken back
+    unsigned n0 = C.n, diag0 = C.diag_count, fix0 = C.fix_count, slot0 = C.slot_top;
+    int exit0 = C.exit_list;
+    bool failed = false;
     int s = lo;
     for (int k = lo; k <= hi + 1; k++) {
         if (k == hi + 1 || C.toks[k].code == TK_DIAMOND) {
-            if (!statement(s, k - 1) && !C.check) return false;
+            if (!statement(s, k - 1)) {
+                failed = true;
+                if (!C.check || !keywords) break;
+            }
             C.fatal = 0;
             s = k + 1;
         }
     }
-    return true;
+    if (!failed) return true;
+    bool limit = false;
+    for (unsigned d = diag0; d < C.diag_count; d++) limit |= C.diag_error[d] == ERR_LIMIT;
+    if (keywords || limit) return C.check;
+    C.n = n0;
+    C.slot_top = slot0;
+    C.fix_count = fix0;
+    C.exit_list = exit0;
+    C.fatal = 0;
+    C.soft_count += C.diag_count - diag0;
+    if (!C.check) C.diag_count = diag0;
+    emit(bc_numbered(BC_WALK, 0));
+    return !C.fatal;
 }
 
 // The names of the header are the function's locals; its own name is not.
@@ -878,6 +902,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     C.name_source = source;
     C.fatal = 0;
     C.diag_count = 0;
+    C.soft_count = 0;
     C.n = 0;
     C.depth = 0;
     C.slots = C.slot_top = 0;
@@ -897,11 +922,11 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     emit(bc_numbered(BC_HDR_USLOTS, 0));
     for (unsigned i = 1; i < C.lines; i++)
         if (!line(i) && !check) return;
-    if (C.depth && !C.diag_count) {
+    if (C.depth && C.diag_count == C.soft_count) {
         C.current_line = C.lines - 1;
         diagnose(ERR_SYNTAX, "Invalid keyword");
     }
-    if (C.diag_count) return;
+    if (C.diag_count > C.soft_count) return;
     patch_list(C.exit_list, C.n);
     C.line_code[0] = C.n;
     emit(bc_numbered(BC_RET, 0));
@@ -912,7 +937,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     for (unsigned i = 0; i < C.lines; i++) emit(bc_numbered(BC_TARGET, C.line_code[i]));
     for (unsigned k = 0; k < table; k++)
         if (bc_op(C.code[k]) == BC_BRANCH) C.code[k] = bc_numbered(BC_BRANCH, table);
-    if (C.diag_count) return;
+    if (C.diag_count > C.soft_count) return;
     C.code[slots_word] = bc_numbered(BC_HDR_SLOTS, C.slots);
     pocket* v = vector_alloc_unsqueezable(ET_INT32, C.n);
     memcpy(pocket_data(v), C.code, C.n * sizeof(uint32_t));
