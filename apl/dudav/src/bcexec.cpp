@@ -335,55 +335,101 @@ inline bool write_in_place(pocket* node, const step_value& v) {
 
 constexpr uint32_t MOVE_RSLT_TO_RARG = (BC_LOAD) | BR_RARG << 5 | BK_REGISTER << 9 | BR_RSLT << 13;
 
+// One statement of a scalar run, read from its words once a run.
+struct scalar_statement {
+    uint32_t start;   // its first word; UINT32_MAX: the entry is empty
+    uint32_t next;    // the word after it
+    uint8_t kind;     // S_OTHER: not one the run takes
+    uint8_t f;        // the scalar function
+    uint8_t when;     // a condition: the answer that jumps
+    uint32_t target;  // where a condition or jump goes
+    uint32_t wx, wy;  // the load words of x and y
+    pocket* node;     // a store's name
+};
+enum : uint8_t { S_OTHER, S_STORE, S_CONDITION, S_JUMP };
+constexpr unsigned RUN_STATEMENTS = 16;  // tuned: a loop's statements, by their first word
+
+void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d) {
+    d.start = pc;
+    d.kind = S_OTHER;
+    uint32_t w = code[pc++];
+    if (bc_op(w) == BC_JUMP) {
+        d.kind = S_JUMP;
+        d.target = bc_number(w);
+        d.next = pc;
+        return;
+    }
+    if (bc_op(w) != BC_LOAD || bc_sub(w) != BR_RARG || !bc_copy(w)) return;
+    uint32_t wx = next_word(code, pc);
+    if (bc_op(wx) != BC_LOAD || bc_sub(wx) != BR_LARG || !bc_copy(wx)) return;
+    uint32_t wf = next_word(code, pc);
+    if (bc_op(wf) != BC_EVAL || bc_number(wf) > TK_NOT_EQUAL) return;
+    d.f = uint8_t(bc_number(wf));
+    d.wx = wx;
+    d.wy = w;
+    uint32_t st = next_word(code, pc);
+    if (st == MOVE_RSLT_TO_RARG) {
+        uint32_t wj = next_word(code, pc);
+        if (bc_op(wj) != BC_JUMPFALSE && bc_op(wj) != BC_JUMPTRUE) return;
+        if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+        d.kind = S_CONDITION;
+        d.when = bc_op(wj) == BC_JUMPTRUE;
+        d.target = bc_number(wj);
+        d.next = pc;
+        return;
+    }
+    if (bc_op(st) != BC_STORE || bc_kind(st) == BK_SLOT || bc_sub(st) != BR_RSLT || bc_copy(st)) return;
+    if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+    d.kind = S_STORE;
+    d.node = as_pocket(names[bc_index(st)]);
+    d.next = pc;
+}
+
 // The scalar part of a loop run straight through: statements name←x f y and
 // conditions x f y with their jump, x and y scalar numbers in variables or
 // constants, and plain jumps, while each of them needs no new pocket (the
-// answer is a shared one or is written over the name's old value). Every
-// statement is checked before it acts, so it returns before the first one
-// it cannot finish here, its pc on that statement's first word, with
-// nothing of it done. `poll` is set when a backward jump found an interrupt
-// or another thread waiting: pc is then the jump's target.
+// answer is a shared one or is written over the name's old value). Nothing
+// here allocates, so the words and nodes stay where they are for the whole
+// run, and each statement is read from its words once. Every statement is
+// checked before it acts, so it returns before the first one it cannot
+// finish here, its pc on that statement's first word, with nothing of it
+// done. `poll` is set when a backward jump found an interrupt or another
+// thread waiting: pc is then the jump's target.
 [[gnu::noinline]] uint32_t scalar_run(const uint32_t* code, uint32_t pc, const word* names, int& fr, bool& poll) {
+    scalar_statement run[RUN_STATEMENTS];
+    for (auto& d : run) d.start = UINT32_MAX;
     for (;;) {
-        uint32_t start = pc;
-        uint32_t w = code[pc++];
-        if (bc_op(w) == BC_JUMP) {
-            uint32_t t = bc_number(w);
-            if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+        scalar_statement& d = run[pc % RUN_STATEMENTS];
+        if (d.start != pc) read_statement(code, pc, names, d);
+        if (d.kind == S_OTHER) return pc;
+        if (d.kind == S_JUMP) {
+            uint32_t t = d.target;
+            if (t <= pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
                 poll = true;
                 return t;
             }
             pc = t;
             continue;
         }
-        if (bc_op(w) != BC_LOAD || bc_sub(w) != BR_RARG || !bc_copy(w)) return start;
-        uint32_t wx = next_word(code, pc);
-        if (bc_op(wx) != BC_LOAD || bc_sub(wx) != BR_LARG || !bc_copy(wx)) return start;
-        uint32_t wf = next_word(code, pc);
         word x, y;
         step_value v{};
-        if (bc_op(wf) != BC_EVAL || bc_number(wf) > TK_NOT_EQUAL || !peek_operand(w, names, y) ||
-            !peek_operand(wx, names, x) || !scalar_step(bc_number(wf), x, y, v, fr))
-            return start;
-        uint32_t st = next_word(code, pc);
-        if (st == MOVE_RSLT_TO_RARG) {
-            // a condition: the jump takes the comparison's answer
-            uint32_t wj = next_word(code, pc);
-            if (!v.is_truth || (bc_op(wj) != BC_JUMPFALSE && bc_op(wj) != BC_JUMPTRUE)) return start;
-            if (bc_op(code[pc]) == BC_TOKOFF) pc++;
-            if (unsigned(v.i) == unsigned(bc_op(wj) == BC_JUMPTRUE)) {
-                uint32_t t = bc_number(wj);
-                if (t < pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+        if (!peek_operand(d.wy, names, y) || !peek_operand(d.wx, names, x) || !scalar_step(d.f, x, y, v, fr))
+            return pc;
+        if (d.kind == S_CONDITION) {
+            if (!v.is_truth) return pc;
+            if (unsigned(v.i) == d.when) {
+                uint32_t t = d.target;
+                if (t <= pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
                     poll = true;
                     return t;
                 }
                 pc = t;
+            } else {
+                pc = d.next;
             }
             continue;
         }
-        if (bc_op(st) != BC_STORE || bc_kind(st) == BK_SLOT || bc_sub(st) != BR_RSLT || bc_copy(st)) return start;
-        pocket* node = as_pocket(names[bc_index(st)]);
-        if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+        pocket* node = d.node;
         pocket* r = v.is_truth ? (v.i ? shared_one() : shared_zero()) : nullptr;
         if (!r && !v.is_float) {
             word cache = g_root[RW_INT_CACHE];
@@ -394,17 +440,19 @@ constexpr uint32_t MOVE_RSLT_TO_RARG = (BC_LOAD) | BR_RARG << 5 | BK_REGISTER <<
             }
         }
         if (!r) {
-            if (!write_in_place(node, v)) return start;
+            if (!write_in_place(node, v)) return pc;
+            pc = d.next;
             continue;
         }
         // a shared answer replaces a plain variable's value
         word old = sn_value(node);
         if (sn_class(node) != NC_VARIABLE || (is_pocket_word(old) && !plain_array(old)) ||
             (node->flags & (SN_NOT_BY_NAME | SN_READONLY)))
-            return start;
+            return pc;
         add_ref(r);
         sn_value(node) = as_word(r);
         release_word(old);
+        pc = d.next;
     }
 }
 
