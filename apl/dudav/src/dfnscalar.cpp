@@ -690,6 +690,11 @@ bool dfn_scalar_try() {
         return false;
     if (si_frame_count > walk_only_above) return false;
     walk_only_above = INT64_MAX;
+    if (is_pocket_word(program) && static_cast<const int32_t*>(pocket_data(as_pocket(program)))[0] != PROGRAM_VERSION) {
+        // made by an older build (a loaded workspace): made again
+        release_slot(&pword(d, DW_SCALAR_PROGRAM));
+        program = 0;
+    }
     if (!program) {
         make_program();
         program = pword(as_pocket(PFUNCTION), DW_SCALAR_PROGRAM);
