@@ -16,6 +16,7 @@
 #include "heap.h"
 #include "names.h"
 #include "root.h"
+#include "sysvars.h"
 #include "tokens.h"
 #include "util.h"
 
@@ -846,8 +847,9 @@ bool line(unsigned i) {
     C.fix_count = fix0;
     C.exit_list = exit0;
     C.fatal = 0;
-    C.soft_count += C.diag_count - diag0;
-    if (!C.check) C.diag_count = diag0;
+    // check mode reports them; they keep nothing from compiling
+    if (C.check) C.soft_count += C.diag_count - diag0;
+    else C.diag_count = diag0;
     emit(bc_numbered(BC_WALK, 0));
     return !C.fatal;
 }
@@ -860,7 +862,10 @@ void header_names() {
     if (!read_line_tokens(0)) return;
     for (unsigned i = 0; i < C.tok_count; i++) {
         const token& t = C.toks[i];
-        if (t.code == TK_SYSVAR) diagnose(ERR_NONCE, "Unsupported system variable: %s", "localised");
+        // the call localises them and its return restores them, compiled or
+        // not; a trap is left to the interpreter's own lines
+        if (t.code == TK_SYSVAR && C.bytes[t.pos - 1] == SV_TRAP)
+            diagnose(ERR_NONCE, "Unsupported system variable: %s", "localised trap");
         if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096) C.local[name_index(t)] = 1;
     }
     // labels are the function's own constants
