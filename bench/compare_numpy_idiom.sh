@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the idiom benchmarks and numpy's nearest equivalents on the same kinds
 # of data, and prints the two mean times side by side; then ⊃⌽ and ⊢/ on 1e3
-# and 1e7 elements, which should take the same time.
+# and 1e7 elements, which should take the same time; ⍪/ of 1e4 small matrices.
 # Usage: compare_numpy_idiom.sh [path/to/tavrel_bench]
 . "$(dirname "$0")/numpy_common.sh"
 
@@ -29,6 +29,8 @@ print(f"BM_IdiomRound_1e7,{mean_ms(lambda: np.floor(x + 0.5)):.3f}")
 for name in ("FirstReverse_1e3", "FirstReverse_1e7", "RightSlash_1e3", "RightSlash_1e7"):
     s = x[:1000] if name.endswith("1e3") else x
     print(f"BM_Idiom{name},{mean_ms(lambda: s[-1]):.3f}")
+mats = [np.arange(i * 12, i * 12 + 12, dtype=np.int32).reshape(3, 4) for i in range(10_000)]
+print(f"BM_IdiomJoinRows_1e4,{mean_ms(lambda: np.concatenate(mats)):.3f}")
 PYEOF
 
 numpy_report 26

@@ -1,6 +1,7 @@
 // Idioms called as the evaluator calls them: +/∧\ on 1e7 bits, {⍵[⍋⍵]} on
 // 1e6 float64 and 1e7 int8, B/⍳⍴B on 1e7 bits of three densities, ⌊0.5+ on
-// 1e7 float64, and ⊃⌽ and ⊢/ on 1e3 and 1e7 elements (the same time for both).
+// 1e7 float64, ⊃⌽ and ⊢/ on 1e3 and 1e7 elements (the same time for both),
+// and ⍪/ of 1e4 small matrices.
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
 #include <cstdint>
@@ -79,6 +80,23 @@ pocket* floats_1e7() {
 pocket* floats_1e3() { return bench_float_values(K1); }
 pocket* ints_1e7() { return bench_int32_values(M10); }
 
+// 1e4 matrices of 3 rows and 4 int32 columns, for ⍪/ (np.concatenate)
+pocket* matrices_1e4() {
+    constexpr uint64_t n = 10000;
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(ET_NESTED, 1, n));
+    memset(pocket_data(as_pocket(hold.pocket)), 0, n * sizeof(word));
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t shape[2] = {3, 4};
+        pocket* m = pocket_alloc_shaped(ET_INT32, 2, shape);
+        int32_t* d = static_cast<int32_t*>(pocket_data(m));
+        for (int k = 0; k < 12; k++) d[k] = int32_t(i * 12 + uint64_t(k));
+        static_cast<word*>(pocket_data(as_pocket(hold.pocket)))[i] = as_word(m);
+    }
+    temps_pop(&hold);
+    return as_pocket(hold.pocket);
+}
+
 #define IDIOM_BENCH(NAME, IDIOM, LEFT, RIGHT)                                  \
     void BM_##NAME(benchmark::State& st) { run(st, IDIOM, LEFT, RIGHT); }     \
     BENCHMARK(BM_##NAME)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -94,5 +112,6 @@ IDIOM_BENCH(IdiomFirstReverse_1e3, 13, nullptr, floats_1e3)
 IDIOM_BENCH(IdiomFirstReverse_1e7, 13, nullptr, floats_1e7)
 IDIOM_BENCH(IdiomRightSlash_1e3, 53, nullptr, floats_1e3)
 IDIOM_BENCH(IdiomRightSlash_1e7, 53, nullptr, ints_1e7)
+IDIOM_BENCH(IdiomJoinRows_1e4, 48, nullptr, matrices_1e4)
 
 }  // namespace

@@ -131,6 +131,7 @@ void word_text(uint32_t w) {
     case BC_ERROR: putf("error %u", bc_number(w)); break;
     case BC_WRAP: put("wrap"); break;
     case BC_UNWRAP: put("unwrap"); break;
+    case BC_WALK: put("walk"); break;
     default: put("???"); break;
     }
 }

@@ -17,6 +17,7 @@
 #include "oo.h"
 #include "root.h"
 #include "si.h"
+#include "sysvars.h"
 #include "single.h"
 #include "thread.h"
 #include "tokens.h"
@@ -325,6 +326,136 @@ inline bool write_in_place(pocket* node, const step_value& v) {
     return true;
 }
 
+// The word after w at code[pc], passing over a token-offset word.
+[[gnu::always_inline]] inline uint32_t next_word(const uint32_t* code, uint32_t& pc) {
+    uint32_t w = code[pc++];
+    if (bc_op(w) == BC_TOKOFF) w = code[pc++];
+    return w;
+}
+
+constexpr uint32_t MOVE_RSLT_TO_RARG = (BC_LOAD) | BR_RARG << 5 | BK_REGISTER << 9 | BR_RSLT << 13;
+
+// One statement of a scalar run, read from its words once a run.
+struct scalar_statement {
+    uint32_t start;   // its first word; UINT32_MAX: the entry is empty
+    uint32_t next;    // the word after it
+    uint8_t kind;     // S_OTHER: not one the run takes
+    uint8_t f;        // the scalar function
+    uint8_t when;     // a condition: the answer that jumps
+    uint32_t target;  // where a condition or jump goes
+    uint32_t wx, wy;  // the load words of x and y
+    pocket* node;     // a store's name
+};
+enum : uint8_t { S_OTHER, S_STORE, S_CONDITION, S_JUMP };
+constexpr unsigned RUN_STATEMENTS = 16;  // tuned: a loop's statements, by their first word
+
+void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d) {
+    d.start = pc;
+    d.kind = S_OTHER;
+    uint32_t w = code[pc++];
+    if (bc_op(w) == BC_JUMP) {
+        d.kind = S_JUMP;
+        d.target = bc_number(w);
+        d.next = pc;
+        return;
+    }
+    if (bc_op(w) != BC_LOAD || bc_sub(w) != BR_RARG || !bc_copy(w)) return;
+    uint32_t wx = next_word(code, pc);
+    if (bc_op(wx) != BC_LOAD || bc_sub(wx) != BR_LARG || !bc_copy(wx)) return;
+    uint32_t wf = next_word(code, pc);
+    if (bc_op(wf) != BC_EVAL || bc_number(wf) > TK_NOT_EQUAL) return;
+    d.f = uint8_t(bc_number(wf));
+    d.wx = wx;
+    d.wy = w;
+    uint32_t st = next_word(code, pc);
+    if (st == MOVE_RSLT_TO_RARG) {
+        uint32_t wj = next_word(code, pc);
+        if (bc_op(wj) != BC_JUMPFALSE && bc_op(wj) != BC_JUMPTRUE) return;
+        if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+        d.kind = S_CONDITION;
+        d.when = bc_op(wj) == BC_JUMPTRUE;
+        d.target = bc_number(wj);
+        d.next = pc;
+        return;
+    }
+    if (bc_op(st) != BC_STORE || bc_kind(st) == BK_SLOT || bc_sub(st) != BR_RSLT || bc_copy(st)) return;
+    if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+    d.kind = S_STORE;
+    d.node = as_pocket(names[bc_index(st)]);
+    d.next = pc;
+}
+
+// The scalar part of a loop run straight through: statements name←x f y and
+// conditions x f y with their jump, x and y scalar numbers in variables or
+// constants, and plain jumps, while each of them needs no new pocket (the
+// answer is a shared one or is written over the name's old value). Nothing
+// here allocates, so the words and nodes stay where they are for the whole
+// run, and each statement is read from its words once. Every statement is
+// checked before it acts, so it returns before the first one it cannot
+// finish here, its pc on that statement's first word, with nothing of it
+// done. `poll` is set when a backward jump found an interrupt or another
+// thread waiting: pc is then the jump's target.
+[[gnu::noinline]] uint32_t scalar_run(const uint32_t* code, uint32_t pc, const word* names, int& fr, bool& poll) {
+    scalar_statement run[RUN_STATEMENTS];
+    for (auto& d : run) d.start = UINT32_MAX;
+    for (;;) {
+        scalar_statement& d = run[pc % RUN_STATEMENTS];
+        if (d.start != pc) read_statement(code, pc, names, d);
+        if (d.kind == S_OTHER) return pc;
+        if (d.kind == S_JUMP) {
+            uint32_t t = d.target;
+            if (t <= pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                poll = true;
+                return t;
+            }
+            pc = t;
+            continue;
+        }
+        word x, y;
+        step_value v{};
+        if (!peek_operand(d.wy, names, y) || !peek_operand(d.wx, names, x) || !scalar_step(d.f, x, y, v, fr))
+            return pc;
+        if (d.kind == S_CONDITION) {
+            if (!v.is_truth) return pc;
+            if (unsigned(v.i) == d.when) {
+                uint32_t t = d.target;
+                if (t <= pc && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+                    poll = true;
+                    return t;
+                }
+                pc = t;
+            } else {
+                pc = d.next;
+            }
+            continue;
+        }
+        pocket* node = d.node;
+        pocket* r = v.is_truth ? (v.i ? shared_one() : shared_zero()) : nullptr;
+        if (!r && !v.is_float) {
+            word cache = g_root[RW_INT_CACHE];
+            if (cache && v.i >= g_heap.cache_lo && v.i <= g_heap.cache_hi) {
+                pocket* c = as_pocket(cache);
+                uint64_t i = uint64_t(int64_t(v.i) - g_heap.cache_lo);
+                if (i < c->w[0] && c->w[1 + i]) r = as_pocket(c->w[1 + i]);
+            }
+        }
+        if (!r) {
+            if (!write_in_place(node, v)) return pc;
+            pc = d.next;
+            continue;
+        }
+        // a shared answer replaces a plain variable's value
+        word old = sn_value(node);
+        if (sn_class(node) != NC_VARIABLE || (is_pocket_word(old) && !plain_array(old)) ||
+            (node->flags & (SN_NOT_BY_NAME | SN_READONLY)))
+            return pc;
+        add_ref(r);
+        sn_value(node) = as_word(r);
+        release_word(old);
+        pc = d.next;
+    }
+}
+
 // The line whose code starts at word t (a loop head), for the line loop.
 uint64_t line_at(const uint32_t* code, uint64_t table, unsigned lines, uint32_t t) {
     unsigned lo = 1, hi = lines - 1;
@@ -353,10 +484,12 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
     unsigned nslots = bc_number(code_words(fn)[2]);
     if (nslots > BC_SLOTS_MAX) return -1;
 
+    uint32_t pc = bc_number(code_words(fn)[table + line]);
+    if (bc_op(code_words(fn)[pc]) == BC_WALK) return -1;
+
     temps_node slots[BC_SLOTS_MAX];
     for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
     run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};
-    uint32_t pc = bc_number(code_words(fn)[table + line]);
     int64_t next = lines;
     // the words are found again only after a step that may have allocated
     const uint32_t* code;
@@ -389,6 +522,19 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         uint32_t w = code[pc++];
         switch (bc_op(w)) {
         case BC_LOAD: {
+            if (!Larg.pocket && !Rarg.pocket && !Rslt.pocket) {
+                bool poll = false;
+                uint32_t at = scalar_run(code, pc - 1, names, fr, poll);
+                if (poll) {
+                    next = int64_t(line_at(code, table, lines, at));
+                    running = false;
+                    break;
+                }
+                if (at != pc - 1) {
+                    pc = at;
+                    break;
+                }
+            }
         fused:
             if (bc_sub(w) == BR_RARG && bc_copy(w)) {
                 // Rarg←y ⋄ Larg←x ⋄ x f y on scalar numbers in variables or
@@ -517,6 +663,54 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             apply_function(0);
             refresh(code, names, fr);
             break;
+        case BC_QUADVAR: {
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            // computed ones (⎕WSID, ⎕RL …) may make their value now
+            word v = sysvar_value_by_id(int(bc_number(w)));
+            if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 569);
+            release_register(Rslt);
+            Rslt.pocket = as_word(add_ref(as_pocket(v)));
+            refresh(code, names, fr);
+            break;
+        }
+        case BC_STRAND: {
+            // the argument words that follow, joined right to left as the
+            // walk joins a strand's items (the one on the right first)
+            uint32_t first = pc;
+            while (bc_op(code[pc]) == BC_ARGUMENT) pc++;
+            uint32_t n = pc - first;
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            release_register(Larg);
+            release_register(Rslt);
+            bool joined_item = false;
+            for (uint32_t k = n; k-- > 0;) {
+                uint32_t a = code[first + k];
+                word v;
+                if (bc_kind(a) == BK_SLOT) {
+                    v = slots[bc_index(a)].pocket;
+                    slots[bc_index(a)].pocket = 0;
+                } else {
+                    v = names[bc_index(a)];
+                    if (is_pocket_word(v)) add_ref(as_pocket(v));
+                }
+                if (k == n - 1) {
+                    Larg.pocket = v;
+                    joined_item = bc_sub(a) & 1;
+                    continue;
+                }
+                Rslt.pocket = v;
+                strand_join(bc_sub(a) & 1, joined_item, 0);
+                refresh(code, names, fr);
+                Larg.pocket = Rslt.pocket;
+                Rslt.pocket = 0;
+                Rslt.accessor = 0;
+                joined_item = false;
+            }
+            Rslt.pocket = Larg.pocket;
+            Larg.pocket = 0;
+            Larg.accessor = 0;
+            break;
+        }
         case BC_TOKOFF: break;
         case BC_JUMP: {
             uint32_t t = bc_number(w);
@@ -579,6 +773,11 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         }
         case BC_RET:
             next = lines;
+            running = false;
+            break;
+        case BC_WALK:
+            // a line the walk runs (a :For loop's own): the line loop takes it
+            next = int64_t(line_at(code, table, lines, pc - 1));
             running = false;
             break;
         case BC_ERROR:

@@ -14,6 +14,8 @@ enum bc_opcode : unsigned {
     BC_TOKOFF = 17, BC_BRACKETINDEX = 18, BC_ARGUMENT = 19, BC_JUMP = 20, BC_DEFINED = 21,
     BC_BRANCH = 22, BC_TARGET = 23, BC_FORIN = 24, BC_FORCOND = 25, BC_FORVELT = 26, BC_ERROR = 27,
     BC_WRAP = 28, BC_UNWRAP = 29,
+    // the line is the walk's: the executor hands it to the line loop
+    BC_WALK = 30,
 };
 enum bc_register : unsigned { BR_NONE = 0, BR_LARG = 1, BR_RARG = 2, BR_RSLT = 3, BR_SCRATCH = 4 };
 enum bc_operand_kind : unsigned {

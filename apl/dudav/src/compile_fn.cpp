@@ -16,6 +16,7 @@
 #include "heap.h"
 #include "names.h"
 #include "root.h"
+#include "sysvars.h"
 #include "tokens.h"
 #include "util.h"
 
@@ -42,12 +43,12 @@ bool compiled_primitive(unsigned t) {
            (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
 }
 
-enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN };
+enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR };
 struct xnode {
     uint8_t kind;
     uint8_t fn;
-    int left, right;  // node indexes; -1 none
-    uint32_t index;   // name-list index, or 0/1 for X_ZERO_ONE
+    int left, right;  // node indexes; -1 none (a strand: its item count in left)
+    uint32_t index;   // name-list index, 0/1 for X_ZERO_ONE, a strand's first item
     uint32_t pos;     // token byte of the function or name
 };
 
@@ -58,7 +59,7 @@ struct token {
 };
 
 struct block {
-    uint8_t kind;        // keyword that opened it: 0 :If, 6 :While, 8 :Repeat
+    uint8_t kind;        // keyword that opened it: 0 :If, 6 :While, 8 :Repeat, 11 :For, 14 :Select
     int false_list;      // chain of words jumping to the next clause
     int end_list;        // chain of words jumping past the block
     uint32_t head;       // loop head (code index)
@@ -76,6 +77,7 @@ struct compiler {
     int fatal;
     // diagnostics: error, line, message
     unsigned diag_count;
+    unsigned soft_count;  // of them, about lines handed to the walk: they keep nothing from compiling
     int diag_error[MAX_DIAGNOSTICS];
     unsigned diag_line[MAX_DIAGNOSTICS];
     char diag_text[MAX_DIAGNOSTICS][100];
@@ -87,6 +89,9 @@ struct compiler {
     unsigned n;
     xnode nodes[MAX_NODES];
     unsigned node_count;
+    // the items of strands, rightmost first, each run indexed by its node
+    int strand_items[MAX_NODES];
+    unsigned strand_count;
     token toks[MAX_TOKENS];
     unsigned tok_count;
     block blocks[MAX_BLOCKS];
@@ -258,6 +263,7 @@ int parse_operand(int& pos, int lo) {
         int x = new_node(X_CONST);
         if (x < 0) return -1;
         C.nodes[x].index = k;
+        C.nodes[x].fn = t.code;  // a constant vector is spliced into a strand
         pos--;
         return x;
     }
@@ -289,9 +295,18 @@ int parse_operand(int& pos, int lo) {
         pos = open - 1;
         return x;
     }
+    if (t.code == TK_SYSVAR) {
+        // a system variable's value, read when the statement reaches it
+        int x = new_node(X_SYSVAR);
+        if (x < 0) return -1;
+        C.nodes[x].index = C.bytes[t.pos - 1];
+        C.nodes[x].pos = t.pos;
+        pos--;
+        return x;
+    }
     switch (t.code) {
     case TK_RIGHT_BRACKET: diagnose(ERR_NONCE, "Unsupported construct: %s", "indexing"); break;
-    case TK_SYSVAR: case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
+    case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
     case TK_ZILDE: diagnose(ERR_NONCE, "Unsupported construct: %s", "zilde"); break;
     case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
     case TK_KEYWORD: diagnose(ERR_SYNTAX, "Invalid keyword"); break;
@@ -303,13 +318,43 @@ int parse_operand(int& pos, int lo) {
 
 bool operand_end(const token& t) {
     return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE ||
-           t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN;
+           t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR;
+}
+
+// The value ending at token pos: an operand, or the strand of the operands
+// that stand side by side there.
+int parse_value(int& pos, int lo) {
+    uint32_t at = C.toks[pos].pos;
+    int x = parse_operand(pos, lo);
+    if (x < 0 || pos < lo || !operand_end(C.toks[pos])) return x;
+    // gathered here first: a parenthesis among them holds strands of its own
+    constexpr unsigned MAX_ITEMS = MAX_SLOTS;
+    int items[MAX_ITEMS];
+    unsigned n = 0;
+    items[n++] = x;
+    while (pos >= lo && operand_end(C.toks[pos])) {
+        if (n >= MAX_ITEMS || C.strand_count + n >= MAX_NODES) {
+            diagnose(ERR_LIMIT, "Function too big");
+            return -1;
+        }
+        at = C.toks[pos].pos;
+        int y = parse_operand(pos, lo);
+        if (y < 0) return -1;
+        items[n++] = y;
+    }
+    int s = new_node(X_STRAND);
+    if (s < 0) return -1;
+    C.nodes[s].index = C.strand_count;
+    C.nodes[s].left = int(n);
+    C.nodes[s].pos = at;
+    for (unsigned k = 0; k < n; k++) C.strand_items[C.strand_count++] = items[k];
+    return s;
 }
 
 // The expression of tokens lo..hi, read from its right end.
 int parse(int lo, int hi) {
     int pos = hi;
-    int right = parse_operand(pos, lo);
+    int right = parse_value(pos, lo);
     if (right < 0) return -1;
     while (pos >= lo) {
         const token& t = C.toks[pos];
@@ -350,15 +395,14 @@ int parse(int lo, int hi) {
             C.nodes[x].right = right;
             pos--;
             if (pos >= lo && operand_end(C.toks[pos])) {
-                int left = parse_operand(pos, lo);
+                int left = parse_value(pos, lo);
                 if (left < 0) return -1;
                 C.nodes[x].left = left;
             }
             right = x;
             continue;
         }
-        if (operand_end(t)) diagnose(ERR_NONCE, "Unsupported construct: %s", "strand");
-        else if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+        if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
         else if (t.code == TK_EXECUTE) diagnose(ERR_NONCE, "Execute");
         else if (t.code == TK_RIGHT_ARROW) diagnose(ERR_SYNTAX, "Invalid use of branch");
         else diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
@@ -401,6 +445,35 @@ bool gen(int x) {
     case X_CONST:
     case X_ZERO_ONE:
     case X_NAME: load_operand(BR_RSLT, x); return !C.fatal;
+    case X_SYSVAR:
+        emit(bc_numbered(BC_QUADVAR, v.index));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
+    case X_STRAND: {
+        // each item's value is taken right to left, as the walk reads them,
+        // into a slot (constants are read where they lie); the strand then
+        // joins them as the walk joins its items
+        unsigned n = unsigned(v.left), used = 0;
+        unsigned at[MAX_SLOTS];
+        for (unsigned k = 0; k < n; k++) {
+            int y = C.strand_items[v.index + k];
+            if (C.nodes[y].kind == X_CONST) continue;
+            unsigned slot;
+            if (!gen(y) || !take_slot(slot)) return false;
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot));
+            at[k] = slot;
+            used++;
+        }
+        emit(bc_numbered(BC_STRAND, 0));
+        for (unsigned k = n; k-- > 0;) {
+            const xnode& y = C.nodes[C.strand_items[v.index + k]];
+            if (y.kind == X_CONST) emit(bc_word(BC_ARGUMENT, y.fn != TK_CONSTANT, true, BK_RAWLST, y.index));
+            else emit(bc_word(BC_ARGUMENT, 1, false, BK_SLOT, at[k]));
+        }
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        C.slot_top -= used;
+        return !C.fatal;
+    }
     case X_ASSIGN:
         if (!gen(v.right)) return false;
         emit(bc_word(BC_STORE, BR_RSLT, true, BK_RAWSYM, v.index));
@@ -450,6 +523,7 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
         return false;
     }
     C.node_count = 0;
+    C.strand_count = 0;
     int x = parse(lo, hi);
     if (x < 0 || !gen(x)) return false;
     if (C.nodes[x].kind == X_ASSIGN) {
@@ -464,8 +538,19 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
 
 block* innermost_loop() {
     for (unsigned i = C.depth; i-- > 0;)
-        if (C.blocks[i].kind == 6 || C.blocks[i].kind == 8) return &C.blocks[i];
+        if (C.blocks[i].kind == 6 || C.blocks[i].kind == 8 || C.blocks[i].kind == 11) return &C.blocks[i];
     return nullptr;
+}
+
+// A :Leave or :Continue that would leave a structure the walk keeps a
+// record for: not compiled.
+bool leaves_walked_block() {
+    for (unsigned i = C.depth; i-- > 0;) {
+        unsigned k = C.blocks[i].kind;
+        if (k == 11 || k == 14) return true;
+        if (k == 6 || k == 8) return false;
+    }
+    return false;
 }
 
 bool no_junk(int lo, int hi) {
@@ -526,6 +611,7 @@ bool statement(int lo, int hi) {
     if (lo < hi && C.toks[hi].code == TK_KEYWORD && C.toks[hi].kw == 17) hi--;
     if (lo > hi) return true;
     C.node_count = 0;
+    C.strand_count = 0;
     const token& first = C.toks[lo];
     if (first.code == TK_KEYWORD) {
         unsigned kw = first.kw;
@@ -612,6 +698,10 @@ bool statement(int lo, int hi) {
             return true;
         case 26: {  // :Leave
             block* b = innermost_loop();
+            if (b && leaves_walked_block()) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Leave in :For or :Select");
+                return false;
+            }
             if (!b) {
                 diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
                 return false;
@@ -621,6 +711,10 @@ bool statement(int lo, int hi) {
         }
         case 25: {  // :Continue
             block* b = innermost_loop();
+            if (b && leaves_walked_block()) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Continue in :For or :Select");
+                return false;
+            }
             if (!b) {
                 diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
                 return false;
@@ -674,6 +768,47 @@ bool statement(int lo, int hi) {
     return !C.fatal;
 }
 
+// A line holding :For … :In or :EndFor, or :Select, :Case, :CaseList, its
+// :Else or :EndSelect, is the walk's: it keeps the structure's record on the
+// frame, where a suspended or interpreted run of the same call finds it
+// too. The lines between run compiled.
+bool walked_line(int lo, int hi) {
+    unsigned inner = C.depth ? C.blocks[C.depth - 1].kind : 255;
+    bool walked_block = inner == 11 || inner == 14;
+    int opened = -1, closed = 0, middle = 0, other = 0;
+    for (int k = lo; k <= hi; k++) {
+        if (C.toks[k].code != TK_KEYWORD) continue;
+        unsigned kw = C.toks[k].kw;
+        if (kw == 11 || kw == 14) opened = int(kw);
+        else if (kw == 13 || kw == 18 || (kw == 19 && walked_block)) closed++;
+        else if (kw == 12 || kw == 42 || kw == 15 || kw == 16 || (kw == 4 && inner == 14)) middle++;
+        else if (kw != 17) other++;
+    }
+    if (opened < 0 && !closed && !middle) return false;
+    if (other || (opened >= 0 && closed) || closed > 1) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "control structure keywords sharing a line");
+        return false;
+    }
+    if (opened >= 0) {
+        if (C.depth >= MAX_BLOCKS) {
+            diagnose(ERR_LIMIT, "Function too big");
+            return false;
+        }
+        C.blocks[C.depth++] = block{uint8_t(opened), -1, -1, C.n};
+    } else if (closed) {
+        if (!walked_block) {
+            diagnose(ERR_SYNTAX, "Invalid keyword");
+            return false;
+        }
+        C.depth--;
+    } else if (!walked_block) {
+        diagnose(ERR_SYNTAX, "Invalid keyword");
+        return false;
+    }
+    emit(bc_numbered(BC_WALK, 0));
+    return true;
+}
+
 bool line(unsigned i) {
     C.current_line = i;
     C.line_code[i] = C.n;
@@ -682,15 +817,41 @@ bool line(unsigned i) {
     if (body_label_code(C.body, i)) {
         if (hi >= 1 && is_name(C.toks[0]) && C.toks[1].code == TK_COLON) lo = 2;
     }
+    if (walked_line(lo, hi)) return true;
+    if (C.fatal) return false;
+    bool keywords = false;
+    for (int k = lo; k <= hi; k++) keywords |= C.toks[k].code == TK_KEYWORD;
+    // what a line without keywords holds that is not compiled (a call, an
+    // operator, indexing, a value to show …) is left to the walk, line and
+    // all: the code made for its first statements is taken back
+    unsigned n0 = C.n, diag0 = C.diag_count, fix0 = C.fix_count, slot0 = C.slot_top;
+    int exit0 = C.exit_list;
+    bool failed = false;
     int s = lo;
     for (int k = lo; k <= hi + 1; k++) {
         if (k == hi + 1 || C.toks[k].code == TK_DIAMOND) {
-            if (!statement(s, k - 1) && !C.check) return false;
+            if (!statement(s, k - 1)) {
+                failed = true;
+                if (!C.check || !keywords) break;
+            }
             C.fatal = 0;
             s = k + 1;
         }
     }
-    return true;
+    if (!failed) return true;
+    bool limit = false;
+    for (unsigned d = diag0; d < C.diag_count; d++) limit |= C.diag_error[d] == ERR_LIMIT;
+    if (keywords || limit) return C.check;
+    C.n = n0;
+    C.slot_top = slot0;
+    C.fix_count = fix0;
+    C.exit_list = exit0;
+    C.fatal = 0;
+    // check mode reports them; they keep nothing from compiling
+    if (C.check) C.soft_count += C.diag_count - diag0;
+    else C.diag_count = diag0;
+    emit(bc_numbered(BC_WALK, 0));
+    return !C.fatal;
 }
 
 // The names of the header are the function's locals; its own name is not.
@@ -701,7 +862,10 @@ void header_names() {
     if (!read_line_tokens(0)) return;
     for (unsigned i = 0; i < C.tok_count; i++) {
         const token& t = C.toks[i];
-        if (t.code == TK_SYSVAR) diagnose(ERR_NONCE, "Unsupported system variable: %s", "localised");
+        // the call localises them and its return restores them, compiled or
+        // not; a trap is left to the interpreter's own lines
+        if (t.code == TK_SYSVAR && C.bytes[t.pos - 1] == SV_TRAP)
+            diagnose(ERR_NONCE, "Unsupported system variable: %s", "localised trap");
         if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096) C.local[name_index(t)] = 1;
     }
     // labels are the function's own constants
@@ -743,6 +907,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     C.name_source = source;
     C.fatal = 0;
     C.diag_count = 0;
+    C.soft_count = 0;
     C.n = 0;
     C.depth = 0;
     C.slots = C.slot_top = 0;
@@ -762,11 +927,11 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     emit(bc_numbered(BC_HDR_USLOTS, 0));
     for (unsigned i = 1; i < C.lines; i++)
         if (!line(i) && !check) return;
-    if (C.depth && !C.diag_count) {
+    if (C.depth && C.diag_count == C.soft_count) {
         C.current_line = C.lines - 1;
         diagnose(ERR_SYNTAX, "Invalid keyword");
     }
-    if (C.diag_count) return;
+    if (C.diag_count > C.soft_count) return;
     patch_list(C.exit_list, C.n);
     C.line_code[0] = C.n;
     emit(bc_numbered(BC_RET, 0));
@@ -777,7 +942,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     for (unsigned i = 0; i < C.lines; i++) emit(bc_numbered(BC_TARGET, C.line_code[i]));
     for (unsigned k = 0; k < table; k++)
         if (bc_op(C.code[k]) == BC_BRANCH) C.code[k] = bc_numbered(BC_BRANCH, table);
-    if (C.diag_count) return;
+    if (C.diag_count > C.soft_count) return;
     C.code[slots_word] = bc_numbered(BC_HDR_SLOTS, C.slots);
     pocket* v = vector_alloc_unsqueezable(ET_INT32, C.n);
     memcpy(pocket_data(v), C.code, C.n * sizeof(uint32_t));

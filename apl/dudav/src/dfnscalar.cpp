@@ -26,7 +26,7 @@
 namespace {
 
 constexpr word NO_PROGRAM = 1;                // DW_SCALAR_PROGRAM: the road cannot run the dfn
-constexpr int32_t PROGRAM_VERSION = 2;        // first word of a program
+constexpr int32_t PROGRAM_VERSION = 3;        // first word of a program
 constexpr unsigned PROGRAM_HEADER = 4;        // int32s before the instructions
 constexpr unsigned MAX_ITEMS = 128;           // tuned: tokens of one segment
 constexpr unsigned MAX_NODES = 128;
@@ -48,6 +48,9 @@ enum opcode : uint8_t {
     O_CALL1, O_CALL2, O_TAIL1, O_TAIL2,
     O_RET,                                           // the left operand is the result
     O_DROP,                                          // the road ends here
+    // a call, tail call or return whose argument or result is the dyadic
+    // function `target` between the two operands (one dispatch for two)
+    O_CALL1X, O_TAIL1X, O_RETX,
 };
 
 struct instruction {
@@ -256,6 +259,7 @@ void pushed(builder& m, int k) {
 }
 
 void emit_value(builder& m, int n);
+bool fused_call(builder& m, const struct node& x, uint8_t op);
 
 // Where an instruction finds node n's value: a leaf is read in place;
 // anything else is computed onto the stack.
@@ -293,7 +297,13 @@ void emit_value(builder& m, int n) {
         return;
     case N_MONAD: i.op = monadic_op(x.fn); break;
     case N_DYAD: i.op = dyadic_op(x.fn); break;
-    case N_CALL1: i.op = O_CALL1; break;
+    case N_CALL1:
+        if (fused_call(m, x, O_CALL1X)) {
+            pushed(m, 1);
+            return;
+        }
+        i.op = O_CALL1;
+        break;
     default: i.op = O_CALL2; break;
     }
     operands_of(m, x, i);
@@ -301,10 +311,30 @@ void emit_value(builder& m, int n) {
     pushed(m, 1);
 }
 
+// A monadic call of itself whose argument is a dyadic function between two
+// leaves (∇ ⍵-1): the call computes its argument itself.
+bool fused_call(builder& m, const node& x, uint8_t op) {
+    if (x.kind != N_CALL1) return false;
+    const node& a = m.nodes[x.right];
+    if (a.kind != N_DYAD || m.nodes[a.left].kind != N_LEAF || m.nodes[a.right].kind != N_LEAF) return false;
+    const node& l = m.nodes[a.left];
+    const node& r = m.nodes[a.right];
+    emit(m, {op, l.src, r.src, 0, l.value, r.value, dyadic_op(a.fn)});
+    return true;
+}
+
 // A value that ends the dfn: a call of itself there is a tail call.
 void emit_result(builder& m, int n) {
     node x = m.nodes[n];
     instruction i{};
+    if (fused_call(m, x, O_TAIL1X)) return;
+    if (x.kind == N_DYAD) {
+        operands_of(m, x, i);
+        i.op = O_RETX;
+        i.target = dyadic_op(x.fn);
+        emit(m, i);
+        return;
+    }
     if (x.kind == N_CALL1 || x.kind == N_CALL2) {
         i.op = x.kind == N_CALL1 ? O_TAIL1 : O_TAIL2;
         operands_of(m, x, i);
@@ -464,6 +494,38 @@ int64_t residue(int64_t l, int64_t r) {
     return m;
 }
 
+// l f r for a dyadic opcode; false when the road cannot give the answer.
+[[gnu::always_inline]] inline bool dyad(unsigned op, int64_t l, int64_t r, int64_t& v) {
+    switch (op) {
+    case O_ADD: v = l + r; break;
+    case O_SUB: v = l - r; break;
+    case O_MUL: v = l * r; break;
+    case O_DIV:
+        // only a whole quotient stays an integer
+        if (r == 0 || l % r != 0) return false;
+        v = l / r;
+        break;
+    case O_MAX: v = l > r ? l : r; break;
+    case O_MIN: v = l < r ? l : r; break;
+    case O_RES: v = residue(l, r); break;
+    case O_LT: v = l < r; break;
+    case O_LE: v = l <= r; break;
+    case O_EQ: v = l == r; break;
+    case O_GE: v = l >= r; break;
+    case O_GT: v = l > r; break;
+    case O_NE: v = l != r; break;
+    case O_AND:
+        if (!boolean(l) || !boolean(r)) return false;
+        v = l & r;
+        break;
+    default:
+        if (!boolean(l) || !boolean(r)) return false;
+        v = l | r;
+        break;
+    }
+    return fits_32(v);
+}
+
 outcome run(const instruction* code, int64_t stack_per_call, int64_t alpha, bool has_alpha, int64_t omega,
             int64_t* result) {
     if (!grow(1, uint64_t(stack_per_call) + 1)) return DROP_DEEP;
@@ -485,122 +547,128 @@ outcome run(const instruction* code, int64_t stack_per_call, int64_t alpha, bool
     default: out = imm; break;                  \
     }
 
-    for (;;) {
-        const instruction& i = *pc++;
-        int64_t l = 0, r = 0, v = 0;
-        if (i.op <= O_OR) {
-            FETCH(i.ls, i.li, l);
-            FETCH(i.rs, i.ri, r);
-            switch (i.op) {
-            case O_ADD: v = l + r; break;
-            case O_SUB: v = l - r; break;
-            case O_MUL: v = l * r; break;
-            case O_DIV:
-                // only a whole quotient stays an integer
-                if (r == 0 || l % r != 0) return DROP;
-                v = l / r;
-                break;
-            case O_MAX: v = l > r ? l : r; break;
-            case O_MIN: v = l < r ? l : r; break;
-            case O_RES: v = residue(l, r); break;
-            case O_LT: v = l < r; break;
-            case O_LE: v = l <= r; break;
-            case O_EQ: v = l == r; break;
-            case O_GE: v = l >= r; break;
-            case O_GT: v = l > r; break;
-            case O_NE: v = l != r; break;
-            case O_AND:
-                if (!boolean(l) || !boolean(r)) return DROP;
-                v = l & r;
-                break;
-            default:
-                if (!boolean(l) || !boolean(r)) return DROP;
-                v = l | r;
-                break;
-            }
-            if (!fits_32(v)) return DROP;
-            *sp++ = v;
-            continue;
-        }
-        switch (i.op) {
-        case O_NEG: case O_ABS: case O_SIGN: case O_NOT: case O_SAME:
-            FETCH(i.rs, i.ri, r);
-            switch (i.op) {
-            case O_NEG: v = -r; break;
-            case O_ABS: v = r < 0 ? -r : r; break;
-            case O_SIGN: v = (r > 0) - (r < 0); break;
-            case O_NOT:
-                if (!boolean(r)) return DROP;
-                v = 1 - r;
-                break;
-            default: v = r; break;
-            }
-            if (!fits_32(v)) return DROP;
-            *sp++ = v;
-            break;
-        case O_PUSH:
-            FETCH(i.ls, i.li, l);
-            *sp++ = l;
-            break;
-        case O_JF:
-            FETCH(i.ls, i.li, l);
-            if (!boolean(l)) return DROP;
-            if (!l) pc = code + i.target;
-            break;
-        case O_JLT: case O_JLE: case O_JEQ: case O_JGE: case O_JGT: case O_JNE: {
-            FETCH(i.ls, i.li, l);
-            FETCH(i.rs, i.ri, r);
-            bool holds;
-            switch (i.op) {
-            case O_JLT: holds = l < r; break;
-            case O_JLE: holds = l <= r; break;
-            case O_JEQ: holds = l == r; break;
-            case O_JGE: holds = l >= r; break;
-            case O_JGT: holds = l > r; break;
-            default: holds = l != r; break;
-            }
-            if (!holds) pc = code + i.target;
-            break;
-        }
-        case O_CALL1: case O_CALL2: {
-            if (i.op == O_CALL2) FETCH(i.ls, i.li, l);
-            FETCH(i.rs, i.ri, r);
-            if ((++calls & POLL_MASK) == 0 && interrupt_waiting()) return DROP_DEEP;
-            uint64_t used = uint64_t(sp - values);
-            if (fp + 2 > frame_room || used + uint64_t(stack_per_call) + 1 > value_room) {
-                if (!grow(fp + 2, used + uint64_t(stack_per_call) + 1)) return DROP_DEEP;
-                sp = values + used;
-            }
-            fp++;
-            f = frames + fp;
-            *f = {l, r, int32_t(pc - code), i.op == O_CALL2};
-            pc = code;
-            break;
-        }
-        case O_TAIL1: case O_TAIL2:
-            if (i.op == O_TAIL2) FETCH(i.ls, i.li, l);
-            FETCH(i.rs, i.ri, r);
-            if ((++calls & POLL_MASK) == 0 && interrupt_waiting()) return DROP_DEEP;
-            f->alpha = l;
-            f->omega = r;
-            f->has_alpha = i.op == O_TAIL2;
-            pc = code;
-            break;
-        case O_RET:
-            FETCH(i.ls, i.li, l);
-            if (fp == 0) {
-                *result = l;
-                return DONE;
-            }
-            pc = code + f->back;
-            fp--;
-            f = frames + fp;
-            *sp++ = l;
-            break;
-        default:
-            return DROP;
-        }
+    // Each instruction ends by going straight to the next one's code (one
+    // indirect jump per instruction, each predicted on its own).
+    static void* const handlers[] = {
+        &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic,  // O_ADD … O_GE
+        &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic,            // … O_OR
+        &&monadic, &&monadic, &&monadic, &&monadic, &&monadic,                           // O_NEG … O_SAME
+        &&push, &&jump_false,
+        &&compare_jump, &&compare_jump, &&compare_jump, &&compare_jump, &&compare_jump, &&compare_jump,
+        &&call, &&call, &&tail, &&tail, &&ret, &&drop,
+        &&call, &&tail, &&ret,  // O_CALL1X O_TAIL1X O_RETX
+    };
+    constexpr unsigned HANDLERS = sizeof handlers / sizeof handlers[0];
+    static_assert(HANDLERS == O_RETX + 1, "a handler for every opcode");
+    const instruction* i;
+    int64_t l = 0, r = 0, v = 0;
+#define NEXT                                                     \
+    do {                                                         \
+        i = pc++;                                                \
+        goto* handlers[i->op < HANDLERS ? i->op : unsigned(O_DROP)]; \
+    } while (0)
+
+    NEXT;
+dyadic:
+    FETCH(i->ls, i->li, l);
+    FETCH(i->rs, i->ri, r);
+    if (!dyad(i->op, l, r, v)) return DROP;
+    *sp++ = v;
+    NEXT;
+monadic:
+    FETCH(i->rs, i->ri, r);
+    switch (i->op) {
+    case O_NEG: v = -r; break;
+    case O_ABS: v = r < 0 ? -r : r; break;
+    case O_SIGN: v = (r > 0) - (r < 0); break;
+    case O_NOT:
+        if (!boolean(r)) return DROP;
+        v = 1 - r;
+        break;
+    default: v = r; break;
     }
+    if (!fits_32(v)) return DROP;
+    *sp++ = v;
+    NEXT;
+push:
+    FETCH(i->ls, i->li, l);
+    *sp++ = l;
+    NEXT;
+jump_false:
+    FETCH(i->ls, i->li, l);
+    if (!boolean(l)) return DROP;
+    if (!l) pc = code + i->target;
+    NEXT;
+compare_jump: {
+    FETCH(i->ls, i->li, l);
+    FETCH(i->rs, i->ri, r);
+    bool holds;
+    switch (i->op) {
+    case O_JLT: holds = l < r; break;
+    case O_JLE: holds = l <= r; break;
+    case O_JEQ: holds = l == r; break;
+    case O_JGE: holds = l >= r; break;
+    case O_JGT: holds = l > r; break;
+    default: holds = l != r; break;
+    }
+    if (!holds) pc = code + i->target;
+    NEXT;
+}
+call: {
+    if (i->op == O_CALL1X) {
+        FETCH(i->ls, i->li, l);
+        FETCH(i->rs, i->ri, v);
+        if (!dyad(unsigned(i->target), l, v, r)) return DROP;
+    } else {
+        if (i->op == O_CALL2) FETCH(i->ls, i->li, l);
+        FETCH(i->rs, i->ri, r);
+    }
+    if ((++calls & POLL_MASK) == 0 && interrupt_waiting()) return DROP_DEEP;
+    uint64_t used = uint64_t(sp - values);
+    if (fp + 2 > frame_room || used + uint64_t(stack_per_call) + 1 > value_room) {
+        if (!grow(fp + 2, used + uint64_t(stack_per_call) + 1)) return DROP_DEEP;
+        sp = values + used;
+    }
+    fp++;
+    f = frames + fp;
+    *f = {l, r, int32_t(pc - code), i->op == O_CALL2};
+    pc = code;
+    NEXT;
+}
+tail:
+    if (i->op == O_TAIL1X) {
+        FETCH(i->ls, i->li, l);
+        FETCH(i->rs, i->ri, v);
+        if (!dyad(unsigned(i->target), l, v, r)) return DROP;
+    } else {
+        if (i->op == O_TAIL2) FETCH(i->ls, i->li, l);
+        FETCH(i->rs, i->ri, r);
+    }
+    if ((++calls & POLL_MASK) == 0 && interrupt_waiting()) return DROP_DEEP;
+    f->alpha = l;
+    f->omega = r;
+    f->has_alpha = i->op == O_TAIL2;
+    pc = code;
+    NEXT;
+ret:
+    FETCH(i->ls, i->li, l);
+    if (i->op == O_RETX) {
+        FETCH(i->rs, i->ri, r);
+        if (!dyad(unsigned(i->target), l, r, v)) return DROP;
+        l = v;
+    }
+    if (fp == 0) {
+        *result = l;
+        return DONE;
+    }
+    pc = code + f->back;
+    fp--;
+    f = frames + fp;
+    *sp++ = l;
+    NEXT;
+drop:
+    return DROP;
+#undef NEXT
 #undef FETCH
 }
 
@@ -622,6 +690,11 @@ bool dfn_scalar_try() {
         return false;
     if (si_frame_count > walk_only_above) return false;
     walk_only_above = INT64_MAX;
+    if (is_pocket_word(program) && static_cast<const int32_t*>(pocket_data(as_pocket(program)))[0] != PROGRAM_VERSION) {
+        // made by an older build (a loaded workspace): made again
+        release_slot(&pword(d, DW_SCALAR_PROGRAM));
+        program = 0;
+    }
     if (!program) {
         make_program();
         program = pword(as_pocket(PFUNCTION), DW_SCALAR_PROGRAM);

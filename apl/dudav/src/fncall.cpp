@@ -109,10 +109,9 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         code_register.cursor = word(c);
         if (marks & BL_MONITOR) monitor_line_start(f, false);
         if (!marks && !profile_active && is_pocket_word(pword(frame_function(f), FR_BYTECODE))) {
-            // a compiled function runs every line from its compiled form (the
-            // walk's control structures keep state the compiled code does not
-            // see, so the two never share a call), and is back here at each
-            // loop head and branch
+            // a compiled function runs its lines from its compiled form, and
+            // is back here at each loop head and branch, and for the lines it
+            // hands to the walk (a :For loop's own, whose record the walk keeps)
             int64_t r = bc_run_lines(f, line);
             if (r >= 0) {
                 f = si_top();

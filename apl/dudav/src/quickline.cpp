@@ -14,6 +14,7 @@
 // allocates and never holds a heap pointer across anything that could move it.
 #include "quickline.h"
 #include <cmath>
+#include "search_retain.h"
 #include "arith.h"
 #include "complex.h"
 #include "evaluator.h"
@@ -140,7 +141,10 @@ struct decoded_operand {
 constexpr unsigned MAX_OPERANDS = 6;
 constexpr unsigned MAX_STATEMENTS = 6;
 constexpr unsigned CACHE_LINES = 64;
-enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD };
+enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD, D_APPEND };
+
+// The tokeniser's number of the X,←Y phrase (its place in the idiom table).
+constexpr unsigned IDIOM_APPEND = 42;
 struct decoded_statement {
     uint8_t kind;
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
@@ -448,6 +452,38 @@ inline bool store_indexed(pocket* node, const quick_value& x, const quick_value&
     return true;
 }
 
+// X,←v as the in-place append does it for one number: X a numeric vector
+// only its name holds, in the workspace heap, with no search table kept for
+// it, whose type takes v unchanged, and whose block has or can take the room
+// from the free words right behind it (nothing moves). False (nothing
+// changed) otherwise: the walk then moves, promotes or catenates.
+inline bool append_in_place(pocket* node, const quick_value& v) {
+    if (sn_class(node) != NC_VARIABLE) return false;
+    word tw = sn_value(node);
+    if (tw < SMALL_VALUE_LIMIT) return false;
+    pocket* T = as_pocket(tw);
+    if ((T->flags & (0xFF | FLAG_MAPPED)) != (KIND_SIMPLE_ARRAY | 1u << 4) || T->ref_count != 1) return false;
+    unsigned tt = pocket_type(T);
+    if (tt < ET_INT8 || tt > ET_FLOAT64) return false;
+    uint64_t d = T->w[0];
+    if (d == 0 || (v.is_float && tt != ET_FLOAT64)) return false;
+    if (!v.is_float) {
+        int32_t i = v.i;
+        unsigned vt = i < -32768 || i > 32767 ? ET_INT32 : i < -128 || i > 127 ? ET_INT16 : ET_INT8;
+        if (vt > tt) return false;
+    }
+    if (!in_workspace_heap(T) || search_table_held(tw) || !pocket_grow_in_place(T, tt, 1, d + 1)) return false;
+    void* data = T->w + 1;
+    switch (tt) {
+    case ET_INT8: static_cast<int8_t*>(data)[d] = int8_t(v.i); break;
+    case ET_INT16: static_cast<int16_t*>(data)[d] = int16_t(v.i); break;
+    case ET_INT32: static_cast<int32_t*>(data)[d] = v.i; break;
+    default: static_cast<double*>(data)[d] = as_double(v); break;
+    }
+    T->w[0] = d + 1;
+    return true;
+}
+
 // :EndFor with one control name over a simple vector: the name's next item is
 // written into the pocket of its last one, which only the name holds and
 // which is of the vector's element type (the walk would free it and make
@@ -514,6 +550,16 @@ inline bool for_next(pocket* frame, unsigned depth) {
         if (!d.target) return false;
         d.kind = D_INDEXED;
         d.stop = b - 2;
+        return true;
+    }
+    if (t == TK_IDIOM && q[-1] == IDIOM_APPEND && q[-3] == TK_LEFT_ARROW && q[-4] == TK_COMMA && count) {
+        // X,←: [name X][,][←][span][phrase][TK_IDIOM]
+        unsigned n = q[-5];
+        if (n < TK_FIRST_NAME || !ends_statement(q - 6)) return false;
+        d.target = plain_node(n - TK_FIRST_NAME);
+        if (!d.target) return false;
+        d.kind = D_APPEND;
+        d.stop = q - 6;
         return true;
     }
     if (t == TK_LEFT_ARROW) {
@@ -683,6 +729,11 @@ int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t
         }
         if (d.kind == D_ASSIGN) {
             if (!assign(d.target, v)) return int(k);
+            stop = d.stop;
+            continue;
+        }
+        if (d.kind == D_APPEND) {
+            if (!append_in_place(d.target, v)) return int(k);
             stop = d.stop;
             continue;
         }
