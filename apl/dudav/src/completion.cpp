@@ -2,9 +2,13 @@
 #include "completion.h"
 #include <initializer_list>
 #include "config.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "elemread.h"
+#include "extsearch.h"
+#include <dirent.h>
+#include <sys/stat.h>
 #include "error.h"
 #include "heap.h"
 #include "ibeam.h"
@@ -403,12 +407,126 @@ size_t offer_ws_folders(const char32_t* p, size_t pn, completion_sink sink, void
     return offered;
 }
 
+// "AutoComplete\ShowFiles", on unless set to 0.
+bool show_files() {
+    const char16_t* v = config_value(u"AutoComplete\\ShowFiles");
+    return !v || !(v[0] == u'0' && v[1] == 0);
+}
+
+// Letters compared without case for file names (ASCII and the Latin-1 and
+// Greek letters that have one other case).
+char32_t fold(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2))
+        return c + 32;
+    return c;
+}
+
+// The extension as the list gives it, dot included; an empty one never ends a name.
+bool ends_with_extension(const char32_t* name, size_t n, const char16_t* ext, size_t en) {
+    if (en == 0 || en >= n) return false;
+    for (size_t i = 0; i < en; i++)
+        if (fold(name[n - en + i]) != fold(ext[i])) return false;
+    return true;
+}
+
+// A file the flags let through: any file with 0x2000, else a workspace (one
+// of the WSEXT extensions, or no extension when the default one is empty).
+bool wanted_file(const char32_t* name, size_t n, uint32_t flags) {
+    if ((flags & CF_FILES) && (flags & CF_ALL_FILES)) return true;
+    const char16_t* list = ws_extension_list();
+    for (const char16_t* e = list; e && *e;) {
+        const char16_t* end = e;
+        while (*end && *end != u':') end++;
+        if (ends_with_extension(name, n, e, size_t(end - e))) return true;
+        e = *end ? end + 1 : end;
+    }
+    const char16_t* d = ws_default_extension();
+    if (d && d[0]) return false;
+    for (size_t i = 0; i < n; i++)
+        if (name[i] == U'.') return false;
+    return true;
+}
+
+// The entries of the folder the text names that extend what follows its last
+// separator: folders with a trailing "/" (flag 0x4), files as the flags say.
+size_t offer_file_names(const char32_t* t, size_t n, uint32_t flags, completion_sink sink, void* ctx,
+                        size_t* replaced) {
+    size_t cut = 0;
+    for (size_t i = 0; i < n; i++)
+        if (t[i] == U'/' || t[i] == U'\\' || t[i] == U':') cut = i + 1;
+    const char32_t* p = t + cut;
+    size_t pn = n - cut;
+    *replaced = pn;
+    char folder[4096];
+    size_t k = 0;
+    if (cut == 0) folder[k++] = '.';
+    for (size_t i = 0; i < cut && k + 4 < sizeof folder; i++) {
+        char32_t c = t[i];
+        if (c < 0x80) folder[k++] = char(c);
+        else if (c < 0x800) folder[k++] = char(0xC0 | c >> 6), folder[k++] = char(0x80 | (c & 0x3F));
+        else if (c < 0x10000)
+            folder[k++] = char(0xE0 | c >> 12), folder[k++] = char(0x80 | ((c >> 6) & 0x3F)), folder[k++] = char(0x80 | (c & 0x3F));
+        else
+            folder[k++] = char(0xF0 | c >> 18), folder[k++] = char(0x80 | ((c >> 12) & 0x3F)),
+            folder[k++] = char(0x80 | ((c >> 6) & 0x3F)), folder[k++] = char(0x80 | (c & 0x3F));
+    }
+    folder[k] = 0;
+    DIR* dir = opendir(folder);
+    if (!dir) return 0;
+    size_t offered = 0;
+    int number = 0;
+    while (struct dirent* e = readdir(dir)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        // the entry's name as characters; names that are not UTF-8 are passed over
+        char32_t name[COMPLETION_CANDIDATE_MAX + 1];
+        size_t m = 0;
+        bool good = true;
+        for (const unsigned char* s = reinterpret_cast<const unsigned char*>(e->d_name); *s && good;) {
+            char32_t c = *s;
+            int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+            if (more < 0) good = false;
+            else {
+                if (more) c &= 0x3F >> more;
+                s++;
+                for (int j = 0; j < more && good; j++, s++) {
+                    if ((*s & 0xC0) != 0x80) good = false;
+                    else c = c << 6 | (*s & 0x3F);
+                }
+                if (m < COMPLETION_CANDIDATE_MAX) name[m++] = c;
+            }
+        }
+        if (!good || m <= pn) continue;
+        bool match = true;
+        for (size_t i = 0; i < pn && match; i++) match = fold(name[i]) == fold(p[i]);
+        if (!match) continue;
+        bool is_folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            char full[4096 + 260];
+            snprintf(full, sizeof full, "%s/%s", folder, e->d_name);
+            struct stat st;
+            is_folder = stat(full, &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (is_folder) {
+            if (!(flags & CF_FOLDERS)) continue;
+            if (m < COMPLETION_CANDIDATE_MAX) name[m++] = U'/';
+        } else if (!(flags & CF_FILES) || !wanted_file(name, m, flags)) {
+            continue;
+        }
+        completion_candidate_number = ++number;
+        sink(name, m, ctx);
+        offered++;
+    }
+    closedir(dir);
+    completion_candidate_number = 0;
+    return offered;
+}
+
 }  // namespace
 
 int completion_candidate_number = 0;
 
 size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, completion_sink sink, void* ctx,
-                             size_t* replaced) {
+                             size_t* replaced, const char32_t* word, size_t word_n) {
     constexpr size_t PREFIX_SIZE = 1;  // tuned: "AutoComplete\PrefixSize" built in
     size_t offered = 0;
     bool whole = n && prefix[0] == U')';
@@ -470,6 +588,9 @@ size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, c
         restore_saved_space(&saved);
     }
     if (flags & CF_WS_FOLDERS) offered += offer_ws_folders(p, pn, sink, ctx);
+    if ((flags & (CF_FILES | CF_FOLDERS)) && show_files())
+        offered += word ? offer_file_names(word, word_n, flags, sink, ctx, replaced)
+                        : offer_file_names(prefix, n, flags, sink, ctx, replaced);
     if (flags & CF_EXTRA) {
         for (size_t i = 0; i < extra_count; i++) {
             if (!extends(extra_text[i], extra_length[i], p, pn, true)) continue;
@@ -607,7 +728,10 @@ void completion_ibeam() {
     if (pn && pt[0] == U':') f |= CF_KEYWORDS;
     gathered g = {};
     size_t replaced = 0;
-    completion_candidates(pt, pn, f, gather, &g, &replaced);
+    // the word before the caret, for file names: back to a blank or a quote
+    size_t w = at;
+    while (w > 0 && text[w - 1] != U' ' && text[w - 1] != U'\'' && text[w - 1] != U'"') w--;
+    completion_candidates(pt, pn, f, gather, &g, &replaced, text + w, at - w);
     if (g.failed) {
         free(g.text);
         free(g.lengths);

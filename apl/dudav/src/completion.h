@@ -10,7 +10,7 @@ constexpr size_t COMPLETION_LINE_MAX = 2048;
 constexpr size_t COMPLETION_CANDIDATE_MAX = 255;
 
 // Context flags.
-constexpr uint32_t CF_NAMES = 0x1, CF_WS_FOLDERS = 0x8, CF_COMMANDS = 0x40, CF_KEYWORDS = 0x80, CF_SESSION = 0x100, CF_EXTRA = 0x1000;
+constexpr uint32_t CF_NAMES = 0x1, CF_FILES = 0x2, CF_FOLDERS = 0x4, CF_ALL_FILES = 0x2000, CF_WS_FOLDERS = 0x8, CF_COMMANDS = 0x40, CF_KEYWORDS = 0x80, CF_SESSION = 0x100, CF_EXTRA = 0x1000;
 
 // The name path at the cursor of text[0..n): true with the shorter prefix in
 // out (out_n characters, out has COMPLETION_LINE_MAX + 1 cells), false when
@@ -24,9 +24,11 @@ bool completion_prefix_extract(const char32_t* text, size_t n, size_t cursor, ch
 extern int completion_candidate_number;
 typedef void (*completion_sink)(const char32_t* text, size_t n, void* context);
 // Offers every candidate that extends the prefix; the number offered. The
-// number of typed characters a candidate replaces goes to *replaced.
+// number of typed characters a candidate replaces goes to *replaced. File
+// names (flags 0x2, 0x4) complete the word before the caret, `word`, when
+// given (else the prefix).
 size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, completion_sink sink, void* context,
-                             size_t* replaced);
+                             size_t* replaced, const char32_t* word = nullptr, size_t word_n = 0);
 
 // I-beam 2020 (Larg optional 1, 2 or 3; Rarg the line, or (caret flags line))
 // and 2350 (the extra candidates).
