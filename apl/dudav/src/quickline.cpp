@@ -2,7 +2,7 @@
 // variables and scalar numbers combined by + − × ÷ and the comparisons,
 // assigned to a plain name, and the control-structure keywords that only test
 // or jump. Such a line is read from its token bytes once (the reading is
-// kept until the line loop is next entered) and run without the walk's
+// kept across calls while the heap stands still) and run without the walk's
 // registers, frames and per-token bookkeeping, one line after another while
 // they stay quick.
 //
@@ -100,8 +100,10 @@ inline double as_double(const quick_value& v) { return v.is_float ? v.d : double
 // What a run of quick lines may take as fixed: between two lines that both
 // ran here nothing has allocated, so the body, the name list and its nodes
 // stay where they are, and nothing has changed the namespace or its ⎕FR.
-// Read at the first quick line after quick_lines_begin.
+// Read at the first quick line after the line loop is entered.
 uint64_t generation = 1;
+// The heap's code epoch the kept readings were made in.
+uint64_t epoch_seen = 0;
 bool context_ready = false;
 bool context_usable = false;
 const word* names = nullptr;
@@ -157,6 +159,9 @@ struct decoded_line {
     uint64_t generation;
     uint64_t line;
     const uint8_t* last;
+    // a line's names are the nodes of its name list in the space it ran in
+    word names_list;
+    word space;
     unsigned count;
     decoded_statement s[MAX_STATEMENTS];
 };
@@ -568,6 +573,8 @@ inline bool for_next(pocket* frame, unsigned depth) {
     L.generation = generation;
     L.line = line;
     L.last = last;
+    L.names_list = name_table_register;
+    L.space = here_word;
     const uint8_t* ends[QUICK_STATEMENTS_MAX];
     unsigned m = 0;
     if (*last == TK_DIAMOND) {
@@ -613,10 +620,17 @@ void quick_lines_begin() {
     context_ready = false;
 }
 
+void quick_lines_enter() { context_ready = false; }
+
 int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     if (!context_ready) {
         context_ready = true;
         context_usable = !deferred_values_enabled && !tracer_stepping && name_table_register >= SMALL_VALUE_LIMIT;
+        if (epoch_seen != g_code_epoch) {
+            // the heap moved or a body went: a kept reading may point anywhere
+            epoch_seen = g_code_epoch;
+            generation++;
+        }
         if (context_usable) {
             pocket* list = as_pocket(name_table_register);
             names = pw(list) + 3;
@@ -636,7 +650,9 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     uint8_t* base = body_bytes(body);
     for (;;) {
         decoded_line& L = cache[line % CACHE_LINES];
-        if (L.generation != generation || L.line != line || L.last != last) decode_line(L, body, line, last);
+        if (L.generation != generation || L.line != line || L.last != last || L.names_list != name_table_register ||
+            L.space != here_word)
+            decode_line(L, body, line, last);
         int r = run_line(frame, L, line, stop);
         if (r >= 0) {
             // the walk starts the line (from statement r) with the cursor at its end
