@@ -141,7 +141,7 @@ struct decoded_operand {
 // leaves the rest to the walk.
 constexpr unsigned MAX_OPERANDS = 6;
 constexpr unsigned MAX_STATEMENTS = 6;
-constexpr unsigned CACHE_LINES = 64;
+constexpr unsigned CACHE_LINES = 64;  // the slot is the top 6 bits of a hash
 enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD };
 struct decoded_statement {
     uint8_t kind;
@@ -649,7 +649,8 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     const uint32_t* table = body_line_table(body);
     uint8_t* base = body_bytes(body);
     for (;;) {
-        decoded_line& L = cache[line % CACHE_LINES];
+        // by place in the heap: a caller and its callee often share line numbers
+        decoded_line& L = cache[(word(last) * 0x9E3779B97F4A7C15ull) >> 58];
         if (L.generation != generation || L.line != line || L.last != last || L.names_list != name_table_register ||
             L.space != here_word)
             decode_line(L, body, line, last);
