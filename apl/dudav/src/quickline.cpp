@@ -136,6 +136,8 @@ struct decoded_operand {
     pocket* member;
     uint64_t member_length;
     unsigned member_type;
+    // set when ns.name named a method: the walk reads it from then on
+    mutable uint8_t member_is_method;
 };
 // Tuned: a statement with more functions, or a line with more statements,
 // leaves the rest to the walk.
@@ -172,6 +174,7 @@ decoded_line cache[CACHE_LINES];
 inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     unsigned t = *q;
     o.member = nullptr;
+    o.member_is_method = 0;
     if (t >= TK_FIRST_NAME) {
         o.node = plain_node(t - TK_FIRST_NAME);
         if (!o.node) return false;
@@ -230,6 +233,11 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     word header = pword(ns, NS_TREE);
     if (header < SMALL_VALUE_LIMIT) return false;
     pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
+    if ((!m && is_oo_space(ns)) || (m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR))) {
+        // an instance's methods live in its class: not worth looking up again
+        o.member_is_method = 1;
+        return false;
+    }
     if (!m || sn_class(m) != NC_VARIABLE) return false;
     if (is_oo_space(ns) && !(m->flags & SN_PUBLIC)) return false;
     return read_scalar(sn_value(m), v);
@@ -240,7 +248,7 @@ inline bool load(const decoded_operand& o, quick_value& v) {
         v = o.value;
         return true;
     }
-    if (o.member) [[unlikely]] return load_member(o, v);
+    if (o.member) [[unlikely]] return !o.member_is_method && load_member(o, v);
     unsigned c = sn_class(o.node);
     return (c == NC_VARIABLE || c == NC_LABEL) && read_scalar(sn_value(o.node), v);
 }
