@@ -60,7 +60,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
 
 // The line loop: the line in the frame's word 5 runs next.
 [[noreturn]] void next_line(int mode) {
-    quick_lines_begin();
+    quick_lines_enter();
     pocket* f = si_top();
     pocket* body = record_body(frame_function(f));
     unsigned n = body_line_count(body);

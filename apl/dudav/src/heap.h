@@ -45,6 +45,9 @@ extern uint32_t g_debug_flags;    // "-D" letters
 extern int64_t g_alloc_countdown; // debug countdown for flag 0x20
 extern uint64_t g_compaction_count, g_collection_count;
 extern bool g_compaction_flag;    // read and cleared by the function-call code
+// Moves on whenever the heap moves, collects or frees a code body: readings
+// of function lines kept between calls are good while it stands still.
+extern uint64_t g_code_epoch;
 
 // debug flag bits
 constexpr uint32_t DBG_CHECK_CRT = 0x1;

@@ -312,11 +312,38 @@ uint64_t localised_entry_count(pocket* function, const header_names& h, bool lis
 
 }  // namespace
 
+namespace {
+// Every return reads the result names from the header: the last few
+// readings are kept, by body place, while the heap's code epoch stands still.
+constexpr int RESULT_NAMES_KEPT = 8;  // tuned: longer result lists are read afresh
+constexpr unsigned RESULT_READINGS = 16;  // tuned
+struct result_reading {
+    word body;
+    uint64_t epoch;
+    int count;
+    uint16_t names[RESULT_NAMES_KEPT];
+};
+result_reading result_readings[RESULT_READINGS];
+}  // namespace
+
 // Result names of a function's header (name-list indexes); returns the count.
 int header_result_names(pocket* function, uint16_t* out, int max) {
-    parse_header(record_body(function), &parsed);
+    pocket* body = record_body(function);
+    word b = as_word(body);
+    result_reading& kept = result_readings[((b >> 4) ^ (b >> 11)) % RESULT_READINGS];
+    if (kept.body == b && kept.epoch == g_code_epoch && kept.count <= max) {
+        memcpy(out, kept.names, sizeof(uint16_t) * size_t(kept.count));
+        return kept.count;
+    }
+    parse_header(body, &parsed);
     int n = parsed.result_count < max ? parsed.result_count : max;
     memcpy(out, parsed.result, sizeof(uint16_t) * size_t(n));
+    if (parsed.result_count <= RESULT_NAMES_KEPT) {
+        kept.body = b;
+        kept.epoch = g_code_epoch;
+        kept.count = parsed.result_count;
+        memcpy(kept.names, parsed.result, sizeof(uint16_t) * size_t(parsed.result_count));
+    }
     return n;
 }
 

@@ -476,6 +476,7 @@ void heap_collect() {
         }
     }
     g_collection_count++;
+    g_code_epoch++;
 }
 
 uint64_t collect_count() {
@@ -848,6 +849,7 @@ void compact(int64_t request, int64_t margin) {
     int saved_interrupt = flag ? *flag : 0;
     if (flag) *flag = 0;
     g_compaction_count++;
+    g_code_epoch++;
     g_compaction_flag = true;
     if (!g_heap.start) {
         if (flag && saved_interrupt) *flag = saved_interrupt;
@@ -1024,5 +1026,6 @@ static void relocation_step() {
         g_heap.lowest_free += delta;
     if (g_heap.lowest_free > b0) g_heap.lowest_free = b0;
     g_compaction_count++;
+    g_code_epoch++;
     g_compaction_flag = true;
 }

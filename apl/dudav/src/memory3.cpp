@@ -124,7 +124,12 @@ static void release_child_cb(word* ref, void*) { release_child(ref); }
 // Releases the references inside a pocket whose block is about to be freed.
 static void release_contents(pocket* q) {
     unsigned k = pocket_kind_of(q);
-    if (k == KIND_SIMPLE_ARRAY || k == KIND_NOREF_11 || k == KIND_NOREF_14) return;
+    if (k == KIND_SIMPLE_ARRAY || k == KIND_NOREF_11) return;
+    if (k == KIND_NOREF_14) {
+        // a code body's place may be taken by another one
+        g_code_epoch++;
+        return;
+    }
     if (k == KIND_NESTED_ARRAY) {
         unsigned rank = pocket_rank(q);
         uint64_t n = 1;

@@ -2,7 +2,7 @@
 // variables and scalar numbers combined by + − × ÷ and the comparisons,
 // assigned to a plain name, and the control-structure keywords that only test
 // or jump. Such a line is read from its token bytes once (the reading is
-// kept until the line loop is next entered) and run without the walk's
+// kept across calls while the heap stands still) and run without the walk's
 // registers, frames and per-token bookkeeping, one line after another while
 // they stay quick.
 //
@@ -101,8 +101,10 @@ inline double as_double(const quick_value& v) { return v.is_float ? v.d : double
 // What a run of quick lines may take as fixed: between two lines that both
 // ran here nothing has allocated, so the body, the name list and its nodes
 // stay where they are, and nothing has changed the namespace or its ⎕FR.
-// Read at the first quick line after quick_lines_begin.
+// Read at the first quick line after the line loop is entered.
 uint64_t generation = 1;
+// The heap's code epoch the kept readings were made in.
+uint64_t epoch_seen = 0;
 bool context_ready = false;
 bool context_usable = false;
 const word* names = nullptr;
@@ -135,12 +137,14 @@ struct decoded_operand {
     pocket* member;
     uint64_t member_length;
     unsigned member_type;
+    // set when ns.name named a method: the walk reads it from then on
+    mutable uint8_t member_is_method;
 };
 // Tuned: a statement with more functions, or a line with more statements,
 // leaves the rest to the walk.
 constexpr unsigned MAX_OPERANDS = 6;
 constexpr unsigned MAX_STATEMENTS = 6;
-constexpr unsigned CACHE_LINES = 64;
+constexpr unsigned CACHE_LINES = 64;  // the slot is the top 6 bits of a hash
 enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD, D_APPEND };
 
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
@@ -161,6 +165,9 @@ struct decoded_line {
     uint64_t generation;
     uint64_t line;
     const uint8_t* last;
+    // a line's names are the nodes of its name list in the space it ran in
+    word names_list;
+    word space;
     unsigned count;
     decoded_statement s[MAX_STATEMENTS];
 };
@@ -171,6 +178,7 @@ decoded_line cache[CACHE_LINES];
 inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     unsigned t = *q;
     o.member = nullptr;
+    o.member_is_method = 0;
     if (t >= TK_FIRST_NAME) {
         o.node = plain_node(t - TK_FIRST_NAME);
         if (!o.node) return false;
@@ -229,6 +237,11 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     word header = pword(ns, NS_TREE);
     if (header < SMALL_VALUE_LIMIT) return false;
     pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
+    if ((!m && is_oo_space(ns)) || (m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR))) {
+        // an instance's methods live in its class: not worth looking up again
+        o.member_is_method = 1;
+        return false;
+    }
     if (!m || sn_class(m) != NC_VARIABLE) return false;
     if (is_oo_space(ns) && !(m->flags & SN_PUBLIC)) return false;
     return read_scalar(sn_value(m), v);
@@ -239,7 +252,7 @@ inline bool load(const decoded_operand& o, quick_value& v) {
         v = o.value;
         return true;
     }
-    if (o.member) [[unlikely]] return load_member(o, v);
+    if (o.member) [[unlikely]] return !o.member_is_method && load_member(o, v);
     unsigned c = sn_class(o.node);
     return (c == NC_VARIABLE || c == NC_LABEL) && read_scalar(sn_value(o.node), v);
 }
@@ -614,6 +627,8 @@ inline bool for_next(pocket* frame, unsigned depth) {
     L.generation = generation;
     L.line = line;
     L.last = last;
+    L.names_list = name_table_register;
+    L.space = here_word;
     const uint8_t* ends[QUICK_STATEMENTS_MAX];
     unsigned m = 0;
     if (*last == TK_DIAMOND) {
@@ -659,10 +674,17 @@ void quick_lines_begin() {
     context_ready = false;
 }
 
+void quick_lines_enter() { context_ready = false; }
+
 int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     if (!context_ready) {
         context_ready = true;
         context_usable = !deferred_values_enabled && !tracer_stepping && name_table_register >= SMALL_VALUE_LIMIT;
+        if (epoch_seen != g_code_epoch) {
+            // the heap moved or a body went: a kept reading may point anywhere
+            epoch_seen = g_code_epoch;
+            generation++;
+        }
         if (context_usable) {
             pocket* list = as_pocket(name_table_register);
             names = pw(list) + 3;
@@ -681,8 +703,11 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     const uint32_t* table = body_line_table(body);
     uint8_t* base = body_bytes(body);
     for (;;) {
-        decoded_line& L = cache[line % CACHE_LINES];
-        if (L.generation != generation || L.line != line || L.last != last) decode_line(L, body, line, last);
+        // by place in the heap: a caller and its callee often share line numbers
+        decoded_line& L = cache[(word(last) * 0x9E3779B97F4A7C15ull) >> 58];
+        if (L.generation != generation || L.line != line || L.last != last || L.names_list != name_table_register ||
+            L.space != here_word)
+            decode_line(L, body, line, last);
         int r = run_line(frame, L, line, stop);
         if (r >= 0) {
             // the walk starts the line (from statement r) with the cursor at its end

@@ -11,11 +11,13 @@ constexpr int QL_JUMPED = -2;  // a keyword set the frame's line
 // whose last token byte is at `last`. Returns QL_DONE or QL_JUMPED, or the
 // index of the statement the general walk must start from: the statements
 // before it have run, that one is untouched (0: the whole line).
-// `line` is the frame's line number. Lines are read once and kept until
-// quick_lines_begin, which the line loop calls whenever it is entered (the
-// machine may have moved or changed anything meanwhile).
+// `line` is the frame's line number. Lines are read once and kept, by body
+// place, name list and space, while the heap's code epoch stands still, or
+// until quick_lines_begin. The line loop calls quick_lines_enter whenever it
+// is entered: the machine may have changed the space, ⎕IO or ⎕FR meanwhile.
 int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last);
 void quick_lines_begin();
+void quick_lines_enter();
 
 // The statement a ⋄ list starts with when the machine next builds one (the
 // quick road ran the ones before it); read and cleared at the statement start.
