@@ -3,6 +3,7 @@
 // of this workspace made from its old one, and so does every object below.
 #include <cstdio>
 #include "gui_model.h"
+#include "gui_defer.h"
 #include "heap.h"
 #include "names.h"
 #include "nspath.h"
@@ -178,6 +179,8 @@ void gui_copied_space(pocket* source, pocket* copy, word source_table) {
     temps_push(&table, add_ref(as_pocket(source_table)));
     temps_push(&hs, add_ref(source));
     temps_push(&hc, add_ref(copy));
+    // an object the copy replaces goes first, so its number is free again
+    run_deferred_gui_actions();
     gui_table_check();
     int parent = enclosing(space_parent(as_pocket(hc.pocket)));
     copy_object(hs.pocket, hc.pocket, &table, parent, 0);

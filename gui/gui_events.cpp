@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include "gui_model.h"
+#include "gui_defer.h"
 #include "callline.h"
 #include "config.h"
 #include "error.h"
@@ -816,6 +817,7 @@ bool queue_not_empty(void*) { return queue_has_own(); }
 pocket* dq_loop(const dq_state* s) {
     for (;;) {
         interrupt_check();
+        run_deferred_gui_actions();   // objects whose names went are gone first
         // an object that is done ends ⎕DQ before anything waits
         if (dq_done(s)) return nullptr;
         if (!queue_has_own()) {
@@ -1020,6 +1022,7 @@ void dq_steps(bool resumed) {
     if (resumed) dq_after_callback();
     for (;;) {
         interrupt_check();
+        run_deferred_gui_actions();   // objects whose names went are gone first
         dq_state s;
         dq_frame_state(&s);
         // an object that is done ends ⎕DQ before anything waits
@@ -1041,6 +1044,11 @@ void dq_steps(bool resumed) {
 }
 
 }  // namespace
+
+int gui_object_of_value(word v) {
+    pocket* space;
+    return message_object(v, &space);
+}
 
 void gui_object_destroyed(int n) {
     for (int i = 0; i < timer_count;)

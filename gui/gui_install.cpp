@@ -2,6 +2,7 @@
 // tables and the services the core calls when a namespace that is an object
 // goes away.
 #include "gui_model.h"
+#include "gui_defer.h"
 #include "event.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -24,19 +25,39 @@ namespace {
 constexpr int CODE_WC = 167, CODE_WG = 169, CODE_WS = 170, CODE_DQ = 171, CODE_WN = 172, CODE_NQ = 173;
 
 // The namespace is going: so is its object (and the objects within it).
+// It is being freed here, so the object goes at the next safe point.
 void detach_object(pocket* ns) {
     int n = gui_object_of_space(ns);
     word g = pword(ns, NS_GUI);
     pword(ns, NS_GUI) = 0;
     release_word(g);
-    if (n > 1) gui_drop_record(n);
+    if (n > 1) defer_gui_action(n, gui_object_delete, 0);
 }
+
+// The GUI system functions see no object whose name has gone.
+void wc_monadic() { run_deferred_gui_actions(); quad_wc_monadic(); }
+void wc_dyadic() { run_deferred_gui_actions(); quad_wc_dyadic(); }
+void ws_monadic() { run_deferred_gui_actions(); quad_ws_monadic(); }
+void ws_dyadic() { run_deferred_gui_actions(); quad_ws_dyadic(); }
+void wg_monadic() { run_deferred_gui_actions(); quad_wg_monadic(); }
+void wg_dyadic() { run_deferred_gui_actions(); quad_wg_dyadic(); }
+void wn_monadic() { run_deferred_gui_actions(); quad_wn_monadic(); }
+void wn_dyadic() { run_deferred_gui_actions(); quad_wn_dyadic(); }
+void dq_monadic() { run_deferred_gui_actions(); quad_dq(); }
+void nq_monadic() { run_deferred_gui_actions(); quad_nq_gui_monadic(); }
+void nq_dyadic() { run_deferred_gui_actions(); quad_nq_gui_dyadic(); }
 
 // Clearing drops the table with the heap; a workspace read brings its own.
 void workspace_events(uint32_t code) {
     switch (code) {
-        case EVENT_NEW_WORKSPACE: case EVENT_DISCARD_WORKSPACE: gui_reset_events(); break;
+        case EVENT_NEW_WORKSPACE: case EVENT_DISCARD_WORKSPACE:
+            deferred_actions_reset();
+            gui_reset_events();
+            break;
+        case EVENT_NEXT_LINE: case EVENT_WAIT_OUTSIDE: run_deferred_gui_actions(); break;
         case EVENT_WORKSPACE_CONVERTED: case EVENT_WORKSPACE_READ:
+            // what waited was for the objects of the workspace that went
+            deferred_actions_reset();
             gui_serials_after_load();
             gui_timers_after_load();
             break;
@@ -47,18 +68,18 @@ void workspace_events(uint32_t code) {
 }  // namespace
 
 void gui_install() {
-    monadic_handler_table[CODE_WC] = quad_wc_monadic;
-    dyadic_handler_table[CODE_WC] = quad_wc_dyadic;
-    monadic_handler_table[CODE_WS] = quad_ws_monadic;
-    dyadic_handler_table[CODE_WS] = quad_ws_dyadic;
-    monadic_handler_table[CODE_WG] = quad_wg_monadic;
-    dyadic_handler_table[CODE_WG] = quad_wg_dyadic;
-    monadic_handler_table[CODE_WN] = quad_wn_monadic;
-    dyadic_handler_table[CODE_WN] = quad_wn_dyadic;
-    monadic_handler_table[CODE_DQ] = quad_dq;
+    monadic_handler_table[CODE_WC] = wc_monadic;
+    dyadic_handler_table[CODE_WC] = wc_dyadic;
+    monadic_handler_table[CODE_WS] = ws_monadic;
+    dyadic_handler_table[CODE_WS] = ws_dyadic;
+    monadic_handler_table[CODE_WG] = wg_monadic;
+    dyadic_handler_table[CODE_WG] = wg_dyadic;
+    monadic_handler_table[CODE_WN] = wn_monadic;
+    dyadic_handler_table[CODE_WN] = wn_dyadic;
+    monadic_handler_table[CODE_DQ] = dq_monadic;
     dyadic_handler_table[CODE_DQ] = handler_no_left;
-    monadic_handler_table[CODE_NQ] = quad_nq_gui_monadic;
-    dyadic_handler_table[CODE_NQ] = quad_nq_gui_dyadic;
+    monadic_handler_table[CODE_NQ] = nq_monadic;
+    dyadic_handler_table[CODE_NQ] = nq_dyadic;
     exec_services.dq_resume_after_callback = gui_dq_resume;
     gui_object_detach_hook = detach_object;
     gui_foreign_space_hook = gui_foreign_space;

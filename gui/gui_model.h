@@ -14,6 +14,10 @@ enum gui_class : int {
     GC_ROOT = 0, GC_FORM = 1, GC_BUTTON = 2, GC_STATIC = 3, GC_EDIT = 4, GC_LABEL = 5, GC_GROUP = 11,
     GC_TIMER = 31, GC_SUBFORM = 44, GC_NAMESPACE = 45,
 };
+enum : int {
+    GC_CLASS = 34, GC_OCXCLASS = 58, GC_OCXCONTROL = 59, GC_VBXCONTROL = 60, GC_OLESERVER = 61,
+    GC_ACTIVEXCONTROL = 75, GC_NETTYPE = 84,
+};
 constexpr int GUI_CLASS_COUNT = 90;
 const char16_t* gui_class_name(int code);
 int gui_class_of_name(const char32_t* text, uint64_t n);   // -1 when unknown
@@ -68,8 +72,8 @@ void gui_table_check();                         // makes the table when the work
 int gui_object_limit();                         // highest number + 1
 // Table items: 0 the event queue's messages, 2 its ends and slots, 3 the
 // object vector (item k-1 the record of object k, or a zero scalar when k
-// is free).
-constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2, T_OBJECTS = 3;
+// is free), 4 the row list of OCXClass and Class objects (gui_rows.cpp).
+constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2, T_OBJECTS = 3, T_ROWS = 4;
 // The record of object n: nullptr when free; moves with the heap.
 inline pocket* gui_record(int n) {
     word t = root_slot(RS_GUI_OBJECTS);
@@ -92,6 +96,7 @@ void gui_set_given(int n, int prop, bool on);
 int gui_object_of_space(pocket* ns);           // 0 when the namespace is no object
 void gui_link_space(pocket* ns, int n);
 pocket* gui_space_of_object(int n);            // nullptr when gone; by its path
+int gui_object_of_value(word v);               // a reference or name; 0 when no object
 int gui_serial_next();
 void gui_serials_after_load();
 

@@ -1,0 +1,195 @@
+// Deferred GUI actions: work on objects that must wait for a safe point (a
+// namespace being freed, an error unwinding) is queued here and run later
+// under an error trap. Also the depth of a value taken under a trap and the
+// object census the binder asks for.
+#include <csetjmp>
+#include <cstdlib>
+#include "gui_model.h"
+#include "gui_defer.h"
+#include "error.h"
+#include "heap.h"
+#include "match.h"
+#include "names.h"
+#include "si.h"
+#include "sysvars.h"
+
+namespace {
+
+// An action remembers its object by number and serial: the serial is the
+// object's own, so a number handed out again after the object went never
+// receives an action meant for the old one.
+struct deferred_action {
+    int32_t number;   // 0: run or cancelled
+    int32_t serial;
+    gui_action_fn fn;
+    int arg;
+};
+
+constexpr int QUEUE_GROWTH = 16;   // tuned: records added each time the queue grows
+
+deferred_action* queue = nullptr;
+int queue_count = 0;
+int queue_capacity = 0;
+int run_nesting = 1;   // 0 while a run is in progress, so runs never nest
+
+// The trap of a protected step: where to go back to and which temporaries
+// the step pushed.
+struct gui_trap {
+    jmp_buf point;
+    temps_node* temps_mark;
+    error_hook_fn saved_hook;
+    gui_trap* outer;
+};
+gui_trap* innermost_trap = nullptr;
+
+// An error inside a protected step: release what the step pushed and go
+// back to its trap; the error goes no further.
+void deferred_action_error_exit(uint32_t) {
+    gui_trap* t = innermost_trap;
+    while (g_temps_head && g_temps_head != t->temps_mark) {
+        release_slot(&g_temps_head->pocket);
+        g_temps_head = g_temps_head->link;
+    }
+    longjmp(t->point, 1);
+}
+
+bool grow_queue() {
+    int cap = queue_capacity + QUEUE_GROWTH;
+    auto* bigger = static_cast<deferred_action*>(malloc(sizeof(deferred_action) * size_t(cap)));
+    if (!bigger) return false;
+    for (int i = 0; i < queue_count; i++) bigger[i] = queue[i];
+    free(queue);
+    queue = bigger;
+    queue_capacity = cap;
+    return true;
+}
+
+// After an error the frames the failed step left above its registers frame
+// go, so the registers can be put back.
+void cut_to_registers_frame() {
+    while (si_top() && frame_tag(si_top()) != frame_tag_of(FC_MISC, MK_REGISTERS)) pop_frame();
+}
+
+bool object_alive(int n, int32_t serial) {
+    int32_t* h = gui_head(n);
+    return h && h[H_SERIAL] == serial;
+}
+
+}  // namespace
+
+void defer_gui_action(int n, gui_action_fn fn, int arg) {
+    int32_t* h = gui_head(n);
+    if (!h || n < 1) return;
+    int32_t serial = h[H_SERIAL];
+    if (queue_count == queue_capacity && !grow_queue()) {
+        // no room to remember it: do it now, after what waits before it
+        run_deferred_gui_actions();
+        if (object_alive(n, serial)) fn(n, arg);
+        return;
+    }
+    queue[queue_count++] = {int32_t(n), serial, fn, arg};
+}
+
+int run_deferred_gui_actions() {
+    if (run_nesting == 0 || !queue) return 0;
+    run_nesting = 0;
+    gui_trap trap;
+    trap.temps_mark = g_temps_head;
+    trap.saved_hook = one_shot_error_hook;
+    trap.outer = innermost_trap;
+    innermost_trap = &trap;
+    volatile int failed = 0;
+    volatile int ran = 0;
+    push_registers_frame(1, 10);
+    if (setjmp(trap.point) == 0) {
+        one_shot_error_hook = deferred_action_error_exit;
+        // the count is read again after every call: actions queued by a
+        // running action run in the same pass
+        for (int i = 0; i < queue_count; i++) {
+            int32_t n = queue[i].number;
+            queue[i].number = 0;
+            if (!n || !object_alive(n, queue[i].serial)) continue;
+            ran = 1;
+            queue[i].fn(n, queue[i].arg);
+            one_shot_error_hook = deferred_action_error_exit;
+        }
+    } else {
+        failed = 1;
+        cut_to_registers_frame();
+    }
+    pop_registers_frame(1, 10);
+    one_shot_error_hook = trap.saved_hook;
+    innermost_trap = trap.outer;
+    // after an error the records already run hold 0 and the rest wait
+    if (!failed) deferred_actions_reset();
+    run_nesting = 1;
+    return !failed && ran;
+}
+
+void deferred_actions_reset() {
+    free(queue);
+    queue = nullptr;
+    queue_count = queue_capacity = 0;
+}
+
+int deferred_actions_capacity() { return queue_capacity; }
+int deferred_actions_pending() {
+    int k = 0;
+    for (int i = 0; i < queue_count; i++) k += queue[i].number != 0;
+    return k;
+}
+
+void gui_object_delete(int n, int) {
+    if (n > 1) gui_drop_record(n);
+}
+
+void defer_in_namespace(pocket* ns, gui_action_fn fn, int arg) {
+    int n = gui_object_of_space(ns);
+    if (n) defer_gui_action(n, fn, arg);
+}
+
+int protected_depth(word* value, int64_t* depth) {
+    gui_trap trap;
+    trap.temps_mark = g_temps_head;
+    trap.saved_hook = one_shot_error_hook;
+    trap.outer = innermost_trap;
+    innermost_trap = &trap;
+    volatile int ok = 0;
+    volatile int64_t d = 0;
+    push_registers_frame(1, 10);
+    if (setjmp(trap.point) == 0) {
+        one_shot_error_hook = deferred_action_error_exit;
+        release_register(Rarg);
+        Rarg.pocket = is_pocket_word(*value) ? as_word(add_ref(as_pocket(*value))) : *value;
+        d = depth_compute();
+        ok = 1;
+    } else {
+        cut_to_registers_frame();
+    }
+    pop_registers_frame(1, 10);
+    one_shot_error_hook = trap.saved_hook;
+    innermost_trap = trap.outer;
+    if (!ok) return 0;
+    int64_t r = d;
+    if (current_ml() > 1 && r < 0) r = -r;
+    *depth = r;
+    return 1;
+}
+
+int workspace_object_census() {
+    word t = root_slot(RS_GUI_OBJECTS);
+    if (is_pocket_word(t) && pocket_kind_of(as_pocket(t)) == KIND_NESTED_ARRAY) {
+        // the first ActiveXControl or NetType object decides; an OLEServer
+        // only when neither is there
+        bool server = false;
+        for (int k = 1; k < gui_object_limit(); k++) {
+            int32_t* h = gui_head(k);
+            if (!h) continue;
+            if (h[H_CLASS] == GC_ACTIVEXCONTROL) return 0;
+            if (h[H_CLASS] == GC_NETTYPE) return 2;
+            if (h[H_CLASS] == GC_OLESERVER) server = true;
+        }
+        if (server) return 4;
+    }
+    return 3;
+}
