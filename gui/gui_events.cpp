@@ -514,6 +514,54 @@ void destroy_object(int n) {
 
 pocket* wait_on(int n);
 
+bool is_message(word v);
+
+pocket* float_vector2(double a, double b) {
+    pocket* p = pocket_alloc_unsqueezable(ET_FLOAT64, 1, 2);
+    static_cast<double*>(pocket_data(p))[0] = a;
+    static_cast<double*>(pocket_data(p))[1] = b;
+    return p;
+}
+
+// Configure's default: the object takes the message's y x height width. A
+// message that holds no such rectangle moves nothing.
+void configure_default(int n, int cls, word message) {
+    if (!is_message(message) || pocket_element_count(as_pocket(message)) != 6)
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    double r[4];
+    for (int i = 0; i < 4; i++) {
+        word item = gui_items(message)[2 + i];
+        if (!is_pocket_word(item) || pocket_kind_of(as_pocket(item)) != KIND_SIMPLE_ARRAY ||
+            pocket_element_count(as_pocket(item)) != 1 || gui_is_text(item))
+            signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        r[i] = gui_num_at(item, 0);
+    }
+    // both are checked before either is kept
+    temps_node posn, size, checked_posn, checked_size;
+    temps_push(&posn, float_vector2(r[0], r[1]));
+    temps_push(&size, float_vector2(r[2], r[3]));
+    temps_push(&checked_posn, nullptr);
+    temps_push(&checked_size, nullptr);
+    pocket* out = nullptr;
+    int e = gui_check_value(cls, PX_POSN, posn.pocket, &out);
+    checked_posn.pocket = as_word(out);
+    if (e) signal_error(e, 0, 0, "qwind2", __LINE__);
+    out = nullptr;
+    e = gui_check_value(cls, PX_SIZE, size.pocket, &out);
+    checked_size.pocket = as_word(out);
+    if (e) signal_error(e, 0, 0, "qwind2", __LINE__);
+    temps_pop(&checked_size);
+    temps_pop(&checked_posn);
+    temps_pop(&size);
+    temps_pop(&posn);
+    gui_store(n, REC_PROPS + PX_POSN, as_pocket(checked_posn.pocket));
+    gui_set_given(n, PX_POSN, true);
+    gui_store(n, REC_PROPS + PX_SIZE, as_pocket(checked_size.pocket));
+    gui_set_given(n, PX_SIZE, true);
+    release_slot(&size.pocket);
+    release_slot(&posn.pocket);
+}
+
 // Default processing: its value (counted), or nullptr with *code set.
 pocket* default_processing(int n, int event, word message, int* code) {
     *code = 1;
@@ -531,6 +579,10 @@ pocket* default_processing(int n, int event, word message, int* code) {
             case 131: *code = 0; return nullptr;   // no account here may shut the machine down
             default: break;
         }
+    }
+    if (event == 31 && cls >= 0 && gui_class_has_property(cls, PX_POSN) && gui_class_has_property(cls, PX_SIZE)) {
+        configure_default(n, cls, message);
+        return nullptr;
     }
     // Wait: ⎕DQ on the object
     if (event == 147 && (cls == GC_ROOT || cls == GC_FORM || cls == GC_SUBFORM)) return wait_on(n);
