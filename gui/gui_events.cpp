@@ -34,7 +34,10 @@ namespace {
 
 constexpr unsigned DQ_FRAME_CODE = 171;   // ⎕DQ's own code names its frames
 constexpr uint64_t QUEUE_FIRST = 64;      // tuned: queue slots before it first grows
-enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_WORDS };
+// A slot: the object, its serial, the event, and for DragDrop the dragged
+// object and its serial (0 0 when none).
+enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_OTHER, QH_OTHER_SERIAL, QH_WORDS };
+constexpr int EV_DRAGDROP = 11;
 
 void dq_steps(bool resumed);
 
@@ -57,9 +60,16 @@ bool object_alive(int n, int serial);
 
 // ---- the queue: a ring of messages in the object table, and beside it an
 // int32 vector of (head, count) followed by (object, serial, event) a slot ----
+word queue_ring();
+
 int32_t* queue_ends() {
     word e = gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE_ENDS];
     if (!is_pocket_word(e) || pocket_type(as_pocket(e)) != ET_INT32 || pocket_element_count(as_pocket(e)) < 2)
+        return nullptr;
+    // slots of another size (a workspace saved by another build) are not read
+    word ring = queue_ring();
+    if (!is_pocket_word(ring) ||
+        pocket_element_count(as_pocket(e)) != 2 + pocket_element_count(as_pocket(ring)) * QH_WORDS)
         return nullptr;
     return static_cast<int32_t*>(pocket_data(as_pocket(e)));
 }
@@ -102,9 +112,20 @@ void queue_resize(uint64_t cap) {
     queue_store(T_QUEUE_ENDS, ints);
 }
 
+bool is_message(word v);
+int message_object(word first, pocket** space);
+
 // The message (in a node) for the object's event; at the back or the front.
 void queue_put(int obj, int event, temps_node* message, bool front) {
     gui_table_check();
+    // the dragged object of a DragDrop: the drop is cancelled if it goes first
+    int other = 0;
+    int32_t other_serial = 0;
+    if (event == EV_DRAGDROP && is_message(message->pocket) && pocket_element_count(as_pocket(message->pocket)) > 2) {
+        pocket* ns;
+        other = message_object(gui_items(message->pocket)[2], &ns);
+        if (int32_t* oh = other ? gui_head(other) : nullptr) other_serial = oh[H_SERIAL];
+    }
     if (!queue_ends()) queue_resize(QUEUE_FIRST);
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
     if (uint64_t(queue_ends()[1]) == cap) {
@@ -124,6 +145,8 @@ void queue_put(int obj, int event, temps_node* message, bool front) {
     slot[QH_OBJECT] = obj;
     slot[QH_SERIAL] = oh ? oh[H_SERIAL] : 0;
     slot[QH_EVENT] = event;
+    slot[QH_OTHER] = other;
+    slot[QH_OTHER_SERIAL] = other_serial;
     if (front) e[0] = int32_t(at);
     e[1]++;
 }
@@ -178,6 +201,8 @@ pocket* queue_take(int* obj, int* serial, int* event) {
     *obj = slot[QH_OBJECT];
     *serial = slot[QH_SERIAL];
     *event = slot[QH_EVENT];
+    // a DragDrop whose dragged object has gone comes out as cancelled
+    if (slot[QH_OTHER] && !object_alive(slot[QH_OTHER], slot[QH_OTHER_SERIAL])) *serial = 0;
     word* cell = &gui_items(queue_ring())[at];
     word v = *cell;
     // the shared zero needs no allocation
