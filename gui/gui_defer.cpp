@@ -75,6 +75,25 @@ bool object_alive(int n, int32_t serial) {
     return h && h[H_SERIAL] == serial;
 }
 
+// A class whose parents lead to the root: a live namespace block anywhere in
+// the heap, held by a name or not.
+bool class_in_workspace() {
+    pocket* root = as_pocket(root_slot(RS_ROOT_SPACE));
+    if (!g_heap.start || !root) return false;
+    for (word* p = g_heap.start; *p;) {
+        int64_t size = int64_t(*p);
+        pocket* q = reinterpret_cast<pocket*>(p);
+        p += size < 0 ? -size : size;
+        if (size >= 0 || uint64_t(-size) < uint64_t(NS_WORDS) || !is_namespace_pocket(q) ||
+            !(ns_flags(q) & NSF_CLASS))
+            continue;
+        int guard = 0;
+        for (pocket* a = q; a && guard < 4 * MAX_SPACE_ANCESTORS; a = space_parent(a), guard++)
+            if (a == root) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void defer_gui_action(int n, gui_action_fn fn, int arg) {
@@ -191,5 +210,5 @@ int workspace_object_census() {
         }
         if (server) return 4;
     }
-    return 3;
+    return class_in_workspace() ? 2 : 3;
 }

@@ -157,6 +157,15 @@ TEST(ObjectCensus, TheFirstDecidingClassAnswers) {
         for (int cls : c.classes) new_object(cls);
         EXPECT_EQ(workspace_object_census(), c.expected) << c.classes.size();
     }
+    // with no deciding object, a class in the workspace answers 2
+    workspace_with_table();
+    pocket* ns = new_namespace(test_support::node("K"));
+    ns_flags(ns) |= NSF_CLASS;
+    word w = as_word(ns);
+    release_slot(&w);
+    EXPECT_EQ(workspace_object_census(), 2);
+    new_object(GC_ACTIVEXCONTROL);
+    EXPECT_EQ(workspace_object_census(), 0);
 }
 
 // ---- the row list ----
