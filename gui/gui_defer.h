@@ -28,4 +28,5 @@ int workspace_object_census();
 int gui_row_assign(int number);
 int gui_class_object_row(word value, int* control_class);
 void gui_row_release(int row);
+void gui_rows_forget(int number);   // the object's row, if any, is emptied
 int gui_row_count();   // rows the list has, 0 without a list

@@ -100,3 +100,10 @@ int gui_row_count() {
     word list = row_list();
     return list ? int(pocket_element_count(as_pocket(list))) : 0;
 }
+
+// An object going gives up its row: the row's count would keep its record.
+void gui_rows_forget(int number) {
+    word list = row_list();
+    pocket* p = list ? gui_record(number) : nullptr;
+    if (int r = p ? row_of(list, p) : 0) gui_row_release(r);
+}

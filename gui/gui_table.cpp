@@ -3,6 +3,7 @@
 // the namespace that carries its name; and small value helpers.
 #include <cstring>
 #include "gui_model.h"
+#include "gui_defer.h"
 #include "elemread.h"
 #include "error.h"
 #include "heap.h"
@@ -128,6 +129,7 @@ void gui_drop_record(int n) {
         if (h && h[H_PARENT] == n) gui_drop_record(k);
     }
     gui_object_destroyed(n);
+    gui_rows_forget(n);
     word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
     word* cell = &gui_items(o)[n - 1];
     word old = *cell;

@@ -172,8 +172,7 @@ TEST(ObjectCensus, TheFirstDecidingClassAnswers) {
 
 uint32_t count_of(int n) { return gui_record(n)->ref_count; }
 
-TEST(GuiRows, FirstListHasFifteenRowsAndGrowsByTen) {
-    workspace_with_table();
+void rows_grow_and_reuse() {
     EXPECT_EQ(gui_row_count(), 0);
     std::vector<int> objs;
     for (int i = 0; i < 16; i++) objs.push_back(new_object(GC_OCXCLASS));
@@ -196,7 +195,15 @@ TEST(GuiRows, FirstListHasFifteenRowsAndGrowsByTen) {
     for (int r : {0, -1, 26, 1000}) gui_row_release(r);
     EXPECT_EQ(gui_row_assign(extra), 3);
     EXPECT_EQ(gui_row_count(), 25);
+    // an object that goes gives its row back
+    gui_drop_record(objs[1]);
+    EXPECT_EQ(gui_row_assign(new_object(GC_OCXCLASS)), 2);
     EXPECT_EQ(heap_check_guarded(), 0);
+}
+
+TEST(GuiRows, FirstListHasFifteenRowsAndGrowsByTen) {
+    // also with every pocket moved at each allocation: the list moves as it grows
+    test_support::run_both_ways(workspace_with_table, [] {}, [] { test_support::op(rows_grow_and_reuse); });
 }
 
 TEST(GuiRows, AFullListGivesNoRowUntilOneIsReleased) {
