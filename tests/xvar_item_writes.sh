@@ -2,7 +2,9 @@
 # An assignment that changes one item of a large nested external variable
 # writes only that item's subtree: the item words of the stored blocks are
 # read from the file before and after, and only the changed item's word moves.
-# Several changed items, or a new shape, write the whole value again.
+# Several changed items, or a new shape, write the whole value again. Then an
+# interpreter replacing single items is killed at random moments: the next
+# association reads every item whole.
 # Usage: xvar_item_writes.sh path/to/tavrel
 set -u
 BIN=$1
@@ -36,4 +38,33 @@ if [ "$out" != "$expected" ]; then
     echo "$out"
     exit 1
 fi
+
+ROUNDS=${2:-8}
+cat >"$DIR/work" <<APL
+'$DIR/killed' ⎕XT 'x'
+x←{⍵,40⍴⍵}¨⍳300
+_←⎕FX 'r←step i' 'x[i]←⊂i,(?400)⍴i' 'r←0'
+_←{step ?300}¨⍳1000000
+APL
+cat >"$DIR/check" <<APL
+'$DIR/killed' ⎕XT 'x'
+'whole',{6::1 ⋄ 0::0 ⋄ (300=≢x)∧∧/(⍳300)=∊{∪⍵}¨x}⍬
+APL
+fails=0
+i=0
+while [ "$i" -lt "$ROUNDS" ]; do
+    "$BIN" -script <"$DIR/work" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$(awk -v s="$i" 'BEGIN { srand(s + 5); printf "%.3f", 0.2 + rand() * 0.5 }')"
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    out=$("$BIN" -script <"$DIR/check" 2>&1)
+    if ! printf '%s\n' "$out" | grep -q '^whole 1$'; then
+        echo "round $i: after the kill an item is not whole:"
+        printf '%s\n' "$out"
+        fails=$((fails + 1))
+    fi
+    i=$((i + 1))
+done
+[ "$fails" -eq 0 ] || exit 1
 echo "item writes: ok"
