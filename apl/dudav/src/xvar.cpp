@@ -294,6 +294,12 @@ void write_value(tie_record* t, word* value, word* placeholder_slot) {
             return;
         }
     }
+    // a write that fails part way must not leave a cache the file no longer
+    // matches: the value is read afresh after it
+    pocket* p = as_pocket(*placeholder_slot);
+    word held = p->w[HELD];
+    p->w[HELD] = 0;
+    release_word(held);
     if (length) {
         write_item(value, path, length, at);
     } else {
