@@ -289,6 +289,7 @@ void write_value(tie_record* t, word* value, word* placeholder_slot) {
     if (!t->journaling && t->h.index_root) {
         word held = as_pocket(*placeholder_slot)->w[HELD];
         if (held && !narrow_change(held, *value, t->h.index_root, path, &length, &at)) {
+            if (held_value == held) release_slot(&held_value);
             cf_commit(0);
             cf_tie = keep;
             return;
@@ -299,6 +300,7 @@ void write_value(tie_record* t, word* value, word* placeholder_slot) {
     pocket* p = as_pocket(*placeholder_slot);
     word held = p->w[HELD];
     p->w[HELD] = 0;
+    if (held && held_value == held) release_slot(&held_value);
     release_word(held);
     if (length) {
         write_item(value, path, length, at);
@@ -425,6 +427,12 @@ word xvar_held_value(pocket* node) {
     temps_pop(&h);
     word value = as_pocket(h.pocket)->w[HELD];
     release_slot(&h.pocket);  // the name still holds the placeholder
+    // the assignment keeps the value uncounted while it allocates: the
+    // held-value register keeps it alive, and the cache with it (which the
+    // compactor would otherwise let go), until the store
+    if (is_pocket_word(value)) add_ref(as_pocket(value));
+    release_slot(&held_value);
+    held_value = value;
     return value;
 }
 
