@@ -39,6 +39,27 @@ if [ "$out" != "$expected" ]; then
     exit 1
 fi
 
+# a file marked shared (type 6), used by two at once: each one's single-item
+# store reaches the other, and neither undoes the other's
+S="$DIR/shared"
+printf "'%s' ⎕XT 'x'\nx←{⍵,40⍴⍵}¨⍳300\n" "$S" | "$BIN" -script >/dev/null 2>&1
+printf '\006' | dd of="$S.TXV" bs=1 seek=1 conv=notrunc 2>/dev/null
+printf "'%s' ⎕XT 'x'\nx[2]←⊂'from A'\n'held'\n_←⎕DL 1.5\n(2⊃x) (3⊃x) (≢x)\n" "$S" | "$BIN" -script >"$DIR/held" 2>&1 &
+pid=$!
+n=0
+until grep -q held "$DIR/held" 2>/dev/null; do
+    sleep 0.02
+    n=$((n + 1))
+    [ "$n" -gt 500 ] && break
+done
+out=$(printf "'%s' ⎕XT 'y'\n2⊃y\ny[3]←⊂'from B'\n" "$S" | "$BIN" -script 2>&1)
+wait "$pid"
+[ "$out" = "from A" ] || { echo "shared, the second read: $out"; exit 1; }
+out=$(sed -n 2p "$DIR/held")
+[ "$out" = " from A  from B  300" ] || { echo "shared, the first after the second: $out"; exit 1; }
+out=$(printf "'shared',⍬≡⎕FCHK '%s.TXV'\n" "$S" | "$BIN" -script 2>&1)
+[ "$out" = "shared 1" ] || { echo "shared, the check: $out"; exit 1; }
+
 ROUNDS=${2:-8}
 cat >"$DIR/work" <<APL
 '$DIR/killed' ⎕XT 'x'
