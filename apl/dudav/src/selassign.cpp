@@ -637,13 +637,15 @@ word selassi_target_positions(pocket* node) {
     pocket* f = open_group_frame();
     if (!f || is_reference_word(pword(f, EF_SPARE))) return 0;
     uint8_t whole = target_whole;
+    // the group's frame keeps the reference (holding the name, counted)
+    // until the group closes; the selection flows as positions meanwhile.
+    // The name waits in a node from here: reading an external variable's
+    // value allocates, and the node may move.
+    temps_node name;
+    temps_push(&name, add_ref(node));
     pocket* T = as_pocket(target_current_value(node));
     if (!pocket_is_array(T)) not_served();  // namespaces and the like
     restore_pending_target();
-    // the group's frame keeps the reference (holding the name, counted)
-    // until the group closes; the selection flows as positions meanwhile
-    temps_node name;
-    temps_push(&name, add_ref(node));
     word* b = getspace(REF_WORDS);
     b[1] = 1;
     b[2] = (b[2] & ~word(0xFFF)) | KIND_ASSIGN_REF;

@@ -204,20 +204,115 @@ void read_value(tie_record* t, word* out) {
     cf_tie = keep;
 }
 
+// The one stored item an assignment changed. The new value is compared with
+// the value last read: an item still the same pocket is unchanged. While
+// exactly one item of a level changed and the file keeps that level as an
+// item block of the same shape, the change is followed one level down.
+// Answers false when nothing changed; else *length indices name the subtree
+// to replace (0: the whole value) and *at the address of the word naming it.
+// No allocation happens here: the heap words are read as they stand.
+bool narrow_change(word old, word now, uint64_t root, uint32_t* path, unsigned* length, uint64_t* at) {
+    *length = 0;
+    *at = 0;
+    uint64_t node = root;
+    while (node && *length + 1 < TREE_DEPTH) {
+        if (old == now) return false;
+        if (!is_pocket_word(old) || !is_pocket_word(now)) break;
+        pocket* o = as_pocket(old);
+        pocket* n = as_pocket(now);
+        if (pocket_kind_of(o) != KIND_NESTED_ARRAY || pocket_kind_of(n) != KIND_NESTED_ARRAY) break;
+        unsigned r = pocket_rank(n);
+        if (pocket_rank(o) != r || r > MAX_TREE_RANK) break;
+        bool same = true;
+        for (unsigned i = 0; i < r; i++) same &= o->w[i] == n->w[i];
+        uint64_t k = pocket_element_count(n);
+        if (!same || !k) break;
+        int32_t head[2];
+        cf_read_at(node, head, 8);
+        if (head[0] > 0 || uint64_t(-int64_t(head[0])) != k || uint32_t(head[1]) != r) break;
+        uint32_t dims[MAX_TREE_RANK];
+        if (r) cf_read_at(node + 8 + 4 * k, dims, 4 * uint64_t(r));
+        for (unsigned i = 0; i < r; i++) same &= dims[i] == n->w[i];
+        if (!same) break;
+        const word* oi = static_cast<const word*>(pocket_data(o));
+        const word* ni = static_cast<const word*>(pocket_data(n));
+        uint64_t changed = 0, first = 0;
+        for (uint64_t i = 0; i < k && changed < 2; i++)
+            if (oi[i] != ni[i] && !changed++) first = i;
+        if (!changed) return false;
+        if (changed > 1) break;
+        *at = node + 8 + 4 * first;
+        path[(*length)++] = uint32_t(first);
+        node = read_word32(*at);
+        old = oi[first];
+        now = ni[first];
+    }
+    return true;
+}
+
+// Replaces the subtree at the path by the tree of the new value's item there.
+// The new tree goes out and is made known to the file before the word that
+// names it is changed, and the old one is given back only after: a process
+// that dies on the way leaves unused space, never a word naming free space.
+void write_item(word* value, const uint32_t* path, unsigned length, uint64_t at) {
+    temps_node item;
+    temps_push(&item, nullptr);
+    word w = *value;
+    for (unsigned i = 0; i < length; i++) w = static_cast<word*>(pocket_data(as_pocket(w)))[path[i]];
+    item.pocket = w;
+    if (is_pocket_word(w)) add_ref(as_pocket(w));
+    uint64_t total = tree_bytes(&item.pocket, length);
+    uint64_t a = cf_alloc_space(total), cursor = a;
+    uint64_t node = write_tree(&item.pocket, length, a, &cursor);
+    temps_pop(&item);
+    release_slot(&item.pocket);
+    cf_write_back(false);
+    uint64_t old = read_word32(at);
+    write_word32(at, node);
+    if (old) free_tree(old, length);
+}
+
 // Writes the value in the slot as the variable's new value: the new tree is
 // written and named before the old one's space is given back, all under one
-// commit, so a failure leaves the old value whole.
-void write_value(tie_record* t, word* value) {
+// commit, so a failure leaves the old value whole. Where only one item
+// changed against the value last read (x[3]←v), only that item's subtree is
+// written.
+void write_value(tie_record* t, word* value, word* placeholder_slot) {
     tie_record* keep = cf_tie;
     cf_tie = t;
     cf_begin_access(1);
-    uint64_t total = tree_bytes(value, 0);
-    uint64_t a = cf_alloc_space(total), cursor = a;
-    uint64_t root = write_tree(value, 0, a, &cursor);
-    uint64_t old = t->h.index_root;
-    t->h.index_root = root;
-    t->header_dirty = 1;
-    if (old) free_tree(old, 0);
+    uint32_t path[TREE_DEPTH];
+    unsigned length = 0;
+    uint64_t at = 0;
+    // a journaled file's commit is one journal record: there the whole value
+    // is written, as no word of the file may change before that record
+    if (!t->journaling && t->h.index_root) {
+        word held = as_pocket(*placeholder_slot)->w[HELD];
+        if (held && !narrow_change(held, *value, t->h.index_root, path, &length, &at)) {
+            if (held_value == held) release_slot(&held_value);
+            cf_commit(0);
+            cf_tie = keep;
+            return;
+        }
+    }
+    // a write that fails part way must not leave a cache the file no longer
+    // matches: the value is read afresh after it
+    pocket* p = as_pocket(*placeholder_slot);
+    word held = p->w[HELD];
+    p->w[HELD] = 0;
+    if (held && held_value == held) release_slot(&held_value);
+    release_word(held);
+    if (length) {
+        write_item(value, path, length, at);
+    } else {
+        uint64_t total = tree_bytes(value, 0);
+        uint64_t a = cf_alloc_space(total), cursor = a;
+        uint64_t root = write_tree(value, 0, a, &cursor);
+        uint64_t old = t->h.index_root;
+        t->h.index_root = root;
+        t->header_dirty = 1;
+        if (old) free_tree(old, 0);
+    }
     cf_commit(1);
     // the file keeps no journal: the header naming the new tree goes out now,
     // after the tree and before its old space is used again, so that a
@@ -332,13 +427,19 @@ word xvar_held_value(pocket* node) {
     temps_pop(&h);
     word value = as_pocket(h.pocket)->w[HELD];
     release_slot(&h.pocket);  // the name still holds the placeholder
+    // the assignment keeps the value uncounted while it allocates: the
+    // held-value register keeps it alive, and the cache with it (which the
+    // compactor would otherwise let go), until the store
+    if (is_pocket_word(value)) add_ref(as_pocket(value));
+    release_slot(&held_value);
+    held_value = value;
     return value;
 }
 
 void xvar_store(word* placeholder_slot) {
     if (*placeholder_slot == Rarg.pocket) return;
     tie_record* t = live_tie(as_pocket(*placeholder_slot));
-    write_value(t, &Rarg.pocket);
+    write_value(t, &Rarg.pocket, placeholder_slot);
     pocket* p = as_pocket(*placeholder_slot);
     word old = p->w[HELD];
     p->w[HELD] = Rarg.pocket;
