@@ -29,10 +29,14 @@ void put(out_buffer* b, const char* p, size_t n) {
 
 void put_str(out_buffer* b, const char* p) { put(b, p, strlen(p)); }
 
-void put_char(out_buffer* b, char32_t c) {
-    char u[4];
+void put_char(out_buffer* b, char32_t c, term_char_encoder encode) {
+    char u[512];
     size_t k;
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = U' ';
+    if (encode) {
+        put(b, u, encode(c, u, sizeof u));
+        return;
+    }
     if (c < 0x80) { u[0] = char(c); k = 1; }
     else if (c < 0x800) { u[0] = char(0xC0 | c >> 6); u[1] = char(0x80 | (c & 0x3F)); k = 2; }
     else if (c < 0x10000) { u[0] = char(0xE0 | c >> 12); u[1] = char(0x80 | ((c >> 6) & 0x3F)); u[2] = char(0x80 | (c & 0x3F)); k = 3; }
@@ -165,7 +169,7 @@ size_t term_screen_flush(term_screen* s, term_writer w, void* context) {
             if (want[c] == have[c]) continue;
             move_to(s, &b, r, c);
             set_pen(s, &b, want[c]);
-            put_char(&b, want[c].ch);
+            put_char(&b, want[c].ch, s->encode);
             have[c] = want[c];
             written++;
             // after the last column the terminal's cursor waits to wrap: its place is unknown

@@ -15,6 +15,7 @@
 #include "config.h"
 #include "error.h"
 #include "nfile.h"
+#include "outstream.h"
 #include "exec.h"
 #include "fncall.h"
 #include "heap.h"
@@ -102,6 +103,11 @@ void pane_write(const char* b, size_t n, void*) {
         b += k;
         n -= size_t(k);
     }
+}
+
+// Characters through the output table loaded for the terminal's stream.
+size_t pane_encode(char32_t c, char* out, size_t cap) {
+    return stream_encode_char(uint32_t(c), reinterpret_cast<uint8_t*>(out), cap);
 }
 
 void colour_of(uint8_t code, term_cell* c) {
@@ -589,6 +595,13 @@ bool term_session_start() {
         return false;
     }
     key_decoder_reset(&decoder);
+    // a table file named for the terminal's stream translates what the pane
+    // and the form window show; without one the pane writes UTF-8
+    int console = stream_console_number();
+    if (stream_has_file_table(console) && stream_attach(console, nullptr)) {
+        stream_translate_on();
+        screen.encode = pane_encode;
+    }
     term_questions_install(in_fd, out_fd);
     shortcut_load_user_keys();
     find_state_init(config_int_default(u"WrapSearch", 0) != 0);

@@ -331,3 +331,36 @@ TEST(ScreenRead, EditsAreWrittenBackWhilePocketsMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table file named for the terminal's stream: the session's pane and the
+// form window send its bytes for the characters it defines, UTF-8 for the
+// rest, and its reset goes out when the interpreter ends.
+TEST(ScreenRead, AnOutputTableTranslatesThePaneAndTheForm) {
+    char dir[] = "/tmp/smtotXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string path = std::string(dir) + "/shout.TOT";
+    FILE* file = fopen(path.c_str(), "w");
+    fputs("+ h and l shown in capitals\nUTF : 8\n104 : 72\n108 : 76\nRESET : 60 101 110 100 62\n", file);
+    fclose(file);
+    pty_session s(30, 100, {}, {"APLT1=" + path});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'hi',⎕UCS 955\r");
+    ASSERT_TRUE(s.wait_for("\nHiλ\n")) << s.screen.text();
+    s.type("⎕SM←1 3⍴'hello' 1 1\r");
+    s.type("R←⎕SR 1\r");
+    ASSERT_TRUE(s.wait_for("HeLLo")) << s.screen.text();
+    EXPECT_NE(s.screen.raw.find("\x1b[?1049h"), std::string::npos);
+    s.type("\r");
+    // the workspace keeps the characters; only the terminal sees the bytes
+    s.type("(⎕UCS ⊃⎕SM[1;1])≡⎕UCS 'hello'\r");
+    ASSERT_TRUE(s.wait_for("\n1\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(s.screen.raw.find("<end>"), std::string::npos);
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+}  // namespace
