@@ -364,3 +364,32 @@ TEST(ScreenRead, AnOutputTableTranslatesThePaneAndTheForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields 1 to 3 scroll together (column 12 is 3), field 4 alone; field 5
+// lies on top of field 1. Moving down in field 1 scrolls the group, listed
+// or not, and typing under field 5 changes field 1 without showing there.
+TEST(ScreenRead, ScrollGroupsMoveTogetherAndCoveredCellsStayCovered) {
+    form_session f("", {}, {"-DS"});  // pockets move at every allocation
+    f.run("A←(3 3⍴'abcdefghi') 1 1 1 3 0 0 0 ¯1 1 1 3 0");
+    f.run("B←(3 3⍴'jklmnopqr') 1 10 1 3 0 0 0 ¯1 1 1 3 0");
+    f.run("C←(3 3⍴'ABCDEFGHI') 1 20 1 3 0 0 0 ¯1 1 1 3 0");
+    f.run("D←(3 3⍴'stuvwxyz.') 1 30 1 3 0 0 0 ¯1 1 1 0 0");
+    f.run("⎕SM←↑A B C D ('ZZ' 1 2 0 0 0 0 0 ¯1 1 1 0 0)");
+    f.read("⎕SR 1 3", "aZZ      jkl       ABC       stu");
+    f.s.type(DOWN);
+    ASSERT_TRUE(f.s.wait_for("dZZ      mno       DEF       stu")) << f.s.screen.text();
+    f.s.type("12");
+    f.s.pump(200);
+    ASSERT_TRUE(f.s.wait_for("1ZZ      mno")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("Show R", "R:1 2 3|ER|0|1 0\n");
+    f.ask("'V:',⍕⎕SM[;10]", "V:2 2 2 1 1\n");
+    f.ask("'T:',(⊃⎕SM[1;1])[2;]", "T:12f\n");
+    // the next read starts from the scrolled rows
+    f.read("⎕SR 3", "1ZZ      mno       DEF       stu");
+    f.s.type(ENTER);
+}
+
+}  // namespace
