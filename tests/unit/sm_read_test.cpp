@@ -393,3 +393,35 @@ TEST(ScreenRead, ScrollGroupsMoveTogetherAndCoveredCellsStayCovered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminal's report of button 1 at a cell (1-based column and row).
+std::string click(int row, int col, bool up = false) {
+    return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + (up ? "m" : "M");
+}
+
+TEST(ScreenRead, MouseClicksMoveToFieldsAndEndReads) {
+    form_session f("3 7⍴'abc' 1 1 0 0 0 0 'defgh' 2 1 0 0 0 0 'OK' 4 1 0 0 0 64");
+    f.read("⎕SR 1 2 3", "defgh");
+    EXPECT_NE(f.s.screen.raw.find("\x1b[?1006h"), std::string::npos);  // the form asks for mouse reports
+    // button 1 down and up on the fourth column of field 2, then typing there
+    f.s.type(click(2, 4) + click(2, 4, true) + "X" + ENTER);
+    f.ask("Show R", "R:2 1 5|ER|0|0 1 0\n");
+    f.ask("'F:',⊃⎕SM[2;1]", "F:defXh\n");
+    // a click on a field of behaviour 64 ends the read, with where it was
+    f.read("⎕SR 1 2 3", "OK");
+    f.s.type(click(4, 2));
+    f.ask("Show R", "R:1 1 1|D1|64|0 0 0\n");
+    f.ask("'M:',(⍕⍴R),'|',⍕6↓R", "M:9|3 1 2\n");
+    // with an empty exit list any mouse key ends the read; outside every
+    // field the last three items are 0
+    f.read("('' '')⎕SR 1 2 3", "OK");
+    f.s.type(click(10, 30));
+    f.ask("'N:',(4⊃R),'|',(⍕⍴R),'|',⍕6↓R", "N:D1|9|0 0 0\n");
+    f.read("('' '')⎕SR 1 2 3", "OK");
+    f.s.type("\x1b[<2;3;1M");  // button 3 on field 1
+    f.ask("'N:',(4⊃R),'|',⍕6↓R", "N:D3|1 1 3\n");
+}
+
+}  // namespace

@@ -104,6 +104,9 @@ struct read_state {
     int32_t pending;      // a key left for the next round, 0 none
     int64_t end_reason;   // −1 while reading
     int32_t last_key;
+    // where the last mouse key was: the listed field under it (−1 none) and
+    // the position within its contents
+    int64_t mouse_entry, mouse_r, mouse_c;
 };
 read_state rs;
 jmp_buf* finish_point = nullptr;
@@ -421,6 +424,32 @@ void beep() {
 [[noreturn]] void end_read(int64_t reason) {
     rs.end_reason = reason;
     longjmp(*finish_point, 1);  // the loop's own recovery point in sr_read_fields
+}
+
+// ---- the mouse ----
+
+constexpr int32_t MOUSE_D1 = -56, MOUSE_D5 = -60, MOUSE_U5 = -65;
+bool mouse_key(int32_t k) { return k <= MOUSE_D1 && k >= MOUSE_U5; }
+bool mouse_down(int32_t k) { return k <= MOUSE_D1 && k >= MOUSE_D5; }
+
+// The listed field under the mouse, looked for from the one after the
+// current field round to it: its window must hold the cell, no field may
+// cover it there, and its contents must have a position there.
+void locate_mouse() {
+    rs.mouse_entry = -1;
+    rs.mouse_r = rs.mouse_c = 0;
+    int row, col;
+    if (!sm_window.mouse_at || !sm_window.mouse_at(&row, &col)) return;
+    for (int64_t k = 1; k <= entry_count; k++) {
+        int64_t j = (rs.cur + k) % entry_count;
+        const entry& e = entries[j];
+        if (row < e.top || col < e.left || row >= e.top + visible_rows(e) || col >= e.left + visible_cols(e)) continue;
+        if (sm_field_map_at(row, col) != e.id) continue;
+        int64_t tr = row - e.top + e.vs, tc = col - e.left + (e.kind == K_CHAR ? e.hs : 0);
+        if (tr < 0 || tc < 0 || tr >= e.rows || tc >= e.cols) continue;
+        rs.mouse_entry = j, rs.mouse_r = tr, rs.mouse_c = tc;
+        return;
+    }
 }
 
 // ---- validation ----
@@ -911,15 +940,22 @@ bool is_exit_key(int32_t code) {
     return false;
 }
 
-void exit_by_key() {
+// Ends the read on an ending key (its own reason bits in key_bits) once the
+// current field validates or may stay invalid.
+void exit_by_key(int64_t key_bits = 0) {
     entry& e = entries[rs.cur];
     bool valid = field_valid(rs.cur, true);
     if (!valid && !(e.behaviour & B_INVALID)) return beep();
-    int64_t r = leave_bits(e, !valid, false);
+    int64_t r = leave_bits(e, !valid, false) | key_bits;
     end_read(r ? r : int64_t(0x80000000));
 }
 
 void dispatch(int32_t k) {
+    if (mouse_key(k)) {
+        // button 1 down moves to the position clicked; the others do nothing
+        if (k == MOUSE_D1 && rs.mouse_entry >= 0) enter(rs.mouse_entry, rs.mouse_r, rs.mouse_c, 0);
+        return;
+    }
     entry& e = entries[rs.cur];
     if (k > 0) return type_char(char32_t(k));
     // keys that move inside the field end its freshness
@@ -1172,9 +1208,12 @@ void result_item(temps_node* r, uint64_t i, pocket* v) {
 }
 
 void build_result(int64_t reason_word) {
+    bool no_key = (reason_word & R_NO_KEY) || (reason_word & R_TIMEOUT) || rs.last_key == 0;
+    // a mouse key adds the field under the mouse and the position there
+    uint64_t items = !no_key && mouse_key(rs.last_key) ? 9 : 6;
     temps_node r;
-    temps_push(&r, pocket_alloc(ET_NESTED, 1, 6));
-    memset(pocket_data(as_pocket(r.pocket)), 0, sizeof(word) * 6);
+    temps_push(&r, pocket_alloc(ET_NESTED, 1, items));
+    memset(pocket_data(as_pocket(r.pocket)), 0, sizeof(word) * items);
     temps_node id;
     temps_push(&id, nullptr);
     pocket* right = as_pocket(Rarg.pocket);
@@ -1184,11 +1223,24 @@ void build_result(int64_t reason_word) {
     temps_pop(&id);
     result_item(&r, 1, int_scalar_from_i64(rs.cr + 1));
     result_item(&r, 2, int_scalar_from_i64(rs.cc + 1));
-    bool no_key = (reason_word & R_NO_KEY) || (reason_word & R_TIMEOUT) || rs.last_key == 0;
     result_item(&r, 3, no_key ? add_ref(shared_empty_char()) : ucs4_string_array(key_name_of_code(rs.last_key)));
     int64_t reason = reason_word == int64_t(0x80000000) ? 0 : reason_word & ~R_NO_KEY;
     result_item(&r, 4, int_scalar_from_i64(reason));
     result_item(&r, 5, changed_vector());
+    if (items == 9) {
+        if (rs.mouse_entry >= 0) {
+            temps_node at;
+            temps_push(&at, nullptr);
+            array_item_at(&at.pocket, as_pocket(Rarg.pocket), uint64_t(rs.mouse_entry));
+            result_item(&r, 6, as_pocket(at.pocket));
+            at.pocket = 0;
+            temps_pop(&at);
+        } else {
+            result_item(&r, 6, int_scalar_from_i64(0));  // no listed field under the mouse
+        }
+        result_item(&r, 7, int_scalar_from_i64(rs.mouse_entry >= 0 ? rs.mouse_r + 1 : 0));
+        result_item(&r, 8, int_scalar_from_i64(rs.mouse_entry >= 0 ? rs.mouse_c + 1 : 0));
+    }
     temps_pop(&r);
     release_register(Rslt);
     Rslt.pocket = r.pocket;
@@ -1333,7 +1385,9 @@ void key_loop(int64_t deadline) {
         }
         rs.beep_enabled = true;
         rs.last_key = code;
+        if (mouse_key(code)) locate_mouse();
         if (is_exit_key(code)) exit_by_key();
+        else if (mouse_down(code) && rs.mouse_entry >= 0 && (entries[rs.mouse_entry].behaviour & B_SKIP)) exit_by_key(64);
         else dispatch(code);
         show();
     }
@@ -1367,6 +1421,7 @@ void sr_read_fields() {
         entry_count = int64_t(i + 1);
     }
     rs = read_state{};
+    rs.mouse_entry = -1;
     ne = number_entry{};
     rs.fresh = true;
     rs.end_reason = -1;

@@ -20,7 +20,7 @@ constexpr uint32_t ERR_FIELD_SIZE = 55;
 constexpr int MAX_SUBFORM_DEPTH = 64;
 
 sm_screen_buffer sm_screen = {nullptr, 0, 0};
-sm_window_services sm_window = {nullptr, nullptr, nullptr, nullptr, nullptr};
+sm_window_services sm_window = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 

@@ -33,6 +33,8 @@ struct sm_window_services {
     // Gives the terminal back to the session.
     void (*close)();
     void (*beep)();
+    // The screen cell of the mouse key just read; false when unknown.
+    bool (*mouse_at)(int* row, int* col);
 };
 extern sm_window_services sm_window;
 
