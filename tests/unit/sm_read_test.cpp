@@ -402,7 +402,8 @@ std::string click(int row, int col, bool up = false) {
 }
 
 TEST(ScreenRead, MouseClicksMoveToFieldsAndEndReads) {
-    form_session f("3 7⍴'abc' 1 1 0 0 0 0 'defgh' 2 1 0 0 0 0 'OK' 4 1 0 0 0 64");
+    // "-DS": the nine-item result is built while pockets move
+    form_session f("3 7⍴'abc' 1 1 0 0 0 0 'defgh' 2 1 0 0 0 0 'OK' 4 1 0 0 0 64", {}, {"-DS"});
     f.read("⎕SR 1 2 3", "defgh");
     EXPECT_NE(f.s.screen.raw.find("\x1b[?1006h"), std::string::npos);  // the form asks for mouse reports
     // button 1 down and up on the fourth column of field 2, then typing there
