@@ -106,9 +106,35 @@ void paste_add(char32_t c) {
     }
     paste_text[paste_n++] = c;
 }
+// The cells of mouse keys queued, oldest first.
+constexpr int MOUSE_QUEUE = 16;
+struct mouse_cell {
+    int row, col;
+};
+mouse_cell mouse_cells[MOUSE_QUEUE];
+int mouse_first = 0, mouse_count = 0;
+constexpr int32_t MOUSE_DOWN_CODE = -56, MOUSE_UP_CODE = -61;  // "D1" and "U1"
 }  // namespace
 
+bool key_queue_mouse_position(int* row, int* col) {
+    if (!mouse_count) return false;
+    *row = mouse_cells[mouse_first].row;
+    *col = mouse_cells[mouse_first].col;
+    mouse_first = (mouse_first + 1) % MOUSE_QUEUE;
+    mouse_count--;
+    return true;
+}
+
 void terminal_key_sink(const key_event& e, void*) {
+    if (!e.is_char && e.vk == VK_MOUSE) {
+        // the oldest cell is dropped when the reader falls this far behind
+        if (mouse_count == MOUSE_QUEUE) mouse_first = (mouse_first + 1) % MOUSE_QUEUE, mouse_count--;
+        int32_t code = (e.down ? MOUSE_DOWN_CODE : MOUSE_UP_CODE) - (e.button - 1);
+        if (!session_queue_command(code)) return;
+        mouse_cells[(mouse_first + mouse_count) % MOUSE_QUEUE] = {e.row, e.col};
+        mouse_count++;
+        return;
+    }
     if (!e.is_char && e.vk == VK_PASTE_BEGIN) {
         pasting = true;
         paste_n = 0;

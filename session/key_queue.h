@@ -42,5 +42,8 @@ int key_waiting();
 int32_t first_key_code();
 // Takes the first entry; false when none waits.
 bool key_queue_take(int32_t* code, int32_t* aux);
+// The cell of the oldest mouse key ("D1" to "D5", "U1" to "U5") queued and
+// not yet asked for; false when none waits.
+bool key_queue_mouse_position(int* row, int* col);
 // Queues what the terminal's key decoder made of the bytes read.
 void terminal_key_sink(const key_event& e, void* context);

@@ -2,6 +2,7 @@
 // words, splits the command line and hands over to the interpreter start-up.
 // There are no windows, resources, OLE or services to prepare here.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "config.h"
 #include "error.h"
 #include "host.h"
+#include "outstream.h"
 #include "startup.h"
 #include "../../com/leave.h"
 #include "../../gui/gui_model.h"
@@ -96,6 +98,9 @@ void exit_cleanup() {
     if (cleanup_done) return;
     cleanup_done = true;
     term_session_end();
+    // the streams' reset sequences follow everything written to them
+    fflush(nullptr);
+    close_streams();
     // The interrupt thread clears its id as it ends; wait for it, but never
     // without bound: a thread that does not answer must not hold up the exit.
     for (int waited = 0; interrupt_thread_id && waited < INTERRUPT_THREAD_WAIT_MS; waited++) {

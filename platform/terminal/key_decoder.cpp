@@ -26,8 +26,22 @@ bool ascii_key(uint32_t ch, int* vk, bool* shifted) {
 
 namespace {
 
-key_event char_event(uint32_t c) { return key_event{true, c, 0, 0}; }
-key_event key(int vk, int mods) { return key_event{false, 0, vk, mods}; }
+key_event char_event(uint32_t c) { return key_event{true, c, 0, 0, 0, false, 0, 0}; }
+key_event key(int vk, int mods) { return key_event{false, 0, vk, mods, 0, false, 0, 0}; }
+
+// CSI < b ; x ; y M (pressed) or m (released): buttons 1 to 3 are b's low
+// bits 0 to 2, the wheel (b 64, 65) buttons 4 and 5; motion reports and
+// held modifiers other than Shift, Ctrl and Alt are not keys.
+bool mouse_event(const unsigned par[4], unsigned count, uint8_t final, key_event* e) {
+    if (count != 3 || !par[1] || !par[2]) return false;
+    unsigned b = par[0];
+    if (b & 32) return false;
+    int button = (b & 64) ? 4 + int(b & 1) : int(b & 3) + 1;
+    if (button > 5 || (!(b & 64) && (b & 3) == 3)) return false;
+    int mods = ((b & 4) ? KEYMOD_SHIFT : 0) | ((b & 8) ? KEYMOD_ALT : 0) | ((b & 16) ? KEYMOD_CTRL : 0);
+    *e = key_event{false, 0, VK_MOUSE, mods, button, final == 'M', int(par[2]) - 1, int(par[1]) - 1};
+    return true;
+}
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 int xterm_mods(unsigned m) {
@@ -122,6 +136,7 @@ size_t parse_csi(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* ha
     unsigned par[4] = {0, 0, 0, 0};
     size_t np = 0;
     bool priv = false, any = false;
+    bool sgr_mouse = n > 2 && p[2] == '<';
     size_t i = 2;
     for (; i < n; i++) {
         uint8_t b = p[i];
@@ -142,8 +157,12 @@ size_t parse_csi(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* ha
     if (i == n) return NEED_MORE;
     uint8_t f = p[i];
     size_t used = i + 1;
-    if (f < 0x40 || f > 0x7E || priv) return used;  // not a key: dropped
     unsigned count = any ? unsigned(np + 1) : 0;
+    if (sgr_mouse && (f == 'M' || f == 'm')) {
+        *have = mouse_event(par, count, f, e);
+        return used;
+    }
+    if (f < 0x40 || f > 0x7E || priv) return used;  // not a key: dropped
     int mods = count >= 2 ? xterm_mods(par[1]) : 0;
     if (f == '~') {
         if (par[0] == 200 || par[0] == 201) {  // bracketed paste

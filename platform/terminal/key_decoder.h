@@ -15,6 +15,8 @@ enum : int {
     VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
     // a terminal's bracketed paste begins and ends (no key of the keyboard)
     VK_PASTE_BEGIN = 0x1001, VK_PASTE_END = 0x1002,
+    // a mouse button went down or up (xterm's SGR mouse reports)
+    VK_MOUSE = 0x1003,
 };
 
 // Modifier bits as the key queue keeps them.
@@ -25,6 +27,11 @@ struct key_event {
     uint32_t ch;
     int vk;
     int mods;
+    // VK_MOUSE: button 1 to 5 (4 and 5 the wheel), down or up, and the
+    // 0-based cell it was on
+    int button;
+    bool down;
+    int row, col;
 };
 
 typedef void (*key_event_sink)(const key_event& e, void* context);

@@ -29,10 +29,14 @@ void put(out_buffer* b, const char* p, size_t n) {
 
 void put_str(out_buffer* b, const char* p) { put(b, p, strlen(p)); }
 
-void put_char(out_buffer* b, char32_t c) {
-    char u[4];
+void put_char(out_buffer* b, char32_t c, term_char_encoder encode) {
+    char u[512];
     size_t k;
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = U' ';
+    if (encode) {
+        put(b, u, encode(c, u, sizeof u));
+        return;
+    }
     if (c < 0x80) { u[0] = char(c); k = 1; }
     else if (c < 0x800) { u[0] = char(0xC0 | c >> 6); u[1] = char(0x80 | (c & 0x3F)); k = 2; }
     else if (c < 0x10000) { u[0] = char(0xE0 | c >> 12); u[1] = char(0x80 | ((c >> 6) & 0x3F)); u[2] = char(0x80 | (c & 0x3F)); k = 3; }
@@ -71,6 +75,78 @@ void move_to(term_screen* s, out_buffer* b, int row, int col) {
     put_str(b, m);
     s->at_row = row;
     s->at_col = col;
+}
+
+// Whole rows that moved up or down by one are scrolled (a scroll region and
+// a line feed or reverse index) instead of written again; screens larger
+// than this are not worth the row comparisons.
+constexpr int SCROLL_MAX_ROWS = 128;       // tuned
+constexpr long SCROLL_MAX_CELLS = 16384;   // tuned
+
+bool rows_equal(const term_screen* s, const term_cell* a, int ra, const term_cell* b, int rb) {
+    const term_cell* x = a + size_t(ra) * size_t(s->cols);
+    const term_cell* y = b + size_t(rb) * size_t(s->cols);
+    for (int c = 0; c < s->cols; c++)
+        if (!(x[c] == y[c])) return false;
+    return true;
+}
+
+// Scrolls rows top to bottom of what the terminal shows by one, up (the
+// top row leaves) or down; the row coming in is blank.
+void scroll_region(term_screen* s, out_buffer* b, int top, int bottom, bool up) {
+    char m[48];
+    // the row scrolled in takes the colours in force: the plain ones
+    snprintf(m, sizeof m, "\x1b[0m\x1b[%d;%dr\x1b[%d;1H%s\x1b[r", top + 1, bottom + 1, (up ? bottom : top) + 1,
+             up ? "\n" : "\x1bM");
+    put_str(b, m);
+    s->pen = BLANK;
+    s->pen_known = true;
+    s->at_row = s->at_col = -1;  // resetting the region homes the cursor on some terminals only
+    size_t w = size_t(s->cols);
+    term_cell* cells = s->shown;
+    if (up) memmove(cells + size_t(top) * w, cells + size_t(top + 1) * w, sizeof(term_cell) * w * size_t(bottom - top));
+    else memmove(cells + size_t(top + 1) * w, cells + size_t(top) * w, sizeof(term_cell) * w * size_t(bottom - top));
+    term_cell* fresh = cells + size_t(up ? bottom : top) * w;
+    for (size_t c = 0; c < w; c++) fresh[c] = BLANK;
+}
+
+void scroll_pass(term_screen* s, out_buffer* b) {
+    int R = s->rows;
+    if (R > SCROLL_MAX_ROWS || long(R) * s->cols > SCROLL_MAX_CELLS || R < 2) return;
+    bool* done = static_cast<bool*>(calloc(size_t(R), sizeof(bool)));
+    if (!done) return;
+    // upward moves: new rows d … e − 1 are old rows d + 1 … e
+    for (int i = 0; i < R;) {
+        int d = i;
+        while (d < R && rows_equal(s, s->wanted, d, s->shown, d)) done[d++] = true;
+        if (d >= R - 1) break;
+        int e = d;
+        while (e < R - 1 && rows_equal(s, s->wanted, e, s->shown, e + 1)) e++;
+        if (e > d) {
+            scroll_region(s, b, d, e, true);
+            for (int k = d; k < e; k++) done[k] = true;
+        }
+        i = e + 1;
+    }
+    // downward moves, over the rows not yet settled: new rows i + 1 … d are
+    // old rows i … d − 1
+    for (int i = 0; i < R - 1;) {
+        if (done[i]) {
+            i++;
+            continue;
+        }
+        int j = i;
+        while (j < R && !done[j]) j++;
+        if (j >= R) j = R - 1;
+        int d = i;
+        while (d < j && rows_equal(s, s->wanted, d + 1, s->shown, d)) d++;
+        if (d > i) {
+            scroll_region(s, b, i, d, false);
+            for (int k = i + 1; k <= d; k++) done[k] = true;
+        }
+        i = d + 1;
+    }
+    free(done);
 }
 
 bool alloc_cells(term_screen* s, int rows, int cols) {
@@ -157,6 +233,8 @@ size_t term_screen_flush(term_screen* s, term_writer w, void* context) {
         size_t n = size_t(s->rows) * size_t(s->cols);
         for (size_t i = 0; i < n; i++) s->shown[i] = BLANK;
         s->shown_valid = true;
+    } else {
+        scroll_pass(s, &b);
     }
     for (int r = 0; r < s->rows; r++) {
         term_cell* want = s->wanted + size_t(r) * size_t(s->cols);
@@ -165,7 +243,7 @@ size_t term_screen_flush(term_screen* s, term_writer w, void* context) {
             if (want[c] == have[c]) continue;
             move_to(s, &b, r, c);
             set_pen(s, &b, want[c]);
-            put_char(&b, want[c].ch);
+            put_char(&b, want[c].ch, s->encode);
             have[c] = want[c];
             written++;
             // after the last column the terminal's cursor waits to wrap: its place is unknown

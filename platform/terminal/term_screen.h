@@ -22,6 +22,10 @@ struct term_cell {
 // DECSCUSR shapes: a steady block for overtype, a steady bar for insert.
 constexpr int CARET_BLOCK = 2, CARET_BAR = 6;
 
+// Gives the bytes the terminal takes for a character (an output translate
+// table); null: UTF-8.
+typedef size_t (*term_char_encoder)(char32_t c, char* out, size_t cap);
+
 struct term_screen {
     int rows, cols;
     term_cell* shown;   // what the terminal shows
@@ -34,6 +38,7 @@ struct term_screen {
     bool caret_visible;
     int shown_shape;    // −1 unknown
     int shown_visible;  // −1 unknown
+    term_char_encoder encode;
 };
 
 typedef void (*term_writer)(const char* bytes, size_t n, void* context);

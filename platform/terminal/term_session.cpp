@@ -15,6 +15,7 @@
 #include "config.h"
 #include "error.h"
 #include "nfile.h"
+#include "outstream.h"
 #include "exec.h"
 #include "fncall.h"
 #include "heap.h"
@@ -102,6 +103,11 @@ void pane_write(const char* b, size_t n, void*) {
         b += k;
         n -= size_t(k);
     }
+}
+
+// Characters through the output table loaded for the terminal's stream.
+size_t pane_encode(char32_t c, char* out, size_t cap) {
+    return stream_encode_char(uint32_t(c), reinterpret_cast<uint8_t*>(out), cap);
 }
 
 void colour_of(uint8_t code, term_cell* c) {
@@ -488,8 +494,16 @@ uint32_t swap_flag(uint32_t value) {
 // The form window of the screen manager: while ⎕SR reads, the terminal's
 // alternate screen shows the form's cells; the pane comes back after.
 
+// Mouse buttons are reported (xterm's SGR form) while a form is shown.
+const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h", MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+
 void form_open() {
-    if (!form_is_open) pane_write("\x1b[?1049h", 8, nullptr);
+    if (!form_is_open) {
+        pane_write("\x1b[?1049h", 8, nullptr);
+        pane_write(MOUSE_ON, sizeof MOUSE_ON - 1, nullptr);
+        int r, c;
+        while (key_queue_mouse_position(&r, &c)) {}  // cells of clicks no read asked for
+    }
     form_is_open = true;
     term_screen_invalidate(&screen);
 }
@@ -497,6 +511,7 @@ void form_open() {
 void form_close() {
     if (!form_is_open) return;
     form_is_open = false;
+    pane_write(MOUSE_OFF, sizeof MOUSE_OFF - 1, nullptr);
     pane_write("\x1b[?1049l", 8, nullptr);
     term_screen_invalidate(&screen);
     session.redraw = 1;
@@ -589,6 +604,13 @@ bool term_session_start() {
         return false;
     }
     key_decoder_reset(&decoder);
+    // a table file named for the terminal's stream translates what the pane
+    // and the form window show; without one the pane writes UTF-8
+    int console = stream_console_number();
+    if (stream_has_file_table(console) && stream_attach(console, nullptr)) {
+        stream_translate_on();
+        screen.encode = pane_encode;
+    }
     term_questions_install(in_fd, out_fd);
     shortcut_load_user_keys();
     find_state_init(config_int_default(u"WrapSearch", 0) != 0);
@@ -628,11 +650,11 @@ bool term_session_start() {
     tracer_install();
     editor_beep_hook = beep;
     editor_wait_hook = wait_editor_windows;
-    sm_window = {form_open, form_show, form_next_code, form_close, beep};
+    sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
     // pastes arrive bracketed, so that their line ends do not run lines
     pane_write("\x1b[?2004h", 8, nullptr);
-    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l");
+    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l");
     active = true;
     return true;
 }

@@ -33,11 +33,32 @@ void pty_screen::resize(int r, int c) {
     cols = c;
     cells.assign(size_t(r), std::u32string(size_t(c), U' '));
     row = col = 0;
+    region_top = 0, region_bottom = -1;
+}
+
+// The scroll region moves by one row: up (a line feed on its last row) or
+// down (a reverse index on its first).
+void pty_screen::scroll(bool up) {
+    int bottom = region_bottom < 0 ? rows - 1 : region_bottom;
+    std::u32string blank(size_t(cols), U' ');
+    if (up) {
+        cells.erase(cells.begin() + region_top);
+        cells.insert(cells.begin() + bottom, blank);
+    } else {
+        cells.erase(cells.begin() + bottom);
+        cells.insert(cells.begin() + region_top, blank);
+    }
 }
 
 void pty_screen::put(char32_t ch) {
     if (ch == '\r') { col = 0; pending_wrap = false; return; }
-    if (ch == '\n') { if (row + 1 < rows) row++; else { cells.erase(cells.begin()); cells.push_back(std::u32string(size_t(cols), U' ')); } pending_wrap = false; return; }
+    if (ch == '\n') {
+        int bottom = region_bottom < 0 ? rows - 1 : region_bottom;
+        if (row == bottom) scroll(true);
+        else if (row + 1 < rows) row++;
+        pending_wrap = false;
+        return;
+    }
     if (ch == 7 || ch == 8) { if (ch == 8 && col > 0) col--; return; }
     if (ch < 32) return;
     if (pending_wrap) { col = 0; put('\n'); }
@@ -63,6 +84,11 @@ void pty_screen::sequence(const std::string& params, char final) {
         if (col >= cols) col = cols - 1;
     } else if (final == 'J' && n[0] == 2) {
         for (auto& l : cells) l.assign(size_t(cols), U' ');
+    } else if (final == 'r' && params.find('?') == std::string::npos) {
+        region_top = n.size() > 0 && n[0] ? n[0] - 1 : 0;
+        region_bottom = n.size() > 1 && n[1] ? n[1] - 1 : -1;
+        if (region_bottom >= rows - 1) region_bottom = -1;
+        row = col = 0;
     } else if (final == 'K') {
         for (int c = (n[0] == 2 ? 0 : col); c < cols; c++) cells[size_t(row)][size_t(c)] = U' ';
     }
@@ -91,6 +117,10 @@ void pty_screen::feed(const std::string& bytes) {
                 static int saved_row = 0, saved_col = 0;
                 if (k == '7') { saved_row = row; saved_col = col; }
                 if (k == '8') { row = saved_row; col = saved_col; }
+                if (k == 'M') {
+                    if (row == region_top) scroll(false);
+                    else if (row > 0) row--;
+                }
                 i += 2;
             }
             continue;

@@ -7,6 +7,7 @@
 
 struct pty_screen {
     int rows, cols, row = 0, col = 0;
+    int region_top = 0, region_bottom = -1;  // the scroll region; −1: the last row
     bool pending_wrap = false;
     std::vector<std::u32string> cells;
     std::string raw;  // every byte read
@@ -22,6 +23,7 @@ struct pty_screen {
   private:
     std::string pending;
     void put(char32_t ch);
+    void scroll(bool up);
     void sequence(const std::string& params, char final);
 };
 

@@ -331,3 +331,98 @@ TEST(ScreenRead, EditsAreWrittenBackWhilePocketsMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table file named for the terminal's stream: the session's pane and the
+// form window send its bytes for the characters it defines, UTF-8 for the
+// rest, and its reset goes out when the interpreter ends.
+TEST(ScreenRead, AnOutputTableTranslatesThePaneAndTheForm) {
+    char dir[] = "/tmp/smtotXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string path = std::string(dir) + "/shout.TOT";
+    FILE* file = fopen(path.c_str(), "w");
+    fputs("+ h and l shown in capitals\nUTF : 8\n104 : 72\n108 : 76\nRESET : 60 101 110 100 62\n", file);
+    fclose(file);
+    pty_session s(30, 100, {}, {"APLT1=" + path});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'hi',⎕UCS 955\r");
+    ASSERT_TRUE(s.wait_for("\nHiλ\n")) << s.screen.text();
+    s.type("⎕SM←1 3⍴'hello' 1 1\r");
+    s.type("R←⎕SR 1\r");
+    ASSERT_TRUE(s.wait_for("HeLLo")) << s.screen.text();
+    EXPECT_NE(s.screen.raw.find("\x1b[?1049h"), std::string::npos);
+    s.type("\r");
+    // the workspace keeps the characters; only the terminal sees the bytes
+    s.type("(⎕UCS ⊃⎕SM[1;1])≡⎕UCS 'hello'\r");
+    ASSERT_TRUE(s.wait_for("\n1\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(s.screen.raw.find("<end>"), std::string::npos);
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Fields 1 to 3 scroll together (column 12 is 3), field 4 alone; field 5
+// lies on top of field 1. Moving down in field 1 scrolls the group, listed
+// or not, and typing under field 5 changes field 1 without showing there.
+TEST(ScreenRead, ScrollGroupsMoveTogetherAndCoveredCellsStayCovered) {
+    form_session f("", {}, {"-DS"});  // pockets move at every allocation
+    f.run("A←(3 3⍴'abcdefghi') 1 1 1 3 0 0 0 ¯1 1 1 3 0");
+    f.run("B←(3 3⍴'jklmnopqr') 1 10 1 3 0 0 0 ¯1 1 1 3 0");
+    f.run("C←(3 3⍴'ABCDEFGHI') 1 20 1 3 0 0 0 ¯1 1 1 3 0");
+    f.run("D←(3 3⍴'stuvwxyz.') 1 30 1 3 0 0 0 ¯1 1 1 0 0");
+    f.run("⎕SM←↑A B C D ('ZZ' 1 2 0 0 0 0 0 ¯1 1 1 0 0)");
+    f.read("⎕SR 1 3", "aZZ      jkl       ABC       stu");
+    f.s.type(DOWN);
+    ASSERT_TRUE(f.s.wait_for("dZZ      mno       DEF       stu")) << f.s.screen.text();
+    f.s.type("12");
+    f.s.pump(200);
+    ASSERT_TRUE(f.s.wait_for("1ZZ      mno")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("Show R", "R:1 2 3|ER|0|1 0\n");
+    f.ask("'V:',⍕⎕SM[;10]", "V:2 2 2 1 1\n");
+    f.ask("'T:',(⊃⎕SM[1;1])[2;]", "T:12f\n");
+    // the next read starts from the scrolled rows
+    f.read("⎕SR 3", "1ZZ      mno       DEF       stu");
+    f.s.type(ENTER);
+}
+
+}  // namespace
+
+namespace {
+
+// The terminal's report of button 1 at a cell (1-based column and row).
+std::string click(int row, int col, bool up = false) {
+    return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + (up ? "m" : "M");
+}
+
+TEST(ScreenRead, MouseClicksMoveToFieldsAndEndReads) {
+    // "-DS": the nine-item result is built while pockets move
+    form_session f("3 7⍴'abc' 1 1 0 0 0 0 'defgh' 2 1 0 0 0 0 'OK' 4 1 0 0 0 64", {}, {"-DS"});
+    f.read("⎕SR 1 2 3", "defgh");
+    EXPECT_NE(f.s.screen.raw.find("\x1b[?1006h"), std::string::npos);  // the form asks for mouse reports
+    // button 1 down and up on the fourth column of field 2, then typing there
+    f.s.type(click(2, 4) + click(2, 4, true) + "X" + ENTER);
+    f.ask("Show R", "R:2 1 5|ER|0|0 1 0\n");
+    f.ask("'F:',⊃⎕SM[2;1]", "F:defXh\n");
+    // a click on a field of behaviour 64 ends the read, with where it was
+    f.read("⎕SR 1 2 3", "OK");
+    f.s.type(click(4, 2));
+    f.ask("Show R", "R:1 1 1|D1|64|0 0 0\n");
+    f.ask("'M:',(⍕⍴R),'|',⍕6↓R", "M:9|3 1 2\n");
+    // with an empty exit list any mouse key ends the read; outside every
+    // field the last three items are 0
+    f.read("('' '')⎕SR 1 2 3", "OK");
+    f.s.type(click(10, 30));
+    f.ask("'N:',(4⊃R),'|',(⍕⍴R),'|',⍕6↓R", "N:D1|9|0 0 0\n");
+    f.read("('' '')⎕SR 1 2 3", "OK");
+    f.s.type("\x1b[<2;3;1M");  // button 3 on field 1
+    f.ask("'N:',(4⊃R),'|',⍕6↓R", "N:D3|1 1 3\n");
+}
+
+}  // namespace

@@ -306,3 +306,65 @@ TEST(CommandChars, PrivateUseCharactersAreCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mouse reports as text: "m:button/down/row,col/mods", cells 0-based.
+void collect_mouse(const key_event& e, void* ctx) {
+    auto* out = static_cast<std::vector<std::string>*>(ctx);
+    char b[48];
+    if (!e.is_char && e.vk == VK_MOUSE) snprintf(b, sizeof b, "m:%d/%d/%d,%d/%d", e.button, e.down, e.row, e.col, e.mods);
+    else snprintf(b, sizeof b, "%s:%x", e.is_char ? "c" : "k", e.is_char ? e.ch : unsigned(e.vk));
+    out->push_back(b);
+}
+
+TEST(KeyDecoder, SgrMouseReportsGiveButtonsAndCells) {
+    struct { const char* bytes; const char* want; } cases[] = {
+        {"\x1b[<0;5;3M", "m:1/1/2,4/0"},      // left button down at column 5, row 3
+        {"\x1b[<0;5;3m", "m:1/0/2,4/0"},      // and up
+        {"\x1b[<2;1;1M", "m:3/1/0,0/0"},      // right button
+        {"\x1b[<1;80;24M", "m:2/1/23,79/0"},  // middle button
+        {"\x1b[<64;2;2M", "m:4/1/1,1/0"},     // the wheel: buttons 4 and 5
+        {"\x1b[<65;2;2M", "m:5/1/1,1/0"},
+        {"\x1b[<16;3;4M", "m:1/1/3,2/2"},     // with Ctrl
+        {"\x1b[<32;3;4M", ""},                // motion with a button held: no key
+        {"\x1b[<0;0;4M", ""},                 // no cell 0
+        {"\x1b[<0;3M", ""},                   // a parameter missing
+        {"\x1b[<0;5;3Mx", "m:1/1/2,4/0 c:78"},
+    };
+    for (const auto& c : cases) {
+        key_decoder d;
+        key_decoder_reset(&d);
+        std::vector<std::string> ev;
+        std::string bytes = c.bytes;
+        // fed one byte at a time: a report split over reads still decodes
+        for (size_t i = 0; i < bytes.size(); i++)
+            key_decoder_feed(&d, reinterpret_cast<const uint8_t*>(bytes.data()) + i, 1, collect_mouse, &ev);
+        key_decoder_flush(&d, collect_mouse, &ev);
+        std::string s;
+        for (auto& e : ev) s += (s.empty() ? "" : " ") + e;
+        EXPECT_EQ(s, c.want) << c.bytes + 1;
+    }
+}
+
+TEST_F(KeyQueue, MouseKeysQueueTheirNamesAndCellsInOrder) {
+    int r, c;
+    while (key_queue_mouse_position(&r, &c)) {}
+    key_event down = {false, 0, VK_MOUSE, 0, 1, true, 2, 4};
+    key_event up = {false, 0, VK_MOUSE, 0, 3, false, 7, 9};
+    terminal_key_sink(down, nullptr);
+    terminal_key_sink(up, nullptr);
+    // each a command: the marker, then the code
+    std::vector<int32_t> got;
+    int32_t code, aux;
+    while (key_queue_take(&code, &aux)) got.push_back(code);
+    std::vector<int32_t> want = {INPUT_TAKE_NEXT, -56, INPUT_TAKE_NEXT, -63};  // "D1", "U3"
+    EXPECT_EQ(got, want);
+    ASSERT_TRUE(key_queue_mouse_position(&r, &c));
+    EXPECT_EQ(r * 100 + c, 204);
+    ASSERT_TRUE(key_queue_mouse_position(&r, &c));
+    EXPECT_EQ(r * 100 + c, 709);
+    EXPECT_FALSE(key_queue_mouse_position(&r, &c));
+}
+
+}  // namespace

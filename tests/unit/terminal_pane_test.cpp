@@ -187,3 +187,56 @@ TEST(TerminalQuestion, ALetterChoosesAndEnterTakesTheDefault) {
 }
 
 }  // namespace
+
+#include "session_pty.h"
+
+namespace {
+
+// Rows that moved by one are scrolled, not written: each case paints the
+// rows before, then the rows after, and counts the cells the second flush
+// writes; a terminal fed both flushes shows the rows after.
+TEST(TerminalScreen, RowsMovedByOneAreScrolled) {
+    struct scroll_case {
+        const char* name;
+        std::vector<std::u32string> before, after;
+        size_t written;
+        const char* sequence;  // expected in the second flush's output
+    };
+    const scroll_case cases[] = {
+        {"up by one with a new last row", {U"r0", U"r1", U"r2", U"r3", U"r4", U"r5"},
+         {U"r1", U"r2", U"r3", U"r4", U"r5", U"new"}, 3, "\x1b[1;6r\x1b[6;1H\n\x1b[r"},
+        {"a row inserted in the middle", {U"r1", U"r2", U"r3", U"r4", U"r5", U"r6"},
+         {U"r1", U"X", U"r2", U"r3", U"r4", U"r5"}, 1, "\x1b[2;6r\x1b[2;1H\x1bM\x1b[r"},
+        {"a row deleted in the middle", {U"a", U"b", U"c", U"d", U"e", U"f"},
+         {U"a", U"c", U"d", U"e", U"f", U""}, 0, "\x1b[2;6r\x1b[6;1H\n\x1b[r"},
+        {"nothing moved", {U"a", U"b", U"c", U"d", U"e", U"f"}, {U"a", U"b", U"x", U"d", U"e", U"f"}, 1, nullptr},
+    };
+    for (const scroll_case& c : cases) {
+        term_screen s;
+        ASSERT_TRUE(term_screen_init(&s, 6, 10));
+        pty_screen shown(6, 10);
+        std::string out;
+        for (int r = 0; r < 6; r++)
+            term_screen_put_row(&s, r, c.before[size_t(r)].data(), c.before[size_t(r)].size(), TERM_DEFAULT_COLOUR,
+                                TERM_DEFAULT_COLOUR, 0);
+        term_screen_caret(&s, 0, 0, CARET_BAR, false);
+        term_screen_flush(&s, append, &out);
+        shown.feed(out);
+        out.clear();
+        for (int r = 0; r < 6; r++)
+            term_screen_put_row(&s, r, c.after[size_t(r)].data(), c.after[size_t(r)].size(), TERM_DEFAULT_COLOUR,
+                                TERM_DEFAULT_COLOUR, 0);
+        EXPECT_EQ(term_screen_flush(&s, append, &out), c.written) << c.name;
+        if (c.sequence) EXPECT_NE(out.find(c.sequence), std::string::npos) << c.name;
+        else EXPECT_EQ(out.find(";6r"), std::string::npos) << c.name;  // no scroll region
+        shown.feed(out);
+        for (int r = 0; r < 6; r++) {
+            std::string want;
+            for (char32_t ch : c.after[size_t(r)]) want += char(ch);
+            EXPECT_EQ(shown.line(r), want) << c.name << " row " << r;
+        }
+        term_screen_free(&s);
+    }
+}
+
+}  // namespace

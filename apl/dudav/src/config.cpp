@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "config.h"
+#include "outstream.h"
 
 config_value_fn config_value_hook = nullptr;
 leave_interpreter_fn leave_interpreter_hook = nullptr;
@@ -15,5 +16,7 @@ void leave_interpreter(unsigned code) {
     if (leave_interpreter_hook) leave_interpreter_hook(code);
     // No hook, or a host callback that came back: end the process here.
     fflush(nullptr);
+    // the reset sequences of the streams output went to come last
+    close_streams();
     _Exit(int(code));
 }

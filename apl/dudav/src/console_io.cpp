@@ -12,6 +12,7 @@
 #include "config.h"
 #include "host.h"
 #include "keycodes.h"
+#include "outstream.h"
 #include "root.h"
 #include "startup.h"
 #include "util.h"
@@ -51,10 +52,27 @@ static inline void put_byte(FILE* f, int b) {
 static bool line_open = false;
 bool console_line_open() { return line_open; }
 
+// Set when the writer's stream was given a table file: characters then go
+// out as the table's bytes instead of UTF-8.
+static bool translate_output = false;
+
+void console_output_translation_setup() {
+    translate_output = false;
+    if (!stream_has_file_table(console_writer_fd) || !stream_attach(console_writer_fd, nullptr)) return;
+    stream_translate_on();
+    translate_output = true;
+}
+
 void output_char(uint32_t c) {
     if (out_dead) return;
     line_open = c != '\n';
     FILE* f = writer();
+    if (translate_output) {
+        uint8_t b[512];
+        size_t n = stream_encode_char(c, b, sizeof b);
+        for (size_t i = 0; i < n; i++) put_byte(f, b[i]);
+        return;
+    }
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) put_byte(f, int(c));
     else if (c < 0x800) { put_byte(f, int(0xC0 | c >> 6)); put_byte(f, int(0x80 | (c & 0x3F))); }

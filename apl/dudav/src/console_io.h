@@ -11,6 +11,9 @@
 long console_input_callback(int kind);
 // The console output callback: one character through the output stream.
 void output_char(uint32_t ch);
+// Sends the writer's output through its stream's table when a table file
+// was loaded for it (after the tables are loaded at start-up).
+void console_output_translation_setup();
 // Whether the console's current output line holds text (no line end yet).
 bool console_line_open();
 // Writes out what the console writer holds. A closed pipe ends the process

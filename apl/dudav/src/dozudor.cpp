@@ -421,6 +421,7 @@ void interpreter_startup() {
     console_io_enabled = (host_flags & HOST_CONSOLE_IO) ? 1 : 0;
     console_setup();
     load_stream_tables();
+    console_output_translation_setup();
     elapsed_ms_since_start();
 
     if (!user_number_read) {

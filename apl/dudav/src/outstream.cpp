@@ -20,6 +20,9 @@ bool attach_busy = false;
 bool translating = false;
 int count_result = 0;
 bool counting = false;
+// While a character is encoded for a caller's own buffer, its bytes land here.
+uint8_t* capture_at = nullptr;
+size_t capture_len = 0, capture_cap = 0;
 
 // ---- the built-in tables: one mode, no character rows, UTF-8, colours ----
 const uint8_t builtin_lengths[3] = {0, 0, 0};  // absent, reset, switch to mode 0
@@ -68,6 +71,13 @@ void emit(const uint8_t* b, size_t n) {
     if (!n) return;
     if (counting) {
         count_result = int(n);
+        return;
+    }
+    if (capture_at) {
+        // nothing is written past the caller's buffer
+        size_t k = n < capture_cap - capture_len ? n : capture_cap - capture_len;
+        memcpy(capture_at + capture_len, b, k);
+        capture_len += k;
         return;
     }
     if (fd_write(b, n) != n && short_write) short_write(current_fd);
@@ -227,6 +237,28 @@ void stream_output_char(uint32_t c) {
     } else {
         current->column++;
     }
+}
+
+size_t stream_encode_char(uint32_t c, uint8_t* out, size_t cap) {
+    uint8_t* was = capture_at;
+    size_t was_len = capture_len, was_cap = capture_cap;
+    capture_at = out;
+    capture_len = 0;
+    capture_cap = cap;
+    stream_output_char(c);
+    size_t n = capture_len;
+    capture_at = was;
+    capture_len = was_len;
+    capture_cap = was_cap;
+    return n;
+}
+
+bool stream_has_file_table(int n) { return n >= 0 && n <= STREAM_RECORDS && stream_file_tables[n]; }
+
+int stream_console_number() {
+    if (isatty(1)) return 1;
+    if (isatty(2)) return 2;
+    return -1;
 }
 
 void term_output_reset() {

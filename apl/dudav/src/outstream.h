@@ -60,6 +60,14 @@ bool stream_attach(int n, short_write_fn on_short_write);
 // Translates through the current stream's table from now on.
 void stream_translate_on();
 void stream_output_char(uint32_t c);
+// Encodes c as stream_output_char would write it, into out (at most cap
+// bytes); for writers that gather their own output (the terminal pane).
+size_t stream_encode_char(uint32_t c, uint8_t* out, size_t cap);
+// Whether stream n was given a table file (not a built-in table).
+bool stream_has_file_table(int n);
+// The stream whose table the terminal shows: 1 when standard output is a
+// terminal, else 2 when standard error is, else −1.
+int stream_console_number();
 void term_output_reset();
 void send_special(int32_t code);
 // Runs f with the counting writer: the length of its last write, 0 for none.

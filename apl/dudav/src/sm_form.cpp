@@ -530,6 +530,8 @@ void sm_field_info_of(pocket* form, uint64_t row, sm_field_info* f) {
     f->active = cols > 8 ? num(8, -1) : -1;
     f->vscroll = num(9, 1) - 1;
     f->hscroll = num(10, 1) - 1;
+    f->vgroup = num(11, 0);
+    f->hgroup = num(12, 0);
     bool nested = is_nested_array(p);
     f->subform = (nested && f->type < 5) || (is_numeric_array(p) && pocket_rank(p) == 2 && cols_of(p) >= 3);
     if (f->subform) return;  // its extents come from its own fields

@@ -18,6 +18,7 @@ struct sm_field_info {
     int64_t top, left, depth, width, type, behaviour;
     int64_t vscroll, hscroll;  // first contents row and column shown, 0-based
     int64_t active;            // column 9, −1 for none
+    int64_t vgroup, hgroup;    // columns 12 and 13: fields of one value scroll together, 0 alone
     bool subform;
 };
 void sm_field_info_of(pocket* form, uint64_t row, sm_field_info* f);

@@ -45,7 +45,10 @@ struct entry {
     int path_length;
     int64_t row;                      // the row in its own form
     int64_t top, left, depth, width;  // absolute, not clipped
+    int64_t clip_top, clip_left;      // the enclosing fields' first row and column
     int64_t clip_bottom, clip_right;  // the enclosing fields' and the screen's last row and column
+    int64_t org_r, org_c;             // the origin of the field's own form on the screen
+    uint32_t id;                      // its number in the field map, 0 when not shown
     int64_t type, behaviour, active;
     kind_t kind;
     int64_t rows, cols;  // the contents' extent in the text
@@ -101,6 +104,9 @@ struct read_state {
     int32_t pending;      // a key left for the next round, 0 none
     int64_t end_reason;   // −1 while reading
     int32_t last_key;
+    // where the last mouse key was: the listed field under it (−1 none) and
+    // the position within its contents
+    int64_t mouse_entry, mouse_r, mouse_c;
 };
 read_state rs;
 jmp_buf* finish_point = nullptr;
@@ -233,7 +239,9 @@ void load_entry(entry& e, const int32_t* path, int length) {
     e.top = org_r + f.top, e.left = org_c + f.left, e.depth = f.depth, e.width = f.width;
     e.type = f.type, e.behaviour = f.behaviour, e.active = f.active;
     e.vs = f.vscroll, e.hs = f.hscroll;
+    e.clip_top = clip_top, e.clip_left = clip_left;
     e.clip_bottom = clip_bottom, e.clip_right = clip_right;
+    e.org_r = org_r, e.org_c = org_c;
     // a sub-form field is read through its own fields; a field that starts
     // outside its enclosing window has no first position
     if (f.subform || e.top < clip_top || e.left < clip_left) signal_error(ERR_NONCE, 0, 0, SRC, 190);
@@ -297,12 +305,86 @@ void paint_entry(int64_t i, bool active) {
             int64_t tr = r + e.vs, tc = c + (e.kind == K_CHAR ? e.hs : 0);
             bool inside = tr < e.rows && tc < e.cols && tr >= 0 && tc >= 0;
             uint64_t element = e.kind == K_CHAR ? uint64_t(tr * e.cols + tc) : uint64_t(tr);
+            // fields lying on top keep their cells
+            if (sm_field_map_at(e.top + r, e.left + c) != e.id) continue;
             sm_cell cell = sm_attribute_at(form, uint64_t(e.row), inside ? element : 0);
             if (highlight) cell.flags = hi.flags, cell.fg = hi.fg, cell.bg = hi.bg;
             char32_t ch = inside ? e.text[tr * e.cols + tc] : U' ';
             cell.ch = ch < 32 ? U' ' : ch;
             sm_screen.cells[(e.top + r) * sm_screen.cols + e.left + c] = cell;
         }
+    }
+}
+
+// Fields of the read's forms moved by a scroll group that are not listed:
+// how far beyond their ⎕SM scroll columns, written into ⎕SM at the end.
+struct group_shift {
+    int32_t path[MAX_PATH];
+    int path_length;
+    int64_t dv, dh;
+};
+group_shift* shifts = nullptr;
+int64_t shift_count = 0, shift_cap = 0;
+
+// The field map numbers every field shown; listed fields paint only where
+// they are not covered.
+void map_fields() {
+    sm_build_field_map(form_now());
+    uint32_t last;
+    for (int64_t i = 0; i < entry_count; i++) entries[i].id = sm_field_number(entries[i].path, entries[i].path_length, &last);
+}
+
+bool same_path(const int32_t* a, int la, const int32_t* b, int lb) {
+    return la == lb && memcmp(a, b, sizeof(int32_t) * size_t(la)) == 0;
+}
+
+// Scrolling a field by (dv, dh) scrolls the other fields of its form with
+// the same vertical (⎕SM column 12) or horizontal (column 13) group.
+void scroll_group(int64_t i, int64_t dv, int64_t dh) {
+    entry& e = entries[i];
+    pocket* form = entry_form(e);
+    if (pocket_shape(form)[1] < 12) return;
+    sm_field_info f;
+    sm_field_info_of(form, uint64_t(e.row), &f);
+    int64_t vg = f.vgroup, hg = f.hgroup;
+    if (!vg && !hg) return;
+    uint64_t rows = pocket_shape(form)[0];
+    int32_t path[MAX_PATH];
+    memcpy(path, e.path, sizeof(int32_t) * size_t(e.path_length));
+    for (uint64_t r = 0; r < rows; r++) {
+        if (int64_t(r) == e.row) continue;
+        form = entry_form(e);
+        sm_field_info_of(form, r, &f);
+        int64_t rv = vg && f.vgroup == vg ? dv : 0, rh = hg && f.hgroup == hg ? dh : 0;
+        if (!rv && !rh) continue;
+        path[e.path_length - 1] = int32_t(r);
+        int64_t j = 0;
+        while (j < entry_count && !same_path(entries[j].path, entries[j].path_length, path, e.path_length)) j++;
+        if (j < entry_count) {
+            entry& o = entries[j];
+            o.vs += rv;
+            if (o.kind == K_CHAR) o.hs += rh;
+            o.scrolled = true;
+            paint_entry(j, false);
+            continue;
+        }
+        int64_t k = 0;
+        while (k < shift_count && !same_path(shifts[k].path, shifts[k].path_length, path, e.path_length)) k++;
+        if (k == shift_count) {
+            if (shift_count == shift_cap) {
+                shift_cap = shift_cap * 2 + 8;
+                shifts = static_cast<group_shift*>(grow(shifts, sizeof(group_shift) * size_t(shift_cap)));
+            }
+            shifts[k] = group_shift{};
+            memcpy(shifts[k].path, path, sizeof(int32_t) * size_t(e.path_length));
+            shifts[k].path_length = e.path_length;
+            shift_count++;
+        }
+        shifts[k].dv += rv;
+        shifts[k].dh += rh;
+        uint32_t last, id = sm_field_number(path, e.path_length, &last);
+        int64_t clip[4] = {e.clip_top, e.clip_left, e.clip_bottom, e.clip_right};
+        sm_paint_field_owned(entry_form(e), r, e.org_r, e.org_c, shifts[k].dv, shifts[k].dh, clip, id, last);
     }
 }
 
@@ -317,7 +399,10 @@ void scroll_to_cursor() {
         if (rs.cc < e.hs) e.hs = rs.cc;
         if (vc > 0 && rs.cc >= e.hs + vc) e.hs = rs.cc - vc + 1;
     }
-    if (vs != e.vs || hs != e.hs) e.scrolled = true;
+    if (vs != e.vs || hs != e.hs) {
+        e.scrolled = true;
+        scroll_group(rs.cur, e.vs - vs, e.hs - hs);
+    }
 }
 
 void show() {
@@ -339,6 +424,32 @@ void beep() {
 [[noreturn]] void end_read(int64_t reason) {
     rs.end_reason = reason;
     longjmp(*finish_point, 1);  // the loop's own recovery point in sr_read_fields
+}
+
+// ---- the mouse ----
+
+constexpr int32_t MOUSE_D1 = -56, MOUSE_D5 = -60, MOUSE_U5 = -65;
+bool mouse_key(int32_t k) { return k <= MOUSE_D1 && k >= MOUSE_U5; }
+bool mouse_down(int32_t k) { return k <= MOUSE_D1 && k >= MOUSE_D5; }
+
+// The listed field under the mouse, looked for from the one after the
+// current field round to it: its window must hold the cell, no field may
+// cover it there, and its contents must have a position there.
+void locate_mouse() {
+    rs.mouse_entry = -1;
+    rs.mouse_r = rs.mouse_c = 0;
+    int row, col;
+    if (!sm_window.mouse_at || !sm_window.mouse_at(&row, &col)) return;
+    for (int64_t k = 1; k <= entry_count; k++) {
+        int64_t j = (rs.cur + k) % entry_count;
+        const entry& e = entries[j];
+        if (row < e.top || col < e.left || row >= e.top + visible_rows(e) || col >= e.left + visible_cols(e)) continue;
+        if (sm_field_map_at(row, col) != e.id) continue;
+        int64_t tr = row - e.top + e.vs, tc = col - e.left + (e.kind == K_CHAR ? e.hs : 0);
+        if (tr < 0 || tc < 0 || tr >= e.rows || tc >= e.cols) continue;
+        rs.mouse_entry = j, rs.mouse_r = tr, rs.mouse_c = tc;
+        return;
+    }
 }
 
 // ---- validation ----
@@ -829,15 +940,22 @@ bool is_exit_key(int32_t code) {
     return false;
 }
 
-void exit_by_key() {
+// Ends the read on an ending key (its own reason bits in key_bits) once the
+// current field validates or may stay invalid.
+void exit_by_key(int64_t key_bits = 0) {
     entry& e = entries[rs.cur];
     bool valid = field_valid(rs.cur, true);
     if (!valid && !(e.behaviour & B_INVALID)) return beep();
-    int64_t r = leave_bits(e, !valid, false);
+    int64_t r = leave_bits(e, !valid, false) | key_bits;
     end_read(r ? r : int64_t(0x80000000));
 }
 
 void dispatch(int32_t k) {
+    if (mouse_key(k)) {
+        // button 1 down moves to the position clicked; the others do nothing
+        if (k == MOUSE_D1 && rs.mouse_entry >= 0) enter(rs.mouse_entry, rs.mouse_r, rs.mouse_c, 0);
+        return;
+    }
     entry& e = entries[rs.cur];
     if (k > 0) return type_char(char32_t(k));
     // keys that move inside the field end its freshness
@@ -1017,17 +1135,19 @@ void set_in_copy(temps_node* m, const int32_t* path, int length, uint64_t col, t
     m->pocket = copy.pocket;
 }
 
-// Puts a value (taken from *v) into ⎕SM at the entry's field, column col.
-void store_in_form(const entry& e, uint64_t col, temps_node* v) {
+// Puts a value (taken from *v) into ⎕SM at the field of the path, column col.
+void store_at_path(const int32_t* path, int length, uint64_t col, temps_node* v) {
     temps_node m;
     temps_push(&m, add_ref(form_now()));
-    set_in_copy(&m, e.path, e.path_length, col, v);
+    set_in_copy(&m, path, length, col, v);
     release_slot(&v->pocket);
     temps_pop(&m);
     word* slot = sysvar_slot_quiet(SV_SM);
     release_slot(slot);
     *slot = m.pocket;
 }
+
+void store_in_form(const entry& e, uint64_t col, temps_node* v) { store_at_path(e.path, e.path_length, col, v); }
 
 // Writes the edited fields and scroll origins into ⎕SM (copied, with the
 // sub-forms on the way).
@@ -1052,6 +1172,24 @@ void write_back() {
         }
         temps_pop(&v);
     }
+    // fields a scroll group moved: their scroll columns grow by the moves
+    for (int64_t k = 0; k < shift_count; k++) {
+        const group_shift& g = shifts[k];
+        pocket* form = form_now();
+        for (int l = 0; l + 1 < g.path_length; l++)
+            form = as_pocket(static_cast<word*>(pocket_data(form))[uint64_t(g.path[l]) * pocket_shape(form)[1]]);
+        sm_field_info f;
+        sm_field_info_of(form, uint64_t(g.path[g.path_length - 1]), &f);
+        int64_t vs = f.vscroll + g.dv + 1, hs = f.hscroll + g.dh + 1;
+        temps_node v;
+        temps_push(&v, nullptr);
+        v.pocket = as_word(int_scalar_from_i64(vs));
+        store_at_path(g.path, g.path_length, 9, &v);
+        v.pocket = as_word(int_scalar_from_i64(hs));
+        store_at_path(g.path, g.path_length, 10, &v);
+        temps_pop(&v);
+    }
+    shift_count = 0;
 }
 
 // The changed flags, with the current field's own change.
@@ -1070,9 +1208,12 @@ void result_item(temps_node* r, uint64_t i, pocket* v) {
 }
 
 void build_result(int64_t reason_word) {
+    bool no_key = (reason_word & R_NO_KEY) || (reason_word & R_TIMEOUT) || rs.last_key == 0;
+    // a mouse key adds the field under the mouse and the position there
+    uint64_t items = !no_key && mouse_key(rs.last_key) ? 9 : 6;
     temps_node r;
-    temps_push(&r, pocket_alloc(ET_NESTED, 1, 6));
-    memset(pocket_data(as_pocket(r.pocket)), 0, sizeof(word) * 6);
+    temps_push(&r, pocket_alloc(ET_NESTED, 1, items));
+    memset(pocket_data(as_pocket(r.pocket)), 0, sizeof(word) * items);
     temps_node id;
     temps_push(&id, nullptr);
     pocket* right = as_pocket(Rarg.pocket);
@@ -1082,11 +1223,24 @@ void build_result(int64_t reason_word) {
     temps_pop(&id);
     result_item(&r, 1, int_scalar_from_i64(rs.cr + 1));
     result_item(&r, 2, int_scalar_from_i64(rs.cc + 1));
-    bool no_key = (reason_word & R_NO_KEY) || (reason_word & R_TIMEOUT) || rs.last_key == 0;
     result_item(&r, 3, no_key ? add_ref(shared_empty_char()) : ucs4_string_array(key_name_of_code(rs.last_key)));
     int64_t reason = reason_word == int64_t(0x80000000) ? 0 : reason_word & ~R_NO_KEY;
     result_item(&r, 4, int_scalar_from_i64(reason));
     result_item(&r, 5, changed_vector());
+    if (items == 9) {
+        if (rs.mouse_entry >= 0) {
+            temps_node at;
+            temps_push(&at, nullptr);
+            array_item_at(&at.pocket, as_pocket(Rarg.pocket), uint64_t(rs.mouse_entry));
+            result_item(&r, 6, as_pocket(at.pocket));
+            at.pocket = 0;
+            temps_pop(&at);
+        } else {
+            result_item(&r, 6, int_scalar_from_i64(0));  // no listed field under the mouse
+        }
+        result_item(&r, 7, int_scalar_from_i64(rs.mouse_entry >= 0 ? rs.mouse_r + 1 : 0));
+        result_item(&r, 8, int_scalar_from_i64(rs.mouse_entry >= 0 ? rs.mouse_c + 1 : 0));
+    }
     temps_pop(&r);
     release_register(Rslt);
     Rslt.pocket = r.pocket;
@@ -1223,6 +1377,7 @@ void key_loop(int64_t deadline) {
             term_state.screen_rows = rows, term_state.screen_cols = cols;
             term_state.max_row = rows - 1, term_state.max_col = cols - 1;
             sm_paint_form(form_now());
+            map_fields();
             for (int64_t i = 0; i < entry_count; i++) paint_entry(i, false);
             if (sm_window.open) sm_window.open();
             bool valid = field_valid(rs.cur, true);
@@ -1230,7 +1385,9 @@ void key_loop(int64_t deadline) {
         }
         rs.beep_enabled = true;
         rs.last_key = code;
+        if (mouse_key(code)) locate_mouse();
         if (is_exit_key(code)) exit_by_key();
+        else if (mouse_down(code) && rs.mouse_entry >= 0 && (entries[rs.mouse_entry].behaviour & B_SKIP)) exit_by_key(64);
         else dispatch(code);
         show();
     }
@@ -1264,6 +1421,7 @@ void sr_read_fields() {
         entry_count = int64_t(i + 1);
     }
     rs = read_state{};
+    rs.mouse_entry = -1;
     ne = number_entry{};
     rs.fresh = true;
     rs.end_reason = -1;
@@ -1291,7 +1449,9 @@ void sr_read_fields() {
     // the screen: the form as ⎕SM holds it, the listed fields from their texts
     sm_screen_resize(term_state.screen_rows < SM_MAX_SCREEN_ROWS ? term_state.screen_rows : SM_MAX_SCREEN_ROWS,
                      term_state.screen_cols);
+    shift_count = 0;
     sm_paint_form(form_now());
+    map_fields();
     for (int64_t i = 0; i < entry_count; i++) paint_entry(i, false);
     if (sm_window.open) sm_window.open();
     int rtl = current_rtl();

@@ -20,7 +20,7 @@ constexpr uint32_t ERR_FIELD_SIZE = 55;
 constexpr int MAX_SUBFORM_DEPTH = 64;
 
 sm_screen_buffer sm_screen = {nullptr, 0, 0};
-sm_window_services sm_window = {nullptr, nullptr, nullptr, nullptr, nullptr};
+sm_window_services sm_window = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -38,8 +38,20 @@ double number_at(pocket* p, uint64_t i) {
     return element_double(pocket_data(p), t, i, 0);
 }
 
+// While a field is repainted during a read, only the cells the field map
+// gives it are written: fields lying on top keep theirs.
+const uint32_t* owned_map = nullptr;
+uint32_t owned_first = 0, owned_last = 0;
+// A field's contents shifted beyond its scroll columns (a scroll group moved
+// it during a read); taken by the next field painted.
+int64_t shift_v = 0, shift_h = 0;
+
 void put(int64_t r, int64_t c, const clip_rect& k, uint32_t ch, const sm_cell& attr) {
     if (r < k.top || r > k.bottom || c < k.left || c > k.right) return;
+    if (owned_map) {
+        uint32_t id = owned_map[r * sm_screen.cols + c];
+        if (id < owned_first || id > owned_last) return;
+    }
     sm_cell& cell = sm_screen.cells[r * sm_screen.cols + c];
     cell = attr;
     cell.ch = ch < 32 ? U' ' : ch;
@@ -96,6 +108,8 @@ void paint_form(pocket* form, int64_t org_r, int64_t org_c, const clip_rect& cli
 void paint_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, clip_rect clip, int level) {
     sm_field_info f;
     sm_field_info_of(form, row, &f);
+    f.vscroll += shift_v, f.hscroll += shift_h;
+    shift_v = shift_h = 0;
     if (f.subform && (!f.depth || !f.width)) {
         int64_t sr, sc;
         subform_extent(f.contents, &sr, &sc, level + 1);
@@ -149,7 +163,139 @@ void paint_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, clip_
     }
 }
 
+// ---- the field map ----
+
+uint32_t* field_map = nullptr;
+int64_t map_cells = 0;
+uint32_t map_count = 0;  // fields numbered so far
+// Per field number: the last number inside it, and, for a sub-form, where
+// its fields' numbers start in `children` (one slot per row of the sub-form).
+struct map_field {
+    uint32_t last;
+    uint32_t children;  // index into children, UINT32_MAX for none
+    uint32_t rows;
+};
+map_field* map_fields = nullptr;
+uint32_t map_fields_cap = 0;
+uint32_t* children = nullptr;
+uint32_t children_count = 0, children_cap = 0;
+uint32_t top_children = 0, top_rows = 0;  // the slots of ⎕SM's own rows
+
+void* grow_to(void* p, size_t bytes) {
+    void* q = realloc(p, bytes ? bytes : 1);
+    if (!q) signal_error(ERR_WS_FULL, 0, 0, SRC, 170);
+    return q;
+}
+
+uint32_t reserve_children(uint32_t n) {
+    if (children_count + n > children_cap) {
+        children_cap = (children_count + n) * 2 + 16;
+        children = static_cast<uint32_t*>(grow_to(children, sizeof(uint32_t) * children_cap));
+    }
+    uint32_t at = children_count;
+    for (uint32_t i = 0; i < n; i++) children[at + i] = 0;
+    children_count += n;
+    return at;
+}
+
+void mark_form(pocket* form, int64_t org_r, int64_t org_c, const clip_rect& clip, int level, uint32_t slots);
+
+void mark_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, const clip_rect& clip, int level,
+                uint32_t slot) {
+    sm_field_info f;
+    sm_field_info_of(form, row, &f);
+    if (f.subform && (!f.depth || !f.width)) {
+        int64_t sr, sc;
+        subform_extent(f.contents, &sr, &sc, level + 1);
+        if (!f.depth) f.depth = sr;
+        if (!f.width) f.width = sc;
+    }
+    clip_rect k = {org_r + f.top, org_c + f.left, org_r + f.top + f.depth - 1, org_c + f.left + f.width - 1};
+    if (k.top < clip.top) k.top = clip.top;
+    if (k.left < clip.left) k.left = clip.left;
+    if (k.bottom > clip.bottom) k.bottom = clip.bottom;
+    if (k.right > clip.right) k.right = clip.right;
+    uint32_t id = ++map_count;
+    if (id >= map_fields_cap) {
+        map_fields_cap = id * 2 + 16;
+        map_fields = static_cast<map_field*>(grow_to(map_fields, sizeof(map_field) * map_fields_cap));
+    }
+    map_fields[id] = {id, UINT32_MAX, 0};
+    children[slot] = id;
+    for (int64_t r = k.top; r <= k.bottom; r++)
+        for (int64_t c = k.left; c <= k.right; c++) field_map[r * sm_screen.cols + c] = id;
+    if (f.subform && pocket_kind_of(f.contents) == KIND_NESTED_ARRAY && level < MAX_SUBFORM_DEPTH &&
+        k.top <= k.bottom && k.left <= k.right) {
+        uint32_t n = uint32_t(pocket_shape(f.contents)[0]);
+        uint32_t at = reserve_children(n);
+        map_fields[id].children = at;
+        map_fields[id].rows = n;
+        mark_form(f.contents, org_r + f.top - f.vscroll, org_c + f.left - f.hscroll, k, level + 1, at);
+    }
+    map_fields[id].last = map_count;
+}
+
+void mark_form(pocket* form, int64_t org_r, int64_t org_c, const clip_rect& clip, int level, uint32_t slots) {
+    uint64_t n = pocket_shape(form)[0];
+    for (uint64_t r = 0; r < n; r++) mark_field(form, r, org_r, org_c, clip, level, slots + uint32_t(r));
+}
+
 }  // namespace
+
+void sm_build_field_map(pocket* form) {
+    if (!sm_screen.cells) return;
+    int64_t cells = int64_t(sm_screen.rows) * sm_screen.cols;
+    if (cells != map_cells) {
+        field_map = static_cast<uint32_t*>(grow_to(field_map, sizeof(uint32_t) * size_t(cells)));
+        map_cells = cells;
+    }
+    memset(field_map, 0, sizeof(uint32_t) * size_t(cells));
+    map_count = 0;
+    children_count = 0;
+    top_rows = 0;
+    if (pocket_kind_of(form) != KIND_NESTED_ARRAY || pocket_rank(form) != 2) return;
+    top_rows = uint32_t(pocket_shape(form)[0]);
+    top_children = reserve_children(top_rows);
+    clip_rect all = {0, 0, sm_screen.rows - 1, sm_screen.cols - 1};
+    mark_form(form, 0, 0, all, 0, top_children);
+}
+
+uint32_t sm_field_number(const int32_t* path, int length, uint32_t* last) {
+    *last = 0;
+    if (!field_map || length < 1) return 0;
+    uint32_t slots = top_children, rows = top_rows;
+    uint32_t id = 0;
+    for (int k = 0; k < length; k++) {
+        if (path[k] < 0 || uint32_t(path[k]) >= rows) return 0;
+        id = children[slots + uint32_t(path[k])];
+        if (!id) return 0;
+        if (k + 1 < length) {
+            if (map_fields[id].children == UINT32_MAX) return 0;
+            slots = map_fields[id].children;
+            rows = map_fields[id].rows;
+        }
+    }
+    *last = map_fields[id].last;
+    return id;
+}
+
+uint32_t sm_field_map_at(int64_t row, int64_t col) {
+    if (!field_map || row < 0 || col < 0 || row >= sm_screen.rows || col >= sm_screen.cols) return 0;
+    return field_map[row * sm_screen.cols + col];
+}
+
+void sm_paint_field_owned(pocket* form, uint64_t row, int64_t org_row, int64_t org_col, int64_t dv, int64_t dh,
+                          const int64_t clip[4], uint32_t first, uint32_t last) {
+    if (!sm_screen.cells || !field_map || !first) return;
+    clip_rect k = {clip[0], clip[1], clip[2], clip[3]};
+    owned_map = field_map;
+    owned_first = first;
+    owned_last = last;
+    shift_v = dv, shift_h = dh;
+    paint_field(form, row, org_row, org_col, k, 0);
+    owned_map = nullptr;
+    shift_v = shift_h = 0;
+}
 
 void sm_subform_extent(pocket* form, int64_t* rows, int64_t* cols) { subform_extent(form, rows, cols, 0); }
 
@@ -191,6 +337,8 @@ void sm_screen_resize(int rows, int cols) {
 
 void sm_paint_form(pocket* form) {
     if (!sm_screen.cells) return;
+    owned_map = nullptr;  // an error may have left a repaint's filter behind
+    shift_v = shift_h = 0;
     for (int64_t i = 0; i < int64_t(sm_screen.rows) * sm_screen.cols; i++) sm_screen.cells[i] = {U' ', 0, 0, 0, 0};
     clip_rect all = {0, 0, sm_screen.rows - 1, sm_screen.cols - 1};
     paint_form(form, 0, 0, all, 0);
@@ -198,6 +346,8 @@ void sm_paint_form(pocket* form) {
 
 void sm_paint_field(pocket* form, uint64_t row, int64_t org_row, int64_t org_col) {
     if (!sm_screen.cells) return;
+    owned_map = nullptr;
+    shift_v = shift_h = 0;
     clip_rect all = {0, 0, sm_screen.rows - 1, sm_screen.cols - 1};
     paint_field(form, row, org_row, org_col, all, 0);
 }

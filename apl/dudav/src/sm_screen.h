@@ -33,6 +33,8 @@ struct sm_window_services {
     // Gives the terminal back to the session.
     void (*close)();
     void (*beep)();
+    // The screen cell of the mouse key just read; false when unknown.
+    bool (*mouse_at)(int* row, int* col);
 };
 extern sm_window_services sm_window;
 
@@ -62,3 +64,19 @@ sm_cell sm_attribute_at(pocket* form, uint64_t row, uint64_t i);
 // field shows, and element i's text, aligned in width (blank-padded).
 int sm_field_decimals(pocket* contents, int64_t type, int64_t width);
 void sm_element_text(pocket* contents, uint64_t i, int64_t type, int dec, int64_t width, char32_t* out);
+
+// The field map: for every screen cell the field that shows there, fields
+// numbered 1, 2 … in painting order (a sub-form's fields follow it), later
+// fields covering earlier ones, 0 where none is. Rebuilt by
+// sm_build_field_map for the form; a field's number by its path of rows.
+void sm_build_field_map(pocket* form);
+// The number of the field at path (0-based rows, sub-form by sub-form) and,
+// in *last, the last number of the fields inside it; 0 when it is not shown.
+uint32_t sm_field_number(const int32_t* path, int length, uint32_t* last);
+// The map's entry of a cell.
+uint32_t sm_field_map_at(int64_t row, int64_t col);
+// Paints field row of form, its origin at (org_row, org_col), its contents
+// shifted by (dv, dh) beyond its scroll columns, clipped to the rectangle,
+// only into cells whose map entry lies in first … last.
+void sm_paint_field_owned(pocket* form, uint64_t row, int64_t org_row, int64_t org_col, int64_t dv, int64_t dh,
+                          const int64_t clip[4], uint32_t first, uint32_t last);
