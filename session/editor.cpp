@@ -3,6 +3,7 @@
 // open; a fix looks the name up afresh every time.
 #include "editor.h"
 #include "line_edit.h"
+#include "tracer.h"
 #include "config_lookup.h"
 #include "../platform/dialogs/questions.h"
 #include <algorithm>
@@ -312,7 +313,10 @@ int tracer_command(edit_window* w, int32_t code) {
                 return 0;
             }
             return -1;  // the name under the cursor, as in an edit window
-        case -3: case -7: case -4:
+        case -44: case -4: case -87: case -82: case -109:  // TC ER RM BH MA: the code goes on
+            if (!tracer_request_resume(w->key, code) && editor_beep_hook) editor_beep_hook();
+            return 0;
+        case -3: case -7:
             editor_close(w);
             return 1;
         default:

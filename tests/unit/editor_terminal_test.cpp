@@ -274,3 +274,47 @@ TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tracer: Enter runs one line and stops at the next (stepping over
+// calls), TC stops in the called function too, RM lets the code run on;
+// the windows follow the frames. The heap moves at every allocation.
+TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
+    const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' '⎕←''one''' 'g' 'g' '⎕←''three'''\r");
+    s.type("⎕NC ⎕FX 'g' '⎕←''in g'''\r");
+    s.type("1 ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      1 ⎕STOP 'f'\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    // over: one line each, the call of g runs whole
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[3] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[4] (Trace)")) << s.screen.text();
+    // into: g's first line stops in a window of its own, on top
+    s.type(TC);
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    // its last line done, g's window goes and f stops at its next line
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[5] (Trace)")) << s.screen.text();
+    s.type(RM);
+    ASSERT_TRUE(s.wait_for("f[1] a←1\none\nin g\nin g\nthree\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.text().find("(Trace)"), std::string::npos) << s.screen.text();
+    s.type("⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
+    // a step on a line that fails leaves the error's suspension, as usual
+    s.type("⎕NC ⎕FX 'h' 'a←1' 'a÷0' 'a'\r1 ⎕STOP 'h'\rh\r");
+    ASSERT_TRUE(s.wait_for(" h[1] (Trace)")) << s.screen.text();
+    s.type("\r\r");
+    ASSERT_TRUE(s.wait_for(" h[2] (Trace)")) << s.screen.text();
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+}
+
+}  // namespace
