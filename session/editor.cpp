@@ -4,6 +4,7 @@
 #include "editor.h"
 #include "line_edit.h"
 #include "tracer.h"
+#include "link_editor.h"
 #include "config_lookup.h"
 #include "../platform/dialogs/questions.h"
 #include <algorithm>
@@ -546,4 +547,5 @@ void editor_install() {
     editor_services.fixed_count = editor_fixed_count;
     editor_services.fixed_name = editor_fixed_name;
     editor_services.fixed_clear = editor_fixed_clear;
+    link_editor_install();
 }

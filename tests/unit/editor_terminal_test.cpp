@@ -3,6 +3,12 @@
 // session and the windows; programmable keys.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "session_pty.h"
@@ -315,6 +321,56 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     ASSERT_TRUE(s.wait_for(" h[2] (Trace)")) << s.screen.text();
     s.type(BT);
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream o;
+    o << f.rdbuf();
+    return o.str();
+}
+
+// A function fixed from a file: its window's caption names the file, and a
+// fix from the window writes the file once the question on the session's
+// question line is answered; a declined question leaves the file alone.
+TEST(EditorTerminal, AnItemFixedFromAFileIsWrittenBackWhenItsWindowFixes) {
+    std::string d = "/tmp/tavrel_edlink_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string file = d + "tw.aplf";
+    std::ofstream(file, std::ios::binary) << "r←Twice x\nr←2×x\n";
+    pty_session s(16, 130, {"-DS"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX 'file://" + file + "'\r)ED Twice\r");
+    ASSERT_TRUE(s.wait_for(" Twice in " + file + " (Function)")) << s.screen.text();
+    s.type(UP + UP + UP + DOWN + END + "+1" + EP);
+    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+    s.type("1");
+    ASSERT_TRUE(s.wait_for("      )ED Twice\n")) << s.screen.text();
+    s.type("Twice 4\r");
+    ASSERT_TRUE(s.wait_for("      Twice 4\n10\n")) << s.screen.text();
+    // written with the file's own line end, the window's lines as they stand
+    // (the file's fix may indent them)
+    std::string written = file_text(file);
+    EXPECT_NE(written.find("r←Twice x\n"), std::string::npos) << written;
+    EXPECT_EQ(written.size() - written.rfind("r←2×x+1\n"), std::string("r←2×x+1\n").size()) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
+    // the link follows the new definition: the next save writes again, and
+    // a declined question writes nothing while the fix stands
+    s.type(")ED Twice\r");
+    ASSERT_TRUE(s.wait_for(" Twice in " + file + " (Function)")) << s.screen.text();
+    s.type(UP + UP + UP + DOWN + END + "+1" + EP);
+    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+    s.type("c");  // Cancel
+    ASSERT_TRUE(s.wait_for("10\n      )ED Twice\n")) << s.screen.text();
+    s.type("Twice 4\r");
+    ASSERT_TRUE(s.wait_for("      Twice 4\n12\n")) << s.screen.text();
+    EXPECT_EQ(file_text(file), written);
+    unlink(file.c_str());
+    rmdir(d.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 #include "error.h"
+#include "file_links.h"
 #include "evaluator.h"
 #include "fnbody.h"
 #include "heap.h"
@@ -504,4 +505,145 @@ long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap) 
 int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count) {
     stops_job j{name, n, nullptr, lines, count};
     return int(run_trapped(stops_write_step, &j));
+}
+
+// ---- items linked to script files ----
+namespace {
+
+word* link_items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
+
+int64_t small_int(word w) {
+    if (!is_pocket_word(w)) return 0;
+    pocket* p = as_pocket(w);
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return *static_cast<const uint8_t*>(d) & 1;
+        case ET_INT8: return *static_cast<const int8_t*>(d);
+        case ET_INT16: return *static_cast<const int16_t*>(d);
+        case ET_INT32: return *static_cast<const int32_t*>(d);
+        case ET_INT64: return *static_cast<const int64_t*>(d);
+        default: return 0;
+    }
+}
+
+// The entry of the linked-items table for the node, nullptr when none (the
+// newest entry comes first).
+pocket* link_entry_of(pocket* node) {
+    word table = linked_items_table();
+    if (!node || !is_pocket_word(table)) return nullptr;
+    pocket* t = as_pocket(table);
+    uint64_t m = pocket_element_count(t);
+    for (uint64_t i = 0; i < m; i++) {
+        pocket* e = as_pocket(link_items(t)[i]);
+        if (pocket_element_count(e) == 5 && link_items(e)[4] == as_word(node)) return e;
+    }
+    return nullptr;
+}
+
+struct link_path_job {
+    const char32_t* name;
+    size_t n;
+    char32_t* out;
+    size_t cap;
+    size_t length;
+};
+
+void link_path_step(void* ctx) {
+    auto* j = static_cast<link_path_job*>(ctx);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    pocket* e = link_entry_of(name_node(j->name + at, j->n - size_t(at), false));
+    pocket* link = e ? link_of_holder(link_items(e)[1]) : nullptr;
+    if (link) {
+        char32_t path[FILE_NAME_MAX + 1];
+        size_t k = file_link_name_copy(link, path);
+        j->length = k < j->cap ? k : j->cap;
+        memcpy(j->out, path, j->length * sizeof(char32_t));
+    }
+    if (at > 0) pop_space_frame();
+}
+
+struct link_save_job {
+    const char32_t* name;
+    size_t n;
+    uint32_t kind;
+    edit_object_lines* in;
+    edit_link_save_fn save;
+    int* answer;
+    int error;
+};
+
+pocket* window_line(edit_object_lines* in, size_t i) {
+    size_t k = 0;
+    const char32_t* t = in->get(in->ctx, i, &k);
+    return name_vector(t, k);
+}
+
+void link_save_step(void* ctx) {
+    auto* j = static_cast<link_save_job*>(ctx);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    temps_node hnode, hholder, hfile, hlines, hscratch;
+    temps_push(&hnode, nullptr);
+    temps_push(&hholder, nullptr);
+    temps_push(&hfile, nullptr);
+    temps_push(&hlines, nullptr);
+    temps_push(&hscratch, nullptr);
+    pocket* node = name_node(j->name + at, j->n - size_t(at), false);
+    pocket* e = link_entry_of(node);
+    if (!e) {
+        temps_release_above(hnode.link);
+        if (at > 0) pop_space_frame();
+        return;
+    }
+    hnode.pocket = as_word(add_ref(node));
+    hholder.pocket = as_word(add_ref(as_pocket(link_items(e)[1])));
+    int64_t first = small_int(link_items(e)[2]), count = small_int(link_items(e)[3]);
+    // the item's lines of the file give way to the window's; a whole-file
+    // item (count 0) is the window alone
+    uint64_t file_lines = 0;
+    if (count > 0) {
+        pocket* link = link_of_holder(hholder.pocket);
+        char32_t path[FILE_NAME_MAX + 1];
+        size_t k = file_link_name_copy(link, path);
+        if (file_link_read(path, k, &hscratch.pocket, &hfile.pocket, 0) == 0 && is_pocket_word(hfile.pocket))
+            file_lines = pocket_element_count(as_pocket(hfile.pocket));
+        else first = count = 0;
+        if (uint64_t(first) > file_lines) first = int64_t(file_lines);
+        if (uint64_t(first + count) > file_lines) count = int64_t(file_lines) - first;
+    }
+    uint64_t before = uint64_t(first), after = count > 0 ? file_lines - uint64_t(first + count) : 0;
+    uint64_t total = before + j->in->count + after;
+    pocket* v = pocket_alloc(ET_NESTED, 1, total);
+    for (uint64_t i = 0; i < total; i++) link_items(v)[i] = 0;
+    hlines.pocket = as_word(v);
+    for (uint64_t i = 0; i < total; i++) {
+        pocket* line;
+        if (i < before) line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[i]));
+        else if (i < before + j->in->count) line = window_line(j->in, i - before);
+        else line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[uint64_t(first + count) + (i - before - j->in->count)]));
+        link_items(as_pocket(hlines.pocket))[i] = as_word(line);
+    }
+    j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
+    // written: the new definition stays tied to the file, with its new lines
+    if (!j->error && link_of_holder(hholder.pocket) && (*j->answer & 0x100))
+        link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, count > 0 ? int64_t(j->in->count) : 0);
+    temps_release_above(hnode.link);
+    if (at > 0) pop_space_frame();
+}
+
+}  // namespace
+
+size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size_t cap) {
+    link_path_job j{name, n, out, cap, 0};
+    if (run_trapped(link_path_step, &j)) return 0;
+    return j.length;
+}
+
+int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
+                            edit_link_save_fn save, int* answer) {
+    *answer = 0;
+    link_save_job j{name, n, kind, in, save, answer, 0};
+    uint32_t e = run_trapped(link_save_step, &j);
+    return e ? int(e) : j.error;
 }
