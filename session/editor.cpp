@@ -22,6 +22,7 @@ bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_after_fix_hook)(const edit_window*) = nullptr;
 int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
+bool (*editor_fix_file_hook)(edit_window*) = nullptr;
 void (*editor_wait_hook)(int) = nullptr;
 
 namespace {
@@ -152,6 +153,31 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
     return key;
 }
 
+int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
+                            uint32_t kind, uint32_t checksum, int64_t mtime) {
+    std::u32string nm(path, n);
+    for (edit_window* w : windows)
+        if (w->file && w->name == nm) {
+            current_key = w->key;
+            return w->key;
+        }
+    int key = lowest_free_key();
+    if (key < 0) return -1;
+    auto* w = new edit_window;
+    w->key = key;
+    w->name = nm;
+    w->file = true;
+    w->file_checksum = checksum;
+    w->file_mtime = mtime;
+    w->info.kind = kind;
+    w->loaded = lines.empty() ? std::vector<std::u32string>(1) : lines;
+    edit_text_load(&w->text, w->loaded);
+    w->text.kind = kind;
+    windows.push_back(w);
+    current_key = key;
+    return key;
+}
+
 int editor_open_trace(const char32_t* name, size_t n, long line) {
     int key = lowest_free_key();
     if (key < 0) return -1;
@@ -217,6 +243,12 @@ const std::u32string& editor_message(const edit_window* w) { return w->text.mess
 
 bool editor_fix(edit_window* w) {
     edit_text* t = &w->text;
+    if (w->file) {
+        if (!editor_fix_file_hook || !editor_fix_file_hook(w)) return false;
+        t->modified = 0;
+        w->fixed_once = true;
+        return true;
+    }
     if (t->read_only) {
         t->message = U"The object is read-only: nothing was fixed";
         return false;

@@ -374,3 +374,40 @@ TEST(EditorTerminal, AnItemFixedFromAFileIsWrittenBackWhenItsWindowFixes) {
 }
 
 }  // namespace
+
+namespace {
+
+// )ED of a path opens the file's lines, its kind decided by them; EP asks
+// what becomes of them: fixed as code, the file written with them. An
+// edit-only start opens its file the same way.
+TEST(EditorTerminal, AFileOpenedByItsPathIsWrittenAndFixedOnExit) {
+    std::string d = "/tmp/tavrel_edfile_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string file = d + "th.aplf";
+    std::ofstream(file, std::ios::binary) << "r←Thrice x\nr←3×x\n";
+    {
+        pty_session s(16, 130, {"-DS"});
+        ASSERT_TRUE(s.wait_ready());
+        s.type(")ED file://" + file + "\r");
+        ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
+        EXPECT_EQ(s.screen.line(2), "  r←3×x");
+        s.type(DOWN + END + "+1" + EP);
+        ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+        s.type("1");
+        ASSERT_TRUE(s.wait_for("      )ED file://" + file + "\n")) << s.screen.text();
+        s.type("Thrice 2\r");
+        ASSERT_TRUE(s.wait_for("      Thrice 2\n9\n")) << s.screen.text();
+        EXPECT_EQ(file_text(file), "r←Thrice x\nr←3×x+1\n");
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    {
+        pty_session s(16, 130, {"-EDITONLY", file});
+        ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
+        EXPECT_EQ(s.screen.line(2), "  r←3×x+1");
+    }
+    unlink(file.c_str());
+    rmdir(d.c_str());
+}
+
+}  // namespace

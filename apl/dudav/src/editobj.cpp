@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 #include "error.h"
+#include "oo.h"
 #include "file_links.h"
 #include "evaluator.h"
 #include "fnbody.h"
@@ -645,5 +646,112 @@ int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_
     *answer = 0;
     link_save_job j{name, n, kind, in, save, answer, 0};
     uint32_t e = run_trapped(link_save_step, &j);
+    return e ? int(e) : j.error;
+}
+
+// ---- script files opened by path ----
+namespace {
+
+struct file_read_job {
+    const char32_t* path;
+    size_t n;
+    edit_object_lines* out;
+    int *kind, *syntax;
+    uint32_t* checksum;
+    int64_t* mtime;
+    int error;
+};
+
+void file_read_step(void* ctx) {
+    auto* j = static_cast<file_read_job*>(ctx);
+    temps_node hholder, hlines;
+    temps_push(&hholder, nullptr);
+    temps_push(&hlines, nullptr);
+    j->error = file_link_read(j->path, j->n, &hholder.pocket, &hlines.pocket, LINK_NOTES);
+    if (!j->error && is_pocket_word(hlines.pocket)) {
+        pocket* link = link_of_holder(hholder.pocket);
+        *j->checksum = uint32_t(pword(link, FL_CHECKSUM));
+        *j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
+        if (!lines_script_kind(as_pocket(hlines.pocket), j->kind, j->syntax)) *j->kind = SK_NESTED, *j->syntax = 0;
+        uint64_t m = pocket_element_count(as_pocket(hlines.pocket));
+        for (uint64_t i = 0; i < m; i++) {
+            pocket* line = as_pocket(link_items(as_pocket(hlines.pocket))[i]);
+            put_chars(j->out, line, 0, pocket_element_count(line));
+        }
+    }
+    temps_release_above(hholder.link);
+}
+
+struct file_save_job {
+    const char32_t* path;
+    size_t n;
+    uint32_t kind;
+    edit_object_lines* in;
+    edit_link_save_fn save;
+    int* answer;
+    uint32_t* checksum;
+    int64_t* mtime;
+    int error;
+};
+
+void file_save_step(void* ctx) {
+    auto* j = static_cast<file_save_job*>(ctx);
+    temps_node hholder, hscratch, hlines;
+    temps_push(&hholder, nullptr);
+    temps_push(&hscratch, nullptr);
+    temps_push(&hlines, nullptr);
+    // the file as it is now gives the link its encoding and line end; the
+    // window's own reading tells whether it changed since
+    j->error = file_link_read(j->path, j->n, &hholder.pocket, &hscratch.pocket, 0);
+    if (j->error) {
+        temps_release_above(hholder.link);
+        return;
+    }
+    pocket* link = link_of_holder(hholder.pocket);
+    pword(link, FL_CHECKSUM) = *j->checksum;
+    pword(link, FL_MTIME_LOW) = uint64_t(*j->mtime) & 0xFFFFFFFFu;
+    pword(link, FL_MTIME_HIGH) = uint64_t(*j->mtime) >> 32;
+    pocket* v = pocket_alloc(ET_NESTED, 1, j->in->count);
+    for (size_t i = 0; i < j->in->count; i++) link_items(v)[i] = 0;
+    hlines.pocket = as_word(v);
+    for (size_t i = 0; i < j->in->count; i++) {
+        pocket* line = window_line(j->in, i);
+        link_items(as_pocket(hlines.pocket))[i] = as_word(line);
+    }
+    j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
+    link = link_of_holder(hholder.pocket);
+    if (!j->error && link && (*j->answer & 0x100)) {
+        *j->checksum = uint32_t(pword(link, FL_CHECKSUM));
+        *j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
+    }
+    bool fix = !j->error && (*j->answer & 0x200);
+    temps_release_above(hholder.link);
+    if (!fix) return;
+    // fixed as ⎕FIX 'file://path' fixes it: the items are linked to the file
+    pocket* arg = pocket_alloc(ET_WCHAR32, 1, 7 + j->n);
+    uint32_t* d = static_cast<uint32_t*>(pocket_data(arg));
+    for (size_t i = 0; i < 7; i++) d[i] = uint32_t(U"file://"[i]);
+    for (size_t i = 0; i < j->n; i++) d[7 + i] = uint32_t(j->path[i]);
+    release_register(Rarg);
+    Rarg.pocket = as_word(arg);
+    quad_fix_monadic();
+    release_register(Rarg);
+    release_register(Rslt);
+}
+
+}  // namespace
+
+int edit_file_read(const char32_t* path, size_t n, edit_object_lines* out, int* kind, int* syntax,
+                   uint32_t* checksum, int64_t* mtime) {
+    file_read_job j{path, n, out, kind, syntax, checksum, mtime, 0};
+    uint32_t e = run_trapped(file_read_step, &j);
+    return e ? int(e) : j.error;
+}
+
+int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_lines* in, edit_link_save_fn save,
+                   int* answer, uint32_t* checksum, int64_t* mtime) {
+    *answer = 0;
+    file_save_job j{path, n, kind, in, save, answer, checksum, mtime, 0};
+    uint32_t e = run_trapped(file_save_step, &j);
     return e ? int(e) : j.error;
 }
