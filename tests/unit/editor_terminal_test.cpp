@@ -369,6 +369,9 @@ TEST(EditorTerminal, AnItemFixedFromAFileIsWrittenBackWhenItsWindowFixes) {
     s.type("Twice 4\r");
     ASSERT_TRUE(s.wait_for("      Twice 4\n12\n")) << s.screen.text();
     EXPECT_EQ(file_text(file), written);
+    // the function is still the file's
+    s.type(")ED Twice\r");
+    ASSERT_TRUE(s.wait_for(" Twice in " + file + " (Function)")) << s.screen.text();
     unlink(file.c_str());
     rmdir(d.c_str());
 }

@@ -626,9 +626,13 @@ void link_save_step(void* ctx) {
         link_items(as_pocket(hlines.pocket))[i] = as_word(line);
     }
     j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
-    // written: the new definition stays tied to the file, with its new lines
-    if (!j->error && link_of_holder(hholder.pocket) && (*j->answer & 0x100))
-        link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, count > 0 ? int64_t(j->in->count) : 0);
+    // the new definition stays tied to the file: with its new lines when
+    // they were written, else with the file's lines as they are
+    if (link_of_holder(hholder.pocket)) {
+        bool written = !j->error && (*j->answer & 0x100);
+        int64_t lines = written && count > 0 ? int64_t(j->in->count) : count;
+        link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, lines);
+    }
     temps_release_above(hnode.link);
     if (at > 0) pop_space_frame();
 }
