@@ -287,7 +287,7 @@ namespace {
 // calls), TC stops in the called function too, RM lets the code run on;
 // the windows follow the frames. The heap moves at every allocation.
 TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
-    const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
+    const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94", BH = "\xef\xa1\x8f";
     pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'a←1' '⎕←''one''' 'g' 'g' '⎕←''three'''\r");
@@ -306,6 +306,11 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     // into: g's first line stops in a window of its own, on top
     s.type(TC);
     ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    // a step from a window whose function is not on top only beeps
+    s.type(BT + "\r");
+    ASSERT_TRUE(s.wait_for(" f[4] (Trace)")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
     // its last line done, g's window goes and f stops at its next line
     s.type("\r");
     ASSERT_TRUE(s.wait_for(" f[5] (Trace)")) << s.screen.text();
@@ -314,6 +319,12 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     EXPECT_EQ(s.screen.text().find("(Trace)"), std::string::npos) << s.screen.text();
     s.type("⍴⎕SI\r");
     ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
+    // BH from the stop lets f run to its end too
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(BH);
+    s.type("'done',⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("one\nin g\nin g\nthree\n      'done',⍴⎕SI\ndone 0\n")) << s.screen.text();
     // a step on a line that fails leaves the error's suspension, as usual
     s.type("⎕NC ⎕FX 'h' 'a←1' 'a÷0' 'a'\r1 ⎕STOP 'h'\rh\r");
     ASSERT_TRUE(s.wait_for(" h[1] (Trace)")) << s.screen.text();
