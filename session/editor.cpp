@@ -3,6 +3,8 @@
 // open; a fix looks the name up afresh every time.
 #include "editor.h"
 #include "line_edit.h"
+#include "tracer.h"
+#include "link_editor.h"
 #include "config_lookup.h"
 #include "../platform/dialogs/questions.h"
 #include <algorithm>
@@ -20,6 +22,7 @@ bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_after_fix_hook)(const edit_window*) = nullptr;
 int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
+bool (*editor_fix_file_hook)(edit_window*) = nullptr;
 void (*editor_wait_hook)(int) = nullptr;
 
 namespace {
@@ -150,6 +153,31 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
     return key;
 }
 
+int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
+                            uint32_t kind, uint32_t checksum, int64_t mtime) {
+    std::u32string nm(path, n);
+    for (edit_window* w : windows)
+        if (w->file && w->name == nm) {
+            current_key = w->key;
+            return w->key;
+        }
+    int key = lowest_free_key();
+    if (key < 0) return -1;
+    auto* w = new edit_window;
+    w->key = key;
+    w->name = nm;
+    w->file = true;
+    w->file_checksum = checksum;
+    w->file_mtime = mtime;
+    w->info.kind = kind;
+    w->loaded = lines.empty() ? std::vector<std::u32string>(1) : lines;
+    edit_text_load(&w->text, w->loaded);
+    w->text.kind = kind;
+    windows.push_back(w);
+    current_key = key;
+    return key;
+}
+
 int editor_open_trace(const char32_t* name, size_t n, long line) {
     int key = lowest_free_key();
     if (key < 0) return -1;
@@ -215,6 +243,12 @@ const std::u32string& editor_message(const edit_window* w) { return w->text.mess
 
 bool editor_fix(edit_window* w) {
     edit_text* t = &w->text;
+    if (w->file) {
+        if (!editor_fix_file_hook || !editor_fix_file_hook(w)) return false;
+        t->modified = 0;
+        w->fixed_once = true;
+        return true;
+    }
     if (t->read_only) {
         t->message = U"The object is read-only: nothing was fixed";
         return false;
@@ -312,7 +346,10 @@ int tracer_command(edit_window* w, int32_t code) {
                 return 0;
             }
             return -1;  // the name under the cursor, as in an edit window
-        case -3: case -7: case -4:
+        case -44: case -4: case -87: case -82: case -109:  // TC ER RM BH MA: the code goes on
+            if (!tracer_request_resume(w->key, code) && editor_beep_hook) editor_beep_hook();
+            return 0;
+        case -3: case -7:
             editor_close(w);
             return 1;
         default:
@@ -542,4 +579,5 @@ void editor_install() {
     editor_services.fixed_count = editor_fixed_count;
     editor_services.fixed_name = editor_fixed_name;
     editor_services.fixed_clear = editor_fixed_clear;
+    link_editor_install();
 }

@@ -23,6 +23,11 @@ struct edit_window {
     bool line_numbers = false;
     bool fixed_once = false;
     std::vector<std::u32string> loaded;  // the lines as last read from the workspace
+    // A window on a file opened by its path (the name is the path): the
+    // file's checksum and time as the window last read or wrote it.
+    bool file = false;
+    uint32_t file_checksum = 0;
+    int64_t file_mtime = 0;
 };
 
 // Where the editor reads and fixes objects (the core's routines; tests put
@@ -78,6 +83,11 @@ extern bool (*editor_find_command_hook)(edit_text* text, int32_t code);
 // the name and text fixed), and asked to open a file named to )ED; null
 // while no link layer is there (files then open nothing).
 extern void (*editor_after_fix_hook)(const edit_window* w);
+// A file's window is saved by this hook instead of a fix (true: it may close).
+extern bool (*editor_fix_file_hook)(edit_window* w);
+// A window on a file's lines (the path is its name); its key, as editor_open.
+int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
+                            uint32_t kind, uint32_t checksum, int64_t mtime);
 extern int (*editor_open_file_hook)(const char32_t* path, size_t n);
 // The beep of a command that does nothing.
 extern void (*editor_beep_hook)();

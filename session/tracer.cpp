@@ -8,6 +8,7 @@
 #include "../apl/dudav/src/frameview.h"
 #include "../apl/dudav/src/names.h"
 #include "../apl/dudav/src/si.h"
+#include "../apl/dudav/src/tracestep.h"
 #include "config_lookup.h"
 #include "editor.h"
 
@@ -50,6 +51,59 @@ int tracer_open_on_error() {
         opened++;
     }
     return opened;
+}
+
+namespace {
+int32_t pending_code = 0;  // the command waiting for the session
+bool resumed = false;      // code went on from a trace window
+}  // namespace
+
+bool tracer_request_resume(int key, int32_t code) {
+    pocket* top = traceable_frame(0);
+    if (!top) return false;
+    bool step = code == -44 || code == -4;
+    if (step && frame_tracer_key(top) != word(key)) return false;
+    if (!step && !window_frame(word(key))) return false;
+    pending_code = code;
+    return true;
+}
+
+const char32_t* tracer_take_resume(size_t* n) {
+    if (!pending_code) return nullptr;
+    int32_t code = pending_code;
+    pending_code = 0;
+    trace_step_begin(code == -44 ? TRACE_STEP_INTO : code == -4 ? TRACE_STEP_OVER : TRACE_STEP_NONE);
+    resumed = true;
+    // the branch to the top function's own line: it runs on from there
+    static const char32_t line[] = U"→⎕LC";
+    *n = 4;
+    return line;
+}
+
+void tracer_after_resume() {
+    trace_step_cancel();  // an error or a return ended the step first
+    if (!resumed) return;
+    resumed = false;
+    // a frame that was suspended by an error lost its window: it gets a new one
+    for (int64_t i = 0;; i++) {
+        pocket* f = traceable_frame(i);
+        if (!f) break;
+        word key = frame_tracer_key(f);
+        if (key && !editor_window_by_key(int(key))) frame_set_tracer_key(f, 0);
+    }
+    // windows of frames that left the stack go
+    for (int i = editor_window_count() - 1; i >= 0; i--) {
+        edit_window* w = editor_window_at(i);
+        if (w && w->text.window_kind == WK_TRACE && !window_frame(word(w->key))) tracer_close(w->key);
+    }
+    tracer_open_on_error();
+    for (int64_t i = 0;; i++) {
+        pocket* f = traceable_frame(i);
+        if (!f) break;
+        if (word key = frame_tracer_key(f)) tracer_show_line(int(key), long(frame_current_line(f)));
+    }
+    pocket* top = traceable_frame(0);
+    editor_make_current(top ? int(frame_tracer_key(top)) : 0);
 }
 
 void tracer_install() {

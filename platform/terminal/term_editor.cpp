@@ -7,6 +7,7 @@
 #include "../../apl/dudav/src/quad_ed.h"
 #include "../../apl/dudav/src/syntaxcolour.h"
 #include "../../session/editor.h"
+#include "../../session/link_editor.h"
 
 int term_editor_colouring = 1;
 
@@ -49,7 +50,7 @@ bool has_outline_column(const edit_window* w) {
 std::u32string caption(const edit_window* w) {
     if (w->text.window_kind == WK_TRACE)
         return U" " + w->name + U"[" + decimal(w->text.anchor) + U"] (Trace)";
-    std::u32string c = U" " + w->name + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
+    std::u32string c = U" " + w->name + editor_link_caption(w) + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
     if (w->text.read_only) c += U" [read only]";
     if (w->text.modified & 1) c += U" [modified]";
     int count = 0;

@@ -77,9 +77,14 @@ int button_for(const key_event& e, const std::vector<int>& buttons) {
     }
     uint32_t c = e.is_char ? e.ch : 0;
     if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    for (int id : buttons)
-        if (const button_key* b = key_of(id))
+    int digit = 0;
+    for (int id : buttons) {
+        if (const button_key* b = key_of(id)) {
             if (uint32_t(uint8_t(b->letter)) == c) chosen = id;
+        } else if (uint32_t('1' + digit++) == c) {
+            chosen = id;  // a choice of no standard button: its digit in turn
+        }
+    }
     return chosen;
 }
 
@@ -104,14 +109,22 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
         return 0;
     }
     std::string keys;
-    for (int id : buttons)
-        if (const button_key* b = key_of(id)) {
+    int digit = 0;
+    for (int id : buttons) {
+        const button_key* b = key_of(id);
+        if (!b) {
+            // named in the text: only its digit shows
             keys += id == default_id ? "[" : "(";
-            keys += b->letter;
-            keys += id == default_id ? "]" : ")";
-            keys += b->word;
-            keys += ' ';
+            keys += char('1' + digit++);
+            keys += id == default_id ? "] " : ") ";
+            continue;
         }
+        keys += id == default_id ? "[" : "(";
+        keys += b->letter;
+        keys += id == default_id ? "]" : ")";
+        keys += b->word;
+        keys += ' ';
+    }
     // one row: a text too long for the width is cut, the buttons always show
     // (a longer row would wrap and scroll the whole screen)
     std::u16string shown = text ? std::u16string(text) : std::u16string();

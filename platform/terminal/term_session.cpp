@@ -398,6 +398,7 @@ long line_input_wait(int kind) {
     session.current_line = 0;
     session_scroll_caret_into_view();
     // code stopped: its suspended functions show in trace windows
+    if (kind == 0) tracer_after_resume();
     if (kind == 0 && trace_on_error_wanted()) tracer_open_on_error();
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
@@ -408,6 +409,20 @@ long line_input_wait(int kind) {
             if (code == INPUT_NO_CODE) continue;
             if (term_editor_code(code, true)) {
                 if (!editor_current()) term_screen_invalidate(&screen), session.redraw = 1;
+                size_t n = 0;
+                if (kind == 0) {
+                    // a trace window let the suspended code go on
+                    if (const char32_t* t = tracer_take_resume(&n)) {
+                        // the prompt is not left behind: the code's output
+                        // starts the line
+                        if (log_line* newest = session_line(0)) session_line_set_text(newest, U"", 0);
+                        session.caret_column = 0;
+                        paint_now();
+                        input_line_text = t;
+                        input_line_length = n;
+                        return long(n);
+                    }
+                }
                 continue;
             }
             if (session_input_code(code)) {

@@ -3,6 +3,12 @@
 // session and the windows; programmable keys.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "session_pty.h"
@@ -271,6 +277,151 @@ TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
     ASSERT_TRUE(s.wait_for("      2+3\n5\n")) << s.screen.text();
     s.type("⎕PFKEY 5\r");
     ASSERT_TRUE(s.wait_for("\n2+3 ER\n")) << s.screen.text();
+}
+
+}  // namespace
+
+namespace {
+
+// The tracer: Enter runs one line and stops at the next (stepping over
+// calls), TC stops in the called function too, RM lets the code run on;
+// the windows follow the frames. The heap moves at every allocation.
+TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
+    const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94", BH = "\xef\xa1\x8f";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' '⎕←''one''' 'g' 'g' '⎕←''three'''\r");
+    s.type("⎕NC ⎕FX 'g' '⎕←''in g'''\r");
+    s.type("1 ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      1 ⎕STOP 'f'\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    // over: one line each, the call of g runs whole
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[3] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[4] (Trace)")) << s.screen.text();
+    // into: g's first line stops in a window of its own, on top
+    s.type(TC);
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    // a step from a window whose function is not on top only beeps
+    s.type(BT + "\r");
+    ASSERT_TRUE(s.wait_for(" f[4] (Trace)")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    // its last line done, g's window goes and f stops at its next line
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[5] (Trace)")) << s.screen.text();
+    s.type(RM);
+    ASSERT_TRUE(s.wait_for("f[1] a←1\none\nin g\nin g\nthree\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.text().find("(Trace)"), std::string::npos) << s.screen.text();
+    s.type("⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
+    // BH from the stop lets f run to its end too
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(BH);
+    s.type("'done',⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("one\nin g\nin g\nthree\n      'done',⍴⎕SI\ndone 0\n")) << s.screen.text();
+    // a step on a line that fails leaves the error's suspension, as usual
+    s.type("⎕NC ⎕FX 'h' 'a←1' 'a÷0' 'a'\r1 ⎕STOP 'h'\rh\r");
+    ASSERT_TRUE(s.wait_for(" h[1] (Trace)")) << s.screen.text();
+    s.type("\r\r");
+    ASSERT_TRUE(s.wait_for(" h[2] (Trace)")) << s.screen.text();
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream o;
+    o << f.rdbuf();
+    return o.str();
+}
+
+// A function fixed from a file: its window's caption names the file, and a
+// fix from the window writes the file once the question on the session's
+// question line is answered; a declined question leaves the file alone.
+TEST(EditorTerminal, AnItemFixedFromAFileIsWrittenBackWhenItsWindowFixes) {
+    std::string d = "/tmp/tavrel_edlink_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string file = d + "tw.aplf";
+    std::ofstream(file, std::ios::binary) << "r←Twice x\nr←2×x\n";
+    pty_session s(16, 130, {"-DS"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX 'file://" + file + "'\r)ED Twice\r");
+    ASSERT_TRUE(s.wait_for(" Twice in " + file + " (Function)")) << s.screen.text();
+    s.type(UP + UP + UP + DOWN + END + "+1" + EP);
+    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+    s.type("1");
+    ASSERT_TRUE(s.wait_for("      )ED Twice\n")) << s.screen.text();
+    s.type("Twice 4\r");
+    ASSERT_TRUE(s.wait_for("      Twice 4\n10\n")) << s.screen.text();
+    // written with the file's own line end, the window's lines as they stand
+    // (the file's fix may indent them)
+    std::string written = file_text(file);
+    EXPECT_NE(written.find("r←Twice x\n"), std::string::npos) << written;
+    EXPECT_EQ(written.size() - written.rfind("r←2×x+1\n"), std::string("r←2×x+1\n").size()) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
+    // the link follows the new definition: the next save writes again, and
+    // a declined question writes nothing while the fix stands
+    s.type(")ED Twice\r");
+    ASSERT_TRUE(s.wait_for(" Twice in " + file + " (Function)")) << s.screen.text();
+    s.type(UP + UP + UP + DOWN + END + "+1" + EP);
+    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+    s.type("c");  // Cancel
+    ASSERT_TRUE(s.wait_for("10\n      )ED Twice\n")) << s.screen.text();
+    s.type("Twice 4\r");
+    ASSERT_TRUE(s.wait_for("      Twice 4\n12\n")) << s.screen.text();
+    EXPECT_EQ(file_text(file), written);
+    // the function is still the file's
+    s.type(")ED Twice\r");
+    ASSERT_TRUE(s.wait_for(" Twice in " + file + " (Function)")) << s.screen.text();
+    unlink(file.c_str());
+    rmdir(d.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// )ED of a path opens the file's lines, its kind decided by them; EP asks
+// what becomes of them: fixed as code, the file written with them. An
+// edit-only start opens its file the same way.
+TEST(EditorTerminal, AFileOpenedByItsPathIsWrittenAndFixedOnExit) {
+    std::string d = "/tmp/tavrel_edfile_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string file = d + "th.aplf";
+    std::ofstream(file, std::ios::binary) << "r←Thrice x\nr←3×x\n";
+    {
+        pty_session s(16, 130, {"-DS"});
+        ASSERT_TRUE(s.wait_ready());
+        s.type(")ED file://" + file + "\r");
+        ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
+        EXPECT_EQ(s.screen.line(2), "  r←3×x");
+        s.type(DOWN + END + "+1" + EP);
+        ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+        s.type("1");
+        ASSERT_TRUE(s.wait_for("      )ED file://" + file + "\n")) << s.screen.text();
+        s.type("Thrice 2\r");
+        ASSERT_TRUE(s.wait_for("      Thrice 2\n9\n")) << s.screen.text();
+        EXPECT_EQ(file_text(file), "r←Thrice x\nr←3×x+1\n");
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    {
+        pty_session s(16, 130, {"-EDITONLY", file});
+        ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
+        EXPECT_EQ(s.screen.line(2), "  r←3×x+1");
+    }
+    unlink(file.c_str());
+    rmdir(d.c_str());
 }
 
 }  // namespace

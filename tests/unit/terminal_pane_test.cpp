@@ -186,6 +186,23 @@ TEST(TerminalQuestion, ALetterChoosesAndEnterTakesTheDefault) {
     term_raw_end();
 }
 
+// Choices of no standard button (named in the question's text) are chosen
+// by their digit in turn; the standard ones keep their letters.
+TEST(TerminalQuestion, ChoicesOfNoStandardButtonTakeDigits) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    unsetenv("TAVREL_NOPOPUPS");
+    std::vector<int> choices = {300, 301, IDCANCEL};
+    ASSERT_EQ(write(p.master, "2", 1), 1);
+    EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"", u"1 Fix, 2 File", choices, 300), 301);
+    EXPECT_NE(drain(p.master).find("1 Fix, 2 File  [1] (2) (c)Cancel"), std::string::npos);
+    ASSERT_EQ(write(p.master, "3c", 2), 2);  // no third choice: a bell, then Cancel
+    EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"", u"?", choices, 300), IDCANCEL);
+    drain(p.master);
+    term_raw_end();
+}
+
 }  // namespace
 
 #include "session_pty.h"

@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstring>
 #include "error.h"
+#include "oo.h"
+#include "file_links.h"
 #include "evaluator.h"
 #include "fnbody.h"
 #include "heap.h"
@@ -504,4 +506,256 @@ long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap) 
 int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count) {
     stops_job j{name, n, nullptr, lines, count};
     return int(run_trapped(stops_write_step, &j));
+}
+
+// ---- items linked to script files ----
+namespace {
+
+word* link_items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
+
+int64_t small_int(word w) {
+    if (!is_pocket_word(w)) return 0;
+    pocket* p = as_pocket(w);
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+        case ET_BOOLEAN: return *static_cast<const uint8_t*>(d) & 1;
+        case ET_INT8: return *static_cast<const int8_t*>(d);
+        case ET_INT16: return *static_cast<const int16_t*>(d);
+        case ET_INT32: return *static_cast<const int32_t*>(d);
+        case ET_INT64: return *static_cast<const int64_t*>(d);
+        default: return 0;
+    }
+}
+
+// The entry of the linked-items table for the node, nullptr when none (the
+// newest entry comes first).
+pocket* link_entry_of(pocket* node) {
+    word table = linked_items_table();
+    if (!node || !is_pocket_word(table)) return nullptr;
+    pocket* t = as_pocket(table);
+    uint64_t m = pocket_element_count(t);
+    for (uint64_t i = 0; i < m; i++) {
+        pocket* e = as_pocket(link_items(t)[i]);
+        if (pocket_element_count(e) == 5 && link_items(e)[4] == as_word(node)) return e;
+    }
+    return nullptr;
+}
+
+struct link_path_job {
+    const char32_t* name;
+    size_t n;
+    char32_t* out;
+    size_t cap;
+    size_t length;
+};
+
+void link_path_step(void* ctx) {
+    auto* j = static_cast<link_path_job*>(ctx);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    pocket* e = link_entry_of(name_node(j->name + at, j->n - size_t(at), false));
+    pocket* link = e ? link_of_holder(link_items(e)[1]) : nullptr;
+    if (link) {
+        char32_t path[FILE_NAME_MAX + 1];
+        size_t k = file_link_name_copy(link, path);
+        j->length = k < j->cap ? k : j->cap;
+        memcpy(j->out, path, j->length * sizeof(char32_t));
+    }
+    if (at > 0) pop_space_frame();
+}
+
+struct link_save_job {
+    const char32_t* name;
+    size_t n;
+    uint32_t kind;
+    edit_object_lines* in;
+    edit_link_save_fn save;
+    int* answer;
+    int error;
+};
+
+pocket* window_line(edit_object_lines* in, size_t i) {
+    size_t k = 0;
+    const char32_t* t = in->get(in->ctx, i, &k);
+    return name_vector(t, k);
+}
+
+void link_save_step(void* ctx) {
+    auto* j = static_cast<link_save_job*>(ctx);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    temps_node hnode, hholder, hfile, hlines, hscratch;
+    temps_push(&hnode, nullptr);
+    temps_push(&hholder, nullptr);
+    temps_push(&hfile, nullptr);
+    temps_push(&hlines, nullptr);
+    temps_push(&hscratch, nullptr);
+    pocket* node = name_node(j->name + at, j->n - size_t(at), false);
+    pocket* e = link_entry_of(node);
+    if (!e) {
+        temps_release_above(hnode.link);
+        if (at > 0) pop_space_frame();
+        return;
+    }
+    hnode.pocket = as_word(add_ref(node));
+    hholder.pocket = as_word(add_ref(as_pocket(link_items(e)[1])));
+    int64_t first = small_int(link_items(e)[2]), count = small_int(link_items(e)[3]);
+    // the item's lines of the file give way to the window's; a whole-file
+    // item (count 0) is the window alone
+    uint64_t file_lines = 0;
+    if (count > 0) {
+        pocket* link = link_of_holder(hholder.pocket);
+        char32_t path[FILE_NAME_MAX + 1];
+        size_t k = file_link_name_copy(link, path);
+        if (file_link_read(path, k, &hscratch.pocket, &hfile.pocket, 0) == 0 && is_pocket_word(hfile.pocket))
+            file_lines = pocket_element_count(as_pocket(hfile.pocket));
+        else first = count = 0;
+        if (uint64_t(first) > file_lines) first = int64_t(file_lines);
+        if (uint64_t(first + count) > file_lines) count = int64_t(file_lines) - first;
+    }
+    uint64_t before = uint64_t(first), after = count > 0 ? file_lines - uint64_t(first + count) : 0;
+    uint64_t total = before + j->in->count + after;
+    pocket* v = pocket_alloc(ET_NESTED, 1, total);
+    for (uint64_t i = 0; i < total; i++) link_items(v)[i] = 0;
+    hlines.pocket = as_word(v);
+    for (uint64_t i = 0; i < total; i++) {
+        pocket* line;
+        if (i < before) line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[i]));
+        else if (i < before + j->in->count) line = window_line(j->in, i - before);
+        else line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[uint64_t(first + count) + (i - before - j->in->count)]));
+        link_items(as_pocket(hlines.pocket))[i] = as_word(line);
+    }
+    j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
+    // the new definition stays tied to the file: with its new lines when
+    // they were written, else with the file's lines as they are
+    if (link_of_holder(hholder.pocket)) {
+        bool written = !j->error && (*j->answer & 0x100);
+        int64_t lines = written && count > 0 ? int64_t(j->in->count) : count;
+        link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, lines);
+    }
+    temps_release_above(hnode.link);
+    if (at > 0) pop_space_frame();
+}
+
+}  // namespace
+
+size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size_t cap) {
+    link_path_job j{name, n, out, cap, 0};
+    if (run_trapped(link_path_step, &j)) return 0;
+    return j.length;
+}
+
+int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
+                            edit_link_save_fn save, int* answer) {
+    *answer = 0;
+    link_save_job j{name, n, kind, in, save, answer, 0};
+    uint32_t e = run_trapped(link_save_step, &j);
+    return e ? int(e) : j.error;
+}
+
+// ---- script files opened by path ----
+namespace {
+
+struct file_read_job {
+    const char32_t* path;
+    size_t n;
+    edit_object_lines* out;
+    int *kind, *syntax;
+    uint32_t* checksum;
+    int64_t* mtime;
+    int error;
+};
+
+void file_read_step(void* ctx) {
+    auto* j = static_cast<file_read_job*>(ctx);
+    temps_node hholder, hlines;
+    temps_push(&hholder, nullptr);
+    temps_push(&hlines, nullptr);
+    j->error = file_link_read(j->path, j->n, &hholder.pocket, &hlines.pocket, LINK_NOTES);
+    if (!j->error && is_pocket_word(hlines.pocket)) {
+        pocket* link = link_of_holder(hholder.pocket);
+        *j->checksum = uint32_t(pword(link, FL_CHECKSUM));
+        *j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
+        if (!lines_script_kind(as_pocket(hlines.pocket), j->kind, j->syntax)) *j->kind = SK_NESTED, *j->syntax = 0;
+        uint64_t m = pocket_element_count(as_pocket(hlines.pocket));
+        for (uint64_t i = 0; i < m; i++) {
+            pocket* line = as_pocket(link_items(as_pocket(hlines.pocket))[i]);
+            put_chars(j->out, line, 0, pocket_element_count(line));
+        }
+    }
+    temps_release_above(hholder.link);
+}
+
+struct file_save_job {
+    const char32_t* path;
+    size_t n;
+    uint32_t kind;
+    edit_object_lines* in;
+    edit_link_save_fn save;
+    int* answer;
+    uint32_t* checksum;
+    int64_t* mtime;
+    int error;
+};
+
+void file_save_step(void* ctx) {
+    auto* j = static_cast<file_save_job*>(ctx);
+    temps_node hholder, hscratch, hlines;
+    temps_push(&hholder, nullptr);
+    temps_push(&hscratch, nullptr);
+    temps_push(&hlines, nullptr);
+    // the file as it is now gives the link its encoding and line end; the
+    // window's own reading tells whether it changed since
+    j->error = file_link_read(j->path, j->n, &hholder.pocket, &hscratch.pocket, 0);
+    if (j->error) {
+        temps_release_above(hholder.link);
+        return;
+    }
+    pocket* link = link_of_holder(hholder.pocket);
+    pword(link, FL_CHECKSUM) = *j->checksum;
+    pword(link, FL_MTIME_LOW) = uint64_t(*j->mtime) & 0xFFFFFFFFu;
+    pword(link, FL_MTIME_HIGH) = uint64_t(*j->mtime) >> 32;
+    pocket* v = pocket_alloc(ET_NESTED, 1, j->in->count);
+    for (size_t i = 0; i < j->in->count; i++) link_items(v)[i] = 0;
+    hlines.pocket = as_word(v);
+    for (size_t i = 0; i < j->in->count; i++) {
+        pocket* line = window_line(j->in, i);
+        link_items(as_pocket(hlines.pocket))[i] = as_word(line);
+    }
+    j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
+    link = link_of_holder(hholder.pocket);
+    if (!j->error && link && (*j->answer & 0x100)) {
+        *j->checksum = uint32_t(pword(link, FL_CHECKSUM));
+        *j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
+    }
+    bool fix = !j->error && (*j->answer & 0x200);
+    temps_release_above(hholder.link);
+    if (!fix) return;
+    // fixed as ⎕FIX 'file://path' fixes it: the items are linked to the file
+    pocket* arg = pocket_alloc(ET_WCHAR32, 1, 7 + j->n);
+    uint32_t* d = static_cast<uint32_t*>(pocket_data(arg));
+    for (size_t i = 0; i < 7; i++) d[i] = uint32_t(U"file://"[i]);
+    for (size_t i = 0; i < j->n; i++) d[7 + i] = uint32_t(j->path[i]);
+    release_register(Rarg);
+    Rarg.pocket = as_word(arg);
+    quad_fix_monadic();
+    release_register(Rarg);
+    release_register(Rslt);
+}
+
+}  // namespace
+
+int edit_file_read(const char32_t* path, size_t n, edit_object_lines* out, int* kind, int* syntax,
+                   uint32_t* checksum, int64_t* mtime) {
+    file_read_job j{path, n, out, kind, syntax, checksum, mtime, 0};
+    uint32_t e = run_trapped(file_read_step, &j);
+    return e ? int(e) : j.error;
+}
+
+int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_lines* in, edit_link_save_fn save,
+                   int* answer, uint32_t* checksum, int64_t* mtime) {
+    *answer = 0;
+    file_save_job j{path, n, kind, in, save, answer, checksum, mtime, 0};
+    uint32_t e = run_trapped(file_save_step, &j);
+    return e ? int(e) : j.error;
 }

@@ -45,3 +45,33 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
 long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap);
 // Gives the function named exactly the stops on the lines; 0, or the error number.
 int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count);
+
+// ---- items linked to script files ----
+// The file the item under the name is linked to (an entry of the linked
+// items that names the name's node): its path into out (at most cap
+// characters); the length, 0 when the item is not linked.
+size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size_t cap);
+// Asks and writes: the lines in the slot go to the link's file (the save
+// question and the write, link_save_prompt of the session); 0 or an error.
+using edit_link_save_fn = int (*)(uint64_t* holder_slot, uint64_t* lines_slot, int kind, int* answer);
+// After the editor fixed a linked item: the file's lines, the item's own
+// replaced by the window's, are saved through `save`; once written, the new
+// definition stays linked with the window's line count. 0 when the name is
+// not linked or its file was written; else the error (-1: declined) — the
+// answer in *answer.
+int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
+                            edit_link_save_fn save, int* answer);
+
+// ---- script files opened by path ----
+// Reads the file for a window: its lines through out, the kind and syntax
+// its lines decide (16 and 0 when none), and the checksum and modification
+// time it was read with. 0, or the error number.
+int edit_file_read(const char32_t* path, size_t n, edit_object_lines* out, int* kind, int* syntax,
+                   uint32_t* checksum, int64_t* mtime);
+// Saves a file's window: the lines go through `save` (the question and the
+// write) with a link that remembers the file as the window read it, so a
+// file changed meanwhile is noticed; an answer that fixes then fixes the
+// file as ⎕FIX of its path would. 0 or the error number (-1: declined);
+// the answer, and the file's new checksum and time once written.
+int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_lines* in, edit_link_save_fn save,
+                   int* answer, uint32_t* checksum, int64_t* mtime);

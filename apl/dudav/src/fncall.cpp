@@ -24,6 +24,7 @@
 #include "quickline.h"
 #include "op.h"
 #include "linemarks.h"
+#include "tracestep.h"
 
 int header_result_names(pocket* function, uint16_t* out, int max);
 int ctl_skip_clause_end = 0;
@@ -99,6 +100,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         line_state[LS_RESULT_MODE_COPY] = 0;
         line_state[LS_TRACE_LINE] = 0;
         if ((marks & BL_STOP) && mode < 4 && takes_stops(f)) signal_error(1001, 0, 0, "fncall", 649);
+        if (trace_step_kind && mode < 4) trace_step_check(f);
         if (marks & BL_TRACE) line_state[LS_RESULT_MODE_COPY] = line_state[LS_TRACE_LINE] = 1;
         line_state[LS_SKIP_SEPARATOR] = 0;
         if (profile_active) profile_event(PE_LINE, f);
@@ -108,7 +110,9 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         }
         code_register.cursor = word(c);
         if (marks & BL_MONITOR) monitor_line_start(f, false);
-        if (!marks && !profile_active && is_pocket_word(pword(frame_function(f), FR_BYTECODE))) {
+        // a step must see every line: the fast roads run on past them
+        bool fast = !marks && !profile_active && !trace_step_kind;
+        if (fast && is_pocket_word(pword(frame_function(f), FR_BYTECODE))) {
             // a compiled function runs its lines from its compiled form, and
             // is back here at each loop head and branch, and for the lines it
             // hands to the walk (a :For loop's own, whose record the walk keeps)
@@ -121,7 +125,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
                 continue;
             }
         }
-        if (!marks && !profile_active) {
+        if (fast) {
             // the commonest lines run here, without a trip through the machine
             // (it runs on to the following lines, which the profiler must see)
             int k = quick_line(f, body, line, c);

@@ -1,0 +1,113 @@
+// Edit windows on items linked to script files: after a fix the item's file
+// is written (asking first), captions name the file, and the questions of
+// the save go to whoever answers the session's questions.
+#include "link_editor.h"
+#include <vector>
+#include "../apl/dudav/src/editobj.h"
+#include "../apl/dudav/src/file_links.h"
+#include "../platform/dialogs/questions.h"
+#include "editor.h"
+#include "link_save.h"
+
+namespace {
+
+const char32_t* window_line(void* ctx, size_t i, size_t* n) {
+    const std::u32string& s = edit_line_at(&static_cast<edit_window*>(ctx)->text, long(i));
+    *n = s.size();
+    return s.data();
+}
+
+int save_through_link(uint64_t* holder_slot, uint64_t* lines_slot, int kind, int* answer) {
+    return link_save_prompt(holder_slot, lines_slot, kind, answer);
+}
+
+void after_fix(const edit_window* cw) {
+    auto* w = const_cast<edit_window*>(cw);
+    edit_object_lines in{nullptr, window_line, size_t(edit_line_count(&w->text)), w};
+    int answer = 0;
+    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, save_through_link, &answer);
+    // the fix stands; the note says the file was left as it was
+    if (e) w->text.message = U"Fixed, but its file was not written";
+}
+
+// The choices become buttons chosen by their digit; Escape cancels.
+int choose(const char16_t* title, const char16_t* content, const char16_t* const* texts, const int* ids, int count,
+           const char16_t*, bool* remember) {
+    *remember = false;
+    std::u16string text = content && *content ? std::u16string(content) + u": " : std::u16string();
+    std::vector<task_button> buttons;
+    for (int i = 0; i < count; i++) {
+        std::u16string label = texts[i];
+        size_t nl = label.find(u'\n');
+        if (nl != std::u16string::npos) label.resize(nl);  // the choice's first line names it
+        text += char16_t(u'1' + i);
+        text += u" ";
+        text += label;
+        text += i + 1 < count ? u", " : u"";
+        buttons.push_back({100 + i, label});
+    }
+    buttons.push_back({IDCANCEL, u"Cancel"});
+    int a = task_dialog(0, title, text.c_str(), nullptr, buttons, 100);
+    if (a >= 100 && a < 100 + count) return ids[a - 100];
+    return SAVE_CANCEL;
+}
+
+int confirm(const char16_t* text, const char16_t* caption, int yes_default) {
+    return MessageBoxW(0, text, caption, MB_YESNO | (yes_default ? MB_DEFBUTTON1 : MB_DEFBUTTON2)) == IDYES;
+}
+
+void put_line(void* ctx, const char32_t* s, size_t n) {
+    static_cast<std::vector<std::u32string>*>(ctx)->emplace_back(s, n);
+}
+
+// )ED of a path, and the file of an edit-only start: a window on its lines.
+int open_file(const char32_t* path, size_t n) {
+    std::vector<std::u32string> lines;
+    edit_object_lines out{put_line, nullptr, 0, &lines};
+    int kind = 0, syntax = 0;
+    uint32_t checksum = 0;
+    int64_t mtime = 0;
+    if (edit_file_read(path, n, &out, &kind, &syntax, &checksum, &mtime)) return 0;
+    return editor_open_file_window(path, n, lines, uint32_t(kind), checksum, mtime);
+}
+
+void edit_file(const char32_t* path, uint64_t n) { open_file(path, size_t(n)); }
+
+// EP on a file's window: the save question, the write and, as answered, the
+// fix; the window stays open unless the file was written or the changes
+// discarded.
+bool fix_file(edit_window* w) {
+    edit_object_lines in{nullptr, window_line, size_t(edit_line_count(&w->text)), w};
+    int answer = 0;
+    uint32_t checksum = w->file_checksum;
+    int64_t mtime = w->file_mtime;
+    int e = edit_file_save(w->name.data(), w->name.size(), w->info.kind, &in, save_through_link, &answer, &checksum,
+                           &mtime);
+    if (answer & SAVE_DISCARD) return true;
+    if (e || !(answer & SAVE_WRITE)) {
+        w->text.message = U"The file was not written";
+        return false;
+    }
+    w->file_checksum = checksum;
+    w->file_mtime = mtime;
+    return true;
+}
+
+}  // namespace
+
+std::u32string editor_link_caption(const edit_window* w) {
+    char32_t path[1024];
+    if (w->file) return {};  // the name is the file's path already
+    size_t n = edit_object_link_path(w->name.data(), w->name.size(), path, 1024);
+    if (!n) return {};
+    return U" in " + std::u32string(path, n);
+}
+
+void link_editor_install() {
+    editor_after_fix_hook = after_fix;
+    editor_fix_file_hook = fix_file;
+    editor_open_file_hook = open_file;
+    session_edit_file_hook = edit_file;
+    save_questions.choose = choose;
+    save_questions.confirm = confirm;
+}

@@ -1,0 +1,14 @@
+// Edit windows on items linked to script files: the write-back after a fix,
+// the caption naming the file, and the save questions on the session's
+// question line.
+#pragma once
+#include <cstddef>
+#include <string>
+
+struct edit_window;
+
+// " in <file>" for a window whose item is linked (the file alone for a
+// character kind); empty when it is not.
+std::u32string editor_link_caption(const edit_window* w);
+// Fills the editor's and the links' hooks.
+void link_editor_install();
