@@ -21,6 +21,7 @@
 #include "syscmd.h"
 #include "syscoms.h"
 #include "sysvars.h"
+#include "thread.h"
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_status.h"
@@ -325,6 +326,11 @@ void quad_save() {
     if (!n) signal_error(ERR_DOMAIN, 0, 0, SRC, 2267);
     static char path[PATH_BYTES];
     if (!utf32_to_path(full, path, sizeof path)) signal_error(ERR_DOMAIN, 0, 0, SRC, 2269);
+    // another thread's frames hang on their own chain, which a load does not
+    // bring back: the image is made from thread 0 alone (without the state
+    // indicator, while other threads live too)
+    if (apl_thread_count > 1 && (mode == 1 || current_thread_number() != 0))
+        signal_error(ERR_DOMAIN, workspace_status_message(WS_THREADS_RUNNING), 0, SRC, 2272);
     release_register(Rarg);
     // with its state indicator, the image carries on here when ⎕LOAD reads it
     resume_point_keep(mode);
