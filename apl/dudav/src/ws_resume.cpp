@@ -14,10 +14,21 @@
 namespace {
 constexpr int RS_RESUME = 72;   // only ever set in a written image
 // the numbers beside the three pockets
-enum : int { RN_CURSOR, RN_STATE, RN_NEXT, RN_FLAGS, RN_LINE, RN_WORDS = RN_LINE + 3 };
+enum : int { RN_CURSOR, RN_STATE, RN_NEXT, RN_FLAGS, RN_LINE, RN_CHECK = RN_LINE + 3, RN_WORDS };
 constexpr int64_t RF_NAMES = 1, RF_NEXT_POCKET = 2;
 bool armed = false;
 constexpr int RI_CODE = 0, RI_NAMES = 1, RI_NEXT = 2, RI_NUMBERS = 3, RI_ITEMS = 4;
+
+// A sum over the numbers and the words of the line they point into: a place
+// damaged on the way is not resumed (the line would run on garbage).
+uint64_t place_sum(const int64_t* n, pocket* code) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+    for (int i = 0; i < RN_CHECK; i++) mix(uint64_t(n[i]));
+    const word* w = pw(code);
+    for (uint64_t i = 3, e = pocket_block_words(code); i < e; i++) mix(w[i]);
+    return h;
+}
 
 // The slot's record when it is what resume_point_keep made: a nested vector
 // of four, a token vector or code body with the cursor inside its words, a
@@ -48,6 +59,7 @@ pocket* sound_record() {
     if (n[RN_CURSOR] < int64_t(data_bytes) || uint64_t(n[RN_CURSOR]) >= bytes) return nullptr;
     if ((n[RN_FLAGS] & RF_NAMES) && pocket_kind_of(as_pocket(it[RI_NAMES])) != KIND_POCKET_LIST) return nullptr;
     if (!(n[RN_FLAGS] & RF_NEXT_POCKET) && (n[RN_NEXT] < 0 || is_pocket_word(word(n[RN_NEXT])))) return nullptr;
+    if (uint64_t(n[RN_CHECK]) != place_sum(n, code)) return nullptr;
     return v;
 }
 }  // namespace
@@ -71,6 +83,7 @@ void resume_point_keep(int mode) {
     n[RN_NEXT] = next_pocket ? 0 : int64_t(next_token_register);
     n[RN_FLAGS] = (is_pocket_word(name_table_register) ? RF_NAMES : 0) | (next_pocket ? RF_NEXT_POCKET : 0);
     memcpy(&n[RN_LINE], line_state, sizeof line_state);
+    n[RN_CHECK] = int64_t(place_sum(n, as_pocket(code_register.pocket)));
     temps_node t;
     temps_push(&t, nums);
     pocket* v = pocket_alloc(ET_NESTED, 1, RI_ITEMS);
