@@ -278,7 +278,8 @@ bool workspace_find_open(const char32_t* name, int* fd, char* path, size_t room)
 void load_command_handler(char32_t* position) { load_command(position, 0); }
 void xload_command_handler(char32_t* position) { load_command(position, 1); }
 
-// ⎕LOAD name: the workspace replaces the active one at once; its ⎕LX runs.
+// ⎕LOAD name: the workspace replaces the active one at once; its ⎕LX runs,
+// unless ⎕SAVE wrote it with its state indicator: that work then goes on.
 void quad_load() {
     static char32_t name[SYSCMD_FILE_ARG_CELLS];
     size_t n = 0;

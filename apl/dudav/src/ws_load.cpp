@@ -176,7 +176,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     release_slot(&root_slot(RS_THREAD_TABLE));
     if (threads_init_hook) threads_init_hook();
     small_int_cache_reload(0);
-    // a place of its ⎕SAVE is kept only for the one load that resumes there
+    // a place of its ⎕SAVE is kept only for the one load that resumes there;
     // an image saved without its state indicator starts afresh
     int place = resume_point_present();
     bool resume = keep == 2 && place == 2;

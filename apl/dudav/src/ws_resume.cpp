@@ -12,10 +12,11 @@
 #include "si.h"
 
 namespace {
-constexpr int RS_RESUME = 72;   // only ever set in a written image
+constexpr int RS_RESUME = 72;   // filled only while ⎕SAVE writes: met in images alone
 // the numbers beside the three pockets
 enum : int { RN_CURSOR, RN_STATE, RN_NEXT, RN_FLAGS, RN_LINE, RN_CHECK = RN_LINE + 3, RN_WORDS };
 constexpr int64_t RF_NAMES = 1, RF_NEXT_POCKET = 2;
+// set by resume_point_keep, taken by the writer it was kept for
 bool armed = false;
 constexpr int RI_CODE = 0, RI_NAMES = 1, RI_NEXT = 2, RI_NUMBERS = 3, RI_ITEMS = 4;
 
