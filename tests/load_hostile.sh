@@ -84,6 +84,20 @@ alter root 24 "$(le64 1040)" "Not a workspace"
 alter segments 32 '\002' "Not a workspace"
 alter endword $((size - 8)) '\001' "Not a workspace"
 
+# ---- a function record whose lines' name list is gone ----
+printf '%s\n' "∇r←g" "r←2" "∇" "⎕SAVE '$DIR/fr'" | "$BIN" -script >/dev/null 2>&1
+od -A n -t d8 -j 1072 -v "$DIR/fr.tws" | tr -s ' ' '\n' | grep -v '^$' >"$DIR/frwords"
+# the in-use block whose flags word says kind 3 (a function record)
+at=$(awk 'BEGIN { at = 0 } { w[NR - 1] = $1 + 0 } END { while (1) { s = w[at]; if (s == 0) exit;
+        if (s < 0 && (w[at + 2] % 16 + 16) % 16 == 3) { print at; exit } at += s < 0 ? -s : s } }' "$DIR/frwords")
+if [ -n "$at" ]; then
+    patch "$DIR/fr.tws" $((1072 + 8 * (at + 3))) "$(le64 0)"
+    out=$(try_loads "$DIR/fr")
+    [ "$out" = "$(printf 'Not a workspace\nkept')" ] || fail "function record without its name list: $out"
+else
+    fail "no function record found"
+fi
+
 # ---- words of the heap's blocks ----
 # The in-use blocks' offsets, from the chain of size words.
 od -A n -t d8 -j 1072 -v "$DIR/w.tws" | tr -s ' ' '\n' | grep -v '^$' |

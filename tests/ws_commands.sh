@@ -24,6 +24,11 @@ printf '%s\n' "h←'mine'" ")COPY src x nope ns" "x ns.v" ")PCOPY src h x g" "h"
 printf '%s\n' "c←'continued'" ")CONTINUE" "'not reached'" | "$BIN" >/dev/null 2>&1
 printf '%s\n' ")LOAD CONTINUE" "c" "⎕WSID" | run >>out
 
+# a workspace that ⎕SAVE wrote inside a function: )LOAD keeps the suspended
+# functions and stops at the saving line; ⎕LOAD carries on after the call
+printf '%s\n' "∇r←g" "r←1÷0" "∇" "g" "∇h" "⎕←'h: ',⍕⎕SAVE 'res'" "'after'" "∇" "h" | run >>out
+printf '%s\n' ")LOAD res" ")SI" "→⎕LC" ")SI" ")LOAD res" ")RESET" "⎕LOAD 'res'" ")SI" | run >>out
+
 cat >expected <<'EOF'
 src.tws saved TIME
 src.tws saved TIME
@@ -59,6 +64,21 @@ x
 ./CONTINUE.tws saved TIME
 continued
 ./CONTINUE
+DOMAIN ERROR: Divide by zero
+g[1] r←1÷0
+        ∧
+h: 1
+after
+./res.tws saved TIME
+#.h[1]*
+#.g[1]*
+h: 1
+after
+#.g[1]*
+./res.tws saved TIME
+h: 0
+after
+#.g[1]*
 EOF
 if ! cmp -s out expected; then
     diff expected out

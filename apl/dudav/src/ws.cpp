@@ -16,6 +16,7 @@
 #include "root.h"
 #include "ws_file.h"
 #include "ws_status.h"
+#include "ws_resume.h"
 
 namespace {
 struct shift {
@@ -109,6 +110,7 @@ void workspace_header_bytes(uint8_t out[40], uint8_t kind, uint64_t base, uint64
 }
 
 int workspace_save(const char* path, uint8_t kind) {
+    if (!resume_point_disarm() && heap_is_workspace()) resume_point_drop();
     int status = check_existing(path);
     if (status) return status;
     // mapped arrays, external workspaces and externalised values keep data

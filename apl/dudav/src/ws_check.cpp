@@ -221,11 +221,13 @@ bool workspace_image_check(staged_image* s, bool whole) {
         c.uncounted = false;
         if (c.bad) ok = false;
     }
-    // a function record's body is a code body
+    // a function record's body is a code body, and its lines' names a list
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
         if (int64_t(h[i]) >= 0) continue;
         pocket* q = reinterpret_cast<pocket*>(h + i);
-        if (pocket_kind_of(q) == KIND_EIGHT_REF && !is_kind(c, pword(q, FR_BODY), KIND_NOREF_14)) ok = false;
+        if (pocket_kind_of(q) == KIND_EIGHT_REF &&
+            (!is_kind(c, pword(q, FR_BODY), KIND_NOREF_14) || !is_kind(c, pword(q, FR_NAME_LIST), KIND_POCKET_LIST)))
+            ok = false;
     }
     // the links of symbol trees lead to tree nodes or nowhere
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {

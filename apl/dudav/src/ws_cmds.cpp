@@ -11,6 +11,7 @@
 #include "config.h"
 #include "elemread.h"
 #include "error.h"
+#include "exec.h"
 #include "extsearch.h"
 #include "heap.h"
 #include "host.h"
@@ -20,9 +21,11 @@
 #include "syscmd.h"
 #include "syscoms.h"
 #include "sysvars.h"
+#include "thread.h"
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_status.h"
+#include "ws_resume.h"
 
 void request_clear_at_top_level(int announce);
 
@@ -111,6 +114,7 @@ char32_t pending_name[WSPATH_CANDIDATE_MAX + 2];
 char pending_path[PATH_BYTES];
 int pending_announce = 0;   // 1: write "<name> saved <time>"
 int pending_latent = 0;     // 1: run ⎕LX when the session takes over
+int pending_keep = 0;       // what stays of the image's state indicator (workspace_image_install)
 error_hook_fn load_chained_hook = nullptr;
 
 void set_wsid_to(const char32_t* name) {
@@ -127,8 +131,13 @@ void load_at_top_level(uint32_t code) {
     if (chained) chained(code);
     if (!pending_set) return;
     pending_set = false;
-    workspace_image_install(&pending);
+    bool resume = workspace_image_install(&pending, pending_keep);
     set_wsid_to(pending_name);
+    if (resume) {
+        // the saved work goes on: ⎕SAVE's result is 0 and no ⎕LX runs
+        latent_pending = 0;
+        jump_to_top_level(resume_point_take());
+    }
     if (pending_announce) {
         write_wsid();
         say(" saved ");
@@ -148,6 +157,8 @@ void request_load_at_top_level(const ws_find& f, int announce, int latent) {
     memcpy(pending_path, f.path, strlen(f.path) + 1);
     pending_announce = announce;
     pending_latent = latent;
+    // )LOAD keeps the suspensions; ⎕LOAD may also carry on at a ⎕SAVE
+    pending_keep = announce ? 1 : 2;
     pending_set = true;
     if (top_level_abort_hook != load_at_top_level) {
         load_chained_hook = top_level_abort_hook;
@@ -267,7 +278,8 @@ bool workspace_find_open(const char32_t* name, int* fd, char* path, size_t room)
 void load_command_handler(char32_t* position) { load_command(position, 0); }
 void xload_command_handler(char32_t* position) { load_command(position, 1); }
 
-// ⎕LOAD name: the workspace replaces the active one at once; its ⎕LX runs.
+// ⎕LOAD name: the workspace replaces the active one at once; its ⎕LX runs,
+// unless ⎕SAVE wrote it with its state indicator: that work then goes on.
 void quad_load() {
     static char32_t name[SYSCMD_FILE_ARG_CELLS];
     size_t n = 0;
@@ -292,6 +304,7 @@ void quad_load() {
 
 // [mode] ⎕SAVE name: writes the workspace; 1 when saved.
 void quad_save() {
+    int mode = 1;
     if (is_pocket_word(Larg.pocket)) {
         pocket* l = as_pocket(Larg.pocket);
         if (pocket_is_array(l) && pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, SRC, 2251);
@@ -300,6 +313,7 @@ void quad_save() {
         unsigned t = pocket_type(l);
         double v = element_double(pocket_data(l), t, 0, -1);
         if (v != 0 && v != 1) signal_error(ERR_DOMAIN, 0, 0, SRC, 2258);
+        mode = int(v);
         release_register(Larg);
     }
     static char32_t name[SYSCMD_FILE_ARG_CELLS], full[SYSCMD_FILE_ARG_CELLS];
@@ -313,8 +327,16 @@ void quad_save() {
     if (!n) signal_error(ERR_DOMAIN, 0, 0, SRC, 2267);
     static char path[PATH_BYTES];
     if (!utf32_to_path(full, path, sizeof path)) signal_error(ERR_DOMAIN, 0, 0, SRC, 2269);
+    // another thread's frames hang on their own chain, which a load does not
+    // bring back: the image is made from thread 0 alone (without the state
+    // indicator, while other threads live too)
+    if (apl_thread_count > 1 && (mode == 1 || current_thread_number() != 0))
+        signal_error(ERR_DOMAIN, workspace_status_message(WS_THREADS_RUNNING), 0, SRC, 2272);
     release_register(Rarg);
+    // with its state indicator, the image carries on here when ⎕LOAD reads it
+    resume_point_keep(mode);
     int status = workspace_save(path, WS_KIND_WS);
+    resume_point_drop();
     if (status == WS_FILE_EXISTS) status = WS_NOT_WS_OR_SESSION;
     if (status) signal_error(ERR_DOMAIN, workspace_status_message(status), 0, SRC, 2272);
     release_register(Rslt);

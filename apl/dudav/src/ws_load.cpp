@@ -21,6 +21,7 @@
 #include "ws.h"
 #include "ws_check.h"
 #include "ws_status.h"
+#include "ws_resume.h"
 
 void release_thread_context(int compact_heap);
 
@@ -120,7 +121,7 @@ void workspace_image_discard(staged_image* s) {
     s->mapped = 0;
 }
 
-void workspace_image_install(staged_image* s) {
+bool workspace_image_install(staged_image* s, int keep) {
     if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
     staged_image session;
     bool kept = session_keep(&session);
@@ -134,7 +135,7 @@ void workspace_image_install(staged_image* s) {
         workspace_image_discard(s);
         if (kept) workspace_image_discard(&session);
         clear_workspace();
-        return;
+        return false;
     }
     word* start = g_heap.start;
     heap_unpoison_words(start, n + 1);
@@ -175,8 +176,20 @@ void workspace_image_install(staged_image* s) {
     release_slot(&root_slot(RS_THREAD_TABLE));
     if (threads_init_hook) threads_init_hook();
     small_int_cache_reload(0);
-    release_thread_context(0);
-    set_current_space(root_slot(RS_ROOT_SPACE));
+    // a place of its ⎕SAVE is kept only for the one load that resumes there;
+    // an image saved without its state indicator starts afresh
+    int place = resume_point_present();
+    bool resume = keep == 2 && place == 2;
+    if (!resume) resume_point_drop();
+    if (!keep || place == 1) {
+        release_thread_context(0);
+        set_current_space(root_slot(RS_ROOT_SPACE));
+    } else if (!resume) {
+        // the registers of the saving line are not in the image
+        registers_reset();
+        si_unwind_to_boundary(0);
+        release_slot(&root_slot(RS_ERROR_CONTEXT));
+    }
     heap_collect();
     compact(0, -1);
     if (kept) {
@@ -186,6 +199,7 @@ void workspace_image_install(staged_image* s) {
     if (run_event_hooks_hook) run_event_hooks_hook(7);
     g_compaction_count = 0;
     g_collection_count = 0;
+    return resume;
 }
 
 int workspace_load_descriptor(int fd, uint64_t offset, uint64_t length) {

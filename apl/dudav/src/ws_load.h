@@ -26,8 +26,11 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
 void workspace_image_discard(staged_image* s);
 // Replaces the workspace heap by the staged image (which is consumed): the
 // caller stands at the top level, with no temporaries or frames of its own
-// into the heap. The state indicator of the image is cut back to its base.
-void workspace_image_install(staged_image* s);
+// into the heap. keep 0: the state indicator of the image is cut back to its
+// base; 1: back to its boundary (suspended functions stay, a pendent one on
+// top is suspended); 2: as 1, unless the image holds the place of its ⎕SAVE,
+// when it stays as saved for the caller to resume there (true is answered).
+bool workspace_image_install(staged_image* s, int keep = 0);
 // Stage and install in one: for a program that carries its workspace inside
 // its own file (`length` as above). 0 or a status code; on failure the
 // workspace is as it was. On success the session runs the image's ⎕LX when

@@ -5,6 +5,7 @@
 
 constexpr int WS_STATUS_FIRST = -471, WS_STATUS_LAST = -513;
 enum workspace_status : int {
+    WS_THREADS_RUNNING = -477,
     WS_MAPPED_FILES = -478,
     WS_EXTERNAL_WS = -483,
     WS_EXTERNALISED = -512,
