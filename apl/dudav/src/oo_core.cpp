@@ -220,7 +220,8 @@ static pocket* dotted_member(pocket* name, pocket* from) {
         pocket* found = member_search_chain(symbol);
         if (found) m = found;
         // the names around a class are not its members
-        else if (!assign_target_pending) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
+        else if (!assign_target_pending && !oo_gui_member_exists(here, symbol))
+            signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
     }
     return dotted_member_access(m, from, here);
 }
