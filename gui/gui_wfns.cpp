@@ -535,6 +535,12 @@ void do_wc(bool has_left) {
     pocket* path = space_path_vector(as_pocket(ns.pocket));
     int n = gui_new_record(cls, parent, path);
     gui_link_space(as_pocket(ns.pocket), n);
+    if (gui_space_of_object(n) != as_pocket(ns.pocket)) {
+        // a path that cannot be walked again (it passes through an
+        // instance): the object keeps its namespace's own reference instead
+        word own = pword(as_pocket(ns.pocket), NS_OWN_REF);
+        if (is_pocket_word(own)) gui_store(n, REC_PATH, add_ref(as_pocket(own)));
+    }
     if (!has_left) gui_head(n)[H_FLAGS] |= OF_KEEP_ON_CLOSE;
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
@@ -628,6 +634,16 @@ void do_wg(bool has_left) {
     set_result(as_pocket(out.pocket));
 }
 
+// A child ⎕WN lists: one with a path, or one named in the namespace asked
+// about whose path cannot be walked (it lies inside an instance); objects
+// without a name (instances made by ⎕NEW) are not listed.
+bool listed_child(int k, pocket* asked) {
+    if (gui_is_text(gui_value(k, REC_PATH))) return true;
+    pocket* cns = gui_space_of_object(k);
+    return cns && !(ns_flags(cns) & NSF_INSTANCE) && space_parent(cns) == asked &&
+           is_pocket_word(pword(cns, NS_NAME));
+}
+
 void do_wn(bool has_left) {
     int cls = -1;
     if (has_left) {
@@ -655,7 +671,7 @@ void do_wn(bool has_left) {
     int limit = gui_object_limit();
     for (int k = 2; k < limit; k++) {
         int32_t* h = gui_head(k);
-        if (h && h[H_PARENT] == n && (cls < 0 || h[H_CLASS] == cls) && gui_is_text(gui_value(k, REC_PATH))) count++;
+        if (h && h[H_PARENT] == n && (cls < 0 || h[H_CLASS] == cls) && listed_child(k, as_pocket(hold.pocket))) count++;
     }
     temps_node out;
     temps_push(&out, pocket_alloc(ET_NESTED, 1, count));
@@ -663,14 +679,27 @@ void do_wn(bool has_left) {
     uint64_t i = 0;
     for (int k = 2; k < limit && i < count; k++) {
         int32_t* h = gui_head(k);
-        // objects without a name (instances) are not listed
-        if (!h || h[H_PARENT] != n || (cls >= 0 && h[H_CLASS] != cls) || !gui_is_text(gui_value(k, REC_PATH))) continue;
+        if (!h || h[H_PARENT] != n || (cls >= 0 && h[H_CLASS] != cls) || !listed_child(k, as_pocket(hold.pocket)))
+            continue;
         pocket* cns = gui_space_of_object(k);
         pocket* v;
         if (!cns) continue;
         if (by_ref) {
             word own = pword(cns, NS_OWN_REF);
             v = is_pocket_word(own) ? add_ref(as_pocket(own)) : add_ref(cns);
+        } else if (!gui_is_text(gui_value(k, REC_PATH))) {
+            // named inside an object that has no path: its own name
+            pocket* node = as_pocket(pword(cns, NS_NAME));
+            uint64_t len = 0;
+            if (node->flags & SN_WIDE) {
+                while (sn_name(node)[len]) len++;
+                v = vector_alloc_unsqueezable(ET_WCHAR16, len);
+                memcpy(pocket_data(v), sn_name(as_pocket(pword(gui_space_of_object(k), NS_NAME))), len * sizeof(char16_t));
+            } else {
+                while (reinterpret_cast<const uint8_t*>(sn_name(node))[len]) len++;
+                v = vector_alloc_unsqueezable(ET_WCHAR8, len);
+                memcpy(pocket_data(v), sn_name(as_pocket(pword(gui_space_of_object(k), NS_NAME))), len);
+            }
         } else {
             // the name relative to the namespace asked about
             pocket* full = space_path_vector(cns);
@@ -743,11 +772,14 @@ bool is_class_property(int cls, const char32_t* t, uint64_t n) {
 // reference, so that it is found again without a name.
 void create_on_space(pocket* ns, int cls, word phrases, pocket* owner) {
     if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
-    temps_node hn, hp;
+    temps_node hn, hp, ho;
     temps_push(&hn, add_ref(ns));
     temps_push(&hp, add_ref(as_pocket(phrases)));
+    temps_push(&ho, owner ? add_ref(owner) : nullptr);
     gui_table_check();
-    int parent = owner ? enclosing_object(owner) : 1;
+    int parent = ho.pocket ? enclosing_object(as_pocket(ho.pocket)) : 1;
+    temps_pop(&ho);
+    release_slot(&ho.pocket);
     ownership_check(parent, cls);
     pending p;
     pending_open(&p, 0, cls);
