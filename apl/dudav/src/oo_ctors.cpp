@@ -230,10 +230,8 @@ void finish_construction() {
         char16_t* d = static_cast<char16_t*>(pocket_data(path));
         memcpy(d, pocket_data(as_pocket(hp.pocket)), a * sizeof(char16_t));
         d[a] = u'.';
-        for (uint64_t i = 0; i < b; i++)
-            d[a + 1 + i] = pocket_type(leaf) == ET_WCHAR8    ? static_cast<uint8_t*>(pocket_data(leaf))[i]
-                           : pocket_type(leaf) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(leaf))[i]
-                                                             : char16_t(static_cast<uint32_t*>(pocket_data(leaf))[i]);
+        // the leaf is the wchar32 text ⎕WC made
+        for (uint64_t i = 0; i < b; i++) d[a + 1 + i] = char16_t(static_cast<uint32_t*>(pocket_data(leaf))[i]);
         temps_pop(&hp);
         release_word(hp.pocket);
         bool wanted = oo_first_int(items_of(named.pocket)[2]) != 0;
@@ -381,10 +379,7 @@ void quad_new() {
             static char32_t name[64];
             uint64_t k = pocket_element_count(t);
             if (k < 64 && oo_gui.class_code) {
-                for (uint64_t i = 0; i < k; i++)
-                    name[i] = pocket_type(t) == ET_WCHAR8    ? static_cast<uint8_t*>(pocket_data(t))[i]
-                              : pocket_type(t) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(t))[i]
-                                                             : static_cast<uint32_t*>(pocket_data(t))[i];
+                k = path_text_of(t, name, 64);
                 gui_code = oo_gui.class_code(name, k);
             }
             if (gui_code < 0) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 631);

@@ -27,19 +27,8 @@ bool is_char_text(word v) {
     return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && is_simple_char_array(p);
 }
 
-uint64_t text_of(word v, char32_t* buf, uint64_t cap) {
-    pocket* p = as_pocket(v);
-    uint64_t n = pocket_element_count(p);
-    if (n > cap) n = cap;
-    for (uint64_t i = 0; i < n; i++) {
-        switch (pocket_type(p)) {
-            case ET_WCHAR8: buf[i] = static_cast<uint8_t*>(pocket_data(p))[i]; break;
-            case ET_WCHAR16: buf[i] = static_cast<uint16_t*>(pocket_data(p))[i]; break;
-            default: buf[i] = static_cast<uint32_t*>(pocket_data(p))[i]; break;
-        }
-    }
-    return n;
-}
+// The characters of a name no longer than cap - 1 (any character type).
+uint64_t text_of(word v, char32_t* buf, uint64_t cap) { return path_text_of(as_pocket(v), buf, cap); }
 
 // A name the instance or its class chain already defines.
 bool defined_member(pocket* inst, const char32_t* t, uint64_t n) {
