@@ -303,6 +303,8 @@ void construct_steps(int returned) {
                 of_plain(f, NWP_PHASE) = PHASE_BASE_ARGUMENT;
                 // nothing here allocates before the call takes the function
                 word a = items_of(of_ref(f, NW_ARGS))[i];
+                // a niladic constructor's :Base text runs through its monadic caller too
+                if (!is_pocket_word(a)) a = as_word(shared_zero());
                 returned = 1;
                 call_in_instance(base, a, true);
                 continue;

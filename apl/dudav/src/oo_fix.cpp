@@ -248,6 +248,11 @@ pocket* base_argument_function(const script_item& it) {
     static char32_t header[4096], body[4096];
     uint32_t k = 0;
     for (const char32_t* p = U"⍙R←⍙BASE"; *p; p++) header[k++] = *p;
+    // a niladic constructor's: its caller hands it a dummy argument
+    uint32_t j0 = i;
+    while (j0 < n && h[j0] == U' ') j0++;
+    if (j0 >= n || h[j0] == U';' || h[j0] == U'⍝')
+        for (const char32_t* p = U" ⍙V"; *p; p++) header[k++] = *p;
     for (; i < n && k < 4000; i++) header[k++] = h[i];
     header[k] = 0;
     k = 0;
