@@ -288,6 +288,12 @@ uint64_t timers_fire() {
 // An object's name in its messages: its path without the leading "#.".
 pocket* object_name(int n) {
     word p = gui_value(n, REC_PATH);
+    if (is_pocket_word(p) && !gui_is_text(p)) {
+        // an object without a name is named by its namespace
+        pocket* ns = gui_space_of_object(n);
+        if (ns) return add_ref(ns);
+        return gui_text_value(u"");
+    }
     uint64_t len = gui_count(p);
     if (len < 2) return gui_text_value(u"#");
     pocket* v = vector_alloc_unsqueezable(ET_WCHAR16, len - 2);
@@ -511,7 +517,7 @@ void destroy_object(int n) {
     // the name goes from its namespace; a reference kept elsewhere then
     // holds a plain namespace
     word path = gui_value(n, REC_PATH);
-    if (is_pocket_word(path)) {
+    if (gui_is_text(path)) {
         static char32_t t[PATH_TEXT_MAX];
         uint64_t len = gui_text(path, t, PATH_TEXT_MAX);
         int64_t dot = -1;
@@ -627,7 +633,7 @@ struct dq_state {
     static char line[1400];
     char obj[300] = "", fn[520] = "";
     word p = gui_value(n, REC_PATH);
-    if (is_pocket_word(p)) {
+    if (gui_is_text(p)) {
         static char32_t t[300];
         uint64_t k = gui_count(p) < 290 ? gui_text(p, t, 300) : 0;
         for (uint64_t i = 0; i < k; i++) obj[i] = t[i] < 128 ? char(t[i]) : '?';
@@ -1171,7 +1177,10 @@ void quad_dq() {
     dq_state s;
     s.count = 0;
     s.root = false;
-    if (!is_pocket_word(r) || pocket_element_count(as_pocket(r)) == 0) {
+    // a reference is one object, never an empty list
+    bool reference = is_pocket_word(r) && (pocket_kind_of(as_pocket(r)) == KIND_INTERP_RECORD ||
+                                           pocket_kind_of(as_pocket(r)) == KIND_PLACEHOLDER);
+    if (!is_pocket_word(r) || (!reference && pocket_element_count(as_pocket(r)) == 0)) {
         set_result(add_ref(shared_empty_numeric()));
         return;
     }

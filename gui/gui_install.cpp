@@ -18,6 +18,7 @@ void quad_wg_monadic();
 void quad_wg_dyadic();
 void quad_wn_monadic();
 void quad_wn_dyadic();
+void gui_class_services_install();
 
 namespace {
 
@@ -85,5 +86,6 @@ void gui_install() {
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;
     gui_tables_install();
+    gui_class_services_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

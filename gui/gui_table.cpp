@@ -201,6 +201,12 @@ void gui_link_space(pocket* ns, int n) {
 pocket* gui_space_of_object(int n) {
     if (n == 1) return root_namespace();
     word p = gui_value(n, REC_PATH);
+    if (is_pocket_word(p) && !gui_is_text(p)) {
+        // an object without a name (an instance's) keeps its namespace's
+        // own reference, which goes dead with the namespace
+        pocket* ns = space_of_ref(p);
+        return ns && is_namespace_pocket(ns) && gui_object_of_space(ns) == n ? ns : nullptr;
+    }
     if (!is_pocket_word(p) || !pocket_element_count(as_pocket(p))) return nullptr;
     char32_t text[PATH_TEXT_MAX];
     uint64_t len = gui_text(p, text, PATH_TEXT_MAX);

@@ -10,6 +10,7 @@
 #include "names.h"
 #include "nameclass.h"
 #include "nspath.h"
+#include "oo.h"
 #include "sysvars.h"
 
 namespace {
@@ -24,7 +25,10 @@ void set_result(pocket* v) {
     Rslt.pocket = as_word(v);
 }
 
+constexpr uint64_t NO_POSITION = ~uint64_t(0);   // a property assigned as a member
+
 [[noreturn]] void error_at(int code, uint64_t position) {
+    if (position == NO_POSITION) signal_error(uint32_t(code), 0, 0, "qwind1", __LINE__);
     static char16_t msg[128];   // outlives the jump
     char text[128];
     snprintf(text, sizeof text, "There was an error processing the property at position %llu of the right argument",
@@ -389,12 +393,51 @@ void ownership_check(int parent, int cls) {
     signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
 }
 
+// ⎕WC with a class: the name is split into the namespace that holds it and
+// its last part, and the class system makes the instance under it.
+void wc_class_instance(bool has_left) {
+    if (!has_left) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    word l = Larg.pocket;
+    if (!gui_is_text(l)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_rank(as_pocket(l)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    if (pocket_element_count(as_pocket(l)) > NAME_MAX)
+        signal_error(ERR_DOMAIN, MSG_TEXT, 0, "qwind1", __LINE__, u"The object name is too long");
+    static char32_t text[PATH_TEXT_MAX];
+    uint64_t len = gui_text(l, text, PATH_TEXT_MAX), a = 0;
+    while (len && text[len - 1] == U' ') len--;
+    while (a < len && text[a] == U' ') a++;
+    if (len == a || text[len - 1] == U'.' || text[a] == U'.') signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (len - a == 1 && text[a] == U'#') signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+    push_space_frame();
+    const char32_t* last = nullptr;
+    uint64_t last_len = 0;
+    if (walk_path_text(text + a, len - a, 0, 0, &last, &last_len) < 0 || !last_len)
+        signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+    temps_node holder, leaf;
+    temps_push(&holder, add_ref(current_space()));
+    pop_space_frame();
+    pocket* v = vector_alloc_unsqueezable(ET_WCHAR32, last_len);
+    memcpy(pocket_data(v), last, last_len * sizeof(char32_t));
+    temps_push(&leaf, v);
+    bool wanted = result_used();
+    release_register(Larg);
+    // the construction may leave this frame for good: the counts go along
+    temps_pop(&leaf);
+    temps_pop(&holder);
+    oo_new_named_instance(holder.pocket, leaf.pocket, wanted);
+}
+
 void do_wc(bool has_left) {
     word rarg = Rarg.pocket;
     if (!is_pocket_word(rarg)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     if (is_space_word(rarg) || (pocket_kind_of(as_pocket(rarg)) == KIND_NESTED_ARRAY &&
-                                pocket_element_count(as_pocket(rarg)) && is_space_word(gui_items(rarg)[0])))
-        signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);   // classes and copies of namespaces
+                                pocket_element_count(as_pocket(rarg)) && is_space_word(gui_items(rarg)[0]))) {
+        // a class: its instance, made as ⎕NEW makes it, goes under the name
+        pocket* c = space_of_ref(is_space_word(rarg) ? rarg : gui_items(rarg)[0]);
+        if (!(ns_flags(c) & NSF_CLASS)) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);   // copies of namespaces
+        wc_class_instance(has_left);
+        return;
+    }
     if (pocket_rank(as_pocket(rarg)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
     // the name
     static char32_t text[PATH_TEXT_MAX];
@@ -492,6 +535,12 @@ void do_wc(bool has_left) {
     pocket* path = space_path_vector(as_pocket(ns.pocket));
     int n = gui_new_record(cls, parent, path);
     gui_link_space(as_pocket(ns.pocket), n);
+    if (gui_space_of_object(n) != as_pocket(ns.pocket)) {
+        // a path that cannot be walked again (it passes through an
+        // instance): the object keeps its namespace's own reference instead
+        word own = pword(as_pocket(ns.pocket), NS_OWN_REF);
+        if (is_pocket_word(own)) gui_store(n, REC_PATH, add_ref(as_pocket(own)));
+    }
     if (!has_left) gui_head(n)[H_FLAGS] |= OF_KEEP_ON_CLOSE;
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
@@ -585,6 +634,16 @@ void do_wg(bool has_left) {
     set_result(as_pocket(out.pocket));
 }
 
+// A child ⎕WN lists: one with a path, or one named in the namespace asked
+// about whose path cannot be walked (it lies inside an instance); objects
+// without a name (instances made by ⎕NEW) are not listed.
+bool listed_child(int k, pocket* asked) {
+    if (gui_is_text(gui_value(k, REC_PATH))) return true;
+    pocket* cns = gui_space_of_object(k);
+    return cns && !(ns_flags(cns) & NSF_INSTANCE) && space_parent(cns) == asked &&
+           is_pocket_word(pword(cns, NS_NAME));
+}
+
 void do_wn(bool has_left) {
     int cls = -1;
     if (has_left) {
@@ -612,7 +671,7 @@ void do_wn(bool has_left) {
     int limit = gui_object_limit();
     for (int k = 2; k < limit; k++) {
         int32_t* h = gui_head(k);
-        if (h && h[H_PARENT] == n && (cls < 0 || h[H_CLASS] == cls)) count++;
+        if (h && h[H_PARENT] == n && (cls < 0 || h[H_CLASS] == cls) && listed_child(k, as_pocket(hold.pocket))) count++;
     }
     temps_node out;
     temps_push(&out, pocket_alloc(ET_NESTED, 1, count));
@@ -620,13 +679,27 @@ void do_wn(bool has_left) {
     uint64_t i = 0;
     for (int k = 2; k < limit && i < count; k++) {
         int32_t* h = gui_head(k);
-        if (!h || h[H_PARENT] != n || (cls >= 0 && h[H_CLASS] != cls)) continue;
+        if (!h || h[H_PARENT] != n || (cls >= 0 && h[H_CLASS] != cls) || !listed_child(k, as_pocket(hold.pocket)))
+            continue;
         pocket* cns = gui_space_of_object(k);
         pocket* v;
         if (!cns) continue;
         if (by_ref) {
             word own = pword(cns, NS_OWN_REF);
             v = is_pocket_word(own) ? add_ref(as_pocket(own)) : add_ref(cns);
+        } else if (!gui_is_text(gui_value(k, REC_PATH))) {
+            // named inside an object that has no path: its own name
+            pocket* node = as_pocket(pword(cns, NS_NAME));
+            uint64_t len = 0;
+            if (node->flags & SN_WIDE) {
+                while (sn_name(node)[len]) len++;
+                v = vector_alloc_unsqueezable(ET_WCHAR16, len);
+                memcpy(pocket_data(v), sn_name(as_pocket(pword(gui_space_of_object(k), NS_NAME))), len * sizeof(char16_t));
+            } else {
+                while (reinterpret_cast<const uint8_t*>(sn_name(node))[len]) len++;
+                v = vector_alloc_unsqueezable(ET_WCHAR8, len);
+                memcpy(pocket_data(v), sn_name(as_pocket(pword(gui_space_of_object(k), NS_NAME))), len);
+            }
         } else {
             // the name relative to the namespace asked about
             pocket* full = space_path_vector(cns);
@@ -669,3 +742,107 @@ void quad_wg_monadic() { do_wg(false); }
 void quad_wg_dyadic() { do_wg(true); }
 void quad_wn_monadic() { do_wn(false); }
 void quad_wn_dyadic() { do_wn(true); }
+
+// ---- the services of classes based on GUI classes ----
+namespace {
+
+bool same_ignoring_case(const char16_t* a, const char32_t* t, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) {
+        char32_t x = a[i], y = t[i];
+        if (!x) return false;
+        if (x >= U'A' && x <= U'Z') x += 32;
+        if (y >= U'A' && y <= U'Z') y += 32;
+        if (x != y) return false;
+    }
+    return a[n] == 0;
+}
+
+int class_code_of_text(const char32_t* t, uint64_t n) {
+    int c = gui_class_of_name(t, n);
+    return c == GC_ROOT || c == GC_NAMESPACE ? -1 : c;
+}
+
+bool is_class_property(int cls, const char32_t* t, uint64_t n) {
+    for (int i = 0; i < gui_property_count; i++)
+        if (same_ignoring_case(gui_properties[i].name, t, n)) return gui_class_has_property(cls, i);
+    return false;
+}
+
+// The object of an instance: a record whose path is the instance's own
+// reference, so that it is found again without a name.
+void create_on_space(pocket* ns, int cls, word phrases, pocket* owner) {
+    if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
+    temps_node hn, hp, ho;
+    temps_push(&hn, add_ref(ns));
+    temps_push(&hp, add_ref(as_pocket(phrases)));
+    temps_push(&ho, owner ? add_ref(owner) : nullptr);
+    gui_table_check();
+    int parent = ho.pocket ? enclosing_object(as_pocket(ho.pocket)) : 1;
+    temps_pop(&ho);
+    release_slot(&ho.pocket);
+    ownership_check(parent, cls);
+    pending p;
+    pending_open(&p, 0, cls);
+    uint64_t m = pocket_element_count(as_pocket(hp.pocket));
+    for (uint64_t i = 0; i < m; i++) {
+        word ph = gui_items(hp.pocket)[i];
+        parse_phrase(&p, ph, i + 1, 0);
+    }
+    word own = pword(as_pocket(hn.pocket), NS_OWN_REF);
+    int n = gui_new_record(cls, parent, is_pocket_word(own) ? add_ref(as_pocket(own)) : nullptr);
+    gui_link_space(as_pocket(hn.pocket), n);
+    pending_apply(&p, n);
+    if (cls == GC_TIMER) gui_timer_started(n);
+    pending_close(&p);
+    temps_pop(&hp);
+    temps_pop(&hn);
+    release_slot(&hp.pocket);
+    release_slot(&hn.pocket);
+}
+
+// The property a member name stands for in the object, or -1.
+int member_property(pocket* ns, pocket* node, int* object) {
+    int n = gui_object_of_space(ns);
+    *object = n;
+    if (n < 2) return -1;
+    char32_t t[64];
+    uint64_t k = 0;
+    if (node->flags & SN_WIDE) {
+        const char16_t* s = sn_name(node);
+        while (s[k] && k < 63) t[k] = s[k], k++;
+    } else {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node));
+        while (s[k] && k < 63) t[k] = s[k], k++;
+    }
+    int prop = gui_property_index(t, k);
+    return prop >= 0 && gui_class_has_property(gui_head(n)[H_CLASS], prop) ? prop : -1;
+}
+
+pocket* member_get(pocket* ns, pocket* node) {
+    int n;
+    int prop = member_property(ns, node, &n);
+    return prop < 0 ? nullptr : property_value(n, prop);
+}
+
+bool member_set(pocket* ns, pocket* node) {
+    int n;
+    int prop = member_property(ns, node, &n);
+    if (prop < 0) return false;
+    pending p;
+    pending_open(&p, n, gui_head(n)[H_CLASS]);
+    pending_put(&p, prop, Rarg.pocket, NO_POSITION, n);
+    pending_apply(&p, n);
+    pending_close(&p);
+    return true;
+}
+
+}  // namespace
+
+void gui_class_services_install() {
+    oo_gui.class_code = class_code_of_text;
+    oo_gui.class_name = gui_class_name;
+    oo_gui.is_property = is_class_property;
+    oo_gui.create = create_on_space;
+    oo_gui.get = member_get;
+    oo_gui.set = member_set;
+}

@@ -168,6 +168,8 @@ int assign_name(unsigned token_code) {
         if (space) sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));
         break;
     case NC_UNDEFINED:
+        // a property of the GUI object the namespace is: set as ⎕WS does
+        if (!f && oo_gui_member_assign(node)) break;
         if (is_pocket_word(sn_value(node))) {
             if (kind_of(sn_value(node)) != KIND_PLACEHOLDER) system_error(62);
             if (f) signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 547);

@@ -52,6 +52,12 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
                 if (m && m != symbol) return evaluate_name(m, allow_path, not_call);
             }
             if (assign_target_pending) return target_entry(symbol);
+            // a property of the GUI object the namespace is
+            if (pocket* v = oo_gui_member_value(symbol)) {
+                release_register(Rslt);
+                Rslt.pocket = as_word(v);
+                return STEP_VALUE;
+            }
             // the ⎕PATH and parent searches come with namespaces in functions
             signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
         case NC_LABEL:

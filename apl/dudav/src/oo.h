@@ -164,3 +164,35 @@ void oo_construct_resume(int resuming);
 void oo_destruct_resume(int resuming);
 void oo_fix_resume(int resuming);
 void oo_property_resume(int resuming);
+
+// ---- classes based on GUI classes (oo_gui.cpp) ----
+// What the GUI offers the classes; every entry stays empty until it installs them.
+struct oo_gui_services {
+    int (*class_code)(const char32_t* text, uint64_t n);            // -1: no GUI class
+    const char16_t* (*class_name)(int code);
+    bool (*is_property)(int cls, const char32_t* text, uint64_t n);  // names ignoring case
+    // Makes the object of class cls on the namespace from the phrases (a
+    // nested vector of (name value) pairs), owned by the nearest object
+    // around owner; signals as ⎕WC does.
+    void (*create)(pocket* ns, int cls, word phrases, pocket* owner);
+    pocket* (*get)(pocket* ns, pocket* node);   // counted; nullptr: no property by that name
+    bool (*set)(pocket* ns, pocket* node);      // from Rarg; false: no property by that name
+};
+extern oo_gui_services oo_gui;
+// The class standing for GUI class code (counted).
+pocket* oo_gui_base_class(int code);
+// The GUI class a class stands for, else -1; and the first down its chain.
+int oo_gui_class_code(pocket* cls);
+int oo_gui_base_code(pocket* cls);
+// The object of an instance of a class based on a GUI class is made from the
+// argument its base received.
+void oo_gui_construct(word instance, word arg, word owner, int code);
+// A GUI property read or assigned as a member of the object a namespace is.
+pocket* oo_gui_member_value(pocket* symbol);
+bool oo_gui_member_assign(pocket* node);
+bool oo_gui_member_exists(pocket* ns, pocket* symbol);
+// ⎕WC with a class: the instance made by ⎕NEW goes under the name (text,
+// counted as the holder is: both counts move in) in
+// the holder namespace; the right argument is ⎕NEW's. Wanted: ⎕WC's value
+// (the name's path) is used.
+void oo_new_named_instance(word holder, word name, bool wanted);

@@ -215,12 +215,15 @@ static pocket* dotted_member(pocket* name, pocket* from) {
         if (reached || (m->flags & SN_PUBLIC)) return m;
     } else if (oo_base_flag) {
         m = member_search_chain(symbol);
+        // a property of the GUI class the chain is based on
+        if (!m && oo_gui_member_exists(here, symbol)) m = symbol;
         if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 417);
     } else if (sn_class(m) == NC_UNDEFINED) {
         pocket* found = member_search_chain(symbol);
         if (found) m = found;
         // the names around a class are not its members
-        else if (!assign_target_pending) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
+        else if (!assign_target_pending && !oo_gui_member_exists(here, symbol))
+            signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
     }
     return dotted_member_access(m, from, here);
 }

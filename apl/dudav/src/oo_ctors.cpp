@@ -14,6 +14,8 @@
 #include "structural.h"
 #include "traverse.h"
 #include "arrutil.h"
+#include "nspath.h"
+#include "text.h"
 
 void oo_markers_replaced(word* slot, temps_node* instance);
 
@@ -23,7 +25,9 @@ word* items_of(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 
 // The construction frame: the instance, the classes from the most derived
 // down, the constructor chosen for each and its argument.
-enum { NW_INSTANCE = 1, NW_CLASSES, NW_CTORS, NW_ARGS, NW_RESULT, NW_REFS = NW_RESULT };
+// NW_OWNER: the space ⎕NEW ran in, whose object owns a GUI-based instance's;
+// NW_NAME: ⎕WC's (holder name) when the instance goes under a name.
+enum { NW_INSTANCE = 1, NW_CLASSES, NW_CTORS, NW_ARGS, NW_RESULT, NW_OWNER, NW_NAME, NW_REFS = NW_NAME };
 enum { NWP_PHASE, NWP_INDEX, NWP_COUNT, NWP_RESULT_EXPECTED, NWP_PLAIN };
 enum { PHASE_CHOOSE = 0, PHASE_BASE_ARGUMENT = 1, PHASE_RUN = 2 };
 
@@ -185,6 +189,10 @@ void finish_construction() {
     temps_push(&result, nullptr);
     result.pocket = of_ref(f, NW_RESULT);  // the count moves out
     of_ref(f, NW_RESULT) = 0;
+    temps_node named;
+    temps_push(&named, nullptr);
+    named.pocket = of_ref(f, NW_NAME);  // the count moves out
+    of_ref(f, NW_NAME) = 0;
     result_expected = uint8_t(of_plain(f, NWP_RESULT_EXPECTED));
     operator_frame_pop();
     pop_space_frame();
@@ -198,11 +206,49 @@ void finish_construction() {
         Rslt.pocket = result.pocket;
         result.pocket = 0;
         nested_content_kind(&Rslt.pocket);
+        temps_pop(&named);
         temps_pop(&result);
         temps_pop(&hi);
         release_word(hi.pocket);
         return;
     }
+    if (named.pocket) {
+        // ⎕WC with a class: the instance goes under the name, and ⎕WC's
+        // value is the name's path
+        push_space_frame();
+        set_current_space(items_of(named.pocket)[0]);
+        pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(named.pocket)[1]));
+        store_counted(&sn_value(node), hi.pocket);
+        sn_set_class(node, NC_NAMESPACE);
+        pop_space_frame();
+        temps_node hp;
+        temps_push(&hp, space_path_vector(space_of_ref(items_of(named.pocket)[0])));
+        pocket* leaf = as_pocket(items_of(named.pocket)[1]);
+        uint64_t a = pocket_element_count(as_pocket(hp.pocket)), b = pocket_element_count(leaf);
+        pocket* path = vector_alloc_unsqueezable(ET_WCHAR16, a + 1 + b);
+        leaf = as_pocket(items_of(named.pocket)[1]);
+        char16_t* d = static_cast<char16_t*>(pocket_data(path));
+        memcpy(d, pocket_data(as_pocket(hp.pocket)), a * sizeof(char16_t));
+        d[a] = u'.';
+        // the leaf is the wchar32 text ⎕WC made
+        for (uint64_t i = 0; i < b; i++) d[a + 1 + i] = char16_t(static_cast<uint32_t*>(pocket_data(leaf))[i]);
+        temps_pop(&hp);
+        release_word(hp.pocket);
+        bool wanted = oo_first_int(items_of(named.pocket)[2]) != 0;
+        release_slot(&named.pocket);
+        temps_pop(&named);
+        temps_pop(&result);
+        temps_pop(&hi);
+        release_word(hi.pocket);
+        if (wanted) {
+            Rslt.pocket = as_word(path);
+        } else {
+            word w = as_word(path);
+            release_word(w);
+        }
+        return;
+    }
+    temps_pop(&named);
     temps_pop(&result);
     temps_pop(&hi);
     Rslt.pocket = hi.pocket;
@@ -239,10 +285,15 @@ void construct_steps(int returned) {
             bool any;
             word pair = choose_constructor(cls, arg, &any);
             if (!pair) {
-                if (i == 0 && (any || is_pocket_word(arg))) {
+                // a class based on a GUI class hands an argument no
+                // constructor took down to the class of the GUI's object
+                bool gui = !any && is_pocket_word(arg) && oo_gui_base_code(cls) >= 0;
+                if (i == 0 && (any || (is_pocket_word(arg) && !gui))) {
                     // the half-made instance is never destructed
                     signal_error(ERR_LENGTH, 0, 0, "oo_ctors", 213);
                 }
+                if (gui && i + 1 < n && oo_gui_class_code(cls) < 0)
+                    store_counted(&items_of(of_ref(f, NW_ARGS))[i + 1], arg);
                 of_plain(f, NWP_INDEX) = i + 1;
                 continue;
             }
@@ -252,6 +303,8 @@ void construct_steps(int returned) {
                 of_plain(f, NWP_PHASE) = PHASE_BASE_ARGUMENT;
                 // nothing here allocates before the call takes the function
                 word a = items_of(of_ref(f, NW_ARGS))[i];
+                // a niladic constructor's :Base text runs through its monadic caller too
+                if (!is_pocket_word(a)) a = as_word(shared_zero());
                 returned = 1;
                 call_in_instance(base, a, true);
                 continue;
@@ -267,6 +320,12 @@ void construct_steps(int returned) {
         if (i == 0) break;
         i--;
         of_plain(f, NWP_INDEX) = i;
+        int code = oo_gui_class_code(as_pocket(items_of(of_ref(f, NW_CLASSES))[i]));
+        if (code >= 0) {
+            // the GUI object, before the constructors of the classes above
+            oo_gui_construct(of_ref(f, NW_INSTANCE), items_of(of_ref(f, NW_ARGS))[i], of_ref(f, NW_OWNER), code);
+            continue;
+        }
         word fn = items_of(of_ref(f, NW_CTORS))[i];
         if (!is_pocket_word(fn)) continue;
         word arg = items_of(of_ref(f, NW_ARGS))[i];
@@ -285,10 +344,27 @@ bool is_class_value(word v) {
 
 }  // namespace
 
+namespace {
+// ⎕WC with a class: the (holder name wanted) triple its instance goes
+// under waits in Rslt.
+bool wc_request = false;
+}
+
 void quad_new() {
+    temps_node hwc;
+    temps_push(&hwc, nullptr);
+    temps_node* wc = nullptr;
+    if (wc_request) {
+        wc_request = false;
+        hwc.pocket = Rslt.pocket;  // the count moves in
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+        wc = &hwc;
+    }
     // the class, and the constructor's argument when there is one
     word cls = 0, arg = 0;
     pocket* r = as_pocket(Rarg.pocket);
+    int gui_code = -1;
     if (is_class_value(Rarg.pocket)) {
         cls = Rarg.pocket;
     } else if (pocket_kind_of(r) == KIND_NESTED_ARRAY) {
@@ -297,9 +373,32 @@ void quad_new() {
         if (n > 2 || n == 0) signal_error(ERR_LENGTH, 0, 0, "oo_ctors", 657);
         cls = items_of(Rarg.pocket)[0];
         if (n == 2) arg = items_of(Rarg.pocket)[1];
-        if (!is_class_value(cls)) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 637);
+        if (!is_class_value(cls)) {
+            // a GUI class by name: a class based on it is made on the spot
+            pocket* t = is_pocket_word(cls) ? as_pocket(cls) : nullptr;
+            if (!t || pocket_kind_of(t) != KIND_SIMPLE_ARRAY || !is_simple_char_array(t) || pocket_rank(t) > 1)
+                signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 637);
+            static char32_t name[64];
+            uint64_t k = pocket_element_count(t);
+            if (k < 64 && oo_gui.class_code) {
+                k = path_text_of(t, name, 64);
+                gui_code = oo_gui.class_code(name, k);
+            }
+            if (gui_code < 0) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 631);
+        }
     } else {
         signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 672);
+    }
+    temps_node hmade;
+    temps_push(&hmade, nullptr);
+    if (gui_code >= 0) {
+        temps_node hold_arg;
+        temps_push(&hold_arg, is_pocket_word(arg) ? add_ref(as_pocket(arg)) : nullptr);
+        hmade.pocket = as_word(oo_gui_base_class(gui_code));
+        temps_pop(&hold_arg);
+        arg = hold_arg.pocket;
+        if (is_pocket_word(arg)) as_pocket(arg)->ref_count--;   // Rarg still holds it
+        cls = hmade.pocket;
     }
     pocket* c = space_of_ref(cls);
     if (!(ns_flags(c) & NSF_CLASS)) signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 619);
@@ -307,6 +406,14 @@ void quad_new() {
     temps_node hc, ha;
     temps_push(&hc, add_ref(c));
     temps_push(&ha, is_pocket_word(arg) ? add_ref(as_pocket(arg)) : nullptr);
+    temps_pop(&ha);
+    temps_pop(&hc);
+    temps_pop(&hmade);
+    release_word(hmade.pocket);   // hc holds the class now
+    temps_push(&hc, nullptr);
+    hc.pocket = as_word(c);
+    temps_push(&ha, nullptr);
+    ha.pocket = arg;
     int n = 0;
     for (pocket* k = as_pocket(hc.pocket); k && n < 256; k = base_class_of(k)) n++;
     push_space_frame();
@@ -315,6 +422,13 @@ void quad_new() {
     of_plain(f, NWP_INDEX) = 0;
     of_plain(f, NWP_COUNT) = uint64_t(n);
     of_plain(f, NWP_RESULT_EXPECTED) = result_expected;
+    if (wc) {
+        of_ref(f, NW_OWNER) = as_word(add_ref(as_pocket(items_of(wc->pocket)[0])));
+        of_ref(f, NW_NAME) = wc->pocket;  // the count moves in
+        wc->pocket = 0;
+    } else {
+        of_ref(f, NW_OWNER) = as_word(add_ref(current_space()));
+    }
     pocket* classes = pocket_alloc(ET_NESTED, 1, uint64_t(n));
     of_ref(new_frame(), NW_CLASSES) = as_word(classes);
     pocket* ctors = pocket_alloc(ET_NESTED, 1, uint64_t(n));
@@ -337,8 +451,28 @@ void quad_new() {
     of_ref(new_frame(), NW_INSTANCE) = as_word(inst);
     temps_pop(&hc);
     release_word(hc.pocket);
+    temps_pop(&hwc);
     release_register(Rarg);
     construct_steps(0);
+}
+
+void oo_new_named_instance(word holder, word name, bool wanted) {
+    temps_node hh, hn, hw;
+    temps_push(&hh, as_pocket(holder));   // the counts move in
+    temps_push(&hn, as_pocket(name));
+    temps_push(&hw, int_scalar_from_i64(wanted));
+    pocket* v = pocket_alloc(ET_NESTED, 1, 3);
+    items_of(as_word(v))[0] = hh.pocket;
+    items_of(as_word(v))[1] = hn.pocket;
+    items_of(as_word(v))[2] = hw.pocket;   // and on into the triple
+    temps_pop(&hw);
+    temps_pop(&hn);
+    temps_pop(&hh);
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+    wc_request = true;
+    // ⎕NEW goes on through the machine when a constructor runs
+    quad_new();
 }
 
 void oo_construct_resume(int resuming) {

@@ -248,6 +248,11 @@ pocket* base_argument_function(const script_item& it) {
     static char32_t header[4096], body[4096];
     uint32_t k = 0;
     for (const char32_t* p = U"⍙R←⍙BASE"; *p; p++) header[k++] = *p;
+    // a niladic constructor's: its caller hands it a dummy argument
+    uint32_t j0 = i;
+    while (j0 < n && h[j0] == U' ') j0++;
+    if (j0 >= n || h[j0] == U';' || h[j0] == U'⍝')
+        for (const char32_t* p = U" ⍙V"; *p; p++) header[k++] = *p;
     for (; i < n && k < 4000; i++) header[k++] = h[i];
     header[k] = 0;
     k = 0;
@@ -377,6 +382,32 @@ void resolve_bases(temps_node* home) {
         bool first = true;
         while (a < e) {
             while (a < e && (g_script.text[a] == U' ' || g_script.text[a] == U',')) a++;
+            if (first && a < e && g_script.text[a] == U'\'') {
+                // a GUI class in quotes: the class that stands for it is the base
+                const char32_t* t = g_script.text;
+                uint32_t b = a + 1;
+                while (b < e && t[b] == U' ') b++;
+                uint32_t w = b;
+                while (w < e && t[w] != U' ' && t[w] != U'\'') w++;
+                int code = w > b && oo_gui.class_code ? oo_gui.class_code(t + b, w - b) : -1;
+                uint32_t q = w;
+                while (q < e && t[q] == U' ') q++;
+                if (code < 0 || q >= e || t[q] != U'\'') {
+                    script_report(530, it.first, 0);
+                    break;
+                }
+                a = q + 1;
+                first = false;
+                temps_node hs, hg;
+                temps_push(&hs, add_ref(as_pocket(def_space(int32_t(k), home))));
+                temps_push(&hg, oo_gui_base_class(code));
+                class_info_store(&hs.pocket, CI_BASE, hg.pocket);
+                temps_pop(&hg);
+                release_word(hg.pocket);
+                temps_pop(&hs);
+                release_word(hs.pocket);
+                continue;
+            }
             uint32_t b = a;
             while (b < e && g_script.text[b] != U',' && g_script.text[b] != U' ') b++;
             if (b == a) break;
