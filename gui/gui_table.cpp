@@ -210,6 +210,9 @@ pocket* gui_space_of_object(int n) {
     if (!is_pocket_word(p) || !pocket_element_count(as_pocket(p))) return nullptr;
     char32_t text[PATH_TEXT_MAX];
     uint64_t len = gui_text(p, text, PATH_TEXT_MAX);
+    // a path through an unnamed namespace ("[Namespace]") cannot be walked
+    for (uint64_t i = 0; i < len; i++)
+        if (text[i] == U'[') return nullptr;
     push_space_frame();
     set_current_space(root_slot(RS_ROOT_SPACE));
     pocket* found = nullptr;
