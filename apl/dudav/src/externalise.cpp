@@ -310,3 +310,51 @@ void externalise_install() {
     placeholder_release_rule[SUBTYPE] = {1, externalised_release};
     event_hook_table[EH_EXTERNALISE] = externalise_event;
 }
+
+// ---- reading ----
+namespace {
+
+// A copy in the workspace heap of the array at v (which lies in a segment):
+// the value the name stands for, with no pointer into the segment, so that
+// letting the copy go never touches segment memory. Counted.
+word heap_copy(word v, int depth) {
+    if (!is_pocket_word(v)) return v;
+    pocket* p = as_pocket(v);
+    unsigned kind = pocket_kind_of(p);
+    if (kind != KIND_SIMPLE_ARRAY && kind != KIND_NESTED_ARRAY) return as_word(add_ref(p));
+    if (depth > 4096) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    uint64_t shape[16];
+    unsigned rank = pocket_rank(p);
+    memcpy(shape, p->w, rank * 8);
+    uint64_t n = pocket_element_count(p);
+    if (kind == KIND_SIMPLE_ARRAY) {
+        pocket* q = pocket_alloc_shaped(pocket_type(p), rank, shape);
+        // the segment does not move: p is still where it was
+        uint64_t words = uint64_t(-p->size_words) - 3 - rank;
+        memcpy(pocket_data(q), pocket_data(p), words * 8);
+        return as_word(q);
+    }
+    temps_node copy;
+    temps_push(&copy, pocket_alloc_shaped(ET_NESTED, rank, shape));
+    uint64_t items = n ? n : 1;
+    for (uint64_t i = 0; i < items; i++) {
+        word c = heap_copy(static_cast<word*>(pocket_data(p))[i], depth + 1);
+        static_cast<word*>(pocket_data(as_pocket(copy.pocket)))[i] = c;
+    }
+    temps_pop(&copy);
+    return copy.pocket;
+}
+
+}  // namespace
+
+bool externalised_value(word* slot) {
+    word w = *slot;
+    if (!is_pocket_word(w) || !is_externalised(as_pocket(w))) return false;
+    word copy = pword(as_pocket(w), 3);
+    if (!is_pocket_word(copy)) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    word v = heap_copy(copy, 0);
+    w = *slot;
+    *slot = v;
+    release_word(w);
+    return true;
+}

@@ -2,6 +2,7 @@
 // own, outside the heap, stood for by a small placeholder.
 #pragma once
 #include <cstdint>
+#include "pocket.h"
 
 // 8674⌶: Rarg -> Rslt, the placeholder.
 void externalise_value();
@@ -12,3 +13,6 @@ bool externalised_segment_holds(const void* a);
 bool externalised_data_present();
 void externalise_event(uint32_t type);
 void externalise_install();
+// An externalised value in the slot is replaced by a copy of its value in the
+// workspace heap; false when the slot holds none.
+bool externalised_value(word* slot);

@@ -13,6 +13,7 @@
 #include "si.h"
 #include "util.h"
 #include "oo.h"
+#include "externalise.h"
 
 extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
@@ -22,9 +23,16 @@ pocket* variable_value(pocket* symbol) {
     pocket* p = add_ref(as_pocket(v));
     if (pocket_kind_of(p) == KIND_PLACEHOLDER) [[unlikely]] {
         // values of external objects are fetched when read; futures and the
-        // .NET kinds 24, 27 and 28 stay as they are
+        // .NET kinds 24, 27 and 28 stay as they are, but an externalised
+        // value (27 of its own) is read like a variable's
         unsigned sub = placeholder_subtype(p);
-        if (sub != 24 && sub != 27 && sub != 28) {
+        if (sub == 27) {
+            temps_node hold;
+            temps_push(&hold, p);
+            externalised_value(&hold.pocket);
+            temps_pop(&hold);
+            p = as_pocket(hold.pocket);
+        } else if (sub != 24 && sub != 28) {
             temps_node hold;
             temps_push(&hold, p);
             resolve_value_pocket(&hold.pocket, 0, 1);

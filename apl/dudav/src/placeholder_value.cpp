@@ -3,6 +3,7 @@
 // other placeholder yields a value only where its owner has installed the
 // fetch, else the accessor reports it.
 #include "accessor.h"
+#include "externalise.h"
 #include "file_links.h"
 #include "names.h"
 #include "xvar.h"
@@ -20,5 +21,6 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
         linked_variable_value(slot);
         return;
     }
+    if (externalised_value(slot)) return;
     if (resolve_placeholder_hook) resolve_placeholder_hook(slot, mode, flag);
 }
