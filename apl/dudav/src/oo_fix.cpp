@@ -1750,6 +1750,13 @@ int quiet_fix() {
     return value;
 }
 
+// ⎕FIX's result when it fixed nothing: an empty vector of names.
+static void set_no_names_result() {
+    pocket* none = pocket_alloc(ET_NESTED, 1, 0);
+    items_of(none)[0] = as_word(add_ref(shared_empty_char()));
+    set_result(none);
+}
+
 void fix_entry(bool has_left) {
     bool wanted = result_used();
     int mode = 0;
@@ -1800,11 +1807,7 @@ void fix_entry(bool has_left) {
             temps_pop(&file_holder);
             release_word(file_holder.pocket);
             release_register(Rarg);
-            if (wanted) {
-                pocket* none = pocket_alloc(ET_NESTED, 1, 0);
-                items_of(none)[0] = as_word(add_ref(shared_empty_char()));
-                set_result(none);
-            }
+            if (wanted) set_no_names_result();
             return;
         }
         // the script's namespaces share these lines as their source
@@ -1826,11 +1829,7 @@ void fix_entry(bool has_left) {
             release_word(file_holder.pocket);
         }
         release_register(Rarg);
-        if (wanted) {
-            pocket* none = pocket_alloc(ET_NESTED, 1, 0);
-            items_of(none)[0] = as_word(add_ref(shared_empty_char()));
-            set_result(none);
-        }
+        if (wanted) set_no_names_result();
         return;
     }
     if (function_kind == 1 || (function_kind == 2 && !(mode & FIX_SEVERAL))) {

@@ -105,11 +105,9 @@ void paint_form(pocket* form, int64_t org_r, int64_t org_c, const clip_rect& cli
     for (uint64_t r = 0; r < n; r++) paint_field(form, r, org_r, org_c, clip, level);
 }
 
-void paint_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, clip_rect clip, int level) {
-    sm_field_info f;
-    sm_field_info_of(form, row, &f);
-    f.vscroll += shift_v, f.hscroll += shift_h;
-    shift_v = shift_h = 0;
+// The cells a field covers from the origin, within the clip; a sub-form
+// without a size of its own takes its forms' extent.
+clip_rect field_rect(sm_field_info& f, int64_t org_r, int64_t org_c, const clip_rect& clip, int level) {
     if (f.subform && (!f.depth || !f.width)) {
         int64_t sr, sc;
         subform_extent(f.contents, &sr, &sc, level + 1);
@@ -121,6 +119,15 @@ void paint_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, clip_
     if (k.left < clip.left) k.left = clip.left;
     if (k.bottom > clip.bottom) k.bottom = clip.bottom;
     if (k.right > clip.right) k.right = clip.right;
+    return k;
+}
+
+void paint_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, clip_rect clip, int level) {
+    sm_field_info f;
+    sm_field_info_of(form, row, &f);
+    f.vscroll += shift_v, f.hscroll += shift_h;
+    shift_v = shift_h = 0;
+    clip_rect k = field_rect(f, org_r, org_c, clip, level);
     if (k.top > k.bottom || k.left > k.right) return;
     sm_cell base = sm_attribute_at(form, row, 0);
     for (int64_t r = k.top; r <= k.bottom; r++)
@@ -204,17 +211,7 @@ void mark_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, const 
                 uint32_t slot) {
     sm_field_info f;
     sm_field_info_of(form, row, &f);
-    if (f.subform && (!f.depth || !f.width)) {
-        int64_t sr, sc;
-        subform_extent(f.contents, &sr, &sc, level + 1);
-        if (!f.depth) f.depth = sr;
-        if (!f.width) f.width = sc;
-    }
-    clip_rect k = {org_r + f.top, org_c + f.left, org_r + f.top + f.depth - 1, org_c + f.left + f.width - 1};
-    if (k.top < clip.top) k.top = clip.top;
-    if (k.left < clip.left) k.left = clip.left;
-    if (k.bottom > clip.bottom) k.bottom = clip.bottom;
-    if (k.right > clip.right) k.right = clip.right;
+    clip_rect k = field_rect(f, org_r, org_c, clip, level);
     uint32_t id = ++map_count;
     if (id >= map_fields_cap) {
         map_fields_cap = id * 2 + 16;
