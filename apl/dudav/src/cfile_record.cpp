@@ -459,8 +459,9 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     }
     if (swapped && rest >= 16)
         for (int at : {0, 8}) put64(extension + at, __builtin_bswap64(get64(extension + at)));
-    if (r == 1) {
-        // the compression prefix: the extension words, then the compressed form
+    // the first value is the compression prefix (its header says so, or the
+    // extension words after it do): the compressed form follows
+    if (r == 1 || (rest >= 16 && get64(extension) == 16 && get64(extension + 8) == 1)) {
         if (rest < 16 || get64(extension) != 16 || get64(extension + 8) > 1)
             signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
         if (!(get64(extension + 8) & 1)) signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
@@ -487,17 +488,12 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
         release_slot(&packed.pocket);
         if (code) cf_error(EN_COMPONENT_DAMAGED, CM_STREAM_INVALID, __LINE__);
     }
-    // a reader answer of a stream form this build does not read
-    if (r > 1) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
     if (rest >= 16) {
-        // zero padding ends the body; anything else is an extension
+        // zero padding ends the body; extension words of another length or
+        // with other flags come from a later version
         uint64_t word0 = get64(extension);
         if (word0 == 0xCCCCCCCCCCCCCCCCull) word0 = 0;  // a trailer left by a file that had checksums
         if (word0 && (word0 != 16 || get64(extension + 8) > 1)) signal_error(ERR_DOMAIN, CM_LATER, 0, SRC, __LINE__);
-        // extension words after a plain body: a form no writer of this build
-        // makes (compression is the only extension written), so the record is
-        // taken for one from a later version
-        if (word0) signal_error(ERR_NONCE, CM_LATER, 0, SRC, __LINE__);
     }
     temps_pop(&body);
     release_slot(&body.pocket);
