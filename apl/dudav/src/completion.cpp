@@ -7,6 +7,8 @@
 #include <cstring>
 #include "elemread.h"
 #include "extsearch.h"
+#include "utf8form.h"
+#include "casemap.h"
 #include <dirent.h>
 #include <sys/stat.h>
 #include "error.h"
@@ -413,13 +415,8 @@ bool show_files() {
     return !v || !(v[0] == u'0' && v[1] == 0);
 }
 
-// Letters compared without case for file names (ASCII and the Latin-1 and
-// Greek letters that have one other case).
-char32_t fold(char32_t c) {
-    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2))
-        return c + 32;
-    return c;
-}
+// File names are compared without case.
+char32_t fold(char32_t c) { return char32_t(char_to_lower(uint32_t(c))); }
 
 // The extension as the list gives it, dot included; an empty one never ends a name.
 bool ends_with_extension(const char32_t* name, size_t n, const char16_t* ext, size_t en) {
@@ -460,16 +457,7 @@ size_t offer_file_names(const char32_t* t, size_t n, uint32_t flags, completion_
     char folder[4096];
     size_t k = 0;
     if (cut == 0) folder[k++] = '.';
-    for (size_t i = 0; i < cut && k + 4 < sizeof folder; i++) {
-        char32_t c = t[i];
-        if (c < 0x80) folder[k++] = char(c);
-        else if (c < 0x800) folder[k++] = char(0xC0 | c >> 6), folder[k++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            folder[k++] = char(0xE0 | c >> 12), folder[k++] = char(0x80 | ((c >> 6) & 0x3F)), folder[k++] = char(0x80 | (c & 0x3F));
-        else
-            folder[k++] = char(0xF0 | c >> 18), folder[k++] = char(0x80 | ((c >> 12) & 0x3F)),
-            folder[k++] = char(0x80 | ((c >> 6) & 0x3F)), folder[k++] = char(0x80 | (c & 0x3F));
-    }
+    for (size_t i = 0; i < cut && k + 6 < sizeof folder; i++) k += utf8_encode_char(uint32_t(t[i]), folder + k);
     folder[k] = 0;
     DIR* dir = opendir(folder);
     if (!dir) return 0;
@@ -481,19 +469,13 @@ size_t offer_file_names(const char32_t* t, size_t n, uint32_t flags, completion_
         char32_t name[COMPLETION_CANDIDATE_MAX + 1];
         size_t m = 0;
         bool good = true;
-        for (const unsigned char* s = reinterpret_cast<const unsigned char*>(e->d_name); *s && good;) {
-            char32_t c = *s;
-            int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-            if (more < 0) good = false;
-            else {
-                if (more) c &= 0x3F >> more;
-                s++;
-                for (int j = 0; j < more && good; j++, s++) {
-                    if ((*s & 0xC0) != 0x80) good = false;
-                    else c = c << 6 | (*s & 0x3F);
-                }
-                if (m < COMPLETION_CANDIDATE_MAX) name[m++] = c;
-            }
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(e->d_name);
+        for (uint64_t left = strlen(e->d_name); left && good;) {
+            uint32_t c;
+            unsigned used = utf8_decode_char(s, left, &c);
+            good = used != 0;
+            s += used, left -= used;
+            if (good && m < COMPLETION_CANDIDATE_MAX) name[m++] = c;
         }
         if (!good || m <= pn) continue;
         bool match = true;
