@@ -3,6 +3,7 @@
 // back through ⎕AVU.
 #include "avchars.h"
 #include <cstring>
+#include "elemread.h"
 #include "error.h"
 #include "heap.h"
 #include "quadavu.h"
@@ -11,14 +12,6 @@
 namespace {
 
 bool wide_char_type(unsigned t) { return t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
-
-uint32_t char_at(const void* d, unsigned t, uint64_t i) {
-    switch (t) {
-        case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
-        case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-        default: return static_cast<const uint32_t*>(d)[i];
-    }
-}
 
 // v's copy, counted (v itself, counted again, when nothing in it changes).
 word copy_of(word v, const avu_table_record* r) {
@@ -37,7 +30,7 @@ word copy_of(word v, const avu_table_record* r) {
         p = as_pocket(hold.pocket);
         uint64_t n = pocket_element_count(p);
         uint8_t* out = static_cast<uint8_t*>(pocket_data(as_pocket(copy.pocket)));
-        for (uint64_t i = 0; i < n; i++) out[i] = uint8_t(avu_lookup_code(r, char_at(pocket_data(p), pocket_type(p), i)));
+        for (uint64_t i = 0; i < n; i++) out[i] = uint8_t(avu_lookup_code(r, pocket_char(p, i)));
         temps_pop(&copy);
         temps_pop(&hold);
         release_slot(&hold.pocket);
