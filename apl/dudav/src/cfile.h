@@ -118,6 +118,10 @@ inline uint64_t cf_space_end(const tie_record* t) { return t->small ? 0xFFFFFFFF
 // Words of a file of the other byte order: reversed on the way in and out.
 inline uint64_t cf_order64(const tie_record* t, uint64_t v) { return t->swap ? __builtin_bswap64(v) : v; }
 inline uint32_t cf_order32(const tie_record* t, uint32_t v) { return t->swap ? __builtin_bswap32(v) : v; }
+// Words of the file's address width (8 bytes, or 4 in a file of 32-bit
+// addresses) in the file's byte order, read as 64-bit words of this
+// machine; false on a short read.
+bool cf_try_read_address_words(uint64_t address, uint64_t* out, int count);
 // The header image in the file's byte order, from this machine's, or back.
 void cf_header_order(const tie_record* t, cf_header* h, bool to_file);
 // An old 4-bit architecture code as the architecture byte it stands for.

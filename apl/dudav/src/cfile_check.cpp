@@ -131,16 +131,7 @@ void walk_level(uint64_t a, int depth, uint64_t* running) {
     }
     note_area(a, cf_index_size(cf_tie), walking_saved ? A_SAVED_INDEX : A_INDEX, 0);
     uint64_t entries[16];
-    bool read = false;
-    if (cf_tie->small) {
-        uint32_t e32[16];
-        read = cf_try_read_at(a, e32, sizeof e32);
-        for (int i = 0; i < 16; i++) entries[i] = cf_order32(cf_tie, e32[i]);
-    } else {
-        read = cf_try_read_at(a, entries, sizeof entries);
-        for (int i = 0; i < 16; i++) entries[i] = cf_order64(cf_tie, entries[i]);
-    }
-    if (!read) {
+    if (!cf_try_read_address_words(a, entries, 16)) {
         problems |= P_BLOCK;
         numbers_lost(*running, span);
         *running += span;
@@ -188,15 +179,8 @@ void walk_items(uint64_t a, int depth) {
 // A free-space node as on disk: size, address left, right|balance, size
 // left, right|balance, chain.
 bool read_node(uint64_t a, uint64_t* d) {
-    if (cf_tie->small) {
-        uint32_t s[6];
-        if (!cf_try_read_at(a, s, sizeof s)) return false;
-        for (int i = 0; i < 6; i++) d[i] = cf_order32(cf_tie, s[i]);
-        if (d[5] == 0xFFFFFFFF) d[5] = CF_ALL_ONES;
-        return true;
-    }
-    if (!cf_try_read_at(a, d, 6 * sizeof(uint64_t))) return false;
-    for (int i = 0; i < 6; i++) d[i] = cf_order64(cf_tie, d[i]);
+    if (!cf_try_read_address_words(a, d, 6)) return false;
+    if (cf_tie->small && d[5] == 0xFFFFFFFF) d[5] = CF_ALL_ONES;  // the chain's end
     return true;
 }
 

@@ -133,25 +133,13 @@ uint64_t* cache_get(bool index, uint64_t address, int mode) {
     uint64_t* buffer = index ? index_buffers[victim] : free_buffers[victim];
     if (!(mode & 2)) {
         if (index) {
-            if (t->small) {
-                uint32_t s[16];
-                cf_read_at(address, s, sizeof s);
-                for (int i = 0; i < 16; i++) buffer[i] = cf_order32(t, s[i]);
-            } else {
-                cf_read_at(address, buffer, CF_INDEX_BLOCK);
-                for (int i = 0; i < 16; i++) buffer[i] = cf_order64(t, buffer[i]);
-            }
+            if (!address) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
+            if (!cf_try_read_address_words(address, buffer, 16)) cf_error(EN_DAMAGED, CM_EXPECTED, __LINE__);
         } else {
             uint64_t d[6];
-            if (t->small) {
-                uint32_t s[6];
-                cf_read_at(address, s, sizeof s);
-                for (int i = 0; i < 6; i++) d[i] = cf_order32(t, s[i]);
-                if (d[5] == 0xFFFFFFFF) d[5] = CF_ALL_ONES;
-            } else {
-                cf_read_at(address, d, sizeof d);
-                for (int i = 0; i < 6; i++) d[i] = cf_order64(t, d[i]);
-            }
+            if (!address) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
+            if (!cf_try_read_address_words(address, d, 6)) cf_error(EN_DAMAGED, CM_EXPECTED, __LINE__);
+            if (t->small && d[5] == 0xFFFFFFFF) d[5] = CF_ALL_ONES;  // the chain's end
             buffer[0] = address;
             buffer[1] = d[1];
             buffer[2] = d[2] & ~uint64_t(3);
@@ -331,6 +319,19 @@ bool cf_try_read_at(uint64_t address, void* buffer, uint64_t length) {
         if (r <= 0) return false;
         done += uint64_t(r);
     }
+    return true;
+}
+
+bool cf_try_read_address_words(uint64_t address, uint64_t* out, int count) {
+    tie_record* t = cf_tie;
+    if (t->small) {
+        uint32_t s[16];
+        if (count > 16 || !cf_try_read_at(address, s, 4 * uint64_t(count))) return false;
+        for (int i = 0; i < count; i++) out[i] = cf_order32(t, s[i]);
+        return true;
+    }
+    if (!cf_try_read_at(address, out, 8 * uint64_t(count))) return false;
+    for (int i = 0; i < count; i++) out[i] = cf_order64(t, out[i]);
     return true;
 }
 
