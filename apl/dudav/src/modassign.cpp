@@ -563,7 +563,6 @@ static void strand_loop(bool returned) {
         uint64_t i = of_plain(f, MP_ITEM);
         if (i >= of_plain(f, MP_COUNT)) break;
         word node = static_cast<word*>(pocket_data(as_pocket(of_ref(f, MR_TARGET))))[i];
-        if (kind_of(node) != KIND_TREE_NODE) signal_error(ERR_NONCE, 0, 0, SOURCE, 5540);
         set_register(Larg, as_word(name_value_for_call(as_pocket(node))));
         release_register(Rarg);
         array_item_at(&Rarg.pocket, as_pocket(of_ref(frame(), MR_VALUE)), i);
@@ -575,6 +574,12 @@ static void strand_loop(bool returned) {
 static void strand_start() {
     pocket* f = frame();
     uint64_t n = count_of(as_pocket(of_ref(f, MR_TARGET)));
+    // only a list of names is a target: a nested value computed in
+    // parentheses (even an empty one) is not
+    const word* items = static_cast<const word*>(pocket_data(as_pocket(of_ref(f, MR_TARGET))));
+    if (n == 0) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5540);
+    for (uint64_t i = 0; i < n; i++)
+        if (kind_of(items[i]) != KIND_TREE_NODE) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5540);
     pocket* V = as_pocket(of_ref(f, MR_VALUE));
     if (pocket_is_array(V)) {
         if (pocket_rank(V) > 1) signal_error(ERR_RANK, 0, 0, SOURCE, 5538);

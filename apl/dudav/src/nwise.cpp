@@ -350,7 +350,7 @@ void slice_loop() {
         Rarg.accessor = 0;
         if (of_plain(f, NW_STEPS) == 1) result_expected = uint8_t(of_plain(f, NW_WANTED));
         word each = of_ref(f, NR_EACH);
-        PFUNCTION = each ? counted_word(each) : tp_word(of_ref(f, NR_FUNCTION), TP_LEFT);
+        PFUNCTION = counted_word(each ? each : tp_word(of_ref(f, NR_FUNCTION), TP_LEFT));
         apply_function(0);
     }
     pocket* f = si_top();
@@ -425,6 +425,9 @@ void nwise_reduce(int resuming, unsigned code, unsigned axis) {
     }
     int64_t n = window_argument();
     word operand = tp_word(PFUNCTION, TP_LEFT);
+    // a name for a primitive (f←+) reduces as the primitive does
+    while (is_token_pocket(operand) && (function_code(operand) == 0 || function_code(operand) == 69))
+        operand = tp_word(operand, TP_LEFT);
     bool simple = is_pocket_word(Rarg.pocket) && pocket_is_array(as_pocket(Rarg.pocket)) &&
                   pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_SIMPLE_ARRAY &&
                   pocket_type(as_pocket(Rarg.pocket)) != ET_NESTED;
