@@ -13,7 +13,6 @@
 #include "sysvars.h"
 #include "tokens.h"
 #include "defop.h"
-#include "instance_locals.h"
 
 namespace {
 
@@ -597,11 +596,7 @@ void localise_from_template() {
             rebind_local_name(k, node, v.pocket, argument_name_class(v.pocket));
             continue;
         }
-        pocket* here = relookup_symbol(node);
-        // a method's local in its instance stays there for the next call
-        if (here != node && (ns_flags(current_space()) & (NSF_INSTANCE | NSF_CLASS)) == NSF_INSTANCE)
-            here->flags |= SN_INSTANCE_LOCAL;
-        node = here;
+        node = relookup_symbol(node);
         word value = 0;
         unsigned cls = NC_UNDEFINED;
         if (type == LT_LABEL) {

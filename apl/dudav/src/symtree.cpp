@@ -7,7 +7,6 @@
 #include "heap.h"
 #include "error.h"
 #include "exec.h"
-#include "instance_locals.h"
 
 pocket* last_found_node = nullptr;
 uint64_t symtree_words = 0;
@@ -483,10 +482,6 @@ void symbol_node_release(pocket* node) {
         return;
     }
     if (pword(node, SN_VALUE) == 0) {
-        // An instance keeps the names its methods localise: every call of a
-        // method would otherwise make and unlink the same nodes again. They
-        // go with the instance's tree.
-        if (node->flags & SN_INSTANCE_LOCAL) return;
         symtree_remove_node(node);
         return;
     }
