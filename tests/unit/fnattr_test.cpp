@@ -166,13 +166,17 @@ std::string report() {
     return out;
 }
 
+// The line the child runs and what it reports afterwards.
+const char32_t* child_line = fix_line;
+std::string (*child_report)() = report;
+
 long lines(int) {
     static int n = 0;
     if (n++ == 0) {
-        input_line_text = fix_line;
-        return long(std::char_traits<char32_t>::length(fix_line));
+        input_line_text = child_line;
+        return long(std::char_traits<char32_t>::length(child_line));
     }
-    std::string r = report();
+    std::string r = child_report();
     ssize_t k = write(report_fd, r.data(), r.size());
     (void)k;
     _exit(0);
@@ -180,9 +184,10 @@ long lines(int) {
 void quiet(uint32_t) {}
 void leave(unsigned code) { _exit(int(code)); }
 
-TEST(FunctionAttributes, AClassScriptLeavesItsMembersTheirRecords) {
+// Runs child_line in a child session and returns what child_report gave.
+std::string run_child() {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return "no pipe";
     pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
@@ -202,9 +207,71 @@ TEST(FunctionAttributes, AClassScriptLeavesItsMembersTheirRecords) {
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    return got;
+}
+
+TEST(FunctionAttributes, AClassScriptLeavesItsMembersTheirRecords) {
+    child_line = fix_line;
+    child_report = report;
+    std::string got = run_child();
     // flags: the constructor public with its :Base text, the trigger with its
     // field, a public shared method, a private function with none
     EXPECT_EQ(got, "make2:10003:a:-;tr:80000:-:t;Get:41:-:-;hid:0:-:-;");
+}
+
+// ---- :Signature statements ----
+const char32_t signature_line[] =
+    U"2 ⎕FIX ':Interface I' '∇r←Run x' '∇' ':EndInterface' ':Class S : I' "
+    U"'∇r←Add x' ':Access Public' ':Signature Int32←Add Int32 x' ':Signature Double←Add Double[] x, Int32& n,Bool' "
+    U"':Signature Int32←Add Int32 x' 'r←x' '∇' "
+    U"'∇r←Run x' ':Access Public' ':Signature Object←I.Run Object[,]' 'r←x' '∇' "
+    U"'∇Go' ':Access Public' ':Signature ∇' '∇' "
+    U"'∇Plain' ':Access Public' '∇' ':EndClass'";
+
+// Each holder of the chain as name(result)[name:type ...], then the flags
+// and the interface-member text.
+std::string signature_report() {
+    pocket* c = named("S");
+    if (!c || !is_pocket_word(sn_value(c))) return "no class";
+    set_current_space(as_word(space_of_ref(sn_value(c))));
+    std::string out;
+    for (const char* name : {"Add", "Run", "Go", "Plain"}) {
+        pocket* a = function_attributes_of(named(name));
+        out += name;
+        if (!a) {
+            out += ":none;";
+            continue;
+        }
+        out += ":";
+        for (word h = pword(a, FS_SLOT2); is_pocket_word(h); h = pword(as_pocket(h), SH_NEXT)) {
+            pocket* holder = as_pocket(h);
+            out += text_of(pword(holder, SH_SPARE));
+            word res = pword(holder, SH_RESULT);
+            out += "(" + (is_pocket_word(res) ? text_of(pword(as_pocket(res), SL_FIRST + 1)) : std::string()) + ")[";
+            pocket* list = as_pocket(pword(holder, SH_PARAMETERS));
+            for (uint64_t i = 0; i < signature_list_count(list); i++)
+                out += (i ? " " : "") + text_of(pword(list, SL_FIRST + 2 * i)) + ":" +
+                       text_of(pword(list, SL_FIRST + 2 * i + 1));
+            out += "]";
+        }
+        char b[64];
+        snprintf(b, sizeof b, ":%llx:%s;", (unsigned long long)(pword(a, FS_FLAGS) & MF_METHOD),
+                 text_of(pword(a, FS_SLOT4)).c_str());
+        out += b;
+    }
+    return out;
+}
+
+TEST(FunctionAttributes, SignaturesFillTheChainOncePerStatementText) {
+    child_line = signature_line;
+    child_report = signature_report;
+    // newest first; the repeated statement adds nothing; a dotted name marks
+    // an interface method; a function without :Signature has an empty chain
+    EXPECT_EQ(run_child(),
+              "Add:Add(Double)[x:Double[] n:Int32& -:Bool]Add(Int32)[x:Int32]:0:-;"
+              "Run:I.Run(Object)[-:Object[,]]:200000:I.Run;"
+              "Go:?()[]:0:-;"
+              "Plain::0:-;");
 }
 
 }  // namespace

@@ -39,8 +39,11 @@ bool lists_equal(word a, word b) {
     return true;
 }
 
+// Two holders of the same lists and the same exported name (if any).
 bool holders_equal(pocket* a, pocket* b) {
-    return lists_equal(pword(a, SH_RESULT), pword(b, SH_RESULT)) &&
+    word u = pword(a, SH_SPARE), v = pword(b, SH_SPARE);
+    bool names = u == v || (is_pocket_word(u) && is_pocket_word(v) && arrays_match(as_pocket(u), as_pocket(v)));
+    return names && lists_equal(pword(a, SH_RESULT), pword(b, SH_RESULT)) &&
            lists_equal(pword(a, SH_PARAMETERS), pword(b, SH_PARAMETERS));
 }
 

@@ -57,7 +57,7 @@ constexpr uint32_t MF_PUBLIC = 0x1, MF_CONSTRUCTOR = 0x2, MF_PROPERTY_SET = 0x8,
                    MF_INSTANCE = 0x20, MF_SHARED = 0x40, MF_OVERRIDE = 0x1000, MF_PRIVATE = 0x2000,
                    MF_READONLY = 0x4000, MF_OVERRIDABLE = 0x8000, MF_BASE_CALL = 0x10000,
                    MF_DESTRUCTOR = 0x20000, MF_TRIGGER = 0x80000, MF_PROPERTY_SHAPE = 0x100000,
-                   MF_INDEXER = 0x800;
+                   MF_INDEXER = 0x800, MF_METHOD = 0x200000;
 
 // Placeholder sub-kinds held as member values.
 constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its class

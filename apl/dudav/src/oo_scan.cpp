@@ -170,7 +170,87 @@ uint32_t read_modifiers(cursor* c, bool report) {
     }
 }
 
-// The member statements inside a function: :Access and :Implements.
+// A type name at the cursor: a dotted class path (names, ".", a "#", "##"
+// or "⎕SE" prefix), "&", array marks of "[" commas "]" and "&" again. Its
+// length; 0 when there is none or a mark holds anything but commas (589).
+uint32_t type_name_length(const cursor& c, bool report) {
+    const char32_t* s = c.s();
+    uint32_t n = c.n(), i = c.col;
+    while (i < n && (is_name_char(s[i]) || s[i] == U'.' || s[i] == U'#' || s[i] == U'⎕')) i++;
+    if (i == c.col || s[c.col] == U'.' || s[i - 1] == U'.') return 0;
+    if (i < n && s[i] == U'&') i++;
+    bool marks = false;
+    while (i < n && s[i] == U'[') {
+        uint32_t j = i + 1;
+        while (j < n && s[j] == U',') j++;
+        if (j >= n || s[j] != U']') {
+            if (report) script_report(589, c.line, i);
+            return 0;
+        }
+        i = j + 1;
+        marks = true;
+    }
+    if (marks && i < n && s[i] == U'&') i++;
+    return i - c.col;
+}
+
+// A dotted name (or "∇" alone) at the cursor: its length.
+uint32_t exported_name_length(const cursor& c) {
+    const char32_t* s = c.s();
+    uint32_t n = c.n(), i = c.col;
+    if (i < n && s[i] == U'∇') return 1;
+    while (i < n && (is_name_char(s[i]) || s[i] == U'.' || s[i] == U'#' || s[i] == U'⎕')) i++;
+    return i - c.col;
+}
+
+int64_t read_signature(cursor c, bool report, script_signature* sig, text_span* types, text_span* names,
+                       uint64_t capacity) {
+    auto fail = [&](unsigned n) -> int64_t {
+        if (report) script_report(n, c.line, c.col);
+        return -1;
+    };
+    uint32_t base = g_script.line_start[c.line];
+    *sig = script_signature{};
+    c.skip_blanks();
+    bool arrow = false;
+    for (uint32_t i = c.col; i < c.n() && c.s()[i] != U'⍝'; i++) arrow |= c.s()[i] == U'←';
+    if (arrow) {
+        uint32_t t = type_name_length(c, report);
+        if (!t) return fail(511);
+        sig->result = {base + c.col, t};
+        c.col += t;
+        c.skip_blanks();
+        if (c.peek() != U'←') return fail(510);
+        c.col++;
+        c.skip_blanks();
+    }
+    uint32_t m = exported_name_length(c);
+    if (!m) return fail(509);
+    sig->name = {base + c.col, m};
+    c.col += m;
+    int64_t count = 0;
+    if (!c.end() && !is_blank(c.peek()) && c.peek() != U'⍝') return fail(509);
+    if (c.rest_is_empty()) return 0;
+    for (;;) {
+        c.skip_blanks();
+        uint32_t t = type_name_length(c, report);
+        if (!t) return fail(508);
+        text_span type{base + c.col, t}, name{};
+        c.col += t;
+        c.skip_blanks();
+        uint32_t a = c.col;
+        while (!c.end() && is_name_char(c.peek())) c.col++;
+        if (c.col > a) name = {base + a, c.col - a};
+        if (uint64_t(count) < capacity) types[count] = type, names[count] = name;
+        count++;
+        if (c.rest_is_empty()) return count;
+        if (c.peek() != U',') return fail(509);
+        c.col++;
+    }
+}
+
+// The member statements inside a function: :Access, :Implements and
+// :Signature (read here for its faults; the records come when the function is made).
 void read_function_statements(script_item* it) {
     for (uint32_t l = it->first + 1; l < it->last; l++) {
         cursor c;
@@ -219,6 +299,10 @@ void read_function_statements(script_item* it) {
             } else {
                 script_report(513, l, c.col);
             }
+        } else if (span_equals(kw, "SIGNATURE") && it->parent >= 0 &&
+                   (g_script.items[it->parent].kind & (NSF_CLASS | NSF_INTERFACE))) {
+            script_signature sig;
+            read_signature(c, true, &sig, nullptr, nullptr, 0);
         }
     }
 }
@@ -361,6 +445,22 @@ uint32_t scan_property(uint32_t l, cursor c, int32_t parent) {
 }
 
 }  // namespace
+
+int64_t script_read_signature(uint32_t line, uint32_t col, bool report, script_signature* sig, text_span* types,
+                              text_span* names, uint64_t capacity) {
+    return read_signature(cursor{line, col}, report, sig, types, names, capacity);
+}
+
+int64_t script_statement_column(uint32_t line, const char* kw) {
+    cursor c;
+    return span_equals(keyword_of(line, &c), kw) ? int64_t(c.col) : -1;
+}
+
+uint32_t script_type_path_length(text_span type) {
+    uint32_t n = 0;
+    while (n < type.length && g_script.text[type.at + n] != U'&' && g_script.text[type.at + n] != U'[') n++;
+    return n;
+}
 
 void script_load(pocket* lines) {
     ensure_buffers();

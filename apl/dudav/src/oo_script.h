@@ -69,5 +69,22 @@ void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* a
 // A new character vector of the text span.
 pocket* script_span_text(text_span s);
 pocket* script_line_text(uint32_t line);
+
+// A :Signature statement of line l, read from column col (after its
+// keyword): the result type (empty without one), the exported name ("∇" or
+// a dotted name) and, when capacity allows, the parameters' types and names
+// (a name may be empty). The parameter count, or -1 after a fault (reported
+// when report is set).
+struct script_signature {
+    text_span result, name;
+};
+int64_t script_read_signature(uint32_t line, uint32_t col, bool report, script_signature* sig, text_span* types,
+                              text_span* names, uint64_t capacity);
+// The column after the keyword when line l is the statement ":kw" (kw in
+// capitals), else -1.
+int64_t script_statement_column(uint32_t line, const char* kw);
+// The length of a type name's dotted class path (its array marks and "&"
+// left out).
+uint32_t script_type_path_length(text_span type);
 // The lines first..last as a nested vector of character vectors.
 pocket* script_lines_vector(uint32_t first, uint32_t last);
