@@ -12,13 +12,21 @@ void prim_union();         // ⍺∪⍵
 void prim_intersection();  // ⍺∩⍵
 void prim_without();       // ⍺~⍵
 
-// The item search (search_find.cpp). The table and probe arrays sit in
-// compactor-visible slots (either may be converted to nested there); their
-// items are runs of `cell` elements in ravel order, nt of the table and np
-// of the probe. For each probe item j, hits[j] (an int64 pocket of np words
-// in its own slot) gets the smallest table index of an equal item, or nt.
-// Numbers compare within ⎕CT (⎕DCT for decimals), characters never equal
-// numbers, nested items compare as ≡ does.
+// The search driver (search_driver.cpp): the table and probe arrays sit in
+// compactor-visible slots (either may be converted to nested or squeezed
+// there); their items are runs of `cell` elements in ravel order, nt of the
+// table and np of the probe. The answer goes into the pocket in out_slot by
+// mode (search_state.h): for index-of the index of the first equal table
+// item, or nt, plus search_state.result_origin, in the pocket's type (int8,
+// int16, int32, int64 or float64); for ∊ and ∩ a Boolean pocket whose bit j
+// is set when probe j is found, for ∪ and ~ when it is not; for unique (the
+// table slot also the probe slot) the bits of the items kept. Numbers
+// compare within ⎕CT (⎕DCT for decimals), characters never equal numbers,
+// nested items compare as ≡ does.
+void search_driver(int mode, word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
+                   word* out_slot);
+// For each probe item j, hits[j] (an int64 pocket of np words in its own
+// slot) gets the smallest table index of an equal item, or nt.
 void search_first_hits(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
                        word* hits_slot);
 // Unique: the array in the slot is searched against itself; hits[j] is j
@@ -26,20 +34,31 @@ void search_first_hits(word* table_slot, word* probe_slot, uint64_t cell, uint64
 // only when it is tolerantly equal to an item already kept.
 void search_unique_marks(word* slot, uint64_t n, word* hits_slot);
 
-// The same search for 1-, 2- and 4-byte integer items (search_int.cpp): 0
-// when the arguments are of other types, and nothing is done.
-int int_search_hits(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* hits_slot);
-// Membership of integer probes: the result bits written into the Boolean
-// pocket in out_slot; 0 for other types.
-int int_membership(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot);
+// The ways of searching under the driver, for the types set up in
+// search_state. The general ways (search_find.cpp): the one that serves the
+// record's types (hash of exact keys, type-pair buckets of tolerant floats,
+// sorted table of other tolerant items), and running it: the hits as
+// search_first_hits gives them, or with unique set (the probe slot the table
+// slot) the marks of search_unique_marks. 0 when strategy is not that way.
+int search_general_strategy(uint64_t cell);
+int search_general(int strategy, word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
+                   int unique, word* hits_slot);
+// The integer and character ways (search_int.cpp) for 1-, 2- and 4-byte
+// integer items or two character arrays: the direct-address table
+// (STRATEGY_DIRECT, declined when the values are too spread out) or the hash
+// table (STRATEGY_HASH). 0 when declined or the types are others, and
+// nothing is then done. Hits as search_first_hits gives them:
+int int_search_hits(int strategy, word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* hits_slot);
+// the found bits written into the Boolean pocket in out_slot:
+int int_membership(int strategy, word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot);
+// the indices, in the origin, written into the index result in out_slot
+// (int8, int16, int32, int64 or float64):
+int int_index_of(int strategy, word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot,
+                 int64_t origin);
 // Items of nested arrays (search_nested.cpp), the slots holding arrays of
-// pointer type; the arguments as search_first_hits, with unique set (and
-// the probe slot the table slot) for the marks of search_unique_marks.
+// pointer type; the arguments as search_general.
 void nested_search(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np, int unique,
                    word* hits_slot);
-// Index-of over integer vectors: the indices, in the origin, written into
-// the index result in out_slot (int8, int16, int32 or float64); 0 for other types.
-int int_index_of(word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot, int64_t origin);
 // A kept integer or character table (search_retain.h) brought up to date for
 // its array grown by appending: grown is the new vector whose items before
 // first_new are the old array's. 0 when the table cannot take the new items

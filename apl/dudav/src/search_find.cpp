@@ -1,7 +1,7 @@
-// The item search behind ⍳ ∊ ∪ ∩ ~: exact items through a hash table of
-// their keys, tolerant items (float, complex, decimal; elements or cells)
-// through a sorted table scanned over the window of keys that can be
-// tolerantly equal; integers and nested items have searches of their own.
+// The general ways of searching under the driver: exact items through a hash
+// table of their keys, tolerant float elements through the type-pair buckets,
+// other tolerant items (complex, decimal; elements or cells) through a sorted
+// table scanned over the window of keys that can be tolerantly equal.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,10 +14,11 @@
 #include "root.h"
 #include "sysvars.h"
 #include "search_retain.h"
+#include "search_state.h"
 
 static const char* const SOURCE = "same";
 
-enum search_route { ROUTE_EXACT, ROUTE_FLOAT, ROUTE_CMPX, ROUTE_DECIMAL, ROUTE_NESTED, ROUTE_NONE };
+enum search_route { ROUTE_EXACT, ROUTE_FLOAT, ROUTE_CMPX, ROUTE_DECIMAL };
 // How an element is loaded into the scratch words.
 enum load_kind { LOAD_INT, LOAD_CHAR, LOAD_DOUBLE, LOAD_CMPX, LOAD_DECIMAL };
 
@@ -31,25 +32,23 @@ static inline void poll_interrupt() {
     if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
 }
 
-static bool takes_nested_route(unsigned t) {
-    // int64 and rational data have no keys of their own here: they compare
-    // as items, as match does
-    return t == ET_NESTED || t == ET_INT64 || t == ET_RATS || t == ET_REFERENCE || t == ET_QUAD_OR;
+// The route of the record's common type (simple, numbers or characters).
+static search_plan plan_of_state() {
+    const search_state_record& s = search_state;
+    unsigned target = s.common_type;
+    if (element_type_table[target].class_bits & ETC_CHAR) return {ROUTE_EXACT, LOAD_CHAR, 1};
+    if (target == ET_DECF_DPD) return {ROUTE_DECIMAL, LOAD_DECIMAL, 2};
+    if (target == ET_CMPX) return {s.exact ? ROUTE_EXACT : ROUTE_CMPX, LOAD_CMPX, 2};
+    if (target == ET_FLOAT64) return {s.exact ? ROUTE_EXACT : ROUTE_FLOAT, LOAD_DOUBLE, 1};
+    return {ROUTE_EXACT, LOAD_INT, 1};
 }
 
-static search_plan plan_for(unsigned ta, unsigned tb) {
-    if (takes_nested_route(ta) || takes_nested_route(tb)) return {ROUTE_NESTED, LOAD_INT, 0};
-    bool ca = element_type_table[ta].class_bits & ETC_CHAR, cb = element_type_table[tb].class_bits & ETC_CHAR;
-    if (ca != cb) return {ROUTE_NONE, LOAD_INT, 0};
-    if (ca) return {ROUTE_EXACT, LOAD_CHAR, 1};
-    unsigned oa = element_type_table[ta].promotion_rank, ob = element_type_table[tb].promotion_rank;
-    unsigned target = oa >= ob ? ta : tb;
-    if ((oa >= ob ? oa : ob) == 6) target = current_fr() == 1287 ? ET_DECF_DPD : ET_FLOAT64;
-    if (target != ET_FLOAT64 && target != ET_CMPX && target != ET_DECF_DPD) return {ROUTE_EXACT, LOAD_INT, 1};
-    match_tolerance_setup(target);
-    if (target == ET_DECF_DPD) return {ROUTE_DECIMAL, LOAD_DECIMAL, 2};
-    if (target == ET_CMPX) return {match_tolerance_is_zero ? ROUTE_EXACT : ROUTE_CMPX, LOAD_CMPX, 2};
-    return {match_tolerance_is_zero ? ROUTE_EXACT : ROUTE_FLOAT, LOAD_DOUBLE, 1};
+// The way of searching that serves a route: hashing exact keys, coarse
+// buckets of tolerant floats, or the sorted table of the other tolerant items.
+static int strategy_of_plan(const search_plan& plan, uint64_t cell) {
+    if (plan.route == ROUTE_EXACT) return STRATEGY_HASH;
+    if (plan.route == ROUTE_FLOAT && cell == 1) return STRATEGY_TYPE_PAIR;
+    return STRATEGY_SORTED;
 }
 
 // ---- loading elements into scratch words ----
@@ -115,13 +114,13 @@ static uint64_t* words_of(word slot) { return static_cast<uint64_t*>(pocket_data
 static inline bool doubles_equal(double a, double b) {
     if (a == b) return true;
     double m = std::fabs(a) > std::fabs(b) ? std::fabs(a) : std::fabs(b);
-    return std::fabs(a - b) <= match_tolerance_float * m;
+    return std::fabs(a - b) <= search_state.tolerance * m;
 }
 
 static inline bool complexes_equal(const double* a, const double* b) {
     if (a[0] == b[0] && a[1] == b[1]) return true;
     double ma = std::hypot(a[0], a[1]), mb = std::hypot(b[0], b[1]);
-    return std::hypot(a[0] - b[0], a[1] - b[1]) <= match_tolerance_float * (ma > mb ? ma : mb);
+    return std::hypot(a[0] - b[0], a[1] - b[1]) <= search_state.tolerance * (ma > mb ? ma : mb);
 }
 
 static inline bool elements_equal(int route, const uint64_t* a, const uint64_t* b) {
@@ -135,7 +134,7 @@ static inline bool elements_equal(int route, const uint64_t* a, const uint64_t* 
     case ROUTE_DECIMAL: {
         decQuad x, y;
         memcpy(&x, a, 16), memcpy(&y, b, 16);
-        return dq_tolerant_equal(x, y, match_tolerance_decimal);
+        return dq_tolerant_equal(x, y, search_state.decimal_tolerance);
     }
     default: return *a == *b;
     }
@@ -230,7 +229,7 @@ static void float_window(double x, double ct, double* lo, double* hi) {
 }
 
 static void window_of(int route, const uint64_t* item, double* lo, double* hi) {
-    double ct = match_tolerance_float;
+    double ct = search_state.tolerance;
     switch (route) {
     case ROUTE_FLOAT: return float_window(key_of(route, item), ct, lo, hi);
     // ||x|−|y|| ≤ |x−y| ≤ ct×max(|x|,|y|): magnitudes obey the float rule
@@ -339,7 +338,7 @@ static int64_t bucket_first(const double* tv, const uint64_t* head, const uint64
 // The chains (heads, then successors) are built unless build is clear.
 static void bucket_search(const double* tv, const double* pv, uint64_t nt, uint64_t np, uint64_t* work,
                           uint64_t size, int unique, int64_t* hits, bool build = true) {
-    unsigned k = bucket_shift(match_tolerance_float);
+    unsigned k = bucket_shift(search_state.tolerance);
     uint64_t mask = size - 1, *head = work, *next = work + size;
     if (build) memset(head, 0, size * 8);
     for (uint64_t i = build ? nt : 0; i-- > 0;) {
@@ -350,7 +349,7 @@ static void bucket_search(const double* tv, const double* pv, uint64_t nt, uint6
     for (uint64_t j = 0; j < np; j++) {
         if ((j & 0xFFFF) == 0) poll_interrupt();
         double x = pv[j], lo, hi;
-        float_window(x, match_tolerance_float, &lo, &hi);
+        float_window(x, search_state.tolerance, &lo, &hi);
         uint64_t limit = unique ? j : nt;
         // negative values order their buckets the other way
         uint64_t b1 = bucket_of(lo, k), b2 = bucket_of(hi, k);
@@ -380,8 +379,8 @@ static bool kept_fits(const uint64_t* h, const search_plan& plan, uint64_t cell,
         h[GW_ITEMS] != nt)
         return false;
     if (plan.route == ROUTE_EXACT) return true;
-    if (memcmp(&h[GW_CT], &match_tolerance_float, 8) != 0) return false;
-    return plan.route != ROUTE_DECIMAL || memcmp(&h[GW_DCT], &match_tolerance_decimal, 16) == 0;
+    if (memcmp(&h[GW_CT], &search_state.tolerance, 8) != 0) return false;
+    return plan.route != ROUTE_DECIMAL || memcmp(&h[GW_DCT], &search_state.decimal_tolerance, 16) == 0;
 }
 
 // Bucket chains of a kept table end at a tail per slot, after the
@@ -432,15 +431,15 @@ static void kept_search(word* ts, word* ps, const search_plan& plan, uint64_t ce
     bool build = !kept;
     if (build) {
         memset(h, 0, GW_HEADER * 8);
-        h[GW_KIND] = TABLE_KIND_GENERAL;
+        h[GW_KIND] = search_table_word(TABLE_KIND_GENERAL, strategy_of_plan(plan, cell));
         h[GW_ROUTE] = uint64_t(plan.route);
         h[GW_LOAD] = uint64_t(plan.load);
         h[GW_CELL] = cell;
         h[GW_ITEMS] = nt;
         h[GW_ROOM] = room;
         h[GW_SIZE] = size;
-        memcpy(&h[GW_CT], &match_tolerance_float, 8);
-        if (plan.route == ROUTE_DECIMAL) memcpy(&h[GW_DCT], &match_tolerance_decimal, 16);
+        memcpy(&h[GW_CT], &search_state.tolerance, 8);
+        if (plan.route == ROUTE_DECIMAL) memcpy(&h[GW_DCT], &search_state.decimal_tolerance, 16);
         load_elements(as_pocket(*ts), plan.load, tk, nt * cell);
     }
     load_elements(as_pocket(*ps), plan.load, words_of(pv.pocket), np * cell);
@@ -452,7 +451,7 @@ static void kept_search(word* ts, word* ps, const search_plan& plan, uint64_t ce
         const double* tv = reinterpret_cast<const double*>(tk);
         if (build) {
             memset(work + size + room, 0, size * 8);
-            bucket_tails(tv, 0, nt, work, size, room, match_tolerance_float, false);
+            bucket_tails(tv, 0, nt, work, size, room, search_state.tolerance, false);
         }
         bucket_search(tv, reinterpret_cast<const double*>(pk), nt, np, work, size, 0, hits, build);
     } else {
@@ -502,41 +501,23 @@ int general_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     return 1;
 }
 
-// ---- the search ----
-static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
-    if (cell == 0) {
-        // empty items are all equal
-        int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
-        for (uint64_t j = 0; j < np; j++) hits[j] = unique ? (j == 0 ? 0 : int64_t(nt)) : (nt ? 0 : int64_t(nt));
-        return;
+// ---- the hash, type-pair and sorted ways of searching ----
+int search_general_strategy(uint64_t cell) { return strategy_of_plan(plan_of_state(), cell); }
+
+int search_general(int strategy, word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique,
+                   word* hs) {
+    search_plan plan = plan_of_state();
+    if (strategy_of_plan(plan, cell) != strategy) return 0;
+    if (!unique && search_table_wanted(*ts)) {
+        kept_search(ts, ps, plan, cell, nt, np, hs);
+        return 1;
     }
-    if (cell == 1 && int_search_hits(ts, ps, nt, np, hs)) {
-        int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
-        if (unique)
-            for (uint64_t j = 0; j < np; j++) hits[j] = hits[j] == int64_t(j) ? int64_t(j) : int64_t(nt);
-        return;
-    }
-    search_plan plan = plan_for(pocket_type(as_pocket(*ts)), pocket_type(as_pocket(*ps)));
-    if (plan.route == ROUTE_NONE) {
-        int64_t* hits = reinterpret_cast<int64_t*>(words_of(*hs));
-        for (uint64_t j = 0; j < np; j++) hits[j] = int64_t(nt);
-        return;
-    }
-    if (plan.route == ROUTE_NESTED) {
-        word own = *ts;
-        array_to_pointer_type(ts);
-        if (!unique) array_to_pointer_type(ps);
-        // a converted table is a new array: nothing to keep for it
-        if (!unique && *ts == own && search_table_wanted(own) && nested_search_kept(ts, ps, cell, nt, np, hs)) return;
-        return nested_search(ts, unique ? ts : ps, cell, nt, np, unique, hs);
-    }
-    if (!unique && search_table_wanted(*ts)) return kept_search(ts, ps, plan, cell, nt, np, hs);
     uint64_t tw = nt * cell * plan.words, pw_ = np * cell * plan.words;
     temps_node tv, pv, work;
     scratch_push(&tv, tw);
     scratch_push(&pv, unique ? 0 : pw_);
     uint64_t size = HASH_MIN_SLOTS;
-    bool buckets = plan.route == ROUTE_FLOAT && cell == 1;
+    bool buckets = strategy == STRATEGY_TYPE_PAIR;
     if (plan.route == ROUTE_EXACT || buckets)
         while (size < 2 * nt) size <<= 1;
     scratch_push(&work, plan.route == ROUTE_EXACT ? size : buckets ? size + nt : 2 * nt);
@@ -562,13 +543,5 @@ static void run_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
     scratch_drop(&work);
     scratch_drop(&pv);
     scratch_drop(&tv);
-}
-
-void search_first_hits(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
-                       word* hits_slot) {
-    run_search(table_slot, probe_slot, cell, nt, np, 0, hits_slot);
-}
-
-void search_unique_marks(word* slot, uint64_t n, word* hits_slot) {
-    run_search(slot, slot, 1, n, n, 1, hits_slot);
+    return 1;
 }

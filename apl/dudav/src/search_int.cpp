@@ -12,6 +12,7 @@
 #include "parallel_tasks.h"
 #include "root.h"
 #include "search_retain.h"
+#include "search_state.h"
 
 static const char* const SOURCE = "same";
 
@@ -357,7 +358,10 @@ constexpr uint64_t SHAPE_DIRECT = 1, SHAPE_EMPTY_KEY = 2;
 // membership bits or, with index_out, the indices of index-of in the origin.
 // The table is built, or taken from the kept ones: the table argument is
 // then the very array it was built from, its values unchanged.
-static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, word* out_slot,
+// Strategy is the way asked for: the direct-address table (declined, 0,
+// when the values span too wide a range) or the hash table. A kept table
+// serves only the way that built it.
+static int int_search(int strategy, word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, word* out_slot,
                       bool index_out = false, int64_t origin = 0) {
     unsigned tt = pocket_type(as_pocket(*ts)), pt = pocket_type(as_pocket(*ps));
     bool ints = small_int_type(tt) && small_int_type(pt), chars = char_type(tt) && char_type(pt);
@@ -366,6 +370,8 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     uint64_t kind = member ? TABLE_KIND_MEMBER : TABLE_KIND_INDEX;
     bool keep = search_table_wanted(*ts);
     word kept = keep ? search_table_find(*ts, kind) : 0;
+    if (kept && search_table_strategy(static_cast<const uint64_t*>(pocket_data(as_pocket(kept)))[TW_KIND]) != strategy)
+        return 0;
     temps_node table;
     temps_push(&table, kept ? add_ref(as_pocket(kept)) : nullptr);
     // int32 copies of narrower arguments, the value or hash table after them
@@ -389,9 +395,12 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
         empty_key = h[TW_SHAPE] & SHAPE_EMPTY_KEY;
         log2size = unsigned(h[TW_SHAPE] >> 8);
     } else {
-        int64_t hi;
+        int64_t hi = 0;
+        lo = 0;
         const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
-        if (unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST); tasks > 1) {
+        if (strategy != STRATEGY_DIRECT) {
+            // the direct-address way declined: the range is of no use
+        } else if (unsigned tasks = parallel_task_count(nt, PROBE_SPLIT_LEAST); tasks > 1) {
             grade_split_extremes(t, ET_INT32, nt, &lo, &hi, tasks);
         } else {
             int32_t least, most;
@@ -399,8 +408,16 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
             lo = least, hi = most;
         }
         range = uint64_t(hi - lo) + 1;
-        direct = member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
-                        : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK;
+        direct = strategy == STRATEGY_DIRECT && (member ? range <= BITMAP_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK
+                                                        : range <= DIRECT_RANGE_FACTOR * nt + DIRECT_RANGE_SLACK);
+        if (strategy == STRATEGY_DIRECT && !direct) {
+            // too spread out: the hash table takes the search
+            temps_pop(&copies);
+            release_slot(&copies.pocket);
+            temps_pop(&table);
+            release_slot(&table.pocket);
+            return 0;
+        }
         while ((uint64_t(1) << log2size) < 2 * nt) log2size++;
         build_tasks = member && direct ? member_build_tasks(nt, range) : 1;
         uint64_t words = member ? (direct ? (range / 8 + 8) / 8 * (build_tasks > 1 ? build_tasks + 1 : 1)
@@ -424,6 +441,7 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
         case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}, build); break;
         case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}, build); break;
         case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}, build); break;
+        case ET_INT64: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int64_t>{static_cast<int64_t*>(o), origin}, build); break;
         default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}, build); break;
         }
     } else if (out_slot) {
@@ -437,7 +455,7 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     temps_pop(&copies);
     release_slot(&copies.pocket);
     if (keep && !kept) {
-        header[TW_KIND] = kind;
+        header[TW_KIND] = search_table_word(kind, direct ? STRATEGY_DIRECT : STRATEGY_HASH);
         header[TW_LOW] = uint64_t(lo);
         header[TW_RANGE] = range;
         header[TW_SHAPE] = (direct ? SHAPE_DIRECT : 0) | (empty_key ? SHAPE_EMPTY_KEY : 0) | uint64_t(log2size) << 8;
@@ -448,16 +466,16 @@ static int int_search(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs, wo
     return 1;
 }
 
-int int_search_hits(word* ts, word* ps, uint64_t nt, uint64_t np, word* hs) {
-    return int_search(ts, ps, nt, np, hs, nullptr);
+int int_search_hits(int strategy, word* ts, word* ps, uint64_t nt, uint64_t np, word* hs) {
+    return int_search(strategy, ts, ps, nt, np, hs, nullptr);
 }
 
-int int_membership(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot) {
-    return int_search(ts, ps, nt, np, nullptr, out_slot);
+int int_membership(int strategy, word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot) {
+    return int_search(strategy, ts, ps, nt, np, nullptr, out_slot);
 }
 
-int int_index_of(word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot, int64_t origin) {
-    return int_search(ts, ps, nt, np, nullptr, out_slot, true, origin);
+int int_index_of(int strategy, word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot, int64_t origin) {
+    return int_search(strategy, ts, ps, nt, np, nullptr, out_slot, true, origin);
 }
 
 // Element i of integer or character data as the int32 key the tables hold.
@@ -481,7 +499,7 @@ int int_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     int64_t lo = int64_t(h[TW_LOW]);
     uint64_t range = h[TW_RANGE];
     unsigned log2size = unsigned(h[TW_SHAPE] >> 8);
-    bool direct = h[TW_SHAPE] & SHAPE_DIRECT, member = h[TW_KIND] == TABLE_KIND_MEMBER;
+    bool direct = h[TW_SHAPE] & SHAPE_DIRECT, member = h[TW_KIND] >> 8 == TABLE_KIND_MEMBER;
     void* work = h + TABLE_HEADER_WORDS;
     // a direct table covers its range only; a hashed one stays at most half full
     for (uint64_t i = first_new; direct && i < n; i++)

@@ -9,6 +9,7 @@
 #include "match.h"
 #include "root.h"
 #include "search_retain.h"
+#include "search_state.h"
 
 static const char* const SOURCE = "same";
 
@@ -178,7 +179,7 @@ int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         uint64_t room = size / 2;
         table.pocket = as_word(pocket_alloc_unsqueezable(ET_INT64, 1, NW_HEADER + 2 * room + 2 * size));
         uint64_t* h = static_cast<uint64_t*>(pocket_data(as_pocket(table.pocket)));
-        h[NW_KIND] = TABLE_KIND_NESTED;
+        h[NW_KIND] = search_table_word(TABLE_KIND_NESTED, STRATEGY_HASH);
         h[NW_CELL] = cell;
         h[NW_ITEMS] = nt;
         h[NW_ROOM] = room;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "search.h"
+#include "search_state.h"
 #include "catenate.h"
 #include "error.h"
 #include "indexassign.h"
@@ -20,47 +21,23 @@ static bool is_array_word(word v) { return is_pocket_word(v) && pocket_is_array(
 
 static uint64_t items_of(word v) { return pocket_element_count(as_pocket(v)); }
 
-// The two arguments held in nodes of their own, and the hits of the search.
-struct search_nodes {
-    temps_node table, probe, hits;
-};
-
-static void nodes_push(search_nodes* s, word table, word probe, uint64_t np) {
-    temps_push(&s->table, add_ref(as_pocket(table)));
-    temps_push(&s->probe, add_ref(as_pocket(probe)));
-    temps_push(&s->hits, nullptr);
-    s->hits.pocket = as_word(pocket_alloc(ET_INT64, 1, np ? np : 1));
-}
-
-static void nodes_drop(search_nodes* s) {
-    temps_pop(&s->hits);
-    temps_pop(&s->probe);
-    temps_pop(&s->table);
-    release_slot(&s->hits.pocket);
-    release_slot(&s->probe.pocket);
-    release_slot(&s->table.pocket);
-}
-
-static const int64_t* hits_of(search_nodes* s) {
-    return static_cast<const int64_t*>(pocket_data(as_pocket(s->hits.pocket)));
+// The search of a table argument for the items of a probe argument, both
+// held in nodes of their own (the driver may convert or squeeze them), its
+// answer into the pocket in out_slot.
+static void run_driver(int mode, word table, word probe, uint64_t cell, uint64_t nt, uint64_t np, word* out_slot) {
+    temps_node t, p;
+    temps_push(&t, add_ref(as_pocket(table)));
+    temps_push(&p, add_ref(as_pocket(probe)));
+    search_driver(mode, &t.pocket, mode == SEARCH_UNIQUE ? &t.pocket : &p.pocket, cell, nt, np, out_slot);
+    temps_pop(&p);
+    temps_pop(&t);
+    release_slot(&p.pocket);
+    release_slot(&t.pocket);
 }
 
 static void set_result(pocket* p) {
     release_register(Rslt);
     Rslt.pocket = as_word(p);
-}
-
-// A Boolean vector of the hits: bit j set when (hits[j] < n) equals found.
-static pocket* hits_mask(search_nodes* s, uint64_t np, uint64_t n, bool found, int unique) {
-    pocket* m = pocket_alloc(ET_BOOLEAN, 1, np);
-    uint8_t* bits = static_cast<uint8_t*>(pocket_data(m));
-    memset(bits, 0, (np + 7) / 8);
-    const int64_t* h = hits_of(s);
-    for (uint64_t j = 0; j < np; j++) {
-        bool bit = unique ? h[j] == int64_t(j) : (h[j] < int64_t(n)) == found;
-        if (bit) bits[j >> 3] |= uint8_t(0x80 >> (j & 7));
-    }
-    return m;
 }
 
 // Rslt ← mask/array, through replicate with the argument registers parked.
@@ -96,56 +73,6 @@ static unsigned index_result_type(uint64_t top) {
     return top <= 127 ? ET_INT8 : top <= 32767 ? ET_INT16 : top <= 2147483647 ? ET_INT32 : ET_FLOAT64;
 }
 
-static void store_indices(pocket* out, const int64_t* h, uint64_t n, int64_t origin) {
-    void* d = pocket_data(out);
-    switch (pocket_type(out)) {
-    case ET_INT8: for (uint64_t j = 0; j < n; j++) static_cast<int8_t*>(d)[j] = int8_t(h[j] + origin); break;
-    case ET_INT16: for (uint64_t j = 0; j < n; j++) static_cast<int16_t*>(d)[j] = int16_t(h[j] + origin); break;
-    case ET_INT32: for (uint64_t j = 0; j < n; j++) static_cast<int32_t*>(d)[j] = int32_t(h[j] + origin); break;
-    default: for (uint64_t j = 0; j < n; j++) static_cast<double*>(d)[j] = double(h[j] + origin); break;
-    }
-}
-
-// ---- the index type of a tolerant search ----
-static bool floating_type(unsigned t) { return t == ET_FLOAT64 || t == ET_CMPX || t == ET_DECF_DPD; }
-static bool numeric_type(unsigned t) {
-    return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || floating_type(t);
-}
-static bool text_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
-// Numbers widen boolean < int8 < int16 < int32 < float64 < cmpx, with a
-// decimal taking the place of float64; characters by width; anything else
-// (numbers with characters, nested, int64, rationals) compares as nested.
-static unsigned common_type_of(unsigned r, unsigned l) {
-    static const unsigned order[] = {ET_BOOLEAN, ET_INT8, ET_INT16, ET_INT32, ET_FLOAT64, ET_DECF_DPD, ET_CMPX,
-                                     ET_CHAR8, ET_WCHAR8, ET_WCHAR16, ET_WCHAR32};
-    if (!((numeric_type(r) && numeric_type(l)) || (text_type(r) && text_type(l)))) return ET_NESTED;
-    auto place = [](unsigned t) {
-        unsigned k = 0;
-        while (order[k] != t) k++;
-        return k;
-    };
-    return place(r) >= place(l) ? r : l;
-}
-
-// Whether ⍺⍳⍵ compares a floating type within a nonzero tolerance (after
-// floating arguments are squeezed): its indices are then int32, or float64
-// from 2^31, however small they are.
-static bool tolerant_index_of() {
-    for (reg_slot* r : {&Rarg, &Larg}) {
-        pocket* p = as_pocket(r->pocket);
-        if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && floating_type(pocket_type(p))) squeeze_array(p);
-    }
-    unsigned l = pocket_type(as_pocket(Larg.pocket)), r = pocket_type(as_pocket(Rarg.pocket));
-    if (pocket_kind_of(as_pocket(Larg.pocket)) == KIND_NESTED_ARRAY) l = ET_NESTED;
-    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_NESTED_ARRAY) r = ET_NESTED;
-    unsigned common = common_type_of(r, l), other = common == r ? l : r;
-    if (!floating_type(common) && !floating_type(other)) return false;
-    if (current_fr() != 1287) return current_ct() != 0;
-    decQuad dct;
-    current_dct(&dct);
-    return !dq_is_zero(dct);
-}
-
 void prim_index_of() {
     if (!is_array_word(Larg.pocket) || !is_array_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 2631);
     pocket* a = as_pocket(Larg.pocket);
@@ -166,7 +93,10 @@ void prim_index_of() {
     for (unsigned k = 0; k < res_rank; k++) np *= (shape[k] = r->w[k]);
     int64_t origin = index_origin();
     unsigned index_type = index_result_type(nt + uint64_t(origin));
-    if (index_type != ET_FLOAT64 && tolerant_index_of()) index_type = ET_INT32;
+    // a tolerant search of a floating type gives int32 indices, or float64
+    // from 2^31, however small they are
+    search_setup_arrays(as_pocket(Larg.pocket), as_pocket(Rarg.pocket), cell);
+    if (index_type != ET_FLOAT64 && search_state.tolerant) index_type = ET_INT32;
     if (ra == 2 && rr == 2 && ix_rows_index_of(0)) {
         // the rows of records, hashed field by field; the result narrowed
         // as the general search gives it
@@ -185,13 +115,8 @@ void prim_index_of() {
     }
     temps_node out;
     temps_push(&out, pocket_alloc_shaped(index_type, res_rank, shape));
-    if (cell != 1 || !int_index_of(&Larg.pocket, &Rarg.pocket, nt, np, &out.pocket, origin)) {
-        search_nodes s;
-        nodes_push(&s, Larg.pocket, Rarg.pocket, np);
-        search_first_hits(&s.table.pocket, &s.probe.pocket, cell, nt, np, &s.hits.pocket);
-        store_indices(as_pocket(out.pocket), hits_of(&s), np, origin);
-        nodes_drop(&s);
-    }
+    search_state.result_origin = uint32_t(origin);
+    run_driver(cell == 1 ? SEARCH_INDEX_OF : SEARCH_CELL_INDEX_OF, Larg.pocket, Rarg.pocket, cell, nt, np, &out.pocket);
     temps_pop(&out);
     set_result(as_pocket(out.pocket));
 }
@@ -207,17 +132,7 @@ void prim_membership() {
     uint64_t np = items_of(Larg.pocket), nt = items_of(Rarg.pocket);
     temps_node out;
     temps_push(&out, pocket_alloc_shaped(ET_BOOLEAN, rank, shape));
-    if (!int_membership(&Rarg.pocket, &Larg.pocket, nt, np, &out.pocket)) {
-        search_nodes s;
-        nodes_push(&s, Rarg.pocket, Larg.pocket, np);
-        search_first_hits(&s.table.pocket, &s.probe.pocket, 1, nt, np, &s.hits.pocket);
-        uint8_t* bits = static_cast<uint8_t*>(pocket_data(as_pocket(out.pocket)));
-        memset(bits, 0, (np + 7) / 8);
-        const int64_t* h = hits_of(&s);
-        for (uint64_t j = 0; j < np; j++)
-            if (h[j] < int64_t(nt)) bits[j >> 3] |= uint8_t(0x80 >> (j & 7));
-        nodes_drop(&s);
-    }
+    run_driver(SEARCH_MEMBERSHIP, Rarg.pocket, Larg.pocket, 1, nt, np, &out.pocket);
     temps_pop(&out);
     set_result(as_pocket(out.pocket));
 }
@@ -232,25 +147,23 @@ void prim_unique() {
         Rarg.accessor = 0;
         return;
     }
-    search_nodes s;
-    nodes_push(&s, Rarg.pocket, Rarg.pocket, n);
-    search_unique_marks(&s.table.pocket, n, &s.hits.pocket);
-    pocket* mask = hits_mask(&s, n, n, true, 1);
-    nodes_drop(&s);
-    compress_to_result(mask, Rarg);
+    temps_node mask;
+    temps_push(&mask, pocket_alloc(ET_BOOLEAN, 1, n));
+    run_driver(SEARCH_UNIQUE, Rarg.pocket, Rarg.pocket, 1, n, n, &mask.pocket);
+    temps_pop(&mask);
+    compress_to_result(as_pocket(mask.pocket), Rarg);
 }
 
 // ⍺∪⍵, ⍺∩⍵ and ⍺~⍵ after their checks: the items of ⍺ (∩ ~) or of ⍵ (∪)
 // kept by whether they are found among the other argument's.
 // The registers are read again after each allocation: their pockets move.
-static void set_search(reg_slot& table, reg_slot& probe, bool keep_found, bool join_left) {
+static void set_search(int mode, reg_slot& table, reg_slot& probe, bool join_left) {
     uint64_t nt = items_of(table.pocket), np = items_of(probe.pocket);
-    search_nodes s;
-    nodes_push(&s, table.pocket, probe.pocket, np);
-    search_first_hits(&s.table.pocket, &s.probe.pocket, 1, nt, np, &s.hits.pocket);
-    pocket* mask = hits_mask(&s, np, nt, keep_found, 0);
-    nodes_drop(&s);
-    compress_to_result(mask, probe);
+    temps_node mask;
+    temps_push(&mask, pocket_alloc(ET_BOOLEAN, 1, np));
+    run_driver(mode, table.pocket, probe.pocket, 1, nt, np, &mask.pocket);
+    temps_pop(&mask);
+    compress_to_result(as_pocket(mask.pocket), probe);
     if (join_left) prefix_result(table);
 }
 
@@ -258,7 +171,7 @@ void prim_union() {
     if (!is_array_word(Larg.pocket) || !is_array_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 1963);
     if (pocket_rank(as_pocket(Larg.pocket)) > 1 || pocket_rank(as_pocket(Rarg.pocket)) > 1)
         signal_error(ERR_RANK, 0, 0, SOURCE, 1964);
-    set_search(Larg, Rarg, false, true);
+    set_search(SEARCH_UNION, Larg, Rarg, true);
 }
 
 // The narrower of two exact simple types of one class: every item of an
@@ -279,7 +192,7 @@ void prim_intersection() {
     if (pocket_rank(as_pocket(Larg.pocket)) > 1 || pocket_rank(as_pocket(Rarg.pocket)) > 1)
         signal_error(ERR_RANK, 0, 0, SOURCE, 3597);
     unsigned narrow = narrower_exact_type(pocket_type(as_pocket(Larg.pocket)), pocket_type(as_pocket(Rarg.pocket)));
-    set_search(Rarg, Larg, true, false);
+    set_search(SEARCH_INTERSECTION, Rarg, Larg, false);
     if (narrow && pocket_type(as_pocket(Rslt.pocket)) != narrow && pocket_element_count(as_pocket(Rslt.pocket))) {
         // the result in the narrower argument's type
         temps_node wide;
@@ -296,5 +209,5 @@ void prim_intersection() {
 void prim_without() {
     if (!is_array_word(Larg.pocket) || !is_array_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 1610);
     if (pocket_rank(as_pocket(Larg.pocket)) > 1) signal_error(ERR_RANK, 0, 0, SOURCE, 1611);
-    set_search(Rarg, Larg, false, false);
+    set_search(SEARCH_WITHOUT, Rarg, Larg, false);
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr int RS_SEARCH_TABLES = 71;          // root slot of the list
 constexpr uint64_t KEPT_TABLES = 4;           // tuned: tables kept at once
 constexpr uint64_t LIST_ITEMS = 1 + 2 * KEPT_TABLES;
-constexpr int32_t LIST_STAMP = 29;
+constexpr int32_t LIST_STAMP = 30;  // a list of another layout is dropped
 
 inline word* items(word w) { return static_cast<word*>(pocket_data(as_pocket(w))); }
 
@@ -50,10 +50,10 @@ void drop_orphans(word list) {
         if (!entry_empty(list, e) && as_pocket(items(list)[1 + 2 * e])->ref_count <= 1) entry_clear(list, e);
 }
 
-// The kind word a kept table starts with, or 0.
+// The kind of a kept table (from its first word), or 0.
 uint64_t table_kind_of(word t) {
     if (!is_pocket_word(t) || pocket_type(as_pocket(t)) != ET_INT64 || pocket_element_count(as_pocket(t)) == 0) return 0;
-    return static_cast<const uint64_t*>(pocket_data(as_pocket(t)))[0];
+    return static_cast<const uint64_t*>(pocket_data(as_pocket(t)))[0] >> 8;
 }
 
 // A kept table brought up to date for its grown array by the search that
@@ -127,7 +127,7 @@ void search_table_keep(word* array_slot, word* table_slot) {
         list = as_word(l);
     }
     drop_orphans(list);
-    uint64_t kind = static_cast<const uint64_t*>(pocket_data(as_pocket(*table_slot)))[0];
+    uint64_t kind = table_kind_of(*table_slot);
     for (uint64_t e = 0; e < KEPT_TABLES; e++)
         if (!entry_empty(list, e) && items(list)[1 + 2 * e] == *array_slot && table_kind_of(items(list)[2 + 2 * e]) == kind)
             entry_clear(list, e);

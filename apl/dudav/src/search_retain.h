@@ -7,16 +7,21 @@
 // The flag of an array marked by I-beam 1500 (on its own private copy).
 constexpr uint64_t FLAG_HASH_MARK = 0x8000;
 
-// What a kept table answers: the first index of each value (⍳, ~ and the
-// set functions) or only whether it is present (∊), for integer and
-// character searches; first indices of the floating, complex and other
-// simple searches (general), and of nested ones.
+// What a kept table answers and how its words lie: the first index of each
+// value (⍳, ~ and the set functions) or only whether it is present (∊), for
+// integer and character searches; first indices of the floating, complex
+// and other simple searches (general), and of nested ones.
 enum search_table_kind : uint64_t {
     TABLE_KIND_INDEX = 1,
     TABLE_KIND_MEMBER = 2,
     TABLE_KIND_GENERAL = 3,
     TABLE_KIND_NESTED = 4
 };
+// A kept table's first word: its kind, and in the low byte the number of the
+// way of searching that built it (search_state.h); a kept table serves only
+// that way.
+constexpr uint64_t search_table_word(uint64_t kind, int strategy) { return kind << 8 | uint64_t(strategy); }
+inline int search_table_strategy(uint64_t first_word) { return int(first_word & 0xFF); }
 
 // Whether a search of the table argument array should keep its table: it
 // is the bound argument of the bound search running now (A∘⍳, A∘∪, ∊∘A,
