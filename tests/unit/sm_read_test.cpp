@@ -469,12 +469,13 @@ TEST(ScreenRead, EnclosingSubFormsScrollToShowTheCursor) {
     EXPECT_FALSE(f.s.screen.contains("two")) << f.s.screen.text();
     f.s.type(std::string("X") + ENTER);
     f.ask("'R:',(⍕1⊃R),'|',(⍕2↑1↓R),'|',⍕⎕SM[1;10 11]", "R:1 3|1 2|3 1\n");
-    // back to the first field: the sub-form scrolls back
-    f.read("⎕SR (1 1) (1 2) (1 3)", "Xhree");
-    f.s.type(std::string(TAB) + TAB + TAB);
-    ASSERT_TRUE(f.s.wait_for("one")) << f.s.screen.text();
-    f.s.type(ENTER);
-    f.ask("'O:',(⍕⎕SM[1;10 11]),'|',(⊃⎕SM[1;1])[3;1]", "O:1 1|Xhree\n");
+    // a read starting in the first field scrolls the sub-form back
+    f.read("⎕SR (1 1) (1 2) (1 3)", "two");
+    EXPECT_FALSE(f.s.screen.contains("Xhree")) << f.s.screen.text();
+    f.s.type(std::string(TAB) + TAB);
+    ASSERT_TRUE(f.s.wait_for("Xhree")) << f.s.screen.text();
+    f.s.type(std::string(TAB) + ENTER);
+    f.ask("'O:',(⍕⎕SM[1;10 11]),'|',⊃(⊃⎕SM[1;1])[3;1]", "O:1 1|Xhree\n");
 }
 
 // A field the form window cannot show (it shrank below the field) is

@@ -43,6 +43,7 @@ extern sr_gui_services sr_gui;
 // that round); ⎕SR's value is left in the result register.
 void sr_events_served(int end);
 
-// ⎕SR's frame on the state indicator, with its arguments checked in Larg and
-// Rarg (the field list): the rounds of reading run until one ends ⎕SR.
+// The read, its arguments checked in Larg and Rarg (the field list): rounds
+// of reading until one ends ⎕SR. A round a GUI event ends pushes ⎕SR's frame
+// on the state indicator, which holds the read while the events are served.
 void sr_start();

@@ -10,9 +10,10 @@
 
 namespace {
 
-// Kind of the frame: ⎕SR's own code. References: the left argument (0 when
-// none), the field list, and the result of the round an event ended.
-constexpr unsigned SR_FRAME_KIND = 141;
+// Kind of the frame, beside ⎕SR's own code (141), which is the kind the
+// releaser reads as a namespace's record. References: the left argument (0
+// when none), the field list, and the result of the round an event ended.
+constexpr unsigned SR_FRAME_KIND = 140;
 enum { SRR_LEFT = 1, SRR_FIELDS, SRR_KEPT, SRR_REFS = SRR_KEPT };
 enum { SRP_RESULT_EXPECTED, SRP_PLAIN };
 
@@ -50,17 +51,34 @@ void load_arguments() {
     Rarg.pocket = as_word(add_ref(as_pocket(fields)));
 }
 
-// Rounds until one ends ⎕SR; resumed: the events a round ended for are served.
+// The read's arguments and the result of the round an event ended go into
+// the frame, which is pushed when the first event is to be served.
+void push_frame() {
+    pocket* f = operator_frame_push(SR_FRAME_KIND, SRR_REFS, SRP_PLAIN);
+    of_plain(f, SRP_RESULT_EXPECTED) = result_expected;
+    if (is_pocket_word(Larg.pocket)) of_ref(f, SRR_LEFT) = as_word(add_ref(as_pocket(Larg.pocket)));
+    of_ref(f, SRR_FIELDS) = as_word(add_ref(as_pocket(Rarg.pocket)));
+}
+
+// Rounds until one ends ⎕SR; resumed: the events a round ended for are
+// served and the frame is on top.
 void rounds(bool resumed) {
     for (;;) {
-        load_arguments();
-        if (resumed) sr_check_fields();  // a callback may have changed ⎕SM
+        if (resumed) {
+            load_arguments();
+            sr_check_fields();  // a callback may have changed ⎕SM
+        }
         temps_node context;
         temps_push(&context, resumed ? add_ref(as_pocket(of_ref(frame(), SRR_KEPT))) : nullptr);
         int64_t reason = sr_read_round(resumed ? &context : nullptr);
         temps_pop(&context);
         release_slot(&context.pocket);
-        if (!(reason & SR_REASON_EVENT) || !sr_gui.serve_events) return finish();
+        if (!(reason & SR_REASON_EVENT) || !sr_gui.serve_events) {
+            // the first round keeps no frame: the caller releases the arguments
+            if (!resumed) return sr_read_close();
+            return finish();
+        }
+        if (!resumed) push_frame();
         // the round's result is the next round's context
         word* kept = &of_ref(frame(), SRR_KEPT);
         release_slot(kept);
@@ -78,13 +96,7 @@ void rounds(bool resumed) {
 
 sr_gui_services sr_gui = {nullptr, nullptr, nullptr};
 
-void sr_start() {
-    pocket* f = operator_frame_push(SR_FRAME_KIND, SRR_REFS, SRP_PLAIN);
-    of_plain(f, SRP_RESULT_EXPECTED) = result_expected;
-    if (is_pocket_word(Larg.pocket)) of_ref(f, SRR_LEFT) = as_word(add_ref(as_pocket(Larg.pocket)));
-    of_ref(f, SRR_FIELDS) = as_word(add_ref(as_pocket(Rarg.pocket)));
-    rounds(false);
-}
+void sr_start() { rounds(false); }
 
 void sr_events_served(int end) {
     if (!end) return rounds(true);
