@@ -26,6 +26,7 @@
 #include "wrapcall.h"
 #include "si.h"
 #include "exec.h"
+#include "sm_read.h"
 
 
 int gui_running_object = 0;
@@ -1021,8 +1022,9 @@ void dq_add(dq_state* s, word item) {
 // serials, the event's object and number, the caller's result-wanted flag,
 // and whether a callback of that event is running.
 enum { DQR_MESSAGE = 1, DQR_REFS = DQR_MESSAGE };
-enum { DQP_COUNT, DQP_ROOT, DQP_OBJECT, DQP_EVENT, DQP_RESULT_EXPECTED, DQP_CALLING, DQP_OBJECTS,
-       DQP_SERIALS = DQP_OBJECTS + 64, DQP_PLAIN = DQP_SERIALS + 64 };
+// A frame that serves ⎕SR's events says so, and whether one of them ends ⎕SR.
+enum { DQP_COUNT, DQP_ROOT, DQP_OBJECT, DQP_EVENT, DQP_RESULT_EXPECTED, DQP_CALLING, DQP_FOR_SR, DQP_SR_ENDS,
+       DQP_OBJECTS, DQP_SERIALS = DQP_OBJECTS + 64, DQP_PLAIN = DQP_SERIALS + 64 };
 
 pocket* dq_frame() { return operator_frame_top(DQ_CALLBACK_KIND); }
 
@@ -1032,6 +1034,8 @@ void dq_frame_push(const dq_state* s) {
     of_plain(f, DQP_ROOT) = s->root;
     of_plain(f, DQP_RESULT_EXPECTED) = result_expected;
     of_plain(f, DQP_CALLING) = 0;
+    of_plain(f, DQP_FOR_SR) = 0;
+    of_plain(f, DQP_SR_ENDS) = 0;
     for (int i = 0; i < s->count; i++) {
         of_plain(f, DQP_OBJECTS + i) = uint64_t(uint32_t(s->objects[i]));
         of_plain(f, DQP_SERIALS + i) = uint64_t(uint32_t(s->serials[i]));
@@ -1126,7 +1130,86 @@ void dq_steps(bool resumed) {
     }
 }
 
+// ---- ⎕SR's events ----
+// While ⎕SR reads, the events waiting end a round of its read; they are
+// served here from a ⎕DQ frame of no objects above ⎕SR's frame, and the read
+// goes on in the same field unless one of them ends it.
+
+// The action an object's handler gives an event; an inactive object's
+// events get none.
+int event_action(int n, int event) {
+    word entry;
+    int action = gui_handler(n, event, &entry);
+    if (action && n > 1 && !flag_property(n, PX_ACTIVE) && gui_head(n)[H_CLASS] != GC_TIMER) action = 0;
+    return action;
+}
+
+// Actions 1 to 99 end ⎕DQ's wait: they end ⎕SR's read.
+bool action_ends_read(int action) { return action >= 1 && action <= 99; }
+
+// Serves until no event waits; 1 when one ended ⎕SR. The frame goes.
+int sr_serve_steps(bool resumed) {
+    if (resumed) dq_after_callback();
+    for (;;) {
+        interrupt_check();
+        run_deferred_gui_actions();
+        if (!queue_has_own()) break;
+        int n, serial, event;
+        temps_node msg;
+        temps_push(&msg, queue_take(&n, &serial, &event));
+        if (object_alive(n, serial)) {
+            if (action_ends_read(event_action(n, event))) of_plain(dq_frame(), DQP_SR_ENDS) = 1;
+            dq_state s;
+            dq_frame_state(&s);
+            dispatch(n, event, &msg, true, nullptr, &s, true);
+        }
+        temps_pop(&msg);
+        release_slot(&msg.pocket);
+    }
+    pocket* f = dq_frame();
+    int ends = int(of_plain(f, DQP_SR_ENDS));
+    result_expected = uint8_t(of_plain(f, DQP_RESULT_EXPECTED));
+    operator_frame_pop();
+    return ends;
+}
+
+int sr_serve_events() {
+    dq_state s;
+    s.count = 0;
+    s.root = false;
+    dq_frame_push(&s);
+    of_plain(dq_frame(), DQP_FOR_SR) = 1;
+    return sr_serve_steps(false);
+}
+
+int sr_event_waiting(uint64_t* next_due) {
+    *next_due = 0;
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
+        pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
+        return 0;
+    *next_due = timers_fire();
+    int64_t k = queue_own_first();
+    if (k < 0) return 0;
+    int32_t* e = queue_ends();
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    const int32_t* slot = e + 2 + ((uint64_t(e[0]) + uint64_t(k)) % cap) * QH_WORDS;
+    if (!object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) return 1;
+    return action_ends_read(event_action(slot[QH_OBJECT], slot[QH_EVENT])) ? 2 : 1;
+}
+
+// The names ⎕SR lists are checked as ⎕DQ checks its list.
+void sr_check_objects(pocket* names) {
+    gui_table_check();
+    dq_state s;
+    s.count = 0;
+    s.root = false;
+    uint64_t n = pocket_element_count(names);
+    for (uint64_t i = 0; i < n; i++) dq_add(&s, gui_items(as_word(names))[i]);
+}
+
 }  // namespace
+
+void gui_sr_install() { sr_gui = {sr_check_objects, sr_event_waiting, sr_serve_events}; }
 
 int gui_object_of_value(word v) {
     pocket* space;
@@ -1196,7 +1279,10 @@ void quad_dq() {
     dq_steps(false);
 }
 
-void gui_dq_resume() { dq_steps(true); }
+void gui_dq_resume() {
+    if (of_plain(dq_frame(), DQP_FOR_SR)) return sr_events_served(sr_serve_steps(true));
+    dq_steps(true);
+}
 
 int gui_frame_callback_object() {
     for (pocket* f = si_top(); f; f = frame_link(f))

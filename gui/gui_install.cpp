@@ -82,6 +82,7 @@ void gui_install() {
     monadic_handler_table[CODE_NQ] = nq_monadic;
     dyadic_handler_table[CODE_NQ] = nq_dyadic;
     exec_services.dq_resume_after_callback = gui_dq_resume;
+    gui_sr_install();
     gui_object_detach_hook = detach_object;
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;

@@ -143,3 +143,5 @@ extern int gui_running_object;   // object whose callback runs, 0 when none
 int gui_frame_callback_object();
 // A callback started by ⎕DQ has returned: the loop goes on from its frame.
 void gui_dq_resume();
+// ⎕SR serves GUI events while it reads.
+void gui_sr_install();

@@ -426,3 +426,69 @@ TEST(ScreenRead, MouseClicksMoveToFieldsAndEndReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// GUI events are served while ⎕SR waits: a callback runs (and may change
+// ⎕SM), then the read goes on in the same field, still in insert mode; an
+// event whose action is 1 ends the read with reason 131072 and no key.
+TEST(ScreenRead, GuiEventsAreServedWhileTheReadWaits) {
+    form_session f("2 3⍴'abc   ' 1 1 'n:0' 3 1", {}, {"-DS"});  // pockets move at every allocation
+    f.run("n←0");
+    f.run("⎕FX 'tick m' 'n+←1' '⎕SM[2;1]←⊂''n:'',⍕n'");
+    f.run("'T'⎕WC'Timer' 100 ('Event' 'Timer' 'tick')");
+    f.read("⎕SR 'T' 1", "abc");
+    f.s.type("\x1b[2~XY");  // Insert, then two characters
+    ASSERT_TRUE(f.s.wait_for("n:3")) << f.s.screen.text();
+    ASSERT_TRUE(f.s.wait_for("XYabc")) << f.s.screen.text();
+    f.s.type(std::string("Z") + ENTER);
+    f.ask("Show R", "R:1 1 4|ER|0|1\n");
+    f.ask("'F:',⊃⎕SM[1;1]", "F:XYZabc\n");
+    // without an object list the events are served as well; action 1 ends the read
+    f.run("⎕EX 'T' ⋄ 'T2'⎕WC'Timer' 1500 ('Event' 'Timer' 1)");
+    f.read("⎕SR 1", "XYZabc");
+    f.s.type(RIGHT);
+    f.s.type("Q");
+    ASSERT_TRUE(f.s.wait_for("done")) << f.s.screen.text();
+    f.ask("Show R", "R:1 1 3||131072|1\n");
+    f.ask("'F:',⊃⎕SM[1;1]", "F:XQZabc\n");
+    f.ask("⎕SR 'nothing' 1", "VALUE ERROR");
+}
+
+// Moving to a field of a sub-form that lies below the sub-form's window
+// scrolls the sub-form; its scroll origin goes back into ⎕SM.
+TEST(ScreenRead, EnclosingSubFormsScrollToShowTheCursor) {
+    form_session f("");
+    f.run("S←3 3⍴'one' 1 1 'two' 2 1 'three' 4 1");
+    f.run("⎕SM←1 13⍴S 3 5 2 10 0 0 0 ¯1 1 1 0 0");
+    f.read("⎕SR (1 1) (1 2) (1 3)", "two");
+    EXPECT_EQ(f.s.screen.find_row("one"), 2) << f.s.screen.text();
+    f.s.type(std::string(TAB) + TAB);
+    ASSERT_TRUE(f.s.wait_for("three")) << f.s.screen.text();
+    EXPECT_EQ(f.s.screen.find_row("three"), 3) << f.s.screen.text();
+    EXPECT_FALSE(f.s.screen.contains("two")) << f.s.screen.text();
+    f.s.type(std::string("X") + ENTER);
+    f.ask("'R:',(⍕1⊃R),'|',(⍕2↑1↓R),'|',⍕⎕SM[1;10 11]", "R:1 3|1 2|3 1\n");
+    // a read starting in the first field scrolls the sub-form back
+    f.read("⎕SR (1 1) (1 2) (1 3)", "two");
+    EXPECT_FALSE(f.s.screen.contains("Xhree")) << f.s.screen.text();
+    f.s.type(std::string(TAB) + TAB);
+    ASSERT_TRUE(f.s.wait_for("Xhree")) << f.s.screen.text();
+    f.s.type(std::string(TAB) + ENTER);
+    f.ask("'O:',(⍕⎕SM[1;10 11]),'|',⊃(⊃⎕SM[1;1])[3;1]", "O:1 1|Xhree\n");
+}
+
+// A field the form window cannot show (it shrank below the field) is
+// FIELD POSITION ERROR when the cursor goes there.
+TEST(ScreenRead, AFieldOffTheScreenIsAFieldPositionError) {
+    form_session f("2 3⍴'top' 1 1 'low' 22 1");
+    f.read("⎕SR 1 2", "low");
+    f.s.resize(20, 60);
+    f.ask("Show R", "R:1 1 1||0|0 0\n");
+    f.read("⎕SR 1 2", "top");
+    f.s.type(TAB);
+    ASSERT_TRUE(f.s.wait_for("FIELD POSITION ERROR")) << f.s.screen.text();
+    f.ask("⎕EN", "54\n");
+}
+
+}  // namespace

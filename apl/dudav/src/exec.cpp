@@ -6,6 +6,7 @@
 // stays flat however deep the APL calls go. Nothing in these frames owns a
 // destructor and no heap pointer is kept across a call that may allocate.
 #include "exec.h"
+#include "op.h"
 #include "file_links.h"
 #include <csetjmp>
 #include <cstdio>
@@ -115,6 +116,8 @@ void result_check() {
         return;
     pocket* top = si_top();
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == CALLBACK_FRAME_KIND) return;
+    // a GUI callback needs no value: without one the event's default processing runs
+    if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == DQ_CALLBACK_KIND) return;
     // the power operator reports a missing value of its operands itself
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == TK_POWER_OP) return;
     signal_error(ERR_VALUE, 22, 0, "parse", __LINE__);

@@ -1,8 +1,8 @@
 // ⎕SR's key loop: the cursor moves between the listed fields and edits
-// them until an exit key, a leaving rule, a time-out (⎕RTL), an interrupt or
-// a resize of the form window ends the read. Edits are made on texts kept
-// here and written into ⎕SM when the read ends, so that nothing in the
-// workspace moves under the loop.
+// them until an exit key, a leaving rule, a time-out (⎕RTL), an interrupt,
+// a GUI event or a resize of the form window ends the read. Edits are made
+// on texts kept here and written into ⎕SM when the read ends, so that
+// nothing in the workspace moves under the loop.
 #include "sm_read.h"
 #include <csetjmp>
 #include <cstdlib>
@@ -33,6 +33,7 @@ constexpr int64_t B_LEAVE = 1, B_CHANGED = 2, B_INVALID = 4, B_WRAP = 8, B_ENTER
                   B_TAB_WHEN_FULL = 16384, B_DROP_LAST = 32768, B_BLANK_FIRST = 65536;
 constexpr int64_t R_TIMEOUT = 32, R_NO_KEY = 0x20000000;
 constexpr int MAX_RTL_SECONDS = 60;
+constexpr uint32_t ERR_FIELD_POSITION = 54;
 constexpr int CUT_MAX = 256;
 
 enum kind_t { K_CHAR, K_NUMBER, K_DATE };
@@ -93,7 +94,7 @@ struct timeout_state {
     int32_t path[MAX_PATH];
     int path_length;
     int64_t cr, cc;
-    bool insert, fresh;
+    bool insert, fresh, modified;
     number_entry entry;
 };
 timeout_state kept;
@@ -107,6 +108,9 @@ struct read_state {
     // where the last mouse key was: the listed field under it (−1 none) and
     // the position within its contents
     int64_t mouse_entry, mouse_r, mouse_c;
+    // a GUI event waits but the current field does not validate: it waits
+    // until the next key
+    bool events_held;
 };
 read_state rs;
 jmp_buf* finish_point = nullptr;
@@ -205,11 +209,50 @@ void date_picture_mask(entry& e) {
     e.mask_length = n;
 }
 
-void load_entry(entry& e, const int32_t* path, int length) {
-    e = entry{};
-    if (length > MAX_PATH) signal_error(ERR_LIMIT, 0, 0, SRC, 152);
-    memcpy(e.path, path, sizeof(int32_t) * size_t(length));
-    e.path_length = length;
+// Fields of the read's forms that are not listed (sub-forms among them)
+// scrolled by a scroll group or to show the cursor: how far beyond their ⎕SM
+// scroll columns, written into ⎕SM at the end.
+struct group_shift {
+    int32_t path[MAX_PATH];
+    int path_length;
+    int64_t dv, dh;
+};
+group_shift* shifts = nullptr;
+int64_t shift_count = 0, shift_cap = 0;
+
+bool same_path(const int32_t* a, int la, const int32_t* b, int lb) {
+    return la == lb && memcmp(a, b, sizeof(int32_t) * size_t(la)) == 0;
+}
+
+void shift_of(const int32_t* path, int length, int64_t* dv, int64_t* dh) {
+    for (int64_t k = 0; k < shift_count; k++)
+        if (same_path(shifts[k].path, shifts[k].path_length, path, length)) {
+            *dv = shifts[k].dv, *dh = shifts[k].dh;
+            return;
+        }
+    *dv = *dh = 0;
+}
+
+// The shift of the field at path, made when it has none.
+group_shift& shift_entry(const int32_t* path, int length) {
+    int64_t k = 0;
+    while (k < shift_count && !same_path(shifts[k].path, shifts[k].path_length, path, length)) k++;
+    if (k == shift_count) {
+        if (shift_count == shift_cap) {
+            shift_cap = shift_cap * 2 + 8;
+            shifts = static_cast<group_shift*>(grow(shifts, sizeof(group_shift) * size_t(shift_cap)));
+        }
+        shifts[k] = group_shift{};
+        memcpy(shifts[k].path, path, sizeof(int32_t) * size_t(length));
+        shifts[k].path_length = length;
+        shift_count++;
+    }
+    return shifts[k];
+}
+
+// The position of an entry's field on the screen, from ⎕SM and the scrolls
+// of the sub-forms on its way.
+void place_entry(entry& e) {
     pocket* form = form_now();
     sm_field_info f;
     int64_t org_r = 0, org_c = 0, clip_top = 0, clip_left = 0;
@@ -220,31 +263,41 @@ void load_entry(entry& e, const int32_t* path, int length) {
         if (top + depth - 1 < clip_bottom) clip_bottom = top + depth - 1;
         if (left + width - 1 < clip_right) clip_right = left + width - 1;
     };
-    for (int k = 0; k + 1 < length; k++) {
-        sm_field_info_of(form, uint64_t(path[k]), &f);
+    for (int k = 0; k + 1 < e.path_length; k++) {
+        sm_field_info_of(form, uint64_t(e.path[k]), &f);
         // a simple numeric sub-form holds numbers only, with no place for typed text
         if (!f.subform || pocket_kind_of(f.contents) != KIND_NESTED_ARRAY) signal_error(ERR_NONCE, 0, 0, SRC, 167);
-        int64_t rows, cols;
+        int64_t rows, cols, dv, dh;
         sm_subform_extent(f.contents, &rows, &cols);
         if (!f.depth) f.depth = rows;
         if (!f.width) f.width = cols;
+        shift_of(e.path, k + 1, &dv, &dh);
         clip_by(org_r + f.top, org_c + f.left, f.depth, f.width);
-        org_r += f.top - f.vscroll;
-        org_c += f.left - f.hscroll;
+        org_r += f.top - f.vscroll - dv;
+        org_c += f.left - f.hscroll - dh;
         form = f.contents;
     }
-    int64_t row = path[length - 1];
-    sm_field_info_of(form, uint64_t(row), &f);
-    e.row = row;
-    e.top = org_r + f.top, e.left = org_c + f.left, e.depth = f.depth, e.width = f.width;
-    e.type = f.type, e.behaviour = f.behaviour, e.active = f.active;
-    e.vs = f.vscroll, e.hs = f.hscroll;
+    sm_field_info_of(form, uint64_t(e.row), &f);
+    e.top = org_r + f.top, e.left = org_c + f.left;
     e.clip_top = clip_top, e.clip_left = clip_left;
     e.clip_bottom = clip_bottom, e.clip_right = clip_right;
     e.org_r = org_r, e.org_c = org_c;
-    // a sub-form field is read through its own fields; a field that starts
-    // outside its enclosing window has no first position
-    if (f.subform || e.top < clip_top || e.left < clip_left) signal_error(ERR_NONCE, 0, 0, SRC, 190);
+}
+
+void load_entry(entry& e, const int32_t* path, int length) {
+    e = entry{};
+    if (length > MAX_PATH) signal_error(ERR_LIMIT, 0, 0, SRC, 152);
+    memcpy(e.path, path, sizeof(int32_t) * size_t(length));
+    e.path_length = length;
+    e.row = path[length - 1];
+    place_entry(e);
+    sm_field_info f;
+    sm_field_info_of(sm_form_at_path(path, length), uint64_t(e.row), &f);
+    e.depth = f.depth, e.width = f.width;
+    e.type = f.type, e.behaviour = f.behaviour, e.active = f.active;
+    e.vs = f.vscroll, e.hs = f.hscroll;
+    // a sub-form field is read through its own fields
+    if (f.subform) signal_error(ERR_NONCE, 0, 0, SRC, 190);
     pocket* p = f.contents;
     bool chars = pocket_kind_of(p) == KIND_SIMPLE_ARRAY && is_char_type(pocket_type(p));
     if (f.type < 5) {
@@ -316,93 +369,171 @@ void paint_entry(int64_t i, bool active) {
     }
 }
 
-// Fields of the read's forms moved by a scroll group that are not listed:
-// how far beyond their ⎕SM scroll columns, written into ⎕SM at the end.
-struct group_shift {
-    int32_t path[MAX_PATH];
-    int path_length;
-    int64_t dv, dh;
-};
-group_shift* shifts = nullptr;
-int64_t shift_count = 0, shift_cap = 0;
+
+// The hook through which painting and the field map see the read's scrolls
+// of fields that are not listed.
+void read_shift(const int32_t* path, int length, int64_t* dv, int64_t* dh) { shift_of(path, length, dv, dh); }
 
 // The field map numbers every field shown; listed fields paint only where
 // they are not covered.
 void map_fields() {
+    sm_scroll_shift = read_shift;
     sm_build_field_map(form_now());
+    sm_scroll_shift = nullptr;
     uint32_t last;
     for (int64_t i = 0; i < entry_count; i++) entries[i].id = sm_field_number(entries[i].path, entries[i].path_length, &last);
 }
 
-bool same_path(const int32_t* a, int la, const int32_t* b, int lb) {
-    return la == lb && memcmp(a, b, sizeof(int32_t) * size_t(la)) == 0;
+// The whole screen again: the form with the read's scrolls, the listed
+// fields from their texts at their places now.
+void repaint_all() {
+    for (int64_t i = 0; i < entry_count; i++) place_entry(entries[i]);
+    sm_scroll_shift = read_shift;
+    sm_paint_form(form_now());
+    sm_scroll_shift = nullptr;
+    map_fields();
+    for (int64_t i = 0; i < entry_count; i++) paint_entry(i, false);
 }
 
-// Scrolling a field by (dv, dh) scrolls the other fields of its form with
-// the same vertical (⎕SM column 12) or horizontal (column 13) group.
-void scroll_group(int64_t i, int64_t dv, int64_t dh) {
-    entry& e = entries[i];
-    pocket* form = entry_form(e);
-    if (pocket_shape(form)[1] < 12) return;
+// Scrolls the field at path by (dv, dh): a listed field's own origin, or the
+// shift of one that is not listed. True when the field is a sub-form (the
+// fields inside it move).
+bool scroll_one(const int32_t* path, int length, int64_t dv, int64_t dh) {
+    for (int64_t j = 0; j < entry_count; j++) {
+        entry& o = entries[j];
+        if (!same_path(o.path, o.path_length, path, length)) continue;
+        o.vs += dv;
+        if (o.kind == K_CHAR) o.hs += dh;
+        o.scrolled = true;
+        return false;
+    }
+    group_shift& g = shift_entry(path, length);
+    g.dv += dv;
+    g.dh += dh;
     sm_field_info f;
-    sm_field_info_of(form, uint64_t(e.row), &f);
-    int64_t vg = f.vgroup, hg = f.hgroup;
-    if (!vg && !hg) return;
-    uint64_t rows = pocket_shape(form)[0];
+    sm_field_info_of(sm_form_at_path(path, length), uint64_t(path[length - 1]), &f);
+    return f.subform;
+}
+
+// Scrolls the field at path and the other fields of its form with the same
+// vertical (⎕SM column 12) or horizontal (column 13) group; true when a
+// sub-form moved. Fields that are not listed are repainted here unless
+// `repaint` is false.
+bool scroll_with_group(const int32_t* at, int length, int64_t dv, int64_t dh, bool repaint) {
     int32_t path[MAX_PATH];
-    memcpy(path, e.path, sizeof(int32_t) * size_t(e.path_length));
+    memcpy(path, at, sizeof(int32_t) * size_t(length));
+    bool moved = scroll_one(path, length, dv, dh);
+    pocket* form = sm_form_at_path(path, length);
+    if (pocket_shape(form)[1] < 12) return moved;
+    sm_field_info f;
+    int32_t own = path[length - 1];
+    sm_field_info_of(form, uint64_t(own), &f);
+    int64_t vg = f.vgroup, hg = f.hgroup;
+    if (!vg && !hg) return moved;
+    uint64_t rows = pocket_shape(form)[0];
     for (uint64_t r = 0; r < rows; r++) {
-        if (int64_t(r) == e.row) continue;
-        form = entry_form(e);
+        if (int64_t(r) == own) continue;
+        form = sm_form_at_path(path, length);
         sm_field_info_of(form, r, &f);
         int64_t rv = vg && f.vgroup == vg ? dv : 0, rh = hg && f.hgroup == hg ? dh : 0;
         if (!rv && !rh) continue;
-        path[e.path_length - 1] = int32_t(r);
-        int64_t j = 0;
-        while (j < entry_count && !same_path(entries[j].path, entries[j].path_length, path, e.path_length)) j++;
-        if (j < entry_count) {
-            entry& o = entries[j];
-            o.vs += rv;
-            if (o.kind == K_CHAR) o.hs += rh;
-            o.scrolled = true;
-            paint_entry(j, false);
-            continue;
-        }
-        int64_t k = 0;
-        while (k < shift_count && !same_path(shifts[k].path, shifts[k].path_length, path, e.path_length)) k++;
-        if (k == shift_count) {
-            if (shift_count == shift_cap) {
-                shift_cap = shift_cap * 2 + 8;
-                shifts = static_cast<group_shift*>(grow(shifts, sizeof(group_shift) * size_t(shift_cap)));
+        path[length - 1] = int32_t(r);
+        bool listed = false;
+        for (int64_t j = 0; j < entry_count && !listed; j++)
+            if (same_path(entries[j].path, entries[j].path_length, path, length)) {
+                scroll_one(path, length, rv, rh);
+                paint_entry(j, false);
+                listed = true;
             }
-            shifts[k] = group_shift{};
-            memcpy(shifts[k].path, path, sizeof(int32_t) * size_t(e.path_length));
-            shifts[k].path_length = e.path_length;
-            shift_count++;
+        if (listed) continue;
+        if (scroll_one(path, length, rv, rh)) moved = true;
+        if (!repaint || moved) continue;
+        // the field alone, in the cells the map gives it and its own fields
+        int64_t org_r = 0, org_c = 0, clip[4] = {0, 0, sm_screen.rows - 1, sm_screen.cols - 1};
+        for (int64_t j = 0; j < entry_count; j++)
+            if (same_path(entries[j].path, entries[j].path_length - 1, path, length - 1)) {
+                const entry& e = entries[j];
+                org_r = e.org_r, org_c = e.org_c;
+                clip[0] = e.clip_top, clip[1] = e.clip_left, clip[2] = e.clip_bottom, clip[3] = e.clip_right;
+                break;
+            }
+        uint32_t last, id = sm_field_number(path, length, &last);
+        sm_scroll_shift = read_shift;
+        sm_paint_field_owned(path, length, org_r, org_c, clip, id, last);
+        sm_scroll_shift = nullptr;
+    }
+    return moved;
+}
+
+// The window of the field at path on the screen (its form's origin moved by
+// the scrolls of the sub-forms on the way), and the part of it the
+// enclosing fields and the screen show.
+void field_window(const int32_t* path, int length, int64_t win[4], int64_t vis[4]) {
+    pocket* form = form_now();
+    int64_t org_r = 0, org_c = 0;
+    vis[0] = 0, vis[1] = 0, vis[2] = sm_screen.rows - 1, vis[3] = sm_screen.cols - 1;
+    for (int k = 0; k < length; k++) {
+        sm_field_info f;
+        sm_field_info_of(form, uint64_t(path[k]), &f);
+        if (f.subform && (!f.depth || !f.width)) {
+            int64_t rows, cols;
+            sm_subform_extent(f.contents, &rows, &cols);
+            if (!f.depth) f.depth = rows;
+            if (!f.width) f.width = cols;
         }
-        shifts[k].dv += rv;
-        shifts[k].dh += rh;
-        uint32_t last, id = sm_field_number(path, e.path_length, &last);
-        int64_t clip[4] = {e.clip_top, e.clip_left, e.clip_bottom, e.clip_right};
-        sm_paint_field_owned(entry_form(e), r, e.org_r, e.org_c, shifts[k].dv, shifts[k].dh, clip, id, last);
+        win[0] = org_r + f.top, win[1] = org_c + f.left;
+        win[2] = win[0] + f.depth - 1, win[3] = win[1] + f.width - 1;
+        if (win[0] > vis[0]) vis[0] = win[0];
+        if (win[1] > vis[1]) vis[1] = win[1];
+        if (win[2] < vis[2]) vis[2] = win[2];
+        if (win[3] < vis[3]) vis[3] = win[3];
+        if (k + 1 == length) return;
+        int64_t dv, dh;
+        shift_of(path, k + 1, &dv, &dh);
+        org_r += f.top - f.vscroll - dv;
+        org_c += f.left - f.hscroll - dh;
+        form = f.contents;
     }
 }
 
-// Scrolls the current field so that the cursor is shown.
+// The least scroll that brings position p into first … last; 0 when inside.
+int64_t least_scroll(int64_t p, int64_t first, int64_t last) {
+    if (p < first) return p - first;
+    if (p > last) return p - last;
+    return 0;
+}
+
+// Brings the cursor into view: the field's own contents scroll first, into
+// the part of its window that shows (the whole window when none does), then
+// each enclosing sub-form's, innermost first, with its scroll group. A
+// position that still lies off the screen is FIELD POSITION ERROR.
 void scroll_to_cursor() {
     entry& e = entries[rs.cur];
-    int64_t vr = visible_rows(e), vc = visible_cols(e);
-    int64_t vs = e.vs, hs = e.hs;
-    if (rs.cr < e.vs) e.vs = rs.cr;
-    if (vr > 0 && rs.cr >= e.vs + vr) e.vs = rs.cr - vr + 1;
-    if (e.kind == K_CHAR) {
-        if (rs.cc < e.hs) e.hs = rs.cc;
-        if (vc > 0 && rs.cc >= e.hs + vc) e.hs = rs.cc - vc + 1;
+    int64_t win[4], vis[4];
+    field_window(e.path, e.path_length, win, vis);
+    bool rows_show = vis[0] <= vis[2], cols_show = vis[1] <= vis[3];
+    int64_t r = e.top + rs.cr - e.vs, c = e.left + rs.cc - (e.kind == K_CHAR ? e.hs : 0);
+    int64_t dv = rows_show ? least_scroll(r, vis[0], vis[2]) : least_scroll(r, win[0], win[2]);
+    int64_t dh = e.kind != K_CHAR ? 0 : cols_show ? least_scroll(c, vis[1], vis[3]) : least_scroll(c, win[1], win[3]);
+    // the contents' first row and column stay the first that can show
+    if (e.vs + dv < 0) dv = -e.vs;
+    if (e.hs + dh < 0) dh = -e.hs;
+    if (dv || dh) {
+        if (scroll_with_group(e.path, e.path_length, dv, dh, true)) repaint_all();
+        r -= dv, c -= dh;
     }
-    if (vs != e.vs || hs != e.hs) {
-        e.scrolled = true;
-        scroll_group(rs.cur, e.vs - vs, e.hs - hs);
+    bool moved = false;
+    for (int k = e.path_length - 1; k >= 1; k--) {
+        field_window(e.path, k, win, vis);
+        int64_t sv = least_scroll(r, vis[0] <= vis[2] ? vis[0] : win[0], vis[0] <= vis[2] ? vis[2] : win[2]);
+        int64_t sh = least_scroll(c, vis[1] <= vis[3] ? vis[1] : win[1], vis[1] <= vis[3] ? vis[3] : win[3]);
+        if (!sv && !sh) continue;
+        scroll_with_group(e.path, k, sv, sh, false);
+        r -= sv, c -= sh;
+        moved = true;
     }
+    if (moved) repaint_all();
+    if (r < 0 || c < 0 || r >= sm_screen.rows || c >= sm_screen.cols) signal_error(ERR_FIELD_POSITION, 0, 0, SRC, 420);
 }
 
 void show() {
@@ -423,7 +554,7 @@ void beep() {
 
 [[noreturn]] void end_read(int64_t reason) {
     rs.end_reason = reason;
-    longjmp(*finish_point, 1);  // the loop's own recovery point in sr_read_fields
+    longjmp(*finish_point, 1);  // the loop's own recovery point in sr_read_round
 }
 
 // ---- the mouse ----
@@ -1274,7 +1405,7 @@ void take_exit_keys(pocket* keys) {
 }
 
 // Item 2 of the left argument: where an earlier read stopped.
-void take_context(pocket* ctx, int io) {
+void take_context(pocket* ctx, int io, bool after_event) {
     uint64_t n = pocket_element_count(ctx);
     if (n == 0) return;
     temps_node held, item;
@@ -1328,12 +1459,15 @@ void take_context(pocket* ctx, int io) {
         pocket* reason = at(4);
         int64_t r = numbers(reason) && pocket_element_count(reason) ? int64_t(number_of(reason, 0)) : 0;
         const entry& e = entries[rs.cur];
-        bool same = (r & R_TIMEOUT) && kept.path_length == e.path_length && kept.cr == rs.cr && kept.cc == rs.cc;
+        bool same = ((r & R_TIMEOUT) || after_event) && kept.path_length == e.path_length && kept.cr == rs.cr &&
+                    kept.cc == rs.cc;
         for (int j = 0; same && j < e.path_length; j++) same = kept.path[j] == e.path[j];
         if (same) {
             rs.insert = kept.insert;
             rs.fresh = kept.fresh;
             ne = kept.entry;
+            // after an event the field is still the one being changed
+            if (after_event) rs.modified = kept.modified;
         }
     }
     if (n >= 6) {
@@ -1349,6 +1483,29 @@ void take_context(pocket* ctx, int io) {
 void timed_out() {
     bool valid = field_valid(rs.cur, true);
     end_read(R_TIMEOUT | (valid ? 0 : 4));
+}
+
+// The event keys: an event whose action serves it and the read goes on, and
+// one whose action ends the read.
+constexpr int32_t KEY_EVENT = -90, KEY_EVENT_ENDS = -91;
+
+// A GUI event waiting ends the round (it is served between rounds) when the
+// current field may be left as it is; the next timer's time lowers *wait.
+void check_events(int64_t* wait) {
+    if (!sr_gui.event_waiting || rs.events_held) return;
+    uint64_t due = 0;
+    int k = sr_gui.event_waiting(&due);
+    if (k) {
+        rs.last_key = k == 2 ? KEY_EVENT_ENDS : KEY_EVENT;
+        exit_by_key(SR_REASON_EVENT);
+        rs.events_held = true;  // refused: the field is invalid
+        show();
+        return;
+    }
+    if (!due) return;
+    int64_t until = int64_t(due) - now_ms();
+    if (until < 0) until = 0;
+    if (*wait < 0 || until < *wait) *wait = until;
 }
 
 void key_loop(int64_t deadline) {
@@ -1367,23 +1524,27 @@ void key_loop(int64_t deadline) {
             wait = deadline - now_ms();
             if (wait <= 0) timed_out();
         }
+        check_events(&wait);
         int why = 0, rows = 0, cols = 0;
         int32_t code = sm_window.next_code(wait, &why, &rows, &cols);
-        if (why == 1) timed_out();
+        if (why == 1) {
+            // a timer's time came: its event is looked for first
+            if (deadline && now_ms() >= deadline) timed_out();
+            continue;
+        }
         if (why == 2) end_read(R_NO_KEY);
         if (why == 3) {
             // the form window's new size: the screen is rebuilt at it and shown whole
             sm_screen_resize(rows, cols);
             term_state.screen_rows = rows, term_state.screen_cols = cols;
             term_state.max_row = rows - 1, term_state.max_col = cols - 1;
-            sm_paint_form(form_now());
-            map_fields();
-            for (int64_t i = 0; i < entry_count; i++) paint_entry(i, false);
+            repaint_all();
             if (sm_window.open) sm_window.open();
             bool valid = field_valid(rs.cur, true);
             end_read(R_NO_KEY | (valid ? 0 : 4));
         }
         rs.beep_enabled = true;
+        rs.events_held = false;
         rs.last_key = code;
         if (mouse_key(code)) locate_mouse();
         if (is_exit_key(code)) exit_by_key();
@@ -1393,11 +1554,15 @@ void key_loop(int64_t deadline) {
     }
 }
 
+// The ⎕RTL limit of a read that GUI events split into rounds.
+int64_t read_deadline = 0;
+
 }  // namespace
 
-void sr_read_fields() {
+int64_t sr_read_round(temps_node* resumed) {
     keys_init();
     free_entries();
+    shift_count = 0;
     pocket* right = as_pocket(Rarg.pocket);
     uint64_t n = pocket_element_count(right);
     entries = static_cast<entry*>(grow(entries, sizeof(entry) * (n ? n : 1)));
@@ -1440,23 +1605,23 @@ void sr_read_fields() {
         release_slot(&item.pocket);
         if (pocket_element_count(as_pocket(Larg.pocket)) == 2) {
             array_item_at(&item.pocket, as_pocket(Larg.pocket), 1);
-            take_context(as_pocket(item.pocket), io);
+            if (!resumed) take_context(as_pocket(item.pocket), io, false);
             release_slot(&item.pocket);
         }
         temps_pop(&item);
     }
+    if (resumed) take_context(as_pocket(resumed->pocket), io, true);
 
     // the screen: the form as ⎕SM holds it, the listed fields from their texts
     sm_screen_resize(term_state.screen_rows < SM_MAX_SCREEN_ROWS ? term_state.screen_rows : SM_MAX_SCREEN_ROWS,
                      term_state.screen_cols);
-    shift_count = 0;
-    sm_paint_form(form_now());
-    map_fields();
-    for (int64_t i = 0; i < entry_count; i++) paint_entry(i, false);
-    if (sm_window.open) sm_window.open();
+    repaint_all();
+    // after an event the window is still shown, and the time limit runs on
+    if (sm_window.open && !resumed) sm_window.open();
     int rtl = current_rtl();
     if (rtl > MAX_RTL_SECONDS) rtl = MAX_RTL_SECONDS;
-    int64_t deadline = rtl > 0 ? now_ms() + int64_t(rtl) * 1000 : 0;
+    if (!resumed) read_deadline = rtl > 0 ? now_ms() + int64_t(rtl) * 1000 : 0;
+    int64_t deadline = read_deadline;
 
     jmp_buf done;
     finish_point = &done;
@@ -1467,15 +1632,20 @@ void sr_read_fields() {
     finish_point = nullptr;
     int64_t reason = rs.end_reason;
     kept.valid = false;
-    if (reason & (R_TIMEOUT | R_NO_KEY)) {
+    // a read resumed after a time-out or an event types on as it was
+    if (reason & (R_TIMEOUT | R_NO_KEY | SR_REASON_EVENT)) {
         const entry& e = entries[rs.cur];
-        kept = timeout_state{true, {}, e.path_length, rs.cr, rs.cc, rs.insert, rs.fresh, ne};
+        kept = timeout_state{true, {}, e.path_length, rs.cr, rs.cc, rs.insert, rs.fresh, rs.modified, ne};
         memcpy(kept.path, e.path, sizeof(int32_t) * size_t(e.path_length));
     }
     end_number_entry();
     if (rs.modified) changed_flags[rs.cur] = 1;
     paint_entry(rs.cur, false);  // the form is kept without the read's highlight
-    if (sm_window.close) sm_window.close();
     write_back();
     build_result(reason);
+    return reason;
+}
+
+void sr_read_close() {
+    if (sm_window.close) sm_window.close();
 }

@@ -120,7 +120,56 @@ void check_context(pocket* ctx, uint64_t fields) {
     }
 }
 
+// The field list of the right argument: its items that are not simple
+// characters (those name GUI objects), into Rarg; the names go to *objects.
+void split_right(temps_node* objects) {
+    pocket* right = as_pocket(Rarg.pocket);
+    if (!nested(right)) return;
+    uint64_t n = pocket_element_count(right), fields = 0;
+    for (uint64_t i = 0; i < n; i++)
+        if (!simple_chars(as_pocket(items(right)[i]))) fields++;
+    if (fields == n) return;
+    temps_node f;
+    temps_push(&f, pocket_alloc(ET_NESTED, 1, fields));
+    objects->pocket = as_word(pocket_alloc(ET_NESTED, 1, n - fields));
+    right = as_pocket(Rarg.pocket);
+    uint64_t kf = 0, ko = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        word w = items(right)[i];
+        add_ref(as_pocket(w));
+        if (simple_chars(as_pocket(w))) items(as_pocket(objects->pocket))[ko++] = w;
+        else items(as_pocket(f.pocket))[kf++] = w;
+    }
+    nested_simplify(&f.pocket);
+    temps_pop(&f);
+    release_register(Rarg);
+    Rarg.pocket = f.pocket;
+}
+
 }  // namespace
+
+void sr_check_fields() {
+    word* slot = sysvar_slot_quiet(SV_SM);
+    pocket* form = slot && is_pocket_word(*slot) ? as_pocket(*slot) : nullptr;
+    if (!form || pocket_rank(form) != 2 || pocket_shape(form)[0] == 0) signal_error(ERR_INDEX, 0, 0, SRC, 130);
+    if (!nested(form)) form = nullptr;  // a clear or simple value has no fields to read
+    int io = current_io();
+    bool any_enterable = false;
+    pocket* right = as_pocket(Rarg.pocket);
+    uint64_t n = pocket_element_count(right);
+    for (uint64_t i = 0; i < n; i++) {
+        if (!nested(right)) {
+            int64_t row;
+            if (!form || !whole(right, i, &row)) signal_error(ERR_DOMAIN, 0, 0, SRC, 170);
+            row -= io;
+            if (row < 0 || uint64_t(row) >= pocket_shape(form)[0]) signal_error(ERR_INDEX, 0, 0, SRC, 172);
+            if (!(form_int(form, uint64_t(row), 6, 0) & BEHAVIOUR_SKIPPED)) any_enterable = true;
+            continue;
+        }
+        if (!(resolve(form, as_pocket(items(right)[i]), io) & BEHAVIOUR_SKIPPED)) any_enterable = true;
+    }
+    if (!any_enterable) signal_error(ERR_NONCE, 0, 0, SRC, 181);
+}
 
 // ⎕SR: the arguments are checked before the read takes the keyboard.
 void quad_sr() {
@@ -128,7 +177,6 @@ void quad_sr() {
     word* slot = sysvar_slot_quiet(SV_SM);
     pocket* form = slot && is_pocket_word(*slot) ? as_pocket(*slot) : nullptr;
     if (!form || pocket_rank(form) != 2 || pocket_shape(form)[0] == 0) signal_error(ERR_INDEX, 0, 0, SRC, 130);
-    if (!nested(form)) form = nullptr;  // a clear or simple value has no fields to read
 
     // the right argument: character items name objects, the others are fields
     pocket* right = as_pocket(Rarg.pocket);
@@ -160,24 +208,13 @@ void quad_sr() {
         temps_pop(&item);
     }
 
-    int io = current_io();
-    bool any_enterable = false;
-    right = as_pocket(Rarg.pocket);
-    form = slot && is_pocket_word(*slot) && nested(as_pocket(*slot)) ? as_pocket(*slot) : nullptr;
-    for (uint64_t i = 0; i < n; i++) {
-        if (!nested(right)) {
-            int64_t row;
-            if (!form || !whole(right, i, &row)) signal_error(ERR_DOMAIN, 0, 0, SRC, 170);
-            row -= io;
-            if (row < 0 || uint64_t(row) >= pocket_shape(form)[0]) signal_error(ERR_INDEX, 0, 0, SRC, 172);
-            if (!(form_int(form, uint64_t(row), 6, 0) & BEHAVIOUR_SKIPPED)) any_enterable = true;
-            continue;
-        }
-        pocket* id = as_pocket(items(right)[i]);
-        if (simple_chars(id)) continue;
-        if (!(resolve(form, id, io) & BEHAVIOUR_SKIPPED)) any_enterable = true;
-    }
-    if (objects) signal_error(ERR_NONCE, 0, 0, SRC, 180);  // GUI objects wait for the object model
-    if (!any_enterable) signal_error(ERR_NONCE, 0, 0, SRC, 181);
-    sr_read_fields();
+    temps_node names;
+    temps_push(&names, nullptr);
+    split_right(&names);
+    if (objects && !sr_gui.check_objects) signal_error(ERR_NONCE, 0, 0, SRC, 180);  // no GUI in this build
+    if (objects) sr_gui.check_objects(as_pocket(names.pocket));
+    temps_pop(&names);
+    release_slot(&names.pocket);
+    sr_check_fields();
+    sr_start();
 }

@@ -20,6 +20,7 @@ constexpr uint32_t ERR_FIELD_SIZE = 55;
 constexpr int MAX_SUBFORM_DEPTH = 64;
 
 sm_screen_buffer sm_screen = {nullptr, 0, 0};
+void (*sm_scroll_shift)(const int32_t* path, int length, int64_t* dv, int64_t* dh) = nullptr;
 sm_window_services sm_window = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
@@ -42,9 +43,25 @@ double number_at(pocket* p, uint64_t i) {
 // gives it are written: fields lying on top keep theirs.
 const uint32_t* owned_map = nullptr;
 uint32_t owned_first = 0, owned_last = 0;
-// A field's contents shifted beyond its scroll columns (a scroll group moved
-// it during a read); taken by the next field painted.
-int64_t shift_v = 0, shift_h = 0;
+
+// The walk's way down the form: the row of the field at each level, pushed
+// when a sub-form is entered and popped when it is left, so that the field
+// being painted or mapped is known by its path.
+int32_t walk_rows[MAX_SUBFORM_DEPTH + 2];
+int walk_depth = 0;
+void walk_push(uint64_t row) {
+    if (walk_depth < MAX_SUBFORM_DEPTH + 2) walk_rows[walk_depth] = int32_t(row);
+    walk_depth++;
+}
+void walk_pop() { walk_depth--; }
+
+// A read's scroll of the field being walked beyond its ⎕SM scroll columns.
+void walk_scroll(sm_field_info& f) {
+    if (!sm_scroll_shift || walk_depth > MAX_SUBFORM_DEPTH + 2) return;
+    int64_t dv = 0, dh = 0;
+    sm_scroll_shift(walk_rows, walk_depth, &dv, &dh);
+    f.vscroll += dv, f.hscroll += dh;
+}
 
 void put(int64_t r, int64_t c, const clip_rect& k, uint32_t ch, const sm_cell& attr) {
     if (r < k.top || r > k.bottom || c < k.left || c > k.right) return;
@@ -102,7 +119,11 @@ void paint_form(pocket* form, int64_t org_r, int64_t org_c, const clip_rect& cli
     // a simple numeric sub-form holds no contents to show
     if (pocket_kind_of(form) != KIND_NESTED_ARRAY || level > MAX_SUBFORM_DEPTH) return;
     uint64_t n = pocket_shape(form)[0];
-    for (uint64_t r = 0; r < n; r++) paint_field(form, r, org_r, org_c, clip, level);
+    for (uint64_t r = 0; r < n; r++) {
+        walk_push(r);
+        paint_field(form, r, org_r, org_c, clip, level);
+        walk_pop();
+    }
 }
 
 // The cells a field covers from the origin, within the clip; a sub-form
@@ -125,8 +146,7 @@ clip_rect field_rect(sm_field_info& f, int64_t org_r, int64_t org_c, const clip_
 void paint_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, clip_rect clip, int level) {
     sm_field_info f;
     sm_field_info_of(form, row, &f);
-    f.vscroll += shift_v, f.hscroll += shift_h;
-    shift_v = shift_h = 0;
+    walk_scroll(f);
     clip_rect k = field_rect(f, org_r, org_c, clip, level);
     if (k.top > k.bottom || k.left > k.right) return;
     sm_cell base = sm_attribute_at(form, row, 0);
@@ -211,6 +231,7 @@ void mark_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, const 
                 uint32_t slot) {
     sm_field_info f;
     sm_field_info_of(form, row, &f);
+    walk_scroll(f);
     clip_rect k = field_rect(f, org_r, org_c, clip, level);
     uint32_t id = ++map_count;
     if (id >= map_fields_cap) {
@@ -234,7 +255,11 @@ void mark_field(pocket* form, uint64_t row, int64_t org_r, int64_t org_c, const 
 
 void mark_form(pocket* form, int64_t org_r, int64_t org_c, const clip_rect& clip, int level, uint32_t slots) {
     uint64_t n = pocket_shape(form)[0];
-    for (uint64_t r = 0; r < n; r++) mark_field(form, r, org_r, org_c, clip, level, slots + uint32_t(r));
+    for (uint64_t r = 0; r < n; r++) {
+        walk_push(r);
+        mark_field(form, r, org_r, org_c, clip, level, slots + uint32_t(r));
+        walk_pop();
+    }
 }
 
 }  // namespace
@@ -254,6 +279,7 @@ void sm_build_field_map(pocket* form) {
     top_rows = uint32_t(pocket_shape(form)[0]);
     top_children = reserve_children(top_rows);
     clip_rect all = {0, 0, sm_screen.rows - 1, sm_screen.cols - 1};
+    walk_depth = 0;
     mark_form(form, 0, 0, all, 0, top_children);
 }
 
@@ -281,17 +307,25 @@ uint32_t sm_field_map_at(int64_t row, int64_t col) {
     return field_map[row * sm_screen.cols + col];
 }
 
-void sm_paint_field_owned(pocket* form, uint64_t row, int64_t org_row, int64_t org_col, int64_t dv, int64_t dh,
-                          const int64_t clip[4], uint32_t first, uint32_t last) {
-    if (!sm_screen.cells || !field_map || !first) return;
+void sm_paint_field_owned(const int32_t* path, int length, int64_t org_row, int64_t org_col, const int64_t clip[4],
+                          uint32_t first, uint32_t last) {
+    if (!sm_screen.cells || !field_map || !first || length < 1 || length > MAX_SUBFORM_DEPTH) return;
+    pocket* form = sm_form_at_path(path, length);
     clip_rect k = {clip[0], clip[1], clip[2], clip[3]};
     owned_map = field_map;
     owned_first = first;
     owned_last = last;
-    shift_v = dv, shift_h = dh;
-    paint_field(form, row, org_row, org_col, k, 0);
+    walk_depth = 0;
+    for (int i = 0; i < length; i++) walk_push(uint64_t(path[i]));
+    paint_field(form, uint64_t(path[length - 1]), org_row, org_col, k, length - 1);
     owned_map = nullptr;
-    shift_v = shift_h = 0;
+}
+
+pocket* sm_form_at_path(const int32_t* path, int length) {
+    pocket* form = as_pocket(*sysvar_slot_quiet(SV_SM));
+    for (int k = 0; k + 1 < length; k++)
+        form = as_pocket(static_cast<word*>(pocket_data(form))[uint64_t(path[k]) * pocket_shape(form)[1]]);
+    return form;
 }
 
 void sm_subform_extent(pocket* form, int64_t* rows, int64_t* cols) { subform_extent(form, rows, cols, 0); }
@@ -335,7 +369,7 @@ void sm_screen_resize(int rows, int cols) {
 void sm_paint_form(pocket* form) {
     if (!sm_screen.cells) return;
     owned_map = nullptr;  // an error may have left a repaint's filter behind
-    shift_v = shift_h = 0;
+    walk_depth = 0;
     for (int64_t i = 0; i < int64_t(sm_screen.rows) * sm_screen.cols; i++) sm_screen.cells[i] = {U' ', 0, 0, 0, 0};
     clip_rect all = {0, 0, sm_screen.rows - 1, sm_screen.cols - 1};
     paint_form(form, 0, 0, all, 0);
@@ -344,7 +378,8 @@ void sm_paint_form(pocket* form) {
 void sm_paint_field(pocket* form, uint64_t row, int64_t org_row, int64_t org_col) {
     if (!sm_screen.cells) return;
     owned_map = nullptr;
-    shift_v = shift_h = 0;
+    walk_depth = 0;
+    walk_push(row);
     clip_rect all = {0, 0, sm_screen.rows - 1, sm_screen.cols - 1};
     paint_field(form, row, org_row, org_col, all, 0);
 }

@@ -75,8 +75,14 @@ void sm_build_field_map(pocket* form);
 uint32_t sm_field_number(const int32_t* path, int length, uint32_t* last);
 // The map's entry of a cell.
 uint32_t sm_field_map_at(int64_t row, int64_t col);
-// Paints field row of form, its origin at (org_row, org_col), its contents
-// shifted by (dv, dh) beyond its scroll columns, clipped to the rectangle,
-// only into cells whose map entry lies in first … last.
-void sm_paint_field_owned(pocket* form, uint64_t row, int64_t org_row, int64_t org_col, int64_t dv, int64_t dh,
-                          const int64_t clip[4], uint32_t first, uint32_t last);
+// Paints the field at path (0-based rows, sub-form by sub-form), its form's
+// origin at (org_row, org_col), clipped to the rectangle, only into cells
+// whose map entry lies in first … last.
+void sm_paint_field_owned(const int32_t* path, int length, int64_t org_row, int64_t org_col, const int64_t clip[4],
+                          uint32_t first, uint32_t last);
+// The form (⎕SM or a sub-form on the way) that holds the field at path.
+pocket* sm_form_at_path(const int32_t* path, int length);
+// Set while a read has scrolled fields beyond their ⎕SM scroll columns
+// (column 10 and 11): the extra rows and columns of the field at path, which
+// painting and the field map add to the columns.
+extern void (*sm_scroll_shift)(const int32_t* path, int length, int64_t* dv, int64_t* dh);
