@@ -66,6 +66,15 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
     pocket* body = record_body(frame_function(f));
     unsigned n = body_line_count(body);
     for (;;) {
+        if (__builtin_expect(deferred_gui_actions_waiting, 0)) {
+            // between lines nothing is half done: the queued GUI actions
+            // run here, and may move what the loop holds
+            run_waiting_gui_actions();
+            quick_lines_begin();
+            f = si_top();
+            body = record_body(frame_function(f));
+            n = body_line_count(body);
+        }
         if (apl_thread_count > 1 && thread_time_slice()) {
             // other APL threads had their turn between lines: what the
             // quick lines took as fixed may have moved
