@@ -385,7 +385,8 @@ long line_input_session(int kind) {
     long r = line_input_wait(kind);
     input_timer_stop();
     in_session_code = 0;
-    if (r == INPUT_TIMED_OUT) signal_error(ERR_TIMEOUT, 0, 0, "termsession", __LINE__);
+    // ⎕ input hands the time-out back: the reader takes its input level away first
+    if (r == INPUT_TIMED_OUT && kind != 0) signal_error(ERR_TIMEOUT, 0, 0, "termsession", __LINE__);
     return r;
 }
 

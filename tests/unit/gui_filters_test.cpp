@@ -24,7 +24,7 @@ TEST(FileBoxFilters, PairsGiveDescriptionThenPatternEachEndedByZero) {
     fresh_workspace();
     pocket* v = nest({nest({chars(U"*.txt"), chars(U"Text")}), nest({chars(U"*.*"), chars(U"All")})});
     EXPECT_EQ(filter_value_check(as_word(v)), 0);
-    EXPECT_EQ(text_of(v), std::u16string(u"Text\0*.txt\0All\0*.*\0\0", 21));
+    EXPECT_EQ(text_of(v), std::u16string(u"Text\0*.txt\0All\0*.*\0\0", 20));
     // an item of one element is its own description; a text stands for both
     pocket* one = nest({nest({chars(U"*.dws")})});
     EXPECT_EQ(text_of(one), std::u16string(u"*.dws\0*.dws\0\0", 13));

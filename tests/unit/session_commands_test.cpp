@@ -13,17 +13,18 @@ TEST(SessionCommands, ClearFromAnEventAsksAndClearsTheWorkspaceOnYes) {
     pty_session s(16, 90);
     ASSERT_TRUE(s.wait_ready());
     s.type("x←42 ⋄ 'F'⎕WC'Form' ('Event' 'Close' '[WSClear]')\r");
-    s.type("⎕NQ 'F' 'Close' ⋄ ⎕DQ 'F' ⋄ 'not reached'\r");
+    s.type("⎕NQ 'F' 'Close' ⋄ ⎕DQ 'F' ⋄ 'no','t reached'\r");
     ASSERT_TRUE(s.wait_for("Clear current workspace ?")) << s.screen.text();
     s.type("y");
     ASSERT_TRUE(s.wait_for("clear ws")) << s.screen.text();
-    s.type("⎕NC 'x' 'F'\r");
+    s.type("(⎕NC 'x'),⎕NC 'F'\r");
     ASSERT_TRUE(s.wait_for("\n0 0\n")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("not reached")) << s.screen.text();
     // declined, nothing changes and the session goes on
     s.type("y←7 ⋄ 'G'⎕WC'Form' ('Event' 'Close' '[WSClear]') ⋄ 1 ⎕NQ 'G' 'Close'\r");
     ASSERT_TRUE(s.wait_for("Clear current workspace ?")) << s.screen.text();
     s.type("n");
+    s.pump(300);
     s.type("y+1\r");
     ASSERT_TRUE(s.wait_for("\n8\n")) << s.screen.text();
 }

@@ -439,6 +439,13 @@ void quad_input(int mode) {
     resume_frame_space(top);
     si_profile_unwind();
     if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
+    if (mode == 2) {
+        // the wait for the input passed ⎕RTL: the asking expression gets
+        // TIMEOUT, the input level is gone (no new prompt for it)
+        unpack_caller_state(caller);
+        function_statement = 0;
+        signal_error(1006, 0, 0, "fncall", __LINE__);   // TIMEOUT
+    }
     if (function_result_register.pocket) deliver_function_result();
     // the input must be an array: a function is no value for the expression
     if (gave_function) signal_error(ERR_SYNTAX, 0, 0, "fncall", __LINE__);

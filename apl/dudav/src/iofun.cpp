@@ -6,6 +6,7 @@
 #include "console_io.h"
 #include "dmx.h"
 #include "exec.h"
+#include "fncall.h"
 #include "heap.h"
 #include "host.h"
 #include "names.h"
@@ -83,6 +84,8 @@ int session_next_line(int quad_input, int resuming) {
         input_line_evaluated = quad_input;
         long got = line_input_callback ? line_input_callback(0) : -1;
         input_line_evaluated = 0;
+        // -3: ⎕ input that waited past ⎕RTL
+        if (got == -3 && quad_input) ::quad_input(2);
         if (got < 0) return 1;
         // A Ctrl-C while the prompt waited interrupts nothing: the line typed
         // after it runs.
