@@ -236,3 +236,23 @@ int gui_event_at(int i, const char16_t** name) {
     *name = event_rows[i].name;
     return event_rows[i].number;
 }
+
+void gui_class_names(int cls, int list, void (*fn)(const char16_t* name, void* context), void* context) {
+    const class_row* r = row_of(cls);
+    switch (list) {
+        case 0:
+            for (int i = 0; i < gui_property_count; i++)
+                if (gui_class_has_property(cls, i)) fn(gui_properties[i].name, context);
+            break;
+        case 1: case 2: {
+            const int16_t* numbers = !r ? nullptr : list == 1 ? r->events : r->methods;
+            for (int i = 0; numbers && numbers[i]; i++)
+                if (const char16_t* name = gui_event_name(numbers[i])) fn(name, context);
+            break;
+        }
+        default:
+            for (const class_row& c : class_rows)
+                if (c.code != GC_ROOT && gui_may_own(cls, c.code)) fn(class_names[c.code], context);
+            break;
+    }
+}

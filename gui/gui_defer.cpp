@@ -107,6 +107,7 @@ void defer_gui_action(int n, gui_action_fn fn, int arg) {
         return;
     }
     queue[queue_count++] = {int32_t(n), serial, fn, arg};
+    deferred_gui_actions_waiting = 1;
 }
 
 int run_deferred_gui_actions() {
@@ -141,6 +142,7 @@ int run_deferred_gui_actions() {
     innermost_trap = trap.outer;
     // after an error the records already run hold 0 and the rest wait
     if (!failed) deferred_actions_reset();
+    else deferred_gui_actions_waiting = deferred_actions_pending() > 0;
     run_nesting = 1;
     return !failed && ran;
 }
@@ -149,6 +151,7 @@ void deferred_actions_reset() {
     free(queue);
     queue = nullptr;
     queue_count = queue_capacity = 0;
+    deferred_gui_actions_waiting = 0;
 }
 
 int deferred_actions_capacity() { return queue_capacity; }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include "gui_model.h"
 #include "gui_defer.h"
+#include "gui_session_ops.h"
 #include "callline.h"
 #include "config.h"
 #include "error.h"
@@ -849,6 +850,14 @@ int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node
             run_default = callback_value(run_callback(n, event, message), &n, &event, message);
             break;
         case 101: run_expression(n, entry); break;
+        case 102: {
+            // a session operation: what must run the interpreter waits for
+            // the next step of the loop, or the session's next line
+            bool ok;
+            int64_t op = gui_int_of(gui_entry_value(entry), &ok);
+            if (ok && gui_session_ops.run) gui_session_ops.run(int(op));
+            break;
+        }
         case 103: run_default = false; break;
         default: break;
     }
@@ -902,6 +911,7 @@ pocket* dq_loop(const dq_state* s) {
     for (;;) {
         interrupt_check();
         run_deferred_gui_actions();   // objects whose names went are gone first
+        if (gui_session_ops.run_posted) gui_session_ops.run_posted();
         // an object that is done ends ⎕DQ before anything waits
         if (dq_done(s)) return nullptr;
         if (!queue_has_own()) {
@@ -970,6 +980,13 @@ void nq(int mode) {
         return;
     }
     if (!n) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (event == 30) {
+        // a Select bound to the session's Load is never raised from code
+        word entry;
+        bool ok;
+        if (gui_handler(n, 30, &entry) == 102 && gui_int_of(gui_entry_value(entry), &ok) == 16386 && ok)
+            signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    }
     if (mode == 3) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     if (mode == 4) {
         release_register(Rslt);
@@ -1110,6 +1127,7 @@ void dq_steps(bool resumed) {
     for (;;) {
         interrupt_check();
         run_deferred_gui_actions();   // objects whose names went are gone first
+        if (gui_session_ops.run_posted) gui_session_ops.run_posted();
         dq_state s;
         dq_frame_state(&s);
         // an object that is done ends ⎕DQ before anything waits

@@ -3,6 +3,9 @@
 // goes away.
 #include "gui_model.h"
 #include "gui_defer.h"
+#include "heap.h"
+#include "gui_session_ops.h"
+#include "completion.h"
 #include "event.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -20,6 +23,8 @@ void quad_wn_monadic();
 void quad_wn_dyadic();
 void gui_class_services_install();
 
+gui_session_operations gui_session_ops = {};
+
 namespace {
 
 // Token codes of the system functions.
@@ -33,6 +38,17 @@ void detach_object(pocket* ns) {
     pword(ns, NS_GUI) = 0;
     release_word(g);
     if (n > 1) defer_gui_action(n, gui_object_delete, 0);
+}
+
+void run_deferred_actions() { run_deferred_gui_actions(); }
+
+// Completion offers the names of the current namespace's object: its class's
+// properties, events, methods and the classes it may own.
+bool completion_gui_names(int list, completion_name_fn fn, void* context) {
+    int32_t* h = gui_head(gui_object_of_space(current_space()));
+    if (!h) return false;
+    gui_class_names(h[H_CLASS], list, fn, context);
+    return true;
 }
 
 // The GUI system functions see no object whose name has gone.
@@ -84,6 +100,8 @@ void gui_install() {
     exec_services.dq_resume_after_callback = gui_dq_resume;
     gui_sr_install();
     gui_object_detach_hook = detach_object;
+    run_deferred_gui_actions_hook = run_deferred_actions;
+    completion_gui_names_hook = completion_gui_names;
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;
     gui_tables_install();

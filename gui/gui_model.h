@@ -57,6 +57,9 @@ constexpr int GUI_PROPERTY_IDS = 446;
 extern const char16_t* const gui_property_names[GUI_PROPERTY_IDS];
 pocket* gui_event_list(int cls);                            // counted nested vector of names
 pocket* gui_method_list(int cls);
+// The names of a class, one list at a time: 0 properties, 1 events, 2
+// methods, 3 the classes it may own.
+void gui_class_names(int cls, int list, void (*fn)(const char16_t* name, void* context), void* context);
 
 // ---- the object table (root slot 0 of the workspace) ----
 // Record of object k: a nested vector of REC_PROPS + PX_COUNT items.

@@ -3,6 +3,7 @@
 // properties never given, and the Event property's handler lists.
 #include <cstring>
 #include "gui_model.h"
+#include "gui_session_ops.h"
 #include "error.h"
 #include "names.h"
 #include "nspath.h"
@@ -430,7 +431,12 @@ int callback_action(word v, pocket** kept, int* code) {
             return 0;
         }
         if (n && text[0] == U'[') {
-            // no session menu operations exist here
+            int op = gui_session_ops.number ? gui_session_ops.number(text, n) : 0;
+            if (op) {
+                *code = 102;
+                *kept = int_scalar_from_i64(op);
+                return 0;
+            }
             char16_t msg[1100] = u"Invalid System Operation: ";
             uint64_t k = 26;
             for (uint64_t i = 0; i < n && k < 1099; i++) msg[k++] = char16_t(text[i]);
@@ -652,6 +658,12 @@ pocket* gui_event_property(int n) {
             }
             text[len] = 0;
             shown = ucs4_string_array(text);
+        } else if (action == 102) {
+            // the operation's bracketed name; empty for one the session does not know
+            bool ok;
+            int64_t op = gui_int_of(gui_items(e)[E_VALUE], &ok);
+            const char16_t* name = ok && gui_session_ops.name ? gui_session_ops.name(int(op)) : nullptr;
+            shown = name ? gui_text_value(name) : add_ref(shared_empty_char());
         } else {
             shown = int_scalar_from_i64(action == 103 ? -1 : action);
         }

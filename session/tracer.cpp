@@ -4,6 +4,7 @@
 #include "tracer.h"
 #include <string>
 #include <vector>
+#include "../apl/dudav/src/completion.h"
 #include "../apl/dudav/src/dfntrace.h"
 #include "../apl/dudav/src/frameview.h"
 #include "../apl/dudav/src/names.h"
@@ -106,7 +107,27 @@ void tracer_after_resume() {
     editor_make_current(top ? int(frame_tracer_key(top)) : 0);
 }
 
+// Completion in the tracer offers the names of its text: the line being
+// edited in the current trace window (or the newest one), else its first line.
+static long tracer_completion_text(char32_t* out, size_t cap) {
+    edit_window* w = editor_current();
+    if (!w || w->text.window_kind != WK_TRACE) {
+        w = nullptr;
+        for (int i = 0; editor_window_at(i); i++)
+            if (editor_window_at(i)->text.window_kind == WK_TRACE) w = editor_window_at(i);
+    }
+    if (!w) return -1;
+    static const std::u32string none;
+    const std::u32string& line = w->text.buffered_row >= 0 ? w->text.buffer
+                                 : w->text.lines.empty()    ? none
+                                                            : w->text.lines[0];
+    size_t n = line.size() < cap ? line.size() : cap;
+    line.copy(out, n);
+    return long(n);
+}
+
 void tracer_install() {
+    completion_tracer_text_hook = tracer_completion_text;
     dfn_trace_windows.tracer_show_line = show_line;
     dfn_trace_windows.wm_activate_window = activate;
     trace_window_update_hook = frame_left;

@@ -16,6 +16,7 @@
 #include "../../com/leave.h"
 #include "../../gui/gui_model.h"
 #include "../../session/config_lookup.h"
+#include "../../session/session_commands.h"
 #include "../console/console_mode.h"
 #include "../terminal/term_session.h"
 #include <unistd.h>
@@ -33,6 +34,7 @@ void install_process_services() {
     leave_install();
     cmdline_install();
     gui_install();
+    session_commands_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;
 }

@@ -371,7 +371,7 @@ void wait_editor_windows(int mark) {
     paint_now();
     in_session_code = outer;
 }
-// ⍞ under ⎕RTL: the wait ends with TIMEOUT when the limit passes.
+// ⍞ and ⎕ input under ⎕RTL: the wait ends with TIMEOUT when the limit passes.
 constexpr long INPUT_TIMED_OUT = -3;
 bool input_timed_out = false;
 void input_timeout(int) { input_timed_out = true; }
@@ -380,12 +380,13 @@ void input_timer_stop() { session_input_timer(0, nullptr, 0); }
 long line_input_session(int kind) {
     in_session_code = 1;
     input_timed_out = false;
-    int rtl = kind != 0 ? current_rtl() : 0;
+    int rtl = kind != 0 || input_line_evaluated ? current_rtl() : 0;
     if (rtl > 0) session_input_timer(rtl, input_timeout, now_ms());
     long r = line_input_wait(kind);
     input_timer_stop();
     in_session_code = 0;
-    if (r == INPUT_TIMED_OUT) signal_error(ERR_TIMEOUT, 0, 0, "termsession", __LINE__);
+    // ⎕ input hands the time-out back: the reader takes its input level away first
+    if (r == INPUT_TIMED_OUT && kind != 0) signal_error(ERR_TIMEOUT, 0, 0, "termsession", __LINE__);
     return r;
 }
 

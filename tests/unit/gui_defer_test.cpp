@@ -81,6 +81,25 @@ TEST(DeferredActions, DeletionGoesAtTheRunAndSkipsTheReplacement) {
     EXPECT_NE(gui_record(c), nullptr);
 }
 
+void run_queue() { run_deferred_gui_actions(); }
+
+TEST(DeferredActions, AQueuedDeletionWaitsForTheLineCheckNotForACollection) {
+    workspace_with_table();
+    auto saved = run_deferred_gui_actions_hook;
+    run_deferred_gui_actions_hook = run_queue;
+    int a = new_object();
+    EXPECT_EQ(deferred_gui_actions_waiting, 0);
+    defer_gui_action(a, gui_object_delete, 0);
+    EXPECT_EQ(deferred_gui_actions_waiting, 1);
+    // a collection runs inside allocations: it leaves the objects alone
+    heap_collect();
+    EXPECT_NE(gui_record(a), nullptr);
+    run_waiting_gui_actions();   // what the lines of functions and dfns run
+    EXPECT_EQ(gui_record(a), nullptr);
+    EXPECT_EQ(deferred_gui_actions_waiting, 0);
+    run_deferred_gui_actions_hook = saved;
+}
+
 int second_object;
 int nested_result;
 void queue_another(int, int) {
@@ -123,7 +142,9 @@ TEST(DeferredActions, AnErrorEndsTheRunAndTheRestWaitForTheNext) {
     EXPECT_EQ(si_frame_count, frames);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(deferred_actions_pending(), 1);
+    EXPECT_EQ(deferred_gui_actions_waiting, 1);   // the next line check tries again
     EXPECT_NE(run_deferred_gui_actions(), 0);
+    EXPECT_EQ(deferred_gui_actions_waiting, 0);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], std::make_pair(a, 2));
     EXPECT_EQ(heap_check_guarded(), 0);

@@ -376,6 +376,60 @@ size_t offer_names(const char32_t* p, size_t pn, completion_sink sink, void* ctx
     return offered;
 }
 
+// The GUI object's properties, events, methods and the classes it may own,
+// each list offered in turn (names compare exactly).
+struct gui_offer {
+    const char32_t* prefix;
+    size_t pn;
+    completion_sink sink;
+    void* ctx;
+    size_t offered;
+};
+void offer_gui_name(const char16_t* name, void* context) {
+    auto* o = static_cast<gui_offer*>(context);
+    char32_t buf[COMPLETION_CANDIDATE_MAX + 1];
+    size_t k = 0;
+    for (; name[k] && k < COMPLETION_CANDIDATE_MAX; k++) buf[k] = name[k];
+    if (!extends(buf, k, o->prefix, o->pn, false)) return;
+    o->sink(buf, k, o->ctx);
+    o->offered++;
+}
+size_t offer_gui_names(const char32_t* p, size_t pn, completion_sink sink, void* ctx) {
+    gui_offer o{p, pn, sink, ctx, 0};
+    for (int list = 0; list < 4 && completion_gui_names_hook; list++)
+        if (!completion_gui_names_hook(list, offer_gui_name, &o)) break;
+    return o.offered;
+}
+
+// The names in the tracer's text (every name token shorter than 256
+// characters), compared exactly.
+struct text_offer {
+    const char32_t* prefix;
+    size_t pn;
+    completion_sink sink;
+    void* ctx;
+    size_t offered;
+};
+line_scan_state offer_text_name(void* result, int kind, size_t length, const line_scan_state& before,
+                                const line_scan_state& after) {
+    auto* o = static_cast<text_offer*>(result);
+    const char32_t* t = before.text + before.pos;
+    if (kind == LEX_NAME && length < 256 && extends(t, length, o->prefix, o->pn, false)) {
+        o->sink(t, length, o->ctx);
+        o->offered++;
+    }
+    return after;
+}
+size_t offer_tracer_names(const char32_t* p, size_t pn, completion_sink sink, void* ctx) {
+    static char32_t text[COMPLETION_LINE_MAX];
+    long n = completion_tracer_text_hook ? completion_tracer_text_hook(text, COMPLETION_LINE_MAX) : -1;
+    if (n <= 0) return 0;
+    text_offer o{p, pn, sink, ctx, 0};
+    line_scan_state final;
+    scan_line_states(&final, line_scan_begin(text, size_t(n), 0), offer_text_name, &o);
+    return o.offered;
+}
+
 // ")LOAD " or ")XLOAD " and each folder of the workspace search path
 // ("WSPATH", folders separated by ":"), in the case of the typed letter.
 size_t offer_ws_folders(const char32_t* p, size_t pn, completion_sink sink, void* ctx) {
@@ -506,6 +560,8 @@ size_t offer_file_names(const char32_t* t, size_t n, uint32_t flags, completion_
 }  // namespace
 
 int completion_candidate_number = 0;
+bool (*completion_gui_names_hook)(int list, completion_name_fn fn, void* context) = nullptr;
+long (*completion_tracer_text_hook)(char32_t* out, size_t cap) = nullptr;
 
 size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, completion_sink sink, void* ctx,
                              size_t* replaced, const char32_t* word, size_t word_n) {
@@ -560,13 +616,18 @@ size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, c
             if (k == typed && pn > 1) flags |= CF_WS_FOLDERS;
         }
     }
-    if ((flags & CF_NAMES) && !space) offered += offer_names(p, pn, sink, ctx);
+    if ((flags & CF_NAMES) && !space) {
+        offered += offer_names(p, pn, sink, ctx);
+        if (flags & CF_TRACER) offered += offer_tracer_names(p, pn, sink, ctx);
+        offered += offer_gui_names(p, pn, sink, ctx);
+    }
     if ((flags & CF_NAMES) && space) {
         // the named namespace is current for the walk only
         space_save_record saved;
         save_current_space(&saved);
         set_current_space(as_word(space));
         offered += offer_names(p, pn, sink, ctx);
+        offered += offer_gui_names(p, pn, sink, ctx);
         restore_saved_space(&saved);
     }
     if (flags & CF_WS_FOLDERS) offered += offer_ws_folders(p, pn, sink, ctx);

@@ -176,6 +176,8 @@ unsigned quick_start_nesting = 0;
     if (profile_active) profile_dfn_round();
     if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || weak_interrupt_waiting()))
         dfn_segment_checks(f);
+    if (__builtin_expect(deferred_gui_actions_waiting, 0) && !(pword(si_top(), DW_FLAGS) & DF_SKIP_CHECKS))
+        run_waiting_gui_actions();
     // a first guard the quick road decides: the walk starts past it (the
     // statement start it needs is made again there, to the same effect)
     if (quick && dfn_kw_code_inline(start) == KW_GUARD) {

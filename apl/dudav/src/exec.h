@@ -174,6 +174,9 @@ struct reader_services {
     void (*line_editor_open)(int header_flags);
     void (*link_control_structures)();          // the line's keywords, first to last
     void (*type_into_input_line)(const char32_t* text, size_t length);
+    // Commands the session posted (a menu's Clear or Off), run where a
+    // typed system command would run.
+    void (*run_posted_commands)();
 };
 extern reader_services exec_reader_services;
 

@@ -66,6 +66,15 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
     pocket* body = record_body(frame_function(f));
     unsigned n = body_line_count(body);
     for (;;) {
+        if (__builtin_expect(deferred_gui_actions_waiting, 0)) {
+            // between lines nothing is half done: the queued GUI actions
+            // run here, and may move what the loop holds
+            run_waiting_gui_actions();
+            quick_lines_begin();
+            f = si_top();
+            body = record_body(frame_function(f));
+            n = body_line_count(body);
+        }
         if (apl_thread_count > 1 && thread_time_slice()) {
             // other APL threads had their turn between lines: what the
             // quick lines took as fixed may have moved
@@ -430,6 +439,13 @@ void quad_input(int mode) {
     resume_frame_space(top);
     si_profile_unwind();
     if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
+    if (mode == 2) {
+        // the wait for the input passed ⎕RTL: the asking expression gets
+        // TIMEOUT, the input level is gone (no new prompt for it)
+        unpack_caller_state(caller);
+        function_statement = 0;
+        signal_error(1006, 0, 0, "fncall", __LINE__);   // TIMEOUT
+    }
     if (function_result_register.pocket) deliver_function_result();
     // the input must be an array: a function is no value for the expression
     if (gave_function) signal_error(ERR_SYNTAX, 0, 0, "fncall", __LINE__);

@@ -16,6 +16,7 @@ output_callback_fn output_callback = nullptr;
 line_input_callback_fn line_input_callback = nullptr;
 const char32_t* input_line_text = nullptr;
 size_t input_line_length = 0;
+int input_line_evaluated = 0;
 int remote_session_flag = 0;
 int displaying_flag = 0;
 

@@ -27,6 +27,8 @@ extern void (*session_output_flush_hook)();
 // the reader; valid until its next call.
 extern const char32_t* input_line_text;
 extern size_t input_line_length;
+// Set while the line read is ⎕ input (evaluated input): ⎕RTL limits its wait.
+extern int input_line_evaluated;
 
 // Set while a remote development environment takes the session's output.
 extern int remote_session_flag;

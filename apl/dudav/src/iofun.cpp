@@ -6,6 +6,7 @@
 #include "console_io.h"
 #include "dmx.h"
 #include "exec.h"
+#include "fncall.h"
 #include "heap.h"
 #include "host.h"
 #include "names.h"
@@ -79,7 +80,12 @@ int session_next_line(int quad_input, int resuming) {
         // the interpreter turns to wait for its next line (evaluated input
         // inside a function is a wait of the running code)
         if (run_event_hooks_hook) run_event_hooks_hook(quad_input ? 12 : 11);
+        if (exec_reader_services.run_posted_commands) exec_reader_services.run_posted_commands();
+        input_line_evaluated = quad_input;
         long got = line_input_callback ? line_input_callback(0) : -1;
+        input_line_evaluated = 0;
+        // -3: ⎕ input that waited past ⎕RTL
+        if (got == -3 && quad_input) ::quad_input(2);
         if (got < 0) return 1;
         // A Ctrl-C while the prompt waited interrupts nothing: the line typed
         // after it runs.

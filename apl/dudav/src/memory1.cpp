@@ -31,6 +31,7 @@ int g_alloc_no_interrupt = 0;
 int (*trim_gui_tables_hook)() = nullptr;
 void (*session_store_check_hook)() = nullptr;
 void (*run_deferred_gui_actions_hook)() = nullptr;
+int deferred_gui_actions_waiting = 0;
 void (*collect_keep_objects_hook)() = nullptr;
 void (*collect_gui_clear_marked_hook)() = nullptr;
 void (*weak_reference_table_sweep_hook)(pocket* table) = nullptr;

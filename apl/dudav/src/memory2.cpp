@@ -472,7 +472,8 @@ void heap_collect() {
                     heap_free_block(p);
                 }
             }
-            if (run_deferred_gui_actions_hook) run_deferred_gui_actions_hook();
+            // the deletions queued for objects whose namespaces went wait for
+            // the next line check: a collection runs inside allocations
         }
     }
     g_collection_count++;

@@ -1,0 +1,20 @@
+// The session's menu commands by number, the bracketed names an event's
+// action gives some of them ("[WSClear]"), and the commands posted to run
+// from a safe point of the interpreter.
+#pragma once
+#include <cstdint>
+
+// The command a bracketed name stands for, 0 when none (the case counts).
+int session_command_number(const char32_t* text, uint64_t n);
+// The bracketed name of a command, nullptr when it has none.
+const char16_t* session_command_name(int number);
+// Carries a command out as the session's menu would: questions are asked at
+// once, a command that runs the interpreter is posted.
+void session_command(int number);
+// Runs the posted commands in order. One that leaves for the top level
+// (clear, off) does not come back; what was posted after it is dropped.
+void session_run_posted_commands();
+int session_posted_count();
+// Fills the object model's table of session operations and the reader's
+// safe point.
+void session_commands_install();
