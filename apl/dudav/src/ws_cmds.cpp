@@ -25,6 +25,7 @@
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_status.h"
+#include "ws_precond.h"
 #include "ws_resume.h"
 
 void request_clear_at_top_level(int announce);
@@ -347,6 +348,11 @@ void quad_save() {
 // save that failed leaves the next attempt to save with "+" and the one
 // after to end without saving; later attempts only say so.
 void continue_command(char32_t*) {
+    if (int code = ws_precondition_check(0)) {
+        host_output_string(workspace_status_text(-code), 8);
+        say("\n From\n");
+        return;
+    }
     static int attempts = -1;
     int n = ++attempts;
     if (in_script_mode()) interpreter_exit(nullptr, 0);
