@@ -333,6 +333,10 @@ void quad_save() {
     // indicator, while other threads live too)
     if (apl_thread_count > 1 && (mode == 1 || current_thread_number() != 0))
         signal_error(ERR_DOMAIN, workspace_status_message(WS_THREADS_RUNNING), 0, SRC, 2272);
+    // a copy without the state indicator may be taken with windows open or
+    // threads waiting; the workspace as it stands may not
+    if (int code = ws_precondition_check(mode == 1 ? 0 : WS_MASK_QUAD_SAVE_COPY))
+        signal_error(ERR_DOMAIN, workspace_status_message(-code), 0, SRC, 2272);
     release_register(Rarg);
     // with its state indicator, the image carries on here when ⎕LOAD reads it
     resume_point_keep(mode);

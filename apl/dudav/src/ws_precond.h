@@ -14,6 +14,7 @@ extern const ws_precondition_row workspace_precondition_table[WS_PRECONDITION_RO
 constexpr uint32_t WS_MASK_CLEAR = ~((1u << 3) | (1u << 9));
 constexpr uint32_t WS_MASK_SAVE_MINUS = 0x280;
 constexpr uint32_t WS_MASK_SAVE_PLUS = 0xE30;
+constexpr uint32_t WS_MASK_QUAD_SAVE_COPY = 0x81;
 
 // Collects garbage and tests the rows whose bit is clear in skip, from row 0
 // up: the positive code of the first row that refuses (471 to 512), or 0.
