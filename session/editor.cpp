@@ -11,6 +11,7 @@
 #include <cstring>
 #include "../apl/dudav/src/error.h"
 #include "../apl/dudav/src/host.h"
+#include "../apl/dudav/src/ws_precond.h"
 #include "../apl/dudav/src/pocket.h"
 #include "../apl/dudav/src/quad_ed.h"
 #include "../apl/dudav/src/root.h"
@@ -574,6 +575,7 @@ int open_from_core(int, int flags, int type_bits, int64_t) {
 
 void editor_install() {
     session_window_exists_hook = session_present;
+    open_window_count_hook = editor_window_count;
     editor_frame_window_hook = open_from_core;
     editor_services.wait = wait_for_mark;
     editor_services.fixed_count = editor_fixed_count;

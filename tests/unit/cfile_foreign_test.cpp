@@ -282,3 +282,35 @@ TEST(ComponentFileSmallSpan, AFileOf32BitAddressesIsReadChangedAndChecked) {
                    "0\n2 11\n1\n1\n32 1 1\n0\n1\n");
     if (getenv("KEEP")) printf("%s\n", d.c_str()); else std::system(("rm -rf " + d).c_str());
 }
+
+TEST(ComponentFileSmallSpan, NamespacesAndDefinitionsAreStoredInThe32BitForm) {
+    std::string d = temp_dir();
+    std::string f = d + "/big", g = d + "/small";
+    std::string made = run_script(d, "'" + f + "' ⎕FCREATE⍠'J' 0⍠'C' 0⊢1\n"
+                                         "(⍳3) ⎕FAPPEND 1\n"
+                                         "⎕FUNTIE 1\n");
+    EXPECT_EQ(made, "");
+    to_small_span(f + ".tcf", g + ".tcf");
+    const std::string values = "∇r←a plus b\nr←a+b\n∇\n"
+                               "'ns'⎕NS'' ⋄ ns.v←'abc' (⍳5) ⋄ ns.f←{⍺×⍵} ⋄ 'ns.sub'⎕NS'' ⋄ ns.sub.up←ns\n"
+                               "ns.⍙name_of_odd_length←⎕UCS 9045\n";
+    std::string out = run_script(d, values +
+                                        "'" + g + "' ⎕FTIE 1\n"
+                                        "(⎕OR 'ns') ⎕FAPPEND 1\n"
+                                        "s←+/ ⋄ t←{⍵×2} ⋄ i←+.× ⋄ (⎕OR¨'plus' 's' 't' 'i') ⎕FAPPEND 1\n"
+                                        "(⎕OR 'plus') ⎕FAPPEND 1\n"
+                                        "⎕FUNTIE 1\n"
+                                        "⍴⎕FCHK '" + g + "'\n"
+                                        "'" + g + "' ⎕FTIE 1\n"
+                                        "'S' ⎕FPROPS 1\n"
+                                        "m←⎕FREAD 1 2 ⋄ m.⎕NL ⍳9\n"
+                                        "(m.v≡'abc' (⍳5)) (3 m.f 4) (m.sub.up≡m) m.⍙name_of_odd_length\n"
+                                        "(⍕¨⎕OR¨'plus' 's' 't' 'i')≡⍕¨⎕FREAD 1 3\n"
+                                        "q←⎕FX ⎕FREAD 1 4 ⋄ ⎕NR 'plus'\n"
+                                        "⎕FUNTIE 1\n");
+    EXPECT_EQ(out, "0\n32\nf                  \nsub                \nv                  \n⍙name_of_odd_length\n"
+                   "1 12 1 ⍕\n"
+                   "1\n"
+                   "  r←a plus b   r←a+b \n");
+    if (getenv("KEEP")) printf("%s\n", d.c_str()); else std::system(("rm -rf " + d).c_str());
+}

@@ -191,8 +191,8 @@ TEST(ForeignStream, AShortRunOrAnotherKindOfPocketIsRefused) {
     std::vector<uint8_t> shortened = b;
     shortened[3] = uint8_t(shortened[3] - 1);
     EXPECT_EQ(read_error(shortened), uint32_t(ERR_DOMAIN));
-    // a pocket other than an array waits for its conversion
+    // a record that is none of the stream's own is refused as invalid
     std::vector<uint8_t> other = b;
     other[7] = 5;  // the flags word's kind
-    EXPECT_EQ(read_error(other), uint32_t(ERR_NONCE));
+    EXPECT_EQ(read_error(other), uint32_t(ERR_DOMAIN));
 }

@@ -14,6 +14,7 @@
 #include "ibeam.h"
 #include "names.h"
 #include "root.h"
+#include "structural.h"
 
 namespace {
 
@@ -99,9 +100,15 @@ void graph_free(graph& g) {
 }
 
 // What a segment takes: arrays of any element type but references and
-// ⎕OR forms; a namespace that is the null object is the one other thing a
-// segment may hold, and is not copied here yet.
-enum check_result { TAKEN, REFUSED, NOT_YET };
+// ⎕OR forms, and the null object, which a segment holds as an empty stand-in
+// read back as the workspace's own.
+enum check_result { TAKEN, REFUSED };
+constexpr int SC_NULL_OBJECT = 8;
+
+bool is_null_object(pocket* p) {
+    pocket* ns = is_namespace_ref(p) ? as_pocket(pword(p, REF_TARGET)) : p;
+    return is_pocket_word(as_word(ns)) && is_namespace_pocket(ns) && (ns_flags(ns) & NSF_NULL);
+}
 check_result gather(graph& g, pocket* root) {
     add(g, root);
     for (uint64_t i = 0; i < g.count && !g.failed; i++) {
@@ -119,11 +126,7 @@ check_result gather(graph& g, pocket* root) {
                 if (is_pocket_word(d[k])) add(g, as_pocket(d[k]));
             continue;
         }
-        if (is_namespace_ref(p) || is_namespace_pocket(p)) {
-            pocket* ns = is_namespace_ref(p) ? as_pocket(pword(p, REF_TARGET)) : p;
-            bool null_object = is_pocket_word(as_word(ns)) && is_namespace_pocket(ns) && (ns_flags(ns) & NSF_NULL);
-            return null_object ? NOT_YET : REFUSED;
-        }
+        if ((is_namespace_ref(p) || is_namespace_pocket(p)) && is_null_object(p)) continue;
         return REFUSED;
     }
     return TAKEN;
@@ -158,6 +161,8 @@ segment* pack(graph& g) {
         pocket* c = reinterpret_cast<pocket*>(at);
         c->ref_count = i == 0 ? 1 : 0;
         c->flags &= ~(FLAG_MAPPED | FLAG_HELD | FLAG_PAD_MASK);
+        // the null object's stand-in keeps no word that leads into the heap
+        if (pocket_kind_of(c) == KIND_INTERP_RECORD) memset(at + 3, 0, (n - 3) * sizeof(word));
         placed[i] = at;
         at += n;
     }
@@ -269,7 +274,6 @@ void externalise_value() {
     }
     if (c != TAKEN) {
         graph_free(g);
-        if (c == NOT_YET) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
         signal_error(ERR_DOMAIN, M_REFERENCES, 0, SRC, __LINE__);
     }
     segment* s = pack(g);
@@ -321,6 +325,8 @@ word heap_copy(word v, int depth) {
     if (!is_pocket_word(v)) return v;
     pocket* p = as_pocket(v);
     unsigned kind = pocket_kind_of(p);
+    if (kind == KIND_INTERP_RECORD && externalised_segment_holds(p))
+        return as_word(add_ref(shared_constant(SC_NULL_OBJECT)));
     if (kind != KIND_SIMPLE_ARRAY && kind != KIND_NESTED_ARRAY) return as_word(add_ref(p));
     if (depth > 4096) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     uint64_t shape[16];

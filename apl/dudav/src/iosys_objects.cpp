@@ -26,12 +26,10 @@ namespace {
 
 constexpr const char* SRC = "iosys";
 constexpr int32_t M_CANNOT = 386, M_NOT_SELF_CONTAINED = 388, M_OBJECT_ORIENTED = 392, M_GUI = 393;
-// A token-pocket word whose pocket follows as an image of its own.
-constexpr word ITEM_FOLLOWS = ~word(0);
-constexpr uint64_t MARKER_FLAGS = 0x50D5, MARKER_WORDS = 7;
-constexpr uint64_t TOKEN_POCKET_WORDS = 6;
-// Longest name a stream may carry, in 16-bit units.
-constexpr uint64_t NAME_UNITS_MAX = 4096;
+constexpr word ITEM_FOLLOWS = STREAM_ITEM_FOLLOWS;
+constexpr uint64_t MARKER_FLAGS = STREAM_MARKER_FLAGS, MARKER_WORDS = STREAM_MARKER_WORDS;
+constexpr uint64_t TOKEN_POCKET_WORDS = STREAM_TOKEN_POCKET_WORDS;
+constexpr uint64_t NAME_UNITS_MAX = STREAM_NAME_UNITS_MAX;
 // Position in the shared-constant list of the null namespace.
 constexpr int SC_NULL_OBJECT = 8;
 // The name an unnamed dfn is fixed under while it is read.

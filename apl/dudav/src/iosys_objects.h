@@ -4,6 +4,17 @@
 #include <cstdint>
 #include "pocket.h"
 
+// Words of the images beyond arrays that the converters of other machines'
+// streams read too.
+// A token-pocket word whose pocket follows as an image of its own.
+constexpr word STREAM_ITEM_FOLLOWS = ~word(0);
+// The marker before a namespace or dfn: its third word 0 introduces the
+// record, else it counts back to one met before.
+constexpr uint64_t STREAM_MARKER_FLAGS = 0x50D5, STREAM_MARKER_WORDS = 7;
+constexpr uint64_t STREAM_TOKEN_POCKET_WORDS = 6;
+// Longest name a stream may carry, in 16-bit units.
+constexpr uint64_t STREAM_NAME_UNITS_MAX = 4096;
+
 // Writes the pocket in *slot (not an array); returns the walk mask below it.
 uint64_t stream_write_object(word* slot, uint64_t mask);
 // Reads the image whose size word n and flags word were just read into *slot.

@@ -9,6 +9,8 @@
 #include "syscmd.h"
 #include "heap.h"
 #include "ws_load.h"
+#include "ws_precond.h"
+#include "ws_status.h"
 #include "accessor.h"
 #include "error.h"
 #include "host.h"
@@ -399,6 +401,13 @@ void request_clear_at_top_level(int announce) {
 
 void clear_command(char32_t* position) {
     (void)position;
+    // a session namespace that holds connections outside the interpreter or
+    // refers into # would be left pointing at nothing
+    if (int code = ws_precondition_check(WS_MASK_CLEAR)) {
+        host_output_string(workspace_status_text(-code), 8);
+        host_output_narrow("\n");
+        return;
+    }
     // the destructors of the instances run first, then the clear
     if (oo_queue_all_destructors()) return;
     request_clear_at_top_level(1);

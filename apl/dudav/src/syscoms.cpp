@@ -20,6 +20,7 @@
 #include "sysvars.h"
 #include "ws.h"
 #include "ws_status.h"
+#include "ws_precond.h"
 
 namespace {
 constexpr uint8_t WS_MAGIC = 0xAA, WS_KIND_WORKSPACE = 3;
@@ -268,7 +269,9 @@ void save_command(char32_t* position, int) {
     char32_t* end = syscmd_buffer + syscmd_line_length;
     char32_t* p = position;
     while (p < end && *p == U' ') p++;
+    uint32_t skip = 0;
     if (p < end && (*p == U'+' || *p == U'-')) {
+        skip = *p == U'+' ? WS_MASK_SAVE_PLUS : WS_MASK_SAVE_MINUS;
         p++;
         while (p < end && *p == U' ') p++;
     }
@@ -317,7 +320,8 @@ void save_command(char32_t* position, int) {
             return;
         }
     }
-    int status = workspace_save(path, WS_KIND_WS);
+    int status = -ws_precondition_check(skip);
+    if (!status) status = workspace_save(path, WS_KIND_WS);
     if (status) {
         const char16_t* text = workspace_status_text(status);
         host_output_string(text, 8);

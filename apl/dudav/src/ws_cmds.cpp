@@ -25,6 +25,7 @@
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_status.h"
+#include "ws_precond.h"
 #include "ws_resume.h"
 
 void request_clear_at_top_level(int announce);
@@ -332,6 +333,10 @@ void quad_save() {
     // indicator, while other threads live too)
     if (apl_thread_count > 1 && (mode == 1 || current_thread_number() != 0))
         signal_error(ERR_DOMAIN, workspace_status_message(WS_THREADS_RUNNING), 0, SRC, 2272);
+    // a copy without the state indicator may be taken with windows open or
+    // threads waiting; the workspace as it stands may not
+    if (int code = ws_precondition_check(mode == 1 ? 0 : WS_MASK_QUAD_SAVE_COPY))
+        signal_error(ERR_DOMAIN, workspace_status_message(-code), 0, SRC, 2272);
     release_register(Rarg);
     // with its state indicator, the image carries on here when ⎕LOAD reads it
     resume_point_keep(mode);
@@ -347,6 +352,11 @@ void quad_save() {
 // save that failed leaves the next attempt to save with "+" and the one
 // after to end without saving; later attempts only say so.
 void continue_command(char32_t*) {
+    if (int code = ws_precondition_check(0)) {
+        host_output_string(workspace_status_text(-code), 8);
+        say("\n From\n");
+        return;
+    }
     static int attempts = -1;
     int n = ++attempts;
     if (in_script_mode()) interpreter_exit(nullptr, 0);

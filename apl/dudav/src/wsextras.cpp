@@ -7,6 +7,7 @@
 #include "externalise.h"
 #include "heap.h"
 #include "mapped.h"
+#include "ws_precond.h"
 
 namespace {
 // Pockets that live outside every heap: arrays of file views and copies in
@@ -20,5 +21,6 @@ void workspace_extras_install() {
     bound_install();
     external_ws_install();
     externalise_install();
+    ws_precondition_install();
     mapped_view_contains_hook = outside_heap_holds;
 }
