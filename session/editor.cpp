@@ -330,7 +330,8 @@ void editor_close_all() {
 namespace {
 
 // A trace window shows its function read-only: moving and searching work,
-// ED makes it an edit window in place, QT and EP close it.
+// ED makes it an edit window in place, BK and FD move the frame's line, QT
+// AB and EP quit the function (the window goes with its frame).
 int tracer_command(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     switch (code) {
@@ -349,8 +350,12 @@ int tracer_command(edit_window* w, int32_t code) {
         case -44: case -4: case -87: case -82: case -109:  // TC ER RM BH MA: the code goes on
             if (!tracer_request_resume(w->key, code) && editor_beep_hook) editor_beep_hook();
             return 0;
-        case -3: case -7:
-            editor_close(w);
+        case -35: case -34:  // BK FD: the frame's line moves
+            if (!tracer_move_line(w->key, code == -35 ? -1 : 1)) beep();
+            return 0;
+        case -3: case -84: case -7:  // QT AB EP: the function is quit
+            if (tracer_request_quit(w->key, code)) return 0;
+            editor_close(w);  // its frame is gone already
             return 1;
         default:
             return -1;

@@ -422,6 +422,18 @@ long line_input_wait(int kind) {
                         input_line_length = n;
                         return long(n);
                     }
+                    if (tracer_quit_pending()) {
+                        // a trace window quits its function: back at the
+                        // prompt afresh, the windows following the stack
+                        if (log_line* newest = session_line(0)) session_line_set_text(newest, U"", 0);
+                        session.caret_column = 0;
+                        in_session_code = 0;
+                        tracer_take_quit();
+                        in_session_code = 1;
+                        term_beep_on(out_fd);  // it may not be quit
+                    }
+                } else {
+                    tracer_drop_requests();
                 }
                 continue;
             }

@@ -334,6 +334,90 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
 }
 
+// Inside a multi-line dfn the tracer steps line by line: TC from the
+// calling function stops at the dfn's first line of code, Enter runs one line
+// and stops at the next, BK and FD move the line it goes on from, and QT
+// quits the dfn, leaving its caller suspended at the calling line.
+TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
+    const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'g←{' 'a←⍵+1' '⎕←a' 'a×2' '}'\r");
+    s.type("⎕NC ⎕FX 'r←f x' 'r←g x' '⎕←r'\r1 ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      1 ⎕STOP 'f'\n")) << s.screen.text();
+    s.type("f 5\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TC);
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();
+    // FD stops at the last line of code; BK goes back one line, which runs again
+    s.type(FD);
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type(BK + BK);
+    ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();  // from the first line to the last
+    s.type(BK + "\r");
+    ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();
+    // the dfn's last line done, its caller stops at its next line
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type(RM);
+    ASSERT_TRUE(s.wait_for("f[1] r←g x\n6\n6\n12\n")) << s.screen.text();
+    s.type("⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
+    // QT in the dfn's window: the caller stands suspended at its call
+    s.type("f 1\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TC);
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TB + ")SI\r");
+    ASSERT_TRUE(s.wait_for("      )SI\n#.f[1]*\n")) << s.screen.text();
+}
+
+// QT and AB in a trace window quit its function: the function and what it
+// called leave the stack and the caller stands suspended at its call; EP
+// does so only from the newest frame's window, and BK and FD only move the
+// frame on top.
+TEST(EditorTerminal, QuittingATracedFunctionCutsTheStackBackToItsCaller) {
+    const std::string AB = "\xef\xa1\x91";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
+    s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n      ⎕NC ⎕FX 'g' 'a←1' 'a÷0'\n3\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    // from f's window, below g: EP, BK and FD change nothing
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(EP + BK + FD + TB);
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TB + ")SI\r");
+    ASSERT_TRUE(s.wait_for("      )SI\n#.f[1]*\n")) << s.screen.text();
+    // BK from the first line goes to the last; Enter runs it and f ends
+    s.type(TB + BK);
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("\nback in f\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.text().find("(Trace)"), std::string::npos) << s.screen.text();
+    // AB quits too, and EP from the newest window; then nothing is left
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type(AB);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(EP);
+    s.type("⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.text().find("(Trace)"), std::string::npos) << s.screen.text();
+}
+
 }  // namespace
 
 namespace {
