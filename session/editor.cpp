@@ -258,7 +258,10 @@ bool editor_fix(edit_window* w) {
     edit_fix_result r;
     editor_objects.fix(w->name.data(), w->name.size(), &w->info, &in, &r);
     if (r.error) {
-        t->message = r.error == ERR_WS_FULL ? U"WS FULL" : U"Unknown Error";
+        bool script = (w->info.kind & (256 | 512 | 1024)) != 0;
+        t->message = r.error == ERR_WS_FULL ? U"WS FULL"
+                     : script               ? U"Cannot fix: the script has errors (the session shows them)"
+                                            : U"Unknown Error";
         return false;
     }
     if (r.class_changed) {
@@ -349,6 +352,9 @@ int tracer_command(edit_window* w, int32_t code) {
             return -1;  // the name under the cursor, as in an edit window
         case -44: case -4: case -87: case -82: case -109:  // TC ER RM BH MA: the code goes on
             if (!tracer_request_resume(w->key, code) && editor_beep_hook) editor_beep_hook();
+            return 0;
+        case -20:  // HO: back to the frame's line
+            if (!tracer_show_frame_line(w->key)) beep();
             return 0;
         case -35: case -34:  // BK FD: the frame's line moves
             if (!tracer_move_line(w->key, code == -35 ? -1 : 1)) beep();

@@ -66,6 +66,13 @@ bool tracer_move_line(int key, int direction) {
     return true;
 }
 
+bool tracer_show_frame_line(int key) {
+    pocket* f = window_frame(word(key));
+    if (!f) return false;
+    tracer_show_line(key, long(frame_current_line(f)));
+    return true;
+}
+
 bool tracer_request_quit(int key, int32_t code) {
     if (!window_frame(word(key))) return false;
     if (code == -7 && trace_newest_window_key() != word(key)) {

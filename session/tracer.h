@@ -16,6 +16,9 @@ bool tracer_request_resume(int key, int32_t code);
 // BK (−1) and FD (+1) in the trace window with the key: its frame's line
 // moves; false (a beep) when the frame is not the suspended one on top.
 bool tracer_move_line(int key, int direction);
+// HO: the trace window shows its frame's line again; false when its frame
+// left the stack.
+bool tracer_show_frame_line(int key);
 // QT AB EP in the trace window with the key: true when the quit is asked
 // for (EP only from the window of the newest frame that has one); false when
 // the window's frame has left the stack.

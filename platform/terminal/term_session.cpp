@@ -355,6 +355,8 @@ void wait_editor_windows(int mark) {
             if (code == INPUT_NO_CODE) continue;
             if (!editor_current()) editor_cycle(1, false);
             term_editor_code(code, false);
+            // code runs: a trace window cannot let it go on or quit it
+            tracer_drop_requests();
         }
         if (!open()) break;
         paint_now();
