@@ -20,6 +20,7 @@
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
+void (*editor_fix_output_hook)(int) = nullptr;
 void (*editor_after_fix_hook)(const edit_window*) = nullptr;
 int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
 bool (*editor_fix_file_hook)(edit_window*) = nullptr;
@@ -244,7 +245,10 @@ const std::u32string& editor_message(const edit_window* w) { return w->text.mess
 bool editor_fix(edit_window* w) {
     edit_text* t = &w->text;
     if (w->file) {
-        if (!editor_fix_file_hook || !editor_fix_file_hook(w)) return false;
+        if (editor_fix_output_hook) editor_fix_output_hook(0);
+        bool saved = editor_fix_file_hook && editor_fix_file_hook(w);
+        if (editor_fix_output_hook) editor_fix_output_hook(1);
+        if (!saved) return false;
         t->modified = 0;
         w->fixed_once = true;
         return true;
@@ -256,7 +260,10 @@ bool editor_fix(edit_window* w) {
     std::vector<std::u32string> lines = edit_all_lines(t);
     edit_object_lines in{nullptr, get_line, lines.size(), &lines};
     edit_fix_result r;
+    bool runs_code = (w->info.kind & (256 | 512 | 1024)) != 0;
+    if (runs_code && editor_fix_output_hook) editor_fix_output_hook(0);
     editor_objects.fix(w->name.data(), w->name.size(), &w->info, &in, &r);
+    if (runs_code && editor_fix_output_hook) editor_fix_output_hook(1);
     if (r.error) {
         bool script = (w->info.kind & (256 | 512 | 1024)) != 0;
         t->message = r.error == ERR_WS_FULL ? U"WS FULL"

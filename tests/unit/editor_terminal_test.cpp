@@ -544,8 +544,9 @@ TEST(EditorTerminal, NamespaceScriptsAreEditedAndFixedThroughQuadFix) {
     ASSERT_TRUE(s.wait_for("Cannot fix: the script has errors")) << s.screen.text();
     EXPECT_NE(s.screen.find_row("v←10÷0"), -1) << s.screen.text();
     s.type(QT + "ns.v\r");
-    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
-    ASSERT_TRUE(s.wait_for("ns.v\n10\n")) << s.screen.text();
+    // its error is reported on a line of its own, the prompt below it
+    ASSERT_TRUE(s.wait_for("      )ED ns\nDOMAIN ERROR")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("\n      ns.v\n10\n")) << s.screen.text();
     // a class script too
     s.type("⎕FIX ':Class C' ':Field Public k←3' ':EndClass'\r)ED C\r");
     ASSERT_TRUE(s.wait_for(" C (Class)")) << s.screen.text();
