@@ -21,6 +21,7 @@
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
+void (*editor_fix_output_hook)(int) = nullptr;
 void (*editor_after_fix_hook)(const edit_window*) = nullptr;
 int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
 bool (*editor_fix_file_hook)(edit_window*) = nullptr;
@@ -245,7 +246,10 @@ const std::u32string& editor_message(const edit_window* w) { return w->text.mess
 bool editor_fix(edit_window* w) {
     edit_text* t = &w->text;
     if (w->file) {
-        if (!editor_fix_file_hook || !editor_fix_file_hook(w)) return false;
+        if (editor_fix_output_hook) editor_fix_output_hook(0);
+        bool saved = editor_fix_file_hook && editor_fix_file_hook(w);
+        if (editor_fix_output_hook) editor_fix_output_hook(1);
+        if (!saved) return false;
         t->modified = 0;
         w->fixed_once = true;
         return true;
@@ -257,9 +261,15 @@ bool editor_fix(edit_window* w) {
     std::vector<std::u32string> lines = edit_all_lines(t);
     edit_object_lines in{nullptr, get_line, lines.size(), &lines};
     edit_fix_result r;
+    bool runs_code = (w->info.kind & (256 | 512 | 1024)) != 0;
+    if (runs_code && editor_fix_output_hook) editor_fix_output_hook(0);
     editor_objects.fix(w->name.data(), w->name.size(), &w->info, &in, &r);
+    if (runs_code && editor_fix_output_hook) editor_fix_output_hook(1);
     if (r.error) {
-        t->message = r.error == ERR_WS_FULL ? U"WS FULL" : U"Unknown Error";
+        bool script = (w->info.kind & (256 | 512 | 1024)) != 0;
+        t->message = r.error == ERR_WS_FULL ? U"WS FULL"
+                     : script               ? U"Cannot fix: the script has errors (the session shows them)"
+                                            : U"Unknown Error";
         return false;
     }
     if (r.class_changed) {
@@ -331,7 +341,8 @@ void editor_close_all() {
 namespace {
 
 // A trace window shows its function read-only: moving and searching work,
-// ED makes it an edit window in place, QT and EP close it.
+// ED makes it an edit window in place, BK and FD move the frame's line, QT
+// AB and EP quit the function (the window goes with its frame).
 int tracer_command(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     switch (code) {
@@ -350,8 +361,15 @@ int tracer_command(edit_window* w, int32_t code) {
         case -44: case -4: case -87: case -82: case -109:  // TC ER RM BH MA: the code goes on
             if (!tracer_request_resume(w->key, code) && editor_beep_hook) editor_beep_hook();
             return 0;
-        case -3: case -7:
-            editor_close(w);
+        case -20:  // HO: back to the frame's line
+            if (!tracer_show_frame_line(w->key)) beep();
+            return 0;
+        case -35: case -34:  // BK FD: the frame's line moves
+            if (!tracer_move_line(w->key, code == -35 ? -1 : 1)) beep();
+            return 0;
+        case -3: case -84: case -7:  // QT AB EP: the function is quit
+            if (tracer_request_quit(w->key, code)) return 0;
+            editor_close(w);  // its frame is gone already
             return 1;
         default:
             return -1;

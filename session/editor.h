@@ -89,6 +89,9 @@ extern bool (*editor_fix_file_hook)(edit_window* w);
 int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
                             uint32_t kind, uint32_t checksum, int64_t mtime);
 extern int (*editor_open_file_hook)(const char32_t* path, size_t n);
+// Told before (0) and after (1) a fix that runs code, which may write to
+// the session (a script's statements and its errors).
+extern void (*editor_fix_output_hook)(int phase);
 // The beep of a command that does nothing.
 extern void (*editor_beep_hook)();
 

@@ -56,8 +56,49 @@ int tracer_open_on_error() {
 
 namespace {
 int32_t pending_code = 0;  // the command waiting for the session
+int quit_key = 0;          // the trace window whose frame is to be quit
 bool resumed = false;      // code went on from a trace window
 }  // namespace
+
+bool tracer_move_line(int key, int direction) {
+    int64_t line = trace_move_line(word(key), direction);
+    if (line < 0) return false;
+    tracer_show_line(key, long(line));
+    return true;
+}
+
+bool tracer_show_frame_line(int key) {
+    pocket* f = window_frame(word(key));
+    if (!f) return false;
+    tracer_show_line(key, long(frame_current_line(f)));
+    return true;
+}
+
+bool tracer_request_quit(int key, int32_t code) {
+    if (!window_frame(word(key))) return false;
+    if (code == -7 && trace_newest_window_key() != word(key)) {
+        quit_key = -1;  // a beep, nothing else
+        return true;
+    }
+    quit_key = key;
+    return true;
+}
+
+bool tracer_quit_pending() { return quit_key != 0; }
+
+void tracer_take_quit() {
+    int key = quit_key;
+    quit_key = 0;
+    if (key <= 0) return;
+    resumed = true;  // the windows follow the stack at the next prompt
+    trace_quit_frame(word(key));
+    resumed = false;
+}
+
+void tracer_drop_requests() {
+    pending_code = 0;
+    quit_key = 0;
+}
 
 bool tracer_request_resume(int key, int32_t code) {
     pocket* top = traceable_frame(0);

@@ -13,6 +13,23 @@ void tracer_install();
 // TC ER RM BH MA in the trace window with the key: false (a beep) when its
 // frame may not go on from here (a step needs the frame on top).
 bool tracer_request_resume(int key, int32_t code);
+// BK (−1) and FD (+1) in the trace window with the key: its frame's line
+// moves; false (a beep) when the frame is not the suspended one on top.
+bool tracer_move_line(int key, int direction);
+// HO: the trace window shows its frame's line again; false when its frame
+// left the stack.
+bool tracer_show_frame_line(int key);
+// QT AB EP in the trace window with the key: true when the quit is asked
+// for (EP only from the window of the newest frame that has one); false when
+// the window's frame has left the stack.
+bool tracer_request_quit(int key, int32_t code);
+// Taken by the session while it waits at the prompt: the frame asked for
+// leaves the stack and the machine goes back to the session (no return);
+// returns (a beep) when it may not be quit.
+bool tracer_quit_pending();
+void tracer_take_quit();
+// Requests made while code waits for other input than a line to run go.
+void tracer_drop_requests();
 // Taken by the session while it waits for a line: the line that lets the
 // suspended code go on (with its step armed), or null when none is asked.
 const char32_t* tracer_take_resume(size_t* n);

@@ -355,6 +355,8 @@ void wait_editor_windows(int mark) {
             if (code == INPUT_NO_CODE) continue;
             if (!editor_current()) editor_cycle(1, false);
             term_editor_code(code, false);
+            // code runs: a trace window cannot let it go on or quit it
+            tracer_drop_requests();
         }
         if (!open()) break;
         paint_now();
@@ -390,6 +392,34 @@ long line_input_session(int kind) {
     return r;
 }
 
+// An editor's fix at the prompt may write to the session: what it writes
+// starts its own line, and the prompt (with whatever was typed after it)
+// comes back below.
+bool editor_at_prompt = false;
+std::u32string prompt_line_kept;
+long prompt_caret_kept = 0;
+
+void fix_output(int phase) {
+    if (!editor_at_prompt) return;
+    log_line* newest = session_line(0);
+    if (phase == 0) {
+        size_t n = 0;
+        const char32_t* t = session_line_text(0, &n);
+        prompt_line_kept.assign(t ? t : U"", t ? n : 0);
+        prompt_caret_kept = session.caret_column;
+        if (newest) session_line_set_text(newest, U"", 0);
+        session.caret_column = 0;
+        return;
+    }
+    size_t n = 0;
+    session_line_text(0, &n);
+    if (newest && n == 0) {
+        session_line_set_text(newest, prompt_line_kept.data(), prompt_line_kept.size());
+        session.caret_column = prompt_caret_kept;
+    }
+    session.redraw = 1;
+}
+
 long line_input_wait(int kind) {
     form_close();
     note_prompt(kind);
@@ -408,7 +438,10 @@ long line_input_wait(int kind) {
         while (next_input_code(&code)) {
             if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
             if (code == INPUT_NO_CODE) continue;
-            if (term_editor_code(code, true)) {
+            editor_at_prompt = kind == 0;
+            bool to_editor = term_editor_code(code, true);
+            editor_at_prompt = false;
+            if (to_editor) {
                 if (!editor_current()) term_screen_invalidate(&screen), session.redraw = 1;
                 size_t n = 0;
                 if (kind == 0) {
@@ -423,6 +456,18 @@ long line_input_wait(int kind) {
                         input_line_length = n;
                         return long(n);
                     }
+                    if (tracer_quit_pending()) {
+                        // a trace window quits its function: back at the
+                        // prompt afresh, the windows following the stack
+                        if (log_line* newest = session_line(0)) session_line_set_text(newest, U"", 0);
+                        session.caret_column = 0;
+                        in_session_code = 0;
+                        tracer_take_quit();
+                        in_session_code = 1;
+                        term_beep_on(out_fd);  // it may not be quit
+                    }
+                } else {
+                    tracer_drop_requests();
                 }
                 continue;
             }
@@ -666,6 +711,7 @@ bool term_session_start() {
     tracer_install();
     editor_beep_hook = beep;
     editor_wait_hook = wait_editor_windows;
+    editor_fix_output_hook = fix_output;
     sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
     // pastes arrive bracketed, so that their line ends do not run lines

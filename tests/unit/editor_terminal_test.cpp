@@ -334,6 +334,96 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
 }
 
+// Inside a multi-line dfn the tracer steps line by line: TC from the
+// calling function stops at the dfn's first line of code, Enter runs one line
+// and stops at the next, HO shows that line again, BK and FD move the line it
+// goes on from, and QT quits the dfn, leaving its caller suspended at the
+// calling line.
+TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
+    const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'g←{' 'a←⍵+1' '⎕←a' 'a×2' '}'\r");
+    s.type("⎕NC ⎕FX 'r←f x' 'r←g x' '⎕←r'\r1 ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      1 ⎕STOP 'f'\n")) << s.screen.text();
+    s.type("f 5\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TC);
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();
+    // HO brings the cursor back to the frame's line
+    s.type(UP + UP);
+    ASSERT_TRUE(s.wait_for("Line 1, Column 0")) << s.screen.text();
+    s.type("\xef\xa0\x91");
+    ASSERT_TRUE(s.wait_for("Line 3, Column 0")) << s.screen.text();
+    // FD stops at the last line of code; BK goes back one line, which runs again
+    s.type(FD);
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type(BK + BK);
+    ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();  // from the first line to the last
+    s.type(BK + "\r");
+    ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();
+    // the dfn's last line done, its caller stops at its next line
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type(RM);
+    ASSERT_TRUE(s.wait_for("f[1] r←g x\n6\n6\n12\n")) << s.screen.text();
+    s.type("⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
+    // QT in the dfn's window: the caller stands suspended at its call
+    s.type("f 1\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TC);
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TB + ")SI\r");
+    ASSERT_TRUE(s.wait_for("      )SI\n#.f[1]*\n")) << s.screen.text();
+}
+
+// QT and AB in a trace window quit its function: the function and what it
+// called leave the stack and the caller stands suspended at its call; EP
+// does so only from the newest frame's window, and BK and FD only move the
+// frame on top.
+TEST(EditorTerminal, QuittingATracedFunctionCutsTheStackBackToItsCaller) {
+    const std::string AB = "\xef\xa1\x91";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
+    s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n      ⎕NC ⎕FX 'g' 'a←1' 'a÷0'\n3\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    // from f's window, below g: EP, BK and FD change nothing
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(EP + BK + FD + TB);
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(TB + ")SI\r");
+    ASSERT_TRUE(s.wait_for("      )SI\n#.f[1]*\n")) << s.screen.text();
+    // BK from the first line goes to the last; Enter runs it and f ends
+    s.type(TB + BK);
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("\nback in f\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.text().find("(Trace)"), std::string::npos) << s.screen.text();
+    // AB quits too, and EP from the newest window; then nothing is left
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type(AB);
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type(EP);
+    s.type("⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.text().find("(Trace)"), std::string::npos) << s.screen.text();
+}
+
 }  // namespace
 
 namespace {
@@ -420,6 +510,59 @@ TEST(EditorTerminal, AFileOpenedByItsPathIsWrittenAndFixedOnExit) {
         ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
         EXPECT_EQ(s.screen.line(2), "  r←3×x+1");
     }
+    unlink(file.c_str());
+    rmdir(d.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A scripted namespace opens on its script and is fixed as ⎕FIX fixes it:
+// its statements run, a new name in the script renames the window; a script
+// with errors keeps the window and its edits. A namespace file opened by its
+// path is fixed the same way once written.
+TEST(EditorTerminal, NamespaceScriptsAreEditedAndFixedThroughQuadFix) {
+    std::string d = "/tmp/tavrel_edns_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string file = d + "nf.apln";
+    std::ofstream(file, std::ios::binary) << ":Namespace nf\nv←1\n:EndNamespace\n";
+    pty_session s(16, 100, {"-DS"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX ':Namespace ns' 'v←1' '∇r←f' 'r←v+1' '∇' ':EndNamespace'\r");
+    s.type(")ED ns\r");
+    ASSERT_TRUE(s.wait_for(" ns (Namespace)")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row("r←v+1"), -1) << s.screen.text();
+    s.type(DOWN + END + "0" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED ns\n")) << s.screen.text();
+    s.type("ns.f\r");
+    ASSERT_TRUE(s.wait_for("      ns.f\n11\n")) << s.screen.text();
+    // a script that does not fix keeps its window and its edits
+    s.type(")ED ns\r");
+    ASSERT_TRUE(s.wait_for(" ns (Namespace)")) << s.screen.text();
+    s.type(DOWN + END + "÷0" + EP);
+    ASSERT_TRUE(s.wait_for("Cannot fix: the script has errors")) << s.screen.text();
+    EXPECT_NE(s.screen.find_row("v←10÷0"), -1) << s.screen.text();
+    s.type(QT + "ns.v\r");
+    // its error is reported on a line of its own, the prompt below it
+    ASSERT_TRUE(s.wait_for("      )ED ns\nDOMAIN ERROR")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("\n      ns.v\n10\n")) << s.screen.text();
+    // a class script too
+    s.type("⎕FIX ':Class C' ':Field Public k←3' ':EndClass'\r)ED C\r");
+    ASSERT_TRUE(s.wait_for(" C (Class)")) << s.screen.text();
+    s.type(DOWN + END + "+1" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED C\n")) << s.screen.text();
+    s.type("(⎕NEW C).k\r");
+    ASSERT_TRUE(s.wait_for("      (⎕NEW C).k\n4\n")) << s.screen.text();
+    // a namespace file opened by its path: written, then fixed
+    s.type(")ED file://" + file + "\r");
+    ASSERT_TRUE(s.wait_for(" " + file + " (Namespace)")) << s.screen.text();
+    s.type(DOWN + END + "+1" + EP);
+    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+    s.type("1");
+    ASSERT_TRUE(s.wait_for("      )ED file://" + file + "\n")) << s.screen.text();
+    s.type("nf.v\r");
+    ASSERT_TRUE(s.wait_for("      nf.v\n2\n")) << s.screen.text();
     unlink(file.c_str());
     rmdir(d.c_str());
 }

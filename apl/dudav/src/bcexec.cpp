@@ -21,6 +21,7 @@
 #include "single.h"
 #include "thread.h"
 #include "tokens.h"
+#include "tracestep.h"
 
 namespace {
 
@@ -472,7 +473,7 @@ uint64_t line_at(const uint32_t* code, uint64_t table, unsigned lines, uint32_t 
 int64_t bc_run_lines(pocket* frame, uint64_t line) {
     pocket* fn = as_pocket(pword(frame, CF_FUNCTION));
     pocket* bc = bc_compiled_form(fn);
-    if (!bc || tracer_stepping) return -1;
+    if (!bc || tracer_stepping || trace_step_kind) return -1;
     pocket* body = record_body(fn);
     unsigned lines = body_line_count(body);
     // a stop, trace or monitor mark anywhere: the walk serves each line

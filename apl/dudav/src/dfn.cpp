@@ -22,6 +22,7 @@
 #include "names.h"
 #include "op.h"
 #include "tokens.h"
+#include "tracestep.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ unsigned quick_start_nesting = 0;
     if (profile_active) profile_dfn_round();
     if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || weak_interrupt_waiting()))
         dfn_segment_checks(f);
+    if (trace_step_kind) trace_step_check_dfn(si_top(), pword(si_top(), DW_OPEN));
     if (__builtin_expect(deferred_gui_actions_waiting, 0) && !(pword(si_top(), DW_FLAGS) & DF_SKIP_CHECKS))
         run_waiting_gui_actions();
     // a first guard the quick road decides: the walk starts past it (the

@@ -17,6 +17,7 @@
 #include "si.h"
 #include "single.h"
 #include "tokens.h"
+#include "tracestep.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int dfn_quick_guard(uint64_t start, uint64_t end) {
     if (from != KW_DFN_OPEN_BRACE && from != KW_DFN_DIAMOND) return -1;
     pocket* f = si_top();
     if (!f || !is_dfn_frame(f) || pword(f, DW_CODE) != code_register.pocket) return -1;
-    if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || deferred_values_enabled)
+    if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || trace_step_kind || deferred_values_enabled)
         return -1;
     // the walk would begin with nothing pending
     if (PFUNCTION || is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) ||
@@ -150,7 +151,7 @@ word dfn_quick_value(uint64_t start, uint64_t end, bool checked) {
     pocket* f = si_top();
     if (!checked) {
         if (!f || !is_dfn_frame(f) || pword(f, DW_CODE) != code_register.pocket) return 0;
-        if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || deferred_values_enabled)
+        if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || trace_step_kind || deferred_values_enabled)
             return 0;
         if (PFUNCTION || is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) ||
             is_pocket_word(next_token_register) || assign_target_pending)

@@ -22,6 +22,7 @@
 #include "single.h"
 #include "tokens.h"
 #include "util.h"
+#include "tracestep.h"
 
 namespace {
 
@@ -686,7 +687,7 @@ bool dfn_scalar_try() {
     bool dyadic = is_pocket_word(Larg.pocket);
     if (!small_integer_scalar(Rarg.pocket, omega) || (dyadic && !small_integer_scalar(Larg.pocket, alpha))) return false;
     if (pword(d, DW_KIND) != 2 || (pword(d, DW_FLAGS) & (DF_FROM_OPERATOR | DF_STOPS)) || pword(d, DW_TRACER) ||
-        tracer_stepping || deferred_values_enabled || is_pocket_word(axis_register) || profile_active)
+        tracer_stepping || trace_step_kind || deferred_values_enabled || is_pocket_word(axis_register) || profile_active)
         return false;
     if (si_frame_count > walk_only_above) return false;
     walk_only_above = INT64_MAX;

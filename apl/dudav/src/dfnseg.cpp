@@ -17,6 +17,7 @@
 #include "heap.h"
 #include "names.h"
 #include "tokens.h"
+#include "tracestep.h"
 #include "trap.h"
 
 namespace {
@@ -104,6 +105,8 @@ uint64_t next_segment(uint64_t k) {
     pocket* f = running_frame();
     pword(f, DW_SEGMENT) = end;
     dfn_cursor_before_inline(end);
+    // a tracer's step stops before the first segment of a line
+    if (trace_step_kind && dfn_kw_code_inline(k) == KW_DFN_LINE_OPEN) trace_step_check_dfn(f, k);
     if (dfn_kw_code_inline(end) == KW_DFN_LINE_OPEN) {
         result_expected_saved = 0;
         if (profile_active) profile_event(PE_LINE, f);

@@ -137,6 +137,32 @@ uint64_t dfn_line_segment(pocket* frame, int64_t line) {
     return found;
 }
 
+bool dfn_segment_has_code(pocket* frame, uint64_t start, uint64_t end) {
+    pocket* code = as_pocket(pword(frame, DW_CODE));
+    if (!code_is_body(code)) return true;
+    return !segment_empty(body_bytes(code), start, end, body_indent_bytes(code));
+}
+
+int64_t dfn_code_line_near(pocket* frame, int64_t line, int direction) {
+    pocket* code = as_pocket(pword(frame, DW_CODE));
+    if (!code_is_body(code)) return -1;
+    int64_t found = -1;
+    walk_segments(frame, [&](uint64_t k, uint64_t e) {
+        const uint8_t* b = body_bytes(code);
+        unsigned c = b[k];
+        if (c != KW_DFN_OPEN_BRACE && c != KW_DFN_LINE_OPEN) return false;
+        int64_t first = table_binary_search(code, k) + (c == KW_DFN_LINE_OPEN);
+        if (first <= 0 || segment_empty(b, k, e, body_indent_bytes(code))) return false;
+        if (direction < 0 && first < line) found = first;
+        if (direction > 0 && first > line) {
+            found = first;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
 void dfn_frame_offset(pocket* frame, int64_t line) {
     int64_t from = frame_current_line(frame);
     if (is_dfn_frame(frame)) {

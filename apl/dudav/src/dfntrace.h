@@ -9,6 +9,12 @@
 // own segments: what DW_SEGMENT holds while that segment runs. 0 when no
 // segment of the frame starts that line. SYNTAX ERROR on a broken link.
 uint64_t dfn_line_segment(pocket* frame, int64_t line);
+// The segment from keyword `start` to keyword `end` holds more than white
+// space and comments.
+bool dfn_segment_has_code(pocket* frame, uint64_t start, uint64_t end);
+// The nearest line past `line` in the direction (−1, +1) where a segment of
+// the frame's own with code starts; −1 when there is none.
+int64_t dfn_code_line_near(pocket* frame, int64_t line, int direction);
 // Moves a function frame to line `line`, or a dfn frame with lines to its
 // first segment there (the line-move callback of the skip rule and the refix).
 void dfn_frame_offset(pocket* frame, int64_t line);

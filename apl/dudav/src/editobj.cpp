@@ -19,6 +19,7 @@
 #include "si.h"
 #include "text.h"
 #include "util.h"
+#include "wrapcall.h"
 
 namespace {
 
@@ -215,6 +216,23 @@ void read_in_space(read_job* j) {
             put_chars(j->out, l, 0, pocket_element_count(l));
         }
         return;
+    }
+    if (cls == NC_NAMESPACE || cls == NC_SPACE_LIKE || cls == NC_SPACE_LIKE2) {
+        // a scripted namespace, class or interface shows its script, edited
+        // and fixed as ⎕FIX fixes it
+        word ref = sn_value(node);
+        pocket* ns = is_pocket_word(ref) ? space_of_ref(ref) : nullptr;
+        if (ns && is_namespace_pocket(ns) && !(ns_flags(ns) & 1) && is_pocket_word(class_info_item(ns, CI_SOURCE))) {
+            info->kind = (ns_flags(ns) & NSF_INTERFACE) ? 1024 : (ns_flags(ns) & NSF_CLASS) ? 512 : 256;
+            Rarg.pocket = as_word(add_ref(as_pocket(ref)));
+            quad_src();
+            uint64_t n = pocket_element_count(as_pocket(Rslt.pocket));
+            for (uint64_t i = 0; i < n; i++) {
+                pocket* l = as_pocket(items(as_pocket(Rslt.pocket))[i]);
+                put_chars(j->out, l, 0, pocket_element_count(l));
+            }
+            return;
+        }
     }
     word v = cls == NC_VARIABLE ? sn_value(node) : 0;
     pocket* value = is_pocket_word(v) ? as_pocket(v) : nullptr;
@@ -420,6 +438,103 @@ void fix_in_space(fix_job* j) {
 
 }  // namespace
 
+namespace {
+
+constexpr word QUAD_FIX_CODE = 204;  // ⎕FIX as the machine's function code
+
+// The first name ⎕FIX gave (a name, or a vector of names) as the result's name.
+void fixed_name_result(edit_fix_result* r) {
+    pocket* v = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+    if (v && pocket_kind_of(v) == KIND_NESTED_ARRAY && pocket_element_count(v))
+        v = is_pocket_word(items(v)[0]) ? as_pocket(items(v)[0]) : nullptr;
+    if (!v || !chars(v)) return;
+    uint64_t n = pocket_element_count(v);
+    if (n > sizeof r->name / sizeof r->name[0]) n = sizeof r->name / sizeof r->name[0];
+    for (uint64_t i = 0; i < n; i++) r->name[i] = char32_t(char_array_item_code(v, i));
+    r->name_length = size_t(n);
+}
+
+// ⎕FIX of the argument held in `arg` (taken over) with the namespace held in
+// `space` current: a script's statements run through the machine, so the
+// fix runs as a call from here, under its own recovery point. Its errors are
+// reported in the session as ⎕FIX reports them. 0, or the error number.
+int fix_through_machine(temps_node* arg, temps_node* space, edit_fix_result* result) {
+    temps_node saved;
+    temps_push(&saved, add_ref(current_space()));
+    set_current_space(space->pocket);
+    release_register(Rarg);
+    Rarg.pocket = arg->pocket;  // the reference moves in
+    arg->pocket = 0;
+    release_register(Larg);
+    release_register(Rslt);
+    release_slot(&PFUNCTION);
+    PFUNCTION = QUAD_FIX_CODE;
+    auto saved_expected = result_expected;
+    result_expected = 1;
+    // at the prompt no line is running: the call has no token to stand on
+    word saved_offset = function_token_offset, saved_cursor = code_register.cursor;
+    bool no_line = !is_pocket_word(code_register.pocket);
+    if (no_line) function_token_offset = code_register.cursor = 0;
+    // the names fixed are asked for, as by a statement that uses them
+    auto saved_end = statement_end_reached;
+    statement_end_reached = 0;
+    int e = run_now_protected(CALLER_CALL_IN);
+    statement_end_reached = saved_end;
+    if (no_line) {
+        function_token_offset = saved_offset;
+        code_register.cursor = saved_cursor;
+    }
+    result_expected = saved_expected;
+    if (!e && result) fixed_name_result(result);
+    release_register(Rslt);
+    release_register(Rarg);
+    set_current_space(saved.pocket);
+    temps_pop(&saved);
+    release_word(saved.pocket);
+    return e;
+}
+
+struct script_job {
+    const char32_t* name;
+    size_t n;
+    edit_object_lines* in;
+    word* lines;
+    word* space;
+    int class_changed;
+};
+
+// The window's lines as a vector and the namespace the script is fixed in
+// (the dotted name's own); a name that now holds no namespace is refused.
+void script_prepare_step(void* p) {
+    script_job* j = static_cast<script_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
+    pocket* node = name_node(j->name + at, j->n - size_t(at), false);
+    unsigned cls = node ? sn_class(node) : NC_UNDEFINED;
+    j->class_changed = cls != NC_UNDEFINED && cls != NC_NAMESPACE && cls != NC_SPACE_LIKE && cls != NC_SPACE_LIKE2;
+    *j->space = as_word(add_ref(current_space()));
+    if (at > 0) pop_space_frame();
+    *j->lines = as_word(pocket_alloc(ET_NESTED, 1, j->in->count));
+    for (size_t i = 0; i < j->in->count; i++) items(as_pocket(*j->lines))[i] = 0;
+    for (size_t i = 0; i < j->in->count; i++) {
+        pocket* l = line_vector(j->in, i);
+        items(as_pocket(*j->lines))[i] = as_word(l);
+    }
+}
+
+void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_result* result) {
+    temps_node lines, space;
+    temps_push(&lines, nullptr);
+    temps_push(&space, nullptr);
+    script_job j{name, n, in, &lines.pocket, &space.pocket, 0};
+    result->error = int(run_trapped(script_prepare_step, &j));
+    if (!result->error && j.class_changed) result->class_changed = 1;
+    else if (!result->error) result->error = fix_through_machine(&lines, &space, result);
+    temps_release_above(lines.link);
+}
+
+}  // namespace
+
 int edit_object_read(const char32_t* name, size_t n, uint32_t kind_wanted, edit_object_lines* out,
                      edit_object_info* info) {
     *info = edit_object_info{0, 0, 0, 1};
@@ -433,6 +548,10 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
     result->bad_line = -1;
     result->class_changed = 0;
     result->name_length = 0;
+    if (info->kind & (256 | 512 | 1024)) {
+        fix_script(name, n, in, result);
+        return;
+    }
     fix_job j{name, n, info, in, result};
     auto saved_expected = result_expected;
     result->error = int(run_trapped(fix_step, &j));
@@ -696,6 +815,8 @@ struct file_save_job {
     uint32_t* checksum;
     int64_t* mtime;
     int error;
+    word* fix_arg;  // ⎕FIX's argument when the answer fixes, and its namespace
+    word* fix_space;
 };
 
 void file_save_step(void* ctx) {
@@ -736,11 +857,10 @@ void file_save_step(void* ctx) {
     uint32_t* d = static_cast<uint32_t*>(pocket_data(arg));
     for (size_t i = 0; i < 7; i++) d[i] = uint32_t(U"file://"[i]);
     for (size_t i = 0; i < j->n; i++) d[7 + i] = uint32_t(j->path[i]);
-    release_register(Rarg);
-    Rarg.pocket = as_word(arg);
-    quad_fix_monadic();
-    release_register(Rarg);
-    release_register(Rslt);
+    // a namespace's statements run through the machine: the fix runs once
+    // this step is over
+    *j->fix_arg = as_word(arg);
+    *j->fix_space = as_word(add_ref(current_space()));
 }
 
 }  // namespace
@@ -755,7 +875,12 @@ int edit_file_read(const char32_t* path, size_t n, edit_object_lines* out, int* 
 int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_lines* in, edit_link_save_fn save,
                    int* answer, uint32_t* checksum, int64_t* mtime) {
     *answer = 0;
-    file_save_job j{path, n, kind, in, save, answer, checksum, mtime, 0};
-    uint32_t e = run_trapped(file_save_step, &j);
-    return e ? int(e) : j.error;
+    temps_node arg, space;
+    temps_push(&arg, nullptr);
+    temps_push(&space, nullptr);
+    file_save_job j{path, n, kind, in, save, answer, checksum, mtime, 0, &arg.pocket, &space.pocket};
+    int e = int(run_trapped(file_save_step, &j));
+    if (!e && is_pocket_word(arg.pocket)) e = fix_through_machine(&arg, &space, nullptr);
+    temps_release_above(arg.link);
+    return e ? e : j.error;
 }

@@ -1,7 +1,15 @@
-// Stepping from the tracer: the armed step and the stop at a line start.
+// Stepping from the tracer: the armed step and the stop at a line start,
+// moving a traced frame's line and quitting a traced frame.
 #include "tracestep.h"
+#include <algorithm>
+#include <cstdint>
+#include "dfn.h"
+#include "dfntrace.h"
 #include "error.h"
+#include "exec.h"
 #include "frameview.h"
+#include "heap.h"
+#include "root.h"
 #include "si.h"
 
 int trace_step_kind = TRACE_STEP_NONE;
@@ -25,9 +33,80 @@ void trace_step_cancel() { trace_step_kind = TRACE_STEP_NONE; }
 
 void trace_step_check(pocket* frame) {
     if (trace_step_kind == TRACE_STEP_OVER && function_depth() > step_depth) return;
-    trace_step_kind = TRACE_STEP_NONE;
+    trace_step_cancel();
     // suspended before the unwind reaches it: the frame keeps its window
     frame_mark_suspended(frame);
     suppress_error_report = 1;
     signal_error(error_code_dfn_unwind, 0, 0, "fncall", __LINE__);
+}
+
+void trace_step_check_dfn(pocket* frame, uint64_t start) {
+    if ((dfn_flags(frame) & (DFN_TAIL_POP | DFN_NO_SUSPEND)) || (pword(frame, DW_FLAGS) & DF_INTERNAL)) return;
+    if (trace_step_kind == TRACE_STEP_OVER && function_depth() > step_depth) return;
+    if (!dfn_segment_has_code(frame, start, pword(frame, DW_SEGMENT))) return;
+    // the closing line cannot stand suspended (an error there ends the dfn)
+    if (!dfn_unwind_suspend_test || !dfn_unwind_suspend_test(frame)) return;
+    // a dfn no window can show (typed in the session) is run through
+    if (!frame_function_name(frame)) return;
+    trace_step_check(frame);
+}
+
+int64_t trace_move_line(word key, int direction) {
+    pocket* top = traceable_frame(0);
+    if (!top || !key || frame_tracer_key(top) != key || !frame_is_suspended(top)) return -1;
+    int64_t line = frame_current_line(top), to;
+    if (is_dfn_frame(top)) {
+        to = dfn_code_line_near(top, line, direction);
+        if (to < 0 && direction < 0) to = dfn_code_line_near(top, INT64_MAX, -1);
+        if (to < 0) return line;
+    } else {
+        int64_t last = frame_line_count(top) - 1;
+        to = direction < 0 ? (line <= 1 ? last : line - 1) : std::min(line + 1, last);
+        if (to < 1) return line;
+    }
+    dfn_frame_offset(top, to);
+    return frame_current_line(traceable_frame(0));
+}
+
+word trace_newest_window_key() {
+    for (int64_t i = 0;; i++) {
+        pocket* f = traceable_frame(i);
+        if (!f) return 0;
+        if (word key = frame_tracer_key(f)) return key;
+    }
+}
+
+void trace_quit_frame(word key) {
+    pocket* f = window_frame(key);
+    if (!f) return;
+    // the frames it was called through, down to its caller
+    bool thread_root = false;
+    for (pocket* g = frame_link(f); g && !frame_is_function(g); g = frame_link(g)) {
+        if (frame_class_of(g) != FC_MISC) continue;
+        unsigned k = frame_kind(g);
+        if (k == MK_NAMED_CALL) return;
+        if (k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2) {
+            thread_root = true;
+            break;
+        }
+    }
+    trace_step_cancel();
+    registers_reset();
+    f = si_cut_back(f);
+    if (si_top() == f) {
+        if (is_dfn_frame(f)) {
+            if (profile_pop_hook) profile_pop_hook(f);
+            si_pop_misc_frame();
+        } else {
+            if (monitor_line_close_hook) monitor_line_close_hook(f);
+            si_profile_unwind();
+            release_slot(&next_token_register);
+        }
+        registers_reset();
+        // the caller stands suspended at its line, as after an error there
+        si_unwind_to_boundary(0);
+    }
+    // as → leaves a level: quietly, back at the session (a thread's first
+    // function ends its thread)
+    signal_error(thread_root ? error_code_debug_cutstack : error_code_reset, 0, 0, "tracestep", __LINE__);
 }

@@ -18,3 +18,20 @@ void trace_step_cancel();
 // step ends here the frame is suspended at that line and the machine goes
 // back to the session (never returns then).
 void trace_step_check(pocket* frame);
+// The same test in a multi-line dfn (the frame on top) as the segment that
+// starts at keyword `start` is about to run: a step stops only where a line
+// of code starts and the frame can stand suspended.
+void trace_step_check_dfn(pocket* frame, uint64_t start);
+
+// BK (−1) and FD (+1) in the trace window with the key: the frame moves to
+// its previous line (from the first, to its last) or its next line (never
+// past the last). → the new line, or −1 when the frame is not on top.
+int64_t trace_move_line(word key, int direction);
+// QT, AB and EP in the trace window with the key: the traced frame and what
+// it called leave the stack, its caller stands suspended at the line that
+// called it, and the machine goes back to the session (no return then).
+// Returns (a beep) when the frame is gone or was called by name from the
+// interpreter.
+void trace_quit_frame(word key);
+// The key of the newest frame that has a trace window (0: none).
+word trace_newest_window_key();
