@@ -314,3 +314,62 @@ TEST(ComponentFileSmallSpan, NamespacesAndDefinitionsAreStoredInThe32BitForm) {
                    "  r←a plus b   r←a+b \n");
     if (getenv("KEEP")) printf("%s\n", d.c_str()); else std::system(("rm -rf " + d).c_str());
 }
+
+namespace {
+
+uint64_t big64(const file_image& f, uint64_t at) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; i++) v = v << 8 | f.b[at + i];
+    return v;
+}
+uint32_t big32(const file_image& f, uint64_t at) {
+    return uint32_t(f.b[at]) << 24 | uint32_t(f.b[at + 1]) << 16 | uint32_t(f.b[at + 2]) << 8 | f.b[at + 3];
+}
+void put_big64(file_image& f, uint64_t at, uint64_t v) {
+    for (int i = 7; i >= 0; i--, v >>= 8) f.b[at + i] = uint8_t(v);
+}
+
+file_image load(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return file_image{std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
+}
+void save(const file_image& f, const std::string& name) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(f.b.data()), std::streamsize(f.b.size()));
+}
+
+}  // namespace
+
+// The journal record of a file of the other byte order is written in that
+// order: its counts, header image and block images read as the file's own
+// words, and a record left named by a process that died is rolled forward.
+TEST(ComponentFileOtherOrder, JournalRecordsAreInTheFilesOrderAndRollForward) {
+    std::string d = temp_dir();
+    std::string f = d + "/j";
+    std::string made = run_script(d, "'" + f + "' ⎕FCREATE 1\n_←{⍵ ⎕FAPPEND 1}¨'one' 'two' (⍳5)\n⎕FUNTIE 1\n");
+    EXPECT_EQ(made, "");
+    to_other_order(f + ".tcf");
+    std::string out = run_script(d, "'" + f + "' ⎕FTIE 1\n'last' ⎕FAPPEND 1\n⎕FUNTIE 1\n");
+    EXPECT_EQ(out, "");
+    file_image img = load(f + ".tcf");
+    uint64_t at = big64(img, 80) + 48;  // the last record, beyond the data
+    ASSERT_LT(at + 12 + 256, img.b.size());
+    EXPECT_EQ(big32(img, at), 0xA0A0A0A0u);
+    uint32_t n = big32(img, at + 4), m = big32(img, at + 8);
+    EXPECT_GE(n, 1u);
+    EXPECT_LE(n, 64u);
+    EXPECT_GE(m, 1u);
+    EXPECT_LE(m, 64u);
+    // the header image as the header itself lies on disk
+    EXPECT_EQ(img.b[at + 12 + 6], 0x24);
+    EXPECT_EQ(big32(img, at + 12 + 16), 5u);  // the next number
+    EXPECT_EQ(big64(img, at + 12 + 24), big64(img, 24));  // the index root
+    // as if the process had died after the commit: the header names the
+    // record, and the header's next number is an older one
+    put_big64(img, 72, at);
+    img.b[16] = 0, img.b[17] = 0, img.b[18] = 0, img.b[19] = 4;
+    save(img, f + ".tcf");
+    out = run_script(d, "'" + f + "' ⎕FTIE 1\n2↑⎕FSIZE 1\n⎕FREAD 1 4\n⎕FUNTIE 1\n⍴'FORCE' ⎕FCHK '" + f + "'\n");
+    EXPECT_EQ(out, "1 5\nlast\n0\n");
+    std::system(("rm -rf " + d).c_str());
+}

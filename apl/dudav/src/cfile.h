@@ -80,6 +80,7 @@ struct tie_record {
     uint8_t small;             // 32-bit addresses (small span)
     uint8_t old_form;          // its header keeps the index depth in bytes 4-7
     uint8_t switched;          // the working header is the transaction copy
+    uint8_t journal_left;      // the header on disk still names the last journal record, already applied
     uint64_t header_base;      // 0, or the copy's address while switched
     // the committed state, taken when the tie switched to the copy
     uint64_t snap_root, snap_access;
@@ -174,6 +175,16 @@ void cf_write_back(bool drop);
 void cf_discard();
 void cf_drop_all_blocks(tie_record* t);
 void cf_set_pending(uint64_t address, const void* bytes);
+// A new record's bytes (left in place by the caller until the next record is
+// made) wait to go out with what follows them end to end; the end of the
+// waiting bytes of the current tie, or 0.
+void cf_stage_write(uint64_t address, const void* bytes, uint64_t length);
+void cf_flush_staged();
+uint64_t cf_staged_end();
+// Writes the buffer, in the same call as the waiting bytes when it follows them.
+void cf_write_after_staged(uint64_t address, const void* buffer, uint64_t length, int32_t message);
+// The disk form of the cached free node at the address, taken as written.
+bool cf_node_image_written(uint64_t address, uint8_t* out);
 extern uint64_t cf_pending_address;
 extern uint8_t cf_pending_bytes[CF_NODE];
 void cf_begin_access(int write);
@@ -253,6 +264,9 @@ void journal_write_record();
 bool journal_check_record(uint64_t address, uint32_t checksum);
 void journal_replay(uint64_t address, uint32_t checksum);
 void cf_update_mark();
+// Writes the journal-record field as 0 where the header on disk still names
+// an applied record.
+void journal_clear_left(tie_record* t);
 
 // ---- ties, names and access (cfile_tie, cfile_access) ----
 tie_record* cf_tie_find(int32_t number);

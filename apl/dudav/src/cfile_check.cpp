@@ -497,6 +497,9 @@ void quad_fchk() {
     } else {
         cf_read_header();
     }
+    // a file of 32-bit addresses (an external variable's among them) keeps no
+    // trailers to rebuild from
+    if ((o.repair || o.rebuild) && t->small) cf_error(EN_ACCESS, CM_SMALL_SPAN, __LINE__);
     if ((o.repair || o.rebuild) && !t->checksums) cf_error(ERR_DOMAIN, CM_NOT_CHECKSUMMED, __LINE__);
     if (o.rebuild) {
         fchk_rebuild();

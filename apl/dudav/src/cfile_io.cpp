@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include "cfile.h"
 #include "error.h"
@@ -198,7 +199,41 @@ int ordered(bool index, tie_record* t, int* out, bool dirty_only) {
     return n;
 }
 
+// A new record of a journaled file waits here until the journal record that
+// follows it end to end can go out with it in one write; any other write or
+// read first lets it out, so the order of the file's writes is kept.
+struct staged_write {
+    tie_record* tie;
+    uint64_t address, length;
+    const uint8_t* bytes;
+};
+staged_write staged{};
+
+void flush_staged();
+
+// Both buffers at the address, end to end, in as few calls as the system allows.
+void write_pair(tie_record* t, uint64_t address, const uint8_t* a, uint64_t na, const uint8_t* b, uint64_t nb,
+                int32_t message) {
+    uint64_t done = 0, total = na + nb;
+    while (done < total) {
+        iovec v[2];
+        int k = 0;
+        if (done < na) v[k++] = {const_cast<uint8_t*>(a + done), size_t(na - done)};
+        uint64_t from_b = done > na ? done - na : 0;
+        v[k++] = {const_cast<uint8_t*>(b + from_b), size_t(nb - from_b)};
+        ssize_t w = pwritev(t->fd, v, k, off_t(address + done));
+        if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (w <= 0) {
+            int e = w < 0 ? errno : ENOSPC;
+            uint32_t en = (e == EBADF || e == EACCES) ? EN_ACCESS : e == EFBIG ? EN_FULL : EN_NO_SPACE;
+            cf_os_error(en, message, e, __LINE__);
+        }
+        done += uint64_t(w);
+    }
+}
+
 void write_raw(tie_record* t, uint64_t address, const void* buffer, uint64_t length, int32_t message) {
+    if (staged.length) flush_staged();
     if (t->read_only) system_error(60);
     if (t->share == 1 && t->lock_mode != 2) system_error(58);
     if (t->h.size_limit && t->h.size_limit != CF_ALL_ONES && address + length > t->h.size_limit)
@@ -217,6 +252,12 @@ void write_raw(tie_record* t, uint64_t address, const void* buffer, uint64_t len
         }
         done += uint64_t(w);
     }
+}
+
+void flush_staged() {
+    staged_write s = staged;
+    staged.length = 0;
+    write_raw(s.tie, s.address, s.bytes, s.length, CM_WRITE_DATA);
 }
 
 // Polls a lock while another process holds it; the user may interrupt.
@@ -246,6 +287,7 @@ void abandon_operation() {
         cf_tie = keep == o ? nullptr : keep;
     }
     cf_pending_address = 0;
+    staged.length = 0;
     cf_compress_next = 0;
     cf_create_extended = 0;
     tie_record* t = busy;
@@ -311,6 +353,7 @@ void cf_now(uint64_t* seconds, uint64_t* micros) {
 }
 
 bool cf_try_read_at(uint64_t address, void* buffer, uint64_t length) {
+    if (staged.length) flush_staged();
     uint8_t* p = static_cast<uint8_t*>(buffer);
     uint64_t done = 0;
     while (done < length) {
@@ -343,6 +386,49 @@ void cf_read_at(uint64_t address, void* buffer, uint64_t length, bool allow_zero
 
 void cf_write_at(uint64_t address, const void* buffer, uint64_t length, int32_t message) {
     write_raw(cf_tie, address, buffer, length, message);
+}
+
+void cf_stage_write(uint64_t address, const void* bytes, uint64_t length) {
+    if (staged.length) flush_staged();
+    staged = {cf_tie, address, length, static_cast<const uint8_t*>(bytes)};
+}
+
+void cf_flush_staged() {
+    if (staged.length) flush_staged();
+}
+
+uint64_t cf_staged_end() { return staged.length && staged.tie == cf_tie ? staged.address + staged.length : 0; }
+
+void cf_write_after_staged(uint64_t address, const void* buffer, uint64_t length, int32_t message) {
+    tie_record* t = cf_tie;
+    if (!staged.length || staged.tie != t || staged.address + staged.length != address) {
+        write_raw(t, address, buffer, length, message);
+        return;
+    }
+    staged_write s = staged;
+    staged.length = 0;
+    if (t->read_only) system_error(60);
+    if (t->share == 1 && t->lock_mode != 2) system_error(58);
+    if (t->h.size_limit && t->h.size_limit != CF_ALL_ONES && address + length > t->h.size_limit)
+        cf_error(EN_FULL, CM_LIMIT, __LINE__);
+    cf_files_written = 1;
+    write_pair(t, s.address, s.bytes, s.length, static_cast<const uint8_t*>(buffer), length, message);
+}
+
+bool cf_node_image_written(uint64_t address, uint8_t* out) {
+    tie_record* t = cf_tie;
+    if (t->small) return false;
+    for (auto& n : free_nodes) {
+        if (n.owner != t || n.address != address) continue;
+        uint64_t d[6];
+        pack_node(free_buffers[&n - free_nodes], d);
+        for (int i = 0; i < 6; i++) put64(out + 8 * i, cf_order64(t, d[i]));
+        // the write-back passes over a node whose disk words it already wrote
+        memcpy(n.saved, d, sizeof d);
+        n.saved_valid = 1;
+        return true;
+    }
+    return false;
 }
 
 uint64_t* cf_index_get(uint64_t address, int mode) { return cache_get(true, address, mode); }
@@ -395,6 +481,7 @@ void cf_discard() {
     t->header_dirty = 0;
     t->header_stale = 1;
     cf_pending_address = 0;
+    if (staged.tie == t) staged.length = 0;
     cf_drop_all_blocks(t);
 }
 
@@ -663,6 +750,7 @@ void cf_write_header() {
         memcpy(&image.reserved4, &d, 4);
     }
     const uint8_t* b = reinterpret_cast<const uint8_t*>(&image);
+    t->journal_left = 0;
     uint64_t end = t->extended ? std::max<uint64_t>(t->h.header_length, CF_SPLIT + 4) : CF_SHORT_HEADER;
     if (end > 256) end = 256;
     // the four lock bytes are regions other processes lock; the locks are
@@ -694,6 +782,7 @@ void cf_forget_operation() { busy = nullptr; }
 void cf_begin_access(int write) {
     tie_record* t = cf_tie;
     cf_pending_address = 0;
+    staged.length = 0;
     cf_writing_address = 0;
     if (write && t->read_only) cf_error(EN_ACCESS, t->read_only == 2 ? CM_READ_ONLY_ARCH : CM_READ_ONLY, __LINE__);
     busy = t;
@@ -731,6 +820,7 @@ void cf_begin_access(int write) {
 
 void cf_commit(int mark_dirty) {
     tie_record* t = cf_tie;
+    if (staged.length && !(t->header_dirty || mark_dirty)) flush_staged();
     if (mark_dirty) t->header_dirty = 1;
     if (t->share == 1) {
         if (t->header_dirty) {
@@ -763,6 +853,8 @@ void cf_untie(tie_record* t) {
             cf_write_back(true);
         }
     }
+    if (staged.length && staged.tie == t) staged.length = 0;
+    journal_clear_left(t);
     cf_drop_all_blocks(t);
     if (t->hold) cf_hold_count--;
     t->hold = 0;

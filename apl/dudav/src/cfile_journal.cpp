@@ -19,6 +19,7 @@ constexpr uint64_t INDEX_IMAGE = 136, NODE_IMAGE = 72;
 constexpr uint64_t MARK_OFFSET = 96, RECORD_FIELD = 72;
 
 uint8_t record[RECORD_LIMIT + 16];
+uint8_t joined[CF_NODE + RECORD_LIMIT + 16];
 uint64_t block_addresses[64];
 uint64_t block_images[64][16];
 uint64_t node_images[64][9];
@@ -42,6 +43,24 @@ void write_record_field(uint64_t value) {
 // file of 32-bit addresses the whole image this machine keeps of it.
 uint64_t journal_header_bytes(const tie_record* t) { return t->small ? sizeof(cf_header) : t->header_size; }
 
+// The header image as the record keeps it: its words in the file's order.
+void header_image_out(const tie_record* t, uint8_t* out, uint64_t length) {
+    cf_header image = t->h;
+    if (!t->small) cf_header_order(t, &image, true);
+    memcpy(out, &image, length);
+}
+void header_image_in(const tie_record* t, const uint8_t* in, uint64_t length, cf_header* h) {
+    // the fields past a short image keep the values this machine holds
+    cf_header image = *h;
+    if (!t->small) cf_header_order(t, &image, true);
+    memcpy(&image, in, length);
+    if (!t->small) cf_header_order(t, &image, false);
+    *h = image;
+}
+
+uint32_t in32(const uint8_t* p) { return cf_order32(cf_tie, get32(p)); }
+uint64_t in64(const uint8_t* p) { return cf_order64(cf_tie, get64(p)); }
+
 bool usable(uint64_t a, uint64_t low, uint64_t high) { return !(a & 3) && a >= low && a <= high; }
 
 }  // namespace
@@ -63,27 +82,31 @@ void journal_write_record() {
     uint64_t hl = journal_header_bytes(t);
     int n = cf_dirty_index_blocks(block_addresses, block_images);
     int m = cf_dirty_free_nodes(node_images);
+    // the record's words are in the file's byte order, so that a machine of
+    // either order can roll it forward
     uint8_t* p = record;
-    put32(p, START_MARK), put32(p + 4, uint32_t(n)), put32(p + 8, uint32_t(m));
+    put32(p, START_MARK), put32(p + 4, cf_order32(t, uint32_t(n))), put32(p + 8, cf_order32(t, uint32_t(m)));
     p += 12;
-    memcpy(p, &h, hl);
+    header_image_out(t, p, hl);
     if (t->creating) p[1] = CF_TYPE_NASCENT;
     p += hl;
-    put64(p, cf_pending_address);
+    put64(p, cf_order64(t, cf_pending_address));
     if (cf_pending_address) memcpy(p + 8, cf_pending_bytes, CF_NODE);
     else memset(p + 8, 0, CF_NODE);
     p += 8 + CF_NODE;
     for (int i = 0; i < n; i++) {
-        put64(p, block_addresses[i]);
-        memcpy(p + 8, block_images[i], CF_INDEX_BLOCK);
+        put64(p, cf_order64(t, block_addresses[i]));
+        for (int k = 0; k < 16; k++) put64(p + 8 + 8 * k, cf_order64(t, block_images[i][k]));
         p += INDEX_IMAGE;
     }
     for (int i = 0; i < m; i++) {
         const uint64_t* w = node_images[i];
-        put64(p, w[0]);
-        put64(p + 8, w[0]), put64(p + 16, w[1]), put64(p + 24, w[2]), put32(p + 32, uint32_t(w[3]));
-        put64(p + 36, w[4]), put64(p + 44, w[5]), put64(p + 52, w[6]), put32(p + 60, uint32_t(w[7]));
-        put64(p + 64, w[8]);
+        auto o64 = [t](uint64_t v) { return cf_order64(t, v); };
+        auto o32 = [t](uint64_t v) { return cf_order32(t, uint32_t(v)); };
+        put64(p, o64(w[0]));
+        put64(p + 8, o64(w[0])), put64(p + 16, o64(w[1])), put64(p + 24, o64(w[2])), put32(p + 32, o32(w[3]));
+        put64(p + 36, o64(w[4])), put64(p + 44, o64(w[5])), put64(p + 52, o64(w[6])), put32(p + 60, o32(w[7]));
+        put64(p + 64, o64(w[8]));
         p += NODE_IMAGE;
     }
     put32(p, END_MARK);
@@ -93,7 +116,14 @@ void journal_write_record() {
     uint32_t x = checksum_block(record, length, 1);
     if (length + 2 * CF_NODE > room) cf_error(EN_FULL, CM_WRITE_JOURNAL, __LINE__);
     uint64_t at = q + CF_NODE;
-    cf_write_at(at, record, length, CM_WRITE_JOURNAL);
+    if (q == tail && cf_staged_end() == tail && cf_node_image_written(tail, joined)) {
+        // the new record, the free node after it and this journal record lie
+        // end to end in free space: one write
+        memcpy(joined + CF_NODE, record, length);
+        cf_write_after_staged(tail, joined, CF_NODE + length, CM_WRITE_JOURNAL);
+    } else {
+        cf_write_at(at, record, length, CM_WRITE_JOURNAL);
+    }
     h.journal_record = at;
     set_mark(h, x);
     int j = t->journaling;
@@ -116,8 +146,23 @@ void journal_write_record() {
     cf_write_back(t->share == 1);
     if (j >= 2) fsync(t->fd);
     h.journal_record = 0;
-    write_record_field(0);
+    // an exclusive tie at level 1 leaves the field naming the applied record:
+    // the next header written clears it, and until then a replay after the
+    // process dies writes the same images again, or finds the record
+    // overwritten by the next one's data and passes over it
+    if (j == 1 && t->share == 0 && !t->transactions && !t->small) t->journal_left = 1;
+    else write_record_field(0);
     cf_check_interrupt();
+}
+
+void journal_clear_left(tie_record* t) {
+    if (!t->journal_left) return;
+    t->journal_left = 0;
+    if (t->fd < 0 || t->read_only) return;
+    tie_record* keep = cf_tie;
+    cf_tie = t;
+    write_record_field(0);
+    cf_tie = keep;
 }
 
 bool journal_check_record(uint64_t address, uint32_t expected) {
@@ -129,8 +174,8 @@ bool journal_check_record(uint64_t address, uint32_t expected) {
     if (get32(p) != START_MARK) return false;
     uint64_t head = 12 + hl + 8 + CF_NODE;
     if (!cf_try_read_at(address, p, head)) return false;
-    uint32_t n = get32(p + 4), m = get32(p + 8);
-    uint64_t pending = get64(p + 12 + hl);
+    uint32_t n = in32(p + 4), m = in32(p + 8);
+    uint64_t pending = in64(p + 12 + hl);
     if (pending && !usable(pending, low, address)) return false;
     if (n > 64 || m > 64) return false;
     uint64_t rest = uint64_t(n) * INDEX_IMAGE + uint64_t(m) * NODE_IMAGE + 4;
@@ -138,20 +183,20 @@ bool journal_check_record(uint64_t address, uint32_t expected) {
     if (!cf_try_read_at(address + head, p + head, rest)) return false;
     const uint8_t* q = p + head;
     for (uint32_t i = 0; i < n; i++, q += INDEX_IMAGE) {
-        if (!usable(get64(q), low, address)) return false;
+        if (!usable(in64(q), low, address)) return false;
         for (int k = 0; k < 16; k++) {
-            uint64_t e = get64(q + 8 + 8 * k);
+            uint64_t e = in64(q + 8 + 8 * k);
             if (e && !usable(e, low, address)) return false;
         }
     }
     for (uint32_t i = 0; i < m; i++, q += NODE_IMAGE) {
-        if (!usable(get64(q), low, address)) return false;
+        if (!usable(in64(q), low, address)) return false;
         static const int links[] = {16, 24, 44, 52};
         for (int off : links) {
-            uint64_t e = get64(q + off);
+            uint64_t e = in64(q + off);
             if (e && !usable(e, low, address)) return false;
         }
-        uint64_t chain = get64(q + 64);
+        uint64_t chain = in64(q + 64);
         if (chain && chain != CF_ALL_ONES && !usable(chain, low, address)) return false;
     }
     if (get32(q) != END_MARK) return false;
@@ -171,19 +216,22 @@ void journal_replay(uint64_t address, uint32_t checksum) {
     if (journal_check_record(address, checksum)) {
         uint64_t hl = journal_header_bytes(t);
         const uint8_t* p = record;
-        uint32_t n = get32(p + 4), m = get32(p + 8);
-        memcpy(&h, p + 12, hl);
+        uint32_t n = in32(p + 4), m = in32(p + 8);
+        header_image_in(t, p + 12, hl, &h);
         t->header_dirty = 1;
         p += 12 + hl;
-        uint64_t pending = get64(p);
+        uint64_t pending = in64(p);
         cf_set_pending(pending, p + 8);
         p += 8 + CF_NODE;
-        for (uint32_t i = 0; i < n; i++, p += INDEX_IMAGE) memcpy(cf_index_get(get64(p), 3), p + 8, CF_INDEX_BLOCK);
+        for (uint32_t i = 0; i < n; i++, p += INDEX_IMAGE) {
+            uint64_t* b = cf_index_get(in64(p), 3);
+            for (int k = 0; k < 16; k++) b[k] = in64(p + 8 + 8 * k);
+        }
         for (uint32_t i = 0; i < m; i++, p += NODE_IMAGE) {
-            uint64_t* w = cf_node_get(get64(p), 3);
-            w[0] = get64(p + 8), w[1] = get64(p + 16), w[2] = get64(p + 24), w[3] = get32(p + 32);
-            w[4] = get64(p + 36), w[5] = get64(p + 44), w[6] = get64(p + 52), w[7] = get32(p + 60);
-            w[8] = get64(p + 64);
+            uint64_t* w = cf_node_get(in64(p), 3);
+            w[0] = in64(p + 8), w[1] = in64(p + 16), w[2] = in64(p + 24), w[3] = in32(p + 32);
+            w[4] = in64(p + 36), w[5] = in64(p + 44), w[6] = in64(p + 52), w[7] = in32(p + 60);
+            w[8] = in64(p + 64);
         }
         h.journal_position = cf_free_tree_last(h.free_by_address, 1);
         h.journal_record = address;

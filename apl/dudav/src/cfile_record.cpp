@@ -276,6 +276,7 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
         put32(h + 16, uint32_t(s));
         put32(h + 20, uint32_t(us));
     }
+    cf_flush_staged();  // the buffer below is the one the waiting bytes lie in
     sink = {};
     sink.address = address;
     sink.first_length = nd;
@@ -324,7 +325,13 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
         sink.checksum = false;
         sink_put(tr, tl);
     }
-    sink_flush();
+    if (hold_back && mode == 0 && t->journaling && !sink.written && sink.used > sink.skip) {
+        // the record goes out with the journal record that follows it
+        cf_stage_write(address + sink.skip, sink_buffer + sink.skip, sink.used - sink.skip);
+        sink.written = sink.used, sink.used = 0;
+    } else {
+        sink_flush();
+    }
     if (hold_back) cf_set_pending(address, sink.first);
     if (!keep_header && t->extended) {
         t->h.updater = get32(h + 12);
@@ -361,6 +368,7 @@ const uint8_t* window(uint64_t address, uint64_t n, uint64_t limit) {
     if (want > SINK_BYTES) want = SINK_BYTES;
     if (want < n) want = n;
     window_fd = -1;
+    cf_flush_staged();
     uint64_t got = 0;
     while (got < want) {
         ssize_t r = pread(cf_tie->fd, window_buffer + got, want - got, off_t(address + got));
