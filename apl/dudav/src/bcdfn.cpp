@@ -220,6 +220,10 @@ outcome run(temps_node* fn, temps_node* store) {
                 pc = start;
                 break;
             }
+            if (f && f <= TK_NOT_EQUAL && bc_scalar_apply(f)) {
+                refresh();
+                break;
+            }
             if (f) {
                 release_slot(&PFUNCTION);
                 PFUNCTION = f;
