@@ -29,7 +29,7 @@ extern "C" int fast_setjmp(fast_jmp_buf buf) __attribute__((returns_twice));
 
 namespace {
 
-constexpr uint64_t MAX_DEPTH = uint64_t(1) << 16;  // tuned: deeper recursions are the walk's
+constexpr uint64_t MAX_DEPTH = uint64_t(1) << 12;  // tuned: deeper recursions are the walk's
 constexpr uint32_t POLL_MASK = 0x3FF;              // calls between interrupt checks
 constexpr uint64_t FIRST_CALLS = 4;                // tuned: activations the first store has room for
 constexpr word BC_SELF_CALL = 509;                 // the function register while ∇ is loaded: no token's code
