@@ -1,5 +1,6 @@
 #!/bin/sh
-# Times the recursive dfn and the :While loop of interp_bench.sh three ways in
+# Times the recursive dfn (on integers and on a non-integer, which the
+# integer road declines) and the :While loop of interp_bench.sh three ways in
 # one run: interpreted (400⌶0), with every function compiled (400⌶7), and
 # CPython running the same algorithms; prints the milliseconds and the ratios
 # to CPython (below 1 means the interpreter is faster).
@@ -15,7 +16,7 @@ trap 'rm -rf "$TMP"' EXIT
 . "$HERE/best_of.sh"
 
 printf '%-6s %12s %12s %10s %10s %10s\n' bench 'interp ms' 'compiled ms' 'python ms' 'int/py' 'comp/py'
-for name in fib loop; do
+for name in fib fibf loop; do
     for mode in 0 7; do
         { echo "⎕ML←⎕ML⊣400⌶$mode"; cat "$HERE/interp/$name.apl"; } > "$TMP/$name$mode.apl"
     done

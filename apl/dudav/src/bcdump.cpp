@@ -155,7 +155,7 @@ pocket* named_function(const char16_t* text, uint64_t n) {
 }
 
 void discard_every(pocket* p, void*) {
-    if (is_function_record(p) && is_pocket_word(pword(p, FR_BYTECODE))) bc_discard(p);
+    if ((is_function_record(p) && is_pocket_word(pword(p, FR_BYTECODE))) || is_dfn_pocket(as_word(p))) bc_discard(p);
 }
 
 uint32_t char_at(pocket* a, uint64_t i) {

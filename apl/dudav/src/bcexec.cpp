@@ -470,6 +470,19 @@ uint64_t line_at(const uint32_t* code, uint64_t table, unsigned lines, uint32_t 
 
 }  // namespace
 
+bool bc_scalar_apply(unsigned f) {
+    step_value v;
+    int fr = -1;
+    if (f > TK_NOT_EQUAL || !scalar_step(f, Larg.pocket, Rarg.pocket, v, fr)) return false;
+    drop_register(Larg);
+    drop_register(Rarg);
+    drop_register(Rslt);
+    pocket* r = v.is_truth ? add_ref(v.i ? shared_one() : shared_zero()) : v.is_float ? nullptr : shared_int(v.i);
+    if (!r) r = v.is_float ? float_scalar(v.d) : scalar_int_array(v.i);
+    Rslt.pocket = as_word(r);
+    return true;
+}
+
 int64_t bc_run_lines(pocket* frame, uint64_t line) {
     pocket* fn = as_pocket(pword(frame, CF_FUNCTION));
     pocket* bc = bc_compiled_form(fn);

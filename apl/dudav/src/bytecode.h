@@ -60,3 +60,8 @@ void bc_dump(pocket* fn, pocket* name_node);
 // from line `line`; returns the line the loop runs next (the line count:
 // the function ends), or -1 when the line must be interpreted.
 int64_t bc_run_lines(pocket* frame, uint64_t line);
+
+// Larg f Rarg for a scalar function f between two scalar numbers, when it
+// cannot fail and needs no wider type: the result into Rslt, the arguments
+// released. False, with nothing done, otherwise. May allocate.
+bool bc_scalar_apply(unsigned f);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include "bytecode.h"
+#include "bcdfn.h"
+#include "op.h"
 #include "dfn.h"
 #include "error.h"
 #include "fnbody.h"
@@ -960,6 +962,7 @@ void set_compile_mode(unsigned mode) {
 }
 
 pocket* bc_compiled_form(pocket* fn) {
+    if (is_dfn_pocket(as_word(fn))) return bc_dfn_form(fn);
     if (!is_function_record(fn)) return nullptr;
     word v = pword(fn, FR_BYTECODE);
     if (!is_pocket_word(v)) return nullptr;
@@ -973,20 +976,28 @@ pocket* bc_compiled_form(pocket* fn) {
 }
 
 void bc_discard(pocket* fn) {
-    if (is_function_record(fn)) release_slot(&pword(fn, FR_BYTECODE));
+    if (is_dfn_pocket(as_word(fn))) bc_dfn_discard(fn);
+    else if (is_function_record(fn)) release_slot(&pword(fn, FR_BYTECODE));
 }
+
+namespace {
+
+// A dfn or dfn operator; an operator named by 400⌶ is compiled for
+// function operands.
+void compile_dfn_record(temps_node* hold, int check, unsigned classes) {
+    C.diag_count = 0;
+    C.current_line = 0;
+    const char* why = bc_compile_dfn(hold, classes);
+    if (why && check) diagnose(strstr(why, "too big") || strstr(why, "Too many") ? ERR_LIMIT
+                               : strstr(why, "Unsupported") ? ERR_NONCE : ERR_SYNTAX, why);
+}
+
+}  // namespace
 
 void bc_compile(pocket* fn, int check, int source) {
     if (check) release_register(Rslt);
-    if (is_dfn_pocket(as_word(fn)) && check && !compiling) {
-        // dfns run interpreted: their own fast roads serve them
-        C.diag_count = 0;
-        C.current_line = 0;
-        diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn");
-        diagnostics_matrix();
-        return;
-    }
-    if (!is_function_record(fn) || compiling) return;
+    bool dfn = is_dfn_pocket(as_word(fn));
+    if ((!dfn && !is_function_record(fn)) || compiling) return;
     if (bc_compiled_form(fn) && !check) return;
     compiling = 1;
     temps_node hold;
@@ -995,8 +1006,9 @@ void bc_compile(pocket* fn, int check, int source) {
     // must not stay set
     error_hook_fn before = one_shot_error_hook;
     one_shot_error_hook = [](uint32_t) { compiling = 0; };
-    if (!bc_compiled_form(as_pocket(hold.pocket))) compile_tradfn(&hold, check, source);
-    else C.diag_count = 0;
+    if (bc_compiled_form(as_pocket(hold.pocket))) C.diag_count = 0;
+    else if (dfn) compile_dfn_record(&hold, check, 3);
+    else compile_tradfn(&hold, check, source);
     one_shot_error_hook = before;
     compiling = 0;
     if (check) diagnostics_matrix();
@@ -1004,9 +1016,30 @@ void bc_compile(pocket* fn, int check, int source) {
     release_slot(&hold.pocket);
 }
 
+void bc_dfn_operator_call_hook(pocket* derived) {
+    word op = tp_word(as_word(derived), TP_CODE);
+    if (!is_dfn_pocket(op) || compiling || bc_dfn_form(as_pocket(op))) return;
+    unsigned classes = 0;
+    word l = tp_word(as_word(derived), TP_LEFT), r = tp_word(as_word(derived), TP_RIGHT);
+    if (!is_pocket_word(l) || !pocket_is_array(as_pocket(l))) classes |= 1;
+    if (!is_pocket_word(r) || !pocket_is_array(as_pocket(r))) classes |= 2;
+    compiling = 1;
+    temps_node hold;
+    temps_push(&hold, add_ref(as_pocket(op)));
+    error_hook_fn before = one_shot_error_hook;
+    one_shot_error_hook = [](uint32_t) { compiling = 0; };
+    bc_compile_dfn(&hold, classes);
+    one_shot_error_hook = before;
+    compiling = 0;
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+}
+
 // Compiles a function fixed from text when the compile mode asks for it.
 static void compile_on_fix(word* record) {
-    if (!(compile_mode() & 1) || !is_pocket_word(*record)) return;
+    if (!is_pocket_word(*record)) return;
+    // dfns fixed from text compile with the dfns made as the code runs
+    if (!(compile_mode() & (is_dfn_pocket(*record) ? 4 : 1))) return;
     bc_compile(as_pocket(*record), 0, 0);
 }
 static const int fix_hook_installed = (function_fixed_hook = compile_on_fix, 0);

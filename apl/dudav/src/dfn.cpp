@@ -12,6 +12,8 @@
 #include "dfnpos.h"
 #include "dfnquick.h"
 #include "dfnscalar.h"
+#include "bcdfn.h"
+#include "bytecode.h"
 #include <initializer_list>
 #include "error.h"
 #include "evaluator.h"
@@ -110,7 +112,7 @@ inline void copy_record(word* b, pocket* d) {
 #pragma GCC unroll 7
     for (int i : {DW_CODE, DW_AA, DW_WW, DW_NAMES, DW_NAME_NODE, DW_FIX_USER, DW_SCALAR_PROGRAM})
         if (is_pocket_word(b[i])) add_ref(as_pocket(b[i]));
-    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN | DF_STOPS | DF_INTERNAL;
+    b[DW_FLAGS] &= DF_CREATED | DF_COMPILED | DF_PLAIN | DF_STOPS | DF_INTERNAL | DF_AA_FUNCTION | DF_WW_FUNCTION;
     b[DW_TRACER] = b[DW_EACH] = b[DW_CALLS] = 0;
 }
 
@@ -259,6 +261,7 @@ int make_dfn(unsigned kind, uint64_t pos) {
     code_register.cursor = word(base + open - 4);
     release_slot(&next_token_register);
     next_token_register = word(b);
+    if (kind == 2 && (compile_mode() & 4)) bc_compile(as_pocket(next_token_register), 0, 0);
     return kind == 2 ? STEP_FUNCTION : dfn_operator_token();
 }
 
@@ -296,6 +299,7 @@ int named_function_step() {
 void dfn_operator_call() {
     // PFUNCTION is the derived function: the operator's dfn and its operands.
     // The call runs a fresh record of the dfn with the operands bound.
+    if (compile_mode() & 2) bc_dfn_operator_call_hook(as_pocket(PFUNCTION));
     word* b = frame_block();
     pocket* d = as_pocket(tp_word(PFUNCTION, TP_CODE));
     // the record's own operands (none when it was never bound) give way
@@ -318,6 +322,7 @@ void dfn_operator_call() {
 void parse_call_defined() {
     walk_cursor_restore();
     dfn_scalar_call();
+    if (bc_dfn_try()) fast_longjmp(executor_resume, returned_value_code());
     pocket* top = si_top();
     bool first = first_in_segment();
     bool quiet_left = next_token_register == 0 || next_token_register == TK_RIGHT_TACK;

@@ -13,6 +13,7 @@
 #include "profile.h"
 #include <cstdlib>
 #include <cstring>
+#include "bcdfn.h"
 #include "dfn.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -430,7 +431,7 @@ void make_program() {
         ok = build_program(m, pword(d, DW_OPEN));
     }
     if (!ok) {
-        pword(d, DW_SCALAR_PROGRAM) = NO_PROGRAM;
+        dfn_program_set(d, NO_PROGRAM);
         return;
     }
     pocket* p = vector_alloc_unsqueezable(ET_INT32, PROGRAM_HEADER + 4 * uint64_t(m.n_code));
@@ -441,8 +442,7 @@ void make_program() {
     w[3] = 0;
     memcpy(w + PROGRAM_HEADER, m.code, sizeof(instruction) * m.n_code);
     d = as_pocket(PFUNCTION);  // the allocation may have moved it
-    release_slot(&pword(d, DW_SCALAR_PROGRAM));
-    pword(d, DW_SCALAR_PROGRAM) = as_word(p);
+    dfn_program_set(d, as_word(p));
 }
 
 // ---------------------------------------------------------------- the machine
@@ -681,7 +681,7 @@ void dfn_scalar_call() {
 
 bool dfn_scalar_try() {
     pocket* d = as_pocket(PFUNCTION);
-    word program = pword(d, DW_SCALAR_PROGRAM);
+    word program = dfn_program_get(d);
     if (program == NO_PROGRAM) return false;
     int32_t omega, alpha = 0;
     bool dyadic = is_pocket_word(Larg.pocket);
@@ -693,12 +693,12 @@ bool dfn_scalar_try() {
     walk_only_above = INT64_MAX;
     if (is_pocket_word(program) && static_cast<const int32_t*>(pocket_data(as_pocket(program)))[0] != PROGRAM_VERSION) {
         // made by an older build (a loaded workspace): made again
-        release_slot(&pword(d, DW_SCALAR_PROGRAM));
+        dfn_program_set(d, 0);
         program = 0;
     }
     if (!program) {
         make_program();
-        program = pword(as_pocket(PFUNCTION), DW_SCALAR_PROGRAM);
+        program = dfn_program_get(as_pocket(PFUNCTION));
         if (!is_pocket_word(program)) return false;
     }
     const int32_t* w = static_cast<const int32_t*>(pocket_data(as_pocket(program)));

@@ -1,0 +1,33 @@
+// Compiled dfns: where a dfn record keeps its compiled form, the compiler's
+// entry and the executor's.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "root.h"
+
+// A dfn operator's compiled form is valid for the operand classes it was
+// compiled for (bit 0: ⍺⍺ a function, bit 1: ⍵⍵ a function); they ride in
+// the record's flags word.
+constexpr uint64_t DF_AA_FUNCTION = 1ull << 28;
+constexpr uint64_t DF_WW_FUNCTION = 1ull << 29;
+
+// Compiles the dfn record hold->pocket; nullptr when done, otherwise the
+// reason it stays interpreted. May allocate.
+const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes);
+// Gives the record in hold its compiled form (counted in by the caller).
+void bc_dfn_attach(temps_node* hold, pocket* bytecode, unsigned operand_classes);
+// The compiled form of dfn record d, or nullptr.
+pocket* bc_dfn_form(pocket* d);
+void bc_dfn_discard(pocket* d);
+
+// The integer road's program word of d (0 none yet, 1 none possible, or the
+// program), beside a compiled form or alone.
+word dfn_program_get(pocket* d);
+void dfn_program_set(pocket* d, word program);  // takes the count of program
+
+// Called as a call of the dfn in PFUNCTION with Larg and Rarg begins: true
+// when the compiled form ran the call (Larg, Rarg and PFUNCTION released,
+// the result in Rslt); false with the call untouched, for the walk to make.
+bool bc_dfn_try();
+// Compiles a dfn operator at its call when the compile mode asks for it.
+void bc_dfn_operator_call_hook(pocket* named_record);

@@ -1,0 +1,591 @@
+// The compiler of dfns and dfn operators: reads the segments of one dfn from
+// its token stream (guards, statements, its result) and writes a compiled
+// unit of bytecode words for the dfn executor (bcdfn.cpp).
+//
+// What it takes: ⍺ ⍵ ⍺⍺ ⍵⍵, constants, ⍬, strands, parentheses, names the
+// dfn assigned in an earlier statement, the primitive functions that return
+// to their caller, and calls of the dfn itself (∇), a call whose value the
+// dfn returns becoming `tailrecurse`. Such a dfn has no effect beyond its
+// result, which lets the executor give a call back to the walk whenever it
+// cannot finish it exactly.
+#include <cstring>
+#include "bytecode.h"
+#include "bcdfn.h"
+#include "dfn.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "tokens.h"
+#include "util.h"
+
+namespace {
+
+// Tuned limits: a dfn beyond them stays interpreted.
+constexpr unsigned MAX_ITEMS = 256;
+constexpr unsigned MAX_NODES = 512;
+constexpr unsigned MAX_CODE = 4096;
+constexpr unsigned MAX_SLOTS = 200;
+constexpr unsigned MAX_STRAND = 64;
+
+enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN };
+// where a value comes from
+enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V_OPERAND };
+constexpr unsigned FN_SELF = 1000, FN_OPERAND = 1001;  // ∇, ⍺⍺ or ⍵⍵ applied
+
+struct item {
+    uint8_t kind, src;
+    unsigned fn;      // a function's token code, FN_SELF, FN_OPERAND
+    uint32_t index;   // constant's or name's list index, 0/1, operand number
+    uint32_t pos;     // token byte
+};
+
+enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND };
+struct node {
+    uint8_t kind, src;
+    bool paren;       // written in parentheses
+    bool spliced;     // a constant vector that a strand splices
+    unsigned fn;
+    uint32_t index;
+    uint32_t pos;
+    int left, right;  // a strand: first item in strand_items, count in left
+};
+
+struct dfn_compiler {
+    const uint8_t* base;
+    unsigned line_extra;
+    pocket* names;
+    uint64_t name_count;
+    unsigned operand_fn[3];  // 1: ⍺⍺ / ⍵⍵ stands for a function
+    item items[MAX_ITEMS];
+    unsigned n_items;
+    node nodes[MAX_NODES];
+    unsigned n_nodes;
+    int strand_items[MAX_NODES];
+    unsigned n_strand;
+    uint32_t code[MAX_CODE];
+    unsigned n;
+    // name-list index -> slot (0: none yet); slot 0 ⍺, 1 ⍵
+    uint16_t slot_of[4096];
+    uint8_t assigned[4096];  // assigned by an earlier statement
+    unsigned slots, temp_top;
+    bool failed;
+    const char* why;
+};
+
+dfn_compiler M;
+
+void fail(const char* why) {
+    if (!M.failed) M.why = why;
+    M.failed = true;
+}
+
+void emit(uint32_t w) {
+    if (M.n >= MAX_CODE) {
+        fail("Function too big");
+        return;
+    }
+    M.code[M.n++] = w;
+}
+
+bool allowed_primitive(unsigned t) {
+    return (t >= TK_PLUS && t <= TK_CIRCLE) || (t >= TK_TILDE && t <= TK_NOT_EQUAL) ||
+           (t >= TK_MATCH && t <= TK_ENCODE && t != TK_QUERY) || t == TK_FORMAT ||
+           (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
+}
+
+uint64_t kw_link(uint64_t pos) { return uint64_t(M.base[pos - 2]) << 8 | M.base[pos - 1]; }
+bool is_keyword(uint64_t pos) { return pos >= 6 && M.base[pos + 1] == TK_KEYWORD; }
+bool ends_statement(unsigned code) { return code == KW_DFN_DIAMOND || code == KW_DFN_LINE_OPEN; }
+bool is_close(unsigned code) {
+    return code == KW_DFN_CLOSE || code == KW_DFN_CLOSE_MONADIC_OP || code == KW_DFN_CLOSE_DYADIC_OP;
+}
+
+// The tokens after keyword s and before keyword e, left to right.
+bool read_items(uint64_t s, uint64_t e) {
+    const uint8_t* b = M.base;
+    int64_t floor = int64_t(s) + 1, q = int64_t(e) - (b[e] == KW_DFN_LINE_OPEN ? 6 : 4);
+    unsigned n = 0;
+    static item rev[MAX_ITEMS];
+    while (q > floor) {
+        if (n == MAX_ITEMS) {
+            fail("Function too big");
+            return false;
+        }
+        unsigned t = b[q];
+        item it{};
+        it.pos = uint32_t(q);
+        if (t == TK_WHITE || t == TK_COMMENT) {
+            q = token_step_back(b, q, 0);
+            continue;
+        }
+        if (t == TK_EOL) {
+            if (b[s] != KW_DFN_LINE_OPEN) {
+                fail("Invalid token");
+                return false;
+            }
+            q -= 1 + M.line_extra;
+            break;
+        }
+        if (t == TK_NONE || t == TK_ROLL_SCALAR) {
+            it.kind = I_VALUE;
+            it.src = V_BIT;
+            it.index = t == TK_ROLL_SCALAR;
+        } else if (t == TK_ZILDE) {
+            it.kind = I_VALUE;
+            it.src = V_ZILDE;
+        } else if (t == TK_METATOKEN) {
+            unsigned k = b[q - 1];
+            if (k == 0 || k == 1) {
+                it.kind = I_VALUE;
+                it.src = k == 0 ? V_ALPHA : V_OMEGA;
+            } else if (k == 2) {
+                it.kind = I_FUNCTION;
+                it.fn = FN_SELF;
+            } else if (k == 3 || k == 4) {
+                unsigned o = k == 3 ? 1 : 2;
+                it.index = o;
+                if (M.operand_fn[o]) {
+                    it.kind = I_FUNCTION;
+                    it.fn = FN_OPERAND;
+                } else {
+                    it.kind = I_VALUE;
+                    it.src = V_OPERAND;
+                }
+            } else {
+                fail("Unsupported construct: operator self-reference");
+                return false;
+            }
+        } else if (t == TK_PRIMCONST || t == TK_CONSTANT) {
+            unsigned k = b[q - 1];
+            if (!M.names || k >= M.name_count || !name_list_constant(as_pocket(pword(M.names, 3 + k)))) {
+                fail("Invalid token");
+                return false;
+            }
+            it.kind = I_VALUE;
+            it.src = V_CONST;
+            it.index = k;
+            it.fn = t;
+        } else if (t == TK_LEFT_PAREN) {
+            it.kind = I_OPEN;
+        } else if (t == TK_RIGHT_PAREN) {
+            it.kind = I_CLOSE;
+        } else if (t == TK_LEFT_ARROW) {
+            it.kind = I_ASSIGN;
+        } else if (t >= TK_FIRST_NAME) {
+            unsigned k = t - TK_FIRST_NAME;
+            if (!M.names || k >= M.name_count || name_list_constant(as_pocket(pword(M.names, 3 + k)))) {
+                fail("Invalid token");
+                return false;
+            }
+            it.kind = I_VALUE;
+            it.src = V_LOCAL;
+            it.index = k;
+        } else if (allowed_primitive(t)) {
+            it.kind = I_FUNCTION;
+            it.fn = t;
+        } else {
+            fail(t == TK_LONG ? "Too many constants"
+                 : t >= TK_SLASH && t <= TK_SLOPE_BAR ? "Unsupported construct: operator"
+                 : t == TK_RIGHT_BRACKET ? "Unsupported construct: indexing"
+                 : t == TK_KEYWORD ? "Unsupported construct: dfn"
+                                   : "Unsupported construct: expression");
+            return false;
+        }
+        rev[n++] = it;
+        q = token_step_back(b, q, 0);
+    }
+    if (q != floor) {
+        fail("Invalid token");
+        return false;
+    }
+    // name← : the arrow takes the name on its left as its target
+    unsigned m = 0;
+    for (unsigned i = n; i-- > 0;) {
+        item it = rev[i];
+        if (it.kind == I_ASSIGN) {
+            if (!m || M.items[m - 1].kind != I_VALUE || M.items[m - 1].src != V_LOCAL) {
+                fail("Unsupported construct: assignment");
+                return false;
+            }
+            M.items[m - 1].kind = I_ASSIGN;
+            continue;
+        }
+        M.items[m++] = it;
+    }
+    M.n_items = m;
+    return true;
+}
+
+int new_node(node x) {
+    if (M.n_nodes == MAX_NODES) {
+        fail("Function too big");
+        return -1;
+    }
+    M.nodes[M.n_nodes] = x;
+    return int(M.n_nodes++);
+}
+
+int parse_expression(int lo, int hi);
+
+bool value_ends(int i) { return M.items[i].kind == I_VALUE || M.items[i].kind == I_CLOSE; }
+
+// The operand whose last item is hi - 1; hi moves to its first item.
+int parse_single(int lo, int& hi) {
+    const item& it = M.items[hi - 1];
+    if (it.kind == I_VALUE) {
+        if (it.src == V_LOCAL && !M.assigned[it.index]) {
+            fail("Unsupported construct: non-local name");
+            return -1;
+        }
+        hi--;
+        node x{};
+        x.kind = N_LEAF;
+        x.src = it.src;
+        x.index = it.index;
+        x.pos = it.pos;
+        x.spliced = it.src == V_CONST && it.fn == TK_CONSTANT;
+        return new_node(x);
+    }
+    if (it.kind != I_CLOSE) {
+        fail("Unsupported construct: expression");
+        return -1;
+    }
+    int depth = 0;
+    for (int j = hi - 1; j >= lo; j--) {
+        if (M.items[j].kind == I_CLOSE) depth++;
+        else if (M.items[j].kind == I_OPEN && --depth == 0) {
+            int inner = parse_expression(j + 1, hi - 1);
+            hi = j;
+            if (inner >= 0) M.nodes[inner].paren = true;
+            return inner;
+        }
+    }
+    fail("Mismatched brackets or parentheses");
+    return -1;
+}
+
+// An operand, or the strand of the operands side by side there.
+int parse_operand(int lo, int& hi) {
+    int x = parse_single(lo, hi);
+    if (x < 0 || hi <= lo || !value_ends(hi - 1)) return x;
+    int items[MAX_STRAND];
+    unsigned n = 0;
+    items[n++] = x;
+    uint32_t pos = M.nodes[x].pos;
+    while (hi > lo && value_ends(hi - 1)) {
+        if (n == MAX_STRAND || M.n_strand + n >= MAX_NODES) {
+            fail("Function too big");
+            return -1;
+        }
+        int y = parse_single(lo, hi);
+        if (y < 0) return -1;
+        items[n++] = y;
+    }
+    node s{};
+    s.kind = N_STRAND;
+    s.index = M.n_strand;
+    s.left = int(n);
+    s.pos = pos;
+    // left to right
+    for (unsigned k = n; k-- > 0;) M.strand_items[M.n_strand++] = items[k];
+    return new_node(s);
+}
+
+// Items lo to hi - 1 as one expression, read right to left.
+int parse_expression(int lo, int hi) {
+    if (hi <= lo) {
+        fail("Empty parentheses");
+        return -1;
+    }
+    int r = parse_operand(lo, hi);
+    while (r >= 0 && hi > lo) {
+        const item& f = M.items[hi - 1];
+        if (f.kind == I_ASSIGN) {
+            hi--;
+            node a{};
+            a.kind = N_ASSIGN;
+            a.index = f.index;
+            a.pos = f.pos;
+            a.right = r;
+            r = new_node(a);
+            continue;
+        }
+        if (f.kind != I_FUNCTION) {
+            fail("Unsupported construct: expression");
+            return -1;
+        }
+        hi--;
+        node x{};
+        x.kind = N_APP;
+        x.fn = f.fn;
+        x.index = f.index;
+        x.pos = f.pos;
+        x.right = r;
+        x.left = -1;
+        if (hi > lo && value_ends(hi - 1)) {
+            x.left = parse_operand(lo, hi);
+            if (x.left < 0) return -1;
+        }
+        r = new_node(x);
+    }
+    return r;
+}
+
+// ---- code ----
+
+unsigned take_temp() {
+    unsigned s = M.temp_top++;
+    if (M.temp_top > MAX_SLOTS) fail("Function too big");
+    if (M.temp_top > M.slots) M.slots = M.temp_top;
+    return s;
+}
+
+unsigned slot_for(uint32_t name) {
+    if (!M.slot_of[name]) M.slot_of[name] = uint16_t(take_temp());
+    return M.slot_of[name];
+}
+
+bool is_leaf(int x) { return M.nodes[x].kind == N_LEAF; }
+
+// A copying load of a leaf into register r.
+void load_leaf(unsigned r, int x) {
+    const node& v = M.nodes[x];
+    switch (v.src) {
+    case V_ALPHA: emit(bc_word(BC_LOAD, r, true, BK_SLOT, 0)); break;
+    case V_OMEGA: emit(bc_word(BC_LOAD, r, true, BK_SLOT, 1)); break;
+    case V_CONST: emit(bc_word(BC_LOAD, r, true, BK_LST, v.index)); break;
+    case V_BIT: emit(bc_word(BC_LOAD, r, true, BK_TOKEN, v.index)); break;
+    case V_ZILDE: emit(bc_word(BC_LOAD, r, true, BK_NAMEDCONST, 2)); break;
+    case V_OPERAND: emit(bc_word(BC_LOAD, r, true, BK_OPERAND, v.index)); break;
+    default: emit(bc_word(BC_LOAD, r, true, BK_SLOT, M.slot_of[v.index])); break;
+    }
+}
+
+void gen(int x);
+
+// The value of x into register r (Rslt or Rarg).
+void value_into(unsigned r, int x) {
+    if (is_leaf(x)) {
+        load_leaf(r, x);
+        return;
+    }
+    gen(x);
+    if (r != BR_RSLT) emit(bc_word(BC_LOAD, r, false, BK_REGISTER, BR_RSLT));
+}
+
+// The arguments of application x into Larg and Rarg, right one first as
+// APL evaluates.
+void arguments(const node& v) {
+    if (v.left < 0) {
+        value_into(BR_RARG, v.right);
+        return;
+    }
+    if (is_leaf(v.left)) {
+        value_into(BR_RARG, v.right);
+        load_leaf(BR_LARG, v.left);
+        return;
+    }
+    // the right value waits in a slot while the left one is made
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned s = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    gen(v.left);
+    emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+    M.temp_top = top;
+}
+
+void function_into_register(const node& v) {
+    if (v.fn == FN_SELF) emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, 0));
+    else emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, v.index));
+}
+
+void gen(int x) {
+    if (M.failed) return;
+    const node v = M.nodes[x];
+    switch (v.kind) {
+    case N_LEAF: load_leaf(BR_RSLT, x); return;
+    case N_ASSIGN: {
+        gen(v.right);
+        unsigned s = slot_for(v.index);
+        emit(bc_word(BC_STORE, BR_RSLT, true, BK_SLOT, s));
+        return;
+    }
+    case N_STRAND: {
+        // items are made right to left, as the walk reads them
+        unsigned top = M.temp_top, n = unsigned(v.left);
+        unsigned at[MAX_STRAND];
+        for (unsigned k = n; k-- > 0;) {
+            int y = M.strand_items[v.index + k];
+            if (is_leaf(y) && M.nodes[y].src == V_CONST) continue;
+            gen(y);
+            at[k] = take_temp();
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, at[k]));
+        }
+        emit(bc_numbered(BC_STRAND, 0));
+        for (unsigned k = 0; k < n; k++) {
+            const node& y = M.nodes[M.strand_items[v.index + k]];
+            if (y.kind == N_LEAF && y.src == V_CONST)
+                emit(bc_word(BC_ARGUMENT, !y.spliced, true, BK_LST, y.index));
+            else emit(bc_word(BC_ARGUMENT, 1, false, BK_SLOT, at[k]));
+        }
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        M.temp_top = top;
+        return;
+    }
+    default: {
+        arguments(v);
+        if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+        if (v.fn == FN_SELF || v.fn == FN_OPERAND) {
+            function_into_register(v);
+            emit(bc_numbered(BC_EVAL, 0, 1));
+        } else {
+            emit(bc_numbered(BC_EVAL, v.fn, 1));
+        }
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return;
+    }
+    }
+}
+
+// A value the dfn returns: a call of itself there reuses the frame.
+void gen_result(int x, unsigned code_start) {
+    const node& v = M.nodes[x];
+    if (v.kind == N_APP && v.fn == FN_SELF) {
+        arguments(v);
+        if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+        emit(bc_numbered(BC_TAILRECURSE, code_start));
+        return;
+    }
+    gen(x);
+    emit(bc_numbered(BC_RET, 0));
+}
+
+int parse_segment(uint64_t s, uint64_t e) {
+    M.n_nodes = 0;
+    M.n_strand = 0;
+    if (!read_items(s, e)) return -2;
+    if (M.n_items == 0) return -1;
+    int n = parse_expression(0, int(M.n_items));
+    return n < 0 ? -2 : n;
+}
+
+// Names an assignment of node x sets become readable by later statements.
+void mark_assigned(int x) {
+    if (x < 0) return;
+    const node& v = M.nodes[x];
+    if (v.kind == N_ASSIGN) M.assigned[v.index] = 1;
+    if (v.kind == N_APP || v.kind == N_ASSIGN) {
+        mark_assigned(v.right);
+        if (v.kind == N_APP) mark_assigned(v.left);
+    }
+    if (v.kind == N_STRAND)
+        for (int k = 0; k < v.left; k++) mark_assigned(M.strand_items[v.index + unsigned(k)]);
+}
+
+bool compile_segments(uint64_t open) {
+    if (!is_keyword(open) || M.base[open] != KW_DFN_OPEN_BRACE) {
+        fail("Invalid token");
+        return false;
+    }
+    emit(BC_VERSION);
+    emit(bc_numbered(BC_HDR_SYSVARS, 0));
+    emit(bc_numbered(BC_HDR_SLOTS, 0));
+    emit(bc_numbered(BC_HDR_USLOTS, 0));
+    unsigned code_start = M.n;
+    emit(bc_word(BC_STORE, BR_LARG, false, BK_SLOT, 0));
+    emit(bc_word(BC_STORE, BR_RARG, false, BK_SLOT, 1));
+    uint64_t s = open;
+    for (;;) {
+        uint64_t e = kw_link(s);
+        if (e <= s || !is_keyword(e)) {
+            fail("Invalid token");
+            return false;
+        }
+        unsigned end = M.base[e];
+        if (end == KW_GUARD) {
+            uint64_t re = kw_link(e);
+            if (re <= e || !is_keyword(re) || (!ends_statement(M.base[re]) && !is_close(M.base[re]))) {
+                fail("Unsupported construct: guard");
+                return false;
+            }
+            int cond = parse_segment(s, e);
+            if (cond < 0) {
+                fail("Unsupported construct: guard");
+                return false;
+            }
+            gen(cond);
+            mark_assigned(cond);
+            emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+            unsigned jump = M.n;
+            emit(bc_numbered(BC_JUMPFALSE, 0));
+            emit(bc_numbered(BC_TOKOFF, uint32_t(e)));
+            int result = parse_segment(e, re);
+            if (result < 0 || (M.nodes[result].kind == N_ASSIGN && !M.nodes[result].paren)) {
+                fail("Unsupported construct: guard");
+                return false;
+            }
+            gen_result(result, code_start);
+            if (M.failed) return false;
+            M.code[jump] = bc_numbered(BC_JUMPFALSE, M.n);
+            if (is_close(M.base[re])) break;
+            s = re;
+            continue;
+        }
+        if (!ends_statement(end) && !is_close(end)) {
+            fail(end == KW_ERROR_GUARD ? "Unsupported construct: error guard"
+                 : end == KW_DEFAULT_ALPHA ? "Unsupported construct: default left argument"
+                                          : "Unsupported construct: dfn");
+            return false;
+        }
+        int value = parse_segment(s, e);
+        if (value == -2) return false;
+        if (value >= 0) {
+            const node& v = M.nodes[value];
+            if (v.kind == N_ASSIGN && !v.paren) {
+                // a statement: its value goes nowhere
+                gen(v.right);
+                emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot_for(v.index)));
+                mark_assigned(value);
+            } else {
+                // a value ends the dfn: what follows is never run
+                gen_result(value, code_start);
+                return !M.failed;
+            }
+        }
+        if (is_close(end)) break;
+        s = e;
+    }
+    // every guard failed: the dfn ends without a result (the walk's to give)
+    emit(bc_numbered(BC_RET, 0, 1));
+    return !M.failed;
+}
+
+}  // namespace
+
+const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
+    pocket* d = as_pocket(hold->pocket);
+    memset(M.slot_of, 0, sizeof M.slot_of);
+    memset(M.assigned, 0, sizeof M.assigned);
+    M.n = 0;
+    M.failed = false;
+    M.why = nullptr;
+    M.slots = M.temp_top = 2;
+    M.operand_fn[1] = operand_classes & 1;
+    M.operand_fn[2] = (operand_classes >> 1) & 1;
+    word code = pword(d, DW_CODE), names = pword(d, DW_NAMES);
+    if (!is_pocket_word(code)) return "Invalid token";
+    pocket* c = as_pocket(code);
+    M.base = reinterpret_cast<const uint8_t*>(c);
+    M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+    M.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
+    M.name_count = M.names ? name_list_count(M.names) : 0;
+    if (!compile_segments(pword(d, DW_OPEN))) return M.why ? M.why : "Invalid token";
+    M.code[2] = bc_numbered(BC_HDR_SLOTS, M.slots);
+    pocket* v = vector_alloc_unsqueezable(ET_INT32, M.n);
+    memcpy(pocket_data(v), M.code, M.n * sizeof(uint32_t));
+    v->flags |= FLAG_SQUEEZED;
+    // the caller holds the record where the heap walk sees it
+    bc_dfn_attach(hold, v, operand_classes);
+    return nullptr;
+}
