@@ -123,7 +123,7 @@ void serve() {
             _exit(0);
         case F_EXIT: _exit(0);
         case F_SLOW:   // answers late: the parent may have ended the exchange meanwhile
-            usleep(1500000);
+            usleep(3000000);
             Rslt.pocket = Rarg.pocket;
             Rarg.pocket = 0;
             break;
