@@ -6,6 +6,10 @@
 # Usage: cfile_kill.sh path/to/tavrel [rounds]
 # With CFILE_KILL_KEEP=dir, a file found damaged is copied into dir with the
 # round's worker script, named for the round and its tie mode.
+# The kill moment is counted from when the worker reports the file tied, so a
+# loaded machine still kills it amid its updates; every fourth round kills it
+# early instead, while it starts, ties or finishes a transaction left behind,
+# often before any component exists.
 set -u
 BIN=$1
 ROUNDS=${2:-20}
@@ -23,7 +27,8 @@ printf "'%s' ⎕FCREATE⍠'B' 1⊢1\n⎕FUNTIE 1\n" "$F" | "$BIN" -script >/dev/
 worker() {
     printf '%s\n' "$1"
     cat <<APL
-step←{k←¯1+2⊃⎕FSIZE 1 ⋄ (k<5)∨1=?3:((1+k),(?200)⍴1+k)⎕FAPPEND 1 ⋄ (k>10)∧1=?15:⎕FDROP 1 ¯1 ⋄ c←?k ⋄ n←(1=?2)⊃(?300)(¯1+≢⎕FREAD 1 c) ⋄ (c,n⍴c)⎕FREPLACE 1 c}
+'tied'
+step←{k←¯1+2⊃⎕FSIZE 1 ⋄ (k<5)∨1=?3:((1+k),(?200)⍴1+k)⎕FAPPEND 1 ⋄ (k>10)∧1=?15:⎕FDROP 1 ¯1 ⋄ c←?k ⋄ n←(1+1=?2)⊃(¯1+≢⎕FREAD 1 c)(?300) ⋄ (c,n⍴c)⎕FREPLACE 1 c}
 {_←step ⍵}¨⍳300000
 APL
 }
@@ -31,7 +36,8 @@ cat >"$DIR/check" <<APL
 '$F' ⎕FTIE 1
 s←⎕FSIZE 1
 'components',(2⊃s)-1⊃s
-'readable',∧/1,{x←⎕FREAD 1 ⍵ ⋄ ∧/x=⍵}¨(1⊃s)+¯1+⍳(2⊃s)-1⊃s
+⍝ each over no components would still read one, for the prototype
+'readable',{0=≢⍵:1 ⋄ ∧/{x←⎕FREAD 1 ⍵ ⋄ ∧/x=⍵}¨⍵}(1⊃s)+¯1+⍳(2⊃s)-1⊃s
 ⎕FUNTIE 1
 'check',⍴'FORCE' ⎕FCHK '$F'
 APL
@@ -44,11 +50,32 @@ while [ "$i" -lt "$ROUNDS" ]; do
         1) mode=shared; worker "'$F' ⎕FSTIE 1" >"$DIR/work" ;;
         2) mode=transaction; worker "x←3320⌶$((i + 1000)) ⋄ '$F' ⎕FSTIE 1" >"$DIR/work" ;;
     esac
-    "$BIN" -script <"$DIR/work" >/dev/null 2>&1 &
+    : >"$DIR/wout"
+    "$BIN" -script <"$DIR/work" >"$DIR/wout" 2>&1 &
     pid=$!
-    sleep "$(awk -v s="$i" 'BEGIN { srand(s + 7); printf "%.3f", 0.05 + rand() * 0.6 }')"
+    if [ $((i % 4)) -eq 3 ]; then
+        sleep "$(awk -v s="$i" 'BEGIN { srand(s + 7); printf "%.3f", rand() * 0.1 }')"
+    else
+        n=0
+        until grep -q '^tied$' "$DIR/wout" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null || [ "$n" -ge 3000 ]; do
+            sleep 0.02
+            n=$((n + 1))
+        done
+        if ! grep -q '^tied$' "$DIR/wout"; then
+            echo "round $i: the worker never tied the file:"
+            cat "$DIR/wout"
+            fails=$((fails + 1))
+        fi
+        sleep "$(awk -v s="$i" 'BEGIN { srand(s + 7); printf "%.3f", 0.02 + rand() * 0.6 }')"
+    fi
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    # a worker that stopped on an error of its own tested nothing
+    if grep -qv '^tied$' "$DIR/wout"; then
+        echo "round $i: the worker failed:"
+        cat "$DIR/wout"
+        fails=$((fails + 1))
+    fi
     out=$("$BIN" -script <"$DIR/check" 2>&1)
     [ -n "${CFILE_KILL_VERBOSE:-}" ] && printf "%s\n" "$out"
     if ! printf '%s\n' "$out" | grep -q '^readable 1$' || ! printf '%s\n' "$out" | grep -q '^check 0$'; then

@@ -11,25 +11,32 @@ DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 F="$DIR/c"
 printf "'%s' ⎕FCREATE 1\n0 ⎕FAPPEND 1\n⎕FUNTIE 1\n" "$F" | "$BIN" -script >/dev/null 2>&1
+# a worker stays tied until the script creates "$DIR/go" (bounded, so a
+# lost script cannot leave it running), so no check depends on timing
+R="$DIR/go"
+WAIT="{_←⎕DL 0.05 ⋄ ⍵-1}⍣{(⍺=0)∨⎕NEXISTS '$R'}6000"
 cat >"$DIR/inc" <<APL
 '$F' ⎕FSTIE 1
 _←{_←⎕FHOLD 1 ⋄ x←⎕FREAD 1 1 ⋄ _←(x+1) ⎕FREPLACE 1 1 ⋄ _←⎕FHOLD ⍬ ⋄ (⍵⍴⍵) ⎕FAPPEND 1}¨⍳1000
 'done'
-⎕DL 0.5
+_←$WAIT
 APL
 "$BIN" -script <"$DIR/inc" >"$DIR/o1" 2>&1 &
 a=$!
 "$BIN" -script <"$DIR/inc" >"$DIR/o2" 2>&1 &
 b=$!
-# once both have counted they still hold the file for half a second
+# once both have counted they still hold the file tied until released
 n=0
 until grep -q done "$DIR/o1" 2>/dev/null && grep -q done "$DIR/o2" 2>/dev/null; do
-    sleep 0.02
+    sleep 0.05
     n=$((n + 1))
-    [ "$n" -gt 1500 ] && break
+    [ "$n" -gt 6000 ] && break
+    kill -0 "$a" 2>/dev/null && kill -0 "$b" 2>/dev/null || break
 done
 tied=$(printf "'%s' ⎕FTIE 1\n" "$F" | "$BIN" -script 2>&1 | head -1)
+touch "$R"
 wait $a $b
+rm -f "$R"
 fails=0
 count=$(printf "'%s' ⎕FTIE 1\n⎕FREAD 1 1\n" "$F" | "$BIN" -script 2>&1)
 # both appended besides: 2000 more components, and the file is sound
@@ -47,21 +54,23 @@ cat >"$DIR/hold" <<APL
 f←{⎕FHOLD 1}
 _←f 0
 'held'
-⎕DL 3
+_←$WAIT
 APL
 "$BIN" -script <"$DIR/hold" >"$DIR/o3" 2>&1 &
 a=$!
 n=0
 until grep -q held "$DIR/o3" 2>/dev/null; do
-    sleep 0.02
+    sleep 0.05
     n=$((n + 1))
-    [ "$n" -gt 500 ] && break
+    [ "$n" -gt 6000 ] && break
+    kill -0 "$a" 2>/dev/null || break
 done
 got=$(printf "'%s' ⎕FSTIE 1
 ⎕FHOLD 1
 'got'
-" "$F" | timeout 10 "$BIN" -script 2>&1 | tail -1)
+" "$F" | timeout 120 "$BIN" -script 2>&1 | tail -1)
 if kill -0 "$a" 2>/dev/null; then running=yes; else running=no; fi
+touch "$R"
 wait $a
 [ "$got" = "got" ] && [ "$running" = yes ] || { echo "hold after the prompt: $got (first still running: $running)"; fails=1; }
 [ "$fails" -eq 0 ] && echo "2 x 1000 increments gave $count"

@@ -20,7 +20,8 @@ _←{step(1+?3000)}¨⍳100000
 APL
 cat >"$DIR/check" <<APL
 '$F' ⎕XT 'x'
-'whole',{6::1 ⋄ 0::0 ⋄ k←≢x ⋄ ∧/{(⊃⍵)=k}¨x}⍬
+⍝ the later guard is tried first: no value at all is VALUE ERROR
+'whole',{0::0 ⋄ 6::1 ⋄ k←≢x ⋄ ∧/{(⊃⍵)=k}¨x}⍬
 APL
 fails=0
 i=0
@@ -31,7 +32,8 @@ while [ "$i" -lt "$ROUNDS" ]; do
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     out=$("$BIN" -script <"$DIR/check" 2>&1)
-    if ! printf '%s\n' "$out" | grep -q '^whole 1$'; then
+    # the association itself must succeed too: nothing but the verdict
+    if [ "$out" != "whole 1" ]; then
         echo "round $i: after the kill the value is not whole:"
         printf '%s\n' "$out"
         fails=$((fails + 1))
