@@ -41,6 +41,13 @@ static void check_defined(pocket* node) {
 }
 
 static pocket* clone_space(word source, pocket* name_node);
+static bool is_own_name(pocket* t, pocket* x);
+static void rebind_to_copy(const word* original, const word* root, const word* at, int depth, bool inner_only);
+
+// Copying a whole namespace: a name that only refers to a namespace the
+// source owns is copied as it is, and bound to that namespace's copy later,
+// so that the copy and the reference stay one object.
+constexpr int COPY_WHOLE_SPACE = 2;
 
 // A namespace the source namespace owns (not a reference to another one,
 // such as # or a sibling): a copy of the source copies it too.
@@ -99,8 +106,8 @@ void copy_name_into_space(pocket* source, int mode) {
         if (!(name_class_compatibility[tc] & (1u << sc))) signal_error(ERR_DOMAIN, 0, 0, SRC, 379);
         word v = sn_value(source);
         pocket* ns = sc == NC_NAMESPACE ? space_of_ref(v) : nullptr;
-        if (ns && !(ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)) && mode == 0 &&
-            owned_by(ns, node_owner_space(source))) {
+        if (ns && !(ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)) && (mode == 0 || mode == COPY_WHOLE_SPACE) &&
+            owned_by(ns, node_owner_space(source)) && (mode == 0 || is_own_name(ns, source))) {
             // a namespace of its own: the copy is a new one named by the target
             temps_node ht;
             temps_push(&ht, add_ref(target));
@@ -115,7 +122,7 @@ void copy_name_into_space(pocket* source, int mode) {
             temps_pop(&hs);
             return;
         }
-        if (mode == 0 && (sc == NC_FUNCTION || sc == NC_OPERATOR) && is_pocket_word(v) &&
+        if ((mode == 0 || mode == COPY_WHOLE_SPACE) && (sc == NC_FUNCTION || sc == NC_OPERATOR) && is_pocket_word(v) &&
             is_function_record(as_pocket(v)) && !record_source_hidden(as_pocket(v)) &&
             function_value_node(as_pocket(v)) == source) {
             // a defined function's names belong to the namespace it was fixed
@@ -168,7 +175,7 @@ static void copy_space_names(const word* source) {
         pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
         unsigned c = sn_class(x);
         if (c == NC_UNDEFINED || c == NC_SYSTEM || !is_pocket_word(sn_value(x))) continue;
-        copy_name_into_space(x, 0);
+        copy_name_into_space(x, COPY_WHOLE_SPACE);
     }
     temps_pop(&hl);
     release_word(hl.pocket);
@@ -225,6 +232,7 @@ static void name_namespace_value(const char32_t* last, uint64_t last_n) {
     pocket* copy = clone_space(Rarg.pocket, as_pocket(hnode.pocket));
     temps_node hc;
     temps_push(&hc, copy);
+    rebind_to_copy(&Rarg.pocket, &hc.pocket, &hc.pocket, 0, true);
     set_current_space(hc.pocket);
     temps_pop(&hc);
     release_word(hc.pocket);
@@ -238,9 +246,12 @@ static void ns_clone(bool has_left) {
     bool wanted = result_used();
     push_space_frame();
     if (!has_left) {
-        pocket* copy = clone_space(Rarg.pocket, nullptr);
+        temps_node hc;
+        temps_push(&hc, clone_space(Rarg.pocket, nullptr));
+        rebind_to_copy(&Rarg.pocket, &hc.pocket, &hc.pocket, 0, true);
+        temps_pop(&hc);
         release_register(Rarg);
-        set_result(copy);
+        set_result(as_pocket(hc.pocket));
         pop_space_frame();
         return;
     }
@@ -254,6 +265,11 @@ static void ns_clone(bool has_left) {
         // an existing namespace takes the names and the system variables
         take_system_variables(current_space(), space_of_ref(Rarg.pocket));
         copy_space_names(&Rarg.pocket);
+        temps_node hc;
+        temps_push(&hc, add_ref(current_space()));
+        rebind_to_copy(&Rarg.pocket, &hc.pocket, &hc.pocket, 0, true);
+        temps_pop(&hc);
+        release_word(hc.pocket);
     } else {
         set_current_space(start.pocket);
         const char32_t* last = nullptr;
@@ -286,10 +302,31 @@ static bool is_own_name(pocket* t, pocket* x) {
     return *a == *b;
 }
 
+// The copy (inside `copy`, made from `original`) of namespace t that
+// `original` owns at some depth; nullptr when t is not inside it. No allocation.
+static pocket* copy_of_inner(pocket* original, pocket* copy, pocket* t, int depth) {
+    if (t == original) return copy;
+    if (depth > MAX_SPACE_ANCESTORS) return nullptr;
+    pocket* parent = space_parent(t);
+    if (!parent) return nullptr;
+    pocket* cp = copy_of_inner(original, copy, parent, depth + 1);
+    word own = pword(t, NS_NAME);
+    if (!cp || !is_pocket_word(own) || !(as_pocket(own)->flags & SN_WIDE)) return nullptr;
+    const char16_t* name = sn_name(as_pocket(own));
+    uint64_t n = 0;
+    while (name[n]) n++;
+    word tree = pword(cp, NS_TREE);
+    if (!is_pocket_word(tree)) return nullptr;
+    pocket* x = symbol_lookup_in_tree(as_pocket(tree), name, n, ET_WCHAR16, true);
+    if (!x || sn_class(x) != NC_NAMESPACE) return nullptr;
+    pocket* c = space_of_ref(sn_value(x));
+    return c && space_parent(c) == cp ? c : nullptr;
+}
+
 // Names in the copy `at` (and the namespaces it owns) that designate the
 // namespace `original` the copy `root` was made from designate the copy: a
 // detached copy must not reach back into the workspace.
-static void rebind_to_copy(const word* original, const word* root, const word* at, int depth) {
+static void rebind_to_copy(const word* original, const word* root, const word* at, int depth, bool inner_only) {
     if (depth > MAX_SPACE_ANCESTORS) return;
     temps_node hl;
     push_space_nodes(&hl, at);
@@ -301,7 +338,17 @@ static void rebind_to_copy(const word* original, const word* root, const word* a
         pocket* t = space_of_ref(v);
         if (!t) continue;
         pocket* copy = space_of_ref(*root);
-        if (t == space_of_ref(*original)) {
+        pocket* inner = t != space_of_ref(*original) && !(space_parent(t) == space_of_ref(*at) && is_own_name(t, x))
+                            ? copy_of_inner(space_of_ref(*original), copy, t, 0)
+                            : nullptr;
+        if (inner) {
+            // a reference to a namespace the original owns: the copy's own
+            word w = is_namespace_ref(as_pocket(v)) ? pword(inner, NS_OWN_REF) : as_word(inner);
+            if (!is_pocket_word(w)) continue;
+            add_ref(as_pocket(w));
+            sn_value(x) = w;
+            release_word(v);
+        } else if (!inner_only && t == space_of_ref(*original)) {
             // no allocation here: the copy's own reference or record is taken
             word w = is_namespace_ref(as_pocket(v)) ? pword(copy, NS_OWN_REF) : as_word(copy);
             if (!is_pocket_word(w)) continue;
@@ -311,7 +358,7 @@ static void rebind_to_copy(const word* original, const word* root, const word* a
         } else if (space_parent(t) == space_of_ref(*at) && is_own_name(t, x)) {
             temps_node ht;
             temps_push(&ht, add_ref(t));
-            rebind_to_copy(original, root, &ht.pocket, depth + 1);
+            rebind_to_copy(original, root, &ht.pocket, depth + 1, inner_only);
             temps_pop(&ht);
             release_word(ht.pocket);
         }
@@ -327,7 +374,7 @@ pocket* namespace_copy_of(const word* source) {
     push_space_frame();
     temps_node hc;
     temps_push(&hc, clone_space(*source, nullptr));
-    rebind_to_copy(source, &hc.pocket, &hc.pocket, 0);
+    rebind_to_copy(source, &hc.pocket, &hc.pocket, 0, false);
     pop_space_frame();
     temps_pop(&hc);
     return as_pocket(hc.pocket);
