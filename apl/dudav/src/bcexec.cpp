@@ -13,6 +13,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
+#include "index.h"
 #include "names.h"
 #include "oo.h"
 #include "root.h"
@@ -723,6 +724,29 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             Rslt.pocket = Larg.pocket;
             Larg.pocket = 0;
             Larg.accessor = 0;
+            break;
+        }
+        case BC_BRACKETINDEX: {
+            // X[…]: Larg X, Rarg the first part; the argument words give the
+            // others, last first, pushed as the walk's semicolons push them
+            uint32_t parts[BC_SLOTS_MAX];
+            unsigned n = 0;
+            while (bc_op(code[pc]) == BC_ARGUMENT && n < BC_SLOTS_MAX) parts[n++] = code[pc++];
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            if (bc_sub(w) & 2) release_register(Rarg);
+            for (unsigned k = 0; k < n; k++) {
+                pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
+                word v = 0;
+                if (parts[k] != BC_ARGUMENT) {
+                    v = slots[bc_index(parts[k])].pocket;
+                    slots[bc_index(parts[k])].pocket = 0;
+                }
+                pword(f, 4) = v;
+            }
+            bracket_select();
+            release_register(Larg);
+            release_register(Rarg);
+            refresh(code, names, fr);
             break;
         }
         case BC_TOKOFF: break;

@@ -45,12 +45,13 @@ bool compiled_primitive(unsigned t) {
            (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
 }
 
-enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR };
+enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX };
 struct xnode {
     uint8_t kind;
     uint8_t fn;
-    int left, right;  // node indexes; -1 none (a strand: its item count in left)
-    uint32_t index;   // name-list index, 0/1 for X_ZERO_ONE, a strand's first item
+    int left, right;  // node indexes; -1 none (a strand: its item count in left;
+                      // an index: the object in left, the part count in right)
+    uint32_t index;   // name-list index, 0/1 for X_ZERO_ONE, a strand's or index's first item
     uint32_t pos;     // token byte of the function or name
 };
 
@@ -218,6 +219,79 @@ const char* name_text(unsigned index) {
 }
 
 int parse(int lo, int hi);
+int parse_operand(int& pos, int lo);
+
+bool operand_end(const token& t) {
+    return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE ||
+           t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR ||
+           t.code == TK_RIGHT_BRACKET;
+}
+
+// X[I;J…] ending at token pos (its ]): the parts, then the object the
+// bracket binds to (the operand just left of [, as the walk binds it).
+// Brackets after a function are an axis: left to the walk.
+int parse_index(int& pos, int lo) {
+    int depth = 0, open = -1;
+    for (int i = pos; i >= lo; i--) {
+        if (C.toks[i].code == TK_RIGHT_BRACKET) depth++;
+        else if (C.toks[i].code == TK_AXIS && --depth == 0) {
+            open = i;
+            break;
+        }
+    }
+    if (open < 0) {
+        diagnose(ERR_SYNTAX, "Mismatched brackets or parentheses");
+        return -1;
+    }
+    if (open - 1 < lo || !operand_end(C.toks[open - 1])) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "axis");
+        return -1;
+    }
+    constexpr unsigned MAX_PARTS = 15;
+    int parts[MAX_PARTS];
+    unsigned n = 0;
+    int end = pos - 1, level = 0, paren = 0;
+    for (int i = pos - 1; i >= open; i--) {
+        unsigned c = C.toks[i].code;
+        if (c == TK_RIGHT_BRACKET) level++;
+        else if (c == TK_AXIS && i > open) level--;
+        else if (c == TK_RIGHT_PAREN) paren++;
+        else if (c == TK_LEFT_PAREN) paren--;
+        if (i > open && (c != TK_SEMICOLON || level || paren)) continue;
+        if (n >= MAX_PARTS) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "indexing");
+            return -1;
+        }
+        // parts are kept last first, the order the walk reads them in
+        int x = -1;
+        if (i + 1 <= end) {
+            x = parse(i + 1, end);
+            if (x < 0) return -1;
+            if (C.nodes[x].kind == X_ASSIGN) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment in brackets");
+                return -1;
+            }
+        }
+        parts[n++] = x;
+        end = i - 1;
+    }
+    pos = open - 1;
+    uint32_t at = C.toks[open].pos;
+    int object = parse_operand(pos, lo);
+    if (object < 0) return -1;
+    if (C.strand_count + n >= MAX_NODES) {
+        diagnose(ERR_LIMIT, "Function too big");
+        return -1;
+    }
+    int x = new_node(X_INDEX);
+    if (x < 0) return -1;
+    C.nodes[x].left = object;
+    C.nodes[x].right = int(n);
+    C.nodes[x].index = C.strand_count;
+    C.nodes[x].pos = at;
+    for (unsigned k = 0; k < n; k++) C.strand_items[C.strand_count++] = parts[k];
+    return x;
+}
 
 // The operand ending at token pos: a name, a constant or a parenthesis.
 int parse_operand(int& pos, int lo) {
@@ -306,8 +380,8 @@ int parse_operand(int& pos, int lo) {
         pos--;
         return x;
     }
+    if (t.code == TK_RIGHT_BRACKET) return parse_index(pos, lo);
     switch (t.code) {
-    case TK_RIGHT_BRACKET: diagnose(ERR_NONCE, "Unsupported construct: %s", "indexing"); break;
     case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
     case TK_ZILDE: diagnose(ERR_NONCE, "Unsupported construct: %s", "zilde"); break;
     case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
@@ -318,10 +392,6 @@ int parse_operand(int& pos, int lo) {
     return -1;
 }
 
-bool operand_end(const token& t) {
-    return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE ||
-           t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR;
-}
 
 // The value ending at token pos: an operand, or the strand of the operands
 // that stand side by side there.
@@ -471,6 +541,38 @@ bool gen(int x) {
             const xnode& y = C.nodes[C.strand_items[v.index + k]];
             if (y.kind == X_CONST) emit(bc_word(BC_ARGUMENT, y.fn != TK_CONSTANT, true, BK_RAWLST, y.index));
             else emit(bc_word(BC_ARGUMENT, 1, false, BK_SLOT, at[k]));
+        }
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        C.slot_top -= used;
+        return !C.fatal;
+    }
+    case X_INDEX: {
+        // the parts right to left into slots, then the object, as the walk
+        // reads them; the first part goes in Rarg, the others follow as
+        // argument words (the last first; a lone word for an elided one)
+        unsigned n = unsigned(v.right), used = 0;
+        unsigned at[15];
+        for (unsigned k = 0; k < n; k++) {
+            int y = C.strand_items[v.index + k];
+            if (y < 0) continue;
+            unsigned slot;
+            if (!gen(y) || !take_slot(slot)) return false;
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot));
+            at[k] = slot;
+            used++;
+        }
+        if (simple_operand(v.left)) {
+            load_operand(BR_LARG, v.left);
+        } else {
+            if (!gen(v.left)) return false;
+            emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+        }
+        int first = C.strand_items[v.index + n - 1];
+        if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
+        emit(bc_numbered(BC_BRACKETINDEX, 0, first < 0 ? 2 : 0));
+        for (unsigned k = 0; k + 1 < n; k++) {
+            int y = C.strand_items[v.index + k];
+            emit(y < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
         }
         emit(bc_numbered(BC_TOKOFF, v.pos));
         C.slot_top -= used;

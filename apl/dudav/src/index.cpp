@@ -432,6 +432,12 @@ void bracket_index_handler() {
     }
     // the target of an assignment: a reference to the selected positions
     if ((pword(f, EF_UNSET) >> 1) & 1) { indexed_target_select(); bracket_finish(); }
+    bracket_select();
+    bracket_finish();
+}
+
+void bracket_select() {
+    selection_origin = index_origin();
     pocket* x = as_pocket(Larg.pocket);
     if (!pocket_is_array(x)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 190);
     word iw = Rarg.pocket;
@@ -446,5 +452,4 @@ void bracket_index_handler() {
         index_select();
     }
     nested_content_kind(&Rslt.pocket);
-    bracket_finish();
 }

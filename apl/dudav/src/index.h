@@ -20,6 +20,10 @@ void bool_cell_select(uint64_t c);
 void choose_index();
 void reach_index();
 
+// X[...] outside an assignment: Larg X, Rarg the first part (or nothing),
+// index frames for the others as for index_select; the selection into Rslt.
+void bracket_select();
+
 // Handlers.
 void bracket_index_handler();      // dyadic [
 void squad_monadic();              // ⌷X
