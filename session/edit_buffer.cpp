@@ -382,6 +382,21 @@ void edit_comment_lines(edit_text* t, bool add) {
     edit_line_commit(t);
 }
 
+void edit_replace_text(edit_text* t, const std::vector<std::u32string>& lines) {
+    edit_line_commit(t);
+    std::vector<uint8_t> marks = t->marks;
+    bool opened = undo_group_open(t);
+    undo_record r = record(UNDO_DELETED, 0);
+    r.lines = raw_cut(t, 0, edit_line_count(t));
+    push_record(t, std::move(r));
+    raw_insert(t, 0, lines);
+    push_record(t, record(UNDO_INSERTED, 0, 0, long(lines.size())));
+    if (opened) undo_group_close(t);
+    for (size_t i = 0; i < marks.size() && i < t->marks.size(); i++) t->marks[i] = marks[i];
+    t->phantom = false;
+    clamp_cursor(t);
+}
+
 void edit_copy_lines(edit_text* t) {
     long first = t->cursor_row, last = t->cursor_row;
     edit_selection_rows(t, &first, &last);

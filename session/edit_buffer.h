@@ -95,6 +95,9 @@ void edit_cut_line_tail(edit_text* t);  // the whole tail from the cursor
 // AO (add) and DO: comment marks on the selected lines, else the cursor
 // line, as one undo step.
 void edit_comment_lines(edit_text* t, bool add);
+// The whole text replaced by the lines as one undo step; line marks stay
+// with the line at the same position.
+void edit_replace_text(edit_text* t, const std::vector<std::u32string>& lines);
 // CP: the selected lines (else the cursor line) become the cut lines.
 void edit_copy_lines(edit_text* t);
 // MV: the selected lines move below the cursor line, as one undo step;

@@ -18,7 +18,8 @@
 #include "../apl/dudav/src/syscmd.h"
 #include "../apl/dudav/src/text.h"
 
-editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops};
+editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
+                                     edit_object_reformat};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
@@ -123,6 +124,58 @@ int32_t confirm_close_code(edit_window* w, int32_t code) {
     text += u"\" has changed.\r\nDo you want to save the changes?";
     int answer = MessageBoxW(0, text.c_str(), u"Tavrel APL-64", MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
     return answer == IDYES ? -7 : answer == IDNO ? -3 : 0;
+}
+
+// GL: the line number is asked for on the question line; a number past the
+// end goes to the last line.
+void go_to_line(edit_text* t) {
+    long last = std::max(0L, edit_line_count(t) - 1);
+    std::u16string prompt = u"Line Number (0 - ";
+    for (char c : std::to_string(last)) prompt += char16_t(c);
+    prompt += u"):";
+    long line = 0;
+    if (ask_number(0, u"Go to Line", prompt.c_str(), &line) != IDOK) return;
+    line = std::min(line, last);
+    if (size_t(line) < t->fold.size() && t->fold[size_t(line)]) edit_unfold_all(t);
+    edit_move_cursor(t, line, 0);
+}
+
+size_t non_blanks_from(const std::u32string& l, size_t column) {
+    size_t n = 0;
+    for (size_t i = column; i < l.size(); i++) n += l[i] != U' ';
+    return n;
+}
+
+// RD: the function's text is fixed without being assigned and replaced by
+// its canonical form as one undo step; the cursor keeps its row and stands
+// before as many non-blank characters of its line as before.
+void reformat(edit_window* w) {
+    edit_text* t = &w->text;
+    if (t->read_only || w->info.kind != 1 || !editor_objects.reformat) {
+        beep();
+        return;
+    }
+    std::vector<std::u32string> lines = edit_all_lines(t);
+    for (std::u32string& l : lines) l.erase(l.find_last_not_of(U' ') + 1);
+    while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    std::vector<std::u32string> formatted;
+    edit_object_lines in{nullptr, get_line, lines.size(), &lines};
+    edit_object_lines out{put_line, nullptr, 0, &formatted};
+    // a window on a file reformats in the current namespace (its name is a path)
+    std::u32string name = w->file ? std::u32string() : w->name;
+    if (editor_objects.reformat(name.data(), name.size(), &in, &out) || formatted.empty()) {
+        MessageBoxW(0, u"Can't Reformat", u"Tavrel APL-64", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (formatted == edit_all_lines(t)) return;
+    const std::u32string& old = edit_line_at(t, t->cursor_row);
+    size_t after = non_blanks_from(old, std::min(size_t(t->cursor_column), old.size()));
+    long row = std::min(t->cursor_row, long(formatted.size()) - 1);
+    edit_replace_text(t, formatted);
+    const std::u32string& l = formatted[size_t(row)];
+    long column = long(l.size());
+    for (size_t seen = 0; column > 0 && seen < after; column--) seen += l[size_t(column - 1)] != U' ';
+    edit_move_cursor(t, row, column);
 }
 
 }  // namespace
@@ -511,6 +564,8 @@ int editor_command(edit_window* w, int32_t code) {
         case -32: edit_copy_lines(t); return 0;  // CP
         case -33: if (!edit_move_lines(t)) beep(); return 0;  // MV
         case -111: edit_align_comments(t, t->cursor_column); return 0;  // AC
+        case -96: go_to_line(t); return 0;  // GL
+        case -28: reformat(w); return 0;    // RD
         case -92:  // TL
             if (w->info.kind != 1 || !edit_toggle_local(t)) beep();
             return 0;

@@ -40,6 +40,9 @@ struct editor_object_store {
     // A function's stop lines (null: the store keeps none).
     long (*stops)(const char32_t* name, size_t n, long* lines, size_t cap);
     int (*set_stops)(const char32_t* name, size_t n, const long* lines, size_t count);
+    // A function's text fixed without being assigned, its canonical lines
+    // given back (0; else it does not fix). Null: no reformatting.
+    int (*reformat)(const char32_t* name, size_t n, edit_object_lines* in, edit_object_lines* out);
 };
 extern editor_object_store editor_objects;
 

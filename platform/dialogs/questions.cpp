@@ -15,6 +15,7 @@ std::mutex question_lock;
 std::deque<int> script;
 std::vector<question_record> transcript;
 question_asker asker = nullptr;
+number_asker number_reader = nullptr;
 
 std::string utf8(const std::u16string& s) {
     std::string out(s.size() * 3 + 1, '\0');
@@ -98,7 +99,30 @@ int dialog_from_template(HWND, const char16_t* template_name, int default_result
     return answer("dialog", u"", text_of(template_name), 0, {default_result}, default_result);
 }
 
+int ask_number(HWND, const char16_t* caption, const char16_t* prompt, long* value) {
+    long typed = -1;
+    bool scripted = false;
+    {
+        std::lock_guard<std::mutex> hold(question_lock);
+        if (!script.empty()) {
+            typed = script.front();
+            script.pop_front();
+            scripted = true;
+        }
+    }
+    if (!scripted && number_reader && !number_reader(caption, prompt, &typed)) typed = -1;
+    if (!scripted && !number_reader)
+        fprintf(stderr, "%s: %s\n", utf8(text_of(caption)).c_str(), utf8(text_of(prompt)).c_str());
+    int chosen = typed >= 0 ? IDOK : IDCANCEL;
+    if (typed >= 0) *value = typed;
+    std::lock_guard<std::mutex> hold(question_lock);
+    transcript.push_back({"number", text_of(prompt), text_of(caption), 0, chosen, scripted});
+    return chosen;
+}
+
 void questions_set_asker(question_asker a) { asker = a; }
+
+void questions_set_number_asker(number_asker a) { number_reader = a; }
 
 void questions_script(const std::vector<int>& answers) {
     std::lock_guard<std::mutex> hold(question_lock);

@@ -41,11 +41,19 @@ int task_dialog(HWND owner, const char16_t* caption, const char16_t* main_text, 
 // window layer).
 int dialog_from_template(HWND owner, const char16_t* template_name, int default_result, bool modal);
 
+// A dialog that asks for a whole number (the GETNUMBER kind): IDOK with the
+// number typed in *value, or IDCANCEL. Without an asker nothing is typed and
+// it is cancelled; a scripted answer is the number itself (negative: Cancel).
+int ask_number(HWND owner, const char16_t* caption, const char16_t* prompt, long* value);
+
 // The asker of last resort before the default, installed by an interactive
 // session: answers one of the buttons, or 0 to take the default.
 typedef int (*question_asker)(const char16_t* caption, const char16_t* text, const std::vector<int>& buttons,
                               int default_id);
 void questions_set_asker(question_asker asker);
+// The same for typed numbers: 1 with the number in *value, 0 cancelled.
+typedef int (*number_asker)(const char16_t* caption, const char16_t* prompt, long* value);
+void questions_set_number_asker(number_asker asker);
 
 // ---- tests ----
 struct question_record {

@@ -10,6 +10,10 @@
 // the pane's height); 0 takes the default.
 int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
              const std::vector<int>& buttons, int default_id);
+// Reads a whole number typed on the bottom row after the prompt: digits
+// and Backspace edit it, Enter takes it, Escape (or Ctrl+C, or the end)
+// cancels. 1 with *value set, 0 cancelled.
+int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt, long* value);
 // Routes every question to the terminal of in_fd and out_fd.
 void term_questions_install(int in_fd, int out_fd);
 // The terminal's bell (on the questions' terminal, or standard error).

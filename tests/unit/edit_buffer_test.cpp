@@ -52,6 +52,9 @@ TEST(EditBuffer, EachKindOfChangeUndoesAndRedoes) {
         {"delete and backspace in a line",
          [](edit_text* t) { edit_move_cursor(t, 1, 3); edit_delete_char(t); edit_backspace(t); },
          {U"∇r←f x", U"r←1", U"∇"}},
+        {"whole text replaced, with a line being typed",
+         [](edit_text* t) { edit_move_cursor(t, 1, 0); type(t, U"z"); edit_replace_text(t, {U"a", U"b", U"c", U"d"}); },
+         {U"a", U"b", U"c", U"d"}},
     };
     for (const change& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,6 +64,16 @@ TEST(EditBuffer, EachKindOfChangeUndoesAndRedoes) {
         EXPECT_TRUE(t.modified & 1);
         round_trip(&t, start);
     }
+}
+
+TEST(EditBuffer, AReplacedTextIsOneUndoStepAndKeepsMarksByPosition) {
+    edit_text t = text_of({U"r←f x", U"r←x+1", U"r←r×2"});
+    edit_set_line_marks(&t, 1, MARK_STOP_BIT);
+    edit_replace_text(&t, {U"r←f x", U" r←x+1"});
+    EXPECT_EQ(edit_line_marks(&t, 1), MARK_STOP_BIT);
+    ASSERT_TRUE(editor_undo_step(&t, 1));
+    EXPECT_EQ(edit_all_lines(&t), (lines{U"r←f x", U"r←x+1", U"r←r×2"}));
+    EXPECT_FALSE(editor_undo_step(&t, 1));
 }
 
 TEST(EditBuffer, EmptyChainsSayWhyAndAGroupIsOneStep) {

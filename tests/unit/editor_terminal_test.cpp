@@ -568,3 +568,56 @@ TEST(EditorTerminal, NamespaceScriptsAreEditedAndFixedThroughQuadFix) {
 }
 
 }  // namespace
+
+namespace {
+
+// GL asks for a line number on the question line (a number past the end
+// goes to the last line, Escape goes nowhere); RD replaces a function's text
+// by its canonical form as one undo step, and a text that does not fix is
+// left as it was.
+TEST(EditorTerminal, GoToLineAsksForTheNumberAndReformatGivesTheCanonicalText) {
+    const std::string GL = "\xef\xa1\x9d", RD = "\xef\xa0\x99";  // U+F85D, U+F819
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(END + "\r:If 1\r⎕←   2   ⍝ two\r:EndIf");
+    ASSERT_TRUE(s.wait_for(":EndIf")) << s.screen.text();
+    struct jump {
+        std::string keys, note;
+    } jumps[] = {{"1\r", "Line 1, Column 0"}, {"99\r", "Line 3, Column 0"}, {"2\x1b[D\x7f" "0\r", "Line 0, Column 0"}};
+    for (const jump& j : jumps) {
+        s.type(GL);
+        ASSERT_TRUE(s.wait_for("Line Number (0 - 3):")) << s.screen.text();
+        s.type(j.keys);
+        ASSERT_TRUE(s.wait_for(j.note)) << j.keys << s.screen.text();
+    }
+    s.type(GL);
+    ASSERT_TRUE(s.wait_for("Line Number (0 - 3):")) << s.screen.text();
+    s.type("2\x1b");
+    ASSERT_FALSE(s.wait_for("Line 2, Column 0", 500)) << s.screen.text();
+    s.type(DOWN + DOWN + RD);
+    ASSERT_TRUE(s.wait_for("       ⎕←2   ⍝ two")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(2), " ⊟ :If 1");
+    EXPECT_EQ(s.screen.line(4), "   :EndIf");
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for("⎕←   2   ⍝ two")) << s.screen.text();
+    s.type(FD);
+    ASSERT_TRUE(s.wait_for("       ⎕←2   ⍝ two")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for("      f\n2\n")) << s.screen.text();
+    // a text that does not fix: the message, and nothing changed
+    s.type(")ED g\r");
+    ASSERT_TRUE(s.wait_for(" g (Function)")) << s.screen.text();
+    s.type(END + "\r'abc" + RD);
+    ASSERT_TRUE(s.wait_for("Can't Reformat")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("Line 1, Column 4")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(2), "  'abc");
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED g\n")) << s.screen.text();
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "heap.h"
 #include "host.h"
 #include "linemarks.h"
+#include "linerender.h"
 #include "names.h"
 #include "pocket.h"
 #include "root.h"
@@ -556,6 +557,59 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
     auto saved_expected = result_expected;
     result->error = int(run_trapped(fix_step, &j));
     result_expected = saved_expected;
+}
+
+namespace {
+
+struct reformat_job {
+    const char32_t* name;
+    size_t n;
+    edit_object_lines* in;
+    edit_object_lines* out;
+    int fixed;
+};
+
+// The text is read as ⎕FX reads it, into a definition bound to no name, and
+// the definition's lines are written as ⎕NR gives them.
+void reformat_step(void* p) {
+    reformat_job* j = static_cast<reformat_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
+    size_t count = j->in->count;
+    Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
+    for (size_t i = 0; i < count; i++) items(as_pocket(Rarg.pocket))[i] = 0;
+    for (size_t i = 0; i < count; i++) {
+        pocket* l = line_vector(j->in, i);
+        items(as_pocket(Rarg.pocket))[i] = as_word(l);
+    }
+    defn_fix(DEFN_STATE_QUAD_FX);
+    pocket* d = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+    if (at > 0) pop_space_frame();
+    if (!d || pocket_is_array(d)) return;  // a line at fault (or nothing): no text
+    release_register(Rarg);
+    Rarg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    // the canonical layout: lines indented by their control structures
+    render_auto_format_forced = 1;
+    nr_build();
+    render_auto_format_forced = 0;
+    pocket* r = as_pocket(Rslt.pocket);
+    uint64_t n = pocket_element_count(r);
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* l = as_pocket(items(as_pocket(Rslt.pocket))[i]);
+        put_chars(j->out, l, 0, pocket_element_count(l));
+    }
+    j->fixed = 1;
+}
+
+}  // namespace
+
+int edit_object_reformat(const char32_t* name, size_t n, edit_object_lines* in, edit_object_lines* out) {
+    reformat_job j{name, n, in, out, 0};
+    uint32_t e = run_trapped(reformat_step, &j);
+    render_auto_format_forced = 0;
+    if (e) return int(e);
+    return j.fixed ? 0 : -1;
 }
 
 namespace {

@@ -40,6 +40,12 @@ struct edit_fix_result {
 void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* info, edit_object_lines* in,
                      edit_fix_result* result);
 
+// Reformats a function's text: the lines read through in are fixed as ⎕FX
+// would fix them but bound to no name (in the namespace of a dotted name's
+// first part), and the definition's canonical lines go to out. 0, −1 when
+// the text does not fix, or the error number.
+int edit_object_reformat(const char32_t* name, size_t n, edit_object_lines* in, edit_object_lines* out);
+
 // The stop settings of the function named: the lines that carry a stop,
 // at most cap of them, through lines; their count, or −1 on a failure.
 long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap);

@@ -247,7 +247,10 @@ static bool is_name_token(const uint8_t* d, size_t t) {
 // ---- indentation ----
 // "AutoFormat" indents code by its control-structure depth, "TabStops" blanks
 // a level; read once.
+int render_auto_format_forced = 0;
+
 static bool auto_format() {
+    if (render_auto_format_forced) return true;
     static int v = -1;
     if (v < 0) v = config_int_value(u"AutoFormat", 1, 0, 1);
     return v != 0;

@@ -27,6 +27,9 @@ void rt_put_chars(render_text* t, pocket* chars, bool quoted);
 // when it keeps none. continued: the line goes on text already written, so no
 // blanks go before it. listing: the line stands in a listing, where a label
 // is written at the line's start and its statement at the indentation column.
+// Set while a listing must be indented whatever "AutoFormat" says.
+extern int render_auto_format_forced;
+
 struct render_indent {
     int level;
     int stored_blanks;
