@@ -11,6 +11,10 @@
 #include "fdio.h"
 #include "heap.h"
 #include "ext_ws.h"
+#include "fncall.h"
+#include "names.h"
+#include "si.h"
+#include "ws_load.h"
 #include "externalise.h"
 #include "mapped.h"
 #include "root.h"
@@ -109,8 +113,10 @@ void workspace_header_bytes(uint8_t out[40], uint8_t kind, uint64_t base, uint64
     put_le(out + 36, extra, 4);
 }
 
-int workspace_save(const char* path, uint8_t kind) {
-    if (!resume_point_disarm() && heap_is_workspace()) resume_point_drop();
+namespace {
+// What every save of the workspace heap does first: 0, or the status that
+// refuses it.
+int save_prepare(const char* path) {
     int status = check_existing(path);
     if (status) return status;
     // mapped arrays, external workspaces and externalised values keep data
@@ -128,12 +134,85 @@ int workspace_save(const char* path, uint8_t kind) {
     if (heap_is_workspace()) search_tables_drop_all();
     heap_collect();
     compact(0, -1);
+    return 0;
+}
+
+// The state the running work keeps in the root area, left out of a copy
+// without the state indicator (counted words are dropped, the rest zeroed).
+constexpr int RUNNING_WORDS[] = {RW_TOKEN_VECTOR, RW_EN, RW_HELD, RW_HELD2, RW_SCRATCH, RW_PFUNCTION, RW_OPERAND};
+constexpr int RUNNING_SLOTS[] = {RS_PENDING_SIGNAL, RS_ERROR_CONTEXT, RS_PENDING_INSTANCE, RS_THREAD_TABLE,
+                                 RS_DFN_FRAME_CACHE};
+
+// The root area of the copy: global values are showing; the state indicator
+// is its bottom frame alone, and # is current.
+bool root_without_si(word* root) {
+    memcpy(root, g_root, ROOT_AREA_WORDS * 8);
+    for (int r = RW_REGISTERS; r < RW_REGISTERS + 33; r++) root[r] = 0;
+    for (int r : RUNNING_WORDS) root[r] = 0;
+    for (int k : RUNNING_SLOTS) root[RW_SLOT_BASE + k] = 0;
+    word f = si_head, bottom = 0;
+    while (is_pocket_word(f)) {
+        bottom = f;
+        f = pword(as_pocket(f), 3);
+    }
+    if (!bottom || frame_class_of(as_pocket(bottom)) != FC_BASE) return false;
+    root[RW_SI_HEAD] = bottom;
+    pocket* ns = as_pocket(root_slot(RS_ROOT_SPACE));
+    root[RW_SLOT_BASE + RS_CURRENT_SPACE] = as_word(ns);
+    root[RW_SLOT_BASE + RS_CURRENT_TREE] = pword(ns, NS_TREE);
+    root[RW_SLOT_BASE + RS_SYSVAR_RECORD] = pword(ns, NS_SYSVARS);
+    return true;
+}
+
+// Writes a staged image (references against its base) in place of the file.
+int write_staged(const char* path, uint8_t kind, const staged_image* s) {
+    file_replacement r;
+    int status = file_replace_begin(&r, path, false);
+    if (status) return status;
+    uint8_t header[WS_HEADER_BYTES];
+    uint64_t heap_bytes = s->words * 8 + 8;
+    workspace_header_bytes(header, kind, s->base, heap_bytes, 1, 0);
+    bool written = fd_write_chunked(r.fd, header, sizeof header, 0) == int64_t(sizeof header) &&
+                   fd_write_chunked(r.fd, s->root, WS_ROOT_AREA_BYTES, 0) == int64_t(WS_ROOT_AREA_BYTES) &&
+                   fd_write_chunked(r.fd, s->heap, heap_bytes, 1) == int64_t(heap_bytes);
+    if (!written) {
+        file_replace_abandon(&r);
+        return WS_WRITE_FAILED;
+    }
+    return file_replace_commit(&r);
+}
+}  // namespace
+
+int workspace_save_without_si(const char* path) {
+    resume_point_drop();
+    resume_point_disarm();
+    if (int status = save_prepare(path)) return status;
+    static word root[ROOT_AREA_WORDS];
+    staged_image s;
+    // nothing below allocates in the heap, so the frames stay where they are
+    si_swap_localised_values(0);
+    // the mark of an image to be started afresh goes into the copy
+    resume_point_keep(0);
+    bool ok = root_without_si(root);
+    ok = ok && workspace_detach_without_si(root, &s);
+    resume_point_drop();
+    resume_point_disarm();
+    si_swap_localised_values(1);
+    if (!ok) return WS_INSUFFICIENT;
+    int status = write_staged(path, WS_KIND_WS, &s);
+    workspace_image_discard(&s);
+    return status;
+}
+
+int workspace_save(const char* path, uint8_t kind) {
+    if (!resume_point_disarm() && heap_is_workspace()) resume_point_drop();
+    if (int status = save_prepare(path)) return status;
     // the heap's blocks must reach its end word exactly, or the image would lie
     word* p = g_heap.start;
     while (*p && p < g_heap.end) p += int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p);
     if (p != g_heap.end) system_error(301);
     file_replacement r;
-    status = file_replace_begin(&r, path, false);
+    int status = file_replace_begin(&r, path, false);
     if (status) return status;
     // Every image is recorded at the fixed base: externalised data, which
     // would need the real base and sections of their own, is refused above.

@@ -22,6 +22,10 @@ void workspace_header_bytes(uint8_t out[40], uint8_t kind, uint64_t base, uint64
 // replaced only once the new image is complete and durable.
 int workspace_save(const char* path, uint8_t kind);
 
+// Writes a copy of the workspace without its state indicator (the global
+// values of localised names; # current) to the file named: 0 or a status
+// code as workspace_save gives, -493 when memory for the copy runs short.
+int workspace_save_without_si(const char* path);
 // Writes the heap's blocks as an image does (free blocks as their size
 // word and zeros), without the end word; false when a write fails.
 bool write_heap_words(int fd);

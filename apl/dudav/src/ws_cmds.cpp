@@ -329,20 +329,25 @@ void quad_save() {
     static char path[PATH_BYTES];
     if (!utf32_to_path(full, path, sizeof path)) signal_error(ERR_DOMAIN, 0, 0, SRC, 2269);
     // another thread's frames hang on their own chain, which a load does not
-    // bring back: the image is made from thread 0 alone (without the state
-    // indicator, while other threads live too)
-    if (apl_thread_count > 1 && (mode == 1 || current_thread_number() != 0))
+    // bring back: the workspace with its state indicator is saved alone
+    if (apl_thread_count > 1 && mode == 1)
         signal_error(ERR_DOMAIN, workspace_status_message(WS_THREADS_RUNNING), 0, SRC, 2272);
     // a copy without the state indicator may be taken with windows open or
     // threads waiting; the workspace as it stands may not
     if (int code = ws_precondition_check(mode == 1 ? 0 : WS_MASK_QUAD_SAVE_COPY))
         signal_error(ERR_DOMAIN, workspace_status_message(-code), 0, SRC, 2272);
     release_register(Rarg);
-    // with its state indicator, the image carries on here when ⎕LOAD reads it
-    resume_point_keep(mode);
-    int status = workspace_save(path, WS_KIND_WS);
-    resume_point_drop();
+    int status;
+    if (mode == 1) {
+        // with its state indicator, the image carries on here when ⎕LOAD reads it
+        resume_point_keep(1);
+        status = workspace_save(path, WS_KIND_WS);
+        resume_point_drop();
+    } else {
+        status = workspace_save_without_si(path);
+    }
     if (status == WS_FILE_EXISTS) status = WS_NOT_WS_OR_SESSION;
+    if (status == WS_INSUFFICIENT) signal_error(ERR_LIMIT, workspace_status_message(status), 0, SRC, 3261);
     if (status) signal_error(ERR_DOMAIN, workspace_status_message(status), 0, SRC, 2272);
     release_register(Rslt);
     Rslt.pocket = as_word(add_ref(shared_one()));

@@ -162,15 +162,20 @@ void graph_remap(word* w, void* user) {
 }
 }  // namespace
 
-bool workspace_graph_detach(word value, int root_word, staged_image* out) {
+namespace {
+// Every counted word of `root` (others are copied as they are) and what
+// they reach, as an image of its own.
+bool graph_detach_root(const word* root, staged_image* out) {
     out->heap = nullptr;
     out->mapped = 0;
     graph_map g{static_cast<word*>(calloc(1024, 8)), static_cast<uint64_t*>(malloc(1024 * 8)), 1023,
                 static_cast<pocket**>(malloc(256 * sizeof(pocket*))), 0, 256, 0, false};
     bool ok = g.keys && g.at && g.queue;
     if (ok) {
-        word v = value;
-        graph_visit(&v, &g);
+        for (int r = 0; r < ROOT_AREA_WORDS; r++) {
+            word v = root[r];
+            if (root_word_is_reference(r)) graph_visit(&v, &g);
+        }
         for (uint64_t k = 0; k < g.count && !g.failed; k++) walk_references_of(graph_visit, g.queue[k], &g);
         ok = !g.failed && g.count;
     }
@@ -185,19 +190,36 @@ bool workspace_graph_detach(word value, int root_word, staged_image* out) {
         }
         h[g.words] = 0;
         memset(out->header, 0, sizeof out->header);
-        memset(out->root, 0, sizeof out->root);
+        for (int r = 0; r < ROOT_AREA_WORDS; r++) {
+            out->root[r] = root[r];
+            if (root_word_is_reference(r)) graph_remap(&out->root[r], &g);
+        }
         out->root[0] = word(-128);
-        word v = value;
-        graph_remap(&v, &g);
-        out->root[root_word] = v;
         out->heap = h;
         out->mapped = 0;
         out->words = g.words;
         out->base = WS_RECORDED_BASE;
     }
     free(g.keys), free(g.at), free(g.queue);
-    if (!out->heap) return false;
+    return out->heap != nullptr;
+}
+}  // namespace
+
+bool workspace_graph_detach(word value, int root_word, staged_image* out) {
+    static word root[ROOT_AREA_WORDS];
+    memset(root, 0, sizeof root);
+    root[root_word] = value;
+    if (!graph_detach_root(root, out)) return false;
     if (!workspace_image_check(out, false)) {
+        workspace_image_discard(out);
+        return false;
+    }
+    return true;
+}
+
+bool workspace_detach_without_si(const word* root, staged_image* out) {
+    if (!graph_detach_root(root, out)) return false;
+    if (!workspace_image_check(out, true)) {
         workspace_image_discard(out);
         return false;
     }

@@ -67,6 +67,10 @@ extern void (*gui_copied_space_hook)(pocket* source, pocket* copy, word source_t
 // an image of their own (the heap is not changed), the value standing in
 // root-area word `root_word`: false when memory runs short.
 bool workspace_graph_detach(word value, int root_word, staged_image* out);
+// A whole workspace image made from a root area (129 words, its counted
+// words against the heap) and what it reaches; false when memory runs short
+// or the result would not load.
+bool workspace_detach_without_si(const word* root, staged_image* out);
 // The session namespace and the session's system variables kept across a
 // replacement of the heap: taken out before (false when there is nothing
 // to keep or no memory), put back into the new heap after.
