@@ -211,6 +211,13 @@ staged_write staged{};
 
 void flush_staged();
 
+// A write that failed or wrote nothing: the file error its cause maps to.
+[[noreturn]] static void write_failed(ssize_t w, int32_t message, int line) {
+    int e = w < 0 ? errno : ENOSPC;
+    uint32_t en = (e == EBADF || e == EACCES) ? EN_ACCESS : e == EFBIG ? EN_FULL : EN_NO_SPACE;
+    cf_os_error(en, message, e, line);
+}
+
 // Both buffers at the address, end to end, in as few calls as the system allows.
 void write_pair(tie_record* t, uint64_t address, const uint8_t* a, uint64_t na, const uint8_t* b, uint64_t nb,
                 int32_t message) {
@@ -223,11 +230,7 @@ void write_pair(tie_record* t, uint64_t address, const uint8_t* a, uint64_t na, 
         v[k++] = {const_cast<uint8_t*>(b + from_b), size_t(nb - from_b)};
         ssize_t w = pwritev(t->fd, v, k, off_t(address + done));
         if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (w <= 0) {
-            int e = w < 0 ? errno : ENOSPC;
-            uint32_t en = (e == EBADF || e == EACCES) ? EN_ACCESS : e == EFBIG ? EN_FULL : EN_NO_SPACE;
-            cf_os_error(en, message, e, __LINE__);
-        }
+        if (w <= 0) write_failed(w, message, __LINE__);
         done += uint64_t(w);
     }
 }
@@ -245,11 +248,7 @@ void write_raw(tie_record* t, uint64_t address, const void* buffer, uint64_t len
         uint64_t chunk = std::min<uint64_t>(length - done, 0x40000000);
         ssize_t w = pwrite(t->fd, p + done, chunk, off_t(address + done));
         if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (w <= 0) {
-            int e = w < 0 ? errno : ENOSPC;
-            uint32_t en = (e == EBADF || e == EACCES) ? EN_ACCESS : e == EFBIG ? EN_FULL : EN_NO_SPACE;
-            cf_os_error(en, message, e, __LINE__);
-        }
+        if (w <= 0) write_failed(w, message, __LINE__);
         done += uint64_t(w);
     }
 }
