@@ -44,7 +44,8 @@ fi
 S="$DIR/shared"
 printf "'%s' ⎕XT 'x'\nx←{⍵,40⍴⍵}¨⍳300\n" "$S" | "$BIN" -script >/dev/null 2>&1
 printf '\006' | dd of="$S.TXV" bs=1 seek=1 conv=notrunc 2>/dev/null
-printf "'%s' ⎕XT 'x'\nx[2]←⊂'from A'\n'held'\n_←⎕DL 1.5\n(2⊃x) (3⊃x) (≢x)\n" "$S" | "$BIN" -script >"$DIR/held" 2>&1 &
+# the first waits until the second is done (a file says so), not for a time
+printf "'%s' ⎕XT 'x'\nx[2]←⊂'from A'\n'held'\n_←{(⎕NEXISTS '%s')∨⍵>6000:0 ⋄ _←⎕DL 0.05 ⋄ ∇ ⍵+1}0\n(2⊃x) (3⊃x) (≢x)\n" "$S" "$DIR/go" | "$BIN" -script >"$DIR/held" 2>&1 &
 pid=$!
 n=0
 until grep -q held "$DIR/held" 2>/dev/null; do
@@ -53,6 +54,7 @@ until grep -q held "$DIR/held" 2>/dev/null; do
     [ "$n" -gt 500 ] && break
 done
 out=$(printf "'%s' ⎕XT 'y'\n2⊃y\ny[3]←⊂'from B'\n" "$S" | "$BIN" -script 2>&1)
+: >"$DIR/go"
 wait "$pid"
 [ "$out" = "from A" ] || { echo "shared, the second read: $out"; exit 1; }
 out=$(sed -n 2p "$DIR/held")

@@ -65,7 +65,8 @@ TEST(ScreenSession, QuadSrChecksItsArguments) {
         std::string tag = "case" + std::to_string(++k) + ":";
         s.type(std::string(c.call) + "\r");
         s.type("'" + tag + "',⍕⎕EN\r");
-        ASSERT_TRUE(s.wait_for(tag + c.en + "\n")) << c.call << "\n" << s.screen.text();
+        // generous: a loaded machine can starve the session for seconds
+        ASSERT_TRUE(s.wait_for(tag + c.en + "\n", 20000)) << c.call << "\n" << s.screen.text();
     }
     s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0);
