@@ -2,6 +2,7 @@
 // turned here, field by field, into the form a big-endian machine gives it,
 // then tied, read, changed and checked by the interpreter.
 #include <gtest/gtest.h>
+#include "script_run.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,21 +18,6 @@ void checksum_add(const void* bytes, uint64_t length);
 uint32_t checksum_value();
 
 namespace {
-
-std::string run_script(const std::string& dir, const std::string& text) {
-    std::string path = dir + "/script";
-    {
-        std::ofstream f(path);
-        f << text << ")off\n";
-    }
-    std::string out;
-    FILE* p = popen((std::string(TAVREL_PROGRAM) + " -script " + path + " 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 struct file_image {
     std::vector<uint8_t> b;

@@ -3,6 +3,7 @@
 // 32-bit interpreter writes it and read back by the interpreter; and such
 // values stored in a file of 32-bit addresses come back as they went.
 #include <gtest/gtest.h>
+#include "script_run.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string run_script(const std::string& dir, const std::string& text) {
-    std::string path = dir + "/script";
-    {
-        std::ofstream f(path);
-        f << text << ")off\n";
-    }
-    std::string out;
-    FILE* p = popen((std::string(TAVREL_PROGRAM) + " -script " + path + " 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 std::string temp_dir() {
     char t[] = "/tmp/tavrel_sfo_XXXXXX";
