@@ -251,6 +251,8 @@ TEST(ScreenRead, ResizeAndInterruptEndTheReadWithoutAKey) {
     form_session f("1 3⍴'abc' 1 1");
     f.read("⎕SR 1", "abc");
     f.s.resize(20, 60);
+    // keys typed before the resize has ended the read would go to the form
+    ASSERT_TRUE(f.s.wait_for("done\n")) << f.s.screen.text();
     f.ask("Show R", "R:1 1 1||0|0\n");
     f.ask("'D:',⍕⎕SD", "D:20 60\n");
     f.read("⎕SR 1", "abc");
@@ -484,6 +486,8 @@ TEST(ScreenRead, AFieldOffTheScreenIsAFieldPositionError) {
     form_session f("2 3⍴'top' 1 1 'low' 22 1");
     f.read("⎕SR 1 2", "low");
     f.s.resize(20, 60);
+    // keys typed before the resize has ended the read would go to the form
+    ASSERT_TRUE(f.s.wait_for("done\n")) << f.s.screen.text();
     f.ask("Show R", "R:1 1 1||0|0 0\n");
     f.read("⎕SR 1 2", "top");
     f.s.type(TAB);
