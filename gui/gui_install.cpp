@@ -104,6 +104,7 @@ void gui_install() {
     completion_gui_names_hook = completion_gui_names;
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;
+    trim_gui_tables_hook = trim_gui_tables;
     gui_tables_install();
     gui_class_services_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;

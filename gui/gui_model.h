@@ -73,6 +73,7 @@ constexpr int32_t OF_KEEP_ON_CLOSE = 1;   // made by ⎕WC without a left argume
 inline word* gui_items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 void gui_table_check();                         // makes the table when the workspace has none
 int gui_object_limit();                         // highest number + 1
+int trim_gui_tables();                          // in place; 1 when words went back to the heap
 // Table items: 0 the event queue's messages, 2 its ends and slots, 3 the
 // object vector (item k-1 the record of object k, or a zero scalar when k
 // is free), 4 the row list of OCXClass and Class objects (gui_rows.cpp).

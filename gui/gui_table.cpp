@@ -19,6 +19,7 @@ namespace {
 constexpr int T_ITEMS = 6;
 constexpr uint64_t FIRST_SLOTS = 16;   // tuned: objects before the vector first grows
 constexpr int MAX_OBJECTS = 1 << 20;
+constexpr uint64_t MIN_KEPT_SLOTS = 10;  // the object vector never trims below this
 
 pocket* zero_item() { return add_ref(shared_zero()); }
 
@@ -46,6 +47,34 @@ void gui_table_check() {
     // the root object: number 1, class Root, no parent, no namespace link
     int n = gui_new_record(GC_ROOT, 0, shared_empty_char() ? add_ref(shared_empty_char()) : nullptr);
     (void)n;
+}
+
+// Called by the allocator while it looks for room and by the compactor, so
+// it works in place and allocates nothing: the object vector loses its
+// trailing free entries. 1 when it gave words back.
+int trim_gui_tables() {
+    static int depth = 0;
+    if (depth) return 0;
+    word t = root_slot(RS_GUI_OBJECTS);
+    if (!is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY ||
+        pocket_element_count(as_pocket(t)) != T_ITEMS)
+        return 0;
+    word o = gui_items(t)[T_OBJECTS];
+    if (!is_pocket_word(o) || pocket_kind_of(as_pocket(o)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(o)) != 1)
+        return 0;
+    depth++;
+    uint64_t cap = pocket_element_count(as_pocket(o)), keep = cap;
+    while (keep > MIN_KEPT_SLOTS && is_free_slot(gui_items(o)[keep - 1])) keep--;
+    int freed = 0;
+    if (keep < cap) {
+        // the free entries hold the shared zero: releasing them frees nothing
+        for (uint64_t i = keep; i < cap; i++) release_slot(&gui_items(o)[i]);
+        uint64_t before = pocket_block_words(as_pocket(o));
+        pocket_shrink_to(as_pocket(o), keep);
+        freed = pocket_block_words(as_pocket(o)) < before;
+    }
+    depth--;
+    return freed;
 }
 
 int gui_object_limit() {

@@ -278,4 +278,34 @@ TEST(GuiRows, ClassObjectRowByNameAndKind) {
     EXPECT_EQ(control, GC_OCXCONTROL);
 }
 
+// The compactor gives the object vector's free tail back to the heap, keeps
+// ten entries and every object below the highest one still alive.
+TEST(ObjectTable, CompactionTrimsTheFreeTailOfTheObjectVector) {
+    workspace_with_table();
+    auto saved_hook = trim_gui_tables_hook;
+    trim_gui_tables_hook = trim_gui_tables;
+    std::vector<int> made;
+    for (int i = 0; i < 40; i++) made.push_back(new_object());
+    auto length = [] {
+        return pocket_element_count(as_pocket(gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS]));
+    };
+    EXPECT_GE(length(), 41u);
+    for (int n : made)
+        if (n != made[4] && n != made[20]) gui_drop_record(n);
+    compact(0, -1);
+    EXPECT_EQ(length(), uint64_t(made[20]));
+    ASSERT_NE(gui_head(made[20]), nullptr);
+    EXPECT_EQ(gui_head(made[20])[H_NUMBER], made[20]);
+    gui_drop_record(made[20]);
+    compact(0, -1);
+    EXPECT_EQ(length(), 10u);
+    EXPECT_EQ(gui_head(made[4])[H_NUMBER], made[4]);
+    // numbers are handed out again from the lowest, and the vector grows again
+    for (int i = 0; i < 30; i++) new_object();
+    EXPECT_GE(length(), 31u);
+    EXPECT_EQ(trim_gui_tables(), 1);
+    EXPECT_EQ(trim_gui_tables(), 0);
+    trim_gui_tables_hook = saved_hook;
+}
+
 }  // namespace
