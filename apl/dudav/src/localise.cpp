@@ -656,13 +656,27 @@ void swap_frame(pocket* frame) {
 
 void si_swap_localised_values(int direction) {
     // Plain exchanges: nothing here allocates, so the frames stay put.
-    pocket* chain[4096];
-    uint64_t m = 0;
-    for (pocket* f = si_top(); f && m < 4096; f = frame_link(f))
-        if (frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0) chain[m++] = f;
+    auto locals = [](pocket* f) { return frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0; };
     if (direction == 0) {
-        for (uint64_t i = 0; i < m; i++) swap_frame(chain[i]);
-    } else {
-        for (uint64_t i = m; i-- > 0;) swap_frame(chain[i]);
+        for (pocket* f = si_top(); f; f = frame_link(f))
+            if (locals(f)) swap_frame(f);
+        return;
+    }
+    // Oldest first: the chain links each frame to the older one, so it is
+    // turned round in place, walked from the oldest and turned back on the way.
+    pocket* prev = nullptr;
+    for (pocket* f = si_top(); f;) {
+        pocket* older = frame_link(f);
+        pword(f, 3) = prev ? as_word(prev) : 0;
+        prev = f;
+        f = older;
+    }
+    pocket* newer_done = nullptr;
+    for (pocket* f = prev; f;) {
+        pocket* newer = frame_link(f);
+        if (locals(f)) swap_frame(f);
+        pword(f, 3) = newer_done ? as_word(newer_done) : 0;
+        newer_done = f;
+        f = newer;
     }
 }
