@@ -103,6 +103,7 @@ pocket* follow_links(pocket* node);
 // ===================== tree shape =====================
 pocket* new_tree_header();
 pocket* symtree_next(pocket* node);            // nullptr: the first node of root slot 3
+pocket* symtree_next_in(pocket* header, pocket* node);  // the same in any tree; nothing allocates
 uint64_t symtree_node_count(pocket* node);     // nodes after node (all when nullptr)
 extern uint64_t symtree_words;                 // words of the tree measured by the last flattening
 uint64_t symtree_to_vine(pocket* header);      // returns the node count

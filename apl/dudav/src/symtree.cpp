@@ -316,6 +316,11 @@ pocket* symtree_next(pocket* node) {
     return sn_is_header(s) ? nullptr : s;
 }
 
+pocket* symtree_next_in(pocket* header, pocket* node) {
+    pocket* s = successor_or_header(node ? node : header);
+    return sn_is_header(s) ? nullptr : s;
+}
+
 uint64_t symtree_node_count(pocket* node) {
     uint64_t n = 0;
     for (pocket* p = symtree_next(node); p; p = symtree_next(p)) n++;

@@ -406,6 +406,7 @@ void clear_command(char32_t* position) {
     if (int code = ws_precondition_check(WS_MASK_CLEAR)) {
         host_output_string(workspace_status_text(-code), 8);
         host_output_narrow("\n");
+        if (code == 479) ws_reference_path_write();
         return;
     }
     // the destructors of the instances run first, then the clear

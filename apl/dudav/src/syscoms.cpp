@@ -326,6 +326,7 @@ void save_command(char32_t* position, int) {
         const char16_t* text = workspace_status_text(status);
         host_output_string(text, 8);
         say("\n");
+        ws_reference_path_write();
         return;
     }
     if (given) {

@@ -360,6 +360,7 @@ void continue_command(char32_t*) {
     if (int code = ws_precondition_check(0)) {
         host_output_string(workspace_status_text(-code), 8);
         say("\n From\n");
+        ws_reference_path_write();
         return;
     }
     static int attempts = -1;

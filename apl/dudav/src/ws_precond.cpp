@@ -5,6 +5,7 @@
 #include "error.h"
 #include "ext_ws.h"
 #include "heap.h"
+#include "host.h"
 #include "ibeam.h"
 #include "mapped.h"
 #include "names.h"
@@ -95,11 +96,71 @@ bool walk_hits(pocket* top, word (*visit)(pocket*, void*)) {
     return w.hit;
 }
 
+// ---- the reference path: the name through which a namespace reaches out ----
+constexpr uint64_t PATH_CHARS = 1024;  // a longer path is not recorded
+char16_t reference_path[PATH_CHARS];
+uint64_t reference_path_length = 0;
+
+pocket* space_of_value(word v) {
+    pocket* p = as_pocket(v);
+    if (is_namespace_ref(p) && is_pocket_word(pword(p, REF_TARGET))) return as_pocket(pword(p, REF_TARGET));
+    return is_namespace_pocket(p) ? p : nullptr;
+}
+
+// Namespaces the search has entered: each is searched once.
+constexpr int SEARCHED_MAX = 4096;  // beyond this the search goes no deeper
+pocket* searched[SEARCHED_MAX];
+int searched_count = 0;
+pocket* search_fallback = nullptr;
+
+bool search_enters(pocket* ns) {
+    for (int i = 0; i < searched_count; i++)
+        if (searched[i] == ns) return false;
+    if (searched_count == SEARCHED_MAX) return false;
+    searched[searched_count++] = ns;
+    return true;
+}
+
+// The deepest name, down the namespaces inside top, whose value reaches a
+// namespace outside top. Walks only: nothing allocates.
+pocket* reaching_name(pocket* ns, pocket* top, int depth) {
+    word h = pword(ns, NS_TREE);
+    if (!is_pocket_word(h) || pocket_kind_of(as_pocket(h)) != KIND_TREE_NODE) return nullptr;
+    pocket* header = as_pocket(h);
+    for (pocket* n = symtree_next_in(header, nullptr); n; n = symtree_next_in(header, n)) {
+        word v = sn_value(n);
+        if (!is_pocket_word(v)) continue;
+        walk_state w{top, false};
+        pocket_walk(as_pocket(v), foreign_space_visit, 0, &w);
+        if (!w.hit) continue;
+        pocket* inner = space_of_value(v);
+        if (!inner || !inside(inner, top)) return n;
+        if (depth < MAX_SPACE_ANCESTORS && search_enters(inner))
+            if (pocket* below = reaching_name(inner, top, depth + 1)) return below;
+        // a namespace inside top reaches everything its parents do: it names
+        // the way only when nothing else is found
+        if (!search_fallback) search_fallback = n;
+    }
+    return nullptr;
+}
+
+bool refers_out(pocket* top) {
+    if (!walk_hits(top, foreign_space_visit)) return false;
+    searched_count = 0;
+    search_fallback = nullptr;
+    search_enters(top);
+    pocket* n = reaching_name(top, top, 0);
+    if (!n) n = search_fallback;
+    if (n && write_qualified_name(n, nullptr, 0) <= PATH_CHARS)
+        reference_path_length = write_qualified_name(n, reference_path, PATH_CHARS) - 1;
+    return true;
+}
+
 bool session_connected() { return walk_hits(session_namespace(), placeholder_visit); }
-bool session_refers_to_root() { return walk_hits(session_namespace(), foreign_space_visit); }
+bool session_refers_to_root() { return session_namespace() && refers_out(session_namespace()); }
 bool root_refers_to_session() {
     // only a session namespace can be met outside # that a clear would cut
-    return session_namespace() && walk_hits(root_namespace(), foreign_space_visit);
+    return session_namespace() && refers_out(root_namespace());
 }
 
 // ⎕DM is text here: it holds no reference to the session namespace.
@@ -127,8 +188,20 @@ const ws_precondition_row workspace_precondition_table[WS_PRECONDITION_ROWS] = {
     {never, -512},
 };
 
+const char16_t* ws_reference_path(uint64_t* n) {
+    *n = reference_path_length;
+    return reference_path_length ? reference_path : nullptr;
+}
+
+void ws_reference_path_write() {
+    if (!reference_path_length) return;
+    host_output_string(reference_path, 8);
+    host_output_narrow("\n");
+}
+
 int ws_precondition_check(uint32_t skip) {
     heap_collect();
+    reference_path_length = 0;
     for (int i = 0; i < WS_PRECONDITION_ROWS; i++) {
         const ws_precondition_row& row = workspace_precondition_table[i];
         if (!row.check || (skip >> i) & 1) continue;
