@@ -278,7 +278,8 @@ void cf_release_holds();
 extern int32_t cf_current_pass;
 void quad_fstac_store(int32_t passnumber);
 void quad_frdac_read(int32_t passnumber);
-void cf_take_holds(const int32_t* ties, const int32_t* passes, uint64_t n);
+// Ties named by number or through an external variable's name.
+void cf_take_holds(tie_record* const* ties, const int32_t* passes, uint64_t n);
 void cf_event_hook(uint32_t code);
 void cfile_install();
 // ⎕FCHK (cfile_check) and the rebuild it runs (cfile_repair).

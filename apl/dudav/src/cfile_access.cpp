@@ -148,11 +148,10 @@ void quad_frdac_read(int32_t passnumber) {
 }
 
 // ⎕FHOLD on the ties given (passnumbers beside them): all at once or none.
-void cf_take_holds(const int32_t* ties, const int32_t* passes, uint64_t n) {
+void cf_take_holds(tie_record* const* ties, const int32_t* passes, uint64_t n) {
     cf_release_holds();
     for (uint64_t k = 0; k < n; k++) {
-        tie_record* t = cf_tie_find(ties[k]);
-        if (!t) cf_error(EN_TIE, CM_TIE_NOT_IN_USE, __LINE__);
+        tie_record* t = ties[k];
         cf_tie = t;
         cf_begin_access(0);
         cf_check_access(2048, passes[k]);
@@ -161,7 +160,7 @@ void cf_take_holds(const int32_t* ties, const int32_t* passes, uint64_t n) {
     for (int spins = 0;; spins++) {
         bool busy = false;
         for (uint64_t k = 0; k < n && !busy; k++) {
-            tie_record* t = cf_tie_find(ties[k]);
+            tie_record* t = ties[k];
             if (t->share != 1 || t->hold) continue;
             int e = cf_lock(t->fd, cf_lock_byte(t, LOCK_HOLD), t->read_only ? 1 : 2);
             if (e == EAGAIN || e == EACCES) {

@@ -287,12 +287,17 @@ int check_file(bool force, bool repair, bool map) {
             while (depth < 17 && (depth >= 16 || (uint64_t(1) << (4 * depth)) < top)) depth++;
         }
         if (depth != h.depth) problems |= P_DEPTH;
-        if (h.access_address) {
+        bool external = h.type == 2 || h.type == 6;
+        // an external variable's file keeps no matrix: the field marks an
+        // update that stopped part way, whose free space the next write builds afresh
+        if (external && h.access_address) {
+            problems |= P_FREE;
+        } else if (h.access_address) {
             if (usable(h.access_address)) walk_record(h.access_address, 0xFFFFFFFF, true);
             else problems |= P_BLOCK, note_damaged(0xFFFFFFFF);
         }
         uint64_t running = uint64_t(h.first_component) - h.first_slot;
-        if (h.type == 2 || h.type == 6) walk_items(h.index_root, 0);
+        if (external) walk_items(h.index_root, 0);
         else if (h.depth && h.depth <= 8) walk_level(h.index_root, h.depth, &running);
         else if (h.index_root) problems |= P_BLOCK;
         for (uint64_t n = std::max<uint64_t>(running, h.first_component); n < h.next_component; n++) {

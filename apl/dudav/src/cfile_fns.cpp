@@ -774,28 +774,64 @@ void quad_frdac() {
 }
 
 // ⎕FHOLD
+// One item of ⎕FHOLD's argument as a number: a simple numeric scalar of a
+// nested argument; false for any other item.
+static bool hold_item_number(word w, double* x) {
+    if (!is_pocket_word(w)) return false;
+    pocket* q = as_pocket(w);
+    if (pocket_kind_of(q) != KIND_SIMPLE_ARRAY || pocket_rank(q) || !numeric_type(pocket_type(q))) return false;
+    *x = element_double(pocket_data(q), pocket_type(q), 0, 0.5);
+    return true;
+}
+
 void quad_fhold() {
     pocket* p = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
     if (!p || !pocket_is_array(p)) cf_error(ERR_DOMAIN, CM_HOLD_RIGHT, __LINE__);
     unsigned rank = pocket_rank(p);
     if (rank > 2) cf_error(ERR_RANK, CM_HOLD_RIGHT, __LINE__);
     uint64_t n = pocket_element_count(p), columns = n;
+    bool two_rows = false;
     if (rank == 2) {
         if (p->w[0] != 1 && p->w[0] != 2) cf_error(ERR_LENGTH, CM_HOLD_RIGHT, __LINE__);
         columns = p->w[1];
+        two_rows = p->w[0] == 2;
     }
-    if (n && (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !numeric_type(pocket_type(p))))
+    // a nested argument may name external variables among its tie numbers
+    bool nested = pocket_kind_of(p) == KIND_NESTED_ARRAY;
+    if (n && !nested && (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !numeric_type(pocket_type(p))))
         cf_error(ERR_DOMAIN, CM_HOLD_RIGHT, __LINE__);
     if (columns > CF_TIES) cf_error(EN_TIE, CM_TIE_NOT_IN_USE, __LINE__);
-    int32_t ties[CF_TIES], passes[CF_TIES];
+    tie_record* ties[CF_TIES];
+    int32_t passes[CF_TIES];
     for (uint64_t k = 0; k < columns; k++) {
-        double x = element_double(pocket_data(p), pocket_type(p), k, 0.5);
-        if (x != std::floor(x) || x < 1 || x > MAX_TIE) cf_error(ERR_DOMAIN, CM_BAD_TIE, __LINE__);
-        ties[k] = int32_t(x);
-        if (!cf_tie_find(ties[k])) cf_error(EN_TIE, CM_TIE_NOT_IN_USE, __LINE__);
+        p = as_pocket(Rarg.pocket);  // a name's lookup may allocate
+        double x = 0;
+        bool named = false;
+        if (!nested) {
+            x = element_double(pocket_data(p), pocket_type(p), k, 0.5);
+        } else if (!hold_item_number(static_cast<word*>(pocket_data(p))[k], &x)) {
+            word w = static_cast<word*>(pocket_data(p))[k];
+            pocket* q = is_pocket_word(w) ? as_pocket(w) : nullptr;
+            if (!q || !pocket_is_array(q) || !is_simple_char_array(q) || pocket_rank(q) > 1)
+                cf_error(ERR_DOMAIN, CM_HOLD_RIGHT, __LINE__);
+            // the name, resolved as ⎕XT resolves it, must hold an external variable
+            ties[k] = xvar_tie_of_name(w);
+            if (!ties[k]) cf_error(EN_TIE, 0, __LINE__);
+            named = true;
+        }
+        if (!named) {
+            if (x != std::floor(x) || x < 1 || x > MAX_TIE) cf_error(ERR_DOMAIN, CM_BAD_TIE, __LINE__);
+            ties[k] = cf_tie_find(int32_t(x));
+            if (!ties[k]) cf_error(EN_TIE, CM_TIE_NOT_IN_USE, __LINE__);
+        }
         passes[k] = 0;
-        if (rank == 2 && p->w[0] == 2)
-            passes[k] = pass_value(element_double(pocket_data(p), pocket_type(p), columns + k, 0.5));
+        if (two_rows) {
+            double y = 0;
+            if (!nested) y = element_double(pocket_data(p), pocket_type(p), columns + k, 0.5);
+            else if (!hold_item_number(static_cast<word*>(pocket_data(p))[columns + k], &y))
+                cf_error(ERR_DOMAIN, CM_HOLD_RIGHT, __LINE__);
+            passes[k] = pass_value(y);
+        }
     }
     cf_take_holds(ties, passes, columns);
     if (cf_result_used()) {

@@ -2,6 +2,7 @@
 // its own, tied under the tie number -1. The value is read when the name is
 // used, written through when it is assigned, and the file is untied when the
 // name's placeholder goes.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,92 @@ void free_tree(uint64_t a, uint64_t depth) {
     cf_free_space(a, block_bytes(k, n));
 }
 
+// An update of a plain file is many writes: while one runs, the header's
+// access-matrix field (no matrix is kept in these files) holds a mark, and the
+// free space the header names is not to be trusted. The new value is named
+// before the old one's space is used again, and the header that ends the
+// update clears the mark, so a process that dies part way leaves one whole
+// value and the mark; the next writer then builds the free space afresh from
+// the value's tree.
+struct extent {
+    uint64_t start, end;
+};
+extent* extents = nullptr;  // kept between calls: an error loses nothing
+uint64_t extent_count = 0, extent_room = 0;
+
+void note_extent(uint64_t a, uint64_t length) {
+    if (extent_count == extent_room) {
+        uint64_t room = extent_room ? 2 * extent_room : 256;
+        void* p = realloc(extents, room * sizeof(extent));
+        if (!p) signal_error(ERR_LIMIT, 3, 0, "qfile2", __LINE__);
+        extents = static_cast<extent*>(p), extent_room = room;
+    }
+    uint64_t node = cf_node_size(cf_tie);
+    extents[extent_count++] = {a, a + cf_round_region(cf_tie, length < node ? node : length)};
+}
+
+// Notes the space of every record and block of the tree at the address.
+void collect_tree(uint64_t a, uint64_t depth) {
+    cf_check_interrupt();
+    int32_t head[2];
+    cf_read_at(a, head, 8);
+    if (head[0] > 0) {
+        note_extent(a, cf_record_size(a));
+        return;
+    }
+    uint64_t k = uint64_t(-int64_t(head[0]));
+    uint32_t n = uint32_t(head[1]);
+    if (!k || n > MAX_TREE_RANK || depth > TREE_DEPTH) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    note_extent(a, block_bytes(k, n));
+    for (uint64_t i = 0; i < k; i++) collect_tree(read_word32(a + 8 + 4 * i), depth + 1);
+}
+
+// The free space as the value's tree leaves it: every gap between its
+// records and blocks, and the tail. The tree is read whole before anything
+// changes, so a damaged one changes nothing.
+void rebuild_free_space(tie_record* t) {
+    cf_drop_all_blocks(t);
+    extent_count = 0;
+    if (t->h.index_root) collect_tree(t->h.index_root, 0);
+    std::sort(extents, extents + extent_count, [](const extent& a, const extent& b) { return a.start < b.start; });
+    uint64_t at = t->header_size, node = cf_node_size(t);
+    for (uint64_t i = 0, low = at; i < extent_count; low = extents[i++].end)
+        if (extents[i].start < low) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    t->h.free_by_address = t->h.free_by_size = 0;
+    for (uint64_t i = 0; i < extent_count; i++) {
+        // a gap too small for a free node stays unused
+        if (extents[i].start - at >= node) cf_free_space(at, extents[i].start - at);
+        at = extents[i].end;
+    }
+    cf_free_space(at, cf_space_end(t) - at);
+    t->header_dirty = 1;
+}
+
+// A 32-bit header field alone (a file of 32-bit addresses), or the header.
+void write_header_field(tie_record* t, uint32_t offset, uint64_t value) {
+    if (!t->small || t->header_base) {
+        cf_write_header();
+        return;
+    }
+    uint32_t v = cf_order32(t, uint32_t(value));
+    cf_write_at(offset, &v, 4);
+}
+constexpr uint32_t SMALL_ROOT = 20, SMALL_MARK = 24;
+
+void begin_update(tie_record* t) {
+    if (t->h.access_address) rebuild_free_space(t);
+    t->h.access_address = t->header_size;
+    write_header_field(t, SMALL_MARK, t->h.access_address);
+}
+
+// The free space goes out under the mark; then the header without it.
+void end_update(tie_record* t) {
+    t->header_dirty = 0;
+    cf_write_back(false);
+    t->h.access_address = 0;
+    cf_write_header();
+}
+
 // Reads the stored value into *out (an empty slot): VALUE ERROR when the file
 // holds none.
 void read_value(tie_record* t, word* out) {
@@ -251,9 +338,9 @@ bool narrow_change(word old, word now, uint64_t root, uint32_t* path, unsigned* 
 }
 
 // Replaces the subtree at the path by the tree of the new value's item there.
-// The new tree goes out and is made known to the file before the word that
-// names it is changed, and the old one is given back only after: a process
-// that dies on the way leaves unused space, never a word naming free space.
+// The new tree goes out before the word that names it is changed, and the old
+// one is given back only after: a process that dies on the way leaves the old
+// item or the new one.
 void write_item(word* value, const uint32_t* path, unsigned length, uint64_t at) {
     temps_node item;
     temps_push(&item, nullptr);
@@ -266,7 +353,6 @@ void write_item(word* value, const uint32_t* path, unsigned length, uint64_t at)
     uint64_t node = write_tree(&item.pocket, length, a, &cursor);
     temps_pop(&item);
     release_slot(&item.pocket);
-    cf_write_back(false);
     uint64_t old = read_word32(at);
     write_word32(at, node);
     if (old) free_tree(old, length);
@@ -302,6 +388,8 @@ void write_value(tie_record* t, word* value, word* placeholder_slot) {
     p->w[HELD] = 0;
     if (held && held_value == held) release_slot(&held_value);
     release_word(held);
+    bool plain = !t->journaling;
+    if (plain) begin_update(t);
     if (length) {
         write_item(value, path, length, at);
     } else {
@@ -311,13 +399,12 @@ void write_value(tie_record* t, word* value, word* placeholder_slot) {
         uint64_t old = t->h.index_root;
         t->h.index_root = root;
         t->header_dirty = 1;
+        // the new tree is named before the old one's space is used again
+        if (plain) write_header_field(t, SMALL_ROOT, root);
         if (old) free_tree(old, 0);
     }
-    cf_commit(1);
-    // the file keeps no journal: the header naming the new tree goes out now,
-    // after the tree and before its old space is used again, so that a
-    // process that dies leaves one whole value
-    if (!t->journaling && t->share != 1) cf_write_back(false);
+    if (plain) end_update(t);
+    cf_commit(!plain);
     cf_tie = keep;
 }
 
@@ -454,6 +541,15 @@ uint64_t xt_file_size(pocket* p) {
     struct stat st;
     if (fstat(t->fd, &st) != 0) signal_error(EN_SYSTEM, 0, uint64_t(uint32_t(errno)) << 32 | 1, "quadxt", __LINE__);
     return uint64_t(st.st_size);
+}
+
+tie_record* xvar_tie_of_name(word name) {
+    pocket* node = lookup_name_item(name, 0);
+    word value = node ? sn_value(node) : 0;
+    if (!is_external(value)) return nullptr;
+    pocket* p = as_pocket(value);
+    tie_record* t = tie_of(p);
+    return t && t->tie_number == -1 && t->fd >= 0 && !p->w[PATH_LENGTH] ? t : nullptr;
 }
 
 void quad_xt_monadic() {

@@ -14,4 +14,8 @@ void xvar_store(word* placeholder_slot);
 // (uncounted: the placeholder keeps it).
 word xvar_held_value(pocket* node);
 uint64_t xt_file_size(pocket* placeholder);
+// The tie of the external variable the name (character text, a path as ⎕XT
+// takes it) holds; nullptr when it holds none.
+struct tie_record;
+tie_record* xvar_tie_of_name(word name);
 void xvar_install();
