@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include "cfile.h"
 #include "error.h"
+#include "heap.h"
 #include "magicdfn.h"
 #include "names.h"
 #include "nspath.h"
@@ -666,6 +667,16 @@ void quad_xt_dyadic() {
     release_word(old);
     if (cf_result_used()) set_result(file_name_of(sn_value(as_pocket(Rarg.pocket))));
 }
+
+void xvar_detach_loaded(pocket* p) {
+    if (pocket_kind_of(p) != KIND_PLACEHOLDER || placeholder_subtype(p) != 0 || pocket_block_words(p) < PLACEHOLDER_WORDS)
+        return;
+    p->w[TIE] = 0;
+}
+
+static void detach_one(pocket* p, void*) { xvar_detach_loaded(p); }
+
+void xvar_detach_all_loaded() { heap_for_each_pocket(detach_one, nullptr); }
 
 void xvar_install() {
     placeholder_release_rule[0] = {0, release_external};

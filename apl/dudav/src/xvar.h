@@ -21,5 +21,9 @@ bool xvar_bracket_object(pocket* node);
 extern uint8_t placeholder_items_flag;
 // Replaces item placeholders in the value in the slot by their values.
 void xvar_settle(word* slot);
+// A workspace image names ties of the process that saved it: its external
+// variables come in with no file (their name reads as a VALUE ERROR).
+void xvar_detach_loaded(pocket* p);
+void xvar_detach_all_loaded();
 uint64_t xt_file_size(pocket* placeholder);
 void xvar_install();
