@@ -13,6 +13,7 @@
 #include "si.h"
 #include "structural.h"
 #include "util.h"
+#include "xvar.h"
 
 int32_t selection_origin = 0;
 
@@ -431,7 +432,11 @@ void bracket_index_handler() {
         bracket_finish();
     }
     // the target of an assignment: a reference to the selected positions
-    if ((pword(f, EF_UNSET) >> 1) & 1) { indexed_target_select(); bracket_finish(); }
+    if ((pword(f, EF_UNSET) >> 1) & 1) {
+        if (placeholder_items_flag) [[unlikely]] xvar_settle(&Larg.pocket);
+        indexed_target_select();
+        bracket_finish();
+    }
     bracket_select();
     bracket_finish();
 }
@@ -441,7 +446,13 @@ void bracket_select() {
     pocket* x = as_pocket(Larg.pocket);
     if (!pocket_is_array(x)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 190);
     word iw = Rarg.pocket;
+    // an external value read one level at a time: a selection of whole items
+    // settles only the items it took; one that reaches inside items settles
+    // the whole value first
+    bool items_read = placeholder_items_flag;
+    placeholder_items_flag = 0;
     if (is_pocket_word(iw) && pocket_kind_of(as_pocket(iw)) == KIND_NESTED_ARRAY) {
+        if (items_read) [[unlikely]] xvar_settle(&Larg.pocket);
         if (top_is_index_frame()) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 398);
         pocket* I = as_pocket(iw);
         word first = static_cast<word*>(pocket_data(I))[0];
@@ -450,6 +461,7 @@ void bracket_select() {
         else choose_or_reach();
     } else {
         index_select();
+        if (items_read) [[unlikely]] xvar_settle(&Rslt.pocket);
     }
     nested_content_kind(&Rslt.pocket);
 }

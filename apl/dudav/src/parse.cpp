@@ -15,6 +15,7 @@
 #include "op.h"
 #include "dfn.h"
 #include "selassign.h"
+#include "xvar.h"
 #include "quickline.h"
 #include "idiom.h"
 
@@ -504,6 +505,13 @@ static int name_token(unsigned index) {
     // a name assigned inside a dfn is local to it; a function name with a
     // target to its left is the function of a modified assignment instead
     if (assign_target_pending && !modifying_function_name(node, cursor())) node = dfn_localise_target(node);
+    // the object of a bracket: a large external value is read only as far
+    // as the selection needs
+    if (PFUNCTION == TK_AXIS && !assign_target_pending && !is_pocket_word(Larg.pocket)) [[unlikely]]
+        if (xvar_bracket_object(node)) {
+            value_is_item = 1;
+            return STEP_VALUE;
+        }
     return evaluate_name(node, 1, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "ws.h"
 #include "ws_check.h"
 #include "ws_load.h"
+#include "xvar.h"
 
 namespace {
 constexpr uint64_t GRAFT_MOVE_BYTES = uint64_t(1) << 20;  // images from here on are moved in by pages (tuned)
@@ -60,6 +61,7 @@ word workspace_image_graft(staged_image* s, int keep, int keep2, word* kept2, vo
         if (int64_t(*p) >= 0) continue;
         pocket* q = reinterpret_cast<pocket*>(p);
         walk_references_of(shift_reference, q, &d);
+        xvar_detach_loaded(q);
         // one root and one session namespace per heap: the image's are plain ones here
         if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && pocket_block_words(q) > NS_FLAGS)
             ns_flags(q) &= ~(NSF_ROOT | NSF_SESSION);

@@ -22,6 +22,7 @@
 #include "ws_check.h"
 #include "ws_status.h"
 #include "ws_resume.h"
+#include "xvar.h"
 
 void release_thread_context(int compact_heap);
 
@@ -170,6 +171,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     g_root[1] = 0;
     reference_shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(start)) - int64_t(s->base)};
     if (d.delta) for_each_reference(shift_reference, &d);
+    xvar_detach_all_loaded();
     si_frame_count = int64_t(frames_on_si());
     // the threads of the saving process are not this one's: thread 0 alone
     // runs on, as after a clear

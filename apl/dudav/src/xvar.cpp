@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include "cfile.h"
 #include "error.h"
+#include "heap.h"
 #include "magicdfn.h"
 #include "names.h"
 #include "nspath.h"
@@ -173,6 +174,75 @@ void read_tree(uint64_t a, word* out, uint64_t depth) {
     *out = array.pocket;
 }
 
+// The address of the node the item path names, stepping down from the root
+// through the item blocks.
+uint64_t node_at(uint64_t root, const uint64_t* path, uint64_t length) {
+    uint64_t a = root;
+    for (uint64_t i = 0; i < length; i++) {
+        int32_t head[2];
+        cf_read_at(a, head, 8);
+        if (head[0] > 0 || path[i] >= uint64_t(-int64_t(head[0]))) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+        a = read_word32(a + 8 + 4 * path[i]);
+        if (!a) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
+    }
+    return a;
+}
+
+// A node kept as an item block read as its shape: a nested array whose items
+// are placeholders of the items, one path index longer, read when used.
+void read_items(tie_record* t, uint64_t a, const uint64_t* path, uint64_t length, word* out) {
+    int32_t head[2];
+    cf_read_at(a, head, 8);
+    uint64_t k = uint64_t(-int64_t(head[0]));
+    uint32_t n = uint32_t(head[1]);
+    if (!k || n > MAX_TREE_RANK || length >= TREE_DEPTH) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    uint32_t dims[MAX_TREE_RANK];
+    if (n) cf_read_at(a + 8 + 4 * k, dims, 4 * uint64_t(n));
+    uint64_t shape[MAX_TREE_RANK];
+    for (uint32_t i = 0; i < n; i++) shape[i] = dims[i];
+    if (shape_product_checked(n, shape) != k) cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    // the words of all the item placeholders of the level must be countable
+    uint64_t words = PLACEHOLDER_WORDS + length + 1;
+    if (k > ~uint64_t(0) / words / 8) signal_error(ERR_LIMIT, 0, 0, "qfile2", __LINE__);
+    temps_node array;
+    temps_push(&array, pocket_alloc_shaped(ET_NESTED, n, shape));
+    word* items = static_cast<word*>(pocket_data(as_pocket(array.pocket)));
+    for (uint64_t i = 0; i < k; i++) items[i] = 0;
+    for (uint64_t i = 0; i < k; i++) {
+        if ((i & 4095) == 4095) cf_check_interrupt();
+        pocket* q = oo_placeholder_new(0, unsigned(words));
+        q->w[TIE] = reinterpret_cast<word>(t);
+        q->w[PATH_LENGTH] = length + 1;
+        for (uint64_t j = 0; j < length; j++) q->w[PATH_LENGTH + 1 + j] = path[j];
+        q->w[PATH_LENGTH + 1 + length] = i;
+        static_cast<word*>(pocket_data(as_pocket(array.pocket)))[i] = as_word(q);
+    }
+    temps_pop(&array);
+    *out = array.pocket;
+}
+
+// Reads the item the path names into *out (an empty slot): a value kept whole
+// as it is, an item block whole (every level) or, with one_level, as a nested
+// array of item placeholders.
+void read_at_path(tie_record* t, const uint64_t* path, uint64_t length, word* out, bool one_level) {
+    tie_record* keep = cf_tie;
+    cf_tie = t;
+    cf_begin_access(0);
+    uint64_t root = t->h.index_root;
+    if (!root) {
+        cf_commit(0);
+        cf_tie = keep;
+        signal_error(ERR_VALUE, 0, 0, "qfile2", 636);
+    }
+    uint64_t a = node_at(root, path, length);
+    int32_t head[2];
+    cf_read_at(a, head, 8);
+    if (one_level && head[0] <= 0) read_items(t, a, path, length, out);
+    else read_tree(a, out, length);
+    cf_commit(0);
+    cf_tie = keep;
+}
+
 // Gives back the space of the tree at the address.
 void free_tree(uint64_t a, uint64_t depth) {
     int32_t head[2];
@@ -272,23 +342,6 @@ void end_update(tie_record* t) {
     cf_write_back(false);
     t->h.access_address = 0;
     cf_write_header();
-}
-
-// Reads the stored value into *out (an empty slot): VALUE ERROR when the file
-// holds none.
-void read_value(tie_record* t, word* out) {
-    tie_record* keep = cf_tie;
-    cf_tie = t;
-    cf_begin_access(0);
-    uint64_t root = t->h.index_root;
-    if (!root) {
-        cf_commit(0);
-        cf_tie = keep;
-        signal_error(ERR_VALUE, 0, 0, "qfile2", 636);
-    }
-    read_tree(root, out, 0);
-    cf_commit(0);
-    cf_tie = keep;
 }
 
 // The one stored item an assignment changed. The new value is compared with
@@ -480,19 +533,131 @@ static void drop_shared_cache(pocket* p) {
     release_word(old);
 }
 
+// A value read one level at a time: a nested array whose items are
+// placeholders until it is settled. Items are settled first to last, so the
+// last item tells whether any is left.
+static bool is_lazy(word v) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY) return false;
+    pocket* a = as_pocket(v);
+    uint64_t k = pocket_element_count(a);
+    return k && is_external(static_cast<word*>(pocket_data(a))[k - 1]);
+}
+
+static void settle_items(word* slot, uint64_t from, uint64_t to);
+
+// Fills the held value of the placeholder in the slot (counted) with its
+// whole value: read from its file when none is held, settled when held one
+// level at a time.
+static void hold_whole(word* slot) {
+    pocket* p = as_pocket(*slot);
+    if (!p->w[HELD]) {
+        tie_record* t = live_tie(p);
+        uint64_t path[TREE_DEPTH];
+        uint64_t length = p->w[PATH_LENGTH];
+        if (length >= TREE_DEPTH) signal_error(ERR_VALUE, 0, 0, "qfile2", 636);
+        for (uint64_t i = 0; i < length; i++) path[i] = p->w[PATH_LENGTH + 1 + i];
+        temps_node v;
+        temps_push(&v, nullptr);
+        read_at_path(t, path, length, &v.pocket, false);
+        temps_pop(&v);
+        as_pocket(*slot)->w[HELD] = v.pocket;  // the reference moves to the placeholder
+        return;
+    }
+    if (!is_lazy(p->w[HELD])) return;
+    temps_node h;
+    temps_push(&h, add_ref(as_pocket(p->w[HELD])));
+    settle_items(&h.pocket, 0, pocket_element_count(as_pocket(h.pocket)));
+    nested_content_kind(&h.pocket);
+    temps_pop(&h);
+    // the compactor may have let the cache go meanwhile: the settled value
+    // takes its place either way
+    p = as_pocket(*slot);
+    word old = p->w[HELD];
+    p->w[HELD] = h.pocket;
+    release_word(old);
+}
+
+// Replaces the item placeholders among items [from, to) of the nested array
+// in the slot (counted) by their whole values, in place: the array stands for
+// the same value before and after.
+static void settle_items(word* slot, uint64_t from, uint64_t to) {
+    for (uint64_t i = from; i < to; i++) {
+        if ((i & 4095) == 4095) cf_check_interrupt();
+        word it = static_cast<word*>(pocket_data(as_pocket(*slot)))[i];
+        if (!is_external(it)) continue;
+        temps_node ph;
+        temps_push(&ph, add_ref(as_pocket(it)));
+        hold_whole(&ph.pocket);
+        temps_pop(&ph);
+        word v = as_pocket(ph.pocket)->w[HELD];
+        if (is_pocket_word(v)) add_ref(as_pocket(v));
+        static_cast<word*>(pocket_data(as_pocket(*slot)))[i] = v;
+        release_word(ph.pocket);  // the array's reference
+        release_slot(&ph.pocket);
+    }
+}
+
+void xvar_settle(word* slot) {
+    word v = *slot;
+    if (is_external(v)) {
+        temps_node ph;
+        temps_push(&ph, add_ref(as_pocket(v)));
+        xvar_fetch(&ph.pocket);
+        temps_pop(&ph);
+        word old = *slot;
+        *slot = ph.pocket;
+        release_word(old);
+        return;
+    }
+    // a selection from a value read one level at a time may hold item
+    // placeholders anywhere: every item is looked at
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY) return;
+    settle_items(slot, 0, pocket_element_count(as_pocket(v)));
+    nested_content_kind(slot);
+}
+
+uint8_t placeholder_items_flag = 0;
+
+bool xvar_bracket_object(pocket* node) {
+    if (sn_class(node) != NC_VARIABLE || !is_external(sn_value(node))) return false;
+    pocket* p = as_pocket(sn_value(node));
+    tie_record* t = live_tie(p);
+    // another process may change a shared file between two reads: its
+    // value is read whole, in one access
+    if (t->share == 1) return false;
+    temps_node ph;
+    temps_push(&ph, add_ref(p));
+    // the compactor may let a cache go whenever a read allocates: the value
+    // is kept here until it is the result
+    temps_node v;
+    temps_push(&v, nullptr);
+    if (!p->w[HELD]) {
+        read_at_path(t, nullptr, 0, &v.pocket, true);
+        // an empty selection takes its prototype from the first item
+        if (is_lazy(v.pocket)) settle_items(&v.pocket, 0, 1);
+        if (is_pocket_word(v.pocket)) add_ref(as_pocket(v.pocket));
+        p = as_pocket(ph.pocket);
+        word old = p->w[HELD];
+        p->w[HELD] = v.pocket;
+        release_word(old);
+    } else {
+        v.pocket = p->w[HELD];
+        if (is_pocket_word(v.pocket)) add_ref(as_pocket(v.pocket));
+    }
+    temps_pop(&v);
+    temps_pop(&ph);
+    release_slot(&ph.pocket);
+    if (is_lazy(v.pocket)) placeholder_items_flag = 1;
+    release_register(Rslt);
+    Rslt.pocket = v.pocket;  // the reference moves
+    return true;
+}
+
 void xvar_fetch(word* slot) {
     pocket* p = as_pocket(*slot);
     drop_shared_cache(p);
-    if (!p->w[HELD]) {
-        tie_record* t = live_tie(p);
-        temps_node v;
-        temps_push(&v, nullptr);
-        read_value(t, &v.pocket);
-        temps_pop(&v);
-        p = as_pocket(*slot);  // the read allocated
-        p->w[HELD] = v.pocket;  // the reference moves to the placeholder
-    }
-    word value = p->w[HELD];
+    hold_whole(slot);
+    word value = as_pocket(*slot)->w[HELD];
     if (is_pocket_word(value)) add_ref(as_pocket(value));
     word old = *slot;
     *slot = value;
@@ -503,14 +668,7 @@ word xvar_held_value(pocket* node) {
     temps_node h;
     temps_push(&h, add_ref(as_pocket(sn_value(node))));
     drop_shared_cache(as_pocket(h.pocket));
-    if (!as_pocket(h.pocket)->w[HELD]) {
-        tie_record* t = live_tie(as_pocket(h.pocket));
-        temps_node v;
-        temps_push(&v, nullptr);
-        read_value(t, &v.pocket);
-        temps_pop(&v);
-        as_pocket(h.pocket)->w[HELD] = v.pocket;
-    }
+    hold_whole(&h.pocket);
     temps_pop(&h);
     word value = as_pocket(h.pocket)->w[HELD];
     release_slot(&h.pocket);  // the name still holds the placeholder
@@ -605,6 +763,16 @@ void quad_xt_dyadic() {
     release_word(old);
     if (cf_result_used()) set_result(file_name_of(sn_value(as_pocket(Rarg.pocket))));
 }
+
+void xvar_detach_loaded(pocket* p) {
+    if (pocket_kind_of(p) != KIND_PLACEHOLDER || placeholder_subtype(p) != 0 || pocket_block_words(p) < PLACEHOLDER_WORDS)
+        return;
+    p->w[TIE] = 0;
+}
+
+static void detach_one(pocket* p, void*) { xvar_detach_loaded(p); }
+
+void xvar_detach_all_loaded() { heap_for_each_pocket(detach_one, nullptr); }
 
 void xvar_install() {
     placeholder_release_rule[0] = {0, release_external};

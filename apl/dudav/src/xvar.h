@@ -13,6 +13,18 @@ void xvar_store(word* placeholder_slot);
 // The value of the external variable the name holds, read when not held
 // (uncounted: the placeholder keeps it).
 word xvar_held_value(pocket* node);
+// A name read as the object of a bracket: an external variable's value is
+// left in Rslt as read one level at a time (true); any other name is left to
+// the ordinary evaluation (false).
+bool xvar_bracket_object(pocket* node);
+// Set while such a value is out: the selection settles its result.
+extern uint8_t placeholder_items_flag;
+// Replaces item placeholders in the value in the slot by their values.
+void xvar_settle(word* slot);
+// A workspace image names ties of the process that saved it: its external
+// variables come in with no file (their name reads as a VALUE ERROR).
+void xvar_detach_loaded(pocket* p);
+void xvar_detach_all_loaded();
 uint64_t xt_file_size(pocket* placeholder);
 // The tie of the external variable the name (character text, a path as ⎕XT
 // takes it) holds; nullptr when it holds none.
