@@ -10,6 +10,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "evaluator.h"
+#include "exec.h"
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
@@ -83,6 +84,23 @@ void locate(run_state& s, uint32_t pos) {
     code_register.cursor = word(body_bytes(body) + pos);
     function_token_offset = 0;
     walk_cursor_moved = 0;
+}
+
+// Compiled code reads a name through its node in the name list; the walk
+// looks a name up again when another space is current (after ⎕CS, inside
+// :With). The nodes of one function all come from one space: the first
+// tells.
+bool names_read_as_written(pocket* fn) {
+    pocket* list = record_name_list(fn);
+    uint64_t n = name_list_count(list);
+    word here = root_slot(RS_CURRENT_SPACE);
+    for (uint64_t i = 0; i < n; i++) {
+        word e = pword(list, 3 + i);
+        if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) continue;
+        pocket* owner = sn_owner_ref(as_pocket(e));
+        return !owner || as_word(owner) == here || (is_namespace_ref(owner) && pword(owner, REF_TARGET) == here);
+    }
+    return true;
 }
 
 inline bool plain_array(word v) {
@@ -500,8 +518,11 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
     if (nslots > BC_SLOTS_MAX) return -1;
 
     uint32_t pc = bc_number(code_words(fn)[table + line]);
-    if (bc_op(code_words(fn)[pc]) == BC_WALK) return -1;
+    if (bc_op(code_words(fn)[pc]) == BC_WALK || !names_read_as_written(fn)) return -1;
 
+    // nothing of the line before is pending (a walked line's branch leaves
+    // its token): an error here would be reported beside it
+    release_slot(&next_token_register);
     temps_node slots[BC_SLOTS_MAX];
     for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
     run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};

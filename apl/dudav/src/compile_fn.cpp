@@ -646,16 +646,24 @@ block* innermost_loop() {
     return nullptr;
 }
 
+// The structures whose keyword lines the walk runs: :For, :Select, :Trap,
+// :Hold and :With keep records (a trap, a held token, a space) on the frame.
+bool walked_kind(unsigned k) { return k == 11 || k == 14 || k == 36 || k == 38 || k == 40; }
+
 // A :Leave or :Continue that would leave a structure the walk keeps a
 // record for: not compiled.
 bool leaves_walked_block() {
     for (unsigned i = C.depth; i-- > 0;) {
         unsigned k = C.blocks[i].kind;
-        if (k == 11 || k == 14) return true;
+        if (walked_kind(k)) return true;
         if (k == 6 || k == 8) return false;
     }
     return false;
 }
+
+// The same, for a line about to be read: a loop encloses the line and a
+// walked structure stands between them.
+bool walked_block_left() { return innermost_loop() && leaves_walked_block(); }
 
 bool no_junk(int lo, int hi) {
     if (lo <= hi) diagnose(ERR_SYNTAX, "Junk after keyword");
@@ -803,7 +811,7 @@ bool statement(int lo, int hi) {
         case 26: {  // :Leave
             block* b = innermost_loop();
             if (b && leaves_walked_block()) {
-                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Leave in :For or :Select");
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Leave out of a walked structure");
                 return false;
             }
             if (!b) {
@@ -816,7 +824,7 @@ bool statement(int lo, int hi) {
         case 25: {  // :Continue
             block* b = innermost_loop();
             if (b && leaves_walked_block()) {
-                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Continue in :For or :Select");
+                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Continue out of a walked structure");
                 return false;
             }
             if (!b) {
@@ -827,13 +835,10 @@ bool statement(int lo, int hi) {
             emit(bc_numbered(BC_JUMP, b->head));
             return no_junk(lo, hi);
         }
-        case 36: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Trap"); return false;
-        case 38: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Hold"); return false;
-        case 40: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":With"); return false;
         case 66: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Disposable"); return false;
         case 44: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Implements"); return false;
         case 50: case 52: case 54: case 56: case 62: case 63: diagnose(ERR_SYNTAX, "Invalid keyword"); return false;
-        case 37: case 39: case 41: case 67: return false;  // the end of a block already refused
+        case 67: return false;  // the end of a block already refused
         default: break;
         }
         if (!C.fatal) diagnose(ERR_NONCE, "Unsupported keyword: %s", "control structure");
@@ -872,20 +877,24 @@ bool statement(int lo, int hi) {
     return !C.fatal;
 }
 
-// A line holding :For … :In or :EndFor, or :Select, :Case, :CaseList, its
-// :Else or :EndSelect, is the walk's: it keeps the structure's record on the
-// frame, where a suspended or interpreted run of the same call finds it
-// too. The lines between run compiled.
+// A line holding :For … :In or :EndFor, :Select, :Trap, :Hold or :With, a
+// :Case, :CaseList or :Else of theirs, or their end, is the walk's: it keeps
+// the structure's record (a trap, a held token, a space) on the frame, where
+// a suspended or interpreted run of the same call, and an error trapped in
+// a compiled line, find it too. The lines between run compiled.
 bool walked_line(int lo, int hi) {
     unsigned inner = C.depth ? C.blocks[C.depth - 1].kind : 255;
-    bool walked_block = inner == 11 || inner == 14;
+    bool walked_block = walked_kind(inner);
     int opened = -1, closed = 0, middle = 0, other = 0;
     for (int k = lo; k <= hi; k++) {
         if (C.toks[k].code != TK_KEYWORD) continue;
         unsigned kw = C.toks[k].kw;
-        if (kw == 11 || kw == 14) opened = int(kw);
-        else if (kw == 13 || kw == 18 || (kw == 19 && walked_block)) closed++;
-        else if (kw == 12 || kw == 42 || kw == 15 || kw == 16 || (kw == 4 && inner == 14)) middle++;
+        if (walked_kind(kw)) opened = int(kw);
+        else if (kw == 13 || kw == 18 || kw == 37 || kw == 39 || kw == 41 || (kw == 19 && walked_block)) closed++;
+        else if (kw == 12 || kw == 42 || kw == 15 || kw == 16 || (kw == 4 && (inner == 14 || inner == 36 || inner == 38)))
+            middle++;
+        // a :Leave or :Continue out of such a structure undoes its record
+        else if ((kw == 25 || kw == 26) && walked_block_left()) middle++;
         else if (kw != 17) other++;
     }
     if (opened < 0 && !closed && !middle) return false;
@@ -905,7 +914,7 @@ bool walked_line(int lo, int hi) {
             return false;
         }
         C.depth--;
-    } else if (!walked_block) {
+    } else if (!walked_block && !walked_block_left()) {
         diagnose(ERR_SYNTAX, "Invalid keyword");
         return false;
     }
