@@ -123,6 +123,9 @@ outcome run(temps_node* fn, temps_node* store) {
     frames[0] = {0, 0};
     values = grow_store(store, nslots);
     uint32_t pc = start, calls = 0;
+    // names outside the dfn are read where the walk would read them only
+    // when its call would hide no dfn's locals (found at the first read)
+    int scope_plain = -1;
     // found again after every step that may allocate
     auto refresh = [&]() {
         pocket* r = as_pocket(fn->pocket);
@@ -158,6 +161,16 @@ outcome run(temps_node* fn, temps_node* store) {
             case BK_LST: v = as_word(add_ref(as_pocket(names[k]))); break;
             case BK_TOKEN: v = as_word(add_ref(k ? shared_one() : shared_zero())); break;
             case BK_NAMEDCONST: v = as_word(add_ref(shared_empty_numeric())); break;
+            case BK_SYM_ARRAY: {
+                if (scope_plain < 0) scope_plain = !dfn_call_would_hide_locals();
+                if (!scope_plain) return DROP;
+                pocket* node = as_pocket(names[k]);
+                if (sn_class(node) != NC_VARIABLE || !is_pocket_word(sn_value(node))) return DROP;
+                pocket* x = as_pocket(sn_value(node));
+                if (!pocket_is_array(x) || pocket_kind_of(x) == KIND_PLACEHOLDER) return DROP;
+                v = as_word(add_ref(x));
+                break;
+            }
             case BK_OPERAND: {
                 pocket* r0 = as_pocket(fn->pocket);
                 if (k == 0) {
@@ -257,6 +270,13 @@ outcome run(temps_node* fn, temps_node* store) {
             break;
         }
         case BC_JUMP: pc = bc_number(w); break;
+        case BC_DEFINED: {
+            // whether the hidden ⍺ holds a value
+            bool given = values[base] != 0;
+            release_register(Rarg);
+            Rarg.pocket = as_word(add_ref(given != bool(w & 32) ? shared_one() : shared_zero()));
+            break;
+        }
         case BC_STRAND: {
             // the items are joined right to left, as the walk joins them
             uint32_t first = pc;

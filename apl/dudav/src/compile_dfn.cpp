@@ -3,17 +3,19 @@
 // unit of bytecode words for the dfn executor (bcdfn.cpp).
 //
 // What it takes: ⍺ ⍵ ⍺⍺ ⍵⍵, constants, ⍬, strands, parentheses, names the
-// dfn assigned in an earlier statement, the primitive functions that return
-// to their caller, and calls of the dfn itself (∇), a call whose value the
-// dfn returns becoming `tailrecurse`. Such a dfn has no effect beyond its
-// result, which lets the executor give a call back to the walk whenever it
-// cannot finish it exactly.
+// dfn assigned in an earlier statement, reads of names outside it (arrays
+// when they run), a default left argument (⍺←array), the primitive functions
+// that return to their caller, and calls of the dfn itself (∇), a call whose
+// value the dfn returns becoming `tailrecurse`. Such a dfn has no effect
+// beyond its result, which lets the executor give a call back to the walk
+// whenever it cannot finish it exactly.
 #include <cstring>
 #include "bytecode.h"
 #include "bcdfn.h"
 #include "dfn.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "names.h"
 #include "tokens.h"
 #include "util.h"
 
@@ -28,8 +30,9 @@ constexpr unsigned MAX_STRAND = 64;
 
 enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN };
 // where a value comes from
-enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V_OPERAND };
+enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V_OPERAND, V_GLOBAL };
 constexpr unsigned FN_SELF = 1000, FN_OPERAND = 1001;  // ∇, ⍺⍺ or ⍵⍵ applied
+constexpr unsigned FN_OPERATOR = 1002;                 // ∇∇ before its operands are bound
 
 struct item {
     uint8_t kind, src;
@@ -55,6 +58,7 @@ struct dfn_compiler {
     pocket* names;
     uint64_t name_count;
     unsigned operand_fn[3];  // 1: ⍺⍺ / ⍵⍵ stands for a function
+    unsigned operands;       // 0 a dfn, 1 a monadic operator, 2 a dyadic one
     item items[MAX_ITEMS];
     unsigned n_items;
     node nodes[MAX_NODES];
@@ -66,6 +70,9 @@ struct dfn_compiler {
     // name-list index -> slot (0: none yet); slot 0 ⍺, 1 ⍵
     uint16_t slot_of[4096];
     uint8_t assigned[4096];  // assigned by an earlier statement
+    // item position of the right-most assignment of a name in the segment
+    // being parsed, plus one (0: none)
+    uint16_t assigned_at[4096];
     unsigned slots, temp_top;
     bool failed;
     const char* why;
@@ -97,6 +104,49 @@ bool is_keyword(uint64_t pos) { return pos >= 6 && M.base[pos + 1] == TK_KEYWORD
 bool ends_statement(unsigned code) { return code == KW_DFN_DIAMOND || code == KW_DFN_LINE_OPEN; }
 bool is_close(unsigned code) {
     return code == KW_DFN_CLOSE || code == KW_DFN_CLOSE_MONADIC_OP || code == KW_DFN_CLOSE_DYADIC_OP;
+}
+
+bool is_operand(const item& it, unsigned o) {
+    return it.index == o && ((it.kind == I_FUNCTION && it.fn == FN_OPERAND) ||
+                             (it.kind == I_VALUE && it.src == V_OPERAND));
+}
+bool starts_value(const item& it) { return it.kind == I_VALUE || it.kind == I_OPEN; }
+
+// ∇∇ bound to the dfn's own operands (⍺⍺ ∇∇ ⍵⍵, or ⍺⍺ ∇∇ in a monadic
+// operator) is the derived function ∇ stands for; a function in
+// parentheses alone is the function.
+bool bind_self_operator() {
+    item* x = M.items;
+    unsigned m = 0, n = M.n_items;
+    for (unsigned i = 0; i < n; i++) {
+        item it = x[i];
+        if (it.kind == I_FUNCTION && it.fn == FN_OPERATOR) {
+            bool dyadic = M.operands == 2;
+            // an array operand would strand with a value beside it
+            bool left = m && is_operand(x[m - 1], 1) &&
+                        (x[m - 1].kind == I_FUNCTION || m < 2 || !(x[m - 2].kind == I_VALUE || x[m - 2].kind == I_CLOSE));
+            bool right = !dyadic || (i + 1 < n && is_operand(x[i + 1], 2) &&
+                                     (x[i + 1].kind == I_FUNCTION || i + 2 >= n || !starts_value(x[i + 2])));
+            if (!M.operands || !left || !right) {
+                fail("Unsupported construct: operator self-reference");
+                return false;
+            }
+            if (dyadic) i++;
+            it = x[m - 1];
+            it.kind = I_FUNCTION;
+            it.fn = FN_SELF;
+            it.index = 1;  // a call through ∇∇: the walk gives it a frame of its own
+            x[m - 1] = it;
+        } else {
+            x[m++] = it;
+        }
+        if (m >= 3 && x[m - 3].kind == I_OPEN && x[m - 2].kind == I_FUNCTION && x[m - 1].kind == I_CLOSE) {
+            x[m - 3] = x[m - 2];
+            m -= 2;
+        }
+    }
+    M.n_items = m;
+    return true;
 }
 
 // The tokens after keyword s and before keyword e, left to right.
@@ -151,8 +201,8 @@ bool read_items(uint64_t s, uint64_t e) {
                     it.src = V_OPERAND;
                 }
             } else {
-                fail("Unsupported construct: operator self-reference");
-                return false;
+                it.kind = I_FUNCTION;
+                it.fn = FN_OPERATOR;
             }
         } else if (t == TK_PRIMCONST || t == TK_CONSTANT) {
             unsigned k = b[q - 1];
@@ -212,7 +262,7 @@ bool read_items(uint64_t s, uint64_t e) {
         M.items[m++] = it;
     }
     M.n_items = m;
-    return true;
+    return bind_self_operator();
 }
 
 int new_node(node x) {
@@ -232,14 +282,26 @@ bool value_ends(int i) { return M.items[i].kind == I_VALUE || M.items[i].kind ==
 int parse_single(int lo, int& hi) {
     const item& it = M.items[hi - 1];
     if (it.kind == I_VALUE) {
-        if (it.src == V_LOCAL && !M.assigned[it.index]) {
-            fail("Unsupported construct: non-local name");
-            return -1;
+        uint8_t src = it.src;
+        if (src == V_LOCAL && !M.assigned[it.index]) {
+            // a name read left of its assignment in the same statement is
+            // read after it: the local, which has no slot yet
+            if (M.assigned_at[it.index] > hi - 1) {
+                fail("Unsupported construct: non-local name");
+                return -1;
+            }
+            unsigned c = sn_class(as_pocket(pword(M.names, 3 + it.index)));
+            if (c != NC_UNDEFINED && c != NC_VARIABLE) {
+                fail("Unsupported construct: non-local function");
+                return -1;
+            }
+            // read where it runs: an array then, or the call is the walk's
+            src = V_GLOBAL;
         }
         hi--;
         node x{};
         x.kind = N_LEAF;
-        x.src = it.src;
+        x.src = src;
         x.index = it.index;
         x.pos = it.pos;
         x.spliced = it.src == V_CONST && it.fn == TK_CONSTANT;
@@ -356,6 +418,7 @@ void load_leaf(unsigned r, int x) {
     case V_BIT: emit(bc_word(BC_LOAD, r, true, BK_TOKEN, v.index)); break;
     case V_ZILDE: emit(bc_word(BC_LOAD, r, true, BK_NAMEDCONST, 2)); break;
     case V_OPERAND: emit(bc_word(BC_LOAD, r, true, BK_OPERAND, v.index)); break;
+    case V_GLOBAL: emit(bc_word(BC_LOAD, r, true, BK_SYM_ARRAY, v.index)); break;
     default: emit(bc_word(BC_LOAD, r, true, BK_SLOT, M.slot_of[v.index])); break;
     }
 }
@@ -451,7 +514,7 @@ void gen(int x) {
 // A value the dfn returns: a call of itself there reuses the frame.
 void gen_result(int x, unsigned code_start) {
     const node& v = M.nodes[x];
-    if (v.kind == N_APP && v.fn == FN_SELF) {
+    if (v.kind == N_APP && v.fn == FN_SELF && v.index == 0) {
         arguments(v);
         if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
         emit(bc_numbered(BC_TAILRECURSE, code_start));
@@ -466,8 +529,42 @@ int parse_segment(uint64_t s, uint64_t e) {
     M.n_strand = 0;
     if (!read_items(s, e)) return -2;
     if (M.n_items == 0) return -1;
+    for (unsigned i = 0; i < M.n_items; i++)
+        if (M.items[i].kind == I_ASSIGN) M.assigned_at[M.items[i].index] = uint16_t(i + 1);
     int n = parse_expression(0, int(M.n_items));
+    for (unsigned i = 0; i < M.n_items; i++)
+        if (M.items[i].kind == I_ASSIGN) M.assigned_at[M.items[i].index] = 0;
     return n < 0 ? -2 : n;
+}
+
+void mark_assigned(int x);
+
+// ⍺←X where keyword e ends the segment from s: X is computed and becomes ⍺
+// only when the call gave none. Returns the keyword ending X.
+uint64_t default_alpha(uint64_t s, uint64_t e) {
+    uint64_t re = kw_link(e);
+    if (parse_segment(s, e) != -1 || re <= e || !is_keyword(re) || !ends_statement(M.base[re])) {
+        fail(is_close(M.base[re]) ? "Unsupported construct: default left argument" : "Invalid alpha assignment");
+        return 0;
+    }
+    if (!read_items(e, re)) return 0;
+    if (M.n_items && M.items[M.n_items - 1].kind == I_FUNCTION) {
+        fail("Alpha assign function");
+        return 0;
+    }
+    int value = parse_segment(e, re);
+    if (value < 0) {
+        if (value == -1) fail("Assignment requires a right argument");
+        return 0;
+    }
+    emit(bc_numbered(BC_DEFINED, 0));
+    unsigned jump = M.n;
+    emit(bc_numbered(BC_JUMPTRUE, 0));
+    gen(value);
+    mark_assigned(value);
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, 0));
+    M.code[jump] = bc_numbered(BC_JUMPTRUE, M.n);
+    return M.failed ? 0 : re;
 }
 
 // Names an assignment of node x sets become readable by later statements.
@@ -532,6 +629,11 @@ bool compile_segments(uint64_t open) {
             s = re;
             continue;
         }
+        if (end == KW_DEFAULT_ALPHA) {
+            s = default_alpha(s, e);
+            if (!s) return false;
+            continue;
+        }
         if (!ends_statement(end) && !is_close(end)) {
             fail(end == KW_ERROR_GUARD ? "Unsupported construct: error guard"
                  : end == KW_DEFAULT_ALPHA ? "Unsupported construct: default left argument"
@@ -567,12 +669,14 @@ const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     pocket* d = as_pocket(hold->pocket);
     memset(M.slot_of, 0, sizeof M.slot_of);
     memset(M.assigned, 0, sizeof M.assigned);
+    memset(M.assigned_at, 0, sizeof M.assigned_at);
     M.n = 0;
     M.failed = false;
     M.why = nullptr;
     M.slots = M.temp_top = 2;
     M.operand_fn[1] = operand_classes & 1;
     M.operand_fn[2] = (operand_classes >> 1) & 1;
+    M.operands = pword(d, DW_KIND) == 5 ? 2 : pword(d, DW_KIND) == 4 ? 1 : 0;
     word code = pword(d, DW_CODE), names = pword(d, DW_NAMES);
     if (!is_pocket_word(code)) return "Invalid token";
     pocket* c = as_pocket(code);

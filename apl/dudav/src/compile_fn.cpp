@@ -1100,7 +1100,9 @@ void compile_dfn_record(temps_node* hold, int check, unsigned classes) {
     C.current_line = 0;
     const char* why = bc_compile_dfn(hold, classes);
     if (why && check) diagnose(strstr(why, "too big") || strstr(why, "Too many") ? ERR_LIMIT
-                               : strstr(why, "Unsupported") ? ERR_NONCE : ERR_SYNTAX, why);
+                               : strstr(why, "Unsupported") || strstr(why, "Alpha assign") ? ERR_NONCE
+                                                                                          : ERR_SYNTAX,
+                                  why);
 }
 
 }  // namespace

@@ -142,6 +142,9 @@ pocket* meta_frame(pocket** space_frame);
 // have moved).
 pocket* dfn_localise_target(pocket* node);
 void capture_scope(pocket* callee, pocket* nearest);
+// Whether a dfn called now, enclosed by none, would find locals of dfns on
+// the stack hidden (conservative: any dfn frame with plain locals).
+bool dfn_call_would_hide_locals();
 void release_captured_scope(word* list);
 void unshadow_entries(pocket* frame);
 // Pops the localisation frames directly beneath the top frame's position.

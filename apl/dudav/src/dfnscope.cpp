@@ -212,6 +212,15 @@ static void hide_scopes(uint64_t index, uint64_t depth, temps_node* list) {
     }
 }
 
+bool dfn_call_would_hide_locals() {
+    for (pocket* g = si_top(); g; g = frame_link(g)) {
+        unsigned cls = frame_class_of(g);
+        if (cls == FC_BASE || cls == FC_CONTEXT) break;
+        if (is_dfn_frame(g) && !(pword(g, DW_FLAGS) & DF_PLAIN) && has_plain_locals(g)) return true;
+    }
+    return false;
+}
+
 void capture_scope(pocket* callee, pocket* nearest) {
     bool same = nearest && pword(nearest, DW_CODE) == pword(callee, DW_CODE);
     // nested inside the dfn below it in the text: it sees that dfn's locals
