@@ -52,6 +52,21 @@ static int interp_record_finaliser(pocket* p) {
     return p->ref_count == 0 ? 0 : 1;
 }
 
+bool namespace_release_is_plain(pocket* ns, uint64_t count);
+
+// Whether interp_record_finaliser would keep the record with count holders
+// left and do nothing else.
+static inline bool interp_release_is_plain(pocket* p, uint64_t count) {
+    unsigned cls = unsigned(p->flags >> 12) & 0xF;
+    unsigned sub = unsigned(p->flags >> 4) & 0xFF;
+    if (cls == 5) {
+        if (sub == 0x8D) return namespace_release_is_plain(p, count);
+        if (sub == 0x0F) return false;
+        if (count == 1 && (sub == 0x8B || sub == 0x25)) return false;
+    }
+    return count != 0;
+}
+
 static int never_release(pocket*) { system_error(69); }
 
 // Rows with floor 1 stand for an owner that keeps one reference itself and is
@@ -114,6 +129,7 @@ void release_child(word* slot) {
     uint64_t c = --q->ref_count;
     const kind_rule& r = kind_release_rule[k];
     if (c > r.floor) return;
+    if (k == KIND_INTERP_RECORD && interp_release_is_plain(q, c)) return;
     if (r.finaliser && r.finaliser(q)) return;
     q->ref_count = as_word(deferred_head);
     deferred_head = q;
@@ -165,6 +181,11 @@ static void drain_deferred() {
 
 // The last count of a pocket, or any count of a kind whose floor keeps it.
 [[gnu::noinline]] static void relpref_last(word* slot, pocket* p, unsigned k) {
+    if (k == KIND_INTERP_RECORD && interp_release_is_plain(p, p->ref_count - 1)) {
+        p->ref_count--;
+        *slot = 0;
+        return;
+    }
     if (k == KIND_SIMPLE_ARRAY) {
         *slot = 0;
         if (p->flags & FLAG_MAPPED) {

@@ -654,6 +654,17 @@ static void cut_own_reference(pocket* ns) {
     }
 }
 
+// Whether namespace_release, with count holders left, would only keep the
+// namespace: no namespace on its chain is held just once. Spares the common
+// release (a frame's or register's count on a busy space) the general road.
+bool namespace_release_is_plain(pocket* ns, uint64_t count) {
+    if (count < 2) return false;
+    int guard = 1;
+    for (pocket* a = space_parent(ns); a && guard <= 4 * MAX_SPACE_ANCESTORS; a = space_parent(a), guard++)
+        if (a->ref_count == 1) return false;
+    return true;
+}
+
 int namespace_release(pocket* ns) {
     if (ns->ref_count == 0) {
         forget_weak_references(ns);
