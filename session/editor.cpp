@@ -155,6 +155,8 @@ size_t non_blanks_from(const std::u32string& l, size_t column) {
 // current namespace).
 bool script_function_lines(const std::vector<std::u32string>& text, std::vector<std::u32string>* out) {
     std::vector<std::u32string> lines = text;
+    // the closing del's line is left blank: it is no line of the function
+    while (lines.size() > 1 && lines.back().find_first_not_of(U' ') == std::u32string::npos) lines.pop_back();
     edit_object_lines in{nullptr, get_line, lines.size(), &lines};
     edit_object_lines back{put_line, nullptr, 0, out};
     return editor_objects.reformat && !editor_objects.reformat(U"", 0, &in, &back) && !out->empty();

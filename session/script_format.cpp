@@ -119,7 +119,7 @@ void format_function(lines_t& lines, size_t first, size_t last, bool dfn, long d
     lines_t canonical;
     if (!fmt || !fmt(text, &canonical) || canonical.empty()) return;
     // the display shows the header after the del and a blank
-    if (!dfn) canonical[0] = U" " + canonical[0];
+    if (!dfn && (canonical[0].empty() || canonical[0][0] != U' ')) canonical[0] = U" " + canonical[0];
     for (size_t i = first; i <= last; i++) {
         size_t k = i - first;
         bool del = !dfn && (i == first || i == last);

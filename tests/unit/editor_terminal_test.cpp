@@ -146,6 +146,28 @@ TEST(EditorTerminal, FixAfterFixAndFormatHandlersOfTheSessionRun) {
     ASSERT_TRUE(s.wait_for("After:foo\n      foo\ngiven\n")) << s.screen.text();
 }
 
+// RD in a script's window lays the script out: lines indented by their
+// depth, functions as the function display shows them; one BK takes it back.
+TEST(EditorTerminal, ReformatLaysOutAScriptAsOneUndoStep) {
+    const std::string RD = "\xef\xa0\x99";
+    pty_session s(16, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX ':Namespace ns' 'v←1' '∇r←f' 'r←v+1' '∇' ':EndNamespace'\r");
+    s.type(")ED ns\r");
+    ASSERT_TRUE(s.wait_for(" ns (Namespace)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("∇r←f")) << s.screen.text();
+    s.type(RD);
+    ASSERT_TRUE(s.wait_for("    v←1\n")) << s.screen.text();
+    for (const char* line : {"    ∇ r←f\n", "      r←v+1\n", "    ∇\n", " :EndNamespace\n"})
+        EXPECT_NE(s.screen.text().find(line), std::string::npos) << line << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for("∇r←f\n")) << s.screen.text();
+    s.type(FD + EP);
+    ASSERT_TRUE(s.wait_for("      )ED ns\n")) << s.screen.text();
+    s.type("ns.f\r");
+    ASSERT_TRUE(s.wait_for("      ns.f\n2\n")) << s.screen.text();
+}
+
 TEST(EditorTerminal, ArraysAreEditedAndAssignedNumbersOnlyShown) {
     pty_session s(16, 60);
     ASSERT_TRUE(s.wait_ready());
