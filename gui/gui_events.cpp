@@ -1233,12 +1233,14 @@ void gui_sr_install() { sr_gui = {sr_check_objects, sr_event_waiting, sr_serve_e
 // The session's editor events (Fix, Format, AfterFix) run the handlers of
 // the root object, which stands for the session's object: Rarg holds the
 // event's items. −1 no handler, 0 refused, 1 go on, 2 go on with the third
-// item of the handler's result in Rslt.
+// item of the handler's result in Rslt. A negated event only asks whether
+// a handler would run (1) or not (−1).
 int session_editor_event(int event) {
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) || !gui_record(1)) return -1;
     word entry;
-    int action = gui_handler(1, event, &entry);
+    int action = gui_handler(1, event < 0 ? -event : event, &entry);
     if (!action) return -1;
+    if (event < 0) return 1;  // asked only whether a handler is there
     if (action == 103) return 0;
     if (action != 100 && action != 101) return 1;
     uint64_t k = is_pocket_word(Rarg.pocket) ? pocket_element_count(as_pocket(Rarg.pocket)) : 0;

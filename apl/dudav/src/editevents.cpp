@@ -108,7 +108,8 @@ void event_step(void* p) {
 
 int edit_object_event(int event, const char32_t* name, size_t n, const char32_t* found, size_t fn,
                       edit_object_lines* in, edit_object_lines* out) {
-    if (!session_editor_event_hook) return -1;
+    // the argument is built only for a handler that is there
+    if (!session_editor_event_hook || session_editor_event_hook(-event) < 0) return -1;
     event_job j{event, name, n, found, fn, in, out, -1};
     if (edit_run_trapped(event_step, &j)) return 0;
     return j.answer;

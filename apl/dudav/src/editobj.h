@@ -86,7 +86,8 @@ int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_li
 // Fix (820), Format (821) and AfterFix (822) of the session's object, run by
 // the GUI layer: Rarg holds the event's argument items; the answer is −1
 // when no handler takes the event, 0 refused, 1 go on, 2 go on with the
-// text in Rslt (counted) in place of the editor's.
+// text in Rslt (counted) in place of the editor's. A negated event asks
+// only whether a handler is there (1) or not (−1).
 extern int (*session_editor_event_hook)(int event);
 // Raises the event with the lines, the namespace of the name, the name and
 // the name the text defines (found): the hook's answer, the replacement
