@@ -76,7 +76,7 @@ enum { OWN_ROOT = 1, OWN_FORM = 2, OWN_CONTAINER = 4, OWN_CONTROL = 8 };
 
 const class_row class_rows[] = {
     {GC_ROOT, COMMON | bit(PX_CAPTION) | bit(PX_COORD) | bit(PX_APLVERSION) | bit(PX_SIZE) | bit(PX_TEXTSIZE),
-     {-1}, 0, {131, 132, 140, 0}, {145, 147, 148, 263, 264, 510, 0}},
+     {-1}, 0, {131, 132, 140, 820, 821, 822, 0}, {145, 147, 148, 263, 264, 510, 0}},
     {GC_FORM,
      WINDOW | bit(PX_CAPTION) | bit(PX_STYLE) | bit(PX_STATE) | bit(PX_BORDER) | bit(PX_SIZEABLE) |
          bit(PX_MOVEABLE),
@@ -130,7 +130,7 @@ const event_row event_rows[] = {
     {40, u"GotFocus"},     {41, u"LostFocus"},   {131, u"ExitWindows"},  {132, u"ExitApp"},
     {140, u"Timer"},       {145, u"GetCommandLine"}, {147, u"Wait"},     {148, u"GetCommandLineArgs"},
     {263, u"IDNToDate"},   {264, u"DateToIDN"},  {510, u"GetEnvironment"}, {547, u"SetEventInfo"},
-    {548, u"GetAllEvents"},
+    {548, u"GetAllEvents"}, {820, u"Fix"},        {821, u"Format"},       {822, u"AfterFix"},
 };
 
 pocket* name_list(const int16_t* numbers, bool on) {

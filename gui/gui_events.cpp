@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include "gui_model.h"
+#include "text.h"
 #include "gui_defer.h"
 #include "gui_session_ops.h"
 #include "callline.h"
@@ -1228,6 +1229,79 @@ void sr_check_objects(pocket* names) {
 }  // namespace
 
 void gui_sr_install() { sr_gui = {sr_check_objects, sr_event_waiting, sr_serve_events}; }
+
+// The session's editor events (Fix, Format, AfterFix) run the handlers of
+// the root object, which stands for the session's object: Rarg holds the
+// event's items. −1 no handler, 0 refused, 1 go on, 2 go on with the third
+// item of the handler's result in Rslt. A negated event only asks whether
+// a handler would run (1) or not (−1).
+int session_editor_event(int event) {
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) || !gui_record(1)) return -1;
+    word entry;
+    int action = gui_handler(1, event < 0 ? -event : event, &entry);
+    if (!action) return -1;
+    if (event < 0) return 1;  // asked only whether a handler is there
+    if (action == 103) return 0;
+    if (action != 100 && action != 101) return 1;
+    uint64_t k = is_pocket_word(Rarg.pocket) ? pocket_element_count(as_pocket(Rarg.pocket)) : 0;
+    temps_node message;
+    temps_push(&message, pocket_alloc(ET_NESTED, 1, k + 2));
+    for (uint64_t i = 0; i < k + 2; i++) gui_items(message.pocket)[i] = 0;
+    pocket* object = gui_text_value(u"⎕SE");
+    gui_items(message.pocket)[0] = as_word(object);
+    pocket* name = gui_text_value(gui_event_name(event));
+    gui_items(message.pocket)[1] = as_word(name);
+    for (uint64_t i = 0; i < k; i++) gui_items(message.pocket)[i + 2] = as_word(add_ref(as_pocket(gui_items(Rarg.pocket)[i])));
+    int answer = 1;
+    // at the prompt no line is running: the call has no token to stand on
+    word saved_offset = function_token_offset, saved_cursor = code_register.cursor;
+    bool no_line = !is_pocket_word(code_register.pocket);
+    if (no_line) function_token_offset = code_register.cursor = 0;
+    auto saved_end = statement_end_reached;
+    statement_end_reached = 0;
+    pocket* r = nullptr;
+    int error = 0;
+    if (action == 101) {
+        run_expression(1, entry);
+    } else {
+        // run here, not as ⎕NQ runs it: no line waits to take an error
+        callback_setup(1, event, message.pocket);
+        uint8_t wanted = result_expected;
+        result_expected = 0;  // a handler need not give a result
+        int outer = gui_running_object;
+        gui_running_object = 1;
+        release_register(Rslt);
+        error = run_now_protected(CALLER_GUI_EVENT);
+        gui_running_object = outer;
+        result_expected = wanted;
+        word v = take_call_value();
+        r = !error && is_pocket_word(v) ? as_pocket(v) : nullptr;
+        if (error && is_pocket_word(v)) release_word(v);
+    }
+    statement_end_reached = saved_end;
+    if (no_line) {
+        function_token_offset = saved_offset;
+        code_register.cursor = saved_cursor;
+    }
+    if (r) {
+        temps_node res;
+        temps_push(&res, r);
+        if (pocket_kind_of(r) == KIND_SIMPLE_ARRAY && !is_simple_char_array(r)) {
+            // its first item: 0 refuses
+            answer = pocket_element_count(r) && gui_num_at(as_word(r), 0) == 0 ? 0 : 1;
+        } else if (pocket_kind_of(r) == KIND_NESTED_ARRAY && pocket_rank(r) == 1 && pocket_element_count(r) > 2) {
+            release_register(Rslt);
+            Rslt.pocket = as_word(add_ref(as_pocket(gui_items(res.pocket)[2])));
+            answer = 2;
+        }
+        temps_pop(&res);
+        release_slot(&res.pocket);
+    }
+    temps_pop(&message);
+    release_slot(&message.pocket);
+    // a handler that fails refuses
+    return error ? 0 : answer;
+}
 
 int gui_object_of_value(word v) {
     pocket* space;

@@ -3,6 +3,7 @@
 // goes away.
 #include "gui_model.h"
 #include "gui_defer.h"
+#include "editobj.h"
 #include "heap.h"
 #include "gui_session_ops.h"
 #include "completion.h"
@@ -99,6 +100,7 @@ void gui_install() {
     dyadic_handler_table[CODE_NQ] = nq_dyadic;
     exec_services.dq_resume_after_callback = gui_dq_resume;
     gui_sr_install();
+    session_editor_event_hook = session_editor_event;
     gui_object_detach_hook = detach_object;
     run_deferred_gui_actions_hook = run_deferred_actions;
     completion_gui_names_hook = completion_gui_names;

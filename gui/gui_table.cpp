@@ -202,7 +202,8 @@ void gui_set_given(int n, int prop, bool on) {
 // never makes an old namespace another object's.
 int gui_object_of_space(pocket* ns) {
     if (!ns || !is_namespace_pocket(ns)) return 0;
-    if (ns == root_namespace()) return 1;
+    // the session's namespace designates the root, the session's object here
+    if (ns == root_namespace() || ns == session_namespace()) return 1;
     word g = pword(ns, NS_GUI);
     if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_SIMPLE_ARRAY ||
         pocket_type(as_pocket(g)) != ET_INT32 || pocket_element_count(as_pocket(g)) != 2)

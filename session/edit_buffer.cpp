@@ -9,6 +9,8 @@ namespace {
 
 const std::u32string empty_line;
 std::vector<std::u32string> cut_lines;  // what DK and the tail cut took, whole lines
+// the cut text came from a character selection (a block when cut_block)
+bool cut_characters = false, cut_block = false;
 
 void push_record(edit_text* t, undo_record r, bool clear_redo = true) {
     if (r.kind != UNDO_CURSOR) t->modified |= 1;
@@ -141,6 +143,7 @@ void edit_text_load(edit_text* t, const std::vector<std::u32string>& lines) {
     t->cursor_row = t->cursor_column = 0;
     t->anchor = t->selection_height = 0;
     t->selecting = false;
+    t->char_selection = t->block = false;
     t->top = t->left = 0;
     t->widest = 0;
     t->modified = 0;
@@ -298,6 +301,7 @@ void edit_delete_block(edit_text* t) {
     undo_record r = record(UNDO_DELETED, first);
     r.lines = raw_cut(t, first, last - first + 1);
     cut_lines = r.lines;
+    cut_characters = cut_block = false;
     push_record(t, std::move(r));
     t->cursor_row = first;
     clamp_cursor(t);
@@ -353,6 +357,7 @@ void edit_cut_line_tail(edit_text* t) {
     } else {
         cut_lines.clear();
     }
+    cut_characters = cut_block = false;
 }
 
 void edit_comment_lines(edit_text* t, bool add) {
@@ -401,6 +406,7 @@ void edit_copy_lines(edit_text* t) {
     long first = t->cursor_row, last = t->cursor_row;
     edit_selection_rows(t, &first, &last);
     cut_lines.clear();
+    cut_characters = cut_block = false;
     for (long r = first; r <= last && r < edit_line_count(t); r++) cut_lines.push_back(edit_line_at(t, r));
 }
 
@@ -724,4 +730,171 @@ long edit_visible_count(const edit_text* t) {
     for (uint8_t f : t->fold)
         if (!f) r++;
     return r;
+}
+
+// ---- character and block selections ----
+
+namespace {
+
+// A line's new text with its undo record (the buffer committed first).
+void set_line_text(edit_text* t, long row, std::u32string text) {
+    undo_record r = record(UNDO_LINE_TEXT, row, t->cursor_column);
+    r.text = t->lines[size_t(row)];
+    push_record(t, std::move(r));
+    t->lines[size_t(row)] = std::move(text);
+    t->widest = 0;
+}
+
+std::u32string span(const std::u32string& l, long from, long to) {
+    size_t a = size_t(std::clamp(from, 0L, long(l.size())));
+    size_t b = size_t(std::clamp(to, 0L, long(l.size())));
+    return b > a ? l.substr(a, b - a) : std::u32string();
+}
+
+}  // namespace
+
+void edit_char_select_begin(edit_text* t, bool block) {
+    if (!t->char_selection) {
+        t->char_selection = true;
+        t->select_row = t->cursor_row;
+        t->select_column = t->cursor_column;
+    }
+    t->block = block;
+}
+
+void edit_char_selection_clear(edit_text* t) { t->char_selection = t->block = false; }
+
+bool edit_char_selection(const edit_text* t, long* r0, long* c0, long* r1, long* c1) {
+    if (!t->char_selection) return false;
+    long ar = t->select_row, ac = t->select_column, br = t->cursor_row, bc = t->cursor_column;
+    if (t->block) {
+        *r0 = std::min(ar, br), *r1 = std::max(ar, br);
+        *c0 = std::min(ac, bc), *c1 = std::max(ac, bc);
+        return *c0 != *c1;
+    }
+    if (br < ar || (br == ar && bc < ac)) std::swap(ar, br), std::swap(ac, bc);
+    *r0 = ar, *c0 = ac, *r1 = br, *c1 = bc;
+    return !(ar == br && ac == bc);
+}
+
+bool edit_char_selected(const edit_text* t, long row, long column) {
+    long r0, c0, r1, c1;
+    if (!edit_char_selection(t, &r0, &c0, &r1, &c1) || row < r0 || row > r1) return false;
+    if (t->block) return column >= c0 && column < c1;
+    if (row == r0 && column < c0) return false;
+    if (row == r1 && column >= c1) return false;
+    return true;
+}
+
+std::vector<std::u32string> edit_char_selection_text(const edit_text* t) {
+    std::vector<std::u32string> out;
+    long r0, c0, r1, c1;
+    if (!edit_char_selection(t, &r0, &c0, &r1, &c1)) return out;
+    for (long r = r0; r <= r1; r++) {
+        const std::u32string& l = edit_line_at(t, r);
+        long from = t->block || r == r0 ? c0 : 0;
+        long to = t->block || r == r1 ? c1 : long(l.size());
+        out.push_back(span(l, from, to));
+    }
+    return out;
+}
+
+bool edit_delete_char_selection(edit_text* t) {
+    long r0, c0, r1, c1;
+    if (t->read_only || !edit_char_selection(t, &r0, &c0, &r1, &c1)) {
+        edit_char_selection_clear(t);
+        return false;
+    }
+    bool block = t->block;
+    edit_char_selection_clear(t);
+    t->phantom = false;
+    edit_line_commit(t);
+    long n = edit_line_count(t);
+    if (r0 >= n) return false;
+    r1 = std::min(r1, n - 1);
+    t->cursor_row = r0;
+    t->cursor_column = c0;
+    bool opened = undo_group_open(t);
+    if (block || r0 == r1) {
+        for (long r = r0; r <= r1; r++) {
+            const std::u32string& l = t->lines[size_t(r)];
+            if (c0 >= long(l.size())) continue;
+            set_line_text(t, r, l.substr(0, size_t(c0)) + (c1 < long(l.size()) ? l.substr(size_t(c1)) : U""));
+        }
+    } else {
+        const std::u32string& last = t->lines[size_t(r1)];
+        std::u32string joined = t->lines[size_t(r0)].substr(0, size_t(std::min(c0, long(t->lines[size_t(r0)].size()))));
+        if (c0 > long(joined.size()) && c1 < long(last.size())) joined.resize(size_t(c0), U' ');
+        if (c1 < long(last.size())) joined += last.substr(size_t(c1));
+        undo_record d = record(UNDO_DELETED, r0 + 1);
+        d.lines = raw_cut(t, r0 + 1, r1 - r0);
+        push_record(t, std::move(d));
+        set_line_text(t, r0, std::move(joined));
+    }
+    if (opened) undo_group_close(t);
+    t->cursor_row = r0;
+    t->cursor_column = c0;
+    edit_scroll_into_view(t);
+    return true;
+}
+
+bool edit_copy_char_selection(edit_text* t) {
+    long r0, c0, r1, c1;
+    if (!edit_char_selection(t, &r0, &c0, &r1, &c1)) return false;
+    cut_lines = edit_char_selection_text(t);
+    cut_characters = true;
+    cut_block = t->block;
+    return true;
+}
+
+bool edit_cut_is_characters() { return cut_characters; }
+bool edit_cut_is_block() { return cut_block; }
+
+void edit_paste_characters(edit_text* t, const std::vector<std::u32string>& lines, bool block) {
+    if (t->read_only || lines.empty()) return;
+    // the lines may be the cut text itself, which a deleted selection does not touch
+    std::vector<std::u32string> text = lines;
+    bool opened = undo_group_open(t);
+    edit_delete_char_selection(t);
+    edit_line_commit(t);
+    t->phantom = false;
+    long row = t->cursor_row, column = t->cursor_column;
+    if (row >= edit_line_count(t)) {
+        row = edit_line_count(t);
+        raw_insert(t, row, {U""});
+        push_record(t, record(UNDO_INSERTED, row, 0, 1));
+    }
+    auto padded = [&](long r) {
+        std::u32string l = t->lines[size_t(r)];
+        if (long(l.size()) < column) l.resize(size_t(column), U' ');
+        return l;
+    };
+    if (block || text.size() == 1) {
+        for (size_t i = 0; i < text.size(); i++) {
+            long r = row + long(i);
+            if (r >= edit_line_count(t)) {
+                raw_insert(t, r, {U""});
+                push_record(t, record(UNDO_INSERTED, r, 0, 1));
+            }
+            std::u32string l = padded(r);
+            l.insert(size_t(column), text[i]);
+            set_line_text(t, r, std::move(l));
+        }
+        t->cursor_row = row + long(text.size()) - 1;
+        t->cursor_column = column + long(text.back().size());
+    } else {
+        std::u32string l = padded(row);
+        std::u32string rest = l.substr(size_t(column));
+        l.resize(size_t(column));
+        set_line_text(t, row, l + text.front());
+        std::vector<std::u32string> more(text.begin() + 1, text.end());
+        long last = long(more.size()) - 1;
+        t->cursor_column = long(more.back().size());
+        more.back() += rest;
+        raw_insert(t, row + 1, more);
+        push_record(t, record(UNDO_INSERTED, row + 1, 0, long(more.size())));
+        t->cursor_row = row + 1 + last;
+    }
+    if (opened) undo_group_close(t);
+    edit_scroll_into_view(t);
 }

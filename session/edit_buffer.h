@@ -47,6 +47,10 @@ struct edit_text {
     // Line selection: the anchor row and the selected height (0: none).
     long anchor = 0, selection_height = 0;
     bool selecting = false;
+    // Character selection: from its anchor to the cursor; a block takes the
+    // columns between the two on every row between them.
+    bool char_selection = false, block = false;
+    long select_row = 0, select_column = 0;
     long top = 0, left = 0, rows = 24, columns = 80;
     long widest = 0;  // 0: not known
     int read_only = 0;
@@ -121,6 +125,32 @@ void edit_selection_clear(edit_text* t);
 bool edit_selection_rows(const edit_text* t, long* first, long* last);
 void edit_scroll_into_view(edit_text* t);
 void edit_set_size(edit_text* t, long rows, long columns);
+
+// Character and block selections. begin anchors a selection at the cursor
+// (a selection already there keeps its anchor and takes the block flag).
+void edit_char_select_begin(edit_text* t, bool block);
+void edit_char_selection_clear(edit_text* t);
+// The selection's corners, normalised: a stream from (r0, c0) up to (r1, c1)
+// (c1 excluded), a block rows r0..r1 and columns c0 up to c1; false when
+// there is none or it is empty.
+bool edit_char_selection(const edit_text* t, long* r0, long* c0, long* r1, long* c1);
+bool edit_char_selected(const edit_text* t, long row, long column);
+// The selected characters, a line each (clamped to the lines' lengths).
+std::vector<std::u32string> edit_char_selection_text(const edit_text* t);
+// The selected characters go, as one undo step; the cursor stands at the
+// selection's start. False when nothing was selected.
+bool edit_delete_char_selection(edit_text* t);
+// CP and CT over a character selection: its text becomes the cut text, a
+// block marked as such; false when nothing is selected.
+bool edit_copy_char_selection(edit_text* t);
+// Whether the cut text holds characters (not whole lines), and of a block.
+bool edit_cut_is_characters();
+bool edit_cut_is_block();
+// PT of characters at the cursor, as one undo step: a selection is replaced;
+// the first line is typed in; a block's further lines go in at the same
+// column of the rows below (rows added at the end), a stream's split the
+// line at the cursor, the further lines between its halves.
+void edit_paste_characters(edit_text* t, const std::vector<std::u32string>& lines, bool block);
 
 // Line marks.
 constexpr uint8_t MARK_TRACE_BIT = 0x20, MARK_STOP_BIT = 0x40, MARK_MONITOR_BIT = 0x80;

@@ -6,6 +6,8 @@
 #include "tracer.h"
 #include "link_editor.h"
 #include "config_lookup.h"
+#include "key_input.h"
+#include "script_format.h"
 #include "../platform/dialogs/questions.h"
 #include <algorithm>
 #include <cstring>
@@ -65,6 +67,9 @@ std::u32string decimal(long v) {
     std::string s = std::to_string(v);
     return std::u32string(s.begin(), s.end());
 }
+
+int editor_event(edit_window* w, int event, const std::vector<std::u32string>& lines,
+                 std::vector<std::u32string>* replaced);
 
 // Loads the window's object (again); false when it cannot be read.
 bool load(edit_window* w, uint32_t kind_wanted) {
@@ -146,18 +151,41 @@ size_t non_blanks_from(const std::u32string& l, size_t column) {
     return n;
 }
 
+// A function of a script laid out as RD lays out a function (in the
+// current namespace).
+bool script_function_lines(const std::vector<std::u32string>& text, std::vector<std::u32string>* out) {
+    std::vector<std::u32string> lines = text;
+    // the closing del's line is left blank: it is no line of the function
+    while (lines.size() > 1 && lines.back().find_first_not_of(U' ') == std::u32string::npos) lines.pop_back();
+    edit_object_lines in{nullptr, get_line, lines.size(), &lines};
+    edit_object_lines back{put_line, nullptr, 0, out};
+    return editor_objects.reformat && !editor_objects.reformat(U"", 0, &in, &back) && !out->empty();
+}
+
 // RD: the function's text is fixed without being assigned and replaced by
 // its canonical form as one undo step; the cursor keeps its row and stands
 // before as many non-blank characters of its line as before.
 void reformat(edit_window* w) {
     edit_text* t = &w->text;
-    if (t->read_only || w->info.kind != 1 || !editor_objects.reformat) {
+    bool script = (w->info.kind & (256 | 512 | 1024)) != 0;
+    if (t->read_only || (w->info.kind != 1 && !script) || !editor_objects.reformat) {
         beep();
         return;
     }
     std::vector<std::u32string> lines = edit_all_lines(t);
     for (std::u32string& l : lines) l.erase(l.find_last_not_of(U' ') + 1);
     while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    // a Format handler answering 0 cancels
+    if (editor_event(w, 821, lines, nullptr) == 0) return;
+    if (script) {
+        // lines keep their place: the cursor keeps its row and column; one undo step
+        std::vector<std::u32string> formatted = format_script(lines, TAB_STOPS, script_function_lines);
+        if (formatted == edit_all_lines(t)) return;
+        long row = t->cursor_row, column = t->cursor_column;
+        edit_replace_text(t, formatted);
+        edit_move_cursor(t, std::min(row, long(formatted.size()) - 1), column);
+        return;
+    }
     std::vector<std::u32string> formatted;
     edit_object_lines in{nullptr, get_line, lines.size(), &lines};
     edit_object_lines out{put_line, nullptr, 0, &formatted};
@@ -176,6 +204,89 @@ void reformat(edit_window* w) {
     long column = long(l.size());
     for (size_t seen = 0; column > 0 && seen < after; column--) seen += l[size_t(column - 1)] != U' ';
     edit_move_cursor(t, row, column);
+}
+
+bool name_char(char32_t c, bool first) {
+    if (c == U'_' || c == U'∆' || c == U'⍙' || c == U'⎕' || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+        (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return true;
+    return !first && ((c >= U'0' && c <= U'9') || c == U'¯');
+}
+
+// The name a text defines: a function's from its header (the name between
+// the arguments, or the operator's inside the parentheses), a script's the
+// word after its keyword on the first line. Empty when none.
+std::u32string name_in_text(uint32_t kind, const std::vector<std::u32string>& lines) {
+    if (lines.empty()) return U"";
+    std::u32string l = lines[0];
+    if (kind & (256 | 512 | 1024)) {
+        size_t i = l.find_first_not_of(U' ');
+        if (i == std::u32string::npos || l[i] != U':') return U"";
+        i = l.find_first_of(U" ", i);
+        if (i == std::u32string::npos) return U"";
+        i = l.find_first_not_of(U' ', i);
+        if (i == std::u32string::npos) return U"";
+        size_t e = l.find_first_of(U" :", i);
+        return l.substr(i, e == std::u32string::npos ? std::u32string::npos : e - i);
+    }
+    if (kind != 1) return U"";
+    size_t semi = l.find(U';');
+    if (semi != std::u32string::npos) l.resize(semi);
+    size_t arrow = l.find(U'←');
+    if (arrow != std::u32string::npos) l = l.substr(arrow + 1);
+    // the parts: names, and groups in parentheses or braces
+    std::vector<std::vector<std::u32string>> parts;
+    for (size_t i = 0; i < l.size();) {
+        char32_t c = l[i];
+        if (c == U'(' || c == U'{') {
+            char32_t close = c == U'(' ? U')' : U'}';
+            std::vector<std::u32string> group;
+            for (i++; i < l.size() && l[i] != close;) {
+                if (name_char(l[i], true)) {
+                    size_t b = i;
+                    while (i < l.size() && name_char(l[i], false)) i++;
+                    group.push_back(l.substr(b, i - b));
+                } else {
+                    i++;
+                }
+            }
+            i++;
+            parts.push_back(group);
+        } else if (name_char(c, true)) {
+            size_t b = i;
+            while (i < l.size() && name_char(l[i], false)) i++;
+            parts.push_back({l.substr(b, i - b)});
+        } else {
+            i++;
+        }
+    }
+    if (parts.empty()) return U"";
+    const std::vector<std::u32string>& f = parts[parts.size() == 3 ? 1 : 0];
+    if (f.empty()) return U"";
+    return f.size() >= 2 ? f[1] : f[0];
+}
+
+// The session's editor event for the window's text: −1 no handler, 0
+// refused, 1 go on, 2 go on with the handler's text in *replaced. While the
+// handler runs the window is read-only (mode bit 8): it cannot be left.
+int editor_event(edit_window* w, int event, const std::vector<std::u32string>& lines,
+                 std::vector<std::u32string>* replaced) {
+    std::u32string found = name_in_text(w->info.kind, lines);
+    edit_object_lines in{nullptr, get_line, lines.size(), const_cast<std::vector<std::u32string>*>(&lines)};
+    std::vector<std::u32string> out;
+    edit_object_lines back{put_line, nullptr, 0, &out};
+    int was = w->text.read_only;
+    w->text.read_only |= 8;
+    // what a handler writes starts a line of its own in the session
+    if (editor_fix_output_hook) editor_fix_output_hook(0);
+    int answer = edit_object_event(event, w->name.data(), w->name.size(), found.data(), found.size(), &in, &back);
+    if (editor_fix_output_hook) editor_fix_output_hook(1);
+    w->text.read_only = was;
+    if (answer == 2 && replaced) {
+        if (out.empty()) out.emplace_back();
+        *replaced = out;
+    }
+    return answer;
 }
 
 }  // namespace
@@ -312,6 +423,14 @@ bool editor_fix(edit_window* w) {
         return false;
     }
     std::vector<std::u32string> lines = edit_all_lines(t);
+    // the Fix handler may refuse the fix or give the text to fix instead
+    std::vector<std::u32string> replaced;
+    int answer = editor_event(w, 820, lines, &replaced);
+    if (answer == 0) {
+        t->message = U"Not fixed: the Fix handler refused it";
+        return false;
+    }
+    if (answer == 2) lines = replaced;
     edit_object_lines in{nullptr, get_line, lines.size(), &lines};
     edit_fix_result r;
     bool runs_code = (w->info.kind & (256 | 512 | 1024)) != 0;
@@ -346,6 +465,7 @@ bool editor_fix(edit_window* w) {
     t->message.clear();
     w->fixed_once = true;
     if (editor_after_fix_hook) editor_after_fix_hook(w);
+    editor_event(w, 822, lines, nullptr);
     return true;
 }
 
@@ -429,9 +549,54 @@ int tracer_command(edit_window* w, int32_t code) {
     }
 }
 
+// The plain move of a selecting move (Lc Rc Lw Rw Uc Dc Ll Rl Ul Dl Us Ds), else 0.
+int32_t plain_move_of(int32_t code) {
+    switch (code) {
+        case -66: return -11;
+        case -67: return -10;
+        case -70: return -68;
+        case -71: return -69;
+        case -72: return -8;
+        case -73: return -9;
+        case -74: return -19;
+        case -75: return -18;
+        case -76: return -16;
+        case -77: return -17;
+        case -78: return -12;
+        case -79: return -13;
+        default: return 0;
+    }
+}
+
+// Commands that act on a character selection rather than drop it.
+bool works_on_selection(int32_t code) {
+    return code >= 0 || code == -32 || code == -21 || code == -81 || code == -22 || code == -25 ||
+           code == -27 || code == -26 || code == -1;
+}
+
+int command(edit_window* w, int32_t code);
+
 }  // namespace
 
+// A selecting move extends the character selection (a block when Alt was
+// held); any other command but those that work on the selection drops it.
 int editor_command(edit_window* w, int32_t code) {
+    edit_text* t = &w->text;
+    if (int32_t plain = plain_move_of(code)) {
+        edit_selection_clear(t);
+        edit_char_select_begin(t, input_code_block);
+        t->message.clear();
+        int r = command(w, plain);
+        edit_scroll_into_view(t);
+        return r;
+    }
+    if (!works_on_selection(code)) edit_char_selection_clear(t);
+    return command(w, code);
+}
+
+namespace {
+
+int command(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     t->message.clear();
     if (t->window_kind == WK_TRACE) {
@@ -441,10 +606,15 @@ int editor_command(edit_window* w, int32_t code) {
     }
     if (code >= 0) {
         if (code < 32 && code != 9) return 0;
+        // a typed character replaces the selection, as one undo step
+        bool opened = t->char_selection && !t->read_only && undo_group_open(t);
+        edit_delete_char_selection(t);
         edit_type_char(t, char32_t(code));
+        if (opened) undo_group_close(t);
         return 0;
     }
     if (code == -7 || code == -3 || code == -84) {
+        if (t->read_only & 8) return 0;  // an event handler of the window runs
         code = confirm_close_code(w, code);
         if (!code) return 0;
     }
@@ -491,14 +661,6 @@ int editor_command(edit_window* w, int32_t code) {
             edit_move_cursor(t, t->cursor_row, long(to));
             return 0;
         }
-        case -72: case -73: case -78: case -79: {  // Uc Dc Us Ds: the line selection grows
-            if (!t->selection_height) editor_select_line(t, t->cursor_row);
-            long step = code == -72 ? -1 : code == -73 ? 1 : code == -78 ? -std::max(1L, t->rows - 1) : std::max(1L, t->rows - 1);
-            long target = std::clamp(t->cursor_row + step, 0L, edit_line_count(t) - 1);
-            editor_select_line(t, target);
-            edit_scroll_into_view(t);
-            return 0;
-        }
         case -29:  // TG: a line selection starts here, or ends
             if (t->selection_height) t->selecting = false;
             else editor_select_line(t, t->cursor_row);
@@ -509,8 +671,8 @@ int editor_command(edit_window* w, int32_t code) {
             return 0;
         case -23: t->insert_mode = !t->insert_mode; return 0;  // IN
         case -49: t->insert_mode = false; return 0;  // IF
-        case -25: edit_delete_char(t); return 0;  // DI
-        case -27: edit_backspace(t); return 0;    // DB
+        case -25: if (!edit_delete_char_selection(t)) edit_delete_char(t); return 0;  // DI
+        case -27: if (!edit_delete_char_selection(t)) edit_backspace(t); return 0;    // DB
         case -26: edit_type_char(t, U' '); return 0;  // DP
         case -24: {  // II: a blank under the cursor
             bool was = t->insert_mode;
@@ -533,6 +695,12 @@ int editor_command(edit_window* w, int32_t code) {
         case -31: edit_open_line(t, false); return 0;  // OP
         case -30: edit_delete_block(t); return 0;      // DK
         case -21: case -81: {  // CT DH: the selected lines go to the cut lines
+            if (t->char_selection) {
+                // CT copies the characters first; both delete them
+                if (code == -21) edit_copy_char_selection(t);
+                if (!edit_delete_char_selection(t) && code == -81) beep();
+                return 0;
+            }
             long first, last;
             if (!edit_selection_rows(t, &first, &last)) {
                 beep();
@@ -541,7 +709,10 @@ int editor_command(edit_window* w, int32_t code) {
             edit_delete_block(t);
             return 0;
         }
-        case -22: edit_paste_lines(t, edit_cut_buffer()); return 0;  // PT
+        case -22:  // PT: characters where the cursor stands, whole lines below it
+            if (edit_cut_is_characters()) edit_paste_characters(t, edit_cut_buffer(), edit_cut_is_block());
+            else edit_paste_lines(t, edit_cut_buffer());
+            return 0;
         case -35: if (!t->read_only) editor_undo_step(t, 1); return 0;  // BK
         case -34: if (!t->read_only) editor_undo_step(t, 0); return 0;  // FD
         case -93:  // UA
@@ -561,7 +732,7 @@ int editor_command(edit_window* w, int32_t code) {
             if (!editor_find_command_hook || !editor_find_command_hook(t, code)) beep();
             return 0;
         case -94: case -95: edit_comment_lines(t, code == -94); return 0;  // AO DO
-        case -32: edit_copy_lines(t); return 0;  // CP
+        case -32: if (!edit_copy_char_selection(t)) edit_copy_lines(t); return 0;  // CP
         case -33: if (!edit_move_lines(t)) beep(); return 0;  // MV
         case -111: edit_align_comments(t, t->cursor_column); return 0;  // AC
         case -96: go_to_line(t); return 0;  // GL
@@ -588,6 +759,8 @@ int editor_command(edit_window* w, int32_t code) {
             return 0;
     }
 }
+
+}  // namespace
 
 size_t editor_fixed_count(int mark) {
     size_t n = 0;

@@ -5,7 +5,31 @@
 #include "key_queue.h"
 #include "shortcuts.h"
 
+bool input_code_block = false;
+
+namespace {
+
+constexpr uint32_t MOD_SHIFT = 1, MOD_ALT = 4;
+
+bool selecting_move(int32_t code) { return (code <= -66 && code >= -79 && code != -68 && code != -69); }
+
+// A key without a command of its own: Alt with a selecting move selects a block.
+int32_t code_for_key(uint32_t key, uint32_t mods) {
+    int32_t c = shortcut_code_for_key(key, mods);
+    if (c == INPUT_NO_CODE && (mods & MOD_ALT) && (mods & MOD_SHIFT)) {
+        int32_t plain = shortcut_code_for_key(key, mods & ~MOD_ALT);
+        if (selecting_move(plain)) {
+            input_code_block = true;
+            return plain;
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
 bool session_next_input_code(int32_t* out) {
+    input_code_block = false;
     // a whole code needs its marker or modifier entries and the entry they
     // belong to: see that they are all there before taking any
     int i = 0;
@@ -39,6 +63,6 @@ bool session_next_input_code(int32_t* out) {
             return true;
         }
     }
-    *out = aux != 0 ? aux : shortcut_code_for_key(uint32_t(code), uint32_t(mods));
+    *out = aux != 0 ? aux : code_for_key(uint32_t(code), uint32_t(mods));
     return true;
 }

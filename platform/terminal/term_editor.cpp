@@ -126,7 +126,8 @@ bool term_editor_paint(term_screen* s) {
         for (long c = t->left; col < s->cols; c++) {
             bool inside = c < long(text.size());
             uint8_t fg = inside && line_codes ? terminal_colour_of_index(code_colour_table[line_codes[c]]) : TERM_DEFAULT_COLOUR;
-            put(inside ? text[size_t(c)] : U' ', attr, fg);
+            uint8_t a = attr | (t->char_selection && edit_char_selected(t, line, c) ? SELECTION_ATTR : 0);
+            put(inside ? text[size_t(c)] : U' ', a, fg);
         }
     }
     std::u32string note = editor_message(w);

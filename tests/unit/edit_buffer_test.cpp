@@ -286,4 +286,81 @@ TEST(EditBuffer, TheNameUnderTheCursor) {
     for (const auto& c : cases) EXPECT_EQ(edit_name_at(c.line, c.column), c.name) << int(c.column);
 }
 
+// Selected text as the window copies it: a stream takes the rest of its
+// first line, whole lines between and the head of its last; a block the same
+// columns of every row, shorter where a line is; either way round.
+TEST(EditBuffer, CharacterAndBlockSelectionsGiveTheirText) {
+    const lines start = {U"abcdefgh", U"ijklmnop", U"qr", U"stuvwxyz"};
+    struct selection {
+        long from_row, from_column, to_row, to_column;
+        bool block;
+        lines text;
+    } cases[] = {
+        {1, 2, 3, 5, true, {U"klm", U"", U"uvw"}},
+        {3, 5, 1, 2, true, {U"klm", U"", U"uvw"}},
+        {1, 2, 3, 5, false, {U"klmnop", U"qr", U"stuvw"}},
+        {3, 5, 1, 2, false, {U"klmnop", U"qr", U"stuvw"}},
+        {0, 1, 0, 4, false, {U"bcd"}},
+        {0, 4, 0, 4, false, {}},   // start and end together: nothing
+        {2, 1, 2, 9, false, {U"r"}},  // past the end of the line
+    };
+    for (const selection& c : cases) {
+        edit_text t = text_of(start);
+        edit_move_cursor(&t, c.from_row, c.from_column);
+        edit_char_select_begin(&t, c.block);
+        edit_move_cursor(&t, c.to_row, c.to_column);
+        EXPECT_EQ(edit_char_selection_text(&t), c.text) << c.from_row << "," << c.from_column << " block " << c.block;
+    }
+}
+
+// Deleting a selection, and pasting what was copied from one, are one undo
+// step each; a block pastes into the same column of the rows below, adding
+// rows at the end, a stream splits the line it is pasted into.
+TEST(EditBuffer, SelectionsDeleteAndPasteAsOneStep) {
+    const lines start = {U"abcdefgh", U"ijklmnop", U"qr", U"stuvwxyz"};
+    struct change {
+        const char* what;
+        long from_row, from_column, to_row, to_column;
+        bool block;
+        long paste_row, paste_column;  // −1: delete only
+        lines expected;
+    } cases[] = {
+        {"stream delete", 1, 2, 3, 5, false, -1, 0, {U"abcdefgh", U"ijxyz"}},
+        {"one-row delete", 0, 1, 0, 4, false, -1, 0, {U"aefgh", U"ijklmnop", U"qr", U"stuvwxyz"}},
+        {"block delete", 1, 2, 3, 5, true, -1, 0, {U"abcdefgh", U"ijnop", U"qr", U"stxyz"}},
+        {"stream paste", 0, 1, 1, 2, false, 2, 1, {U"abcdefgh", U"ijklmnop", U"qbcdefgh", U"ijr", U"stuvwxyz"}},
+        {"block paste", 0, 1, 1, 3, true, 3, 2, {U"abcdefgh", U"ijklmnop", U"qr", U"stbcuvwxyz", U"  jk"}},
+        {"block paste past a short line", 0, 0, 1, 2, true, 1, 4,
+         {U"abcdefgh", U"ijklabmnop", U"qr  ij", U"stuvwxyz"}},
+    };
+    for (const change& c : cases) {
+        edit_text t = text_of(start);
+        edit_move_cursor(&t, c.from_row, c.from_column);
+        edit_char_select_begin(&t, c.block);
+        edit_move_cursor(&t, c.to_row, c.to_column);
+        if (c.paste_row < 0) {
+            EXPECT_TRUE(edit_delete_char_selection(&t)) << c.what;
+            EXPECT_EQ(t.cursor_row, std::min(c.from_row, c.to_row)) << c.what;
+        } else {
+            ASSERT_TRUE(edit_copy_char_selection(&t)) << c.what;
+            EXPECT_TRUE(edit_cut_is_characters());
+            EXPECT_EQ(edit_cut_is_block(), c.block);
+            edit_char_selection_clear(&t);
+            edit_move_cursor(&t, c.paste_row, c.paste_column);
+            edit_paste_characters(&t, edit_cut_buffer(), edit_cut_is_block());
+        }
+        EXPECT_FALSE(t.char_selection) << c.what;
+        EXPECT_EQ(edit_all_lines(&t), c.expected) << c.what;
+        ASSERT_EQ(t.undo.size(), 1u) << c.what;
+        round_trip(&t, start);
+    }
+    // a read-only text keeps its selected characters
+    edit_text r = text_of(start);
+    r.read_only = 1;
+    edit_char_select_begin(&r, false);
+    edit_move_cursor(&r, 1, 0);
+    EXPECT_FALSE(edit_delete_char_selection(&r));
+    EXPECT_EQ(edit_all_lines(&r), start);
+}
+
 }  // namespace

@@ -75,6 +75,99 @@ TEST(EditorTerminal, QuadEdInsideAFunctionWaitsAndReturnsTheFixedNames) {
     ASSERT_TRUE(s.wait_for("\n  h   ⎕←'in h'\n")) << s.screen.text();
 }
 
+// Shift with the moves selects characters, Alt as well a block; Ctrl+Insert
+// copies them, Shift+Delete cuts them, Shift+Insert pastes them where the
+// cursor stands (a block into the rows below), and BK takes a paste back.
+TEST(EditorTerminal, CharacterAndBlockSelectionsCopyCutAndPaste) {
+    const std::string S_RIGHT = "\x1b[1;2C", A_RIGHT = "\x1b[1;4C", A_DOWN = "\x1b[1;4B", COPY = "\x1b[2;5~",
+                      PASTE = "\x1b[2;2~", CUT = "\x1b[3;2~";
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(END + "\rabcdef\rghijkl");
+    ASSERT_TRUE(s.wait_for("Line 2, Column 6")) << s.screen.text();
+    s.type(UP + HOME + S_RIGHT + S_RIGHT + S_RIGHT + COPY + END + PASTE);
+    ASSERT_TRUE(s.wait_for("abcdefabc\n")) << s.screen.text();
+    s.type(HOME + A_RIGHT + A_RIGHT + A_DOWN + CUT);
+    ASSERT_TRUE(s.wait_for("cdefabc\n  ijkl\n")) << s.screen.text();
+    s.type(END + PASTE);
+    ASSERT_TRUE(s.wait_for("cdefabcab\n  ijkl   gh\n")) << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for("cdefabc\n  ijkl\n")) << s.screen.text();
+    // a typed character replaces the selection
+    s.type(HOME + S_RIGHT + S_RIGHT + "Z");
+    ASSERT_TRUE(s.wait_for("Zefabc\n")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+}
+
+// The session's object (⎕SE, the root object here) runs Fix handlers before
+// a fix, with the text, its namespace, the window's name and the name the
+// text defines: 0 refuses (the window stays open with its edits), a result
+// of three items fixes its third instead; AfterFix follows a fix; a Format
+// handler answering 0 cancels RD.
+TEST(EditorTerminal, FixAfterFixAndFormatHandlersOfTheSessionRun) {
+    const std::string RD = "\xef\xa0\x99";
+    pty_session s(24, 120);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←onfix m' '⎕←''Fix:'',(5⊃m),''|'',(6⊃m),''|'',⍕≢3⊃m' 'r←ok'\r");
+    ASSERT_TRUE(s.wait_for("'r←ok'\n3\n")) << s.screen.text();
+    s.type("⎕NC ⎕FX 'after m' '⎕←''After:'',5⊃m'\r");
+    ASSERT_TRUE(s.wait_for("5⊃m'\n3\n")) << s.screen.text();
+    s.type("⎕NC ⎕FX 'r←onformat m' 'r←fmt'\r");
+    ASSERT_TRUE(s.wait_for("'r←fmt'\n3\n")) << s.screen.text();
+    s.type("ok←1 ⋄ '⎕SE'⎕WS'Event'('Fix' 'onfix')('AfterFix' 'after')('Format' 'onformat')\r");
+    ASSERT_TRUE(s.wait_for("      ok←1 ⋄ '⎕SE'⎕WS'Event'('Fix' 'onfix')('AfterFix' 'after')('Format' 'onformat')\n"))
+        << s.screen.text();
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(END + "\r⎕←6 × 7" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED foo\nFix:foo|foo|2\nAfter:foo\n")) << s.screen.text();
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for("\n42\n")) << s.screen.text();
+    // refused: the window stays, nothing is fixed
+    s.type("ok←0 ⋄ fmt←0\r)ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(DOWN + END + "+  1" + EP);
+    ASSERT_TRUE(s.wait_for("the Fix handler refused it")) << s.screen.text();
+    // a Format handler's 0 leaves the text as typed
+    s.type(RD);
+    ASSERT_FALSE(s.wait_for("7+1", 500)) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("7+  1")) << s.screen.text();
+    s.type(QT + "foo\r");
+    ASSERT_TRUE(s.wait_for("      foo\n42\n")) << s.screen.text();
+    // a text given back is fixed in place of the window's
+    s.type("ok←0 0 ('foo' '⎕←''given''') ⋄ fmt←1\r)ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(DOWN + END + "  +  2" + RD);
+    ASSERT_TRUE(s.wait_for("×7+2")) << s.screen.text();
+    s.type(EP + "foo\r");
+    ASSERT_TRUE(s.wait_for("After:foo\n      foo\ngiven\n")) << s.screen.text();
+}
+
+// RD in a script's window lays the script out: lines indented by their
+// depth, functions as the function display shows them; one BK takes it back.
+TEST(EditorTerminal, ReformatLaysOutAScriptAsOneUndoStep) {
+    const std::string RD = "\xef\xa0\x99";
+    pty_session s(16, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX ':Namespace ns' 'v←1' '∇r←f' 'r←v+1' '∇' ':EndNamespace'\r");
+    s.type(")ED ns\r");
+    ASSERT_TRUE(s.wait_for(" ns (Namespace)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("∇r←f")) << s.screen.text();
+    s.type(RD);
+    ASSERT_TRUE(s.wait_for("    v←1\n")) << s.screen.text();
+    for (const char* line : {"    ∇ r←f\n", "      r←v+1\n", "    ∇\n", " :EndNamespace\n"})
+        EXPECT_NE(s.screen.text().find(line), std::string::npos) << line << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for("∇r←f\n")) << s.screen.text();
+    s.type(FD + EP);
+    ASSERT_TRUE(s.wait_for("      )ED ns\n")) << s.screen.text();
+    s.type("ns.f\r");
+    ASSERT_TRUE(s.wait_for("      ns.f\n2\n")) << s.screen.text();
+}
+
 TEST(EditorTerminal, ArraysAreEditedAndAssignedNumbersOnlyShown) {
     pty_session s(16, 60);
     ASSERT_TRUE(s.wait_ready());
@@ -383,6 +476,45 @@ TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
     ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
     s.type(TB + ")SI\r");
     ASSERT_TRUE(s.wait_for("      )SI\n#.f[1]*\n")) << s.screen.text();
+}
+
+// The closing line of a multi-line dfn is a step of its own: with code on
+// it, it stops before that code runs; alone, after a statement that gave no
+// result, it stops before the dfn returns; the frame stands suspended there.
+TEST(EditorTerminal, TheTracerStopsAtADfnsClosingLine) {
+    const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'g←{' 'a←⍵+1' '⎕←a' 'a×2}'\r");
+    s.type("⎕FX 'h←{' '⎕←⍵' 'b←⍵' '}'\r");
+    s.type("⎕NC ⎕FX 'r←f x' 'r←g x' 'h r' '⎕←r'\r1 ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      1 ⎕STOP 'f'\n")) << s.screen.text();
+    s.type("f 5\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    struct step {
+        std::string keys, caption;
+    };
+    const step steps[] = {
+        {TC, " g[1] (Trace)"}, {"\r", " g[2] (Trace)"},
+        {"\r", " g[3] (Trace)"},  // the closing line, its code not yet run
+        {"\r", " f[2] (Trace)"},  {TC, " h[1] (Trace)"}, {"\r", " h[2] (Trace)"},
+        {"\r", " h[3] (Trace)"},  // the brace alone
+    };
+    for (const step& st : steps) {
+        s.type(st.keys);
+        ASSERT_TRUE(s.wait_for(st.caption)) << st.caption << "\n" << s.screen.text();
+    }
+    // stopped on its closing line, the dfn stands suspended on the stack
+    s.type(TB + ")SI\r");
+    ASSERT_TRUE(s.wait_for("      )SI\n#.h[3]*\n#.f[2]\n")) << s.screen.text();
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for(" h[3] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[3] (Trace)")) << s.screen.text();
+    s.type(RM);
+    ASSERT_TRUE(s.wait_for("\n12\n")) << s.screen.text();
+    s.type("⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
 }
 
 // QT and AB in a trace window quit its function: the function and what it

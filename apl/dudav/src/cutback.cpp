@@ -237,8 +237,9 @@ void si_unwind_to_boundary(int mark) {
         case FC_MISC: {
             unsigned k = frame_kind(f);
             if (k == MK_CALL_IN || k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2) return;
-            if (k == MK_DFN && !(dfn_flags(f) & DFN_NO_SUSPEND) && dfn_unwind_suspend_test &&
-                dfn_unwind_suspend_test(f)) {
+            // a frame a tracer's step suspended stays, also on its closing line
+            if (k == MK_DFN && !(dfn_flags(f) & DFN_NO_SUSPEND) &&
+                ((dfn_flags(f) & DFN_SUSPENDED) || (dfn_unwind_suspend_test && dfn_unwind_suspend_test(f)))) {
                 f = si_top();
                 f->flags |= DFN_SUSPENDED;
                 set_trap_mark(f, mark);

@@ -137,6 +137,10 @@ uint64_t dfn_line_segment(pocket* frame, int64_t line) {
     return found;
 }
 
+bool dfn_segment_is_closing(pocket* frame, uint64_t segment) {
+    return segment && segment == closing_segment(frame);
+}
+
 bool dfn_segment_has_code(pocket* frame, uint64_t start, uint64_t end) {
     pocket* code = as_pocket(pword(frame, DW_CODE));
     if (!code_is_body(code)) return true;

@@ -9,6 +9,9 @@
 // own segments: what DW_SEGMENT holds while that segment runs. 0 when no
 // segment of the frame starts that line. SYNTAX ERROR on a broken link.
 uint64_t dfn_line_segment(pocket* frame, int64_t line);
+// The keyword `segment` ends the frame's closing segment (the one that
+// holds its closing brace).
+bool dfn_segment_is_closing(pocket* frame, uint64_t segment);
 // The segment from keyword `start` to keyword `end` holds more than white
 // space and comments.
 bool dfn_segment_has_code(pocket* frame, uint64_t start, uint64_t end);

@@ -536,6 +536,9 @@ void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_
 
 }  // namespace
 
+uint32_t edit_run_trapped(void (*step)(void*), void* ctx) { return run_trapped(step, ctx); }
+long edit_enter_name_space(const char32_t* s, size_t n) { return enter_name_space(s, n); }
+
 int edit_object_read(const char32_t* name, size_t n, uint32_t kind_wanted, edit_object_lines* out,
                      edit_object_info* info) {
     *info = edit_object_info{0, 0, 0, 1};

@@ -81,3 +81,19 @@ int edit_file_read(const char32_t* path, size_t n, edit_object_lines* out, int* 
 // the answer, and the file's new checksum and time once written.
 int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_lines* in, edit_link_save_fn save,
                    int* answer, uint32_t* checksum, int64_t* mtime);
+
+// ---- the session's editor events ----
+// Fix (820), Format (821) and AfterFix (822) of the session's object, run by
+// the GUI layer: Rarg holds the event's argument items; the answer is −1
+// when no handler takes the event, 0 refused, 1 go on, 2 go on with the
+// text in Rslt (counted) in place of the editor's. A negated event asks
+// only whether a handler is there (1) or not (−1).
+extern int (*session_editor_event_hook)(int event);
+// Raises the event with the lines, the namespace of the name, the name and
+// the name the text defines (found): the hook's answer, the replacement
+// lines through out for 2. A handler that fails refuses (0).
+int edit_object_event(int event, const char32_t* name, size_t n, const char32_t* found, size_t fn,
+                      edit_object_lines* in, edit_object_lines* out);
+// The editor's error trap and a dotted name's namespace, for its other files.
+uint32_t edit_run_trapped(void (*step)(void*), void* ctx);
+long edit_enter_name_space(const char32_t* s, size_t n);

@@ -43,9 +43,12 @@ void trace_step_check(pocket* frame) {
 void trace_step_check_dfn(pocket* frame, uint64_t start) {
     if ((dfn_flags(frame) & (DFN_TAIL_POP | DFN_NO_SUSPEND)) || (pword(frame, DW_FLAGS) & DF_INTERNAL)) return;
     if (trace_step_kind == TRACE_STEP_OVER && function_depth() > step_depth) return;
-    if (!dfn_segment_has_code(frame, start, pword(frame, DW_SEGMENT))) return;
-    // the closing line cannot stand suspended (an error there ends the dfn)
-    if (!dfn_unwind_suspend_test || !dfn_unwind_suspend_test(frame)) return;
+    // the closing line is a step of its own, with or without code on it
+    uint64_t segment = pword(frame, DW_SEGMENT);
+    bool closing = dfn_segment_is_closing(frame, segment);
+    if (!closing && !dfn_segment_has_code(frame, start, segment)) return;
+    // an error stands suspended only before the closing line; a step stops there too
+    if (!closing && (!dfn_unwind_suspend_test || !dfn_unwind_suspend_test(frame))) return;
     // a dfn no window can show (typed in the session) is run through
     if (!frame_function_name(frame)) return;
     trace_step_check(frame);
