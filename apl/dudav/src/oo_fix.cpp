@@ -989,6 +989,27 @@ uint64_t invalid_signatures(pocket* space, const char32_t* name, uint64_t len) {
     return bad;
 }
 
+// A class fixed again whose new version derives, directly or through its
+// bases, from the class it replaces would make its chain a ring (603).
+void check_recursive_redefinitions(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        const script_item& it = g_script.items[k];
+        if (it.type != SI_OPEN || it.kind != NSF_CLASS || it.parent >= 0 || !it.name.length) continue;
+        set_current_space(home->pocket);
+        pocket* node = symbol_lookup(g_script.text + it.name.at, it.name.length, ET_WCHAR32, lookup_no_insert, 0);
+        if (!node || sn_class(node) != NC_NAMESPACE) continue;
+        pocket* old = space_of_ref(sn_value(node));
+        pocket* fresh = as_pocket(def_space(int32_t(k), home));
+        if (!old || old == fresh || !(ns_flags(old) & NSF_CLASS)) continue;
+        int steps = 0;
+        for (pocket* c = base_class_of(fresh); c && steps < MAX_SPACE_ANCESTORS; c = base_class_of(c), steps++)
+            if (c == old) {
+                script_report(603, it.close >= 0 ? g_script.items[it.close].first : it.first, 0);
+                break;
+            }
+    }
+}
+
 // :Include: the functions of the namespace named are copied into the class.
 void build_includes(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
@@ -1552,6 +1573,7 @@ void build_definitions(temps_node* home, int mode) {
     build_triggers(home);
     build_includes(home);
     resolve_bases(home);
+    check_recursive_redefinitions(home);
     build_implementations(home);
     check_interfaces(home);
     build_signatures(home);
