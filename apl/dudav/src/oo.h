@@ -64,6 +64,7 @@ constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its cla
 constexpr unsigned PH_PROPERTY = 0x0C;    // a property
 
 constexpr uint64_t NSF_CAST_VIEW = 0x40000;  // with NSF_INSTANCE: made by dyadic ⎕CLASS
+constexpr uint64_t NSF_INCLUDED = 0x20000000;  // a class :Include'd the namespace
 
 inline bool is_oo_space(const pocket* ns) { return ns && (ns_flags(const_cast<pocket*>(ns)) & 0x30008); }
 inline bool is_class_space(pocket* ns) { return ns && (ns_flags(ns) & (NSF_CLASS | NSF_INTERFACE)); }
@@ -124,6 +125,10 @@ void oo_assign_member(pocket* node);
 
 // A class fixed again: the new class takes the old one's place everywhere.
 void oo_replace_class(pocket* old_class, pocket* new_class);
+// A namespace that classes include, fixed again: each class's copy of one of
+// its old functions becomes the new function of that name, or goes when the
+// new namespace has none.
+void oo_refresh_includes(pocket* old_space, pocket* new_space);
 
 // A placeholder of the sub-kind, words long, its words zero.
 pocket* oo_placeholder_new(unsigned sub, unsigned words);

@@ -4,6 +4,7 @@
 #include "oo.h"
 #include <cstring>
 #include "error.h"
+#include "nameclass.h"
 #include "evaluator.h"
 #include "fnbody.h"
 #include "fncall.h"
@@ -683,6 +684,26 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
                 temps_pop(&hf);
                 release_word(hf.pocket);
             }
+            // a field of the old class that no class of the new chain has goes
+            word gone = class_info_item(as_pocket(ho.pocket), CI_FIELDS);
+            uint64_t g = is_pocket_word(gone) ? pocket_element_count(as_pocket(gone)) : 0;
+            temps_node hg;
+            temps_push(&hg, g ? add_ref(as_pocket(gone)) : nullptr);
+            for (uint64_t j = 0; j < g; j++) {
+                pocket* e = as_pocket(items(as_pocket(hg.pocket))[j]);
+                pocket* node = lookup_name_array(lookup_no_insert, as_pocket(items(e)[0]));
+                if (!node || sn_class(node) == NC_UNDEFINED) continue;
+                bool kept = false;
+                for (pocket* c = as_pocket(hn.pocket); c && !kept; c = base_class_of(c)) {
+                    word list = class_info_item(c, CI_FIELDS);
+                    uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+                    for (uint64_t f = 0; f < m && !kept; f++)
+                        kept = same_name(as_pocket(items(as_pocket(items(as_pocket(list))[f]))[0]), node);
+                }
+                if (!kept) symbol_expunge(node);
+            }
+            temps_pop(&hg);
+            release_word(hg.pocket);
         }
         pop_space_frame();
         temps_pop(&hl);

@@ -2,11 +2,13 @@
 // interfaces with their members; its statements and field initialisers run
 // afterwards, one by one through the machine, and only a script without
 // errors binds its definitions to their names.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include "error.h"
+#include "heap.h"
 #include "file_links.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -14,6 +16,7 @@
 #include "fncall.h"
 #include "nspath.h"
 #include "fnattr.h"
+#include "nameclass.h"
 #include "oo.h"
 #include "oo_outline.h"
 #include "oo_script.h"
@@ -948,6 +951,65 @@ pocket* space_functions(word space) {
     return v;
 }
 
+// The :Signature statements that do not read in the function of that name
+// in the script the namespace was fixed from (the function's own text keeps
+// the keyword alone). No allocation: the lines stay where they are.
+uint64_t invalid_signatures(pocket* space, const char32_t* name, uint64_t len) {
+    word src = class_info_item(space, CI_SOURCE);
+    if (!is_pocket_word(src)) return 0;
+    pocket* lines = as_pocket(items_of(src)[0]);
+    if (pocket_kind_of(lines) != KIND_NESTED_ARRAY) return 0;
+    int64_t first = oo_first_int_or_none(items_of(src)[1]), count = oo_first_int_or_none(items_of(src)[2]);
+    uint64_t n = pocket_element_count(lines);
+    uint64_t from = count > 0 && first >= 0 ? uint64_t(first) : 0;
+    uint64_t to = count > 0 && first >= 0 ? std::min<uint64_t>(n, uint64_t(first + count)) : n;
+    uint64_t bad = 0;
+    bool inside = false, wanted = false;
+    for (uint64_t i = from; i < to; i++) {
+        word w = items_of(as_word(lines))[i];
+        if (!is_pocket_word(w) || pocket_kind_of(as_pocket(w)) != KIND_SIMPLE_ARRAY) continue;
+        uint32_t l = script_extra_line(as_pocket(w));
+        if (l == UINT32_MAX) return bad;
+        uint32_t k = 0, m = g_script.line_length[l];
+        const char32_t* t = g_script.text + g_script.line_start[l];
+        while (k < m && (t[k] == U' ' || t[k] == U'\t')) k++;
+        if (k < m && t[k] == U'∇') {
+            inside = !inside;
+            wanted = false;
+            if (inside) {
+                script_item it{};
+                it.first = l;
+                text_span h = header_function_name(it, nullptr);
+                wanted = h.length == len && !memcmp(g_script.text + h.at, name, len * sizeof(char32_t));
+            }
+            continue;
+        }
+        if (wanted) bad += script_signature_line_invalid(l);
+    }
+    return bad;
+}
+
+// A class fixed again whose new version derives, directly or through its
+// bases, from the class it replaces would make its chain a ring (603).
+void check_recursive_redefinitions(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        const script_item& it = g_script.items[k];
+        if (it.type != SI_OPEN || it.kind != NSF_CLASS || it.parent >= 0 || !it.name.length) continue;
+        set_current_space(home->pocket);
+        pocket* node = symbol_lookup(g_script.text + it.name.at, it.name.length, ET_WCHAR32, lookup_no_insert, 0);
+        if (!node || sn_class(node) != NC_NAMESPACE) continue;
+        pocket* old = space_of_ref(sn_value(node));
+        pocket* fresh = as_pocket(def_space(int32_t(k), home));
+        if (!old || old == fresh || !(ns_flags(old) & NSF_CLASS)) continue;
+        int steps = 0;
+        for (pocket* c = base_class_of(fresh); c && steps < MAX_SPACE_ANCESTORS; c = base_class_of(c), steps++)
+            if (c == old) {
+                script_report(603, it.close >= 0 ? g_script.items[it.close].first : it.first, 0);
+                break;
+            }
+    }
+}
+
 // :Include: the functions of the namespace named are copied into the class.
 void build_includes(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
@@ -964,7 +1026,9 @@ void build_includes(temps_node* home) {
             release_word(hcls.pocket);
             continue;
         }
-        temps_node hf;
+        ns_flags(from) |= NSF_INCLUDED;
+        temps_node hfrom, hf;
+        temps_push(&hfrom, add_ref(from));
         temps_push(&hf, space_functions(as_word(from)));
         set_current_space(hcls.pocket);
         uint64_t n = pocket_element_count(as_pocket(hf.pocket));
@@ -972,25 +1036,28 @@ void build_includes(temps_node* home) {
             pocket* src = as_pocket(items_of(hf.pocket)[i]);
             pocket* node = lookup_node_name(new_symbol_node, src);
             src = as_pocket(items_of(hf.pocket)[i]);
-            if (sn_class(node) != NC_UNDEFINED) {
-                unsigned type;
-                uint64_t len = 0;
-                (void)type;
-                char32_t name[256];
-                if (src->flags & SN_WIDE) {
-                    for (; sn_name(src)[len] && len < 255; len++) name[len] = sn_name(src)[len];
-                } else {
-                    for (; reinterpret_cast<const uint8_t*>(sn_name(src))[len] && len < 255; len++)
-                        name[len] = reinterpret_cast<const uint8_t*>(sn_name(src))[len];
-                }
-                script_report(557, it.first, 0, name, uint32_t(len));
+            uint64_t len = 0;
+            char32_t name[256];
+            if (src->flags & SN_WIDE) {
+                for (; sn_name(src)[len] && len < 255; len++) name[len] = sn_name(src)[len];
+            } else {
+                for (; reinterpret_cast<const uint8_t*>(sn_name(src))[len] && len < 255; len++)
+                    name[len] = reinterpret_cast<const uint8_t*>(sn_name(src))[len];
             }
+            if (sn_class(node) != NC_UNDEFINED) script_report(557, it.first, 0, name, uint32_t(len));
             store_counted(&sn_value(node), sn_value(src));
             sn_set_class(node, sn_class(src));
             node->flags &= ~(SN_PUBLIC | SN_SHARED);
+            // the function was fixed outside this script: its :Signature
+            // statements are read again, each that does not read an error
+            bool defined = is_pocket_word(sn_value(src)) && is_function_record(as_pocket(sn_value(src)));
+            for (uint64_t bad = defined ? invalid_signatures(as_pocket(hfrom.pocket), name, len) : 0; bad; bad--)
+                script_report(609, it.first, 0, name, uint32_t(len));
         }
         temps_pop(&hf);
         release_word(hf.pocket);
+        temps_pop(&hfrom);
+        release_word(hfrom.pocket);
         temps_pop(&hcls);
         release_word(hcls.pocket);
     }
@@ -1506,6 +1573,7 @@ void build_definitions(temps_node* home, int mode) {
     build_triggers(home);
     build_includes(home);
     resolve_bases(home);
+    check_recursive_redefinitions(home);
     build_implementations(home);
     check_interfaces(home);
     build_signatures(home);
@@ -1596,6 +1664,18 @@ void finish_fix() {
             unsigned c = sn_class(node);
             // a class fixed again replaces the old one everywhere
             pocket* old = c == NC_NAMESPACE ? space_of_ref(sn_value(node)) : nullptr;
+            if (old && old != ns && is_namespace_pocket(old) && (ns_flags(old) & NSF_INCLUDED) && !is_oo_space(old) &&
+                !is_oo_space(ns)) {
+                oo_refresh_includes(old, ns);
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                ns = as_pocket(items_of(b)[2]);
+                set_current_space(items_of(b)[0]);
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                node = lookup_text_array(as_pocket(items_of(b)[1]));
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                ns = as_pocket(items_of(b)[2]);
+                old = nullptr;
+            }
             if (old && old != ns && is_namespace_pocket(old) && (ns_flags(old) & NSF_CLASS) && (ns_flags(ns) & NSF_CLASS)) {
                 oo_replace_class(old, ns);
                 b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
@@ -2090,6 +2170,75 @@ void fix_definitions_and_run() {
 }
 
 }  // namespace
+
+void oo_refresh_includes(pocket* old_space, pocket* new_space) {
+    temps_node ho, hn;
+    temps_push(&ho, add_ref(old_space));
+    temps_push(&hn, add_ref(new_space));
+    ns_flags(new_space) |= NSF_INCLUDED;
+    // the classes, gathered before anything changes
+    uint64_t n = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        temps_node hl;
+        temps_push(&hl, pass ? pocket_alloc(ET_NESTED, 1, n) : nullptr);
+        uint64_t k = 0;
+        for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
+            if (int64_t(*p) >= 0) continue;
+            pocket* q = reinterpret_cast<pocket*>(p);
+            if (pocket_kind_of(q) != KIND_INTERP_RECORD || !is_namespace_pocket(q) || !q->ref_count ||
+                (ns_flags(q) & (NSF_CLASS | NSF_INSTANCE | 1)) != NSF_CLASS)
+                continue;
+            if (!pass) n++;
+            else if (k < n) items_of(hl.pocket)[k++] = as_word(add_ref(q));
+        }
+        if (!pass) {
+            temps_pop(&hl);
+            if (!n) break;
+            continue;
+        }
+        if (n) {
+            push_space_frame();
+            temps_node hf;
+            temps_push(&hf, space_functions(ho.pocket));
+            uint64_t m = pocket_element_count(as_pocket(hf.pocket));
+            for (uint64_t j = 0; j < m; j++) {
+                pocket* o = as_pocket(items_of(hf.pocket)[j]);
+                bool wide = o->flags & SN_WIDE;
+                uint64_t len = 0;
+                while (wide ? sn_name(o)[len] : reinterpret_cast<const uint8_t*>(sn_name(o))[len]) len++;
+                unsigned type = wide ? ET_WCHAR16 : ET_WCHAR8;
+                pocket* fresh = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hn.pocket), NS_TREE)), sn_name(o),
+                                                      len, type, true);
+                if (fresh && sn_class(fresh) != NC_FUNCTION && sn_class(fresh) != NC_OPERATOR) fresh = nullptr;
+                for (uint64_t i = 0; i < k; i++) {
+                    o = as_pocket(items_of(hf.pocket)[j]);
+                    pocket* c = as_pocket(items_of(hl.pocket)[i]);
+                    word header = pword(c, NS_TREE);
+                    if (!is_pocket_word(header)) continue;
+                    pocket* mine = symbol_lookup_in_tree(as_pocket(header), sn_name(o), len, type, true);
+                    // only the class's copy of the old function: its own
+                    // definitions of the name stay
+                    if (!mine || sn_value(mine) != sn_value(o)) continue;
+                    if (fresh) {
+                        store_counted(&sn_value(mine), sn_value(fresh));
+                        sn_set_class(mine, sn_class(fresh));
+                    } else {
+                        symbol_expunge(mine);
+                    }
+                }
+            }
+            temps_pop(&hf);
+            release_word(hf.pocket);
+            pop_space_frame();
+        }
+        temps_pop(&hl);
+        release_word(hl.pocket);
+    }
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+}
 
 void quad_fix_monadic() { fix_entry(false); }
 void quad_fix_dyadic() { fix_entry(true); }

@@ -456,6 +456,26 @@ int64_t script_statement_column(uint32_t line, const char* kw) {
     return span_equals(keyword_of(line, &c), kw) ? int64_t(c.col) : -1;
 }
 
+uint32_t script_extra_line(pocket* line) {
+    if (!g_script.text || g_script.lines >= SCRIPT_LINES_MAX) return UINT32_MAX;
+    uint32_t at = g_script.lines ? g_script.line_start[g_script.lines - 1] + g_script.line_length[g_script.lines - 1] : 0;
+    uint64_t m = pocket_element_count(line);
+    if (at + m > SCRIPT_TEXT_MAX) return UINT32_MAX;
+    uint32_t l = g_script.lines;
+    g_script.line_start[l] = at;
+    g_script.line_length[l] = uint32_t(m);
+    for (uint64_t k = 0; k < m; k++) g_script.text[at + k] = char_at(line, k);
+    return l;
+}
+
+bool script_signature_line_invalid(uint32_t l) {
+    cursor c;
+    if (!span_equals(keyword_of(l, &c), "SIGNATURE")) return false;
+    script_signature sig;
+    text_span types[SIGNATURE_READ_MAX], names[SIGNATURE_READ_MAX];
+    return read_signature(c, false, &sig, types, names, SIGNATURE_READ_MAX) < 0;
+}
+
 uint32_t script_type_path_length(text_span type) {
     uint32_t n = 0;
     while (n < type.length && g_script.text[type.at + n] != U'&' && g_script.text[type.at + n] != U'[') n++;

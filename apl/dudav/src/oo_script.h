@@ -80,6 +80,14 @@ struct script_signature {
 };
 int64_t script_read_signature(uint32_t line, uint32_t col, bool report, script_signature* sig, text_span* types,
                               text_span* names, uint64_t capacity);
+// A line of another text (a function fixed outside the script) put after
+// the script's own lines, which stay as they are, for the readers below:
+// its index, or UINT32_MAX when it does not fit. The next call replaces it.
+uint32_t script_extra_line(pocket* line);
+// True when line l is a :Signature statement that does not read.
+bool script_signature_line_invalid(uint32_t l);
+// Tuned: parameters of one :Signature read for the check above.
+constexpr uint64_t SIGNATURE_READ_MAX = 256;
 // The column after the keyword when line l is the statement ":kw" (kw in
 // capitals), else -1.
 int64_t script_statement_column(uint32_t line, const char* kw);

@@ -119,6 +119,8 @@ inline pocket* plain_node(unsigned index) {
     if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return nullptr;
     pocket* node = as_pocket(e);
     if (!(node->flags & SN_HAS_OWNER)) return node;
+    // a node of a dropped tree has no owner left: the walk looks the name up
+    if (!pword(node, SN_OWNER)) return nullptr;
     pocket* owner = as_pocket(pword(node, SN_OWNER));
     if (as_word(owner) == here_word || (is_namespace_ref(owner) && pword(owner, REF_TARGET) == here_word))
         return node;
