@@ -7,6 +7,7 @@
 #include "search.h"
 #include "search_state.h"
 #include "search_retain.h"
+#include "search_pair.h"
 #include "arrutil.h"
 #include "elemread.h"
 #include "error.h"
@@ -218,6 +219,9 @@ void search_driver(int mode, word* ts, word* ps, uint64_t cell, uint64_t nt, uin
         if (done) return;
     }
     if (ints && !st.tolerant && int_way(mode, STRATEGY_HASH, ts, ps, nt, np, out_slot)) return;
+    if (cell == 1 && st.tolerant && st.common_type == ET_FLOAT64 && mode <= SEARCH_UNIQUE &&
+        pair_search(mode, ts, ps, nt, np, out_slot))
+        return;
     general_way(mode, search_general_strategy(cell), ts, ps, cell, nt, np, out_slot);
 }
 
