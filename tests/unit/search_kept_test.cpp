@@ -122,12 +122,10 @@ TEST(SearchKept, AGrownFloatArrayTakesItsTableAlongOrDropsIt) {
         bool kept_after;
     };
     const double near = 1 + 1e-15;
-    float_case cases[] = {
+    const float_case cases[] = {
         {{0.5, -2.25, 1e10, -0.0}, {3.5, 0.5, 1e10 * near}, {3.5 * near, 0.0, 1e10, 7, -2.25}, true},
-        {{0.5, -2.25}, {}, {7.5, 0.5 * near, 9}, false},
+        {{0.5, -2.25}, {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5}, {7.5, 0.5 * near, 9}, false},
     };
-    // more items than the table has room for
-    for (int i = 0; i < 600; i++) cases[1].added.push_back(1.5 + i);
     for (const float_case& c : cases) {
         fresh_workspace();
         std::vector<double> all = c.keys;

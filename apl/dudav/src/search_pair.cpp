@@ -89,18 +89,31 @@ static inline uint64_t bits_of(double x) {
 
 static inline double no_negative_zero(double x) { return x == 0 ? 0.0 : x; }
 
+// h mod d by multiplying with a 128-bit reciprocal, exact for every 64-bit
+// h and d: a division per probe would cost more than the rest of the walk.
+struct slot_divisor {
+    uint64_t d;
+    unsigned __int128 m;
+    explicit slot_divisor(uint64_t slots) : d(slots), m(~(unsigned __int128)0 / slots + 1) {}
+    uint64_t mod(uint64_t h) const {
+        unsigned __int128 low = m * h;
+        unsigned __int128 bottom = ((low & ~uint64_t(0)) * d) >> 64;
+        return uint64_t((bottom + (low >> 64) * d) >> 64);
+    }
+};
+
 // The hash of a real key: a real value hashes as the complex value with a
 // zero imaginary part.
-static inline uint64_t home_of(uint64_t key, uint64_t slots) {
+static inline uint64_t home_of(uint64_t key, const slot_divisor& slots) {
     uint64_t h = (key & 0xFFFFFFFFu) * 17 + (key >> 32) * 2294967341u;
-    return h % slots;
+    return slots.mod(h);
 }
 
 uint64_t pair_home_slot(double re, double im, uint64_t slots) {
     uint64_t kr = bits_of(no_negative_zero(re)), ki = bits_of(no_negative_zero(im));
     uint64_t h = (kr & 0xFFFFFFFFu) * 17 + (kr >> 32) * 2294967341u + (ki & 0xFFFFFFFFu) * 43 +
                  (ki >> 32) * 2394967363u;
-    return h % slots;
+    return slot_divisor(slots).mod(h);
 }
 
 // ---- reading items as doubles ----
@@ -155,6 +168,7 @@ struct pair_out {
 struct pair_ctx {
     int64_t* slots;  // L slots: −1 or a table index
     uint64_t size;   // L
+    slot_divisor div{1031};
     const void* td;  // table data
     const void* pd;  // probe data
     uint64_t nt, np;
@@ -173,7 +187,7 @@ template <bool TOL> static inline bool values_equal(double v, double x, double t
 // Enters item i (value v) unless an exactly equal item is there; answers the
 // index of the item the walk ended at.
 template <class TR> static inline int64_t enter(const pair_ctx& c, uint64_t key, double v, int64_t i) {
-    for (uint64_t s = home_of(key, c.size);; s = s + 1 == c.size ? 0 : s + 1) {
+    for (uint64_t s = home_of(key, c.div);; s = s + 1 == c.size ? 0 : s + 1) {
         int64_t e = c.slots[s];
         if (e < 0) return c.slots[s] = i;
         if (no_negative_zero(TR::at(c.td, uint64_t(e))) == v) return e;
@@ -184,7 +198,7 @@ template <class TR> static inline int64_t enter(const pair_ctx& c, uint64_t key,
 // x; best when none.
 template <class TR, bool TOL>
 static inline int64_t walk(const pair_ctx& c, uint64_t key, double x, int64_t best, bool first_only) {
-    for (uint64_t s = home_of(key, c.size);; s = s + 1 == c.size ? 0 : s + 1) {
+    for (uint64_t s = home_of(key, c.div);; s = s + 1 == c.size ? 0 : s + 1) {
         int64_t e = c.slots[s];
         if (e < 0) return best;
         if (e < best && values_equal<TOL>(TR::at(c.td, uint64_t(e)), x, c.t)) {
@@ -333,6 +347,7 @@ int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* ou
     pair_ctx c;
     c.slots = static_cast<int64_t*>(pocket_data(tab)) + PT_HEAD;
     c.size = tab->w[0] - PT_HEAD - PT_TRAILER;
+    c.div = slot_divisor(c.size);
     c.td = pocket_data(as_pocket(*ts));
     c.pd = pocket_data(as_pocket(*ps));
     c.nt = nt;
@@ -366,10 +381,11 @@ int pair_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     uint64_t mask = t > 0 ? pair_key_mask(t) : ~uint64_t(0);
     if (!mask) return 0;
     int64_t* slots = static_cast<int64_t*>(pocket_data(table)) + PT_HEAD;
+    slot_divisor div(size);
     const void* d = pocket_data(grown);
     for (uint64_t i = first_new; i < n; i++) {
         double v = no_negative_zero(element_double(d, type, i, 0));
-        for (uint64_t s = home_of(bits_of(v) & mask, size);; s = s + 1 == size ? 0 : s + 1) {
+        for (uint64_t s = home_of(bits_of(v) & mask, div);; s = s + 1 == size ? 0 : s + 1) {
             if (slots[s] < 0) {
                 slots[s] = int64_t(i);
                 break;
