@@ -7,6 +7,7 @@
 #include "search.h"
 #include "search_state.h"
 #include "search_retain.h"
+#include "search_pair.h"
 #include "arrutil.h"
 #include "elemread.h"
 #include "error.h"
@@ -18,6 +19,11 @@ static const char* const SOURCE = "same";
 // a table; fewer when the direct-address table would serve.
 constexpr uint64_t SMALL_LIMIT = 10;
 constexpr uint64_t SMALL_DIRECT_LIMIT = 5;
+// Tuned: whether tolerant float searches take the type-pair kernels before
+// the coarse buckets of the general way. Off: the buckets measure 1.3 to 2.5
+// times faster here (building a prime table walks and compares on every
+// insert), and both find every tolerantly equal item.
+constexpr bool PAIR_KERNELS_FIRST = false;
 
 static inline void poll_interrupt() {
     if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
@@ -218,6 +224,9 @@ void search_driver(int mode, word* ts, word* ps, uint64_t cell, uint64_t nt, uin
         if (done) return;
     }
     if (ints && !st.tolerant && int_way(mode, STRATEGY_HASH, ts, ps, nt, np, out_slot)) return;
+    if (PAIR_KERNELS_FIRST && cell == 1 && st.tolerant && st.common_type == ET_FLOAT64 && mode <= SEARCH_UNIQUE &&
+        pair_search(mode, ts, ps, nt, np, out_slot))
+        return;
     general_way(mode, search_general_strategy(cell), ts, ps, cell, nt, np, out_slot);
 }
 

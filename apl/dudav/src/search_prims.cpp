@@ -187,27 +187,39 @@ static unsigned narrower_exact_type(unsigned a, unsigned b) {
     return element_type_table[a].promotion_rank <= element_type_table[b].promotion_rank ? a : b;
 }
 
+// Rslt in type: a Boolean set result where the search compared floats
+// holds int8 items.
+static void result_as(unsigned type) {
+    if (pocket_type(as_pocket(Rslt.pocket)) == type) return;
+    temps_node wide;
+    temps_push(&wide, as_pocket(Rslt.pocket));
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    pocket* p = iass_converted_copy(&wide, type);
+    temps_pop(&wide);
+    release_slot(&wide.pocket);
+    set_result(p);
+}
+
+static bool floating_word(word v) { return search_floating_type(pocket_type(as_pocket(v))); }
+
 void prim_intersection() {
     if (!is_array_word(Larg.pocket) || !is_array_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 3596);
     if (pocket_rank(as_pocket(Larg.pocket)) > 1 || pocket_rank(as_pocket(Rarg.pocket)) > 1)
         signal_error(ERR_RANK, 0, 0, SOURCE, 3597);
     unsigned narrow = narrower_exact_type(pocket_type(as_pocket(Larg.pocket)), pocket_type(as_pocket(Rarg.pocket)));
+    bool boolean = pocket_type(as_pocket(Larg.pocket)) == ET_BOOLEAN;
     set_search(SEARCH_INTERSECTION, Rarg, Larg, false);
-    if (narrow && pocket_type(as_pocket(Rslt.pocket)) != narrow && pocket_element_count(as_pocket(Rslt.pocket))) {
-        // the result in the narrower argument's type
-        temps_node wide;
-        temps_push(&wide, as_pocket(Rslt.pocket));
-        Rslt.pocket = 0;
-        Rslt.accessor = 0;
-        pocket* p = iass_converted_copy(&wide, narrow);
-        temps_pop(&wide);
-        release_slot(&wide.pocket);
-        set_result(p);
-    }
+    // the arguments as the search left them (floats holding whole numbers
+    // squeezed)
+    if (boolean && (floating_word(Larg.pocket) || floating_word(Rarg.pocket))) result_as(ET_INT8);
+    else if (narrow && pocket_element_count(as_pocket(Rslt.pocket))) result_as(narrow);  // the narrower argument's type
 }
 
 void prim_without() {
     if (!is_array_word(Larg.pocket) || !is_array_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 1610);
     if (pocket_rank(as_pocket(Larg.pocket)) > 1) signal_error(ERR_RANK, 0, 0, SOURCE, 1611);
+    bool boolean = pocket_type(as_pocket(Larg.pocket)) == ET_BOOLEAN;
     set_search(SEARCH_WITHOUT, Rarg, Larg, false);
+    if (boolean && search_state.tolerant) result_as(ET_INT8);
 }

@@ -7,6 +7,7 @@
 #include "op.h"
 #include "root.h"
 #include "search.h"
+#include "search_pair.h"
 #include "si.h"
 #include "tokens.h"
 
@@ -64,6 +65,7 @@ int table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     case TABLE_KIND_MEMBER: return int_table_extend(table, grown, first_new);
     case TABLE_KIND_GENERAL: return general_table_extend(table, grown, first_new);
     case TABLE_KIND_NESTED: return nested_table_extend(table, grown, first_new);
+    case TABLE_KIND_PAIR: return pair_table_extend(table, grown, first_new);
     default: return 0;
     }
 }

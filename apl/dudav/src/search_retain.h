@@ -15,7 +15,8 @@ enum search_table_kind : uint64_t {
     TABLE_KIND_INDEX = 1,
     TABLE_KIND_MEMBER = 2,
     TABLE_KIND_GENERAL = 3,
-    TABLE_KIND_NESTED = 4
+    TABLE_KIND_NESTED = 4,
+    TABLE_KIND_PAIR = 5  // the type-pair kernels (search_pair.h)
 };
 // A kept table's first word: its kind, and in the low byte the number of the
 // way of searching that built it (search_state.h); a kept table serves only
