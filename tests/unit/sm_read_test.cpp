@@ -436,6 +436,7 @@ namespace {
 // event whose action is 1 ends the read with reason 131072 and no key.
 TEST(ScreenRead, GuiEventsAreServedWhileTheReadWaits) {
     form_session f("2 3⍴'abc   ' 1 1 'n:0' 3 1", {}, {"-DS"});  // pockets move at every allocation
+    f.ask("⎕SR 'nothing' 1", "VALUE ERROR");
     f.run("n←0");
     f.run("⎕FX 'tick m' 'n+←1' '⎕SM[2;1]←⊂''n:'',⍕n'");
     f.run("'T'⎕WC'Timer' 100 ('Event' 'Timer' 'tick')");
@@ -454,7 +455,6 @@ TEST(ScreenRead, GuiEventsAreServedWhileTheReadWaits) {
     ASSERT_TRUE(f.s.wait_for("done")) << f.s.screen.text();
     f.ask("Show R", "R:1 1 3||131072|1\n");
     f.ask("'F:',⊃⎕SM[1;1]", "F:XQZabc\n");
-    f.ask("⎕SR 'nothing' 1", "VALUE ERROR");
 }
 
 // Moving to a field of a sub-form that lies below the sub-form's window
