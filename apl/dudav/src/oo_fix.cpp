@@ -1662,29 +1662,27 @@ void finish_fix() {
             b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
             pocket* ns = as_pocket(items_of(b)[2]);
             unsigned c = sn_class(node);
+            // after a call that may move pockets, the binding is read again
+            auto reload = [&] {
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                ns = as_pocket(items_of(b)[2]);
+                set_current_space(items_of(b)[0]);
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                node = lookup_text_array(as_pocket(items_of(b)[1]));
+                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
+                ns = as_pocket(items_of(b)[2]);
+            };
             // a class fixed again replaces the old one everywhere
             pocket* old = c == NC_NAMESPACE ? space_of_ref(sn_value(node)) : nullptr;
             if (old && old != ns && is_namespace_pocket(old) && (ns_flags(old) & NSF_INCLUDED) && !is_oo_space(old) &&
                 !is_oo_space(ns)) {
                 oo_refresh_includes(old, ns);
-                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
-                ns = as_pocket(items_of(b)[2]);
-                set_current_space(items_of(b)[0]);
-                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
-                node = lookup_text_array(as_pocket(items_of(b)[1]));
-                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
-                ns = as_pocket(items_of(b)[2]);
+                reload();
                 old = nullptr;
             }
             if (old && old != ns && is_namespace_pocket(old) && (ns_flags(old) & NSF_CLASS) && (ns_flags(ns) & NSF_CLASS)) {
                 oo_replace_class(old, ns);
-                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
-                ns = as_pocket(items_of(b)[2]);
-                set_current_space(items_of(b)[0]);
-                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
-                node = lookup_text_array(as_pocket(items_of(b)[1]));
-                b = as_pocket(items_of(of_ref(fix_frame(), FX_BINDS))[i]);
-                ns = as_pocket(items_of(b)[2]);
+                reload();
             }
             if (c != NC_UNDEFINED && c != NC_NAMESPACE && c != NC_SPACE_LIKE && c != NC_VARIABLE) {
                 // the name holds a function: the definition cannot take it

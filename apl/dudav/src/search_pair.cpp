@@ -144,13 +144,7 @@ struct pair_out {
     uint8_t byte = 0;
     void index(uint64_t j, int64_t i) {
         int64_t v = i + origin;
-        switch (type) {
-        case ET_INT8: static_cast<int8_t*>(data)[j] = int8_t(v); break;
-        case ET_INT16: static_cast<int16_t*>(data)[j] = int16_t(v); break;
-        case ET_INT32: static_cast<int32_t*>(data)[j] = int32_t(v); break;
-        case ET_INT64: static_cast<int64_t*>(data)[j] = v; break;
-        default: static_cast<double*>(data)[j] = double(v); break;
-        }
+        search_store_index(type, data, j, v);
     }
     void bit(uint64_t j, bool b) {
         byte = uint8_t(byte | (b ? 0x80 >> (j & 7) : 0));

@@ -62,6 +62,16 @@ void load_comparison_tolerance(unsigned type);
 unsigned search_common_type(unsigned right_type, unsigned left_type);
 // Float64, complex or decimal.
 inline bool search_floating_type(unsigned t) { return t == ET_FLOAT64 || t == ET_CMPX || t == ET_DECF_DPD; }
+// Writes index v as item j of a result of the type the search chose for it.
+inline void search_store_index(unsigned type, void* data, uint64_t j, int64_t v) {
+    switch (type) {
+    case ET_INT8: static_cast<int8_t*>(data)[j] = int8_t(v); break;
+    case ET_INT16: static_cast<int16_t*>(data)[j] = int16_t(v); break;
+    case ET_INT32: static_cast<int32_t*>(data)[j] = int32_t(v); break;
+    case ET_INT64: static_cast<int64_t*>(data)[j] = v; break;
+    default: static_cast<double*>(data)[j] = double(v); break;
+    }
+}
 // The element type an array's items are searched as: ET_NESTED for a
 // nested array.
 unsigned search_type_of(pocket* p);
