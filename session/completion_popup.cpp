@@ -53,16 +53,30 @@ bool matches(int setting, const key_event& e) {
 
 void gather(const char32_t* t, size_t n, void*) { list.push_back({std::u32string(t, n), completion_candidate_number}); }
 
+// An edit or trace window that has the keyboard gives the list its line
+// instead of the session (null: the session's line).
+const char32_t* window_text = nullptr;
+size_t window_length = 0, window_caret = 0;
+uint32_t window_flags = 0;
+
 bool open_list() {
-    session_flush_output();
     size_t n;
-    const char32_t* t = session_line_text(session.current_line, &n);
-    if (!t) return false;
-    size_t caret = session.caret_column < 0 ? 0 : size_t(session.caret_column);
+    const char32_t* t;
+    size_t caret;
+    uint32_t flags;
+    if (window_text) {
+        t = window_text, n = window_length, caret = window_caret;
+        flags = CF_NAMES | CF_EXTRA | window_flags;
+    } else {
+        session_flush_output();
+        t = session_line_text(session.current_line, &n);
+        if (!t) return false;
+        caret = session.caret_column < 0 ? 0 : size_t(session.caret_column);
+        flags = CF_NAMES | CF_SESSION | CF_EXTRA;
+    }
     if (caret > n) caret = n;
     if (n > COMPLETION_LINE_MAX) n = COMPLETION_LINE_MAX;
     if (caret > n) caret = n;
-    uint32_t flags = CF_NAMES | CF_SESSION | CF_EXTRA;
     size_t lead = 0;
     while (lead < caret && t[lead] == U' ') lead++;
     static char32_t prefix[COMPLETION_LINE_MAX + 1];
@@ -81,6 +95,9 @@ bool open_list() {
     completion_candidates(p, pn, flags, gather, nullptr, &replaced);
     if (list.empty()) return false;
     std::stable_sort(list.begin(), list.end(), [](const candidate& a, const candidate& b) { return a.text < b.text; });
+    // a name offered from two sources (a local that is also in the traced line) shows once
+    list.erase(std::unique(list.begin(), list.end(), [](const candidate& a, const candidate& b) { return a.text == b.text; }),
+               list.end());
     typed.assign(p, pn);
     chosen = first_shown = 0;
     size_t rn;
@@ -140,6 +157,14 @@ bool completion_popup_code(int32_t code, int* vk, int* mods) {
     e.vk = *vk = k & 0xFF;
     e.mods = *mods = k >> 8;
     return completion_popup_key(e);
+}
+
+bool completion_popup_window_code(int32_t code, const char32_t* text, size_t n, size_t caret, uint32_t flags, int* vk,
+                                  int* mods) {
+    window_text = text, window_length = n, window_caret = caret, window_flags = flags;
+    bool used = completion_popup_code(code, vk, mods);
+    window_text = nullptr;
+    return used;
 }
 
 bool completion_popup_is_key_code(int32_t code) { return code <= POPUP_KEY_BASE && code > POPUP_KEY_BASE - 2048; }

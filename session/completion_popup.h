@@ -18,6 +18,11 @@ bool completion_popup_is_key_code(int32_t code);
 // the key (vk with mods) goes on as it would have.
 bool completion_popup_code(int32_t code, int* vk, int* mods);
 bool completion_popup_key(const key_event& e);
+// The same for an edit or trace window: the list is made from its line (the
+// caret at column caret) with the window's context flags; an accepted
+// candidate's characters go through the keystroke queue to the window.
+bool completion_popup_window_code(int32_t code, const char32_t* text, size_t n, size_t caret, uint32_t flags, int* vk,
+                                  int* mods);
 void completion_popup_close();
 bool completion_popup_visible();
 // The rows of the list as they are to be painted: row count, width, and for

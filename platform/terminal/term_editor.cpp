@@ -6,8 +6,11 @@
 #include <string>
 #include "../../apl/dudav/src/quad_ed.h"
 #include "../../apl/dudav/src/syntaxcolour.h"
+#include "../../apl/dudav/src/completion.h"
+#include "../../session/completion_popup.h"
 #include "../../session/editor.h"
 #include "../../session/link_editor.h"
+#include "../../session/shortcuts.h"
 
 int term_editor_colouring = 1;
 
@@ -151,6 +154,23 @@ bool term_editor_code(int32_t code, bool with_session) {
     }
     edit_window* w = editor_current();
     if (!w) return false;
+    if (completion_popup_is_key_code(code)) {
+        // the completion list over the window's line: the caret's line as it is typed
+        const edit_text& t = w->text;
+        static const std::u32string none;
+        const std::u32string& line = t.buffered_row == t.cursor_row                 ? t.buffer
+                                     : size_t(t.cursor_row) < t.lines.size() && t.cursor_row >= 0 ? t.lines[size_t(t.cursor_row)]
+                                                                                     : none;
+        uint32_t flags = t.window_kind == WK_TRACE ? CF_TRACER : CF_EDITOR;
+        int vk, mods;
+        if (completion_popup_window_code(code, line.data(), line.size(), size_t(std::max<long>(t.cursor_column, 0)), flags,
+                                         &vk, &mods))
+            return true;
+        // not the list's: the key does what it does without a list
+        code = shortcut_code_for_key(uint32_t(vk), uint32_t(mods));
+        if (!code) return true;
+    }
+    completion_popup_close();
     editor_command(w, code);
     return true;
 }

@@ -148,6 +148,7 @@ void paint_now() {
     }
     if (term_editor_paint(&screen)) {
         // the current edit window has the whole screen
+        paint_completion_list(screen.caret_row, screen.caret_col);
         term_screen_flush(&screen, pane_write, nullptr);
         session.redraw = 0;
         last_paint_ms = now_ms();

@@ -41,6 +41,53 @@ TEST(EditorTerminal, ANewFunctionOpensOnItsNameAndIsFixedOnExit) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The complete key works in an edit window as at the prompt: the list is
+// made from the window's line and the name accepted is typed into it.
+TEST(EditorTerminal, TheCompletionListCompletesNamesInAWindow) {
+    pty_session s(16, 60, {"AutoComplete\\CompleteKey1=9"});  // Tab
+    ASSERT_TRUE(s.wait_ready());
+    s.type("alpha←1 ⋄ alps←2 ⋄ beta←3\r");
+    s.pump(200);
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(END + "\r" + "⎕←al\t");
+    ASSERT_TRUE(s.wait_for("alps")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("alpha")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("beta")) << s.screen.text();
+    s.type(DOWN + "\t");  // Down to alps, accept
+    ASSERT_TRUE(s.wait_for("⎕←alps")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("alpha")) << "the list is gone\n" << s.screen.text();
+    // without a list Down moves as always; Escape closes a list unused
+    s.type("+al\t");
+    ASSERT_TRUE(s.wait_for("alpha")) << s.screen.text();
+    s.type("\x1b");
+    s.pump(300);
+    s.type("pha" + EP);
+    ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// In a trace window the list offers the names of the traced line as well.
+TEST(EditorTerminal, TheCompletionListOfATraceWindowOffersTheNamesOfItsLine) {
+    const std::string RIGHT = "\x1b[C";
+    pty_session s(16, 60, {"AutoComplete\\CompleteKey1=9"}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'g;longname' 'longname←1' 'longname÷0'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("g\r");
+    ASSERT_TRUE(s.wait_for(" g[2] (Trace)")) << s.screen.text();
+    s.type(HOME + RIGHT + RIGHT + "\t");
+    // offered once, though it is both a visible name and a name of the line
+    ASSERT_TRUE(s.wait_for("longname÷0\n    longname\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("    longname\n    longname")) << s.screen.text();
+    s.type("\x1b");
+    s.pump(300);
+    EXPECT_FALSE(s.screen.contains("÷0\n    longname")) << s.screen.text();
+}
+
 TEST(EditorTerminal, QuadEdInsideAFunctionWaitsAndReturnsTheFixedNames) {
     pty_session s(16, 60);
     ASSERT_TRUE(s.wait_ready());

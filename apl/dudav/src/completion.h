@@ -10,7 +10,7 @@ constexpr size_t COMPLETION_LINE_MAX = 2048;
 constexpr size_t COMPLETION_CANDIDATE_MAX = 255;
 
 // Context flags.
-constexpr uint32_t CF_NAMES = 0x1, CF_FILES = 0x2, CF_FOLDERS = 0x4, CF_ALL_FILES = 0x2000, CF_WS_FOLDERS = 0x8, CF_COMMANDS = 0x40, CF_KEYWORDS = 0x80, CF_SESSION = 0x100, CF_TRACER = 0x400, CF_EXTRA = 0x1000;
+constexpr uint32_t CF_NAMES = 0x1, CF_FILES = 0x2, CF_FOLDERS = 0x4, CF_ALL_FILES = 0x2000, CF_WS_FOLDERS = 0x8, CF_COMMANDS = 0x40, CF_KEYWORDS = 0x80, CF_SESSION = 0x100, CF_EDITOR = 0x200, CF_TRACER = 0x400, CF_EXTRA = 0x1000;
 
 // The name path at the cursor of text[0..n): true with the shorter prefix in
 // out (out_n characters, out has COMPLETION_LINE_MAX + 1 cells), false when
