@@ -1217,13 +1217,19 @@ int sr_event_waiting(uint64_t* next_due) {
 }
 
 // The names ⎕SR lists are checked as ⎕DQ checks its list.
+// The list is held on the temporaries stack: making the object table and
+// looking names up allocate, and the pockets move.
 void sr_check_objects(pocket* names) {
+    temps_node list;
+    temps_push(&list, add_ref(names));
     gui_table_check();
     dq_state s;
     s.count = 0;
     s.root = false;
-    uint64_t n = pocket_element_count(names);
-    for (uint64_t i = 0; i < n; i++) dq_add(&s, gui_items(as_word(names))[i]);
+    uint64_t n = pocket_element_count(as_pocket(list.pocket));
+    for (uint64_t i = 0; i < n; i++) dq_add(&s, gui_items(list.pocket)[i]);
+    temps_pop(&list);
+    release_slot(&list.pocket);
 }
 
 }  // namespace
