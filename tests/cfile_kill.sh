@@ -14,6 +14,7 @@ set -u
 BIN=$1
 ROUNDS=${2:-20}
 DIR=$(mktemp -d)
+. "$(dirname "$0")/kill_timing.sh"
 trap 'rm -rf "$DIR"' EXIT
 F="$DIR/k"
 
@@ -53,20 +54,10 @@ while [ "$i" -lt "$ROUNDS" ]; do
     : >"$DIR/wout"
     "$BIN" -script <"$DIR/work" >"$DIR/wout" 2>&1 &
     pid=$!
-    if [ $((i % 4)) -eq 3 ]; then
-        sleep "$(awk -v s="$i" 'BEGIN { srand(s + 7); printf "%.3f", rand() * 0.1 }')"
-    else
-        n=0
-        until grep -q '^tied$' "$DIR/wout" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null || [ "$n" -ge 3000 ]; do
-            sleep 0.02
-            n=$((n + 1))
-        done
-        if ! grep -q '^tied$' "$DIR/wout"; then
-            echo "round $i: the worker never tied the file:"
-            cat "$DIR/wout"
-            fails=$((fails + 1))
-        fi
-        sleep "$(awk -v s="$i" 'BEGIN { srand(s + 7); printf "%.3f", 0.02 + rand() * 0.6 }')"
+    if ! pause_before_kill "$pid" "$i" 7; then
+        echo "round $i: the worker never tied the file:"
+        cat "$DIR/wout"
+        fails=$((fails + 1))
     fi
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null

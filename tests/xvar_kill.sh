@@ -14,6 +14,7 @@ set -u
 BIN=$1
 ROUNDS=${2:-10}
 DIR=$(mktemp -d)
+. "$(dirname "$0")/kill_timing.sh"
 trap 'rm -rf "$DIR"' EXIT
 F="$DIR/v"
 # value k: k items, each k followed by up to 40 copies of k, so a value is
@@ -49,16 +50,7 @@ while [ "$i" -lt "$ROUNDS" ]; do
     : >"$DIR/wout"
     "$BIN" -script <"$DIR/work" >"$DIR/wout" 2>&1 &
     pid=$!
-    if [ $((i % 4)) -eq 3 ]; then
-        sleep "$(awk -v s="$i" 'BEGIN { srand(s + 11); printf "%.3f", rand() * 0.1 }')"
-    else
-        n=0
-        until grep -q '^tied$' "$DIR/wout" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null || [ "$n" -ge 3000 ]; do
-            sleep 0.02
-            n=$((n + 1))
-        done
-        sleep "$(awk -v s="$i" 'BEGIN { srand(s + 11); printf "%.3f", 0.02 + rand() * 0.6 }')"
-    fi
+    pause_before_kill "$pid" "$i" 11 || true
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     # a worker that stopped on an error of its own: a later writer failed
