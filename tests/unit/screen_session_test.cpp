@@ -63,8 +63,10 @@ TEST(ScreenSession, QuadSrChecksItsArguments) {
     int k = 0;
     for (const arg_case& c : cases) {
         std::string tag = "case" + std::to_string(++k) + ":";
-        s.type(std::string(c.call) + "\r");
-        s.type("'" + tag + "',⍕⎕EN\r");
+        // one line a case: the error number is taken where the error is trapped
+        std::string quoted;
+        for (char ch : std::string(c.call)) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        s.type("{0::'" + tag + "',⍕⎕EN ⋄ ⍎⍵}'" + quoted + "'\r");
         // generous: a loaded machine can starve the session for seconds
         ASSERT_TRUE(s.wait_for(tag + c.en + "\n", 20000)) << c.call << "\n" << s.screen.text();
     }
