@@ -21,19 +21,7 @@ bool starts_with(const char16_t* text, const char16_t* prefix) {
     return true;
 }
 
-int shell_open_text(const char16_t* text) {
-    char narrow[4 * LINK_BUFFER_UNITS + 8];
-    size_t k = 0;
-    for (const char16_t* p = text; *p && k + 4 < sizeof narrow; p++) {
-        uint32_t c = *p;
-        if (c < 0x80) narrow[k++] = char(c);
-        else if (c < 0x800) narrow[k++] = char(0xC0 | (c >> 6)), narrow[k++] = char(0x80 | (c & 0x3F));
-        else narrow[k++] = char(0xE0 | (c >> 12)), narrow[k++] = char(0x80 | ((c >> 6) & 0x3F)),
-             narrow[k++] = char(0x80 | (c & 0x3F));
-    }
-    narrow[k] = 0;
-    return shell_open(narrow);
-}
+int shell_open_text(const char16_t* text) { return shell_open(text) ? 0 : 1; }
 
 }  // namespace
 

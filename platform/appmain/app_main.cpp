@@ -18,6 +18,7 @@
 #include "../../session/config_lookup.h"
 #include "../../session/session_commands.h"
 #include "../console/console_mode.h"
+#include "../dotnet/net_bridge.h"
 #include "../terminal/term_session.h"
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ void install_process_services() {
     leave_install();
     cmdline_install();
     gui_install();
+    net_bridge_install();
     session_commands_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;

@@ -1,9 +1,11 @@
-// Completion's source outside the workspace's names: the tracer's text,
-// whose name tokens are offered only when completing in the tracer.
+// Completion's sources outside the workspace's names: the tracer's text,
+// whose name tokens are offered only when completing in the tracer, and the
+// .NET bridge's type and namespace names.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "completion.h"
+#include "../../platform/dotnet/net_bridge.h"
 #include "test_support.h"
 
 namespace {
@@ -19,9 +21,10 @@ long tracer_text(char32_t* out, size_t cap) {
 }
 long no_trace_window(char32_t*, size_t) { return -1; }
 
+size_t replaced = 0;
 std::vector<std::u32string> offered(const char32_t* prefix, uint32_t flags) {
     got.clear();
-    size_t replaced = 0;
+    replaced = 0;
     std::u32string p(prefix);
     completion_candidates(p.data(), p.size(), flags, sink, nullptr, &replaced);
     return got;
@@ -39,6 +42,27 @@ TEST(CompletionSources, TheTracersNamesAreOfferedOnlyInTheTracer) {
     completion_tracer_text_hook = no_trace_window;
     EXPECT_TRUE(offered(U"ba", CF_NAMES | CF_TRACER).empty());
     completion_tracer_text_hook = saved;
+}
+
+// The bridge offers the next dotted part of the names continuing the typed
+// text; only that part is replaced.
+TEST(CompletionSources, NetNamesContinueTheTypedText) {
+    test_support::fresh_workspace();
+    auto saved = completion_net_names_hook;
+    net_bridge_install();
+    EXPECT_TRUE(offered(U"Sys", CF_NAMES).empty()) << "no bridge, no names";
+    net_bridge_add_type(u"System.Collections.Generic.List");
+    net_bridge_add_type(u"System.Console");
+    net_bridge_add_type(u"System.Collections.ArrayList");
+    net_bridge_add_type(u"Sysadmin.Tool");
+    EXPECT_EQ(offered(U"Sys", CF_NAMES), (std::vector<std::u32string>{U"System", U"Sysadmin"}));
+    EXPECT_EQ(replaced, 3u);
+    EXPECT_EQ(offered(U"System.Co", CF_NAMES), (std::vector<std::u32string>{U"Collections", U"Console"}));
+    EXPECT_EQ(replaced, 2u);
+    EXPECT_EQ(offered(U"System.Collections.G", CF_NAMES), (std::vector<std::u32string>{U"Generic"}));
+    EXPECT_TRUE(offered(U"System.Console", CF_NAMES).empty()) << "a candidate is longer than the prefix";
+    net_bridge_reset();
+    completion_net_names_hook = saved;
 }
 
 }  // namespace

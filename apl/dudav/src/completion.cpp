@@ -401,6 +401,19 @@ size_t offer_gui_names(const char32_t* p, size_t pn, completion_sink sink, void*
     return o.offered;
 }
 
+// The .NET type and namespace names continuing the whole typed text, compared
+// with the part after its last dot (nothing when nothing was typed).
+size_t offer_net_names(const char32_t* text, size_t n, completion_sink sink, void* ctx, size_t* replaced) {
+    if (!completion_net_names_hook || n == 0) return 0;
+    size_t start = 0;
+    for (size_t i = 0; i < n; i++)
+        if (text[i] == U'.') start = i + 1;
+    gui_offer o{text + start, n - start, sink, ctx, 0};
+    completion_net_names_hook(text, n, offer_gui_name, &o);
+    if (o.offered) *replaced = n - start;
+    return o.offered;
+}
+
 // The names in the tracer's text (every name token shorter than 256
 // characters), compared exactly.
 struct text_offer {
@@ -561,6 +574,7 @@ size_t offer_file_names(const char32_t* t, size_t n, uint32_t flags, completion_
 
 int completion_candidate_number = 0;
 bool (*completion_gui_names_hook)(int list, completion_name_fn fn, void* context) = nullptr;
+bool (*completion_net_names_hook)(const char32_t* text, size_t n, completion_name_fn fn, void* context) = nullptr;
 long (*completion_tracer_text_hook)(char32_t* out, size_t cap) = nullptr;
 
 size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, completion_sink sink, void* ctx,
@@ -620,6 +634,7 @@ size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, c
         offered += offer_names(p, pn, sink, ctx);
         if (flags & CF_TRACER) offered += offer_tracer_names(p, pn, sink, ctx);
         offered += offer_gui_names(p, pn, sink, ctx);
+        offered += offer_net_names(prefix, n, sink, ctx, replaced);
     }
     if ((flags & CF_NAMES) && space) {
         // the named namespace is current for the walk only
@@ -628,6 +643,7 @@ size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, c
         set_current_space(as_word(space));
         offered += offer_names(p, pn, sink, ctx);
         offered += offer_gui_names(p, pn, sink, ctx);
+        offered += offer_net_names(prefix, n, sink, ctx, replaced);
         restore_saved_space(&saved);
     }
     if (flags & CF_WS_FOLDERS) offered += offer_ws_folders(p, pn, sink, ctx);

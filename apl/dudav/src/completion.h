@@ -36,6 +36,9 @@ size_t completion_candidates(const char32_t* prefix, size_t n, uint32_t flags, c
 // model fills it.
 typedef void (*completion_name_fn)(const char16_t* name, void* context);
 extern bool (*completion_gui_names_hook)(int list, completion_name_fn fn, void* context);
+// The .NET bridge's type and namespace names that continue the typed text
+// (its part after the last dot); false when no bridge is loaded.
+extern bool (*completion_net_names_hook)(const char32_t* text, size_t n, completion_name_fn fn, void* context);
 
 // The tracer's text for completion there: the line being edited in the
 // trace window, else its first line, copied to out (at most cap
