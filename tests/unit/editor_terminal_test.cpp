@@ -507,7 +507,10 @@ TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
     ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();  // from the first line to the last
     s.type(BK + "\r");
     ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();
-    // the dfn's last line done, its caller stops at its next line
+    // the dfn's last line gave the result: it stops at its closing line,
+    // and from there its caller stops at its next line
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" g[4] (Trace)")) << s.screen.text();
     s.type("\r");
     ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
     s.type(RM);
@@ -835,10 +838,10 @@ TEST(EditorTerminal, AStepStopsAtTheClosingLineAfterTheLineThatGaveTheResult) {
     ASSERT_TRUE(s.wait_for(" k[2] (Trace)")) << s.screen.text();
     s.type("\r");
     ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    // r is 50: line 2 writes 51, and f stops again at line 3, into k again:
+    // moved back from its closing line, the line runs again and its value
+    // is the one held
     s.type(RM);
-    ASSERT_TRUE(s.wait_for("\n51\n")) << s.screen.text();
-    // at line 3 into k again: moved back from its closing line, the line
-    // runs again and its value is the one held
     ASSERT_TRUE(s.wait_for(" f[3] (Trace)")) << s.screen.text();
     s.type(TC + "\r");
     ASSERT_TRUE(s.wait_for(" k[2] (Trace)")) << s.screen.text();
@@ -847,7 +850,7 @@ TEST(EditorTerminal, AStepStopsAtTheClosingLineAfterTheLineThatGaveTheResult) {
     s.type("\r");
     ASSERT_TRUE(s.wait_for(" k[2] (Trace)")) << s.screen.text();
     s.type(RM);
-    ASSERT_TRUE(s.wait_for("\n500\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("\n51\n\nf[3] r←k r\n500\n")) << s.screen.text();
 }
 
 // AB in a trace window of an edit-only start cuts the whole stack back;
@@ -871,6 +874,29 @@ TEST(EditorTerminal, AbortInAnEditOnlyStartLeavesNothingSuspended) {
     }
     unlink(file.c_str());
     rmdir(d.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A vector of lines that starts with a brace is coloured as JSON, one that
+// starts with "<" as XML; RD lays JSON out as the dfn it reads as and gives
+// back its first line without the assignment it was laid out with.
+TEST(EditorTerminal, JsonWindowsAreNotedAndReformatted) {
+    const std::string RD = "\xef\xa0\x99";
+    pty_session s(16, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("x←'<a>' '</a>'\r)ED x\r");
+    ASSERT_TRUE(s.wait_for(" x (Nested Array) ( coloured as XML )")) << s.screen.text();
+    s.type(QT);
+    s.type("j←(,'{') '\"a\": 1,' '   \"b\": [1,{\"c\":2}]' (,'}')\r)ED j\r");
+    ASSERT_TRUE(s.wait_for(" j (Nested Array) ( coloured as JSON )")) << s.screen.text();
+    s.type(RD);
+    ASSERT_TRUE(s.wait_for(" j (Nested Array) ( coloured as JSON ) [modified]")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "{");
+    s.type(EP + "j≡(,'{') '\"a\":1,' '\"b\":[1,{\"c\":2}]' (,'}')\r");
+    ASSERT_TRUE(s.wait_for("'}')\n1\n")) << s.screen.text();
 }
 
 }  // namespace
