@@ -123,6 +123,12 @@ std::u32string editor_title_decoration(const edit_window* w);
 // The "AutoFormatScripts" switch: its value before the request; −2
 // toggles, 0 or 1 sets, anything else only reads.
 int auto_format_scripts(int request);
+// Status texts: " Pos: line/count,column"; and for an unchanged window on
+// an array its shape and depth, as the flags ask (1 the shape, 2 "Shape:"
+// before it, 4 the depth in parentheses, 8 "Depth: " before it); empty
+// for a changed window or no array.
+std::u32string status_position_text(const edit_window* w);
+std::u32string status_shape_text(const edit_window* w, int flags);
 // Queries of the menus and the caption code by window key.
 uint32_t window_edit_kind(int key);      // 0 for the session or no window
 int window_is_read_only(int key);        // edit: its mode; trace: its frame is not paused

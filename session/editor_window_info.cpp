@@ -68,3 +68,34 @@ int editor_ed_wait_mark(int key) {
     const edit_window* w = editor_window_by_key(key);
     return w && w->text.window_kind == WK_EDIT ? w->wait_mark : 0;
 }
+
+namespace {
+std::u32string decimal(uint64_t v) {
+    std::string s = std::to_string(v);
+    return std::u32string(s.begin(), s.end());
+}
+}  // namespace
+
+std::u32string status_position_text(const edit_window* w) {
+    const edit_text* t = &w->text;
+    return U" Pos: " + decimal(uint64_t(t->cursor_row)) + U"/" + decimal(uint64_t(edit_line_count(t))) + U"," +
+           decimal(uint64_t(t->cursor_column));
+}
+
+std::u32string status_shape_text(const edit_window* w, int flags) {
+    if (w->text.modified || w->info.rank < 0 || w->text.window_kind != WK_EDIT || w->file) return U"";
+    std::u32string s = flags & 2 ? U"Shape:" : U"";
+    s += U" ";
+    if (flags & 1) {
+        if (w->info.rank == 0) s += U"(scalar)1";
+        for (int i = 0; i < w->info.rank && i < 15; i++) s += (i ? U"x" : U"") + decimal(w->info.shape[i]);
+    }
+    if (flags & 4) {
+        s += U" (";
+        if (flags & 8) s += U"Depth: ";
+        int64_t d = w->info.depth;
+        s += d < 0 ? U"-" + decimal(uint64_t(-d)) : decimal(uint64_t(d));
+        s += U")";
+    }
+    return s;
+}

@@ -165,6 +165,8 @@ bool term_editor_paint(term_screen* s) {
     if (note.empty()) {
         note = U"Line " + decimal(t->cursor_row) + U", Column " + decimal(t->cursor_column);
         if (!t->insert_mode) note += U"  overtype";
+        std::u32string shape = status_shape_text(w, 15);
+        if (!shape.empty()) note += U" " + shape;
     }
     term_screen_put_row(s, s->rows - 1, note.data(), note.size(), CAPTION_FG, CAPTION_BG, 0);
     long cursor_row = row_of_line(t, t->cursor_row) - t->top + 1;

@@ -887,6 +887,10 @@ TEST(EditorTerminal, JsonWindowsAreNotedAndReformatted) {
     const std::string RD = "\xef\xa0\x99";
     pty_session s(16, 80);
     ASSERT_TRUE(s.wait_ready());
+    // the status row tells an array's shape and depth while it is unchanged
+    s.type("m←3 4⍴⍳12\r)ED m\r");
+    ASSERT_TRUE(s.wait_for("Line 0, Column 0 Shape: 3x4 (Depth: 1)")) << s.screen.text();
+    s.type(QT);
     s.type("x←'<a>' '</a>'\r)ED x\r");
     ASSERT_TRUE(s.wait_for(" x (Nested Array) ( coloured as XML )")) << s.screen.text();
     s.type(QT);

@@ -298,4 +298,38 @@ TEST_F(EditorWindows, TitleDecorationAndSyntaxFollowTheWindow) {
     EXPECT_EQ(auto_format_scripts(start), 1);
 }
 
+
+// The status texts: the caret's place, and the shape and depth of an
+// unchanged array's window as the flags ask.
+TEST_F(EditorWindows, StatusTextsGiveThePlaceAndTheShape) {
+    store[U"v"] = {16, {U"a", U"bc"}};
+    edit_window* w = editor_window_by_key(open(U"v"));
+    editor_command(w, -9);  // DC
+    editor_command(w, -18); // RL
+    EXPECT_EQ(status_position_text(w), U" Pos: 1/2,2");
+    struct row {
+        int rank;
+        uint64_t shape[2];
+        int64_t depth;
+        int flags;
+        std::u32string text;
+    } rows[] = {
+        {0, {0, 0}, 0, 15, U"Shape: (scalar)1 (Depth: 0)"},
+        {2, {3, 4}, 1, 15, U"Shape: 3x4 (Depth: 1)"},
+        {2, {3, 4}, 1, 7, U"Shape: 3x4 (1)"},
+        {1, {2, 0}, -2, 5, U" 2 (-2)"},
+        {1, {2, 0}, 2, 1, U" 2"},
+        {-1, {0, 0}, 0, 15, U""},  // no array
+    };
+    for (const row& r : rows) {
+        w->info.rank = r.rank;
+        w->info.shape[0] = r.shape[0];
+        w->info.shape[1] = r.shape[1];
+        w->info.depth = r.depth;
+        EXPECT_EQ(status_shape_text(w, r.flags), r.text) << r.rank << " " << r.flags;
+    }
+    type(w, U"x");  // a changed window shows no shape
+    EXPECT_EQ(status_shape_text(w, 15), U"");
+}
+
 }  // namespace
