@@ -29,7 +29,9 @@ if pid == 0:
 import fcntl, struct, termios
 fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
 read_until(fd, b"\x1b[2J")  # the pane is up: the terminal is raw
-os.write(fd, ("'READY',⍕⎕NC ⎕FX (⊂'r←big x'),{'r←x+',⍕⍵}¨⍳%d\r" % LINES).encode())
+# one constant for every line: a function names at most 4095 names and
+# constants, so a new constant on each line would not fit
+os.write(fd, ("'READY',⍕⎕NC ⎕FX 'r←big x' 'r←x',(%d⍴⊂'r←r+1')\r" % (LINES - 1)).encode())
 read_until(fd, "READY3".encode())
 EP = "\uf804".encode()
 best = None
@@ -43,13 +45,13 @@ for _ in range(5):
     dt = time.perf_counter() - t
     best = dt if best is None else min(best, dt)
 os.write(fd, "⊃big 1\r".encode())
-read_until(fd, str(LINES + 1).encode())
+read_until(fd, str(LINES).encode())
 os.write(fd, b")off\r")
 os.waitpid(pid, 0)
 print("tavrel: open and fix a %d-line function, ms: %.1f" % (LINES + 1, best * 1000))
 
 # as many lines: the def and one line for each of the function's
-src = "def big(x):\n" + "".join("    r = x + %d\n" % i for i in range(1, LINES)) + "    return r\n"
+src = "def big(x):\n    r = x\n" + "    r = r + 1\n" * (LINES - 2) + "    return r\n"
 best = None
 for _ in range(5):
     t = time.perf_counter()
