@@ -167,8 +167,9 @@ bool script_function_lines(const std::vector<std::u32string>& text, std::vector<
 // before as many non-blank characters of its line as before.
 void reformat(edit_window* w) {
     edit_text* t = &w->text;
-    bool script = (w->info.kind & (256 | 512 | 1024)) != 0;
-    if (t->read_only || (w->info.kind != 1 && !script) || !editor_objects.reformat) {
+    bool script = (w->info.kind & (256 | 512 | 1024 | 16384)) != 0;
+    bool json = w->syntax_mode == 2;
+    if (t->read_only || (w->info.kind != 1 && !script && !json) || !editor_objects.reformat) {
         beep();
         return;
     }
@@ -177,7 +178,7 @@ void reformat(edit_window* w) {
     while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     // a Format handler answering 0 cancels
     if (editor_event(w, 821, lines, nullptr) == 0) return;
-    if (script) {
+    if (script && !json) {
         // lines keep their place: the cursor keeps its row and column; one undo step
         std::vector<std::u32string> formatted = format_script(lines, TAB_STOPS, script_function_lines);
         if (formatted == edit_all_lines(t)) return;
@@ -187,11 +188,21 @@ void reformat(edit_window* w) {
         return;
     }
     std::vector<std::u32string> formatted;
+    // JSON is laid out as the dfn it reads as when assigned: its braces and
+    // brackets pair up and its lines are indented by depth
+    if (json) lines[0].insert(0, U"_←");
     edit_object_lines in{nullptr, get_line, lines.size(), &lines};
     edit_object_lines out{put_line, nullptr, 0, &formatted};
     // a window on a file reformats in the current namespace (its name is a path)
     std::u32string name = w->file ? std::u32string() : w->name;
-    if (editor_objects.reformat(name.data(), name.size(), &in, &out) || formatted.empty()) {
+    bool fixed = !editor_objects.reformat(name.data(), name.size(), &in, &out) && !formatted.empty();
+    if (fixed && json) {
+        std::u32string& first = formatted[0];
+        size_t at = first.find_first_not_of(U' ');
+        fixed = at != std::u32string::npos && first.compare(at, 2, U"_←") == 0;
+        if (fixed) first.erase(0, at + 2);
+    }
+    if (!fixed) {
         MessageBoxW(0, u"Can't Reformat", u"Tavrel APL-64", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -314,13 +325,14 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
         delete w;
         return 0;
     }
+    w->syntax_mode = editor_initial_syntax(w->info.kind, w->info.read_only, w->loaded);
     windows.push_back(w);
     if (!record_only) current_key = key;
     return key;
 }
 
 int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
-                            uint32_t kind, uint32_t checksum, int64_t mtime) {
+                            uint32_t kind, int syntax, uint32_t checksum, int64_t mtime) {
     std::u32string nm(path, n);
     for (edit_window* w : windows)
         if (w->file && w->name == nm) {
@@ -336,6 +348,7 @@ int editor_open_file_window(const char32_t* path, size_t n, const std::vector<st
     w->file_checksum = checksum;
     w->file_mtime = mtime;
     w->info.kind = kind;
+    w->syntax_mode = syntax;
     w->loaded = lines.empty() ? std::vector<std::u32string>(1) : lines;
     edit_text_load(&w->text, w->loaded);
     w->text.kind = kind;
@@ -356,6 +369,7 @@ int editor_open_trace(const char32_t* name, size_t n, long line) {
         return 0;
     }
     w->text.read_only = 1;
+    w->syntax_mode = 1;
     windows.push_back(w);
     current_key = key;
     tracer_show_line(key, line);

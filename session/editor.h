@@ -22,6 +22,8 @@ struct edit_window {
     bool record_only = false;  // no frame: driven by commands alone
     bool line_numbers = false;
     bool fixed_once = false;
+    // How the text is coloured: 0 none, 1 APL, 2 JSON, 3 XML.
+    int syntax_mode = 0;
     std::vector<std::u32string> loaded;  // the lines as last read from the workspace
     // A window on a file opened by its path (the name is the path): the
     // file's checksum and time as the window last read or wrote it.
@@ -90,7 +92,7 @@ extern void (*editor_after_fix_hook)(const edit_window* w);
 extern bool (*editor_fix_file_hook)(edit_window* w);
 // A window on a file's lines (the path is its name); its key, as editor_open.
 int editor_open_file_window(const char32_t* path, size_t n, const std::vector<std::u32string>& lines,
-                            uint32_t kind, uint32_t checksum, int64_t mtime);
+                            uint32_t kind, int syntax, uint32_t checksum, int64_t mtime);
 extern int (*editor_open_file_hook)(const char32_t* path, size_t n);
 // Told before (0) and after (1) a fix that runs code, which may write to
 // the session (a script's statements and its errors).
@@ -108,6 +110,30 @@ extern void (*editor_wait_hook)(int mark);
 // Windows whose value or function was replaced meanwhile show it again
 // (an array's window then counts as modified); run before the session waits.
 void editor_refresh_from_workspace();
+
+// The syntax a window opens with: APL for functions and scripts; a nested
+// array whose first line starts with "{" JSON, with "<" XML; else none.
+int editor_initial_syntax(uint32_t kind, int read_only, const std::vector<std::u32string>& lines);
+// The Syntax menu: the window is coloured as mode (0-3) from now on.
+void editor_set_syntax(edit_window* w, int mode);
+// What the caption adds to a window's title: " New Modified Function" and
+// the like, " ( coloured as JSON )" for a JSON window; "  Search wrapped"
+// alone while a search has just wrapped.
+std::u32string editor_title_decoration(const edit_window* w);
+// The "AutoFormatScripts" switch: its value before the request; −2
+// toggles, 0 or 1 sets, anything else only reads.
+int auto_format_scripts(int request);
+// Status texts: " Pos: line/count,column"; and for an unchanged window on
+// an array its shape and depth, as the flags ask (1 the shape, 2 "Shape:"
+// before it, 4 the depth in parentheses, 8 "Depth: " before it); empty
+// for a changed window or no array.
+std::u32string status_position_text(const edit_window* w);
+std::u32string status_shape_text(const edit_window* w, int flags);
+// Queries of the menus and the caption code by window key.
+uint32_t window_edit_kind(int key);      // 0 for the session or no window
+int window_is_read_only(int key);        // edit: its mode; trace: its frame is not paused
+bool editor_can_fix_kind(int key);       // a trace window, or an edit window of a function or script
+int editor_ed_wait_mark(int key);        // the waiting ⎕ED of an edit window, else 0
 
 // Fills the core's hooks: )ED, ⎕ED and the session-window test.
 void editor_install();

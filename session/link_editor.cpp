@@ -68,7 +68,7 @@ int open_file(const char32_t* path, size_t n) {
     uint32_t checksum = 0;
     int64_t mtime = 0;
     if (edit_file_read(path, n, &out, &kind, &syntax, &checksum, &mtime)) return 0;
-    return editor_open_file_window(path, n, lines, uint32_t(kind), checksum, mtime);
+    return editor_open_file_window(path, n, lines, uint32_t(kind), syntax, checksum, mtime);
 }
 
 void edit_file(const char32_t* path, uint64_t n) { open_file(path, size_t(n)); }

@@ -6,6 +6,7 @@
 #include <vector>
 #include "../apl/dudav/src/completion.h"
 #include "../apl/dudav/src/dfntrace.h"
+#include "../apl/dudav/src/file_links.h"
 #include "../apl/dudav/src/frameview.h"
 #include "../apl/dudav/src/names.h"
 #include "../apl/dudav/src/si.h"
@@ -57,6 +58,7 @@ int tracer_open_on_error() {
 namespace {
 int32_t pending_code = 0;  // the command waiting for the session
 int quit_key = 0;          // the trace window whose frame is to be quit
+int32_t quit_code = 0;     // the command that asked for it
 bool resumed = false;      // code went on from a trace window
 }  // namespace
 
@@ -81,6 +83,7 @@ bool tracer_request_quit(int key, int32_t code) {
         return true;
     }
     quit_key = key;
+    quit_code = code;
     return true;
 }
 
@@ -91,6 +94,8 @@ void tracer_take_quit() {
     quit_key = 0;
     if (key <= 0) return;
     resumed = true;  // the windows follow the stack at the next prompt
+    // AB of an edit-only start leaves nothing suspended
+    if (quit_code == -84 && edit_only_active()) trace_quit_all();
     trace_quit_frame(word(key));
     resumed = false;
 }

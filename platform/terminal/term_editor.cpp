@@ -6,6 +6,7 @@
 #include <string>
 #include "../../apl/dudav/src/quad_ed.h"
 #include "../../apl/dudav/src/syntaxcolour.h"
+#include "../../apl/dudav/src/textcolour.h"
 #include "../../apl/dudav/src/completion.h"
 #include "../../session/completion_popup.h"
 #include "../../session/editor.h"
@@ -54,6 +55,8 @@ std::u32string caption(const edit_window* w) {
     if (w->text.window_kind == WK_TRACE)
         return U" " + w->name + U"[" + decimal(w->text.anchor) + U"] (Trace)";
     std::u32string c = U" " + w->name + editor_link_caption(w) + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
+    if (w->syntax_mode == 2) c += U" ( coloured as JSON )";
+    if (w->syntax_mode == 3) c += U" ( coloured as XML )";
     if (w->text.read_only) c += U" [read only]";
     if (w->text.modified & 1) c += U" [modified]";
     int count = 0;
@@ -82,7 +85,32 @@ bool term_editor_paint(term_screen* s) {
     // a function's lines are coloured together: header locals and control
     // structures pair up across lines
     std::vector<std::vector<uint8_t>> codes;
-    if (term_editor_colouring && t->kind == 1) {
+    if (term_editor_colouring && (w->syntax_mode == 2 || w->syntax_mode == 3)) {
+        // JSON and XML are classified over the whole text at once
+        long n = edit_line_count(t);
+        std::vector<const char32_t*> texts(static_cast<size_t>(n));
+        std::vector<size_t> lengths(static_cast<size_t>(n));
+        size_t total = 0;
+        for (long i = 0; i < n; i++) {
+            const std::u32string& l = edit_line_at(t, i);
+            texts[size_t(i)] = l.data();
+            lengths[size_t(i)] = l.size();
+            total += l.size();
+        }
+        std::vector<uint8_t> all(total + 1, 0);
+        bool ok = true;
+        if (w->syntax_mode == 2) ok = colour_json_text(texts.data(), lengths.data(), size_t(n), all.data());
+        else colour_xml_text(texts.data(), lengths.data(), size_t(n), all.data());
+        if (ok) {
+            codes.resize(size_t(n));
+            size_t at = 0;
+            for (long i = 0; i < n; i++) {
+                codes[size_t(i)].assign(all.begin() + long(at), all.begin() + long(at + lengths[size_t(i)]));
+                codes[size_t(i)].push_back(0);
+                at += lengths[size_t(i)];
+            }
+        }
+    } else if (term_editor_colouring && t->kind == 1) {
         long n = edit_line_count(t);
         codes.resize(size_t(n));
         std::vector<colour_line> cl(static_cast<size_t>(n));
@@ -137,6 +165,8 @@ bool term_editor_paint(term_screen* s) {
     if (note.empty()) {
         note = U"Line " + decimal(t->cursor_row) + U", Column " + decimal(t->cursor_column);
         if (!t->insert_mode) note += U"  overtype";
+        std::u32string shape = status_shape_text(w, 15);
+        if (!shape.empty()) note += U" " + shape;
     }
     term_screen_put_row(s, s->rows - 1, note.data(), note.size(), CAPTION_FG, CAPTION_BG, 0);
     long cursor_row = row_of_line(t, t->cursor_row) - t->top + 1;

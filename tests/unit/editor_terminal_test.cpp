@@ -507,7 +507,10 @@ TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
     ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();  // from the first line to the last
     s.type(BK + "\r");
     ASSERT_TRUE(s.wait_for(" g[3] (Trace)")) << s.screen.text();
-    // the dfn's last line done, its caller stops at its next line
+    // the dfn's last line gave the result: it stops at its closing line,
+    // and from there its caller stops at its next line
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" g[4] (Trace)")) << s.screen.text();
     s.type("\r");
     ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
     s.type(RM);
@@ -797,6 +800,107 @@ TEST(EditorTerminal, GoToLineAsksForTheNumberAndReformatGivesTheCanonicalText) {
     EXPECT_EQ(s.screen.line(2), "  'abc");
     s.type(QT);
     ASSERT_TRUE(s.wait_for("      )ED g\n")) << s.screen.text();
+}
+
+}  // namespace
+
+namespace {
+
+// A result given by a line before the closing line: the step stops at the
+// closing line with the value held in the frame, and the value reaches the
+// caller when the dfn goes on from there; run again from an earlier line,
+// the dfn gives that line's value afresh.
+TEST(EditorTerminal, AStepStopsAtTheClosingLineAfterTheLineThatGaveTheResult) {
+    const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'k←{' '⍵×10' '}'\r");
+    s.type("⎕NC ⎕FX 'r←f x' 'r←k x' '⎕←r+1' 'r←k r'\r1 3 ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      1 3 ⎕STOP 'f'\n")) << s.screen.text();
+    s.type("f 5\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    struct step {
+        std::string keys, caption;
+    };
+    const step steps[] = {
+        {TC, " k[1] (Trace)"}, {"\r", " k[2] (Trace)"},  // the closing line, the value held
+    };
+    for (const step& st : steps) {
+        s.type(st.keys);
+        ASSERT_TRUE(s.wait_for(st.caption)) << st.caption << "\n" << s.screen.text();
+    }
+    s.type(TB + ")SI\r");
+    ASSERT_TRUE(s.wait_for("      )SI\n#.k[2]*\n#.f[1]\n")) << s.screen.text();
+    // ⍵⍵ is no name in a dfn, whatever the frame holds
+    s.type("⎕NC'⍵⍵'\r");
+    ASSERT_TRUE(s.wait_for("      ⎕NC'⍵⍵'\n0\n")) << s.screen.text();
+    s.type(BT);
+    ASSERT_TRUE(s.wait_for(" k[2] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    // r is 50: line 2 writes 51, and f stops again at line 3, into k again:
+    // moved back from its closing line, the line runs again and its value
+    // is the one held
+    s.type(RM);
+    ASSERT_TRUE(s.wait_for(" f[3] (Trace)")) << s.screen.text();
+    s.type(TC + "\r");
+    ASSERT_TRUE(s.wait_for(" k[2] (Trace)")) << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for(" k[1] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" k[2] (Trace)")) << s.screen.text();
+    s.type(RM);
+    ASSERT_TRUE(s.wait_for("\n51\n\nf[3] r←k r\n500\n")) << s.screen.text();
+}
+
+// AB in a trace window of an edit-only start cuts the whole stack back;
+// elsewhere it leaves the caller suspended.
+TEST(EditorTerminal, AbortInAnEditOnlyStartLeavesNothingSuspended) {
+    const std::string AB = "\xef\xa1\x91";
+    std::string d = "/tmp/tavrel_edab_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string file = d + "once.aplf";
+    std::ofstream(file, std::ios::binary) << "r←Once x\nr←x\n";
+    {
+        pty_session s(16, 130, {"-EDITONLY", file}, {"TRACE_ON_ERROR=1"});
+        ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
+        s.type(TB + "⎕NC ⎕FX 'f' 'g'\r⎕NC ⎕FX 'g' '÷0'\r");
+        ASSERT_TRUE(s.wait_for("      ⎕NC ⎕FX 'g' '÷0'\n3\n")) << s.screen.text();
+        s.type("f\r");
+        ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+        s.type(AB);
+        s.type("⍴⎕SI\r");
+        ASSERT_TRUE(s.wait_for("      ⍴⎕SI\n0\n")) << s.screen.text();
+    }
+    unlink(file.c_str());
+    rmdir(d.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A vector of lines that starts with a brace is coloured as JSON, one that
+// starts with "<" as XML; RD lays JSON out as the dfn it reads as and gives
+// back its first line without the assignment it was laid out with.
+TEST(EditorTerminal, JsonWindowsAreNotedAndReformatted) {
+    const std::string RD = "\xef\xa0\x99";
+    pty_session s(16, 80);
+    ASSERT_TRUE(s.wait_ready());
+    // the status row tells an array's shape and depth while it is unchanged
+    s.type("m←3 4⍴⍳12\r)ED m\r");
+    ASSERT_TRUE(s.wait_for("Line 0, Column 0 Shape: 3x4 (Depth: 1)")) << s.screen.text();
+    s.type(QT);
+    s.type("x←'<a>' '</a>'\r)ED x\r");
+    ASSERT_TRUE(s.wait_for(" x (Nested Array) ( coloured as XML )")) << s.screen.text();
+    s.type(QT);
+    s.type("j←(,'{') '\"a\": 1,' '   \"b\": [1,{\"c\":2}]' (,'}')\r)ED j\r");
+    ASSERT_TRUE(s.wait_for(" j (Nested Array) ( coloured as JSON )")) << s.screen.text();
+    s.type(RD);
+    ASSERT_TRUE(s.wait_for(" j (Nested Array) ( coloured as JSON ) [modified]")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1), "{");
+    s.type(EP + "j≡(,'{') '\"a\":1,' '\"b\":[1,{\"c\":2}]' (,'}')\r");
+    ASSERT_TRUE(s.wait_for("'}')\n1\n")) << s.screen.text();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "../../platform/dialogs/questions.h"
 #include "../../session/config_lookup.h"
 #include "../../session/editor.h"
+#include "../../session/find_lines.h"
 
 namespace {
 
@@ -237,6 +238,98 @@ TEST_F(EditorWindows, TabMovesBetweenTheSessionAndTheWindowsInTurn) {
     EXPECT_EQ(editor_current()->key, b);
     editor_close(editor_current());
     EXPECT_EQ(editor_current()->key, a);
+}
+
+
+// A window's syntax comes from its kind and first line; the decoration of
+// its title tells what it shows and in which state.
+TEST_F(EditorWindows, TitleDecorationAndSyntaxFollowTheWindow) {
+    store[U"j"] = {16, {U"  {\"a\": 1}"}};
+    store[U"x"] = {16, {U"<a/>"}};
+    store[U"t"] = {16, {U"plain"}};
+    store[U"cv"] = {128, {U"{"}};
+    store[U"f"] = {1, {U"f"}};
+    store[U"sig"] = {4096, {U"f x"}};
+    struct row {
+        std::u32string name;
+        uint32_t options;
+        int syntax;
+        std::u32string decoration;
+    } rows[] = {
+        {U"j", 0, 2, U" Nested Array ( coloured as JSON )"},
+        {U"x", 0, 3, U" Nested Array ( coloured as XML )"},
+        {U"t", 0, 0, U" Nested Array"},
+        {U"cv", 0, 0, U" Character Vector"},
+        {U"f", 0, 1, U" Function"},
+        {U"newf", 0, 1, U" New Function"},
+        {U"g", ED_OPT_READ_ONLY, 1, U" New Readonly Function"},
+        {U"sig", ED_OPT_READ_ONLY, 0, U" Function Signature"},
+    };
+    for (const row& r : rows) {
+        edit_window* w = editor_window_by_key(editor_open(r.name.data(), r.name.size(), 0, r.options, true, 0));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->syntax_mode, r.syntax) << std::string(r.name.begin(), r.name.end());
+        EXPECT_EQ(editor_title_decoration(w), r.decoration) << std::string(r.name.begin(), r.name.end());
+    }
+    edit_window* cv = editor_window_by_key(open(U"cv"));
+    editor_set_syntax(cv, 2);
+    EXPECT_EQ(editor_title_decoration(cv), U" Character Vector ( coloured as JSON )");
+    editor_set_syntax(cv, 7);  // no such mode: unchanged
+    EXPECT_EQ(cv->syntax_mode, 2);
+    edit_window* n = editor_window_by_key(open(U"newf"));
+    type(n, U"x");
+    EXPECT_EQ(editor_title_decoration(n), U" New Modified Function");
+    find_wrapped_note = true;
+    EXPECT_EQ(editor_title_decoration(n), U"  Search wrapped");
+    find_wrapped_note = false;
+    // the queries by key
+    EXPECT_EQ(window_edit_kind(n->key), 1u);
+    EXPECT_EQ(window_edit_kind(0), 0u);
+    EXPECT_TRUE(editor_can_fix_kind(n->key));
+    EXPECT_FALSE(editor_can_fix_kind(cv->key));
+    EXPECT_NE(window_is_read_only(open(U"g")), 0);
+    EXPECT_EQ(window_is_read_only(n->key), 0);
+    // the AutoFormatScripts switch: a toggle answers the value before it
+    int start = auto_format_scripts(-1);
+    EXPECT_EQ(auto_format_scripts(-2), start);
+    EXPECT_EQ(auto_format_scripts(-2), !start);
+    EXPECT_EQ(auto_format_scripts(-1), start);
+    EXPECT_EQ(auto_format_scripts(1), start);
+    EXPECT_EQ(auto_format_scripts(start), 1);
+}
+
+
+// The status texts: the caret's place, and the shape and depth of an
+// unchanged array's window as the flags ask.
+TEST_F(EditorWindows, StatusTextsGiveThePlaceAndTheShape) {
+    store[U"v"] = {16, {U"a", U"bc"}};
+    edit_window* w = editor_window_by_key(open(U"v"));
+    editor_command(w, -9);  // DC
+    editor_command(w, -18); // RL
+    EXPECT_EQ(status_position_text(w), U" Pos: 1/2,2");
+    struct row {
+        int rank;
+        uint64_t shape[2];
+        int64_t depth;
+        int flags;
+        std::u32string text;
+    } rows[] = {
+        {0, {0, 0}, 0, 15, U"Shape: (scalar)1 (Depth: 0)"},
+        {2, {3, 4}, 1, 15, U"Shape: 3x4 (Depth: 1)"},
+        {2, {3, 4}, 1, 7, U"Shape: 3x4 (1)"},
+        {1, {2, 0}, -2, 5, U" 2 (-2)"},
+        {1, {2, 0}, 2, 1, U" 2"},
+        {-1, {0, 0}, 0, 15, U""},  // no array
+    };
+    for (const row& r : rows) {
+        w->info.rank = r.rank;
+        w->info.shape[0] = r.shape[0];
+        w->info.shape[1] = r.shape[1];
+        w->info.depth = r.depth;
+        EXPECT_EQ(status_shape_text(w, r.flags), r.text) << r.rank << " " << r.flags;
+    }
+    type(w, U"x");  // a changed window shows no shape
+    EXPECT_EQ(status_shape_text(w, 15), U"");
 }
 
 }  // namespace

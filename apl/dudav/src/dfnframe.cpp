@@ -16,6 +16,7 @@
 #include "names.h"
 #include "tokens.h"
 #include "trap.h"
+#include "tracestep.h"
 
 // The name node of a dfn record: the fixing code's hook (fx).
 extern pocket* (*dfn_record_name_node_hook)(pocket* record);
@@ -325,13 +326,26 @@ void dfn_resume_suspended(int64_t target) {
     uint64_t end = 0;
     if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code))
         end = dfn_line_segment(f, target);
+    bool at_closing = end && dfn_segment_is_closing(f, end);
     release_register(Larg);
     release_register(Rarg);
     release_register(Rslt);
     release_slot(&PFUNCTION);
     release_slot(&next_token_register);
     line_state[LS_SKIP_SEPARATOR] = 1;
-    if (!end) {
+    // a value held at the closing line is the dfn's result when it goes on
+    // from there; from any other line it is forgotten
+    word held = trace_take_held_result(si_top());
+    if (held && !at_closing) {
+        release_slot(&held);
+        held = 0;
+    }
+    if (held) {
+        Rslt.pocket = held;
+        Rslt.accessor = 0;
+        result_expected = uint8_t(pword(si_top(), DW_CALLER_STATE) & 1);
+    }
+    if (!end || held) {
         // the dfn's own code and names are the line's again for the return
         release_register(code_register);
         f = si_top();

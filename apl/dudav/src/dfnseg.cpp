@@ -201,6 +201,7 @@ int dfn_step(unsigned code, uint64_t pos, uint64_t link, uint64_t reread) {
         result_expected = assignment ? 0 : uint8_t(saved_result_expected(f));
         if (assignment) finish_here_unwanted(reread);
         else finish_here(reread);
+        if (trace_step_kind && !assignment) trace_step_hold_result(running_frame());
         result_tail(assignment);
     }
     case A_STATEMENT: {
@@ -216,6 +217,7 @@ int dfn_step(unsigned code, uint64_t pos, uint64_t link, uint64_t reread) {
             pword(f, DW_FLAGS) |= DF_RESULT_SEEN;
             result_expected = uint8_t(saved_result_expected(f));
             finish_here(reread);
+            if (trace_step_kind) trace_step_hold_result(running_frame());
             result_tail(false);
         }
         return run_segment_from(link);
@@ -315,6 +317,9 @@ int function_result(word v) {
     return STEP_FUNCTION;
 }
 
+// ⍵⍵: none while the word holds a stepped dfn's result.
+word dfn_ww_operand(pocket* f) { return (pword(f, DW_FLAGS) & DF_HELD_RESULT) ? 0 : pword(f, DW_WW); }
+
 int operand_value(word v) {
     if (!v) signal_error(ERR_VALUE, 0, 0, "dfn", __LINE__);
     unsigned cls = value_name_class(v);
@@ -382,7 +387,7 @@ int dfn_line_start(uint8_t* c) {
     }
     case 2: return function_result(as_word(f));
     case 3: return operand_value(pword(f, DW_AA));
-    case 4: return operand_value(pword(f, DW_WW));
+    case 4: return operand_value(dfn_ww_operand(f));
     case 5:
         // the operator itself, waiting for its operands again
         if (pword(f, DW_KIND) == 2) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
@@ -426,7 +431,7 @@ int meta_name_class(unsigned n) {
     case 1: return int(value_name_class(pword(f, DW_OMEGA)));
     case 2: return 32;
     case 3: return int(value_name_class(pword(f, DW_AA)));
-    case 4: return int(value_name_class(pword(f, DW_WW)));
+    case 4: return int(value_name_class(dfn_ww_operand(f)));
     case 5: return pword(f, DW_KIND) == 2 ? 0 : 42;
     default: return 0;
     }

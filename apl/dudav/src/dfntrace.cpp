@@ -7,6 +7,7 @@
 // do. A keyword token is [depth][link hi][link lo][code][111]; a line end
 // that leaves a dfn open (code 35) has two more bytes in front.
 #include "dfntrace.h"
+#include "tracestep.h"
 #include "dfn.h"
 #include "error.h"
 #include "evaluator.h"
@@ -136,6 +137,8 @@ uint64_t dfn_line_segment(pocket* frame, int64_t line) {
     });
     return found;
 }
+
+uint64_t dfn_closing_segment(pocket* frame) { return closing_segment(frame); }
 
 bool dfn_segment_is_closing(pocket* frame, uint64_t segment) {
     return segment && segment == closing_segment(frame);

@@ -21,6 +21,7 @@
 #include "text.h"
 #include "util.h"
 #include "wrapcall.h"
+#include "match.h"
 
 namespace {
 
@@ -237,6 +238,15 @@ void read_in_space(read_job* j) {
     }
     word v = cls == NC_VARIABLE ? sn_value(node) : 0;
     pocket* value = is_pocket_word(v) ? as_pocket(v) : nullptr;
+    if (value && (pocket_kind_of(value) == KIND_SIMPLE_ARRAY || pocket_kind_of(value) == KIND_NESTED_ARRAY)) {
+        // for the status line: shape and depth
+        info->rank = int(pocket_rank(value));
+        for (int i = 0; i < info->rank && i < 15; i++) info->shape[i] = pocket_shape(value)[i];
+        Rarg.pocket = as_word(add_ref(value));
+        info->depth = depth_compute();
+        release_register(Rarg);
+        value = as_pocket(sn_value(node));
+    }
     if (value && chars(value) && pocket_rank(value) == 1) {
         info->kind = 128;
         uint64_t n = pocket_element_count(value), start = 0;

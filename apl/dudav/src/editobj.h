@@ -19,6 +19,10 @@ struct edit_object_info {
     int read_only;      // a picture: the value is shown, not edited
     int name_class;     // the name's class before the read (0 new)
     int separator;      // a character vector: 1 line feeds, 0 carriage returns
+    // A variable's value: its rank (−1 for no array), shape and depth.
+    int rank = -1;
+    uint64_t shape[15] = {};
+    int64_t depth = 0;
 };
 
 // Reads the object named by name[0..n) in the current namespace; kind_wanted

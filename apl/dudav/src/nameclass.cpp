@@ -10,6 +10,7 @@
 #include "si.h"
 #include "tokens.h"
 #include "idiom.h"
+#include "tracestep.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ word special_name_value(int code) {
     case 1: return pword(f, DW_ALPHA);
     case 2: return pword(f, DW_OMEGA);
     case 6: return pword(f, DW_AA);
-    case 7: return pword(f, DW_WW);
+    case 7: return (pword(f, DW_FLAGS) & DF_HELD_RESULT) ? 0 : pword(f, DW_WW);  // a held result is no operand
     default: return 0;
     }
 }

@@ -11,6 +11,7 @@
 #include "heap.h"
 #include "root.h"
 #include "si.h"
+#include "syscmd.h"
 
 int trace_step_kind = TRACE_STEP_NONE;
 // Function frames on the stack when the step was armed: stepping over stops
@@ -40,9 +41,39 @@ void trace_step_check(pocket* frame) {
     signal_error(error_code_dfn_unwind, 0, 0, "fncall", __LINE__);
 }
 
+// The step may stop in this dfn frame at all.
+static bool dfn_may_stop(pocket* frame) {
+    if ((dfn_flags(frame) & (DFN_TAIL_POP | DFN_NO_SUSPEND)) || (pword(frame, DW_FLAGS) & DF_INTERNAL)) return false;
+    return !(trace_step_kind == TRACE_STEP_OVER && function_depth() > step_depth);
+}
+
+void trace_step_hold_result(pocket* frame) {
+    // a dyadic operator uses the word; an each round hands its value on
+    if (pword(frame, DW_KIND) == 5 || pword(frame, DW_WW) || pword(frame, DW_EACH) || !is_pocket_word(Rslt.pocket) ||
+        next_token_register)
+        return;
+    if (!dfn_may_stop(frame) || !frame_function_name(frame)) return;
+    uint64_t closing = dfn_closing_segment(frame);
+    // a result from the closing line itself ends the dfn there
+    if (!closing || pword(frame, DW_SEGMENT) == closing) return;
+    pword(frame, DW_WW) = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    pword(frame, DW_FLAGS) |= DF_HELD_RESULT;
+    pword(frame, DW_SEGMENT) = closing;
+    trace_step_check(frame);
+}
+
+word trace_take_held_result(pocket* frame) {
+    if (!(pword(frame, DW_FLAGS) & DF_HELD_RESULT)) return 0;
+    pword(frame, DW_FLAGS) &= ~DF_HELD_RESULT;
+    word v = pword(frame, DW_WW);
+    pword(frame, DW_WW) = 0;
+    return v;
+}
+
 void trace_step_check_dfn(pocket* frame, uint64_t start) {
-    if ((dfn_flags(frame) & (DFN_TAIL_POP | DFN_NO_SUSPEND)) || (pword(frame, DW_FLAGS) & DF_INTERNAL)) return;
-    if (trace_step_kind == TRACE_STEP_OVER && function_depth() > step_depth) return;
+    if (!dfn_may_stop(frame)) return;
     // the closing line is a step of its own, with or without code on it
     uint64_t segment = pword(frame, DW_SEGMENT);
     bool closing = dfn_segment_is_closing(frame, segment);
@@ -112,4 +143,12 @@ void trace_quit_frame(word key) {
     // as → leaves a level: quietly, back at the session (a thread's first
     // function ends its thread)
     signal_error(thread_root ? error_code_debug_cutstack : error_code_reset, 0, 0, "tracestep", __LINE__);
+}
+
+void trace_quit_all() {
+    trace_step_cancel();
+    registers_reset();
+    // every suspended and pendent function goes, as with )RESET
+    release_thread_context(0);
+    abort_to_top_level(-1);
 }

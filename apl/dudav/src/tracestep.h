@@ -23,6 +23,21 @@ void trace_step_check(pocket* frame);
 // of code starts and the frame can stand suspended.
 void trace_step_check_dfn(pocket* frame, uint64_t start);
 
+// A stepped dfn whose result came from a line before its closing line
+// stops at the closing line with the value held in its frame: in the ⍵⍵
+// word, which only a dyadic operator uses; DW_FLAGS says it is there.
+constexpr uint64_t DF_HELD_RESULT = 0x8000;
+// The keyword that ends the frame's closing segment.
+uint64_t dfn_closing_segment(pocket* frame);
+// The result in Rslt of the dfn frame on top, from its segment that just
+// ended: when the armed step stops at the closing line, the value goes into
+// the frame, the frame stands suspended there and the machine goes back to
+// the session (no return); otherwise nothing happens.
+void trace_step_hold_result(pocket* frame);
+// The value a suspended frame holds for its return (taken out: the caller
+// owns it), 0 when none.
+word trace_take_held_result(pocket* frame);
+
 // BK (−1) and FD (+1) in the trace window with the key: the frame moves to
 // its previous line (from the first, to its last) or its next line (never
 // past the last). → the new line, or −1 when the frame is not on top.
@@ -33,5 +48,8 @@ int64_t trace_move_line(word key, int direction);
 // Returns (a beep) when the frame is gone or was called by name from the
 // interpreter.
 void trace_quit_frame(word key);
+// AB in a trace window of an edit-only start: the whole stack is cut back
+// and the machine goes back to the session (no return).
+[[noreturn]] void trace_quit_all();
 // The key of the newest frame that has a trace window (0: none).
 word trace_newest_window_key();
