@@ -1129,9 +1129,9 @@ void event_hook(uint32_t code) {
             cf_files_written = 0;
             break;
         case EVENT_NEW_WORKSPACE:
-        case EVENT_WORKSPACE_READ:
             // the placeholders of the workspace that went held the external
-            // variables' ties
+            // variables' ties (a save, which raises the workspace-read event,
+            // keeps them)
             for (auto& t : cf_ties)
                 if (t.tie_number == -1) cf_untie(&t);
             break;
