@@ -805,6 +805,10 @@ static tie_record* retie_file(word name) {
     temps_node* outer_temps = retie_temps;
     error_hook_fn outer_hook = one_shot_error_hook;
     tie_record* volatile tied = nullptr;
+    // a bound program loads its workspace before start-up is over, when an
+    // error would end the start instead of reaching the hook
+    volatile int started = startup_finished;
+    startup_finished = 1;
     retie_point = &point;
     retie_temps = g_temps_head;
     one_shot_error_hook = retie_failed;
@@ -819,6 +823,7 @@ static tie_record* retie_file(word name) {
     one_shot_error_hook = outer_hook;
     retie_point = outer;
     retie_temps = outer_temps;
+    startup_finished = started;
     return tied;
 }
 
