@@ -202,6 +202,8 @@ int cfile_type_flags(int code, int* transactions, int* large, int* checksums, in
 uint64_t cf_file_size();
 void cf_io_install();
 void cf_forget_operation();
+// What an error does to the operation under way, for a caller that catches it.
+void cf_abandon_operation();
 // Tie-making cleanup: the half-made tie and the file being created.
 extern tie_record* cf_opening;
 extern int cf_create_extended;  // a new file gets the extended header whatever its type

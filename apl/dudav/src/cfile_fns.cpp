@@ -16,6 +16,7 @@
 #include "evaluator.h"
 #include "extsearch.h"
 #include "heap.h"
+#include "names.h"
 #include "ibeam.h"
 #include "root.h"
 #include "si.h"
@@ -784,7 +785,14 @@ static bool hold_item_number(word w, double* x) {
     return true;
 }
 
+// A namespace reference among the ties: nothing here asks a space for a tie,
+// so it names none.
+static bool is_space_item(word w) {
+    return is_pocket_word(w) && !pocket_is_array(as_pocket(w)) && space_of_ref(w);
+}
+
 void quad_fhold() {
+    if (is_space_item(Rarg.pocket)) cf_error(EN_TIE, 0, __LINE__);
     pocket* p = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
     if (!p || !pocket_is_array(p)) cf_error(ERR_DOMAIN, CM_HOLD_RIGHT, __LINE__);
     unsigned rank = pocket_rank(p);
@@ -811,6 +819,7 @@ void quad_fhold() {
             x = element_double(pocket_data(p), pocket_type(p), k, 0.5);
         } else if (!hold_item_number(static_cast<word*>(pocket_data(p))[k], &x)) {
             word w = static_cast<word*>(pocket_data(p))[k];
+            if (is_space_item(w)) cf_error(EN_TIE, 0, __LINE__);
             pocket* q = is_pocket_word(w) ? as_pocket(w) : nullptr;
             if (!q || !pocket_is_array(q) || !is_simple_char_array(q) || pocket_rank(q) > 1)
                 cf_error(ERR_DOMAIN, CM_HOLD_RIGHT, __LINE__);
@@ -1129,9 +1138,9 @@ void event_hook(uint32_t code) {
             cf_files_written = 0;
             break;
         case EVENT_NEW_WORKSPACE:
-        case EVENT_WORKSPACE_READ:
             // the placeholders of the workspace that went held the external
-            // variables' ties
+            // variables' ties (a save, which raises the workspace-read event,
+            // keeps them)
             for (auto& t : cf_ties)
                 if (t.tie_number == -1) cf_untie(&t);
             break;

@@ -328,6 +328,8 @@ void abandon_service() {
 
 uint64_t cf_writing_address = 0, cf_writing_length = 0;
 
+void cf_abandon_operation() { abandon_operation(); }
+
 void cf_error(uint32_t en, int32_t message, int line, uint64_t extra) { signal_error(en, message, extra, SRC, line); }
 void cf_os_error(uint32_t en, int32_t message, int e, int line) {
     signal_error(en, message, uint64_t(uint32_t(e)) << 32 | 1, SRC, line);

@@ -173,6 +173,9 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
         cf_opening = t;
         strcpy(cf_created_name, name);
         cf_tie = t;
+        // the layout first: a file of 32-bit addresses has its lock bytes
+        // elsewhere, and every other tie locks them there
+        cf_set_layout(type, cf_create_extended);
         if (cf_lock(fd, cf_lock_byte(t, LOCK_TIE), 2)) cf_error(EN_SYSTEM, CM_LOCK, __LINE__);
         cf_header& h = t->h;
         memset(&h, 0, sizeof h);
@@ -185,7 +188,6 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
         h.owner_word = (user ? user << 4 : 0xFFFFFFF0u) | 0xC;
         t->owner = user;
         t->user_is_owner = 1;
-        cf_set_layout(type, cf_create_extended);
         if (t->small) {
             // a file of 32-bit addresses keeps no Unicode and its header's old form
             h.arch = 0x80;

@@ -158,6 +158,10 @@ static void visit_placeholder(slot_fn f, word* slot, int mode, void* user) {
     pocket* p = e.p;
     e(3);
     switch ((p->flags >> 4) & 0xFFF) {
+    case 0:
+        // an external variable's own placeholder keeps its file's name
+        if (e.n > 6 && pword(p, 5) == 0) e(6);
+        break;
     case 4: case 5: case 6: case 7: case 8: case 18: e(5), e(4); break;
     case 12:
         e(5), e(4), e(6), e(8);

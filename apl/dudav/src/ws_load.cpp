@@ -199,6 +199,8 @@ bool workspace_image_install(staged_image* s, int keep) {
         heap_collect();
     }
     if (run_event_hooks_hook) run_event_hooks_hook(7);
+    // the hooks let go of the ties the workspace before held
+    xvar_retie_loaded();
     g_compaction_count = 0;
     g_collection_count = 0;
     return resume;

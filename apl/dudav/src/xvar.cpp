@@ -22,11 +22,15 @@
 #include "traverse.h"
 #include "xvar.h"
 
+extern "C" int fast_setjmp(fast_jmp_buf buf) __attribute__((returns_twice));
+
 namespace {
 
 // The placeholder's words after the pocket header: the value last read or
 // written, the tie, and the length of the item path (0: the whole variable).
-constexpr int HELD = 0, TIE = 1, PATH_LENGTH = 2;
+// The variable's own placeholder has one word more: its file's name, which a
+// saved workspace keeps so that a load can tie the file again.
+constexpr int HELD = 0, TIE = 1, PATH_LENGTH = 2, FILE_NAME = 3;
 constexpr unsigned PLACEHOLDER_WORDS = 6;
 // A value stored under its own record: its number in the record's trailer.
 constexpr uint32_t VALUE_RECORD = 0xFFFFFFFE;
@@ -734,7 +738,7 @@ void quad_xt_dyadic() {
         Larg.pocket = as_word(name);
     }
     temps_node ph;
-    temps_push(&ph, oo_placeholder_new(0, PLACEHOLDER_WORDS));
+    temps_push(&ph, oo_placeholder_new(0, PLACEHOLDER_WORDS + 1));
     old = sn_value(as_pocket(Rarg.pocket));
     if (is_external(old)) {
         // the old file is let go first, so that the name may be associated
@@ -748,6 +752,11 @@ void quad_xt_dyadic() {
     if (t->creating) {
         t->creating = 0;
         cf_write_header();
+    }
+    // a temporary file is gone once untied: no load could tie it again
+    if (!temporary) {
+        pocket* name = utf8_to_wchar32_vector(t->name);
+        as_pocket(ph.pocket)->w[FILE_NAME] = as_word(name);
     }
     cf_opening = nullptr;
     cf_created_name[0] = 0;
@@ -773,6 +782,61 @@ void xvar_detach_loaded(pocket* p) {
 static void detach_one(pocket* p, void*) { xvar_detach_loaded(p); }
 
 void xvar_detach_all_loaded() { heap_for_each_pocket(detach_one, nullptr); }
+
+// Tying a loaded variable's file again: an error of the tie (the file gone,
+// tied by another process, no longer a variable's file) comes back here and
+// leaves the variable without a file, as before.
+static fast_jmp_buf* retie_point;
+static temps_node* retie_temps;
+static void retie_failed(uint32_t) {
+    while (g_temps_head && g_temps_head != retie_temps) {
+        release_slot(&g_temps_head->pocket);
+        g_temps_head = g_temps_head->link;
+    }
+    cf_abandon_operation();
+    fast_longjmp(*retie_point, 1);
+}
+
+// Ties the file the name word holds under -1, as ⎕XT does but never making
+// it; the tie, or nullptr. Allocates nothing.
+static tie_record* retie_file(word name) {
+    fast_jmp_buf point;
+    fast_jmp_buf* outer = retie_point;
+    temps_node* outer_temps = retie_temps;
+    error_hook_fn outer_hook = one_shot_error_hook;
+    tie_record* volatile tied = nullptr;
+    // a bound program loads its workspace before start-up is over, when an
+    // error would end the start instead of reaching the hook
+    volatile int started = startup_finished;
+    startup_finished = 1;
+    retie_point = &point;
+    retie_temps = g_temps_head;
+    one_shot_error_hook = retie_failed;
+    if (fast_setjmp(point) == 0) {
+        // type 0: an existing file only
+        cf_open(146, 0, 0, 0, -1, 0, name);
+        tied = cf_tie;
+        cf_opening = nullptr;
+        cf_created_name[0] = 0;
+        cf_tie = nullptr;
+    }
+    one_shot_error_hook = outer_hook;
+    retie_point = outer;
+    retie_temps = outer_temps;
+    startup_finished = started;
+    return tied;
+}
+
+static void retie_one(pocket* p, void*) {
+    if (pocket_kind_of(p) != KIND_PLACEHOLDER || placeholder_subtype(p) != 0 ||
+        pocket_block_words(p) < PLACEHOLDER_WORDS + 1 || p->w[PATH_LENGTH] || p->w[TIE])
+        return;
+    word name = p->w[FILE_NAME];
+    if (!is_pocket_word(name) || !is_simple_char_array(as_pocket(name))) return;
+    p->w[TIE] = reinterpret_cast<word>(retie_file(name));
+}
+
+void xvar_retie_loaded() { heap_for_each_pocket(retie_one, nullptr); }
 
 void xvar_install() {
     placeholder_release_rule[0] = {0, release_external};

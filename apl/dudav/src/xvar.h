@@ -25,6 +25,9 @@ void xvar_settle(word* slot);
 // variables come in with no file (their name reads as a VALUE ERROR).
 void xvar_detach_loaded(pocket* p);
 void xvar_detach_all_loaded();
+// Ties again the files of a loaded workspace's external variables, where the
+// file is there and may be tied; the others stay without a file.
+void xvar_retie_loaded();
 uint64_t xt_file_size(pocket* placeholder);
 // The tie of the external variable the name (character text, a path as ⎕XT
 // takes it) holds; nullptr when it holds none.
