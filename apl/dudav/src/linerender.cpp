@@ -228,6 +228,19 @@ static char32_t lone_char(pocket* entry) {
     return char_at(c, 0);
 }
 
+// The stretch of a class-script statement's text without its outer blanks;
+// false when nothing is left.
+static bool statement_text_span(pocket* entry, uint64_t* from, uint64_t* to) {
+    pocket* c = entry ? name_list_constant(entry) : nullptr;
+    if (!c || !is_char_type(pocket_type(c))) return false;
+    uint64_t a = 0, z = array_element_count(c);
+    while (a < z && (char_at(c, a) == ' ' || char_at(c, a) == '\t')) a++;
+    while (z > a && (char_at(c, z - 1) == ' ' || char_at(c, z - 1) == '\t')) z--;
+    *from = a;
+    *to = z;
+    return a < z;
+}
+
 // Whether no token from index t down writes anything (tokens run last first).
 static bool nothing_follows(const uint8_t* d, size_t t) {
     for (size_t i = t; i-- > 0;) {
@@ -299,6 +312,7 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
     bool label = false;       // the first written token is a name that a label colon follows
     int unknown_part = 0;  // 1 after the ⎕ of an unknown ⎕ name, 2 after its name
     int64_t unknown_column = -1;
+    uint64_t stmt_from = 0, stmt_to = 0;  // the text a STATEMENT token writes
     // the tokens were gathered last first; the line-start byte itself writes nothing
     for (size_t t = tok_count; t-- > 0;) {
         uint64_t a = tok_first[t], z = tok_last[t];
@@ -308,7 +322,7 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
         unsigned leaves = mask;
         // what the token writes goes into a second pass: first decide the blank
         enum { GLYPH, NAME, SYSNAME, CONSTANT, NOTHING, COMMENT, BLANKS, DIAMOND, DOT, DIGIT, META, TEXT,
-               ERRBYTE, KEYWORD, KEYWORD_GLYPH } kind;
+               ERRBYTE, KEYWORD, KEYWORD_GLYPH, STATEMENT } kind;
         pocket* entry = nullptr;
         if (b >= TK_FIRST_NAME) {
             kind = NAME;
@@ -332,6 +346,7 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
             case TK_CONSTANT: case TK_PRIMCONST: kind = CONSTANT; entry = list_entry(names, d[z - 1]); break;
             case TK_COMMENT: kind = COMMENT; entry = list_entry(names, operand16(d, z)); break;
             case TK_ERR_UNI: kind = TEXT; entry = list_entry(names, operand16(d, z)); break;
+            case TK_SCRIPT_ARG: kind = STATEMENT; entry = list_entry(names, operand16(d, z)); break;
             case TK_WHITE: kind = BLANKS; entry = reinterpret_cast<pocket*>(uintptr_t(d[z - 1])); break;
             case TK_SYSFN: case TK_SYSVAR: case TK_SYSNILADIC: case TK_NSREF: kind = SYSNAME; break;
             case TK_QUAD: kind = SYSNAME; break;
@@ -395,6 +410,16 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
             if (t == 0 && b == TK_DIAMOND) kind = NOTHING;
             blank = true;
             leaves = SP_DIAMOND;
+            break;
+        case STATEMENT:
+            // the rest of a class-script statement (:Access Public), one blank
+            // after its keyword whatever the blanks it was typed with
+            if (statement_text_span(entry, &stmt_from, &stmt_to)) {
+                blank = mask & 1;
+                leaves = SP_CHARS;
+            } else {
+                kind = NOTHING;
+            }
             break;
         case TEXT:
             // unreadable text is written as it was typed, like a character
@@ -489,6 +514,11 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
         case TEXT: {
             pocket* c = entry ? name_list_constant(entry) : nullptr;
             if (c && is_char_type(pocket_type(c))) put_chars(c, false);
+            break;
+        }
+        case STATEMENT: {
+            pocket* c = name_list_constant(entry);
+            for (uint64_t i = stmt_from; i < stmt_to; i++) put(char_at(c, i));
             break;
         }
         case BLANKS:

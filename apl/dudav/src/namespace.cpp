@@ -510,10 +510,94 @@ static bool seeds_reach(pocket* p) {
            !(p->flags & 0x10000000);
 }
 
+// Most namespaces let go of are instances whose content is their own tree
+// of plain values: they are counted by a short walk of that tree instead of
+// the general scan, which then runs only for content that may reach back.
+// The walk gives the scan's own total: only the namespace and its own
+// reference can reach, so the total is their counts less the links the tree
+// and the namespace's own words hold on them. Anything else the content
+// holds (another namespace of the subtree, a reference, a record, a value
+// holding the namespace) hands the count to the general scan.
+constexpr uint64_t QUICK_SCAN_VISITS = 64;  // tuned: records walked before the general scan takes over
+enum quick_link { QL_OWN_WORD, QL_STRUCTURE, QL_VALUE };
+struct quick_scan {
+    scan_state s;
+    pocket* own_ref = nullptr;
+    uint64_t root_links = 0, ref_links = 0, visits = 0;
+    bool general = false;
+};
+
+static void quick_field(quick_scan& q, word w, quick_link link) {
+    if (q.general || !is_pocket_word(w)) return;
+    pocket* t = as_pocket(w);
+    if (!admissible(q.s, t)) return;
+    if (++q.visits > QUICK_SCAN_VISITS) {
+        q.general = true;
+        return;
+    }
+    switch (pocket_kind_of(t)) {
+    case KIND_TREE_NODE: {
+        if (link == QL_VALUE || owner_space_of(t) != q.s.root) break;
+        word* b = pw(t);
+        quick_field(q, b[SN_LEFT], QL_STRUCTURE);
+        // a thread leads back up the tree: its node is walked from its parent
+        if (!sn_is_thread(t)) quick_field(q, b[SN_RIGHT], QL_STRUCTURE);
+        quick_field(q, b[SN_VALUE], QL_VALUE);
+        if (t->flags & SN_HAS_OWNER) quick_field(q, b[SN_OWNER], QL_STRUCTURE);
+        return;
+    }
+    case KIND_NESTED_ARRAY: {
+        uint64_t n = 1;
+        unsigned rank = pocket_rank(t);
+        for (unsigned i = 0; i < rank; i++) n *= t->w[i];
+        word* d = static_cast<word*>(pocket_data(t));
+        if (n == 0) n = 1;   // the prototype
+        q.visits += n;
+        for (uint64_t i = 0; i < n && !q.general && q.visits <= QUICK_SCAN_VISITS; i++) quick_field(q, d[i], QL_VALUE);
+        if (q.visits > QUICK_SCAN_VISITS) q.general = true;
+        return;
+    }
+    case KIND_INTERP_RECORD:
+        if (link == QL_VALUE) break;
+        if (t == q.s.root) {
+            q.root_links++;
+            return;
+        }
+        if (t == q.own_ref) {
+            q.ref_links++;
+            return;
+        }
+        break;
+    default: break;
+    }
+    q.general = true;
+}
+
+// The outside holders of a namespace of plain content, or -1 when the
+// general scan is needed.
+static int64_t quick_outside_holders(pocket* root) {
+    quick_scan q;
+    q.s.root = root;
+    word r = pword(root, NS_OWN_REF);
+    if (is_pocket_word(r) && is_namespace_ref(as_pocket(r))) q.own_ref = as_pocket(r);
+    word* b = pw(root);
+    quick_field(q, b[NS_PARENT], QL_OWN_WORD);
+    for (int i = NS_TREE; i < NS_FLAGS && !q.general; i++)
+        if (i != NS_SYSVARS) quick_field(q, b[i], QL_OWN_WORD);
+    if (q.general) return -1;
+    int64_t total = int64_t(root->ref_count) - int64_t(q.root_links);
+    if (q.ref_links) {
+        // the reference is content: it and its link to the namespace count
+        total += int64_t(q.own_ref->ref_count) - int64_t(q.ref_links);
+        if (pword(q.own_ref, REF_TARGET) == as_word(root)) total--;
+    }
+    return total;
+}
+
 // Outside holders of a namespace's content, or -1 when the scan could not run
 // (which keeps the namespace). Sets *destructors to the instances in the
 // content that still need their destructor.
-static int64_t outside_holders(pocket* root, uint64_t* destructors) {
+static int64_t outside_holders_full(pocket* root, uint64_t* destructors) {
     scan_state s;
     s.root = root;
     scan_areas& kept = kept_areas;
@@ -628,6 +712,16 @@ static int64_t outside_holders(pocket* root, uint64_t* destructors) {
     return counted ? total : -1;
 }
 
+static int64_t outside_holders(pocket* root, uint64_t* destructors) {
+    int64_t quick = quick_outside_holders(root);
+    if (quick >= 0) {
+        // no namespace of the subtree is content: none waits for its destructor
+        *destructors = 0;
+        return quick;
+    }
+    return outside_holders_full(root, destructors);
+}
+
 static bool queued_or_ancestor_of_queued(pocket* a) {
     word q = root_slot(RS_DESTRUCTOR_QUEUE);
     for (int guard = 0; is_pocket_word(q) && guard < (1 << 24); guard++) {
@@ -654,13 +748,23 @@ static void cut_own_reference(pocket* ns) {
     }
 }
 
+// The parent through its reference, read directly in the usual case.
+static inline pocket* parent_quickly(pocket* ns) {
+    word v = pword(ns, NS_PARENT);
+    if (is_pocket_word(v) && is_namespace_ref(as_pocket(v))) {
+        word t = pword(as_pocket(v), REF_TARGET);
+        if (is_pocket_word(t) && is_space_record(as_pocket(t))) return as_pocket(t);
+    }
+    return space_parent(ns);
+}
+
 // Whether namespace_release, with count holders left, would only keep the
 // namespace: no namespace on its chain is held just once. Spares the common
 // release (a frame's or register's count on a busy space) the general road.
 bool namespace_release_is_plain(pocket* ns, uint64_t count) {
     if (count < 2) return false;
     int guard = 1;
-    for (pocket* a = space_parent(ns); a && guard <= 4 * MAX_SPACE_ANCESTORS; a = space_parent(a), guard++)
+    for (pocket* a = parent_quickly(ns); a && guard <= 4 * MAX_SPACE_ANCESTORS; a = parent_quickly(a), guard++)
         if (a->ref_count == 1) return false;
     return true;
 }
