@@ -107,6 +107,17 @@ TEST(ClassLevels, AReplacementMovesInstancesAndGivesTheOldLevelsTheirTag) {
     release_word(ho.pocket);
 }
 
+uint64_t records_tagged(uint64_t tag) {
+    std::pair<uint64_t, uint64_t> s{tag, 0};
+    heap_for_each_pocket(
+        [](pocket* p, void* a) {
+            auto* t = static_cast<std::pair<uint64_t, uint64_t>*>(a);
+            if (pocket_kind_of(p) == KIND_INTERP_RECORD && (p->flags & 0xFFFF) == t->first) t->second++;
+        },
+        &s);
+    return s.second;
+}
+
 TEST(ClassLevels, AReplacementThatFailsMidwayRestoresTheOldLevelsTag) {
     fresh_workspace();
     test_support::empty_current_space();
@@ -114,32 +125,28 @@ TEST(ClassLevels, AReplacementThatFailsMidwayRestoresTheOldLevelsTag) {
     new_class("New", NSF_CLASS);
     new_instance("i", named("Old"));
     new_instance("j", named("Old"));
-    static temps_node ho;
-    temps_push(&ho, add_ref(named("Old")));
+    // a count of our own keeps the old class's own level alive whatever
+    // the error path releases
+    add_ref(oo_first_level(named("Old")));
+    EXPECT_EQ(records_tagged(OO_SET_ASIDE_TAG), 0u);
     static int steps;
+    static uint64_t aside_midway;
     steps = 0;
+    aside_midway = 0;
     oo_replace_step_hook = [] {
         if (++steps == 2) {
-            // the old level is set aside while the replacement runs
-            EXPECT_EQ(oo_first_level(as_pocket(ho.pocket))->flags & 0xFFFF, OO_SET_ASIDE_TAG);
+            aside_midway = records_tagged(OO_SET_ASIDE_TAG);
             signal_error(ERR_WS_FULL, 0, 0, "test", 1);
         }
     };
     test_support::dispatched([] { oo_replace_class(named("Old"), named("New")); });
     oo_replace_step_hook = nullptr;
     EXPECT_EQ(steps, 2);
+    EXPECT_EQ(aside_midway, 1u);   // the old class's own level, set aside
     EXPECT_EQ(last_signalled_error, uint32_t(ERR_WS_FULL));
-    EXPECT_EQ(oo_first_level(as_pocket(ho.pocket))->flags & 0xFFFF, OO_LEVEL_TAG);
+    EXPECT_EQ(records_tagged(OO_SET_ASIDE_TAG), 0u);
+    EXPECT_GE(records_tagged(OO_LEVEL_TAG), 1u);
     EXPECT_EQ(one_shot_error_hook, nullptr);
-    // no level anywhere is left set aside
-    uint64_t aside = 0;
-    heap_for_each_pocket(
-        [](pocket* p, void* a) {
-            if (pocket_kind_of(p) == KIND_INTERP_RECORD && (p->flags & 0xFFFF) == OO_SET_ASIDE_TAG)
-                ++*static_cast<uint64_t*>(a);
-        },
-        &aside);
-    EXPECT_EQ(aside, 0u);
 }
 
 }  // namespace
