@@ -26,7 +26,7 @@ enum class_info_item : int {
     CI_DESTRUCTOR = 4,    // class: the destructor function
     CI_IMPLEMENTS = 5,    // class: (interface member function-name) of :Implements Method;
                           // cast view: (class-viewed-as instance)
-    CI_FIELDS = 6,        // class: vector of (name flags value) instance fields
+    CI_LEVELS = 6,        // the first class level (oo_levels.cpp)
     CI_INTERFACES = 7,    // class: vector of interfaces it implements
     CI_ATTRIBUTES = 8,    // :Attribute records
     CI_PROPERTIES = 9,    // class: vector of property definitions
@@ -61,6 +61,7 @@ constexpr uint32_t MF_PUBLIC = 0x1, MF_CONSTRUCTOR = 0x2, MF_PROPERTY_SET = 0x8,
 
 // Placeholder sub-kinds held as member values.
 constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its class
+enum field_def_word : int { FD_VALUE = 3, FD_FLAGS = 7 };  // initial value, member_flags
 constexpr unsigned PH_PROPERTY = 0x0C;    // a property
 
 constexpr uint64_t NSF_CAST_VIEW = 0x40000;  // with NSF_INSTANCE: made by dyadic ⎕CLASS
@@ -129,6 +130,44 @@ void oo_replace_class(pocket* old_class, pocket* new_class);
 // its old functions becomes the new function of that name, or goes when the
 // new namespace has none.
 void oo_refresh_includes(pocket* old_space, pocket* new_space);
+
+// ---- class levels (oo_levels.cpp) ----
+// A level record: tag 0x5A55, link word the next level of its list; payload
+// the class (its own reference), the tree of the names it contributes, the
+// system-variable block in force there, and the class's include list.
+constexpr unsigned OO_LEVEL_KIND = 0xA5;
+constexpr uint64_t OO_LEVEL_TAG = 0x5A55, OO_SET_ASIDE_TAG = 0x5BB5;
+enum level_word : int { LV_CLASS = 5, LV_TREE = 6, LV_SYSVARS = 7, LV_EXTRA = 8 };
+pocket* oo_first_level(pocket* space);
+pocket* oo_level_next(pocket* level);
+pocket* oo_level_class(pocket* level);
+// The first level from this one on whose class is not an interface.
+pocket* oo_next_class_level(pocket* level);
+// The level of the space's list that belongs to the class, or nullptr.
+pocket* oo_find_instance_class(pocket* space, pocket* cls);
+// Appends a level for the class to the space's list (a class already there:
+// its level takes the class's block only).
+void oo_make_level(word* space_hold, word* class_hold);
+// The level a class or interface keeps for itself.
+void oo_make_own_level(word* class_hold);
+// An instance's list from its class: each class's interfaces, then the
+// class, from the most derived down the base chain.
+void oo_build_instance_levels(word* instance_hold);
+// A replacement sets the old class's own levels aside (tag 0x5BB5) while it
+// walks the heap, and gives them their tag back after, or when an error
+// leaves it midway. The hold must outlive the restore.
+void oo_set_levels_aside(temps_node* class_hold);
+void oo_restore_levels();
+// Called once per instance a replacement brings in line: a test's way to
+// fail it midway.
+extern void (*oo_replace_step_hook)();
+
+// The name nodes (counted) of the class's own tree that define instance
+// fields: a nested vector, empty when none.
+pocket* oo_field_definitions(pocket* cls);
+
+// The name text (a character vector) is the node's name.
+bool same_name(pocket* text, pocket* node);
 
 // A placeholder of the sub-kind, words long, its words zero.
 pocket* oo_placeholder_new(unsigned sub, unsigned words);

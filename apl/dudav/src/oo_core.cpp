@@ -420,8 +420,6 @@ static int install_hooks() {
 static int hooks_installed = install_hooks();
 
 // ---- properties and triggered fields: assignments call a function ----
-namespace {
-
 bool same_name(pocket* text, pocket* node) {
     unsigned type;
     uint64_t n = node_name_length(node, &type);
@@ -436,8 +434,6 @@ bool same_name(pocket* text, pocket* node) {
     }
     return true;
 }
-
-}  // namespace
 
 // A name through a cast view. Seen as an interface, the instance shows the
 // interface's members only, each reaching the function that implements it;
@@ -595,6 +591,8 @@ void oo_assign_member(pocket* node) {
 // The new class takes the old one's place everywhere (names, instances,
 // derived classes); instances keep their field values and get the fields the
 // new class adds, with their initial values.
+void (*oo_replace_step_hook)() = nullptr;
+
 namespace {
 
 struct repoint_state {
@@ -602,11 +600,12 @@ struct repoint_state {
     pocket* new_class;
     pocket* old_ref;
     uint64_t moved;
+    word* keep;   // the replacement's own hold of the old class
 };
 
 void repoint_slot(word* slot, void* user) {
     repoint_state* s = static_cast<repoint_state*>(user);
-    if (*slot != as_word(s->old_class)) return;
+    if (*slot != as_word(s->old_class) || slot == s->keep) return;
     // the old class's own record and its reference keep what they hold
     word* a = reinterpret_cast<word*>(s->old_class);
     if (slot >= a && slot < a + pocket_block_words(s->old_class)) return;
@@ -618,22 +617,57 @@ void repoint_slot(word* slot, void* user) {
     s->moved++;
 }
 
+// A level that names the old class names the new one; the old class's own
+// levels are set aside (another tag) and keep theirs.
+struct level_repoint {
+    word old_ref;
+    word new_ref;
+    uint64_t moved;
+};
+
+void repoint_level(pocket* p, void* user) {
+    level_repoint* s = static_cast<level_repoint*>(user);
+    if (pocket_kind_of(p) != KIND_INTERP_RECORD || (p->flags & 0xFFFF) != OO_LEVEL_TAG) return;
+    if (pword(p, LV_CLASS) != s->old_ref) return;
+    pword(p, LV_CLASS) = s->new_ref;
+    s->moved++;
+}
+
+bool is_field_node_of(pocket* cls, pocket* node) {
+    pocket* header = as_pocket(pword(cls, NS_TREE));
+    uint64_t len = 0;
+    if (node->flags & SN_WIDE) {
+        while (sn_name(node)[len]) len++;
+    } else {
+        while (reinterpret_cast<const uint8_t*>(sn_name(node))[len]) len++;
+    }
+    pocket* def = symbol_lookup_in_tree(header, sn_name(node), len, (node->flags & SN_WIDE) ? ET_WCHAR16 : ET_WCHAR8,
+                                        true);
+    return def && is_field_definition(sn_value(def));
+}
+
 }  // namespace
 
 void oo_replace_class(pocket* old_class, pocket* new_class) {
-    // no allocation runs during the walk: the pointers stay put, and the
-    // counts taken here keep both alive
-    old_class->ref_count++;
-    new_class->ref_count++;
-    repoint_state s{old_class, new_class, nullptr, 0};
+    temps_node ho, hn;
+    temps_push(&ho, add_ref(old_class));
+    temps_push(&hn, add_ref(new_class));
+    oo_set_levels_aside(&ho);
+    // no allocation runs during the walks: the pointers stay put
+    old_class = as_pocket(ho.pocket);
+    new_class = as_pocket(hn.pocket);
+    repoint_state s{old_class, new_class, nullptr, 0, &ho.pocket};
     word r = pword(old_class, NS_OWN_REF);
     if (is_pocket_word(r)) s.old_ref = as_pocket(r);
     for_each_reference(repoint_slot, &s);
     new_class->ref_count += s.moved;
     old_class->ref_count -= s.moved;
-    temps_node ho, hn;
-    temps_push(&ho, old_class);
-    temps_push(&hn, new_class);
+    if (s.old_ref && is_pocket_word(pword(new_class, NS_OWN_REF))) {
+        level_repoint l{r, pword(new_class, NS_OWN_REF), 0};
+        heap_for_each_pocket(repoint_level, &l);
+        as_pocket(l.new_ref)->ref_count += l.moved;
+        as_pocket(l.old_ref)->ref_count -= l.moved;
+    }
     // instances take the fields the new class adds
     uint64_t n = 0;
     for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
@@ -656,22 +690,23 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
         }
         push_space_frame();
         for (uint64_t i = 0; i < k; i++) {
+            if (oo_replace_step_hook) oo_replace_step_hook();
             set_current_space(items(as_pocket(hl.pocket))[i]);
             for (int depth = 0;; depth++) {
                 pocket* c = as_pocket(hn.pocket);
                 for (int d = 0; c && d < depth; d++) c = base_class_of(c);
                 if (!c) break;
-                word list = class_info_item(c, CI_FIELDS);
-                uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
                 temps_node hf;
-                temps_push(&hf, m ? add_ref(as_pocket(list)) : nullptr);
+                temps_push(&hf, oo_field_definitions(c));
+                uint64_t m = pocket_element_count(as_pocket(hf.pocket));
                 for (uint64_t j = 0; j < m; j++) {
-                    pocket* e = as_pocket(items(as_pocket(hf.pocket))[j]);
-                    pocket* node = lookup_name_array(new_symbol_node, as_pocket(items(e)[0]));
-                    e = as_pocket(items(as_pocket(hf.pocket))[j]);
-                    int64_t flags = oo_first_int(items(e)[1]);
+                    pocket* def = as_pocket(items(as_pocket(hf.pocket))[j]);
+                    pocket* node = lookup_node_name(new_symbol_node, def);
+                    def = as_pocket(items(as_pocket(hf.pocket))[j]);
+                    pocket* ph = as_pocket(sn_value(def));
+                    int64_t flags = int64_t(pword(ph, FD_FLAGS));
                     if (sn_class(node) == NC_UNDEFINED && !is_pocket_word(sn_value(node))) {
-                        word v = items(e)[2];
+                        word v = pword(ph, FD_VALUE);
                         if (is_pocket_word(v)) {
                             store_counted(&sn_value(node), v);
                             sn_set_class(node, is_space_value(v) ? NC_NAMESPACE : NC_VARIABLE);
@@ -685,30 +720,30 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
                 release_word(hf.pocket);
             }
             // a field of the old class that no class of the new chain has goes
-            word gone = class_info_item(as_pocket(ho.pocket), CI_FIELDS);
-            uint64_t g = is_pocket_word(gone) ? pocket_element_count(as_pocket(gone)) : 0;
             temps_node hg;
-            temps_push(&hg, g ? add_ref(as_pocket(gone)) : nullptr);
+            temps_push(&hg, oo_field_definitions(as_pocket(ho.pocket)));
+            uint64_t g = pocket_element_count(as_pocket(hg.pocket));
             for (uint64_t j = 0; j < g; j++) {
-                pocket* e = as_pocket(items(as_pocket(hg.pocket))[j]);
-                pocket* node = lookup_name_array(lookup_no_insert, as_pocket(items(e)[0]));
+                pocket* node = lookup_node_name(lookup_no_insert, as_pocket(items(as_pocket(hg.pocket))[j]));
                 if (!node || sn_class(node) == NC_UNDEFINED) continue;
                 bool kept = false;
-                for (pocket* c = as_pocket(hn.pocket); c && !kept; c = base_class_of(c)) {
-                    word list = class_info_item(c, CI_FIELDS);
-                    uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
-                    for (uint64_t f = 0; f < m && !kept; f++)
-                        kept = same_name(as_pocket(items(as_pocket(items(as_pocket(list))[f]))[0]), node);
-                }
+                for (pocket* c = as_pocket(hn.pocket); c && !kept; c = base_class_of(c)) kept = is_field_node_of(c, node);
                 if (!kept) symbol_expunge(node);
             }
             temps_pop(&hg);
             release_word(hg.pocket);
+            // its levels follow the new hierarchy
+            temps_node hi;
+            temps_push(&hi, add_ref(as_pocket(items(as_pocket(hl.pocket))[i])));
+            oo_build_instance_levels(&hi.pocket);
+            temps_pop(&hi);
+            release_word(hi.pocket);
         }
         pop_space_frame();
         temps_pop(&hl);
         release_word(hl.pocket);
     }
+    oo_restore_levels();
     temps_pop(&hn);
     release_word(hn.pocket);
     temps_pop(&ho);

@@ -77,19 +77,19 @@ pocket* make_instance(word cls_word) {
         // chain pointers are re-read from the class each round: allocation moves them
         pocket* c = as_pocket(hc.pocket);
         for (int j = 0; j < k; j++) c = base_class_of(c);
-        word list = class_info_item(c, CI_FIELDS);
-        uint64_t m = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
         temps_node hl;
-        temps_push(&hl, m ? add_ref(as_pocket(list)) : nullptr);
+        temps_push(&hl, oo_field_definitions(c));
+        uint64_t m = pocket_element_count(as_pocket(hl.pocket));
         for (uint64_t i = 0; i < m; i++) {
-            pocket* e = as_pocket(items_of(hl.pocket)[i]);
-            pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(as_word(e))[0]));
-            e = as_pocket(items_of(hl.pocket)[i]);
-            int64_t flags = oo_first_int(items_of(as_word(e))[1]);
+            pocket* def = as_pocket(items_of(hl.pocket)[i]);
+            pocket* node = lookup_node_name(new_symbol_node, def);
+            def = as_pocket(items_of(hl.pocket)[i]);
+            pocket* ph = as_pocket(sn_value(def));
+            int64_t flags = int64_t(pword(ph, FD_FLAGS));
             node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY);
             if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
             if (flags & MF_READONLY) node->flags |= SN_READONLY;
-            word v = items_of(as_word(e))[2];
+            word v = pword(ph, FD_VALUE);
             if (is_pocket_word(v)) {
                 store_counted(&sn_value(node), v);
                 sn_set_class(node, is_space_value(v) ? NC_NAMESPACE : NC_VARIABLE);
@@ -97,12 +97,8 @@ pocket* make_instance(word cls_word) {
             // a field with triggers: its class's node carries the mark
             c = as_pocket(hc.pocket);
             for (int j = 0; j < k; j++) c = base_class_of(c);
-            if (is_pocket_word(class_info_item(c, CI_PROPERTIES))) {
-                word header = pword(c, NS_TREE);
-                pocket* def = symbol_lookup_in_tree(as_pocket(header), sn_name(node), node_length(node),
-                                                    (node->flags & SN_WIDE) ? ET_WCHAR16 : ET_WCHAR8, true);
-                if (def && (def->flags & SN_NOT_BY_NAME)) node->flags |= SN_NOT_BY_NAME;
-            }
+            if (is_pocket_word(class_info_item(c, CI_PROPERTIES)) && (def->flags & SN_NOT_BY_NAME))
+                node->flags |= SN_NOT_BY_NAME;
         }
         temps_pop(&hl);
         release_word(hl.pocket);
@@ -128,6 +124,7 @@ pocket* make_instance(word cls_word) {
         temps_pop(&hp);
         release_word(hp.pocket);
     }
+    oo_build_instance_levels(&hi.pocket);
     temps_pop(&hi);
     pop_space_frame();
     temps_pop(&hc);

@@ -144,12 +144,16 @@ const char32_t* const runner_lines[] = {
     U":EndTrap",
 };
 
-pocket* text32(const char32_t* s) {
-    uint64_t n = 0;
-    while (s[n]) n++;
+pocket* text32_span(const char32_t* s, uint64_t n) {
     pocket* p = pocket_alloc(ET_WCHAR32, 1, n);
     memcpy(pocket_data(p), s, n * sizeof(char32_t));
     return p;
+}
+
+pocket* text32(const char32_t* s) {
+    uint64_t n = 0;
+    while (s[n]) n++;
+    return text32_span(s, n);
 }
 
 // Fixes the lines in Rarg without binding; the definition (counted) or 0.
@@ -834,6 +838,7 @@ void build_implementations(temps_node* home) {
         script_item& it = g_script.items[k];
         if (it.type != SI_FUNCTION || !it.implements.length || it.parent < 0) continue;
         const script_item& cls = g_script.items[it.parent];
+        if (!cls.kind) continue;  // a namespace's: checked where it is included
         uint32_t dot = it.implements.length;
         while (dot > 0 && g_script.text[it.implements.at + dot - 1] != U'.') dot--;
         if (dot < 2 || dot == it.implements.length) {
@@ -1058,6 +1063,114 @@ void build_includes(temps_node* home) {
         release_word(hf.pocket);
         temps_pop(&hfrom);
         release_word(hfrom.pocket);
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// An included function's :Implements Method Interface.Member, checked in
+// the class that includes it: the interface must be one the class
+// implements and have the member; then the class lists the implementation
+// and the function is a public instance member. False: a problem (counted,
+// without a message).
+bool recheck_included_implements(temps_node* hcls, pocket* fn_node) {
+    pocket* a = function_attributes_of(fn_node);
+    if (!a || !(pword(a, FS_FLAGS) & MF_METHOD) || !is_pocket_word(pword(a, FS_SLOT4))) return true;
+    pocket* t = as_pocket(pword(a, FS_SLOT4));
+    char32_t text[256];
+    uint64_t n = std::min<uint64_t>(pocket_element_count(t), 255);
+    for (uint64_t i = 0; i < n; i++)
+        text[i] = pocket_type(t) == ET_WCHAR32   ? static_cast<uint32_t*>(pocket_data(t))[i]
+                  : pocket_type(t) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(t))[i]
+                                                 : static_cast<uint8_t*>(pocket_data(t))[i];
+    uint64_t dot = n;
+    while (dot > 0 && text[dot - 1] != U'.') dot--;
+    if (dot < 2 || dot == n) return false;
+    temps_node hf;
+    temps_push(&hf, add_ref(fn_node));
+    push_space_frame();
+    pocket* cls = as_pocket(hcls->pocket);
+    set_current_space(as_word(space_parent(cls) ? space_parent(cls) : cls));
+    pocket* iface = walk_path_text(text, dot - 1, 1, 0, nullptr, nullptr) >= 0 ? current_space() : nullptr;
+    pop_space_frame();
+    bool listed = false;
+    word list = class_info_item(as_pocket(hcls->pocket), CI_INTERFACES);
+    uint64_t ni = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+    for (uint64_t i = 0; i < ni && iface; i++) listed |= items_of(list)[i] == as_word(iface);
+    pocket* m = listed ? symbol_lookup_in_tree(as_pocket(pword(iface, NS_TREE)), text + dot, n - dot, ET_WCHAR32, true)
+                       : nullptr;
+    bool good = m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR);
+    if (good) {
+        temps_node hi, hm, hn, he;
+        temps_push(&hi, add_ref(iface));
+        temps_push(&hm, text32_span(text + dot, n - dot));
+        temps_push(&hn, symbol_name_vector(as_pocket(hf.pocket)));
+        temps_push(&he, nested_of({&hi, &hm, &hn}));
+        word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTS);
+        temps_node hl;
+        temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
+        append_item(&hl.pocket, he.pocket);
+        class_info_store(&hcls->pocket, CI_IMPLEMENTS, hl.pocket);
+        push_space_frame();
+        set_current_space(hcls->pocket);
+        pocket* mine = lookup_node_name(lookup_no_insert, as_pocket(hf.pocket));
+        if (mine && sn_class(mine) == NC_FUNCTION) mine->flags = (mine->flags | SN_PUBLIC) & ~SN_SHARED;
+        pop_space_frame();
+        temps_release_above(&hi);
+        temps_pop(&hi);
+        release_word(hi.pocket);
+    }
+    temps_pop(&hf);
+    release_word(hf.pocket);
+    return good;
+}
+
+// The class's listed implementations by the function of that name go (the
+// function included under it was replaced).
+void drop_implementations_by(temps_node* hcls, pocket* name_node) {
+    word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTS);
+    uint64_t n = is_pocket_word(l) ? pocket_element_count(as_pocket(l)) : 0;
+    uint64_t keep = 0;
+    for (uint64_t i = 0; i < n; i++) keep += !same_name(as_pocket(items_of(items_of(l)[i])[2]), name_node);
+    if (keep == n) return;
+    temps_node hn;
+    temps_push(&hn, add_ref(name_node));
+    pocket* v = keep ? pocket_alloc(ET_NESTED, 1, keep) : nullptr;
+    l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTS);
+    for (uint64_t i = 0, k = 0; i < n && v; i++)
+        if (!same_name(as_pocket(items_of(items_of(l)[i])[2]), as_pocket(hn.pocket)))
+            items_of(v)[k++] = as_word(add_ref(as_pocket(items_of(l)[i])));
+    temps_node hv;
+    temps_push(&hv, v);
+    class_info_store(&hcls->pocket, CI_IMPLEMENTS, hv.pocket);
+    temps_pop(&hv);
+    release_word(hv.pocket);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+}
+
+// The :Implements statements of the functions each class includes, once the
+// class knows its interfaces.
+void check_included_implementations(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_INCLUDE || it.parent < 0 || !it.name.length) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        push_space_frame();
+        set_current_space(def_space(g_script.items[it.parent].parent, home));
+        int64_t found = walk_path_text(g_script.text + it.name.at, it.name.length, 1, 0, nullptr, nullptr);
+        pocket* from = found >= 0 ? current_space() : nullptr;
+        pop_space_frame();
+        if (from && !is_oo_space(from)) {
+            temps_node hf;
+            temps_push(&hf, space_functions(as_word(from)));
+            uint64_t n = pocket_element_count(as_pocket(hf.pocket));
+            for (uint64_t i = 0; i < n; i++)
+                if (!recheck_included_implements(&hcls, as_pocket(items_of(hf.pocket)[i]))) g_script.errors++;
+            temps_pop(&hf);
+            release_word(hf.pocket);
+        }
         temps_pop(&hcls);
         release_word(hcls.pocket);
     }
@@ -1313,6 +1426,8 @@ void build_definitions(temps_node* home, int mode) {
                 temps_push(&hs, ns);
                 ns_flags(ns) |= it.kind;
                 if (it.kind && !(it.flags & MF_PUBLIC)) ns_flags(ns) |= 0x10000000;
+                if (it.kind) oo_make_own_level(&hs.pocket);
+                ns = as_pocket(hs.pocket);
                 store_counted(&items_of(of_ref(fix_frame(), FX_DEFS))[k], hs.pocket);
                 if (hn.pocket) {
                     bool nested = it.parent >= 0;
@@ -1416,6 +1531,10 @@ void build_definitions(temps_node* home, int mode) {
                 if (is_oo_space(space)) {
                     set_member_flags(node, flags);
                     attach_attributes(&hnode, it, flags);
+                    node = as_pocket(hnode.pocket);
+                } else if (it.implements.length) {
+                    // checked in each class that includes the namespace
+                    attach_attributes(&hnode, it, flags | MF_METHOD);
                     node = as_pocket(hnode.pocket);
                 }
                 check_member(it, as_pocket(sn_value(node)));
@@ -1527,6 +1646,7 @@ void build_definitions(temps_node* home, int mode) {
                 temps_push(&hnode, add_ref(node));
                 // seen from the class, an instance field is a definition only
                 pocket* ph = oo_placeholder_new(PH_FIELD_DEF, 9);
+                pword(ph, FD_FLAGS) = it.flags;
                 temps_node hph;
                 temps_push(&hph, ph);
                 node = as_pocket(hnode.pocket);
@@ -1534,23 +1654,6 @@ void build_definitions(temps_node* home, int mode) {
                 sn_set_class(node, NC_VARIABLE);
                 temps_pop(&hph);
                 release_word(hph.pocket);
-                pocket* name = script_span_text(it.name);
-                temps_node hname;
-                temps_push(&hname, name);
-                pocket* fl = int_scalar(it.flags);
-                temps_node hfl;
-                temps_push(&hfl, fl);
-                pocket* entry = nested_of({&hname, &hfl, nullptr});
-                temps_node he;
-                temps_push(&he, entry);
-                temps_node hc;
-                temps_push(&hc, add_ref(current_space()));
-                word list = class_info_item(as_pocket(hc.pocket), CI_FIELDS);
-                temps_node hl;
-                temps_push(&hl, is_pocket_word(list) ? add_ref(as_pocket(list)) : nullptr);
-                append_item(&hl.pocket, he.pocket);
-                class_info_store(&hc.pocket, CI_FIELDS, hl.pocket);
-                temps_release_above(&hnode);
                 temps_pop(&hnode);
                 release_word(hnode.pocket);
                 if (it.init.length) add_job(JOB_INSTANCE_FIELD, &hcls, script_span_text(it.init), it.name, it.first);
@@ -1575,6 +1678,7 @@ void build_definitions(temps_node* home, int mode) {
     resolve_bases(home);
     check_recursive_redefinitions(home);
     build_implementations(home);
+    check_included_implementations(home);
     check_interfaces(home);
     build_signatures(home);
     record_outline(home);
@@ -1595,26 +1699,11 @@ void job_done(pocket* job, word value) {
         store_counted(&sn_value(node), hv.pocket);
         if (sn_class(node) == NC_UNDEFINED) sn_set_class(node, is_space_value(hv.pocket) ? NC_NAMESPACE : NC_VARIABLE);
     } else {
-        word list = class_info_item(current_space(), CI_FIELDS);
-        uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
-        for (uint64_t i = 0; i < n; i++) {
-            list = class_info_item(current_space(), CI_FIELDS);
-            pocket* e = as_pocket(items_of(list)[i]);
-            pocket* en = as_pocket(items_of(e)[0]);
-            name = as_pocket(items_of(hj.pocket)[3]);
-            if (pocket_element_count(en) != pocket_element_count(name)) continue;
-            bool same = true;
-            for (uint64_t c = 0; c < pocket_element_count(en) && same; c++) {
-                uint32_t a = pocket_type(en) == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(en))[c]
-                             : pocket_type(en) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(en))[c]
-                                                             : static_cast<uint8_t*>(pocket_data(en))[c];
-                uint32_t b = pocket_type(name) == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(name))[c]
-                             : pocket_type(name) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(name))[c]
-                                                               : static_cast<uint8_t*>(pocket_data(name))[c];
-                same = a == b;
-            }
-            if (same) store_counted(&items_of(e)[2], hv.pocket);
-        }
+        // the initial value of an instance field: its definition keeps it
+        pocket* node = lookup_name_array(lookup_no_insert, name);
+        if (node && is_pocket_word(sn_value(node)) && pocket_kind_of(as_pocket(sn_value(node))) == KIND_PLACEHOLDER &&
+            placeholder_subtype(as_pocket(sn_value(node))) == PH_FIELD_DEF)
+            store_counted(&pword(as_pocket(sn_value(node)), FD_VALUE), hv.pocket);
     }
     pop_space_frame();
     temps_pop(&hj);
@@ -2175,7 +2264,7 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
     temps_push(&hn, add_ref(new_space));
     ns_flags(new_space) |= NSF_INCLUDED;
     // the classes, gathered before anything changes
-    uint64_t n = 0;
+    uint64_t n = 0, problems = 0;
     for (int pass = 0; pass < 2; pass++) {
         temps_node hl;
         temps_push(&hl, pass ? pocket_alloc(ET_NESTED, 1, n) : nullptr);
@@ -2217,12 +2306,25 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
                     // only the class's copy of the old function: its own
                     // definitions of the name stay
                     if (!mine || sn_value(mine) != sn_value(o)) continue;
+                    temps_node hc, hm;
+                    temps_push(&hc, add_ref(c));
+                    temps_push(&hm, add_ref(mine));
+                    drop_implementations_by(&hc, as_pocket(hm.pocket));
+                    mine = as_pocket(hm.pocket);
                     if (fresh) {
+                        fresh = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hn.pocket), NS_TREE)), sn_name(mine),
+                                                      len, (mine->flags & SN_WIDE) ? ET_WCHAR16 : ET_WCHAR8, true);
                         store_counted(&sn_value(mine), sn_value(fresh));
                         sn_set_class(mine, sn_class(fresh));
+                        // its :Implements statements are checked again in the class
+                        if (!recheck_included_implements(&hc, fresh)) problems++;
                     } else {
                         symbol_expunge(mine);
                     }
+                    temps_pop(&hm);
+                    release_word(hm.pocket);
+                    temps_pop(&hc);
+                    release_word(hc.pocket);
                 }
             }
             temps_pop(&hf);
@@ -2232,6 +2334,8 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
         temps_pop(&hl);
         release_word(hl.pocket);
     }
+    // counted with the fix that replaced the namespace
+    if (problems) of_plain(fix_frame(), FXP_ERRORS) += problems;
     temps_pop(&hn);
     release_word(hn.pocket);
     temps_pop(&ho);

@@ -1,0 +1,180 @@
+// Class levels: the records that give an object one level per class of its
+// hierarchy (class_info item 6, chained through their link words), and the
+// setting aside of a class's own levels while a replacement walks the heap.
+#include "error.h"
+#include "heap.h"
+#include "oo.h"
+#include "si.h"
+
+namespace {
+
+pocket* level_at(word w) {
+    if (!is_pocket_word(w)) return nullptr;
+    pocket* p = as_pocket(w);
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && ((p->flags & 0xFFFF) == OO_LEVEL_TAG) ? p : nullptr;
+}
+
+// The level of the list whose class is cls (its own reference), or nullptr.
+pocket* level_in(pocket* space, pocket* cls) {
+    word ref = pword(cls, NS_OWN_REF);
+    for (pocket* l = oo_first_level(space); l; l = oo_level_next(l))
+        if (pword(l, LV_CLASS) == ref) return l;
+    return nullptr;
+}
+
+// The class whose own levels are set aside now, held where the compactor
+// sees it, and the error hook that was in force before.
+temps_node* set_aside_class = nullptr;
+error_hook_fn set_aside_saved_hook = nullptr;
+
+void retag_own_levels(pocket* cls, uint64_t from, uint64_t to) {
+    for (word w = class_info_item(cls, CI_LEVELS); is_pocket_word(w); w = pword(as_pocket(w), 3)) {
+        pocket* l = as_pocket(w);
+        if (pocket_kind_of(l) != KIND_INTERP_RECORD || (l->flags & 0xFFFF) != from) break;
+        l->flags = (l->flags & ~uint64_t(0xFFFF)) | to;
+    }
+}
+
+// An error during the replacement gives the levels their tag back before
+// the error goes on its way.
+void restore_on_error(uint32_t code) {
+    error_hook_fn next = set_aside_saved_hook;
+    if (set_aside_class) retag_own_levels(as_pocket(set_aside_class->pocket), OO_SET_ASIDE_TAG, OO_LEVEL_TAG);
+    set_aside_class = nullptr;
+    set_aside_saved_hook = nullptr;
+    if (next) next(code);
+}
+
+}  // namespace
+
+pocket* oo_first_level(pocket* space) { return space ? level_at(class_info_item(space, CI_LEVELS)) : nullptr; }
+
+pocket* oo_level_next(pocket* level) { return level_at(pword(level, 3)); }
+
+pocket* oo_level_class(pocket* level) { return space_of_ref(pword(level, LV_CLASS)); }
+
+pocket* oo_next_class_level(pocket* level) {
+    for (pocket* l = level; l; l = oo_level_next(l)) {
+        pocket* c = oo_level_class(l);
+        if (c && !(ns_flags(c) & NSF_INTERFACE)) return l;
+    }
+    return nullptr;
+}
+
+pocket* oo_find_instance_class(pocket* space, pocket* cls) {
+    if (!space || !cls || !is_pocket_word(pword(cls, NS_OWN_REF))) return nullptr;
+    return level_in(space, cls);
+}
+
+void oo_make_level(word* space_hold, word* class_hold) {
+    pocket* space = as_pocket(*space_hold);
+    pocket* cls = as_pocket(*class_hold);
+    // the block in force at the class's own level, else the class's
+    pocket* own = oo_find_instance_class(cls, cls);
+    word sysvars = own ? pword(own, LV_SYSVARS) : pword(cls, NS_SYSVARS);
+    word extra = own && space != cls ? pword(own, LV_EXTRA) : 0;
+    if (pocket* there = level_in(space, cls)) {
+        store_counted(&pword(there, LV_SYSVARS), sysvars);
+        return;
+    }
+    pocket* l = new_slots_frame(OO_LEVEL_KIND, 4, 4);
+    space = as_pocket(*space_hold);
+    cls = as_pocket(*class_hold);
+    own = oo_find_instance_class(cls, cls);
+    sysvars = own ? pword(own, LV_SYSVARS) : pword(cls, NS_SYSVARS);
+    extra = own && space != cls ? pword(own, LV_EXTRA) : 0;
+    store_counted(&pword(l, LV_CLASS), pword(cls, NS_OWN_REF));
+    store_counted(&pword(l, LV_TREE), pword(space, NS_TREE));
+    store_counted(&pword(l, LV_SYSVARS), sysvars);
+    store_counted(&pword(l, LV_EXTRA), extra);
+    // the record's one count moves into the list
+    word* tail = nullptr;
+    for (pocket* p = oo_first_level(space); p; p = oo_level_next(p)) tail = &pword(p, 3);
+    if (tail) {
+        *tail = as_word(l);
+        return;
+    }
+    temps_node hl;
+    temps_push(&hl, l);
+    class_info_store(space_hold, CI_LEVELS, hl.pocket);
+    temps_pop(&hl);
+    release_word(hl.pocket);
+}
+
+void oo_make_own_level(word* class_hold) {
+    temps_node hc;
+    temps_push(&hc, add_ref(as_pocket(*class_hold)));
+    oo_make_level(&hc.pocket, &hc.pocket);
+    // the block in force is the parent's: its own level's when it has one
+    pocket* cls = as_pocket(hc.pocket);
+    pocket* parent = space_parent(cls);
+    if (parent) {
+        pocket* pl = oo_find_instance_class(parent, parent);
+        store_counted(&pword(oo_find_instance_class(cls, cls), LV_SYSVARS),
+                      pl ? pword(pl, LV_SYSVARS) : pword(parent, NS_SYSVARS));
+    }
+    temps_pop(&hc);
+    release_word(hc.pocket);
+}
+
+void oo_build_instance_levels(word* instance_hold) {
+    class_info_store(instance_hold, CI_LEVELS, 0);
+    temps_node hc;
+    temps_push(&hc, nullptr);
+    for (int depth = 0;; depth++) {
+        pocket* c = class_of_space(as_pocket(*instance_hold));
+        for (int d = 0; c && d < depth; d++) c = base_class_of(c);
+        if (!c) break;
+        store_counted(&hc.pocket, as_word(c));
+        // the interfaces it implements first, in list order
+        word list = class_info_item(c, CI_INTERFACES);
+        uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            list = class_info_item(as_pocket(hc.pocket), CI_INTERFACES);
+            temps_node hi;
+            temps_push(&hi, add_ref(as_pocket(static_cast<word*>(pocket_data(as_pocket(list)))[i])));
+            oo_make_level(instance_hold, &hi.pocket);
+            temps_pop(&hi);
+            release_word(hi.pocket);
+        }
+        oo_make_level(instance_hold, &hc.pocket);
+    }
+    temps_pop(&hc);
+    release_word(hc.pocket);
+}
+
+pocket* oo_field_definitions(pocket* cls) {
+    temps_node hc;
+    temps_push(&hc, add_ref(cls));
+    auto is_def = [](pocket* n) {
+        word v = sn_value(n);
+        return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
+               placeholder_subtype(as_pocket(v)) == PH_FIELD_DEF;
+    };
+    uint64_t n = 0;
+    pocket* header = as_pocket(pword(cls, NS_TREE));
+    for (pocket* p = symtree_next_in(header, nullptr); p; p = symtree_next_in(header, p)) n += is_def(p);
+    pocket* v = pocket_alloc(ET_NESTED, 1, n);
+    header = as_pocket(pword(as_pocket(hc.pocket), NS_TREE));
+    uint64_t k = 0;
+    for (pocket* p = symtree_next_in(header, nullptr); p && k < n; p = symtree_next_in(header, p))
+        if (is_def(p)) static_cast<word*>(pocket_data(v))[k++] = as_word(add_ref(p));
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    return v;
+}
+
+void oo_set_levels_aside(temps_node* class_hold) {
+    retag_own_levels(as_pocket(class_hold->pocket), OO_LEVEL_TAG, OO_SET_ASIDE_TAG);
+    set_aside_class = class_hold;
+    set_aside_saved_hook = one_shot_error_hook;
+    one_shot_error_hook = restore_on_error;
+}
+
+void oo_restore_levels() {
+    if (!set_aside_class) return;
+    retag_own_levels(as_pocket(set_aside_class->pocket), OO_SET_ASIDE_TAG, OO_LEVEL_TAG);
+    set_aside_class = nullptr;
+    one_shot_error_hook = set_aside_saved_hook;
+    set_aside_saved_hook = nullptr;
+}
