@@ -715,6 +715,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             if (!bc_number(w)) {
                 // a defined function: its frame goes above a record of this line
                 bc_call(&form, slots, nslots, pc);
+                run_form = &form;  // whatever ran meanwhile may have run compiled code too
                 refresh(code, names, fr);
                 break;
             }
