@@ -36,11 +36,14 @@ struct run_state {
     uint64_t other_line, other_first, other_last;  // the line before
 };
 
+// The compiled form the run reads, held while it runs: the function's own,
+// or the one a line waiting on a call started in (the function may have
+// been compiled afresh or discarded meanwhile).
+const temps_node* run_form;
+
 // The compiled form's words: found again after anything that can allocate,
 // since the heap may have moved them.
-inline const uint32_t* code_words(pocket* fn) {
-    return static_cast<const uint32_t*>(pocket_data(as_pocket(pword(fn, FR_BYTECODE))));
-}
+inline const uint32_t* code_words() { return static_cast<const uint32_t*>(pocket_data(as_pocket(run_form->pocket))); }
 inline pocket* running_function() { return as_pocket(pword(si_top(), CF_FUNCTION)); }
 
 // The compiled words and the name list's entries, found again after any
@@ -48,9 +51,8 @@ inline pocket* running_function() { return as_pocket(pword(si_top(), CF_FUNCTION
 // fr: ⎕FR is 645 (1), is not (0), unknown (-1); anything that runs APL may set it.
 inline void refresh(const uint32_t*& code, const word*& names, int& fr) {
     fr = -1;
-    pocket* fn = running_function();
-    code = code_words(fn);
-    names = &pword(record_name_list(fn), 3);
+    code = code_words();
+    names = &pword(record_name_list(running_function()), 3);
 }
 
 // An error raised now is reported at token byte pos of the body, on its line.
@@ -502,29 +504,40 @@ bool bc_scalar_apply(unsigned f) {
     return true;
 }
 
-int64_t bc_run_lines(pocket* frame, uint64_t line) {
+namespace {
+
+// resumed: a call made from the line has returned; the line goes on from
+// where it called, with the values its frame kept (bccall.cpp).
+int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     pocket* fn = as_pocket(pword(frame, CF_FUNCTION));
-    pocket* bc = bc_compiled_form(fn);
-    if (!bc || tracer_stepping || trace_step_kind) return -1;
+    pocket* bc = resumed ? bc_call_form() : bc_compiled_form(fn);
+    if (!resumed && (!bc || tracer_stepping || trace_step_kind)) return -1;
     pocket* body = record_body(fn);
     unsigned lines = body_line_count(body);
     // a stop, trace or monitor mark anywhere: the walk serves each line
-    for (unsigned i = 0; i < lines; i++)
-        if (body_line_marks(body, i)) return -1;
+    if (!resumed)
+        for (unsigned i = 0; i < lines; i++)
+            if (body_line_marks(body, i)) return -1;
     uint64_t count = pocket_element_count(bc);
-    if (count < 4 + uint64_t(lines) || line >= lines) return -1;
+    if (!resumed && (count < 4 + uint64_t(lines) || line >= lines)) return -1;
     const uint64_t table = count - lines;
-    unsigned nslots = bc_number(code_words(fn)[2]);
+    const uint32_t* words = static_cast<const uint32_t*>(pocket_data(bc));
+    unsigned nslots = bc_number(words[2]);
     if (nslots > BC_SLOTS_MAX) return -1;
 
-    uint32_t pc = bc_number(code_words(fn)[table + line]);
-    if (bc_op(code_words(fn)[pc]) == BC_WALK || !names_read_as_written(fn)) return -1;
+    uint32_t pc = bc_number(words[table + line]);
+    if (!resumed && (bc_op(words[pc]) == BC_WALK || !names_read_as_written(fn))) return -1;
 
     // nothing of the line before is pending (a walked line's branch leaves
     // its token): an error here would be reported beside it
-    release_slot(&next_token_register);
+    if (!resumed) release_slot(&next_token_register);
+    temps_node form;
+    temps_push(&form, nullptr);
     temps_node slots[BC_SLOTS_MAX];
     for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
+    if (resumed) pc = bc_call_take_back(&form, slots, nslots);
+    else form.pocket = as_word(add_ref(bc));
+    run_form = &form;
     run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};
     int64_t next = lines;
     // the words are found again only after a step that may have allocated
@@ -642,6 +655,10 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
                 if (is_pocket_word(v)) add_ref(as_pocket(v));
                 break;
             case BK_TOKEN: v = as_word(k ? shared_one() : shared_zero()); add_ref(as_pocket(v)); break;
+            case BK_SYM_FUNCTION:
+                if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+                bc_load_function(as_pocket(names[k]));
+                continue;
             default: {
                 // a variable's value is taken as it stands: nothing can fail
                 pocket* node = as_pocket(names[k]);
@@ -695,6 +712,13 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
             }
         }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            if (!bc_number(w)) {
+                // a defined function: its frame goes above a record of this line
+                bc_call(&form, slots, nslots, pc);
+                run_form = &form;  // whatever ran meanwhile may have run compiled code too
+                refresh(code, names, fr);
+                break;
+            }
             PFUNCTION = bc_number(w);
             apply_function(0);
             refresh(code, names, fr);
@@ -851,5 +875,13 @@ int64_t bc_run_lines(pocket* frame, uint64_t line) {
         temps_pop(&slots[i]);
         release_slot(&slots[i].pocket);
     }
+    temps_pop(&form);
+    release_slot(&form.pocket);
     return next;
 }
+
+}  // namespace
+
+int64_t bc_run_lines(pocket* frame, uint64_t line) { return run_lines(frame, line, false); }
+
+int64_t bc_run_resumed(pocket* frame) { return run_lines(frame, pword(frame, CF_LINE), true); }

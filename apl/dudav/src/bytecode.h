@@ -61,6 +61,31 @@ void bc_dump(pocket* fn, pocket* name_node);
 // the function ends), or -1 when the line must be interpreted.
 int64_t bc_run_lines(pocket* frame, uint64_t line);
 
+// Calls of defined functions from compiled lines (bccall.cpp). The line's
+// values and place wait in a frame of BC_CALL_FRAME_KIND above the
+// function's own while the callee runs; its return continues the line.
+struct temps_node;
+constexpr unsigned BC_CALL_FRAME_KIND = 0xCC;
+// PFUNCTION becomes the function that the name node holds (SYNTAX ERROR when
+// it no longer holds one that takes a right argument).
+void bc_load_function(pocket* node);
+// Applies PFUNCTION to Larg and Rarg. form (the compiled form the line runs
+// from) and the slots (the line's values) are the top of the temporaries
+// stack; resume_pc is the word the line goes on from. Returns when the
+// function did (all as it was, the result in Rslt); otherwise the line goes
+// on through bc_call_resume.
+void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc);
+// The machine's continuation when the callee has returned: never returns.
+[[noreturn]] void bc_call_resume();
+// The executor's side of it: the line loop's step for the frame beneath the
+// call frame; the form the call frame holds; the call frame's values moved
+// into form and slots and the frame popped (its pc returned).
+int64_t bc_run_resumed(pocket* frame);
+pocket* bc_call_form();
+uint32_t bc_call_take_back(temps_node* form, temps_node* slots, unsigned nslots);
+// The line loop from the line in the frame on top (fncall.cpp).
+[[noreturn]] void bc_lines_go_on();
+
 // Larg f Rarg for a scalar function f between two scalar numbers, when it
 // cannot fail and needs no wider type: the result into Rslt, the arguments
 // released. False, with nothing done, otherwise. May allocate.

@@ -76,6 +76,7 @@ struct dfn_compiler {
     unsigned slots, temp_top;
     bool failed;
     const char* why;
+    bool guarded;  // an error guard stands before: no self call is a tail call
 };
 
 dfn_compiler M;
@@ -514,7 +515,7 @@ void gen(int x) {
 // A value the dfn returns: a call of itself there reuses the frame.
 void gen_result(int x, unsigned code_start) {
     const node& v = M.nodes[x];
-    if (v.kind == N_APP && v.fn == FN_SELF && v.index == 0) {
+    if (v.kind == N_APP && v.fn == FN_SELF && v.index == 0 && !M.guarded) {
         arguments(v);
         if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
         emit(bc_numbered(BC_TAILRECURSE, code_start));
@@ -580,6 +581,18 @@ void mark_assigned(int x) {
         for (int k = 0; k < v.left; k++) mark_assigned(M.strand_items[v.index + unsigned(k)]);
 }
 
+// An error guard's codes written as an integer constant (a scalar or vector).
+bool constant_codes(int x) {
+    const node& v = M.nodes[x];
+    if (v.kind != N_LEAF || v.paren) return false;
+    if (v.src == V_BIT) return true;
+    if (v.src != V_CONST) return false;
+    pocket* c = as_pocket(pword(M.names, 3 + v.index));
+    if (pocket_kind_of(c) != KIND_SIMPLE_ARRAY || pocket_rank(c) > 1) return false;
+    unsigned t = pocket_type(c);
+    return t >= ET_BOOLEAN && t <= ET_INT32;
+}
+
 bool compile_segments(uint64_t open) {
     if (!is_keyword(open) || M.base[open] != KW_DFN_OPEN_BRACE) {
         fail("Invalid token");
@@ -629,6 +642,26 @@ bool compile_segments(uint64_t open) {
             s = re;
             continue;
         }
+        if (end == KW_ERROR_GUARD) {
+            // codes::handler. The guard is the walk's: an error from here on
+            // lets the call go, and the walk makes it afresh (nothing but the
+            // result is changed by it) and runs the handler. Only constant
+            // codes, which the walk cannot fail on reading.
+            uint64_t re = kw_link(e);
+            if (re <= e || !is_keyword(re) || (!ends_statement(M.base[re]) && !is_close(M.base[re]))) {
+                fail("Unsupported construct: error guard");
+                return false;
+            }
+            int codes = parse_segment(s, e);
+            if (codes < 0 || !constant_codes(codes)) {
+                fail("Unsupported construct: error guard");
+                return false;
+            }
+            M.guarded = true;
+            if (is_close(M.base[re])) break;
+            s = re;
+            continue;
+        }
         if (end == KW_DEFAULT_ALPHA) {
             s = default_alpha(s, e);
             if (!s) return false;
@@ -673,6 +706,7 @@ const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     M.n = 0;
     M.failed = false;
     M.why = nullptr;
+    M.guarded = false;
     M.slots = M.temp_top = 2;
     M.operand_fn[1] = operand_classes & 1;
     M.operand_fn[2] = (operand_classes >> 1) & 1;

@@ -45,7 +45,9 @@ bool compiled_primitive(unsigned t) {
            (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
 }
 
-enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX };
+// X_CALL: a defined function named outside the function (index: its name)
+// applied as X_APP applies a primitive.
+enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX, X_CALL };
 struct xnode {
     uint8_t kind;
     uint8_t fn;
@@ -53,6 +55,9 @@ struct xnode {
                       // an index: the object in left, the part count in right)
     uint32_t index;   // name-list index, 0/1 for X_ZERO_ONE, a strand's or index's first item
     uint32_t pos;     // token byte of the function or name
+    uint32_t at;      // a call: where the walk's cursor stands meanwhile (the
+                      // token left of the application), which a missing
+                      // result is reported at
 };
 
 struct token {
@@ -197,7 +202,7 @@ int new_node(uint8_t kind) {
         return -1;
     }
     xnode& x = C.nodes[C.node_count];
-    x = xnode{kind, 0, -1, -1, 0, 0};
+    x = xnode{kind, 0, -1, -1, 0, 0, 0};
     return int(C.node_count++);
 }
 
@@ -221,7 +226,24 @@ const char* name_text(unsigned index) {
 int parse(int lo, int hi);
 int parse_operand(int& pos, int lo);
 
+// A name outside the function that the name source says is a defined
+// function or dfn taking a right argument: compiled as a call of it. Its
+// class is checked again each time the call runs.
+bool function_name(const token& t) {
+    if (!is_name(t) || !C.name_source) return false;
+    unsigned k = name_index(t);
+    if (k >= C.name_count || C.local[k]) return false;
+    pocket* e = as_pocket(pword(C.names, 3 + k));
+    if (name_list_constant(e) || sn_class(e) != NC_FUNCTION) return false;
+    word v = sn_value(e);
+    if (is_dfn_pocket(v)) return pword(as_pocket(v), DW_KIND) == 2;
+    if (!is_pocket_word(v) || !is_function_record(as_pocket(v))) return false;
+    uint32_t h = record_header_flags(as_pocket(v));
+    return (h & HF_RIGHT) && !(h & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
+}
+
 bool operand_end(const token& t) {
+    if (function_name(t)) return false;
     return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE ||
            t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR ||
            t.code == TK_RIGHT_BRACKET;
@@ -459,10 +481,12 @@ int parse(int lo, int hi) {
             pos--;
             continue;
         }
-        if (t.code < TK_FIRST_NAME && compiled_primitive(t.code)) {
-            int x = new_node(X_APP);
+        bool call = function_name(t);
+        if (call || (t.code < TK_FIRST_NAME && compiled_primitive(t.code))) {
+            int x = new_node(call ? X_CALL : X_APP);
             if (x < 0) return -1;
-            C.nodes[x].fn = t.code;
+            C.nodes[x].fn = call ? 0 : t.code;
+            C.nodes[x].index = call ? name_index(t) : 0;
             C.nodes[x].pos = t.pos;
             C.nodes[x].right = right;
             pos--;
@@ -471,6 +495,7 @@ int parse(int lo, int hi) {
                 if (left < 0) return -1;
                 C.nodes[x].left = left;
             }
+            C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : t.pos;
             right = x;
             continue;
         }
@@ -583,6 +608,7 @@ bool gen(int x) {
         emit(bc_word(BC_STORE, BR_RSLT, true, BK_RAWSYM, v.index));
         emit(bc_numbered(BC_TOKOFF, v.pos));
         return !C.fatal;
+    case X_CALL:
     case X_APP: {
         if (v.left < 0) {
             if (simple_operand(v.right)) {
@@ -609,8 +635,15 @@ bool gen(int x) {
             emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
             C.slot_top--;
         }
+        if (v.kind == X_CALL) {
+            // the function is read as the walk reads it, after the right
+            // argument; the call may leave through the machine, the line
+            // going on when it returns
+            emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, v.index));
+            emit(bc_numbered(BC_TOKOFF, v.pos));
+        }
         emit(bc_numbered(BC_EVAL, v.fn, 1));
-        emit(bc_numbered(BC_TOKOFF, v.pos));
+        emit(bc_numbered(BC_TOKOFF, v.kind == X_CALL ? v.at : v.pos));
         return !C.fatal;
     }
     }
@@ -976,9 +1009,9 @@ void header_names() {
     for (unsigned i = 0; i < C.tok_count; i++) {
         const token& t = C.toks[i];
         // the call localises them and its return restores them, compiled or
-        // not; a trap is left to the interpreter's own lines
-        if (t.code == TK_SYSVAR && C.bytes[t.pos - 1] == SV_TRAP)
-            diagnose(ERR_NONCE, "Unsupported system variable: %s", "localised trap");
+        // not; a localised ⎕TRAP too: compiled lines run in the function's
+        // own frame and raise the interpreter's errors, so its trap sees them
+        // as it sees those of walked lines
         if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096) C.local[name_index(t)] = 1;
     }
     // labels are the function's own constants

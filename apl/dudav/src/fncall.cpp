@@ -498,6 +498,8 @@ void check_valence(uint32_t h) {
     if (left && !(h & HF_LEFT)) signal_error(ERR_SYNTAX, 24, 0, "fncall", 970);
 }
 
+void bc_lines_go_on() { next_line(2); }
+
 void call_defined_function(int mode) {
     switch (mode) {
     case 0: call_start();

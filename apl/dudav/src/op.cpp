@@ -1,6 +1,7 @@
 // Token pockets, operator frames and operator_resume: the one dispatcher that
 // starts a derived function's body and continues it after an inner call.
 #include "op.h"
+#include "bytecode.h"
 #include "ap.h"
 #include "pcre_search.h"
 #include "fnarray.h"
@@ -185,6 +186,7 @@ void operator_resume(int flag, unsigned code) {
         case OO_DESTRUCT_KIND: oo_destruct_resume(flag); break;
         case OO_TRIGGER_KIND: oo_trigger_resume(flag); break;
         case 58: modified_assign_apply(flag); break;
+        case BC_CALL_FRAME_KIND: bc_call_resume();
         case 281:
         case 287:
         case 288:

@@ -1,0 +1,91 @@
+// Calls of defined functions from compiled lines: the record of the line kept
+// on the state indicator while the callee runs, and the line's continuation.
+//
+// A defined function leaves through the execution machine, so the compiled
+// line cannot wait for it on the machine stack: its values (the slots) and the
+// word it goes on from move into an operator-style frame above the caller's
+// own frame, and the machine hands the callee's result to bc_call_resume as it
+// hands an operand's result to an operator. Locals stay in their name nodes,
+// so the callee sees and sets the caller's names as under the walk, and the
+// line reads them again after the call.
+#include "bytecode.h"
+#include "error.h"
+#include "evaluator.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "names.h"
+#include "op.h"
+#include "root.h"
+#include "si.h"
+#include "dfn.h"
+
+namespace {
+
+// Frame references: 1..n the slots, n+1 the compiled form the line runs
+// from (a discard or recompilation meanwhile must not pull it away: the
+// line ends in the code it started in); one plain word: the word index the
+// line goes on from.
+constexpr unsigned PLAIN_PC = 0;
+
+}  // namespace
+
+void bc_load_function(pocket* node) {
+    word v = sn_value(node);
+    bool ok = sn_class(node) == NC_FUNCTION && v;
+    if (ok && is_pocket_word(v) && is_function_record(as_pocket(v))) {
+        uint32_t h = record_header_flags(as_pocket(v));
+        ok = (h & HF_RIGHT) && !(h & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
+    } else if (ok && is_dfn_pocket(v)) {
+        ok = pword(as_pocket(v), DW_KIND) == 2;
+    }
+    if (!ok) signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
+    release_slot(&PFUNCTION);
+    if (is_pocket_word(v)) add_ref(as_pocket(v));
+    PFUNCTION = v;
+}
+
+void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc) {
+    pocket* f = operator_frame_push(BC_CALL_FRAME_KIND, nslots + 1, 1);
+    of_plain(f, PLAIN_PC) = resume_pc;
+    for (unsigned i = nslots; i-- > 0;) {
+        of_ref(f, i + 1) = slots[i].pocket;
+        slots[i].pocket = 0;
+        temps_pop(&slots[i]);
+    }
+    of_ref(f, nslots + 1) = form->pocket;
+    form->pocket = 0;
+    temps_pop(form);
+    result_expected = 1;
+    apply_function(0);
+    // it returned at once (a primitive or derived function without defined code)
+    temps_push(form, nullptr);
+    for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
+    bc_call_take_back(form, slots, nslots);
+}
+
+pocket* bc_call_form() {
+    pocket* f = operator_frame_top(BC_CALL_FRAME_KIND);
+    return as_pocket(of_ref(f, unsigned(pword(f, 4)) - 1));
+}
+
+uint32_t bc_call_take_back(temps_node* form, temps_node* slots, unsigned nslots) {
+    pocket* f = operator_frame_top(BC_CALL_FRAME_KIND);
+    for (unsigned i = 0; i < nslots; i++) {
+        slots[i].pocket = of_ref(f, i + 1);
+        of_ref(f, i + 1) = 0;
+    }
+    form->pocket = of_ref(f, nslots + 1);
+    of_ref(f, nslots + 1) = 0;
+    uint32_t pc = uint32_t(of_plain(f, PLAIN_PC));
+    operator_frame_pop();
+    return pc;
+}
+
+void bc_call_resume() {
+    pocket* frame = frame_link(operator_frame_top(BC_CALL_FRAME_KIND));
+    release_register(Larg);
+    release_register(Rarg);
+    int64_t next = bc_run_resumed(frame);
+    pword(si_top(), CF_LINE) = uint64_t(next);
+    bc_lines_go_on();
+}
