@@ -249,7 +249,22 @@ struct cmpx_model {
     static constexpr int64_t ZERO_CELL = INT64_MIN;
     static constexpr int64_t ODD_CELL = INT64_MIN + 1;  // infinite or NaN parts: keyed exactly
     static inline double larger_part(value z) { return std::fmax(std::fabs(z.re), std::fabs(z.im)); }
-    static inline int64_t cell_of(double x, int scale) { return int64_t(std::floor(std::ldexp(x, scale))); }
+    // 2*k for k from ¯1022 to 1023
+    static inline double power_of_two(int k) {
+        uint64_t b = uint64_t(k + 1023) << 52;
+        double d;
+        memcpy(&d, &b, 8);
+        return d;
+    }
+    // x × 2*scale is exact: it stays within 2*62 and above the normal range
+    static inline int64_t cell_of(double x, int scale) {
+        double y = scale <= 1023 ? x * power_of_two(scale) : x * power_of_two(scale - 1023) * power_of_two(1023);
+        return int64_t(std::floor(y));
+    }
+    static inline int binade(double m) {
+        int e = int((bits_of(m) >> 52) & 0x7FF);
+        return e ? e - 1023 : std::ilogb(m);
+    }
     // Cells are 2*-grid of the binade, but never below the smallest step
     // between two doubles.
     static inline int scale_of(const pair_ctx& c, int e) { return c.grid - e < 1074 ? c.grid - e : 1074; }
@@ -259,7 +274,7 @@ struct cmpx_model {
         double m = larger_part(z);
         if (m == 0) return c.div.mod(cell_hash(ZERO_CELL, 0, 0));
         if (!std::isfinite(m)) return c.div.mod(cell_hash(ODD_CELL, int64_t(bits_of(z.re)), int64_t(bits_of(z.im))));
-        int e = std::ilogb(m), s = scale_of(c, e);
+        int e = binade(m), s = scale_of(c, e);
         return c.div.mod(cell_hash(e, cell_of(z.re, s), cell_of(z.im, s)));
     }
     // Calls f with the home of every cell a match of z can lie in; stops
@@ -278,7 +293,7 @@ struct cmpx_model {
         // for the rounding of the box's ends
         double r = c.reach * m + m * 0x1p-50 + 0x1p-1073;
         double lo = m - r;
-        int e0 = std::ilogb(lo > 0 ? lo : DBL_TRUE_MIN), e1 = std::ilogb(bounded(m + r));
+        int e0 = binade(lo > 0 ? lo : DBL_TRUE_MIN), e1 = binade(bounded(m + r));
         for (int e = e0; e <= e1; e++) {
             int s = scale_of(c, e);
             int64_t a0 = cell_of(bounded(z.re - r), s), a1 = cell_of(bounded(z.re + r), s);
