@@ -3,8 +3,9 @@
 ⎕RL←1 ⋄ F←{(⍵?10×⍵)÷7} ⋄ P←{⍵[?(≢⍵)⍴≢⍵]+(?(≢⍵)⍴2)×÷14}
 a←F 100000 ⋄ b←P a ⋄ A←F 1000000 ⋄ B←P A
 c←a+0J1×⌽a ⋄ d←b+0J1×⌽b ⋄ C←A+0J1×⌽A ⋄ D←B+0J1×⌽B
-⍝ processor time (⎕AI[2]), steadier than elapsed time on a busy machine
-T←{t←⎕AI[2] ⋄ a←⍺⍺ ⍬ ⋄ ⎕←⍵,' ',(⍕⎕AI[2]-t)}
+⍝ processor time (⎕AI[2]), steadier than elapsed time on a busy machine; the
+⍝ best of five runs
+T←{f←⍺⍺ ⋄ m←⌊/{t←⎕AI[2] ⋄ a←f ⍬ ⋄ ⎕AI[2]-t}¨⍳5 ⋄ ⎕←⍵,' ',⍕m}
 w←+/b∊a ⋄ w←≢∪d  ⍝ warm the workspace up
 {+/a⍳b}T 'f 1e5 ⍳     '
 {+/b∊a}T 'f 1e5 ∊     '
