@@ -101,9 +101,12 @@ TEST(SearchDriver, AKeptTableServesOnlyItsOwnWay) {
     EXPECT_EQ(search_table_strategy(static_cast<const uint64_t*>(pocket_data(as_pocket(t)))[0]), STRATEGY_TYPE_PAIR);
     set_ct(0);
     EXPECT_EQ(index_of(keys.pocket, vector_of(ET_FLOAT64, probe)), (std::vector<double>{31, 9}));
-    t = search_table_find(keys.pocket, TABLE_KIND_GENERAL);
-    ASSERT_NE(t, word(0));
-    EXPECT_EQ(search_table_strategy(static_cast<const uint64_t*>(pocket_data(as_pocket(t)))[0]), STRATEGY_HASH);
+    word exact = search_table_find(keys.pocket, TABLE_KIND_PAIR);
+    ASSERT_NE(exact, word(0));
+    EXPECT_NE(exact, t);
+    set_ct(1e-14);
+    EXPECT_EQ(index_of(keys.pocket, vector_of(ET_FLOAT64, probe)), (std::vector<double>{1, 9}));
+    EXPECT_NE(search_table_find(keys.pocket, TABLE_KIND_PAIR), exact);
     search_tables_drop_all();
     temps_pop(&keys);
     release_slot(&keys.pocket);

@@ -179,6 +179,32 @@ TEST(SearchPair, ComplexKernelsAnswerAsTheSortedTable) {
     }
 }
 
+// Exact searches take the kernels too: 0 and −0 are one value, and a value
+// a unit in the last place away is another.
+TEST(SearchPair, ExactKernelsCompareValues) {
+    fresh_workspace();
+    set_ct(0);
+    std::vector<double> table, probe;
+    for (int i = 0; i < 40; i++) table.push_back(i / 8.0 - 2);
+    for (double x : table) {
+        probe.push_back(x == 0 ? -0.0 : x);
+        probe.push_back(std::nextafter(x, 1e308));
+    }
+    temps_node t, p, a;
+    temps_push(&t, float_vector(table));
+    temps_push(&p, float_vector(probe));
+    temps_push(&a, pocket_alloc(ET_INT64, 1, probe.size()));
+    uint64_t runs = pair_kernel_runs;
+    search_first_hits(&t.pocket, &p.pocket, 1, table.size(), probe.size(), &a.pocket);
+    EXPECT_EQ(pair_kernel_runs, runs + 1);
+    std::vector<int64_t> hits = words_of(a.pocket, probe.size());
+    for (size_t j = 0; j < probe.size(); j++) EXPECT_EQ(hits[j], j % 2 ? int64_t(table.size()) : int64_t(j / 2)) << j;
+    for (temps_node* n : {&a, &p, &t}) {
+        temps_pop(n);
+        release_slot(&n->pocket);
+    }
+}
+
 TEST(SearchPair, GridCellsAreNarrowEnough) {
     EXPECT_EQ(pair_grid_bits(0), 0);
     EXPECT_EQ(pair_grid_bits(1e-14), 42);

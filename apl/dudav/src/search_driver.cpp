@@ -25,6 +25,10 @@ constexpr uint64_t SMALL_DIRECT_LIMIT = 5;
 // slots of a batch fetched ahead the kernels measure faster, and all find
 // every tolerantly equal item.
 constexpr bool PAIR_KERNELS_FIRST = true;
+// Tuned: whether exact float and complex searches (⎕CT←0) take them too,
+// before the hash of exact keys, which loads both arguments first and
+// reaches each item through its index.
+constexpr bool PAIR_KERNELS_EXACT = true;
 
 static inline void poll_interrupt() {
     if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
@@ -219,8 +223,9 @@ void search_driver(int mode, word* ts, word* ps, uint64_t cell, uint64_t nt, uin
         if (done) return;
     }
     if (ints && !st.tolerant && int_way(mode, STRATEGY_HASH, ts, ps, nt, np, out_slot)) return;
-    if (PAIR_KERNELS_FIRST && cell == 1 && st.tolerant && (st.common_type == ET_FLOAT64 || st.common_type == ET_CMPX) &&
-        mode <= SEARCH_UNIQUE && pair_search(mode, ts, ps, nt, np, out_slot))
+    if (PAIR_KERNELS_FIRST && cell == 1 && (st.tolerant || PAIR_KERNELS_EXACT) &&
+        (st.common_type == ET_FLOAT64 || st.common_type == ET_CMPX) && mode <= SEARCH_UNIQUE &&
+        pair_search(mode, ts, ps, nt, np, out_slot))
         return;
     general_way(mode, search_general_strategy(cell), ts, ps, cell, nt, np, out_slot);
 }
