@@ -1,24 +1,34 @@
 #!/bin/sh
 # Runs pair_search_bench.sh (float and complex searches of 1e5 and 1e6 items
 # through the type-pair kernels) and the nearest numpy operations on data of
-# the same sizes (numpy compares exactly: index-of by stable argsort,
-# searchsorted and compare; membership and the set functions by isin;
-# unique by np.unique), and prints the two times side by side.
+# the same sizes, both in processor time (numpy compares exactly: index-of
+# by stable argsort, searchsorted and compare; membership and the set
+# functions by isin; unique by np.unique), and prints the two times side by
+# side.
 # Usage: compare_numpy_pair_search.sh [path/to/tavrel] [repeats]
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${1:-"$HERE/../build/tavrel"}
 REPS=${2:-3}
 PY=python3
-"$PY" -c 'import numpy' 2>/dev/null || PY=/usr/bin/python3
+"$PY" -c "import numpy" 2>/dev/null || PY=/usr/bin/python3
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 "$HERE/pair_search_bench.sh" "$BIN" "$REPS" >"$TMP/ours.txt"
-BENCH_DIR=$HERE "$PY" - >"$TMP/numpy.txt" <<'PYEOF'
-import os, sys
-sys.path.insert(0, os.environ["BENCH_DIR"])
-from numpy_timing import mean_ms
+"$PY" - >"$TMP/numpy.txt" <<'PYEOF'
+import time
 import numpy as np
+
+# processor time, best of five, as the searches on our side are timed
+def mean_ms(f):
+    f()
+    best = None
+    for _ in range(5):
+        t0 = time.process_time()
+        f()
+        t = (time.process_time() - t0) * 1e3
+        best = t if best is None or t < best else best
+    return best
 
 rng = np.random.default_rng(1)
 
