@@ -61,8 +61,8 @@ TEST(SearchDriver, KeptTablesRecordTheWayThatBuiltThem) {
     const row rows[] = {
         {ET_INT32, dense, TABLE_KIND_INDEX, STRATEGY_DIRECT},
         {ET_INT32, spread, TABLE_KIND_INDEX, STRATEGY_HASH},
-        {ET_FLOAT64, floats, TABLE_KIND_GENERAL, STRATEGY_TYPE_PAIR},
-        {ET_CMPX, floats, TABLE_KIND_GENERAL, STRATEGY_SORTED},
+        {ET_FLOAT64, floats, TABLE_KIND_PAIR, STRATEGY_TYPE_PAIR},
+        {ET_CMPX, floats, TABLE_KIND_PAIR, STRATEGY_TYPE_PAIR},
     };
     for (const row& r : rows) {
         fresh_workspace();
@@ -86,7 +86,7 @@ TEST(SearchDriver, KeptTablesRecordTheWayThatBuiltThem) {
 }
 
 // A table kept under one tolerance is rebuilt under another: exact keys
-// after tolerant buckets, and the answers follow the tolerance.
+// after tolerant ones, and the answers follow the tolerance.
 TEST(SearchDriver, AKeptTableServesOnlyItsOwnWay) {
     fresh_workspace();
     temps_node keys;
@@ -96,14 +96,17 @@ TEST(SearchDriver, AKeptTableServesOnlyItsOwnWay) {
     as_pocket(keys.pocket)->flags |= FLAG_HASH_MARK;
     std::vector<double> probe{1 + 1e-15, 2};
     EXPECT_EQ(index_of(keys.pocket, vector_of(ET_FLOAT64, probe)), (std::vector<double>{1, 9}));
-    word t = search_table_find(keys.pocket, TABLE_KIND_GENERAL);
+    word t = search_table_find(keys.pocket, TABLE_KIND_PAIR);
     ASSERT_NE(t, word(0));
     EXPECT_EQ(search_table_strategy(static_cast<const uint64_t*>(pocket_data(as_pocket(t)))[0]), STRATEGY_TYPE_PAIR);
     set_ct(0);
     EXPECT_EQ(index_of(keys.pocket, vector_of(ET_FLOAT64, probe)), (std::vector<double>{31, 9}));
-    t = search_table_find(keys.pocket, TABLE_KIND_GENERAL);
-    ASSERT_NE(t, word(0));
-    EXPECT_EQ(search_table_strategy(static_cast<const uint64_t*>(pocket_data(as_pocket(t)))[0]), STRATEGY_HASH);
+    word exact = search_table_find(keys.pocket, TABLE_KIND_PAIR);
+    ASSERT_NE(exact, word(0));
+    EXPECT_NE(exact, t);
+    set_ct(1e-14);
+    EXPECT_EQ(index_of(keys.pocket, vector_of(ET_FLOAT64, probe)), (std::vector<double>{1, 9}));
+    EXPECT_NE(search_table_find(keys.pocket, TABLE_KIND_PAIR), exact);
     search_tables_drop_all();
     temps_pop(&keys);
     release_slot(&keys.pocket);

@@ -122,9 +122,12 @@ TEST(SearchKept, AGrownFloatArrayTakesItsTableAlongOrDropsIt) {
         bool kept_after;
     };
     const double near = 1 + 1e-15;
+    // more than half the slots of the smallest table
+    std::vector<double> many;
+    for (int i = 0; i < 600; i++) many.push_back(1.5 + i);
     const float_case cases[] = {
         {{0.5, -2.25, 1e10, -0.0}, {3.5, 0.5, 1e10 * near}, {3.5 * near, 0.0, 1e10, 7, -2.25}, true},
-        {{0.5, -2.25}, {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5}, {7.5, 0.5 * near, 9}, false},
+        {{0.5, -2.25}, many, {7.5, 0.5 * near, 9, 600.5 * near, 1000}, false},
     };
     for (const float_case& c : cases) {
         fresh_workspace();

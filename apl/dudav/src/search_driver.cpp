@@ -19,11 +19,16 @@ static const char* const SOURCE = "same";
 // a table; fewer when the direct-address table would serve.
 constexpr uint64_t SMALL_LIMIT = 10;
 constexpr uint64_t SMALL_DIRECT_LIMIT = 5;
-// Tuned: whether tolerant float searches take the type-pair kernels before
-// the coarse buckets of the general way. Off: the buckets measure 1.3 to 2.5
-// times faster here (building a prime table walks and compares on every
-// insert), and both find every tolerantly equal item.
-constexpr bool PAIR_KERNELS_FIRST = false;
+// Tuned: whether tolerant float and complex searches take the type-pair
+// kernels before the general ways (coarse buckets for floats, the sorted
+// table for complex items). On: with each slot holding its value and the
+// slots of a batch fetched ahead the kernels measure faster, and all find
+// every tolerantly equal item.
+constexpr bool PAIR_KERNELS_FIRST = true;
+// Tuned: whether exact float and complex searches (⎕CT←0) take them too,
+// before the hash of exact keys, which loads both arguments first and
+// reaches each item through its index.
+constexpr bool PAIR_KERNELS_EXACT = true;
 
 static inline void poll_interrupt() {
     if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
@@ -218,7 +223,8 @@ void search_driver(int mode, word* ts, word* ps, uint64_t cell, uint64_t nt, uin
         if (done) return;
     }
     if (ints && !st.tolerant && int_way(mode, STRATEGY_HASH, ts, ps, nt, np, out_slot)) return;
-    if (PAIR_KERNELS_FIRST && cell == 1 && st.tolerant && st.common_type == ET_FLOAT64 && mode <= SEARCH_UNIQUE &&
+    if (PAIR_KERNELS_FIRST && cell == 1 && (st.tolerant || PAIR_KERNELS_EXACT) &&
+        (st.common_type == ET_FLOAT64 || st.common_type == ET_CMPX) && mode <= SEARCH_UNIQUE &&
         pair_search(mode, ts, ps, nt, np, out_slot))
         return;
     general_way(mode, search_general_strategy(cell), ts, ps, cell, nt, np, out_slot);

@@ -1,16 +1,21 @@
-// The type-pair hash kernels: one search where a float64 side meets float64,
-// 1-, 2- or 4-byte integers or Booleans, in a single loop per pair of types
-// over an open-addressed table of prime size (search_pair.h).
+// The type-pair hash kernels: one search where a float64 or complex side
+// meets float64, complex, 1-, 2- or 4-byte integers or Booleans, in a single
+// loop per pair of types over an open-addressed table of prime size
+// (search_pair.h).
 #include "search_pair.h"
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include "search_state.h"
 #include "search_retain.h"
+#include "accessor.h"
 #include "elemread.h"
 #include "error.h"
 #include "root.h"
 
 static const char* const SOURCE = "same";
+
+uint64_t pair_kernel_runs = 0;
 
 static inline void poll_interrupt() {
     if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
@@ -81,6 +86,17 @@ uint64_t pair_key_mask(double t) {
     return ~uint64_t(0) << (52 - m);
 }
 
+int pair_grid_bits(double t) {
+    if (!(t > 0)) return 0;
+    // A cell is at least twice as wide as the box a probe looks in, at the
+    // smallest scale the box can meet (see cmpx_model), so a probe meets at
+    // most two cells a side in each of at most two binades.
+    double need = 12 * t + 0x1p-47;
+    int g = 0;
+    while (g < 60 && std::ldexp(1.0, -(g + 1)) >= need) g++;
+    return g < PAIR_MIN_MANTISSA_BITS ? 0 : g;
+}
+
 static inline uint64_t bits_of(double x) {
     uint64_t b;
     memcpy(&b, &x, 8);
@@ -102,21 +118,19 @@ struct slot_divisor {
     }
 };
 
-// The hash of a real key: a real value hashes as the complex value with a
-// zero imaginary part.
-static inline uint64_t home_of(uint64_t key, const slot_divisor& slots) {
-    uint64_t h = (key & 0xFFFFFFFFu) * 17 + (key >> 32) * 2294967341u;
-    return slots.mod(h);
+static inline uint64_t pair_hash(uint64_t kr, uint64_t ki) {
+    return (kr & 0xFFFFFFFFu) * 17 + (kr >> 32) * 2294967341u + (ki & 0xFFFFFFFFu) * 43 + (ki >> 32) * 2394967363u;
 }
 
 uint64_t pair_home_slot(double re, double im, uint64_t slots) {
-    uint64_t kr = bits_of(no_negative_zero(re)), ki = bits_of(no_negative_zero(im));
-    uint64_t h = (kr & 0xFFFFFFFFu) * 17 + (kr >> 32) * 2294967341u + (ki & 0xFFFFFFFFu) * 43 +
-                 (ki >> 32) * 2394967363u;
-    return slot_divisor(slots).mod(h);
+    return slot_divisor(slots).mod(pair_hash(bits_of(no_negative_zero(re)), bits_of(no_negative_zero(im))));
 }
 
-// ---- reading items as doubles ----
+// ---- reading items ----
+struct cz {
+    double re, im;
+};
+
 struct read_bool {
     static constexpr unsigned type = ET_BOOLEAN;
     static double at(const void* d, uint64_t i) {
@@ -131,6 +145,177 @@ using read_i8 = read_num<int8_t, ET_INT8>;
 using read_i16 = read_num<int16_t, ET_INT16>;
 using read_i32 = read_num<int32_t, ET_INT32>;
 using read_f64 = read_num<double, ET_FLOAT64>;
+struct read_cmpx {
+    static constexpr unsigned type = ET_CMPX;
+    static cz at(const void* d, uint64_t i) { return static_cast<const cz*>(d)[i]; }
+};
+
+// ---- the search of one call ----
+struct pair_ctx {
+    void* slots;    // L slots of the model's layout
+    uint64_t size;  // L
+    slot_divisor div{1031};
+    const void* td;  // table data
+    const void* pd;  // probe data
+    uint64_t nt, np;
+    double t, c1, c2;  // tolerance; a real probe's window ends x×c1, x×c2
+    uint64_t mask;     // real keys
+    int grid;          // complex keys: cell bits below a binade
+    double reach;      // complex keys: a probe's box half-width per unit of magnitude
+};
+
+// Real items: a slot holds the value beside its table index, so a walk never
+// leaves the table. Keys drop the low mantissa bits (pair_key_mask).
+struct real_model {
+    using value = double;
+    struct slot {
+        double v;
+        int64_t i;  // −1: empty
+    };
+    static constexpr int64_t WORDS = 2;
+    static constexpr int64_t SCHEME = 0;
+    template <class R> static value read(const void* d, uint64_t i) { return no_negative_zero(R::at(d, i)); }
+    static bool same(value a, value b) { return a == b; }
+    static bool close(value v, value x, double t) {
+        if (v == x) return true;
+        double a = std::fabs(v), b = std::fabs(x);
+        return std::fabs(v - x) <= t * (a > b ? a : b);
+    }
+    template <bool TOL> static uint64_t home(const pair_ctx& c, value v) {
+        return c.div.mod(pair_hash(bits_of(v) & c.mask, 0));
+    }
+    // The homes of the keys a match of x can have: its own, or the keys of
+    // the two ends of its window.
+    template <bool TOL> static int probe_homes(const pair_ctx& c, value x, uint64_t* h) {
+        if (!TOL) {
+            h[0] = c.div.mod(pair_hash(bits_of(x), 0));
+            return 1;
+        }
+        double lo = x * c.c1, hi = x * c.c2;
+        if (std::isinf(hi) && !std::isinf(x)) hi = std::copysign(1.7976931348623157e308, x);
+        uint64_t k1 = bits_of(no_negative_zero(lo)) & c.mask, k2 = bits_of(no_negative_zero(hi)) & c.mask;
+        h[0] = c.div.mod(pair_hash(k1, 0));
+        if (k2 == k1) return 1;
+        h[1] = c.div.mod(pair_hash(k2, 0));
+        return 2;
+    }
+    static constexpr int MAX_HOMES = 2;
+    template <bool TOL, class F> static void each_probe_home(const pair_ctx& c, value x, F&& f) {
+        uint64_t h[2];
+        int n = probe_homes<TOL>(c, x, h);
+        for (int k = 0; k < n; k++)
+            if (f(h[k])) return;
+    }
+};
+
+// Complex items (a real one has a zero imaginary part). Exact keys are the
+// bits of both parts. A tolerant key is a cell of a grid laid over both parts
+// whose spacing follows the binade of the larger part's magnitude; a probe
+// looks in every cell, of the one or two binades its matches can lie in,
+// that meets the box of half-width reach × its magnitude around it. The box
+// holds every tolerantly equal value, whatever the directions of the two.
+struct cmpx_model {
+    using value = cz;
+    struct slot {
+        double re, im;
+        int64_t i;  // −1: empty
+    };
+    static constexpr int64_t WORDS = 3;
+    static constexpr int64_t SCHEME = 1;
+    template <class R> static value read(const void* d, uint64_t i) {
+        if constexpr (R::type == ET_CMPX) {
+            cz z = R::at(d, i);
+            return {no_negative_zero(z.re), no_negative_zero(z.im)};
+        } else {
+            return {no_negative_zero(R::at(d, i)), 0.0};
+        }
+    }
+    static bool same(value a, value b) { return a.re == b.re && a.im == b.im; }
+    static bool close(value a, value b, double t) {
+        if (a.re == b.re && a.im == b.im) return true;
+        double dr = std::fabs(a.re - b.re), di = std::fabs(a.im - b.im);
+        double big = std::fmax(std::fmax(std::fabs(a.re), std::fabs(a.im)), std::fmax(std::fabs(b.re), std::fabs(b.im)));
+        // each part of the difference is within its norm, and a norm within
+        // √2 times the larger part: 1.5 leaves room for rounding
+        if (!(std::fmax(dr, di) <= 1.5 * t * big)) return false;
+        double ma = std::hypot(a.re, a.im), mb = std::hypot(b.re, b.im);
+        return std::hypot(a.re - b.re, a.im - b.im) <= t * (ma > mb ? ma : mb);
+    }
+    static inline uint64_t cell_hash(int64_t e, int64_t a, int64_t b) {
+        uint64_t h = uint64_t(a) * 0x9E3779B97F4A7C15ull ^ uint64_t(b) * 0xC2B2AE3D27D4EB4Full ^
+                     uint64_t(e) * 0x165667B19E3779F9ull;
+        return h ^ (h >> 31);
+    }
+    static constexpr int64_t ZERO_CELL = INT64_MIN;
+    static constexpr int64_t ODD_CELL = INT64_MIN + 1;  // infinite or NaN parts: keyed exactly
+    static inline double larger_part(value z) { return std::fmax(std::fabs(z.re), std::fabs(z.im)); }
+    // 2*k for k from ¯1022 to 1023
+    static inline double power_of_two(int k) {
+        uint64_t b = uint64_t(k + 1023) << 52;
+        double d;
+        memcpy(&d, &b, 8);
+        return d;
+    }
+    // x × 2*scale is exact: it stays within 2*62 and above the normal range
+    static inline int64_t cell_of(double x, int scale) {
+        double y = scale <= 1023 ? x * power_of_two(scale) : x * power_of_two(scale - 1023) * power_of_two(1023);
+        return int64_t(std::floor(y));
+    }
+    static inline int binade(double m) {
+        int e = int((bits_of(m) >> 52) & 0x7FF);
+        return e ? e - 1023 : std::ilogb(m);
+    }
+    // Cells are 2*-grid of the binade, but never below the smallest step
+    // between two doubles.
+    static inline int scale_of(const pair_ctx& c, int e) { return c.grid - e < 1074 ? c.grid - e : 1074; }
+    static inline double bounded(double x) { return std::fmin(std::fmax(x, -DBL_MAX), DBL_MAX); }
+    template <bool TOL> static uint64_t home(const pair_ctx& c, value z) {
+        if (!TOL) return c.div.mod(pair_hash(bits_of(z.re), bits_of(z.im)));
+        double m = larger_part(z);
+        if (m == 0) return c.div.mod(cell_hash(ZERO_CELL, 0, 0));
+        if (!std::isfinite(m)) return c.div.mod(cell_hash(ODD_CELL, int64_t(bits_of(z.re)), int64_t(bits_of(z.im))));
+        int e = binade(m), s = scale_of(c, e);
+        return c.div.mod(cell_hash(e, cell_of(z.re, s), cell_of(z.im, s)));
+    }
+    // Calls f with the home of every cell a match of z can lie in; stops
+    // when f answers true.
+    template <bool TOL, class F> static void each_probe_home(const pair_ctx& c, value z, F&& f) {
+        if (!TOL) {
+            f(c.div.mod(pair_hash(bits_of(z.re), bits_of(z.im))));
+            return;
+        }
+        double m = larger_part(z);
+        if (m == 0 || !std::isfinite(m)) {
+            f(home<true>(c, z));
+            return;
+        }
+        // a few units in the last place of m, and of the smallest numbers,
+        // for the rounding of the box's ends
+        double r = c.reach * m + m * 0x1p-50 + 0x1p-1073;
+        double lo = m - r;
+        int e0 = binade(lo > 0 ? lo : DBL_TRUE_MIN), e1 = binade(bounded(m + r));
+        for (int e = e0; e <= e1; e++) {
+            int s = scale_of(c, e);
+            int64_t a0 = cell_of(bounded(z.re - r), s), a1 = cell_of(bounded(z.re + r), s);
+            int64_t b0 = cell_of(bounded(z.im - r), s), b1 = cell_of(bounded(z.im + r), s);
+            for (int64_t a = a0; a <= a1; a++)
+                for (int64_t b = b0; b <= b1; b++)
+                    if (f(c.div.mod(cell_hash(e, a, b)))) return;
+        }
+    }
+    // The homes as each_probe_home gives them, the first MAX_HOMES of them
+    // kept; answers their count.
+    static constexpr int MAX_HOMES = 8;
+    template <bool TOL> static int probe_homes(const pair_ctx& c, value z, uint64_t* h) {
+        int n = 0;
+        each_probe_home<TOL>(c, z, [&](uint64_t s) {
+            if (n < MAX_HOMES) h[n] = s;
+            n++;
+            return false;
+        });
+        return n;
+    }
+};
 
 // ---- the answers ----
 // Index-of writes the origin-adjusted index in the result's type; the
@@ -142,10 +327,7 @@ struct pair_out {
     void* data;
     int64_t origin;
     uint8_t byte = 0;
-    void index(uint64_t j, int64_t i) {
-        int64_t v = i + origin;
-        search_store_index(type, data, j, v);
-    }
+    void index(uint64_t j, int64_t i) { search_store_index(type, data, j, i + origin); }
     void bit(uint64_t j, bool b) {
         byte = uint8_t(byte | (b ? 0x80 >> (j & 7) : 0));
         if ((j & 7) == 7) {
@@ -159,153 +341,230 @@ struct pair_out {
 };
 
 // ---- the kernel ----
-struct pair_ctx {
-    int64_t* slots;  // L slots: −1 or a table index
-    uint64_t size;   // L
-    slot_divisor div{1031};
-    const void* td;  // table data
-    const void* pd;  // probe data
-    uint64_t nt, np;
-    double t, c1, c2;
-    uint64_t mask;
-    bool build, self;
-};
+// Tuned: items handled per batch, their slots fetched ahead while the
+// batch's keys are made.
+constexpr uint64_t PAIR_BATCH = 16;
 
-template <bool TOL> static inline bool values_equal(double v, double x, double t) {
-    if (v == x) return true;
-    if (!TOL) return false;
-    double a = std::fabs(v), b = std::fabs(x);
-    return std::fabs(v - x) <= t * (a > b ? a : b);
-}
-
-// Enters item i (value v) unless an exactly equal item is there; answers the
-// index of the item the walk ended at.
-template <class TR> static inline int64_t enter(const pair_ctx& c, uint64_t key, double v, int64_t i) {
-    for (uint64_t s = home_of(key, c.div);; s = s + 1 == c.size ? 0 : s + 1) {
-        int64_t e = c.slots[s];
-        if (e < 0) return c.slots[s] = i;
-        if (no_negative_zero(TR::at(c.td, uint64_t(e))) == v) return e;
-    }
-}
-
-// The smallest table index below best on the run of key whose item equals
-// x; best when none.
-template <class TR, bool TOL>
-static inline int64_t walk(const pair_ctx& c, uint64_t key, double x, int64_t best, bool first_only) {
-    for (uint64_t s = home_of(key, c.div);; s = s + 1 == c.size ? 0 : s + 1) {
-        int64_t e = c.slots[s];
-        if (e < 0) return best;
-        if (e < best && values_equal<TOL>(TR::at(c.td, uint64_t(e)), x, c.t)) {
-            best = e;
-            if (first_only) return best;
+template <class MD> struct pair_table {
+    using slot = typename MD::slot;
+    using value = typename MD::value;
+    slot* s;
+    uint64_t size;
+    uint64_t next(uint64_t i) const { return i + 1 == size ? 0 : i + 1; }
+    // Enters item i unless an exactly equal item is there; the index of the
+    // item the walk ended at.
+    int64_t enter(uint64_t home, value v, int64_t i) const {
+        for (uint64_t k = home;; k = next(k)) {
+            slot& e = s[k];
+            if (e.i < 0) {
+                store(e, v, i);
+                return i;
+            }
+            if (MD::same(slot_value(e), v)) return e.i;
         }
     }
-}
-
-// The answer for probe value x: the smallest matching table index (index-of),
-// or any match (the others), nt when none. Unique enters x as item j when
-// it matches no item kept before it; the self case of index-of enters it
-// before looking, so that it finds at least itself.
-template <class TR, bool TOL> static inline int64_t probe_one(const pair_ctx& c, int mode, double x, int64_t j) {
-    int64_t none = int64_t(c.nt), best = none;
-    bool first_only = mode != SEARCH_INDEX_OF;
-    if (c.self && mode == SEARCH_INDEX_OF) best = enter<TR>(c, bits_of(x) & c.mask, x, j);
-    uint64_t k1, k2;
-    if (TOL) {
-        double lo = x * c.c1, hi = x * c.c2;
-        if (std::isinf(hi) && !std::isinf(x)) hi = std::copysign(1.7976931348623157e308, x);
-        k1 = bits_of(no_negative_zero(lo)) & c.mask;
-        k2 = bits_of(no_negative_zero(hi)) & c.mask;
-    } else {
-        k1 = k2 = bits_of(x);
+    static value slot_value(const slot& e) {
+        if constexpr (MD::WORDS == 2) return e.v;
+        else return {e.re, e.im};
     }
-    best = walk<TR, TOL>(c, k1, x, best, first_only);
-    if (k2 != k1 && !(first_only && best != none)) best = walk<TR, TOL>(c, k2, x, best, first_only);
-    if (mode == SEARCH_UNIQUE) {
-        if (best != none) return none;
-        enter<TR>(c, bits_of(x) & c.mask, x, j);
-        return j;
+    static void store(slot& e, value v, int64_t i) {
+        if constexpr (MD::WORDS == 2) e.v = v;
+        else e.re = v.re, e.im = v.im;
+        e.i = i;
+    }
+    // The smallest index below best on the run from home whose item
+    // matches x; best when none. With first_only the first match will do.
+    template <bool TOL> int64_t walk(uint64_t home, value x, int64_t best, bool first_only, double t) const {
+        for (uint64_t k = home;; k = next(k)) {
+            const slot& e = s[k];
+            if (e.i < 0) return best;
+            if (e.i < best && (TOL ? MD::close(slot_value(e), x, t) : MD::same(slot_value(e), x))) {
+                best = e.i;
+                if (first_only) return best;
+            }
+        }
+    }
+};
+
+// The walks of every home a match of x can lie on (h holds the nh homes of
+// x, or the first of them when there are more).
+template <class MD, bool TOL>
+static int64_t look_up(const pair_ctx& c, const pair_table<MD>& tb, typename MD::value x, const uint64_t* h, int nh,
+                       int64_t best, bool first_only) {
+    int64_t none = best;
+    if (nh > MD::MAX_HOMES) {
+        MD::template each_probe_home<TOL>(c, x, [&](uint64_t home) {
+            best = tb.template walk<TOL>(home, x, best, first_only, c.t);
+            return first_only && best != none;
+        });
+        return best;
+    }
+    for (int k = 0; k < nh; k++) {
+        if (k > 0 && first_only && best != none) break;
+        best = tb.template walk<TOL>(h[k], x, best, first_only, c.t);
     }
     return best;
 }
 
-template <class TR, class PR, bool TOL> static void pair_kernel(const pair_ctx& c, int mode, pair_out& out) {
-    if (c.build && !c.self) {
-        for (uint64_t i = 0; i < c.nt; i++) {
-            if ((i & 0xFFFF) == 0) poll_interrupt();
-            double v = no_negative_zero(TR::at(c.td, i));
-            enter<TR>(c, bits_of(v) & c.mask, v, int64_t(i));
+template <class MD, class TR, class PR, bool TOL> static void pair_kernel(const pair_ctx& c, int mode, bool build,
+                                                                          bool self, pair_out& out) {
+    using value = typename MD::value;
+    pair_table<MD> tb{static_cast<typename MD::slot*>(c.slots), c.size};
+    constexpr int H = MD::MAX_HOMES;
+    value v[PAIR_BATCH];
+    uint64_t home[PAIR_BATCH], probe[PAIR_BATCH][H];
+    int nh[PAIR_BATCH];
+    if (build && !self) {
+        for (uint64_t i0 = 0; i0 < c.nt; i0 += PAIR_BATCH) {
+            if ((i0 & 0xFFFF) == 0) poll_interrupt();
+            uint64_t n = c.nt - i0 < PAIR_BATCH ? c.nt - i0 : PAIR_BATCH;
+            for (uint64_t k = 0; k < n; k++) {
+                v[k] = MD::template read<TR>(c.td, i0 + k);
+                home[k] = MD::template home<TOL>(c, v[k]);
+                __builtin_prefetch(&tb.s[home[k]], 1);
+            }
+            for (uint64_t k = 0; k < n; k++) tb.enter(home[k], v[k], int64_t(i0 + k));
         }
     }
-    int64_t memo[2] = {-1, -1};  // a Boolean probe looks each value up once
+    int64_t none = int64_t(c.nt);
+    bool first_only = mode != SEARCH_INDEX_OF;
     bool found_bit = mode == SEARCH_MEMBERSHIP || mode == SEARCH_INTERSECTION;
-    for (uint64_t j = 0; j < c.np; j++) {
-        if ((j & 0xFFFF) == 0) poll_interrupt();
-        double x = no_negative_zero(PR::at(c.pd, j));
-        int64_t r;
-        if (PR::type == ET_BOOLEAN && mode != SEARCH_UNIQUE) {
-            int b = x != 0;
-            if (memo[b] < 0) memo[b] = probe_one<TR, TOL>(c, mode, x, int64_t(j));
-            r = memo[b];
-        } else {
-            r = probe_one<TR, TOL>(c, mode, x, int64_t(j));
-        }
+    auto answer = [&](uint64_t j, int64_t r) {
         if (mode == SEARCH_INDEX_OF) out.index(j, r);
         else if (mode == SEARCH_UNIQUE) out.bit(j, r == int64_t(j));
-        else out.bit(j, (r != int64_t(c.nt)) == found_bit);
+        else out.bit(j, (r != none) == found_bit);
+    };
+    if (PR::type == ET_BOOLEAN) {
+        // a Boolean probe has two values: each is looked up once
+        int64_t r[2];
+        for (int b = 0; b < 2; b++) {
+            value x;
+            if constexpr (MD::WORDS == 2) x = double(b);
+            else x = {double(b), 0.0};
+            uint64_t h[H];
+            int n = MD::template probe_homes<TOL>(c, x, h);
+            r[b] = look_up<MD, TOL>(c, tb, x, h, n, none, first_only);
+        }
+        for (uint64_t j = 0; j < c.np; j++) answer(j, r[int(read_bool::at(c.pd, j))]);
+        out.finish(c.np);
+        return;
+    }
+    for (uint64_t j0 = 0; j0 < c.np; j0 += PAIR_BATCH) {
+        if ((j0 & 0xFFFF) == 0) poll_interrupt();
+        uint64_t n = c.np - j0 < PAIR_BATCH ? c.np - j0 : PAIR_BATCH;
+        for (uint64_t k = 0; k < n; k++) {
+            v[k] = MD::template read<PR>(c.pd, j0 + k);
+            nh[k] = MD::template probe_homes<TOL>(c, v[k], probe[k]);
+            __builtin_prefetch(&tb.s[probe[k][0]]);
+            if (self) {
+                home[k] = MD::template home<TOL>(c, v[k]);
+                __builtin_prefetch(&tb.s[home[k]], 1);
+            }
+        }
+        for (uint64_t k = 0; k < n; k++) {
+            int64_t j = int64_t(j0 + k), r;
+            if (mode == SEARCH_UNIQUE) {
+                // kept when it matches no item kept before it
+                r = look_up<MD, TOL>(c, tb, v[k], probe[k], nh[k], none, true);
+                if (r == none) r = tb.enter(home[k], v[k], j);
+                else r = none;
+            } else if (self) {
+                // x⍳x: entered before it is looked for, so that it finds at
+                // least itself
+                r = tb.enter(home[k], v[k], j);
+                if (TOL) r = look_up<MD, TOL>(c, tb, v[k], probe[k], nh[k], r, false);
+            } else {
+                r = look_up<MD, TOL>(c, tb, v[k], probe[k], nh[k], none, first_only);
+            }
+            answer(uint64_t(j), r);
+        }
     }
     out.finish(c.np);
 }
 
-typedef void (*pair_kernel_fn)(const pair_ctx&, int, pair_out&);
+typedef void (*pair_kernel_fn)(const pair_ctx&, int, bool, bool, pair_out&);
 
-template <class TR, bool TOL> static pair_kernel_fn kernel_for_probe(unsigned pt, unsigned tt) {
+template <class MD, class TR, bool TOL> static pair_kernel_fn kernel_for_probe(unsigned pt) {
     switch (pt) {
-    case ET_FLOAT64: return pair_kernel<TR, read_f64, TOL>;
-    // an integer probe needs a float64 table
-    case ET_BOOLEAN: return tt == ET_FLOAT64 ? pair_kernel<TR, read_bool, TOL> : nullptr;
-    case ET_INT8: return tt == ET_FLOAT64 ? pair_kernel<TR, read_i8, TOL> : nullptr;
-    case ET_INT16: return tt == ET_FLOAT64 ? pair_kernel<TR, read_i16, TOL> : nullptr;
-    case ET_INT32: return tt == ET_FLOAT64 ? pair_kernel<TR, read_i32, TOL> : nullptr;
+    case ET_BOOLEAN: return pair_kernel<MD, TR, read_bool, TOL>;
+    case ET_INT8: return pair_kernel<MD, TR, read_i8, TOL>;
+    case ET_INT16: return pair_kernel<MD, TR, read_i16, TOL>;
+    case ET_INT32: return pair_kernel<MD, TR, read_i32, TOL>;
+    case ET_FLOAT64: return pair_kernel<MD, TR, read_f64, TOL>;
     default: return nullptr;
     }
 }
 
-// The kernel of a (table type, probe type, variant), or null: the pairs
-// where float64 meets float64, int8, int16, int32 or a Boolean probe.
+// The kernel of a pair of raw element types and a variant, or null. Real
+// items: float64 meets float64, and a float64 side meets int8, int16, int32
+// or a Boolean probe. Complex items: a complex side meets complex, float64,
+// int8, int16, int32 or a Boolean probe.
 template <bool TOL> static pair_kernel_fn kernel_for(unsigned tt, unsigned pt) {
-    switch (tt) {
-    case ET_INT8: return kernel_for_probe<read_i8, TOL>(pt, tt);
-    case ET_INT16: return kernel_for_probe<read_i16, TOL>(pt, tt);
-    case ET_INT32: return kernel_for_probe<read_i32, TOL>(pt, tt);
-    case ET_FLOAT64: return kernel_for_probe<read_f64, TOL>(pt, tt);
-    default: return nullptr;
+    bool int_table = tt == ET_INT8 || tt == ET_INT16 || tt == ET_INT32;
+    if (tt == ET_CMPX) {
+        if (pt == ET_CMPX) return pair_kernel<cmpx_model, read_cmpx, read_cmpx, TOL>;
+        return kernel_for_probe<cmpx_model, read_cmpx, TOL>(pt);
     }
+    if (pt == ET_CMPX) {
+        switch (tt) {
+        case ET_INT8: return pair_kernel<cmpx_model, read_i8, read_cmpx, TOL>;
+        case ET_INT16: return pair_kernel<cmpx_model, read_i16, read_cmpx, TOL>;
+        case ET_INT32: return pair_kernel<cmpx_model, read_i32, read_cmpx, TOL>;
+        case ET_FLOAT64: return pair_kernel<cmpx_model, read_f64, read_cmpx, TOL>;
+        default: return nullptr;
+        }
+    }
+    if (tt == ET_FLOAT64) return kernel_for_probe<real_model, read_f64, TOL>(pt);
+    if (int_table && pt == ET_FLOAT64) {
+        switch (tt) {
+        case ET_INT8: return pair_kernel<real_model, read_i8, read_f64, TOL>;
+        case ET_INT16: return pair_kernel<real_model, read_i16, read_f64, TOL>;
+        default: return pair_kernel<real_model, read_i32, read_f64, TOL>;
+        }
+    }
+    return nullptr;
 }
 
 // ---- the table pocket ----
-// Word 0 names the kind for the kept-table list, then the L slots, then the
-// tolerance the keys were made under and the tag.
-enum { PT_HEAD = 1, PT_TRAILER = 2 };
+// Word 0 names the kind for the kept-table list, then the L slots (two words
+// each for real items, three for complex ones), then the key scheme (real or
+// complex), the tolerance the keys were made under and the tag.
+enum { PT_HEAD = 1, PT_TRAILER = 3 };
 
-static bool table_fits(word t, double tol) {
-    if (!t || !is_pocket_word(t)) return false;
-    pocket* p = as_pocket(t);
-    if (pocket_type(p) != ET_INT64 || pocket_rank(p) != 1) return false;
+static int64_t* table_words(pocket* p) { return static_cast<int64_t*>(pocket_data(p)); }
+
+// The slot count of a table of the scheme, or 0 when the pocket is not one.
+static uint64_t table_slots(pocket* p, int64_t scheme) {
+    if (pocket_type(p) != ET_INT64 || pocket_rank(p) != 1) return 0;
     uint64_t n = p->w[0];
-    if (n < PT_HEAD + PT_TRAILER + 1 || ((n - PT_HEAD - PT_TRAILER) & 1) == 0) return false;
-    const int64_t* w = static_cast<const int64_t*>(pocket_data(p));
-    double kept;
-    memcpy(&kept, &w[n - 2], 8);
-    return w[n - 1] == PAIR_TABLE_TAG && kept == tol;
+    int64_t words = scheme == cmpx_model::SCHEME ? cmpx_model::WORDS : real_model::WORDS;
+    if (n < PT_HEAD + PT_TRAILER + 1 || (n - PT_HEAD - PT_TRAILER) % words) return 0;
+    const int64_t* w = table_words(p);
+    if (w[n - 1] != PAIR_TABLE_TAG || w[n - 3] != scheme) return 0;
+    uint64_t size = (n - PT_HEAD - PT_TRAILER) / words;
+    return size & 1 ? size : 0;
 }
 
 static double table_tolerance(pocket* p) {
-    const int64_t* w = static_cast<const int64_t*>(pocket_data(p));
-    double t = 0;
-    if (pocket_type(p) == ET_INT64 && pocket_rank(p) == 1 && p->w[0] >= PT_HEAD + PT_TRAILER)
-        memcpy(&t, &w[p->w[0] - 2], 8);
+    double t;
+    memcpy(&t, &table_words(p)[p->w[0] - 2], 8);
     return t;
+}
+
+static bool table_fits(word t, int64_t scheme, double tol) {
+    if (!t || !is_pocket_word(t)) return false;
+    pocket* p = as_pocket(t);
+    return table_slots(p, scheme) && table_tolerance(p) == tol;
+}
+
+static void set_up_keys(pair_ctx& c, double t) {
+    c.t = t;
+    double e = 2 * t + 8 * 0x1p-53;
+    c.c1 = 1 - e;
+    c.c2 = 1 + e;
+    c.mask = t > 0 ? pair_key_mask(t) : ~uint64_t(0);
+    c.grid = pair_grid_bits(t);
+    c.reach = 1.5 * t;
 }
 
 int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* out_slot) {
@@ -317,75 +576,98 @@ int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* ou
     unsigned tt = pocket_type(tp), pt = pocket_type(pp);
     pair_kernel_fn fn = tol ? kernel_for<true>(tt, pt) : kernel_for<false>(tt, pt);
     if (!fn) return 0;
-    uint64_t mask = tol ? pair_key_mask(st.tolerance) : ~uint64_t(0);
-    if (!mask) return 0;
     double t = tol ? st.tolerance : 0.0;
+    int64_t scheme = tt == ET_CMPX || pt == ET_CMPX ? cmpx_model::SCHEME : real_model::SCHEME;
+    bool keys = scheme == cmpx_model::SCHEME ? pair_grid_bits(t) != 0 : pair_key_mask(t) != 0;
+    if (tol && !keys) return 0;
+    int64_t words = scheme == cmpx_model::SCHEME ? cmpx_model::WORDS : real_model::WORDS;
     bool unique = mode == SEARCH_UNIQUE;
     bool retain = !unique && search_table_wanted(*ts);
     temps_node table;
     word kept = retain ? search_table_find(*ts, TABLE_KIND_PAIR) : 0;
-    bool build = !table_fits(kept, t);
+    bool build = !table_fits(kept, scheme, t);
     temps_push(&table, build ? nullptr : add_ref(as_pocket(kept)));
     if (build) {
         uint64_t size = pair_slots_for(nt);
-        pocket* p = pocket_alloc_unsqueezable(ET_INT64, 1, PT_HEAD + size + PT_TRAILER);
+        pocket* p = pocket_alloc_unsqueezable(ET_INT64, 1, PT_HEAD + size * words + PT_TRAILER);
         table.pocket = as_word(p);
-        int64_t* w = static_cast<int64_t*>(pocket_data(p));
+        int64_t* w = table_words(p);
         w[0] = int64_t(search_table_word(TABLE_KIND_PAIR, STRATEGY_TYPE_PAIR));
-        memset(w + PT_HEAD, 0xFF, size * 8);
-        memcpy(&w[PT_HEAD + size], &t, 8);
-        w[PT_HEAD + size + 1] = PAIR_TABLE_TAG;
+        // every slot's index word −1 (the value words too: they are not read)
+        memset(w + PT_HEAD, 0xFF, size * words * 8);
+        int64_t* tail = w + PT_HEAD + size * words;
+        tail[0] = scheme;
+        memcpy(&tail[1], &t, 8);
+        tail[2] = PAIR_TABLE_TAG;
     }
     // no allocation from here on: the data pointers stay good
     pocket* tab = as_pocket(table.pocket);
     pair_ctx c;
-    c.slots = static_cast<int64_t*>(pocket_data(tab)) + PT_HEAD;
-    c.size = tab->w[0] - PT_HEAD - PT_TRAILER;
+    c.slots = table_words(tab) + PT_HEAD;
+    c.size = table_slots(tab, scheme);
     c.div = slot_divisor(c.size);
     c.td = pocket_data(as_pocket(*ts));
     c.pd = pocket_data(as_pocket(*ps));
     c.nt = nt;
     c.np = np;
-    c.t = t;
-    double e = 2 * t + 8 * 0x1p-53;
-    c.c1 = 1 - e;
-    c.c2 = 1 + e;
-    c.mask = mask;
-    c.build = build;
+    set_up_keys(c, t);
     // x⍳x and unique enter the items as they are probed
-    c.self = build && (unique || (*ts == *ps && mode == SEARCH_INDEX_OF));
+    bool self = build && (unique || (*ts == *ps && mode == SEARCH_INDEX_OF));
     pocket* o = as_pocket(*out_slot);
     pair_out out{mode, pocket_type(o), pocket_data(o), int64_t(st.result_origin)};
-    fn(c, mode, out);
+    pair_kernel_runs++;
+    fn(c, mode, build, self, out);
     if (retain && build) search_table_keep(ts, &table.pocket);
     temps_pop(&table);
     release_slot(&table.pocket);
     return 1;
 }
 
+template <class MD, class R, bool TOL> static void enter_items(const pair_ctx& c, uint64_t from, uint64_t n) {
+    pair_table<MD> tb{static_cast<typename MD::slot*>(c.slots), c.size};
+    for (uint64_t i = from; i < n; i++) {
+        auto v = MD::template read<R>(c.td, i);
+        tb.enter(MD::template home<TOL>(c, v), v, int64_t(i));
+    }
+}
+
+template <class MD, bool TOL> static bool enter_grown(const pair_ctx& c, unsigned type, uint64_t from, uint64_t n) {
+    switch (type) {
+    case ET_INT8: enter_items<MD, read_i8, TOL>(c, from, n); return true;
+    case ET_INT16: enter_items<MD, read_i16, TOL>(c, from, n); return true;
+    case ET_INT32: enter_items<MD, read_i32, TOL>(c, from, n); return true;
+    case ET_FLOAT64: enter_items<MD, read_f64, TOL>(c, from, n); return true;
+    default:
+        if constexpr (MD::SCHEME == cmpx_model::SCHEME) {
+            if (type == ET_CMPX) {
+                enter_items<MD, read_cmpx, TOL>(c, from, n);
+                return true;
+            }
+        }
+        return false;
+    }
+}
+
 int pair_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     if (pocket_kind_of(grown) != KIND_SIMPLE_ARRAY || pocket_rank(grown) != 1) return 0;
     unsigned type = pocket_type(grown);
-    if (type != ET_INT8 && type != ET_INT16 && type != ET_INT32 && type != ET_FLOAT64) return 0;
-    if (!table_fits(as_word(table), table_tolerance(table))) return 0;
-    uint64_t n = grown->w[0], size = table->w[0] - PT_HEAD - PT_TRAILER;
+    bool cmpx = table_slots(table, cmpx_model::SCHEME) != 0;
+    uint64_t size = cmpx ? table_slots(table, cmpx_model::SCHEME) : table_slots(table, real_model::SCHEME);
+    if (!size) return 0;
+    if (type != ET_INT8 && type != ET_INT16 && type != ET_INT32 && type != ET_FLOAT64 && !(cmpx && type == ET_CMPX))
+        return 0;
+    uint64_t n = grown->w[0];
     // the table stays less than half full
     if (2 * n >= size) return 0;
+    pair_ctx c;
+    c.slots = table_words(table) + PT_HEAD;
+    c.size = size;
+    c.div = slot_divisor(size);
+    c.td = pocket_data(grown);
     double t = table_tolerance(table);
-    uint64_t mask = t > 0 ? pair_key_mask(t) : ~uint64_t(0);
-    if (!mask) return 0;
-    int64_t* slots = static_cast<int64_t*>(pocket_data(table)) + PT_HEAD;
-    slot_divisor div(size);
-    const void* d = pocket_data(grown);
-    for (uint64_t i = first_new; i < n; i++) {
-        double v = no_negative_zero(element_double(d, type, i, 0));
-        for (uint64_t s = home_of(bits_of(v) & mask, div);; s = s + 1 == size ? 0 : s + 1) {
-            if (slots[s] < 0) {
-                slots[s] = int64_t(i);
-                break;
-            }
-            if (no_negative_zero(element_double(d, type, uint64_t(slots[s]), 0)) == v) break;
-        }
-    }
-    return 1;
+    set_up_keys(c, t);
+    bool tol = t > 0;
+    if (cmpx) return tol ? enter_grown<cmpx_model, true>(c, type, first_new, n)
+                         : enter_grown<cmpx_model, false>(c, type, first_new, n);
+    return tol ? enter_grown<real_model, true>(c, type, first_new, n) : enter_grown<real_model, false>(c, type, first_new, n);
 }

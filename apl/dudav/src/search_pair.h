@@ -1,7 +1,8 @@
-// The type-pair hash kernels: searches where float64 meets float64, 1-, 2-
-// or 4-byte integers or Booleans, through a table of prime size whose keys
-// drop low mantissa bits so that tolerantly equal values share a key with
-// one of the two ends of a probe's tolerance window.
+// The type-pair hash kernels: searches where a float64 or complex side meets
+// float64, complex, 1-, 2- or 4-byte integers or Booleans, through a table
+// of prime size. Real keys drop low mantissa bits so that tolerantly equal
+// values share a key with one of the two ends of a probe's tolerance window;
+// complex keys are cells of a grid scaled to the binade of the magnitude.
 #pragma once
 #include <cstdint>
 #include "pocket.h"
@@ -11,6 +12,9 @@ constexpr int64_t PAIR_TABLE_TAG = 164;
 // Tuned: with fewer mantissa bits left in a key (a tolerance near 2*¯10)
 // a bucket would span whole binades, so such searches go the sorted way.
 constexpr int PAIR_MIN_MANTISSA_BITS = 4;
+
+// Searches run by the kernels since start-up (for tests and tuning).
+extern uint64_t pair_kernel_runs;
 
 // One search of the driver (search.h) by the kernel of the arguments' raw
 // element types and the record's tolerance, writing the mode's answer into
@@ -30,5 +34,8 @@ uint64_t pair_slots_for(uint64_t n);
 uint64_t pair_table_size(uint64_t k);
 // The key mask under tolerance t: all ones for 0; 0 when no mask serves.
 uint64_t pair_key_mask(double t);
-// The home slot of a value (a real one has im 0) in a table of slots slots.
+// The grid of complex keys under tolerance t: a cell is 2*-g of its binade,
+// g returned; 0 when no grid serves.
+int pair_grid_bits(double t);
+// The home slot of a value's exact key (a real one has im 0) in a table of slots slots.
 uint64_t pair_home_slot(double re, double im, uint64_t slots);
