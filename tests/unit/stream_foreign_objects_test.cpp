@@ -122,9 +122,15 @@ struct encoder {
         case 0x50F5: return image();  // a reference: its namespace
         }
         switch (flags & 0xF) {
-        case 3:  // a function: its lines, then its fix time
+        case 3:  // a function: its lines, its fix time, then (13 words) its source's lines and their range
             image();
-            return put_word(next());
+            put_word(next());
+            if (n == 13) {
+                image();
+                put_word(next());
+                put_word(next());
+            }
+            return;
         case 9: {  // a derived function: three words, the items they mark after them
             uint64_t w[3] = {next(), next(), next()};
             for (uint64_t x : w) put_word(x);

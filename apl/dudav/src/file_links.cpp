@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "file_links.h"
+#include "fnbody.h"
 #include "elemread.h"
 #include "error.h"
 #include "heap.h"
@@ -16,6 +17,7 @@
 #include "names.h"
 #include "oo.h"
 #include "root.h"
+#include "source_ref.h"
 #include "textenc.h"
 
 int (*link_question_hook)(int question, const char32_t* path, int64_t old_mtime, char32_t* new_path) = nullptr;
@@ -575,6 +577,9 @@ void linked_item_register(word item, word holder, int64_t first, int64_t count, 
     temps_push(&hi, add_ref(as_pocket(item)));
     temps_push(&hh, add_ref(as_pocket(holder)));
     temps_push(&hn, is_pocket_word(node) ? add_ref(as_pocket(node)) : nullptr);
+    // a function's own source reference names the file and its lines as well
+    if (is_function_record(as_pocket(hi.pocket)))
+        source_ref_set(&hi.pocket, &hh.pocket, uint32_t(first < 0 ? 0 : first), uint32_t(count < 0 ? 0 : count));
     temps_push(&hf, nullptr);
     temps_push(&hc, nullptr);
     hf.pocket = as_word(int_scalar_from_i64(first));

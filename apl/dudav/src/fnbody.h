@@ -72,14 +72,14 @@ inline int64_t label_index_of_code(unsigned code) {
     return code >= 112 ? int64_t(code - 112) : int64_t(4095 - code);
 }
 
-// ---- the function record: pocket kind 3, 12 words ----
+// ---- the function record: pocket kind 3, 13 words ----
 // flags: kind 3, header flags in bits 4-19, FR_LOCKED (bit 20, si.h's
 // FN_LOCK_NO_SUSPEND), FR_HAS_STAMP (21), the inherited attribute in bits
 // 22-23, the two permissions a lock keeps (24 FR_MAY_SHOW, 25 FR_MAY_SUSPEND),
 // FR_HAS_ATTRIBUTES_WORD (26), layout version in bits 28-31.
-// Words 3-6 and 8-11 are counted references (the heap walks them); word 7 is
+// Words 3-6 and 8-12 are counted references (the heap walks them); word 7 is
 // a plain number.
-constexpr int FR_WORDS = 12;
+constexpr int FR_WORDS = 13;
 constexpr int FR_NAME_LIST = 3;   // the name list of every line
 constexpr int FR_BODY = 4;        // the code body (kind 14)
 constexpr int FR_FIXED_BY = 5;    // interned user name, or 0
@@ -89,6 +89,7 @@ constexpr int FR_ATTRIBUTES = 8;  // class attributes record, or 0
 constexpr int FR_TEMPLATE = 9;    // localisation template (unlinked class-4 frame), or 0
 constexpr int FR_BYTECODE = 10;   // compiled form, or 0
 constexpr int FR_MONITOR = 11;   // ⎕MONITOR counters (int32, a row of 4 per monitored line), or 0
+constexpr int FR_SOURCE = 12;    // where the lines came from (a source reference record), or 0
 constexpr uint64_t FR_NO_SUSPEND = 1ull << 20;
 constexpr uint64_t FR_LOCKED = FR_NO_SUSPEND;
 constexpr uint64_t FR_HAS_STAMP = 1ull << 21;
@@ -99,7 +100,12 @@ constexpr uint64_t FR_INHERITED_MASK = 3ull << 22;
 constexpr uint64_t FR_MAY_SHOW = 1ull << 24;
 constexpr uint64_t FR_MAY_SUSPEND = 1ull << 25;
 constexpr uint64_t FR_HAS_ATTRIBUTES_WORD = 1ull << 26;
-constexpr unsigned FR_VERSION = 4;
+constexpr unsigned FR_VERSION = 5;
+// The layout before the source word: images saved with it are brought to the
+// current one by function_records_upgrade.
+constexpr int FR_OLD_WORDS = 12;
+constexpr unsigned FR_OLD_VERSION = 4;
+inline unsigned record_layout_version(const pocket* p) { return unsigned((p->flags >> 28) & 0xF); }
 
 inline bool is_function_record(const pocket* p) { return (p->flags & 0xF) == KIND_EIGHT_REF; }
 inline uint32_t record_header_flags(const pocket* p) { return uint32_t((p->flags >> 4) & 0xFFFF); }
@@ -137,6 +143,10 @@ extern unsigned ctl_depth;
 // The nested vector of line streams in *lines (line 0 the header) and the
 // name list in name_table_register; a counted record, or nullptr refused.
 pocket* function_body_assemble(word* lines, bool indent);
+// After an image is read: every function record of the older layout becomes
+// one of the current layout (an empty source word), and every reference to
+// the old record leads to the new one.
+void function_records_upgrade();
 // Set by function_body_assemble when two lines carry the same label.
 extern bool body_duplicate_label;
 // The name-list count right after the header line was tokenised (the locals

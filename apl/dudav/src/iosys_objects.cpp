@@ -14,6 +14,7 @@
 #include "names.h"
 #include "op.h"
 #include "root.h"
+#include "source_ref.h"
 #include "structural.h"
 #include "traverse.h"
 #include "evaluator.h"
@@ -145,15 +146,45 @@ void write_lines_of(word* slot, bool dfn) {
     release_word(t.pocket);
 }
 
+// Lines a source reference can carry into a stream: a script's lines, not a
+// link to a file of this workspace's.
+bool portable_source(word v) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(v)) != 1)
+        return false;
+    pocket* lines = as_pocket(v);
+    for (uint64_t i = 0; i < pocket_element_count(lines); i++) {
+        word w = static_cast<word*>(pocket_data(lines))[i];
+        if (!is_pocket_word(w) || !is_simple_char_array(as_pocket(w)) || pocket_rank(as_pocket(w)) > 1) return false;
+    }
+    return true;
+}
+
 void write_function(word* slot) {
     pocket* p = as_pocket(*slot);
-    if (((p->flags >> 28) & 0xF) != FR_VERSION) refuse(M_CANNOT, __LINE__);
+    if (record_layout_version(p) != FR_VERSION) refuse(M_CANNOT, __LINE__);
     // class attributes stay with the class the function belongs to
-    word head[2] = {FR_WORDS, p->flags & ~FR_HAS_ATTRIBUTES_WORD & 0xFFFFFFFFu};
+    word head[2] = {FR_WORDS, p->flags & ~(FR_HAS_ATTRIBUTES_WORD | FR_SOURCE_IN_SCRIPT) & 0xFFFFFFFFu};
     put_words(head, 2);
     write_lines_of(slot, false);
     word stamp = pword(as_pocket(*slot), FR_FIX_TIME);
     put_words(&stamp, 1);
+    // where the lines came from: the source's lines (an empty character
+    // vector when there are none the stream can carry), first and count
+    word r = pword(as_pocket(*slot), FR_SOURCE);
+    bool carried = is_source_ref(r) && portable_source(pword(as_pocket(r), SRC_REF_SOURCE));
+    temps_node hr;
+    temps_push(&hr, carried ? add_ref(as_pocket(r)) : nullptr);
+    if (carried) {
+        write_word_item(&hr.pocket, SRC_REF_SOURCE);
+    } else {
+        hr.pocket = as_word(pocket_alloc(ET_CHAR8, 1, 0));
+        stream_write_item(&hr.pocket);
+    }
+    word range[2] = {carried ? pword(as_pocket(hr.pocket), SRC_REF_FIRST) : 0,
+                     carried ? pword(as_pocket(hr.pocket), SRC_REF_COUNT) : 0};
+    put_words(range, 2);
+    temps_pop(&hr);
+    release_word(hr.pocket);
 }
 
 void write_token_pocket(word* slot) {
@@ -368,8 +399,34 @@ void read_definition(word* slot) {
 // is the fixing's own.
 constexpr uint64_t FR_LOCK_BITS = FR_LOCKED | FR_MAY_SHOW | FR_MAY_SUSPEND;
 
+// The source reference that follows a function of the current layout: the
+// lines (character vectors, or an empty character vector for none) and a
+// range inside them; into the function's slot.
+void read_function_source(word* slot) {
+    temps_node hs;
+    temps_push(&hs, nullptr);
+    stream_read_item(&hs.pocket);
+    word range[2] = {get_word(), get_word()};
+    pocket* v = is_pocket_word(hs.pocket) ? as_pocket(hs.pocket) : nullptr;
+    if (v && is_simple_char_array(v) && pocket_element_count(v) == 0) {
+        if (range[0] || range[1]) stream_invalid();
+    } else {
+        if (!portable_source(hs.pocket)) stream_invalid();
+        uint64_t lines = pocket_element_count(v);
+        if (range[0] > UINT32_MAX || range[1] > UINT32_MAX || range[0] + range[1] > lines) stream_invalid();
+        source_ref_set(slot, &hs.pocket, uint32_t(range[0]), uint32_t(range[1]));
+    }
+    temps_pop(&hs);
+    release_word(hs.pocket);
+}
+
+unsigned record_layout_version_of(word flags) { return unsigned((flags >> 28) & 0xF); }
+
 void read_function(word* slot, uint64_t n, word flags) {
-    if (n != FR_WORDS || ((flags >> 28) & 0xF) != FR_VERSION || (flags >> 32) || (flags & FR_HAS_ATTRIBUTES_WORD))
+    // a stream written before the source word has the older layout's count
+    bool with_source = n == uint64_t(FR_WORDS) && record_layout_version_of(flags) == FR_VERSION;
+    bool older = n == uint64_t(FR_OLD_WORDS) && record_layout_version_of(flags) == FR_OLD_VERSION;
+    if ((!with_source && !older) || (flags >> 32) || (flags & (FR_HAS_ATTRIBUTES_WORD | FR_SOURCE_IN_SCRIPT)))
         stream_invalid();
     read_definition(slot);
     word stamp = get_word();
@@ -377,6 +434,7 @@ void read_function(word* slot, uint64_t n, word flags) {
     if (!is_function_record(p) || ((p->flags ^ flags) & 0xFFFF0)) stream_invalid();
     p->flags = (p->flags & ~FR_LOCK_BITS) | (flags & FR_LOCK_BITS);
     pword(p, FR_FIX_TIME) = stamp;
+    if (with_source) read_function_source(slot);
 }
 
 // A derived function read must be one the evaluator could have made: its

@@ -65,6 +65,8 @@ static void visit_pocket_list(slot_fn f, word* slot, int mode, void* user) {
 static void visit_eight_ref(slot_fn f, word* slot, int mode, void* user) {
     emitter e = make_emitter(f, slot, mode, user);
     e(3), e(4), e(5), e(6), e(8), e(9), e(10), e(11);
+    // the source word came with layout 5; an older record's padding is no word
+    if (((e.p->flags >> 28) & 0xF) >= 5) e(12);
 }
 
 static void visit_assign_ref(slot_fn f, word* slot, int mode, void* user) {

@@ -22,6 +22,7 @@
 #include "oo_script.h"
 #include "op.h"
 #include "si.h"
+#include "source_ref.h"
 #include "sysvars.h"
 #include "util.h"
 #include "op.h"
@@ -1515,6 +1516,17 @@ void build_definitions(temps_node* home, int mode) {
                 if (!is_pocket_word(fn)) break;
                 temps_node hnode;
                 temps_push(&hnode, add_ref(node));
+                {
+                    // the function remembers where its lines lie in the script
+                    temps_node hfn, hsrc;
+                    temps_push(&hfn, add_ref(as_pocket(fn)));
+                    temps_push(&hsrc, add_ref(as_pocket(of_ref(fix_frame(), FX_SOURCE))));
+                    source_ref_set(&hfn.pocket, &hsrc.pocket, it.first, it.last - it.first + 1);
+                    temps_pop(&hsrc);
+                    release_word(hsrc.pocket);
+                    temps_pop(&hfn);
+                    release_word(hfn.pocket);
+                }
                 if (it.parent < 0) {
                     pocket* nm = symbol_name_vector(as_pocket(hnode.pocket));
                     temps_node hname;

@@ -66,7 +66,12 @@ bool shape_push_items(stream_shape* sh, uint64_t count) {
 // and the plain words that follow them (w: the words after the flags).
 bool shape_after_record(stream_shape* sh, uint64_t n, uint64_t flags, const int64_t* w, unsigned nw) {
     unsigned kind = unsigned(flags & 0xF);
-    if (kind == KIND_EIGHT_REF) return shape_push(sh, SU_WORD, 1) && shape_push(sh, SU_IMAGE, 1);
+    if (kind == KIND_EIGHT_REF) {
+        // lines, the fix time, and with the source word the source's lines
+        // and their range
+        if (n == uint64_t(FR_WORDS) && !(shape_push(sh, SU_WORD, 2) && shape_push(sh, SU_IMAGE, 1))) return false;
+        return shape_push(sh, SU_WORD, 1) && shape_push(sh, SU_IMAGE, 1);
+    }
     if (kind == KIND_TOKEN_POCKET) {
         uint64_t k = 0;
         if (n == STREAM_TOKEN_POCKET_WORDS)

@@ -266,6 +266,7 @@ const traversal_descriptor table[] = {
     RECF(2, 3, 0, count_list),
     REC(3, 3, 4),
     REC(3, 8, 4),
+    RECF(3, 12, 1, count_inside_block),
     REFINE(5, refine_record),
     REC(0x45, 4, 1),
     REC(0x45, 6, 2),

@@ -104,8 +104,10 @@ bool block_sound(pocket* p, uint64_t len) {
         return true;
     }
     case KIND_EIGHT_REF:
-        // a function record of the current layout (older ones are not read)
-        return len >= uint64_t(FR_WORDS) && ((p->flags >> 28) & 0xF) == FR_VERSION;
+        // a function record of the current layout, or of the one before the
+        // source word (brought up to date after the load)
+        if (record_layout_version(p) == FR_OLD_VERSION) return len >= uint64_t(FR_OLD_WORDS);
+        return len >= uint64_t(FR_WORDS) && record_layout_version(p) == FR_VERSION;
     case KIND_PAIR_RECORD:
         if (((p->flags >> 8) & 0xFF) == 6 && len > 3 && pword(p, 3) > len) return false;
         return true;

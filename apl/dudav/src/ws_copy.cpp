@@ -8,11 +8,13 @@
 #include <unistd.h>
 #include "elemread.h"
 #include "error.h"
+#include "fnbody.h"
 #include "heap.h"
 #include "host.h"
 #include "names.h"
 #include "nspath.h"
 #include "root.h"
+#include "source_ref.h"
 #include "syscmd.h"
 #include "syscoms.h"
 #include "sysvars.h"
@@ -302,6 +304,9 @@ void copy_from_file(const char32_t* file) {
     temps_push(&cs.gui, gui_table >= SMALL_VALUE_LIMIT ? as_pocket(gui_table) : nullptr);
     if (!root) system_error(301);
     temps_push(&cs.source, root);
+    // an older image's function records come to the current layout
+    function_records_upgrade();
+    source_refs_convert();
     if (is_pocket_word(cs.names.pocket)) copy_listed();
     else copy_all();
     set_current_space(cs.target.pocket);

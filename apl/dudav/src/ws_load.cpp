@@ -11,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "error.h"
+#include "fnbody.h"
 #include "heap.h"
 #include "heap_poison.h"
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "source_ref.h"
 #include "startup.h"
 #include "profile.h"
 #include "ws.h"
@@ -194,6 +196,10 @@ bool workspace_image_install(staged_image* s, int keep) {
     }
     heap_collect();
     compact(0, -1);
+    // function records of the layout before the source word, and the source
+    // references they could not carry
+    function_records_upgrade();
+    source_refs_convert();
     if (kept) {
         session_restore(&session);
         heap_collect();
