@@ -248,7 +248,10 @@ static void nested_hash_step(word* arg, uint64_t item) {
     uint64_t h = search_hash_value;
     for (uint64_t k = 0; k < hashed_cell && !search_skip_hash; k++)
         h = (h + value_hash(d[k])) * ITEM_MULTIPLIERS[(hashed_cell - 1 - k) & 31];
-    search_hash_value = h;
+    // the products carry entropy upwards only: the table reads low bits
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    search_hash_value = h ^ (h >> 29);
 }
 
 static int nested_item_equal(word* a, uint64_t i, word* b, uint64_t j) {
@@ -304,7 +307,25 @@ static int nested_hash_search(word* ts, word* ps, uint64_t cell, uint64_t nt, ui
     return done;
 }
 
+// Tuned: whether nested searches take the slot callbacks first. Off: they
+// compare items at every occupied slot of a sequence, where the coarse
+// groups compare full hashes first; 1e5 strings searched measure 9 times
+// slower that way here.
+constexpr bool SLOT_CALLBACKS_FIRST = false;
+
 void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
+    int done = 0;
+    if (SLOT_CALLBACKS_FIRST) {
+        temps_node table;
+        temps_push(&table, nullptr);
+        done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
+        temps_pop(&table);
+        release_slot(&table.pocket);
+    }
+    if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
+}
+
+void nested_search_by_slots(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
     temps_node table;
     temps_push(&table, nullptr);
     int done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
