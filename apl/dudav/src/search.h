@@ -59,6 +59,10 @@ int int_index_of(int strategy, word* table_slot, word* probe_slot, uint64_t nt, 
 // pointer type; the arguments as search_general.
 void nested_search(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np, int unique,
                    word* hits_slot);
+// The same through the hash strategy's slot callbacks (search_hash.h) and
+// the item hash, the coarse groups taking items the hash refuses.
+void nested_search_by_slots(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
+                            int unique, word* hits_slot);
 // A kept integer or character table (search_retain.h) brought up to date for
 // its array grown by appending: grown is the new vector whose items before
 // first_new are the old array's. 0 when the table cannot take the new items

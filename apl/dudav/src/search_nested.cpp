@@ -1,9 +1,11 @@
-// The search over items of nested arrays: items are grouped by a hash that
-// any two matching items share (shapes, character codes, never numeric
-// values, which match within the tolerance), and compared as ≡ does only
-// within a group.
+// The search over items of nested arrays: the item hash and equality under
+// the hash strategy's callbacks (search_hash.h), tables kept for bound and
+// marked arrays, and a coarser grouping for items the hash cannot take.
 #include <cstring>
 #include "search.h"
+#include "arith.h"
+#include "search_hash.h"
+#include "sysvars.h"
 #include "elemread.h"
 #include "error.h"
 #include "match.h"
@@ -95,9 +97,12 @@ static bool cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cel
     return k == cell;
 }
 
-// Scratch words: the table's hashes, the probe's, the heads of the groups
-// (index + 1 of their first item, 0 none) and each table item's successor.
-void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
+// The way taken when the item hash gives up on an item of the table (a
+// float under a tolerance, a namespace): groups by a coarse hash taken of
+// every item before any comparison. Scratch words: the table's hashes, the
+// probe's, the heads of the groups (index + 1 of their first item, 0 none)
+// and each table item's successor.
+static void nested_group_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
     uint64_t size = 16;
     while (size < 2 * nt) size <<= 1;
     temps_node sc;
@@ -135,6 +140,198 @@ void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, 
     }
     temps_pop(&sc);
     release_slot(&sc.pocket);
+}
+
+
+// ---- the item hash ----
+// Each array adds its rank and shape, then each element its own step and a
+// multiplication by a multiplier chosen by its distance from the array's
+// end. Equal items (as ≡ compares them) hash alike whatever their storage:
+// a scalar inside a nested array hashes as that element of a simple one.
+// Floats under a tolerance, decimals, wide integers, rationals and
+// non-arrays cannot be hashed so: the step sets search_skip_hash.
+static const uint64_t ITEM_MULTIPLIERS[32] = {
+    0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+    0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull,
+    0x2545F4914F6CDD1Dull, 0x9FB21C651E98DF25ull, 0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull,
+    0x8EBC6AF09C88C6E3ull, 0x589965CC75374CC3ull, 0x1D8E4E27C47D124Full, 0xD1B54A32D192ED03ull,
+    0xAEF17502108EF2D9ull, 0xF1357AEA2E62A9C5ull, 0x5851F42D4C957F2Dull, 0x14057B7EF767814Full,
+    0xDB4F0B9175AE2165ull, 0x62A9D9ED799705F5ull, 0xCB24D0A5C88C35B3ull, 0x3C79AC492BA7B653ull,
+    0x1C69B3F74AC4AE35ull, 0x7FB5D329728EA185ull, 0x9C6E6877736C46E3ull, 0xB492B66FBE98F273ull,
+    0x6C8E9CF570932BD5ull, 0x4F1BBCDCBFA53E0Bull, 0x87C37B91114253D5ull, 0x4CF5AD432745937Full};
+
+static int hash_floats_exactly;  // no tolerance applies to floats
+static uint64_t hashed_cell;     // elements per item
+
+static inline uint64_t halves(uint64_t bits) { return (bits & 0xFFFFFFFFull) + (bits >> 32); }
+
+static uint64_t float_step(double x) {
+    if (!hash_floats_exactly) {
+        search_skip_hash = 1;
+        return 0;
+    }
+    // 3 and 3.0 alike, and −0 with 0
+    if (x == double(int32_t(x)) && x >= -2147483648.0 && x <= 2147483647.0) return uint32_t(int32_t(x));
+    uint64_t b;
+    memcpy(&b, &x, 8);
+    return halves(b);
+}
+
+// Element i of simple data of type t.
+static uint64_t element_step(const void* d, unsigned t, uint64_t i) {
+    switch (t) {
+    case ET_BOOLEAN:
+    case ET_INT8:
+    case ET_INT16:
+    case ET_INT32: return uint32_t(element_int(d, t, i));
+    case ET_CHAR8:
+    case ET_WCHAR8:
+    case ET_WCHAR16:
+    case ET_WCHAR32: return element_char(d, t, i);
+    case ET_FLOAT64: return float_step(static_cast<const double*>(d)[i]);
+    case ET_CMPX: {
+        const double* c = static_cast<const double*>(d) + 2 * i;
+        uint64_t h = float_step(c[0]);
+        if (c[1] != 0) h += float_step(c[1]);
+        return h;
+    }
+    case ET_INT64: {
+        // within int32 range it meets the narrower integers; beyond, floats
+        // may equal it
+        int64_t v = static_cast<const int64_t*>(d)[i];
+        if (v == int64_t(int32_t(v))) return uint32_t(int32_t(v));
+        search_skip_hash = 1;
+        return 0;
+    }
+    default: search_skip_hash = 1; return 0;
+    }
+}
+
+static uint64_t value_hash(word w);
+
+static uint64_t array_value_hash(pocket* p) {
+    unsigned rank = pocket_rank(p), t = pocket_type(p);
+    uint64_t h = rank, n = pocket_element_count(p);
+    for (unsigned k = 0; k < rank; k++) h += p->w[k];
+    const void* d = pocket_data(p);
+    for (uint64_t i = 0; i < n && !search_skip_hash; i++) {
+        uint64_t e = pocket_kind_of(p) == KIND_NESTED_ARRAY ? value_hash(static_cast<const word*>(d)[i])
+                                                            : element_step(d, t, i);
+        h = (h + e) * ITEM_MULTIPLIERS[(n - 1 - i) & 31];
+    }
+    return h;
+}
+
+static uint64_t value_hash(word w) {
+    if (!is_pocket_word(w)) return w;
+    pocket* p = as_pocket(w);
+    unsigned kind = pocket_kind_of(p);
+    if (kind != KIND_SIMPLE_ARRAY && kind != KIND_NESTED_ARRAY) {
+        // namespaces and other values: compared, never hashed
+        search_skip_hash = 1;
+        return 0;
+    }
+    if (pocket_rank(p) == 0) {
+        // a simple scalar is its element; the enclosure of one is the same
+        if (kind == KIND_SIMPLE_ARRAY) return element_step(pocket_data(p), pocket_type(p), 0);
+        word inner = *static_cast<const word*>(pocket_data(p));
+        if (!is_pocket_word(inner) || (pocket_kind_of(as_pocket(inner)) == KIND_SIMPLE_ARRAY &&
+                                       pocket_rank(as_pocket(inner)) == 0))
+            return value_hash(inner);
+    }
+    return array_value_hash(p);
+}
+
+// The hash step of items of cells of nested (pointer-type) arrays.
+static void nested_hash_step(word* arg, uint64_t item) {
+    const word* d = static_cast<const word*>(pocket_data(as_pocket(*arg))) + item * hashed_cell;
+    uint64_t h = search_hash_value;
+    for (uint64_t k = 0; k < hashed_cell && !search_skip_hash; k++)
+        h = (h + value_hash(d[k])) * ITEM_MULTIPLIERS[(hashed_cell - 1 - k) & 31];
+    // the products carry entropy upwards only: the table reads low bits
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    search_hash_value = h ^ (h >> 29);
+}
+
+static int nested_item_equal(word* a, uint64_t i, word* b, uint64_t j) {
+    return cells_match(a, i, b, j, hashed_cell);
+}
+
+static bool floats_compare_exactly() {
+    if (current_fr() == 1287) return dq_is_zero(decimal_comparison_tolerance());
+    return comparison_tolerance() == 0;
+}
+
+// The protocol's registers and item accessors for one nested search; the
+// previous ones come back with it.
+struct nested_protocol_frame {
+    search_item_access items;
+    word *table_register, *hits_register;
+    uint64_t cell, min_items;
+    int exact;
+};
+
+static void protocol_enter(nested_protocol_frame* saved, word* ts, word* ps, uint64_t cell, uint64_t nt,
+                           uint64_t np, word* table_slot, word* hs) {
+    *saved = {search_items, search_table_register, search_hits_register, hashed_cell, search_table_min_items,
+              hash_floats_exactly};
+    search_table_min_items = 0;
+    search_items = {ts, ps, nt, np, nested_hash_step, nested_item_equal};
+    search_table_register = table_slot;
+    search_hits_register = hs;
+    search_direct_table = 0;
+    hashed_cell = cell;
+    hash_floats_exactly = floats_compare_exactly();
+}
+
+static void protocol_leave(const nested_protocol_frame* saved) {
+    search_items = saved->items;
+    search_table_register = saved->table_register;
+    search_hits_register = saved->hits_register;
+    hashed_cell = saved->cell;
+    search_table_min_items = saved->min_items;
+    hash_floats_exactly = saved->exact;
+}
+
+// The hash strategy over the items; 0 when it gave up.
+static int nested_hash_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs,
+                              word* table_slot, uint64_t min_items = 0) {
+    nested_protocol_frame saved;
+    protocol_enter(&saved, ts, unique ? ts : ps, cell, nt, np, table_slot, hs);
+    search_table_min_items = min_items;
+    int done = unique ? search_hash_strategy(nullptr, search_unique_probe_callback, nullptr)
+                      : search_hash_strategy(search_insert_callback, search_hits_probe_callback,
+                                             search_hits_not_found_callback);
+    protocol_leave(&saved);
+    return done;
+}
+
+// Tuned: whether nested searches take the slot callbacks first. Off: they
+// compare items at every occupied slot of a sequence, where the coarse
+// groups compare full hashes first; 1e5 strings searched measure 9 times
+// slower that way here.
+constexpr bool SLOT_CALLBACKS_FIRST = false;
+
+void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
+    int done = 0;
+    if (SLOT_CALLBACKS_FIRST) {
+        temps_node table;
+        temps_push(&table, nullptr);
+        done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
+        temps_pop(&table);
+        release_slot(&table.pocket);
+    }
+    if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
+}
+
+void nested_search_by_slots(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
+    temps_node table;
+    temps_push(&table, nullptr);
+    int done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
+    temps_pop(&table);
+    release_slot(&table.pocket);
+    if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
 }
 
 // ---- tables kept between searches of one array (search_retain.h) ----
