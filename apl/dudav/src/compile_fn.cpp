@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include "bytecode.h"
+#include "bc_passes.h"
 #include "bcdfn.h"
 #include "op.h"
 #include "dfn.h"
@@ -1083,6 +1084,8 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     emit(bc_numbered(BC_RET, 0));
     for (unsigned k = 0; k < C.fix_count; k++)
         C.code[C.fix_word[k]] = bc_numbered(BC_JUMP, C.line_code[C.fix_line[k]]);
+    // what never runs and jumps that change nothing go before the table
+    bc_tidy_words(C.code, C.n, slots_word + 2, C.line_code, C.lines);
     // the line-target table: where each line's code starts
     unsigned table = C.n;
     for (unsigned i = 0; i < C.lines; i++) emit(bc_numbered(BC_TARGET, C.line_code[i]));
