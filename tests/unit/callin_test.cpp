@@ -42,32 +42,12 @@ long lines(int) {
     input_line_text = wait;
     return 6;
 }
-void quiet(uint32_t) {}
-void leave(unsigned code) { _exit(int(code)); }
 
 TEST(CallIn, ForeignThreadsGetResultsAndErrors) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        report_fd = fds[1];
-        test_support::fresh_workspace();
-        startup_finished = 1;
-        line_input_callback = lines;
-        output_callback = quiet;
-        leave_interpreter_hook = leave;
+    std::string got = test_support::run_child_session(&report_fd, lines, [] {
         pthread_t t;
         pthread_create(&t, nullptr, foreign, nullptr);
-        immediate_execute(0, EXEC_FIRST_ENTRY);
-    }
-    close(fds[1]);
-    std::string got;
-    char b[512];
-    for (ssize_t k; (k = read(fds[0], b, sizeof b)) > 0;) got.append(b, size_t(k));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    });
     EXPECT_EQ(got, "0:5;0:1 2 3 4;11:-;0:ab\ncd;");
 }
 

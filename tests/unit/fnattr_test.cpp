@@ -181,34 +181,9 @@ long lines(int) {
     (void)k;
     _exit(0);
 }
-void quiet(uint32_t) {}
-void leave(unsigned code) { _exit(int(code)); }
 
 // Runs child_line in a child session and returns what child_report gave.
-std::string run_child() {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        report_fd = fds[1];
-        fresh_workspace();
-        startup_finished = 1;
-        line_input_callback = lines;
-        output_callback = quiet;
-        leave_interpreter_hook = leave;
-        immediate_execute(0, EXEC_FIRST_ENTRY);
-        _exit(3);
-    }
-    close(fds[1]);
-    std::string got;
-    char b[512];
-    for (ssize_t k; (k = read(fds[0], b, sizeof b)) > 0;) got.append(b, size_t(k));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return got;
-}
+std::string run_child() { return test_support::run_child_session(&report_fd, lines); }
 
 TEST(FunctionAttributes, AClassScriptLeavesItsMembersTheirRecords) {
     child_line = fix_line;

@@ -80,32 +80,10 @@ long lines(int) {
         }
     }
 }
-void quiet(uint32_t) {}
-void leave(unsigned code) { _exit(int(code)); }
 
 TEST(Outline, FunctionLinesFollowTheDottedPathOfTheirScript) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        report_fd = fds[1];
-        fix_text = fix_line();
-        test_support::fresh_workspace();
-        startup_finished = 1;
-        line_input_callback = lines;
-        output_callback = quiet;
-        leave_interpreter_hook = leave;
-        immediate_execute(0, EXEC_FIRST_ENTRY);
-        _exit(3);
-    }
-    close(fds[1]);
-    std::string got;
-    char b[512];
-    for (ssize_t k; (k = read(fds[0], b, sizeof b)) > 0;) got.append(b, size_t(k));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    fix_text = fix_line();
+    std::string got = test_support::run_child_session(&report_fd, lines);
     // C.Get, C.Inner.Get, N.Top, the dfn C.f; a function fixed later has none
     EXPECT_EQ(got, "7+3;3+3;12+3;10+1;-;");
 }

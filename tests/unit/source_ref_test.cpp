@@ -306,33 +306,11 @@ long lines(int) {
         }
     }
 }
-void quiet(uint32_t) {}
-void leave(unsigned code) { _exit(int(code)); }
 
 TEST(SourceRef, ScriptFunctionsGetTheirLinesFromTheFixAndFromThePassAfterALoad) {
     fix_text = U"⎕FIX";
     for (const char32_t* l : script) fix_text += U" '" + std::u32string(l) + U"'";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        report_fd = fds[1];
-        fresh_workspace();
-        startup_finished = 1;
-        line_input_callback = lines;
-        output_callback = quiet;
-        leave_interpreter_hook = leave;
-        immediate_execute(0, EXEC_FIRST_ENTRY);
-        _exit(3);
-    }
-    close(fds[1]);
-    std::string got;
-    char b[512];
-    for (ssize_t k; (k = read(fds[0], b, sizeof b)) > 0;) got.append(b, size_t(k));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    std::string got = test_support::run_child_session(&report_fd, lines);
     EXPECT_EQ(got, "2+3 lines;6+3 lines; -;-; 2+3 lines;6+3 lines;  heap");
 }
 

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "accessor.h"
 #include "arrutil.h"
 #include "config.h"
@@ -428,6 +430,35 @@ inline jmp_buf sys_jb;
 inline void sys_hook(int code) {
     system_error_hook = nullptr;
     longjmp(sys_jb, code);
+}
+
+// Runs a session in a child process from a fresh workspace: its lines come
+// from `lines`, its output is dropped, and what the child writes to the
+// descriptor left in *report_fd comes back. `before` runs in the child first.
+inline std::string run_child_session(int* report_fd, line_input_callback_fn lines, void (*before)() = nullptr) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        *report_fd = fds[1];
+        fresh_workspace();
+        startup_finished = 1;
+        line_input_callback = lines;
+        output_callback = [](uint32_t) {};
+        leave_interpreter_hook = [](unsigned code) { _exit(int(code)); };
+        if (before) before();
+        immediate_execute(0, EXEC_FIRST_ENTRY);
+        _exit(3);
+    }
+    close(fds[1]);
+    std::string got;
+    char b[512];
+    for (ssize_t k; (k = read(fds[0], b, sizeof b)) > 0;) got.append(b, size_t(k));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return got;
 }
 
 }  // namespace test_support

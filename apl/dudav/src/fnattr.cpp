@@ -53,25 +53,6 @@ bool old_layout(pocket* fn) {
     return is_record(a, RK_FUNCTION_ATTRIBUTES) && is_record(pword(as_pocket(a), FS_SLOT2), RK_SIGNATURE_LIST);
 }
 
-struct gather {
-    pocket* list;
-    uint64_t n;
-};
-void count_old(pocket* p, void* arg) {
-    if (old_layout(p)) static_cast<gather*>(arg)->n++;
-}
-void collect_old(pocket* p, void* arg) {
-    gather* g = static_cast<gather*>(arg);
-    if (!old_layout(p) || !g->list) return;
-    word* d = static_cast<word*>(pocket_data(g->list));
-    uint64_t total = pocket_element_count(g->list);
-    for (uint64_t i = 0; i < total; i++)
-        if (!d[i]) {
-            d[i] = as_word(add_ref(p));
-            return;
-        }
-}
-
 }  // namespace
 
 pocket* alloc_four_slot_record(unsigned kind) {
@@ -156,15 +137,10 @@ pocket* convert_signature_attributes(pocket* p) {
 }
 
 void heap_convert_signatures() {
-    gather g{nullptr, 0};
-    heap_for_each_pocket(count_old, &g);
-    if (!g.n) return;
     temps_node hl;
-    temps_push(&hl, pocket_alloc(ET_NESTED, 1, g.n));
-    memset(pocket_data(as_pocket(hl.pocket)), 0, g.n * sizeof(word));
-    g.list = as_pocket(hl.pocket);
-    heap_for_each_pocket(collect_old, &g);
-    for (uint64_t i = 0; i < g.n; i++) {
+    uint64_t n = heap_gather_pockets(old_layout, &hl);
+    if (!n) return;
+    for (uint64_t i = 0; i < n; i++) {
         word w = static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[i];
         if (is_pocket_word(w)) convert_signature_attributes(as_pocket(w));
     }

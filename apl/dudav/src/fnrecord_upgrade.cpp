@@ -16,24 +16,6 @@ bool is_old_record(pocket* p) {
            pocket_block_words(p) >= uint64_t(FR_OLD_WORDS);
 }
 
-struct gather {
-    pocket* list;
-    uint64_t n;
-};
-void count_old(pocket* p, void* a) {
-    if (is_old_record(p)) static_cast<gather*>(a)->n++;
-}
-void collect_old(pocket* p, void* a) {
-    gather* g = static_cast<gather*>(a);
-    if (!is_old_record(p)) return;
-    word* d = static_cast<word*>(pocket_data(g->list));
-    for (uint64_t i = 0; i < g->n; i++)
-        if (!d[i]) {
-            d[i] = as_word(add_ref(p));
-            return;
-        }
-}
-
 // The old records and their replacements, ordered by old address, for the
 // one pass that re-points every reference.
 struct forward {
@@ -74,17 +56,12 @@ word* items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 
 void function_records_upgrade() {
     // gathered first: a walk of the heap must not allocate
-    gather g{nullptr, 0};
-    heap_for_each_pocket(count_old, &g);
-    if (!g.n) return;
     temps_node hl, hm;
-    temps_push(&hl, pocket_alloc(ET_NESTED, 1, g.n));
-    memset(pocket_data(as_pocket(hl.pocket)), 0, g.n * sizeof(word));
-    g.list = as_pocket(hl.pocket);
-    heap_for_each_pocket(collect_old, &g);
-    temps_push(&hm, pocket_alloc(ET_NESTED, 1, g.n));
-    memset(pocket_data(as_pocket(hm.pocket)), 0, g.n * sizeof(word));
-    for (uint64_t i = 0; i < g.n; i++) {
+    uint64_t n = heap_gather_pockets(is_old_record, &hl);
+    if (!n) return;
+    temps_push(&hm, pocket_alloc(ET_NESTED, 1, n));
+    memset(pocket_data(as_pocket(hm.pocket)), 0, n * sizeof(word));
+    for (uint64_t i = 0; i < n; i++) {
         if (!is_pocket_word(items(hl.pocket)[i])) continue;
         word* b = getspace(FR_WORDS);
         pocket* old = as_pocket(items(hl.pocket)[i]);
@@ -104,9 +81,9 @@ void function_records_upgrade() {
     }
     // from here on nothing allocates in the heap: one pass re-points every
     // reference to an old record, the lists' own included
-    forwards f{static_cast<forward*>(malloc(g.n * sizeof(forward))), 0};
+    forwards f{static_cast<forward*>(malloc(n * sizeof(forward))), 0};
     if (!f.list) system_error(86);
-    for (uint64_t i = 0; i < g.n; i++) {
+    for (uint64_t i = 0; i < n; i++) {
         word o = items(hl.pocket)[i], m = items(hm.pocket)[i];
         if (!is_pocket_word(o) || !is_pocket_word(m)) continue;
         add_ref(as_pocket(o));  // kept until the pass has let go of it

@@ -85,6 +85,12 @@ uint64_t heap_words_left();
 uint64_t temps_depth();
 void heap_for_each_block(void (*cb)(word* block));
 void heap_for_each_pocket(void (*cb)(pocket* p, void* arg), void* arg);
+// Every pocket in use that `want` accepts, each counted, in a nested vector
+// pushed on the temporaries node `hold` (nothing is pushed when there is
+// none); their number. A walk of the heap must not allocate, so converters
+// gather first and then work on the list.
+struct temps_node;
+uint64_t heap_gather_pockets(bool (*want)(pocket* p), temps_node* hold);
 void heap_fill_free();
 void heap_ws_full(uint64_t n);
 void aux_heap_full(uint64_t n);

@@ -684,6 +684,31 @@ void heap_for_each_pocket(void (*cb)(pocket* p, void* arg), void* arg) {
     }
 }
 
+namespace {
+struct gathering {
+    bool (*want)(pocket*);
+    word* list;
+    uint64_t n, at;
+};
+}  // namespace
+
+uint64_t heap_gather_pockets(bool (*want)(pocket* p), temps_node* hold) {
+    gathering g{want, nullptr, 0, 0};
+    heap_for_each_pocket([](pocket* p, void* a) {
+        auto* g = static_cast<gathering*>(a);
+        if (g->want(p)) g->n++;
+    }, &g);
+    if (!g.n) return 0;
+    temps_push(hold, pocket_alloc(ET_NESTED, 1, g.n));
+    g.list = static_cast<word*>(pocket_data(as_pocket(hold->pocket)));
+    memset(g.list, 0, g.n * sizeof(word));
+    heap_for_each_pocket([](pocket* p, void* a) {
+        auto* g = static_cast<gathering*>(a);
+        if (g->at < g->n && g->want(p)) g->list[g->at++] = as_word(add_ref(p));
+    }, &g);
+    return g.n;
+}
+
 void heap_fill_free() {
     if (!g_heap.lowest_free) return;
     for (word* p = g_heap.lowest_free; *p; p = next_block(p))

@@ -21,38 +21,9 @@ using test_fn = bool (*)(pocket*);
 bool is_old_field(pocket* p) { return (p->flags & 0xFFFF) == OLD_FIELD_TAG; }
 bool is_property_record(pocket* p) { return (p->flags & 0xFFFF) == PROPERTY_TAG; }
 
-struct gather {
-    test_fn test;
-    pocket* list;
-    uint64_t n;
-};
-void count_one(pocket* p, void* a) {
-    gather* g = static_cast<gather*>(a);
-    if (g->test(p)) g->n++;
-}
-void collect_one(pocket* p, void* a) {
-    gather* g = static_cast<gather*>(a);
-    if (!g->test(p)) return;
-    word* d = static_cast<word*>(pocket_data(g->list));
-    for (uint64_t i = 0; i < g->n; i++)
-        if (!d[i]) {
-            d[i] = as_word(add_ref(p));
-            return;
-        }
-}
-
 // A counted nested vector of the pockets in use that pass the test, held in
 // the node; false when there are none.
-bool gather_into(temps_node* h, test_fn test) {
-    gather g{test, nullptr, 0};
-    heap_for_each_pocket(count_one, &g);
-    if (!g.n) return false;
-    temps_push(h, pocket_alloc(ET_NESTED, 1, g.n));
-    memset(pocket_data(as_pocket(h->pocket)), 0, g.n * sizeof(word));
-    g.list = as_pocket(h->pocket);
-    heap_for_each_pocket(collect_one, &g);
-    return true;
-}
+bool gather_into(temps_node* h, test_fn test) { return heap_gather_pockets(test, h) != 0; }
 word gathered(temps_node* h, uint64_t i) { return static_cast<word*>(pocket_data(as_pocket(h->pocket)))[i]; }
 uint64_t gathered_count(temps_node* h) { return pocket_element_count(as_pocket(h->pocket)); }
 

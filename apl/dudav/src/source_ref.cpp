@@ -161,23 +161,7 @@ void link_wrap(word* slot) {
 // ---- the pass after a load ----
 namespace {
 
-struct gather {
-    pocket* list;
-    uint64_t n;
-};
-void count_marked(pocket* p, void* a) {
-    if (is_function_record(p) && (p->flags & FR_SOURCE_IN_SCRIPT)) static_cast<gather*>(a)->n++;
-}
-void collect_marked(pocket* p, void* a) {
-    gather* g = static_cast<gather*>(a);
-    if (!is_function_record(p) || !(p->flags & FR_SOURCE_IN_SCRIPT)) return;
-    word* d = vector_items(g->list);
-    for (uint64_t i = 0; i < g->n; i++)
-        if (!d[i]) {
-            d[i] = as_word(add_ref(p));
-            return;
-        }
-}
+bool marked(pocket* p) { return is_function_record(p) && (p->flags & FR_SOURCE_IN_SCRIPT); }
 
 // The lines of the script of the namespace the function's name lives in.
 word script_lines_of(pocket* fn) {
@@ -192,15 +176,10 @@ word script_lines_of(pocket* fn) {
 }  // namespace
 
 void source_refs_convert() {
-    gather g{nullptr, 0};
-    heap_for_each_pocket(count_marked, &g);
-    if (!g.n) return;
     temps_node hl;
-    temps_push(&hl, pocket_alloc(ET_NESTED, 1, g.n));
-    memset(pocket_data(as_pocket(hl.pocket)), 0, g.n * sizeof(word));
-    g.list = as_pocket(hl.pocket);
-    heap_for_each_pocket(collect_marked, &g);
-    for (uint64_t i = 0; i < g.n; i++) {
+    uint64_t n = heap_gather_pockets(marked, &hl);
+    if (!n) return;
+    for (uint64_t i = 0; i < n; i++) {
         word w = vector_items(as_pocket(hl.pocket))[i];
         if (!is_pocket_word(w)) continue;
         temps_node hf, hs;
