@@ -475,9 +475,7 @@ static void expand(scan_state& s, pocket* p) {
         if (p->flags & SN_HAS_OWNER) scan_field(s, b + SN_OWNER, true);
         return;
     case KIND_NESTED_ARRAY: {
-        uint64_t n = 1;
-        unsigned rank = pocket_rank(p);
-        for (unsigned i = 0; i < rank; i++) n *= p->w[i];
+        uint64_t n = pocket_element_count(p);
         word* d = static_cast<word*>(pocket_data(p));
         if (n == 0) n = 1;   // the prototype
         for (uint64_t i = 0; i < n; i++) scan_field(s, d + i, false);
@@ -547,9 +545,7 @@ static void quick_field(quick_scan& q, word w, quick_link link) {
         return;
     }
     case KIND_NESTED_ARRAY: {
-        uint64_t n = 1;
-        unsigned rank = pocket_rank(t);
-        for (unsigned i = 0; i < rank; i++) n *= t->w[i];
+        uint64_t n = pocket_element_count(t);
         word* d = static_cast<word*>(pocket_data(t));
         if (n == 0) n = 1;   // the prototype
         q.visits += n;
