@@ -36,22 +36,23 @@ struct run_state {
     uint64_t other_line, other_first, other_last;  // the line before
 };
 
-// The compiled form the run reads, held while it runs: the function's own,
-// or the one a line waiting on a call started in (the function may have
-// been compiled afresh or discarded meanwhile).
-const temps_node* run_form;
-
 // The compiled form's words: found again after anything that can allocate,
 // since the heap may have moved them.
-inline const uint32_t* code_words() { return static_cast<const uint32_t*>(pocket_data(as_pocket(run_form->pocket))); }
+// form: the compiled form the run reads, held while it runs: the function's
+// own, or the one a line waiting on a call started in (the function may have
+// been compiled afresh or discarded meanwhile). Each run holds its own, as
+// other runs (called functions, other threads) may come in between.
+inline const uint32_t* code_words(const temps_node& form) {
+    return static_cast<const uint32_t*>(pocket_data(as_pocket(form.pocket)));
+}
 inline pocket* running_function() { return as_pocket(pword(si_top(), CF_FUNCTION)); }
 
 // The compiled words and the name list's entries, found again after any
 // step that may have allocated (the heap may have moved them).
 // fr: ⎕FR is 645 (1), is not (0), unknown (-1); anything that runs APL may set it.
-inline void refresh(const uint32_t*& code, const word*& names, int& fr) {
+inline void refresh(const temps_node& form, const uint32_t*& code, const word*& names, int& fr) {
     fr = -1;
-    code = code_words();
+    code = code_words(form);
     names = &pword(record_name_list(running_function()), 3);
 }
 
@@ -537,14 +538,13 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
     if (resumed) pc = bc_call_take_back(&form, slots, nslots);
     else form.pocket = as_word(add_ref(bc));
-    run_form = &form;
     run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};
     int64_t next = lines;
     // the words are found again only after a step that may have allocated
     const uint32_t* code;
     const word* names;
     int fr;
-    refresh(code, names, fr);
+    refresh(form, code, names, fr);
     // The end of a scalar step whose answer is v: the arguments go, and
     // the answer goes to Rslt or straight over a name's old value.
     auto finish_step = [&](const step_value& v) __attribute__((always_inline)) {
@@ -563,7 +563,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 return;
             }
             r = v.is_float ? float_scalar(v.d) : scalar_int_array(v.i);
-            refresh(code, names, fr);
+            refresh(form, code, names, fr);
         }
         Rslt.pocket = as_word(r);
     };
@@ -670,7 +670,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 }
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
                 v = read_name(k, kind == BK_SYM_ARRAY);
-                refresh(code, names, fr);
+                refresh(form, code, names, fr);
                 break;
             }
             }
@@ -701,7 +701,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             assign_name(bc_index(w), bc_copy(w));
-            refresh(code, names, fr);
+            refresh(form, code, names, fr);
             break;
         }
         case BC_EVAL: {
@@ -715,13 +715,12 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             if (!bc_number(w)) {
                 // a defined function: its frame goes above a record of this line
                 bc_call(&form, slots, nslots, pc);
-                run_form = &form;  // whatever ran meanwhile may have run compiled code too
-                refresh(code, names, fr);
+                refresh(form, code, names, fr);
                 break;
             }
             PFUNCTION = bc_number(w);
             apply_function(0);
-            refresh(code, names, fr);
+            refresh(form, code, names, fr);
             break;
         case BC_QUADVAR: {
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
@@ -730,7 +729,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 569);
             release_register(Rslt);
             Rslt.pocket = as_word(add_ref(as_pocket(v)));
-            refresh(code, names, fr);
+            refresh(form, code, names, fr);
             break;
         }
         case BC_STRAND: {
@@ -760,7 +759,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 }
                 Rslt.pocket = v;
                 strand_join(bc_sub(a) & 1, joined_item, 0);
-                refresh(code, names, fr);
+                refresh(form, code, names, fr);
                 Larg.pocket = Rslt.pocket;
                 Rslt.pocket = 0;
                 Rslt.accessor = 0;
@@ -791,7 +790,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             bracket_select();
             release_register(Larg);
             release_register(Rarg);
-            refresh(code, names, fr);
+            refresh(form, code, names, fr);
             break;
         }
         case BC_TOKOFF: break;
@@ -818,7 +817,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             } else {
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
                 truth = ctl_condition();
-                refresh(code, names, fr);
+                refresh(form, code, names, fr);
             }
             if (truth == (bc_op(w) == BC_JUMPTRUE)) {
                 uint32_t t = bc_number(w);
