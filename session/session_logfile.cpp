@@ -1,7 +1,9 @@
-// Reading and writing the session log file at the session's start and end.
+// Reading and writing the session log file at the session's start and end,
+// and the session file that the session starts with.
 #include "session_logfile.h"
 #include <cstdlib>
 #include <cstring>
+#include "../apl/dudav/src/sessfile.h"
 #include "../apl/dudav/src/startup.h"
 #include "config_lookup.h"
 #include "log_file.h"
@@ -89,4 +91,24 @@ void session_log_save_at_exit() {
     if (session_do_not_save || !log_in_use || !exit_log_path[0]) return;
     if (log_file_is_null(exit_log_path) || !session.line_count) return;
     if (!log_file_write(exit_log_path, size_t(session.line_count), line_source, nullptr)) log_file_report(true);
+}
+
+void session_file_load_at_start() {
+    // a run-time program starts with the built-in session
+    if (host_flags & HOST_RUNTIME) return;
+    const char16_t* v = config_lookup_wide(u"SESSION_FILE");
+    if (!v || !v[0]) return;
+    char32_t name[SESSION_FILE_NAME_CHARS + 1];
+    size_t n = 0;
+    for (; *v && n < SESSION_FILE_NAME_CHARS; v++) {
+        char32_t c = *v;
+        if (c >= 0xD800 && c < 0xDC00 && v[1] >= 0xDC00 && v[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (v[1] - 0xDC00);
+            v++;
+        }
+        name[n++] = c;
+    }
+    name[n] = 0;
+    // a file that cannot be read leaves the session as it starts
+    session_load(name, 0, 0);
 }

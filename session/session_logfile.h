@@ -1,5 +1,7 @@
-// The log kept between runs: read when the session starts, written at exit.
+// The log kept between runs: read when the session starts, written at exit;
+// and the session file ("SESSION_FILE") the session starts with.
 #pragma once
+#include <cstddef>
 
 // Works out the exit log file's path (empty when none is kept).
 void session_log_file_names();
@@ -10,3 +12,7 @@ bool session_log_load();
 void session_log_save_at_exit();
 // Set when the session is torn down without saving.
 extern int session_do_not_save;
+// Loads the session file named by "SESSION_FILE" (at most 256 characters),
+// unless this is a run-time program.
+constexpr size_t SESSION_FILE_NAME_CHARS = 256;
+void session_file_load_at_start();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The workspace commands as the session shows them: )SAVE, )LOAD and )XLOAD
 # (the latent expression runs after )LOAD only), )COPY and )PCOPY with their
-# reports, )CONTINUE, and the refusals. The time of a file is masked in the output.
+# reports, )CONTINUE, the session left out of a plain save and taken along by
+# )SAVE +, and the refusals. The time of a file is masked in the output.
 # Usage: ws_commands.sh path/to/tavrel
 set -u
 BIN=$1
@@ -28,6 +29,16 @@ printf '%s\n' ")LOAD CONTINUE" "c" "⎕WSID" | run >>out
 # functions and stops at the saving line; ⎕LOAD carries on after the call
 printf '%s\n' "∇r←g" "r←1÷0" "∇" "g" "∇h" "⎕←'h: ',⍕⎕SAVE 'res'" "'after'" "∇" "h" | run >>out
 printf '%s\n' ")LOAD res" ")SI" "→⎕LC" ")SI" ")LOAD res" ")RESET" "⎕LOAD 'res'" ")SI" | run >>out
+
+# the session is not the workspace's: a plain )SAVE or ⎕SAVE leaves it out
+# of the file (its instances run no destructor) and a load keeps the running
+# one; )SAVE + takes it along and its load brings it back; a clear or a load
+# runs no destructor of the session's instances
+printf '%s\n' "⎕SE.⎕FIX ':Class K' '∇ kill' ':Implements Destructor' '⎕←''destructor ran''' '∇' ':EndClass'" \
+    "⎕SE.k←⎕NEW ⎕SE.K" "⎕SE.big←1e6⍴0.5" "⎕SE.x←'first'" "w←'ws'" ")SAVE plain" "⎕SE.x (⎕NC '⎕SE.k') (⍴⎕SE.big)" \
+    "1e6>⍎⊃⎕SH 'stat -c %s plain.tws'" "⎕SE.x←'second'" ")LOAD plain" "w ⎕SE.x" ")SAVE + plus" "⎕SE.x←'third'" \
+    ")LOAD plus" "⎕SE.x (⎕NC '⎕SE.k')" "8e6<⍎⊃⎕SH 'stat -c %s plus.tws'" "⎕SE.x←'fourth'" "⎕SAVE 'q'" \
+    "⎕SE.x←'fifth'" "⎕LOAD 'q'" "⎕SE.x" ")CLEAR" "⎕SE.x" "⎕EX '⎕SE.k'" | run >>out
 
 cat >expected <<'EOF'
 src.tws saved TIME
@@ -79,6 +90,21 @@ after
 h: 0
 after
 #.g[1]*
+plain.tws saved TIME
+ first  9  1000000 
+1
+./plain.tws saved TIME
+ ws  second 
+plus.tws saved TIME
+./plus.tws saved TIME
+ second  9 
+1
+1
+0
+fifth
+clear ws
+fifth
+destructor ran
 EOF
 if ! cmp -s out expected; then
     diff expected out

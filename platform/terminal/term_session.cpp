@@ -719,6 +719,8 @@ bool term_session_start() {
     pane_write("\x1b[?2004h", 8, nullptr);
     term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l");
     active = true;
+    // its session file is read once the first clear workspace stands
+    session_workspace_ready_hook = session_file_load_at_start;
     return true;
 }
 

@@ -1,13 +1,19 @@
-// Session files: the heap size for a file, the name's extension, the
+// Session files: the room for a file, the name's extension, the
 // preconditions and refusals that come before anything of the session is
-// touched, and the clean-up after an error while the image is read.
+// touched, a session saved and read back, and the clean-up after an error
+// while the image is read.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include "host.h"
 #include "sessfile.h"
+#include "sysvars.h"
+#include "ws.h"
+#include "ws_load.h"
+#include "session_pty.h"
 #include "test_support.h"
 #include "ws_status.h"
 
@@ -26,12 +32,12 @@ int precondition(int row) {
     rows_asked.push_back(row);
     return row == refuse_row ? -477 : 0;
 }
-int creates = 0, releases = 0, restores = 0;
-void fake_create(uint64_t) { creates++; }
-void fake_preserve() {}
-void fake_restore() { restores++; }
-void fake_release() { releases++; }
-int fake_read_signals(int, int) { signal_error(ERR_WS_FULL, 0, 0, "test", 1); }
+int reads = 0;
+int counting_read(int fd, staged_image* out) {
+    reads++;
+    return workspace_image_stage(fd, 0, 0, out, WS_KIND_SESSION);
+}
+int read_signals(int, staged_image*) { signal_error(ERR_WS_FULL, 0, 0, "test", 1); }
 std::string shown;
 void capture(uint32_t c) { shown += char(c); }
 
@@ -44,7 +50,7 @@ protected:
         dir = t;
         rows_asked.clear();
         refuse_row = -1;
-        creates = releases = restores = 0;
+        reads = 0;
     }
     void TearDown() override {
         std::string cmd = "rm -rf " + dir;  // our own mkdtemp folder
@@ -76,7 +82,7 @@ TEST_F(SessionFiles, HeapSizeAndName) {
 }
 
 TEST_F(SessionFiles, RefusalsComeBeforeAnythingIsTouched) {
-    session_file = {fake_create, fake_preserve, fake_restore, fake_release, fake_read_signals, precondition};
+    session_file = {counting_read, precondition};
     word holder = root_slot(RS_SESSION_HOLDER);
     // a workspace image is not a session
     write("ws.tws", std::string("\xAA\x03", 2) + std::string(100, '\0'));
@@ -92,22 +98,47 @@ TEST_F(SessionFiles, RefusalsComeBeforeAnythingIsTouched) {
     rows_asked.clear();
     EXPECT_EQ(session_save(u32(dir + "/s").c_str(), 0), -477);
     EXPECT_EQ(rows_asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(creates, 0);
+    EXPECT_EQ(reads, 0);
     EXPECT_EQ(root_slot(RS_SESSION_HOLDER), holder);
 }
 
-TEST_F(SessionFiles, WithoutTheSessionHeapNothingIsLoadedOrSaved) {
-    session_file = {};
-    write("s.tse", std::string("\xAA\x07", 2) + std::string(100, '\0'));
-    word holder = root_slot(RS_SESSION_HOLDER);
+int64_t print_width() {
+    word* w = sysvar_slot_quiet(SV_PW);
+    return w && is_pocket_word(*w) ? int64_t(test_support::values(as_pocket(*w))[0]) : -1;
+}
+void set_print_width(int v) {
+    release_register(Rarg);
+    Rarg.pocket = as_word(test_support::int_scalar(v));
+    sysvar_assign(SV_PW);
+    release_register(Rarg);
+}
+
+TEST_F(SessionFiles, ASessionSavedIsReadBackInPlaceOfTheRunningOne) {
+    session_file.precondition = nullptr;
+    set_print_width(123);
+    ASSERT_EQ(session_save(u32(dir + "/s").c_str(), 0), 0);  // ".tse" added
+    set_print_width(77);
+    ASSERT_EQ(session_load(u32(dir + "/s.tse").c_str(), 0, 0), 0);
+    EXPECT_EQ(print_width(), 123);
+    // a workspace image is not a session, and a session is not a workspace
+    set_print_width(77);
+    std::string ws = dir + "/w.tws";
+    ASSERT_EQ(workspace_save(ws.c_str(), WS_KIND_WS), 0);
+    EXPECT_EQ(session_load(u32(ws).c_str(), 0, 0), WS_NOT_A_WS);
+    EXPECT_EQ(print_width(), 77);
+    int fd = open((dir + "/s.tse").c_str(), O_RDONLY);
+    staged_image s;
+    EXPECT_EQ(workspace_image_stage(fd, 0, 0, &s), WS_NOT_A_WS);
+    close(fd);
+    // a damaged session file changes nothing
+    std::string cmd = "truncate -s 600 " + dir + "/s.tse";
+    ASSERT_EQ(system(cmd.c_str()), 0);
     EXPECT_EQ(session_load(u32(dir + "/s.tse").c_str(), 0, 0), -1);
-    EXPECT_EQ(session_save(u32(dir + "/s").c_str(), 0), WS_CANNOT_CREATE);
-    EXPECT_EQ(root_slot(RS_SESSION_HOLDER), holder);
-    EXPECT_NE(access((dir + "/s.tse").c_str(), F_OK), -1);  // the old file is still there
+    EXPECT_EQ(print_width(), 77);
 }
 
 TEST_F(SessionFiles, AnErrorWhileReadingLeavesAFreshEmptyHolder) {
-    session_file = {fake_create, fake_preserve, fake_restore, fake_release, fake_read_signals, nullptr};
+    session_file = {read_signals, nullptr};
     write("s.tse", std::string("\xAA\x07", 2) + std::string(100, '\0'));
     int started = startup_finished;
     startup_finished = 1;  // the error takes the dispatcher's path to the hook
@@ -120,13 +151,31 @@ TEST_F(SessionFiles, AnErrorWhileReadingLeavesAFreshEmptyHolder) {
     startup_finished = started;
     EXPECT_EQ(status, -1);
     EXPECT_NE(out.find("An unexpected WS FULL occurred loading the session."), std::string::npos) << out;
-    EXPECT_EQ(creates, 1);
-    EXPECT_EQ(releases, 1);
-    EXPECT_EQ(restores, 0);
     EXPECT_EQ(current_heap_number(), WORKSPACE_HEAP);
     word h = root_slot(RS_SESSION_HOLDER);
     ASSERT_TRUE(is_pocket_word(h));
     EXPECT_EQ(pocket_element_count(as_pocket(h)), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The terminal session reads the session file that "SESSION_FILE" names.
+TEST(SessionFileAtStart, TheFileNamedBySESSION_FILEIsReadWhenTheSessionStarts) {
+    test_support::fresh_workspace();
+    set_print_width(123);
+    std::string file = "/tmp/tavrel_sessfile_" + std::to_string(getpid()) + ".tse";
+    ASSERT_EQ(session_save(u32(file).c_str(), 0), 0);
+    {
+        pty_session s(12, 60, {}, {"SESSION_FILE=" + file});
+        ASSERT_TRUE(s.wait_ready()) << s.screen.text();
+        s.type("⎕PW\r");
+        EXPECT_TRUE(s.wait_for("\n123\n")) << s.screen.text();
+        s.type(")off\r");
+        s.wait_exit();
+    }
+    unlink(file.c_str());
 }
 
 }  // namespace

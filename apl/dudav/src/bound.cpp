@@ -179,7 +179,7 @@ int save_workspace_copy(char* folder, size_t folder_room, char* path, size_t pat
     pocket* id = wsid_value();
     temps_push(&kept, id ? add_ref(id) : nullptr);
     set_wsid_vector(pocket_alloc(ET_WCHAR32, 1, 0));
-    int status = workspace_save(path, WS_KIND_WS);
+    int status = workspace_save_without_session(path);
     temps_pop(&kept);
     if (kept.pocket) set_wsid_vector(as_pocket(kept.pocket));
     else set_wsid_vector(pocket_alloc(ET_WCHAR32, 1, 0));

@@ -451,6 +451,7 @@ void interpreter_startup() {
 }
 
 bool (*session_start_hook)() = nullptr;
+void (*session_workspace_ready_hook)() = nullptr;
 
 void enter_interpreter() {
     // There is no session window here: the console callbacks serve every mode.
@@ -461,6 +462,7 @@ void enter_interpreter() {
     // falls back to console mode
     if (session_mode == 1 && !in_script_mode() && session_start_hook && !session_start_hook()) session_mode = 0;
     clear_workspace();
+    if (session_mode == 1 && session_workspace_ready_hook) session_workspace_ready_hook();
     // a bound program starts its own workspace; when that is refused it
     // goes on with the clear one
     if (bound_program_running) load_bound_workspace();

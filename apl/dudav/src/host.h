@@ -19,6 +19,8 @@ extern line_input_callback_fn line_input_callback;
 // Starts the session on a terminal (installed by the terminal layer): true
 // when it took over output and input, false to keep console mode.
 extern bool (*session_start_hook)();
+// Once the first clear workspace stands: the session reads its session file.
+extern void (*session_workspace_ready_hook)();
 // Shows the session's pending output when a stream is flushed (installed by
 // the session on a terminal).
 extern void (*session_output_flush_hook)();

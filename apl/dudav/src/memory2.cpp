@@ -3,6 +3,7 @@
 // threading compaction and the debug relocation that moves every pocket.
 #include <cstring>
 #include "heap.h"
+#include "destructor_hold.h"
 #include "heap_poison.h"
 #include "exec.h"
 #include "evaluator.h"
@@ -447,7 +448,7 @@ void heap_collect() {
         if (collect_keep_objects_hook) collect_keep_objects_hook();
         // Unreachable instances with destructors are queued, not freed.
         bool queued = false;
-        for (word* p = g_heap.start; *p; p = next_block(p)) {
+        for (word* p = g_heap.start; *p && !destructors_held; p = next_block(p)) {
             if (int64_t(*p) >= 0) continue;
             pocket* q = reinterpret_cast<pocket*>(p);
             if (!(q->ref_count & COUNT_MARK) || !is_namespace_pocket(q) || used_words(q) < uint64_t(NS_WORDS)) continue;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "names.h"
+#include "destructor_hold.h"
 #include "heap.h"
 #include "error.h"
 #include "si.h"
@@ -809,7 +810,8 @@ int namespace_release(pocket* ns) {
     if (ns->ref_count != 1) return 1;
     if (!is_pocket_word(r) || pword(as_pocket(r), REF_TARGET) != as_word(ns)) return 1;
     uint64_t f = ns_flags(ns);
-    if ((destructors == 0 && (f & 0x300008) != NSF_NEEDS_DESTRUCTOR) || (f & NSF_DESTRUCTOR_QUEUED)) {
+    if ((destructors == 0 && (f & 0x300008) != NSF_NEEDS_DESTRUCTOR) || (f & NSF_DESTRUCTOR_QUEUED) ||
+        destructors_held) {
         cut_own_reference(ns);
         ns->ref_count = 0;
         forget_weak_references(ns);
@@ -821,6 +823,8 @@ int namespace_release(pocket* ns) {
     ns->ref_count++;
     return 1;
 }
+
+int destructors_held = 0;
 
 int namespace_ref_release(pocket* ref) {
     if (ref->ref_count == 0) return 0;

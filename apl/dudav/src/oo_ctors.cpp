@@ -1,6 +1,7 @@
 // ⎕NEW: an instance gets its fields, then its constructors run through the
 // machine, the base class's first; and the destructors that run when the
 // last reference to an instance goes.
+#include <cstdlib>
 #include <cstring>
 #include "error.h"
 #include "evaluator.h"
@@ -10,6 +11,7 @@
 #include "op.h"
 #include "si.h"
 #include "heap.h"
+#include "root.h"
 #include "syscmd.h"
 #include "structural.h"
 #include "traverse.h"
@@ -612,21 +614,61 @@ void oo_destruct_resume(int resuming) {
     destruct_steps(1);
 }
 
-// )CLEAR: every live instance with a destructor is queued, and the clear
-// waits until they have run. Returns false when there is none.
+namespace {
+// The instances the session reaches: they outlive a clear or a load.
+struct session_instances {
+    pocket** list;
+    size_t count, room;
+    bool failed;
+};
+
+word note_session_instance(pocket* p, void* user) {
+    auto* s = static_cast<session_instances*>(user);
+    if (s->failed || pocket_kind_of(p) == KIND_POCKET_LIST || p == root_namespace()) return 0;
+    if (pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) && (ns_flags(p) & NSF_INSTANCE)) {
+        if (s->count == s->room) {
+            size_t more = s->room ? s->room * 2 : 64;
+            auto** l = static_cast<pocket**>(realloc(s->list, more * sizeof(pocket*)));
+            if (!l) {
+                s->failed = true;
+                return 0;
+            }
+            s->list = l, s->room = more;
+        }
+        s->list[s->count++] = p;
+    }
+    return 1;
+}
+
+int by_address(const void* a, const void* b) {
+    auto x = *static_cast<pocket* const*>(a), y = *static_cast<pocket* const*>(b);
+    return x < y ? -1 : x > y;
+}
+}  // namespace
+
+// )CLEAR and )LOAD: every live instance with a destructor is queued, and the
+// clear waits until they have run; the session's own instances live on and
+// are left alone. Returns false when there is none.
 bool oo_queue_all_destructors() {
+    session_instances kept{nullptr, 0, 0, false};
+    word h = root_slot(RS_SESSION_HOLDER);
+    if (is_pocket_word(h)) pocket_walk(as_pocket(h), note_session_instance, 0, &kept);
+    if (kept.failed) kept.count = 0;
+    if (kept.count) qsort(kept.list, kept.count, sizeof(pocket*), by_address);
     bool any = false;
     for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
         if (int64_t(*p) >= 0) continue;
         pocket* q = reinterpret_cast<pocket*>(p);
         if (pocket_kind_of(q) != KIND_INTERP_RECORD || !is_namespace_pocket(q) || q->ref_count == 0) continue;
         if ((ns_flags(q) & 0x300008 & ~uint64_t(0)) != NSF_NEEDS_DESTRUCTOR || !(ns_flags(q) & NSF_INSTANCE)) continue;
+        if (kept.count && bsearch(&q, kept.list, kept.count, sizeof(pocket*), by_address)) continue;
         ns_flags(q) |= NSF_DESTRUCTOR_QUEUED;
         pword(q, NS_QUEUE_LINK) = root_slot(RS_DESTRUCTOR_QUEUE);
         root_slot(RS_DESTRUCTOR_QUEUE) = as_word(q);
         q->ref_count++;
         any = true;
     }
+    free(kept.list);
     if (any) clear_after_destructors = 1;
     return any;
 }

@@ -1,7 +1,7 @@
-// Session files: the session holder saved alone as an image of kind 7 from
-// the session heap, and read back into a fresh session heap from which the
-// workspace takes its holder. An error while a session is read leaves a
-// fresh empty holder.
+// Session files: the session holder taken out of the workspace with what it
+// reaches and saved alone as an image of kind 7; read back, checked apart
+// from the workspace, and put in place of the holder. An error while a
+// session is put in leaves a fresh empty holder.
 #include "sessfile.h"
 #include <csetjmp>
 #include <cstdio>
@@ -21,13 +21,17 @@
 #include "sysvars.h"
 #include "utf8form.h"
 #include "ws.h"
+#include "ws_load.h"
 #include "ws_status.h"
 
-session_file_services session_file = {};
+namespace {
+int stage_session(int fd, staged_image* out) { return workspace_image_stage(fd, 0, 0, out, WS_KIND_SESSION); }
+}  // namespace
+
+session_file_services session_file = {stage_session, nullptr};
 
 namespace {
 
-constexpr int SESSION_HEAP = 6;
 constexpr uint64_t SHORT_FILE_BYTES = 4096;
 constexpr uint64_t PATH_BYTES = 4096;
 constexpr size_t SHOWN_PATH_MAX = 1024;
@@ -46,26 +50,11 @@ void session_load_error(uint32_t n) {
     longjmp(load_point, int(n ? n : 1));
 }
 
-// A fresh empty holder with the session's system variables as at CLEAR WS.
-void fresh_holder() {
-    release_slot(&root_slot(RS_SESSION_HOLDER));
-    root_slot(RS_SESSION_HOLDER) = as_word(pocket_alloc(ET_NESTED, 1, 3));
-    release_slot(&Rarg.pocket);
-    sysvar_assign(SV_PW);
-    sysvar_assign(SV_PATH);
-    sysvar_assign(SV_SE);
-}
-
 int first_refusing_row(const int* rows, size_t n) {
     if (!session_file.precondition) return 0;
     for (size_t i = 0; i < n; i++)
         if (int status = session_file.precondition(rows[i])) return status;
     return 0;
-}
-
-bool services_present() {
-    return session_file.heap_create && session_file.ns_preserve && session_file.ns_restore &&
-           session_file.heap_release && session_file.image_read;
 }
 
 bool to_utf8(const char32_t* name, char* out, size_t room, size_t* length) {
@@ -81,6 +70,15 @@ bool to_utf8(const char32_t* name, char* out, size_t room, size_t* length) {
 }
 
 }  // namespace
+
+void session_holder_reset() {
+    release_slot(&root_slot(RS_SESSION_HOLDER));
+    root_slot(RS_SESSION_HOLDER) = as_word(pocket_alloc(ET_NESTED, 1, 3));
+    release_slot(&Rarg.pocket);
+    sysvar_assign(SV_PW);
+    sysvar_assign(SV_PATH);
+    sysvar_assign(SV_SE);
+}
 
 uint64_t session_heap_bytes(uint64_t file_length) {
     if (file_length < SHORT_FILE_BYTES) return SHORT_FILE_BYTES;
@@ -119,45 +117,49 @@ int session_load(const char32_t* name, int messages, int signal) {
         close(fd);
         return WS_NOT_A_WS;
     }
-    if (!services_present()) {
-        close(fd);
-        return -1;
-    }
     uint64_t bytes = session_heap_bytes(uint64_t(st.st_size));
-    static volatile int file;  // lives across the jump back
+    static staged_image image;  // lives across the jump back
+    image.heap = nullptr;
+    image.mapped = 0;
+    static volatile int installing, file;
+    installing = 0;
     file = fd;
     load_kept_hook = one_shot_error_hook;
-    if (setjmp(load_point)) {
+    if (int code = setjmp(load_point)) {
+        one_shot_error_hook = load_kept_hook;
         if (file >= 0) close(file);
-        file = -1;
         if (current_heap_number() != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
+        if (image.heap) workspace_image_discard(&image);
         release_slot(&reg(3).pocket);
         release_slot(&reg(5).pocket);
-        one_shot_error_hook = load_kept_hook;
-        session_file.heap_release();
-        fresh_holder();
+        session_holder_reset();
+        if (installing && signal) signal_error(uint32_t(code), 0, 0, "sessfile", __LINE__);
         return -1;
     }
     one_shot_error_hook = session_load_error;
-    session_file.heap_create(bytes);
-    int previous = heap_switch(SESSION_HEAP);
-    int status = session_file.image_read(file, 1);
-    close(file);
+    uint64_t used = heap_usage_bytes();
+    if (bytes > (g_maxws > used ? g_maxws - used : 0))
+        signal_error(ERR_LIMIT, 0, 0, "qsys", 3225);
+    int status = session_file.image_read(fd, &image);
+    close(fd);
     file = -1;
-    if (status == 0 && !is_pocket_word(root_slot(RS_SESSION_HOLDER))) status = -1;
-    heap_switch(previous);
-    one_shot_error_hook = load_kept_hook;
-    if (status == 0) {
-        // the workspace lets its holder go and takes the loaded one
-        release_slot(&root_slot(RS_SESSION_HOLDER));
-        session_file.ns_restore();
-    } else {
+    // an image without a session holder is no session
+    if (status == 0 && !image.root[RW_SLOT_BASE + RS_SESSION_HOLDER]) {
+        workspace_image_discard(&image);
         status = -1;
     }
-    session_file.heap_release();
+    if (status != 0) {
+        one_shot_error_hook = load_kept_hook;
+        return -1;
+    }
+    // the workspace lets its session go and takes the loaded one
+    installing = 1;
+    session_restore(&image);
+    one_shot_error_hook = load_kept_hook;
+    heap_collect();
     compact(0, -1);
-    (void)messages, (void)signal;
-    return status;
+    (void)messages;
+    return 0;
 }
 
 int session_save(const char32_t* name, int verbose) {
@@ -168,13 +170,11 @@ int session_save(const char32_t* name, int verbose) {
     static const int all_rows[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     if (int status = first_refusing_row(all_rows, sizeof all_rows / sizeof all_rows[0])) return status;
     if (mapped_views_present()) return WS_MAPPED_FILES;
-    if (!services_present()) return WS_CANNOT_CREATE;
     if (run_event_hooks_hook) run_event_hooks_hook(EVENT_SESSION_FILE);
-    session_file.ns_preserve();
-    int previous = heap_switch(SESSION_HEAP);
-    int status = workspace_save(path, WS_KIND_SESSION);
-    heap_switch(previous);
-    session_file.heap_release();
+    staged_image kept;
+    if (!session_keep(&kept)) return WS_INSUFFICIENT;
+    int status = workspace_write_staged(path, WS_KIND_SESSION, &kept);
+    workspace_image_discard(&kept);
     struct stat st;
     if (status == 0 && verbose && stat(path, &st) == 0) {
         char shown[SHOWN_PATH_MAX + 1];

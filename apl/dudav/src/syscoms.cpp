@@ -321,7 +321,8 @@ void save_command(char32_t* position, int) {
         }
     }
     int status = -ws_precondition_check(skip);
-    if (!status) status = workspace_save(path, WS_KIND_WS);
+    // a plain save leaves the session out; with a sign it goes with the image
+    if (!status) status = skip ? workspace_save(path, WS_KIND_WS) : workspace_save_without_session(path);
     if (status) {
         const char16_t* text = workspace_status_text(status);
         host_output_string(text, 8);

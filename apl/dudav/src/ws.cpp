@@ -2,6 +2,7 @@
 // the recorded base, write header, root area and heap words to a temporary
 // beside the target, move the references back, and put the file in place.
 #include "ws.h"
+#include "destructor_hold.h"
 #include "search_retain.h"
 #include <cerrno>
 #include <cstring>
@@ -150,6 +151,8 @@ bool root_without_si(word* root) {
     for (int r = RW_REGISTERS; r < RW_REGISTERS + 33; r++) root[r] = 0;
     for (int r : RUNNING_WORDS) root[r] = 0;
     for (int k : RUNNING_SLOTS) root[RW_SLOT_BASE + k] = 0;
+    // the session is not the workspace's: its holder stays out of the copy
+    root[RW_SLOT_BASE + RS_SESSION_HOLDER] = 0;
     word f = si_head, bottom = 0;
     while (is_pocket_word(f)) {
         bottom = f;
@@ -164,8 +167,9 @@ bool root_without_si(word* root) {
     return true;
 }
 
-// Writes a staged image (references against its base) in place of the file.
-int write_staged(const char* path, uint8_t kind, const staged_image* s) {
+}  // namespace
+
+int workspace_write_staged(const char* path, uint8_t kind, const staged_image* s) {
     file_replacement r;
     int status = file_replace_begin(&r, path, false);
     if (status) return status;
@@ -181,7 +185,6 @@ int write_staged(const char* path, uint8_t kind, const staged_image* s) {
     }
     return file_replace_commit(&r);
 }
-}  // namespace
 
 int workspace_save_without_si(const char* path) {
     resume_point_drop();
@@ -199,7 +202,7 @@ int workspace_save_without_si(const char* path) {
     resume_point_disarm();
     si_swap_localised_values(1);
     if (!ok) return WS_INSUFFICIENT;
-    int status = write_staged(path, WS_KIND_WS, &s);
+    int status = workspace_write_staged(path, WS_KIND_WS, &s);
     workspace_image_discard(&s);
     return status;
 }
@@ -227,4 +230,20 @@ int workspace_save(const char* path, uint8_t kind) {
         return WS_WRITE_FAILED;
     }
     return file_replace_commit(&r);
+}
+
+int workspace_save_without_session(const char* path) {
+    if (!is_pocket_word(root_slot(RS_SESSION_HOLDER))) return workspace_save(path, WS_KIND_WS);
+    staged_image kept;
+    if (!session_keep(&kept)) return WS_INSUFFICIENT;
+    // the session lives on as the copy put back below: what lets go of it
+    // now runs no destructor
+    destructors_held++;
+    release_slot(&root_slot(RS_SESSION_HOLDER));
+    heap_collect();
+    destructors_held--;
+    int status = workspace_save(path, WS_KIND_WS);
+    session_restore(&kept);
+    heap_collect();
+    return status;
 }

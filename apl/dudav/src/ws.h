@@ -26,6 +26,14 @@ int workspace_save(const char* path, uint8_t kind);
 // values of localised names; # current) to the file named: 0 or a status
 // code as workspace_save gives, -493 when memory for the copy runs short.
 int workspace_save_without_si(const char* path);
+// )SAVE, ⎕SAVE and the other savers of a workspace on its own: the session
+// holder (⎕SE, ⎕PW, ⎕PATH) belongs to the session and is left out of the
+// image, then put back as it was. Status as workspace_save gives, -493 when
+// memory to keep the session runs short.
+int workspace_save_without_session(const char* path);
+// Writes a staged image (references against its base) in place of the file.
+struct staged_image;
+int workspace_write_staged(const char* path, uint8_t kind, const staged_image* s);
 // Writes the heap's blocks as an image does (free blocks as their size
 // word and zeros), without the end word; false when a write fails.
 bool write_heap_words(int fd);

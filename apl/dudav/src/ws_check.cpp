@@ -257,7 +257,9 @@ bool workspace_image_check(staged_image* s, bool whole) {
              is_kind(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE], KIND_TREE_NODE) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_TREE], KIND_TREE_NODE) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_LIST], KIND_POCKET_LIST) &&
-             is_holder(c, rt[RW_SLOT_BASE + RS_SESSION_HOLDER]) && is_holder(c, rt[RW_SLOT_BASE + RS_WS_HOLDER]) &&
+             // a workspace saved without its session has no session holder
+             (!rt[RW_SLOT_BASE + RS_SESSION_HOLDER] || is_holder(c, rt[RW_SLOT_BASE + RS_SESSION_HOLDER])) &&
+             is_holder(c, rt[RW_SLOT_BASE + RS_WS_HOLDER]) &&
              is_holder(c, rt[RW_SLOT_BASE + RS_SYSVAR_RECORD]) && is_kind(c, rt[RW_ZERO], KIND_SIMPLE_ARRAY) &&
              is_kind(c, rt[RW_ONE], KIND_SIMPLE_ARRAY) && is_kind(c, rt[RW_EMPTY_NUM], KIND_SIMPLE_ARRAY) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_EMPTY_CHAR], KIND_SIMPLE_ARRAY);

@@ -341,7 +341,7 @@ void quad_save() {
     if (mode == 1) {
         // with its state indicator, the image carries on here when ⎕LOAD reads it
         resume_point_keep(1);
-        status = workspace_save(path, WS_KIND_WS);
+        status = workspace_save_without_session(path);
         resume_point_drop();
     } else {
         status = workspace_save_without_si(path);
@@ -377,7 +377,7 @@ void continue_command(char32_t*) {
         if (!name_with_extension(name, ws_default_extension(), full) || !utf32_to_path(full, path, sizeof path))
             return;
         set_wsid_to(name);
-        int status = workspace_save(path, WS_KIND_WS);
+        int status = workspace_save_without_session(path);
         if (status) {
             write_status(status, nullptr);
             return;

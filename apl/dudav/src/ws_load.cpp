@@ -4,6 +4,7 @@
 // workspace is given up; then the image replaces the workspace heap and its
 // references are moved from the recorded base to the heap's start.
 #include "ws_load.h"
+#include "sessfile.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,12 +63,12 @@ bool image_header_is_workspace(const uint8_t* header) {
     return header[0] == WS_IMAGE_MAGIC && header[1] == WS_KIND_WS;
 }
 
-int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out) {
+int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
     out->heap = nullptr;
     out->mapped = 0;
     uint8_t* hd = out->header;
     if (!read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
-    if (hd[0] != WS_IMAGE_MAGIC || hd[1] != WS_KIND_WS) return WS_NOT_A_WS;
+    if (hd[0] != WS_IMAGE_MAGIC || hd[1] != kind) return WS_NOT_A_WS;
     uint16_t revision = uint16_t(hd[2] << 8 | hd[3]);
     if (revision < 0x0B00) return WS_TOO_OLD;
     if (revision > WS_REVISION) return hd[2] == 'c' ? WS_OTHER_EDITION : WS_LATER_VERSION;
@@ -110,7 +111,7 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     }
     out->words = heap_bytes / 8 - 1;
     out->base = base;
-    if (!workspace_image_check(out, true)) {
+    if (!workspace_image_check(out, kind == WS_KIND_WS)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
@@ -126,8 +127,11 @@ void workspace_image_discard(staged_image* s) {
 
 bool workspace_image_install(staged_image* s, int keep) {
     if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
+    // a workspace saved with its session ()SAVE+ or -) brings that session;
+    // one saved without keeps the running one
     staged_image session;
-    bool kept = session_keep(&session);
+    bool own_session = s->root[RW_SLOT_BASE + RS_SESSION_HOLDER] != 0;
+    bool kept = !own_session && session_keep(&session);
     profile_clear();
     heap_init();
     uint64_t n = s->words;
@@ -204,6 +208,7 @@ bool workspace_image_install(staged_image* s, int keep) {
         session_restore(&session);
         heap_collect();
     }
+    if (!is_pocket_word(root_slot(RS_SESSION_HOLDER))) session_holder_reset();
     if (run_event_hooks_hook) run_event_hooks_hook(7);
     // the hooks let go of the ties the workspace before held
     xvar_retie_loaded();

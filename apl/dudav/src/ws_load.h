@@ -21,7 +21,8 @@ struct staged_image {
 // bytes that belong to the image, 0 for "to the end of the file". The active
 // workspace is not touched. 0, or a status code (-490 not a workspace, -491
 // too large, -494/-495/-511 revisions).
-int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out);
+// A session image (kind 7) holds only what its session holder reaches.
+int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind = 3 /* a workspace */);
 // Frees the staged words.
 void workspace_image_discard(staged_image* s);
 // Replaces the workspace heap by the staged image (which is consumed): the

@@ -14,6 +14,7 @@
 #include "sessfile.h"
 #include "root.h"
 #include "si.h"
+#include "bytecode.h"
 
 int (*open_window_count_hook)() = nullptr;
 int (*ole_client_count_hook)() = nullptr;
@@ -164,7 +165,16 @@ bool root_refers_to_session() {
 }
 
 // ⎕DM is text here: it holds no reference to the session namespace.
-// Compiled functions leave no frames of their own on the stack.
+
+// A compiled line waiting on a function it called keeps its values and
+// place in a frame of its own, which an image does not carry.
+bool compiled_pendent() {
+    for (word f = si_head; is_pocket_word(f); f = pword(as_pocket(f), 3)) {
+        pocket* p = as_pocket(f);
+        if (frame_class_of(p) == FC_MISC && frame_kind(p) == BC_CALL_FRAME_KIND) return true;
+    }
+    return false;
+}
 
 // I-beam 8984: the first refusing row not skipped by the mask, or 0.
 void precondition_ibeam() {
@@ -184,7 +194,7 @@ const ws_precondition_row workspace_precondition_table[WS_PRECONDITION_ROWS] = {
     {session_connected, -473},      {current_in_session, -474}, {session_on_si, -475},
     {ole_clients, -476},            {threads_running, -477},    {mapped_files, -478},
     {session_refers_to_root, -479}, {root_refers_to_session, -480},
-    {never, -500},                  {external_state, -481},     {never, -482},
+    {never, -500},                  {external_state, -481},     {compiled_pendent, -482},
     {never, -512},
 };
 

@@ -1,0 +1,6 @@
+// Holding back destructors: while held, an instance whose last reference
+// goes is freed without queueing its destructor, because it lives on as a
+// copy (the session namespace taken out of a saved image and put back).
+#pragma once
+
+extern int destructors_held;
