@@ -4,6 +4,7 @@
 #include "bc_passes.h"
 #include <cstring>
 #include "bytecode.h"
+#include "tokens.h"
 
 namespace {
 
@@ -32,6 +33,23 @@ void mark_entries(const uint32_t* code, unsigned n, unsigned header, const uint3
 unsigned live_from(unsigned p, unsigned n) {
     while (p < n && dead[p]) p++;
     return p;
+}
+
+// Drops the words marked dead: a removed word's place goes to the next word
+// kept.
+void compact(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines) {
+    unsigned m = 0;
+    for (unsigned p = 0; p <= n; p++) {
+        moved[p] = m;
+        if (p < n && !dead[p]) m++;
+    }
+    for (unsigned p = header; p < n; p++)
+        if (!dead[p] && is_jump(code[p])) code[p] = (code[p] & 0xFF) | moved[bc_number(code[p])] << 8;
+    for (unsigned i = 0; i < lines; i++) line_code[i] = moved[line_code[i]];
+    m = 0;
+    for (unsigned p = 0; p < n; p++)
+        if (!dead[p]) code[m++] = code[p];
+    n = m;
 }
 
 bool one_pass(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines) {
@@ -67,23 +85,203 @@ bool one_pass(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code,
             changed = true;
         }
     if (!changed) return false;
-    // a removed word's place goes to the next word kept
-    unsigned m = 0;
-    for (unsigned p = 0; p <= n; p++) {
-        moved[p] = m;
-        if (p < n && !dead[p]) m++;
-    }
-    for (unsigned p = header; p < n; p++)
-        if (!dead[p] && is_jump(code[p])) code[p] = (code[p] & 0xFF) | moved[bc_number(code[p])] << 8;
-    for (unsigned i = 0; i < lines; i++) line_code[i] = moved[line_code[i]];
-    m = 0;
-    for (unsigned p = 0; p < n; p++)
-        if (!dead[p]) code[m++] = code[p];
-    n = m;
+    compact(code, n, header, line_code, lines);
     return true;
 }
 
+// ---- values ----
+
+// Tuned as the compiler's limit on a function's name list entries it tracks.
+constexpr unsigned MAX_NAMES = 4096;
+
+// The constant a local was last assigned in the current run, valid while
+// its stamp is the run's.
+uint32_t known_operand[MAX_NAMES];
+uint32_t known_stamp[MAX_NAMES];
+uint32_t stamp = 0;
+
+constexpr uint32_t NONE = UINT32_MAX;
+
+bool constant_load(uint32_t w) {
+    return bc_op(w) == BC_LOAD && bc_sub(w) != BR_NONE && (bc_kind(w) == BK_RAWLST || bc_kind(w) == BK_TOKEN);
+}
+// A constant's operand part (kind and index), as a load word of it carries.
+uint32_t operand_of(uint32_t w) { return w & ~uint32_t(0x1FF); }
+// A load of that constant into register r, as the compiler writes one.
+uint32_t load_of(unsigned r, uint32_t operand) {
+    unsigned kind = (operand >> 9) & 15;
+    return bc_word(BC_LOAD, r, kind == BK_RAWLST, kind, operand >> 13);
+}
+
+bool constant_value(uint32_t operand, const bc_constant_source& c, int32_t& v) {
+    unsigned kind = (operand >> 9) & 15, k = operand >> 13;
+    if (kind == BK_TOKEN) {
+        v = k ? 1 : 0;
+        return true;
+    }
+    return c.int_value(k, v);
+}
+
+// x f y between integer scalars when it cannot fail and the answer is a
+// constant the function already has (a comparison's is the shared 0 or 1).
+bool fold_step(unsigned f, int32_t x, int32_t y, const bc_constant_source& c, uint32_t& operand) {
+    int64_t r;
+    bool truth = false;
+    switch (f) {
+    case TK_PLUS: r = int64_t(x) + y; break;
+    case TK_MINUS: r = int64_t(x) - y; break;
+    case TK_TIMES: r = int64_t(x) * y; break;
+    case TK_LESS: r = x < y; truth = true; break;
+    case TK_LESS_EQ: r = x <= y; truth = true; break;
+    case TK_EQUAL: r = x == y; truth = true; break;
+    case TK_GREAT_EQ: r = x >= y; truth = true; break;
+    case TK_GREATER: r = x > y; truth = true; break;
+    case TK_NOT_EQUAL: r = x != y; truth = true; break;
+    default: return false;
+    }
+    if (truth) {
+        operand = bc_word(0, 0, false, BK_TOKEN, unsigned(r));
+        return true;
+    }
+    if (r != int64_t(int32_t(r))) return false;
+    int k = c.find_int(int32_t(r));
+    if (k < 0) return false;
+    operand = bc_word(0, 0, false, BK_RAWLST, unsigned(k));
+    return true;
+}
+
+// The live word before p that is not a token offset, or NONE.
+uint32_t previous_word(const uint32_t* code, unsigned header, unsigned p) {
+    while (p > header) {
+        p--;
+        if (!dead[p] && bc_op(code[p]) != BC_TOKOFF) return p;
+    }
+    return NONE;
+}
+
+bool entered_within(unsigned from, unsigned to) {
+    for (unsigned q = from; q <= to; q++)
+        if (entry[q]) return true;
+    return false;
+}
+
+// Forwarding of constants and folding, in one walk: `rslt` is the constant
+// Rslt holds (NONE when it holds anything else).
+bool forward_and_fold(uint32_t* code, unsigned n, unsigned header, const bc_constant_source& c) {
+    bool changed = false;
+    uint32_t rslt = NONE;
+    auto forget_all = [&] {
+        stamp++;
+        rslt = NONE;
+    };
+    forget_all();
+    for (unsigned p = header; p < n; p++) {
+        if (entry[p]) forget_all();
+        uint32_t w = code[p];
+        switch (bc_op(w)) {
+        case BC_TOKOFF: break;
+        case BC_LOAD: {
+            unsigned r = bc_sub(w), kind = bc_kind(w), k = bc_index(w);
+            if (kind == BK_LST && bc_copy(w) && r != BR_NONE && k < MAX_NAMES && known_stamp[k] == stamp) {
+                // the name was just given this constant: nothing else could
+                // have set it, and its read cannot fail
+                w = code[p] = load_of(r, known_operand[k]);
+                if (p + 1 < n && bc_op(code[p + 1]) == BC_TOKOFF && !entry[p + 1]) dead[p + 1] = 1;
+                changed = true;
+            }
+            if (bc_kind(w) == BK_SYM_FUNCTION) forget_all();
+            else if (r == BR_RSLT) rslt = constant_load(w) ? operand_of(w) : NONE;
+            else if (bc_kind(w) == BK_REGISTER && k == BR_RSLT && !bc_copy(w)) rslt = NONE;
+            break;
+        }
+        case BC_STORE: {
+            unsigned k = bc_index(w);
+            if (bc_kind(w) != BK_SLOT && k < MAX_NAMES) {
+                if (bc_sub(w) == BR_RSLT && rslt != NONE) {
+                    known_operand[k] = rslt;
+                    known_stamp[k] = stamp;
+                } else {
+                    known_stamp[k] = 0;
+                }
+            } else if (bc_kind(w) != BK_SLOT) {
+                forget_all();
+            }
+            if (bc_sub(w) == BR_RSLT && !bc_copy(w)) rslt = NONE;
+            break;
+        }
+        case BC_EVAL: {
+            rslt = NONE;
+            if (!bc_number(w)) {
+                // a called function sees and sets this one's locals
+                forget_all();
+                break;
+            }
+            uint32_t pl = previous_word(code, header, p);
+            if (pl == NONE || !constant_load(code[pl]) || bc_sub(code[pl]) != BR_LARG) break;
+            uint32_t pr = previous_word(code, header, pl);
+            if (pr == NONE || !constant_load(code[pr]) || bc_sub(code[pr]) != BR_RARG) break;
+            if (entered_within(pr + 1, p)) break;
+            int32_t x, y;
+            uint32_t answer;
+            if (!constant_value(operand_of(code[pl]), c, x) || !constant_value(operand_of(code[pr]), c, y) ||
+                !fold_step(bc_number(w), x, y, c, answer))
+                break;
+            code[pr] = load_of(BR_RSLT, answer);
+            for (unsigned q = pr + 1; q <= p; q++) dead[q] = 1;
+            if (p + 1 < n && bc_op(code[p + 1]) == BC_TOKOFF && !entry[p + 1]) dead[++p] = 1;
+            rslt = answer;
+            changed = true;
+            break;
+        }
+        case BC_ARGUMENT: break;
+        case BC_STRAND:
+        case BC_BRACKETINDEX: rslt = NONE; break;
+        default:
+            // transfers, walked lines, ⎕ and ⍞ (input may run anything)
+            forget_all();
+            break;
+        }
+    }
+    return changed;
+}
+
+// name←… overwritten by name←… with nothing between that can fail, call,
+// jump or read it: the first lets its value go instead (still computed).
+bool dead_assignments(uint32_t* code, unsigned n, unsigned header) {
+    bool changed = false;
+    for (unsigned p = header; p < n; p++) {
+        uint32_t w = code[p];
+        if (dead[p] || bc_op(w) != BC_STORE || bc_kind(w) == BK_SLOT || bc_sub(w) != BR_RSLT || bc_copy(w)) continue;
+        for (unsigned q = p + 1; q < n; q++) {
+            uint32_t v = code[q];
+            if (dead[q] || bc_op(v) == BC_TOKOFF) continue;
+            if (constant_load(v) || (bc_op(v) == BC_STORE && bc_kind(v) == BK_SLOT)) continue;
+            if (bc_op(v) == BC_STORE && bc_kind(v) != BK_SLOT && bc_index(v) == bc_index(w)) {
+                code[p] = bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT);
+                if (bc_op(code[p + 1]) == BC_TOKOFF) dead[p + 1] = 1;
+                changed = true;
+            }
+            break;
+        }
+    }
+    return changed;
+}
+
 }  // namespace
+
+void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
+                      const bc_constant_source& constants) {
+    if (n > MAX_WORDS) return;
+    for (unsigned p = header; p < n; p++)
+        if (is_jump(code[p]) && bc_number(code[p]) > n) return;
+    for (unsigned i = 0; i < lines; i++)
+        if (line_code[i] > n) return;
+    mark_entries(code, n, header, line_code, lines);
+    memset(dead, 0, n + 1);
+    bool changed = forward_and_fold(code, n, header, constants);
+    changed |= dead_assignments(code, n, header);
+    if (changed) compact(code, n, header, line_code, lines);
+}
 
 void bc_tidy_words(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines) {
     if (n > MAX_WORDS) return;

@@ -8,3 +8,22 @@
 // Removes what never runs or changes nothing, moving every jump target and
 // line start with the words; n shrinks accordingly.
 void bc_tidy_words(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines);
+
+// What the value passes may ask of the function's constants.
+struct bc_constant_source {
+    // Constant k of the name list as an integer scalar (Boolean or integer
+    // type); false for any other constant.
+    bool (*int_value)(unsigned k, int32_t& v);
+    // The index of a constant that is exactly what an integer scalar step
+    // answering v makes (same value, same type), or -1.
+    int (*find_int)(int32_t v);
+};
+
+// Within runs of words that nothing enters midway and no call, walked line
+// or transfer interrupts: a local read after a constant was assigned to it
+// reads the constant; integer scalar steps between constants that cannot
+// fail become their answer; an assignment overwritten before anything can
+// read the name or stop the run only lets its value go. Words removed
+// move jump targets and line starts as bc_tidy_words does.
+void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
+                      const bc_constant_source& constants);

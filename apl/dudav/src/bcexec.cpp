@@ -368,9 +368,30 @@ struct scalar_statement {
     uint32_t target;  // where a condition or jump goes
     uint32_t wx, wy;  // the load words of x and y
     pocket* node;     // a store's name
+    // where x's and y's values lie: a constant's entry, a variable's value
+    // slot or the shared 0 or 1; nothing in a run moves them or changes a
+    // name's class
+    const word* x_at;
+    const word* y_at;
 };
 enum : uint8_t { S_OTHER, S_STORE, S_CONDITION, S_JUMP };
 constexpr unsigned RUN_STATEMENTS = 16;  // tuned: a loop's statements, by their first word
+
+// Where a load word's value lies for a run, or null when the load must run
+// as written.
+const word* operand_at(uint32_t w, const word* names) {
+    switch (bc_kind(w)) {
+    case BK_RAWLST: return &names[bc_index(w)];
+    case BK_TOKEN: return &g_root[bc_index(w) ? RW_ONE : RW_ZERO];
+    case BK_LST:
+    case BK_SYM_ARRAY: {
+        pocket* node = as_pocket(names[bc_index(w)]);
+        unsigned c = sn_class(node);
+        return c == NC_VARIABLE || c == NC_LABEL ? &sn_value(node) : nullptr;
+    }
+    default: return nullptr;
+    }
+}
 
 void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d) {
     d.start = pc;
@@ -382,9 +403,12 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
         d.next = pc;
         return;
     }
-    if (bc_op(w) != BC_LOAD || bc_sub(w) != BR_RARG || !bc_copy(w)) return;
+    if (bc_op(w) != BC_LOAD || bc_sub(w) != BR_RARG || (!bc_copy(w) && bc_kind(w) != BK_TOKEN)) return;
     uint32_t wx = next_word(code, pc);
-    if (bc_op(wx) != BC_LOAD || bc_sub(wx) != BR_LARG || !bc_copy(wx)) return;
+    if (bc_op(wx) != BC_LOAD || bc_sub(wx) != BR_LARG || (!bc_copy(wx) && bc_kind(wx) != BK_TOKEN)) return;
+    d.x_at = operand_at(wx, names);
+    d.y_at = operand_at(w, names);
+    if (!d.x_at || !d.y_at) return;
     uint32_t wf = next_word(code, pc);
     if (bc_op(wf) != BC_EVAL || bc_number(wf) > TK_NOT_EQUAL) return;
     d.f = uint8_t(bc_number(wf));
@@ -403,8 +427,9 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
     }
     if (bc_op(st) != BC_STORE || bc_kind(st) == BK_SLOT || bc_sub(st) != BR_RSLT || bc_copy(st)) return;
     if (bc_op(code[pc]) == BC_TOKOFF) pc++;
-    d.kind = S_STORE;
     d.node = as_pocket(names[bc_index(st)]);
+    if (sn_class(d.node) != NC_VARIABLE || (d.node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return;
+    d.kind = S_STORE;
     d.next = pc;
 }
 
@@ -434,10 +459,8 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
             pc = t;
             continue;
         }
-        word x, y;
         step_value v{};
-        if (!peek_operand(d.wy, names, y) || !peek_operand(d.wx, names, x) || !scalar_step(d.f, x, y, v, fr))
-            return pc;
+        if (!scalar_step(d.f, *d.x_at, *d.y_at, v, fr)) return pc;
         if (d.kind == S_CONDITION) {
             if (!v.is_truth) return pc;
             if (unsigned(v.i) == d.when) {
@@ -469,9 +492,7 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
         }
         // a shared answer replaces a plain variable's value
         word old = sn_value(node);
-        if (sn_class(node) != NC_VARIABLE || (is_pocket_word(old) && !plain_array(old)) ||
-            (node->flags & (SN_NOT_BY_NAME | SN_READONLY)))
-            return pc;
+        if (is_pocket_word(old) && !plain_array(old)) return pc;
         add_ref(r);
         sn_value(node) = as_word(r);
         release_word(old);

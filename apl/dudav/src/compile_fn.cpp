@@ -535,6 +535,32 @@ bool take_slot(unsigned& s) {
     return true;
 }
 
+bool gen(int x);
+
+// A⊣B, ⊣B, A⊢B and ⊢B need no call: the value kept is made where it stands;
+// the one let go is still made (right first, as the walk reads them) unless
+// it is a constant, which can neither fail nor act.
+bool gen_tack(const xnode& v) {
+    if (v.left < 0) return gen(v.right);
+    auto constant = [](int x) { return C.nodes[x].kind == X_CONST || C.nodes[x].kind == X_ZERO_ONE; };
+    if (v.fn == TK_LEFT_TACK) {
+        if (!constant(v.right)) {
+            if (!gen(v.right)) return false;
+            emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+        }
+        return gen(v.left);
+    }
+    if (constant(v.left)) return gen(v.right);
+    unsigned s;
+    if (!gen(v.right) || !take_slot(s)) return false;
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    if (!gen(v.left)) return false;
+    emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, BR_RSLT, false, BK_SLOT, s));
+    C.slot_top--;
+    return !C.fatal;
+}
+
 // The value of node x into Rslt.
 bool gen(int x) {
     if (C.fatal) return false;
@@ -611,6 +637,7 @@ bool gen(int x) {
         return !C.fatal;
     case X_CALL:
     case X_APP: {
+        if (v.kind == X_APP && (v.fn == TK_LEFT_TACK || v.fn == TK_RIGHT_TACK)) return gen_tack(v);
         if (v.left < 0) {
             if (simple_operand(v.right)) {
                 load_operand(BR_RARG, v.right);
@@ -1022,6 +1049,33 @@ void header_names() {
     }
 }
 
+// The function's constants as the value passes read them.
+bool constant_int(unsigned k, int32_t& v) {
+    if (k >= C.name_count) return false;
+    pocket* e = as_pocket(pword(C.names, 3 + k));
+    if (!name_list_constant(e) || pocket_kind_of(e) != KIND_SIMPLE_ARRAY || pocket_rank(e) != 0) return false;
+    const void* d = pocket_data(e);
+    switch (pocket_type(e)) {
+    case ET_BOOLEAN: v = (*static_cast<const uint8_t*>(d) >> 7) & 1; return true;
+    case ET_INT8: v = *static_cast<const int8_t*>(d); return true;
+    case ET_INT16: v = *static_cast<const int16_t*>(d); return true;
+    case ET_INT32: v = *static_cast<const int32_t*>(d); return true;
+    default: return false;
+    }
+}
+// A constant of the type a scalar step's integer answer gets: the smallest
+// integer type (0 and 1 are left alone: the step may answer the shared ones).
+int constant_like_answer(int32_t v) {
+    if (v == 0 || v == 1) return -1;
+    unsigned type = v < -32768 || v > 32767 ? ET_INT32 : v < -128 || v > 127 ? ET_INT16 : ET_INT8;
+    for (unsigned k = 0; k < C.name_count && k < (1u << 19); k++) {
+        pocket* e = as_pocket(pword(C.names, 3 + k));
+        int32_t c;
+        if (name_list_constant(e) && pocket_type(e) == type && constant_int(k, c) && c == v) return int(k);
+    }
+    return -1;
+}
+
 void diagnostics_matrix() {
     release_register(Rslt);
     if (!C.diag_count) return;
@@ -1084,7 +1138,9 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     emit(bc_numbered(BC_RET, 0));
     for (unsigned k = 0; k < C.fix_count; k++)
         C.code[C.fix_word[k]] = bc_numbered(BC_JUMP, C.line_code[C.fix_line[k]]);
+    // constants forwarded and folded, overwritten assignments let go; then
     // what never runs and jumps that change nothing go before the table
+    bc_refine_values(C.code, C.n, slots_word + 2, C.line_code, C.lines, bc_constant_source{constant_int, constant_like_answer});
     bc_tidy_words(C.code, C.n, slots_word + 2, C.line_code, C.lines);
     // the line-target table: where each line's code starts
     unsigned table = C.n;
