@@ -249,7 +249,7 @@ void drop_kept(pocket* node) {
         pocket_is_array(as_pocket(kept.pocket)) && as_pocket(kept.pocket)->ref_count == 2)
         as_pocket(kept.pocket)->flags |= FLAG_HASH_MARK;
     // a count of any other form: the tables are not brought along
-    search_table_trim(&old.pocket, &kept.pocket, keep, counted && (c <= 0 || keep == n));
+    search_table_trim(&old.pocket, &kept.pocket, keep, counted && c <= 0);
     temps_pop(&kept);
     release_slot(&kept.pocket);
     temps_pop(&old);

@@ -181,7 +181,7 @@ void search_table_extend(word* old_slot, word* grown_slot, uint64_t first_new) {
 void search_table_trim(word* old_slot, word* kept_slot, uint64_t keep, bool from_end) {
     word list = list_of();
     if (!list || *kept_slot == *old_slot) return;
-    bool moved = is_pocket_word(*kept_slot) && *kept_slot != *old_slot;
+    bool moved = is_pocket_word(*kept_slot);
     for (uint64_t e = 0; e < KEPT_TABLES; e++) {
         if (entry_empty(list, e) || items(list)[1 + 2 * e] != *old_slot) continue;
         word* table = &items(list)[2 + 2 * e];
