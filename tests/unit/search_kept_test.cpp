@@ -1,7 +1,7 @@
 // Kept search tables: a marked array's table is kept by its search, used
 // again with the same answers, brought up to date when the array grows by
-// appending, and gone after search_tables_drop_all (what a workspace save
-// calls first).
+// appending or loses items from its end, and gone after
+// search_tables_drop_all (what a workspace save calls first).
 #include <gtest/gtest.h>
 #include <vector>
 #include "heap.h"
@@ -114,9 +114,10 @@ pocket* floats(const std::vector<double>& v) {
     return p;
 }
 
-// A tolerant float table takes appended items while its hash has room; the
-// probes include values within ⎕CT of the keys.
-TEST(SearchKept, AGrownFloatArrayTakesItsTableAlongOrDropsIt) {
+// A float array's type-pair table is not extended when the array grows: the
+// next search builds one for the grown array. The probes include values
+// within ⎕CT of the keys.
+TEST(SearchKept, AGrownFloatArrayDropsItsTypePairTable) {
     struct float_case {
         std::vector<double> keys, added, probes;
         bool kept_after;
@@ -126,7 +127,7 @@ TEST(SearchKept, AGrownFloatArrayTakesItsTableAlongOrDropsIt) {
     std::vector<double> many;
     for (int i = 0; i < 600; i++) many.push_back(1.5 + i);
     const float_case cases[] = {
-        {{0.5, -2.25, 1e10, -0.0}, {3.5, 0.5, 1e10 * near}, {3.5 * near, 0.0, 1e10, 7, -2.25}, true},
+        {{0.5, -2.25, 1e10, -0.0}, {3.5, 0.5, 1e10 * near}, {3.5 * near, 0.0, 1e10, 7, -2.25}, false},
         {{0.5, -2.25}, many, {7.5, 0.5 * near, 9, 600.5 * near, 1000}, false},
     };
     for (const float_case& c : cases) {
@@ -151,6 +152,62 @@ TEST(SearchKept, AGrownFloatArrayTakesItsTableAlongOrDropsIt) {
         temps_pop(&grown);
         temps_pop(&old);
         release_slot(&grown.pocket);
+        release_slot(&old.pocket);
+    }
+}
+
+// The old keys, of which the first `keep` stay (or, from the front, the
+// last ones); both arrays marked.
+struct trimmed_case {
+    std::vector<int32_t> keys;
+    size_t keep;
+    bool from_end;
+    std::vector<int32_t> probes;
+    bool kept_after;  // whether the index table forgets the dropped keys
+};
+
+TEST(SearchKept, AShortenedArrayTakesItsIndexTableAlongOrDropsIt) {
+    std::vector<int32_t> spread, dense;
+    // hashed keys with long runs, dropped values also occurring earlier
+    for (int32_t i = 0; i < 700; i++) spread.push_back((i * 7919 % 300) * 65536);
+    for (int32_t i = 0; i < 500; i++) dense.push_back(i % 37);
+    std::vector<int32_t> spread_probes, dense_probes;
+    for (int32_t i = 0; i < 320; i++) spread_probes.push_back(i * 65536);
+    for (int32_t i = -2; i < 40; i++) dense_probes.push_back(i);
+    const trimmed_case cases[] = {
+        {{5, 3, 9, 3, 7, 9}, 3, true, {9, 3, 7, 5, 8}, true},                        // by value
+        {{5, 3, 9, 3, 7, 9}, 0, true, {9, 3, 5}, true},                              // all dropped
+        {{5, 3, 9, 3, 7, 9}, 6, true, {9, 7, 1}, true},                              // nothing dropped
+        {{1000000, -7, 2000000000, -7, 12, 1000000}, 3, true, {12, -7, 1000000, 2000000000}, true},  // hashed
+        {spread, 123, true, spread_probes, true},
+        {dense, 40, true, dense_probes, true},
+        {{5, 3, 9, 3, 7, 9}, 4, false, {9, 3, 7, 5}, false},                         // from the front
+    };
+    for (const trimmed_case& c : cases) {
+        fresh_workspace();
+        std::vector<int32_t> rest(c.from_end ? c.keys.begin() : c.keys.end() - c.keep,
+                                  c.from_end ? c.keys.begin() + c.keep : c.keys.end());
+        temps_node old, shorter;
+        temps_push(&old, ints(c.keys));
+        temps_push(&shorter, ints(rest));
+        as_pocket(old.pocket)->flags |= FLAG_HASH_MARK;
+        as_pocket(shorter.pocket)->flags |= FLAG_HASH_MARK;
+        std::vector<double> want_index = index_of(shorter.pocket, ints(c.probes));
+        std::vector<double> want_member = member(ints(c.probes), shorter.pocket);
+        search_tables_drop_all();
+        index_of(old.pocket, ints(c.probes));
+        member(ints(c.probes), old.pocket);
+        ASSERT_TRUE(search_table_held(old.pocket));
+        search_table_trim(&old.pocket, &shorter.pocket, c.keep, c.from_end);
+        EXPECT_FALSE(search_table_held(old.pocket));
+        EXPECT_EQ(search_table_held(shorter.pocket), c.kept_after);
+        EXPECT_EQ(index_of(shorter.pocket, ints(c.probes)), want_index);
+        EXPECT_EQ(member(ints(c.probes), shorter.pocket), want_member);
+        EXPECT_EQ(index_of(shorter.pocket, ints(c.probes)), want_index);
+        search_tables_drop_all();
+        temps_pop(&shorter);
+        temps_pop(&old);
+        release_slot(&shorter.pocket);
         release_slot(&old.pocket);
     }
 }

@@ -132,15 +132,16 @@ void finish_assign(word value_left) {
     }
 }
 
-// X,←Y where a search table is kept for X: the catenation makes the grown
-// array, and the kept tables are brought up to date for it instead of being
-// built again at the next search.
-void append_kept(pocket* node) {
+// X,←Y or X⍪←Y where a search table is kept for X or X is marked: the
+// catenation makes the grown array, which stays marked, and the kept tables
+// are brought up to date for it instead of being built again at the next
+// search (those of a matrix go).
+void append_kept(pocket* node, word fn) {
     temps_node old, grown, held;
     temps_push(&held, add_ref(node));
     temps_push(&old, add_ref(as_pocket(sn_value(node))));
     uint64_t first_new = pocket_element_count(as_pocket(old.pocket));
-    general(TK_COMMA);
+    general(fn);
     node = as_pocket(held.pocket);
     temps_push(&grown, is_pocket_word(sn_value(node)) ? add_ref(as_pocket(sn_value(node))) : nullptr);
     // a marked array stays marked as it grows; the mark goes only on an
@@ -148,7 +149,7 @@ void append_kept(pocket* node) {
     if ((as_pocket(old.pocket)->flags & FLAG_HASH_MARK) && is_pocket_word(grown.pocket) &&
         pocket_is_array(as_pocket(grown.pocket)) && as_pocket(grown.pocket)->ref_count == 2)
         as_pocket(grown.pocket)->flags |= FLAG_HASH_MARK;
-    if (is_pocket_word(grown.pocket) && pocket_is_array(as_pocket(grown.pocket)) && pocket_rank(as_pocket(grown.pocket)) == 1)
+    if (is_pocket_word(grown.pocket) && pocket_is_array(as_pocket(grown.pocket)))
         search_table_extend(&old.pocket, &grown.pocket, first_new);
     temps_pop(&grown);
     release_slot(&grown.pocket);
@@ -167,9 +168,9 @@ int append(int query, bool table) {
     word fn = table ? TK_COMMA_BAR : TK_COMMA;
     pocket* node = target_node();
     if (!node || !idiom_is_array(sn_value(node)) || !idiom_is_array(Rarg.pocket)) return general(fn), 0;
-    if (!table && (search_table_held(sn_value(node)) || (as_pocket(sn_value(node))->flags & FLAG_HASH_MARK)) &&
-        pocket_rank(as_pocket(sn_value(node))) == 1)
-        return append_kept(node), 0;
+    if ((search_table_held(sn_value(node)) || (as_pocket(sn_value(node))->flags & FLAG_HASH_MARK)) &&
+        (table || pocket_rank(as_pocket(sn_value(node))) == 1))
+        return append_kept(node, fn), 0;
     pocket* a = as_pocket(sn_value(node));
     pocket* y = as_pocket(Rarg.pocket);
     unsigned ta = type_of(a);
@@ -223,6 +224,40 @@ int append(int query, bool table) {
     return 0;
 }
 
+// X↓⍨←c where a search table is kept for X or X is marked: the drop makes
+// the shorter array, which stays marked; tables kept for X forget the items
+// dropped from its end and are kept for it, or go.
+void drop_kept(pocket* node) {
+    temps_node old, kept, held;
+    temps_push(&held, add_ref(node));
+    temps_push(&old, add_ref(as_pocket(sn_value(node))));
+    // the count, when it is one whole number
+    pocket* y = idiom_is_array(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    bool counted = y && pocket_kind_of(y) == KIND_SIMPLE_ARRAY && pocket_rank(y) <= 1 &&
+                   pocket_element_count(y) == 1 && pocket_type(y) <= ET_FLOAT64 && pocket_type(y) != ET_CHAR8 &&
+                   pocket_rank(as_pocket(old.pocket)) == 1;
+    double c = counted ? number_at(y, 0) : 0;
+    counted = counted && c == double(int64_t(c));
+    uint64_t n = pocket_rank(as_pocket(old.pocket)) ? as_pocket(old.pocket)->w[0] : 0;
+    uint64_t drop = counted ? (c < 0 ? uint64_t(-int64_t(c)) : uint64_t(c)) : 0;
+    uint64_t keep = drop < n ? n - drop : 0;
+    idiom_apply(idiom_derived(TK_LEFT_ARROW, idiom_derived(TK_COMMUTE, TK_DOWN_ARROW)));
+    idiom_result_from_rarg();
+    node = as_pocket(held.pocket);
+    temps_push(&kept, is_pocket_word(sn_value(node)) ? add_ref(as_pocket(sn_value(node))) : nullptr);
+    if ((as_pocket(old.pocket)->flags & FLAG_HASH_MARK) && is_pocket_word(kept.pocket) &&
+        pocket_is_array(as_pocket(kept.pocket)) && as_pocket(kept.pocket)->ref_count == 2)
+        as_pocket(kept.pocket)->flags |= FLAG_HASH_MARK;
+    // a count of any other form: the tables are not brought along
+    search_table_trim(&old.pocket, &kept.pocket, keep, counted && c <= 0);
+    temps_pop(&kept);
+    release_slot(&kept.pocket);
+    temps_pop(&old);
+    release_slot(&old.pocket);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+}
+
 }  // namespace
 
 int idiom_append(int q) { return append(q, false); }
@@ -243,6 +278,8 @@ int idiom_drop_assign(int query) {
                 pocket_rank(y) <= 1 && pocket_element_count(y) == 1 && pocket_type(y) != ET_CMPX &&
                 pocket_type(y) != ET_DECF_DPD && pocket_type(y) <= ET_FLOAT64 && pocket_type(y) != ET_CHAR8;
     fast = fast && as_pocket(v)->ref_count == 1 && !(as_pocket(v)->flags & FLAG_MAPPED) && in_workspace_heap(as_pocket(v));
+    if (!fast && v && idiom_is_array(v) && (search_table_held(v) || (as_pocket(v)->flags & FLAG_HASH_MARK)))
+        return drop_kept(node), 0;
     double c = fast ? number_at(y, 0) : 0;
     if (!fast || !(c < 0) || c != double(int64_t(c))) {
         idiom_apply(idiom_derived(TK_LEFT_ARROW, idiom_derived(TK_COMMUTE, TK_DOWN_ARROW)));

@@ -545,3 +545,45 @@ int int_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     return 1;
 }
 
+
+int int_table_trim(pocket* table, pocket* array, uint64_t keep) {
+    unsigned t = pocket_type(array);
+    if (pocket_kind_of(array) != KIND_SIMPLE_ARRAY || pocket_rank(array) != 1 || !(small_int_type(t) || char_type(t)))
+        return 0;
+    uint64_t n = array->w[0];
+    uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
+    // a value set cannot tell whether a dropped value still occurs earlier
+    if (h[TW_KIND] >> 8 != TABLE_KIND_INDEX || keep > n) return 0;
+    uint64_t range = h[TW_RANGE];
+    void* work = h + TABLE_HEADER_WORDS;
+    if (h[TW_SHAPE] & SHAPE_DIRECT) {
+        // a first index among the dropped items means the value is gone;
+        // the not-found index is the new length
+        int32_t* table_of = static_cast<int32_t*>(work);
+        for (uint64_t k = 0; k < range; k++)
+            if (uint64_t(table_of[k]) >= keep) table_of[k] = int32_t(keep);
+        return 1;
+    }
+    unsigned log2size = unsigned(h[TW_SHAPE] >> 8), shift = 32 - log2size;
+    uint64_t mask = (uint64_t(1) << log2size) - 1;
+    hash_slot* slots = static_cast<hash_slot*>(work);
+    for (uint64_t c = keep; c < n; c++) {
+        if ((c & 0xFFFFF) == 0) poll_interrupt();
+        int32_t v = key_at(array, c);
+        uint64_t s = slot_of(v, shift);
+        while (slots[s].idx >= 0 && slots[s].key != v) s = (s + 1) & mask;
+        // only the first occurrence of a value is in the table
+        if (slots[s].idx != int32_t(c)) continue;
+        // the run after the freed slot closes up, so that no probe stops short
+        for (uint64_t j = (s + 1) & mask;; j = (j + 1) & mask) {
+            if (slots[j].idx < 0) break;
+            uint64_t home = slot_of(slots[j].key, shift);
+            if (((j - home) & mask) >= ((j - s) & mask)) {
+                slots[s] = slots[j];
+                s = j;
+            }
+        }
+        slots[s] = {0, -1};
+    }
+    return 1;
+}

@@ -7,7 +7,7 @@
 #include "op.h"
 #include "root.h"
 #include "search.h"
-#include "search_pair.h"
+#include "search_state.h"
 #include "si.h"
 #include "tokens.h"
 
@@ -60,12 +60,26 @@ uint64_t table_kind_of(word t) {
 // A kept table brought up to date for its grown array by the search that
 // built it; 0 when it cannot be.
 int table_extend(pocket* table, pocket* grown, uint64_t first_new) {
-    switch (table_kind_of(as_word(table))) {
+    uint64_t kind = table_kind_of(as_word(table));
+    // a type-pair table is sized for the items it was built from: the next
+    // search builds one for the grown array
+    if (!kind || search_table_strategy(static_cast<const uint64_t*>(pocket_data(table))[0]) == STRATEGY_TYPE_PAIR)
+        return 0;
+    switch (kind) {
     case TABLE_KIND_INDEX:
     case TABLE_KIND_MEMBER: return int_table_extend(table, grown, first_new);
     case TABLE_KIND_GENERAL: return general_table_extend(table, grown, first_new);
     case TABLE_KIND_NESTED: return nested_table_extend(table, grown, first_new);
-    case TABLE_KIND_PAIR: return pair_table_extend(table, grown, first_new);
+    default: return 0;
+    }
+}
+
+// A kept table made to forget the items of array from keep on; 0 when it
+// cannot be.
+int table_trim(pocket* table, pocket* array, uint64_t keep) {
+    switch (table_kind_of(as_word(table))) {
+    case TABLE_KIND_INDEX:
+    case TABLE_KIND_MEMBER: return int_table_trim(table, array, keep);
     default: return 0;
     }
 }
@@ -88,6 +102,7 @@ bool search_table_wanted(word array) {
 word search_table_find(word array, uint64_t kind) {
     word list = list_of();
     if (!list) return 0;
+    drop_orphans(list);
     for (uint64_t e = 0; e < KEPT_TABLES; e++) {
         if (items(list)[1 + 2 * e] != array) continue;
         word t = items(list)[2 + 2 * e];
@@ -108,6 +123,7 @@ word search_table_find(word array, uint64_t kind) {
 bool search_table_held(word array) {
     word list = list_of();
     if (!list) return false;
+    drop_orphans(list);
     for (uint64_t e = 0; e < KEPT_TABLES; e++)
         if (items(list)[1 + 2 * e] == array) return true;
     return false;
@@ -159,6 +175,25 @@ void search_table_extend(word* old_slot, word* grown_slot, uint64_t first_new) {
         }
         release_slot(&items(list)[1 + 2 * e]);
         items(list)[1 + 2 * e] = as_word(add_ref(as_pocket(*grown_slot)));
+    }
+}
+
+void search_table_trim(word* old_slot, word* kept_slot, uint64_t keep, bool from_end) {
+    word list = list_of();
+    if (!list || *kept_slot == *old_slot) return;
+    bool moved = is_pocket_word(*kept_slot);
+    for (uint64_t e = 0; e < KEPT_TABLES; e++) {
+        if (entry_empty(list, e) || items(list)[1 + 2 * e] != *old_slot) continue;
+        word* table = &items(list)[2 + 2 * e];
+        // dropped from the front, every item's index changes and a dropped
+        // first occurrence may occur again later: the next search builds anew
+        if (!moved || !from_end || !is_pocket_word(*table) || as_pocket(*table)->ref_count != 1 ||
+            !table_trim(as_pocket(*table), as_pocket(*old_slot), keep)) {
+            entry_clear(list, e);
+            continue;
+        }
+        release_slot(&items(list)[1 + 2 * e]);
+        items(list)[1 + 2 * e] = as_word(add_ref(as_pocket(*kept_slot)));
     }
 }
 
