@@ -1076,10 +1076,13 @@ uint64_t include_functions(temps_node* hcls, temps_node* hfrom, uint32_t line) {
             for (; reinterpret_cast<const uint8_t*>(sn_name(src))[len] && len < 255; len++)
                 name[len] = reinterpret_cast<const uint8_t*>(sn_name(src))[len];
         }
-        if (sn_class(node) != NC_UNDEFINED) script_report(557, line, 0, name, uint32_t(len));
-        store_counted(&sn_value(node), sn_value(src));
-        sn_set_class(node, sn_class(src));
-        node->flags &= ~(SN_PUBLIC | SN_SHARED);
+        // a class that holds this very function already keeps its name
+        if (sn_value(node) != sn_value(src)) {
+            if (sn_class(node) != NC_UNDEFINED) script_report(557, line, 0, name, uint32_t(len));
+            store_counted(&sn_value(node), sn_value(src));
+            sn_set_class(node, sn_class(src));
+            node->flags &= ~(SN_PUBLIC | SN_SHARED);
+        }
         // the function was fixed outside this script: its :Signature
         // statements are read again, each that does not read an error
         bool defined = is_pocket_word(sn_value(src)) && is_function_record(as_pocket(sn_value(src)));
@@ -2397,11 +2400,20 @@ void fix_definitions_and_run() {
 }  // namespace
 
 namespace {
-// The namespace replaced, for the gathering test below.
-pocket* g_refreshed_space = nullptr;
+// The namespace whose includers are gathered, held where the compactor
+// updates it (the gathering allocates between its two walks).
+temps_node* g_refreshed_space = nullptr;
 bool includes_refreshed_space(pocket* p) {
     return pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) && p->ref_count &&
-           (ns_flags(p) & (NSF_CLASS | NSF_INSTANCE | 1)) == NSF_CLASS && include_record_for(p, g_refreshed_space);
+           (ns_flags(p) & (NSF_CLASS | NSF_INSTANCE | 1)) == NSF_CLASS &&
+           include_record_for(p, as_pocket(g_refreshed_space->pocket));
+}
+// The classes that include the held namespace, in the node; their number.
+uint64_t gather_includers(temps_node* space, temps_node* list) {
+    g_refreshed_space = space;
+    uint64_t n = heap_gather_pockets(includes_refreshed_space, list);
+    g_refreshed_space = nullptr;
+    return n;
 }
 }  // namespace
 
@@ -2412,9 +2424,7 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
     ns_flags(new_space) |= NSF_INCLUDED;
     // the classes whose levels include the old namespace, gathered before
     // anything changes
-    g_refreshed_space = old_space;
-    uint64_t n = heap_gather_pockets(includes_refreshed_space, &hl);
-    g_refreshed_space = nullptr;
+    uint64_t n = gather_includers(&ho, &hl);
     uint64_t problems = 0;
     if (n) {
         // diagnostics show the lines of the namespace's script
@@ -2425,26 +2435,38 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
         temps_push(&hf, space_functions(ho.pocket));
         temps_push(&hc, nullptr);
         for (uint64_t i = 0; i < n; i++) {
+            if (!is_pocket_word(items_of(hl.pocket)[i])) continue;
             store_counted(&hc.pocket, items_of(hl.pocket)[i]);
             // its records name the new namespace from now on
             for (pocket* l = oo_first_level(as_pocket(hc.pocket)); l; l = oo_level_next(l))
                 for (word r = pword(l, LV_EXTRA); is_pocket_word(r); r = pword(as_pocket(r), 3))
                     if (pword(as_pocket(r), IR_SPACE) == ho.pocket) store_counted(&pword(as_pocket(r), IR_SPACE), hn.pocket);
-            // the copies of the old functions go (the class's own
-            // definitions of such a name stay), then the new ones come in
+            // the copies of the old functions take the new function of
+            // their name, or go when there is none; then the functions new
+            // to the namespace come in
             uint64_t m = pocket_element_count(as_pocket(hf.pocket));
             for (uint64_t j = 0; j < m; j++) {
                 pocket* o = as_pocket(items_of(hf.pocket)[j]);
                 bool wide = o->flags & SN_WIDE;
+                unsigned type = wide ? ET_WCHAR16 : ET_WCHAR8;
                 uint64_t len = 0;
                 while (wide ? sn_name(o)[len] : reinterpret_cast<const uint8_t*>(sn_name(o))[len]) len++;
-                pocket* mine = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hc.pocket), NS_TREE)), sn_name(o), len,
-                                                     wide ? ET_WCHAR16 : ET_WCHAR8, true);
+                pocket* mine =
+                    symbol_lookup_in_tree(as_pocket(pword(as_pocket(hc.pocket), NS_TREE)), sn_name(o), len, type, true);
                 if (!mine || sn_value(mine) != sn_value(o)) continue;
                 temps_node hm;
                 temps_push(&hm, add_ref(mine));
                 drop_implementations_by(&hc, as_pocket(hm.pocket));
-                symbol_expunge(as_pocket(hm.pocket));
+                mine = as_pocket(hm.pocket);
+                pocket* fresh =
+                    symbol_lookup_in_tree(as_pocket(pword(as_pocket(hn.pocket), NS_TREE)), sn_name(mine), len,
+                                          (mine->flags & SN_WIDE) ? ET_WCHAR16 : ET_WCHAR8, true);
+                if (fresh && (sn_class(fresh) == NC_FUNCTION || sn_class(fresh) == NC_OPERATOR)) {
+                    store_counted(&sn_value(mine), sn_value(fresh));
+                    sn_set_class(mine, sn_class(fresh));
+                } else {
+                    symbol_expunge(mine);
+                }
                 temps_pop(&hm);
                 release_word(hm.pocket);
             }
@@ -2480,15 +2502,19 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
 void oo_included_function_bound(temps_node* target, temps_node* previous) {
     pocket* space = current_space();
     if (!space || !(ns_flags(space) & NSF_INCLUDED) || is_oo_space(space)) return;
-    temps_node hl;
-    g_refreshed_space = space;
-    uint64_t n = heap_gather_pockets(includes_refreshed_space, &hl);
-    g_refreshed_space = nullptr;
-    if (!n) return;
+    temps_node hs, hl;
+    temps_push(&hs, add_ref(space));
+    uint64_t n = gather_includers(&hs, &hl);
+    if (!n) {
+        temps_pop(&hs);
+        release_word(hs.pocket);
+        return;
+    }
     push_space_frame();
     temps_node hc;
     temps_push(&hc, nullptr);
     for (uint64_t i = 0; i < n; i++) {
+        if (!is_pocket_word(items_of(hl.pocket)[i])) continue;
         store_counted(&hc.pocket, items_of(hl.pocket)[i]);
         set_current_space(hc.pocket);
         pocket* mine = lookup_node_name(new_symbol_node, as_pocket(target->pocket));
@@ -2510,6 +2536,8 @@ void oo_included_function_bound(temps_node* target, temps_node* previous) {
     pop_space_frame();
     temps_pop(&hl);
     release_word(hl.pocket);
+    temps_pop(&hs);
+    release_word(hs.pocket);
 }
 
 extern void (*function_bound_hook)(temps_node* target, temps_node* previous);
