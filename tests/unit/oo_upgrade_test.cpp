@@ -109,4 +109,50 @@ TEST(ClassUpgrade, OldPropertyRecordsBecomeDefinitionsNamingTheirNode) {
     EXPECT_EQ(get->ref_count, 1u);   // the old record let its count go
 }
 
+// A class of the layout before class levels: item 6 of its information
+// vector (of the given length) holds its field list.
+pocket* old_class(uint64_t info_items, pocket* field_list) {
+    temps_node hc;
+    temps_push(&hc, new_namespace(nullptr));
+    ns_flags(as_pocket(hc.pocket)) |= NSF_CLASS;
+    pocket* ci = pocket_alloc(ET_NESTED, 1, info_items);
+    static_cast<word*>(pocket_data(ci))[CI_LEVELS] = as_word(field_list);
+    store_counted(&pword(as_pocket(hc.pocket), NS_CLASS), as_word(ci));
+    ci->ref_count--;
+    temps_pop(&hc);
+    return as_pocket(hc.pocket);
+}
+
+TEST(ClassUpgrade, ClassesWithoutLevelsGetTheirOwnLevel) {
+    for (uint64_t info_items : {uint64_t(CI_ITEMS), uint64_t(CI_LEVELS + 1)}) {
+        fresh_workspace();
+        pocket* fields = test_support::nest({chars(U"a"), chars(U"b")});
+        add_ref(fields);
+        temps_node hc, hi;
+        temps_push(&hc, old_class(info_items, fields));
+        // an instance keeps whatever its item 6 holds
+        pocket* ifields = chars(U"x");
+        add_ref(ifields);
+        temps_push(&hi, old_class(CI_ITEMS, ifields));
+        ns_flags(as_pocket(hi.pocket)) ^= NSF_CLASS | NSF_INSTANCE;
+        upgrade_class_levels();
+        pocket* cls = as_pocket(hc.pocket);
+        EXPECT_EQ(pocket_element_count(class_info_of(cls)), uint64_t(CI_ITEMS));
+        pocket* level = oo_first_level(cls);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(oo_level_next(level), nullptr);
+        EXPECT_EQ(oo_level_class(level), cls);
+        EXPECT_EQ(pword(level, LV_TREE), pword(cls, NS_TREE));
+        EXPECT_EQ(oo_find_instance_class(cls, cls), level);
+        EXPECT_EQ(fields->ref_count, 1u);   // the field list was let go
+        EXPECT_EQ(class_info_item(as_pocket(hi.pocket), CI_LEVELS), as_word(ifields));
+        // a second run finds nothing to do
+        upgrade_class_levels();
+        EXPECT_EQ(oo_first_level(as_pocket(hc.pocket)), level);
+        temps_pop(&hi);
+        temps_pop(&hc);
+        release_word(as_word(fields));
+    }
+}
+
 }  // namespace

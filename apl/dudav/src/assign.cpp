@@ -117,14 +117,26 @@ static void store_value(pocket* node, bool variable) {
     release_word(old);
 }
 
-// A namespace stored under a name: an ancestor of the current namespace is
-// held by its reference (no cycle of counts), any other by the namespace.
+// Whether the name is one of the namespace's own (ns.name←ns runs with
+// another namespace current).
+static bool own_name_of(pocket* ns, pocket* node) {
+    word header = ns ? pword(ns, NS_TREE) : 0;
+    if (!is_pocket_word(header)) return false;
+    bool wide = node->flags & SN_WIDE;
+    uint64_t len = 0;
+    while (wide ? sn_name(node)[len] : reinterpret_cast<const uint8_t*>(sn_name(node))[len]) len++;
+    return symbol_lookup_in_tree(as_pocket(header), sn_name(node), len, wide ? ET_WCHAR16 : ET_WCHAR8, true) == node;
+}
+
+// A namespace stored under a name: an ancestor of the current namespace, or
+// the namespace the name belongs to, is held by its reference (no cycle of
+// counts), any other by the namespace.
 static void store_namespace_value(word* larg) {
     pocket* node = as_pocket(*larg);
     word v = sn_value(node);
     pocket* ns = space_of_ref(v);
     word replacement = 0;
-    if (is_on_space_chain(ns)) {
+    if (is_on_space_chain(ns) || own_name_of(ns, node)) {
         if (is_namespace_pocket(as_pocket(v)) && is_pocket_word(pword(ns, NS_OWN_REF)))
             replacement = pword(ns, NS_OWN_REF);
     } else if (is_namespace_ref(as_pocket(v)) && ns) {
@@ -165,7 +177,11 @@ int assign_name(unsigned token_code) {
         // a ReadOnly field keeps its value
         if (node->flags & SN_READONLY) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 720);
         store_value(node, true);
-        if (space) sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));
+        if (space) {
+            // an external variable keeps its placeholder
+            if (sn_value(as_pocket(Larg.pocket)) == Rarg.pocket) store_namespace_value(&Larg.pocket);
+            sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));
+        }
         break;
     case NC_UNDEFINED:
         // a property of the GUI object the namespace is: set as ⎕WS does

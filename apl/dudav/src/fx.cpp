@@ -12,6 +12,10 @@
 #include "text.h"
 #include "util.h"
 
+// Told of each definition bound by name (the class code fills it): the
+// name node and the value it held before, both held.
+void (*function_bound_hook)(temps_node* target, temps_node* previous) = nullptr;
+
 // The name node of a dfn record (the dfn code fills it); empty: none.
 pocket* (*dfn_record_name_node_hook)(pocket* record) = nullptr;
 
@@ -110,6 +114,9 @@ int bind_new_definition(word* definition, pocket* attributes, bool from_editor, 
     if (from_editor && is_pocket_word(prev) && is_function_record(as_pocket(prev)) &&
         function_on_si(si_top(), as_pocket(prev)) == 2)
         report_pendent_warning();
+    // the old value, kept for the hook (binding lets it go)
+    temps_node hold_old;
+    temps_push(&hold_old, function_bound_hook && is_pocket_word(prev) ? add_ref(as_pocket(prev)) : nullptr);
     target = as_pocket(hold_target.pocket);
     sn_value(target) = *definition;
     *definition = 0;
@@ -123,6 +130,8 @@ int bind_new_definition(word* definition, pocket* attributes, bool from_editor, 
     *bound = bind_definition(attributes);
     bind_target = saved_target;
     bind_previous = saved_previous;
+    // classes that include the namespace take the new definition
+    if (function_bound_hook) function_bound_hook(&hold_target, &hold_old);
     temps_release_above(hold_target.link);
     return 0;
 }

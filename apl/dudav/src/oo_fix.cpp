@@ -24,6 +24,7 @@
 #include "si.h"
 #include "source_ref.h"
 #include "sysvars.h"
+#include "text.h"
 #include "util.h"
 #include "op.h"
 #include "arrutil.h"
@@ -36,7 +37,10 @@ namespace {
 enum { FX_JOBS = 1, FX_RUNNER, FX_DEFS, FX_BINDS, FX_SOURCE, FX_NAMES, FX_REFS = FX_NAMES };
 enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUIET, FXP_REQUIRING, FXP_PLAIN };
 // A job: (namespace, text, kind, name, line).
-enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2, JOB_REQUIRE = 3 };
+// An :Attribute record (tag 0x5A65), its link word the next of its list.
+constexpr unsigned OO_ATTRIBUTE_KIND = 0xA6;
+enum attribute_word : int { AR_TYPE = 5, AR_VALUES = 6, AR_TARGET = 7 };
+enum { JOB_STATEMENT = 0, JOB_SHARED_FIELD = 1, JOB_INSTANCE_FIELD = 2, JOB_REQUIRE = 3, JOB_ATTRIBUTE = 4 };
 // fix mode bits
 constexpr int FIX_NO_BIND = 1, FIX_SEVERAL = 2;
 // A fix run by :Require: a name that already has a value keeps it.
@@ -342,7 +346,8 @@ void check_member(const script_item& it, pocket* fn) {
     }
 }
 
-void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t line) {
+// A job: (space text kind name line), and an attribute's target after them.
+void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t line, text_span target = {}) {
     temps_node ht, hn;
     temps_push(&ht, text);
     temps_push(&hn, name.length ? script_span_text(name) : add_ref(shared_empty_char()));
@@ -352,7 +357,11 @@ void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t li
     pocket* k = int_scalar(kind);
     temps_node hk;
     temps_push(&hk, k);
-    pocket* job = nested_of({ns, &ht, &hk, &hn, &hl});
+    temps_node hx;
+    temps_push(&hx, target.length ? script_span_text(target) : nullptr);
+    pocket* job = kind == JOB_ATTRIBUTE ? nested_of({ns, &ht, &hk, &hn, &hl, &hx}) : nested_of({ns, &ht, &hk, &hn, &hl});
+    temps_pop(&hx);
+    release_word(hx.pocket);
     temps_node hj;
     temps_push(&hj, job);
     append_to_frame(FX_JOBS, hj.pocket);
@@ -1016,7 +1025,80 @@ void check_recursive_redefinitions(temps_node* home) {
     }
 }
 
-// :Include: the functions of the namespace named are copied into the class.
+// An include record (tag 0x5AB5): its link word the next record of its
+// class level's list, its payload the namespace included (counted).
+constexpr unsigned OO_INCLUDE_KIND = 0xAB;
+constexpr int IR_SPACE = 5;
+
+// The include record for the namespace that a level of the space holds.
+pocket* include_record_for(pocket* space, pocket* ns) {
+    for (pocket* l = oo_first_level(space); l; l = oo_level_next(l))
+        for (word r = pword(l, LV_EXTRA); is_pocket_word(r); r = pword(as_pocket(r), 3))
+            if (pword(as_pocket(r), IR_SPACE) == as_word(ns)) return as_pocket(r);
+    return nullptr;
+}
+
+// A new record for the namespace in front of the class's own level's list.
+void add_include_record(temps_node* hcls, temps_node* hns) {
+    temps_node hr;
+    temps_push(&hr, new_slots_frame(OO_INCLUDE_KIND, 1, 1));
+    store_counted(&pword(as_pocket(hr.pocket), IR_SPACE), hns->pocket);
+    pocket* own = oo_find_instance_class(as_pocket(hcls->pocket), as_pocket(hcls->pocket));
+    if (own) {
+        store_counted(&pword(as_pocket(hr.pocket), 3), pword(own, LV_EXTRA));
+        own = oo_find_instance_class(as_pocket(hcls->pocket), as_pocket(hcls->pocket));
+        store_counted(&pword(own, LV_EXTRA), hr.pocket);
+    }
+    temps_pop(&hr);
+    release_word(hr.pocket);
+}
+
+// Copies every function and operator of the namespace into the class; a
+// name the class already has is overwritten (557, a warning). Its
+// :Signature statements are read again, each that does not read a problem
+// (609). The number of problems.
+uint64_t include_functions(temps_node* hcls, temps_node* hfrom, uint32_t line) {
+    uint64_t problems = 0;
+    temps_node hf;
+    temps_push(&hf, space_functions(hfrom->pocket));
+    push_space_frame();
+    set_current_space(hcls->pocket);
+    uint64_t n = pocket_element_count(as_pocket(hf.pocket));
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* src = as_pocket(items_of(hf.pocket)[i]);
+        pocket* node = lookup_node_name(new_symbol_node, src);
+        src = as_pocket(items_of(hf.pocket)[i]);
+        uint64_t len = 0;
+        char32_t name[256];
+        if (src->flags & SN_WIDE) {
+            for (; sn_name(src)[len] && len < 255; len++) name[len] = sn_name(src)[len];
+        } else {
+            for (; reinterpret_cast<const uint8_t*>(sn_name(src))[len] && len < 255; len++)
+                name[len] = reinterpret_cast<const uint8_t*>(sn_name(src))[len];
+        }
+        // a class that holds this very function already keeps its name
+        if (sn_value(node) != sn_value(src)) {
+            if (sn_class(node) != NC_UNDEFINED) script_report(557, line, 0, name, uint32_t(len));
+            store_counted(&sn_value(node), sn_value(src));
+            sn_set_class(node, sn_class(src));
+            node->flags &= ~(SN_PUBLIC | SN_SHARED);
+        }
+        // the function was fixed outside this script: its :Signature
+        // statements are read again, each that does not read an error
+        bool defined = is_pocket_word(sn_value(src)) && is_function_record(as_pocket(sn_value(src)));
+        for (uint64_t bad = defined ? invalid_signatures(as_pocket(hfrom->pocket), name, len) : 0; bad; bad--) {
+            script_report(609, line, 0, name, uint32_t(len));
+            problems++;
+        }
+    }
+    pop_space_frame();
+    temps_pop(&hf);
+    release_word(hf.pocket);
+    return problems;
+}
+
+// :Include: the functions of the namespace named are copied into the class,
+// once: a namespace the class already includes adds nothing.
 void build_includes(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
@@ -1033,35 +1115,15 @@ void build_includes(temps_node* home) {
             continue;
         }
         ns_flags(from) |= NSF_INCLUDED;
-        temps_node hfrom, hf;
+        temps_node hfrom;
         temps_push(&hfrom, add_ref(from));
-        temps_push(&hf, space_functions(as_word(from)));
-        set_current_space(hcls.pocket);
-        uint64_t n = pocket_element_count(as_pocket(hf.pocket));
-        for (uint64_t i = 0; i < n; i++) {
-            pocket* src = as_pocket(items_of(hf.pocket)[i]);
-            pocket* node = lookup_node_name(new_symbol_node, src);
-            src = as_pocket(items_of(hf.pocket)[i]);
-            uint64_t len = 0;
-            char32_t name[256];
-            if (src->flags & SN_WIDE) {
-                for (; sn_name(src)[len] && len < 255; len++) name[len] = sn_name(src)[len];
-            } else {
-                for (; reinterpret_cast<const uint8_t*>(sn_name(src))[len] && len < 255; len++)
-                    name[len] = reinterpret_cast<const uint8_t*>(sn_name(src))[len];
-            }
-            if (sn_class(node) != NC_UNDEFINED) script_report(557, it.first, 0, name, uint32_t(len));
-            store_counted(&sn_value(node), sn_value(src));
-            sn_set_class(node, sn_class(src));
-            node->flags &= ~(SN_PUBLIC | SN_SHARED);
-            // the function was fixed outside this script: its :Signature
-            // statements are read again, each that does not read an error
-            bool defined = is_pocket_word(sn_value(src)) && is_function_record(as_pocket(sn_value(src)));
-            for (uint64_t bad = defined ? invalid_signatures(as_pocket(hfrom.pocket), name, len) : 0; bad; bad--)
-                script_report(609, it.first, 0, name, uint32_t(len));
+        it.flags = 0;
+        if (!include_record_for(as_pocket(hcls.pocket), from)) {
+            add_include_record(&hcls, &hfrom);
+            include_functions(&hcls, &hfrom, it.first);
+            it.flags = 1;   // its :Implements statements are checked once
         }
-        temps_pop(&hf);
-        release_word(hf.pocket);
+        set_current_space(hcls.pocket);
         temps_pop(&hfrom);
         release_word(hfrom.pocket);
         temps_pop(&hcls);
@@ -1155,7 +1217,7 @@ void drop_implementations_by(temps_node* hcls, pocket* name_node) {
 void check_included_implementations(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
-        if (it.type != SI_INCLUDE || it.parent < 0 || !it.name.length) continue;
+        if (it.type != SI_INCLUDE || it.parent < 0 || !it.name.length || !it.flags) continue;
         temps_node hcls;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
         push_space_frame();
@@ -1673,6 +1735,17 @@ void build_definitions(temps_node* home, int mode) {
                 release_word(hcls.pocket);
                 break;
             }
+            case SI_ATTRIBUTE: {
+                // the type must name a class (or a type ⎕USING reaches); the
+                // field values are worked out with the statements
+                check_signature_type(it.name, it.parent, home, it.first);
+                temps_node hs;
+                temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
+                add_job(JOB_ATTRIBUTE, &hs, script_span_text(it.init), it.name, it.first, it.extra);
+                temps_pop(&hs);
+                release_word(hs.pocket);
+                break;
+            }
             case SI_STATEMENT: {
                 temps_node hs;
                 temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
@@ -1696,10 +1769,48 @@ void build_definitions(temps_node* home, int mode) {
     record_outline(home);
 }
 
+// A finished :Attribute: a record (type, field values, target, none) put in
+// front of the definition's attribute list, so the newest comes first.
+void attribute_done(pocket* job, word value) {
+    temps_node hj, hv;
+    temps_push(&hj, add_ref(job));
+    temps_push(&hv, is_pocket_word(value) ? add_ref(as_pocket(value)) : nullptr);
+    pocket* v = as_pocket(hv.pocket);
+    if (v && is_simple_char_array(v) && pocket_rank(v) == 1) {
+        // a simple character vector is one value: enclosed
+        pocket* e = pocket_alloc(ET_NESTED, 0, 1);
+        items_of(e)[0] = hv.pocket;   // the count moves in
+        hv.pocket = as_word(e);
+    }
+    temps_node hr;
+    temps_push(&hr, new_slots_frame(OO_ATTRIBUTE_KIND, 4, 4));
+    pocket* r = as_pocket(hr.pocket);
+    job = as_pocket(hj.pocket);
+    store_counted(&pword(r, AR_TYPE), items_of(job)[3]);
+    store_counted(&pword(r, AR_VALUES), hv.pocket);
+    store_counted(&pword(r, AR_TARGET), items_of(job)[5]);
+    temps_node hs;
+    temps_push(&hs, add_ref(as_pocket(items_of(job)[0])));
+    store_counted(&pword(r, 3), class_info_item(as_pocket(hs.pocket), CI_ATTRIBUTES));
+    class_info_store(&hs.pocket, CI_ATTRIBUTES, hr.pocket);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    temps_pop(&hr);
+    release_word(hr.pocket);
+    temps_pop(&hv);
+    release_word(hv.pocket);
+    temps_pop(&hj);
+    release_word(hj.pocket);
+}
+
 // Stores the value of a finished job.
 void job_done(pocket* job, word value) {
     int64_t kind = oo_first_int_or_none(items_of(job)[2]);
     if (kind == JOB_STATEMENT || kind == JOB_REQUIRE) return;
+    if (kind == JOB_ATTRIBUTE) {
+        attribute_done(job, value);
+        return;
+    }
     temps_node hv, hj;
     temps_push(&hv, add_ref(as_pocket(value)));
     temps_push(&hj, add_ref(job));
@@ -1795,6 +1906,18 @@ void finish_fix() {
             if (ns_flags(ns) & 0x10000000) node->flags &= ~SN_PUBLIC;
             else node->flags |= SN_PUBLIC;
         }
+        // problems found while binding (a name that holds a function, an
+        // included function that no longer fits a class that includes it)
+        // fail the fix like any other; what was bound stays
+        f = fix_frame();
+        if (uint64_t late = of_plain(f, FXP_ERRORS)) {
+            if (!of_plain(f, FXP_QUIET))
+                fprintf(stderr, "Complete: %ju error%s.\n", uintmax_t(late), late > 1 ? "s" : ""), fflush(stderr);
+            result_expected = uint8_t(of_plain(f, FXP_RESULT_EXPECTED));
+            operator_frame_pop();
+            pop_space_frame();
+            signal_error(ERR_DOMAIN, 103, 0, "oo_fix", __LINE__);
+        }
     }
     f = fix_frame();
     temps_node hr;
@@ -1884,7 +2007,7 @@ void run_jobs(int returned) {
                 const char32_t* en_text = error_name(en);
                 uint32_t en_length = 0;
                 while (en_text[en_length]) en_length++;
-                if (kind == JOB_STATEMENT) script_report(505, line, 0, en_text, en_length);
+                if (kind == JOB_STATEMENT || kind == JOB_ATTRIBUTE) script_report(505, line, 0, en_text, en_length);
                 else if (kind == JOB_REQUIRE) script_report(614, line, 0);
                 else script_report(540, line, 0);
                 of_plain(fix_frame(), FXP_ERRORS)++;
@@ -1900,6 +2023,12 @@ void run_jobs(int returned) {
         if (!is_pocket_word(jobs) || k >= pocket_element_count(as_pocket(jobs))) break;
         // one job: ⍺ 1 when the value is wanted, ⍵ the text, in the namespace
         pocket* job = as_pocket(items_of(jobs)[k]);
+        if (oo_first_int_or_none(items_of(job)[2]) == JOB_ATTRIBUTE && !pocket_element_count(as_pocket(items_of(job)[1]))) {
+            // an attribute without field values: nothing to run
+            attribute_done(job, 0);
+            of_plain(fix_frame(), FXP_INDEX)++;
+            continue;
+        }
         set_current_space(items_of(job)[0]);
         job = as_pocket(items_of(of_ref(fix_frame(), FX_JOBS))[k]);
         release_register(Larg);
@@ -2270,79 +2399,92 @@ void fix_definitions_and_run() {
 
 }  // namespace
 
+namespace {
+// The namespace whose includers are gathered, held where the compactor
+// updates it (the gathering allocates between its two walks).
+temps_node* g_refreshed_space = nullptr;
+bool includes_refreshed_space(pocket* p) {
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) && p->ref_count &&
+           (ns_flags(p) & (NSF_CLASS | NSF_INSTANCE | 1)) == NSF_CLASS &&
+           include_record_for(p, as_pocket(g_refreshed_space->pocket));
+}
+// The classes that include the held namespace, in the node; their number.
+uint64_t gather_includers(temps_node* space, temps_node* list) {
+    g_refreshed_space = space;
+    uint64_t n = heap_gather_pockets(includes_refreshed_space, list);
+    g_refreshed_space = nullptr;
+    return n;
+}
+}  // namespace
+
 void oo_refresh_includes(pocket* old_space, pocket* new_space) {
-    temps_node ho, hn;
+    temps_node ho, hn, hl;
     temps_push(&ho, add_ref(old_space));
     temps_push(&hn, add_ref(new_space));
     ns_flags(new_space) |= NSF_INCLUDED;
-    // the classes, gathered before anything changes
-    uint64_t n = 0, problems = 0;
-    for (int pass = 0; pass < 2; pass++) {
-        temps_node hl;
-        temps_push(&hl, pass ? pocket_alloc(ET_NESTED, 1, n) : nullptr);
-        uint64_t k = 0;
-        for (word* p = g_heap.start; *p; p += (int64_t(*p) < 0 ? -int64_t(*p) : int64_t(*p))) {
-            if (int64_t(*p) >= 0) continue;
-            pocket* q = reinterpret_cast<pocket*>(p);
-            if (pocket_kind_of(q) != KIND_INTERP_RECORD || !is_namespace_pocket(q) || !q->ref_count ||
-                (ns_flags(q) & (NSF_CLASS | NSF_INSTANCE | 1)) != NSF_CLASS)
-                continue;
-            if (!pass) n++;
-            else if (k < n) items_of(hl.pocket)[k++] = as_word(add_ref(q));
-        }
-        if (!pass) {
-            temps_pop(&hl);
-            if (!n) break;
-            continue;
-        }
-        if (n) {
-            push_space_frame();
-            temps_node hf;
-            temps_push(&hf, space_functions(ho.pocket));
+    // the classes whose levels include the old namespace, gathered before
+    // anything changes
+    uint64_t n = gather_includers(&ho, &hl);
+    uint64_t problems = 0;
+    if (n) {
+        // diagnostics show the lines of the namespace's script
+        script_load(as_pocket(of_ref(fix_frame(), FX_SOURCE)));
+        g_script.quiet = int(of_plain(fix_frame(), FXP_QUIET));
+        push_space_frame();
+        temps_node hf, hc;
+        temps_push(&hf, space_functions(ho.pocket));
+        temps_push(&hc, nullptr);
+        for (uint64_t i = 0; i < n; i++) {
+            if (!is_pocket_word(items_of(hl.pocket)[i])) continue;
+            store_counted(&hc.pocket, items_of(hl.pocket)[i]);
+            // its records name the new namespace from now on
+            for (pocket* l = oo_first_level(as_pocket(hc.pocket)); l; l = oo_level_next(l))
+                for (word r = pword(l, LV_EXTRA); is_pocket_word(r); r = pword(as_pocket(r), 3))
+                    if (pword(as_pocket(r), IR_SPACE) == ho.pocket) store_counted(&pword(as_pocket(r), IR_SPACE), hn.pocket);
+            // the copies of the old functions take the new function of
+            // their name, or go when there is none; then the functions new
+            // to the namespace come in
             uint64_t m = pocket_element_count(as_pocket(hf.pocket));
             for (uint64_t j = 0; j < m; j++) {
                 pocket* o = as_pocket(items_of(hf.pocket)[j]);
                 bool wide = o->flags & SN_WIDE;
+                unsigned type = wide ? ET_WCHAR16 : ET_WCHAR8;
                 uint64_t len = 0;
                 while (wide ? sn_name(o)[len] : reinterpret_cast<const uint8_t*>(sn_name(o))[len]) len++;
-                unsigned type = wide ? ET_WCHAR16 : ET_WCHAR8;
-                pocket* fresh = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hn.pocket), NS_TREE)), sn_name(o),
-                                                      len, type, true);
-                if (fresh && sn_class(fresh) != NC_FUNCTION && sn_class(fresh) != NC_OPERATOR) fresh = nullptr;
-                for (uint64_t i = 0; i < k; i++) {
-                    o = as_pocket(items_of(hf.pocket)[j]);
-                    pocket* c = as_pocket(items_of(hl.pocket)[i]);
-                    word header = pword(c, NS_TREE);
-                    if (!is_pocket_word(header)) continue;
-                    pocket* mine = symbol_lookup_in_tree(as_pocket(header), sn_name(o), len, type, true);
-                    // only the class's copy of the old function: its own
-                    // definitions of the name stay
-                    if (!mine || sn_value(mine) != sn_value(o)) continue;
-                    temps_node hc, hm;
-                    temps_push(&hc, add_ref(c));
-                    temps_push(&hm, add_ref(mine));
-                    drop_implementations_by(&hc, as_pocket(hm.pocket));
-                    mine = as_pocket(hm.pocket);
-                    if (fresh) {
-                        fresh = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hn.pocket), NS_TREE)), sn_name(mine),
-                                                      len, (mine->flags & SN_WIDE) ? ET_WCHAR16 : ET_WCHAR8, true);
-                        store_counted(&sn_value(mine), sn_value(fresh));
-                        sn_set_class(mine, sn_class(fresh));
-                        // its :Implements statements are checked again in the class
-                        if (!recheck_included_implements(&hc, fresh)) problems++;
-                    } else {
-                        symbol_expunge(mine);
-                    }
-                    temps_pop(&hm);
-                    release_word(hm.pocket);
-                    temps_pop(&hc);
-                    release_word(hc.pocket);
+                pocket* mine =
+                    symbol_lookup_in_tree(as_pocket(pword(as_pocket(hc.pocket), NS_TREE)), sn_name(o), len, type, true);
+                if (!mine || sn_value(mine) != sn_value(o)) continue;
+                temps_node hm;
+                temps_push(&hm, add_ref(mine));
+                drop_implementations_by(&hc, as_pocket(hm.pocket));
+                mine = as_pocket(hm.pocket);
+                pocket* fresh =
+                    symbol_lookup_in_tree(as_pocket(pword(as_pocket(hn.pocket), NS_TREE)), sn_name(mine), len,
+                                          (mine->flags & SN_WIDE) ? ET_WCHAR16 : ET_WCHAR8, true);
+                if (fresh && (sn_class(fresh) == NC_FUNCTION || sn_class(fresh) == NC_OPERATOR)) {
+                    store_counted(&sn_value(mine), sn_value(fresh));
+                    sn_set_class(mine, sn_class(fresh));
+                } else {
+                    symbol_expunge(mine);
                 }
+                temps_pop(&hm);
+                release_word(hm.pocket);
             }
-            temps_pop(&hf);
-            release_word(hf.pocket);
-            pop_space_frame();
+            problems += include_functions(&hc, &hn, 0);
+            // :Implements statements are checked again in the class
+            temps_node hg;
+            temps_push(&hg, space_functions(hn.pocket));
+            uint64_t g = pocket_element_count(as_pocket(hg.pocket));
+            for (uint64_t j = 0; j < g; j++)
+                if (!recheck_included_implements(&hc, as_pocket(items_of(hg.pocket)[j]))) problems++;
+            temps_pop(&hg);
+            release_word(hg.pocket);
         }
+        temps_pop(&hc);
+        release_word(hc.pocket);
+        temps_pop(&hf);
+        release_word(hf.pocket);
+        pop_space_frame();
         temps_pop(&hl);
         release_word(hl.pocket);
     }
@@ -2353,6 +2495,53 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
     temps_pop(&ho);
     release_word(ho.pocket);
 }
+
+// A function defined again in a namespace that classes include: a class
+// whose name is the copy of the old definition, or has no value, takes the
+// new one; a class's own definition of the name stays.
+void oo_included_function_bound(temps_node* target, temps_node* previous) {
+    pocket* space = current_space();
+    if (!space || !(ns_flags(space) & NSF_INCLUDED) || is_oo_space(space)) return;
+    temps_node hs, hl;
+    temps_push(&hs, add_ref(space));
+    uint64_t n = gather_includers(&hs, &hl);
+    if (!n) {
+        temps_pop(&hs);
+        release_word(hs.pocket);
+        return;
+    }
+    push_space_frame();
+    temps_node hc;
+    temps_push(&hc, nullptr);
+    for (uint64_t i = 0; i < n; i++) {
+        if (!is_pocket_word(items_of(hl.pocket)[i])) continue;
+        store_counted(&hc.pocket, items_of(hl.pocket)[i]);
+        set_current_space(hc.pocket);
+        pocket* mine = lookup_node_name(new_symbol_node, as_pocket(target->pocket));
+        word had = sn_value(mine);
+        if (sn_class(mine) != NC_UNDEFINED && had != previous->pocket) continue;
+        temps_node hm;
+        temps_push(&hm, add_ref(mine));
+        drop_implementations_by(&hc, as_pocket(hm.pocket));
+        mine = as_pocket(hm.pocket);
+        store_counted(&sn_value(mine), sn_value(as_pocket(target->pocket)));
+        sn_set_class(mine, sn_class(as_pocket(target->pocket)));
+        if (had == 0) mine->flags &= ~(SN_PUBLIC | SN_SHARED);
+        recheck_included_implements(&hc, as_pocket(target->pocket));
+        temps_pop(&hm);
+        release_word(hm.pocket);
+    }
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    pop_space_frame();
+    temps_pop(&hl);
+    release_word(hl.pocket);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+}
+
+extern void (*function_bound_hook)(temps_node* target, temps_node* previous);
+const int oo_include_hook_installed = (function_bound_hook = oo_included_function_bound, 0);
 
 void quad_fix_monadic() { fix_entry(false); }
 void quad_fix_dyadic() { fix_entry(true); }

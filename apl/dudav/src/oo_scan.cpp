@@ -524,6 +524,46 @@ bool read_number(cursor& c, uint64_t* v) {
     return c.col > a;
 }
 
+// :Attribute: an optional <target>, the attribute's type, then the
+// expression of its field values (run when the definitions are built).
+void scan_attribute(uint32_t l, cursor& c, int32_t parent) {
+    c.skip_blanks();
+    uint32_t base = g_script.line_start[l];
+    text_span target{};
+    if (c.peek() == U'<') {
+        uint32_t close = c.col + 1;
+        while (close < c.n() && c.s()[close] != U'>') close++;
+        if (close >= c.n()) {
+            script_report(501, l, c.col);
+            return;
+        }
+        c.col++;
+        c.skip_blanks();
+        uint32_t a = c.col;
+        while (c.col < close && is_name_char(c.peek())) c.col++;
+        target = {base + a, c.col - a};
+        if (!target.length) script_report(502, l, a);
+        c.skip_blanks();
+        if (c.col < close) script_report(503, l, c.col);
+        c.col = close + 1;
+        c.skip_blanks();
+    }
+    uint32_t t = type_name_length(c, false);
+    if (!t) {
+        script_report(508, l, c.col);
+        return;
+    }
+    script_item* it = new_item(SI_ATTRIBUTE, l);
+    it->parent = parent;
+    it->name = {base + c.col, t};
+    it->extra = target;
+    c.col += t;
+    if (c.rest_is_empty()) return;
+    uint32_t e = c.n();
+    while (e > c.col && is_blank(c.s()[e - 1])) e--;
+    it->init = {base + c.col, e - c.col};
+}
+
 void scan_pragma(uint32_t l, cursor& c, int32_t parent) {
     text_span w = c.word();
     if (!span_equals(w, "LINE")) {
@@ -735,8 +775,9 @@ void script_scan(bool several) {
                 scan_pragma(l, c, parent);
             } else if (span_equals(kw, "SECTION") || span_equals(kw, "ENDSECTION")) {
                 // sections only group lines for the reader
-            } else if (span_equals(kw, "USING") || span_equals(kw, "ATTRIBUTE") ||
-                       span_equals(kw, "EVENT")) {
+            } else if (span_equals(kw, "ATTRIBUTE")) {
+                scan_attribute(l, c, parent);
+            } else if (span_equals(kw, "USING") || span_equals(kw, "EVENT")) {
                 // declarations this system keeps nothing of
             } else {
                 script_report(534, l, 0);

@@ -19,6 +19,7 @@ enum script_item_type : uint8_t {
     SI_STATEMENT,  // a namespace statement
     SI_INCLUDE,    // :Include name
     SI_PROPERTY,   // :Property … :EndProperty
+    SI_ATTRIBUTE,  // :Attribute [<target>] type [field values]
 };
 
 struct text_span {
@@ -33,7 +34,8 @@ struct script_item {
     int32_t close = -1;       // SI_OPEN: its SI_CLOSE item
     uint32_t first = 0, last = 0;  // lines
     text_span name, base, init, extra;  // extra: a constructor's :Base text,
-                                        // a property's accessor lines' kinds
+                                        // a property's accessor lines' kinds,
+                                        // an attribute's target
     uint32_t property_kind = 0;  // 0 simple, 1 numbered, 2 keyed
     text_span pragma_file;       // SI_OPEN: the file a line-end pragma names
     text_span implements;        // SI_FUNCTION: the Interface.Member it implements,

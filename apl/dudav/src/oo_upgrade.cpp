@@ -20,6 +20,11 @@ using test_fn = bool (*)(pocket*);
 
 bool is_old_field(pocket* p) { return (p->flags & 0xFFFF) == OLD_FIELD_TAG; }
 bool is_property_record(pocket* p) { return (p->flags & 0xFFFF) == PROPERTY_TAG; }
+// A class (not an instance) whose item 6 is not a level list yet.
+bool is_class_without_levels(pocket* p) {
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) &&
+           (ns_flags(p) & (NSF_CLASS | NSF_INSTANCE | 1)) == NSF_CLASS && !oo_first_level(p);
+}
 
 // A counted nested vector of the pockets in use that pass the test, held in
 // the node; false when there are none.
@@ -121,6 +126,37 @@ void upgrade_property_records() {
         temps_pop(&hnode);
         temps_push(&hnew, as_pocket(made));
         re_point(&hold, &hnew);
+    }
+    temps_pop(&hl);
+    release_word(hl.pocket);
+}
+
+void upgrade_class_levels() {
+    temps_node hl;
+    if (!gather_into(&hl, is_class_without_levels)) return;
+    for (uint64_t i = 0; i < gathered_count(&hl); i++) {
+        temps_node hc;
+        temps_push(&hc, add_ref(as_pocket(gathered(&hl, i))));
+        // an older, shorter information vector is widened first
+        pocket* ci = class_info_of(as_pocket(hc.pocket));
+        if (ci && pocket_element_count(ci) < CI_ITEMS) {
+            pocket* wide = pocket_alloc(ET_NESTED, 1, CI_ITEMS);
+            ci = class_info_of(as_pocket(hc.pocket));
+            uint64_t n = pocket_element_count(ci);
+            for (uint64_t k = 0; k < CI_ITEMS; k++) {
+                word w = k < n ? static_cast<word*>(pocket_data(ci))[k] : 0;
+                if (is_pocket_word(w)) add_ref(as_pocket(w));
+                static_cast<word*>(pocket_data(wide))[k] = w;
+            }
+            store_counted(&pword(as_pocket(hc.pocket), NS_CLASS), as_word(wide));
+            wide->ref_count--;
+        }
+        // the old field list goes; the class's names stay in its own tree,
+        // which its own level shares
+        class_info_store(&hc.pocket, CI_LEVELS, 0);
+        oo_make_own_level(&hc.pocket);
+        temps_pop(&hc);
+        release_word(hc.pocket);
     }
     temps_pop(&hl);
     release_word(hl.pocket);

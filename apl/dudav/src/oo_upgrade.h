@@ -10,3 +10,6 @@ void upgrade_field_links();
 // Property records of the old layout (set, get and shape functions in words
 // 4-6) become property definitions that name their symbol node.
 void upgrade_property_records();
+// Classes saved before class levels existed (item 6 of their class
+// information held their field list) get their own first level.
+void upgrade_class_levels();
