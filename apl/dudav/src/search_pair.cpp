@@ -685,7 +685,7 @@ int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* ou
     uint64_t probe_slots = pair_slots_for(np * (scheme == cmpx_model::SCHEME ? FEW_CMPX_HOMES : FEW_REAL_HOMES));
     if (few) {
         // the probes' slots, then two words per probe
-        table.pocket = as_word(pocket_alloc(ET_INT64, 1, PT_HEAD + probe_slots * words + 2 * np));
+        table.pocket = as_word(pocket_alloc_unsqueezable(ET_INT64, 1, PT_HEAD + probe_slots * words + 2 * np));
         memset(table_words(as_pocket(table.pocket)) + PT_HEAD, 0xFF, probe_slots * words * 8);
     } else if (build) {
         uint64_t size = pair_slots_for(nt);
