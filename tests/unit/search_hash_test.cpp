@@ -205,6 +205,31 @@ TEST(SearchHash, AKeptTableIsProbedAtItsOwnSize) {
     release_slot(&kept.pocket);
 }
 
+// Items whose hashes differ only in high bits share their probe sequences;
+// the bits kept in the slots tell them apart without comparing them.
+int equal_calls;
+void high_step(word* arg, uint64_t i) { search_hash_value += uint64_t(uint32_t(value_at(arg, i))) << 45; }
+int counted_equal(word* a, uint64_t i, word* b, uint64_t j) {
+    equal_calls++;
+    return equal(a, i, b, j);
+}
+
+TEST(SearchHash, HashBitsInTheSlotsSpareComparisons) {
+    fresh_workspace();
+    std::vector<int32_t> keys, probes;
+    for (int i = 0; i < 40; i++) keys.push_back(i), probes.push_back(39 - 2 * i);
+    run r(keys, probes);
+    search_items.hash_step = high_step;
+    search_items.equal = counted_equal;
+    equal_calls = 0;
+    ASSERT_EQ(r.index_of(), 1);
+    std::vector<int64_t> want;
+    for (int32_t p : probes) want.push_back(p >= 0 ? p : 40);
+    EXPECT_EQ(r.answers(40), want);
+    // one comparison per probe found, none while building
+    EXPECT_EQ(equal_calls, 20);
+}
+
 // Items equal as ≡ compares them hash alike, whatever their storage.
 TEST(SearchHash, NestedItemsHashByValue) {
     fresh_workspace();

@@ -22,6 +22,16 @@ search_callback search_examiner = search_slot_examiner;
 static uint64_t first_reusable;
 constexpr uint64_t NO_SLOT = ~uint64_t(0);
 
+// An occupied slot keeps high bits of its item's hash above the item number
+// (bit 63 stays clear, so -1 and -2 mean what they say): a probe passes an
+// item whose bits differ without comparing it. Items are numbered below
+// 2*40, far beyond any workspace.
+constexpr unsigned SLOT_ITEM_BITS = 40;
+constexpr int64_t SLOT_ITEM_MASK = (int64_t(1) << SLOT_ITEM_BITS) - 1;
+// The current item's hash bits, placed as a slot holds them.
+static int64_t current_tag;
+static inline int64_t tag_of(uint64_t h) { return int64_t(h >> (SLOT_ITEM_BITS + 1)) << SLOT_ITEM_BITS; }
+
 static inline void poll_interrupt(uint64_t i) {
     if ((i & 0x3FF) == 0 && weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
 }
@@ -32,12 +42,19 @@ static inline int64_t* table_slots() {
 
 int64_t search_slot_value() {
     if (search_slot == SLOT_AT_BUILD_COUNTER) return int64_t(search_build_counter);
-    return table_slots()[search_slot];
+    int64_t s = table_slots()[search_slot];
+    return s < 0 ? s : s & SLOT_ITEM_MASK;
 }
 
 void search_slot_store(int64_t v) {
     if (search_slot == SLOT_AT_BUILD_COUNTER) search_build_counter = uint64_t(v);
-    else table_slots()[search_slot] = v;
+    else table_slots()[search_slot] = v < 0 ? v : v | current_tag;
+}
+
+// Whether the examined slot's item may equal the current one: its hash bits
+// agree (a linear scan's slot has none).
+static inline bool tag_agrees() {
+    return search_slot == SLOT_AT_BUILD_COUNTER || (table_slots()[search_slot] & ~SLOT_ITEM_MASK) == current_tag;
 }
 
 unsigned search_table_bits(uint64_t n) {
@@ -77,7 +94,7 @@ int search_slot_examiner() {
     if (s == SLOT_EMPTY) return -1;
     if (s == SLOT_REMOVED) return 0;
     if (search_direct_table) return 1;
-    return stored_equals_current(s);
+    return tag_agrees() && stored_equals_current(s);
 }
 
 int search_equality_examiner() { return stored_equals_current(int64_t(search_build_counter)); }
@@ -94,7 +111,7 @@ int search_insert_callback() {
         return 0;
     }
     if (search_direct_table) return 1;
-    return stored_equals_current(s);
+    return tag_agrees() && stored_equals_current(s);
 }
 
 static inline int64_t* hits() { return static_cast<int64_t*>(pocket_data(as_pocket(*search_hits_register))); }
@@ -136,6 +153,7 @@ static inline uint64_t reverse_bits(uint64_t x) {
 int search_hash_probe(unsigned k, search_callback cb) {
     uint64_t mask = (uint64_t(1) << k) - 1, h = search_hash_value;
     first_reusable = NO_SLOT;
+    current_tag = tag_of(h);
     search_slot = h & mask;
     if (int r = cb()) return r;
     uint64_t f = h;
@@ -157,15 +175,42 @@ int search_hash_probe(unsigned k, search_callback cb) {
 }
 
 // ---- the strategy ----
-static inline void hash_item(word* arg, uint64_t i) {
+// Tuned: items hashed ahead of the one being entered or looked up, their
+// first slots fetched meanwhile: a lookup waits on its slot otherwise.
+constexpr uint64_t HASH_AHEAD = 8;
+static uint64_t ahead_hash[HASH_AHEAD];
+static int ahead_skip[HASH_AHEAD];
+
+// Hashes item i of the array in arg (when there is one) into the ring.
+static inline void hash_ahead(word* arg, uint64_t i, uint64_t n, uint64_t mask) {
+    if (i >= n) return;
     search_hash_value = 0;
+    search_skip_hash = 0;
     search_items.hash_step(arg, i);
+    ahead_hash[i % HASH_AHEAD] = search_hash_value;
+    ahead_skip[i % HASH_AHEAD] = search_skip_hash;
+    search_skip_hash = 0;
+    __builtin_prefetch(&table_slots()[search_hash_value & mask], 1);
+}
+
+static inline void prime_ring(word* arg, uint64_t n, uint64_t mask) {
+    for (uint64_t i = 0; i < HASH_AHEAD; i++) hash_ahead(arg, i, n, mask);
+}
+
+// Item i's hash from the ring, the item HASH_AHEAD further on hashed.
+static inline void take_hash(word* arg, uint64_t i, uint64_t n, uint64_t mask) {
+    uint64_t h = ahead_hash[i % HASH_AHEAD];
+    int skip = ahead_skip[i % HASH_AHEAD];
+    hash_ahead(arg, i + HASH_AHEAD, n, mask);
+    search_hash_value = h;
+    search_skip_hash = skip;
 }
 
 int search_hash_strategy(search_callback insert, search_callback probe, search_callback not_found) {
     search_item_access& a = search_items;
     search_examiner = search_slot_examiner;
     search_skip_hash = 0;
+    if ((a.table_items | a.probe_items) >> SLOT_ITEM_BITS) return 0;
     unsigned k;
     if (is_pocket_word(*search_table_register)) {
         k = search_table_bits_of(as_pocket(*search_table_register));
@@ -179,9 +224,11 @@ int search_hash_strategy(search_callback insert, search_callback probe, search_c
             word* probe_arg = a.probe_arg;
             a.probe_arg = a.table_arg;
             search_counter = &search_build_counter;
+            uint64_t mask = (uint64_t(1) << k) - 1;
+            prime_ring(a.table_arg, a.table_items, mask);
             for (search_build_counter = 0; search_build_counter < a.table_items; search_build_counter++) {
                 poll_interrupt(search_build_counter);
-                hash_item(a.table_arg, search_build_counter);
+                take_hash(a.table_arg, search_build_counter, a.table_items, mask);
                 if (search_skip_hash) {
                     a.probe_arg = probe_arg;
                     release_slot(search_table_register);
@@ -197,9 +244,11 @@ int search_hash_strategy(search_callback insert, search_callback probe, search_c
         }
     }
     search_counter = &search_probe_counter;
+    uint64_t mask = (uint64_t(1) << k) - 1;
+    prime_ring(a.probe_arg, a.probe_items, mask);
     for (search_probe_counter = 0; search_probe_counter < a.probe_items; search_probe_counter++) {
         poll_interrupt(search_probe_counter);
-        hash_item(a.probe_arg, search_probe_counter);
+        take_hash(a.probe_arg, search_probe_counter, a.probe_items, mask);
         if (search_skip_hash) {
             if (!insert && probe == search_unique_probe_callback) {
                 release_slot(search_table_register);

@@ -45,6 +45,8 @@ constexpr int64_t SLOT_EMPTY = -1, SLOT_REMOVED = -2;
 // The table's marker in its flags word.
 constexpr uint64_t SEARCH_TABLE_FLAG = 0x1000;
 
+// The examined slot's item number (or -1, -2), and a store of one there:
+// an occupied slot also keeps hash bits of its item, which these hide.
 int64_t search_slot_value();
 void search_slot_store(int64_t v);
 

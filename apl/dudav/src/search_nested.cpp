@@ -307,10 +307,11 @@ static int nested_hash_search(word* ts, word* ps, uint64_t cell, uint64_t nt, ui
     return done;
 }
 
-// Tuned: whether nested searches take the slot callbacks first. Off: they
-// compare items at every occupied slot of a sequence, where the coarse
-// groups compare full hashes first; 1e5 strings searched measure 9 times
-// slower that way here.
+// Tuned: whether nested searches take the slot callbacks first. Off: with
+// hash bits in the slots and hashes taken ahead they still measure two to
+// three times slower on 1e5 short strings (six times for 100 probes), though
+// far faster where the coarse groups hold every item (numeric vectors,
+// numbers mixed with strings: 1e4 items take 1 ms against 0.3 to 1 s).
 constexpr bool SLOT_CALLBACKS_FIRST = false;
 
 void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {

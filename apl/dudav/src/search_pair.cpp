@@ -406,8 +406,8 @@ static int64_t look_up(const pair_ctx& c, const pair_table<MD>& tb, typename MD:
     return best;
 }
 
-template <class MD, class TR, class PR, bool TOL> static void pair_kernel(const pair_ctx& c, int mode, bool build,
-                                                                          bool self, pair_out& out) {
+template <class MD, class TR, class PR, bool TOL>
+static void table_kernel(const pair_ctx& c, int mode, bool build, bool self, pair_out& out) {
     using value = typename MD::value;
     pair_table<MD> tb{static_cast<typename MD::slot*>(c.slots), c.size};
     constexpr int H = MD::MAX_HOMES;
@@ -482,15 +482,98 @@ template <class MD, class TR, class PR, bool TOL> static void pair_kernel(const 
     out.finish(c.np);
 }
 
+// Few probes against a long table: each probe is entered at every home
+// a match of it can have, in a table of their own small enough to stay in
+// cache, and the table argument is read once in order, each item walking
+// from its own home only. The first item a probe meets is the smallest
+// index that matches it. Scratch after the slots: per probe the probe it
+// repeats (itself when new, −1 when it found no room) and its answer.
+template <class MD, class TR, class PR, bool TOL>
+static void few_probe_kernel(const pair_ctx& c, int mode, bool, bool, pair_out& out) {
+    pair_table<MD> tb{static_cast<typename MD::slot*>(c.slots), c.size};
+    int64_t* first = reinterpret_cast<int64_t*>(static_cast<typename MD::slot*>(c.slots) + c.size);
+    int64_t* best = first + c.np;
+    int64_t none = int64_t(c.nt);
+    // open: probes entered and not yet answered
+    uint64_t open = 0, entries = 0;
+    bool full = false;
+    for (uint64_t j = 0; j < c.np; j++) {
+        best[j] = none;
+        first[j] = -1;
+        if (full) continue;
+        auto v = MD::template read<PR>(c.pd, j);
+        first[j] = int64_t(j);
+        uint64_t entered = 0;
+        MD::template each_probe_home<TOL>(c, v, [&](uint64_t home) {
+            // the table stays less than half full; probes past that point
+            // are left to a scan of their own
+            if (2 * (entries + 1) >= c.size) {
+                full = true;
+                return true;
+            }
+            int64_t r = tb.enter(home, v, int64_t(j));
+            if (r != int64_t(j)) {
+                // an exact repeat has the same homes: it answers as the first
+                first[j] = r;
+                return true;
+            }
+            entries++;
+            entered++;
+            return false;
+        });
+        if (full) first[j] = -1;
+        if (entered) open++;
+    }
+    for (uint64_t i = 0; i < c.nt && open; i++) {
+        if ((i & 0xFFFF) == 0) poll_interrupt();
+        auto v = MD::template read<TR>(c.td, i);
+        for (uint64_t k = MD::template home<TOL>(c, v);; k = tb.next(k)) {
+            const auto& e = tb.s[k];
+            if (e.i < 0) break;
+            if (best[e.i] == none &&
+                (TOL ? MD::close(v, pair_table<MD>::slot_value(e), c.t) : MD::same(v, pair_table<MD>::slot_value(e)))) {
+                best[e.i] = int64_t(i);
+                open--;
+            }
+        }
+    }
+    bool found_bit = mode == SEARCH_MEMBERSHIP || mode == SEARCH_INTERSECTION;
+    for (uint64_t j = 0; j < c.np; j++) {
+        int64_t r;
+        if (first[j] >= 0) {
+            r = best[first[j]];
+        } else {
+            auto x = MD::template read<PR>(c.pd, j);
+            r = 0;
+            for (; r < none; r++) {
+                if ((r & 0xFFFF) == 0) poll_interrupt();
+                auto v = MD::template read<TR>(c.td, uint64_t(r));
+                if (TOL ? MD::close(v, x, c.t) : MD::same(v, x)) break;
+            }
+        }
+        if (mode == SEARCH_INDEX_OF) out.index(j, r);
+        else out.bit(j, (r != none) == found_bit);
+    }
+    out.finish(c.np);
+}
+
+// The kernel of a pair of types: by a table of the table argument's items,
+// or with FEW by a table of the probes.
+template <class MD, class TR, class PR, bool TOL, bool FEW>
+static void pair_kernel(const pair_ctx& c, int mode, bool build, bool self, pair_out& out) {
+    if constexpr (FEW) few_probe_kernel<MD, TR, PR, TOL>(c, mode, build, self, out);
+    else table_kernel<MD, TR, PR, TOL>(c, mode, build, self, out);
+}
+
 typedef void (*pair_kernel_fn)(const pair_ctx&, int, bool, bool, pair_out&);
 
-template <class MD, class TR, bool TOL> static pair_kernel_fn kernel_for_probe(unsigned pt) {
+template <class MD, class TR, bool TOL, bool FEW> static pair_kernel_fn kernel_for_probe(unsigned pt) {
     switch (pt) {
-    case ET_BOOLEAN: return pair_kernel<MD, TR, read_bool, TOL>;
-    case ET_INT8: return pair_kernel<MD, TR, read_i8, TOL>;
-    case ET_INT16: return pair_kernel<MD, TR, read_i16, TOL>;
-    case ET_INT32: return pair_kernel<MD, TR, read_i32, TOL>;
-    case ET_FLOAT64: return pair_kernel<MD, TR, read_f64, TOL>;
+    case ET_BOOLEAN: return pair_kernel<MD, TR, read_bool, TOL, FEW>;
+    case ET_INT8: return pair_kernel<MD, TR, read_i8, TOL, FEW>;
+    case ET_INT16: return pair_kernel<MD, TR, read_i16, TOL, FEW>;
+    case ET_INT32: return pair_kernel<MD, TR, read_i32, TOL, FEW>;
+    case ET_FLOAT64: return pair_kernel<MD, TR, read_f64, TOL, FEW>;
     default: return nullptr;
     }
 }
@@ -499,31 +582,40 @@ template <class MD, class TR, bool TOL> static pair_kernel_fn kernel_for_probe(u
 // items: float64 meets float64, and a float64 side meets int8, int16, int32
 // or a Boolean probe. Complex items: a complex side meets complex, float64,
 // int8, int16, int32 or a Boolean probe.
-template <bool TOL> static pair_kernel_fn kernel_for(unsigned tt, unsigned pt) {
+template <bool TOL, bool FEW> static pair_kernel_fn kernel_for(unsigned tt, unsigned pt) {
     bool int_table = tt == ET_INT8 || tt == ET_INT16 || tt == ET_INT32;
     if (tt == ET_CMPX) {
-        if (pt == ET_CMPX) return pair_kernel<cmpx_model, read_cmpx, read_cmpx, TOL>;
-        return kernel_for_probe<cmpx_model, read_cmpx, TOL>(pt);
+        if (pt == ET_CMPX) return pair_kernel<cmpx_model, read_cmpx, read_cmpx, TOL, FEW>;
+        return kernel_for_probe<cmpx_model, read_cmpx, TOL, FEW>(pt);
     }
     if (pt == ET_CMPX) {
         switch (tt) {
-        case ET_INT8: return pair_kernel<cmpx_model, read_i8, read_cmpx, TOL>;
-        case ET_INT16: return pair_kernel<cmpx_model, read_i16, read_cmpx, TOL>;
-        case ET_INT32: return pair_kernel<cmpx_model, read_i32, read_cmpx, TOL>;
-        case ET_FLOAT64: return pair_kernel<cmpx_model, read_f64, read_cmpx, TOL>;
+        case ET_INT8: return pair_kernel<cmpx_model, read_i8, read_cmpx, TOL, FEW>;
+        case ET_INT16: return pair_kernel<cmpx_model, read_i16, read_cmpx, TOL, FEW>;
+        case ET_INT32: return pair_kernel<cmpx_model, read_i32, read_cmpx, TOL, FEW>;
+        case ET_FLOAT64: return pair_kernel<cmpx_model, read_f64, read_cmpx, TOL, FEW>;
         default: return nullptr;
         }
     }
-    if (tt == ET_FLOAT64) return kernel_for_probe<real_model, read_f64, TOL>(pt);
+    if (tt == ET_FLOAT64) return kernel_for_probe<real_model, read_f64, TOL, FEW>(pt);
     if (int_table && pt == ET_FLOAT64) {
         switch (tt) {
-        case ET_INT8: return pair_kernel<real_model, read_i8, read_f64, TOL>;
-        case ET_INT16: return pair_kernel<real_model, read_i16, read_f64, TOL>;
-        default: return pair_kernel<real_model, read_i32, read_f64, TOL>;
+        case ET_INT8: return pair_kernel<real_model, read_i8, read_f64, TOL, FEW>;
+        case ET_INT16: return pair_kernel<real_model, read_i16, read_f64, TOL, FEW>;
+        default: return pair_kernel<real_model, read_i32, read_f64, TOL, FEW>;
         }
     }
     return nullptr;
 }
+
+// Tuned: searches with at most this many probes, and with a table at least
+// this many times as long, take the few-probe kernels: their table of
+// probes stays in the fastest cache.
+constexpr uint64_t FEW_PROBE_LIMIT = 4096;
+// Slots of the table of probes per probe: room for every home a probe can
+// have, twice over.
+constexpr uint64_t FEW_REAL_HOMES = real_model::MAX_HOMES, FEW_CMPX_HOMES = cmpx_model::MAX_HOMES;
+constexpr uint64_t FEW_PROBE_RATIO = 8;
 
 // ---- the table pocket ----
 // Word 0 names the kind for the kept-table list, then the L slots (two words
@@ -574,20 +666,28 @@ int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* ou
     pocket* tp = as_pocket(*ts);
     pocket* pp = as_pocket(*ps);
     unsigned tt = pocket_type(tp), pt = pocket_type(pp);
-    pair_kernel_fn fn = tol ? kernel_for<true>(tt, pt) : kernel_for<false>(tt, pt);
+    bool unique = mode == SEARCH_UNIQUE;
+    bool retain = !unique && search_table_wanted(*ts);
+    // a table kept for later searches is worth its build whatever the count
+    bool few = !unique && !retain && *ts != *ps && np <= FEW_PROBE_LIMIT && np * FEW_PROBE_RATIO <= nt;
+    pair_kernel_fn fn = few ? (tol ? kernel_for<true, true>(tt, pt) : kernel_for<false, true>(tt, pt))
+                            : (tol ? kernel_for<true, false>(tt, pt) : kernel_for<false, false>(tt, pt));
     if (!fn) return 0;
     double t = tol ? st.tolerance : 0.0;
     int64_t scheme = tt == ET_CMPX || pt == ET_CMPX ? cmpx_model::SCHEME : real_model::SCHEME;
     bool keys = scheme == cmpx_model::SCHEME ? pair_grid_bits(t) != 0 : pair_key_mask(t) != 0;
     if (tol && !keys) return 0;
     int64_t words = scheme == cmpx_model::SCHEME ? cmpx_model::WORDS : real_model::WORDS;
-    bool unique = mode == SEARCH_UNIQUE;
-    bool retain = !unique && search_table_wanted(*ts);
     temps_node table;
     word kept = retain ? search_table_find(*ts, TABLE_KIND_PAIR) : 0;
     bool build = !table_fits(kept, scheme, t);
     temps_push(&table, build ? nullptr : add_ref(as_pocket(kept)));
-    if (build) {
+    uint64_t probe_slots = pair_slots_for(np * (scheme == cmpx_model::SCHEME ? FEW_CMPX_HOMES : FEW_REAL_HOMES));
+    if (few) {
+        // the probes' slots, then two words per probe
+        table.pocket = as_word(pocket_alloc_unsqueezable(ET_INT64, 1, PT_HEAD + probe_slots * words + 2 * np));
+        memset(table_words(as_pocket(table.pocket)) + PT_HEAD, 0xFF, probe_slots * words * 8);
+    } else if (build) {
         uint64_t size = pair_slots_for(nt);
         pocket* p = pocket_alloc_unsqueezable(ET_INT64, 1, PT_HEAD + size * words + PT_TRAILER);
         table.pocket = as_word(p);
@@ -604,7 +704,7 @@ int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* ou
     pocket* tab = as_pocket(table.pocket);
     pair_ctx c;
     c.slots = table_words(tab) + PT_HEAD;
-    c.size = table_slots(tab, scheme);
+    c.size = few ? probe_slots : table_slots(tab, scheme);
     c.div = slot_divisor(c.size);
     c.td = pocket_data(as_pocket(*ts));
     c.pd = pocket_data(as_pocket(*ps));
