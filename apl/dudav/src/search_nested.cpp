@@ -307,16 +307,33 @@ static int nested_hash_search(word* ts, word* ps, uint64_t cell, uint64_t nt, ui
     return done;
 }
 
-// Tuned: whether nested searches take the slot callbacks first. Off: with
+// Tuned: whether nested searches of strings take the slot callbacks first
+// (every other search does). Off: with
 // hash bits in the slots and hashes taken ahead they still measure two to
 // three times slower on 1e5 short strings (six times for 100 probes), though
 // far faster where the coarse groups hold every item (numeric vectors,
 // numbers mixed with strings: 1e4 items take 1 ms against 0.3 to 1 s).
 constexpr bool SLOT_CALLBACKS_FIRST = false;
 
+// Whether every item of the table is a simple character array: those the
+// coarse groups tell apart well, where numbers group only by their shape.
+static bool all_character_items(word* ts, uint64_t n) {
+    const word* d = static_cast<const word*>(pocket_data(as_pocket(*ts)));
+    for (uint64_t i = 0; i < n; i++) {
+        if (!is_pocket_word(d[i])) return false;
+        pocket* p = as_pocket(d[i]);
+        if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return false;
+        unsigned t = pocket_type(p);
+        if (t != ET_CHAR8 && t != ET_WCHAR8 && t != ET_WCHAR16 && t != ET_WCHAR32) return false;
+    }
+    return true;
+}
+
 void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
     int done = 0;
-    if (SLOT_CALLBACKS_FIRST) {
+    // strings keep the grouped search, which is faster for them; any other
+    // items would crowd its groups (quadratic for numeric vectors)
+    if (SLOT_CALLBACKS_FIRST || !all_character_items(ts, nt * cell)) {
         temps_node table;
         temps_push(&table, nullptr);
         done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
