@@ -319,7 +319,9 @@ bool read_items(uint64_t s, uint64_t e) {
             it.kind = I_FUNCTION;
             it.fn = t;
         } else if ((t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_EACH || t == TK_COMMUTE || t == TK_KEY ||
-                   t == TK_JOT || t == TK_DOT || t == TK_RANK || t == TK_POWER_OP) {
+                   t == TK_JOT || t == TK_DOT || t == TK_RANK) {
+            // not ⍣: an inverse may run a dfn text, which leaves through the
+            // machine and so cannot be applied from here
             it.kind = I_OPERATOR;
             it.fn = t;
         } else {
