@@ -140,6 +140,21 @@ outcome run(temps_node* fn, temps_node* store) {
         case BC_LOAD: {
             unsigned r = bc_sub(w), k = bc_index(w);
             word v = 0;
+            if (r == 5 || r == 7) {
+                // an operand of the derived function being built
+                if (bc_kind(w) == BK_TOKEN) {
+                    v = k;
+                } else if (bc_kind(w) == BK_SLOT) {
+                    v = values[base + k];
+                    values[base + k] = 0;
+                } else {
+                    v = as_word(add_ref(as_pocket(names[k])));
+                }
+                word& to = tp_word(PFUNCTION, r == 5 ? TP_LEFT : TP_RIGHT);
+                release_slot(&to);
+                to = v;
+                break;
+            }
             switch (bc_kind(w)) {
             case BK_REGISTER: {
                 reg_slot& from = reg_of(k);
@@ -194,7 +209,23 @@ outcome run(temps_node* fn, temps_node* store) {
             put(reg_of(r), v);
             break;
         }
+        case BC_DERV: {
+            pocket* p = token_pocket_new(bc_number(w));
+            p->flags |= TP_CLOSED_FLAG;
+            release_slot(&PFUNCTION);
+            PFUNCTION = as_word(p);
+            refresh();
+            break;
+        }
         case BC_STORE: {
+            if (bc_sub(w) == 6) {
+                // a derived function that is another's operand waits here
+                word& s = values[base + bc_index(w)];
+                release_slot(&s);
+                s = PFUNCTION;
+                PFUNCTION = 0;
+                break;
+            }
             word& s = values[base + bc_index(w)];
             reg_slot& from = reg_of(bc_sub(w));
             release_slot(&s);
@@ -443,9 +474,17 @@ bool bc_dfn_try() {
     one_shot_error_hook = run_error_hook;
     function_token_offset = 0;
     volatile outcome o = DROP;
+    const int64_t frames_at = si_frame_count;
+    caught_error = 0;
+    const auto wanted = result_expected;
     if (fast_setjmp(point) == 0) {
         o = run(&held_fn, &store);
-    } else if (caught_error == ERR_INTERRUPT || caught_error > 1000) {
+    } else {
+        // an operator's body left its frames and flag as they stood
+        while (si_frame_count > frames_at) pop_frame();
+        result_expected = wanted;
+    }
+    if (o == DROP && (caught_error == ERR_INTERRUPT || caught_error > 1000)) {
         // the walk takes the interrupt at its first check
         interrupt_requested = caught_error == ERR_INTERRUPT;
         *weak_interrupt_pending_flag = 1;

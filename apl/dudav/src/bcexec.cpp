@@ -17,6 +17,7 @@
 #include "index.h"
 #include "names.h"
 #include "oo.h"
+#include "op.h"
 #include "root.h"
 #include "si.h"
 #include "sysvars.h"
@@ -561,6 +562,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     else form.pocket = as_word(add_ref(bc));
     run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};
     int64_t next = lines;
+    uint32_t derived_at = 0;  // the token the derived function being built is reported at
     // the words are found again only after a step that may have allocated
     const uint32_t* code;
     const word* names;
@@ -657,6 +659,25 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             }
             unsigned r = bc_sub(w), kind = bc_kind(w), k = bc_index(w);
             word v;
+            if (r == 5 || r == 7) {
+                // an operand of the derived function being built: a
+                // primitive's code, a constant, or a derived function
+                // waiting in a slot
+                if (kind == BK_TOKEN) {
+                    v = k;
+                } else if (kind == BK_SLOT) {
+                    v = slots[k].pocket;
+                    slots[k].pocket = 0;
+                } else {
+                    v = names[k];
+                    if (is_pocket_word(v)) add_ref(as_pocket(v));
+                }
+                word& to = tp_word(PFUNCTION, r == 5 ? TP_LEFT : TP_RIGHT);
+                release_slot(&to);
+                to = v;
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                break;
+            }
             switch (kind) {
             case BK_REGISTER: {
                 reg_slot& from = register_of(k);
@@ -706,6 +727,14 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             break;
         }
         case BC_STORE: {
+            if (bc_sub(w) == 6) {
+                // a derived function that is another's operand waits here
+                unsigned k = bc_index(w);
+                release_slot(&slots[k].pocket);
+                slots[k].pocket = PFUNCTION;
+                PFUNCTION = 0;
+                break;
+            }
             if (bc_kind(w) == BK_SLOT) {
                 reg_slot& from = register_of(bc_sub(w));
                 unsigned k = bc_index(w);
@@ -734,6 +763,10 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
         }
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             if (!bc_number(w)) {
+                // the walk stands left of the application; a derived
+                // function's own errors point at its first function read
+                if (derived_at) function_token_offset = derived_at - 1;
+                derived_at = 0;
                 // a defined function: its frame goes above a record of this line
                 bc_call(&form, slots, nslots, pc);
                 refresh(form, code, names, fr);
@@ -743,6 +776,16 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             apply_function(0);
             refresh(form, code, names, fr);
             break;
+        case BC_DERV: {
+            derived_at = 0;
+            if (bc_op(code[pc]) == BC_TOKOFF) derived_at = bc_number(code[pc++]);
+            pocket* p = token_pocket_new(bc_number(w));
+            p->flags |= TP_CLOSED_FLAG;
+            release_slot(&PFUNCTION);
+            PFUNCTION = as_word(p);
+            refresh(form, code, names, fr);
+            break;
+        }
         case BC_QUADVAR: {
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             // computed ones (⎕WSID, ⎕RL …) may make their value now

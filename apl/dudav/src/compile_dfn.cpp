@@ -28,11 +28,23 @@ constexpr unsigned MAX_CODE = 4096;
 constexpr unsigned MAX_SLOTS = 200;
 constexpr unsigned MAX_STRAND = 64;
 
-enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN };
+enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN, I_OPERATOR };
 // where a value comes from
 enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V_OPERAND, V_GLOBAL };
 constexpr unsigned FN_SELF = 1000, FN_OPERAND = 1001;  // ∇, ⍺⍺ or ⍵⍵ applied
 constexpr unsigned FN_OPERATOR = 1002;                 // ∇∇ before its operands are bound
+constexpr unsigned FN_DERIVED = 1003;                  // a derived function: index its entry
+
+// A derived function of a primitive operator: each operand a primitive's
+// code, a constant's list index or another entry.
+enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED };
+struct derived_fn {
+    unsigned op;
+    uint8_t left_kind, right_kind;
+    uint32_t left, right;
+    uint32_t pos;  // the operator's token
+};
+constexpr unsigned MAX_DERIVED = 64;
 
 struct item {
     uint8_t kind, src;
@@ -77,6 +89,8 @@ struct dfn_compiler {
     bool failed;
     const char* why;
     bool guarded;  // an error guard stands before: no self call is a tail call
+    derived_fn derived[MAX_DERIVED];
+    unsigned n_derived;
 };
 
 dfn_compiler M;
@@ -137,6 +151,77 @@ bool bind_self_operator() {
             it.kind = I_FUNCTION;
             it.fn = FN_SELF;
             it.index = 1;  // a call through ∇∇: the walk gives it a frame of its own
+            x[m - 1] = it;
+        } else {
+            x[m++] = it;
+        }
+        if (m >= 3 && x[m - 3].kind == I_OPEN && x[m - 2].kind == I_FUNCTION && x[m - 1].kind == I_CLOSE) {
+            x[m - 3] = x[m - 2];
+            m -= 2;
+        }
+    }
+    M.n_items = m;
+    return true;
+}
+
+bool monadic_operator(unsigned c) {
+    return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_EACH || c == TK_COMMUTE || c == TK_KEY;
+}
+
+// An item as an operand: a primitive, a constant or a derived function.
+bool as_operand(const item& it, uint8_t& kind, uint32_t& value) {
+    if (it.kind == I_FUNCTION && it.fn == FN_DERIVED) kind = O_DERIVED, value = it.index;
+    else if (it.kind == I_FUNCTION && it.fn < FN_SELF) kind = O_PRIMITIVE, value = it.fn;
+    else if (it.kind == I_VALUE && it.src == V_CONST) kind = O_CONSTANT, value = it.index;
+    else return false;
+    return true;
+}
+
+// Binds each primitive operator to its operands, left to right (an operator
+// takes all it can on its left): the phrase becomes one derived-function
+// item. Operands are primitives and constants; a constant left operand only
+// for ∘, and only where no value stands before it to strand with.
+bool bind_operators() {
+    item* x = M.items;
+    unsigned m = 0, n = M.n_items;
+    for (unsigned i = 0; i < n; i++) {
+        item it = x[i];
+        if (it.kind == I_OPERATOR) {
+            unsigned op = it.fn;
+            derived_fn d{op, O_NONE, O_NONE, 0, 0, it.pos};
+            bool ok;
+            if (op == TK_JOT && i + 1 < n && x[i + 1].kind == I_OPERATOR && x[i + 1].fn == TK_DOT) {
+                // ∘.f: the outer product; its item takes the place of ∘
+                op = d.op = TK_DOT;
+                d.left_kind = O_PRIMITIVE, d.left = TK_JOT;
+                d.pos = x[i + 1].pos;
+                i++;
+                x[m++] = item{};
+                ok = true;
+            } else {
+                ok = m > 0 && as_operand(x[m - 1], d.left_kind, d.left);
+                if (ok && d.left_kind == O_CONSTANT &&
+                    (op != TK_JOT || (m >= 2 && (x[m - 2].kind == I_VALUE || x[m - 2].kind == I_CLOSE))))
+                    ok = false;
+            }
+            if (ok && !monadic_operator(op)) {
+                ok = i + 1 < n && as_operand(x[i + 1], d.right_kind, d.right) && d.right_kind != O_DERIVED &&
+                     !(op == TK_RANK && d.right_kind != O_CONSTANT) && !(op == TK_DOT && d.right_kind != O_PRIMITIVE) &&
+                     !(d.left_kind == O_CONSTANT && d.right_kind == O_CONSTANT) &&
+                     // how far the operand reaches into a strand is the walk's to say
+                     !(d.right_kind == O_CONSTANT && i + 2 < n && starts_value(x[i + 2]));
+                i++;
+            }
+            if (!ok || M.n_derived >= MAX_DERIVED) {
+                fail("Unsupported construct: operator");
+                return false;
+            }
+            M.derived[M.n_derived] = d;
+            it = item{};
+            it.kind = I_FUNCTION;
+            it.fn = FN_DERIVED;
+            it.index = M.n_derived++;
+            it.pos = d.pos;
             x[m - 1] = it;
         } else {
             x[m++] = it;
@@ -233,6 +318,12 @@ bool read_items(uint64_t s, uint64_t e) {
         } else if (allowed_primitive(t)) {
             it.kind = I_FUNCTION;
             it.fn = t;
+        } else if ((t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_EACH || t == TK_COMMUTE || t == TK_KEY ||
+                   t == TK_JOT || t == TK_DOT || t == TK_RANK) {
+            // not ⍣: an inverse may run a dfn text, which leaves through the
+            // machine and so cannot be applied from here
+            it.kind = I_OPERATOR;
+            it.fn = t;
         } else {
             fail(t == TK_LONG ? "Too many constants"
                  : t >= TK_SLASH && t <= TK_SLOPE_BAR ? "Unsupported construct: operator"
@@ -263,7 +354,7 @@ bool read_items(uint64_t s, uint64_t e) {
         M.items[m++] = it;
     }
     M.n_items = m;
-    return bind_self_operator();
+    return bind_self_operator() && bind_operators();
 }
 
 int new_node(node x) {
@@ -464,6 +555,28 @@ void function_into_register(const node& v) {
     else emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, v.index));
 }
 
+// Derived function k into the function register: the operator's pocket,
+// then its operands (a derived left operand waits in a slot meanwhile).
+void derived_into_register(unsigned k) {
+    const derived_fn d = M.derived[k];
+    unsigned top = M.temp_top, slot = 0;
+    if (d.left_kind == O_DERIVED) {
+        derived_into_register(d.left);
+        slot = take_temp();
+        emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot));
+    }
+    emit(bc_numbered(BC_DERV, d.op));
+    for (int side = 0; side < 2; side++) {
+        uint8_t kind = side ? d.right_kind : d.left_kind;
+        uint32_t value = side ? d.right : d.left;
+        unsigned r = side ? 7 : 5;
+        if (kind == O_DERIVED) emit(bc_word(BC_LOAD, r, false, BK_SLOT, slot));
+        else if (kind == O_CONSTANT) emit(bc_word(BC_LOAD, r, true, BK_LST, value));
+        else if (kind == O_PRIMITIVE) emit(bc_word(BC_LOAD, r, false, BK_TOKEN, value));
+    }
+    M.temp_top = top;
+}
+
 void gen(int x) {
     if (M.failed) return;
     const node v = M.nodes[x];
@@ -500,7 +613,10 @@ void gen(int x) {
     default: {
         arguments(v);
         if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
-        if (v.fn == FN_SELF || v.fn == FN_OPERAND) {
+        if (v.fn == FN_DERIVED) {
+            derived_into_register(v.index);
+            emit(bc_numbered(BC_EVAL, 0, 1));
+        } else if (v.fn == FN_SELF || v.fn == FN_OPERAND) {
             function_into_register(v);
             emit(bc_numbered(BC_EVAL, 0, 1));
         } else {
@@ -707,6 +823,7 @@ const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     M.failed = false;
     M.why = nullptr;
     M.guarded = false;
+    M.n_derived = 0;
     M.slots = M.temp_top = 2;
     M.operand_fn[1] = operand_classes & 1;
     M.operand_fn[2] = (operand_classes >> 1) & 1;

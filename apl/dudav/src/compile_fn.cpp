@@ -47,8 +47,14 @@ bool compiled_primitive(unsigned t) {
 }
 
 // X_CALL: a defined function named outside the function (index: its name)
-// applied as X_APP applies a primitive.
-enum xkind : uint8_t { X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX, X_CALL };
+// applied as X_APP applies a primitive. X_DCALL: a derived function (index:
+// its X_DERIVED node) applied the same way. X_DERIVED: fn the operator, left
+// and right its operands (right -1 for a monadic operator), each an
+// X_PRIMFN (fn its code), an X_CONST or another X_DERIVED.
+enum xkind : uint8_t {
+    X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX, X_CALL,
+    X_DCALL, X_DERIVED, X_PRIMFN,
+};
 struct xnode {
     uint8_t kind;
     uint8_t fn;
@@ -250,6 +256,106 @@ bool operand_end(const token& t) {
            t.code == TK_RIGHT_BRACKET;
 }
 
+// The primitive operators whose derived functions compiled lines build from
+// primitive or constant operands; the derived function then runs as the
+// walk runs it.
+bool monadic_operator(unsigned c) {
+    return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_EACH || c == TK_COMMUTE || c == TK_KEY;
+}
+bool dyadic_operator(unsigned c) { return c == TK_JOT || c == TK_DOT || c == TK_RANK || c == TK_POWER_OP; }
+bool constant_token(const token& t) { return t.code == TK_PRIMCONST || t.code == TK_CONSTANT; }
+bool primitive_token(const token& t) { return t.code < TK_FIRST_NAME && compiled_primitive(t.code); }
+
+// The operand ending at token pos is the right operand of an operator on its
+// left: no argument of the function to its right.
+bool operand_of_operator(int pos, int lo) {
+    return pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code) && operand_end(C.toks[pos]);
+}
+
+// A constant of the name list at token t.
+int constant_node(const token& t) {
+    unsigned k = C.bytes[t.pos - 1];
+    if (k >= C.name_count || !name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
+        diagnose(ERR_SYNTAX, "Invalid token");
+        return -1;
+    }
+    int x = new_node(X_CONST);
+    if (x < 0) return -1;
+    C.nodes[x].index = k;
+    C.nodes[x].fn = t.code;
+    return x;
+}
+
+int primitive_node(unsigned code) {
+    int x = new_node(X_PRIMFN);
+    if (x >= 0) C.nodes[x].fn = uint8_t(code);
+    return x;
+}
+
+// The function ending at token pos: a primitive, or a derived function of a
+// primitive operator whose operands are primitives, constants or such
+// derived functions (an operator takes all it can on its left).
+int parse_function(int& pos, int lo) {
+    const token t = C.toks[pos];
+    if (pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code) && (constant_token(t) || primitive_token(t))) {
+        unsigned op = C.toks[pos - 1].code;
+        uint32_t at = C.toks[pos - 1].pos;
+        // ⍤ takes an array on its right, . a function; ∘ needs one function
+        if ((op == TK_RANK && !constant_token(t)) || (op == TK_DOT && constant_token(t))) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+            return -1;
+        }
+        int right = constant_token(t) ? constant_node(t) : primitive_node(t.code);
+        if (right < 0) return -1;
+        pos -= 2;
+        if (pos < lo) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+            return -1;
+        }
+        int left;
+        if (op == TK_DOT && C.toks[pos].code == TK_JOT) {
+            left = primitive_node(TK_JOT);  // ∘.f: the outer product
+            pos--;
+        } else if (op == TK_JOT && !constant_token(t) && constant_token(C.toks[pos]) &&
+                   (pos - 1 < lo || !operand_end(C.toks[pos - 1]))) {
+            left = constant_node(C.toks[pos]);
+            pos--;
+        } else {
+            left = parse_function(pos, lo);
+        }
+        if (left < 0) return -1;
+        int x = new_node(X_DERIVED);
+        if (x < 0) return -1;
+        C.nodes[x].fn = uint8_t(op);
+        C.nodes[x].left = left;
+        C.nodes[x].right = right;
+        C.nodes[x].pos = at;
+        // the walk takes the first function it reads as the one its errors
+        // point at: a function right operand, else the operator (none for
+        // the products)
+        C.nodes[x].at = op == TK_DOT ? 0 : primitive_token(t) ? t.pos : at;
+        return x;
+    }
+    if (monadic_operator(t.code) && pos - 1 >= lo) {
+        pos--;
+        int left = parse_function(pos, lo);
+        if (left < 0) return -1;
+        int x = new_node(X_DERIVED);
+        if (x < 0) return -1;
+        C.nodes[x].fn = t.code;
+        C.nodes[x].left = left;
+        C.nodes[x].pos = t.pos;
+        C.nodes[x].at = t.pos;
+        return x;
+    }
+    if (primitive_token(t)) {
+        pos--;
+        return primitive_node(t.code);
+    }
+    diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+    return -1;
+}
+
 // X[I;J…] ending at token pos (its ]): the parts, then the object the
 // bracket binds to (the operand just left of [, as the walk binds it).
 // Brackets after a function are an axis: left to the walk.
@@ -437,6 +543,11 @@ int parse_value(int& pos, int lo) {
         if (y < 0) return -1;
         items[n++] = y;
     }
+    if (pos >= lo && dyadic_operator(C.toks[pos].code)) {
+        // how far the operand reaches into the strand is the walk's to say
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+        return -1;
+    }
     int s = new_node(X_STRAND);
     if (s < 0) return -1;
     C.nodes[s].index = C.strand_count;
@@ -483,6 +594,26 @@ int parse(int lo, int hi) {
             continue;
         }
         bool call = function_name(t);
+        bool derived = !call && (monadic_operator(t.code) ||
+                                 (operand_of_operator(pos, lo) && (constant_token(t) || primitive_token(t))) ||
+                                 (primitive_token(t) && pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code)));
+        if (derived) {
+            int d = parse_function(pos, lo);
+            if (d < 0) return -1;
+            int x = new_node(X_DCALL);
+            if (x < 0) return -1;
+            C.nodes[x].index = uint32_t(d);
+            C.nodes[x].pos = C.nodes[d].pos;
+            C.nodes[x].right = right;
+            if (pos >= lo && operand_end(C.toks[pos]) && !operand_of_operator(pos, lo)) {
+                int left = parse_value(pos, lo);
+                if (left < 0) return -1;
+                C.nodes[x].left = left;
+            }
+            C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : C.nodes[d].pos;
+            right = x;
+            continue;
+        }
         if (call || (t.code < TK_FIRST_NAME && compiled_primitive(t.code))) {
             int x = new_node(call ? X_CALL : X_APP);
             if (x < 0) return -1;
@@ -491,7 +622,7 @@ int parse(int lo, int hi) {
             C.nodes[x].pos = t.pos;
             C.nodes[x].right = right;
             pos--;
-            if (pos >= lo && operand_end(C.toks[pos])) {
+            if (pos >= lo && operand_end(C.toks[pos]) && !operand_of_operator(pos, lo)) {
                 int left = parse_value(pos, lo);
                 if (left < 0) return -1;
                 C.nodes[x].left = left;
@@ -558,6 +689,32 @@ bool gen_tack(const xnode& v) {
     emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
     emit(bc_word(BC_LOAD, BR_RSLT, false, BK_SLOT, s));
     C.slot_top--;
+    return !C.fatal;
+}
+
+// Derived function x into PFUNCTION: the operator's pocket, then its
+// operands (a derived left operand waits in a slot meanwhile).
+bool gen_derived(int x, bool outer) {
+    const xnode v = C.nodes[x];
+    unsigned held = 0, slot = 0;
+    if (C.nodes[v.left].kind == X_DERIVED) {
+        if (!gen_derived(v.left, false) || !take_slot(slot)) return false;
+        emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot));
+        held = 1;
+    }
+    emit(bc_numbered(BC_DERV, v.fn));
+    // where the application's errors point when they name its function
+    if (outer && v.at) emit(bc_numbered(BC_TOKOFF, v.at));
+    for (int side = 0; side < 2; side++) {
+        int y = side ? v.right : v.left;
+        if (y < 0) continue;
+        unsigned r = side ? 7 : 5;
+        const xnode& o = C.nodes[y];
+        if (o.kind == X_DERIVED) emit(bc_word(BC_LOAD, r, false, BK_SLOT, slot));
+        else if (o.kind == X_CONST) emit(bc_word(BC_LOAD, r, true, BK_RAWLST, o.index));
+        else emit(bc_word(BC_LOAD, r, false, BK_TOKEN, o.fn));
+    }
+    C.slot_top -= held;
     return !C.fatal;
 }
 
@@ -636,6 +793,7 @@ bool gen(int x) {
         emit(bc_numbered(BC_TOKOFF, v.pos));
         return !C.fatal;
     case X_CALL:
+    case X_DCALL:
     case X_APP: {
         if (v.kind == X_APP && (v.fn == TK_LEFT_TACK || v.fn == TK_RIGHT_TACK)) return gen_tack(v);
         if (v.left < 0) {
@@ -670,8 +828,11 @@ bool gen(int x) {
             emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, v.index));
             emit(bc_numbered(BC_TOKOFF, v.pos));
         }
-        emit(bc_numbered(BC_EVAL, v.fn, 1));
-        emit(bc_numbered(BC_TOKOFF, v.kind == X_CALL ? v.at : v.pos));
+        // a derived function is built where it is applied: the name list
+        // holds only what the text names
+        if (v.kind == X_DCALL && !gen_derived(int(v.index), true)) return false;
+        emit(bc_numbered(BC_EVAL, v.kind == X_DCALL ? 0 : v.fn, 1));
+        emit(bc_numbered(BC_TOKOFF, v.kind == X_APP ? v.pos : v.at));
         return !C.fatal;
     }
     }
