@@ -64,6 +64,7 @@ std::u32string caption(const edit_window* w) {
     std::u32string c = U" " + w->name + editor_link_caption(w) + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
     if (w->syntax_mode == 2) c += U" ( coloured as JSON )";
     if (w->syntax_mode == 3) c += U" ( coloured as XML )";
+    if (w->info.unscripted && w->info.name_class != 0) c += U" [unscripted]";
     if (w->text.read_only) c += U" [read only]";
     if (w->text.modified & 1) c += U" [modified]";
     int count = 0;

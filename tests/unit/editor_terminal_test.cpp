@@ -436,6 +436,20 @@ TEST(EditorTerminal, TheCompilerErrorsColumnMarksLinesTheCompilerRefuses) {
     ASSERT_TRUE(s.wait_for("      )ED U\n")) << s.screen.text();
 }
 
+// A function fixed into a scripted namespace apart from its script says so
+// in its caption; one of the script does not.
+TEST(EditorTerminal, AFunctionOutsideItsNamespaceScriptIsUnscripted) {
+    pty_session s(16, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX ':Namespace ns' '∇r←f' 'r←1' '∇' ':EndNamespace'\r");
+    s.type("ns.⎕FX 'r←g' 'r←2'\r)ED ns.g\r");
+    ASSERT_TRUE(s.wait_for(" ns.g (Function) [unscripted]")) << s.screen.text();
+    s.type(QT + ")ED ns.f\r");
+    ASSERT_TRUE(s.wait_for(" ns.f (Function)")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("unscripted")) << s.screen.text();
+    s.type(QT);
+}
+
 // Keys belong to the session: a )CLEAR or )LOAD leaves them as they were.
 // Windows open refuse a )SAVE, so no window is ever in a saved workspace.
 TEST(EditorTerminal, KeysOutliveClearAndLoadAndOpenWindowsRefuseASave) {
