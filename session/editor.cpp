@@ -2,6 +2,8 @@
 // fixing. Windows live outside the workspace, so )LOAD and )CLEAR leave them
 // open; a fix looks the name up afresh every time.
 #include "editor.h"
+#include "syntax_check.h"
+#include "edit_type_dialog.h"
 #include "line_edit.h"
 #include "tracer.h"
 #include "link_editor.h"
@@ -21,7 +23,7 @@
 #include "../apl/dudav/src/text.h"
 
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
-                                     edit_object_reformat};
+                                     edit_object_reformat, edit_object_check};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
@@ -326,6 +328,7 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
         return 0;
     }
     w->syntax_mode = editor_initial_syntax(w->info.kind, w->info.read_only, w->loaded);
+    if (!w->info.read_only) editor_syntax_check(w);
     windows.push_back(w);
     if (!record_only) current_key = key;
     return key;
@@ -750,6 +753,7 @@ int command(edit_window* w, int32_t code) {
         case -33: if (!edit_move_lines(t)) beep(); return 0;  // MV
         case -111: edit_align_comments(t, t->cursor_column); return 0;  // AC
         case -96: go_to_line(t); return 0;  // GL
+        case -97: if (!t->read_only) editor_edit_type_dialog(w); return 0;  // CH
         case -28: reformat(w); return 0;    // RD
         case -92:  // TL
             if (w->info.kind != 1 || !edit_toggle_local(t)) beep();

@@ -30,6 +30,11 @@ struct edit_window {
     bool file = false;
     uint32_t file_checksum = 0;
     int64_t file_mtime = 0;
+    // The last syntax check: the lines it saw, which of them passed clean,
+    // and the compiler's messages per line.
+    std::vector<std::u32string> checked;
+    std::vector<uint8_t> check_clean;
+    std::vector<std::vector<std::u32string>> check_messages;
 };
 
 // Where the editor reads and fixes objects (the core's routines; tests put
@@ -45,6 +50,10 @@ struct editor_object_store {
     // A function's text fixed without being assigned, its canonical lines
     // given back (0; else it does not fix). Null: no reformatting.
     int (*reformat)(const char32_t* name, size_t n, edit_object_lines* in, edit_object_lines* out);
+    // The compiler's diagnostics for a function's text, as edit_object_check
+    // (null: nothing is checked).
+    int (*check)(const char32_t* name, size_t n, edit_object_lines* in,
+                 void (*problem)(void* ctx, long line, const char32_t* text, size_t n), void* ctx);
 };
 extern editor_object_store editor_objects;
 
@@ -129,6 +138,10 @@ int auto_format_scripts(int request);
 // for a changed window or no array.
 std::u32string status_position_text(const edit_window* w);
 std::u32string status_shape_text(const edit_window* w, int flags);
+// For a function that carries save information, or a dfn: with flag 2
+// " Last saved by: ", the user's name, then (flag 4 the date, flag 1 the
+// time) ": " and when it was fixed, as far as room allows; else empty.
+std::u32string status_last_saved_text(const edit_window* w, int flags, size_t room = 255);
 // Queries of the menus and the caption code by window key.
 uint32_t window_edit_kind(int key);      // 0 for the session or no window
 int window_is_read_only(int key);        // edit: its mode; trace: its frame is not paused

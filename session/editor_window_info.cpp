@@ -1,6 +1,7 @@
 // What a window tells about itself: its syntax mode, the decoration of its
 // title, the AutoFormatScripts switch and the small queries by window key.
 #include "editor.h"
+#include <ctime>
 #include "config_lookup.h"
 #include "find_lines.h"
 #include "../apl/dudav/src/frameview.h"
@@ -23,6 +24,7 @@ std::u32string editor_title_decoration(const edit_window* w) {
     if (find_wrapped_note) return U"  Search wrapped";
     std::u32string d = U" ";
     if (w->text.window_kind != WK_TRACE && !w->file && w->info.name_class == 0) d += U"New ";
+    else if (w->info.unscripted && (w->info.name_class == 3 || w->info.name_class == 4)) d += U"Unscripted ";
     if (w->text.modified) d += U"Modified ";
     else if (w->text.read_only && w->info.kind != EK_SIGNATURE) d += U"Readonly ";
     const char16_t* name = edit_type_table[edit_type_row_of(w->info.kind)].name;
@@ -97,5 +99,27 @@ std::u32string status_shape_text(const edit_window* w, int flags) {
         s += d < 0 ? U"-" + decimal(uint64_t(-d)) : decimal(uint64_t(d));
         s += U")";
     }
+    return s;
+}
+
+namespace {
+std::u32string two(int v) { return v < 10 ? U"0" + decimal(uint64_t(v)) : decimal(uint64_t(v)); }
+}  // namespace
+
+std::u32string status_last_saved_text(const edit_window* w, int flags, size_t room) {
+    if (!w->info.saved || w->text.window_kind != WK_EDIT || w->file) return U"";
+    if (room > 255) room = 255;
+    std::u32string s;
+    if ((flags & 2) && room > 16) s = U" Last saved by: ";
+    std::u32string by(w->info.saved_by, w->info.saved_by_length);
+    if (s.size() + by.size() <= room) s += by;
+    tm local{};
+    time_t t = time_t(w->info.saved_at);
+    if (!w->info.saved_at || !(flags & 5) || !localtime_r(&t, &local)) return s;
+    std::u32string when;
+    if (flags & 4)
+        when = decimal(uint64_t(local.tm_year + 1900)) + U"-" + two(local.tm_mon + 1) + U"-" + two(local.tm_mday);
+    if (flags & 1) when += (when.empty() ? U"" : U" ") + two(local.tm_hour) + U":" + two(local.tm_min) + U":" + two(local.tm_sec);
+    if (s.size() + 2 + when.size() <= room) s += U": " + when;
     return s;
 }

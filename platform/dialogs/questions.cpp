@@ -16,6 +16,8 @@ std::deque<int> script;
 std::vector<question_record> transcript;
 question_asker asker = nullptr;
 number_asker number_reader = nullptr;
+text_asker text_reader = nullptr;
+std::deque<std::u16string> text_script;
 
 std::string utf8(const std::u16string& s) {
     std::string out(s.size() * 3 + 1, '\0');
@@ -124,6 +126,34 @@ void questions_set_asker(question_asker a) { asker = a; }
 
 void questions_set_number_asker(number_asker a) { number_reader = a; }
 
+void questions_set_text_asker(text_asker a) { text_reader = a; }
+
+void questions_script_text(const std::vector<std::u16string>& answers) {
+    std::lock_guard<std::mutex> hold(question_lock);
+    for (const auto& a : answers) text_script.push_back(a);
+}
+
+int ask_text(HWND, const char16_t* caption, const char16_t* prompt, std::u16string* value) {
+    bool scripted = false, typed = false;
+    std::u16string text = *value;
+    {
+        std::lock_guard<std::mutex> hold(question_lock);
+        if (!text_script.empty()) {
+            text = text_script.front();
+            text_script.pop_front();
+            scripted = typed = true;
+        }
+    }
+    if (!scripted && text_reader) typed = text_reader(caption, prompt, &text) != 0;
+    if (!scripted && !text_reader)
+        fprintf(stderr, "%s: %s\n", utf8(text_of(caption)).c_str(), utf8(text_of(prompt)).c_str());
+    int chosen = typed ? IDOK : IDCANCEL;
+    if (typed) *value = text;
+    std::lock_guard<std::mutex> hold(question_lock);
+    transcript.push_back({"text", text_of(prompt), text_of(caption), 0, chosen, scripted});
+    return chosen;
+}
+
 void questions_script(const std::vector<int>& answers) {
     std::lock_guard<std::mutex> hold(question_lock);
     script.insert(script.end(), answers.begin(), answers.end());
@@ -134,5 +164,6 @@ const std::vector<question_record>& questions_transcript() { return transcript; 
 void questions_reset() {
     std::lock_guard<std::mutex> hold(question_lock);
     script.clear();
+    text_script.clear();
     transcript.clear();
 }

@@ -46,6 +46,11 @@ int dialog_from_template(HWND owner, const char16_t* template_name, int default_
 // it is cancelled; a scripted answer is the number itself (negative: Cancel).
 int ask_number(HWND owner, const char16_t* caption, const char16_t* prompt, long* value);
 
+// A line of text typed after the prompt, starting as *value: IDOK with the
+// text in *value, or IDCANCEL. Without an asker it is cancelled; a scripted
+// text answers first.
+int ask_text(HWND owner, const char16_t* caption, const char16_t* prompt, std::u16string* value);
+
 // The asker of last resort before the default, installed by an interactive
 // session: answers one of the buttons, or 0 to take the default.
 typedef int (*question_asker)(const char16_t* caption, const char16_t* text, const std::vector<int>& buttons,
@@ -54,6 +59,9 @@ void questions_set_asker(question_asker asker);
 // The same for typed numbers: 1 with the number in *value, 0 cancelled.
 typedef int (*number_asker)(const char16_t* caption, const char16_t* prompt, long* value);
 void questions_set_number_asker(number_asker asker);
+// The same for typed text: 1 with the text in *value, 0 cancelled.
+typedef int (*text_asker)(const char16_t* caption, const char16_t* prompt, std::u16string* value);
+void questions_set_text_asker(text_asker asker);
 
 // ---- tests ----
 struct question_record {
@@ -64,5 +72,6 @@ struct question_record {
     bool scripted;
 };
 void questions_script(const std::vector<int>& answers);  // appended to the queue
+void questions_script_text(const std::vector<std::u16string>& answers);  // typed texts, in turn
 const std::vector<question_record>& questions_transcript();
 void questions_reset();

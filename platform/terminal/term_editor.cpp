@@ -12,6 +12,7 @@
 #include "../../session/editor.h"
 #include "../../session/link_editor.h"
 #include "../../session/shortcuts.h"
+#include "../../session/syntax_check.h"
 
 int term_editor_colouring = 1;
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr uint8_t CAPTION_FG = 0, CAPTION_BG = 6;  // tuned: dark text on cyan
 constexpr uint8_t SELECTION_ATTR = TERM_REVERSE;
+constexpr uint8_t ERROR_BAR_FG = 1;  // red
 
 std::u32string widen(const char16_t* s) {
     std::u32string r;
@@ -44,11 +46,16 @@ int line_number_width(const edit_window* w) {
 }
 
 bool has_marks_column(const edit_window* w) {
-    return (edit_type_table[edit_type_row_of(w->text.kind)].gutter_mask & (1u << 1)) != 0;
+    return (editor_column_mask(w->text.kind) & (1u << COLUMN_MARKS)) != 0;
 }
 
 bool has_outline_column(const edit_window* w) {
-    return (edit_type_table[edit_type_row_of(w->text.kind)].gutter_mask & (1u << 3)) != 0;
+    return (editor_column_mask(w->text.kind) & (1u << COLUMN_OUTLINE)) != 0;
+}
+
+// The compiler-errors column: edit windows only.
+bool has_errors_column(const edit_window* w) {
+    return w->text.window_kind == WK_EDIT && (editor_column_mask(w->text.kind) & (1u << COLUMN_COMPILER_ERRORS));
 }
 
 std::u32string caption(const edit_window* w) {
@@ -57,6 +64,7 @@ std::u32string caption(const edit_window* w) {
     std::u32string c = U" " + w->name + editor_link_caption(w) + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
     if (w->syntax_mode == 2) c += U" ( coloured as JSON )";
     if (w->syntax_mode == 3) c += U" ( coloured as XML )";
+    if (w->info.unscripted && w->info.name_class != 0) c += U" [unscripted]";
     if (w->text.read_only) c += U" [read only]";
     if (w->text.modified & 1) c += U" [modified]";
     int count = 0;
@@ -75,7 +83,8 @@ bool term_editor_paint(term_screen* s) {
     int numbers = line_number_width(w);
     int outline = has_outline_column(w) ? 1 : 0;
     int marks = has_marks_column(w) ? 1 : 0;
-    int text_cols = std::max(1, s->cols - numbers - marks - outline);
+    int errors = has_errors_column(w) ? 1 : 0;
+    int text_cols = std::max(1, s->cols - numbers - marks - outline - errors);
     if (t->rows != text_rows || t->columns != text_cols) edit_set_size(t, text_rows, text_cols);
     edit_scroll_into_view(t);
 
@@ -151,6 +160,11 @@ bool term_editor_paint(term_screen* s) {
                 }
             put(mark, 0);
         }
+        if (errors) {
+            // a bar on a line that did not pass the last check clean
+            bool bar = line >= 0 && (w->text.kind & EK_FUNCTION) && !editor_line_checked_clean(w, line);
+            put(bar ? U'┃' : U' ', 0, ERROR_BAR_FG);
+        }
         uint8_t attr = line >= 0 && line >= first && line <= last ? SELECTION_ATTR : 0;
         const std::u32string& text = line >= 0 ? edit_line_at(t, line) : std::u32string();
         const uint8_t* line_codes = line >= 0 && size_t(line) < codes.size() ? codes[size_t(line)].data() : nullptr;
@@ -167,10 +181,20 @@ bool term_editor_paint(term_screen* s) {
         if (!t->insert_mode) note += U"  overtype";
         std::u32string shape = status_shape_text(w, 15);
         if (!shape.empty()) note += U" " + shape;
+        note += status_last_saved_text(w, 7);
+        if (errors && (t->kind & EK_FUNCTION) && !editor_line_checked_clean(w, t->cursor_row)) {
+            char32_t m[256];
+            size_t need = editor_line_messages(w, t->cursor_row, m, 256);
+            if (need > 1 && need <= 256) {
+                std::u32string text(m, need - 1);
+                for (char32_t& c : text) c = c == U'\n' || c == U'\t' ? U' ' : c;
+                note = U"Optimisation failed:" + text;
+            }
+        }
     }
     term_screen_put_row(s, s->rows - 1, note.data(), note.size(), CAPTION_FG, CAPTION_BG, 0);
     long cursor_row = row_of_line(t, t->cursor_row) - t->top + 1;
-    long cursor_col = t->cursor_column - t->left + numbers + marks + outline;
+    long cursor_col = t->cursor_column - t->left + numbers + marks + outline + errors;
     term_screen_caret(s, int(cursor_row), int(std::min<long>(cursor_col, s->cols - 1)),
                       t->insert_mode ? CARET_BAR : CARET_BLOCK, cursor_row >= 1 && cursor_row <= text_rows);
     return true;

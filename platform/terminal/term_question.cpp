@@ -102,6 +102,14 @@ int ask_number_terminal(const char16_t* caption, const char16_t* prompt, long* v
 
 constexpr size_t NUMBER_DIGITS = 18;  // tuned: fits a long without overflow
 
+constexpr size_t TEXT_UNITS = 255;  // a name typed on one row
+
+int ask_text_terminal(const char16_t* caption, const char16_t* prompt, std::u16string* value) {
+    int rows = 24, cols = 80;
+    term_window_size(asker_out, &rows, &cols);
+    return term_ask_text(asker_in, asker_out, rows, caption, prompt, value);
+}
+
 }  // namespace
 
 int term_questions_asked = 0;
@@ -215,11 +223,59 @@ int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, co
     return outcome;
 }
 
+int term_ask_text(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
+                  std::u16string* value) {
+    const char* quiet = getenv("TAVREL_NOPOPUPS");
+    term_questions_asked++;
+    if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
+    term_question_active = 1;
+    std::u16string text = *value;
+    std::string head = "\x1b]2;" + utf8(caption) + "\x07\x1b" "7";
+    bool first = true;
+    int outcome = -1;
+    key_decoder d;
+    key_decoder_reset(&d);
+    while (outcome < 0) {
+        put(out_fd, (first ? head : std::string()) + "\x1b[" + std::to_string(rows) + ";1H\x1b[0;7m\x1b[2K" +
+                        utf8(prompt) + " " + utf8(text.c_str()) + "\x1b[0m");
+        first = false;
+        read_keys got;
+        got.n = 0;
+        term_read_result r = term_read_keys(in_fd, &d, take_key, &got);
+        if (r == TERM_READ_SIGNAL && !weak_interrupt_waiting()) continue;
+        if (r != TERM_READ_KEYS) {
+            outcome = 0;
+            break;
+        }
+        for (int i = 0; i < got.n && outcome < 0; i++) {
+            const key_event& e = got.e[i];
+            uint32_t c = e.is_char ? e.ch : 0;
+            if ((!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127) {
+                if (text.empty()) term_beep_on(out_fd);
+                else text.pop_back();
+            } else if (!e.is_char && e.vk == VK_RETURN) {
+                outcome = 1;
+            } else if (!e.is_char && e.vk == VK_ESCAPE) {
+                outcome = 0;
+            } else if (c >= 0x20 && c < 0x10000 && c != 0x7F && text.size() < TEXT_UNITS) {
+                text += char16_t(c);
+            } else {
+                term_beep_on(out_fd);
+            }
+        }
+    }
+    put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
+    term_question_active = 0;
+    if (outcome == 1) *value = text;
+    return outcome;
+}
+
 void term_questions_install(int in_fd, int out_fd) {
     asker_in = in_fd;
     asker_out = out_fd;
     questions_set_asker(ask_terminal);
     questions_set_number_asker(ask_number_terminal);
+    questions_set_text_asker(ask_text_terminal);
 }
 
 void term_beep_on(int fd) {

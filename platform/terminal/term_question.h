@@ -4,6 +4,7 @@
 // nothing is shown and the default answers.
 #pragma once
 #include <csignal>
+#include <string>
 #include <vector>
 
 // Answers a question through the terminal (in_fd read, out_fd written, rows
@@ -14,6 +15,11 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
 // and Backspace edit it, Enter takes it, Escape (or Ctrl+C, or the end)
 // cancels. 1 with *value set, 0 cancelled.
 int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt, long* value);
+// Reads a line of text typed after the prompt, starting as *value:
+// Backspace edits, Enter takes it, Escape (or Ctrl+C, or the end) cancels.
+// 1 with *value set, 0 cancelled.
+int term_ask_text(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
+                  std::u16string* value);
 // Routes every question to the terminal of in_fd and out_fd.
 void term_questions_install(int in_fd, int out_fd);
 // The terminal's bell (on the questions' terminal, or standard error).

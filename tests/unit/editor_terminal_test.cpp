@@ -419,6 +419,65 @@ TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
     ASSERT_TRUE(s.wait_for("\n2+3 ER\n")) << s.screen.text();
 }
 
+// With the compiler-errors column in the function kind's columns, a window
+// shows a bar beside each line the compiler could not take, and the note
+// row gives the compiler's message while the caret is on it.
+TEST(EditorTerminal, TheCompilerErrorsColumnMarksLinesTheCompilerRefuses) {
+    pty_session s(16, 80, {}, {"Editor\\Columns\\Function=186"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'R←U X' 'R←Y+X' 'R←R+1'\r)ED U\r");
+    ASSERT_TRUE(s.wait_for(" U (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1).find("┃"), std::string::npos) << s.screen.text();
+    EXPECT_NE(s.screen.line(2).find("┃ R←Y+X"), std::string::npos) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3).find("┃"), std::string::npos) << s.screen.text();
+    s.type(UP + UP + UP + UP + DOWN);
+    ASSERT_TRUE(s.wait_for("Optimisation failed: Undefined name: Y")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED U\n")) << s.screen.text();
+}
+
+// A function fixed into a scripted namespace apart from its script says so
+// in its caption; one of the script does not.
+TEST(EditorTerminal, AFunctionOutsideItsNamespaceScriptIsUnscripted) {
+    pty_session s(16, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX ':Namespace ns' '∇r←f' 'r←1' '∇' ':EndNamespace'\r");
+    s.type("ns.⎕FX 'r←g' 'r←2'\r)ED ns.g\r");
+    ASSERT_TRUE(s.wait_for(" ns.g (Function) [unscripted]")) << s.screen.text();
+    s.type(QT + ")ED ns.f\r");
+    ASSERT_TRUE(s.wait_for(" ns.f (Function)")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("unscripted")) << s.screen.text();
+    s.type(QT);
+}
+
+// Keys belong to the session: a )CLEAR or )LOAD leaves them as they were.
+// Windows open refuse a )SAVE, so no window is ever in a saved workspace.
+TEST(EditorTerminal, KeysOutliveClearAndLoadAndOpenWindowsRefuseASave) {
+    std::string d = "/tmp/tavrel_edkeys_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string ws = d + "keys";
+    pty_session s(16, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⍴('7×6',⊂'ER')⎕PFKEY 5\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(TB + ")SAVE " + ws + "\r");
+    ASSERT_TRUE(s.wait_for("Cannot perform operation with windows open.")) << s.screen.text();
+    s.type(TB + QT + ")SAVE " + ws + "\r");
+    ASSERT_TRUE(s.wait_for("saved")) << s.screen.text();
+    s.type(")CLEAR\r");
+    ASSERT_TRUE(s.wait_for("clear ws")) << s.screen.text();
+    s.type(F5);
+    ASSERT_TRUE(s.wait_for("      7×6\n42\n")) << s.screen.text();
+    s.type(")LOAD " + ws + "\r");
+    ASSERT_TRUE(s.wait_for(")LOAD " + ws + "\n" + ws + ".tws saved")) << s.screen.text();
+    s.type("⎕PFKEY 5\r");
+    ASSERT_TRUE(s.wait_for("\n7×6 ER\n")) << s.screen.text();
+    unlink((ws + ".tws").c_str());
+    rmdir(d.c_str());
+}
+
 }  // namespace
 
 namespace {

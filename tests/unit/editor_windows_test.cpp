@@ -15,6 +15,10 @@
 #include "../../session/config_lookup.h"
 #include "../../session/editor.h"
 #include "../../session/find_lines.h"
+#include "../../session/editor_by_key.h"
+#include "../../session/edit_type_dialog.h"
+#include "../../session/syntax_check.h"
+#include <ctime>
 
 namespace {
 
@@ -330,6 +334,198 @@ TEST_F(EditorWindows, StatusTextsGiveThePlaceAndTheShape) {
     }
     type(w, U"x");  // a changed window shows no shape
     EXPECT_EQ(status_shape_text(w, 15), U"");
+}
+
+
+// A function fixed apart from its namespace's script says so; a new name
+// says only "New".
+TEST_F(EditorWindows, AFunctionOutsideItsScriptIsUnscripted) {
+    store[U"f"] = {1, {U"f"}};
+    edit_window* w = editor_window_by_key(open(U"f"));
+    w->info.unscripted = 1;
+    EXPECT_EQ(editor_title_decoration(w), U" Unscripted Function");
+    type(w, U"x");
+    EXPECT_EQ(editor_title_decoration(w), U" Unscripted Modified Function");
+    edit_window* n = editor_window_by_key(open(U"newf"));
+    n->info.unscripted = 1;
+    EXPECT_EQ(editor_title_decoration(n), U" New Function");
+}
+
+// Who saved a function last and when, as far as the flags and the room go.
+TEST_F(EditorWindows, LastSavedByGivesTheUserAndTheTimeAsTheFlagsAsk) {
+    store[U"f"] = {1, {U"f"}};
+    edit_window* w = editor_window_by_key(open(U"f"));
+    EXPECT_EQ(status_last_saved_text(w, 7), U"");  // no save information
+    w->info.saved = 1;
+    w->info.saved_at = 1700000000;
+    std::u32string ann = U"ann";
+    std::copy(ann.begin(), ann.end(), w->info.saved_by);
+    w->info.saved_by_length = ann.size();
+    time_t t = 1700000000;
+    tm l{};
+    localtime_r(&t, &l);
+    char date[32], when[32];
+    strftime(date, sizeof date, "%Y-%m-%d", &l);
+    strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &l);
+    auto wide = [](const char* c) { return std::u32string(c, c + strlen(c)); };
+    struct row {
+        int flags;
+        size_t room;
+        std::u32string text;
+    } rows[] = {
+        {7, 255, U" Last saved by: ann: " + wide(when)},
+        {6, 255, U" Last saved by: ann: " + wide(date)},
+        {2, 255, U" Last saved by: ann"},
+        {0, 255, U"ann"},
+        {2, 16, U"ann"},           // no room for the heading
+        {2, 18, U" Last saved by: "},  // nor then for the name
+        {4, 15, U"ann: " + wide(date)},
+        {4, 14, U"ann"},           // the date does not fit
+    };
+    for (const row& r : rows) EXPECT_EQ(status_last_saved_text(w, r.flags, r.room), r.text) << r.flags << " " << r.room;
+    w->info.saved_at = 0;  // no time kept
+    EXPECT_EQ(status_last_saved_text(w, 7), U" Last saved by: ann");
+}
+
+// The compiler-errors column, switched on by the kind's column setting:
+// lines the compiler names carry its messages, the others pass clean; a
+// text that does not fix passes nowhere; a changed line counts as unchecked.
+int check_calls = 0;
+int check(const char32_t*, size_t, edit_object_lines* in,
+          void (*problem)(void* ctx, long line, const char32_t* text, size_t n), void* ctx) {
+    check_calls++;
+    for (size_t i = 0; i < in->count; i++) {
+        size_t k;
+        const char32_t* text = in->get(in->ctx, i, &k);
+        std::u32string l(text, k);
+        if (l.find(U"bad") != std::u32string::npos) return 0;
+        if (l.find(U"zz") != std::u32string::npos) {
+            problem(ctx, long(i), U"Undefined name: zz", 18);
+            problem(ctx, long(i), U"Second", 6);
+        }
+    }
+    return 1;
+}
+
+TEST_F(EditorWindows, TheCompilerErrorsColumnMarksTheLinesTheCompilerNames) {
+    editor_objects.check = check;
+    store[U"f"] = {1, {U"r←f x", U"r←zz+x", U"r←r+1"}};
+    store[U"g"] = {1, {U"r←g x", U"bad"}};
+    editor_column_masks_reset();
+    check_calls = 0;
+    edit_window* off = editor_window_by_key(open(U"f"));
+    EXPECT_FALSE(editor_column_shown(off, COLUMN_COMPILER_ERRORS));
+    EXPECT_EQ(check_calls, 0);
+    editor_close_all();
+    setenv("Editor\\Columns\\Function", "186", 1);  // the default with column 7
+    editor_column_masks_reset();
+    edit_window* w = editor_window_by_key(open(U"f"));
+    EXPECT_TRUE(editor_column_shown(w, COLUMN_COMPILER_ERRORS));
+    EXPECT_TRUE(editor_column_shown(w, COLUMN_TEXT));
+    EXPECT_TRUE(editor_line_checked_clean(w, 0));
+    EXPECT_FALSE(editor_line_checked_clean(w, 1));
+    EXPECT_TRUE(editor_line_checked_clean(w, 2));
+    char32_t m[64];
+    EXPECT_EQ(editor_line_messages(w, 1, m, 64), 18u + 2 + 6 + 2 + 1);
+    EXPECT_EQ(std::u32string(m), U"\tUndefined name: zz\n\tSecond");
+    m[0] = U'?';
+    EXPECT_EQ(editor_line_messages(w, 1, m, 10), 29u);  // too small: nothing written
+    EXPECT_EQ(m[0], U'?');
+    EXPECT_EQ(editor_line_messages(w, 0, m, 64), 1u);
+    // the window's services by key answer the same
+    EXPECT_EQ(editor_line_messages_by_key(w->key, 1, m, 64), 29u);
+    // a changed line is not clean until checked again
+    editor_command(w, -16);  // UL
+    editor_command(w, -18);  // RL
+    type(w, U" ");
+    EXPECT_FALSE(editor_line_checked_clean(w, 0));
+    editor_syntax_check(w);
+    EXPECT_TRUE(editor_line_checked_clean(w, 0));
+    // switched off and on again: checked when it comes on
+    editor_toggle_column(w, COLUMN_COMPILER_ERRORS, 0);
+    EXPECT_FALSE(editor_column_shown(w, COLUMN_COMPILER_ERRORS));
+    int calls = check_calls;
+    editor_syntax_check(w);
+    EXPECT_EQ(check_calls, calls);
+    editor_toggle_column(w, COLUMN_COMPILER_ERRORS, -1);
+    EXPECT_EQ(check_calls, calls + 1);
+    // the text column cannot be switched off
+    editor_toggle_column(w, COLUMN_TEXT, 0);
+    EXPECT_TRUE(editor_column_shown(w, COLUMN_TEXT));
+    // a text that does not fix: no line passes
+    edit_window* g = editor_window_by_key(open(U"g"));
+    EXPECT_FALSE(editor_line_checked_clean(g, 0));
+    EXPECT_FALSE(editor_line_checked_clean(g, 1));
+    unsetenv("Editor\\Columns\\Function");
+    editor_column_masks_reset();
+}
+
+// The services by key find the window first: a key that is not open
+// answers neutrally.
+TEST_F(EditorWindows, ServicesByKeyAnswerNeutrallyForAKeyNotOpen) {
+    store[U"f"] = {1, {U"r←f x", U"r←x"}};
+    int k = open(U"f");
+    for (int key : {0, 999, -1}) {
+        bool valid = true;
+        char32_t b[8] = {U'?'};
+        EXPECT_EQ(editor_kind_of_window(key), 0u);
+        EXPECT_EQ(editor_syntax_of_window(key), 0);
+        EXPECT_EQ(editor_object_name_text(key, b, 8), 0u);
+        EXPECT_EQ(b[0], U'\0');
+        EXPECT_EQ(editor_line_marks_by_key(key, 0, &valid), 0);
+        EXPECT_FALSE(valid);
+        EXPECT_EQ(editor_line_messages_by_key(key, 0, b, 8), 1u);
+        EXPECT_FALSE(editor_line_starts_fold(key, 0));
+        editor_goto_line(key, 1, 0);
+        editor_reformat_window(key);
+    }
+    EXPECT_EQ(editor_kind_of_window(k), 1u);
+    EXPECT_EQ(editor_syntax_of_window(k), 1);
+    char32_t b[8];
+    EXPECT_EQ(editor_object_name_text(k, b, 8), 1u);
+    EXPECT_EQ(std::u32string(b), U"f");
+    bool valid = false;
+    editor_line_marks_by_key(k, 1, &valid);
+    EXPECT_TRUE(valid);
+    editor_line_marks_by_key(k, 2, &valid);
+    EXPECT_FALSE(valid);
+    editor_goto_line(k, 1, 0);
+    EXPECT_EQ(editor_window_by_key(k)->text.cursor_row, 1);
+}
+
+// CH: a new kind marks the text changed and is what the window fixes as;
+// a new name is taken unless another window edits it; a function's name
+// is not asked for.
+TEST_F(EditorWindows, TheEditTypeDialogRenamesAndChangesTheKind) {
+    store[U"m"] = {2, {U"ab", U"cd"}};
+    store[U"f"] = {1, {U"f"}};
+    edit_window* m = editor_window_by_key(open(U"m"));
+    edit_window* f = editor_window_by_key(open(U"f"));
+    questions_reset();
+    questions_script({IDCANCEL});
+    EXPECT_EQ(editor_edit_type_dialog(m), 0);
+    EXPECT_EQ(m->info.kind, 2u);
+    questions_script({108});  // Character Vector
+    questions_script_text({u"f"});  // another window edits f: the object stays
+    EXPECT_EQ(editor_edit_type_dialog(m), 1);
+    EXPECT_EQ(m->name, U"m");
+    EXPECT_EQ(m->info.kind, 128u);
+    EXPECT_EQ(editor_title_decoration(m), U" Modified Character Vector");
+    questions_script({105});
+    questions_script_text({u"v"});
+    editor_command(m, -97);  // CH
+    EXPECT_EQ(m->name, U"v");
+    EXPECT_EQ(m->info.kind, 16u);
+    EXPECT_EQ(editor_command(m, -7), 1);  // EP fixes under the new name and kind
+    ASSERT_EQ(store.count(U"v"), 1u);
+    EXPECT_EQ(store[U"v"].kind, 16u);
+    EXPECT_EQ(store[U"v"].lines, (std::vector<std::u32string>{U"ab", U"cd"}));
+    size_t asked = questions_transcript().size();
+    questions_script({102});  // a function's name is never asked
+    EXPECT_EQ(editor_edit_type_dialog(f), 1);
+    EXPECT_EQ(questions_transcript().size(), asked + 1);
+    EXPECT_EQ(f->info.kind, 2u);
+    questions_reset();
 }
 
 }  // namespace

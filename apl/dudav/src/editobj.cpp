@@ -5,6 +5,7 @@
 #include "editobj.h"
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include "error.h"
 #include "oo.h"
 #include "file_links.h"
@@ -22,6 +23,10 @@
 #include "util.h"
 #include "wrapcall.h"
 #include "match.h"
+#include "arrutil.h"
+#include "bytecode.h"
+#include "dfn.h"
+#include "source_ref.h"
 
 namespace {
 
@@ -190,6 +195,36 @@ void read_step(void* p) {
     if (at > 0) pop_space_frame();
 }
 
+// Who fixed the function last and when (for the status line), and whether
+// it lives apart from the script of its namespace. Read before anything
+// allocates: the node's value is not held.
+void read_save_info(pocket* node, edit_object_info* info) {
+    word v = sn_value(node);
+    pocket* d = is_pocket_word(v) ? as_pocket(v) : nullptr;
+    if (!d) return;
+    word by = 0;
+    if (is_function_record(d)) {
+        if (d->flags & FR_HAS_STAMP) {
+            info->saved = 1;
+            info->saved_at = int64_t(pword(d, FR_FIX_TIME));
+            by = pword(d, FR_FIXED_BY);
+        }
+        pocket* ns = current_space();
+        info->unscripted = source_slot_value(d) == 0 && ns && is_namespace_pocket(ns) &&
+                           is_pocket_word(class_info_item(ns, CI_SOURCE));
+    } else if (is_dfn_record(d)) {
+        info->saved = 1;
+        info->saved_at = int64_t(pword(d, DW_FIX_TIME));
+        by = pword(d, DW_FIX_USER);
+    }
+    pocket* u = is_pocket_word(by) ? as_pocket(by) : nullptr;
+    if (!u || !chars(u)) return;
+    uint64_t n = pocket_element_count(u);
+    if (n > 64) n = 64;
+    for (uint64_t i = 0; i < n; i++) info->saved_by[i] = char32_t(char_array_item_code(u, i));
+    info->saved_by_length = size_t(n);
+}
+
 void read_in_space(read_job* j) {
     edit_object_info* info = j->info;
     pocket* node = name_node(j->name, j->n, false);
@@ -205,6 +240,7 @@ void read_in_space(read_job* j) {
     }
     if (cls == NC_FUNCTION || cls == NC_OPERATOR) {
         info->kind = 1;
+        read_save_info(node, info);
         Rarg.pocket = as_word(name_vector(j->name, j->n));
         quad_nr();
         pocket* r = as_pocket(Rslt.pocket);
@@ -616,6 +652,96 @@ void reformat_step(void* p) {
 }
 
 }  // namespace
+
+namespace {
+
+struct check_job {
+    const char32_t* name;
+    size_t n;
+    edit_object_lines* in;
+    void (*problem)(void* ctx, long line, const char32_t* text, size_t n);
+    void* ctx;
+    int fixed;
+};
+
+void check_step(void* p) {
+    check_job* j = static_cast<check_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
+    size_t count = j->in->count;
+    Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
+    for (size_t i = 0; i < count; i++) items(as_pocket(Rarg.pocket))[i] = 0;
+    for (size_t i = 0; i < count; i++) {
+        pocket* l = line_vector(j->in, i);
+        items(as_pocket(Rarg.pocket))[i] = as_word(l);
+    }
+    defn_fix(DEFN_STATE_QUAD_FX);
+    pocket* d = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+    if (!d || pocket_is_array(d)) {
+        if (at > 0) pop_space_frame();
+        return;  // the text does not fix
+    }
+    release_register(Rarg);
+    Rarg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    j->fixed = 1;
+    bc_discard(as_pocket(Rarg.pocket));
+    bc_compile(as_pocket(Rarg.pocket), 1, 1);
+    if (at > 0) pop_space_frame();
+    pocket* m = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+    if (!m || pocket_rank(m) != 2) return;
+    uint64_t rows = pocket_shape(m)[0];
+    for (uint64_t r = 0; r < rows; r++) {
+        pocket* line = as_pocket(items(as_pocket(Rslt.pocket))[4 * r + 1]);
+        pocket* text = as_pocket(items(as_pocket(Rslt.pocket))[4 * r + 3]);
+        char32_t buffer[256];
+        uint64_t k = chars(text) ? pocket_element_count(text) : 0;
+        if (k > 256) k = 256;
+        for (uint64_t i = 0; i < k; i++) buffer[i] = char32_t(char_array_item_code(text, i));
+        j->problem(j->ctx, long(first_int(as_word(line))), buffer, size_t(k));
+    }
+}
+
+}  // namespace
+
+int edit_object_check(const char32_t* name, size_t n, edit_object_lines* in,
+                      void (*problem)(void* ctx, long line, const char32_t* text, size_t n), void* ctx) {
+    // the first and last lines as typed around a definition: tabs read as
+    // blanks, and a ∇ before anything else as a blank
+    struct edges {
+        edit_object_lines* in;
+        std::u32string first, last;
+        static const char32_t* get(void* c, size_t i, size_t* k) {
+            edges* e = static_cast<edges*>(c);
+            if (i == 0 || i + 1 == e->in->count) {
+                const std::u32string& t = i == 0 ? e->first : e->last;
+                *k = t.size();
+                return t.data();
+            }
+            return e->in->get(e->in->ctx, i, k);
+        }
+    } e{in, {}, {}};
+    for (size_t i : {size_t(0), in->count - 1}) {
+        if (!in->count) break;
+        size_t k;
+        const char32_t* t = in->get(in->ctx, i, &k);
+        std::u32string& s = i == 0 ? e.first : e.last;
+        s.assign(t, k);
+        for (char32_t& c : s) {
+            if (c == U'\t') {
+                c = U' ';
+                continue;
+            }
+            if (c == U'∇') c = U' ';
+            break;
+        }
+    }
+    edit_object_lines lines{nullptr, edges::get, in->count, &e};
+    check_job j{name, n, &lines, problem, ctx, 0};
+    uint32_t error = run_trapped(check_step, &j);
+    if (error) return int(error);
+    return j.fixed;
+}
 
 int edit_object_reformat(const char32_t* name, size_t n, edit_object_lines* in, edit_object_lines* out) {
     reformat_job j{name, n, in, out, 0};

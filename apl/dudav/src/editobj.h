@@ -23,6 +23,15 @@ struct edit_object_info {
     int rank = -1;
     uint64_t shape[15] = {};
     int64_t depth = 0;
+    // A function's save information (who fixed it last and when, seconds
+    // since 1970, 0 when no time is kept); saved is 0 when it has none.
+    int saved = 0;
+    int64_t saved_at = 0;
+    char32_t saved_by[64] = {};
+    size_t saved_by_length = 0;
+    // A function of a scripted namespace whose own lines are not in the
+    // script (it was fixed apart from it).
+    int unscripted = 0;
 };
 
 // Reads the object named by name[0..n) in the current namespace; kind_wanted
@@ -49,6 +58,14 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
 // first part), and the definition's canonical lines go to out. 0, −1 when
 // the text does not fix, or the error number.
 int edit_object_reformat(const char32_t* name, size_t n, edit_object_lines* in, edit_object_lines* out);
+
+// The compiler's diagnostics for a function's text (the lines through in):
+// the text is fixed bound to no name in a scratch namespace and compiled in
+// checking mode, its names read in the namespace of the name; each problem goes to `problem` with its line (0-based)
+// and message. 1 when it fixed (problems or not), 0 when it does not fix,
+// or the error number.
+int edit_object_check(const char32_t* name, size_t n, edit_object_lines* in, void (*problem)(void* ctx, long line, const char32_t* text, size_t n),
+                      void* ctx);
 
 // The stop settings of the function named: the lines that carry a stop,
 // at most cap of them, through lines; their count, or −1 on a failure.
