@@ -16,6 +16,9 @@
 
 int oo_base_flag = 0;
 
+// An instance whose class has a base: it has more than one level.
+bool oo_has_base_levels(pocket* space);
+
 // Set by name evaluation: a name undefined in the current tree is looked
 // for along the class chain (names_eval.cpp calls through it).
 pocket* (*oo_member_search_hook)(pocket* symbol) = nullptr;
@@ -179,9 +182,10 @@ static pocket* member_search_chain(pocket* symbol) {
     // its own class's code's alone).
     word own_tree = instance ? pword(here, NS_TREE) : 0;
     word now = root_slot(RS_CURRENT_TREE);
-    pocket* level = instance ? oo_next_class_level(oo_first_level(here)) : nullptr;
+    pocket* level = instance && oo_has_base_levels(here) ? oo_next_class_level(oo_first_level(here)) : nullptr;
     bool past = true;
-    for (pocket* l = level; l; l = oo_next_class_level(oo_level_next(l)))
+    if (level)
+        for (pocket* l = level; l; l = oo_next_class_level(oo_level_next(l)))
         if (pword(l, LV_TREE) == now) past = false;
     for (pocket* c = cls; c; c = base_class_of(c)) {
         if (level) {

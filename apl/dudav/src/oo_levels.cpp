@@ -215,6 +215,12 @@ pocket* oo_level_node(pocket* space, pocket* cls, pocket* like, bool insert) {
     return m;
 }
 
+// An instance whose class has a base: it has more than one level.
+bool oo_has_base_levels(pocket* space) {
+    pocket* l = oo_next_class_level(oo_first_level(space));
+    return l && oo_next_class_level(oo_level_next(l));
+}
+
 // ---- the level in force while code runs in an instance ----
 extern void (*oo_call_level_hook)(pocket* fn, int phase);
 
@@ -257,6 +263,11 @@ void process_pending_level() {
 // caller's pending class, its own class becomes the pending one (phase 1).
 void call_level(pocket* fn, int phase) {
     pocket* space = current_space();
+    // an instance of a class without a base has one level: its own tree
+    if (!oo_has_base_levels(space)) {
+        if (phase == 0) set_lookup_tree(pword(space, NS_TREE));
+        return;
+    }
     pocket* tree;
     pocket* cls = running_level(space, fn, &tree);
     if (phase == 0) {
