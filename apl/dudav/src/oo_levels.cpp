@@ -10,6 +10,10 @@
 
 namespace {
 
+// An instance with a level that keeps a tree of its own (read on every
+// method call, so kept in the flags word).
+constexpr uint64_t NSF_LEVEL_TREES = 1ull << 32;
+
 pocket* level_at(word w) {
     if (!is_pocket_word(w)) return nullptr;
     pocket* p = as_pocket(w);
@@ -152,9 +156,11 @@ void oo_build_instance_levels(word* instance_hold) {
     // own, so that same-named private members of two classes stay two
     pocket* own = class_of_space(as_pocket(*instance_hold));
     word own_ref = own ? pword(own, NS_OWN_REF) : 0;
+    ns_flags(as_pocket(*instance_hold)) &= ~NSF_LEVEL_TREES;
     for (pocket* l = oo_first_level(as_pocket(*instance_hold)); l; l = oo_level_next(l)) {
         pocket* c = oo_level_class(l);
         if (!c || pword(l, LV_CLASS) == own_ref || (ns_flags(c) & NSF_INTERFACE)) continue;
+        ns_flags(as_pocket(*instance_hold)) |= NSF_LEVEL_TREES;
         word tree = 0;
         for (word w = hold_old.pocket; is_pocket_word(w) && !tree; w = pword(as_pocket(w), 3)) {
             pocket* o = as_pocket(w);
@@ -216,10 +222,7 @@ pocket* oo_level_node(pocket* space, pocket* cls, pocket* like, bool insert) {
 }
 
 // An instance whose class has a base: it has more than one level.
-bool oo_has_base_levels(pocket* space) {
-    pocket* l = oo_next_class_level(oo_first_level(space));
-    return l && oo_next_class_level(oo_level_next(l));
-}
+bool oo_has_base_levels(pocket* space) { return space && (ns_flags(space) & NSF_LEVEL_TREES); }
 
 // ---- the level in force while code runs in an instance ----
 extern void (*oo_call_level_hook)(pocket* fn, int phase);
