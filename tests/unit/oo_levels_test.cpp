@@ -70,7 +70,14 @@ TEST(ClassLevels, AnInstanceHasInterfacesBeforeTheirClassAndDerivedBeforeBase) {
     for (pocket* l = oo_first_level(i); l; l = oo_level_next(l)) {
         EXPECT_EQ(l->flags & 0xFFFF, OO_LEVEL_TAG);
         EXPECT_EQ(pword(l, 4), 4u);
-        EXPECT_EQ(pword(l, LV_TREE), pword(i, NS_TREE));
+        // the base class keeps its names in a tree of its own, whose owner
+        // is the instance; the instance's class and interfaces use its tree
+        if (oo_level_class(l) == named("B")) {
+            EXPECT_NE(pword(l, LV_TREE), pword(i, NS_TREE));
+            EXPECT_EQ(pword(as_pocket(pword(l, LV_TREE)), SN_OWNER), pword(i, NS_OWN_REF));
+        } else {
+            EXPECT_EQ(pword(l, LV_TREE), pword(i, NS_TREE));
+        }
     }
     // the walk along classes passes over the interfaces
     pocket* first = oo_next_class_level(oo_first_level(i));

@@ -63,7 +63,16 @@ void si_profile_unwind() {
     word trace_key = pocket_block_words(f) == CONTEXT_FRAME_WORDS ? w[CF_TRACE_KEY] : 0;
     release_slot(&w[CF_FUNCTION]);
     release_slot(&w[CF_SPACE]);
-    if (f->flags & 0xF0000000) release_slot(&w[CF_CURRENT_OBJECT]);
+    if (f->flags & 0xF0000000) {
+        // the caller's object level comes back with its frame
+        if (w[CF_CURRENT_OBJECT] != root_slot(RS_PENDING_INSTANCE) && oo_process_pending_instance_hook) {
+            word old = root_slot(RS_PENDING_INSTANCE);
+            root_slot(RS_PENDING_INSTANCE) = w[CF_CURRENT_OBJECT];   // the frame's count moves to the slot
+            w[CF_CURRENT_OBJECT] = old;
+            oo_process_pending_instance_hook();
+        }
+        release_slot(&w[CF_CURRENT_OBJECT]);
+    }
     release_slot(&w[CF_LEVEL_NAMES]);
     release_slot(&w[CF_WORD4]);
     if (w[CF_NET_REFS] && net_dispose_refs_hook) {

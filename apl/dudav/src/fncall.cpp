@@ -26,6 +26,10 @@
 #include "linemarks.h"
 #include "tracestep.h"
 
+// Classes: a function starts in an instance at its class's level (phase 0
+// before its names are localised, 1 once its frame is pushed).
+void (*oo_call_level_hook)(pocket* fn, int phase) = nullptr;
+
 int header_result_names(pocket* function, uint16_t* out, int max);
 int ctl_skip_clause_end = 0;
 
@@ -289,10 +293,15 @@ void trace_result() {
     check_valence(h);
     word state = pack_caller_state();
     uint8_t no_left = !is_pocket_word(Larg.pocket);
+    // a method runs at its class's level of the instance: its names are
+    // localised there
+    bool in_object = oo_call_level_hook && (ns_flags(current_space()) & NSF_INSTANCE);
+    if (in_object) oo_call_level_hook(fn, 0);
     // the template made when the function was fixed spares the header scan
     if (function_template(fn)) localise_from_template();
     else localise_by_header(fn);
     push_context_frame(CK_PENDENT);
+    if (in_object) oo_call_level_hook(as_pocket(PFUNCTION), 1);
     word* w = pw(si_top());
     w[CF_UNSET] = state;
     line_state[LS_NO_LEFT_ARG] = no_left;
@@ -350,6 +359,12 @@ void resume_frame_space(pocket* frame) {
         word old = root_slot(RS_PENDING_INSTANCE);
         root_slot(RS_PENDING_INSTANCE) = object;
         release_word(old);
+        // the frame keeps its caller's level: its own function's comes back
+        word fn = pword(frame, CF_FUNCTION);
+        if (oo_call_level_hook && is_pocket_word(fn) && (ns_flags(current_space()) & NSF_INSTANCE)) {
+            oo_call_level_hook(as_pocket(fn), 0);
+            oo_call_level_hook(as_pocket(pword(as_pocket(hold.pocket), CF_FUNCTION)), 1);
+        }
     }
     temps_pop(&hold);
     release_word(hold.pocket);

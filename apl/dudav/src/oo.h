@@ -153,6 +153,11 @@ void oo_make_own_level(word* class_hold);
 // An instance's list from its class: each class's interfaces, then the
 // class, from the most derived down the base chain.
 void oo_build_instance_levels(word* instance_hold);
+// The tree of the class's level in the space (nullptr: no such level).
+pocket* oo_level_tree(pocket* space, pocket* cls);
+// The name of node like in the tree of the class's level of the space (the
+// space's own tree when it has no such level); inserted when asked.
+pocket* oo_level_node(pocket* space, pocket* cls, pocket* like, bool insert);
 // A replacement sets the old class's own levels aside (tag 0x5BB5) while it
 // walks the heap, and gives them their tag back after, or when an error
 // leaves it midway. The hold must outlive the restore.

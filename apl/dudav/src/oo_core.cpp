@@ -16,6 +16,9 @@
 
 int oo_base_flag = 0;
 
+// An instance whose class has a base: it has more than one level.
+bool oo_has_base_levels(pocket* space);
+
 // Set by name evaluation: a name undefined in the current tree is looked
 // for along the class chain (names_eval.cpp calls through it).
 pocket* (*oo_member_search_hook)(pocket* symbol) = nullptr;
@@ -159,8 +162,14 @@ static pocket* member_search_chain(pocket* symbol) {
         if (!from) from = cls;
         pocket* b = base_class_of(from);
         if (!b) signal_error(ERR_VALUE, 0, 0, "oo_core", 388);
-        for (pocket* c = b; c; c = base_class_of(c))
+        for (pocket* c = b; c; c = base_class_of(c)) {
+            // a public field at the base class's level of the instance
+            pocket* t = is_instance_space(here) ? oo_level_tree(here, c) : nullptr;
+            if (t && t != as_pocket(pword(here, NS_TREE)))
+                if (pocket* m = oo_level_node(here, c, symbol, false))
+                    if (sn_class(m) != NC_UNDEFINED && (m->flags & SN_PUBLIC)) return m;
             if (pocket* m = class_tree_node(c, symbol)) return m;
+        }
         return nullptr;
     }
     bool instance = is_instance_space(here);
@@ -168,7 +177,35 @@ static pocket* member_search_chain(pocket* symbol) {
     // it is found once, when first needed (the walk of the frames costs)
     pocket* running = nullptr;
     bool running_known = !instance;
+    // An instance's levels: the names of the levels below the one whose tree
+    // is searched now are searched too, public ones only (a private name is
+    // its own class's code's alone).
+    word own_tree = instance ? pword(here, NS_TREE) : 0;
+    word now = root_slot(RS_CURRENT_TREE);
+    pocket* level = instance && oo_has_base_levels(here) ? oo_next_class_level(oo_first_level(here)) : nullptr;
+    bool past = true;
+    if (level)
+        for (pocket* l = level; l; l = oo_next_class_level(oo_level_next(l)))
+        if (pword(l, LV_TREE) == now) past = false;
     for (pocket* c = cls; c; c = base_class_of(c)) {
+        if (level) {
+            pocket* l = level;
+            level = oo_next_class_level(oo_level_next(level));
+            if (oo_level_class(l) != c) level = nullptr;
+            word t = pword(l, LV_TREE);
+            if (t == now) {
+                past = true;
+            } else if (past && t != own_tree && is_pocket_word(t)) {
+                unsigned type;
+                uint64_t n = node_name_length(symbol, &type);
+                pocket* m = symbol_lookup_in_tree(as_pocket(t), sn_name(symbol), n, type, true);
+                if (m && sn_class(m) != NC_UNDEFINED) {
+                    if (m->flags & SN_PUBLIC) return m;
+                    if (!running_known) running = running_function_class(), running_known = true;
+                    if (running == c) return m;
+                }
+            }
+        }
         pocket* m = class_tree_node(c, symbol);
         if (!m) continue;
         // an instance field that has no value in the instance
@@ -435,6 +472,18 @@ bool same_name(pocket* text, pocket* node) {
     return true;
 }
 
+// The public name at the level of the class viewed as, or of a class below
+// it, that the instance keeps in a tree of its own; nullptr when none.
+static pocket* cast_level_member(pocket* inst, pocket* as, pocket* symbol) {
+    for (pocket* c = as; c; c = base_class_of(c)) {
+        pocket* t = oo_level_tree(inst, c);
+        if (!t || as_word(t) == pword(inst, NS_TREE)) continue;
+        pocket* m = oo_level_node(inst, c, symbol, false);
+        if (m && sn_class(m) != NC_UNDEFINED && (m->flags & SN_PUBLIC)) return m;
+    }
+    return nullptr;
+}
+
 // A name through a cast view. Seen as an interface, the instance shows the
 // interface's members only, each reaching the function that implements it;
 // seen as a base class, it shows that class's members, an Override of a
@@ -457,6 +506,9 @@ static pocket* cast_member(pocket* symbol, bool* through_interface) {
         if (!m && !class_tree_node(as, symbol)) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
         // the function is reached as the interface's member, whatever its own access
         if (m) *through_interface = true;
+    } else if (pocket* f = cast_level_member(current_space(), as, symbol)) {
+        // a field of the class viewed as, or of one below it, at its level
+        m = f;
     } else if (sn_class(symbol) == NC_UNDEFINED) {
         for (pocket* c = as; c && !m; c = base_class_of(c)) m = class_tree_node(c, symbol);
         if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
@@ -692,6 +744,14 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
         for (uint64_t i = 0; i < k; i++) {
             if (oo_replace_step_hook) oo_replace_step_hook();
             set_current_space(items(as_pocket(hl.pocket))[i]);
+            // its levels follow the new hierarchy, each keeping its tree
+            {
+                temps_node hi;
+                temps_push(&hi, add_ref(as_pocket(items(as_pocket(hl.pocket))[i])));
+                oo_build_instance_levels(&hi.pocket);
+                temps_pop(&hi);
+                release_word(hi.pocket);
+            }
             for (int depth = 0;; depth++) {
                 pocket* c = as_pocket(hn.pocket);
                 for (int d = 0; c && d < depth; d++) c = base_class_of(c);
@@ -701,7 +761,9 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
                 uint64_t m = pocket_element_count(as_pocket(hf.pocket));
                 for (uint64_t j = 0; j < m; j++) {
                     pocket* def = as_pocket(items(as_pocket(hf.pocket))[j]);
-                    pocket* node = lookup_node_name(new_symbol_node, def);
+                    c = as_pocket(hn.pocket);
+                    for (int d = 0; c && d < depth; d++) c = base_class_of(c);
+                    pocket* node = oo_level_node(current_space(), c, def, true);
                     def = as_pocket(items(as_pocket(hf.pocket))[j]);
                     pocket* ph = as_pocket(sn_value(def));
                     int64_t flags = int64_t(pword(ph, FD_FLAGS));
@@ -724,20 +786,14 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
             temps_push(&hg, oo_field_definitions(as_pocket(ho.pocket)));
             uint64_t g = pocket_element_count(as_pocket(hg.pocket));
             for (uint64_t j = 0; j < g; j++) {
-                pocket* node = lookup_node_name(lookup_no_insert, as_pocket(items(as_pocket(hg.pocket))[j]));
+                // the old class's fields lived at the level the new class took
+                pocket* node = oo_level_node(current_space(), as_pocket(hn.pocket),
+                                             as_pocket(items(as_pocket(hg.pocket))[j]), false);
                 if (!node || sn_class(node) == NC_UNDEFINED) continue;
-                bool kept = false;
-                for (pocket* c = as_pocket(hn.pocket); c && !kept; c = base_class_of(c)) kept = is_field_node_of(c, node);
-                if (!kept) symbol_expunge(node);
+                if (!is_field_node_of(as_pocket(hn.pocket), node)) symbol_expunge(node);
             }
             temps_pop(&hg);
             release_word(hg.pocket);
-            // its levels follow the new hierarchy
-            temps_node hi;
-            temps_push(&hi, add_ref(as_pocket(items(as_pocket(hl.pocket))[i])));
-            oo_build_instance_levels(&hi.pocket);
-            temps_pop(&hi);
-            release_word(hi.pocket);
         }
         pop_space_frame();
         temps_pop(&hl);

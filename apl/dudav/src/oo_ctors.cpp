@@ -72,13 +72,16 @@ pocket* make_instance(word cls_word) {
     store_counted(&pword(ns, NS_NAME), pword(cls, NS_NAME));
     class_info_store(&hi.pocket, CI_CLASS, hc.pocket);
     set_current_space(hi.pocket);
-    // fields, from the base class up so that a derived field wins
+    oo_build_instance_levels(&hi.pocket);
+    // fields and properties, each class's in the tree of its own level
     int n = 0;
     for (pocket* c = as_pocket(hc.pocket); c && n < 256; c = base_class_of(c)) n++;
     for (int k = n; k-- > 0;) {
         // chain pointers are re-read from the class each round: allocation moves them
         pocket* c = as_pocket(hc.pocket);
         for (int j = 0; j < k; j++) c = base_class_of(c);
+        pocket* tree = oo_level_tree(as_pocket(hi.pocket), c);
+        store_counted(&root_slot(RS_CURRENT_TREE), tree ? as_word(tree) : pword(as_pocket(hi.pocket), NS_TREE));
         temps_node hl;
         temps_push(&hl, oo_field_definitions(c));
         uint64_t m = pocket_element_count(as_pocket(hl.pocket));
@@ -126,7 +129,7 @@ pocket* make_instance(word cls_word) {
         temps_pop(&hp);
         release_word(hp.pocket);
     }
-    oo_build_instance_levels(&hi.pocket);
+    store_counted(&root_slot(RS_CURRENT_TREE), pword(as_pocket(hi.pocket), NS_TREE));
     temps_pop(&hi);
     pop_space_frame();
     temps_pop(&hc);

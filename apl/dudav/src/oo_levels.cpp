@@ -5,8 +5,14 @@
 #include "heap.h"
 #include "oo.h"
 #include "si.h"
+#include "exec.h"
+#include "fnbody.h"
 
 namespace {
+
+// An instance with a level that keeps a tree of its own (read on every
+// method call, so kept in the flags word).
+constexpr uint64_t NSF_LEVEL_TREES = 1ull << 32;
 
 pocket* level_at(word w) {
     if (!is_pocket_word(w)) return nullptr;
@@ -118,6 +124,11 @@ void oo_make_own_level(word* class_hold) {
 }
 
 void oo_build_instance_levels(word* instance_hold) {
+    // a list made again (a class fixed anew) keeps the trees, and with them
+    // the field values, of the levels it had
+    temps_node hold_old;
+    temps_push(&hold_old, nullptr);
+    store_counted(&hold_old.pocket, class_info_item(as_pocket(*instance_hold), CI_LEVELS));
     class_info_store(instance_hold, CI_LEVELS, 0);
     temps_node hc;
     temps_push(&hc, nullptr);
@@ -141,7 +152,143 @@ void oo_build_instance_levels(word* instance_hold) {
     }
     temps_pop(&hc);
     release_word(hc.pocket);
+    // every class below the instance's own keeps its names in a tree of its
+    // own, so that same-named private members of two classes stay two
+    pocket* own = class_of_space(as_pocket(*instance_hold));
+    word own_ref = own ? pword(own, NS_OWN_REF) : 0;
+    ns_flags(as_pocket(*instance_hold)) &= ~NSF_LEVEL_TREES;
+    for (pocket* l = oo_first_level(as_pocket(*instance_hold)); l; l = oo_level_next(l)) {
+        pocket* c = oo_level_class(l);
+        if (!c || pword(l, LV_CLASS) == own_ref || (ns_flags(c) & NSF_INTERFACE)) continue;
+        ns_flags(as_pocket(*instance_hold)) |= NSF_LEVEL_TREES;
+        word tree = 0;
+        for (word w = hold_old.pocket; is_pocket_word(w) && !tree; w = pword(as_pocket(w), 3)) {
+            pocket* o = as_pocket(w);
+            if (pocket_kind_of(o) != KIND_INTERP_RECORD || (o->flags & 0xFFFF) != OO_LEVEL_TAG) break;
+            if (pword(o, LV_CLASS) == pword(l, LV_CLASS) && pword(o, LV_TREE) != pword(as_pocket(*instance_hold), NS_TREE))
+                tree = pword(o, LV_TREE);
+        }
+        if (tree) {
+            store_counted(&pword(l, LV_TREE), tree);
+            continue;
+        }
+        temps_node hl;
+        temps_push(&hl, add_ref(l));
+        pocket* h = new_tree_header();
+        l = as_pocket(hl.pocket);
+        word ref = pword(as_pocket(*instance_hold), NS_OWN_REF);
+        if (is_pocket_word(ref)) {
+            pword(h, SN_OWNER) = ref;
+            as_pocket(ref)->ref_count++;
+        }
+        word old = pword(l, LV_TREE);
+        pword(l, LV_TREE) = as_word(h);  // the new header's count moves in
+        release_word(old);
+        temps_pop(&hl);
+        l->ref_count--;
+    }
+    temps_pop(&hold_old);
+    release_word(hold_old.pocket);
 }
+
+pocket* oo_level_tree(pocket* space, pocket* cls) {
+    pocket* l = space && cls ? level_in(space, cls) : nullptr;
+    word t = l ? pword(l, LV_TREE) : 0;
+    return is_pocket_word(t) ? as_pocket(t) : nullptr;
+}
+
+pocket* oo_level_node(pocket* space, pocket* cls, pocket* like, bool insert) {
+    pocket* tree = oo_level_tree(space, cls);
+    if (!tree) tree = as_pocket(pword(space, NS_TREE));
+    if (!insert) {
+        bool wide = like->flags & SN_WIDE;
+        const char16_t* t = sn_name(like);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
+        uint64_t n = 0;
+        while (wide ? t[n] : b[n]) n++;
+        return symbol_lookup_in_tree(tree, t, n, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+    }
+    // the lookup tree is this level's for the insertion; counted on both
+    // sides, so an error midway leaves the counts whole
+    temps_node hs;
+    temps_push(&hs, nullptr);
+    store_counted(&hs.pocket, root_slot(RS_CURRENT_TREE));
+    store_counted(&root_slot(RS_CURRENT_TREE), as_word(tree));
+    pocket* m = lookup_node_name(new_symbol_node, like);
+    store_counted(&root_slot(RS_CURRENT_TREE), hs.pocket);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    return m;
+}
+
+// An instance whose class has a base: it has more than one level.
+bool oo_has_base_levels(pocket* space) { return space && (ns_flags(space) & NSF_LEVEL_TREES); }
+
+// ---- the level in force while code runs in an instance ----
+extern void (*oo_call_level_hook)(pocket* fn, int phase);
+
+namespace {
+
+// The class whose level a function's code runs at in the space: the class
+// that defines it when that class keeps a tree of its own there.
+pocket* running_level(pocket* space, pocket* fn, pocket** tree) {
+    *tree = nullptr;
+    if (!function_value_node_hook || !is_function_record(fn)) return nullptr;
+    pocket* node = function_value_node_hook(fn);
+    pocket* owner = node ? node_owner_space(node) : nullptr;
+    if (!owner || owner == space || !(ns_flags(owner) & NSF_CLASS)) return nullptr;
+    pocket* l = level_in(space, owner);
+    if (!l || pword(l, LV_TREE) == pword(space, NS_TREE)) return nullptr;
+    *tree = as_pocket(pword(l, LV_TREE));
+    return owner;
+}
+
+void set_lookup_tree(word tree) {
+    if (root_slot(RS_CURRENT_TREE) != tree) store_counted(&root_slot(RS_CURRENT_TREE), tree);
+}
+
+// The pending class names the level whose tree is the lookup tree.
+void process_pending_level() {
+    pocket* space = current_space();
+    if (!space || !(ns_flags(space) & NSF_INSTANCE)) return;
+    word tree = pword(space, NS_TREE);
+    word pending = root_slot(RS_PENDING_INSTANCE);
+    if (is_pocket_word(pending)) {
+        pocket* c = space_of_ref(pending);
+        pocket* l = c && is_namespace_pocket(c) && (ns_flags(c) & NSF_CLASS) ? level_in(space, c) : nullptr;
+        if (l) tree = pword(l, LV_TREE);
+    }
+    set_lookup_tree(tree);
+}
+
+// A function starts in an instance: before its names are localised the
+// lookup tree becomes its level's (phase 0); once its frame holds the
+// caller's pending class, its own class becomes the pending one (phase 1).
+void call_level(pocket* fn, int phase) {
+    pocket* space = current_space();
+    // an instance of a class without a base has one level: its own tree
+    if (!oo_has_base_levels(space)) {
+        if (phase == 0) set_lookup_tree(pword(space, NS_TREE));
+        return;
+    }
+    pocket* tree;
+    pocket* cls = running_level(space, fn, &tree);
+    if (phase == 0) {
+        set_lookup_tree(tree ? as_word(tree) : pword(space, NS_TREE));
+        return;
+    }
+    word want = cls ? pword(cls, NS_OWN_REF) : 0;
+    if (root_slot(RS_PENDING_INSTANCE) != want) store_counted(&root_slot(RS_PENDING_INSTANCE), want);
+}
+
+int install_level_hooks() {
+    oo_process_pending_instance_hook = process_pending_level;
+    oo_call_level_hook = call_level;
+    return 0;
+}
+const int level_hooks_installed = install_level_hooks();
+
+}  // namespace
 
 pocket* oo_field_definitions(pocket* cls) {
     temps_node hc;

@@ -6,6 +6,7 @@
 #include "error.h"
 #include "names.h"
 #include "text.h"
+#include "oo.h"
 
 namespace {
 
@@ -169,6 +170,133 @@ void names_vector(const nl_selection* s) {
     result_of(as_pocket(result.pocket));
 }
 
+// ---- an instance: its own names and those of the levels below ----
+// The trees of the instance's levels from the one searched now on; a name
+// of a lower level counts when it is public and no earlier tree has it.
+constexpr int MAX_LEVEL_TREES = 32;
+struct level_walk {
+    pocket* trees[MAX_LEVEL_TREES];
+    pocket* at[MAX_LEVEL_TREES];
+    int n;
+};
+
+int level_trees(pocket** trees) {
+    pocket* space = current_space();
+    if (!space || !is_namespace_pocket(space) || !(ns_flags(space) & NSF_INSTANCE)) return 0;
+    word now = root_slot(RS_CURRENT_TREE);
+    int n = 0;
+    bool past = false;
+    for (pocket* l = oo_next_class_level(oo_first_level(space)); l; l = oo_next_class_level(oo_level_next(l))) {
+        word t = pword(l, LV_TREE);
+        if (t == now) past = true;
+        else if (past && is_pocket_word(t) && n + 1 < MAX_LEVEL_TREES) trees[1 + n++] = as_pocket(t);
+    }
+    if (!n || !is_pocket_word(now)) return 0;
+    trees[0] = as_pocket(now);
+    return n + 1;
+}
+
+int node_order(pocket* a, pocket* b) {
+    const char16_t* x = sn_name(a);
+    const char16_t* y = sn_name(b);
+    while (*x && *x == *y) x++, y++;
+    return int(uint16_t(*x)) - int(uint16_t(*y));
+}
+
+// The next listed node of tree i from node x on (x itself included).
+pocket* listed_from(level_walk& w, int i, pocket* x, const nl_selection* s, uint64_t flags) {
+    for (; x; x = symtree_next_in(w.trees[i], x)) {
+        int k = listed(x, s, flags);
+        if (k < 0) return nullptr;
+        if (k && (i == 0 || (x->flags & SN_ATTR30))) return x;
+    }
+    return nullptr;
+}
+
+void walk_start(level_walk& w, int n, pocket** trees, const nl_selection* s, uint64_t flags) {
+    w.n = n;
+    for (int i = 0; i < n; i++) {
+        w.trees[i] = trees[i];
+        w.at[i] = listed_from(w, i, symtree_next_in(trees[i], nullptr), s, flags);
+    }
+}
+
+// The least name of the cursors; every cursor at that name moves on. Nothing allocates.
+pocket* walk_next(level_walk& w, const nl_selection* s, uint64_t flags) {
+    pocket* best = nullptr;
+    for (int i = 0; i < w.n; i++)
+        if (w.at[i] && (!best || node_order(w.at[i], best) < 0)) best = w.at[i];
+    if (!best) return nullptr;
+    for (int i = 0; i < w.n; i++)
+        if (w.at[i] && node_order(w.at[i], best) == 0 && w.at[i] != best)
+            w.at[i] = listed_from(w, i, symtree_next_in(w.trees[i], w.at[i]), s, flags);
+    for (int i = 0; i < w.n; i++)
+        if (w.at[i] == best) w.at[i] = listed_from(w, i, symtree_next_in(w.trees[i], best), s, flags);
+    return best;
+}
+
+// The listed names of the levels in order, as a nested vector of the nodes
+// (counted), or nullptr when the space keeps one tree only.
+pocket* level_names(const nl_selection* s, uint64_t* longest) {
+    pocket* trees[MAX_LEVEL_TREES];
+    int n = level_trees(trees);
+    if (!n) return nullptr;
+    uint64_t flags = current_space_flags();
+    level_walk w;
+    walk_start(w, n, trees, s, flags);
+    uint64_t count = 0;
+    *longest = 0;
+    for (pocket* x = walk_next(w, s, flags); x; x = walk_next(w, s, flags)) {
+        count++;
+        if (name_units(x) > *longest) *longest = name_units(x);
+    }
+    pocket* v = pocket_alloc(ET_NESTED, 1, count);
+    // the trees stay put: the slot and the levels hold them, and the walk
+    // starts again after the allocation
+    n = level_trees(trees);
+    walk_start(w, n, trees, s, flags);
+    uint64_t k = 0;
+    for (pocket* x = walk_next(w, s, flags); x && k < count; x = walk_next(w, s, flags))
+        static_cast<word*>(pocket_data(v))[k++] = as_word(add_ref(x));
+    if (!count) static_cast<word*>(pocket_data(v))[0] = as_word(add_ref(shared_empty_char()));
+    return v;
+}
+
+void level_names_result(const nl_selection* s) {
+    uint64_t longest;
+    pocket* v = level_names(s, &longest);
+    temps_node hv;
+    temps_push(&hv, v);
+    uint64_t count = pocket_element_count(v);
+    word* e = static_cast<word*>(pocket_data(v));
+    if (count && pocket_kind_of(as_pocket(e[0])) != KIND_TREE_NODE) count = 0;
+    if (!s->nested) {
+        pocket* m = pocket_alloc_matrix(ET_WCHAR16, count, longest);
+        char16_t* row = static_cast<char16_t*>(pocket_data(m));
+        e = static_cast<word*>(pocket_data(as_pocket(hv.pocket)));
+        for (uint64_t i = 0; i < count; i++, row += longest) {
+            pocket* x = as_pocket(e[i]);
+            uint64_t n = name_units(x);
+            memcpy(row, sn_name(x), n * sizeof(char16_t));
+            for (uint64_t j = n; j < longest; j++) row[j] = u' ';
+        }
+        temps_pop(&hv);
+        release_word(hv.pocket);
+        result_of(m);
+        return;
+    }
+    // the nodes give way to their names in place
+    for (uint64_t i = 0; i < count; i++) {
+        pocket* name = symbol_name_vector(as_pocket(static_cast<word*>(pocket_data(as_pocket(hv.pocket)))[i]));
+        word* cell = &static_cast<word*>(pocket_data(as_pocket(hv.pocket)))[i];
+        word old = *cell;
+        *cell = as_word(name);
+        release_word(old);
+    }
+    temps_pop(&hv);
+    result_of(as_pocket(hv.pocket));
+}
+
 void name_list(bool has_left) {
     nl_selection s;
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 473);
@@ -178,7 +306,9 @@ void name_list(bool has_left) {
     select_classes(&s);
     release_register(Rarg);
     if (has_left) release_register(Larg);
-    if (s.nested) names_vector(&s);
+    pocket* trees[MAX_LEVEL_TREES];
+    if (level_trees(trees)) level_names_result(&s);
+    else if (s.nested) names_vector(&s);
     else names_matrix(&s);
 }
 
