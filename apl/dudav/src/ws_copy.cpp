@@ -6,6 +6,7 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "oo_upgrade.h"
 #include "elemread.h"
 #include "error.h"
 #include "fnbody.h"
@@ -307,6 +308,8 @@ void copy_from_file(const char32_t* file) {
     // an older image's function records come to the current layout
     function_records_upgrade();
     source_refs_convert();
+    // classes saved before they had levels get their own
+    upgrade_class_levels();
     if (is_pocket_word(cs.names.pocket)) copy_listed();
     else copy_all();
     set_current_space(cs.target.pocket);

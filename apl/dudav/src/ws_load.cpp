@@ -4,6 +4,7 @@
 // workspace is given up; then the image replaces the workspace heap and its
 // references are moved from the recorded base to the heap's start.
 #include "ws_load.h"
+#include "oo_upgrade.h"
 #include "sessfile.h"
 #include <cerrno>
 #include <cstdlib>
@@ -204,6 +205,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     // references they could not carry
     function_records_upgrade();
     source_refs_convert();
+    // classes saved before they had levels get their own
+    upgrade_class_levels();
     if (kept) {
         session_restore(&session);
         heap_collect();
