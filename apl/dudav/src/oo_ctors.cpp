@@ -67,7 +67,11 @@ pocket* make_instance(word cls_word) {
     temps_node hi;
     temps_push(&hi, ns);
     cls = as_pocket(hc.pocket);
-    ns_flags(ns) |= NSF_INSTANCE | (ns_flags(cls) & NSF_NEEDS_DESTRUCTOR);
+    // a destructor anywhere down the base chain runs when the instance goes
+    uint64_t needs = 0;
+    int depth = 0;
+    for (pocket* c = cls; c && depth < 256; c = base_class_of(c), depth++) needs |= ns_flags(c) & NSF_NEEDS_DESTRUCTOR;
+    ns_flags(ns) |= NSF_INSTANCE | needs;
     // the instance is shown by its class's name
     store_counted(&pword(ns, NS_NAME), pword(cls, NS_NAME));
     class_info_store(&hi.pocket, CI_CLASS, hc.pocket);
