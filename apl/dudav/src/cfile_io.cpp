@@ -907,6 +907,7 @@ void cf_untie(tie_record* t) {
     cf_drop_all_blocks(t);
     if (t->hold) cf_hold_count--;
     t->hold = 0;
+    if (cf_journal_holder == t) cf_journal_holder = nullptr;  // never carried into a later tie
     if (t->fd >= 0) close(t->fd);
     t->fd = -1;
     t->tie_number = 0;

@@ -143,9 +143,9 @@ uint8_t carried[CARRY_LIMIT];
 
 bool may_hold(const tie_record* t) {
     // level 1 only (the others flush for each commit), an exclusive tie (no
-    // other process reads the file meanwhile), of 64-bit addresses, whose
-    // header keeps the mark
-    return t->journaling == 1 && t->share == 0 && !t->transactions && !t->small && !t->creating &&
+    // other process reads the file meanwhile), of 64-bit addresses in this
+    // machine's order, whose header keeps the mark
+    return t->journaling == 1 && t->share == 0 && !t->transactions && !t->small && !t->swap && !t->creating &&
            !t->read_only && t->h.header_length >= MARK_OFFSET + 4;
 }
 
@@ -155,7 +155,8 @@ bool may_hold(const tie_record* t) {
 void apply_held() {
     tie_record* t = cf_journal_holder;
     if (!t) return;
-    cf_journal_holder = nullptr;
+    // the writes below go past the guards; the holder stays until all are
+    // made, so a failed write is tried again at the next settling
     tie_record* keep = cf_tie;
     cf_tie = t;
     const uint8_t* p = held_record;
@@ -184,6 +185,7 @@ void apply_held() {
         cf_write_direct(t, in64(p), d, sizeof d);
         cf_clean_if_written(t, false, in64(p), w);
     }
+    cf_journal_holder = nullptr;
     cf_tie = keep;
 }
 
