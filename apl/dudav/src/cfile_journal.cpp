@@ -28,8 +28,17 @@ constexpr uint64_t MARK_OFFSET = 96, RECORD_FIELD = 72;
 constexpr uint64_t CARRY_LIMIT = 2048;
 constexpr int HELD_BLOCKS = 8;
 constexpr uint64_t CARRY_RECORD_LIMIT = RECORD_LIMIT + 16 + CARRY_LIMIT;
-constexpr uint64_t SLOT = 16384;
-static_assert(SLOT >= CARRY_RECORD_LIMIT);
+// a slot holds the longest carrying record: 8 blocks of each kind at most
+constexpr uint64_t SLOT = 4096;
+static_assert(SLOT >= 12 + 256 + 8 + CF_NODE + HELD_BLOCKS * (INDEX_IMAGE + NODE_IMAGE) + 16 + CARRY_LIMIT + 4);
+// Carried records are kept with their bytes flipped, so that a scan for
+// records (the rebuild of 'REPAIR') never takes a copy in a journal record
+// for the record itself.
+constexpr uint8_t CARRY_FLIP = 0x5A;
+void flip(const uint8_t* in, uint8_t* out, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) out[i] = in[i] ^ CARRY_FLIP;
+}
+uint8_t unflipped[CARRY_LIMIT];
 
 uint8_t record[CARRY_RECORD_LIMIT + 16];
 uint8_t joined[CF_NODE + RECORD_LIMIT + 16];
@@ -114,7 +123,7 @@ uint64_t build_record(uint32_t start, const uint8_t* carried, uint64_t from, uin
     if (carried) {
         put64(p, cf_order64(t, from)), put64(p + 8, cf_order64(t, carried_length));
         p += 16;
-        memcpy(p, carried, carried_length);
+        flip(carried, p, carried_length);
         uint64_t padded = (carried_length + 3) & ~uint64_t(3);
         memset(p + carried_length, 0, padded - carried_length);
         p += padded;
@@ -165,7 +174,8 @@ void apply_held() {
     const uint8_t* images = p;
     p += uint64_t(n) * INDEX_IMAGE + uint64_t(m) * NODE_IMAGE;
     uint64_t from = in64(p), length = in64(p + 8);
-    cf_write_direct(t, from, p + 16, length);
+    flip(p + 16, unflipped, length);
+    cf_write_direct(t, from, unflipped, length);
     p = images;
     cf_forget_written_nodes(t);
     // a cached block left as written is clean again; one the update under way
@@ -421,7 +431,10 @@ void journal_replay(uint64_t address, uint32_t checksum) {
             w[8] = in64(p + 64);
         }
         // carried records reach their places before the blocks that name them
-        if (get32(record) == CARRY_MARK) cf_write_at(in64(p), p + 16, in64(p + 8), CM_WRITE_DATA);
+        if (get32(record) == CARRY_MARK) {
+            flip(p + 16, unflipped, in64(p + 8));
+            cf_write_at(in64(p), unflipped, in64(p + 8), CM_WRITE_DATA);
+        }
         h.journal_position = cf_free_tree_last(h.free_by_address, 1);
         h.journal_record = address;
         set_mark(h, checksum);
