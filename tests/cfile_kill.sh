@@ -55,8 +55,10 @@ check() {
 '$1' ⎕FTIE 1
 s←⎕FSIZE 1
 'components',(2⊃s)-1⊃s
-⍝ each over no components would still read one, for the prototype
-'readable',{0=≢⍵:1 ⋄ ∧/{x←⎕FREAD 1 ⍵ ⋄ ∧/x=⍵}¨⍵}(1⊃s)+¯1+⍳(2⊃s)-1⊃s
+⍝ each over no components would still read one, for the prototype; a file
+⍝ grown large over many rounds is read 10000 components at a time
+k←(2⊃s)-1⊃s
+'readable',{0=k:1 ⋄ ∧/{∧/{x←⎕FREAD 1 ⍵ ⋄ ∧/x=⍵}¨(1⊃s)+(⍵×10000)+¯1+⍳10000⌊k-⍵×10000}¨¯1+⍳⌈k÷10000}0
 ⎕FUNTIE 1
 'check',⍴'FORCE' ⎕FCHK '$1'
 APL
