@@ -1,26 +1,29 @@
 #!/bin/sh
 # Component files against CPython writing and reading the same records with
 # one system call each: 1e5 appends and reads of 10-element integer vectors
-# (journaled and checksummed, the default, and plain), and one 100 MB float64
+# (journaled and checksummed, the default; journaled only; checksummed only;
+# plain), and one 100 MB float64
 # component. Times in ms, measured inside each program in the same run.
 # Usage: bench/cfile_bench.sh [path to tavrel]
 T=${1:-build/tavrel}
 D=$(mktemp -d)
 trap 'rm -rf "$D"' EXIT
 S="$D/script"
-for props in "1" "0"; do
+for props in "1 1" "1 0" "0 1" "0 0"; do
+    set -- $props
+    J=$1 C=$2
     cat >"$S" <<APL
-f←'$D/bench$props' ⋄ f ⎕FCREATE⍠'J' $props⍠'C' $props⊢1
+f←'$D/bench$J$C' ⋄ f ⎕FCREATE⍠'J' $J⍠'C' $C⊢1
 v←⍳10
 t←⎕AI[3] ⋄ _←{v ⎕FAPPEND 1}¨⍳100000 ⋄ t←⎕AI[3]-t
-⎕←'tavrel J=C=$props: 1e5 appends, ms:',t
+⎕←'tavrel J=$J C=$C: 1e5 appends, ms:',t
 t←⎕AI[3] ⋄ _←{⎕FREAD 1 ⍵}¨⍳100000 ⋄ t←⎕AI[3]-t
-⎕←'tavrel J=C=$props: 1e5 reads, ms:',t
+⎕←'tavrel J=$J C=$C: 1e5 reads, ms:',t
 big←12500000⍴0.5
 t←⎕AI[3] ⋄ c←big ⎕FAPPEND 1 ⋄ t←⎕AI[3]-t
-⎕←'tavrel J=C=$props: 100 MB append, ms:',t
+⎕←'tavrel J=$J C=$C: 100 MB append, ms:',t
 t←⎕AI[3] ⋄ r←⎕FREAD 1 c ⋄ t←⎕AI[3]-t
-⎕←'tavrel J=C=$props: 100 MB read, ms:',t
+⎕←'tavrel J=$J C=$C: 100 MB read, ms:',t
 )off
 APL
     "$T" MAXWS=1G -script "$S"

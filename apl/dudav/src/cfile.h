@@ -183,6 +183,15 @@ void cf_flush_staged();
 uint64_t cf_staged_end();
 // Writes the buffer, in the same call as the waiting bytes when it follows them.
 void cf_write_after_staged(uint64_t address, const void* buffer, uint64_t length, int32_t message);
+// The waiting bytes of the current tie at the address, taken from the queue
+// unwritten (or none); a write that keeps no order with the queue; free nodes whose disk
+// words are no longer known.
+const uint8_t* cf_take_staged(uint64_t address, uint64_t* length);
+void cf_write_direct(tie_record* t, uint64_t address, const void* buffer, uint64_t length);
+void cf_forget_written_nodes(tie_record* t);
+// A cached block (16 index words, or a free node's nine) is clean again when
+// it holds the words just written.
+void cf_clean_if_written(tie_record* t, bool index, uint64_t address, const uint64_t* words);
 // The disk form of the cached free node at the address, taken as written.
 bool cf_node_image_written(uint64_t address, uint8_t* out);
 extern uint64_t cf_pending_address;
@@ -269,6 +278,13 @@ void cf_update_mark();
 // Writes the journal-record field as 0 where the header on disk still names
 // an applied record.
 void journal_clear_left(tie_record* t);
+// The tie whose last commits are named in the header but not yet all written
+// (new records and blocks held back), or none. Settling writes them out: before
+// any read, before a write over them or over the record naming them, and at
+// untie.
+extern tie_record* cf_journal_holder;
+void journal_settle(tie_record* t);
+void journal_settle_range(tie_record* t, uint64_t address, uint64_t length);
 
 // ---- ties, names and access (cfile_tie, cfile_access) ----
 tie_record* cf_tie_find(int32_t number);

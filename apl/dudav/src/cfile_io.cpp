@@ -237,6 +237,7 @@ void write_pair(tie_record* t, uint64_t address, const uint8_t* a, uint64_t na, 
 
 void write_raw(tie_record* t, uint64_t address, const void* buffer, uint64_t length, int32_t message) {
     if (staged.length) flush_staged();
+    if (cf_journal_holder == t) journal_settle_range(t, address, length);
     if (t->read_only) system_error(60);
     if (t->share == 1 && t->lock_mode != 2) system_error(58);
     if (t->h.size_limit && t->h.size_limit != CF_ALL_ONES && address + length > t->h.size_limit)
@@ -355,6 +356,7 @@ void cf_now(uint64_t* seconds, uint64_t* micros) {
 
 bool cf_try_read_at(uint64_t address, void* buffer, uint64_t length) {
     if (staged.length) flush_staged();
+    if (cf_journal_holder == cf_tie) journal_settle(cf_tie);
     uint8_t* p = static_cast<uint8_t*>(buffer);
     uint64_t done = 0;
     while (done < length) {
@@ -400,6 +402,41 @@ void cf_flush_staged() {
 
 uint64_t cf_staged_end() { return staged.length && staged.tie == cf_tie ? staged.address + staged.length : 0; }
 
+const uint8_t* cf_take_staged(uint64_t address, uint64_t* length) {
+    if (!staged.length || staged.tie != cf_tie || staged.address != address) return nullptr;
+    *length = staged.length;
+    staged.length = 0;
+    return staged.bytes;
+}
+
+void cf_write_direct(tie_record* t, uint64_t address, const void* buffer, uint64_t length) {
+    const uint8_t* p = static_cast<const uint8_t*>(buffer);
+    cf_files_written = 1;
+    for (uint64_t done = 0; done < length;) {
+        ssize_t w = pwrite(t->fd, p + done, length - done, off_t(address + done));
+        if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (w <= 0) write_failed(w, CM_WRITE_DATA, __LINE__);
+        done += uint64_t(w);
+    }
+}
+
+void cf_forget_written_nodes(tie_record* t) {
+    for (auto& n : free_nodes)
+        if (n.owner == t) n.saved_valid = 0;
+}
+
+void cf_clean_if_written(tie_record* t, bool index, uint64_t address, const uint64_t* words) {
+    cache_node* nodes = index ? index_nodes : free_nodes;
+    int count = index ? INDEX_NODES : FREE_NODES;
+    for (int k = 0; k < count; k++) {
+        cache_node& n = nodes[k];
+        if (n.owner != t || n.address != address) continue;
+        const uint64_t* b = index ? index_buffers[k] : free_buffers[k];
+        if (memcmp(b, words, (index ? 16 : 9) * sizeof(uint64_t)) == 0) n.dirty = 0;
+        return;
+    }
+}
+
 void cf_write_after_staged(uint64_t address, const void* buffer, uint64_t length, int32_t message) {
     tie_record* t = cf_tie;
     if (!staged.length || staged.tie != t || staged.address + staged.length != address) {
@@ -408,6 +445,7 @@ void cf_write_after_staged(uint64_t address, const void* buffer, uint64_t length
     }
     staged_write s = staged;
     staged.length = 0;
+    if (cf_journal_holder == t) journal_settle_range(t, s.address, address + length - s.address);
     if (t->read_only) system_error(60);
     if (t->share == 1 && t->lock_mode != 2) system_error(58);
     if (t->h.size_limit && t->h.size_limit != CF_ALL_ONES && address + length > t->h.size_limit)
@@ -448,7 +486,13 @@ void cf_set_pending(uint64_t address, const void* bytes) {
     if (address) memcpy(cf_pending_bytes, bytes, CF_NODE);
 }
 
+static void drop_blocks(tie_record* t);
 void cf_drop_all_blocks(tie_record* t) {
+    // the images held back for a later write are the only copy of a commit
+    if (cf_journal_holder == t) journal_settle(t);
+    drop_blocks(t);
+}
+static void drop_blocks(tie_record* t) {
     for (auto& n : index_nodes)
         if (n.owner == t) n.owner = nullptr, n.dirty = 0;
     for (auto& n : free_nodes)
@@ -483,7 +527,9 @@ void cf_discard() {
     t->header_stale = 1;
     cf_pending_address = 0;
     if (staged.tie == t) staged.length = 0;
-    cf_drop_all_blocks(t);
+    // a commit held back stays named in the header and is rolled forward at
+    // the next access, or written out first by any read or untie
+    drop_blocks(t);
 }
 
 // The dirty blocks of the current tie for the journal: index blocks, then
@@ -842,6 +888,7 @@ void cf_untie(tie_record* t) {
     tie_record* keep = cf_tie;
     cf_tie = t;
     if (t->share != 2 && !t->read_only && (t->share != 1 || t->lock_mode == 2)) {
+        journal_settle(t);
         cf_write_back(true);
     } else if (t->share == 1 && (t->header_dirty || t->lock_mode != 2)) {
         // a shared tie writes only under the write lock
@@ -855,10 +902,12 @@ void cf_untie(tie_record* t) {
         }
     }
     if (staged.length && staged.tie == t) staged.length = 0;
+    journal_settle(t);
     journal_clear_left(t);
     cf_drop_all_blocks(t);
     if (t->hold) cf_hold_count--;
     t->hold = 0;
+    if (cf_journal_holder == t) cf_journal_holder = nullptr;  // never carried into a later tie
     if (t->fd >= 0) close(t->fd);
     t->fd = -1;
     t->tie_number = 0;

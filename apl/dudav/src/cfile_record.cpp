@@ -369,6 +369,7 @@ const uint8_t* window(uint64_t address, uint64_t n, uint64_t limit) {
     if (want < n) want = n;
     window_fd = -1;
     cf_flush_staged();
+    if (cf_journal_holder == cf_tie) journal_settle(cf_tie);
     uint64_t got = 0;
     while (got < want) {
         ssize_t r = pread(cf_tie->fd, window_buffer + got, want - got, off_t(address + got));

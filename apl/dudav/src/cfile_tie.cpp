@@ -130,6 +130,8 @@ bool cf_resolve_existing(word name, char* out, size_t room) {
 // becomes current; cf_opening stays set until the caller is done with it.
 void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t tie_number, int check, word name_word) {
     if (tie_number && tie_in_use(tie_number)) cf_error(EN_TIE, CM_TIE_IN_USE, __LINE__);
+    // a file opened again (checked, copied) is read as this process left it
+    if (cf_journal_holder) journal_settle(cf_journal_holder);
     if (!tie_number) {
         for (int32_t n = 1; n <= CF_TIES; n++)
             if (!tie_in_use(n)) {
