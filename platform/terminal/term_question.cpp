@@ -176,21 +176,27 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
     return chosen;
 }
 
-int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt, long* value) {
+namespace {
+
+// A key typed into the bottom-row line: 1 accept, 0 cancel, -1 go on.
+using line_key_fn = int (*)(const key_event& e, std::u16string* text, int out_fd);
+
+// One line typed on the bottom row in reverse video under a caption, each
+// key handed to `key`; Ctrl+C or the end of input cancel.
+int ask_line(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
+             std::u16string* text, line_key_fn key) {
     const char* quiet = getenv("TAVREL_NOPOPUPS");
     term_questions_asked++;
     if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
     term_question_active = 1;
-    std::string digits;
     std::string head = "\x1b]2;" + utf8(caption) + "\x07\x1b" "7";
     bool first = true;
     int outcome = -1;
     key_decoder d;
     key_decoder_reset(&d);
     while (outcome < 0) {
-        // the prompt and what is typed so far, on the bottom row in reverse video
         put(out_fd, (first ? head : std::string()) + "\x1b[" + std::to_string(rows) + ";1H\x1b[0;7m\x1b[2K" +
-                        utf8(prompt) + " " + digits + "\x1b[0m");
+                        utf8(prompt) + " " + utf8(text->c_str()) + "\x1b[0m");
         first = false;
         read_keys got;
         got.n = 0;
@@ -200,72 +206,64 @@ int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, co
             outcome = 0;
             break;
         }
-        for (int i = 0; i < got.n && outcome < 0; i++) {
-            const key_event& e = got.e[i];
-            uint32_t c = e.is_char ? e.ch : 0;
-            if (c >= '0' && c <= '9' && digits.size() < NUMBER_DIGITS) digits += char(c);
-            else if ((!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127) {
-                if (digits.empty()) term_beep_on(out_fd);
-                else digits.pop_back();
-            } else if (!e.is_char && e.vk == VK_RETURN) {
-                if (digits.empty()) term_beep_on(out_fd);  // nothing typed: nothing to go to
-                else outcome = 1;
-            } else if (!e.is_char && e.vk == VK_ESCAPE) {
-                outcome = 0;
-            } else {
-                term_beep_on(out_fd);
-            }
-        }
+        for (int i = 0; i < got.n && outcome < 0; i++) outcome = key(got.e[i], text, out_fd);
     }
     put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
     term_question_active = 0;
-    if (outcome == 1) *value = std::stol(digits);
+    return outcome;
+}
+
+int number_key(const key_event& e, std::u16string* digits, int out_fd) {
+    uint32_t c = e.is_char ? e.ch : 0;
+    if (c >= '0' && c <= '9' && digits->size() < NUMBER_DIGITS) *digits += char16_t(c);
+    else if ((!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127) {
+        if (digits->empty()) term_beep_on(out_fd);
+        else digits->pop_back();
+    } else if (!e.is_char && e.vk == VK_RETURN) {
+        if (!digits->empty()) return 1;
+        term_beep_on(out_fd);  // nothing typed: nothing to go to
+    } else if (!e.is_char && e.vk == VK_ESCAPE) {
+        return 0;
+    } else {
+        term_beep_on(out_fd);
+    }
+    return -1;
+}
+
+int text_key(const key_event& e, std::u16string* text, int out_fd) {
+    uint32_t c = e.is_char ? e.ch : 0;
+    if ((!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127) {
+        if (text->empty()) term_beep_on(out_fd);
+        else text->pop_back();
+    } else if (!e.is_char && e.vk == VK_RETURN) {
+        return 1;
+    } else if (!e.is_char && e.vk == VK_ESCAPE) {
+        return 0;
+    } else if (c >= 0x20 && c < 0x10000 && c != 0x7F && text->size() < TEXT_UNITS) {
+        *text += char16_t(c);
+    } else {
+        term_beep_on(out_fd);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt, long* value) {
+    std::u16string digits;
+    int outcome = ask_line(in_fd, out_fd, rows, caption, prompt, &digits, number_key);
+    if (outcome == 1) {
+        long v = 0;
+        for (char16_t c : digits) v = v * 10 + (c - u'0');
+        *value = v;
+    }
     return outcome;
 }
 
 int term_ask_text(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
                   std::u16string* value) {
-    const char* quiet = getenv("TAVREL_NOPOPUPS");
-    term_questions_asked++;
-    if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
-    term_question_active = 1;
     std::u16string text = *value;
-    std::string head = "\x1b]2;" + utf8(caption) + "\x07\x1b" "7";
-    bool first = true;
-    int outcome = -1;
-    key_decoder d;
-    key_decoder_reset(&d);
-    while (outcome < 0) {
-        put(out_fd, (first ? head : std::string()) + "\x1b[" + std::to_string(rows) + ";1H\x1b[0;7m\x1b[2K" +
-                        utf8(prompt) + " " + utf8(text.c_str()) + "\x1b[0m");
-        first = false;
-        read_keys got;
-        got.n = 0;
-        term_read_result r = term_read_keys(in_fd, &d, take_key, &got);
-        if (r == TERM_READ_SIGNAL && !weak_interrupt_waiting()) continue;
-        if (r != TERM_READ_KEYS) {
-            outcome = 0;
-            break;
-        }
-        for (int i = 0; i < got.n && outcome < 0; i++) {
-            const key_event& e = got.e[i];
-            uint32_t c = e.is_char ? e.ch : 0;
-            if ((!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127) {
-                if (text.empty()) term_beep_on(out_fd);
-                else text.pop_back();
-            } else if (!e.is_char && e.vk == VK_RETURN) {
-                outcome = 1;
-            } else if (!e.is_char && e.vk == VK_ESCAPE) {
-                outcome = 0;
-            } else if (c >= 0x20 && c < 0x10000 && c != 0x7F && text.size() < TEXT_UNITS) {
-                text += char16_t(c);
-            } else {
-                term_beep_on(out_fd);
-            }
-        }
-    }
-    put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
-    term_question_active = 0;
+    int outcome = ask_line(in_fd, out_fd, rows, caption, prompt, &text, text_key);
     if (outcome == 1) *value = text;
     return outcome;
 }

@@ -282,7 +282,7 @@ int constant_node(const token& t) {
     int x = new_node(X_CONST);
     if (x < 0) return -1;
     C.nodes[x].index = k;
-    C.nodes[x].fn = t.code;
+    C.nodes[x].fn = t.code;  // a constant vector is spliced into a strand
     return x;
 }
 
@@ -460,16 +460,8 @@ int parse_operand(int& pos, int lo) {
         return x;
     }
     if (t.code == TK_PRIMCONST || t.code == TK_CONSTANT) {
-        unsigned k = C.bytes[t.pos - 1];
-        if (k >= C.name_count || !name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
-            diagnose(ERR_SYNTAX, "Invalid token");
-            return -1;
-        }
-        int x = new_node(X_CONST);
-        if (x < 0) return -1;
-        C.nodes[x].index = k;
-        C.nodes[x].fn = t.code;  // a constant vector is spliced into a strand
-        pos--;
+        int x = constant_node(t);
+        if (x >= 0) pos--;
         return x;
     }
     if (t.code == TK_NONE || t.code == TK_ROLL_SCALAR) {

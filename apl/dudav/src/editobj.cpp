@@ -620,18 +620,26 @@ struct reformat_job {
 
 // The text is read as ⎕FX reads it, into a definition bound to no name, and
 // the definition's lines are written as ⎕NR gives them.
-void reformat_step(void* p) {
-    reformat_job* j = static_cast<reformat_job*>(p);
-    long at = enter_name_space(j->name, j->n);
+// The lines fixed as ⎕FX fixes them, bound to no name, in the namespace the
+// name lies in (entered: the answer tells whether a frame was pushed, which
+// the caller pops). The definition, or an array or nothing, is in Rslt.
+long fix_unbound(const char32_t* name, size_t n, edit_object_lines* in) {
+    long at = enter_name_space(name, n);
     if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
-    size_t count = j->in->count;
+    size_t count = in->count;
     Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
     for (size_t i = 0; i < count; i++) items(as_pocket(Rarg.pocket))[i] = 0;
     for (size_t i = 0; i < count; i++) {
-        pocket* l = line_vector(j->in, i);
+        pocket* l = line_vector(in, i);
         items(as_pocket(Rarg.pocket))[i] = as_word(l);
     }
     defn_fix(DEFN_STATE_QUAD_FX);
+    return at;
+}
+
+void reformat_step(void* p) {
+    reformat_job* j = static_cast<reformat_job*>(p);
+    long at = fix_unbound(j->name, j->n, j->in);
     pocket* d = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
     if (at > 0) pop_space_frame();
     if (!d || pocket_is_array(d)) return;  // a line at fault (or nothing): no text
@@ -666,16 +674,7 @@ struct check_job {
 
 void check_step(void* p) {
     check_job* j = static_cast<check_job*>(p);
-    long at = enter_name_space(j->name, j->n);
-    if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
-    size_t count = j->in->count;
-    Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
-    for (size_t i = 0; i < count; i++) items(as_pocket(Rarg.pocket))[i] = 0;
-    for (size_t i = 0; i < count; i++) {
-        pocket* l = line_vector(j->in, i);
-        items(as_pocket(Rarg.pocket))[i] = as_word(l);
-    }
-    defn_fix(DEFN_STATE_QUAD_FX);
+    long at = fix_unbound(j->name, j->n, j->in);
     pocket* d = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
     if (!d || pocket_is_array(d)) {
         if (at > 0) pop_space_frame();
