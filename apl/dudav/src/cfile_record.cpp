@@ -38,20 +38,24 @@ void run_words(const uint8_t* p, uint64_t length) {
         }
         uint64_t run = 180 - c;
         if (run > words - i) run = words - i;
-        // the same sums two words at a time: for halves h1 l1 h2 l2, b gains
-        // 4a + 4h1 + 3l1 + 2h2 + l2 (all modulo 2^32, as word by word)
+        // the same sums two words a step (all modulo 2^32, as half by half):
+        // for halves h1 l1 h2 l2, b gains 4a + 4h1 + 3l1 + 2h2 + l2
         const uint8_t* q = p + 4 * i;
         uint64_t k = 0;
         for (; k + 2 <= run; k += 2, q += 8) {
-            uint32_t h1 = uint32_t(q[0]) << 8 | q[1], l1 = uint32_t(q[2]) << 8 | q[3];
-            uint32_t h2 = uint32_t(q[4]) << 8 | q[5], l2 = uint32_t(q[6]) << 8 | q[7];
+            uint64_t v;
+            memcpy(&v, q, 8);
+            v = __builtin_bswap64(v);
+            uint32_t h1 = uint32_t(v >> 48), l1 = uint32_t(v >> 32) & 0xFFFF;
+            uint32_t h2 = uint32_t(v >> 16) & 0xFFFF, l2 = uint32_t(v) & 0xFFFF;
             b += 4 * a + 4 * h1 + 3 * l1 + 2 * h2 + l2;
             a += h1 + l1 + h2 + l2;
         }
         if (k < run) {
-            uint32_t h = uint32_t(q[0]) << 8 | q[1], l = uint32_t(q[2]) << 8 | q[3];
-            b += 2 * a + 2 * h + l;
-            a += h + l;
+            uint32_t v;
+            memcpy(&v, q, 4);
+            v = __builtin_bswap32(v);
+            a += v >> 16, b += a, a += v & 0xFFFF, b += a;
         }
         i += run, c += uint32_t(run);
     }
