@@ -33,4 +33,38 @@ TEST(ComponentChecksum, PiecesGiveTheSameValueAsOneBlock) {
     EXPECT_EQ(checksum_value(), whole);
 }
 
+// The sums word by word, as files already on disk were summed: the fast
+// form must give the same value for any bytes, length and pieces.
+uint32_t word_by_word(const uint8_t* p, size_t length, uint32_t start) {
+    uint32_t a = start, b = start, c = 0;
+    auto fold = [](uint32_t s) { return (s >> 16) + (s & 0xFFFF); };
+    for (size_t i = 0; i + 4 <= length; i += 4) {
+        if (c == 180) a = fold(a), b = fold(b), c = 0;
+        else c++;
+        uint32_t hi = uint32_t(p[i]) << 8 | p[i + 1], lo = uint32_t(p[i + 2]) << 8 | p[i + 3];
+        a += hi, b += a, a += lo, b += a;
+    }
+    return fold(b) << 16 | fold(a);
+}
+
+TEST(ComponentChecksum, SameAsWordByWordForAnyBytes) {
+    std::vector<uint8_t> bytes(4 * 1500);
+    uint32_t x = 12345;
+    for (auto& v : bytes) x = x * 1103515245 + 12345, v = uint8_t(x >> 16);
+    for (size_t words : {0, 1, 2, 3, 179, 180, 181, 182, 361, 362, 363, 1000, 1499}) {
+        EXPECT_EQ(checksum_block(bytes.data(), 4 * words, 0), word_by_word(bytes.data(), 4 * words, 0xFFFF)) << words;
+        EXPECT_EQ(checksum_block(bytes.data(), 4 * words, 1), word_by_word(bytes.data(), 4 * words, 0)) << words;
+    }
+    std::vector<uint8_t> high(4 * 900, 0xFF);  // the largest halves, for carries
+    EXPECT_EQ(checksum_block(high.data(), high.size(), 1), word_by_word(high.data(), high.size(), 0));
+    // pieces of odd word counts cross the two-word steps and the folds
+    checksum_reset();
+    size_t at = 0;
+    for (size_t piece : {1, 3, 177, 5, 1, 360, 7, 2}) {
+        checksum_add(bytes.data() + at, 4 * piece);
+        at += 4 * piece;
+    }
+    EXPECT_EQ(checksum_value(), word_by_word(bytes.data(), at, 0xFFFF));
+}
+
 }  // namespace

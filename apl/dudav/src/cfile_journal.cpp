@@ -36,7 +36,16 @@ static_assert(SLOT >= 12 + 256 + 8 + CF_NODE + HELD_BLOCKS * (INDEX_IMAGE + NODE
 // for the record itself.
 constexpr uint8_t CARRY_FLIP = 0x5A;
 void flip(const uint8_t* in, uint8_t* out, uint64_t n) {
-    for (uint64_t i = 0; i < n; i++) out[i] = in[i] ^ CARRY_FLIP;
+    // eight bytes at a time: each commit flips all the carried bytes again
+    constexpr uint64_t wide = 0x0101010101010101ull * CARRY_FLIP;
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, in + i, 8);
+        w ^= wide;
+        memcpy(out + i, &w, 8);
+    }
+    for (; i < n; i++) out[i] = in[i] ^ CARRY_FLIP;
 }
 uint8_t unflipped[CARRY_LIMIT];
 
@@ -87,11 +96,13 @@ bool usable(uint64_t a, uint64_t low, uint64_t high) { return !(a & 3) && a >= l
 
 // The record for the current tie in `record`: its length. A carrying record
 // has no pending node; its new records are the `carried` bytes at `from`.
-uint64_t build_record(uint32_t start, const uint8_t* carried, uint64_t from, uint64_t carried_length) {
+// With `known`, the dirty blocks are those the caller has just collected.
+uint64_t build_record(uint32_t start, const uint8_t* carried, uint64_t from, uint64_t carried_length,
+                      const int* known = nullptr) {
     tie_record* t = cf_tie;
     uint64_t hl = journal_header_bytes(t);
-    int n = cf_dirty_index_blocks(block_addresses, block_images);
-    int m = cf_dirty_free_nodes(node_images);
+    int n = known ? known[0] : cf_dirty_index_blocks(block_addresses, block_images);
+    int m = known ? known[1] : cf_dirty_free_nodes(node_images);
     // the record's words are in the file's byte order, so that a machine of
     // either order can roll it forward
     uint8_t* p = record;
@@ -243,7 +254,9 @@ bool write_carrying_record() {
     memset(carried + (end - from), 0, tail - end);
     cf_pending_address = 0;
     h.journal_position = tail;
-    uint64_t length = build_record(CARRY_MARK, carried, from, tail - from);
+    // nothing between the collection above and here changes a cached block
+    int known[2] = {n, m};
+    uint64_t length = build_record(CARRY_MARK, carried, from, tail - from, known);
     uint32_t x = checksum_block(record, length, 1);
     int slot = more ? held.next : 0;
     uint64_t at = slots + uint64_t(slot) * SLOT;

@@ -38,9 +38,22 @@ void run_words(const uint8_t* p, uint64_t length) {
         }
         uint64_t run = 180 - c;
         if (run > words - i) run = words - i;
-        for (uint64_t k = 0; k < run; k++) {
+        // the same sums two words a step (all modulo 2^32, as half by half):
+        // for halves h1 l1 h2 l2, b gains 4a + 4h1 + 3l1 + 2h2 + l2
+        const uint8_t* q = p + 4 * i;
+        uint64_t k = 0;
+        for (; k + 2 <= run; k += 2, q += 8) {
+            uint64_t v;
+            memcpy(&v, q, 8);
+            v = __builtin_bswap64(v);
+            uint32_t h1 = uint32_t(v >> 48), l1 = uint32_t(v >> 32) & 0xFFFF;
+            uint32_t h2 = uint32_t(v >> 16) & 0xFFFF, l2 = uint32_t(v) & 0xFFFF;
+            b += 4 * a + 4 * h1 + 3 * l1 + 2 * h2 + l2;
+            a += h1 + l1 + h2 + l2;
+        }
+        if (k < run) {
             uint32_t v;
-            memcpy(&v, p + 4 * (i + k), 4);
+            memcpy(&v, q, 4);
             v = __builtin_bswap32(v);
             a += v >> 16, b += a, a += v & 0xFFFF, b += a;
         }
