@@ -130,8 +130,15 @@ int bind_new_definition(word* definition, pocket* attributes, bool from_editor, 
     *bound = bind_definition(attributes);
     bind_target = saved_target;
     bind_previous = saved_previous;
-    // classes that include the namespace take the new definition
-    if (function_bound_hook) function_bound_hook(&hold_target, &hold_old);
+    // classes that include the namespace take the new definition; the hook
+    // allocates, so what was bound is held where the compactor moves it
+    temps_node hold_bound;
+    if (function_bound_hook) {
+        temps_push(&hold_bound, *bound ? add_ref(*bound) : nullptr);
+        function_bound_hook(&hold_target, &hold_old);
+        *bound = hold_bound.pocket ? as_pocket(hold_bound.pocket) : nullptr;
+    }
+    // the namespace holds what was bound: letting go of the holds frees nothing of it
     temps_release_above(hold_target.link);
     return 0;
 }
