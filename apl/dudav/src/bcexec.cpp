@@ -333,8 +333,8 @@ inline pocket* shared_int(int32_t v) {
 // Writes the answer over the old value of a plain variable when only the
 // name holds that value and it is the very pocket the answer would get:
 // nothing can tell the two apart, and no pocket is made.
-inline bool write_in_place(pocket* node, const step_value& v) {
-    if (sn_class(node) != NC_VARIABLE || (node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return false;
+// overwrite: the same for a node already known to be a plain variable.
+[[gnu::always_inline]] inline bool overwrite(pocket* node, const step_value& v) {
     word old = sn_value(node);
     if (!is_pocket_word(old)) return false;
     pocket* p = as_pocket(old);
@@ -348,6 +348,10 @@ inline bool write_in_place(pocket* node, const step_value& v) {
         p->w[0] = t == ET_INT8 ? uint64_t(uint8_t(v.i)) : t == ET_INT16 ? uint64_t(uint16_t(v.i)) : uint64_t(uint32_t(v.i));
     }
     return true;
+}
+inline bool write_in_place(pocket* node, const step_value& v) {
+    if (sn_class(node) != NC_VARIABLE || (node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return false;
+    return overwrite(node, v);
 }
 
 // The word after w at code[pc], passing over a token-offset word.
@@ -366,6 +370,7 @@ struct scalar_statement {
     uint8_t kind;     // S_OTHER: not one the run takes
     uint8_t f;        // the scalar function
     uint8_t when;     // a condition: the answer that jumps
+    uint8_t back;     // a store: next is a backward jump's target (a poll first)
     uint32_t target;  // where a condition or jump goes
     uint32_t wx, wy;  // the load words of x and y
     pocket* node;     // a store's name
@@ -432,6 +437,12 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
     if (sn_class(d.node) != NC_VARIABLE || (d.node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return;
     d.kind = S_STORE;
     d.next = pc;
+    // a loop body's last statement goes straight round
+    d.back = 0;
+    if (bc_op(code[pc]) == BC_JUMP) {
+        d.next = bc_number(code[pc]);
+        d.back = d.next <= pc;
+    }
 }
 
 // The scalar part of a loop run straight through: statements name←x f y and
@@ -487,17 +498,21 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
             }
         }
         if (!r) {
-            if (!write_in_place(node, v)) return pc;
-            pc = d.next;
-            continue;
+            // the node was found a plain variable when the statement was read
+            if (!overwrite(node, v)) return pc;
+        } else {
+            // a shared answer replaces a plain variable's value
+            word old = sn_value(node);
+            if (is_pocket_word(old) && !plain_array(old)) return pc;
+            add_ref(r);
+            sn_value(node) = as_word(r);
+            release_word(old);
         }
-        // a shared answer replaces a plain variable's value
-        word old = sn_value(node);
-        if (is_pocket_word(old) && !plain_array(old)) return pc;
-        add_ref(r);
-        sn_value(node) = as_word(r);
-        release_word(old);
         pc = d.next;
+        if (d.back && (weak_interrupt_waiting() || apl_thread_count > 1)) {
+            poll = true;
+            return pc;
+        }
     }
 }
 
@@ -515,7 +530,7 @@ uint64_t line_at(const uint32_t* code, uint64_t table, unsigned lines, uint32_t 
 }  // namespace
 
 bool bc_scalar_apply(unsigned f) {
-    step_value v;
+    step_value v{};
     int fr = -1;
     if (f > TK_NOT_EQUAL || !scalar_step(f, Larg.pocket, Rarg.pocket, v, fr)) return false;
     drop_register(Larg);
