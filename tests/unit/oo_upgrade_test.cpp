@@ -11,6 +11,7 @@ namespace {
 
 using test_support::chars;
 using test_support::fresh_workspace;
+using test_support::pockets_tagged;
 
 // A name in the current space holding the value (its count moves in).
 pocket* name_holding(const char* name, pocket* value) {
@@ -29,15 +30,6 @@ pocket* old_placeholder(unsigned sub, unsigned words, std::initializer_list<std:
     pocket* p = oo_placeholder_new(sub, words);
     for (auto& [at, v] : values) pword(p, at) = as_word(v);
     return p;
-}
-
-uint64_t pockets_tagged(uint64_t tag) {
-    std::pair<uint64_t, uint64_t> s{tag, 0};
-    heap_for_each_pocket([](pocket* p, void* a) {
-        auto* t = static_cast<std::pair<uint64_t, uint64_t>*>(a);
-        if ((p->flags & 0xFFFF) == t->first) t->second++;
-    }, &s);
-    return s.second;
 }
 
 TEST(ClassUpgrade, OldFieldPlaceholdersBecomeDefinitionsNamingTheirNode) {

@@ -20,15 +20,7 @@ namespace {
 
 using test_support::chars;
 using test_support::fresh_workspace;
-
-uint64_t pockets_tagged(uint64_t tag) {
-    std::pair<uint64_t, uint64_t> s{tag, 0};
-    heap_for_each_pocket([](pocket* p, void* a) {
-        auto* t = static_cast<std::pair<uint64_t, uint64_t>*>(a);
-        if ((p->flags & 0xFFFF) == t->first) t->second++;
-    }, &s);
-    return s.second;
-}
+using test_support::pockets_tagged;
 
 uint64_t function_records_of_version(unsigned v) {
     std::pair<unsigned, uint64_t> s{v, 0};

@@ -298,6 +298,16 @@ struct failure {
 };
 inline pocket* dmx() { return as_pocket(*dmx_record_slot()); }
 
+// The pockets in use whose tag (low 16 bits of the flags) is tag.
+inline uint64_t pockets_tagged(uint64_t tag) {
+    std::pair<uint64_t, uint64_t> s{tag, 0};
+    heap_for_each_pocket([](pocket* p, void* a) {
+        auto* t = static_cast<std::pair<uint64_t, uint64_t>*>(a);
+        if ((p->flags & 0xFFFF) == t->first) t->second++;
+    }, &s);
+    return s.second;
+}
+
 // Runs f through the full error path; the error's number, line, message id
 // and source as the diagnostic record holds them.
 template <class F> failure fails(F f) {

@@ -4,6 +4,7 @@
 #include "bc_passes.h"
 #include <cstring>
 #include "bytecode.h"
+#include "bc_intstep.h"
 #include "tokens.h"
 
 namespace {
@@ -126,19 +127,8 @@ bool constant_value(uint32_t operand, const bc_constant_source& c, int32_t& v) {
 // constant the function already has (a comparison's is the shared 0 or 1).
 bool fold_step(unsigned f, int32_t x, int32_t y, const bc_constant_source& c, uint32_t& operand) {
     int64_t r;
-    bool truth = false;
-    switch (f) {
-    case TK_PLUS: r = int64_t(x) + y; break;
-    case TK_MINUS: r = int64_t(x) - y; break;
-    case TK_TIMES: r = int64_t(x) * y; break;
-    case TK_LESS: r = x < y; truth = true; break;
-    case TK_LESS_EQ: r = x <= y; truth = true; break;
-    case TK_EQUAL: r = x == y; truth = true; break;
-    case TK_GREAT_EQ: r = x >= y; truth = true; break;
-    case TK_GREATER: r = x > y; truth = true; break;
-    case TK_NOT_EQUAL: r = x != y; truth = true; break;
-    default: return false;
-    }
+    bool truth;
+    if (!bc_int_step(f, x, y, r, truth)) return false;
     if (truth) {
         operand = bc_word(0, 0, false, BK_TOKEN, unsigned(r));
         return true;

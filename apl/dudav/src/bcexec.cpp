@@ -6,6 +6,7 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include "bc_intstep.h"
 #include <cmath>
 #include "accessor.h"
 #include "error.h"
@@ -288,19 +289,8 @@ struct step_value {
     int32_t x, y;
     if (!int_scalar(a, x) || !int_scalar(b, y)) return float_step(f, a, b, out, fr);
     int64_t r;
-    bool truth = false;
-    switch (f) {
-    case TK_PLUS: r = int64_t(x) + y; break;
-    case TK_MINUS: r = int64_t(x) - y; break;
-    case TK_TIMES: r = int64_t(x) * y; break;
-    case TK_LESS: r = x < y; truth = true; break;
-    case TK_LESS_EQ: r = x <= y; truth = true; break;
-    case TK_EQUAL: r = x == y; truth = true; break;
-    case TK_GREAT_EQ: r = x >= y; truth = true; break;
-    case TK_GREATER: r = x > y; truth = true; break;
-    case TK_NOT_EQUAL: r = x != y; truth = true; break;
-    default: return false;
-    }
+    bool truth;
+    if (!bc_int_step(f, x, y, r, truth)) return false;
     if (r != int64_t(int32_t(r))) return truth ? false : float_step(f, a, b, out, fr);
     out.i = int32_t(r);
     out.is_float = 0;
