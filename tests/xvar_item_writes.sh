@@ -51,7 +51,8 @@ n=0
 until grep -q held "$DIR/held" 2>/dev/null; do
     sleep 0.02
     n=$((n + 1))
-    [ "$n" -gt 500 ] && break
+    # a loaded machine can take many seconds to start the first
+    [ "$n" -gt 6000 ] && { echo "shared, the first never held the item"; kill "$pid"; exit 1; }
 done
 out=$(printf "'%s' ⎕XT 'y'\n2⊃y\ny[3]←⊂'from B'\n" "$S" | "$BIN" -script 2>&1)
 : >"$DIR/go"
