@@ -13,6 +13,7 @@
 #include "sysvars.h"
 #include "heap.h"
 #include "exec.h"
+#include "fnattr.h"
 
 int oo_base_flag = 0;
 
@@ -113,6 +114,10 @@ pocket* override_entry(pocket* cls, pocket* target, pocket* like) {
     for (uint64_t i = 0; i < n; i++) {
         word* e = static_cast<word*>(pocket_data(as_pocket(static_cast<word*>(pocket_data(as_pocket(list)))[i])));
         if (e[0] != as_word(target) || !same_name(as_pocket(e[1]), like)) continue;
+        // the target fixed again without Overridable is no longer replaced
+        pocket* t = class_tree_node(target, like);
+        pocket* ta = t && sn_class(t) == NC_FUNCTION ? function_attributes_of(t) : nullptr;
+        if (!ta || !(pword(ta, FS_FLAGS) & MF_OVERRIDABLE)) return nullptr;
         pocket* fn = as_pocket(e[2]);
         word header = pword(cls, NS_TREE);
         if (!is_pocket_word(header)) return nullptr;

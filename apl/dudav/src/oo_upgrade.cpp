@@ -141,15 +141,19 @@ word* info_items(pocket* cls) {
 
 // The first item of the first entry of a list item, or 0.
 word first_of_first(word list) {
-    if (!is_pocket_word(list) || pocket_type(as_pocket(list)) != ET_NESTED || !pocket_element_count(as_pocket(list)))
-        return 0;
+    auto nested = [](word v) {
+        return is_pocket_word(v) && pocket_is_array(as_pocket(v)) && pocket_type(as_pocket(v)) == ET_NESTED &&
+               pocket_element_count(as_pocket(v));
+    };
+    if (!nested(list)) return 0;
     word e = static_cast<word*>(pocket_data(as_pocket(list)))[0];
-    if (!is_pocket_word(e) || pocket_type(as_pocket(e)) != ET_NESTED || !pocket_element_count(as_pocket(e))) return 0;
+    if (!nested(e)) return 0;
     return static_cast<word*>(pocket_data(as_pocket(e)))[0];
 }
 
 bool is_text(word w) {
-    if (!is_pocket_word(w)) return false;
+    // a namespace record's type bits say nothing
+    if (!is_pocket_word(w) || !pocket_is_array(as_pocket(w))) return false;
     unsigned t = pocket_type(as_pocket(w));
     return t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
 }
