@@ -1145,6 +1145,10 @@ void add_include_record(temps_node* hcls, temps_node* hns) {
     release_word(hr.pocket);
 }
 
+// The member flags of a namespace's function that its attributes record
+// keeps for the classes that include the namespace.
+constexpr uint32_t INCLUDED_ROLE_FLAGS = MF_PUBLIC | MF_SHARED | MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_TRIGGER;
+
 // Copies every function and operator of the namespace into the class; a
 // name the class already has is overwritten (557, a warning). Its
 // :Signature statements are read again, each that does not read a problem
@@ -1175,6 +1179,12 @@ uint64_t include_functions(temps_node* hcls, temps_node* hfrom, uint32_t line) {
             sn_set_class(node, sn_class(src));
             node->flags &= ~(SN_PUBLIC | SN_SHARED);
         }
+        // the access and role its own statements give it hold in the class
+        src = as_pocket(items_of(hf.pocket)[i]);
+        pocket* fa = function_attributes_of(src);
+        uint32_t role = fa ? uint32_t(pword(fa, FS_FLAGS)) : 0;
+        if (role & INCLUDED_ROLE_FLAGS)
+            if (pocket* mine = lookup_node_name(lookup_no_insert, src)) set_member_flags(mine, role);
         // the function was fixed outside this script: its :Signature
         // statements are read again, each that does not read an error
         bool defined = is_pocket_word(sn_value(src)) && is_function_record(as_pocket(sn_value(src)));
@@ -1771,9 +1781,9 @@ void build_definitions(temps_node* home, int mode) {
                     set_member_flags(node, flags);
                     attach_attributes(&hnode, it, flags);
                     node = as_pocket(hnode.pocket);
-                } else if (it.implements.length) {
-                    // checked in each class that includes the namespace
-                    attach_attributes(&hnode, it, flags | MF_METHOD);
+                } else if (it.implements.length || (flags & INCLUDED_ROLE_FLAGS)) {
+                    // checked and taken in each class that includes the namespace
+                    attach_attributes(&hnode, it, flags | (it.implements.length ? MF_METHOD : 0));
                     node = as_pocket(hnode.pocket);
                 }
                 check_member(it, as_pocket(sn_value(node)));
