@@ -1,6 +1,7 @@
 // The upgrade stages of old class records, on records made by hand in the
 // old layouts: every holder comes to the new record, which names its node.
 #include <gtest/gtest.h>
+#include "fnattr.h"
 #include "heap.h"
 #include "names.h"
 #include "oo.h"
@@ -144,6 +145,114 @@ TEST(ClassUpgrade, ClassesWithoutLevelsGetTheirOwnLevel) {
         temps_pop(&hi);
         temps_pop(&hc);
         release_word(as_word(fields));
+    }
+}
+
+// A class of the layout that kept its :Implements Method entries in item 5
+// and its property list in item 9: the two trade places, once.
+TEST(ClassUpgrade, ImplementationsAndPropertiesTradeItems) {
+    fresh_workspace();
+    temps_node hc, hi;
+    temps_push(&hc, old_class(CI_ITEMS, nullptr));
+    temps_push(&hi, new_namespace(nullptr));
+    ns_flags(as_pocket(hi.pocket)) |= NSF_INTERFACE;
+    add_ref(as_pocket(hi.pocket));
+    pocket* impl = test_support::nest({test_support::nest({as_pocket(hi.pocket), chars(U"Area"), chars(U"TileArea")})});
+    pocket* props = test_support::nest({test_support::nest({chars(U"Size"), test_support::int_scalar(0)})});
+    word* it = static_cast<word*>(pocket_data(class_info_of(as_pocket(hc.pocket))));
+    it[5] = as_word(impl);
+    it[9] = as_word(props);
+    for (int run = 0; run < 2; run++) {
+        upgrade_class_levels();
+        EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_PROPERTIES), as_word(props));
+        EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_IMPLEMENTATIONS), as_word(impl));
+    }
+    // a class holding only one of the two lists is turned round as well
+    it = static_cast<word*>(pocket_data(class_info_of(as_pocket(hc.pocket))));
+    it[CI_PROPERTIES] = 0;
+    it[CI_IMPLEMENTATIONS] = as_word(props);
+    upgrade_class_entries();
+    EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_PROPERTIES), as_word(props));
+    EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_IMPLEMENTATIONS), 0u);
+    release_word(as_word(impl));
+    temps_pop(&hi);
+    temps_pop(&hc);
+}
+
+// A class made in the current space whose base is the given class (or none).
+pocket* class_in_space(const char* name, pocket* base) {
+    temps_node hb, hc;
+    temps_push(&hb, base ? add_ref(base) : nullptr);
+    temps_push(&hc, old_class(CI_ITEMS, nullptr));
+    oo_make_own_level(&hc.pocket);
+    if (hb.pocket) class_info_store(&hc.pocket, CI_BASE, hb.pocket);
+    pocket* n = test_support::node(name);
+    store_counted(&sn_value(n), hc.pocket);
+    sn_set_class(n, NC_NAMESPACE);
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    temps_pop(&hb);
+    release_word(hb.pocket);
+    return as_pocket(sn_value(test_support::node(name)));
+}
+
+// The function Speak fixed in the class, with the member flags and node flags.
+void speak_in(pocket* cls, uint32_t flags, uint64_t node_flags) {
+    push_space_frame();
+    set_current_space(as_word(cls));
+    release_word(as_word(test_support::fix({U"r←Speak", U"r←1"}, U"Speak")));
+    pocket* a = alloc_function_attributes();
+    pword(a, FS_FLAGS) = flags;
+    temps_node ha;
+    temps_push(&ha, a);
+    function_attributes_set(test_support::node("Speak"), ha.pocket);
+    temps_pop(&ha);
+    release_word(ha.pocket);
+    test_support::node("Speak")->flags |= node_flags;
+    pop_space_frame();
+}
+
+// Override functions saved before the entries existed get one entry for each
+// base class down the chain whose function is Overridable; one with none is
+// passed over from then on.
+TEST(ClassUpgrade, OverridesGetTheirEntries) {
+    fresh_workspace();
+    pocket* a = class_in_space("A", nullptr);
+    speak_in(a, MF_PUBLIC | MF_OVERRIDABLE, SN_PUBLIC);
+    pocket* b = class_in_space("B", test_support::node("A") ? as_pocket(sn_value(test_support::node("A"))) : nullptr);
+    speak_in(b, MF_PUBLIC, SN_PUBLIC);
+    pocket* c = class_in_space("C", as_pocket(sn_value(test_support::node("B"))));
+    speak_in(c, MF_PUBLIC | MF_OVERRIDE, SN_PUBLIC | SN_OVERRIDE);
+    pocket* d = class_in_space("D", as_pocket(sn_value(test_support::node("C"))));
+    speak_in(d, MF_PUBLIC | MF_OVERRIDE, SN_PUBLIC | SN_OVERRIDE);
+    pocket* lone = class_in_space("L", nullptr);
+    speak_in(lone, MF_PUBLIC | MF_OVERRIDE, SN_PUBLIC | SN_OVERRIDE);
+    (void)a, (void)b, (void)c, (void)d, (void)lone;
+    for (int run = 0; run < 2; run++) {
+        upgrade_class_entries();
+        pocket* ca = as_pocket(sn_value(test_support::node("A")));
+        pocket* cc = as_pocket(sn_value(test_support::node("C")));
+        pocket* cd = as_pocket(sn_value(test_support::node("D")));
+        pocket* cl = as_pocket(sn_value(test_support::node("L")));
+        // C: A's Speak only (B's is not Overridable)
+        word lc = class_info_item(cc, CI_IMPLEMENTATIONS);
+        ASSERT_TRUE(is_pocket_word(lc));
+        ASSERT_EQ(pocket_element_count(as_pocket(lc)), 1u);
+        pocket* e = test_support::item(as_pocket(lc), 0);
+        EXPECT_EQ(test_support::item(e, 0), ca);
+        EXPECT_TRUE(same_name(test_support::item(e, 1), test_support::node("Speak")));
+        EXPECT_NE(oo_override_of(cc, ca, test_support::node("Speak")), nullptr);
+        // D: A's as well (C's is an Override, not Overridable)
+        word ld = class_info_item(cd, CI_IMPLEMENTATIONS);
+        ASSERT_TRUE(is_pocket_word(ld));
+        EXPECT_EQ(pocket_element_count(as_pocket(ld)), 1u);
+        EXPECT_EQ(test_support::item(test_support::item(as_pocket(ld), 0), 0), ca);
+        // L: one entry replacing nothing
+        word ll = class_info_item(cl, CI_IMPLEMENTATIONS);
+        ASSERT_TRUE(is_pocket_word(ll));
+        EXPECT_EQ(pocket_element_count(as_pocket(ll)), 1u);
+        EXPECT_EQ(static_cast<word*>(pocket_data(test_support::item(as_pocket(ll), 0)))[0], 0u);
+        EXPECT_EQ(class_info_item(ca, CI_IMPLEMENTATIONS), 0u);
     }
 }
 

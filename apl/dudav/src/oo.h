@@ -24,12 +24,14 @@ enum class_info_item : int {
     CI_SOURCE = 2,        // scripted definition: (lines first count)
     CI_CONSTRUCTORS = 3,  // class: vector of (constructor base-argument-function) pairs
     CI_DESTRUCTOR = 4,    // class: the destructor function
-    CI_IMPLEMENTS = 5,    // class: (interface member function-name) of :Implements Method;
-                          // cast view: (class-viewed-as instance)
+    CI_CAST = 5,          // cast view: the cast record (class-viewed-as instance)
+    CI_PROPERTIES = 5,    // class: vector of property definitions (a cast view has none)
     CI_LEVELS = 6,        // the first class level (oo_levels.cpp)
     CI_INTERFACES = 7,    // class: vector of interfaces it implements
     CI_ATTRIBUTES = 8,    // :Attribute records
-    CI_PROPERTIES = 9,    // class: vector of property definitions
+    CI_IMPLEMENTATIONS = 9,  // class: (target member function-name) entries, newest first:
+                             // :Implements Method (target an interface) and Override
+                             // (target a base class whose Overridable member it replaces)
     CI_PRAGMA_FILE = 10,  // the file a line-end pragma names
     CI_ITEMS = 11,
 };
@@ -38,7 +40,7 @@ enum class_info_item : int {
 // word that no other name carries).
 constexpr uint64_t SN_READONLY = 1ull << 24;        // a ReadOnly field
 constexpr uint64_t SN_NOT_BY_NAME = 1ull << 25;     // a constructor or destructor
-constexpr uint64_t SN_OVERRIDABLE = 1ull << 26;     // Overridable: derived Override wins
+constexpr uint64_t SN_OVERRIDE = 1ull << 26;        // an Override member (class_info item 9 says what it replaces)
 constexpr uint64_t SN_PUBLIC = SN_ATTR30;
 // A property: a function node that is ReadOnly and not callable by name; its
 // value gives the property's value, an assignment calls its set function.
@@ -90,6 +92,13 @@ pocket* running_function_class();
 // The function of the class chain that implements the interface's member
 // named like the node (:Implements Method), or nullptr.
 pocket* oo_implementing_member(pocket* cls, pocket* iface, pocket* like);
+// The Override of the most derived class of the chain from cls down to (not
+// including) target that replaces target's member named like the node, or
+// nullptr: what code of target and of the classes between reaches.
+pocket* oo_override_of(pocket* cls, pocket* target, pocket* like);
+// The class whose own member named like the node the code of class from
+// reaches first: from or the first class down its base chain defining it.
+pocket* oo_defining_class(pocket* from, pocket* like);
 
 // ⎕BASE raised its flag: the next member search starts at the base class.
 extern int oo_base_flag;

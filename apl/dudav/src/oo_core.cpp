@@ -13,6 +13,7 @@
 #include "sysvars.h"
 #include "heap.h"
 #include "exec.h"
+#include "fnattr.h"
 
 int oo_base_flag = 0;
 
@@ -105,12 +106,47 @@ bool is_more_derived(pocket* a, pocket* b) {
     return false;
 }
 
+// The function node of the class's own tree that its item 9 says replaces
+// the target's member named like the node, or nullptr.
+pocket* override_entry(pocket* cls, pocket* target, pocket* like) {
+    word list = class_info_item(cls, CI_IMPLEMENTATIONS);
+    uint64_t n = is_pocket_word(list) && !(ns_flags(cls) & NSF_INSTANCE) ? pocket_element_count(as_pocket(list)) : 0;
+    for (uint64_t i = 0; i < n; i++) {
+        word* e = static_cast<word*>(pocket_data(as_pocket(static_cast<word*>(pocket_data(as_pocket(list)))[i])));
+        if (e[0] != as_word(target) || !same_name(as_pocket(e[1]), like)) continue;
+        // the target fixed again without Overridable is no longer replaced
+        pocket* t = class_tree_node(target, like);
+        pocket* ta = t && sn_class(t) == NC_FUNCTION ? function_attributes_of(t) : nullptr;
+        if (!ta || !(pword(ta, FS_FLAGS) & MF_OVERRIDABLE)) return nullptr;
+        pocket* fn = as_pocket(e[2]);
+        word header = pword(cls, NS_TREE);
+        if (!is_pocket_word(header)) return nullptr;
+        pocket* m = symbol_lookup_in_tree(as_pocket(header), pocket_data(fn), pocket_element_count(fn), pocket_type(fn),
+                                          true);
+        return m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR) ? m : nullptr;
+    }
+    return nullptr;
+}
+
 bool is_field_definition(word v) {
     return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
            placeholder_subtype(as_pocket(v)) == PH_FIELD_DEF;
 }
 
 }  // namespace
+
+pocket* oo_override_of(pocket* cls, pocket* target, pocket* like) {
+    for (pocket* c = cls; c && c != target; c = base_class_of(c))
+        if (pocket* m = override_entry(c, target, like)) return m;
+    return nullptr;
+}
+
+pocket* oo_defining_class(pocket* from, pocket* like) {
+    for (pocket* c = from; c; c = base_class_of(c))
+        if (pocket* m = class_tree_node(c, like))
+            if (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR) return c;
+    return nullptr;
+}
 
 // The class whose code runs now: the owner of the innermost function's name.
 pocket* running_function_class() {
@@ -210,10 +246,15 @@ static pocket* member_search_chain(pocket* symbol) {
         if (!m) continue;
         // an instance field that has no value in the instance
         if (instance && is_field_definition(sn_value(m))) return nullptr;
-        // code of a base class reaches a derived member only when it overrides
-        if (!(m->flags & SN_OVERRIDABLE) && base_class_of(c)) {
+        // code of a base class reaches a derived member only when it
+        // overrides the member that code itself would reach
+        if (base_class_of(c)) {
             if (!running_known) running = running_function_class(), running_known = true;
-            if (running && running != c && is_more_derived(c, running)) continue;
+            if (running && running != c && is_more_derived(c, running)) {
+                if (!(m->flags & SN_OVERRIDE)) continue;
+                pocket* d = oo_defining_class(running, symbol);
+                if (!d || override_entry(c, d, symbol) != m) continue;
+            }
         }
         return m;
     }
@@ -244,7 +285,7 @@ static pocket* dotted_member(pocket* name, pocket* from) {
     here = current_space();
     if (!is_oo_space(here)) return symbol;
     pocket* m = symbol;
-    if ((ns_flags(here) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(here, CI_IMPLEMENTS))) {
+    if ((ns_flags(here) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(here, CI_CAST))) {
         // the view's instance becomes the current space and the search
         // starts at the class viewed as
         bool reached = false;
@@ -400,8 +441,8 @@ void quad_class_dyadic() {
     if (!(ns_flags(inst) & NSF_INSTANCE)) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 31);
     if (!(ns_flags(as) & (NSF_CLASS | NSF_INTERFACE))) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 32);
     // a view cast again casts its instance
-    if ((ns_flags(inst) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(inst, CI_IMPLEMENTS)))
-        inst = as_pocket(items(as_pocket(class_info_item(inst, CI_IMPLEMENTS)))[1]);
+    if ((ns_flags(inst) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(inst, CI_CAST)))
+        inst = as_pocket(items(as_pocket(class_info_item(inst, CI_CAST)))[1]);
     if (!is_of_class(inst, as)) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 44);
     temps_node hi, ha;
     temps_push(&hi, add_ref(inst));
@@ -428,7 +469,7 @@ void quad_class_dyadic() {
     uint64_t n = src ? pocket_element_count(src) : 0;
     for (uint64_t i = 0; i < n && i < CI_ITEMS; i++) {
         word w = items(src)[i];
-        if (i == CI_IMPLEMENTS) continue;
+        if (i == CI_CAST) continue;
         if (is_pocket_word(w)) add_ref(as_pocket(w));
         items(ci)[i] = w;
     }
@@ -437,7 +478,7 @@ void quad_class_dyadic() {
     pocket* rec = pocket_alloc(ET_NESTED, 1, 2);
     items(rec)[0] = ha.pocket;  // the temporaries' counts move in
     items(rec)[1] = hi.pocket;
-    items(as_pocket(pword(as_pocket(hv.pocket), NS_CLASS)))[CI_IMPLEMENTS] = as_word(rec);
+    items(as_pocket(pword(as_pocket(hv.pocket), NS_CLASS)))[CI_CAST] = as_word(rec);
     temps_pop(&hv);
     temps_pop(&ha);
     temps_pop(&hi);
@@ -493,7 +534,7 @@ static pocket* cast_member(pocket* symbol, bool* through_interface) {
     // the name node of its tree live until the name is found in the instance
     temps_node hv, ha;
     temps_push(&hv, add_ref(current_space()));
-    pocket* rec = as_pocket(class_info_item(current_space(), CI_IMPLEMENTS));
+    pocket* rec = as_pocket(class_info_item(current_space(), CI_CAST));
     temps_push(&ha, add_ref(as_pocket(items(rec)[0])));
     set_current_space(items(rec)[1]);
     // the name in the instance's own tree (the lookup may move the heap)
@@ -510,16 +551,12 @@ static pocket* cast_member(pocket* symbol, bool* through_interface) {
         // a field of the class viewed as, or of one below it, at its level
         m = f;
     } else if (sn_class(symbol) == NC_UNDEFINED) {
-        for (pocket* c = as; c && !m; c = base_class_of(c)) m = class_tree_node(c, symbol);
+        pocket* at = as;
+        for (; at && !m; at = m ? at : base_class_of(at)) m = class_tree_node(at, symbol);
         if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
+        // the most derived override of the member found
         if (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR)
-            for (pocket* d = cls; d && d != as; d = base_class_of(d)) {
-                pocket* o = class_tree_node(d, symbol);
-                if (o && (o->flags & SN_OVERRIDABLE)) {
-                    m = o;
-                    break;
-                }
-            }
+            if (pocket* o = oo_override_of(cls, at, symbol)) m = o;
         if (is_field_definition(sn_value(m))) m = symbol;
     }
     temps_pop(&ha);
@@ -536,7 +573,7 @@ static pocket* cast_member(pocket* symbol, bool* through_interface) {
 
 pocket* oo_implementing_member(pocket* cls, pocket* iface, pocket* like) {
     for (pocket* c = cls; c; c = base_class_of(c)) {
-        word list = class_info_item(c, CI_IMPLEMENTS);
+        word list = class_info_item(c, CI_IMPLEMENTATIONS);
         uint64_t n = is_pocket_word(list) && !(ns_flags(c) & NSF_INSTANCE) ? pocket_element_count(as_pocket(list)) : 0;
         for (uint64_t i = 0; i < n; i++) {
             pocket* e = as_pocket(items(as_pocket(list))[i]);

@@ -321,12 +321,12 @@ pocket* niladic_caller(pocket* node) {
 }
 
 void set_member_flags(pocket* node, uint32_t flags) {
-    node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY | SN_NOT_BY_NAME | SN_OVERRIDABLE);
+    node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY | SN_NOT_BY_NAME | SN_OVERRIDE);
     if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
     if (flags & MF_SHARED) node->flags |= SN_SHARED;
     if (flags & MF_READONLY) node->flags |= SN_READONLY;
     if (flags & (MF_CONSTRUCTOR | MF_DESTRUCTOR)) node->flags |= SN_NOT_BY_NAME;
-    if (flags & MF_OVERRIDE) node->flags |= SN_OVERRIDABLE;
+    if (flags & MF_OVERRIDE) node->flags |= SN_OVERRIDE;
 }
 
 // The member checks of a constructor or destructor.
@@ -880,11 +880,11 @@ void build_implementations(temps_node* home) {
                 temps_push(&hf, script_span_text(header_function_name(it, nullptr)));
                 temps_push(&he, nested_of({&hi, &hm, &hf}));
                 temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
-                word l = class_info_item(as_pocket(hs.pocket), CI_IMPLEMENTS);
+                word l = class_info_item(as_pocket(hs.pocket), CI_IMPLEMENTATIONS);
                 temps_node hl;
                 temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
                 append_item(&hl.pocket, he.pocket);
-                class_info_store(&hs.pocket, CI_IMPLEMENTS, hl.pocket);
+                class_info_store(&hs.pocket, CI_IMPLEMENTATIONS, hl.pocket);
                 // a function implementing an interface member is a public
                 // instance member, whatever its :Access says
                 set_current_space(hs.pocket);
@@ -897,6 +897,98 @@ void build_implementations(temps_node* home) {
         }
         temps_pop(&hi);
         release_word(hi.pocket);
+    }
+}
+
+// Two functions have the same syntax when these header flags agree.
+constexpr uint32_t SYNTAX_FLAGS = HF_RIGHT | HF_LEFT | HF_RESULT | HF_RIGHT_LIST | HF_RESULT_LIST;
+
+// The node of the class's own function named n when it is Overridable and
+// has the syntax given, else nullptr.
+pocket* overridable_match(pocket* cls, const char32_t* name, uint64_t n, uint32_t syntax) {
+    word header = pword(cls, NS_TREE);
+    if (!is_pocket_word(header)) return nullptr;
+    pocket* m = symbol_lookup_in_tree(as_pocket(header), name, n, ET_WCHAR32, true);
+    if (!m || sn_class(m) != NC_FUNCTION) return nullptr;
+    pocket* a = function_attributes_of(m);
+    word v = sn_value(m);
+    if (!a || !(pword(a, FS_FLAGS) & MF_OVERRIDABLE) || !is_pocket_word(v) || !is_function_record(as_pocket(v)))
+        return nullptr;
+    return (record_header_flags(as_pocket(v)) & SYNTAX_FLAGS) == syntax ? m : nullptr;
+}
+
+bool same_text(pocket* a, pocket* b) {
+    uint64_t n = pocket_element_count(a);
+    if (pocket_element_count(b) != n) return false;
+    auto at = [](pocket* t, uint64_t i) -> uint32_t {
+        unsigned ty = pocket_type(t);
+        return ty == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(t))[i]
+               : ty == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(t))[i]
+                                  : static_cast<uint8_t*>(pocket_data(t))[i];
+    };
+    for (uint64_t i = 0; i < n; i++)
+        if (at(a, i) != at(b, i)) return false;
+    return true;
+}
+
+// An entry (target name name) in the class's item 9: the class's function of
+// that name replaces the target's; a class fixed again in place keeps one.
+void add_override_entry(temps_node* hcls, pocket* target, text_span name) {
+    temps_node ht, hm, hf, he;
+    temps_push(&ht, add_ref(target));
+    temps_push(&hm, script_span_text(name));
+    temps_push(&hf, script_span_text(name));
+    word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
+    uint64_t n = is_pocket_word(l) ? pocket_element_count(as_pocket(l)) : 0;
+    bool known = false;
+    for (uint64_t i = 0; i < n && !known; i++) {
+        word e = items_of(l)[i];
+        known = items_of(e)[0] == ht.pocket && same_text(as_pocket(items_of(e)[1]), as_pocket(hm.pocket));
+    }
+    if (!known) {
+        temps_push(&he, nested_of({&ht, &hm, &hf}));
+        // read again: making the entry may have moved the list
+        l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
+        temps_node hl;
+        temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
+        append_item(&hl.pocket, he.pocket);
+        class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hl.pocket);
+    }
+    temps_release_above(&ht);
+    temps_pop(&ht);
+    release_word(ht.pocket);
+}
+
+// Override: each base class down the chain that has an Overridable function
+// of the same name and syntax gets an entry, so that its code and the code
+// of the classes between reach the override; none at all is AC0521.
+void build_overrides(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_FUNCTION || !(it.flags & MF_OVERRIDE) || it.parent < 0) continue;
+        if (g_script.items[it.parent].kind != NSF_CLASS) continue;
+        text_span name = header_function_name(it, nullptr);
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        pocket* own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)), g_script.text + name.at,
+                                            name.length, ET_WCHAR32, true);
+        word fv = own && sn_class(own) == NC_FUNCTION ? sn_value(own) : 0;
+        if (is_pocket_word(fv) && is_function_record(as_pocket(fv))) {
+            uint32_t syntax = record_header_flags(as_pocket(fv)) & SYNTAX_FLAGS;
+            bool any = false;
+            // the walk counts its steps: a base chain is finite, but bounded here
+            for (uint64_t depth = 1; depth < 4096; depth++) {
+                pocket* c = as_pocket(hcls.pocket);
+                for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
+                if (!c) break;
+                if (!overridable_match(c, g_script.text + name.at, name.length, syntax)) continue;
+                any = true;
+                add_override_entry(&hcls, c, name);
+            }
+            if (!any) script_report(521, it.first, 0);
+        }
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
     }
 }
 
@@ -1053,6 +1145,10 @@ void add_include_record(temps_node* hcls, temps_node* hns) {
     release_word(hr.pocket);
 }
 
+// The member flags of a namespace's function that its attributes record
+// keeps for the classes that include the namespace.
+constexpr uint32_t INCLUDED_ROLE_FLAGS = MF_PUBLIC | MF_SHARED | MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_TRIGGER;
+
 // Copies every function and operator of the namespace into the class; a
 // name the class already has is overwritten (557, a warning). Its
 // :Signature statements are read again, each that does not read a problem
@@ -1083,6 +1179,12 @@ uint64_t include_functions(temps_node* hcls, temps_node* hfrom, uint32_t line) {
             sn_set_class(node, sn_class(src));
             node->flags &= ~(SN_PUBLIC | SN_SHARED);
         }
+        // the access and role its own statements give it hold in the class
+        src = as_pocket(items_of(hf.pocket)[i]);
+        pocket* fa = function_attributes_of(src);
+        uint32_t role = fa ? uint32_t(pword(fa, FS_FLAGS)) : 0;
+        if (role & INCLUDED_ROLE_FLAGS)
+            if (pocket* mine = lookup_node_name(lookup_no_insert, src)) set_member_flags(mine, role);
         // the function was fixed outside this script: its :Signature
         // statements are read again, each that does not read an error
         bool defined = is_pocket_word(sn_value(src)) && is_function_record(as_pocket(sn_value(src)));
@@ -1095,6 +1197,78 @@ uint64_t include_functions(temps_node* hcls, temps_node* hfrom, uint32_t line) {
     temps_pop(&hf);
     release_word(hf.pocket);
     return problems;
+}
+
+// The class lists that an included namespace's functions add to: the
+// constructors, and the property entries (its triggers only).
+constexpr int INCLUDED_LISTS[2] = {CI_CONSTRUCTORS, CI_PROPERTIES};
+
+bool is_included_entry(int which, word e) {
+    return which == CI_CONSTRUCTORS || (oo_first_int(items_of(e)[3]) & MF_TRIGGER);
+}
+
+// The constructors and triggers that the namespace's functions declare hold
+// in the class too: the class shares the namespace's entries, each once. A
+// triggered field's node in the class carries the mark.
+void include_roles(temps_node* hcls, temps_node* hfrom) {
+    for (int which : INCLUDED_LISTS) {
+        word from = class_info_item(as_pocket(hfrom->pocket), which);
+        uint64_t n = is_pocket_word(from) ? pocket_element_count(as_pocket(from)) : 0;
+        for (uint64_t i = 0; i < n; i++) {
+            from = class_info_item(as_pocket(hfrom->pocket), which);
+            word e = items_of(from)[i];
+            if (!is_included_entry(which, e)) continue;
+            word mine = class_info_item(as_pocket(hcls->pocket), which);
+            uint64_t m = is_pocket_word(mine) ? pocket_element_count(as_pocket(mine)) : 0;
+            bool has = false;
+            for (uint64_t j = 0; j < m && !has; j++) has = items_of(mine)[j] == e;
+            if (has) continue;
+            temps_node he, hl;
+            temps_push(&he, add_ref(as_pocket(e)));
+            temps_push(&hl, is_pocket_word(mine) ? add_ref(as_pocket(mine)) : nullptr);
+            append_item(&hl.pocket, he.pocket);
+            class_info_store(&hcls->pocket, which, hl.pocket);
+            if (which == CI_PROPERTIES) {
+                push_space_frame();
+                set_current_space(hcls->pocket);
+                pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(he.pocket)[0]));
+                node->flags = (node->flags & ~SN_PROPERTY_MARKS) | SN_NOT_BY_NAME;
+                pop_space_frame();
+            }
+            temps_pop(&hl);
+            release_word(hl.pocket);
+            temps_pop(&he);
+            release_word(he.pocket);
+        }
+    }
+}
+
+// The entries the class shares with the old namespace go (it was fixed
+// again: the new one's come in through include_roles).
+void drop_included_roles(temps_node* hcls, temps_node* hold) {
+    for (int which : INCLUDED_LISTS) {
+        word mine = class_info_item(as_pocket(hcls->pocket), which);
+        word old = class_info_item(as_pocket(hold->pocket), which);
+        uint64_t m = is_pocket_word(mine) ? pocket_element_count(as_pocket(mine)) : 0;
+        uint64_t o = is_pocket_word(old) ? pocket_element_count(as_pocket(old)) : 0;
+        auto shared = [&](word e) {
+            for (uint64_t j = 0; j < o; j++)
+                if (items_of(old)[j] == e) return true;
+            return false;
+        };
+        uint64_t keep = 0;
+        for (uint64_t j = 0; j < m; j++) keep += !shared(items_of(mine)[j]);
+        if (keep == m) continue;
+        temps_node hv;
+        temps_push(&hv, keep ? pocket_alloc(ET_NESTED, 1, keep) : nullptr);
+        mine = class_info_item(as_pocket(hcls->pocket), which);
+        old = class_info_item(as_pocket(hold->pocket), which);
+        for (uint64_t j = 0, k = 0; j < m && keep; j++)
+            if (!shared(items_of(mine)[j])) items_of(hv.pocket)[k++] = as_word(add_ref(as_pocket(items_of(mine)[j])));
+        class_info_store(&hcls->pocket, which, hv.pocket);
+        temps_pop(&hv);
+        release_word(hv.pocket);
+    }
 }
 
 // :Include: the functions of the namespace named are copied into the class,
@@ -1121,6 +1295,7 @@ void build_includes(temps_node* home) {
         if (!include_record_for(as_pocket(hcls.pocket), from)) {
             add_include_record(&hcls, &hfrom);
             include_functions(&hcls, &hfrom, it.first);
+            include_roles(&hcls, &hfrom);
             it.flags = 1;   // its :Implements statements are checked once
         }
         set_current_space(hcls.pocket);
@@ -1169,11 +1344,11 @@ bool recheck_included_implements(temps_node* hcls, pocket* fn_node) {
         temps_push(&hm, text32_span(text + dot, n - dot));
         temps_push(&hn, symbol_name_vector(as_pocket(hf.pocket)));
         temps_push(&he, nested_of({&hi, &hm, &hn}));
-        word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTS);
+        word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
         temps_node hl;
         temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
         append_item(&hl.pocket, he.pocket);
-        class_info_store(&hcls->pocket, CI_IMPLEMENTS, hl.pocket);
+        class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hl.pocket);
         push_space_frame();
         set_current_space(hcls->pocket);
         pocket* mine = lookup_node_name(lookup_no_insert, as_pocket(hf.pocket));
@@ -1191,7 +1366,7 @@ bool recheck_included_implements(temps_node* hcls, pocket* fn_node) {
 // The class's listed implementations by the function of that name go (the
 // function included under it was replaced).
 void drop_implementations_by(temps_node* hcls, pocket* name_node) {
-    word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTS);
+    word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
     uint64_t n = is_pocket_word(l) ? pocket_element_count(as_pocket(l)) : 0;
     uint64_t keep = 0;
     for (uint64_t i = 0; i < n; i++) keep += !same_name(as_pocket(items_of(items_of(l)[i])[2]), name_node);
@@ -1199,13 +1374,13 @@ void drop_implementations_by(temps_node* hcls, pocket* name_node) {
     temps_node hn;
     temps_push(&hn, add_ref(name_node));
     pocket* v = keep ? pocket_alloc(ET_NESTED, 1, keep) : nullptr;
-    l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTS);
+    l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
     for (uint64_t i = 0, k = 0; i < n && v; i++)
         if (!same_name(as_pocket(items_of(items_of(l)[i])[2]), as_pocket(hn.pocket)))
             items_of(v)[k++] = as_word(add_ref(as_pocket(items_of(l)[i])));
     temps_node hv;
     temps_push(&hv, v);
-    class_info_store(&hcls->pocket, CI_IMPLEMENTS, hv.pocket);
+    class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hv.pocket);
     temps_pop(&hv);
     release_word(hv.pocket);
     temps_pop(&hn);
@@ -1606,9 +1781,9 @@ void build_definitions(temps_node* home, int mode) {
                     set_member_flags(node, flags);
                     attach_attributes(&hnode, it, flags);
                     node = as_pocket(hnode.pocket);
-                } else if (it.implements.length) {
-                    // checked in each class that includes the namespace
-                    attach_attributes(&hnode, it, flags | MF_METHOD);
+                } else if (it.implements.length || (flags & INCLUDED_ROLE_FLAGS)) {
+                    // checked and taken in each class that includes the namespace
+                    attach_attributes(&hnode, it, flags | (it.implements.length ? MF_METHOD : 0));
                     node = as_pocket(hnode.pocket);
                 }
                 check_member(it, as_pocket(sn_value(node)));
@@ -1763,6 +1938,7 @@ void build_definitions(temps_node* home, int mode) {
     resolve_bases(home);
     check_recursive_redefinitions(home);
     build_implementations(home);
+    build_overrides(home);
     check_included_implementations(home);
     check_interfaces(home);
     build_signatures(home);
@@ -2471,6 +2647,8 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
                 release_word(hm.pocket);
             }
             problems += include_functions(&hc, &hn, 0);
+            drop_included_roles(&hc, &ho);
+            include_roles(&hc, &hn);
             // :Implements statements are checked again in the class
             temps_node hg;
             temps_push(&hg, space_functions(hn.pocket));

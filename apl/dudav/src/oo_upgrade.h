@@ -11,5 +11,11 @@ void upgrade_field_links();
 // 4-6) become property definitions that name their symbol node.
 void upgrade_property_records();
 // Classes saved before class levels existed (item 6 of their class
-// information held their field list) get their own first level.
+// information held their field list) get their own first level; then
+// upgrade_class_entries runs.
 void upgrade_class_levels();
+// Classes that kept their :Implements Method entries in item 5 and their
+// properties in item 9 get them the other way round, and each Override
+// function without an entry gets one for every base class down the chain
+// whose function of that name is Overridable.
+void upgrade_class_entries();
