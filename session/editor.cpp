@@ -23,7 +23,7 @@
 #include "../apl/dudav/src/text.h"
 
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
-                                     edit_object_reformat, edit_object_check};
+                                     edit_object_reformat, edit_object_check, edit_object_set_monitors};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
@@ -99,13 +99,23 @@ bool load(edit_window* w, uint32_t kind_wanted) {
     return true;
 }
 
-// The window's stop marks become the function's stops.
+// The window's stop marks become the function's stops, and its monitor
+// marks its monitored lines once they were set in the window.
 void marks_to_function(edit_window* w) {
-    if (!editor_objects.set_stops || w->info.kind != 1) return;
+    if (w->info.kind != 1) return;
     std::vector<long> at;
-    for (long r = 0; r < edit_line_count(&w->text); r++)
-        if (edit_line_marks(&w->text, r) & MARK_STOP_BIT) at.push_back(r);
-    editor_objects.set_stops(w->name.data(), w->name.size(), at.data(), at.size());
+    if (editor_objects.set_stops) {
+        for (long r = 0; r < edit_line_count(&w->text); r++)
+            if (edit_line_marks(&w->text, r) & MARK_STOP_BIT) at.push_back(r);
+        editor_objects.set_stops(w->name.data(), w->name.size(), at.data(), at.size());
+    }
+    if (w->marks_changed && editor_objects.set_monitors) {
+        at.clear();
+        for (long r = 0; r < edit_line_count(&w->text); r++)
+            if (edit_line_marks(&w->text, r) & MARK_MONITOR_BIT) at.push_back(r);
+        editor_objects.set_monitors(w->name.data(), w->name.size(), at.data(), at.size());
+    }
+    w->marks_changed = false;
 }
 
 void move_visible(edit_text* t, long delta) {
@@ -735,7 +745,7 @@ int command(edit_window* w, int32_t code) {
         case -93:  // UA
             if (!load(w, w->info.kind)) t->message = U"Cannot undo all changes on object.";
             return 0;
-        case -52: w->line_numbers = !w->line_numbers; return 0;  // LN
+        case -52: editor_toggle_column(w, COLUMN_LINE_NUMBERS, -1); return 0;  // LN: for the whole kind
         case -101: edit_fold_toggle(t, t->cursor_row); return 0;  // TO
         case -102: {  // MO: the other end of the block at the cursor
             for (const outline_block& b : edit_outline(t)) {

@@ -20,8 +20,8 @@ struct edit_window {
     int wait_mark = 0;       // the waiting ⎕ED that opened it (0 none)
     uint32_t options = 0;    // ⎕ED options it was opened with
     bool record_only = false;  // no frame: driven by commands alone
-    bool line_numbers = false;
     bool fixed_once = false;
+    bool marks_changed = false;  // monitor marks set for the function at the next fix
     // How the text is coloured: 0 none, 1 APL, 2 JSON, 3 XML.
     int syntax_mode = 0;
     std::vector<std::u32string> loaded;  // the lines as last read from the workspace
@@ -54,6 +54,8 @@ struct editor_object_store {
     // (null: nothing is checked).
     int (*check)(const char32_t* name, size_t n, edit_object_lines* in,
                  void (*problem)(void* ctx, long line, const char32_t* text, size_t n), void* ctx);
+    // Exactly these lines of the function are monitored (null: none kept).
+    int (*set_monitors)(const char32_t* name, size_t n, const long* lines, size_t count);
 };
 extern editor_object_store editor_objects;
 

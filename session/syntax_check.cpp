@@ -82,6 +82,7 @@ void editor_toggle_column(edit_window* w, int column, int on) {
     if (column == COLUMN_TEXT) now = true;
     if (now) m |= uint64_t(1) << column;
     else m &= ~(uint64_t(1) << column);
+    editor_column_save(w->text.kind, m);
     if (column == COLUMN_OUTLINE && !now) edit_unfold_all(&w->text);
     if (column == COLUMN_COMPILER_ERRORS && now) editor_syntax_check(w);
 }

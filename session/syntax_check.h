@@ -16,9 +16,12 @@ uint64_t editor_column_mask(uint32_t kind);
 // Whether the window's kind shows the column.
 bool editor_column_shown(const edit_window* w, int column);
 // Switches a column for every window of the window's kind: on 1, 0, or −1
-// to toggle. Switching the outline off unfolds every block; switching the
-// compiler errors on checks the window.
+// to toggle, and saves the kind's mask. Switching the outline off unfolds
+// every block; switching the compiler errors on checks the window.
 void editor_toggle_column(edit_window* w, int column, int on);
+// Writes the mask as "Editor\Columns\" and the kind's type name ("Session"
+// for the session kind) in the settings store, as a decimal number.
+void editor_column_save(uint32_t kind, uint64_t mask);
 // With the compiler-errors column shown: a function's text is checked
 // whole. Otherwise nothing.
 void editor_syntax_check(edit_window* w);

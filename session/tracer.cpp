@@ -87,6 +87,16 @@ bool tracer_request_quit(int key, int32_t code) {
     return true;
 }
 
+bool tracer_window_starts_level(int key) {
+    pocket* f = window_frame(word(key));
+    return f && frame_is_suspended(f);
+}
+
+bool tracer_window_pendent(int key) {
+    pocket* f = window_frame(word(key));
+    return f && !frame_is_suspended(f);
+}
+
 bool tracer_quit_pending() { return quit_key != 0; }
 
 void tracer_take_quit() {

@@ -36,3 +36,8 @@ const char32_t* tracer_take_resume(size_t* n);
 // Back at the session after code went on from a trace window: the windows
 // follow the stack (moved lines, new frames, frames gone).
 void tracer_after_resume();
+// The state-indicator entry of a trace window's frame: whether it starts a
+// stack level (a suspended function or dfn) and whether it is pendent
+// (called and waiting for a call it made to end). Both false without one.
+bool tracer_window_starts_level(int key);
+bool tracer_window_pendent(int key);

@@ -10,6 +10,7 @@
 #include "../../apl/dudav/src/completion.h"
 #include "../../session/completion_popup.h"
 #include "../../session/editor.h"
+#include "../../session/editor_by_key.h"
 #include "../../session/link_editor.h"
 #include "../../session/shortcuts.h"
 #include "../../session/syntax_check.h"
@@ -21,6 +22,21 @@ namespace {
 constexpr uint8_t CAPTION_FG = 0, CAPTION_BG = 6;  // tuned: dark text on cyan
 constexpr uint8_t SELECTION_ATTR = TERM_REVERSE;
 constexpr uint8_t ERROR_BAR_FG = 1;  // red
+constexpr uint8_t DIM_COLOUR = 8;    // tuned: bright black for read-only and pendent rows
+
+// The colour scheme's row codes on the terminal's palette: editable rows and
+// the trace window of a stack level keep the terminal's own background;
+// read-only rows and the trace windows of pendent frames go grey.
+uint8_t terminal_background_of_code(uint8_t code) {
+    switch (code) {
+        case ROW_TRACE_PENDENT: case ROW_READ_ONLY:
+        case 233: case 237: case 239: case 241: case 243: case 245: return DIM_COLOUR;
+        default: return TERM_DEFAULT_COLOUR;
+    }
+}
+
+// The window's picture colour (marks and line numbers): grey for a pendent frame.
+uint8_t terminal_picture_colour(uint8_t code) { return code == ROW_TRACE_PENDENT ? DIM_COLOUR : TERM_DEFAULT_COLOUR; }
 
 std::u32string widen(const char16_t* s) {
     std::u32string r;
@@ -42,7 +58,7 @@ int digits(long v) {
 // The gutter of a window: line numbers when asked for, then the outline
 // column for kinds that have one.
 int line_number_width(const edit_window* w) {
-    return w->line_numbers ? digits(std::max(1L, edit_line_count(&w->text) - 1)) + 3 : 0;
+    return editor_column_shown(w, COLUMN_LINE_NUMBERS) ? digits(std::max(1L, edit_line_count(&w->text) - 1)) + 3 : 0;
 }
 
 bool has_marks_column(const edit_window* w) {
@@ -134,21 +150,29 @@ bool term_editor_paint(term_screen* s) {
     if (outline) blocks = edit_outline(t);
     long first = 0, last = -1;
     edit_selection_rows(t, &first, &last);
+    uint8_t picture = terminal_picture_colour(editor_window_picture_colour(w->key));
+    // rows past the text take the colour a line of the window would have
+    uint8_t empty_bg = terminal_background_of_code(
+        t->window_kind == WK_TRACE ? (editor_window_starts_level(w->key) ? ROW_TRACE_LEVEL : ROW_TRACE_PENDENT)
+                                   : editor_row_background(t->kind, t->read_only));
     for (int r = 0; r < text_rows; r++) {
         int row = r + 1;
         long line = line_of_row(t, t->top + r);
         int col = 0;
+        uint8_t code = line >= 0 ? editor_line_background(w->key, line, nullptr) : 0;
+        // a selected line shows reversed, not in the selection's colour
+        uint8_t bg = line < 0 ? empty_bg : code == ROW_SELECTED ? TERM_DEFAULT_COLOUR : terminal_background_of_code(code);
         auto put = [&](char32_t ch, uint8_t attr, uint8_t fg = TERM_DEFAULT_COLOUR) {
-            if (col < s->cols) term_screen_put(s, row, col++, term_cell{ch, fg, TERM_DEFAULT_COLOUR, attr});
+            if (col < s->cols) term_screen_put(s, row, col++, term_cell{ch, fg, bg, attr});
         };
         if (numbers) {
             std::u32string n = line >= 0 ? U"[" + decimal(line) + U"]" : U"";
             while (long(n.size()) < numbers) n += U' ';
-            for (char32_t c : n) put(c, 0);
+            for (char32_t c : n) put(c, 0, picture);
         }
         if (marks) {
             uint8_t m = edit_line_marks(t, line);
-            put(m & MARK_STOP_BIT ? U'●' : m & MARK_TRACE_BIT ? U'○' : m & MARK_MONITOR_BIT ? U'◌' : U' ', 0);
+            put(m & MARK_STOP_BIT ? U'●' : m & MARK_TRACE_BIT ? U'○' : m & MARK_MONITOR_BIT ? U'◌' : U' ', 0, picture);
         }
         if (outline) {
             char32_t mark = U' ';

@@ -758,6 +758,7 @@ struct stops_job {
     long* lines;
     const long* given;
     size_t count;
+    bool monitor = false;  // writes the monitored lines instead of the stops
 };
 
 // The function's name in its own namespace (entered: at > 0) in Rarg;
@@ -802,7 +803,7 @@ void stops_write_step(void* p) {
     for (size_t i = 0; i < j->count; i++) static_cast<int32_t*>(pocket_data(v))[i] = int32_t(j->given[i]);
     Larg.pocket = as_word(v);
     long at;
-    if (stops_name(j, &at)) quad_stop_dyadic();
+    if (stops_name(j, &at)) j->monitor ? quad_monitor_dyadic() : quad_stop_dyadic();
     if (at > 0) pop_space_frame();
 }
 
@@ -816,6 +817,11 @@ long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap) 
 
 int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count) {
     stops_job j{name, n, nullptr, lines, count};
+    return int(run_trapped(stops_write_step, &j));
+}
+
+int edit_object_set_monitors(const char32_t* name, size_t n, const long* lines, size_t count) {
+    stops_job j{name, n, nullptr, lines, count, true};
     return int(run_trapped(stops_write_step, &j));
 }
 

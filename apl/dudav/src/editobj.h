@@ -72,6 +72,8 @@ int edit_object_check(const char32_t* name, size_t n, edit_object_lines* in, voi
 long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap);
 // Gives the function named exactly the stops on the lines; 0, or the error number.
 int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count);
+// The same for monitoring: exactly the lines are monitored, with fresh counters.
+int edit_object_set_monitors(const char32_t* name, size_t n, const long* lines, size_t count);
 
 // ---- items linked to script files ----
 // The file the item under the name is linked to (an entry of the linked

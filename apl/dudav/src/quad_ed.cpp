@@ -13,6 +13,7 @@
 #include "pocket.h"
 #include "root.h"
 #include "si.h"
+#include "startup.h"
 #include "syscmd.h"
 #include "text.h"
 #include "variant.h"
@@ -284,6 +285,27 @@ struct pfkey_record {
 pfkey_record pfkeys[256];
 int playing_key = -1;
 
+// The keys share the session's function-key buffer ("PFKEY_SIZE"): each
+// record takes its header, return link, play position and key number, then
+// its codes as 32-bit integers ending with 0, in 8-byte words; the buffer's
+// last word is its end mark.
+constexpr uint64_t PFKEY_RECORD_WORDS = 8;
+
+uint64_t pfkey_record_words(uint64_t codes) { return PFKEY_RECORD_WORDS + (codes + 2) / 2; }
+
+// LIMIT ERROR unless a definition of n codes for the key fits beside the
+// other keys' records (the key's own old record gives way to it). Without
+// a session nothing is kept, so only the definition itself must fit.
+void pfkey_check_room(int key, uint64_t n, bool others) {
+    uint64_t capacity = session_buffer_bytes[1] / 8;
+    capacity = capacity ? capacity - 1 : 0;
+    uint64_t used = pfkey_record_words(n);
+    if (others)
+        for (int k = 0; k < 256; k++)
+            if (k != key && pfkeys[k].codes) used += pfkey_record_words(pfkeys[k].count);
+    if (used > capacity) signal_error(ERR_LIMIT, 0, 0, "sm", __LINE__);
+}
+
 int32_t key_code_from_item(word w) {
     pocket* p = is_pocket_word(w) ? as_pocket(w) : nullptr;
     if (!p || !simple_chars(p)) {
@@ -427,6 +449,7 @@ void quad_pfkey_dyadic() {
         }
     }
     codes[n] = 0;
+    pfkey_check_room(key, n, session_present());
     pending = nullptr;
     if (!session_present()) {
         free(codes);
