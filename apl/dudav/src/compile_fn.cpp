@@ -839,7 +839,8 @@ bool compiled_idiom(unsigned i) {
 }
 bool idiom_takes_left(unsigned i) { return i == 1 || i == 2; }
 
-// The phrase whose idiom token stands at pos, applied to right. The walk
+// The phrase whose idiom token stands at pos, applied to right (-2: the
+// phrase is declined, pos now left of its token). The walk
 // takes the phrase only where nothing to its left changes what it means:
 // here, a monadic phrase has on its left the start, an arrow, a parenthesis
 // or a primitive function (which then applies to its value); B/⍳X has a
@@ -851,6 +852,15 @@ int parse_idiom(int& pos, int lo, int right) {
     int p = pos - 1;
     while (p >= lo && C.toks[p].pos > before) p--;
     bool ok = i < IDIOM_COUNT && compiled_idiom(i);
+    // where the walk declines the phrase its tokens are read as written: as
+    // an operator's right operand, and f/⍳N (the function takes / as its
+    // operator)
+    if (ok && p >= lo &&
+        (dyadic_operator(C.toks[p].code) ||
+         (idiom_takes_left(i) && (primitive_token(C.toks[p]) || monadic_operator(C.toks[p].code))))) {
+        pos--;
+        return -2;
+    }
     if (ok && idiom_takes_left(i)) {
         ok = p >= lo && operand_end(C.toks[p]) && !operand_of_operator(p, lo);
     } else if (ok && p >= lo) {
@@ -915,6 +925,7 @@ int parse(int lo, int hi) {
         }
         if (t.code == TK_IDIOM) {
             int x = parse_idiom(pos, lo, right);
+            if (x == -2) continue;
             if (x < 0) return -1;
             right = x;
             continue;
@@ -1546,7 +1557,8 @@ void header_names() {
         // not; a localised ⎕TRAP too: compiled lines run in the function's
         // own frame and raise the interpreter's errors, so its trap sees them
         // as it sees those of walked lines
-        if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096) C.local[name_index(t)] = 1;
+        if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096 && !C.local[name_index(t)])
+            C.local[name_index(t)] = 1;
     }
     // labels are the function's own constants
     for (unsigned i = 1; i < C.lines; i++) {
