@@ -252,8 +252,6 @@ bool dead_assignments(uint32_t* code, unsigned n, unsigned header, const bc_cons
                 drop = true;
                 break;
             }
-            // another name set from Rslt: a store neither fails nor reads
-            if (bc_op(v) == BC_STORE && bc_sub(v) == BR_RSLT && c.read_at_return) continue;
             // a forward jump does not poll; a backward one may stop here
             if (bc_op(v) == BC_JUMP && bc_number(v) > q && bc_number(v) <= n && ++hops < 16 && c.read_at_return) {
                 q = bc_number(v) - 1;
