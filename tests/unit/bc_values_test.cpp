@@ -18,6 +18,9 @@ bool int_value(unsigned k, int32_t& v) {
 }
 int find_int(int32_t v) { return v == 3 ? 5 : v == 2 ? 6 : v == 5 ? 7 : -1; }
 const bc_constant_source constants{int_value, find_int};
+// Name 0 is the result, which the return reads.
+bool result_name(unsigned k) { return k == 0; }
+const bc_constant_source with_result{int_value, find_int, result_name};
 
 constexpr unsigned HEADER = 4;
 uint32_t load(unsigned r, unsigned kind, unsigned k) { return bc_word(BC_LOAD, r, kind != BK_TOKEN, kind, k); }
@@ -39,9 +42,9 @@ struct words {
         line_code.push_back(uint32_t(code.size() - 1));
         for (uint32_t s : starts) line_code.push_back(HEADER + s);
     }
-    std::vector<uint32_t> refined() {
+    std::vector<uint32_t> refined(const bc_constant_source& source = constants) {
         unsigned n = unsigned(code.size());
-        bc_refine_values(code.data(), n, HEADER, line_code.data(), unsigned(line_code.size()), constants);
+        bc_refine_values(code.data(), n, HEADER, line_code.data(), unsigned(line_code.size()), source);
         return std::vector<uint32_t>(code.begin() + HEADER, code.begin() + n - 1);
     }
 };
@@ -133,6 +136,37 @@ TEST(BcValues, AnAssignmentOverwrittenBeforeAnythingCanFailOnlyLetsItsValueGo) {
         words w(body, {0});
         std::vector<uint32_t> out = w.refined();
         EXPECT_EQ(out[2], store(1));
+    }
+}
+
+TEST(BcValues, AnAssignmentTheReturnDoesNotReadOnlyLetsItsValueGo) {
+    // T←÷X, then only a constant and a forward jump before the return
+    std::vector<uint32_t> made{load(BR_RARG, BK_LST, 2), tokoff(1), eval(TK_DIVIDE), tokoff(2)};
+    struct row {
+        unsigned name;
+        std::vector<uint32_t> between;
+        bool dropped;
+    } rows[] = {
+        {1, {}, true},
+        {1, {load(BR_NONE + 4, BK_RAWLST, 5), bc_numbered(BC_JUMP, HEADER + 8)}, true},
+        {0, {}, false},                                            // the result
+        {1, {load(BR_RSLT, BK_LST, 1), tokoff(5)}, false},         // read
+        {1, {load(BR_RSLT, BK_LST, 3), tokoff(5)}, false},         // a read that can fail
+        {1, {bc_numbered(BC_JUMP, HEADER)}, false},                // a backward jump polls
+        {1, {load(BR_RSLT, BK_RAWLST, 5), store(2), tokoff(5)}, false},  // a store that can fail
+    };
+    for (auto& r : rows) {
+        std::vector<uint32_t> body = made;
+        body.push_back(store(r.name));
+        body.push_back(tokoff(3));
+        body.insert(body.end(), r.between.begin(), r.between.end());
+        words w(body, {0});
+        std::vector<uint32_t> out = w.refined(with_result);
+        ASSERT_GT(out.size(), 4u);
+        EXPECT_EQ(out[4], r.dropped ? release_rslt : store(r.name)) << r.name << " " << r.between.size();
+        // without the result names every name counts as read there
+        words kept(body, {0});
+        EXPECT_EQ(kept.refined()[4], store(r.name));
     }
 }
 

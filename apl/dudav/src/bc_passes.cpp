@@ -235,23 +235,35 @@ bool forward_and_fold(uint32_t* code, unsigned n, unsigned header, const bc_cons
     return changed;
 }
 
-// name←… overwritten by name←… with nothing between that can fail, call,
-// jump or read it: the first lets its value go instead (still computed).
-bool dead_assignments(uint32_t* code, unsigned n, unsigned header) {
+// name←… overwritten by name←…, or followed by the return, with nothing
+// between that can fail, call, poll or read it: the first lets its value go
+// instead (still computed). The return reads only the result names.
+bool dead_assignments(uint32_t* code, unsigned n, unsigned header, const bc_constant_source& c) {
     bool changed = false;
     for (unsigned p = header; p < n; p++) {
         uint32_t w = code[p];
         if (dead[p] || bc_op(w) != BC_STORE || bc_kind(w) == BK_SLOT || bc_sub(w) != BR_RSLT || bc_copy(w)) continue;
-        for (unsigned q = p + 1; q < n; q++) {
+        bool drop = false;
+        for (unsigned q = p + 1, hops = 0; q < n; q++) {
             uint32_t v = code[q];
             if (dead[q] || bc_op(v) == BC_TOKOFF) continue;
             if (constant_load(v) || (bc_op(v) == BC_STORE && bc_kind(v) == BK_SLOT)) continue;
             if (bc_op(v) == BC_STORE && bc_kind(v) != BK_SLOT && bc_index(v) == bc_index(w)) {
-                code[p] = bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT);
-                if (bc_op(code[p + 1]) == BC_TOKOFF) dead[p + 1] = 1;
-                changed = true;
+                drop = true;
+                break;
             }
+            // a forward jump does not poll; a backward one may stop here
+            if (bc_op(v) == BC_JUMP && bc_number(v) > q && bc_number(v) <= n && ++hops < 16 && c.read_at_return) {
+                q = bc_number(v) - 1;
+                continue;
+            }
+            if (bc_op(v) == BC_RET && c.read_at_return && !c.read_at_return(bc_index(w))) drop = true;
             break;
+        }
+        if (drop) {
+            code[p] = bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT);
+            if (bc_op(code[p + 1]) == BC_TOKOFF) dead[p + 1] = 1;
+            changed = true;
         }
     }
     return changed;
@@ -269,7 +281,7 @@ void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* li
     mark_entries(code, n, header, line_code, lines);
     memset(dead, 0, n + 1);
     bool changed = forward_and_fold(code, n, header, constants);
-    changed |= dead_assignments(code, n, header);
+    changed |= dead_assignments(code, n, header, constants);
     if (changed) compact(code, n, header, line_code, lines);
 }
 

@@ -17,13 +17,17 @@ struct bc_constant_source {
     // The index of a constant that is exactly what an integer scalar step
     // answering v makes (same value, same type), or -1.
     int (*find_int)(int32_t v);
+    // Whether the return reads name k (a result name); none given: every
+    // name counts as read there.
+    bool (*read_at_return)(unsigned k) = nullptr;
 };
 
 // Within runs of words that nothing enters midway and no call, walked line
 // or transfer interrupts: a local read after a constant was assigned to it
 // reads the constant; integer scalar steps between constants that cannot
-// fail become their answer; an assignment overwritten before anything can
-// read the name or stop the run only lets its value go. Words removed
+// fail become their answer; an assignment overwritten, or followed by a
+// return that does not read it, before anything can read the name or stop
+// the run only lets its value go. Words removed
 // move jump targets and line starts as bc_tidy_words does.
 void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
                       const bc_constant_source& constants);

@@ -664,6 +664,16 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             }
             unsigned r = bc_sub(w), kind = bc_kind(w), k = bc_index(w);
             word v;
+            if (r == 6 && kind == BK_RAWLST) {
+                // a derived function the compiler made once; its errors
+                // point where the walk's would
+                release_slot(&PFUNCTION);
+                PFUNCTION = names[k];
+                add_ref(as_pocket(PFUNCTION));
+                derived_at = 0;
+                if (bc_op(code[pc]) == BC_TOKOFF) derived_at = bc_number(code[pc++]);
+                break;
+            }
             if (r == 5 || r == 7) {
                 // an operand of the derived function being built: a
                 // primitive's code, a constant, or a derived function

@@ -12,10 +12,14 @@
 #include "bytecode.h"
 #include "bc_passes.h"
 #include "bcdfn.h"
+#include "constants.h"
+#include "evaluator.h"
 #include "op.h"
+#include "si.h"
 #include "dfn.h"
 #include "error.h"
 #include "fnbody.h"
+#include "idiom.h"
 #include "heap.h"
 #include "names.h"
 #include "root.h"
@@ -37,6 +41,10 @@ constexpr unsigned MAX_BLOCKS = 64;
 constexpr unsigned MAX_FIXUPS = 1024;
 constexpr unsigned MAX_SLOTS = 32;
 constexpr unsigned MAX_DIAGNOSTICS = 64;
+// Tuned: constants folding may add to one function, and the largest
+// folded value (elements) kept as a constant.
+constexpr unsigned MAX_ADDED = 64;
+constexpr uint64_t MAX_FOLDED = 1000;
 
 // Primitive functions that compiled code applies: each returns to its caller
 // (none runs defined code or leaves through the execution machine).
@@ -46,6 +54,8 @@ bool compiled_primitive(unsigned t) {
            (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
 }
 
+// X_IDIOM: a phrase the tokeniser recognised, applied by its own routine
+// (index: its number in the idiom table) as X_APP applies a primitive.
 // X_CALL: a defined function named outside the function (index: its name)
 // applied as X_APP applies a primitive. X_DCALL: a derived function (index:
 // its X_DERIVED node) applied the same way. X_DERIVED: fn the operator, left
@@ -53,7 +63,7 @@ bool compiled_primitive(unsigned t) {
 // X_PRIMFN (fn its code), an X_CONST or another X_DERIVED.
 enum xkind : uint8_t {
     X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX, X_CALL,
-    X_DCALL, X_DERIVED, X_PRIMFN,
+    X_DCALL, X_DERIVED, X_PRIMFN, X_IDIOM,
 };
 struct xnode {
     uint8_t kind;
@@ -81,7 +91,12 @@ struct block {
 };
 
 struct compiler {
-    // the function
+    // the function (body, names and bytes are read again from hold after
+    // anything that may allocate)
+    temps_node* hold;
+    // constants folding made that the name list lacks: a list of their
+    // own, appended to the name list when the code is kept
+    temps_node added;
     pocket* body;
     pocket* names;
     uint8_t* bytes;
@@ -228,6 +243,271 @@ const char* name_text(unsigned index) {
     }
     name_buffer[i] = 0;
     return name_buffer;
+}
+
+// ---- folding ----
+
+// The pointers into the function, read again after anything that allocates.
+void refresh_function() {
+    pocket* fn = as_pocket(C.hold->pocket);
+    C.body = record_body(fn);
+    C.names = record_name_list(fn);
+    C.bytes = body_bytes(C.body);
+}
+
+// The array a constant node stands for (not counted).
+pocket* constant_array(int x) {
+    const xnode& v = C.nodes[x];
+    if (v.kind == X_ZERO_ONE) return v.index ? shared_one() : shared_zero();
+    if (v.index < C.name_count) return as_pocket(pword(C.names, 3 + v.index));
+    return as_pocket(pword(as_pocket(C.added.pocket), 3 + (v.index - C.name_count)));
+}
+bool constant_kind(int x) { return x >= 0 && (C.nodes[x].kind == X_CONST || C.nodes[x].kind == X_ZERO_ONE); }
+
+// The items of a simple integer scalar or vector of at most 15 items.
+bool small_int_items(pocket* a, int64_t* out, unsigned& n) {
+    if (pocket_kind_of(a) != KIND_SIMPLE_ARRAY || pocket_rank(a) > 1) return false;
+    uint64_t count = pocket_element_count(a);
+    if (count > 15) return false;
+    n = unsigned(count);
+    const void* d = pocket_data(a);
+    for (unsigned i = 0; i < n; i++) {
+        switch (pocket_type(a)) {
+        case ET_BOOLEAN: out[i] = (static_cast<const uint8_t*>(d)[i / 8] >> (7 - i % 8)) & 1; break;
+        case ET_INT8: out[i] = static_cast<const int8_t*>(d)[i]; break;
+        case ET_INT16: out[i] = static_cast<const int16_t*>(d)[i]; break;
+        case ET_INT32: out[i] = static_cast<const int32_t*>(d)[i]; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// Whether f applied to these constants is folded: the primitives whose
+// answer depends on nothing but their arguments (no ⎕IO, ⎕ML, ⎕CT), on
+// values small enough to keep with the function.
+bool foldable(unsigned f, pocket* left, pocket* right) {
+    if (!pocket_is_array(right) || pocket_element_count(right) > MAX_FOLDED) return false;
+    if (left && (!pocket_is_array(left) || pocket_element_count(left) > MAX_FOLDED)) return false;
+    switch (f) {
+    case TK_NOT_MATCH:
+    case TK_TRANSPOSE:
+    case TK_LEFT_SHOE: return !left;
+    case TK_COMMA:
+    case TK_COMMA_BAR:
+    case TK_CIRCLE_STILE:
+    case TK_CIRCLE_BAR: return true;
+    case TK_RHO: {
+        if (!left) return true;
+        int64_t items[15];
+        unsigned n;
+        if (!small_int_items(left, items, n)) return false;
+        uint64_t count = 1;
+        for (unsigned i = 0; i < n; i++) {
+            if (items[i] < 0) return false;
+            count *= uint64_t(items[i]);
+            if (count > MAX_FOLDED) return false;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+fast_jmp_buf* fold_point;
+temps_node* fold_temps;
+volatile uint32_t fold_error;
+void fold_error_hook(uint32_t n) {
+    temps_release_above(fold_temps);
+    fold_error = n ? n : ERR_DOMAIN;
+    fast_longjmp(*fold_point, 1);
+}
+
+// f applied to the constants, under a recovery point of its own: any error
+// means no folding (the line then meets it when it runs). The answer in
+// *out, counted; false when there is none.
+bool evaluate_constant(unsigned f, pocket* left, pocket* right, word* out) {
+    temps_node regs[5];
+    temps_push(&regs[0], nullptr);
+    temps_push(&regs[1], nullptr);
+    temps_push(&regs[2], nullptr);
+    temps_push(&regs[3], nullptr);
+    temps_push(&regs[4], nullptr);
+    regs[0].pocket = Larg.pocket, regs[1].pocket = Rarg.pocket, regs[2].pocket = Rslt.pocket;
+    regs[3].pocket = PFUNCTION;
+    Larg.pocket = Rarg.pocket = Rslt.pocket = 0;
+    Larg.cursor = Larg.accessor = Rarg.cursor = Rarg.accessor = Rslt.cursor = Rslt.accessor = 0;
+    PFUNCTION = 0;
+    if (left) Larg.pocket = as_word(add_ref(left));
+    Rarg.pocket = as_word(add_ref(right));
+    fast_jmp_buf point;
+    fast_jmp_buf* outer_point = fold_point;
+    temps_node* outer_temps = fold_temps;
+    error_hook_fn outer_hook = one_shot_error_hook;
+    word token_offset = function_token_offset;
+    const int64_t frames_at = si_frame_count;
+    const auto wanted = result_expected;
+    fold_point = &point;
+    fold_temps = &regs[4];
+    fold_error = 0;
+    one_shot_error_hook = fold_error_hook;
+    function_token_offset = 0;
+    if (fast_setjmp(point) == 0) {
+        PFUNCTION = f;
+        apply_function(0);
+        regs[4].pocket = Rslt.pocket;
+        Rslt.pocket = 0;
+    } else {
+        while (si_frame_count > frames_at) pop_frame();
+        result_expected = wanted;
+        if (fold_error == ERR_INTERRUPT || fold_error > 1000) {
+            // the interrupt is the session's: the walk takes it at its next check
+            interrupt_requested = fold_error == ERR_INTERRUPT;
+            *weak_interrupt_pending_flag = 1;
+        }
+    }
+    one_shot_error_hook = outer_hook;
+    fold_point = outer_point;
+    fold_temps = outer_temps;
+    function_token_offset = token_offset;
+    release_register(Larg);
+    release_register(Rarg);
+    release_register(Rslt);
+    Larg.cursor = Larg.accessor = Rarg.cursor = Rarg.accessor = Rslt.cursor = Rslt.accessor = 0;
+    release_slot(&PFUNCTION);
+    Larg.pocket = regs[0].pocket, Rarg.pocket = regs[1].pocket, Rslt.pocket = regs[2].pocket;
+    PFUNCTION = regs[3].pocket;
+    *out = regs[4].pocket;
+    for (int i = 4; i >= 0; i--) temps_pop(&regs[i]);
+    refresh_function();
+    return *out && is_pocket_word(*out) && pocket_is_array(as_pocket(*out));
+}
+
+// Whether two entries are the same value for compiled code: the same
+// array (equal constants are one), or derived functions of the same
+// operator and operands.
+bool same_entry(word a, word b) {
+    if (a == b) return true;
+    if (!is_pocket_word(a) || !is_pocket_word(b) || !is_token_pocket(a) || !is_token_pocket(b)) return false;
+    return tp_word(a, TP_CODE) == tp_word(b, TP_CODE) &&
+           (as_pocket(a)->flags & 0xFF) == (as_pocket(b)->flags & 0xFF) &&
+           same_entry(tp_word(a, TP_LEFT), tp_word(b, TP_LEFT)) && same_entry(tp_word(a, TP_RIGHT), tp_word(b, TP_RIGHT));
+}
+
+// The index of the entry held by hold (its count stays there): the same
+// entry of the name list or of those already added, else a new one (-1
+// when there is no room).
+int64_t entry_index(temps_node* hold) {
+    refresh_function();
+    for (uint64_t k = 0; k < C.name_count; k++)
+        if (same_entry(pword(C.names, 3 + k), hold->pocket)) return int64_t(k);
+    pocket* added = is_pocket_word(C.added.pocket) ? as_pocket(C.added.pocket) : nullptr;
+    uint64_t extra = added ? name_list_count(added) : 0;
+    for (uint64_t k = 0; k < extra; k++)
+        if (same_entry(pword(added, 3 + k), hold->pocket)) return int64_t(C.name_count + k);
+    if (extra >= MAX_ADDED || C.name_count + extra >= NAME_LIST_MAX || C.name_count + extra >= (1u << 19)) return -1;
+    if (!added) {
+        added = reinterpret_cast<pocket*>(getspace(3 + MAX_ADDED));
+        added->ref_count = 1;
+        added->flags = KIND_POCKET_LIST;
+        C.added.pocket = as_word(added);
+        refresh_function();
+    }
+    word v = hold->pocket;
+    if (is_pocket_word(v)) add_ref(as_pocket(v));
+    pword(added, 3 + extra) = v;
+    added->flags = (added->flags & ~uint64_t(0xFFF0)) | (extra + 1) << 4;
+    return int64_t(C.name_count + extra);
+}
+
+// The index a folded value is loaded by; the value's count is taken.
+int64_t constant_index(word* value) {
+    // equal constants are one array, as the tokeniser's are
+    temps_node hold;
+    temps_push(&hold, as_pocket(*value));
+    *value = 0;
+    pocket* node = constant_intern(CONSTANT_INSERT, as_pocket(hold.pocket));
+    if (node != constant_nil) {
+        word shared = as_word(add_ref(as_pocket(pword(node, 5))));
+        release_slot(&hold.pocket);
+        hold.pocket = shared;
+    }
+    int64_t found = entry_index(&hold);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return found;
+}
+
+// The derived function x made as the executor makes it, into hold (its
+// operands are primitives, constants and such derived functions: all
+// known now).
+void build_derived(int x, temps_node* hold) {
+    const xnode v = C.nodes[x];
+    temps_node parts[2];
+    temps_push(&parts[0], nullptr);
+    temps_push(&parts[1], nullptr);
+    for (int side = 0; side < 2; side++) {
+        int y = side ? v.right : v.left;
+        if (y < 0) continue;
+        const xnode& o = C.nodes[y];
+        if (o.kind == X_DERIVED) build_derived(y, &parts[side]);
+        else if (o.kind == X_CONST) parts[side].pocket = as_word(add_ref(constant_array(y)));
+        else parts[side].pocket = o.fn;
+    }
+    pocket* p = token_pocket_new(v.fn);
+    p->flags |= TP_CLOSED_FLAG;
+    pword(p, TP_LEFT) = parts[0].pocket;
+    pword(p, TP_RIGHT) = parts[1].pocket;
+    temps_pop(&parts[1]);
+    temps_pop(&parts[0]);
+    hold->pocket = as_word(p);
+    refresh_function();
+}
+
+// The index of derived function x made once now, or -1.
+int64_t prebuilt_derived(int x) {
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    build_derived(x, &hold);
+    int64_t k = entry_index(&hold);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return k;
+}
+
+// An application of a primitive to constants replaced by its answer, or a
+// first of an enclosure by what was enclosed; x itself otherwise.
+int fold_application(int x) {
+    xnode& v = C.nodes[x];
+    if (v.kind != X_APP) return x;
+    if ((v.fn == TK_RIGHT_SHOE || v.fn == TK_UP_ARROW) && v.left < 0) {
+        // first (or mix) of a simple scalar is that scalar, of an
+        // enclosure what was enclosed
+        int r = v.right;
+        if (C.nodes[r].kind == X_APP && C.nodes[r].fn == TK_LEFT_SHOE && C.nodes[r].left < 0) return C.nodes[r].right;
+        if (constant_kind(r)) {
+            pocket* a = constant_array(r);
+            if (pocket_kind_of(a) == KIND_SIMPLE_ARRAY && pocket_rank(a) == 0) return r;
+        }
+        return x;
+    }
+    if (!constant_kind(v.right) || (v.left >= 0 && !constant_kind(v.left))) return x;
+    pocket* left = v.left >= 0 ? constant_array(v.left) : nullptr;
+    pocket* right = constant_array(v.right);
+    if (!foldable(v.fn, left, right)) return x;
+    word answer;
+    if (!evaluate_constant(v.fn, left, right, &answer)) {
+        release_slot(&answer);
+        return x;
+    }
+    int64_t k = constant_index(&answer);
+    release_slot(&answer);
+    if (k < 0) return x;
+    int c = new_node(X_CONST);
+    if (c < 0) return x;
+    C.nodes[c].index = uint32_t(k);
+    C.nodes[c].fn = TK_PRIMCONST;  // one item in a strand, as a parenthesis is
+    return c;
 }
 
 int parse(int lo, int hi);
@@ -549,6 +829,64 @@ int parse_value(int& pos, int lo) {
     return s;
 }
 
+// The idioms compiled lines apply by their routines: the phrases of
+// primitives that take their value on the right, and B/⍳X, B/⍳⍴X with their
+// left argument. The others (dfn phrases, derived functions, assignments)
+// leave the line to the walk.
+bool compiled_idiom(unsigned i) {
+    const idiom_record& r = idiom_record_get(i);
+    return r.handler && r.kind == IDIOM_PHRASE && r.pattern[0] && i != 3 && r.handler != idiom_euler;
+}
+bool idiom_takes_left(unsigned i) { return i == 1 || i == 2; }
+
+// The phrase whose idiom token stands at pos, applied to right (-2: the
+// phrase is declined, pos now left of its token). The walk
+// takes the phrase only where nothing to its left changes what it means:
+// here, a monadic phrase has on its left the start, an arrow, a parenthesis
+// or a primitive function (which then applies to its value); B/⍳X has a
+// value there (a function there makes / its operator).
+int parse_idiom(int& pos, int lo, int right) {
+    const token t = C.toks[pos];
+    unsigned i = C.bytes[t.pos - 1], length = C.bytes[t.pos - 2];
+    uint32_t before = t.pos - 3 - length;
+    int p = pos - 1;
+    while (p >= lo && C.toks[p].pos > before) p--;
+    bool ok = i < IDIOM_COUNT && compiled_idiom(i);
+    // where the walk declines the phrase its tokens are read as written: as
+    // an operator's right operand, and f/⍳N (the function takes / as its
+    // operator)
+    if (ok && p >= lo &&
+        (dyadic_operator(C.toks[p].code) ||
+         (idiom_takes_left(i) && (primitive_token(C.toks[p]) || monadic_operator(C.toks[p].code))))) {
+        pos--;
+        return -2;
+    }
+    if (ok && idiom_takes_left(i)) {
+        ok = p >= lo && operand_end(C.toks[p]) && !operand_of_operator(p, lo);
+    } else if (ok && p >= lo) {
+        unsigned c = C.toks[p].code;
+        ok = c == TK_LEFT_ARROW || c == TK_LEFT_PAREN || (primitive_token(C.toks[p]) && !(p - 1 >= lo && dyadic_operator(C.toks[p - 1].code)));
+    }
+    if (!ok) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "idiom");
+        return -1;
+    }
+    int x = new_node(X_IDIOM);
+    if (x < 0) return -1;
+    C.nodes[x].index = i;
+    // the walk reports the phrase's errors where it stands after reading
+    // it: at the token on its left
+    C.nodes[x].pos = before;
+    C.nodes[x].right = right;
+    pos = p;
+    if (idiom_takes_left(i)) {
+        int left = parse_value(pos, lo);
+        if (left < 0) return -1;
+        C.nodes[x].left = left;
+    }
+    return x;
+}
+
 // The expression of tokens lo..hi, read from its right end.
 int parse(int lo, int hi) {
     int pos = hi;
@@ -583,6 +921,13 @@ int parse(int lo, int hi) {
             C.nodes[x].pos = target.pos;
             right = x;
             pos--;
+            continue;
+        }
+        if (t.code == TK_IDIOM) {
+            int x = parse_idiom(pos, lo, right);
+            if (x == -2) continue;
+            if (x < 0) return -1;
+            right = x;
             continue;
         }
         bool call = function_name(t);
@@ -620,7 +965,8 @@ int parse(int lo, int hi) {
                 C.nodes[x].left = left;
             }
             C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : t.pos;
-            right = x;
+            right = call ? x : fold_application(x);
+            if (C.fatal) return -1;
             continue;
         }
         if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
@@ -786,6 +1132,7 @@ bool gen(int x) {
         return !C.fatal;
     case X_CALL:
     case X_DCALL:
+    case X_IDIOM:
     case X_APP: {
         if (v.kind == X_APP && (v.fn == TK_LEFT_TACK || v.fn == TK_RIGHT_TACK)) return gen_tack(v);
         if (v.left < 0) {
@@ -820,11 +1167,20 @@ bool gen(int x) {
             emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, v.index));
             emit(bc_numbered(BC_TOKOFF, v.pos));
         }
-        // a derived function is built where it is applied: the name list
-        // holds only what the text names
-        if (v.kind == X_DCALL && !gen_derived(int(v.index), true)) return false;
-        emit(bc_numbered(BC_EVAL, v.kind == X_DCALL ? 0 : v.fn, 1));
-        emit(bc_numbered(BC_TOKOFF, v.kind == X_APP ? v.pos : v.at));
+        if (v.kind == X_DCALL) {
+            // made once, when compiled: the application loads it
+            int64_t k = prebuilt_derived(int(v.index));
+            const xnode& d = C.nodes[v.index];
+            if (k >= 0) {
+                emit(bc_word(BC_LOAD, 6, true, BK_RAWLST, unsigned(k)));
+                if (d.at) emit(bc_numbered(BC_TOKOFF, d.at));
+            } else if (!gen_derived(int(v.index), true)) {
+                return false;
+            }
+        }
+        unsigned f = v.kind == X_DCALL ? 0 : v.kind == X_IDIOM ? TK_IDIOM_BASE + v.index : v.fn;
+        emit(bc_numbered(BC_EVAL, f, 1));
+        emit(bc_numbered(BC_TOKOFF, v.kind == X_APP || v.kind == X_IDIOM ? v.pos : v.at));
         return !C.fatal;
     }
     }
@@ -1187,13 +1543,22 @@ void header_names() {
     unsigned self = body_label_code(C.body, 0);
     int64_t self_index = self ? label_index_of_code(self) : -1;
     if (!read_line_tokens(0)) return;
+    // the names left of the header's arrow hold the result: 2
+    unsigned arrow = 0;
+    for (unsigned i = 0; i < C.tok_count; i++)
+        if (C.toks[i].code == TK_LEFT_ARROW) arrow = i;
     for (unsigned i = 0; i < C.tok_count; i++) {
         const token& t = C.toks[i];
+        if (is_name(t) && i < arrow && name_index(t) < 4096) {
+            C.local[name_index(t)] = 2;
+            continue;
+        }
         // the call localises them and its return restores them, compiled or
         // not; a localised ⎕TRAP too: compiled lines run in the function's
         // own frame and raise the interpreter's errors, so its trap sees them
         // as it sees those of walked lines
-        if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096) C.local[name_index(t)] = 1;
+        if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096 && !C.local[name_index(t)])
+            C.local[name_index(t)] = 1;
     }
     // labels are the function's own constants
     for (unsigned i = 1; i < C.lines; i++) {
@@ -1229,6 +1594,9 @@ int constant_like_answer(int32_t v) {
     return -1;
 }
 
+// The return reads the result names only.
+bool result_local(unsigned k) { return k >= 4096 || C.local[k] == 2; }
+
 void diagnostics_matrix() {
     release_register(Rslt);
     if (!C.diag_count) return;
@@ -1250,7 +1618,30 @@ void diagnostics_matrix() {
 // Set while a compilation runs: a request made meanwhile is refused.
 int compiling = 0;
 
+// The constants folding added go to the end of the name list: a new list,
+// so that a frame still holding the old one (a suspended or running call)
+// keeps every entry it reads; the compiled code reads the record's.
+void append_added_constants() {
+    uint64_t n = name_list_count(C.names), e = name_list_count(as_pocket(C.added.pocket));
+    pocket* list = reinterpret_cast<pocket*>(getspace(3 + n + e));
+    refresh_function();
+    list->ref_count = 1;
+    list->flags = (C.names->flags & ~uint64_t(0xFFF0)) | (n + e) << 4;
+    for (uint64_t k = 0; k < n; k++) {
+        word w = pword(C.names, 3 + k);
+        if (is_pocket_word(w)) add_ref(as_pocket(w));
+        pword(list, 3 + k) = w;
+    }
+    pocket* added = as_pocket(C.added.pocket);
+    for (uint64_t k = 0; k < e; k++) pword(list, 3 + n + k) = as_word(add_ref(as_pocket(pword(added, 3 + k))));
+    pocket* fn = as_pocket(C.hold->pocket);
+    release_slot(&pword(fn, FR_NAME_LIST));
+    pword(fn, FR_NAME_LIST) = as_word(list);
+    refresh_function();
+}
+
 void compile_tradfn(temps_node* hold, int check, int source) {
+    C.hold = hold;
     pocket* fn = as_pocket(hold->pocket);
     C.body = record_body(fn);
     C.names = record_name_list(fn);
@@ -1293,7 +1684,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
         C.code[C.fix_word[k]] = bc_numbered(BC_JUMP, C.line_code[C.fix_line[k]]);
     // constants forwarded and folded, overwritten assignments let go; then
     // what never runs and jumps that change nothing go before the table
-    bc_refine_values(C.code, C.n, slots_word + 2, C.line_code, C.lines, bc_constant_source{constant_int, constant_like_answer});
+    bc_refine_values(C.code, C.n, slots_word + 2, C.line_code, C.lines, bc_constant_source{constant_int, constant_like_answer, result_local});
     bc_tidy_words(C.code, C.n, slots_word + 2, C.line_code, C.lines);
     // the line-target table: where each line's code starts
     unsigned table = C.n;
@@ -1301,6 +1692,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     for (unsigned k = 0; k < table; k++)
         if (bc_op(C.code[k]) == BC_BRANCH) C.code[k] = bc_numbered(BC_BRANCH, table);
     if (C.diag_count > C.soft_count) return;
+    if (is_pocket_word(C.added.pocket)) append_added_constants();
     C.code[slots_word] = bc_numbered(BC_HDR_SLOTS, C.slots);
     pocket* v = vector_alloc_unsqueezable(ET_INT32, C.n);
     memcpy(pocket_data(v), C.code, C.n * sizeof(uint32_t));
@@ -1366,7 +1758,12 @@ void bc_compile(pocket* fn, int check, int source) {
     one_shot_error_hook = [](uint32_t) { compiling = 0; };
     if (bc_compiled_form(as_pocket(hold.pocket))) C.diag_count = 0;
     else if (dfn) compile_dfn_record(&hold, check, 3);
-    else compile_tradfn(&hold, check, source);
+    else {
+        temps_push(&C.added, nullptr);
+        compile_tradfn(&hold, check, source);
+        temps_pop(&C.added);
+        release_slot(&C.added.pocket);
+    }
     one_shot_error_hook = before;
     compiling = 0;
     if (check) diagnostics_matrix();
