@@ -5,6 +5,7 @@
 #include "search.h"
 #include "arith.h"
 #include "search_hash.h"
+#include "search_nested.h"
 #include "sysvars.h"
 #include "elemread.h"
 #include "error.h"
@@ -91,10 +92,13 @@ static bool nested_words_equal(word* ts, uint64_t ti, word* ps, uint64_t pj) {
     return arrays_match(as_pocket(a), as_pocket(b)) != 0;
 }
 
-static bool cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cell) {
+bool nested_cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cell) {
     uint64_t k = 0;
     while (k < cell && nested_words_equal(ts, i * cell + k, ps, j * cell + k)) k++;
     return k == cell;
+}
+static bool cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cell) {
+    return nested_cells_match(ts, i, ps, j, cell);
 }
 
 // The way taken when the item hash gives up on an item of the table (a
@@ -340,6 +344,8 @@ void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, 
         temps_pop(&table);
         release_slot(&table.pocket);
     }
+    // floats under a tolerance: keys a tolerant match cannot miss
+    if (!done) done = nested_tolerant_search(ts, ps, cell, nt, np, unique, hs);
     if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
 }
 
@@ -349,6 +355,8 @@ void nested_search_by_slots(word* ts, word* ps, uint64_t cell, uint64_t nt, uint
     int done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
     temps_pop(&table);
     release_slot(&table.pocket);
+    // floats under a tolerance: keys a tolerant match cannot miss
+    if (!done) done = nested_tolerant_search(ts, ps, cell, nt, np, unique, hs);
     if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
 }
 
