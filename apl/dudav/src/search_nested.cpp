@@ -343,9 +343,9 @@ void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, 
         done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
         temps_pop(&table);
         release_slot(&table.pocket);
+        // floats under a tolerance: keys a tolerant match cannot miss
+        if (!done) done = nested_tolerant_search(ts, ps, cell, nt, np, unique, hs);
     }
-    // floats under a tolerance: keys a tolerant match cannot miss
-    if (!done) done = nested_tolerant_search(ts, ps, cell, nt, np, unique, hs);
     if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
 }
 
