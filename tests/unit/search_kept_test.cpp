@@ -1,6 +1,6 @@
 // Kept search tables: a marked array's table is kept by its search, used
 // again with the same answers, brought up to date when the array grows by
-// appending or loses items from its end, and gone after
+// appending or loses items from either end, and gone after
 // search_tables_drop_all (what a workspace save calls first).
 #include <gtest/gtest.h>
 #include <vector>
@@ -164,6 +164,7 @@ struct trimmed_case {
     bool from_end;
     std::vector<int32_t> probes;
     bool kept_after;  // whether the index table forgets the dropped keys
+    bool counted = true;  // dropped by one count (else the tables go)
 };
 
 TEST(SearchKept, AShortenedArrayTakesItsIndexTableAlongOrDropsIt) {
@@ -181,7 +182,11 @@ TEST(SearchKept, AShortenedArrayTakesItsIndexTableAlongOrDropsIt) {
         {{1000000, -7, 2000000000, -7, 12, 1000000}, 3, true, {12, -7, 1000000, 2000000000}, true},  // hashed
         {spread, 123, true, spread_probes, true},
         {dense, 40, true, dense_probes, true},
-        {{5, 3, 9, 3, 7, 9}, 4, false, {9, 3, 7, 5}, false},                         // from the front
+        {{5, 3, 9, 3, 7, 9}, 4, false, {9, 3, 7, 5}, true},                          // from the front
+        {{1000000, -7, 2000000000, -7, 12, 1000000}, 4, false, {12, -7, 1000000, 2000000000}, true},
+        {spread, 500, false, spread_probes, true},
+        {dense, 470, false, dense_probes, true},
+        {{5, 3, 9, 3, 7, 9}, 4, false, {9, 3, 7, 5}, false, false},                  // another count
     };
     for (const trimmed_case& c : cases) {
         fresh_workspace();
@@ -198,7 +203,7 @@ TEST(SearchKept, AShortenedArrayTakesItsIndexTableAlongOrDropsIt) {
         index_of(old.pocket, ints(c.probes));
         member(ints(c.probes), old.pocket);
         ASSERT_TRUE(search_table_held(old.pocket));
-        search_table_trim(&old.pocket, &shorter.pocket, c.keep, c.from_end);
+        search_table_trim(&old.pocket, &shorter.pocket, c.keep, c.counted, c.from_end);
         EXPECT_FALSE(search_table_held(old.pocket));
         EXPECT_EQ(search_table_held(shorter.pocket), c.kept_after);
         EXPECT_EQ(index_of(shorter.pocket, ints(c.probes)), want_index);

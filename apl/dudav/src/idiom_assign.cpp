@@ -135,12 +135,14 @@ void finish_assign(word value_left) {
 // X,←Y or X⍪←Y where a search table is kept for X or X is marked: the
 // catenation makes the grown array, which stays marked, and the kept tables
 // are brought up to date for it instead of being built again at the next
-// search (those of a matrix go).
+// search (for a matrix, by rows).
 void append_kept(pocket* node, word fn) {
     temps_node old, grown, held;
     temps_push(&held, add_ref(node));
     temps_push(&old, add_ref(as_pocket(sn_value(node))));
-    uint64_t first_new = pocket_element_count(as_pocket(old.pocket));
+    // tables are kept by major cells: a vector's items or a matrix's rows
+    pocket* o = as_pocket(old.pocket);
+    uint64_t first_new = pocket_rank(o) ? o->w[0] : pocket_element_count(o);
     general(fn);
     node = as_pocket(held.pocket);
     temps_push(&grown, is_pocket_word(sn_value(node)) ? add_ref(as_pocket(sn_value(node))) : nullptr);
@@ -225,8 +227,8 @@ int append(int query, bool table) {
 }
 
 // X↓⍨←c where a search table is kept for X or X is marked: the drop makes
-// the shorter array, which stays marked; tables kept for X forget the items
-// dropped from its end and are kept for it, or go.
+// the shorter array, which stays marked; tables kept for X forget the major
+// cells dropped from either end and are kept for it, or go.
 void drop_kept(pocket* node) {
     temps_node old, kept, held;
     temps_push(&held, add_ref(node));
@@ -235,7 +237,7 @@ void drop_kept(pocket* node) {
     pocket* y = idiom_is_array(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
     bool counted = y && pocket_kind_of(y) == KIND_SIMPLE_ARRAY && pocket_rank(y) <= 1 &&
                    pocket_element_count(y) == 1 && pocket_type(y) <= ET_FLOAT64 && pocket_type(y) != ET_CHAR8 &&
-                   pocket_rank(as_pocket(old.pocket)) == 1;
+                   pocket_rank(as_pocket(old.pocket)) >= 1;
     double c = counted ? number_at(y, 0) : 0;
     counted = counted && c == double(int64_t(c));
     uint64_t n = pocket_rank(as_pocket(old.pocket)) ? as_pocket(old.pocket)->w[0] : 0;
@@ -249,7 +251,7 @@ void drop_kept(pocket* node) {
         pocket_is_array(as_pocket(kept.pocket)) && as_pocket(kept.pocket)->ref_count == 2)
         as_pocket(kept.pocket)->flags |= FLAG_HASH_MARK;
     // a count of any other form: the tables are not brought along
-    search_table_trim(&old.pocket, &kept.pocket, keep, counted && c <= 0);
+    search_table_trim(&old.pocket, &kept.pocket, keep, counted, c <= 0);
     temps_pop(&kept);
     release_slot(&kept.pocket);
     temps_pop(&old);

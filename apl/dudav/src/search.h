@@ -68,10 +68,11 @@ void nested_search_by_slots(word* table_slot, word* probe_slot, uint64_t cell, u
 // first_new are the old array's. 0 when the table cannot take the new items
 // (it is then dropped and the next search builds another).
 int int_table_extend(pocket* table, pocket* grown, uint64_t first_new);
-// The same table made to forget the items of array (the vector it was kept
-// for) from keep on, before they are dropped from its end. 0 when it cannot
-// (it is then dropped).
-int int_table_trim(pocket* table, pocket* array, uint64_t keep);
+// The same table made to forget the items of array (the array it was kept
+// for) before they are dropped, keeping keep items: its last ones when
+// from_end is clear (the indices then count from the first kept item). 0
+// when it cannot (it is then dropped). Nothing is allocated.
+int int_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end);
 
 // The same search keeping its table (search_retain.h) for the table array,
 // not converted; 0 when its items cannot be kept (nothing is then done).
@@ -80,3 +81,6 @@ int nested_search_kept(word* table_slot, word* probe_slot, uint64_t cell, uint64
 // to date for their grown array, as int_table_extend.
 int general_table_extend(pocket* table, pocket* grown, uint64_t first_new);
 int nested_table_extend(pocket* table, pocket* grown, uint64_t first_new);
+// Kept tables of those searches trimmed as int_table_trim.
+int general_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end);
+int nested_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end);

@@ -478,18 +478,27 @@ static bool loads_as(unsigned t, int load) {
     }
 }
 
+// Scratch words per element of a load.
+static uint64_t load_words(int load) { return load == LOAD_CMPX || load == LOAD_DECIMAL ? 2 : 1; }
+
+// Whether array (a vector, or an array searched by major cells) has n major
+// cells of the table's cell length and elements the table's load takes.
+static bool table_shape_fits(const uint64_t* h, pocket* array) {
+    if (pocket_kind_of(array) != KIND_SIMPLE_ARRAY || pocket_rank(array) == 0) return false;
+    return pocket_element_count(array) == array->w[0] * h[GW_CELL] && loads_as(pocket_type(array), int(h[GW_LOAD]));
+}
+
 int general_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
     int route = int(h[GW_ROUTE]), load = int(h[GW_LOAD]);
+    uint64_t cell = h[GW_CELL];
     // sorted tables are not extended: the next search sorts again
-    if (h[GW_CELL] != 1 || (route != ROUTE_EXACT && route != ROUTE_FLOAT)) return 0;
-    if (pocket_kind_of(grown) != KIND_SIMPLE_ARRAY || pocket_rank(grown) != 1 || !loads_as(pocket_type(grown), load))
-        return 0;
+    if (!(route == ROUTE_EXACT || (route == ROUTE_FLOAT && cell == 1)) || !table_shape_fits(h, grown)) return 0;
     uint64_t n = grown->w[0], room = h[GW_ROOM], size = h[GW_SIZE];
     if (first_new != h[GW_ITEMS] || n > room) return 0;
-    uint64_t w = load == LOAD_CMPX ? 2 : 1;
+    uint64_t w = load_words(load) * cell;
     uint64_t *tk = h + GW_HEADER, *work = tk + room * w;
-    load_elements(grown, load, tk, n, first_new);
+    load_elements(grown, load, tk, n * cell, first_new * cell);
     if (route == ROUTE_EXACT) {
         for (uint64_t i = first_new; i < n; i++) exact_insert(tk, w, i, work, size - 1);
     } else {
@@ -498,6 +507,45 @@ int general_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
         bucket_tails(reinterpret_cast<const double*>(tk), first_new, n, work, size, room, ct, true);
     }
     h[GW_ITEMS] = n;
+    return 1;
+}
+
+int general_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end) {
+    uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
+    int route = int(h[GW_ROUTE]);
+    uint64_t cell = h[GW_CELL];
+    if (!table_shape_fits(h, array)) return 0;
+    uint64_t n = array->w[0], room = h[GW_ROOM], size = h[GW_SIZE];
+    if (h[GW_ITEMS] != n || keep > n) return 0;
+    uint64_t w = load_words(int(h[GW_LOAD])), step = cell * w;
+    uint64_t *tk = h + GW_HEADER, *work = tk + room * step;
+    // the loaded items stay (the kept ones moved to the front); what is
+    // built over them is built again for the kept ones only
+    if (!from_end) memmove(tk, tk + (n - keep) * step, keep * step * 8);
+    if (route == ROUTE_EXACT) {
+        memset(work, 0, size * 8);
+        for (uint64_t i = 0; i < keep; i++) exact_insert(tk, step, i, work, size - 1);
+    } else if (route == ROUTE_FLOAT && cell == 1) {
+        double ct;
+        memcpy(&ct, &h[GW_CT], 8);
+        memset(work, 0, size * 8);
+        memset(work + size + room, 0, size * 8);
+        bucket_tails(reinterpret_cast<const double*>(tk), 0, keep, work, size, room, ct, true);
+    } else {
+        window_entry* e = reinterpret_cast<window_entry*>(work);
+        if (from_end) {
+            // every repeat of a kept entry's item lies after it: when the
+            // entry goes its repeats go too, so the others stay as they are
+            uint64_t m = 0;
+            for (uint64_t i = 0; i < size; i++)
+                if (uint64_t(e[i].idx) < keep) e[m++] = e[i];
+            h[GW_SIZE] = m;
+        } else {
+            window_table t{route, tk, nullptr, cell, unsigned(w)};
+            h[GW_SIZE] = window_table_build(t, e, keep);
+        }
+    }
+    h[GW_ITEMS] = keep;
     return 1;
 }
 

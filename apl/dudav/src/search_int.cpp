@@ -546,44 +546,113 @@ int int_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
 }
 
 
-int int_table_trim(pocket* table, pocket* array, uint64_t keep) {
+// Removes the slot s of a linear-probed table of size mask + 1 and closes
+// up the run after it, so that no probe stops short. home gives a slot's
+// home, empty whether a slot is free; clear frees one.
+template <class S, class H, class E, class C>
+static void remove_slot(S* slots, uint64_t s, uint64_t mask, H home, E empty, C clear) {
+    for (uint64_t j = (s + 1) & mask;; j = (j + 1) & mask) {
+        if (empty(slots[j])) break;
+        if (((j - home(slots[j])) & mask) >= ((j - s) & mask)) {
+            slots[s] = slots[j];
+            s = j;
+        }
+    }
+    clear(slots[s]);
+}
+
+int int_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end) {
     unsigned t = pocket_type(array);
     if (pocket_kind_of(array) != KIND_SIMPLE_ARRAY || pocket_rank(array) != 1 || !(small_int_type(t) || char_type(t)))
         return 0;
     uint64_t n = array->w[0];
+    if (keep > n) return 0;
+    // the dropped items, the kept ones, and the first kept one's old index
+    uint64_t off = from_end ? 0 : n - keep, d0 = from_end ? keep : 0, d1 = from_end ? n : n - keep;
     uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
-    // a value set cannot tell whether a dropped value still occurs earlier
-    if (h[TW_KIND] >> 8 != TABLE_KIND_INDEX || keep > n) return 0;
+    int64_t lo = int64_t(h[TW_LOW]);
     uint64_t range = h[TW_RANGE];
-    void* work = h + TABLE_HEADER_WORDS;
-    if (h[TW_SHAPE] & SHAPE_DIRECT) {
-        // a first index among the dropped items means the value is gone;
-        // the not-found index is the new length
-        int32_t* table_of = static_cast<int32_t*>(work);
-        for (uint64_t k = 0; k < range; k++)
-            if (uint64_t(table_of[k]) >= keep) table_of[k] = int32_t(keep);
-        return 1;
-    }
+    bool direct = h[TW_SHAPE] & SHAPE_DIRECT, member = h[TW_KIND] >> 8 == TABLE_KIND_MEMBER;
     unsigned log2size = unsigned(h[TW_SHAPE] >> 8), shift = 32 - log2size;
     uint64_t mask = (uint64_t(1) << log2size) - 1;
+    void* work = h + TABLE_HEADER_WORDS;
+    // no interrupt is taken here, where a table half trimmed would still
+    // answer for the old array: every loop is bounded by its length
+    if (member && direct) {
+        // a dropped value may still occur among the kept items: those are
+        // entered again
+        uint8_t* bits = static_cast<uint8_t*>(work);
+        for (uint64_t c = d0; c < d1; c++) {
+            uint64_t k = uint64_t(int64_t(key_at(array, c)) - lo);
+            bits[k >> 3] &= uint8_t(~(1 << (k & 7)));
+        }
+        for (uint64_t i = off; i < off + keep; i++) {
+            uint64_t k = uint64_t(int64_t(key_at(array, i)) - lo);
+            bits[k >> 3] |= uint8_t(1 << (k & 7));
+        }
+        return 1;
+    }
+    if (member) {
+        int32_t* slots = static_cast<int32_t*>(work);
+        auto home = [shift](int32_t v) { return slot_of(v, shift); };
+        auto empty = [](int32_t v) { return v == INT32_MIN; };
+        auto clear = [](int32_t& v) { v = INT32_MIN; };
+        for (uint64_t c = d0; c < d1; c++) {
+            int32_t v = key_at(array, c);
+            if (v == INT32_MIN) { h[TW_SHAPE] &= ~SHAPE_EMPTY_KEY; continue; }
+            uint64_t s = slot_of(v, shift);
+            while (slots[s] != INT32_MIN && slots[s] != v) s = (s + 1) & mask;
+            if (slots[s] == v) remove_slot(slots, s, mask, home, empty, clear);
+        }
+        for (uint64_t i = off; i < off + keep; i++) {
+            int32_t v = key_at(array, i);
+            if (v == INT32_MIN) { h[TW_SHAPE] |= SHAPE_EMPTY_KEY; continue; }
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s] == INT32_MIN) { slots[s] = v; break; }
+                if (slots[s] == v) break;
+            }
+        }
+        return 1;
+    }
+    if (direct) {
+        // a first index among the dropped items means the value is gone or
+        // first occurs later among the kept ones; the not-found index is the
+        // new length
+        int32_t* table_of = static_cast<int32_t*>(work);
+        for (uint64_t k = 0; k < range; k++) {
+            uint64_t at = uint64_t(table_of[k]);
+            table_of[k] = at < d0 || at >= d1 ? (at >= n ? int32_t(keep) : int32_t(at - off)) : int32_t(keep);
+        }
+        if (!from_end)
+            for (uint64_t i = off; i < n; i++) {
+                int32_t& at = table_of[int64_t(key_at(array, i)) - lo];
+                if (uint64_t(at) == keep) at = int32_t(i - off);
+            }
+        return 1;
+    }
     hash_slot* slots = static_cast<hash_slot*>(work);
-    for (uint64_t c = keep; c < n; c++) {
-        if ((c & 0xFFFFF) == 0) poll_interrupt();
+    auto home = [shift](const hash_slot& e) { return slot_of(e.key, shift); };
+    auto empty = [](const hash_slot& e) { return e.idx < 0; };
+    auto clear = [](hash_slot& e) { e = {0, -1}; };
+    for (uint64_t c = d0; c < d1; c++) {
         int32_t v = key_at(array, c);
         uint64_t s = slot_of(v, shift);
         while (slots[s].idx >= 0 && slots[s].key != v) s = (s + 1) & mask;
         // only the first occurrence of a value is in the table
-        if (slots[s].idx != int32_t(c)) continue;
-        // the run after the freed slot closes up, so that no probe stops short
-        for (uint64_t j = (s + 1) & mask;; j = (j + 1) & mask) {
-            if (slots[j].idx < 0) break;
-            uint64_t home = slot_of(slots[j].key, shift);
-            if (((j - home) & mask) >= ((j - s) & mask)) {
-                slots[s] = slots[j];
-                s = j;
+        if (slots[s].idx == int32_t(c)) remove_slot(slots, s, mask, home, empty, clear);
+    }
+    if (!from_end) {
+        // the indices count from the first kept item; values whose first
+        // occurrence went enter with their first kept one
+        for (uint64_t s = 0; s <= mask; s++)
+            if (slots[s].idx >= 0) slots[s].idx -= int32_t(off);
+        for (uint64_t i = off; i < n; i++) {
+            int32_t v = key_at(array, i);
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s].idx < 0) { slots[s] = {v, int32_t(i - off)}; break; }
+                if (slots[s].key == v) break;
             }
         }
-        slots[s] = {0, -1};
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "search.h"
 #include "arith.h"
 #include "search_hash.h"
+#include "search_nested.h"
 #include "sysvars.h"
 #include "elemread.h"
 #include "error.h"
@@ -91,10 +92,13 @@ static bool nested_words_equal(word* ts, uint64_t ti, word* ps, uint64_t pj) {
     return arrays_match(as_pocket(a), as_pocket(b)) != 0;
 }
 
-static bool cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cell) {
+bool nested_cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cell) {
     uint64_t k = 0;
     while (k < cell && nested_words_equal(ts, i * cell + k, ps, j * cell + k)) k++;
     return k == cell;
+}
+static bool cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cell) {
+    return nested_cells_match(ts, i, ps, j, cell);
 }
 
 // The way taken when the item hash gives up on an item of the table (a
@@ -339,6 +343,8 @@ void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, 
         done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
         temps_pop(&table);
         release_slot(&table.pocket);
+        // floats under a tolerance: keys a tolerant match cannot miss
+        if (!done) done = nested_tolerant_search(ts, ps, cell, nt, np, unique, hs);
     }
     if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
 }
@@ -349,6 +355,8 @@ void nested_search_by_slots(word* ts, word* ps, uint64_t cell, uint64_t nt, uint
     int done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
     temps_pop(&table);
     release_slot(&table.pocket);
+    // floats under a tolerance: keys a tolerant match cannot miss
+    if (!done) done = nested_tolerant_search(ts, ps, cell, nt, np, unique, hs);
     if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
 }
 
@@ -454,15 +462,30 @@ int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
 
 int nested_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
-    if (pocket_kind_of(grown) != KIND_NESTED_ARRAY || pocket_rank(grown) != 1 || h[NW_CELL] != 1) return 0;
-    uint64_t n = grown->w[0];
-    if (first_new != h[NW_ITEMS] || n > h[NW_ROOM]) return 0;
+    // major cells: a vector's items or a matrix's rows
+    if (pocket_kind_of(grown) != KIND_NESTED_ARRAY || pocket_rank(grown) == 0) return 0;
+    uint64_t n = grown->w[0], cell = h[NW_CELL];
+    if (first_new != h[NW_ITEMS] || n > h[NW_ROOM] || pocket_element_count(grown) != n * cell) return 0;
     nested_parts t = parts_of(as_word(table));
     int plain = 1;
     const word* d = static_cast<const word*>(pocket_data(grown));
-    for (uint64_t i = first_new; i < n; i++) t.th[i] = cell_hash(d, i, 1, &plain);
+    for (uint64_t i = first_new; i < n; i++) t.th[i] = cell_hash(d, i, cell, &plain);
     if (plain != 1) return 0;
     nested_link(t, h[NW_SIZE], first_new, n);
     h[NW_ITEMS] = n;
+    return 1;
+}
+
+int nested_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end) {
+    uint64_t* h = static_cast<uint64_t*>(pocket_data(table));
+    if (pocket_kind_of(array) != KIND_NESTED_ARRAY || pocket_rank(array) == 0) return 0;
+    uint64_t n = array->w[0];
+    if (h[NW_ITEMS] != n || keep > n || pocket_element_count(array) != n * h[NW_CELL]) return 0;
+    nested_parts t = parts_of(as_word(table));
+    // the hashes stay; the groups are linked again over the kept items
+    if (!from_end) memmove(t.th, t.th + (n - keep), keep * 8);
+    memset(t.head, 0, 2 * h[NW_SIZE] * 8);
+    nested_link(t, h[NW_SIZE], 0, keep);
+    h[NW_ITEMS] = keep;
     return 1;
 }

@@ -723,24 +723,27 @@ int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* ou
     return 1;
 }
 
-template <class MD, class R, bool TOL> static void enter_items(const pair_ctx& c, uint64_t from, uint64_t n) {
+// Items from to n−1 entered under their index less shift.
+template <class MD, class R, bool TOL>
+static void enter_items(const pair_ctx& c, uint64_t from, uint64_t n, uint64_t shift) {
     pair_table<MD> tb{static_cast<typename MD::slot*>(c.slots), c.size};
     for (uint64_t i = from; i < n; i++) {
         auto v = MD::template read<R>(c.td, i);
-        tb.enter(MD::template home<TOL>(c, v), v, int64_t(i));
+        tb.enter(MD::template home<TOL>(c, v), v, int64_t(i - shift));
     }
 }
 
-template <class MD, bool TOL> static bool enter_grown(const pair_ctx& c, unsigned type, uint64_t from, uint64_t n) {
+template <class MD, bool TOL>
+static bool enter_grown(const pair_ctx& c, unsigned type, uint64_t from, uint64_t n, uint64_t shift = 0) {
     switch (type) {
-    case ET_INT8: enter_items<MD, read_i8, TOL>(c, from, n); return true;
-    case ET_INT16: enter_items<MD, read_i16, TOL>(c, from, n); return true;
-    case ET_INT32: enter_items<MD, read_i32, TOL>(c, from, n); return true;
-    case ET_FLOAT64: enter_items<MD, read_f64, TOL>(c, from, n); return true;
+    case ET_INT8: enter_items<MD, read_i8, TOL>(c, from, n, shift); return true;
+    case ET_INT16: enter_items<MD, read_i16, TOL>(c, from, n, shift); return true;
+    case ET_INT32: enter_items<MD, read_i32, TOL>(c, from, n, shift); return true;
+    case ET_FLOAT64: enter_items<MD, read_f64, TOL>(c, from, n, shift); return true;
     default:
         if constexpr (MD::SCHEME == cmpx_model::SCHEME) {
             if (type == ET_CMPX) {
-                enter_items<MD, read_cmpx, TOL>(c, from, n);
+                enter_items<MD, read_cmpx, TOL>(c, from, n, shift);
                 return true;
             }
         }
@@ -748,26 +751,43 @@ template <class MD, bool TOL> static bool enter_grown(const pair_ctx& c, unsigne
     }
 }
 
-int pair_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
-    if (pocket_kind_of(grown) != KIND_SIMPLE_ARRAY || pocket_rank(grown) != 1) return 0;
-    unsigned type = pocket_type(grown);
+// Items from to n−1 of array entered into the kept table under their index
+// less shift; with refill the table is emptied first. 0 when it cannot take
+// the array's items.
+static int pair_table_enter(pocket* table, pocket* array, uint64_t from, uint64_t n, uint64_t shift, bool refill) {
+    if (pocket_kind_of(array) != KIND_SIMPLE_ARRAY || pocket_rank(array) != 1) return 0;
+    unsigned type = pocket_type(array);
     bool cmpx = table_slots(table, cmpx_model::SCHEME) != 0;
     uint64_t size = cmpx ? table_slots(table, cmpx_model::SCHEME) : table_slots(table, real_model::SCHEME);
     if (!size) return 0;
     if (type != ET_INT8 && type != ET_INT16 && type != ET_INT32 && type != ET_FLOAT64 && !(cmpx && type == ET_CMPX))
         return 0;
-    uint64_t n = grown->w[0];
     // the table stays less than half full
-    if (2 * n >= size) return 0;
+    if (2 * (n - shift) >= size || n > array->w[0]) return 0;
     pair_ctx c;
     c.slots = table_words(table) + PT_HEAD;
     c.size = size;
     c.div = slot_divisor(size);
-    c.td = pocket_data(grown);
+    c.td = pocket_data(array);
     double t = table_tolerance(table);
     set_up_keys(c, t);
     bool tol = t > 0;
-    if (cmpx) return tol ? enter_grown<cmpx_model, true>(c, type, first_new, n)
-                         : enter_grown<cmpx_model, false>(c, type, first_new, n);
-    return tol ? enter_grown<real_model, true>(c, type, first_new, n) : enter_grown<real_model, false>(c, type, first_new, n);
+    if (refill) memset(c.slots, 0xFF, size * (cmpx ? cmpx_model::WORDS : real_model::WORDS) * 8);
+    if (cmpx) return tol ? enter_grown<cmpx_model, true>(c, type, from, n, shift)
+                         : enter_grown<cmpx_model, false>(c, type, from, n, shift);
+    return tol ? enter_grown<real_model, true>(c, type, from, n, shift)
+               : enter_grown<real_model, false>(c, type, from, n, shift);
+}
+
+int pair_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
+    if (pocket_kind_of(grown) != KIND_SIMPLE_ARRAY || pocket_rank(grown) != 1) return 0;
+    return pair_table_enter(table, grown, first_new, grown->w[0], 0, false);
+}
+
+int pair_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end) {
+    if (pocket_kind_of(array) != KIND_SIMPLE_ARRAY || pocket_rank(array) != 1 || keep > array->w[0]) return 0;
+    // the slots lie by the values' keys, not by index: the table is filled
+    // again, in place, with the kept items under their new indices
+    uint64_t off = from_end ? 0 : array->w[0] - keep;
+    return pair_table_enter(table, array, off, off + keep, off, true);
 }

@@ -7,6 +7,7 @@
 #include "op.h"
 #include "root.h"
 #include "search.h"
+#include "search_pair.h"
 #include "search_state.h"
 #include "si.h"
 #include "tokens.h"
@@ -74,12 +75,16 @@ int table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     }
 }
 
-// A kept table made to forget the items of array from keep on; 0 when it
-// cannot be.
-int table_trim(pocket* table, pocket* array, uint64_t keep) {
+// A kept table made to forget the items of array it does not keep (keep
+// items stay: the first ones, or with from_end clear the last ones); 0 when
+// it cannot be.
+int table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end) {
     switch (table_kind_of(as_word(table))) {
     case TABLE_KIND_INDEX:
-    case TABLE_KIND_MEMBER: return int_table_trim(table, array, keep);
+    case TABLE_KIND_MEMBER: return int_table_trim(table, array, keep, from_end);
+    case TABLE_KIND_GENERAL: return general_table_trim(table, array, keep, from_end);
+    case TABLE_KIND_NESTED: return nested_table_trim(table, array, keep, from_end);
+    case TABLE_KIND_PAIR: return pair_table_trim(table, array, keep, from_end);
     default: return 0;
     }
 }
@@ -178,17 +183,15 @@ void search_table_extend(word* old_slot, word* grown_slot, uint64_t first_new) {
     }
 }
 
-void search_table_trim(word* old_slot, word* kept_slot, uint64_t keep, bool from_end) {
+void search_table_trim(word* old_slot, word* kept_slot, uint64_t keep, bool counted, bool from_end) {
     word list = list_of();
     if (!list || *kept_slot == *old_slot) return;
     bool moved = is_pocket_word(*kept_slot);
     for (uint64_t e = 0; e < KEPT_TABLES; e++) {
         if (entry_empty(list, e) || items(list)[1 + 2 * e] != *old_slot) continue;
         word* table = &items(list)[2 + 2 * e];
-        // dropped from the front, every item's index changes and a dropped
-        // first occurrence may occur again later: the next search builds anew
-        if (!moved || !from_end || !is_pocket_word(*table) || as_pocket(*table)->ref_count != 1 ||
-            !table_trim(as_pocket(*table), as_pocket(*old_slot), keep)) {
+        if (!moved || !counted || !is_pocket_word(*table) || as_pocket(*table)->ref_count != 1 ||
+            !table_trim(as_pocket(*table), as_pocket(*old_slot), keep, from_end)) {
             entry_clear(list, e);
             continue;
         }

@@ -42,10 +42,11 @@ bool search_table_held(word array);
 // brought up to date and kept for the grown one, or dropped when they cannot
 // take the new items.
 void search_table_extend(word* old_slot, word* grown_slot, uint64_t first_new);
-// The array in old_slot lost items by a drop into the array in kept_slot:
-// from its end (it keeps its first keep items), the tables kept for it that
-// can forget the dropped items do so and are kept for the shorter array;
-// the others, and all of them after a drop from the front, are dropped.
-void search_table_trim(word* old_slot, word* kept_slot, uint64_t keep, bool from_end);
+// The array in old_slot lost major cells by a drop into the array in
+// kept_slot, which holds keep of them: its last ones when from_end is clear.
+// The tables kept for it forget the dropped cells and are kept for the
+// shorter array; those that cannot, and all of them when the drop was not
+// by one count (counted clear), are dropped.
+void search_table_trim(word* old_slot, word* kept_slot, uint64_t keep, bool counted, bool from_end);
 // Drops every kept table: before a workspace is saved or cleared.
 void search_tables_drop_all();

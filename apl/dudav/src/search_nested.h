@@ -1,0 +1,12 @@
+// What the searches over items of nested arrays share between their files.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// Whether major cell i of the array in ts matches cell j of the one in ps
+// item by item, as ≡ compares them (cells of cell items). May allocate.
+bool nested_cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cell);
+// The search of nested_search (search.h) under a non-zero ⎕CT, hashing items
+// on tolerance-safe keys; 0 when some item cannot be keyed so (a namespace,
+// a complex or wide number among its first numbers) or under ⎕FR 1287.
+int nested_tolerant_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs);

@@ -1,0 +1,18 @@
+⍝ Nested items holding floats under a non-zero ⎕CT: 2e4 float 3-vectors
+⍝ (each probe's tolerant twin present), the same with integers mixed in,
+⍝ scalars enclosed with vectors, and few probes against a long table.
+⎕RL←1 ⋄ ⎕CT←1E¯14
+v←{?3⍴0}¨⍳20000 ⋄ V←v[?20000⍴20000]×1+1E¯15
+m←{(?100),?2⍴0}¨⍳20000 ⋄ M←m[?20000⍴20000]
+e←(⊂¨?10000⍴0),{?2⍴0}¨⍳10000 ⋄ E←e[?20000⍴20000]
+q←V[⍳100]
+T←{f←⍺⍺ ⋄ m←⌊/{t←⎕AI[2] ⋄ a←f ⍬ ⋄ ⎕AI[2]-t}¨⍳5 ⋄ ⎕←⍵,' ',⍕m}
+w←+/v⍳V  ⍝ warm the workspace up
+{+/v⍳v}T 'floats v⍳v   '
+{+/v⍳V}T 'floats ⍳     '
+{+/V∊v}T 'floats ∊     '
+{≢∪V}T 'floats ∪     '
+{+/m⍳M}T 'mixed ⍳      '
+{+/e⍳E}T 'enclosed ⍳   '
+{+/v⍳q}T 'few ⍳        '
+)OFF
