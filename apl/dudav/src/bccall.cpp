@@ -18,6 +18,7 @@
 #include "root.h"
 #include "si.h"
 #include "dfn.h"
+#include "bcdfn.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ void bc_call_resume() {
     pocket* frame = frame_link(operator_frame_top(BC_CALL_FRAME_KIND));
     release_register(Larg);
     release_register(Rarg);
+    // a compiled dfn's run waits in its own frame
+    if (is_dfn_frame(frame)) bc_dfn_framed_resume();
     int64_t next = bc_run_resumed(frame);
     pword(si_top(), CF_LINE) = uint64_t(next);
     bc_lines_go_on();

@@ -422,7 +422,8 @@ void bc_dfn_attach(temps_node* hold, pocket* bytecode, unsigned operand_classes)
 
 bool bc_dfn_try() {
     pocket* d = as_pocket(PFUNCTION);
-    if (!bc_dfn_form(d)) return false;
+    // a dfn that calls out runs compiled in the frame the call pushes
+    if (!bc_dfn_form(d) || bc_dfn_framed(d)) return false;
     word flags = pword(d, DW_FLAGS);
     if ((flags & DF_STOPS) || pword(d, DW_TRACER) || tracer_stepping || deferred_values_enabled ||
         is_pocket_word(axis_register) || profile_active || apl_thread_count > 1)
