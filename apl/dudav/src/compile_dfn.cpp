@@ -44,7 +44,7 @@ constexpr unsigned FN_NESTED = 1005;                   // a dfn written here: it
 
 // A derived function of a primitive operator: each operand a primitive's
 // code, a constant's list index or another entry.
-enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED, O_NAMED };
+enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED, O_NAMED, O_NESTED };
 struct derived_fn {
     unsigned op;
     uint8_t left_kind, right_kind;
@@ -191,6 +191,7 @@ bool as_operand(const item& it, uint8_t& kind, uint32_t& value) {
     else if (it.kind == I_FUNCTION && it.fn < FN_SELF) kind = O_PRIMITIVE, value = it.fn;
     else if (it.kind == I_VALUE && it.src == V_CONST) kind = O_CONSTANT, value = it.index;
     else if (it.kind == I_FUNCTION && it.fn == FN_NAMED) kind = O_NAMED, value = it.index;
+    else if (it.kind == I_FUNCTION && it.fn == FN_NESTED) kind = O_NESTED, value = it.index;
     else return false;
     return true;
 }
@@ -631,9 +632,17 @@ void function_into_register(const node& v) {
 // then its operands (a derived left operand waits in a slot meanwhile).
 void derived_into_register(unsigned k) {
     const derived_fn d = M.derived[k];
-    unsigned top = M.temp_top, slot = 0;
-    if (d.left_kind == O_DERIVED) {
-        derived_into_register(d.left);
+    unsigned top = M.temp_top, slot = 0, right_slot = 0;
+    // a dfn operand is made first, and waits in a slot (right one first, as
+    // the walk reads it)
+    if (d.right_kind == O_NESTED) {
+        emit(bc_numbered(BC_OPTOS, d.right));
+        right_slot = take_temp();
+        emit(bc_word(BC_STORE, 6, false, BK_SLOT, right_slot));
+    }
+    if (d.left_kind == O_DERIVED || d.left_kind == O_NESTED) {
+        if (d.left_kind == O_DERIVED) derived_into_register(d.left);
+        else emit(bc_numbered(BC_OPTOS, d.left));
         slot = take_temp();
         emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot));
     }
@@ -642,7 +651,8 @@ void derived_into_register(unsigned k) {
         uint8_t kind = side ? d.right_kind : d.left_kind;
         uint32_t value = side ? d.right : d.left;
         unsigned r = side ? 7 : 5;
-        if (kind == O_DERIVED) emit(bc_word(BC_LOAD, r, false, BK_SLOT, slot));
+        if (kind == O_DERIVED || (kind == O_NESTED && !side)) emit(bc_word(BC_LOAD, r, false, BK_SLOT, slot));
+        else if (kind == O_NESTED) emit(bc_word(BC_LOAD, r, false, BK_SLOT, right_slot));
         else if (kind == O_CONSTANT) emit(bc_word(BC_LOAD, r, true, BK_LST, value));
         else if (kind == O_PRIMITIVE) emit(bc_word(BC_LOAD, r, false, BK_TOKEN, value));
         else if (kind == O_NAMED) emit(bc_word(BC_LOAD, r, true, BK_SYM_FUNCTION, value));
