@@ -45,7 +45,7 @@ void bc_load_function(pocket* node) {
     PFUNCTION = v;
 }
 
-void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc) {
+void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted) {
     pocket* f = operator_frame_push(BC_CALL_FRAME_KIND, nslots + 1, 1);
     of_plain(f, PLAIN_PC) = resume_pc;
     for (unsigned i = nslots; i-- > 0;) {
@@ -56,7 +56,7 @@ void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resu
     of_ref(f, nslots + 1) = form->pocket;
     form->pocket = 0;
     temps_pop(form);
-    result_expected = 1;
+    result_expected = wanted;
     apply_function(0);
     // it returned at once (a primitive or derived function without defined code)
     temps_push(form, nullptr);

@@ -127,7 +127,7 @@ void assign_local(unsigned k, bool keep) {
 
 // A function the name holds, as an operator's operand.
 word operand_function(unsigned k) {
-    pocket* node = as_pocket(name_items()[k]);
+    pocket* node = follow_links(as_pocket(name_items()[k]));
     word v = sn_value(node);
     bool ok = sn_class(node) == NC_FUNCTION && is_pocket_word(v);
     if (ok && is_function_record(as_pocket(v))) ok = record_header_flags(as_pocket(v)) & HF_RIGHT;
@@ -220,7 +220,7 @@ void next_round() {
             if (r == 6) {
                 if (kind == BK_SYM_FUNCTION) {
                     locate(code, pc);
-                    bc_load_function(as_pocket(names[k]));
+                    bc_load_function(follow_links(as_pocket(names[k])));
                 } else {
                     // ∇: the running dfn, which the call copies
                     release_slot(&PFUNCTION);
@@ -327,7 +327,7 @@ void next_round() {
             } else {
                 // a defined function may leave through the machine: the run's
                 // values wait in a call record above the frame
-                bc_call(&form, slots, nslots, pc);
+                bc_call(&form, slots, nslots, pc, w & 32);
             }
             refresh();
             break;
@@ -390,7 +390,10 @@ void next_round() {
             break;
         }
         case BC_RET: {
+            locate(code, pc);
             let_go();
+            // the walk's end of a result: the caller's wish for a value
+            result_expected = uint8_t(pword(frame(), DW_CALLER_STATE) & 1);
             // every guard failed: the dfn ends without a result
             if (w & 32) {
                 release_register(Rslt);

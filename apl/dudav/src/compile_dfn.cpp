@@ -334,14 +334,19 @@ bool read_items(uint64_t s, uint64_t e) {
             it.kind = I_VALUE;
             it.src = V_LOCAL;
             it.index = k;
-            if (sn_class(as_pocket(pword(M.names, 3 + k))) == NC_FUNCTION) {
+            // a name of the session's space may reach its node through a link
+            pocket* node = follow_links(as_pocket(pword(M.names, 3 + k)));
+            if (sn_class(node) == NC_FUNCTION) {
                 // a defined function that takes a right argument, checked
                 // again at each call
-                word v = sn_value(as_pocket(pword(M.names, 3 + k)));
-                bool callable = is_pocket_word(v) && ((is_function_record(as_pocket(v)) &&
-                                                       (record_header_flags(as_pocket(v)) & HF_RIGHT) &&
-                                                       !(record_header_flags(as_pocket(v)) & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND))) ||
-                                                      (is_dfn_pocket(v) && pword(as_pocket(v), DW_KIND) == 2));
+                word v = sn_value(node);
+                // (as the call's own check: bc_load_function)
+                bool callable = v != 0;
+                if (is_pocket_word(v) && is_function_record(as_pocket(v)))
+                    callable = (record_header_flags(as_pocket(v)) & HF_RIGHT) &&
+                               !(record_header_flags(as_pocket(v)) & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
+                else if (is_dfn_pocket(v))
+                    callable = pword(as_pocket(v), DW_KIND) == 2;
                 if (!callable) {
                     fail("Unsupported construct: non-local function");
                     return false;
@@ -371,6 +376,7 @@ bool read_items(uint64_t s, uint64_t e) {
             it.kind = I_FUNCTION;
             it.fn = FN_NESTED;
             it.index = uint32_t(close);
+            it.pos = uint32_t(open) + 1;  // the walk reports a call at the {
             rev[n++] = it;
             q = token_step_back(b, int64_t(open) + 1, 0);
             continue;
@@ -433,6 +439,7 @@ int parse_single(int lo, int& hi) {
                 return -1;
             }
             unsigned c = sn_class(as_pocket(pword(M.names, 3 + it.index)));
+            if (M.framed) c = sn_class(follow_links(as_pocket(pword(M.names, 3 + it.index))));
             if (c != NC_UNDEFINED && c != NC_VARIABLE) {
                 fail("Unsupported construct: non-local function");
                 return -1;
@@ -711,7 +718,7 @@ void gen(int x) {
 }
 
 // A value the dfn returns: a call of itself there reuses the frame.
-void gen_result(int x, unsigned code_start) {
+void gen_result(int x, unsigned code_start, uint64_t segment) {
     const node& v = M.nodes[x];
     // in the frame only where the walk's call would reuse the frame
     if (v.kind == N_APP && v.fn == FN_SELF && v.index == 0 && !M.guarded && !(M.framed && v.paren)) {
@@ -721,7 +728,13 @@ void gen_result(int x, unsigned code_start) {
         return;
     }
     gen(x);
+    // in the frame, a call giving the dfn's value is asked for none, as
+    // under the walk: one giving none ends the dfn without one
+    if (M.framed && v.kind == N_APP && v.fn >= FN_SELF && M.n >= 2 && M.code[M.n - 2] == bc_numbered(BC_EVAL, 0, 1))
+        M.code[M.n - 2] = bc_numbered(BC_EVAL, 0, 0);
     emit(bc_numbered(BC_RET, 0));
+    // the walk ends the dfn standing on the keyword that starts the segment
+    if (M.framed) emit(bc_numbered(BC_TOKOFF, uint32_t(segment + 1)));
 }
 
 int parse_segment(uint64_t s, uint64_t e) {
@@ -838,7 +851,7 @@ bool compile_segments(uint64_t open) {
                 fail("Unsupported construct: guard");
                 return false;
             }
-            gen_result(result, code_start);
+            gen_result(result, code_start, e);
             if (M.failed) return false;
             M.code[jump] = bc_numbered(BC_JUMPFALSE, M.n);
             if (is_close(M.base[re])) break;
@@ -890,8 +903,15 @@ bool compile_segments(uint64_t open) {
                 store_local(v.index, v.pos, false);
                 mark_assigned(value);
             } else {
+                // a call there that gives no value ends the dfn without one,
+                // and the walk reports a value wanted of it where the frame
+                // does not yet: such a dfn stays the walk's
+                if (M.framed && !is_close(end) && v.kind == N_APP && v.fn >= FN_SELF && v.fn != FN_DERIVED) {
+                    fail("Unsupported construct: statement call");
+                    return false;
+                }
                 // a value ends the dfn: what follows is never run
-                gen_result(value, code_start);
+                gen_result(value, code_start, s);
                 return !M.failed;
             }
         }
