@@ -2,7 +2,8 @@
 // of itself it makes in one loop, with the activations in a stack of its own
 // and their values in one nested vector of the workspace heap.
 //
-// A compiled dfn acts on nothing but its result (the compiler sees to it), so
+// A dfn compiled for this road acts on nothing but its result (the compiler
+// sees to it; one that calls out runs in its own frame, bcdfn_frame.cpp), so
 // whenever the loop cannot finish a call exactly as the walk would -- an
 // error, an interrupt, very deep recursion, no result -- it lets the call go
 // and the walk makes it afresh from the same arguments, giving the
