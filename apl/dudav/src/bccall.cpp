@@ -18,6 +18,7 @@
 #include "root.h"
 #include "si.h"
 #include "dfn.h"
+#include "bcdfn.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void bc_load_function(pocket* node) {
     PFUNCTION = v;
 }
 
-void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc) {
+void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted) {
     pocket* f = operator_frame_push(BC_CALL_FRAME_KIND, nslots + 1, 1);
     of_plain(f, PLAIN_PC) = resume_pc;
     for (unsigned i = nslots; i-- > 0;) {
@@ -55,7 +56,7 @@ void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resu
     of_ref(f, nslots + 1) = form->pocket;
     form->pocket = 0;
     temps_pop(form);
-    result_expected = 1;
+    result_expected = wanted;
     apply_function(0);
     // it returned at once (a primitive or derived function without defined code)
     temps_push(form, nullptr);
@@ -85,6 +86,8 @@ void bc_call_resume() {
     pocket* frame = frame_link(operator_frame_top(BC_CALL_FRAME_KIND));
     release_register(Larg);
     release_register(Rarg);
+    // a compiled dfn's run waits in its own frame
+    if (is_dfn_frame(frame)) bc_dfn_framed_resume();
     int64_t next = bc_run_resumed(frame);
     pword(si_top(), CF_LINE) = uint64_t(next);
     bc_lines_go_on();

@@ -2,7 +2,8 @@
 // of itself it makes in one loop, with the activations in a stack of its own
 // and their values in one nested vector of the workspace heap.
 //
-// A compiled dfn acts on nothing but its result (the compiler sees to it), so
+// A dfn compiled for this road acts on nothing but its result (the compiler
+// sees to it; one that calls out runs in its own frame, bcdfn_frame.cpp), so
 // whenever the loop cannot finish a call exactly as the walk would -- an
 // error, an interrupt, very deep recursion, no result -- it lets the call go
 // and the walk makes it afresh from the same arguments, giving the
@@ -422,7 +423,8 @@ void bc_dfn_attach(temps_node* hold, pocket* bytecode, unsigned operand_classes)
 
 bool bc_dfn_try() {
     pocket* d = as_pocket(PFUNCTION);
-    if (!bc_dfn_form(d)) return false;
+    // a dfn that calls out runs compiled in the frame the call pushes
+    if (!bc_dfn_form(d) || bc_dfn_framed(d)) return false;
     word flags = pword(d, DW_FLAGS);
     if ((flags & DF_STOPS) || pword(d, DW_TRACER) || tracer_stepping || deferred_values_enabled ||
         is_pocket_word(axis_register) || profile_active || apl_thread_count > 1)

@@ -29,5 +29,17 @@ void dfn_program_set(pocket* d, word program);  // takes the count of program
 // when the compiled form ran the call (Larg, Rarg and PFUNCTION released,
 // the result in Rslt); false with the call untouched, for the walk to make.
 bool bc_dfn_try();
+// A compiled form for the dfn's own frame (it calls out) carries this in
+// the flags of its third header word.
+constexpr unsigned BC_DFN_FRAMED = 1;
+bool bc_dfn_framed(pocket* d);
+// Called when a round of the dfn frame on top is about to start (⍺ and ⍵ in
+// the frame, the cursor before its first segment): runs its compiled form
+// when it has one for its frame and nothing asks for the walk; otherwise
+// returns and the walk runs it.
+void bc_dfn_framed_start();
+// The frame's run goes on after a call it made has returned (the call
+// record on top, the result in Rslt). Never returns.
+[[noreturn]] void bc_dfn_framed_resume();
 // Compiles a dfn operator at its call when the compile mode asks for it.
 void bc_dfn_operator_call_hook(pocket* named_record);

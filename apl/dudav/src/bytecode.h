@@ -74,7 +74,8 @@ void bc_load_function(pocket* node);
 // stack; resume_pc is the word the line goes on from. Returns when the
 // function did (all as it was, the result in Rslt); otherwise the line goes
 // on through bc_call_resume.
-void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc);
+// wanted: the caller needs a result (a call whose value may be none asks none).
+void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted = true);
 // The machine's continuation when the callee has returned: never returns.
 [[noreturn]] void bc_call_resume();
 // The executor's side of it: the line loop's step for the frame beneath the

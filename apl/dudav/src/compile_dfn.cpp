@@ -9,6 +9,11 @@
 // value the dfn returns becoming `tailrecurse`. Such a dfn has no effect
 // beyond its result, which lets the executor give a call back to the walk
 // whenever it cannot finish it exactly.
+//
+// A dfn that also calls defined functions (by name), makes nested dfns or
+// applies ⍣ can act beyond its result: it is compiled for its own frame
+// (bcdfn_frame.cpp), which the call pushes as for the walk. Its names live in
+// their nodes, as the walk keeps them, and ⍺ ⍵ in the frame.
 #include <cstring>
 #include "bytecode.h"
 #include "bcdfn.h"
@@ -34,10 +39,12 @@ enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V
 constexpr unsigned FN_SELF = 1000, FN_OPERAND = 1001;  // ∇, ⍺⍺ or ⍵⍵ applied
 constexpr unsigned FN_OPERATOR = 1002;                 // ∇∇ before its operands are bound
 constexpr unsigned FN_DERIVED = 1003;                  // a derived function: index its entry
+constexpr unsigned FN_NAMED = 1004;                    // a defined function by name: its list index
+constexpr unsigned FN_NESTED = 1005;                   // a dfn written here: its closing keyword
 
 // A derived function of a primitive operator: each operand a primitive's
 // code, a constant's list index or another entry.
-enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED };
+enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED, O_NAMED, O_NESTED };
 struct derived_fn {
     unsigned op;
     uint8_t left_kind, right_kind;
@@ -91,6 +98,8 @@ struct dfn_compiler {
     bool guarded;  // an error guard stands before: no self call is a tail call
     derived_fn derived[MAX_DERIVED];
     unsigned n_derived;
+    bool framed;      // compiling for the dfn's own frame
+    bool need_frame;  // the failure was a construct only the frame serves
 };
 
 dfn_compiler M;
@@ -98,6 +107,14 @@ dfn_compiler M;
 void fail(const char* why) {
     if (!M.failed) M.why = why;
     M.failed = true;
+}
+
+// A construct the dfn's own frame serves: compiled so, or not at all.
+bool framed_only(const char* why) {
+    if (M.framed) return true;
+    if (!M.failed) M.need_frame = true;
+    fail(why);
+    return false;
 }
 
 void emit(uint32_t w) {
@@ -173,6 +190,8 @@ bool as_operand(const item& it, uint8_t& kind, uint32_t& value) {
     if (it.kind == I_FUNCTION && it.fn == FN_DERIVED) kind = O_DERIVED, value = it.index;
     else if (it.kind == I_FUNCTION && it.fn < FN_SELF) kind = O_PRIMITIVE, value = it.fn;
     else if (it.kind == I_VALUE && it.src == V_CONST) kind = O_CONSTANT, value = it.index;
+    else if (it.kind == I_FUNCTION && it.fn == FN_NAMED) kind = O_NAMED, value = it.index;
+    else if (it.kind == I_FUNCTION && it.fn == FN_NESTED) kind = O_NESTED, value = it.index;
     else return false;
     return true;
 }
@@ -315,15 +334,52 @@ bool read_items(uint64_t s, uint64_t e) {
             it.kind = I_VALUE;
             it.src = V_LOCAL;
             it.index = k;
+            // a name of the session's space may reach its node through a link
+            pocket* node = follow_links(as_pocket(pword(M.names, 3 + k)));
+            if (sn_class(node) == NC_FUNCTION) {
+                // a defined function that takes a right argument, checked
+                // again at each call
+                word v = sn_value(node);
+                // (as the call's own check: bc_load_function)
+                bool callable = v != 0;
+                if (is_pocket_word(v) && is_function_record(as_pocket(v)))
+                    callable = (record_header_flags(as_pocket(v)) & HF_RIGHT) &&
+                               !(record_header_flags(as_pocket(v)) & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
+                else if (is_dfn_pocket(v))
+                    callable = pword(as_pocket(v), DW_KIND) == 2;
+                if (!callable) {
+                    fail("Unsupported construct: non-local function");
+                    return false;
+                }
+                if (!framed_only("Unsupported construct: defined function")) return false;
+                it.kind = I_FUNCTION;
+                it.fn = FN_NAMED;
+            }
         } else if (allowed_primitive(t)) {
             it.kind = I_FUNCTION;
             it.fn = t;
         } else if ((t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_EACH || t == TK_COMMUTE || t == TK_KEY ||
-                   t == TK_JOT || t == TK_DOT || t == TK_RANK) {
-            // not ⍣: an inverse may run a dfn text, which leaves through the
-            // machine and so cannot be applied from here
+                   t == TK_JOT || t == TK_DOT || t == TK_RANK || t == TK_POWER_OP) {
+            // ⍣ only in the frame: an inverse may run a dfn text, which
+            // leaves through the machine
+            if (t == TK_POWER_OP && !framed_only("Unsupported construct: operator")) return false;
             it.kind = I_OPERATOR;
             it.fn = t;
+        } else if (t == TK_KEYWORD && b[q - 1] == KW_DFN_CLOSE) {
+            // a dfn written here: made where it stands from its own text
+            uint64_t close = uint64_t(q) - 1, open = kw_link(close);
+            if (open >= close || int64_t(open) <= floor || !is_keyword(open) || M.base[open] != KW_DFN_OPEN_BRACE) {
+                fail("Unsupported construct: dfn");
+                return false;
+            }
+            if (!framed_only("Unsupported construct: dfn")) return false;
+            it.kind = I_FUNCTION;
+            it.fn = FN_NESTED;
+            it.index = uint32_t(close);
+            it.pos = uint32_t(open) + 1;  // the walk reports a call at the {
+            rev[n++] = it;
+            q = token_step_back(b, int64_t(open) + 1, 0);
+            continue;
         } else {
             fail(t == TK_LONG ? "Too many constants"
                  : t >= TK_SLASH && t <= TK_SLOPE_BAR ? "Unsupported construct: operator"
@@ -383,8 +439,15 @@ int parse_single(int lo, int& hi) {
                 return -1;
             }
             unsigned c = sn_class(as_pocket(pword(M.names, 3 + it.index)));
+            if (M.framed) c = sn_class(follow_links(as_pocket(pword(M.names, 3 + it.index))));
             if (c != NC_UNDEFINED && c != NC_VARIABLE) {
                 fail("Unsupported construct: non-local function");
+                return -1;
+            }
+            // in the frame a read cannot be given back to the walk: only a
+            // name that is a variable now is taken
+            if (M.framed && c != NC_VARIABLE) {
+                fail("Unsupported construct: non-local name");
                 return -1;
             }
             // read where it runs: an array then, or the call is the walk's
@@ -511,8 +574,23 @@ void load_leaf(unsigned r, int x) {
     case V_ZILDE: emit(bc_word(BC_LOAD, r, true, BK_NAMEDCONST, 2)); break;
     case V_OPERAND: emit(bc_word(BC_LOAD, r, true, BK_OPERAND, v.index)); break;
     case V_GLOBAL: emit(bc_word(BC_LOAD, r, true, BK_SYM_ARRAY, v.index)); break;
-    default: emit(bc_word(BC_LOAD, r, true, BK_SLOT, M.slot_of[v.index])); break;
+    default:
+        // in the frame a local lives in its name, as the walk keeps it
+        if (M.framed) emit(bc_word(BC_LOAD, r, true, BK_SYM_ARRAY, v.index));
+        else emit(bc_word(BC_LOAD, r, true, BK_SLOT, M.slot_of[v.index]));
+        break;
     }
+    if (M.framed && (v.src == V_GLOBAL || v.src == V_LOCAL || v.src == V_ALPHA)) emit(bc_numbered(BC_TOKOFF, v.pos));
+}
+
+// name←Rslt (the value kept in Rslt when keep is set).
+void store_local(uint32_t name, uint32_t pos, bool keep) {
+    if (M.framed) {
+        emit(bc_word(BC_STORE, BR_RSLT, keep, BK_SYM_ARRAY, name));
+        emit(bc_numbered(BC_TOKOFF, pos));
+        return;
+    }
+    emit(bc_word(BC_STORE, BR_RSLT, keep, BK_SLOT, slot_for(name)));
 }
 
 void gen(int x);
@@ -552,6 +630,8 @@ void arguments(const node& v) {
 
 void function_into_register(const node& v) {
     if (v.fn == FN_SELF) emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, 0));
+    else if (v.fn == FN_NAMED) emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, v.index));
+    else if (v.fn == FN_NESTED) emit(bc_numbered(BC_OPTOS, v.index));
     else emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, v.index));
 }
 
@@ -559,9 +639,17 @@ void function_into_register(const node& v) {
 // then its operands (a derived left operand waits in a slot meanwhile).
 void derived_into_register(unsigned k) {
     const derived_fn d = M.derived[k];
-    unsigned top = M.temp_top, slot = 0;
-    if (d.left_kind == O_DERIVED) {
-        derived_into_register(d.left);
+    unsigned top = M.temp_top, slot = 0, right_slot = 0;
+    // a dfn operand is made first, and waits in a slot (right one first, as
+    // the walk reads it)
+    if (d.right_kind == O_NESTED) {
+        emit(bc_numbered(BC_OPTOS, d.right));
+        right_slot = take_temp();
+        emit(bc_word(BC_STORE, 6, false, BK_SLOT, right_slot));
+    }
+    if (d.left_kind == O_DERIVED || d.left_kind == O_NESTED) {
+        if (d.left_kind == O_DERIVED) derived_into_register(d.left);
+        else emit(bc_numbered(BC_OPTOS, d.left));
         slot = take_temp();
         emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot));
     }
@@ -570,9 +658,11 @@ void derived_into_register(unsigned k) {
         uint8_t kind = side ? d.right_kind : d.left_kind;
         uint32_t value = side ? d.right : d.left;
         unsigned r = side ? 7 : 5;
-        if (kind == O_DERIVED) emit(bc_word(BC_LOAD, r, false, BK_SLOT, slot));
+        if (kind == O_DERIVED || (kind == O_NESTED && !side)) emit(bc_word(BC_LOAD, r, false, BK_SLOT, slot));
+        else if (kind == O_NESTED) emit(bc_word(BC_LOAD, r, false, BK_SLOT, right_slot));
         else if (kind == O_CONSTANT) emit(bc_word(BC_LOAD, r, true, BK_LST, value));
         else if (kind == O_PRIMITIVE) emit(bc_word(BC_LOAD, r, false, BK_TOKEN, value));
+        else if (kind == O_NAMED) emit(bc_word(BC_LOAD, r, true, BK_SYM_FUNCTION, value));
     }
     M.temp_top = top;
 }
@@ -584,8 +674,7 @@ void gen(int x) {
     case N_LEAF: load_leaf(BR_RSLT, x); return;
     case N_ASSIGN: {
         gen(v.right);
-        unsigned s = slot_for(v.index);
-        emit(bc_word(BC_STORE, BR_RSLT, true, BK_SLOT, s));
+        store_local(v.index, v.pos, true);
         return;
     }
     case N_STRAND: {
@@ -616,7 +705,7 @@ void gen(int x) {
         if (v.fn == FN_DERIVED) {
             derived_into_register(v.index);
             emit(bc_numbered(BC_EVAL, 0, 1));
-        } else if (v.fn == FN_SELF || v.fn == FN_OPERAND) {
+        } else if (v.fn == FN_SELF || v.fn == FN_OPERAND || v.fn == FN_NAMED || v.fn == FN_NESTED) {
             function_into_register(v);
             emit(bc_numbered(BC_EVAL, 0, 1));
         } else {
@@ -629,16 +718,23 @@ void gen(int x) {
 }
 
 // A value the dfn returns: a call of itself there reuses the frame.
-void gen_result(int x, unsigned code_start) {
+void gen_result(int x, unsigned code_start, uint64_t segment) {
     const node& v = M.nodes[x];
-    if (v.kind == N_APP && v.fn == FN_SELF && v.index == 0 && !M.guarded) {
+    // in the frame only where the walk's call would reuse the frame
+    if (v.kind == N_APP && v.fn == FN_SELF && v.index == 0 && !M.guarded && !(M.framed && v.paren)) {
         arguments(v);
         if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
         emit(bc_numbered(BC_TAILRECURSE, code_start));
         return;
     }
     gen(x);
+    // in the frame, a call giving the dfn's value is asked for none, as
+    // under the walk: one giving none ends the dfn without one
+    if (M.framed && v.kind == N_APP && v.fn >= FN_SELF && M.n >= 2 && M.code[M.n - 2] == bc_numbered(BC_EVAL, 0, 1))
+        M.code[M.n - 2] = bc_numbered(BC_EVAL, 0, 0);
     emit(bc_numbered(BC_RET, 0));
+    // the walk ends the dfn standing on the keyword that starts the segment
+    if (M.framed) emit(bc_numbered(BC_TOKOFF, uint32_t(segment + 1)));
 }
 
 int parse_segment(uint64_t s, uint64_t e) {
@@ -719,8 +815,11 @@ bool compile_segments(uint64_t open) {
     emit(bc_numbered(BC_HDR_SLOTS, 0));
     emit(bc_numbered(BC_HDR_USLOTS, 0));
     unsigned code_start = M.n;
-    emit(bc_word(BC_STORE, BR_LARG, false, BK_SLOT, 0));
-    emit(bc_word(BC_STORE, BR_RARG, false, BK_SLOT, 1));
+    // in the frame ⍺ and ⍵ are the frame's own
+    if (!M.framed) {
+        emit(bc_word(BC_STORE, BR_LARG, false, BK_SLOT, 0));
+        emit(bc_word(BC_STORE, BR_RARG, false, BK_SLOT, 1));
+    }
     uint64_t s = open;
     for (;;) {
         uint64_t e = kw_link(s);
@@ -745,13 +844,14 @@ bool compile_segments(uint64_t open) {
             emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
             unsigned jump = M.n;
             emit(bc_numbered(BC_JUMPFALSE, 0));
-            emit(bc_numbered(BC_TOKOFF, uint32_t(e)));
+            // in the frame the walk tests the condition from the segment's start
+            emit(bc_numbered(BC_TOKOFF, uint32_t(M.framed ? s + 1 : e)));
             int result = parse_segment(e, re);
             if (result < 0 || (M.nodes[result].kind == N_ASSIGN && !M.nodes[result].paren)) {
                 fail("Unsupported construct: guard");
                 return false;
             }
-            gen_result(result, code_start);
+            gen_result(result, code_start, e);
             if (M.failed) return false;
             M.code[jump] = bc_numbered(BC_JUMPFALSE, M.n);
             if (is_close(M.base[re])) break;
@@ -759,6 +859,10 @@ bool compile_segments(uint64_t open) {
             continue;
         }
         if (end == KW_ERROR_GUARD) {
+            if (M.framed) {
+                fail("Unsupported construct: error guard");
+                return false;
+            }
             // codes::handler. The guard is the walk's: an error from here on
             // lets the call go, and the walk makes it afresh (nothing but the
             // result is changed by it) and runs the handler. Only constant
@@ -796,11 +900,18 @@ bool compile_segments(uint64_t open) {
             if (v.kind == N_ASSIGN && !v.paren) {
                 // a statement: its value goes nowhere
                 gen(v.right);
-                emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot_for(v.index)));
+                store_local(v.index, v.pos, false);
                 mark_assigned(value);
             } else {
+                // a call there that gives no value ends the dfn without one,
+                // and the walk reports a value wanted of it where the frame
+                // does not yet: such a dfn stays the walk's
+                if (M.framed && !is_close(end) && v.kind == N_APP && v.fn >= FN_SELF && v.fn != FN_DERIVED) {
+                    fail("Unsupported construct: statement call");
+                    return false;
+                }
                 // a value ends the dfn: what follows is never run
-                gen_result(value, code_start);
+                gen_result(value, code_start, s);
                 return !M.failed;
             }
         }
@@ -814,8 +925,9 @@ bool compile_segments(uint64_t open) {
 
 }  // namespace
 
-const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
-    pocket* d = as_pocket(hold->pocket);
+namespace {
+
+bool compile_once(pocket* d, unsigned operand_classes) {
     memset(M.slot_of, 0, sizeof M.slot_of);
     memset(M.assigned, 0, sizeof M.assigned);
     memset(M.assigned_at, 0, sizeof M.assigned_at);
@@ -824,19 +936,39 @@ const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     M.why = nullptr;
     M.guarded = false;
     M.n_derived = 0;
+    M.need_frame = false;
     M.slots = M.temp_top = 2;
     M.operand_fn[1] = operand_classes & 1;
     M.operand_fn[2] = (operand_classes >> 1) & 1;
     M.operands = pword(d, DW_KIND) == 5 ? 2 : pword(d, DW_KIND) == 4 ? 1 : 0;
     word code = pword(d, DW_CODE), names = pword(d, DW_NAMES);
-    if (!is_pocket_word(code)) return "Invalid token";
+    if (!is_pocket_word(code)) {
+        fail("Invalid token");
+        return false;
+    }
     pocket* c = as_pocket(code);
     M.base = reinterpret_cast<const uint8_t*>(c);
     M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
     M.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
     M.name_count = M.names ? name_list_count(M.names) : 0;
-    if (!compile_segments(pword(d, DW_OPEN))) return M.why ? M.why : "Invalid token";
+    if (!compile_segments(pword(d, DW_OPEN))) return false;
     M.code[2] = bc_numbered(BC_HDR_SLOTS, M.slots);
+    if (M.framed) M.code[3] = bc_numbered(BC_HDR_USLOTS, 0, BC_DFN_FRAMED);
+    return true;
+}
+
+}  // namespace
+
+const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
+    M.framed = false;
+    bool done = compile_once(as_pocket(hold->pocket), operand_classes);
+    // a plain dfn that calls out runs in its own frame; an operator stays
+    // the walk's there
+    if (!done && M.need_frame && pword(as_pocket(hold->pocket), DW_KIND) == 2) {
+        M.framed = true;
+        done = compile_once(as_pocket(hold->pocket), operand_classes);
+    }
+    if (!done) return M.why ? M.why : "Invalid token";
     pocket* v = vector_alloc_unsqueezable(ET_INT32, M.n);
     memcpy(pocket_data(v), M.code, M.n * sizeof(uint32_t));
     v->flags |= FLAG_SQUEEZED;

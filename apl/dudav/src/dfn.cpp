@@ -182,6 +182,8 @@ unsigned quick_start_nesting = 0;
     if (trace_step_kind) trace_step_check_dfn(si_top(), pword(si_top(), DW_OPEN));
     if (__builtin_expect(deferred_gui_actions_waiting, 0) && !(pword(si_top(), DW_FLAGS) & DF_SKIP_CHECKS))
         run_waiting_gui_actions();
+    // a compiled form for the frame runs in place of the walk (or returns)
+    if (is_pocket_word(pword(si_top(), DW_SCALAR_PROGRAM))) bc_dfn_framed_start();
     // a first guard the quick road decides: the walk starts past it (the
     // statement start it needs is made again there, to the same effect)
     if (quick && dfn_kw_code_inline(start) == KW_GUARD) {

@@ -1,0 +1,431 @@
+// The compiled dfn in its own frame: runs the compiled form of a dfn that
+// calls out (defined functions, nested dfns, ⍣) inside the frame its call
+// pushed as for the walk, in place of the walk's segments.
+//
+// Its names live in their nodes and ⍺ ⍵ in the frame, as under the walk, so
+// an error stops in a frame the walk could have left, at the token the walk
+// would stand on, and anything that resumes or cuts the frame back finds it
+// as the walk keeps it. A call that leaves through the machine waits in the
+// call record of compiled lines (bccall.cpp); its return continues here.
+#include "bcdfn.h"
+#include <cstdint>
+#include "bytecode.h"
+#include "dfn.h"
+#include "dfnpos.h"
+#include "error.h"
+#include "fnbody.h"
+#include "evaluator.h"
+#include "exec.h"
+#include "fncall.h"
+#include "heap.h"
+#include "names.h"
+#include "op.h"
+#include "profile.h"
+#include "si.h"
+#include "startup.h"
+#include "thread.h"
+#include "tokens.h"
+#include "tracestep.h"
+
+namespace {
+
+constexpr unsigned SLOTS_MAX = 64;               // tuned: a unit with more is the walk's
+constexpr uintptr_t STACK_ROOM = uintptr_t(1) << 20;  // tuned: machine stack a chain of runs may take
+constexpr uint32_t CODE_START = 4;
+
+// A framed run nests on the machine stack when it calls another compiled
+// dfn that returns to it; past the room the callee takes the walk, which
+// unwinds the stack.
+bool stack_room_left() {
+    static uintptr_t first = 0;
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t top = reinterpret_cast<uintptr_t>(c_stack_base);
+    if (!top) {
+        if (!first || here > first) first = here;
+        top = first;
+    }
+    return here <= top && top - here < STACK_ROOM;
+}
+
+inline const uint32_t* code_words(const temps_node& form) {
+    return static_cast<const uint32_t*>(pocket_data(as_pocket(form.pocket)));
+}
+
+inline pocket* frame() { return si_top(); }
+
+inline const word* name_items() {
+    word n = pword(frame(), DW_NAMES);
+    return is_pocket_word(n) ? &pword(as_pocket(n), 3) : nullptr;
+}
+
+inline reg_slot& register_of(unsigned r) { return r == BR_LARG ? Larg : r == BR_RARG ? Rarg : Rslt; }
+
+inline void put(reg_slot& r, word v) {
+    if (r.pocket) release_register(r);
+    r.pocket = v;
+    r.accessor = 0;
+}
+
+// An error raised now is reported at the token the tokoff word at pc
+// names, where the walk stands; the word is consumed.
+inline void locate(const uint32_t* code, uint32_t& pc) {
+    if (bc_op(code[pc]) != BC_TOKOFF) return;
+    code_register.cursor = word(dfn_base_inline() + bc_number(code[pc++]));
+    function_token_offset = 0;
+    walk_cursor_moved = 0;
+}
+
+// The value of the name whose node is item k of the name list, counted:
+// a variable's as it stands, anything else as the walk reads a name (a
+// function there is a changed class: the code was compiled for an array).
+word read_name(unsigned k) {
+    pocket* node = as_pocket(name_items()[k]);
+    word v = sn_value(node);
+    unsigned c = sn_class(node);
+    if ((c == NC_VARIABLE || c == NC_LABEL) && is_pocket_word(v) && pocket_is_array(as_pocket(v))) {
+        add_ref(as_pocket(v));
+        return v;
+    }
+    if (c == NC_FUNCTION || c == NC_OPERATOR) signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
+    assign_target_pending = 0;
+    release_register(Rslt);
+    if (evaluate_name(node, 1, 0) != STEP_VALUE) signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
+    v = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    return v;
+}
+
+// name←Rslt inside the dfn: the name becomes local to it first, as the
+// walk's arrow makes it. The value stays in Rslt when keep is set.
+void assign_local(unsigned k, bool keep) {
+    word v = Rslt.pocket;
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    hold.pocket = v;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    release_register(Larg);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    PFUNCTION = TK_LEFT_ARROW;
+    pocket* node = dfn_localise_target(as_pocket(name_items()[k]));
+    Larg.pocket = as_word(add_ref(node));
+    if (is_pocket_word(hold.pocket)) add_ref(as_pocket(hold.pocket));
+    Rarg.pocket = hold.pocket;
+    PFUNCTION = TK_LEFT_ARROW;
+    statement_end_reached = 1;
+    function_value_flag = 0;
+    apply_function(0);
+    // the statement goes on: its values are wanted again
+    statement_end_reached = 0;
+    release_register(Rslt);
+    temps_pop(&hold);
+    if (keep) Rslt.pocket = hold.pocket;
+    else release_slot(&hold.pocket);
+}
+
+// A function the name holds, as an operator's operand.
+word operand_function(unsigned k) {
+    pocket* node = follow_links(as_pocket(name_items()[k]));
+    word v = sn_value(node);
+    bool ok = sn_class(node) == NC_FUNCTION && is_pocket_word(v);
+    if (ok && is_function_record(as_pocket(v))) ok = record_header_flags(as_pocket(v)) & HF_RIGHT;
+    if (!ok) signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
+    return as_word(add_ref(as_pocket(v)));
+}
+
+// The next round of a tail call of the dfn by itself, as the walk's reuse
+// of the frame makes it: the round's locals go, the new arguments come in.
+void next_round() {
+    pocket* f = frame();
+    if (profile_active) profile_event(PE_RETURN, f);
+    temps_node hold;
+    temps_push(&hold, si_unlink_top());
+    dfn_pop_round_locals();
+    f = as_pocket(hold.pocket);
+    temps_pop(&hold);
+    si_link_frame(f);
+    f = frame();
+    release_slot(&pword(f, DW_ALPHA));
+    pword(f, DW_ALPHA) = Larg.pocket;
+    Larg.pocket = 0;
+    Larg.accessor = 0;
+    release_slot(&pword(f, DW_OMEGA));
+    pword(f, DW_OMEGA) = Rarg.pocket;
+    Rarg.pocket = 0;
+    Rarg.accessor = 0;
+    f = frame();
+    pword(f, DW_FLAGS) &= ~(DF_ALPHA_FN | DF_RESULT_SEEN | DF_GUARD);
+    uint64_t start = pword(f, DW_BODY_START);
+    pword(f, DW_SEGMENT) = start;
+    dfn_cursor_before_inline(start);
+    if (profile_active) profile_dfn_round();
+    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || weak_interrupt_waiting()))
+        dfn_segment_checks(f);
+    if (!(pword(frame(), DW_FLAGS) & DF_SKIP_CHECKS)) run_waiting_gui_actions();
+}
+
+[[noreturn]] void run(bool resumed) {
+    pocket* bc = resumed ? bc_call_form() : bc_dfn_form(frame());
+    const unsigned nslots = bc_number(static_cast<const uint32_t*>(pocket_data(bc))[2]);
+    temps_node form;
+    temps_push(&form, nullptr);
+    temps_node slots[SLOTS_MAX];
+    for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
+    uint32_t pc = CODE_START;
+    if (resumed) pc = bc_call_take_back(&form, slots, nslots);
+    else form.pocket = as_word(add_ref(bc));
+    const uint32_t* code = code_words(form);
+    const word* names = name_items();
+    // found again after every step that may allocate
+    auto refresh = [&]() {
+        code = code_words(form);
+        names = name_items();
+    };
+    // the run's values go before the frame ends
+    auto let_go = [&]() {
+        for (unsigned i = nslots; i-- > 0;) {
+            release_slot(&slots[i].pocket);
+            temps_pop(&slots[i]);
+        }
+        release_slot(&form.pocket);
+        temps_pop(&form);
+    };
+    for (;;) {
+        uint32_t w = code[pc++];
+        switch (bc_op(w)) {
+        case BC_TOKOFF: break;
+        case BC_LOAD: {
+            unsigned r = bc_sub(w), kind = bc_kind(w), k = bc_index(w);
+            word v = 0;
+            if (r == 5 || r == 7) {
+                // an operand of the derived function being built
+                if (kind == BK_TOKEN) {
+                    v = k;
+                } else if (kind == BK_SLOT) {
+                    v = slots[k].pocket;
+                    slots[k].pocket = 0;
+                } else if (kind == BK_SYM_FUNCTION) {
+                    v = operand_function(k);
+                } else {
+                    v = names[k];
+                    if (is_pocket_word(v)) add_ref(as_pocket(v));
+                }
+                word& to = tp_word(PFUNCTION, r == 5 ? TP_LEFT : TP_RIGHT);
+                release_slot(&to);
+                to = v;
+                break;
+            }
+            if (r == 6) {
+                if (kind == BK_SYM_FUNCTION) {
+                    locate(code, pc);
+                    bc_load_function(follow_links(as_pocket(names[k])));
+                } else {
+                    // ∇: the running dfn, which the call copies
+                    release_slot(&PFUNCTION);
+                    PFUNCTION = as_word(add_ref(frame()));
+                }
+                break;
+            }
+            switch (kind) {
+            case BK_REGISTER: {
+                reg_slot& from = register_of(k);
+                v = from.pocket;
+                from.accessor = 0;
+                if (bc_copy(w) && is_pocket_word(v)) add_ref(as_pocket(v));
+                else from.pocket = 0;
+                if (r == BR_NONE) {
+                    release_slot(&v);
+                    continue;
+                }
+                break;
+            }
+            case BK_SLOT:
+                if (k < 2) {
+                    locate(code, pc);
+                    v = pword(frame(), k == 0 ? DW_ALPHA : DW_OMEGA);
+                    if (!is_pocket_word(v)) {
+                        meta_name(k);  // the walk's error for a missing argument
+                        signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 569);
+                    }
+                    add_ref(as_pocket(v));
+                    break;
+                }
+                v = slots[k].pocket;
+                if (bc_copy(w) && is_pocket_word(v)) add_ref(as_pocket(v));
+                else slots[k].pocket = 0;
+                break;
+            case BK_LST: v = as_word(add_ref(as_pocket(names[k]))); break;
+            case BK_TOKEN: v = as_word(add_ref(k ? shared_one() : shared_zero())); break;
+            case BK_NAMEDCONST: v = as_word(add_ref(shared_empty_numeric())); break;
+            case BK_SYM_ARRAY:
+                locate(code, pc);
+                v = read_name(k);
+                refresh();
+                break;
+            default: signal_error(ERR_INTERNAL, 0, 0, "optimise_execbc", 357);
+            }
+            put(register_of(r), v);
+            break;
+        }
+        case BC_STORE: {
+            unsigned k = bc_index(w);
+            if (bc_sub(w) == 6) {
+                // a derived function that is another's operand waits here
+                release_slot(&slots[k].pocket);
+                slots[k].pocket = PFUNCTION;
+                PFUNCTION = 0;
+                break;
+            }
+            if (bc_kind(w) == BK_SYM_ARRAY) {
+                locate(code, pc);
+                assign_local(k, bc_copy(w));
+                refresh();
+                break;
+            }
+            reg_slot& from = register_of(bc_sub(w));
+            // slot 0 is ⍺, set by a default left argument
+            word& s = k == 0 ? pword(frame(), DW_ALPHA) : slots[k].pocket;
+            release_slot(&s);
+            s = from.pocket;
+            from.accessor = 0;
+            if (bc_copy(w) && is_pocket_word(s)) add_ref(as_pocket(s));
+            else from.pocket = 0;
+            break;
+        }
+        case BC_DERV: {
+            pocket* p = token_pocket_new(bc_number(w));
+            p->flags |= TP_CLOSED_FLAG;
+            release_slot(&PFUNCTION);
+            PFUNCTION = as_word(p);
+            refresh();
+            break;
+        }
+        case BC_OPTOS: {
+            // a dfn written here, made from its text as the walk makes it
+            make_dfn(2, bc_number(w));
+            release_slot(&PFUNCTION);
+            PFUNCTION = next_token_register;
+            next_token_register = 0;
+            refresh();
+            break;
+        }
+        case BC_EVAL: {
+            unsigned f = bc_number(w);
+            if (f && f <= TK_NOT_EQUAL && bc_scalar_apply(f)) {
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                refresh();
+                break;
+            }
+            locate(code, pc);
+            release_register(Rslt);
+            if (f) {
+                release_slot(&PFUNCTION);
+                PFUNCTION = f;
+                apply_function(0);
+            } else {
+                // a defined function may leave through the machine: the run's
+                // values wait in a call record above the frame
+                bc_call(&form, slots, nslots, pc, w & 32);
+            }
+            refresh();
+            break;
+        }
+        case BC_TAILRECURSE: {
+            for (unsigned i = 2; i < nslots; i++) release_slot(&slots[i].pocket);
+            next_round();
+            refresh();
+            pc = bc_number(w);
+            break;
+        }
+        case BC_JUMPFALSE:
+        case BC_JUMPTRUE: {
+            locate(code, pc);
+            int truth = ctl_condition();
+            if (truth == (bc_op(w) == BC_JUMPTRUE)) pc = bc_number(w);
+            break;
+        }
+        case BC_JUMP: pc = bc_number(w); break;
+        case BC_DEFINED: {
+            bool given = pword(frame(), DW_ALPHA) != 0;
+            release_register(Rarg);
+            Rarg.pocket = as_word(add_ref(given != bool(w & 32) ? shared_one() : shared_zero()));
+            break;
+        }
+        case BC_STRAND: {
+            // the items are joined right to left, as the walk joins them
+            uint32_t first = pc;
+            while (bc_op(code[pc]) == BC_ARGUMENT) pc++;
+            uint32_t n = pc - first;
+            locate(code, pc);
+            release_register(Larg);
+            release_register(Rslt);
+            bool joined_item = false;
+            for (uint32_t k = n; k-- > 0;) {
+                uint32_t a = code[first + k];
+                word v;
+                if (bc_kind(a) == BK_SLOT) {
+                    v = slots[bc_index(a)].pocket;
+                    slots[bc_index(a)].pocket = 0;
+                } else {
+                    v = as_word(add_ref(as_pocket(names[bc_index(a)])));
+                }
+                if (k == n - 1) {
+                    Larg.pocket = v;
+                    joined_item = bc_sub(a) & 1;
+                    continue;
+                }
+                Rslt.pocket = v;
+                strand_join(bc_sub(a) & 1, joined_item, 0);
+                refresh();
+                Larg.pocket = Rslt.pocket;
+                Rslt.pocket = 0;
+                Rslt.accessor = 0;
+                joined_item = false;
+            }
+            Rslt.pocket = Larg.pocket;
+            Larg.pocket = 0;
+            Larg.accessor = 0;
+            break;
+        }
+        case BC_RET: {
+            locate(code, pc);
+            let_go();
+            // the walk's end of a result: the caller's wish for a value
+            result_expected = uint8_t(pword(frame(), DW_CALLER_STATE) & 1);
+            // every guard failed: the dfn ends without a result
+            if (w & 32) {
+                release_register(Rslt);
+                dfn_return_and_resume();
+            }
+            if (pword(frame(), DW_EACH)) dfn_each_next();
+            dfn_return_and_resume();
+        }
+        default: signal_error(ERR_INTERNAL, 0, 0, "optimise_execbc", 357);
+        }
+    }
+}
+
+}  // namespace
+
+bool bc_dfn_framed(pocket* d) {
+    pocket* b = bc_dfn_form(d);
+    return b && (bc_sub(static_cast<const uint32_t*>(pocket_data(b))[3]) & BC_DFN_FRAMED);
+}
+
+void bc_dfn_framed_start() {
+    pocket* f = frame();
+    if (!f || !is_dfn_frame(f) || !bc_dfn_framed(f)) return;
+    word flags = pword(f, DW_FLAGS);
+    if ((flags & (DF_STOPS | DF_FROM_OPERATOR | DF_PLAIN)) || pword(f, DW_KIND) != 2 ||
+        (pword(f, DW_TRACER) & DW_TRACER_KEY_MASK) || tracer_stepping || trace_step_kind || deferred_values_enabled ||
+        is_pocket_word(axis_register) || profile_active || apl_thread_count > 1 || next_token_register ||
+        pword(f, DW_CODE) != code_register.pocket)
+        return;
+    const uint32_t* code = static_cast<const uint32_t*>(pocket_data(bc_dfn_form(f)));
+    if (bc_number(code[2]) > SLOTS_MAX || !stack_room_left()) return;
+    run(false);
+}
+
+void bc_dfn_framed_resume() { run(true); }
