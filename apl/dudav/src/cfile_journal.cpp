@@ -47,7 +47,7 @@ void flip(const uint8_t* in, uint8_t* out, uint64_t n) {
     }
     for (; i < n; i++) out[i] = in[i] ^ CARRY_FLIP;
 }
-uint8_t unflipped[CARRY_LIMIT];
+uint8_t unflipped[CARRY_LIMIT + CF_NODE];
 
 uint8_t record[CARRY_RECORD_LIMIT + 16];
 uint8_t joined[CF_NODE + RECORD_LIMIT + 16];
@@ -186,13 +186,40 @@ void apply_held() {
     p += uint64_t(n) * INDEX_IMAGE + uint64_t(m) * NODE_IMAGE;
     uint64_t from = in64(p), length = in64(p + 8);
     flip(p + 16, unflipped, length);
-    cf_write_direct(t, from, unflipped, length);
+    // the new index blocks inside the carried space and the free node right
+    // after it go out in the same write; the header names the record, so the
+    // order of these writes does not matter to a replay
+    uint64_t together = length;
+    uint8_t merged[128] = {};
+    p = images;
+    for (uint32_t i = 0; i < n; i++, p += INDEX_IMAGE) {
+        uint64_t a = in64(p);
+        if (a >= from && a + CF_INDEX_BLOCK <= from + length) {
+            memcpy(unflipped + (a - from), p + 8, CF_INDEX_BLOCK);
+            merged[i] = 1;
+        }
+    }
+    uint64_t node_words[64][6];
+    for (uint32_t i = 0; i < m; i++, p += NODE_IMAGE) {
+        uint64_t w[9] = {in64(p + 8),  in64(p + 16), in64(p + 24), in32(p + 32), in64(p + 36),
+                         in64(p + 44), in64(p + 52), in32(p + 60), in64(p + 64)};
+        // the nine words packed as the node's six disk words
+        uint64_t* d = node_words[i];
+        d[0] = w[4], d[1] = w[1], d[2] = w[2] | (w[3] & 3), d[3] = w[5], d[4] = w[6] | (w[7] & 3), d[5] = w[8];
+        for (int k = 0; k < 6; k++) d[k] = cf_order64(t, d[k]);
+        if (together == length && in64(p) == from + length) {
+            memcpy(unflipped + length, d, CF_NODE);
+            together += CF_NODE;
+            merged[64 + i] = 1;
+        }
+    }
+    cf_write_direct(t, from, unflipped, together);
     p = images;
     cf_forget_written_nodes(t);
     // a cached block left as written is clean again; one the update under way
     // has changed stays dirty
     for (uint32_t i = 0; i < n; i++, p += INDEX_IMAGE) {
-        cf_write_direct(t, in64(p), p + 8, CF_INDEX_BLOCK);
+        if (!merged[i]) cf_write_direct(t, in64(p), p + 8, CF_INDEX_BLOCK);
         uint64_t w[16];
         for (int k = 0; k < 16; k++) w[k] = in64(p + 8 + 8 * k);
         cf_clean_if_written(t, true, in64(p), w);
@@ -200,10 +227,7 @@ void apply_held() {
     for (uint32_t i = 0; i < m; i++, p += NODE_IMAGE) {
         uint64_t w[9] = {in64(p + 8),  in64(p + 16), in64(p + 24), in32(p + 32), in64(p + 36),
                          in64(p + 44), in64(p + 52), in32(p + 60), in64(p + 64)};
-        // the nine words packed as the node's six disk words
-        uint64_t d[6] = {w[4], w[1], w[2] | (w[3] & 3), w[5], w[6] | (w[7] & 3), w[8]};
-        for (auto& x : d) x = cf_order64(t, x);
-        cf_write_direct(t, in64(p), d, sizeof d);
+        if (!merged[64 + i]) cf_write_direct(t, in64(p), node_words[i], CF_NODE);
         cf_clean_if_written(t, false, in64(p), w);
     }
     cf_journal_holder = nullptr;
