@@ -103,13 +103,25 @@ constexpr int HINTS = 64;
 uint8_t index_hint[HINTS], free_hint[HINTS];
 inline unsigned hint_of(uint64_t address) { return unsigned(address >> 3 ^ address >> 9) % HINTS; }
 
-uint64_t* cache_get(bool index, uint64_t address, int mode) {
+uint64_t* cache_search(bool index, uint64_t address, int mode);
+
+inline uint64_t* cache_get(bool index, uint64_t address, int mode) {
+    cache_node* nodes = index ? index_nodes : free_nodes;
+    unsigned k = (index ? index_hint : free_hint)[hint_of(address)];
+    cache_node& n = nodes[k];
+    if (n.owner != cf_tie || n.address != address) return cache_search(index, address, mode);
+    n.dirty |= uint8_t(mode & 1);
+    n.stamp = ++clock_tick;
+    if ((mode & 2) && !index) n.saved_valid = 0;
+    return index ? index_buffers[k] : free_buffers[k];
+}
+
+[[gnu::noinline]] uint64_t* cache_search(bool index, uint64_t address, int mode) {
     cache_node* nodes = index ? index_nodes : free_nodes;
     int count = index ? INDEX_NODES : FREE_NODES;
     tie_record* t = cf_tie;
     uint8_t& hint = (index ? index_hint : free_hint)[hint_of(address)];
     int found = -1;
-    if (nodes[hint].owner == t && nodes[hint].address == address) found = hint;
     for (int k = 0; k < count && found < 0; k++)
         if (nodes[k].owner == t && nodes[k].address == address) found = k;
     if (found >= 0) {

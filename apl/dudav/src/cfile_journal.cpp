@@ -36,7 +36,7 @@ static_assert(SLOT >= 12 + 256 + 8 + CF_NODE + HELD_BLOCKS * (INDEX_IMAGE + NODE
 // for the record itself.
 constexpr uint8_t CARRY_FLIP = 0x5A;
 void flip(const uint8_t* in, uint8_t* out, uint64_t n) {
-    // eight bytes at a time: each commit flips all the carried bytes again
+    // eight bytes at a time
     constexpr uint64_t wide = 0x0101010101010101ull * CARRY_FLIP;
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -95,7 +95,8 @@ uint64_t in64(const uint8_t* p) { return cf_order64(cf_tie, get64(p)); }
 bool usable(uint64_t a, uint64_t low, uint64_t high) { return !(a & 3) && a >= low && a <= high; }
 
 // The record for the current tie in `record`: its length. A carrying record
-// has no pending node; its new records are the `carried` bytes at `from`.
+// has no pending node; its new records are the `carried` bytes at `from`,
+// given flipped.
 // With `known`, the dirty blocks are those the caller has just collected.
 uint64_t build_record(uint32_t start, const uint8_t* carried, uint64_t from, uint64_t carried_length,
                       const int* known = nullptr) {
@@ -134,7 +135,7 @@ uint64_t build_record(uint32_t start, const uint8_t* carried, uint64_t from, uin
     if (carried) {
         put64(p, cf_order64(t, from)), put64(p + 8, cf_order64(t, carried_length));
         p += 16;
-        flip(carried, p, carried_length);
+        memcpy(p, carried, carried_length);  // flipped already
         uint64_t padded = (carried_length + 3) & ~uint64_t(3);
         memset(p + carried_length, 0, padded - carried_length);
         p += padded;
@@ -272,10 +273,11 @@ bool write_carrying_record() {
     uint64_t staged_length;
     const uint8_t* bytes = cf_take_staged(a + CF_NODE, &staged_length);
     if (!bytes) return false;
-    if (more) memset(carried + (held.to - from), 0, a - held.to);
-    memcpy(carried + (a - from), cf_pending_bytes, CF_NODE);
-    memcpy(carried + (a + CF_NODE - from), bytes, staged_length);
-    memset(carried + (end - from), 0, tail - end);
+    // kept flipped: a commit flips only what it adds
+    if (more) memset(carried + (held.to - from), CARRY_FLIP, a - held.to);
+    flip(cf_pending_bytes, carried + (a - from), CF_NODE);
+    flip(bytes, carried + (a + CF_NODE - from), staged_length);
+    memset(carried + (end - from), CARRY_FLIP, tail - end);
     cf_pending_address = 0;
     h.journal_position = tail;
     // nothing between the collection above and here changes a cached block

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "cfile.h"
 #include "avchars.h"
 #include "error.h"
@@ -44,10 +47,39 @@ void run_words(const uint8_t* p, uint64_t length) {
         // most 90 steps of 16-bit halves: no lane overflows), and the a's
         // before each step summed; b gains the lot at the end of the run
         const uint8_t* q = p + 4 * i;
+        uint64_t k = 0;
+#if defined(__SSE2__)
+        if (run >= 8) {
+            // four words a step, each half position in a lane of its own:
+            // `ones` sums the halves, `twos` the sums before each step (all
+            // lanes modulo 2^32, as the sums themselves)
+            const __m128i zero = _mm_setzero_si128();
+            __m128i ones_low = zero, ones_high = zero, twos_low = zero, twos_high = zero;
+            uint64_t steps = run / 4;
+            for (uint64_t j = 0; j < steps; j++, q += 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                twos_low = _mm_add_epi32(twos_low, ones_low);
+                twos_high = _mm_add_epi32(twos_high, ones_high);
+                ones_low = _mm_add_epi32(ones_low, _mm_unpacklo_epi16(v, zero));
+                ones_high = _mm_add_epi32(ones_high, _mm_unpackhi_epi16(v, zero));
+            }
+            uint32_t lanes[8], before[8];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), ones_low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), ones_high);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(before), twos_low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(before + 4), twos_high);
+            // for halves x0 .. x7 a step, b gains 8a + 8x0 + 7x1 + ... + x7
+            uint32_t sum = 0, earlier = 0, weighted = 0;
+            for (int h = 0; h < 8; h++) sum += lanes[h], earlier += before[h], weighted += uint32_t(8 - h) * lanes[h];
+            b += 8 * (uint32_t(steps) * a + earlier) + weighted;
+            a += sum;
+            k = 4 * steps;
+        }
+#endif
         constexpr uint64_t LOW = 0x0000FFFF0000FFFFull;
         uint64_t highs = 0, lows = 0;
         uint32_t before = 0;
-        uint64_t k = 0;
         for (; k + 2 <= run; k += 2, q += 8) {
             uint64_t v;
             memcpy(&v, q, 8);
