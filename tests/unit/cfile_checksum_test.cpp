@@ -67,4 +67,20 @@ TEST(ComponentChecksum, SameAsWordByWordForAnyBytes) {
     EXPECT_EQ(checksum_value(), word_by_word(bytes.data(), at, 0xFFFF));
 }
 
+TEST(ComponentChecksum, EveryRunLengthAfterAnyStartInTheFoldCycle) {
+    // runs of each length from each of a few places in the 181-word cycle:
+    // every mix of four-word, two-word and single-word steps and folds
+    std::vector<uint8_t> bytes(4 * 600);
+    uint32_t x = 777;
+    for (auto& v : bytes) x = x * 1103515245 + 12345, v = uint8_t(x >> 16);
+    for (size_t lead : {0, 1, 2, 3, 5, 170, 175, 178, 179, 180}) {
+        for (size_t words = 0; words <= 40; words++) {
+            checksum_reset();
+            checksum_add(bytes.data(), 4 * lead);
+            checksum_add(bytes.data() + 4 * lead, 4 * words);
+            ASSERT_EQ(checksum_value(), word_by_word(bytes.data(), 4 * (lead + words), 0xFFFF)) << lead << ' ' << words;
+        }
+    }
+}
+
 }  // namespace

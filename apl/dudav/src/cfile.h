@@ -230,6 +230,11 @@ void cf_free_space(uint64_t address, uint64_t length);
 uint64_t cf_free_tree_last(uint64_t root, int side);
 void cf_free_init(uint64_t address);   // one tail region at the address
 void cf_take_region(uint64_t address, uint64_t length);
+// With cf_defer_growth set, an allocation at the end of a file without a
+// journal leaves the file's growth (the bytes of the new tail node) to the
+// write of the record that takes the space: cf_growth_at is then nonzero.
+extern int cf_defer_growth;
+extern uint64_t cf_growth_at, cf_growth_length;
 uint64_t cf_free_size(uint64_t address);
 
 // ---- index tree (cfile_index) ----

@@ -3,6 +3,9 @@
 // member), with best-fit allocation and freeing that merges neighbours.
 #include "cfile.h"
 
+int cf_defer_growth = 0;
+uint64_t cf_growth_at = 0, cf_growth_length = 0;
+
 namespace {
 
 // Node words in memory: address; address tree left, right, balance; size;
@@ -315,6 +318,12 @@ uint64_t cf_alloc_space(uint64_t length) {
         if (t->journaling) {
             if (!t->small && t->h.size_limit && t->h.size_limit != CF_ALL_ONES && g + node > t->h.size_limit)
                 cf_error(EN_FULL, CM_LIMIT, __LINE__);
+        } else if (cf_defer_growth) {
+            // the record's write grows the file, one call for both; a failure
+            // gives the space back through the operation's clean-up
+            if (t->h.size_limit && t->h.size_limit != CF_ALL_ONES && g + node > t->h.size_limit)
+                cf_error(EN_FULL, CM_LIMIT, __LINE__);
+            cf_growth_at = g, cf_growth_length = node;
         } else {
             // the file grows before anything changes, so a full disk changes nothing
             uint8_t zeros[CF_NODE] = {};

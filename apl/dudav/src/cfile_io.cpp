@@ -97,18 +97,40 @@ void write_block(bool index, int k) {
     }
 }
 
-uint64_t* cache_get(bool index, uint64_t address, int mode) {
+// Where a block of an address was last found: a guess tried before the
+// search, which the free-space walks (many lookups per update) mostly hit.
+constexpr int HINTS = 64;
+uint8_t index_hint[HINTS], free_hint[HINTS];
+inline unsigned hint_of(uint64_t address) { return unsigned(address >> 3 ^ address >> 9) % HINTS; }
+
+uint64_t* cache_search(bool index, uint64_t address, int mode);
+
+inline uint64_t* cache_get(bool index, uint64_t address, int mode) {
+    cache_node* nodes = index ? index_nodes : free_nodes;
+    unsigned k = (index ? index_hint : free_hint)[hint_of(address)];
+    cache_node& n = nodes[k];
+    if (n.owner != cf_tie || n.address != address) return cache_search(index, address, mode);
+    n.dirty |= uint8_t(mode & 1);
+    n.stamp = ++clock_tick;
+    if ((mode & 2) && !index) n.saved_valid = 0;
+    return index ? index_buffers[k] : free_buffers[k];
+}
+
+[[gnu::noinline]] uint64_t* cache_search(bool index, uint64_t address, int mode) {
     cache_node* nodes = index ? index_nodes : free_nodes;
     int count = index ? INDEX_NODES : FREE_NODES;
     tie_record* t = cf_tie;
-    for (int k = 0; k < count; k++) {
-        cache_node& n = nodes[k];
-        if (n.owner == t && n.address == address) {
-            n.dirty |= uint8_t(mode & 1);
-            n.stamp = ++clock_tick;
-            if ((mode & 2) && !index) n.saved_valid = 0;
-            return index ? index_buffers[k] : free_buffers[k];
-        }
+    uint8_t& hint = (index ? index_hint : free_hint)[hint_of(address)];
+    int found = -1;
+    for (int k = 0; k < count && found < 0; k++)
+        if (nodes[k].owner == t && nodes[k].address == address) found = k;
+    if (found >= 0) {
+        cache_node& n = nodes[found];
+        hint = uint8_t(found);
+        n.dirty |= uint8_t(mode & 1);
+        n.stamp = ++clock_tick;
+        if ((mode & 2) && !index) n.saved_valid = 0;
+        return index ? index_buffers[found] : free_buffers[found];
     }
     int victim = -1;
     for (int k = 0; k < count && victim < 0; k++)
@@ -161,6 +183,7 @@ uint64_t* cache_get(bool index, uint64_t address, int mode) {
     n.owner = t;
     n.dirty = uint8_t(mode & 1);
     n.stamp = ++clock_tick;
+    hint = uint8_t(victim);
     return buffer;
 }
 
@@ -288,6 +311,8 @@ void abandon_operation() {
     }
     cf_pending_address = 0;
     staged.length = 0;
+    cf_defer_growth = 0;
+    cf_growth_at = 0;
     cf_compress_next = 0;
     cf_create_extended = 0;
     tie_record* t = busy;

@@ -36,7 +36,7 @@ static_assert(SLOT >= 12 + 256 + 8 + CF_NODE + HELD_BLOCKS * (INDEX_IMAGE + NODE
 // for the record itself.
 constexpr uint8_t CARRY_FLIP = 0x5A;
 void flip(const uint8_t* in, uint8_t* out, uint64_t n) {
-    // eight bytes at a time: each commit flips all the carried bytes again
+    // eight bytes at a time
     constexpr uint64_t wide = 0x0101010101010101ull * CARRY_FLIP;
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -47,7 +47,7 @@ void flip(const uint8_t* in, uint8_t* out, uint64_t n) {
     }
     for (; i < n; i++) out[i] = in[i] ^ CARRY_FLIP;
 }
-uint8_t unflipped[CARRY_LIMIT];
+uint8_t unflipped[CARRY_LIMIT + CF_NODE];
 
 uint8_t record[CARRY_RECORD_LIMIT + 16];
 uint8_t joined[CF_NODE + RECORD_LIMIT + 16];
@@ -95,7 +95,8 @@ uint64_t in64(const uint8_t* p) { return cf_order64(cf_tie, get64(p)); }
 bool usable(uint64_t a, uint64_t low, uint64_t high) { return !(a & 3) && a >= low && a <= high; }
 
 // The record for the current tie in `record`: its length. A carrying record
-// has no pending node; its new records are the `carried` bytes at `from`.
+// has no pending node; its new records are the `carried` bytes at `from`,
+// given flipped.
 // With `known`, the dirty blocks are those the caller has just collected.
 uint64_t build_record(uint32_t start, const uint8_t* carried, uint64_t from, uint64_t carried_length,
                       const int* known = nullptr) {
@@ -134,7 +135,7 @@ uint64_t build_record(uint32_t start, const uint8_t* carried, uint64_t from, uin
     if (carried) {
         put64(p, cf_order64(t, from)), put64(p + 8, cf_order64(t, carried_length));
         p += 16;
-        flip(carried, p, carried_length);
+        memcpy(p, carried, carried_length);  // flipped already
         uint64_t padded = (carried_length + 3) & ~uint64_t(3);
         memset(p + carried_length, 0, padded - carried_length);
         p += padded;
@@ -186,13 +187,40 @@ void apply_held() {
     p += uint64_t(n) * INDEX_IMAGE + uint64_t(m) * NODE_IMAGE;
     uint64_t from = in64(p), length = in64(p + 8);
     flip(p + 16, unflipped, length);
-    cf_write_direct(t, from, unflipped, length);
+    // the new index blocks inside the carried space and the free node right
+    // after it go out in the same write; the header names the record, so the
+    // order of these writes does not matter to a replay
+    uint64_t together = length;
+    uint8_t merged[128] = {};
+    p = images;
+    for (uint32_t i = 0; i < n; i++, p += INDEX_IMAGE) {
+        uint64_t a = in64(p);
+        if (a >= from && a + CF_INDEX_BLOCK <= from + length) {
+            memcpy(unflipped + (a - from), p + 8, CF_INDEX_BLOCK);
+            merged[i] = 1;
+        }
+    }
+    uint64_t node_words[64][6];
+    for (uint32_t i = 0; i < m; i++, p += NODE_IMAGE) {
+        uint64_t w[9] = {in64(p + 8),  in64(p + 16), in64(p + 24), in32(p + 32), in64(p + 36),
+                         in64(p + 44), in64(p + 52), in32(p + 60), in64(p + 64)};
+        // the nine words packed as the node's six disk words
+        uint64_t* d = node_words[i];
+        d[0] = w[4], d[1] = w[1], d[2] = w[2] | (w[3] & 3), d[3] = w[5], d[4] = w[6] | (w[7] & 3), d[5] = w[8];
+        for (int k = 0; k < 6; k++) d[k] = cf_order64(t, d[k]);
+        if (together == length && in64(p) == from + length) {
+            memcpy(unflipped + length, d, CF_NODE);
+            together += CF_NODE;
+            merged[64 + i] = 1;
+        }
+    }
+    cf_write_direct(t, from, unflipped, together);
     p = images;
     cf_forget_written_nodes(t);
     // a cached block left as written is clean again; one the update under way
     // has changed stays dirty
     for (uint32_t i = 0; i < n; i++, p += INDEX_IMAGE) {
-        cf_write_direct(t, in64(p), p + 8, CF_INDEX_BLOCK);
+        if (!merged[i]) cf_write_direct(t, in64(p), p + 8, CF_INDEX_BLOCK);
         uint64_t w[16];
         for (int k = 0; k < 16; k++) w[k] = in64(p + 8 + 8 * k);
         cf_clean_if_written(t, true, in64(p), w);
@@ -200,10 +228,7 @@ void apply_held() {
     for (uint32_t i = 0; i < m; i++, p += NODE_IMAGE) {
         uint64_t w[9] = {in64(p + 8),  in64(p + 16), in64(p + 24), in32(p + 32), in64(p + 36),
                          in64(p + 44), in64(p + 52), in32(p + 60), in64(p + 64)};
-        // the nine words packed as the node's six disk words
-        uint64_t d[6] = {w[4], w[1], w[2] | (w[3] & 3), w[5], w[6] | (w[7] & 3), w[8]};
-        for (auto& x : d) x = cf_order64(t, x);
-        cf_write_direct(t, in64(p), d, sizeof d);
+        if (!merged[64 + i]) cf_write_direct(t, in64(p), node_words[i], CF_NODE);
         cf_clean_if_written(t, false, in64(p), w);
     }
     cf_journal_holder = nullptr;
@@ -248,10 +273,11 @@ bool write_carrying_record() {
     uint64_t staged_length;
     const uint8_t* bytes = cf_take_staged(a + CF_NODE, &staged_length);
     if (!bytes) return false;
-    if (more) memset(carried + (held.to - from), 0, a - held.to);
-    memcpy(carried + (a - from), cf_pending_bytes, CF_NODE);
-    memcpy(carried + (a + CF_NODE - from), bytes, staged_length);
-    memset(carried + (end - from), 0, tail - end);
+    // kept flipped: a commit flips only what it adds
+    if (more) memset(carried + (held.to - from), CARRY_FLIP, a - held.to);
+    flip(cf_pending_bytes, carried + (a - from), CF_NODE);
+    flip(bytes, carried + (a + CF_NODE - from), staged_length);
+    memset(carried + (end - from), CARRY_FLIP, tail - end);
     cf_pending_address = 0;
     h.journal_position = tail;
     // nothing between the collection above and here changes a cached block

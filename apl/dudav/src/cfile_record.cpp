@@ -5,6 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "cfile.h"
 #include "avchars.h"
 #include "error.h"
@@ -39,18 +42,55 @@ void run_words(const uint8_t* p, uint64_t length) {
         uint64_t run = 180 - c;
         if (run > words - i) run = words - i;
         // the same sums two words a step (all modulo 2^32, as half by half):
-        // for halves h1 l1 h2 l2, b gains 4a + 4h1 + 3l1 + 2h2 + l2
+        // for halves h1 l1 h2 l2, b gains 4a + 4h1 + 3l1 + 2h2 + l2. Each
+        // half position is summed apart, two 32-bit lanes to a register (at
+        // most 90 steps of 16-bit halves: no lane overflows), and the a's
+        // before each step summed; b gains the lot at the end of the run
         const uint8_t* q = p + 4 * i;
         uint64_t k = 0;
+#if defined(__SSE2__)
+        if (run >= 8) {
+            // four words a step, each half position in a lane of its own:
+            // `ones` sums the halves, `twos` the sums before each step (all
+            // lanes modulo 2^32, as the sums themselves)
+            const __m128i zero = _mm_setzero_si128();
+            __m128i ones_low = zero, ones_high = zero, twos_low = zero, twos_high = zero;
+            uint64_t steps = run / 4;
+            for (uint64_t j = 0; j < steps; j++, q += 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                twos_low = _mm_add_epi32(twos_low, ones_low);
+                twos_high = _mm_add_epi32(twos_high, ones_high);
+                ones_low = _mm_add_epi32(ones_low, _mm_unpacklo_epi16(v, zero));
+                ones_high = _mm_add_epi32(ones_high, _mm_unpackhi_epi16(v, zero));
+            }
+            uint32_t lanes[8], before[8];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), ones_low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), ones_high);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(before), twos_low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(before + 4), twos_high);
+            // for halves x0 .. x7 a step, b gains 8a + 8x0 + 7x1 + ... + x7
+            uint32_t sum = 0, earlier = 0, weighted = 0;
+            for (int h = 0; h < 8; h++) sum += lanes[h], earlier += before[h], weighted += uint32_t(8 - h) * lanes[h];
+            b += 8 * (uint32_t(steps) * a + earlier) + weighted;
+            a += sum;
+            k = 4 * steps;
+        }
+#endif
+        constexpr uint64_t LOW = 0x0000FFFF0000FFFFull;
+        uint64_t highs = 0, lows = 0;
+        uint32_t before = 0;
         for (; k + 2 <= run; k += 2, q += 8) {
             uint64_t v;
             memcpy(&v, q, 8);
             v = __builtin_bswap64(v);
-            uint32_t h1 = uint32_t(v >> 48), l1 = uint32_t(v >> 32) & 0xFFFF;
-            uint32_t h2 = uint32_t(v >> 16) & 0xFFFF, l2 = uint32_t(v) & 0xFFFF;
-            b += 4 * a + 4 * h1 + 3 * l1 + 2 * h2 + l2;
-            a += h1 + l1 + h2 + l2;
+            uint64_t l = v & LOW, h = (v >> 16) & LOW, both = l + h;
+            lows += l, highs += h;
+            before += a;
+            a += uint32_t(both) + uint32_t(both >> 32);
         }
+        b += 4 * before + 4 * uint32_t(highs >> 32) + 3 * uint32_t(lows >> 32) + 2 * uint32_t(highs) +
+             uint32_t(lows);
         if (k < run) {
             uint32_t v;
             memcpy(&v, q, 4);
@@ -342,6 +382,15 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
         // the record goes out with the journal record that follows it
         cf_stage_write(address + sink.skip, sink_buffer + sink.skip, sink.used - sink.skip);
         sink.written = sink.used, sink.used = 0;
+    } else if (cf_growth_at && cf_growth_at == address + total && !sink.written && sink.skip == 0 &&
+               SINK_BYTES - sink.used >= cf_growth_length) {
+        // the whole record and the file's growth right behind it: one write
+        memset(sink_buffer + sink.used, 0, cf_growth_length);
+        uint64_t n = sink.used + cf_growth_length;
+        cf_growth_at = 0;
+        sink.used = 0;
+        cf_write_at(address, sink_buffer, n, CM_INSUFFICIENT);
+        sink.written = n;
     } else {
         sink_flush();
     }
@@ -357,9 +406,19 @@ uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, i
 
 uint64_t cf_store_component(word* value_slot, uint32_t slot, const uint8_t* keep_header) {
     uint64_t total = cf_record_bytes(value_slot);
+    cf_defer_growth = 1;
+    cf_growth_at = 0;
     uint64_t a = cf_alloc_space(total);
+    cf_defer_growth = 0;
     cf_writing_address = a, cf_writing_length = total;
     cf_write_component(a, value_slot, slot, 0, keep_header, nullptr);
+    if (cf_growth_at) {
+        // the record went out in pieces: the growth follows it
+        static const uint8_t zeros[CF_NODE] = {};
+        uint64_t g = cf_growth_at;
+        cf_growth_at = 0;
+        cf_write_at(g, zeros, cf_growth_length, CM_INSUFFICIENT);
+    }
     cf_writing_address = 0;
     return a;
 }
