@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "editor.h"
 
 // Column ids: bit n of a kind's mask shows column n.
@@ -20,8 +21,16 @@ bool editor_column_shown(const edit_window* w, int column);
 // compiler errors on checks the window.
 void editor_toggle_column(edit_window* w, int column, int on);
 // With the compiler-errors column shown: a function's text is checked
-// whole. Otherwise nothing.
+// whole, a script's method that holds the caret on its own. Otherwise nothing.
 void editor_syntax_check(edit_window* w);
+// A script window as it opens: every method (∇ function and multi-line dfn).
+void editor_syntax_check_all(edit_window* w);
+// After a command: the method of a script that holds the caret, when its
+// lines changed since they were checked.
+void editor_syntax_follow_up(edit_window* w);
+// Per line: whether the column shows the bar (a line that can hold code and
+// did not pass the last check clean).
+std::vector<uint8_t> editor_check_bars(const edit_window* w);
 // Whether the line at the row passed the last check clean (a line changed
 // since counts as not checked).
 bool editor_line_checked_clean(const edit_window* w, long row);
