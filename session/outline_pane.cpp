@@ -59,7 +59,9 @@ void editor_toggle_outline_tree(edit_window* w) {
 }
 
 int editor_outline_pane_cells(int cell_pixels) {
-    int px = config_int_default(u"Editor\\TreeSize", TREE_SIZE_DEFAULT);
+    int px = 0;
+    const char16_t* v = config_value_lookup(u"Editor\\TreeSize");
+    for (; v && *v >= u'0' && *v <= u'9' && px < 100000; v++) px = px * 10 + (*v - u'0');
     if (px <= 0) px = TREE_SIZE_DEFAULT;
     if (cell_pixels <= 0) cell_pixels = 1;
     return (px + cell_pixels - 1) / cell_pixels;

@@ -360,16 +360,28 @@ const outline_item* outline_outermost_function(const outline_items& list, long l
 
 namespace {
 
+// The innermost entry of the kinds that holds the whole of the entry: the
+// line above an entry may lie in a sibling that ends there.
+const outline_item* enclosing(const outline_items& list, const outline_item* e, std::initializer_list<int> kinds) {
+    const outline_item* best = nullptr;
+    for (const outline_item& o : list) {
+        if (&o == e || o.first == o.last || o.first > e->first || o.last < e->last) continue;
+        if (o.first == e->first && o.last == e->last && &o > e) continue;  // the same range: the outer comes first
+        bool kind = false;
+        for (int k : kinds) kind = kind || kind_matches(o.kind, k);
+        if (kind && (!best || o.first >= best->first)) best = &o;
+    }
+    return best;
+}
+
 std::u32string path_of(const outline_items& list, long line, std::initializer_list<int> kinds,
                        const outline_item** inner) {
     std::u32string path;
-    if (inner) *inner = nullptr;
-    for (long at = line; at >= 0;) {
-        const outline_item* e = outline_innermost_of_kinds(list, at, kinds);
-        if (!e) break;
-        if (inner && !*inner) *inner = e;
+    const outline_item* e = outline_innermost_of_kinds(list, line, kinds);
+    if (inner) *inner = e;
+    for (int depth = 0; e && depth < 1000; depth++) {
         if (!e->name.empty()) path = path.empty() ? e->name : e->name + U"." + path;
-        at = e->first - 1;
+        e = enclosing(list, e, kinds);
     }
     return path;
 }

@@ -74,6 +74,8 @@ bool session_update_caption() {
 
 const std::u32string& session_caption() { return current; }
 
+void session_caption_forget() { current.clear(); }
+
 
 
 // ⎕WSID changes in the middle of )LOAD, )CLEAR and the like, where the

@@ -14,6 +14,8 @@ std::u32string caption_expand(const std::u32string& tmpl, const std::u32string& 
 // (the hook shows it). True when it changed.
 bool session_update_caption();
 const std::u32string& session_caption();
+// Something else set the title meanwhile: the next update sets it again.
+void session_caption_forget();
 extern void (*session_caption_hook)(const std::u32string& caption);
 // Before the session waits for a line: the caption follows a new ⎕WSID or
 // current namespace.

@@ -142,6 +142,16 @@ bool check_script_block(edit_window* w, const std::vector<std::u32string>& lines
         w->check_messages[size_t(r)].clear();
     }
     std::vector<std::u32string> text(lines.begin() + first, lines.begin() + last + 1);
+    // a method's statements to its class mean nothing to the compiler
+    // outside the class: they are read as blank lines
+    for (size_t k = 1; k < text.size(); k++) {
+        const std::u32string& l = text[k];
+        size_t b = l.find_first_not_of(U" \t");
+        if (b == std::u32string::npos || l[b] != U':') continue;
+        std::u32string word;
+        for (size_t c = b + 1; c < l.size() && ((l[c] | 32) >= U'a' && (l[c] | 32) <= U'z'); c++) word += char32_t(l[c] | 32);
+        if (word == U"access" || word == U"implements" || word == U"signature" || word == U"attribute") text[k].clear();
+    }
     if (e.kind == OK_FUNCTION) {
         std::u32string& h = text.front();
         size_t at = h.find(U'∇');

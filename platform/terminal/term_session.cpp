@@ -387,6 +387,10 @@ long line_input_session(int kind) {
     input_timed_out = false;
     int rtl = kind != 0 || input_line_evaluated ? current_rtl() : 0;
     if (rtl > 0) session_input_timer(rtl, input_timeout, now_ms());
+    // a question's caption took the title meanwhile
+    static int questions_at_caption = -1;
+    if (questions_at_caption != term_questions_asked) session_caption_forget();
+    questions_at_caption = term_questions_asked;
     session_caption_refresh();
     long r = line_input_wait(kind);
     input_timer_stop();

@@ -102,7 +102,8 @@ TEST(EditorOutline, BlocksHaveTheirKindsNamesLinesAndFlags) {
 
 TEST(EditorOutline, AnUnmatchedKeywordIsOneLineUntilItsEndComes) {
     lines_t l = {U"r←f x", U":If x", U"r←1"};
-    const outline_item* e = outline_entry_starting_at(outline_rebuild(l, false), 1);
+    outline_items open = outline_rebuild(l, false);
+    const outline_item* e = outline_entry_starting_at(open, 1);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->last, 1);
     EXPECT_EQ(e->close_kind, OK_IF);
@@ -196,6 +197,7 @@ int read(const char32_t* name, size_t n, uint32_t kind_wanted, edit_object_lines
 
 void fix(const char32_t* name, size_t n, const edit_object_info* info, edit_object_lines* in, edit_fix_result* r) {
     *r = edit_fix_result{};
+    r->bad_line = -1;
     lines_t l;
     for (size_t i = 0; i < in->count; i++) {
         size_t k;
@@ -208,13 +210,13 @@ void fix(const char32_t* name, size_t n, const edit_object_info* info, edit_obje
 }
 
 // The check: each call's name and text are kept; a line with "zz" has a
-// problem, a text with "bad" does not fix; a name of a namespace that does
-// not exist is a VALUE ERROR (3).
+// problem, a text with "bad" does not fix; a member of the script
+// Missing.D, which does not exist, is a VALUE ERROR (3).
 std::vector<std::pair<std::u32string, lines_t>> checks;
 int check(const char32_t* name, size_t n, edit_object_lines* in,
           void (*problem)(void* ctx, long line, const char32_t* text, size_t n), void* ctx) {
     std::u32string nm(name, n);
-    if (nm.find(U"Missing.") == 0) return 3;
+    if (nm.find(U"Missing.D.") == 0) return 3;
     lines_t l;
     for (size_t i = 0; i < in->count; i++) {
         size_t k;

@@ -2,6 +2,7 @@
 // under the editor's error trap (reading ⎕WSID may convert its value).
 #include "caption_text.h"
 #include "editobj.h"
+#include "names.h"
 #include "pocket.h"
 #include "syscmd.h"
 #include "sysvars.h"
@@ -16,10 +17,16 @@ struct name_job {
 
 void wsid_step(void* p) {
     name_job* j = static_cast<name_job*>(p);
-    pocket* v = wsid_value();
-    if (!v || !is_simple_char_array(v)) return;
-    uint64_t count = pocket_element_count(v);
-    for (uint64_t i = 0; i < count && j->n < j->cap; i++) j->out[j->n++] = char32_t(char_array_item_code(v, i));
+    // the name as ⎕WSID reads it, without the workspace extension (a new
+    // vector of count 0 when one was cut off: held, read and released)
+    word w = wsid_without_extension();
+    if (!is_pocket_word(w)) return;
+    pocket* v = add_ref(as_pocket(w));
+    if (is_simple_char_array(v)) {
+        uint64_t count = pocket_element_count(v);
+        for (uint64_t i = 0; i < count && j->n < j->cap; i++) j->out[j->n++] = char32_t(char_array_item_code(v, i));
+    }
+    release_word(w);
 }
 
 }  // namespace
