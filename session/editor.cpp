@@ -330,9 +330,10 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
         return 0;
     }
     w->syntax_mode = editor_initial_syntax(w->info.kind, w->info.read_only, w->loaded);
-    // a script shows its outline tree and has every method checked
+    // a script shows its outline tree (when its kind's columns have the
+    // tree's bit) and has every method checked
     bool script = (w->info.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE)) != 0;
-    if (script && !(options & 0x20000)) w->tree = true;
+    if (script && !(options & 0x20000) && ((editor_column_mask(w->info.kind) >> COLUMN_TREE) & 1)) w->tree = true;
     if (!w->info.read_only) script ? editor_syntax_check_all(w) : editor_syntax_check(w);
     windows.push_back(w);
     if (!record_only) current_key = key;

@@ -8,7 +8,8 @@
 
 // Column ids: bit n of a kind's mask shows column n.
 constexpr int COLUMN_MARKS = 1, COLUMN_LINE_NUMBERS = 2, COLUMN_OUTLINE = 3, COLUMN_TEXT = 4,
-              COLUMN_LINE_MARKER = 5, COLUMN_FUNCTION_LINE_NUMBERS = 6, COLUMN_COMPILER_ERRORS = 7;
+              COLUMN_LINE_MARKER = 5, COLUMN_FUNCTION_LINE_NUMBERS = 6, COLUMN_COMPILER_ERRORS = 7,
+              COLUMN_TREE = 8;  // no column: whether a new window of the kind shows its outline tree
 
 // The mask of a kind: the setting "Editor\Columns\" and the type name when
 // present, else the type's default; the text column always. The Session

@@ -250,7 +250,7 @@ struct EditorOutlineWindows : ::testing::Test {
         checks.clear();
         messages.clear();
         editor_close_all();
-        setenv("Editor\\Columns\\Class", "186", 1);  // with the compiler-errors column
+        setenv("Editor\\Columns\\Class", "506", 1);  // the default with the compiler-errors column
         editor_column_masks_reset();
     }
     void TearDown() override {
@@ -309,8 +309,11 @@ TEST_F(EditorOutlineWindows, AScriptHasEachMethodCheckedWhenItOpens) {
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].first, U"Missing.D");
     EXPECT_EQ(editor_check_bars(d), (std::vector<uint8_t>{0, 0, 0, 0, 0}));
-    // the options can keep the tree away
+    // the options can keep the tree away, and so can the kind's columns
     EXPECT_FALSE(open(U"E", 512, 0x20000)->tree);
+    setenv("Editor\\Columns\\Class", "250", 1);
+    editor_column_masks_reset();
+    EXPECT_FALSE(open(U"F", 512)->tree);
 }
 
 TEST_F(EditorOutlineWindows, AfterAnEditOnlyTheMethodAtTheCaretIsCheckedAgain) {
