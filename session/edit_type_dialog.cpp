@@ -36,6 +36,8 @@ bool editor_change_type(edit_window* w, const std::u32string& name, uint32_t kin
         bool taken = false;  // another window edits that name: the object stays
         for (int i = 0; edit_window* o = editor_window_at(i); i++)
             taken = taken || (o != w && o->name == name);
+        // every part of the path but the last must lead into a namespace
+        if (!taken && editor_objects.resolve && !editor_objects.resolve(name.data(), name.size())) taken = true;
         if (!taken) {
             w->name = name;
             renamed = true;
@@ -45,6 +47,8 @@ bool editor_change_type(edit_window* w, const std::u32string& name, uint32_t kin
         w->info.kind = kind;
         w->text.kind = kind;
         w->text.modified |= 1;
+        // a class shows its outline tree
+        if (kind & EK_CLASS) w->tree = true;
     }
     return renamed;
 }

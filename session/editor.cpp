@@ -3,6 +3,7 @@
 // open; a fix looks the name up afresh every time.
 #include "editor.h"
 #include "syntax_check.h"
+#include "window_state.h"
 #include "edit_type_dialog.h"
 #include "line_edit.h"
 #include "tracer.h"
@@ -16,6 +17,7 @@
 #include "../apl/dudav/src/error.h"
 #include "../apl/dudav/src/host.h"
 #include "../apl/dudav/src/ws_precond.h"
+#include "../apl/dudav/src/edit_name_path.h"
 #include "../apl/dudav/src/pocket.h"
 #include "../apl/dudav/src/quad_ed.h"
 #include "../apl/dudav/src/root.h"
@@ -23,7 +25,8 @@
 #include "../apl/dudav/src/text.h"
 
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
-                                     edit_object_reformat, edit_object_check, edit_object_set_monitors};
+                                     edit_object_reformat, edit_object_check, edit_object_set_monitors,
+                                     edit_name_path_resolves};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
@@ -338,7 +341,11 @@ int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options,
         return 0;
     }
     w->syntax_mode = editor_initial_syntax(w->info.kind, w->info.read_only, w->loaded);
-    if (!w->info.read_only) editor_syntax_check(w);
+    // a script shows its outline tree (when its kind's columns have the
+    // tree's bit) and has every method checked
+    bool script = (w->info.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE)) != 0;
+    if (script && !(options & 0x20000) && ((editor_column_mask(w->info.kind) >> COLUMN_TREE) & 1)) w->tree = true;
+    if (!w->info.read_only) script ? editor_syntax_check_all(w) : editor_syntax_check(w);
     windows.push_back(w);
     if (!record_only) current_key = key;
     return key;
@@ -443,6 +450,7 @@ bool editor_fix(edit_window* w) {
         if (!saved) return false;
         t->modified = 0;
         w->fixed_once = true;
+        w->fixes++;
         return true;
     }
     if (t->read_only) {
@@ -491,6 +499,7 @@ bool editor_fix(edit_window* w) {
     t->modified = 0;
     t->message.clear();
     w->fixed_once = true;
+    w->fixes++;
     if (editor_after_fix_hook) editor_after_fix_hook(w);
     editor_event(w, 822, lines, nullptr);
     return true;
@@ -500,6 +509,7 @@ void editor_close(edit_window* w) {
     auto at = std::find(windows.begin(), windows.end(), w);
     if (at == windows.end()) return;
     windows.erase(at);
+    editor_state_forget(w->key);
     if (current_key == w->key) {
         // the next window of the same wait takes the keyboard, else the last one opened, else the session
         current_key = 0;
@@ -602,12 +612,27 @@ bool works_on_selection(int32_t code) {
 }
 
 int command(edit_window* w, int32_t code);
+int command_on_selection(edit_window* w, int32_t code);
 
 }  // namespace
 
+// After a command the window tells what changed, and a script's method
+// that holds the caret is checked again when it changed.
+int editor_command(edit_window* w, int32_t code) {
+    int key = w->key;
+    window_state before = window_state_of(w);
+    int r = command_on_selection(w, code);
+    if (r != 0 || editor_window_by_key(key) != w) return r;
+    editor_syntax_follow_up(w);
+    window_state_report(w, before, code);
+    return r;
+}
+
+namespace {
+
 // A selecting move extends the character selection (a block when Alt was
 // held); any other command but those that work on the selection drops it.
-int editor_command(edit_window* w, int32_t code) {
+int command_on_selection(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     if (int32_t plain = plain_move_of(code)) {
         edit_selection_clear(t);
@@ -620,8 +645,6 @@ int editor_command(edit_window* w, int32_t code) {
     if (!works_on_selection(code)) edit_char_selection_clear(t);
     return command(w, code);
 }
-
-namespace {
 
 int command(edit_window* w, int32_t code) {
     edit_text* t = &w->text;

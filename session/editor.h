@@ -22,6 +22,8 @@ struct edit_window {
     bool record_only = false;  // no frame: driven by commands alone
     bool fixed_once = false;
     bool marks_changed = false;  // monitor marks set for the function at the next fix
+    unsigned fixes = 0;      // fixes that succeeded
+    bool tree = false;       // the frame shows the outline tree pane
     // How the text is coloured: 0 none, 1 APL, 2 JSON, 3 XML.
     int syntax_mode = 0;
     std::vector<std::u32string> loaded;  // the lines as last read from the workspace
@@ -56,6 +58,9 @@ struct editor_object_store {
                  void (*problem)(void* ctx, long line, const char32_t* text, size_t n), void* ctx);
     // Exactly these lines of the function are monitored (null: none kept).
     int (*set_monitors)(const char32_t* name, size_t n, const long* lines, size_t count);
+    // Whether a new dotted name leads through namespaces to a name (null:
+    // every name is taken as it stands).
+    int (*resolve)(const char32_t* name, size_t n);
 };
 extern editor_object_store editor_objects;
 

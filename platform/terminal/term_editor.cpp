@@ -13,7 +13,9 @@
 #include "../../session/editor_by_key.h"
 #include "../../session/link_editor.h"
 #include "../../session/shortcuts.h"
+#include "../../session/outline_pane.h"
 #include "../../session/syntax_check.h"
+#include "../../session/window_state.h"
 
 int term_editor_colouring = 1;
 
@@ -37,6 +39,7 @@ uint8_t terminal_background_of_code(uint8_t code) {
 
 // The window's picture colour (marks and line numbers): grey for a pendent frame.
 uint8_t terminal_picture_colour(uint8_t code) { return code == ROW_TRACE_PENDENT ? DIM_COLOUR : TERM_DEFAULT_COLOUR; }
+constexpr int CELL_PIXELS = 8;        // tuned: the pixels a terminal cell stands for (the tree's width)
 
 std::u32string widen(const char16_t* s) {
     std::u32string r;
@@ -86,6 +89,9 @@ std::u32string caption(const edit_window* w) {
     int count = 0;
     for (int i = 0; editor_window_at(i); i++) count += !editor_window_at(i)->record_only;
     if (count > 1) c += U"  window " + decimal(w->key) + U" of " + decimal(count);
+    // the last state message's note: a search that wrapped
+    std::u32string state = editor_state_caption(w->key);
+    if (state.rfind(U"  Search wrapped", 0) == 0) c += state;
     return c;
 }
 
@@ -100,7 +106,9 @@ bool term_editor_paint(term_screen* s) {
     int outline = has_outline_column(w) ? 1 : 0;
     int marks = has_marks_column(w) ? 1 : 0;
     int errors = has_errors_column(w) ? 1 : 0;
-    int text_cols = std::max(1, s->cols - numbers - marks - outline - errors);
+    // the outline tree pane on the right, a bar between, at most a third of the width
+    int tree = w->tree ? std::min(editor_outline_pane_cells(CELL_PIXELS), s->cols / 3) : 0;
+    int text_cols = std::max(1, s->cols - numbers - marks - outline - errors - tree);
     if (t->rows != text_rows || t->columns != text_cols) edit_set_size(t, text_rows, text_cols);
     edit_scroll_into_view(t);
 
@@ -146,6 +154,10 @@ bool term_editor_paint(term_screen* s) {
         }
         if (!colour_text_lines(cl.data(), cl.size(), COLOUR_KIND_FUNCTION)) codes.clear();
     }
+    std::vector<uint8_t> bars;
+    if (errors) bars = editor_check_bars(w);
+    std::vector<outline_pane_row> tree_rows;
+    if (tree) tree_rows = editor_outline_pane_rows(w);
     std::vector<outline_block> blocks;
     if (outline) blocks = edit_outline(t);
     long first = 0, last = -1;
@@ -186,17 +198,24 @@ bool term_editor_paint(term_screen* s) {
         }
         if (errors) {
             // a bar on a line that did not pass the last check clean
-            bool bar = line >= 0 && (w->text.kind & EK_FUNCTION) && !editor_line_checked_clean(w, line);
+            bool bar = line >= 0 && size_t(line) < bars.size() && bars[size_t(line)];
             put(bar ? U'┃' : U' ', 0, ERROR_BAR_FG);
         }
         uint8_t attr = line >= 0 && line >= first && line <= last ? SELECTION_ATTR : 0;
         const std::u32string& text = line >= 0 ? edit_line_at(t, line) : std::u32string();
         const uint8_t* line_codes = line >= 0 && size_t(line) < codes.size() ? codes[size_t(line)].data() : nullptr;
-        for (long c = t->left; col < s->cols; c++) {
+        int text_end = s->cols - tree;
+        for (long c = t->left; col < text_end; c++) {
             bool inside = c < long(text.size());
             uint8_t fg = inside && line_codes ? terminal_colour_of_index(code_colour_table[line_codes[c]]) : TERM_DEFAULT_COLOUR;
             uint8_t a = attr | (t->char_selection && edit_char_selected(t, line, c) ? SELECTION_ATTR : 0);
             put(inside ? text[size_t(c)] : U' ', a, fg);
+        }
+        if (tree) {
+            put(U'│', 0);
+            const outline_pane_row* p = size_t(r) < tree_rows.size() ? &tree_rows[size_t(r)] : nullptr;
+            for (int k = 1; k < tree; k++)
+                put(p && size_t(k - 1) < p->text.size() ? p->text[size_t(k - 1)] : U' ', p && p->current ? SELECTION_ATTR : 0);
         }
     }
     std::u32string note = editor_message(w);
@@ -206,7 +225,7 @@ bool term_editor_paint(term_screen* s) {
         std::u32string shape = status_shape_text(w, 15);
         if (!shape.empty()) note += U" " + shape;
         note += status_last_saved_text(w, 7);
-        if (errors && (t->kind & EK_FUNCTION) && !editor_line_checked_clean(w, t->cursor_row)) {
+        if (errors && size_t(t->cursor_row) < bars.size() && bars[size_t(t->cursor_row)]) {
             char32_t m[256];
             size_t need = editor_line_messages(w, t->cursor_row, m, 256);
             if (need > 1 && need <= 256) {

@@ -38,6 +38,7 @@
 #include "../../session/key_queue.h"
 #include "../../session/session_input.h"
 #include "../../session/session_find.h"
+#include "../../session/session_caption.h"
 #include "../../session/session_log.h"
 #include "../../session/session_logfile.h"
 #include "../../session/session_view.h"
@@ -46,6 +47,7 @@
 #include "quad_ed.h"
 #include "../../session/editor.h"
 #include "../../session/tracer.h"
+#include "../../session/window_state.h"
 #include "term_editor.h"
 #include "term_input.h"
 #include "term_mode.h"
@@ -385,6 +387,11 @@ long line_input_session(int kind) {
     input_timed_out = false;
     int rtl = kind != 0 || input_line_evaluated ? current_rtl() : 0;
     if (rtl > 0) session_input_timer(rtl, input_timeout, now_ms());
+    // a question's caption took the title meanwhile
+    static int questions_at_caption = -1;
+    if (questions_at_caption != term_questions_asked) session_caption_forget();
+    questions_at_caption = term_questions_asked;
+    session_caption_refresh();
     long r = line_input_wait(kind);
     input_timer_stop();
     in_session_code = 0;
@@ -520,6 +527,23 @@ void type_into_input_line(const char32_t* text, size_t n) {
 }
 
 void beep() { term_beep_on(out_fd); }
+
+// The session's caption is the terminal's title.
+void show_caption(const std::u32string& caption) {
+    std::string t = "\x1b]2;";
+    for (char32_t c : caption) {
+        if (c < 0x20 || c == 0x7F) c = U' ';  // no control characters inside the sequence
+        if (c < 0x80) t += char(c);
+        else if (c < 0x800) t += char(0xC0 | (c >> 6)), t += char(0x80 | (c & 0x3F));
+        else if (c < 0x10000) t += char(0xE0 | (c >> 12)), t += char(0x80 | ((c >> 6) & 0x3F)), t += char(0x80 | (c & 0x3F));
+        else t += char(0xF0 | (c >> 18)), t += char(0x80 | ((c >> 12) & 0x3F)), t += char(0x80 | ((c >> 6) & 0x3F)), t += char(0x80 | (c & 0x3F));
+    }
+    t += "\x07";
+    pane_write(t.data(), t.size(), nullptr);
+}
+
+// An edit window's state changed: its caption row and note row show it.
+void window_state_changed(int, int) { session.redraw = 1; }
 
 void flush_pane() {
     if (!in_session_code && session.redraw) {
@@ -713,6 +737,8 @@ bool term_session_start() {
     editor_beep_hook = beep;
     editor_wait_hook = wait_editor_windows;
     editor_fix_output_hook = fix_output;
+    window_state_hook = window_state_changed;
+    session_caption_hook = show_caption;
     sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
     // pastes arrive bracketed, so that their line ends do not run lines

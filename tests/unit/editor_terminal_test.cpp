@@ -197,7 +197,7 @@ TEST(EditorTerminal, FixAfterFixAndFormatHandlersOfTheSessionRun) {
 // depth, functions as the function display shows them; one BK takes it back.
 TEST(EditorTerminal, ReformatLaysOutAScriptAsOneUndoStep) {
     const std::string RD = "\xef\xa0\x99";
-    pty_session s(16, 100);
+    pty_session s(16, 100, {}, {"Editor\\Columns\\Namespace=122"});  // no outline tree beside the text
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕FIX ':Namespace ns' 'v←1' '∇r←f' 'r←v+1' '∇' ':EndNamespace'\r");
     s.type(")ED ns\r");
