@@ -171,7 +171,7 @@ pocket* relookup_symbol(pocket* symbol) {
     if (is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)) return symbol;
     if (sn_class(symbol) == NC_SYSTEM || node_owner_space(symbol) == here) return symbol;
     word tree = root_slot(RS_CURRENT_TREE);
-    if (pocket* known = name_cache_find(symbol, tree)) return known;
+    if (pocket* known = name_cache_find(symbol, tree, g_code_epoch)) return known;
     uint64_t epoch = g_code_epoch;
     pocket* again = lookup_node_name(new_symbol_node, symbol);
     if (!again) return symbol;

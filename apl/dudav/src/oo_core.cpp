@@ -96,7 +96,7 @@ pocket* class_tree_node(pocket* cls, pocket* like) {
     word header = pword(cls, NS_TREE);
     if (!is_pocket_word(header)) return nullptr;
     // every call of a method looks its name up here
-    pocket* m = name_cache_find(like, header);
+    pocket* m = name_cache_find(like, header, g_code_epoch);
     if (!m) {
         m = symbol_lookup_in_tree(as_pocket(header), sn_name(like), n, type, true);
         if (m && m == last_found_node) name_cache_note(like, header, m, g_code_epoch);
