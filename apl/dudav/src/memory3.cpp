@@ -53,6 +53,7 @@ static int interp_record_finaliser(pocket* p) {
 }
 
 bool namespace_release_is_plain(pocket* ns, uint64_t count);
+bool namespace_ref_release_is_plain(pocket* ref, uint64_t count);
 
 // Whether interp_record_finaliser would keep the record with count holders
 // left and do nothing else.
@@ -61,7 +62,7 @@ static inline bool interp_release_is_plain(pocket* p, uint64_t count) {
     unsigned sub = unsigned(p->flags >> 4) & 0xFF;
     if (cls == 5) {
         if (sub == 0x8D) return namespace_release_is_plain(p, count);
-        if (sub == 0x0F) return false;
+        if (sub == 0x0F) return namespace_ref_release_is_plain(p, count);
         if (count == 1 && (sub == 0x8B || sub == 0x25)) return false;
     }
     return count != 0;

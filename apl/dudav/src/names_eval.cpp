@@ -14,6 +14,8 @@
 #include "util.h"
 #include "oo.h"
 #include "externalise.h"
+#include "namecache.h"
+#include "heap.h"
 
 extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
@@ -168,8 +170,14 @@ pocket* relookup_symbol(pocket* symbol) {
     if (!owner || owner == here) return symbol;
     if (is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)) return symbol;
     if (sn_class(symbol) == NC_SYSTEM || node_owner_space(symbol) == here) return symbol;
+    word tree = root_slot(RS_CURRENT_TREE);
+    if (pocket* known = name_cache_find(symbol, tree, g_code_epoch)) return known;
+    uint64_t epoch = g_code_epoch;
     pocket* again = lookup_node_name(new_symbol_node, symbol);
-    return again ? again : symbol;
+    if (!again) return symbol;
+    // a link's target may change under it: only a plain answer is kept
+    if (again == last_found_node) name_cache_note(symbol, tree, again, epoch);
+    return again;
 }
 
 void result_before_niladic() {

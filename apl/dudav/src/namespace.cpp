@@ -826,6 +826,19 @@ int namespace_release(pocket* ns) {
 
 int destructors_held = 0;
 
+// Whether a reference that keeps count holders would, through
+// namespace_ref_release, only look its namespace over and keep it: the
+// release then needs no drain (references are let go at every space switch).
+bool namespace_ref_release_is_plain(pocket* ref, uint64_t count) {
+    if (count == 0) return false;
+    word t = pword(ref, REF_TARGET);
+    if (!is_pocket_word(t) || !is_space_record(as_pocket(t))) return true;
+    pocket* ns = as_pocket(t);
+    // as the release of the namespace's raised count would judge it
+    if ((ns->flags & 0xFFFF) == NS_RECORD_FLAGS) return namespace_release_is_plain(ns, ns->ref_count);
+    return ns->ref_count != 0 && ns->ref_count != 1;
+}
+
 int namespace_ref_release(pocket* ref) {
     if (ref->ref_count == 0) return 0;
     word t = pword(ref, REF_TARGET);

@@ -1,6 +1,7 @@
 // The class information of classes and instances, the search for a member
 // along an object's class chain, the access rules of members reached from
 // outside, ⎕BASE, ⎕CLASS and ⎕INSTANCES.
+#include "namecache.h"
 #include "oo.h"
 #include <cstring>
 #include "error.h"
@@ -95,7 +96,12 @@ pocket* class_tree_node(pocket* cls, pocket* like) {
     uint64_t n = node_name_length(like, &type);
     word header = pword(cls, NS_TREE);
     if (!is_pocket_word(header)) return nullptr;
-    pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(like), n, type, true);
+    // every call of a method looks its name up here
+    pocket* m = name_cache_find(like, header, g_code_epoch);
+    if (!m) {
+        m = symbol_lookup_in_tree(as_pocket(header), sn_name(like), n, type, true);
+        if (m && m == last_found_node) name_cache_note(like, header, m, g_code_epoch);
+    }
     if (!m || sn_class(m) == NC_UNDEFINED) return nullptr;
     return m;
 }

@@ -7,6 +7,7 @@
 #include "heap.h"
 #include "error.h"
 #include "exec.h"
+#include "namecache.h"
 
 pocket* last_found_node = nullptr;
 uint64_t symtree_words = 0;
@@ -448,6 +449,7 @@ void symtree_remove_node(pocket* x) {
     }
     word owner = (x->flags & SN_HAS_OWNER) ? pword(x, SN_OWNER) : 0;
     if (owner) pword(x, SN_OWNER) = 0;
+    name_cache_forget(x);
     heap_free_block(pw(x));
     if (owner) release_word(owner);
 }
@@ -455,6 +457,7 @@ void symtree_remove_node(pocket* x) {
 // Drops a whole tree when its header goes: nodes still held from outside stay
 // alive detached and undefined.
 static void drop_tree(pocket* header) {
+    name_cache_flush();
     for (pocket* p = symtree_next(header); p; p = symtree_next(p)) p->ref_count++;
     for (pocket* p = symtree_next(header); p; p = symtree_next(p)) {
         sn_set_class(p, NC_UNDEFINED);
