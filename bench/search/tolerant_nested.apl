@@ -1,6 +1,7 @@
 ⍝ Nested items holding floats under a non-zero ⎕CT: 2e4 float 3-vectors
 ⍝ (each probe's tolerant twin present), the same with integers mixed in,
-⍝ scalars enclosed with vectors, and few probes against a long table.
+⍝ scalars enclosed with vectors, few probes against a long table, and the
+⍝ bound forms (each timing builds the kept table once and probes twice).
 ⎕RL←1 ⋄ ⎕CT←1E¯14
 v←{?3⍴0}¨⍳20000 ⋄ V←v[?20000⍴20000]×1+1E¯15
 m←{(?100),?2⍴0}¨⍳20000 ⋄ M←m[?20000⍴20000]
@@ -15,4 +16,6 @@ w←+/v⍳V  ⍝ warm the workspace up
 {+/m⍳M}T 'mixed ⍳      '
 {+/e⍳E}T 'enclosed ⍳   '
 {+/v⍳q}T 'few ⍳        '
+{f←v∘⍳ ⋄ (+/f V)++/f q}T 'bound v∘⍳    '
+{g←∊∘v ⋄ +/g V}T 'bound ∊∘v    '
 )OFF

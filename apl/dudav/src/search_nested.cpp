@@ -364,8 +364,10 @@ void nested_search_by_slots(word* ts, word* ps, uint64_t cell, uint64_t nt, uint
 // The hashes of the table's items and their groups chained in index order,
 // with a tail per group and room for appended items while the group table
 // stays at most half full. Only hashes that do not depend on where pockets
-// lie are kept.
-enum { NW_KIND, NW_CELL, NW_ITEMS, NW_ROOM, NW_SIZE, NW_HEADER };
+// lie are kept. Under a tolerance the tolerant keys serve (each probe looks
+// under every hash a match can have); the table records the tolerance it was
+// wanted for and whether its items took those keys or the coarse hash.
+enum { NW_KIND, NW_CELL, NW_ITEMS, NW_ROOM, NW_SIZE, NW_WANTED, NW_TOLERANT, NW_HEADER };
 
 struct nested_parts {
     uint64_t *th, *head, *tail, *next;
@@ -375,6 +377,39 @@ static nested_parts parts_of(word table) {
     uint64_t room = h[NW_ROOM], size = h[NW_SIZE];
     uint64_t* th = h + NW_HEADER;
     return {th, th + room, th + room + size, th + room + 2 * size};
+}
+
+// The tolerance whose keys a table built now takes, 0 for the coarse hash.
+static double wanted_tolerance() {
+    double t = comparison_tolerance();
+    return nested_tolerant_keys_apply(t) ? t : 0;
+}
+static uint64_t double_word(double x) {
+    uint64_t b;
+    memcpy(&b, &x, 8);
+    return b;
+}
+static double table_tolerance(const uint64_t* h) {
+    double t = 0;
+    if (h[NW_TOLERANT]) memcpy(&t, &h[NW_WANTED], 8);
+    return t;
+}
+
+// Hashes cells from to n−1 of the data into the table the way it was built;
+// false when one cannot be hashed so.
+static bool hash_table_cells(word table, const word* d, uint64_t from, uint64_t n) {
+    const uint64_t* h = static_cast<const uint64_t*>(pocket_data(as_pocket(table)));
+    uint64_t cell = h[NW_CELL];
+    double t = table_tolerance(h);
+    uint64_t* th = parts_of(table).th;
+    if (t > 0) {
+        for (uint64_t i = from; i < n; i++)
+            if (!nested_tolerant_cell_hash(t, d, i, cell, &th[i])) return false;
+        return true;
+    }
+    int plain = 1;
+    for (uint64_t i = from; i < n; i++) th[i] = cell_hash(d, i, cell, &plain);
+    return plain == 1;
 }
 
 // Links items from to n−1 at the ends of their groups.
@@ -388,11 +423,27 @@ static void nested_link(nested_parts t, uint64_t size, uint64_t from, uint64_t n
     }
 }
 
+// The smallest index below best in the chain of hash h whose cell matches
+// probe j, or best. Comparisons may move every pocket: the parts are found
+// again after each.
+static uint64_t kept_chain_first(word* table_slot, uint64_t h, word* ts, word* ps, uint64_t j, uint64_t best) {
+    const uint64_t* w = static_cast<const uint64_t*>(pocket_data(as_pocket(*table_slot)));
+    uint64_t size = w[NW_SIZE], cell = w[NW_CELL];
+    uint64_t i1 = parts_of(*table_slot).head[h & (size - 1)];
+    while (i1 && i1 - 1 < best) {
+        uint64_t i = i1 - 1;
+        if (parts_of(*table_slot).th[i] == h && cells_match(ts, i, ps, j, cell)) return i;
+        i1 = parts_of(*table_slot).next[i];
+    }
+    return best;
+}
+
 int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, word* hs) {
+    double want = wanted_tolerance();
     word kept = search_table_find(*ts, TABLE_KIND_NESTED);
     if (kept) {
         const uint64_t* h = static_cast<const uint64_t*>(pocket_data(as_pocket(kept)));
-        if (h[NW_CELL] != cell || h[NW_ITEMS] != nt) kept = 0;
+        if (h[NW_CELL] != cell || h[NW_ITEMS] != nt || h[NW_WANTED] != double_word(want)) kept = 0;
     }
     temps_node table, sc;
     temps_push(&table, kept ? add_ref(as_pocket(kept)) : nullptr);
@@ -407,51 +458,65 @@ int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         h[NW_ITEMS] = nt;
         h[NW_ROOM] = room;
         h[NW_SIZE] = size;
-        nested_parts t = parts_of(table.pocket);
-        int plain = 1;
-        hash_cells(as_pocket(*ts), cell, nt, t.th, &plain);
-        if (plain != 1) {
+        h[NW_WANTED] = double_word(want);
+        h[NW_TOLERANT] = want > 0;
+        const word* d = static_cast<const word*>(pocket_data(as_pocket(*ts)));
+        bool ok = hash_table_cells(table.pocket, d, 0, nt);
+        if (!ok && want > 0) {
+            // an item the keys cannot take (a complex, a namespace): the
+            // coarse hash, kept for this tolerance all the same
+            h[NW_TOLERANT] = 0;
+            ok = hash_table_cells(table.pocket, d, 0, nt);
+        }
+        if (!ok) {
             // nothing worth keeping: the plain search compares every pair
             temps_pop(&table);
             release_slot(&table.pocket);
             return 0;
         }
+        nested_parts t = parts_of(table.pocket);
         memset(t.head, 0, 2 * size * 8);
         nested_link(t, size, 0, nt);
     }
-    temps_push(&sc, nullptr);
-    sc.pocket = as_word(pocket_alloc(ET_INT64, 1, np ? np : 1));
-    int plain = 1;
-    hash_cells(as_pocket(*ps), cell, np, static_cast<uint64_t*>(pocket_data(as_pocket(sc.pocket))), &plain);
     if (!kept) {
         temps_node give;
         temps_push(&give, add_ref(as_pocket(table.pocket)));
         search_table_keep(ts, &give.pocket);
         temps_pop(&give);
     }
-    if (!plain) {
-        temps_pop(&sc);
-        release_slot(&sc.pocket);
-        temps_pop(&table);
-        release_slot(&table.pocket);
-        return 0;
+    double t = table_tolerance(static_cast<const uint64_t*>(pocket_data(as_pocket(table.pocket))));
+    temps_push(&sc, nullptr);
+    if (!(t > 0)) {
+        sc.pocket = as_word(pocket_alloc(ET_INT64, 1, np ? np : 1));
+        int plain = 1;
+        hash_cells(as_pocket(*ps), cell, np, static_cast<uint64_t*>(pocket_data(as_pocket(sc.pocket))), &plain);
+        if (!plain) {
+            temps_pop(&sc);
+            release_slot(&sc.pocket);
+            temps_pop(&table);
+            release_slot(&table.pocket);
+            return 0;
+        }
     }
-    uint64_t size = static_cast<const uint64_t*>(pocket_data(as_pocket(table.pocket)))[NW_SIZE];
     for (uint64_t j = 0; j < np; j++) {
         if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
-        // comparisons may move every pocket: the parts are found again
-        uint64_t h = static_cast<const uint64_t*>(pocket_data(as_pocket(sc.pocket)))[j];
-        int64_t found = int64_t(nt);
-        uint64_t i1 = parts_of(table.pocket).head[h & (size - 1)];
-        while (i1) {
-            uint64_t i = i1 - 1;
-            if (parts_of(table.pocket).th[i] == h && cells_match(ts, i, ps, j, cell)) {
-                found = int64_t(i);
-                break;
-            }
-            i1 = parts_of(table.pocket).next[i];
+        uint64_t found = nt;
+        if (t > 0) {
+            uint64_t hashes[NESTED_PROBE_HASHES];
+            int nh = nested_tolerant_probe_hashes(t, static_cast<const word*>(pocket_data(as_pocket(*ps))), j, cell,
+                                                  hashes);
+            for (int c = 0; c < nh; c++) found = kept_chain_first(&table.pocket, hashes[c], ts, ps, j, found);
+            // a probe the keys cannot take is compared with every item
+            for (uint64_t i = 0; nh == 0 && i < nt; i++)
+                if (cells_match(ts, i, ps, j, cell)) {
+                    found = i;
+                    break;
+                }
+        } else {
+            uint64_t h = static_cast<const uint64_t*>(pocket_data(as_pocket(sc.pocket)))[j];
+            found = kept_chain_first(&table.pocket, h, ts, ps, j, nt);
         }
-        static_cast<int64_t*>(pocket_data(as_pocket(*hs)))[j] = found;
+        static_cast<int64_t*>(pocket_data(as_pocket(*hs)))[j] = int64_t(found);
     }
     temps_pop(&sc);
     release_slot(&sc.pocket);
@@ -466,12 +531,8 @@ int nested_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
     if (pocket_kind_of(grown) != KIND_NESTED_ARRAY || pocket_rank(grown) == 0) return 0;
     uint64_t n = grown->w[0], cell = h[NW_CELL];
     if (first_new != h[NW_ITEMS] || n > h[NW_ROOM] || pocket_element_count(grown) != n * cell) return 0;
-    nested_parts t = parts_of(as_word(table));
-    int plain = 1;
-    const word* d = static_cast<const word*>(pocket_data(grown));
-    for (uint64_t i = first_new; i < n; i++) t.th[i] = cell_hash(d, i, cell, &plain);
-    if (plain != 1) return 0;
-    nested_link(t, h[NW_SIZE], first_new, n);
+    if (!hash_table_cells(as_word(table), static_cast<const word*>(pocket_data(grown)), first_new, n)) return 0;
+    nested_link(parts_of(as_word(table)), h[NW_SIZE], first_new, n);
     h[NW_ITEMS] = n;
     return 1;
 }

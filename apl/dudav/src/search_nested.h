@@ -10,3 +10,12 @@ bool nested_cells_match(word* ts, uint64_t i, word* ps, uint64_t j, uint64_t cel
 // on tolerance-safe keys; 0 when some item cannot be keyed so (a namespace,
 // a complex or wide number among its first numbers) or under ⎕FR 1287.
 int nested_tolerant_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs);
+
+// The same keys for the tables kept between searches, under tolerance t
+// (⎕CT when ⎕FR is 645). Whether they serve t; an item's hash (false when
+// it cannot be keyed so); the hashes a tolerantly equal item can lie under
+// (how many, 0 when the probe cannot be keyed so).
+constexpr int NESTED_PROBE_HASHES = 16;
+bool nested_tolerant_keys_apply(double t);
+bool nested_tolerant_cell_hash(double t, const word* d, uint64_t i, uint64_t cell, uint64_t* out);
+int nested_tolerant_probe_hashes(double t, const word* d, uint64_t j, uint64_t cell, uint64_t* out);

@@ -19,6 +19,7 @@ namespace {
 // probe to two keys (about one time in sixteen), so a probe walks at most
 // 2^KEY_NUMBERS chains and nearly always one.
 constexpr int KEY_NUMBERS = 4;
+static_assert(1 << KEY_NUMBERS == NESTED_PROBE_HASHES);
 
 inline uint64_t mix(uint64_t h, uint64_t v) {
     h ^= v;
@@ -163,17 +164,52 @@ int probe_hashes(const key_scheme& s, const walk& w, uint64_t* out) {
     return total;
 }
 
+bool scheme_for(double t, key_scheme* s) {
+    // decimal comparisons take ⎕DCT, whose windows these keys do not follow
+    if (current_fr() == 1287 || !(t > 0)) return false;
+    // the kept tables ask once per item: the mask of the last tolerance stays
+    static double last_t = 0;
+    static uint64_t last_mask = 0;
+    if (t != last_t) {
+        last_mask = pair_key_mask(t);
+        last_t = t;
+    }
+    *s = {last_mask, 0, 0};
+    if (!s->mask) return false;
+    double e = 2 * t + 8 * 0x1p-53;
+    s->c1 = 1 - e;
+    s->c2 = 1 + e;
+    return true;
+}
+
 }  // namespace
 
+bool nested_tolerant_keys_apply(double t) {
+    key_scheme s;
+    return scheme_for(t, &s);
+}
+
+bool nested_tolerant_cell_hash(double t, const word* d, uint64_t i, uint64_t cell, uint64_t* out) {
+    key_scheme s;
+    if (!scheme_for(t, &s)) return false;
+    walk w;
+    walk_cell(w, d, i, cell);
+    *out = item_hash(s, w);
+    return !w.bad;
+}
+
+int nested_tolerant_probe_hashes(double t, const word* d, uint64_t j, uint64_t cell, uint64_t* out) {
+    key_scheme s;
+    if (!scheme_for(t, &s)) return 0;
+    walk w;
+    walk_cell(w, d, j, cell);
+    if (w.bad) return 0;
+    return probe_hashes(s, w, out);
+}
+
 int nested_tolerant_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
-    // decimal comparisons take ⎕DCT, whose windows these keys do not follow
-    if (current_fr() == 1287) return 0;
-    double t = comparison_tolerance();
-    key_scheme s{pair_key_mask(t), 0, 0};
-    if (!(t > 0) || !s.mask) return 0;
-    double e = 2 * t + 8 * 0x1p-53;
-    s.c1 = 1 - e;
-    s.c2 = 1 + e;
+    key_scheme s;
+    if (!scheme_for(comparison_tolerance(), &s)) return 0;
     uint64_t size = 16;
     while (size < 2 * nt) size <<= 1;
     // scratch: the table's hashes, the heads of the chains (index + 1 of
@@ -215,7 +251,7 @@ int nested_tolerant_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint6
         if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
         walk w;
         walk_cell(w, static_cast<const word*>(pocket_data(as_pocket(*ps))), j, cell);
-        uint64_t hashes[1 << KEY_NUMBERS];
+        uint64_t hashes[NESTED_PROBE_HASHES];
         int nh = probe_hashes(s, w, hashes);
         // the smallest index that matches under any of the hashes
         uint64_t best = unique ? j : nt;
