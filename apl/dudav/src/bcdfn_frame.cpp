@@ -327,7 +327,8 @@ void next_round() {
             } else {
                 // a defined function may leave through the machine: the run's
                 // values wait in a call record above the frame
-                bc_call(&form, slots, nslots, pc, w & 32);
+                bool wanted = w & BC_EVAL_AS_CALLER ? pword(frame(), DW_CALLER_STATE) & 1 : w & 32;
+                bc_call(&form, slots, nslots, pc, wanted);
             }
             refresh();
             break;

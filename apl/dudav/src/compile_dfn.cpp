@@ -58,6 +58,7 @@ struct item {
     unsigned fn;      // a function's token code, FN_SELF, FN_OPERAND
     uint32_t index;   // constant's or name's list index, 0/1, operand number
     uint32_t pos;     // token byte
+    uint32_t arrow;   // an assignment: its arrow's token byte
 };
 
 enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND };
@@ -68,7 +69,8 @@ struct node {
     unsigned fn;
     uint32_t index;
     uint32_t pos;
-    int left, right;  // a strand: first item in strand_items, count in left
+    uint32_t call_pos;  // a call: the token left of it, where the walk stands calling
+    int left, right;    // a strand: first item in strand_items, count in left
 };
 
 struct dfn_compiler {
@@ -100,6 +102,7 @@ struct dfn_compiler {
     unsigned n_derived;
     bool framed;      // compiling for the dfn's own frame
     bool need_frame;  // the failure was a construct only the frame serves
+    uint64_t segment;  // the keyword starting the segment being parsed
 };
 
 dfn_compiler M;
@@ -405,6 +408,7 @@ bool read_items(uint64_t s, uint64_t e) {
                 return false;
             }
             M.items[m - 1].kind = I_ASSIGN;
+            M.items[m - 1].arrow = it.pos;
             continue;
         }
         M.items[m++] = it;
@@ -541,6 +545,12 @@ int parse_expression(int lo, int hi) {
         if (hi > lo && value_ends(hi - 1)) {
             x.left = parse_operand(lo, hi);
             if (x.left < 0) return -1;
+        }
+        if (hi > 0) {
+            const item& l = M.items[hi - 1];
+            x.call_pos = l.kind == I_ASSIGN ? l.arrow : l.pos;
+        } else {
+            x.call_pos = uint32_t(M.segment + 1);
         }
         r = new_node(x);
     }
@@ -711,7 +721,11 @@ void gen(int x) {
         } else {
             emit(bc_numbered(BC_EVAL, v.fn, 1));
         }
-        emit(bc_numbered(BC_TOKOFF, v.pos));
+        // in the frame a call of anything but a primitive or an operand
+        // stands where the walk stands calling it, on the token to its left:
+        // there its errors and a missing value are reported
+        bool at_left = M.framed && v.fn >= FN_SELF && v.fn != FN_OPERAND;
+        emit(bc_numbered(BC_TOKOFF, at_left ? v.call_pos : v.pos));
         return;
     }
     }
@@ -728,10 +742,10 @@ void gen_result(int x, unsigned code_start, uint64_t segment) {
         return;
     }
     gen(x);
-    // in the frame, a call giving the dfn's value is asked for none, as
-    // under the walk: one giving none ends the dfn without one
+    // in the frame, a call giving the dfn's value is asked for one as the
+    // dfn's caller asks, as under the walk
     if (M.framed && v.kind == N_APP && v.fn >= FN_SELF && M.n >= 2 && M.code[M.n - 2] == bc_numbered(BC_EVAL, 0, 1))
-        M.code[M.n - 2] = bc_numbered(BC_EVAL, 0, 0);
+        M.code[M.n - 2] = bc_numbered(BC_EVAL, 0, BC_EVAL_AS_CALLER >> 5);
     emit(bc_numbered(BC_RET, 0));
     // the walk ends the dfn standing on the keyword that starts the segment
     if (M.framed) emit(bc_numbered(BC_TOKOFF, uint32_t(segment + 1)));
@@ -740,6 +754,7 @@ void gen_result(int x, unsigned code_start, uint64_t segment) {
 int parse_segment(uint64_t s, uint64_t e) {
     M.n_nodes = 0;
     M.n_strand = 0;
+    M.segment = s;
     if (!read_items(s, e)) return -2;
     if (M.n_items == 0) return -1;
     for (unsigned i = 0; i < M.n_items; i++)
@@ -903,13 +918,6 @@ bool compile_segments(uint64_t open) {
                 store_local(v.index, v.pos, false);
                 mark_assigned(value);
             } else {
-                // a call there that gives no value ends the dfn without one,
-                // and the walk reports a value wanted of it where the frame
-                // does not yet: such a dfn stays the walk's
-                if (M.framed && !is_close(end) && v.kind == N_APP && v.fn >= FN_SELF && v.fn != FN_DERIVED) {
-                    fail("Unsupported construct: statement call");
-                    return false;
-                }
                 // a value ends the dfn: what follows is never run
                 gen_result(value, code_start, s);
                 return !M.failed;
