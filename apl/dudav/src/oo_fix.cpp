@@ -934,7 +934,8 @@ bool same_text(pocket* a, pocket* b) {
 // An entry (target name name) in the class's item 9: the class's function of
 // that name replaces the target's; a class fixed again in place keeps one.
 void add_override_entry(temps_node* hcls, pocket* target, text_span name) {
-    temps_node ht, hm, hf, he;
+    // every holder lives to the release below, which walks them all
+    temps_node ht, hm, hf, he, hl;
     temps_push(&ht, add_ref(target));
     temps_push(&hm, script_span_text(name));
     temps_push(&hf, script_span_text(name));
@@ -949,7 +950,6 @@ void add_override_entry(temps_node* hcls, pocket* target, text_span name) {
         temps_push(&he, nested_of({&ht, &hm, &hf}));
         // read again: making the entry may have moved the list
         l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-        temps_node hl;
         temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
         append_item(&hl.pocket, he.pocket);
         class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hl.pocket);
