@@ -61,6 +61,8 @@ struct editor_object_store {
     // Whether a new dotted name leads through namespaces to a name (null:
     // every name is taken as it stands).
     int (*resolve)(const char32_t* name, size_t n);
+    // A function's monitored lines, as stops (null: none kept).
+    long (*monitors)(const char32_t* name, size_t n, long* lines, size_t cap);
 };
 extern editor_object_store editor_objects;
 
