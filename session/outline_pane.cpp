@@ -74,3 +74,16 @@ bool editor_outline_pane_select(edit_window* w, size_t i) {
     edit_scroll_into_view(&w->text);
     return true;
 }
+
+std::u32string editor_caption_member(const edit_window* w) {
+    // a window on a file shows the file's name
+    if (w->file || !(w->text.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE))) return w->name;
+    std::vector<std::u32string> lines;
+    for (long r = 0; r < edit_line_count(&w->text); r++) lines.push_back(edit_line_at(&w->text, r));
+    std::u32string path = outline_path_with_functions(outline_rebuild(lines, true), w->text.cursor_row, nullptr);
+    if (path.empty()) return w->name;
+    // the script's own name leads the path: what comes before it in the
+    // window's name is the namespace it lives in
+    size_t dot = w->name.rfind(U'.');
+    return dot == std::u32string::npos ? path : w->name.substr(0, dot + 1) + path;
+}

@@ -22,3 +22,7 @@ int editor_outline_pane_cells(int cell_pixels);
 // Chooses row i: the caret goes to its member's first line; false when
 // there is no such row.
 bool editor_outline_pane_select(edit_window* w, size_t i);
+// The name a script window's caption shows: the member that holds the
+// caret, qualified by its containers and the script's namespace ("ns.C.f");
+// the window's name outside any member, for other kinds and for files.
+std::u32string editor_caption_member(const edit_window* w);

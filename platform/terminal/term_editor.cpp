@@ -80,7 +80,7 @@ bool has_errors_column(const edit_window* w) {
 std::u32string caption(const edit_window* w) {
     if (w->text.window_kind == WK_TRACE)
         return U" " + w->name + U"[" + decimal(w->text.anchor) + U"] (Trace)";
-    std::u32string c = U" " + w->name + editor_link_caption(w) + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
+    std::u32string c = U" " + editor_caption_member(w) + editor_link_caption(w) + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
     if (w->syntax_mode == 2) c += U" ( coloured as JSON )";
     if (w->syntax_mode == 3) c += U" ( coloured as XML )";
     if (w->info.unscripted && w->info.name_class != 0) c += U" [unscripted]";

@@ -70,4 +70,24 @@ TEST(EditorOutlineTerminal, AClassShowsItsTreeAndTheCompilersBars) {
     ASSERT_TRUE(s.wait_for("      )ED C\n")) << s.screen.text();
 }
 
+// The caption names the member that holds the caret, with the namespace the
+// script lives in; between members it names the script.
+TEST(EditorOutlineTerminal, TheCaptionNamesTheMemberAtTheCaret) {
+    pty_session s(16, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'ns'⎕NS'' ⋄ ns.⎕FIX ':Class C' '∇ r←f x' 'r←x' '∇' '∇ r←g' 'r←1' '∇' ':EndClass'\r)ED ns.C\r");
+    ASSERT_TRUE(s.wait_for(" ns.C (Class)")) << s.screen.text();
+    const struct {
+        int downs;
+        const char* caption;
+    } steps[] = {{1, " ns.C.f (Class)"}, {2, " ns.C.f (Class)"}, {1, " ns.C.g (Class)"}, {3, " ns.C (Class)"}};
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.downs; i++) s.type(DOWN);
+        ASSERT_TRUE(s.wait_for(step.caption)) << s.screen.text();
+        EXPECT_EQ(s.screen.line(0).rfind(step.caption, 0), 0u) << s.screen.line(0);
+    }
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED ns.C\n")) << s.screen.text();
+}
+
 }  // namespace
