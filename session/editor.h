@@ -24,6 +24,7 @@ struct edit_window {
     bool marks_changed = false;  // monitor marks set for the function at the next fix
     unsigned fixes = 0;      // fixes that succeeded
     bool tree = false;       // the frame shows the outline tree pane
+    long tree_top = 0;       // the pane's first row shown
     // How the text is coloured: 0 none, 1 APL, 2 JSON, 3 XML.
     int syntax_mode = 0;
     std::vector<std::u32string> loaded;  // the lines as last read from the workspace

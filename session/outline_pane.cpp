@@ -1,6 +1,7 @@
 // The outline tree pane: rows made from the window's outline, its width
 // from the settings, and the choice of a row.
 #include "outline_pane.h"
+#include <algorithm>
 #include "config_lookup.h"
 #include "outline_tree.h"
 
@@ -52,6 +53,19 @@ std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w) {
         rows.push_back({text, e.first, &e == here});
     }
     return rows;
+}
+
+size_t editor_outline_pane_top(edit_window* w, const std::vector<outline_pane_row>& rows, int visible) {
+    long n = long(rows.size()), v = std::max(1, visible);
+    long top = std::clamp(w->tree_top, 0L, std::max(0L, n - v));
+    for (long i = 0; i < n; i++)
+        if (rows[size_t(i)].current) {
+            if (i < top) top = i;
+            if (i >= top + v) top = i - v + 1;
+            break;
+        }
+    w->tree_top = top;
+    return size_t(top);
 }
 
 void editor_toggle_outline_tree(edit_window* w) {

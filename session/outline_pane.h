@@ -14,6 +14,9 @@ struct outline_pane_row {
 };
 // The pane's rows, in text order.
 std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w);
+// The first of the rows to show when `visible` fit: the pane scrolls only
+// as far as keeps the caret's member in view, and no further than fills it.
+size_t editor_outline_pane_top(edit_window* w, const std::vector<outline_pane_row>& rows, int visible);
 // Shows or removes the pane.
 void editor_toggle_outline_tree(edit_window* w);
 // The pane's width in cells: "Editor\TreeSize" pixels (default 150) over

@@ -157,7 +157,11 @@ bool term_editor_paint(term_screen* s) {
     std::vector<uint8_t> bars;
     if (errors) bars = editor_check_bars(w);
     std::vector<outline_pane_row> tree_rows;
-    if (tree) tree_rows = editor_outline_pane_rows(w);
+    size_t tree_top = 0;
+    if (tree) {
+        tree_rows = editor_outline_pane_rows(w);
+        tree_top = editor_outline_pane_top(w, tree_rows, text_rows);
+    }
     std::vector<outline_block> blocks;
     if (outline) blocks = edit_outline(t);
     long first = 0, last = -1;
@@ -213,7 +217,8 @@ bool term_editor_paint(term_screen* s) {
         }
         if (tree) {
             put(U'│', 0);
-            const outline_pane_row* p = size_t(r) < tree_rows.size() ? &tree_rows[size_t(r)] : nullptr;
+            size_t at = tree_top + size_t(r);
+            const outline_pane_row* p = at < tree_rows.size() ? &tree_rows[at] : nullptr;
             for (int k = 1; k < tree; k++)
                 put(p && size_t(k - 1) < p->text.size() ? p->text[size_t(k - 1)] : U' ', p && p->current ? SELECTION_ATTR : 0);
         }

@@ -364,6 +364,49 @@ TEST_F(EditorOutlineWindows, TheTreePaneListsTheMembersAndTakesTheCaretThere) {
     unsetenv("Editor\\TreeSize");
 }
 
+// With fewer rows than members the pane scrolls only as far as keeps the
+// caret's member in view, and never past a full pane.
+TEST_F(EditorOutlineWindows, TheTreePaneScrollsToKeepTheCaretsMember) {
+    store[U"C"] = {512, class_text};
+    edit_window* w = open(U"C");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        long caret;
+        int visible;
+        size_t top;
+    } steps[] = {
+        {0, 2, 0},  // C
+        {6, 2, 2},  // g, row 3: down to it
+        {4, 2, 2},  // a, row 2: already shown
+        {9, 2, 3},  // h, the last row
+        {2, 2, 1},  // f: back up to it
+        {0, 2, 0},
+        {9, 10, 0},  // everything fits
+    };
+    for (const auto& step : steps) {
+        edit_move_cursor(&w->text, step.caret, 0);
+        std::vector<outline_pane_row> rows = editor_outline_pane_rows(w);
+        EXPECT_EQ(editor_outline_pane_top(w, rows, step.visible), step.top) << step.caret << " " << step.visible;
+    }
+    w->tree_top = 4;  // the pane grew: no empty rows below the list
+    EXPECT_EQ(editor_outline_pane_top(w, editor_outline_pane_rows(w), 4), 1u);
+}
+
+// The caption names the innermost function, dfn or container at the caret.
+TEST_F(EditorOutlineWindows, TheCaptionNamesTheMemberAtTheCaret) {
+    store[U"ns.C"] = {512, class_text};
+    edit_window* w = open(U"ns.C");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        long caret;
+        const char32_t* name;
+    } cases[] = {{0, U"ns.C"}, {2, U"ns.C.f"}, {4, U"ns.C"}, {6, U"ns.C.g"}, {10, U"ns.C.h"}, {11, U"ns.C"}};
+    for (const auto& c : cases) {
+        edit_move_cursor(&w->text, c.caret, 0);
+        EXPECT_EQ(editor_caption_member(w), c.name) << c.caret;
+    }
+}
+
 TEST_F(EditorOutlineWindows, CommandsTellWhatTheyChanged) {
     window_state_hook = record;
     store[U"f"] = {1, {U"r←f x", U"r←x"}};
