@@ -90,4 +90,21 @@ TEST(EditorOutlineTerminal, TheCaptionNamesTheMemberAtTheCaret) {
     ASSERT_TRUE(s.wait_for("      )ED ns.C\n")) << s.screen.text();
 }
 
+// A tree longer than the window scrolls with the caret: the last method's
+// row comes into view and the first rows leave it.
+TEST(EditorOutlineTerminal, TheTreeScrollsWithTheCaret) {
+    pty_session s(10, 100, {}, {"Editor\\Columns\\Class=506"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX (⊂':Class C'),(⊃,/{('∇ m',⍕⍵)'∇'}¨⍳12),⊂':EndClass'\r)ED C\r");
+    ASSERT_TRUE(s.wait_for("│○ C")) << s.screen.text();
+    EXPECT_EQ(s.screen.find_row("∇ m9"), -1) << s.screen.text();
+    std::string downs;
+    for (int i = 0; i < 24; i++) downs += DOWN;
+    s.type(downs);
+    ASSERT_TRUE(s.wait_for("│  ∇ m12")) << s.screen.text();
+    EXPECT_EQ(s.screen.find_row("│○ C"), -1) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED C\n")) << s.screen.text();
+}
+
 }  // namespace
