@@ -27,11 +27,19 @@ bool container(unsigned kind) { return kind == OK_CLASS || kind == OK_INTERFACE 
 
 }  // namespace
 
-std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w) {
+outline_items editor_window_outline(const edit_window* w) {
     std::vector<std::u32string> lines;
     for (long r = 0; r < edit_line_count(&w->text); r++) lines.push_back(edit_line_at(&w->text, r));
     bool script = (w->text.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE)) != 0;
     outline_items list = outline_rebuild(lines, script);
+    const char16_t* v = config_value_lookup(u"AddClassHeaders");
+    if (v && *v && *v != u'0')
+        outline_add_header_regions(list, w->class_header_lines, w->method_lines, long(lines.size()));
+    return list;
+}
+
+std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w) {
+    outline_items list = editor_window_outline(w);
     // the member that holds the caret, innermost
     const outline_item* here = nullptr;
     long caret = w->text.cursor_row;
@@ -92,9 +100,7 @@ bool editor_outline_pane_select(edit_window* w, size_t i) {
 std::u32string editor_caption_member(const edit_window* w) {
     // a window on a file shows the file's name
     if (w->file || !(w->text.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE))) return w->name;
-    std::vector<std::u32string> lines;
-    for (long r = 0; r < edit_line_count(&w->text); r++) lines.push_back(edit_line_at(&w->text, r));
-    std::u32string path = outline_path_with_functions(outline_rebuild(lines, true), w->text.cursor_row, nullptr);
+    std::u32string path = outline_path_with_functions(editor_window_outline(w), w->text.cursor_row, nullptr);
     if (path.empty()) return w->name;
     // the script's own name leads the path: what comes before it in the
     // window's name is the namespace it lives in

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 #include "editor.h"
+#include "outline_tree.h"
 
 struct outline_pane_row {
     std::u32string text;  // indented by nesting, a kind mark before the name
     long line;            // the member's first line
     bool current;         // the innermost member that holds the caret
 };
+// The window's outline; with the option "AddClassHeaders" on, a method
+// shown inside its class has the header and footer regions.
+outline_items editor_window_outline(const edit_window* w);
 // The pane's rows, in text order.
 std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w);
 // The first of the rows to show when `visible` fit: the pane scrolls only

@@ -407,6 +407,53 @@ TEST_F(EditorOutlineWindows, TheCaptionNamesTheMemberAtTheCaret) {
     }
 }
 
+// A method shown under its class's header lines: the header and the lines
+// after the method become unnamed sections, only with the option on; the
+// members and the caption's name stay as they were.
+TEST_F(EditorOutlineWindows, AMethodUnderItsClassHeaderGetsHeaderAndFooterSections) {
+    const struct {
+        long h, m, count;
+        std::vector<std::pair<long, long>> sections;
+    } cases[] = {
+        {3, 10, 20, {{0, 2}, {13, 19}}},
+        {3, 10, 13, {{0, 2}}},  // nothing after the method
+        {0, 10, 20, {}},
+        {3, 0, 20, {}},
+    };
+    for (const auto& c : cases) {
+        outline_items list(1);
+        list[0].first = 5;
+        list[0].last = 7;
+        list[0].kind = OK_FUNCTION;
+        outline_add_header_regions(list, c.h, c.m, c.count);
+        std::vector<std::pair<long, long>> got;
+        for (size_t i = 0; i < list.size(); i++) {
+            if (i) EXPECT_LE(list[i - 1].first, list[i].first) << c.h << " " << c.m;
+            if (list[i].kind == OK_SECTION) got.push_back({list[i].first, list[i].last});
+            EXPECT_TRUE(list[i].kind == OK_SECTION || list[i].first == 5);
+        }
+        EXPECT_EQ(got, c.sections) << c.h << " " << c.m << " " << c.count;
+    }
+
+    store[U"C"] = {512, class_text};
+    edit_window* w = open(U"C");
+    ASSERT_NE(w, nullptr);
+    w->class_header_lines = 1;  // ":Class C" above f's three lines
+    w->method_lines = 3;
+    auto sections = [&] {
+        long n = 0;
+        for (const outline_item& e : editor_window_outline(w)) n += e.kind == OK_SECTION && e.name.empty();
+        return n;
+    };
+    EXPECT_EQ(sections(), 0);
+    setenv("AddClassHeaders", "1", 1);
+    EXPECT_EQ(sections(), 2);
+    edit_move_cursor(&w->text, 2, 0);
+    EXPECT_EQ(editor_caption_member(w), U"C.f");
+    EXPECT_EQ(editor_outline_pane_rows(w).size(), 5u);
+    unsetenv("AddClassHeaders");
+}
+
 TEST_F(EditorOutlineWindows, CommandsTellWhatTheyChanged) {
     window_state_hook = record;
     store[U"f"] = {1, {U"r←f x", U"r←x"}};
