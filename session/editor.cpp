@@ -26,7 +26,7 @@
 
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
                                      edit_object_reformat, edit_object_check, edit_object_set_monitors,
-                                     edit_name_path_resolves};
+                                     edit_name_path_resolves, edit_object_monitors};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
@@ -94,17 +94,26 @@ bool load(edit_window* w, uint32_t kind_wanted) {
     w->text.rows = rows;
     w->text.columns = columns;
     w->text.insert_mode = insert;
-    if (info.kind == 1 && info.name_class && editor_objects.stops) {
+    if (info.kind == 1 && info.name_class) {
+        // the function's stops and monitored lines show in the marks column
         std::vector<long> at(lines.size() + 1);
-        long n = editor_objects.stops(w->name.data(), w->name.size(), at.data(), at.size());
-        for (long i = 0; i < n; i++) edit_set_line_marks(&w->text, at[size_t(i)], MARK_STOP_BIT);
+        if (editor_objects.stops) {
+            long n = editor_objects.stops(w->name.data(), w->name.size(), at.data(), at.size());
+            for (long i = 0; i < n; i++) edit_set_line_marks(&w->text, at[size_t(i)], MARK_STOP_BIT);
+        }
+        if (editor_objects.monitors) {
+            long n = editor_objects.monitors(w->name.data(), w->name.size(), at.data(), at.size());
+            for (long i = 0; i < n; i++)
+                edit_set_line_marks(&w->text, at[size_t(i)], edit_line_marks(&w->text, at[size_t(i)]) | MARK_MONITOR_BIT);
+        }
     }
     return true;
 }
 
 // The window's stop marks become the function's stops, and its monitor
-// marks its monitored lines once they were set in the window.
-void marks_to_function(edit_window* w) {
+// marks its monitored lines once they were set in the window or the
+// function was fixed anew (a new definition starts unmonitored).
+void marks_to_function(edit_window* w, bool refixed) {
     if (w->info.kind != 1) return;
     std::vector<long> at;
     if (editor_objects.set_stops) {
@@ -112,12 +121,11 @@ void marks_to_function(edit_window* w) {
             if (edit_line_marks(&w->text, r) & MARK_STOP_BIT) at.push_back(r);
         editor_objects.set_stops(w->name.data(), w->name.size(), at.data(), at.size());
     }
-    if (w->marks_changed && editor_objects.set_monitors) {
-        at.clear();
-        for (long r = 0; r < edit_line_count(&w->text); r++)
-            if (edit_line_marks(&w->text, r) & MARK_MONITOR_BIT) at.push_back(r);
+    at.clear();
+    for (long r = 0; r < edit_line_count(&w->text); r++)
+        if (edit_line_marks(&w->text, r) & MARK_MONITOR_BIT) at.push_back(r);
+    if ((w->marks_changed || (refixed && !at.empty())) && editor_objects.set_monitors)
         editor_objects.set_monitors(w->name.data(), w->name.size(), at.data(), at.size());
-    }
     w->marks_changed = false;
 }
 
@@ -495,7 +503,7 @@ bool editor_fix(edit_window* w) {
         std::u32string prefix = dot == std::u32string::npos ? U"" : w->name.substr(0, dot + 1);
         w->name = prefix + std::u32string(r.name, r.name_length);
     }
-    marks_to_function(w);
+    marks_to_function(w, true);
     t->modified = 0;
     t->message.clear();
     w->fixed_once = true;
@@ -558,7 +566,7 @@ int tracer_command(edit_window* w, int32_t code) {
     switch (code) {
         case -83:  // BP: a paused function takes the stop at once
             edit_set_line_marks(t, t->cursor_row, edit_line_marks(t, t->cursor_row) ^ MARK_STOP_BIT);
-            marks_to_function(w);
+            marks_to_function(w, false);
             return 0;
         case -43:  // ED
             if (t->cursor_column == 0 || size_t(t->cursor_column) >= edit_line_at(t, t->cursor_row).size()) {

@@ -24,6 +24,10 @@ struct edit_window {
     bool marks_changed = false;  // monitor marks set for the function at the next fix
     unsigned fixes = 0;      // fixes that succeeded
     bool tree = false;       // the frame shows the outline tree pane
+    long tree_top = 0;       // the pane's first row shown
+    // A method shown inside its class's header and closing lines: the
+    // header's line count and the method's (0: the text is the object's own).
+    long class_header_lines = 0, method_lines = 0;
     // How the text is coloured: 0 none, 1 APL, 2 JSON, 3 XML.
     int syntax_mode = 0;
     std::vector<std::u32string> loaded;  // the lines as last read from the workspace
@@ -61,6 +65,8 @@ struct editor_object_store {
     // Whether a new dotted name leads through namespaces to a name (null:
     // every name is taken as it stands).
     int (*resolve)(const char32_t* name, size_t n);
+    // A function's monitored lines, as stops (null: none kept).
+    long (*monitors)(const char32_t* name, size_t n, long* lines, size_t cap);
 };
 extern editor_object_store editor_objects;
 

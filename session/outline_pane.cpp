@@ -1,6 +1,7 @@
 // The outline tree pane: rows made from the window's outline, its width
 // from the settings, and the choice of a row.
 #include "outline_pane.h"
+#include <algorithm>
 #include "config_lookup.h"
 #include "outline_tree.h"
 
@@ -26,11 +27,19 @@ bool container(unsigned kind) { return kind == OK_CLASS || kind == OK_INTERFACE 
 
 }  // namespace
 
-std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w) {
+outline_items editor_window_outline(const edit_window* w) {
     std::vector<std::u32string> lines;
     for (long r = 0; r < edit_line_count(&w->text); r++) lines.push_back(edit_line_at(&w->text, r));
     bool script = (w->text.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE)) != 0;
     outline_items list = outline_rebuild(lines, script);
+    const char16_t* v = config_value_lookup(u"AddClassHeaders");
+    if (v && *v && *v != u'0')
+        outline_add_header_regions(list, w->class_header_lines, w->method_lines, long(lines.size()));
+    return list;
+}
+
+std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w) {
+    outline_items list = editor_window_outline(w);
     // the member that holds the caret, innermost
     const outline_item* here = nullptr;
     long caret = w->text.cursor_row;
@@ -54,6 +63,19 @@ std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w) {
     return rows;
 }
 
+size_t editor_outline_pane_top(edit_window* w, const std::vector<outline_pane_row>& rows, int visible) {
+    long n = long(rows.size()), v = std::max(1, visible);
+    long top = std::clamp(w->tree_top, 0L, std::max(0L, n - v));
+    for (long i = 0; i < n; i++)
+        if (rows[size_t(i)].current) {
+            if (i < top) top = i;
+            if (i >= top + v) top = i - v + 1;
+            break;
+        }
+    w->tree_top = top;
+    return size_t(top);
+}
+
 void editor_toggle_outline_tree(edit_window* w) {
     if (w) w->tree = !w->tree;
 }
@@ -73,4 +95,15 @@ bool editor_outline_pane_select(edit_window* w, size_t i) {
     edit_move_cursor(&w->text, rows[i].line, 0);
     edit_scroll_into_view(&w->text);
     return true;
+}
+
+std::u32string editor_caption_member(const edit_window* w) {
+    // a window on a file shows the file's name
+    if (w->file || !(w->text.kind & (EK_NAMESPACE | EK_CLASS | EK_INTERFACE))) return w->name;
+    std::u32string path = outline_path_with_functions(editor_window_outline(w), w->text.cursor_row, nullptr);
+    if (path.empty()) return w->name;
+    // the script's own name leads the path: what comes before it in the
+    // window's name is the namespace it lives in
+    size_t dot = w->name.rfind(U'.');
+    return dot == std::u32string::npos ? path : w->name.substr(0, dot + 1) + path;
 }

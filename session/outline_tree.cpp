@@ -477,6 +477,21 @@ const outline_item* outline_entry_starting_at(const outline_items& list, long li
     return nullptr;
 }
 
+void outline_add_header_regions(outline_items& list, long header_lines, long method_lines, long line_count) {
+    if (header_lines <= 0 || method_lines <= 0) return;
+    outline_item e;
+    e.kind = e.close_kind = OK_SECTION;
+    e.first = 0;
+    e.last = header_lines - 1;
+    list.insert(list.begin(), e);
+    e.first = header_lines + method_lines;
+    e.last = line_count - 1;
+    if (e.first > e.last) return;  // no closing lines shown
+    // before the first entry that does not start earlier
+    auto at = std::find_if(list.begin(), list.end(), [&](const outline_item& o) { return o.first >= e.first; });
+    list.insert(at, e);
+}
+
 void outline_shift(outline_items& list, long line, long delta) {
     for (outline_item& e : list) {
         if (e.first > line) e.first += delta;

@@ -48,6 +48,11 @@ long outline_first_of_kind_in_container(const outline_items& list, long line, un
 const outline_item* outline_entry_at_opener(const outline_items& list, long line, long column);
 const outline_item* outline_entry_at_closer(const outline_items& list, long line, long column);
 const outline_item* outline_entry_starting_at(const outline_items& list, long line);
+// A method shown under h class header lines, its m lines followed by the
+// class's closing lines: two unnamed sections, the header (0 to h−1) and
+// the footer (h+m to the last line, when there is such a line), kept in
+// first-line order. Nothing when h or m is 0.
+void outline_add_header_regions(outline_items& list, long header_lines, long method_lines, long line_count);
 // Lines inserted (delta > 0) or deleted after the line move the entries beyond it.
 void outline_shift(outline_items& list, long line, long delta);
 long outline_count(const outline_items& list, int kind);

@@ -80,7 +80,7 @@ bool has_errors_column(const edit_window* w) {
 std::u32string caption(const edit_window* w) {
     if (w->text.window_kind == WK_TRACE)
         return U" " + w->name + U"[" + decimal(w->text.anchor) + U"] (Trace)";
-    std::u32string c = U" " + w->name + editor_link_caption(w) + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
+    std::u32string c = U" " + editor_caption_member(w) + editor_link_caption(w) + U" (" + widen(edit_type_table[edit_type_row_of(w->text.kind)].name) + U")";
     if (w->syntax_mode == 2) c += U" ( coloured as JSON )";
     if (w->syntax_mode == 3) c += U" ( coloured as XML )";
     if (w->info.unscripted && w->info.name_class != 0) c += U" [unscripted]";
@@ -157,7 +157,11 @@ bool term_editor_paint(term_screen* s) {
     std::vector<uint8_t> bars;
     if (errors) bars = editor_check_bars(w);
     std::vector<outline_pane_row> tree_rows;
-    if (tree) tree_rows = editor_outline_pane_rows(w);
+    size_t tree_top = 0;
+    if (tree) {
+        tree_rows = editor_outline_pane_rows(w);
+        tree_top = editor_outline_pane_top(w, tree_rows, text_rows);
+    }
     std::vector<outline_block> blocks;
     if (outline) blocks = edit_outline(t);
     long first = 0, last = -1;
@@ -213,7 +217,8 @@ bool term_editor_paint(term_screen* s) {
         }
         if (tree) {
             put(U'│', 0);
-            const outline_pane_row* p = size_t(r) < tree_rows.size() ? &tree_rows[size_t(r)] : nullptr;
+            size_t at = tree_top + size_t(r);
+            const outline_pane_row* p = at < tree_rows.size() ? &tree_rows[at] : nullptr;
             for (int k = 1; k < tree; k++)
                 put(p && size_t(k - 1) < p->text.size() ? p->text[size_t(k - 1)] : U' ', p && p->current ? SELECTION_ATTR : 0);
         }

@@ -128,13 +128,18 @@ TEST_F(EditorColumns, MonitoringEveryLineReachesTheFunctionWhenTheWindowFixes) {
     ASSERT_TRUE(editor_fix(f));
     ASSERT_EQ(monitored.size(), 1u);
     EXPECT_EQ(monitored[0], (std::vector<long>{0, 1, 2}));
-    ASSERT_TRUE(editor_fix(f));  // nothing changed since: the function's monitors stand
-    EXPECT_EQ(monitored.size(), 1u);
+    // a fix defines the function anew, which drops its monitoring: the
+    // window's marks are given again
+    ASSERT_TRUE(editor_fix(f));
+    ASSERT_EQ(monitored.size(), 2u);
+    EXPECT_EQ(monitored[1], (std::vector<long>{0, 1, 2}));
     editor_monitor_all_lines(f->key, false);
     EXPECT_EQ(edit_line_marks(&f->text, 1), MARK_STOP_BIT);
     ASSERT_TRUE(editor_fix(f));
-    ASSERT_EQ(monitored.size(), 2u);
-    EXPECT_TRUE(monitored[1].empty());
+    ASSERT_EQ(monitored.size(), 3u);
+    EXPECT_TRUE(monitored[2].empty());
+    ASSERT_TRUE(editor_fix(f));  // no marks, none changed: nothing to give
+    EXPECT_EQ(monitored.size(), 3u);
 
     // not a function window, or no window: nothing happens
     editor_monitor_all_lines(v->key, true);

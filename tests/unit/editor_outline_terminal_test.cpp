@@ -70,4 +70,41 @@ TEST(EditorOutlineTerminal, AClassShowsItsTreeAndTheCompilersBars) {
     ASSERT_TRUE(s.wait_for("      )ED C\n")) << s.screen.text();
 }
 
+// The caption names the member that holds the caret, with the namespace the
+// script lives in; between members it names the script.
+TEST(EditorOutlineTerminal, TheCaptionNamesTheMemberAtTheCaret) {
+    pty_session s(16, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'ns'⎕NS'' ⋄ ns.⎕FIX ':Class C' '∇ r←f x' 'r←x' '∇' '∇ r←g' 'r←1' '∇' ':EndClass'\r)ED ns.C\r");
+    ASSERT_TRUE(s.wait_for(" ns.C (Class)")) << s.screen.text();
+    const struct {
+        int downs;
+        const char* caption;
+    } steps[] = {{1, " ns.C.f (Class)"}, {2, " ns.C.f (Class)"}, {1, " ns.C.g (Class)"}, {3, " ns.C (Class)"}};
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.downs; i++) s.type(DOWN);
+        ASSERT_TRUE(s.wait_for(step.caption)) << s.screen.text();
+        EXPECT_EQ(s.screen.line(0).rfind(step.caption, 0), 0u) << s.screen.line(0);
+    }
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED ns.C\n")) << s.screen.text();
+}
+
+// A tree longer than the window scrolls with the caret: the last method's
+// row comes into view and the first rows leave it.
+TEST(EditorOutlineTerminal, TheTreeScrollsWithTheCaret) {
+    pty_session s(10, 100, {}, {"Editor\\Columns\\Class=506"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX (⊂':Class C'),(⊃,/{('∇ m',⍕⍵)'∇'}¨⍳12),⊂':EndClass'\r)ED C\r");
+    ASSERT_TRUE(s.wait_for("│○ C")) << s.screen.text();
+    EXPECT_EQ(s.screen.find_row("∇ m9"), -1) << s.screen.text();
+    std::string downs;
+    for (int i = 0; i < 24; i++) downs += DOWN;
+    s.type(downs);
+    ASSERT_TRUE(s.wait_for("│  ∇ m12")) << s.screen.text();
+    EXPECT_EQ(s.screen.find_row("│○ C"), -1) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED C\n")) << s.screen.text();
+}
+
 }  // namespace

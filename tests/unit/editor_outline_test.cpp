@@ -364,6 +364,96 @@ TEST_F(EditorOutlineWindows, TheTreePaneListsTheMembersAndTakesTheCaretThere) {
     unsetenv("Editor\\TreeSize");
 }
 
+// With fewer rows than members the pane scrolls only as far as keeps the
+// caret's member in view, and never past a full pane.
+TEST_F(EditorOutlineWindows, TheTreePaneScrollsToKeepTheCaretsMember) {
+    store[U"C"] = {512, class_text};
+    edit_window* w = open(U"C");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        long caret;
+        int visible;
+        size_t top;
+    } steps[] = {
+        {0, 2, 0},  // C
+        {6, 2, 2},  // g, row 3: down to it
+        {4, 2, 2},  // a, row 2: already shown
+        {9, 2, 3},  // h, the last row
+        {2, 2, 1},  // f: back up to it
+        {0, 2, 0},
+        {9, 10, 0},  // everything fits
+    };
+    for (const auto& step : steps) {
+        edit_move_cursor(&w->text, step.caret, 0);
+        std::vector<outline_pane_row> rows = editor_outline_pane_rows(w);
+        EXPECT_EQ(editor_outline_pane_top(w, rows, step.visible), step.top) << step.caret << " " << step.visible;
+    }
+    w->tree_top = 4;  // the pane grew: no empty rows below the list
+    EXPECT_EQ(editor_outline_pane_top(w, editor_outline_pane_rows(w), 4), 1u);
+}
+
+// The caption names the innermost function, dfn or container at the caret.
+TEST_F(EditorOutlineWindows, TheCaptionNamesTheMemberAtTheCaret) {
+    store[U"ns.C"] = {512, class_text};
+    edit_window* w = open(U"ns.C");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        long caret;
+        const char32_t* name;
+    } cases[] = {{0, U"ns.C"}, {2, U"ns.C.f"}, {4, U"ns.C"}, {6, U"ns.C.g"}, {10, U"ns.C.h"}, {11, U"ns.C"}};
+    for (const auto& c : cases) {
+        edit_move_cursor(&w->text, c.caret, 0);
+        EXPECT_EQ(editor_caption_member(w), c.name) << c.caret;
+    }
+}
+
+// A method shown under its class's header lines: the header and the lines
+// after the method become unnamed sections, only with the option on; the
+// members and the caption's name stay as they were.
+TEST_F(EditorOutlineWindows, AMethodUnderItsClassHeaderGetsHeaderAndFooterSections) {
+    const struct {
+        long h, m, count;
+        std::vector<std::pair<long, long>> sections;
+    } cases[] = {
+        {3, 10, 20, {{0, 2}, {13, 19}}},
+        {3, 10, 13, {{0, 2}}},  // nothing after the method
+        {0, 10, 20, {}},
+        {3, 0, 20, {}},
+    };
+    for (const auto& c : cases) {
+        outline_items list(1);
+        list[0].first = 5;
+        list[0].last = 7;
+        list[0].kind = OK_FUNCTION;
+        outline_add_header_regions(list, c.h, c.m, c.count);
+        std::vector<std::pair<long, long>> got;
+        for (size_t i = 0; i < list.size(); i++) {
+            if (i) EXPECT_LE(list[i - 1].first, list[i].first) << c.h << " " << c.m;
+            if (list[i].kind == OK_SECTION) got.push_back({list[i].first, list[i].last});
+            EXPECT_TRUE(list[i].kind == OK_SECTION || list[i].first == 5);
+        }
+        EXPECT_EQ(got, c.sections) << c.h << " " << c.m << " " << c.count;
+    }
+
+    store[U"C"] = {512, class_text};
+    edit_window* w = open(U"C");
+    ASSERT_NE(w, nullptr);
+    w->class_header_lines = 1;  // ":Class C" above f's three lines
+    w->method_lines = 3;
+    auto sections = [&] {
+        long n = 0;
+        for (const outline_item& e : editor_window_outline(w)) n += e.kind == OK_SECTION && e.name.empty();
+        return n;
+    };
+    EXPECT_EQ(sections(), 0);
+    setenv("AddClassHeaders", "1", 1);
+    EXPECT_EQ(sections(), 2);
+    edit_move_cursor(&w->text, 2, 0);
+    EXPECT_EQ(editor_caption_member(w), U"C.f");
+    EXPECT_EQ(editor_outline_pane_rows(w).size(), 5u);
+    unsetenv("AddClassHeaders");
+}
+
 TEST_F(EditorOutlineWindows, CommandsTellWhatTheyChanged) {
     window_state_hook = record;
     store[U"f"] = {1, {U"r←f x", U"r←x"}};

@@ -370,6 +370,22 @@ TEST(EditorTerminal, StopMarksShowInTheGutterAndGoWithTheFix) {
     ASSERT_TRUE(s.wait_for("      ⎕STOP 'f'\n3\n")) << s.screen.text();
 }
 
+// Lines already monitored show their mark when the window opens, beside a
+// stop; a fix that left the marks alone keeps the function's monitoring.
+TEST(EditorTerminal, MonitorMarksShowWhenTheWindowOpens) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r1 3 ⎕MONITOR 'f'\r2 ⎕STOP 'f'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(2), "◌  a←1");
+    EXPECT_EQ(s.screen.line(3), "●  b←2");
+    EXPECT_EQ(s.screen.line(4), "◌  c←3");
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("(⎕MONITOR 'f')[;1]\r");
+    ASSERT_TRUE(s.wait_for("      (⎕MONITOR 'f')[;1]\n1 3\n")) << s.screen.text();
+}
+
 // Every allocation moves the heap here: reading and fixing must hold no
 // stale pointer into it.
 TEST(EditorTerminal, ReadingAndFixingSurviveAHeapThatMovesAtEveryAllocation) {

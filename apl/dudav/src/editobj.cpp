@@ -774,7 +774,7 @@ void stops_read_step(void* p) {
     stops_job* j = static_cast<stops_job*>(p);
     long at;
     bool named = stops_name(j, &at);
-    if (named) quad_stop_monadic();
+    if (named) j->monitor ? quad_monitor_monadic() : quad_stop_monadic();
     if (at > 0) pop_space_frame();
     if (!named) {
         j->count = 0;
@@ -782,8 +782,14 @@ void stops_read_step(void* p) {
     }
     pocket* r = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
     size_t n = r && pocket_kind_of(r) == KIND_SIMPLE_ARRAY ? size_t(pocket_element_count(r)) : 0;
+    // the monitor report is a matrix whose first column holds the lines
+    size_t step = 1;
+    if (j->monitor && n) {
+        step = pocket_rank(r) == 2 ? size_t(pocket_shape(r)[1]) : 0;
+        if (!step) n = 0;
+    }
     size_t k = 0;
-    for (size_t i = 0; i < n && k < j->count; i++) {
+    for (size_t i = 0; i < n && k < j->count; i += step) {
         long v;
         switch (pocket_type(r)) {
             case ET_INT8: v = static_cast<int8_t*>(pocket_data(r))[i]; break;
@@ -818,6 +824,12 @@ long edit_object_stops(const char32_t* name, size_t n, long* lines, size_t cap) 
 int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, size_t count) {
     stops_job j{name, n, nullptr, lines, count};
     return int(run_trapped(stops_write_step, &j));
+}
+
+long edit_object_monitors(const char32_t* name, size_t n, long* lines, size_t cap) {
+    stops_job j{name, n, lines, nullptr, cap, true};
+    if (run_trapped(stops_read_step, &j)) return -1;
+    return long(j.count);
 }
 
 int edit_object_set_monitors(const char32_t* name, size_t n, const long* lines, size_t count) {
