@@ -364,10 +364,13 @@ void nested_search_by_slots(word* ts, word* ps, uint64_t cell, uint64_t nt, uint
 // The hashes of the table's items and their groups chained in index order,
 // with a tail per group and room for appended items while the group table
 // stays at most half full. Only hashes that do not depend on where pockets
-// lie are kept. Under a tolerance the tolerant keys serve (each probe looks
-// under every hash a match can have); the table records the tolerance it was
-// wanted for and whether its items took those keys or the coarse hash.
-enum { NW_KIND, NW_CELL, NW_ITEMS, NW_ROOM, NW_SIZE, NW_WANTED, NW_TOLERANT, NW_HEADER };
+// lie are kept. The item hash serves whenever it takes every item (floats
+// only when they compare exactly); else under a tolerance the tolerant keys
+// (each probe looks under every hash a match can have); else the coarse
+// hash. The table records the tolerance it was wanted for, whether floats
+// compared exactly then, and which hash its items took.
+enum { NW_KIND, NW_CELL, NW_ITEMS, NW_ROOM, NW_SIZE, NW_WANTED, NW_EXACT_FLOATS, NW_MODE, NW_HEADER };
+enum { MODE_COARSE, MODE_TOLERANT, MODE_ITEM };
 
 struct nested_parts {
     uint64_t *th, *head, *tail, *next;
@@ -391,8 +394,26 @@ static uint64_t double_word(double x) {
 }
 static double table_tolerance(const uint64_t* h) {
     double t = 0;
-    if (h[NW_TOLERANT]) memcpy(&t, &h[NW_WANTED], 8);
+    if (h[NW_MODE] == MODE_TOLERANT) memcpy(&t, &h[NW_WANTED], 8);
     return t;
+}
+
+// The item hash of cell i of the data, as the unbound search takes it with
+// floats hashed exactly or not; false when it cannot take the cell.
+static bool item_cell_hash(int exact_floats, const word* d, uint64_t i, uint64_t cell, uint64_t* out) {
+    int saved_exact = hash_floats_exactly, saved_skip = search_skip_hash;
+    hash_floats_exactly = exact_floats;
+    search_skip_hash = 0;
+    uint64_t h = 0;
+    for (uint64_t k = 0; k < cell && !search_skip_hash; k++)
+        h = (h + value_hash(d[i * cell + k])) * ITEM_MULTIPLIERS[(cell - 1 - k) & 31];
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    *out = h ^ (h >> 29);
+    bool ok = !search_skip_hash;
+    hash_floats_exactly = saved_exact;
+    search_skip_hash = saved_skip;
+    return ok;
 }
 
 // Hashes cells from to n−1 of the data into the table the way it was built;
@@ -402,6 +423,12 @@ static bool hash_table_cells(word table, const word* d, uint64_t from, uint64_t 
     uint64_t cell = h[NW_CELL];
     double t = table_tolerance(h);
     uint64_t* th = parts_of(table).th;
+    if (h[NW_MODE] == MODE_ITEM) {
+        int exact = int(h[NW_EXACT_FLOATS]);
+        for (uint64_t i = from; i < n; i++)
+            if (!item_cell_hash(exact, d, i, cell, &th[i])) return false;
+        return true;
+    }
     if (t > 0) {
         for (uint64_t i = from; i < n; i++)
             if (!nested_tolerant_cell_hash(t, d, i, cell, &th[i])) return false;
@@ -440,10 +467,13 @@ static uint64_t kept_chain_first(word* table_slot, uint64_t h, word* ts, word* p
 
 int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, word* hs) {
     double want = wanted_tolerance();
+    int exact_floats = floats_compare_exactly();
     word kept = search_table_find(*ts, TABLE_KIND_NESTED);
     if (kept) {
         const uint64_t* h = static_cast<const uint64_t*>(pocket_data(as_pocket(kept)));
-        if (h[NW_CELL] != cell || h[NW_ITEMS] != nt || h[NW_WANTED] != double_word(want)) kept = 0;
+        if (h[NW_CELL] != cell || h[NW_ITEMS] != nt || h[NW_WANTED] != double_word(want) ||
+            h[NW_EXACT_FLOATS] != uint64_t(exact_floats))
+            kept = 0;
     }
     temps_node table, sc;
     temps_push(&table, kept ? add_ref(as_pocket(kept)) : nullptr);
@@ -459,13 +489,19 @@ int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         h[NW_ROOM] = room;
         h[NW_SIZE] = size;
         h[NW_WANTED] = double_word(want);
-        h[NW_TOLERANT] = want > 0;
+        h[NW_EXACT_FLOATS] = uint64_t(exact_floats);
+        h[NW_MODE] = MODE_ITEM;
         const word* d = static_cast<const word*>(pocket_data(as_pocket(*ts)));
         bool ok = hash_table_cells(table.pocket, d, 0, nt);
         if (!ok && want > 0) {
-            // an item the keys cannot take (a complex, a namespace): the
-            // coarse hash, kept for this tolerance all the same
-            h[NW_TOLERANT] = 0;
+            // floats under a tolerance
+            h[NW_MODE] = MODE_TOLERANT;
+            ok = hash_table_cells(table.pocket, d, 0, nt);
+        }
+        if (!ok) {
+            // an item no key takes (a namespace, a wide number): the coarse
+            // hash, kept for this tolerance all the same
+            h[NW_MODE] = MODE_COARSE;
             ok = hash_table_cells(table.pocket, d, 0, nt);
         }
         if (!ok) {
@@ -484,9 +520,11 @@ int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         search_table_keep(ts, &give.pocket);
         temps_pop(&give);
     }
-    double t = table_tolerance(static_cast<const uint64_t*>(pocket_data(as_pocket(table.pocket))));
+    const uint64_t* th = static_cast<const uint64_t*>(pocket_data(as_pocket(table.pocket)));
+    double t = table_tolerance(th);
+    bool item_mode = th[NW_MODE] == MODE_ITEM;
     temps_push(&sc, nullptr);
-    if (!(t > 0)) {
+    if (!item_mode && !(t > 0)) {
         sc.pocket = as_word(pocket_alloc(ET_INT64, 1, np ? np : 1));
         int plain = 1;
         hash_cells(as_pocket(*ps), cell, np, static_cast<uint64_t*>(pocket_data(as_pocket(sc.pocket))), &plain);
@@ -501,7 +539,19 @@ int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
     for (uint64_t j = 0; j < np; j++) {
         if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
         uint64_t found = nt;
-        if (t > 0) {
+        uint64_t ih;
+        if (item_mode) {
+            if (item_cell_hash(exact_floats, static_cast<const word*>(pocket_data(as_pocket(*ps))), j, cell, &ih))
+                found = kept_chain_first(&table.pocket, ih, ts, ps, j, nt);
+            else
+                // a probe the hash cannot take (a float under a tolerance)
+                // is compared with every item
+                for (uint64_t i = 0; i < nt; i++)
+                    if (cells_match(ts, i, ps, j, cell)) {
+                        found = i;
+                        break;
+                    }
+        } else if (t > 0) {
             uint64_t hashes[NESTED_PROBE_HASHES];
             int nh = nested_tolerant_probe_hashes(t, static_cast<const word*>(pocket_data(as_pocket(*ps))), j, cell,
                                                   hashes);
