@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "bytecode.h"
+#include "bc_steps.h"
 #include "dfn.h"
 #include "error.h"
 #include "evaluator.h"
@@ -211,10 +212,7 @@ outcome run(temps_node* fn, temps_node* store) {
             break;
         }
         case BC_DERV: {
-            pocket* p = token_pocket_new(bc_number(w));
-            p->flags |= TP_CLOSED_FLAG;
-            release_slot(&PFUNCTION);
-            PFUNCTION = as_word(p);
+            bc_load_derived(bc_number(w));
             refresh();
             break;
         }
@@ -314,30 +312,15 @@ outcome run(temps_node* fn, temps_node* store) {
             uint32_t first = pc;
             while (bc_op(code[pc]) == BC_ARGUMENT) pc++;
             uint32_t n = pc - first;
-            release_register(Larg);
-            release_register(Rslt);
-            bool joined_item = false;
-            for (uint32_t k = n; k-- > 0;) {
-                uint32_t a = code[first + k];
-                word v;
-                if (bc_kind(a) == BK_SLOT) {
-                    v = values[base + bc_index(a)];
+            bc_join_strand(
+                n, [&](uint32_t k) { return code[first + k]; },
+                [&](uint32_t a) {
+                    if (bc_kind(a) != BK_SLOT) return as_word(add_ref(as_pocket(names[bc_index(a)])));
+                    word v = values[base + bc_index(a)];
                     values[base + bc_index(a)] = 0;
-                } else {
-                    v = as_word(add_ref(as_pocket(names[bc_index(a)])));
-                }
-                if (k == n - 1) {
-                    Larg.pocket = v;
-                    joined_item = bc_sub(a) & 1;
-                    continue;
-                }
-                Rslt.pocket = v;
-                strand_join(bc_sub(a) & 1, joined_item, 0);
-                refresh();
-                Larg.pocket = take(Rslt);
-                joined_item = false;
-            }
-            Rslt.pocket = take(Larg);
+                    return v;
+                },
+                refresh);
             break;
         }
         case BC_RET: {

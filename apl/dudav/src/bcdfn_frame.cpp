@@ -10,6 +10,7 @@
 #include "bcdfn.h"
 #include <cstdint>
 #include "bytecode.h"
+#include "bc_steps.h"
 #include "dfn.h"
 #include "dfnpos.h"
 #include "error.h"
@@ -295,10 +296,7 @@ void next_round() {
             break;
         }
         case BC_DERV: {
-            pocket* p = token_pocket_new(bc_number(w));
-            p->flags |= TP_CLOSED_FLAG;
-            release_slot(&PFUNCTION);
-            PFUNCTION = as_word(p);
+            bc_load_derived(bc_number(w));
             refresh();
             break;
         }
@@ -360,34 +358,15 @@ void next_round() {
             while (bc_op(code[pc]) == BC_ARGUMENT) pc++;
             uint32_t n = pc - first;
             locate(code, pc);
-            release_register(Larg);
-            release_register(Rslt);
-            bool joined_item = false;
-            for (uint32_t k = n; k-- > 0;) {
-                uint32_t a = code[first + k];
-                word v;
-                if (bc_kind(a) == BK_SLOT) {
-                    v = slots[bc_index(a)].pocket;
+            bc_join_strand(
+                n, [&](uint32_t k) { return code[first + k]; },
+                [&](uint32_t a) {
+                    if (bc_kind(a) != BK_SLOT) return as_word(add_ref(as_pocket(names[bc_index(a)])));
+                    word v = slots[bc_index(a)].pocket;
                     slots[bc_index(a)].pocket = 0;
-                } else {
-                    v = as_word(add_ref(as_pocket(names[bc_index(a)])));
-                }
-                if (k == n - 1) {
-                    Larg.pocket = v;
-                    joined_item = bc_sub(a) & 1;
-                    continue;
-                }
-                Rslt.pocket = v;
-                strand_join(bc_sub(a) & 1, joined_item, 0);
-                refresh();
-                Larg.pocket = Rslt.pocket;
-                Rslt.pocket = 0;
-                Rslt.accessor = 0;
-                joined_item = false;
-            }
-            Rslt.pocket = Larg.pocket;
-            Larg.pocket = 0;
-            Larg.accessor = 0;
+                    return v;
+                },
+                refresh);
             break;
         }
         case BC_RET: {

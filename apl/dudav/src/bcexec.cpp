@@ -6,6 +6,7 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include "bc_steps.h"
 #include "bc_intstep.h"
 #include <cmath>
 #include "accessor.h"
@@ -794,10 +795,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
         case BC_DERV: {
             derived_at = 0;
             if (bc_op(code[pc]) == BC_TOKOFF) derived_at = bc_number(code[pc++]);
-            pocket* p = token_pocket_new(bc_number(w));
-            p->flags |= TP_CLOSED_FLAG;
-            release_slot(&PFUNCTION);
-            PFUNCTION = as_word(p);
+            bc_load_derived(bc_number(w));
             refresh(form, code, names, fr);
             break;
         }
@@ -818,35 +816,19 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             while (bc_op(code[pc]) == BC_ARGUMENT) pc++;
             uint32_t n = pc - first;
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
-            release_register(Larg);
-            release_register(Rslt);
-            bool joined_item = false;
-            for (uint32_t k = n; k-- > 0;) {
-                uint32_t a = code[first + k];
-                word v;
-                if (bc_kind(a) == BK_SLOT) {
-                    v = slots[bc_index(a)].pocket;
-                    slots[bc_index(a)].pocket = 0;
-                } else {
-                    v = names[bc_index(a)];
+            bc_join_strand(
+                n, [&](uint32_t k) { return code[first + k]; },
+                [&](uint32_t a) {
+                    if (bc_kind(a) == BK_SLOT) {
+                        word v = slots[bc_index(a)].pocket;
+                        slots[bc_index(a)].pocket = 0;
+                        return v;
+                    }
+                    word v = names[bc_index(a)];
                     if (is_pocket_word(v)) add_ref(as_pocket(v));
-                }
-                if (k == n - 1) {
-                    Larg.pocket = v;
-                    joined_item = bc_sub(a) & 1;
-                    continue;
-                }
-                Rslt.pocket = v;
-                strand_join(bc_sub(a) & 1, joined_item, 0);
-                refresh(form, code, names, fr);
-                Larg.pocket = Rslt.pocket;
-                Rslt.pocket = 0;
-                Rslt.accessor = 0;
-                joined_item = false;
-            }
-            Rslt.pocket = Larg.pocket;
-            Larg.pocket = 0;
-            Larg.accessor = 0;
+                    return v;
+                },
+                [&]() { refresh(form, code, names, fr); });
             break;
         }
         case BC_BRACKETINDEX: {

@@ -1,0 +1,46 @@
+// Steps the three bytecode executors share: loading a derived function, and
+// joining a strand's items right to left, as the walk joins them, into Rslt.
+#pragma once
+#include <cstdint>
+#include "bytecode.h"
+#include "evaluator.h"
+#include "op.h"
+#include "root.h"
+
+// The function register takes a new closed derived function made from the
+// token code (it allocates: the caller finds its code again after).
+inline void bc_load_derived(word code) {
+    pocket* p = token_pocket_new(code);
+    p->flags |= TP_CLOSED_FLAG;
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(p);
+}
+
+// item(a) gives the value of argument word a as a counted reference; moved()
+// finds again what a join's allocation moved (the caller's code and names,
+// which item and code_at read). code_at(k) is the k-th argument word.
+template <class CodeAt, class Item, class Moved>
+inline void bc_join_strand(uint32_t n, CodeAt code_at, Item item, Moved moved) {
+    release_register(Larg);
+    release_register(Rslt);
+    bool joined_item = false;
+    for (uint32_t k = n; k-- > 0;) {
+        uint32_t a = code_at(k);
+        word v = item(a);
+        if (k == n - 1) {
+            Larg.pocket = v;
+            joined_item = bc_sub(a) & 1;
+            continue;
+        }
+        Rslt.pocket = v;
+        strand_join(bc_sub(a) & 1, joined_item, 0);
+        moved();
+        Larg.pocket = Rslt.pocket;
+        Rslt.pocket = 0;
+        Rslt.accessor = 0;
+        joined_item = false;
+    }
+    Rslt.pocket = Larg.pocket;
+    Larg.pocket = 0;
+    Larg.accessor = 0;
+}
