@@ -139,32 +139,8 @@ word operand_function(unsigned k) {
 // The next round of a tail call of the dfn by itself, as the walk's reuse
 // of the frame makes it: the round's locals go, the new arguments come in.
 void next_round() {
-    pocket* f = frame();
-    if (profile_active) profile_event(PE_RETURN, f);
-    temps_node hold;
-    temps_push(&hold, si_unlink_top());
-    dfn_pop_round_locals();
-    f = as_pocket(hold.pocket);
-    temps_pop(&hold);
-    si_link_frame(f);
-    f = frame();
-    release_slot(&pword(f, DW_ALPHA));
-    pword(f, DW_ALPHA) = Larg.pocket;
-    Larg.pocket = 0;
-    Larg.accessor = 0;
-    release_slot(&pword(f, DW_OMEGA));
-    pword(f, DW_OMEGA) = Rarg.pocket;
-    Rarg.pocket = 0;
-    Rarg.accessor = 0;
-    f = frame();
-    pword(f, DW_FLAGS) &= ~(DF_ALPHA_FN | DF_RESULT_SEEN | DF_GUARD);
-    uint64_t start = pword(f, DW_BODY_START);
-    pword(f, DW_SEGMENT) = start;
-    dfn_cursor_before_inline(start);
-    if (profile_active) profile_dfn_round();
-    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || weak_interrupt_waiting()))
-        dfn_segment_checks(f);
-    if (!(pword(frame(), DW_FLAGS) & DF_SKIP_CHECKS)) run_waiting_gui_actions();
+    dfn_round_reuse_frame();
+    dfn_round_prologue();
 }
 
 [[noreturn]] void run(bool resumed) {

@@ -168,20 +168,7 @@ unsigned quick_start_nesting = 0;
 
 // The arguments of a round, and the jump that starts its first segment.
 [[noreturn]] void start_round(bool quick = true) {
-    pocket* f = si_top();
-    move_in(&pword(f, DW_ALPHA), Larg);
-    move_in(&pword(f, DW_OMEGA), Rarg);
-    f = si_top();
-    pword(f, DW_FLAGS) &= ~(DF_ALPHA_FN | DF_RESULT_SEEN | DF_GUARD);
-    uint64_t start = pword(f, DW_BODY_START);
-    pword(f, DW_SEGMENT) = start;
-    dfn_cursor_before_inline(start);
-    if (profile_active) profile_dfn_round();
-    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || weak_interrupt_waiting()))
-        dfn_segment_checks(f);
-    if (trace_step_kind) trace_step_check_dfn(si_top(), pword(si_top(), DW_OPEN));
-    if (__builtin_expect(deferred_gui_actions_waiting, 0) && !(pword(si_top(), DW_FLAGS) & DF_SKIP_CHECKS))
-        run_waiting_gui_actions();
+    uint64_t start = dfn_round_prologue();
     // a compiled form for the frame runs in place of the walk (or returns)
     if (is_pocket_word(pword(si_top(), DW_SCALAR_PROGRAM))) bc_dfn_framed_start();
     // a first guard the quick road decides: the walk starts past it (the
@@ -202,13 +189,7 @@ unsigned quick_start_nesting = 0;
 // A dfn calling itself through ∇ as the first thing of a segment reuses its
 // frame: the previous round's locals go, the caller's return context stays.
 [[noreturn]] void tail_reuse() {
-    if (profile_active) profile_event(PE_RETURN, si_top());
-    temps_node hold;
-    temps_push(&hold, si_unlink_top());  // the SI's count moves into the node
-    dfn_pop_round_locals();
-    pocket* f = as_pocket(hold.pocket);
-    temps_pop(&hold);
-    si_link_frame(f);
+    dfn_round_reuse_frame();
     word taken = PFUNCTION;  // the reference ∇ took
     PFUNCTION = 0;
     drop_dfn_ref(&taken);
@@ -508,3 +489,36 @@ pocket* dfn_record_from_body(pocket* body, pocket* name_list, uint64_t first, un
 // Installed before main: the cut-back, the machine and the fixing code find
 // these services.
 static const int installed = (dfn_install(), 0);
+
+// A round's start as the walk makes it: the arguments come in, the first
+// segment is chosen, and the checks due at a segment are made. Answers the
+// body's first word.
+uint64_t dfn_round_prologue() {
+    pocket* f = si_top();
+    move_in(&pword(f, DW_ALPHA), Larg);
+    move_in(&pword(f, DW_OMEGA), Rarg);
+    f = si_top();
+    pword(f, DW_FLAGS) &= ~(DF_ALPHA_FN | DF_RESULT_SEEN | DF_GUARD);
+    uint64_t start = pword(f, DW_BODY_START);
+    pword(f, DW_SEGMENT) = start;
+    dfn_cursor_before_inline(start);
+    if (profile_active) profile_dfn_round();
+    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || weak_interrupt_waiting()))
+        dfn_segment_checks(f);
+    if (trace_step_kind) trace_step_check_dfn(si_top(), pword(si_top(), DW_OPEN));
+    if (__builtin_expect(deferred_gui_actions_waiting, 0) && !(pword(si_top(), DW_FLAGS) & DF_SKIP_CHECKS))
+        run_waiting_gui_actions();
+    return start;
+}
+
+// A tail call of the dfn by itself keeps its frame: the round's locals go,
+// the caller's return context stays.
+void dfn_round_reuse_frame() {
+    if (profile_active) profile_event(PE_RETURN, si_top());
+    temps_node hold;
+    temps_push(&hold, si_unlink_top());  // the SI's count moves into the node
+    dfn_pop_round_locals();
+    pocket* f = as_pocket(hold.pocket);
+    temps_pop(&hold);
+    si_link_frame(f);
+}

@@ -151,6 +151,11 @@ void unshadow_entries(pocket* frame);
 void dfn_pop_locals();
 // The same, for the next round of a tail call: a closure's frame stays.
 void dfn_pop_round_locals();
+// A round's start as the walk makes it (arguments in, first segment, the
+// segment checks); answers the body's first word.
+uint64_t dfn_round_prologue();
+// A self tail call keeps its frame: the round's locals go.
+void dfn_round_reuse_frame();
 // Closures: the dfn operands of the dfn operator in PFUNCTION (slot DW_AA or
 // DW_WW) are closed over the locals in force; a closure (a token pocket of
 // code 108) in PFUNCTION is called with its triples in the axis register,
