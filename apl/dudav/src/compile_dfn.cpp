@@ -147,6 +147,14 @@ bool is_operand(const item& it, unsigned o) {
 }
 bool starts_value(const item& it) { return it.kind == I_VALUE || it.kind == I_OPEN; }
 
+// A function in parentheses alone, just written to x, is the function.
+void unwrap_function(item* x, unsigned& m) {
+    if (m >= 3 && x[m - 3].kind == I_OPEN && x[m - 2].kind == I_FUNCTION && x[m - 1].kind == I_CLOSE) {
+        x[m - 3] = x[m - 2];
+        m -= 2;
+    }
+}
+
 // ∇∇ bound to the dfn's own operands (⍺⍺ ∇∇ ⍵⍵, or ⍺⍺ ∇∇ in a monadic
 // operator) is the derived function ∇ stands for; a function in
 // parentheses alone is the function.
@@ -175,10 +183,7 @@ bool bind_self_operator() {
         } else {
             x[m++] = it;
         }
-        if (m >= 3 && x[m - 3].kind == I_OPEN && x[m - 2].kind == I_FUNCTION && x[m - 1].kind == I_CLOSE) {
-            x[m - 3] = x[m - 2];
-            m -= 2;
-        }
+        unwrap_function(x, m);
     }
     M.n_items = m;
     return true;
@@ -248,10 +253,7 @@ bool bind_operators() {
         } else {
             x[m++] = it;
         }
-        if (m >= 3 && x[m - 3].kind == I_OPEN && x[m - 2].kind == I_FUNCTION && x[m - 1].kind == I_CLOSE) {
-            x[m - 3] = x[m - 2];
-            m -= 2;
-        }
+        unwrap_function(x, m);
     }
     M.n_items = m;
     return true;
