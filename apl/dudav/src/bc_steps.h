@@ -1,4 +1,5 @@
-// Steps the three bytecode executors share: loading a derived function, and
+// Steps the three bytecode executors share: taking a value from where it
+// waits, loading a derived function, and
 // joining a strand's items right to left, as the walk joins them, into Rslt.
 #pragma once
 #include <cstdint>
@@ -6,6 +7,19 @@
 #include "evaluator.h"
 #include "op.h"
 #include "root.h"
+
+// The value waiting in a slot: a new reference when it is copied (it is
+// read again), else moved out and the slot emptied.
+inline word bc_take_slot(word& slot, bool copy) {
+    word v = slot;
+    if (copy && is_pocket_word(v)) add_ref(as_pocket(v));
+    else slot = 0;
+    return v;
+}
+inline word bc_take_register(reg_slot& from, bool copy) {
+    from.accessor = 0;
+    return bc_take_slot(from.pocket, copy);
+}
 
 // The function register takes a new closed derived function made from the
 // token code (it allocates: the caller finds its code again after).

@@ -207,11 +207,7 @@ void next_round() {
             }
             switch (kind) {
             case BK_REGISTER: {
-                reg_slot& from = register_of(k);
-                v = from.pocket;
-                from.accessor = 0;
-                if (bc_copy(w) && is_pocket_word(v)) add_ref(as_pocket(v));
-                else from.pocket = 0;
+                v = bc_take_register(register_of(k), bc_copy(w));
                 if (r == BR_NONE) {
                     release_slot(&v);
                     continue;
@@ -229,9 +225,7 @@ void next_round() {
                     add_ref(as_pocket(v));
                     break;
                 }
-                v = slots[k].pocket;
-                if (bc_copy(w) && is_pocket_word(v)) add_ref(as_pocket(v));
-                else slots[k].pocket = 0;
+                v = bc_take_slot(slots[k].pocket, bc_copy(w));
                 break;
             case BK_LST: v = as_word(add_ref(as_pocket(names[k]))); break;
             case BK_TOKEN: v = as_word(add_ref(k ? shared_one() : shared_zero())); break;
@@ -265,10 +259,7 @@ void next_round() {
             // slot 0 is ⍺, set by a default left argument
             word& s = k == 0 ? pword(frame(), DW_ALPHA) : slots[k].pocket;
             release_slot(&s);
-            s = from.pocket;
-            from.accessor = 0;
-            if (bc_copy(w) && is_pocket_word(s)) add_ref(as_pocket(s));
-            else from.pocket = 0;
+            s = bc_take_register(from, bc_copy(w));
             break;
         }
         case BC_DERV: {

@@ -696,17 +696,11 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             }
             switch (kind) {
             case BK_REGISTER: {
-                reg_slot& from = register_of(k);
-                v = from.pocket;
-                from.accessor = 0;
-                if (bc_copy(w) && is_pocket_word(v)) add_ref(as_pocket(v));
-                else from.pocket = 0;
+                v = bc_take_register(register_of(k), bc_copy(w));
                 break;
             }
             case BK_SLOT:
-                v = slots[k].pocket;
-                if (bc_copy(w) && is_pocket_word(v)) add_ref(as_pocket(v));
-                else slots[k].pocket = 0;
+                v = bc_take_slot(slots[k].pocket, bc_copy(w));
                 break;
             case BK_RAWLST:
                 v = names[k];
@@ -755,10 +749,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 reg_slot& from = register_of(bc_sub(w));
                 unsigned k = bc_index(w);
                 release_slot(&slots[k].pocket);
-                slots[k].pocket = from.pocket;
-                from.accessor = 0;
-                if (bc_copy(w) && is_pocket_word(from.pocket)) add_ref(as_pocket(from.pocket));
-                else from.pocket = 0;
+                slots[k].pocket = bc_take_register(from, bc_copy(w));
                 break;
             }
             if (store_plain(as_pocket(names[bc_index(w)]), bc_copy(w))) {
