@@ -14,7 +14,6 @@
 #include "root.h"
 #include "selassign.h"
 #include "si.h"
-#include "structural.h"
 #include "tokens.h"
 
 namespace {
@@ -24,11 +23,6 @@ namespace {
 enum { EP_INDEX, EP_COUNT, EP_STATE, EP_PLAIN };
 constexpr unsigned EACH_REFS = 4;
 constexpr word STATE_CALLED = 1;
-// An empty each runs its operand once, on the arguments' prototypes. An
-// instance's prototype is its class's marker, which becomes one new instance
-// first; its constructor may run through the machine, so the state says
-// which argument's item is being made when the frame resumes.
-constexpr word STATE_PROTO_RIGHT = 2, STATE_PROTO_LEFT = 3;
 
 bool has_empty_axis(word v) {
     if (!is_pocket_word(v)) return false;
@@ -220,50 +214,6 @@ void each_result_shape(bool dyadic) {
 
 namespace {
 
-void each_loop(int returned);
-
-// Rslt (the item just made) stands for the argument in reference slot ref:
-// a one-item vector, which the loop reads at index 0.
-void keep_empty_item(unsigned ref) {
-    pocket* v = pocket_alloc(ET_NESTED, 1, 1);
-    static_cast<word*>(pocket_data(v))[0] = Rslt.pocket;  // the count moves in
-    Rslt.pocket = 0;
-    Rslt.accessor = 0;
-    pocket* f = operator_frame_top(TK_EACH);
-    word old = of_ref(f, ref);
-    of_ref(f, ref) = as_word(v);
-    release_slot(&old);
-}
-
-// Makes the prototype item of the argument in reference slot ref, instances
-// included; false when a constructor left through the machine (the frame
-// resumes in that state).
-void make_empty_item(unsigned ref, word state) {
-    pocket* f = operator_frame_top(TK_EACH);
-    of_plain(f, EP_STATE) = state;
-    release_register(Rslt);
-    array_item_at(&Rslt.pocket, as_pocket(of_ref(f, ref)), 0);
-    prototype_instances();
-    keep_empty_item(ref);
-}
-
-// The empty case from its state: the right item, then the left, then the
-// operand's one call.
-void each_empty(word state, bool resumed) {
-    if (state == STATE_PROTO_RIGHT) {
-        if (resumed) keep_empty_item(3);
-        else make_empty_item(3, STATE_PROTO_RIGHT);
-        resumed = false;
-        state = of_ref(operator_frame_top(TK_EACH), 4) ? STATE_PROTO_LEFT : 0;
-    }
-    if (state == STATE_PROTO_LEFT) {
-        if (resumed) keep_empty_item(4);
-        else make_empty_item(4, STATE_PROTO_LEFT);
-    }
-    of_plain(operator_frame_top(TK_EACH), EP_STATE) = 0;
-    each_loop(0);
-}
-
 void each_loop(int returned) {
     for (;;) {
         if (item_loop_next(TK_EACH, returned, EP_INDEX, EP_COUNT) < 0) break;
@@ -346,9 +296,12 @@ void each_frame_next(pocket* f) {
 
 void each_apply(int resuming) {
     if (resuming) {
-        word state = of_plain(operator_frame_top(TK_EACH), EP_STATE);
-        if (state == STATE_PROTO_RIGHT || state == STATE_PROTO_LEFT) each_empty(state, true);
-        else each_loop(1);
+        if (empty_items_making(of_plain(operator_frame_top(TK_EACH), EP_STATE))) {
+            empty_operand_items(TK_EACH, EP_STATE, true);
+            each_loop(0);
+        } else {
+            each_loop(1);
+        }
         return;
     }
     word g = tp_word(PFUNCTION, TP_LEFT);
@@ -383,6 +336,6 @@ void each_apply(int resuming) {
     // An empty result runs the operand once, on the prototypes.
     of_plain(f, EP_COUNT) = n ? n : 1;
     of_plain(f, EP_STATE) = 0;
-    if (n == 0) each_empty(STATE_PROTO_RIGHT, false);
-    else each_loop(0);
+    if (n == 0) empty_operand_items(TK_EACH, EP_STATE, false);
+    each_loop(0);
 }
