@@ -28,6 +28,7 @@
 #include "util.h"
 #include "op.h"
 #include "arrutil.h"
+#include "oo_entries.h"
 
 void fx_fix_and_bind(pocket* attributes, uint64_t state);
 
@@ -347,7 +348,9 @@ void check_member(const script_item& it, pocket* fn) {
 }
 
 // A job: (space text kind name line), and an attribute's target after them.
-void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t line, text_span target = {}) {
+// A function's attribute names the function last.
+void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t line, text_span target = {},
+             text_span member = {}) {
     temps_node ht, hn;
     temps_push(&ht, text);
     temps_push(&hn, name.length ? script_span_text(name) : add_ref(shared_empty_char()));
@@ -357,9 +360,14 @@ void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t li
     pocket* k = int_scalar(kind);
     temps_node hk;
     temps_push(&hk, k);
-    temps_node hx;
+    temps_node hx, hm;
     temps_push(&hx, target.length ? script_span_text(target) : nullptr);
-    pocket* job = kind == JOB_ATTRIBUTE ? nested_of({ns, &ht, &hk, &hn, &hl, &hx}) : nested_of({ns, &ht, &hk, &hn, &hl});
+    temps_push(&hm, member.length ? script_span_text(member) : nullptr);
+    pocket* job = kind != JOB_ATTRIBUTE ? nested_of({ns, &ht, &hk, &hn, &hl})
+                  : member.length       ? nested_of({ns, &ht, &hk, &hn, &hl, &hx, &hm})
+                                        : nested_of({ns, &ht, &hk, &hn, &hl, &hx});
+    temps_pop(&hm);
+    release_word(hm.pocket);
     temps_pop(&hx);
     release_word(hx.pocket);
     temps_node hj;
@@ -875,21 +883,16 @@ void build_implementations(temps_node* home) {
             if (!m || (sn_class(m) != NC_FUNCTION && sn_class(m) != NC_OPERATOR)) {
                 script_report(520, it.implements_line, it.implements_col);
             } else {
-                temps_node hm, hf, he, hs;
-                temps_push(&hm, script_span_text(member));
-                temps_push(&hf, script_span_text(header_function_name(it, nullptr)));
-                temps_push(&he, nested_of({&hi, &hm, &hf}));
+                temps_node hm, hs, hfn;
+                temps_push(&hm, add_ref(m));
                 temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
-                word l = class_info_item(as_pocket(hs.pocket), CI_IMPLEMENTATIONS);
-                temps_node hl;
-                temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
-                append_item(&hl.pocket, he.pocket);
-                class_info_store(&hs.pocket, CI_IMPLEMENTATIONS, hl.pocket);
                 // a function implementing an interface member is a public
                 // instance member, whatever its :Access says
                 set_current_space(hs.pocket);
                 pocket* fnode = lookup_span(header_function_name(it, nullptr));
+                temps_push(&hfn, sn_class(fnode) == NC_FUNCTION ? add_ref(as_pocket(sn_value(fnode))) : nullptr);
                 if (sn_class(fnode) == NC_FUNCTION) fnode->flags = (fnode->flags | SN_PUBLIC) & ~SN_SHARED;
+                if (hfn.pocket) oo_impl_add(&hs.pocket, hi.pocket, hm.pocket, hfn.pocket);
                 temps_release_above(&hm);
                 temps_pop(&hm);
                 release_word(hm.pocket);
@@ -917,43 +920,17 @@ pocket* overridable_match(pocket* cls, const char32_t* name, uint64_t n, uint32_
     return (record_header_flags(as_pocket(v)) & SYNTAX_FLAGS) == syntax ? m : nullptr;
 }
 
-bool same_text(pocket* a, pocket* b) {
-    uint64_t n = pocket_element_count(a);
-    if (pocket_element_count(b) != n) return false;
-    auto at = [](pocket* t, uint64_t i) -> uint32_t {
-        unsigned ty = pocket_type(t);
-        return ty == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(t))[i]
-               : ty == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(t))[i]
-                                  : static_cast<uint8_t*>(pocket_data(t))[i];
-    };
-    for (uint64_t i = 0; i < n; i++)
-        if (at(a, i) != at(b, i)) return false;
-    return true;
-}
-
-// An entry (target name name) in the class's item 9: the class's function of
-// that name replaces the target's; a class fixed again in place keeps one.
-void add_override_entry(temps_node* hcls, pocket* target, text_span name) {
-    // every holder lives to the release below, which walks them all
-    temps_node ht, hm, hf, he, hl;
+// A record (target, the target's member, the class's function) in the
+// class's item 9: the class's function of that name replaces the target's;
+// a class fixed again in place keeps one.
+void add_override_entry(temps_node* hcls, pocket* target, pocket* member, pocket* fn_node) {
+    for (pocket* r = oo_impl_first(as_pocket(hcls->pocket)); r; r = oo_impl_next(r))
+        if (oo_impl_target(r) == target && oo_impl_member_is(r, member)) return;
+    temps_node ht, hm, hf;
     temps_push(&ht, add_ref(target));
-    temps_push(&hm, script_span_text(name));
-    temps_push(&hf, script_span_text(name));
-    word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-    uint64_t n = is_pocket_word(l) ? pocket_element_count(as_pocket(l)) : 0;
-    bool known = false;
-    for (uint64_t i = 0; i < n && !known; i++) {
-        word e = items_of(l)[i];
-        known = items_of(e)[0] == ht.pocket && same_text(as_pocket(items_of(e)[1]), as_pocket(hm.pocket));
-    }
-    if (!known) {
-        temps_push(&he, nested_of({&ht, &hm, &hf}));
-        // read again: making the entry may have moved the list
-        l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-        temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
-        append_item(&hl.pocket, he.pocket);
-        class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hl.pocket);
-    }
+    temps_push(&hm, add_ref(member));
+    temps_push(&hf, add_ref(as_pocket(sn_value(fn_node))));
+    oo_impl_add(&hcls->pocket, ht.pocket, hm.pocket, hf.pocket);
     temps_release_above(&ht);
     temps_pop(&ht);
     release_word(ht.pocket);
@@ -981,9 +958,12 @@ void build_overrides(temps_node* home) {
                 pocket* c = as_pocket(hcls.pocket);
                 for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
                 if (!c) break;
-                if (!overridable_match(c, g_script.text + name.at, name.length, syntax)) continue;
+                pocket* target = overridable_match(c, g_script.text + name.at, name.length, syntax);
+                if (!target) continue;
                 any = true;
-                add_override_entry(&hcls, c, name);
+                own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)),
+                                            g_script.text + name.at, name.length, ET_WCHAR32, true);
+                add_override_entry(&hcls, c, target, own);
             }
             if (!any) script_report(521, it.first, 0);
         }
@@ -1209,8 +1189,14 @@ bool is_included_entry(int which, word e) {
 
 // The constructors and triggers that the namespace's functions declare hold
 // in the class too: the class shares the namespace's entries, each once. A
-// triggered field's node in the class carries the mark.
+// triggered field's node in the class carries the mark. The namespace's
+// destructor is the class's when the class has none of its own.
 void include_roles(temps_node* hcls, temps_node* hfrom) {
+    word d = class_info_item(as_pocket(hfrom->pocket), CI_DESTRUCTOR);
+    if (is_pocket_word(d) && !is_pocket_word(class_info_item(as_pocket(hcls->pocket), CI_DESTRUCTOR))) {
+        class_info_store(&hcls->pocket, CI_DESTRUCTOR, d);
+        ns_flags(as_pocket(hcls->pocket)) |= NSF_NEEDS_DESTRUCTOR;
+    }
     for (int which : INCLUDED_LISTS) {
         word from = class_info_item(as_pocket(hfrom->pocket), which);
         uint64_t n = is_pocket_word(from) ? pocket_element_count(as_pocket(from)) : 0;
@@ -1246,6 +1232,11 @@ void include_roles(temps_node* hcls, temps_node* hfrom) {
 // The entries the class shares with the old namespace go (it was fixed
 // again: the new one's come in through include_roles).
 void drop_included_roles(temps_node* hcls, temps_node* hold) {
+    word d = class_info_item(as_pocket(hold->pocket), CI_DESTRUCTOR);
+    if (is_pocket_word(d) && class_info_item(as_pocket(hcls->pocket), CI_DESTRUCTOR) == d) {
+        class_info_store(&hcls->pocket, CI_DESTRUCTOR, 0);
+        ns_flags(as_pocket(hcls->pocket)) &= ~NSF_NEEDS_DESTRUCTOR;
+    }
     for (int which : INCLUDED_LISTS) {
         word mine = class_info_item(as_pocket(hcls->pocket), which);
         word old = class_info_item(as_pocket(hold->pocket), which);
@@ -1339,16 +1330,11 @@ bool recheck_included_implements(temps_node* hcls, pocket* fn_node) {
                        : nullptr;
     bool good = m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR);
     if (good) {
-        temps_node hi, hm, hn, he;
+        temps_node hi, hm, hn;
         temps_push(&hi, add_ref(iface));
-        temps_push(&hm, text32_span(text + dot, n - dot));
-        temps_push(&hn, symbol_name_vector(as_pocket(hf.pocket)));
-        temps_push(&he, nested_of({&hi, &hm, &hn}));
-        word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-        temps_node hl;
-        temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
-        append_item(&hl.pocket, he.pocket);
-        class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hl.pocket);
+        temps_push(&hm, add_ref(m));
+        temps_push(&hn, add_ref(as_pocket(sn_value(as_pocket(hf.pocket)))));
+        oo_impl_add(&hcls->pocket, hi.pocket, hm.pocket, hn.pocket);
         push_space_frame();
         set_current_space(hcls->pocket);
         pocket* mine = lookup_node_name(lookup_no_insert, as_pocket(hf.pocket));
@@ -1366,25 +1352,7 @@ bool recheck_included_implements(temps_node* hcls, pocket* fn_node) {
 // The class's listed implementations by the function of that name go (the
 // function included under it was replaced).
 void drop_implementations_by(temps_node* hcls, pocket* name_node) {
-    word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-    uint64_t n = is_pocket_word(l) ? pocket_element_count(as_pocket(l)) : 0;
-    uint64_t keep = 0;
-    for (uint64_t i = 0; i < n; i++) keep += !same_name(as_pocket(items_of(items_of(l)[i])[2]), name_node);
-    if (keep == n) return;
-    temps_node hn;
-    temps_push(&hn, add_ref(name_node));
-    pocket* v = keep ? pocket_alloc(ET_NESTED, 1, keep) : nullptr;
-    l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-    for (uint64_t i = 0, k = 0; i < n && v; i++)
-        if (!same_name(as_pocket(items_of(items_of(l)[i])[2]), as_pocket(hn.pocket)))
-            items_of(v)[k++] = as_word(add_ref(as_pocket(items_of(l)[i])));
-    temps_node hv;
-    temps_push(&hv, v);
-    class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hv.pocket);
-    temps_pop(&hv);
-    release_word(hv.pocket);
-    temps_pop(&hn);
-    release_word(hn.pocket);
+    oo_impl_drop_function(&hcls->pocket, name_node);
 }
 
 // The :Implements statements of the functions each class includes, once the
@@ -1393,13 +1361,17 @@ void check_included_implementations(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
         if (it.type != SI_INCLUDE || it.parent < 0 || !it.name.length || !it.flags) continue;
-        temps_node hcls;
+        temps_node hcls, hout;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        // read before the space frame goes on top of the fix's frame
+        temps_push(&hout, add_ref(as_pocket(def_space(g_script.items[it.parent].parent, home))));
         push_space_frame();
-        set_current_space(def_space(g_script.items[it.parent].parent, home));
+        set_current_space(hout.pocket);
         int64_t found = walk_path_text(g_script.text + it.name.at, it.name.length, 1, 0, nullptr, nullptr);
         pocket* from = found >= 0 ? current_space() : nullptr;
         pop_space_frame();
+        temps_pop(&hout);
+        release_word(hout.pocket);
         if (from && !is_oo_space(from)) {
             temps_node hf;
             temps_push(&hf, space_functions(as_word(from)));
@@ -1800,7 +1772,8 @@ void build_definitions(temps_node* home, int mode) {
                                          hw.pocket ? hw.pocket : sn_value(as_pocket(hnode.pocket)));
                         temps_pop(&hw);
                         release_word(hw.pocket);
-                        ns_flags(as_pocket(hsp.pocket)) |= NSF_NEEDS_DESTRUCTOR;
+                        // a plain namespace keeps it for the classes that include it
+                        if (is_oo_space(as_pocket(hsp.pocket))) ns_flags(as_pocket(hsp.pocket)) |= NSF_NEEDS_DESTRUCTOR;
                     } else {
                         pocket* base = (flags & MF_BASE_CALL) ? base_argument_function(it) : nullptr;
                         temps_node hbase;
@@ -1916,7 +1889,9 @@ void build_definitions(temps_node* home, int mode) {
                 check_signature_type(it.name, it.parent, home, it.first);
                 temps_node hs;
                 temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
-                add_job(JOB_ATTRIBUTE, &hs, script_span_text(it.init), it.name, it.first, it.extra);
+                // an attribute stated inside a function belongs to the function
+                text_span member = it.kind ? header_function_name(g_script.items[it.kind - 1], nullptr) : text_span{};
+                add_job(JOB_ATTRIBUTE, &hs, script_span_text(it.init), it.name, it.first, it.extra, member);
                 temps_pop(&hs);
                 release_word(hs.pocket);
                 break;
@@ -1967,8 +1942,32 @@ void attribute_done(pocket* job, word value) {
     store_counted(&pword(r, AR_TARGET), items_of(job)[5]);
     temps_node hs;
     temps_push(&hs, add_ref(as_pocket(items_of(job)[0])));
-    store_counted(&pword(r, 3), class_info_item(as_pocket(hs.pocket), CI_ATTRIBUTES));
-    class_info_store(&hs.pocket, CI_ATTRIBUTES, hr.pocket);
+    if (pocket_element_count(job) > 6) {
+        // a function's: in front of its attributes record's list
+        push_space_frame();
+        set_current_space(hs.pocket);
+        pocket* node = lookup_name_array(lookup_no_insert, as_pocket(items_of(hj.pocket)[6]));
+        if (node && function_attributes_slot(node)) {
+            temps_node hn;
+            temps_push(&hn, add_ref(node));
+            if (!function_attributes_of(as_pocket(hn.pocket))) {
+                temps_node ha;
+                temps_push(&ha, alloc_function_attributes());
+                function_attributes_set(as_pocket(hn.pocket), ha.pocket);
+                temps_pop(&ha);
+                release_word(ha.pocket);
+            }
+            pocket* fa = function_attributes_of(as_pocket(hn.pocket));
+            store_counted(&pword(as_pocket(hr.pocket), 3), pword(fa, FS_SLOT3));
+            store_counted(&pword(function_attributes_of(as_pocket(hn.pocket)), FS_SLOT3), hr.pocket);
+            temps_pop(&hn);
+            release_word(hn.pocket);
+        }
+        pop_space_frame();
+    } else {
+        store_counted(&pword(r, 3), class_info_item(as_pocket(hs.pocket), CI_ATTRIBUTES));
+        class_info_store(&hs.pocket, CI_ATTRIBUTES, hr.pocket);
+    }
     temps_pop(&hs);
     release_word(hs.pocket);
     temps_pop(&hr);
