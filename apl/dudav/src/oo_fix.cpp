@@ -518,6 +518,17 @@ void set_line(temps_node* lines, uint64_t i, pocket* text) {
     release_word(old);
 }
 
+// A property's wrapper, bound in its class under a name of the property's
+// own: it runs at that class's level and so reaches that class's accessors
+// (or their overrides), not a same-named property's of a derived class.
+word bind_wrapper(temps_node* cls, temps_node* lines) {
+    set_current_space(cls->pocket);
+    pocket* node = fix_bound(add_ref(as_pocket(lines->pocket)));
+    if (!node) return 0;
+    set_member_flags(node, MF_PRIVATE);
+    return is_pocket_word(sn_value(node)) ? as_word(add_ref(as_pocket(sn_value(node)))) : 0;
+}
+
 // The entry (name getter setter flags) of a property or trigger in the class.
 // Then, where there are, the bracket getter and setter, the whole reader and
 // the bracket reader of modified assignment, and a default property's getter.
@@ -607,7 +618,7 @@ void build_properties(temps_node* home) {
         // the getter: a niladic function whose value is the property's
         temps_node lines;
         temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
-        set_line(&lines, 0, text32(U"⍙R←⍙PGET;⍙A;⍙S"));
+        set_line(&lines, 0, line_builder().put(U"⍙R←⍙").put(it.name).put(U"⍙PGET;⍙A;⍙S").done());
         set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
         set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
         if (!hget.pocket) {
@@ -633,17 +644,17 @@ void build_properties(temps_node* home) {
         temps_node hgetter, hsetter;
         temps_push(&hgetter, nullptr);
         temps_push(&hsetter, nullptr);
-        hgetter.pocket = fix_lines(&lines);
+        hgetter.pocket = bind_wrapper(&hcls, &lines);
         if (hset.pocket) {
             temps_node sl;
             temps_push(&sl, pocket_alloc(ET_NESTED, 1, 6));
-            set_line(&sl, 0, text32(U"{⍙R}←⍙I ⍙PSET ⍙V;⍙A"));
+            set_line(&sl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put(it.name).put(U"⍙PSET ⍙V;⍙A").done());
             set_line(&sl, 1, text32(U"⍙A←⎕NS ''"));
             set_line(&sl, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
             set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
             set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
             set_line(&sl, 5, text32(U"⍙R←⍙V"));
-            hsetter.pocket = fix_lines(&sl);
+            hsetter.pocket = bind_wrapper(&hcls, &sl);
             temps_pop(&sl);
             release_word(sl.pocket);
         }
@@ -664,7 +675,7 @@ void build_properties(temps_node* home) {
             for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
             // the niladic form is a member of the class, under a name of the
             // property's own: a default property reaches it through the object
-            set_line(&bl, 0, dyadic ? text32(U"⍙R←⍙I ⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
+            set_line(&bl, 0, dyadic ? line_builder().put(U"⍙R←⍙I ⍙").put(it.name).put(U"⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E").done()
                                     : line_builder()
                                           .put(U"⍙R←⍙")
                                           .put(it.name)
@@ -706,7 +717,7 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙R)/5"));
             }
             if (dyadic) {
-                hbreader.pocket = fix_lines(&bl);
+                hbreader.pocket = bind_wrapper(&hcls, &bl);
             } else {
                 set_current_space(hcls.pocket);
                 temps_pop(&bl);
@@ -742,9 +753,9 @@ void build_properties(temps_node* home) {
             temps_node rl;
             temps_push(&rl, pocket_alloc(ET_NESTED, 1, 2));
             items_of(rl.pocket)[0] = items_of(rl.pocket)[1] = 0;
-            set_line(&rl, 0, text32(U"⍙R←⍙I ⍙PREAD ⍙X"));
-            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.").put(it.name).done());
-            hreader.pocket = fix_lines(&rl);
+            set_line(&rl, 0, line_builder().put(U"⍙R←⍙I ⍙").put(it.name).put(U"⍙PREAD ⍙X").done());
+            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.⍙").put(it.name).put(U"⍙PGET").done());
+            hreader.pocket = bind_wrapper(&hcls, &rl);
             temps_pop(&rl);
             release_word(rl.pocket);
         }
@@ -758,7 +769,7 @@ void build_properties(temps_node* home) {
             uint64_t count = numbered ? 18 : 8;
             temps_push(&bl, pocket_alloc(ET_NESTED, 1, count));
             for (uint64_t i = 0; i < count; i++) items_of(bl.pocket)[i] = 0;
-            set_line(&bl, 0, text32(U"{⍙R}←⍙I ⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E"));
+            set_line(&bl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put(it.name).put(U"⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E").done());
             set_line(&bl, 1, text32(U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V"));
             set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
             if (numbered) {
@@ -790,7 +801,7 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙V)/5"));
                 set_line(&bl, 7, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
             }
-            hbset.pocket = fix_lines(&bl);
+            hbset.pocket = bind_wrapper(&hcls, &bl);
             temps_pop(&bl);
             release_word(bl.pocket);
         }
