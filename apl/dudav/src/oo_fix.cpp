@@ -518,6 +518,20 @@ void set_line(temps_node* lines, uint64_t i, pocket* text) {
     release_word(old);
 }
 
+void attach_attributes(temps_node* hnode, const script_item& it, uint32_t flags);
+
+// An accessor's attributes: its role and its own access (Overridable or
+// Override among them, for an override of the accessor). Gives the node back.
+pocket* attach_accessor_attributes(pocket* node, const script_item& a, uint32_t role) {
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    attach_attributes(&hn, a, (a.flags & ~(MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_PUBLIC)) | MF_PRIVATE | role);
+    temps_pop(&hn);
+    node = as_pocket(hn.pocket);
+    node->ref_count--;
+    return node;
+}
+
 // A property's wrapper, bound in its class under a name of the property's
 // own: it runs at that class's level and so reaches that class's accessors
 // (or their overrides), not a same-named property's of a derived class.
@@ -607,6 +621,9 @@ void build_properties(temps_node* home) {
                 continue;
             }
             set_member_flags(node, (a.flags & ~(MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_PUBLIC)) | MF_PRIVATE);
+            node = attach_accessor_attributes(node, a, role == &hget ? MF_PROPERTY_GET
+                                                       : role == &hset ? MF_PROPERTY_SET
+                                                                       : MF_PROPERTY_SHAPE);
             pocket* nm = symbol_name_vector(node);
             release_word(role->pocket);
             role->pocket = as_word(nm);
@@ -944,12 +961,20 @@ bool same_text(pocket* a, pocket* b) {
 
 // An entry (target name name) in the class's item 9: the class's function of
 // that name replaces the target's; a class fixed again in place keeps one.
+void add_override_entry_text(temps_node* hcls, pocket* target, pocket* (*text)(const void*), const void* name);
+
 void add_override_entry(temps_node* hcls, pocket* target, text_span name) {
+    add_override_entry_text(
+        hcls, target, [](const void* n) { return script_span_text(*static_cast<const text_span*>(n)); }, &name);
+}
+
+// The same, the member's name made by text from name.
+void add_override_entry_text(temps_node* hcls, pocket* target, pocket* (*text)(const void*), const void* name) {
     // every holder lives to the release below, which walks them all
     temps_node ht, hm, hf, he, hl;
     temps_push(&ht, add_ref(target));
-    temps_push(&hm, script_span_text(name));
-    temps_push(&hf, script_span_text(name));
+    temps_push(&hm, text(name));
+    temps_push(&hf, text(name));
     word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
     uint64_t n = is_pocket_word(l) ? pocket_element_count(as_pocket(l)) : 0;
     bool known = false;
@@ -997,6 +1022,57 @@ void build_overrides(temps_node* home) {
                 add_override_entry(&hcls, c, name);
             }
             if (!any) script_report(521, it.first, 0);
+        }
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// An Override accessor of a property: each base class down the chain whose
+// accessor of that property and role is Overridable gets an entry, so that
+// its property reaches the override; none is AC0521, as for a method.
+void build_accessor_overrides(temps_node* home) {
+    static const char32_t* const roles[] = {U"get", U"set", U"shape"};
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_PROPERTY || it.parent < 0 || !it.name.length) continue;
+        if (g_script.items[it.parent].kind != NSF_CLASS) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        for (const char32_t* role : roles) {
+            struct accessor_name {
+                text_span property;
+                const char32_t* role;
+            } an{it.name, role};
+            auto make = [](const void* a) {
+                const accessor_name* x = static_cast<const accessor_name*>(a);
+                return line_builder().put(U"⍙").put(x->property).put(U"⍙").put(x->role).done();
+            };
+            pocket* name = make(&an);
+            temps_node hn;
+            temps_push(&hn, name);
+            const char32_t* t = static_cast<const char32_t*>(pocket_data(name));  // text32: wide
+            uint64_t n = pocket_element_count(name);
+            pocket* own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)), t, n, ET_WCHAR32, true);
+            word fv = own && sn_class(own) == NC_FUNCTION && (own->flags & SN_OVERRIDE) ? sn_value(own) : 0;
+            if (is_pocket_word(fv) && is_function_record(as_pocket(fv))) {
+                uint32_t syntax = record_header_flags(as_pocket(fv)) & SYNTAX_FLAGS;
+                bool any = false;
+                for (uint64_t depth = 1; depth < 4096; depth++) {
+                    pocket* c = as_pocket(hcls.pocket);
+                    for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
+                    if (!c) break;
+                    pocket* text = as_pocket(hn.pocket);
+                    if (!overridable_match(c, static_cast<const char32_t*>(pocket_data(text)), pocket_element_count(text),
+                                           syntax))
+                        continue;
+                    any = true;
+                    add_override_entry_text(&hcls, c, make, &an);
+                }
+                if (!any) script_report(521, it.first, 0);
+            }
+            temps_pop(&hn);
+            release_word(hn.pocket);
         }
         temps_pop(&hcls);
         release_word(hcls.pocket);
@@ -1950,6 +2026,7 @@ void build_definitions(temps_node* home, int mode) {
     check_recursive_redefinitions(home);
     build_implementations(home);
     build_overrides(home);
+    build_accessor_overrides(home);
     check_included_implementations(home);
     check_interfaces(home);
     build_signatures(home);
