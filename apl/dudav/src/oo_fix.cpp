@@ -566,6 +566,37 @@ void add_property_entry(temps_node* cls, text_span name, temps_node* getter, tem
     release_word(hn.pocket);
 }
 
+// Brackets on a simple property in a modified or indexed assignment: the
+// whole value is read through get, indexed as an array (the items in the
+// caller's origin, elided ones whole axes), and for a store given back to set.
+void simple_bracket_wrappers(temps_node* cls, text_span name, bool settable, temps_node* reader, temps_node* store) {
+    for (int set = 0; set < 2; set++) {
+        if (set && !settable) break;
+        temps_node bl;
+        int lines = set ? 13 : 12;
+        temps_push(&bl, pocket_alloc(ET_NESTED, 1, lines));
+        for (int i = 0; i < lines; i++) items_of(bl.pocket)[i] = 0;
+        set_line(&bl, 0, set ? line_builder().put(U"{⍙R}←⍙I ⍙").put(name).put(U"⍙PXSET ⍙X;⍙O;⍙M;⍙K;⍙V;⍙W;⍙J").done()
+                             : line_builder().put(U"⍙R←⍙I ⍙").put(name).put(U"⍙PXIDX ⍙X;⍙O;⍙M;⍙K;⍙W;⍙J").done());
+        set_line(&bl, 1, text32(set ? U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V" : U"⍙O ⍙M ⍙K←⍙X"));
+        set_line(&bl, 2, line_builder().put(U"⍙W←⍙I.⍙").put(name).put(U"⍙PGET ⋄ ⎕SIGNAL((≢⍙K)≠⍴⍴⍙W)/4").done());
+        set_line(&bl, 3, text32(U":For ⍙J :In ⍳≢⍙K"));
+        set_line(&bl, 4, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍴⍙W)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+        set_line(&bl, 5, text32(U":EndFor"));
+        // errors are the caller's, as the brackets' own would be
+        set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍴⍙W){∨/,(⍵<⎕IO)∨⍵≥⍺+⎕IO}¨⍙K)/3"));
+        set_line(&bl, 7, text32(U":Trap 0"));
+        set_line(&bl, 8, text32(set ? U"(⍙K⌷⍙W)←⍙V" : U"⍙R←⍙K⌷⍙W"));
+        set_line(&bl, 9, text32(U":Else"));
+        set_line(&bl, 10, text32(U"⎕SIGNAL ⎕EN"));
+        set_line(&bl, 11, text32(U":EndTrap"));
+        if (set) set_line(&bl, 12, line_builder().put(U"⍙I ⍙I.⍙").put(name).put(U"⍙PSET ⍙W").done());
+        (set ? store : reader)->pocket = bind_wrapper(cls, &bl);
+        temps_pop(&bl);
+        release_word(bl.pocket);
+    }
+}
+
 void build_properties(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
@@ -822,6 +853,8 @@ void build_properties(temps_node* home) {
             temps_pop(&bl);
             release_word(bl.pocket);
         }
+        if (hget.pocket && it.property_kind != 1 && it.property_kind != 2)
+            simple_bracket_wrappers(&hcls, it.name, hset.pocket != 0, &hbreader, &hbset);
         uint32_t flags = it.flags | (it.property_kind << 24);
         add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader, &hdefault);
         if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
