@@ -579,7 +579,8 @@ pocket* oo_implementing_member(pocket* cls, pocket* iface, pocket* like) {
 }
 
 word oo_property_entry_item(pocket* node, unsigned item) {
-    for (pocket* c = class_of_space(node_owner_space(node)); c; c = base_class_of(c)) {
+    // from the class at whose level the node lives: a base's property is its own
+    for (pocket* c = oo_node_level_class(node); c; c = base_class_of(c)) {
         word list = class_info_item(c, CI_PROPERTIES);
         uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
         for (uint64_t i = 0; i < n; i++) {

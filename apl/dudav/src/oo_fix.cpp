@@ -526,6 +526,31 @@ void set_line(temps_node* lines, uint64_t i, pocket* text) {
     release_word(old);
 }
 
+void attach_attributes(temps_node* hnode, const script_item& it, uint32_t flags);
+
+// An accessor's attributes: its role and its own access (Overridable or
+// Override among them, for an override of the accessor). Gives the node back.
+pocket* attach_accessor_attributes(pocket* node, const script_item& a, uint32_t role) {
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    attach_attributes(&hn, a, (a.flags & ~(MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_PUBLIC)) | MF_PRIVATE | role);
+    temps_pop(&hn);
+    node = as_pocket(hn.pocket);
+    node->ref_count--;
+    return node;
+}
+
+// A property's wrapper, bound in its class under a name of the property's
+// own: it runs at that class's level and so reaches that class's accessors
+// (or their overrides), not a same-named property's of a derived class.
+word bind_wrapper(temps_node* cls, temps_node* lines) {
+    set_current_space(cls->pocket);
+    pocket* node = fix_bound(add_ref(as_pocket(lines->pocket)));
+    if (!node) return 0;
+    set_member_flags(node, MF_PRIVATE);
+    return is_pocket_word(sn_value(node)) ? as_word(add_ref(as_pocket(sn_value(node)))) : 0;
+}
+
 // The entry (name getter setter flags) of a property or trigger in the class.
 // Then, where there are, the bracket getter and setter, the whole reader and
 // the bracket reader of modified assignment, and a default property's getter.
@@ -547,6 +572,37 @@ void add_property_entry(temps_node* cls, text_span name, temps_node* getter, tem
     temps_release_above(&hn);
     temps_pop(&hn);
     release_word(hn.pocket);
+}
+
+// Brackets on a simple property in a modified or indexed assignment: the
+// whole value is read through get, indexed as an array (the items in the
+// caller's origin, elided ones whole axes), and for a store given back to set.
+void simple_bracket_wrappers(temps_node* cls, text_span name, bool settable, temps_node* reader, temps_node* store) {
+    for (int set = 0; set < 2; set++) {
+        if (set && !settable) break;
+        temps_node bl;
+        int lines = set ? 13 : 12;
+        temps_push(&bl, pocket_alloc(ET_NESTED, 1, lines));
+        for (int i = 0; i < lines; i++) items_of(bl.pocket)[i] = 0;
+        set_line(&bl, 0, set ? line_builder().put(U"{⍙R}←⍙I ⍙").put(name).put(U"⍙PXSET ⍙X;⍙O;⍙M;⍙K;⍙V;⍙W;⍙J").done()
+                             : line_builder().put(U"⍙R←⍙I ⍙").put(name).put(U"⍙PXIDX ⍙X;⍙O;⍙M;⍙K;⍙W;⍙J").done());
+        set_line(&bl, 1, text32(set ? U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V" : U"⍙O ⍙M ⍙K←⍙X"));
+        set_line(&bl, 2, line_builder().put(U"⍙W←⍙I.⍙").put(name).put(U"⍙PGET ⋄ ⎕SIGNAL((≢⍙K)≠⍴⍴⍙W)/4").done());
+        set_line(&bl, 3, text32(U":For ⍙J :In ⍳≢⍙K"));
+        set_line(&bl, 4, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍴⍙W)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+        set_line(&bl, 5, text32(U":EndFor"));
+        // errors are the caller's, as the brackets' own would be
+        set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍴⍙W){∨/,(⍵<⎕IO)∨⍵≥⍺+⎕IO}¨⍙K)/3"));
+        set_line(&bl, 7, text32(U":Trap 0"));
+        set_line(&bl, 8, text32(set ? U"(⍙K⌷⍙W)←⍙V" : U"⍙R←⍙K⌷⍙W"));
+        set_line(&bl, 9, text32(U":Else"));
+        set_line(&bl, 10, text32(U"⎕SIGNAL ⎕EN"));
+        set_line(&bl, 11, text32(U":EndTrap"));
+        if (set) set_line(&bl, 12, line_builder().put(U"⍙I ⍙I.⍙").put(name).put(U"⍙PSET ⍙W").done());
+        (set ? store : reader)->pocket = bind_wrapper(cls, &bl);
+        temps_pop(&bl);
+        release_word(bl.pocket);
+    }
 }
 
 void build_properties(temps_node* home) {
@@ -604,6 +660,9 @@ void build_properties(temps_node* home) {
                 continue;
             }
             set_member_flags(node, (a.flags & ~(MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_PUBLIC)) | MF_PRIVATE);
+            node = attach_accessor_attributes(node, a, role == &hget ? MF_PROPERTY_GET
+                                                       : role == &hset ? MF_PROPERTY_SET
+                                                                       : MF_PROPERTY_SHAPE);
             pocket* nm = symbol_name_vector(node);
             release_word(role->pocket);
             role->pocket = as_word(nm);
@@ -615,7 +674,7 @@ void build_properties(temps_node* home) {
         // the getter: a niladic function whose value is the property's
         temps_node lines;
         temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
-        set_line(&lines, 0, text32(U"⍙R←⍙PGET;⍙A;⍙S"));
+        set_line(&lines, 0, line_builder().put(U"⍙R←⍙").put(it.name).put(U"⍙PGET;⍙A;⍙S").done());
         set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
         set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
         if (!hget.pocket) {
@@ -641,17 +700,17 @@ void build_properties(temps_node* home) {
         temps_node hgetter, hsetter;
         temps_push(&hgetter, nullptr);
         temps_push(&hsetter, nullptr);
-        hgetter.pocket = fix_lines(&lines);
+        hgetter.pocket = bind_wrapper(&hcls, &lines);
         if (hset.pocket) {
             temps_node sl;
             temps_push(&sl, pocket_alloc(ET_NESTED, 1, 6));
-            set_line(&sl, 0, text32(U"{⍙R}←⍙I ⍙PSET ⍙V;⍙A"));
+            set_line(&sl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put(it.name).put(U"⍙PSET ⍙V;⍙A").done());
             set_line(&sl, 1, text32(U"⍙A←⎕NS ''"));
             set_line(&sl, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
             set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
             set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
             set_line(&sl, 5, text32(U"⍙R←⍙V"));
-            hsetter.pocket = fix_lines(&sl);
+            hsetter.pocket = bind_wrapper(&hcls, &sl);
             temps_pop(&sl);
             release_word(sl.pocket);
         }
@@ -672,7 +731,7 @@ void build_properties(temps_node* home) {
             for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
             // the niladic form is a member of the class, under a name of the
             // property's own: a default property reaches it through the object
-            set_line(&bl, 0, dyadic ? text32(U"⍙R←⍙I ⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
+            set_line(&bl, 0, dyadic ? line_builder().put(U"⍙R←⍙I ⍙").put(it.name).put(U"⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E").done()
                                     : line_builder()
                                           .put(U"⍙R←⍙")
                                           .put(it.name)
@@ -714,7 +773,7 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙R)/5"));
             }
             if (dyadic) {
-                hbreader.pocket = fix_lines(&bl);
+                hbreader.pocket = bind_wrapper(&hcls, &bl);
             } else {
                 set_current_space(hcls.pocket);
                 temps_pop(&bl);
@@ -750,9 +809,9 @@ void build_properties(temps_node* home) {
             temps_node rl;
             temps_push(&rl, pocket_alloc(ET_NESTED, 1, 2));
             items_of(rl.pocket)[0] = items_of(rl.pocket)[1] = 0;
-            set_line(&rl, 0, text32(U"⍙R←⍙I ⍙PREAD ⍙X"));
-            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.").put(it.name).done());
-            hreader.pocket = fix_lines(&rl);
+            set_line(&rl, 0, line_builder().put(U"⍙R←⍙I ⍙").put(it.name).put(U"⍙PREAD ⍙X").done());
+            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.⍙").put(it.name).put(U"⍙PGET").done());
+            hreader.pocket = bind_wrapper(&hcls, &rl);
             temps_pop(&rl);
             release_word(rl.pocket);
         }
@@ -766,7 +825,7 @@ void build_properties(temps_node* home) {
             uint64_t count = numbered ? 18 : 8;
             temps_push(&bl, pocket_alloc(ET_NESTED, 1, count));
             for (uint64_t i = 0; i < count; i++) items_of(bl.pocket)[i] = 0;
-            set_line(&bl, 0, text32(U"{⍙R}←⍙I ⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E"));
+            set_line(&bl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put(it.name).put(U"⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E").done());
             set_line(&bl, 1, text32(U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V"));
             set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
             if (numbered) {
@@ -798,10 +857,12 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙V)/5"));
                 set_line(&bl, 7, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
             }
-            hbset.pocket = fix_lines(&bl);
+            hbset.pocket = bind_wrapper(&hcls, &bl);
             temps_pop(&bl);
             release_word(bl.pocket);
         }
+        if (hget.pocket && it.property_kind != 1 && it.property_kind != 2)
+            simple_bracket_wrappers(&hcls, it.name, hset.pocket != 0, &hbreader, &hbset);
         uint32_t flags = it.flags | (it.property_kind << 24);
         add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader, &hdefault);
         if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
@@ -966,6 +1027,62 @@ void build_overrides(temps_node* home) {
                 add_override_entry(&hcls, c, target, own);
             }
             if (!any) script_report(521, it.first, 0);
+        }
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// An Override accessor of a property: each base class down the chain whose
+// accessor of that property and role is Overridable gets an entry, so that
+// its property reaches the override; none is AC0521, as for a method.
+void build_accessor_overrides(temps_node* home) {
+    static const char32_t* const roles[] = {U"get", U"set", U"shape"};
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_PROPERTY || it.parent < 0 || !it.name.length) continue;
+        if (g_script.items[it.parent].kind != NSF_CLASS) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        for (const char32_t* role : roles) {
+            struct accessor_name {
+                text_span property;
+                const char32_t* role;
+            } an{it.name, role};
+            auto make = [](const void* a) {
+                const accessor_name* x = static_cast<const accessor_name*>(a);
+                return line_builder().put(U"⍙").put(x->property).put(U"⍙").put(x->role).done();
+            };
+            pocket* name = make(&an);
+            temps_node hn;
+            temps_push(&hn, name);
+            const char32_t* t = static_cast<const char32_t*>(pocket_data(name));  // text32: wide
+            uint64_t n = pocket_element_count(name);
+            pocket* own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)), t, n, ET_WCHAR32, true);
+            word fv = own && sn_class(own) == NC_FUNCTION && (own->flags & SN_OVERRIDE) ? sn_value(own) : 0;
+            if (is_pocket_word(fv) && is_function_record(as_pocket(fv))) {
+                uint32_t syntax = record_header_flags(as_pocket(fv)) & SYNTAX_FLAGS;
+                bool any = false;
+                for (uint64_t depth = 1; depth < 4096; depth++) {
+                    pocket* c = as_pocket(hcls.pocket);
+                    for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
+                    if (!c) break;
+                    pocket* text = as_pocket(hn.pocket);
+                    pocket* target = overridable_match(c, static_cast<const char32_t*>(pocket_data(text)),
+                                                       pocket_element_count(text), syntax);
+                    if (!target) continue;
+                    any = true;
+                    // read again: an entry made before may have moved it
+                    text = as_pocket(hn.pocket);
+                    own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)),
+                                                static_cast<const char32_t*>(pocket_data(text)),
+                                                pocket_element_count(text), ET_WCHAR32, true);
+                    add_override_entry(&hcls, c, target, own);
+                }
+                if (!any) script_report(521, it.first, 0);
+            }
+            temps_pop(&hn);
+            release_word(hn.pocket);
         }
         temps_pop(&hcls);
         release_word(hcls.pocket);
@@ -1914,6 +2031,7 @@ void build_definitions(temps_node* home, int mode) {
     check_recursive_redefinitions(home);
     build_implementations(home);
     build_overrides(home);
+    build_accessor_overrides(home);
     check_included_implementations(home);
     check_interfaces(home);
     build_signatures(home);
