@@ -640,10 +640,11 @@ pocket* item_symbol(int index, pocket* from) {
 }
 
 // name.Member, both plain names, name holding a namespace or an instance and
-// Member a variable or a niladic function with a result: read or called
-// without a chain frame. The space frame alone restores the space: the call's
-// return pops it, as it does for a function bound to a namespace. Anything
-// else (-1) takes the chain's road, which reads the names again.
+// Member a variable, a niladic function with a result or a monadic function:
+// read, called or bound without a chain frame. The space frame alone
+// restores the space: a niladic call's return pops it, as it does for a
+// function bound to a namespace. Anything else (-1) takes the chain's road,
+// which reads the names again.
 int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, uint64_t right_start,
                   uint64_t right_end) {
     int i0 = plain_name_index(base + left_start, base + left_end_item);
@@ -672,6 +673,27 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
     }
     pocket* fn = c1 == NC_FUNCTION ? defined_function_of(sn_value(s1)) : nullptr;
     uint32_t h = fn ? record_header_flags(fn) : 0;
+    if (fn && (h & HF_RIGHT) && !(h & (HF_LEFT | HF_OPTIONAL_LEFT | HF_LEFT_OPERAND))) {
+        // a monadic method goes to the walk bound to its namespace, as the
+        // chain's end would give it
+        release_slot(&next_token_register);
+        next_token_register = as_word(add_ref(fn));
+        if (current_space() == space_of_ref(frame_payload(si_top())[0])) {
+            pop_space_frame();
+            set_cursor(token_base() + (left_start - 1));
+            return STEP_FUNCTION;
+        }
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = KIND_TOKEN_POCKET | 0x80;
+        b[3] = next_token_register;
+        b[4] = TOKEN_CODE_BOUND_SPACE;
+        b[5] = as_word(add_ref(current_space()));
+        next_token_register = word(b);
+        pop_space_frame();
+        set_cursor(token_base() + (left_start - 1));
+        return STEP_FUNCTION;
+    }
     if (!fn || (h & (HF_RIGHT | HF_LEFT | HF_LEFT_OPERAND | HF_SHY | HF_RESULT_LIST)) || !(h & HF_RESULT)) {
         pop_space_frame();
         return -1;
