@@ -1,6 +1,7 @@
 // The compiler of traditional functions: reads the token stream of each line,
-// builds a small expression tree per statement and writes the bytecode words
-// straight from it. A function holding anything it does not handle keeps no
+// builds a small expression tree per statement (folding constants and
+// rewriting derived functions of primitives into the calls they stand for)
+// and writes the bytecode words straight from it. A function holding anything it does not handle keeps no
 // compiled form and runs from its tokens; in check mode the reasons are
 // collected as diagnostics rows.
 //
