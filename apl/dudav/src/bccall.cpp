@@ -12,6 +12,7 @@
 #include "error.h"
 #include "evaluator.h"
 #include "fnbody.h"
+#include "fncall.h"
 #include "heap.h"
 #include "names.h"
 #include "op.h"
@@ -45,7 +46,16 @@ void bc_load_function(pocket* node) {
     PFUNCTION = v;
 }
 
-void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted) {
+void bc_load_niladic(pocket* node) {
+    word v = sn_value(node);
+    bool ok = sn_class(node) == NC_FUNCTION && is_pocket_word(v) && is_function_record(as_pocket(v)) &&
+              !(record_header_flags(as_pocket(v)) & (HF_RIGHT | HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
+    if (!ok) signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(add_ref(as_pocket(v)));
+}
+
+void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted, bool niladic) {
     pocket* f = operator_frame_push(BC_CALL_FRAME_KIND, nslots + 1, 1);
     of_plain(f, PLAIN_PC) = resume_pc;
     for (unsigned i = nslots; i-- > 0;) {
@@ -57,6 +67,8 @@ void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resu
     form->pocket = 0;
     temps_pop(form);
     result_expected = wanted;
+    // a niladic function runs as the walk runs it when it reads the name
+    if (niladic) call_defined_function(0);
     apply_function(0);
     // it returned at once (a primitive or derived function without defined code)
     temps_push(form, nullptr);

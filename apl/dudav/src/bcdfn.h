@@ -32,9 +32,15 @@ bool bc_dfn_try();
 // A compiled form for the dfn's own frame (it calls out) carries this in
 // the flags of its third header word.
 constexpr unsigned BC_DFN_FRAMED = 1;
+// An operator's unit for its frame: the operand classes it serves (⍺⍺, ⍵⍵
+// a function), beside BC_DFN_FRAMED. A form holding the pure loop's unit
+// first gives where the frame's starts in its own third header word.
+constexpr unsigned BC_DFN_AA_FUNCTION = 2, BC_DFN_WW_FUNCTION = 4;
 // A call in the frame giving the dfn's value asks one as the dfn's caller
 // does (flag bit of its eval word).
 constexpr uint32_t BC_EVAL_AS_CALLER = 128;
+// A call of a niladic defined function (flag bit of its eval word).
+constexpr uint32_t BC_EVAL_NILADIC = 64;
 bool bc_dfn_framed(pocket* d);
 // Called when a round of the dfn frame on top is about to start (⍺ and ⍵ in
 // the frame, the cursor before its first segment): runs its compiled form

@@ -48,8 +48,15 @@ bool stack_room_left() {
     return here <= top && top - here < STACK_ROOM;
 }
 
+// Where the frame's unit starts in a compiled form: an operator's form may
+// hold the unit of the pure loop first.
+inline uint32_t unit_at(const uint32_t* words) {
+    return bc_sub(words[3]) & BC_DFN_FRAMED ? 0 : bc_number(words[3]);
+}
+
 inline const uint32_t* code_words(const temps_node& form) {
-    return static_cast<const uint32_t*>(pocket_data(as_pocket(form.pocket)));
+    const uint32_t* words = static_cast<const uint32_t*>(pocket_data(as_pocket(form.pocket)));
+    return words + unit_at(words);
 }
 
 inline pocket* frame() { return si_top(); }
@@ -98,8 +105,9 @@ word read_name(unsigned k) {
 }
 
 // name←Rslt inside the dfn: the name becomes local to it first, as the
-// walk's arrow makes it. The value stays in Rslt when keep is set.
-void assign_local(unsigned k, bool keep) {
+// walk's arrow makes it. The value stays in Rslt when keep is set; fn_flag
+// is the walk's mark of a function value.
+void assign_local(unsigned k, bool keep, uint8_t fn_flag = 0) {
     word v = Rslt.pocket;
     temps_node hold;
     temps_push(&hold, nullptr);
@@ -116,7 +124,7 @@ void assign_local(unsigned k, bool keep) {
     Rarg.pocket = hold.pocket;
     PFUNCTION = TK_LEFT_ARROW;
     statement_end_reached = 1;
-    function_value_flag = 0;
+    function_value_flag = fn_flag;
     apply_function(0);
     // the statement goes on: its values are wanted again
     statement_end_reached = 0;
@@ -124,6 +132,22 @@ void assign_local(unsigned k, bool keep) {
     temps_pop(&hold);
     if (keep) Rslt.pocket = hold.pocket;
     else release_slot(&hold.pocket);
+}
+
+// name←PFUNCTION: the function travels as the walk's function statement
+// makes it travel (a primitive in a wrapper, a derived function closed).
+void assign_function(unsigned k) {
+    word f = PFUNCTION;
+    PFUNCTION = 0;
+    if (f < SMALL_CODE_LIMIT) {
+        pocket* w = token_pocket_new(0);
+        pword(w, TP_LEFT) = f;
+        f = as_word(w);
+    }
+    if (is_token_pocket(f)) as_pocket(f)->flags |= TP_CLOSED_FLAG;
+    release_register(Rslt);
+    Rslt.pocket = f;
+    assign_local(k, false, 1);
 }
 
 // A function the name holds, as an operator's operand.
@@ -136,6 +160,34 @@ word operand_function(unsigned k) {
     return as_word(add_ref(as_pocket(v)));
 }
 
+// Operand k (1 ⍺⍺, 2 ⍵⍵) of the operator running in the frame, counted;
+// a missing one gives the walk's error.
+word operand_of(unsigned k) {
+    pocket* f = frame();
+    // a frame holding a traced result keeps it where ⍵⍵ was
+    word v = k == 1 ? pword(f, DW_AA) : (pword(f, DW_FLAGS) & DF_HELD_RESULT) ? 0 : pword(f, DW_WW);
+    if (!v) {
+        meta_name(k + 2);
+        signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 569);
+    }
+    if (is_pocket_word(v)) add_ref(as_pocket(v));
+    return v;
+}
+
+// A primitive, or a derived function of primitives and arrays alone, which
+// fails as a primitive does (under its own token).
+bool of_primitives(word f, int depth = 0) {
+    if (f < SMALL_CODE_LIMIT) return true;
+    if (!is_token_pocket(f) || depth > 8) return false;
+    if (is_pocket_word(tp_word(f, TP_CODE))) return false;
+    for (int i = 0; i < 2; i++) {
+        word o = tp_word(f, i ? TP_RIGHT : TP_LEFT);
+        if (is_pocket_word(o) && pocket_is_array(as_pocket(o))) continue;
+        if (!of_primitives(o, depth + 1)) return false;
+    }
+    return true;
+}
+
 // The next round of a tail call of the dfn by itself, as the walk's reuse
 // of the frame makes it: the round's locals go, the new arguments come in.
 void next_round() {
@@ -145,7 +197,8 @@ void next_round() {
 
 [[noreturn]] void run(bool resumed) {
     pocket* bc = resumed ? bc_call_form() : bc_dfn_form(frame());
-    const unsigned nslots = bc_number(static_cast<const uint32_t*>(pocket_data(bc))[2]);
+    const uint32_t* words = static_cast<const uint32_t*>(pocket_data(bc));
+    const unsigned nslots = bc_number(words[unit_at(words) + 2]);
     temps_node form;
     temps_push(&form, nullptr);
     temps_node slots[SLOTS_MAX];
@@ -155,6 +208,7 @@ void next_round() {
     else form.pocket = as_word(add_ref(bc));
     const uint32_t* code = code_words(form);
     const word* names = name_items();
+    uint32_t named_at = 0;  // the token of the name whose function is loaded
     // found again after every step that may allocate
     auto refresh = [&]() {
         code = code_words(form);
@@ -185,6 +239,8 @@ void next_round() {
                     slots[k].pocket = 0;
                 } else if (kind == BK_SYM_FUNCTION) {
                     v = operand_function(k);
+                } else if (kind == BK_OPERAND) {
+                    v = operand_of(k);
                 } else {
                     v = names[k];
                     if (is_pocket_word(v)) add_ref(as_pocket(v));
@@ -196,8 +252,19 @@ void next_round() {
             }
             if (r == 6) {
                 if (kind == BK_SYM_FUNCTION) {
-                    locate(code, pc);
+                    if (bc_op(code[pc]) == BC_TOKOFF) named_at = bc_number(code[pc++]);
                     bc_load_function(follow_links(as_pocket(names[k])));
+                } else if (kind == BK_SYM_NILADIC) {
+                    locate(code, pc);
+                    bc_load_niladic(follow_links(as_pocket(names[k])));
+                } else if (kind == BK_TOKEN) {
+                    release_slot(&PFUNCTION);
+                    PFUNCTION = k;  // a primitive
+                } else if (k) {
+                    // ⍺⍺ or ⍵⍵, a function for this form
+                    word f = operand_of(k);
+                    release_slot(&PFUNCTION);
+                    PFUNCTION = f;
                 } else {
                     // ∇: the running dfn, which the call copies
                     release_slot(&PFUNCTION);
@@ -230,6 +297,10 @@ void next_round() {
             case BK_LST: v = as_word(add_ref(as_pocket(names[k]))); break;
             case BK_TOKEN: v = as_word(add_ref(k ? shared_one() : shared_zero())); break;
             case BK_NAMEDCONST: v = as_word(add_ref(shared_empty_numeric())); break;
+            case BK_OPERAND:
+                locate(code, pc);
+                v = operand_of(k);
+                break;
             case BK_SYM_ARRAY:
                 locate(code, pc);
                 v = read_name(k);
@@ -242,6 +313,13 @@ void next_round() {
         }
         case BC_STORE: {
             unsigned k = bc_index(w);
+            if (bc_sub(w) == 6 && bc_kind(w) == BK_SYM_FUNCTION) {
+                named_at = 0;
+                locate(code, pc);
+                assign_function(k);
+                refresh();
+                break;
+            }
             if (bc_sub(w) == 6) {
                 // a derived function that is another's operand waits here
                 release_slot(&slots[k].pocket);
@@ -284,6 +362,9 @@ void next_round() {
                 break;
             }
             locate(code, pc);
+            // a derived function or primitive a name holds fails at the name
+            if (named_at && of_primitives(PFUNCTION)) code_register.cursor = word(dfn_base_inline() + named_at);
+            named_at = 0;
             release_register(Rslt);
             if (f) {
                 release_slot(&PFUNCTION);
@@ -293,7 +374,12 @@ void next_round() {
                 // a defined function may leave through the machine: the run's
                 // values wait in a call record above the frame
                 bool wanted = w & BC_EVAL_AS_CALLER ? pword(frame(), DW_CALLER_STATE) & 1 : w & 32;
-                bc_call(&form, slots, nslots, pc, wanted);
+                bool niladic = w & BC_EVAL_NILADIC;
+                if (niladic) {
+                    release_register(Larg);
+                    release_register(Rarg);
+                }
+                bc_call(&form, slots, nslots, pc, wanted, niladic);
             }
             refresh();
             break;
@@ -313,6 +399,21 @@ void next_round() {
             break;
         }
         case BC_JUMP: pc = bc_number(w); break;
+        case BC_DFNLINE: {
+            // as the walk enters a new line: the segment and cursor first,
+            // where a stop suspends and an interrupt stands
+            uint64_t end = bc_number(w);
+            pocket* f = frame();
+            pword(f, DW_SEGMENT) = end;
+            dfn_cursor_before(end);
+            function_token_offset = 0;
+            walk_cursor_moved = 0;
+            result_expected_saved = 0;
+            if (profile_active) profile_event(PE_LINE, f);
+            dfn_segment_checks(f);
+            refresh();
+            break;
+        }
         case BC_DEFINED: {
             bool given = pword(frame(), DW_ALPHA) != 0;
             release_register(Rarg);
@@ -361,17 +462,37 @@ bool bc_dfn_framed(pocket* d) {
     return b && (bc_sub(static_cast<const uint32_t*>(pocket_data(b))[3]) & BC_DFN_FRAMED);
 }
 
+namespace {
+
+// An operator's unit serves the operand classes it was compiled for (the
+// flags of its third header word).
+bool operands_fit(pocket* f, uint32_t header) {
+    if (!(pword(f, DW_FLAGS) & DF_FROM_OPERATOR)) return false;
+    word aa = pword(f, DW_AA), ww = pword(f, DW_WW);
+    bool aa_fn = !is_pocket_word(aa) || !pocket_is_array(as_pocket(aa));
+    bool ww_fn = !is_pocket_word(ww) || !pocket_is_array(as_pocket(ww));
+    unsigned classes = bc_sub(header);
+    return aa_fn == bool(classes & BC_DFN_AA_FUNCTION) &&
+           (pword(f, DW_KIND) != 5 || ww_fn == bool(classes & BC_DFN_WW_FUNCTION));
+}
+
+}  // namespace
+
 void bc_dfn_framed_start() {
     pocket* f = frame();
-    if (!f || !is_dfn_frame(f) || !bc_dfn_framed(f)) return;
+    if (!f || !is_dfn_frame(f)) return;
+    pocket* bc = bc_dfn_form(f);
+    if (!bc) return;
+    const uint32_t* words = static_cast<const uint32_t*>(pocket_data(bc));
+    const uint32_t at = unit_at(words);
+    if (!(bc_sub(words[at + 3]) & BC_DFN_FRAMED)) return;
     word flags = pword(f, DW_FLAGS);
-    if ((flags & (DF_STOPS | DF_FROM_OPERATOR | DF_PLAIN)) || pword(f, DW_KIND) != 2 ||
+    if ((flags & DF_PLAIN) || (pword(f, DW_KIND) == 2 ? (flags & DF_FROM_OPERATOR) != 0 : !operands_fit(f, words[at + 3])) ||
         (pword(f, DW_TRACER) & DW_TRACER_KEY_MASK) || tracer_stepping || trace_step_kind || deferred_values_enabled ||
-        is_pocket_word(axis_register) || profile_active || apl_thread_count > 1 || next_token_register ||
+        is_pocket_word(axis_register) || next_token_register ||
         pword(f, DW_CODE) != code_register.pocket)
         return;
-    const uint32_t* code = static_cast<const uint32_t*>(pocket_data(bc_dfn_form(f)));
-    if (bc_number(code[2]) > SLOTS_MAX || !stack_room_left()) return;
+    if (bc_number(words[at + 2]) > SLOTS_MAX || !stack_room_left()) return;
     run(false);
 }
 

@@ -11,6 +11,7 @@
 #include "heap.h"
 #include "ibeam.h"
 #include "names.h"
+#include "op.h"
 #include "root.h"
 #include "tokens.h"
 
@@ -132,6 +133,7 @@ void word_text(uint32_t w) {
     case BC_WRAP: put("wrap"); break;
     case BC_UNWRAP: put("unwrap"); break;
     case BC_WALK: put("walk"); break;
+    case BC_DFNLINE: putf("line checks %04X", bc_number(w)); break;
     default: put("???"); break;
     }
 }
@@ -150,6 +152,9 @@ pocket* named_function(const char16_t* text, uint64_t n) {
     pocket* node = lookup_trimmed_name(text, n);
     if (!node || (sn_class(node) != NC_FUNCTION && sn_class(node) != NC_OPERATOR)) return nullptr;
     word v = sn_value(node);
+    // a monadic dfn operator's name holds it in a bare derived function
+    if (is_token_pocket(v) && is_dfn_pocket(tp_word(v, TP_CODE)) && !tp_word(v, TP_LEFT) && !tp_word(v, TP_RIGHT))
+        v = tp_word(v, TP_CODE);
     if (!is_pocket_word(v) || (!is_function_record(as_pocket(v)) && !is_dfn_pocket(v))) return nullptr;
     return as_pocket(v);
 }
@@ -207,10 +212,13 @@ void operate(int op, pocket* fn, const char16_t* name, uint64_t n) {
         uint64_t count = pocket_element_count(bc);
         putf("  %04X: %08X ", 0, w[0]);
         putf("// version %d", w[0]);
+        // a dfn operator's form may hold a second unit, for its own frame
+        uint64_t second = is_dfn_pocket(as_word(fn)) && !(bc_sub(w[3]) & 1) ? bc_number(w[3]) : 0;
         for (uint64_t i = 1; i < count; i++) {
             put("\n");
             putf("  %04X: %08X ", unsigned(i), w[i]);
-            word_text(w[i]);
+            if (i == second) putf("// version %d", w[i]);
+            else word_text(w[i]);
         }
         // lines are shown as the session shows them: ⎕AVU's atomic vector
         // index 3, a carriage return

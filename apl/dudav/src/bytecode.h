@@ -16,6 +16,8 @@ enum bc_opcode : unsigned {
     BC_WRAP = 28, BC_UNWRAP = 29,
     // the line is the walk's: the executor hands it to the line loop
     BC_WALK = 30,
+    // a compiled dfn enters a new line of its body: the walk's line checks
+    BC_DFNLINE = 31,
 };
 enum bc_register : unsigned { BR_NONE = 0, BR_LARG = 1, BR_RARG = 2, BR_RSLT = 3, BR_SCRATCH = 4 };
 enum bc_operand_kind : unsigned {
@@ -75,7 +77,13 @@ void bc_load_function(pocket* node);
 // function did (all as it was, the result in Rslt); otherwise the line goes
 // on through bc_call_resume.
 // wanted: the caller needs a result (a call whose value may be none asks none).
-void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted = true);
+// niladic: PFUNCTION is a niladic defined function (bc_load_niladic), called
+// with no arguments.
+void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted = true,
+             bool niladic = false);
+// PFUNCTION becomes the niladic function the name node holds (SYNTAX ERROR
+// when it no longer holds one).
+void bc_load_niladic(pocket* node);
 // The machine's continuation when the callee has returned: never returns.
 [[noreturn]] void bc_call_resume();
 // The executor's side of it: the line loop's step for the frame beneath the

@@ -36,7 +36,7 @@ constexpr unsigned MAX_STRAND = 64;
 
 enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN, I_OPERATOR };
 // where a value comes from
-enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V_OPERAND, V_GLOBAL };
+enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V_OPERAND, V_GLOBAL, V_NILADIC };
 constexpr unsigned FN_SELF = 1000, FN_OPERAND = 1001;  // ∇, ⍺⍺ or ⍵⍵ applied
 constexpr unsigned FN_OPERATOR = 1002;                 // ∇∇ before its operands are bound
 constexpr unsigned FN_DERIVED = 1003;                  // a derived function: index its entry
@@ -45,7 +45,7 @@ constexpr unsigned FN_NESTED = 1005;                   // a dfn written here: it
 
 // A derived function of a primitive operator: each operand a primitive's
 // code, a constant's list index or another entry.
-enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED, O_NAMED, O_NESTED };
+enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED, O_NAMED, O_NESTED, O_OPERAND };
 struct derived_fn {
     unsigned op;
     uint8_t left_kind, right_kind;
@@ -62,7 +62,7 @@ struct item {
     uint32_t arrow;   // an assignment: its arrow's token byte
 };
 
-enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND };
+enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND, N_FNASSIGN };
 struct node {
     uint8_t kind, src;
     bool paren;       // written in parentheses
@@ -71,6 +71,7 @@ struct node {
     uint32_t index;
     uint32_t pos;
     uint32_t call_pos;  // a call: the token left of it, where the walk stands calling
+    uint32_t target;    // name←function: the name's list index
     int left, right;    // a strand: first item in strand_items, count in left
 };
 
@@ -92,6 +93,7 @@ struct dfn_compiler {
     // name-list index -> slot (0: none yet); slot 0 ⍺, 1 ⍵
     uint16_t slot_of[4096];
     uint8_t assigned[4096];  // assigned by an earlier statement
+    uint8_t fn_local[4096];  // assigned a function by an earlier statement
     // item position of the right-most assignment of a name in the segment
     // being parsed, plus one (0: none)
     uint16_t assigned_at[4096];
@@ -104,6 +106,7 @@ struct dfn_compiler {
     bool framed;      // compiling for the dfn's own frame
     bool need_frame;  // the failure was a construct only the frame serves
     uint64_t segment;  // the keyword starting the segment being parsed
+    uint64_t first_segment;  // the keyword starting the body's first segment
 };
 
 dfn_compiler M;
@@ -171,7 +174,8 @@ bool bind_self_operator() {
                         (x[m - 1].kind == I_FUNCTION || m < 2 || !(x[m - 2].kind == I_VALUE || x[m - 2].kind == I_CLOSE));
             bool right = !dyadic || (i + 1 < n && is_operand(x[i + 1], 2) &&
                                      (x[i + 1].kind == I_FUNCTION || i + 2 >= n || !starts_value(x[i + 2])));
-            if (!M.operands || !left || !right) {
+            // in the frame the walk binds ∇∇ afresh: its call is the walk's
+            if (!M.operands || !left || !right || M.framed) {
                 fail("Unsupported construct: operator self-reference");
                 return false;
             }
@@ -201,6 +205,7 @@ bool as_operand(const item& it, uint8_t& kind, uint32_t& value) {
     else if (it.kind == I_VALUE && it.src == V_CONST) kind = O_CONSTANT, value = it.index;
     else if (it.kind == I_FUNCTION && it.fn == FN_NAMED) kind = O_NAMED, value = it.index;
     else if (it.kind == I_FUNCTION && it.fn == FN_NESTED) kind = O_NESTED, value = it.index;
+    else if (it.kind == I_FUNCTION && it.fn == FN_OPERAND) kind = O_OPERAND, value = it.index;
     else return false;
     return true;
 }
@@ -244,6 +249,10 @@ bool bind_operators() {
                 fail("Unsupported construct: operator");
                 return false;
             }
+            // the frame reads an operand function where the walk reads it
+            if ((d.left_kind == O_OPERAND || d.right_kind == O_OPERAND) &&
+                !framed_only("Unsupported construct: operator"))
+                return false;
             M.derived[M.n_derived] = d;
             it = item{};
             it.kind = I_FUNCTION;
@@ -337,6 +346,15 @@ bool read_items(uint64_t s, uint64_t e) {
                 fail("Invalid token");
                 return false;
             }
+            if (M.fn_local[k]) {
+                // a function the dfn assigned: checked at each call
+                it.kind = I_FUNCTION;
+                it.fn = FN_NAMED;
+                it.index = k;
+                rev[n++] = it;
+                q = token_step_back(b, q, 0);
+                continue;
+            }
             it.kind = I_VALUE;
             it.src = V_LOCAL;
             it.index = k;
@@ -353,6 +371,15 @@ bool read_items(uint64_t s, uint64_t e) {
                                !(record_header_flags(as_pocket(v)) & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
                 else if (is_dfn_pocket(v))
                     callable = pword(as_pocket(v), DW_KIND) == 2;
+                // a niladic defined function: called where its name is read
+                if (!callable && is_pocket_word(v) && is_function_record(as_pocket(v)) &&
+                    !(record_header_flags(as_pocket(v)) & (HF_RIGHT | HF_LEFT_OPERAND | HF_RIGHT_OPERAND))) {
+                    if (!framed_only("Unsupported construct: niladic function")) return false;
+                    it.src = V_NILADIC;
+                    rev[n++] = it;
+                    q = token_step_back(b, q, 0);
+                    continue;
+                }
                 if (!callable) {
                     fail("Unsupported construct: non-local function");
                     return false;
@@ -406,10 +433,13 @@ bool read_items(uint64_t s, uint64_t e) {
     for (unsigned i = n; i-- > 0;) {
         item it = rev[i];
         if (it.kind == I_ASSIGN) {
-            if (!m || M.items[m - 1].kind != I_VALUE || M.items[m - 1].src != V_LOCAL) {
+            // a function's name takes only a function (name←function alone)
+            bool fn_name = m && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn == FN_NAMED;
+            if (!m || (!fn_name && (M.items[m - 1].kind != I_VALUE || M.items[m - 1].src != V_LOCAL))) {
                 fail("Unsupported construct: assignment");
                 return false;
             }
+            M.items[m - 1].fn = fn_name ? FN_NAMED : 0;
             M.items[m - 1].kind = I_ASSIGN;
             M.items[m - 1].arrow = it.pos;
             continue;
@@ -524,6 +554,10 @@ int parse_expression(int lo, int hi) {
     while (r >= 0 && hi > lo) {
         const item& f = M.items[hi - 1];
         if (f.kind == I_ASSIGN) {
+            if (f.fn == FN_NAMED || M.fn_local[f.index]) {
+                fail("Unsupported construct: assignment");
+                return -1;
+            }
             hi--;
             node a{};
             a.kind = N_ASSIGN;
@@ -574,7 +608,9 @@ unsigned slot_for(uint32_t name) {
     return M.slot_of[name];
 }
 
-bool is_leaf(int x) { return M.nodes[x].kind == N_LEAF; }
+// A niladic call is no leaf: it leaves through the machine, which keeps
+// only the values waiting in slots.
+bool is_leaf(int x) { return M.nodes[x].kind == N_LEAF && M.nodes[x].src != V_NILADIC; }
 
 // A copying load of a leaf into register r.
 void load_leaf(unsigned r, int x) {
@@ -593,7 +629,8 @@ void load_leaf(unsigned r, int x) {
         else emit(bc_word(BC_LOAD, r, true, BK_SLOT, M.slot_of[v.index]));
         break;
     }
-    if (M.framed && (v.src == V_GLOBAL || v.src == V_LOCAL || v.src == V_ALPHA)) emit(bc_numbered(BC_TOKOFF, v.pos));
+    if (M.framed && (v.src == V_GLOBAL || v.src == V_LOCAL || v.src == V_ALPHA || v.src == V_OPERAND))
+        emit(bc_numbered(BC_TOKOFF, v.pos));
 }
 
 // name←Rslt (the value kept in Rslt when keep is set).
@@ -641,9 +678,26 @@ void arguments(const node& v) {
     M.temp_top = top;
 }
 
+// A derived function made of primitives and constants alone.
+bool primitive_derived(unsigned k) {
+    const derived_fn& d = M.derived[k];
+    for (int side = 0; side < 2; side++) {
+        uint8_t kind = side ? d.right_kind : d.left_kind;
+        uint32_t value = side ? d.right : d.left;
+        if (kind == O_DERIVED ? !primitive_derived(value) : kind != O_NONE && kind != O_PRIMITIVE && kind != O_CONSTANT)
+            return false;
+    }
+    return true;
+}
+
 void function_into_register(const node& v) {
-    if (v.fn == FN_SELF) emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, 0));
-    else if (v.fn == FN_NAMED) emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, v.index));
+    if (v.fn == FN_SELF) {
+        emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, 0));
+    } else if (v.fn == FN_NAMED) {
+        // the name's token: where a derived function it holds fails
+        emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, v.index));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+    }
     else if (v.fn == FN_NESTED) emit(bc_numbered(BC_OPTOS, v.index));
     else emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, v.index));
 }
@@ -676,6 +730,7 @@ void derived_into_register(unsigned k) {
         else if (kind == O_CONSTANT) emit(bc_word(BC_LOAD, r, true, BK_LST, value));
         else if (kind == O_PRIMITIVE) emit(bc_word(BC_LOAD, r, false, BK_TOKEN, value));
         else if (kind == O_NAMED) emit(bc_word(BC_LOAD, r, true, BK_SYM_FUNCTION, value));
+        else if (kind == O_OPERAND) emit(bc_word(BC_LOAD, r, true, BK_OPERAND, value));
     }
     M.temp_top = top;
 }
@@ -684,7 +739,17 @@ void gen(int x) {
     if (M.failed) return;
     const node v = M.nodes[x];
     switch (v.kind) {
-    case N_LEAF: load_leaf(BR_RSLT, x); return;
+    case N_LEAF:
+        if (v.src == V_NILADIC) {
+            emit(bc_word(BC_LOAD, 6, true, BK_SYM_NILADIC, v.index));
+            emit(bc_numbered(BC_TOKOFF, v.pos));
+            emit(bc_numbered(BC_EVAL, 0, 1 | BC_EVAL_NILADIC >> 5));
+            emit(bc_numbered(BC_TOKOFF, v.pos));
+            return;
+        }
+        load_leaf(BR_RSLT, x);
+        return;
+    case N_FNASSIGN: fail("Unsupported construct: function assignment"); return;
     case N_ASSIGN: {
         gen(v.right);
         store_local(v.index, v.pos, true);
@@ -727,11 +792,29 @@ void gen(int x) {
         // in the frame a call of anything but a primitive or an operand
         // stands where the walk stands calling it, on the token to its left:
         // there its errors and a missing value are reported
-        bool at_left = M.framed && v.fn >= FN_SELF && v.fn != FN_OPERAND;
+        // (a derived function of primitives fails as a primitive does, at
+        // its operator)
+        bool at_left = M.framed && v.fn >= FN_SELF && v.fn != FN_OPERAND &&
+                       !(v.fn == FN_DERIVED && primitive_derived(v.index));
         emit(bc_numbered(BC_TOKOFF, at_left ? v.call_pos : v.pos));
         return;
     }
     }
+}
+
+// name←function: the function into the function register, then into the
+// name, made local as the walk's arrow makes it.
+void gen_function_assignment(const node& v) {
+    if (v.fn < FN_SELF) {
+        emit(bc_word(BC_LOAD, 6, true, BK_TOKEN, v.fn));
+    } else if (v.fn == FN_DERIVED) {
+        derived_into_register(v.index);
+    } else {
+        function_into_register(v);
+    }
+    emit(bc_word(BC_STORE, 6, false, BK_SYM_FUNCTION, v.target));
+    emit(bc_numbered(BC_TOKOFF, v.pos));
+    M.fn_local[v.target] = 1;
 }
 
 // A value the dfn returns: a call of itself there reuses the frame.
@@ -749,17 +832,52 @@ void gen_result(int x, unsigned code_start, uint64_t segment) {
     // dfn's caller asks, as under the walk
     if (M.framed && v.kind == N_APP && v.fn >= FN_SELF && M.n >= 2 && M.code[M.n - 2] == bc_numbered(BC_EVAL, 0, 1))
         M.code[M.n - 2] = bc_numbered(BC_EVAL, 0, BC_EVAL_AS_CALLER >> 5);
+    const uint32_t niladic_call = bc_numbered(BC_EVAL, 0, 1 | BC_EVAL_NILADIC >> 5);
+    if (M.framed && v.kind == N_LEAF && v.src == V_NILADIC && M.n >= 2 && M.code[M.n - 2] == niladic_call)
+        M.code[M.n - 2] = bc_numbered(BC_EVAL, 0, (BC_EVAL_AS_CALLER | BC_EVAL_NILADIC) >> 5);
     emit(bc_numbered(BC_RET, 0));
     // the walk ends the dfn standing on the keyword that starts the segment
     if (M.framed) emit(bc_numbered(BC_TOKOFF, uint32_t(segment + 1)));
 }
 
+// name←function, a statement of its own: the name holds a function from
+// here on (in the frame only, where locals live in their names).
+int function_assignment() {
+    const item& target = M.items[0];
+    const item& f = M.items[1];
+    bool takes = f.fn < FN_SELF || f.fn == FN_DERIVED || f.fn == FN_NAMED || f.fn == FN_NESTED ||
+                 f.fn == FN_OPERAND;
+    if (!takes || M.assigned[target.index]) {
+        fail("Unsupported construct: assignment");
+        return -2;
+    }
+    if (!framed_only("Unsupported construct: function assignment")) return -2;
+    node x{};
+    x.kind = N_FNASSIGN;
+    x.fn = f.fn;
+    x.index = f.index;
+    x.pos = target.pos;
+    x.call_pos = f.pos;
+    x.target = target.index;
+    x.left = x.right = -1;
+    return new_node(x);
+}
+
+// A segment ending on a new line of the body gets the walk's line checks
+// (stops, interrupts, the profile's line) as it starts; the first one had
+// them with the round.
+void line_checks(uint64_t s, uint64_t e) {
+    if (M.framed && s != M.first_segment && M.base[e] == KW_DFN_LINE_OPEN) emit(bc_numbered(BC_DFNLINE, uint32_t(e)));
+}
+
 int parse_segment(uint64_t s, uint64_t e) {
+    line_checks(s, e);
     M.n_nodes = 0;
     M.n_strand = 0;
     M.segment = s;
     if (!read_items(s, e)) return -2;
     if (M.n_items == 0) return -1;
+    if (M.n_items == 2 && M.items[0].kind == I_ASSIGN && M.items[1].kind == I_FUNCTION) return function_assignment();
     for (unsigned i = 0; i < M.n_items; i++)
         if (M.items[i].kind == I_ASSIGN) M.assigned_at[M.items[i].index] = uint16_t(i + 1);
     int n = parse_expression(0, int(M.n_items));
@@ -839,6 +957,7 @@ bool compile_segments(uint64_t open) {
         emit(bc_word(BC_STORE, BR_RARG, false, BK_SLOT, 1));
     }
     uint64_t s = open;
+    M.first_segment = open;
     for (;;) {
         uint64_t e = kw_link(s);
         if (e <= s || !is_keyword(e)) {
@@ -915,6 +1034,16 @@ bool compile_segments(uint64_t open) {
         if (value == -2) return false;
         if (value >= 0) {
             const node& v = M.nodes[value];
+            if (v.kind == N_FNASSIGN) {
+                // the dfn's last statement gives no value: the walk's
+                if (is_close(end)) {
+                    fail("Unsupported construct: function assignment");
+                    return false;
+                }
+                gen_function_assignment(v);
+                s = e;
+                continue;
+            }
             if (v.kind == N_ASSIGN && !v.paren) {
                 // a statement: its value goes nowhere
                 gen(v.right);
@@ -941,6 +1070,7 @@ namespace {
 bool compile_once(pocket* d, unsigned operand_classes) {
     memset(M.slot_of, 0, sizeof M.slot_of);
     memset(M.assigned, 0, sizeof M.assigned);
+    memset(M.fn_local, 0, sizeof M.fn_local);
     memset(M.assigned_at, 0, sizeof M.assigned_at);
     M.n = 0;
     M.failed = false;
@@ -964,7 +1094,10 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     M.name_count = M.names ? name_list_count(M.names) : 0;
     if (!compile_segments(pword(d, DW_OPEN))) return false;
     M.code[2] = bc_numbered(BC_HDR_SLOTS, M.slots);
-    if (M.framed) M.code[3] = bc_numbered(BC_HDR_USLOTS, 0, BC_DFN_FRAMED);
+    if (M.framed)
+        M.code[3] = bc_numbered(BC_HDR_USLOTS, 0,
+                                BC_DFN_FRAMED | (M.operands && M.operand_fn[1] ? BC_DFN_AA_FUNCTION : 0) |
+                                    (M.operands == 2 && M.operand_fn[2] ? BC_DFN_WW_FUNCTION : 0));
     return true;
 }
 
@@ -973,16 +1106,29 @@ bool compile_once(pocket* d, unsigned operand_classes) {
 const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     M.framed = false;
     bool done = compile_once(as_pocket(hold->pocket), operand_classes);
-    // a plain dfn that calls out runs in its own frame; an operator stays
-    // the walk's there
-    if (!done && M.need_frame && pword(as_pocket(hold->pocket), DW_KIND) == 2) {
+    bool is_operator = pword(as_pocket(hold->pocket), DW_KIND) != 2;
+    // an operator whose loop serves primitive operands also gets a unit for
+    // its own frame, which serves operands that call out
+    static uint32_t pure[MAX_CODE];
+    unsigned n_pure = 0;
+    if (done && is_operator) {
+        bc_dfn_passes(M.code, M.n);
+        n_pure = M.n;
+        memcpy(pure, M.code, n_pure * sizeof(uint32_t));
+        M.framed = true;
+        if (!compile_once(as_pocket(hold->pocket), operand_classes) || n_pure + M.n > MAX_CODE) M.n = 0;
+        else pure[3] = bc_numbered(BC_HDR_USLOTS, n_pure);
+        done = true;
+    } else if (!done && M.need_frame) {
+        // a dfn that calls out runs in its own frame
         M.framed = true;
         done = compile_once(as_pocket(hold->pocket), operand_classes);
     }
     if (!done) return M.why ? M.why : "Invalid token";
     bc_dfn_passes(M.code, M.n);
-    pocket* v = vector_alloc_unsqueezable(ET_INT32, M.n);
-    memcpy(pocket_data(v), M.code, M.n * sizeof(uint32_t));
+    pocket* v = vector_alloc_unsqueezable(ET_INT32, n_pure + M.n);
+    if (n_pure) memcpy(pocket_data(v), pure, n_pure * sizeof(uint32_t));
+    memcpy(static_cast<uint32_t*>(pocket_data(v)) + n_pure, M.code, M.n * sizeof(uint32_t));
     v->flags |= FLAG_SQUEEZED;
     // the caller holds the record where the heap walk sees it
     bc_dfn_attach(hold, v, operand_classes);

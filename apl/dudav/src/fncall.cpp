@@ -222,6 +222,10 @@ bool fetch_result(pocket* function) {
         // called by the statement end: the value finishes the statement
         next_token_register = 0;
     }
+    // a niladic call from a compiled dfn goes on in its call record
+    top = si_top();
+    if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == BC_CALL_FRAME_KIND)
+        fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
     fast_longjmp(executor_resume, EXEC_VALUE);
 }
 
