@@ -556,6 +556,22 @@ int64_t count_class_members(pocket* function, unsigned type) {
     return type == LT_RIGHT ? parsed.right_count : parsed.result_count;
 }
 
+int template_local_nodes(pocket* function, pocket** out, int max, pocket** result) {
+    pocket* t = function_template(function);
+    if (!t || frame_count(t) > uint64_t(max)) return -1;
+    uint64_t n = frame_count(t);
+    *result = nullptr;
+    for (uint64_t k = 0; k < n; k++) {
+        word* e = entry_of(t, k);
+        if (e[2] == LT_SYSTEM || !is_pocket_word(e[0])) return -1;
+        out[k] = as_pocket(e[0]);
+        if (e[2] != LT_RESULT) continue;
+        if (*result) return -1;
+        *result = out[k];
+    }
+    return int(n);
+}
+
 // The function is in PFUNCTION and its template in word 9. The frame is
 // linked with empty entries, each filled as it is reached, so that an error
 // part way (a name made in a full workspace) leaves only whole entries for

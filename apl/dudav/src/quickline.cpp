@@ -29,6 +29,10 @@
 #include "tokens.h"
 #include "util.h"
 
+// The nodes a call of the function localises, its one result name's among
+// them; -1 when it has no template, localises a system name or more than max.
+int template_local_nodes(pocket* function, pocket** out, int max, pocket** result);
+
 namespace {
 
 // A scalar number on its way through a statement. `source` is the pocket of
@@ -132,6 +136,7 @@ inline word line_constant(unsigned index) { return index < names_count ? names[i
 // ---- decoded lines ----
 // An operand is a name, whose value is read at every run, or a constant,
 // whose value is read once.
+struct decoded_call;
 struct decoded_operand {
     pocket* node;  // nullptr for a constant
     quick_value value;
@@ -141,6 +146,9 @@ struct decoded_operand {
     unsigned member_type;
     // set when ns.name named a method: the walk reads it from then on
     mutable uint8_t member_is_method;
+    // a name that held a function quick to call when the line was read
+    const decoded_call* call;
+    word function;
 };
 // Tuned: a statement with more functions, or a line with more statements,
 // leaves the rest to the walk.
@@ -175,15 +183,35 @@ struct decoded_line {
 };
 decoded_line cache[CACHE_LINES];
 
+// A niladic function whose one line is r←value of quick operands none of
+// which is its own name: its value is read here without a frame, as nothing
+// of its run could be seen from outside (no error, no allocation, no line a
+// stop, trace, monitor, step or the profiler sees).
+struct decoded_call {
+    uint64_t generation;
+    word function;
+    word space;
+    decoded_statement s;
+};
+constexpr unsigned CALL_SLOTS = 32;        // tuned: the slot is the top 5 bits of a hash
+constexpr int CALL_LOCALS_MAX = 64;        // tuned: functions with more locals take the walk
+decoded_call calls[CALL_SLOTS];
+bool decoding_call = false;                // a called function's own calls take the walk
+
+const decoded_call* decode_call(pocket* node);
+
 // The operand whose token byte is at q: a variable, a one-number constant or
 // the literal 0 or 1. q moves to the token on its left.
 inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     unsigned t = *q;
     o.member = nullptr;
     o.member_is_method = 0;
+    o.call = nullptr;
+    o.function = 0;
     if (t >= TK_FIRST_NAME) {
         o.node = plain_node(t - TK_FIRST_NAME);
         if (!o.node) return false;
+        if (sn_class(o.node) == NC_FUNCTION && (o.call = decode_call(o.node))) o.function = sn_value(o.node);
         q -= 1;
         return true;
     }
@@ -249,6 +277,8 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     return read_scalar(sn_value(m), v);
 }
 
+bool load_call(const decoded_operand& o, quick_value& v);
+
 inline bool load(const decoded_operand& o, quick_value& v) {
     if (!o.node) {
         v = o.value;
@@ -256,7 +286,8 @@ inline bool load(const decoded_operand& o, quick_value& v) {
     }
     if (o.member) [[unlikely]] return !o.member_is_method && load_member(o, v);
     unsigned c = sn_class(o.node);
-    return (c == NC_VARIABLE || c == NC_LABEL) && read_scalar(sn_value(o.node), v);
+    if (c == NC_VARIABLE || c == NC_LABEL) return read_scalar(sn_value(o.node), v);
+    return o.call && load_call(o, v);
 }
 
 inline bool quick_function(unsigned t) {
@@ -301,7 +332,7 @@ inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) 
 }
 
 // r ← x f y; false when the walk must decide.
-inline bool apply(unsigned f, const quick_value& x, const quick_value& y, quick_value& r) {
+[[gnu::always_inline]] inline bool apply(unsigned f, const quick_value& x, const quick_value& y, quick_value& r) {
     r.source = 0;
     r.is_truth = 0;
     r.is_float = 0;
@@ -622,6 +653,65 @@ inline bool for_next(pocket* frame, unsigned depth) {
     d.action = uint8_t(action);
     d.jump_line = table_binary_search(body, link) + (action == 4 || action == 11);
     d.stop = q - 5;
+    return true;
+}
+
+const decoded_call* decode_call(pocket* node) {
+    word fw = sn_value(node);
+    if (decoding_call || fw < SMALL_VALUE_LIMIT || is_oo_space(as_pocket(here_word))) return nullptr;
+    pocket* fn = as_pocket(fw);
+    if (!is_function_record(fn) || is_dfn_record(fn)) return nullptr;
+    if ((record_header_flags(fn) & ~(HF_SHY | HF_ALWAYS)) != (HF_VALID | HF_RESULT)) return nullptr;
+    word bw = pword(fn, FR_BODY), lw = pword(fn, FR_NAME_LIST);
+    if (bw < SMALL_VALUE_LIMIT || lw < SMALL_VALUE_LIMIT) return nullptr;
+    pocket* body = as_pocket(bw);
+    if (body_line_count(body) != 2 || body_label_code(body, 1)) return nullptr;
+    pocket* locals[CALL_LOCALS_MAX];
+    pocket* result = nullptr;
+    int m = template_local_nodes(fn, locals, CALL_LOCALS_MAX, &result);
+    if (m < 0 || !result) return nullptr;
+    uint8_t* c = body_bytes(body) + body_line_last(body, 1);
+    if (*c == TK_COMMENT) c -= 3;
+    decoded_call& D = calls[(fw * 0x9E3779B97F4A7C15ull) >> 59];
+    D.generation = 0;
+    // its names are read in its own name list
+    const word* caller_names = names;
+    uint64_t caller_count = names_count;
+    pocket* list = as_pocket(lw);
+    names = pw(list) + 3;
+    names_count = pocket_block_words(list) - 3;
+    decoding_call = true;
+    bool ok = decode_statement(body, c, D.s) && D.s.kind == D_ASSIGN && D.s.target == result &&
+              D.s.stop == body_bytes(body) + body_line_start(body, 1);
+    decoding_call = false;
+    names = caller_names;
+    names_count = caller_count;
+    for (unsigned j = 0; ok && j < D.s.count; j++)
+        for (int i = 0; i < m; i++)
+            if (D.s.operands[j].node == locals[i]) ok = false;
+    if (!ok) return nullptr;
+    D.generation = generation;
+    D.function = fw;
+    D.space = here_word;
+    return &D;
+}
+
+// The called function's value, when its reading still stands and no mark
+// asks for its lines to be seen.
+[[gnu::noinline]] bool load_call(const decoded_operand& o, quick_value& v) {
+    const decoded_call& D = *o.call;
+    if (D.generation != generation || D.function != o.function || D.space != here_word ||
+        sn_class(o.node) != NC_FUNCTION || sn_value(o.node) != o.function)
+        return false;
+    pocket* body = record_body(as_pocket(o.function));
+    if (body_line_marks(body, 0) | body_line_marks(body, 1)) return false;
+    const decoded_statement& d = D.s;
+    if (!load(d.operands[0], v)) return false;
+    for (unsigned j = 1; j < d.count; j++) {
+        quick_value x, r;
+        if (!load(d.operands[j], x) || !apply(d.functions[j - 1], x, v, r)) return false;
+        v = r;
+    }
     return true;
 }
 
