@@ -200,6 +200,9 @@ decoded_line cache[CACHE_LINES];
 struct decoded_call {
     uint64_t generation;
     word function;
+    // the record's body and name list as read: the record is known only by its place
+    word body;
+    word names;
     word space;
     int valence;
     decoded_statement s;
@@ -745,6 +748,8 @@ const decoded_call* decode_call(pocket* node, int valence) {
     D.valence = n_args;
     D.generation = generation;
     D.function = fw;
+    D.body = bw;
+    D.names = lw;
     D.space = here_word;
     return &D;
 }
@@ -788,7 +793,9 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
     if (D->generation != generation || D->function != function || D->space != here_word ||
         sn_class(node) != NC_FUNCTION || sn_value(node) != function)
         return false;
-    pocket* body = record_body(as_pocket(function));
+    pocket* fn = as_pocket(function);
+    if (pword(fn, FR_BODY) != D->body || pword(fn, FR_NAME_LIST) != D->names) return false;
+    pocket* body = as_pocket(D->body);
     if (body_line_marks(body, 0) | body_line_marks(body, 1)) return false;
     return chain_value(D->s, v);
 }
