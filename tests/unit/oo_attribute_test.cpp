@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 #include "exec.h"
+#include "fnattr.h"
 #include "host.h"
 #include "names.h"
 #include "oo.h"
@@ -81,16 +82,26 @@ std::string report() {
 }
 
 std::u32string fix_text;
+std::string (*reporter)() = report;
 long lines(int) {
     static int n = 0;
     if (n++ == 0) {
         input_line_text = fix_text.c_str();
         return long(fix_text.size());
     }
-    std::string r = report();
+    std::string r = reporter();
     ssize_t k = write(report_fd, r.data(), r.size());
     (void)k;
     _exit(0);
+}
+
+void set_fix_text(std::initializer_list<const char32_t*> ls) {
+    fix_text = U"⎕FIX";
+    for (const char32_t* l : ls) {
+        std::u32string q;
+        for (const char32_t* c = l; *c; c++) q += *c == U'\'' ? U"''" : std::u32string(1, *c);
+        fix_text += U" '" + q + U"'";
+    }
 }
 
 TEST(ClassAttributes, EachStatementIsARecordNewestFirst) {
@@ -108,6 +119,48 @@ TEST(ClassAttributes, EachStatementIsARecordNewestFirst) {
               "5a65 Attr n0:1(one) Method -;"
               "5a65 Attr - - -;"
               "|5a65 Attr s0:1 - -;");
+}
+
+// The records of the attributes list of the function named in the space.
+std::string function_records(pocket* ns, const char16_t* name) {
+    set_current_space(as_word(ns));
+    pocket* n = symbol_lookup(name, std::char_traits<char16_t>::length(name), ET_WCHAR16, lookup_no_insert, 0);
+    pocket* fa = n ? function_attributes_of(n) : nullptr;
+    if (!fa) return "none";
+    std::string out;
+    for (word w = pword(fa, FS_SLOT3); is_pocket_word(w); w = pword(as_pocket(w), 3)) {
+        pocket* r = as_pocket(w);
+        char tag[8];
+        snprintf(tag, sizeof tag, "%llx", static_cast<unsigned long long>(r->flags & 0xFFFF));
+        out += std::string(tag) + " " + text_of(pword(r, 5)) + " " + shape_of(pword(r, 6)) + " " +
+               text_of(pword(r, 7)) + ";";
+    }
+    return out;
+}
+
+std::string function_report() {
+    pocket* n = space(current_space(), u"N");
+    pocket* c = n ? space(n, u"C") : nullptr;
+    pocket* l = n ? space(n, u"L") : nullptr;
+    if (!c || !l) return "no class";
+    return function_records(c, u"M") + "|" + function_records(c, u"Twice") + "|" + function_records(l, u"Twice") +
+           "|" + records(c);
+}
+
+// An :Attribute statement inside a function is the function's: its record
+// goes in front of the list of the function's attributes record, not the
+// class's; the class that includes a namespace's function reaches its list.
+TEST(ClassAttributes, FunctionStatementsAreTheFunctionsRecords) {
+    set_fix_text({U":Namespace N", U":Class Attr", U":Access Public", U":EndClass", U":Namespace L", U"∇r←Twice x",
+                  U":Attribute Attr 'doubles'", U"r←2×x", U"∇", U":EndNamespace", U":Class C", U":Include L",
+                  U"∇r←M", U":Access Public", U":Attribute <Method> Attr", U":Attribute Attr 1 2", U"r←1", U"∇",
+                  U":EndClass", U":EndNamespace"});
+    reporter = function_report;
+    std::string got = test_support::run_child_session(&report_fd, lines);
+    EXPECT_EQ(got,
+              "5a65 Attr s1:2 -;5a65 Attr - Method;|"
+              "5a65 Attr n0:1(doubles) -;|"
+              "5a65 Attr n0:1(doubles) -;|");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The upgrade stages of old class records, on records made by hand in the
 // old layouts: every holder comes to the new record, which names its node.
 #include <gtest/gtest.h>
+#include <vector>
 #include "fnattr.h"
 #include "heap.h"
 #include "names.h"
 #include "oo.h"
+#include "oo_entries.h"
 #include "oo_upgrade.h"
 #include "test_support.h"
 
@@ -148,37 +150,6 @@ TEST(ClassUpgrade, ClassesWithoutLevelsGetTheirOwnLevel) {
     }
 }
 
-// A class of the layout that kept its :Implements Method entries in item 5
-// and its property list in item 9: the two trade places, once.
-TEST(ClassUpgrade, ImplementationsAndPropertiesTradeItems) {
-    fresh_workspace();
-    temps_node hc, hi;
-    temps_push(&hc, old_class(CI_ITEMS, nullptr));
-    temps_push(&hi, new_namespace(nullptr));
-    ns_flags(as_pocket(hi.pocket)) |= NSF_INTERFACE;
-    add_ref(as_pocket(hi.pocket));
-    pocket* impl = test_support::nest({test_support::nest({as_pocket(hi.pocket), chars(U"Area"), chars(U"TileArea")})});
-    pocket* props = test_support::nest({test_support::nest({chars(U"Size"), test_support::int_scalar(0)})});
-    word* it = static_cast<word*>(pocket_data(class_info_of(as_pocket(hc.pocket))));
-    it[5] = as_word(impl);
-    it[9] = as_word(props);
-    for (int run = 0; run < 2; run++) {
-        upgrade_class_levels();
-        EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_PROPERTIES), as_word(props));
-        EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_IMPLEMENTATIONS), as_word(impl));
-    }
-    // a class holding only one of the two lists is turned round as well
-    it = static_cast<word*>(pocket_data(class_info_of(as_pocket(hc.pocket))));
-    it[CI_PROPERTIES] = 0;
-    it[CI_IMPLEMENTATIONS] = as_word(props);
-    upgrade_class_entries();
-    EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_PROPERTIES), as_word(props));
-    EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_IMPLEMENTATIONS), 0u);
-    release_word(as_word(impl));
-    temps_pop(&hi);
-    temps_pop(&hc);
-}
-
 // A class made in the current space whose base is the given class (or none).
 pocket* class_in_space(const char* name, pocket* base) {
     temps_node hb, hc;
@@ -212,6 +183,71 @@ void speak_in(pocket* cls, uint32_t flags, uint64_t node_flags) {
     pop_space_frame();
 }
 
+// The function named fixed in the space, returning 1.
+void function_in(pocket* space, const char32_t* header) {
+    push_space_frame();
+    set_current_space(as_word(space));
+    release_word(as_word(test_support::fix({header, U"r←1"}, header + 2)));
+    pop_space_frame();
+}
+
+// The records of the class's item 9, newest first.
+std::vector<pocket*> records_of(pocket* cls) {
+    std::vector<pocket*> v;
+    for (pocket* r = oo_impl_first(cls); r; r = oo_impl_next(r)) v.push_back(r);
+    return v;
+}
+
+// A class of the layout that kept its :Implements Method entries in item 5
+// and its property list in item 9: the two trade places, once, and the
+// entries become records naming the interface's member and the function.
+TEST(ClassUpgrade, ImplementationsAndPropertiesTradeItems) {
+    fresh_workspace();
+    pocket* iface = class_in_space("I", nullptr);
+    ns_flags(iface) ^= NSF_CLASS | NSF_INTERFACE;
+    function_in(iface, U"r←Area");
+    pocket* cls = class_in_space("T", nullptr);
+    function_in(cls, U"r←TileArea");
+    temps_node hc;
+    temps_push(&hc, add_ref(cls));
+    pocket* impl = test_support::nest(
+        {test_support::nest({add_ref(as_pocket(sn_value(test_support::node("I")))), chars(U"Area"), chars(U"TileArea")})});
+    pocket* props = test_support::nest({test_support::nest({chars(U"Size"), test_support::int_scalar(0)})});
+    word* it = static_cast<word*>(pocket_data(class_info_of(as_pocket(hc.pocket))));
+    it[5] = as_word(impl);
+    it[9] = as_word(props);
+    pocket* first = nullptr;
+    for (int run = 0; run < 2; run++) {
+        upgrade_class_levels();
+        pocket* c = as_pocket(hc.pocket);
+        pocket* i = as_pocket(sn_value(test_support::node("I")));
+        EXPECT_EQ(class_info_item(c, CI_PROPERTIES), as_word(props));
+        std::vector<pocket*> r = records_of(c);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0]->flags & 0xFFFF, OO_IMPL_TAG);
+        EXPECT_EQ(oo_impl_target(r[0]), i);
+        push_space_frame();
+        set_current_space(as_word(i));
+        EXPECT_EQ(pword(r[0], IM_MEMBER), as_word(test_support::node("Area")));
+        set_current_space(as_word(c));
+        EXPECT_EQ(pword(r[0], IM_FUNCTION), sn_value(test_support::node("TileArea")));
+        pop_space_frame();
+        EXPECT_EQ(oo_implementing_member(c, i, test_support::node("Area")) != nullptr, true);
+        if (run == 0) first = r[0];
+        else EXPECT_EQ(r[0], first);   // the second run changes nothing
+    }
+    // a class holding only its property list in item 9 is turned round as well
+    it = static_cast<word*>(pocket_data(class_info_of(as_pocket(hc.pocket))));
+    release_word(it[CI_IMPLEMENTATIONS]);
+    it[CI_PROPERTIES] = 0;
+    it[CI_IMPLEMENTATIONS] = as_word(props);
+    upgrade_class_entries();
+    EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_PROPERTIES), as_word(props));
+    EXPECT_EQ(class_info_item(as_pocket(hc.pocket), CI_IMPLEMENTATIONS), 0u);
+    temps_pop(&hc);
+    release_word(hc.pocket);
+}
+
 // Override functions saved before the entries existed get one entry for each
 // base class down the chain whose function is Overridable; one with none is
 // passed over from then on.
@@ -235,25 +271,95 @@ TEST(ClassUpgrade, OverridesGetTheirEntries) {
         pocket* cd = as_pocket(sn_value(test_support::node("D")));
         pocket* cl = as_pocket(sn_value(test_support::node("L")));
         // C: A's Speak only (B's is not Overridable)
-        word lc = class_info_item(cc, CI_IMPLEMENTATIONS);
-        ASSERT_TRUE(is_pocket_word(lc));
-        ASSERT_EQ(pocket_element_count(as_pocket(lc)), 1u);
-        pocket* e = test_support::item(as_pocket(lc), 0);
-        EXPECT_EQ(test_support::item(e, 0), ca);
-        EXPECT_TRUE(same_name(test_support::item(e, 1), test_support::node("Speak")));
+        std::vector<pocket*> rc = records_of(cc);
+        ASSERT_EQ(rc.size(), 1u);
+        EXPECT_EQ(oo_impl_target(rc[0]), ca);
+        EXPECT_TRUE(oo_impl_member_is(rc[0], test_support::node("Speak")));
         EXPECT_NE(oo_override_of(cc, ca, test_support::node("Speak")), nullptr);
         // D: A's as well (C's is an Override, not Overridable)
-        word ld = class_info_item(cd, CI_IMPLEMENTATIONS);
-        ASSERT_TRUE(is_pocket_word(ld));
-        EXPECT_EQ(pocket_element_count(as_pocket(ld)), 1u);
-        EXPECT_EQ(test_support::item(test_support::item(as_pocket(ld), 0), 0), ca);
-        // L: one entry replacing nothing
-        word ll = class_info_item(cl, CI_IMPLEMENTATIONS);
-        ASSERT_TRUE(is_pocket_word(ll));
-        EXPECT_EQ(pocket_element_count(as_pocket(ll)), 1u);
-        EXPECT_EQ(static_cast<word*>(pocket_data(test_support::item(as_pocket(ll), 0)))[0], 0u);
+        std::vector<pocket*> rd = records_of(cd);
+        ASSERT_EQ(rd.size(), 1u);
+        EXPECT_EQ(oo_impl_target(rd[0]), ca);
+        // L: one record replacing nothing
+        std::vector<pocket*> rl = records_of(cl);
+        ASSERT_EQ(rl.size(), 1u);
+        EXPECT_EQ(oo_impl_target(rl[0]), nullptr);
         EXPECT_EQ(class_info_item(ca, CI_IMPLEMENTATIONS), 0u);
     }
+}
+
+// Item 9 of this interpreter's earlier layout, a nested vector of (target
+// member-name function-name) entries oldest first, becomes records newest
+// first; an entry whose function is gone is dropped, one that replaced
+// nothing keeps the function's own node. A cast view's (class instance)
+// pair becomes a cast record.
+TEST(ClassUpgrade, EntryVectorsAndCastPairsBecomeRecords) {
+    fresh_workspace();
+    pocket* a = class_in_space("A", nullptr);
+    speak_in(a, MF_PUBLIC | MF_OVERRIDABLE, SN_PUBLIC);
+    pocket* b = class_in_space("B", as_pocket(sn_value(test_support::node("A"))));
+    speak_in(b, MF_PUBLIC | MF_OVERRIDE, SN_PUBLIC | SN_OVERRIDE);
+    function_in(as_pocket(sn_value(test_support::node("B"))), U"r←Other");
+    (void)a, (void)b;
+    pocket* ca = as_pocket(sn_value(test_support::node("A")));
+    pocket* entries = test_support::nest({
+        test_support::nest({add_ref(ca), chars(U"Speak"), chars(U"Speak")}),
+        test_support::nest({add_ref(ca), chars(U"Speak"), chars(U"Gone")}),
+        test_support::nest({test_support::int_scalar(0), chars(U"Other"), chars(U"Other")}),
+    });
+    temps_node he, hb;
+    temps_push(&he, entries);
+    temps_push(&hb, add_ref(as_pocket(sn_value(test_support::node("B")))));
+    class_info_store(&hb.pocket, CI_IMPLEMENTATIONS, he.pocket);
+    temps_pop(&hb);
+    release_word(hb.pocket);
+    temps_pop(&he);
+    release_word(he.pocket);
+    // a cast view of an instance of B as A
+    temps_node hi, hv;
+    temps_push(&hi, new_namespace(nullptr));
+    ns_flags(as_pocket(hi.pocket)) |= NSF_INSTANCE;
+    class_info_store(&hi.pocket, CI_CLASS, sn_value(test_support::node("B")));
+    temps_push(&hv, new_namespace(nullptr));
+    ns_flags(as_pocket(hv.pocket)) |= NSF_INSTANCE | NSF_CAST_VIEW;
+    pocket* pair = test_support::nest({add_ref(as_pocket(sn_value(test_support::node("A")))), add_ref(as_pocket(hi.pocket))});
+    temps_node hp;
+    temps_push(&hp, pair);
+    class_info_store(&hv.pocket, CI_CAST, hp.pocket);
+    temps_pop(&hp);
+    release_word(hp.pocket);
+    uint64_t instance_count = as_pocket(hi.pocket)->ref_count;
+    pocket* first = nullptr;
+    for (int run = 0; run < 2; run++) {
+        upgrade_class_entries();
+        pocket* cb = as_pocket(sn_value(test_support::node("B")));
+        ca = as_pocket(sn_value(test_support::node("A")));
+        std::vector<pocket*> r = records_of(cb);
+        ASSERT_EQ(r.size(), 2u);
+        // newest first: the entry that replaced nothing was the last
+        EXPECT_EQ(oo_impl_target(r[0]), nullptr);
+        EXPECT_TRUE(oo_impl_function_is(r[0], test_support::node("Other")));
+        EXPECT_EQ(oo_impl_target(r[1]), ca);
+        push_space_frame();
+        set_current_space(as_word(ca));
+        EXPECT_EQ(pword(r[1], IM_MEMBER), as_word(test_support::node("Speak")));
+        set_current_space(as_word(cb));
+        EXPECT_EQ(oo_impl_function_node(cb, r[1]), test_support::node("Speak"));
+        pop_space_frame();
+        EXPECT_EQ(oo_override_of(cb, ca, test_support::node("Speak")), oo_impl_function_node(cb, r[1]));
+        if (run == 0) first = r[1];
+        else EXPECT_EQ(r[1], first);
+        pocket* view = as_pocket(hv.pocket);
+        EXPECT_TRUE(oo_is_cast_record(class_info_item(view, CI_CAST)));
+        EXPECT_EQ(oo_cast_class(view), ca);
+        EXPECT_EQ(oo_cast_instance(view), as_pocket(hi.pocket));
+        // the pair's count of the instance went with it
+        EXPECT_EQ(as_pocket(hi.pocket)->ref_count, instance_count);
+    }
+    temps_pop(&hv);
+    release_word(hv.pocket);
+    temps_pop(&hi);
+    release_word(hi.pocket);
 }
 
 }  // namespace

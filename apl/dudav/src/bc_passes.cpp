@@ -1,6 +1,7 @@
-// Tidying of a traditional function's compiled words: words after an
-// unconditional jump that nothing jumps to, jumps to the next word, and a
-// conditional jump over a lone jump turned into the opposite condition.
+// The compiler's passes over a unit's words (a traditional function's or a
+// dfn's): words after an unconditional transfer that nothing jumps to, jumps
+// to the next word, values forwarded, assignments and values nobody reads,
+// and a conditional jump over a lone jump turned into the opposite one.
 #include "bc_passes.h"
 #include <cstring>
 #include "bytecode.h"
@@ -16,6 +17,9 @@ bool is_jump(uint32_t w) {
     unsigned op = bc_op(w);
     return op == BC_JUMP || op == BC_JUMPFALSE || op == BC_JUMPTRUE;
 }
+// A word whose number is a word index: a jump, or a dfn's tail call to its
+// start.
+bool targets(uint32_t w) { return is_jump(w) || bc_op(w) == BC_TAILRECURSE; }
 
 uint8_t entry[MAX_WORDS + 1];
 uint8_t dead[MAX_WORDS + 1];
@@ -27,7 +31,7 @@ void mark_entries(const uint32_t* code, unsigned n, unsigned header, const uint3
     memset(entry, 0, n + 1);
     for (unsigned i = 0; i < lines; i++) entry[line_code[i]] = 1;
     for (unsigned p = header; p < n; p++)
-        if (is_jump(code[p]) && bc_number(code[p]) <= n) entry[bc_number(code[p])] = 1;
+        if (targets(code[p]) && bc_number(code[p]) <= n) entry[bc_number(code[p])] = 1;
 }
 
 // The next word at or after p that is kept.
@@ -45,7 +49,7 @@ void compact(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, 
         if (p < n && !dead[p]) m++;
     }
     for (unsigned p = header; p < n; p++)
-        if (!dead[p] && is_jump(code[p])) code[p] = (code[p] & 0xFF) | moved[bc_number(code[p])] << 8;
+        if (!dead[p] && targets(code[p])) code[p] = (code[p] & 0xFF) | moved[bc_number(code[p])] << 8;
     for (unsigned i = 0; i < lines; i++) line_code[i] = moved[line_code[i]];
     m = 0;
     for (unsigned p = 0; p < n; p++)
@@ -53,21 +57,26 @@ void compact(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, 
     n = m;
 }
 
-bool one_pass(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines) {
+// One round of the tidying: unreachable words, then jumps to the next word;
+// with `link`, conditional jumps over a lone jump first.
+bool one_pass(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines, bool link) {
     mark_entries(code, n, header, line_code, lines);
     memset(dead, 0, n + 1);
     bool changed = false;
-    // unreachable: what follows a jump or return up to the next entry
+    // unreachable: what follows a jump, a tail call or a return up to the
+    // next entry
     for (unsigned p = header; p < n; p++) {
         unsigned op = bc_op(code[p]);
-        if (op != BC_JUMP && op != BC_RET) continue;
+        if (op != BC_JUMP && op != BC_RET && op != BC_TAILRECURSE) continue;
         for (unsigned q = p + 1; q < n && !entry[q]; q++) {
+            // a word's token offset stays with it
+            if (q == p + 1 && bc_op(code[q]) == BC_TOKOFF) continue;
             dead[q] = 1;
             changed = true;
         }
     }
     // linked: "jump-if c to L ⋄ jump M ⋄ L:" is "jump-unless c to M"
-    for (unsigned p = header; p < n; p++) {
+    for (unsigned p = header; link && p < n; p++) {
         unsigned op = bc_op(code[p]);
         if (dead[p] || (op != BC_JUMPFALSE && op != BC_JUMPTRUE)) continue;
         unsigned q = p + 1;
@@ -269,29 +278,68 @@ bool dead_assignments(uint32_t* code, unsigned n, unsigned header, const bc_cons
     return changed;
 }
 
-}  // namespace
+// A constant loaded into Rslt and let go at once: neither can fail or act.
+bool dead_values(uint32_t* code, unsigned n, unsigned header) {
+    bool changed = false;
+    for (unsigned p = header; p < n; p++) {
+        if (dead[p] || code[p] != bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT) || entry[p]) continue;
+        uint32_t q = previous_word(code, header, p);
+        if (q == NONE || !constant_load(code[q]) || bc_sub(code[q]) != BR_RSLT || entered_within(q + 1, p)) continue;
+        dead[q] = dead[p] = 1;
+        changed = true;
+    }
+    return changed;
+}
 
-void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
-                      const bc_constant_source& constants) {
-    if (n > MAX_WORDS) return;
+bool well_formed(const uint32_t* code, unsigned n, unsigned header, const uint32_t* line_code, unsigned lines) {
+    if (n > MAX_WORDS) return false;
     for (unsigned p = header; p < n; p++)
-        if (is_jump(code[p]) && bc_number(code[p]) > n) return;
+        if (targets(code[p]) && bc_number(code[p]) > n) return false;
     for (unsigned i = 0; i < lines; i++)
-        if (line_code[i] > n) return;
+        if (line_code[i] > n) return false;
+    return true;
+}
+
+// The value passes in their order: forwarding (with the folding of the
+// steps it makes constant), dead assignments, then dead values.
+void value_passes(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
+                  const bc_constant_source& constants) {
     mark_entries(code, n, header, line_code, lines);
     memset(dead, 0, n + 1);
     bool changed = forward_and_fold(code, n, header, constants);
     changed |= dead_assignments(code, n, header, constants);
+    changed |= dead_values(code, n, header);
     if (changed) compact(code, n, header, line_code, lines);
 }
 
-void bc_tidy_words(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines) {
-    if (n > MAX_WORDS) return;
-    for (unsigned p = header; p < n; p++)
-        if (is_jump(code[p]) && bc_number(code[p]) > n) return;
-    for (unsigned i = 0; i < lines; i++)
-        if (line_code[i] > n) return;
-    // each pass only removes words, so this ends
-    while (one_pass(code, n, header, line_code, lines)) {
+}  // namespace
+
+void bc_run_passes(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
+                   const bc_constant_source* constants) {
+    if (!well_formed(code, n, header, line_code, lines)) return;
+    // reachability and jump tidying; each round only removes words
+    while (one_pass(code, n, header, line_code, lines, false)) {
     }
+    if (constants) value_passes(code, n, header, line_code, lines, *constants);
+    // jump linking, and what it leaves needless
+    while (one_pass(code, n, header, line_code, lines, true)) {
+    }
+}
+
+void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
+                      const bc_constant_source& constants) {
+    if (well_formed(code, n, header, line_code, lines)) value_passes(code, n, header, line_code, lines, constants);
+}
+
+void bc_tidy_words(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines) {
+    if (!well_formed(code, n, header, line_code, lines)) return;
+    // each pass only removes words, so this ends
+    while (one_pass(code, n, header, line_code, lines, true)) {
+    }
+}
+
+void bc_dfn_passes(uint32_t* code, unsigned& n) {
+    // a dfn's locals are its own slots, written once before any read: only
+    // the transfer passes have work there
+    bc_run_passes(code, n, 4, nullptr, 0, nullptr);
 }

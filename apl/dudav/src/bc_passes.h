@@ -1,5 +1,5 @@
-// The tidying passes run over a traditional function's words before its
-// line table is written: unreachable words, needless jumps, linked jumps.
+// The passes run over a unit's compiled words before its line table is
+// written: unreachable words, needless jumps, values, linked jumps.
 #pragma once
 #include <cstdint>
 
@@ -27,7 +27,17 @@ struct bc_constant_source {
 // reads the constant; integer scalar steps between constants that cannot
 // fail become their answer; an assignment overwritten, or followed by a
 // return that does not read it, before anything can read the name or stop
-// the run only lets its value go. Words removed
+// the run only lets its value go, and a constant let go is not loaded. Words removed
 // move jump targets and line starts as bc_tidy_words does.
 void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
                       const bc_constant_source& constants);
+
+// Every pass in its order over a unit's words: reachability, jump tidying,
+// then (given constants, for a traditional function whose locals live in
+// their names) value forwarding, dead assignments and dead values, then jump
+// linking. A dfn's words (no line table: lines 0) take the transfer passes;
+// its tail calls count as jumps to the word they name.
+void bc_run_passes(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
+                   const bc_constant_source* constants);
+// The same for a dfn's words (four header words).
+void bc_dfn_passes(uint32_t* code, unsigned& n);

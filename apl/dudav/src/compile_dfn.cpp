@@ -16,6 +16,7 @@
 // their nodes, as the walk keeps them, and ⍺ ⍵ in the frame.
 #include <cstring>
 #include "bytecode.h"
+#include "bc_passes.h"
 #include "bcdfn.h"
 #include "dfn.h"
 #include "fnbody.h"
@@ -979,6 +980,7 @@ const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
         done = compile_once(as_pocket(hold->pocket), operand_classes);
     }
     if (!done) return M.why ? M.why : "Invalid token";
+    bc_dfn_passes(M.code, M.n);
     pocket* v = vector_alloc_unsqueezable(ET_INT32, M.n);
     memcpy(pocket_data(v), M.code, M.n * sizeof(uint32_t));
     v->flags |= FLAG_SQUEEZED;

@@ -1,6 +1,7 @@
 // The compiler of traditional functions: reads the token stream of each line,
-// builds a small expression tree per statement and writes the bytecode words
-// straight from it. A function holding anything it does not handle keeps no
+// builds a small expression tree per statement (folding constants and
+// rewriting derived functions of primitives into the calls they stand for)
+// and writes the bytecode words straight from it. A function holding anything it does not handle keeps no
 // compiled form and runs from its tokens; in check mode the reasons are
 // collected as diagnostics rows.
 //
@@ -75,7 +76,11 @@ struct xnode {
     uint32_t at;      // a call: where the walk's cursor stands meanwhile (the
                       // token left of the application), which a missing
                       // result is reported at
+    uint8_t order;    // X_APP made by a rewrite: LEFT_FIRST when its left
+                      // argument is written right of its right one (A f⍨ B),
+                      // SELF when the right argument is also the left (f⍨ B)
 };
+constexpr uint8_t LEFT_FIRST = 1, SELF = 2;
 
 struct token {
     uint32_t pos;
@@ -224,7 +229,7 @@ int new_node(uint8_t kind) {
         return -1;
     }
     xnode& x = C.nodes[C.node_count];
-    x = xnode{kind, 0, -1, -1, 0, 0, 0};
+    x = xnode{kind, 0, -1, -1, 0, 0, 0, 0};
     return int(C.node_count++);
 }
 
@@ -887,6 +892,130 @@ int parse_idiom(int& pos, int lo, int right) {
     return x;
 }
 
+// ---- rewrites ----
+
+// A primitive the rewrites may apply directly (the tacks have code of their
+// own, which keeps the order their arguments are made in).
+bool plain_primitive(int y) {
+    return y >= 0 && C.nodes[y].kind == X_PRIMFN && compiled_primitive(C.nodes[y].fn) &&
+           C.nodes[y].fn != TK_LEFT_TACK && C.nodes[y].fn != TK_RIGHT_TACK;
+}
+bool function_operand(int y) { return y >= 0 && (C.nodes[y].kind == X_PRIMFN || C.nodes[y].kind == X_DERIVED); }
+
+int derived_node(unsigned op, int left, int right, const xnode& like) {
+    int x = new_node(X_DERIVED);
+    if (x < 0) return -1;
+    C.nodes[x].fn = uint8_t(op);
+    C.nodes[x].left = left;
+    C.nodes[x].right = right;
+    C.nodes[x].pos = like.pos;
+    C.nodes[x].at = like.at;
+    return x;
+}
+
+// ⊂ of constant node y as a constant node, or -1.
+int enclosed_constant(int y) {
+    word answer;
+    if (!evaluate_constant(TK_LEFT_SHOE, nullptr, constant_array(y), &answer)) {
+        release_slot(&answer);
+        return -1;
+    }
+    int64_t k = constant_index(&answer);
+    release_slot(&answer);
+    if (k < 0) return -1;
+    int c = new_node(X_CONST);
+    if (c < 0) return -1;
+    C.nodes[c].index = uint32_t(k);
+    C.nodes[c].fn = TK_PRIMCONST;
+    return c;
+}
+
+// Each of a derived function used monadically, rebuilt so that the operand
+// is applied once to all items: (f⍨)¨ as (f¨)⍨, (A∘f)¨ as (⊂A)∘(f¨) and
+// (f∘A)¨ as (f¨)∘(⊂A). The outer function keeps the position its errors are
+// reported at. Used dyadically they stay: each's own LENGTH ERROR is
+// reported elsewhere than an error of the function it applies.
+int rewrite_each(int x, bool monadic) {
+    const xnode e = C.nodes[x];
+    if (!monadic || e.fn != TK_EACH || e.left < 0 || C.nodes[e.left].kind != X_DERIVED) return x;
+    const xnode in = C.nodes[e.left];
+    if (in.fn == TK_COMMUTE && function_operand(in.left)) {
+        int each = derived_node(TK_EACH, in.left, -1, e);
+        return each < 0 ? x : derived_node(TK_COMMUTE, each, -1, e);
+    }
+    if (in.fn != TK_JOT) return x;
+    if (constant_kind(in.left) && function_operand(in.right)) {
+        int a = enclosed_constant(in.left);
+        int each = a < 0 ? -1 : derived_node(TK_EACH, in.right, -1, e);
+        return each < 0 ? x : derived_node(TK_JOT, a, each, e);
+    }
+    if (function_operand(in.left) && constant_kind(in.right)) {
+        int a = enclosed_constant(in.right);
+        int each = a < 0 ? -1 : derived_node(TK_EACH, in.left, -1, e);
+        return each < 0 ? x : derived_node(TK_JOT, each, a, e);
+    }
+    return x;
+}
+
+// A primitive application standing for a derived function's, its errors
+// reported where the derived function's are.
+int rewritten_app(unsigned f, int left, int right, uint32_t at, uint8_t order = 0) {
+    int a = new_node(X_APP);
+    if (a < 0) return -1;
+    C.nodes[a].fn = uint8_t(f);
+    C.nodes[a].left = left;
+    C.nodes[a].right = right;
+    C.nodes[a].pos = at;
+    C.nodes[a].order = order;
+    return fold_application(a);
+}
+
+// A derived function applied to arguments (call node x), rewritten as the
+// primitive applications it stands for: A f⍨ B as B f A, f⍨ B as B f B,
+// A f∘g B as A f (g B), (A∘g) B as A g B, (f∘A) B as B f A, ⍴∘⍴ and ≢∘⍴ as
+// their phrases. The arguments are still made in the order they are
+// written; where they could not be (A f∘g B with an A that can fail or act,
+// made before g applies), the call stays as it is.
+int rewrite_call(int x) {
+    const xnode v = C.nodes[x];
+    int dn = rewrite_each(int(v.index), v.left < 0);
+    if (dn < 0) return -1;
+    C.nodes[x].index = uint32_t(dn);
+    const xnode d = C.nodes[dn];
+    // the walk reports the derived function's errors at its first function
+    // read (or at the operator)
+    uint32_t at = d.at ? d.at : d.pos;
+    if (d.fn == TK_COMMUTE && plain_primitive(d.left)) {
+        unsigned f = C.nodes[d.left].fn;
+        if (v.left < 0) return rewritten_app(f, -1, v.right, at, SELF);
+        return rewritten_app(f, v.right, v.left, at, LEFT_FIRST);
+    }
+    if (d.fn != TK_JOT) return x;
+    bool fl = plain_primitive(d.left), gr = plain_primitive(d.right);
+    if (fl && gr) {
+        unsigned f = C.nodes[d.left].fn, g = C.nodes[d.right].fn;
+        if (v.left < 0 && g == TK_RHO && (f == TK_RHO || f == TK_NOT_MATCH)) {
+            int i = new_node(X_IDIOM);
+            if (i < 0) return -1;
+            C.nodes[i].index = f == TK_RHO ? 0 : 59;  // ⍴⍴ and ≢⍴
+            C.nodes[i].pos = at;
+            C.nodes[i].right = v.right;
+            return i;
+        }
+        if (v.left >= 0 && !constant_kind(v.left)) return x;
+        int inner = rewritten_app(g, -1, v.right, at);
+        return inner < 0 ? -1 : rewritten_app(f, v.left, inner, at);
+    }
+    if (v.left >= 0) return x;
+    if (constant_kind(d.left) && gr) return rewritten_app(C.nodes[d.right].fn, d.left, v.right, at);
+    if (fl && constant_kind(d.right)) {
+        unsigned f = C.nodes[d.left].fn;
+        if (f != TK_TILDE && f != TK_EPSILON && f != TK_DOWN_SHOE)
+            return rewritten_app(f, v.right, d.right, at, LEFT_FIRST);
+    }
+    return x;
+}
+
 // The expression of tokens lo..hi, read from its right end.
 int parse(int lo, int hi) {
     int pos = hi;
@@ -948,7 +1077,8 @@ int parse(int lo, int hi) {
                 C.nodes[x].left = left;
             }
             C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : C.nodes[d].pos;
-            right = x;
+            right = rewrite_call(x);
+            if (C.fatal) return -1;
             continue;
         }
         if (call || (t.code < TK_FIRST_NAME && compiled_primitive(t.code))) {
@@ -1034,6 +1164,11 @@ bool gen_tack(const xnode& v) {
 // operands (a derived left operand waits in a slot meanwhile).
 bool gen_derived(int x, bool outer) {
     const xnode v = C.nodes[x];
+    if (v.right >= 0 && C.nodes[v.right].kind == X_DERIVED) {
+        // built only ahead (the name list had no room for it): the walk's
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+        return false;
+    }
     unsigned held = 0, slot = 0;
     if (C.nodes[v.left].kind == X_DERIVED) {
         if (!gen_derived(v.left, false) || !take_slot(slot)) return false;
@@ -1135,13 +1270,23 @@ bool gen(int x) {
     case X_IDIOM:
     case X_APP: {
         if (v.kind == X_APP && (v.fn == TK_LEFT_TACK || v.fn == TK_RIGHT_TACK)) return gen_tack(v);
-        if (v.left < 0) {
+        if (v.order == LEFT_FIRST && !constant_kind(v.left) && !constant_kind(v.right)) {
+            // made in the order they are written: the left one waits
+            unsigned s;
+            if (!gen(v.left) || !take_slot(s)) return false;
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+            if (!gen(v.right)) return false;
+            emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+            emit(bc_word(BC_LOAD, BR_LARG, false, BK_SLOT, s));
+            C.slot_top--;
+        } else if (v.left < 0) {
             if (simple_operand(v.right)) {
                 load_operand(BR_RARG, v.right);
             } else {
                 if (!gen(v.right)) return false;
                 emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
             }
+            if (v.order == SELF) emit(bc_word(BC_LOAD, BR_LARG, true, BK_REGISTER, BR_RARG));
         } else if (simple_operand(v.left)) {
             if (simple_operand(v.right)) {
                 load_operand(BR_RARG, v.right);
@@ -1682,10 +1827,11 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     emit(bc_numbered(BC_RET, 0));
     for (unsigned k = 0; k < C.fix_count; k++)
         C.code[C.fix_word[k]] = bc_numbered(BC_JUMP, C.line_code[C.fix_line[k]]);
-    // constants forwarded and folded, overwritten assignments let go; then
-    // what never runs and jumps that change nothing go before the table
-    bc_refine_values(C.code, C.n, slots_word + 2, C.line_code, C.lines, bc_constant_source{constant_int, constant_like_answer, result_local});
-    bc_tidy_words(C.code, C.n, slots_word + 2, C.line_code, C.lines);
+    // the passes in their order, before the table: what never runs, jumps
+    // that change nothing, constants forwarded and folded, unread
+    // assignments and values let go, linked jumps
+    const bc_constant_source constants{constant_int, constant_like_answer, result_local};
+    bc_run_passes(C.code, C.n, slots_word + 2, C.line_code, C.lines, &constants);
     // the line-target table: where each line's code starts
     unsigned table = C.n;
     for (unsigned i = 0; i < C.lines; i++) emit(bc_numbered(BC_TARGET, C.line_code[i]));

@@ -617,6 +617,94 @@ int run_items() {
     }
 }
 
+// The name-table index of an item that is one plain name, or -1.
+int plain_name_index(uint8_t* start, uint8_t* end) {
+    if (*end >= TK_FIRST_NAME && end == start) return int(*end - TK_FIRST_NAME);
+    if (*end == TK_LONG && end - start == 3 && start[0] == TK_FIRST_NAME) return int(unsigned(end[-2]) << 8 | end[-1]);
+    return -1;
+}
+
+pocket* name_node(int index) {
+    word t = name_table_register;
+    if (!is_pocket_word(t) || 3 + unsigned(index) >= pocket_block_words(as_pocket(t))) system_error(11);
+    word v = pword(as_pocket(t), 3 + unsigned(index));
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
+    return as_pocket(v);
+}
+
+// A name read as the chain's item in the current space.
+pocket* item_symbol(int index, pocket* from) {
+    pocket* node = name_node(index);
+    return oo_dotted_member_hook && is_oo_space(current_space()) ? oo_dotted_member_hook(node, from)
+                                                                 : relookup_symbol(node);
+}
+
+// name.Member, both plain names, name holding a namespace or an instance and
+// Member a variable, a niladic function with a result or a monadic function:
+// read, called or bound without a chain frame. The space frame alone
+// restores the space: a niladic call's return pops it, as it does for a
+// function bound to a namespace. Anything else (-1) takes the chain's road,
+// which reads the names again.
+int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, uint64_t right_start,
+                  uint64_t right_end) {
+    int i0 = plain_name_index(base + left_start, base + left_end_item);
+    int i1 = plain_name_index(base + right_start, base + right_end);
+    if (i0 < 0 || i1 < 0) return -1;
+    push_space_frame();
+    pocket* s0 = item_symbol(i0, current_space());
+    unsigned c0 = sn_class(s0);
+    word v = sn_value(s0);
+    pocket* ns = (c0 == NC_VARIABLE || c0 == NC_NAMESPACE) && !(s0->flags & SN_PROPERTY_MARKS) && is_pocket_word(v)
+                     ? space_of_ref(v)
+                     : nullptr;
+    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & (NSF_NULL | NSF_CAST_VIEW))) {
+        pop_space_frame();
+        return -1;
+    }
+    set_current_space(as_word(ns));
+    pocket* s1 = item_symbol(i1, space_of_ref(frame_payload(si_top())[0]));
+    unsigned c1 = sn_class(s1);
+    if (s1->flags & SN_PROPERTY_MARKS) c1 = NC_UNDEFINED;
+    if (c1 == NC_VARIABLE) {
+        int step = evaluate_name(s1, 0, 0);
+        pop_space_frame();
+        set_cursor(token_base() + (left_start - 1));
+        return step;
+    }
+    pocket* fn = c1 == NC_FUNCTION ? defined_function_of(sn_value(s1)) : nullptr;
+    uint32_t h = fn ? record_header_flags(fn) : 0;
+    if (fn && (h & HF_RIGHT) && !(h & (HF_LEFT | HF_OPTIONAL_LEFT | HF_LEFT_OPERAND))) {
+        // a monadic method goes to the walk bound to its namespace, as the
+        // chain's end would give it
+        release_slot(&next_token_register);
+        next_token_register = as_word(add_ref(fn));
+        if (current_space() == space_of_ref(frame_payload(si_top())[0])) {
+            pop_space_frame();
+            set_cursor(token_base() + (left_start - 1));
+            return STEP_FUNCTION;
+        }
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = KIND_TOKEN_POCKET | 0x80;
+        b[3] = next_token_register;
+        b[4] = TOKEN_CODE_BOUND_SPACE;
+        b[5] = as_word(add_ref(current_space()));
+        next_token_register = word(b);
+        pop_space_frame();
+        set_cursor(token_base() + (left_start - 1));
+        return STEP_FUNCTION;
+    }
+    if (!fn || (h & (HF_RIGHT | HF_LEFT | HF_LEFT_OPERAND | HF_SHY | HF_RESULT_LIST)) || !(h & HF_RESULT)) {
+        pop_space_frame();
+        return -1;
+    }
+    // the caller's registers wait in the call's evaluation frame, above
+    // ours; the value comes back as one item, as a name's does
+    set_cursor(token_base() + (left_start - 1));
+    value_is_item = 1;
+    return defined_function_name(fn);
+}
+
 }  // namespace
 
 bool chain_frame_on_top() {
@@ -687,6 +775,10 @@ int dotted_walk(int mode) {
         q = start - 2;
     }
     uint64_t left_end = starts[n - 1] - 1;
+    if (n == 2 && !selective && !assign_target_pending) {
+        int step = direct_member(base, starts[1], ends[1], starts[0], ends[0]);
+        if (step >= 0) return step;
+    }
     push_space_frame();
     pocket* f = push_slots_frame(MK_CHAIN, CH_POSITIONS + 2 * n, CH_COUNTED);
     word* c = chain(f);

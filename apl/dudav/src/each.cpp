@@ -296,7 +296,12 @@ void each_frame_next(pocket* f) {
 
 void each_apply(int resuming) {
     if (resuming) {
-        each_loop(1);
+        if (empty_items_making(of_plain(operator_frame_top(TK_EACH), EP_STATE))) {
+            empty_operand_items(TK_EACH, EP_STATE, true);
+            each_loop(0);
+        } else {
+            each_loop(1);
+        }
         return;
     }
     word g = tp_word(PFUNCTION, TP_LEFT);
@@ -331,5 +336,6 @@ void each_apply(int resuming) {
     // An empty result runs the operand once, on the prototypes.
     of_plain(f, EP_COUNT) = n ? n : 1;
     of_plain(f, EP_STATE) = 0;
+    if (n == 0) empty_operand_items(TK_EACH, EP_STATE, false);
     each_loop(0);
 }

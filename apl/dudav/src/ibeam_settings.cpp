@@ -242,8 +242,8 @@ const char16_t* quad_name(uint64_t i) {
     return quad_name_buffer;
 }
 
-// 2031: internal tables as arrays. The GUI event and property tables and the
-// idiom patterns (0, 1, 5) answer once their owners provide them.
+// 2031: internal tables as arrays. The GUI event and property tables (0, 5)
+// come through the GUI's hook.
 void tables_ibeam() {
     int32_t k = ibeam_scalar_int(Rarg.pocket, 42);
     switch (k) {

@@ -1,6 +1,7 @@
 // Name classes: the decimal class of a value and of a symbol node, the special
 // names of a dfn, and the removal of a name's definition.
 #include "nameclass.h"
+#include "oo.h"
 #include "ap.h"
 #include "dfn.h"
 #include "fnbody.h"
@@ -147,6 +148,8 @@ int symbol_name_class(pocket* node, int hide_flag, int hide) {
     int c = int(sn_class(node)) * 10;
     if (hide_flag && !(node->flags & SN_ATTR30)) return 0;
     if (c == NC_SYSTEM * 10) return c;
+    // a property is held as its class's reader function; it is a property
+    if (c == NC_FUNCTION * 10 && is_property_node(node)) return 23;
     // the space's flags hide a traditional function inside a class; there
     // are no classes, so no space hides anything
     return name_class_of(sn_value(node), c, hide, 0);

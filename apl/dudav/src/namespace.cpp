@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "names.h"
+#include "oo.h"
 #include "destructor_hold.h"
 #include "heap.h"
 #include "error.h"
@@ -526,6 +527,20 @@ struct quick_scan {
     bool general = false;
 };
 
+static void quick_field(quick_scan& q, word w, quick_link link);
+
+// An instance's class level holds the class through the class's own
+// reference (outside the content), its tree (the instance's own one is
+// walked from the namespace), the system-variable block, shared as the
+// namespace's own is and so not content, and the include list. It reaches
+// nothing itself: only what its words lead to can count.
+static void quick_level(quick_scan& q, pocket* l) {
+    quick_field(q, pword(l, 3), QL_STRUCTURE);
+    quick_field(q, pword(l, LV_CLASS), QL_VALUE);
+    if (pword(l, LV_TREE) != pword(q.s.root, NS_TREE)) quick_field(q, pword(l, LV_TREE), QL_STRUCTURE);
+    quick_field(q, pword(l, LV_EXTRA), QL_VALUE);
+}
+
 static void quick_field(quick_scan& q, word w, quick_link link) {
     if (q.general || !is_pocket_word(w)) return;
     pocket* t = as_pocket(w);
@@ -555,6 +570,10 @@ static void quick_field(quick_scan& q, word w, quick_link link) {
         return;
     }
     case KIND_INTERP_RECORD:
+        if ((t->flags & 0xFFFF) == OO_LEVEL_TAG) {
+            quick_level(q, t);
+            return;
+        }
         if (link == QL_VALUE) break;
         if (t == q.s.root) {
             q.root_links++;

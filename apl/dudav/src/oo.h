@@ -167,6 +167,9 @@ pocket* oo_level_tree(pocket* space, pocket* cls);
 // The name of node like in the tree of the class's level of the space (the
 // space's own tree when it has no such level); inserted when asked.
 pocket* oo_level_node(pocket* space, pocket* cls, pocket* like, bool insert);
+// The class at whose level of its space the node lives (a property or
+// field of an instance); the space's class when it has one level.
+pocket* oo_node_level_class(pocket* node);
 // A replacement sets the old class's own levels aside (tag 0x5BB5) while it
 // walks the heap, and gives them their tag back after, or when an error
 // leaves it midway. The hold must outlive the restore.

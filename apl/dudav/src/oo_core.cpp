@@ -15,6 +15,7 @@
 #include "heap.h"
 #include "exec.h"
 #include "fnattr.h"
+#include "oo_entries.h"
 
 int oo_base_flag = 0;
 
@@ -115,21 +116,13 @@ bool is_more_derived(pocket* a, pocket* b) {
 // The function node of the class's own tree that its item 9 says replaces
 // the target's member named like the node, or nullptr.
 pocket* override_entry(pocket* cls, pocket* target, pocket* like) {
-    word list = class_info_item(cls, CI_IMPLEMENTATIONS);
-    uint64_t n = is_pocket_word(list) && !(ns_flags(cls) & NSF_INSTANCE) ? pocket_element_count(as_pocket(list)) : 0;
-    for (uint64_t i = 0; i < n; i++) {
-        word* e = static_cast<word*>(pocket_data(as_pocket(static_cast<word*>(pocket_data(as_pocket(list)))[i])));
-        if (e[0] != as_word(target) || !same_name(as_pocket(e[1]), like)) continue;
+    for (pocket* r = oo_impl_first(cls); r; r = oo_impl_next(r)) {
+        if (oo_impl_target(r) != target || !oo_impl_member_is(r, like)) continue;
         // the target fixed again without Overridable is no longer replaced
         pocket* t = class_tree_node(target, like);
         pocket* ta = t && sn_class(t) == NC_FUNCTION ? function_attributes_of(t) : nullptr;
         if (!ta || !(pword(ta, FS_FLAGS) & MF_OVERRIDABLE)) return nullptr;
-        pocket* fn = as_pocket(e[2]);
-        word header = pword(cls, NS_TREE);
-        if (!is_pocket_word(header)) return nullptr;
-        pocket* m = symbol_lookup_in_tree(as_pocket(header), pocket_data(fn), pocket_element_count(fn), pocket_type(fn),
-                                          true);
-        return m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR) ? m : nullptr;
+        return oo_impl_function_node(cls, r);
     }
     return nullptr;
 }
@@ -291,7 +284,7 @@ static pocket* dotted_member(pocket* name, pocket* from) {
     here = current_space();
     if (!is_oo_space(here)) return symbol;
     pocket* m = symbol;
-    if ((ns_flags(here) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(here, CI_CAST))) {
+    if (oo_cast_instance(here)) {
         // the view's instance becomes the current space and the search
         // starts at the class viewed as
         bool reached = false;
@@ -447,8 +440,7 @@ void quad_class_dyadic() {
     if (!(ns_flags(inst) & NSF_INSTANCE)) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 31);
     if (!(ns_flags(as) & (NSF_CLASS | NSF_INTERFACE))) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 32);
     // a view cast again casts its instance
-    if ((ns_flags(inst) & NSF_CAST_VIEW) && is_pocket_word(class_info_item(inst, CI_CAST)))
-        inst = as_pocket(items(as_pocket(class_info_item(inst, CI_CAST)))[1]);
+    if (pocket* viewed = oo_cast_instance(inst)) inst = viewed;
     if (!is_of_class(inst, as)) signal_error(ERR_DOMAIN, 0, 0, "oo_cast", 44);
     temps_node hi, ha;
     temps_push(&hi, add_ref(inst));
@@ -481,13 +473,13 @@ void quad_class_dyadic() {
     }
     store_counted(&pword(as_pocket(hv.pocket), NS_CLASS), as_word(ci));
     ci->ref_count--;
-    pocket* rec = pocket_alloc(ET_NESTED, 1, 2);
-    items(rec)[0] = ha.pocket;  // the temporaries' counts move in
-    items(rec)[1] = hi.pocket;
+    pocket* rec = oo_cast_record_new(ha.pocket, hi.pocket);
     items(as_pocket(pword(as_pocket(hv.pocket), NS_CLASS)))[CI_CAST] = as_word(rec);
     temps_pop(&hv);
     temps_pop(&ha);
+    release_word(ha.pocket);
     temps_pop(&hi);
+    release_word(hi.pocket);
     release_register(Rslt);
     Rslt.pocket = hv.pocket;
 }
@@ -540,9 +532,8 @@ static pocket* cast_member(pocket* symbol, bool* through_interface) {
     // the name node of its tree live until the name is found in the instance
     temps_node hv, ha;
     temps_push(&hv, add_ref(current_space()));
-    pocket* rec = as_pocket(class_info_item(current_space(), CI_CAST));
-    temps_push(&ha, add_ref(as_pocket(items(rec)[0])));
-    set_current_space(items(rec)[1]);
+    temps_push(&ha, add_ref(oo_cast_class(current_space())));
+    set_current_space(as_word(oo_cast_instance(current_space())));
     // the name in the instance's own tree (the lookup may move the heap)
     if (pocket* again = lookup_node_name(new_symbol_node, symbol)) symbol = again;
     pocket* as = as_pocket(ha.pocket);
@@ -578,25 +569,18 @@ static pocket* cast_member(pocket* symbol, bool* through_interface) {
 }
 
 pocket* oo_implementing_member(pocket* cls, pocket* iface, pocket* like) {
-    for (pocket* c = cls; c; c = base_class_of(c)) {
-        word list = class_info_item(c, CI_IMPLEMENTATIONS);
-        uint64_t n = is_pocket_word(list) && !(ns_flags(c) & NSF_INSTANCE) ? pocket_element_count(as_pocket(list)) : 0;
-        for (uint64_t i = 0; i < n; i++) {
-            pocket* e = as_pocket(items(as_pocket(list))[i]);
-            if (items(e)[0] != as_word(iface) || !same_name(as_pocket(items(e)[1]), like)) continue;
-            pocket* fn = as_pocket(items(e)[2]);
-            word header = pword(c, NS_TREE);
-            if (!is_pocket_word(header)) return nullptr;
-            pocket* m = symbol_lookup_in_tree(as_pocket(header), pocket_data(fn), pocket_element_count(fn),
-                                              pocket_type(fn), true);
-            return m && sn_class(m) != NC_UNDEFINED ? m : nullptr;
-        }
-    }
+    for (pocket* c = cls; c; c = base_class_of(c))
+        for (pocket* r = oo_impl_first(c); r; r = oo_impl_next(r))
+            if (oo_impl_target(r) == iface && oo_impl_member_is(r, like)) {
+                pocket* m = oo_impl_function_node(c, r);
+                return m && sn_class(m) != NC_UNDEFINED ? m : nullptr;
+            }
     return nullptr;
 }
 
 word oo_property_entry_item(pocket* node, unsigned item) {
-    for (pocket* c = class_of_space(node_owner_space(node)); c; c = base_class_of(c)) {
+    // from the class at whose level the node lives: a base's property is its own
+    for (pocket* c = oo_node_level_class(node); c; c = base_class_of(c)) {
         word list = class_info_item(c, CI_PROPERTIES);
         uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
         for (uint64_t i = 0; i < n; i++) {

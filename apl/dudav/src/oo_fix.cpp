@@ -28,6 +28,7 @@
 #include "util.h"
 #include "op.h"
 #include "arrutil.h"
+#include "oo_entries.h"
 
 void fx_fix_and_bind(pocket* attributes, uint64_t state);
 
@@ -347,7 +348,9 @@ void check_member(const script_item& it, pocket* fn) {
 }
 
 // A job: (space text kind name line), and an attribute's target after them.
-void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t line, text_span target = {}) {
+// A function's attribute names the function last.
+void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t line, text_span target = {},
+             text_span member = {}) {
     temps_node ht, hn;
     temps_push(&ht, text);
     temps_push(&hn, name.length ? script_span_text(name) : add_ref(shared_empty_char()));
@@ -357,9 +360,14 @@ void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t li
     pocket* k = int_scalar(kind);
     temps_node hk;
     temps_push(&hk, k);
-    temps_node hx;
+    temps_node hx, hm;
     temps_push(&hx, target.length ? script_span_text(target) : nullptr);
-    pocket* job = kind == JOB_ATTRIBUTE ? nested_of({ns, &ht, &hk, &hn, &hl, &hx}) : nested_of({ns, &ht, &hk, &hn, &hl});
+    temps_push(&hm, member.length ? script_span_text(member) : nullptr);
+    pocket* job = kind != JOB_ATTRIBUTE ? nested_of({ns, &ht, &hk, &hn, &hl})
+                  : member.length       ? nested_of({ns, &ht, &hk, &hn, &hl, &hx, &hm})
+                                        : nested_of({ns, &ht, &hk, &hn, &hl, &hx});
+    temps_pop(&hm);
+    release_word(hm.pocket);
     temps_pop(&hx);
     release_word(hx.pocket);
     temps_node hj;
@@ -518,6 +526,31 @@ void set_line(temps_node* lines, uint64_t i, pocket* text) {
     release_word(old);
 }
 
+void attach_attributes(temps_node* hnode, const script_item& it, uint32_t flags);
+
+// An accessor's attributes: its role and its own access (Overridable or
+// Override among them, for an override of the accessor). Gives the node back.
+pocket* attach_accessor_attributes(pocket* node, const script_item& a, uint32_t role) {
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    attach_attributes(&hn, a, (a.flags & ~(MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_PUBLIC)) | MF_PRIVATE | role);
+    temps_pop(&hn);
+    node = as_pocket(hn.pocket);
+    node->ref_count--;
+    return node;
+}
+
+// A property's wrapper, bound in its class under a name of the property's
+// own: it runs at that class's level and so reaches that class's accessors
+// (or their overrides), not a same-named property's of a derived class.
+word bind_wrapper(temps_node* cls, temps_node* lines) {
+    set_current_space(cls->pocket);
+    pocket* node = fix_bound(add_ref(as_pocket(lines->pocket)));
+    if (!node) return 0;
+    set_member_flags(node, MF_PRIVATE);
+    return is_pocket_word(sn_value(node)) ? as_word(add_ref(as_pocket(sn_value(node)))) : 0;
+}
+
 // The entry (name getter setter flags) of a property or trigger in the class.
 // Then, where there are, the bracket getter and setter, the whole reader and
 // the bracket reader of modified assignment, and a default property's getter.
@@ -539,6 +572,37 @@ void add_property_entry(temps_node* cls, text_span name, temps_node* getter, tem
     temps_release_above(&hn);
     temps_pop(&hn);
     release_word(hn.pocket);
+}
+
+// Brackets on a simple property in a modified or indexed assignment: the
+// whole value is read through get, indexed as an array (the items in the
+// caller's origin, elided ones whole axes), and for a store given back to set.
+void simple_bracket_wrappers(temps_node* cls, text_span name, bool settable, temps_node* reader, temps_node* store) {
+    for (int set = 0; set < 2; set++) {
+        if (set && !settable) break;
+        temps_node bl;
+        int lines = set ? 13 : 12;
+        temps_push(&bl, pocket_alloc(ET_NESTED, 1, lines));
+        for (int i = 0; i < lines; i++) items_of(bl.pocket)[i] = 0;
+        set_line(&bl, 0, set ? line_builder().put(U"{⍙R}←⍙I ⍙").put(name).put(U"⍙PXSET ⍙X;⍙O;⍙M;⍙K;⍙V;⍙W;⍙J").done()
+                             : line_builder().put(U"⍙R←⍙I ⍙").put(name).put(U"⍙PXIDX ⍙X;⍙O;⍙M;⍙K;⍙W;⍙J").done());
+        set_line(&bl, 1, text32(set ? U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V" : U"⍙O ⍙M ⍙K←⍙X"));
+        set_line(&bl, 2, line_builder().put(U"⍙W←⍙I.⍙").put(name).put(U"⍙PGET ⋄ ⎕SIGNAL((≢⍙K)≠⍴⍴⍙W)/4").done());
+        set_line(&bl, 3, text32(U":For ⍙J :In ⍳≢⍙K"));
+        set_line(&bl, 4, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍴⍙W)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+        set_line(&bl, 5, text32(U":EndFor"));
+        // errors are the caller's, as the brackets' own would be
+        set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍴⍙W){∨/,(⍵<⎕IO)∨⍵≥⍺+⎕IO}¨⍙K)/3"));
+        set_line(&bl, 7, text32(U":Trap 0"));
+        set_line(&bl, 8, text32(set ? U"(⍙K⌷⍙W)←⍙V" : U"⍙R←⍙K⌷⍙W"));
+        set_line(&bl, 9, text32(U":Else"));
+        set_line(&bl, 10, text32(U"⎕SIGNAL ⎕EN"));
+        set_line(&bl, 11, text32(U":EndTrap"));
+        if (set) set_line(&bl, 12, line_builder().put(U"⍙I ⍙I.⍙").put(name).put(U"⍙PSET ⍙W").done());
+        (set ? store : reader)->pocket = bind_wrapper(cls, &bl);
+        temps_pop(&bl);
+        release_word(bl.pocket);
+    }
 }
 
 void build_properties(temps_node* home) {
@@ -596,6 +660,9 @@ void build_properties(temps_node* home) {
                 continue;
             }
             set_member_flags(node, (a.flags & ~(MF_CONSTRUCTOR | MF_DESTRUCTOR | MF_PUBLIC)) | MF_PRIVATE);
+            node = attach_accessor_attributes(node, a, role == &hget ? MF_PROPERTY_GET
+                                                       : role == &hset ? MF_PROPERTY_SET
+                                                                       : MF_PROPERTY_SHAPE);
             pocket* nm = symbol_name_vector(node);
             release_word(role->pocket);
             role->pocket = as_word(nm);
@@ -607,7 +674,7 @@ void build_properties(temps_node* home) {
         // the getter: a niladic function whose value is the property's
         temps_node lines;
         temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
-        set_line(&lines, 0, text32(U"⍙R←⍙PGET;⍙A;⍙S"));
+        set_line(&lines, 0, line_builder().put(U"⍙R←⍙").put(it.name).put(U"⍙PGET;⍙A;⍙S").done());
         set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
         set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
         if (!hget.pocket) {
@@ -633,17 +700,17 @@ void build_properties(temps_node* home) {
         temps_node hgetter, hsetter;
         temps_push(&hgetter, nullptr);
         temps_push(&hsetter, nullptr);
-        hgetter.pocket = fix_lines(&lines);
+        hgetter.pocket = bind_wrapper(&hcls, &lines);
         if (hset.pocket) {
             temps_node sl;
             temps_push(&sl, pocket_alloc(ET_NESTED, 1, 6));
-            set_line(&sl, 0, text32(U"{⍙R}←⍙I ⍙PSET ⍙V;⍙A"));
+            set_line(&sl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put(it.name).put(U"⍙PSET ⍙V;⍙A").done());
             set_line(&sl, 1, text32(U"⍙A←⎕NS ''"));
             set_line(&sl, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
             set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
             set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
             set_line(&sl, 5, text32(U"⍙R←⍙V"));
-            hsetter.pocket = fix_lines(&sl);
+            hsetter.pocket = bind_wrapper(&hcls, &sl);
             temps_pop(&sl);
             release_word(sl.pocket);
         }
@@ -664,7 +731,7 @@ void build_properties(temps_node* home) {
             for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
             // the niladic form is a member of the class, under a name of the
             // property's own: a default property reaches it through the object
-            set_line(&bl, 0, dyadic ? text32(U"⍙R←⍙I ⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
+            set_line(&bl, 0, dyadic ? line_builder().put(U"⍙R←⍙I ⍙").put(it.name).put(U"⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E").done()
                                     : line_builder()
                                           .put(U"⍙R←⍙")
                                           .put(it.name)
@@ -706,7 +773,7 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙R)/5"));
             }
             if (dyadic) {
-                hbreader.pocket = fix_lines(&bl);
+                hbreader.pocket = bind_wrapper(&hcls, &bl);
             } else {
                 set_current_space(hcls.pocket);
                 temps_pop(&bl);
@@ -742,9 +809,9 @@ void build_properties(temps_node* home) {
             temps_node rl;
             temps_push(&rl, pocket_alloc(ET_NESTED, 1, 2));
             items_of(rl.pocket)[0] = items_of(rl.pocket)[1] = 0;
-            set_line(&rl, 0, text32(U"⍙R←⍙I ⍙PREAD ⍙X"));
-            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.").put(it.name).done());
-            hreader.pocket = fix_lines(&rl);
+            set_line(&rl, 0, line_builder().put(U"⍙R←⍙I ⍙").put(it.name).put(U"⍙PREAD ⍙X").done());
+            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.⍙").put(it.name).put(U"⍙PGET").done());
+            hreader.pocket = bind_wrapper(&hcls, &rl);
             temps_pop(&rl);
             release_word(rl.pocket);
         }
@@ -758,7 +825,7 @@ void build_properties(temps_node* home) {
             uint64_t count = numbered ? 18 : 8;
             temps_push(&bl, pocket_alloc(ET_NESTED, 1, count));
             for (uint64_t i = 0; i < count; i++) items_of(bl.pocket)[i] = 0;
-            set_line(&bl, 0, text32(U"{⍙R}←⍙I ⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E"));
+            set_line(&bl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put(it.name).put(U"⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E").done());
             set_line(&bl, 1, text32(U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V"));
             set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
             if (numbered) {
@@ -790,10 +857,12 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙V)/5"));
                 set_line(&bl, 7, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
             }
-            hbset.pocket = fix_lines(&bl);
+            hbset.pocket = bind_wrapper(&hcls, &bl);
             temps_pop(&bl);
             release_word(bl.pocket);
         }
+        if (hget.pocket && it.property_kind != 1 && it.property_kind != 2)
+            simple_bracket_wrappers(&hcls, it.name, hset.pocket != 0, &hbreader, &hbset);
         uint32_t flags = it.flags | (it.property_kind << 24);
         add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader, &hdefault);
         if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
@@ -875,21 +944,16 @@ void build_implementations(temps_node* home) {
             if (!m || (sn_class(m) != NC_FUNCTION && sn_class(m) != NC_OPERATOR)) {
                 script_report(520, it.implements_line, it.implements_col);
             } else {
-                temps_node hm, hf, he, hs;
-                temps_push(&hm, script_span_text(member));
-                temps_push(&hf, script_span_text(header_function_name(it, nullptr)));
-                temps_push(&he, nested_of({&hi, &hm, &hf}));
+                temps_node hm, hs, hfn;
+                temps_push(&hm, add_ref(m));
                 temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
-                word l = class_info_item(as_pocket(hs.pocket), CI_IMPLEMENTATIONS);
-                temps_node hl;
-                temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
-                append_item(&hl.pocket, he.pocket);
-                class_info_store(&hs.pocket, CI_IMPLEMENTATIONS, hl.pocket);
                 // a function implementing an interface member is a public
                 // instance member, whatever its :Access says
                 set_current_space(hs.pocket);
                 pocket* fnode = lookup_span(header_function_name(it, nullptr));
+                temps_push(&hfn, sn_class(fnode) == NC_FUNCTION ? add_ref(as_pocket(sn_value(fnode))) : nullptr);
                 if (sn_class(fnode) == NC_FUNCTION) fnode->flags = (fnode->flags | SN_PUBLIC) & ~SN_SHARED;
+                if (hfn.pocket) oo_impl_add(&hs.pocket, hi.pocket, hm.pocket, hfn.pocket);
                 temps_release_above(&hm);
                 temps_pop(&hm);
                 release_word(hm.pocket);
@@ -917,43 +981,17 @@ pocket* overridable_match(pocket* cls, const char32_t* name, uint64_t n, uint32_
     return (record_header_flags(as_pocket(v)) & SYNTAX_FLAGS) == syntax ? m : nullptr;
 }
 
-bool same_text(pocket* a, pocket* b) {
-    uint64_t n = pocket_element_count(a);
-    if (pocket_element_count(b) != n) return false;
-    auto at = [](pocket* t, uint64_t i) -> uint32_t {
-        unsigned ty = pocket_type(t);
-        return ty == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(t))[i]
-               : ty == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(t))[i]
-                                  : static_cast<uint8_t*>(pocket_data(t))[i];
-    };
-    for (uint64_t i = 0; i < n; i++)
-        if (at(a, i) != at(b, i)) return false;
-    return true;
-}
-
-// An entry (target name name) in the class's item 9: the class's function of
-// that name replaces the target's; a class fixed again in place keeps one.
-void add_override_entry(temps_node* hcls, pocket* target, text_span name) {
-    // every holder lives to the release below, which walks them all
-    temps_node ht, hm, hf, he, hl;
+// A record (target, the target's member, the class's function) in the
+// class's item 9: the class's function of that name replaces the target's;
+// a class fixed again in place keeps one.
+void add_override_entry(temps_node* hcls, pocket* target, pocket* member, pocket* fn_node) {
+    for (pocket* r = oo_impl_first(as_pocket(hcls->pocket)); r; r = oo_impl_next(r))
+        if (oo_impl_target(r) == target && oo_impl_member_is(r, member)) return;
+    temps_node ht, hm, hf;
     temps_push(&ht, add_ref(target));
-    temps_push(&hm, script_span_text(name));
-    temps_push(&hf, script_span_text(name));
-    word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-    uint64_t n = is_pocket_word(l) ? pocket_element_count(as_pocket(l)) : 0;
-    bool known = false;
-    for (uint64_t i = 0; i < n && !known; i++) {
-        word e = items_of(l)[i];
-        known = items_of(e)[0] == ht.pocket && same_text(as_pocket(items_of(e)[1]), as_pocket(hm.pocket));
-    }
-    if (!known) {
-        temps_push(&he, nested_of({&ht, &hm, &hf}));
-        // read again: making the entry may have moved the list
-        l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-        temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
-        append_item(&hl.pocket, he.pocket);
-        class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hl.pocket);
-    }
+    temps_push(&hm, add_ref(member));
+    temps_push(&hf, add_ref(as_pocket(sn_value(fn_node))));
+    oo_impl_add(&hcls->pocket, ht.pocket, hm.pocket, hf.pocket);
     temps_release_above(&ht);
     temps_pop(&ht);
     release_word(ht.pocket);
@@ -981,11 +1019,70 @@ void build_overrides(temps_node* home) {
                 pocket* c = as_pocket(hcls.pocket);
                 for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
                 if (!c) break;
-                if (!overridable_match(c, g_script.text + name.at, name.length, syntax)) continue;
+                pocket* target = overridable_match(c, g_script.text + name.at, name.length, syntax);
+                if (!target) continue;
                 any = true;
-                add_override_entry(&hcls, c, name);
+                own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)),
+                                            g_script.text + name.at, name.length, ET_WCHAR32, true);
+                add_override_entry(&hcls, c, target, own);
             }
             if (!any) script_report(521, it.first, 0);
+        }
+        temps_pop(&hcls);
+        release_word(hcls.pocket);
+    }
+}
+
+// An Override accessor of a property: each base class down the chain whose
+// accessor of that property and role is Overridable gets an entry, so that
+// its property reaches the override; none is AC0521, as for a method.
+void build_accessor_overrides(temps_node* home) {
+    static const char32_t* const roles[] = {U"get", U"set", U"shape"};
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_PROPERTY || it.parent < 0 || !it.name.length) continue;
+        if (g_script.items[it.parent].kind != NSF_CLASS) continue;
+        temps_node hcls;
+        temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        for (const char32_t* role : roles) {
+            struct accessor_name {
+                text_span property;
+                const char32_t* role;
+            } an{it.name, role};
+            auto make = [](const void* a) {
+                const accessor_name* x = static_cast<const accessor_name*>(a);
+                return line_builder().put(U"⍙").put(x->property).put(U"⍙").put(x->role).done();
+            };
+            pocket* name = make(&an);
+            temps_node hn;
+            temps_push(&hn, name);
+            const char32_t* t = static_cast<const char32_t*>(pocket_data(name));  // text32: wide
+            uint64_t n = pocket_element_count(name);
+            pocket* own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)), t, n, ET_WCHAR32, true);
+            word fv = own && sn_class(own) == NC_FUNCTION && (own->flags & SN_OVERRIDE) ? sn_value(own) : 0;
+            if (is_pocket_word(fv) && is_function_record(as_pocket(fv))) {
+                uint32_t syntax = record_header_flags(as_pocket(fv)) & SYNTAX_FLAGS;
+                bool any = false;
+                for (uint64_t depth = 1; depth < 4096; depth++) {
+                    pocket* c = as_pocket(hcls.pocket);
+                    for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
+                    if (!c) break;
+                    pocket* text = as_pocket(hn.pocket);
+                    pocket* target = overridable_match(c, static_cast<const char32_t*>(pocket_data(text)),
+                                                       pocket_element_count(text), syntax);
+                    if (!target) continue;
+                    any = true;
+                    // read again: an entry made before may have moved it
+                    text = as_pocket(hn.pocket);
+                    own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)),
+                                                static_cast<const char32_t*>(pocket_data(text)),
+                                                pocket_element_count(text), ET_WCHAR32, true);
+                    add_override_entry(&hcls, c, target, own);
+                }
+                if (!any) script_report(521, it.first, 0);
+            }
+            temps_pop(&hn);
+            release_word(hn.pocket);
         }
         temps_pop(&hcls);
         release_word(hcls.pocket);
@@ -1209,8 +1306,14 @@ bool is_included_entry(int which, word e) {
 
 // The constructors and triggers that the namespace's functions declare hold
 // in the class too: the class shares the namespace's entries, each once. A
-// triggered field's node in the class carries the mark.
+// triggered field's node in the class carries the mark. The namespace's
+// destructor is the class's when the class has none of its own.
 void include_roles(temps_node* hcls, temps_node* hfrom) {
+    word d = class_info_item(as_pocket(hfrom->pocket), CI_DESTRUCTOR);
+    if (is_pocket_word(d) && !is_pocket_word(class_info_item(as_pocket(hcls->pocket), CI_DESTRUCTOR))) {
+        class_info_store(&hcls->pocket, CI_DESTRUCTOR, d);
+        ns_flags(as_pocket(hcls->pocket)) |= NSF_NEEDS_DESTRUCTOR;
+    }
     for (int which : INCLUDED_LISTS) {
         word from = class_info_item(as_pocket(hfrom->pocket), which);
         uint64_t n = is_pocket_word(from) ? pocket_element_count(as_pocket(from)) : 0;
@@ -1246,6 +1349,11 @@ void include_roles(temps_node* hcls, temps_node* hfrom) {
 // The entries the class shares with the old namespace go (it was fixed
 // again: the new one's come in through include_roles).
 void drop_included_roles(temps_node* hcls, temps_node* hold) {
+    word d = class_info_item(as_pocket(hold->pocket), CI_DESTRUCTOR);
+    if (is_pocket_word(d) && class_info_item(as_pocket(hcls->pocket), CI_DESTRUCTOR) == d) {
+        class_info_store(&hcls->pocket, CI_DESTRUCTOR, 0);
+        ns_flags(as_pocket(hcls->pocket)) &= ~NSF_NEEDS_DESTRUCTOR;
+    }
     for (int which : INCLUDED_LISTS) {
         word mine = class_info_item(as_pocket(hcls->pocket), which);
         word old = class_info_item(as_pocket(hold->pocket), which);
@@ -1339,16 +1447,11 @@ bool recheck_included_implements(temps_node* hcls, pocket* fn_node) {
                        : nullptr;
     bool good = m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR);
     if (good) {
-        temps_node hi, hm, hn, he;
+        temps_node hi, hm, hn;
         temps_push(&hi, add_ref(iface));
-        temps_push(&hm, text32_span(text + dot, n - dot));
-        temps_push(&hn, symbol_name_vector(as_pocket(hf.pocket)));
-        temps_push(&he, nested_of({&hi, &hm, &hn}));
-        word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-        temps_node hl;
-        temps_push(&hl, is_pocket_word(l) ? add_ref(as_pocket(l)) : nullptr);
-        append_item(&hl.pocket, he.pocket);
-        class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hl.pocket);
+        temps_push(&hm, add_ref(m));
+        temps_push(&hn, add_ref(as_pocket(sn_value(as_pocket(hf.pocket)))));
+        oo_impl_add(&hcls->pocket, hi.pocket, hm.pocket, hn.pocket);
         push_space_frame();
         set_current_space(hcls->pocket);
         pocket* mine = lookup_node_name(lookup_no_insert, as_pocket(hf.pocket));
@@ -1366,25 +1469,7 @@ bool recheck_included_implements(temps_node* hcls, pocket* fn_node) {
 // The class's listed implementations by the function of that name go (the
 // function included under it was replaced).
 void drop_implementations_by(temps_node* hcls, pocket* name_node) {
-    word l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-    uint64_t n = is_pocket_word(l) ? pocket_element_count(as_pocket(l)) : 0;
-    uint64_t keep = 0;
-    for (uint64_t i = 0; i < n; i++) keep += !same_name(as_pocket(items_of(items_of(l)[i])[2]), name_node);
-    if (keep == n) return;
-    temps_node hn;
-    temps_push(&hn, add_ref(name_node));
-    pocket* v = keep ? pocket_alloc(ET_NESTED, 1, keep) : nullptr;
-    l = class_info_item(as_pocket(hcls->pocket), CI_IMPLEMENTATIONS);
-    for (uint64_t i = 0, k = 0; i < n && v; i++)
-        if (!same_name(as_pocket(items_of(items_of(l)[i])[2]), as_pocket(hn.pocket)))
-            items_of(v)[k++] = as_word(add_ref(as_pocket(items_of(l)[i])));
-    temps_node hv;
-    temps_push(&hv, v);
-    class_info_store(&hcls->pocket, CI_IMPLEMENTATIONS, hv.pocket);
-    temps_pop(&hv);
-    release_word(hv.pocket);
-    temps_pop(&hn);
-    release_word(hn.pocket);
+    oo_impl_drop_function(&hcls->pocket, name_node);
 }
 
 // The :Implements statements of the functions each class includes, once the
@@ -1393,13 +1478,17 @@ void check_included_implementations(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
         if (it.type != SI_INCLUDE || it.parent < 0 || !it.name.length || !it.flags) continue;
-        temps_node hcls;
+        temps_node hcls, hout;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        // read before the space frame goes on top of the fix's frame
+        temps_push(&hout, add_ref(as_pocket(def_space(g_script.items[it.parent].parent, home))));
         push_space_frame();
-        set_current_space(def_space(g_script.items[it.parent].parent, home));
+        set_current_space(hout.pocket);
         int64_t found = walk_path_text(g_script.text + it.name.at, it.name.length, 1, 0, nullptr, nullptr);
         pocket* from = found >= 0 ? current_space() : nullptr;
         pop_space_frame();
+        temps_pop(&hout);
+        release_word(hout.pocket);
         if (from && !is_oo_space(from)) {
             temps_node hf;
             temps_push(&hf, space_functions(as_word(from)));
@@ -1800,7 +1889,8 @@ void build_definitions(temps_node* home, int mode) {
                                          hw.pocket ? hw.pocket : sn_value(as_pocket(hnode.pocket)));
                         temps_pop(&hw);
                         release_word(hw.pocket);
-                        ns_flags(as_pocket(hsp.pocket)) |= NSF_NEEDS_DESTRUCTOR;
+                        // a plain namespace keeps it for the classes that include it
+                        if (is_oo_space(as_pocket(hsp.pocket))) ns_flags(as_pocket(hsp.pocket)) |= NSF_NEEDS_DESTRUCTOR;
                     } else {
                         pocket* base = (flags & MF_BASE_CALL) ? base_argument_function(it) : nullptr;
                         temps_node hbase;
@@ -1916,7 +2006,9 @@ void build_definitions(temps_node* home, int mode) {
                 check_signature_type(it.name, it.parent, home, it.first);
                 temps_node hs;
                 temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
-                add_job(JOB_ATTRIBUTE, &hs, script_span_text(it.init), it.name, it.first, it.extra);
+                // an attribute stated inside a function belongs to the function
+                text_span member = it.kind ? header_function_name(g_script.items[it.kind - 1], nullptr) : text_span{};
+                add_job(JOB_ATTRIBUTE, &hs, script_span_text(it.init), it.name, it.first, it.extra, member);
                 temps_pop(&hs);
                 release_word(hs.pocket);
                 break;
@@ -1939,6 +2031,7 @@ void build_definitions(temps_node* home, int mode) {
     check_recursive_redefinitions(home);
     build_implementations(home);
     build_overrides(home);
+    build_accessor_overrides(home);
     check_included_implementations(home);
     check_interfaces(home);
     build_signatures(home);
@@ -1967,8 +2060,32 @@ void attribute_done(pocket* job, word value) {
     store_counted(&pword(r, AR_TARGET), items_of(job)[5]);
     temps_node hs;
     temps_push(&hs, add_ref(as_pocket(items_of(job)[0])));
-    store_counted(&pword(r, 3), class_info_item(as_pocket(hs.pocket), CI_ATTRIBUTES));
-    class_info_store(&hs.pocket, CI_ATTRIBUTES, hr.pocket);
+    if (pocket_element_count(job) > 6) {
+        // a function's: in front of its attributes record's list
+        push_space_frame();
+        set_current_space(hs.pocket);
+        pocket* node = lookup_name_array(lookup_no_insert, as_pocket(items_of(hj.pocket)[6]));
+        if (node && function_attributes_slot(node)) {
+            temps_node hn;
+            temps_push(&hn, add_ref(node));
+            if (!function_attributes_of(as_pocket(hn.pocket))) {
+                temps_node ha;
+                temps_push(&ha, alloc_function_attributes());
+                function_attributes_set(as_pocket(hn.pocket), ha.pocket);
+                temps_pop(&ha);
+                release_word(ha.pocket);
+            }
+            pocket* fa = function_attributes_of(as_pocket(hn.pocket));
+            store_counted(&pword(as_pocket(hr.pocket), 3), pword(fa, FS_SLOT3));
+            store_counted(&pword(function_attributes_of(as_pocket(hn.pocket)), FS_SLOT3), hr.pocket);
+            temps_pop(&hn);
+            release_word(hn.pocket);
+        }
+        pop_space_frame();
+    } else {
+        store_counted(&pword(r, 3), class_info_item(as_pocket(hs.pocket), CI_ATTRIBUTES));
+        class_info_store(&hs.pocket, CI_ATTRIBUTES, hr.pocket);
+    }
     temps_pop(&hs);
     release_word(hs.pocket);
     temps_pop(&hr);

@@ -224,6 +224,24 @@ pocket* oo_level_node(pocket* space, pocket* cls, pocket* like, bool insert) {
 // An instance whose class has a base: it has more than one level.
 bool oo_has_base_levels(pocket* space) { return space && (ns_flags(space) & NSF_LEVEL_TREES); }
 
+pocket* oo_node_level_class(pocket* node) {
+    pocket* space = node_owner_space(node);
+    if (!space || !oo_has_base_levels(space)) return class_of_space(space);
+    // the level whose tree holds this very node
+    bool wide = node->flags & SN_WIDE;
+    const char16_t* t = sn_name(node);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
+    uint64_t n = 0;
+    while (wide ? t[n] : b[n]) n++;
+    for (pocket* l = oo_next_class_level(oo_first_level(space)); l; l = oo_next_class_level(oo_level_next(l))) {
+        word tree = pword(l, LV_TREE);
+        if (is_pocket_word(tree) &&
+            symbol_lookup_in_tree(as_pocket(tree), t, n, wide ? ET_WCHAR16 : ET_WCHAR8, true) == node)
+            return oo_level_class(l);
+    }
+    return class_of_space(space);
+}
+
 // ---- the level in force while code runs in an instance ----
 extern void (*oo_call_level_hook)(pocket* fn, int phase);
 

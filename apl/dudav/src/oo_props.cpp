@@ -80,6 +80,26 @@ void store_stash(pocket* stash) {
     release_word(hs.pocket);
 }
 
+// Stores the stash in the tree of the class's level of the space, where the
+// property's bracket getter (bound in that class) runs and reads it.
+void store_stash_at_level(pocket* space, pocket* cls, pocket* stash) {
+    pocket* tree = space && cls ? oo_level_tree(space, cls) : nullptr;
+    if (!tree) {
+        store_stash(stash);
+        return;
+    }
+    // counted on both sides, as any swap of the lookup tree (nothing here
+    // allocates before the stash is held)
+    temps_node ht;
+    temps_push(&ht, nullptr);
+    store_counted(&ht.pocket, root_slot(RS_CURRENT_TREE));
+    store_counted(&root_slot(RS_CURRENT_TREE), as_word(tree));
+    store_stash(stash);  // its count moves in
+    store_counted(&root_slot(RS_CURRENT_TREE), ht.pocket);
+    temps_pop(&ht);
+    release_word(ht.pocket);
+}
+
 }  // namespace
 
 int oo_bracket_assign_pending = 0;
@@ -89,7 +109,9 @@ word oo_property_bracket(pocket* node, bool in_chain, int origin) {
     if (!is_pocket_word(getter) || !bracket_frame_below_items(items_top(in_chain))) return 0;
     temps_node hn;
     temps_push(&hn, add_ref(node));
-    store_stash(bracket_stash(in_chain, origin));
+    pocket* stash = bracket_stash(in_chain, origin);
+    node = as_pocket(hn.pocket);
+    store_stash_at_level(node_owner_space(node), oo_node_level_class(node), stash);
     pword(bracket_frame_below_items(items_top(in_chain)), EF_UNSET) |= OO_BRACKET_DONE_CELL;
     temps_pop(&hn);
     node = as_pocket(hn.pocket);
@@ -98,7 +120,7 @@ word oo_property_bracket(pocket* node, bool in_chain, int origin) {
 }
 
 namespace {
-word default_entry(pocket* ns);
+word default_entry(pocket* ns, pocket** cls = nullptr);
 }
 
 // The property node, in the instance, of the default property of the
@@ -108,10 +130,13 @@ static pocket* default_property_node(pocket* symbol) {
     if (c != NC_NAMESPACE && c != NC_SPACE_LIKE) return nullptr;
     pocket* ns = space_of_ref(sn_value(symbol));
     if (!ns || !is_instance_space(ns)) return nullptr;
-    word e = default_entry(ns);
+    pocket* cls = nullptr;
+    word e = default_entry(ns, &cls);
     if (!e || !is_pocket_word(items(e)[5])) return nullptr;
     pocket* name = as_pocket(items(e)[0]);
-    word header = pword(ns, NS_TREE);
+    // a base class's default property lives at that class's level
+    pocket* tree = oo_level_tree(ns, cls);
+    word header = tree ? as_word(tree) : pword(ns, NS_TREE);
     if (!is_pocket_word(header)) return nullptr;
     pocket* m = symbol_lookup_in_tree(as_pocket(header), pocket_data(name), pocket_element_count(name),
                                       pocket_type(name), true);
@@ -183,8 +208,9 @@ void oo_put_bracket_stash(pocket* space, word stash) {
 namespace {
 
 // The entry of the default property along the class chain of the instance.
-word default_entry(pocket* ns) {
+word default_entry(pocket* ns, pocket** cls) {
     for (pocket* c = class_of_space(ns); c; c = base_class_of(c)) {
+        if (cls) *cls = c;
         word list = class_info_item(c, CI_PROPERTIES);
         uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
         for (uint64_t i = 0; i < n; i++) {
@@ -208,8 +234,11 @@ word oo_default_bracket(pocket* symbol) {
     int64_t kind = (oo_first_int(items(e)[3]) >> 24) & 3;
     if (kind == 1 || kind == 2) {
         // the items wait in the object for the bracket getter, which selects
-        word stash = as_word(bracket_stash(false, index_origin()));
-        oo_put_bracket_stash(as_pocket(hns.pocket), stash);  // read after the allocation
+        pocket* stash = bracket_stash(false, index_origin());
+        // at the level of the class that has the default property, where its getter runs
+        pocket* cls = nullptr;
+        default_entry(as_pocket(hns.pocket), &cls);  // read after the allocation
+        store_stash_at_level(as_pocket(hns.pocket), cls, stash);
         pword(bracket_frame_below_items(si_top()), EF_UNSET) |= OO_BRACKET_DONE_CELL;
     }
     // the object waits here for the getter that reads through it

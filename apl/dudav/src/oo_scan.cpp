@@ -249,8 +249,11 @@ int64_t read_signature(cursor c, bool report, script_signature* sig, text_span* 
     }
 }
 
+void scan_attribute(uint32_t l, cursor& c, int32_t parent);
+
 // The member statements inside a function: :Access, :Implements and
-// :Signature (read here for its faults; the records come when the function is made).
+// :Signature (read here for its faults; the records come when the function
+// is made), and :Attribute, an item of its own that names the function.
 void read_function_statements(script_item* it) {
     for (uint32_t l = it->first + 1; l < it->last; l++) {
         cursor c;
@@ -299,6 +302,10 @@ void read_function_statements(script_item* it) {
             } else {
                 script_report(513, l, c.col);
             }
+        } else if (span_equals(kw, "ATTRIBUTE")) {
+            uint32_t before = g_script.item_count;
+            scan_attribute(l, c, it->parent);
+            if (g_script.item_count > before) g_script.items[before].kind = uint32_t(it - g_script.items) + 1;
         } else if (span_equals(kw, "SIGNATURE") && it->parent >= 0 &&
                    (g_script.items[it->parent].kind & (NSF_CLASS | NSF_INTERFACE))) {
             script_signature sig;

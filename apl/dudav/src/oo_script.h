@@ -28,7 +28,8 @@ struct text_span {
 
 struct script_item {
     script_item_type type;
-    uint32_t kind = 0;        // SI_OPEN: 0 namespace, 8 class, 0x10000 interface
+    uint32_t kind = 0;        // SI_OPEN: 0 namespace, 8 class, 0x10000 interface;
+                              // SI_ATTRIBUTE: 1 + the function item it stands in, 0 for a definition's
     uint32_t flags = 0;       // member flags
     int32_t parent = -1;      // the SI_OPEN item this belongs to
     int32_t close = -1;       // SI_OPEN: its SI_CLOSE item

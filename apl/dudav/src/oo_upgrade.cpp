@@ -8,6 +8,8 @@
 #include "oo.h"
 #include "traverse.h"
 #include "fnattr.h"
+#include "oo_entries.h"
+#include "fnbody.h"
 
 namespace {
 
@@ -175,24 +177,18 @@ void swap_entry_items(pocket* p, void*) {
 }
 
 bool is_override_node(pocket* n) {
-    return (n->flags & SN_OVERRIDE) && sn_class(n) == NC_FUNCTION && is_pocket_word(sn_value(n));
+    return (n->flags & SN_OVERRIDE) && sn_class(n) == NC_FUNCTION && is_pocket_word(sn_value(n)) &&
+           is_function_record(as_pocket(sn_value(n)));
 }
 
-// An Override function node of the class that no entry of its item 9 names.
+// An Override function node of the class that no record of its item 9 names.
 pocket* unrecorded_override(pocket* cls) {
     word header = pword(cls, NS_TREE);
-    if (!is_pocket_word(header)) return nullptr;
-    word* it = info_items(cls);
-    if (!it) return nullptr;
+    if (!is_pocket_word(header) || !info_items(cls)) return nullptr;
     for (pocket* n = symtree_next_in(as_pocket(header), nullptr); n; n = symtree_next_in(as_pocket(header), n)) {
         if (!is_override_node(n)) continue;
-        word list = it[CI_IMPLEMENTATIONS];
-        uint64_t k = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
         bool named = false;
-        for (uint64_t i = 0; i < k && !named; i++) {
-            word e = static_cast<word*>(pocket_data(as_pocket(list)))[i];
-            named = same_name(as_pocket(static_cast<word*>(pocket_data(as_pocket(e)))[2]), n);
-        }
+        for (pocket* r = oo_impl_first(cls); r && !named; r = oo_impl_next(r)) named = oo_impl_function_is(r, n);
         if (!named) return n;
     }
     return nullptr;
@@ -218,6 +214,97 @@ pocket* override_target(pocket* cls, pocket* node, uint64_t j) {
     return nullptr;
 }
 
+// The node of the space's own tree by the name of the node (or the text),
+// nullptr when absent; no allocation.
+pocket* tree_node(pocket* space, pocket* like) {
+    word h = pword(space, NS_TREE);
+    if (!is_pocket_word(h)) return nullptr;
+    uint64_t n = 0;
+    bool wide = like->flags & SN_WIDE;
+    while (wide ? sn_name(like)[n] : reinterpret_cast<const uint8_t*>(sn_name(like))[n]) n++;
+    return symbol_lookup_in_tree(as_pocket(h), sn_name(like), n, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+}
+pocket* tree_node_text(pocket* space, word text) {
+    word h = space ? pword(space, NS_TREE) : 0;
+    if (!is_pocket_word(h) || !is_text(text)) return nullptr;
+    pocket* t = as_pocket(text);
+    pocket* m = symbol_lookup_in_tree(as_pocket(h), pocket_data(t), pocket_element_count(t), pocket_type(t), true);
+    return m && sn_class(m) != NC_UNDEFINED ? m : nullptr;
+}
+
+bool is_nested_vector(word w) {
+    return is_pocket_word(w) && pocket_is_array(as_pocket(w)) && pocket_type(as_pocket(w)) == ET_NESTED;
+}
+
+// A class whose item 9 is still a nested vector of (target member-name
+// function-name) entries.
+bool is_class_with_entry_vector(pocket* p) {
+    if (pocket_kind_of(p) != KIND_INTERP_RECORD || !is_namespace_pocket(p) || p->ref_count == 0) return false;
+    uint64_t f = ns_flags(p);
+    if ((f & 1) || (f & NSF_INSTANCE) || !(f & (NSF_CLASS | NSF_INTERFACE))) return false;
+    word* it = info_items(p);
+    return it && is_nested_vector(it[CI_IMPLEMENTATIONS]);
+}
+
+// A cast view whose item 5 is still a nested (class instance) pair.
+bool is_cast_view_with_pair(pocket* p) {
+    if (pocket_kind_of(p) != KIND_INTERP_RECORD || !is_namespace_pocket(p) || p->ref_count == 0) return false;
+    if ((ns_flags(p) & (NSF_CAST_VIEW | 1)) != NSF_CAST_VIEW) return false;
+    word* it = info_items(p);
+    if (!it || !is_nested_vector(it[CI_CAST]) || pocket_element_count(as_pocket(it[CI_CAST])) != 2) return false;
+    word* d = static_cast<word*>(pocket_data(as_pocket(it[CI_CAST])));
+    return is_pocket_word(d[0]) && is_pocket_word(d[1]);
+}
+
+void entries_to_records(temps_node* hc) {
+    temps_node hv;
+    temps_push(&hv, add_ref(as_pocket(info_items(as_pocket(hc->pocket))[CI_IMPLEMENTATIONS])));
+    class_info_store(&hc->pocket, CI_IMPLEMENTATIONS, 0);
+    uint64_t n = pocket_element_count(as_pocket(hv.pocket));
+    // the vector was oldest first; each record goes in front
+    for (uint64_t i = 0; i < n; i++) {
+        word e = static_cast<word*>(pocket_data(as_pocket(hv.pocket)))[i];
+        if (!is_nested_vector(e) || pocket_element_count(as_pocket(e)) != 3) continue;
+        word* d = static_cast<word*>(pocket_data(as_pocket(e)));
+        pocket* target = is_pocket_word(d[0]) && is_space_value(d[0]) ? space_of_ref(d[0]) : nullptr;
+        pocket* fn = tree_node_text(as_pocket(hc->pocket), d[2]);
+        if (!fn || !is_pocket_word(sn_value(fn))) continue;   // its function is gone
+        // an entry that replaced nothing keeps the function's own node
+        pocket* member = target ? tree_node_text(target, d[1]) : fn;
+        if (!member) continue;
+        oo_impl_add(&hc->pocket, target ? as_word(target) : 0, as_word(member), sn_value(fn));
+    }
+    temps_pop(&hv);
+    release_word(hv.pocket);
+}
+
+void pair_to_cast_record(temps_node* hv) {
+    temps_node hp;
+    temps_push(&hp, add_ref(as_pocket(info_items(as_pocket(hv->pocket))[CI_CAST])));
+    word* d = static_cast<word*>(pocket_data(as_pocket(hp.pocket)));
+    temps_node hr;
+    temps_push(&hr, oo_cast_record_new(d[0], d[1]));
+    class_info_store(&hv->pocket, CI_CAST, hr.pocket);
+    temps_pop(&hr);
+    release_word(hr.pocket);
+    temps_pop(&hp);
+    release_word(hp.pocket);
+}
+
+void upgrade_each(test_fn test, void (*step)(temps_node*)) {
+    temps_node hl;
+    if (!gather_into(&hl, test)) return;
+    for (uint64_t i = 0; i < gathered_count(&hl); i++) {
+        temps_node h;
+        temps_push(&h, add_ref(as_pocket(gathered(&hl, i))));
+        step(&h);
+        temps_pop(&h);
+        release_word(h.pocket);
+    }
+    temps_pop(&hl);
+    release_word(hl.pocket);
+}
+
 bool is_class_with_unrecorded_override(pocket* p) {
     return pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) &&
            (ns_flags(p) & (NSF_CLASS | NSF_INSTANCE | 1)) == NSF_CLASS && unrecorded_override(p);
@@ -227,6 +314,8 @@ bool is_class_with_unrecorded_override(pocket* p) {
 
 void upgrade_class_entries() {
     heap_for_each_pocket(swap_entry_items, nullptr);
+    upgrade_each(is_class_with_entry_vector, entries_to_records);
+    upgrade_each(is_cast_view_with_pair, pair_to_cast_record);
     temps_node hl;
     if (!gather_into(&hl, is_class_with_unrecorded_override)) return;
     for (uint64_t i = 0; i < gathered_count(&hl); i++) {
@@ -235,45 +324,16 @@ void upgrade_class_entries() {
         // each pass records one node; a node no base accepts is recorded as
         // replacing nothing (an entry of a null target), so that it is passed
         for (pocket* n; (n = unrecorded_override(as_pocket(hc.pocket)));) {
-            temps_node hn, hname, hlist;
+            temps_node hn;
             temps_push(&hn, add_ref(n));
-            temps_push(&hname, symbol_name_vector(n));
-            temps_push(&hlist, nullptr);
             uint64_t count = 0;
             while (override_target(as_pocket(hc.pocket), as_pocket(hn.pocket), count)) count++;
-            uint64_t made = count ? count : 1;
-            hlist.pocket = as_word(pocket_alloc(ET_NESTED, 1, made));
-            for (uint64_t j = 0; j < made; j++) {
-                pocket* e = pocket_alloc(ET_NESTED, 1, 3);
-                word* d = static_cast<word*>(pocket_data(e));
-                // found again after the allocation: the heap may have moved
+            for (uint64_t j = 0; j < (count ? count : 1); j++) {
+                // found again for each record: making one may move the heap
                 pocket* t = count ? override_target(as_pocket(hc.pocket), as_pocket(hn.pocket), j) : nullptr;
-                d[0] = t ? as_word(add_ref(t)) : 0;
-                d[1] = as_word(add_ref(as_pocket(hname.pocket)));
-                d[2] = as_word(add_ref(as_pocket(hname.pocket)));
-                static_cast<word*>(pocket_data(as_pocket(hlist.pocket)))[j] = as_word(e);
+                pocket* member = t ? tree_node(t, as_pocket(hn.pocket)) : as_pocket(hn.pocket);
+                oo_impl_add(&hc.pocket, t ? as_word(t) : 0, as_word(member), sn_value(as_pocket(hn.pocket)));
             }
-            // appended to the class's entries
-            word old = info_items(as_pocket(hc.pocket))[CI_IMPLEMENTATIONS];
-            uint64_t k = is_pocket_word(old) ? pocket_element_count(as_pocket(old)) : 0;
-            uint64_t add = pocket_element_count(as_pocket(hlist.pocket));
-            pocket* joined = pocket_alloc(ET_NESTED, 1, k + add);
-            old = info_items(as_pocket(hc.pocket))[CI_IMPLEMENTATIONS];
-            for (uint64_t j = 0; j < k; j++)
-                static_cast<word*>(pocket_data(joined))[j] =
-                    as_word(add_ref(as_pocket(static_cast<word*>(pocket_data(as_pocket(old)))[j])));
-            for (uint64_t j = 0; j < add; j++)
-                static_cast<word*>(pocket_data(joined))[k + j] =
-                    as_word(add_ref(as_pocket(static_cast<word*>(pocket_data(as_pocket(hlist.pocket)))[j])));
-            temps_node hj;
-            temps_push(&hj, joined);
-            class_info_store(&hc.pocket, CI_IMPLEMENTATIONS, hj.pocket);
-            temps_pop(&hj);
-            release_word(hj.pocket);
-            temps_pop(&hlist);
-            release_word(hlist.pocket);
-            temps_pop(&hname);
-            release_word(hname.pocket);
             temps_pop(&hn);
             release_word(hn.pocket);
         }

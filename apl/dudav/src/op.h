@@ -138,6 +138,15 @@ void apply_frame_operand(pocket* frame);
 // reference slots; slots 1-4 take PFUNCTION, the result, Rarg and Larg.
 void operator_result_begin(int kernel_mode, unsigned kind, unsigned words, unsigned refs);
 void operator_empty_prototype();
+// An operator whose result is empty runs its operand once, on its arguments'
+// prototypes. An instance's prototype, its class's marker, becomes one new
+// instance first, whose constructor may run through the machine: the frame's
+// plain word `state` then says which argument was being made when the frame
+// resumes (`resumed`). Returns with the items standing alone in reference
+// slots 3 (right) and 4 (left) and the state word cleared.
+constexpr word EMPTY_MAKING_RIGHT = 16, EMPTY_MAKING_LEFT = 17;
+inline bool empty_items_making(word state) { return state == EMPTY_MAKING_RIGHT || state == EMPTY_MAKING_LEFT; }
+void empty_operand_items(unsigned code, unsigned state, bool resumed);
 // The result of a reduction over an empty axis (result shape already in the
 // result accessor); releases Larg, PFUNCTION, Rarg.
 void reduction_identity_result(word operand);

@@ -122,6 +122,39 @@ void operator_empty_prototype() {
     pop_hold_frame(&Rarg.pocket);
 }
 
+// Rslt, the item just made, replaces the argument in reference slot ref: a
+// one-item vector, which the loops read at index 0.
+static void keep_empty_item(unsigned code, unsigned ref) {
+    pocket* v = pocket_alloc(ET_NESTED, 1, 1);
+    static_cast<word*>(pocket_data(v))[0] = Rslt.pocket;  // the count moves in
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    pocket* f = operator_frame_top(code);
+    word old = of_ref(f, ref);
+    of_ref(f, ref) = as_word(v);
+    release_slot(&old);
+}
+
+void empty_operand_items(unsigned code, unsigned state, bool resumed) {
+    pocket* f = operator_frame_top(code);
+    word making = resumed ? of_plain(f, state) : EMPTY_MAKING_RIGHT;
+    for (;;) {
+        unsigned ref = making == EMPTY_MAKING_RIGHT ? 3 : 4;
+        if (!resumed) {
+            of_plain(f, state) = making;
+            release_register(Rslt);
+            array_item_at(&Rslt.pocket, as_pocket(of_ref(f, ref)), 0);
+            prototype_instances();
+        }
+        resumed = false;
+        keep_empty_item(code, ref);
+        f = operator_frame_top(code);
+        if (making == EMPTY_MAKING_LEFT || !of_ref(f, 4)) break;
+        making = EMPTY_MAKING_LEFT;
+    }
+    of_plain(f, state) = 0;
+}
+
 void operator_result_begin(int kernel_mode, unsigned kind, unsigned words, unsigned refs) {
     if (kernel_mode) {
         result_accessor.source_type = current_scalar_kernel.result_type;

@@ -15,7 +15,7 @@ namespace {
 
 // Plain words of the item loop's frame (after four reference slots: the
 // derived function, the nested result, the right and the left argument).
-enum { OP_LEFT_INDEX, OP_RIGHT_INDEX, OP_OUT_INDEX, OP_LEFT_COUNT, OP_RIGHT_COUNT, OP_TOTAL, OP_KERNEL, OP_PLAIN };
+enum { OP_LEFT_INDEX, OP_RIGHT_INDEX, OP_OUT_INDEX, OP_LEFT_COUNT, OP_RIGHT_COUNT, OP_TOTAL, OP_KERNEL, OP_STATE, OP_PLAIN };
 constexpr unsigned OUTER_REFS = 4;
 
 uint64_t items_of(pocket* p) { return pocket_is_array(p) ? shape_product_checked(pocket_rank(p), p->w) : 1; }
@@ -52,7 +52,12 @@ void outer_loop(int stored) {
 
 void outer_product_apply(int resuming) {
     if (resuming) {
-        outer_loop(1);
+        if (empty_items_making(of_plain(operator_frame_top(TK_DOT), OP_STATE))) {
+            empty_operand_items(TK_DOT, OP_STATE, true);
+            outer_loop(0);
+        } else {
+            outer_loop(1);
+        }
         return;
     }
     if (!is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 23, 0, "op", 3687);
@@ -85,6 +90,8 @@ void outer_product_apply(int resuming) {
     of_plain(f, OP_RIGHT_COUNT) = total ? right_count : 1;
     of_plain(f, OP_TOTAL) = total ? total : 1;
     of_plain(f, OP_KERNEL) = 0;
+    of_plain(f, OP_STATE) = 0;
+    if (!total) empty_operand_items(TK_DOT, OP_STATE, false);
     outer_loop(0);
 }
 

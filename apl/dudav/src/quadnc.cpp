@@ -6,6 +6,7 @@
 #include "error.h"
 #include "evaluator.h"
 #include "names.h"
+#include "oo.h"
 #include "nspath.h"
 #include "text.h"
 #include "tokens.h"
@@ -258,6 +259,7 @@ double nc_step(pocket* node, int code, int well_formed) {
         // these whole classes are what their sub-classes give: the value
         // need not be read
         unsigned c = sn_class(follow_links(node));
+        if (c == NC_FUNCTION && is_property_node(follow_links(node))) return 2;
         if (c == NC_LABEL || c == NC_VARIABLE || c == NC_FUNCTION || c == NC_OPERATOR || c == NC_NAMESPACE) return c;
         return symbol_name_class(node, 0, 1) / 10;
     }

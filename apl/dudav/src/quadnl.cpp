@@ -86,7 +86,10 @@ int listed(pocket* node, const nl_selection* s, uint64_t space_flags) {
         if (!(s->letters[first / 64] >> (first % 64) & 1)) return 0;
     }
     pocket* target = follow_links(node);
-    int code = name_class_of(sn_value(target), int(sn_class(target)) * 10, 1, space_flags);
+    // a property is held as its class's reader function; it is a property
+    int code = sn_class(target) == NC_FUNCTION && is_property_node(target)
+                   ? 23
+                   : name_class_of(sn_value(target), int(sn_class(target)) * 10, 1, space_flags);
     return code >= 0 && code < int(CLASS_CODES) && s->classes[code];
 }
 

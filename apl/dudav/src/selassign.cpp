@@ -15,6 +15,7 @@
 #include "indexassign.h"
 #include "names.h"
 #include "nspath.h"
+#include "oo.h"
 #include "root.h"
 #include "selassign.h"
 #include "si.h"
@@ -178,6 +179,7 @@ walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use) {
     unsigned c = sn_class(node);
     // spaces, classes, members, and a namespace's own system variables
     if (c == NC_NAMESPACE || c == NC_PROPERTY || c == NC_SPACE_LIKE || c == NC_SYSTEM) not_served();
+    if (is_property_node(node)) not_served();
     if (c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
     // the chain is read with the cursor on the byte below its end token
     w.target = word(q - 1 - w.base) + 1;
@@ -215,6 +217,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
         if (name_token_at(w, q, &node, &below)) {
             unsigned c = sn_class(node);
             if (c == NC_NAMESPACE || c == 8 || c == 10) not_served();  // members, spaces, classes
+            if (is_property_node(node)) not_served();                 // its value comes from get
             if (c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
             w.target = word(below - w.base) + 1;
             q = below;

@@ -215,6 +215,10 @@ void prototype_finish(int flag, int mode) {
     oo_instantiate_markers_hook();
 }
 
+void prototype_instances() {
+    if (oo_instantiate_markers_hook) oo_instantiate_markers_hook();
+}
+
 // ---- normal form ----
 constexpr uint32_t bit(unsigned t) { return 1u << t; }
 constexpr uint32_t NUMERIC_TYPES = bit(ET_BOOLEAN) | bit(ET_INT8) | bit(ET_INT16) | bit(ET_INT32) |

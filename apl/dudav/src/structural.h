@@ -23,6 +23,10 @@ int fill_element();
 // After a result was filled with prototypes: mode 0 refuses a marker, 1
 // keeps it, 2 instantiates it (releasing Larg, Rarg and scratch slot 5).
 void prototype_finish(int flag, int mode);
+// The class markers in Rslt become one new instance, as a primitive hands
+// out its fill; nothing happens when there are none. The constructor may
+// leave through the machine, which then resumes the frame below.
+void prototype_instances();
 // The visit of array_prototype's walk (a traverse_apply before-routine).
 uint64_t prototype_visit(word* slot, uint64_t depth, uint64_t mask, word context);
 
