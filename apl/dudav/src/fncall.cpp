@@ -31,6 +31,7 @@
 void (*oo_call_level_hook)(pocket* fn, int phase) = nullptr;
 
 int header_result_names(pocket* function, uint16_t* out, int max);
+pocket* template_result_node(pocket* function);
 int ctl_skip_clause_end = 0;
 
 // Frames the delivery of a function result pops (kinds of other modules).
@@ -172,10 +173,12 @@ bool fetch_result(pocket* function) {
     uint32_t h = record_header_flags(function);
     if (!(h & HF_RESULT)) return false;
     uint16_t names[256];
-    int m = header_result_names(function, names, 256);
+    // one result name: the template has its node, sparing the header's reading
+    pocket* kept = h & HF_RESULT_LIST ? nullptr : template_result_node(function);
+    int m = kept ? 1 : header_result_names(function, names, 256);
     if (m == 0) return false;
     if (!(h & HF_RESULT_LIST)) {
-        pocket* node = result_node(names, 0);
+        pocket* node = kept ? relookup_symbol(kept) : result_node(names, 0);
         if (holds_result(node)) {
             release_register(Rslt);
             Rslt.pocket = as_word(add_ref(as_pocket(sn_value(node))));

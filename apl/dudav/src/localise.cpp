@@ -556,6 +556,38 @@ int64_t count_class_members(pocket* function, unsigned type) {
     return type == LT_RIGHT ? parsed.right_count : parsed.result_count;
 }
 
+// The node of a function's one result name in its template, or nullptr.
+// Results come after locals and labels, before the arguments: read from the end.
+pocket* template_result_node(pocket* function) {
+    pocket* t = function_template(function);
+    if (!t) return nullptr;
+    for (uint64_t k = frame_count(t); k-- > 0;) {
+        word* e = entry_of(t, k);
+        if (e[2] == LT_LEFT || e[2] == LT_RIGHT) continue;
+        if (e[2] != LT_RESULT || !is_pocket_word(e[0])) return nullptr;
+        if (k > 0 && entry_of(t, k - 1)[2] == LT_RESULT) return nullptr;
+        return as_pocket(e[0]);
+    }
+    return nullptr;
+}
+
+int template_local_nodes(pocket* function, pocket** out, int max, pocket** result, pocket** args) {
+    pocket* t = function_template(function);
+    if (!t || frame_count(t) > uint64_t(max)) return -1;
+    uint64_t n = frame_count(t);
+    *result = args[0] = args[1] = nullptr;
+    for (uint64_t k = 0; k < n; k++) {
+        word* e = entry_of(t, k);
+        if (e[2] == LT_SYSTEM || !is_pocket_word(e[0])) return -1;
+        out[k] = as_pocket(e[0]);
+        pocket** kept = e[2] == LT_RESULT ? result : e[2] == LT_RIGHT ? &args[0] : e[2] == LT_LEFT ? &args[1] : nullptr;
+        if (!kept) continue;
+        if (*kept) return -1;
+        *kept = out[k];
+    }
+    return int(n);
+}
+
 // The function is in PFUNCTION and its template in word 9. The frame is
 // linked with empty entries, each filled as it is reached, so that an error
 // part way (a name made in a full workspace) leaves only whole entries for

@@ -29,6 +29,11 @@
 #include "tokens.h"
 #include "util.h"
 
+// The nodes a call of the function localises, its one result name's and its
+// arguments' (right, left) among them; -1 when it has no template, localises
+// a system name or more than max.
+int template_local_nodes(pocket* function, pocket** out, int max, pocket** result, pocket** args);
+
 namespace {
 
 // A scalar number on its way through a statement. `source` is the pocket of
@@ -132,6 +137,7 @@ inline word line_constant(unsigned index) { return index < names_count ? names[i
 // ---- decoded lines ----
 // An operand is a name, whose value is read at every run, or a constant,
 // whose value is read once.
+struct decoded_call;
 struct decoded_operand {
     pocket* node;  // nullptr for a constant
     quick_value value;
@@ -141,6 +147,11 @@ struct decoded_operand {
     unsigned member_type;
     // set when ns.name named a method: the walk reads it from then on
     mutable uint8_t member_is_method;
+    // a name that held a function quick to call when the line was read
+    const decoded_call* call;
+    word function;
+    // in a called function's line: its right (1) or left (2) argument
+    uint8_t argument;
 };
 // Tuned: a statement with more functions, or a line with more statements,
 // leaves the rest to the walk.
@@ -151,6 +162,9 @@ enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD, D_APPEND }
 
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
 constexpr unsigned IDIOM_APPEND = 42;
+// functions[j] codes besides the primitives': a monadic or dyadic call of
+// step_call[j] (a monadic call has no operand of its own)
+constexpr uint8_t FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
 struct decoded_statement {
     uint8_t kind;
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
@@ -162,6 +176,9 @@ struct decoded_statement {
     int64_t jump_line;
     const uint8_t* stop;  // where the walk stands when the statement is done
     decoded_operand operands[MAX_OPERANDS];  // rightmost first
+    const decoded_call* step_call[MAX_OPERANDS - 1];
+    pocket* step_node[MAX_OPERANDS - 1];
+    word step_function[MAX_OPERANDS - 1];
 };
 struct decoded_line {
     uint64_t generation;
@@ -175,15 +192,45 @@ struct decoded_line {
 };
 decoded_line cache[CACHE_LINES];
 
+// A function of no, one or two arguments whose one line is r←value of quick
+// operands, none of them one of its own names but its arguments: its value
+// is read here without a frame, as nothing of its run could be seen from
+// outside (no error, no allocation, no line a stop, trace, monitor, step or
+// the profiler sees).
+struct decoded_call {
+    uint64_t generation;
+    word function;
+    // the record's body and name list as read: the record is known only by its place
+    word body;
+    word names;
+    word space;
+    int valence;
+    decoded_statement s;
+};
+// The arguments of the call being read (right, left): a called function's
+// line calls nothing, so one pair serves.
+struct quick_value;
+quick_value* call_arguments();
+constexpr unsigned CALL_SLOTS = 32;        // tuned: the slot is the top 5 bits of a hash
+constexpr int CALL_LOCALS_MAX = 64;        // tuned: functions with more locals take the walk
+decoded_call calls[CALL_SLOTS];
+bool decoding_call = false;                // a called function's own calls take the walk
+
+const decoded_call* decode_call(pocket* node, int valence);
+
 // The operand whose token byte is at q: a variable, a one-number constant or
 // the literal 0 or 1. q moves to the token on its left.
 inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     unsigned t = *q;
     o.member = nullptr;
     o.member_is_method = 0;
+    o.call = nullptr;
+    o.function = 0;
+    o.argument = 0;
     if (t >= TK_FIRST_NAME) {
         o.node = plain_node(t - TK_FIRST_NAME);
         if (!o.node) return false;
+        if (sn_class(o.node) == NC_FUNCTION && (o.call = decode_call(o.node, 0))) o.function = sn_value(o.node);
         q -= 1;
         return true;
     }
@@ -249,14 +296,18 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     return read_scalar(sn_value(m), v);
 }
 
+bool load_call(const decoded_operand& o, quick_value& v);
+
 inline bool load(const decoded_operand& o, quick_value& v) {
     if (!o.node) {
-        v = o.value;
+        if (o.argument) [[unlikely]] v = call_arguments()[o.argument - 1];
+        else v = o.value;
         return true;
     }
     if (o.member) [[unlikely]] return !o.member_is_method && load_member(o, v);
     unsigned c = sn_class(o.node);
-    return (c == NC_VARIABLE || c == NC_LABEL) && read_scalar(sn_value(o.node), v);
+    if (c == NC_VARIABLE || c == NC_LABEL) return read_scalar(sn_value(o.node), v);
+    return o.call && load_call(o, v);
 }
 
 inline bool quick_function(unsigned t) {
@@ -301,7 +352,7 @@ inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) 
 }
 
 // r ← x f y; false when the walk must decide.
-inline bool apply(unsigned f, const quick_value& x, const quick_value& y, quick_value& r) {
+[[gnu::always_inline]] inline bool apply(unsigned f, const quick_value& x, const quick_value& y, quick_value& r) {
     r.source = 0;
     r.is_truth = 0;
     r.is_float = 0;
@@ -546,10 +597,30 @@ inline bool for_next(pocket* frame, unsigned depth) {
     unsigned count = 0;
     if (decode_operand(q, d.operands[0])) {
         count = 1;
-        while (quick_function(*q)) {
-            if (count == MAX_OPERANDS) return false;
-            d.functions[count - 1] = *q--;
-            if (!decode_operand(q, d.operands[count])) return false;
+        for (;;) {
+            if (quick_function(*q)) {
+                if (count == MAX_OPERANDS) return false;
+                d.functions[count - 1] = *q--;
+                if (!decode_operand(q, d.operands[count])) return false;
+                count++;
+                continue;
+            }
+            // a defined function applied to the value so far
+            pocket* fnode = *q >= TK_FIRST_NAME && !decoding_call ? plain_node(*q - TK_FIRST_NAME) : nullptr;
+            if (!fnode || sn_class(fnode) != NC_FUNCTION) break;
+            const decoded_call* c = decode_call(fnode, -1);
+            if (!c || count == MAX_OPERANDS) return false;
+            d.step_call[count - 1] = c;
+            d.step_node[count - 1] = fnode;
+            d.step_function[count - 1] = sn_value(fnode);
+            q--;
+            if (c->valence == 1) {
+                d.functions[count - 1] = FN_MONADIC_CALL;
+                d.operands[count] = decoded_operand{};
+            } else {
+                d.functions[count - 1] = FN_DYADIC_CALL;
+                if (!decode_operand(q, d.operands[count])) return false;
+            }
             count++;
         }
     }
@@ -624,6 +695,112 @@ inline bool for_next(pocket* frame, unsigned depth) {
     d.stop = q - 5;
     return true;
 }
+
+// valence 0: a niladic function; -1: a monadic or dyadic one.
+const decoded_call* decode_call(pocket* node, int valence) {
+    word fw = sn_value(node);
+    if (decoding_call || fw < SMALL_VALUE_LIMIT || is_oo_space(as_pocket(here_word))) return nullptr;
+    pocket* fn = as_pocket(fw);
+    if (!is_function_record(fn) || is_dfn_record(fn)) return nullptr;
+    uint32_t h = record_header_flags(fn) & ~(HF_SHY | HF_ALWAYS);
+    if (valence == 0 ? h != (HF_VALID | HF_RESULT)
+                     : h != (HF_VALID | HF_RESULT | HF_RIGHT) && h != (HF_VALID | HF_RESULT | HF_RIGHT | HF_LEFT))
+        return nullptr;
+    word bw = pword(fn, FR_BODY), lw = pword(fn, FR_NAME_LIST);
+    if (bw < SMALL_VALUE_LIMIT || lw < SMALL_VALUE_LIMIT) return nullptr;
+    pocket* body = as_pocket(bw);
+    if (body_line_count(body) != 2 || body_label_code(body, 1)) return nullptr;
+    pocket* locals[CALL_LOCALS_MAX];
+    pocket* result = nullptr;
+    pocket* args[2] = {nullptr, nullptr};
+    int m = template_local_nodes(fn, locals, CALL_LOCALS_MAX, &result, args);
+    int n_args = (h & HF_RIGHT ? 1 : 0) + (h & HF_LEFT ? 1 : 0);
+    if (m < 0 || !result || (n_args > 0 && !args[0]) || (n_args > 1 && !args[1])) return nullptr;
+    uint8_t* c = body_bytes(body) + body_line_last(body, 1);
+    if (*c == TK_COMMENT) c -= 3;
+    decoded_call& D = calls[(fw * 0x9E3779B97F4A7C15ull) >> 59];
+    D.generation = 0;
+    // its names are read in its own name list
+    const word* caller_names = names;
+    uint64_t caller_count = names_count;
+    pocket* list = as_pocket(lw);
+    names = pw(list) + 3;
+    names_count = pocket_block_words(list) - 3;
+    decoding_call = true;
+    bool ok = decode_statement(body, c, D.s) && D.s.kind == D_ASSIGN && D.s.target == result &&
+              D.s.stop == body_bytes(body) + body_line_start(body, 1);
+    decoding_call = false;
+    names = caller_names;
+    names_count = caller_count;
+    for (unsigned j = 0; ok && j < D.s.count; j++) {
+        decoded_operand& o = D.s.operands[j];
+        if (!o.node) continue;
+        for (int a = 0; a < n_args; a++)
+            if (o.node == args[a] && !o.member) {
+                // its argument: the value it is called with
+                o.node = nullptr;
+                o.argument = uint8_t(a + 1);
+            }
+        for (int i = 0; o.node && i < m; i++)
+            if (o.node == locals[i]) ok = false;
+    }
+    if (!ok) return nullptr;
+    D.valence = n_args;
+    D.generation = generation;
+    D.function = fw;
+    D.body = bw;
+    D.names = lw;
+    D.space = here_word;
+    return &D;
+}
+
+quick_value quick_call_arguments[2];
+quick_value* call_arguments() { return quick_call_arguments; }
+
+bool call_value(const decoded_call* D, pocket* node, word function, quick_value& v);
+
+// A defined function's step of a statement: its value applied to v (and to
+// the operand on its left when it is dyadic).
+[[gnu::noinline]] bool call_step(const decoded_statement& d, unsigned j, quick_value& v) {
+    quick_value x;
+    if (d.functions[j - 1] == FN_DYADIC_CALL) {
+        if (!load(d.operands[j], x)) return false;
+        quick_call_arguments[1] = x;
+    }
+    quick_call_arguments[0] = v;
+    return call_value(d.step_call[j - 1], d.step_node[j - 1], d.step_function[j - 1], v);
+}
+
+// The value of a statement's operands and functions, rightmost first.
+[[gnu::always_inline]] inline bool chain_value(const decoded_statement& d, quick_value& v) {
+    if (!load(d.operands[0], v)) return false;
+    for (unsigned j = 1; j < d.count; j++) {
+        unsigned f = d.functions[j - 1];
+        if (f >= FN_MONADIC_CALL) [[unlikely]] {
+            if (!call_step(d, j, v)) return false;
+            continue;
+        }
+        quick_value x, r;
+        if (!load(d.operands[j], x) || !apply(f, x, v, r)) return false;
+        v = r;
+    }
+    return true;
+}
+
+// The called function's value, when its reading still stands and no mark
+// asks for its lines to be seen; its arguments wait in quick_call_arguments.
+[[gnu::noinline]] bool call_value(const decoded_call* D, pocket* node, word function, quick_value& v) {
+    if (D->generation != generation || D->function != function || D->space != here_word ||
+        sn_class(node) != NC_FUNCTION || sn_value(node) != function)
+        return false;
+    pocket* fn = as_pocket(function);
+    if (pword(fn, FR_BODY) != D->body || pword(fn, FR_NAME_LIST) != D->names) return false;
+    pocket* body = as_pocket(D->body);
+    if (body_line_marks(body, 0) | body_line_marks(body, 1)) return false;
+    return chain_value(D->s, v);
+}
+
+bool load_call(const decoded_operand& o, quick_value& v) { return call_value(o.call, o.node, o.function, v); }
 
 [[gnu::noinline]] void decode_line(decoded_line& L, pocket* body, uint64_t line, const uint8_t* last) {
     L.generation = generation;
@@ -746,14 +923,7 @@ int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t
         const decoded_statement& d = L.s[k];
         if (d.kind == D_WALK) return int(k);
         quick_value v;
-        if (d.count) {
-            if (!load(d.operands[0], v)) return int(k);
-            for (unsigned j = 1; j < d.count; j++) {
-                quick_value x, r;
-                if (!load(d.operands[j], x) || !apply(d.functions[j - 1], x, v, r)) return int(k);
-                v = r;
-            }
-        }
+        if (d.count && !chain_value(d, v)) return int(k);
         if (d.kind == D_ASSIGN) {
             if (!assign(d.target, v)) return int(k);
             stop = d.stop;

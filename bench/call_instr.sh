@@ -1,0 +1,34 @@
+#!/bin/sh
+# Counts the instructions one call of a small traditional function costs from
+# a :While loop, under callgrind: the loop's run less the same loop reading a
+# variable, divided by the count. niladic, monadic and dyadic are one-line
+# functions (r←x, r←y+1, r←a+b); twoline is r←x with a blank second line,
+# which the quick lines do not call.
+# Usage: call_instr.sh [path/to/tavrel]
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+BIN=${1:-"$HERE/../build/tavrel"}
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+
+count() {
+    valgrind --tool=callgrind --callgrind-out-file="$TMP/out" "$BIN" -script "$1" 2>&1 |
+        awk '/Collected :/ { gsub(",", "", $NF); print $NF }'
+}
+
+loop() {   # $1 file, $2 the function's definition, $3 the added value
+    printf "x←1 ⋄ %s ⋄ ⎕FX 'r←calls n;i' 'r←0 ⋄ i←0' ':While i<n' 'r←r+%s ⋄ i←i+1' ':EndWhile' ⋄ r←calls 100000\n)OFF\n" \
+        "$2" "$3" >"$TMP/$1.apl"
+}
+loop variable "y←0" "x"
+loop niladic "⎕FX 'r←Get' 'r←x'" "Get"
+loop monadic "⎕FX 'r←Id y' 'r←y+1'" "Id x"
+loop dyadic "⎕FX 'r←a Add b' 'r←a+b'" "x Add x"
+loop twoline "⎕FX 'r←Get' 'r←x' ''" "Get"
+
+base=$(count "$TMP/variable.apl")
+printf '%-10s %14s\n' bench 'instr/call'
+for name in niladic monadic dyadic twoline; do
+    total=$(count "$TMP/$name.apl")
+    awk -v t="$total" -v b="$base" -v name="$name" 'BEGIN { printf "%-10s %14.0f\n", name, (t - b) / 100000 }'
+done
