@@ -45,16 +45,6 @@ int64_t constructor_arity(word fn) {
     return 0;
 }
 
-uint64_t node_length(pocket* node) {
-    uint64_t n = 0;
-    if (node->flags & SN_WIDE) {
-        while (sn_name(node)[n]) n++;
-    } else {
-        while (reinterpret_cast<const uint8_t*>(sn_name(node))[n]) n++;
-    }
-    return n;
-}
-
 // Makes the instance of the class, with the fields of its chain.
 pocket* make_instance(word cls_word) {
     temps_node hc;

@@ -997,6 +997,29 @@ void add_override_entry(temps_node* hcls, pocket* target, pocket* member, pocket
     release_word(ht.pocket);
 }
 
+// Each base class down the chain whose function named by the wide text in
+// hname is Overridable with the syntax given gets an entry for the class's
+// own function of that name; false when none does (AC0521).
+bool enter_overrides(temps_node* hcls, temps_node* hname, uint32_t syntax) {
+    bool any = false;
+    // the walk counts its steps: a base chain is finite, but bounded here
+    for (uint64_t depth = 1; depth < 4096; depth++) {
+        pocket* c = as_pocket(hcls->pocket);
+        for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
+        if (!c) break;
+        // read at each round: an entry made before may have moved the text
+        pocket* text = as_pocket(hname->pocket);
+        const char32_t* t = static_cast<const char32_t*>(pocket_data(text));
+        uint64_t n = pocket_element_count(text);
+        pocket* target = overridable_match(c, t, n, syntax);
+        if (!target) continue;
+        any = true;
+        pocket* own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls->pocket), NS_TREE)), t, n, ET_WCHAR32, true);
+        add_override_entry(hcls, c, target, own);
+    }
+    return any;
+}
+
 // Override: each base class down the chain that has an Overridable function
 // of the same name and syntax gets an entry, so that its code and the code
 // of the classes between reach the override; none at all is AC0521.
@@ -1006,28 +1029,17 @@ void build_overrides(temps_node* home) {
         if (it.type != SI_FUNCTION || !(it.flags & MF_OVERRIDE) || it.parent < 0) continue;
         if (g_script.items[it.parent].kind != NSF_CLASS) continue;
         text_span name = header_function_name(it, nullptr);
-        temps_node hcls;
+        temps_node hcls, hn;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
+        temps_push(&hn, line_builder().put(name).done());
         pocket* own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)), g_script.text + name.at,
                                             name.length, ET_WCHAR32, true);
         word fv = own && sn_class(own) == NC_FUNCTION ? sn_value(own) : 0;
-        if (is_pocket_word(fv) && is_function_record(as_pocket(fv))) {
-            uint32_t syntax = record_header_flags(as_pocket(fv)) & SYNTAX_FLAGS;
-            bool any = false;
-            // the walk counts its steps: a base chain is finite, but bounded here
-            for (uint64_t depth = 1; depth < 4096; depth++) {
-                pocket* c = as_pocket(hcls.pocket);
-                for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
-                if (!c) break;
-                pocket* target = overridable_match(c, g_script.text + name.at, name.length, syntax);
-                if (!target) continue;
-                any = true;
-                own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)),
-                                            g_script.text + name.at, name.length, ET_WCHAR32, true);
-                add_override_entry(&hcls, c, target, own);
-            }
-            if (!any) script_report(521, it.first, 0);
-        }
+        if (is_pocket_word(fv) && is_function_record(as_pocket(fv)) &&
+            !enter_overrides(&hcls, &hn, record_header_flags(as_pocket(fv)) & SYNTAX_FLAGS))
+            script_report(521, it.first, 0);
+        temps_pop(&hn);
+        release_word(hn.pocket);
         temps_pop(&hcls);
         release_word(hcls.pocket);
     }
@@ -1045,42 +1057,16 @@ void build_accessor_overrides(temps_node* home) {
         temps_node hcls;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
         for (const char32_t* role : roles) {
-            struct accessor_name {
-                text_span property;
-                const char32_t* role;
-            } an{it.name, role};
-            auto make = [](const void* a) {
-                const accessor_name* x = static_cast<const accessor_name*>(a);
-                return line_builder().put(U"⍙").put(x->property).put(U"⍙").put(x->role).done();
-            };
-            pocket* name = make(&an);
+            pocket* name = line_builder().put(U"⍙").put(it.name).put(U"⍙").put(role).done();
             temps_node hn;
             temps_push(&hn, name);
             const char32_t* t = static_cast<const char32_t*>(pocket_data(name));  // text32: wide
             uint64_t n = pocket_element_count(name);
             pocket* own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)), t, n, ET_WCHAR32, true);
             word fv = own && sn_class(own) == NC_FUNCTION && (own->flags & SN_OVERRIDE) ? sn_value(own) : 0;
-            if (is_pocket_word(fv) && is_function_record(as_pocket(fv))) {
-                uint32_t syntax = record_header_flags(as_pocket(fv)) & SYNTAX_FLAGS;
-                bool any = false;
-                for (uint64_t depth = 1; depth < 4096; depth++) {
-                    pocket* c = as_pocket(hcls.pocket);
-                    for (uint64_t d = 0; c && d < depth; d++) c = base_class_of(c);
-                    if (!c) break;
-                    pocket* text = as_pocket(hn.pocket);
-                    pocket* target = overridable_match(c, static_cast<const char32_t*>(pocket_data(text)),
-                                                       pocket_element_count(text), syntax);
-                    if (!target) continue;
-                    any = true;
-                    // read again: an entry made before may have moved it
-                    text = as_pocket(hn.pocket);
-                    own = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hcls.pocket), NS_TREE)),
-                                                static_cast<const char32_t*>(pocket_data(text)),
-                                                pocket_element_count(text), ET_WCHAR32, true);
-                    add_override_entry(&hcls, c, target, own);
-                }
-                if (!any) script_report(521, it.first, 0);
-            }
+            if (is_pocket_word(fv) && is_function_record(as_pocket(fv)) &&
+                !enter_overrides(&hcls, &hn, record_header_flags(as_pocket(fv)) & SYNTAX_FLAGS))
+                script_report(521, it.first, 0);
             temps_pop(&hn);
             release_word(hn.pocket);
         }
