@@ -11,10 +11,7 @@ BIN=${1:-"$HERE/../build/tavrel"}
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 
-count() {
-    valgrind --tool=callgrind --callgrind-out-file="$TMP/out" "$BIN" -script "$1" 2>&1 |
-        awk '/Collected :/ { gsub(",", "", $NF); print $NF }'
-}
+. "$HERE/callgrind_count.sh"
 
 loop() {   # $1 file, $2 the function's definition, $3 the added value
     printf "x←1 ⋄ %s ⋄ ⎕FX 'r←calls n;i' 'r←0 ⋄ i←0' ':While i<n' 'r←r+%s ⋄ i←i+1' ':EndWhile' ⋄ r←calls 100000\n)OFF\n" \

@@ -9,10 +9,7 @@ BIN=${1:-"$HERE/../build/tavrel"}
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 
-count() {
-    valgrind --tool=callgrind --callgrind-out-file="$TMP/out" "$BIN" -script "$1" 2>&1 |
-        awk '/Collected :/ { gsub(",", "", $NF); print $NF }'
-}
+. "$HERE/callgrind_count.sh"
 
 printf ')OFF\n' >"$TMP/empty.apl"
 for name in field method new; do
