@@ -12,6 +12,9 @@
 #include "tokens.h"
 #include "traverse.h"
 
+// Filled by the class support: the member search a name in class code takes.
+extern pocket* (*oo_member_search_hook)(pocket* symbol);
+
 namespace {
 
 const char SRC[] = "quadsym";
@@ -213,6 +216,33 @@ void run_indexed(name_step step, unsigned result_type, int64_t names, uint64_t l
     }
 }
 
+// In the code of a class or instance a plain name the current tree lacks
+// may still be a member at a base level or of the class chain: ⎕NC answers
+// what evaluating the name would reach. Only the names answered 0 are
+// looked at again, so that a plain name found at once costs nothing more.
+void member_pass(name_step step, unsigned result_type, uint64_t names, uint64_t length, bool items,
+                 temps_node& result) {
+    char32_t text[PATH_TEXT_MAX];
+    for (uint64_t k = 0; k < names; k++) {
+        void* d = pocket_data(as_pocket(result.pocket));
+        double v = result_type == ET_FLOAT64 ? static_cast<double*>(d)[k] : static_cast<int32_t*>(d)[k];
+        if (v != 0) continue;
+        uint64_t n = text_of(trimmed(place_of(k, length, items)), text);
+        if (n == 0 || n >= PATH_TEXT_MAX || text[0] == U'⎕' || name_length(text, ET_WCHAR32, n) != n) continue;
+        // the search takes a node by the name: one made here leaves the
+        // tree again when the hold goes
+        temps_node hold;
+        temps_push(&hold, add_ref(symbol_lookup(text, n, ET_WCHAR32, new_symbol_node, 0)));
+        pocket* node = as_pocket(hold.pocket);
+        if (sn_class(node) == NC_UNDEFINED) {
+            pocket* m = oo_member_search_hook(node);
+            if (m && m != node && sn_class(m) != NC_SYSTEM) store_answer(result, result_type, k, step(m, 0, 0));
+        }
+        temps_pop(&hold);
+        _relpref(&hold.pocket);
+    }
+}
+
 // Applies the step to every name into a new vector of result_type in Rslt.
 // indexed: the step neither allocates nor changes a tree, so a long list
 // may be looked up through an index.
@@ -231,6 +261,8 @@ void run_steps(name_step step, unsigned result_type, uint64_t names, uint64_t le
         }
     }
     name_index_close();
+    if ((step == nc_step || step == nc_decimal_step) && oo_member_search_hook && is_oo_space(current_space()))
+        member_pass(step, result_type, names, length, items, result);
     temps_pop(&result);
     release_register(Rarg);
     release_register(Rslt);
