@@ -12,6 +12,9 @@
 #include "tokens.h"
 #include "traverse.h"
 
+// Filled by the class support: the member search a name in class code takes.
+extern pocket* (*oo_member_search_hook)(pocket* symbol);
+
 namespace {
 
 const char SRC[] = "quadsym";
@@ -213,6 +216,70 @@ void run_indexed(name_step step, unsigned result_type, int64_t names, uint64_t l
     }
 }
 
+bool plain_member_name(const char32_t* text, uint64_t n) {
+    return text[0] != U'⎕' && name_length(text, ET_WCHAR32, n) == n;
+}
+
+// The step's answer for a plain name as the member search of the current
+// space reaches it (0 when it reaches nothing); from outside, public members
+// only and no constructor or destructor.
+double member_answer(name_step step, const char32_t* text, uint64_t n, bool from_outside) {
+    // the search takes a node by the name: one made here leaves the tree
+    // again when the hold goes
+    temps_node hold;
+    temps_push(&hold, add_ref(symbol_lookup(text, n, ET_WCHAR32, new_symbol_node, 0)));
+    pocket* node = as_pocket(hold.pocket);
+    double v = 0;
+    if (sn_class(node) == NC_UNDEFINED) {
+        pocket* m = oo_member_search_hook(node);
+        bool seen = m && m != node && sn_class(m) != NC_SYSTEM;
+        if (seen && from_outside)
+            seen = (m->flags & SN_PUBLIC) &&
+                   !((m->flags & SN_PROPERTY_MARKS) == SN_NOT_BY_NAME && sn_class(m) == NC_FUNCTION);
+        if (seen) v = step(m, 0, 0);
+    }
+    temps_pop(&hold);
+    _relpref(&hold.pocket);
+    return v;
+}
+
+// In the code of a class or instance a plain name the current tree lacks
+// may still be a member at a base level or of the class chain, and so may
+// the last name of a dotted one that reaches an object: ⎕NC answers what
+// evaluating the name would reach. Only the names answered 0 are
+// looked at again, so that a plain name found at once costs nothing more.
+void member_pass(name_step step, unsigned result_type, uint64_t names, uint64_t length, bool items,
+                 temps_node& result) {
+    char32_t text[PATH_TEXT_MAX];
+    bool in_object = is_oo_space(current_space());
+    for (uint64_t k = 0; k < names; k++) {
+        void* d = pocket_data(as_pocket(result.pocket));
+        double v = result_type == ET_FLOAT64 ? static_cast<double*>(d)[k] : static_cast<int32_t*>(d)[k];
+        if (v != 0) continue;
+        uint64_t n = text_of(trimmed(place_of(k, length, items)), text);
+        if (n == 0 || n >= PATH_TEXT_MAX) continue;
+        if (plain_member_name(text, n)) {
+            if (!in_object) continue;
+            double m = member_answer(step, text, n, false);
+            if (m != 0) store_answer(result, result_type, k, m);
+            continue;
+        }
+        // a dotted name: the last name as a member of the object the rest
+        // reaches, public ones only, as a dotted reference sees them
+        uint64_t i = n;
+        while (i && text[i - 1] != U'.') i--;
+        if (!i || i == n || !plain_member_name(text + i, n - i)) continue;
+        push_space_frame();
+        const char32_t* last;
+        uint64_t last_n;
+        double m = 0;
+        if (walk_path_text(text, n, 0, 0, &last, &last_n) >= 0 && last_n == n - i && is_oo_space(current_space()))
+            m = member_answer(step, text + i, n - i, true);
+        pop_space_frame();
+        if (m != 0) store_answer(result, result_type, k, m);
+    }
+}
+
 // Applies the step to every name into a new vector of result_type in Rslt.
 // indexed: the step neither allocates nor changes a tree, so a long list
 // may be looked up through an index.
@@ -231,6 +298,8 @@ void run_steps(name_step step, unsigned result_type, uint64_t names, uint64_t le
         }
     }
     name_index_close();
+    if ((step == nc_step || step == nc_decimal_step) && oo_member_search_hook)
+        member_pass(step, result_type, names, length, items, result);
     temps_pop(&result);
     release_register(Rarg);
     release_register(Rslt);

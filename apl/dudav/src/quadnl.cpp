@@ -7,6 +7,7 @@
 #include "names.h"
 #include "text.h"
 #include "oo.h"
+#include "oo_internal_names.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ int listed(pocket* node, const nl_selection* s, uint64_t space_flags) {
         if (first > s->high) return -1;
         if (!(s->letters[first / 64] >> (first % 64) & 1)) return 0;
     }
+    // a property's accessors and wrappers are its class's own business
+    if (first == u'⍙' && is_property_internal_name(node)) return 0;
     pocket* target = follow_links(node);
     // a property is held as its class's reader function; it is a property
     int code = sn_class(target) == NC_FUNCTION && is_property_node(target)

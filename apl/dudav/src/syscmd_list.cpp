@@ -4,6 +4,8 @@
 #include <cstdint>
 #include "fncall.h"
 #include "names.h"
+#include "oo.h"
+#include "oo_internal_names.h"
 #include "syscmd.h"
 
 namespace {
@@ -41,6 +43,9 @@ uint64_t list_names_of_class(unsigned name_class, uint32_t first, uint32_t last,
         const char16_t* name = sn_name(x);
         uint32_t unit = uint32_t(name[0]);
         if (unit < first || unit > last) continue;
+        if (unit == u'⍙' && is_property_internal_name(x)) continue;
+        // a property is held as a function node but is of name class 2
+        if (name_class == NC_FUNCTION && is_property_node(x)) continue;
         if (mask) {
             pocket* ns = named_space(x);
             if (!ns || !(ns_flags(ns) & mask)) continue;
