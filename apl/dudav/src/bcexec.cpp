@@ -806,11 +806,9 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             // the store takes the value in Rarg, as the walk hands it over;
             // it stays the statement's value
             release_register(Rarg);
-            Rarg.pocket = Rslt.pocket;
-            Rslt.pocket = 0;
+            Rarg.pocket = bc_take_register(Rslt, false);
             assign_system_variable(int(bc_number(w)));
-            Rslt.pocket = Rarg.pocket;
-            Rarg.pocket = 0;
+            Rslt.pocket = bc_take_register(Rarg, false);
             refresh(form, code, names, fr);
             break;
         }
