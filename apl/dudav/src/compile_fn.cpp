@@ -876,12 +876,20 @@ int parse_value(int& pos, int lo) {
 }
 
 // The idioms compiled lines apply by their routines: the phrases of
-// primitives that take their value on the right, and B/⍳X, B/⍳⍴X with their
-// left argument. The others (dfn phrases, derived functions, assignments)
-// leave the line to the walk.
+// primitives that take their value on the right, B/⍳X, B/⍳⍴X with their
+// left argument, and the derived-function phrases applied monadically. The
+// others (dfn phrases, assignments, a derived phrase with a left argument
+// or an axis) leave the line to the walk.
 bool compiled_idiom(unsigned i) {
     const idiom_record& r = idiom_record_get(i);
-    return r.handler && r.kind == IDIOM_PHRASE && r.pattern[0] && i != 3 && r.handler != idiom_euler;
+    if (!r.handler || !r.pattern[0]) return false;
+    if (r.kind == IDIOM_DERIVED) {
+        // ,/ ⊢/ (⊃∘⍴)¨ {0}¨ …, applied monadically below; not the assignments
+        const char16_t* p = r.pattern;
+        while (p[1]) p++;
+        return *p != u'←';
+    }
+    return r.kind == IDIOM_PHRASE && i != 3 && r.handler != idiom_euler;
 }
 bool idiom_takes_left(unsigned i) { return i == 1 || i == 2; }
 
@@ -921,8 +929,9 @@ int parse_idiom(int& pos, int lo, int right) {
     if (x < 0) return -1;
     C.nodes[x].index = i;
     // the walk reports the phrase's errors where it stands after reading
-    // it: at the token on its left
-    C.nodes[x].pos = before;
+    // it: at the token on its left; a derived phrase's where its last
+    // function stands
+    C.nodes[x].pos = idiom_record_get(i).kind == IDIOM_DERIVED ? t.pos - 3 : before;
     C.nodes[x].right = right;
     pos = p;
     if (idiom_takes_left(i)) {
