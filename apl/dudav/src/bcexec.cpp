@@ -16,6 +16,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
+#include "host.h"
 #include "index.h"
 #include "names.h"
 #include "oo.h"
@@ -797,6 +798,17 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 569);
             release_register(Rslt);
             Rslt.pocket = as_word(add_ref(as_pocket(v)));
+            refresh(form, code, names, fr);
+            break;
+        }
+        case BC_SETQUADVAR: {
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            // the store takes the value in Rarg, as the walk hands it over;
+            // it stays the statement's value
+            release_register(Rarg);
+            Rarg.pocket = bc_take_register(Rslt, false);
+            assign_system_variable(int(bc_number(w)));
+            Rslt.pocket = bc_take_register(Rarg, false);
             refresh(form, code, names, fr);
             break;
         }

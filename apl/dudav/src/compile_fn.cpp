@@ -64,7 +64,7 @@ bool compiled_primitive(unsigned t) {
 // X_PRIMFN (fn its code), an X_CONST or another X_DERIVED.
 enum xkind : uint8_t {
     X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX, X_CALL,
-    X_DCALL, X_DERIVED, X_PRIMFN, X_IDIOM,
+    X_DCALL, X_DERIVED, X_PRIMFN, X_IDIOM, X_SETSYS,
 };
 struct xnode {
     uint8_t kind;
@@ -137,6 +137,9 @@ struct compiler {
     unsigned fix_word[MAX_FIXUPS], fix_line[MAX_FIXUPS], fix_count;
     int exit_list;
     uint32_t line_code[4096];
+    // ⎕IO as a constant store earlier in this line left it (-1: not known);
+    // a line may be entered afresh, and a call may set it
+    int known_io;
 };
 
 compiler C;
@@ -230,6 +233,9 @@ int new_node(uint8_t kind) {
     }
     xnode& x = C.nodes[C.node_count];
     x = xnode{kind, 0, -1, -1, 0, 0, 0, 0};
+    // nodes are made in the order the line runs them: what a call does
+    // is not known
+    if (kind == X_CALL || kind == X_DCALL) C.known_io = -1;
     return int(C.node_count++);
 }
 
@@ -482,9 +488,44 @@ int64_t prebuilt_derived(int x) {
 
 // An application of a primitive to constants replaced by its answer, or a
 // first of an enclosure by what was enclosed; x itself otherwise.
+// ⍳N under the index origin a store earlier in the line made known: made
+// with that origin in place for the moment, as the line would make it.
+bool evaluate_iota(pocket* right, word* out) {
+    int64_t n[15];
+    unsigned count;
+    *out = 0;
+    if (!small_int_items(right, n, count) || count != 1 || n[0] < 0 || uint64_t(n[0]) > MAX_FOLDED) return false;
+    word rec = root_slot(RS_SYSVAR_RECORD);
+    if (!is_pocket_word(rec)) return false;
+    temps_node old;
+    temps_push(&old, nullptr);
+    old.pocket = pword(as_pocket(rec), 6);
+    pword(as_pocket(rec), 6) = as_word(add_ref(C.known_io ? shared_one() : shared_zero()));
+    bool ok = evaluate_constant(TK_IOTA, nullptr, right, out);
+    rec = root_slot(RS_SYSVAR_RECORD);
+    word mine = pword(as_pocket(rec), 6);
+    pword(as_pocket(rec), 6) = old.pocket;
+    old.pocket = 0;
+    temps_pop(&old);
+    release_word(mine);
+    return ok;
+}
+
 int fold_application(int x) {
     xnode& v = C.nodes[x];
     if (v.kind != X_APP) return x;
+    if (v.fn == TK_IOTA && v.left < 0 && C.known_io >= 0 && constant_kind(v.right)) {
+        word answer;
+        bool ok = evaluate_iota(constant_array(v.right), &answer);
+        int64_t k = ok ? constant_index(&answer) : -1;
+        release_slot(&answer);
+        if (k < 0) return x;
+        int c = new_node(X_CONST);
+        if (c < 0) return x;
+        C.nodes[c].index = uint32_t(k);
+        C.nodes[c].fn = TK_PRIMCONST;
+        return c;
+    }
     if ((v.fn == TK_RIGHT_SHOE || v.fn == TK_UP_ARROW) && v.left < 0) {
         // first (or mix) of a simple scalar is that scalar, of an
         // enclosure what was enclosed
@@ -681,7 +722,7 @@ int parse_index(int& pos, int lo) {
         if (i + 1 <= end) {
             x = parse(i + 1, end);
             if (x < 0) return -1;
-            if (C.nodes[x].kind == X_ASSIGN) {
+            if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS) {
                 diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment in brackets");
                 return -1;
             }
@@ -835,12 +876,20 @@ int parse_value(int& pos, int lo) {
 }
 
 // The idioms compiled lines apply by their routines: the phrases of
-// primitives that take their value on the right, and B/⍳X, B/⍳⍴X with their
-// left argument. The others (dfn phrases, derived functions, assignments)
-// leave the line to the walk.
+// primitives that take their value on the right, B/⍳X, B/⍳⍴X with their
+// left argument, and the derived-function phrases applied monadically. The
+// others (dfn phrases, assignments, a derived phrase with a left argument
+// or an axis) leave the line to the walk.
 bool compiled_idiom(unsigned i) {
     const idiom_record& r = idiom_record_get(i);
-    return r.handler && r.kind == IDIOM_PHRASE && r.pattern[0] && i != 3 && r.handler != idiom_euler;
+    if (!r.handler || !r.pattern[0]) return false;
+    if (r.kind == IDIOM_DERIVED) {
+        // ,/ ⊢/ (⊃∘⍴)¨ {0}¨ …, applied monadically below; not the assignments
+        const char16_t* p = r.pattern;
+        while (p[1]) p++;
+        return *p != u'←';
+    }
+    return r.kind == IDIOM_PHRASE && i != 3 && r.handler != idiom_euler;
 }
 bool idiom_takes_left(unsigned i) { return i == 1 || i == 2; }
 
@@ -880,8 +929,9 @@ int parse_idiom(int& pos, int lo, int right) {
     if (x < 0) return -1;
     C.nodes[x].index = i;
     // the walk reports the phrase's errors where it stands after reading
-    // it: at the token on its left
-    C.nodes[x].pos = before;
+    // it: at the token on its left; a derived phrase's where its last
+    // function stands
+    C.nodes[x].pos = idiom_record_get(i).kind == IDIOM_DERIVED ? t.pos - 3 : before;
     C.nodes[x].right = right;
     pos = p;
     if (idiom_takes_left(i)) {
@@ -1030,6 +1080,20 @@ int parse(int lo, int hi) {
                 return -1;
             }
             const token& target = C.toks[pos];
+            if (target.code == TK_SYSVAR && !(pos > lo && operand_end(C.toks[pos - 1]))) {
+                // stored as the walk stores it; a localised one is the
+                // frame's own copy already
+                int x = new_node(X_SETSYS);
+                if (x < 0) return -1;
+                C.nodes[x].index = C.bytes[target.pos - 1];
+                if (C.nodes[x].index == SV_IO) C.known_io = -1;
+                C.nodes[x].right = right;
+                // the walk's errors of the store point at the arrow
+                C.nodes[x].pos = t.pos;
+                right = x;
+                pos--;
+                continue;
+            }
             if (!is_name(target) || (pos > lo && operand_end(C.toks[pos - 1]))) {
                 diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment");
                 return -1;
@@ -1260,6 +1324,11 @@ bool gen(int x) {
         C.slot_top -= used;
         return !C.fatal;
     }
+    case X_SETSYS:
+        if (!gen(v.right)) return false;
+        emit(bc_numbered(BC_SETQUADVAR, v.index));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
     case X_ASSIGN:
         if (!gen(v.right)) return false;
         emit(bc_word(BC_STORE, BR_RSLT, true, BK_RAWSYM, v.index));
@@ -1345,7 +1414,7 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
     C.strand_count = 0;
     int x = parse(lo, hi);
     if (x < 0 || !gen(x)) return false;
-    if (C.nodes[x].kind == X_ASSIGN) {
+    if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS) {
         diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment in condition");
         return false;
     }
@@ -1440,6 +1509,8 @@ bool statement(int lo, int hi) {
     C.node_count = 0;
     C.strand_count = 0;
     const token& first = C.toks[lo];
+    // a clause or a branch: what follows may be reached from elsewhere
+    if (first.code == TK_KEYWORD || first.code == TK_RIGHT_ARROW) C.known_io = -1;
     if (first.code == TK_KEYWORD) {
         unsigned kw = first.kw;
         lo++;
@@ -1579,6 +1650,19 @@ bool statement(int lo, int hi) {
     }
     int x = parse(lo, hi);
     if (x < 0) return false;
+    if (C.nodes[x].kind == X_SETSYS) {
+        // the value stays in Rslt after the store: let it go
+        if (!gen(x)) return false;
+        const xnode& v = C.nodes[x];
+        if (v.index == SV_IO && constant_kind(v.right)) {
+            int64_t b[15];
+            unsigned count;
+            if (small_int_items(constant_array(v.right), b, count) && count == 1 && (b[0] == 0 || b[0] == 1))
+                C.known_io = int(b[0]);
+        }
+        emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+        return !C.fatal;
+    }
     if (C.nodes[x].kind != X_ASSIGN) {
         // the interpreter shows such a value: left to it
         diagnose(ERR_NONCE, "Unsupported construct: %s", "displayed value");
@@ -1639,6 +1723,7 @@ bool walked_line(int lo, int hi) {
 
 bool line(unsigned i) {
     C.current_line = i;
+    C.known_io = -1;
     C.line_code[i] = C.n;
     if (!read_line_tokens(i)) return false;
     int lo = 0, hi = int(C.tok_count) - 1;
