@@ -24,6 +24,7 @@
 #include "heap.h"
 #include "names.h"
 #include "oo.h"
+#include "profile.h"
 #include "si.h"
 #include "single.h"
 #include "tokens.h"
@@ -282,6 +283,9 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
 // ns.name read as the chain reads it: a variable of the namespace's own
 // tree, public when the namespace is a class or an instance; anything else
 // (members of the class chain, private ones, ⎕BASE's search) is the walk's.
+bool method_value(pocket* fn, pocket* space, quick_value& v);
+bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v);
+
 [[gnu::noinline]] bool load_member(const decoded_operand& o, quick_value& v) {
     unsigned c = sn_class(o.node);
     if ((c != NC_NAMESPACE && c != NC_SPACE_LIKE) || oo_base_flag) return false;
@@ -290,8 +294,8 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     word header = pword(ns, NS_TREE);
     if (header < SMALL_VALUE_LIMIT) return false;
     pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
-    if ((!m && is_oo_space(ns)) || (m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR))) {
-        // an instance's methods live in its class: not worth looking up again
+    if (!m && is_oo_space(ns)) return member_method_value(o, ns, v);
+    if (m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR)) {
         o.member_is_method = 1;
         return false;
     }
@@ -1001,8 +1005,10 @@ word method_tree(pocket* space, pocket* fn) {
 
 }  // namespace
 
-word quick_method_value(pocket* fn) {
-    if (deferred_values_enabled || tracer_stepping || decoding_call || names_resolved) return 0;
+namespace {
+
+bool method_value(pocket* fn, pocket* space, quick_value& v) {
+    if (deferred_values_enabled || tracer_stepping || profile_active || decoding_call || names_resolved) return 0;
     if (!is_function_record(fn) || is_dfn_record(fn)) return 0;
     if ((record_header_flags(fn) & ~(HF_SHY | HF_ALWAYS)) != (HF_VALID | HF_RESULT)) return 0;
     word bw = pword(fn, FR_BODY), lw = pword(fn, FR_NAME_LIST);
@@ -1020,7 +1026,6 @@ word quick_method_value(pocket* fn) {
         for (uint64_t b = a + 1; b <= z; b++)
             if (bytes[b] == TK_DIAMOND) return 0;
     }
-    pocket* space = current_space();
     word tree = space ? method_tree(space, fn) : 0;
     if (tree < SMALL_VALUE_LIMIT) return 0;
     pocket* locals[CALL_LOCALS_MAX];
@@ -1071,7 +1076,6 @@ word quick_method_value(pocket* fn) {
               d.stop == body_bytes(body) + body_line_start(body, last_line);
     for (unsigned j = 0; ok && j < d.count; j++)
         ok = !d.operands[j].member && !d.operands[j].call && d.operands[j].node != result;
-    quick_value v;
     ok = ok && chain_value(d, v);
     decoding_call = false;
     names_resolved = false;
@@ -1079,7 +1083,14 @@ word quick_method_value(pocket* fn) {
     here_word = caller_here;
     names = caller_names;
     names_count = caller_count;
-    if (!ok) return 0;
+    return ok;
+}
+
+}  // namespace
+
+word quick_method_value(pocket* fn) {
+    quick_value v;
+    if (!method_value(fn, current_space(), v)) return 0;
     if (v.source) return v.source;
     if (v.is_truth) return g_root[v.i ? RW_ONE : RW_ZERO];
     if (v.is_float || v.i < -128 || v.i > 127) return 0;
@@ -1090,3 +1101,28 @@ word quick_method_value(pocket* fn) {
     uint64_t k = uint64_t(int64_t(v.i) - g_heap.cache_lo);
     return k < cp->w[0] && cp->w[1 + k] >= SMALL_VALUE_LIMIT ? cp->w[1 + k] : 0;
 }
+
+namespace {
+
+// p.Get from the quick lines, p an instance of a class without a base: the
+// dotted member lookup finds Get in the class's own tree, and the walk would
+// call the public one-line niladic method found there. Anything else marks
+// the operand for the walk from then on, or (a method that may yet qualify)
+// leaves this one statement to it.
+bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v) {
+    uint64_t f = ns_flags(ns);
+    pocket* cls = (f & NSF_INSTANCE) && !(f & NSF_CAST_VIEW) ? class_of_space(ns) : nullptr;
+    if (!cls || base_class_of(cls) || oo_has_base_levels(ns) || is_oo_space(as_pocket(here_word))) {
+        o.member_is_method = 1;
+        return false;
+    }
+    word header = pword(cls, NS_TREE);
+    if (header < SMALL_VALUE_LIMIT) return false;
+    pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
+    if (!m || sn_class(m) != NC_FUNCTION || (m->flags & SN_PROPERTY_MARKS) || !(m->flags & SN_PUBLIC)) return false;
+    word fw = sn_value(m);
+    if (fw < SMALL_VALUE_LIMIT) return false;
+    return method_value(as_pocket(fw), ns, v);
+}
+
+}  // namespace
