@@ -117,11 +117,12 @@ const word* names = nullptr;
 uint64_t names_count = 0;
 word here_word = 0;
 
-// The symbol node of a name of the line when the walk would take it as it is
-// (a node of the current namespace), else nullptr.
 // Set while a method's line is read through names already looked up in the
 // space it runs in.
 bool names_resolved = false;
+
+// The symbol node of a name of the line when the walk would take it as it is
+// (a node of the current namespace), else nullptr.
 inline pocket* plain_node(unsigned index) {
     if (index >= names_count) return nullptr;
     word e = names[index];
@@ -280,12 +281,13 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     return false;
 }
 
-// ns.name read as the chain reads it: a variable of the namespace's own
-// tree, public when the namespace is a class or an instance; anything else
-// (members of the class chain, private ones, ⎕BASE's search) is the walk's.
 bool method_value(pocket* fn, pocket* space, quick_value& v);
 bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v);
 
+// ns.name read as the chain reads it: a variable of the namespace's own
+// tree, public when the namespace is a class or an instance, or the value of
+// an instance's public one-line method; anything else (members of the class
+// chain, private ones, ⎕BASE's search) is the walk's.
 [[gnu::noinline]] bool load_member(const decoded_operand& o, quick_value& v) {
     unsigned c = sn_class(o.node);
     if ((c != NC_NAMESPACE && c != NC_SPACE_LIKE) || oo_base_flag) return false;
@@ -1003,10 +1005,8 @@ word method_tree(pocket* space, pocket* fn) {
     return t ? as_word(t) : pword(space, NS_TREE);
 }
 
-}  // namespace
-
-namespace {
-
+// A one-line niladic method's value in `space`, read as its call would read
+// it; false (nothing changed) when the walk must call it.
 bool method_value(pocket* fn, pocket* space, quick_value& v) {
     if (deferred_values_enabled || tracer_stepping || profile_active || decoding_call || names_resolved) return 0;
     if (!is_function_record(fn) || is_dfn_record(fn)) return 0;
