@@ -20,6 +20,7 @@
 #include "oo.h"
 #include "dfn.h"
 #include "op.h"
+#include "quickline.h"
 #include "selassign.h"
 #include "si.h"
 #include "sysvars.h"
@@ -697,6 +698,15 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
     if (!fn || (h & (HF_RIGHT | HF_LEFT | HF_LEFT_OPERAND | HF_SHY | HF_RESULT_LIST)) || !(h & HF_RESULT)) {
         pop_space_frame();
         return -1;
+    }
+    if (word w = quick_method_value(fn)) {
+        // a one-line method whose run nothing could tell from this reading
+        pop_space_frame();
+        set_cursor(token_base() + (left_start - 1));
+        release_register(Rslt);
+        Rslt.pocket = as_word(add_ref(as_pocket(w)));
+        value_is_item = 1;
+        return STEP_VALUE;
     }
     // the caller's registers wait in the call's evaluation frame, above
     // ours; the value comes back as one item, as a name's does

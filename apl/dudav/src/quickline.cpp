@@ -24,6 +24,7 @@
 #include "heap.h"
 #include "names.h"
 #include "oo.h"
+#include "profile.h"
 #include "si.h"
 #include "single.h"
 #include "tokens.h"
@@ -116,6 +117,10 @@ const word* names = nullptr;
 uint64_t names_count = 0;
 word here_word = 0;
 
+// Set while a method's line is read through names already looked up in the
+// space it runs in.
+bool names_resolved = false;
+
 // The symbol node of a name of the line when the walk would take it as it is
 // (a node of the current namespace), else nullptr.
 inline pocket* plain_node(unsigned index) {
@@ -123,6 +128,7 @@ inline pocket* plain_node(unsigned index) {
     word e = names[index];
     if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return nullptr;
     pocket* node = as_pocket(e);
+    if (names_resolved) [[unlikely]] return node;
     if (!(node->flags & SN_HAS_OWNER)) return node;
     // a node of a dropped tree has no owner left: the walk looks the name up
     if (!pword(node, SN_OWNER)) return nullptr;
@@ -275,9 +281,13 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     return false;
 }
 
+bool method_value(pocket* fn, pocket* space, quick_value& v);
+bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v);
+
 // ns.name read as the chain reads it: a variable of the namespace's own
-// tree, public when the namespace is a class or an instance; anything else
-// (members of the class chain, private ones, ⎕BASE's search) is the walk's.
+// tree, public when the namespace is a class or an instance, or the value of
+// an instance's public one-line method; anything else (members of the class
+// chain, private ones, ⎕BASE's search) is the walk's.
 [[gnu::noinline]] bool load_member(const decoded_operand& o, quick_value& v) {
     unsigned c = sn_class(o.node);
     if ((c != NC_NAMESPACE && c != NC_SPACE_LIKE) || oo_base_flag) return false;
@@ -286,8 +296,8 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     word header = pword(ns, NS_TREE);
     if (header < SMALL_VALUE_LIMIT) return false;
     pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
-    if ((!m && is_oo_space(ns)) || (m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR))) {
-        // an instance's methods live in its class: not worth looking up again
+    if (!m && is_oo_space(ns)) return member_method_value(o, ns, v);
+    if (m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR)) {
         o.member_is_method = 1;
         return false;
     }
@@ -964,6 +974,155 @@ int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t
     }
     line += 1;
     return QL_DONE;
+}
+
+}  // namespace
+
+// ---- a method's value on the current space ----
+
+bool oo_has_base_levels(pocket* space);
+
+namespace {
+
+// Tuned: a method with a longer name list goes to the walk.
+constexpr unsigned METHOD_NAMES_MAX = 32;
+// The keyword code of :Access (the control-structure table's numbering).
+constexpr unsigned KW_ACCESS = 43;
+
+// The tree a method's names are read in when it runs in `space`, as the call
+// sets it (the level of the class that defines it), or 0 to leave it to the walk.
+word method_tree(pocket* space, pocket* fn) {
+    if (!is_oo_space(space)) {
+        word tree = pword(space, NS_TREE);
+        return tree == root_slot(RS_CURRENT_TREE) ? tree : 0;
+    }
+    if (!(ns_flags(space) & NSF_INSTANCE) || !function_value_node_hook) return 0;
+    pocket* node = function_value_node_hook(fn);
+    pocket* owner = node ? node_owner_space(node) : nullptr;
+    if (!owner || !(ns_flags(owner) & NSF_CLASS) || !oo_find_instance_class(space, owner)) return 0;
+    if (!oo_has_base_levels(space)) return pword(space, NS_TREE);
+    pocket* t = owner == space ? nullptr : oo_level_tree(space, owner);
+    return t ? as_word(t) : pword(space, NS_TREE);
+}
+
+// A one-line niladic method's value in `space`, read as its call would read
+// it; false (nothing changed) when the walk must call it.
+bool method_value(pocket* fn, pocket* space, quick_value& v) {
+    if (deferred_values_enabled || tracer_stepping || profile_active || decoding_call || names_resolved) return 0;
+    if (!is_function_record(fn) || is_dfn_record(fn)) return 0;
+    if ((record_header_flags(fn) & ~(HF_SHY | HF_ALWAYS)) != (HF_VALID | HF_RESULT)) return 0;
+    word bw = pword(fn, FR_BODY), lw = pword(fn, FR_NAME_LIST);
+    if (bw < SMALL_VALUE_LIMIT || lw < SMALL_VALUE_LIMIT) return 0;
+    pocket* body = as_pocket(bw);
+    // its last line r←expression, after its declarations (running them does nothing)
+    unsigned last_line = unsigned(body_line_count(body)) - 1;
+    if (last_line < 1 || last_line > 4) return 0;
+    const uint8_t* bytes = body_bytes(body);
+    for (unsigned i = 0; i <= last_line; i++) {
+        if (body_line_marks(body, i) || (i && body_label_code(body, i))) return 0;
+        if (i == 0 || i == last_line) continue;
+        uint64_t a = body_line_start(body, i), z = body_line_last(body, i);
+        if (z < a + 5 || bytes[a + 5] != TK_KEYWORD || bytes[a + 4] != KW_ACCESS) return 0;
+        for (uint64_t b = a + 1; b <= z; b++)
+            if (bytes[b] == TK_DIAMOND) return 0;
+    }
+    word tree = space ? method_tree(space, fn) : 0;
+    if (tree < SMALL_VALUE_LIMIT) return 0;
+    pocket* locals[CALL_LOCALS_MAX];
+    pocket* result = nullptr;
+    pocket* args[2] = {nullptr, nullptr};
+    int m = template_local_nodes(fn, locals, CALL_LOCALS_MAX, &result, args);
+    if (m < 0 || !result) return 0;
+    // each name as the method's run would find it: its result name stays
+    // its own, another local or a name the tree does not hold plainly is not
+    // read here
+    pocket* list = as_pocket(lw);
+    uint64_t n = pocket_block_words(list) - 3;
+    if (n > METHOD_NAMES_MAX) return 0;
+    word resolved[METHOD_NAMES_MAX];
+    for (uint64_t k = 0; k < n; k++) {
+        word e = pword(list, 3 + k);
+        resolved[k] = e;
+        if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) continue;
+        pocket* node = as_pocket(e);
+        if (node == result) continue;
+        resolved[k] = 0;
+        bool local = sn_class(node) == NC_SYSTEM;
+        for (int i = 0; i < m && !local; i++) local = locals[i] == node;
+        if (local) continue;
+        bool wide = node->flags & SN_WIDE;
+        const char16_t* t = sn_name(node);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
+        uint64_t len = 0;
+        while (wide ? t[len] : b[len]) len++;
+        pocket* f = symbol_lookup_in_tree(as_pocket(tree), t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+        if (f && sn_class(f) == NC_VARIABLE && !(f->flags & SN_PROPERTY_MARKS)) resolved[k] = as_word(f);
+    }
+    uint8_t* c = body_bytes(body) + body_line_last(body, last_line);
+    if (*c == TK_COMMENT) c -= 3;
+    const word* caller_names = names;
+    uint64_t caller_count = names_count;
+    word caller_here = here_word;
+    int caller_binary = binary_now;
+    names = resolved;
+    names_count = n;
+    here_word = as_word(space);
+    // the space's ⎕FR and ⎕CT are not read here: floats and overflow go to the walk
+    binary_now = 0;
+    names_resolved = true;
+    decoding_call = true;
+    decoded_statement d;
+    bool ok = decode_statement(body, c, d) && d.kind == D_ASSIGN && d.target == result &&
+              d.stop == body_bytes(body) + body_line_start(body, last_line);
+    for (unsigned j = 0; ok && j < d.count; j++)
+        ok = !d.operands[j].member && !d.operands[j].call && d.operands[j].node != result;
+    ok = ok && chain_value(d, v);
+    decoding_call = false;
+    names_resolved = false;
+    binary_now = caller_binary;
+    here_word = caller_here;
+    names = caller_names;
+    names_count = caller_count;
+    return ok;
+}
+
+}  // namespace
+
+word quick_method_value(pocket* fn) {
+    quick_value v;
+    if (!method_value(fn, current_space(), v)) return 0;
+    if (v.source) return v.source;
+    if (v.is_truth) return g_root[v.i ? RW_ONE : RW_ZERO];
+    if (v.is_float || v.i < -128 || v.i > 127) return 0;
+    // a small integer the walk would give from the shared ones, or nothing
+    word cache = g_root[RW_INT_CACHE];
+    if (cache < SMALL_VALUE_LIMIT || v.i < g_heap.cache_lo || v.i > g_heap.cache_hi) return 0;
+    pocket* cp = as_pocket(cache);
+    uint64_t k = uint64_t(int64_t(v.i) - g_heap.cache_lo);
+    return k < cp->w[0] && cp->w[1 + k] >= SMALL_VALUE_LIMIT ? cp->w[1 + k] : 0;
+}
+
+namespace {
+
+// p.Get from the quick lines, p an instance of a class without a base: the
+// dotted member lookup finds Get in the class's own tree, and the walk would
+// call the public one-line niladic method found there. Anything else marks
+// the operand for the walk from then on, or (a method that may yet qualify)
+// leaves this one statement to it.
+bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v) {
+    uint64_t f = ns_flags(ns);
+    pocket* cls = (f & NSF_INSTANCE) && !(f & NSF_CAST_VIEW) ? class_of_space(ns) : nullptr;
+    if (!cls || base_class_of(cls) || oo_has_base_levels(ns) || is_oo_space(as_pocket(here_word))) {
+        o.member_is_method = 1;
+        return false;
+    }
+    word header = pword(cls, NS_TREE);
+    if (header < SMALL_VALUE_LIMIT) return false;
+    pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
+    if (!m || sn_class(m) != NC_FUNCTION || (m->flags & SN_PROPERTY_MARKS) || !(m->flags & SN_PUBLIC)) return false;
+    word fw = sn_value(m);
+    if (fw < SMALL_VALUE_LIMIT) return false;
+    return method_value(as_pocket(fw), ns, v);
 }
 
 }  // namespace

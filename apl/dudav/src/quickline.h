@@ -30,3 +30,9 @@ extern const uint8_t* const ctl_action_rows;
 inline int ctl_action_of(unsigned code, unsigned target) {
     return code < CTL_ACTION_CODES && target < CTL_ACTION_CODES ? ctl_action_rows[code * CTL_ACTION_CODES + target] : 0;
 }
+
+// The value of the one-line niladic method fn (r←expression) called on the
+// current space, an instance or a namespace, when nothing of its run could be
+// seen and its names are that space's plain variables; 0 to call it. Never
+// allocates, signals or changes anything.
+word quick_method_value(pocket* fn);
