@@ -3,6 +3,7 @@
 // and the removal of the structure's localisation.
 #include <cstring>
 #include "error.h"
+#include "exec.h"
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
@@ -157,6 +158,13 @@ void trap_goto_case(uint64_t position, unsigned depth) {
     release_word(dmx.pocket);
     pocket* f = ctl_function_frame();
     if (!f) resignal(163);
+    // Cutting back through a called dfn leaves its name list in force (only
+    // its return hands the caller's back): the clause reads the function's.
+    if (name_table_register != pword(f, CF_LEVEL_NAMES)) {
+        release_slot(&name_table_register);
+        name_table_register = pword(f, CF_LEVEL_NAMES);
+        if (is_pocket_word(name_table_register)) add_ref(as_pocket(name_table_register));
+    }
     pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));
     if (position + 1 >= pocket_block_words(body) * sizeof(word) || body_bytes(body)[position + 1] != TK_KEYWORD)
         resignal(166);
