@@ -9,6 +9,7 @@
 #include "dfn.h"
 #include "error.h"
 #include "selassign.h"
+#include "selprop.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "host.h"
@@ -365,9 +366,14 @@ int iass_assign(int entry) {
     word target = Larg.pocket;
     switch (kind_of(target)) {
     case KIND_TREE_NODE: return assign_to_name();
-    case KIND_ASSIGN_REF:
-        selassi_store();
+    case KIND_ASSIGN_REF: {
+        // a selection in a property's value: the merged value goes through set
+        word n = pword(as_pocket(target), REF_NAME);
+        pocket* property = is_pocket_word(n) ? selprop_property_of(as_pocket(n)) : nullptr;
+        if (property) selprop_store(property, as_pocket(n));
+        else selassi_store();
         return assign_end();
+    }
     case KIND_NESTED_ARRAY: return strand_start();
     case KIND_TOKEN_POCKET:
         if (!assign_member_target(0)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 436);

@@ -9,6 +9,7 @@
 #include "error.h"
 #include "nspath.h"
 #include "selassign.h"
+#include "selprop.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "indexassign.h"
@@ -697,6 +698,11 @@ void modified_assign_apply(int resuming) {
         name_assign_back();
         return;
     case KIND_ASSIGN_REF:
+        if (word n = pword(as_pocket(target), REF_NAME); is_pocket_word(n) && selprop_property_of(as_pocket(n))) {
+            // a modified selection in a property's value is not served
+            selprop_drop(as_pocket(n));
+            not_served_property();
+        }
         if (selassi_has_paths(target)) path_start();
         else indexed_start();
         return;

@@ -18,6 +18,7 @@
 #include "oo.h"
 #include "root.h"
 #include "selassign.h"
+#include "selprop.h"
 #include "si.h"
 #include "structural.h"
 #include "text.h"
@@ -177,6 +178,11 @@ walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use) {
     // evaluation reports it
     if (!s || !node) return REFUSE;
     unsigned c = sn_class(node);
+    if (selprop_target(node)) {
+        w.target = word(q - 1 - w.base) + 1;
+        q = s - 1;
+        return ACCEPT;
+    }
     // spaces, classes, members, and a namespace's own system variables
     if (c == NC_NAMESPACE || c == NC_PROPERTY || c == NC_SPACE_LIKE || c == NC_SYSTEM) not_served();
     if (is_property_node(node)) not_served();
@@ -216,9 +222,10 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
         }
         if (name_token_at(w, q, &node, &below)) {
             unsigned c = sn_class(node);
-            if (c == NC_NAMESPACE || c == 8 || c == 10) not_served();  // members, spaces, classes
-            if (is_property_node(node)) not_served();                 // its value comes from get
-            if (c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
+            // a property's value comes from get, into a holder the selection acts on
+            bool property = selprop_target(node);
+            if (!property && (c == NC_NAMESPACE || c == 8 || c == 10)) not_served();  // members, spaces, classes
+            if (!property && c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
             w.target = word(below - w.base) + 1;
             q = below;
             break;
@@ -640,6 +647,12 @@ word selassi_target_positions(pocket* node) {
     pocket* f = open_group_frame();
     if (!f || is_reference_word(pword(f, EF_SPARE))) return 0;
     uint8_t whole = target_whole;
+    if (is_property_node(node)) {
+        // get runs here: a selective group of its own must not take this one's target
+        selassi_target_offset = target_whole = 0;
+        node = selprop_holder(node);
+        target_whole = whole;
+    }
     // the group's frame keeps the reference (holding the name, counted)
     // until the group closes; the selection flows as positions meanwhile.
     // The name waits in a node from here: reading an external variable's
