@@ -27,6 +27,7 @@
 #include "sysvars.h"
 #include "tokens.h"
 #include "util.h"
+#include "rewrite_rules.h"
 
 // The workspace option word: a small number kept in the root slot itself.
 constexpr int RS_OPTION_WORD_BC = 33;
@@ -1060,7 +1061,7 @@ int rewrite_call(int x) {
     if (constant_kind(d.left) && gr) return rewritten_app(C.nodes[d.right].fn, d.left, v.right, at);
     if (fl && constant_kind(d.right)) {
         unsigned f = C.nodes[d.left].fn;
-        if (f != TK_TILDE && f != TK_EPSILON && f != TK_DOWN_SHOE)
+        if (binds_right_constant(f))
             return rewritten_app(f, v.right, d.right, at, LEFT_FIRST);
     }
     return x;

@@ -1,0 +1,8 @@
+// Which derived functions of primitives compiled code applies as the plain
+// calls they stand for; shared by the compilers of both kinds of function.
+#pragma once
+#include "tokens.h"
+
+// (f∘A) B runs as B f A, except where f's left argument is not the one it
+// reads first.
+inline bool binds_right_constant(unsigned f) { return f != TK_TILDE && f != TK_EPSILON && f != TK_DOWN_SHOE; }
