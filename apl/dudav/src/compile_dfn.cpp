@@ -790,9 +790,9 @@ bool gen_each_rewritten(const node& v) {
 }
 
 // A derived function of primitives applied as the calls it stands for:
-// A f⍨ B as B f A, f⍨ B as B f B, f∘g B as f g B, A f∘g B as A f g B (A a
-// constant, so that nothing is made out of order), (A∘g) B as A g B,
-// (f∘A) B as B f A. Errors are reported where the derived function's are.
+// A f⍨ B as B f A, f⍨ B as B f B, f∘g B as f g B (⍴∘⍴ and ≢∘⍴ as their
+// phrases), A f∘g B as A f g B (A a constant, so that nothing is made out
+// of order), (A∘g) B as A g B, (f∘A) B as B f A. Errors are reported where the derived function's are.
 // False when application v is none of these.
 bool gen_rewritten(const node& v) {
     const derived_fn d = M.derived[v.index];
@@ -814,6 +814,10 @@ bool gen_rewritten(const node& v) {
     if (fl && gr) {
         if (!monadic && !(is_leaf(v.left) && M.nodes[v.left].src == V_CONST)) return false;
         value_into(BR_RARG, v.right);
+        if (monadic && shape_phrase(d.left, d.right) >= 0) {
+            apply_primitive(TK_IDIOM_BASE + unsigned(shape_phrase(d.left, d.right)), true, v.pos);
+            return true;
+        }
         apply_primitive(d.right, true, v.pos);
         emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
         if (!monadic) load_leaf(BR_LARG, v.left);

@@ -1045,10 +1045,10 @@ int rewrite_call(int x) {
     bool fl = plain_primitive(d.left), gr = plain_primitive(d.right);
     if (fl && gr) {
         unsigned f = C.nodes[d.left].fn, g = C.nodes[d.right].fn;
-        if (v.left < 0 && g == TK_RHO && (f == TK_RHO || f == TK_NOT_MATCH)) {
+        if (v.left < 0 && shape_phrase(f, g) >= 0) {
             int i = new_node(X_IDIOM);
             if (i < 0) return -1;
-            C.nodes[i].index = f == TK_RHO ? 0 : 59;  // ⍴⍴ and ≢⍴
+            C.nodes[i].index = uint32_t(shape_phrase(f, g));
             C.nodes[i].pos = at;
             C.nodes[i].right = v.right;
             return i;
