@@ -24,6 +24,7 @@
 #include "names.h"
 #include "tokens.h"
 #include "util.h"
+#include "rewrite_rules.h"
 
 namespace {
 
@@ -655,16 +656,16 @@ void value_into(unsigned r, int x) {
     if (r != BR_RSLT) emit(bc_word(BC_LOAD, r, false, BK_REGISTER, BR_RSLT));
 }
 
-// The arguments of application x into Larg and Rarg, right one first as
-// APL evaluates.
-void arguments(const node& v) {
+// The arguments of application x into Larg and Rarg (or the other way
+// round), right one first as APL evaluates.
+void arguments(const node& v, unsigned lreg = BR_LARG, unsigned rreg = BR_RARG) {
     if (v.left < 0) {
-        value_into(BR_RARG, v.right);
+        value_into(rreg, v.right);
         return;
     }
     if (is_leaf(v.left)) {
-        value_into(BR_RARG, v.right);
-        load_leaf(BR_LARG, v.left);
+        value_into(rreg, v.right);
+        load_leaf(lreg, v.left);
         return;
     }
     // the right value waits in a slot while the left one is made
@@ -673,8 +674,8 @@ void arguments(const node& v) {
     unsigned s = take_temp();
     emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
     gen(v.left);
-    emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
-    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+    emit(bc_word(BC_LOAD, lreg, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, rreg, false, BK_SLOT, s));
     M.temp_top = top;
 }
 
@@ -735,6 +736,145 @@ void derived_into_register(unsigned k) {
     M.temp_top = top;
 }
 
+// Primitive f applied to what stands in Larg and Rarg (Larg emptied first
+// when monadic), its errors reported at pos.
+void apply_primitive(unsigned f, bool monadic, uint32_t pos) {
+    if (monadic) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+    emit(bc_numbered(BC_EVAL, f, 1));
+    emit(bc_numbered(BC_TOKOFF, pos));
+}
+
+// f¨ applied to what stands in Larg and Rarg.
+void apply_each(unsigned f, uint32_t pos) {
+    emit(bc_numbered(BC_DERV, TK_EACH));
+    emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, f));
+    emit(bc_numbered(BC_EVAL, 0, 1));
+    emit(bc_numbered(BC_TOKOFF, pos));
+}
+
+// ⊂ of constant k into Rslt (Larg emptied).
+void enclose_constant(uint32_t k, uint32_t pos) {
+    emit(bc_word(BC_LOAD, BR_RARG, true, BK_LST, k));
+    apply_primitive(TK_LEFT_SHOE, true, pos);
+}
+
+// Each of a derived function used monadically, applied so that the operand
+// meets all items at once: (f⍨)¨ B as B f¨ B, (A∘f)¨ B as (⊂A) f¨ B and
+// (f∘A)¨ B as B f¨ ⊂A, errors reported where the outer function's are.
+// Used dyadically they stay: each's own LENGTH ERROR is reported elsewhere
+// than an error of the function it applies.
+bool gen_each_rewritten(const node& v) {
+    const derived_fn in = M.derived[M.derived[v.index].left];
+    bool fl = in.left_kind == O_PRIMITIVE && allowed_primitive(in.left);
+    bool gr = in.right_kind == O_PRIMITIVE && allowed_primitive(in.right);
+    if (in.op == TK_COMMUTE && fl) {
+        value_into(BR_RARG, v.right);
+        emit(bc_word(BC_LOAD, BR_LARG, true, BK_REGISTER, BR_RARG));
+        apply_each(in.left, v.pos);
+        return true;
+    }
+    if (in.op != TK_JOT) return false;
+    bool bound_left = in.left_kind == O_CONSTANT && gr;
+    if (!bound_left && !(fl && in.right_kind == O_CONSTANT && binds_right_constant(in.left))) return false;
+    // B waits in a slot while the bound argument is enclosed
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned s = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    enclose_constant(bound_left ? in.left : in.right, v.pos);
+    emit(bc_word(BC_LOAD, bound_left ? BR_LARG : BR_RARG, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, bound_left ? BR_RARG : BR_LARG, false, BK_SLOT, s));
+    M.temp_top = top;
+    apply_each(bound_left ? in.right : in.left, v.pos);
+    return true;
+}
+
+// A derived function of primitives applied as the calls it stands for:
+// A f⍨ B as B f A, f⍨ B as B f B, f∘g B as f g B (⍴∘⍴ and ≢∘⍴ as their
+// phrases), A f∘g B as A f g B (A a constant, so that nothing is made out
+// of order), (A∘g) B as A g B, (f∘A) B as B f A. Errors are reported where the derived function's are.
+// False when application v is none of these.
+bool gen_rewritten(const node& v) {
+    const derived_fn d = M.derived[v.index];
+    if (d.op == TK_EACH && d.left_kind == O_DERIVED) return v.left < 0 && gen_each_rewritten(v);
+    bool fl = d.left_kind == O_PRIMITIVE && allowed_primitive(d.left);
+    bool gr = d.right_kind == O_PRIMITIVE && allowed_primitive(d.right);
+    bool monadic = v.left < 0;
+    if (d.op == TK_COMMUTE && fl) {
+        if (monadic) {
+            value_into(BR_RARG, v.right);
+            emit(bc_word(BC_LOAD, BR_LARG, true, BK_REGISTER, BR_RARG));
+        } else {
+            arguments(v, BR_RARG, BR_LARG);
+        }
+        apply_primitive(d.left, false, v.pos);
+        return true;
+    }
+    if (d.op != TK_JOT) return false;
+    if (fl && gr) {
+        if (!monadic && !(is_leaf(v.left) && M.nodes[v.left].src == V_CONST)) return false;
+        value_into(BR_RARG, v.right);
+        if (monadic && shape_phrase(d.left, d.right) >= 0) {
+            apply_primitive(TK_IDIOM_BASE + unsigned(shape_phrase(d.left, d.right)), true, v.pos);
+            return true;
+        }
+        apply_primitive(d.right, true, v.pos);
+        emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+        if (!monadic) load_leaf(BR_LARG, v.left);
+        apply_primitive(d.left, monadic, v.pos);
+        return true;
+    }
+    if (!monadic) return false;
+    if (d.left_kind == O_CONSTANT && gr) {
+        value_into(BR_RARG, v.right);
+        emit(bc_word(BC_LOAD, BR_LARG, true, BK_LST, d.left));
+        apply_primitive(d.right, false, v.pos);
+        return true;
+    }
+    if (fl && d.right_kind == O_CONSTANT && binds_right_constant(d.left)) {
+        value_into(BR_LARG, v.right);
+        emit(bc_word(BC_LOAD, BR_RARG, true, BK_LST, d.right));
+        apply_primitive(d.left, false, v.pos);
+        return true;
+    }
+    return false;
+}
+
+bool constant_leaf(int x) {
+    uint8_t s = M.nodes[x].src;
+    return M.nodes[x].kind == N_LEAF && (s == V_CONST || s == V_BIT || s == V_ZILDE);
+}
+
+// A⊣B, ⊣B, A⊢B and ⊢B need no call: the value kept is made where it stands;
+// the one let go is still made (right first, as the walk reads them) unless
+// it is a constant, which can neither fail nor act.
+void gen_tack(const node& v) {
+    if (v.left < 0) {
+        gen(v.right);
+        return;
+    }
+    if (v.fn == TK_LEFT_TACK) {
+        if (!constant_leaf(v.right)) {
+            gen(v.right);
+            emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+        }
+        gen(v.left);
+        return;
+    }
+    if (constant_leaf(v.left)) {
+        gen(v.right);
+        return;
+    }
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned s = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    gen(v.left);
+    emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, BR_RSLT, false, BK_SLOT, s));
+    M.temp_top = top;
+}
+
 void gen(int x) {
     if (M.failed) return;
     const node v = M.nodes[x];
@@ -778,6 +918,11 @@ void gen(int x) {
         return;
     }
     default: {
+        if (v.fn == FN_DERIVED && gen_rewritten(v)) return;
+        if (v.fn == TK_LEFT_TACK || v.fn == TK_RIGHT_TACK) {
+            gen_tack(v);
+            return;
+        }
         arguments(v);
         if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
         if (v.fn == FN_DERIVED) {

@@ -27,6 +27,7 @@
 #include "sysvars.h"
 #include "tokens.h"
 #include "util.h"
+#include "rewrite_rules.h"
 
 // The workspace option word: a small number kept in the root slot itself.
 constexpr int RS_OPTION_WORD_BC = 33;
@@ -1044,10 +1045,10 @@ int rewrite_call(int x) {
     bool fl = plain_primitive(d.left), gr = plain_primitive(d.right);
     if (fl && gr) {
         unsigned f = C.nodes[d.left].fn, g = C.nodes[d.right].fn;
-        if (v.left < 0 && g == TK_RHO && (f == TK_RHO || f == TK_NOT_MATCH)) {
+        if (v.left < 0 && shape_phrase(f, g) >= 0) {
             int i = new_node(X_IDIOM);
             if (i < 0) return -1;
-            C.nodes[i].index = f == TK_RHO ? 0 : 59;  // ⍴⍴ and ≢⍴
+            C.nodes[i].index = uint32_t(shape_phrase(f, g));
             C.nodes[i].pos = at;
             C.nodes[i].right = v.right;
             return i;
@@ -1060,7 +1061,7 @@ int rewrite_call(int x) {
     if (constant_kind(d.left) && gr) return rewritten_app(C.nodes[d.right].fn, d.left, v.right, at);
     if (fl && constant_kind(d.right)) {
         unsigned f = C.nodes[d.left].fn;
-        if (f != TK_TILDE && f != TK_EPSILON && f != TK_DOWN_SHOE)
+        if (binds_right_constant(f))
             return rewritten_app(f, v.right, d.right, at, LEFT_FIRST);
     }
     return x;
