@@ -314,11 +314,14 @@ void read_name_text(word* slot, uint64_t words) {
     // the text ends in the last word, and no unit after its end is set
     if (n == 0 || n == words * 4 || (words * 4 - n) > 4) stream_invalid();
     // a name is made of name characters: no blank, dot, digit first or
-    // punctuation, which would make a symbol no expression can reach
+    // punctuation, which would make a symbol no expression can reach; nor
+    // the noncharacters U+FFFE and U+FFFF, since every name must sort before
+    // the U+FFFF that ends a symbol tree
     const uint8_t* bits = ascii_name_bits();
     for (uint64_t k = 0; k < n; k++) {
         char16_t c = t[k];
-        if (c < 0x80 ? !(bits[c] & (k == 0 ? 1 : 2)) : (c >= 0xD800 && c < 0xE000)) stream_invalid();
+        if (c < 0x80 ? !(bits[c] & (k == 0 ? 1 : 2)) : (c >= 0xD800 && c < 0xE000) || c >= 0xFFFE)
+            stream_invalid();
     }
     pocket_shrink_to(v, n);
 }

@@ -31,8 +31,8 @@ void check_result_rank(uint64_t rank, int line) {
 }
 
 void selassi_hook_begin() {
-    // Selective assignment through the primitives arrives with the selection
-    // work; until then a reference reaching a primitive is not served.
+    // The selection walk gives primitives values; a reference that reaches
+    // one directly comes from a form the walk does not take.
     word v = Rarg.pocket;
     if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_ASSIGN_REF)
         signal_error(ERR_NONCE, 0, 0, SOURCE, __LINE__);

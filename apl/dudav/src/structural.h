@@ -44,8 +44,9 @@ enum shared_constant_entry : int {
 };
 pocket* shared_constant(int entry);
 
-// Selective-assignment seam of the primitives that may stand inside one: a
-// reference in Rarg is not yet served (NONCE ERROR).
+// Selective-assignment seam of the primitives that may stand inside one. The
+// selection walk hands them values, so a reference reaching one directly is a
+// form it does not take (NONCE ERROR).
 void selassi_hook_begin();
 
 // LIMIT ERROR unless a result of this rank can be built (source mixed, line).
@@ -81,8 +82,3 @@ int assign_name(unsigned token_code);
 // Entry 0: a member token in Larg; 1: after its frame comes back. 0 when the
 // token is not a member target.
 int assign_member_target(int entry);
-
-// ---- services of the evaluator not yet declared by it ----
-// With a function in PFUNCTION: 1 when it ends in a form the parser must
-// wrap before an arrow (the slash family or an arrow with nothing left of it).
-int parse_peek_token();
