@@ -1250,15 +1250,33 @@ bool compile_once(pocket* d, unsigned operand_classes) {
 
 }  // namespace
 
+namespace {
+
+// The dfn's body has more than one line.
+bool spans_lines(pocket* d) {
+    if (!is_pocket_word(pword(d, DW_CODE))) return false;
+    M.base = reinterpret_cast<const uint8_t*>(as_pocket(pword(d, DW_CODE)));
+    for (uint64_t s = pword(d, DW_OPEN);;) {
+        uint64_t e = kw_link(s);
+        if (e <= s || !is_keyword(e) || is_close(M.base[e])) return false;
+        if (M.base[e] == KW_DFN_LINE_OPEN) return true;
+        s = e;
+    }
+}
+
+}  // namespace
+
 const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     M.framed = false;
     bool done = compile_once(as_pocket(hold->pocket), operand_classes);
-    // a form whose loop serves primitive operands also gets a unit for its
-    // own frame, which serves operands that call out, and a dfn's calls the
-    // loop declines because a line start would stop, count or step there
+    bool is_operator = pword(as_pocket(hold->pocket), DW_KIND) != 2;
+    // an operator whose loop serves primitive operands also gets a unit for
+    // its own frame, which serves operands that call out; a dfn of several
+    // lines one for the calls its loop declines because a line start would
+    // stop, count or step there
     static uint32_t pure[MAX_CODE];
     unsigned n_pure = 0;
-    if (done) {
+    if (done && (is_operator || spans_lines(as_pocket(hold->pocket)))) {
         bc_dfn_passes(M.code, M.n);
         n_pure = M.n;
         memcpy(pure, M.code, n_pure * sizeof(uint32_t));
