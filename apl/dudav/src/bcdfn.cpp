@@ -25,6 +25,7 @@
 #include "si.h"
 #include "thread.h"
 #include "tokens.h"
+#include "tracestep.h"
 #include "util.h"
 
 extern "C" int fast_setjmp(fast_jmp_buf buf) __attribute__((returns_twice));
@@ -404,12 +405,16 @@ void bc_dfn_attach(temps_node* hold, pocket* bytecode, unsigned operand_classes)
                          (operand_classes & 1 ? DF_AA_FUNCTION : 0) | (operand_classes & 2 ? DF_WW_FUNCTION : 0);
 }
 
+bool bc_dfn_walk_remakes() { return si_frame_count > walk_only_above; }
+
 bool bc_dfn_try() {
     pocket* d = as_pocket(PFUNCTION);
     // a dfn that calls out runs compiled in the frame the call pushes
     if (!bc_dfn_form(d) || bc_dfn_framed(d)) return false;
     word flags = pword(d, DW_FLAGS);
-    if ((flags & DF_STOPS) || pword(d, DW_TRACER) || tracer_stepping || deferred_values_enabled ||
+    // what the walk's line starts look at: its frame runs the form's unit for
+    // the frame, when it has one, or the walk
+    if ((flags & DF_STOPS) || pword(d, DW_TRACER) || tracer_stepping || trace_step_kind || deferred_values_enabled ||
         is_pocket_word(axis_register) || profile_active || apl_thread_count > 1)
         return false;
     if (pword(d, DW_KIND) != 2) {

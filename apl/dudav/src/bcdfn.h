@@ -29,6 +29,8 @@ void dfn_program_set(pocket* d, word program);  // takes the count of program
 // when the compiled form ran the call (Larg, Rarg and PFUNCTION released,
 // the result in Rslt); false with the call untouched, for the walk to make.
 bool bc_dfn_try();
+// The walk is making afresh a call the loop let go (or one beneath it).
+bool bc_dfn_walk_remakes();
 // A compiled form for the dfn's own frame (it calls out) carries this in
 // the flags of its third header word.
 constexpr unsigned BC_DFN_FRAMED = 1;
@@ -41,6 +43,10 @@ constexpr unsigned BC_DFN_AA_FUNCTION = 2, BC_DFN_WW_FUNCTION = 4;
 constexpr uint32_t BC_EVAL_AS_CALLER = 128;
 // A call of a niladic defined function (flag bit of its eval word).
 constexpr uint32_t BC_EVAL_NILADIC = 64;
+// A line-check word with this flag stands where a segment starting a new
+// line begins (its number that segment's opening keyword): the tracer's step
+// test there, as the walk makes it.
+constexpr unsigned BC_DFNLINE_STEP = 1;
 bool bc_dfn_framed(pocket* d);
 // Called when a round of the dfn frame on top is about to start (⍺ and ⍵ in
 // the frame, the cursor before its first segment): runs its compiled form

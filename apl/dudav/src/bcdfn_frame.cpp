@@ -195,6 +195,19 @@ void next_round() {
     dfn_round_prologue();
 }
 
+// The tracer's step before the line whose first segment starts at keyword
+// `start`: the walk's segment and cursor, then its test (which may suspend
+// the frame there and go back to the session).
+void step_test(uint64_t start) {
+    pocket* f = frame();
+    uint64_t end = dfn_kw_link(start);
+    pword(f, DW_SEGMENT) = end;
+    dfn_cursor_before(end);
+    function_token_offset = 0;
+    walk_cursor_moved = 0;
+    trace_step_check_dfn(f, start);
+}
+
 [[noreturn]] void run(bool resumed) {
     pocket* bc = resumed ? bc_call_form() : bc_dfn_form(frame());
     const uint32_t* words = static_cast<const uint32_t*>(pocket_data(bc));
@@ -400,6 +413,10 @@ void next_round() {
         }
         case BC_JUMP: pc = bc_number(w); break;
         case BC_DFNLINE: {
+            if (bc_sub(w) & BC_DFNLINE_STEP) {
+                if (trace_step_kind) step_test(bc_number(w));
+                break;
+            }
             // as the walk enters a new line: the segment and cursor first,
             // where a stop suspends and an interrupt stands
             uint64_t end = bc_number(w);
@@ -438,6 +455,9 @@ void next_round() {
             break;
         }
         case BC_RET: {
+            // the segment the value came from, for a step that holds it
+            if (trace_step_kind && !(w & 32) && bc_op(code[pc]) == BC_TOKOFF)
+                pword(frame(), DW_SEGMENT) = dfn_kw_link(bc_number(code[pc]) - 1);
             locate(code, pc);
             let_go();
             // the walk's end of a result: the caller's wish for a value
@@ -447,6 +467,8 @@ void next_round() {
                 release_register(Rslt);
                 dfn_return_and_resume();
             }
+            // a stepped dfn stops at its closing line with the value held
+            if (trace_step_kind) trace_step_hold_result(frame());
             if (pword(frame(), DW_EACH)) dfn_each_next();
             dfn_return_and_resume();
         }
@@ -488,11 +510,17 @@ void bc_dfn_framed_start() {
     if (!(bc_sub(words[at + 3]) & BC_DFN_FRAMED)) return;
     word flags = pword(f, DW_FLAGS);
     if ((flags & DF_PLAIN) || (pword(f, DW_KIND) == 2 ? (flags & DF_FROM_OPERATOR) != 0 : !operands_fit(f, words[at + 3])) ||
-        (pword(f, DW_TRACER) & DW_TRACER_KEY_MASK) || tracer_stepping || trace_step_kind || deferred_values_enabled ||
+        (pword(f, DW_TRACER) & DW_TRACER_KEY_MASK) || tracer_stepping || deferred_values_enabled ||
         is_pocket_word(axis_register) || next_token_register ||
         pword(f, DW_CODE) != code_register.pocket)
         return;
     if (bc_number(words[at + 2]) > SLOTS_MAX || !stack_room_left()) return;
+    // a dfn whose loop could not take the call for what the line starts
+    // look at runs its frame's unit; a call the loop let go is the walk's
+    if (at && pword(f, DW_KIND) == 2 &&
+        (bc_dfn_walk_remakes() ||
+         !((flags & DF_STOPS) || profile_active || apl_thread_count > 1 || trace_step_kind)))
+        return;
     run(false);
 }
 

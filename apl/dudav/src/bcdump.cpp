@@ -133,7 +133,7 @@ void word_text(uint32_t w) {
     case BC_WRAP: put("wrap"); break;
     case BC_UNWRAP: put("unwrap"); break;
     case BC_WALK: put("walk"); break;
-    case BC_DFNLINE: putf("line checks %04X", bc_number(w)); break;
+    case BC_DFNLINE: putf(bc_sub(w) & 1 ? "trace step %04X" : "line checks %04X", bc_number(w)); break;
     default: put("???"); break;
     }
 }

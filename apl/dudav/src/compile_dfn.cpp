@@ -1009,9 +1009,11 @@ int function_assignment() {
 }
 
 // A segment ending on a new line of the body gets the walk's line checks
-// (stops, interrupts, the profile's line) as it starts; the first one had
-// them with the round.
+// (stops, interrupts, the profile's line) as it starts, and one starting a
+// line the tracer's step test; the first one had them with the round.
 void line_checks(uint64_t s, uint64_t e) {
+    if (M.framed && s != M.first_segment && M.base[s] == KW_DFN_LINE_OPEN)
+        emit(bc_numbered(BC_DFNLINE, uint32_t(s), BC_DFNLINE_STEP));
     if (M.framed && s != M.first_segment && M.base[e] == KW_DFN_LINE_OPEN) emit(bc_numbered(BC_DFNLINE, uint32_t(e)));
 }
 
@@ -1248,15 +1250,33 @@ bool compile_once(pocket* d, unsigned operand_classes) {
 
 }  // namespace
 
+namespace {
+
+// The dfn's body has more than one line.
+bool spans_lines(pocket* d) {
+    if (!is_pocket_word(pword(d, DW_CODE))) return false;
+    M.base = reinterpret_cast<const uint8_t*>(as_pocket(pword(d, DW_CODE)));
+    for (uint64_t s = pword(d, DW_OPEN);;) {
+        uint64_t e = kw_link(s);
+        if (e <= s || !is_keyword(e) || is_close(M.base[e])) return false;
+        if (M.base[e] == KW_DFN_LINE_OPEN) return true;
+        s = e;
+    }
+}
+
+}  // namespace
+
 const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     M.framed = false;
     bool done = compile_once(as_pocket(hold->pocket), operand_classes);
     bool is_operator = pword(as_pocket(hold->pocket), DW_KIND) != 2;
     // an operator whose loop serves primitive operands also gets a unit for
-    // its own frame, which serves operands that call out
+    // its own frame, which serves operands that call out; a dfn of several
+    // lines one for the calls its loop declines because a line start would
+    // stop, count or step there
     static uint32_t pure[MAX_CODE];
     unsigned n_pure = 0;
-    if (done && is_operator) {
+    if (done && (is_operator || spans_lines(as_pocket(hold->pocket)))) {
         bc_dfn_passes(M.code, M.n);
         n_pure = M.n;
         memcpy(pure, M.code, n_pure * sizeof(uint32_t));
