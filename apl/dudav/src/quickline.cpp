@@ -221,8 +221,9 @@ struct decoded_line {
 };
 decoded_line cache[CACHE_LINES];
 
-// A function of no, one or two arguments whose one line is r←value of quick
-// operands, none of them one of its own names but its arguments: its value
+// A function of no, one or two arguments whose one statement is r←value of
+// quick operands, none of them one of its own names but its arguments, its
+// other lines blank or comments (the line loop passes them by): its value
 // is read here without a frame, as nothing of its run could be seen from
 // outside (no error, no allocation, no line a stop, trace, monitor, step or
 // the profiler sees).
@@ -234,8 +235,18 @@ struct decoded_call {
     word names;
     word space;
     int valence;
+    unsigned lines;  // the body's lines, the header's among them
     decoded_statement s;
 };
+// Tuned: a function of more lines takes the walk.
+constexpr unsigned CALL_LINES_MAX = 8;
+
+// Whether the line loop passes line i by: blank, or only a comment.
+inline bool line_is_blank(pocket* body, unsigned i) {
+    const uint8_t* c = body_bytes(body) + body_line_last(body, i);
+    if (*c == TK_COMMENT) c -= 3;
+    return *c == TK_EOL;
+}
 // The arguments of the call being read (right, left): a called function's
 // line calls nothing, so one pair serves.
 struct quick_value;
@@ -743,14 +754,23 @@ const decoded_call* decode_call(pocket* node, int valence) {
     word bw = pword(fn, FR_BODY), lw = pword(fn, FR_NAME_LIST);
     if (bw < SMALL_VALUE_LIMIT || lw < SMALL_VALUE_LIMIT) return nullptr;
     pocket* body = as_pocket(bw);
-    if (body_line_count(body) != 2 || body_label_code(body, 1)) return nullptr;
+    // the one line with a statement; the others the line loop passes by
+    unsigned lines = unsigned(body_line_count(body)), line = 0;
+    if (lines < 2 || lines > CALL_LINES_MAX) return nullptr;
+    for (unsigned i = 1; i < lines; i++) {
+        if (body_label_code(body, i)) return nullptr;
+        if (line_is_blank(body, i)) continue;
+        if (line) return nullptr;
+        line = i;
+    }
+    if (!line) return nullptr;
     pocket* locals[CALL_LOCALS_MAX];
     pocket* result = nullptr;
     pocket* args[2] = {nullptr, nullptr};
     int m = template_local_nodes(fn, locals, CALL_LOCALS_MAX, &result, args);
     int n_args = (h & HF_RIGHT ? 1 : 0) + (h & HF_LEFT ? 1 : 0);
     if (m < 0 || !result || (n_args > 0 && !args[0]) || (n_args > 1 && !args[1])) return nullptr;
-    uint8_t* c = body_bytes(body) + body_line_last(body, 1);
+    uint8_t* c = body_bytes(body) + body_line_last(body, line);
     if (*c == TK_COMMENT) c -= 3;
     decoded_call& D = calls[(fw * 0x9E3779B97F4A7C15ull) >> 59];
     D.generation = 0;
@@ -762,7 +782,7 @@ const decoded_call* decode_call(pocket* node, int valence) {
     names_count = pocket_block_words(list) - 3;
     decoding_call = true;
     bool ok = decode_statement(body, c, D.s) && D.s.kind == D_ASSIGN && D.s.target == result &&
-              D.s.stop == body_bytes(body) + body_line_start(body, 1);
+              D.s.stop == body_bytes(body) + body_line_start(body, line);
     decoding_call = false;
     names = caller_names;
     names_count = caller_count;
@@ -780,6 +800,7 @@ const decoded_call* decode_call(pocket* node, int valence) {
     }
     if (!ok) return nullptr;
     D.valence = n_args;
+    D.lines = lines;
     D.generation = generation;
     D.function = fw;
     D.body = bw;
@@ -830,7 +851,10 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
     pocket* fn = as_pocket(function);
     if (pword(fn, FR_BODY) != D->body || pword(fn, FR_NAME_LIST) != D->names) return false;
     pocket* body = as_pocket(D->body);
-    if (body_line_marks(body, 0) | body_line_marks(body, 1)) return false;
+    const uint32_t* table = body_line_table(body);
+    uint32_t marks = table[0] | table[1];
+    for (unsigned i = 2; i < D->lines; i++) [[unlikely]] marks |= table[i];
+    if (marks & 0xF) return false;
     return chain_value(D->s, v);
 }
 
