@@ -3,7 +3,9 @@
 # a :While loop, under callgrind: the loop's run less the same loop reading a
 # variable, divided by the count. niladic, monadic and dyadic are one-line
 # functions (r←x, r←y+1, r←a+b); twoline is r←x with a blank second line,
-# which the quick lines do not call.
+# which the quick lines pass by as the line loop does; general is r←x
+# followed by r←r, which takes the whole call road (frame, localisation,
+# line walk, pop).
 # Usage: call_instr.sh [path/to/tavrel]
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -22,10 +24,11 @@ loop niladic "⎕FX 'r←Get' 'r←x'" "Get"
 loop monadic "⎕FX 'r←Id y' 'r←y+1'" "Id x"
 loop dyadic "⎕FX 'r←a Add b' 'r←a+b'" "x Add x"
 loop twoline "⎕FX 'r←Get' 'r←x' ''" "Get"
+loop general "⎕FX 'r←Get' 'r←x' 'r←r'" "Get"
 
 base=$(count "$TMP/variable.apl")
 printf '%-10s %14s\n' bench 'instr/call'
-for name in niladic monadic dyadic twoline; do
+for name in niladic monadic dyadic twoline general; do
     total=$(count "$TMP/$name.apl")
     awk -v t="$total" -v b="$base" -v name="$name" 'BEGIN { printf "%-10s %14.0f\n", name, (t - b) / 100000 }'
 done

@@ -33,6 +33,7 @@ void (*oo_call_level_hook)(pocket* fn, int phase) = nullptr;
 int header_result_names(pocket* function, uint16_t* out, int max);
 pocket* template_result_node(pocket* function);
 int ctl_skip_clause_end = 0;
+uint8_t member_call_span = 0;
 
 // Frames the delivery of a function result pops (kinds of other modules).
 constexpr unsigned MK_FUNCTION_SPENT = 0x05, MK_SPACE_RETURN = 0x45, MK_INDEXING = 0x46;
@@ -41,7 +42,10 @@ namespace {
 
 // The caller's evaluator cells ride in the context frame's spare word: the
 // callee's statements reset them. Low 19 bits the packed cells, bit 23 the
-// statement end flag, the pending function's token offset from bit 32.
+// statement end flag, bits 25 to 31 the member call span, the pending
+// function's token offset from bit 32.
+constexpr unsigned SPAN_SHIFT = 25;
+constexpr word SPAN_MASK = 0x7F;
 word pack_caller_state() {
     return word(evaluator_flags_pack()) | word(statement_end_reached) << 23 | function_token_offset << 32;
 }
@@ -207,6 +211,18 @@ bool fetch_result(pocket* function) {
     return false;
 }
 
+// The result check of a niladic method reached as name.Member, made with the
+// cursor where a chain reading of the name stands: a missing result is
+// reported under the member, as there.
+void member_result_check(word caller_state) {
+    word span = (caller_state >> SPAN_SHIFT) & SPAN_MASK;
+    if (!span || is_pocket_word(Rslt.pocket) || !code_register.cursor) return;
+    word at = code_register.cursor;
+    code_register.cursor = at + span;
+    result_check();
+    code_register.cursor = at;
+}
+
 [[noreturn]] void return_to_caller(uint32_t h, word caller_state, bool function_result) {
     unpack_caller_state(caller_state);
     pocket* top = si_top();
@@ -225,6 +241,7 @@ bool fetch_result(pocket* function) {
         // called by the statement end: the value finishes the statement
         next_token_register = 0;
     }
+    member_result_check(caller_state);
     // a niladic call from a compiled dfn goes on in its call record
     top = si_top();
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == BC_CALL_FRAME_KIND)
@@ -295,10 +312,12 @@ void trace_result() {
 }
 
 [[noreturn]] void call_start() {
+    word span = member_call_span;
+    member_call_span = 0;
     pocket* fn = as_pocket(PFUNCTION);
     uint32_t h = record_header_flags(fn);
     check_valence(h);
-    word state = pack_caller_state();
+    word state = pack_caller_state() | (span & SPAN_MASK) << SPAN_SHIFT;
     uint8_t no_left = !is_pocket_word(Larg.pocket);
     // a method runs at its class's level of the instance: its names are
     // localised there

@@ -45,6 +45,10 @@ pocket* defined_function_of(word value);
 // (its result comes back as a value), any other becomes the next function.
 int defined_function_name(pocket* function);
 void check_valence(uint32_t header_flags);
+// Set by the name.Member road as it calls a niladic method: how far right of
+// the walk's place a chain reading would stand during the call (the chain's
+// end), where a missing result is reported. The call consumes it at once.
+extern uint8_t member_call_span;
 // The top frame's function takes code_register (the cursor at its current
 // line, none before the first line or past the last) and
 // name_table_register back from the frame.

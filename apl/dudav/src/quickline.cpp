@@ -28,6 +28,7 @@
 #include "si.h"
 #include "single.h"
 #include "tokens.h"
+#include "treestamp.h"
 #include "util.h"
 
 // The nodes a call of the function localises, its one result name's and its
@@ -140,6 +141,26 @@ inline pocket* plain_node(unsigned index) {
 
 inline word line_constant(unsigned index) { return index < names_count ? names[index] : 0; }
 
+// A lookup of a member's name in a tree, kept while that tree can hold no
+// other node by the name: no node has joined or left a tree and the heap has
+// not moved. A name reached through a link is looked up each time.
+struct lookup_memo {
+    word tree;
+    pocket* found;
+    uint64_t epoch, stamp;
+};
+
+inline pocket* member_lookup(lookup_memo& memo, word tree, pocket* member, uint64_t length, unsigned type) {
+    if (memo.tree == tree && memo.stamp == g_tree_stamp && memo.epoch == g_code_epoch) [[likely]]
+        return memo.found;
+    pocket* m = symbol_lookup_in_tree(as_pocket(tree), sn_name(member), length, type, true);
+    memo.tree = !m || m == last_found_node ? tree : 0;
+    memo.found = m;
+    memo.epoch = g_code_epoch;
+    memo.stamp = g_tree_stamp;
+    return m;
+}
+
 // ---- decoded lines ----
 // An operand is a name, whose value is read at every run, or a constant,
 // whose value is read once.
@@ -153,6 +174,8 @@ struct decoded_operand {
     unsigned member_type;
     // set when ns.name named a method: the walk reads it from then on
     mutable uint8_t member_is_method;
+    // name's lookups in ns's own tree and in its class's
+    mutable lookup_memo own_lookup, class_lookup;
     // a name that held a function quick to call when the line was read
     const decoded_call* call;
     word function;
@@ -198,8 +221,9 @@ struct decoded_line {
 };
 decoded_line cache[CACHE_LINES];
 
-// A function of no, one or two arguments whose one line is r←value of quick
-// operands, none of them one of its own names but its arguments: its value
+// A function of no, one or two arguments whose one statement is r←value of
+// quick operands, none of them one of its own names but its arguments, its
+// other lines blank or comments (the line loop passes them by): its value
 // is read here without a frame, as nothing of its run could be seen from
 // outside (no error, no allocation, no line a stop, trace, monitor, step or
 // the profiler sees).
@@ -211,8 +235,18 @@ struct decoded_call {
     word names;
     word space;
     int valence;
+    unsigned lines;  // the body's lines, the header's among them
     decoded_statement s;
 };
+// Tuned: a function of more lines takes the walk.
+constexpr unsigned CALL_LINES_MAX = 8;
+
+// Whether the line loop passes line i by: blank, or only a comment.
+inline bool line_is_blank(pocket* body, unsigned i) {
+    const uint8_t* c = body_bytes(body) + body_line_last(body, i);
+    if (*c == TK_COMMENT) c -= 3;
+    return *c == TK_EOL;
+}
 // The arguments of the call being read (right, left): a called function's
 // line calls nothing, so one pair serves.
 struct quick_value;
@@ -230,6 +264,7 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
     unsigned t = *q;
     o.member = nullptr;
     o.member_is_method = 0;
+    o.own_lookup.tree = o.class_lookup.tree = 0;
     o.call = nullptr;
     o.function = 0;
     o.argument = 0;
@@ -295,7 +330,7 @@ bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v);
     if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & NSF_NULL)) return false;
     word header = pword(ns, NS_TREE);
     if (header < SMALL_VALUE_LIMIT) return false;
-    pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
+    pocket* m = member_lookup(o.own_lookup, header, o.member, o.member_length, o.member_type);
     if (!m && is_oo_space(ns)) return member_method_value(o, ns, v);
     if (m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR)) {
         o.member_is_method = 1;
@@ -719,14 +754,23 @@ const decoded_call* decode_call(pocket* node, int valence) {
     word bw = pword(fn, FR_BODY), lw = pword(fn, FR_NAME_LIST);
     if (bw < SMALL_VALUE_LIMIT || lw < SMALL_VALUE_LIMIT) return nullptr;
     pocket* body = as_pocket(bw);
-    if (body_line_count(body) != 2 || body_label_code(body, 1)) return nullptr;
+    // the one line with a statement; the others the line loop passes by
+    unsigned lines = unsigned(body_line_count(body)), line = 0;
+    if (lines < 2 || lines > CALL_LINES_MAX) return nullptr;
+    for (unsigned i = 1; i < lines; i++) {
+        if (body_label_code(body, i)) return nullptr;
+        if (line_is_blank(body, i)) continue;
+        if (line) return nullptr;
+        line = i;
+    }
+    if (!line) return nullptr;
     pocket* locals[CALL_LOCALS_MAX];
     pocket* result = nullptr;
     pocket* args[2] = {nullptr, nullptr};
     int m = template_local_nodes(fn, locals, CALL_LOCALS_MAX, &result, args);
     int n_args = (h & HF_RIGHT ? 1 : 0) + (h & HF_LEFT ? 1 : 0);
     if (m < 0 || !result || (n_args > 0 && !args[0]) || (n_args > 1 && !args[1])) return nullptr;
-    uint8_t* c = body_bytes(body) + body_line_last(body, 1);
+    uint8_t* c = body_bytes(body) + body_line_last(body, line);
     if (*c == TK_COMMENT) c -= 3;
     decoded_call& D = calls[(fw * 0x9E3779B97F4A7C15ull) >> 59];
     D.generation = 0;
@@ -738,7 +782,7 @@ const decoded_call* decode_call(pocket* node, int valence) {
     names_count = pocket_block_words(list) - 3;
     decoding_call = true;
     bool ok = decode_statement(body, c, D.s) && D.s.kind == D_ASSIGN && D.s.target == result &&
-              D.s.stop == body_bytes(body) + body_line_start(body, 1);
+              D.s.stop == body_bytes(body) + body_line_start(body, line);
     decoding_call = false;
     names = caller_names;
     names_count = caller_count;
@@ -756,6 +800,7 @@ const decoded_call* decode_call(pocket* node, int valence) {
     }
     if (!ok) return nullptr;
     D.valence = n_args;
+    D.lines = lines;
     D.generation = generation;
     D.function = fw;
     D.body = bw;
@@ -806,7 +851,10 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
     pocket* fn = as_pocket(function);
     if (pword(fn, FR_BODY) != D->body || pword(fn, FR_NAME_LIST) != D->names) return false;
     pocket* body = as_pocket(D->body);
-    if (body_line_marks(body, 0) | body_line_marks(body, 1)) return false;
+    const uint32_t* table = body_line_table(body);
+    uint32_t marks = table[0] | table[1];
+    for (unsigned i = 2; i < D->lines; i++) [[unlikely]] marks |= table[i];
+    if (marks & 0xF) return false;
     return chain_value(D->s, v);
 }
 
@@ -1005,12 +1053,41 @@ word method_tree(pocket* space, pocket* fn) {
     return t ? as_word(t) : pword(space, NS_TREE);
 }
 
-// A one-line niladic method's value in `space`, read as its call would read
-// it; false (nothing changed) when the walk must call it.
-bool method_value(pocket* fn, pocket* space, quick_value& v) {
-    if (deferred_values_enabled || tracer_stepping || profile_active || decoding_call || names_resolved) return 0;
+// A method's reading in a space: its statement over the nodes its names
+// were found at. It stands while the record keeps its body, name list,
+// template and header, no node joins or leaves a tree and the heap has not
+// moved; the marks and the run's state are checked at every call.
+struct method_reading {
+    word function, space, body, names, template_word;
+    uint32_t header;
+    uint8_t last_line;
+    uint8_t in_current_tree;  // a plain namespace: read only while its tree is current
+    word tree;
+    uint64_t epoch, stamp;
+    decoded_statement d;
+};
+constexpr unsigned READING_SLOTS = 16;  // tuned: the slot is the top 4 bits of a hash
+method_reading readings[READING_SLOTS];
+
+inline method_reading& reading_slot(pocket* fn, pocket* space) {
+    word h = (as_word(fn) ^ (as_word(space) >> 4)) * 0x9E3779B97F4A7C15ull;
+    return readings[h >> 60];
+}
+
+// Whether a stop, trace or monitor mark stands on any line of the body.
+inline bool any_marks(pocket* body, unsigned last_line) {
+    uint32_t m = 0;
+    for (unsigned i = 0; i <= last_line; i++) m |= body_line_marks(body, i);
+    return m != 0;
+}
+
+// The reading of a one-line niladic method in `space` made afresh into R;
+// false when the walk must call it.
+[[gnu::noinline]] bool read_method(pocket* fn, pocket* space, method_reading& R) {
+    R.function = 0;
     if (!is_function_record(fn) || is_dfn_record(fn)) return 0;
-    if ((record_header_flags(fn) & ~(HF_SHY | HF_ALWAYS)) != (HF_VALID | HF_RESULT)) return 0;
+    uint32_t header = record_header_flags(fn);
+    if ((header & ~(HF_SHY | HF_ALWAYS)) != (HF_VALID | HF_RESULT)) return 0;
     word bw = pword(fn, FR_BODY), lw = pword(fn, FR_NAME_LIST);
     if (bw < SMALL_VALUE_LIMIT || lw < SMALL_VALUE_LIMIT) return 0;
     pocket* body = as_pocket(bw);
@@ -1056,33 +1133,62 @@ bool method_value(pocket* fn, pocket* space, quick_value& v) {
         uint64_t len = 0;
         while (wide ? t[len] : b[len]) len++;
         pocket* f = symbol_lookup_in_tree(as_pocket(tree), t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
-        if (f && sn_class(f) == NC_VARIABLE && !(f->flags & SN_PROPERTY_MARKS)) resolved[k] = as_word(f);
+        // a node reached through a link may be relinked: not kept
+        if (f && f == last_found_node && sn_class(f) == NC_VARIABLE && !(f->flags & SN_PROPERTY_MARKS))
+            resolved[k] = as_word(f);
     }
     uint8_t* c = body_bytes(body) + body_line_last(body, last_line);
     if (*c == TK_COMMENT) c -= 3;
     const word* caller_names = names;
     uint64_t caller_count = names_count;
     word caller_here = here_word;
-    int caller_binary = binary_now;
     names = resolved;
     names_count = n;
     here_word = as_word(space);
-    // the space's ⎕FR and ⎕CT are not read here: floats and overflow go to the walk
-    binary_now = 0;
     names_resolved = true;
     decoding_call = true;
-    decoded_statement d;
+    decoded_statement& d = R.d;
     bool ok = decode_statement(body, c, d) && d.kind == D_ASSIGN && d.target == result &&
               d.stop == body_bytes(body) + body_line_start(body, last_line);
     for (unsigned j = 0; ok && j < d.count; j++)
         ok = !d.operands[j].member && !d.operands[j].call && d.operands[j].node != result;
-    ok = ok && chain_value(d, v);
     decoding_call = false;
     names_resolved = false;
-    binary_now = caller_binary;
     here_word = caller_here;
     names = caller_names;
     names_count = caller_count;
+    if (!ok) return 0;
+    R.function = as_word(fn);
+    R.space = as_word(space);
+    R.body = bw;
+    R.names = lw;
+    R.template_word = pword(fn, FR_TEMPLATE);
+    R.header = header;
+    R.last_line = uint8_t(last_line);
+    R.in_current_tree = !is_oo_space(space);
+    R.tree = tree;
+    R.epoch = g_code_epoch;
+    R.stamp = g_tree_stamp;
+    return 1;
+}
+
+// A one-line niladic method's value in `space`, read as its call would read
+// it; false (nothing changed) when the walk must call it.
+bool method_value(pocket* fn, pocket* space, quick_value& v) {
+    if (deferred_values_enabled || tracer_stepping || profile_active || decoding_call || names_resolved) return 0;
+    method_reading& R = reading_slot(fn, space);
+    if (R.function != as_word(fn) || R.space != as_word(space) || R.stamp != g_tree_stamp ||
+        R.epoch != g_code_epoch || pword(fn, FR_BODY) != R.body || pword(fn, FR_NAME_LIST) != R.names ||
+        pword(fn, FR_TEMPLATE) != R.template_word || !is_function_record(fn) || record_header_flags(fn) != R.header ||
+        (R.in_current_tree && R.tree != root_slot(RS_CURRENT_TREE))) {
+        if (!read_method(fn, space, R)) return 0;
+    }
+    if (any_marks(as_pocket(R.body), R.last_line)) return 0;
+    // the space's ⎕FR and ⎕CT are not read here: floats and overflow go to the walk
+    int caller_binary = binary_now;
+    binary_now = 0;
+    bool ok = chain_value(R.d, v);
+    binary_now = caller_binary;
     return ok;
 }
 
@@ -1109,16 +1215,28 @@ namespace {
 // call the public one-line niladic method found there. Anything else marks
 // the operand for the walk from then on, or (a method that may yet qualify)
 // leaves this one statement to it.
+// Item `item` of a space's class information, as class_info_item reads it.
+inline word class_item(pocket* ns, int item) {
+    word w = pword(ns, NS_CLASS);
+    if (w < SMALL_VALUE_LIMIT) return 0;
+    pocket* ci = as_pocket(w);
+    if (pocket_element_count(ci) <= uint64_t(item)) return 0;
+    return static_cast<word*>(pocket_data(ci))[item];
+}
+
 bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v) {
     uint64_t f = ns_flags(ns);
-    pocket* cls = (f & NSF_INSTANCE) && !(f & NSF_CAST_VIEW) ? class_of_space(ns) : nullptr;
-    if (!cls || base_class_of(cls) || oo_has_base_levels(ns) || is_oo_space(as_pocket(here_word))) {
+    // the class of an instance (class_of_space), without a base
+    word cw = (f & NSF_INSTANCE) && !(f & (NSF_CAST_VIEW | NSF_CLASS | NSF_INTERFACE)) ? class_item(ns, CI_CLASS) : 0;
+    pocket* cls = cw >= SMALL_VALUE_LIMIT ? as_pocket(cw) : nullptr;
+    if (!cls || class_item(cls, CI_BASE) >= SMALL_VALUE_LIMIT || oo_has_base_levels(ns) ||
+        is_oo_space(as_pocket(here_word))) {
         o.member_is_method = 1;
         return false;
     }
     word header = pword(cls, NS_TREE);
     if (header < SMALL_VALUE_LIMIT) return false;
-    pocket* m = symbol_lookup_in_tree(as_pocket(header), sn_name(o.member), o.member_length, o.member_type, true);
+    pocket* m = member_lookup(o.class_lookup, header, o.member, o.member_length, o.member_type);
     if (!m || sn_class(m) != NC_FUNCTION || (m->flags & SN_PROPERTY_MARKS) || !(m->flags & SN_PUBLIC)) return false;
     word fw = sn_value(m);
     if (fw < SMALL_VALUE_LIMIT) return false;

@@ -8,8 +8,10 @@
 #include "error.h"
 #include "exec.h"
 #include "namecache.h"
+#include "treestamp.h"
 
 pocket* last_found_node = nullptr;
+uint64_t g_tree_stamp = 1;
 uint64_t symtree_words = 0;
 
 const char16_t* const name_class_table[16] = {
@@ -150,6 +152,7 @@ pocket* new_symbol_node(pocket* parent, int direction, word context, const void*
     temps_pop(&hold_parent);
 
     pocket* node = reinterpret_cast<pocket*>(b);
+    g_tree_stamp++;
     node->ref_count = 1;
     node->flags = KIND_TREE_NODE | SN_THREAD | SN_WIDE | SN_HAS_OWNER;
     b[SN_LEFT] = 0;
@@ -288,6 +291,7 @@ pocket* intern_node_name(pocket* node) {
 pocket* new_tree_header() {
     word* b = getspace(SN_FIXED_WORDS);
     pocket* h = reinterpret_cast<pocket*>(b);
+    g_tree_stamp++;
     h->ref_count = 1;
     h->flags = KIND_TREE_NODE | SN_WIDE | SN_HAS_OWNER;
     b[SN_LEFT] = b[SN_RIGHT] = b[SN_VALUE] = b[SN_OWNER] = 0;
@@ -450,6 +454,7 @@ void symtree_remove_node(pocket* x) {
     word owner = (x->flags & SN_HAS_OWNER) ? pword(x, SN_OWNER) : 0;
     if (owner) pword(x, SN_OWNER) = 0;
     name_cache_forget(x);
+    g_tree_stamp++;
     heap_free_block(pw(x));
     if (owner) release_word(owner);
 }
@@ -458,6 +463,7 @@ void symtree_remove_node(pocket* x) {
 // alive detached and undefined.
 static void drop_tree(pocket* header) {
     name_cache_flush();
+    g_tree_stamp++;
     for (pocket* p = symtree_next(header); p; p = symtree_next(p)) p->ref_count++;
     for (pocket* p = symtree_next(header); p; p = symtree_next(p)) {
         sn_set_class(p, NC_UNDEFINED);
