@@ -74,6 +74,7 @@ struct fn_assignment {
     unsigned n;
     uint32_t target[MAX_TARGETS];
     uint32_t target_pos[MAX_TARGETS];
+    uint32_t open_pos;  // in parentheses: the (, where a primitive's errors stand
 };
 struct node {
     uint8_t kind, src;
@@ -352,6 +353,7 @@ bool bind_function_assignments() {
             fail("Unsupported construct: function assignment");
             return false;
         }
+        M.fn_assigns[k].open_pos = x[a - 1].pos;
         item it{};
         it.kind = I_FUNCTION;
         it.fn = FN_ASSIGNED;
@@ -1099,7 +1101,7 @@ void gen_assigned_call(const node& v) {
     emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
     M.temp_top = top;
     emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, a.target[a.n - 1]));
-    emit(bc_numbered(BC_TOKOFF, a.target_pos[a.n - 1]));
+    emit(bc_numbered(BC_TOKOFF, a.open_pos));
     emit(bc_numbered(BC_EVAL, 0, 1));
     emit(bc_numbered(BC_TOKOFF, v.call_pos));
 }
