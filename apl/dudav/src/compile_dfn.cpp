@@ -10,8 +10,9 @@
 // beyond its result, which lets the executor give a call back to the walk
 // whenever it cannot finish it exactly.
 //
-// A dfn that also calls defined functions (by name), makes nested dfns or
-// applies ⍣ can act beyond its result: it is compiled for its own frame
+// A dfn that also calls defined functions (by name), makes nested dfns,
+// applies ⍣, binds ∇∇ or assigns functions to names can act beyond its
+// result: it is compiled for its own frame
 // (bcdfn_frame.cpp), which the call pushes as for the walk. Its names live in
 // their nodes, as the walk keeps them, and ⍺ ⍵ in the frame.
 #include <cstring>

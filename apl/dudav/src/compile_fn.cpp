@@ -715,7 +715,7 @@ int parse_function(int& pos, int lo) {
 
 // X[I;J…] ending at token pos (its ]): the parts, then the object the
 // bracket binds to (the operand just left of [, as the walk binds it).
-// Brackets after a function are an axis: left to the walk.
+// Brackets after a function are an axis (parse_axis_call).
 int parse_index(int& pos, int lo) {
     int depth = 0, open = -1;
     for (int i = pos; i >= lo; i--) {
@@ -908,9 +908,9 @@ int parse_value(int& pos, int lo) {
 
 // The idioms compiled lines apply by their routines: the phrases of
 // primitives that take their value on the right, B/⍳X, B/⍳⍴X with their
-// left argument, and the derived-function phrases applied monadically. The
-// others (dfn phrases, assignments, a derived phrase with a left argument
-// or an axis) leave the line to the walk.
+// left argument, and the derived-function phrases (with a left argument
+// too). The others (dfn phrases, assignments) leave the line to the walk; a
+// derived phrase with an axis is read as its tokens (parse_axis_call).
 bool compiled_idiom(unsigned i) {
     const idiom_record& r = idiom_record_get(i);
     if (!r.handler || !r.pattern[0]) return false;
