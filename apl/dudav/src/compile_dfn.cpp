@@ -56,6 +56,8 @@ struct derived_fn {
     uint32_t pos;  // the operator's token
 };
 constexpr unsigned MAX_DERIVED = 64;
+// The phrases ⊃∘⍴¨ and ↑∘⍴¨ (the next one) in the idiom table.
+constexpr unsigned IDIOM_ROWS_FIRST = 40;
 
 struct item {
     uint8_t kind, src;
@@ -879,6 +881,12 @@ bool gen_each_rewritten(const node& v) {
         return true;
     }
     if (in.op != TK_JOT) return false;
+    if (fl && gr && in.right == TK_RHO && (in.left == TK_RIGHT_SHOE || in.left == TK_UP_ARROW)) {
+        // (⊃∘⍴)¨ and (↑∘⍴)¨ as their phrases
+        value_into(BR_RARG, v.right);
+        apply_primitive(TK_IDIOM_BASE + IDIOM_ROWS_FIRST + (in.left == TK_UP_ARROW), true, v.pos);
+        return true;
+    }
     bool bound_left = in.left_kind == O_CONSTANT && gr;
     if (!bound_left && !(fl && in.right_kind == O_CONSTANT && binds_right_constant(in.left))) return false;
     // B waits in a slot while the bound argument is enclosed
