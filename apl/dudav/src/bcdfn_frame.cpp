@@ -354,7 +354,14 @@ void step_test(uint64_t start) {
             break;
         }
         case BC_DERV: {
-            bc_load_derived(bc_number(w));
+            if (!bc_number(w)) {
+                // ∇∇: the operator in PFUNCTION takes the operands that follow
+                pocket* p = token_pocket_new_from(&PFUNCTION);
+                p->flags |= TP_CLOSED_FLAG;
+                PFUNCTION = as_word(p);
+            } else {
+                bc_load_derived(bc_number(w));
+            }
             refresh();
             break;
         }

@@ -10,8 +10,9 @@
 // beyond its result, which lets the executor give a call back to the walk
 // whenever it cannot finish it exactly.
 //
-// A dfn that also calls defined functions (by name), makes nested dfns or
-// applies ⍣ can act beyond its result: it is compiled for its own frame
+// A dfn that also calls defined functions (by name), makes nested dfns,
+// applies ⍣, binds ∇∇ or assigns functions to names can act beyond its
+// result: it is compiled for its own frame
 // (bcdfn_frame.cpp), which the call pushes as for the walk. Its names live in
 // their nodes, as the walk keeps them, and ⍺ ⍵ in the frame.
 #include <cstring>
@@ -43,6 +44,7 @@ constexpr unsigned FN_OPERATOR = 1002;                 // ∇∇ before its oper
 constexpr unsigned FN_DERIVED = 1003;                  // a derived function: index its entry
 constexpr unsigned FN_NAMED = 1004;                    // a defined function by name: its list index
 constexpr unsigned FN_NESTED = 1005;                   // a dfn written here: its closing keyword
+constexpr unsigned FN_ASSIGNED = 1006;                 // (name←…←f): index its fn_assignment
 
 // A derived function of a primitive operator: each operand a primitive's
 // code, a constant's list index or another entry.
@@ -54,6 +56,8 @@ struct derived_fn {
     uint32_t pos;  // the operator's token
 };
 constexpr unsigned MAX_DERIVED = 64;
+// The phrases ⊃∘⍴¨ and ↑∘⍴¨ (the next one) in the idiom table.
+constexpr unsigned IDIOM_ROWS_FIRST = 40;
 
 struct item {
     uint8_t kind, src;
@@ -64,6 +68,17 @@ struct item {
 };
 
 enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND, N_FNASSIGN };
+
+// name←…←f: the function item and its targets, the right-most (assigned
+// first) first.
+constexpr unsigned MAX_FN_ASSIGNMENTS = 16, MAX_TARGETS = 8;
+struct fn_assignment {
+    item f;
+    unsigned n;
+    uint32_t target[MAX_TARGETS];
+    uint32_t target_pos[MAX_TARGETS];
+    uint32_t open_pos;  // in parentheses: the (, where a primitive's errors stand
+};
 struct node {
     uint8_t kind, src;
     bool paren;       // written in parentheses
@@ -104,6 +119,8 @@ struct dfn_compiler {
     bool guarded;  // an error guard stands before: no self call is a tail call
     derived_fn derived[MAX_DERIVED];
     unsigned n_derived;
+    fn_assignment fn_assigns[MAX_FN_ASSIGNMENTS];
+    unsigned n_fn_assigns;
     bool framed;      // compiling for the dfn's own frame
     bool need_frame;  // the failure was a construct only the frame serves
     uint64_t segment;  // the keyword starting the segment being parsed
@@ -175,9 +192,19 @@ bool bind_self_operator() {
                         (x[m - 1].kind == I_FUNCTION || m < 2 || !(x[m - 2].kind == I_VALUE || x[m - 2].kind == I_CLOSE));
             bool right = !dyadic || (i + 1 < n && is_operand(x[i + 1], 2) &&
                                      (x[i + 1].kind == I_FUNCTION || i + 2 >= n || !starts_value(x[i + 2])));
-            // in the frame the walk binds ∇∇ afresh: its call is the walk's
-            if (!M.operands || !left || !right || M.framed) {
+            // in the frame ∇∇ is an operator of its own, bound to what
+            // stands beside it as the walk binds it (bind_operators)
+            if (M.framed && M.operands) {
+                it.kind = I_OPERATOR;
+                x[m++] = it;
+                continue;
+            }
+            if (!M.operands) {
                 fail("Unsupported construct: operator self-reference");
+                return false;
+            }
+            if (!left || !right) {
+                framed_only("Unsupported construct: operator self-reference");
                 return false;
             }
             if (dyadic) i++;
@@ -207,6 +234,8 @@ bool as_operand(const item& it, uint8_t& kind, uint32_t& value) {
     else if (it.kind == I_FUNCTION && it.fn == FN_NAMED) kind = O_NAMED, value = it.index;
     else if (it.kind == I_FUNCTION && it.fn == FN_NESTED) kind = O_NESTED, value = it.index;
     else if (it.kind == I_FUNCTION && it.fn == FN_OPERAND) kind = O_OPERAND, value = it.index;
+    // ⍺⍺ or ⍵⍵ an array: ∇∇'s own operands only
+    else if (it.kind == I_VALUE && it.src == V_OPERAND) kind = O_OPERAND, value = it.index;
     else return false;
     return true;
 }
@@ -233,17 +262,24 @@ bool bind_operators() {
                 x[m++] = item{};
                 ok = true;
             } else {
+                bool self = op == FN_OPERATOR;
                 ok = m > 0 && as_operand(x[m - 1], d.left_kind, d.left);
-                if (ok && d.left_kind == O_CONSTANT &&
-                    (op != TK_JOT || (m >= 2 && (x[m - 2].kind == I_VALUE || x[m - 2].kind == I_CLOSE))))
+                // an array operand of an operator other than ∇∇ is a constant
+                if (ok && !self && x[m - 1].kind == I_VALUE && d.left_kind != O_CONSTANT) ok = false;
+                // an array left operand with a value before it strands with it
+                if (ok && x[m - 1].kind == I_VALUE &&
+                    ((op != TK_JOT && !self) || (m >= 2 && (x[m - 2].kind == I_VALUE || x[m - 2].kind == I_CLOSE))))
                     ok = false;
             }
-            if (ok && !monadic_operator(op)) {
+            bool monadic = op == FN_OPERATOR ? M.operands == 1 : monadic_operator(op);
+            if (ok && !monadic) {
+                bool self = op == FN_OPERATOR;
                 ok = i + 1 < n && as_operand(x[i + 1], d.right_kind, d.right) && d.right_kind != O_DERIVED &&
+                     (self || x[i + 1].kind != I_VALUE || d.right_kind == O_CONSTANT) &&
                      !(op == TK_RANK && d.right_kind != O_CONSTANT) && !(op == TK_DOT && d.right_kind != O_PRIMITIVE) &&
-                     !(d.left_kind == O_CONSTANT && d.right_kind == O_CONSTANT) &&
+                     !(!self && d.left_kind == O_CONSTANT && d.right_kind == O_CONSTANT) &&
                      // how far the operand reaches into a strand is the walk's to say
-                     !(d.right_kind == O_CONSTANT && i + 2 < n && starts_value(x[i + 2]));
+                     !(x[i + 1].kind == I_VALUE && i + 2 < n && starts_value(x[i + 2]));
                 i++;
             }
             if (!ok || M.n_derived >= MAX_DERIVED) {
@@ -251,7 +287,7 @@ bool bind_operators() {
                 return false;
             }
             // the frame reads an operand function where the walk reads it
-            if ((d.left_kind == O_OPERAND || d.right_kind == O_OPERAND) &&
+            if ((d.left_kind == O_OPERAND || d.right_kind == O_OPERAND || op == FN_OPERATOR) &&
                 !framed_only("Unsupported construct: operator"))
                 return false;
             M.derived[M.n_derived] = d;
@@ -265,6 +301,69 @@ bool bind_operators() {
             x[m++] = it;
         }
         unwrap_function(x, m);
+    }
+    M.n_items = m;
+    return true;
+}
+
+// Whether function item f may be assigned to a name.
+bool assignable_function(const item& f) {
+    // ∇ of a plain dfn: the running dfn (an operator's ∇ is its derived
+    // function, which a name's call does not take)
+    return f.kind == I_FUNCTION &&
+           (f.fn < FN_SELF || f.fn == FN_DERIVED || f.fn == FN_NAMED || f.fn == FN_NESTED || f.fn == FN_OPERAND ||
+            (f.fn == FN_SELF && !M.operands));
+}
+
+// Items a[lo..hi) are targets name← and the function after them: one
+// assignment entry, or -1 (the dfn then stays with the walk).
+int fn_assignment_entry(unsigned lo, unsigned hi) {
+    const item* x = M.items;
+    const item& f = x[hi];
+    if (!assignable_function(f) || hi - lo > MAX_TARGETS || M.n_fn_assigns >= MAX_FN_ASSIGNMENTS) return -1;
+    fn_assignment& a = M.fn_assigns[M.n_fn_assigns];
+    a.f = f;
+    a.n = 0;
+    for (unsigned k = hi; k-- > lo;) {
+        uint32_t t = x[k].index;
+        // an array local cannot become a function; a name the statement
+        // also reads is read where the walk reads it
+        if (x[k].kind != I_ASSIGN || M.assigned[t]) return -1;
+        for (unsigned j = 0; j < M.n_items; j++)
+            if (x[j].kind != I_ASSIGN && x[j].index == t &&
+                ((x[j].kind == I_VALUE && x[j].src == V_LOCAL) || (x[j].kind == I_FUNCTION && x[j].fn == FN_NAMED)))
+                return -1;
+        a.target[a.n] = t;
+        a.target_pos[a.n++] = x[k].pos;
+    }
+    return int(M.n_fn_assigns++);
+}
+
+// (name←…←f) in parentheses is the function f, assigned as the walk
+// reads it: one item.
+bool bind_function_assignments() {
+    item* x = M.items;
+    unsigned m = 0, n = M.n_items;
+    for (unsigned i = 0; i < n; i++) {
+        x[m++] = x[i];
+        if (m < 4 || x[m - 1].kind != I_CLOSE || x[m - 2].kind != I_FUNCTION || x[m - 3].kind != I_ASSIGN) continue;
+        unsigned a = m - 3;
+        while (a > 0 && x[a - 1].kind == I_ASSIGN) a--;
+        if (a == 0 || x[a - 1].kind != I_OPEN) continue;
+        if (!framed_only("Unsupported construct: function assignment")) return false;
+        int k = fn_assignment_entry(a, m - 2);
+        if (k < 0) {
+            fail("Unsupported construct: function assignment");
+            return false;
+        }
+        M.fn_assigns[k].open_pos = x[a - 1].pos;
+        item it{};
+        it.kind = I_FUNCTION;
+        it.fn = FN_ASSIGNED;
+        it.index = uint32_t(k);
+        it.pos = x[a].pos;
+        m = a - 1;
+        x[m++] = it;
     }
     M.n_items = m;
     return true;
@@ -448,7 +547,7 @@ bool read_items(uint64_t s, uint64_t e) {
         M.items[m++] = it;
     }
     M.n_items = m;
-    return bind_self_operator() && bind_operators();
+    return bind_self_operator() && bind_operators() && bind_function_assignments();
 }
 
 int new_node(node x) {
@@ -645,6 +744,7 @@ void store_local(uint32_t name, uint32_t pos, bool keep) {
 }
 
 void gen(int x);
+void gen_assigned_call(const node& v);
 
 // The value of x into register r (Rslt or Rarg).
 void value_into(unsigned r, int x) {
@@ -682,6 +782,7 @@ void arguments(const node& v, unsigned lreg = BR_LARG, unsigned rreg = BR_RARG) 
 // A derived function made of primitives and constants alone.
 bool primitive_derived(unsigned k) {
     const derived_fn& d = M.derived[k];
+    if (d.op == FN_OPERATOR) return false;
     for (int side = 0; side < 2; side++) {
         uint8_t kind = side ? d.right_kind : d.left_kind;
         uint32_t value = side ? d.right : d.left;
@@ -721,7 +822,13 @@ void derived_into_register(unsigned k) {
         slot = take_temp();
         emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot));
     }
-    emit(bc_numbered(BC_DERV, d.op));
+    if (d.op == FN_OPERATOR) {
+        // ∇∇: the running operator, bound afresh
+        emit(bc_word(BC_LOAD, 6, true, BK_OPERAND, 0));
+        emit(bc_numbered(BC_DERV, 0));
+    } else {
+        emit(bc_numbered(BC_DERV, d.op));
+    }
     for (int side = 0; side < 2; side++) {
         uint8_t kind = side ? d.right_kind : d.left_kind;
         uint32_t value = side ? d.right : d.left;
@@ -774,6 +881,12 @@ bool gen_each_rewritten(const node& v) {
         return true;
     }
     if (in.op != TK_JOT) return false;
+    if (fl && gr && in.right == TK_RHO && (in.left == TK_RIGHT_SHOE || in.left == TK_UP_ARROW)) {
+        // (⊃∘⍴)¨ and (↑∘⍴)¨ as their phrases
+        value_into(BR_RARG, v.right);
+        apply_primitive(TK_IDIOM_BASE + IDIOM_ROWS_FIRST + (in.left == TK_UP_ARROW), true, v.pos);
+        return true;
+    }
     bool bound_left = in.left_kind == O_CONSTANT && gr;
     if (!bound_left && !(fl && in.right_kind == O_CONSTANT && binds_right_constant(in.left))) return false;
     // B waits in a slot while the bound argument is enclosed
@@ -919,6 +1032,10 @@ void gen(int x) {
     }
     default: {
         if (v.fn == FN_DERIVED && gen_rewritten(v)) return;
+        if (v.fn == FN_ASSIGNED) {
+            gen_assigned_call(v);
+            return;
+        }
         if (v.fn == TK_LEFT_TACK || v.fn == TK_RIGHT_TACK) {
             gen_tack(v);
             return;
@@ -947,19 +1064,55 @@ void gen(int x) {
     }
 }
 
-// name←function: the function into the function register, then into the
-// name, made local as the walk's arrow makes it.
-void gen_function_assignment(const node& v) {
-    if (v.fn < FN_SELF) {
-        emit(bc_word(BC_LOAD, 6, true, BK_TOKEN, v.fn));
-    } else if (v.fn == FN_DERIVED) {
-        derived_into_register(v.index);
+// name←…←function (entry k): the function into the function register, then
+// into each name, right-most first, made local as the walk's arrow makes it.
+// mark: later statements read the names as functions (the assignment runs
+// whenever they are reached).
+void gen_function_assignment(unsigned k, bool mark) {
+    const fn_assignment a = M.fn_assigns[k];
+    node f{};
+    f.fn = a.f.fn;
+    f.index = a.f.index;
+    f.pos = a.f.pos;
+    if (f.fn < FN_SELF) {
+        emit(bc_word(BC_LOAD, 6, true, BK_TOKEN, f.fn));
+    } else if (f.fn == FN_DERIVED) {
+        derived_into_register(f.index);
     } else {
-        function_into_register(v);
+        function_into_register(f);
     }
-    emit(bc_word(BC_STORE, 6, false, BK_SYM_FUNCTION, v.target));
-    emit(bc_numbered(BC_TOKOFF, v.pos));
-    M.fn_local[v.target] = 1;
+    for (unsigned i = 0; i < a.n; i++) {
+        // the store takes the function: the next name gets the one just stored
+        if (i) {
+            emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, a.target[i - 1]));
+            emit(bc_numbered(BC_TOKOFF, a.target_pos[i - 1]));
+        }
+        emit(bc_word(BC_STORE, 6, false, BK_SYM_FUNCTION, a.target[i]));
+        emit(bc_numbered(BC_TOKOFF, a.target_pos[i]));
+        if (mark) M.fn_local[a.target[i]] = 1;
+    }
+}
+
+// (name←…←f) applied: the right argument first, then the assignments, then
+// the left argument, as the walk reads them; the call is the name's.
+void gen_assigned_call(const node& v) {
+    const fn_assignment& a = M.fn_assigns[v.index];
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned s = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    gen_function_assignment(v.index, false);
+    if (v.left >= 0) {
+        value_into(BR_LARG, v.left);
+    } else {
+        emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+    }
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+    M.temp_top = top;
+    emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, a.target[a.n - 1]));
+    emit(bc_numbered(BC_TOKOFF, a.open_pos));
+    emit(bc_numbered(BC_EVAL, 0, 1));
+    emit(bc_numbered(BC_TOKOFF, v.call_pos));
 }
 
 // A value the dfn returns: a call of itself there reuses the frame.
@@ -988,22 +1141,16 @@ void gen_result(int x, unsigned code_start, uint64_t segment) {
 // name←function, a statement of its own: the name holds a function from
 // here on (in the frame only, where locals live in their names).
 int function_assignment() {
-    const item& target = M.items[0];
-    const item& f = M.items[1];
-    bool takes = f.fn < FN_SELF || f.fn == FN_DERIVED || f.fn == FN_NAMED || f.fn == FN_NESTED ||
-                 f.fn == FN_OPERAND;
-    if (!takes || M.assigned[target.index]) {
+    int k = fn_assignment_entry(0, M.n_items - 1);
+    if (k < 0) {
         fail("Unsupported construct: assignment");
         return -2;
     }
     if (!framed_only("Unsupported construct: function assignment")) return -2;
     node x{};
     x.kind = N_FNASSIGN;
-    x.fn = f.fn;
-    x.index = f.index;
-    x.pos = target.pos;
-    x.call_pos = f.pos;
-    x.target = target.index;
+    x.index = uint32_t(k);
+    x.pos = M.items[0].pos;
     x.left = x.right = -1;
     return new_node(x);
 }
@@ -1024,7 +1171,12 @@ int parse_segment(uint64_t s, uint64_t e) {
     M.segment = s;
     if (!read_items(s, e)) return -2;
     if (M.n_items == 0) return -1;
-    if (M.n_items == 2 && M.items[0].kind == I_ASSIGN && M.items[1].kind == I_FUNCTION) return function_assignment();
+    // name←…←function, a statement of its own
+    if (M.n_items >= 2 && M.items[M.n_items - 1].kind == I_FUNCTION) {
+        bool chain = true;
+        for (unsigned i = 0; i + 1 < M.n_items; i++) chain &= M.items[i].kind == I_ASSIGN;
+        if (chain) return function_assignment();
+    }
     for (unsigned i = 0; i < M.n_items; i++)
         if (M.items[i].kind == I_ASSIGN) M.assigned_at[M.items[i].index] = uint16_t(i + 1);
     int n = parse_expression(0, int(M.n_items));
@@ -1068,6 +1220,10 @@ void mark_assigned(int x) {
     if (x < 0) return;
     const node& v = M.nodes[x];
     if (v.kind == N_ASSIGN) M.assigned[v.index] = 1;
+    if (v.kind == N_APP && v.fn == FN_ASSIGNED) {
+        const fn_assignment& a = M.fn_assigns[v.index];
+        for (unsigned i = 0; i < a.n; i++) M.fn_local[a.target[i]] = 1;
+    }
     if (v.kind == N_APP || v.kind == N_ASSIGN) {
         mark_assigned(v.right);
         if (v.kind == N_APP) mark_assigned(v.left);
@@ -1187,7 +1343,7 @@ bool compile_segments(uint64_t open) {
                     fail("Unsupported construct: function assignment");
                     return false;
                 }
-                gen_function_assignment(v);
+                gen_function_assignment(v.index, true);
                 s = e;
                 continue;
             }
@@ -1224,6 +1380,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     M.why = nullptr;
     M.guarded = false;
     M.n_derived = 0;
+    M.n_fn_assigns = 0;
     M.need_frame = false;
     M.slots = M.temp_top = 2;
     M.operand_fn[1] = operand_classes & 1;

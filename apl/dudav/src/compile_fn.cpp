@@ -463,7 +463,7 @@ void build_derived(int x, temps_node* hold) {
         if (y < 0) continue;
         const xnode& o = C.nodes[y];
         if (o.kind == X_DERIVED) build_derived(y, &parts[side]);
-        else if (o.kind == X_CONST) parts[side].pocket = as_word(add_ref(constant_array(y)));
+        else if (constant_kind(y)) parts[side].pocket = as_word(add_ref(constant_array(y)));
         else parts[side].pocket = o.fn;
     }
     pocket* p = token_pocket_new(v.fn);
@@ -619,6 +619,25 @@ int primitive_node(unsigned code) {
     return x;
 }
 
+// The token that opens the bracket or parenthesis closed at pos, or -1.
+int matching_open(int pos, int lo, unsigned close, unsigned open) {
+    int depth = 0;
+    for (int i = pos; i >= lo; i--) {
+        if (C.toks[i].code == close) depth++;
+        else if (C.toks[i].code == open && --depth == 0) return i;
+    }
+    return -1;
+}
+
+// The ] at pos closes an axis: a function stands left of its [.
+bool axis_at(int pos, int lo) {
+    if (C.toks[pos].code != TK_RIGHT_BRACKET) return false;
+    int open = matching_open(pos, lo, TK_RIGHT_BRACKET, TK_AXIS);
+    if (open - 1 < lo) return false;
+    const token& f = C.toks[open - 1];
+    return f.code == TK_IDIOM || primitive_token(f) || monadic_operator(f.code);
+}
+
 // The function ending at token pos: a primitive, or a derived function of a
 // primitive operator whose operands are primitives, constants or such
 // derived functions (an operator takes all it can on its left).
@@ -679,13 +698,24 @@ int parse_function(int& pos, int lo) {
         pos--;
         return primitive_node(t.code);
     }
+    if (t.code == TK_RIGHT_PAREN) {
+        // a function in parentheses, such as (⊃∘⍴)¨
+        int open = matching_open(pos, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
+        int q = pos - 1;
+        int f = open < 0 || q <= open ? -1 : parse_function(q, open + 1);
+        if (f >= 0 && q == open) {
+            pos = open - 1;
+            return f;
+        }
+        if (f < 0 && C.fatal) return -1;
+    }
     diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
     return -1;
 }
 
 // X[I;J…] ending at token pos (its ]): the parts, then the object the
 // bracket binds to (the operand just left of [, as the walk binds it).
-// Brackets after a function are an axis: left to the walk.
+// Brackets after a function are an axis (parse_axis_call).
 int parse_index(int& pos, int lo) {
     int depth = 0, open = -1;
     for (int i = pos; i >= lo; i--) {
@@ -846,13 +876,13 @@ int parse_operand(int& pos, int lo) {
 int parse_value(int& pos, int lo) {
     uint32_t at = C.toks[pos].pos;
     int x = parse_operand(pos, lo);
-    if (x < 0 || pos < lo || !operand_end(C.toks[pos])) return x;
+    if (x < 0 || pos < lo || !operand_end(C.toks[pos]) || axis_at(pos, lo)) return x;
     // gathered here first: a parenthesis among them holds strands of its own
     constexpr unsigned MAX_ITEMS = MAX_SLOTS;
     int items[MAX_ITEMS];
     unsigned n = 0;
     items[n++] = x;
-    while (pos >= lo && operand_end(C.toks[pos])) {
+    while (pos >= lo && operand_end(C.toks[pos]) && !axis_at(pos, lo)) {
         if (n >= MAX_ITEMS || C.strand_count + n >= MAX_NODES) {
             diagnose(ERR_LIMIT, "Function too big");
             return -1;
@@ -878,9 +908,9 @@ int parse_value(int& pos, int lo) {
 
 // The idioms compiled lines apply by their routines: the phrases of
 // primitives that take their value on the right, B/⍳X, B/⍳⍴X with their
-// left argument, and the derived-function phrases applied monadically. The
-// others (dfn phrases, assignments, a derived phrase with a left argument
-// or an axis) leave the line to the walk.
+// left argument, and the derived-function phrases (with a left argument
+// too). The others (dfn phrases, assignments) leave the line to the walk; a
+// derived phrase with an axis is read as its tokens (parse_axis_call).
 bool compiled_idiom(unsigned i) {
     const idiom_record& r = idiom_record_get(i);
     if (!r.handler || !r.pattern[0]) return false;
@@ -916,9 +946,12 @@ int parse_idiom(int& pos, int lo, int right) {
         pos--;
         return -2;
     }
+    bool derived = ok && idiom_record_get(i).kind == IDIOM_DERIVED;
+    // a derived phrase takes a value on its left as its left argument
+    bool with_left = derived && p >= lo && operand_end(C.toks[p]) && !operand_of_operator(p, lo);
     if (ok && idiom_takes_left(i)) {
         ok = p >= lo && operand_end(C.toks[p]) && !operand_of_operator(p, lo);
-    } else if (ok && p >= lo) {
+    } else if (ok && p >= lo && !with_left) {
         unsigned c = C.toks[p].code;
         ok = c == TK_LEFT_ARROW || c == TK_LEFT_PAREN || (primitive_token(C.toks[p]) && !(p - 1 >= lo && dyadic_operator(C.toks[p - 1].code)));
     }
@@ -935,15 +968,26 @@ int parse_idiom(int& pos, int lo, int right) {
     C.nodes[x].pos = idiom_record_get(i).kind == IDIOM_DERIVED ? t.pos - 3 : before;
     C.nodes[x].right = right;
     pos = p;
-    if (idiom_takes_left(i)) {
+    if (idiom_takes_left(i) || with_left) {
         int left = parse_value(pos, lo);
         if (left < 0) return -1;
         C.nodes[x].left = left;
+        // a derived phrase applied dyadically fails where the walk then
+        // stands: left of its left argument
+        if (with_left) C.nodes[x].pos = pos >= 0 ? C.toks[pos].pos : t.pos;
     }
     return x;
 }
 
 // ---- rewrites ----
+
+// The phrases ⊃∘⍴¨ and ↑∘⍴¨ (the next one) in the idiom table.
+constexpr unsigned IDIOM_ROWS_FIRST = 40;
+
+// Primitives compiled with an axis: those that read it in either valence.
+bool axis_primitive(unsigned f) {
+    return f == TK_COMMA || f == TK_CIRCLE_STILE || f == TK_CIRCLE_BAR;
+}
 
 // A primitive the rewrites may apply directly (the tacks have code of their
 // own, which keeps the order their arguments are made in).
@@ -1036,6 +1080,20 @@ int rewrite_call(int x) {
     // the walk reports the derived function's errors at its first function
     // read (or at the operator)
     uint32_t at = d.at ? d.at : d.pos;
+    if (v.left < 0 && d.fn == TK_EACH && C.nodes[d.left].kind == X_DERIVED) {
+        // (⊃∘⍴)¨ and (↑∘⍴)¨ as their phrases
+        const xnode& in = C.nodes[d.left];
+        if (in.fn == TK_JOT && plain_primitive(in.left) && plain_primitive(in.right) &&
+            C.nodes[in.right].fn == TK_RHO &&
+            (C.nodes[in.left].fn == TK_RIGHT_SHOE || C.nodes[in.left].fn == TK_UP_ARROW)) {
+            int i = new_node(X_IDIOM);
+            if (i < 0) return -1;
+            C.nodes[i].index = C.nodes[in.left].fn == TK_RIGHT_SHOE ? IDIOM_ROWS_FIRST : IDIOM_ROWS_FIRST + 1;
+            C.nodes[i].pos = at;
+            C.nodes[i].right = v.right;
+            return i;
+        }
+    }
     if (d.fn == TK_COMMUTE && plain_primitive(d.left)) {
         unsigned f = C.nodes[d.left].fn;
         if (v.left < 0) return rewritten_app(f, -1, v.right, at, SELF);
@@ -1064,6 +1122,61 @@ int rewrite_call(int x) {
         if (binds_right_constant(f))
             return rewritten_app(f, v.right, d.right, at, LEFT_FIRST);
     }
+    return x;
+}
+
+// f[K] applied to right (and to the value on its left, if any), the ] at
+// pos: f a primitive or a reduction or scan of one, K a constant. A phrase
+// with an axis is read as its tokens (the walk steps over its marker there).
+int parse_axis_call(int& pos, int lo, int right) {
+    int open = matching_open(pos, lo, TK_RIGHT_BRACKET, TK_AXIS);
+    if (open < 0 || open + 1 > pos - 1) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "axis");
+        return -1;
+    }
+    int k = parse(open + 1, pos - 1);
+    if (k < 0) return -1;
+    if (!constant_kind(k)) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "axis");
+        return -1;
+    }
+    uint32_t bracket = C.toks[open].pos;
+    pos = open - 1;
+    if (pos >= lo && C.toks[pos].code == TK_IDIOM) pos--;
+    if (pos < lo) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "axis");
+        return -1;
+    }
+    uint32_t fn_at = C.toks[pos].pos;
+    int f = parse_function(pos, lo);
+    if (f < 0) return -1;
+    const xnode& fn = C.nodes[f];
+    bool takes = fn.kind == X_PRIMFN ? axis_primitive(fn.fn)
+                                     : fn.kind == X_DERIVED && fn.right < 0 && fn.fn >= TK_SLASH &&
+                                           fn.fn <= TK_SLOPE_BAR && C.nodes[fn.left].kind == X_PRIMFN;
+    if (!takes) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "axis");
+        return -1;
+    }
+    int d = new_node(X_DERIVED);
+    if (d < 0) return -1;
+    C.nodes[d].fn = TK_AXIS;
+    C.nodes[d].left = f;
+    C.nodes[d].right = k;
+    C.nodes[d].pos = bracket;
+    // a primitive's errors point at it, a reduction's where the walk stands
+    C.nodes[d].at = fn.kind == X_PRIMFN ? fn_at : bracket;
+    int x = new_node(X_DCALL);
+    if (x < 0) return -1;
+    C.nodes[x].index = uint32_t(d);
+    C.nodes[x].pos = bracket;
+    C.nodes[x].right = right;
+    if (pos >= lo && operand_end(C.toks[pos]) && !operand_of_operator(pos, lo)) {
+        int left = parse_value(pos, lo);
+        if (left < 0) return -1;
+        C.nodes[x].left = left;
+    }
+    C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : bracket;
     return x;
 }
 
@@ -1120,6 +1233,12 @@ int parse(int lo, int hi) {
         if (t.code == TK_IDIOM) {
             int x = parse_idiom(pos, lo, right);
             if (x == -2) continue;
+            if (x < 0) return -1;
+            right = x;
+            continue;
+        }
+        if (t.code == TK_RIGHT_BRACKET) {
+            int x = parse_axis_call(pos, lo, right);
             if (x < 0) return -1;
             right = x;
             continue;
@@ -1229,7 +1348,7 @@ bool gen_tack(const xnode& v) {
 // operands (a derived left operand waits in a slot meanwhile).
 bool gen_derived(int x, bool outer) {
     const xnode v = C.nodes[x];
-    if (v.right >= 0 && C.nodes[v.right].kind == X_DERIVED) {
+    if (v.right >= 0 && (C.nodes[v.right].kind == X_DERIVED || C.nodes[v.right].kind == X_ZERO_ONE)) {
         // built only ahead (the name list had no room for it): the walk's
         diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
         return false;
