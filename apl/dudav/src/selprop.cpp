@@ -1,5 +1,5 @@
-// Selective assignment to a simple property: its value read once through get
-// into a holder the selection acts on, the merged value stored once through set.
+// Selective assignment to a property: its value read once through get into a
+// holder the selection acts on, the places reached stored back through set.
 #include <cstring>
 #include "arrutil.h"
 #include "callline.h"

@@ -1,6 +1,8 @@
-// Selective assignment to a simple property ((2↑i.P)←v): the property's
-// value is read once through get into a holder beside it, the selection acts
-// on the holder, and the merged value goes once through set.
+// Selective and modified selective assignment to a property ((2↑i.P)←v,
+// (1↓i.P)+←v): the property's whole value is read once through get into a
+// holder beside it, the selection acts on the holder, and the merged value
+// goes through set: once for a simple property, for each place reached for a
+// numbered one. The holder is emptied on every exit.
 #pragma once
 #include "pocket.h"
 
