@@ -87,6 +87,9 @@ static pocket* name_value_for_call(pocket* node) {
 }
 
 static void finish() {
+    // a selection in a property's value: the merged value goes through set
+    if (word t = of_ref(frame(), MR_TARGET); kind_of(t) == KIND_ASSIGN_REF) [[unlikely]]
+        selprop_finish_modified(t);
     pocket* f = frame();
     bool wanted = of_plain(f, MP_WANTED);
     word v = of_ref(f, MR_VALUE);
@@ -269,6 +272,7 @@ static bool add_without_frame() {
     pocket* P = as_pocket(pw_);
     pocket* V = as_pocket(vw);
     if (sn_class(node) != NC_VARIABLE || kind_of(sn_value(node)) != KIND_SIMPLE_ARRAY) return false;
+    if (selprop_is_holder(node)) return false;  // a property's value goes back through set
     pocket* T = as_pocket(sn_value(node));
     if (count_of(P) == 0 || (count_of(V) != 1 && assign_shape_mismatch(P, V))) return false;
     if (!add_into_own_data(node, T, P, V, increasing_check(P, count_of(T)))) return false;
@@ -698,11 +702,6 @@ void modified_assign_apply(int resuming) {
         name_assign_back();
         return;
     case KIND_ASSIGN_REF:
-        if (word n = pword(as_pocket(target), REF_NAME); is_pocket_word(n) && selprop_property_of(as_pocket(n))) {
-            // a modified selection in a property's value is not served
-            selprop_drop(as_pocket(n));
-            not_served_property();
-        }
         if (selassi_has_paths(target)) path_start();
         else indexed_start();
         return;

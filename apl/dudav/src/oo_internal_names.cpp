@@ -3,6 +3,7 @@
 #include "oo_internal_names.h"
 #include "names.h"
 #include "oo.h"
+#include "selprop.h"
 
 namespace {
 
@@ -20,7 +21,10 @@ bool same(const char16_t* a, const char16_t* b) {
 
 bool is_property_internal_name(pocket* node) {
     const char16_t* t = sn_name(node);
-    if (t[0] != u'⍙' || !is_oo_space(current_space())) return false;
+    if (t[0] != u'⍙') return false;
+    // a property's value held for a selective assignment still on the stack
+    if (selprop_is_holder(node)) return true;
+    if (!is_oo_space(current_space())) return false;
     uint64_t i = 1;
     while (t[i] && t[i] != u'⍙') i++;
     if (i == 1 || !t[i]) return false;

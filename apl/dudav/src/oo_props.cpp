@@ -143,6 +143,8 @@ static pocket* default_property_node(pocket* symbol) {
     return m && is_property_node(m) ? m : nullptr;
 }
 
+pocket* oo_default_property_node(pocket* symbol) { return default_property_node(symbol); }
+
 bool oo_property_bracket_target() {
     word lw = Larg.pocket;
     if (!is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;

@@ -224,6 +224,9 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             unsigned c = sn_class(node);
             // a property's value comes from get, into a holder the selection acts on
             bool property = selprop_target(node);
+            // brackets on an instance select in its default property's value
+            if (!property && indexed && (c == NC_NAMESPACE || c == NC_SPACE_LIKE))
+                if (pocket* p = oo_default_property_node(node)) property = selprop_target(p);
             if (!property && (c == NC_NAMESPACE || c == 8 || c == 10)) not_served();  // members, spaces, classes
             if (!property && c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
             w.target = word(below - w.base) + 1;
@@ -543,7 +546,11 @@ pocket* member_of(pocket* ns, pocket* n) {
     word tree = pword(ns, NS_TREE);
     if (!is_pocket_word(tree)) return nullptr;
     const char16_t* text = sn_name(n);
-    return symbol_lookup_in_tree(as_pocket(tree), text, str16_length(text), ET_WCHAR16, true);
+    pocket* m = symbol_lookup_in_tree(as_pocket(tree), text, str16_length(text), ET_WCHAR16, true);
+    // an instance's public member at a base level
+    if (!m || sn_class(m) == NC_UNDEFINED)
+        if (pocket* b = selprop_level_member(ns, n)) return b;
+    return m;
 }
 
 // The first item's node, as the current namespace sees it.
@@ -647,6 +654,16 @@ word selassi_target_positions(pocket* node) {
     pocket* f = open_group_frame();
     if (!f || is_reference_word(pword(f, EF_SPARE))) return 0;
     uint8_t whole = target_whole;
+    if (unsigned c = sn_class(node); c == NC_NAMESPACE || c == NC_SPACE_LIKE) {
+        // an instance indexed in the selection: its default property (the walk took no other)
+        if (pocket* p = oo_default_property_node(node)) node = p;
+    } else if (c == NC_UNDEFINED) {
+        // class code naming a public member of a base level
+        if (pocket* m = selprop_level_member(current_space(), node)) {
+            node = m;
+            selprop_target(node);
+        }
+    }
     if (is_property_node(node)) {
         // get runs here: a selective group of its own must not take this one's target
         selassi_target_offset = target_whole = 0;
@@ -660,7 +677,11 @@ word selassi_target_positions(pocket* node) {
     temps_node name;
     temps_push(&name, add_ref(node));
     pocket* T = as_pocket(target_current_value(node));
-    if (!pocket_is_array(T)) not_served();  // namespaces and the like
+    if (!pocket_is_array(T)) {
+        // namespaces and the like; a holder gives its value up first
+        if (selprop_is_holder(node)) selprop_drop(node);
+        not_served();
+    }
     restore_pending_target();
     word* b = getspace(REF_WORDS);
     b[1] = 1;

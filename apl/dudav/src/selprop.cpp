@@ -1,5 +1,5 @@
-// Selective assignment to a simple property: its value read once through get
-// into a holder the selection acts on, the merged value stored once through set.
+// Selective assignment to a property: its value read once through get into a
+// holder the selection acts on, the places reached stored back through set.
 #include <cstring>
 #include "arrutil.h"
 #include "callline.h"
@@ -7,6 +7,8 @@
 #include "evaluator.h"
 #include "exec.h"
 #include "heap.h"
+#include "index.h"
+#include "indexassign.h"
 #include "names.h"
 #include "oo.h"
 #include "op.h"
@@ -14,6 +16,7 @@
 #include "selassign.h"
 #include "selprop.h"
 #include "si.h"
+#include "structural.h"
 #include "tokens.h"
 #include "util.h"
 #include "wrapcall.h"
@@ -22,6 +25,7 @@ extern uint64_t statement_list_first;
 extern unsigned ctl_depth;
 void walk_place_save(word* four);
 void walk_place_restore(const word* four);
+bool oo_has_base_levels(pocket* space);
 
 namespace {
 
@@ -195,13 +199,62 @@ word call_accessor(word fn, word left, word right) {
     return r;
 }
 
+// The last release of a reference naming a holder empties the holder, on
+// every road: the store, an error, an interrupt or a trap cutting the line
+// back. The holder then goes from its tree with its last count.
+int holder_finaliser(pocket* ref) {
+    word n = pword(ref, REF_NAME);
+    if (is_pocket_word(n) && pocket_kind_of(as_pocket(n)) == KIND_TREE_NODE && selprop_is_holder(as_pocket(n)))
+        selprop_drop(as_pocket(n));
+    return 0;
+}
+
+const bool finaliser_installed = (kind_release_rule[KIND_ASSIGN_REF].finaliser = holder_finaliser, true);
+
 }  // namespace
+
+pocket* selprop_level_member(pocket* space, pocket* like) {
+    if (!space || !is_namespace_pocket(space) || !is_instance_space(space)) return nullptr;
+    char16_t name[MAX_NAME];
+    bool wide = like->flags & SN_WIDE;
+    const char16_t* t = sn_name(like);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
+    uint64_t n = 0;
+    for (; wide ? t[n] : b[n]; n++) {
+        if (n == MAX_NAME) return nullptr;
+        name[n] = wide ? t[n] : char16_t(b[n]);
+    }
+    auto usable = [&](word tree) -> pocket* {
+        if (!is_pocket_word(tree)) return nullptr;
+        pocket* m = symbol_lookup_in_tree(as_pocket(tree), name, n, ET_WCHAR16, true);
+        if (!m || m == like || !(m->flags & SN_PUBLIC)) return nullptr;
+        return is_property_node(m) || (sn_class(m) == NC_VARIABLE && is_pocket_word(sn_value(m))) ? m : nullptr;
+    };
+    // most derived first; a private member of a base is no one else's
+    if (oo_has_base_levels(space))
+        for (pocket* l = oo_next_class_level(oo_first_level(space)); l; l = oo_next_class_level(oo_level_next(l)))
+            if (pocket* m = usable(pword(l, LV_TREE))) return m;
+    // a shared field or property lives in its class
+    for (pocket* c = class_of_space(space); c; c = base_class_of(c))
+        if (pocket* m = usable(pword(c, NS_TREE))) return m;
+    return nullptr;
+}
+
+bool selprop_is_holder(pocket* node) {
+    if (!(node->flags & SN_WIDE)) return false;
+    const char16_t* t = sn_name(node);
+    for (unsigned k = 0; k < PREFIX_LENGTH; k++)
+        if (t[k] != PREFIX[k]) return false;
+    return t[PREFIX_LENGTH] != 0;
+}
 
 bool selprop_target(pocket* node) {
     if (!is_property_node(node)) return false;
-    // numbered and keyed properties have no whole value to select in
-    if (property_kind(node) != 0 || !is_pocket_word(oo_property_entry_item(node, 6))) not_served_property();
-    if (!is_pocket_word(oo_property_entry_item(node, 2))) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
+    // a keyed property has no whole value to select in: it is read through brackets only
+    int64_t kind = property_kind(node);
+    if (kind == 2 || !is_pocket_word(oo_property_entry_item(node, 6))) not_served_property();
+    // a numbered property stores the places reached through its bracket setter
+    if (!is_pocket_word(oo_property_entry_item(node, kind == 1 ? 5 : 2))) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
     return true;
 }
 
@@ -258,32 +311,262 @@ pocket* selprop_property_of(pocket* holder) {
     return p && is_property_node(p) ? p : nullptr;
 }
 
-void selprop_store(pocket* property, pocket* holder) {
-    temps_node hp, hh, orig, merged;
-    temps_push(&hp, add_ref(property));
+namespace {
+
+// A reference that names the holder and nothing else: while it is held on
+// the temporaries stack an error empties the holder when it releases it.
+word holder_guard(pocket* holder) {
+    temps_node hh;
     temps_push(&hh, add_ref(holder));
-    temps_push(&orig, nullptr);
+    word* b = getspace(REF_WORDS);
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFFF)) | KIND_ASSIGN_REF;
+    for (unsigned i = 3; i < REF_WORDS; i++) b[i] = 0;
+    temps_pop(&hh);
+    b[REF_NAME] = hh.pocket;  // its count moves in
+    return word(b);
+}
+
+uint64_t count_of(pocket* p) { return pocket_is_array(p) ? shape_product_checked(pocket_rank(p), p->w) : 1; }
+
+// The positions (1-based, in ravel order) of the places the selection of
+// the reference reaches at the property's own level, each once; fills
+// (0) are left out. An int64 vector, counted.
+void collect_one(int64_t x, int64_t* out, uint64_t* n, uint64_t room) {
+    if (x <= 0) return;
+    for (uint64_t j = 0; j < *n; j++)
+        if (out[j] == x) return;
+    if (*n < room) out[(*n)++] = x;
+}
+
+void collect(word w, int64_t* out, uint64_t* n, uint64_t room) {
+    pocket* p = as_pocket(w);
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY) {
+        uint64_t k = count_of(p);
+        for (uint64_t j = 0; j < k; j++) {
+            word item = static_cast<const word*>(pocket_data(p))[j];
+            pocket* q = as_pocket(item);
+            if (pocket_kind_of(q) == KIND_NESTED_ARRAY) collect(item, out, n, room);  // a group of places
+            else if (count_of(q)) collect_one(int64_t(index_element_value(q, 0)), out, n, room);
+        }
+        return;
+    }
+    uint64_t k = count_of(p);
+    for (uint64_t j = 0; j < k; j++) collect_one(int64_t(index_element_value(p, j)), out, n, room);
+}
+
+}  // namespace
+
+word selprop_places(word refw, uint64_t target_count) {
+    temps_node hr, hv;
+    temps_push(&hr, add_ref(as_pocket(refw)));
+    temps_push(&hv, pocket_alloc(ET_INT64, 1, target_count ? target_count : 1));
+    as_pocket(hv.pocket)->w[0] = 0;
+    pocket* ref = as_pocket(hr.pocket);
+    int64_t* out = static_cast<int64_t*>(pocket_data(as_pocket(hv.pocket)));
+    uint64_t n = 0;
+    word path = pword(ref, REF_PATH);
+    if (is_pocket_word(path) && count_of(as_pocket(path)))
+        collect_one(static_cast<const int64_t*>(pocket_data(as_pocket(path)))[0], out, &n, target_count);
+    else if (is_pocket_word(pword(ref, REF_POSITIONS)))
+        collect(pword(ref, REF_POSITIONS), out, &n, target_count);
+    as_pocket(hv.pocket)->w[0] = n;
+    temps_pop(&hv);
+    temps_pop(&hr);
+    release_slot(&hr.pocket);
+    return hv.pocket;
+}
+
+namespace {
+
+// The item of the array at ravel position i as one scalar value: a simple
+// scalar as it is, anything else enclosed.
+word item_scalar(pocket* array, uint64_t i) {
+    temps_node it;
+    temps_push(&it, nullptr);
+    array_item_at(&it.pocket, array, i);
+    pocket* q = as_pocket(it.pocket);
+    if (pocket_kind_of(q) != KIND_SIMPLE_ARRAY || pocket_rank(q) != 0) {
+        pocket* box = pocket_alloc(ET_NESTED, 0, 1);
+        static_cast<word*>(pocket_data(box))[0] = it.pocket;
+        it.pocket = as_word(box);
+    }
+    temps_pop(&it);
+    return it.pocket;
+}
+
+// The bracket setter's argument (origin mask items value): indices 1-based,
+// one item per axis, every axis given.
+word bracket_argument(temps_node* items, temps_node* value) {
+    unsigned r = unsigned(count_of(as_pocket(items->pocket)));
+    temps_node hm, ho;
+    temps_push(&hm, pocket_alloc(ET_BOOLEAN, 1, r ? r : 1));
+    as_pocket(hm.pocket)->w[0] = r;
+    uint8_t* bits = static_cast<uint8_t*>(pocket_data(as_pocket(hm.pocket)));
+    for (unsigned i = 0; i < (r + 7) / 8; i++) bits[i] = 0;
+    for (unsigned i = 0; i < r; i++) bits[i / 8] |= uint8_t(0x80 >> (i % 8));
+    temps_push(&ho, int_scalar_from_i64(1));
+    pocket* x = pocket_alloc(ET_NESTED, 1, 4);
+    x->w[0] = 4;
+    word* d = static_cast<word*>(pocket_data(x));
+    d[0] = ho.pocket;
+    d[1] = hm.pocket;
+    d[2] = take_slot(&items->pocket);
+    d[3] = take_slot(&value->pocket);
+    temps_pop(&ho);
+    temps_pop(&hm);
+    return as_word(x);
+}
+
+// A numbered property's set, for each place reached (the positions of
+// places, counted, taken over), with the item of the merged value there.
+// A vector's places go in one call of the bracket setter (one shape call);
+// any other rank's one by one.
+void set_numbered(temps_node* hp, temps_node* merged, word places) {
+    temps_node hq, items, value, arg;
+    temps_push(&hq, as_pocket(places));
+    temps_push(&items, nullptr);
+    temps_push(&value, nullptr);
+    temps_push(&arg, nullptr);
+    pocket* M = as_pocket(merged->pocket);
+    unsigned r = pocket_is_array(M) ? pocket_rank(M) : 0;
+    uint64_t k = count_of(as_pocket(hq.pocket));
+    uint64_t calls = r == 1 ? (k ? 1 : 0) : k;
+    for (uint64_t c = 0; c < calls; c++) {
+        if (r == 1) {
+            // the positions as the one axis's index vector, the items as the value
+            items.pocket = as_word(pocket_alloc(ET_NESTED, 1, 1));
+            as_pocket(items.pocket)->w[0] = 1;
+            // APL code reads int32 indices (a workspace array's positions fit them)
+            pocket* iv = pocket_alloc(ET_INT32, 1, k ? k : 1);
+            iv->w[0] = k;
+            for (uint64_t j = 0; j < k; j++)
+                static_cast<int32_t*>(pocket_data(iv))[j] =
+                    int32_t(static_cast<const int64_t*>(pocket_data(as_pocket(hq.pocket)))[j]);
+            static_cast<word*>(pocket_data(as_pocket(items.pocket)))[0] = as_word(iv);
+            value.pocket = as_word(pocket_alloc(ET_NESTED, 1, k));
+            as_pocket(value.pocket)->w[0] = k;
+            for (uint64_t j = 0; j < k; j++) static_cast<word*>(pocket_data(as_pocket(value.pocket)))[j] = 0;
+            for (uint64_t j = 0; j < k; j++) {
+                int64_t q = static_cast<const int64_t*>(pocket_data(as_pocket(hq.pocket)))[j];
+                word w = item_scalar(as_pocket(merged->pocket), uint64_t(q - 1));
+                static_cast<word*>(pocket_data(as_pocket(value.pocket)))[j] = w;
+            }
+            nested_content_kind(&value.pocket);
+        } else {
+            // one index per axis, from the ravel position
+            int64_t q = static_cast<const int64_t*>(pocket_data(as_pocket(hq.pocket)))[c] - 1;
+            int64_t idx[16];
+            M = as_pocket(merged->pocket);
+            for (unsigned a = r; a-- > 0;) {
+                int64_t e = int64_t(M->w[a]);
+                idx[a] = q % e + 1;
+                q /= e;
+            }
+            items.pocket = as_word(pocket_alloc(ET_NESTED, 1, r ? r : 1));
+            as_pocket(items.pocket)->w[0] = r;
+            for (unsigned a = 0; a < (r ? r : 1); a++) static_cast<word*>(pocket_data(as_pocket(items.pocket)))[a] = 0;
+            for (unsigned a = 0; a < r; a++) {
+                word w = as_word(int_scalar_from_i64(idx[a]));
+                static_cast<word*>(pocket_data(as_pocket(items.pocket)))[a] = w;
+            }
+            if (!r) static_cast<word*>(pocket_data(as_pocket(items.pocket)))[0] = as_word(add_ref(shared_empty_numeric()));
+            nested_content_kind(&items.pocket);
+            int64_t p = static_cast<const int64_t*>(pocket_data(as_pocket(hq.pocket)))[c];
+            value.pocket = item_scalar(as_pocket(merged->pocket), uint64_t(p - 1));
+        }
+        arg.pocket = bracket_argument(&items, &value);
+        // the setter counts the indices in its own ⎕IO: it runs in the object
+        push_space_frame();
+        set_current_space(as_word(node_owner_space(as_pocket(hp->pocket))));
+        word setter = oo_property_entry_item(as_pocket(hp->pocket), 5);
+        if (!is_pocket_word(setter)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
+        word res = call_accessor(as_word(add_ref(as_pocket(setter))),
+                                 as_word(add_ref(node_owner_space(as_pocket(hp->pocket)))), take_slot(&arg.pocket));
+        pop_space_frame();
+        release_word(res);
+    }
+    temps_pop(&arg);
+    temps_pop(&value);
+    temps_pop(&items);
+    temps_pop(&hq);
+    release_slot(&hq.pocket);
+}
+
+}  // namespace
+
+void selprop_commit(pocket* property, pocket* holder, word places) {
+    temps_node hp, merged, hq;
+    temps_push(&hp, add_ref(property));
+    temps_push(&hq, is_pocket_word(places) ? add_ref(as_pocket(places)) : nullptr);
     temps_push(&merged, nullptr);
-    // the selection's store goes to the holder
-    selassi_store();
-    orig.pocket = Rslt.pocket;
-    Rslt.pocket = Rslt.accessor = 0;
-    holder = as_pocket(hh.pocket);
     merged.pocket = sn_value(holder);  // its count moves out
     sn_value(holder) = 0;
     sn_set_class(holder, NC_UNDEFINED);
     if (!is_pocket_word(merged.pocket)) system_error(11);
-    // the merged value, once, through set
     property = as_pocket(hp.pocket);
-    word setter = oo_property_entry_item(property, 2);
-    if (!is_pocket_word(setter)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
-    word r = call_accessor(as_word(add_ref(as_pocket(setter))), as_word(add_ref(node_owner_space(property))),
-                           take_slot(&merged.pocket));
-    release_word(r);
+    if (property_kind(property) == 1) {
+        set_numbered(&hp, &merged, take_slot(&hq.pocket));
+    } else {
+        // the merged value, once, through set
+        word setter = oo_property_entry_item(property, 2);
+        if (!is_pocket_word(setter)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
+        word r = call_accessor(as_word(add_ref(as_pocket(setter))), as_word(add_ref(node_owner_space(property))),
+                               take_slot(&merged.pocket));
+        release_word(r);
+    }
     temps_pop(&merged);
+    temps_pop(&hq);
+    temps_pop(&hp);
+    release_slot(&merged.pocket);
+    release_slot(&hq.pocket);
+    as_pocket(hp.pocket)->ref_count--;
+}
+
+void selprop_finish_modified(word ref) {
+    word n = pword(as_pocket(ref), REF_NAME);
+    if (!is_pocket_word(n) || !selprop_is_holder(as_pocket(n))) return;
+    pocket* holder = as_pocket(n);
+    pocket* property = selprop_property_of(holder);
+    if (!property) system_error(11);
+    temps_node hr, places;
+    temps_push(&hr, add_ref(as_pocket(ref)));
+    temps_push(&places, nullptr);
+    if (property_kind(property) == 1 && is_pocket_word(sn_value(holder)))
+        places.pocket = selprop_places(hr.pocket, count_of(as_pocket(sn_value(holder))));
+    n = pword(as_pocket(hr.pocket), REF_NAME);
+    holder = as_pocket(n);
+    selprop_commit(selprop_property_of(holder), holder, places.pocket);
+    temps_pop(&places);
+    temps_pop(&hr);
+    release_slot(&places.pocket);
+    release_slot(&hr.pocket);
+}
+
+void selprop_store(pocket* property, pocket* holder) {
+    temps_node hp, hh, guard, places, orig;
+    temps_push(&hp, add_ref(property));
+    temps_push(&hh, add_ref(holder));
+    temps_push(&guard, nullptr);
+    temps_push(&places, nullptr);
+    temps_push(&orig, nullptr);
+    // the store takes the holder's name out of the reference: the guard
+    // empties the holder should it fail
+    guard.pocket = holder_guard(holder);
+    if (property_kind(as_pocket(hp.pocket)) == 1)
+        places.pocket = selprop_places(Larg.pocket, count_of(as_pocket(sn_value(as_pocket(hh.pocket)))));
+    // the selection's store goes to the holder
+    selassi_store();
+    orig.pocket = Rslt.pocket;
+    Rslt.pocket = Rslt.accessor = 0;
+    selprop_commit(as_pocket(hp.pocket), as_pocket(hh.pocket), places.pocket);
     temps_pop(&orig);
+    temps_pop(&places);
+    temps_pop(&guard);
     temps_pop(&hh);
     temps_pop(&hp);
+    release_slot(&places.pocket);
+    release_slot(&guard.pocket);
     as_pocket(hh.pocket)->ref_count--;
     as_pocket(hp.pocket)->ref_count--;
     // the assignment's value is the one given

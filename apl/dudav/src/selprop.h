@@ -1,6 +1,8 @@
-// Selective assignment to a simple property ((2↑i.P)←v): the property's
-// value is read once through get into a holder beside it, the selection acts
-// on the holder, and the merged value goes once through set.
+// Selective and modified selective assignment to a property ((2↑i.P)←v,
+// (1↓i.P)+←v): the property's whole value is read once through get into a
+// holder beside it, the selection acts on the holder, and the merged value
+// goes through set: once for a simple property, for each place reached for a
+// numbered one. The holder is emptied on every exit.
 #pragma once
 #include "pocket.h"
 
@@ -11,10 +13,28 @@ bool selprop_target(pocket* node);
 // Runs the property's get and returns the holder node (not counted) that
 // now holds its value.
 pocket* selprop_holder(pocket* node);
+// A public property or field of an instance's class levels named as like,
+// the most derived level first, then a shared one of its classes; nullptr
+// when none.
+pocket* selprop_level_member(pocket* space, pocket* like);
+// The default property node of the instance a name holds (oo_props.cpp);
+// nullptr when it has none that brackets assign.
+pocket* oo_default_property_node(pocket* symbol);
+// true for a holder's node: its name is the holder prefix and a property's.
+bool selprop_is_holder(pocket* node);
 // The property whose holder node this is; nullptr for any other name.
 pocket* selprop_property_of(pocket* holder);
 // The store of the assignment whose reference (in Larg) names the holder:
 // the selection's store, then set with the merged value. Rslt: the value given.
 void selprop_store(pocket* property, pocket* holder);
+// The places a selection reaches at the top level of the holder's value,
+// as an int64 vector of distinct 1-based ravel positions (counted).
+word selprop_places(word ref, uint64_t target_count);
+// Takes the holder's value out and stores it through the property's set: a
+// simple property's once, a numbered one's for each of the places.
+void selprop_commit(pocket* property, pocket* holder, word places);
+// The end of a modified assignment whose reference names a holder: the
+// holder's value goes through set. Nothing for any other reference.
+void selprop_finish_modified(word ref);
 // Empties the holder (an assignment that does not reach set).
 void selprop_drop(pocket* holder);
