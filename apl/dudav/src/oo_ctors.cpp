@@ -20,6 +20,7 @@
 #include "text.h"
 
 void oo_markers_replaced(word* slot, temps_node* instance);
+bool oo_quick_constructor(word fn, word instance);
 
 namespace {
 
@@ -325,6 +326,8 @@ void construct_steps(int returned) {
         word fn = items_of(of_ref(f, NW_CTORS))[i];
         if (!is_pocket_word(fn)) continue;
         word arg = items_of(of_ref(f, NW_ARGS))[i];
+        // a constant-setting niladic constructor of a class without a base
+        if (n == 1 && !is_pocket_word(arg) && oo_quick_constructor(fn, of_ref(f, NW_INSTANCE))) continue;
         // a niladic constructor is called through its monadic caller
         if (!is_pocket_word(arg)) arg = as_word(shared_zero());
         returned = 1;
