@@ -388,6 +388,9 @@ void quad_new() {
     } else {
         signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 672);
     }
+    // the instance, when made before the construction frame
+    temps_node hinst;
+    temps_push(&hinst, nullptr);
     temps_node hmade;
     temps_push(&hmade, nullptr);
     if (gui_code >= 0) {
@@ -415,6 +418,30 @@ void quad_new() {
     ha.pocket = arg;
     int n = 0;
     for (pocket* k = as_pocket(hc.pocket); k && n < 256; k = base_class_of(k)) n++;
+    // A class without a base made with no argument, whose constructor (if
+    // any) is done at once, needs no construction frame.
+    if (n == 1 && !wc && !is_pocket_word(ha.pocket) && !is_pocket_word(Larg.pocket) &&
+        oo_gui_class_code(as_pocket(hc.pocket)) < 0) {
+        hinst.pocket = as_word(make_instance(hc.pocket));
+        // a half-made instance is never destructed
+        ns_flags(as_pocket(hinst.pocket)) |= NSF_DESTRUCTOR_QUEUED;
+        bool any;
+        word pair = choose_constructor(as_pocket(hc.pocket), 0, &any);
+        if (pair ? oo_quick_constructor(items_of(pair)[0], hinst.pocket) : !any) {
+            ns_flags(as_pocket(hinst.pocket)) &= ~NSF_DESTRUCTOR_QUEUED;
+            temps_pop(&ha);
+            temps_pop(&hc);
+            release_word(hc.pocket);
+            temps_pop(&hinst);
+            temps_pop(&hwc);
+            release_register(Larg);
+            release_register(Rarg);
+            release_slot(&PFUNCTION);
+            release_register(Rslt);
+            Rslt.pocket = hinst.pocket;  // the count moves out
+            return;
+        }
+    }
     push_space_frame();
     pocket* f = operator_frame_push(OO_CONSTRUCT_KIND, NW_REFS, NWP_PLAIN);
     of_plain(f, NWP_PHASE) = PHASE_CHOOSE;
@@ -444,12 +471,14 @@ void quad_new() {
     of_ref(new_frame(), NW_RESULT) = Larg.pocket;  // the count moves in
     Larg.pocket = 0;
     Larg.accessor = 0;
-    pocket* inst = make_instance(hc.pocket);
+    pocket* inst = is_pocket_word(hinst.pocket) ? as_pocket(hinst.pocket) : make_instance(hc.pocket);
     // a half-made instance is never destructed
     ns_flags(inst) |= NSF_DESTRUCTOR_QUEUED;
-    of_ref(new_frame(), NW_INSTANCE) = as_word(inst);
+    of_ref(new_frame(), NW_INSTANCE) = as_word(inst);  // the count moves in
+    hinst.pocket = 0;
     temps_pop(&hc);
     release_word(hc.pocket);
+    temps_pop(&hinst);
     temps_pop(&hwc);
     release_register(Rarg);
     construct_steps(0);
