@@ -36,6 +36,12 @@ enum { PHASE_CHOOSE = 0, PHASE_BASE_ARGUMENT = 1, PHASE_RUN = 2 };
 
 pocket* new_frame() { return operator_frame_top(OO_CONSTRUCT_KIND); }
 
+bool is_field_definition_node(pocket* n) {
+    word v = sn_value(n);
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
+           placeholder_subtype(as_pocket(v)) == PH_FIELD_DEF;
+}
+
 // The strand count of a constructor's header: -1 niladic, 0 a plain
 // argument, n for a strand of n names.
 int64_t constructor_arity(word fn) {
@@ -77,13 +83,20 @@ pocket* make_instance(word cls_word) {
         for (int j = 0; j < k; j++) c = base_class_of(c);
         pocket* tree = oo_level_tree(as_pocket(hi.pocket), c);
         store_counted(&root_slot(RS_CURRENT_TREE), tree ? as_word(tree) : pword(as_pocket(hi.pocket), NS_TREE));
+        // the class's field definitions in its tree's order: the node the walk
+        // stands on is held, so that it goes on after the heap moves
         temps_node hl;
-        temps_push(&hl, oo_field_definitions(c));
-        uint64_t m = pocket_element_count(as_pocket(hl.pocket));
-        for (uint64_t i = 0; i < m; i++) {
-            pocket* def = as_pocket(items_of(hl.pocket)[i]);
-            pocket* node = lookup_node_name(new_symbol_node, def);
-            def = as_pocket(items_of(hl.pocket)[i]);
+        temps_push(&hl, nullptr);
+        for (;;) {
+            c = as_pocket(hc.pocket);
+            for (int j = 0; j < k; j++) c = base_class_of(c);
+            pocket* header = as_pocket(pword(c, NS_TREE));
+            pocket* at = symtree_next_in(header, is_pocket_word(hl.pocket) ? as_pocket(hl.pocket) : nullptr);
+            while (at && !is_field_definition_node(at)) at = symtree_next_in(header, at);
+            if (!at) break;
+            store_counted(&hl.pocket, as_word(at));
+            pocket* node = lookup_node_name(new_symbol_node, at);
+            pocket* def = as_pocket(hl.pocket);
             pocket* ph = as_pocket(sn_value(def));
             int64_t flags = int64_t(pword(ph, FD_FLAGS));
             node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY);
