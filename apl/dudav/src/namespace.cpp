@@ -527,7 +527,12 @@ struct quick_scan {
     bool general = false;
 };
 
-static void quick_field(quick_scan& q, word w, quick_link link);
+static void quick_field_at(quick_scan& q, word w, quick_link link);
+
+// Most words met are empty: they are passed over without a call.
+static inline void quick_field(quick_scan& q, word w, quick_link link) {
+    if (!q.general && is_pocket_word(w)) quick_field_at(q, w, link);
+}
 
 // An instance's class level holds the class through the class's own
 // reference (outside the content), its tree (the instance's own one is
@@ -541,8 +546,7 @@ static void quick_level(quick_scan& q, pocket* l) {
     quick_field(q, pword(l, LV_EXTRA), QL_VALUE);
 }
 
-static void quick_field(quick_scan& q, word w, quick_link link) {
-    if (q.general || !is_pocket_word(w)) return;
+static void quick_field_at(quick_scan& q, word w, quick_link link) {
     pocket* t = as_pocket(w);
     if (!admissible(q.s, t)) return;
     if (++q.visits > QUICK_SCAN_VISITS) {
