@@ -527,7 +527,12 @@ struct quick_scan {
     bool general = false;
 };
 
-static void quick_field(quick_scan& q, word w, quick_link link);
+static void quick_field_at(quick_scan& q, word w, quick_link link);
+
+// Most words met are empty: they are passed over without a call.
+static inline void quick_field(quick_scan& q, word w, quick_link link) {
+    if (!q.general && is_pocket_word(w)) quick_field_at(q, w, link);
+}
 
 // An instance's class level holds the class through the class's own
 // reference (outside the content), its tree (the instance's own one is
@@ -541,17 +546,21 @@ static void quick_level(quick_scan& q, pocket* l) {
     quick_field(q, pword(l, LV_EXTRA), QL_VALUE);
 }
 
-static void quick_field(quick_scan& q, word w, quick_link link) {
-    if (q.general || !is_pocket_word(w)) return;
+static void quick_field_at(quick_scan& q, word w, quick_link link) {
     pocket* t = as_pocket(w);
-    if (!admissible(q.s, t)) return;
+    // a node of the namespace's own tree, known by its owner word without
+    // the admissibility walk (the same answer, as admissible would give it)
+    bool own_node = pocket_kind_of(t) == KIND_TREE_NODE && q.own_ref && (t->flags & SN_HAS_OWNER) &&
+                    pword(t, SN_OWNER) == as_word(q.own_ref) && pword(q.own_ref, REF_TARGET) == as_word(q.s.root) &&
+                    t->size_words < 0 && pocket_block_words(t) != 6;
+    if (!own_node && !admissible(q.s, t)) return;
     if (++q.visits > QUICK_SCAN_VISITS) {
         q.general = true;
         return;
     }
     switch (pocket_kind_of(t)) {
     case KIND_TREE_NODE: {
-        if (link == QL_VALUE || owner_space_of(t) != q.s.root) break;
+        if (link == QL_VALUE || (!own_node && owner_space_of(t) != q.s.root)) break;
         word* b = pw(t);
         quick_field(q, b[SN_LEFT], QL_STRUCTURE);
         // a thread leads back up the tree: its node is walked from its parent

@@ -20,6 +20,7 @@
 #include "text.h"
 
 void oo_markers_replaced(word* slot, temps_node* instance);
+bool oo_quick_constructor(word fn, word instance);
 
 namespace {
 
@@ -34,6 +35,12 @@ enum { NWP_PHASE, NWP_INDEX, NWP_COUNT, NWP_RESULT_EXPECTED, NWP_PLAIN };
 enum { PHASE_CHOOSE = 0, PHASE_BASE_ARGUMENT = 1, PHASE_RUN = 2 };
 
 pocket* new_frame() { return operator_frame_top(OO_CONSTRUCT_KIND); }
+
+bool is_field_definition_node(pocket* n) {
+    word v = sn_value(n);
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
+           placeholder_subtype(as_pocket(v)) == PH_FIELD_DEF;
+}
 
 // The strand count of a constructor's header: -1 niladic, 0 a plain
 // argument, n for a strand of n names.
@@ -76,13 +83,20 @@ pocket* make_instance(word cls_word) {
         for (int j = 0; j < k; j++) c = base_class_of(c);
         pocket* tree = oo_level_tree(as_pocket(hi.pocket), c);
         store_counted(&root_slot(RS_CURRENT_TREE), tree ? as_word(tree) : pword(as_pocket(hi.pocket), NS_TREE));
+        // the class's field definitions in its tree's order: the node the walk
+        // stands on is held, so that it goes on after the heap moves
         temps_node hl;
-        temps_push(&hl, oo_field_definitions(c));
-        uint64_t m = pocket_element_count(as_pocket(hl.pocket));
-        for (uint64_t i = 0; i < m; i++) {
-            pocket* def = as_pocket(items_of(hl.pocket)[i]);
-            pocket* node = lookup_node_name(new_symbol_node, def);
-            def = as_pocket(items_of(hl.pocket)[i]);
+        temps_push(&hl, nullptr);
+        for (;;) {
+            c = as_pocket(hc.pocket);
+            for (int j = 0; j < k; j++) c = base_class_of(c);
+            pocket* header = as_pocket(pword(c, NS_TREE));
+            pocket* at = symtree_next_in(header, is_pocket_word(hl.pocket) ? as_pocket(hl.pocket) : nullptr);
+            while (at && !is_field_definition_node(at)) at = symtree_next_in(header, at);
+            if (!at) break;
+            store_counted(&hl.pocket, as_word(at));
+            pocket* node = lookup_node_name(new_symbol_node, at);
+            pocket* def = as_pocket(hl.pocket);
             pocket* ph = as_pocket(sn_value(def));
             int64_t flags = int64_t(pword(ph, FD_FLAGS));
             node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY);
@@ -325,6 +339,8 @@ void construct_steps(int returned) {
         word fn = items_of(of_ref(f, NW_CTORS))[i];
         if (!is_pocket_word(fn)) continue;
         word arg = items_of(of_ref(f, NW_ARGS))[i];
+        // a constant-setting niladic constructor of a class without a base
+        if (n == 1 && !is_pocket_word(arg) && oo_quick_constructor(fn, of_ref(f, NW_INSTANCE))) continue;
         // a niladic constructor is called through its monadic caller
         if (!is_pocket_word(arg)) arg = as_word(shared_zero());
         returned = 1;
@@ -385,6 +401,9 @@ void quad_new() {
     } else {
         signal_error(ERR_DOMAIN, 0, 0, "oo_ctors", 672);
     }
+    // the instance, when made before the construction frame
+    temps_node hinst;
+    temps_push(&hinst, nullptr);
     temps_node hmade;
     temps_push(&hmade, nullptr);
     if (gui_code >= 0) {
@@ -412,6 +431,30 @@ void quad_new() {
     ha.pocket = arg;
     int n = 0;
     for (pocket* k = as_pocket(hc.pocket); k && n < 256; k = base_class_of(k)) n++;
+    // A class without a base made with no argument, whose constructor (if
+    // any) is done at once, needs no construction frame.
+    if (n == 1 && !wc && !is_pocket_word(ha.pocket) && !is_pocket_word(Larg.pocket) &&
+        oo_gui_class_code(as_pocket(hc.pocket)) < 0) {
+        hinst.pocket = as_word(make_instance(hc.pocket));
+        // a half-made instance is never destructed
+        ns_flags(as_pocket(hinst.pocket)) |= NSF_DESTRUCTOR_QUEUED;
+        bool any;
+        word pair = choose_constructor(as_pocket(hc.pocket), 0, &any);
+        if (pair ? oo_quick_constructor(items_of(pair)[0], hinst.pocket) : !any) {
+            ns_flags(as_pocket(hinst.pocket)) &= ~NSF_DESTRUCTOR_QUEUED;
+            temps_pop(&ha);
+            temps_pop(&hc);
+            release_word(hc.pocket);
+            temps_pop(&hinst);
+            temps_pop(&hwc);
+            release_register(Larg);
+            release_register(Rarg);
+            release_slot(&PFUNCTION);
+            release_register(Rslt);
+            Rslt.pocket = hinst.pocket;  // the count moves out
+            return;
+        }
+    }
     push_space_frame();
     pocket* f = operator_frame_push(OO_CONSTRUCT_KIND, NW_REFS, NWP_PLAIN);
     of_plain(f, NWP_PHASE) = PHASE_CHOOSE;
@@ -441,12 +484,14 @@ void quad_new() {
     of_ref(new_frame(), NW_RESULT) = Larg.pocket;  // the count moves in
     Larg.pocket = 0;
     Larg.accessor = 0;
-    pocket* inst = make_instance(hc.pocket);
+    pocket* inst = is_pocket_word(hinst.pocket) ? as_pocket(hinst.pocket) : make_instance(hc.pocket);
     // a half-made instance is never destructed
     ns_flags(inst) |= NSF_DESTRUCTOR_QUEUED;
-    of_ref(new_frame(), NW_INSTANCE) = as_word(inst);
+    of_ref(new_frame(), NW_INSTANCE) = as_word(inst);  // the count moves in
+    hinst.pocket = 0;
     temps_pop(&hc);
     release_word(hc.pocket);
+    temps_pop(&hinst);
     temps_pop(&hwc);
     release_register(Rarg);
     construct_steps(0);
