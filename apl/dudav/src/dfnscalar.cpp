@@ -457,8 +457,8 @@ bool omega_plus_constant(instruction& i) {
     return false;
 }
 
-// Gives the instructions whose operands' places are common their own
-// opcodes (same results, same drops).
+// Gives instructions whose operands lie in common places opcodes of their
+// own (same results, same drops).
 void specialise(builder& m) {
     for (unsigned k = 0; k < m.n_code; k++) {
         instruction& i = m.code[k];
@@ -573,9 +573,9 @@ void make_program() {
 // ---------------------------------------------------------------- the machine
 
 // One stack holds the activations and their values: an activation is a
-// header (its caller's header, the caller's next instruction, ⍺, ⍵) with its
-// values above it; a result replaces the callee's header on the caller's
-// stack.
+// header (how many bytes below it its caller's header lies, the caller's
+// next instruction, ⍺, ⍵) with its values above it; a result replaces the
+// callee's header on the caller's stack.
 enum header_word : unsigned { H_PREV, H_BACK, H_ALPHA, H_OMEGA, HEADER };
 constexpr int64_t NO_ALPHA = INT64_MIN;  // never a value: they all fit in 32 bits
 constexpr uint64_t MAX_STACK = MAX_FRAMES * HEADER;
@@ -731,7 +731,7 @@ outcome run(const int32_t* program, int64_t alpha, bool has_alpha, int64_t omega
             f = base + fo;                                                   \
             sp = base + so;                                                  \
         }                                                                    \
-        sp[H_PREV] = f - base;                                               \
+        sp[H_PREV] = reinterpret_cast<char*>(sp) - reinterpret_cast<char*>(f); \
         sp[H_BACK] = reinterpret_cast<intptr_t>(pc);                         \
         sp[H_ALPHA] = (a);                                                   \
         sp[H_OMEGA] = (w);                                                   \
@@ -746,7 +746,7 @@ outcome run(const int32_t* program, int64_t alpha, bool has_alpha, int64_t omega
         v = (x);                                                             \
         pc = reinterpret_cast<const instruction*>(f[H_BACK]);                \
         sp = f;                                                              \
-        f = base + f[H_PREV];                                                \
+        f = reinterpret_cast<int64_t*>(reinterpret_cast<char*>(f) - f[H_PREV]); \
         *sp++ = v;                                                           \
         NEXT;                                                                \
     } while (0)
@@ -867,7 +867,7 @@ jne_wc:
 call_wadd:
     r = f[H_OMEGA] + i->ri;
     if (!fits_32(r)) return DROP;
-    if (uint64_t(r - leaf_low) > leaf_span) ENTER(NO_ALPHA, r, past_guard);
+    if (uint64_t(r) - uint64_t(leaf_low) > leaf_span) ENTER(NO_ALPHA, r, past_guard);
     // the guard holds: its result, with the depth checked as a call would
     if (sp > limit) ENTER(NO_ALPHA, r, code);
     *sp++ = leaf_omega ? r : leaf_value;
