@@ -11,6 +11,8 @@
 // and errors.
 #include "dfnscalar.h"
 #include "profile.h"
+#include <unistd.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include "bcdfn.h"
@@ -28,13 +30,17 @@
 namespace {
 
 constexpr word NO_PROGRAM = 1;                // DW_SCALAR_PROGRAM: the road cannot run the dfn
-constexpr int32_t PROGRAM_VERSION = 3;        // first word of a program
-constexpr unsigned PROGRAM_HEADER = 4;        // int32s before the instructions
+constexpr int32_t PROGRAM_VERSION = 4;        // first word of a program
+// A program: PROGRAM_HEADER int32s (version, instructions, values one
+// activation holds, stamp, and the opening guard as a range: kind, low end,
+// width, result) and the instructions.
+enum header_field : unsigned { P_VERSION, P_COUNT, P_DEPTH, P_STAMP, P_LEAF, P_LOW, P_SPAN, P_VALUE, PROGRAM_HEADER };
+enum leaf_kind : int32_t { LEAF_NONE, LEAF_OMEGA, LEAF_CONSTANT };
 constexpr unsigned MAX_ITEMS = 128;           // tuned: tokens of one segment
 constexpr unsigned MAX_NODES = 128;
 constexpr unsigned MAX_CODE = 512;            // instructions of one program
 constexpr uint64_t MAX_FRAMES = uint64_t(1) << 22;  // tuned: deeper recursions are the walk's
-constexpr uint32_t POLL_MASK = 0xFFFF;        // calls between interrupt checks
+constexpr uint32_t POLL_INTERVAL = 0x10000;   // tuned: calls between interrupt checks
 
 // Where an instruction reads an operand.
 enum source : uint8_t { S_STACK, S_OMEGA, S_ALPHA, S_CONST };
@@ -53,6 +59,13 @@ enum opcode : uint8_t {
     // a call, tail call or return whose argument or result is the dyadic
     // function `target` between the two operands (one dispatch for two)
     O_CALL1X, O_TAIL1X, O_RETX,
+    // chosen once the program is made, where the operands' places are known:
+    // the comparison jumps of ⍵ against a constant, a call or tail call of
+    // ⍵ plus a constant, the returns of ⍵, a constant, the stack's top, the
+    // sum of the stack's two top values and ⍵ plus a constant
+    O_JLT_WC, O_JLE_WC, O_JEQ_WC, O_JGE_WC, O_JGT_WC, O_JNE_WC,
+    O_CALL_WADD, O_TAIL_WADD, O_RET_W, O_RET_C, O_RET_S, O_RETX_ADD_SS, O_RETX_WADD,
+    O_FINISH,  // the outermost activation has returned
 };
 
 struct instruction {
@@ -415,6 +428,116 @@ bool build_program(builder& m, uint64_t open) {
     return !m.failed;
 }
 
+// The comparison that holds for y and x when c holds for x and y.
+uint8_t mirrored(uint8_t c) {
+    switch (c) {
+    case O_JLT: return O_JGT;
+    case O_JLE: return O_JGE;
+    case O_JGE: return O_JLE;
+    case O_JGT: return O_JLT;
+    default: return c;  // = ≠
+    }
+}
+
+// ⍵ f c (or c f ⍵) as ⍵ plus a constant, into the right immediate; false
+// when it is not one.
+bool omega_plus_constant(instruction& i) {
+    if (i.target != O_ADD && i.target != O_SUB) return false;
+    if (i.ls == S_OMEGA && i.rs == S_CONST) {
+        if (i.target == O_SUB) {
+            if (i.ri == INT32_MIN) return false;
+            i.ri = -i.ri;
+        }
+        return true;
+    }
+    if (i.ls == S_CONST && i.rs == S_OMEGA && i.target == O_ADD) {
+        i.ri = i.li;
+        return true;
+    }
+    return false;
+}
+
+// Gives instructions whose operands lie in common places opcodes of their
+// own (same results, same drops).
+void specialise(builder& m) {
+    for (unsigned k = 0; k < m.n_code; k++) {
+        instruction& i = m.code[k];
+        switch (i.op) {
+        case O_JLT: case O_JLE: case O_JEQ: case O_JGE: case O_JGT: case O_JNE:
+            if (i.ls == S_CONST && i.rs == S_OMEGA) {
+                i.op = mirrored(i.op);
+                i.ri = i.li;
+                i.ls = S_OMEGA;
+                i.rs = S_CONST;
+            }
+            if (i.ls == S_OMEGA && i.rs == S_CONST) i.op = uint8_t(O_JLT_WC + (i.op - O_JLT));
+            break;
+        case O_CALL1X:
+            if (omega_plus_constant(i)) i.op = O_CALL_WADD;
+            break;
+        case O_TAIL1X:
+            if (omega_plus_constant(i)) i.op = O_TAIL_WADD;
+            break;
+        case O_RET:
+            if (i.ls == S_OMEGA) i.op = O_RET_W;
+            else if (i.ls == S_CONST) i.op = O_RET_C;
+            else if (i.ls == S_STACK) i.op = O_RET_S;
+            break;
+        case O_RETX:
+            if (i.ls == S_STACK && i.rs == S_STACK && i.target == O_ADD) i.op = O_RETX_ADD_SS;
+            else if (omega_plus_constant(i)) i.op = O_RETX_WADD;
+            break;
+        default: break;
+        }
+    }
+}
+
+// A program that opens with a guard of ⍵ against a constant whose result
+// is ⍵ or a constant (⍵<2:⍵): that guard as a range of ⍵ (in w, a header),
+// for a call to decide at once.
+void opening_guard(const builder& m, int32_t* w) {
+    w[P_LEAF] = LEAF_NONE;
+    if (m.n_code < 2) return;
+    const instruction& g = m.code[0];
+    const instruction& r = m.code[1];
+    if (g.op < O_JLT_WC || g.op > O_JGT_WC || (r.op != O_RET_W && r.op != O_RET_C)) return;
+    int64_t c = g.ri, low = INT32_MIN, high = INT32_MAX;
+    switch (g.op) {
+    case O_JLT_WC: high = c - 1; break;
+    case O_JLE_WC: high = c; break;
+    case O_JEQ_WC: low = high = c; break;
+    case O_JGE_WC: low = c; break;
+    default: low = c + 1; break;
+    }
+    if (low > high) return;
+    w[P_LEAF] = r.op == O_RET_W ? LEAF_OMEGA : LEAF_CONSTANT;
+    w[P_LOW] = int32_t(low);
+    w[P_SPAN] = int32_t(uint32_t(uint64_t(high - low)));
+    w[P_VALUE] = r.li;
+}
+
+// Programs are made afresh in each process: one read from a saved workspace
+// (another process's stamp) is never run.
+int32_t make_stamp() {
+    uint64_t x = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (uint64_t(getpid()) << 32) ^ uint64_t(reinterpret_cast<uintptr_t>(&make_stamp));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return int32_t(x) ? int32_t(x) : 1;
+}
+const int32_t stamp = make_stamp();
+
+constexpr uint64_t PROGRAM_FLAGS = KIND_SIMPLE_ARRAY | 1 << 4 | ET_INT32 << 8;  // an int32 vector
+
+// The header of a program made in this process, or null.
+const int32_t* made_here(word program) {
+    pocket* p = as_pocket(program);
+    if ((p->flags & 0xFFF) != PROGRAM_FLAGS || p->w[0] < PROGRAM_HEADER) return nullptr;
+    const int32_t* w = reinterpret_cast<const int32_t*>(p->w + 1);
+    return w[P_VERSION] == PROGRAM_VERSION && w[P_STAMP] == stamp ? w : nullptr;
+}
+
 // Makes the program of the dfn in PFUNCTION and keeps it in its record (or
 // notes that there is none). May allocate.
 void make_program() {
@@ -434,12 +557,14 @@ void make_program() {
         dfn_program_set(d, NO_PROGRAM);
         return;
     }
+    specialise(m);
     pocket* p = vector_alloc_unsqueezable(ET_INT32, PROGRAM_HEADER + 4 * uint64_t(m.n_code));
     int32_t* w = static_cast<int32_t*>(pocket_data(p));
-    w[0] = PROGRAM_VERSION;
-    w[1] = int32_t(m.n_code);
-    w[2] = m.max_depth;
-    w[3] = 0;
+    w[P_VERSION] = PROGRAM_VERSION;
+    w[P_COUNT] = int32_t(m.n_code);
+    w[P_DEPTH] = m.max_depth;
+    w[P_STAMP] = stamp;
+    opening_guard(m, w);
     memcpy(w + PROGRAM_HEADER, m.code, sizeof(instruction) * m.n_code);
     d = as_pocket(PFUNCTION);  // the allocation may have moved it
     dfn_program_set(d, as_word(p));
@@ -447,16 +572,16 @@ void make_program() {
 
 // ---------------------------------------------------------------- the machine
 
-struct activation {
-    int64_t alpha, omega;
-    int32_t back;  // the caller's next instruction; -1 for the call the road was given
-    int32_t has_alpha;
-};
+// One stack holds the activations and their values: an activation is a
+// header (how many bytes below it its caller's header lies, the caller's
+// next instruction, ⍺, ⍵) with its values above it; a result replaces the
+// callee's header on the caller's stack.
+enum header_word : unsigned { H_PREV, H_BACK, H_ALPHA, H_OMEGA, HEADER };
+constexpr int64_t NO_ALPHA = INT64_MIN;  // never a value: they all fit in 32 bits
+constexpr uint64_t MAX_STACK = MAX_FRAMES * HEADER;
 
-activation* frames;
-uint64_t frame_room;
-int64_t* values;
-uint64_t value_room;
+int64_t* stack;
+uint64_t stack_room;
 
 // A recursion that stopped short of its end (depth, interrupt): the calls the
 // walk then makes beneath it are not tried again.
@@ -464,21 +589,18 @@ int64_t walk_only_above = INT64_MAX;
 
 enum outcome { DONE, DROP, DROP_DEEP };
 
-// Room for `needed` items in a buffer of the process heap (doubling).
-template <class T> bool room_for(T*& buffer, uint64_t& room, uint64_t needed) {
-    if (needed <= room) return true;
-    uint64_t n = room ? room : 1024;
+// Room for `needed` words (doubling), never past MAX_STACK.
+bool grow(uint64_t needed) {
+    if (needed <= stack_room) return true;
+    if (needed > MAX_STACK) return false;
+    uint64_t n = stack_room ? stack_room : 4096;
     while (n < needed) n *= 2;
-    void* p = realloc(buffer, n * sizeof(T));
+    if (n > MAX_STACK) n = MAX_STACK;
+    void* p = realloc(stack, n * sizeof(int64_t));
     if (!p) return false;
-    buffer = static_cast<T*>(p);
-    room = n;
+    stack = static_cast<int64_t*>(p);
+    stack_room = n;
     return true;
-}
-
-bool grow(uint64_t frames_needed, uint64_t values_needed) {
-    return frames_needed <= MAX_FRAMES && room_for(frames, frame_room, frames_needed) &&
-           room_for(values, value_room, values_needed);
 }
 
 bool interrupt_waiting() {
@@ -527,29 +649,52 @@ int64_t residue(int64_t l, int64_t r) {
     return fits_32(v);
 }
 
-outcome run(const instruction* code, int64_t stack_per_call, int64_t alpha, bool has_alpha, int64_t omega,
-            int64_t* result) {
-    if (!grow(1, uint64_t(stack_per_call) + 1)) return DROP_DEEP;
-    uint64_t fp = 0;
-    activation* f = frames;
-    *f = {alpha, omega, -1, has_alpha};
-    int64_t* sp = values;
-    const instruction* pc = code;
-    uint32_t calls = 0;
+// The instruction the outermost activation returns to.
+const instruction finish = {O_FINISH, 0, 0, 0, 0, 0, 0};
 
-#define FETCH(s, imm, out)                      \
-    switch (s) {                                \
-    case S_STACK: out = *--sp; break;           \
-    case S_OMEGA: out = f->omega; break;        \
-    case S_ALPHA:                               \
-        if (!f->has_alpha) return DROP;         \
-        out = f->alpha;                         \
-        break;                                  \
-    default: out = imm; break;                  \
+outcome run(const int32_t* program, int64_t alpha, bool has_alpha, int64_t omega, int64_t* result) {
+    const instruction* code = reinterpret_cast<const instruction*>(program + PROGRAM_HEADER);
+    const uint64_t frame_words = HEADER + uint64_t(program[P_DEPTH]);
+    if (frame_words + 1 > stack_room && !grow(frame_words + 1)) return DROP_DEEP;
+    int64_t* base = stack;
+    // a call needs its header and values above the caller's values
+    int64_t* limit = base + stack_room - frame_words;
+    int64_t* f = base;
+    f[H_PREV] = 0;
+    f[H_BACK] = reinterpret_cast<intptr_t>(&finish);
+    f[H_ALPHA] = has_alpha ? alpha : NO_ALPHA;
+    f[H_OMEGA] = omega;
+    int64_t* sp = f + HEADER;
+    const instruction* pc = code;
+    uint32_t countdown = POLL_INTERVAL;
+
+    // a call of ⍵ plus a constant decides the opening guard (if any) at
+    // once: its result with no activation when it holds, or a start past it
+    int64_t leaf_low = INT64_MIN, leaf_value = 0;
+    uint64_t leaf_span = 0;
+    bool leaf_omega = false;
+    const instruction* past_guard = code;
+    if (program[P_LEAF] != LEAF_NONE) {
+        leaf_low = program[P_LOW];
+        leaf_span = uint32_t(program[P_SPAN]);
+        leaf_value = program[P_VALUE];
+        leaf_omega = program[P_LEAF] == LEAF_OMEGA;
+        past_guard = code + code[0].target;
+    }
+
+#define FETCH(s, imm, out)                                  \
+    switch (s) {                                            \
+    case S_STACK: out = *--sp; break;                       \
+    case S_OMEGA: out = f[H_OMEGA]; break;                  \
+    case S_ALPHA:                                           \
+        if ((out = f[H_ALPHA]) == NO_ALPHA) return DROP;    \
+        break;                                              \
+    default: out = imm; break;                              \
     }
 
     // Each instruction ends by going straight to the next one's code (one
-    // indirect jump per instruction, each predicted on its own).
+    // indirect jump per instruction, each predicted on its own). The program
+    // was made in this process (its stamp), so every opcode has a handler.
     static void* const handlers[] = {
         &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic,  // O_ADD … O_GE
         &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic, &&dyadic,            // … O_OR
@@ -558,15 +703,63 @@ outcome run(const instruction* code, int64_t stack_per_call, int64_t alpha, bool
         &&compare_jump, &&compare_jump, &&compare_jump, &&compare_jump, &&compare_jump, &&compare_jump,
         &&call, &&call, &&tail, &&tail, &&ret, &&drop,
         &&call, &&tail, &&ret,  // O_CALL1X O_TAIL1X O_RETX
+        &&jlt_wc, &&jle_wc, &&jeq_wc, &&jge_wc, &&jgt_wc, &&jne_wc,
+        &&call_wadd, &&tail_wadd, &&ret_w, &&ret_c, &&ret_s, &&retx_add_ss, &&retx_wadd,
+        &&finished,
     };
-    constexpr unsigned HANDLERS = sizeof handlers / sizeof handlers[0];
-    static_assert(HANDLERS == O_RETX + 1, "a handler for every opcode");
+    static_assert(sizeof handlers / sizeof handlers[0] == O_FINISH + 1, "a handler for every opcode");
     const instruction* i;
     int64_t l = 0, r = 0, v = 0;
-#define NEXT                                                     \
-    do {                                                         \
-        i = pc++;                                                \
-        goto* handlers[i->op < HANDLERS ? i->op : unsigned(O_DROP)]; \
+#define NEXT                        \
+    do {                            \
+        i = pc++;                   \
+        goto* handlers[i->op];      \
+    } while (0)
+    // a call of itself with ⍺ (or NO_ALPHA) and ⍵: polls for interrupts at
+    // a bounded interval, makes room, and starts the program again
+#define ENTER(a, w, start)                                                   \
+    do {                                                                     \
+        if (--countdown == 0) {                                              \
+            countdown = POLL_INTERVAL;                                       \
+            if (interrupt_waiting()) return DROP_DEEP;                       \
+        }                                                                    \
+        if (sp > limit) {                                                    \
+            uint64_t fo = uint64_t(f - base), so = uint64_t(sp - base);      \
+            if (!grow(so + frame_words + 1)) return DROP_DEEP;               \
+            base = stack;                                                    \
+            limit = base + stack_room - frame_words;                         \
+            f = base + fo;                                                   \
+            sp = base + so;                                                  \
+        }                                                                    \
+        sp[H_PREV] = reinterpret_cast<char*>(sp) - reinterpret_cast<char*>(f); \
+        sp[H_BACK] = reinterpret_cast<intptr_t>(pc);                         \
+        sp[H_ALPHA] = (a);                                                   \
+        sp[H_OMEGA] = (w);                                                   \
+        f = sp;                                                              \
+        sp += HEADER;                                                        \
+        pc = (start);                                                        \
+        NEXT;                                                                \
+    } while (0)
+    // the running activation ends with value x
+#define LEAVE(x)                                                             \
+    do {                                                                     \
+        v = (x);                                                             \
+        pc = reinterpret_cast<const instruction*>(f[H_BACK]);                \
+        sp = f;                                                              \
+        f = reinterpret_cast<int64_t*>(reinterpret_cast<char*>(f) - f[H_PREV]); \
+        *sp++ = v;                                                           \
+        NEXT;                                                                \
+    } while (0)
+#define TAIL(a, w)                                                           \
+    do {                                                                     \
+        if (--countdown == 0) {                                              \
+            countdown = POLL_INTERVAL;                                       \
+            if (interrupt_waiting()) return DROP_DEEP;                       \
+        }                                                                    \
+        f[H_ALPHA] = (a);                                                    \
+        f[H_OMEGA] = (w);                                                    \
+        pc = code;                                                           \
+        NEXT;                                                                \
     } while (0)
 
     NEXT;
@@ -615,42 +808,34 @@ compare_jump: {
     if (!holds) pc = code + i->target;
     NEXT;
 }
-call: {
+call:
     if (i->op == O_CALL1X) {
         FETCH(i->ls, i->li, l);
         FETCH(i->rs, i->ri, v);
         if (!dyad(unsigned(i->target), l, v, r)) return DROP;
-    } else {
-        if (i->op == O_CALL2) FETCH(i->ls, i->li, l);
+        l = NO_ALPHA;
+    } else if (i->op == O_CALL2) {
+        FETCH(i->ls, i->li, l);
         FETCH(i->rs, i->ri, r);
+    } else {
+        FETCH(i->rs, i->ri, r);
+        l = NO_ALPHA;
     }
-    if ((++calls & POLL_MASK) == 0 && interrupt_waiting()) return DROP_DEEP;
-    uint64_t used = uint64_t(sp - values);
-    if (fp + 2 > frame_room || used + uint64_t(stack_per_call) + 1 > value_room) {
-        if (!grow(fp + 2, used + uint64_t(stack_per_call) + 1)) return DROP_DEEP;
-        sp = values + used;
-    }
-    fp++;
-    f = frames + fp;
-    *f = {l, r, int32_t(pc - code), i->op == O_CALL2};
-    pc = code;
-    NEXT;
-}
+    ENTER(l, r, code);
 tail:
     if (i->op == O_TAIL1X) {
         FETCH(i->ls, i->li, l);
         FETCH(i->rs, i->ri, v);
         if (!dyad(unsigned(i->target), l, v, r)) return DROP;
-    } else {
-        if (i->op == O_TAIL2) FETCH(i->ls, i->li, l);
+        l = NO_ALPHA;
+    } else if (i->op == O_TAIL2) {
+        FETCH(i->ls, i->li, l);
         FETCH(i->rs, i->ri, r);
+    } else {
+        FETCH(i->rs, i->ri, r);
+        l = NO_ALPHA;
     }
-    if ((++calls & POLL_MASK) == 0 && interrupt_waiting()) return DROP_DEEP;
-    f->alpha = l;
-    f->omega = r;
-    f->has_alpha = i->op == O_TAIL2;
-    pc = code;
-    NEXT;
+    TAIL(l, r);
 ret:
     FETCH(i->ls, i->li, l);
     if (i->op == O_RETX) {
@@ -658,19 +843,62 @@ ret:
         if (!dyad(unsigned(i->target), l, r, v)) return DROP;
         l = v;
     }
-    if (fp == 0) {
-        *result = l;
-        return DONE;
-    }
-    pc = code + f->back;
-    fp--;
-    f = frames + fp;
-    *sp++ = l;
-    NEXT;
+    LEAVE(l);
 drop:
     return DROP;
+
+    // the same with their operands' places known
+#define JUMP_WC(cmp)                                     \
+    if (!(f[H_OMEGA] cmp int64_t(i->ri))) pc = code + i->target; \
+    NEXT;
+jlt_wc:
+    JUMP_WC(<)
+jle_wc:
+    JUMP_WC(<=)
+jeq_wc:
+    JUMP_WC(==)
+jge_wc:
+    JUMP_WC(>=)
+jgt_wc:
+    JUMP_WC(>)
+jne_wc:
+    JUMP_WC(!=)
+#undef JUMP_WC
+call_wadd:
+    r = f[H_OMEGA] + i->ri;
+    if (!fits_32(r)) return DROP;
+    if (uint64_t(r) - uint64_t(leaf_low) > leaf_span) ENTER(NO_ALPHA, r, past_guard);
+    // the guard holds: its result, with the depth checked as a call would
+    if (sp > limit) ENTER(NO_ALPHA, r, code);
+    *sp++ = leaf_omega ? r : leaf_value;
+    NEXT;
+tail_wadd:
+    r = f[H_OMEGA] + i->ri;
+    if (!fits_32(r)) return DROP;
+    TAIL(NO_ALPHA, r);
+ret_w:
+    LEAVE(f[H_OMEGA]);
+ret_c:
+    LEAVE(int64_t(i->li));
+ret_s:
+    l = sp[-1];
+    LEAVE(l);
+retx_add_ss:
+    v = sp[-2] + sp[-1];
+    if (!fits_32(v)) return DROP;
+    LEAVE(v);
+retx_wadd:
+    v = f[H_OMEGA] + i->ri;
+    if (!fits_32(v)) return DROP;
+    LEAVE(v);
+finished:
+    *result = sp[-1];
+    return DONE;
 #undef NEXT
 #undef FETCH
+#undef ENTER
+#undef LEAVE
+#undef TAIL
 }
 
 }  // namespace
@@ -691,20 +919,16 @@ bool dfn_scalar_try() {
         return false;
     if (si_frame_count > walk_only_above) return false;
     walk_only_above = INT64_MAX;
-    if (is_pocket_word(program) && static_cast<const int32_t*>(pocket_data(as_pocket(program)))[0] != PROGRAM_VERSION) {
-        // made by an older build (a loaded workspace): made again
-        dfn_program_set(d, 0);
-        program = 0;
-    }
-    if (!program) {
+    const int32_t* w = is_pocket_word(program) ? made_here(program) : nullptr;
+    if (!w) {
+        // none yet, or made by another process (a loaded workspace)
+        if (program) dfn_program_set(d, 0);
         make_program();
         program = dfn_program_get(as_pocket(PFUNCTION));
-        if (!is_pocket_word(program)) return false;
+        if (!is_pocket_word(program) || !(w = made_here(program))) return false;
     }
-    const int32_t* w = static_cast<const int32_t*>(pocket_data(as_pocket(program)));
-    if (w[0] != PROGRAM_VERSION) return false;
     int64_t value;
-    outcome o = run(reinterpret_cast<const instruction*>(w + PROGRAM_HEADER), w[2], alpha, dyadic, omega, &value);
+    outcome o = run(w, alpha, dyadic, omega, &value);
     if (o != DONE) {
         if (o == DROP_DEEP) walk_only_above = si_frame_count;
         return false;
