@@ -636,6 +636,7 @@ static void property_read_start(pocket* node) {
     reader = oo_property_entry_item(as_pocket(of_ref(frame(), MR_TARGET)), bracket ? 7 : 6);
     release_slot(&PFUNCTION);
     PFUNCTION = as_word(add_ref(as_pocket(reader)));
+    if (bracket) oo_enter_object_of(as_pocket(of_ref(frame(), MR_TARGET)));
     apply_function(0);
 }
 

@@ -16,6 +16,7 @@
 #include "exec.h"
 #include "fnattr.h"
 #include "oo_entries.h"
+#include "selprop.h"
 
 int oo_base_flag = 0;
 
@@ -600,6 +601,7 @@ word oo_assignment_function(pocket* node) { return oo_property_entry_item(node, 
 void oo_assign_member(pocket* node) {
     word fn = oo_assignment_function(node);
     bool trigger = is_triggered_field(node);
+    bool bracket = false;
     if (oo_bracket_assign_pending) {
         // an assignment through brackets: the bracket setter hears the items
         oo_bracket_assign_pending = 0;
@@ -620,6 +622,7 @@ void oo_assign_member(pocket* node) {
             temps_pop(&hs);
             release_word(hs.pocket);
             fn = oo_property_entry_item(node, 5);
+            bracket = true;
         } else if (is_pocket_word(bset)) {
             signal_error(ERR_SYNTAX, 0, 0, "oo_props", 523);
         }
@@ -651,6 +654,7 @@ void oo_assign_member(pocket* node) {
     temps_node hf, hn;
     temps_push(&hf, add_ref(as_pocket(fn)));
     temps_push(&hn, add_ref(node));
+    if (bracket) oo_enter_object_of(as_pocket(hn.pocket));
     node = as_pocket(hn.pocket);
     pocket* owner = node_owner_space(node);
     // the name node's register count goes without a release

@@ -6,6 +6,7 @@
 #include "evaluator.h"
 #include "heap.h"
 #include "root.h"
+#include "selprop.h"
 #include "si.h"
 #include "util.h"
 
@@ -144,6 +145,15 @@ static pocket* default_property_node(pocket* symbol) {
 }
 
 pocket* oo_default_property_node(pocket* symbol) { return default_property_node(symbol); }
+
+void oo_enter_object_of(pocket* node) {
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    push_space_frame();
+    set_current_space(as_word(node_owner_space(as_pocket(hn.pocket))));
+    temps_pop(&hn);
+    as_pocket(hn.pocket)->ref_count--;  // name nodes belong to their namespace
+}
 
 bool oo_property_bracket_target() {
     word lw = Larg.pocket;

@@ -138,13 +138,24 @@ void apply_pending(walk_state& w, unsigned t, bool dyadic) {
     w.each = false;
 }
 
+// The name's node as the current space sees it; nullptr when the space has
+// none (the name is undefined there). A plain search: the walk holds
+// addresses in the token vector, which making a node could move.
 pocket* name_at(unsigned index) {
     pocket* t = as_pocket(name_table_register);
     if (!is_pocket_word(name_table_register) || 3 + index >= pocket_block_words(t)) system_error(11);
     word v = pword(t, 3 + index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
-    return relookup_symbol(as_pocket(v));
+    pocket* symbol = as_pocket(v);
+    pocket* owner = sn_owner_ref(symbol);
+    pocket* here = current_space();
+    if (!owner || owner == here || (is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)) ||
+        sn_class(symbol) == NC_SYSTEM || node_owner_space(symbol) == here)
+        return symbol;
+    return lookup_node_name(lookup_no_insert, symbol);
 }
+
+unsigned class_of_node(pocket* node) { return node ? sn_class(node) : NC_UNDEFINED; }
 
 // A name token at q (its last byte): its node and the cursor below it.
 bool name_token_at(const walk_state& w, const uint8_t* q, pocket** node, const uint8_t** below) {
@@ -221,9 +232,9 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             break;
         }
         if (name_token_at(w, q, &node, &below)) {
-            unsigned c = sn_class(node);
+            unsigned c = class_of_node(node);
             // a property's value comes from get, into a holder the selection acts on
-            bool property = selprop_target(node);
+            bool property = node && selprop_target(node);
             // brackets on an instance select in its default property's value
             if (!property && indexed && (c == NC_NAMESPACE || c == NC_SPACE_LIKE))
                 if (pocket* p = oo_default_property_node(node)) property = selprop_target(p);
@@ -291,7 +302,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             q = token_below(w, skip_group(w, q));
             value = true;
         } else if (name_token_at(w, q, &node, &below)) {
-            unsigned c = sn_class(node);
+            unsigned c = class_of_node(node);
             if (c != NC_VARIABLE && c != NC_UNDEFINED) not_served();
             q = below;
             value = true;

@@ -20,6 +20,10 @@ pocket* selprop_level_member(pocket* space, pocket* like);
 // The default property node of the instance a name holds (oo_props.cpp);
 // nullptr when it has none that brackets assign.
 pocket* oo_default_property_node(pocket* symbol);
+// Makes the object of a property node current under a space frame, for
+// the call of its bracket accessor that comes next: the accessor counts the
+// items in the object's own origin. The call's return pops the frame.
+void oo_enter_object_of(pocket* node);
 // true for a holder's node: its name is the holder prefix and a property's.
 bool selprop_is_holder(pocket* node);
 // The property whose holder node this is; nullptr for any other name.
