@@ -250,6 +250,9 @@ static int assign_to_name() {
             release_slot(&PFUNCTION);
             PFUNCTION = Rarg.pocket;
             clear_register(Rarg);
+            // the assignment is over and its function goes on pending in the
+            // walk: a parenthesis, bracket or operator further left reads as usual
+            function_statement = 0;
             if (si_top() && frame_tag(si_top()) == TAG_COMPOSITION)
                 signal_error(ERR_SYNTAX, 0, 0, SOURCE, 122);
             if (kind_of(PFUNCTION) == KIND_TOKEN_POCKET && pword(as_pocket(PFUNCTION), TOKEN_CODE) == 0) {

@@ -30,11 +30,13 @@ namespace {
 
 // The caller's evaluator cells ride in the frame: the dfn's segments reset
 // them. Low 19 bits the packed cells (bit k the low bit of cell k, as the
-// evaluator packs them), bit 23 the statement-end flag, the pending
+// evaluator packs them), bits 20 and 21 the caller's function-statement
+// mark, bit 23 the statement-end flag, the pending
 // function's token offset from bit 32. Every call and return does this, so
 // the packing is done here inline: eight cells at a time, gathered by a
 // multiplication and spread back through a table.
 constexpr int CALLER_CELLS = 19;
+constexpr unsigned FUNCTION_STATEMENT_SHIFT = 20;
 struct spread_table {
     uint64_t of[256];
     constexpr spread_table() : of() {
@@ -55,7 +57,8 @@ word pack_caller_state() {
     const uint8_t* c = evaluator_cells;
     static_assert(CALLER_CELLS == 19 && sizeof evaluator_cells >= 24, "three cells from the third gather");
     uint32_t bits = gather8(c) | gather8(c + 8) << 8 | (gather8(c + 16) & 7) << 16;
-    return word(bits) | word(statement_end_reached) << 23 | function_token_offset << 32;
+    return word(bits) | word(function_statement & 3) << FUNCTION_STATEMENT_SHIFT | word(statement_end_reached) << 23 |
+           function_token_offset << 32;
 }
 void unpack_caller_state(word w) {
     uint8_t touched = evaluator_cells[EC_DEFERRED_TOUCHED];
@@ -64,6 +67,8 @@ void unpack_caller_state(word w) {
     memcpy(evaluator_cells + 16, &spread.of[(w >> 16) & 7], 3);
     evaluator_cells[EC_DEFERRED_TOUCHED] |= touched;
     statement_end_reached = (w >> 23) & 1;
+    // a function assignment in the body leaves its mark for the body only
+    function_statement = uint8_t((w >> FUNCTION_STATEMENT_SHIFT) & 3);
     function_token_offset = w >> 32;
 }
 

@@ -41,16 +41,21 @@ constexpr unsigned MK_FUNCTION_SPENT = 0x05, MK_SPACE_RETURN = 0x45, MK_INDEXING
 namespace {
 
 // The caller's evaluator cells ride in the context frame's spare word: the
-// callee's statements reset them. Low 19 bits the packed cells, bit 23 the
-// statement end flag, bits 25 to 31 the member call span, the pending
-// function's token offset from bit 32.
+// callee's statements reset them. Low 19 bits the packed cells, bits 20 and
+// 21 the caller's function-statement mark, bit 23 the statement end flag,
+// bits 25 to 31 the member call span, the pending function's token offset
+// from bit 32.
+constexpr unsigned FUNCTION_STATEMENT_SHIFT = 20;
 constexpr unsigned SPAN_SHIFT = 25;
 constexpr word SPAN_MASK = 0x7F;
 word pack_caller_state() {
-    return word(evaluator_flags_pack()) | word(statement_end_reached) << 23 | function_token_offset << 32;
+    return word(evaluator_flags_pack()) | word(function_statement & 3) << FUNCTION_STATEMENT_SHIFT |
+           word(statement_end_reached) << 23 | function_token_offset << 32;
 }
 void unpack_caller_state(word w) {
     evaluator_flags_unpack(uint32_t(w & 0x7FFFF));
+    // a function assignment on the callee's last line is not the caller's
+    function_statement = uint8_t((w >> FUNCTION_STATEMENT_SHIFT) & 3);
     statement_end_reached = (w >> 23) & 1;
     function_token_offset = w >> 32;
 }
