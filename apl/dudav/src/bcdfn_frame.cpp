@@ -377,8 +377,8 @@ void step_test(uint64_t start) {
         case BC_EVAL: {
             unsigned f = bc_number(w);
             if (f && f <= TK_NOT_EQUAL && bc_scalar_apply(f)) {
+                refresh();  // the scalar's result may have moved the code
                 if (bc_op(code[pc]) == BC_TOKOFF) pc++;
-                refresh();
                 break;
             }
             locate(code, pc);
