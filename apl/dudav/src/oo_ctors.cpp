@@ -72,6 +72,9 @@ pocket* make_instance(word cls_word) {
     // the instance is shown by its class's name
     store_counted(&pword(ns, NS_NAME), pword(cls, NS_NAME));
     class_info_store(&hi.pocket, CI_CLASS, hc.pocket);
+    // it runs under its class's system variables (a ⎕IO←0 in the script),
+    // not those of where ⎕NEW was called
+    store_counted(&pword(as_pocket(hi.pocket), NS_SYSVARS), pword(as_pocket(hc.pocket), NS_SYSVARS));
     set_current_space(hi.pocket);
     oo_build_instance_levels(&hi.pocket);
     // fields and properties, each class's in the tree of its own level

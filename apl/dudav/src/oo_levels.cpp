@@ -75,9 +75,11 @@ pocket* oo_find_instance_class(pocket* space, pocket* cls) {
 void oo_make_level(word* space_hold, word* class_hold) {
     pocket* space = as_pocket(*space_hold);
     pocket* cls = as_pocket(*class_hold);
-    // the block in force at the class's own level, else the class's
+    // An instance runs under its class's system variables: the class's own
+    // block, which its script's statements (⎕IO←0) set. The class's own level
+    // keeps the block of the place it was defined in.
     pocket* own = oo_find_instance_class(cls, cls);
-    word sysvars = own ? pword(own, LV_SYSVARS) : pword(cls, NS_SYSVARS);
+    word sysvars = own && space == cls ? pword(own, LV_SYSVARS) : pword(cls, NS_SYSVARS);
     word extra = own && space != cls ? pword(own, LV_EXTRA) : 0;
     if (pocket* there = level_in(space, cls)) {
         store_counted(&pword(there, LV_SYSVARS), sysvars);
@@ -87,7 +89,7 @@ void oo_make_level(word* space_hold, word* class_hold) {
     space = as_pocket(*space_hold);
     cls = as_pocket(*class_hold);
     own = oo_find_instance_class(cls, cls);
-    sysvars = own ? pword(own, LV_SYSVARS) : pword(cls, NS_SYSVARS);
+    sysvars = own && space == cls ? pword(own, LV_SYSVARS) : pword(cls, NS_SYSVARS);
     extra = own && space != cls ? pword(own, LV_EXTRA) : 0;
     store_counted(&pword(l, LV_CLASS), pword(cls, NS_OWN_REF));
     store_counted(&pword(l, LV_TREE), pword(space, NS_TREE));
