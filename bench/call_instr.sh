@@ -10,9 +10,6 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${1:-"$HERE/../build/tavrel"}
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-
 . "$HERE/callgrind_count.sh"
 
 loop() {   # $1 file, $2 the function's definition, $3 the added value

@@ -8,9 +8,6 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${1:-"$HERE/../build/tavrel"}
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-
 . "$HERE/callgrind_count.sh"
 
 script() {   # $1 file, $2 compile mode, $3 argument

@@ -6,9 +6,6 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${1:-"$HERE/../build/tavrel"}
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-
 . "$HERE/callgrind_count.sh"
 
 printf ')OFF\n' >"$TMP/empty.apl"

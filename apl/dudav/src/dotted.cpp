@@ -712,12 +712,7 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
     // ours; the value comes back as one item, as a name's does
     set_cursor(token_base() + (left_start - 1));
     value_is_item = 1;
-    result_before_niladic();
-    temps_node hold;  // the frame's allocation may move the function
-    temps_push(&hold, add_ref(fn));
-    push_eval_frame(0);
-    temps_pop(&hold);
-    PFUNCTION = hold.pocket;
+    push_niladic_call(fn);
     // a missing result is reported where the chain reading stands during
     // the call: at the chain's end, two length bytes right of the member
     member_call_span = uint8_t(right_end + 3 - left_start);

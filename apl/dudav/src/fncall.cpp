@@ -574,13 +574,17 @@ int defined_function_name(pocket* function) {
         return STEP_FUNCTION;
     }
     // niladic: runs now; the caller's registers wait in an evaluation frame
+    push_niladic_call(function);
+    call_defined_function(0);
+}
+
+void push_niladic_call(pocket* function) {
     result_before_niladic();
     temps_node hold;  // the frame's allocation may move the function
     temps_push(&hold, add_ref(function));
     push_eval_frame(0);
     temps_pop(&hold);
     PFUNCTION = hold.pocket;
-    call_defined_function(0);
 }
 
 int64_t table_binary_search(pocket* body, uint64_t offset) {

@@ -11,6 +11,9 @@
 // a branch into a suspended function; 5 continue from the tracer; 6 a
 // deferred value was forced; 7 the line's value was consumed. Never returns.
 [[noreturn]] void call_defined_function(int mode);
+// A niladic call's start: the caller's registers wait in a new evaluation
+// frame and the function (counted anew) stands in PFUNCTION.
+void push_niladic_call(pocket* function);
 // A call's function-valued result waits in register slot 5 until it is
 // delivered: it becomes the next function the walk applies. Never returns.
 constexpr int REG_FUNCTION_RESULT = 5;
