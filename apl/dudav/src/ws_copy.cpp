@@ -305,6 +305,9 @@ void copy_from_file(const char32_t* file) {
     temps_push(&cs.gui, gui_table >= SMALL_VALUE_LIMIT ? as_pocket(gui_table) : nullptr);
     if (!root) system_error(301);
     temps_push(&cs.source, root);
+    // what only the image's other root slots held (its ⎕DMX record, ...)
+    // has no holder left: it goes now, not at some later collection
+    heap_collect();
     // an older image's function records come to the current layout
     function_records_upgrade();
     source_refs_convert();
