@@ -15,6 +15,7 @@
 #include "host.h"
 #include "indexassign.h"
 #include "names.h"
+#include "op.h"
 #include "xvar.h"
 #include "si.h"
 #include "structural.h"
@@ -149,10 +150,27 @@ static void store_namespace_value(word* larg) {
     release_word(v);
 }
 
+// ∇ in a dfn operator is its running frame: a name takes the derived
+// function it stands for, the operator with the frame's operands bound.
+static void operator_self_as_derived() {
+    pocket* d = as_pocket(Rarg.pocket);
+    if (pword(d, DW_KIND) == 2 || !(pword(d, DW_FLAGS) & DF_FROM_OPERATOR)) return;
+    pocket* p = token_pocket_new_from(&Rarg.pocket);
+    d = as_pocket(tp_word(as_word(p), TP_CODE));
+    word aa = pword(d, DW_AA), ww = pword(d, DW_KIND) == 5 ? pword(d, DW_WW) : 0;
+    for (word v : {aa, ww})
+        if (is_pocket_word(v)) add_ref(as_pocket(v));
+    tp_word(as_word(p), TP_LEFT) = aa;
+    tp_word(as_word(p), TP_RIGHT) = ww;
+    p->flags |= TP_CLOSED_FLAG;
+    Rarg.pocket = as_word(p);
+}
+
 int assign_name(unsigned token_code) {
     int f = function_value_flag;
     function_value_flag = 0;
     function_assigned_flag = f != 0;
+    if (f == 1 && is_dfn_pocket(Rarg.pocket) && pword(as_pocket(Rarg.pocket), DW_KIND) != 2) operator_self_as_derived();
     if (f && is_dfn_pocket(Rarg.pocket)) dfn_detach();
     word v = Rarg.pocket;
     pocket* node = as_pocket(Larg.pocket);

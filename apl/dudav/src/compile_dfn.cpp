@@ -48,16 +48,22 @@ constexpr unsigned FN_ASSIGNED = 1006;                 // (name←…←f): inde
 
 // A derived function of a primitive operator: each operand a primitive's
 // code, a constant's list index or another entry.
-enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED, O_NAMED, O_NESTED, O_OPERAND };
+// O_GROUP: a value in parentheses beside ∇∇, its node once parsed.
+enum operand_kind : uint8_t { O_NONE, O_PRIMITIVE, O_CONSTANT, O_DERIVED, O_NAMED, O_NESTED, O_OPERAND, O_GROUP };
 struct derived_fn {
     unsigned op;
     uint8_t left_kind, right_kind;
     uint32_t left, right;
     uint32_t pos;  // the operator's token
+    uint32_t left_slot, right_slot;  // where an O_GROUP operand's value waits
 };
 constexpr unsigned MAX_DERIVED = 64;
 // The phrases ⊃∘⍴¨ and ↑∘⍴¨ (the next one) in the idiom table.
 constexpr unsigned IDIOM_ROWS_FIRST = 40;
+
+// The parentheses of an O_GROUP operand carry this in src; those around
+// ∇∇ bound to a right group alone, a function, FUNCTION_GROUP.
+constexpr uint8_t GROUP_OPERAND = 1, FUNCTION_GROUP = 2;
 
 struct item {
     uint8_t kind, src;
@@ -110,6 +116,7 @@ struct dfn_compiler {
     uint16_t slot_of[4096];
     uint8_t assigned[4096];  // assigned by an earlier statement
     uint8_t fn_local[4096];  // assigned a function by an earlier statement
+    uint8_t self_alias[4096];  // that function ∇ of a plain dfn: the running frame
     // item position of the right-most assignment of a name in the segment
     // being parsed, plus one (0: none)
     uint16_t assigned_at[4096];
@@ -240,6 +247,26 @@ bool as_operand(const item& it, uint8_t& kind, uint32_t& value) {
     return true;
 }
 
+// The ( matching the ) at x[close], or -1.
+int group_start(const item* x, unsigned close) {
+    int depth = 0;
+    for (unsigned j = close + 1; j-- > 0;) {
+        if (x[j].kind == I_CLOSE) depth++;
+        else if (x[j].kind == I_OPEN && --depth == 0) return int(j);
+    }
+    return -1;
+}
+
+// The ) matching the ( at x[open] among the first n items, or -1.
+int group_end(const item* x, unsigned open, unsigned n) {
+    int depth = 0;
+    for (unsigned j = open; j < n; j++) {
+        if (x[j].kind == I_OPEN) depth++;
+        else if (x[j].kind == I_CLOSE && --depth == 0) return int(j);
+    }
+    return -1;
+}
+
 // Binds each primitive operator to its operands, left to right (an operator
 // takes all it can on its left): the phrase becomes one derived-function
 // item. Operands are primitives and constants; a constant left operand only
@@ -251,7 +278,10 @@ bool bind_operators() {
         item it = x[i];
         if (it.kind == I_OPERATOR) {
             unsigned op = it.fn;
-            derived_fn d{op, O_NONE, O_NONE, 0, 0, it.pos};
+            derived_fn d{op, O_NONE, O_NONE, 0, 0, it.pos, 0, 0};
+            // a group operand's node, set when it is parsed
+            constexpr uint32_t UNPARSED = ~uint32_t(0);
+            int group_left = -1;
             bool ok;
             if (op == TK_JOT && i + 1 < n && x[i + 1].kind == I_OPERATOR && x[i + 1].fn == TK_DOT) {
                 // ∘.f: the outer product; its item takes the place of ∘
@@ -264,6 +294,17 @@ bool bind_operators() {
             } else {
                 bool self = op == FN_OPERATOR;
                 ok = m > 0 && as_operand(x[m - 1], d.left_kind, d.left);
+                if (!ok && self && m > 0 && x[m - 1].kind == I_CLOSE) {
+                    group_left = group_start(x, m - 1);
+                    // a value before the parentheses would strand with them
+                    ok = group_left >= 0 &&
+                         !(group_left > 0 && (x[group_left - 1].kind == I_VALUE || x[group_left - 1].kind == I_CLOSE));
+                    if (ok) {
+                        d.left_kind = O_GROUP;
+                        d.left = UNPARSED;
+                        x[group_left].src = x[m - 1].src = GROUP_OPERAND;
+                    }
+                }
                 // an array operand of an operator other than ∇∇ is a constant
                 if (ok && !self && x[m - 1].kind == I_VALUE && d.left_kind != O_CONSTANT) ok = false;
                 // an array left operand with a value before it strands with it
@@ -272,7 +313,17 @@ bool bind_operators() {
                     ok = false;
             }
             bool monadic = op == FN_OPERATOR ? M.operands == 1 : monadic_operator(op);
-            if (ok && !monadic) {
+            if (ok && !monadic && op == FN_OPERATOR && i + 1 < n && x[i + 1].kind == I_OPEN) {
+                // ∇∇ (expression): the group stays in the stream, parsed as the
+                // operand; a value after it would strand with it
+                int close = group_end(x, i + 1, n);
+                ok = close > 0 && !(unsigned(close) + 1 < n && starts_value(x[close + 1]));
+                if (ok) {
+                    d.right_kind = O_GROUP;
+                    d.right = UNPARSED;
+                    x[i + 1].src = x[close].src = GROUP_OPERAND;
+                }
+            } else if (ok && !monadic) {
                 bool self = op == FN_OPERATOR;
                 ok = i + 1 < n && as_operand(x[i + 1], d.right_kind, d.right) && d.right_kind != O_DERIVED &&
                      (self || x[i + 1].kind != I_VALUE || d.right_kind == O_CONSTANT) &&
@@ -296,11 +347,25 @@ bool bind_operators() {
             it.fn = FN_DERIVED;
             it.index = M.n_derived++;
             it.pos = d.pos;
-            x[m - 1] = it;
+            // a group left operand stays before the function, parsed with it
+            if (group_left >= 0) x[m++] = it;
+            else x[m - 1] = it;
         } else {
             x[m++] = it;
         }
         unwrap_function(x, m);
+    }
+    // (⍺⍺ ∇∇ (expression)): a function in parentheses
+    for (unsigned j = 0; j + 3 < m; j++) {
+        if (x[j].kind != I_OPEN || x[j].src || x[j + 1].kind != I_FUNCTION || x[j + 1].fn != FN_DERIVED ||
+            x[j + 2].kind != I_OPEN || x[j + 2].src != GROUP_OPERAND)
+            continue;
+        const derived_fn& d = M.derived[x[j + 1].index];
+        int e = group_end(x, j + 2, m);
+        if (d.op != FN_OPERATOR || d.left_kind == O_GROUP || e < 0 || unsigned(e) + 1 >= m ||
+            x[e + 1].kind != I_CLOSE)
+            continue;
+        x[j].src = x[e + 1].src = FUNCTION_GROUP;
     }
     M.n_items = m;
     return true;
@@ -308,11 +373,10 @@ bool bind_operators() {
 
 // Whether function item f may be assigned to a name.
 bool assignable_function(const item& f) {
-    // ∇ of a plain dfn: the running dfn (an operator's ∇ is its derived
-    // function, which a name's call does not take)
-    return f.kind == I_FUNCTION &&
-           (f.fn < FN_SELF || f.fn == FN_DERIVED || f.fn == FN_NAMED || f.fn == FN_NESTED || f.fn == FN_OPERAND ||
-            (f.fn == FN_SELF && !M.operands));
+    // ∇: the running dfn, or in an operator the running frame with its
+    // operands bound, a derived function
+    return f.kind == I_FUNCTION && (f.fn < FN_SELF || f.fn == FN_DERIVED || f.fn == FN_NAMED ||
+                                    f.fn == FN_NESTED || f.fn == FN_OPERAND || f.fn == FN_SELF);
 }
 
 // Items a[lo..hi) are targets name← and the function after them: one
@@ -335,6 +399,8 @@ int fn_assignment_entry(unsigned lo, unsigned hi) {
                 return -1;
         a.target[a.n] = t;
         a.target_pos[a.n++] = x[k].pos;
+        // from this statement on the name may hold another function
+        M.self_alias[t] = 0;
     }
     return int(M.n_fn_assigns++);
 }
@@ -561,7 +627,22 @@ int new_node(node x) {
 
 int parse_expression(int lo, int hi);
 
-bool value_ends(int i) { return M.items[i].kind == I_VALUE || M.items[i].kind == I_CLOSE; }
+bool value_ends(int i) {
+    return M.items[i].kind == I_VALUE || (M.items[i].kind == I_CLOSE && !M.items[i].src);
+}
+
+// The operand group whose ) is item hi - 1, parsed into its node; hi moves
+// to its (. -1 when there is none there.
+int parse_group(int lo, int& hi) {
+    if (hi <= lo || M.items[hi - 1].kind != I_CLOSE || M.items[hi - 1].src != GROUP_OPERAND) return -1;
+    int open = group_start(M.items, unsigned(hi - 1));
+    if (open < lo) return -1;
+    int inner = parse_expression(open + 1, hi - 1);
+    if (inner < 0) return -1;
+    M.nodes[inner].paren = true;
+    hi = open;
+    return inner;
+}
 
 // The operand whose last item is hi - 1; hi moves to its first item.
 int parse_single(int lo, int& hi) {
@@ -599,7 +680,7 @@ int parse_single(int lo, int& hi) {
         x.spliced = it.src == V_CONST && it.fn == TK_CONSTANT;
         return new_node(x);
     }
-    if (it.kind != I_CLOSE) {
+    if (it.kind != I_CLOSE || it.src) {
         fail("Unsupported construct: expression");
         return -1;
     }
@@ -652,6 +733,33 @@ int parse_expression(int lo, int hi) {
     }
     int r = parse_operand(lo, hi);
     while (r >= 0 && hi > lo) {
+        if (M.items[hi - 1].kind == I_CLOSE && M.items[hi - 1].src == FUNCTION_GROUP) {
+            // the derived function stands for its parentheses
+            int open = group_start(M.items, unsigned(hi - 1));
+            if (open < lo) {
+                fail("Unsupported construct: operator");
+                return -1;
+            }
+            hi--;
+            int g = parse_group(open + 1, hi);
+            if (g < 0 || hi != open + 2) {
+                fail("Unsupported construct: operator");
+                return -1;
+            }
+            M.derived[M.items[open + 1].index].right = uint32_t(g);
+            M.items[open] = M.items[open + 1];
+            hi = open + 1;
+        } else if (M.items[hi - 1].kind == I_CLOSE && M.items[hi - 1].src == GROUP_OPERAND) {
+            // ∇∇'s right operand: the derived function stands before it
+            int g = parse_group(lo, hi);
+            const item& d = M.items[hi > lo ? hi - 1 : lo];
+            if (g < 0 || hi <= lo || d.kind != I_FUNCTION || d.fn != FN_DERIVED ||
+                M.derived[d.index].right_kind != O_GROUP) {
+                fail("Unsupported construct: operator");
+                return -1;
+            }
+            M.derived[d.index].right = uint32_t(g);
+        }
         const item& f = M.items[hi - 1];
         if (f.kind == I_ASSIGN) {
             if (f.fn == FN_NAMED || M.fn_local[f.index]) {
@@ -679,6 +787,22 @@ int parse_expression(int lo, int hi) {
         x.pos = f.pos;
         x.right = r;
         x.left = -1;
+        if (f.fn == FN_DERIVED && M.derived[f.index].op == FN_OPERATOR) {
+            // every group operand read, each beside its ∇∇
+            derived_fn& d = M.derived[f.index];
+            if (d.left_kind == O_GROUP) {
+                int g = parse_group(lo, hi);
+                if (g < 0) {
+                    fail("Unsupported construct: operator");
+                    return -1;
+                }
+                d.left = uint32_t(g);
+            }
+            if ((d.left_kind == O_GROUP && d.left == ~uint32_t(0)) || (d.right_kind == O_GROUP && d.right == ~uint32_t(0))) {
+                fail("Unsupported construct: operator");
+                return -1;
+            }
+        }
         if (hi > lo && value_ends(hi - 1)) {
             x.left = parse_operand(lo, hi);
             if (x.left < 0) return -1;
@@ -839,7 +963,75 @@ void derived_into_register(unsigned k) {
         else if (kind == O_PRIMITIVE) emit(bc_word(BC_LOAD, r, false, BK_TOKEN, value));
         else if (kind == O_NAMED) emit(bc_word(BC_LOAD, r, true, BK_SYM_FUNCTION, value));
         else if (kind == O_OPERAND) emit(bc_word(BC_LOAD, r, true, BK_OPERAND, value));
+        else if (kind == O_GROUP) {
+            // made by the call before (gen_group_call); none elsewhere
+            uint32_t at = side ? d.right_slot : d.left_slot;
+            if (!at) fail("Unsupported construct: operator");
+            emit(bc_word(BC_LOAD, r, false, BK_SLOT, at));
+        }
     }
+    M.temp_top = top;
+}
+
+bool has_group_operand(unsigned k) {
+    return M.derived[k].left_kind == O_GROUP || M.derived[k].right_kind == O_GROUP;
+}
+
+// Monadic application h of a function to the value waiting in slot s, its
+// errors reported where gen reports them.
+void apply_to_slot(const node& h, unsigned s) {
+    emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+    if (h.fn == FN_DERIVED) {
+        derived_into_register(h.index);
+        emit(bc_numbered(BC_EVAL, 0, 1));
+    } else if (h.fn >= FN_SELF) {
+        function_into_register(h);
+        emit(bc_numbered(BC_EVAL, 0, 1));
+    } else {
+        emit(bc_numbered(BC_EVAL, h.fn, 1));
+    }
+    bool at_left = h.fn >= FN_SELF && h.fn != FN_OPERAND && !(h.fn == FN_DERIVED && primitive_derived(h.index));
+    emit(bc_numbered(BC_TOKOFF, at_left ? h.call_pos : h.pos));
+}
+
+// A call of ∇∇ bound to operands in parentheses, in the walk's order: the
+// right argument, where the function beside the right operand is applied
+// once the walk has looked left of it and so made that operand; the left
+// operand, then the left argument. The operands wait in slots until the
+// function is made.
+void gen_group_call(const node& v) {
+    derived_fn& d = M.derived[v.index];
+    unsigned top = M.temp_top;
+    const node h = M.nodes[v.right];
+    bool split = d.right_kind == O_GROUP && h.kind == N_APP && h.left < 0 && h.fn != TK_LEFT_TACK &&
+                 h.fn != TK_RIGHT_TACK;
+    if (split && (h.fn == FN_ASSIGNED || (h.fn == FN_DERIVED && has_group_operand(h.index)))) {
+        fail("Unsupported construct: operator");
+        return;
+    }
+    gen(split ? h.right : v.right);
+    unsigned s = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    if (d.right_kind == O_GROUP) {
+        gen(int(d.right));
+        d.right_slot = take_temp();
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, d.right_slot));
+    }
+    if (split) {
+        apply_to_slot(h, s);
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    }
+    if (d.left_kind == O_GROUP) {
+        gen(int(d.left));
+        d.left_slot = take_temp();
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, d.left_slot));
+    }
+    if (v.left >= 0) value_into(BR_LARG, v.left);
+    else emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+    derived_into_register(v.index);
+    d.left_slot = d.right_slot = 0;
     M.temp_top = top;
 }
 
@@ -1040,9 +1232,16 @@ void gen(int x) {
             gen_tack(v);
             return;
         }
-        arguments(v);
-        if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
-        if (v.fn == FN_DERIVED) {
+        bool groups = v.fn == FN_DERIVED && has_group_operand(v.index);
+        if (groups) {
+            gen_group_call(v);
+        } else {
+            arguments(v);
+            if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+        }
+        if (groups) {
+            emit(bc_numbered(BC_EVAL, 0, 1));
+        } else if (v.fn == FN_DERIVED) {
             derived_into_register(v.index);
             emit(bc_numbered(BC_EVAL, 0, 1));
         } else if (v.fn == FN_SELF || v.fn == FN_OPERAND || v.fn == FN_NAMED || v.fn == FN_NESTED) {
@@ -1089,7 +1288,10 @@ void gen_function_assignment(unsigned k, bool mark) {
         }
         emit(bc_word(BC_STORE, 6, false, BK_SYM_FUNCTION, a.target[i]));
         emit(bc_numbered(BC_TOKOFF, a.target_pos[i]));
-        if (mark) M.fn_local[a.target[i]] = 1;
+        if (mark) {
+            M.fn_local[a.target[i]] = 1;
+            M.self_alias[a.target[i]] = a.f.fn == FN_SELF && !M.operands;
+        }
     }
 }
 
@@ -1118,8 +1320,10 @@ void gen_assigned_call(const node& v) {
 // A value the dfn returns: a call of itself there reuses the frame.
 void gen_result(int x, unsigned code_start, uint64_t segment) {
     const node& v = M.nodes[x];
-    // in the frame only where the walk's call would reuse the frame
-    if (v.kind == N_APP && v.fn == FN_SELF && v.index == 0 && !M.guarded && !(M.framed && v.paren)) {
+    // in the frame only where the walk's call would reuse the frame; a name
+    // holding ∇ of a plain dfn holds the frame, whose call the walk makes so
+    bool self = (v.fn == FN_SELF && v.index == 0) || (M.framed && v.fn == FN_NAMED && M.self_alias[v.index]);
+    if (v.kind == N_APP && self && !M.guarded && !(M.framed && v.paren)) {
         arguments(v);
         if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
         emit(bc_numbered(BC_TAILRECURSE, code_start));
@@ -1374,6 +1578,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     memset(M.slot_of, 0, sizeof M.slot_of);
     memset(M.assigned, 0, sizeof M.assigned);
     memset(M.fn_local, 0, sizeof M.fn_local);
+    memset(M.self_alias, 0, sizeof M.self_alias);
     memset(M.assigned_at, 0, sizeof M.assigned_at);
     M.n = 0;
     M.failed = false;
@@ -1409,6 +1614,9 @@ bool compile_once(pocket* d, unsigned operand_classes) {
 
 namespace {
 
+// The dfn calls itself other than for its value. The walk makes such a
+// call more cheaply than the frame's unit, which waits for it in a call
+// record.
 // The dfn's body has more than one line.
 bool spans_lines(pocket* d) {
     if (!is_pocket_word(pword(d, DW_CODE))) return false;
@@ -1421,6 +1629,14 @@ bool spans_lines(pocket* d) {
     }
 }
 
+bool calls_itself() {
+    for (unsigned i = 0; i < M.n; i++)
+        if (bc_op(M.code[i]) == BC_LOAD && bc_sub(M.code[i]) == 6 && bc_kind(M.code[i]) == BK_OPERAND &&
+            bc_index(M.code[i]) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
@@ -1428,12 +1644,14 @@ const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     bool done = compile_once(as_pocket(hold->pocket), operand_classes);
     bool is_operator = pword(as_pocket(hold->pocket), DW_KIND) != 2;
     // an operator whose loop serves primitive operands also gets a unit for
-    // its own frame, which serves operands that call out; a dfn of several
-    // lines one for the calls its loop declines because a line start would
-    // stop, count or step there
+    // its own frame, which serves operands that call out; a dfn one for the
+    // calls its loop declines because a line start would stop, count or
+    // step there, or another thread may run (a one-line dfn that calls
+    // itself other than for its value not: the walk makes those calls more
+    // cheaply)
     static uint32_t pure[MAX_CODE];
     unsigned n_pure = 0;
-    if (done && (is_operator || spans_lines(as_pocket(hold->pocket)))) {
+    if (done && (is_operator || !calls_itself() || spans_lines(as_pocket(hold->pocket)))) {
         bc_dfn_passes(M.code, M.n);
         n_pure = M.n;
         memcpy(pure, M.code, n_pure * sizeof(uint32_t));
