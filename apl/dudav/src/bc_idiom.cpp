@@ -40,3 +40,5 @@ bc_idiom_use bc_idiom_place(unsigned i, const bc_idiom_left& left, bool direct) 
         return BC_IDIOM_MONADIC;
     return BC_IDIOM_REFUSED;
 }
+
+bool bc_idiom_fails_left(unsigned i) { return i == 21 || i == 23 || i == 26 || i == 28; }

@@ -28,3 +28,7 @@ bool bc_idiom_compiled(unsigned i, bool direct);
 bool bc_idiom_takes_left(unsigned i);
 // How idiom i is taken with left on its left, as the walk takes it.
 bc_idiom_use bc_idiom_place(unsigned i, const bc_idiom_left& left, bool direct);
+// Where the walk reports an error of idiom i applied monadically: left of
+// the phrase for the phrases whose routine fails inside a derived function
+// it applies (+/∧\X and kin), else under the phrase's last token.
+bool bc_idiom_fails_left(unsigned i);

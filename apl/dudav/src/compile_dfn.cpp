@@ -469,8 +469,7 @@ int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it)
     it = item{};
     it.kind = I_FUNCTION;
     it.fn = TK_IDIOM_BASE + i;
-    // the walk reports the phrase's errors at its last token
-    it.pos = uint32_t(q - 3);
+    it.pos = uint32_t(bc_idiom_fails_left(i) ? before : q - 3);
     q = before;
     return 1;
 }

@@ -940,8 +940,7 @@ int parse_idiom(int& pos, int lo, int right) {
     int x = new_node(X_IDIOM);
     if (x < 0) return -1;
     C.nodes[x].index = i;
-    // the walk reports the phrase's errors at its last token
-    C.nodes[x].pos = t.pos - 3;
+    C.nodes[x].pos = bc_idiom_fails_left(i) ? before : t.pos - 3;
     C.nodes[x].right = right;
     pos = p;
     if (use == BC_IDIOM_DYADIC) {
