@@ -28,7 +28,8 @@ bool bc_idiom_compiled(unsigned i, bool direct);
 bool bc_idiom_takes_left(unsigned i);
 // How idiom i is taken with left on its left, as the walk takes it.
 bc_idiom_use bc_idiom_place(unsigned i, const bc_idiom_left& left, bool direct);
-// Where the walk reports an error of idiom i applied monadically: left of
-// the phrase for the phrases whose routine fails inside a derived function
-// it applies (+/∧\X and kin), else under the phrase's last token.
+// Where the walk reports an error of idiom i: under the phrase's last
+// token, except for +/∧\X and kin, whose errors inside the derived functions
+// they apply stand left of the phrase in a traditional function's line (for
+// some arguments: under the last token again).
 bool bc_idiom_fails_left(unsigned i);

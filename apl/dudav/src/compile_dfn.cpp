@@ -462,14 +462,18 @@ int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it)
     const item* r = n ? &rev[n - 1] : nullptr;
     bool applied = r && (r->kind == I_VALUE || r->kind == I_OPEN ||
                          (!direct && r->kind == I_FUNCTION && r->fn != FN_OPERATOR));
-    if (use == BC_IDIOM_REFUSED || !applied) {
+    // where +/∧\X and kin report an error depends on where their routine
+    // fails: only the walk knows, so in the frame (which reports errors
+    // itself) they stay with it
+    if (use == BC_IDIOM_REFUSED || !applied || (M.framed && bc_idiom_fails_left(i))) {
         fail("Unsupported construct: idiom");
         return -1;
     }
     it = item{};
     it.kind = I_FUNCTION;
     it.fn = TK_IDIOM_BASE + i;
-    it.pos = uint32_t(bc_idiom_fails_left(i) ? before : q - 3);
+    // a dfn's walk reports the phrase's errors under its last token
+    it.pos = uint32_t(q - 3);
     q = before;
     return 1;
 }
