@@ -17,12 +17,16 @@
 // their nodes, as the walk keeps them, and ⍺ ⍵ in the frame.
 #include <cstring>
 #include "bytecode.h"
+#include "bc_idiom.h"
+#include "idiom.h"
 #include "bc_passes.h"
 #include "bcdfn.h"
 #include "dfn.h"
 #include "fnbody.h"
 #include "heap.h"
 #include "names.h"
+#include "root.h"
+#include "structural.h"
 #include "tokens.h"
 #include "util.h"
 #include "rewrite_rules.h"
@@ -130,6 +134,10 @@ struct dfn_compiler {
     unsigned n_fn_assigns;
     bool framed;      // compiling for the dfn's own frame
     bool need_frame;  // the failure was a construct only the frame serves
+    // the constants A of (A∘f)¨ and (f∘A)¨ whose enclosures the compiled
+    // form appends to the name list, in order
+    uint32_t enclosed_of[16];
+    unsigned n_enclosed;
     uint64_t segment;  // the keyword starting the segment being parsed
     uint64_t first_segment;  // the keyword starting the body's first segment
 };
@@ -435,6 +443,107 @@ bool bind_function_assignments() {
     return true;
 }
 
+// ---- phrases the tokeniser marked ----
+
+bool dyadic_operator_token(unsigned t) { return t == TK_JOT || t == TK_DOT || t == TK_RANK || t == TK_POWER_OP; }
+
+// The token before the one ending at q (blanks and comments passed over),
+// or floor when the segment starts there.
+int64_t token_left_of(int64_t q, int64_t floor) {
+    const uint8_t* b = M.base;
+    q = token_step_back(b, q, 0);
+    while (q > floor && (b[q] == TK_WHITE || b[q] == TK_COMMENT)) q = token_step_back(b, q, 0);
+    return q > floor && b[q] != TK_EOL ? q : floor;
+}
+
+// A value ends at the token ending at q.
+bool value_token(int64_t q) {
+    const uint8_t* b = M.base;
+    unsigned t = b[q];
+    if (t == TK_PRIMCONST || t == TK_CONSTANT || t == TK_NONE || t == TK_ROLL_SCALAR || t == TK_ZILDE ||
+        t == TK_RIGHT_PAREN)
+        return true;
+    if (t == TK_METATOKEN) {
+        unsigned k = b[q - 1];
+        return k <= 1 || ((k == 3 || k == 4) && !M.operand_fn[k - 2]);
+    }
+    if (t < TK_FIRST_NAME) return false;
+    unsigned k = t - TK_FIRST_NAME;
+    if (!M.names || k >= M.name_count || M.fn_local[k]) return false;
+    unsigned c = sn_class(follow_links(as_pocket(pword(M.names, 3 + k))));
+    return c == NC_UNDEFINED || c == NC_VARIABLE;
+}
+
+// A function ends at the token ending at q: it applies to what stands on
+// its right.
+bool function_token(int64_t q) {
+    const uint8_t* b = M.base;
+    unsigned t = b[q];
+    if (allowed_primitive(t) || t == TK_IDIOM) return true;
+    if (t == TK_KEYWORD) return b[q - 1] == KW_DFN_CLOSE;
+    if (t == TK_METATOKEN) {
+        unsigned k = b[q - 1];
+        return k == 2 || ((k == 3 || k == 4) && M.operand_fn[k - 2]);
+    }
+    if (t < TK_FIRST_NAME) return false;
+    unsigned k = t - TK_FIRST_NAME;
+    if (!M.names || k >= M.name_count) return false;
+    return M.fn_local[k] || sn_class(follow_links(as_pocket(pword(M.names, 3 + k)))) == NC_FUNCTION;
+}
+
+// The idiom token ending at q, with the items right of its phrase already
+// in rev[0..n) (right-most last): 1 when the phrase is one function item
+// (it), q then left of the phrase; 0 when the walk declines it, q then on
+// the phrase's last token; -1 when the dfn stays with the walk.
+int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it) {
+    const uint8_t* b = M.base;
+    unsigned i = b[q - 1], length = b[q - 2];
+    int64_t before = q - 3 - int64_t(length);
+    if (before < floor) return -1;
+    int64_t p = before;
+    while (p > floor && (b[p] == TK_WHITE || b[p] == TK_COMMENT)) p = token_step_back(b, p, 0);
+    if (p > floor && b[p] == TK_EOL) p = floor;
+    bc_idiom_left left;
+    left.none = p <= floor;
+    if (!left.none) {
+        unsigned t = b[p];
+        int64_t pp = token_left_of(p, floor);
+        bool after_dyadic = pp > floor && dyadic_operator_token(b[pp]);
+        left.arrow = t == TK_LEFT_ARROW;
+        left.open = t == TK_LEFT_PAREN;
+        left.function = function_token(p);
+        left.after_dyadic_operator = after_dyadic;
+        left.monadic_operator = monadic_operator(t);
+        left.dyadic_operator = dyadic_operator_token(t);
+        left.value = value_token(p) && !after_dyadic;
+    }
+    bool direct = i < IDIOM_COUNT && idiom_record_get(i).kind == IDIOM_DIRECT;
+    bc_idiom_use use = bc_idiom_place(i, left, true);
+    if (use == BC_IDIOM_WALK) {
+        q = token_step_back(b, q, 0);
+        return 0;
+    }
+    // applied where it stands: to a value, or to what a function on its
+    // right gives (an operator there would take its last function)
+    const item* r = n ? &rev[n - 1] : nullptr;
+    bool applied = r && (r->kind == I_VALUE || r->kind == I_OPEN ||
+                         (!direct && r->kind == I_FUNCTION && r->fn != FN_OPERATOR));
+    // where +/∧\X and kin report an error depends on where their routine
+    // fails: only the walk knows, so in the frame (which reports errors
+    // itself) they stay with it
+    if (use == BC_IDIOM_REFUSED || !applied || (M.framed && bc_idiom_fails_left(i))) {
+        fail("Unsupported construct: idiom");
+        return -1;
+    }
+    it = item{};
+    it.kind = I_FUNCTION;
+    it.fn = TK_IDIOM_BASE + i;
+    // a dfn's walk reports the phrase's errors under its last token
+    it.pos = uint32_t(q - 3);
+    q = before;
+    return 1;
+}
+
 // The tokens after keyword s and before keyword e, left to right.
 bool read_items(uint64_t s, uint64_t e) {
     const uint8_t* b = M.base;
@@ -460,6 +569,15 @@ bool read_items(uint64_t s, uint64_t e) {
             }
             q -= 1 + M.line_extra;
             break;
+        }
+        if (t == TK_IDIOM) {
+            int r = read_idiom(q, floor, rev, n, it);
+            if (r < 0) return false;
+            if (r == 1) {
+                rev[n++] = it;
+                while (q > floor && (b[q] == TK_WHITE || b[q] == TK_COMMENT)) q = token_step_back(b, q, 0);
+            }
+            continue;
         }
         if (t == TK_NONE || t == TK_ROLL_SCALAR) {
             it.kind = I_VALUE;
@@ -1057,6 +1175,45 @@ void enclose_constant(uint32_t k, uint32_t pos) {
     apply_primitive(TK_LEFT_SHOE, true, pos);
 }
 
+// The array ⊂ makes of constant entry a without a new enclosure: a itself
+// (a simple scalar), the shared enclosed empty vectors, or 0 when a box is
+// needed.
+word enclosure_at_hand(word a) {
+    pocket* p = as_pocket(a);
+    if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_rank(p) == 0) return a;
+    if (a == g_root[RW_EMPTY_NUM]) return as_word(shared_constant(SC_ENCLOSED_ZILDE));
+    if (a == root_slot(RS_EMPTY_CHAR)) return as_word(shared_constant(SC_ENCLOSED_EMPTY_CHAR));
+    return 0;
+}
+
+// Whether name-list entry e is ⊂ of constant entry a.
+bool encloses(word e, word a) {
+    word hand = enclosure_at_hand(a);
+    if (hand) return e == hand;
+    if (!is_pocket_word(e)) return false;
+    pocket* p = as_pocket(e);
+    return pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_rank(p) == 0 &&
+           static_cast<const word*>(pocket_data(p))[0] == a;
+}
+
+// The name-list index ⊂ of constant k is loaded by: an entry that holds it
+// already (k itself for a simple scalar, or an enclosure a form compiled
+// before appended), else one this compiled form appends (made when the code
+// is kept); -1 when the list has no room. The constant cannot change, so its
+// enclosure is made once.
+int64_t enclosed_entry(uint32_t k) {
+    word a = pword(M.names, 3 + k);
+    if (is_pocket_word(a) && enclosure_at_hand(a) == a) return k;
+    for (uint64_t j = 0; j < M.name_count; j++)
+        if (encloses(pword(M.names, 3 + j), a)) return int64_t(j);
+    for (unsigned j = 0; j < M.n_enclosed; j++)
+        if (M.enclosed_of[j] == k) return int64_t(M.name_count + j);
+    if (M.n_enclosed == sizeof M.enclosed_of / sizeof M.enclosed_of[0] || M.name_count + M.n_enclosed >= NAME_LIST_MAX)
+        return -1;
+    M.enclosed_of[M.n_enclosed] = k;
+    return int64_t(M.name_count + M.n_enclosed++);
+}
+
 // Each of a derived function used monadically, applied so that the operand
 // meets all items at once: (f⍨)¨ B as B f¨ B, (A∘f)¨ B as (⊂A) f¨ B and
 // (f∘A)¨ B as B f¨ ⊂A, errors reported where the outer function's are.
@@ -1081,6 +1238,13 @@ bool gen_each_rewritten(const node& v) {
     }
     bool bound_left = in.left_kind == O_CONSTANT && gr;
     if (!bound_left && !(fl && in.right_kind == O_CONSTANT && binds_right_constant(in.left))) return false;
+    int64_t e = enclosed_entry(bound_left ? in.left : in.right);
+    if (e >= 0) {
+        value_into(bound_left ? BR_RARG : BR_LARG, v.right);
+        emit(bc_word(BC_LOAD, bound_left ? BR_LARG : BR_RARG, true, BK_LST, uint32_t(e)));
+        apply_each(bound_left ? in.right : in.left, v.pos);
+        return true;
+    }
     // B waits in a slot while the bound argument is enclosed
     unsigned top = M.temp_top;
     gen(v.right);
@@ -1180,6 +1344,13 @@ void gen_tack(const node& v) {
     M.temp_top = top;
 }
 
+// A derived phrase or small dfn the tokeniser marked, applied with a left
+// argument: it fails where the walk then stands, left of that argument.
+bool dyadic_idiom(const node& v) {
+    return v.fn >= TK_IDIOM_BASE && v.fn < TK_IDIOM_BASE + IDIOM_COUNT && v.left >= 0 &&
+           idiom_record_get(v.fn - TK_IDIOM_BASE).kind != IDIOM_PHRASE;
+}
+
 void gen(int x) {
     if (M.failed) return;
     const node v = M.nodes[x];
@@ -1257,7 +1428,7 @@ void gen(int x) {
         // its operator)
         bool at_left = M.framed && v.fn >= FN_SELF && v.fn != FN_OPERAND &&
                        !(v.fn == FN_DERIVED && primitive_derived(v.index));
-        emit(bc_numbered(BC_TOKOFF, at_left ? v.call_pos : v.pos));
+        emit(bc_numbered(BC_TOKOFF, at_left || dyadic_idiom(v) ? v.call_pos : v.pos));
         return;
     }
     }
@@ -1639,7 +1810,49 @@ bool calls_itself() {
 
 }  // namespace
 
+namespace {
+
+// The enclosures the code loads go to the end of the dfn's name list: a new
+// list, so that whatever holds the old one (the function it was written in,
+// a frame) keeps every entry it reads; the record's compiled form reads the
+// record's list.
+void append_enclosures(temps_node* hold) {
+    pocket* old = as_pocket(pword(as_pocket(hold->pocket), DW_NAMES));
+    uint64_t n = name_list_count(old), e = M.n_enclosed;
+    temps_node list;
+    temps_push(&list, reinterpret_cast<pocket*>(getspace(3 + n + e)));
+    pocket* l = as_pocket(list.pocket);
+    old = as_pocket(pword(as_pocket(hold->pocket), DW_NAMES));
+    l->ref_count = 1;
+    l->flags = (old->flags & ~uint64_t(0xFFF0)) | (n + e) << 4;
+    for (uint64_t k = 0; k < n; k++) {
+        word w = pword(old, 3 + k);
+        if (is_pocket_word(w)) add_ref(as_pocket(w));
+        pword(l, 3 + k) = w;
+    }
+    for (uint64_t j = 0; j < e; j++) pword(l, 3 + n + j) = 0;
+    for (uint64_t j = 0; j < e; j++) {
+        word a = pword(as_pocket(list.pocket), 3 + M.enclosed_of[j]);
+        word hand = enclosure_at_hand(a);
+        if (hand) {
+            pword(as_pocket(list.pocket), 3 + n + j) = as_word(add_ref(as_pocket(hand)));
+            continue;
+        }
+        pocket* box = pocket_alloc(ET_NESTED, 0, 1);
+        a = pword(as_pocket(list.pocket), 3 + M.enclosed_of[j]);
+        static_cast<word*>(pocket_data(box))[0] = as_word(add_ref(as_pocket(a)));
+        pword(as_pocket(list.pocket), 3 + n + j) = as_word(box);
+    }
+    pocket* d = as_pocket(hold->pocket);
+    release_slot(&pword(d, DW_NAMES));
+    pword(d, DW_NAMES) = list.pocket;
+    temps_pop(&list);
+}
+
+}  // namespace
+
 const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
+    M.n_enclosed = 0;
     M.framed = false;
     bool done = compile_once(as_pocket(hold->pocket), operand_classes);
     bool is_operator = pword(as_pocket(hold->pocket), DW_KIND) != 2;
@@ -1666,6 +1879,7 @@ const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     }
     if (!done) return M.why ? M.why : "Invalid token";
     bc_dfn_passes(M.code, M.n);
+    if (M.n_enclosed) append_enclosures(hold);
     pocket* v = vector_alloc_unsqueezable(ET_INT32, n_pure + M.n);
     if (n_pure) memcpy(pocket_data(v), pure, n_pure * sizeof(uint32_t));
     memcpy(static_cast<uint32_t*>(pocket_data(v)) + n_pure, M.code, M.n * sizeof(uint32_t));

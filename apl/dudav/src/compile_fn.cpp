@@ -21,6 +21,7 @@
 #include "error.h"
 #include "fnbody.h"
 #include "idiom.h"
+#include "bc_idiom.h"
 #include "heap.h"
 #include "names.h"
 #include "root.h"
@@ -906,72 +907,46 @@ int parse_value(int& pos, int lo) {
     return s;
 }
 
-// The idioms compiled lines apply by their routines: the phrases of
-// primitives that take their value on the right, B/⍳X, B/⍳⍴X with their
-// left argument, and the derived-function phrases (with a left argument
-// too). The others (dfn phrases, assignments) leave the line to the walk; a
-// derived phrase with an axis is read as its tokens (parse_axis_call).
-bool compiled_idiom(unsigned i) {
-    const idiom_record& r = idiom_record_get(i);
-    if (!r.handler || !r.pattern[0]) return false;
-    if (r.kind == IDIOM_DERIVED) {
-        // ,/ ⊢/ (⊃∘⍴)¨ {0}¨ …, applied monadically below; not the assignments
-        const char16_t* p = r.pattern;
-        while (p[1]) p++;
-        return *p != u'←';
-    }
-    return r.kind == IDIOM_PHRASE && i != 3 && r.handler != idiom_euler;
-}
-bool idiom_takes_left(unsigned i) { return i == 1 || i == 2; }
-
 // The phrase whose idiom token stands at pos, applied to right (-2: the
-// phrase is declined, pos now left of its token). The walk
-// takes the phrase only where nothing to its left changes what it means:
-// here, a monadic phrase has on its left the start, an arrow, a parenthesis
-// or a primitive function (which then applies to its value); B/⍳X has a
-// value there (a function there makes / its operator).
+// phrase is declined, pos now left of its token).
 int parse_idiom(int& pos, int lo, int right) {
     const token t = C.toks[pos];
     unsigned i = C.bytes[t.pos - 1], length = C.bytes[t.pos - 2];
     uint32_t before = t.pos - 3 - length;
     int p = pos - 1;
     while (p >= lo && C.toks[p].pos > before) p--;
-    bool ok = i < IDIOM_COUNT && compiled_idiom(i);
-    // where the walk declines the phrase its tokens are read as written: as
-    // an operator's right operand, and f/⍳N (the function takes / as its
-    // operator)
-    if (ok && p >= lo &&
-        (dyadic_operator(C.toks[p].code) ||
-         (idiom_takes_left(i) && (primitive_token(C.toks[p]) || monadic_operator(C.toks[p].code))))) {
+    bc_idiom_left left;
+    left.none = p < lo;
+    if (p >= lo) {
+        const token& l = C.toks[p];
+        left.arrow = l.code == TK_LEFT_ARROW;
+        left.open = l.code == TK_LEFT_PAREN;
+        left.function = primitive_token(l);
+        left.after_dyadic_operator = p - 1 >= lo && dyadic_operator(C.toks[p - 1].code);
+        left.monadic_operator = monadic_operator(l.code);
+        left.dyadic_operator = dyadic_operator(l.code);
+        left.value = operand_end(l) && !operand_of_operator(p, lo);
+    }
+    bc_idiom_use use = bc_idiom_place(i, left, false);
+    if (use == BC_IDIOM_WALK) {
         pos--;
         return -2;
     }
-    bool derived = ok && idiom_record_get(i).kind == IDIOM_DERIVED;
-    // a derived phrase takes a value on its left as its left argument
-    bool with_left = derived && p >= lo && operand_end(C.toks[p]) && !operand_of_operator(p, lo);
-    if (ok && idiom_takes_left(i)) {
-        ok = p >= lo && operand_end(C.toks[p]) && !operand_of_operator(p, lo);
-    } else if (ok && p >= lo && !with_left) {
-        unsigned c = C.toks[p].code;
-        ok = c == TK_LEFT_ARROW || c == TK_LEFT_PAREN || (primitive_token(C.toks[p]) && !(p - 1 >= lo && dyadic_operator(C.toks[p - 1].code)));
-    }
-    if (!ok) {
+    if (use == BC_IDIOM_REFUSED) {
         diagnose(ERR_NONCE, "Unsupported construct: %s", "idiom");
         return -1;
     }
+    bool with_left = use == BC_IDIOM_DYADIC && !bc_idiom_takes_left(i);
     int x = new_node(X_IDIOM);
     if (x < 0) return -1;
     C.nodes[x].index = i;
-    // the walk reports the phrase's errors where it stands after reading
-    // it: at the token on its left; a derived phrase's where its last
-    // function stands
-    C.nodes[x].pos = idiom_record_get(i).kind == IDIOM_DERIVED ? t.pos - 3 : before;
+    C.nodes[x].pos = bc_idiom_fails_left(i) ? before : t.pos - 3;
     C.nodes[x].right = right;
     pos = p;
-    if (idiom_takes_left(i) || with_left) {
-        int left = parse_value(pos, lo);
-        if (left < 0) return -1;
-        C.nodes[x].left = left;
+    if (use == BC_IDIOM_DYADIC) {
+        int l = parse_value(pos, lo);
+        if (l < 0) return -1;
+        C.nodes[x].left = l;
         // a derived phrase applied dyadically fails where the walk then
         // stands: left of its left argument
         if (with_left) C.nodes[x].pos = pos >= 0 ? C.toks[pos].pos : t.pos;
