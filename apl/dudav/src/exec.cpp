@@ -19,6 +19,7 @@
 #include "si.h"
 #include "thread.h"
 #include "tokens.h"
+#include "walkdone.h"
 
 // The machine is re-entered at its fast recovery point: the compiler must
 // know that the call returns more than once.
@@ -197,6 +198,7 @@ void end_statement() {
         if (!last && k == CK_PENDENT && line_state[LS_TRACE_LINE]) trace_value();
         else if (!last && (k == CK_SESSION || k == CK_SUSPENDED || k == CK_PENDENT || k == CK_EXECUTE || k == DFN_FRAME_KIND))
             show_value();
+        if (!last && k == CK_PENDENT) walk_statement_done();
         if (statement_list_step()) return;
         top = si_top();
     }

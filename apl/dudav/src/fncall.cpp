@@ -6,6 +6,7 @@
 // anything with a destructor, and heap pointers are re-read after allocation.
 #include "thread.h"
 #include "fncall.h"
+#include "walkdone.h"
 #include "bytecode.h"
 #include "profile.h"
 #include <cstring>
@@ -351,6 +352,44 @@ void trace_result() {
     next_line(0);
 }
 
+// The walk has finished a statement of a ⋄ list (its frame on top) on the
+// line of the function whose frame lies right under it: the quick road runs
+// what it can of the rest, as the line loop would have had the line started
+// there. Returns when the walk goes on, the list's index then on the
+// statement before the one the walk starts next.
+void quick_rest_of_line() {
+    pocket* list = si_top();
+    pocket* f = frame_link(list);
+    if (!f || frame_class_of(f) != FC_CONTEXT || frame_kind(f) != CK_PENDENT) return;
+    // whatever a statement start or the line's end would have to see
+    if (profile_active || trace_step_kind || deferred_gui_actions_waiting || apl_thread_count > 1 ||
+        weak_interrupt_waiting() || line_state[LS_TRACE_LINE] || pword(f, CF_MONITOR + 1) ||
+        root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE))
+        return;
+    word fw = pword(f, CF_FUNCTION);
+    if (!is_pocket_word(fw) || is_pocket_word(pword(as_pocket(fw), FR_BYTECODE))) return;
+    pocket* body = record_body(as_pocket(fw));
+    uint64_t line = pword(f, CF_LINE);
+    if (code_register.pocket != as_word(body) || line == 0 || line >= body_line_count(body) ||
+        body_line_marks(body, unsigned(line)))
+        return;
+    uint8_t* c = body_bytes(body) + body_line_last(body, unsigned(line));
+    if (*c == TK_COMMENT) c -= 3;
+    word* w = pw(list);
+    uint64_t next = w[5] + 1;
+    if (*c != TK_DIAMOND || next >= w[4]) return;
+    quick_lines_enter();
+    int r = quick_line_rest(f, body, line, c, unsigned(next));
+    if (r >= 0) {
+        if (uint64_t(r) > next) w[5] = uint64_t(r) - 1;
+        return;
+    }
+    // the line is done: its end as the walk's last statement would have made it
+    heap_free_block(pw(si_unlink_top()));
+    release_register(Rarg);
+    next_line(r == QL_JUMPED ? 2 : 1);
+}
+
 // The machine's nested entry with a function frame on top: continue it.
 void resume_defined_frame() {
     pocket* f = si_top();
@@ -545,6 +584,8 @@ void check_valence(uint32_t h) {
 }
 
 void bc_lines_go_on() { next_line(2); }
+
+void walk_statement_done() { quick_rest_of_line(); }
 
 void call_defined_function(int mode) {
     switch (mode) {

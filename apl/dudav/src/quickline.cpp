@@ -186,7 +186,7 @@ struct decoded_operand {
 // leaves the rest to the walk.
 constexpr unsigned MAX_OPERANDS = 6;
 constexpr unsigned MAX_STATEMENTS = 6;
-constexpr unsigned CACHE_LINES = 64;  // the slot is the top 6 bits of a hash
+constexpr unsigned CACHE_LINES = 64;  // tuned: 32 sets of two, the set the top 5 bits of a hash
 enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD, D_APPEND };
 
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
@@ -220,6 +220,7 @@ struct decoded_line {
     decoded_statement s[MAX_STATEMENTS];
 };
 decoded_line cache[CACHE_LINES];
+uint8_t recent_way[CACHE_LINES / 2];
 
 // A function of no, one or two arguments whose one statement is r←value of
 // quick operands, none of them one of its own names but its arguments, its
@@ -444,7 +445,7 @@ inline bool sole_scalar(word w, unsigned type) {
 // The pocket the walk's result builders would give the value: the operand
 // itself, a shared one, or the target's own pocket rewritten (0 when a new
 // pocket would be needed). `written` is set when the target's pocket took it.
-inline word result_pocket(const quick_value& v, word old, bool& written) {
+[[gnu::always_inline]] inline word result_pocket(const quick_value& v, word old, bool& written) {
     written = false;
     if (v.source) return v.source;
     if (v.is_truth) return g_root[v.i ? RW_ONE : RW_ZERO];
@@ -477,7 +478,7 @@ inline word result_pocket(const quick_value& v, word old, bool& written) {
 
 // name←value, as the assignment driver stores a number in a variable or in a
 // name without a value. False (nothing changed) for anything else.
-inline bool assign(pocket* node, const quick_value& v) {
+[[gnu::always_inline]] inline bool assign(pocket* node, const quick_value& v) {
     unsigned c = sn_class(node);
     word old = sn_value(node);
     if (c == NC_VARIABLE) {
@@ -892,17 +893,20 @@ bool load_call(const decoded_operand& o, quick_value& v) { return call_value(o.c
     unsigned n = m < MAX_STATEMENTS ? m : MAX_STATEMENTS;
     L.count = n ? n : 1;
     L.s[0].kind = D_WALK;
+    // a statement the walk must run is read past: the walk may hand the
+    // ones after it back here (quick_line_rest)
     for (unsigned k = 0; k < n; k++) {
-        if ((k == MAX_STATEMENTS - 1 && m > MAX_STATEMENTS) || !decode_statement(body, ends[k], L.s[k])) {
+        if (k == MAX_STATEMENTS - 1 && m > MAX_STATEMENTS) {
             L.s[k].kind = D_WALK;
             L.count = k + 1;
             return;
         }
+        if (!decode_statement(body, ends[k], L.s[k])) L.s[k].kind = D_WALK;
     }
 }
 
 struct decoded_line;
-int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop);
+inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop, unsigned first);
 
 }  // namespace
 
@@ -913,7 +917,11 @@ void quick_lines_begin() {
 
 void quick_lines_enter() { context_ready = false; }
 
-int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
+namespace {
+
+// What the run of lines takes as fixed, read at its first line; false when
+// the quick road is closed (deferred values, stepping, no name list).
+bool quick_context() {
     if (!context_ready) {
         context_ready = true;
         context_usable = !deferred_values_enabled && !tracer_stepping && name_table_register >= SMALL_VALUE_LIMIT;
@@ -931,7 +939,39 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
             origin_now = ORIGIN_UNREAD;
         }
     }
-    if (!context_usable) return 0;
+    return context_usable;
+}
+
+inline bool reads(const decoded_line& L, uint64_t line, const uint8_t* last) {
+    return L.generation == generation && L.line == line && L.last == last && L.names_list == name_table_register &&
+           L.space == here_word;
+}
+
+// The kept reading of a line, made now when there is none. By place in the
+// heap: a caller and its callee often share line numbers. Two ways a set, so
+// that a loop's lines and those of the functions it calls do not keep
+// pushing each other out; a new reading takes the way used less lately.
+[[gnu::always_inline]] inline const decoded_line& kept_line(pocket* body, uint64_t line, const uint8_t* last) {
+    unsigned set = unsigned((word(last) * 0x9E3779B97F4A7C15ull) >> 59);
+    decoded_line* ways = &cache[set * 2];
+    if (reads(ways[0], line, last)) [[likely]] {
+        recent_way[set] = 0;
+        return ways[0];
+    }
+    if (reads(ways[1], line, last)) {
+        recent_way[set] = 1;
+        return ways[1];
+    }
+    unsigned way = recent_way[set] ^ 1;
+    recent_way[set] = uint8_t(way);
+    decode_line(ways[way], body, line, last);
+    return ways[way];
+}
+
+}  // namespace
+
+int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
+    if (!quick_context()) return 0;
     // The frame's line, the cursor and the statement-end state are what
     // the walk would have left; they are written when the run ends.
     int outcome = 0;
@@ -940,12 +980,7 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     const uint32_t* table = body_line_table(body);
     uint8_t* base = body_bytes(body);
     for (;;) {
-        // by place in the heap: a caller and its callee often share line numbers
-        decoded_line& L = cache[(word(last) * 0x9E3779B97F4A7C15ull) >> 58];
-        if (L.generation != generation || L.line != line || L.last != last || L.names_list != name_table_register ||
-            L.space != here_word)
-            decode_line(L, body, line, last);
-        int r = run_line(frame, L, line, stop);
+        int r = run_line(frame, kept_line(body, line, last), line, stop, 0);
         if (r >= 0) {
             // the walk starts the line (from statement r) with the cursor at its end
             if (r > 0) outcome = QL_DONE;
@@ -972,12 +1007,27 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     return outcome;
 }
 
+int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, unsigned first) {
+    if (!quick_context()) return int(first);
+    const decoded_line& L = kept_line(body, line, last);
+    if (first >= L.count) return int(first);
+    const uint8_t* stop = last;
+    int r = run_line(frame, L, line, stop, first);
+    if (r >= 0) return r;
+    pword(frame, CF_LINE) = line;
+    code_register.cursor = word(stop);
+    statement_end_reached = r == QL_DONE;
+    release_slot(&next_token_register);
+    return r;
+}
+
 namespace {
 
 // One line: QL_DONE with `line` moved on by one, QL_JUMPED with `line` set
 // by a keyword, or the index of the statement the walk must run.
-int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop) {
-    for (unsigned k = 0; k < L.count; k++) {
+[[gnu::always_inline]] inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop,
+                                           unsigned first) {
+    for (unsigned k = first; k < L.count; k++) {
         const decoded_statement& d = L.s[k];
         if (d.kind == D_WALK) return int(k);
         quick_value v;

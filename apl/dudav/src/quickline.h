@@ -16,6 +16,11 @@ constexpr int QL_JUMPED = -2;  // a keyword set the frame's line
 // until quick_lines_begin. The line loop calls quick_lines_enter whenever it
 // is entered: the machine may have changed the space, ⎕IO or ⎕FR meanwhile.
 int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last);
+// The same from statement `first` of the line on, when the walk has run the
+// ones before it, and not past the line's end: QL_DONE or QL_JUMPED, or the
+// statement the walk goes on with (`first` when nothing ran). The cursor and
+// the frame's line are written only when the line is done.
+int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, unsigned first);
 void quick_lines_begin();
 void quick_lines_enter();
 
