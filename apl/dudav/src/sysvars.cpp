@@ -87,10 +87,6 @@ int sysvar_home(int id) {
 }
 
 // ---- the block ----
-// The block is shared by reference count between namespaces; root slot 13 and
-// the current namespace's word 6 are its own holders. Anyone else sharing it
-// means it must be copied before an item changes, and the copy installed in
-// the current namespace.
 // In an instance the holder is the word of the level whose code runs.
 word* (*sysvar_attach_holder_hook)() = nullptr;
 
@@ -100,6 +96,10 @@ static word* block_holder() {
     return ns ? &pword(ns, NS_SYSVARS) : nullptr;
 }
 
+// The block is shared by reference count between namespaces; root slot 13 and
+// the current namespace's word 6 are its own holders. Anyone else sharing it
+// means it must be copied before an item changes, and the copy installed in
+// the current namespace (or the running level of an instance).
 void sysvar_block_own() {
     word* slot = &root_slot(RS_SYSVAR_RECORD);
     if (!is_pocket_word(*slot)) return;
