@@ -18,6 +18,7 @@ int (*dfn_unwind_suspend_test)(pocket* frame) = nullptr;
 int (*dfn_marked_for_cut_back)(pocket* frame) = nullptr;
 int (*frame_is_cut_back_boundary)(pocket* frame) = nullptr;
 void (*net_dispose_refs_hook)(word* list_slot) = nullptr;
+void (*locals_released_hook)() = nullptr;
 
 static void unlink_and_release_top() {
     word s = as_word(si_unlink_top());
@@ -107,6 +108,7 @@ void si_discard_frame() {
 void si_release_frame_locals() {
     if (si_locals_pop_hook) si_locals_pop_hook();
     else unlink_and_release_top();
+    if (locals_released_hook) locals_released_hook();
 }
 
 void si_pop_misc_frame() {

@@ -750,8 +750,8 @@ void build_properties(temps_node* home) {
                 // an elided axis is the whole axis; given indices move to the class's origin
                 set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
                 set_line(&bl, 7, text32(U":EndFor"));
-                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/∊(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
-                set_line(&bl, 9, text32(U"⍙P←⊃⍙K ⋄ →(1=≢⍙K)/11"));
+                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+                set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
                 set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
                 set_line(&bl, 11, line_builder()
                                       .put(U"⍙R←{⍙A.Indexers←⍵ ⋄ ⍙E←")
@@ -838,8 +838,8 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
                 set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
                 set_line(&bl, 7, text32(U":EndFor"));
-                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/∊(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
-                set_line(&bl, 9, text32(U"⍙P←⊃⍙K ⋄ →(1=≢⍙K)/11"));
+                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+                set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
                 set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
                 // one value goes to every selected element
                 set_line(&bl, 11, text32(U"→(1≠≢,⍙V)/13"));
@@ -1099,11 +1099,11 @@ void build_triggers(temps_node* home) {
             set_line(&lines, 0, text32(U"{⍙R}←⍙I ⍙TRIG ⍙ON;⍙A"));
             set_line(&lines, 1, text32(U"⍙A ⍙ON←⍙ON"));
             set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(field).put(U"'").done());
-            set_line(&lines, 3, text32(U"⍙A.NewValue←⊃⌽⍙ON"));
+            set_line(&lines, 3, text32(U"⍙A.NewValue←⎕IO⊃⌽⍙ON"));
             set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
-            set_line(&lines, 5, text32(U"⍙A.OldValue←⊃⍙ON"));
+            set_line(&lines, 5, text32(U"⍙A.OldValue←⎕IO⊃⍙ON"));
             set_line(&lines, 6, line_builder().put(U"⍙I.").put(fn).put(takes_argument ? U" ⍙A" : U"").done());
-            set_line(&lines, 7, text32(U"⍙R←⊃⌽⍙ON"));
+            set_line(&lines, 7, text32(U"⍙R←⎕IO⊃⌽⍙ON"));
             temps_node hw, hnone;
             temps_push(&hw, nullptr);
             temps_push(&hnone, nullptr);

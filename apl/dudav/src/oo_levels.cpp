@@ -7,6 +7,8 @@
 #include "si.h"
 #include "exec.h"
 #include "fnbody.h"
+#include "fncall.h"
+#include "names.h"
 
 namespace {
 
@@ -245,14 +247,19 @@ pocket* oo_node_level_class(pocket* node) {
 }
 
 // ---- the level in force while code runs in an instance ----
+// Each level runs under its own class's system variables: the most derived
+// level under the instance's own block, every other under its level's.
 extern void (*oo_call_level_hook)(pocket* fn, int phase);
+extern void (*locals_released_hook)();
+extern word* (*sysvar_attach_holder_hook)();
 
 namespace {
 
 // The class whose level a function's code runs at in the space: the class
 // that defines it when that class keeps a tree of its own there.
-pocket* running_level(pocket* space, pocket* fn, pocket** tree) {
+pocket* running_level(pocket* space, pocket* fn, pocket** tree, pocket** level = nullptr) {
     *tree = nullptr;
+    if (level) *level = nullptr;
     if (!function_value_node_hook || !is_function_record(fn)) return nullptr;
     pocket* node = function_value_node_hook(fn);
     pocket* owner = node ? node_owner_space(node) : nullptr;
@@ -260,6 +267,7 @@ pocket* running_level(pocket* space, pocket* fn, pocket** tree) {
     pocket* l = level_in(space, owner);
     if (!l || pword(l, LV_TREE) == pword(space, NS_TREE)) return nullptr;
     *tree = as_pocket(pword(l, LV_TREE));
+    if (level) *level = l;
     return owner;
 }
 
@@ -267,23 +275,63 @@ void set_lookup_tree(word tree) {
     if (root_slot(RS_CURRENT_TREE) != tree) store_counted(&root_slot(RS_CURRENT_TREE), tree);
 }
 
-// The pending class names the level whose tree is the lookup tree.
+void set_block(word block) {
+    if (is_pocket_word(block) && root_slot(RS_SYSVAR_RECORD) != block) store_counted(&root_slot(RS_SYSVAR_RECORD), block);
+}
+
+// The level of the pending class in an instance, or nullptr.
+pocket* pending_level(pocket* space) {
+    word pending = root_slot(RS_PENDING_INSTANCE);
+    if (!is_pocket_word(pending)) return nullptr;
+    pocket* c = space_of_ref(pending);
+    return c && is_namespace_pocket(c) && (ns_flags(c) & NSF_CLASS) ? level_in(space, c) : nullptr;
+}
+
+// Where the block of a level is held: a level that shares the instance's
+// tree shares its block too.
+word* block_holder(pocket* space, pocket* l) {
+    if (!l || pword(l, LV_TREE) == pword(space, NS_TREE)) return &pword(space, NS_SYSVARS);
+    return &pword(l, LV_SYSVARS);
+}
+
+// A call's localisation frame that saved system variables puts them back
+// into the block they were taken from: the block of the level being left
+// stays in force until that frame is gone.
+bool block_change_deferred = false;
+
+bool frame_saves_system_variables(pocket* f) {
+    if (!f || frame_class_of(f) != FC_LOCALS || frame_kind(f) != 0) return false;
+    for (uint64_t k = 0; k < frame_count(f); k++) {
+        word n = local_entry(f, k)[0];
+        if (is_pocket_word(n) && sn_class(as_pocket(n)) == NC_SYSTEM) return true;
+    }
+    return false;
+}
+
+// The pending class names the level whose tree is the lookup tree and
+// whose block is in force.
 void process_pending_level() {
+    block_change_deferred = false;
     pocket* space = current_space();
     if (!space || !(ns_flags(space) & NSF_INSTANCE)) return;
-    word tree = pword(space, NS_TREE);
-    word pending = root_slot(RS_PENDING_INSTANCE);
-    if (is_pocket_word(pending)) {
-        pocket* c = space_of_ref(pending);
-        pocket* l = c && is_namespace_pocket(c) && (ns_flags(c) & NSF_CLASS) ? level_in(space, c) : nullptr;
-        if (l) tree = pword(l, LV_TREE);
+    pocket* l = pending_level(space);
+    set_lookup_tree(l ? pword(l, LV_TREE) : pword(space, NS_TREE));
+    word block = *block_holder(space, l);
+    if (block == root_slot(RS_SYSVAR_RECORD)) return;
+    if (frame_saves_system_variables(si_top())) {
+        block_change_deferred = true;
+        return;
     }
-    set_lookup_tree(tree);
+    set_block(block);
+}
+
+void locals_released() {
+    if (block_change_deferred) process_pending_level();
 }
 
 // A function starts in an instance: before its names are localised the
-// lookup tree becomes its level's (phase 0); once its frame holds the
-// caller's pending class, its own class becomes the pending one (phase 1).
+// lookup tree and block become its level's (phase 0); once its frame holds
+// the caller's pending class, its own class becomes the pending one (phase 1).
 void call_level(pocket* fn, int phase) {
     pocket* space = current_space();
     // an instance of a class without a base has one level: its own tree
@@ -291,19 +339,32 @@ void call_level(pocket* fn, int phase) {
         if (phase == 0) set_lookup_tree(pword(space, NS_TREE));
         return;
     }
-    pocket* tree;
-    pocket* cls = running_level(space, fn, &tree);
+    pocket *tree, *level;
+    pocket* cls = running_level(space, fn, &tree, &level);
     if (phase == 0) {
+        block_change_deferred = false;
         set_lookup_tree(tree ? as_word(tree) : pword(space, NS_TREE));
+        set_block(*block_holder(space, level));
         return;
     }
     word want = cls ? pword(cls, NS_OWN_REF) : 0;
     if (root_slot(RS_PENDING_INSTANCE) != want) store_counted(&root_slot(RS_PENDING_INSTANCE), want);
 }
 
+// The holder that takes a block made unshared: the pending level's in an
+// instance, else the current namespace's.
+word* attach_holder() {
+    pocket* space = current_space();
+    if (!space) return nullptr;
+    if (!(ns_flags(space) & NSF_INSTANCE)) return &pword(space, NS_SYSVARS);
+    return block_holder(space, pending_level(space));
+}
+
 int install_level_hooks() {
     oo_process_pending_instance_hook = process_pending_level;
     oo_call_level_hook = call_level;
+    locals_released_hook = locals_released;
+    sysvar_attach_holder_hook = attach_holder;
     return 0;
 }
 const int level_hooks_installed = install_level_hooks();

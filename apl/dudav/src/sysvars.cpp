@@ -87,20 +87,29 @@ int sysvar_home(int id) {
 }
 
 // ---- the block ----
+// In an instance the holder is the word of the level whose code runs.
+word* (*sysvar_attach_holder_hook)() = nullptr;
+
+static word* block_holder() {
+    if (sysvar_attach_holder_hook) return sysvar_attach_holder_hook();
+    pocket* ns = current_space();
+    return ns ? &pword(ns, NS_SYSVARS) : nullptr;
+}
+
 // The block is shared by reference count between namespaces; root slot 13 and
 // the current namespace's word 6 are its own holders. Anyone else sharing it
 // means it must be copied before an item changes, and the copy installed in
-// the current namespace.
+// the current namespace (or the running level of an instance).
 void sysvar_block_own() {
     word* slot = &root_slot(RS_SYSVAR_RECORD);
     if (!is_pocket_word(*slot)) return;
-    pocket* ns = current_space();
-    uint64_t own = 1 + (ns && pword(ns, NS_SYSVARS) == *slot ? 1 : 0);
+    word* holder = block_holder();
+    uint64_t own = 1 + (holder && *holder == *slot ? 1 : 0);
     if (as_pocket(*slot)->ref_count > own) array_unshare(slot);
-    ns = current_space();  // after the copy
-    if (!ns || pword(ns, NS_SYSVARS) == *slot) return;
-    word old = pword(ns, NS_SYSVARS);
-    pword(ns, NS_SYSVARS) = as_word(add_ref(as_pocket(*slot)));
+    holder = block_holder();  // after the copy
+    if (!holder || *holder == *slot) return;
+    word old = *holder;
+    *holder = as_word(add_ref(as_pocket(*slot)));
     release_word(old);
 }
 
