@@ -3,6 +3,7 @@
 // #, ⎕SE and other namespaces, and the rules by which a namespace dies.
 #include <cstdlib>
 #include <cstring>
+#include "treestamp.h"
 #include "names.h"
 #include "oo.h"
 #include "destructor_hold.h"
@@ -231,8 +232,11 @@ void space_import_symbol(pocket* ns, pocket* node, bool assign) {
     temps_pop(&hs);
 }
 
-pocket* new_namespace(pocket* node) {
-    pocket* cur = current_space();
+// The namespace made in the one *parent_cell designates (a cell the
+// compactor updates), whose system variables it takes: those in force when it
+// is the current one.
+static pocket* make_namespace(word* parent_cell, pocket* node) {
+    pocket* cur = designated_space(*parent_cell);
     if (cur && space_ancestor_count(cur) >= MAX_SPACE_ANCESTORS)
         signal_error(ERR_LIMIT, 0, 0, "space.c", 1963);
     temps_node hnode, hhead, href, hns;
@@ -262,12 +266,14 @@ pocket* new_namespace(pocket* node) {
     pword(header, SN_OWNER) = as_word(ref);
     ref->ref_count++;
     pword(ns, NS_TREE) = as_word(header);        // likewise
-    cur = current_space();
+    cur = designated_space(*parent_cell);
     if (cur && is_pocket_word(pword(cur, NS_OWN_REF))) {
         pword(ns, NS_PARENT) = pword(cur, NS_OWN_REF);
         as_pocket(pword(ns, NS_PARENT))->ref_count++;
     }
-    word vars = root_slot(RS_SYSVAR_RECORD);
+    word vars = parent_cell == &root_slot(RS_CURRENT_SPACE) ? root_slot(RS_SYSVAR_RECORD)
+                : cur                                     ? pword(cur, NS_SYSVARS)
+                                                          : 0;
     if (!is_pocket_word(vars)) {
         word h = root_slot(RS_SESSION_HOLDER);
         pocket* se = is_pocket_word(h) ? designated_space(pword(as_pocket(h), 5)) : nullptr;
@@ -295,6 +301,11 @@ pocket* new_namespace(pocket* node) {
     temps_pop(&hnode);
     return ns;
 }
+
+pocket* new_namespace(pocket* node) { return make_namespace(&root_slot(RS_CURRENT_SPACE), node); }
+
+// A namespace made in the one held, the current one left as it is.
+pocket* new_namespace_in(temps_node* parent) { return make_namespace(&parent->pocket, nullptr); }
 
 void create_root_space() {
     pocket* ns = new_namespace(nullptr);
@@ -737,7 +748,37 @@ static int64_t outside_holders_full(pocket* root, uint64_t* destructors) {
     return counted ? total : -1;
 }
 
+// A namespace held once, by its own reference, whose reference's holders
+// are all its own: the reference's word in the record and the owner words of
+// its tree's header and nodes. Then nothing outside holds it, and its content
+// (which could only reach it through those holders) needs no walk. Gives 0
+// when the counts prove it, -1 when the scan must judge.
+constexpr uint64_t COUNTED_NODES_MAX = 64;  // tuned: nodes counted before the scan takes over
+static int64_t counted_outside_holders(pocket* root) {
+    if (root->ref_count != 1) return -1;
+    word r = pword(root, NS_OWN_REF);
+    if (!is_pocket_word(r) || !is_namespace_ref(as_pocket(r)) || pword(as_pocket(r), REF_TARGET) != as_word(root))
+        return -1;
+    word h = pword(root, NS_TREE);
+    if (!is_pocket_word(h)) return -1;
+    pocket* header = as_pocket(h);
+    if (pocket_kind_of(header) != KIND_TREE_NODE || !sn_is_header(header)) return -1;
+    uint64_t need = as_pocket(r)->ref_count, links = 1;   // the record's own word
+    if ((header->flags & SN_HAS_OWNER) && pword(header, SN_OWNER) == r) links++;
+    uint64_t seen = 0;
+    for (pocket* n = symtree_next_in(header, nullptr); n; n = symtree_next_in(header, n)) {
+        if (++seen > COUNTED_NODES_MAX || links > need) return -1;
+        if ((n->flags & SN_HAS_OWNER) && pword(n, SN_OWNER) == r) links++;
+    }
+    return links == need ? 0 : -1;
+}
+
 static int64_t outside_holders(pocket* root, uint64_t* destructors) {
+    if (counted_outside_holders(root) == 0) {
+        // a namespace of the content would hold the reference as its parent
+        *destructors = 0;
+        return 0;
+    }
     int64_t quick = quick_outside_holders(root);
     if (quick >= 0) {
         // no namespace of the subtree is content: none waits for its destructor
@@ -764,6 +805,9 @@ static void forget_weak_references(pocket* ns) {
 
 // Cuts the namespace's own reference: it stays behind as a dead reference.
 static void cut_own_reference(pocket* ns) {
+    // a dead namespace's tree goes without moving the stamp on: a class's
+    // death moves it here
+    if (!(ns_flags(ns) & NSF_INSTANCE)) g_shared_tree_stamp++;
     word r = pword(ns, NS_OWN_REF);
     if (!is_pocket_word(r)) return;
     pocket* ref = as_pocket(r);

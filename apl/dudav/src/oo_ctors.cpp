@@ -21,6 +21,7 @@
 
 void oo_markers_replaced(word* slot, temps_node* instance);
 bool oo_quick_constructor(word fn, word instance);
+pocket* new_namespace_in(temps_node* parent);
 
 namespace {
 
@@ -59,8 +60,17 @@ pocket* make_instance(word cls_word) {
     push_space_frame();
     pocket* cls = as_pocket(hc.pocket);
     pocket* parent = space_parent(cls);
-    if (parent) set_current_space(as_word(parent));
-    pocket* ns = new_namespace(nullptr);
+    pocket* ns;
+    if (parent) {
+        // made in the class's parent, which need not be made current for it
+        temps_node hp;
+        temps_push(&hp, add_ref(parent));
+        ns = new_namespace_in(&hp);
+        temps_pop(&hp);
+        release_word(hp.pocket);
+    } else {
+        ns = new_namespace(nullptr);
+    }
     temps_node hi;
     temps_push(&hi, ns);
     cls = as_pocket(hc.pocket);

@@ -9,6 +9,7 @@
 #include "oo.h"
 #include "profile.h"
 #include "tokens.h"
+#include "treestamp.h"
 
 int template_local_nodes(pocket* function, pocket** out, int max, pocket** result, pocket** args);
 bool oo_has_base_levels(pocket* space);
@@ -73,24 +74,66 @@ pocket* niladic_of_caller(pocket* caller, pocket* ctree) {
     return is_pocket_word(f) ? as_pocket(f) : nullptr;
 }
 
+// What the analysis of a constructor found: the field nodes of the class
+// its statements assign and the constants they take. Kept for the next ⎕NEW
+// of the class while nothing it rests on could have changed: the heap has not
+// moved (the code epoch), no node has left a class's tree (the shared tree
+// stamp), and the records it read are the very same.
 struct field_assign {
-    pocket* node;
+    pocket* def;     // the field's definition node in the class's tree
+    word def_value;  // its placeholder
+    pocket* name;    // the name node the statement names it by
     word value;
 };
 
-}  // namespace
+struct ctor_plan {
+    word caller = 0, cls = 0, ctree = 0, caller_body = 0, caller_names = 0;
+    uint32_t caller_header = 0, header = 0;
+    pocket* niladic = nullptr;   // the constructor's node in the class's tree
+    word fn = 0, body = 0, names = 0, templ = 0;
+    uint64_t epoch = 0, stamp = 0;
+    unsigned count = 0;
+    field_assign todo[CTOR_ASSIGNS_MAX];
+};
 
-bool oo_quick_constructor(word fw, word instance) {
-    if (deferred_values_enabled || tracer_stepping || profile_active) return false;
-    if (!is_pocket_word(fw) || !is_pocket_word(instance)) return false;
-    pocket* inst = as_pocket(instance);
-    // one level, its own tree: the tree its code runs in
-    if (!is_namespace_pocket(inst) || !(ns_flags(inst) & NSF_INSTANCE) || oo_has_base_levels(inst)) return false;
-    pocket* cls = class_of_space(inst);
-    if (!cls || base_class_of(cls) || is_pocket_word(pword(inst, NS_GUI))) return false;
-    word itree = pword(inst, NS_TREE), ctree = pword(cls, NS_TREE);
-    if (!is_pocket_word(itree) || !is_pocket_word(ctree)) return false;
-    pocket* fn = niladic_of_caller(as_pocket(fw), as_pocket(ctree));
+constexpr int CTOR_PLANS = 4;   // tuned: classes whose plans are kept at once
+ctor_plan plans[CTOR_PLANS];
+int next_plan = 0;
+
+uint32_t header_of(pocket* f) { return uint32_t(record_header_flags(f)); }
+
+bool lines_unmarked(pocket* body) {
+    unsigned n = body_line_count(body);
+    for (unsigned i = 0; i < n; i++)
+        if (body_line_marks(body, i)) return false;
+    return true;
+}
+
+bool plan_holds(const ctor_plan& P, word fw, pocket* cls) {
+    if (P.caller != fw || P.cls != as_word(cls) || P.epoch != g_code_epoch || P.stamp != g_shared_tree_stamp)
+        return false;
+    pocket* caller = as_pocket(fw);
+    if (pword(cls, NS_TREE) != P.ctree || pword(caller, FR_BODY) != P.caller_body ||
+        pword(caller, FR_NAME_LIST) != P.caller_names || header_of(caller) != P.caller_header)
+        return false;
+    pocket* node = P.niladic;
+    if (sn_value(node) != P.fn || sn_class(node) != NC_FUNCTION || (node->flags & SN_PROPERTY_MARKS) != SN_NOT_BY_NAME)
+        return false;
+    pocket* fn = as_pocket(P.fn);
+    if (pword(fn, FR_BODY) != P.body || pword(fn, FR_NAME_LIST) != P.names || pword(fn, FR_TEMPLATE) != P.templ ||
+        header_of(fn) != P.header)
+        return false;
+    // stops, traces and monitors are set in place
+    if (!lines_unmarked(as_pocket(P.caller_body)) || !lines_unmarked(as_pocket(P.body))) return false;
+    for (unsigned i = 0; i < P.count; i++)
+        if (sn_value(P.todo[i].def) != P.todo[i].def_value) return false;
+    return true;
+}
+
+// Reads the constructor the caller fw calls in the class: true with the plan
+// filled when it only gives instance fields constant scalars.
+bool make_plan(ctor_plan& P, word fw, pocket* cls, pocket* ctree) {
+    pocket* fn = niladic_of_caller(as_pocket(fw), ctree);
     if (!fn || !is_function_record(fn) || is_dfn_record(fn)) return false;
     if ((record_header_flags(fn) & ~(HF_SHY | HF_ALWAYS)) != HF_VALID) return false;
     word bw = pword(fn, FR_BODY), lw = pword(fn, FR_NAME_LIST);
@@ -109,11 +152,11 @@ bool oo_quick_constructor(word fw, word instance) {
     if (nlocals < 0 || result) return false;
     pocket* list = as_pocket(lw);
     uint64_t names = pocket_block_words(list) - 3;
+    word own = pword(cls, NS_OWN_REF);
     // the last line, read leftwards: name←constant, statements apart by ⋄
     const uint8_t* start = body_bytes(body) + body_line_start(body, last);
     const uint8_t* q = body_bytes(body) + body_line_last(body, last);
     if (*q == TK_COMMENT) q -= 3;
-    field_assign todo[CTOR_ASSIGNS_MAX];
     unsigned count = 0;
     for (;;) {
         if (q <= start || count == CTOR_ASSIGNS_MAX) return false;
@@ -146,16 +189,11 @@ bool oo_quick_constructor(word fw, word instance) {
         const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
         uint64_t len = 0;
         while (wide ? t[len] : b[len]) len++;
-        unsigned type = wide ? ET_WCHAR16 : ET_WCHAR8;
-        // an instance field of the class, held plainly by the instance
-        pocket* def = symbol_lookup_in_tree(as_pocket(ctree), t, len, type, true);
+        // an instance field of the class, whose node the class's tree owns
+        pocket* def = symbol_lookup_in_tree(ctree, t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
         if (!def || !is_placeholder_def(sn_value(def))) return false;
-        pocket* node = symbol_lookup_in_tree(as_pocket(itree), t, len, type, true);
-        if (!node || (node->flags & SN_PROPERTY_MARKS)) return false;
-        unsigned c = sn_class(node);
-        word old = sn_value(node);
-        if (c == NC_UNDEFINED ? is_pocket_word(old) : (c != NC_VARIABLE || !plain_old(old))) return false;
-        todo[count++] = {node, v};
+        if (!(def->flags & SN_HAS_OWNER) || pword(def, SN_OWNER) != own) return false;
+        P.todo[count++] = {def, sn_value(def), name, v};
         if (*q == TK_DIAMOND) {
             q--;
             continue;
@@ -163,12 +201,85 @@ bool oo_quick_constructor(word fw, word instance) {
         if (q != start) return false;
         break;
     }
-    // the statements run from the left
-    for (unsigned i = count; i-- > 0;) {
-        pocket* node = todo[i].node;
+    // the node the caller reaches the constructor by
+    pocket* caller = as_pocket(fw);
+    uint64_t a = body_line_start(as_pocket(pword(caller, FR_BODY)), 1);
+    unsigned k = body_bytes(as_pocket(pword(caller, FR_BODY)))[a + 1] - TK_FIRST_NAME;
+    pocket* cname = as_pocket(pword(as_pocket(pword(caller, FR_NAME_LIST)), 3 + k));
+    bool wide = cname->flags & SN_WIDE;
+    const char16_t* t = sn_name(cname);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
+    uint64_t len = 0;
+    while (wide ? t[len] : b[len]) len++;
+    pocket* node = symbol_lookup_in_tree(ctree, t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+    if (!node || sn_value(node) != as_word(fn) || !(node->flags & SN_HAS_OWNER) || pword(node, SN_OWNER) != own)
+        return false;
+    P.caller = fw;
+    P.cls = as_word(cls);
+    P.ctree = as_word(ctree);
+    P.caller_body = pword(caller, FR_BODY);
+    P.caller_names = pword(caller, FR_NAME_LIST);
+    P.caller_header = header_of(caller);
+    P.niladic = node;
+    P.fn = as_word(fn);
+    P.body = bw;
+    P.names = lw;
+    P.templ = pword(fn, FR_TEMPLATE);
+    P.header = header_of(fn);
+    P.count = count;
+    P.epoch = g_code_epoch;
+    P.stamp = g_shared_tree_stamp;
+    return true;
+}
+
+}  // namespace
+
+bool oo_quick_constructor(word fw, word instance) {
+    if (deferred_values_enabled || tracer_stepping || profile_active) return false;
+    if (!is_pocket_word(fw) || !is_pocket_word(instance)) return false;
+    pocket* inst = as_pocket(instance);
+    // one level, its own tree: the tree its code runs in
+    if (!is_namespace_pocket(inst) || !(ns_flags(inst) & NSF_INSTANCE) || oo_has_base_levels(inst)) return false;
+    pocket* cls = class_of_space(inst);
+    if (!cls || base_class_of(cls) || is_pocket_word(pword(inst, NS_GUI))) return false;
+    word itree = pword(inst, NS_TREE), ctree = pword(cls, NS_TREE);
+    if (!is_pocket_word(itree) || !is_pocket_word(ctree)) return false;
+    const ctor_plan* P = nullptr;
+    for (int i = 0; i < CTOR_PLANS && !P; i++)
+        if (plan_holds(plans[i], fw, cls)) P = &plans[i];
+    if (!P) {
+        ctor_plan& fresh = plans[next_plan];
+        fresh.caller = 0;
+        if (!make_plan(fresh, fw, cls, as_pocket(ctree))) {
+            fresh.caller = 0;
+            return false;
+        }
+        next_plan = (next_plan + 1) % CTOR_PLANS;
+        P = &fresh;
+    }
+    // the instance's own nodes, each of a plain value it may drop
+    pocket* nodes[CTOR_ASSIGNS_MAX];
+    for (unsigned i = 0; i < P->count; i++) {
+        pocket* name = P->todo[i].name;
+        bool wide = name->flags & SN_WIDE;
+        const char16_t* t = sn_name(name);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
+        uint64_t len = 0;
+        while (wide ? t[len] : b[len]) len++;
+        pocket* node = symbol_lookup_in_tree(as_pocket(itree), t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+        if (!node || (node->flags & SN_PROPERTY_MARKS)) return false;
+        unsigned c = sn_class(node);
         word old = sn_value(node);
-        add_ref(as_pocket(todo[i].value));
-        sn_value(node) = todo[i].value;
+        if (c == NC_UNDEFINED ? is_pocket_word(old) : (c != NC_VARIABLE || !plain_old(old))) return false;
+        nodes[i] = node;
+    }
+    // the statements run from the left
+    for (unsigned i = P->count; i-- > 0;) {
+        pocket* node = nodes[i];
+        word v = P->todo[i].value;
+        word old = sn_value(node);
+        add_ref(as_pocket(v));
+        sn_value(node) = v;
         release_word(old);
         if (sn_class(node) == NC_UNDEFINED) sn_set_class(node, NC_VARIABLE);
     }

@@ -12,6 +12,28 @@
 
 pocket* last_found_node = nullptr;
 uint64_t g_tree_stamp = 1;
+uint64_t g_shared_tree_stamp = 1;
+
+// A node leaving the tree its owner word names (or that tree going): only
+// the trees of live instances and of dead namespaces leave the shared stamp
+// as it was.
+static void note_leaving(word owner) {
+    if (!is_pocket_word(owner)) {
+        g_shared_tree_stamp++;
+        return;
+    }
+    pocket* r = as_pocket(owner);
+    word t = pword(r, REF_TARGET);
+    // a dead namespace's reference, cut as it died
+    if ((r->flags & 0xFFFF) == (NS_REF_FLAGS & ~uint64_t(0xFF0)) && !is_pocket_word(t)) return;
+    if (!is_namespace_ref(r)) {
+        g_shared_tree_stamp++;
+        return;
+    }
+    if (!is_pocket_word(t)) return;
+    pocket* ns = as_pocket(t);
+    if ((ns->flags & 0xFFFF) != NS_RECORD_FLAGS || !(ns_flags(ns) & NSF_INSTANCE)) g_shared_tree_stamp++;
+}
 uint64_t symtree_words = 0;
 
 const char16_t* const name_class_table[16] = {
@@ -452,6 +474,7 @@ void symtree_remove_node(pocket* x) {
         u->ref_count--;
     }
     word owner = (x->flags & SN_HAS_OWNER) ? pword(x, SN_OWNER) : 0;
+    note_leaving(owner);
     if (owner) pword(x, SN_OWNER) = 0;
     name_cache_forget(x);
     g_tree_stamp++;
@@ -464,6 +487,7 @@ void symtree_remove_node(pocket* x) {
 static void drop_tree(pocket* header) {
     name_cache_flush();
     g_tree_stamp++;
+    note_leaving((header->flags & SN_HAS_OWNER) ? pword(header, SN_OWNER) : 0);
     for (pocket* p = symtree_next(header); p; p = symtree_next(p)) p->ref_count++;
     for (pocket* p = symtree_next(header); p; p = symtree_next(p)) {
         sn_set_class(p, NC_UNDEFINED);
