@@ -189,7 +189,11 @@ walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use, bool ind
     // evaluation reports it
     if (!s || !node) return REFUSE;
     unsigned c = sn_class(node);
-    if (selprop_target(node, indexed)) {
+    bool property = selprop_target(node, indexed);
+    // brackets on an instance select in its default property's value
+    if (!property && indexed && (c == NC_NAMESPACE || c == NC_SPACE_LIKE))
+        if (pocket* p = oo_default_property_node(node)) property = selprop_target(p, true);
+    if (property) {
         w.target = word(q - 1 - w.base) + 1;
         q = s - 1;
         return ACCEPT;
