@@ -120,6 +120,14 @@ word oo_property_bracket(pocket* node, bool in_chain, int origin) {
     return oo_property_entry_item(node, 4);
 }
 
+word oo_keyed_selection_keys(bool in_chain, int origin) {
+    if (!bracket_frame_below_items(items_top(in_chain))) return 0;
+    pocket* stash = bracket_stash(in_chain, origin);
+    // the bracket then passes the positions of get's whole value on
+    pword(bracket_frame_below_items(items_top(in_chain)), EF_UNSET) |= OO_BRACKET_DONE_CELL;
+    return as_word(stash);
+}
+
 namespace {
 word default_entry(pocket* ns, pocket** cls = nullptr);
 }

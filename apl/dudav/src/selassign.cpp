@@ -176,7 +176,7 @@ bool name_token_at(const walk_state& w, const uint8_t* q, pocket** node, const u
 // reaches. One outside the target's place is a value when it names a variable.
 enum path_use { PATH_TARGET, PATH_VALUE };
 
-walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use) {
+walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use, bool indexed = false) {
     pocket* node;
     const uint8_t* s = selassi_name_path(q, w.first, &node);
     if (use == PATH_VALUE) {
@@ -189,7 +189,11 @@ walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use) {
     // evaluation reports it
     if (!s || !node) return REFUSE;
     unsigned c = sn_class(node);
-    if (selprop_target(node)) {
+    bool property = selprop_target(node, indexed);
+    // brackets on an instance select in its default property's value
+    if (!property && indexed && (c == NC_NAMESPACE || c == NC_SPACE_LIKE))
+        if (pocket* p = oo_default_property_node(node)) property = selprop_target(p, true);
+    if (property) {
         w.target = word(q - 1 - w.base) + 1;
         q = s - 1;
         return ACCEPT;
@@ -234,10 +238,10 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
         if (name_token_at(w, q, &node, &below)) {
             unsigned c = class_of_node(node);
             // a property's value comes from get, into a holder the selection acts on
-            bool property = node && selprop_target(node);
+            bool property = node && selprop_target(node, indexed);
             // brackets on an instance select in its default property's value
             if (!property && indexed && (c == NC_NAMESPACE || c == NC_SPACE_LIKE))
-                if (pocket* p = oo_default_property_node(node)) property = selprop_target(p);
+                if (pocket* p = oo_default_property_node(node)) property = selprop_target(p, true);
             if (!property && (c == NC_NAMESPACE || c == 8 || c == 10)) not_served();  // members, spaces, classes
             if (!property && c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
             w.target = word(below - w.base) + 1;
@@ -245,7 +249,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             break;
         }
         if (t == TK_NICS) {
-            if (dotted_name(w, q, PATH_TARGET) == REFUSE) return REFUSE;
+            if (dotted_name(w, q, PATH_TARGET, indexed) == REFUSE) return REFUSE;
             break;
         }
         if (t == TK_SYSVAR && q - 2 >= w.first) {
@@ -672,7 +676,7 @@ word selassi_target_positions(pocket* node) {
         // class code naming a public member of a base level
         if (pocket* m = selprop_level_member(current_space(), node)) {
             node = m;
-            selprop_target(node);
+            selprop_target(node, selprop_bracketed());
         }
     }
     if (is_property_node(node)) {

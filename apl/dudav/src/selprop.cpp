@@ -9,7 +9,9 @@
 #include "heap.h"
 #include "index.h"
 #include "indexassign.h"
+#include "match.h"
 #include "names.h"
+#include "nspath.h"
 #include "oo.h"
 #include "op.h"
 #include "root.h"
@@ -33,6 +35,9 @@ const char* const SOURCE = "selprop";
 // The holder's name: this prefix, then the property's name. No user writes it.
 const char16_t PREFIX[] = u"⍙⍙SA";
 constexpr unsigned PREFIX_LENGTH = 4;
+// A keyed property's holder keeps its keys beside it, under this letter in
+// place of the prefix's last.
+constexpr char16_t KEYS_LETTER = u'K';
 constexpr unsigned MAX_NAME = 256;
 
 
@@ -243,18 +248,27 @@ pocket* selprop_level_member(pocket* space, pocket* like) {
 bool selprop_is_holder(pocket* node) {
     if (!(node->flags & SN_WIDE)) return false;
     const char16_t* t = sn_name(node);
-    for (unsigned k = 0; k < PREFIX_LENGTH; k++)
+    for (unsigned k = 0; k + 1 < PREFIX_LENGTH; k++)
         if (t[k] != PREFIX[k]) return false;
+    if (t[PREFIX_LENGTH - 1] != PREFIX[PREFIX_LENGTH - 1] && t[PREFIX_LENGTH - 1] != KEYS_LETTER) return false;
     return t[PREFIX_LENGTH] != 0;
 }
 
-bool selprop_target(pocket* node) {
+bool selprop_bracketed() {
+    // a chain keeps the function register of its line in its frame's third slot
+    if (chain_frame_on_top()) return frame_payload(si_top())[2] == TK_AXIS;
+    return PFUNCTION == TK_AXIS;
+}
+
+bool selprop_target(pocket* node, bool bracketed) {
     if (!is_property_node(node)) return false;
     // a keyed property has no whole value to select in: it is read through brackets only
     int64_t kind = property_kind(node);
-    if (kind == 2 || !is_pocket_word(oo_property_entry_item(node, 6))) not_served_property();
-    // a numbered property stores the places reached through its bracket setter
-    if (!is_pocket_word(oo_property_entry_item(node, kind == 1 ? 5 : 2))) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
+    if (kind == 2 && !bracketed) not_served_property();
+    // the value is read through get (a keyed one's for the keys in its brackets)
+    if (!is_pocket_word(oo_property_entry_item(node, kind == 2 ? 7 : 6))) signal_error(ERR_SYNTAX, 0, 0, "oo_props", 585);
+    // numbered and keyed properties store the places reached through their bracket setter
+    if (!is_pocket_word(oo_property_entry_item(node, kind == 0 ? 2 : 5))) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
     return true;
 }
 
@@ -264,19 +278,49 @@ pocket* selprop_holder(pocket* node) {
     char16_t name[PREFIX_LENGTH + MAX_NAME];
     memcpy(name, PREFIX, PREFIX_LENGTH * sizeof(char16_t));
     uint64_t n = PREFIX_LENGTH + name_of(node, name + PREFIX_LENGTH, MAX_NAME);
-    temps_node hn, hv;
+    bool keyed = property_kind(node) == 2;
+    temps_node hn, hv, hk;
     temps_push(&hn, add_ref(node));
     temps_push(&hv, nullptr);
-    // the whole value, once, through the reader get runs in
-    word reader = oo_property_entry_item(node, 6);
-    hv.pocket = call_accessor(as_word(add_ref(as_pocket(reader))), as_word(add_ref(node_owner_space(node))),
-                              as_word(add_ref(shared_empty_numeric())));
+    temps_push(&hk, nullptr);
+    if (keyed) {
+        // the keys are the items of the target's own brackets
+        bool in_chain = chain_frame_on_top();
+        if (!selprop_bracketed()) not_served_property();
+        hk.pocket = oo_keyed_selection_keys(in_chain, index_origin());
+        if (!hk.pocket) not_served_property();
+        // an elided item names no key a place could be set through
+        pocket* mask = as_pocket(static_cast<const word*>(pocket_data(as_pocket(hk.pocket)))[1]);
+        const uint8_t* bits = static_cast<const uint8_t*>(pocket_data(mask));
+        for (uint64_t i = 0; i < pocket_element_count(mask); i++)
+            if (!((bits[i / 8] << (i % 8)) & 0x80)) not_served_property();
+    }
+    // the whole value, once, through the reader get runs in (a keyed
+    // property's, which checks that get's result fits the keys)
+    pocket* p = as_pocket(hn.pocket);
+    word reader = oo_property_entry_item(p, keyed ? 7 : 6);
+    hv.pocket = call_accessor(as_word(add_ref(as_pocket(reader))), as_word(add_ref(node_owner_space(p))),
+                              keyed ? as_word(add_ref(as_pocket(hk.pocket))) : as_word(add_ref(shared_empty_numeric())));
     if (!is_pocket_word(hv.pocket)) signal_error(ERR_VALUE, 0, 0, SOURCE, 3);
     pocket* slot = beside(as_pocket(hn.pocket), name, n, true);
     store_counted(&sn_value(slot), hv.pocket);
     sn_set_class(slot, NC_VARIABLE);
+    if (keyed) {
+        // the keys wait beside the holder for set
+        temps_node hs;
+        temps_push(&hs, add_ref(slot));
+        name[PREFIX_LENGTH - 1] = KEYS_LETTER;
+        pocket* ks = beside(as_pocket(hn.pocket), name, n, true);
+        store_counted(&sn_value(ks), hk.pocket);
+        sn_set_class(ks, NC_VARIABLE);
+        temps_pop(&hs);
+        slot = as_pocket(hs.pocket);
+        slot->ref_count--;
+    }
+    temps_pop(&hk);
     temps_pop(&hv);
     temps_pop(&hn);
+    release_word(hk.pocket);
     release_word(hv.pocket);
     as_pocket(hn.pocket)->ref_count--;  // name nodes belong to their namespace
     return slot;
@@ -312,6 +356,22 @@ pocket* selprop_property_of(pocket* holder) {
 }
 
 namespace {
+
+// The node keeping the keys of a keyed property's holder; nullptr when it
+// has none. A plain search: it runs on error roads too.
+pocket* keys_node_of(pocket* holder) {
+    if (!(holder->flags & SN_WIDE)) return nullptr;
+    const char16_t* t = sn_name(holder);
+    if (t[PREFIX_LENGTH - 1] != PREFIX[PREFIX_LENGTH - 1]) return nullptr;
+    char16_t name[PREFIX_LENGTH + MAX_NAME];
+    uint64_t n = 0;
+    for (; t[n]; n++) {
+        if (n == PREFIX_LENGTH + MAX_NAME) return nullptr;
+        name[n] = t[n];
+    }
+    name[PREFIX_LENGTH - 1] = KEYS_LETTER;
+    return beside(holder, name, n, false);
+}
 
 // A reference that names the holder and nothing else: while it is held on
 // the temporaries stack an error empties the holder when it releases it.
@@ -393,6 +453,19 @@ word item_scalar(pocket* array, uint64_t i) {
     }
     temps_pop(&it);
     return it.pocket;
+}
+
+// Calls the property's bracket setter with arg (counted, taken over) in the
+// object, whose own ⎕IO counts any indices.
+void call_bracket_setter(temps_node* hp, temps_node* arg) {
+    push_space_frame();
+    set_current_space(as_word(node_owner_space(as_pocket(hp->pocket))));
+    word setter = oo_property_entry_item(as_pocket(hp->pocket), 5);
+    if (!is_pocket_word(setter)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
+    word res = call_accessor(as_word(add_ref(as_pocket(setter))),
+                             as_word(add_ref(node_owner_space(as_pocket(hp->pocket)))), take_slot(&arg->pocket));
+    pop_space_frame();
+    release_word(res);
 }
 
 // The bracket setter's argument (origin mask items value): indices 1-based,
@@ -477,14 +550,7 @@ void set_numbered(temps_node* hp, temps_node* merged, word places) {
         }
         arg.pocket = bracket_argument(&items, &value);
         // the setter counts the indices in its own ⎕IO: it runs in the object
-        push_space_frame();
-        set_current_space(as_word(node_owner_space(as_pocket(hp->pocket))));
-        word setter = oo_property_entry_item(as_pocket(hp->pocket), 5);
-        if (!is_pocket_word(setter)) signal_error(ERR_SYNTAX, 0, 0, "oo_core", 310);
-        word res = call_accessor(as_word(add_ref(as_pocket(setter))),
-                                 as_word(add_ref(node_owner_space(as_pocket(hp->pocket)))), take_slot(&arg.pocket));
-        pop_space_frame();
-        release_word(res);
+        call_bracket_setter(hp, &arg);
     }
     temps_pop(&arg);
     temps_pop(&value);
@@ -493,13 +559,111 @@ void set_numbered(temps_node* hp, temps_node* merged, word places) {
     release_slot(&hq.pocket);
 }
 
+const word* data_of(word w) { return static_cast<const word*>(pocket_data(as_pocket(w))); }
+
+// The keys place q (0-based, in the ravel of the keyed value) stands for:
+// one scalar of each bracket item, whose axes lie side by side in the
+// value's. A vector of them (counted).
+word keys_of_place(temps_node* merged, temps_node* keys, uint64_t q) {
+    pocket* M = as_pocket(merged->pocket);
+    unsigned r = pocket_is_array(M) ? pocket_rank(M) : 0;
+    uint64_t idx[16];
+    for (unsigned a = r; a-- > 0;) {
+        idx[a] = q % M->w[a];
+        q /= M->w[a];
+    }
+    uint64_t n = count_of(as_pocket(data_of(keys->pocket)[2]));
+    temps_node t;
+    temps_push(&t, pocket_alloc(ET_NESTED, 1, n ? n : 1));
+    as_pocket(t.pocket)->w[0] = n;
+    for (uint64_t i = 0; i < (n ? n : 1); i++) static_cast<word*>(pocket_data(as_pocket(t.pocket)))[i] = 0;
+    unsigned axis = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* item = as_pocket(data_of(data_of(keys->pocket)[2])[i]);
+        if (!pocket_is_array(item)) {
+            // a key that is an object is its own scalar
+            static_cast<word*>(pocket_data(as_pocket(t.pocket)))[i] = as_word(add_ref(item));
+            continue;
+        }
+        unsigned ri = pocket_rank(item);
+        if (axis + ri > r) system_error(11);  // get's value was checked to fit the keys
+        uint64_t at = 0;
+        for (unsigned a = 0; a < ri; a++) at = at * item->w[a] + idx[axis + a];
+        axis += ri;
+        word w = item_scalar(item, at);
+        static_cast<word*>(pocket_data(as_pocket(t.pocket)))[i] = w;
+    }
+    if (axis != r) system_error(11);
+    nested_content_kind(&t.pocket);
+    temps_pop(&t);
+    return t.pocket;
+}
+
+// A keyed property's set, once for each distinct key the places (counted,
+// taken over) stand for, in the order the selection first reaches them,
+// with the item of the merged value at the key's last place, as an
+// assignment to the brackets [key] would give it. keys: (origin mask items).
+void set_keyed(temps_node* hp, temps_node* merged, word places, temps_node* keys) {
+    temps_node hq, tuples, groups, items, value, arg;
+    temps_push(&hq, as_pocket(places));
+    temps_push(&tuples, nullptr);
+    temps_push(&groups, nullptr);
+    temps_push(&items, nullptr);
+    temps_push(&value, nullptr);
+    temps_push(&arg, nullptr);
+    uint64_t k = count_of(as_pocket(hq.pocket));
+    auto place = [&](uint64_t j) { return static_cast<const int64_t*>(pocket_data(as_pocket(hq.pocket)))[j]; };
+    if (k) {
+        tuples.pocket = as_word(pocket_alloc(ET_NESTED, 1, k));
+        as_pocket(tuples.pocket)->w[0] = k;
+        for (uint64_t j = 0; j < k; j++) static_cast<word*>(pocket_data(as_pocket(tuples.pocket)))[j] = 0;
+        for (uint64_t j = 0; j < k; j++) {
+            word w = keys_of_place(merged, keys, uint64_t(place(j) - 1));
+            static_cast<word*>(pocket_data(as_pocket(tuples.pocket)))[j] = w;
+        }
+        // each group: its first place, then its last
+        groups.pocket = as_word(pocket_alloc(ET_INT64, 1, 2 * k));
+        as_pocket(groups.pocket)->w[0] = 2 * k;
+    }
+    auto group = [&](uint64_t g) { return static_cast<int64_t*>(pocket_data(as_pocket(groups.pocket))) + 2 * g; };
+    auto tuple = [&](uint64_t j) { return as_pocket(data_of(tuples.pocket)[j]); };
+    uint64_t ng = 0;
+    for (uint64_t j = 0; j < k; j++) {
+        uint64_t g = 0;
+        while (g < ng && !arrays_match(tuple(uint64_t(group(g)[0])), tuple(j))) g++;
+        if (g == ng) group(ng++)[0] = int64_t(j);
+        group(g)[1] = int64_t(j);
+    }
+    for (uint64_t g = 0; g < ng; g++) {
+        items.pocket = as_word(add_ref(tuple(uint64_t(group(g)[0]))));
+        value.pocket = item_scalar(as_pocket(merged->pocket), uint64_t(place(uint64_t(group(g)[1])) - 1));
+        arg.pocket = bracket_argument(&items, &value);
+        call_bracket_setter(hp, &arg);
+    }
+    temps_pop(&arg);
+    temps_pop(&value);
+    temps_pop(&items);
+    temps_pop(&groups);
+    temps_pop(&tuples);
+    temps_pop(&hq);
+    release_slot(&groups.pocket);
+    release_slot(&tuples.pocket);
+    release_slot(&hq.pocket);
+}
+
 }  // namespace
 
 void selprop_commit(pocket* property, pocket* holder, word places) {
-    temps_node hp, merged, hq;
+    temps_node hp, merged, hq, keys;
     temps_push(&hp, add_ref(property));
     temps_push(&hq, is_pocket_word(places) ? add_ref(as_pocket(places)) : nullptr);
     temps_push(&merged, nullptr);
+    temps_push(&keys, nullptr);
+    if (pocket* kn = keys_node_of(holder)) {
+        keys.pocket = sn_value(kn);  // its count moves out
+        sn_value(kn) = 0;
+        sn_set_class(kn, NC_UNDEFINED);
+    }
     merged.pocket = sn_value(holder);  // its count moves out
     sn_value(holder) = 0;
     sn_set_class(holder, NC_UNDEFINED);
@@ -507,6 +671,9 @@ void selprop_commit(pocket* property, pocket* holder, word places) {
     property = as_pocket(hp.pocket);
     if (property_kind(property) == 1) {
         set_numbered(&hp, &merged, take_slot(&hq.pocket));
+    } else if (property_kind(property) == 2) {
+        if (!is_pocket_word(keys.pocket)) system_error(11);
+        set_keyed(&hp, &merged, take_slot(&hq.pocket), &keys);
     } else {
         // the merged value, once, through set
         word setter = oo_property_entry_item(property, 2);
@@ -515,9 +682,11 @@ void selprop_commit(pocket* property, pocket* holder, word places) {
                                take_slot(&merged.pocket));
         release_word(r);
     }
+    temps_pop(&keys);
     temps_pop(&merged);
     temps_pop(&hq);
     temps_pop(&hp);
+    release_slot(&keys.pocket);
     release_slot(&merged.pocket);
     release_slot(&hq.pocket);
     as_pocket(hp.pocket)->ref_count--;
@@ -532,7 +701,7 @@ void selprop_finish_modified(word ref) {
     temps_node hr, places;
     temps_push(&hr, add_ref(as_pocket(ref)));
     temps_push(&places, nullptr);
-    if (property_kind(property) == 1 && is_pocket_word(sn_value(holder)))
+    if (property_kind(property) != 0 && is_pocket_word(sn_value(holder)))
         places.pocket = selprop_places(hr.pocket, count_of(as_pocket(sn_value(holder))));
     n = pword(as_pocket(hr.pocket), REF_NAME);
     holder = as_pocket(n);
@@ -553,7 +722,7 @@ void selprop_store(pocket* property, pocket* holder) {
     // the store takes the holder's name out of the reference: the guard
     // empties the holder should it fail
     guard.pocket = holder_guard(holder);
-    if (property_kind(as_pocket(hp.pocket)) == 1)
+    if (property_kind(as_pocket(hp.pocket)) != 0)
         places.pocket = selprop_places(Larg.pocket, count_of(as_pocket(sn_value(as_pocket(hh.pocket)))));
     // the selection's store goes to the holder
     selassi_store();
@@ -575,8 +744,15 @@ void selprop_store(pocket* property, pocket* holder) {
 }
 
 void selprop_drop(pocket* holder) {
+    pocket* keys = keys_node_of(holder);
+    word k = keys ? sn_value(keys) : 0;
+    if (keys) {
+        sn_value(keys) = 0;
+        sn_set_class(keys, NC_UNDEFINED);
+    }
     word v = sn_value(holder);
     sn_value(holder) = 0;
     sn_set_class(holder, NC_UNDEFINED);
     release_word(v);
+    release_word(k);
 }

@@ -2,13 +2,21 @@
 // (1↓i.P)+←v): the property's whole value is read once through get into a
 // holder beside it, the selection acts on the holder, and the merged value
 // goes through set: once for a simple property, for each place reached for a
-// numbered one. The holder is emptied on every exit.
+// numbered one, for each distinct key reached for a keyed one (whose value
+// is what get gives for the keys in its brackets). The holder is emptied on
+// every exit.
 #pragma once
 #include "pocket.h"
 
-// true when node is a property the selection may target; numbered and keyed
-// properties are NONCE ERROR, one without set SYNTAX ERROR.
-bool selprop_target(pocket* node);
+// true when node is a property the selection may target: a keyed one only
+// under brackets (else NONCE ERROR); one without get or set SYNTAX ERROR.
+bool selprop_target(pocket* node, bool bracketed = false);
+// true while the target name being read has brackets of its own applied to it.
+bool selprop_bracketed();
+// The bracket items on a keyed property a selection targets, as (origin
+// mask items), counted; marks the bracket done, the selection then being
+// the whole value get gives for those keys. 0 when no bracket is applied.
+word oo_keyed_selection_keys(bool in_chain, int origin);
 [[noreturn]] void not_served_property();
 // Runs the property's get and returns the holder node (not counted) that
 // now holds its value.
@@ -24,7 +32,8 @@ pocket* oo_default_property_node(pocket* symbol);
 // the call of its bracket accessor that comes next: the accessor counts the
 // items in the object's own origin. The call's return pops the frame.
 void oo_enter_object_of(pocket* node);
-// true for a holder's node: its name is the holder prefix and a property's.
+// true for a holder's node, or the node keeping a keyed holder's keys: its
+// name is a hidden prefix and a property's.
 bool selprop_is_holder(pocket* node);
 // The property whose holder node this is; nullptr for any other name.
 pocket* selprop_property_of(pocket* holder);
@@ -35,10 +44,11 @@ void selprop_store(pocket* property, pocket* holder);
 // as an int64 vector of distinct 1-based ravel positions (counted).
 word selprop_places(word ref, uint64_t target_count);
 // Takes the holder's value out and stores it through the property's set: a
-// simple property's once, a numbered one's for each of the places.
+// simple property's once, a numbered one's for each of the places, a keyed
+// one's once for each distinct key the places stand for.
 void selprop_commit(pocket* property, pocket* holder, word places);
 // The end of a modified assignment whose reference names a holder: the
 // holder's value goes through set. Nothing for any other reference.
 void selprop_finish_modified(word ref);
-// Empties the holder (an assignment that does not reach set).
+// Empties the holder and its keys (an assignment that does not reach set).
 void selprop_drop(pocket* holder);
