@@ -68,7 +68,7 @@ void script_load(pocket* lines);
 void script_scan(bool several);
 // Reports diagnostic n (501-619) at line and column; warnings are not counted.
 void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* arg = nullptr,
-                   uint32_t arg_length = 0);
+                   uint32_t arg_length = 0, const char32_t* arg2 = nullptr, uint32_t arg2_length = 0);
 // A new character vector of the text span.
 pocket* script_span_text(text_span s);
 pocket* script_line_text(uint32_t line);
