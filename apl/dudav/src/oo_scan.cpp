@@ -274,17 +274,19 @@ void scan_attribute(uint32_t l, cursor& c, int32_t parent);
 // The member statements inside a function: :Access, :Implements and
 // :Signature (read here for its faults; the records come when the function
 // is made), and :Attribute, an item of its own that names the function.
-// A list of names after commas to the end of the line (or a comment).
-bool name_list_reads(cursor c) {
-    c.skip_blanks();
+// A list of names after commas to the end of the line (or a comment): 0, or
+// the diagnostic of an empty list (514) or a wrong separator (524).
+unsigned name_list_fault(cursor* c) {
+    c->skip_blanks();
+    if (c->rest_is_empty()) return 514;
     for (;;) {
-        uint32_t a = c.col;
-        while (!c.end() && is_name_char(c.peek())) c.col++;
-        if (c.col == a) return false;
-        if (c.rest_is_empty()) return true;
-        if (c.peek() != U',') return false;
-        c.col++;
-        c.skip_blanks();
+        uint32_t a = c->col;
+        while (!c->end() && is_name_char(c->peek())) c->col++;
+        if (c->col == a) return 524;
+        if (c->rest_is_empty()) return 0;
+        if (c->peek() != U',') return 524;
+        c->col++;
+        c->skip_blanks();
     }
 }
 
@@ -324,13 +326,13 @@ void read_function_statements(script_item* it) {
                 c.skip_blanks();
                 uint32_t a = c.col;
                 it->extra = {g_script.line_start[l] + a, c.n() - a};
-                if (c.rest_is_empty()) script_report(519, l, c.col);
+                if (unsigned e = name_list_fault(&c)) script_report(e == 514 ? 519 : e, l, c.col);
             } else if (span_equals(w, "PROPERTYGET") || span_equals(w, "PROPERTYSET") ||
                        span_equals(w, "PROPERTYSHAPE")) {
                 it->flags |= span_equals(w, "PROPERTYGET")   ? MF_PROPERTY_GET
                              : span_equals(w, "PROPERTYSET") ? MF_PROPERTY_SET
                                                              : MF_PROPERTY_SHAPE;
-                if (!name_list_reads(c)) script_report(514, l, c.col);
+                if (unsigned e = name_list_fault(&c)) script_report(e, l, c.col);
             } else if (span_equals(w, "METHOD")) {
                 c.skip_blanks();
                 uint32_t a = c.col, e = c.n();
@@ -773,6 +775,7 @@ bool prescan() {
             if (i < n && t[i] == U'⍝') i = n;
         };
         skip();
+        uint32_t first = i;
         while (i < n) {
             char32_t ch = t[i];
             if (ch == U'\'') {
@@ -796,7 +799,9 @@ bool prescan() {
             } else if (ch == U'}') {
                 if (depth > 0) depth--;
                 i++;
-            } else if (ch == U'∇' && depth == 0) {
+            } else if (ch == U'∇' && depth == 0 && i == first) {
+                // only a line's first character opens or closes a function
+                // (":Signature ∇" names one)
                 uint32_t at = i++;
                 skip();
                 bool opens = i < n;
@@ -1066,8 +1071,10 @@ void script_scan(bool several) {
             } else if (span_equals(kw, "ATTRIBUTE")) {
                 scan_attribute(l, c, parent);
             } else if (span_equals(kw, "EVENT")) {
-                // declarations this system keeps nothing of, but one needs a name
-                if (!c.word().length) script_report(543, l, c.col);
+                // declares nothing: its access words and signature are only checked
+                read_modifiers(&c, true);
+                script_signature sig;
+                read_signature(c, true, &sig, nullptr, nullptr, 0);
             } else {
                 script_report(534, l, 0);
             }
