@@ -330,9 +330,10 @@ void set_member_flags(pocket* node, uint32_t flags) {
     if (flags & MF_OVERRIDE) node->flags |= SN_OVERRIDE;
 }
 
-// The member checks of a constructor or destructor.
+// The member checks of an operator, a constructor or a destructor.
 void check_member(const script_item& it, pocket* fn) {
     uint32_t h = is_function_record(fn) ? record_header_flags(fn) : 0;
+    if ((it.flags & MF_PUBLIC) && (h & HF_LEFT_OPERAND)) script_report(570, it.first, 0);
     if (it.flags & (MF_CONSTRUCTOR | MF_DESTRUCTOR)) {
         if (h & HF_RESULT) script_report(563, it.first, 0);
         if (h & HF_LEFT) script_report(564, it.first, 0);
@@ -390,7 +391,10 @@ void add_job(int kind, temps_node* ns, pocket* text, text_span name, uint32_t li
 word find_base(const script_item& cls, text_span name, temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         const script_item& o = g_script.items[k];
-        if (o.type != SI_OPEN || o.parent != cls.parent || &o == &cls || o.name.length != name.length) continue;
+        // a nested class's own name stands for it in the definition around it
+        if (o.type != SI_OPEN || o.parent != cls.parent || (&o == &cls && cls.parent < 0) ||
+            o.name.length != name.length)
+            continue;
         if (!memcmp(g_script.text + o.name.at, g_script.text + name.at, name.length * sizeof(char32_t)))
             return def_space(int32_t(k), home);
     }
@@ -667,6 +671,8 @@ void build_properties(temps_node* home) {
             release_word(role->pocket);
             role->pocket = as_word(nm);
             if (role == &hget) get_arg = header_arity(a) >= 0;
+            // a numbered or keyed property hands its accessors the places
+            if (it.property_kind && role != &hshape && header_arity(a) < 0) script_report(605, a.first, 0);
             if (role == &hshape) shape_arg = header_arity(a) >= 0;
         }
         if (it.property_kind == 1 && !hshape.pocket) script_report(596, it.first, 0);
@@ -1878,7 +1884,9 @@ void build_definitions(temps_node* home, int mode) {
                         // a plain namespace keeps it for the classes that include it
                         if (is_oo_space(as_pocket(hsp.pocket))) ns_flags(as_pocket(hsp.pocket)) |= NSF_NEEDS_DESTRUCTOR;
                     } else {
-                        pocket* base = (flags & MF_BASE_CALL) ? base_argument_function(it) : nullptr;
+                        // ":Base" with no text calls the base with no argument
+                        pocket* base =
+                            (flags & MF_BASE_CALL) && it.extra.length ? base_argument_function(it) : nullptr;
                         temps_node hbase;
                         temps_push(&hbase, base ? base : add_ref(shared_zero()));
                         temps_node hfn;
@@ -2408,7 +2416,24 @@ int is_function_script() {
             if (k >= 7 && !memcmp(w, U"REQUIRE", 7 * sizeof(char32_t))) continue;
             return 0;
         }
-        return s[i] == U'∇' ? 2 : 1;
+        if (s[i] == U'∇') return 2;
+        // a stray line before a definition's header: a script all the same
+        for (uint32_t k = l + 1; k < g_script.lines; k++) {
+            const char32_t* t = g_script.text + g_script.line_start[k];
+            uint32_t m = g_script.line_length[k], j = 0;
+            while (j < m && (t[j] == U' ' || t[j] == U'\t')) j++;
+            if (j == m || t[j] != U':') continue;
+            char32_t w[12];
+            uint32_t q = 0;
+            for (uint32_t a = j + 1; a < m && q < 11 && t[a] != U' ' && t[a] != U'⍝'; a++)
+                w[q++] = (t[a] >= U'a' && t[a] <= U'z') ? t[a] - 32 : t[a];
+            w[q] = 0;
+            if ((q == 9 && !memcmp(w, U"NAMESPACE", 9 * sizeof(char32_t))) ||
+                (q == 5 && !memcmp(w, U"CLASS", 5 * sizeof(char32_t))) ||
+                (q == 9 && !memcmp(w, U"INTERFACE", 9 * sizeof(char32_t))))
+                return 0;
+        }
+        return 1;
     }
     return 0;
 }

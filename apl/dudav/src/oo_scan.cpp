@@ -141,33 +141,53 @@ script_item* new_item(script_item_type t, uint32_t line) {
 struct modifier {
     const char* word;
     uint32_t value, exclusion;
+    const char32_t* shown;  // as the conflict message names it
 };
 const modifier member_modifiers[] = {
-    {"PUBLIC", MF_PUBLIC, 0x2001},         {"PRIVATE", MF_PRIVATE, 0x2001},
-    {"SHARED", MF_SHARED, 0x60},           {"INSTANCE", MF_INSTANCE, 0x60},
-    {"OVERRIDABLE", MF_OVERRIDABLE, 0x28A42}, {"INDEXER", 0x800, 0x20A02},
-    {"PROTECTED", 0x80, 0x20A02},          {"OVERRIDE", MF_OVERRIDE, 0x20A02},
-    {"FINAL", 0x400, 0x20A02},             {"READONLY", MF_READONLY, 0x4000},
-    {"WEBMETHOD", 0x100, 0x100},
+    {"PUBLIC", MF_PUBLIC, 0x2001, U"Public"},
+    {"PRIVATE", MF_PRIVATE, 0x2001, U"Private"},
+    {"SHARED", MF_SHARED, 0x60, U"Shared"},
+    {"INSTANCE", MF_INSTANCE, 0x60, U"Instance"},
+    {"OVERRIDABLE", MF_OVERRIDABLE, 0x28A42, U"Overridable"},
+    {"INDEXER", 0x800, 0x20A02, U"Indexer"},
+    {"PROTECTED", 0x80, 0x20A02, U"Protected"},
+    {"OVERRIDE", MF_OVERRIDE, 0x20A02, U"Override"},
+    {"FINAL", 0x400, 0x20A02, U"Final"},
+    {"READONLY", MF_READONLY, 0x4000, U"ReadOnly"},
+    {"WEBMETHOD", 0x100, 0x100, U"WebMethod"},
 };
 
-// Reads access words; returns false at the first word that is none.
+uint32_t text_length(const char32_t* t) {
+    uint32_t n = 0;
+    while (t[n]) n++;
+    return n;
+}
+
+// Reads access words up to the first word that is none: a word given twice
+// is 578, two words that exclude each other are 518 (once in each order).
 uint32_t read_modifiers(cursor* c, bool report) {
     uint32_t flags = 0;
     for (;;) {
         cursor save = *c;
         text_span w = c->word();
-        if (!w.length) return flags;
         const modifier* m = nullptr;
-        for (const modifier& r : member_modifiers)
-            if (span_equals(w, r.word)) m = &r;
+        if (w.length)
+            for (const modifier& r : member_modifiers)
+                if (span_equals(w, r.word)) m = &r;
         if (!m) {
             *c = save;
-            return flags;
+            break;
         }
-        if (flags & m->exclusion & ~m->value && report) script_report(518, c->line, c->col);
+        if ((flags & m->value) && report) script_report(578, c->line, w.at - g_script.line_start[c->line]);
         flags |= m->value;
     }
+    if (report)
+        for (const modifier& a : member_modifiers)
+            for (const modifier& b : member_modifiers)
+                if (&a != &b && (flags & a.value) && (flags & b.value) && (a.exclusion & b.value & ~a.value))
+                    script_report(518, c->line, c->col, a.shown, text_length(a.shown), b.shown,
+                                  text_length(b.shown));
+    return flags;
 }
 
 // A type name at the cursor: a dotted class path (names, ".", a "#", "##"
@@ -254,11 +274,29 @@ void scan_attribute(uint32_t l, cursor& c, int32_t parent);
 // The member statements inside a function: :Access, :Implements and
 // :Signature (read here for its faults; the records come when the function
 // is made), and :Attribute, an item of its own that names the function.
+// A list of names after commas to the end of the line (or a comment): 0, or
+// the diagnostic of an empty list (514) or a wrong separator (524).
+unsigned name_list_fault(cursor* c) {
+    c->skip_blanks();
+    if (c->rest_is_empty()) return 514;
+    for (;;) {
+        uint32_t a = c->col;
+        while (!c->end() && is_name_char(c->peek())) c->col++;
+        if (c->col == a) return 524;
+        if (c->rest_is_empty()) return 0;
+        if (c->peek() != U',') return 524;
+        c->col++;
+        c->skip_blanks();
+    }
+}
+
 void read_function_statements(script_item* it) {
+    bool access = false;
     for (uint32_t l = it->first + 1; l < it->last; l++) {
         cursor c;
         text_span kw = keyword_of(l, &c);
         if (span_equals(kw, "ACCESS")) {
+            access = true;
             it->flags |= read_modifiers(&c, true);
             if (!c.rest_is_empty()) script_report(512, l, c.col);
         } else if (span_equals(kw, "IMPLEMENTS")) {
@@ -266,16 +304,19 @@ void read_function_statements(script_item* it) {
             if (span_equals(w, "CONSTRUCTOR")) {
                 it->flags |= MF_CONSTRUCTOR;
                 c.skip_blanks();
-                if (c.peek() == U':') {
-                    c.col++;
-                    text_span b = c.word();
-                    if (!span_equals(b, "BASE")) {
-                        script_report(517, l, c.col);
+                if (!c.rest_is_empty()) {
+                    // the first word after it must be :Base
+                    uint32_t a = c.col;
+                    while (!c.end() && !is_blank(c.peek()) && c.peek() != U'\'' && c.peek() != U'⍝') c.col++;
+                    text_span b{g_script.line_start[l] + a + 1, c.col - a - 1};
+                    if (c.s()[a] != U':' || !span_equals(b, "BASE")) {
+                        script_report(517, l, a);
                     } else {
                         it->flags |= MF_BASE_CALL;
                         c.skip_blanks();
-                        uint32_t a = c.col, e = c.n();
-                        it->extra = {g_script.line_start[l] + a, e - a};
+                        uint32_t s0 = c.col, e = c.n();
+                        while (e > s0 && is_blank(c.s()[e - 1])) e--;
+                        it->extra = {g_script.line_start[l] + s0, e - s0};
                     }
                 }
             } else if (span_equals(w, "DESTRUCTOR")) {
@@ -285,12 +326,13 @@ void read_function_statements(script_item* it) {
                 c.skip_blanks();
                 uint32_t a = c.col;
                 it->extra = {g_script.line_start[l] + a, c.n() - a};
-            } else if (span_equals(w, "PROPERTYGET")) {
-                it->flags |= MF_PROPERTY_GET;
-            } else if (span_equals(w, "PROPERTYSET")) {
-                it->flags |= MF_PROPERTY_SET;
-            } else if (span_equals(w, "PROPERTYSHAPE")) {
-                it->flags |= MF_PROPERTY_SHAPE;
+                if (unsigned e = name_list_fault(&c)) script_report(e == 514 ? 519 : e, l, c.col);
+            } else if (span_equals(w, "PROPERTYGET") || span_equals(w, "PROPERTYSET") ||
+                       span_equals(w, "PROPERTYSHAPE")) {
+                it->flags |= span_equals(w, "PROPERTYGET")   ? MF_PROPERTY_GET
+                             : span_equals(w, "PROPERTYSET") ? MF_PROPERTY_SET
+                                                             : MF_PROPERTY_SHAPE;
+                if (unsigned e = name_list_fault(&c)) script_report(e, l, c.col);
             } else if (span_equals(w, "METHOD")) {
                 c.skip_blanks();
                 uint32_t a = c.col, e = c.n();
@@ -312,6 +354,10 @@ void read_function_statements(script_item* it) {
             read_signature(c, true, &sig, nullptr, nullptr, 0);
         }
     }
+    // an interface's members and the methods that implement them take their
+    // access from the interface
+    if (access && it->implements.length) script_report(606, it->first, 0);
+    if (access && it->parent >= 0 && g_script.items[it->parent].kind == NSF_INTERFACE) script_report(606, it->first, 0);
 }
 
 // A function between dels from line l: returns its closing line.
@@ -403,7 +449,8 @@ void scan_field(uint32_t l, cursor c, int32_t parent, uint32_t def_kind) {
 uint32_t scan_property(uint32_t l, cursor c, int32_t parent) {
     script_item* it = new_item(SI_PROPERTY, l);
     it->parent = parent;
-    uint32_t flags = 0, kind_words = 0;
+    if (c.rest_is_empty()) script_report(575, l, c.col);
+    uint32_t flags = 0;
     for (;;) {
         cursor save = c;
         text_span w = c.word();
@@ -415,25 +462,66 @@ uint32_t scan_property(uint32_t l, cursor c, int32_t parent) {
             flags |= m->value;
             continue;
         }
-        if (span_equals(w, "SIMPLE")) { it->property_kind = 0, kind_words++; continue; }
-        if (span_equals(w, "NUMBERED")) { it->property_kind = 1, kind_words++; continue; }
-        if (span_equals(w, "KEYED")) { it->property_kind = 2, kind_words++; continue; }
-        if (span_equals(w, "DEFAULT")) { flags |= MF_INDEXER; continue; }
-        c = save;
-        break;
+        // a word before a further name is a kind word, and may be shortened
+        cursor next = c;
+        next.skip_blanks();
+        if (next.end() || !is_name_char(next.peek())) {
+            c = save;
+            break;
+        }
+        static const char* const kinds[] = {"KEYED", "NUMBERED", "SIMPLE", "DEFAULT", "DEPENDENCY"};
+        static const uint32_t kind_bits[] = {4, 2, 1, 8, 16};
+        int found = -1;
+        for (int i = 0; i < 5 && found < 0; i++) {
+            size_t n = strlen(kinds[i]);
+            bool match = w.length <= n;
+            for (uint32_t j = 0; match && j < w.length; j++) match = upper(g_script.text[w.at + j]) == char32_t(kinds[i][j]);
+            if (match) found = i;
+        }
+        if (found < 0) {
+            // the next word is the name
+            script_report(549, l, w.at - g_script.line_start[l]);
+            break;
+        }
+        uint32_t bit = kind_bits[found];
+        uint32_t at = w.at - g_script.line_start[l];
+        if (it->flags & bit) script_report(547, l, at);
+        if (bit != 8 && (it->flags & ~8u)) script_report(548, l, at);
+        it->flags |= bit;  // the kinds seen, until the member flags replace them
+        if (found == 0) it->property_kind = 2;
+        else if (found == 1) it->property_kind = 1;
+        else if (found == 2) it->property_kind = 0;
+        else if (found == 3) flags |= MF_INDEXER;
     }
-    if (kind_words > 1) script_report(547, l, c.col);
     c.skip_blanks();
     uint32_t a = c.col;
     while (!c.end() && is_name_char(c.peek())) c.col++;
     if (c.col == a) script_report(550, l, a);
     it = &g_script.items[it - g_script.items];
     it->name = {g_script.line_start[l] + a, c.col - a};
+    // its :Access and :Implements lines, each once, before the accessors
+    bool access = false, implements = false;
+    uint32_t k = l + 1;
+    for (; k < g_script.lines; k++) {
+        if (line_is_empty(k)) continue;
+        cursor d;
+        text_span kw = keyword_of(k, &d);
+        if (!kw.length || span_equals(kw, "ENDPROPERTY")) break;
+        if (span_equals(kw, "ACCESS")) {
+            if (access) script_report(531, k, 0);
+            flags |= read_modifiers(&d, true);
+            if (!d.rest_is_empty()) script_report(583, k, d.col);
+            access = true;
+        } else if (span_equals(kw, "IMPLEMENTS")) {
+            if (implements) script_report(532, k, 0);
+            implements = true;
+        }
+    }
+    if (k < g_script.lines && !begins_with_del(k)) script_report(545, k, 0);
     if (!(flags & (MF_PUBLIC | MF_PRIVATE))) flags |= MF_PRIVATE;
     if (!(flags & (MF_SHARED | MF_INSTANCE))) flags |= MF_INSTANCE;
     it->flags = flags;
-    uint32_t k = l + 1;
-    for (; k < g_script.lines; k++) {
+    for (k = l + 1; k < g_script.lines; k++) {
         cursor d;
         text_span kw = keyword_of(k, &d);
         if (span_equals(kw, "ENDPROPERTY") || span_equals(kw, "END")) break;
@@ -670,13 +758,169 @@ text_span require_argument(cursor& c) {
     return {g_script.line_start[c.line] + a, e - a};
 }
 
+namespace {
+
+// Checks quotes, dels and diamonds over the whole script before anything is
+// read: true when one of them is wrong (the rest is not read then). A function
+// left open is reported where its del stands, by the reading itself.
+bool prescan() {
+    bool failed = false, in_function = false;
+    int depth = 0;
+    for (uint32_t l = 0; l < g_script.lines; l++) {
+        const char32_t* t = line_text(l);
+        uint32_t n = line_len(l), i = 0;
+        bool field = false, base = false;
+        auto skip = [&] {
+            while (i < n && is_blank(t[i])) i++;
+            if (i < n && t[i] == U'⍝') i = n;
+        };
+        skip();
+        uint32_t first = i;
+        while (i < n) {
+            char32_t ch = t[i];
+            if (ch == U'\'') {
+                uint32_t q = i + 1;
+                while (q < n && t[q] != U'\'') q++;
+                if (q >= n) {
+                    script_report(607, l, i);
+                    failed = true;
+                    break;
+                }
+                i = q + 1;
+            } else if (ch == U':' && depth == 0) {
+                uint32_t a = ++i;
+                while (i < n && !is_blank(t[i]) && t[i] != U'\'' && t[i] != U'⍝') i++;
+                text_span w{g_script.line_start[l] + a, i - a};
+                if (span_equals(w, "BASE")) base = true;
+                if (span_equals(w, "FIELD")) field = true;
+                skip();
+            } else if (ch == U'{') {
+                depth++, i++;
+            } else if (ch == U'}') {
+                if (depth > 0) depth--;
+                i++;
+            } else if (ch == U'∇' && depth == 0 && i == first) {
+                // only a line's first character opens or closes a function
+                // (":Signature ∇" names one)
+                uint32_t at = i++;
+                skip();
+                bool opens = i < n;
+                if (opens == in_function) {
+                    script_report(581, l, at);
+                    failed = true;
+                }
+                in_function = opens;
+            } else if (ch == U'⋄' && (field || base)) {
+                script_report(600, l, i);
+                failed = true;
+                i++;
+            } else if (ch == U'⍝') {
+                i = n;
+            } else {
+                i++;
+            }
+        }
+    }
+    return failed;
+}
+
+}  // namespace
+
+namespace {
+
+// A class name at column i of a line: "⎕SE.", "#." or "##." and a dotted
+// path, or a name and an optional dotted path. Its length, 0 when invalid.
+uint32_t class_name_length(const char32_t* t, uint32_t i, uint32_t n) {
+    uint32_t at = i;
+    if (i + 2 < n && t[i] == U'⎕' && upper(t[i + 1]) == U'S' && upper(t[i + 2]) == U'E') {
+        i += 3;
+        if (i >= n || t[i] != U'.') return 0;
+    } else if (i < n && t[i] == U'#') {
+        i += (i + 1 < n && t[i + 1] == U'#') ? 2 : 1;
+        if (i >= n || t[i] != U'.') return 0;
+    } else {
+        if (i < n && t[i] == U'⎕') i++;  // a system name
+        uint32_t a = i;
+        while (i < n && is_name_char(t[i])) i++;
+        if (i == a || (t[a] >= U'0' && t[a] <= U'9')) return 0;
+    }
+    while (i < n && t[i] == U'.') {
+        uint32_t a = ++i;
+        while (i < n && is_name_char(t[i])) i++;
+        if (i == a) return 0;
+    }
+    return i - at;
+}
+
+// The base class and interfaces after a :Class header's colon: a quoted GUI
+// class or a class name, then names after commas. False (527 reported) when
+// the list does not read.
+bool check_base_list(cursor c) {
+    c.skip_blanks();
+    if (c.rest_is_empty()) {
+        script_report(527, c.line, c.col);
+        return false;
+    }
+    if (c.peek() == U'\'') {
+        c.col++;
+        while (!c.end() && c.peek() != U'\'') c.col++;
+        if (!c.end()) c.col++;
+    } else {
+        uint32_t m = class_name_length(c.s(), c.col, c.n());
+        if (!m) {
+            script_report(527, c.line, c.col);
+            return false;
+        }
+        c.col += m;
+    }
+    while (!c.rest_is_empty()) {
+        if (c.peek() != U',') {
+            script_report(527, c.line, c.col);
+            return false;
+        }
+        c.col++;
+        c.skip_blanks();
+        uint32_t m = class_name_length(c.s(), c.col, c.n());
+        if (!m) {
+            script_report(527, c.line, c.col);
+            return false;
+        }
+        c.col += m;
+    }
+    return true;
+}
+
+// A class's :Access line in its header block: Public or Private, each once,
+// and nothing else.
+void read_class_access(cursor c, script_item& def) {
+    uint32_t flags = 0;
+    for (;;) {
+        cursor save = c;
+        text_span w = c.word();
+        uint32_t f = span_equals(w, "PUBLIC") ? MF_PUBLIC : span_equals(w, "PRIVATE") ? MF_PRIVATE : 0;
+        if (!f) {
+            c = save;
+            break;
+        }
+        if (flags & f) script_report(578, c.line, w.at - g_script.line_start[c.line]);
+        flags |= f;
+    }
+    if (!c.rest_is_empty()) script_report(533, c.line, c.col);
+    if (flags & MF_PUBLIC) def.flags |= MF_PUBLIC;
+}
+
+}  // namespace
+
 void script_scan(bool several) {
     g_pragma_count = 0;
     g_script.require_count = 0;
+    if (prescan()) return;
     int32_t stack[256];
     int depth = 0;
     bool closed_one = false;
     bool statement_seen = false;
+    // the lines right after a header: :Using, :Access and :Pragma only
+    bool directives = false, access_seen = false;
     for (uint32_t l = 0; l < g_script.lines; l++) {
         {
             // a :Require stands before every other statement, outside any definition
@@ -701,18 +945,28 @@ void script_scan(bool several) {
         statement_seen = true;
         int32_t parent = depth ? stack[depth - 1] : -1;
         uint32_t def_kind = parent >= 0 ? g_script.items[parent].kind : 0;
-        bool outside = depth == 0 && (!several || false);
+        if (depth == 0 && closed_one && !several) {
+            // nothing may follow the definition; the rest is not read
+            script_report(561, l, 0);
+            break;
+        }
+        // outside every definition before the first, only a header (and a
+        // :Pragma) may stand, unless several objects are fixed
+        bool stray = depth == 0 && !several;
+        cursor c;
+        text_span kw = keyword_of(l, &c);
+        bool directive = kw.length && (span_equals(kw, "USING") || span_equals(kw, "ACCESS") || span_equals(kw, "PRAGMA"));
+        if (!directive) directives = false;
         if (begins_with_del(l)) {
-            if (outside && !several) script_report(561, l, 0);
+            if (stray) script_report(559, l, 0);
             l = scan_del_function(l, parent, def_kind);
             continue;
         }
-        cursor c;
-        text_span kw = keyword_of(l, &c);
         if (kw.length) {
+            uint32_t kw_col = kw.at - g_script.line_start[l];
             if (span_equals(kw, "NAMESPACE") || span_equals(kw, "CLASS") || span_equals(kw, "INTERFACE")) {
-                if (depth == 0 && closed_one && !several) script_report(561, l, 0);
                 if (depth >= 255) signal_error(ERR_LIMIT, 0, 0, "oo_fix", __LINE__);
+                if (def_kind == NSF_INTERFACE) script_report(562, l, 0);
                 script_item* it = new_item(SI_OPEN, l);
                 it->parent = parent;
                 it->kind = span_equals(kw, "CLASS") ? NSF_CLASS : span_equals(kw, "INTERFACE") ? NSF_INTERFACE : 0;
@@ -720,37 +974,52 @@ void script_scan(bool several) {
                 uint32_t a = c.col;
                 while (!c.end() && is_name_char(c.peek())) c.col++;
                 it->name = {g_script.line_start[l] + a, c.col - a};
-                if (!it->name.length && it->kind) script_report(it->kind == NSF_CLASS ? 587 : 526, l, a);
+                if (!it->name.length && (depth || it->kind))
+                    script_report(depth || it->kind == NSF_CLASS ? 587 : 526, l, a);
                 if (!it->name.length && depth == 0 && several) script_report(619, l, a);
-                c.skip_blanks();
-                if (c.peek() == U':') {
-                    if (it->kind != NSF_CLASS) {
+                if (it->kind == NSF_CLASS && !c.rest_is_empty()) {
+                    if (c.peek() != U':') {
                         script_report(527, l, c.col);
                     } else {
                         c.col++;
-                        c.skip_blanks();
-                        uint32_t b = c.col, e = c.n();
-                        for (uint32_t i = b; i < e; i++)
-                            if (line_text(l)[i] == U'⍝') e = i;
-                        it->base = {g_script.line_start[l] + b, e - b};
+                        if (check_base_list(c)) {
+                            c.skip_blanks();
+                            uint32_t b = c.col, e = c.n();
+                            for (uint32_t i = b; i < e; i++)
+                                if (line_text(l)[i] == U'⍝') e = i;
+                            it->base = {g_script.line_start[l] + b, e - b};
+                        }
                     }
                 } else if (!c.rest_is_empty()) {
-                    script_report(527, l, c.col);
+                    script_report(583, l, c.col);
                 }
                 stack[depth++] = int32_t(it - g_script.items);
+                directives = true, access_seen = false;
                 continue;
             }
             bool end_ns = span_equals(kw, "ENDNAMESPACE"), end_class = span_equals(kw, "ENDCLASS"),
-                 end_if = span_equals(kw, "ENDINTERFACE"), end_any = span_equals(kw, "END");
-            if (end_ns || end_class || end_if || end_any) {
+                 end_if = span_equals(kw, "ENDINTERFACE");
+            if (span_equals(kw, "END")) {
+                // closes nothing
+                script_report(574, l, kw_col);
+                continue;
+            }
+            if (end_ns || end_class || end_if) {
                 if (!depth) {
-                    script_report(561, l, 0);
-                    continue;
+                    if (!several) {
+                        script_report(559, l, 0);
+                        continue;
+                    }
+                    // ends the reading at the outermost level
+                    if (end_class) script_report(572, l, 0);
+                    if (end_if) script_report(573, l, 0);
+                    break;
                 }
                 script_item& open = g_script.items[stack[depth - 1]];
                 if (end_ns && open.kind != 0) script_report(571, l, 0);
                 if (end_class && open.kind != NSF_CLASS) script_report(572, l, 0);
                 if (end_if && open.kind != NSF_INTERFACE) script_report(573, l, 0);
+                if (!c.rest_is_empty()) script_report(583, l, c.col);
                 script_item* it = new_item(SI_CLOSE, l);
                 it->parent = stack[depth - 1];
                 g_script.items[stack[depth - 1]].close = int32_t(it - g_script.items);
@@ -759,33 +1028,53 @@ void script_scan(bool several) {
                 if (!depth) closed_one = true;
                 continue;
             }
-            if (!depth) {
-                script_report(561, l, 0);
+            if (span_equals(kw, "PRAGMA")) {
+                scan_pragma(l, c, parent);
                 continue;
             }
-            if (span_equals(kw, "FIELD")) {
-                scan_field(l, c, parent, def_kind);
+            if (!depth) {
+                script_report(559, l, 0);
+                continue;
+            }
+            if (span_equals(kw, "ACCESS") || span_equals(kw, "USING")) {
+                if (!directives) {
+                    script_report(560, l, 0);
+                } else if (span_equals(kw, "ACCESS")) {
+                    if (access_seen) script_report(531, l, 0);
+                    else read_class_access(c, g_script.items[parent]);
+                    access_seen = true;
+                }
+            } else if (span_equals(kw, "FIELD")) {
+                if (def_kind != NSF_CLASS) script_report(559, l, 0);
+                else scan_field(l, c, parent, def_kind);
             } else if (span_equals(kw, "PROPERTY")) {
                 if (def_kind == 0) script_report(559, l, 0);
                 l = scan_property(l, c, parent);
-            } else if (span_equals(kw, "ACCESS")) {
-                uint32_t f = read_modifiers(&c, true);
-                if (f & ~(MF_PUBLIC | MF_PRIVATE)) script_report(579, l, c.col);
-                if (f & MF_PUBLIC) g_script.items[parent].flags |= MF_PUBLIC;
             } else if (span_equals(kw, "INCLUDE")) {
-                if (def_kind != NSF_CLASS) script_report(599, l, c.col);
+                if (def_kind != NSF_CLASS) {
+                    script_report(599, l, 0);
+                    continue;
+                }
+                c.skip_blanks();
+                uint32_t m = class_name_length(c.s(), c.col, c.n());
+                if (!m) {
+                    script_report(558, l, c.col);
+                    continue;
+                }
                 script_item* it = new_item(SI_INCLUDE, l);
                 it->parent = parent;
-                it->name = c.word();
-                if (!it->name.length) script_report(558, l, c.col);
-            } else if (span_equals(kw, "PRAGMA")) {
-                scan_pragma(l, c, parent);
+                it->name = {g_script.line_start[l] + c.col, m};
+                c.col += m;
+                if (!c.rest_is_empty()) script_report(583, l, c.col);
             } else if (span_equals(kw, "SECTION") || span_equals(kw, "ENDSECTION")) {
                 // sections only group lines for the reader
             } else if (span_equals(kw, "ATTRIBUTE")) {
                 scan_attribute(l, c, parent);
-            } else if (span_equals(kw, "USING") || span_equals(kw, "EVENT")) {
-                // declarations this system keeps nothing of
+            } else if (span_equals(kw, "EVENT")) {
+                // declares nothing: its access words and signature are only checked
+                read_modifiers(&c, true);
+                script_signature sig;
+                read_signature(c, true, &sig, nullptr, nullptr, 0);
             } else {
                 script_report(534, l, 0);
             }
@@ -793,13 +1082,12 @@ void script_scan(bool several) {
         }
         text_span name;
         if (dfn_assignment(l, &name)) {
-            if (!depth && !several) script_report(561, l, 0);
+            if (stray) script_report(559, l, 0);
             l = scan_dfn(l, name, parent);
             continue;
         }
         if (!depth) {
-            if (!several) script_report(561, l, 0);
-            else script_report(618, l, 0);
+            script_report(several ? 618 : 559, l, 0);
             continue;
         }
         if (def_kind == NSF_INTERFACE) {
@@ -809,7 +1097,9 @@ void script_scan(bool several) {
         script_item* it = new_item(SI_STATEMENT, l);
         it->parent = parent;
     }
-    if (depth) script_report(580, g_script.items[stack[depth - 1]].first, 0);
+    // each definition left open reports once, past the last line; with several
+    // objects those at the outermost two levels may run to the end
+    for (int d = several ? 2 : 0; d < depth; d++) script_report(580, g_script.lines, 0);
     line_pragmas_check();
 }
 
@@ -892,7 +1182,8 @@ void put_utf8(FILE* f, char32_t c) {
 
 }  // namespace
 
-void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* arg, uint32_t arg_length) {
+void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* arg, uint32_t arg_length,
+                   const char32_t* arg2, uint32_t arg2_length) {
     bool warning = n == 557 || n == 608 || n == 616;
     if (!warning) g_script.errors++;
     if (g_script.quiet) return;
@@ -905,6 +1196,8 @@ void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* a
         if (p[0] == '%' && p[1] == 'l' && p[2] == 's') {
             for (uint32_t i = 0; i < arg_length; i++) put_utf8(stderr, arg[i]);
             shown += int(arg_length);
+            // a second %ls takes the second argument
+            arg = arg2, arg_length = arg2_length, arg2 = nullptr, arg2_length = 0;
             p += 2;
             continue;
         }

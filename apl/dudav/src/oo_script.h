@@ -67,8 +67,9 @@ void script_load(pocket* lines);
 // Reads the statements into items; diagnostics are counted in errors.
 void script_scan(bool several);
 // Reports diagnostic n (501-619) at line and column; warnings are not counted.
+// The text's first %ls shows arg, a second one arg2.
 void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* arg = nullptr,
-                   uint32_t arg_length = 0);
+                   uint32_t arg_length = 0, const char32_t* arg2 = nullptr, uint32_t arg2_length = 0);
 // A new character vector of the text span.
 pocket* script_span_text(text_span s);
 pocket* script_line_text(uint32_t line);
