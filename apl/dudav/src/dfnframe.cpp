@@ -5,6 +5,7 @@
 #include "profile.h"
 #include "dfnpos.h"
 #include "dfntrace.h"
+#include "dmx.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -259,6 +260,8 @@ void dfn_guard_continue(uint64_t position, unsigned depth) {
     release_register(Rslt);
     release_slot(&PFUNCTION);
     release_slot(&next_token_register);
+    // the cut-back made room: the next error finds its blocks again
+    dmx_reserve();
     f = si_top();
     release_register(code_register);
     code_register.pocket = as_word(add_ref(as_pocket(pword(f, DW_CODE))));

@@ -9,6 +9,7 @@
 #include "dfn.h"
 #include "display.h"
 #include "error.h"
+#include "event.h"
 #include "exec.h"
 #include "names.h"
 #include "sysvars.h"
@@ -34,7 +35,7 @@ void dmx_reinstate(temps_node* held) {
         word old = *dmx_record_slot();
         *dmx_record_slot() = held->pocket;
         held->pocket = 0;
-        release_word(old);
+        dmx_retire(old);
     }
 }
 
@@ -100,8 +101,9 @@ static void creation_failed(uint32_t) {
     longjmp(*creation_point, 1);
 }
 
-// Returns 1 when a record stands in the slot afterwards.
-static int replace_dmx_record() {
+// Builds a fresh record into the empty slot, which must be one the
+// compactor updates; 0 when the heap had no room for it.
+static int build_record(word* slot) {
     jmp_buf point;
     jmp_buf* saved_point = creation_point;
     temps_node* saved_temps = creation_temps;
@@ -110,13 +112,137 @@ static int replace_dmx_record() {
     creation_temps = g_temps_head;
     creation_no_interrupt = g_alloc_no_interrupt;
     one_shot_error_hook = creation_failed;
-    release_slot(dmx_record_slot());
-    if (!setjmp(point)) dmx_new(dmx_record_slot());
+    if (!setjmp(point)) dmx_new(slot);
     one_shot_error_hook = saved_hook;
     creation_point = saved_point;
     creation_temps = saved_temps;
+    word v = *slot;
+    return is_pocket_word(v) && is_pocket_word(pword(as_pocket(v), DMX_MESSAGE)) &&
+           is_pocket_word(pword(as_pocket(v), DMX_LOCATION));
+}
+
+// ---- the spare record ----
+// An error finds the heap full as often as not (runaway recursion), so it
+// must need no new block then. A record is made with each fresh workspace
+// and thread; a record an error may not overwrite (a localised ⎕TRAP keeps
+// it for later) gives way to the spare kept in its reserved field, and the
+// spare keeps a blank context frame for the failing line's record in its
+// context field. They are made where the heap has room again (a new
+// workspace, each session line, a reading of ⎕DMX, a trap's cut-back), and
+// a record that stops being current becomes its successor's spare.
+
+static bool has_spare(pocket* r) { return is_pocket_word(pword(r, DMX_RESERVED)); }
+
+static pocket* record_in(word* slot) { return is_pocket_word(*slot) ? as_pocket(*slot) : nullptr; }
+
+// A blank context frame, for the failing line's record.
+static void new_context_frame(word* slot) {
+    word* b = getspace(CONTEXT_FRAME_WORDS);
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(FC_CONTEXT, CK_SESSION);
+    memset(&b[3], 0, (CONTEXT_FRAME_WORDS - 3) * sizeof(word));
+    *slot = word(b);
+}
+
+// The blank context frame of the current record's spare, taken out of it;
+// nullptr when there is none.
+static word* take_spare_context() {
     pocket* r = dmx_record();
-    return r && is_pocket_word(pword(r, DMX_MESSAGE)) && is_pocket_word(pword(r, DMX_LOCATION));
+    if (!r || !has_spare(r)) return nullptr;
+    word* field = &pword(as_pocket(pword(r, DMX_RESERVED)), DMX_CONTEXT);
+    word v = *field;
+    if (!is_pocket_word(v) || as_pocket(v)->ref_count != 1 || frame_class_of(as_pocket(v)) != FC_CONTEXT)
+        return nullptr;
+    *field = 0;
+    return reinterpret_cast<word*>(v);
+}
+
+// Completes the record in the slot (one the compactor updates): the record,
+// its spare and the spare's blank context frame, each made when missing.
+// Quietly stops where the heap has no room.
+static void reserve_in(word* slot) {
+    if (!record_in(slot) && !build_record(slot)) return;
+    if (!has_spare(record_in(slot))) {
+        temps_node spare;
+        temps_push(&spare, nullptr);
+        if (build_record(&spare.pocket)) {
+            pword(record_in(slot), DMX_RESERVED) = spare.pocket;
+            spare.pocket = 0;
+        }
+        temps_pop(&spare);
+        release_slot(&spare.pocket);
+        if (!has_spare(record_in(slot))) return;
+    }
+    if (is_pocket_word(pword(as_pocket(pword(record_in(slot), DMX_RESERVED)), DMX_CONTEXT))) return;
+    temps_node frame;
+    temps_push(&frame, nullptr);
+    jmp_buf point;
+    jmp_buf* saved_point = creation_point;
+    temps_node* saved_temps = creation_temps;
+    error_hook_fn saved_hook = one_shot_error_hook;
+    creation_point = &point;
+    creation_temps = g_temps_head;
+    creation_no_interrupt = g_alloc_no_interrupt;
+    one_shot_error_hook = creation_failed;
+    if (!setjmp(point)) new_context_frame(&frame.pocket);
+    one_shot_error_hook = saved_hook;
+    creation_point = saved_point;
+    creation_temps = saved_temps;
+    if (is_pocket_word(frame.pocket)) {
+        pword(as_pocket(pword(record_in(slot), DMX_RESERVED)), DMX_CONTEXT) = frame.pocket;
+        frame.pocket = 0;
+    }
+    temps_pop(&frame);
+    release_slot(&frame.pocket);
+}
+
+void dmx_reserve() { reserve_in(dmx_record_slot()); }
+
+uint64_t dmx_thread_record() {
+    temps_node r;
+    temps_push(&r, nullptr);
+    reserve_in(&r.pocket);
+    temps_pop(&r);
+    return r.pocket;
+}
+
+void dmx_retire(word old) {
+    pocket* r = dmx_record();
+    if (!is_pocket_word(old) || !r || has_spare(r) || as_pocket(old) == r || as_pocket(old)->ref_count != 1 ||
+        pocket_kind_of(as_pocket(old)) != KIND_INTERP_RECORD) {
+        release_word(old);
+        return;
+    }
+    pocket* o = as_pocket(old);
+    if (has_spare(o)) {
+        pword(r, DMX_RESERVED) = pword(o, DMX_RESERVED);
+        pword(o, DMX_RESERVED) = 0;
+        release_word(old);
+        return;
+    }
+    // what it described goes now; its buffers wait for the next error
+    release_slot(&pword(o, DMX_NAMESPACE));
+    release_slot(&pword(o, DMX_SIGNALLED_EM));
+    release_slot(&pword(o, DMX_CONTEXT));
+    release_slot(&pword(o, DMX_VENDOR));
+    for (int w = DMX_OSKIND_EN; w < DMX_RECORD_WORDS; w++) pword(o, w) = 0;
+    pword(dmx_record(), DMX_RESERVED) = old;
+}
+
+// Returns 1 when a record stands in the slot afterwards. The spare goes
+// first: taking it allocates nothing.
+static int replace_dmx_record() {
+    word* slot = dmx_record_slot();
+    pocket* old = dmx_record();
+    if (old && has_spare(old)) {
+        word spare = pword(old, DMX_RESERVED);
+        pword(old, DMX_RESERVED) = 0;
+        *slot = spare;
+        release_word(as_word(old));
+        return 1;
+    }
+    release_slot(slot);
+    return build_record(slot);
 }
 
 void dmx_set_error(int32_t n) {
@@ -491,7 +617,8 @@ static pocket* dfn_level_name(pocket* f) {
 }
 
 void build_error_context() {
-    word* b = getspace(CONTEXT_FRAME_WORDS);
+    word* b = take_spare_context();
+    if (!b) b = getspace(CONTEXT_FRAME_WORDS);
     b[1] = 1;
     b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(FC_CONTEXT, CK_SESSION);
     memset(&b[3], 0, (CONTEXT_FRAME_WORDS - 3) * sizeof(word));
@@ -834,6 +961,7 @@ static void signalled_values_into_space() {
 }
 
 static word dmx_current() {
+    dmx_reserve();
     pocket* r = dmx_record();
     if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) {
         // no error yet: a fresh record (EN 0); one that cannot be made
@@ -935,6 +1063,16 @@ pocket* dmx_display_table(word value) {
 }
 
 static const int dmx_reader_installed = (dmx_current_hook = dmx_current, 0);
+
+// A new workspace, and a turn to the next line (nothing running holds the
+// heap), give the record its spare.
+static event_hook_fn previous_event_hook;
+static void dmx_event(uint32_t code) {
+    if (code == EVENT_NEW_WORKSPACE || code == EVENT_NEXT_LINE) dmx_reserve();
+    previous_event_hook(code);
+}
+static const int dmx_event_installed =
+    (previous_event_hook = event_hook_table[EH_INTERPRETER_MAIN], event_hook_table[EH_INTERPRETER_MAIN] = dmx_event, 0);
 
 // The display of a ⎕DMX namespace: its table takes the namespace's place.
 static void dmx_display(word* slot) {

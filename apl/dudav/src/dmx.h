@@ -48,6 +48,15 @@ uint64_t dmx_create(temps_node* matrix);
 // Releases the thread's record; unless n is -1 a fresh record with EN n
 // takes its place.
 void dmx_set_error(int32_t n);
+// Makes sure the thread has a record and the record a spare, so the next
+// error fills one without allocating; quietly does without when the heap has
+// no room. For places where the heap is not held up by running code.
+void dmx_reserve();
+// A new thread's record, made the same way (counted; 0 when there was no room).
+uint64_t dmx_thread_record();
+// Releases a record that was current until now (counted); when nothing else
+// holds it and the current record lacks a spare, it becomes that spare.
+void dmx_retire(uint64_t old);
 
 // Property row (1 Message, 2 EN, 3 ENX, 4 InternalLocation, 5 HelpURL,
 // 6 OSError, 7 DM, 8 Category, 9 Vendor, 10 EM) of the ⎕DMX namespace given

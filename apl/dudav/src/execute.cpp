@@ -103,12 +103,18 @@ void push_timing_frame(int64_t samples, int64_t repetitions) {
 }
 
 // The caller's evaluator cells ride in the context frame's spare word, as a
-// call's do: the text's statements reset them. Bit 24 says the caller uses
-// the text's value, so that an assignment ending the text keeps its shy one.
+// call's do: the text's statements reset them. Bits 20 and 21 the caller's
+// function-statement mark, bit 22 its function-assigned mark, bit 23 the
+// statement end flag; bit 24 says the caller uses the text's value, so that
+// an assignment ending the text keeps its shy one.
+constexpr unsigned FUNCTION_STATEMENT_SHIFT = 20;
+constexpr unsigned FUNCTION_ASSIGNED_SHIFT = 22;
 constexpr word CALLER_USES_VALUE = word(1) << 24;
 
 word pack_caller_state() {
-    return word(evaluator_flags_pack()) | word(statement_end_reached) << 23 | function_token_offset << 32;
+    return word(evaluator_flags_pack()) | word(function_statement & 3) << FUNCTION_STATEMENT_SHIFT |
+           word(function_assigned_flag & 1) << FUNCTION_ASSIGNED_SHIFT | word(statement_end_reached) << 23 |
+           function_token_offset << 32;
 }
 
 // The execute or ⎕ input level whose last statement is being finished, or
@@ -136,6 +142,9 @@ bool caller_uses_value(int mode) {
 }
 void unpack_caller_state(word w) {
     evaluator_flags_unpack(uint32_t(w & 0x7FFFF));
+    // the marks of the text's last statement are not the caller's
+    function_statement = uint8_t((w >> FUNCTION_STATEMENT_SHIFT) & 3);
+    function_assigned_flag = uint8_t((w >> FUNCTION_ASSIGNED_SHIFT) & 1);
     statement_end_reached = (w >> 23) & 1;
     function_token_offset = w >> 32;
 }
@@ -291,6 +300,13 @@ word function_of_text_value(word v) {
     fast_longjmp(executor_resume, next_token_register ? EXEC_FUNCTION : EXEC_CONTINUE);
 }
 
+// Whether the value the text's last statement left is an array (a namespace
+// reference included) rather than a function or operator.
+bool text_value_is_array() {
+    word v = Rslt.pocket;
+    return is_pocket_word(v) && (pocket_is_array(as_pocket(v)) || is_space_value(v));
+}
+
 // The text has run: back to the caller.
 [[noreturn]] void execute_end() {
     pocket* top = si_top();
@@ -300,6 +316,9 @@ word function_of_text_value(word v) {
         top = si_top();
     }
     word mode = mode_word & MODE_MASK;
+    // a text ending in a function assignment defines the name and gives no
+    // result: the assigned function is no value of the caller's
+    if (function_assigned_flag && !text_value_is_array()) release_register(Rslt);
     if (mode == 2 && !is_pocket_word(Rslt.pocket)) signal_error(ERR_RESULT_MODE, 0, 0, SRC, 1766);
     if (mode == 3) release_register(Rslt);
     word state = pword(top, CF_UNSET);
@@ -315,7 +334,7 @@ word function_of_text_value(word v) {
     // a function value goes back to a plain walk only: an operator applying
     // ⍎ (on top now) takes values
     top = si_top();
-    if (mode == 0 && is_pocket_word(Rslt.pocket) && !function_assigned_flag && !(top && frame_class_of(top) == FC_MISC && frame_tag(top) != TAG_DFN && frame_kind(top) != MK_HOLD)) {
+    if (mode == 0 && is_pocket_word(Rslt.pocket) && !(top && frame_class_of(top) == FC_MISC && frame_tag(top) != TAG_DFN && frame_kind(top) != MK_HOLD)) {
         word f = function_of_text_value(Rslt.pocket);
         if (f) return_function_value(f);
     }

@@ -50,6 +50,7 @@
 #include "startup.h"
 #include "arrutil.h"
 #include "display.h"
+#include "dmx.h"
 #include "console_io.h"
 #include "frameview.h"
 
@@ -834,6 +835,8 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     temps_node hold;
     temps_push(&hold, text);
     apl_thread* t = thread_new_record();
+    // its ⎕DMX record is made now, while the heap has room
+    t->ref(RW_DMXREC) = dmx_thread_record();
     temps_pop(&hold);
     uint32_t num = next_number;
     for (bool clash = true; clash;) {
@@ -899,7 +902,9 @@ static void spawn() {
     if (list.size() > THREAD_NUMBER_MAX) signal_error(ERR_LIMIT, 0, 0, "thread", 1030);
     if (tp_word(PFUNCTION, TP_LEFT) == 0) signal_error(ERR_SYNTAX, 0, 0, "thread", 1032);
     apl_thread* t = thread_new_record();
-    word fn = tp_word(PFUNCTION, TP_LEFT);   // read after the record moved things
+    // its ⎕DMX record is made now, while the heap has room
+    t->ref(RW_DMXREC) = dmx_thread_record();
+    word fn = tp_word(PFUNCTION, TP_LEFT);   // read after the records moved things
     // the number: the first from the counter that no thread carries
     uint32_t n = next_number;
     for (bool clash = true; clash;) {

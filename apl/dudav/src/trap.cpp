@@ -4,6 +4,7 @@
 #include <cstring>
 #include "accessor.h"
 #include "arrutil.h"
+#include "dmx.h"
 #include "elemread.h"
 #include "error.h"
 #include "wrapcall.h"
@@ -280,7 +281,7 @@ static void dmx_restore(word saved) {
     if (*slot == saved) return;
     word old = *slot;
     *slot = as_word(add_ref(r));
-    release_word(old);
+    dmx_retire(old);
 }
 
 void trap_restore(word* entry_value) {
@@ -459,6 +460,8 @@ int trap_item_match(pocket* spec) {
     release_slot(&root_slot(RS_PENDING_SIGNAL));
     top_level_entry_flags = 4;
     si_unwind_to_boundary(1);
+    // the cut-back made room: the next error finds its blocks again
+    dmx_reserve();
     if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, SRC, 320);
     top_level_entry_flags = 0;
     interrupts_allowed = 1;

@@ -2,6 +2,7 @@
 // the continuation at :Case, :Else or after :EndTrap once an error is caught,
 // and the removal of the structure's localisation.
 #include <cstring>
+#include "dmx.h"
 #include "error.h"
 #include "exec.h"
 #include "fnbody.h"
@@ -156,6 +157,8 @@ void trap_goto_case(uint64_t position, unsigned depth) {
     dmx_reinstate(&dmx);
     temps_pop(&dmx);
     release_word(dmx.pocket);
+    // the cut-back made room: the next error finds its blocks again
+    dmx_reserve();
     pocket* f = ctl_function_frame();
     if (!f) resignal(163);
     // Cutting back through a called dfn leaves its name list in force (only
