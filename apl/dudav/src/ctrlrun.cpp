@@ -222,6 +222,30 @@ void ctl_jump(uint64_t position, int after) {
     while (si_top() != f) heap_free_block(pw(si_unlink_top()));
     pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));
     int64_t line = table_binary_search(body, position);
+    uint64_t statement = 0;
+    if (line > 0 && line < int64_t(body_line_count(body))) {
+        // on a line with diamonds the jump lands on a statement, not the line:
+        // each separator gives the length of the statement before it
+        uint8_t* base = body_bytes(body);
+        uint8_t* first = base + body_line_start(body, unsigned(line));
+        uint8_t* q = base + body_line_last(body, unsigned(line));
+        if (*q == TK_COMMENT) q -= 3;
+        uint64_t n = 0, from_right = 0;
+        while (q > first && *q == TK_DIAMOND) {
+            uint64_t len = q[-2] | uint64_t(q[-1]) << 8;
+            if (len + 3 > uint64_t(q - first)) break;
+            uint8_t* before = q - 3 - len;
+            if (position > uint64_t(before - base) && position <= uint64_t(q - base)) from_right = n;
+            n++;
+            q = before;
+        }
+        if (n > 1) {
+            statement = n - 1 - from_right + (after ? 1 : 0);
+            if (statement >= n) statement = 0;
+            else after = 0, statement++;   // told as 1 + its index
+        }
+    }
+    ctl_start_statement = statement;
     pword(f, CF_LINE) = uint64_t(line + (after ? 1 : 0));
     call_defined_function(2);
 }

@@ -34,6 +34,7 @@ void (*oo_call_level_hook)(pocket* fn, int phase) = nullptr;
 int header_result_names(pocket* function, uint16_t* out, int max);
 pocket* template_result_node(pocket* function);
 int ctl_skip_clause_end = 0;
+uint64_t ctl_start_statement = 0;
 uint8_t member_call_span = 0;
 
 // Frames the delivery of a function result pops (kinds of other modules).
@@ -77,6 +78,10 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
 // The line loop: the line in the frame's word 5 runs next.
 [[noreturn]] void next_line(int mode) {
     quick_lines_enter();
+    // taken at once: nothing between here and the line's start may switch
+    // threads while it is pending
+    uint64_t start_statement = ctl_start_statement;
+    ctl_start_statement = 0;
     pocket* f = si_top();
     pocket* body = record_body(frame_function(f));
     unsigned n = body_line_count(body);
@@ -90,7 +95,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
             body = record_body(frame_function(f));
             n = body_line_count(body);
         }
-        if (apl_thread_count > 1 && thread_time_slice()) {
+        if (apl_thread_count > 1 && !start_statement && thread_time_slice()) {
             // other APL threads had their turn between lines: what the
             // quick lines took as fixed may have moved
             quick_lines_begin();
@@ -128,7 +133,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         if (marks & BL_TRACE) line_state[LS_RESULT_MODE_COPY] = line_state[LS_TRACE_LINE] = 1;
         line_state[LS_SKIP_SEPARATOR] = 0;
         if (profile_active) profile_event(PE_LINE, f);
-        if (ctl_skip_clause_end) {
+        if (ctl_skip_clause_end && !start_statement) {
             ctl_skip_clause_end = 0;
             if (*c == TK_KEYWORD && c[-1] == KW_CLAUSE_END) c -= 5;
         }
@@ -136,6 +141,12 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         if (marks & BL_MONITOR) monitor_line_start(f, false);
         // a step must see every line: the fast roads run on past them
         bool fast = !marks && !profile_active && !trace_step_kind;
+        if (start_statement) {
+            // a jump into the middle of a diamond line: the walk starts there
+            statement_list_first = start_statement - 1;
+            start_statement = 0;
+            fast_longjmp(executor_resume, EXEC_START_LINE);
+        }
         if (fast && is_pocket_word(pword(frame_function(f), FR_BYTECODE))) {
             // a compiled function runs its lines from its compiled form, and
             // is back here at each loop head and branch, and for the lines it

@@ -121,6 +121,9 @@ pocket* ctl_function_frame();
 // Set before a jump whose target line's closing clause-end keyword is to be
 // passed over, so that the :ElseIf or :Case expression on it is evaluated.
 extern int ctl_skip_clause_end;
+// Set by a jump into a line with diamonds: 1 + the index of the statement of
+// the target line that runs first (0: no such jump).
+extern uint64_t ctl_start_statement;
 // Structure records: class-5 records of this kind hang from the running
 // function frame's word 4, newest first, linked through their link words.
 constexpr unsigned MK_STRUCTURE = 0xC4;

@@ -236,7 +236,13 @@ static void push_statement_list() {
         w[6 + i] = word((q - 3) - base);
         q -= 3 + len;
     }
-    set_cursor(base + w[6 + start]);
+    uint8_t* at = base + w[6 + start];
+    if (ctl_skip_clause_end) {
+        // a jump to an :ElseIf or :Case statement evaluates its expression
+        ctl_skip_clause_end = 0;
+        if (*at == TK_KEYWORD && at[-1] == KW_CLAUSE_END) at -= 5;
+    }
+    set_cursor(at);
 }
 
 int statement_list_step() {

@@ -638,6 +638,14 @@ inline bool for_next(pocket* frame, unsigned depth) {
 
 // Reads statement's tokens from its last byte leftwards; false when the walk
 // must run it (the line's later statements then too).
+// Whether line i of the body holds several statements.
+bool diamond_line(pocket* body, int64_t i) {
+    if (i < 1 || i >= int64_t(body_line_count(body))) return false;
+    const uint8_t* c = body_bytes(body) + body_line_last(body, unsigned(i));
+    if (*c == TK_COMMENT) c -= 3;
+    return *c == TK_DIAMOND;
+}
+
 [[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d) {
     const uint8_t* q = end;
     unsigned count = 0;
@@ -721,6 +729,7 @@ inline bool for_next(pocket* frame, unsigned depth) {
         d.action = 17;
         d.depth = q[-4];
         d.jump_line = table_binary_search(body, for_kw) + 1;
+        if (diamond_line(body, d.jump_line - 1)) return false;  // the walk finds the statement
         d.stop = q - 5;
         return true;
     }
@@ -738,6 +747,8 @@ inline bool for_next(pocket* frame, unsigned depth) {
     d.kind = D_KEYWORD;
     d.action = uint8_t(action);
     d.jump_line = table_binary_search(body, link) + (action == 4 || action == 11);
+    // a jump into a line with diamonds lands on a statement: the walk's to find
+    if (diamond_line(body, table_binary_search(body, link))) return false;
     d.stop = q - 5;
     return true;
 }
