@@ -101,9 +101,9 @@ static void creation_failed(uint32_t) {
     longjmp(*creation_point, 1);
 }
 
-// Builds a fresh record into the empty slot, which must be one the
-// compactor updates; 0 when the heap had no room for it.
-static int build_record(word* slot) {
+// Runs make into the slot; an error inside (the heap full) comes back here
+// and leaves the slot as make left it.
+static void attempt(void (*make)(word*), word* slot) {
     jmp_buf point;
     jmp_buf* saved_point = creation_point;
     temps_node* saved_temps = creation_temps;
@@ -112,10 +112,16 @@ static int build_record(word* slot) {
     creation_temps = g_temps_head;
     creation_no_interrupt = g_alloc_no_interrupt;
     one_shot_error_hook = creation_failed;
-    if (!setjmp(point)) dmx_new(slot);
+    if (!setjmp(point)) make(slot);
     one_shot_error_hook = saved_hook;
     creation_point = saved_point;
     creation_temps = saved_temps;
+}
+
+// Builds a fresh record into the empty slot, which must be one the
+// compactor updates; 0 when the heap had no room for it.
+static int build_record(word* slot) {
+    attempt(dmx_new, slot);
     word v = *slot;
     return is_pocket_word(v) && is_pocket_word(pword(as_pocket(v), DMX_MESSAGE)) &&
            is_pocket_word(pword(as_pocket(v), DMX_LOCATION));
@@ -176,18 +182,7 @@ static void reserve_in(word* slot) {
     if (is_pocket_word(pword(as_pocket(pword(record_in(slot), DMX_RESERVED)), DMX_CONTEXT))) return;
     temps_node frame;
     temps_push(&frame, nullptr);
-    jmp_buf point;
-    jmp_buf* saved_point = creation_point;
-    temps_node* saved_temps = creation_temps;
-    error_hook_fn saved_hook = one_shot_error_hook;
-    creation_point = &point;
-    creation_temps = g_temps_head;
-    creation_no_interrupt = g_alloc_no_interrupt;
-    one_shot_error_hook = creation_failed;
-    if (!setjmp(point)) new_context_frame(&frame.pocket);
-    one_shot_error_hook = saved_hook;
-    creation_point = saved_point;
-    creation_temps = saved_temps;
+    attempt(new_context_frame, &frame.pocket);
     if (is_pocket_word(frame.pocket)) {
         pword(as_pocket(pword(record_in(slot), DMX_RESERVED)), DMX_CONTEXT) = frame.pocket;
         frame.pocket = 0;
