@@ -214,15 +214,9 @@ int ctl_condition() {
     return result;
 }
 
-void ctl_jump(uint64_t position, int after) {
-    require_empty_rarg();
-    pocket* f = ctl_function_frame();
-    if (!f) syntax(__LINE__);
-    // the statements still to run on this line are abandoned
-    while (si_top() != f) heap_free_block(pw(si_unlink_top()));
-    pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));
+int64_t jump_landing(pocket* body, uint64_t position, int after, uint64_t* statement) {
     int64_t line = table_binary_search(body, position);
-    uint64_t statement = 0;
+    *statement = 0;
     if (line > 0 && line < int64_t(body_line_count(body))) {
         // on a line with diamonds the jump lands on a statement, not the line:
         // each separator gives the length of the statement before it
@@ -240,13 +234,29 @@ void ctl_jump(uint64_t position, int after) {
             q = before;
         }
         if (n > 1) {
-            statement = n - 1 - from_right + (after ? 1 : 0);
-            if (statement >= n) statement = 0;
-            else after = 0, statement++;   // told as 1 + its index
+            uint64_t k = n - 1 - from_right + (after ? 1 : 0);
+            if (k < n) {
+                *statement = k + 1;
+                return line;
+            }
         }
     }
-    ctl_start_statement = statement;
-    pword(f, CF_LINE) = uint64_t(line + (after ? 1 : 0));
+    return line + (after ? 1 : 0);
+}
+
+void ctl_jump(uint64_t position, int after) {
+    require_empty_rarg();
+    pocket* f = ctl_function_frame();
+    if (!f) syntax(__LINE__);
+    // the statements still to run on this line are abandoned
+    while (si_top() != f) heap_free_block(pw(si_unlink_top()));
+    pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));
+    uint64_t statement = 0;
+    int64_t line = jump_landing(body, position, after, &statement);
+    // landing on a diamond line's first statement is its ordinary start,
+    // unless the clause end there is to be passed over
+    ctl_start_statement = statement > 1 || (statement == 1 && ctl_skip_clause_end) ? statement : 0;
+    pword(f, CF_LINE) = uint64_t(line);
     call_defined_function(2);
 }
 

@@ -124,6 +124,10 @@ extern int ctl_skip_clause_end;
 // Set by a jump into a line with diamonds: 1 + the index of the statement of
 // the target line that runs first (0: no such jump).
 extern uint64_t ctl_start_statement;
+// The line a jump to the keyword at position lands on (after: the statement
+// after the keyword's); on a line with diamonds also 1 + the index of the
+// statement it lands on, else 0.
+int64_t jump_landing(pocket* body, uint64_t position, int after, uint64_t* statement);
 // Structure records: class-5 records of this kind hang from the running
 // function frame's word 4, newest first, linked through their link words.
 constexpr unsigned MK_STRUCTURE = 0xC4;

@@ -638,14 +638,6 @@ inline bool for_next(pocket* frame, unsigned depth) {
 
 // Reads statement's tokens from its last byte leftwards; false when the walk
 // must run it (the line's later statements then too).
-// Whether line i of the body holds several statements.
-bool diamond_line(pocket* body, int64_t i) {
-    if (i < 1 || i >= int64_t(body_line_count(body))) return false;
-    const uint8_t* c = body_bytes(body) + body_line_last(body, unsigned(i));
-    if (*c == TK_COMMENT) c -= 3;
-    return *c == TK_DIAMOND;
-}
-
 [[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d) {
     const uint8_t* q = end;
     unsigned count = 0;
@@ -728,8 +720,9 @@ bool diamond_line(pocket* body, int64_t i) {
         d.kind = D_KEYWORD;
         d.action = 17;
         d.depth = q[-4];
-        d.jump_line = table_binary_search(body, for_kw) + 1;
-        if (diamond_line(body, d.jump_line - 1)) return false;  // the walk finds the statement
+        uint64_t statement;
+        d.jump_line = jump_landing(body, for_kw, 1, &statement);
+        if (statement > 1) return false;  // into the middle of a line: the walk's
         d.stop = q - 5;
         return true;
     }
@@ -746,9 +739,9 @@ bool diamond_line(pocket* body, int64_t i) {
     }
     d.kind = D_KEYWORD;
     d.action = uint8_t(action);
-    d.jump_line = table_binary_search(body, link) + (action == 4 || action == 11);
-    // a jump into a line with diamonds lands on a statement: the walk's to find
-    if (diamond_line(body, table_binary_search(body, link))) return false;
+    uint64_t statement;
+    d.jump_line = jump_landing(body, link, action == 4 || action == 11, &statement);
+    if (statement > 1) return false;  // into the middle of a line: the walk's
     d.stop = q - 5;
     return true;
 }
