@@ -196,9 +196,14 @@ void output_notify() {
     else arm_paint_timer(PAINT_INTERVAL_MS - since);
 }
 
+// The timer interrupts running code anywhere, even while the heap moves: it
+// paints only the session's own log. An edit or trace window reads frames and
+// values from the heap and allocates, so it waits for the next output or for
+// the session to take over again (session.redraw stays set).
 void on_paint_timer(int) {
     paint_timer_armed = 0;
     if (in_session_code || !active || ended || term_question_active || !session.redraw) return;
+    if (editor_current()) return;
     int saved = errno;
     paint_now();
     errno = saved;
