@@ -18,6 +18,15 @@ bool bc_idiom_compiled(unsigned i, bool direct) {
     return r.kind == IDIOM_PHRASE && i != 3 && r.handler != idiom_euler;
 }
 
+bool bc_idiom_function_value(unsigned i) {
+    if (i >= IDIOM_COUNT) return false;
+    const idiom_record& r = idiom_record_get(i);
+    if (!r.handler || !r.pattern[0] || (r.kind != IDIOM_DIRECT && r.kind != IDIOM_DERIVED)) return false;
+    const char16_t* p = r.pattern;
+    while (p[1]) p++;
+    return *p != u'←';
+}
+
 bool bc_idiom_takes_left(unsigned i) { return i == 1 || i == 2; }
 
 // The walk takes a phrase only where nothing on its left changes what it

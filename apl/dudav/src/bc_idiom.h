@@ -33,3 +33,5 @@ bc_idiom_use bc_idiom_place(unsigned i, const bc_idiom_left& left, bool direct);
 // they apply stand left of the phrase in a traditional function's line (for
 // some arguments: under the last token again).
 bool bc_idiom_fails_left(unsigned i);
+// Idiom i is a function value a name can take (name←{⍵[⍋⍵]}, name←,/).
+bool bc_idiom_function_value(unsigned i);

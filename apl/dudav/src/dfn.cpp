@@ -203,6 +203,20 @@ unsigned quick_start_nesting = 0;
 
 }  // namespace
 
+void dfn_niladic_statement() {
+    if (PFUNCTION || is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) || !first_in_segment()) return;
+    pocket* f = si_top();
+    if (!f || !is_dfn_frame(f) || (pword(f, DW_FLAGS) & (DF_PLAIN | DF_GUARD))) return;
+    // a guard's condition, an error guard's numbers and ⍺← give no result
+    uint64_t end = pword(f, DW_SEGMENT);
+    const uint8_t* b = dfn_code_base();
+    if (!end || b[end + 1] != TK_KEYWORD || b[end] == KW_GUARD || b[end] == KW_DEFAULT_ALPHA ||
+        b[end] == KW_ERROR_GUARD)
+        return;
+    pword(f, DW_FLAGS) |= DF_RESULT_SEEN;
+    result_expected = uint8_t(pword(f, DW_CALLER_STATE) & 1);
+}
+
 uint8_t* dfn_code_base() { return reinterpret_cast<uint8_t*>(as_pocket(code_register.pocket)); }
 
 unsigned dfn_kw_code(uint64_t pos) {

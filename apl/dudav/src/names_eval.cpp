@@ -180,8 +180,14 @@ pocket* relookup_symbol(pocket* symbol) {
     return again;
 }
 
+// A niladic function about to run alone as a dfn statement: its value is the
+// statement's, none ending the dfn without a result as any statement that is
+// not an assignment; the call is asked a value as the dfn's caller asks one.
+void dfn_niladic_statement();
+
 void result_before_niladic() {
     if (PFUNCTION || is_pocket_word(Larg.pocket)) return;
     if (token_ends_statement(reinterpret_cast<const uint8_t*>(code_register.cursor)))
         result_expected = result_expected_saved;
+    else dfn_niladic_statement();
 }

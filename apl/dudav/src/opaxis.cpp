@@ -14,6 +14,11 @@
     signal_error(ERR_SYNTAX, 0, 0, "op", line);
 }
 
+static bool plain_wrapper(word f) {
+    return is_token_pocket(f) && tp_word(f, TP_CODE) == 0 && !tp_word(f, TP_RIGHT) && tp_word(f, TP_LEFT) &&
+           !(as_pocket(f)->flags & TP_TRAIN_FLAG);
+}
+
 void axis_apply(int resuming) {
     if (resuming) {
         if (axis_register) signal_error(ERR_SYNTAX, 0, 0, "op", 1251);
@@ -26,10 +31,14 @@ void axis_apply(int resuming) {
     if (is_pocket_word(axis)) add_ref(as_pocket(axis));
     release_slot(&axis_register);
     axis_register = axis;
+    // a name's function value comes wrapped in an empty token pocket: the
+    // axis goes to the function it holds, as when the function is written
+    while (plain_wrapper(f)) f = tp_word(f, TP_LEFT);
     if (is_pocket_word(f)) add_ref(as_pocket(f));
     PFUNCTION = f;
     release_slot(&derived);
     while (is_token_pocket(f) && tp_word(f, TP_CODE) == 69) f = tp_word(f, TP_LEFT);
+    while (plain_wrapper(f)) f = tp_word(f, TP_LEFT);
     bool dyadic = is_pocket_word(Larg.pocket);
     if (is_pocket_word(f)) {
         word c = function_code(f);

@@ -4,6 +4,8 @@
 // workspace is given up; then the image replaces the workspace heap and its
 // references are moved from the recorded base to the heap's start.
 #include "ws_load.h"
+#include "bc_stale.h"
+#include "host.h"
 #include "oo_upgrade.h"
 #include "sessfile.h"
 #include <cerrno>
@@ -205,6 +207,9 @@ bool workspace_image_install(staged_image* s, int keep) {
     // references they could not carry
     function_records_upgrade();
     source_refs_convert();
+    // compiled forms of another bytecode version: the functions run
+    // interpreted until compiled again
+    if (bc_discard_stale_forms()) host_output_narrow("Bytecode for compiled functions was discarded\n");
     // classes saved before they had levels get their own
     upgrade_class_levels();
     if (kept) {
