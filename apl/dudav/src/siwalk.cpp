@@ -17,6 +17,7 @@
 #include "heap.h"
 #include "names.h"
 #include "nspath.h"
+#include "oo_generated.h"
 #include "si.h"
 #include "structural.h"
 #include "sysvars.h"
@@ -96,7 +97,9 @@ int si_walk(si_level_fn function_level, si_level_fn dfn_level, si_level_fn threa
                         if (line < body_line_count(body)) l.cursor = body_line_start(body, unsigned(line));
                     }
                 }
-                if (visible && function_level && !call_level(function_level, &l, &f, user)) return 1;
+                if (visible && function_level && !frame_is_generated_level(f) &&
+                    !call_level(function_level, &l, &f, user))
+                    return 1;
             }
             level_from_context(&l, f);
             continue;
@@ -110,7 +113,9 @@ int si_walk(si_level_fn function_level, si_level_fn dfn_level, si_level_fn threa
                     l.names = pword(f, DW_NAMES);
                     l.cursor = pword(f, DW_SEGMENT);
                 }
-                if (visible && !(flags & DFN_TAIL) && dfn_level && !call_level(dfn_level, &l, &f, user)) return 1;
+                if (visible && !(flags & DFN_TAIL) && dfn_level && !frame_is_generated_level(f) &&
+                    !call_level(dfn_level, &l, &f, user))
+                    return 1;
             }
             l.code = pword(f, DW_CALLER_CODE);
             l.names = pword(f, DW_CALLER_NAMES);
