@@ -18,6 +18,7 @@
 #include "fnattr.h"
 #include "nameclass.h"
 #include "oo.h"
+#include "match.h"
 #include "oo_outline.h"
 #include "oo_script.h"
 #include "op.h"
@@ -1081,6 +1082,46 @@ void build_accessor_overrides(temps_node* home) {
     }
 }
 
+// The field's trigger entry in the class, when it has one: its caller
+// becomes the given one. Whether there was one.
+bool replace_trigger_entry(temps_node* cls, text_span field, temps_node* caller) {
+    word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
+    if (!is_pocket_word(list)) return false;
+    temps_node hname;
+    temps_push(&hname, script_span_text(field));
+    bool found = false;
+    uint64_t n = pocket_element_count(as_pocket(list));
+    for (uint64_t i = 0; i < n && !found; i++) {
+        word e = items_of(list)[i];
+        if (!is_pocket_word(e) || !(oo_first_int(items_of(e)[3]) & MF_TRIGGER)) continue;
+        if (!arrays_match(as_pocket(items_of(e)[0]), as_pocket(hname.pocket))) continue;
+        store_counted(&items_of(e)[2], caller->pocket);
+        found = true;
+    }
+    temps_pop(&hname);
+    release_word(hname.pocket);
+    return found;
+}
+
+// A trigger function takes the assignment's news as its one argument, or
+// none: one with a left argument, or an operator, is refused on the status
+// output and left undefined. Whether it was refused.
+bool trigger_refused(script_item& it, pocket* node) {
+    if (!(it.flags & MF_TRIGGER)) return false;
+    word fn = sn_value(node);
+    if (!is_pocket_word(fn) || !is_function_record(as_pocket(fn))) return false;
+    uint32_t h = record_header_flags(as_pocket(fn));
+    const char* why = (h & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND)) ? "An operator cannot act as a trigger function"
+                      : (h & (HF_LEFT | HF_OPTIONAL_LEFT))       ? "A trigger function can only take a single argument"
+                                                                 : nullptr;
+    if (!why) return false;
+    fprintf(stderr, "%s\n", why);
+    fflush(stderr);
+    symbol_expunge(node);
+    it.flags &= ~MF_TRIGGER;
+    return true;
+}
+
 // :Implements Trigger: each field named gets the trigger's caller.
 void build_triggers(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
@@ -1114,7 +1155,8 @@ void build_triggers(temps_node* home) {
             temps_push(&hw, nullptr);
             temps_push(&hnone, nullptr);
             hw.pocket = fix_lines(&lines);
-            add_property_entry(&hcls, field, &hnone, &hw, MF_TRIGGER);
+            // a later trigger function for the field takes the earlier one's place
+            if (!replace_trigger_entry(&hcls, field, &hw)) add_property_entry(&hcls, field, &hnone, &hw, MF_TRIGGER);
             // the field's own node carries the mark (an instance takes it along)
             set_current_space(hcls.pocket);
             pocket* node = lookup_span(field);
@@ -1830,6 +1872,7 @@ void build_definitions(temps_node* home, int mode) {
                     script_report(537, it.first, 0);
                     break;
                 }
+                if (trigger_refused(it, node)) break;
                 word fn = sn_value(node);
                 if (!is_pocket_word(fn)) break;
                 temps_node hnode;
