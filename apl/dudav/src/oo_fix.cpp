@@ -1085,12 +1085,13 @@ void build_accessor_overrides(temps_node* home) {
 // The field's trigger entry in the class, when it has one: its caller
 // becomes the given one. Whether there was one.
 bool replace_trigger_entry(temps_node* cls, text_span field, temps_node* caller) {
-    word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
-    if (!is_pocket_word(list)) return false;
     temps_node hname;
     temps_push(&hname, script_span_text(field));
+    // read after the allocation: the heap may have moved
+    word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
     bool found = false;
-    uint64_t n = pocket_element_count(as_pocket(list));
+    if (!is_pocket_word(list)) list = 0;
+    uint64_t n = list ? pocket_element_count(as_pocket(list)) : 0;
     for (uint64_t i = 0; i < n && !found; i++) {
         word e = items_of(list)[i];
         if (!is_pocket_word(e) || !(oo_first_int(items_of(e)[3]) & MF_TRIGGER)) continue;
