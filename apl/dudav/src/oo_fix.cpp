@@ -524,6 +524,15 @@ word fix_lines(temps_node* lines) {
     return r;
 }
 
+// An accessor is named by its role and property: get_P, set_P, shape_P
+// (get_I_P for an interface's I.P).
+void put_accessor_property(line_builder& b, text_span property) {
+    for (uint32_t c = 0; c < property.length && b.n < 1000; c++) {
+        char32_t x = g_script.text[property.at + c];
+        b.text[b.n++] = x == U'.' ? U'_' : x;
+    }
+}
+
 void set_line(temps_node* lines, uint64_t i, pocket* text) {
     word* cell = &items_of(lines->pocket)[i];
     word old = *cell;
@@ -653,7 +662,8 @@ void build_properties(temps_node* home) {
             }
             line_builder b;
             for (uint32_t c = 0; c < name_at; c++) b.text[b.n++] = h[c] == U'∇' ? U' ' : h[c];
-            b.put(U"⍙").put(it.name).put(U"⍙").put(role_name);
+            b.put(role_name).put(U"_");
+            put_accessor_property(b, it.name);
             for (uint32_t c = name_end; c < n && b.n < 1000; c++) b.text[b.n++] = h[c];
             temps_node fl;
             temps_push(&fl, del_function_lines(a));
@@ -1064,7 +1074,10 @@ void build_accessor_overrides(temps_node* home) {
         temps_node hcls;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
         for (const char32_t* role : roles) {
-            pocket* name = line_builder().put(U"⍙").put(it.name).put(U"⍙").put(role).done();
+            line_builder nb;
+            nb.put(role).put(U"_");
+            put_accessor_property(nb, it.name);
+            pocket* name = nb.done();
             temps_node hn;
             temps_push(&hn, name);
             const char32_t* t = static_cast<const char32_t*>(pocket_data(name));  // text32: wide
