@@ -2,6 +2,7 @@
 // skipped by the state-indicator walks, and an error on one of their lines
 // is moved to the user's line that called them.
 #include "oo_generated.h"
+#include "dfn.h"
 #include "fnbody.h"
 #include "names.h"
 #include "si.h"
@@ -32,9 +33,11 @@ bool generated_call(pocket* f) {
 
 }  // namespace
 
-bool is_generated_function(pocket* record) {
-    int64_t index = label_index_of_code(body_label_code(record_body(record), 0));
-    pocket* names = record_name_list(record);
+// Whether a code body, read with its name list, is one of them: its header
+// line carries the name it was fixed under.
+static bool generated_body(pocket* body, pocket* names) {
+    if (!body || !names || pocket_kind_of(body) != KIND_NOREF_14) return false;
+    int64_t index = label_index_of_code(body_label_code(body, 0));
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return false;
     word e = pword(names, 3 + uint64_t(index));
     if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
@@ -52,14 +55,14 @@ bool is_generated_function(pocket* record) {
     return false;
 }
 
+bool is_generated_function(pocket* record) { return generated_body(record_body(record), record_name_list(record)); }
+
 bool frame_is_generated_level(pocket* f) {
     if (is_call_frame(f)) return generated_call(f);
+    // a dfn lives in the body of the function whose text holds it
     if (!is_dfn_frame(f)) return false;
-    for (pocket* g = frame_link(f); g; g = frame_link(g)) {
-        if (frame_class_of(g) == FC_BASE) return false;
-        if (frame_class_of(g) == FC_CONTEXT) return is_call_frame(g) && generated_call(g);
-    }
-    return false;
+    word code = pword(f, DW_CODE), names = pword(f, DW_NAMES);
+    return is_pocket_word(code) && is_pocket_word(names) && generated_body(as_pocket(code), as_pocket(names));
 }
 
 void generated_levels_leave() {

@@ -7,8 +7,8 @@
 // under: ⍙NILADIC, ⍙BASE, ⍙TRIG, ⍙PDEF, ⍙FIXRUN, ⍙property⍙road).
 bool is_generated_function(pocket* record);
 
-// Whether the frame is a level of one: its call frame, or a dfn frame whose
-// nearest call frame below is one.
+// Whether the frame is a level of one: its call frame, or the frame of a dfn
+// written in one.
 bool frame_is_generated_level(pocket* f);
 
 // An error raised inside such a function is raised on the line that called

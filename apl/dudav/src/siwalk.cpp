@@ -308,8 +308,9 @@ void si_levels_vector() { names_result(true); }
 namespace {
 
 bool is_listed_level(pocket* f) {
-    if (frame_class_of(f) == FC_CONTEXT) return frame_kind(f) == CK_SUSPENDED || frame_kind(f) == CK_PENDENT;
-    if (is_dfn_frame(f)) return !(dfn_flags(f) & DFN_FOLDED);
+    if (frame_class_of(f) == FC_CONTEXT)
+        return (frame_kind(f) == CK_SUSPENDED || frame_kind(f) == CK_PENDENT) && !frame_is_generated_level(f);
+    if (is_dfn_frame(f)) return !(dfn_flags(f) & DFN_FOLDED) && !frame_is_generated_level(f);
     return frame_class_of(f) == FC_MISC && frame_kind(f) == MK_BYTECODE_CALL;
 }
 
@@ -399,6 +400,16 @@ unsigned misc_label(pocket* f) {
     return 0;
 }
 
+// Whether an operator's frame works for a class service's own function: the
+// first level below it is one of theirs.
+bool inside_generated_level(pocket* f) {
+    for (pocket* g = frame_link(f); g; g = frame_link(g)) {
+        if (frame_class_of(g) == FC_BASE) return false;
+        if (frame_class_of(g) == FC_CONTEXT || is_dfn_frame(g)) return frame_is_generated_level(g);
+    }
+    return false;
+}
+
 // Calls row(first column, label) for every row, newest first; returns the
 // row count. A first column of 0 stands for the placeholder.
 template <typename Row>
@@ -413,6 +424,7 @@ int64_t stack_rows(Row row) {
             row(0, L_STAR, n++);
             break;
         }
+        if (frame_is_generated_level(f)) continue;
         if (cls == FC_CONTEXT) {
             if (kind == CK_SUSPENDED) row(0, L_STAR, n++);
             if (kind == CK_SUSPENDED || kind == CK_PENDENT) row(pword(f, CF_FUNCTION), L_BLANK, n++);
@@ -431,7 +443,8 @@ int64_t stack_rows(Row row) {
             row(frame_payload(f)[0], L_BANG, n++);
             continue;
         }
-        if (unsigned label = misc_label(f)) row(0, label, n++);
+        if (unsigned label = misc_label(f))
+            if (!inside_generated_level(f)) row(0, label, n++);
     }
     return n;
 }
