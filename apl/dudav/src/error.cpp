@@ -7,6 +7,7 @@
 #include <cstdio>
 #include "accessor.h"
 #include "error.h"
+#include "oo_generated.h"
 #include "profile.h"
 #include "parallel.h"
 #include "config.h"
@@ -270,6 +271,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
         abort_to_top_level(-1);
     }
     if (n > 1000) reset_interrupt_state();
+    // a class service's own function never shows: its error is its caller's
+    if (n < 32768) generated_levels_leave();
     idiom_error_place();
     if (n < 32768) record_apl_error(n, message_id, extra, source_file, source_line, args);
 

@@ -18,6 +18,7 @@
 #include "fnattr.h"
 #include "nameclass.h"
 #include "oo.h"
+#include "match.h"
 #include "oo_outline.h"
 #include "oo_script.h"
 #include "op.h"
@@ -523,6 +524,15 @@ word fix_lines(temps_node* lines) {
     return r;
 }
 
+// An accessor is named by its role and property: get_P, set_P, shape_P
+// (get_I_P for an interface's I.P).
+void put_accessor_property(line_builder& b, text_span property) {
+    for (uint32_t c = 0; c < property.length && b.n < 1000; c++) {
+        char32_t x = g_script.text[property.at + c];
+        b.text[b.n++] = x == U'.' ? U'_' : x;
+    }
+}
+
 void set_line(temps_node* lines, uint64_t i, pocket* text) {
     word* cell = &items_of(lines->pocket)[i];
     word old = *cell;
@@ -652,7 +662,8 @@ void build_properties(temps_node* home) {
             }
             line_builder b;
             for (uint32_t c = 0; c < name_at; c++) b.text[b.n++] = h[c] == U'∇' ? U' ' : h[c];
-            b.put(U"⍙").put(it.name).put(U"⍙").put(role_name);
+            b.put(role_name).put(U"_");
+            put_accessor_property(b, it.name);
             for (uint32_t c = name_end; c < n && b.n < 1000; c++) b.text[b.n++] = h[c];
             temps_node fl;
             temps_push(&fl, del_function_lines(a));
@@ -1063,7 +1074,10 @@ void build_accessor_overrides(temps_node* home) {
         temps_node hcls;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
         for (const char32_t* role : roles) {
-            pocket* name = line_builder().put(U"⍙").put(it.name).put(U"⍙").put(role).done();
+            line_builder nb;
+            nb.put(role).put(U"_");
+            put_accessor_property(nb, it.name);
+            pocket* name = nb.done();
             temps_node hn;
             temps_push(&hn, name);
             const char32_t* t = static_cast<const char32_t*>(pocket_data(name));  // text32: wide
@@ -1079,6 +1093,47 @@ void build_accessor_overrides(temps_node* home) {
         temps_pop(&hcls);
         release_word(hcls.pocket);
     }
+}
+
+// The field's trigger entry in the class, when it has one: its caller
+// becomes the given one. Whether there was one.
+bool replace_trigger_entry(temps_node* cls, text_span field, temps_node* caller) {
+    temps_node hname;
+    temps_push(&hname, script_span_text(field));
+    // read after the allocation: the heap may have moved
+    word list = class_info_item(as_pocket(cls->pocket), CI_PROPERTIES);
+    bool found = false;
+    if (!is_pocket_word(list)) list = 0;
+    uint64_t n = list ? pocket_element_count(as_pocket(list)) : 0;
+    for (uint64_t i = 0; i < n && !found; i++) {
+        word e = items_of(list)[i];
+        if (!is_pocket_word(e) || !(oo_first_int(items_of(e)[3]) & MF_TRIGGER)) continue;
+        if (!arrays_match(as_pocket(items_of(e)[0]), as_pocket(hname.pocket))) continue;
+        store_counted(&items_of(e)[2], caller->pocket);
+        found = true;
+    }
+    temps_pop(&hname);
+    release_word(hname.pocket);
+    return found;
+}
+
+// A trigger function takes the assignment's news as its one argument, or
+// none: one with a left argument, or an operator, is refused on the status
+// output and left undefined. Whether it was refused.
+bool trigger_refused(script_item& it, pocket* node) {
+    if (!(it.flags & MF_TRIGGER)) return false;
+    word fn = sn_value(node);
+    if (!is_pocket_word(fn) || !is_function_record(as_pocket(fn))) return false;
+    uint32_t h = record_header_flags(as_pocket(fn));
+    const char* why = (h & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND)) ? "An operator cannot act as a trigger function"
+                      : (h & (HF_LEFT | HF_OPTIONAL_LEFT))       ? "A trigger function can only take a single argument"
+                                                                 : nullptr;
+    if (!why) return false;
+    fprintf(stderr, "%s\n", why);
+    fflush(stderr);
+    symbol_expunge(node);
+    it.flags &= ~MF_TRIGGER;
+    return true;
 }
 
 // :Implements Trigger: each field named gets the trigger's caller.
@@ -1114,7 +1169,8 @@ void build_triggers(temps_node* home) {
             temps_push(&hw, nullptr);
             temps_push(&hnone, nullptr);
             hw.pocket = fix_lines(&lines);
-            add_property_entry(&hcls, field, &hnone, &hw, MF_TRIGGER);
+            // a later trigger function for the field takes the earlier one's place
+            if (!replace_trigger_entry(&hcls, field, &hw)) add_property_entry(&hcls, field, &hnone, &hw, MF_TRIGGER);
             // the field's own node carries the mark (an instance takes it along)
             set_current_space(hcls.pocket);
             pocket* node = lookup_span(field);
@@ -1830,6 +1886,7 @@ void build_definitions(temps_node* home, int mode) {
                     script_report(537, it.first, 0);
                     break;
                 }
+                if (trigger_refused(it, node)) break;
                 word fn = sn_value(node);
                 if (!is_pocket_word(fn)) break;
                 temps_node hnode;

@@ -1,9 +1,9 @@
-// The names a class makes for the code behind its properties (⍙P⍙get,
+// The names a class makes for the code behind its properties (get_P,
 // ⍙P⍙PGET ...): members of the class that no listing shows.
 #pragma once
 #include "pocket.h"
 
 // Whether the node, a name of the current space, is such a name: only in a
-// class or instance, and only of the form ⍙name⍙role for a role a property's
-// code takes.
+// class or instance, and only an accessor (role_name, carrying its role) or
+// of the form ⍙name⍙role for a role a property's code takes.
 bool is_property_internal_name(pocket* node);

@@ -87,7 +87,7 @@ int listed(pocket* node, const nl_selection* s, uint64_t space_flags) {
         if (!(s->letters[first / 64] >> (first % 64) & 1)) return 0;
     }
     // a property's accessors and wrappers are its class's own business
-    if (first == u'⍙' && is_property_internal_name(node)) return 0;
+    if (is_property_internal_name(node)) return 0;
     pocket* target = follow_links(node);
     // a property is held as its class's reader function; it is a property
     int code = sn_class(target) == NC_FUNCTION && is_property_node(target)

@@ -5,6 +5,8 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "names.h"
+#include "oo.h"
+#include "oo_generated.h"
 #include "si.h"
 #include "syscmd.h"
 #include "tokens.h"
@@ -155,7 +157,7 @@ pocket* si_list_frame(pocket* f, si_list_extra_fn extra) {
     if (is_dfn_frame(f)) {
         bool tail = (dfn_flags(f) & (1ull << 27)) != 0;
         uint64_t caller = pword(f, DW_CALLER_CURSOR);
-        if (list_listing && !(dfn_flags(f) & DFN_NO_SUSPEND)) {
+        if (list_listing && !(dfn_flags(f) & DFN_NO_SUSPEND) && !frame_is_generated_level(f)) {
             list_dfn(f, list_entry);
             if (extra) f = extra(f);
         }
@@ -167,6 +169,7 @@ pocket* si_list_frame(pocket* f, si_list_extra_fn extra) {
     if (!list_listing) return f;
     if (cls == FC_CONTEXT) {
         if (kind == CK_SUSPENDED || kind == CK_PENDENT) {
+            if (frame_is_generated_level(f)) return f;
             list_function(f);
             if (extra) f = extra(f);
         } else if (kind == CK_IMMEDIATE || kind == CK_EXECUTE) {
@@ -175,6 +178,11 @@ pocket* si_list_frame(pocket* f, si_list_extra_fn extra) {
             t.put(kind == CK_IMMEDIATE ? u'⎕' : u'⍎');
             si_new_entry(t);
         }
+    } else if (cls == FC_MISC && kind == (OO_TRIGGER_KIND & 0xFF)) {
+        line_text t;
+        t.n = 0;
+        t.put(u"[trigger]");
+        si_new_entry(t);
     }
     return f;
 }

@@ -17,6 +17,7 @@
 #include "heap.h"
 #include "names.h"
 #include "nspath.h"
+#include "oo_generated.h"
 #include "si.h"
 #include "structural.h"
 #include "sysvars.h"
@@ -96,7 +97,9 @@ int si_walk(si_level_fn function_level, si_level_fn dfn_level, si_level_fn threa
                         if (line < body_line_count(body)) l.cursor = body_line_start(body, unsigned(line));
                     }
                 }
-                if (visible && function_level && !call_level(function_level, &l, &f, user)) return 1;
+                if (visible && function_level && !frame_is_generated_level(f) &&
+                    !call_level(function_level, &l, &f, user))
+                    return 1;
             }
             level_from_context(&l, f);
             continue;
@@ -110,7 +113,9 @@ int si_walk(si_level_fn function_level, si_level_fn dfn_level, si_level_fn threa
                     l.names = pword(f, DW_NAMES);
                     l.cursor = pword(f, DW_SEGMENT);
                 }
-                if (visible && !(flags & DFN_TAIL) && dfn_level && !call_level(dfn_level, &l, &f, user)) return 1;
+                if (visible && !(flags & DFN_TAIL) && dfn_level && !frame_is_generated_level(f) &&
+                    !call_level(dfn_level, &l, &f, user))
+                    return 1;
             }
             l.code = pword(f, DW_CALLER_CODE);
             l.names = pword(f, DW_CALLER_NAMES);
@@ -303,8 +308,9 @@ void si_levels_vector() { names_result(true); }
 namespace {
 
 bool is_listed_level(pocket* f) {
-    if (frame_class_of(f) == FC_CONTEXT) return frame_kind(f) == CK_SUSPENDED || frame_kind(f) == CK_PENDENT;
-    if (is_dfn_frame(f)) return !(dfn_flags(f) & DFN_FOLDED);
+    if (frame_class_of(f) == FC_CONTEXT)
+        return (frame_kind(f) == CK_SUSPENDED || frame_kind(f) == CK_PENDENT) && !frame_is_generated_level(f);
+    if (is_dfn_frame(f)) return !(dfn_flags(f) & DFN_FOLDED) && !frame_is_generated_level(f);
     return frame_class_of(f) == FC_MISC && frame_kind(f) == MK_BYTECODE_CALL;
 }
 
@@ -394,6 +400,16 @@ unsigned misc_label(pocket* f) {
     return 0;
 }
 
+// Whether an operator's frame works for a class service's own function: the
+// first level below it is one of theirs.
+bool inside_generated_level(pocket* f) {
+    for (pocket* g = frame_link(f); g; g = frame_link(g)) {
+        if (frame_class_of(g) == FC_BASE) return false;
+        if (frame_class_of(g) == FC_CONTEXT || is_dfn_frame(g)) return frame_is_generated_level(g);
+    }
+    return false;
+}
+
 // Calls row(first column, label) for every row, newest first; returns the
 // row count. A first column of 0 stands for the placeholder.
 template <typename Row>
@@ -408,6 +424,7 @@ int64_t stack_rows(Row row) {
             row(0, L_STAR, n++);
             break;
         }
+        if (frame_is_generated_level(f)) continue;
         if (cls == FC_CONTEXT) {
             if (kind == CK_SUSPENDED) row(0, L_STAR, n++);
             if (kind == CK_SUSPENDED || kind == CK_PENDENT) row(pword(f, CF_FUNCTION), L_BLANK, n++);
@@ -426,7 +443,8 @@ int64_t stack_rows(Row row) {
             row(frame_payload(f)[0], L_BANG, n++);
             continue;
         }
-        if (unsigned label = misc_label(f)) row(0, label, n++);
+        if (unsigned label = misc_label(f))
+            if (!inside_generated_level(f)) row(0, label, n++);
     }
     return n;
 }

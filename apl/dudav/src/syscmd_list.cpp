@@ -43,7 +43,7 @@ uint64_t list_names_of_class(unsigned name_class, uint32_t first, uint32_t last,
         const char16_t* name = sn_name(x);
         uint32_t unit = uint32_t(name[0]);
         if (unit < first || unit > last) continue;
-        if (unit == u'⍙' && is_property_internal_name(x)) continue;
+        if (is_property_internal_name(x)) continue;
         // a property is held as a function node but is of name class 2
         if (name_class == NC_FUNCTION && is_property_node(x)) continue;
         if (mask) {
