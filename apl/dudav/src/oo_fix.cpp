@@ -36,8 +36,8 @@ void fx_fix_and_bind(pocket* attributes, uint64_t state);
 namespace {
 
 // The continuation frame of a fix: its reference slots and plain words.
-enum { FX_JOBS = 1, FX_RUNNER, FX_DEFS, FX_BINDS, FX_SOURCE, FX_NAMES, FX_REFS = FX_NAMES };
-enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUIET, FXP_REQUIRING, FXP_PLAIN };
+enum { FX_JOBS = 1, FX_RUNNER, FX_DEFS, FX_BINDS, FX_SOURCE, FX_NAMES, FX_CODE, FX_REFS = FX_CODE };
+enum { FXP_INDEX, FXP_ERRORS, FXP_MODE, FXP_RESULT_EXPECTED, FXP_WANTED, FXP_QUIET, FXP_REQUIRING, FXP_CURSOR, FXP_PLAIN };
 // A job: (namespace, text, kind, name, line).
 // An :Attribute record (tag 0x5A65), its link word the next of its list.
 constexpr unsigned OO_ATTRIBUTE_KIND = 0xA6;
@@ -1871,6 +1871,8 @@ void build_definitions(temps_node* home, int mode) {
                     temps_pop(&hname);
                     release_word(hname.pocket);
                 }
+                set_current_space(hs.pocket);
+                script_apply_usings(it.first);
                 temps_pop(&hs);
                 release_word(hs.pocket);
                 temps_pop(&hn);
@@ -1881,6 +1883,7 @@ void build_definitions(temps_node* home, int mode) {
                 if (it.kind == 1) break;  // a property's accessor
                 set_current_space(def_space(it.parent, home));
                 if (it.last >= g_script.lines) break;
+                if (it.flags & MF_TRIGGER) script_check_trigger_targets(it);
                 pocket* node = fix_bound(del_function_lines(it));
                 if (!node) {
                     script_report(537, it.first, 0);
@@ -1888,7 +1891,7 @@ void build_definitions(temps_node* home, int mode) {
                 }
                 if (trigger_refused(it, node)) break;
                 word fn = sn_value(node);
-                if (!is_pocket_word(fn)) break;
+                if (!is_pocket_word(fn) || script_dfn_between_dels(it, fn)) break;
                 temps_node hnode;
                 temps_push(&hnode, add_ref(node));
                 {
@@ -2203,6 +2206,8 @@ void finish_fix() {
         if (!of_plain(f, FXP_QUIET))
             fprintf(stderr, "Complete: %ju error%s.\n", uintmax_t(errors), errors > 1 ? "s" : ""), fflush(stderr);
         result_expected = uint8_t(of_plain(f, FXP_RESULT_EXPECTED));
+        if (of_ref(f, FX_CODE) == code_register.pocket && code_register.cursor)
+            code_register.cursor = cursor_from_offset(code_register.pocket, of_plain(f, FXP_CURSOR));
         operator_frame_pop();
         pop_space_frame();
         signal_error(ERR_DOMAIN, 103, 0, "oo_fix", __LINE__);
@@ -2425,6 +2430,15 @@ void fix_function_script(int mode, bool wanted, temps_node* holder = nullptr) {
             }
             end = l + 1;
         }
+        // a second function (or any statement) after the first makes a
+        // script of several objects: only left argument 2 fixes those
+        if (!(mode & FIX_SEVERAL))
+            for (uint32_t l = end + 1; l < n; l++) {
+                const char32_t* s = g_script.text + g_script.line_start[l];
+                uint32_t i = 0;
+                while (i < g_script.line_length[l] && (s[i] == U' ' || s[i] == U'\t')) i++;
+                if (i < g_script.line_length[l] && s[i] != U'⍝') signal_error(ERR_DOMAIN, 103, 0, "oo_fix", __LINE__);
+            }
     } else {
         end = last + 1;
     }
@@ -2660,6 +2674,10 @@ void fix_entry(bool has_left) {
     of_plain(f, FXP_WANTED) = wanted;
     of_plain(f, FXP_QUIET) = uint64_t(g_script.quiet);
     of_plain(f, FXP_REQUIRING) = 0;
+    // where ⎕FIX stands in its line: a fix that ran statements comes back
+    // with the walk one token further on, and its error points here
+    if (is_pocket_word(code_register.pocket)) of_ref(f, FX_CODE) = as_word(add_ref(as_pocket(code_register.pocket)));
+    of_plain(f, FXP_CURSOR) = cursor_offset(code_register.pocket, code_register.cursor);
     if (g_script.require_count && !g_script.errors) {
         fix_requires();
         return;

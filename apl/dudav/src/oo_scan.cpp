@@ -126,7 +126,29 @@ bool dfn_assignment(uint32_t l, text_span* name) {
     if (c.peek() != U'←') return false;
     c.col++;
     c.skip_blanks();
-    return c.peek() == U'{';
+    if (c.peek() != U'{') return false;
+    // the brace that closes it: text after it on that line makes the line a
+    // statement (f←{⍵} 5), not a definition
+    int depth = 0;
+    for (uint32_t k = l, i = c.col; k < g_script.lines; k++, i = 0) {
+        const char32_t* t = line_text(k);
+        uint32_t n = line_len(k);
+        for (; i < n; i++) {
+            char32_t ch = t[i];
+            if (ch == U'\'') {
+                while (++i < n && t[i] != U'\'') {
+                }
+            } else if (ch == U'⍝') {
+                break;
+            } else if (ch == U'{') {
+                depth++;
+            } else if (ch == U'}' && --depth == 0) {
+                cursor after{k, i + 1};
+                return after.rest_is_empty();
+            }
+        }
+    }
+    return true;  // left open: reported as such
 }
 
 script_item* new_item(script_item_type t, uint32_t line) {
@@ -357,6 +379,8 @@ void read_function_statements(script_item* it) {
     // an interface's members and the methods that implement them take their
     // access from the interface
     if (access && it->implements.length) script_report(606, it->first, 0);
+    // an implementation is public without :Access; one that asks for less is refused as well
+    if (access && it->implements.length && !(it->flags & MF_PUBLIC)) script_report(597, it->first, 0);
     if (access && it->parent >= 0 && g_script.items[it->parent].kind == NSF_INTERFACE) script_report(606, it->first, 0);
 }
 
@@ -499,6 +523,25 @@ uint32_t scan_property(uint32_t l, cursor c, int32_t parent) {
     if (c.col == a) script_report(550, l, a);
     it = &g_script.items[it - g_script.items];
     it->name = {g_script.line_start[l] + a, c.col - a};
+    // the names the section declares: one, or several after commas; the
+    // first may name an interface's property (I.P)
+    uint32_t names = c.col > a ? 1 : 0;
+    bool dotted = false;
+    {
+        cursor d = c;
+        while (!d.end() && (is_name_char(d.peek()) || d.peek() == U'.')) dotted |= d.peek() == U'.', d.col++;
+        for (;;) {
+            d.skip_blanks();
+            if (d.peek() != U',') break;
+            d.col++;
+            d.skip_blanks();
+            uint32_t b = d.col;
+            while (!d.end() && (is_name_char(d.peek()) || d.peek() == U'.')) d.col++;
+            if (d.col == b) break;
+            names++;
+        }
+    }
+    if ((it->flags & 8) && names > 1) script_report(594, l, 0);
     // its :Access and :Implements lines, each once, before the accessors
     bool access = false, implements = false;
     uint32_t k = l + 1;
@@ -521,11 +564,20 @@ uint32_t scan_property(uint32_t l, cursor c, int32_t parent) {
     if (!(flags & (MF_PUBLIC | MF_PRIVATE))) flags |= MF_PRIVATE;
     if (!(flags & (MF_SHARED | MF_INSTANCE))) flags |= MF_INSTANCE;
     it->flags = flags;
+    uint32_t accessors = 0;
     for (k = l + 1; k < g_script.lines; k++) {
         cursor d;
         text_span kw = keyword_of(k, &d);
         if (span_equals(kw, "ENDPROPERTY") || span_equals(kw, "END")) break;
         if (begins_with_del(k)) {
+            // four accessors at most: the section must end before a fifth
+            if (++accessors == 5) {
+                cursor e{k, 0};
+                e.skip_blanks();
+                script_report(546, k, e.col);
+            }
+            // an accessor of an interface's property serves that one alone
+            if (dotted && names > 1) script_report(593, k, 0);
             k = scan_del_function(k, int32_t(it - g_script.items), 0);
             g_script.items[g_script.item_count - 1].kind = 1;  // an accessor
         }
@@ -1092,6 +1144,13 @@ void script_scan(bool several) {
         }
         if (def_kind == NSF_INTERFACE) {
             script_report(535, l, 0);
+            continue;
+        }
+        if (brace_balance(l) > 0) {
+            // a brace left open (f←{ whose closing line goes on after the
+            // brace) cannot run as a line: what running it would report
+            static const char32_t syntax[] = U"SYNTAX ERROR";
+            script_report(505, l, 0, syntax, 12);
             continue;
         }
         script_item* it = new_item(SI_STATEMENT, l);

@@ -72,6 +72,14 @@ void script_report(unsigned n, uint32_t line, uint32_t column, const char32_t* a
                    uint32_t arg_length = 0, const char32_t* arg2 = nullptr, uint32_t arg2_length = 0);
 // A new character vector of the text span.
 pocket* script_span_text(text_span s);
+// Applies the :Using lines of the header block after line header to the
+// current space's ⎕USING.
+void script_apply_usings(uint32_t header);
+// Reports 601 for each target of a trigger function's :Implements Trigger
+// line that holds what cannot be a trigger's target in the current space.
+void script_check_trigger_targets(const script_item& it);
+// Reports 602 when the function item's fixed value fn is a dfn.
+bool script_dfn_between_dels(const script_item& it, word fn);
 pocket* script_line_text(uint32_t line);
 
 // A :Signature statement of line l, read from column col (after its
