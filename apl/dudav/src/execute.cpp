@@ -344,8 +344,24 @@ bool text_value_is_array() {
 
 }  // namespace
 
+// A text that cannot be tokenised fails on the caller's line: the new level
+// lends it the caller's code and names, so the error is reported there and a
+// trap or guard of the caller sees it.
+static void lend_caller_line() {
+    pocket* top = si_top();
+    if (!top || frame_class_of(top) != FC_CONTEXT || is_pocket_word(code_register.pocket)) return;
+    word* w = pw(top);
+    if (!is_pocket_word(w[CF_CODE])) return;
+    discard_line_name_table();
+    release_slot(&token_register);
+    code_register.pocket = as_word(add_ref(as_pocket(w[CF_CODE])));
+    code_register.cursor = cursor_from_offset(w[CF_CODE], w[CF_CURSOR]);
+    if (is_pocket_word(w[CF_NAME_TABLE])) name_table_register = as_word(add_ref(as_pocket(w[CF_NAME_TABLE])));
+}
+
 void execute_tokenise_rarg() {
     int status = tokenise_line();
+    if (status < 0) lend_caller_line();
     if (status == SCAN_OPEN_QUOTE) signal_error(ERR_DOMAIN, 0, 0, SRC, 1713);
     if (status == SCAN_TOO_MANY_NAMES) signal_error(ERR_LIMIT, 0, 0, SRC, 1710);
     if (status < 0) signal_error(ERR_SYNTAX, 0, 0, SRC, 1713);   // an open dfn or a refused keyword
