@@ -67,7 +67,15 @@ bool compiled_primitive(unsigned t) {
 enum xkind : uint8_t {
     X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX, X_CALL,
     X_DCALL, X_DERIVED, X_PRIMFN, X_IDIOM, X_SETSYS,
+    // a store through the interpreter's own assignment: fn the function of
+    // a modified assignment (0: ← alone), right the value, order the target's
+    // form; pos the arrow, at the target's first token
+    X_STORE,
 };
+// Targets of X_STORE: a name (index its name-list index); a list of names
+// (its left names from strand_items[index]); a name indexed (strand_items
+// [index] the name, then its left parts, last first).
+constexpr uint8_t T_NAME = 0, T_LIST = 1, T_INDEX = 2;
 struct xnode {
     uint8_t kind;
     uint8_t fn;
@@ -754,7 +762,7 @@ int parse_index(int& pos, int lo) {
         if (i + 1 <= end) {
             x = parse(i + 1, end);
             if (x < 0) return -1;
-            if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS) {
+            if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS || C.nodes[x].kind == X_STORE) {
                 diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment in brackets");
                 return -1;
             }
@@ -1155,6 +1163,141 @@ int parse_axis_call(int& pos, int lo, int right) {
     return x;
 }
 
+// The token left of the operator at pos ends an array: a name, a constant,
+// or a parenthesis whose last token does (one holding a function, such as
+// (×⍨), is the operator's operand).
+bool array_left_of(int pos, int lo) {
+    if (pos - 1 < lo) return false;
+    const token& l = C.toks[pos - 1];
+    if (!operand_end(l) || l.code == TK_RIGHT_BRACKET || operand_of_operator(pos - 1, lo)) return false;
+    if (l.code != TK_RIGHT_PAREN) return true;
+    return pos - 2 >= lo && operand_end(C.toks[pos - 2]) && C.toks[pos - 2].code != TK_RIGHT_BRACKET;
+}
+
+// A local name at token t that an assignment may take as its target.
+bool local_target(const token& t) {
+    if (!is_name(t)) return false;
+    unsigned k = name_index(t);
+    if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) return false;
+    if (!C.local[k]) {
+        diagnose(ERR_NONCE, "Non-local assignment");
+        return false;
+    }
+    return true;
+}
+
+// The assignment whose arrow stands right of token pos (a function there
+// modifies: A f←V), its value `right`: to a name, a parenthesised list of
+// names or an indexed name, stored by the interpreter's own assignment. The
+// statement must begin with its target.
+int parse_store(int& pos, int lo, int right, uint32_t arrow) {
+    unsigned f = 0;
+    if (primitive_token(C.toks[pos])) {
+        f = C.toks[pos].code;
+        if (--pos < lo) {
+            diagnose(ERR_SYNTAX, "Assignment requires a left argument");
+            return -1;
+        }
+    }
+    const token& t = C.toks[pos];
+    uint8_t form;
+    unsigned first = C.strand_count, count = 0;
+    int open = pos;
+    if (is_name(t)) {
+        if (!local_target(t)) {
+            if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment");
+            return -1;
+        }
+        form = T_NAME;
+    } else if (t.code == TK_RIGHT_PAREN) {
+        open = matching_open(pos, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
+        form = T_LIST;
+        for (int i = pos - 1; open >= 0 && i > open; i--) {
+            if (!local_target(C.toks[i])) {
+                open = -1;
+                break;
+            }
+            if (C.strand_count >= MAX_NODES) {
+                diagnose(ERR_LIMIT, "Function too big");
+                return -1;
+            }
+            C.strand_items[C.strand_count++] = int(name_index(C.toks[i]));
+            count++;
+        }
+        if (open < 0 || count < 1) {
+            if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+            return -1;
+        }
+    } else if (t.code == TK_RIGHT_BRACKET) {
+        open = matching_open(pos, lo, TK_RIGHT_BRACKET, TK_AXIS);
+        if (open - 1 < lo || !local_target(C.toks[open - 1])) {
+            if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+            return -1;
+        }
+        // the parts as an index of the name reads them, then the name
+        int end = pos;
+        int x = parse_index(end, open - 1);
+        if (x < 0) return -1;
+        if (C.nodes[C.nodes[x].left].kind != X_NAME || C.nodes[x].right < 1) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+            return -1;
+        }
+        form = T_INDEX;
+        first = C.nodes[x].index;
+        count = unsigned(C.nodes[x].right);
+        C.nodes[x].kind = X_STORE;
+        C.nodes[x].order = T_INDEX;
+        C.nodes[x].fn = uint8_t(f);
+        C.nodes[x].left = int(count);
+        // the name comes first: its index, then the parts, then where
+        // the name stands
+        if (C.strand_count + 1 >= MAX_NODES) {
+            diagnose(ERR_LIMIT, "Function too big");
+            return -1;
+        }
+        for (unsigned k = count; k-- > 0;) C.strand_items[first + k + 1] = C.strand_items[first + k];
+        C.strand_items[first] = int(name_index(C.toks[open - 1]));
+        C.strand_items[first + count + 1] = int(C.toks[open - 1].pos);
+        C.strand_count += 2;
+        C.nodes[x].index = first;
+        C.nodes[x].right = right;
+        C.nodes[x].pos = arrow;
+        C.nodes[x].at = C.toks[open].pos;
+        pos = open - 2;
+        if (pos >= lo) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment inside an expression");
+            return -1;
+        }
+        return x;
+    } else {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+        return -1;
+    }
+    pos = open - 1;
+    if (pos >= lo) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment inside an expression");
+        return -1;
+    }
+    if (form == T_NAME && !f) {
+        int x = new_node(X_ASSIGN);
+        if (x < 0) return -1;
+        C.nodes[x].index = name_index(t);
+        C.nodes[x].right = right;
+        C.nodes[x].pos = t.pos;
+        return x;
+    }
+    int x = new_node(X_STORE);
+    if (x < 0) return -1;
+    C.nodes[x].fn = uint8_t(f);
+    C.nodes[x].order = form;
+    C.nodes[x].index = form == T_NAME ? name_index(t) : first;
+    C.nodes[x].left = int(count);
+    C.nodes[x].right = right;
+    C.nodes[x].pos = arrow;
+    C.nodes[x].at = C.toks[open].pos;
+    return x;
+}
+
 // The expression of tokens lo..hi, read from its right end.
 int parse(int lo, int hi) {
     int pos = hi;
@@ -1183,9 +1326,11 @@ int parse(int lo, int hi) {
                 pos--;
                 continue;
             }
-            if (!is_name(target) || (pos > lo && operand_end(C.toks[pos - 1]))) {
-                diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment");
-                return -1;
+            if (primitive_token(target) || !is_name(target) || (pos > lo && operand_end(C.toks[pos - 1]))) {
+                int x = parse_store(pos, lo, right, t.pos);
+                if (x < 0) return -1;
+                right = x;
+                continue;
             }
             unsigned k = name_index(target);
             if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
@@ -1215,6 +1360,21 @@ int parse(int lo, int hi) {
         if (t.code == TK_RIGHT_BRACKET) {
             int x = parse_axis_call(pos, lo, right);
             if (x < 0) return -1;
+            right = x;
+            continue;
+        }
+        if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR && array_left_of(pos, lo)) {
+            // an array on the left: replicate or expand, a function of its own
+            int x = new_node(X_APP);
+            if (x < 0) return -1;
+            C.nodes[x].fn = t.code;
+            C.nodes[x].pos = t.pos;
+            C.nodes[x].right = right;
+            pos--;
+            int left = parse_value(pos, lo);
+            if (left < 0) return -1;
+            C.nodes[x].left = left;
+            C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : t.pos;
             right = x;
             continue;
         }
@@ -1294,6 +1454,7 @@ bool take_slot(unsigned& s) {
 }
 
 bool gen(int x);
+bool gen_store(const xnode& v);
 
 // A⊣B, ⊣B, A⊢B and ⊢B need no call: the value kept is made where it stands;
 // the one let go is still made (right first, as the walk reads them) unless
@@ -1347,6 +1508,76 @@ bool gen_derived(int x, bool outer) {
         else emit(bc_word(BC_LOAD, r, false, BK_TOKEN, o.fn));
     }
     C.slot_top -= held;
+    return !C.fatal;
+}
+
+// A store through the interpreter's assignment, made in the walk's order:
+// the value, then an index's parts (right to left), then the target; the
+// store then takes the target in Larg and the value in Rarg, and leaves
+// the assignment's value in Rslt.
+bool gen_store(const xnode& v) {
+    unsigned value;
+    if (!gen(v.right) || !take_slot(value)) return false;
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
+    unsigned n = unsigned(v.left);
+    if (v.order == T_INDEX) {
+        unsigned used = 0;
+        unsigned at[15];
+        for (unsigned k = 0; k < n; k++) {
+            int y = C.strand_items[v.index + 1 + k];
+            if (y < 0) continue;
+            unsigned slot;
+            if (!gen(y) || !take_slot(slot)) return false;
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot));
+            at[k] = slot;
+            used++;
+        }
+        emit(bc_numbered(BC_WRAP, unsigned(C.strand_items[v.index])));
+        int first = C.strand_items[v.index + n];
+        if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
+        // leftval: the selection is the target's, a reference to its places
+        emit(bc_numbered(BC_BRACKETINDEX, 0, (first < 0 ? 2 : 0) | 1));
+        for (unsigned k = 0; k + 1 < n; k++) {
+            int y = C.strand_items[v.index + 1 + k];
+            emit(y < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
+        }
+        emit(bc_numbered(BC_TOKOFF, v.at));
+        C.slot_top -= used;
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    } else if (v.order == T_LIST) {
+        // the names' own nodes joined as the walk joins the list
+        emit(bc_numbered(BC_STRAND, 0));
+        for (unsigned k = n; k-- > 0;)
+            emit(bc_word(BC_ARGUMENT, 1, true, BK_RAWLST, unsigned(C.strand_items[v.index + k])));
+        emit(bc_numbered(BC_TOKOFF, v.at));
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    } else {
+        emit(bc_numbered(BC_WRAP, v.index));
+    }
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
+    if (v.fn) {
+        // f← made once, as the walk makes it
+        int f = primitive_node(v.fn);
+        int d = f < 0 ? -1 : new_node(X_DERIVED);
+        if (d < 0) return false;
+        C.nodes[d].fn = TK_LEFT_ARROW;
+        C.nodes[d].left = f;
+        C.nodes[d].pos = v.pos;
+        int64_t k = prebuilt_derived(d);
+        if (k < 0) {
+            diagnose(ERR_LIMIT, "Too many constants");
+            return false;
+        }
+        emit(bc_word(BC_LOAD, 6, true, BK_RAWLST, unsigned(k)));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+    }
+    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
+    // a modified assignment's own errors (the target's value, the list's
+    // length) point at the target, as the walk stands there; a store's at
+    // the arrow
+    uint32_t target = v.order == T_INDEX ? uint32_t(C.strand_items[v.index + n + 1]) : v.at;
+    emit(bc_numbered(BC_TOKOFF, v.fn ? target : v.pos));
+    C.slot_top--;
     return !C.fatal;
 }
 
@@ -1429,6 +1660,7 @@ bool gen(int x) {
         emit(bc_word(BC_STORE, BR_RSLT, true, BK_RAWSYM, v.index));
         emit(bc_numbered(BC_TOKOFF, v.pos));
         return !C.fatal;
+    case X_STORE: return gen_store(v);
     case X_CALL:
     case X_DCALL:
     case X_IDIOM:
@@ -1509,7 +1741,7 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
     C.strand_count = 0;
     int x = parse(lo, hi);
     if (x < 0 || !gen(x)) return false;
-    if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS) {
+    if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS || C.nodes[x].kind == X_STORE) {
         diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment in condition");
         return false;
     }
@@ -1745,6 +1977,11 @@ bool statement(int lo, int hi) {
     }
     int x = parse(lo, hi);
     if (x < 0) return false;
+    if (C.nodes[x].kind == X_STORE) {
+        if (!gen(x)) return false;
+        emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+        return !C.fatal;
+    }
     if (C.nodes[x].kind == X_SETSYS) {
         // the value stays in Rslt after the store: let it go
         if (!gen(x)) return false;
