@@ -129,6 +129,8 @@ struct compiler {
     unsigned current_line;
     // locals by name-list index
     uint8_t local[4096];
+    // locals an assignment may give a function: read only by the walk
+    uint8_t maybe_function[4096];
     // code
     uint32_t code[MAX_CODE];
     unsigned n;
@@ -803,6 +805,10 @@ int parse_operand(int& pos, int lo) {
             return -1;
         }
         bool global = false;
+        if (k < 4096 && C.maybe_function[k]) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "a local that may hold a function");
+            return -1;
+        }
         if (!C.local[k]) {
             // a name outside the function needs a name source that vouches
             // for its class (a fix-time compilation has none); an array is
@@ -2129,6 +2135,52 @@ void header_names() {
     }
 }
 
+// Whether the tokens lo..hi may make a function (not an array): they end
+// in a function, an operator, a dfn, a name not local, or an operand of a
+// dyadic operator.
+bool may_be_function(int lo, int hi) {
+    if (lo > hi) return false;
+    const token& t = C.toks[hi];
+    if (t.code == TK_RIGHT_PAREN) {
+        int open = matching_open(hi, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
+        if (open < 0) return true;
+        if (may_be_function(open + 1, hi - 1)) return true;
+        return open - 1 >= lo && dyadic_operator(C.toks[open - 1].code);
+    }
+    if (t.code == TK_RIGHT_BRACKET) return false;
+    if (is_name(t)) {
+        unsigned k = name_index(t);
+        if (k < C.name_count && name_list_constant(as_pocket(pword(C.names, 3 + k)))) return false;
+        if (k >= 4096 || !C.local[k] || C.maybe_function[k]) return true;
+    } else if (!operand_end(t)) {
+        return true;
+    }
+    return hi - 1 >= lo && dyadic_operator(C.toks[hi - 1].code);
+}
+
+// The locals that some statement may give a function (f←+/, f←{…},
+// f←g): compiled lines read them as arrays, so those lines are the walk's.
+void find_function_locals() {
+    memset(C.maybe_function, 0, sizeof C.maybe_function);
+    unsigned diag0 = C.diag_count;
+    for (int round = 0; round < 2; round++)
+        for (unsigned i = 1; i < C.lines; i++) {
+            if (!read_line_tokens(i)) continue;
+            int start = 0;
+            for (int k = 0; k <= int(C.tok_count); k++) {
+                if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
+                for (int a = start; a + 1 < k; a++) {
+                    if (C.toks[a + 1].code != TK_LEFT_ARROW || !is_name(C.toks[a])) continue;
+                    unsigned n = name_index(C.toks[a]);
+                    if (n < 4096 && C.local[n] && may_be_function(a + 2, k - 1)) C.maybe_function[n] = 1;
+                }
+                start = k + 1;
+            }
+        }
+    C.diag_count = diag0;
+    C.fatal = 0;
+}
+
 // The function's constants as the value passes read them.
 bool constant_int(unsigned k, int32_t& v) {
     if (k >= C.name_count) return false;
@@ -2227,6 +2279,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     if (C.diag_count && !check) return;
     header_names();
     C.fatal = 0;
+    find_function_locals();
     emit(BC_VERSION);
     emit(bc_numbered(BC_HDR_SYSVARS, 0));
     unsigned slots_word = C.n;
