@@ -26,6 +26,7 @@
 #include "names.h"
 #include "root.h"
 #include "sysvars.h"
+#include "sysnames.h"
 #include "tokens.h"
 #include "util.h"
 #include "rewrite_rules.h"
@@ -251,7 +252,32 @@ int new_node(uint8_t kind) {
     return int(C.node_count++);
 }
 
+// Diagnostics hold their text as UTF-8 (names and system names are not
+// ASCII alone); the matrix gets the characters.
+unsigned utf8_put(char* out, char16_t c) {
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | c >> 6);
+        out[1] = char(0x80 | (c & 63));
+        return 2;
+    }
+    out[0] = char(0xE0 | c >> 12);
+    out[1] = char(0x80 | ((c >> 6) & 63));
+    out[2] = char(0x80 | (c & 63));
+    return 3;
+}
 char name_buffer[100];
+// A system name's text (with its ⎕) as UTF-8.
+const char* system_text(unsigned code, int32_t cls) {
+    const char16_t* t = system_name_text(code, cls);
+    unsigned i = 0;
+    for (unsigned j = 0; t[j] && i < 96; j++) i += utf8_put(name_buffer + i, t[j]);
+    name_buffer[i] = 0;
+    return name_buffer;
+}
 const char* name_text(unsigned index) {
     pocket* e = as_pocket(pword(C.names, 3 + index));
     name_buffer[0] = 0;
@@ -259,7 +285,7 @@ const char* name_text(unsigned index) {
     const char16_t* s = sn_name(e);
     unsigned i = 0;
     if (e->flags & SN_WIDE) {
-        for (; s[i] && i < 98; i++) name_buffer[i] = s[i] < 128 ? char(s[i]) : '?';
+        for (unsigned j = 0; s[j] && i < 96; j++) i += utf8_put(name_buffer + i, s[j]);
     } else {
         const char* t = reinterpret_cast<const char*>(s);
         for (; t[i] && i < 98; i++) name_buffer[i] = t[i];
@@ -589,7 +615,7 @@ bool function_name(const token& t) {
 
 bool operand_end(const token& t) {
     if (function_name(t)) return false;
-    return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE ||
+    return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE || t.code == TK_ZILDE ||
            t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR ||
            t.code == TK_RIGHT_BRACKET;
 }
@@ -864,6 +890,22 @@ int parse_operand(int& pos, int lo) {
         pos = open - 1;
         return x;
     }
+    if (t.code == TK_ZILDE) {
+        // ⍬: the workspace's own empty vector, kept as a constant
+        word empty = as_word(add_ref(shared_empty_numeric()));
+        int64_t k = constant_index(&empty);
+        release_slot(&empty);
+        if (k < 0) {
+            diagnose(ERR_LIMIT, "Too many constants");
+            return -1;
+        }
+        int x = new_node(X_CONST);
+        if (x < 0) return -1;
+        C.nodes[x].index = uint32_t(k);
+        C.nodes[x].fn = TK_PRIMCONST;  // one item of a strand
+        pos--;
+        return x;
+    }
     if (t.code == TK_SYSVAR) {
         // a system variable's value, read when the statement reaches it
         int x = new_node(X_SYSVAR);
@@ -875,8 +917,12 @@ int parse_operand(int& pos, int lo) {
     }
     if (t.code == TK_RIGHT_BRACKET) return parse_index(pos, lo);
     switch (t.code) {
-    case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
-    case TK_ZILDE: diagnose(ERR_NONCE, "Unsupported construct: %s", "zilde"); break;
+    case TK_SYSNILADIC:
+        diagnose(ERR_NONCE, "Unsupported system constant: %s", system_text(C.bytes[t.pos - 1], SYSNAME_NILADIC));
+        break;
+    case TK_SYSFN:
+        diagnose(ERR_NONCE, "Unsupported system function: %s", system_text(C.bytes[t.pos - 1], SYSNAME_FUNCTION));
+        break;
     case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
     case TK_KEYWORD: diagnose(ERR_SYNTAX, "Invalid keyword"); break;
     case TK_METATOKEN: diagnose(ERR_SYNTAX, "Invalid token in tradfn"); break;
@@ -1427,6 +1473,8 @@ int parse(int lo, int hi) {
         if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
         else if (t.code == TK_EXECUTE) diagnose(ERR_NONCE, "Execute");
         else if (t.code == TK_RIGHT_ARROW) diagnose(ERR_SYNTAX, "Invalid use of branch");
+        else if (t.code == TK_SYSFN)
+            diagnose(ERR_NONCE, "Unsupported system function: %s", system_text(C.bytes[t.pos - 1], SYSNAME_FUNCTION));
         else diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
         return -1;
     }
@@ -2211,6 +2259,28 @@ int constant_like_answer(int32_t v) {
 // The return reads the result names only.
 bool result_local(unsigned k) { return k >= 4096 || C.local[k] == 2; }
 
+// A character vector of the UTF-8 text.
+pocket* utf8_text_array(const char* s) {
+    char16_t chars[100];
+    unsigned n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p && n < 100;) {
+        unsigned c = *p++;
+        if (c >= 0xE0 && p[0] && p[1]) {
+            c = (c & 15) << 12 | (p[0] & 63u) << 6 | (p[1] & 63u);
+            p += 2;
+        } else if (c >= 0xC0 && p[0]) {
+            c = (c & 31) << 6 | (p[0] & 63u);
+            p++;
+        }
+        chars[n++] = char16_t(c);
+    }
+    if (!n) return narrow_string_array("");
+    pocket* v = pocket_alloc(ET_WCHAR16, 1, n);
+    memcpy(pocket_data(v), chars, n * sizeof(char16_t));
+    squeeze_array(v);
+    return v;
+}
+
 void diagnostics_matrix() {
     release_register(Rslt);
     if (!C.diag_count) return;
@@ -2224,7 +2294,7 @@ void diagnostics_matrix() {
         static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 1] = as_word(cells[1]);
         cells[2] = scalar_int_array(0);
         static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 2] = as_word(cells[2]);
-        pocket* text = narrow_string_array(C.diag_text[i]);
+        pocket* text = utf8_text_array(C.diag_text[i]);
         static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 3] = as_word(text);
     }
 }
