@@ -1322,7 +1322,8 @@ int parse_store(int& pos, int lo, int right, uint32_t arrow) {
         }
         return x;
     } else {
-        diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+        diagnose(ERR_NONCE, "Unsupported construct: %s",
+                 t.code == TK_SYSVAR ? "modified system variable assignment" : "selective assignment");
         return -1;
     }
     pos = open - 1;
