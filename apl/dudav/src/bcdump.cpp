@@ -130,8 +130,8 @@ void word_text(uint32_t w) {
     case BC_FORCOND: putf("forcond uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
     case BC_FORVELT: putf("forvelt uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
     case BC_ERROR: putf("error %u", bc_number(w)); break;
-    case BC_WRAP: put("wrap"); break;
-    case BC_UNWRAP: put("unwrap"); break;
+    case BC_WRAP: putf("wrap %u", bc_number(w)); break;
+    case BC_UNWRAP: put(bc_number(w) ? "unwrap" : "unwrap PFUNCTION"); break;
     case BC_WALK: put("walk"); break;
     case BC_DFNLINE: putf(bc_sub(w) & 1 ? "trace step %04X" : "line checks %04X", bc_number(w)); break;
     default: put("???"); break;

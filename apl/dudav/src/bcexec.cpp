@@ -18,6 +18,7 @@
 #include "heap.h"
 #include "host.h"
 #include "index.h"
+#include "indexassign.h"
 #include "names.h"
 #include "oo.h"
 #include "op.h"
@@ -851,7 +852,9 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 }
                 pword(f, 4) = v;
             }
-            bracket_select();
+            // leftval: an assignment's target, selected as a reference
+            if (bc_sub(w) & 1) indexed_target_select();
+            else bracket_select();
             release_register(Larg);
             release_register(Rarg);
             refresh(form, code, names, fr);
@@ -925,6 +928,28 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             // a line the walk runs (a :For loop's own): the line loop takes it
             next = int64_t(line_at(code, table, lines, pc - 1));
             running = false;
+            break;
+        case BC_WRAP:
+            // an assignment's target: the name's own node
+            release_register(Larg);
+            Larg.pocket = as_word(add_ref(as_pocket(names[bc_number(w)])));
+            break;
+        case BC_UNWRAP:
+            // Rarg stored through the target in Larg by the interpreter's
+            // assignment: ← itself (1), or the modified assignment f← that
+            // PFUNCTION holds (0); the value is left in Rslt
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            if (bc_number(w)) {
+                release_slot(&PFUNCTION);
+                PFUNCTION = TK_LEFT_ARROW;
+            }
+            // f's own errors point where the walk reads f←
+            if (derived_at) function_token_offset = derived_at - 1;
+            derived_at = 0;
+            statement_end_reached = 1;
+            function_value_flag = 0;
+            bc_call(&form, slots, nslots, pc, false);
+            refresh(form, code, names, fr);
             break;
         case BC_ERROR:
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));

@@ -26,6 +26,7 @@
 #include "names.h"
 #include "root.h"
 #include "sysvars.h"
+#include "sysnames.h"
 #include "tokens.h"
 #include "util.h"
 #include "rewrite_rules.h"
@@ -67,7 +68,15 @@ bool compiled_primitive(unsigned t) {
 enum xkind : uint8_t {
     X_CONST, X_ZERO_ONE, X_NAME, X_APP, X_ASSIGN, X_STRAND, X_SYSVAR, X_INDEX, X_CALL,
     X_DCALL, X_DERIVED, X_PRIMFN, X_IDIOM, X_SETSYS,
+    // a store through the interpreter's own assignment: fn the function of
+    // a modified assignment (0: ← alone), right the value, order the target's
+    // form; pos the arrow, at the target's first token
+    X_STORE,
 };
+// Targets of X_STORE: a name (index its name-list index); a list of names
+// (its left names from strand_items[index]); a name indexed (strand_items
+// [index] the name, then its left parts, last first).
+constexpr uint8_t T_NAME = 0, T_LIST = 1, T_INDEX = 2;
 struct xnode {
     uint8_t kind;
     uint8_t fn;
@@ -121,6 +130,8 @@ struct compiler {
     unsigned current_line;
     // locals by name-list index
     uint8_t local[4096];
+    // locals an assignment may give a function: read only by the walk
+    uint8_t maybe_function[4096];
     // code
     uint32_t code[MAX_CODE];
     unsigned n;
@@ -241,7 +252,32 @@ int new_node(uint8_t kind) {
     return int(C.node_count++);
 }
 
+// Diagnostics hold their text as UTF-8 (names and system names are not
+// ASCII alone); the matrix gets the characters.
+unsigned utf8_put(char* out, char16_t c) {
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | c >> 6);
+        out[1] = char(0x80 | (c & 63));
+        return 2;
+    }
+    out[0] = char(0xE0 | c >> 12);
+    out[1] = char(0x80 | ((c >> 6) & 63));
+    out[2] = char(0x80 | (c & 63));
+    return 3;
+}
 char name_buffer[100];
+// A system name's text (with its ⎕) as UTF-8.
+const char* system_text(unsigned code, int32_t cls) {
+    const char16_t* t = system_name_text(code, cls);
+    unsigned i = 0;
+    for (unsigned j = 0; t[j] && i < 96; j++) i += utf8_put(name_buffer + i, t[j]);
+    name_buffer[i] = 0;
+    return name_buffer;
+}
 const char* name_text(unsigned index) {
     pocket* e = as_pocket(pword(C.names, 3 + index));
     name_buffer[0] = 0;
@@ -249,7 +285,7 @@ const char* name_text(unsigned index) {
     const char16_t* s = sn_name(e);
     unsigned i = 0;
     if (e->flags & SN_WIDE) {
-        for (; s[i] && i < 98; i++) name_buffer[i] = s[i] < 128 ? char(s[i]) : '?';
+        for (unsigned j = 0; s[j] && i < 96; j++) i += utf8_put(name_buffer + i, s[j]);
     } else {
         const char* t = reinterpret_cast<const char*>(s);
         for (; t[i] && i < 98; i++) name_buffer[i] = t[i];
@@ -579,7 +615,7 @@ bool function_name(const token& t) {
 
 bool operand_end(const token& t) {
     if (function_name(t)) return false;
-    return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE ||
+    return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE || t.code == TK_ZILDE ||
            t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR ||
            t.code == TK_RIGHT_BRACKET;
 }
@@ -754,7 +790,7 @@ int parse_index(int& pos, int lo) {
         if (i + 1 <= end) {
             x = parse(i + 1, end);
             if (x < 0) return -1;
-            if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS) {
+            if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS || C.nodes[x].kind == X_STORE) {
                 diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment in brackets");
                 return -1;
             }
@@ -795,6 +831,10 @@ int parse_operand(int& pos, int lo) {
             return -1;
         }
         bool global = false;
+        if (k < 4096 && C.maybe_function[k]) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "a local that may hold a function");
+            return -1;
+        }
         if (!C.local[k]) {
             // a name outside the function needs a name source that vouches
             // for its class (a fix-time compilation has none); an array is
@@ -850,6 +890,22 @@ int parse_operand(int& pos, int lo) {
         pos = open - 1;
         return x;
     }
+    if (t.code == TK_ZILDE) {
+        // ⍬: the workspace's own empty vector, kept as a constant
+        word empty = as_word(add_ref(shared_empty_numeric()));
+        int64_t k = constant_index(&empty);
+        release_slot(&empty);
+        if (k < 0) {
+            diagnose(ERR_LIMIT, "Too many constants");
+            return -1;
+        }
+        int x = new_node(X_CONST);
+        if (x < 0) return -1;
+        C.nodes[x].index = uint32_t(k);
+        C.nodes[x].fn = TK_PRIMCONST;  // one item of a strand
+        pos--;
+        return x;
+    }
     if (t.code == TK_SYSVAR) {
         // a system variable's value, read when the statement reaches it
         int x = new_node(X_SYSVAR);
@@ -861,8 +917,12 @@ int parse_operand(int& pos, int lo) {
     }
     if (t.code == TK_RIGHT_BRACKET) return parse_index(pos, lo);
     switch (t.code) {
-    case TK_SYSNILADIC: case TK_SYSFN: diagnose(ERR_NONCE, "Unsupported construct: %s", "system name"); break;
-    case TK_ZILDE: diagnose(ERR_NONCE, "Unsupported construct: %s", "zilde"); break;
+    case TK_SYSNILADIC:
+        diagnose(ERR_NONCE, "Unsupported system constant: %s", system_text(C.bytes[t.pos - 1], SYSNAME_NILADIC));
+        break;
+    case TK_SYSFN:
+        diagnose(ERR_NONCE, "Unsupported system function: %s", system_text(C.bytes[t.pos - 1], SYSNAME_FUNCTION));
+        break;
     case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
     case TK_KEYWORD: diagnose(ERR_SYNTAX, "Invalid keyword"); break;
     case TK_METATOKEN: diagnose(ERR_SYNTAX, "Invalid token in tradfn"); break;
@@ -1155,6 +1215,142 @@ int parse_axis_call(int& pos, int lo, int right) {
     return x;
 }
 
+// The token left of the operator at pos ends an array: a name, a constant,
+// or a parenthesis whose last token does (one holding a function, such as
+// (×⍨), is the operator's operand).
+bool array_left_of(int pos, int lo) {
+    if (pos - 1 < lo) return false;
+    const token& l = C.toks[pos - 1];
+    if (!operand_end(l) || l.code == TK_RIGHT_BRACKET || operand_of_operator(pos - 1, lo)) return false;
+    if (l.code != TK_RIGHT_PAREN) return true;
+    return pos - 2 >= lo && operand_end(C.toks[pos - 2]) && C.toks[pos - 2].code != TK_RIGHT_BRACKET;
+}
+
+// A local name at token t that an assignment may take as its target.
+bool local_target(const token& t) {
+    if (!is_name(t)) return false;
+    unsigned k = name_index(t);
+    if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) return false;
+    if (!C.local[k]) {
+        diagnose(ERR_NONCE, "Non-local assignment");
+        return false;
+    }
+    return true;
+}
+
+// The assignment whose arrow stands right of token pos (a function there
+// modifies: A f←V), its value `right`: to a name, a parenthesised list of
+// names or an indexed name, stored by the interpreter's own assignment. The
+// statement must begin with its target.
+int parse_store(int& pos, int lo, int right, uint32_t arrow) {
+    unsigned f = 0;
+    if (primitive_token(C.toks[pos])) {
+        f = C.toks[pos].code;
+        if (--pos < lo) {
+            diagnose(ERR_SYNTAX, "Assignment requires a left argument");
+            return -1;
+        }
+    }
+    const token& t = C.toks[pos];
+    uint8_t form;
+    unsigned first = C.strand_count, count = 0;
+    int open = pos;
+    if (is_name(t)) {
+        if (!local_target(t)) {
+            if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment");
+            return -1;
+        }
+        form = T_NAME;
+    } else if (t.code == TK_RIGHT_PAREN) {
+        open = matching_open(pos, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
+        form = T_LIST;
+        for (int i = pos - 1; open >= 0 && i > open; i--) {
+            if (!local_target(C.toks[i])) {
+                open = -1;
+                break;
+            }
+            if (C.strand_count >= MAX_NODES) {
+                diagnose(ERR_LIMIT, "Function too big");
+                return -1;
+            }
+            C.strand_items[C.strand_count++] = int(name_index(C.toks[i]));
+            count++;
+        }
+        if (open < 0 || count < 1) {
+            if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+            return -1;
+        }
+    } else if (t.code == TK_RIGHT_BRACKET) {
+        open = matching_open(pos, lo, TK_RIGHT_BRACKET, TK_AXIS);
+        if (open - 1 < lo || !local_target(C.toks[open - 1])) {
+            if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+            return -1;
+        }
+        // the parts as an index of the name reads them, then the name
+        int end = pos;
+        int x = parse_index(end, open - 1);
+        if (x < 0) return -1;
+        if (C.nodes[C.nodes[x].left].kind != X_NAME || C.nodes[x].right < 1) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+            return -1;
+        }
+        form = T_INDEX;
+        first = C.nodes[x].index;
+        count = unsigned(C.nodes[x].right);
+        C.nodes[x].kind = X_STORE;
+        C.nodes[x].order = T_INDEX;
+        C.nodes[x].fn = uint8_t(f);
+        C.nodes[x].left = int(count);
+        // the name comes first: its index, then the parts, then where
+        // the name stands
+        if (C.strand_count + 1 >= MAX_NODES) {
+            diagnose(ERR_LIMIT, "Function too big");
+            return -1;
+        }
+        for (unsigned k = count; k-- > 0;) C.strand_items[first + k + 1] = C.strand_items[first + k];
+        C.strand_items[first] = int(name_index(C.toks[open - 1]));
+        C.strand_items[first + count + 1] = int(C.toks[open - 1].pos);
+        C.strand_count += 2;
+        C.nodes[x].index = first;
+        C.nodes[x].right = right;
+        C.nodes[x].pos = arrow;
+        C.nodes[x].at = C.toks[open].pos;
+        pos = open - 2;
+        if (pos >= lo) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment inside an expression");
+            return -1;
+        }
+        return x;
+    } else {
+        diagnose(ERR_NONCE, "Unsupported construct: %s",
+                 t.code == TK_SYSVAR ? "modified system variable assignment" : "selective assignment");
+        return -1;
+    }
+    pos = open - 1;
+    if (pos >= lo) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment inside an expression");
+        return -1;
+    }
+    if (form == T_NAME && !f) {
+        int x = new_node(X_ASSIGN);
+        if (x < 0) return -1;
+        C.nodes[x].index = name_index(t);
+        C.nodes[x].right = right;
+        C.nodes[x].pos = t.pos;
+        return x;
+    }
+    int x = new_node(X_STORE);
+    if (x < 0) return -1;
+    C.nodes[x].fn = uint8_t(f);
+    C.nodes[x].order = form;
+    C.nodes[x].index = form == T_NAME ? name_index(t) : first;
+    C.nodes[x].left = int(count);
+    C.nodes[x].right = right;
+    C.nodes[x].pos = arrow;
+    C.nodes[x].at = C.toks[open].pos;
+    return x;
+}
+
 // The expression of tokens lo..hi, read from its right end.
 int parse(int lo, int hi) {
     int pos = hi;
@@ -1183,9 +1379,11 @@ int parse(int lo, int hi) {
                 pos--;
                 continue;
             }
-            if (!is_name(target) || (pos > lo && operand_end(C.toks[pos - 1]))) {
-                diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment");
-                return -1;
+            if (primitive_token(target) || !is_name(target) || (pos > lo && operand_end(C.toks[pos - 1]))) {
+                int x = parse_store(pos, lo, right, t.pos);
+                if (x < 0) return -1;
+                right = x;
+                continue;
             }
             unsigned k = name_index(target);
             if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
@@ -1215,6 +1413,21 @@ int parse(int lo, int hi) {
         if (t.code == TK_RIGHT_BRACKET) {
             int x = parse_axis_call(pos, lo, right);
             if (x < 0) return -1;
+            right = x;
+            continue;
+        }
+        if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR && array_left_of(pos, lo)) {
+            // an array on the left: replicate or expand, a function of its own
+            int x = new_node(X_APP);
+            if (x < 0) return -1;
+            C.nodes[x].fn = t.code;
+            C.nodes[x].pos = t.pos;
+            C.nodes[x].right = right;
+            pos--;
+            int left = parse_value(pos, lo);
+            if (left < 0) return -1;
+            C.nodes[x].left = left;
+            C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : t.pos;
             right = x;
             continue;
         }
@@ -1261,6 +1474,8 @@ int parse(int lo, int hi) {
         if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
         else if (t.code == TK_EXECUTE) diagnose(ERR_NONCE, "Execute");
         else if (t.code == TK_RIGHT_ARROW) diagnose(ERR_SYNTAX, "Invalid use of branch");
+        else if (t.code == TK_SYSFN)
+            diagnose(ERR_NONCE, "Unsupported system function: %s", system_text(C.bytes[t.pos - 1], SYSNAME_FUNCTION));
         else diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
         return -1;
     }
@@ -1294,6 +1509,7 @@ bool take_slot(unsigned& s) {
 }
 
 bool gen(int x);
+bool gen_store(const xnode& v);
 
 // A⊣B, ⊣B, A⊢B and ⊢B need no call: the value kept is made where it stands;
 // the one let go is still made (right first, as the walk reads them) unless
@@ -1347,6 +1563,76 @@ bool gen_derived(int x, bool outer) {
         else emit(bc_word(BC_LOAD, r, false, BK_TOKEN, o.fn));
     }
     C.slot_top -= held;
+    return !C.fatal;
+}
+
+// A store through the interpreter's assignment, made in the walk's order:
+// the value, then an index's parts (right to left), then the target; the
+// store then takes the target in Larg and the value in Rarg, and leaves
+// the assignment's value in Rslt.
+bool gen_store(const xnode& v) {
+    unsigned value;
+    if (!gen(v.right) || !take_slot(value)) return false;
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
+    unsigned n = unsigned(v.left);
+    if (v.order == T_INDEX) {
+        unsigned used = 0;
+        unsigned at[15];
+        for (unsigned k = 0; k < n; k++) {
+            int y = C.strand_items[v.index + 1 + k];
+            if (y < 0) continue;
+            unsigned slot;
+            if (!gen(y) || !take_slot(slot)) return false;
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot));
+            at[k] = slot;
+            used++;
+        }
+        emit(bc_numbered(BC_WRAP, unsigned(C.strand_items[v.index])));
+        int first = C.strand_items[v.index + n];
+        if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
+        // leftval: the selection is the target's, a reference to its places
+        emit(bc_numbered(BC_BRACKETINDEX, 0, (first < 0 ? 2 : 0) | 1));
+        for (unsigned k = 0; k + 1 < n; k++) {
+            int y = C.strand_items[v.index + 1 + k];
+            emit(y < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
+        }
+        emit(bc_numbered(BC_TOKOFF, v.at));
+        C.slot_top -= used;
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    } else if (v.order == T_LIST) {
+        // the names' own nodes joined as the walk joins the list
+        emit(bc_numbered(BC_STRAND, 0));
+        for (unsigned k = n; k-- > 0;)
+            emit(bc_word(BC_ARGUMENT, 1, true, BK_RAWLST, unsigned(C.strand_items[v.index + k])));
+        emit(bc_numbered(BC_TOKOFF, v.at));
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    } else {
+        emit(bc_numbered(BC_WRAP, v.index));
+    }
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
+    if (v.fn) {
+        // f← made once, as the walk makes it
+        int f = primitive_node(v.fn);
+        int d = f < 0 ? -1 : new_node(X_DERIVED);
+        if (d < 0) return false;
+        C.nodes[d].fn = TK_LEFT_ARROW;
+        C.nodes[d].left = f;
+        C.nodes[d].pos = v.pos;
+        int64_t k = prebuilt_derived(d);
+        if (k < 0) {
+            diagnose(ERR_LIMIT, "Too many constants");
+            return false;
+        }
+        emit(bc_word(BC_LOAD, 6, true, BK_RAWLST, unsigned(k)));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+    }
+    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
+    // a modified assignment's own errors (the target's value, the list's
+    // length) point at the target, as the walk stands there; a store's at
+    // the arrow
+    uint32_t target = v.order == T_INDEX ? uint32_t(C.strand_items[v.index + n + 1]) : v.at;
+    emit(bc_numbered(BC_TOKOFF, v.fn ? target : v.pos));
+    C.slot_top--;
     return !C.fatal;
 }
 
@@ -1429,6 +1715,7 @@ bool gen(int x) {
         emit(bc_word(BC_STORE, BR_RSLT, true, BK_RAWSYM, v.index));
         emit(bc_numbered(BC_TOKOFF, v.pos));
         return !C.fatal;
+    case X_STORE: return gen_store(v);
     case X_CALL:
     case X_DCALL:
     case X_IDIOM:
@@ -1509,7 +1796,7 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
     C.strand_count = 0;
     int x = parse(lo, hi);
     if (x < 0 || !gen(x)) return false;
-    if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS) {
+    if (C.nodes[x].kind == X_ASSIGN || C.nodes[x].kind == X_SETSYS || C.nodes[x].kind == X_STORE) {
         diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment in condition");
         return false;
     }
@@ -1745,6 +2032,11 @@ bool statement(int lo, int hi) {
     }
     int x = parse(lo, hi);
     if (x < 0) return false;
+    if (C.nodes[x].kind == X_STORE) {
+        if (!gen(x)) return false;
+        emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+        return !C.fatal;
+    }
     if (C.nodes[x].kind == X_SETSYS) {
         // the value stays in Rslt after the store: let it go
         if (!gen(x)) return false;
@@ -1892,6 +2184,52 @@ void header_names() {
     }
 }
 
+// Whether the tokens lo..hi may make a function (not an array): they end
+// in a function, an operator, a dfn, a name not local, or an operand of a
+// dyadic operator.
+bool may_be_function(int lo, int hi) {
+    if (lo > hi) return false;
+    const token& t = C.toks[hi];
+    if (t.code == TK_RIGHT_PAREN) {
+        int open = matching_open(hi, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
+        if (open < 0) return true;
+        if (may_be_function(open + 1, hi - 1)) return true;
+        return open - 1 >= lo && dyadic_operator(C.toks[open - 1].code);
+    }
+    if (t.code == TK_RIGHT_BRACKET) return false;
+    if (is_name(t)) {
+        unsigned k = name_index(t);
+        if (k < C.name_count && name_list_constant(as_pocket(pword(C.names, 3 + k)))) return false;
+        if (k >= 4096 || !C.local[k] || C.maybe_function[k]) return true;
+    } else if (!operand_end(t)) {
+        return true;
+    }
+    return hi - 1 >= lo && dyadic_operator(C.toks[hi - 1].code);
+}
+
+// The locals that some statement may give a function (f←+/, f←{…},
+// f←g): compiled lines read them as arrays, so those lines are the walk's.
+void find_function_locals() {
+    memset(C.maybe_function, 0, sizeof C.maybe_function);
+    unsigned diag0 = C.diag_count;
+    for (int round = 0; round < 2; round++)
+        for (unsigned i = 1; i < C.lines; i++) {
+            if (!read_line_tokens(i)) continue;
+            int start = 0;
+            for (int k = 0; k <= int(C.tok_count); k++) {
+                if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
+                for (int a = start; a + 1 < k; a++) {
+                    if (C.toks[a + 1].code != TK_LEFT_ARROW || !is_name(C.toks[a])) continue;
+                    unsigned n = name_index(C.toks[a]);
+                    if (n < 4096 && C.local[n] && may_be_function(a + 2, k - 1)) C.maybe_function[n] = 1;
+                }
+                start = k + 1;
+            }
+        }
+    C.diag_count = diag0;
+    C.fatal = 0;
+}
+
 // The function's constants as the value passes read them.
 bool constant_int(unsigned k, int32_t& v) {
     if (k >= C.name_count) return false;
@@ -1922,6 +2260,28 @@ int constant_like_answer(int32_t v) {
 // The return reads the result names only.
 bool result_local(unsigned k) { return k >= 4096 || C.local[k] == 2; }
 
+// A character vector of the UTF-8 text.
+pocket* utf8_text_array(const char* s) {
+    char16_t chars[100];
+    unsigned n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p && n < 100;) {
+        unsigned c = *p++;
+        if (c >= 0xE0 && p[0] && p[1]) {
+            c = (c & 15) << 12 | (p[0] & 63u) << 6 | (p[1] & 63u);
+            p += 2;
+        } else if (c >= 0xC0 && p[0]) {
+            c = (c & 31) << 6 | (p[0] & 63u);
+            p++;
+        }
+        chars[n++] = char16_t(c);
+    }
+    if (!n) return narrow_string_array("");
+    pocket* v = pocket_alloc(ET_WCHAR16, 1, n);
+    memcpy(pocket_data(v), chars, n * sizeof(char16_t));
+    squeeze_array(v);
+    return v;
+}
+
 void diagnostics_matrix() {
     release_register(Rslt);
     if (!C.diag_count) return;
@@ -1935,7 +2295,7 @@ void diagnostics_matrix() {
         static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 1] = as_word(cells[1]);
         cells[2] = scalar_int_array(0);
         static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 2] = as_word(cells[2]);
-        pocket* text = narrow_string_array(C.diag_text[i]);
+        pocket* text = utf8_text_array(C.diag_text[i]);
         static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[4 * i + 3] = as_word(text);
     }
 }
@@ -1990,6 +2350,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     if (C.diag_count && !check) return;
     header_names();
     C.fatal = 0;
+    find_function_locals();
     emit(BC_VERSION);
     emit(bc_numbered(BC_HDR_SYSVARS, 0));
     unsigned slots_word = C.n;
