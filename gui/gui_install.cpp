@@ -23,6 +23,7 @@ void quad_wg_dyadic();
 void quad_wn_monadic();
 void quad_wn_dyadic();
 void gui_class_services_install();
+void gui_net_upgrade_install();
 
 gui_session_operations gui_session_ops = {};
 
@@ -109,5 +110,6 @@ void gui_install() {
     trim_gui_tables_hook = trim_gui_tables;
     gui_tables_install();
     gui_class_services_install();
+    gui_net_upgrade_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

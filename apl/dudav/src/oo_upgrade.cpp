@@ -22,7 +22,11 @@ constexpr int NAME_NODE_WORD = 8;
 using test_fn = bool (*)(pocket*);
 
 bool is_old_field(pocket* p) { return (p->flags & 0xFFFF) == OLD_FIELD_TAG; }
-bool is_property_record(pocket* p) { return (p->flags & 0xFFFF) == PROPERTY_TAG; }
+// The old record is shorter than a property definition, so a definition of
+// the current layout is never taken for one.
+bool is_property_record(pocket* p) {
+    return (p->flags & 0xFFFF) == PROPERTY_TAG && pocket_block_words(p) < PROPERTY_WORDS;
+}
 // A class (not an instance) whose item 6 is not a level list yet.
 bool is_class_without_levels(pocket* p) {
     return pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) &&

@@ -19,3 +19,16 @@ void upgrade_class_levels();
 // function without an entry gets one for every base class down the chain
 // whose function of that name is Overridable.
 void upgrade_class_entries();
+// Namespace records of the older layouts (a payload count other than 8,
+// the flag word right after the payloads) are widened to 14 words; every
+// holder comes to the new record.
+void upgrade_namespace_records();
+// The .NET event data of the GUI objects of an older image becomes event
+// members of their namespaces. The window layer hands the data over.
+void upgrade_net_signatures();
+struct temps_node;
+// Filled by the window layer: the first object numbered `from` or above that
+// still carries old event data gives it up (its record no longer holds it):
+// the data goes counted into data->pocket, the object's namespace into
+// space->pocket; the answer is the object's number, 0 when none is left.
+extern int (*gui_take_net_event_data_hook)(int from, temps_node* space, temps_node* data);

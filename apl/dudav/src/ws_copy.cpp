@@ -19,7 +19,9 @@
 #include "syscmd.h"
 #include "syscoms.h"
 #include "sysvars.h"
+#include "ws.h"
 #include "ws_load.h"
+#include "ws_upgrade.h"
 #include "ws_status.h"
 
 // Finding a workspace along WSPATH (ws_cmds.cpp).
@@ -273,6 +275,11 @@ void copy_from_file(const char32_t* file) {
     bool dated = fstat(fd, &st) == 0;
     int status = workspace_image_stage(fd, 0, 0, &cs.image);
     close(fd);
+    // the records of an older image are brought up to date by a load alone
+    if (!status && image_header_revision(cs.image.header) != WS_REVISION) {
+        workspace_image_discard(&cs.image);
+        status = WS_NOT_A_WS;
+    }
     if (status) {
         if (cs.quiet) copy_fails(status, 3310);
         if (status == WS_NOT_A_WS) say(path);

@@ -27,6 +27,7 @@
 #include "ws.h"
 #include "ws_check.h"
 #include "ws_status.h"
+#include "ws_upgrade.h"
 #include "ws_resume.h"
 #include "xvar.h"
 
@@ -72,11 +73,12 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     uint8_t* hd = out->header;
     if (!read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
     if (hd[0] != WS_IMAGE_MAGIC || hd[1] != kind) return WS_NOT_A_WS;
-    uint16_t revision = uint16_t(hd[2] << 8 | hd[3]);
+    uint16_t revision = image_header_revision(hd);
     if (revision < 0x0B00) return WS_TOO_OLD;
     if (revision > WS_REVISION) return hd[2] == 'c' ? WS_OTHER_EDITION : WS_LATER_VERSION;
-    // older layouts are written by nothing of this system and are not read
-    if (revision != WS_REVISION) return WS_NOT_A_WS;
+    // a revision no image was written with is damage; an older workspace is
+    // brought up to date when it is installed, other kinds of image are not
+    if (!image_revision_known(revision) || (revision != WS_REVISION && kind != WS_KIND_WS)) return WS_NOT_A_WS;
     // an image of another byte order, word size or character width, or one
     // that needs converting, is not read
     if (hd[6] != 0xEC || hd[7] != 0xA4) return WS_NOT_A_WS;
@@ -187,6 +189,9 @@ bool workspace_image_install(staged_image* s, int keep) {
     release_slot(&root_slot(RS_THREAD_TABLE));
     if (threads_init_hook) threads_init_hook();
     small_int_cache_reload(0);
+    // records of an older image come to the current layout before anything
+    // else reads them
+    image_upgrade(image_header_revision(s->header));
     // a place of its ⎕SAVE is kept only for the one load that resumes there;
     // an image saved without its state indicator starts afresh
     int place = resume_point_present();
