@@ -92,6 +92,8 @@ pocket* lookup_no_insert(pocket* parent, int direction, word context, const void
                          uint64_t length, unsigned type);
 pocket* symbol_lookup_in_tree(pocket* header, const void* text, uint64_t length, unsigned type,
                               bool any_member);
+// The node of another tree named as node is (any member), or nullptr.
+pocket* lookup_node_name_in_tree(pocket* header, pocket* node);
 pocket* lookup_name_array(on_miss_fn on_miss, pocket* array);
 pocket* lookup_trimmed_name(const char16_t* text, uint64_t length);
 pocket* lookup_node_name(on_miss_fn on_miss, pocket* node);

@@ -53,11 +53,40 @@ int64_t constructor_arity(word fn) {
     return 0;
 }
 
-// Makes the instance of the class, with the fields of its chain.
+// Where a search of a tree missed the name: the node a new one hangs from.
+pocket* miss_parent = nullptr;
+int miss_direction = 0;
+
+pocket* note_miss(pocket* parent, int direction, word, const void*, uint64_t, unsigned) {
+    miss_parent = parent;
+    miss_direction = direction;
+    return nullptr;
+}
+
+// The node of the name in the tree (*tree_hold), made there when
+// missing and then owned by the instance, as if made with the instance
+// current. The tree is the current one only for the search, which neither
+// allocates nor fails: the caller's space and tree are never left changed.
+pocket* instance_node(word* tree_hold, word* instance_hold, const void* text, uint64_t length, unsigned type,
+                      word context) {
+    word saved = root_slot(RS_CURRENT_TREE);
+    root_slot(RS_CURRENT_TREE) = *tree_hold;
+    miss_parent = nullptr;
+    pocket* n = symbol_lookup(text, length, type, note_miss, context);
+    root_slot(RS_CURRENT_TREE) = saved;
+    if (n || !miss_parent) return n;
+    n = new_symbol_node(miss_parent, miss_direction, context, text, length, type);
+    last_found_node = n;
+    word ref = pword(as_pocket(*instance_hold), NS_OWN_REF);
+    if ((n->flags & SN_HAS_OWNER) && pword(n, SN_OWNER) != ref) store_counted(&pword(n, SN_OWNER), ref);
+    return n;
+}
+
+// Makes the instance of the class, with the fields of its chain. The
+// instance is never made current.
 pocket* make_instance(word cls_word) {
     temps_node hc;
     temps_push(&hc, add_ref(as_pocket(cls_word)));
-    push_space_frame();
     pocket* cls = as_pocket(hc.pocket);
     pocket* parent = space_parent(cls);
     pocket* ns;
@@ -85,7 +114,6 @@ pocket* make_instance(word cls_word) {
     // it runs under its class's system variables (a ⎕IO←0 in the script),
     // not those of where ⎕NEW was called
     store_counted(&pword(as_pocket(hi.pocket), NS_SYSVARS), pword(as_pocket(hc.pocket), NS_SYSVARS));
-    set_current_space(hi.pocket);
     oo_build_instance_levels(&hi.pocket);
     // fields and properties, each class's in the tree of its own level
     int n = 0;
@@ -95,7 +123,8 @@ pocket* make_instance(word cls_word) {
         pocket* c = as_pocket(hc.pocket);
         for (int j = 0; j < k; j++) c = base_class_of(c);
         pocket* tree = oo_level_tree(as_pocket(hi.pocket), c);
-        store_counted(&root_slot(RS_CURRENT_TREE), tree ? as_word(tree) : pword(as_pocket(hi.pocket), NS_TREE));
+        temps_node ht;
+        temps_push(&ht, add_ref(tree ? tree : as_pocket(pword(as_pocket(hi.pocket), NS_TREE))));
         // the class's field definitions in its tree's order: the node the walk
         // stands on is held, so that it goes on after the heap moves
         temps_node hl;
@@ -108,7 +137,10 @@ pocket* make_instance(word cls_word) {
             while (at && !is_field_definition_node(at)) at = symtree_next_in(header, at);
             if (!at) break;
             store_counted(&hl.pocket, as_word(at));
-            pocket* node = lookup_node_name(new_symbol_node, at);
+            const char16_t* name = sn_name(at);
+            uint64_t len = 0;
+            while (name[len]) len++;
+            pocket* node = instance_node(&ht.pocket, &hi.pocket, name, len, ET_WCHAR16, as_word(at));
             pocket* def = as_pocket(hl.pocket);
             pocket* ph = as_pocket(sn_value(def));
             int64_t flags = int64_t(pword(ph, FD_FLAGS));
@@ -139,7 +171,9 @@ pocket* make_instance(word cls_word) {
             pocket* e = as_pocket(items_of(hp.pocket)[i]);
             int64_t flags = oo_first_int(items_of(as_word(e))[3]);
             if ((flags & (MF_SHARED | MF_TRIGGER)) || !is_pocket_word(items_of(as_word(e))[1])) continue;
-            pocket* node = lookup_name_array(new_symbol_node, as_pocket(items_of(as_word(e))[0]));
+            pocket* text = as_pocket(items_of(as_word(e))[0]);
+            pocket* node = instance_node(&ht.pocket, &hi.pocket, pocket_data(text), pocket_element_count(text),
+                                         pocket_type(text), as_word(text));
             e = as_pocket(items_of(hp.pocket)[i]);
             store_counted(&sn_value(node), items_of(as_word(e))[1]);
             sn_set_class(node, NC_FUNCTION);
@@ -149,10 +183,10 @@ pocket* make_instance(word cls_word) {
         }
         temps_pop(&hp);
         release_word(hp.pocket);
+        temps_pop(&ht);
+        release_word(ht.pocket);
     }
-    store_counted(&root_slot(RS_CURRENT_TREE), pword(as_pocket(hi.pocket), NS_TREE));
     temps_pop(&hi);
-    pop_space_frame();
     temps_pop(&hc);
     release_word(hc.pocket);
     return as_pocket(hi.pocket);

@@ -127,7 +127,38 @@ void oo_make_own_level(word* class_hold) {
     release_word(hc.pocket);
 }
 
+// The one level of a new instance of a class without base or interfaces,
+// made without the general walk (every ⎕NEW of such a class comes here).
+static bool one_level_made(word* instance_hold) {
+    pocket* inst = as_pocket(*instance_hold);
+    pocket* cls = class_of_space(inst);
+    if (!cls || is_pocket_word(class_info_item(inst, CI_LEVELS)) || base_class_of(cls) ||
+        is_pocket_word(class_info_item(cls, CI_INTERFACES)))
+        return false;
+    temps_node hc;
+    temps_push(&hc, add_ref(cls));
+    pocket* l = new_slots_frame(OO_LEVEL_KIND, 4, 4);
+    inst = as_pocket(*instance_hold);
+    cls = as_pocket(hc.pocket);
+    // as oo_make_level: the class's block, and its own level's extra word
+    pocket* own = oo_find_instance_class(cls, cls);
+    store_counted(&pword(l, LV_CLASS), pword(cls, NS_OWN_REF));
+    store_counted(&pword(l, LV_TREE), pword(inst, NS_TREE));
+    store_counted(&pword(l, LV_SYSVARS), pword(cls, NS_SYSVARS));
+    store_counted(&pword(l, LV_EXTRA), own ? pword(own, LV_EXTRA) : 0);
+    temps_node hl;
+    temps_push(&hl, l);
+    class_info_store(instance_hold, CI_LEVELS, hl.pocket);
+    temps_pop(&hl);
+    release_word(hl.pocket);
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    ns_flags(as_pocket(*instance_hold)) &= ~NSF_LEVEL_TREES;
+    return true;
+}
+
 void oo_build_instance_levels(word* instance_hold) {
+    if (one_level_made(instance_hold)) return;
     // a list made again (a class fixed anew) keeps the trees, and with them
     // the field values, of the levels it had
     temps_node hold_old;

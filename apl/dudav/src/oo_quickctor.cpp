@@ -63,12 +63,7 @@ pocket* niladic_of_caller(pocket* caller, pocket* ctree) {
     word e = pword(list, 3 + k);
     if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return nullptr;
     pocket* name = as_pocket(e);
-    bool wide = name->flags & SN_WIDE;
-    const char16_t* t = sn_name(name);
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
-    uint64_t len = 0;
-    while (wide ? t[len] : b[len]) len++;
-    pocket* node = symbol_lookup_in_tree(ctree, t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+    pocket* node = lookup_node_name_in_tree(ctree, name);
     if (!node || sn_class(node) != NC_FUNCTION || (node->flags & SN_PROPERTY_MARKS) != SN_NOT_BY_NAME) return nullptr;
     word f = sn_value(node);
     return is_pocket_word(f) ? as_pocket(f) : nullptr;
@@ -184,13 +179,8 @@ bool make_plan(ctor_plan& P, word fw, pocket* cls, pocket* ctree) {
         if (sn_class(name) == NC_SYSTEM) return false;
         for (int i = 0; i < nlocals; i++)
             if (locals[i] == name) return false;
-        bool wide = name->flags & SN_WIDE;
-        const char16_t* t = sn_name(name);
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
-        uint64_t len = 0;
-        while (wide ? t[len] : b[len]) len++;
         // an instance field of the class, whose node the class's tree owns
-        pocket* def = symbol_lookup_in_tree(ctree, t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+        pocket* def = lookup_node_name_in_tree(ctree, name);
         if (!def || !is_placeholder_def(sn_value(def))) return false;
         if (!(def->flags & SN_HAS_OWNER) || pword(def, SN_OWNER) != own) return false;
         P.todo[count++] = {def, sn_value(def), name, v};
@@ -206,12 +196,7 @@ bool make_plan(ctor_plan& P, word fw, pocket* cls, pocket* ctree) {
     uint64_t a = body_line_start(as_pocket(pword(caller, FR_BODY)), 1);
     unsigned k = body_bytes(as_pocket(pword(caller, FR_BODY)))[a + 1] - TK_FIRST_NAME;
     pocket* cname = as_pocket(pword(as_pocket(pword(caller, FR_NAME_LIST)), 3 + k));
-    bool wide = cname->flags & SN_WIDE;
-    const char16_t* t = sn_name(cname);
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
-    uint64_t len = 0;
-    while (wide ? t[len] : b[len]) len++;
-    pocket* node = symbol_lookup_in_tree(ctree, t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+    pocket* node = lookup_node_name_in_tree(ctree, cname);
     if (!node || sn_value(node) != as_word(fn) || !(node->flags & SN_HAS_OWNER) || pword(node, SN_OWNER) != own)
         return false;
     P.caller = fw;
@@ -261,12 +246,7 @@ bool oo_quick_constructor(word fw, word instance) {
     pocket* nodes[CTOR_ASSIGNS_MAX];
     for (unsigned i = 0; i < P->count; i++) {
         pocket* name = P->todo[i].name;
-        bool wide = name->flags & SN_WIDE;
-        const char16_t* t = sn_name(name);
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
-        uint64_t len = 0;
-        while (wide ? t[len] : b[len]) len++;
-        pocket* node = symbol_lookup_in_tree(as_pocket(itree), t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+        pocket* node = lookup_node_name_in_tree(as_pocket(itree), name);
         if (!node || (node->flags & SN_PROPERTY_MARKS)) return false;
         unsigned c = sn_class(node);
         word old = sn_value(node);

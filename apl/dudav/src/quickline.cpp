@@ -1181,12 +1181,7 @@ inline bool any_marks(pocket* body, unsigned last_line) {
         bool local = sn_class(node) == NC_SYSTEM;
         for (int i = 0; i < m && !local; i++) local = locals[i] == node;
         if (local) continue;
-        bool wide = node->flags & SN_WIDE;
-        const char16_t* t = sn_name(node);
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
-        uint64_t len = 0;
-        while (wide ? t[len] : b[len]) len++;
-        pocket* f = symbol_lookup_in_tree(as_pocket(tree), t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+        pocket* f = lookup_node_name_in_tree(as_pocket(tree), node);
         // a node reached through a link may be relinked: not kept
         if (f && f == last_found_node && sn_class(f) == NC_VARIABLE && !(f->flags & SN_PROPERTY_MARKS))
             resolved[k] = as_word(f);

@@ -227,6 +227,15 @@ pocket* symbol_lookup_in_tree(pocket* header, const void* text, uint64_t length,
     return n;
 }
 
+pocket* lookup_node_name_in_tree(pocket* header, pocket* node) {
+    bool wide = node->flags & SN_WIDE;
+    const char16_t* t = sn_name(node);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
+    uint64_t len = 0;
+    while (wide ? t[len] : b[len]) len++;
+    return symbol_lookup_in_tree(header, t, len, wide ? ET_WCHAR16 : ET_WCHAR8, true);
+}
+
 pocket* lookup_name_array(on_miss_fn on_miss, pocket* array) {
     if (!array || pocket_kind_of(array) != KIND_SIMPLE_ARRAY) return nullptr;
     unsigned type = pocket_type(array);
