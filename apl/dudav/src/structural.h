@@ -27,6 +27,9 @@ void prototype_finish(int flag, int mode);
 // out its fill; nothing happens when there are none. The constructor may
 // leave through the machine, which then resumes the frame below.
 void prototype_instances();
+// 1 when class markers stand among the items of the value (a prototype about
+// to be handed out), at any depth.
+int prototype_holds_marker(word v);
 // The visit of array_prototype's walk (a traverse_apply before-routine).
 uint64_t prototype_visit(word* slot, uint64_t depth, uint64_t mask, word context);
 
