@@ -17,8 +17,8 @@ int array_prototype();
 // Monadic ⊂ (no axis): Rarg -> its enclosure in Rslt; Rarg consumed.
 void enclose_array();
 // Rarg -> the fill for positions no item supplies, in Rslt (the prototype
-// itself when a simple scalar or namespace, else its enclosure); Rarg
-// consumed. Returns the class-marker flag.
+// itself when a simple scalar, a namespace as a nested scalar, else its
+// enclosure); Rarg consumed. Returns the class-marker flag.
 int fill_element();
 // After a result was filled with prototypes: mode 0 refuses a marker, 1
 // keeps it, 2 instantiates it (releasing Larg, Rarg and scratch slot 5).
