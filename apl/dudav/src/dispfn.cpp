@@ -11,6 +11,8 @@
 #include "names.h"
 #include "tokens.h"
 #include "idiom.h"
+#include "oo.h"
+#include "oo_entries.h"
 
 // A name node's name: 8- or 16-bit characters, zero-terminated.
 static const void* node_name_text(pocket* node, bool* wide) {
@@ -85,6 +87,33 @@ static void text_put_path(pocket* ns) {
     }
 }
 
+// A cast view shows as the expression that made it: the class viewed as,
+// ⎕CLASS, the instance.
+static void display_cast_view(word* slot) {
+    temps_node hr, part;
+    temps_push(&hr, pocket_alloc(ET_NESTED, 1, 3));
+    word* d = static_cast<word*>(pocket_data(as_pocket(hr.pocket)));
+    d[0] = d[1] = d[2] = 0;
+    temps_push(&part, nullptr);
+    for (int k = 0; k < 3; k++) {
+        pocket* view = space_of_ref(*slot);  // allocations may have moved it
+        if (k == 1) {
+            form_length = 0;
+            text_put(0x2395);  // ⎕
+            text_put_ascii("CLASS");
+            part.pocket = as_word(text_vector());
+        } else {
+            part.pocket = as_word(add_ref(k == 0 ? oo_cast_class(view) : oo_cast_instance(view)));
+            display_ref(&part.pocket);
+        }
+        static_cast<word*>(pocket_data(as_pocket(hr.pocket)))[k] = part.pocket;
+        part.pocket = 0;
+    }
+    temps_pop(&part);
+    temps_pop(&hr);
+    slot_take(slot, as_pocket(hr.pocket));
+}
+
 void display_ref(word* slot) {
     pocket* v = as_pocket(*slot);
     pocket* ns = nullptr;
@@ -107,6 +136,7 @@ void display_ref(word* slot) {
         return;
     }
     uint64_t flags = ns_flags(ns);
+    if ((flags & NSF_CAST_VIEW) && oo_cast_class(ns) && oo_cast_instance(ns)) return display_cast_view(slot);
     if (flags & NSF_NULL) text_put_ascii("[Null]");
     else if ((flags & NSF_DMX) && dmx_display_hook) {
         dmx_display_hook(slot);

@@ -213,9 +213,11 @@ void first_item(int mode) {
         word first = static_cast<word*>(pocket_data(p))[0];
         if (is_pocket_word(first)) add_ref(as_pocket(first));
         Rslt.pocket = first;
+        // the prototype of an empty array is handed out: its markers, at
+        // any depth, become instances
+        bool empty = pocket_element_count(p) == 0;
         release_register(Rarg);
-        // no class markers are made yet, so nothing waits to be instantiated
-        prototype_finish(0, mode);
+        prototype_finish(empty ? prototype_holds_marker(Rslt.pocket) : 0, mode);
         return;
     }
     array_item_at(&Rslt.pocket, p, 0);

@@ -288,6 +288,10 @@ static void items_to_arrays() {
     }
 }
 
+// Set when a fill holds class markers: the result is handed out, so they
+// become instances once it is complete.
+static int mix_fill_markers;
+
 // The fill of the item in the node, as a value of the result type: for a
 // nested result an item word held in fill_node.
 static void item_fill(temps_node* item, unsigned type, acc_value* fill, temps_node* fill_node) {
@@ -311,7 +315,7 @@ static void item_fill(temps_node* item, unsigned type, acc_value* fill, temps_no
     park.pocket = take_slot(&Rarg.pocket);
     Rarg.accessor = 0;
     Rarg.pocket = as_word(add_ref(as_pocket(item->pocket)));
-    fill_element();
+    if (fill_element()) mix_fill_markers = 1;
     release_register(Rarg);
     fill_node->pocket = take_slot(&Rslt.pocket);
     Rslt.accessor = 0;
@@ -347,6 +351,7 @@ void mix_nested(int mode) {
         return move_rarg_to_result();
     }
     items_to_arrays();
+    mix_fill_markers = 0;
 
     // first pass: the common item shape, aligned on the last axes
     pocket* p = as_pocket(Rarg.pocket);
@@ -456,8 +461,8 @@ void mix_nested(int mode) {
     Rslt.pocket = res.pocket;
     release_register(Rarg);
     if (type == ET_NESTED && total == 0) nested_content_kind(&Rslt.pocket);
-    prototype_finish(0, mode);
     if (reorder) permute_result(order);
+    prototype_finish(mix_fill_markers, mode);
 }
 
 void mix_handler() { mix_nested(PROTO_INSTANTIATE); }

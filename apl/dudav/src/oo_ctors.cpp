@@ -20,6 +20,7 @@
 #include "text.h"
 
 void oo_markers_replaced(word* slot, temps_node* instance);
+void oo_instantiate_markers();
 bool oo_quick_constructor(word fn, word instance);
 pocket* new_namespace_in(temps_node* parent);
 
@@ -258,7 +259,8 @@ void finish_construction() {
     release_slot(&PFUNCTION);
     release_register(Rslt);
     if (is_pocket_word(result.pocket)) {
-        // a prototype's instance: it takes the markers' places in the result
+        // a prototype's instance: it takes its marker's places in the
+        // result; the next marker, if any, is made next
         oo_markers_replaced(&result.pocket, &hi);
         Rslt.pocket = result.pocket;
         result.pocket = 0;
@@ -267,6 +269,7 @@ void finish_construction() {
         temps_pop(&result);
         temps_pop(&hi);
         release_word(hi.pocket);
+        oo_instantiate_markers();
         return;
     }
     if (named.pocket) {
@@ -769,97 +772,3 @@ pocket* oo_placeholder_new(unsigned sub, unsigned words) {
     memset(b + 3, 0, (words - 3) * sizeof(word));
     return as_pocket(word(b));
 }
-
-// ---- instances as prototypes ----
-// The prototype of an instance is a marker of its class; a primitive that
-// hands out fill items made from it gets one new instance, whose niladic
-// constructor runs once, in place of every marker.
-namespace {
-
-constexpr unsigned PH_CLASS_MARKER = 16;
-
-bool is_marker(word v) {
-    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
-           placeholder_subtype(as_pocket(v)) == PH_CLASS_MARKER;
-}
-
-// The class of the first marker met, and the instance that replaces the
-// markers: held where the compactor updates them (the walks allocate).
-temps_node* found_marker_class = nullptr;
-temps_node* replacing_instance = nullptr;
-
-uint64_t find_marker(word* slot, uint64_t, uint64_t mask, word) {
-    word v = *slot;
-    if (is_marker(v)) {
-        if (!found_marker_class->pocket)
-            found_marker_class->pocket = as_word(add_ref(as_pocket(pword(as_pocket(v), 3))));
-        return 0;
-    }
-    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY) return mask;
-    return 0;
-}
-
-uint64_t replace_marker(word* slot, uint64_t, uint64_t mask, word) {
-    word v = *slot;
-    if (is_marker(v)) {
-        word inst = replacing_instance->pocket;
-        add_ref(as_pocket(inst));
-        *slot = inst;
-        release_word(v);
-        return 0;
-    }
-    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY) {
-        array_unshare(slot);
-        return mask;
-    }
-    return 0;
-}
-
-}  // namespace
-
-// The marker standing for an instance's class in a prototype.
-void oo_class_marker(word* slot) {
-    pocket* m = oo_placeholder_new(PH_CLASS_MARKER, 5);
-    word cls = class_info_item(as_pocket(*slot), CI_CLASS);
-    if (is_pocket_word(cls)) pword(m, 3) = as_word(add_ref(as_pocket(cls)));
-    word old = *slot;
-    *slot = as_word(m);
-    release_word(old);
-}
-
-void oo_markers_replaced(word* slot, temps_node* instance) {
-    replacing_instance = instance;
-    if (is_marker(*slot)) replace_marker(slot, 0, TRAV_MASK_NESTED, 0);
-    else traverse_apply(replace_marker, nullptr, slot, TRAV_MASK_NESTED, 0);
-    replacing_instance = nullptr;
-}
-
-// The markers in Rslt become one new instance. Returns when done, or goes
-// through the machine when a constructor runs.
-void oo_instantiate_markers() {
-    temps_node hc;
-    temps_push(&hc, nullptr);
-    found_marker_class = &hc;
-    if (is_marker(Rslt.pocket)) hc.pocket = as_word(add_ref(as_pocket(pword(as_pocket(Rslt.pocket), 3))));
-    else traverse_apply(find_marker, nullptr, &Rslt.pocket, TRAV_MASK_NESTED, 0);
-    found_marker_class = nullptr;
-    temps_pop(&hc);
-    if (!hc.pocket) return;
-    // ⎕NEW of the class, with the result waiting in Larg
-    release_register(Rarg);
-    Rarg.pocket = hc.pocket;  // the count moves in
-    release_register(Larg);
-    Larg.pocket = Rslt.pocket;
-    Rslt.pocket = 0;
-    Rslt.accessor = 0;
-    quad_new();
-}
-
-extern void (*oo_class_marker_hook)(word* slot);
-extern void (*oo_instantiate_markers_hook)();
-static int install_prototypes() {
-    oo_class_marker_hook = oo_class_marker;
-    oo_instantiate_markers_hook = oo_instantiate_markers;
-    return 0;
-}
-static int prototypes_installed = install_prototypes();

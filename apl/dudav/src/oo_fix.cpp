@@ -706,9 +706,9 @@ void build_properties(temps_node* home) {
             else b.put(U"⍬");
             set_line(&lines, 3, b.done());
             set_line(&lines, 4, line_builder()
-                                    .put(U"⍙R←⍙S⍴{⍙A.Indexers←⍵ ⋄ ")
+                                    .put(U"⍙R←⍙S⍴{0=≢⍵:⍬ ⋄ {⍙A.Indexers←⍵ ⋄ ")
                                     .put_name(as_pocket(hget.pocket))
-                                    .put(U" ⍙A}¨,⍳⍙S")
+                                    .put(U" ⍙A}¨⍵},⍳⍙S")
                                     .done());
         } else {
             set_line(&lines, 3,
@@ -771,11 +771,11 @@ void build_properties(temps_node* home) {
                 set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
                 set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
                 set_line(&bl, 11, line_builder()
-                                      .put(U"⍙R←{⍙A.Indexers←⍵ ⋄ ⍙E←")
+                                      .put(U"⍙R←{0∊⍴⍵:(⍴⍵)⍴0 ⋄ {⍙A.Indexers←⍵ ⋄ ⍙E←")
                                       .put(on)
                                       .put_name(as_pocket(hget.pocket))
                                       .put(get_arg ? U" ⍙A" : U"")
-                                      .put(U" ⋄ 0=⍴⍴⍙E:⍙E ⋄ ⎕SIGNAL 4}¨⍙P")
+                                      .put(U" ⋄ 0=⍴⍴⍙E:⍙E ⋄ ⎕SIGNAL 4}¨⍵}⍙P")
                                       .done());
             } else {
                 // a keyed get hears the items as keys; its result must fit them

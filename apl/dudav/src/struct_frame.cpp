@@ -89,6 +89,20 @@ void (*oo_instantiate_markers_hook)() = nullptr;
 // needs one is not served.
 [[noreturn]] static void class_marker_unavailable() { signal_error(ERR_NONCE, 0, 0, SOURCE, 2248); }
 
+// A namespace value in a prototype: ⎕NULL, a class and an interface are
+// their own; any other (an instance, a plain namespace) becomes a marker of
+// its class, which is made into an instance only when handed out (a plain
+// namespace's marker is refused then). Returns 1 when a marker was made.
+static int space_prototype_marked(word* slot) {
+    pocket* ns = space_of_ref(*slot);
+    if (!ns || !is_namespace_pocket(ns)) return 0;
+    if (ns_flags(ns) & (NSF_NULL | NSF_CLASS | NSF_INTERFACE)) return 0;
+    // the classes' code is not linked in: no marker can be served
+    if (!oo_class_marker_hook) class_marker_unavailable();
+    oo_class_marker_hook(slot);
+    return 1;
+}
+
 // The release may run finalisers that allocate: the new pocket waits where
 // the compactor sees it.
 static void replace_slot(word* slot, pocket* p) {
@@ -135,16 +149,10 @@ uint64_t prototype_visit(word* slot, uint64_t depth, uint64_t mask, word context
         case KIND_INTERP_RECORD: {
             uint64_t tag = p->flags & 0xFFFF;
             if (tag == 0x5145) return mask;  // a direct-function record
-            if (is_namespace_pocket(p) && (ns_flags(p) & NSF_CLASS)) return 0;
-            // an instance's prototype is a marker of its class
-            if (is_namespace_pocket(p) && (ns_flags(p) & NSF_INSTANCE) && oo_class_marker_hook) {
-                oo_class_marker_hook(slot);
+            if (is_space_value(v)) {
+                if (!space_prototype_marked(slot)) return 0;
                 prototype_marker_seen = 1;
                 return 0;
-            }
-            if (is_space_value(v)) {
-                prototype_marker_seen = 1;
-                class_marker_unavailable();
             }
             signal_error(ERR_NONCE, 0, 0, SOURCE, 2200);
         }
@@ -183,12 +191,11 @@ int array_prototype() {
         Rslt.pocket = as_word(add_ref(chars ? shared_constant(SC_BLANK) : shared_zero()));
         return 0;
     }
-    if (is_namespace_pocket(p) && (ns_flags(p) & NSF_INSTANCE) && oo_class_marker_hook) {
+    if (is_space_value(v) && oo_class_marker_hook) {
         Rslt.pocket = as_word(add_ref(p));
-        oo_class_marker_hook(&Rslt.pocket);
-        return 1;
+        if (space_prototype_marked(&Rslt.pocket)) return 1;
+        release_register(Rslt);
     }
-    if (is_space_value(v)) class_marker_unavailable();
     move_register(Rslt, Rarg);  // a class, an object, a function: its own prototype
     return 0;
 }
@@ -197,6 +204,12 @@ int fill_element() {
     int flag = array_prototype();
     move_register(Rarg, Rslt);
     enclose_value();
+    if (is_space_value(Rslt.pocket)) {
+        // a namespace (⎕NULL, a class) fills as an item of a nested array
+        pocket* box = pocket_alloc(ET_NESTED, 0, 1);
+        box->w[0] = Rslt.pocket;
+        Rslt.pocket = as_word(box);
+    }
     return flag;
 }
 
@@ -214,6 +227,22 @@ void prototype_finish(int flag, int mode) {
     if (!oo_instantiate_markers_hook) class_marker_unavailable();
     oo_instantiate_markers_hook();
 }
+
+// Whether a marker stands among the items of the value, at any depth: an
+// empty array's stored prototype is not an item and is not looked into.
+static bool items_hold_marker(word v) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_PLACEHOLDER) return placeholder_subtype(p) == 16;
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return false;
+    uint64_t n = pocket_element_count(p);
+    const word* items = static_cast<const word*>(pocket_data(p));
+    for (uint64_t i = 0; i < n; i++)
+        if (items_hold_marker(items[i])) return true;
+    return false;
+}
+
+int prototype_holds_marker(word v) { return items_hold_marker(v) ? 1 : 0; }
 
 void prototype_instances() {
     if (oo_instantiate_markers_hook) oo_instantiate_markers_hook();

@@ -17,8 +17,8 @@ int array_prototype();
 // Monadic ⊂ (no axis): Rarg -> its enclosure in Rslt; Rarg consumed.
 void enclose_array();
 // Rarg -> the fill for positions no item supplies, in Rslt (the prototype
-// itself when a simple scalar or namespace, else its enclosure); Rarg
-// consumed. Returns the class-marker flag.
+// itself when a simple scalar, a namespace as a nested scalar, else its
+// enclosure); Rarg consumed. Returns the class-marker flag.
 int fill_element();
 // After a result was filled with prototypes: mode 0 refuses a marker, 1
 // keeps it, 2 instantiates it (releasing Larg, Rarg and scratch slot 5).
@@ -27,6 +27,9 @@ void prototype_finish(int flag, int mode);
 // out its fill; nothing happens when there are none. The constructor may
 // leave through the machine, which then resumes the frame below.
 void prototype_instances();
+// 1 when class markers stand among the items of the value (a prototype about
+// to be handed out), at any depth.
+int prototype_holds_marker(word v);
 // The visit of array_prototype's walk (a traverse_apply before-routine).
 uint64_t prototype_visit(word* slot, uint64_t depth, uint64_t mask, word context);
 

@@ -182,10 +182,7 @@ int take_drop_kernel(int op, uint32_t axis_mask, const uint64_t* counts_in, uint
         // Rarg waits in scratch slot 5 while its prototype is made and enclosed
         release_register(reg(5));
         reg(5).pocket = as_word(add_ref(as_pocket(Rarg.pocket)));
-        flag = array_prototype();
-        release_register(Rarg);  // already empty when it was its own prototype
-        move_register(Rarg, Rslt);
-        enclose_array();
+        flag = fill_element();
         fill.pocket = Rslt.pocket;
         Rslt.pocket = 0;
         Rslt.accessor = 0;
