@@ -518,16 +518,19 @@ int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it)
         left.value = value_token(p) && !after_dyadic;
     }
     bool direct = i < IDIOM_COUNT && idiom_record_get(i).kind == IDIOM_DIRECT;
-    if (left.arrow && (n == 0 || rev[n - 1].kind == I_CLOSE) && bc_idiom_function_value(i)) {
-        // name←{⍵[⍋⍵]}, name←,/: the name takes the idiom's function, as
-        // the walk assigns it
+    // a dfn's walk reports the phrase's errors under its last token
+    auto phrase_as_function = [&]() {
         it = item{};
         it.kind = I_FUNCTION;
         it.fn = TK_IDIOM_BASE + i;
         it.pos = uint32_t(q - 3);
         q = before;
         return 1;
-    }
+    };
+    // name←{⍵[⍋⍵]}, name←,/: the name takes the idiom's function, as the
+    // walk assigns it
+    if (left.arrow && (n == 0 || rev[n - 1].kind == I_CLOSE) && bc_idiom_function_value(i))
+        return phrase_as_function();
     bc_idiom_use use = bc_idiom_place(i, left, true);
     if (use == BC_IDIOM_WALK) {
         q = token_step_back(b, q, 0);
@@ -545,13 +548,7 @@ int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it)
         fail("Unsupported construct: idiom");
         return -1;
     }
-    it = item{};
-    it.kind = I_FUNCTION;
-    it.fn = TK_IDIOM_BASE + i;
-    // a dfn's walk reports the phrase's errors under its last token
-    it.pos = uint32_t(q - 3);
-    q = before;
-    return 1;
+    return phrase_as_function();
 }
 
 // The tokens after keyword s and before keyword e, left to right.

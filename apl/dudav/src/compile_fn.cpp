@@ -1509,6 +1509,30 @@ bool take_slot(unsigned& s) {
 }
 
 bool gen(int x);
+
+// The parts of a bracket index, each evaluated into a slot of its own; an
+// elided part takes none. `used` counts the slots taken.
+bool index_parts_to_slots(int items, unsigned n, unsigned* at, unsigned& used) {
+    for (unsigned k = 0; k < n; k++) {
+        int y = C.strand_items[items + k];
+        if (y < 0) continue;
+        unsigned slot;
+        if (!gen(y) || !take_slot(slot)) return false;
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot));
+        at[k] = slot;
+        used++;
+    }
+    return true;
+}
+
+// The argument words after a bracket index: every part but the one already
+// in Rarg, a lone word for an elided part.
+void index_argument_words(int items, unsigned n, const unsigned* at) {
+    for (unsigned k = 0; k + 1 < n; k++) {
+        int y = C.strand_items[items + k];
+        emit(y < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
+    }
+}
 bool gen_store(const xnode& v);
 
 // A⊣B, ⊣B, A⊢B and ⊢B need no call: the value kept is made where it stands;
@@ -1578,24 +1602,13 @@ bool gen_store(const xnode& v) {
     if (v.order == T_INDEX) {
         unsigned used = 0;
         unsigned at[15];
-        for (unsigned k = 0; k < n; k++) {
-            int y = C.strand_items[v.index + 1 + k];
-            if (y < 0) continue;
-            unsigned slot;
-            if (!gen(y) || !take_slot(slot)) return false;
-            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot));
-            at[k] = slot;
-            used++;
-        }
+        if (!index_parts_to_slots(v.index + 1, n, at, used)) return false;
         emit(bc_numbered(BC_WRAP, unsigned(C.strand_items[v.index])));
         int first = C.strand_items[v.index + n];
         if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
         // leftval: the selection is the target's, a reference to its places
         emit(bc_numbered(BC_BRACKETINDEX, 0, (first < 0 ? 2 : 0) | 1));
-        for (unsigned k = 0; k + 1 < n; k++) {
-            int y = C.strand_items[v.index + 1 + k];
-            emit(y < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
-        }
+        index_argument_words(v.index + 1, n, at);
         emit(bc_numbered(BC_TOKOFF, v.at));
         C.slot_top -= used;
         emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
@@ -1679,15 +1692,7 @@ bool gen(int x) {
         // argument words (the last first; a lone word for an elided one)
         unsigned n = unsigned(v.right), used = 0;
         unsigned at[15];
-        for (unsigned k = 0; k < n; k++) {
-            int y = C.strand_items[v.index + k];
-            if (y < 0) continue;
-            unsigned slot;
-            if (!gen(y) || !take_slot(slot)) return false;
-            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, slot));
-            at[k] = slot;
-            used++;
-        }
+        if (!index_parts_to_slots(v.index, n, at, used)) return false;
         if (simple_operand(v.left)) {
             load_operand(BR_LARG, v.left);
         } else {
@@ -1697,10 +1702,7 @@ bool gen(int x) {
         int first = C.strand_items[v.index + n - 1];
         if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
         emit(bc_numbered(BC_BRACKETINDEX, 0, first < 0 ? 2 : 0));
-        for (unsigned k = 0; k + 1 < n; k++) {
-            int y = C.strand_items[v.index + k];
-            emit(y < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
-        }
+        index_argument_words(v.index, n, at);
         emit(bc_numbered(BC_TOKOFF, v.pos));
         C.slot_top -= used;
         return !C.fatal;

@@ -202,6 +202,7 @@ void quad_nq_dyadic();
 // An event member's value; the function assigned to it as its handler
 // (VALUE ERROR without one), and the assignment of one.
 bool oo_is_event_value(word v);
+pocket* oo_event_member_make(pocket* node);  // counted; the node may have moved
 word oo_event_handler(word v);
 void oo_event_set_handler(pocket* node, word fn);
 

@@ -102,16 +102,7 @@ void set_event_info(uint64_t n) {
     set_current_space(as_word(space_of_ref(items(Rarg.pocket)[0])));
     pocket* node = lookup_name_array(new_symbol_node, as_pocket(items(Rarg.pocket)[2]));
     if (!is_event(sn_value(node))) {
-        temps_node hn;
-        temps_push(&hn, add_ref(node));
-        pocket* ev = oo_placeholder_new(PH_EVENT, EVENT_WORDS);
-        node = as_pocket(hn.pocket);
-        word old = sn_value(node);
-        sn_value(node) = as_word(ev);
-        release_word(old);
-        sn_set_class(node, NC_PROPERTY);
-        temps_pop(&hn);
-        release_word(hn.pocket);
+        release_word(as_word(oo_event_member_make(node)));
         node = lookup_name_array(new_symbol_node, as_pocket(items(Rarg.pocket)[2]));
     }
     // an event of a class is heard from outside its objects
@@ -180,6 +171,22 @@ void get_all_events() {
 }  // namespace
 
 bool oo_is_event_value(word v) { return is_event(v); }
+
+// The name's node becomes an event member, whatever it held before. The
+// placeholder's allocation may move the node: the one returned is current,
+// with a count for the caller.
+pocket* oo_event_member_make(pocket* node) {
+    temps_node hn;
+    temps_push(&hn, add_ref(node));
+    pocket* ev = oo_placeholder_new(PH_EVENT, EVENT_WORDS);
+    node = as_pocket(hn.pocket);
+    word old = sn_value(node);
+    sn_value(node) = as_word(ev);
+    release_word(old);
+    sn_set_class(node, NC_PROPERTY);
+    temps_pop(&hn);
+    return node;
+}
 
 word oo_event_handler(word v) {
     // without a handler there is nothing to run

@@ -61,18 +61,10 @@ pocket* parameter_pairs(temps_node* record) {
 pocket* event_node(word name) {
     pocket* node = lookup_name_array(new_symbol_node, as_pocket(name));
     if (oo_is_event_value(sn_value(node))) return add_ref(node);
-    temps_node hn;
-    temps_push(&hn, add_ref(node));
-    pocket* ev = oo_placeholder_new(PH_EVENT, EVENT_WORDS);
-    node = as_pocket(hn.pocket);
-    word old = sn_value(node);
-    sn_value(node) = as_word(ev);
-    release_word(old);
-    sn_set_class(node, NC_PROPERTY);
+    node = oo_event_member_make(node);
     // an event of a class is heard from outside its objects
     if (is_oo_space(current_space())) node->flags |= SN_PUBLIC;
-    temps_pop(&hn);
-    return node;   // the count taken above moves to the caller
+    return node;
 }
 
 // Each record of the chain in `data` becomes an event of the space.
