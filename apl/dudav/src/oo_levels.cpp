@@ -235,14 +235,7 @@ pocket* oo_level_tree(pocket* space, pocket* cls) {
 pocket* oo_level_node(pocket* space, pocket* cls, pocket* like, bool insert) {
     pocket* tree = oo_level_tree(space, cls);
     if (!tree) tree = as_pocket(pword(space, NS_TREE));
-    if (!insert) {
-        bool wide = like->flags & SN_WIDE;
-        const char16_t* t = sn_name(like);
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
-        uint64_t n = 0;
-        while (wide ? t[n] : b[n]) n++;
-        return symbol_lookup_in_tree(tree, t, n, wide ? ET_WCHAR16 : ET_WCHAR8, true);
-    }
+    if (!insert) return lookup_node_name_in_tree(tree, like);
     // the lookup tree is this level's for the insertion; counted on both
     // sides, so an error midway leaves the counts whole
     temps_node hs;
@@ -263,16 +256,9 @@ pocket* oo_node_level_class(pocket* node) {
     pocket* space = node_owner_space(node);
     if (!space || !oo_has_base_levels(space)) return class_of_space(space);
     // the level whose tree holds this very node
-    bool wide = node->flags & SN_WIDE;
-    const char16_t* t = sn_name(node);
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(t);
-    uint64_t n = 0;
-    while (wide ? t[n] : b[n]) n++;
     for (pocket* l = oo_next_class_level(oo_first_level(space)); l; l = oo_next_class_level(oo_level_next(l))) {
         word tree = pword(l, LV_TREE);
-        if (is_pocket_word(tree) &&
-            symbol_lookup_in_tree(as_pocket(tree), t, n, wide ? ET_WCHAR16 : ET_WCHAR8, true) == node)
-            return oo_level_class(l);
+        if (is_pocket_word(tree) && lookup_node_name_in_tree(as_pocket(tree), node) == node) return oo_level_class(l);
     }
     return class_of_space(space);
 }
