@@ -395,20 +395,6 @@ TEST(NetSignatureUpgrade, OtherObjectsKeepTheirRecords) {
 
 // ---- through the loader ----
 
-std::vector<uint8_t> read_file(const char* name) {
-    std::vector<uint8_t> b;
-    FILE* f = fopen(name, "rb");
-    if (!f) return b;
-    for (int c; (c = fgetc(f)) != EOF;) b.push_back(uint8_t(c));
-    fclose(f);
-    return b;
-}
-void write_file(const char* name, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(name, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
 int stage(const char* name, staged_image* s, uint8_t kind = WS_KIND_WS) {
     int fd = open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 1;

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -483,3 +484,18 @@ inline std::string run_child_session(int* report_fd, line_input_callback_fn line
             EXPECT_EQ(last_signalled_error, uint32_t(code)) << #stmt;     \
         }                                                                 \
     } while (0)
+
+// A whole file's bytes (empty when it cannot be read), and a file made of bytes.
+inline std::vector<uint8_t> read_file(const char* name) {
+    std::vector<uint8_t> b;
+    FILE* f = fopen(name, "rb");
+    if (!f) return b;
+    for (int c; (c = fgetc(f)) != EOF;) b.push_back(uint8_t(c));
+    fclose(f);
+    return b;
+}
+inline void write_file(const char* name, const std::vector<uint8_t>& bytes) {
+    FILE* f = fopen(name, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}

@@ -17,22 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> read_file(const char* name) {
-    std::vector<uint8_t> b;
-    FILE* f = fopen(name, "rb");
-    if (!f) return b;
-    int c;
-    while ((c = fgetc(f)) != EOF) b.push_back(uint8_t(c));
-    fclose(f);
-    return b;
-}
-
-void write_file(const char* name, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(name, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
 uint64_t get(const std::vector<uint8_t>& b, size_t at) {
     uint64_t v = 0;
     for (int i = 7; i >= 0; i--) v = v << 8 | b[at + size_t(i)];

@@ -15,16 +15,6 @@
 
 namespace {
 
-std::vector<uint8_t> read_file(const char* name) {
-    std::vector<uint8_t> b;
-    FILE* f = fopen(name, "rb");
-    if (!f) return b;
-    int c;
-    while ((c = fgetc(f)) != EOF) b.push_back(uint8_t(c));
-    fclose(f);
-    return b;
-}
-
 void write_file(const char* name, const std::string& bytes) {
     FILE* f = fopen(name, "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
