@@ -2,6 +2,7 @@
 // skipped by the state-indicator walks, and an error on one of their lines
 // is moved to the user's line that called them.
 #include "oo_generated.h"
+#include "oo_internal_names.h"
 #include "dfn.h"
 #include "fnbody.h"
 #include "names.h"
@@ -15,10 +16,9 @@ bool same(const char16_t* a, const char16_t* b) {
     return *a == *b;
 }
 
-// The callers and runners, and the roads a property's wrapper takes (its
-// accessors, ⍙P⍙get and the like, are the user's own functions).
+// The callers and runners; a property's wrappers are told by their roles
+// (its accessors, get_P and the like, are the user's own functions).
 const char16_t* const CALLERS[] = {u"NILADIC", u"BASE", u"TRIG", u"PDEF", u"FIXRUN"};
-const char16_t* const ROADS[] = {u"PGET", u"PSET", u"PREAD", u"PXIDX", u"PXSET", u"PIDX", u"PBSET", u"bget"};
 
 bool is_call_frame(pocket* f) {
     if (frame_class_of(f) != FC_CONTEXT) return false;
@@ -47,12 +47,7 @@ static bool generated_body(pocket* body, pocket* names) {
     if (t[0] != u'⍙') return false;
     for (const char16_t* c : CALLERS)
         if (same(t + 1, c)) return true;
-    uint64_t i = 1;
-    while (t[i] && t[i] != u'⍙') i++;
-    if (i == 1 || !t[i]) return false;
-    for (const char16_t* r : ROADS)
-        if (same(t + i + 1, r)) return true;
-    return false;
+    return is_property_road_name(t);
 }
 
 bool is_generated_function(pocket* record) { return generated_body(record_body(record), record_name_list(record)); }

@@ -9,8 +9,7 @@
 namespace {
 
 // The roles of the wrappers a property's definition makes (⍙P⍙PGET ...).
-const char16_t* const ROLES[] = {u"bget", u"PGET", u"PSET", u"PREAD", u"PXIDX",
-                                 u"PXSET", u"PIDX", u"PBSET", u"PDEF"};
+const char16_t* const ROLES[] = {u"bget", u"PGET", u"PSET", u"PREAD", u"PXIDX", u"PXSET", u"PIDX", u"PBSET"};
 // The accessors as written, renamed after their role and property (get_P).
 const char16_t* const ACCESSORS[] = {u"get_", u"set_", u"shape_"};
 
@@ -48,6 +47,11 @@ bool is_property_internal_name(pocket* node) {
     // a property's value held for a selective assignment still on the stack
     if (selprop_is_holder(node)) return true;
     if (!is_oo_space(current_space())) return false;
+    return is_property_road_name(t);
+}
+
+bool is_property_road_name(const char16_t* t) {
+    if (t[0] != u'⍙') return false;
     uint64_t i = 1;
     while (t[i] && t[i] != u'⍙') i++;
     if (i == 1 || !t[i]) return false;

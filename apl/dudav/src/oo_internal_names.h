@@ -7,3 +7,7 @@
 // class or instance, and only an accessor (role_name, carrying its role) or
 // of the form ⍙name⍙role for a role a property's code takes.
 bool is_property_internal_name(pocket* node);
+
+// Whether a name in 16-bit characters reads ⍙name⍙role for a role of the
+// wrappers a property's definition makes.
+bool is_property_road_name(const char16_t* t);
