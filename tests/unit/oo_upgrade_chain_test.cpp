@@ -27,19 +27,8 @@ namespace {
 
 using test_support::chars;
 using test_support::fresh_workspace;
+using test_support::name_holding;
 using test_support::nest;
-
-// The name in the current space holding the value (its count moves in).
-pocket* name_holding(const char* name, pocket* value, unsigned cls) {
-    temps_node hv;
-    temps_push(&hv, value);
-    pocket* n = test_support::node(name);
-    store_counted(&sn_value(n), hv.pocket);
-    sn_set_class(n, cls);
-    temps_pop(&hv);
-    release_word(hv.pocket);
-    return n;
-}
 
 word value_of(const char* name) { return sn_value(test_support::node(name)); }
 

@@ -14,19 +14,8 @@ namespace {
 
 using test_support::chars;
 using test_support::fresh_workspace;
+using test_support::name_holding;
 using test_support::pockets_tagged;
-
-// A name in the current space holding the value (its count moves in).
-pocket* name_holding(const char* name, pocket* value) {
-    temps_node hv;
-    temps_push(&hv, value);
-    pocket* n = test_support::node(name);
-    store_counted(&sn_value(n), hv.pocket);
-    sn_set_class(n, NC_VARIABLE);
-    temps_pop(&hv);
-    release_word(hv.pocket);
-    return n;
-}
 
 // A placeholder of the sub-kind with the counted values in the given words.
 pocket* old_placeholder(unsigned sub, unsigned words, std::initializer_list<std::pair<int, pocket*>> values) {

@@ -361,6 +361,18 @@ template <class Fresh, class Clear, class F> void run_both_ways(Fresh fresh, Cle
 // The symbol node of a name in the current namespace, made when new.
 inline pocket* node(const char* name) { return symbol_lookup(name, strlen(name), ET_CHAR8, new_symbol_node, 0); }
 
+// The name in the current space holding the value (its count moves in).
+inline pocket* name_holding(const char* name, pocket* value, unsigned cls = NC_VARIABLE) {
+    temps_node hv;
+    temps_push(&hv, value);
+    pocket* n = node(name);
+    store_counted(&sn_value(n), hv.pocket);
+    sn_set_class(n, cls);
+    temps_pop(&hv);
+    release_word(hv.pocket);
+    return n;
+}
+
 // An int32 scalar that is not squeezed.
 inline pocket* int_scalar(int v) {
     pocket* p = pocket_alloc(ET_INT32, 0, 1);
