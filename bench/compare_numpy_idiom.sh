@@ -2,16 +2,26 @@
 # Runs the idiom benchmarks and numpy's nearest equivalents on the same kinds
 # of data, and prints the two mean times side by side; then ⊃⌽ and ⊢/ on 1e3
 # and 1e7 elements, which should take the same time; ⍪/ of 1e4 small matrices.
-# Usage: compare_numpy_idiom.sh [path/to/tavrel_bench]
+# Each side is timed REPS times (default 5) and the best is shown, so that a
+# shared, loaded machine disturbs the comparison less.
+# Usage: compare_numpy_idiom.sh [path/to/tavrel_bench] [repeats]
 . "$(dirname "$0")/numpy_common.sh"
+REPS=${2:-5}
+export REPS
 
-"$BIN" --benchmark_filter='^BM_Idiom' --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
+"$BIN" --benchmark_filter='^BM_Idiom' --benchmark_repetitions="$REPS" --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR == 1 { print; next }
+        $1 ~ /\/real_time"$/ { if (!($1 in best) || $3 + 0 < best[$1] + 0) { best[$1] = $3; row[$1] = $0 }; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+        END { for (i = 1; i <= n; i++) print row[order[i]] }' >"$TMP/ours.csv"
 
 env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" - >"$TMP/numpy.csv" <<'PYEOF'
 import os, sys
 sys.path.insert(0, os.environ["BENCH_DIR"])
-from numpy_timing import mean_ms
+from numpy_timing import mean_ms as one_mean_ms
 import numpy as np
+
+def mean_ms(f):
+    return min(one_mean_ms(f) for _ in range(int(os.environ["REPS"])))
 
 n = 10_000_000
 rng = np.random.default_rng(1)

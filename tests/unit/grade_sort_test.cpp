@@ -100,6 +100,7 @@ TEST(SortIdiom, SortedCellsAreTheArgumentIndexedByItsGrade) {
         {ET_CHAR8, {}, 256},      {ET_INT8, {}, 256},      {ET_CHAR8, {2}, 256},    {ET_INT16, {}, 256},
         {ET_WCHAR16, {}, 256},    {ET_INT16, {2}, 256},    {ET_INT32, {}, 50},      {ET_INT32, {}, 4000000},
         {ET_WCHAR32, {}, 256},    {ET_FLOAT64, {}, 0},     {ET_INT64, {}, 256},     {ET_INT8, {8}, 3},
+        {ET_BOOLEAN, {64}, 3},
     };
     both_ways([&] {
         std::mt19937 g(5);

@@ -78,7 +78,13 @@ void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resu
 
 pocket* bc_call_form() {
     pocket* f = operator_frame_top(BC_CALL_FRAME_KIND);
-    return as_pocket(of_ref(f, unsigned(pword(f, 4)) - 1));
+    pocket* form = as_pocket(of_ref(f, unsigned(pword(f, 4)) - 1));
+    if (static_cast<const int32_t*>(pocket_data(form))[0] == BC_VERSION) return form;
+    // a line left waiting in an image whose code was of another version: its
+    // words mean nothing now; the line stops here, and runs again walked
+    bool dfn = is_dfn_frame(frame_link(f));
+    operator_frame_pop();
+    signal_error(ERR_INTERNAL, 470, 0, "optimise_execbc", dfn ? 357 : 417);
 }
 
 uint32_t bc_call_take_back(temps_node* form, temps_node* slots, unsigned nslots) {
