@@ -6,6 +6,7 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include "idiom.h"
 #include "bc_steps.h"
 #include "bc_intstep.h"
 #include <cmath>
@@ -782,6 +783,9 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 break;
             }
             PFUNCTION = bc_number(w);
+            // a phrase the walk applies standing left of it: a second
+            // offset is where its function's token is
+            if (bc_op(code[pc]) == BC_TOKOFF) function_token_offset = bc_number(code[pc++]) - 1;
             apply_function(0);
             refresh(form, code, names, fr);
             break;
@@ -936,18 +940,27 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             break;
         case BC_UNWRAP:
             // Rarg stored through the target in Larg by the interpreter's
-            // assignment: ← itself (1), or the modified assignment f← that
-            // PFUNCTION holds (0); the value is left in Rslt
+            // assignment: ← itself (1), the modified assignment f← that
+            // PFUNCTION holds (0), or an assignment phrase's routine (its
+            // code); the value is left in Rslt
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             if (bc_number(w)) {
                 release_slot(&PFUNCTION);
-                PFUNCTION = TK_LEFT_ARROW;
+                PFUNCTION = bc_number(w) == 1 ? word(TK_LEFT_ARROW) : word(bc_number(w));
             }
             // f's own errors point where the walk reads f←
             if (derived_at) function_token_offset = derived_at - 1;
             derived_at = 0;
             statement_end_reached = 1;
             function_value_flag = 0;
+            if ((bc_number(w) == TK_IDIOM_BASE + 42 || bc_number(w) == TK_IDIOM_BASE + 47) &&
+                idiom_append_only_in_place(bc_number(w) == TK_IDIOM_BASE + 47)) {
+                // X,←Y where the array lies: no call needed
+                release_slot(&PFUNCTION);
+                release_register(Larg);
+                refresh(form, code, names, fr);
+                break;
+            }
             bc_call(&form, slots, nslots, pc, false);
             refresh(form, code, names, fr);
             break;
