@@ -11,6 +11,7 @@
 #include "bc_intstep.h"
 #include <cmath>
 #include "accessor.h"
+#include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -928,6 +929,23 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             next = lines;
             running = false;
             break;
+        case BC_VELT: {
+            // item i of Rarg (let go), which holds n items; a single item
+            // serves every one of them
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            uint32_t i = (w >> 8) & 0xFFF, n = w >> 20;
+            word v = Rarg.pocket;
+            if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 655);
+            pocket* a = as_pocket(v);
+            uint64_t count = pocket_element_count(a);
+            if (count != 1 && pocket_rank(a) != 1) signal_error(ERR_RANK, 0, 0, "optimise_execbc", 656);
+            if (count != 1 && count != n) signal_error(ERR_LENGTH, 0, 0, "optimise_execbc", 657);
+            release_register(Rslt);
+            array_item_at(&Rslt.pocket, as_pocket(Rarg.pocket), count == 1 ? 0 : i);
+            release_register(Rarg);
+            refresh(form, code, names, fr);
+            break;
+        }
         case BC_WALK:
             // a line the walk runs (a :For loop's own): the line loop takes it
             next = int64_t(line_at(code, table, lines, pc - 1));

@@ -1661,6 +1661,29 @@ bool gen_store(const xnode& v) {
         emit(bc_numbered(BC_TOKOFF, v.pos));
         return !C.fatal;
     }
+    if (v.order == T_LIST && !v.fn) {
+        // (a b c)←V: each name takes its item of V (one item serves all),
+        // the count checked before the first store
+        unsigned n = unsigned(v.left);
+        if (n > 4095) {
+            diagnose(ERR_LIMIT, "Too many items in strand");
+            return false;
+        }
+        // V waits in a slot: each store takes the argument registers
+        unsigned value;
+        if (!gen(v.right) || !take_slot(value)) return false;
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
+        for (unsigned i = 0; i < n; i++) {
+            emit(bc_word(BC_LOAD, BR_RARG, true, BK_SLOT, value));
+            emit(bc_numbered(BC_VELT, i | n << 12));
+            emit(bc_numbered(BC_TOKOFF, v.pos));
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_RAWSYM, unsigned(C.strand_items[v.index + n - 1 - i])));
+            emit(bc_numbered(BC_TOKOFF, v.pos));
+        }
+        emit(bc_word(BC_LOAD, BR_NONE, false, BK_SLOT, value));
+        C.slot_top--;
+        return !C.fatal;
+    }
     unsigned value;
     if (!gen(v.right) || !take_slot(value)) return false;
     emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
