@@ -131,7 +131,10 @@ void word_text(uint32_t w) {
     case BC_FORVELT: putf("forvelt uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
     case BC_ERROR: putf("error %u", bc_number(w)); break;
     case BC_WRAP: putf("wrap %u", bc_number(w)); break;
-    case BC_UNWRAP: put(bc_number(w) ? "unwrap" : "unwrap PFUNCTION"); break;
+    case BC_UNWRAP:
+        if (bc_number(w) > 1) putf("unwrap idiom %x", bc_number(w) - TK_IDIOM_BASE);
+        else put(bc_number(w) ? "unwrap" : "unwrap PFUNCTION");
+        break;
     case BC_WALK: put("walk"); break;
     case BC_DFNLINE: putf(bc_sub(w) & 1 ? "trace step %04X" : "line checks %04X", bc_number(w)); break;
     default: put("???"); break;

@@ -6,10 +6,12 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include "idiom.h"
 #include "bc_steps.h"
 #include "bc_intstep.h"
 #include <cmath>
 #include "accessor.h"
+#include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -782,6 +784,9 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 break;
             }
             PFUNCTION = bc_number(w);
+            // a phrase the walk applies standing left of it: a second
+            // offset is where its function's token is
+            if (bc_op(code[pc]) == BC_TOKOFF) function_token_offset = bc_number(code[pc++]) - 1;
             apply_function(0);
             refresh(form, code, names, fr);
             break;
@@ -924,6 +929,23 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             next = lines;
             running = false;
             break;
+        case BC_VELT: {
+            // item i of Rarg (let go), which holds n items; a single item
+            // serves every one of them
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            uint32_t i = (w >> 8) & 0xFFF, n = w >> 20;
+            word v = Rarg.pocket;
+            if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) signal_error(ERR_VALUE, 0, 0, "optimise_execbc", 655);
+            pocket* a = as_pocket(v);
+            uint64_t count = pocket_element_count(a);
+            if (count != 1 && pocket_rank(a) != 1) signal_error(ERR_RANK, 0, 0, "optimise_execbc", 656);
+            if (count != 1 && count != n) signal_error(ERR_LENGTH, 0, 0, "optimise_execbc", 657);
+            release_register(Rslt);
+            array_item_at(&Rslt.pocket, as_pocket(Rarg.pocket), count == 1 ? 0 : i);
+            release_register(Rarg);
+            refresh(form, code, names, fr);
+            break;
+        }
         case BC_WALK:
             // a line the walk runs (a :For loop's own): the line loop takes it
             next = int64_t(line_at(code, table, lines, pc - 1));
@@ -936,18 +958,27 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             break;
         case BC_UNWRAP:
             // Rarg stored through the target in Larg by the interpreter's
-            // assignment: ← itself (1), or the modified assignment f← that
-            // PFUNCTION holds (0); the value is left in Rslt
+            // assignment: ← itself (1), the modified assignment f← that
+            // PFUNCTION holds (0), or an assignment phrase's routine (its
+            // code); the value is left in Rslt
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             if (bc_number(w)) {
                 release_slot(&PFUNCTION);
-                PFUNCTION = TK_LEFT_ARROW;
+                PFUNCTION = bc_number(w) == 1 ? word(TK_LEFT_ARROW) : word(bc_number(w));
             }
             // f's own errors point where the walk reads f←
             if (derived_at) function_token_offset = derived_at - 1;
             derived_at = 0;
             statement_end_reached = 1;
             function_value_flag = 0;
+            if ((bc_number(w) == TK_IDIOM_BASE + 42 || bc_number(w) == TK_IDIOM_BASE + 47) &&
+                idiom_append_only_in_place(bc_number(w) == TK_IDIOM_BASE + 47)) {
+                // X,←Y where the array lies: no call needed
+                release_slot(&PFUNCTION);
+                release_register(Larg);
+                refresh(form, code, names, fr);
+                break;
+            }
             bc_call(&form, slots, nslots, pc, false);
             refresh(form, code, names, fr);
             break;

@@ -76,7 +76,8 @@ enum xkind : uint8_t {
 // Targets of X_STORE: a name (index its name-list index); a list of names
 // (its left names from strand_items[index]); a name indexed (strand_items
 // [index] the name, then its left parts, last first).
-constexpr uint8_t T_NAME = 0, T_LIST = 1, T_INDEX = 2;
+// T_IDIOM: a name (index) stored by the assignment phrase numbered left.
+constexpr uint8_t T_NAME = 0, T_LIST = 1, T_INDEX = 2, T_IDIOM = 3;
 struct xnode {
     uint8_t kind;
     uint8_t fn;
@@ -1001,6 +1002,9 @@ int parse_idiom(int& pos, int lo, int right) {
     if (x < 0) return -1;
     C.nodes[x].index = i;
     C.nodes[x].pos = bc_idiom_fails_left(i) ? before : t.pos - 3;
+    // the walk stands left of such a phrase, its function under the
+    // phrase's last token: an error inside reports one of the two
+    if (bc_idiom_fails_left(i)) C.nodes[x].at = t.pos - 3;
     C.nodes[x].right = right;
     pos = p;
     if (use == BC_IDIOM_DYADIC) {
@@ -1331,6 +1335,25 @@ int parse_store(int& pos, int lo, int right, uint32_t arrow) {
         diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment inside an expression");
         return -1;
     }
+    if (form == T_NAME && f && name_index(t) < 4096 && !C.maybe_function[name_index(t)]) {
+        // A f←V on a local: A←A f V, made as the walk makes it (V, then A's
+        // value), its errors shown at the arrow
+        int a = new_node(X_NAME);
+        int app = a < 0 ? -1 : new_node(X_APP);
+        int x = app < 0 ? -1 : new_node(X_ASSIGN);
+        if (x < 0) return -1;
+        C.nodes[a].index = name_index(t);
+        C.nodes[a].pos = t.pos;
+        C.nodes[app].fn = uint8_t(f);
+        C.nodes[app].left = a;
+        C.nodes[app].right = right;
+        C.nodes[app].pos = arrow;
+        C.nodes[app].at = t.pos;
+        C.nodes[x].index = name_index(t);
+        C.nodes[x].right = app;
+        C.nodes[x].pos = t.pos;
+        return x;
+    }
     if (form == T_NAME && !f) {
         int x = new_node(X_ASSIGN);
         if (x < 0) return -1;
@@ -1348,6 +1371,34 @@ int parse_store(int& pos, int lo, int right, uint32_t arrow) {
     C.nodes[x].right = right;
     C.nodes[x].pos = arrow;
     C.nodes[x].at = C.toks[open].pos;
+    return x;
+}
+
+// X,←Y, X⍪←Y and X↓⍨←Y: the phrase's own routine stores (in place where
+// the name alone holds an array of the workspace heap).
+bool assignment_idiom(unsigned i) { return i == 42 || i == 47 || i == 60; }
+
+// The assignment phrase whose idiom token stands at pos, its value right,
+// with a local name as its target at the start of the statement.
+int parse_idiom_store(int& pos, int lo, int right) {
+    const token t = C.toks[pos];
+    unsigned i = C.bytes[t.pos - 1], length = C.bytes[t.pos - 2];
+    uint32_t before = t.pos - 3 - length;
+    int p = pos - 1;
+    while (p >= lo && C.toks[p].pos > before) p--;
+    if (p != lo || !local_target(C.toks[p])) {
+        if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "idiom");
+        return -1;
+    }
+    int x = new_node(X_STORE);
+    if (x < 0) return -1;
+    C.nodes[x].order = T_IDIOM;
+    C.nodes[x].index = name_index(C.toks[p]);
+    C.nodes[x].left = int(i);
+    C.nodes[x].right = right;
+    C.nodes[x].pos = t.pos - 3;
+    C.nodes[x].at = C.toks[p].pos;
+    pos = p - 1;
     return x;
 }
 
@@ -1401,6 +1452,12 @@ int parse(int lo, int hi) {
             C.nodes[x].pos = target.pos;
             right = x;
             pos--;
+            continue;
+        }
+        if (t.code == TK_IDIOM && assignment_idiom(C.bytes[t.pos - 1])) {
+            int x = parse_idiom_store(pos, lo, right);
+            if (x < 0) return -1;
+            right = x;
             continue;
         }
         if (t.code == TK_IDIOM) {
@@ -1595,6 +1652,38 @@ bool gen_derived(int x, bool outer) {
 // store then takes the target in Larg and the value in Rarg, and leaves
 // the assignment's value in Rslt.
 bool gen_store(const xnode& v) {
+    if (v.order == T_IDIOM) {
+        // the name's node and the value, as the walk hands them to the phrase
+        if (!gen(v.right)) return false;
+        emit(bc_numbered(BC_WRAP, v.index));
+        emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+        emit(bc_numbered(BC_UNWRAP, TK_IDIOM_BASE + unsigned(v.left)));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
+    }
+    if (v.order == T_LIST && !v.fn) {
+        // (a b c)←V: each name takes its item of V (one item serves all),
+        // the count checked before the first store
+        unsigned n = unsigned(v.left);
+        if (n > 4095) {
+            diagnose(ERR_LIMIT, "Too many items in strand");
+            return false;
+        }
+        // V waits in a slot: each store takes the argument registers
+        unsigned value;
+        if (!gen(v.right) || !take_slot(value)) return false;
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
+        for (unsigned i = 0; i < n; i++) {
+            emit(bc_word(BC_LOAD, BR_RARG, true, BK_SLOT, value));
+            emit(bc_numbered(BC_VELT, i | n << 12));
+            emit(bc_numbered(BC_TOKOFF, v.pos));
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_RAWSYM, unsigned(C.strand_items[v.index + n - 1 - i])));
+            emit(bc_numbered(BC_TOKOFF, v.pos));
+        }
+        emit(bc_word(BC_LOAD, BR_NONE, false, BK_SLOT, value));
+        C.slot_top--;
+        return !C.fatal;
+    }
     unsigned value;
     if (!gen(v.right) || !take_slot(value)) return false;
     emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
@@ -1779,6 +1868,7 @@ bool gen(int x) {
         unsigned f = v.kind == X_DCALL ? 0 : v.kind == X_IDIOM ? TK_IDIOM_BASE + v.index : v.fn;
         emit(bc_numbered(BC_EVAL, f, 1));
         emit(bc_numbered(BC_TOKOFF, v.kind == X_APP || v.kind == X_IDIOM ? v.pos : v.at));
+        if (v.kind == X_IDIOM && v.at) emit(bc_numbered(BC_TOKOFF, v.at));
         return !C.fatal;
     }
     }
@@ -2173,9 +2263,7 @@ void header_names() {
             continue;
         }
         // the call localises them and its return restores them, compiled or
-        // not; a localised ⎕TRAP too: compiled lines run in the function's
-        // own frame and raise the interpreter's errors, so its trap sees them
-        // as it sees those of walked lines
+        // not (⎕TRAP and kin are refused below)
         if (is_name(t) && int64_t(name_index(t)) != self_index && name_index(t) < 4096 && !C.local[name_index(t)])
             C.local[name_index(t)] = 1;
     }
@@ -2184,6 +2272,87 @@ void header_names() {
         int64_t k = label_index_of_code(body_label_code(C.body, i));
         if (k >= 0 && k < 4096) C.local[k] = 1;
     }
+}
+
+// A localised system variable compiled code cannot keep in step with the
+// walk (the trap table, the session's and the error's objects).
+void refuse_localised_system_variables() {
+    if (!read_line_tokens(0)) return;
+    for (unsigned i = 0; i < C.tok_count; i++) {
+        if (C.toks[i].code != TK_SYSVAR) continue;
+        unsigned id = C.bytes[C.toks[i].pos - 1];
+        if (id == SV_TRAP || id == SV_SM || id == SV_SE || id == SV_DMX)
+            diagnose(ERR_NONCE, "Unsupported system variable: %s", system_text(id, SYSNAME_VARIABLE));
+    }
+}
+
+// ← or :In after a name or a list of names: they are assigned.
+bool assigns_names(const token& t) {
+    return t.code == TK_LEFT_ARROW || (t.code == TK_KEYWORD && (t.kw == 12 || t.kw == 42));
+}
+
+// Whether the text reads a local (a header local or result name) before
+// any statement assigns it, reading lines in order and each statement from
+// its right end: such a function is not compiled (the walk's VALUE ERROR,
+// or a value some called function gives the name, decides there).
+bool reads_unassigned_local() {
+    static uint8_t set[4096];
+    memset(set, 0, sizeof set);
+    if (!read_line_tokens(0)) return false;
+    unsigned self = body_label_code(C.body, 0);
+    int64_t self_index = self ? label_index_of_code(self) : -1;
+    bool declared = false;
+    for (unsigned i = 0; i < C.tok_count; i++) {
+        const token& t = C.toks[i];
+        declared |= t.code == TK_SEMICOLON;
+        // the arguments hold values on entry
+        if (is_name(t) && !declared && name_index(t) < 4096 && C.local[name_index(t)] == 1 &&
+            int64_t(name_index(t)) != self_index)
+            set[name_index(t)] = 1;
+    }
+    for (unsigned i = 1; i < C.lines; i++) {
+        int64_t k = label_index_of_code(body_label_code(C.body, i));
+        if (k >= 0 && k < 4096) set[k] = 1;
+    }
+    for (unsigned i = 1; i < C.lines; i++) {
+        C.current_line = i;
+        if (!read_line_tokens(i)) return false;
+        int n = int(C.tok_count), s = 0;
+        for (int e = 0; e <= n; e++) {
+            if (e < n && C.toks[e].code != TK_DIAMOND) continue;
+            for (int k = e - 1; k >= s; k--) {
+                const token& t = C.toks[k];
+                if (t.code == TK_RIGHT_BRACE) {
+                    // a dfn's names are its own
+                    for (int d = 0; k >= s; k--) {
+                        if (C.toks[k].code == TK_RIGHT_BRACE) d++;
+                        else if (C.toks[k].code == TK_LEFT_BRACE && --d == 0) break;
+                    }
+                    continue;
+                }
+                if (!is_name(t) || name_index(t) >= 4096 || !C.local[name_index(t)]) continue;
+                unsigned x = name_index(t);
+                // a plain target, a name of a target list, a :For variable
+                bool target = k + 1 < e && assigns_names(C.toks[k + 1]);
+                if (!target) {
+                    int a = k, b = k;
+                    while (a > s && is_name(C.toks[a - 1])) a--;
+                    while (b + 1 < e && is_name(C.toks[b + 1])) b++;
+                    target = a > s && C.toks[a - 1].code == TK_LEFT_PAREN && b + 2 < e &&
+                             C.toks[b + 1].code == TK_RIGHT_PAREN && assigns_names(C.toks[b + 2]);
+                    // :For A B :In
+                    target |= b + 1 < e && C.toks[b + 1].code == TK_KEYWORD && assigns_names(C.toks[b + 1]);
+                }
+                if (target) set[x] = 1;
+                else if (!set[x]) {
+                    diagnose(ERR_NONCE, C.check ? "Undefined name: %s" : "Undefined name", name_text(x));
+                    return true;
+                }
+            }
+            s = e + 1;
+        }
+    }
+    return false;
 }
 
 // Whether the tokens lo..hi may make a function (not an array): they end
@@ -2351,7 +2520,12 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     if (C.lines > 4095) diagnose(ERR_LIMIT, "Function too big");
     if (C.diag_count && !check) return;
     header_names();
+    refuse_localised_system_variables();
+    if (C.diag_count && !check) return;
     C.fatal = 0;
+    if (reads_unassigned_local()) return;
+    C.fatal = 0;
+    C.current_line = 0;
     find_function_locals();
     emit(BC_VERSION);
     emit(bc_numbered(BC_HDR_SYSVARS, 0));

@@ -78,6 +78,10 @@ int idiom_sort_up(int), idiom_sort_down(int), idiom_sort_up_rows(int), idiom_sor
     idiom_matrix_iota_fn(int), idiom_sink(int), idiom_lev(int), idiom_dex(int), idiom_pair(int),
     idiom_zero(int), idiom_zero_each(int), idiom_av_iota(int);
 int idiom_append(int), idiom_append_table(int), idiom_drop_assign(int);
+// Compiled code's X,←Y (0) or X⍪←Y (1), Larg the name's node: 1 when it
+// was appended in place (the value not wanted); 0, with nothing changed,
+// when the phrase's routine must run.
+int idiom_append_only_in_place(int table);
 
 // (↓Larg)⍳↓Rarg into Rslt; dyadic ⍳ with a matrix on the left calls it too.
 void idiom_matrix_iota();

@@ -161,57 +161,50 @@ void append_kept(pocket* node, word fn) {
     release_slot(&held.pocket);
 }
 
-int append(int query, bool table) {
-    if (query) {
-        if (!idiom_default_accept()) return 0;
-        assign_target_pending = 1;
-        return 1;
-    }
-    word fn = table ? TK_COMMA_BAR : TK_COMMA;
+// X,←Y or X⍪←Y (table) in place: false, with nothing changed, where the
+// catenation itself must run.
+bool append_in_place(bool table) {
     pocket* node = target_node();
-    if (!node || !idiom_is_array(sn_value(node)) || !idiom_is_array(Rarg.pocket)) return general(fn), 0;
-    if ((search_table_held(sn_value(node)) || (as_pocket(sn_value(node))->flags & FLAG_HASH_MARK)) &&
-        (table || pocket_rank(as_pocket(sn_value(node))) == 1))
-        return append_kept(node, fn), 0;
+    if (!node || !idiom_is_array(sn_value(node)) || !idiom_is_array(Rarg.pocket)) return false;
     pocket* a = as_pocket(sn_value(node));
     pocket* y = as_pocket(Rarg.pocket);
     unsigned ta = type_of(a);
     // narrowed now, so that its type cannot change under the copy below
     if (pocket_kind_of(y) == KIND_SIMPLE_ARRAY) squeeze_array(y);
-    if (!fits(ta, type_of(y))) return general(fn), 0;
+    if (!fits(ta, type_of(y))) return false;
     unsigned r = pocket_rank(a), ry = pocket_rank(y);
     uint64_t d = pocket_element_count(a), e = pocket_element_count(y), g;
     bool spread = false;
     if (table) {
-        if (r == 0) return general(fn), 0;
+        if (r == 0) return false;
         uint64_t cell = 1;
         for (unsigned k = 1; k < r; k++) cell *= a->w[k];
         if (ry == 0) {
             g = 1, e = cell, spread = true;
         } else if (ry == r - 1) {
-            if (memcmp(y->w, a->w + 1, 8 * ry)) return general(fn), 0;
+            if (memcmp(y->w, a->w + 1, 8 * ry)) return false;
             g = 1;
         } else if (ry == r) {
-            if (memcmp(y->w + 1, a->w + 1, 8 * (r - 1))) return general(fn), 0;
+            if (memcmp(y->w + 1, a->w + 1, 8 * (r - 1))) return false;
             g = y->w[0];
         } else {
-            return general(fn), 0;
+            return false;
         }
     } else {
-        if (r != 1 || ry > 1) return general(fn), 0;
+        if (r != 1 || ry > 1) return false;
         g = e;
     }
-    if (d == 0) return general(fn), 0;
+    if (d == 0) return false;
     if (e == 0) {
         finish_assign(0);
-        return 0;
+        return true;
     }
     temps_node held;
     temps_push(&held, add_ref(node));
     a = room_for(&held, d, e, g);
     temps_pop(&held);
     release_slot(&held.pocket);
-    if (!a) return general(fn), 0;
+    if (!a) return false;
     y = as_pocket(Rarg.pocket);
     if (type_of(y) == ta && !spread) {
         copy_elements(a, d, y, 0, e);
@@ -223,6 +216,26 @@ int append(int query, bool table) {
     // values its type holds keep a narrowest array narrowest
     a->w[0] += g;
     finish_assign(0);
+    return true;
+}
+
+// Search tables are kept for the target, or it is marked.
+bool append_keeps_tables(bool table) {
+    pocket* node = target_node();
+    if (!node || !idiom_is_array(sn_value(node)) || !idiom_is_array(Rarg.pocket)) return false;
+    return (search_table_held(sn_value(node)) || (as_pocket(sn_value(node))->flags & FLAG_HASH_MARK)) &&
+           (table || pocket_rank(as_pocket(sn_value(node))) == 1);
+}
+
+int append(int query, bool table) {
+    if (query) {
+        if (!idiom_default_accept()) return 0;
+        assign_target_pending = 1;
+        return 1;
+    }
+    word fn = table ? TK_COMMA_BAR : TK_COMMA;
+    if (append_keeps_tables(table)) return append_kept(target_node(), fn), 0;
+    if (!append_in_place(table)) general(fn);
     return 0;
 }
 
@@ -263,6 +276,11 @@ void drop_kept(pocket* node) {
 }  // namespace
 
 int idiom_append(int q) { return append(q, false); }
+
+int idiom_append_only_in_place(int table) {
+    value_wanted_flag = 0;
+    return !append_keeps_tables(table) && append_in_place(table);
+}
 int idiom_append_table(int q) { return append(q, true); }
 
 // X↓⍨←-c: the last c major cells dropped where the array lies.
