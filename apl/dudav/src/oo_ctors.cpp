@@ -88,22 +88,23 @@ pocket* instance_node(word* tree_hold, word* instance_hold, const void* text, ui
 }
 
 // The field nodes the last instance got, by their definitions in the class,
-// good while that instance's tree and the heap stand still: the quick
-// constructor finds its nodes here instead of searching.
+// good while the heap and every tree stand as they stood when it was made:
+// the quick constructor finds its nodes here instead of searching.
 constexpr unsigned MADE_FIELDS_MAX = 8;   // tuned: fields remembered per instance
 struct made_fields {
     word instance = 0;
     uint64_t epoch = 0, stamp = 0;
+    bool sealed = false;
     unsigned count = 0;
     pocket* def[MADE_FIELDS_MAX];
     pocket* node[MADE_FIELDS_MAX];
 } made;
 
 void note_made_field(word instance, pocket* def, pocket* node) {
-    if (made.instance != instance || made.epoch != g_code_epoch || made.stamp != g_tree_stamp) {
+    // a move of the heap makes the nodes noted before it stale
+    if (made.instance != instance || made.epoch != g_code_epoch) {
         made.instance = instance;
         made.epoch = g_code_epoch;
-        made.stamp = g_tree_stamp;
         made.count = 0;
     }
     if (made.count < MADE_FIELDS_MAX) {
@@ -112,9 +113,18 @@ void note_made_field(word instance, pocket* def, pocket* node) {
     }
 }
 
+// The instance is complete: from here any change to a tree or the heap
+// makes the notes stale.
+void seal_made_fields(word instance) {
+    made.sealed = made.instance == instance && made.epoch == g_code_epoch;
+    made.stamp = g_tree_stamp;
+}
+
 // Makes the instance of the class, with the fields of its chain. The
 // instance is never made current.
 pocket* make_instance(word cls_word) {
+    made.instance = 0;
+    made.sealed = false;
     temps_node hc;
     temps_push(&hc, add_ref(as_pocket(cls_word)));
     pocket* cls = as_pocket(hc.pocket);
@@ -222,6 +232,7 @@ pocket* make_instance(word cls_word) {
         temps_pop(&ht);
         release_word(ht.pocket);
     }
+    seal_made_fields(hi.pocket);
     temps_pop(&hi);
     temps_pop(&hc);
     release_word(hc.pocket);
@@ -443,7 +454,8 @@ bool is_class_value(word v) {
 
 // The node the instance just made got for the field definition, or nullptr.
 pocket* oo_made_field_node(word instance, pocket* def) {
-    if (made.instance != instance || made.epoch != g_code_epoch || made.stamp != g_tree_stamp) return nullptr;
+    if (!made.sealed || made.instance != instance || made.epoch != g_code_epoch || made.stamp != g_tree_stamp)
+        return nullptr;
     for (unsigned i = 0; i < made.count; i++)
         if (made.def[i] == def) return made.node[i];
     return nullptr;

@@ -132,20 +132,25 @@ void oo_make_own_level(word* class_hold) {
 // The class is held at *class_hold; the instance's class_info may be
 // missing (then made here, naming the class) but must hold no level yet.
 bool oo_make_sole_level(word* instance_hold, word* class_hold) {
-    pocket* cls = as_pocket(*class_hold);
-    if (base_class_of(cls) || is_pocket_word(class_info_item(cls, CI_INTERFACES)) ||
+    pocket* ci = class_info_of(as_pocket(*class_hold));
+    if (!ci || pocket_element_count(ci) < CI_ITEMS) return false;
+    word* c_item = static_cast<word*>(pocket_data(ci));
+    if (is_pocket_word(c_item[CI_BASE]) || is_pocket_word(c_item[CI_INTERFACES]) ||
         is_pocket_word(class_info_item(as_pocket(*instance_hold), CI_LEVELS)))
         return false;
     if (!class_info_of(as_pocket(*instance_hold))) {
-        pocket* ci = pocket_alloc(ET_NESTED, 1, CI_ITEMS);
-        static_cast<word*>(pocket_data(ci))[CI_CLASS] = as_word(add_ref(as_pocket(*class_hold)));
-        pword(as_pocket(*instance_hold), NS_CLASS) = as_word(ci);  // the count moves in
+        pocket* ii = pocket_alloc(ET_NESTED, 1, CI_ITEMS);
+        static_cast<word*>(pocket_data(ii))[CI_CLASS] = as_word(add_ref(as_pocket(*class_hold)));
+        pword(as_pocket(*instance_hold), NS_CLASS) = as_word(ii);  // the count moves in
     }
     pocket* l = new_slots_frame(OO_LEVEL_KIND, 4, 4);
     pocket* inst = as_pocket(*instance_hold);
-    cls = as_pocket(*class_hold);
-    // as oo_make_level: the class's block, and its own level's extra word
-    pocket* own = oo_find_instance_class(cls, cls);
+    pocket* cls = as_pocket(*class_hold);
+    // as oo_make_level: the class's block, and its own level's extra word;
+    // a class's own level is mostly the first of its list
+    pocket* own = oo_first_level(cls);
+    if (own && (!is_pocket_word(pword(cls, NS_OWN_REF)) || pword(own, LV_CLASS) != pword(cls, NS_OWN_REF)))
+        own = oo_find_instance_class(cls, cls);
     store_counted(&pword(l, LV_CLASS), pword(cls, NS_OWN_REF));
     store_counted(&pword(l, LV_TREE), pword(inst, NS_TREE));
     store_counted(&pword(l, LV_SYSVARS), pword(cls, NS_SYSVARS));
