@@ -138,6 +138,9 @@ void release_child(word* slot) {
 
 static void release_child_cb(word* ref, void*) { release_child(ref); }
 
+// A dead plain instance's contents go by a road of their own (oo_release.cpp).
+bool (*instance_contents_release_hook)(pocket* ns) = nullptr;
+
 // Releases the references inside a pocket whose block is about to be freed.
 static void release_contents(pocket* q) {
     unsigned k = pocket_kind_of(q);
@@ -164,6 +167,9 @@ static void release_contents(pocket* q) {
             if (q->w[i]) release_child(&q->w[i]);
         return;
     }
+    if (k == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == NS_RECORD_FLAGS && instance_contents_release_hook &&
+        instance_contents_release_hook(q))
+        return;
     if (pocket_visitors[k]) {
         word holder = as_word(q);
         pocket_visitors[k](release_child_cb, &holder, 0, nullptr);

@@ -18,11 +18,15 @@
 #include "arrutil.h"
 #include "nspath.h"
 #include "text.h"
+#include "treestamp.h"
 
 void oo_markers_replaced(word* slot, temps_node* instance);
 void oo_instantiate_markers();
 bool oo_quick_constructor(word fn, word instance);
 pocket* new_namespace_in(temps_node* parent);
+bool oo_release_plain_instance(pocket* ns);
+bool oo_make_sole_level(word* instance_hold, word* class_hold);
+extern bool (*instance_contents_release_hook)(pocket* ns);
 
 namespace {
 
@@ -83,9 +87,44 @@ pocket* instance_node(word* tree_hold, word* instance_hold, const void* text, ui
     return n;
 }
 
+// The field nodes the last instance got, by their definitions in the class,
+// good while the heap and every tree stand as they stood when it was made:
+// the quick constructor finds its nodes here instead of searching.
+constexpr unsigned MADE_FIELDS_MAX = 8;   // tuned: fields remembered per instance
+struct made_fields {
+    word instance = 0;
+    uint64_t epoch = 0, stamp = 0;
+    bool sealed = false;
+    unsigned count = 0;
+    pocket* def[MADE_FIELDS_MAX];
+    pocket* node[MADE_FIELDS_MAX];
+} made;
+
+void note_made_field(word instance, pocket* def, pocket* node) {
+    // a move of the heap makes the nodes noted before it stale
+    if (made.instance != instance || made.epoch != g_code_epoch) {
+        made.instance = instance;
+        made.epoch = g_code_epoch;
+        made.count = 0;
+    }
+    if (made.count < MADE_FIELDS_MAX) {
+        made.def[made.count] = def;
+        made.node[made.count++] = node;
+    }
+}
+
+// The instance is complete: from here any change to a tree or the heap
+// makes the notes stale.
+void seal_made_fields(word instance) {
+    made.sealed = made.instance == instance && made.epoch == g_code_epoch;
+    made.stamp = g_tree_stamp;
+}
+
 // Makes the instance of the class, with the fields of its chain. The
 // instance is never made current.
 pocket* make_instance(word cls_word) {
+    made.instance = 0;
+    made.sealed = false;
     temps_node hc;
     temps_push(&hc, add_ref(as_pocket(cls_word)));
     pocket* cls = as_pocket(hc.pocket);
@@ -111,11 +150,15 @@ pocket* make_instance(word cls_word) {
     ns_flags(ns) |= NSF_INSTANCE | needs;
     // the instance is shown by its class's name
     store_counted(&pword(ns, NS_NAME), pword(cls, NS_NAME));
-    class_info_store(&hi.pocket, CI_CLASS, hc.pocket);
     // it runs under its class's system variables (a ⎕IO←0 in the script),
     // not those of where ⎕NEW was called
     store_counted(&pword(as_pocket(hi.pocket), NS_SYSVARS), pword(as_pocket(hc.pocket), NS_SYSVARS));
-    oo_build_instance_levels(&hi.pocket);
+    // a class without base or interfaces: one level, the instance's own tree
+    bool sole = oo_make_sole_level(&hi.pocket, &hc.pocket);
+    if (!sole) {
+        class_info_store(&hi.pocket, CI_CLASS, hc.pocket);
+        oo_build_instance_levels(&hi.pocket);
+    }
     // fields and properties, each class's in the tree of its own level
     int n = 0;
     for (pocket* c = as_pocket(hc.pocket); c && n < 256; c = base_class_of(c)) n++;
@@ -123,7 +166,7 @@ pocket* make_instance(word cls_word) {
         // chain pointers are re-read from the class each round: allocation moves them
         pocket* c = as_pocket(hc.pocket);
         for (int j = 0; j < k; j++) c = base_class_of(c);
-        pocket* tree = oo_level_tree(as_pocket(hi.pocket), c);
+        pocket* tree = sole ? nullptr : oo_level_tree(as_pocket(hi.pocket), c);
         temps_node ht;
         temps_push(&ht, add_ref(tree ? tree : as_pocket(pword(as_pocket(hi.pocket), NS_TREE))));
         // the class's field definitions in its tree's order: the node the walk
@@ -143,6 +186,7 @@ pocket* make_instance(word cls_word) {
             while (name[len]) len++;
             pocket* node = instance_node(&ht.pocket, &hi.pocket, name, len, ET_WCHAR16, as_word(at));
             pocket* def = as_pocket(hl.pocket);
+            if (sole) note_made_field(hi.pocket, def, node);
             pocket* ph = as_pocket(sn_value(def));
             int64_t flags = int64_t(pword(ph, FD_FLAGS));
             node->flags &= ~(SN_PUBLIC | SN_SHARED | SN_READONLY);
@@ -154,10 +198,11 @@ pocket* make_instance(word cls_word) {
                 sn_set_class(node, is_space_value(v) ? NC_NAMESPACE : NC_VARIABLE);
             }
             // a field with triggers: its class's node carries the mark
-            c = as_pocket(hc.pocket);
-            for (int j = 0; j < k; j++) c = base_class_of(c);
-            if (is_pocket_word(class_info_item(c, CI_PROPERTIES)) && (def->flags & SN_NOT_BY_NAME))
-                node->flags |= SN_NOT_BY_NAME;
+            if (def->flags & SN_NOT_BY_NAME) {
+                c = as_pocket(hc.pocket);
+                for (int j = 0; j < k; j++) c = base_class_of(c);
+                if (is_pocket_word(class_info_item(c, CI_PROPERTIES))) node->flags |= SN_NOT_BY_NAME;
+            }
         }
         temps_pop(&hl);
         release_word(hl.pocket);
@@ -187,6 +232,7 @@ pocket* make_instance(word cls_word) {
         temps_pop(&ht);
         release_word(ht.pocket);
     }
+    seal_made_fields(hi.pocket);
     temps_pop(&hi);
     temps_pop(&hc);
     release_word(hc.pocket);
@@ -405,6 +451,15 @@ bool is_class_value(word v) {
 }
 
 }  // namespace
+
+// The node the instance just made got for the field definition, or nullptr.
+pocket* oo_made_field_node(word instance, pocket* def) {
+    if (!made.sealed || made.instance != instance || made.epoch != g_code_epoch || made.stamp != g_tree_stamp)
+        return nullptr;
+    for (unsigned i = 0; i < made.count; i++)
+        if (made.def[i] == def) return made.node[i];
+    return nullptr;
+}
 
 namespace {
 // ⎕WC with a class: the (holder name wanted) triple its instance goes
@@ -695,6 +750,7 @@ void run_pending_destructors(int reason) {
 
 int install_destructors() {
     exec_services.run_pending_destructors = run_pending_destructors;
+    instance_contents_release_hook = oo_release_plain_instance;
     return 0;
 }
 int destructors_installed = install_destructors();

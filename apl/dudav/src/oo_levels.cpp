@@ -129,32 +129,47 @@ void oo_make_own_level(word* class_hold) {
 
 // The one level of a new instance of a class without base or interfaces,
 // made without the general walk (every ⎕NEW of such a class comes here).
-static bool one_level_made(word* instance_hold) {
-    pocket* inst = as_pocket(*instance_hold);
-    pocket* cls = class_of_space(inst);
-    if (!cls || is_pocket_word(class_info_item(inst, CI_LEVELS)) || base_class_of(cls) ||
-        is_pocket_word(class_info_item(cls, CI_INTERFACES)))
+// The class is held at *class_hold; the instance's class_info may be
+// missing (then made here, naming the class) but must hold no level yet.
+bool oo_make_sole_level(word* instance_hold, word* class_hold) {
+    pocket* ci = class_info_of(as_pocket(*class_hold));
+    if (!ci || pocket_element_count(ci) < CI_ITEMS) return false;
+    word* c_item = static_cast<word*>(pocket_data(ci));
+    if (is_pocket_word(c_item[CI_BASE]) || is_pocket_word(c_item[CI_INTERFACES]) ||
+        is_pocket_word(class_info_item(as_pocket(*instance_hold), CI_LEVELS)))
         return false;
-    temps_node hc;
-    temps_push(&hc, add_ref(cls));
+    if (!class_info_of(as_pocket(*instance_hold))) {
+        pocket* ii = pocket_alloc(ET_NESTED, 1, CI_ITEMS);
+        static_cast<word*>(pocket_data(ii))[CI_CLASS] = as_word(add_ref(as_pocket(*class_hold)));
+        pword(as_pocket(*instance_hold), NS_CLASS) = as_word(ii);  // the count moves in
+    }
     pocket* l = new_slots_frame(OO_LEVEL_KIND, 4, 4);
-    inst = as_pocket(*instance_hold);
-    cls = as_pocket(hc.pocket);
-    // as oo_make_level: the class's block, and its own level's extra word
-    pocket* own = oo_find_instance_class(cls, cls);
+    pocket* inst = as_pocket(*instance_hold);
+    pocket* cls = as_pocket(*class_hold);
+    // as oo_make_level: the class's block, and its own level's extra word;
+    // a class's own level is mostly the first of its list
+    pocket* own = oo_first_level(cls);
+    if (own && (!is_pocket_word(pword(cls, NS_OWN_REF)) || pword(own, LV_CLASS) != pword(cls, NS_OWN_REF)))
+        own = oo_find_instance_class(cls, cls);
     store_counted(&pword(l, LV_CLASS), pword(cls, NS_OWN_REF));
     store_counted(&pword(l, LV_TREE), pword(inst, NS_TREE));
     store_counted(&pword(l, LV_SYSVARS), pword(cls, NS_SYSVARS));
     store_counted(&pword(l, LV_EXTRA), own ? pword(own, LV_EXTRA) : 0);
-    temps_node hl;
-    temps_push(&hl, l);
-    class_info_store(instance_hold, CI_LEVELS, hl.pocket);
-    temps_pop(&hl);
-    release_word(hl.pocket);
+    // no allocation since: the record's one count moves into the list
+    static_cast<word*>(pocket_data(class_info_of(inst)))[CI_LEVELS] = as_word(l);
+    ns_flags(inst) &= ~NSF_LEVEL_TREES;
+    return true;
+}
+
+static bool one_level_made(word* instance_hold) {
+    pocket* cls = class_of_space(as_pocket(*instance_hold));
+    if (!cls) return false;
+    temps_node hc;
+    temps_push(&hc, add_ref(cls));
+    bool made = oo_make_sole_level(instance_hold, &hc.pocket);
     temps_pop(&hc);
     release_word(hc.pocket);
-    ns_flags(as_pocket(*instance_hold)) &= ~NSF_LEVEL_TREES;
-    return true;
+    return made;
 }
 
 void oo_build_instance_levels(word* instance_hold) {

@@ -13,6 +13,7 @@
 
 int template_local_nodes(pocket* function, pocket** out, int max, pocket** result, pocket** args);
 bool oo_has_base_levels(pocket* space);
+pocket* oo_made_field_node(word instance, pocket* def);
 
 namespace {
 
@@ -245,8 +246,8 @@ bool oo_quick_constructor(word fw, word instance) {
     // the instance's own nodes, each of a plain value it may drop
     pocket* nodes[CTOR_ASSIGNS_MAX];
     for (unsigned i = 0; i < P->count; i++) {
-        pocket* name = P->todo[i].name;
-        pocket* node = lookup_node_name_in_tree(as_pocket(itree), name);
+        pocket* node = oo_made_field_node(instance, P->todo[i].def);
+        if (!node) node = lookup_node_name_in_tree(as_pocket(itree), P->todo[i].name);
         if (!node || (node->flags & SN_PROPERTY_MARKS)) return false;
         unsigned c = sn_class(node);
         word old = sn_value(node);
