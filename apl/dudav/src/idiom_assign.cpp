@@ -51,6 +51,20 @@ bool fits(unsigned target, unsigned source) {
     return (takes[target] >> source) & 1;
 }
 
+// Whether a numeric scalar's value is held by an array of type t.
+bool scalar_fits(unsigned t, pocket* y) {
+    unsigned ty = pocket_type(y);
+    if (ty < ET_BOOLEAN || ty > ET_FLOAT64 || t < ET_BOOLEAN || t > ET_FLOAT64) return false;
+    double v = element_double(pocket_data(y), ty, 0, 0);
+    switch (t) {
+    case ET_BOOLEAN: return v == 0 || v == 1;
+    case ET_INT8: return v >= -128 && v <= 127 && v == int8_t(v);
+    case ET_INT16: return v >= -32768 && v <= 32767 && v == int16_t(v);
+    case ET_INT32: return v >= -2147483648.0 && v <= 2147483647.0 && v == int32_t(v);
+    default: return true;
+    }
+}
+
 unsigned type_of(pocket* p) { return pocket_kind_of(p) == KIND_NESTED_ARRAY ? ET_NESTED : pocket_type(p); }
 
 // Element i of a simple array as a number (integer types and float64) or
@@ -169,9 +183,19 @@ bool append_in_place(bool table) {
     pocket* a = as_pocket(sn_value(node));
     pocket* y = as_pocket(Rarg.pocket);
     unsigned ta = type_of(a);
-    // narrowed now, so that its type cannot change under the copy below
-    if (pocket_kind_of(y) == KIND_SIMPLE_ARRAY) squeeze_array(y);
-    if (!fits(ta, type_of(y))) return false;
+    // narrowed now, so that its type cannot change under the copy below;
+    // a shared scalar is read instead: it may be a loop variable's own,
+    // whose type the loop's quick step relies on
+    if (!fits(ta, type_of(y)) && pocket_kind_of(y) == KIND_SIMPLE_ARRAY) {
+        if (y->ref_count > 1 && pocket_rank(y) == 0) {
+            if (!scalar_fits(ta, y)) return false;
+        } else {
+            squeeze_array(y);
+            if (!fits(ta, type_of(y))) return false;
+        }
+    } else if (!fits(ta, type_of(y))) {
+        return false;
+    }
     unsigned r = pocket_rank(a), ry = pocket_rank(y);
     uint64_t d = pocket_element_count(a), e = pocket_element_count(y), g;
     bool spread = false;
