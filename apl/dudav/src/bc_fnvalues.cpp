@@ -4,6 +4,7 @@
 #include "bcdfn.h"
 #include "bytecode.h"
 #include "dfn.h"
+#include "error.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "fnbody.h"
@@ -80,4 +81,33 @@ void bc_function_assignment_setup(pocket* node) {
     PFUNCTION = TK_LEFT_ARROW;
     statement_end_reached = 1;
     function_value_flag = 1;
+}
+
+unsigned bc_named_operator_class(pocket* node) {
+    if (sn_class(node) != NC_OPERATOR) return 0;
+    word v = sn_value(node);
+    if (is_dfn_pocket(v)) {
+        word k = pword(as_pocket(v), DW_KIND);
+        return k == 4 || k == 5 ? unsigned(k) : 0;
+    }
+    if (!is_pocket_word(v) || !is_function_record(as_pocket(v))) return 0;
+    uint32_t h = record_header_flags(as_pocket(v));
+    return h & HF_RIGHT_OPERAND ? 5 : h & HF_LEFT_OPERAND ? 4 : 0;
+}
+
+void bc_load_operator(pocket* node, bool dyadic) {
+    if (bc_named_operator_class(node) != (dyadic ? 5u : 4u)) signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
+}
+
+void bc_bind_operands() {
+    // a traditional operator may change namespace before it calls its
+    // operands: they keep the namespaces they were written in
+    word p = PFUNCTION;
+    if (!is_token_pocket(p)) return;
+    word op = tp_word(p, TP_CODE);
+    if (!is_pocket_word(op) || is_token_pocket(op) || is_dfn_pocket(op)) return;
+    pocket* q = bind_to_namespace(as_pocket(p), 0);
+    if (is_function_operand_word(pword(q, TP_RIGHT))) bind_to_namespace(q, 1);
 }

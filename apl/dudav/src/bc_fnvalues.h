@@ -27,3 +27,13 @@ void bc_make_nested_dfn(uint64_t close, unsigned unit);
 // Executor: Larg, Rarg and PFUNCTION set for the walk's assignment of the
 // function in PFUNCTION to the name whose node is given.
 void bc_function_assignment_setup(pocket* node);
+
+// What the name's node holds now as an operator: 4 a monadic, 5 a dyadic
+// defined operator or dfn operator, 0 anything else.
+unsigned bc_named_operator_class(pocket* node);
+// Executor: PFUNCTION becomes the operator the node holds (SYNTAX ERROR when
+// it no longer holds one of that valence).
+void bc_load_operator(pocket* node, bool dyadic);
+// Executor: the derived function in PFUNCTION, of a defined operator, binds
+// its function operands to the namespaces the walk binds them to.
+void bc_bind_operands();

@@ -685,6 +685,12 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 PFUNCTION = k;
                 break;
             }
+            if (r == 6 && (kind == BK_SYM_MONADIC_OP || kind == BK_SYM_DYADIC_OP)) {
+                // a defined operator, before its operands are bound
+                if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+                bc_load_operator(as_pocket(names[k]), kind == BK_SYM_DYADIC_OP);
+                break;
+            }
             if (r == 6 && kind == BK_SYM_NILADIC) {
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
                 bc_load_niladic(as_pocket(names[k]));
@@ -821,8 +827,22 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             break;
         }
         case BC_DERV: {
+            if (!bc_number(w) && (w & 32)) {
+                // the defined operator's operands are all in
+                bc_bind_operands();
+                refresh(form, code, names, fr);
+                break;
+            }
             derived_at = 0;
             if (bc_op(code[pc]) == BC_TOKOFF) derived_at = bc_number(code[pc++]);
+            if (!bc_number(w)) {
+                // the defined operator in PFUNCTION takes the operands that follow
+                pocket* p = token_pocket_new_from(&PFUNCTION);
+                p->flags |= TP_CLOSED_FLAG;
+                PFUNCTION = as_word(p);
+                refresh(form, code, names, fr);
+                break;
+            }
             bc_load_derived(bc_number(w));
             refresh(form, code, names, fr);
             break;

@@ -638,8 +638,18 @@ bool dfn_keyword(const token& t) {
     return t.code == TK_KEYWORD && t.kw >= KW_DFN_OPEN_BRACE && t.kw <= KW_DFN_LINE_OPEN && t.kw != KW_GUARD;
 }
 
+// A defined operator named outside the function whose token code is c: 4
+// monadic, 5 dyadic, 0 none. Its class is checked again when it is read.
+unsigned named_operator(unsigned c) {
+    if (c < TK_FIRST_NAME || !C.name_source) return 0;
+    unsigned k = c - TK_FIRST_NAME;
+    if (k >= C.name_count || C.local[k]) return 0;
+    pocket* e = as_pocket(pword(C.names, 3 + k));
+    return name_list_constant(e) ? 0 : bc_named_operator_class(e);
+}
+
 bool operand_end(const token& t) {
-    if (function_name(t)) return false;
+    if (function_name(t) || named_operator(t.code)) return false;
     return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE || t.code == TK_ZILDE ||
            t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR ||
            t.code == TK_RIGHT_BRACKET;
@@ -649,9 +659,12 @@ bool operand_end(const token& t) {
 // primitive or constant operands; the derived function then runs as the
 // walk runs it.
 bool monadic_operator(unsigned c) {
-    return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_EACH || c == TK_COMMUTE || c == TK_KEY;
+    return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_EACH || c == TK_COMMUTE || c == TK_KEY ||
+           named_operator(c) == 4;
 }
-bool dyadic_operator(unsigned c) { return c == TK_JOT || c == TK_DOT || c == TK_RANK || c == TK_POWER_OP; }
+bool dyadic_operator(unsigned c) {
+    return c == TK_JOT || c == TK_DOT || c == TK_RANK || c == TK_POWER_OP || named_operator(c) == 5;
+}
 bool constant_token(const token& t) { return t.code == TK_PRIMCONST || t.code == TK_CONSTANT; }
 bool primitive_token(const token& t) { return t.code < TK_FIRST_NAME && compiled_primitive(t.code); }
 
@@ -1116,7 +1129,7 @@ bool static_function(int y) {
     if (y < 0) return true;
     const xnode& v = C.nodes[y];
     if (v.kind == X_PRIMFN || v.kind == X_CONST || v.kind == X_ZERO_ONE) return true;
-    return v.kind == X_DERIVED && static_function(v.left) && static_function(v.right);
+    return v.kind == X_DERIVED && v.fn < TK_FIRST_NAME && static_function(v.left) && static_function(v.right);
 }
 bool function_operand(int y) {
     return y >= 0 && (C.nodes[y].kind == X_PRIMFN || C.nodes[y].kind == X_DERIVED) && static_function(y);
@@ -1673,7 +1686,14 @@ bool gen_derived(int x, bool outer) {
         emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot[side]));
         held++;
     }
-    emit(bc_numbered(BC_DERV, v.fn));
+    bool named = v.fn >= TK_FIRST_NAME;
+    if (named) {
+        // a defined operator, read as the walk reads it
+        unsigned k = v.fn - TK_FIRST_NAME;
+        emit(bc_word(BC_LOAD, 6, true, named_operator(v.fn) == 5 ? BK_SYM_DYADIC_OP : BK_SYM_MONADIC_OP, k));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+    }
+    emit(bc_numbered(BC_DERV, named ? 0 : v.fn));
     // where the application's errors point when they name its function
     if (outer && v.at) emit(bc_numbered(BC_TOKOFF, v.at));
     for (int side = 0; side < 2; side++) {
@@ -1685,6 +1705,7 @@ bool gen_derived(int x, bool outer) {
         else if (o.kind == X_CONST) emit(bc_word(BC_LOAD, r, true, BK_RAWLST, o.index));
         else emit(bc_word(BC_LOAD, r, false, BK_TOKEN, o.fn));
     }
+    if (named) emit(bc_numbered(BC_DERV, 0, 1));
     C.slot_top -= held;
     return !C.fatal;
 }
