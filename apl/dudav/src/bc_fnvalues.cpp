@@ -83,9 +83,18 @@ void bc_function_assignment_setup(pocket* node) {
     function_value_flag = 1;
 }
 
+// The operator a name's value stands for: a dfn operator a name holds
+// waits in a bare derived function, which takes its operands at each use.
+word named_operator_value(pocket* node) {
+    word v = sn_value(node);
+    if (is_token_pocket(v) && !tp_word(v, TP_LEFT) && !tp_word(v, TP_RIGHT) && is_dfn_pocket(tp_word(v, TP_CODE)))
+        return tp_word(v, TP_CODE);
+    return v;
+}
+
 unsigned bc_named_operator_class(pocket* node) {
     if (sn_class(node) != NC_OPERATOR) return 0;
-    word v = sn_value(node);
+    word v = named_operator_value(node);
     if (is_dfn_pocket(v)) {
         word k = pword(as_pocket(v), DW_KIND);
         return k == 4 || k == 5 ? unsigned(k) : 0;
@@ -98,7 +107,7 @@ unsigned bc_named_operator_class(pocket* node) {
 void bc_load_operator(pocket* node, bool dyadic) {
     if (bc_named_operator_class(node) != (dyadic ? 5u : 4u)) signal_error(ERR_SYNTAX, 469, 0, "optimise_execbc", 187);
     release_slot(&PFUNCTION);
-    PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
+    PFUNCTION = as_word(add_ref(as_pocket(named_operator_value(node))));
 }
 
 void bc_bind_operands() {

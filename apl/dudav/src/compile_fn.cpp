@@ -1553,6 +1553,10 @@ int parse(int lo, int hi) {
                 C.nodes[x].left = left;
             }
             C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : C.nodes[d].pos;
+            // an operator that calls defined code and has no left argument
+            // hands its result back to the walk one token further on
+            if (C.nodes[d].kind == X_DERIVED && !static_function(d) && C.nodes[x].left < 0 && pos - 1 >= lo)
+                C.nodes[x].at = C.toks[pos - 1].pos;
             right = rewrite_call(x);
             if (C.fatal) return -1;
             continue;
