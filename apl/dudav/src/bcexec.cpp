@@ -6,10 +6,10 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
-#include "bc_fnvalues.h"
-#include "bcdfn.h"
 #include "bc_steps.h"
 #include "bc_intstep.h"
+#include "bc_fnvalues.h"
+#include "bcdfn.h"
 #include <cmath>
 #include "accessor.h"
 #include "error.h"
