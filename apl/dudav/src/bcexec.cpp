@@ -9,6 +9,8 @@
 #include "idiom.h"
 #include "bc_steps.h"
 #include "bc_intstep.h"
+#include "bc_fnvalues.h"
+#include "bcdfn.h"
 #include <cmath>
 #include "accessor.h"
 #include "arrutil.h"
@@ -679,6 +681,23 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 if (bc_op(code[pc]) == BC_TOKOFF) derived_at = bc_number(code[pc++]);
                 break;
             }
+            if (r == 6 && kind == BK_TOKEN) {
+                // a primitive as a function value
+                release_slot(&PFUNCTION);
+                PFUNCTION = k;
+                break;
+            }
+            if (r == 6 && (kind == BK_SYM_MONADIC_OP || kind == BK_SYM_DYADIC_OP)) {
+                // a defined operator, before its operands are bound
+                if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+                bc_load_operator(as_pocket(names[k]), kind == BK_SYM_DYADIC_OP);
+                break;
+            }
+            if (r == 6 && kind == BK_SYM_NILADIC) {
+                if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+                bc_load_niladic(as_pocket(names[k]));
+                break;
+            }
             if (r == 5 || r == 7) {
                 // an operand of the derived function being built: a
                 // primitive's code, a constant, or a derived function
@@ -741,6 +760,15 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             break;
         }
         case BC_STORE: {
+            if (bc_sub(w) == 6 && bc_kind(w) == BK_SYM_FUNCTION) {
+                // name←function: the walk's assignment stores it
+                if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+                derived_at = 0;
+                bc_function_assignment_setup(as_pocket(names[bc_index(w)]));
+                bc_call(&form, slots, nslots, pc, false);
+                refresh(form, code, names, fr);
+                break;
+            }
             if (bc_sub(w) == 6) {
                 // a derived function that is another's operand waits here
                 unsigned k = bc_index(w);
@@ -779,7 +807,12 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 if (derived_at) function_token_offset = derived_at - 1;
                 derived_at = 0;
                 // a defined function: its frame goes above a record of this line
-                bc_call(&form, slots, nslots, pc);
+                bool niladic = w & BC_EVAL_NILADIC;
+                if (niladic) {
+                    release_register(Larg);
+                    release_register(Rarg);
+                }
+                bc_call(&form, slots, nslots, pc, true, niladic);
                 refresh(form, code, names, fr);
                 break;
             }
@@ -790,9 +823,31 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             apply_function(0);
             refresh(form, code, names, fr);
             break;
+        case BC_OPTOS: {
+            // a dfn written here, with the unit compiled for it
+            unsigned unit = 0;
+            if (bc_op(code[pc]) == BC_ARGUMENT) unit = bc_index(code[pc++]) + 1;
+            bc_make_nested_dfn(bc_number(w), unit);
+            refresh(form, code, names, fr);
+            break;
+        }
         case BC_DERV: {
+            if (!bc_number(w) && (w & 32)) {
+                // the defined operator's operands are all in
+                bc_bind_operands();
+                refresh(form, code, names, fr);
+                break;
+            }
             derived_at = 0;
             if (bc_op(code[pc]) == BC_TOKOFF) derived_at = bc_number(code[pc++]);
+            if (!bc_number(w)) {
+                // the defined operator in PFUNCTION takes the operands that follow
+                pocket* p = token_pocket_new_from(&PFUNCTION);
+                p->flags |= TP_CLOSED_FLAG;
+                PFUNCTION = as_word(p);
+                refresh(form, code, names, fr);
+                break;
+            }
             bc_load_derived(bc_number(w));
             refresh(form, code, names, fr);
             break;

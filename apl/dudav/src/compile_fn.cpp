@@ -13,6 +13,7 @@
 #include "bytecode.h"
 #include "bc_passes.h"
 #include "bcdfn.h"
+#include "bc_fnvalues.h"
 #include "constants.h"
 #include "evaluator.h"
 #include "op.h"
@@ -72,6 +73,12 @@ enum xkind : uint8_t {
     // a modified assignment (0: ← alone), right the value, order the target's
     // form; pos the arrow, at the target's first token
     X_STORE,
+    // function values: X_FNNAME a defined function a name holds (index the
+    // name); X_DFN a dfn written here (index its closing keyword byte, right
+    // the name-list entry of its compiled unit or -1, pos its opening brace);
+    // X_NILADIC a niladic defined function applied (index the name);
+    // X_FNASSIGN name index←function right
+    X_FNNAME, X_DFN, X_NILADIC, X_FNASSIGN,
 };
 // Targets of X_STORE: a name (index its name-list index); a list of names
 // (its left names from strand_items[index]); a name indexed (strand_items
@@ -131,8 +138,11 @@ struct compiler {
     unsigned current_line;
     // locals by name-list index
     uint8_t local[4096];
-    // locals an assignment may give a function: read only by the walk
+    // locals an assignment may give a function: read only by the walk,
+    // unless every assignment gives one (FN_LOCAL), and once one has been
+    // read in order (FN_ASSIGNED) they are called
     uint8_t maybe_function[4096];
+    uint8_t fn_local[4096];
     // code
     uint32_t code[MAX_CODE];
     unsigned n;
@@ -601,21 +611,46 @@ int parse_operand(int& pos, int lo);
 // A name outside the function that the name source says is a defined
 // function or dfn taking a right argument: compiled as a call of it. Its
 // class is checked again each time the call runs.
+// A local that every assignment gives a function is called once an
+// assignment before it (in order) has given it one.
+constexpr uint8_t FN_LOCAL = 1, FN_ASSIGNED = 2;
 bool function_name(const token& t) {
+    if (!is_name(t)) return false;
+    unsigned k = name_index(t);
+    if (k >= C.name_count) return false;
+    if (C.local[k]) return k < 4096 && C.fn_local[k] == FN_ASSIGNED;
+    if (!C.name_source) return false;
+    pocket* e = as_pocket(pword(C.names, 3 + k));
+    return !name_list_constant(e) && bc_named_function_class(e) == 2;
+}
+// A niladic defined function named outside the function: applied where
+// its name is read.
+bool niladic_name(const token& t) {
     if (!is_name(t) || !C.name_source) return false;
     unsigned k = name_index(t);
     if (k >= C.name_count || C.local[k]) return false;
     pocket* e = as_pocket(pword(C.names, 3 + k));
-    if (name_list_constant(e) || sn_class(e) != NC_FUNCTION) return false;
-    word v = sn_value(e);
-    if (is_dfn_pocket(v)) return pword(as_pocket(v), DW_KIND) == 2;
-    if (!is_pocket_word(v) || !is_function_record(as_pocket(v))) return false;
-    uint32_t h = record_header_flags(as_pocket(v));
-    return (h & HF_RIGHT) && !(h & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
+    return !name_list_constant(e) && bc_named_function_class(e) == 3;
+}
+// The closing brace of a dfn written in the line (a dfn operator's is not
+// compiled here).
+bool dfn_close(const token& t) { return t.code == TK_KEYWORD && t.kw == KW_DFN_CLOSE; }
+bool dfn_keyword(const token& t) {
+    return t.code == TK_KEYWORD && t.kw >= KW_DFN_OPEN_BRACE && t.kw <= KW_DFN_LINE_OPEN && t.kw != KW_GUARD;
+}
+
+// A defined operator named outside the function whose token code is c: 4
+// monadic, 5 dyadic, 0 none. Its class is checked again when it is read.
+unsigned named_operator(unsigned c) {
+    if (c < TK_FIRST_NAME || !C.name_source) return 0;
+    unsigned k = c - TK_FIRST_NAME;
+    if (k >= C.name_count || C.local[k]) return 0;
+    pocket* e = as_pocket(pword(C.names, 3 + k));
+    return name_list_constant(e) ? 0 : bc_named_operator_class(e);
 }
 
 bool operand_end(const token& t) {
-    if (function_name(t)) return false;
+    if (function_name(t) || named_operator(t.code)) return false;
     return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE || t.code == TK_ZILDE ||
            t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR ||
            t.code == TK_RIGHT_BRACKET;
@@ -625,9 +660,12 @@ bool operand_end(const token& t) {
 // primitive or constant operands; the derived function then runs as the
 // walk runs it.
 bool monadic_operator(unsigned c) {
-    return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_EACH || c == TK_COMMUTE || c == TK_KEY;
+    return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_EACH || c == TK_COMMUTE || c == TK_KEY ||
+           named_operator(c) == 4;
 }
-bool dyadic_operator(unsigned c) { return c == TK_JOT || c == TK_DOT || c == TK_RANK || c == TK_POWER_OP; }
+bool dyadic_operator(unsigned c) {
+    return c == TK_JOT || c == TK_DOT || c == TK_RANK || c == TK_POWER_OP || named_operator(c) == 5;
+}
 bool constant_token(const token& t) { return t.code == TK_PRIMCONST || t.code == TK_CONSTANT; }
 bool primitive_token(const token& t) { return t.code < TK_FIRST_NAME && compiled_primitive(t.code); }
 
@@ -676,12 +714,52 @@ bool axis_at(int pos, int lo) {
     return f.code == TK_IDIOM || primitive_token(f) || monadic_operator(f.code);
 }
 
+int function_name_node(const token& t) {
+    int x = new_node(X_FNNAME);
+    if (x < 0) return -1;
+    C.nodes[x].index = name_index(t);
+    C.nodes[x].pos = t.pos;
+    return x;
+}
+
+// The dfn whose closing brace is token pos, compiled now as a unit of its
+// own, kept among the constants; the dfn itself is made where it stands,
+// as the walk makes it. pos moves left of its opening brace.
+int dfn_node(int& pos, int lo) {
+    uint32_t close = C.toks[pos].pos - 1;
+    uint32_t open = uint32_t(C.bytes[close - 2]) << 8 | C.bytes[close - 1];
+    int j = pos - 1;
+    while (j >= lo && C.toks[j].pos != open + 1) j--;
+    if (j < lo || C.toks[j].code != TK_KEYWORD || C.toks[j].kw != KW_DFN_OPEN_BRACE) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn");
+        return -1;
+    }
+    int x = new_node(X_DFN);
+    if (x < 0) return -1;
+    C.nodes[x].index = close;
+    C.nodes[x].pos = open + 1;
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    refresh_function();
+    // one that does not compile runs as the walk runs it
+    if (!bc_nested_dfn_unit(C.body, C.names, open, &hold)) {
+        int64_t k = entry_index(&hold);
+        if (k >= 0) C.nodes[x].right = int(k);
+    }
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    refresh_function();
+    pos = j - 1;
+    return x;
+}
+
 // The function ending at token pos: a primitive, or a derived function of a
 // primitive operator whose operands are primitives, constants or such
 // derived functions (an operator takes all it can on its left).
 int parse_function(int& pos, int lo) {
     const token t = C.toks[pos];
-    if (pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code) && (constant_token(t) || primitive_token(t))) {
+    if (pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code) &&
+        (constant_token(t) || primitive_token(t) || function_name(t))) {
         unsigned op = C.toks[pos - 1].code;
         uint32_t at = C.toks[pos - 1].pos;
         // ⍤ takes an array on its right, . a function; ∘ needs one function
@@ -689,7 +767,9 @@ int parse_function(int& pos, int lo) {
             diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
             return -1;
         }
-        int right = constant_token(t) ? constant_node(t) : primitive_node(t.code);
+        int right = constant_token(t)  ? constant_node(t)
+                    : function_name(t) ? function_name_node(t)
+                                       : primitive_node(t.code);
         if (right < 0) return -1;
         pos -= 2;
         if (pos < lo) {
@@ -736,6 +816,11 @@ int parse_function(int& pos, int lo) {
         pos--;
         return primitive_node(t.code);
     }
+    if (function_name(t)) {
+        pos--;
+        return function_name_node(t);
+    }
+    if (dfn_close(t)) return dfn_node(pos, lo);
     if (t.code == TK_RIGHT_PAREN) {
         // a function in parentheses, such as (⊃∘⍴)¨
         int open = matching_open(pos, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
@@ -835,6 +920,14 @@ int parse_operand(int& pos, int lo) {
         if (k < 4096 && C.maybe_function[k]) {
             diagnose(ERR_NONCE, "Unsupported construct: %s", "a local that may hold a function");
             return -1;
+        }
+        if (niladic_name(t)) {
+            int x = new_node(X_NILADIC);
+            if (x < 0) return -1;
+            C.nodes[x].index = k;
+            C.nodes[x].pos = t.pos;
+            pos--;
+            return x;
         }
         if (!C.local[k]) {
             // a name outside the function needs a name source that vouches
@@ -1034,7 +1127,17 @@ bool plain_primitive(int y) {
     return y >= 0 && C.nodes[y].kind == X_PRIMFN && compiled_primitive(C.nodes[y].fn) &&
            C.nodes[y].fn != TK_LEFT_TACK && C.nodes[y].fn != TK_RIGHT_TACK;
 }
-bool function_operand(int y) { return y >= 0 && (C.nodes[y].kind == X_PRIMFN || C.nodes[y].kind == X_DERIVED); }
+// A function made of primitives and constants alone: it can be made once,
+// when compiled, and rewritten.
+bool static_function(int y) {
+    if (y < 0) return true;
+    const xnode& v = C.nodes[y];
+    if (v.kind == X_PRIMFN || v.kind == X_CONST || v.kind == X_ZERO_ONE) return true;
+    return v.kind == X_DERIVED && v.fn < TK_FIRST_NAME && static_function(v.left) && static_function(v.right);
+}
+bool function_operand(int y) {
+    return y >= 0 && (C.nodes[y].kind == X_PRIMFN || C.nodes[y].kind == X_DERIVED) && static_function(y);
+}
 
 int derived_node(unsigned op, int left, int right, const xnode& like) {
     int x = new_node(X_DERIVED);
@@ -1488,10 +1591,11 @@ int parse(int lo, int hi) {
             right = x;
             continue;
         }
-        bool call = function_name(t);
-        bool derived = !call && (monadic_operator(t.code) ||
+        bool operand_right = pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code);
+        bool call = function_name(t) && !operand_right;
+        bool derived = !call && (monadic_operator(t.code) || dfn_close(t) ||
                                  (operand_of_operator(pos, lo) && (constant_token(t) || primitive_token(t))) ||
-                                 (primitive_token(t) && pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code)));
+                                 ((primitive_token(t) || function_name(t)) && operand_right));
         if (derived) {
             int d = parse_function(pos, lo);
             if (d < 0) return -1;
@@ -1506,6 +1610,10 @@ int parse(int lo, int hi) {
                 C.nodes[x].left = left;
             }
             C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : C.nodes[d].pos;
+            // an operator that calls defined code and has no left argument
+            // hands its result back to the walk one token further on
+            if (C.nodes[d].kind == X_DERIVED && !static_function(d) && C.nodes[x].left < 0 && pos - 1 >= lo)
+                C.nodes[x].at = C.toks[pos - 1].pos;
             right = rewrite_call(x);
             if (C.fatal) return -1;
             continue;
@@ -1618,6 +1726,7 @@ bool gen_tack(const xnode& v) {
 
 // Derived function x into PFUNCTION: the operator's pocket, then its
 // operands (a derived left operand waits in a slot meanwhile).
+bool gen_function_value(int x, bool outer);
 bool gen_derived(int x, bool outer) {
     const xnode v = C.nodes[x];
     if (v.right >= 0 && (C.nodes[v.right].kind == X_DERIVED || C.nodes[v.right].kind == X_ZERO_ONE)) {
@@ -1625,13 +1734,27 @@ bool gen_derived(int x, bool outer) {
         diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
         return false;
     }
-    unsigned held = 0, slot = 0;
-    if (C.nodes[v.left].kind == X_DERIVED) {
-        if (!gen_derived(v.left, false) || !take_slot(slot)) return false;
-        emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot));
-        held = 1;
+    // operands that are made (a derived function, a named function, a dfn)
+    // wait in slots, the right one made first as the walk reads it
+    auto made = [](int y) {
+        return y >= 0 && (C.nodes[y].kind == X_DERIVED || C.nodes[y].kind == X_FNNAME || C.nodes[y].kind == X_DFN);
+    };
+    unsigned held = 0, slot[2] = {0, 0};
+    for (int side = 1; side >= 0; side--) {
+        int y = side ? v.right : v.left;
+        if (!made(y)) continue;
+        if (!gen_function_value(y, false) || !take_slot(slot[side])) return false;
+        emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot[side]));
+        held++;
     }
-    emit(bc_numbered(BC_DERV, v.fn));
+    bool named = v.fn >= TK_FIRST_NAME;
+    if (named) {
+        // a defined operator, read as the walk reads it
+        unsigned k = v.fn - TK_FIRST_NAME;
+        emit(bc_word(BC_LOAD, 6, true, named_operator(v.fn) == 5 ? BK_SYM_DYADIC_OP : BK_SYM_MONADIC_OP, k));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+    }
+    emit(bc_numbered(BC_DERV, named ? 0 : v.fn));
     // where the application's errors point when they name its function
     if (outer && v.at) emit(bc_numbered(BC_TOKOFF, v.at));
     for (int side = 0; side < 2; side++) {
@@ -1639,12 +1762,44 @@ bool gen_derived(int x, bool outer) {
         if (y < 0) continue;
         unsigned r = side ? 7 : 5;
         const xnode& o = C.nodes[y];
-        if (o.kind == X_DERIVED) emit(bc_word(BC_LOAD, r, false, BK_SLOT, slot));
+        if (made(y)) emit(bc_word(BC_LOAD, r, false, BK_SLOT, slot[side]));
         else if (o.kind == X_CONST) emit(bc_word(BC_LOAD, r, true, BK_RAWLST, o.index));
         else emit(bc_word(BC_LOAD, r, false, BK_TOKEN, o.fn));
     }
+    if (named) emit(bc_numbered(BC_DERV, 0, 1));
     C.slot_top -= held;
     return !C.fatal;
+}
+
+// Function x into PFUNCTION.
+bool gen_function_value(int x, bool outer) {
+    const xnode v = C.nodes[x];
+    switch (v.kind) {
+    case X_PRIMFN: emit(bc_word(BC_LOAD, 6, false, BK_TOKEN, v.fn)); return !C.fatal;
+    case X_FNNAME:
+        // read as the walk reads it, checked to be a function still
+        emit(bc_word(BC_LOAD, 6, true, BK_SYM_FUNCTION, v.index));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
+    case X_DFN:
+        emit(bc_numbered(BC_OPTOS, v.index));
+        if (v.right >= 0) emit(bc_word(BC_ARGUMENT, 0, true, BK_RAWLST, unsigned(v.right)));
+        return !C.fatal;
+    case X_DERIVED:
+        if (static_function(x)) {
+            // made once, when compiled
+            int64_t k = prebuilt_derived(x);
+            if (k >= 0) {
+                emit(bc_word(BC_LOAD, 6, true, BK_RAWLST, unsigned(k)));
+                if (outer && v.at) emit(bc_numbered(BC_TOKOFF, v.at));
+                return !C.fatal;
+            }
+        }
+        return gen_derived(x, outer);
+    default:
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
+        return false;
+    }
 }
 
 // A store through the interpreter's assignment, made in the walk's order:
@@ -1807,6 +1962,13 @@ bool gen(int x) {
         emit(bc_numbered(BC_TOKOFF, v.pos));
         return !C.fatal;
     case X_STORE: return gen_store(v);
+    case X_NILADIC:
+        // applied where its name is read, as the walk applies it
+        emit(bc_word(BC_LOAD, 6, true, BK_SYM_NILADIC, v.index));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        emit(bc_numbered(BC_EVAL, 0, 1 | BC_EVAL_NILADIC >> 5));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
     case X_CALL:
     case X_DCALL:
     case X_IDIOM:
@@ -1856,12 +2018,12 @@ bool gen(int x) {
         }
         if (v.kind == X_DCALL) {
             // made once, when compiled: the application loads it
-            int64_t k = prebuilt_derived(int(v.index));
+            int64_t k = static_function(int(v.index)) ? prebuilt_derived(int(v.index)) : -1;
             const xnode& d = C.nodes[v.index];
             if (k >= 0) {
                 emit(bc_word(BC_LOAD, 6, true, BK_RAWLST, unsigned(k)));
                 if (d.at) emit(bc_numbered(BC_TOKOFF, d.at));
-            } else if (!gen_derived(int(v.index), true)) {
+            } else if (!gen_function_value(int(v.index), true)) {
                 return false;
             }
         }
@@ -1975,6 +2137,58 @@ bool constant_line(int lo, int hi, int64_t* line, bool* empty) {
     return true;
 }
 
+// Tokens lo..hi make a function: they end in one (a primitive, an operator,
+// a dfn, a function's name) or in an operand of a dyadic operator, or are
+// such in parentheses. ahead: before the lines are read in order, a local
+// that some assignment gives a function counts as one.
+bool function_expression(int lo, int hi, bool ahead) {
+    if (lo > hi) return false;
+    const token& t = C.toks[hi];
+    if (hi - 1 >= lo && dyadic_operator(C.toks[hi - 1].code)) return true;
+    if (t.code == TK_RIGHT_PAREN)
+        return matching_open(hi, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN) == lo && function_expression(lo + 1, hi - 1, ahead);
+    if (ahead && is_name(t) && name_index(t) < 4096 && C.local[name_index(t)])
+        return C.maybe_function[name_index(t)];
+    return primitive_token(t) || monadic_operator(t.code) || t.code == TK_JOT || dfn_close(t) || function_name(t);
+}
+
+// name←function as a statement: the function made as the walk makes it and
+// stored by the walk's assignment; the name is called from then on.
+bool function_assignment(int lo, int hi) {
+    const token target = C.toks[lo];
+    unsigned k = name_index(target);
+    if (hi == lo + 2 && C.toks[hi].code == TK_JOT) {
+        diagnose(ERR_SYNTAX, "Primitive dyadic operator assignment");
+        return false;
+    }
+    if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
+        diagnose(ERR_SYNTAX, "Invalid token");
+        return false;
+    }
+    if (!C.local[k]) {
+        diagnose(ERR_NONCE, "Non-local function assignment");
+        return false;
+    }
+    if (k >= 4096 || !C.fn_local[k]) {
+        // some other assignment gives it an array
+        diagnose(ERR_SYNTAX, "Attempt to change nameclass on assignment");
+        return false;
+    }
+    int pos = hi;
+    int f = parse_function(pos, lo + 2);
+    if (f < 0) return false;
+    if (pos != lo + 1) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "function assignment");
+        return false;
+    }
+    if (!gen_function_value(f, true)) return false;
+    emit(bc_word(BC_STORE, 6, false, BK_SYM_FUNCTION, k));
+    emit(bc_numbered(BC_TOKOFF, target.pos));
+    emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+    C.fn_local[k] = FN_ASSIGNED;
+    return !C.fatal;
+}
+
 bool statement(int lo, int hi) {
     // the tokeniser closes an :ElseIf, :Case or :CaseList expression with a
     // clause-end keyword of its own
@@ -1985,7 +2199,7 @@ bool statement(int lo, int hi) {
     const token& first = C.toks[lo];
     // a clause or a branch: what follows may be reached from elsewhere
     if (first.code == TK_KEYWORD || first.code == TK_RIGHT_ARROW) C.known_io = -1;
-    if (first.code == TK_KEYWORD) {
+    if (first.code == TK_KEYWORD && !dfn_keyword(first)) {
         unsigned kw = first.kw;
         lo++;
         switch (kw) {
@@ -2122,6 +2336,8 @@ bool statement(int lo, int hi) {
         emit(bc_numbered(BC_TOKOFF, first.pos));
         return true;
     }
+    if (hi - lo >= 2 && is_name(first) && C.toks[lo + 1].code == TK_LEFT_ARROW && function_expression(lo + 2, hi, false))
+        return function_assignment(lo, hi);
     int x = parse(lo, hi);
     if (x < 0) return false;
     if (C.nodes[x].kind == X_STORE) {
@@ -2165,7 +2381,7 @@ bool walked_line(int lo, int hi) {
     bool walked_block = walked_kind(inner);
     int opened = -1, closed = 0, middle = 0, other = 0;
     for (int k = lo; k <= hi; k++) {
-        if (C.toks[k].code != TK_KEYWORD) continue;
+        if (C.toks[k].code != TK_KEYWORD || dfn_keyword(C.toks[k])) continue;
         unsigned kw = C.toks[k].kw;
         if (walked_kind(kw)) opened = int(kw);
         else if (kw == 13 || kw == 18 || kw == 37 || kw == 39 || kw == 41 || (kw == 19 && walked_block)) closed++;
@@ -2212,7 +2428,7 @@ bool line(unsigned i) {
     if (walked_line(lo, hi)) return true;
     if (C.fatal) return false;
     bool keywords = false;
-    for (int k = lo; k <= hi; k++) keywords |= C.toks[k].code == TK_KEYWORD;
+    for (int k = lo; k <= hi; k++) keywords |= C.toks[k].code == TK_KEYWORD && !dfn_keyword(C.toks[k]);
     // what a line without keywords holds that is not compiled (a call, an
     // operator, indexing, a value to show …) is left to the walk, line and
     // all: the code made for its first statements is taken back
@@ -2371,11 +2587,53 @@ bool may_be_function(int lo, int hi) {
     if (is_name(t)) {
         unsigned k = name_index(t);
         if (k < C.name_count && name_list_constant(as_pocket(pword(C.names, 3 + k)))) return false;
-        if (k >= 4096 || !C.local[k] || C.maybe_function[k]) return true;
+        bool array = false;
+        if (k < 4096 && !C.local[k] && C.name_source) {
+            // the name source vouches for an array (checked at every read)
+            // or a niladic function, applied where it is read
+            pocket* e = as_pocket(pword(C.names, 3 + k));
+            array = sn_class(e) == NC_VARIABLE || sn_class(e) == NC_NAMESPACE || bc_named_function_class(e) == 3;
+        }
+        if (!array && (k >= 4096 || !C.local[k] || C.maybe_function[k])) return true;
     } else if (!operand_end(t)) {
         return true;
     }
     return hi - 1 >= lo && dyadic_operator(C.toks[hi - 1].code);
+}
+
+// Of those, the locals every assignment gives a function (not an argument
+// or result, never assigned an array, indexed or modified): their reads
+// after the first assignment are calls.
+void find_function_only_locals() {
+    memset(C.fn_local, 0, sizeof C.fn_local);
+    bool any = false;
+    for (unsigned k = 0; k < 4096 && k < C.name_count; k++)
+        if (C.maybe_function[k] && C.local[k] == 1) C.fn_local[k] = FN_LOCAL, any = true;
+    if (!any || !read_line_tokens(0)) return;
+    // the arguments: the header's names right of its arrow, before its locals
+    unsigned arrow = 0;
+    for (unsigned i = 0; i < C.tok_count; i++)
+        if (C.toks[i].code == TK_LEFT_ARROW) arrow = i + 1;
+    for (unsigned i = arrow; i < C.tok_count && C.toks[i].code != TK_SEMICOLON; i++)
+        if (is_name(C.toks[i]) && name_index(C.toks[i]) < 4096) C.fn_local[name_index(C.toks[i])] = 0;
+    for (unsigned i = 1; i < C.lines; i++) {
+        if (!read_line_tokens(i)) continue;
+        int start = 0;
+        for (int k = 0; k <= int(C.tok_count); k++) {
+            if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
+            for (int a = start; a < k; a++) {
+                const token& t = C.toks[a];
+                if (!is_name(t) || name_index(t) >= 4096 || !C.fn_local[name_index(t)]) continue;
+                unsigned n = name_index(t);
+                unsigned next = a + 1 < k ? unsigned(C.toks[a + 1].code) : unsigned(TK_DIAMOND);
+                bool plain = next == TK_LEFT_ARROW && a == start && function_expression(a + 2, k - 1, true);
+                bool target = next == TK_LEFT_ARROW || next == TK_AXIS || next == TK_RIGHT_PAREN ||
+                              (a + 2 < k && C.toks[a + 2].code == TK_LEFT_ARROW);
+                if (target && !plain) C.fn_local[n] = 0;
+            }
+            start = k + 1;
+        }
+    }
 }
 
 // The locals that some statement may give a function (f←+/, f←{…},
@@ -2399,6 +2657,7 @@ void find_function_locals() {
         }
     C.diag_count = diag0;
     C.fatal = 0;
+    find_function_only_locals();
 }
 
 // The function's constants as the value passes read them.
