@@ -22,6 +22,7 @@
 #include "bc_passes.h"
 #include "bcdfn.h"
 #include "dfn.h"
+#include "error.h"
 #include "fnbody.h"
 #include "heap.h"
 #include "names.h"
@@ -30,6 +31,8 @@
 #include "tokens.h"
 #include "util.h"
 #include "rewrite_rules.h"
+#include "sysnames.h"
+#include "sysvars.h"
 
 namespace {
 
@@ -127,7 +130,6 @@ struct dfn_compiler {
     unsigned slots, temp_top;
     bool failed;
     const char* why;
-    bool guarded;  // an error guard stands before: no self call is a tail call
     derived_fn derived[MAX_DERIVED];
     unsigned n_derived;
     fn_assignment fn_assigns[MAX_FN_ASSIGNMENTS];
@@ -138,6 +140,7 @@ struct dfn_compiler {
     // form appends to the name list, in order
     uint32_t enclosed_of[16];
     unsigned n_enclosed;
+    uint64_t open;     // the keyword opening the dfn
     uint64_t segment;  // the keyword starting the segment being parsed
     uint64_t first_segment;  // the keyword starting the body's first segment
 };
@@ -147,6 +150,36 @@ dfn_compiler M;
 void fail(const char* why) {
     if (!M.failed) M.why = why;
     M.failed = true;
+}
+
+// A message naming something, as UTF-8 (at most 99 bytes of the name).
+char named_why[160];
+void put_utf8(char*& out, const char* end, char16_t c) {
+    if (c < 0x80) {
+        if (out + 1 < end) *out++ = char(c);
+    } else if (c < 0x800) {
+        if (out + 2 < end) *out++ = char(0xC0 | c >> 6), *out++ = char(0x80 | (c & 63));
+    } else if (out + 3 < end) {
+        *out++ = char(0xE0 | c >> 12), *out++ = char(0x80 | ((c >> 6) & 63)), *out++ = char(0x80 | (c & 63));
+    }
+}
+void fail_naming(const char* what, const char16_t* wide, const char* narrow) {
+    if (M.failed) return;
+    char* out = named_why;
+    const char* stop = named_why + strlen(what) + 100;
+    for (const char* t = what; *t;) *out++ = *t++;
+    if (wide)
+        for (unsigned j = 0; wide[j]; j++) put_utf8(out, stop, wide[j]);
+    else
+        for (unsigned j = 0; narrow[j] && out + 1 < stop; j++) *out++ = narrow[j];
+    *out = 0;
+    fail(named_why);
+}
+// "Undefined name: x" for the name whose node is e.
+void fail_undefined(pocket* e) {
+    const char16_t* n = sn_name(e);
+    if (e->flags & SN_WIDE) fail_naming("Undefined name: ", n, nullptr);
+    else fail_naming("Undefined name: ", nullptr, reinterpret_cast<const char*>(n));
 }
 
 // A construct the dfn's own frame serves: compiled so, or not at all.
@@ -551,6 +584,96 @@ int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it)
     return phrase_as_function();
 }
 
+// The token just read (right of those in rev[0..n)) is assigned: ← or f←
+// stands right of it.
+bool assigned_here(const item* rev, unsigned n) {
+    return (n && rev[n - 1].kind == I_ASSIGN) ||
+           (n >= 2 && rev[n - 1].kind == I_FUNCTION && rev[n - 2].kind == I_ASSIGN);
+}
+
+// System variables that a dfn assigning them localises, whose handling
+// (traps, the session space, the error report) only the walk has: ⎕TRAP,
+// ⎕SM, ⎕SE, ⎕DMX.
+bool walk_only_sysvar(unsigned id) { return id == SV_TRAP || id == SV_SM || id == SV_SE || id == SV_DMX; }
+
+// ---- names of enclosing dfns ----
+
+bool is_close_token(int64_t q) { return M.base[q] == TK_KEYWORD && is_close(M.base[q - 1]); }
+
+// Name tokens of the dfn whose braces are the keywords open and close, by
+// list index: 1 read, 2 assigned (name←), both may be set. Dfns written
+// inside it count when inner is set, else they are passed over.
+void scan_names(uint64_t open, uint64_t close, bool inner, uint8_t* seen) {
+    const uint8_t* b = M.base;
+    unsigned right = 0;
+    int64_t q = token_step_back(b, int64_t(close) + 1, M.line_extra);
+    while (q > int64_t(open) + 1) {
+        unsigned t = b[q];
+        if (t == TK_WHITE || t == TK_COMMENT) {
+            q = token_step_back(b, q, M.line_extra);
+            continue;
+        }
+        if (!inner && is_close_token(q)) {
+            q = token_step_back(b, int64_t(kw_link(uint64_t(q - 1))) + 1, M.line_extra);
+            right = 0;
+            continue;
+        }
+        if (t >= TK_FIRST_NAME && t - TK_FIRST_NAME < M.name_count)
+            seen[t - TK_FIRST_NAME] |= right == TK_LEFT_ARROW ? 2 : 1;
+        right = t;
+        q = token_step_back(b, q, M.line_extra);
+    }
+}
+
+// The closing keyword of the dfn opened by keyword open.
+uint64_t close_of(uint64_t open) {
+    uint64_t s = open;
+    for (unsigned guard = 0; guard < 1u << 20; guard++) {
+        uint64_t e = kw_link(s);
+        if (e <= s || !is_keyword(e)) return 0;
+        if (is_close(M.base[e])) return e;
+        s = e;
+    }
+    return 0;
+}
+
+// A dfn reading a name that a dfn around it assigns reads another frame's
+// local: the walk's. `enclosing` opens the dfn around, the names are those
+// of the dfn from open to close.
+bool reads_local_of(uint64_t enclosing, uint64_t open, uint64_t close) {
+    static uint8_t own[4096], outer[4096];
+    uint64_t outer_close = close_of(enclosing);
+    if (!outer_close || M.name_count > 4096) return true;
+    memset(own, 0, M.name_count);
+    memset(outer, 0, M.name_count);
+    scan_names(open, close, true, own);
+    scan_names(enclosing, outer_close, false, outer);
+    for (uint64_t k = 0; k < M.name_count; k++)
+        if ((own[k] & 1) && !(own[k] & 2) && (outer[k] & 2)) return true;
+    return false;
+}
+
+// The keyword opening the dfn around the one opened at open (brace depth
+// depth), or 0.
+uint64_t enclosing_open(uint64_t open, uint64_t depth) {
+    const uint8_t* b = M.base;
+    int64_t q = token_step_back(b, int64_t(open) + 1, M.line_extra);
+    while (q > 6) {
+        if (b[q] == TK_KEYWORD) {
+            uint64_t k = uint64_t(q - 1);
+            if (is_close(b[k])) {
+                uint64_t o = kw_link(k);
+                if (o >= k) return 0;
+                q = token_step_back(b, int64_t(o) + 1, M.line_extra);
+                continue;
+            }
+            if (b[k] == KW_DFN_OPEN_BRACE && b[k - 3] < depth) return k;
+        }
+        q = token_step_back(b, q, M.line_extra);
+    }
+    return 0;
+}
+
 // The tokens after keyword s and before keyword e, left to right.
 bool read_items(uint64_t s, uint64_t e) {
     const uint8_t* b = M.base;
@@ -679,6 +802,9 @@ bool read_items(uint64_t s, uint64_t e) {
                 it.kind = I_FUNCTION;
                 it.fn = FN_NAMED;
             }
+        } else if (t == TK_SYSVAR && assigned_here(rev, n) && walk_only_sysvar(b[q - 1])) {
+            fail_naming("Unsupported system variable: ", system_name_text(b[q - 1], SYSNAME_VARIABLE), nullptr);
+            return false;
         } else if (allowed_primitive(t)) {
             it.kind = I_FUNCTION;
             it.fn = t;
@@ -694,6 +820,10 @@ bool read_items(uint64_t s, uint64_t e) {
             uint64_t close = uint64_t(q) - 1, open = kw_link(close);
             if (open >= close || int64_t(open) <= floor || !is_keyword(open) || M.base[open] != KW_DFN_OPEN_BRACE) {
                 fail("Unsupported construct: dfn");
+                return false;
+            }
+            if (reads_local_of(M.open, open, close)) {
+                fail("Non-local name");
                 return false;
             }
             if (!framed_only("Unsupported construct: dfn")) return false;
@@ -785,6 +915,12 @@ int parse_single(int lo, int& hi) {
             if (M.framed) c = sn_class(follow_links(as_pocket(pword(M.names, 3 + it.index))));
             if (c != NC_UNDEFINED && c != NC_VARIABLE) {
                 fail("Unsupported construct: non-local function");
+                return -1;
+            }
+            // a name nothing defines where the dfn is compiled
+            pocket* e = as_pocket(pword(M.names, 3 + it.index));
+            if (sn_class(follow_links(e)) == NC_UNDEFINED) {
+                fail_undefined(e);
                 return -1;
             }
             // in the frame a read cannot be given back to the walk: only a
@@ -1501,7 +1637,7 @@ void gen_result(int x, unsigned code_start, uint64_t segment) {
     // in the frame only where the walk's call would reuse the frame; a name
     // holding ∇ of a plain dfn holds the frame, whose call the walk makes so
     bool self = (v.fn == FN_SELF && v.index == 0) || (M.framed && v.fn == FN_NAMED && M.self_alias[v.index]);
-    if (v.kind == N_APP && self && !M.guarded && !(M.framed && v.paren)) {
+    if (v.kind == N_APP && self && !(M.framed && v.paren)) {
         arguments(v);
         if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
         emit(bc_numbered(BC_TAILRECURSE, code_start));
@@ -1614,18 +1750,6 @@ void mark_assigned(int x) {
         for (int k = 0; k < v.left; k++) mark_assigned(M.strand_items[v.index + unsigned(k)]);
 }
 
-// An error guard's codes written as an integer constant (a scalar or vector).
-bool constant_codes(int x) {
-    const node& v = M.nodes[x];
-    if (v.kind != N_LEAF || v.paren) return false;
-    if (v.src == V_BIT) return true;
-    if (v.src != V_CONST) return false;
-    pocket* c = as_pocket(pword(M.names, 3 + v.index));
-    if (pocket_kind_of(c) != KIND_SIMPLE_ARRAY || pocket_rank(c) > 1) return false;
-    unsigned t = pocket_type(c);
-    return t >= ET_BOOLEAN && t <= ET_INT32;
-}
-
 bool compile_segments(uint64_t open) {
     if (!is_keyword(open) || M.base[open] != KW_DFN_OPEN_BRACE) {
         fail("Invalid token");
@@ -1681,28 +1805,9 @@ bool compile_segments(uint64_t open) {
             continue;
         }
         if (end == KW_ERROR_GUARD) {
-            if (M.framed) {
-                fail("Unsupported construct: error guard");
-                return false;
-            }
-            // codes::handler. The guard is the walk's: an error from here on
-            // lets the call go, and the walk makes it afresh (nothing but the
-            // result is changed by it) and runs the handler. Only constant
-            // codes, which the walk cannot fail on reading.
-            uint64_t re = kw_link(e);
-            if (re <= e || !is_keyword(re) || (!ends_statement(M.base[re]) && !is_close(M.base[re]))) {
-                fail("Unsupported construct: error guard");
-                return false;
-            }
-            int codes = parse_segment(s, e);
-            if (codes < 0 || !constant_codes(codes)) {
-                fail("Unsupported construct: error guard");
-                return false;
-            }
-            M.guarded = true;
-            if (is_close(M.base[re])) break;
-            s = re;
-            continue;
+            // the guard's handler runs where the walk catches the error
+            fail("Dfn error guard");
+            return false;
         }
         if (end == KW_DEFAULT_ALPHA) {
             s = default_alpha(s, e);
@@ -1710,9 +1815,7 @@ bool compile_segments(uint64_t open) {
             continue;
         }
         if (!ends_statement(end) && !is_close(end)) {
-            fail(end == KW_ERROR_GUARD ? "Unsupported construct: error guard"
-                 : end == KW_DEFAULT_ALPHA ? "Unsupported construct: default left argument"
-                                          : "Unsupported construct: dfn");
+            fail("Unsupported construct: dfn");
             return false;
         }
         int value = parse_segment(s, e);
@@ -1761,7 +1864,6 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     M.n = 0;
     M.failed = false;
     M.why = nullptr;
-    M.guarded = false;
     M.n_derived = 0;
     M.n_fn_assigns = 0;
     M.need_frame = false;
@@ -1779,7 +1881,19 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
     M.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
     M.name_count = M.names ? name_list_count(M.names) : 0;
-    if (!compile_segments(pword(d, DW_OPEN))) return false;
+    M.open = pword(d, DW_OPEN);
+    // a dfn written inside others, compiled on its own
+    for (uint64_t at = M.open, depth = pword(d, DW_DEPTH); depth && at;) {
+        uint64_t around = enclosing_open(at, depth);
+        if (!around) break;
+        if (reads_local_of(around, M.open, close_of(M.open))) {
+            fail("Non-local name");
+            return false;
+        }
+        at = around;
+        depth = M.base[around - 3];
+    }
+    if (!compile_segments(M.open)) return false;
     M.code[2] = bc_numbered(BC_HDR_SLOTS, M.slots);
     if (M.framed)
         M.code[3] = bc_numbered(BC_HDR_USLOTS, 0,
@@ -1857,6 +1971,16 @@ void append_enclosures(temps_node* hold) {
 }
 
 }  // namespace
+
+int bc_dfn_diagnostic_error(const char* why) {
+    if (strstr(why, "too big") || strstr(why, "Too many")) return ERR_LIMIT;
+    // the text can never run
+    static const char* const syntax[] = {"Invalid", "Mismatched", "Empty parentheses", "Assignment requires",
+                                         "Function requires", "Indexing requires", "Semicolon"};
+    for (const char* t : syntax)
+        if (!strncmp(why, t, strlen(t))) return ERR_SYNTAX;
+    return ERR_NONCE;
+}
 
 const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     M.n_enclosed = 0;
