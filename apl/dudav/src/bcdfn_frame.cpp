@@ -19,6 +19,8 @@
 #include "exec.h"
 #include "fncall.h"
 #include "heap.h"
+#include "index.h"
+#include "indexassign.h"
 #include "names.h"
 #include "op.h"
 #include "profile.h"
@@ -222,6 +224,7 @@ void step_test(uint64_t start) {
     const uint32_t* code = code_words(form);
     const word* names = name_items();
     uint32_t named_at = 0;  // the token of the name whose function is loaded
+    uint32_t derived_at = 0;  // where the f of a modified assignment is applied
     // found again after every step that may allocate
     auto refresh = [&]() {
         code = code_words(form);
@@ -362,6 +365,58 @@ void step_test(uint64_t start) {
             } else {
                 bc_load_derived(bc_number(w));
             }
+            derived_at = 0;
+            if (bc_op(code[pc]) == BC_TOKOFF) derived_at = bc_number(code[pc++]);
+            refresh();
+            break;
+        }
+        case BC_WRAP:
+            // an assignment's target: the name's own node
+            release_register(Larg);
+            Larg.pocket = as_word(add_ref(as_pocket(names[bc_number(w)])));
+            break;
+        case BC_BRACKETINDEX: {
+            // X[…]: Larg X, Rarg the first part; the argument words give the
+            // others, last first, pushed as the walk's semicolons push them
+            uint32_t parts[16];
+            unsigned n = 0;
+            while (bc_op(code[pc]) == BC_ARGUMENT && n < 16) parts[n++] = code[pc++];
+            locate(code, pc);
+            if (bc_sub(w) & 2) release_register(Rarg);
+            for (unsigned k = 0; k < n; k++) {
+                word v = 0;
+                if (parts[k] != BC_ARGUMENT) {
+                    v = slots[bc_index(parts[k])].pocket;
+                    slots[bc_index(parts[k])].pocket = 0;
+                }
+                pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
+                pword(f, 4) = v;
+            }
+            release_register(Rslt);
+            // an assignment's target is selected as a reference to its places
+            if (bc_sub(w) & 1) indexed_target_select();
+            else bracket_select();
+            release_register(Larg);
+            release_register(Rarg);
+            refresh();
+            break;
+        }
+        case BC_UNWRAP: {
+            // Rarg stored through the target in Larg by the interpreter's
+            // assignment: ← itself (1), or the f← in PFUNCTION (0); the
+            // value is left in Rslt
+            locate(code, pc);
+            if (bc_number(w)) {
+                release_slot(&PFUNCTION);
+                PFUNCTION = TK_LEFT_ARROW;
+            }
+            if (derived_at) function_token_offset = derived_at - 1;
+            derived_at = 0;
+            release_register(Rslt);
+            statement_end_reached = 1;
+            function_value_flag = 0;
+            bc_call(&form, slots, nslots, pc, false, false);
+            statement_end_reached = 0;
             refresh();
             break;
         }

@@ -43,7 +43,9 @@ constexpr unsigned MAX_CODE = 4096;
 constexpr unsigned MAX_SLOTS = 200;
 constexpr unsigned MAX_STRAND = 64;
 
-enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN, I_OPERATOR };
+// I_STORE: the arrow of name[…]←, or of name[…]f← (fn f).
+enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN, I_OPERATOR, I_BRACKET_OPEN, I_BRACKET_CLOSE,
+                           I_SEMICOLON, I_STORE };
 // where a value comes from
 enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V_OPERAND, V_GLOBAL, V_NILADIC };
 constexpr unsigned FN_SELF = 1000, FN_OPERAND = 1001;  // ∇, ⍺⍺ or ⍵⍵ applied
@@ -80,7 +82,11 @@ struct item {
     uint32_t arrow;   // an assignment: its arrow's token byte
 };
 
-enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND, N_FNASSIGN };
+// N_INDEX: X[…] (left X, its parts from strand_items[index], count in
+// right, -1 an elided one). N_STORE: name[…]←V or name[…]f←V (index the
+// name, its parts from strand_items[call_pos], count in left, right V, fn
+// f or 0, pos the arrow, target the token left of the name, axis the [).
+enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND, N_FNASSIGN, N_INDEX, N_STORE };
 
 // name←…←f: the function item and its targets, the right-most (assigned
 // first) first.
@@ -102,6 +108,7 @@ struct node {
     uint32_t call_pos;  // a call: the token left of it, where the walk stands calling
     uint32_t target;    // name←function: the name's list index
     int left, right;    // a strand: first item in strand_items, count in left
+    int axis = -1;      // an application with an axis: its value; N_STORE: the [
 };
 
 struct dfn_compiler {
@@ -754,6 +761,10 @@ bool read_items(uint64_t s, uint64_t e) {
             it.kind = I_CLOSE;
         } else if (t == TK_LEFT_ARROW) {
             it.kind = I_ASSIGN;
+        } else if (t == TK_RIGHT_BRACKET || t == TK_AXIS || t == TK_SEMICOLON) {
+            // read and stored through the interpreter's own selection
+            if (!framed_only("Unsupported construct: indexing")) return false;
+            it.kind = t == TK_AXIS ? I_BRACKET_OPEN : t == TK_SEMICOLON ? I_SEMICOLON : I_BRACKET_CLOSE;
         } else if (t >= TK_FIRST_NAME) {
             unsigned k = t - TK_FIRST_NAME;
             if (!M.names || k >= M.name_count || name_list_constant(as_pocket(pword(M.names, 3 + k)))) {
@@ -837,7 +848,6 @@ bool read_items(uint64_t s, uint64_t e) {
         } else {
             fail(t == TK_LONG ? "Too many constants"
                  : t >= TK_SLASH && t <= TK_SLOPE_BAR ? "Unsupported construct: operator"
-                 : t == TK_RIGHT_BRACKET ? "Unsupported construct: indexing"
                  : t == TK_KEYWORD ? "Unsupported construct: dfn"
                                    : "Unsupported construct: expression");
             return false;
@@ -853,6 +863,17 @@ bool read_items(uint64_t s, uint64_t e) {
     unsigned m = 0;
     for (unsigned i = n; i-- > 0;) {
         item it = rev[i];
+        if (it.kind == I_ASSIGN && m && (M.items[m - 1].kind == I_BRACKET_CLOSE ||
+                                          (m >= 2 && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn < FN_SELF &&
+                                           allowed_primitive(M.items[m - 1].fn) &&
+                                           M.items[m - 2].kind == I_BRACKET_CLOSE))) {
+            // name[…]←, name[…]f←
+            it.kind = I_STORE;
+            it.fn = 0;
+            if (M.items[m - 1].kind == I_FUNCTION) it.fn = M.items[--m].fn;
+            M.items[m++] = it;
+            continue;
+        }
         if (it.kind == I_ASSIGN) {
             // a function's name takes only a function (name←function alone)
             bool fn_name = m && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn == FN_NAMED;
@@ -882,8 +903,58 @@ int new_node(node x) {
 
 int parse_expression(int lo, int hi);
 
+// The [ matching the ] at item close, not left of lo, or -1.
+int bracket_start(int lo, int close) {
+    int depth = 0;
+    for (int j = close; j >= lo; j--) {
+        if (M.items[j].kind == I_BRACKET_CLOSE) depth++;
+        else if (M.items[j].kind == I_BRACKET_OPEN && --depth == 0) return j;
+    }
+    return -1;
+}
+
 bool value_ends(int i) {
+    if (M.items[i].kind == I_BRACKET_CLOSE) {
+        // an index of a value, not an axis of a function
+        int open = bracket_start(0, i);
+        return open > 0 && value_ends(open - 1);
+    }
     return M.items[i].kind == I_VALUE || (M.items[i].kind == I_CLOSE && !M.items[i].src);
+}
+
+// The parts of brackets holding items lo..hi-1, split at their semicolons,
+// into strand_items rightmost first (-1 an elided part); their count, or -1.
+int parse_parts(int lo, int hi, uint32_t& first) {
+    constexpr unsigned MAX_PARTS = 15;
+    int parts[MAX_PARTS];
+    unsigned n = 0;
+    int start = lo, depth = 0;
+    for (int j = lo; j <= hi; j++) {
+        if (j < hi) {
+            unsigned k = M.items[j].kind;
+            if (k == I_OPEN || k == I_BRACKET_OPEN) depth++;
+            if (k == I_CLOSE || k == I_BRACKET_CLOSE) depth--;
+            if (k != I_SEMICOLON || depth) continue;
+        }
+        if (n == MAX_PARTS) {
+            fail("Unsupported construct: indexing");
+            return -1;
+        }
+        int x = -1;
+        if (j > start) {
+            x = parse_expression(start, j);
+            if (x < 0) return -1;
+        }
+        parts[n++] = x;
+        start = j + 1;
+    }
+    if (M.n_strand + n > MAX_NODES) {
+        fail("Function too big");
+        return -1;
+    }
+    first = M.n_strand;
+    for (unsigned k = n; k-- > 0;) M.strand_items[M.n_strand++] = parts[k];
+    return int(n);
 }
 
 // The operand group whose ) is item hi - 1, parsed into its node; hi moves
@@ -902,6 +973,24 @@ int parse_group(int lo, int& hi) {
 // The operand whose last item is hi - 1; hi moves to its first item.
 int parse_single(int lo, int& hi) {
     const item& it = M.items[hi - 1];
+    if (it.kind == I_BRACKET_CLOSE) {
+        // X[…]: the parts, then X, as the walk reads them
+        int open = bracket_start(lo, hi - 1);
+        if (open <= lo || !value_ends(open - 1)) {
+            fail(open < 0 ? "Mismatched brackets or parentheses" : "Unsupported construct: indexing");
+            return -1;
+        }
+        node x{};
+        x.kind = N_INDEX;
+        x.pos = M.items[open].pos;
+        int n = parse_parts(open + 1, hi - 1, x.index);
+        if (n < 0) return -1;
+        x.right = n;
+        hi = open;
+        x.left = parse_single(lo, hi);
+        if (x.left < 0) return -1;
+        return new_node(x);
+    }
     if (it.kind == I_VALUE) {
         uint8_t src = it.src;
         if (src == V_LOCAL && !M.assigned[it.index]) {
@@ -1021,7 +1110,38 @@ int parse_expression(int lo, int hi) {
             }
             M.derived[d.index].right = uint32_t(g);
         }
+        int axis = -1;
+        if (M.items[hi - 1].kind == I_BRACKET_CLOSE) {
+            // f[K]: an axis of the primitive or named function left of it
+            int open = bracket_start(lo, hi - 1);
+            if (open <= lo || M.items[open - 1].kind != I_FUNCTION) {
+                fail(open < 0 ? "Mismatched brackets or parentheses" : "Unsupported construct: axis");
+                return -1;
+            }
+            for (int j = open + 1; j < hi - 1; j++)
+                if (M.items[j].kind == I_SEMICOLON) {
+                    fail("Invalid axis specification");
+                    return -1;
+                }
+            if (open + 1 == hi - 1) {
+                fail("Invalid axis specification");
+                return -1;
+            }
+            const item& g = M.items[open - 1];
+            if (!((g.fn < FN_SELF && allowed_primitive(g.fn) && g.fn != TK_LEFT_TACK && g.fn != TK_RIGHT_TACK) ||
+                  g.fn == FN_NAMED)) {
+                fail("Unsupported construct: axis");
+                return -1;
+            }
+            axis = parse_expression(open + 1, hi - 1);
+            if (axis < 0) return -1;
+            hi = open;
+        }
         const item& f = M.items[hi - 1];
+        if (f.kind == I_STORE) {
+            fail("Unsupported construct: assignment");
+            return -1;
+        }
         if (f.kind == I_ASSIGN) {
             if (f.fn == FN_NAMED || M.fn_local[f.index]) {
                 fail("Unsupported construct: assignment");
@@ -1048,6 +1168,7 @@ int parse_expression(int lo, int hi) {
         x.pos = f.pos;
         x.right = r;
         x.left = -1;
+        x.axis = axis;
         if (f.fn == FN_DERIVED && M.derived[f.index].op == FN_OPERATOR) {
             // every group operand read, each beside its ∇∇
             derived_fn& d = M.derived[f.index];
@@ -1494,6 +1615,80 @@ bool dyadic_idiom(const node& v) {
            idiom_record_get(v.fn - TK_IDIOM_BASE).kind != IDIOM_PHRASE;
 }
 
+// The parts of brackets (count n, from strand_items[first], rightmost
+// first) into slots, in that order, as the walk reads them.
+void parts_to_slots(uint32_t first, unsigned n, unsigned* at) {
+    for (unsigned k = 0; k < n; k++) {
+        int y = M.strand_items[first + k];
+        if (y < 0) continue;
+        gen(y);
+        at[k] = take_temp();
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, at[k]));
+    }
+}
+
+// The selection of brackets whose object is in Larg: the leftmost part in
+// Rarg, the others as argument words (rightmost first, a lone word for an
+// elided one). target: the selection is an assignment's, a reference to
+// the places of the name in Larg.
+void bracket_index(uint32_t first, unsigned n, const unsigned* at, bool target, uint32_t pos) {
+    int leftmost = M.strand_items[first + n - 1];
+    if (leftmost >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
+    emit(bc_numbered(BC_BRACKETINDEX, 0, (leftmost < 0 ? 2 : 0) | (target ? 1 : 0)));
+    for (unsigned k = 0; k + 1 < n; k++)
+        emit(M.strand_items[first + k] < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
+    emit(bc_numbered(BC_TOKOFF, pos));
+}
+
+// name[…]←V and name[…]f←V through the interpreter's own assignment, in the
+// walk's order: V, the parts, then the name's places; the value is left in
+// Rslt.
+void gen_store(const node& v) {
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned value = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
+    unsigned at[16];
+    unsigned n = unsigned(v.left);
+    parts_to_slots(v.call_pos, n, at);
+    emit(bc_numbered(BC_WRAP, v.index));
+    bracket_index(v.call_pos, n, at, true, uint32_t(v.axis));
+    emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
+    if (v.fn) {
+        // f's own errors stand at the arrow, where the walk applies it
+        emit(bc_numbered(BC_DERV, TK_LEFT_ARROW));
+        emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
+    }
+    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
+    // a modified assignment's own errors (the lengths) stand left of the
+    // name, where the walk then is; a store's at the arrow
+    emit(bc_numbered(BC_TOKOFF, v.pos));
+    M.temp_top = top;
+}
+
+// f[K] applied: the right argument, K, the left argument, as the walk reads
+// them, then f bound to its axis.
+void gen_axis_call(const node& v) {
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned s = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    gen(v.axis);
+    unsigned a = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, a));
+    if (v.left >= 0) value_into(BR_LARG, v.left);
+    else emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+    emit(bc_numbered(BC_DERV, TK_AXIS));
+    if (v.fn == FN_NAMED) emit(bc_word(BC_LOAD, 5, true, BK_SYM_FUNCTION, v.index));
+    else emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
+    emit(bc_word(BC_LOAD, 7, false, BK_SLOT, a));
+    emit(bc_numbered(BC_EVAL, 0, 1));
+    emit(bc_numbered(BC_TOKOFF, v.fn == FN_NAMED ? v.call_pos : v.pos));
+    M.temp_top = top;
+}
+
 void gen(int x) {
     if (M.failed) return;
     const node v = M.nodes[x];
@@ -1509,6 +1704,15 @@ void gen(int x) {
         load_leaf(BR_RSLT, x);
         return;
     case N_FNASSIGN: fail("Unsupported construct: function assignment"); return;
+    case N_STORE: gen_store(v); return;
+    case N_INDEX: {
+        unsigned top = M.temp_top, at[16], n = unsigned(v.right);
+        parts_to_slots(v.index, n, at);
+        value_into(BR_LARG, v.left);
+        bracket_index(v.index, n, at, false, v.pos);
+        M.temp_top = top;
+        return;
+    }
     case N_ASSIGN: {
         gen(v.right);
         store_local(v.index, v.pos, true);
@@ -1537,6 +1741,10 @@ void gen(int x) {
         return;
     }
     default: {
+        if (v.axis >= 0) {
+            gen_axis_call(v);
+            return;
+        }
         if (v.fn == FN_DERIVED && gen_rewritten(v)) return;
         if (v.fn == FN_ASSIGNED) {
             gen_assigned_call(v);
@@ -1682,6 +1890,45 @@ void line_checks(uint64_t s, uint64_t e) {
     if (M.framed && s != M.first_segment && M.base[e] == KW_DFN_LINE_OPEN) emit(bc_numbered(BC_DFNLINE, uint32_t(e)));
 }
 
+// name[…]←V or name[…]f←V as the whole statement: its node, -2 when the
+// dfn stays with the walk, -1 when the statement is none of these.
+int indexed_store() {
+    int close = 1, depth = 0;
+    for (; close < int(M.n_items); close++) {
+        if (M.items[close].kind == I_BRACKET_OPEN) depth++;
+        if (M.items[close].kind == I_BRACKET_CLOSE && --depth == 0) break;
+    }
+    if (close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
+    const item& name = M.items[0];
+    const item& arrow = M.items[close + 1];
+    // the name must hold an array: one the dfn assigned, or one outside
+    if (!M.assigned[name.index]) {
+        pocket* e = as_pocket(pword(M.names, 3 + name.index));
+        unsigned c = sn_class(follow_links(e));
+        if (c == NC_UNDEFINED) fail_undefined(e);
+        else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
+        if (M.failed) return -2;
+    }
+    node x{};
+    x.kind = N_STORE;
+    x.index = name.index;
+    x.fn = arrow.fn;
+    x.pos = arrow.pos;
+    x.target = uint32_t(M.segment + 1);
+    x.axis = int(M.items[1].pos);
+    int n = parse_parts(2, close, x.call_pos);
+    if (n < 0) return -2;
+    x.left = n;
+    if (close + 2 >= int(M.n_items)) {
+        fail("Assignment requires a right argument");
+        return -2;
+    }
+    x.right = parse_expression(close + 2, int(M.n_items));
+    if (x.right < 0) return -2;
+    int k = new_node(x);
+    return k < 0 ? -2 : k;
+}
+
 int parse_segment(uint64_t s, uint64_t e) {
     line_checks(s, e);
     M.n_nodes = 0;
@@ -1695,6 +1942,9 @@ int parse_segment(uint64_t s, uint64_t e) {
         for (unsigned i = 0; i + 1 < M.n_items; i++) chain &= M.items[i].kind == I_ASSIGN;
         if (chain) return function_assignment();
     }
+    if (M.items[0].kind == I_VALUE && M.items[0].src == V_LOCAL && M.n_items >= 4 &&
+        M.items[1].kind == I_BRACKET_OPEN)
+        if (int x = indexed_store(); x != -1) return x;
     for (unsigned i = 0; i < M.n_items; i++)
         if (M.items[i].kind == I_ASSIGN) M.assigned_at[M.items[i].index] = uint16_t(i + 1);
     int n = parse_expression(0, int(M.n_items));
@@ -1748,6 +1998,11 @@ void mark_assigned(int x) {
     }
     if (v.kind == N_STRAND)
         for (int k = 0; k < v.left; k++) mark_assigned(M.strand_items[v.index + unsigned(k)]);
+    if (v.kind == N_APP) mark_assigned(v.axis);
+    if (v.kind == N_INDEX) {
+        mark_assigned(v.left);
+        for (int k = 0; k < v.right; k++) mark_assigned(M.strand_items[v.index + unsigned(k)]);
+    }
 }
 
 bool compile_segments(uint64_t open) {
@@ -1793,7 +2048,8 @@ bool compile_segments(uint64_t open) {
             // in the frame the walk tests the condition from the segment's start
             emit(bc_numbered(BC_TOKOFF, uint32_t(M.framed ? s + 1 : e)));
             int result = parse_segment(e, re);
-            if (result < 0 || (M.nodes[result].kind == N_ASSIGN && !M.nodes[result].paren)) {
+            if (result < 0 || (M.nodes[result].kind == N_ASSIGN && !M.nodes[result].paren) ||
+                M.nodes[result].kind == N_STORE) {
                 fail("Unsupported construct: guard");
                 return false;
             }
@@ -1837,6 +2093,10 @@ bool compile_segments(uint64_t open) {
                 gen(v.right);
                 store_local(v.index, v.pos, false);
                 mark_assigned(value);
+            } else if (v.kind == N_STORE) {
+                gen(value);
+                emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+                mark_assigned(v.right);
             } else {
                 // a value ends the dfn: what follows is never run
                 gen_result(value, code_start, s);
