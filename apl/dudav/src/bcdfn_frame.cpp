@@ -224,7 +224,6 @@ void step_test(uint64_t start) {
     const uint32_t* code = code_words(form);
     const word* names = name_items();
     uint32_t named_at = 0;  // the token of the name whose function is loaded
-    uint32_t derived_at = 0;  // where the f of a modified assignment is applied
     // found again after every step that may allocate
     auto refresh = [&]() {
         code = code_words(form);
@@ -276,6 +275,7 @@ void step_test(uint64_t start) {
                 } else if (kind == BK_TOKEN) {
                     release_slot(&PFUNCTION);
                     PFUNCTION = k;  // a primitive
+
                 } else if (k) {
                     // ⍺⍺ or ⍵⍵, a function for this form
                     word f = operand_of(k);
@@ -365,8 +365,6 @@ void step_test(uint64_t start) {
             } else {
                 bc_load_derived(bc_number(w));
             }
-            derived_at = 0;
-            if (bc_op(code[pc]) == BC_TOKOFF) derived_at = bc_number(code[pc++]);
             refresh();
             break;
         }
@@ -384,12 +382,13 @@ void step_test(uint64_t start) {
             locate(code, pc);
             if (bc_sub(w) & 2) release_register(Rarg);
             for (unsigned k = 0; k < n; k++) {
+                // the push may move the heap: the part is taken after it
+                pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
                 word v = 0;
                 if (parts[k] != BC_ARGUMENT) {
                     v = slots[bc_index(parts[k])].pocket;
                     slots[bc_index(parts[k])].pocket = 0;
                 }
-                pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
                 pword(f, 4) = v;
             }
             release_register(Rslt);
@@ -403,20 +402,14 @@ void step_test(uint64_t start) {
         }
         case BC_UNWRAP: {
             // Rarg stored through the target in Larg by the interpreter's
-            // assignment: ← itself (1), or the f← in PFUNCTION (0); the
+            // assignment (a trigger may leave through the machine); the
             // value is left in Rslt
             locate(code, pc);
-            if (bc_number(w)) {
-                release_slot(&PFUNCTION);
-                PFUNCTION = TK_LEFT_ARROW;
-            }
-            if (derived_at) function_token_offset = derived_at - 1;
-            derived_at = 0;
+            release_slot(&PFUNCTION);
+            PFUNCTION = TK_LEFT_ARROW;
             release_register(Rslt);
-            statement_end_reached = 1;
             function_value_flag = 0;
             bc_call(&form, slots, nslots, pc, false, false);
-            statement_end_reached = 0;
             refresh();
             break;
         }

@@ -83,9 +83,9 @@ struct item {
 };
 
 // N_INDEX: X[…] (left X, its parts from strand_items[index], count in
-// right, -1 an elided one). N_STORE: name[…]←V or name[…]f←V (index the
-// name, its parts from strand_items[call_pos], count in left, right V, fn
-// f or 0, pos the arrow, target the token left of the name, axis the [).
+// right, -1 an elided one). N_STORE: name[…]←V (index the name, its parts
+// from strand_items[call_pos], count in left, right V, pos the arrow, axis
+// the [).
 enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND, N_FNASSIGN, N_INDEX, N_STORE };
 
 // name←…←f: the function item and its targets, the right-most (assigned
@@ -1640,9 +1640,8 @@ void bracket_index(uint32_t first, unsigned n, const unsigned* at, bool target, 
     emit(bc_numbered(BC_TOKOFF, pos));
 }
 
-// name[…]←V and name[…]f←V through the interpreter's own assignment, in the
-// walk's order: V, the parts, then the name's places; the value is left in
-// Rslt.
+// name[…]←V through the interpreter's own assignment, in the walk's order:
+// V, the parts, then the name's places; the value is left in Rslt.
 void gen_store(const node& v) {
     unsigned top = M.temp_top;
     gen(v.right);
@@ -1655,14 +1654,7 @@ void gen_store(const node& v) {
     bracket_index(v.call_pos, n, at, true, uint32_t(v.axis));
     emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
     emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
-    if (v.fn) {
-        // f's own errors stand at the arrow, where the walk applies it
-        emit(bc_numbered(BC_DERV, TK_LEFT_ARROW));
-        emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
-    }
-    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
-    // a modified assignment's own errors (the lengths) stand left of the
-    // name, where the walk then is; a store's at the arrow
+    emit(bc_numbered(BC_UNWRAP, 1));
     emit(bc_numbered(BC_TOKOFF, v.pos));
     M.temp_top = top;
 }
@@ -1890,8 +1882,8 @@ void line_checks(uint64_t s, uint64_t e) {
     if (M.framed && s != M.first_segment && M.base[e] == KW_DFN_LINE_OPEN) emit(bc_numbered(BC_DFNLINE, uint32_t(e)));
 }
 
-// name[…]←V or name[…]f←V as the whole statement: its node, -2 when the
-// dfn stays with the walk, -1 when the statement is none of these.
+// name[…]←V (or name[…]f←V, refused) as the whole statement: its node, -2
+// when the dfn stays with the walk, -1 when the statement is none of these.
 int indexed_store() {
     int close = 1, depth = 0;
     for (; close < int(M.n_items); close++) {
@@ -1901,6 +1893,12 @@ int indexed_store() {
     if (close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
     const item& name = M.items[0];
     const item& arrow = M.items[close + 1];
+    // name[…]f←V: the walk's (made here, the item-wise store loses f when
+    // the heap moves)
+    if (arrow.fn) {
+        fail("Unsupported construct: modified indexed assignment");
+        return -2;
+    }
     // the name must hold an array: one the dfn assigned, or one outside
     if (!M.assigned[name.index]) {
         pocket* e = as_pocket(pword(M.names, 3 + name.index));
@@ -1912,9 +1910,7 @@ int indexed_store() {
     node x{};
     x.kind = N_STORE;
     x.index = name.index;
-    x.fn = arrow.fn;
     x.pos = arrow.pos;
-    x.target = uint32_t(M.segment + 1);
     x.axis = int(M.items[1].pos);
     int n = parse_parts(2, close, x.call_pos);
     if (n < 0) return -2;
