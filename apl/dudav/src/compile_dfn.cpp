@@ -11,10 +11,15 @@
 // whenever it cannot finish it exactly.
 //
 // A dfn that also calls defined functions (by name), makes nested dfns,
-// applies ⍣, binds ∇∇ or assigns functions to names can act beyond its
-// result: it is compiled for its own frame
-// (bcdfn_frame.cpp), which the call pushes as for the walk. Its names live in
-// their nodes, as the walk keeps them, and ⍺ ⍵ in the frame.
+// applies ⍣, binds ∇∇, assigns functions to names, indexes, stores into an
+// indexed name or gives a function an axis can act beyond its result: it is
+// compiled for its own frame (bcdfn_frame.cpp), which the call pushes as for
+// the walk. Its names live in their nodes, as the walk keeps them, and ⍺ ⍵
+// in the frame.
+//
+// Left to the walk: error guards, a nested dfn reading a local of the dfn
+// around it, a localised ⎕TRAP ⎕SM ⎕SE or ⎕DMX, and a name nothing defines
+// when the dfn is compiled.
 #include <cstring>
 #include "bytecode.h"
 #include "bc_idiom.h"
