@@ -14,6 +14,8 @@ constexpr uint64_t DF_WW_FUNCTION = 1ull << 29;
 // Compiles the dfn record hold->pocket; nullptr when done, otherwise the
 // reason it stays interpreted. May allocate.
 const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes);
+// The error number a check-mode row gives the reason bc_compile_dfn gave.
+int bc_dfn_diagnostic_error(const char* why);
 // Gives the record in hold its compiled form (counted in by the caller).
 void bc_dfn_attach(temps_node* hold, pocket* bytecode, unsigned operand_classes);
 // The compiled form of dfn record d, or nullptr.

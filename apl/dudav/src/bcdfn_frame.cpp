@@ -19,6 +19,8 @@
 #include "exec.h"
 #include "fncall.h"
 #include "heap.h"
+#include "index.h"
+#include "indexassign.h"
 #include "names.h"
 #include "op.h"
 #include "profile.h"
@@ -273,6 +275,7 @@ void step_test(uint64_t start) {
                 } else if (kind == BK_TOKEN) {
                     release_slot(&PFUNCTION);
                     PFUNCTION = k;  // a primitive
+
                 } else if (k) {
                     // ⍺⍺ or ⍵⍵, a function for this form
                     word f = operand_of(k);
@@ -362,6 +365,51 @@ void step_test(uint64_t start) {
             } else {
                 bc_load_derived(bc_number(w));
             }
+            refresh();
+            break;
+        }
+        case BC_WRAP:
+            // an assignment's target: the name's own node
+            release_register(Larg);
+            Larg.pocket = as_word(add_ref(as_pocket(names[bc_number(w)])));
+            break;
+        case BC_BRACKETINDEX: {
+            // X[…]: Larg X, Rarg the first part; the argument words give the
+            // others, last first, pushed as the walk's semicolons push them
+            uint32_t parts[16];
+            unsigned n = 0;
+            while (bc_op(code[pc]) == BC_ARGUMENT && n < 16) parts[n++] = code[pc++];
+            locate(code, pc);
+            if (bc_sub(w) & 2) release_register(Rarg);
+            for (unsigned k = 0; k < n; k++) {
+                // the push may move the heap: the part is taken after it
+                pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
+                word v = 0;
+                if (parts[k] != BC_ARGUMENT) {
+                    v = slots[bc_index(parts[k])].pocket;
+                    slots[bc_index(parts[k])].pocket = 0;
+                }
+                pword(f, 4) = v;
+            }
+            release_register(Rslt);
+            // an assignment's target is selected as a reference to its places
+            if (bc_sub(w) & 1) indexed_target_select();
+            else bracket_select();
+            release_register(Larg);
+            release_register(Rarg);
+            refresh();
+            break;
+        }
+        case BC_UNWRAP: {
+            // Rarg stored through the target in Larg by the interpreter's
+            // assignment (a trigger may leave through the machine); the
+            // value is left in Rslt
+            locate(code, pc);
+            release_slot(&PFUNCTION);
+            PFUNCTION = TK_LEFT_ARROW;
+            release_register(Rslt);
+            function_value_flag = 0;
+            bc_call(&form, slots, nslots, pc, false, false);
             refresh();
             break;
         }

@@ -11,10 +11,15 @@
 // whenever it cannot finish it exactly.
 //
 // A dfn that also calls defined functions (by name), makes nested dfns,
-// applies ⍣, binds ∇∇ or assigns functions to names can act beyond its
-// result: it is compiled for its own frame
-// (bcdfn_frame.cpp), which the call pushes as for the walk. Its names live in
-// their nodes, as the walk keeps them, and ⍺ ⍵ in the frame.
+// applies ⍣, binds ∇∇, assigns functions to names, indexes, stores into an
+// indexed name or gives a function an axis can act beyond its result: it is
+// compiled for its own frame (bcdfn_frame.cpp), which the call pushes as for
+// the walk. Its names live in their nodes, as the walk keeps them, and ⍺ ⍵
+// in the frame.
+//
+// Left to the walk: error guards, a nested dfn reading a local of the dfn
+// around it, a localised ⎕TRAP ⎕SM ⎕SE or ⎕DMX, and a name nothing defines
+// when the dfn is compiled.
 #include <cstring>
 #include "bytecode.h"
 #include "bc_idiom.h"
@@ -22,6 +27,7 @@
 #include "bc_passes.h"
 #include "bcdfn.h"
 #include "dfn.h"
+#include "error.h"
 #include "fnbody.h"
 #include "heap.h"
 #include "names.h"
@@ -30,6 +36,8 @@
 #include "tokens.h"
 #include "util.h"
 #include "rewrite_rules.h"
+#include "sysnames.h"
+#include "sysvars.h"
 
 namespace {
 
@@ -40,7 +48,9 @@ constexpr unsigned MAX_CODE = 4096;
 constexpr unsigned MAX_SLOTS = 200;
 constexpr unsigned MAX_STRAND = 64;
 
-enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN, I_OPERATOR };
+// I_STORE: the arrow of name[…]←, or of name[…]f← (fn f).
+enum item_kind : uint8_t { I_VALUE, I_FUNCTION, I_OPEN, I_CLOSE, I_ASSIGN, I_OPERATOR, I_BRACKET_OPEN, I_BRACKET_CLOSE,
+                           I_SEMICOLON, I_STORE };
 // where a value comes from
 enum value_src : uint8_t { V_ALPHA, V_OMEGA, V_CONST, V_BIT, V_ZILDE, V_LOCAL, V_OPERAND, V_GLOBAL, V_NILADIC };
 constexpr unsigned FN_SELF = 1000, FN_OPERAND = 1001;  // ∇, ⍺⍺ or ⍵⍵ applied
@@ -77,7 +87,11 @@ struct item {
     uint32_t arrow;   // an assignment: its arrow's token byte
 };
 
-enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND, N_FNASSIGN };
+// N_INDEX: X[…] (left X, its parts from strand_items[index], count in
+// right, -1 an elided one). N_STORE: name[…]←V (index the name, its parts
+// from strand_items[call_pos], count in left, right V, pos the arrow, axis
+// the [).
+enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND, N_FNASSIGN, N_INDEX, N_STORE };
 
 // name←…←f: the function item and its targets, the right-most (assigned
 // first) first.
@@ -99,6 +113,7 @@ struct node {
     uint32_t call_pos;  // a call: the token left of it, where the walk stands calling
     uint32_t target;    // name←function: the name's list index
     int left, right;    // a strand: first item in strand_items, count in left
+    int axis = -1;      // an application with an axis: its value; N_STORE: the [
 };
 
 struct dfn_compiler {
@@ -127,7 +142,6 @@ struct dfn_compiler {
     unsigned slots, temp_top;
     bool failed;
     const char* why;
-    bool guarded;  // an error guard stands before: no self call is a tail call
     derived_fn derived[MAX_DERIVED];
     unsigned n_derived;
     fn_assignment fn_assigns[MAX_FN_ASSIGNMENTS];
@@ -138,6 +152,7 @@ struct dfn_compiler {
     // form appends to the name list, in order
     uint32_t enclosed_of[16];
     unsigned n_enclosed;
+    uint64_t open;     // the keyword opening the dfn
     uint64_t segment;  // the keyword starting the segment being parsed
     uint64_t first_segment;  // the keyword starting the body's first segment
 };
@@ -147,6 +162,36 @@ dfn_compiler M;
 void fail(const char* why) {
     if (!M.failed) M.why = why;
     M.failed = true;
+}
+
+// A message naming something, as UTF-8 (at most 99 bytes of the name).
+char named_why[160];
+void put_utf8(char*& out, const char* end, char16_t c) {
+    if (c < 0x80) {
+        if (out + 1 < end) *out++ = char(c);
+    } else if (c < 0x800) {
+        if (out + 2 < end) *out++ = char(0xC0 | c >> 6), *out++ = char(0x80 | (c & 63));
+    } else if (out + 3 < end) {
+        *out++ = char(0xE0 | c >> 12), *out++ = char(0x80 | ((c >> 6) & 63)), *out++ = char(0x80 | (c & 63));
+    }
+}
+void fail_naming(const char* what, const char16_t* wide, const char* narrow) {
+    if (M.failed) return;
+    char* out = named_why;
+    const char* stop = named_why + strlen(what) + 100;
+    for (const char* t = what; *t;) *out++ = *t++;
+    if (wide)
+        for (unsigned j = 0; wide[j]; j++) put_utf8(out, stop, wide[j]);
+    else
+        for (unsigned j = 0; narrow[j] && out + 1 < stop; j++) *out++ = narrow[j];
+    *out = 0;
+    fail(named_why);
+}
+// "Undefined name: x" for the name whose node is e.
+void fail_undefined(pocket* e) {
+    const char16_t* n = sn_name(e);
+    if (e->flags & SN_WIDE) fail_naming("Undefined name: ", n, nullptr);
+    else fail_naming("Undefined name: ", nullptr, reinterpret_cast<const char*>(n));
 }
 
 // A construct the dfn's own frame serves: compiled so, or not at all.
@@ -551,6 +596,96 @@ int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it)
     return phrase_as_function();
 }
 
+// The token just read (right of those in rev[0..n)) is assigned: ← or f←
+// stands right of it.
+bool assigned_here(const item* rev, unsigned n) {
+    return (n && rev[n - 1].kind == I_ASSIGN) ||
+           (n >= 2 && rev[n - 1].kind == I_FUNCTION && rev[n - 2].kind == I_ASSIGN);
+}
+
+// System variables that a dfn assigning them localises, whose handling
+// (traps, the session space, the error report) only the walk has: ⎕TRAP,
+// ⎕SM, ⎕SE, ⎕DMX.
+bool walk_only_sysvar(unsigned id) { return id == SV_TRAP || id == SV_SM || id == SV_SE || id == SV_DMX; }
+
+// ---- names of enclosing dfns ----
+
+bool is_close_token(int64_t q) { return M.base[q] == TK_KEYWORD && is_close(M.base[q - 1]); }
+
+// Name tokens of the dfn whose braces are the keywords open and close, by
+// list index: 1 read, 2 assigned (name←), both may be set. Dfns written
+// inside it count when inner is set, else they are passed over.
+void scan_names(uint64_t open, uint64_t close, bool inner, uint8_t* seen) {
+    const uint8_t* b = M.base;
+    unsigned right = 0;
+    int64_t q = token_step_back(b, int64_t(close) + 1, M.line_extra);
+    while (q > int64_t(open) + 1) {
+        unsigned t = b[q];
+        if (t == TK_WHITE || t == TK_COMMENT) {
+            q = token_step_back(b, q, M.line_extra);
+            continue;
+        }
+        if (!inner && is_close_token(q)) {
+            q = token_step_back(b, int64_t(kw_link(uint64_t(q - 1))) + 1, M.line_extra);
+            right = 0;
+            continue;
+        }
+        if (t >= TK_FIRST_NAME && t - TK_FIRST_NAME < M.name_count)
+            seen[t - TK_FIRST_NAME] |= right == TK_LEFT_ARROW ? 2 : 1;
+        right = t;
+        q = token_step_back(b, q, M.line_extra);
+    }
+}
+
+// The closing keyword of the dfn opened by keyword open.
+uint64_t close_of(uint64_t open) {
+    uint64_t s = open;
+    for (unsigned guard = 0; guard < 1u << 20; guard++) {
+        uint64_t e = kw_link(s);
+        if (e <= s || !is_keyword(e)) return 0;
+        if (is_close(M.base[e])) return e;
+        s = e;
+    }
+    return 0;
+}
+
+// A dfn reading a name that a dfn around it assigns reads another frame's
+// local: the walk's. `enclosing` opens the dfn around, the names are those
+// of the dfn from open to close.
+bool reads_local_of(uint64_t enclosing, uint64_t open, uint64_t close) {
+    static uint8_t own[4096], outer[4096];
+    uint64_t outer_close = close_of(enclosing);
+    if (!outer_close || M.name_count > 4096) return true;
+    memset(own, 0, M.name_count);
+    memset(outer, 0, M.name_count);
+    scan_names(open, close, true, own);
+    scan_names(enclosing, outer_close, false, outer);
+    for (uint64_t k = 0; k < M.name_count; k++)
+        if ((own[k] & 1) && !(own[k] & 2) && (outer[k] & 2)) return true;
+    return false;
+}
+
+// The keyword opening the dfn around the one opened at open (brace depth
+// depth), or 0.
+uint64_t enclosing_open(uint64_t open, uint64_t depth) {
+    const uint8_t* b = M.base;
+    int64_t q = token_step_back(b, int64_t(open) + 1, M.line_extra);
+    while (q > 6) {
+        if (b[q] == TK_KEYWORD) {
+            uint64_t k = uint64_t(q - 1);
+            if (is_close(b[k])) {
+                uint64_t o = kw_link(k);
+                if (o >= k) return 0;
+                q = token_step_back(b, int64_t(o) + 1, M.line_extra);
+                continue;
+            }
+            if (b[k] == KW_DFN_OPEN_BRACE && b[k - 3] < depth) return k;
+        }
+        q = token_step_back(b, q, M.line_extra);
+    }
+    return 0;
+}
+
 // The tokens after keyword s and before keyword e, left to right.
 bool read_items(uint64_t s, uint64_t e) {
     const uint8_t* b = M.base;
@@ -631,6 +766,10 @@ bool read_items(uint64_t s, uint64_t e) {
             it.kind = I_CLOSE;
         } else if (t == TK_LEFT_ARROW) {
             it.kind = I_ASSIGN;
+        } else if (t == TK_RIGHT_BRACKET || t == TK_AXIS || t == TK_SEMICOLON) {
+            // read and stored through the interpreter's own selection
+            if (!framed_only("Unsupported construct: indexing")) return false;
+            it.kind = t == TK_AXIS ? I_BRACKET_OPEN : t == TK_SEMICOLON ? I_SEMICOLON : I_BRACKET_CLOSE;
         } else if (t >= TK_FIRST_NAME) {
             unsigned k = t - TK_FIRST_NAME;
             if (!M.names || k >= M.name_count || name_list_constant(as_pocket(pword(M.names, 3 + k)))) {
@@ -679,6 +818,9 @@ bool read_items(uint64_t s, uint64_t e) {
                 it.kind = I_FUNCTION;
                 it.fn = FN_NAMED;
             }
+        } else if (t == TK_SYSVAR && assigned_here(rev, n) && walk_only_sysvar(b[q - 1])) {
+            fail_naming("Unsupported system variable: ", system_name_text(b[q - 1], SYSNAME_VARIABLE), nullptr);
+            return false;
         } else if (allowed_primitive(t)) {
             it.kind = I_FUNCTION;
             it.fn = t;
@@ -696,6 +838,10 @@ bool read_items(uint64_t s, uint64_t e) {
                 fail("Unsupported construct: dfn");
                 return false;
             }
+            if (reads_local_of(M.open, open, close)) {
+                fail("Non-local name");
+                return false;
+            }
             if (!framed_only("Unsupported construct: dfn")) return false;
             it.kind = I_FUNCTION;
             it.fn = FN_NESTED;
@@ -707,7 +853,6 @@ bool read_items(uint64_t s, uint64_t e) {
         } else {
             fail(t == TK_LONG ? "Too many constants"
                  : t >= TK_SLASH && t <= TK_SLOPE_BAR ? "Unsupported construct: operator"
-                 : t == TK_RIGHT_BRACKET ? "Unsupported construct: indexing"
                  : t == TK_KEYWORD ? "Unsupported construct: dfn"
                                    : "Unsupported construct: expression");
             return false;
@@ -723,6 +868,17 @@ bool read_items(uint64_t s, uint64_t e) {
     unsigned m = 0;
     for (unsigned i = n; i-- > 0;) {
         item it = rev[i];
+        if (it.kind == I_ASSIGN && m && (M.items[m - 1].kind == I_BRACKET_CLOSE ||
+                                          (m >= 2 && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn < FN_SELF &&
+                                           allowed_primitive(M.items[m - 1].fn) &&
+                                           M.items[m - 2].kind == I_BRACKET_CLOSE))) {
+            // name[…]←, name[…]f←
+            it.kind = I_STORE;
+            it.fn = 0;
+            if (M.items[m - 1].kind == I_FUNCTION) it.fn = M.items[--m].fn;
+            M.items[m++] = it;
+            continue;
+        }
         if (it.kind == I_ASSIGN) {
             // a function's name takes only a function (name←function alone)
             bool fn_name = m && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn == FN_NAMED;
@@ -752,8 +908,58 @@ int new_node(node x) {
 
 int parse_expression(int lo, int hi);
 
+// The [ matching the ] at item close, not left of lo, or -1.
+int bracket_start(int lo, int close) {
+    int depth = 0;
+    for (int j = close; j >= lo; j--) {
+        if (M.items[j].kind == I_BRACKET_CLOSE) depth++;
+        else if (M.items[j].kind == I_BRACKET_OPEN && --depth == 0) return j;
+    }
+    return -1;
+}
+
 bool value_ends(int i) {
+    if (M.items[i].kind == I_BRACKET_CLOSE) {
+        // an index of a value, not an axis of a function
+        int open = bracket_start(0, i);
+        return open > 0 && value_ends(open - 1);
+    }
     return M.items[i].kind == I_VALUE || (M.items[i].kind == I_CLOSE && !M.items[i].src);
+}
+
+// The parts of brackets holding items lo..hi-1, split at their semicolons,
+// into strand_items rightmost first (-1 an elided part); their count, or -1.
+int parse_parts(int lo, int hi, uint32_t& first) {
+    constexpr unsigned MAX_PARTS = 15;
+    int parts[MAX_PARTS];
+    unsigned n = 0;
+    int start = lo, depth = 0;
+    for (int j = lo; j <= hi; j++) {
+        if (j < hi) {
+            unsigned k = M.items[j].kind;
+            if (k == I_OPEN || k == I_BRACKET_OPEN) depth++;
+            if (k == I_CLOSE || k == I_BRACKET_CLOSE) depth--;
+            if (k != I_SEMICOLON || depth) continue;
+        }
+        if (n == MAX_PARTS) {
+            fail("Unsupported construct: indexing");
+            return -1;
+        }
+        int x = -1;
+        if (j > start) {
+            x = parse_expression(start, j);
+            if (x < 0) return -1;
+        }
+        parts[n++] = x;
+        start = j + 1;
+    }
+    if (M.n_strand + n > MAX_NODES) {
+        fail("Function too big");
+        return -1;
+    }
+    first = M.n_strand;
+    for (unsigned k = n; k-- > 0;) M.strand_items[M.n_strand++] = parts[k];
+    return int(n);
 }
 
 // The operand group whose ) is item hi - 1, parsed into its node; hi moves
@@ -772,6 +978,24 @@ int parse_group(int lo, int& hi) {
 // The operand whose last item is hi - 1; hi moves to its first item.
 int parse_single(int lo, int& hi) {
     const item& it = M.items[hi - 1];
+    if (it.kind == I_BRACKET_CLOSE) {
+        // X[…]: the parts, then X, as the walk reads them
+        int open = bracket_start(lo, hi - 1);
+        if (open <= lo || !value_ends(open - 1)) {
+            fail(open < 0 ? "Mismatched brackets or parentheses" : "Unsupported construct: indexing");
+            return -1;
+        }
+        node x{};
+        x.kind = N_INDEX;
+        x.pos = M.items[open].pos;
+        int n = parse_parts(open + 1, hi - 1, x.index);
+        if (n < 0) return -1;
+        x.right = n;
+        hi = open;
+        x.left = parse_single(lo, hi);
+        if (x.left < 0) return -1;
+        return new_node(x);
+    }
     if (it.kind == I_VALUE) {
         uint8_t src = it.src;
         if (src == V_LOCAL && !M.assigned[it.index]) {
@@ -785,6 +1009,12 @@ int parse_single(int lo, int& hi) {
             if (M.framed) c = sn_class(follow_links(as_pocket(pword(M.names, 3 + it.index))));
             if (c != NC_UNDEFINED && c != NC_VARIABLE) {
                 fail("Unsupported construct: non-local function");
+                return -1;
+            }
+            // a name nothing defines where the dfn is compiled
+            pocket* e = as_pocket(pword(M.names, 3 + it.index));
+            if (sn_class(follow_links(e)) == NC_UNDEFINED) {
+                fail_undefined(e);
                 return -1;
             }
             // in the frame a read cannot be given back to the walk: only a
@@ -885,7 +1115,38 @@ int parse_expression(int lo, int hi) {
             }
             M.derived[d.index].right = uint32_t(g);
         }
+        int axis = -1;
+        if (M.items[hi - 1].kind == I_BRACKET_CLOSE) {
+            // f[K]: an axis of the primitive or named function left of it
+            int open = bracket_start(lo, hi - 1);
+            if (open <= lo || M.items[open - 1].kind != I_FUNCTION) {
+                fail(open < 0 ? "Mismatched brackets or parentheses" : "Unsupported construct: axis");
+                return -1;
+            }
+            for (int j = open + 1; j < hi - 1; j++)
+                if (M.items[j].kind == I_SEMICOLON) {
+                    fail("Invalid axis specification");
+                    return -1;
+                }
+            if (open + 1 == hi - 1) {
+                fail("Invalid axis specification");
+                return -1;
+            }
+            const item& g = M.items[open - 1];
+            if (!((g.fn < FN_SELF && allowed_primitive(g.fn) && g.fn != TK_LEFT_TACK && g.fn != TK_RIGHT_TACK) ||
+                  g.fn == FN_NAMED)) {
+                fail("Unsupported construct: axis");
+                return -1;
+            }
+            axis = parse_expression(open + 1, hi - 1);
+            if (axis < 0) return -1;
+            hi = open;
+        }
         const item& f = M.items[hi - 1];
+        if (f.kind == I_STORE) {
+            fail("Unsupported construct: assignment");
+            return -1;
+        }
         if (f.kind == I_ASSIGN) {
             if (f.fn == FN_NAMED || M.fn_local[f.index]) {
                 fail("Unsupported construct: assignment");
@@ -912,6 +1173,7 @@ int parse_expression(int lo, int hi) {
         x.pos = f.pos;
         x.right = r;
         x.left = -1;
+        x.axis = axis;
         if (f.fn == FN_DERIVED && M.derived[f.index].op == FN_OPERATOR) {
             // every group operand read, each beside its ∇∇
             derived_fn& d = M.derived[f.index];
@@ -1358,6 +1620,72 @@ bool dyadic_idiom(const node& v) {
            idiom_record_get(v.fn - TK_IDIOM_BASE).kind != IDIOM_PHRASE;
 }
 
+// The parts of brackets (count n, from strand_items[first], rightmost
+// first) into slots, in that order, as the walk reads them.
+void parts_to_slots(uint32_t first, unsigned n, unsigned* at) {
+    for (unsigned k = 0; k < n; k++) {
+        int y = M.strand_items[first + k];
+        if (y < 0) continue;
+        gen(y);
+        at[k] = take_temp();
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, at[k]));
+    }
+}
+
+// The selection of brackets whose object is in Larg: the leftmost part in
+// Rarg, the others as argument words (rightmost first, a lone word for an
+// elided one). target: the selection is an assignment's, a reference to
+// the places of the name in Larg.
+void bracket_index(uint32_t first, unsigned n, const unsigned* at, bool target, uint32_t pos) {
+    int leftmost = M.strand_items[first + n - 1];
+    if (leftmost >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
+    emit(bc_numbered(BC_BRACKETINDEX, 0, (leftmost < 0 ? 2 : 0) | (target ? 1 : 0)));
+    for (unsigned k = 0; k + 1 < n; k++)
+        emit(M.strand_items[first + k] < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
+    emit(bc_numbered(BC_TOKOFF, pos));
+}
+
+// name[…]←V through the interpreter's own assignment, in the walk's order:
+// V, the parts, then the name's places; the value is left in Rslt.
+void gen_store(const node& v) {
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned value = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
+    unsigned at[16];
+    unsigned n = unsigned(v.left);
+    parts_to_slots(v.call_pos, n, at);
+    emit(bc_numbered(BC_WRAP, v.index));
+    bracket_index(v.call_pos, n, at, true, uint32_t(v.axis));
+    emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
+    emit(bc_numbered(BC_UNWRAP, 1));
+    emit(bc_numbered(BC_TOKOFF, v.pos));
+    M.temp_top = top;
+}
+
+// f[K] applied: the right argument, K, the left argument, as the walk reads
+// them, then f bound to its axis.
+void gen_axis_call(const node& v) {
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned s = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    gen(v.axis);
+    unsigned a = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, a));
+    if (v.left >= 0) value_into(BR_LARG, v.left);
+    else emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+    emit(bc_numbered(BC_DERV, TK_AXIS));
+    if (v.fn == FN_NAMED) emit(bc_word(BC_LOAD, 5, true, BK_SYM_FUNCTION, v.index));
+    else emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
+    emit(bc_word(BC_LOAD, 7, false, BK_SLOT, a));
+    emit(bc_numbered(BC_EVAL, 0, 1));
+    emit(bc_numbered(BC_TOKOFF, v.fn == FN_NAMED ? v.call_pos : v.pos));
+    M.temp_top = top;
+}
+
 void gen(int x) {
     if (M.failed) return;
     const node v = M.nodes[x];
@@ -1373,6 +1701,15 @@ void gen(int x) {
         load_leaf(BR_RSLT, x);
         return;
     case N_FNASSIGN: fail("Unsupported construct: function assignment"); return;
+    case N_STORE: gen_store(v); return;
+    case N_INDEX: {
+        unsigned top = M.temp_top, at[16], n = unsigned(v.right);
+        parts_to_slots(v.index, n, at);
+        value_into(BR_LARG, v.left);
+        bracket_index(v.index, n, at, false, v.pos);
+        M.temp_top = top;
+        return;
+    }
     case N_ASSIGN: {
         gen(v.right);
         store_local(v.index, v.pos, true);
@@ -1401,6 +1738,10 @@ void gen(int x) {
         return;
     }
     default: {
+        if (v.axis >= 0) {
+            gen_axis_call(v);
+            return;
+        }
         if (v.fn == FN_DERIVED && gen_rewritten(v)) return;
         if (v.fn == FN_ASSIGNED) {
             gen_assigned_call(v);
@@ -1501,7 +1842,7 @@ void gen_result(int x, unsigned code_start, uint64_t segment) {
     // in the frame only where the walk's call would reuse the frame; a name
     // holding ∇ of a plain dfn holds the frame, whose call the walk makes so
     bool self = (v.fn == FN_SELF && v.index == 0) || (M.framed && v.fn == FN_NAMED && M.self_alias[v.index]);
-    if (v.kind == N_APP && self && !M.guarded && !(M.framed && v.paren)) {
+    if (v.kind == N_APP && self && !(M.framed && v.paren)) {
         arguments(v);
         if (v.left < 0) emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
         emit(bc_numbered(BC_TAILRECURSE, code_start));
@@ -1546,6 +1887,49 @@ void line_checks(uint64_t s, uint64_t e) {
     if (M.framed && s != M.first_segment && M.base[e] == KW_DFN_LINE_OPEN) emit(bc_numbered(BC_DFNLINE, uint32_t(e)));
 }
 
+// name[…]←V (or name[…]f←V, refused) as the whole statement: its node, -2
+// when the dfn stays with the walk, -1 when the statement is none of these.
+int indexed_store() {
+    int close = 1, depth = 0;
+    for (; close < int(M.n_items); close++) {
+        if (M.items[close].kind == I_BRACKET_OPEN) depth++;
+        if (M.items[close].kind == I_BRACKET_CLOSE && --depth == 0) break;
+    }
+    if (close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
+    const item& name = M.items[0];
+    const item& arrow = M.items[close + 1];
+    // name[…]f←V: the walk's (made here, the item-wise store loses f when
+    // the heap moves)
+    if (arrow.fn) {
+        fail("Unsupported construct: modified indexed assignment");
+        return -2;
+    }
+    // the name must hold an array: one the dfn assigned, or one outside
+    if (!M.assigned[name.index]) {
+        pocket* e = as_pocket(pword(M.names, 3 + name.index));
+        unsigned c = sn_class(follow_links(e));
+        if (c == NC_UNDEFINED) fail_undefined(e);
+        else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
+        if (M.failed) return -2;
+    }
+    node x{};
+    x.kind = N_STORE;
+    x.index = name.index;
+    x.pos = arrow.pos;
+    x.axis = int(M.items[1].pos);
+    int n = parse_parts(2, close, x.call_pos);
+    if (n < 0) return -2;
+    x.left = n;
+    if (close + 2 >= int(M.n_items)) {
+        fail("Assignment requires a right argument");
+        return -2;
+    }
+    x.right = parse_expression(close + 2, int(M.n_items));
+    if (x.right < 0) return -2;
+    int k = new_node(x);
+    return k < 0 ? -2 : k;
+}
+
 int parse_segment(uint64_t s, uint64_t e) {
     line_checks(s, e);
     M.n_nodes = 0;
@@ -1559,6 +1943,9 @@ int parse_segment(uint64_t s, uint64_t e) {
         for (unsigned i = 0; i + 1 < M.n_items; i++) chain &= M.items[i].kind == I_ASSIGN;
         if (chain) return function_assignment();
     }
+    if (M.items[0].kind == I_VALUE && M.items[0].src == V_LOCAL && M.n_items >= 4 &&
+        M.items[1].kind == I_BRACKET_OPEN)
+        if (int x = indexed_store(); x != -1) return x;
     for (unsigned i = 0; i < M.n_items; i++)
         if (M.items[i].kind == I_ASSIGN) M.assigned_at[M.items[i].index] = uint16_t(i + 1);
     int n = parse_expression(0, int(M.n_items));
@@ -1612,18 +1999,11 @@ void mark_assigned(int x) {
     }
     if (v.kind == N_STRAND)
         for (int k = 0; k < v.left; k++) mark_assigned(M.strand_items[v.index + unsigned(k)]);
-}
-
-// An error guard's codes written as an integer constant (a scalar or vector).
-bool constant_codes(int x) {
-    const node& v = M.nodes[x];
-    if (v.kind != N_LEAF || v.paren) return false;
-    if (v.src == V_BIT) return true;
-    if (v.src != V_CONST) return false;
-    pocket* c = as_pocket(pword(M.names, 3 + v.index));
-    if (pocket_kind_of(c) != KIND_SIMPLE_ARRAY || pocket_rank(c) > 1) return false;
-    unsigned t = pocket_type(c);
-    return t >= ET_BOOLEAN && t <= ET_INT32;
+    if (v.kind == N_APP) mark_assigned(v.axis);
+    if (v.kind == N_INDEX) {
+        mark_assigned(v.left);
+        for (int k = 0; k < v.right; k++) mark_assigned(M.strand_items[v.index + unsigned(k)]);
+    }
 }
 
 bool compile_segments(uint64_t open) {
@@ -1669,7 +2049,8 @@ bool compile_segments(uint64_t open) {
             // in the frame the walk tests the condition from the segment's start
             emit(bc_numbered(BC_TOKOFF, uint32_t(M.framed ? s + 1 : e)));
             int result = parse_segment(e, re);
-            if (result < 0 || (M.nodes[result].kind == N_ASSIGN && !M.nodes[result].paren)) {
+            if (result < 0 || (M.nodes[result].kind == N_ASSIGN && !M.nodes[result].paren) ||
+                M.nodes[result].kind == N_STORE) {
                 fail("Unsupported construct: guard");
                 return false;
             }
@@ -1681,28 +2062,9 @@ bool compile_segments(uint64_t open) {
             continue;
         }
         if (end == KW_ERROR_GUARD) {
-            if (M.framed) {
-                fail("Unsupported construct: error guard");
-                return false;
-            }
-            // codes::handler. The guard is the walk's: an error from here on
-            // lets the call go, and the walk makes it afresh (nothing but the
-            // result is changed by it) and runs the handler. Only constant
-            // codes, which the walk cannot fail on reading.
-            uint64_t re = kw_link(e);
-            if (re <= e || !is_keyword(re) || (!ends_statement(M.base[re]) && !is_close(M.base[re]))) {
-                fail("Unsupported construct: error guard");
-                return false;
-            }
-            int codes = parse_segment(s, e);
-            if (codes < 0 || !constant_codes(codes)) {
-                fail("Unsupported construct: error guard");
-                return false;
-            }
-            M.guarded = true;
-            if (is_close(M.base[re])) break;
-            s = re;
-            continue;
+            // the guard's handler runs where the walk catches the error
+            fail("Dfn error guard");
+            return false;
         }
         if (end == KW_DEFAULT_ALPHA) {
             s = default_alpha(s, e);
@@ -1710,9 +2072,7 @@ bool compile_segments(uint64_t open) {
             continue;
         }
         if (!ends_statement(end) && !is_close(end)) {
-            fail(end == KW_ERROR_GUARD ? "Unsupported construct: error guard"
-                 : end == KW_DEFAULT_ALPHA ? "Unsupported construct: default left argument"
-                                          : "Unsupported construct: dfn");
+            fail("Unsupported construct: dfn");
             return false;
         }
         int value = parse_segment(s, e);
@@ -1734,6 +2094,10 @@ bool compile_segments(uint64_t open) {
                 gen(v.right);
                 store_local(v.index, v.pos, false);
                 mark_assigned(value);
+            } else if (v.kind == N_STORE) {
+                gen(value);
+                emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+                mark_assigned(v.right);
             } else {
                 // a value ends the dfn: what follows is never run
                 gen_result(value, code_start, s);
@@ -1761,7 +2125,6 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     M.n = 0;
     M.failed = false;
     M.why = nullptr;
-    M.guarded = false;
     M.n_derived = 0;
     M.n_fn_assigns = 0;
     M.need_frame = false;
@@ -1779,7 +2142,19 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
     M.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
     M.name_count = M.names ? name_list_count(M.names) : 0;
-    if (!compile_segments(pword(d, DW_OPEN))) return false;
+    M.open = pword(d, DW_OPEN);
+    // a dfn written inside others, compiled on its own
+    for (uint64_t at = M.open, depth = pword(d, DW_DEPTH); depth && at;) {
+        uint64_t around = enclosing_open(at, depth);
+        if (!around) break;
+        if (reads_local_of(around, M.open, close_of(M.open))) {
+            fail("Non-local name");
+            return false;
+        }
+        at = around;
+        depth = M.base[around - 3];
+    }
+    if (!compile_segments(M.open)) return false;
     M.code[2] = bc_numbered(BC_HDR_SLOTS, M.slots);
     if (M.framed)
         M.code[3] = bc_numbered(BC_HDR_USLOTS, 0,
@@ -1857,6 +2232,16 @@ void append_enclosures(temps_node* hold) {
 }
 
 }  // namespace
+
+int bc_dfn_diagnostic_error(const char* why) {
+    if (strstr(why, "too big") || strstr(why, "Too many")) return ERR_LIMIT;
+    // the text can never run
+    static const char* const syntax[] = {"Invalid", "Mismatched", "Empty parentheses", "Assignment requires",
+                                         "Function requires", "Indexing requires", "Semicolon"};
+    for (const char* t : syntax)
+        if (!strncmp(why, t, strlen(t))) return ERR_SYNTAX;
+    return ERR_NONCE;
+}
 
 const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
     M.n_enclosed = 0;

@@ -2858,10 +2858,7 @@ void compile_dfn_record(temps_node* hold, int check, unsigned classes) {
     C.diag_count = 0;
     C.current_line = 0;
     const char* why = bc_compile_dfn(hold, classes);
-    if (why && check) diagnose(strstr(why, "too big") || strstr(why, "Too many") ? ERR_LIMIT
-                               : strstr(why, "Unsupported") || strstr(why, "Alpha assign") ? ERR_NONCE
-                                                                                          : ERR_SYNTAX,
-                                  why);
+    if (why && check) diagnose(bc_dfn_diagnostic_error(why), why);
 }
 
 }  // namespace
