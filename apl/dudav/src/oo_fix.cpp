@@ -843,6 +843,25 @@ void build_property_wrappers(const script_item& it, text_span name, temps_node* 
     temps_release_above(hshape);
 }
 
+// A property's name must be free in its class: no field, function or
+// variable there, and no earlier section's property of the same name.
+bool property_name_taken(uint32_t k, text_span name, pocket* cls) {
+    const script_item& it = g_script.items[k];
+    for (uint32_t j = 0; j < k; j++) {
+        const script_item& o = g_script.items[j];
+        if (o.type != SI_PROPERTY || o.parent != it.parent) continue;
+        for (text_span n = o.name; n.length; n = next_section_name(o, n))
+            if (n.length == name.length &&
+                !memcmp(g_script.text + n.at, g_script.text + name.at, name.length * sizeof(char32_t)))
+                return true;
+    }
+    word tree = pword(cls, NS_TREE);
+    pocket* m = is_pocket_word(tree) ? symbol_lookup_in_tree(as_pocket(tree), g_script.text + name.at, name.length,
+                                                             ET_WCHAR32, true)
+                                     : nullptr;
+    return m && sn_class(m) != NC_UNDEFINED && !is_property_node(m);
+}
+
 void build_properties(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
@@ -915,6 +934,9 @@ void build_properties(temps_node* home) {
         // every name of the section is a property of its own, served by the
         // same accessors
         for (text_span name = it.name; name.length; name = next_section_name(it, name)) {
+            if (property_name_taken(k, name, as_pocket(hcls.pocket)))
+                script_report(536, it.first, name.at - g_script.line_start[it.first], g_script.text + name.at,
+                              name.length);
             build_property_wrappers(it, name, &hcls, &hget, &hset, &hshape, get_arg, shape_arg);
             set_current_space(hcls.pocket);
         }
@@ -2631,9 +2653,10 @@ void check_lines() {
             uint32_t c = pocket_type(l) == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(l))[0]
                          : pocket_type(l) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(l))[0]
                                                         : static_cast<uint8_t*>(pocket_data(l))[0];
+            // unshared first: the new line must not lie unheld across an allocation
+            array_unshare(&Rarg.pocket);
             pocket* v = pocket_alloc(ET_WCHAR32, 1, 1);
             static_cast<uint32_t*>(pocket_data(v))[0] = c;
-            array_unshare(&Rarg.pocket);
             store_counted(&items_of(as_pocket(Rarg.pocket))[i], as_word(v));
             v->ref_count--;
         }
