@@ -542,6 +542,7 @@ static pocket* cast_member(pocket* symbol, bool* through_interface) {
     pocket* m = nullptr;
     if (ns_flags(as) & NSF_INTERFACE) {
         m = oo_implementing_member(cls, as, symbol);
+        if (!m) m = oo_implementing_property(current_space(), as, symbol);
         if (!m && !class_tree_node(as, symbol)) signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
         // the function is reached as the interface's member, whatever its own access
         if (m) *through_interface = true;
@@ -576,6 +577,39 @@ pocket* oo_implementing_member(pocket* cls, pocket* iface, pocket* like) {
                 pocket* m = oo_impl_function_node(c, r);
                 return m && sn_class(m) != NC_UNDEFINED ? m : nullptr;
             }
+    return nullptr;
+}
+
+namespace {
+pocket* property_impl_record(pocket* cls, pocket* iface, pocket* like, pocket** at) {
+    for (pocket* c = cls; c; c = base_class_of(c))
+        for (pocket* r = oo_impl_first(c); r; r = oo_impl_next(r))
+            if (oo_impl_target(r) == iface && oo_impl_member_is(r, like) && oo_impl_property_name(r)) {
+                *at = c;
+                return r;
+            }
+    return nullptr;
+}
+}  // namespace
+
+bool oo_implements_by_property(pocket* cls, pocket* iface, pocket* like) {
+    pocket* at = nullptr;
+    return property_impl_record(cls, iface, like, &at) != nullptr;
+}
+
+pocket* oo_implementing_property(pocket* inst, pocket* iface, pocket* like) {
+    pocket* c = nullptr;
+    pocket* r = property_impl_record(class_of_space(inst), iface, like, &c);
+    if (!r) return nullptr;
+    pocket* text = oo_impl_property_name(r);
+    pocket* level = oo_level_tree(inst, c);
+    if (!level && is_pocket_word(pword(inst, NS_TREE))) level = as_pocket(pword(inst, NS_TREE));
+    pocket* trees[2] = {level, is_pocket_word(pword(c, NS_TREE)) ? as_pocket(pword(c, NS_TREE)) : nullptr};
+    for (pocket* t : trees) {
+        if (!t) continue;
+        pocket* m = symbol_lookup_in_tree(t, pocket_data(text), pocket_element_count(text), pocket_type(text), true);
+        if (m && sn_class(m) != NC_UNDEFINED) return m;
+    }
     return nullptr;
 }
 

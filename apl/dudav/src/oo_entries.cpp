@@ -101,6 +101,14 @@ pocket* oo_impl_function_node(pocket* cls, pocket* rec) {
     return m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR) ? m : nullptr;
 }
 
+pocket* oo_impl_property_name(pocket* rec) {
+    word w = pword(rec, IM_FUNCTION);
+    if (!is_pocket_word(w) || pocket_kind_of(as_pocket(w)) != KIND_SIMPLE_ARRAY) return nullptr;
+    unsigned t = pocket_type(as_pocket(w));
+    bool text = t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
+    return text ? as_pocket(w) : nullptr;
+}
+
 void oo_impl_add(word* cls_hold, word target, word member, word function) {
     temps_node ht, hm, hf;
     temps_push(&ht, is_pocket_word(target) ? add_ref(as_pocket(target)) : nullptr);

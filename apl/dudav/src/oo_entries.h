@@ -27,6 +27,16 @@ bool oo_impl_member_is(pocket* rec, pocket* like);
 pocket* oo_impl_function_node(pocket* cls, pocket* rec);
 // The record's function is named as the node is.
 bool oo_impl_function_is(pocket* rec, pocket* like);
+// A property implementing an interface's property has its name (a
+// character vector, Interface.Member) in place of the function: that name,
+// or nullptr for a record of a function.
+pocket* oo_impl_property_name(pocket* rec);
+// The node of the instance's property that implements the interface's
+// member named like the node (at the level of the class that declares it,
+// or in that class for a shared one), or nullptr.
+pocket* oo_implementing_property(pocket* inst, pocket* iface, pocket* like);
+// Whether the class or a base has a property implementing that member.
+bool oo_implements_by_property(pocket* cls, pocket* iface, pocket* like);
 // Puts a new record (each value counted here; the holds must not lie in
 // the heap) in front of the class's item 9.
 void oo_impl_add(word* cls_hold, word target, word member, word function);

@@ -21,6 +21,7 @@
 #include "match.h"
 #include "oo_outline.h"
 #include "oo_script.h"
+#include "oo_internal_names.h"
 #include "op.h"
 #include "si.h"
 #include "source_ref.h"
@@ -502,6 +503,15 @@ struct line_builder {
         for (uint32_t i = 0; i < s.length && n < 1000; i++) text[n++] = g_script.text[s.at + i];
         return *this;
     }
+    // a property's name inside an accessor's or a wrapper's: get_P, and
+    // get_I_P for an interface's I.P
+    line_builder& put_ident(text_span s) {
+        for (uint32_t i = 0; i < s.length && n < 1000; i++) {
+            char32_t c = g_script.text[s.at + i];
+            text[n++] = c == U'.' ? U'_' : c;
+        }
+        return *this;
+    }
     line_builder& put_name(pocket* name) {
         uint64_t m = pocket_element_count(name);
         for (uint64_t i = 0; i < m && n < 1000; i++) {
@@ -522,15 +532,6 @@ struct line_builder {
 word fix_lines(temps_node* lines) {
     word r = fix_unbound(add_ref(as_pocket(lines->pocket)));
     return r;
-}
-
-// An accessor is named by its role and property: get_P, set_P, shape_P
-// (get_I_P for an interface's I.P).
-void put_accessor_property(line_builder& b, text_span property) {
-    for (uint32_t c = 0; c < property.length && b.n < 1000; c++) {
-        char32_t x = g_script.text[property.at + c];
-        b.text[b.n++] = x == U'.' ? U'_' : x;
-    }
 }
 
 void set_line(temps_node* lines, uint64_t i, pocket* text) {
@@ -598,10 +599,10 @@ void simple_bracket_wrappers(temps_node* cls, text_span name, bool settable, tem
         int lines = set ? 13 : 12;
         temps_push(&bl, pocket_alloc(ET_NESTED, 1, lines));
         for (int i = 0; i < lines; i++) items_of(bl.pocket)[i] = 0;
-        set_line(&bl, 0, set ? line_builder().put(U"{⍙R}←⍙I ⍙").put(name).put(U"⍙PXSET ⍙X;⍙O;⍙M;⍙K;⍙V;⍙W;⍙J").done()
-                             : line_builder().put(U"⍙R←⍙I ⍙").put(name).put(U"⍙PXIDX ⍙X;⍙O;⍙M;⍙K;⍙W;⍙J").done());
+        set_line(&bl, 0, set ? line_builder().put(U"{⍙R}←⍙I ⍙").put_ident(name).put(U"⍙PXSET ⍙X;⍙O;⍙M;⍙K;⍙V;⍙W;⍙J").done()
+                             : line_builder().put(U"⍙R←⍙I ⍙").put_ident(name).put(U"⍙PXIDX ⍙X;⍙O;⍙M;⍙K;⍙W;⍙J").done());
         set_line(&bl, 1, text32(set ? U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V" : U"⍙O ⍙M ⍙K←⍙X"));
-        set_line(&bl, 2, line_builder().put(U"⍙W←⍙I.⍙").put(name).put(U"⍙PGET ⋄ ⎕SIGNAL((≢⍙K)≠⍴⍴⍙W)/4").done());
+        set_line(&bl, 2, line_builder().put(U"⍙W←⍙I.⍙").put_ident(name).put(U"⍙PGET ⋄ ⎕SIGNAL((≢⍙K)≠⍴⍴⍙W)/4").done());
         set_line(&bl, 3, text32(U":For ⍙J :In ⍳≢⍙K"));
         set_line(&bl, 4, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍴⍙W)((⍙J⊃⍙K)+⎕IO-⍙O)"));
         set_line(&bl, 5, text32(U":EndFor"));
@@ -612,11 +613,253 @@ void simple_bracket_wrappers(temps_node* cls, text_span name, bool settable, tem
         set_line(&bl, 9, text32(U":Else"));
         set_line(&bl, 10, text32(U"⎕SIGNAL ⎕EN"));
         set_line(&bl, 11, text32(U":EndTrap"));
-        if (set) set_line(&bl, 12, line_builder().put(U"⍙I ⍙I.⍙").put(name).put(U"⍙PSET ⍙W").done());
+        if (set) set_line(&bl, 12, line_builder().put(U"⍙I ⍙I.⍙").put_ident(name).put(U"⍙PSET ⍙W").done());
         (set ? store : reader)->pocket = bind_wrapper(cls, &bl);
         temps_pop(&bl);
         release_word(bl.pocket);
     }
+}
+
+// The name after the given one in a property section's list, or an empty span.
+text_span next_section_name(const script_item& it, text_span name) {
+    const char32_t* t = g_script.text;
+    uint32_t i = name.at + name.length, e = it.names.at + it.names.length;
+    while (i < e && (t[i] == U' ' || t[i] == U'\t')) i++;
+    if (i >= e || t[i] != U',') return {};
+    i++;
+    while (i < e && (t[i] == U' ' || t[i] == U'\t')) i++;
+    uint32_t a = i;
+    while (i < e && t[i] != U' ' && t[i] != U'\t' && t[i] != U',') i++;
+    return {a, i - a};
+}
+
+// The wrappers of one of a section's properties, each telling the accessors
+// its own name, and its entry in the class.
+void build_property_wrappers(const script_item& it, text_span name, temps_node* hcls, temps_node* hget,
+                             temps_node* hset, temps_node* hshape, bool get_arg, bool shape_arg) {
+    // the getter: a niladic function whose value is the property's
+    temps_node lines;
+    temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
+    set_line(&lines, 0, line_builder().put(U"⍙R←⍙").put_ident(name).put(U"⍙PGET;⍙A;⍙S").done());
+    set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
+    set_line(&lines, 2, line_builder().put(U"⍙A.Name←,'").put(name).put(U"'").done());
+    if (!hget->pocket) {
+        set_line(&lines, 3, text32(U"⎕SIGNAL 2"));
+    } else if (it.property_kind == 2) {
+        // a keyed property is read only through brackets
+        set_line(&lines, 3, text32(U"⎕SIGNAL 16"));
+    } else if (it.property_kind == 1) {
+        line_builder b;
+        b.put(U"⍙S←");
+        if (hshape->pocket) b.put_name(as_pocket(hshape->pocket)).put(shape_arg ? U" ⍙A" : U"");
+        else b.put(U"⍬");
+        set_line(&lines, 3, b.done());
+        set_line(&lines, 4, line_builder()
+                                .put(U"⍙R←⍙S⍴{0=≢⍵:⍬ ⋄ {⍙A.Indexers←⍵ ⋄ ")
+                                .put_name(as_pocket(hget->pocket))
+                                .put(U" ⍙A}¨⍵},⍳⍙S")
+                                .done());
+    } else {
+        set_line(&lines, 3,
+                 line_builder().put(U"⍙R←").put_name(as_pocket(hget->pocket)).put(get_arg ? U" ⍙A" : U"").done());
+    }
+    temps_node hgetter, hsetter;
+    temps_push(&hgetter, nullptr);
+    temps_push(&hsetter, nullptr);
+    hgetter.pocket = bind_wrapper(hcls, &lines);
+    if (hset->pocket) {
+        temps_node sl;
+        temps_push(&sl, pocket_alloc(ET_NESTED, 1, 6));
+        set_line(&sl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put_ident(name).put(U"⍙PSET ⍙V;⍙A").done());
+        set_line(&sl, 1, text32(U"⍙A←⎕NS ''"));
+        set_line(&sl, 2, line_builder().put(U"⍙A.Name←,'").put(name).put(U"'").done());
+        set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
+        set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
+        set_line(&sl, 5, text32(U"⍙R←⍙V"));
+        hsetter.pocket = bind_wrapper(hcls, &sl);
+        temps_pop(&sl);
+        release_word(sl.pocket);
+    }
+    // brackets on a numbered or keyed property reach the get function
+    // for the selected elements or keys only. The niladic form finds the
+    // bracket items waiting in the object under a name no user writes;
+    // the dyadic one (⍺ the object, ⍵ the items) serves modified
+    // assignment, and a third form reads the whole value for it.
+    temps_node hbracket, hbreader, hreader;
+    temps_push(&hbracket, nullptr);
+    temps_push(&hbreader, nullptr);
+    temps_push(&hreader, nullptr);
+    for (int dyadic = 0; dyadic < 2 && hget->pocket && (it.property_kind == 1 || it.property_kind == 2); dyadic++) {
+        temps_node bl;
+        bool numbered = it.property_kind == 1;
+        const char32_t* on = dyadic ? U"⍙I." : U"";
+        temps_push(&bl, pocket_alloc(ET_NESTED, 1, numbered ? 12 : 7));
+        for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
+        // the niladic form is a member of the class, under a name of the
+        // property's own: a default property reaches it through the object
+        set_line(&bl, 0, dyadic ? line_builder().put(U"⍙R←⍙I ⍙").put_ident(name).put(U"⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E").done()
+                                : line_builder()
+                                      .put(U"⍙R←⍙")
+                                      .put_ident(name)
+                                      .put(U"⍙bget;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
+                                      .done());
+        set_line(&bl, 1, text32(dyadic ? U"⍙O ⍙M ⍙K←⍙X" : U"⍙O ⍙M ⍙K←⍙⍙IX ⋄ ⎕EX'⍙⍙IX'"));
+        set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←,'").put(name).put(U"'").done());
+        if (numbered) {
+            line_builder b;
+            b.put(U"⍙S←,");
+            if (hshape->pocket) b.put(on).put_name(as_pocket(hshape->pocket)).put(shape_arg ? U" ⍙A" : U"");
+            else b.put(U"⍬");
+            set_line(&bl, 3, b.done());
+            set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
+            set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
+            // an elided axis is the whole axis; given indices move to the class's origin
+            set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+            set_line(&bl, 7, text32(U":EndFor"));
+            set_line(&bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+            set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
+            set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+            set_line(&bl, 11, line_builder()
+                                  .put(U"⍙R←{0∊⍴⍵:(⍴⍵)⍴0 ⋄ {⍙A.Indexers←⍵ ⋄ ⍙E←")
+                                  .put(on)
+                                  .put_name(as_pocket(hget->pocket))
+                                  .put(get_arg ? U" ⍙A" : U"")
+                                  .put(U" ⋄ 0=⍴⍴⍙E:⍙E ⋄ ⎕SIGNAL 4}¨⍵}⍙P")
+                                  .done());
+        } else {
+            // a keyed get hears the items as keys; its result must fit them
+            set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M"));
+            set_line(&bl, 4, line_builder()
+                                 .put(U"⍙R←")
+                                 .put(on)
+                                 .put_name(as_pocket(hget->pocket))
+                                 .put(get_arg ? U" ⍙A" : U"")
+                                 .done());
+            set_line(&bl, 5, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ ⎕SIGNAL((≢⍙E)≠⍴⍴⍙R)/4"));
+            set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙R)/5"));
+        }
+        if (dyadic) {
+            hbreader.pocket = bind_wrapper(hcls, &bl);
+        } else {
+            set_current_space(hcls->pocket);
+            temps_pop(&bl);
+            pocket* node = fix_bound(as_pocket(bl.pocket));
+            temps_push(&bl, nullptr);
+            if (node) {
+                set_member_flags(node, MF_PRIVATE);
+                if (is_pocket_word(sn_value(node))) hbracket.pocket = as_word(add_ref(as_pocket(sn_value(node))));
+            }
+        }
+        temps_pop(&bl);
+        release_word(bl.pocket);
+    }
+    // a default property: brackets on the object itself read it
+    temps_node hdefault;
+    temps_push(&hdefault, nullptr);
+    if (hget->pocket && (it.flags & MF_INDEXER)) {
+        temps_node dl;
+        temps_push(&dl, pocket_alloc(ET_NESTED, 1, 3));
+        for (int i = 0; i < 3; i++) items_of(dl.pocket)[i] = 0;
+        set_line(&dl, 0, text32(U"⍙R←⍙PDEF;⍙I"));
+        set_line(&dl, 1, text32(U"⍙I←⍙⍙DI ⋄ ⎕EX'⍙⍙DI'"));
+        line_builder b;
+        b.put(U"⍙R←⍙I.");
+        if (it.property_kind == 1 || it.property_kind == 2) b.put(U"⍙").put_ident(name).put(U"⍙bget");
+        else b.put(name);
+        set_line(&dl, 2, b.done());
+        hdefault.pocket = fix_lines(&dl);
+        temps_pop(&dl);
+        release_word(dl.pocket);
+    }
+    if (hget->pocket && it.property_kind != 2) {
+        temps_node rl;
+        temps_push(&rl, pocket_alloc(ET_NESTED, 1, 2));
+        items_of(rl.pocket)[0] = items_of(rl.pocket)[1] = 0;
+        set_line(&rl, 0, line_builder().put(U"⍙R←⍙I ⍙").put_ident(name).put(U"⍙PREAD ⍙X").done());
+        set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.⍙").put_ident(name).put(U"⍙PGET").done());
+        hreader.pocket = bind_wrapper(hcls, &rl);
+        temps_pop(&rl);
+        release_word(rl.pocket);
+    }
+    // and an assignment through brackets reaches the set function for
+    // the selected elements or keys: ⍵ is (origin mask items value)
+    temps_node hbset;
+    temps_push(&hbset, nullptr);
+    if (hset->pocket && (it.property_kind == 1 || it.property_kind == 2)) {
+        temps_node bl;
+        bool numbered = it.property_kind == 1;
+        uint64_t count = numbered ? 18 : 8;
+        temps_push(&bl, pocket_alloc(ET_NESTED, 1, count));
+        for (uint64_t i = 0; i < count; i++) items_of(bl.pocket)[i] = 0;
+        set_line(&bl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put_ident(name).put(U"⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E").done());
+        set_line(&bl, 1, text32(U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V"));
+        set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←,'").put(name).put(U"'").done());
+        if (numbered) {
+            line_builder b;
+            b.put(U"⍙S←,");
+            if (hshape->pocket) b.put(U"⍙I.").put_name(as_pocket(hshape->pocket)).put(shape_arg ? U" ⍙A" : U"");
+            else b.put(U"⍬");
+            set_line(&bl, 3, b.done());
+            set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
+            set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
+            set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+            set_line(&bl, 7, text32(U":EndFor"));
+            set_line(&bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+            set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
+            set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+            // one value goes to every selected element
+            set_line(&bl, 11, text32(U"→(1≠≢,⍙V)/13"));
+            set_line(&bl, 12, text32(U"⍙V←(⍴⍙P)⍴⍙V"));
+            set_line(&bl, 13, text32(U"⎕SIGNAL((⍴⍴⍙P)≠⍴⍴⍙V)/4 ⋄ ⎕SIGNAL((⍴⍙P)≢⍴⍙V)/5"));
+            set_line(&bl, 14, text32(U":For ⍙J :In ⍳≢,⍙P"));
+            set_line(&bl, 15, text32(U"⍙A.Indexers←⍙J⊃,⍙P ⋄ ⍙A.NewValue←(,⍙V)[⍙J]"));
+            set_line(&bl, 16, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
+            set_line(&bl, 17, text32(U":EndFor"));
+        } else {
+            set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M ⋄ ⍙A.NewValue←⍙V"));
+            // one value fits any keys; else the value's shape must fit them
+            set_line(&bl, 4, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ →(1=≢,⍙V)/7"));
+            set_line(&bl, 5, text32(U"⎕SIGNAL((≢⍙E)≠⍴⍴⍙V)/4"));
+            set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙V)/5"));
+            set_line(&bl, 7, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
+        }
+        hbset.pocket = bind_wrapper(hcls, &bl);
+        temps_pop(&bl);
+        release_word(bl.pocket);
+    }
+    if (hget->pocket && it.property_kind != 1 && it.property_kind != 2)
+        simple_bracket_wrappers(hcls, name, hset->pocket != 0, &hbreader, &hbset);
+    uint32_t flags = it.flags | (it.property_kind << 24);
+    add_property_entry(hcls, name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader, &hdefault);
+    if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls->pocket)) & NSF_CLASS))) {
+        // a shared property lives in the class itself
+        set_current_space(hcls->pocket);
+        pocket* node = lookup_span(name);
+        store_counted(&sn_value(node), hgetter.pocket);
+        sn_set_class(node, NC_FUNCTION);
+        set_member_flags(node, it.flags);
+        node->flags |= SN_PROPERTY_MARKS;
+    }
+    temps_release_above(hshape);
+}
+
+// A property's name must be free in its class: no field, function or
+// variable there, and no earlier section's property of the same name.
+bool property_name_taken(uint32_t k, text_span name, pocket* cls) {
+    const script_item& it = g_script.items[k];
+    for (uint32_t j = 0; j < k; j++) {
+        const script_item& o = g_script.items[j];
+        if (o.type != SI_PROPERTY || o.parent != it.parent) continue;
+        for (text_span n = o.name; n.length; n = next_section_name(o, n))
+            if (n.length == name.length &&
+                !memcmp(g_script.text + n.at, g_script.text + name.at, name.length * sizeof(char32_t)))
+                return true;
+    }
+    word tree = pword(cls, NS_TREE);
+    pocket* m = is_pocket_word(tree) ? symbol_lookup_in_tree(as_pocket(tree), g_script.text + name.at, name.length,
+                                                             ET_WCHAR32, true)
+                                     : nullptr;
+    return m && sn_class(m) != NC_UNDEFINED && !is_property_node(m);
 }
 
 void build_properties(temps_node* home) {
@@ -663,7 +906,7 @@ void build_properties(temps_node* home) {
             line_builder b;
             for (uint32_t c = 0; c < name_at; c++) b.text[b.n++] = h[c] == U'∇' ? U' ' : h[c];
             b.put(role_name).put(U"_");
-            put_accessor_property(b, it.name);
+            b.put_ident(it.name);
             for (uint32_t c = name_end; c < n && b.n < 1000; c++) b.text[b.n++] = h[c];
             temps_node fl;
             temps_push(&fl, del_function_lines(a));
@@ -688,208 +931,14 @@ void build_properties(temps_node* home) {
         }
         if (it.property_kind == 1 && !hshape.pocket) script_report(596, it.first, 0);
         if (it.property_kind != 1 && hshape.pocket) script_report(595, it.first, 0);
-        // the getter: a niladic function whose value is the property's
-        temps_node lines;
-        temps_push(&lines, pocket_alloc(ET_NESTED, 1, it.property_kind == 1 ? 5 : 4));
-        set_line(&lines, 0, line_builder().put(U"⍙R←⍙").put(it.name).put(U"⍙PGET;⍙A;⍙S").done());
-        set_line(&lines, 1, text32(U"⍙A←⎕NS ''"));
-        set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
-        if (!hget.pocket) {
-            set_line(&lines, 3, text32(U"⎕SIGNAL 2"));
-        } else if (it.property_kind == 2) {
-            // a keyed property is read only through brackets
-            set_line(&lines, 3, text32(U"⎕SIGNAL 16"));
-        } else if (it.property_kind == 1) {
-            line_builder b;
-            b.put(U"⍙S←");
-            if (hshape.pocket) b.put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
-            else b.put(U"⍬");
-            set_line(&lines, 3, b.done());
-            set_line(&lines, 4, line_builder()
-                                    .put(U"⍙R←⍙S⍴{0=≢⍵:⍬ ⋄ {⍙A.Indexers←⍵ ⋄ ")
-                                    .put_name(as_pocket(hget.pocket))
-                                    .put(U" ⍙A}¨⍵},⍳⍙S")
-                                    .done());
-        } else {
-            set_line(&lines, 3,
-                     line_builder().put(U"⍙R←").put_name(as_pocket(hget.pocket)).put(get_arg ? U" ⍙A" : U"").done());
-        }
-        temps_node hgetter, hsetter;
-        temps_push(&hgetter, nullptr);
-        temps_push(&hsetter, nullptr);
-        hgetter.pocket = bind_wrapper(&hcls, &lines);
-        if (hset.pocket) {
-            temps_node sl;
-            temps_push(&sl, pocket_alloc(ET_NESTED, 1, 6));
-            set_line(&sl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put(it.name).put(U"⍙PSET ⍙V;⍙A").done());
-            set_line(&sl, 1, text32(U"⍙A←⎕NS ''"));
-            set_line(&sl, 2, line_builder().put(U"⍙A.Name←'").put(it.name).put(U"'").done());
-            set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
-            set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
-            set_line(&sl, 5, text32(U"⍙R←⍙V"));
-            hsetter.pocket = bind_wrapper(&hcls, &sl);
-            temps_pop(&sl);
-            release_word(sl.pocket);
-        }
-        // brackets on a numbered or keyed property reach the get function
-        // for the selected elements or keys only. The niladic form finds the
-        // bracket items waiting in the object under a name no user writes;
-        // the dyadic one (⍺ the object, ⍵ the items) serves modified
-        // assignment, and a third form reads the whole value for it.
-        temps_node hbracket, hbreader, hreader;
-        temps_push(&hbracket, nullptr);
-        temps_push(&hbreader, nullptr);
-        temps_push(&hreader, nullptr);
-        for (int dyadic = 0; dyadic < 2 && hget.pocket && (it.property_kind == 1 || it.property_kind == 2); dyadic++) {
-            temps_node bl;
-            bool numbered = it.property_kind == 1;
-            const char32_t* on = dyadic ? U"⍙I." : U"";
-            temps_push(&bl, pocket_alloc(ET_NESTED, 1, numbered ? 12 : 7));
-            for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
-            // the niladic form is a member of the class, under a name of the
-            // property's own: a default property reaches it through the object
-            set_line(&bl, 0, dyadic ? line_builder().put(U"⍙R←⍙I ⍙").put(it.name).put(U"⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E").done()
-                                    : line_builder()
-                                          .put(U"⍙R←⍙")
-                                          .put(it.name)
-                                          .put(U"⍙bget;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
-                                          .done());
-            set_line(&bl, 1, text32(dyadic ? U"⍙O ⍙M ⍙K←⍙X" : U"⍙O ⍙M ⍙K←⍙⍙IX ⋄ ⎕EX'⍙⍙IX'"));
-            set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
-            if (numbered) {
-                line_builder b;
-                b.put(U"⍙S←,");
-                if (hshape.pocket) b.put(on).put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
-                else b.put(U"⍬");
-                set_line(&bl, 3, b.done());
-                set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
-                set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
-                // an elided axis is the whole axis; given indices move to the class's origin
-                set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
-                set_line(&bl, 7, text32(U":EndFor"));
-                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
-                set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
-                set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
-                set_line(&bl, 11, line_builder()
-                                      .put(U"⍙R←{0∊⍴⍵:(⍴⍵)⍴0 ⋄ {⍙A.Indexers←⍵ ⋄ ⍙E←")
-                                      .put(on)
-                                      .put_name(as_pocket(hget.pocket))
-                                      .put(get_arg ? U" ⍙A" : U"")
-                                      .put(U" ⋄ 0=⍴⍴⍙E:⍙E ⋄ ⎕SIGNAL 4}¨⍵}⍙P")
-                                      .done());
-            } else {
-                // a keyed get hears the items as keys; its result must fit them
-                set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M"));
-                set_line(&bl, 4, line_builder()
-                                     .put(U"⍙R←")
-                                     .put(on)
-                                     .put_name(as_pocket(hget.pocket))
-                                     .put(get_arg ? U" ⍙A" : U"")
-                                     .done());
-                set_line(&bl, 5, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ ⎕SIGNAL((≢⍙E)≠⍴⍴⍙R)/4"));
-                set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙R)/5"));
-            }
-            if (dyadic) {
-                hbreader.pocket = bind_wrapper(&hcls, &bl);
-            } else {
-                set_current_space(hcls.pocket);
-                temps_pop(&bl);
-                pocket* node = fix_bound(as_pocket(bl.pocket));
-                temps_push(&bl, nullptr);
-                if (node) {
-                    set_member_flags(node, MF_PRIVATE);
-                    if (is_pocket_word(sn_value(node))) hbracket.pocket = as_word(add_ref(as_pocket(sn_value(node))));
-                }
-            }
-            temps_pop(&bl);
-            release_word(bl.pocket);
-        }
-        // a default property: brackets on the object itself read it
-        temps_node hdefault;
-        temps_push(&hdefault, nullptr);
-        if (hget.pocket && (it.flags & MF_INDEXER)) {
-            temps_node dl;
-            temps_push(&dl, pocket_alloc(ET_NESTED, 1, 3));
-            for (int i = 0; i < 3; i++) items_of(dl.pocket)[i] = 0;
-            set_line(&dl, 0, text32(U"⍙R←⍙PDEF;⍙I"));
-            set_line(&dl, 1, text32(U"⍙I←⍙⍙DI ⋄ ⎕EX'⍙⍙DI'"));
-            line_builder b;
-            b.put(U"⍙R←⍙I.");
-            if (it.property_kind == 1 || it.property_kind == 2) b.put(U"⍙").put(it.name).put(U"⍙bget");
-            else b.put(it.name);
-            set_line(&dl, 2, b.done());
-            hdefault.pocket = fix_lines(&dl);
-            temps_pop(&dl);
-            release_word(dl.pocket);
-        }
-        if (hget.pocket && it.property_kind != 2) {
-            temps_node rl;
-            temps_push(&rl, pocket_alloc(ET_NESTED, 1, 2));
-            items_of(rl.pocket)[0] = items_of(rl.pocket)[1] = 0;
-            set_line(&rl, 0, line_builder().put(U"⍙R←⍙I ⍙").put(it.name).put(U"⍙PREAD ⍙X").done());
-            set_line(&rl, 1, line_builder().put(U"⍙R←⍙I.⍙").put(it.name).put(U"⍙PGET").done());
-            hreader.pocket = bind_wrapper(&hcls, &rl);
-            temps_pop(&rl);
-            release_word(rl.pocket);
-        }
-        // and an assignment through brackets reaches the set function for
-        // the selected elements or keys: ⍵ is (origin mask items value)
-        temps_node hbset;
-        temps_push(&hbset, nullptr);
-        if (hset.pocket && (it.property_kind == 1 || it.property_kind == 2)) {
-            temps_node bl;
-            bool numbered = it.property_kind == 1;
-            uint64_t count = numbered ? 18 : 8;
-            temps_push(&bl, pocket_alloc(ET_NESTED, 1, count));
-            for (uint64_t i = 0; i < count; i++) items_of(bl.pocket)[i] = 0;
-            set_line(&bl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put(it.name).put(U"⍙PBSET ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙V;⍙E").done());
-            set_line(&bl, 1, text32(U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V"));
-            set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←'").put(it.name).put(U"'").done());
-            if (numbered) {
-                line_builder b;
-                b.put(U"⍙S←,");
-                if (hshape.pocket) b.put(U"⍙I.").put_name(as_pocket(hshape.pocket)).put(shape_arg ? U" ⍙A" : U"");
-                else b.put(U"⍬");
-                set_line(&bl, 3, b.done());
-                set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
-                set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
-                set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
-                set_line(&bl, 7, text32(U":EndFor"));
-                set_line(&bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
-                set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
-                set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
-                // one value goes to every selected element
-                set_line(&bl, 11, text32(U"→(1≠≢,⍙V)/13"));
-                set_line(&bl, 12, text32(U"⍙V←(⍴⍙P)⍴⍙V"));
-                set_line(&bl, 13, text32(U"⎕SIGNAL((⍴⍴⍙P)≠⍴⍴⍙V)/4 ⋄ ⎕SIGNAL((⍴⍙P)≢⍴⍙V)/5"));
-                set_line(&bl, 14, text32(U":For ⍙J :In ⍳≢,⍙P"));
-                set_line(&bl, 15, text32(U"⍙A.Indexers←⍙J⊃,⍙P ⋄ ⍙A.NewValue←(,⍙V)[⍙J]"));
-                set_line(&bl, 16, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
-                set_line(&bl, 17, text32(U":EndFor"));
-            } else {
-                set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M ⋄ ⍙A.NewValue←⍙V"));
-                // one value fits any keys; else the value's shape must fit them
-                set_line(&bl, 4, text32(U"⍙E←⊃,/⍙M{⍺:⍴⍵ ⋄ ¯1}¨⍙K ⋄ →(1=≢,⍙V)/7"));
-                set_line(&bl, 5, text32(U"⎕SIGNAL((≢⍙E)≠⍴⍴⍙V)/4"));
-                set_line(&bl, 6, text32(U"⎕SIGNAL(∨/(⍙E≥0)∧⍙E≠⍴⍙V)/5"));
-                set_line(&bl, 7, line_builder().put(U"⍙I.").put_name(as_pocket(hset.pocket)).put(U" ⍙A").done());
-            }
-            hbset.pocket = bind_wrapper(&hcls, &bl);
-            temps_pop(&bl);
-            release_word(bl.pocket);
-        }
-        if (hget.pocket && it.property_kind != 1 && it.property_kind != 2)
-            simple_bracket_wrappers(&hcls, it.name, hset.pocket != 0, &hbreader, &hbset);
-        uint32_t flags = it.flags | (it.property_kind << 24);
-        add_property_entry(&hcls, it.name, &hgetter, &hsetter, flags, &hbracket, &hbset, &hreader, &hbreader, &hdefault);
-        if (hgetter.pocket && ((it.flags & MF_SHARED) || !(ns_flags(as_pocket(hcls.pocket)) & NSF_CLASS))) {
-            // a shared property lives in the class itself
+        // every name of the section is a property of its own, served by the
+        // same accessors
+        for (text_span name = it.name; name.length; name = next_section_name(it, name)) {
+            if (property_name_taken(k, name, as_pocket(hcls.pocket)))
+                script_report(536, it.first, name.at - g_script.line_start[it.first], g_script.text + name.at,
+                              name.length);
+            build_property_wrappers(it, name, &hcls, &hget, &hset, &hshape, get_arg, shape_arg);
             set_current_space(hcls.pocket);
-            pocket* node = lookup_span(it.name);
-            store_counted(&sn_value(node), hgetter.pocket);
-            sn_set_class(node, NC_FUNCTION);
-            set_member_flags(node, it.flags);
-            node->flags |= SN_PROPERTY_MARKS;
         }
         temps_release_above(&hcls);
         temps_pop(&hcls);
@@ -978,6 +1027,51 @@ void build_implementations(temps_node* home) {
         }
         temps_pop(&hi);
         release_word(hi.pocket);
+    }
+}
+
+// :Property I.P: the class answers its interface's property P through the
+// property named so; AC0592 when the class does not implement I.
+void build_property_implementations(temps_node* home) {
+    for (uint32_t k = 0; k < g_script.item_count; k++) {
+        script_item& it = g_script.items[k];
+        if (it.type != SI_PROPERTY || it.parent < 0) continue;
+        const script_item& cls = g_script.items[it.parent];
+        if (!cls.kind) continue;  // a namespace's: checked where it is included
+        for (text_span name = it.name; name.length; name = next_section_name(it, name)) {
+            uint32_t dot = name.length;
+            while (dot > 0 && g_script.text[name.at + dot - 1] != U'.') dot--;
+            if (!dot) continue;
+            text_span prefix{name.at, dot - 1};
+            text_span member{name.at + dot, name.length - dot};
+            temps_node hi;
+            temps_push(&hi, nullptr);
+            if (cls.kind == NSF_CLASS) {
+                word found = find_base(cls, prefix, home);
+                if (is_pocket_word(found)) hi.pocket = as_word(add_ref(as_pocket(found)));
+            }
+            word list = class_info_item(as_pocket(def_space(it.parent, home)), CI_INTERFACES);
+            uint64_t ni = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+            bool listed = false;
+            for (uint64_t i = 0; i < ni && hi.pocket; i++) listed |= items_of(list)[i] == hi.pocket;
+            if (!listed) {
+                script_report(592, it.first, name.at - g_script.line_start[it.first]);
+            } else if (pocket* m = symbol_lookup_in_tree(as_pocket(pword(as_pocket(hi.pocket), NS_TREE)),
+                                                         g_script.text + member.at, member.length, ET_WCHAR32,
+                                                         true);
+                       m && sn_class(m) != NC_UNDEFINED) {
+                temps_node hm, hs, hn;
+                temps_push(&hm, add_ref(m));
+                temps_push(&hs, add_ref(as_pocket(def_space(it.parent, home))));
+                temps_push(&hn, script_span_text(name));
+                oo_impl_add(&hs.pocket, hi.pocket, hm.pocket, hn.pocket);
+                temps_release_above(&hm);
+                temps_pop(&hm);
+                release_word(hm.pocket);
+            }
+            temps_pop(&hi);
+            release_word(hi.pocket);
+        }
     }
 }
 
@@ -1076,7 +1170,7 @@ void build_accessor_overrides(temps_node* home) {
         for (const char32_t* role : roles) {
             line_builder nb;
             nb.put(role).put(U"_");
-            put_accessor_property(nb, it.name);
+            nb.put_ident(it.name);
             pocket* name = nb.done();
             temps_node hn;
             temps_push(&hn, name);
@@ -1159,7 +1253,7 @@ void build_triggers(temps_node* home) {
             temps_push(&lines, pocket_alloc(ET_NESTED, 1, 8));
             set_line(&lines, 0, text32(U"{⍙R}←⍙I ⍙TRIG ⍙ON;⍙A"));
             set_line(&lines, 1, text32(U"⍙A ⍙ON←⍙ON"));
-            set_line(&lines, 2, line_builder().put(U"⍙A.Name←'").put(field).put(U"'").done());
+            set_line(&lines, 2, line_builder().put(U"⍙A.Name←,'").put(field).put(U"'").done());
             set_line(&lines, 3, text32(U"⍙A.NewValue←⎕IO⊃⌽⍙ON"));
             set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
             set_line(&lines, 5, text32(U"⍙A.OldValue←⎕IO⊃⍙ON"));
@@ -1568,17 +1662,30 @@ void check_interfaces(temps_node* home) {
             uint64_t n = pocket_element_count(as_pocket(hf.pocket));
             for (uint64_t j = 0; j < n; j++) {
                 pocket* m = as_pocket(items_of(hf.pocket)[j]);
+                // the code behind the interface's properties is no member to implement
+                set_current_space(items_of(class_info_item(as_pocket(hcls.pocket), CI_INTERFACES))[i]);
+                if (is_property_internal_name(m)) continue;
                 bool wide = m->flags & SN_WIDE;
                 uint64_t len = 0;
                 char32_t name[256];
                 for (; len < 255 && (wide ? sn_name(m)[len] : reinterpret_cast<const uint8_t*>(sn_name(m))[len]); len++)
                     name[len] = wide ? sn_name(m)[len] : reinterpret_cast<const uint8_t*>(sn_name(m))[len];
                 list = class_info_item(as_pocket(hcls.pocket), CI_INTERFACES);
-                bool has = oo_implementing_member(as_pocket(hcls.pocket), as_pocket(items_of(list)[i]), m) != nullptr;
+                bool has = oo_implementing_member(as_pocket(hcls.pocket), as_pocket(items_of(list)[i]), m) != nullptr ||
+                           oo_implements_by_property(as_pocket(hcls.pocket), as_pocket(items_of(list)[i]), m);
                 for (pocket* c = as_pocket(hcls.pocket); c && !has; c = base_class_of(c)) {
                     pocket* x = symbol_lookup_in_tree(as_pocket(pword(c, NS_TREE)), sn_name(m), len,
                                                       wide ? ET_WCHAR16 : ET_WCHAR8, true);
                     has = x && (sn_class(x) == NC_FUNCTION || sn_class(x) == NC_OPERATOR);
+                }
+                // a property of the same name answers the interface's
+                for (pocket* c = as_pocket(hcls.pocket); c && !has; c = base_class_of(c)) {
+                    word props = class_info_item(c, CI_PROPERTIES);
+                    uint64_t np = is_pocket_word(props) ? pocket_element_count(as_pocket(props)) : 0;
+                    for (uint64_t q = 0; q < np && !has; q++) {
+                        word e = items_of(props)[q];
+                        has = !(oo_first_int(items_of(e)[3]) & MF_TRIGGER) && same_name(as_pocket(items_of(e)[0]), m);
+                    }
                 }
                 if (!has) script_report(608, it.first, 0, name, uint32_t(len));
             }
@@ -2084,6 +2191,7 @@ void build_definitions(temps_node* home, int mode) {
     resolve_bases(home);
     check_recursive_redefinitions(home);
     build_implementations(home);
+    build_property_implementations(home);
     build_overrides(home);
     build_accessor_overrides(home);
     check_included_implementations(home);
@@ -2545,9 +2653,10 @@ void check_lines() {
             uint32_t c = pocket_type(l) == ET_WCHAR32 ? static_cast<uint32_t*>(pocket_data(l))[0]
                          : pocket_type(l) == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(l))[0]
                                                         : static_cast<uint8_t*>(pocket_data(l))[0];
+            // unshared first: the new line must not lie unheld across an allocation
+            array_unshare(&Rarg.pocket);
             pocket* v = pocket_alloc(ET_WCHAR32, 1, 1);
             static_cast<uint32_t*>(pocket_data(v))[0] = c;
-            array_unshare(&Rarg.pocket);
             store_counted(&items_of(as_pocket(Rarg.pocket))[i], as_word(v));
             v->ref_count--;
         }

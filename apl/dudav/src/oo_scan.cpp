@@ -517,30 +517,54 @@ uint32_t scan_property(uint32_t l, cursor c, int32_t parent) {
         else if (found == 2) it->property_kind = 0;
         else if (found == 3) flags |= MF_INDEXER;
     }
+    // the names: one, or several after commas; a dotted one names the
+    // interface property it implements
+    auto name_length = [](const cursor& d) {
+        uint32_t i = d.col, n = d.n();
+        const char32_t* s = d.s();
+        if (i >= n || !is_name_char(s[i]) || (s[i] >= U'0' && s[i] <= U'9') || s[i] == U'¯') return 0u;
+        while (i < n && (is_name_char(s[i]) || (s[i] == U'.' && i + 1 < n && is_name_char(s[i + 1])))) i++;
+        return i - d.col;
+    };
     c.skip_blanks();
-    uint32_t a = c.col;
-    while (!c.end() && is_name_char(c.peek())) c.col++;
-    if (c.col == a) script_report(550, l, a);
+    uint32_t a = c.col, length = name_length(c);
+    if (!length) script_report(550, l, a);
     it = &g_script.items[it - g_script.items];
-    it->name = {g_script.line_start[l] + a, c.col - a};
-    // the names the section declares: one, or several after commas; the
-    // first may name an interface's property (I.P)
-    uint32_t names = c.col > a ? 1 : 0;
+    it->name = {g_script.line_start[l] + a, length};
+    it->names = it->name;
+    uint32_t names = length ? 1 : 0;
     bool dotted = false;
-    {
-        cursor d = c;
-        while (!d.end() && (is_name_char(d.peek()) || d.peek() == U'.')) dotted |= d.peek() == U'.', d.col++;
-        for (;;) {
-            d.skip_blanks();
-            if (d.peek() != U',') break;
-            d.col++;
-            d.skip_blanks();
-            uint32_t b = d.col;
-            while (!d.end() && (is_name_char(d.peek()) || d.peek() == U'.')) d.col++;
-            if (d.col == b) break;
-            names++;
+    for (uint32_t i = 0; i < length; i++) dotted |= g_script.text[it->name.at + i] == U'.';
+    c.col += length;
+    while (length) {
+        c.skip_blanks();
+        if (c.end() || c.peek() == U'⍝' || c.peek() == U':') break;
+        if (c.peek() != U',') {
+            script_report(509, l, c.col);
+            break;
         }
+        c.col++;
+        c.skip_blanks();
+        uint32_t b = c.col;
+        length = name_length(c);
+        if (!length) {
+            script_report(550, l, b);
+            break;
+        }
+        c.col += length;
+        names++;
+        it->names.length = g_script.line_start[l] + c.col - it->names.at;
     }
+    // a type, and nothing else
+    c.skip_blanks();
+    if (names && c.peek() == U':') {
+        c.col++;
+        c.skip_blanks();
+        uint32_t t = type_name_length(c, true);
+        if (!t) script_report(508, l, c.col);
+        c.col += t;
+    }
+    if (names && !c.rest_is_empty()) script_report(583, l, c.col);
     if ((it->flags & 8) && names > 1) script_report(594, l, 0);
     // its :Access and :Implements lines, each once, before the accessors
     bool access = false, implements = false;

@@ -38,6 +38,7 @@ struct script_item {
                                         // a property's accessor lines' kinds,
                                         // an attribute's target
     uint32_t property_kind = 0;  // 0 simple, 1 numbered, 2 keyed
+    text_span names;             // SI_PROPERTY: its names, from the first to the last
     text_span pragma_file;       // SI_OPEN: the file a line-end pragma names
     text_span implements;        // SI_FUNCTION: the Interface.Member it implements,
     uint32_t implements_line = 0, implements_col = 0;  // and where it stands
