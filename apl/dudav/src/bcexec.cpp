@@ -6,6 +6,7 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include "quickline.h"
 #include "idiom.h"
 #include "bc_steps.h"
 #include "bc_intstep.h"
@@ -452,9 +453,25 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
 // finish here, its pc on that statement's first word, with nothing of it
 // done. `poll` is set when a backward jump found an interrupt or another
 // thread waiting: pc is then the jump's target.
-[[gnu::noinline]] uint32_t scalar_run(const uint32_t* code, uint32_t pc, const word* names, int& fr, bool& poll) {
-    scalar_statement run[RUN_STATEMENTS];
-    for (auto& d : run) d.start = UINT32_MAX;
+// The statements read, kept from one run to the next while the frame's
+// lines run (a call or anything else a run does not take ends it, and a loop
+// comes back): the heap's moves clear them. The frame holds its code.
+struct run_memo {
+    scalar_statement s[RUN_STATEMENTS];
+    const uint32_t* code = nullptr;
+    const word* names;
+    uint64_t epoch;
+};
+
+[[gnu::noinline]] uint32_t scalar_run(const uint32_t* code, uint32_t pc, const word* names, int& fr, bool& poll,
+                                      run_memo& memo) {
+    scalar_statement* run = memo.s;
+    if (memo.code != code || memo.names != names || memo.epoch != g_code_epoch) {
+        for (unsigned k = 0; k < RUN_STATEMENTS; k++) run[k].start = UINT32_MAX;
+        memo.code = code;
+        memo.names = names;
+        memo.epoch = g_code_epoch;
+    }
     for (;;) {
         scalar_statement& d = run[pc % RUN_STATEMENTS];
         if (d.start != pc) read_statement(code, pc, names, d);
@@ -485,6 +502,8 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
             continue;
         }
         pocket* node = d.node;
+        // read in an earlier run: the name may have changed since
+        if (sn_class(node) != NC_VARIABLE || (node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return pc;
         pocket* r = v.is_truth ? (v.i ? shared_one() : shared_zero()) : nullptr;
         if (!r && !v.is_float) {
             word cache = g_root[RW_INT_CACHE];
@@ -580,6 +599,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     const word* names;
     int fr;
     refresh(form, code, names, fr);
+    run_memo memo;
     // The end of a scalar step whose answer is v: the arguments go, and
     // the answer goes to Rslt or straight over a name's old value.
     auto finish_step = [&](const step_value& v) __attribute__((always_inline)) {
@@ -608,7 +628,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
         case BC_LOAD: {
             if (!Larg.pocket && !Rarg.pocket && !Rslt.pocket) {
                 bool poll = false;
-                uint32_t at = scalar_run(code, pc - 1, names, fr, poll);
+                uint32_t at = scalar_run(code, pc - 1, names, fr, poll, memo);
                 if (poll) {
                     next = int64_t(line_at(code, table, lines, at));
                     running = false;
@@ -797,6 +817,24 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             step_value v;
             if (bc_number(w) <= TK_NOT_EQUAL && scalar_step(bc_number(w), Larg.pocket, Rarg.pocket, v, fr)) {
                 finish_step(v);
+                break;
+            }
+            // a one-line function of scalars: its answer without a call, as
+            // the quick lines take it
+            quick_answer q;
+            if (!bc_number(w) && !(w & BC_EVAL_NILADIC) && !derived_at &&
+                quick_call_answer(PFUNCTION, Larg.pocket, Rarg.pocket, q)) {
+                release_slot(&PFUNCTION);
+                if (q.source) {
+                    add_ref(as_pocket(q.source));
+                    if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                    drop_register(Larg);
+                    drop_register(Rarg);
+                    drop_register(Rslt);
+                    Rslt.pocket = q.source;
+                    break;
+                }
+                finish_step(step_value{q.i, q.d, q.is_float, q.is_truth});
                 break;
             }
         }

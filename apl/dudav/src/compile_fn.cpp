@@ -635,6 +635,7 @@ bool niladic_name(const token& t) {
 // The closing brace of a dfn written in the line (a dfn operator's is not
 // compiled here).
 bool dfn_close(const token& t) { return t.code == TK_KEYWORD && t.kw == KW_DFN_CLOSE; }
+bool dfn_open(const token& t) { return t.code == TK_KEYWORD && t.kw == KW_DFN_OPEN_BRACE; }
 bool dfn_keyword(const token& t) {
     return t.code == TK_KEYWORD && t.kw >= KW_DFN_OPEN_BRACE && t.kw <= KW_DFN_LINE_OPEN && t.kw != KW_GUARD;
 }
@@ -2533,16 +2534,21 @@ bool reads_unassigned_local() {
     for (unsigned i = 1; i < C.lines; i++) {
         C.current_line = i;
         if (!read_line_tokens(i)) return false;
-        int n = int(C.tok_count), s = 0;
+        int n = int(C.tok_count), s = 0, depth = 0;
         for (int e = 0; e <= n; e++) {
-            if (e < n && C.toks[e].code != TK_DIAMOND) continue;
+            if (e < n) {
+                // a dfn's diamonds are its own
+                if (dfn_open(C.toks[e])) depth++;
+                else if (dfn_close(C.toks[e])) depth--;
+                if (C.toks[e].code != TK_DIAMOND || depth > 0) continue;
+            }
             for (int k = e - 1; k >= s; k--) {
                 const token& t = C.toks[k];
-                if (t.code == TK_RIGHT_BRACE) {
+                if (dfn_close(t)) {
                     // a dfn's names are its own
                     for (int d = 0; k >= s; k--) {
-                        if (C.toks[k].code == TK_RIGHT_BRACE) d++;
-                        else if (C.toks[k].code == TK_LEFT_BRACE && --d == 0) break;
+                        if (dfn_close(C.toks[k])) d++;
+                        else if (dfn_open(C.toks[k]) && --d == 0) break;
                     }
                     continue;
                 }

@@ -747,8 +747,9 @@ inline bool for_next(pocket* frame, unsigned depth) {
 }
 
 // valence 0: a niladic function; -1: a monadic or dyadic one.
-const decoded_call* decode_call(pocket* node, int valence) {
-    word fw = sn_value(node);
+const decoded_call* decode_call_of(word fw, int valence);
+const decoded_call* decode_call(pocket* node, int valence) { return decode_call_of(sn_value(node), valence); }
+const decoded_call* decode_call_of(word fw, int valence) {
     if (decoding_call || fw < SMALL_VALUE_LIMIT || is_oo_space(as_pocket(here_word))) return nullptr;
     pocket* fn = as_pocket(fw);
     if (!is_function_record(fn) || is_dfn_record(fn)) return nullptr;
@@ -864,6 +865,7 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 }
 
 bool load_call(const decoded_operand& o, quick_value& v) { return call_value(o.call, o.node, o.function, v); }
+
 
 [[gnu::noinline]] void decode_line(decoded_line& L, pocket* body, uint64_t line, const uint8_t* last) {
     L.generation = generation;
@@ -1293,3 +1295,34 @@ bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v) {
 }
 
 }  // namespace
+
+// A call from compiled code: the reading kept for the function is used while
+// it stands, as the quick lines use theirs.
+bool quick_call_answer(word function, word left, word right, quick_answer& out) {
+    quick_lines_enter();
+    if (profile_active || !quick_context() || !is_pocket_word(function)) return false;
+    const decoded_call* D = &calls[(function * 0x9E3779B97F4A7C15ull) >> 59];
+    if (D->generation != generation || D->function != function || D->space != here_word) {
+        D = decode_call_of(function, -1);
+        if (!D) return false;
+    }
+    if (D->valence != (left ? 2 : 1)) return false;
+    quick_value x, y, v;
+    if (!read_scalar(right, x) || (left && !read_scalar(left, y))) return false;
+    quick_call_arguments[0] = x;
+    if (left) quick_call_arguments[1] = y;
+    pocket* fn = as_pocket(function);
+    if (pword(fn, FR_BODY) != D->body || pword(fn, FR_NAME_LIST) != D->names) return false;
+    const uint32_t* table = body_line_table(as_pocket(D->body));
+    uint32_t marks = 0;
+    for (unsigned i = 0; i < D->lines; i++) marks |= table[i];
+    if (marks & 0xF) return false;
+    if (!chain_value(D->s, v)) return false;
+    out.i = v.i;
+    out.d = v.d;
+    out.is_float = v.is_float;
+    out.is_truth = v.is_truth;
+    out.source = v.source;
+    return true;
+}
+

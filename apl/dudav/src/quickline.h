@@ -41,3 +41,17 @@ inline int ctl_action_of(unsigned code, unsigned target) {
 // seen and its names are that space's plain variables; 0 to call it. Never
 // allocates, signals or changes anything.
 word quick_method_value(pocket* fn);
+
+// The answer of the one-line defined function `function` (r←expression of its
+// arguments and plain names) to the scalar arguments right and left (0 when
+// monadic), when nothing of its run could be seen: true with the answer in
+// out (source: the pocket to hand on, not counted; else the number). False,
+// nothing changed, when it must be called. Never allocates or signals.
+struct quick_answer {
+    int32_t i;
+    double d;
+    uint8_t is_float;
+    uint8_t is_truth;
+    word source;
+};
+bool quick_call_answer(word function, word left, word right, quick_answer& out);
