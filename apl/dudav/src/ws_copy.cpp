@@ -112,7 +112,7 @@ void mark_foreign(pocket* ns) {
 bool adopt_class_space(pocket* node, const char32_t* name, uint64_t n) {
     pocket* from = follow_links(node);
     pocket* ns = sn_class(from) == NC_NAMESPACE ? space_of_ref(sn_value(from)) : nullptr;
-    if (!ns || !(ns_flags(ns) & NSF_LINK_KEEPERS) || space_parent(ns) != as_pocket(cs.source.pocket)) return false;
+    if (!ns || !(ns_flags(ns) & NSF_LINK_KEEPERS) || space_parent(ns) != space_of_ref(cs.source.pocket)) return false;
     temps_node hv;
     temps_push(&hv, add_ref(as_pocket(sn_value(from))));
     set_current_space(cs.target.pocket);
