@@ -14,6 +14,8 @@
 #include "names.h"
 #include "oo.h"
 #include "oo_upgrade.h"
+#include "sessfile.h"
+#include "sysvars.h"
 #include "test_support.h"
 #include "traverse.h"
 #include "ws.h"
@@ -48,9 +50,9 @@ void drop_count(word w) { as_pocket(w)->ref_count--; }
 // The namespace in the named cell rewritten in the layout of n payloads
 // (the flag word after them): every holder comes to the old record. With n
 // above 8 the payloads past the eighth hold `extra` (counted).
-void narrow(const char* name, uint64_t n, pocket* extra) {
+void narrow_space(pocket* ns, uint64_t n, pocket* extra) {
     temps_node hcur, hold;
-    temps_push(&hcur, add_ref(as_pocket(value_of(name))));
+    temps_push(&hcur, add_ref(ns));
     word* b = getspace(5 + n + 1);
     b[1] = 1;
     b[2] = NS_RECORD_FLAGS;
@@ -79,6 +81,7 @@ void narrow(const char* name, uint64_t n, pocket* extra) {
     heap_free_block(pw(as_pocket(c)));
     drop_count(o);
 }
+void narrow(const char* name, uint64_t n, pocket* extra) { narrow_space(as_pocket(value_of(name)), n, extra); }
 
 uint64_t narrow_records() {
     uint64_t n = 0;
@@ -415,13 +418,14 @@ TEST(UpgradeChain, TheLoaderRunsItForAnOlderImageOnly) {
         int status;
         const char* expected;   // the field link after the install
     };
-    // a session image of an older revision is refused: only a workspace's
-    // load brings records up to date
+    // a session image of an older revision is read too (its records are
+    // brought up to date where it is put in); an unknown revision is not
     const row rows[] = {
         {0x0D01, WS_KIND_WS, 0, "now"},
         {0x0F02, WS_KIND_WS, 0, "stale"},
         {0x0E05, WS_KIND_WS, WS_NOT_A_WS, nullptr},
-        {0x0D01, WS_KIND_SESSION, WS_NOT_A_WS, nullptr},
+        {0x0D01, WS_KIND_SESSION, 0, nullptr},
+        {0x0E05, WS_KIND_SESSION, WS_NOT_A_WS, nullptr},
         {0x0F02, WS_KIND_SESSION, 0, nullptr},
         {0x0AFF, WS_KIND_WS, WS_TOO_OLD, nullptr},
     };
@@ -548,4 +552,196 @@ long session_lines(int) {
 TEST(ClassUpgradeWorks, FieldsOfTheOldestLayoutServeNewInstances) {
     std::string got = test_support::run_child_session(&report_fd, session_lines);
     EXPECT_EQ(got, "old 2 tagged 2;linked 2 tagged 0 check 0;5 6 7 ");
+}
+
+// ---- copies and session files of an older image ----
+
+namespace {
+
+// A folder of its own for the images, the working folder while the test runs.
+struct image_folder {
+    char path[32] = "/tmp/upcopyXXXXXX";
+    char here[4096];
+    bool ok = false;
+    image_folder() {
+        ok = mkdtemp(path) && getcwd(here, sizeof here) && chdir(path) == 0;
+    }
+    ~image_folder() {
+        if (!ok) return;
+        (void)!chdir(here);
+        (void)!system((std::string("rm -rf ") + path).c_str());
+    }
+};
+
+int copy_report_fd = -1;
+std::string copy_report;
+std::u32string copy_line;
+
+const char32_t* const copied_class =
+    U"⎕FIX ':Class C' ':Field Public F←5' ':Field Public G' ':Property Public P' '∇r←get' 'r←F×10' '∇' "
+    U"':EndProperty' '∇ r←Sum' ':Access Public' 'r←F+1' '∇' ':EndClass'";
+// What a copied class and instance serve: a new instance's fields, method
+// and property, the same of the copied instance, the lines of the script.
+#define USE_COPIES U"j←⎕NEW C ⋄ j.G←3 ⋄ r←j.F,j.Sum,j.G,j.P,i.F,i.G,i.Sum,i.P,≢⎕SRC C"
+const char* const served = "5 6 3 50 5 7 6 50 13 ";
+
+void note_r() {
+    word r = value_of("r");
+    if (!is_pocket_word(r)) copy_report += "no result";
+    else if (pocket_type(as_pocket(r)) == ET_NESTED) copy_report += "nested";
+    else if (pocket_is_array(as_pocket(r)) && (pocket_type(as_pocket(r)) == ET_WCHAR8 ||
+                                              pocket_type(as_pocket(r)) == ET_WCHAR16 ||
+                                              pocket_type(as_pocket(r)) == ET_CHAR8))
+        copy_report += text_of(r);
+    else
+        for (double v : test_support::values(as_pocket(r))) copy_report += std::to_string(int(v)) + " ";
+    copy_report += ";";
+}
+
+// After a copy: whether stages ran, narrow records left, the heap's check.
+void note_copy() {
+    copy_report += std::string(image_upgrade_stages_run ? "staged" : "as is") + " narrow " +
+                   std::to_string(narrow_records()) + " check " + std::to_string(heap_check_guarded()) + ";";
+}
+
+// The images: the class and an instance as saved today (cur), the same with
+// the class's fields as the oldest layout kept them and both namespaces in
+// the record layout of seven payloads (old, revision 0x0B01), and one of a
+// revision no image was written with (bad). The live workspace is brought
+// back to today's layout after.
+void make_images() {
+    ASSERT_EQ(workspace_save("cur.tws", WS_KIND_WS), 0);
+    word cls = value_of("C");
+    int made = make_fields_old(cls);
+    narrow_space(space_of_ref(value_of("C")), 7, nullptr);
+    narrow_space(space_of_ref(value_of("i")), 7, nullptr);
+    copy_report += "old " + std::to_string(made) + " narrow " + std::to_string(narrow_records()) + ";";
+    save_with_revision("old.tws", 0x0B01);
+    save_with_revision("bad.tws", 0x0E05);
+    image_upgrade(0x0B01);
+}
+
+long copy_lines(int) {
+    static int step = 0;
+    switch (step++) {
+    case 0: copy_line = copied_class; break;
+    case 1: copy_line = U"i←⎕NEW C ⋄ i.G←7"; break;
+    case 2: make_images(); copy_line = U")CLEAR"; break;
+    case 3: copy_line = U")COPY old.tws C i"; break;
+    case 4: note_copy(); copy_line = USE_COPIES; break;
+    case 5: note_r(); copy_line = U")CLEAR"; break;
+    case 6: copy_line = U"(2 1⍴'Ci')⎕CY'old.tws' ⋄ " USE_COPIES; break;
+    case 7: note_copy(); note_r(); copy_line = U")CLEAR"; break;
+    case 8: copy_line = U"⎕CY'old.tws' ⋄ " USE_COPIES; break;
+    case 9: note_copy(); note_r(); copy_line = U")CLEAR"; break;
+    case 10:
+        // a copy of a current image runs no stage (the chain is asked, and answers at once)
+        image_upgrade_stages_run = ~uint64_t(0);
+        copy_line = U"⎕CY'cur.tws' ⋄ " USE_COPIES;
+        break;
+    case 11: note_copy(); note_r(); copy_line = U"r←{11::⎕DMX.EM,'|',⎕DMX.Message ⋄ ⎕CY ⍵}'bad.tws'"; break;
+    default: {
+        note_r();
+        ssize_t k = write(copy_report_fd, copy_report.data(), copy_report.size());
+        (void)k;
+        _exit(0);
+    }
+    }
+    input_line_text = copy_line.c_str();
+    return long(copy_line.size());
+}
+
+}  // namespace
+
+TEST(UpgradeChain, CopiesOfAnOlderImageServeItsClassesAndInstances) {
+    image_folder folder;
+    ASSERT_TRUE(folder.ok);
+    std::string got = test_support::run_child_session(&copy_report_fd, copy_lines);
+    std::string once = std::string("staged narrow 0 check 0;") + served + ";";
+    EXPECT_EQ(got, std::string("old 2 narrow 2;") + once + once + once + "as is narrow 0 check 0;" + served +
+                       ";DOMAIN ERROR|Not a workspace;");
+}
+
+namespace {
+
+pocket* session_space() {
+    word h = root_slot(RS_SESSION_HOLDER);
+    return is_pocket_word(h) && pocket_element_count(as_pocket(h)) ? space_of_ref(pword(as_pocket(h), 5)) : nullptr;
+}
+
+int64_t print_width() {
+    word* w = sysvar_slot_quiet(SV_PW);
+    return w && is_pocket_word(*w) ? int64_t(test_support::values(as_pocket(*w))[0]) : -1;
+}
+void set_print_width(int v) {
+    release_register(Rarg);
+    Rarg.pocket = as_word(test_support::int_scalar(v));
+    sysvar_assign(SV_PW);
+    release_register(Rarg);
+}
+
+}  // namespace
+
+TEST(UpgradeChain, ASessionFileOfAKnownRevisionLoads) {
+    image_folder folder;
+    ASSERT_TRUE(folder.ok);
+    struct row {
+        uint16_t revision;
+        uint64_t payloads;   // of the session namespace and a child of it in an older layout, 0 for today's
+        int status;
+    };
+    const row rows[] = {
+        {0x0B01, 7, 0},
+        {0x0B05, 10, 0},
+        {0x0D01, 0, 0},
+        {WS_REVISION, 0, 0},
+        {0x0E05, 0, -1},   // not read, as any file that is no session
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.revision);
+        fresh_workspace();
+        session_holder_reset();   // a session namespace as the session makes it
+        pocket* se = session_space();
+        ASSERT_NE(se, nullptr);
+        push_space_frame();
+        set_current_space(as_word(se));
+        name_holding("K", new_namespace(nullptr), NC_NAMESPACE);
+        set_current_space(value_of("K"));
+        name_holding("v", test_support::int_scalar(42), NC_VARIABLE);
+        set_current_space(as_word(session_space()));
+        pocket* extra = r.payloads > 8 ? chars(U"extra") : nullptr;
+        if (r.payloads) narrow("K", r.payloads, extra);
+        pop_space_frame();
+        if (r.payloads) narrow_space(session_space(), r.payloads, extra);
+        if (extra) release_word(as_word(extra));
+        set_print_width(123);
+        ASSERT_EQ(session_save(U"s.tse", 0), 0);
+        std::vector<uint8_t> b = read_file("s.tse");
+        ASSERT_GT(b.size(), 40u);
+        b[2] = uint8_t(r.revision >> 8);
+        b[3] = uint8_t(r.revision);
+        write_file("s.tse", b);
+        if (r.payloads) image_upgrade(0x0B01);
+        set_print_width(77);
+        word before = root_slot(RS_SESSION_HOLDER);
+        image_upgrade_stages_run = ~uint64_t(0);
+        EXPECT_EQ(session_load(U"s.tse", 0, 0), r.status);
+        if (r.status) {
+            EXPECT_EQ(root_slot(RS_SESSION_HOLDER), before);
+            EXPECT_EQ(print_width(), 77);
+            continue;
+        }
+        EXPECT_EQ(image_upgrade_stages_run != 0, r.revision != WS_REVISION);
+        EXPECT_EQ(print_width(), 123);
+        se = session_space();
+        ASSERT_NE(se, nullptr);
+        EXPECT_EQ(pocket_block_words(se), uint64_t(NS_WORDS));
+        EXPECT_TRUE(ns_flags(se) & NSF_SESSION);
+        EXPECT_FALSE(ns_flags(se) & NSF_ROOT);
+        word v = value_in(value_in(as_word(se), "K"), "v");
+        ASSERT_TRUE(is_pocket_word(v));
+        EXPECT_EQ(test_support::values(as_pocket(v)), test_support::V({42}));
+        EXPECT_EQ(narrow_records(), 0u);
+        EXPECT_EQ(heap_check_guarded(), 0);
+    }
 }

@@ -122,11 +122,15 @@ int session_load(const char32_t* name, int messages, int signal) {
     image.heap = nullptr;
     image.mapped = 0;
     static volatile int installing, file;
+    // the temporaries an upgrade of an older session pushed live in frames the jump leaves
+    static temps_node* volatile temps_mark;
     installing = 0;
     file = fd;
+    temps_mark = g_temps_head;
     load_kept_hook = one_shot_error_hook;
     if (int code = setjmp(load_point)) {
         one_shot_error_hook = load_kept_hook;
+        temps_release_above(temps_mark);
         if (file >= 0) close(file);
         if (current_heap_number() != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
         if (image.heap) workspace_image_discard(&image);

@@ -99,9 +99,32 @@ void report(int status, const char32_t* name, uint64_t n) {
     say("\n");
 }
 
+// Runs before the upgrade chain: a record of an older image may lack the link.
 void mark_foreign(pocket* ns) {
-    if (gui_foreign_space_hook && pocket_block_words(ns) > NS_GUI && is_pocket_word(pword(ns, NS_GUI)))
-        gui_foreign_space_hook(ns);
+    word* link = space_record_word(ns, NS_GUI);
+    if (gui_foreign_space_hook && link && is_pocket_word(*link)) gui_foreign_space_hook(ns);
+}
+
+// A class, interface or instance the source's root owns is not rebuilt
+// name by name (that would lose what makes it one): the image's own record
+// moves under the target, so that instances copied with their class stay
+// its instances. False for any other value.
+bool adopt_class_space(pocket* node, const char32_t* name, uint64_t n) {
+    pocket* from = follow_links(node);
+    pocket* ns = sn_class(from) == NC_NAMESPACE ? space_of_ref(sn_value(from)) : nullptr;
+    if (!ns || !(ns_flags(ns) & NSF_LINK_KEEPERS) || space_parent(ns) != space_of_ref(cs.source.pocket)) return false;
+    temps_node hv;
+    temps_push(&hv, add_ref(as_pocket(sn_value(from))));
+    set_current_space(cs.target.pocket);
+    pocket* t = symbol_lookup(name, n, ET_WCHAR32, new_symbol_node, 0);
+    release_slot(&sn_value(t));
+    sn_set_class(t, NC_UNDEFINED);
+    sn_value(t) = hv.pocket;   // the count moves in
+    sn_set_class(t, NC_NAMESPACE);
+    temps_pop(&hv);
+    ns = space_of_ref(sn_value(t));
+    store_counted(&pword(ns, NS_PARENT), pword(as_pocket(cs.target.pocket), NS_OWN_REF));
+    return true;
 }
 
 // Copies the source name node (held in cs.list's slot) into the target.
@@ -120,7 +143,7 @@ void copy_one(pocket* node, const char32_t* name, uint64_t n) {
         release_slot(&sn_value(t));
         sn_set_class(t, NC_UNDEFINED);
     }
-    copy_name_into_space(as_pocket(hn.pocket), 0);
+    if (!adopt_class_space(as_pocket(hn.pocket), name, n)) copy_name_into_space(as_pocket(hn.pocket), 0);
     // a namespace that was a GUI object becomes one here too
     pocket* from = follow_links(as_pocket(hn.pocket));
     pocket* ns = sn_class(from) == NC_NAMESPACE ? space_of_ref(sn_value(from)) : nullptr;
@@ -275,11 +298,6 @@ void copy_from_file(const char32_t* file) {
     bool dated = fstat(fd, &st) == 0;
     int status = workspace_image_stage(fd, 0, 0, &cs.image);
     close(fd);
-    // the records of an older image are brought up to date by a load alone
-    if (!status && image_header_revision(cs.image.header) != WS_REVISION) {
-        workspace_image_discard(&cs.image);
-        status = WS_NOT_A_WS;
-    }
     if (status) {
         if (cs.quiet) copy_fails(status, 3310);
         if (status == WS_NOT_A_WS) say(path);
@@ -312,6 +330,9 @@ void copy_from_file(const char32_t* file) {
     temps_push(&cs.gui, gui_table >= SMALL_VALUE_LIMIT ? as_pocket(gui_table) : nullptr);
     if (!root) system_error(301);
     temps_push(&cs.source, root);
+    // the records of an older image come to today's layout before anything
+    // reads them (nothing of the active workspace is of an older layout)
+    image_upgrade(image_header_revision(cs.image.header));
     // what only the image's other root slots held (its ⎕DMX record, ...)
     // has no holder left: it goes now, not at some later collection
     heap_collect();

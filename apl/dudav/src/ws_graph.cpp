@@ -13,6 +13,7 @@
 #include "ws.h"
 #include "ws_check.h"
 #include "ws_load.h"
+#include "ws_upgrade.h"
 #include "xvar.h"
 
 namespace {
@@ -62,15 +63,16 @@ word workspace_image_graft(staged_image* s, int keep, int keep2, word* kept2, vo
         pocket* q = reinterpret_cast<pocket*>(p);
         walk_references_of(shift_reference, q, &d);
         xvar_detach_loaded(q);
-        // one root and one session namespace per heap: the image's are plain ones here
-        if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) && pocket_block_words(q) > NS_FLAGS)
-            ns_flags(q) &= ~(NSF_ROOT | NSF_SESSION);
+        // one root and one session namespace per heap: the image's are plain
+        // ones here (an older image's records keep their flags elsewhere)
+        if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q))
+            if (word* f = space_record_word(q, NS_FLAGS)) *f &= ~(NSF_ROOT | NSF_SESSION);
     }
     if (each_space)
         for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p))) {
             pocket* q = reinterpret_cast<pocket*>(p);
             if (int64_t(*p) < 0 && pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q) &&
-                pocket_block_words(q) > NS_FLAGS)
+                space_record_word(q, NS_FLAGS))
                 each_space(q);
         }
     word kept = 0;
@@ -237,8 +239,20 @@ bool session_keep(staged_image* kept) {
 }
 
 void session_restore(staged_image* kept) {
+    // a session file (a kept session has no file header)
+    uint16_t revision = image_header_revision(kept->header);
+    bool file = kept->header[0] == WS_IMAGE_MAGIC;
     word h = workspace_image_graft(kept, RW_SLOT_BASE + RS_SESSION_HOLDER);
     if (!h) return;
+    if (file) {
+        // the records of an older one come to today's layout before its
+        // namespace's flags are read
+        temps_node hh;
+        temps_push(&hh, as_pocket(h));
+        image_upgrade(revision);
+        temps_pop(&hh);
+        h = hh.pocket;
+    }
     word old = root_slot(RS_SESSION_HOLDER);
     if (is_pocket_word(old) && pocket_element_count(as_pocket(old)) > 1)
         if (pocket* se = space_of_ref(pword(as_pocket(old), 5))) ns_flags(se) &= ~NSF_SESSION;

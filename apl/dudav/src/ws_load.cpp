@@ -76,9 +76,12 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     uint16_t revision = image_header_revision(hd);
     if (revision < 0x0B00) return WS_TOO_OLD;
     if (revision > WS_REVISION) return hd[2] == 'c' ? WS_OTHER_EDITION : WS_LATER_VERSION;
-    // a revision no image was written with is damage; an older workspace is
-    // brought up to date when it is installed, other kinds of image are not
-    if (!image_revision_known(revision) || (revision != WS_REVISION && kind != WS_KIND_WS)) return WS_NOT_A_WS;
+    // a revision no image was written with is damage; an older workspace or
+    // session is brought up to date when it is installed or grafted, other
+    // kinds of image are not
+    if (!image_revision_known(revision) ||
+        (revision != WS_REVISION && kind != WS_KIND_WS && kind != WS_KIND_SESSION))
+        return WS_NOT_A_WS;
     // an image of another byte order, word size or character width, or one
     // that needs converting, is not read
     if (hd[6] != 0xEC || hd[7] != 0xA4) return WS_NOT_A_WS;

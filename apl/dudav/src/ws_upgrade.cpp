@@ -4,6 +4,7 @@
 // the other revisions are listed so that their images are known.
 #include "ws_upgrade.h"
 #include "oo_upgrade.h"
+#include "names.h"
 #include "ws.h"
 
 uint64_t image_upgrade_stages_run = 0;
@@ -73,4 +74,13 @@ void image_upgrade(uint16_t revision) {
         image_upgrade_stages_run |= uint64_t(1) << i;
         if (stages[i].run) stages[i].run();
     }
+}
+
+word* space_record_word(pocket* ns, int index) {
+    uint64_t words = pocket_block_words(ns);
+    if (words <= uint64_t(NS_COUNT)) return nullptr;
+    uint64_t payloads = pword(ns, NS_COUNT);
+    uint64_t at = index == NS_FLAGS ? NS_TREE + payloads : uint64_t(index);
+    if (index >= NS_TREE && index != NS_FLAGS && uint64_t(index - NS_TREE) >= payloads) return nullptr;
+    return at < words ? &pword(ns, int(at)) : nullptr;
 }
