@@ -20,6 +20,7 @@
 #include "oo.h"
 #include "match.h"
 #include "oo_outline.h"
+#include "oo_generated.h"
 #include "oo_script.h"
 #include "op.h"
 #include "si.h"
@@ -183,6 +184,8 @@ word fix_unbound(pocket* lines) {
         release_word(r);
         return 0;
     }
+    // every unbound function the fix writes serves the class, never the user
+    mark_generated_function(r);
     return r;
 }
 
@@ -562,6 +565,7 @@ word bind_wrapper(temps_node* cls, temps_node* lines) {
     pocket* node = fix_bound(add_ref(as_pocket(lines->pocket)));
     if (!node) return 0;
     set_member_flags(node, MF_PRIVATE);
+    mark_generated_function(sn_value(node));
     return is_pocket_word(sn_value(node)) ? as_word(add_ref(as_pocket(sn_value(node)))) : 0;
 }
 
@@ -798,6 +802,7 @@ void build_properties(temps_node* home) {
                 temps_push(&bl, nullptr);
                 if (node) {
                     set_member_flags(node, MF_PRIVATE);
+                    mark_generated_function(sn_value(node));
                     if (is_pocket_word(sn_value(node))) hbracket.pocket = as_word(add_ref(as_pocket(sn_value(node))));
                 }
             }
