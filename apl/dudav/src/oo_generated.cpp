@@ -120,7 +120,8 @@ void generated_levels_leave() {
     // token the walk had read, so the place is taken again without it
     pocket* top = si_top();
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == (OO_CONSTRUCT_KIND & 0xFF) && offset &&
-        code_register.cursor) {
+        code_register.cursor && is_pocket_word(code_register.pocket) &&
+        offset < 8 * pocket_block_words(as_pocket(code_register.pocket))) {
         walk_cursor_restore();
         walk_cursor_moved = 0;
         function_token_offset = offset;
