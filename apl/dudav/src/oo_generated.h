@@ -16,6 +16,7 @@ bool frame_is_generated_level(pocket* f);
 
 // An error raised inside such a function is raised on the line that called
 // it: the state indicator is cut back through the generated levels on top.
+// An error of ⎕NEW's construction then stands under the ⎕NEW.
 void generated_levels_leave();
 
 // After a load or copy: an image saved before the mark existed has its
