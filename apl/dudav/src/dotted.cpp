@@ -389,6 +389,14 @@ int finish_chain(int step) {
     unpack_cells(c[CH_CELLS]);
     value_is_item = vi;
     set_cursor(token_base() + c[CH_LEFT_END]);
+    // an instance the target was found in lives until the assignment is
+    // done, even one no name holds ((⎕NEW c).f←v): its property setters and
+    // triggers are found through it
+    if (((c[CH_CELLS] >> 1) & 1) && is_instance_space(current_space())) {
+        pocket* ns = add_ref(current_space());
+        release_slot(&held_value2);
+        held_value2 = as_word(ns);
+    }
     pop_frame();
     pop_space_frame();
     if (step != STEP_VALUE && step != STEP_FUNCTION && !(step == STEP_NONE && nothing_expected))

@@ -256,6 +256,8 @@ static uint64_t line_length(word code) {
     thread_session_hook();
     uint32_t flags = exit_flags_word;
     exit_flags_word = 0;
+    // the line is done with the instance its assignment target was found in
+    release_slot(&held_value2);
     if (!(flags & 4)) {
         if (root_slot(RS_DESTRUCTOR_QUEUE) && exec_services.run_pending_destructors)
             exec_services.run_pending_destructors(EXEC_SESSION);

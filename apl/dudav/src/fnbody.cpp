@@ -113,7 +113,7 @@ pocket* function_body_assemble(word* lines, bool indent) {
     word* rb = getspace(FR_WORDS);
     pocket* record = reinterpret_cast<pocket*>(rb);
     record->ref_count = 1;
-    record->flags = (record->flags & FLAG_PAD_MASK) | KIND_EIGHT_REF | (uint64_t(hd.flags & 0xFFFF) << 4) |
+    record->flags = (record->flags & FLAG_PAD_MASK) | KIND_EIGHT_REF | (uint64_t(hd.flags & 0x7FFF) << 4) |
                     FR_HAS_STAMP | FR_HAS_ATTRIBUTES_WORD | (uint64_t(FR_VERSION) << 28);
     memset(rb + 3, 0, (FR_WORDS - 3) * sizeof(word));
     temps_push(&hold_record, record);

@@ -6,7 +6,7 @@
 #include "pocket.h"
 #include "root.h"
 
-// ---- header flags (the analysis of a header line; bits 4-19 of a record) ----
+// ---- header flags (the analysis of a header line; bits 4-18 of a record) ----
 constexpr uint32_t HF_VALID = 0x1;
 constexpr uint32_t HF_REPEATED = 0x2;        // a local repeats a name, or is out of order
 constexpr uint32_t HF_RIGHT = 0x4;
@@ -32,7 +32,8 @@ struct header_descriptor {
 
 // ---- the code body: pocket kind 14 ----
 // flags: kind 14, line count (header included) in bits 4-15, bit 16 when every
-// line's line-start byte is preceded by one indentation byte.
+// line's line-start byte is preceded by one indentation byte, bit 19
+// BODY_GENERATED.
 // From word 3 a line table of one 32-bit entry per line (line 0 the header):
 //   bits 0-3   line marks (BL_STOP, BL_TRACE, BL_MONITOR)
 //   bits 4-15  label code (entry 0: the function's name code; 0 for a dfn)
@@ -42,6 +43,9 @@ struct header_descriptor {
 // start of the body pocket (pw(body)), as links in a line stream count from
 // the start of its record. The body never exceeds 65535 bytes.
 constexpr uint64_t BODY_INDENT_FLAG = 0x10000;
+// The body of a function a class fix writes (the record has FR_GENERATED):
+// the dfns written in it are no levels the user sees either.
+constexpr uint64_t BODY_GENERATED = 1ull << 19;
 constexpr uint32_t BL_STOP = 0x1, BL_TRACE = 0x2, BL_MONITOR = 0x4;  // bit 2 also: tell the SI on a jump here
 constexpr uint64_t BODY_MAX_BYTES = 65535;
 constexpr uint64_t BODY_MAX_LINES = 4095;
@@ -73,7 +77,7 @@ inline int64_t label_index_of_code(unsigned code) {
 }
 
 // ---- the function record: pocket kind 3, 13 words ----
-// flags: kind 3, header flags in bits 4-19, FR_LOCKED (bit 20, si.h's
+// flags: kind 3, header flags in bits 4-18, FR_GENERATED (19), FR_LOCKED (bit 20, si.h's
 // FN_LOCK_NO_SUSPEND), FR_HAS_STAMP (21), the inherited attribute in bits
 // 22-23, the two permissions a lock keeps (24 FR_MAY_SHOW, 25 FR_MAY_SUSPEND),
 // FR_HAS_ATTRIBUTES_WORD (26), layout version in bits 28-31.
@@ -90,6 +94,9 @@ constexpr int FR_TEMPLATE = 9;    // localisation template (unlinked class-4 fra
 constexpr int FR_BYTECODE = 10;   // compiled form, or 0
 constexpr int FR_MONITOR = 11;   // ⎕MONITOR counters (int32, a row of 4 per monitored line), or 0
 constexpr int FR_SOURCE = 12;    // where the lines came from (a source reference record), or 0
+// Written by a class fix for its own services (constructor, property and
+// trigger callers): never a level the user sees. No header sets it.
+constexpr uint64_t FR_GENERATED = 1ull << 19;
 constexpr uint64_t FR_NO_SUSPEND = 1ull << 20;
 constexpr uint64_t FR_LOCKED = FR_NO_SUSPEND;
 constexpr uint64_t FR_HAS_STAMP = 1ull << 21;
@@ -108,7 +115,7 @@ constexpr unsigned FR_OLD_VERSION = 4;
 inline unsigned record_layout_version(const pocket* p) { return unsigned((p->flags >> 28) & 0xF); }
 
 inline bool is_function_record(const pocket* p) { return (p->flags & 0xF) == KIND_EIGHT_REF; }
-inline uint32_t record_header_flags(const pocket* p) { return uint32_t((p->flags >> 4) & 0xFFFF); }
+inline uint32_t record_header_flags(const pocket* p) { return uint32_t((p->flags >> 4) & 0x7FFF); }
 inline pocket* record_body(pocket* p) { return as_pocket(pword(p, FR_BODY)); }
 inline pocket* record_name_list(pocket* p) { return as_pocket(pword(p, FR_NAME_LIST)); }
 inline bool record_source_hidden(const pocket* p) { return (p->flags & FR_LOCKED) && !(p->flags & FR_MAY_SHOW); }

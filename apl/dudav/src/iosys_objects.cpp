@@ -163,7 +163,7 @@ void write_function(word* slot) {
     pocket* p = as_pocket(*slot);
     if (record_layout_version(p) != FR_VERSION) refuse(M_CANNOT, __LINE__);
     // class attributes stay with the class the function belongs to
-    word head[2] = {FR_WORDS, p->flags & ~(FR_HAS_ATTRIBUTES_WORD | FR_SOURCE_IN_SCRIPT) & 0xFFFFFFFFu};
+    word head[2] = {FR_WORDS, p->flags & ~(FR_HAS_ATTRIBUTES_WORD | FR_SOURCE_IN_SCRIPT | FR_GENERATED) & 0xFFFFFFFFu};
     put_words(head, 2);
     write_lines_of(slot, false);
     word stamp = pword(as_pocket(*slot), FR_FIX_TIME);

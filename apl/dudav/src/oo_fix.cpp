@@ -20,6 +20,7 @@
 #include "oo.h"
 #include "match.h"
 #include "oo_outline.h"
+#include "oo_generated.h"
 #include "oo_script.h"
 #include "oo_internal_names.h"
 #include "op.h"
@@ -184,6 +185,8 @@ word fix_unbound(pocket* lines) {
         release_word(r);
         return 0;
     }
+    // every unbound function the fix writes serves the class, never the user
+    mark_generated_function(r);
     return r;
 }
 
@@ -563,6 +566,7 @@ word bind_wrapper(temps_node* cls, temps_node* lines) {
     pocket* node = fix_bound(add_ref(as_pocket(lines->pocket)));
     if (!node) return 0;
     set_member_flags(node, MF_PRIVATE);
+    mark_generated_function(sn_value(node));
     return is_pocket_word(sn_value(node)) ? as_word(add_ref(as_pocket(sn_value(node)))) : 0;
 }
 
@@ -747,6 +751,7 @@ void build_property_wrappers(const script_item& it, text_span name, temps_node* 
             temps_push(&bl, nullptr);
             if (node) {
                 set_member_flags(node, MF_PRIVATE);
+                mark_generated_function(sn_value(node));
                 if (is_pocket_word(sn_value(node))) hbracket.pocket = as_word(add_ref(as_pocket(sn_value(node))));
             }
         }

@@ -3,22 +3,16 @@
 // is moved to the user's line that called them.
 #include "oo_generated.h"
 #include "oo_internal_names.h"
+#include "heap.h"
+#include "oo.h"
 #include "dfn.h"
+#include "evaluator.h"
 #include "fnbody.h"
 #include "names.h"
 #include "si.h"
 #include "tokens.h"
 
 namespace {
-
-bool same(const char16_t* a, const char16_t* b) {
-    while (*a && *a == *b) a++, b++;
-    return *a == *b;
-}
-
-// The callers and runners; a property's wrappers are told by their roles
-// (its accessors, get_P and the like, are the user's own functions).
-const char16_t* const CALLERS[] = {u"NILADIC", u"BASE", u"TRIG", u"PDEF", u"FIXRUN"};
 
 bool is_call_frame(pocket* f) {
     if (frame_class_of(f) != FC_CONTEXT) return false;
@@ -31,11 +25,18 @@ bool generated_call(pocket* f) {
     return is_pocket_word(fn) && is_function_record(as_pocket(fn)) && is_generated_function(as_pocket(fn));
 }
 
-}  // namespace
+// ---- images saved before the mark: the service names the fix used ----
+const char16_t* const CALLERS[] = {u"NILADIC", u"BASE", u"TRIG", u"PDEF", u"FIXRUN"};
 
-// Whether a code body, read with its name list, is one of them: its header
-// line carries the name it was fixed under.
-static bool generated_body(pocket* body, pocket* names) {
+bool same(const char16_t* a, const char16_t* b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+}
+
+// Whether the record's header names it as the fix named its services.
+bool fixed_under_service_name(pocket* record) {
+    pocket* body = record_body(record);
+    pocket* names = record_name_list(record);
     if (!body || !names || pocket_kind_of(body) != KIND_NOREF_14) return false;
     int64_t index = label_index_of_code(body_label_code(body, 0));
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return false;
@@ -50,14 +51,47 @@ static bool generated_body(pocket* body, pocket* names) {
     return is_property_road_name(t);
 }
 
-bool is_generated_function(pocket* record) { return generated_body(record_body(record), record_name_list(record)); }
+void mark_if_service(word w) {
+    if (!is_pocket_word(w) || !is_function_record(as_pocket(w))) return;
+    if (!(as_pocket(w)->flags & FR_GENERATED) && fixed_under_service_name(as_pocket(w))) mark_generated_function(w);
+}
+
+// Every item of each entry of a list of entries.
+void mark_entries(word list) {
+    if (!is_pocket_word(list) || pocket_type(as_pocket(list)) != ET_NESTED) return;
+    pocket* l = as_pocket(list);
+    for (uint64_t i = 0; i < pocket_element_count(l); i++) {
+        word e = static_cast<word*>(pocket_data(l))[i];
+        if (!is_pocket_word(e) || pocket_type(as_pocket(e)) != ET_NESTED) continue;
+        for (uint64_t k = 0; k < pocket_element_count(as_pocket(e)); k++)
+            mark_if_service(static_cast<word*>(pocket_data(as_pocket(e)))[k]);
+    }
+}
+
+bool is_class_record(pocket* p) {
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) &&
+           !(ns_flags(p) & (NSF_INSTANCE | NSF_CAST_VIEW)) && class_info_of(p);
+}
+
+}  // namespace
+
+void mark_generated_function(word fn) {
+    if (!is_pocket_word(fn) || !is_function_record(as_pocket(fn))) return;
+    pocket* r = as_pocket(fn);
+    r->flags |= FR_GENERATED;
+    pocket* body = record_body(r);
+    if (body && pocket_kind_of(body) == KIND_NOREF_14) body->flags |= BODY_GENERATED;
+}
+
+bool is_generated_function(pocket* record) { return record->flags & FR_GENERATED; }
 
 bool frame_is_generated_level(pocket* f) {
     if (is_call_frame(f)) return generated_call(f);
     // a dfn lives in the body of the function whose text holds it
     if (!is_dfn_frame(f)) return false;
-    word code = pword(f, DW_CODE), names = pword(f, DW_NAMES);
-    return is_pocket_word(code) && is_pocket_word(names) && generated_body(as_pocket(code), as_pocket(names));
+    word code = pword(f, DW_CODE);
+    return is_pocket_word(code) && pocket_kind_of(as_pocket(code)) == KIND_NOREF_14 &&
+           (as_pocket(code)->flags & BODY_GENERATED);
 }
 
 void generated_levels_leave() {
@@ -72,8 +106,41 @@ void generated_levels_leave() {
         if (frame_kind(f) == CK_SUSPENDED || (is_dfn_frame(f) && (dfn_flags(f) & DFN_SUSPENDED))) break;
         last = f;
     }
-    if (!last) return;
-    pocket* g = frame_link(last);
-    while (g && frame_class_of(g) == FC_LOCALS) g = frame_link(g);
-    if (g) si_cut_back(g);
+    word offset = function_token_offset;
+    if (last) {
+        // the caller's pending function when the call was made rides in the
+        // call frame's saved state, from bit 32
+        if (is_call_frame(last)) offset = pword(last, CF_UNSET) >> 32;
+        pocket* g = frame_link(last);
+        while (g && frame_class_of(g) == FC_LOCALS) g = frame_link(g);
+        if (g) si_cut_back(g);
+    }
+    // an error of ⎕NEW's construction (a constructor's caller, a :Base text,
+    // no constructor that fits) stands under the ⎕NEW; its frame holds the
+    // token the walk had read, so the place is taken again without it
+    pocket* top = si_top();
+    if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == (OO_CONSTRUCT_KIND & 0xFF) && offset &&
+        code_register.cursor && is_pocket_word(code_register.pocket) &&
+        offset < 8 * pocket_block_words(as_pocket(code_register.pocket))) {
+        walk_cursor_restore();
+        walk_cursor_moved = 0;
+        function_token_offset = offset;
+        cursor_to_function();
+    }
 }
+
+void generated_functions_mark_loaded() {
+    // the walk gathers first: marking allocates nothing, but the list does
+    temps_node hl;
+    if (!heap_gather_pockets(is_class_record, &hl)) return;
+    pocket* l = as_pocket(hl.pocket);
+    for (uint64_t i = 0; i < pocket_element_count(l); i++) {
+        pocket* c = as_pocket(static_cast<word*>(pocket_data(l))[i]);
+        mark_entries(class_info_item(c, CI_CONSTRUCTORS));
+        mark_entries(class_info_item(c, CI_PROPERTIES));
+        mark_if_service(class_info_item(c, CI_DESTRUCTOR));
+    }
+    temps_pop(&hl);
+    release_word(hl.pocket);
+}
+

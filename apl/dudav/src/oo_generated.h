@@ -3,8 +3,11 @@
 #pragma once
 #include "pocket.h"
 
-// Whether the function record is one of them (told by the name it is fixed
-// under: ⍙NILADIC, ⍙BASE, ⍙TRIG, ⍙PDEF, ⍙FIXRUN, ⍙property⍙road).
+// Marks a function record (and its body) as one of them. Only the class fix
+// calls it: no header, ⎕FX or ∇ sets the mark.
+void mark_generated_function(word fn);
+
+// Whether the function record carries the mark.
 bool is_generated_function(pocket* record);
 
 // Whether the frame is a level of one: its call frame, or the frame of a dfn
@@ -13,4 +16,10 @@ bool frame_is_generated_level(pocket* f);
 
 // An error raised inside such a function is raised on the line that called
 // it: the state indicator is cut back through the generated levels on top.
+// An error of ⎕NEW's construction then stands under the ⎕NEW.
 void generated_levels_leave();
+
+// After a load or copy: an image saved before the mark existed has its
+// classes' service functions unmarked; those each class keeps (constructor,
+// destructor, property and trigger entries) under a service name get it.
+void generated_functions_mark_loaded();

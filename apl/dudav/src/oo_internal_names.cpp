@@ -2,6 +2,8 @@
 // out of ⎕NL and the session's name listings.
 #include "oo_internal_names.h"
 #include "fnattr.h"
+#include "fnbody.h"
+#include "oo_generated.h"
 #include "names.h"
 #include "oo.h"
 #include "selprop.h"
@@ -46,8 +48,10 @@ bool is_property_internal_name(pocket* node) {
     const char16_t* t = sn_name(node);
     // a property's value held for a selective assignment still on the stack
     if (selprop_is_holder(node)) return true;
-    if (!is_oo_space(current_space())) return false;
-    return is_property_road_name(t);
+    if (!is_oo_space(current_space()) || !is_property_road_name(t)) return false;
+    // the wrapper the class wrote, not a user's function of the same name
+    word v = sn_value(node);
+    return is_pocket_word(v) && is_function_record(as_pocket(v)) && is_generated_function(as_pocket(v));
 }
 
 bool is_property_road_name(const char16_t* t) {

@@ -5,7 +5,8 @@
 
 // Whether the node, a name of the current space, is such a name: only in a
 // class or instance, and only an accessor (role_name, carrying its role) or
-// of the form ⍙name⍙role for a role a property's code takes.
+// of the form ⍙name⍙role for a role a property's code takes, holding the
+// wrapper the class wrote (a user's function so named is listed).
 bool is_property_internal_name(pocket* node);
 
 // Whether a name in 16-bit characters reads ⍙name⍙role for a role of the

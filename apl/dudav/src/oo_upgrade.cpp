@@ -2,6 +2,7 @@
 // old layout first (a walk of the heap must not allocate), then makes their
 // replacements and re-points every reference.
 #include "oo_upgrade.h"
+#include "oo_generated.h"
 #include <cstring>
 #include "heap.h"
 #include "names.h"
@@ -353,6 +354,7 @@ static void upgrade_class_levels_only();
 void upgrade_class_levels() {
     upgrade_class_levels_only();
     upgrade_class_entries();
+    generated_functions_mark_loaded();
 }
 
 static void upgrade_class_levels_only() {

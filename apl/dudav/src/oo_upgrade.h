@@ -12,7 +12,8 @@ void upgrade_field_links();
 void upgrade_property_records();
 // Classes saved before class levels existed (item 6 of their class
 // information held their field list) get their own first level; then
-// upgrade_class_entries runs.
+// upgrade_class_entries runs, and the classes' service functions saved
+// without their mark get it.
 void upgrade_class_levels();
 // Classes that kept their :Implements Method entries in item 5 and their
 // properties in item 9 get them the other way round, and each Override

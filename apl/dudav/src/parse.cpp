@@ -267,6 +267,9 @@ void statement_list_restart() {
 }
 
 void eval_statement_start() {
+    // the statement before is done with the instance its assignment target
+    // was found in
+    if (held_value2) [[unlikely]] release_slot(&held_value2);
     // an instance whose last reference went has its destructor run first
     if (root_slot(RS_DESTRUCTOR_QUEUE) && exec_services.run_pending_destructors) [[unlikely]]
         exec_services.run_pending_destructors(EXEC_STATEMENT_START);
