@@ -669,16 +669,8 @@ pocket* session_space() {
     return is_pocket_word(h) && pocket_element_count(as_pocket(h)) ? space_of_ref(pword(as_pocket(h), 5)) : nullptr;
 }
 
-int64_t print_width() {
-    word* w = sysvar_slot_quiet(SV_PW);
-    return w && is_pocket_word(*w) ? int64_t(test_support::values(as_pocket(*w))[0]) : -1;
-}
-void set_print_width(int v) {
-    release_register(Rarg);
-    Rarg.pocket = as_word(test_support::int_scalar(v));
-    sysvar_assign(SV_PW);
-    release_register(Rarg);
-}
+using test_support::print_width;
+using test_support::set_print_width;
 
 }  // namespace
 

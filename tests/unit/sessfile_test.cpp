@@ -102,16 +102,8 @@ TEST_F(SessionFiles, RefusalsComeBeforeAnythingIsTouched) {
     EXPECT_EQ(root_slot(RS_SESSION_HOLDER), holder);
 }
 
-int64_t print_width() {
-    word* w = sysvar_slot_quiet(SV_PW);
-    return w && is_pocket_word(*w) ? int64_t(test_support::values(as_pocket(*w))[0]) : -1;
-}
-void set_print_width(int v) {
-    release_register(Rarg);
-    Rarg.pocket = as_word(test_support::int_scalar(v));
-    sysvar_assign(SV_PW);
-    release_register(Rarg);
-}
+using test_support::print_width;
+using test_support::set_print_width;
 
 TEST_F(SessionFiles, ASessionSavedIsReadBackInPlaceOfTheRunningOne) {
     session_file.precondition = nullptr;

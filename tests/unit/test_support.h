@@ -28,6 +28,7 @@
 #include "root.h"
 #include "si.h"
 #include "startup.h"
+#include "sysvars.h"
 #include "syscmd.h"
 #include "tokens.h"
 #include "util.h"
@@ -482,6 +483,18 @@ inline std::string run_child_session(int* report_fd, line_input_callback_fn line
     int status = 0;
     waitpid(child, &status, 0);
     return got;
+}
+
+// ⎕PW as it stands (-1 when it has no value), and set.
+inline int64_t print_width() {
+    word* w = sysvar_slot_quiet(SV_PW);
+    return w && is_pocket_word(*w) ? int64_t(values(as_pocket(*w))[0]) : -1;
+}
+inline void set_print_width(int v) {
+    release_register(Rarg);
+    Rarg.pocket = as_word(int_scalar(v));
+    sysvar_assign(SV_PW);
+    release_register(Rarg);
 }
 
 }  // namespace test_support

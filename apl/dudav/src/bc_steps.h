@@ -7,6 +7,7 @@
 #include "evaluator.h"
 #include "op.h"
 #include "root.h"
+#include "si.h"
 
 // The value waiting in a slot: a new reference when it is copied (it is
 // read again), else moved out and the slot emptied.
@@ -57,4 +58,20 @@ inline void bc_join_strand(uint32_t n, CodeAt code_at, Item item, Moved moved) {
     Rslt.pocket = Larg.pocket;
     Larg.pocket = 0;
     Larg.accessor = 0;
+}
+
+// A bracket index's parts other than the last, pushed last first as the
+// walk's semicolons push them: each slot's value moves into its frame (an
+// elided part, a bare argument word, pushes nothing). The push may move the
+// heap: each part is taken after it.
+inline void bc_push_index_parts(const uint32_t* parts, unsigned n, temps_node* slots) {
+    for (unsigned k = 0; k < n; k++) {
+        pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
+        word v = 0;
+        if (parts[k] != BC_ARGUMENT) {
+            v = slots[bc_index(parts[k])].pocket;
+            slots[bc_index(parts[k])].pocket = 0;
+        }
+        pword(f, 4) = v;
+    }
 }

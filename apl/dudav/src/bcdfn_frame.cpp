@@ -381,16 +381,7 @@ void step_test(uint64_t start) {
             while (bc_op(code[pc]) == BC_ARGUMENT && n < 16) parts[n++] = code[pc++];
             locate(code, pc);
             if (bc_sub(w) & 2) release_register(Rarg);
-            for (unsigned k = 0; k < n; k++) {
-                // the push may move the heap: the part is taken after it
-                pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
-                word v = 0;
-                if (parts[k] != BC_ARGUMENT) {
-                    v = slots[bc_index(parts[k])].pocket;
-                    slots[bc_index(parts[k])].pocket = 0;
-                }
-                pword(f, 4) = v;
-            }
+            bc_push_index_parts(parts, n, slots);
             release_register(Rslt);
             // an assignment's target is selected as a reference to its places
             if (bc_sub(w) & 1) indexed_target_select();

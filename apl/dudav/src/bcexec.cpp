@@ -941,15 +941,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             while (bc_op(code[pc]) == BC_ARGUMENT && n < BC_SLOTS_MAX) parts[n++] = code[pc++];
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             if (bc_sub(w) & 2) release_register(Rarg);
-            for (unsigned k = 0; k < n; k++) {
-                pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);
-                word v = 0;
-                if (parts[k] != BC_ARGUMENT) {
-                    v = slots[bc_index(parts[k])].pocket;
-                    slots[bc_index(parts[k])].pocket = 0;
-                }
-                pword(f, 4) = v;
-            }
+            bc_push_index_parts(parts, n, slots);
             // leftval: an assignment's target, selected as a reference
             if (bc_sub(w) & 1) indexed_target_select();
             else bracket_select();

@@ -637,6 +637,25 @@ text_span next_section_name(const script_item& it, text_span name) {
     return {a, i - a};
 }
 
+// Lines 3-10 of a numbered property's bracket functions: the places the
+// bracket items name, checked against the shape (the shape function reached
+// through `on`), in the class's origin, in ⍙P.
+void put_numbered_places(temps_node* bl, temps_node* hshape, bool shape_arg, const char32_t* on) {
+    line_builder b;
+    b.put(U"⍙S←,");
+    if (hshape->pocket) b.put(on).put_name(as_pocket(hshape->pocket)).put(shape_arg ? U" ⍙A" : U"");
+    else b.put(U"⍬");
+    set_line(bl, 3, b.done());
+    set_line(bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
+    set_line(bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
+    // an elided axis is the whole axis; given indices move to the class's origin
+    set_line(bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
+    set_line(bl, 7, text32(U":EndFor"));
+    set_line(bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
+    set_line(bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
+    set_line(bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+}
+
 // The wrappers of one of a section's properties, each telling the accessors
 // its own name, and its entry in the class.
 void build_property_wrappers(const script_item& it, text_span name, temps_node* hcls, temps_node* hget,
@@ -710,19 +729,7 @@ void build_property_wrappers(const script_item& it, text_span name, temps_node* 
         set_line(&bl, 1, text32(dyadic ? U"⍙O ⍙M ⍙K←⍙X" : U"⍙O ⍙M ⍙K←⍙⍙IX ⋄ ⎕EX'⍙⍙IX'"));
         set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←,'").put(name).put(U"'").done());
         if (numbered) {
-            line_builder b;
-            b.put(U"⍙S←,");
-            if (hshape->pocket) b.put(on).put_name(as_pocket(hshape->pocket)).put(shape_arg ? U" ⍙A" : U"");
-            else b.put(U"⍬");
-            set_line(&bl, 3, b.done());
-            set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
-            set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
-            // an elided axis is the whole axis; given indices move to the class's origin
-            set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
-            set_line(&bl, 7, text32(U":EndFor"));
-            set_line(&bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
-            set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
-            set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+            put_numbered_places(&bl, hshape, shape_arg, on);
             set_line(&bl, 11, line_builder()
                                   .put(U"⍙R←{0∊⍴⍵:(⍴⍵)⍴0 ⋄ {⍙A.Indexers←⍵ ⋄ ⍙E←")
                                   .put(on)
@@ -800,18 +807,7 @@ void build_property_wrappers(const script_item& it, text_span name, temps_node* 
         set_line(&bl, 1, text32(U"⍙O ⍙M ⍙K ⍙V←⍙X ⋄ ⍙R←⍙V"));
         set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←,'").put(name).put(U"'").done());
         if (numbered) {
-            line_builder b;
-            b.put(U"⍙S←,");
-            if (hshape->pocket) b.put(U"⍙I.").put_name(as_pocket(hshape->pocket)).put(shape_arg ? U" ⍙A" : U"");
-            else b.put(U"⍬");
-            set_line(&bl, 3, b.done());
-            set_line(&bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
-            set_line(&bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
-            set_line(&bl, 6, text32(U"⍙K[⍙J]←⊂(⎕IO+⍙J⊃⍙M)⊃(⍳⍙J⊃⍙S)((⍙J⊃⍙K)+⎕IO-⍙O)"));
-            set_line(&bl, 7, text32(U":EndFor"));
-            set_line(&bl, 8, text32(U"⎕SIGNAL(∨/{∨/,⍵}¨(⍙K<⎕IO)∨⍙K≥⍙S+⎕IO)/3"));
-            set_line(&bl, 9, text32(U"⍙P←⎕IO⊃⍙K ⋄ →(1=≢⍙K)/11"));
-            set_line(&bl, 10, text32(U"⍙P←⊃∘.,/,¨¨⍙K"));
+            put_numbered_places(&bl, hshape, shape_arg, U"⍙I.");
             // one value goes to every selected element
             set_line(&bl, 11, text32(U"→(1≠≢,⍙V)/13"));
             set_line(&bl, 12, text32(U"⍙V←(⍴⍙P)⍴⍙V"));
