@@ -763,7 +763,28 @@ bool is_field_node_of(pocket* cls, pocket* node) {
     return def && is_field_definition(sn_value(def));
 }
 
+// The tree of the class's level in the instance (its own tree when the
+// level keeps none).
+pocket* instance_level_tree(pocket* inst, pocket* cls) {
+    pocket* t = oo_level_tree(inst, cls);
+    return t ? t : as_pocket(pword(inst, NS_TREE));
+}
+
+// Whether the class has an instance property by the node's name.
+bool has_instance_property(pocket* cls, pocket* node) {
+    word list = class_info_item(cls, CI_PROPERTIES);
+    uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* e = as_pocket(items(as_pocket(list))[i]);
+        if (!same_name(as_pocket(items(e)[0]), node)) continue;
+        return !(oo_first_int(items(e)[3]) & (MF_SHARED | MF_TRIGGER)) && is_pocket_word(items(e)[1]);
+    }
+    return false;
+}
+
 }  // namespace
+
+void oo_put_instance_properties(word* instance_hold, word* tree_hold, word props);
 
 void oo_replace_class(pocket* old_class, pocket* new_class) {
     temps_node ho, hn;
@@ -817,6 +838,21 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
                 temps_pop(&hi);
                 release_word(hi.pocket);
             }
+            // a property of the old class that the new one lacks, or has
+            // no longer as an instance property, goes before the fields come
+            word old_props = class_info_item(as_pocket(ho.pocket), CI_PROPERTIES);
+            uint64_t nop = is_pocket_word(old_props) ? pocket_element_count(as_pocket(old_props)) : 0;
+            for (uint64_t j = 0; j < nop; j++) {
+                old_props = class_info_item(as_pocket(ho.pocket), CI_PROPERTIES);
+                pocket* text = as_pocket(items(as_pocket(old_props))[j]);
+                text = as_pocket(items(text)[0]);
+                pocket* tree = instance_level_tree(current_space(), as_pocket(hn.pocket));
+                pocket* node = symbol_lookup_in_tree(tree, pocket_data(text), pocket_element_count(text),
+                                                     pocket_type(text), true);
+                if (node && sn_class(node) == NC_FUNCTION && is_property_node(node) &&
+                    !has_instance_property(as_pocket(hn.pocket), node))
+                    symbol_expunge(node);
+            }
             for (int depth = 0;; depth++) {
                 pocket* c = as_pocket(hn.pocket);
                 for (int d = 0; c && d < depth; d++) c = base_class_of(c);
@@ -839,9 +875,14 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
                             sn_set_class(node, is_space_value(v) ? NC_NAMESPACE : NC_VARIABLE);
                         }
                     }
-                    node->flags &= ~(SN_PUBLIC | SN_READONLY);
+                    node->flags &= ~(SN_PUBLIC | SN_READONLY | SN_NOT_BY_NAME);
                     if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
                     if (flags & MF_READONLY) node->flags |= SN_READONLY;
+                    // the triggers the new class has for the field, and only those
+                    c = as_pocket(hn.pocket);
+                    for (int d = 0; c && d < depth; d++) c = base_class_of(c);
+                    if ((def->flags & SN_NOT_BY_NAME) && is_pocket_word(class_info_item(c, CI_PROPERTIES)))
+                        node->flags |= SN_NOT_BY_NAME;
                 }
                 temps_pop(&hf);
                 release_word(hf.pocket);
@@ -859,6 +900,22 @@ void oo_replace_class(pocket* old_class, pocket* new_class) {
             }
             temps_pop(&hg);
             release_word(hg.pocket);
+            // the instance's property nodes hold the new class's getters
+            for (int depth = 0;; depth++) {
+                pocket* c = as_pocket(hn.pocket);
+                for (int d = 0; c && d < depth; d++) c = base_class_of(c);
+                if (!c) break;
+                temps_node hi, ht;
+                temps_push(&hi, add_ref(current_space()));
+                temps_push(&ht, add_ref(instance_level_tree(current_space(), c)));
+                c = as_pocket(hn.pocket);
+                for (int d = 0; c && d < depth; d++) c = base_class_of(c);
+                oo_put_instance_properties(&hi.pocket, &ht.pocket, class_info_item(c, CI_PROPERTIES));
+                temps_pop(&ht);
+                release_word(ht.pocket);
+                temps_pop(&hi);
+                release_word(hi.pocket);
+            }
         }
         pop_space_frame();
         temps_pop(&hl);

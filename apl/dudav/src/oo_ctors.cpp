@@ -120,6 +120,35 @@ void seal_made_fields(word instance) {
     made.stamp = g_tree_stamp;
 }
 
+}  // namespace
+
+// The instance properties of a class's list (props) as nodes of the tree at
+// *tree_hold, each holding its getter: for a new instance, and again for one
+// whose class is fixed anew, whose nodes then take the new getters.
+void oo_put_instance_properties(word* instance_hold, word* tree_hold, word props) {
+    uint64_t np = is_pocket_word(props) ? pocket_element_count(as_pocket(props)) : 0;
+    temps_node hp;
+    temps_push(&hp, np ? add_ref(as_pocket(props)) : nullptr);
+    for (uint64_t i = 0; i < np; i++) {
+        pocket* e = as_pocket(items_of(hp.pocket)[i]);
+        int64_t flags = oo_first_int(items_of(as_word(e))[3]);
+        if ((flags & (MF_SHARED | MF_TRIGGER)) || !is_pocket_word(items_of(as_word(e))[1])) continue;
+        pocket* text = as_pocket(items_of(as_word(e))[0]);
+        pocket* node = instance_node(tree_hold, instance_hold, pocket_data(text), pocket_element_count(text),
+                                     pocket_type(text), as_word(text));
+        e = as_pocket(items_of(hp.pocket)[i]);
+        store_counted(&sn_value(node), items_of(as_word(e))[1]);
+        sn_set_class(node, NC_FUNCTION);
+        node->flags &= ~(SN_PUBLIC | SN_SHARED);
+        if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
+        node->flags |= SN_PROPERTY_MARKS;
+    }
+    temps_pop(&hp);
+    release_word(hp.pocket);
+}
+
+namespace {
+
 // Makes the instance of the class, with the fields of its chain. The
 // instance is never made current.
 pocket* make_instance(word cls_word) {
@@ -209,26 +238,7 @@ pocket* make_instance(word cls_word) {
         // the class's instance properties
         c = as_pocket(hc.pocket);
         for (int j = 0; j < k; j++) c = base_class_of(c);
-        word props = class_info_item(c, CI_PROPERTIES);
-        uint64_t np = is_pocket_word(props) ? pocket_element_count(as_pocket(props)) : 0;
-        temps_node hp;
-        temps_push(&hp, np ? add_ref(as_pocket(props)) : nullptr);
-        for (uint64_t i = 0; i < np; i++) {
-            pocket* e = as_pocket(items_of(hp.pocket)[i]);
-            int64_t flags = oo_first_int(items_of(as_word(e))[3]);
-            if ((flags & (MF_SHARED | MF_TRIGGER)) || !is_pocket_word(items_of(as_word(e))[1])) continue;
-            pocket* text = as_pocket(items_of(as_word(e))[0]);
-            pocket* node = instance_node(&ht.pocket, &hi.pocket, pocket_data(text), pocket_element_count(text),
-                                         pocket_type(text), as_word(text));
-            e = as_pocket(items_of(hp.pocket)[i]);
-            store_counted(&sn_value(node), items_of(as_word(e))[1]);
-            sn_set_class(node, NC_FUNCTION);
-            node->flags &= ~(SN_PUBLIC | SN_SHARED);
-            if (flags & MF_PUBLIC) node->flags |= SN_PUBLIC;
-            node->flags |= SN_PROPERTY_MARKS;
-        }
-        temps_pop(&hp);
-        release_word(hp.pocket);
+        oo_put_instance_properties(&hi.pocket, &ht.pocket, class_info_item(c, CI_PROPERTIES));
         temps_pop(&ht);
         release_word(ht.pocket);
     }
