@@ -36,6 +36,7 @@ pocket* template_result_node(pocket* function);
 int ctl_skip_clause_end = 0;
 uint64_t ctl_start_statement = 0;
 uint8_t member_call_span = 0;
+uint8_t continuation_call = 0;
 
 // Frames the delivery of a function result pops (kinds of other modules).
 constexpr unsigned MK_FUNCTION_SPENT = 0x05, MK_SPACE_RETURN = 0x45, MK_INDEXING = 0x46;
@@ -50,6 +51,7 @@ namespace {
 constexpr unsigned FUNCTION_STATEMENT_SHIFT = 20;
 constexpr unsigned SPAN_SHIFT = 25;
 constexpr word SPAN_MASK = 0x7F;
+constexpr word CALLED_BY_CONTINUATION = word(1) << 24;
 word pack_caller_state() {
     return word(evaluator_flags_pack()) | word(function_statement & 3) << FUNCTION_STATEMENT_SHIFT |
            word(statement_end_reached) << 23 | function_token_offset << 32;
@@ -253,6 +255,8 @@ void member_result_check(word caller_state) {
     top = si_top();
     if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) pop_space_frame();
     if (function_result) deliver_function_result();
+    // no walk waits for the value: the continuation that called goes on
+    if (caller_state & CALLED_BY_CONTINUATION) fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
     if (h & HF_RIGHT) {
         if (!at_statement_end) fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
         // called by the statement end: the value finishes the statement
@@ -331,10 +335,12 @@ void trace_result() {
 [[noreturn]] void call_start() {
     word span = member_call_span;
     member_call_span = 0;
+    word by_continuation = continuation_call ? CALLED_BY_CONTINUATION : 0;
+    continuation_call = 0;
     pocket* fn = as_pocket(PFUNCTION);
     uint32_t h = record_header_flags(fn);
     check_valence(h);
-    word state = pack_caller_state() | (span & SPAN_MASK) << SPAN_SHIFT;
+    word state = pack_caller_state() | (span & SPAN_MASK) << SPAN_SHIFT | by_continuation;
     uint8_t no_left = !is_pocket_word(Larg.pocket);
     // a method runs at its class's level of the instance: its names are
     // localised there

@@ -52,6 +52,10 @@ void check_valence(uint32_t header_flags);
 // the walk's place a chain reading would stand during the call (the chain's
 // end), where a missing result is reported. The call consumes it at once.
 extern uint8_t member_call_span;
+// Set by a continuation that calls a defined function itself, no walk
+// reading its token (a field's trigger): the call, niladic too, comes back
+// to the continuation on top of the state indicator.
+extern uint8_t continuation_call;
 // The top frame's function takes code_register (the cursor at its current
 // line, none before the first line or past the last) and
 // name_table_register back from the frame.

@@ -219,9 +219,14 @@ constexpr unsigned OO_FIX_KIND = 146;
 constexpr unsigned OO_PROPERTY_KIND = 154;
 constexpr unsigned OO_TRIGGER_KIND = 155;
 void oo_trigger_resume(int resuming);
-// Queues the call of a field's trigger caller fn (⍺ owner, ⍵ values: the
-// old and new values, or the new alone); values' count moves in.
-void oo_queue_trigger(word fn, pocket* owner, word values);
+// Queues the call of the field's trigger function fn in the space that holds
+// the field, hearing the field's name, its old value (0: it had none) and
+// the new one.
+void oo_queue_trigger(word fn, pocket* field, word old_value, word new_value);
+// A function defined again in the current space (target its name node,
+// previous the old definition): the space's fields whose trigger it was
+// hear the new definition.
+void oo_trigger_function_bound(temps_node* target, temps_node* previous);
 void oo_construct_resume(int resuming);
 void oo_destruct_resume(int resuming);
 void oo_fix_resume(int resuming);

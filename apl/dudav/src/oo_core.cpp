@@ -629,9 +629,9 @@ word oo_property_entry_item(pocket* node, unsigned item) {
 
 word oo_assignment_function(pocket* node) { return oo_property_entry_item(node, 2); }
 
-// An assignment to a property or to a field with triggers: the class's
-// function runs in its place (⍺ the object, ⍵ the value, or for a trigger
-// the old and new values) and its shy result is the assignment's.
+// An assignment to a property: the class's function runs in its place (⍺ the
+// object, ⍵ the value) and its shy result is the assignment's. A field with
+// triggers is assigned as it is, its trigger function queued.
 void oo_assign_member(pocket* node) {
     word fn = oo_assignment_function(node);
     bool trigger = is_triggered_field(node);
@@ -670,19 +670,7 @@ void oo_assign_member(pocket* node) {
         // the field is assigned as usual; its trigger hears the old and the
         // new value once the statement is done
         word old = sn_value(node);
-        bool had = is_pocket_word(old) && !is_field_definition(old);
-        temps_node hf, hn, ho;
-        temps_push(&hf, add_ref(as_pocket(fn)));
-        temps_push(&hn, add_ref(node));
-        temps_push(&ho, had ? add_ref(as_pocket(old)) : nullptr);
-        pocket* pair = pocket_alloc(ET_NESTED, 1, had ? 2 : 1);
-        word* d = items(pair);
-        if (had) d[0] = as_word(add_ref(as_pocket(ho.pocket)));
-        d[had ? 1 : 0] = as_word(add_ref(as_pocket(Rarg.pocket)));
-        oo_queue_trigger(hf.pocket, node_owner_space(as_pocket(hn.pocket)), as_word(pair));
-        temps_release_above(&hf);
-        temps_pop(&hf);
-        release_word(hf.pocket);
+        oo_queue_trigger(fn, node, is_pocket_word(old) && !is_field_definition(old) ? old : 0, Rarg.pocket);
         return;
     }
     temps_node hf, hn;

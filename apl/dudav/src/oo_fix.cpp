@@ -1190,9 +1190,9 @@ void build_accessor_overrides(temps_node* home) {
     }
 }
 
-// The field's trigger entry in the class, when it has one: its caller
+// The field's trigger entry in the class, when it has one: its function
 // becomes the given one. Whether there was one.
-bool replace_trigger_entry(temps_node* cls, text_span field, temps_node* caller) {
+bool replace_trigger_entry(temps_node* cls, text_span field, temps_node* function) {
     temps_node hname;
     temps_push(&hname, script_span_text(field));
     // read after the allocation: the heap may have moved
@@ -1204,7 +1204,7 @@ bool replace_trigger_entry(temps_node* cls, text_span field, temps_node* caller)
         word e = items_of(list)[i];
         if (!is_pocket_word(e) || !(oo_first_int(items_of(e)[3]) & MF_TRIGGER)) continue;
         if (!arrays_match(as_pocket(items_of(e)[0]), as_pocket(hname.pocket))) continue;
-        store_counted(&items_of(e)[2], caller->pocket);
+        store_counted(&items_of(e)[2], function->pocket);
         found = true;
     }
     temps_pop(&hname);
@@ -1231,49 +1231,39 @@ bool trigger_refused(script_item& it, pocket* node) {
     return true;
 }
 
-// :Implements Trigger: each field named gets the trigger's caller.
+// :Implements Trigger: each field named keeps the trigger function itself
+// in its entry; an assignment to the field queues a call of it.
 void build_triggers(temps_node* home) {
     for (uint32_t k = 0; k < g_script.item_count; k++) {
         script_item& it = g_script.items[k];
         if (it.type != SI_FUNCTION || !(it.flags & MF_TRIGGER) || it.parent < 0) continue;
-        temps_node hcls;
+        temps_node hcls, hfn;
         temps_push(&hcls, add_ref(as_pocket(def_space(it.parent, home))));
-        // the trigger function's name, from its header; a niladic one is
-        // called without the argument namespace
-        bool takes_argument = false;
-        text_span fn = header_function_name(it, &takes_argument);
+        set_current_space(hcls.pocket);
+        pocket* fnode = lookup_span(header_function_name(it, nullptr));
+        word fn = sn_value(fnode);
+        bool defined = sn_class(fnode) == NC_FUNCTION && is_pocket_word(fn) && is_function_record(as_pocket(fn));
+        temps_push(&hfn, defined ? add_ref(as_pocket(fn)) : nullptr);
         uint32_t e = it.extra.at + it.extra.length, p = it.extra.at;
-        while (p < e) {
+        while (defined && p < e) {
             while (p < e && (g_script.text[p] == U' ' || g_script.text[p] == U',')) p++;
             uint32_t q = p;
             while (q < e && g_script.text[q] != U' ' && g_script.text[q] != U',') q++;
             if (q == p) break;
             text_span field{p, q - p};
             p = q;
-            temps_node lines;
-            temps_push(&lines, pocket_alloc(ET_NESTED, 1, 8));
-            set_line(&lines, 0, text32(U"{⍙R}←⍙I ⍙TRIG ⍙ON;⍙A"));
-            set_line(&lines, 1, text32(U"⍙A ⍙ON←⍙ON"));
-            set_line(&lines, 2, line_builder().put(U"⍙A.Name←,'").put(field).put(U"'").done());
-            set_line(&lines, 3, text32(U"⍙A.NewValue←⎕IO⊃⌽⍙ON"));
-            set_line(&lines, 4, text32(U"→(2≠≢⍙ON)/6"));
-            set_line(&lines, 5, text32(U"⍙A.OldValue←⎕IO⊃⍙ON"));
-            set_line(&lines, 6, line_builder().put(U"⍙I.").put(fn).put(takes_argument ? U" ⍙A" : U"").done());
-            set_line(&lines, 7, text32(U"⍙R←⎕IO⊃⌽⍙ON"));
-            temps_node hw, hnone;
-            temps_push(&hw, nullptr);
+            temps_node hnone;
             temps_push(&hnone, nullptr);
-            hw.pocket = fix_lines(&lines);
             // a later trigger function for the field takes the earlier one's place
-            if (!replace_trigger_entry(&hcls, field, &hw)) add_property_entry(&hcls, field, &hnone, &hw, MF_TRIGGER);
+            if (!replace_trigger_entry(&hcls, field, &hfn)) add_property_entry(&hcls, field, &hnone, &hfn, MF_TRIGGER);
             // the field's own node carries the mark (an instance takes it along)
             set_current_space(hcls.pocket);
             pocket* node = lookup_span(field);
             node->flags = (node->flags & ~SN_PROPERTY_MARKS) | SN_NOT_BY_NAME;
-            temps_release_above(&lines);
-            temps_pop(&lines);
-            release_word(lines.pocket);
+            temps_pop(&hnone);
         }
+        temps_pop(&hfn);
+        release_word(hfn.pocket);
         temps_pop(&hcls);
         release_word(hcls.pocket);
     }
@@ -2991,6 +2981,7 @@ void oo_refresh_includes(pocket* old_space, pocket* new_space) {
 // whose name is the copy of the old definition, or has no value, takes the
 // new one; a class's own definition of the name stays.
 void oo_included_function_bound(temps_node* target, temps_node* previous) {
+    oo_trigger_function_bound(target, previous);
     pocket* space = current_space();
     if (!space || !(ns_flags(space) & NSF_INCLUDED) || is_oo_space(space)) return;
     temps_node hs, hl;

@@ -1,6 +1,7 @@
 // Keeping the class services' own functions out of sight: their levels are
 // skipped by the state-indicator walks, and an error on one of their lines
-// is moved to the user's line that called them.
+// is moved to the user's line that called them. Images saved while triggers
+// ran through such a function get the trigger function itself.
 #include "oo_generated.h"
 #include "oo_internal_names.h"
 #include "heap.h"
@@ -10,6 +11,7 @@
 #include "fnbody.h"
 #include "names.h"
 #include "si.h"
+#include "text.h"
 #include "tokens.h"
 
 namespace {
@@ -26,7 +28,7 @@ bool generated_call(pocket* f) {
 }
 
 // ---- images saved before the mark: the service names the fix used ----
-const char16_t* const CALLERS[] = {u"NILADIC", u"BASE", u"TRIG", u"PDEF", u"FIXRUN"};
+const char16_t* const CALLERS[] = {u"NILADIC", u"BASE", u"PDEF", u"FIXRUN"};
 
 bool same(const char16_t* a, const char16_t* b) {
     while (*a && *a == *b) a++, b++;
@@ -56,15 +58,83 @@ void mark_if_service(word w) {
     if (!(as_pocket(w)->flags & FR_GENERATED) && fixed_under_service_name(as_pocket(w))) mark_generated_function(w);
 }
 
-// Every item of each entry of a list of entries.
+word* items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
+
+bool is_nested_entry(word e) { return is_pocket_word(e) && pocket_type(as_pocket(e)) == ET_NESTED; }
+
+// A property entry (name getter setter flags ...) of a field's trigger.
+bool is_trigger_entry(word e) {
+    return is_nested_entry(e) && pocket_element_count(as_pocket(e)) > 3 && (oo_first_int(items(e)[3]) & MF_TRIGGER);
+}
+
+// Every item of each entry of a list of entries; a trigger's entry holds
+// the user's own function.
 void mark_entries(word list) {
     if (!is_pocket_word(list) || pocket_type(as_pocket(list)) != ET_NESTED) return;
     pocket* l = as_pocket(list);
     for (uint64_t i = 0; i < pocket_element_count(l); i++) {
         word e = static_cast<word*>(pocket_data(l))[i];
-        if (!is_pocket_word(e) || pocket_type(as_pocket(e)) != ET_NESTED) continue;
+        if (!is_nested_entry(e) || is_trigger_entry(e)) continue;
         for (uint64_t k = 0; k < pocket_element_count(as_pocket(e)); k++)
             mark_if_service(static_cast<word*>(pocket_data(as_pocket(e)))[k]);
+    }
+}
+
+// ---- images saved while triggers ran through a caller the fix wrote ----
+// The caller took the object on its left (no trigger function takes a left
+// argument) and called the trigger on its line 6: ⍙I.name or ⍙I.name ⍙A.
+constexpr unsigned OLD_CALLER_LINE = 6;
+
+bool is_old_trigger_caller(word fn) {
+    return is_pocket_word(fn) && is_function_record(as_pocket(fn)) &&
+           (record_header_flags(as_pocket(fn)) & HF_LEFT) && record_body(as_pocket(fn)) &&
+           body_line_count(record_body(as_pocket(fn))) > OLD_CALLER_LINE;
+}
+
+// The function the old caller calls, looked up in the space that held the
+// trigger's definition (counted), or nullptr.
+pocket* called_trigger(word caller, temps_node* space) {
+    temps_node hl;
+    temps_push(&hl, body_line_text(as_pocket(caller), OLD_CALLER_LINE));
+    pocket* line = as_pocket(hl.pocket);
+    uint64_t n = pocket_element_count(line), i = 0;
+    while (i < n && char_array_item_code(line, i) == U' ') i++;
+    const char32_t prefix[] = U"⍙I.";
+    for (unsigned k = 0; k < 3; k++, i++)
+        if (i >= n || char_array_item_code(line, i) != uint32_t(prefix[k])) i = n + 1;
+    char16_t name[256];
+    uint64_t len = 0;
+    while (i < n && len < 255 && char_array_item_code(line, i) != U' ')
+        name[len++] = char16_t(char_array_item_code(line, i++));
+    temps_pop(&hl);
+    release_word(hl.pocket);
+    if (!len) return nullptr;
+    push_space_frame();
+    set_current_space(space->pocket);
+    pocket* node = symbol_lookup(name, len, ET_WCHAR16, lookup_no_insert, 0);
+    word fn = node && sn_class(node) == NC_FUNCTION ? sn_value(node) : 0;
+    pocket* r = is_pocket_word(fn) && is_function_record(as_pocket(fn)) ? add_ref(as_pocket(fn)) : nullptr;
+    pop_space_frame();
+    return r;
+}
+
+// Each trigger entry of the space still holding an old caller takes the
+// function it calls (none found: the field is assigned without a trigger).
+void trigger_entries_upgrade(temps_node* space) {
+    word list = class_info_item(as_pocket(space->pocket), CI_PROPERTIES);
+    uint64_t n = is_pocket_word(list) && pocket_type(as_pocket(list)) == ET_NESTED ? pocket_element_count(as_pocket(list)) : 0;
+    for (uint64_t i = 0; i < n; i++) {
+        // read again each time: the last step may have moved the heap
+        word e = items(class_info_item(as_pocket(space->pocket), CI_PROPERTIES))[i];
+        if (!is_trigger_entry(e) || !is_old_trigger_caller(items(e)[2])) continue;
+        temps_node he, hf;
+        temps_push(&he, add_ref(as_pocket(e)));
+        temps_push(&hf, called_trigger(items(e)[2], space));
+        store_counted(&items(he.pocket)[2], hf.pocket);
+        temps_pop(&hf);
+        release_word(hf.pocket);
+        temps_pop(&he);
+        release_word(he.pocket);
     }
 }
 
@@ -130,12 +200,17 @@ void generated_levels_leave() {
 }
 
 void generated_functions_mark_loaded() {
-    // the walk gathers first: marking allocates nothing, but the list does
+    // the walk gathers first: the list holds the classes while the trigger
+    // entries are brought up to date (which allocates)
     temps_node hl;
     if (!heap_gather_pockets(is_class_record, &hl)) return;
-    pocket* l = as_pocket(hl.pocket);
-    for (uint64_t i = 0; i < pocket_element_count(l); i++) {
-        pocket* c = as_pocket(static_cast<word*>(pocket_data(l))[i]);
+    for (uint64_t i = 0; i < pocket_element_count(as_pocket(hl.pocket)); i++) {
+        temps_node hc;
+        temps_push(&hc, add_ref(as_pocket(items(hl.pocket)[i])));
+        trigger_entries_upgrade(&hc);
+        temps_pop(&hc);
+        release_word(hc.pocket);
+        pocket* c = as_pocket(items(hl.pocket)[i]);
         mark_entries(class_info_item(c, CI_CONSTRUCTORS));
         mark_entries(class_info_item(c, CI_PROPERTIES));
         mark_if_service(class_info_item(c, CI_DESTRUCTOR));

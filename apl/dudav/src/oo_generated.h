@@ -1,5 +1,5 @@
 // The functions a class fix writes for its own services (property roads,
-// constructor and trigger callers): never a level the user sees.
+// constructor callers): never a level the user sees.
 #pragma once
 #include "pocket.h"
 
@@ -21,5 +21,7 @@ void generated_levels_leave();
 
 // After a load or copy: an image saved before the mark existed has its
 // classes' service functions unmarked; those each class keeps (constructor,
-// destructor, property and trigger entries) under a service name get it.
+// destructor and property entries) under a service name get it. A trigger
+// entry that still holds the caller an older fix wrote takes the trigger
+// function that caller calls.
 void generated_functions_mark_loaded();
