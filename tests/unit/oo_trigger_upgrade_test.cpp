@@ -1,6 +1,7 @@
 // An image saved while a field's trigger ran through a caller the class fix
 // wrote keeps firing after a load: the entry takes the trigger function the
-// caller called, which then hears Name, NewValue and OldValue itself.
+// caller called, which then hears Name, NewValue and OldValue itself; a call
+// such an image left pending still runs through its caller.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "names.h"
 #include "oo.h"
 #include "oo_generated.h"
+#include "root.h"
 #include "test_support.h"
 
 namespace {
@@ -119,6 +121,43 @@ TEST(TriggerUpgrade, AnOldImagesTriggerCallerGivesWayToTheTriggerFunction) {
     // the caller is gone after the load: nothing holds it any more
     EXPECT_EQ(got, "before caller 1;after t plain 0;1 1 ");
     EXPECT_EQ(system((std::string("rm -rf ") + dir).c_str()), 0);
+}
+
+// A pending call of the layout before: (next caller space values).
+long pending_lines(int) {
+    static int step = 0;
+    switch (step++) {
+    case 0: line_text = std::u32string(setup) + U" ⋄ q←⎕NEW Q"; break;
+    case 1: {
+        temps_node hr;
+        temps_push(&hr, test_support::nest({nullptr, add_ref(as_pocket(in_q(U"⍙TRIG"))),
+                                            add_ref(as_pocket(sn_value(test_support::node("q")))),
+                                            test_support::nest({test_support::int_scalar(1), test_support::int_scalar(5)})}));
+        temps_pop(&hr);
+        root_slot(RS_TRIGGER_QUEUE) = hr.pocket;
+        line_text = U"r←0";
+        break;
+    }
+    case 2: line_text = U"r←(Q.log≡,⊂(,'f')5 1),≢Q.⎕NL ¯3"; break;
+    default: {
+        word r = sn_value(test_support::node("r"));
+        if (is_pocket_word(r))
+            for (double v : test_support::values(as_pocket(r))) report += std::to_string(int(v)) + " ";
+        else report += "no result";
+        report += heap_check_guarded() == 0 ? "heap whole" : "heap broken";
+        ssize_t k = write(report_fd, report.data(), report.size());
+        (void)k;
+        _exit(0);
+    }
+    }
+    input_line_text = line_text.c_str();
+    return long(line_text.size());
+}
+
+TEST(TriggerUpgrade, ACallAnOlderImageLeftPendingRunsThroughItsCaller) {
+    report.clear();
+    std::string got = test_support::run_child_session(&report_fd, pending_lines);
+    EXPECT_EQ(got, "1 2 heap whole");
 }
 
 }  // namespace

@@ -493,8 +493,9 @@ void resolve_bases(temps_node* home) {
 
 
 // ---- properties and triggers ----
-// Their functions are called through small functions of the class made here,
-// so that the machine calls them like any other.
+// A property's functions are called through small functions of the class
+// made here, so that the machine calls them like any other; a trigger
+// function is called itself.
 struct line_builder {
     char32_t text[1024];
     uint32_t n = 0;

@@ -129,6 +129,8 @@ void trigger_entries_upgrade(temps_node* space) {
         if (!is_trigger_entry(e) || !is_old_trigger_caller(items(e)[2])) continue;
         temps_node he, hf;
         temps_push(&he, add_ref(as_pocket(e)));
+        // a frame or a pending call of the image may still hold the caller
+        mark_generated_function(items(e)[2]);
         temps_push(&hf, called_trigger(items(e)[2], space));
         store_counted(&items(he.pocket)[2], hf.pocket);
         temps_pop(&hf);

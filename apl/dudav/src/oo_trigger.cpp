@@ -19,6 +19,9 @@ namespace {
 // A pending trigger: (next record, trigger function, space to run in, the
 // field's name, its old value or 0 when it had none, the new value).
 enum { TQ_NEXT, TQ_FUNCTION, TQ_SPACE, TQ_NAME, TQ_OLD, TQ_NEW, TQ_ITEMS };
+// An image saved with triggers pending may hold records of the layout before:
+// (next record, the caller the class fix wrote, space, values).
+enum { OLD_TQ_VALUES = 3, OLD_TQ_ITEMS };
 // The run's frame: plain words only.
 enum { TRP_RESULT_EXPECTED, TRP_RESUME_CODE, TRP_PLAIN };
 
@@ -58,10 +61,12 @@ void item_to_variable(temps_node* record, int item, const char16_t* name, uint64
 
 // The trigger's argument: a namespace of its own, made in the root and
 // shown by this name, holding Name, NewValue and, when the field had a
-// value before, OldValue, moved out of the record.
+// value before, OldValue, moved out of the record. A record of an older
+// image gives its caller the empty namespace and the values.
 const char16_t TRIGGER_ARGUMENTS[] = u"[TriggerArguments]";
 
 word trigger_arguments(temps_node* record) {
+    bool old_layout = pocket_element_count(as_pocket(record->pocket)) == OLD_TQ_ITEMS;
     push_space_frame();
     set_current_space(root_slot(RS_ROOT_SPACE));
     temps_node hs;
@@ -69,6 +74,15 @@ word trigger_arguments(temps_node* record) {
     set_current_space(hs.pocket);
     pocket* node = symbol_lookup(TRIGGER_ARGUMENTS, sizeof TRIGGER_ARGUMENTS / 2 - 1, ET_WCHAR16, new_symbol_node, 0);
     store_counted(&pword(as_pocket(hs.pocket), NS_NAME), as_word(node));
+    if (old_layout) {
+        pop_space_frame();
+        pocket* pair = pocket_alloc(ET_NESTED, 1, 2);
+        items(as_word(pair))[0] = hs.pocket;  // both counts move in
+        items(as_word(pair))[1] = items(record->pocket)[OLD_TQ_VALUES];
+        items(record->pocket)[OLD_TQ_VALUES] = 0;
+        temps_pop(&hs);
+        return as_word(pair);
+    }
     if (is_pocket_word(items(record->pocket)[TQ_OLD])) item_to_variable(record, TQ_OLD, u"OldValue", 8);
     item_to_variable(record, TQ_NEW, u"NewValue", 8);
     item_to_variable(record, TQ_NAME, u"Name", 4);
@@ -96,8 +110,14 @@ word trigger_arguments(temps_node* record) {
         release_slot(&PFUNCTION);
         word* d = items(hr.pocket);
         PFUNCTION = d[TQ_FUNCTION], d[TQ_FUNCTION] = 0;
-        if (record_header_flags(as_pocket(PFUNCTION)) & (HF_RIGHT | HF_RIGHT_LIST))
+        if (pocket_element_count(as_pocket(hr.pocket)) == OLD_TQ_ITEMS) {
+            // an older image's record: its caller takes the space on its left
+            // and (argument-namespace values) on its right, and fills the namespace
+            Larg.pocket = d[TQ_SPACE], d[TQ_SPACE] = 0;
             Rarg.pocket = trigger_arguments(&hr);
+        } else if (record_header_flags(as_pocket(PFUNCTION)) & (HF_RIGHT | HF_RIGHT_LIST)) {
+            Rarg.pocket = trigger_arguments(&hr);
+        }
         temps_pop(&hr);
         release_word(hr.pocket);
         result_expected = 0;
