@@ -462,6 +462,10 @@ bool is_class_value(word v) {
 
 }  // namespace
 
+// The (constructor ...) entry of the class that takes no argument, or 0; any
+// tells whether the class has constructors at all.
+word oo_niladic_constructor(pocket* cls, bool* any) { return choose_constructor(cls, 0, any); }
+
 // The node the instance just made got for the field definition, or nullptr.
 pocket* oo_made_field_node(word instance, pocket* def) {
     if (!made.sealed || made.instance != instance || made.epoch != g_code_epoch || made.stamp != g_tree_stamp)
