@@ -14,6 +14,7 @@
 #include "root.h"
 #include "si.h"
 #include "thread.h"
+#include "treestamp.h"
 #include "tokens.h"
 #include "tracestep.h"
 
@@ -47,8 +48,21 @@ pocket* plain_node(unsigned index, word here) {
     return nullptr;
 }
 
+// The last statement found, kept while no code body can have taken the
+// place of the one it was read in.
+struct found_statement {
+    const uint8_t* last;
+    unsigned k, count;
+    uint64_t epoch;
+    const uint8_t* end;
+} found;
+
 // The end of statement k of the line ending at last, and the statement count.
 const uint8_t* statement_end(pocket* body, const uint8_t* last, unsigned k, unsigned* count) {
+    if (found.last == last && found.k == k && found.epoch == g_code_epoch) {
+        *count = found.count;
+        return found.end;
+    }
     if (*last != TK_DIAMOND) {
         *count = 1;
         return k == 0 ? last : nullptr;
@@ -63,7 +77,9 @@ const uint8_t* statement_end(pocket* body, const uint8_t* last, unsigned k, unsi
         q -= 3 + len;
     }
     *count = m;
-    return k < m ? ends[m - 1 - k] : nullptr;
+    if (k >= m) return nullptr;
+    found = {last, k, m, g_code_epoch, ends[m - 1 - k]};
+    return found.end;
 }
 
 // The items of the space's class information, or nullptr.
@@ -199,32 +215,24 @@ bool quick_new(const uint8_t* end, const uint8_t** stop) {
 
 }  // namespace
 
-int oo_quick_new_statement(pocket* frame, pocket* body, int k) {
-    if (profile_active || trace_step_kind || deferred_gui_actions_waiting || apl_thread_count > 1 ||
-        weak_interrupt_waiting() || line_state[LS_TRACE_LINE] || pword(frame, CF_MONITOR + 1) ||
-        root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE) || deferred_values_enabled || tracer_stepping)
-        return k;
-    uint64_t line = pword(frame, CF_LINE);
-    if (line == 0 || line >= body_line_count(body) || body_line_marks(body, unsigned(line))) return k;
+// Statement k of the frame's line, one of count, run here when it is
+// name←⎕NEW Class and the name's instance can be renewed: where the walk
+// would stand after it, else nullptr (nothing changed).
+const uint8_t* oo_quick_new_in_line(pocket* frame, uint64_t line, unsigned k, unsigned count) {
+    word fw = pword(frame, CF_FUNCTION);
+    if (!is_pocket_word(fw)) return nullptr;
+    pocket* body = record_body(as_pocket(fw));
+    if (line == 0 || line >= body_line_count(body)) return nullptr;
     uint8_t* last = body_bytes(body) + body_line_last(body, unsigned(line));
     if (*last == TK_COMMENT) last -= 3;
-    unsigned count;
-    const uint8_t* end = statement_end(body, last, unsigned(k), &count);
+    unsigned m;
+    const uint8_t* end = statement_end(body, last, k, &m);
+    // the walk's other statements are told apart by their last two tokens first
+    if (!end || end[-1] != TK_SYSFN || end[-2] != QUAD_NEW_CODE || m != count) return nullptr;
+    if (deferred_gui_actions_waiting || apl_thread_count > 1 || line_state[LS_TRACE_LINE] ||
+        pword(frame, CF_MONITOR + 1) || root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE) ||
+        deferred_values_enabled || tracer_stepping || profile_active || trace_step_kind)
+        return nullptr;
     const uint8_t* stop = nullptr;
-    if (!end || !quick_new(end, &stop)) return k;
-    if (unsigned(k) + 1 < count) {
-        int r = quick_line_rest(frame, body, line, last, unsigned(k) + 1);
-        if (r < 0) return r;
-        // the walk goes on from statement r, as after a quick statement
-        code_register.cursor = word(last);
-        statement_end_reached = 1;
-        release_slot(&next_token_register);
-        return r;
-    }
-    // the line's last statement: its end as the walk's would have made it
-    pword(frame, CF_LINE) = line + 1;
-    code_register.cursor = word(stop);
-    statement_end_reached = 1;
-    release_slot(&next_token_register);
-    return QL_DONE;
+    return quick_new(end, &stop) ? stop : nullptr;
 }
