@@ -215,24 +215,40 @@ bool quick_new(const uint8_t* end, const uint8_t** stop) {
 
 }  // namespace
 
-// Statement k of the frame's line, one of count, run here when it is
-// name←⎕NEW Class and the name's instance can be renewed: where the walk
-// would stand after it, else nullptr (nothing changed).
-const uint8_t* oo_quick_new_in_line(pocket* frame, uint64_t line, unsigned k, unsigned count) {
-    word fw = pword(frame, CF_FUNCTION);
-    if (!is_pocket_word(fw)) return nullptr;
-    pocket* body = record_body(as_pocket(fw));
-    if (line == 0 || line >= body_line_count(body)) return nullptr;
+// Statement k of the frame's line, where the quick lines stopped and the
+// walk would start: run here when it is name←⎕NEW Class and the name's
+// instance can be renewed, the quick lines then going on with the rest of
+// the line. Answers as quick_line does: QL_DONE, QL_JUMPED, or the statement
+// the walk starts from (k when nothing ran).
+int oo_quick_new_statement(pocket* frame, pocket* body, int k) {
+    uint64_t line = pword(frame, CF_LINE);
+    if (line == 0 || line >= body_line_count(body)) return k;
     uint8_t* last = body_bytes(body) + body_line_last(body, unsigned(line));
     if (*last == TK_COMMENT) last -= 3;
-    unsigned m;
-    const uint8_t* end = statement_end(body, last, k, &m);
+    unsigned count;
+    const uint8_t* end = statement_end(body, last, unsigned(k), &count);
     // the walk's other statements are told apart by their last two tokens first
-    if (!end || end[-1] != TK_SYSFN || end[-2] != QUAD_NEW_CODE || m != count) return nullptr;
-    if (deferred_gui_actions_waiting || apl_thread_count > 1 || line_state[LS_TRACE_LINE] ||
-        pword(frame, CF_MONITOR + 1) || root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE) ||
-        deferred_values_enabled || tracer_stepping || profile_active || trace_step_kind)
-        return nullptr;
+    if (!end || end[-1] != TK_SYSFN || end[-2] != QUAD_NEW_CODE) return k;
+    if (deferred_gui_actions_waiting || apl_thread_count > 1 || weak_interrupt_waiting() ||
+        line_state[LS_TRACE_LINE] || pword(frame, CF_MONITOR + 1) || body_line_marks(body, unsigned(line)) ||
+        root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE) || deferred_values_enabled ||
+        tracer_stepping || profile_active || trace_step_kind)
+        return k;
     const uint8_t* stop = nullptr;
-    return quick_new(end, &stop) ? stop : nullptr;
+    if (!quick_new(end, &stop)) return k;
+    if (unsigned(k) + 1 < count) {
+        int r = quick_line_rest(frame, body, line, last, unsigned(k) + 1);
+        if (r < 0) return r;
+        // the walk goes on from statement r, as after a quick statement
+        code_register.cursor = word(last);
+        statement_end_reached = 1;
+        release_slot(&next_token_register);
+        return r;
+    }
+    // the line's last statement: its end as the walk's would have made it
+    pword(frame, CF_LINE) = line + 1;
+    code_register.cursor = word(stop);
+    statement_end_reached = 1;
+    release_slot(&next_token_register);
+    return QL_DONE;
 }

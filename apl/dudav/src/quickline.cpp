@@ -35,7 +35,6 @@
 // arguments' (right, left) among them; -1 when it has no template, localises
 // a system name or more than max.
 int template_local_nodes(pocket* function, pocket** out, int max, pocket** result, pocket** args);
-const uint8_t* oo_quick_new_in_line(pocket* frame, uint64_t line, unsigned k, unsigned count);
 
 namespace {
 
@@ -1036,13 +1035,7 @@ namespace {
                                            unsigned first) {
     for (unsigned k = first; k < L.count; k++) {
         const decoded_statement& d = L.s[k];
-        if (d.kind == D_WALK) {
-            // name←⎕NEW Class has a road of its own
-            const uint8_t* done = oo_quick_new_in_line(frame, line, k, L.count);
-            if (!done) return int(k);
-            stop = done;
-            continue;
-        }
+        if (d.kind == D_WALK) return int(k);
         quick_value v;
         if (d.count && !chain_value(d, v)) return int(k);
         if (d.kind == D_ASSIGN) {
