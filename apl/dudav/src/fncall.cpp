@@ -30,6 +30,7 @@
 // Classes: a function starts in an instance at its class's level (phase 0
 // before its names are localised, 1 once its frame is pushed).
 void (*oo_call_level_hook)(pocket* fn, int phase) = nullptr;
+int oo_quick_new_statement(pocket* frame, pocket* body, int k);
 
 int header_result_names(pocket* function, uint16_t* out, int max);
 pocket* template_result_node(pocket* function);
@@ -166,6 +167,8 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
             // the commonest lines run here, without a trip through the machine
             // (it runs on to the following lines, which the profiler must see)
             int k = quick_line(f, body, line, c);
+            // name←⎕NEW Class has a road of its own, which goes on with the line
+            if (k >= 0) k = oo_quick_new_statement(f, body, k);
             if (k < 0) {
                 mode = k == QL_JUMPED ? 2 : 1;
                 continue;

@@ -462,6 +462,22 @@ bool is_class_value(word v) {
 
 }  // namespace
 
+// The (constructor ...) entry of the class that takes no argument, or 0; any
+// tells whether the class has constructors at all.
+word oo_niladic_constructor(pocket* cls, bool* any) {
+    word list = class_info_item(cls, CI_CONSTRUCTORS);
+    uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
+    *any = n != 0;
+    // as choose_constructor with no argument: the first niladic one
+    for (uint64_t i = 0; i < n; i++) {
+        word pair = items_of(list)[i];
+        const word* p = items_of(pair);
+        int64_t arity = pocket_element_count(as_pocket(pair)) > 2 ? oo_first_int(p[2]) : constructor_arity(p[0]);
+        if (arity < 0) return pair;
+    }
+    return 0;
+}
+
 // The node the instance just made got for the field definition, or nullptr.
 pocket* oo_made_field_node(word instance, pocket* def) {
     if (!made.sealed || made.instance != instance || made.epoch != g_code_epoch || made.stamp != g_tree_stamp)

@@ -220,33 +220,70 @@ bool make_plan(ctor_plan& P, word fw, pocket* cls, pocket* ctree) {
 
 }  // namespace
 
-bool oo_quick_constructor(word fw, word instance) {
-    if (deferred_values_enabled || tracer_stepping || profile_active) return false;
-    if (!is_pocket_word(fw) || !is_pocket_word(instance)) return false;
+namespace {
+
+// The plan of the constructor fw for the instance, kept or made now; nullptr
+// when the machine must call it.
+const ctor_plan* plan_for(word fw, word instance) {
+    if (deferred_values_enabled || tracer_stepping || profile_active) return nullptr;
+    if (!is_pocket_word(fw) || !is_pocket_word(instance)) return nullptr;
     pocket* inst = as_pocket(instance);
     // one level, its own tree: the tree its code runs in
-    if (!is_namespace_pocket(inst) || !(ns_flags(inst) & NSF_INSTANCE) || oo_has_base_levels(inst)) return false;
+    if (!is_namespace_pocket(inst) || !(ns_flags(inst) & NSF_INSTANCE) || oo_has_base_levels(inst)) return nullptr;
     pocket* cls = class_of_space(inst);
-    if (!cls || base_class_of(cls) || is_pocket_word(pword(inst, NS_GUI))) return false;
+    if (!cls || base_class_of(cls) || is_pocket_word(pword(inst, NS_GUI))) return nullptr;
     word itree = pword(inst, NS_TREE), ctree = pword(cls, NS_TREE);
-    if (!is_pocket_word(itree) || !is_pocket_word(ctree)) return false;
-    const ctor_plan* P = nullptr;
-    for (int i = 0; i < CTOR_PLANS && !P; i++)
-        if (plan_holds(plans[i], fw, cls)) P = &plans[i];
-    if (!P) {
-        ctor_plan& fresh = plans[next_plan];
+    if (!is_pocket_word(itree) || !is_pocket_word(ctree)) return nullptr;
+    for (int i = 0; i < CTOR_PLANS; i++)
+        if (plan_holds(plans[i], fw, cls)) return &plans[i];
+    ctor_plan& fresh = plans[next_plan];
+    fresh.caller = 0;
+    if (!make_plan(fresh, fw, cls, as_pocket(ctree))) {
         fresh.caller = 0;
-        if (!make_plan(fresh, fw, cls, as_pocket(ctree))) {
-            fresh.caller = 0;
-            return false;
-        }
-        next_plan = (next_plan + 1) % CTOR_PLANS;
-        P = &fresh;
+        return nullptr;
     }
+    next_plan = (next_plan + 1) % CTOR_PLANS;
+    return &fresh;
+}
+
+// The plan oo_quick_constructor_ready found, for the apply that follows it.
+const ctor_plan* ready_plan = nullptr;
+word ready_fw = 0, ready_instance = 0;
+unsigned ready_fields = 0;
+pocket* const* ready_defs = nullptr;
+pocket* const* ready_nodes = nullptr;
+
+}  // namespace
+
+// Whether oo_quick_constructor would find the constructor quick for the
+// instance once its n fields (nodes, by their definitions defs) are fresh;
+// changes nothing. The arrays must stand until that call.
+bool oo_quick_constructor_ready(word fw, word instance, pocket* const* defs, pocket* const* nodes, unsigned n) {
+    ready_plan = plan_for(fw, instance);
+    ready_fw = fw, ready_instance = instance;
+    ready_defs = defs, ready_nodes = nodes, ready_fields = n;
+    return ready_plan != nullptr;
+}
+
+bool oo_quick_constructor(word fw, word instance) {
+    const ctor_plan* P = nullptr;
+    unsigned known = 0;
+    if (ready_plan && ready_fw == fw && ready_instance == instance) {
+        P = ready_plan;
+        known = ready_fields;
+    } else {
+        P = plan_for(fw, instance);
+    }
+    ready_plan = nullptr;
+    if (!P) return false;
+    word itree = pword(as_pocket(instance), NS_TREE);
     // the instance's own nodes, each of a plain value it may drop
     pocket* nodes[CTOR_ASSIGNS_MAX];
     for (unsigned i = 0; i < P->count; i++) {
-        pocket* node = oo_made_field_node(instance, P->todo[i].def);
+        pocket* node = nullptr;
+        for (unsigned j = 0; j < known && !node; j++)
+            if (ready_defs[j] == P->todo[i].def) node = ready_nodes[j];
+        if (!node) node = oo_made_field_node(instance, P->todo[i].def);
         if (!node) node = lookup_node_name_in_tree(as_pocket(itree), P->todo[i].name);
         if (!node || (node->flags & SN_PROPERTY_MARKS)) return false;
         unsigned c = sn_class(node);

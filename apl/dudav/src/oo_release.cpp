@@ -28,11 +28,10 @@ pocket* sole_level(pocket* info, word tree) {
     return l;
 }
 
-}  // namespace
-
-// Called from the drain for a dead namespace record (its count gone, its own
-// reference cut): true when its contents were let go here.
-bool oo_release_plain_instance(pocket* ns) {
+// The contents of an instance record alone hold one another, each node of a
+// plain value: true for a live instance (its own reference still pointing at
+// it) or a dead one (the reference cut).
+bool plain_contents(pocket* ns, bool live) {
     uint64_t f = ns_flags(ns);
     if ((f & (NSF_INSTANCE | NSF_CAST_VIEW | NSF_NEEDS_DESTRUCTOR | NSF_WEAK_REFS)) != NSF_INSTANCE ||
         oo_has_base_levels(ns) || pword(ns, NS_GUI) || pword(ns, NS_DISPLAY) || pword(ns, NS_QUEUE_LINK) ||
@@ -54,9 +53,10 @@ bool oo_release_plain_instance(pocket* ns) {
     pocket* ref = as_pocket(rw);
     // the header is held by the record, the level and its own link; its nodes by
     // their tree only, each with a plain value and no owner but the instance
+    uint64_t ref_flags = live ? NS_REF_FLAGS : NS_REF_FLAGS & ~uint64_t(0xFF0);
     if (pocket_kind_of(header) != KIND_TREE_NODE || !sn_is_header(header) || header->ref_count != 2 + sn_own_links(header) ||
         sn_value(header) || !level || !(header->flags & SN_HAS_OWNER) || pword(header, SN_OWNER) != rw ||
-        (ref->flags & 0xFFFF) != (NS_REF_FLAGS & ~uint64_t(0xFF0)) || pword(ref, REF_TARGET))
+        (ref->flags & 0xFFFF) != ref_flags || pword(ref, REF_TARGET) != (live ? as_word(ns) : 0))
         return false;
     uint64_t owned = 2;  // the record's own word and the header's owner word
     for (pocket* n = symtree_next_in(header, nullptr); n; n = symtree_next_in(header, n)) {
@@ -66,7 +66,24 @@ bool oo_release_plain_instance(pocket* ns) {
             owned++;
         }
     }
-    if (ref->ref_count != owned) return false;
+    return ref->ref_count == owned;
+}
+
+}  // namespace
+
+// A live instance whose contents a release would let go by the road below.
+bool oo_plain_instance_contents(pocket* ns) { return plain_contents(ns, true); }
+
+// Called from the drain for a dead namespace record (its count gone, its own
+// reference cut): true when its contents were let go here.
+bool oo_release_plain_instance(pocket* ns) {
+    if (!plain_contents(ns, false)) return false;
+    pocket* info = as_pocket(pword(ns, NS_CLASS));
+    word* item = static_cast<word*>(pocket_data(info));
+    word tw = pword(ns, NS_TREE);
+    pocket* level = sole_level(info, tw);
+    pocket* header = as_pocket(tw);
+    pocket* ref = as_pocket(pword(ns, NS_OWN_REF));
 
     // nothing of the contents can reach anything else from here on
     name_cache_flush();
