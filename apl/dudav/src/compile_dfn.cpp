@@ -907,6 +907,7 @@ int new_node(node x) {
 }
 
 int parse_expression(int lo, int hi);
+bool has_group_operand(unsigned k);
 
 // The [ matching the ] at item close, not left of lo, or -1.
 int bracket_start(int lo, int close) {
@@ -1133,8 +1134,11 @@ int parse_expression(int lo, int hi) {
                 return -1;
             }
             const item& g = M.items[open - 1];
+            // a derived function takes its axis through the interpreter's
+            // own binding, as the walk gives it one (∇∇ is bound afresh)
             if (!((g.fn < FN_SELF && allowed_primitive(g.fn) && g.fn != TK_LEFT_TACK && g.fn != TK_RIGHT_TACK) ||
-                  g.fn == FN_NAMED)) {
+                  g.fn == FN_NAMED || (g.fn == FN_DERIVED && M.derived[g.index].op != FN_OPERATOR &&
+                                       !has_group_operand(g.index)))) {
                 fail("Unsupported construct: axis");
                 return -1;
             }
@@ -1674,15 +1678,26 @@ void gen_axis_call(const node& v) {
     gen(v.axis);
     unsigned a = take_temp();
     emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, a));
+    // a derived function is made, then waits while the arguments are loaded
+    unsigned d = 0;
+    if (v.fn == FN_DERIVED) {
+        derived_into_register(v.index);
+        d = take_temp();
+        emit(bc_word(BC_STORE, 6, false, BK_SLOT, d));
+    }
     if (v.left >= 0) value_into(BR_LARG, v.left);
     else emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
     emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
     emit(bc_numbered(BC_DERV, TK_AXIS));
     if (v.fn == FN_NAMED) emit(bc_word(BC_LOAD, 5, true, BK_SYM_FUNCTION, v.index));
+    else if (v.fn == FN_DERIVED) emit(bc_word(BC_LOAD, 5, false, BK_SLOT, d));
     else emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
     emit(bc_word(BC_LOAD, 7, false, BK_SLOT, a));
     emit(bc_numbered(BC_EVAL, 0, 1));
-    emit(bc_numbered(BC_TOKOFF, v.fn == FN_NAMED ? v.call_pos : v.pos));
+    // a derived function's axis is refused where the walk stands; what its
+    // operand refuses is shown at its operator
+    emit(bc_numbered(BC_TOKOFF, v.fn == FN_NAMED || v.fn == FN_DERIVED ? v.call_pos : v.pos));
+    if (v.fn == FN_DERIVED) emit(bc_numbered(BC_TOKOFF, v.pos));
     M.temp_top = top;
 }
 
