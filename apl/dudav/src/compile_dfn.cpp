@@ -139,6 +139,9 @@ struct dfn_compiler {
     // item position of the right-most assignment of a name in the segment
     // being parsed, plus one (0: none)
     uint16_t assigned_at[4096];
+    // read as a name outside the dfn: an assignment to it later would make
+    // one name both the dfn's and another's
+    uint8_t read_outside[4096];
     unsigned slots, temp_top;
     bool failed;
     const char* why;
@@ -446,6 +449,10 @@ int fn_assignment_entry(unsigned lo, unsigned hi) {
         // an array local cannot become a function; a name the statement
         // also reads is read where the walk reads it
         if (x[k].kind != I_ASSIGN || M.assigned[t]) return -1;
+        if (M.read_outside[t]) {
+            fail("Name used both locally and non-locally");
+            return -1;
+        }
         for (unsigned j = 0; j < M.n_items; j++)
             if (x[j].kind != I_ASSIGN && x[j].index == t &&
                 ((x[j].kind == I_VALUE && x[j].src == V_LOCAL) || (x[j].kind == I_FUNCTION && x[j].fn == FN_NAMED)))
@@ -894,6 +901,13 @@ bool read_items(uint64_t s, uint64_t e) {
         M.items[m++] = it;
     }
     M.n_items = m;
+    // functions named outside the dfn, read here
+    for (unsigned i = 0; i < m; i++) {
+        const item& it = M.items[i];
+        if ((it.kind == I_FUNCTION && it.fn == FN_NAMED && !M.fn_local[it.index]) ||
+            (it.kind == I_VALUE && it.src == V_NILADIC))
+            M.read_outside[it.index] = 1;
+    }
     return bind_self_operator() && bind_operators() && bind_function_assignments();
 }
 
@@ -1026,6 +1040,7 @@ int parse_single(int lo, int& hi) {
             }
             // read where it runs: an array then, or the call is the walk's
             src = V_GLOBAL;
+            M.read_outside[it.index] = 1;
         }
         hi--;
         node x{};
@@ -1152,6 +1167,10 @@ int parse_expression(int lo, int hi) {
             return -1;
         }
         if (f.kind == I_ASSIGN) {
+            if (M.read_outside[f.index]) {
+                fail("Name used both locally and non-locally");
+                return -1;
+            }
             if (f.fn == FN_NAMED || M.fn_local[f.index]) {
                 fail("Unsupported construct: assignment");
                 return -1;
@@ -2137,6 +2156,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     memset(M.fn_local, 0, sizeof M.fn_local);
     memset(M.self_alias, 0, sizeof M.self_alias);
     memset(M.assigned_at, 0, sizeof M.assigned_at);
+    memset(M.read_outside, 0, sizeof M.read_outside);
     M.n = 0;
     M.failed = false;
     M.why = nullptr;
