@@ -723,6 +723,15 @@ int function_name_node(const token& t) {
     return x;
 }
 
+// The token of the opening brace of the dfn closing at token pos, or -1.
+int dfn_open_at(int pos, int lo) {
+    uint32_t close = C.toks[pos].pos - 1;
+    uint32_t open = uint32_t(C.bytes[close - 2]) << 8 | C.bytes[close - 1];
+    int j = pos - 1;
+    while (j >= lo && C.toks[j].pos != open + 1) j--;
+    return j >= lo && dfn_open(C.toks[j]) ? j : -1;
+}
+
 // The dfn whose closing brace is token pos, compiled now as a unit of its
 // own, kept among the constants; the dfn itself is made where it stands,
 // as the walk makes it. pos moves left of its opening brace.
@@ -759,6 +768,35 @@ int dfn_node(int& pos, int lo) {
 // derived functions (an operator takes all it can on its left).
 int parse_function(int& pos, int lo) {
     const token t = C.toks[pos];
+    int brace = dfn_close(t) ? dfn_open_at(pos, lo) : -1;
+    if (brace - 1 >= lo && dyadic_operator(C.toks[brace - 1].code)) {
+        // a dfn as a dyadic operator's right operand (f∘{…}, f⍣{…})
+        unsigned op = C.toks[brace - 1].code;
+        uint32_t at = C.toks[brace - 1].pos;
+        if (op == TK_RANK || op == TK_DOT) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+            return -1;
+        }
+        int right = dfn_node(pos, lo);
+        if (right < 0) return -1;
+        pos--;
+        if (pos < lo) {
+            diagnose(ERR_SYNTAX, "Operator requires a left operand");
+            return -1;
+        }
+        int left = parse_function(pos, lo);
+        if (left < 0) return -1;
+        int x = new_node(X_DERIVED);
+        if (x < 0) return -1;
+        C.nodes[x].fn = uint8_t(op);
+        C.nodes[x].left = left;
+        C.nodes[x].right = right;
+        C.nodes[x].pos = at;
+        // the walk's errors of the derived function point at the first
+        // function it read: the dfn, where its opening brace stands
+        C.nodes[x].at = C.nodes[right].pos;
+        return x;
+    }
     if (pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code) &&
         (constant_token(t) || primitive_token(t) || function_name(t))) {
         unsigned op = C.toks[pos - 1].code;
