@@ -657,7 +657,9 @@ bool dfn_keyword(const token& t) {
 unsigned named_operator(unsigned c) {
     if (c < TK_FIRST_NAME) return 0;
     unsigned k = c - TK_FIRST_NAME;
-    if (k < C.name_count && k < 4096 && C.local[k]) return C.op_assigned[k] ? C.op_local[k] : 0;
+    // a dyadic dfn operator a name holds reads as a function (bound to its
+    // operands as the walk reads it): its uses are the walk's
+    if (k < C.name_count && k < 4096 && C.local[k]) return C.op_assigned[k] && C.op_local[k] == 4 ? 4 : 0;
     if (!C.name_source) return 0;
     if (k >= C.name_count || C.local[k]) return 0;
     pocket* e = as_pocket(pword(C.names, 3 + k));
@@ -746,7 +748,7 @@ int dfn_open_at(int pos, int lo) {
     return j >= lo && dfn_open(C.toks[j]) ? j : -1;
 }
 
-bool monadic_dfn_operator(int lo, int hi);
+unsigned dfn_operator_alone(int lo, int hi);
 
 // The dfn whose closing brace is token pos, compiled now as a unit of its
 // own, kept among the constants; the dfn itself is made where it stands,
@@ -785,6 +787,32 @@ int dfn_node(int& pos, int lo, bool unit = true) {
 // derived functions (an operator takes all it can on its left).
 int parse_function(int& pos, int lo) {
     const token t = C.toks[pos];
+    if (pos - 1 >= lo && dfn_operator_close(C.toks[pos - 1]) == 5 &&
+        (constant_token(t) || primitive_token(t) || function_name(t))) {
+        // a dyadic dfn operator written here, its right operand beside it
+        int right = constant_token(t) ? constant_node(t) : function_name(t) ? function_name_node(t) : primitive_node(t.code);
+        if (right < 0) return -1;
+        pos--;
+        int brace = dfn_open_at(pos, lo);
+        if (brace - 1 < lo) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+            return -1;
+        }
+        uint32_t at = C.toks[brace].pos;
+        int op = dfn_node(pos, lo, false);
+        if (op < 0) return -1;
+        int left = parse_function(pos, lo);
+        if (left < 0) return -1;
+        int x = new_node(X_DERIVED);
+        if (x < 0) return -1;
+        C.nodes[x].fn = DFN_OPERATOR;
+        C.nodes[x].index = uint32_t(op);
+        C.nodes[x].left = left;
+        C.nodes[x].right = right;
+        C.nodes[x].pos = at;
+        C.nodes[x].at = at;
+        return x;
+    }
     int brace = dfn_close(t) ? dfn_open_at(pos, lo) : -1;
     if (brace - 1 >= lo && dyadic_operator(C.toks[brace - 1].code)) {
         // a dfn as a dyadic operator's right operand (f∘{…}, f⍣{…})
@@ -1669,7 +1697,8 @@ int parse(int lo, int hi) {
             right = x;
             continue;
         }
-        bool operand_right = pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code);
+        bool operand_right =
+            pos - 1 >= lo && (dyadic_operator(C.toks[pos - 1].code) || dfn_operator_close(C.toks[pos - 1]) == 5);
         bool call = function_name(t) && !operand_right;
         bool derived = !call && (monadic_operator(t.code) || dfn_close(t) || dfn_operator_close(t) == 4 ||
                                  (operand_of_operator(pos, lo) && (constant_token(t) || primitive_token(t))) ||
@@ -2251,8 +2280,8 @@ bool function_assignment(int lo, int hi) {
         diagnose(ERR_NONCE, "Non-local function assignment");
         return false;
     }
-    bool op = monadic_dfn_operator(lo + 2, hi);
-    if (k >= 4096 || (op ? C.op_local[k] != 4 : !C.fn_local[k])) {
+    unsigned op = dfn_operator_alone(lo + 2, hi);
+    if (k >= 4096 || (op ? C.op_local[k] != op : !C.fn_local[k])) {
         // some other assignment gives it an array
         diagnose(ERR_SYNTAX, "Attempt to change nameclass on assignment");
         return false;
@@ -2421,7 +2450,7 @@ bool statement(int lo, int hi) {
         return true;
     }
     if (hi - lo >= 2 && is_name(first) && C.toks[lo + 1].code == TK_LEFT_ARROW &&
-        (function_expression(lo + 2, hi, false) || monadic_dfn_operator(lo + 2, hi)))
+        (function_expression(lo + 2, hi, false) || dfn_operator_alone(lo + 2, hi)))
         return function_assignment(lo, hi);
     int x = parse(lo, hi);
     if (x < 0) return false;
@@ -2726,20 +2755,20 @@ void find_function_only_locals() {
     }
 }
 
-// Tokens lo..hi are one monadic dfn operator, {…} alone.
-bool monadic_dfn_operator(int lo, int hi) {
-    return lo < hi && dfn_operator_close(C.toks[hi]) == 4 && dfn_open_at(hi, lo) == lo;
+// Tokens lo..hi are one dfn operator, {…} alone: 4 monadic, 5 dyadic, 0 not.
+unsigned dfn_operator_alone(int lo, int hi) {
+    return lo < hi && dfn_open_at(hi, lo) == lo ? dfn_operator_close(C.toks[hi]) : 0;
 }
 
 // Of the locals some assignment may give a function, those every
-// assignment gives a monadic dfn operator written there (h←{⍺⍺ ⍵}, not an
-// argument): read as that operator once it is made.
+// assignment gives a dfn operator of one valence written there (h←{⍺⍺ ⍵},
+// not an argument): read as that operator once it is made.
 void find_operator_locals() {
     memset(C.op_local, 0, sizeof C.op_local);
     memset(C.op_assigned, 0, sizeof C.op_assigned);
     bool any = false;
     for (unsigned k = 0; k < 4096 && k < C.name_count; k++)
-        if (C.maybe_function[k] && C.local[k] == 1) C.op_local[k] = 4, any = true;
+        if (C.maybe_function[k] && C.local[k] == 1) C.op_local[k] = 255, any = true;
     if (!any || !read_line_tokens(0)) return;
     unsigned arrow = 0;
     for (unsigned i = 0; i < C.tok_count; i++)
@@ -2755,14 +2784,18 @@ void find_operator_locals() {
                 const token& t = C.toks[a];
                 if (!is_name(t) || name_index(t) >= 4096 || !C.op_local[name_index(t)]) continue;
                 unsigned next = a + 1 < k ? unsigned(C.toks[a + 1].code) : unsigned(TK_DIAMOND);
-                bool plain = next == TK_LEFT_ARROW && a == start && monadic_dfn_operator(a + 2, k - 1);
+                unsigned kind = next == TK_LEFT_ARROW && a == start ? dfn_operator_alone(a + 2, k - 1) : 0;
                 bool target = next == TK_LEFT_ARROW || next == TK_AXIS || next == TK_RIGHT_PAREN ||
                               (a + 2 < k && C.toks[a + 2].code == TK_LEFT_ARROW);
-                if (target && !plain) C.op_local[name_index(t)] = 0;
+                uint8_t& c = C.op_local[name_index(t)];
+                if (target) c = kind && (c == 255 || c == kind) ? uint8_t(kind) : 0;
             }
             start = k + 1;
         }
     }
+    // never given an operator
+    for (unsigned k = 0; k < 4096; k++)
+        if (C.op_local[k] == 255) C.op_local[k] = 0;
 }
 
 // The locals that some statement may give a function (f←+/, f←{…},
