@@ -1123,7 +1123,12 @@ int parse_operand(int& pos, int lo) {
         diagnose(ERR_NONCE, "Unsupported system function: %s", system_text(C.bytes[t.pos - 1], SYSNAME_FUNCTION));
         break;
     case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
-    case TK_KEYWORD: diagnose(ERR_SYNTAX, "Invalid keyword"); break;
+    // a dfn's brace or line end met where a value should end: a dfn written
+    // over lines, or in parentheses as a function; the walk runs it
+    case TK_KEYWORD:
+        if (dfn_keyword(t)) diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn");
+        else diagnose(ERR_SYNTAX, "Invalid keyword");
+        break;
     case TK_METATOKEN: diagnose(ERR_SYNTAX, "Invalid token in tradfn"); break;
     default: diagnose(ERR_NONCE, "Unsupported construct: %s", "expression"); break;
     }
