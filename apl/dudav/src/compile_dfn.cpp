@@ -18,8 +18,9 @@
 // in the frame.
 //
 // Left to the walk: error guards, a nested dfn reading a local of the dfn
-// around it, a localised ⎕TRAP ⎕SM ⎕SE or ⎕DMX, and a name nothing defines
-// when the dfn is compiled.
+// around it, a name read from outside and then assigned (two names under
+// one), a localised ⎕TRAP ⎕SM ⎕SE or ⎕DMX, and a name nothing defines when
+// the dfn is compiled.
 #include <cstring>
 #include "bytecode.h"
 #include "bc_idiom.h"
