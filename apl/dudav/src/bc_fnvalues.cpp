@@ -102,7 +102,6 @@ void bc_function_assignment_setup(pocket* node) {
         pword(w, TP_LEFT) = f;
         f = as_word(w);
     }
-    if (is_token_pocket(f)) as_pocket(f)->flags |= TP_CLOSED_FLAG;
     if (is_dfn_pocket(f) && pword(as_pocket(f), DW_KIND) == 4) {
         // a monadic dfn operator waits in a bare derived function, as the
         // walk's making leaves it for the name
@@ -118,6 +117,7 @@ void bc_function_assignment_setup(pocket* node) {
         node->ref_count--;
         f = as_word(w);
     }
+    if (is_token_pocket(f)) as_pocket(f)->flags |= TP_CLOSED_FLAG;
     release_register(Larg);
     release_register(Rarg);
     Larg.pocket = as_word(add_ref(node));
