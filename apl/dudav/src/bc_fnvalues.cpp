@@ -10,6 +10,7 @@
 #include "fnbody.h"
 #include "heap.h"
 #include "names.h"
+#include "nspath.h"
 #include "op.h"
 #include "root.h"
 #include "si.h"
@@ -30,7 +31,35 @@ const char* bc_nested_dfn_unit(pocket* body, pocket* names, uint64_t open, temps
     return bc_compile_dfn(hold, 0);
 }
 
+// A dfn operator: the operator alone in PFUNCTION, as a name holding it
+// gives it (the walk's making binds a dyadic one to what its registers hold).
+static void make_nested_operator(uint64_t close, unsigned kind) {
+    release_slot(&PFUNCTION);
+    temps_node left;
+    temps_push(&left, nullptr);
+    left.pocket = Larg.pocket;
+    Larg.pocket = 0;
+    Larg.accessor = 0;
+    make_dfn(kind, close);
+    Larg.pocket = left.pocket;
+    temps_pop(&left);
+    word v = next_token_register;
+    next_token_register = 0;
+    if (is_token_pocket(v) && !tp_word(v, TP_LEFT) && !tp_word(v, TP_RIGHT)) {
+        word op = tp_word(v, TP_CODE);
+        if (is_pocket_word(op)) add_ref(as_pocket(op));
+        release_slot(&v);
+        v = op;
+    }
+    PFUNCTION = v;
+}
+
 void bc_make_nested_dfn(uint64_t close, unsigned unit) {
+    unsigned kw = dfn_kw_code(close);
+    if (kw == KW_DFN_CLOSE_MONADIC_OP || kw == KW_DFN_CLOSE_DYADIC_OP) {
+        make_nested_operator(close, kw == KW_DFN_CLOSE_MONADIC_OP ? 4 : 5);
+        return;
+    }
     make_dfn(2, close);
     release_slot(&PFUNCTION);
     PFUNCTION = next_token_register;
@@ -73,6 +102,21 @@ void bc_function_assignment_setup(pocket* node) {
         pword(w, TP_LEFT) = f;
         f = as_word(w);
     }
+    if (is_dfn_pocket(f) && pword(as_pocket(f), DW_KIND) == 4) {
+        // a monadic dfn operator waits in a bare derived function, as the
+        // walk's making leaves it for the name
+        temps_node hold;
+        temps_push(&hold, add_ref(node));
+        temps_node op;
+        temps_push(&op, nullptr);
+        op.pocket = f;
+        pocket* w = token_pocket_new_from(&op.pocket);
+        temps_pop(&op);
+        node = as_pocket(hold.pocket);
+        temps_pop(&hold);
+        node->ref_count--;
+        f = as_word(w);
+    }
     if (is_token_pocket(f)) as_pocket(f)->flags |= TP_CLOSED_FLAG;
     release_register(Larg);
     release_register(Rarg);
@@ -80,7 +124,11 @@ void bc_function_assignment_setup(pocket* node) {
     Rarg.pocket = f;
     PFUNCTION = TK_LEFT_ARROW;
     statement_end_reached = 1;
-    function_value_flag = 1;
+    // an operator without operands names an operator, as the walk stores it
+    bool bare_operator = (is_token_pocket(f) && tp_word(f, TP_CODE) != 0 && !tp_word(f, TP_LEFT) &&
+                          !tp_word(f, TP_RIGHT)) ||
+                         bound_operator_of(f);
+    function_value_flag = bare_operator ? 2 : 1;
 }
 
 // The operator a name's value stands for: a dfn operator a name holds

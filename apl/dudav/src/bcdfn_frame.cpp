@@ -421,6 +421,14 @@ void step_test(uint64_t start) {
                 break;
             }
             locate(code, pc);
+            // a second word: the function's own token, where what it refuses is shown
+            if (bc_op(code[pc]) == BC_TOKOFF) {
+                // counted as the walk counts it: from the tokens of a line
+                pocket* text = as_pocket(code_register.pocket);
+                uint8_t* tokens = pocket_kind_of(text) == KIND_NOREF_14 ? dfn_base_inline()
+                                                                        : static_cast<uint8_t*>(pocket_data(text));
+                function_token_offset = word(dfn_base_inline() + bc_number(code[pc++]) - tokens) - 1;
+            }
             // a derived function or primitive a name holds fails at the name
             if (named_at && of_primitives(PFUNCTION)) code_register.cursor = word(dfn_base_inline() + named_at);
             named_at = 0;

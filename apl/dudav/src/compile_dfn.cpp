@@ -18,8 +18,9 @@
 // in the frame.
 //
 // Left to the walk: error guards, a nested dfn reading a local of the dfn
-// around it, a localised ⎕TRAP ⎕SM ⎕SE or ⎕DMX, and a name nothing defines
-// when the dfn is compiled.
+// around it, a name read from outside and then assigned (two names under
+// one), a localised ⎕TRAP ⎕SM ⎕SE or ⎕DMX, and a name nothing defines when
+// the dfn is compiled.
 #include <cstring>
 #include "bytecode.h"
 #include "bc_idiom.h"
@@ -139,6 +140,9 @@ struct dfn_compiler {
     // item position of the right-most assignment of a name in the segment
     // being parsed, plus one (0: none)
     uint16_t assigned_at[4096];
+    // read as a name outside the dfn: an assignment to it later would make
+    // one name both the dfn's and another's
+    uint8_t read_outside[4096];
     unsigned slots, temp_top;
     bool failed;
     const char* why;
@@ -446,6 +450,10 @@ int fn_assignment_entry(unsigned lo, unsigned hi) {
         // an array local cannot become a function; a name the statement
         // also reads is read where the walk reads it
         if (x[k].kind != I_ASSIGN || M.assigned[t]) return -1;
+        if (M.read_outside[t]) {
+            fail("Name used both locally and non-locally");
+            return -1;
+        }
         for (unsigned j = 0; j < M.n_items; j++)
             if (x[j].kind != I_ASSIGN && x[j].index == t &&
                 ((x[j].kind == I_VALUE && x[j].src == V_LOCAL) || (x[j].kind == I_FUNCTION && x[j].fn == FN_NAMED)))
@@ -894,6 +902,13 @@ bool read_items(uint64_t s, uint64_t e) {
         M.items[m++] = it;
     }
     M.n_items = m;
+    // functions named outside the dfn, read here
+    for (unsigned i = 0; i < m; i++) {
+        const item& it = M.items[i];
+        if ((it.kind == I_FUNCTION && it.fn == FN_NAMED && !M.fn_local[it.index]) ||
+            (it.kind == I_VALUE && it.src == V_NILADIC))
+            M.read_outside[it.index] = 1;
+    }
     return bind_self_operator() && bind_operators() && bind_function_assignments();
 }
 
@@ -907,6 +922,7 @@ int new_node(node x) {
 }
 
 int parse_expression(int lo, int hi);
+bool has_group_operand(unsigned k);
 
 // The [ matching the ] at item close, not left of lo, or -1.
 int bracket_start(int lo, int close) {
@@ -1025,6 +1041,7 @@ int parse_single(int lo, int& hi) {
             }
             // read where it runs: an array then, or the call is the walk's
             src = V_GLOBAL;
+            M.read_outside[it.index] = 1;
         }
         hi--;
         node x{};
@@ -1133,8 +1150,11 @@ int parse_expression(int lo, int hi) {
                 return -1;
             }
             const item& g = M.items[open - 1];
+            // a derived function takes its axis through the interpreter's
+            // own binding, as the walk gives it one (∇∇ is bound afresh)
             if (!((g.fn < FN_SELF && allowed_primitive(g.fn) && g.fn != TK_LEFT_TACK && g.fn != TK_RIGHT_TACK) ||
-                  g.fn == FN_NAMED)) {
+                  g.fn == FN_NAMED || (g.fn == FN_DERIVED && M.derived[g.index].op != FN_OPERATOR &&
+                                       !has_group_operand(g.index)))) {
                 fail("Unsupported construct: axis");
                 return -1;
             }
@@ -1148,6 +1168,10 @@ int parse_expression(int lo, int hi) {
             return -1;
         }
         if (f.kind == I_ASSIGN) {
+            if (M.read_outside[f.index]) {
+                fail("Name used both locally and non-locally");
+                return -1;
+            }
             if (f.fn == FN_NAMED || M.fn_local[f.index]) {
                 fail("Unsupported construct: assignment");
                 return -1;
@@ -1674,15 +1698,26 @@ void gen_axis_call(const node& v) {
     gen(v.axis);
     unsigned a = take_temp();
     emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, a));
+    // a derived function is made, then waits while the arguments are loaded
+    unsigned d = 0;
+    if (v.fn == FN_DERIVED) {
+        derived_into_register(v.index);
+        d = take_temp();
+        emit(bc_word(BC_STORE, 6, false, BK_SLOT, d));
+    }
     if (v.left >= 0) value_into(BR_LARG, v.left);
     else emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
     emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
     emit(bc_numbered(BC_DERV, TK_AXIS));
     if (v.fn == FN_NAMED) emit(bc_word(BC_LOAD, 5, true, BK_SYM_FUNCTION, v.index));
+    else if (v.fn == FN_DERIVED) emit(bc_word(BC_LOAD, 5, false, BK_SLOT, d));
     else emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
     emit(bc_word(BC_LOAD, 7, false, BK_SLOT, a));
     emit(bc_numbered(BC_EVAL, 0, 1));
-    emit(bc_numbered(BC_TOKOFF, v.fn == FN_NAMED ? v.call_pos : v.pos));
+    // a derived function's axis is refused where the walk stands; what its
+    // operand refuses is shown at its operator
+    emit(bc_numbered(BC_TOKOFF, v.fn == FN_NAMED || v.fn == FN_DERIVED ? v.call_pos : v.pos));
+    if (v.fn == FN_DERIVED) emit(bc_numbered(BC_TOKOFF, v.pos));
     M.temp_top = top;
 }
 
@@ -2122,6 +2157,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     memset(M.fn_local, 0, sizeof M.fn_local);
     memset(M.self_alias, 0, sizeof M.self_alias);
     memset(M.assigned_at, 0, sizeof M.assigned_at);
+    memset(M.read_outside, 0, sizeof M.read_outside);
     M.n = 0;
     M.failed = false;
     M.why = nullptr;

@@ -100,6 +100,8 @@ struct xnode {
                       // SELF when the right argument is also the left (f⍨ B)
 };
 constexpr uint8_t LEFT_FIRST = 1, SELF = 2;
+// X_DERIVED of a dfn operator written in the line: its X_DFN node in index.
+constexpr uint8_t DFN_OPERATOR = 0;
 
 struct token {
     uint32_t pos;
@@ -143,6 +145,10 @@ struct compiler {
     // read in order (FN_ASSIGNED) they are called
     uint8_t maybe_function[4096];
     uint8_t fn_local[4096];
+    // locals every assignment gives a monadic dfn operator (h←{⍺⍺ ⍵}), and
+    // once one has been made in order, read as that operator
+    uint8_t op_local[4096];
+    uint8_t op_assigned[4096];
     // code
     uint32_t code[MAX_CODE];
     unsigned n;
@@ -635,6 +641,12 @@ bool niladic_name(const token& t) {
 // The closing brace of a dfn written in the line (a dfn operator's is not
 // compiled here).
 bool dfn_close(const token& t) { return t.code == TK_KEYWORD && t.kw == KW_DFN_CLOSE; }
+// The closing brace of a dfn operator written in the line: 4 monadic, 5
+// dyadic, 0 none.
+unsigned dfn_operator_close(const token& t) {
+    if (t.code != TK_KEYWORD) return 0;
+    return t.kw == KW_DFN_CLOSE_MONADIC_OP ? 4 : t.kw == KW_DFN_CLOSE_DYADIC_OP ? 5 : 0;
+}
 bool dfn_open(const token& t) { return t.code == TK_KEYWORD && t.kw == KW_DFN_OPEN_BRACE; }
 bool dfn_keyword(const token& t) {
     return t.code == TK_KEYWORD && t.kw >= KW_DFN_OPEN_BRACE && t.kw <= KW_DFN_LINE_OPEN && t.kw != KW_GUARD;
@@ -643,8 +655,12 @@ bool dfn_keyword(const token& t) {
 // A defined operator named outside the function whose token code is c: 4
 // monadic, 5 dyadic, 0 none. Its class is checked again when it is read.
 unsigned named_operator(unsigned c) {
-    if (c < TK_FIRST_NAME || !C.name_source) return 0;
+    if (c < TK_FIRST_NAME) return 0;
     unsigned k = c - TK_FIRST_NAME;
+    // a dyadic dfn operator a name holds reads as a function (bound to its
+    // operands as the walk reads it): its uses are the walk's
+    if (k < C.name_count && k < 4096 && C.local[k]) return C.op_assigned[k] && C.op_local[k] == 4 ? 4 : 0;
+    if (!C.name_source) return 0;
     if (k >= C.name_count || C.local[k]) return 0;
     pocket* e = as_pocket(pword(C.names, 3 + k));
     return name_list_constant(e) ? 0 : bc_named_operator_class(e);
@@ -723,10 +739,21 @@ int function_name_node(const token& t) {
     return x;
 }
 
+// The token of the opening brace of the dfn closing at token pos, or -1.
+int dfn_open_at(int pos, int lo) {
+    uint32_t close = C.toks[pos].pos - 1;
+    uint32_t open = uint32_t(C.bytes[close - 2]) << 8 | C.bytes[close - 1];
+    int j = pos - 1;
+    while (j >= lo && C.toks[j].pos != open + 1) j--;
+    return j >= lo && dfn_open(C.toks[j]) ? j : -1;
+}
+
+unsigned dfn_operator_alone(int lo, int hi);
+
 // The dfn whose closing brace is token pos, compiled now as a unit of its
 // own, kept among the constants; the dfn itself is made where it stands,
 // as the walk makes it. pos moves left of its opening brace.
-int dfn_node(int& pos, int lo) {
+int dfn_node(int& pos, int lo, bool unit = true) {
     uint32_t close = C.toks[pos].pos - 1;
     uint32_t open = uint32_t(C.bytes[close - 2]) << 8 | C.bytes[close - 1];
     int j = pos - 1;
@@ -742,8 +769,9 @@ int dfn_node(int& pos, int lo) {
     temps_node hold;
     temps_push(&hold, nullptr);
     refresh_function();
-    // one that does not compile runs as the walk runs it
-    if (!bc_nested_dfn_unit(C.body, C.names, open, &hold)) {
+    // one that does not compile runs as the walk runs it; an operator is
+    // compiled, if at all, for the operands it is applied with
+    if (unit && !bc_nested_dfn_unit(C.body, C.names, open, &hold)) {
         int64_t k = entry_index(&hold);
         if (k >= 0) C.nodes[x].right = int(k);
     }
@@ -759,6 +787,61 @@ int dfn_node(int& pos, int lo) {
 // derived functions (an operator takes all it can on its left).
 int parse_function(int& pos, int lo) {
     const token t = C.toks[pos];
+    if (pos - 1 >= lo && dfn_operator_close(C.toks[pos - 1]) == 5 &&
+        (constant_token(t) || primitive_token(t) || function_name(t))) {
+        // a dyadic dfn operator written here, its right operand beside it
+        int right = constant_token(t) ? constant_node(t) : function_name(t) ? function_name_node(t) : primitive_node(t.code);
+        if (right < 0) return -1;
+        pos--;
+        int brace = dfn_open_at(pos, lo);
+        if (brace - 1 < lo) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+            return -1;
+        }
+        uint32_t at = C.toks[brace].pos;
+        int op = dfn_node(pos, lo, false);
+        if (op < 0) return -1;
+        int left = parse_function(pos, lo);
+        if (left < 0) return -1;
+        int x = new_node(X_DERIVED);
+        if (x < 0) return -1;
+        C.nodes[x].fn = DFN_OPERATOR;
+        C.nodes[x].index = uint32_t(op);
+        C.nodes[x].left = left;
+        C.nodes[x].right = right;
+        C.nodes[x].pos = at;
+        C.nodes[x].at = at;
+        return x;
+    }
+    int brace = dfn_close(t) ? dfn_open_at(pos, lo) : -1;
+    if (brace - 1 >= lo && dyadic_operator(C.toks[brace - 1].code)) {
+        // a dfn as a dyadic operator's right operand (f∘{…}, f⍣{…})
+        unsigned op = C.toks[brace - 1].code;
+        uint32_t at = C.toks[brace - 1].pos;
+        if (op == TK_RANK || op == TK_DOT) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+            return -1;
+        }
+        int right = dfn_node(pos, lo);
+        if (right < 0) return -1;
+        pos--;
+        if (pos < lo) {
+            diagnose(ERR_SYNTAX, "Operator requires a left operand");
+            return -1;
+        }
+        int left = parse_function(pos, lo);
+        if (left < 0) return -1;
+        int x = new_node(X_DERIVED);
+        if (x < 0) return -1;
+        C.nodes[x].fn = uint8_t(op);
+        C.nodes[x].left = left;
+        C.nodes[x].right = right;
+        C.nodes[x].pos = at;
+        // the walk's errors of the derived function point at the first
+        // function it read: the dfn, where its opening brace stands
+        C.nodes[x].at = C.nodes[right].pos;
+        return x;
+    }
     if (pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code) &&
         (constant_token(t) || primitive_token(t) || function_name(t))) {
         unsigned op = C.toks[pos - 1].code;
@@ -799,6 +882,27 @@ int parse_function(int& pos, int lo) {
         // point at: a function right operand, else the operator (none for
         // the products)
         C.nodes[x].at = op == TK_DOT ? 0 : primitive_token(t) ? t.pos : at;
+        return x;
+    }
+    if (dfn_operator_close(t) == 4) {
+        // a monadic dfn operator written here, made where it stands
+        int brace = dfn_open_at(pos, lo);
+        if (brace - 1 < lo) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+            return -1;
+        }
+        uint32_t at = C.toks[brace].pos;
+        int op = dfn_node(pos, lo, false);
+        if (op < 0) return -1;
+        int left = parse_function(pos, lo);
+        if (left < 0) return -1;
+        int x = new_node(X_DERIVED);
+        if (x < 0) return -1;
+        C.nodes[x].fn = DFN_OPERATOR;
+        C.nodes[x].index = uint32_t(op);
+        C.nodes[x].left = left;
+        C.nodes[x].pos = at;
+        C.nodes[x].at = at;
         return x;
     }
     if (monadic_operator(t.code) && pos - 1 >= lo) {
@@ -1019,7 +1123,12 @@ int parse_operand(int& pos, int lo) {
         diagnose(ERR_NONCE, "Unsupported system function: %s", system_text(C.bytes[t.pos - 1], SYSNAME_FUNCTION));
         break;
     case TK_RIGHT_BRACE: diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn"); break;
-    case TK_KEYWORD: diagnose(ERR_SYNTAX, "Invalid keyword"); break;
+    // a dfn's brace or line end met where a value should end: a dfn written
+    // over lines, or in parentheses as a function; the walk runs it
+    case TK_KEYWORD:
+        if (dfn_keyword(t)) diagnose(ERR_NONCE, "Unsupported construct: %s", "dfn");
+        else diagnose(ERR_SYNTAX, "Invalid keyword");
+        break;
     case TK_METATOKEN: diagnose(ERR_SYNTAX, "Invalid token in tradfn"); break;
     default: diagnose(ERR_NONCE, "Unsupported construct: %s", "expression"); break;
     }
@@ -1134,7 +1243,8 @@ bool static_function(int y) {
     if (y < 0) return true;
     const xnode& v = C.nodes[y];
     if (v.kind == X_PRIMFN || v.kind == X_CONST || v.kind == X_ZERO_ONE) return true;
-    return v.kind == X_DERIVED && v.fn < TK_FIRST_NAME && static_function(v.left) && static_function(v.right);
+    return v.kind == X_DERIVED && v.fn != DFN_OPERATOR && v.fn < TK_FIRST_NAME && static_function(v.left) &&
+           static_function(v.right);
 }
 bool function_operand(int y) {
     return y >= 0 && (C.nodes[y].kind == X_PRIMFN || C.nodes[y].kind == X_DERIVED) && static_function(y);
@@ -1592,9 +1702,10 @@ int parse(int lo, int hi) {
             right = x;
             continue;
         }
-        bool operand_right = pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code);
+        bool operand_right =
+            pos - 1 >= lo && (dyadic_operator(C.toks[pos - 1].code) || dfn_operator_close(C.toks[pos - 1]) == 5);
         bool call = function_name(t) && !operand_right;
-        bool derived = !call && (monadic_operator(t.code) || dfn_close(t) ||
+        bool derived = !call && (monadic_operator(t.code) || dfn_close(t) || dfn_operator_close(t) == 4 ||
                                  (operand_of_operator(pos, lo) && (constant_token(t) || primitive_token(t))) ||
                                  ((primitive_token(t) || function_name(t)) && operand_right));
         if (derived) {
@@ -1749,7 +1860,11 @@ bool gen_derived(int x, bool outer) {
         held++;
     }
     bool named = v.fn >= TK_FIRST_NAME;
-    if (named) {
+    if (v.fn == DFN_OPERATOR) {
+        // the operator alone, made from its text as the walk makes it
+        emit(bc_numbered(BC_OPTOS, C.nodes[v.index].index));
+        named = true;
+    } else if (named) {
         // a defined operator, read as the walk reads it
         unsigned k = v.fn - TK_FIRST_NAME;
         emit(bc_word(BC_LOAD, 6, true, named_operator(v.fn) == 5 ? BK_SYM_DYADIC_OP : BK_SYM_MONADIC_OP, k));
@@ -2170,13 +2285,14 @@ bool function_assignment(int lo, int hi) {
         diagnose(ERR_NONCE, "Non-local function assignment");
         return false;
     }
-    if (k >= 4096 || !C.fn_local[k]) {
+    unsigned op = dfn_operator_alone(lo + 2, hi);
+    if (k >= 4096 || (op ? C.op_local[k] != op : !C.fn_local[k])) {
         // some other assignment gives it an array
         diagnose(ERR_SYNTAX, "Attempt to change nameclass on assignment");
         return false;
     }
     int pos = hi;
-    int f = parse_function(pos, lo + 2);
+    int f = op ? dfn_node(pos, lo + 2, false) : parse_function(pos, lo + 2);
     if (f < 0) return false;
     if (pos != lo + 1) {
         diagnose(ERR_NONCE, "Unsupported construct: %s", "function assignment");
@@ -2186,7 +2302,8 @@ bool function_assignment(int lo, int hi) {
     emit(bc_word(BC_STORE, 6, false, BK_SYM_FUNCTION, k));
     emit(bc_numbered(BC_TOKOFF, target.pos));
     emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
-    C.fn_local[k] = FN_ASSIGNED;
+    if (op) C.op_assigned[k] = 1;
+    else C.fn_local[k] = FN_ASSIGNED;
     return !C.fatal;
 }
 
@@ -2337,7 +2454,8 @@ bool statement(int lo, int hi) {
         emit(bc_numbered(BC_TOKOFF, first.pos));
         return true;
     }
-    if (hi - lo >= 2 && is_name(first) && C.toks[lo + 1].code == TK_LEFT_ARROW && function_expression(lo + 2, hi, false))
+    if (hi - lo >= 2 && is_name(first) && C.toks[lo + 1].code == TK_LEFT_ARROW &&
+        (function_expression(lo + 2, hi, false) || dfn_operator_alone(lo + 2, hi)))
         return function_assignment(lo, hi);
     int x = parse(lo, hi);
     if (x < 0) return false;
@@ -2642,6 +2760,49 @@ void find_function_only_locals() {
     }
 }
 
+// Tokens lo..hi are one dfn operator, {…} alone: 4 monadic, 5 dyadic, 0 not.
+unsigned dfn_operator_alone(int lo, int hi) {
+    return lo < hi && dfn_open_at(hi, lo) == lo ? dfn_operator_close(C.toks[hi]) : 0;
+}
+
+// Of the locals some assignment may give a function, those every
+// assignment gives a dfn operator of one valence written there (h←{⍺⍺ ⍵},
+// not an argument): read as that operator once it is made.
+void find_operator_locals() {
+    memset(C.op_local, 0, sizeof C.op_local);
+    memset(C.op_assigned, 0, sizeof C.op_assigned);
+    bool any = false;
+    for (unsigned k = 0; k < 4096 && k < C.name_count; k++)
+        if (C.maybe_function[k] && C.local[k] == 1) C.op_local[k] = 255, any = true;
+    if (!any || !read_line_tokens(0)) return;
+    unsigned arrow = 0;
+    for (unsigned i = 0; i < C.tok_count; i++)
+        if (C.toks[i].code == TK_LEFT_ARROW) arrow = i + 1;
+    for (unsigned i = arrow; i < C.tok_count && C.toks[i].code != TK_SEMICOLON; i++)
+        if (is_name(C.toks[i]) && name_index(C.toks[i]) < 4096) C.op_local[name_index(C.toks[i])] = 0;
+    for (unsigned i = 1; i < C.lines; i++) {
+        if (!read_line_tokens(i)) continue;
+        int start = 0;
+        for (int k = 0; k <= int(C.tok_count); k++) {
+            if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
+            for (int a = start; a < k; a++) {
+                const token& t = C.toks[a];
+                if (!is_name(t) || name_index(t) >= 4096 || !C.op_local[name_index(t)]) continue;
+                unsigned next = a + 1 < k ? unsigned(C.toks[a + 1].code) : unsigned(TK_DIAMOND);
+                unsigned kind = next == TK_LEFT_ARROW && a == start ? dfn_operator_alone(a + 2, k - 1) : 0;
+                bool target = next == TK_LEFT_ARROW || next == TK_AXIS || next == TK_RIGHT_PAREN ||
+                              (a + 2 < k && C.toks[a + 2].code == TK_LEFT_ARROW);
+                uint8_t& c = C.op_local[name_index(t)];
+                if (target) c = kind && (c == 255 || c == kind) ? uint8_t(kind) : 0;
+            }
+            start = k + 1;
+        }
+    }
+    // never given an operator
+    for (unsigned k = 0; k < 4096; k++)
+        if (C.op_local[k] == 255) C.op_local[k] = 0;
+}
+
 // The locals that some statement may give a function (f←+/, f←{…},
 // f←g): compiled lines read them as arrays, so those lines are the walk's.
 void find_function_locals() {
@@ -2664,6 +2825,7 @@ void find_function_locals() {
     C.diag_count = diag0;
     C.fatal = 0;
     find_function_only_locals();
+    find_operator_locals();
 }
 
 // The function's constants as the value passes read them.
