@@ -424,7 +424,8 @@ void read_simple(const uint32_t* code, uint32_t pc, const word* names, scalar_st
 void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d) {
     read_simple(code, pc, names, d);
     uint32_t end;
-    if (d.kind == S_OTHER && quick_compiled_read(code, pc, names, end)) read_end(code, end, names, d, true);
+    if (d.kind == S_OTHER && bc_op(code[pc]) == BC_LOAD && quick_compiled_read(code, pc, names, end))
+        read_end(code, end, names, d, true);
 }
 
 void read_simple(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d) {
@@ -518,7 +519,7 @@ struct run_memo {
         }
         quick_value v{};
         if (d.kind >= S_CHAIN_STORE) {
-            // its calls may have been redefined or marked since: read again
+            // the quick road checks its calls again: redefined, marked
             if (!quick_compiled_value(code, pc, names, fr, v)) return pc;
         } else if (!scalar_step(d.f, *d.x_at, *d.y_at, v, fr)) {
             return pc;

@@ -840,12 +840,11 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 
 // The one test of whether a call takes its answer without a frame: the
 // function's reading still stands (same record, body and name list, read in
-// this space since the heap last moved), no mark asks for its lines to be
-// seen and the profiler is not collecting. Its arguments wait in
-// quick_call_arguments.
+// this space since the heap last moved) and no mark asks for its lines to be
+// seen (the roads into here have made sure that nothing steps, traces or
+// profiles the run). Its arguments wait in quick_call_arguments.
 [[gnu::always_inline]] inline bool call_answer(const decoded_call* D, word function, quick_value& v) {
-    if (D->generation != generation || D->function != function || D->space != here_word || profile_active)
-        return false;
+    if (D->generation != generation || D->function != function || D->space != here_word) return false;
     pocket* fn = as_pocket(function);
     if (pword(fn, FR_BODY) != D->body || pword(fn, FR_NAME_LIST) != D->names) return false;
     pocket* body = as_pocket(D->body);
@@ -1321,7 +1320,7 @@ const decoded_call* call_reading(word function, int valence) {
 
 // A call from a compiled line that is not a whole quick statement.
 bool quick_call_answer(word function, word left, word right, quick_value& out) {
-    if (deferred_values_enabled || tracer_stepping || !is_pocket_word(function)) return false;
+    if (deferred_values_enabled || tracer_stepping || profile_active || !is_pocket_word(function)) return false;
     compiled_context();
     const decoded_call* D = call_reading(function, left ? 2 : 1);
     if (!D) return false;
@@ -1339,11 +1338,14 @@ namespace {
 
 // Tuned: compiled statements kept read, the slot the top 5 bits of a hash.
 constexpr unsigned COMPILED_SLOTS = 32;
+// A statement found not to be one is kept too: a compiled run that leaves
+// its loop at every round reads its statements again.
 struct compiled_reading {
     uint64_t generation;
     const uint32_t* code;
     const word* names;
     uint32_t pc, end;
+    bool ok;
     decoded_statement s;
 };
 compiled_reading compiled[COMPILED_SLOTS];
@@ -1453,21 +1455,26 @@ bool quick_compiled_read(const uint32_t* code, uint32_t pc, const word* names, u
     if (deferred_values_enabled || tracer_stepping) return false;
     compiled_context();
     compiled_reading& R = compiled_slot(code, pc);
+    if (R.generation == generation && R.code == code && R.pc == pc && R.names == names) {
+        end = R.end;
+        return R.ok;
+    }
     R.generation = 0;
-    if (!read_compiled(code, pc, names, R.s, end)) return false;
+    R.ok = read_compiled(code, pc, names, R.s, end);
     R.generation = generation;
     R.code = code;
     R.names = names;
     R.pc = pc;
     R.end = end;
-    return true;
+    return R.ok;
 }
 
 bool quick_compiled_value(const uint32_t* code, uint32_t pc, const word* names, int& fr, quick_value& out) {
-    if (deferred_values_enabled || tracer_stepping) return false;
+    // a compiled run goes on when a call it made has started the profiler
+    if (deferred_values_enabled || tracer_stepping || profile_active) return false;
     compiled_context();
     compiled_reading& R = compiled_slot(code, pc);
-    if (R.generation != generation || R.code != code || R.pc != pc || R.names != names) {
+    if (R.generation != generation || R.code != code || R.pc != pc || R.names != names || !R.ok) {
         uint32_t end;
         if (!quick_compiled_read(code, pc, names, end)) return false;
     }
