@@ -50,7 +50,7 @@ constexpr unsigned QUICK_STATEMENTS_MAX = 32;
 // element type (0: not an integer read here).
 constexpr uint8_t int_shift[16] = {0, 0, 56, 48, 32};
 
-inline bool read_scalar(word v, quick_value& out) {
+[[gnu::always_inline]] inline bool read_scalar(word v, quick_value& out) {
     if (v < SMALL_VALUE_LIMIT) return false;
     pocket* p = as_pocket(v);
     uint64_t f = p->flags;
