@@ -4,7 +4,8 @@
 // or jump. Such a line is read from its token bytes once (the reading is
 // kept across calls while the heap stands still) and run without the walk's
 // registers, frames and per-token bookkeeping, one line after another while
-// they stay quick.
+// they stay quick. The same statements of a compiled line (read from its
+// words) take their value here too, calls of one-line functions among them.
 //
 // Nothing here may be told apart from the walk's work. A statement is first
 // read to its left end, every value checked, and only then does it act; a

@@ -1,5 +1,6 @@
 // The quick road through the commonest lines of a defined function, tried by
-// the line loop before it hands a line to the execution machine.
+// the line loop before it hands a line to the execution machine, and by the
+// compiled lines' executor for their scalar statements.
 #pragma once
 #include <cstdint>
 #include "pocket.h"
