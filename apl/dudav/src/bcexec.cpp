@@ -262,17 +262,9 @@ inline bool number_scalar(word v, double& out) {
     return true;
 }
 
-// A scalar step's answer before it has a pocket.
-struct step_value {
-    int32_t i;
-    double d;
-    uint8_t is_float;
-    uint8_t is_truth;  // a comparison's answer: the shared 0 or 1
-};
-
 // + − × with a float64 scalar under ⎕FR 645: a whole result in the 32-bit
 // range becomes an integer, as the single-element cells make it.
-[[gnu::always_inline]] inline bool float_step(unsigned f, word a, word b, step_value& out, int& fr) {
+[[gnu::always_inline]] inline bool float_step(unsigned f, word a, word b, quick_value& out, int& fr) {
     if (f != TK_PLUS && f != TK_MINUS && f != TK_TIMES) return false;
     double x, y;
     if (!number_scalar(a, x) || !number_scalar(b, y)) return false;
@@ -293,7 +285,7 @@ struct step_value {
 
 // f between two scalar numbers when it cannot fail and needs no wider type;
 // the registers are left as they are.
-[[gnu::always_inline]] inline bool scalar_step(unsigned f, word a, word b, step_value& out, int& fr) {
+[[gnu::always_inline]] inline bool scalar_step(unsigned f, word a, word b, quick_value& out, int& fr) {
     int32_t x, y;
     if (!int_scalar(a, x) || !int_scalar(b, y)) return float_step(f, a, b, out, fr);
     int64_t r;
@@ -308,7 +300,7 @@ struct step_value {
 
 // The pocket a scalar answer needs when none is shared: its type and
 // whether it is marked squeezed, as scalar_int_array and float_scalar make it.
-inline uint64_t fresh_flags(const step_value& v) {
+inline uint64_t fresh_flags(const quick_value& v) {
     if (v.is_float) return KIND_SIMPLE_ARRAY | uint64_t(ET_FLOAT64) << 8;
     int32_t i = v.i;
     unsigned t = i < -32768 || i > 32767 ? ET_INT32 : i < -128 || i > 127 ? ET_INT16 : ET_INT8;
@@ -332,7 +324,7 @@ inline pocket* shared_int(int32_t v) {
 // name holds that value and it is the very pocket the answer would get:
 // nothing can tell the two apart, and no pocket is made.
 // overwrite: the same for a node already known to be a plain variable.
-[[gnu::always_inline]] inline bool overwrite(pocket* node, const step_value& v) {
+[[gnu::always_inline]] inline bool overwrite(pocket* node, const quick_value& v) {
     word old = sn_value(node);
     if (!is_pocket_word(old)) return false;
     pocket* p = as_pocket(old);
@@ -347,7 +339,7 @@ inline pocket* shared_int(int32_t v) {
     }
     return true;
 }
-inline bool write_in_place(pocket* node, const step_value& v) {
+inline bool write_in_place(pocket* node, const quick_value& v) {
     if (sn_class(node) != NC_VARIABLE || (node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return false;
     return overwrite(node, v);
 }
@@ -378,7 +370,9 @@ struct scalar_statement {
     const word* x_at;
     const word* y_at;
 };
-enum : uint8_t { S_OTHER, S_STORE, S_CONDITION, S_JUMP };
+// S_CHAIN_STORE, S_CHAIN_CONDITION: the same ends of a statement the quick
+// road reads (longer chains, calls of one-line functions), its value from there.
+enum : uint8_t { S_OTHER, S_STORE, S_CONDITION, S_JUMP, S_CHAIN_STORE, S_CHAIN_CONDITION };
 constexpr unsigned RUN_STATEMENTS = 16;  // tuned: a loop's statements, by their first word
 
 // Where a load word's value lies for a run, or null when the load must run
@@ -397,7 +391,44 @@ const word* operand_at(uint32_t w, const word* names) {
     }
 }
 
+// The end of a statement whose value is in Rslt at code[pc]: a store into a
+// plain variable, or Rarg←Rslt and a conditional jump. chain: the kinds to give.
+void read_end(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d, bool chain) {
+    uint32_t st = next_word(code, pc);
+    if (st == MOVE_RSLT_TO_RARG) {
+        uint32_t wj = next_word(code, pc);
+        if (bc_op(wj) != BC_JUMPFALSE && bc_op(wj) != BC_JUMPTRUE) return;
+        if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+        d.kind = chain ? S_CHAIN_CONDITION : S_CONDITION;
+        d.when = bc_op(wj) == BC_JUMPTRUE;
+        d.target = bc_number(wj);
+        d.next = pc;
+        return;
+    }
+    if (bc_op(st) != BC_STORE || bc_kind(st) == BK_SLOT || bc_sub(st) != BR_RSLT || bc_copy(st)) return;
+    if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+    d.node = as_pocket(names[bc_index(st)]);
+    if (sn_class(d.node) != NC_VARIABLE || (d.node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return;
+    d.kind = chain ? S_CHAIN_STORE : S_STORE;
+    d.next = pc;
+    // a loop body's last statement goes straight round
+    d.back = 0;
+    if (bc_op(code[pc]) == BC_JUMP) {
+        d.next = bc_number(code[pc]);
+        d.back = d.next <= pc;
+    }
+}
+
+void read_simple(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d);
+
 void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d) {
+    read_simple(code, pc, names, d);
+    uint32_t end;
+    if (d.kind == S_OTHER && bc_op(code[pc]) == BC_LOAD && quick_compiled_read(code, pc, names, end))
+        read_end(code, end, names, d, true);
+}
+
+void read_simple(const uint32_t* code, uint32_t pc, const word* names, scalar_statement& d) {
     d.start = pc;
     d.kind = S_OTHER;
     uint32_t w = code[pc++];
@@ -418,29 +449,30 @@ void read_statement(const uint32_t* code, uint32_t pc, const word* names, scalar
     d.f = uint8_t(bc_number(wf));
     d.wx = wx;
     d.wy = w;
-    uint32_t st = next_word(code, pc);
-    if (st == MOVE_RSLT_TO_RARG) {
-        uint32_t wj = next_word(code, pc);
-        if (bc_op(wj) != BC_JUMPFALSE && bc_op(wj) != BC_JUMPTRUE) return;
-        if (bc_op(code[pc]) == BC_TOKOFF) pc++;
-        d.kind = S_CONDITION;
-        d.when = bc_op(wj) == BC_JUMPTRUE;
-        d.target = bc_number(wj);
-        d.next = pc;
-        return;
+    read_end(code, pc, names, d, false);
+}
+
+// name←v for a plain variable without a new pocket: a shared answer
+// replaces its value, another is written over its old one. False (nothing
+// done) otherwise.
+inline bool store_answer(pocket* node, const quick_value& v) {
+    pocket* r = v.is_truth ? (v.i ? shared_one() : shared_zero()) : nullptr;
+    if (!r && !v.is_float) {
+        word cache = g_root[RW_INT_CACHE];
+        if (cache && v.i >= g_heap.cache_lo && v.i <= g_heap.cache_hi) {
+            pocket* c = as_pocket(cache);
+            uint64_t i = uint64_t(int64_t(v.i) - g_heap.cache_lo);
+            if (i < c->w[0] && c->w[1 + i]) r = as_pocket(c->w[1 + i]);
+        }
     }
-    if (bc_op(st) != BC_STORE || bc_kind(st) == BK_SLOT || bc_sub(st) != BR_RSLT || bc_copy(st)) return;
-    if (bc_op(code[pc]) == BC_TOKOFF) pc++;
-    d.node = as_pocket(names[bc_index(st)]);
-    if (sn_class(d.node) != NC_VARIABLE || (d.node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return;
-    d.kind = S_STORE;
-    d.next = pc;
-    // a loop body's last statement goes straight round
-    d.back = 0;
-    if (bc_op(code[pc]) == BC_JUMP) {
-        d.next = bc_number(code[pc]);
-        d.back = d.next <= pc;
-    }
+    // the node was found a plain variable when the statement was read
+    if (!r) return overwrite(node, v);
+    word old = sn_value(node);
+    if (is_pocket_word(old) && !plain_array(old)) return false;
+    add_ref(r);
+    sn_value(node) = as_word(r);
+    release_word(old);
+    return true;
 }
 
 // The scalar part of a loop run straight through: statements name←x f y and
@@ -485,9 +517,14 @@ struct run_memo {
             pc = t;
             continue;
         }
-        step_value v{};
-        if (!scalar_step(d.f, *d.x_at, *d.y_at, v, fr)) return pc;
-        if (d.kind == S_CONDITION) {
+        quick_value v{};
+        if (d.kind >= S_CHAIN_STORE) {
+            // the quick road checks its calls again: redefined, marked
+            if (!quick_compiled_value(code, pc, names, fr, v)) return pc;
+        } else if (!scalar_step(d.f, *d.x_at, *d.y_at, v, fr)) {
+            return pc;
+        }
+        if (d.kind == S_CONDITION || d.kind == S_CHAIN_CONDITION) {
             if (!v.is_truth) return pc;
             if (unsigned(v.i) == d.when) {
                 uint32_t t = d.target;
@@ -504,26 +541,7 @@ struct run_memo {
         pocket* node = d.node;
         // read in an earlier run: the name may have changed since
         if (sn_class(node) != NC_VARIABLE || (node->flags & (SN_NOT_BY_NAME | SN_READONLY))) return pc;
-        pocket* r = v.is_truth ? (v.i ? shared_one() : shared_zero()) : nullptr;
-        if (!r && !v.is_float) {
-            word cache = g_root[RW_INT_CACHE];
-            if (cache && v.i >= g_heap.cache_lo && v.i <= g_heap.cache_hi) {
-                pocket* c = as_pocket(cache);
-                uint64_t i = uint64_t(int64_t(v.i) - g_heap.cache_lo);
-                if (i < c->w[0] && c->w[1 + i]) r = as_pocket(c->w[1 + i]);
-            }
-        }
-        if (!r) {
-            // the node was found a plain variable when the statement was read
-            if (!overwrite(node, v)) return pc;
-        } else {
-            // a shared answer replaces a plain variable's value
-            word old = sn_value(node);
-            if (is_pocket_word(old) && !plain_array(old)) return pc;
-            add_ref(r);
-            sn_value(node) = as_word(r);
-            release_word(old);
-        }
+        if (!(d.kind == S_CHAIN_STORE ? quick_assign(node, v) : store_answer(node, v))) return pc;
         pc = d.next;
         if (d.back && (weak_interrupt_waiting() || apl_thread_count > 1)) {
             poll = true;
@@ -546,7 +564,7 @@ uint64_t line_at(const uint32_t* code, uint64_t table, unsigned lines, uint32_t 
 }  // namespace
 
 bool bc_scalar_apply(unsigned f) {
-    step_value v{};
+    quick_value v{};
     int fr = -1;
     if (f > TK_NOT_EQUAL || !scalar_step(f, Larg.pocket, Rarg.pocket, v, fr)) return false;
     drop_register(Larg);
@@ -602,7 +620,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     run_memo memo;
     // The end of a scalar step whose answer is v: the arguments go, and
     // the answer goes to Rslt or straight over a name's old value.
-    auto finish_step = [&](const step_value& v) __attribute__((always_inline)) {
+    auto finish_step = [&](const quick_value& v) __attribute__((always_inline)) {
         if (bc_op(code[pc]) == BC_TOKOFF) pc++;
         drop_register(Larg);
         drop_register(Rarg);
@@ -651,7 +669,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                     if (bc_op(code[q]) == BC_TOKOFF) q++;
                     uint32_t wf = code[q++];
                     word x, y;
-                    step_value v;
+                    quick_value v{};
                     if (bc_op(wf) == BC_EVAL && bc_number(wf) <= TK_NOT_EQUAL && peek_operand(w, names, y) &&
                         peek_operand(wx, names, x) && scalar_step(bc_number(wf), x, y, v, fr)) {
                         pc = q;
@@ -814,14 +832,14 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             break;
         }
         case BC_EVAL: {
-            step_value v;
+            quick_value v{};
             if (bc_number(w) <= TK_NOT_EQUAL && scalar_step(bc_number(w), Larg.pocket, Rarg.pocket, v, fr)) {
                 finish_step(v);
                 break;
             }
             // a one-line function of scalars: its answer without a call, as
             // the quick lines take it
-            quick_answer q;
+            quick_value q;
             if (!bc_number(w) && !(w & BC_EVAL_NILADIC) && !derived_at &&
                 quick_call_answer(PFUNCTION, Larg.pocket, Rarg.pocket, q)) {
                 release_slot(&PFUNCTION);
@@ -834,7 +852,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                     Rslt.pocket = q.source;
                     break;
                 }
-                finish_step(step_value{q.i, q.d, q.is_float, q.is_truth});
+                finish_step(q);
                 break;
             }
         }

@@ -4,7 +4,8 @@
 // or jump. Such a line is read from its token bytes once (the reading is
 // kept across calls while the heap stands still) and run without the walk's
 // registers, frames and per-token bookkeeping, one line after another while
-// they stay quick.
+// they stay quick. The same statements of a compiled line (read from its
+// words) take their value here too, calls of one-line functions among them.
 //
 // Nothing here may be told apart from the walk's work. A statement is first
 // read to its left end, every value checked, and only then does it act; a
@@ -14,6 +15,8 @@
 // allocates and never holds a heap pointer across anything that could move it.
 #include "quickline.h"
 #include <cmath>
+#include "bcdfn.h"
+#include "bytecode.h"
 #include "search_retain.h"
 #include "arith.h"
 #include "complex.h"
@@ -38,17 +41,6 @@ int template_local_nodes(pocket* function, pocket** out, int max, pocket** resul
 
 namespace {
 
-// A scalar number on its way through a statement. `source` is the pocket of
-// an operand as it was read, while nothing has been applied to it: the
-// assignment then stores that very pocket, as the walk does.
-struct quick_value {
-    int32_t i;
-    double d;
-    uint8_t is_float;
-    uint8_t is_truth;  // a comparison's answer: the shared 0 or 1
-    word source;
-};
-
 // The keyword code of :In (the control-structure table's numbering).
 constexpr unsigned KW_IN = 12;
 
@@ -59,7 +51,7 @@ constexpr unsigned QUICK_STATEMENTS_MAX = 32;
 // element type (0: not an integer read here).
 constexpr uint8_t int_shift[16] = {0, 0, 56, 48, 32};
 
-inline bool read_scalar(word v, quick_value& out) {
+[[gnu::always_inline]] inline bool read_scalar(word v, quick_value& out) {
     if (v < SMALL_VALUE_LIMIT) return false;
     pocket* p = as_pocket(v);
     uint64_t f = p->flags;
@@ -250,7 +242,6 @@ inline bool line_is_blank(pocket* body, unsigned i) {
 }
 // The arguments of the call being read (right, left): a called function's
 // line calls nothing, so one pair serves.
-struct quick_value;
 quick_value* call_arguments();
 constexpr unsigned CALL_SLOTS = 32;        // tuned: the slot is the top 5 bits of a hash
 constexpr int CALL_LOCALS_MAX = 64;        // tuned: functions with more locals take the walk
@@ -344,7 +335,7 @@ bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v);
 
 bool load_call(const decoded_operand& o, quick_value& v);
 
-inline bool load(const decoded_operand& o, quick_value& v) {
+[[gnu::always_inline]] inline bool load(const decoded_operand& o, quick_value& v) {
     if (!o.node) {
         if (o.argument) [[unlikely]] v = call_arguments()[o.argument - 1];
         else v = o.value;
@@ -848,12 +839,13 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
     return true;
 }
 
-// The called function's value, when its reading still stands and no mark
-// asks for its lines to be seen; its arguments wait in quick_call_arguments.
-[[gnu::noinline]] bool call_value(const decoded_call* D, pocket* node, word function, quick_value& v) {
-    if (D->generation != generation || D->function != function || D->space != here_word ||
-        sn_class(node) != NC_FUNCTION || sn_value(node) != function)
-        return false;
+// The one test of whether a call takes its answer without a frame: the
+// function's reading still stands (same record, body and name list, read in
+// this space since the heap last moved) and no mark asks for its lines to be
+// seen (the roads into here have made sure that nothing steps, traces or
+// profiles the run). Its arguments wait in quick_call_arguments.
+[[gnu::always_inline]] inline bool call_answer(const decoded_call* D, word function, quick_value& v) {
+    if (D->generation != generation || D->function != function || D->space != here_word) return false;
     pocket* fn = as_pocket(function);
     if (pword(fn, FR_BODY) != D->body || pword(fn, FR_NAME_LIST) != D->names) return false;
     pocket* body = as_pocket(D->body);
@@ -862,6 +854,12 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
     for (unsigned i = 2; i < D->lines; i++) [[unlikely]] marks |= table[i];
     if (marks & 0xF) return false;
     return chain_value(D->s, v);
+}
+
+// The same for a call through a name, which must still hold that function.
+[[gnu::noinline]] bool call_value(const decoded_call* D, pocket* node, word function, quick_value& v) {
+    if (sn_class(node) != NC_FUNCTION || sn_value(node) != function) return false;
+    return call_answer(D, function, v);
 }
 
 bool load_call(const decoded_operand& o, quick_value& v) { return call_value(o.call, o.node, o.function, v); }
@@ -1296,33 +1294,195 @@ bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v) {
 
 }  // namespace
 
-// A call from compiled code: the reading kept for the function is used while
-// it stands, as the quick lines use theirs.
-bool quick_call_answer(word function, word left, word right, quick_answer& out) {
-    quick_lines_enter();
-    if (profile_active || !quick_context() || !is_pocket_word(function)) return false;
-    const decoded_call* D = &calls[(function * 0x9E3779B97F4A7C15ull) >> 59];
-    if (D->generation != generation || D->function != function || D->space != here_word) {
-        D = decode_call_of(function, -1);
-        if (!D) return false;
+namespace {
+
+// What a compiled run hands the quick road: its space, and the heap's code
+// epoch (a move drops every reading). The line loop's own context is read
+// again after.
+inline void compiled_context() {
+    here_word = root_slot(RS_CURRENT_SPACE);
+    if (epoch_seen != g_code_epoch) {
+        epoch_seen = g_code_epoch;
+        generation++;
     }
-    if (D->valence != (left ? 2 : 1)) return false;
-    quick_value x, y, v;
+    context_ready = false;
+}
+
+// The reading of a call of `function` with `valence` arguments (0 niladic),
+// kept or made now.
+const decoded_call* call_reading(word function, int valence) {
+    const decoded_call* D = &calls[(function * 0x9E3779B97F4A7C15ull) >> 59];
+    if (D->generation != generation || D->function != function || D->space != here_word)
+        D = decode_call_of(function, valence ? -1 : 0);
+    return D && D->valence == valence ? D : nullptr;
+}
+
+}  // namespace
+
+// A call from a compiled line that is not a whole quick statement.
+bool quick_call_answer(word function, word left, word right, quick_value& out) {
+    if (deferred_values_enabled || tracer_stepping || profile_active || !is_pocket_word(function)) return false;
+    compiled_context();
+    const decoded_call* D = call_reading(function, left ? 2 : 1);
+    if (!D) return false;
+    quick_value x, y;
     if (!read_scalar(right, x) || (left && !read_scalar(left, y))) return false;
     quick_call_arguments[0] = x;
     if (left) quick_call_arguments[1] = y;
-    pocket* fn = as_pocket(function);
-    if (pword(fn, FR_BODY) != D->body || pword(fn, FR_NAME_LIST) != D->names) return false;
-    const uint32_t* table = body_line_table(as_pocket(D->body));
-    uint32_t marks = 0;
-    for (unsigned i = 0; i < D->lines; i++) marks |= table[i];
-    if (marks & 0xF) return false;
-    if (!chain_value(D->s, v)) return false;
-    out.i = v.i;
-    out.d = v.d;
-    out.is_float = v.is_float;
-    out.is_truth = v.is_truth;
-    out.source = v.source;
+    binary_now = -1;
+    return call_answer(D, function, out);
+}
+
+// ---- compiled statements ----
+
+namespace {
+
+// Tuned: compiled statements kept read, the slot the top 5 bits of a hash.
+constexpr unsigned COMPILED_SLOTS = 32;
+// A statement found not to be one is kept too: a compiled run that leaves
+// its loop at every round reads its statements again.
+struct compiled_reading {
+    uint64_t generation;
+    const uint32_t* code;
+    const word* names;
+    uint32_t pc, end;
+    bool ok;
+    decoded_statement s;
+};
+compiled_reading compiled[COMPILED_SLOTS];
+
+inline compiled_reading& compiled_slot(const uint32_t* code, uint32_t pc) {
+    return compiled[((word(code) + pc) * 0x9E3779B97F4A7C15ull) >> 59];
+}
+
+// The word at code[pc], passing over a token-offset word before it.
+inline uint32_t word_at(const uint32_t* code, uint32_t& pc) {
+    if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+    return code[pc++];
+}
+
+// A load word's operand: a name's node (read at every run; a name that
+// holds a function now is the compiled code's SYNTAX ERROR), a constant or
+// the literal 0 or 1.
+bool compiled_operand(uint32_t w, const word* names, decoded_operand& o) {
+    o = decoded_operand{};
+    unsigned k = bc_kind(w);
+    if (k == BK_TOKEN) return read_scalar(g_root[bc_index(w) ? RW_ONE : RW_ZERO], o.value);
+    if (!bc_copy(w)) return false;
+    if (k == BK_RAWLST) return read_scalar(names[bc_index(w)], o.value);
+    if (k != BK_LST && k != BK_SYM_ARRAY) return false;
+    word e = names[bc_index(w)];
+    if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
+    o.node = as_pocket(e);
     return true;
 }
 
+inline bool loads(uint32_t w, unsigned r) { return bc_op(w) == BC_LOAD && bc_sub(w) == r; }
+
+// A call step: PFUNCTION←name, then its eval; valence as the words give it.
+bool compiled_call(const uint32_t* code, uint32_t& pc, const word* names, uint32_t wf, int valence,
+                   decoded_statement& d, unsigned j) {
+    unsigned kind = valence ? BK_SYM_FUNCTION : BK_SYM_NILADIC;
+    if (!loads(wf, 6) || bc_kind(wf) != kind) return false;
+    uint32_t we = word_at(code, pc);
+    if (bc_op(we) != BC_EVAL || bc_number(we) != 0 || bool(we & BC_EVAL_NILADIC) != !valence) return false;
+    word e = names[bc_index(wf)];
+    if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
+    pocket* node = as_pocket(e);
+    if (sn_class(node) != NC_FUNCTION) return false;
+    const decoded_call* c = call_reading(sn_value(node), valence);
+    if (!c) return false;
+    d.step_call[j - 1] = c;
+    d.step_node[j - 1] = node;
+    d.step_function[j - 1] = sn_value(node);
+    d.functions[j - 1] = valence == 2 ? FN_DYADIC_CALL : FN_MONADIC_CALL;
+    return true;
+}
+
+bool read_compiled(const uint32_t* code, uint32_t pc, const word* names, decoded_statement& d, uint32_t& end) {
+    d.kind = D_WALK;
+    unsigned count = 1;
+    uint32_t w = word_at(code, pc);
+    bool step = true;
+    if (loads(w, BR_RARG)) {
+        if (!compiled_operand(w, names, d.operands[0])) return false;
+        w = word_at(code, pc);
+    } else {
+        // a niladic function read first: its answer is the value so far
+        d.operands[0] = decoded_operand{};
+        if (!compiled_call(code, pc, names, w, 0, d, 1)) return false;
+        d.operands[1] = decoded_operand{};
+        count = 2;
+        step = false;
+    }
+    for (;;) {
+        if (step) {
+            decoded_operand& o = d.operands[count];
+            o = decoded_operand{};
+            if (loads(w, BR_LARG)) {
+                if (!compiled_operand(w, names, o)) return false;
+                uint32_t wf = word_at(code, pc);
+                if (bc_op(wf) == BC_EVAL) {
+                    if (!quick_function(bc_number(wf)) || (wf & BC_EVAL_NILADIC)) return false;
+                    d.functions[count - 1] = uint8_t(bc_number(wf));
+                } else if (!compiled_call(code, pc, names, wf, 2, d, count)) {
+                    return false;
+                }
+            } else if (!compiled_call(code, pc, names, w, 1, d, count)) {
+                return false;
+            }
+            count++;
+        }
+        // the answer is in Rslt; Rarg←Rslt and a step go on from it
+        end = pc;
+        if (bc_op(code[end]) == BC_TOKOFF) end++;
+        uint32_t q = end;
+        if (code[q] != bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT)) break;
+        q++;
+        uint32_t wn = word_at(code, q);
+        if (!loads(wn, BR_LARG) && !loads(wn, 6)) break;
+        if (count == MAX_OPERANDS) return false;
+        pc = q;
+        w = wn;
+        step = true;
+    }
+    d.count = uint8_t(count);
+    return true;
+}
+
+}  // namespace
+
+bool quick_compiled_read(const uint32_t* code, uint32_t pc, const word* names, uint32_t& end) {
+    if (deferred_values_enabled || tracer_stepping) return false;
+    compiled_context();
+    compiled_reading& R = compiled_slot(code, pc);
+    if (R.generation == generation && R.code == code && R.pc == pc && R.names == names) {
+        end = R.end;
+        return R.ok;
+    }
+    R.generation = 0;
+    R.ok = read_compiled(code, pc, names, R.s, end);
+    R.generation = generation;
+    R.code = code;
+    R.names = names;
+    R.pc = pc;
+    R.end = end;
+    return R.ok;
+}
+
+bool quick_compiled_value(const uint32_t* code, uint32_t pc, const word* names, int& fr, quick_value& out) {
+    // a compiled run goes on when a call it made has started the profiler
+    if (deferred_values_enabled || tracer_stepping || profile_active) return false;
+    compiled_context();
+    compiled_reading& R = compiled_slot(code, pc);
+    if (R.generation != generation || R.code != code || R.pc != pc || R.names != names || !R.ok) {
+        uint32_t end;
+        if (!quick_compiled_read(code, pc, names, end)) return false;
+    }
+    binary_now = fr;
+    bool ok = chain_value(R.s, out);
+    fr = binary_now;
+    return ok;
+}
+
+bool quick_assign(pocket* node, const quick_value& v) { return assign(node, v); }

@@ -1,5 +1,6 @@
 // The quick road through the commonest lines of a defined function, tried by
-// the line loop before it hands a line to the execution machine.
+// the line loop before it hands a line to the execution machine, and by the
+// compiled lines' executor for their scalar statements.
 #pragma once
 #include <cstdint>
 #include "pocket.h"
@@ -42,16 +43,36 @@ inline int ctl_action_of(unsigned code, unsigned target) {
 // allocates, signals or changes anything.
 word quick_method_value(pocket* fn);
 
-// The answer of the one-line defined function `function` (r←expression of its
-// arguments and plain names) to the scalar arguments right and left (0 when
-// monadic), when nothing of its run could be seen: true with the answer in
-// out (source: the pocket to hand on, not counted; else the number). False,
-// nothing changed, when it must be called. Never allocates or signals.
-struct quick_answer {
+// A scalar number on its way through a statement. `source` is the pocket of
+// an operand as it was read, while nothing has been applied to it (not
+// counted): an assignment then stores that very pocket, as the walk does.
+struct quick_value {
     int32_t i;
     double d;
     uint8_t is_float;
-    uint8_t is_truth;
+    uint8_t is_truth;  // a comparison's answer: the shared 0 or 1
     word source;
 };
-bool quick_call_answer(word function, word left, word right, quick_answer& out);
+
+// The answer of the one-line defined function `function` (r←expression of its
+// arguments and plain names) to the scalar arguments right and left (0 when
+// monadic), when nothing of its run could be seen: true with the answer in
+// out. False, nothing changed, when it must be called. Never allocates or
+// signals.
+bool quick_call_answer(word function, word left, word right, quick_value& out);
+
+// Statements of compiled lines on the quick road: from code[pc], loads of
+// scalar operands (the names' nodes and constants in `names`, the compiled
+// form's name list), the scalar functions and calls of one-line defined
+// functions (niladic, monadic, dyadic) that the quick lines take, up to the
+// last eval; the answer would be in Rslt at word `end`. Read once and kept by
+// place while the heap stands still. False when the words are not such a
+// statement.
+bool quick_compiled_read(const uint32_t* code, uint32_t pc, const word* names, uint32_t& end);
+// That statement's answer now, when nothing of its calls could be seen: false,
+// nothing changed, when its words must run. fr: ⎕FR is 645 (1), is not (0),
+// unread (-1), kept up to date. Never allocates or signals.
+bool quick_compiled_value(const uint32_t* code, uint32_t pc, const word* names, int& fr, quick_value& out);
+// name←v as the quick lines store a number; false, nothing changed, when the
+// assignment must run.
+bool quick_assign(pocket* node, const quick_value& v);
