@@ -18,6 +18,7 @@
 #include "xvar.h"
 #include "quickline.h"
 #include "idiom.h"
+#include "oo.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -152,8 +153,11 @@ static void take_pending_function() {
 // system variable, or a closing bracket or parenthesis) is the function of a
 // modified assignment, x f←v; alone it is the target itself.
 bool modifying_function_name(pocket* node, const uint8_t* left) {
-    unsigned c = sn_class(follow_links(node));
+    node = follow_links(node);
+    unsigned c = sn_class(node);
     if (c != NC_FUNCTION && c != NC_METHOD) return false;
+    // a property is assigned, never applied: (v P)←… names it
+    if (is_property_node(node)) return false;
     unsigned t = *left;
     return t >= TK_FIRST_NAME || t == TK_LONG || t == TK_SYSVAR || t == TK_RIGHT_PAREN || t == TK_RIGHT_BRACKET ||
            t == TK_AXIS;
