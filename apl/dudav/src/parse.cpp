@@ -297,6 +297,11 @@ void eval_statement_start() {
 
 // ---- after a step ----
 static void value_step() {
+    // an instance value as a bracket's object reads its default property,
+    // as a name holding it does
+    if (PFUNCTION == TK_AXIS && !is_pocket_word(Larg.pocket)) [[unlikely]]
+        if (word g = oo_default_bracket_value(&Rslt.pocket))
+            if (pocket* fn = defined_function_of(g)) defined_function_name(fn);
     if (is_pocket_word(Larg.pocket)) {
         if (deferred_values_enabled) {
             force_deferred_value(&Larg.pocket, 15, -1, 62);
