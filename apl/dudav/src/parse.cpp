@@ -124,6 +124,8 @@ const uint8_t* walk_cursor() {
     return cursor();
 }
 
+word walk_cursor_offset() { return word(walk_cursor() - token_base()); }
+
 // An idiom taken where the walk stands at idiom_walk_offset reports its
 // errors under the phrase's last token, as the phrase's first function.
 static word idiom_walk_offset = 0, idiom_function_offset = 0;
