@@ -296,11 +296,15 @@ static uint64_t count_of_value(word v) {
 }
 
 // Runs the list's assignments from the index in the strand frame on top.
-// `depth` is the frame count with that frame on top.
+// `depth` is the frame count with that frame on top. An item that is a
+// property leaves through its setter; the setter's return comes back here
+// (resumed) through the operator step or the statement end.
 static int strand_run(int64_t depth, bool resumed) {
     for (;;) {
         word* pl = frame_payload(si_top());
         if (resumed) {
+            // the property's setter ran statements of its own
+            value_wanted_flag = uint8_t(pl[4]);
             resumed = false;
         } else {
             if (pl[2] >= pl[3]) break;
@@ -340,12 +344,13 @@ static int strand_start() {
         acc_init(&right_accessor, &Rarg.pocket, 0);
         scalar_args_conform();
     }
-    pocket* f = push_slots_frame(MK_STRAND_ASSIGN, 4, 2);
+    pocket* f = push_slots_frame(MK_STRAND_ASSIGN, 5, 2);
     word* pl = frame_payload(f);
     pl[0] = Larg.pocket;
     pl[1] = Rarg.pocket;
     pl[2] = 0;
     pl[3] = names > values ? names : values;
+    pl[4] = value_wanted_flag;
     clear_register(Larg);
     clear_register(Rarg);
     return strand_run(si_frame_count, false);

@@ -838,10 +838,12 @@ bool is_space_bound_function(word f) {
     set_current_space(pword(t, 5));
     t = as_pocket(PFUNCTION);
     word inner = pword(t, 3);
-    if (is_token_pocket(inner) || is_dfn_pocket(inner) || inner == TK_EXECUTE) {
-        // a dfn, a derived function with a defined operand, or ⍎ leaves
-        // through the machine: a frame above the space frame takes its value
-        // and restores the namespace, whichever way it comes back
+    // ⎕NEW and ⎕FIX run constructors and a script's statements
+    constexpr word SF_NEW = 203, SF_FIX = 204;
+    if (is_token_pocket(inner) || is_dfn_pocket(inner) || inner == TK_EXECUTE || inner == SF_NEW || inner == SF_FIX) {
+        // a dfn, a derived function with a defined operand, ⍎, or a class
+        // service leaves through the machine: a frame above the space frame
+        // takes its value and restores the namespace, whichever way it comes back
         pocket* o = operator_frame_push(TOKEN_CODE_BOUND_SPACE, 1, 0);
         of_ref(o, 1) = PFUNCTION;
         t = as_pocket(PFUNCTION);

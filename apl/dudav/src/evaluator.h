@@ -84,6 +84,9 @@ inline void walk_cursor_restore() {
     if (walk_cursor_moved) walk_cursor_put_back();
 }
 const uint8_t* walk_cursor();
+// The walk's cursor as an offset from the token vector's start, as
+// function_token_offset counts.
+word walk_cursor_offset();
 // Statement list of a line with diamonds (a class-6 frame, kind 0): word 4
 // the statement count, word 5 the index of the running statement, words 6 on
 // the offsets from the token vector's start of each statement's last token

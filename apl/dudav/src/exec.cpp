@@ -17,6 +17,7 @@
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "structural.h"
 #include "thread.h"
 #include "tokens.h"
 #include "walkdone.h"
@@ -186,6 +187,12 @@ void end_statement() {
     if (next_token_register) function_statement_value();
 
     pocket* top = si_top();
+    // a name list's property setter returned at the statement's end: the
+    // list's other names are assigned before the statement is done
+    if (top && frame_tag(top) == frame_tag_of(FC_MISC, MK_STRAND_ASSIGN)) {
+        iass_assign(1);
+        top = si_top();
+    }
     if (top && frame_class_of(top) == FC_STATEMENTS) {
         // A statement of a ⋄ list that is not the last one: its value is shown
         // like a line's, and the walk goes on with the next statement.

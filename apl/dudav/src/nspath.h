@@ -89,6 +89,10 @@ void quad_export_monadic();
 void quad_export_dyadic();
 void quad_df_monadic();
 void quad_df_dyadic();
+// mode COPY_FROM_IMAGE: the source is a saved image being copied, which is
+// garbage afterwards: classes, interfaces and instances inside namespaces it
+// owns move into the copy whole.
+constexpr int COPY_FROM_IMAGE = 4;
 void copy_name_into_space(pocket* node, int mode);
 pocket* innermost_function_frame(pocket* frame);
 bool syscmd_si_check();

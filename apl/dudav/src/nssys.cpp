@@ -40,7 +40,7 @@ static void check_defined(pocket* node) {
     if (ns && is_pocket_word(pword(ns, NS_GUI))) signal_error(ERR_NONCE, 0, 0, SRC, 609);
 }
 
-static pocket* clone_space(word source, pocket* name_node);
+static pocket* clone_space(word source, pocket* name_node, int image = 0);
 static bool is_own_name(pocket* t, pocket* x);
 static void rebind_to_copy(const word* original, const word* root, const word* at, int depth, bool inner_only);
 
@@ -93,7 +93,20 @@ static void refix_here(pocket* record) {
     release_word(hr.pocket);
 }
 
+// A class, interface or instance of a saved image, inside a namespace being
+// copied from it, keeps its own record (rebuilt name by name it would be a
+// plain namespace): the record moves under the copy. The target is held.
+static void adopt_image_space(temps_node* target, word v) {
+    release_slot(&sn_value(as_pocket(target->pocket)));
+    sn_set_class(as_pocket(target->pocket), NC_UNDEFINED);
+    sn_value(as_pocket(target->pocket)) = as_word(add_ref(as_pocket(v)));
+    sn_set_class(as_pocket(target->pocket), NC_NAMESPACE);
+    store_counted(&pword(space_of_ref(v), NS_PARENT), pword(current_space(), NS_OWN_REF));
+}
+
 void copy_name_into_space(pocket* source, int mode) {
+    int image = mode & COPY_FROM_IMAGE;
+    mode &= ~COPY_FROM_IMAGE;
     source = follow_links(source);
     if (!is_pocket_word(sn_value(source))) signal_error(ERR_VALUE, 0, 0, SRC, 354);
     temps_node hs;
@@ -106,14 +119,27 @@ void copy_name_into_space(pocket* source, int mode) {
         if (!(name_class_compatibility[tc] & (1u << sc))) signal_error(ERR_DOMAIN, 0, 0, SRC, 379);
         word v = sn_value(source);
         pocket* ns = sc == NC_NAMESPACE ? space_of_ref(v) : nullptr;
-        if (ns && !(ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)) && (mode == 0 || mode == COPY_WHOLE_SPACE) &&
-            owned_by(ns, node_owner_space(source)) && (mode == 0 || is_own_name(ns, source))) {
+        bool owned = ns && !(ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)) && (mode == 0 || mode == COPY_WHOLE_SPACE) &&
+                     owned_by(ns, node_owner_space(source));
+        if (owned && image && (ns_flags(ns) & NSF_LINK_KEEPERS)) {
+            // also an instance made there under another name
+            temps_node ht;
+            temps_push(&ht, add_ref(target));
+            adopt_image_space(&ht, sn_value(as_pocket(hs.pocket)));
+            temps_pop(&ht);
+            release_word(ht.pocket);
+            source = as_pocket(hs.pocket);
+            source->ref_count--;
+            temps_pop(&hs);
+            return;
+        }
+        if (owned && (mode == 0 || is_own_name(ns, source))) {
             // a namespace of its own: the copy is a new one named by the target
             temps_node ht;
             temps_push(&ht, add_ref(target));
             release_slot(&sn_value(target));
             sn_set_class(target, NC_UNDEFINED);
-            pocket* copy = clone_space(sn_value(as_pocket(hs.pocket)), as_pocket(ht.pocket));
+            pocket* copy = clone_space(sn_value(as_pocket(hs.pocket)), as_pocket(ht.pocket), image);
             release_word(as_word(copy));
             temps_pop(&ht);
             release_word(ht.pocket);
@@ -167,7 +193,7 @@ static void push_space_nodes(temps_node* hl, const word* space) {
 
 // Copies every defined name of namespace source into the current one
 // (mode 0: namespaces it owns are copied, values are shared).
-static void copy_space_names(const word* source) {
+static void copy_space_names(const word* source, int image) {
     temps_node hl;
     push_space_nodes(&hl, source);
     uint64_t n = pocket_shape(as_pocket(hl.pocket))[0];
@@ -175,7 +201,7 @@ static void copy_space_names(const word* source) {
         pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
         unsigned c = sn_class(x);
         if (c == NC_UNDEFINED || c == NC_SYSTEM || !is_pocket_word(sn_value(x))) continue;
-        copy_name_into_space(x, COPY_WHOLE_SPACE);
+        copy_name_into_space(x, COPY_WHOLE_SPACE | image);
     }
     temps_pop(&hl);
     release_word(hl.pocket);
@@ -200,7 +226,7 @@ static void take_system_variables(pocket* target, pocket* source) {
 // A new namespace under the current one, named by name_node (or unnamed),
 // holding a copy of source's names, its system variables and display form.
 // Counted for the caller.
-static pocket* clone_space(word source, pocket* name_node) {
+static pocket* clone_space(word source, pocket* name_node, int image) {
     temps_node hs, hn;
     temps_push(&hs, add_ref(space_of_ref(source)));
     pocket* ns = new_namespace(name_node);
@@ -210,7 +236,7 @@ static pocket* clone_space(word source, pocket* name_node) {
     if (is_pocket_word(df)) pword(as_pocket(hn.pocket), NS_DISPLAY) = as_word(add_ref(as_pocket(df)));
     push_space_frame();
     set_current_space(hn.pocket);
-    copy_space_names(&hs.pocket);
+    copy_space_names(&hs.pocket, image);
     pop_space_frame();
     temps_pop(&hn);
     temps_pop(&hs);
@@ -264,7 +290,7 @@ static void ns_clone(bool has_left) {
     if (walk_path_text(text, n, 1, 0, nullptr, nullptr) >= 0) {
         // an existing namespace takes the names and the system variables
         take_system_variables(current_space(), space_of_ref(Rarg.pocket));
-        copy_space_names(&Rarg.pocket);
+        copy_space_names(&Rarg.pocket, 0);
         temps_node hc;
         temps_push(&hc, add_ref(current_space()));
         rebind_to_copy(&Rarg.pocket, &hc.pocket, &hc.pocket, 0, true);

@@ -125,6 +125,10 @@ word oo_take_bracket_stash(pocket* space);
 // the getter that reads the property through the object (the caller calls
 // it), or 0.
 word oo_default_bracket(pocket* symbol);
+// The same for an instance value just read as a bracket's object (in
+// parentheses, ⍵, the end of a dotted name): the slot is emptied when the
+// getter is returned.
+word oo_default_bracket_value(word* slot);
 // Puts the bracket items back in the space (the count moves in).
 void oo_put_bracket_stash(pocket* space, word stash);
 // Set in a bracket frame's cells when the getter has done the selection.

@@ -243,13 +243,15 @@ word default_entry(pocket* ns, pocket** cls) {
 
 }  // namespace
 
-word oo_default_bracket(pocket* symbol) {
-    pocket* ns = space_of_ref(sn_value(symbol));
+// The object waits under a name of the current space for the getter that
+// reads through it; value is counted by the caller.
+static word default_bracket_of(word value, unsigned name_class) {
+    pocket* ns = space_of_ref(value);
     if (!ns || !is_instance_space(ns) || !bracket_frame_below_items(si_top())) return 0;
     word e = default_entry(ns);
     if (!e) return 0;
-    temps_node hsym, hns;
-    temps_push(&hsym, add_ref(symbol));
+    temps_node hv, hns;
+    temps_push(&hv, add_ref(as_pocket(value)));
     temps_push(&hns, add_ref(ns));
     int64_t kind = (oo_first_int(items(e)[3]) >> 24) & 3;
     if (kind == 1 || kind == 2) {
@@ -261,16 +263,31 @@ word oo_default_bracket(pocket* symbol) {
         store_stash_at_level(as_pocket(hns.pocket), cls, stash);
         pword(bracket_frame_below_items(si_top()), EF_UNSET) |= OO_BRACKET_DONE_CELL;
     }
-    // the object waits here for the getter that reads through it
     static const char16_t name[] = u"⍙⍙DI";
     pocket* slot = symbol_lookup(name, 4, ET_WCHAR16, new_symbol_node, 0);
-    symbol = as_pocket(hsym.pocket);
-    store_counted(&sn_value(slot), sn_value(symbol));
-    sn_set_class(slot, sn_class(symbol));
+    store_counted(&sn_value(slot), hv.pocket);
+    sn_set_class(slot, name_class);
     temps_pop(&hns);
     release_word(hns.pocket);
-    temps_pop(&hsym);
-    release_word(hsym.pocket);
+    temps_pop(&hv);
+    release_word(hv.pocket);
     e = default_entry(space_of_ref(sn_value(slot)));
     return e ? items(e)[8] : 0;
+}
+
+word oo_default_bracket(pocket* symbol) {
+    return default_bracket_of(sn_value(symbol), sn_class(symbol));
+}
+
+word oo_default_bracket_value(word* slot) {
+    word v = *slot;
+    if (!is_pocket_word(v)) return 0;
+    pocket* ns = space_of_ref(v);
+    if (!ns || !is_instance_space(ns)) return 0;
+    pocket* f = bracket_frame_below_items(si_top());
+    // a target's brackets, or ones a getter has applied already
+    if (!f || (pword(f, EF_UNSET) & (2 | OO_BRACKET_DONE_CELL))) return 0;
+    word g = default_bracket_of(v, ns_flags(ns) & NSF_CLASS ? NC_SPACE_LIKE : NC_NAMESPACE);
+    if (g) release_slot(slot);
+    return g;
 }

@@ -16,6 +16,7 @@
 #include "names.h"
 #include "oo.h"
 #include "si.h"
+#include "structural.h"
 #include "tokens.h"
 #include "variant.h"
 #include "wrapcall.h"
@@ -186,6 +187,8 @@ void operator_resume(int flag, unsigned code) {
         case OO_DESTRUCT_KIND: oo_destruct_resume(flag); break;
         case OO_TRIGGER_KIND: oo_trigger_resume(flag); break;
         case 58: modified_assign_apply(flag); break;
+        // a name list whose item was a property: its setter has returned
+        case MK_STRAND_ASSIGN: iass_assign(1); break;
         case BC_CALL_FRAME_KIND: bc_call_resume();
         case 281:
         case 287:

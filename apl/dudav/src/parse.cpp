@@ -18,6 +18,7 @@
 #include "xvar.h"
 #include "quickline.h"
 #include "idiom.h"
+#include "oo.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -123,6 +124,8 @@ const uint8_t* walk_cursor() {
     return cursor();
 }
 
+word walk_cursor_offset() { return word(walk_cursor() - token_base()); }
+
 // An idiom taken where the walk stands at idiom_walk_offset reports its
 // errors under the phrase's last token, as the phrase's first function.
 static word idiom_walk_offset = 0, idiom_function_offset = 0;
@@ -152,8 +155,11 @@ static void take_pending_function() {
 // system variable, or a closing bracket or parenthesis) is the function of a
 // modified assignment, x f←v; alone it is the target itself.
 bool modifying_function_name(pocket* node, const uint8_t* left) {
-    unsigned c = sn_class(follow_links(node));
+    node = follow_links(node);
+    unsigned c = sn_class(node);
     if (c != NC_FUNCTION && c != NC_METHOD) return false;
+    // a property is assigned, never applied: (v P)←… names it
+    if (is_property_node(node)) return false;
     unsigned t = *left;
     return t >= TK_FIRST_NAME || t == TK_LONG || t == TK_SYSVAR || t == TK_RIGHT_PAREN || t == TK_RIGHT_BRACKET ||
            t == TK_AXIS;
@@ -293,6 +299,11 @@ void eval_statement_start() {
 
 // ---- after a step ----
 static void value_step() {
+    // an instance value as a bracket's object reads its default property,
+    // as a name holding it does
+    if (PFUNCTION == TK_AXIS && !is_pocket_word(Larg.pocket)) [[unlikely]]
+        if (word g = oo_default_bracket_value(&Rslt.pocket))
+            if (pocket* fn = defined_function_of(g)) defined_function_name(fn);
     if (is_pocket_word(Larg.pocket)) {
         if (deferred_values_enabled) {
             force_deferred_value(&Larg.pocket, 15, -1, 62);

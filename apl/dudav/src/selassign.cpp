@@ -213,7 +213,15 @@ bool is_value_token(unsigned t) {
 }
 
 // The group whose ) stands just above q; on success q ends at its (.
-walk_result walk_group(walk_state& w, const uint8_t*& q) {
+// The token left of the target at below is the group's own (: the
+// target alone fills it.
+bool alone_in_group(const walk_state& w, const uint8_t* below) {
+    const uint8_t* l = skip_white(w, below);
+    return l >= w.first && *l == TK_LEFT_PAREN;
+}
+
+// bracketed: brackets follow the group, so a target alone in it is indexed.
+walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false) {
     // right of the target: brackets index it, or an inner group holds it
     bool indexed = false;
     for (;;) {
@@ -229,7 +237,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
         }
         if (t == TK_RIGHT_PAREN) {
             q--;
-            if (walk_group(w, q) == REFUSE) return REFUSE;
+            if (walk_group(w, q, indexed) == REFUSE) return REFUSE;
             q--;
             // brackets after the inner group select inside what it picked
             if (indexed) w.whole = false;
@@ -237,6 +245,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
         }
         if (name_token_at(w, q, &node, &below)) {
             unsigned c = class_of_node(node);
+            indexed = indexed || (bracketed && alone_in_group(w, below));
             // a property's value comes from get, into a holder the selection acts on
             bool property = node && selprop_target(node, indexed);
             // brackets on an instance select in its default property's value
@@ -249,6 +258,10 @@ walk_result walk_group(walk_state& w, const uint8_t*& q) {
             break;
         }
         if (t == TK_NICS) {
+            if (bracketed && !indexed) {
+                const uint8_t* s = selassi_name_path(q, w.first, &node);
+                indexed = s && alone_in_group(w, s - 1);
+            }
             if (dotted_name(w, q, PATH_TARGET, indexed) == REFUSE) return REFUSE;
             break;
         }

@@ -8,6 +8,8 @@
 #include "enclose.h"
 #include "exec.h"
 #include "error.h"
+#include "evaluator.h"
+#include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
@@ -65,12 +67,44 @@ static pocket* signal_resume_frame() {
     return f;
 }
 
+// Where the caller's pending function stood when it called the signalling
+// traditional function (its call frame, just above target, keeps it); 0
+// for a dfn, whose place the caller's cursor gives; NILADIC_CALL for a
+// niladic function, called as its name was read.
+constexpr word NILADIC_CALL = ~word(0);
+static word caller_function_offset(pocket* target) {
+    pocket* call = nullptr;
+    for (pocket* f = si_top(); f && f != target; f = frame_link(f))
+        if (frame_class_of(f) == FC_CONTEXT || is_dfn_frame(f)) call = f;
+    if (!call || is_dfn_frame(call) || frame_kind(call) != CK_PENDENT) return 0;
+    word fn = pword(call, CF_FUNCTION);
+    if (!is_pocket_word(fn) || !is_function_record(as_pocket(fn))) return 0;
+    if (!(record_header_flags(as_pocket(fn)) & HF_RIGHT)) return NILADIC_CALL;
+    return pword(call, CF_UNSET) >> 32;
+}
+
 [[noreturn]] static void raise_event(uint32_t event, temps_node* payload) {
     release_slot(&next_token_register);
     release_register(Rarg);
     release_register(Larg);
     pocket* target = signal_resume_frame();
+    word offset = target ? caller_function_offset(target) : 0;
     if (target) si_cut_back(target);
+    // the caller stops at its call of the function, as at a primitive's
+    // error; a niladic one's name is the token right of the cursor
+    if (offset == NILADIC_CALL) {
+        // the cursor is the caller's own again; a move beside a function
+        // belongs to the line that signalled
+        walk_cursor_moved = 0;
+        offset = code_register.cursor && is_pocket_word(code_register.pocket) ? walk_cursor_offset() : 0;
+    }
+    if (offset && code_register.cursor && is_pocket_word(code_register.pocket) &&
+        offset < 8 * pocket_block_words(as_pocket(code_register.pocket))) {
+        walk_cursor_restore();
+        walk_cursor_moved = 0;
+        function_token_offset = offset;
+        cursor_to_function();
+    }
     release_slot(&root_slot(RS_PENDING_SIGNAL));
     root_slot(RS_PENDING_SIGNAL) = payload->pocket;
     temps_pop(payload);

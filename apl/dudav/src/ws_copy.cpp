@@ -143,7 +143,7 @@ void copy_one(pocket* node, const char32_t* name, uint64_t n) {
         release_slot(&sn_value(t));
         sn_set_class(t, NC_UNDEFINED);
     }
-    if (!adopt_class_space(as_pocket(hn.pocket), name, n)) copy_name_into_space(as_pocket(hn.pocket), 0);
+    if (!adopt_class_space(as_pocket(hn.pocket), name, n)) copy_name_into_space(as_pocket(hn.pocket), COPY_FROM_IMAGE);
     // a namespace that was a GUI object becomes one here too
     pocket* from = follow_links(as_pocket(hn.pocket));
     pocket* ns = sn_class(from) == NC_NAMESPACE ? space_of_ref(sn_value(from)) : nullptr;
