@@ -1673,6 +1673,16 @@ void gen_selection(int x, unsigned ref, uint32_t close) {
         emit(bc_numbered(BC_TOKOFF, v.pos));
         return;
     }
+    if (v.kind == N_INDEX) {
+        // the parts first, as the walk reads them, then the places they select
+        unsigned top = M.temp_top, at[16], n = unsigned(v.right);
+        parts_to_slots(v.index, n, at);
+        gen_selection(v.left, ref, close);
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+        bracket_index(v.index, n, at, false, v.pos);
+        M.temp_top = top;
+        return;
+    }
     gen_selection(v.right, ref, close);
     if (v.left >= 0) {
         unsigned s = take_temp();
@@ -2038,8 +2048,11 @@ int selective_store() {
     if (sel < 0) return -2;
     int t = sel;
     while (M.nodes[t].kind == N_APP && selection_function(M.nodes[t])) t = M.nodes[t].right;
+    // brackets on the target select among its places
+    bool indexed = M.nodes[t].kind == N_INDEX;
+    if (indexed) t = M.nodes[t].left;
     const node target = M.nodes[t];
-    if (t == sel || target.kind != N_LEAF || (target.src != V_LOCAL && target.src != V_GLOBAL)) {
+    if ((t == sel && !indexed) || target.kind != N_LEAF || (target.src != V_LOCAL && target.src != V_GLOBAL)) {
         fail("Unsupported construct: selective assignment");
         return -2;
     }

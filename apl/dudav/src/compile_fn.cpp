@@ -1377,6 +1377,8 @@ int selection_target(int x) {
     for (;;) {
         const xnode& v = C.nodes[x];
         if (v.kind == X_NAME) return v.fn ? -1 : x;
+        // brackets on the target select among its places
+        if (v.kind == X_INDEX && C.nodes[v.left].kind == X_NAME) return C.nodes[v.left].fn ? -1 : v.left;
         if (v.kind == X_APP && !v.order && selection_primitive(v.fn)) x = v.right;
         else if (v.kind == X_DCALL && selection_derived(int(v.index))) x = v.right;
         else return -1;
@@ -1407,6 +1409,7 @@ int parse_selection_store(int close, int open, unsigned f, int right, uint32_t a
 int selection_store(int close, int open, unsigned f, int right, uint32_t arrow) {
     int q = close - 1;
     while (q > open && C.toks[q].code == TK_RIGHT_PAREN) q--;
+    if (q > open && C.toks[q].code == TK_RIGHT_BRACKET) q = matching_open(q, open + 1, TK_RIGHT_BRACKET, TK_AXIS) - 1;
     if (q > open && is_name(C.toks[q]) && !local_target(C.toks[q])) {
         if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment");
         return -1;
@@ -1922,6 +1925,20 @@ bool gen_selection(int x, unsigned ref, uint32_t close) {
         emit(bc_sel_open_word(v.index, ref));
         emit(bc_numbered(BC_TOKOFF, close));
         emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
+    }
+    if (v.kind == X_INDEX) {
+        // the parts first, as the walk reads them, then the places they select
+        unsigned n = unsigned(v.right), used = 0;
+        unsigned at[15];
+        if (!index_parts_to_slots(v.index, n, at, used) || !gen_selection(v.left, ref, close)) return false;
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+        int first = C.strand_items[v.index + n - 1];
+        if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
+        emit(bc_numbered(BC_BRACKETINDEX, 0, first < 0 ? 2 : 0));
+        index_argument_words(v.index, n, at);
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        C.slot_top -= used;
         return !C.fatal;
     }
     if (!gen_selection(v.right, ref, close)) return false;
