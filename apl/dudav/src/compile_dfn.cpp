@@ -2044,6 +2044,13 @@ int selective_store() {
     if (close < 2 || close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
     const item arrow = M.items[close + 1];
     const uint32_t open_pos = M.items[0].pos, close_pos = M.items[close].pos;
+    // a list of names is no selection
+    bool names = true;
+    for (int j = 1; j < close && names; j++) names = M.items[j].kind == I_VALUE && M.items[j].src == V_LOCAL;
+    if (names) {
+        fail("Unsupported construct: assignment");
+        return -2;
+    }
     int sel = parse_expression(1, close);
     if (sel < 0) return -2;
     int t = sel;
