@@ -10,6 +10,7 @@
 #include "bcdfn.h"
 #include <cstdint>
 #include "bytecode.h"
+#include "bc_selassign.h"
 #include "bc_steps.h"
 #include "dfn.h"
 #include "dfnpos.h"
@@ -369,6 +370,18 @@ void step_test(uint64_t start) {
             break;
         }
         case BC_WRAP:
+            if (bc_sub(w)) {
+                // a step of a selective assignment
+                uint32_t at[2] = {0, 0};
+                for (unsigned i = 0; i < 2 && bc_op(code[pc]) == BC_TOKOFF; i++) at[i] = bc_number(code[pc++]);
+                bc_sel_step(w, at, slots, names, [](uint32_t p) {
+                    code_register.cursor = word(dfn_base_inline() + p);
+                    function_token_offset = 0;
+                    walk_cursor_moved = 0;
+                });
+                refresh();
+                break;
+            }
             // an assignment's target: the name's own node
             release_register(Larg);
             Larg.pocket = as_word(add_ref(as_pocket(names[bc_number(w)])));
@@ -394,10 +407,16 @@ void step_test(uint64_t start) {
         case BC_UNWRAP: {
             // Rarg stored through the target in Larg by the interpreter's
             // assignment (a trigger may leave through the machine); the
-            // value is left in Rslt
+            // value is left in Rslt; number 0: the function register holds
+            // the modified assignment f← already
             locate(code, pc);
-            release_slot(&PFUNCTION);
-            PFUNCTION = TK_LEFT_ARROW;
+            // a second offset: where f's own errors stand
+            if (bc_op(code[pc]) == BC_TOKOFF)
+                function_token_offset = bc_token_offset(dfn_base_inline() + bc_number(code[pc++]) - 1);
+            if (bc_number(w)) {
+                release_slot(&PFUNCTION);
+                PFUNCTION = TK_LEFT_ARROW;
+            }
             release_register(Rslt);
             function_value_flag = 0;
             bc_call(&form, slots, nslots, pc, false, false);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "bytecode.h"
+#include "bc_selassign.h"
 #include "error.h"
 #include "evaluator.h"
 #include "dfn.h"
@@ -130,7 +131,13 @@ void word_text(uint32_t w) {
     case BC_FORCOND: putf("forcond uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
     case BC_FORVELT: putf("forvelt uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
     case BC_ERROR: putf("error %u", bc_number(w)); break;
-    case BC_WRAP: putf("wrap %u", bc_number(w)); break;
+    case BC_WRAP:
+        // the steps of a selective assignment ride on the wrap word
+        if (bc_sub(w) == BC_SEL_OPEN) putf("wrap selective name[%u], slot[%u]", bc_number(w) & 0xFFF, bc_number(w) >> 12);
+        else if (bc_sub(w) == BC_SEL_APPLY) putf("wrap select %u, slot[%u]", bc_number(w) >> 8, bc_number(w) & 0xFF);
+        else if (bc_sub(w) == BC_SEL_CLOSE) putf("wrap close slot[%u]", bc_number(w));
+        else putf("wrap %u", bc_number(w));
+        break;
     case BC_UNWRAP:
         if (bc_number(w) > 1) putf("unwrap idiom %x", bc_number(w) - TK_IDIOM_BASE);
         else put(bc_number(w) ? "unwrap" : "unwrap PFUNCTION");

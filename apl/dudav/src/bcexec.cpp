@@ -6,6 +6,7 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include "bc_selassign.h"
 #include "quickline.h"
 #include "idiom.h"
 #include "bc_steps.h"
@@ -1055,6 +1056,14 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             running = false;
             break;
         case BC_WRAP:
+            if (bc_sub(w)) {
+                // a step of a selective assignment
+                uint32_t at[2] = {0, 0};
+                for (unsigned i = 0; i < 2 && bc_op(code[pc]) == BC_TOKOFF; i++) at[i] = bc_number(code[pc++]);
+                bc_sel_step(w, at, slots, names, [&](uint32_t p) { locate(s, p); });
+                refresh(form, code, names, fr);
+                break;
+            }
             // an assignment's target: the name's own node
             release_register(Larg);
             Larg.pocket = as_word(add_ref(as_pocket(names[bc_number(w)])));

@@ -12,7 +12,8 @@
 //
 // A dfn that also calls defined functions (by name), makes nested dfns,
 // applies ⍣, binds ∇∇, assigns functions to names, indexes, stores into an
-// indexed name or gives a function an axis can act beyond its result: it is
+// indexed name or a selective target (plain or modified) or gives a
+// function an axis can act beyond its result: it is
 // compiled for its own frame (bcdfn_frame.cpp), which the call pushes as for
 // the walk. Its names live in their nodes, as the walk keeps them, and ⍺ ⍵
 // in the frame.
@@ -24,6 +25,7 @@
 #include <cstring>
 #include "bytecode.h"
 #include "bc_idiom.h"
+#include "bc_selassign.h"
 #include "idiom.h"
 #include "bc_passes.h"
 #include "bcdfn.h"
@@ -89,7 +91,8 @@ struct item {
 };
 
 // N_INDEX: X[…] (left X, its parts from strand_items[index], count in
-// right, -1 an elided one). N_STORE: name[…]←V (index the name, its parts
+// right, -1 an elided one). N_STORE: name[…]←V or name[…]f←V (fn f,
+// target the name's token, index the name, its parts
 // from strand_items[call_pos], count in left, right V, pos the arrow, axis
 // the [).
 enum node_kind : uint8_t { N_LEAF, N_APP, N_ASSIGN, N_STRAND, N_FNASSIGN, N_INDEX, N_STORE };
@@ -829,7 +832,9 @@ bool read_items(uint64_t s, uint64_t e) {
         } else if (t == TK_SYSVAR && assigned_here(rev, n) && walk_only_sysvar(b[q - 1])) {
             fail_naming("Unsupported system variable: ", system_name_text(b[q - 1], SYSNAME_VARIABLE), nullptr);
             return false;
-        } else if (allowed_primitive(t)) {
+        } else if (allowed_primitive(t) || t == TK_SQUAD) {
+            // ⌷ may run a property's code: only a selective target's places
+            // take it (the code refuses it elsewhere)
             it.kind = I_FUNCTION;
             it.fn = t;
         } else if ((t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_EACH || t == TK_COMMUTE || t == TK_KEY ||
@@ -881,6 +886,17 @@ bool read_items(uint64_t s, uint64_t e) {
                                            allowed_primitive(M.items[m - 1].fn) &&
                                            M.items[m - 2].kind == I_BRACKET_CLOSE))) {
             // name[…]←, name[…]f←
+            it.kind = I_STORE;
+            it.fn = 0;
+            if (M.items[m - 1].kind == I_FUNCTION) it.fn = M.items[--m].fn;
+            M.items[m++] = it;
+            continue;
+        }
+        if (it.kind == I_ASSIGN && m && (M.items[m - 1].kind == I_CLOSE ||
+                                          (m >= 2 && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn < FN_SELF &&
+                                           allowed_primitive(M.items[m - 1].fn) && M.items[m - 2].kind == I_CLOSE))) {
+            // (…)←, (…)f← : stored through the interpreter's selective assignment
+            if (!framed_only("Unsupported construct: selective assignment")) return false;
             it.kind = I_STORE;
             it.fn = 0;
             if (M.items[m - 1].kind == I_FUNCTION) it.fn = M.items[--m].fn;
@@ -1669,6 +1685,68 @@ void bracket_index(uint32_t first, unsigned n, const unsigned* at, bool target, 
     emit(bc_numbered(BC_TOKOFF, pos));
 }
 
+// Selection x of a selective target applied to the target's places in the
+// walk's order (the places, then each function's left argument), each
+// function inside the group; the places selected end in Rslt, the group's
+// reference in slot ref. close: the group's ) token.
+void gen_selection(int x, unsigned ref, uint32_t close) {
+    const node v = M.nodes[x];
+    if (v.kind == N_LEAF) {
+        emit(bc_sel_open_word(v.index, ref));
+        emit(bc_numbered(BC_TOKOFF, close));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return;
+    }
+    if (v.kind == N_INDEX) {
+        // the parts first, as the walk reads them, then the places they select
+        unsigned top = M.temp_top, at[16], n = unsigned(v.right);
+        parts_to_slots(v.index, n, at);
+        gen_selection(v.left, ref, close);
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+        bracket_index(v.index, n, at, false, v.pos);
+        M.temp_top = top;
+        return;
+    }
+    gen_selection(v.right, ref, close);
+    if (v.left >= 0) {
+        unsigned s = take_temp();
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+        gen(v.left);
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+        emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+        M.temp_top--;
+    } else {
+        emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+    }
+    emit(bc_sel_apply_word(ref, v.fn));
+    emit(bc_numbered(BC_TOKOFF, v.pos));
+}
+
+// (f… name)←V and (f… name)g←V: V, the selection (the group closing at its
+// ( into a reference), then the store, as the walk makes them.
+void gen_selective_store(const node& v) {
+    unsigned top = M.temp_top;
+    gen(v.right);
+    unsigned value = take_temp();
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, value));
+    unsigned ref = take_temp();
+    gen_selection(v.left, ref, v.target);
+    emit(bc_sel_close_word(ref));
+    emit(bc_numbered(BC_TOKOFF, v.call_pos));
+    emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
+    if (v.fn) {
+        emit(bc_numbered(BC_DERV, TK_LEFT_ARROW));
+        emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
+    }
+    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
+    // a modified store's own errors stand where the walk stands, below the
+    // target's (; f's at the arrow
+    emit(bc_numbered(BC_TOKOFF, v.fn ? v.call_pos - 1 : v.pos));
+    if (v.fn) emit(bc_numbered(BC_TOKOFF, v.pos));
+    M.temp_top = top;
+}
+
 // name[…]←V through the interpreter's own assignment, in the walk's order:
 // V, the parts, then the name's places; the value is left in Rslt.
 void gen_store(const node& v) {
@@ -1683,8 +1761,17 @@ void gen_store(const node& v) {
     bracket_index(v.call_pos, n, at, true, uint32_t(v.axis));
     emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
     emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
-    emit(bc_numbered(BC_UNWRAP, 1));
-    emit(bc_numbered(BC_TOKOFF, v.pos));
+    if (v.fn) {
+        // name[…]f←V: f← made afresh in the function register, from where
+        // the store keeps it in its own frame for the item loop
+        emit(bc_numbered(BC_DERV, TK_LEFT_ARROW));
+        emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
+    }
+    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
+    // a modified store's own errors stand where the walk stands, below the
+    // target; f's at the arrow
+    emit(bc_numbered(BC_TOKOFF, v.fn ? v.target - 1 : v.pos));
+    if (v.fn) emit(bc_numbered(BC_TOKOFF, v.pos));
     M.temp_top = top;
 }
 
@@ -1736,7 +1823,10 @@ void gen(int x) {
         load_leaf(BR_RSLT, x);
         return;
     case N_FNASSIGN: fail("Unsupported construct: function assignment"); return;
-    case N_STORE: gen_store(v); return;
+    case N_STORE:
+        if (v.src) gen_selective_store(v);
+        else gen_store(v);
+        return;
     case N_INDEX: {
         unsigned top = M.temp_top, at[16], n = unsigned(v.right);
         parts_to_slots(v.index, n, at);
@@ -1773,6 +1863,10 @@ void gen(int x) {
         return;
     }
     default: {
+        if (v.fn == TK_SQUAD) {
+            fail("Unsupported construct: expression");
+            return;
+        }
         if (v.axis >= 0) {
             gen_axis_call(v);
             return;
@@ -1933,12 +2027,6 @@ int indexed_store() {
     if (close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
     const item& name = M.items[0];
     const item& arrow = M.items[close + 1];
-    // name[…]f←V: the walk's (made here, the item-wise store loses f when
-    // the heap moves)
-    if (arrow.fn) {
-        fail("Unsupported construct: modified indexed assignment");
-        return -2;
-    }
     // the name must hold an array: one the dfn assigned, or one outside
     if (!M.assigned[name.index]) {
         pocket* e = as_pocket(pword(M.names, 3 + name.index));
@@ -1950,11 +2038,83 @@ int indexed_store() {
     node x{};
     x.kind = N_STORE;
     x.index = name.index;
+    x.fn = arrow.fn;
+    x.target = name.pos;
     x.pos = arrow.pos;
     x.axis = int(M.items[1].pos);
     int n = parse_parts(2, close, x.call_pos);
     if (n < 0) return -2;
     x.left = n;
+    if (close + 2 >= int(M.n_items)) {
+        fail("Assignment requires a right argument");
+        return -2;
+    }
+    x.right = parse_expression(close + 2, int(M.n_items));
+    if (x.right < 0) return -2;
+    int k = new_node(x);
+    return k < 0 ? -2 : k;
+}
+
+// A function a selective target applies to the target's places: the
+// structural primitives (replicate, expand and each go with the walk).
+bool selection_primitive(unsigned t) {
+    switch (t) {
+    case TK_RHO: case TK_COMMA: case TK_COMMA_BAR: case TK_UP_ARROW: case TK_DOWN_ARROW:
+    case TK_TRANSPOSE: case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_EPSILON: case TK_RIGHT_SHOE:
+    case TK_SQUAD:
+        return true;
+    default: return false;
+    }
+}
+bool selection_function(const node& v) {
+    if (v.axis >= 0) return false;
+    return v.fn < FN_SELF && selection_primitive(v.fn);
+}
+
+// (f… name)←V or (f… name)g←V as the whole statement: its node (an
+// N_STORE with src 1), -2 when the dfn stays with the walk, -1 when the
+// statement is none of these.
+int selective_store() {
+    int close = group_end(M.items, 0, M.n_items);
+    if (close < 2 || close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
+    const item arrow = M.items[close + 1];
+    const uint32_t open_pos = M.items[0].pos, close_pos = M.items[close].pos;
+    // a list of names is no selection
+    bool names = true;
+    for (int j = 1; j < close && names; j++) names = M.items[j].kind == I_VALUE && M.items[j].src == V_LOCAL;
+    if (names) {
+        fail("Unsupported construct: assignment");
+        return -2;
+    }
+    int sel = parse_expression(1, close);
+    if (sel < 0) return -2;
+    int t = sel;
+    while (M.nodes[t].kind == N_APP && selection_function(M.nodes[t])) t = M.nodes[t].right;
+    // brackets on the target select among its places
+    bool indexed = M.nodes[t].kind == N_INDEX;
+    if (indexed) t = M.nodes[t].left;
+    const node target = M.nodes[t];
+    if ((t == sel && !indexed) || target.kind != N_LEAF || (target.src != V_LOCAL && target.src != V_GLOBAL)) {
+        fail("Unsupported construct: selective assignment");
+        return -2;
+    }
+    // the name must hold an array: one the dfn assigned, or one outside
+    if (!M.assigned[target.index]) {
+        pocket* e = as_pocket(pword(M.names, 3 + target.index));
+        unsigned c = sn_class(follow_links(e));
+        if (c == NC_UNDEFINED) fail_undefined(e);
+        else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
+        if (M.failed) return -2;
+    }
+    node x{};
+    x.kind = N_STORE;
+    x.src = 1;
+    x.index = target.index;
+    x.fn = arrow.fn;
+    x.left = sel;
+    x.target = close_pos;
+    x.call_pos = open_pos;
+    x.pos = arrow.pos;
     if (close + 2 >= int(M.n_items)) {
         fail("Assignment requires a right argument");
         return -2;
@@ -1981,6 +2141,8 @@ int parse_segment(uint64_t s, uint64_t e) {
     if (M.items[0].kind == I_VALUE && M.items[0].src == V_LOCAL && M.n_items >= 4 &&
         M.items[1].kind == I_BRACKET_OPEN)
         if (int x = indexed_store(); x != -1) return x;
+    if (M.items[0].kind == I_OPEN && M.n_items >= 4)
+        if (int x = selective_store(); x != -1) return x;
     for (unsigned i = 0; i < M.n_items; i++)
         if (M.items[i].kind == I_ASSIGN) M.assigned_at[M.items[i].index] = uint16_t(i + 1);
     int n = parse_expression(0, int(M.n_items));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include "bytecode.h"
 #include "bc_passes.h"
+#include "bc_selassign.h"
 #include "bcdfn.h"
 #include "bc_fnvalues.h"
 #include "constants.h"
@@ -84,7 +85,9 @@ enum xkind : uint8_t {
 // (its left names from strand_items[index]); a name indexed (strand_items
 // [index] the name, then its left parts, last first).
 // T_IDIOM: a name (index) stored by the assignment phrase numbered left.
-constexpr uint8_t T_NAME = 0, T_LIST = 1, T_INDEX = 2, T_IDIOM = 3;
+// T_SELECT: a selective target (index the selection's node, left the
+// token of its closing parenthesis, at its opening one).
+constexpr uint8_t T_NAME = 0, T_LIST = 1, T_INDEX = 2, T_IDIOM = 3, T_SELECT = 4;
 struct xnode {
     uint8_t kind;
     uint8_t fn;
@@ -131,6 +134,8 @@ struct compiler {
     int check;
     int name_source;
     int fatal;
+    // a selective target's expression is being read
+    int selecting;
     // diagnostics: error, line, message
     unsigned diag_count;
     unsigned soft_count;  // of them, about lines handed to the walk: they keep nothing from compiling
@@ -581,7 +586,8 @@ int fold_application(int x) {
         C.nodes[c].fn = TK_PRIMCONST;
         return c;
     }
-    if ((v.fn == TK_RIGHT_SHOE || v.fn == TK_UP_ARROW) && v.left < 0) {
+    // in a selective target ⊃⊂A is no selection of A
+    if ((v.fn == TK_RIGHT_SHOE || v.fn == TK_UP_ARROW) && v.left < 0 && !C.selecting) {
         // first (or mix) of a simple scalar is that scalar, of an
         // enclosure what was enclosed
         int r = v.right;
@@ -1456,6 +1462,99 @@ bool local_target(const token& t) {
     return true;
 }
 
+// A function a selective target applies to the target's places: the
+// structural primitives, each of one of them, or one with an axis.
+bool selection_primitive(unsigned t) {
+    switch (t) {
+    case TK_RHO: case TK_COMMA: case TK_COMMA_BAR: case TK_UP_ARROW: case TK_DOWN_ARROW:
+    case TK_TRANSPOSE: case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_EPSILON: case TK_RIGHT_SHOE:
+    case TK_SQUAD: case TK_SLASH: case TK_SLASH_BAR: case TK_SLOPE: case TK_SLOPE_BAR:
+        return true;
+    default: return false;
+    }
+}
+bool selection_derived(int d) {
+    const xnode& v = C.nodes[d];
+    if (v.kind != X_DERIVED || v.left < 0 || C.nodes[v.left].kind != X_PRIMFN) return false;
+    unsigned g = C.nodes[v.left].fn;
+    if (v.fn == TK_EACH) return v.right < 0 && selection_primitive(g) && g != TK_EPSILON;
+    return v.fn == TK_AXIS && selection_primitive(g);
+}
+
+// The target name node at the end of selection x, or -1 when x applies
+// anything else on its way to it.
+int selection_target(int x) {
+    for (;;) {
+        const xnode& v = C.nodes[x];
+        if (v.kind == X_NAME) return v.fn ? -1 : x;
+        // brackets on the target select among its places
+        if (v.kind == X_INDEX && C.nodes[v.left].kind == X_NAME) return C.nodes[v.left].fn ? -1 : v.left;
+        if (v.kind == X_APP && !v.order && selection_primitive(v.fn)) x = v.right;
+        else if (v.kind == X_DCALL && selection_derived(int(v.index))) x = v.right;
+        else return -1;
+        if (x < 0) return -1;
+    }
+}
+
+// (f… A)←V and (f… A)g←V, the parenthesis from token open to close: the
+// selection is read as an expression whose functions apply to the places of
+// the local A; the store takes the reference the group makes.
+int selection_store(int close, int open, unsigned f, int right, uint32_t arrow);
+int parse_selection_store(int close, int open, unsigned f, int right, uint32_t arrow) {
+    // the walk reads a selection's phrases token by token: its idiom marks
+    // are left out while it is read (the line's tokens come back after)
+    static token saved[MAX_TOKENS];
+    const int count = int(C.tok_count);
+    memcpy(saved, C.toks + open, sizeof(token) * unsigned(count - open));
+    int kept = open + 1;
+    for (int i = open + 1; i < close; i++)
+        if (C.toks[i].code != TK_IDIOM) C.toks[kept++] = C.toks[i];
+    C.toks[kept] = C.toks[close];
+    close = kept;
+    int x = selection_store(close, open, f, right, arrow);
+    memcpy(C.toks + open, saved, sizeof(token) * unsigned(count - open));
+    return x;
+}
+
+int selection_store(int close, int open, unsigned f, int right, uint32_t arrow) {
+    int q = close - 1;
+    while (q > open && C.toks[q].code == TK_RIGHT_PAREN) q--;
+    if (q > open && C.toks[q].code == TK_RIGHT_BRACKET) q = matching_open(q, open + 1, TK_RIGHT_BRACKET, TK_AXIS) - 1;
+    if (q > open && is_name(C.toks[q]) && !local_target(C.toks[q])) {
+        if (!C.fatal) diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment");
+        return -1;
+    }
+    int first = int(C.node_count);
+    C.selecting = 1;
+    int sel = parse(open + 1, close - 1);
+    C.selecting = 0;
+    if (sel < 0) return -1;
+    if (selection_target(sel) < 0) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "selective assignment");
+        return -1;
+    }
+    // ⌷ only where it selects the places
+    for (int y = first; y < int(C.node_count); y++) {
+        if (C.nodes[y].kind != X_APP || C.nodes[y].fn != TK_SQUAD) continue;
+        int c = sel;
+        while (c >= 0 && c != y && C.nodes[c].kind != X_NAME) c = C.nodes[c].right;
+        if (c != y) {
+            diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
+            return -1;
+        }
+    }
+    int x = new_node(X_STORE);
+    if (x < 0) return -1;
+    C.nodes[x].fn = uint8_t(f);
+    C.nodes[x].order = T_SELECT;
+    C.nodes[x].index = uint32_t(sel);
+    C.nodes[x].left = int(C.toks[close].pos);
+    C.nodes[x].right = right;
+    C.nodes[x].pos = arrow;
+    C.nodes[x].at = C.toks[open].pos;
+    return x;
+}
+
 // The assignment whose arrow stands right of token pos (a function there
 // modifies: A f←V), its value `right`: to a name, a parenthesised list of
 // names or an indexed name, stored by the interpreter's own assignment. The
@@ -1481,6 +1580,18 @@ int parse_store(int& pos, int lo, int right, uint32_t arrow) {
         form = T_NAME;
     } else if (t.code == TK_RIGHT_PAREN) {
         open = matching_open(pos, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
+        // anything but a list of names selects parts of one
+        bool names_only = open >= 0;
+        for (int i = pos - 1; names_only && i > open; i--) names_only = is_name(C.toks[i]);
+        if (open >= 0 && open < pos - 1 && !names_only) {
+            int x = parse_selection_store(pos, open, f, right, arrow);
+            if (x >= 0) pos = open - 1;
+            if (x >= 0 && pos >= lo) {
+                diagnose(ERR_NONCE, "Unsupported construct: %s", "assignment inside an expression");
+                return -1;
+            }
+            return x;
+        }
         form = T_LIST;
         for (int i = pos - 1; open >= 0 && i > open; i--) {
             if (!local_target(C.toks[i])) {
@@ -1730,7 +1841,8 @@ int parse(int lo, int hi) {
             if (C.fatal) return -1;
             continue;
         }
-        if (call || (t.code < TK_FIRST_NAME && compiled_primitive(t.code))) {
+        // ⌷ may run a property's code; on a selective target's places it selects
+        if (call || (t.code < TK_FIRST_NAME && (compiled_primitive(t.code) || (C.selecting && t.code == TK_SQUAD)))) {
             int x = new_node(call ? X_CALL : X_APP);
             if (x < 0) return -1;
             C.nodes[x].fn = call ? 0 : t.code;
@@ -1918,6 +2030,61 @@ bool gen_function_value(int x, bool outer) {
     }
 }
 
+// Selection x of a selective target applied to the target's places in the
+// walk's order (the places, then each function's left argument, right to
+// left), each function inside the group; the places selected end in Rslt,
+// the group's reference in slot ref. close: the group's ) token.
+bool gen_selection(int x, unsigned ref, uint32_t close) {
+    const xnode v = C.nodes[x];
+    if (v.kind == X_NAME) {
+        emit(bc_sel_open_word(v.index, ref));
+        emit(bc_numbered(BC_TOKOFF, close));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
+    }
+    if (v.kind == X_INDEX) {
+        // the parts first, as the walk reads them, then the places they select
+        unsigned n = unsigned(v.right), used = 0;
+        unsigned at[15];
+        if (!index_parts_to_slots(v.index, n, at, used) || !gen_selection(v.left, ref, close)) return false;
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+        int first = C.strand_items[v.index + n - 1];
+        if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
+        emit(bc_numbered(BC_BRACKETINDEX, 0, first < 0 ? 2 : 0));
+        index_argument_words(v.index, n, at);
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        C.slot_top -= used;
+        return !C.fatal;
+    }
+    if (!gen_selection(v.right, ref, close)) return false;
+    if (v.left >= 0) {
+        unsigned s;
+        if (!take_slot(s)) return false;
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+        if (!gen(v.left)) return false;
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+        emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+        C.slot_top--;
+    } else {
+        emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+    }
+    unsigned fn = v.fn;
+    if (v.kind == X_DCALL) {
+        fn = 0;
+        int64_t k = static_function(int(v.index)) ? prebuilt_derived(int(v.index)) : -1;
+        const xnode& d = C.nodes[v.index];
+        if (k >= 0) {
+            emit(bc_word(BC_LOAD, 6, true, BK_RAWLST, unsigned(k)));
+            if (d.at) emit(bc_numbered(BC_TOKOFF, d.at));
+        } else if (!gen_function_value(int(v.index), true)) {
+            return false;
+        }
+    }
+    emit(bc_sel_apply_word(ref, fn));
+    emit(bc_numbered(BC_TOKOFF, v.kind == X_APP ? v.pos : v.at));
+    return !C.fatal;
+}
+
 // A store through the interpreter's assignment, made in the walk's order:
 // the value, then an index's parts (right to left), then the target; the
 // store then takes the target in Larg and the value in Rarg, and leaves
@@ -1971,6 +2138,14 @@ bool gen_store(const xnode& v) {
         index_argument_words(v.index + 1, n, at);
         emit(bc_numbered(BC_TOKOFF, v.at));
         C.slot_top -= used;
+        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    } else if (v.order == T_SELECT) {
+        // the group closes at its ( into the reference the store takes
+        unsigned ref;
+        if (!take_slot(ref) || !gen_selection(int(v.index), ref, uint32_t(v.left))) return false;
+        emit(bc_sel_close_word(ref));
+        emit(bc_numbered(BC_TOKOFF, v.at));
+        C.slot_top--;
         emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
     } else if (v.order == T_LIST) {
         // the names' own nodes joined as the walk joins the list
@@ -2934,6 +3109,7 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     C.check = check;
     C.name_source = source;
     C.fatal = 0;
+    C.selecting = 0;
     C.diag_count = 0;
     C.soft_count = 0;
     C.n = 0;
