@@ -177,9 +177,7 @@ long lines(int) {
         return long(std::char_traits<char32_t>::length(child_line));
     }
     std::string r = child_report();
-    ssize_t k = write(report_fd, r.data(), r.size());
-    (void)k;
-    _exit(0);
+    test_support::end_child_session(report_fd, r);
 }
 
 // Runs child_line in a child session and returns what child_report gave.

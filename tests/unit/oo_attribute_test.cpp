@@ -90,9 +90,7 @@ long lines(int) {
         return long(fix_text.size());
     }
     std::string r = reporter();
-    ssize_t k = write(report_fd, r.data(), r.size());
-    (void)k;
-    _exit(0);
+    test_support::end_child_session(report_fd, r);
 }
 
 void set_fix_text(std::initializer_list<const char32_t*> ls) {

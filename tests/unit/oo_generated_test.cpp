@@ -81,9 +81,7 @@ long session_lines(int) {
         generated_functions_mark_loaded();
         report += "twice " + std::string(count_of(marked) == records && count_of(any_function) == functions
                                               ? "same" : "other");
-        ssize_t k = write(report_fd, report.data(), report.size());
-        (void)k;
-        _exit(0);
+        test_support::end_child_session(report_fd, report);
     }
     }
     input_line_text = line_text.c_str();

@@ -101,12 +101,8 @@ long session_lines(int) {
     }
     default: {
         word r = sn_value(test_support::node("r"));
-        if (is_pocket_word(r))
-            for (double v : test_support::values(as_pocket(r))) report += std::to_string(int(v)) + " ";
-        else report += "no result";
-        ssize_t k = write(report_fd, report.data(), report.size());
-        (void)k;
-        _exit(0);
+        report += test_support::integers_or_no_result(r);
+        test_support::end_child_session(report_fd, report);
     }
     }
     input_line_text = line_text.c_str();
@@ -141,13 +137,9 @@ long pending_lines(int) {
     case 2: line_text = U"r←(Q.log≡,⊂(,'f')5 1),≢Q.⎕NL ¯3"; break;
     default: {
         word r = sn_value(test_support::node("r"));
-        if (is_pocket_word(r))
-            for (double v : test_support::values(as_pocket(r))) report += std::to_string(int(v)) + " ";
-        else report += "no result";
+        report += test_support::integers_or_no_result(r);
         report += heap_check_guarded() == 0 ? "heap whole" : "heap broken";
-        ssize_t k = write(report_fd, report.data(), report.size());
-        (void)k;
-        _exit(0);
+        test_support::end_child_session(report_fd, report);
     }
     }
     input_line_text = line_text.c_str();

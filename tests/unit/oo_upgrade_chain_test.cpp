@@ -247,8 +247,12 @@ TEST(UpgradeChain, EachRevisionRunsTheStagesNewerThanItself) {
         make_old_records(&o, r.with_space);
         image_upgrade(r.revision);
         EXPECT_EQ(converted(), r.expected);
-        if (r.revision == WS_REVISION) EXPECT_EQ(image_upgrade_stages_run, 0u);
-        if (r.with_space) EXPECT_EQ(heap_check_guarded(), 0);
+        if (r.revision == WS_REVISION) {
+            EXPECT_EQ(image_upgrade_stages_run, 0u);
+        }
+        if (r.with_space) {
+            EXPECT_EQ(heap_check_guarded(), 0);
+        }
     }
 }
 
@@ -535,12 +539,8 @@ long session_lines(int) {
     }
     default: {
         word r = value_of("r");
-        if (is_pocket_word(r))
-            for (double v : test_support::values(as_pocket(r))) report += std::to_string(int(v)) + " ";
-        else report += "no result";
-        ssize_t k = write(report_fd, report.data(), report.size());
-        (void)k;
-        _exit(0);
+        report += test_support::integers_or_no_result(r);
+        test_support::end_child_session(report_fd, report);
     }
     }
     input_line_text = line_text.c_str();

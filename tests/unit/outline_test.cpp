@@ -74,9 +74,7 @@ long lines(int) {
             return long(std::char_traits<char32_t>::length(later));
         default: {
             std::string r = report();
-            ssize_t k = write(report_fd, r.data(), r.size());
-            (void)k;
-            _exit(0);
+            test_support::end_child_session(report_fd, r);
         }
     }
 }

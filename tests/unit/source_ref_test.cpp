@@ -292,9 +292,7 @@ long lines(int) {
             source_refs_convert();
             r += references(root) + " ";
             r += heap_check_guarded() == 0 ? " heap" : " broken";
-            ssize_t k = write(report_fd, r.data(), r.size());
-            (void)k;
-            _exit(0);
+            test_support::end_child_session(report_fd, r);
         }
     }
 }

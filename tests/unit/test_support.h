@@ -485,6 +485,22 @@ inline std::string run_child_session(int* report_fd, line_input_callback_fn line
     return got;
 }
 
+// Ends a child session of run_child_session: its report goes to the parent
+// and the child leaves at once.
+[[noreturn]] inline void end_child_session(int report_fd, const std::string& report) {
+    ssize_t k = write(report_fd, report.data(), report.size());
+    (void)k;
+    _exit(0);
+}
+
+// The integers of an array value separated by blanks, or "no result".
+inline std::string integers_or_no_result(word v) {
+    if (!is_pocket_word(v)) return "no result";
+    std::string out;
+    for (double x : values(as_pocket(v))) out += std::to_string(int(x)) + " ";
+    return out;
+}
+
 // ⎕PW as it stands (-1 when it has no value), and set.
 inline int64_t print_width() {
     word* w = sysvar_slot_quiet(SV_PW);

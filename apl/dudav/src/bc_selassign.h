@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "bytecode.h"
 #include "heap.h"
+#include "root.h"
 
 // Steps ride on the wrap word with a step number in its flags (0 is the
 // plain wrap of a name): number bits 0-11 the target's name index and

@@ -36,6 +36,7 @@
 #include "names.h"
 #include "root.h"
 #include "structural.h"
+#include "selassign.h"
 #include "tokens.h"
 #include "util.h"
 #include "rewrite_rules.h"
@@ -1722,6 +1723,22 @@ void gen_selection(int x, unsigned ref, uint32_t close) {
     emit(bc_numbered(BC_TOKOFF, v.pos));
 }
 
+// The store itself: the reference in Rslt, V from its slot; for name…f←V,
+// f← made afresh in the function register, from where the store keeps it
+// in its own frame for the item loop. The store's own errors stand at
+// store_at, f's at the arrow.
+void store_through(const node& v, unsigned value, uint32_t store_at) {
+    emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
+    if (v.fn) {
+        emit(bc_numbered(BC_DERV, TK_LEFT_ARROW));
+        emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
+    }
+    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
+    emit(bc_numbered(BC_TOKOFF, store_at));
+    if (v.fn) emit(bc_numbered(BC_TOKOFF, v.pos));
+}
+
 // (f… name)←V and (f… name)g←V: V, the selection (the group closing at its
 // ( into a reference), then the store, as the walk makes them.
 void gen_selective_store(const node& v) {
@@ -1733,17 +1750,9 @@ void gen_selective_store(const node& v) {
     gen_selection(v.left, ref, v.target);
     emit(bc_sel_close_word(ref));
     emit(bc_numbered(BC_TOKOFF, v.call_pos));
-    emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
-    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
-    if (v.fn) {
-        emit(bc_numbered(BC_DERV, TK_LEFT_ARROW));
-        emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
-    }
-    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
     // a modified store's own errors stand where the walk stands, below the
-    // target's (; f's at the arrow
-    emit(bc_numbered(BC_TOKOFF, v.fn ? v.call_pos - 1 : v.pos));
-    if (v.fn) emit(bc_numbered(BC_TOKOFF, v.pos));
+    // target's (
+    store_through(v, value, v.fn ? v.call_pos - 1 : v.pos);
     M.temp_top = top;
 }
 
@@ -1759,19 +1768,9 @@ void gen_store(const node& v) {
     parts_to_slots(v.call_pos, n, at);
     emit(bc_numbered(BC_WRAP, v.index));
     bracket_index(v.call_pos, n, at, true, uint32_t(v.axis));
-    emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
-    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, value));
-    if (v.fn) {
-        // name[…]f←V: f← made afresh in the function register, from where
-        // the store keeps it in its own frame for the item loop
-        emit(bc_numbered(BC_DERV, TK_LEFT_ARROW));
-        emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
-    }
-    emit(bc_numbered(BC_UNWRAP, v.fn ? 0 : 1));
     // a modified store's own errors stand where the walk stands, below the
-    // target; f's at the arrow
-    emit(bc_numbered(BC_TOKOFF, v.fn ? v.target - 1 : v.pos));
-    if (v.fn) emit(bc_numbered(BC_TOKOFF, v.pos));
+    // target
+    store_through(v, value, v.fn ? v.target - 1 : v.pos);
     M.temp_top = top;
 }
 
@@ -2058,13 +2057,7 @@ int indexed_store() {
 // A function a selective target applies to the target's places: the
 // structural primitives (replicate, expand and each go with the walk).
 bool selection_primitive(unsigned t) {
-    switch (t) {
-    case TK_RHO: case TK_COMMA: case TK_COMMA_BAR: case TK_UP_ARROW: case TK_DOWN_ARROW:
-    case TK_TRANSPOSE: case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_EPSILON: case TK_RIGHT_SHOE:
-    case TK_SQUAD:
-        return true;
-    default: return false;
-    }
+    return is_selection_function(t) && t != TK_SLASH && t != TK_SLASH_BAR && t != TK_SLOPE && t != TK_SLOPE_BAR;
 }
 bool selection_function(const node& v) {
     if (v.axis >= 0) return false;

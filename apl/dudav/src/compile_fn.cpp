@@ -32,6 +32,7 @@
 #include "tokens.h"
 #include "util.h"
 #include "rewrite_rules.h"
+#include "selassign.h"
 
 // The workspace option word: a small number kept in the root slot itself.
 constexpr int RS_OPTION_WORD_BC = 33;
@@ -788,6 +789,32 @@ int dfn_node(int& pos, int lo, bool unit = true) {
     return x;
 }
 
+int parse_function(int& pos, int lo);
+
+// A dfn operator whose closing brace is token pos, made where it stands,
+// applied to the function on its left and to right (-1 when monadic).
+int dfn_operator_node(int& pos, int lo, int right) {
+    int brace = dfn_open_at(pos, lo);
+    if (brace - 1 < lo) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+        return -1;
+    }
+    uint32_t at = C.toks[brace].pos;
+    int op = dfn_node(pos, lo, false);
+    if (op < 0) return -1;
+    int left = parse_function(pos, lo);
+    if (left < 0) return -1;
+    int x = new_node(X_DERIVED);
+    if (x < 0) return -1;
+    C.nodes[x].fn = DFN_OPERATOR;
+    C.nodes[x].index = uint32_t(op);
+    C.nodes[x].left = left;
+    C.nodes[x].right = right;
+    C.nodes[x].pos = at;
+    C.nodes[x].at = at;
+    return x;
+}
+
 // The function ending at token pos: a primitive, or a derived function of a
 // primitive operator whose operands are primitives, constants or such
 // derived functions (an operator takes all it can on its left).
@@ -799,25 +826,7 @@ int parse_function(int& pos, int lo) {
         int right = constant_token(t) ? constant_node(t) : function_name(t) ? function_name_node(t) : primitive_node(t.code);
         if (right < 0) return -1;
         pos--;
-        int brace = dfn_open_at(pos, lo);
-        if (brace - 1 < lo) {
-            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
-            return -1;
-        }
-        uint32_t at = C.toks[brace].pos;
-        int op = dfn_node(pos, lo, false);
-        if (op < 0) return -1;
-        int left = parse_function(pos, lo);
-        if (left < 0) return -1;
-        int x = new_node(X_DERIVED);
-        if (x < 0) return -1;
-        C.nodes[x].fn = DFN_OPERATOR;
-        C.nodes[x].index = uint32_t(op);
-        C.nodes[x].left = left;
-        C.nodes[x].right = right;
-        C.nodes[x].pos = at;
-        C.nodes[x].at = at;
-        return x;
+        return dfn_operator_node(pos, lo, right);
     }
     int brace = dfn_close(t) ? dfn_open_at(pos, lo) : -1;
     if (brace - 1 >= lo && dyadic_operator(C.toks[brace - 1].code)) {
@@ -892,24 +901,7 @@ int parse_function(int& pos, int lo) {
     }
     if (dfn_operator_close(t) == 4) {
         // a monadic dfn operator written here, made where it stands
-        int brace = dfn_open_at(pos, lo);
-        if (brace - 1 < lo) {
-            diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
-            return -1;
-        }
-        uint32_t at = C.toks[brace].pos;
-        int op = dfn_node(pos, lo, false);
-        if (op < 0) return -1;
-        int left = parse_function(pos, lo);
-        if (left < 0) return -1;
-        int x = new_node(X_DERIVED);
-        if (x < 0) return -1;
-        C.nodes[x].fn = DFN_OPERATOR;
-        C.nodes[x].index = uint32_t(op);
-        C.nodes[x].left = left;
-        C.nodes[x].pos = at;
-        C.nodes[x].at = at;
-        return x;
+        return dfn_operator_node(pos, lo, -1);
     }
     if (monadic_operator(t.code) && pos - 1 >= lo) {
         pos--;
@@ -1464,15 +1456,7 @@ bool local_target(const token& t) {
 
 // A function a selective target applies to the target's places: the
 // structural primitives, each of one of them, or one with an axis.
-bool selection_primitive(unsigned t) {
-    switch (t) {
-    case TK_RHO: case TK_COMMA: case TK_COMMA_BAR: case TK_UP_ARROW: case TK_DOWN_ARROW:
-    case TK_TRANSPOSE: case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_EPSILON: case TK_RIGHT_SHOE:
-    case TK_SQUAD: case TK_SLASH: case TK_SLASH_BAR: case TK_SLOPE: case TK_SLOPE_BAR:
-        return true;
-    default: return false;
-    }
-}
+bool selection_primitive(unsigned t) { return is_selection_function(t); }
 bool selection_derived(int d) {
     const xnode& v = C.nodes[d];
     if (v.kind != X_DERIVED || v.left < 0 || C.nodes[v.left].kind != X_PRIMFN) return false;

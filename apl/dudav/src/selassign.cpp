@@ -33,6 +33,17 @@ word selassi_target_offset = 0;
 // whole to the place the path reaches.
 static uint8_t target_whole = 0;
 
+// The functions a selection may apply to the positions at the group's level.
+bool is_selection_function(unsigned t) {
+    switch (t) {
+    case TK_RHO: case TK_COMMA: case TK_COMMA_BAR: case TK_UP_ARROW: case TK_DOWN_ARROW:
+    case TK_TRANSPOSE: case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_EPSILON: case TK_RIGHT_SHOE:
+    case TK_SQUAD: case TK_SLASH: case TK_SLASH_BAR: case TK_SLOPE: case TK_SLOPE_BAR:
+        return true;
+    default: return false;
+    }
+}
+
 namespace {
 
 enum walk_result { REFUSE = 0, ACCEPT = 1 };
@@ -87,17 +98,6 @@ const uint8_t* skip_group(const walk_state& w, const uint8_t* q) {
             if (--depth == 0) return q;
         }
         q = token_below(w, q);
-    }
-}
-
-// The functions a selection may apply to the positions at the group's level.
-bool is_selection_function(unsigned t) {
-    switch (t) {
-    case TK_RHO: case TK_COMMA: case TK_COMMA_BAR: case TK_UP_ARROW: case TK_DOWN_ARROW:
-    case TK_TRANSPOSE: case TK_CIRCLE_STILE: case TK_CIRCLE_BAR: case TK_EPSILON: case TK_RIGHT_SHOE:
-    case TK_SQUAD: case TK_SLASH: case TK_SLASH_BAR: case TK_SLOPE: case TK_SLOPE_BAR:
-        return true;
-    default: return false;
     }
 }
 

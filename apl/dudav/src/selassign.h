@@ -105,3 +105,6 @@ word selassi_each_item(word item, unsigned operand);
 // against the group's shape. 0 when there are no groups (nothing changed).
 struct temps_node;
 int selassi_expand_groups(temps_node* p, temps_node* val);
+// The functions a selection may apply to the places at its group's level
+// (token codes): the structural primitives, replicate and expand.
+bool is_selection_function(unsigned t);
