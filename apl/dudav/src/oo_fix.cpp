@@ -693,13 +693,35 @@ void build_property_wrappers(const script_item& it, text_span name, temps_node* 
     hgetter.pocket = bind_wrapper(hcls, &lines);
     if (hset->pocket) {
         temps_node sl;
-        temps_push(&sl, pocket_alloc(ET_NESTED, 1, 6));
-        set_line(&sl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put_ident(name).put(U"⍙PSET ⍙V;⍙A").done());
+        // a whole numbered property is stored element by element, as
+        // brackets naming every element would; a keyed one only through brackets
+        bool numbered = it.property_kind == 1 && hshape->pocket;
+        uint64_t count = numbered ? 11 : it.property_kind == 2 ? 4 : 6;
+        temps_push(&sl, pocket_alloc(ET_NESTED, 1, count));
+        for (uint64_t i = 0; i < count; i++) items_of(sl.pocket)[i] = 0;
+        set_line(&sl, 0, line_builder().put(U"{⍙R}←⍙I ⍙").put_ident(name).put(U"⍙PSET ⍙V;⍙A;⍙S;⍙P;⍙W;⍙J").done());
         set_line(&sl, 1, text32(U"⍙A←⎕NS ''"));
         set_line(&sl, 2, line_builder().put(U"⍙A.Name←,'").put(name).put(U"'").done());
-        set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
-        set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
-        set_line(&sl, 5, text32(U"⍙R←⍙V"));
+        if (it.property_kind == 2) {
+            set_line(&sl, 3, text32(U"⎕SIGNAL 16"));
+        } else if (numbered) {
+            line_builder b;
+            b.put(U"⍙S←,⍙I.").put_name(as_pocket(hshape->pocket)).put(shape_arg ? U" ⍙A" : U"");
+            // indices in the object's origin, as its set function reads them
+            set_line(&sl, 3, b.put(U" ⋄ ⍙P←,⍙I.⎕IO+(⍳⍙S)-⎕IO ⋄ ⍙W←⍙V").done());
+            // one value goes to every element
+            set_line(&sl, 4, text32(U"→(1≠≢,⍙W)/5 ⋄ ⍙W←⍙S⍴⍙W"));
+            set_line(&sl, 5, text32(U"⎕SIGNAL((≢⍙S)≠⍴⍴⍙W)/4 ⋄ ⎕SIGNAL(⍙S≢⍴⍙W)/5"));
+            set_line(&sl, 6, text32(U":For ⍙J :In ⍳≢⍙P"));
+            set_line(&sl, 7, text32(U"⍙A.Indexers←⍙J⊃⍙P ⋄ ⍙A.NewValue←(,⍙W)[⍙J]"));
+            set_line(&sl, 8, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
+            set_line(&sl, 9, text32(U":EndFor"));
+            set_line(&sl, 10, text32(U"⍙R←⍙V"));
+        } else {
+            set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
+            set_line(&sl, 4, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
+            set_line(&sl, 5, text32(U"⍙R←⍙V"));
+        }
         hsetter.pocket = bind_wrapper(hcls, &sl);
         temps_pop(&sl);
         release_word(sl.pocket);
