@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "bytecode.h"
 #include "evaluator.h"
+#include "heap.h"
 #include "op.h"
 #include "root.h"
 #include "si.h"
@@ -73,5 +74,15 @@ inline void bc_push_index_parts(const uint32_t* parts, unsigned n, temps_node* s
             slots[bc_index(parts[k])].pocket = 0;
         }
         pword(f, 4) = v;
+    }
+}
+
+// Undoes bc_push_index_parts: each part goes back to its slot.
+inline void bc_pop_index_parts(const uint32_t* parts, unsigned n, temps_node* slots) {
+    for (unsigned k = n; k-- > 0;) {
+        pocket* f = si_unlink_top();
+        word v = pword(f, 4);
+        heap_free_block(pw(f));
+        if (parts[k] != BC_ARGUMENT) slots[bc_index(parts[k])].pocket = v;
     }
 }

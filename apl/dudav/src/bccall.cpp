@@ -15,6 +15,7 @@
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
+#include "oo.h"
 #include "op.h"
 #include "root.h"
 #include "si.h"
@@ -55,15 +56,21 @@ void bc_load_niladic(pocket* node) {
     PFUNCTION = as_word(add_ref(as_pocket(v)));
 }
 
-void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted, bool niladic) {
-    pocket* f = operator_frame_push(BC_CALL_FRAME_KIND, nslots + 1, 1);
+void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted, bool niladic,
+             bool keep_rarg) {
+    pocket* f = operator_frame_push(BC_CALL_FRAME_KIND, nslots + 1 + keep_rarg, 1);
     of_plain(f, PLAIN_PC) = resume_pc;
+    if (keep_rarg) {
+        of_ref(f, nslots + 1) = Rarg.pocket;
+        Rarg.pocket = 0;
+        Rarg.accessor = 0;
+    }
     for (unsigned i = nslots; i-- > 0;) {
         of_ref(f, i + 1) = slots[i].pocket;
         slots[i].pocket = 0;
         temps_pop(&slots[i]);
     }
-    of_ref(f, nslots + 1) = form->pocket;
+    of_ref(f, nslots + 1 + keep_rarg) = form->pocket;
     form->pocket = 0;
     temps_pop(form);
     result_expected = wanted;
@@ -93,8 +100,15 @@ uint32_t bc_call_take_back(temps_node* form, temps_node* slots, unsigned nslots)
         slots[i].pocket = of_ref(f, i + 1);
         of_ref(f, i + 1) = 0;
     }
-    form->pocket = of_ref(f, nslots + 1);
-    of_ref(f, nslots + 1) = 0;
+    unsigned last = unsigned(pword(f, 4)) - 1;
+    form->pocket = of_ref(f, last);
+    of_ref(f, last) = 0;
+    if (last > nslots + 1) {
+        // a value kept over the call for the word the line goes on from
+        release_register(Rarg);
+        Rarg.pocket = of_ref(f, nslots + 1);
+        of_ref(f, nslots + 1) = 0;
+    }
     uint32_t pc = uint32_t(of_plain(f, PLAIN_PC));
     operator_frame_pop();
     return pc;
@@ -109,4 +123,33 @@ void bc_call_resume() {
     int64_t next = bc_run_resumed(frame);
     pword(si_top(), CF_LINE) = uint64_t(next);
     bc_lines_go_on();
+}
+
+int bc_default_getter() {
+    bool selected = false;
+    word g = oo_default_bracket_compiled(Larg.pocket, &selected);
+    pocket* fn = g ? defined_function_of(g) : nullptr;
+    if (!fn) return 0;
+    release_slot(&PFUNCTION);
+    PFUNCTION = as_word(add_ref(fn));
+    release_register(Larg);
+    if (selected) {
+        // the getter has the items: the bracket's own go
+        release_register(Rarg);
+        while (si_top() && frame_class_of(si_top()) == FC_INDEX_ITEM) {
+            pocket* f = si_unlink_top();
+            word v = pword(f, 4);
+            heap_free_block(pw(f));
+            release_slot(&v);
+        }
+        return 1;
+    }
+    return 2;
+}
+
+void bc_default_value() {
+    release_register(Larg);
+    Larg.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
 }

@@ -955,15 +955,28 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
         case BC_BRACKETINDEX: {
             // X[…]: Larg X, Rarg the first part; the argument words give the
             // others, last first, pushed as the walk's semicolons push them
+            uint32_t at = pc - 1;
             uint32_t parts[BC_SLOTS_MAX];
             unsigned n = 0;
             while (bc_op(code[pc]) == BC_ARGUMENT && n < BC_SLOTS_MAX) parts[n++] = code[pc++];
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            // back here from a default property's getter with its value
+            if (!Larg.pocket) [[unlikely]] bc_default_value();
             if (bc_sub(w) & 2) release_register(Rarg);
             bc_push_index_parts(parts, n, slots);
             // leftval: an assignment's target, selected as a reference
             if (bc_sub(w) & 1) indexed_target_select();
-            else bracket_select();
+            else {
+                // an instance: its default property's getter, as the walk calls it
+                if (!pocket_is_array(as_pocket(Larg.pocket))) [[unlikely]]
+                    if (int k = bc_default_getter()) {
+                        if (k == 2) bc_pop_index_parts(parts, n, slots);
+                        bc_call(&form, slots, nslots, k == 1 ? pc : at, true, true, k == 2);
+                        refresh(form, code, names, fr);
+                        break;
+                    }
+                bracket_select();
+            }
             release_register(Larg);
             release_register(Rarg);
             refresh(form, code, names, fr);

@@ -78,12 +78,22 @@ void bc_load_function(pocket* node);
 // on through bc_call_resume.
 // wanted: the caller needs a result (a call whose value may be none asks none).
 // niladic: PFUNCTION is a niladic defined function (bc_load_niladic), called
-// with no arguments.
+// with no arguments. keep_rarg: Rarg waits in the call's record and is in
+// Rarg again when the line goes on.
 void bc_call(temps_node* form, temps_node* slots, unsigned nslots, uint32_t resume_pc, bool wanted = true,
-             bool niladic = false);
+             bool niladic = false, bool keep_rarg = false);
 // PFUNCTION becomes the niladic function the name node holds (SYNTAX ERROR
 // when it no longer holds one).
 void bc_load_niladic(pocket* node);
+// X[…] where X (Larg) is an instance whose class has a default property:
+// PFUNCTION becomes the niladic getter the walk calls for it. 1: the getter
+// selects with the items (Rarg and the item frames are taken); 2: it gives
+// the whole value, which the bracket then indexes: the items wait over the
+// call (the first in the call's record, the others in their slots) and the
+// bracket word runs again, bc_default_value putting that value in Larg; 0,
+// with nothing done, when X is no such instance.
+int bc_default_getter();
+void bc_default_value();
 // The machine's continuation when the callee has returned: never returns.
 [[noreturn]] void bc_call_resume();
 // The executor's side of it: the line loop's step for the frame beneath the

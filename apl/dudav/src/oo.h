@@ -129,6 +129,10 @@ word oo_default_bracket(pocket* symbol);
 // parentheses, ⍵, the end of a dotted name): the slot is emptied when the
 // getter is returned.
 word oo_default_bracket_value(word* slot);
+// The same for compiled code, where no bracket frame stands: the items are
+// Rarg and the item frames on top; selected is set when the getter selects
+// with them (numbered, keyed), clear when it gives the whole value.
+word oo_default_bracket_compiled(word value, bool* selected);
 // Puts the bracket items back in the space (the count moves in).
 void oo_put_bracket_stash(pocket* space, word stash);
 // Set in a bracket frame's cells when the getter has done the selection.

@@ -245,9 +245,11 @@ word default_entry(pocket* ns, pocket** cls) {
 
 // The object waits under a name of the current space for the getter that
 // reads through it; value is counted by the caller.
-static word default_bracket_of(word value, unsigned name_class) {
+// Compiled code has no bracket frame: selected tells it whether the getter
+// selects (numbered and keyed) or reads the whole value.
+static word default_bracket_of(word value, unsigned name_class, bool* selected = nullptr) {
     pocket* ns = space_of_ref(value);
-    if (!ns || !is_instance_space(ns) || !bracket_frame_below_items(si_top())) return 0;
+    if (!ns || !is_instance_space(ns) || (!selected && !bracket_frame_below_items(si_top()))) return 0;
     word e = default_entry(ns);
     if (!e) return 0;
     temps_node hv, hns;
@@ -261,8 +263,9 @@ static word default_bracket_of(word value, unsigned name_class) {
         pocket* cls = nullptr;
         default_entry(as_pocket(hns.pocket), &cls);  // read after the allocation
         store_stash_at_level(as_pocket(hns.pocket), cls, stash);
-        pword(bracket_frame_below_items(si_top()), EF_UNSET) |= OO_BRACKET_DONE_CELL;
+        if (!selected) pword(bracket_frame_below_items(si_top()), EF_UNSET) |= OO_BRACKET_DONE_CELL;
     }
+    if (selected) *selected = kind == 1 || kind == 2;
     static const char16_t name[] = u"⍙⍙DI";
     pocket* slot = symbol_lookup(name, 4, ET_WCHAR16, new_symbol_node, 0);
     store_counted(&sn_value(slot), hv.pocket);
@@ -277,6 +280,12 @@ static word default_bracket_of(word value, unsigned name_class) {
 
 word oo_default_bracket(pocket* symbol) {
     return default_bracket_of(sn_value(symbol), sn_class(symbol));
+}
+
+word oo_default_bracket_compiled(word value, bool* selected) {
+    pocket* ns = is_pocket_word(value) ? space_of_ref(value) : nullptr;
+    if (!ns || !is_instance_space(ns)) return 0;
+    return default_bracket_of(value, ns_flags(ns) & NSF_CLASS ? NC_SPACE_LIKE : NC_NAMESPACE, selected);
 }
 
 word oo_default_bracket_value(word* slot) {
