@@ -283,14 +283,15 @@ word oo_default_bracket(pocket* symbol) {
 }
 
 word oo_default_bracket_compiled(word value, bool* selected) {
-    pocket* ns = is_pocket_word(value) ? space_of_ref(value) : nullptr;
+    // an array is no space: its flags word is not there to read
+    pocket* ns = is_space_value(value) ? space_of_ref(value) : nullptr;
     if (!ns || !is_instance_space(ns)) return 0;
     return default_bracket_of(value, ns_flags(ns) & NSF_CLASS ? NC_SPACE_LIKE : NC_NAMESPACE, selected);
 }
 
 word oo_default_bracket_value(word* slot) {
     word v = *slot;
-    if (!is_pocket_word(v)) return 0;
+    if (!is_space_value(v)) return 0;
     pocket* ns = space_of_ref(v);
     if (!ns || !is_instance_space(ns)) return 0;
     pocket* f = bracket_frame_below_items(si_top());
