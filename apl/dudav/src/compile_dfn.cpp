@@ -2015,8 +2015,19 @@ void line_checks(uint64_t s, uint64_t e) {
     if (M.framed && s != M.first_segment && M.base[e] == KW_DFN_LINE_OPEN) emit(bc_numbered(BC_DFNLINE, uint32_t(e)));
 }
 
-// name[…]←V (or name[…]f←V, refused) as the whole statement: its node, -2
-// when the dfn stays with the walk, -1 when the statement is none of these.
+// A stored name must hold an array: one the dfn assigned, or one outside;
+// false (the diagnostic made) when it does not.
+bool store_target_holds_array(unsigned index) {
+    if (M.assigned[index]) return true;
+    pocket* e = as_pocket(pword(M.names, 3 + index));
+    unsigned c = sn_class(follow_links(e));
+    if (c == NC_UNDEFINED) fail_undefined(e);
+    else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
+    return !M.failed;
+}
+
+// name[…]←V or name[…]f←V as the whole statement: its node, -2 when the dfn
+// stays with the walk, -1 when the statement is none of these.
 int indexed_store() {
     int close = 1, depth = 0;
     for (; close < int(M.n_items); close++) {
@@ -2026,14 +2037,7 @@ int indexed_store() {
     if (close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
     const item& name = M.items[0];
     const item& arrow = M.items[close + 1];
-    // the name must hold an array: one the dfn assigned, or one outside
-    if (!M.assigned[name.index]) {
-        pocket* e = as_pocket(pword(M.names, 3 + name.index));
-        unsigned c = sn_class(follow_links(e));
-        if (c == NC_UNDEFINED) fail_undefined(e);
-        else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
-        if (M.failed) return -2;
-    }
+    if (!store_target_holds_array(name.index)) return -2;
     node x{};
     x.kind = N_STORE;
     x.index = name.index;
@@ -2091,14 +2095,7 @@ int selective_store() {
         fail("Unsupported construct: selective assignment");
         return -2;
     }
-    // the name must hold an array: one the dfn assigned, or one outside
-    if (!M.assigned[target.index]) {
-        pocket* e = as_pocket(pword(M.names, 3 + target.index));
-        unsigned c = sn_class(follow_links(e));
-        if (c == NC_UNDEFINED) fail_undefined(e);
-        else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
-        if (M.failed) return -2;
-    }
+    if (!store_target_holds_array(target.index)) return -2;
     node x{};
     x.kind = N_STORE;
     x.src = 1;

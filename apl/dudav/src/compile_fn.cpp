@@ -2884,21 +2884,22 @@ bool may_be_function(int lo, int hi) {
     return hi - 1 >= lo && dyadic_operator(C.toks[hi - 1].code);
 }
 
-// Of those, the locals every assignment gives a function (not an argument
-// or result, never assigned an array, indexed or modified): their reads
-// after the first assignment are calls.
-void find_function_only_locals() {
-    memset(C.fn_local, 0, sizeof C.fn_local);
+// Walks the assignment targets among the locals marked in marks: a local
+// seeded with the mark value, its arguments' marks cleared (the header's
+// names right of its arrow, before its locals), then visit(a, start, k, next,
+// target) for every marked name token a of each statement start..k-1 of the
+// body, next the token after it and target whether the statement assigns it.
+template <class Visit>
+void survey_local_targets(uint8_t* marks, uint8_t seed, Visit visit) {
     bool any = false;
     for (unsigned k = 0; k < 4096 && k < C.name_count; k++)
-        if (C.maybe_function[k] && C.local[k] == 1) C.fn_local[k] = FN_LOCAL, any = true;
+        if (C.maybe_function[k] && C.local[k] == 1) marks[k] = seed, any = true;
     if (!any || !read_line_tokens(0)) return;
-    // the arguments: the header's names right of its arrow, before its locals
     unsigned arrow = 0;
     for (unsigned i = 0; i < C.tok_count; i++)
         if (C.toks[i].code == TK_LEFT_ARROW) arrow = i + 1;
     for (unsigned i = arrow; i < C.tok_count && C.toks[i].code != TK_SEMICOLON; i++)
-        if (is_name(C.toks[i]) && name_index(C.toks[i]) < 4096) C.fn_local[name_index(C.toks[i])] = 0;
+        if (is_name(C.toks[i]) && name_index(C.toks[i]) < 4096) marks[name_index(C.toks[i])] = 0;
     for (unsigned i = 1; i < C.lines; i++) {
         if (!read_line_tokens(i)) continue;
         int start = 0;
@@ -2906,17 +2907,26 @@ void find_function_only_locals() {
             if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
             for (int a = start; a < k; a++) {
                 const token& t = C.toks[a];
-                if (!is_name(t) || name_index(t) >= 4096 || !C.fn_local[name_index(t)]) continue;
-                unsigned n = name_index(t);
+                if (!is_name(t) || name_index(t) >= 4096 || !marks[name_index(t)]) continue;
                 unsigned next = a + 1 < k ? unsigned(C.toks[a + 1].code) : unsigned(TK_DIAMOND);
-                bool plain = next == TK_LEFT_ARROW && a == start && function_expression(a + 2, k - 1, true);
                 bool target = next == TK_LEFT_ARROW || next == TK_AXIS || next == TK_RIGHT_PAREN ||
                               (a + 2 < k && C.toks[a + 2].code == TK_LEFT_ARROW);
-                if (target && !plain) C.fn_local[n] = 0;
+                visit(a, start, k, next, target);
             }
             start = k + 1;
         }
     }
+}
+
+// Of those, the locals every assignment gives a function (not an argument
+// or result, never assigned an array, indexed or modified): their reads
+// after the first assignment are calls.
+void find_function_only_locals() {
+    memset(C.fn_local, 0, sizeof C.fn_local);
+    survey_local_targets(C.fn_local, FN_LOCAL, [](int a, int start, int k, unsigned next, bool target) {
+        bool plain = next == TK_LEFT_ARROW && a == start && function_expression(a + 2, k - 1, true);
+        if (target && !plain) C.fn_local[name_index(C.toks[a])] = 0;
+    });
 }
 
 // Tokens lo..hi are one dfn operator, {…} alone: 4 monadic, 5 dyadic, 0 not.
@@ -2930,33 +2940,11 @@ unsigned dfn_operator_alone(int lo, int hi) {
 void find_operator_locals() {
     memset(C.op_local, 0, sizeof C.op_local);
     memset(C.op_assigned, 0, sizeof C.op_assigned);
-    bool any = false;
-    for (unsigned k = 0; k < 4096 && k < C.name_count; k++)
-        if (C.maybe_function[k] && C.local[k] == 1) C.op_local[k] = 255, any = true;
-    if (!any || !read_line_tokens(0)) return;
-    unsigned arrow = 0;
-    for (unsigned i = 0; i < C.tok_count; i++)
-        if (C.toks[i].code == TK_LEFT_ARROW) arrow = i + 1;
-    for (unsigned i = arrow; i < C.tok_count && C.toks[i].code != TK_SEMICOLON; i++)
-        if (is_name(C.toks[i]) && name_index(C.toks[i]) < 4096) C.op_local[name_index(C.toks[i])] = 0;
-    for (unsigned i = 1; i < C.lines; i++) {
-        if (!read_line_tokens(i)) continue;
-        int start = 0;
-        for (int k = 0; k <= int(C.tok_count); k++) {
-            if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
-            for (int a = start; a < k; a++) {
-                const token& t = C.toks[a];
-                if (!is_name(t) || name_index(t) >= 4096 || !C.op_local[name_index(t)]) continue;
-                unsigned next = a + 1 < k ? unsigned(C.toks[a + 1].code) : unsigned(TK_DIAMOND);
-                unsigned kind = next == TK_LEFT_ARROW && a == start ? dfn_operator_alone(a + 2, k - 1) : 0;
-                bool target = next == TK_LEFT_ARROW || next == TK_AXIS || next == TK_RIGHT_PAREN ||
-                              (a + 2 < k && C.toks[a + 2].code == TK_LEFT_ARROW);
-                uint8_t& c = C.op_local[name_index(t)];
-                if (target) c = kind && (c == 255 || c == kind) ? uint8_t(kind) : 0;
-            }
-            start = k + 1;
-        }
-    }
+    survey_local_targets(C.op_local, 255, [](int a, int start, int k, unsigned next, bool target) {
+        unsigned kind = next == TK_LEFT_ARROW && a == start ? dfn_operator_alone(a + 2, k - 1) : 0;
+        uint8_t& c = C.op_local[name_index(C.toks[a])];
+        if (target) c = kind && (c == 255 || c == kind) ? uint8_t(kind) : 0;
+    });
     // never given an operator
     for (unsigned k = 0; k < 4096; k++)
         if (C.op_local[k] == 255) C.op_local[k] = 0;

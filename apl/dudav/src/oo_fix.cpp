@@ -638,6 +638,17 @@ text_span next_section_name(const script_item& it, text_span name) {
     return {a, i - a};
 }
 
+// Lines line.. line+3 of a setter: the set function called once per element
+// place of ⍙P, with that place and its item of the value (a name of the
+// setter's whose shape is ⍙P's) in the argument namespace ⍙A.
+void put_element_sets(temps_node* bl, unsigned line, temps_node* hset, const char32_t* value) {
+    set_line(bl, line, text32(U":For ⍙J :In ⍳≢,⍙P"));
+    set_line(bl, line + 1,
+             line_builder().put(U"⍙A.Indexers←⍙J⊃,⍙P ⋄ ⍙A.NewValue←(,").put(value).put(U")[⍙J]").done());
+    set_line(bl, line + 2, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
+    set_line(bl, line + 3, text32(U":EndFor"));
+}
+
 // Lines 3-10 of a numbered property's bracket functions: the places the
 // bracket items name, checked against the shape (the shape function reached
 // through `on`), in the class's origin, in ⍙P.
@@ -712,10 +723,7 @@ void build_property_wrappers(const script_item& it, text_span name, temps_node* 
             // one value goes to every element
             set_line(&sl, 4, text32(U"→(1≠≢,⍙W)/5 ⋄ ⍙W←⍙S⍴⍙W"));
             set_line(&sl, 5, text32(U"⎕SIGNAL((≢⍙S)≠⍴⍴⍙W)/4 ⋄ ⎕SIGNAL(⍙S≢⍴⍙W)/5"));
-            set_line(&sl, 6, text32(U":For ⍙J :In ⍳≢⍙P"));
-            set_line(&sl, 7, text32(U"⍙A.Indexers←⍙J⊃⍙P ⋄ ⍙A.NewValue←(,⍙W)[⍙J]"));
-            set_line(&sl, 8, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
-            set_line(&sl, 9, text32(U":EndFor"));
+            put_element_sets(&sl, 6, hset, U"⍙W");
             set_line(&sl, 10, text32(U"⍙R←⍙V"));
         } else {
             set_line(&sl, 3, text32(U"⍙A.NewValue←⍙V"));
@@ -835,10 +843,7 @@ void build_property_wrappers(const script_item& it, text_span name, temps_node* 
             set_line(&bl, 11, text32(U"→(1≠≢,⍙V)/13"));
             set_line(&bl, 12, text32(U"⍙V←(⍴⍙P)⍴⍙V"));
             set_line(&bl, 13, text32(U"⎕SIGNAL((⍴⍴⍙P)≠⍴⍴⍙V)/4 ⋄ ⎕SIGNAL((⍴⍙P)≢⍴⍙V)/5"));
-            set_line(&bl, 14, text32(U":For ⍙J :In ⍳≢,⍙P"));
-            set_line(&bl, 15, text32(U"⍙A.Indexers←⍙J⊃,⍙P ⋄ ⍙A.NewValue←(,⍙V)[⍙J]"));
-            set_line(&bl, 16, line_builder().put(U"⍙I.").put_name(as_pocket(hset->pocket)).put(U" ⍙A").done());
-            set_line(&bl, 17, text32(U":EndFor"));
+            put_element_sets(&bl, 14, hset, U"⍙V");
         } else {
             set_line(&bl, 3, text32(U"⍙A.Indexers←⍙K ⋄ ⍙A.IndexersSpecified←⍙M ⋄ ⍙A.NewValue←⍙V"));
             // one value fits any keys; else the value's shape must fit them
