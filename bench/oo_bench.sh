@@ -13,7 +13,7 @@ PY=/usr/bin/python3
 . "$HERE/best_of.sh"
 
 printf '%-10s %10s %10s %8s\n' bench 'tavrel ms' 'python ms' ratio
-for name in field method new; do
+for name in field method new newfirst newvec newbase; do
     ours=$(best "$BIN" -script "$HERE/oo/$name.apl")
     theirs=$(best "$PY" "$HERE/oo/$name.py")
     ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }')

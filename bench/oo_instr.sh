@@ -1,7 +1,10 @@
 #!/bin/sh
-# Counts the instructions one field read, one method call and one ⎕NEW cost,
+# Counts the instructions one field read, one method call and one ⎕NEW cost
+# (into a name holding the last instance, into a name holding none, appended
+# to a vector, of a class with a base),
 # under callgrind (a loaded machine makes wall-clock too noisy to compare
-# small changes): each loop's run less an empty run, divided by its count.
+# small changes): each loop's run less its run with a count of 0, divided by
+# its count.
 # CPython's loops (oo/*.py without their timing) are counted the same way
 # when python3 is there.
 # Usage: oo_instr.sh [path/to/tavrel]
@@ -10,15 +13,16 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${1:-"$HERE/../build/tavrel"}
 . "$HERE/callgrind_count.sh"
 
-printf ')OFF\n' >"$TMP/empty.apl"
-for name in field method new; do
-    # the benchmark's script without its timing and printing
-    grep -v '⎕AI\|^⍝' "$HERE/oo/$name.apl" >"$TMP/$name.apl"
+# name:count:function of each loop
+SPECS="field:100000:reads method:100000:calls new:10000:news newfirst:10000:news newvec:10000:news newbase:10000:news"
+for spec in $SPECS; do
+    name=${spec%%:*} rest=${spec#*:} n=${rest%%:*} fn=${rest#*:}
+    # the benchmark's script without its timing, printing and comments
+    grep -v '⎕AI\|^⍝\|^⎕←\|^)OFF' "$HERE/oo/$name.apl" >"$TMP/$name.apl"
+    cp "$TMP/$name.apl" "$TMP/${name}_0.apl"
+    printf 'r←%s %s\n)OFF\n' "$fn" "$n" >>"$TMP/$name.apl"
+    printf 'r←%s 0\n)OFF\n' "$fn" >>"$TMP/${name}_0.apl"
 done
-sed -i '1,2!d' "$TMP/field.apl" "$TMP/method.apl" "$TMP/new.apl"
-printf 'r←reads 100000\n)OFF\n' >>"$TMP/field.apl"
-printf 'r←calls 100000\n)OFF\n' >>"$TMP/method.apl"
-printf 'r←news 10000\n)OFF\n' >>"$TMP/new.apl"
 
 PY=/usr/bin/python3
 # the Python loops, run with their count and with 0
@@ -29,11 +33,11 @@ pyrun() {
         awk '/Collected :/ { gsub(",", "", $NF); print $NF }'
 }
 
-base=$(count "$TMP/empty.apl")
 printf '%-10s %14s %14s\n' bench 'instr/op' 'python3 instr/op'
-for spec in field:100000:reads method:100000:calls new:10000:news; do
+for spec in $SPECS; do
     name=${spec%%:*} rest=${spec#*:} n=${rest%%:*} fn=${rest#*:}
     total=$(count "$TMP/$name.apl")
+    base=$(count "$TMP/${name}_0.apl")
     py=-
     if [ -x "$PY" ]; then
         py=$(awk -v t="$(pyrun "$name" "$n" "$fn")" -v b="$(pyrun "$name" 0 "$fn")" -v n="$n" \

@@ -175,11 +175,35 @@ void append_kept(pocket* node, word fn) {
     release_slot(&held.pocket);
 }
 
+// A namespace or instance appended to a nested vector becomes its last
+// item, as the catenation of its enclosure would make it.
+bool append_space_in_place(pocket* node) {
+    pocket* a = as_pocket(sn_value(node));
+    if (type_of(a) != ET_NESTED || pocket_rank(a) != 1) return false;
+    // search tables kept for it grow with the catenation's road
+    if (search_table_held(as_word(a)) || (a->flags & FLAG_HASH_MARK)) return false;
+    uint64_t d = pocket_element_count(a);
+    if (d == 0) return false;
+    temps_node held;
+    temps_push(&held, add_ref(node));
+    a = room_for(&held, d, 1, 1);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    if (!a) return false;
+    static_cast<word*>(pocket_data(a))[d] = as_word(add_ref(as_pocket(Rarg.pocket)));
+    a->w[0] += 1;
+    finish_assign(0);
+    return true;
+}
+
 // X,←Y or X⍪←Y (table) in place: false, with nothing changed, where the
 // catenation itself must run.
 bool append_in_place(bool table) {
     pocket* node = target_node();
-    if (!node || !idiom_is_array(sn_value(node)) || !idiom_is_array(Rarg.pocket)) return false;
+    if (!node || !idiom_is_array(sn_value(node))) return false;
+    if (is_pocket_word(Rarg.pocket) && !idiom_is_array(Rarg.pocket) && is_space_value(Rarg.pocket))
+        return append_space_in_place(node);
+    if (!idiom_is_array(Rarg.pocket)) return false;
     pocket* a = as_pocket(sn_value(node));
     pocket* y = as_pocket(Rarg.pocket);
     unsigned ta = type_of(a);

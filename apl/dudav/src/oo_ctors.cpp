@@ -455,6 +455,19 @@ void construct_steps(int returned) {
     finish_construction();
 }
 
+// Nothing of the chain's construction but the class's own constructor: no
+// GUI part, no constructor in a base class.
+bool frameless_chain(pocket* cls) {
+    if (oo_gui_class_code(cls) >= 0) return false;
+    int depth = 0;
+    for (pocket* c = base_class_of(cls); c; c = base_class_of(c)) {
+        word list = class_info_item(c, CI_CONSTRUCTORS);
+        if (++depth > 256 || oo_gui_class_code(c) >= 0 || (is_pocket_word(list) && pocket_element_count(as_pocket(list))))
+            return false;
+    }
+    return true;
+}
+
 bool is_class_value(word v) {
     pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
     return ns && is_namespace_pocket(ns);
@@ -562,15 +575,17 @@ void quad_new() {
     ha.pocket = arg;
     int n = 0;
     for (pocket* k = as_pocket(hc.pocket); k && n < 256; k = base_class_of(k)) n++;
-    // A class without a base made with no argument, whose constructor (if
-    // any) is done at once, needs no construction frame.
-    if (n == 1 && !wc && !is_pocket_word(ha.pocket) && !is_pocket_word(Larg.pocket) &&
-        oo_gui_class_code(as_pocket(hc.pocket)) < 0) {
+    // A class made with no argument, whose constructor (if any) is done at
+    // once and whose base classes have none, needs no construction frame.
+    if (!wc && !is_pocket_word(ha.pocket) && !is_pocket_word(Larg.pocket) && frameless_chain(as_pocket(hc.pocket))) {
         hinst.pocket = as_word(make_instance(hc.pocket));
         // a half-made instance is never destructed
         ns_flags(as_pocket(hinst.pocket)) |= NSF_DESTRUCTOR_QUEUED;
         bool any;
         word pair = choose_constructor(as_pocket(hc.pocket), 0, &any);
+        // a :Base call runs its text through the machine
+        if (pair && n > 1 && is_pocket_word(items_of(pair)[1]) && !pocket_is_array(as_pocket(items_of(pair)[1])))
+            any = true, pair = 0;
         if (pair ? oo_quick_constructor(items_of(pair)[0], hinst.pocket) : !any) {
             ns_flags(as_pocket(hinst.pocket)) &= ~NSF_DESTRUCTOR_QUEUED;
             temps_pop(&ha);

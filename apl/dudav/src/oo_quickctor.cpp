@@ -13,6 +13,7 @@
 
 int template_local_nodes(pocket* function, pocket** out, int max, pocket** result, pocket** args);
 bool oo_has_base_levels(pocket* space);
+pocket* oo_level_tree(pocket* space, pocket* cls);
 pocket* oo_made_field_node(word instance, pocket* def);
 
 namespace {
@@ -222,17 +223,24 @@ bool make_plan(ctor_plan& P, word fw, pocket* cls, pocket* ctree) {
 
 namespace {
 
+// The tree the class's code runs in when it runs in the instance: with base
+// classes, the class's own level's (the call makes it the lookup tree).
+pocket* running_tree(pocket* inst, pocket* cls) {
+    pocket* t = oo_has_base_levels(inst) ? oo_level_tree(inst, cls) : nullptr;
+    word w = t ? as_word(t) : pword(inst, NS_TREE);
+    return is_pocket_word(w) ? as_pocket(w) : nullptr;
+}
+
 // The plan of the constructor fw for the instance, kept or made now; nullptr
 // when the machine must call it.
 const ctor_plan* plan_for(word fw, word instance) {
     if (deferred_values_enabled || tracer_stepping || profile_active) return nullptr;
     if (!is_pocket_word(fw) || !is_pocket_word(instance)) return nullptr;
     pocket* inst = as_pocket(instance);
-    // one level, its own tree: the tree its code runs in
-    if (!is_namespace_pocket(inst) || !(ns_flags(inst) & NSF_INSTANCE) || oo_has_base_levels(inst)) return nullptr;
+    if (!is_namespace_pocket(inst) || !(ns_flags(inst) & NSF_INSTANCE)) return nullptr;
     pocket* cls = class_of_space(inst);
-    if (!cls || base_class_of(cls) || is_pocket_word(pword(inst, NS_GUI))) return nullptr;
-    word itree = pword(inst, NS_TREE), ctree = pword(cls, NS_TREE);
+    if (!cls || is_pocket_word(pword(inst, NS_GUI))) return nullptr;
+    word itree = as_word(running_tree(inst, cls)), ctree = pword(cls, NS_TREE);
     if (!is_pocket_word(itree) || !is_pocket_word(ctree)) return nullptr;
     for (int i = 0; i < CTOR_PLANS; i++)
         if (plan_holds(plans[i], fw, cls)) return &plans[i];
@@ -276,7 +284,7 @@ bool oo_quick_constructor(word fw, word instance) {
     }
     ready_plan = nullptr;
     if (!P) return false;
-    word itree = pword(as_pocket(instance), NS_TREE);
+    word itree = as_word(running_tree(as_pocket(instance), class_of_space(as_pocket(instance))));
     // the instance's own nodes, each of a plain value it may drop
     pocket* nodes[CTOR_ASSIGNS_MAX];
     for (unsigned i = 0; i < P->count; i++) {
