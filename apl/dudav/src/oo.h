@@ -129,6 +129,13 @@ word oo_default_bracket(pocket* symbol);
 // parentheses, ⍵, the end of a dotted name): the slot is emptied when the
 // getter is returned.
 word oo_default_bracket_value(word* slot);
+// ⌷ on an instance with a default property (the instance in Rarg, any
+// indices in Larg, their axes origin 0 when axis): 0 for any other value;
+// 1 when Rarg now holds the property's whole value for the squad to
+// index; 2 when a numbered or keyed property's getter selected (in Rslt).
+int oo_squad_default(const uint64_t* axes, uint64_t naxes, bool axis);
+// true when value is an instance whose class chain has a default property.
+bool oo_has_default_property(word value);
 // The same for compiled code, where no bracket frame stands: the items are
 // Rarg and the item frames on top; selected is set when the getter selects
 // with them (numbered, keyed), clear when it gives the whole value.

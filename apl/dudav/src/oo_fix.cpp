@@ -652,11 +652,17 @@ void put_element_sets(temps_node* bl, unsigned line, temps_node* hset, const cha
 // Lines 3-10 of a numbered property's bracket functions: the places the
 // bracket items name, checked against the shape (the shape function reached
 // through `on`), in the class's origin, in ⍙P.
-void put_numbered_places(temps_node* bl, temps_node* hshape, bool shape_arg, const char32_t* on) {
+// Squad's items (a fourth item ⍙Q of the reader's argument: their axes and
+// the error for one beyond the rank) are spread over the axes, the others elided.
+void put_numbered_places(temps_node* bl, temps_node* hshape, bool shape_arg, const char32_t* on,
+                         bool squad = false) {
     line_builder b;
     b.put(U"⍙S←,");
     if (hshape->pocket) b.put(on).put_name(as_pocket(hshape->pocket)).put(shape_arg ? U" ⍙A" : U"");
     else b.put(U"⍬");
+    if (squad)
+        b.put(U" ⋄ →(0=≢⍙Q)/4 ⋄ ⍙Q←⊃⍙Q ⋄ ⎕SIGNAL(∨/(⊃⍙Q)≥≢⍙S)/⊃⌽⍙Q ⋄ ⍙E←(≢⍙S)⍴⊂⍬ ⋄ ⍙E[⎕IO+⊃⍙Q]←⍙K")
+            .put(U" ⋄ ⍙M←(⍳≢⍙S)∊⎕IO+⊃⍙Q ⋄ ⍙K←⍙E");
     set_line(bl, 3, b.done());
     set_line(bl, 4, text32(U"⎕SIGNAL((≢⍙S)≠≢⍙K)/4"));
     set_line(bl, 5, text32(U":For ⍙J :In ⍳≢⍙K"));
@@ -751,16 +757,18 @@ void build_property_wrappers(const script_item& it, text_span name, temps_node* 
         for (uint64_t i = 0; i < (numbered ? 12u : 7u); i++) items_of(bl.pocket)[i] = 0;
         // the niladic form is a member of the class, under a name of the
         // property's own: a default property reaches it through the object
-        set_line(&bl, 0, dyadic ? line_builder().put(U"⍙R←⍙I ⍙").put_ident(name).put(U"⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E").done()
+        set_line(&bl, 0, dyadic ? line_builder().put(U"⍙R←⍙I ⍙").put_ident(name).put(U"⍙PIDX ⍙X;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E;⍙Q").done()
                                 : line_builder()
                                       .put(U"⍙R←⍙")
                                       .put_ident(name)
                                       .put(U"⍙bget;⍙A;⍙S;⍙K;⍙P;⍙O;⍙M;⍙J;⍙E")
                                       .done());
-        set_line(&bl, 1, text32(dyadic ? U"⍙O ⍙M ⍙K←⍙X" : U"⍙O ⍙M ⍙K←⍙⍙IX ⋄ ⎕EX'⍙⍙IX'"));
+        set_line(&bl, 1, text32(!dyadic ? U"⍙O ⍙M ⍙K←⍙⍙IX ⋄ ⎕EX'⍙⍙IX'"
+                                : numbered ? U"⍙O ⍙M ⍙K←3↑⍙X ⋄ ⍙Q←3↓⍙X"
+                                           : U"⍙O ⍙M ⍙K←⍙X"));
         set_line(&bl, 2, line_builder().put(U"⍙A←⎕NS'' ⋄ ⍙A.Name←,'").put(name).put(U"'").done());
         if (numbered) {
-            put_numbered_places(&bl, hshape, shape_arg, on);
+            put_numbered_places(&bl, hshape, shape_arg, on, dyadic);
             set_line(&bl, 11, line_builder()
                                   .put(U"⍙R←{0∊⍴⍵:(⍴⍵)⍴0 ⋄ {⍙A.Indexers←⍵ ⋄ ⍙E←")
                                   .put(on)

@@ -1,20 +1,32 @@
-// Brackets on numbered and keyed properties: the bracket items are handed to
-// the property's bracket getter, so that only the selected elements (or the
-// given keys) reach its get function.
+// Brackets and squad on numbered and keyed properties: the items are handed
+// to the property's bracket getter, so that only the selected elements (or
+// the given keys) reach its get function.
 #include "oo.h"
+#include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
 #include "heap.h"
 #include "root.h"
 #include "selprop.h"
 #include "si.h"
+#include "tokens.h"
 #include "util.h"
 
 namespace {
 
 // The frames of a bracket being read: index item frames over the bracket's
 // own frame. Inside a dotted chain they lie beneath its space and chain frames.
+// A target alone in parentheses before the brackets, (n)[…]: its group's
+// frame keeps the first item and the bracket as the pending function.
+pocket* bracket_group(bool in_chain) {
+    pocket* f = si_top();
+    if (in_chain) f = f ? frame_link(f) : nullptr, f = f ? frame_link(f) : nullptr;
+    if (f && frame_tag(f) == frame_tag_of(FC_EVAL, 1) && pword(f, EF_PFUNCTION) == TK_AXIS) return f;
+    return nullptr;
+}
+
 pocket* items_top(bool in_chain) {
+    if (pocket* g = bracket_group(in_chain)) return frame_link(g);
     pocket* f = si_top();
     if (in_chain) f = f ? frame_link(f) : nullptr, f = f ? frame_link(f) : nullptr;
     return f;
@@ -30,7 +42,10 @@ word* items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 // The bracket items as (origin mask items), counted.
 // The first item: the right argument register, or inside a chain the slot
 // of the chain frame (on top) that keeps it; read anew after allocations.
-word first_item(bool in_chain) { return in_chain ? frame_payload(si_top())[1] : Rarg.pocket; }
+word first_item(bool in_chain) {
+    if (pocket* g = bracket_group(in_chain)) return pword(g, EF_RARG);
+    return in_chain ? frame_payload(si_top())[1] : Rarg.pocket;
+}
 
 pocket* bracket_stash(bool in_chain, int origin) {
     uint64_t n = 1;
@@ -104,6 +119,8 @@ void store_stash_at_level(pocket* space, pocket* cls, pocket* stash) {
 }  // namespace
 
 int oo_bracket_assign_pending = 0;
+
+bool oo_bracket_group_on_top(bool in_chain) { return bracket_group(in_chain) != nullptr; }
 
 word oo_property_bracket(pocket* node, bool in_chain, int origin) {
     word getter = oo_property_entry_item(node, 4);
@@ -300,4 +317,108 @@ word oo_default_bracket_value(word* slot) {
     word g = default_bracket_of(v, ns_flags(ns) & NSF_CLASS ? NC_SPACE_LIKE : NC_NAMESPACE);
     if (g) release_slot(slot);
     return g;
+}
+
+namespace {
+
+// The items of I, the squad's indices, in the bracket getter's form (origin
+// mask items). A keyed property's items go to the keys the axes name, the
+// others elided. A numbered one's go in order with a fourth item, (axes
+// error): its getter places them once the shape is known, the axes it has
+// not elided, and signals the error (INDEX for an axis, LENGTH without)
+// when one lies beyond its rank.
+pocket* squad_stash(const uint64_t* axes, uint64_t naxes, bool axis, bool numbered) {
+    pocket* I = as_pocket(Larg.pocket);
+    uint64_t given = pocket_is_array(I) ? pocket_element_count(I) : 1;
+    uint64_t n = given;
+    if (axis && !numbered)
+        for (uint64_t k = n = 0; k < naxes; k++) n = axes[k] + 1 > n ? axes[k] + 1 : n;
+    temps_node hk, hm, ho, hq, item;
+    temps_push(&hk, pocket_alloc(ET_NESTED, 1, n));
+    for (uint64_t i = 0; i < n; i++) items(hk.pocket)[i] = as_word(add_ref(shared_empty_numeric()));
+    temps_push(&hm, pocket_alloc(ET_BOOLEAN, 1, n));
+    uint8_t* bits = static_cast<uint8_t*>(pocket_data(as_pocket(hm.pocket)));
+    for (uint64_t i = 0; i < (n + 7) / 8; i++) bits[i] = 0;
+    temps_push(&ho, int_scalar_from_i64(index_origin()));
+    temps_push(&hq, nullptr);
+    temps_push(&item, nullptr);
+    for (uint64_t k = 0; k < given; k++) {
+        array_item_at(&item.pocket, as_pocket(Larg.pocket), k);
+        uint64_t at = axis && !numbered ? axes[k] : k;
+        word* slot = &items(hk.pocket)[at];
+        release_word(*slot);
+        *slot = item.pocket;
+        item.pocket = 0;
+        bits = static_cast<uint8_t*>(pocket_data(as_pocket(hm.pocket)));
+        bits[at / 8] |= uint8_t(0x80 >> (at % 8));
+    }
+    if (numbered) {
+        temps_node ha, he;
+        temps_push(&ha, pocket_alloc(ET_INT32, 1, given));
+        int32_t* a = static_cast<int32_t*>(pocket_data(as_pocket(ha.pocket)));
+        for (uint64_t k = 0; k < given; k++) a[k] = int32_t(axis ? axes[k] : k);
+        temps_push(&he, int_scalar_from_i64(axis ? 3 : 5));
+        pocket* q = pocket_alloc(ET_NESTED, 1, 2);
+        items(as_word(q))[0] = ha.pocket;
+        items(as_word(q))[1] = he.pocket;
+        temps_pop(&he);
+        temps_pop(&ha);
+        hq.pocket = as_word(q);
+    }
+    pocket* stash = pocket_alloc(ET_NESTED, 1, numbered ? 4 : 3);
+    items(as_word(stash))[0] = ho.pocket;
+    items(as_word(stash))[1] = hm.pocket;
+    items(as_word(stash))[2] = hk.pocket;  // the counts move in
+    if (numbered) items(as_word(stash))[3] = hq.pocket;
+    temps_pop(&item);
+    temps_pop(&hq);
+    temps_pop(&ho);
+    temps_pop(&hm);
+    temps_pop(&hk);
+    return stash;
+}
+
+}  // namespace
+
+bool oo_has_default_property(word value) {
+    pocket* ns = is_space_value(value) ? space_of_ref(value) : nullptr;
+    return ns && is_instance_space(ns) && default_entry(ns);
+}
+
+int oo_squad_default(const uint64_t* axes, uint64_t naxes, bool axis) {
+    pocket* ns = space_of_ref(Rarg.pocket);
+    if (!ns || !is_instance_space(ns)) return 0;
+    word e = default_entry(ns);
+    if (!e) return 0;
+    int64_t kind = (oo_first_int(items(e)[3]) >> 24) & 3;
+    bool indexed = is_pocket_word(Larg.pocket);
+    // a keyed property is read only for keys
+    if (kind == 2 && !indexed) signal_error(ERR_NONCE, 0, 0, "index", 2392);
+    bool selects = indexed && kind != 0;
+    if (!is_pocket_word(items(e)[selects ? 7 : 6])) signal_error(ERR_VALUE, 0, 0, "index", 2392);
+    temps_node hns, hs;
+    temps_push(&hns, add_ref(ns));
+    temps_push(&hs, selects ? squad_stash(axes, naxes, axis, kind == 1) : add_ref(shared_empty_numeric()));
+    // the getter counts in the object's origin, the items moved from the caller's
+    push_space_frame();
+    set_current_space(hns.pocket);
+    // the getter that selects, or the reader of the whole value
+    e = default_entry(as_pocket(hns.pocket));
+    word fn = items(e)[selects ? 7 : 6];
+    add_ref(as_pocket(fn));
+    temps_pop(&hs);
+    temps_pop(&hns);
+    word r = selprop_call_accessor(fn, hns.pocket, hs.pocket);
+    pop_space_frame();
+    if (!is_pocket_word(r)) signal_error(ERR_VALUE, 0, 0, "index", 2392);
+    if (!selects) {
+        release_register(Rarg);
+        Rarg.pocket = r;
+        return 1;
+    }
+    release_register(Rslt);
+    Rslt.pocket = r;
+    release_register(Larg);
+    release_register(Rarg);
+    return 2;
 }

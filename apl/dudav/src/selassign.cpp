@@ -220,6 +220,14 @@ bool alone_in_group(const walk_state& w, const uint8_t* below) {
     return l >= w.first && *l == TK_LEFT_PAREN;
 }
 
+// ⌷ applies to the target at below, with or without an axis: an instance
+// there is indexed.
+bool squad_left(const walk_state& w, const uint8_t* below) {
+    const uint8_t* l = skip_white(w, below);
+    if (l >= w.first && *l == TK_RIGHT_BRACKET) l = skip_white(w, token_below(w, skip_group(w, l)));
+    return l >= w.first && *l == TK_SQUAD;
+}
+
 // bracketed: brackets follow the group, so a target alone in it is indexed.
 walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false) {
     // right of the target: brackets index it, or an inner group holds it
@@ -248,8 +256,8 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
             indexed = indexed || (bracketed && alone_in_group(w, below));
             // a property's value comes from get, into a holder the selection acts on
             bool property = node && selprop_target(node, indexed);
-            // brackets on an instance select in its default property's value
-            if (!property && indexed && (c == NC_NAMESPACE || c == NC_SPACE_LIKE))
+            // brackets or ⌷ on an instance select in its default property's value
+            if (!property && (indexed || squad_left(w, below)) && (c == NC_NAMESPACE || c == NC_SPACE_LIKE))
                 if (pocket* p = oo_default_property_node(node)) property = selprop_target(p, true);
             if (!property && (c == NC_NAMESPACE || c == 8 || c == 10)) not_served();  // members, spaces, classes
             if (!property && c != NC_VARIABLE && c != NC_UNDEFINED) return REFUSE;
@@ -258,9 +266,9 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
             break;
         }
         if (t == TK_NICS) {
-            if (bracketed && !indexed) {
+            if (!indexed) {
                 const uint8_t* s = selassi_name_path(q, w.first, &node);
-                indexed = s && alone_in_group(w, s - 1);
+                indexed = s && ((bracketed && alone_in_group(w, s - 1)) || squad_left(w, s - 1));
             }
             if (dotted_name(w, q, PATH_TARGET, indexed) == REFUSE) return REFUSE;
             break;

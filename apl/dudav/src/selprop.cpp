@@ -218,6 +218,8 @@ const bool finaliser_installed = (kind_release_rule[KIND_ASSIGN_REF].finaliser =
 
 }  // namespace
 
+word selprop_call_accessor(word fn, word left, word right) { return call_accessor(fn, left, right); }
+
 pocket* selprop_level_member(pocket* space, pocket* like) {
     if (!space || !is_namespace_pocket(space) || !is_instance_space(space)) return nullptr;
     char16_t name[MAX_NAME];
@@ -256,8 +258,10 @@ bool selprop_is_holder(pocket* node) {
 
 bool selprop_bracketed() {
     // a chain keeps the function register of its line in its frame's third slot
-    if (chain_frame_on_top()) return frame_payload(si_top())[2] == TK_AXIS;
-    return PFUNCTION == TK_AXIS;
+    bool chained = chain_frame_on_top();
+    if (chained ? frame_payload(si_top())[2] == TK_AXIS : PFUNCTION == TK_AXIS) return true;
+    // alone in parentheses, (n)[…]: the group's frame keeps the bracket
+    return oo_bracket_group_on_top(chained);
 }
 
 bool selprop_target(pocket* node, bool bracketed) {

@@ -17,6 +17,9 @@ bool selprop_bracketed();
 // mask items), counted; marks the bracket done, the selection then being
 // the whole value get gives for those keys. 0 when no bracket is applied.
 word oo_keyed_selection_keys(bool in_chain, int origin);
+// true when the name being read stands alone in parentheses that brackets
+// follow, (n)[…] (under its chain's frames when in_chain).
+bool oo_bracket_group_on_top(bool in_chain);
 [[noreturn]] void not_served_property();
 // Runs the property's get and returns the holder node (not counted) that
 // now holds its value.
@@ -50,5 +53,8 @@ void selprop_commit(pocket* property, pocket* holder, word places);
 // The end of a modified assignment whose reference names a holder: the
 // holder's value goes through set. Nothing for any other reference.
 void selprop_finish_modified(word ref);
+// Calls a property accessor wrapper fn (⍺ left, ⍵ right; both counted and
+// taken over) in the middle of a line; its result (counted; 0 when none).
+word selprop_call_accessor(word fn, word left, word right);
 // Empties the holder and its keys (an assignment that does not reach set).
 void selprop_drop(pocket* holder);
