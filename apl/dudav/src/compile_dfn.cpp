@@ -699,6 +699,26 @@ uint64_t enclosing_open(uint64_t open, uint64_t depth) {
 }
 
 // The tokens after keyword s and before keyword e, left to right.
+// The reason a token the dfn compiler takes no further keeps the dfn
+// interpreted: the traditional function compiler's words where both refuse.
+void fail_token(unsigned t, uint8_t operand, bool assigned) {
+    if (t == TK_SYSFN || t == TK_SYSNILADIC) {
+        bool fn = t == TK_SYSFN;
+        fail_naming(fn ? "Unsupported system function: " : "Unsupported system constant: ",
+                    system_name_text(operand, fn ? SYSNAME_FUNCTION : SYSNAME_NILADIC), nullptr);
+        return;
+    }
+    fail(t == TK_LONG                            ? "Too many constants"
+         : t >= TK_SLASH && t <= TK_SLOPE_BAR    ? "Unsupported construct: operator"
+         : t == TK_KEYWORD                       ? "Unsupported construct: dfn"
+         : t == TK_QUAD && !assigned             ? "Evaluated input"
+         : t == TK_QUOTE_QUAD && !assigned       ? "Character input"
+         : t == TK_NDOT || t == TK_NICS          ? "Dotted namespace reference"
+         : t == TK_RIGHT_ARROW                   ? "Invalid use of branch"
+         : t == TK_ERR_UNI                       ? "Invalid token"
+                                                 : "Unsupported construct: expression");
+}
+
 bool read_items(uint64_t s, uint64_t e) {
     const uint8_t* b = M.base;
     int64_t floor = int64_t(s) + 1, q = int64_t(e) - (b[e] == KW_DFN_LINE_OPEN ? 6 : 4);
@@ -865,10 +885,7 @@ bool read_items(uint64_t s, uint64_t e) {
             q = token_step_back(b, int64_t(open) + 1, 0);
             continue;
         } else {
-            fail(t == TK_LONG ? "Too many constants"
-                 : t >= TK_SLASH && t <= TK_SLOPE_BAR ? "Unsupported construct: operator"
-                 : t == TK_KEYWORD ? "Unsupported construct: dfn"
-                                   : "Unsupported construct: expression");
+            fail_token(t, b[q - 1], n && rev[n - 1].kind == I_ASSIGN);
             return false;
         }
         rev[n++] = it;
@@ -2425,7 +2442,9 @@ int bc_dfn_diagnostic_error(const char* why) {
     if (strstr(why, "too big") || strstr(why, "Too many")) return ERR_LIMIT;
     // the text can never run
     static const char* const syntax[] = {"Invalid", "Mismatched", "Empty parentheses", "Assignment requires",
-                                         "Function requires", "Indexing requires", "Semicolon"};
+                                         "Function requires", "Indexing requires", "Semicolon",
+                                         "Dfn cannot return", "Expected array", "Operator requires",
+                                         "Dyadic operator requires", "Primitive dyadic operator"};
     for (const char* t : syntax)
         if (!strncmp(why, t, strlen(t))) return ERR_SYNTAX;
     return ERR_NONCE;

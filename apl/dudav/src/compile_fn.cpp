@@ -1128,6 +1128,10 @@ int parse_operand(int& pos, int lo) {
         else diagnose(ERR_SYNTAX, "Invalid keyword");
         break;
     case TK_METATOKEN: diagnose(ERR_SYNTAX, "Invalid token in tradfn"); break;
+    // ⎕ and ⍞ read here ask for input
+    case TK_QUAD: diagnose(ERR_NONCE, "Evaluated input"); break;
+    case TK_QUOTE_QUAD: diagnose(ERR_NONCE, "Character input"); break;
+    case TK_NDOT: case TK_NICS: diagnose(ERR_NONCE, "Dotted namespace reference"); break;
     default: diagnose(ERR_NONCE, "Unsupported construct: %s", "expression"); break;
     }
     return -1;
