@@ -163,6 +163,9 @@ struct dfn_compiler {
     uint64_t open;     // the keyword opening the dfn
     uint64_t segment;  // the keyword starting the segment being parsed
     uint64_t first_segment;  // the keyword starting the body's first segment
+    // phrases ending left of this token are read as their tokens: in a
+    // selective target the walk selects through each function of them
+    uint32_t phrases_as_tokens;
 };
 
 dfn_compiler M;
@@ -328,6 +331,22 @@ int group_end(const item* x, unsigned open, unsigned n) {
     return -1;
 }
 
+// Items x[0..i] end with an array: a value, an index of one, or parentheses
+// whose last item does (one ending in a function, such as (×⍨), is an
+// operand).
+bool array_ends_at(const item* x, int i) {
+    if (i < 0) return false;
+    if (x[i].kind == I_VALUE) return true;
+    if (x[i].kind == I_CLOSE) return !x[i].src && array_ends_at(x, i - 1);
+    if (x[i].kind != I_BRACKET_CLOSE) return false;
+    int depth = 0;
+    for (int j = i; j >= 0; j--) {
+        if (x[j].kind == I_BRACKET_CLOSE) depth++;
+        else if (x[j].kind == I_BRACKET_OPEN && --depth == 0) return array_ends_at(x, j - 1);
+    }
+    return false;
+}
+
 // Binds each primitive operator to its operands, left to right (an operator
 // takes all it can on its left): the phrase becomes one derived-function
 // item. Operands are primitives and constants; a constant left operand only
@@ -337,6 +356,12 @@ bool bind_operators() {
     unsigned m = 0, n = M.n_items;
     for (unsigned i = 0; i < n; i++) {
         item it = x[i];
+        // / ⌿ \ ⍀ with an array on their left: replicate and expand
+        if (it.kind == I_OPERATOR && it.fn >= TK_SLASH && it.fn <= TK_SLOPE_BAR && array_ends_at(x, int(m) - 1)) {
+            it.kind = I_FUNCTION;
+            x[m++] = it;
+            continue;
+        }
         if (it.kind == I_OPERATOR) {
             unsigned op = it.fn;
             derived_fn d{op, O_NONE, O_NONE, 0, 0, it.pos, 0, 0};
@@ -554,6 +579,10 @@ bool function_token(int64_t q) {
 // the phrase's last token; -1 when the dfn stays with the walk.
 int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it) {
     const uint8_t* b = M.base;
+    if (q < int64_t(M.phrases_as_tokens)) {
+        q = token_step_back(b, q, 0);
+        return 0;
+    }
     unsigned i = b[q - 1], length = b[q - 2];
     int64_t before = q - 3 - int64_t(length);
     if (before < floor) return -1;
@@ -1186,7 +1215,9 @@ int parse_expression(int lo, int hi) {
             const item& g = M.items[open - 1];
             // a derived function takes its axis through the interpreter's
             // own binding, as the walk gives it one (∇∇ is bound afresh)
-            if (!((g.fn < FN_SELF && allowed_primitive(g.fn) && g.fn != TK_LEFT_TACK && g.fn != TK_RIGHT_TACK) ||
+            bool replicate = g.fn >= TK_SLASH && g.fn <= TK_SLOPE_BAR;
+            if (!((g.fn < FN_SELF && (allowed_primitive(g.fn) || replicate) && g.fn != TK_LEFT_TACK &&
+                   g.fn != TK_RIGHT_TACK) ||
                   g.fn == FN_NAMED || (g.fn == FN_DERIVED && M.derived[g.index].op != FN_OPERATOR &&
                                        !has_group_operand(g.index)))) {
                 fail("Unsupported construct: axis");
@@ -1726,18 +1757,43 @@ void gen_selection(int x, unsigned ref, uint32_t close) {
         return;
     }
     gen_selection(v.right, ref, close);
-    if (v.left >= 0) {
-        unsigned s = take_temp();
-        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
-        gen(v.left);
-        emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
-        emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
-        M.temp_top--;
-    } else {
-        emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+    if (v.axis < 0 && v.fn < FN_SELF) {
+        if (v.left >= 0) {
+            unsigned s = take_temp();
+            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+            gen(v.left);
+            emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
+            emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+            M.temp_top--;
+        } else {
+            emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+        }
+        emit(bc_sel_apply_word(ref, v.fn));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return;
     }
-    emit(bc_sel_apply_word(ref, v.fn));
-    emit(bc_numbered(BC_TOKOFF, v.pos));
+    // f[K] and f¨: the places wait while the axis, then the left argument,
+    // are made, as the walk reads them; the function is bound last
+    unsigned top = M.temp_top, s = take_temp(), a = 0;
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    if (v.axis >= 0) {
+        gen(v.axis);
+        a = take_temp();
+        emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, a));
+    }
+    if (v.left >= 0) value_into(BR_LARG, v.left);
+    else emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_LARG));
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
+    if (v.axis >= 0) {
+        emit(bc_numbered(BC_DERV, TK_AXIS));
+        emit(bc_word(BC_LOAD, 5, false, BK_TOKEN, v.fn));
+        emit(bc_word(BC_LOAD, 7, false, BK_SLOT, a));
+    } else {
+        derived_into_register(v.index);
+    }
+    emit(bc_sel_apply_word(ref, 0));
+    emit(bc_numbered(BC_TOKOFF, v.axis >= 0 ? v.pos : v.call_pos));
+    M.temp_top = top;
 }
 
 // The store itself: the reference in Rslt, V from its slot; for name…f←V,
@@ -2075,14 +2131,13 @@ int indexed_store() {
     return k < 0 ? -2 : k;
 }
 
-// A function a selective target applies to the target's places: the
-// structural primitives (replicate, expand and each go with the walk).
-bool selection_primitive(unsigned t) {
-    return is_selection_function(t) && t != TK_SLASH && t != TK_SLASH_BAR && t != TK_SLOPE && t != TK_SLOPE_BAR;
-}
+// A function a selective target applies to the target's places: a
+// structural primitive, with or without an axis, or each of one.
 bool selection_function(const node& v) {
-    if (v.axis >= 0) return false;
-    return v.fn < FN_SELF && selection_primitive(v.fn);
+    if (v.fn < FN_SELF) return is_selection_function(v.fn);
+    if (v.fn != FN_DERIVED || v.axis >= 0) return false;
+    const derived_fn& d = M.derived[v.index];
+    return d.op == TK_EACH && d.left_kind == O_PRIMITIVE && is_selection_function(d.left) && d.left != TK_EPSILON;
 }
 
 // (f… name)←V or (f… name)g←V as the whole statement: its node (an
@@ -2132,13 +2187,34 @@ int selective_store() {
     return k < 0 ? -2 : k;
 }
 
+// The token of a selective target's ) when a phrase stands in the target,
+// else 0.
+uint32_t phrase_in_target() {
+    if (M.n_items < 4 || M.items[0].kind != I_OPEN) return 0;
+    int close = group_end(M.items, 0, M.n_items);
+    if (close < 2 || close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return 0;
+    for (int j = 1; j < close; j++)
+        if (M.items[j].kind == I_FUNCTION && M.items[j].fn >= TK_IDIOM_BASE &&
+            M.items[j].fn < TK_IDIOM_BASE + IDIOM_COUNT)
+            return M.items[close].pos;
+    return 0;
+}
+
 int parse_segment(uint64_t s, uint64_t e) {
     line_checks(s, e);
     M.n_nodes = 0;
     M.n_strand = 0;
     M.segment = s;
+    M.phrases_as_tokens = 0;
+    unsigned derived_before = M.n_derived, fn_assigns_before = M.n_fn_assigns;
     if (!read_items(s, e)) return -2;
     if (M.n_items == 0) return -1;
+    if (uint32_t close = phrase_in_target()) {
+        M.n_derived = derived_before;
+        M.n_fn_assigns = fn_assigns_before;
+        M.phrases_as_tokens = close;
+        if (!read_items(s, e)) return -2;
+    }
     // name←…←function, a statement of its own
     if (M.n_items >= 2 && M.items[M.n_items - 1].kind == I_FUNCTION) {
         bool chain = true;

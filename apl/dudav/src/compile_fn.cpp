@@ -1230,7 +1230,7 @@ constexpr unsigned IDIOM_ROWS_FIRST = 40;
 
 // Primitives compiled with an axis: those that read it in either valence.
 bool axis_primitive(unsigned f) {
-    return f == TK_COMMA || f == TK_CIRCLE_STILE || f == TK_CIRCLE_BAR;
+    return f == TK_COMMA || f == TK_CIRCLE_STILE || f == TK_CIRCLE_BAR || f == TK_UP_ARROW || f == TK_DOWN_ARROW;
 }
 
 // A primitive the rewrites may apply directly (the tacks have code of their
@@ -2069,7 +2069,9 @@ bool gen_selection(int x, unsigned ref, uint32_t close) {
         }
     }
     emit(bc_sel_apply_word(ref, fn));
-    emit(bc_numbered(BC_TOKOFF, v.kind == X_APP ? v.pos : v.at));
+    // a primitive given an axis fails at itself, as the walk reports it
+    bool axis = v.kind == X_DCALL && C.nodes[v.index].fn == TK_AXIS;
+    emit(bc_numbered(BC_TOKOFF, v.kind == X_APP ? v.pos : axis ? C.nodes[v.index].at : v.at));
     return !C.fatal;
 }
 
