@@ -139,12 +139,15 @@ word def_space(int32_t k, temps_node* home) {
 }
 
 // ---- the runner: a line runs under a trap, so that an error comes back ----
+// A value is taken by an assignment inside the executed line, so that a
+// call giving no value fails within the line, where the trap sees it.
 const char32_t* const runner_lines[] = {
-    U"⍙r←⍙m ⍙FIXRUN ⍙t",
+    U"⍙r←⍙m ⍙FIXRUN ⍙t;⍙v",
     U"⍙r←1 0",
     U":Trap 0",
     U":If ⍙m",
-    U"⍙r←1(⍎⍙t)",
+    U"⍎'⍙v←',⍙t",
+    U"⍙r←1 ⍙v",
     U":Else",
     U"⍎⍙t",
     U":EndIf",
