@@ -161,6 +161,26 @@ void get_all_events() {
         temps_pop(&hn);
         release_word(hn.pocket);
     }
+    if (!n) {
+        // no events: the empty list's prototype is an item of an empty name
+        // and a description of one item, two empty texts
+        temps_node hhead, hdesc;
+        temps_push(&hhead, pocket_alloc(ET_NESTED, 1, 2));
+        items(hhead.pocket)[0] = as_word(add_ref(shared_empty_char()));
+        items(hhead.pocket)[1] = as_word(add_ref(shared_empty_char()));
+        temps_push(&hdesc, pocket_alloc(ET_NESTED, 1, 1));
+        items(hdesc.pocket)[0] = as_word(add_ref(as_pocket(hhead.pocket)));
+        pocket* item = pocket_alloc(ET_NESTED, 1, 2);
+        items(as_word(item))[0] = as_word(add_ref(shared_empty_char()));
+        items(as_word(item))[1] = as_word(add_ref(as_pocket(hdesc.pocket)));
+        word* cell = &items(hr.pocket)[0];
+        release_word(*cell);
+        *cell = as_word(item);
+        temps_pop(&hdesc);
+        release_word(hdesc.pocket);
+        temps_pop(&hhead);
+        release_word(hhead.pocket);
+    }
     temps_pop(&hr);
     pop_space_frame();
     release_register(Rarg);

@@ -139,12 +139,15 @@ word def_space(int32_t k, temps_node* home) {
 }
 
 // ---- the runner: a line runs under a trap, so that an error comes back ----
+// A value is taken by an assignment inside the executed line, so that a
+// call giving no value fails within the line, where the trap sees it.
 const char32_t* const runner_lines[] = {
-    U"⍙r←⍙m ⍙FIXRUN ⍙t",
+    U"⍙r←⍙m ⍙FIXRUN ⍙t;⍙v",
     U"⍙r←1 0",
     U":Trap 0",
     U":If ⍙m",
-    U"⍙r←1(⍎⍙t)",
+    U"⍎'⍙v←',⍙t",
+    U"⍙r←1 ⍙v",
     U":Else",
     U"⍎⍙t",
     U":EndIf",
@@ -1714,7 +1717,23 @@ void check_interfaces(temps_node* home) {
                         has = !(oo_first_int(items_of(e)[3]) & MF_TRIGGER) && same_name(as_pocket(items_of(e)[0]), m);
                     }
                 }
-                if (!has) script_report(608, it.first, 0, name, uint32_t(len));
+                if (!has) {
+                    // the warning names the member as Interface.Member, the
+                    // interface by its path less the root's "#."
+                    pocket* iface = as_pocket(items_of(class_info_item(as_pocket(hcls.pocket), CI_INTERFACES))[i]);
+                    char16_t path[512];
+                    uint64_t pl = space_path_length(iface);
+                    char32_t full[768];
+                    uint64_t fl = 0;
+                    if (pl < 512) {
+                        write_space_path(iface, path + pl);
+                        uint64_t from = pl > 2 && path[0] == u'#' && path[1] == u'.' ? 2 : 0;
+                        for (uint64_t c = from; c < pl; c++) full[fl++] = path[c];
+                        full[fl++] = U'.';
+                    }
+                    for (uint64_t c = 0; c < len; c++) full[fl++] = name[c];
+                    script_report(608, it.first, 0, full, uint32_t(fl));
+                }
             }
             temps_pop(&hf);
             release_word(hf.pocket);
