@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include "bytecode.h"
+#include "bc_lines.h"
 #include "bc_passes.h"
 #include "bc_selassign.h"
 #include "bcdfn.h"
@@ -257,6 +258,43 @@ bool read_line_tokens(unsigned line) {
     }
     for (unsigned i = 0; i < k; i++) C.toks[i] = rev[k - 1 - i];
     C.tok_count = k;
+    return true;
+}
+
+// Line i's statements as the walk runs them on line i: a statement whose dfn
+// an earlier line left open starts there (after that line's last statement
+// of its own), and one this line leaves open is a later line's.
+bool read_line_statements(unsigned i) {
+    unsigned a = i;
+    while (a > 1 && bc_open_tail(C.body, a - 1)) a--;
+    static token all[MAX_TOKENS];
+    unsigned n = 0;
+    for (unsigned k = a; k <= i; k++) {
+        if (!read_line_tokens(k)) return false;
+        unsigned from = 0, to = C.tok_count;
+        if (k < i) {
+            uint64_t tail = bc_open_tail(C.body, k);
+            while (from < to && C.toks[from].pos < tail) from++;
+            // the line's label, when the statement starts the line
+            if (tail == body_line_start(C.body, k) + 1 && body_label_code(C.body, k) && to - from >= 2 &&
+                is_name(C.toks[from]) && C.toks[from + 1].code == TK_COLON)
+                from += 2;
+            // a separator after the line's end keyword ends nothing
+            if (to > from && C.toks[to - 1].code == TK_DIAMOND) to--;
+        }
+        if (n + (to - from) > MAX_TOKENS) {
+            diagnose(ERR_LIMIT, "Function too big");
+            return false;
+        }
+        for (unsigned t = from; t < to; t++) all[n++] = C.toks[t];
+    }
+    if (uint64_t tail = bc_open_tail(C.body, i)) {
+        if (tail == body_line_start(C.body, i) + 1) n = 0;
+        while (n && all[n - 1].pos >= tail) n--;
+        if (n && all[n - 1].code == TK_DIAMOND) n--;
+    }
+    memcpy(C.toks, all, n * sizeof(token));
+    C.tok_count = n;
     return true;
 }
 
@@ -830,7 +868,7 @@ int dfn_operator_node(int& pos, int lo, int right) {
     uint32_t at = C.toks[brace].pos;
     int op = dfn_node(pos, lo, false);
     if (op < 0) return -1;
-    int left = right >= 0 && operand_end(C.toks[pos]) ? array_operand(pos, lo) : parse_function(pos, lo);
+    int left = operand_end(C.toks[pos]) ? array_operand(pos, lo) : parse_function(pos, lo);
     if (left < 0) return -1;
     int x = new_node(X_DERIVED);
     if (x < 0) return -1;
@@ -2781,7 +2819,7 @@ bool line(unsigned i) {
     C.current_line = i;
     C.known_io = -1;
     C.line_code[i] = C.n;
-    if (!read_line_tokens(i)) return false;
+    if (!read_line_statements(i)) return false;
     int lo = 0, hi = int(C.tok_count) - 1;
     if (body_label_code(C.body, i)) {
         if (hi >= 1 && is_name(C.toks[0]) && C.toks[1].code == TK_COLON) lo = 2;
@@ -2893,7 +2931,7 @@ bool reads_unassigned_local() {
     }
     for (unsigned i = 1; i < C.lines; i++) {
         C.current_line = i;
-        if (!read_line_tokens(i)) return false;
+        if (!read_line_statements(i)) return false;
         int n = int(C.tok_count), s = 0, depth = 0;
         for (int e = 0; e <= n; e++) {
             if (e < n) {
@@ -2984,7 +3022,7 @@ void survey_local_targets(uint8_t* marks, uint8_t seed, Visit visit) {
     for (unsigned i = arrow; i < C.tok_count && C.toks[i].code != TK_SEMICOLON; i++)
         if (is_name(C.toks[i]) && name_index(C.toks[i]) < 4096) marks[name_index(C.toks[i])] = 0;
     for (unsigned i = 1; i < C.lines; i++) {
-        if (!read_line_tokens(i)) continue;
+        if (!read_line_statements(i)) continue;
         int start = 0;
         for (int k = 0; k <= int(C.tok_count); k++) {
             if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
@@ -3040,7 +3078,7 @@ void find_function_locals() {
     unsigned diag0 = C.diag_count;
     for (int round = 0; round < 2; round++)
         for (unsigned i = 1; i < C.lines; i++) {
-            if (!read_line_tokens(i)) continue;
+            if (!read_line_statements(i)) continue;
             int start = 0;
             for (int k = 0; k <= int(C.tok_count); k++) {
                 if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
