@@ -265,8 +265,12 @@ bool read_line_tokens(unsigned line) {
 // an earlier line left open starts there (after that line's last statement
 // of its own), and one this line leaves open is a later line's.
 bool read_line_statements(unsigned i) {
+    // back over lines the open statement fills whole (no statement of their own)
     unsigned a = i;
-    while (a > 1 && bc_open_tail(C.body, a - 1)) a--;
+    if (i > 1 && bc_open_tail(C.body, i - 1)) {
+        a = i - 1;
+        while (a > 1 && bc_open_tail(C.body, a) == body_line_start(C.body, a) + 1 && bc_open_tail(C.body, a - 1)) a--;
+    }
     static token all[MAX_TOKENS];
     unsigned n = 0;
     for (unsigned k = a; k <= i; k++) {
