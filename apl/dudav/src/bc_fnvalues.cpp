@@ -141,6 +141,12 @@ word named_operator_value(pocket* node) {
 }
 
 unsigned bc_named_operator_class(pocket* node) {
+    if (sn_class(node) == NC_FUNCTION) {
+        // a name given a dyadic dfn operator holds it bare, in the class of
+        // a function, and the walk binds it to its operands where it is read
+        word f = sn_value(node);
+        return is_dfn_pocket(f) && pword(as_pocket(f), DW_KIND) == 5 ? 5 : 0;
+    }
     if (sn_class(node) != NC_OPERATOR) return 0;
     word v = named_operator_value(node);
     if (is_dfn_pocket(v)) {

@@ -6,6 +6,7 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include "bc_lines.h"
 #include "bc_selassign.h"
 #include "quickline.h"
 #include "idiom.h"
@@ -90,9 +91,7 @@ void locate(run_state& s, uint32_t pos) {
         s.other_line = l;
         s.other_first = first;
         s.other_last = last;
-        s.line = uint64_t(table_binary_search(body, pos));
-        s.line_first = body_line_start(body, unsigned(s.line));
-        s.line_last = body_line_last(body, unsigned(s.line));
+        bc_token_line(body, pos, s.line, s.line_first, s.line_last);
         pword(f, CF_LINE) = s.line;
     }
     code_register.cursor = word(body_bytes(body) + pos);
@@ -610,7 +609,8 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     for (unsigned i = 0; i < nslots; i++) temps_push(&slots[i], nullptr);
     if (resumed) pc = bc_call_take_back(&form, slots, nslots);
     else form.pocket = as_word(add_ref(bc));
-    run_state s{line, body_line_start(body, unsigned(line)), body_line_last(body, unsigned(line)), 0, 1, 0};
+    run_state s{line, 0, 0, 0, 1, 0};
+    bc_line_own_range(body, unsigned(line), s.line_first, s.line_last);
     int64_t next = lines;
     uint32_t derived_at = 0;  // the token the derived function being built is reported at
     // the words are found again only after a step that may have allocated

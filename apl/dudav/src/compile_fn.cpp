@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include "bytecode.h"
+#include "bc_lines.h"
 #include "bc_passes.h"
 #include "bc_selassign.h"
 #include "bcdfn.h"
@@ -257,6 +258,47 @@ bool read_line_tokens(unsigned line) {
     }
     for (unsigned i = 0; i < k; i++) C.toks[i] = rev[k - 1 - i];
     C.tok_count = k;
+    return true;
+}
+
+// Line i's statements as the walk runs them on line i: a statement whose dfn
+// an earlier line left open starts there (after that line's last statement
+// of its own), and one this line leaves open is a later line's.
+bool read_line_statements(unsigned i) {
+    // back over lines the open statement fills whole (no statement of their own)
+    unsigned a = i;
+    if (i > 1 && bc_open_tail(C.body, i - 1)) {
+        a = i - 1;
+        while (a > 1 && bc_open_tail(C.body, a) == body_line_start(C.body, a) + 1 && bc_open_tail(C.body, a - 1)) a--;
+    }
+    static token all[MAX_TOKENS];
+    unsigned n = 0;
+    for (unsigned k = a; k <= i; k++) {
+        if (!read_line_tokens(k)) return false;
+        unsigned from = 0, to = C.tok_count;
+        if (k < i) {
+            uint64_t tail = bc_open_tail(C.body, k);
+            while (from < to && C.toks[from].pos < tail) from++;
+            // the line's label, when the statement starts the line
+            if (tail == body_line_start(C.body, k) + 1 && body_label_code(C.body, k) && to - from >= 2 &&
+                is_name(C.toks[from]) && C.toks[from + 1].code == TK_COLON)
+                from += 2;
+            // a separator after the line's end keyword ends nothing
+            if (to > from && C.toks[to - 1].code == TK_DIAMOND) to--;
+        }
+        if (n + (to - from) > MAX_TOKENS) {
+            diagnose(ERR_LIMIT, "Function too big");
+            return false;
+        }
+        for (unsigned t = from; t < to; t++) all[n++] = C.toks[t];
+    }
+    if (uint64_t tail = bc_open_tail(C.body, i)) {
+        if (tail == body_line_start(C.body, i) + 1) n = 0;
+        while (n && all[n - 1].pos >= tail) n--;
+        if (n && all[n - 1].code == TK_DIAMOND) n--;
+    }
+    memcpy(C.toks, all, n * sizeof(token));
+    C.tok_count = n;
     return true;
 }
 
@@ -664,9 +706,9 @@ bool dfn_keyword(const token& t) {
 unsigned named_operator(unsigned c) {
     if (c < TK_FIRST_NAME) return 0;
     unsigned k = c - TK_FIRST_NAME;
-    // a dyadic dfn operator a name holds reads as a function (bound to its
-    // operands as the walk reads it): its uses are the walk's
-    if (k < C.name_count && k < 4096 && C.local[k]) return C.op_assigned[k] && C.op_local[k] == 4 ? 4 : 0;
+    // a local every assignment gives a dfn operator of one valence, once
+    // one has been made in order
+    if (k < C.name_count && k < 4096 && C.local[k]) return C.op_assigned[k] ? C.op_local[k] : 0;
     if (!C.name_source) return 0;
     if (k >= C.name_count || C.local[k]) return 0;
     pocket* e = as_pocket(pword(C.names, 3 + k));
@@ -696,7 +738,8 @@ bool primitive_token(const token& t) { return t.code < TK_FIRST_NAME && compiled
 // The operand ending at token pos is the right operand of an operator on its
 // left: no argument of the function to its right.
 bool operand_of_operator(int pos, int lo) {
-    return pos - 1 >= lo && dyadic_operator(C.toks[pos - 1].code) && operand_end(C.toks[pos]);
+    return pos - 1 >= lo && (dyadic_operator(C.toks[pos - 1].code) || dfn_operator_close(C.toks[pos - 1]) == 5) &&
+           operand_end(C.toks[pos]);
 }
 
 // A constant of the name list at token t.
@@ -746,6 +789,19 @@ int function_name_node(const token& t) {
     return x;
 }
 
+bool function_expression(int lo, int hi, bool ahead);
+// The ) at pos closes a function in parentheses ((÷∘{⍵-1}) X): no value.
+bool paren_function(int pos, int lo) {
+    if (C.toks[pos].code != TK_RIGHT_PAREN) return false;
+    int open = matching_open(pos, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
+    return open >= lo && open + 1 < pos &&
+           (function_expression(open + 1, pos - 1, false) || dfn_operator_close(C.toks[pos - 1]) == 4);
+}
+// A value ends at pos that is the left argument of the function right of it.
+bool left_argument_at(int pos, int lo) {
+    return pos >= lo && operand_end(C.toks[pos]) && !operand_of_operator(pos, lo) && !paren_function(pos, lo);
+}
+
 // The token of the opening brace of the dfn closing at token pos, or -1.
 int dfn_open_at(int pos, int lo) {
     uint32_t close = C.toks[pos].pos - 1;
@@ -790,6 +846,20 @@ int dfn_node(int& pos, int lo, bool unit = true) {
 }
 
 int parse_function(int& pos, int lo);
+int parse_value(int& pos, int lo);
+bool simple_operand(int x);
+
+// An array left operand of a defined or dfn operator, ending at token pos:
+// the whole strand there, as the walk binds it; a constant or a name, which
+// go straight into the operand's register (anything else is the walk's).
+int array_operand(int& pos, int lo) {
+    int x = parse_value(pos, lo);
+    if (x >= 0 && !simple_operand(x)) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
+        return -1;
+    }
+    return x;
+}
 
 // A dfn operator whose closing brace is token pos, made where it stands,
 // applied to the function on its left and to right (-1 when monadic).
@@ -802,7 +872,7 @@ int dfn_operator_node(int& pos, int lo, int right) {
     uint32_t at = C.toks[brace].pos;
     int op = dfn_node(pos, lo, false);
     if (op < 0) return -1;
-    int left = parse_function(pos, lo);
+    int left = operand_end(C.toks[pos]) ? array_operand(pos, lo) : parse_function(pos, lo);
     if (left < 0) return -1;
     int x = new_node(X_DERIVED);
     if (x < 0) return -1;
@@ -883,6 +953,8 @@ int parse_function(int& pos, int lo) {
                    (pos - 1 < lo || !operand_end(C.toks[pos - 1]))) {
             left = constant_node(C.toks[pos]);
             pos--;
+        } else if (op >= TK_FIRST_NAME && operand_end(C.toks[pos])) {
+            left = array_operand(pos, lo);
         } else {
             left = parse_function(pos, lo);
         }
@@ -934,6 +1006,12 @@ int parse_function(int& pos, int lo) {
             return f;
         }
         if (f < 0 && C.fatal) return -1;
+        const token& g = C.toks[q];
+        if (f >= 0 && (primitive_token(g) || dfn_close(g) || function_name(g) || monadic_operator(g.code))) {
+            // two functions side by side: the walk's train
+            diagnose(ERR_NONCE, "Function train");
+            return -1;
+        }
     }
     diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
     return -1;
@@ -1143,13 +1221,13 @@ int parse_operand(int& pos, int lo) {
 int parse_value(int& pos, int lo) {
     uint32_t at = C.toks[pos].pos;
     int x = parse_operand(pos, lo);
-    if (x < 0 || pos < lo || !operand_end(C.toks[pos]) || axis_at(pos, lo)) return x;
+    if (x < 0 || pos < lo || !operand_end(C.toks[pos]) || axis_at(pos, lo) || paren_function(pos, lo)) return x;
     // gathered here first: a parenthesis among them holds strands of its own
     constexpr unsigned MAX_ITEMS = MAX_SLOTS;
     int items[MAX_ITEMS];
     unsigned n = 0;
     items[n++] = x;
-    while (pos >= lo && operand_end(C.toks[pos]) && !axis_at(pos, lo)) {
+    while (pos >= lo && operand_end(C.toks[pos]) && !axis_at(pos, lo) && !paren_function(pos, lo)) {
         if (n >= MAX_ITEMS || C.strand_count + n >= MAX_NODES) {
             diagnose(ERR_LIMIT, "Function too big");
             return -1;
@@ -1159,7 +1237,7 @@ int parse_value(int& pos, int lo) {
         if (y < 0) return -1;
         items[n++] = y;
     }
-    if (pos >= lo && dyadic_operator(C.toks[pos].code)) {
+    if (pos >= lo && (dyadic_operator(C.toks[pos].code) || dfn_operator_close(C.toks[pos]) == 5)) {
         // how far the operand reaches into the strand is the walk's to say
         diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
         return -1;
@@ -1426,7 +1504,7 @@ int parse_axis_call(int& pos, int lo, int right) {
     C.nodes[x].index = uint32_t(d);
     C.nodes[x].pos = bracket;
     C.nodes[x].right = right;
-    if (pos >= lo && operand_end(C.toks[pos]) && !operand_of_operator(pos, lo)) {
+    if (left_argument_at(pos, lo)) {
         int left = parse_value(pos, lo);
         if (left < 0) return -1;
         C.nodes[x].left = left;
@@ -1715,6 +1793,42 @@ int parse_idiom_store(int& pos, int lo, int right) {
     return x;
 }
 
+// A function in parentheses ending at token pos ((÷∘{⍵-1}) X, (+/) X,
+// ({⍵×2}) X) applied to right. The walk reports its errors at the opening
+// parenthesis, where it began to read the function.
+int parse_paren_call(int& pos, int lo, int right) {
+    uint32_t paren = C.toks[matching_open(pos, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN)].pos;
+    int d = parse_function(pos, lo);
+    if (d < 0) return -1;
+    uint8_t kind = C.nodes[d].kind;
+    if (kind != X_PRIMFN && kind != X_DERIVED && kind != X_DFN) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
+        return -1;
+    }
+    bool primitive = kind == X_PRIMFN && compiled_primitive(C.nodes[d].fn);
+    if (kind == X_PRIMFN && !primitive) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", "function");
+        return -1;
+    }
+    if (kind == X_DERIVED) C.nodes[d].at = paren;
+    int x = new_node(primitive ? X_APP : X_DCALL);
+    if (x < 0) return -1;
+    if (primitive) C.nodes[x].fn = C.nodes[d].fn;
+    else C.nodes[x].index = uint32_t(d);
+    C.nodes[x].pos = primitive ? paren : C.nodes[d].pos;
+    C.nodes[x].right = right;
+    if (left_argument_at(pos, lo)) {
+        int left = parse_value(pos, lo);
+        if (left < 0) return -1;
+        C.nodes[x].left = left;
+    }
+    C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : paren;
+    if (primitive) return fold_application(x);
+    if (kind == X_DERIVED && !static_function(d) && C.nodes[x].left < 0 && pos - 1 >= lo)
+        C.nodes[x].at = C.toks[pos - 1].pos;
+    return rewrite_call(x);
+}
+
 // The expression of tokens lo..hi, read from its right end.
 int parse(int lo, int hi) {
     int pos = hi;
@@ -1801,6 +1915,12 @@ int parse(int lo, int hi) {
             right = x;
             continue;
         }
+        if (paren_function(pos, lo)) {
+            int x = parse_paren_call(pos, lo, right);
+            if (x < 0) return -1;
+            right = x;
+            continue;
+        }
         bool operand_right =
             pos - 1 >= lo && (dyadic_operator(C.toks[pos - 1].code) || dfn_operator_close(C.toks[pos - 1]) == 5);
         bool call = function_name(t) && !operand_right;
@@ -1815,7 +1935,7 @@ int parse(int lo, int hi) {
             C.nodes[x].index = uint32_t(d);
             C.nodes[x].pos = C.nodes[d].pos;
             C.nodes[x].right = right;
-            if (pos >= lo && operand_end(C.toks[pos]) && !operand_of_operator(pos, lo)) {
+            if (left_argument_at(pos, lo)) {
                 int left = parse_value(pos, lo);
                 if (left < 0) return -1;
                 C.nodes[x].left = left;
@@ -1838,7 +1958,7 @@ int parse(int lo, int hi) {
             C.nodes[x].pos = t.pos;
             C.nodes[x].right = right;
             pos--;
-            if (pos >= lo && operand_end(C.toks[pos]) && !operand_of_operator(pos, lo)) {
+            if (left_argument_at(pos, lo)) {
                 int left = parse_value(pos, lo);
                 if (left < 0) return -1;
                 C.nodes[x].left = left;
@@ -1948,15 +2068,20 @@ bool gen_derived(int x, bool outer) {
     }
     // operands that are made (a derived function, a named function, a dfn)
     // wait in slots, the right one made first as the walk reads it
+    // (an array operand a name holds, too: read then, as the walk reads it)
     auto made = [](int y) {
-        return y >= 0 && (C.nodes[y].kind == X_DERIVED || C.nodes[y].kind == X_FNNAME || C.nodes[y].kind == X_DFN);
+        return y >= 0 && (C.nodes[y].kind == X_DERIVED || C.nodes[y].kind == X_FNNAME || C.nodes[y].kind == X_DFN ||
+                          C.nodes[y].kind == X_NAME || C.nodes[y].kind == X_ZERO_ONE);
     };
     unsigned held = 0, slot[2] = {0, 0};
     for (int side = 1; side >= 0; side--) {
         int y = side ? v.right : v.left;
         if (!made(y)) continue;
-        if (!gen_function_value(y, false) || !take_slot(slot[side])) return false;
-        emit(bc_word(BC_STORE, 6, false, BK_SLOT, slot[side]));
+        bool value = C.nodes[y].kind == X_NAME || C.nodes[y].kind == X_ZERO_ONE;
+        if (value) load_operand(BR_RSLT, y);
+        else if (!gen_function_value(y, false)) return false;
+        if (!take_slot(slot[side])) return false;
+        emit(bc_word(BC_STORE, value ? unsigned(BR_RSLT) : 6u, false, BK_SLOT, slot[side]));
         held++;
     }
     bool named = v.fn >= TK_FIRST_NAME;
@@ -2704,7 +2829,7 @@ bool line(unsigned i) {
     C.current_line = i;
     C.known_io = -1;
     C.line_code[i] = C.n;
-    if (!read_line_tokens(i)) return false;
+    if (!read_line_statements(i)) return false;
     int lo = 0, hi = int(C.tok_count) - 1;
     if (body_label_code(C.body, i)) {
         if (hi >= 1 && is_name(C.toks[0]) && C.toks[1].code == TK_COLON) lo = 2;
@@ -2816,7 +2941,7 @@ bool reads_unassigned_local() {
     }
     for (unsigned i = 1; i < C.lines; i++) {
         C.current_line = i;
-        if (!read_line_tokens(i)) return false;
+        if (!read_line_statements(i)) return false;
         int n = int(C.tok_count), s = 0, depth = 0;
         for (int e = 0; e <= n; e++) {
             if (e < n) {
@@ -2907,7 +3032,7 @@ void survey_local_targets(uint8_t* marks, uint8_t seed, Visit visit) {
     for (unsigned i = arrow; i < C.tok_count && C.toks[i].code != TK_SEMICOLON; i++)
         if (is_name(C.toks[i]) && name_index(C.toks[i]) < 4096) marks[name_index(C.toks[i])] = 0;
     for (unsigned i = 1; i < C.lines; i++) {
-        if (!read_line_tokens(i)) continue;
+        if (!read_line_statements(i)) continue;
         int start = 0;
         for (int k = 0; k <= int(C.tok_count); k++) {
             if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
@@ -2963,7 +3088,7 @@ void find_function_locals() {
     unsigned diag0 = C.diag_count;
     for (int round = 0; round < 2; round++)
         for (unsigned i = 1; i < C.lines; i++) {
-            if (!read_line_tokens(i)) continue;
+            if (!read_line_statements(i)) continue;
             int start = 0;
             for (int k = 0; k <= int(C.tok_count); k++) {
                 if (k < int(C.tok_count) && C.toks[k].code != TK_DIAMOND) continue;
