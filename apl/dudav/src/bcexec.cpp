@@ -495,6 +495,11 @@ struct run_memo {
     const word* names;
     uint64_t epoch;
 };
+// One memo for all runs: a line going on after a call finds its readings
+// again (a loop calling a dfn each time round), since the call's record held
+// the code meanwhile, so no other code can have taken its place. A fresh run
+// may meet code made where freed code lay: it starts with none.
+run_memo shared_memo;
 
 [[gnu::noinline]] uint32_t scalar_run(const uint32_t* code, uint32_t pc, const word* names, int& fr, bool& poll,
                                       run_memo& memo) {
@@ -618,7 +623,8 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     const word* names;
     int fr;
     refresh(form, code, names, fr);
-    run_memo memo;
+    run_memo& memo = shared_memo;
+    if (!resumed) memo.code = nullptr;
     // The end of a scalar step whose answer is v: the arguments go, and
     // the answer goes to Rslt or straight over a name's old value.
     auto finish_step = [&](const quick_value& v) __attribute__((always_inline)) {
