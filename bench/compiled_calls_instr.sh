@@ -5,7 +5,8 @@
 # loop reading a variable, divided by the count. named calls a defined
 # function by its name, niladic a niladic one, local a defined function the
 # loop function assigned to a local, derived a local holding +/, dfn a dfn
-# written in the loop line, operator a defined operator. The last two
+# written in the loop line, dfn+1 the dfn {⍵+1} written there, named dfn
+# that dfn called by its name, operator a defined operator. The last two
 # columns are a whole iteration of each loop (the loop's run less the same
 # script looping no times, divided by the count), interpreted and compiled.
 # Usage: compiled_calls_instr.sh [path/to/tavrel]
@@ -18,7 +19,7 @@ N=20000
 loop() {   # $1 file, $2 compile (0 or 1), $3 the added value, $4 the count
     cmd=""
     [ "$2" = 1 ] && cmd="⋄ 2(400⌶)'calls'"
-    printf "%s\n" "x←1 ⋄ ⎕FX 'r←Id y' 'r←y' ⋄ ⎕FX 'r←Get' 'r←x' ⋄ ⎕FX 'r←(f Op) y' 'r←f y'" \
+    printf "%s\n" "x←1 ⋄ ⎕FX 'r←Id y' 'r←y' ⋄ ⎕FX 'r←Get' 'r←x' ⋄ ⎕FX 'r←(f Op) y' 'r←f y' ⋄ Df←{⍵+1}" \
         "⎕FX 'r←calls n;i;g;s' 'g←Id ⋄ s←+/ ⋄ r←0 ⋄ i←0' ':While i<n' 'r←r+$3 ⋄ i←i+1' ':EndWhile' $cmd" \
         "r←calls ${4:-$N}" ")OFF" >"$TMP/$1.apl"
 }
@@ -28,7 +29,7 @@ b0=$(count "$TMP/variable0.apl")
 b1=$(count "$TMP/variable1.apl")
 e0=$(count "$TMP/empty0.apl")
 e1=$(count "$TMP/empty1.apl")
-for pair in "named:Id x" "niladic:Get" "local:g x" "derived:s x" "dfn:{⍵}x" "operator:Id Op x"; do
+for pair in "named:Id x" "niladic:Get" "local:g x" "derived:s x" "dfn:{⍵}x" "dfn+1:{⍵+1}x" "named dfn:Df x" "operator:Id Op x"; do
     name=${pair%%:*}
     expr=${pair#*:}
     loop "${name}0" 0 "$expr"

@@ -14,7 +14,7 @@ bool bc_idiom_compiled(unsigned i, bool direct) {
         return *p != u'←';
     }
     // {} gives no result: the walk's own context reports that
-    if (r.kind == IDIOM_DIRECT) return direct && r.handler != idiom_sink;
+    if (r.kind == IDIOM_DIRECT) return r.handler != idiom_sink;
     return r.kind == IDIOM_PHRASE && i != 3 && r.handler != idiom_euler;
 }
 

@@ -99,6 +99,39 @@ void locate(run_state& s, uint32_t pos) {
     walk_cursor_moved = 0;
 }
 
+// Where the walk stands when it calls an instance's default property getter
+// for the brackets at pos: left of the value they index, a name or a
+// parenthesised expression (pos itself for anything else).
+uint32_t left_of_indexed(const run_state& s, uint32_t pos) {
+    const uint8_t* b = body_bytes(record_body(as_pocket(pword(si_top(), CF_FUNCTION))));
+    auto back = [&](int64_t q) {
+        do q = token_step_back(b, q, 0);
+        while (q > int64_t(s.line_first) && b[q] == TK_WHITE);
+        return q;
+    };
+    int64_t q = pos;
+    if (b[q] == TK_RIGHT_BRACKET) {
+        for (int depth = 0; q > int64_t(s.line_first); q = token_step_back(b, q, 0)) {
+            depth += b[q] == TK_RIGHT_BRACKET ? 1 : b[q] == TK_AXIS ? -1 : 0;
+            if (!depth) break;
+        }
+    }
+    if (b[q] != TK_AXIS || q <= int64_t(s.line_first)) return pos;
+    q = back(q);
+    if (q <= int64_t(s.line_first)) return pos;
+    if (b[q] == TK_RIGHT_PAREN) {
+        for (int depth = 0; q > int64_t(s.line_first); q = token_step_back(b, q, 0)) {
+            depth += b[q] == TK_RIGHT_PAREN ? 1 : b[q] == TK_LEFT_PAREN ? -1 : 0;
+            if (!depth) break;
+        }
+        if (b[q] != TK_LEFT_PAREN) return pos;
+    } else if (b[q] < TK_FIRST_NAME && !(b[q] == TK_LONG && b[q - 3] == TK_FIRST_NAME)) {
+        return pos;
+    }
+    q = back(q);
+    return q >= int64_t(s.line_first) && q <= int64_t(s.line_last) ? uint32_t(q) : pos;
+}
+
 // Compiled code reads a name through its node in the name list; the walk
 // looks a name up again when another space is current (after ⎕CS, inside
 // :With). The nodes of one function all come from one space: the first
@@ -494,6 +527,11 @@ struct run_memo {
     const word* names;
     uint64_t epoch;
 };
+// One memo for all runs: a line going on after a call finds its readings
+// again (a loop calling a dfn each time round), since the call's record held
+// the code meanwhile, so no other code can have taken its place. A fresh run
+// may meet code made where freed code lay: it starts with none.
+run_memo shared_memo;
 
 [[gnu::noinline]] uint32_t scalar_run(const uint32_t* code, uint32_t pc, const word* names, int& fr, bool& poll,
                                       run_memo& memo) {
@@ -618,7 +656,8 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     const word* names;
     int fr;
     refresh(form, code, names, fr);
-    run_memo memo;
+    run_memo& memo = shared_memo;
+    if (!resumed) memo.code = nullptr;
     // The end of a scalar step whose answer is v: the arguments go, and
     // the answer goes to Rslt or straight over a name's old value.
     auto finish_step = [&](const quick_value& v) __attribute__((always_inline)) {
@@ -959,7 +998,8 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             uint32_t parts[BC_SLOTS_MAX];
             unsigned n = 0;
             while (bc_op(code[pc]) == BC_ARGUMENT && n < BC_SLOTS_MAX) parts[n++] = code[pc++];
-            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            uint32_t bracket_at = 0;
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bracket_at = bc_number(code[pc++]));
             // back here from a default property's getter with its value
             if (!Larg.pocket) [[unlikely]] bc_default_value();
             if (bc_sub(w) & 2) release_register(Rarg);
@@ -971,6 +1011,7 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 if (!pocket_is_array(as_pocket(Larg.pocket))) [[unlikely]]
                     if (int k = bc_default_getter()) {
                         if (k == 2) bc_pop_index_parts(parts, n, slots);
+                        if (bracket_at) locate(s, left_of_indexed(s, bracket_at));
                         bc_call(&form, slots, nslots, k == 1 ? pc : at, true, true, k == 2);
                         refresh(form, code, names, fr);
                         break;

@@ -544,7 +544,13 @@ void make_program() {
     static builder m;  // large; the road runs one call at a time
     pocket* d = as_pocket(PFUNCTION);
     word code = pword(d, DW_CODE), names = pword(d, DW_NAMES);
-    memset(&m, 0, sizeof m);
+    // only the counts: every entry is written before it is read, and a dfn
+    // written in a loop's line makes its program at each run of the line
+    m.line_extra = 0;
+    m.names = nullptr;
+    m.n_items = m.n_nodes = m.n_code = 0;
+    m.depth = m.max_depth = 0;
+    m.failed = false;
     bool ok = is_pocket_word(code);
     if (ok) {
         pocket* c = as_pocket(code);
