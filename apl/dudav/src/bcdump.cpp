@@ -322,8 +322,6 @@ void compiler_ibeam() {
     // the namespace answering for the names
     temps_node source;
     temps_push(&source, space ? add_ref(as_pocket(Larg.pocket)) : nullptr);
-    bc_source_space(&source);
-    name_source = space ? BC_SOURCE_SPACE : 1;
     static char16_t name[1024];
     for (uint64_t i = 0; i < rows; i++) {
         uint64_t n = 0;
@@ -339,6 +337,9 @@ void compiler_ibeam() {
         while (n && name[n - 1] == u' ') n--;
         temps_node keep_fn;
         temps_push(&keep_fn, fn ? add_ref(fn) : nullptr);
+        // set for each name: a 400⌶ run by the namespace's functions sets its own
+        bc_source_space(&source);
+        name_source = space ? BC_SOURCE_SPACE : 1;
         operate(op, fn, name, n);
         temps_pop(&keep_fn);
         release_slot(&keep_fn.pocket);
