@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "bytecode.h"
+#include "bc_namesource.h"
 #include "bc_selassign.h"
 #include "error.h"
 #include "evaluator.h"
@@ -187,6 +188,9 @@ bool simple_chars(pocket* a) {
     return t == ET_CHAR8 || (t >= ET_WCHAR8 && t <= ET_WCHAR32) || pocket_element_count(a) == 0;
 }
 
+// The name source of operation 2: ⎕NC and ⎕AT, or a namespace's functions.
+int name_source = 1;
+
 // One operation on one function; its result into Rslt (nothing for 3).
 void operate(int op, pocket* fn, const char16_t* name, uint64_t n) {
     release_register(Rslt);
@@ -194,7 +198,7 @@ void operate(int op, pocket* fn, const char16_t* name, uint64_t n) {
     case 1: Rslt.pocket = as_word(add_ref(fn && bc_compiled_form(fn) ? shared_one() : shared_zero())); return;
     case 2:
         if (fn) {
-            bc_compile(fn, 1, 1);
+            bc_compile(fn, 1, name_source);
             if (is_pocket_word(Rslt.pocket)) return;
         }
         {
@@ -272,8 +276,6 @@ void compiler_ibeam() {
         Rslt.pocket = as_word(scalar_int_array(int32_t(previous)));
         return;
     }
-    // a namespace as name source asks as ⎕NC and ⎕AT do: the compiler's
-    // own check of the function's names serves both
     if (space) op = 2;
     if (!is_pocket_word(Rarg.pocket) || !pocket_is_array(as_pocket(Rarg.pocket)))
         signal_error(ERR_DOMAIN, 0, 0, "optimise_ibeam", __LINE__);
@@ -317,6 +319,9 @@ void compiler_ibeam() {
         memset(pocket_data(v), 0, (rows ? rows : 1) * sizeof(word));
         results.pocket = as_word(v);
     }
+    // the namespace answering for the names
+    temps_node source;
+    temps_push(&source, space ? add_ref(as_pocket(Larg.pocket)) : nullptr);
     static char16_t name[1024];
     for (uint64_t i = 0; i < rows; i++) {
         uint64_t n = 0;
@@ -332,6 +337,9 @@ void compiler_ibeam() {
         while (n && name[n - 1] == u' ') n--;
         temps_node keep_fn;
         temps_push(&keep_fn, fn ? add_ref(fn) : nullptr);
+        // set for each name: a 400⌶ run by the namespace's functions sets its own
+        bc_source_space(&source);
+        name_source = space ? BC_SOURCE_SPACE : 1;
         operate(op, fn, name, n);
         temps_pop(&keep_fn);
         release_slot(&keep_fn.pocket);
@@ -354,6 +362,8 @@ void compiler_ibeam() {
         results.pocket = 0;
         if (op == 1) squeeze_array(as_pocket(Rslt.pocket));
     }
+    temps_pop(&source);
+    release_slot(&source.pocket);
     temps_pop(&results);
     release_slot(&results.pocket);
     temps_pop(&hold);

@@ -16,6 +16,7 @@
 #include "bc_selassign.h"
 #include "bcdfn.h"
 #include "bc_fnvalues.h"
+#include "bc_namesource.h"
 #include "constants.h"
 #include "evaluator.h"
 #include "op.h"
@@ -669,6 +670,14 @@ int parse_operand(int& pos, int lo);
 // A local that every assignment gives a function is called once an
 // assignment before it (in order) has given it one.
 constexpr uint8_t FN_LOCAL = 1, FN_ASSIGNED = 2;
+// What the name source says of non-local name k with entry e: a namespace's
+// answers were gathered before compiling, else the name's own class.
+unsigned source_class(unsigned k, pocket* e) {
+    return C.name_source == BC_SOURCE_SPACE ? bc_source_class(k) : sn_class(e);
+}
+unsigned source_function_class(unsigned k, pocket* e) {
+    return C.name_source == BC_SOURCE_SPACE ? bc_source_function_class(k) : bc_named_function_class(e);
+}
 bool function_name(const token& t) {
     if (!is_name(t)) return false;
     unsigned k = name_index(t);
@@ -676,7 +685,7 @@ bool function_name(const token& t) {
     if (C.local[k]) return k < 4096 && C.fn_local[k] == FN_ASSIGNED;
     if (!C.name_source) return false;
     pocket* e = as_pocket(pword(C.names, 3 + k));
-    return !name_list_constant(e) && bc_named_function_class(e) == 2;
+    return !name_list_constant(e) && source_function_class(k, e) == 2;
 }
 // A niladic defined function named outside the function: applied where
 // its name is read.
@@ -685,7 +694,7 @@ bool niladic_name(const token& t) {
     unsigned k = name_index(t);
     if (k >= C.name_count || C.local[k]) return false;
     pocket* e = as_pocket(pword(C.names, 3 + k));
-    return !name_list_constant(e) && bc_named_function_class(e) == 3;
+    return !name_list_constant(e) && source_function_class(k, e) == 3;
 }
 // The closing brace of a dfn written in the line (a dfn operator's is not
 // compiled here).
@@ -712,7 +721,8 @@ unsigned named_operator(unsigned c) {
     if (!C.name_source) return 0;
     if (k >= C.name_count || C.local[k]) return 0;
     pocket* e = as_pocket(pword(C.names, 3 + k));
-    return name_list_constant(e) ? 0 : bc_named_operator_class(e);
+    if (name_list_constant(e)) return 0;
+    return C.name_source == BC_SOURCE_SPACE ? bc_source_operator_class(k) : bc_named_operator_class(e);
 }
 
 bool operand_end(const token& t) {
@@ -1114,13 +1124,27 @@ int parse_operand(int& pos, int lo) {
             // a name outside the function needs a name source that vouches
             // for its class (a fix-time compilation has none); an array is
             // read checking at every read that it still is one
-            unsigned c = C.name_source ? sn_class(e) : NC_UNDEFINED;
+            unsigned c = C.name_source ? source_class(k, e) : NC_UNDEFINED;
             if (c != NC_VARIABLE && c != NC_NAMESPACE) {
                 if (c == NC_FUNCTION || c == NC_OPERATOR)
                     diagnose(ERR_NONCE, "Unsupported construct: %s", "defined function call");
                 else
                     diagnose(ERR_NONCE, C.check ? "Undefined name: %s" : "Undefined name", name_text(k));
                 return -1;
+            }
+            // a value the namespace gave is compiled in place of the name
+            if (pocket* v = C.name_source == BC_SOURCE_SPACE ? bc_source_constant(k) : nullptr) {
+                word w = as_word(add_ref(v));
+                int64_t i = constant_index(&w);
+                release_slot(&w);
+                if (i >= 0) {
+                    int x = new_node(X_CONST);
+                    if (x < 0) return -1;
+                    C.nodes[x].index = uint32_t(i);
+                    C.nodes[x].fn = TK_PRIMCONST;  // one item in a strand
+                    pos--;
+                    return x;
+                }
             }
             global = true;
         }
@@ -3006,7 +3030,8 @@ bool may_be_function(int lo, int hi) {
             // the name source vouches for an array (checked at every read)
             // or a niladic function, applied where it is read
             pocket* e = as_pocket(pword(C.names, 3 + k));
-            array = sn_class(e) == NC_VARIABLE || sn_class(e) == NC_NAMESPACE || bc_named_function_class(e) == 3;
+            unsigned c = source_class(k, e);
+            array = c == NC_VARIABLE || c == NC_NAMESPACE || source_function_class(k, e) == 3;
         }
         if (!array && (k >= 4096 || !C.local[k] || C.maybe_function[k])) return true;
     } else if (!operand_end(t)) {
@@ -3201,7 +3226,7 @@ void append_added_constants() {
     refresh_function();
 }
 
-void compile_tradfn(temps_node* hold, int check, int source) {
+void compile_tradfn(temps_node* hold, int check, int source, temps_node* values) {
     C.hold = hold;
     pocket* fn = as_pocket(hold->pocket);
     C.body = record_body(fn);
@@ -3233,6 +3258,11 @@ void compile_tradfn(temps_node* hold, int check, int source) {
     C.fatal = 0;
     C.current_line = 0;
     find_function_locals();
+    if (source == BC_SOURCE_SPACE) {
+        // the namespace's functions run before the compiler holds anything
+        bc_source_gather(hold, C.local, values);
+        refresh_function();
+    }
     emit(BC_VERSION);
     emit(bc_numbered(BC_HDR_SYSVARS, 0));
     unsigned slots_word = C.n;
@@ -3326,7 +3356,11 @@ void bc_compile(pocket* fn, int check, int source) {
     else if (dfn) compile_dfn_record(&hold, check, 3);
     else {
         temps_push(&C.added, nullptr);
-        compile_tradfn(&hold, check, source);
+        temps_node values;  // what a namespace as name source gave
+        temps_push(&values, nullptr);
+        compile_tradfn(&hold, check, source, &values);
+        temps_pop(&values);
+        release_slot(&values.pocket);
         temps_pop(&C.added);
         release_slot(&C.added.pocket);
     }
