@@ -9,8 +9,8 @@
 #include "tokens.h"
 
 namespace {
-// Applied through the walk's own application; the rest (those that look at
-// or change the calling line's names and frames) stay with the walk.
+// Applied through the walk's own application, each returning to its caller.
+// ⎕NEW stays with the walk: a constructor leaves through the machine.
 const char16_t* const compiled_functions[] = {
     u"ARBIN",  u"ARBOUT",   u"DL",      u"EM",      u"KL",     u"PFKEY",   u"FMT",     u"LOAD",
     u"SAVE",   u"SIGNAL",   u"VFI",     u"FAPPEND", u"FCREATE", u"FDROP",  u"FERASE",  u"FHOLD",
@@ -18,7 +18,7 @@ const char16_t* const compiled_functions[] = {
     u"FSTAC",  u"FSTIE",    u"FTIE",    u"FUNTIE",  u"CMD",    u"NAPPEND", u"NCREATE", u"NERASE",
     u"NREAD",  u"NRENAME",  u"NREPLACE", u"NRESIZE", u"NSIZE", u"NTIE",    u"NUNTIE",  u"NXLATE",
     u"DR",     u"TCNUMS",   u"TKILL",   u"TSYNC",   u"NLOCK",  u"MAP",     u"TGET",    u"TPUT",
-    u"TREQ",   u"NEW",      u"INSTANCES", u"CLASS", u"SRC",    u"DF",      u"UCS",     u"FPROPS",
+    u"TREQ",   u"INSTANCES", u"CLASS", u"SRC",    u"DF",      u"UCS",     u"FPROPS",
     u"FCOPY",  u"FCHK",     u"XML",     u"PROFILE", u"FHIST",
 };
 
