@@ -5,6 +5,7 @@
 #include <cstring>
 #include "bytecode.h"
 #include "bc_namesource.h"
+#include "sysnames.h"
 #include "bc_selassign.h"
 #include "error.h"
 #include "evaluator.h"
@@ -49,8 +50,9 @@ void token_text(unsigned t) {
             put16(g);
         }
     } else if (t < 256) {
-        put(" // \u2395");
-        put16(token_name(t));
+        put(" // ");
+        // a system function by its code byte, with its ⎕
+        put16(t <= TK_LAST_SYSFN ? system_name_text(239 - t, SYSNAME_FUNCTION) : token_name(t));
     } else {
         putf(" // idiom %02x", t - 256);
     }
@@ -110,7 +112,10 @@ void word_text(uint32_t w) {
     case BC_DERV: put("derv"); if (bc_number(w)) { put(" "); token_text(bc_number(w)); } break;
     case BC_STRAND: put("strand"); break;
     case BC_VELT: putf("velt %u, %u", (w >> 8) & 0xFFF, w >> 20); break;
-    case BC_QUADCONS: putf("quadcons %u // ", bc_number(w)); break;
+    case BC_QUADCONS:
+        putf("quadcons %u // ", bc_number(w));
+        put16(system_name_text(bc_number(w), SYSNAME_NILADIC));
+        break;
     case BC_QUADVAR: putf("quadvar %u // ", bc_number(w)); break;
     case BC_SETQUADVAR: putf("setquadvar %u // ", bc_number(w)); break;
     case BC_JUMPFALSE: putf("jumpfalse %04X", bc_number(w)); break;

@@ -7,6 +7,7 @@
 // between interpreted lines).
 #include "bytecode.h"
 #include "bc_lines.h"
+#include "bc_sysnames.h"
 #include "bc_selassign.h"
 #include "quickline.h"
 #include "idiom.h"
@@ -958,6 +959,11 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             refresh(form, code, names, fr);
             break;
         }
+        case BC_QUADCONS:
+            if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
+            bc_read_system_constant(bc_number(w));
+            refresh(form, code, names, fr);
+            break;
         case BC_SETQUADVAR: {
             if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
             // the store takes the value in Rarg, as the walk hands it over;

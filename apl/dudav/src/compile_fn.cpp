@@ -17,6 +17,7 @@
 #include "bcdfn.h"
 #include "bc_fnvalues.h"
 #include "bc_namesource.h"
+#include "bc_sysnames.h"
 #include "constants.h"
 #include "evaluator.h"
 #include "op.h"
@@ -83,6 +84,8 @@ enum xkind : uint8_t {
     // X_NILADIC a niladic defined function applied (index the name);
     // X_FNASSIGN name index←function right
     X_FNNAME, X_DFN, X_NILADIC, X_FNASSIGN,
+    // X_QUADCONS a niladic system name read (index its id)
+    X_QUADCONS,
 };
 // Targets of X_STORE: a name (index its name-list index); a list of names
 // (its left names from strand_items[index]); a name indexed (strand_items
@@ -729,7 +732,7 @@ bool operand_end(const token& t) {
     if (function_name(t) || named_operator(t.code)) return false;
     return is_name(t) || t.code == TK_PRIMCONST || t.code == TK_CONSTANT || t.code == TK_NONE || t.code == TK_ZILDE ||
            t.code == TK_ROLL_SCALAR || t.code == TK_RIGHT_PAREN || t.code == TK_SYSVAR ||
-           t.code == TK_RIGHT_BRACKET;
+           t.code == TK_RIGHT_BRACKET || (t.code == TK_SYSNILADIC && compiled_system_constant(C.bytes[t.pos - 1]));
 }
 
 // The primitive operators whose derived functions compiled lines build from
@@ -1214,6 +1217,15 @@ int parse_operand(int& pos, int lo) {
         pos--;
         return x;
     }
+    if (t.code == TK_SYSNILADIC && compiled_system_constant(C.bytes[t.pos - 1])) {
+        // read when the statement reaches it (⎕TS, ⎕AI move on)
+        int x = new_node(X_QUADCONS);
+        if (x < 0) return -1;
+        C.nodes[x].index = C.bytes[t.pos - 1];
+        C.nodes[x].pos = t.pos;
+        pos--;
+        return x;
+    }
     if (t.code == TK_RIGHT_BRACKET) return parse_index(pos, lo);
     switch (t.code) {
     case TK_SYSNILADIC:
@@ -1273,6 +1285,25 @@ int parse_value(int& pos, int lo) {
     C.nodes[s].pos = at;
     for (unsigned k = 0; k < n; k++) C.strand_items[C.strand_count++] = items[k];
     return s;
+}
+
+// The system function at pos applied to right, through the walk's own
+// application (its errors, ⎕SIGNAL's among them, are the walk's); never folded.
+int parse_system_call(int& pos, int lo, int right) {
+    const token t = C.toks[pos];
+    int x = new_node(X_APP);
+    if (x < 0) return -1;
+    C.nodes[x].fn = uint8_t(sysfn_token_code(C.bytes[t.pos - 1]));
+    C.nodes[x].pos = t.pos;
+    C.nodes[x].right = right;
+    pos--;
+    if (pos >= lo && operand_end(C.toks[pos]) && !operand_of_operator(pos, lo)) {
+        int left = parse_value(pos, lo);
+        if (left < 0) return -1;
+        C.nodes[x].left = left;
+    }
+    C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : t.pos;
+    return x;
 }
 
 // The phrase whose idiom token stands at pos, applied to right (-2: the
@@ -1992,6 +2023,12 @@ int parse(int lo, int hi) {
             if (C.fatal) return -1;
             continue;
         }
+        if (t.code == TK_SYSFN && !operand_right && compiled_system_function(C.bytes[t.pos - 1])) {
+            int x = parse_system_call(pos, lo, right);
+            if (x < 0) return -1;
+            right = x;
+            continue;
+        }
         if (t.code >= TK_SLASH && t.code <= TK_SLOPE_BAR) diagnose(ERR_NONCE, "Unsupported construct: %s", "operator");
         else if (t.code == TK_EXECUTE) diagnose(ERR_NONCE, "Execute");
         else if (t.code == TK_RIGHT_ARROW) diagnose(ERR_SYNTAX, "Invalid use of branch");
@@ -2333,6 +2370,10 @@ bool gen(int x) {
     case X_NAME: load_operand(BR_RSLT, x); return !C.fatal;
     case X_SYSVAR:
         emit(bc_numbered(BC_QUADVAR, v.index));
+        emit(bc_numbered(BC_TOKOFF, v.pos));
+        return !C.fatal;
+    case X_QUADCONS:
+        emit(bc_numbered(BC_QUADCONS, v.index));
         emit(bc_numbered(BC_TOKOFF, v.pos));
         return !C.fatal;
     case X_STRAND: {
@@ -2788,6 +2829,12 @@ bool statement(int lo, int hi) {
             if (small_int_items(constant_array(v.right), b, count) && count == 1 && (b[0] == 0 || b[0] == 1))
                 C.known_io = int(b[0]);
         }
+        emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
+        return !C.fatal;
+    }
+    if (C.nodes[x].kind == X_APP && system_function_without_value(C.nodes[x].fn)) {
+        // nothing to show: it signals, or returns with no value
+        if (!gen(x)) return false;
         emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
         return !C.fatal;
     }
