@@ -860,6 +860,18 @@ int dfn_node(int& pos, int lo, bool unit = true) {
 
 int parse_function(int& pos, int lo);
 int parse_value(int& pos, int lo);
+
+// The left argument of application x, when one stands at token pos; the
+// application's errors then point left of it, else at `otherwise`.
+bool read_left_argument(int x, int& pos, int lo, uint32_t otherwise) {
+    if (left_argument_at(pos, lo)) {
+        int left = parse_value(pos, lo);
+        if (left < 0) return false;
+        C.nodes[x].left = left;
+    }
+    C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : otherwise;
+    return true;
+}
 bool simple_operand(int x);
 
 // An array left operand of a defined or dfn operator, ending at token pos:
@@ -1559,12 +1571,7 @@ int parse_axis_call(int& pos, int lo, int right) {
     C.nodes[x].index = uint32_t(d);
     C.nodes[x].pos = bracket;
     C.nodes[x].right = right;
-    if (left_argument_at(pos, lo)) {
-        int left = parse_value(pos, lo);
-        if (left < 0) return -1;
-        C.nodes[x].left = left;
-    }
-    C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : bracket;
+    if (!read_left_argument(x, pos, lo, bracket)) return -1;
     return x;
 }
 
@@ -1872,12 +1879,7 @@ int parse_paren_call(int& pos, int lo, int right) {
     else C.nodes[x].index = uint32_t(d);
     C.nodes[x].pos = primitive ? paren : C.nodes[d].pos;
     C.nodes[x].right = right;
-    if (left_argument_at(pos, lo)) {
-        int left = parse_value(pos, lo);
-        if (left < 0) return -1;
-        C.nodes[x].left = left;
-    }
-    C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : paren;
+    if (!read_left_argument(x, pos, lo, paren)) return -1;
     if (primitive) return fold_application(x);
     if (kind == X_DERIVED && !static_function(d) && C.nodes[x].left < 0 && pos - 1 >= lo)
         C.nodes[x].at = C.toks[pos - 1].pos;
@@ -1990,12 +1992,7 @@ int parse(int lo, int hi) {
             C.nodes[x].index = uint32_t(d);
             C.nodes[x].pos = C.nodes[d].pos;
             C.nodes[x].right = right;
-            if (left_argument_at(pos, lo)) {
-                int left = parse_value(pos, lo);
-                if (left < 0) return -1;
-                C.nodes[x].left = left;
-            }
-            C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : C.nodes[d].pos;
+            if (!read_left_argument(x, pos, lo, C.nodes[d].pos)) return -1;
             // an operator that calls defined code and has no left argument
             // hands its result back to the walk one token further on
             if (C.nodes[d].kind == X_DERIVED && !static_function(d) && C.nodes[x].left < 0 && pos - 1 >= lo)
@@ -2013,12 +2010,7 @@ int parse(int lo, int hi) {
             C.nodes[x].pos = t.pos;
             C.nodes[x].right = right;
             pos--;
-            if (left_argument_at(pos, lo)) {
-                int left = parse_value(pos, lo);
-                if (left < 0) return -1;
-                C.nodes[x].left = left;
-            }
-            C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : t.pos;
+            if (!read_left_argument(x, pos, lo, t.pos)) return -1;
             right = call ? x : fold_application(x);
             if (C.fatal) return -1;
             continue;
