@@ -24,6 +24,8 @@ temps_node* values = nullptr;
 uint8_t table_class[MAX_ASKED];
 uint8_t compile_class[MAX_ASKED];
 unsigned asked = 0;
+// the record's word holding its name list (a dfn keeps it elsewhere)
+unsigned list_word = FR_NAME_LIST;
 
 // The function named text in the namespace (counted), or 0 when it holds none.
 word source_function(const char16_t* text) {
@@ -41,7 +43,7 @@ word source_function(const char16_t* text) {
 
 // Name k of the function's list as a character vector.
 pocket* name_vector(temps_node* fn, unsigned k) {
-    pocket* e = as_pocket(pword(record_name_list(as_pocket(fn->pocket)), 3 + k));
+    pocket* e = as_pocket(pword(as_pocket(pword(as_pocket(fn->pocket), list_word)), 3 + k));
     static char16_t text[256];
     const char16_t* s = sn_name(e);
     unsigned n = 0;
@@ -131,8 +133,9 @@ unsigned attribute_class(word r, bool op) {
 
 void bc_source_space(temps_node* s) { space = s; }
 
-void bc_source_gather(temps_node* fn, const uint8_t* local, temps_node* kept) {
+void bc_source_gather(temps_node* fn, const uint8_t* local, temps_node* kept, unsigned names) {
     asked = 0;
+    list_word = names;
     values = kept;
     release_slot(&values->pocket);
     temps_node nc, at, get, name;
@@ -144,7 +147,7 @@ void bc_source_gather(temps_node* fn, const uint8_t* local, temps_node* kept) {
     nc.pocket = source_function(u"quadNC");
     at.pocket = source_function(u"quadAT");
     get.pocket = source_function(u"getValue");
-    uint64_t count = name_list_count(record_name_list(as_pocket(fn->pocket)));
+    uint64_t count = name_list_count(as_pocket(pword(as_pocket(fn->pocket), list_word)));
     if (count > MAX_ASKED) count = MAX_ASKED;
     pocket* v = pocket_alloc(ET_NESTED, 1, count);
     memset(pocket_data(v), 0, (count ? count : 1) * sizeof(word));
@@ -154,7 +157,7 @@ void bc_source_gather(temps_node* fn, const uint8_t* local, temps_node* kept) {
     asked = unsigned(count);
     for (unsigned k = 0; k < count; k++) {
         if (local[k]) continue;
-        if (name_list_constant(as_pocket(pword(record_name_list(as_pocket(fn->pocket)), 3 + k)))) continue;
+        if (name_list_constant(as_pocket(pword(as_pocket(pword(as_pocket(fn->pocket), list_word)), 3 + k)))) continue;
         // without quadNC every non-local name is undefined
         if (!is_pocket_word(nc.pocket)) break;
         release_slot(&name.pocket);

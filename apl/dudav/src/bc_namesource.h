@@ -14,8 +14,9 @@ void bc_source_space(temps_node* space);
 // Asks about every name of the function held in fn not marked in local, the
 // values given kept in values for the rest of the compilation: runs APL
 // code, so every heap pointer is stale afterwards. An error the namespace's
-// functions do not trap is signalled again from here.
-void bc_source_gather(temps_node* fn, const uint8_t* local, temps_node* values);
+// functions do not trap is signalled again from here. names is the record's
+// word holding its name list.
+void bc_source_gather(temps_node* fn, const uint8_t* local, temps_node* values, unsigned names);
 
 // What the namespace said of name k: the class of the name table (undefined,
 // variable, function, operator); of a function 2 (takes an argument) or 3

@@ -13,7 +13,11 @@ constexpr uint64_t DF_WW_FUNCTION = 1ull << 29;
 
 // Compiles the dfn record hold->pocket; nullptr when done, otherwise the
 // reason it stays interpreted. May allocate.
-const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes);
+const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes, bool spaced = false);
+// Asks the namespace named for the next compilation about the names the dfn
+// held in hold reads and does not assign; runs APL code. Compile with
+// spaced set afterwards.
+void bc_dfn_source_gather(temps_node* hold, temps_node* values);
 // The error number a check-mode row gives the reason bc_compile_dfn gave.
 int bc_dfn_diagnostic_error(const char* why);
 // Gives the record in hold its compiled form (counted in by the caller).

@@ -29,6 +29,7 @@
 #include "idiom.h"
 #include "bc_passes.h"
 #include "bcdfn.h"
+#include "bc_namesource.h"
 #include "dfn.h"
 #include "error.h"
 #include "fnbody.h"
@@ -166,9 +167,19 @@ struct dfn_compiler {
     // phrases ending left of this token are read as their tokens: in a
     // selective target the walk selects through each function of them
     uint32_t phrases_as_tokens;
+    bool spaced;  // a namespace's answers stand for the names outside
 };
 
 dfn_compiler M;
+
+// The class of name k outside the dfn: what the namespace said, else the
+// name's own (a name of the session's space may reach its node through a
+// link).
+unsigned outside_class(unsigned k) {
+    if (!M.spaced) return sn_class(follow_links(as_pocket(pword(M.names, 3 + k))));
+    unsigned c = bc_source_class(k);
+    return c == NC_NAMESPACE ? unsigned(NC_VARIABLE) : c;
+}
 
 void fail(const char* why) {
     if (!M.failed) M.why = why;
@@ -552,7 +563,7 @@ bool value_token(int64_t q) {
     if (t < TK_FIRST_NAME) return false;
     unsigned k = t - TK_FIRST_NAME;
     if (!M.names || k >= M.name_count || M.fn_local[k]) return false;
-    unsigned c = sn_class(follow_links(as_pocket(pword(M.names, 3 + k))));
+    unsigned c = outside_class(k);
     return c == NC_UNDEFINED || c == NC_VARIABLE;
 }
 
@@ -570,7 +581,7 @@ bool function_token(int64_t q) {
     if (t < TK_FIRST_NAME) return false;
     unsigned k = t - TK_FIRST_NAME;
     if (!M.names || k >= M.name_count) return false;
-    return M.fn_local[k] || sn_class(follow_links(as_pocket(pword(M.names, 3 + k)))) == NC_FUNCTION;
+    return M.fn_local[k] || outside_class(k) == NC_FUNCTION;
 }
 
 // The idiom token ending at q, with the items right of its phrase already
@@ -851,7 +862,7 @@ bool read_items(uint64_t s, uint64_t e) {
             it.index = k;
             // a name of the session's space may reach its node through a link
             pocket* node = follow_links(as_pocket(pword(M.names, 3 + k)));
-            if (sn_class(node) == NC_FUNCTION) {
+            if (outside_class(k) == NC_FUNCTION) {
                 // a defined function that takes a right argument, checked
                 // again at each call
                 word v = sn_value(node);
@@ -862,9 +873,14 @@ bool read_items(uint64_t s, uint64_t e) {
                                !(record_header_flags(as_pocket(v)) & (HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
                 else if (is_dfn_pocket(v))
                     callable = pword(as_pocket(v), DW_KIND) == 2;
+                bool niladic = !callable && is_pocket_word(v) && is_function_record(as_pocket(v)) &&
+                               !(record_header_flags(as_pocket(v)) & (HF_RIGHT | HF_LEFT_OPERAND | HF_RIGHT_OPERAND));
+                if (M.spaced) {
+                    callable = bc_source_function_class(k) == 2;
+                    niladic = bc_source_function_class(k) == 3;
+                }
                 // a niladic defined function: called where its name is read
-                if (!callable && is_pocket_word(v) && is_function_record(as_pocket(v)) &&
-                    !(record_header_flags(as_pocket(v)) & (HF_RIGHT | HF_LEFT_OPERAND | HF_RIGHT_OPERAND))) {
+                if (niladic) {
                     if (!framed_only("Unsupported construct: niladic function")) return false;
                     it.src = V_NILADIC;
                     rev[n++] = it;
@@ -1085,14 +1101,14 @@ int parse_single(int lo, int& hi) {
                 return -1;
             }
             unsigned c = sn_class(as_pocket(pword(M.names, 3 + it.index)));
-            if (M.framed) c = sn_class(follow_links(as_pocket(pword(M.names, 3 + it.index))));
+            if (M.framed || M.spaced) c = outside_class(it.index);
             if (c != NC_UNDEFINED && c != NC_VARIABLE) {
                 fail("Unsupported construct: non-local function");
                 return -1;
             }
             // a name nothing defines where the dfn is compiled
             pocket* e = as_pocket(pword(M.names, 3 + it.index));
-            if (sn_class(follow_links(e)) == NC_UNDEFINED) {
+            if (outside_class(it.index) == NC_UNDEFINED) {
                 fail_undefined(e);
                 return -1;
             }
@@ -2093,7 +2109,7 @@ void line_checks(uint64_t s, uint64_t e) {
 bool store_target_holds_array(unsigned index) {
     if (M.assigned[index]) return true;
     pocket* e = as_pocket(pword(M.names, 3 + index));
-    unsigned c = sn_class(follow_links(e));
+    unsigned c = outside_class(index);
     if (c == NC_UNDEFINED) fail_undefined(e);
     else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
     return !M.failed;
@@ -2526,7 +2542,29 @@ int bc_dfn_diagnostic_error(const char* why) {
     return ERR_NONCE;
 }
 
-const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes) {
+void bc_dfn_source_gather(temps_node* hold, temps_node* values) {
+    static uint8_t seen[4096];
+    pocket* d = as_pocket(hold->pocket);
+    memset(seen, 1, sizeof seen);
+    word names = pword(d, DW_NAMES);
+    if (is_pocket_word(pword(d, DW_CODE)) && is_pocket_word(names)) {
+        pocket* c = as_pocket(pword(d, DW_CODE));
+        M.base = reinterpret_cast<const uint8_t*>(c);
+        M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+        M.names = as_pocket(names);
+        M.name_count = name_list_count(M.names);
+        if (M.name_count > 4096) M.name_count = 4096;
+        memset(seen, 0, M.name_count);
+        scan_names(pword(d, DW_OPEN), close_of(pword(d, DW_OPEN)), true, seen);
+        // the list is shared with the code the dfn was written in: a name
+        // the dfn never reads, or assigns, is not asked about
+        for (uint64_t k = 0; k < M.name_count; k++) seen[k] = !(seen[k] & 1) || (seen[k] & 2);
+    }
+    bc_source_gather(hold, seen, values, DW_NAMES);
+}
+
+const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes, bool spaced) {
+    M.spaced = spaced;
     M.n_enclosed = 0;
     M.framed = false;
     bool done = compile_once(as_pocket(hold->pocket), operand_classes);

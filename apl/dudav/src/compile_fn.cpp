@@ -3299,7 +3299,7 @@ void compile_tradfn(temps_node* hold, int check, int source, temps_node* values)
     find_function_locals();
     if (source == BC_SOURCE_SPACE) {
         // the namespace's functions run before the compiler holds anything
-        bc_source_gather(hold, C.local, values);
+        bc_source_gather(hold, C.local, values, FR_NAME_LIST);
         refresh_function();
     }
     emit(BC_VERSION);
@@ -3370,10 +3370,16 @@ namespace {
 
 // A dfn or dfn operator; an operator named by 400⌶ is compiled for
 // function operands.
-void compile_dfn_record(temps_node* hold, int check, unsigned classes) {
+void compile_dfn_record(temps_node* hold, int check, unsigned classes, int source) {
     C.diag_count = 0;
     C.current_line = 0;
-    const char* why = bc_compile_dfn(hold, classes);
+    temps_node values;  // what a namespace as name source gave
+    temps_push(&values, nullptr);
+    // the namespace's functions run before the compiler holds anything
+    if (source == BC_SOURCE_SPACE) bc_dfn_source_gather(hold, &values);
+    const char* why = bc_compile_dfn(hold, classes, source == BC_SOURCE_SPACE);
+    temps_pop(&values);
+    release_slot(&values.pocket);
     if (why && check) diagnose(bc_dfn_diagnostic_error(why), why);
 }
 
@@ -3392,7 +3398,7 @@ void bc_compile(pocket* fn, int check, int source) {
     error_hook_fn before = one_shot_error_hook;
     one_shot_error_hook = [](uint32_t) { compiling = 0; };
     if (bc_compiled_form(as_pocket(hold.pocket))) C.diag_count = 0;
-    else if (dfn) compile_dfn_record(&hold, check, 3);
+    else if (dfn) compile_dfn_record(&hold, check, 3, source);
     else {
         temps_push(&C.added, nullptr);
         temps_node values;  // what a namespace as name source gave
