@@ -321,6 +321,16 @@ int new_node(uint8_t kind) {
     return int(C.node_count++);
 }
 
+// The name list's constant k as a value node that counts as one item of a
+// strand, as a parenthesised value does; -1 when the tree is full.
+int item_constant(int64_t k) {
+    int c = new_node(X_CONST);
+    if (c < 0) return -1;
+    C.nodes[c].index = uint32_t(k);
+    C.nodes[c].fn = TK_PRIMCONST;
+    return c;
+}
+
 // Diagnostics hold their text as UTF-8 (names and system names are not
 // ASCII alone); the matrix gets the characters.
 unsigned utf8_put(char* out, char16_t c) {
@@ -627,11 +637,8 @@ int fold_application(int x) {
         int64_t k = ok ? constant_index(&answer) : -1;
         release_slot(&answer);
         if (k < 0) return x;
-        int c = new_node(X_CONST);
-        if (c < 0) return x;
-        C.nodes[c].index = uint32_t(k);
-        C.nodes[c].fn = TK_PRIMCONST;
-        return c;
+        int c = item_constant(k);
+        return c < 0 ? x : c;
     }
     // in a selective target ⊃⊂A is no selection of A
     if ((v.fn == TK_RIGHT_SHOE || v.fn == TK_UP_ARROW) && v.left < 0 && !C.selecting) {
@@ -657,11 +664,8 @@ int fold_application(int x) {
     int64_t k = constant_index(&answer);
     release_slot(&answer);
     if (k < 0) return x;
-    int c = new_node(X_CONST);
-    if (c < 0) return x;
-    C.nodes[c].index = uint32_t(k);
-    C.nodes[c].fn = TK_PRIMCONST;  // one item in a strand, as a parenthesis is
-    return c;
+    int c = item_constant(k);
+    return c < 0 ? x : c;
 }
 
 int parse(int lo, int hi);
@@ -1153,10 +1157,8 @@ int parse_operand(int& pos, int lo) {
                 int64_t i = constant_index(&w);
                 release_slot(&w);
                 if (i >= 0) {
-                    int x = new_node(X_CONST);
+                    int x = item_constant(i);
                     if (x < 0) return -1;
-                    C.nodes[x].index = uint32_t(i);
-                    C.nodes[x].fn = TK_PRIMCONST;  // one item in a strand
                     pos--;
                     return x;
                 }
@@ -1213,10 +1215,8 @@ int parse_operand(int& pos, int lo) {
             diagnose(ERR_LIMIT, "Too many constants");
             return -1;
         }
-        int x = new_node(X_CONST);
+        int x = item_constant(k);
         if (x < 0) return -1;
-        C.nodes[x].index = uint32_t(k);
-        C.nodes[x].fn = TK_PRIMCONST;  // one item of a strand
         pos--;
         return x;
     }
@@ -1418,11 +1418,7 @@ int enclosed_constant(int y) {
     int64_t k = constant_index(&answer);
     release_slot(&answer);
     if (k < 0) return -1;
-    int c = new_node(X_CONST);
-    if (c < 0) return -1;
-    C.nodes[c].index = uint32_t(k);
-    C.nodes[c].fn = TK_PRIMCONST;
-    return c;
+    return item_constant(k);
 }
 
 // Each of a derived function used monadically, rebuilt so that the operand
