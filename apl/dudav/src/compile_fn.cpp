@@ -1,9 +1,10 @@
 // The compiler of traditional functions: reads the token stream of each line,
 // builds a small expression tree per statement (folding constants and
 // rewriting derived functions of primitives into the calls they stand for)
-// and writes the bytecode words straight from it. A function holding anything it does not handle keeps no
-// compiled form and runs from its tokens; in check mode the reasons are
-// collected as diagnostics rows.
+// and writes the bytecode words straight from it. A line holding what it
+// does not handle is run by the walk from inside the compiled form; text that
+// can never run leaves the function uncompiled. In check mode the reasons
+// are collected as diagnostics rows.
 //
 // Locals stay in their name nodes (the interpreter localises them as for any
 // call), so a function called from compiled code, a suspended line and the
