@@ -43,18 +43,7 @@ word source_function(const char16_t* text) {
 
 // Name k of the function's list as a character vector.
 pocket* name_vector(temps_node* fn, unsigned k) {
-    pocket* e = as_pocket(pword(as_pocket(pword(as_pocket(fn->pocket), list_word)), 3 + k));
-    static char16_t text[256];
-    const char16_t* s = sn_name(e);
-    unsigned n = 0;
-    if (e->flags & SN_WIDE) {
-        for (; s[n] && n < 255; n++) text[n] = s[n];
-    } else {
-        const char* t = reinterpret_cast<const char*>(s);
-        for (; t[n] && n < 255; n++) text[n] = char16_t(static_cast<unsigned char>(t[n]));
-    }
-    text[n] = 0;
-    return wide_string_array(text);
+    return symbol_name_vector(as_pocket(pword(as_pocket(pword(as_pocket(fn->pocket), list_word)), 3 + k)));
 }
 
 // Calls the function held in f with the argument held in arg; its result
