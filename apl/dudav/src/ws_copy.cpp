@@ -19,6 +19,7 @@
 #include "syscmd.h"
 #include "syscoms.h"
 #include "sysvars.h"
+#include "tokens.h"
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_upgrade.h"
@@ -216,6 +217,45 @@ void retarget_source_root(pocket* p, void*) {
     }
 }
 
+// A name of the image's root: held in a name list of code, it stands for
+// the target's name of that text.
+bool source_root_name(word w) {
+    if (!is_pocket_word(w) || pocket_kind_of(as_pocket(w)) != KIND_TREE_NODE) return false;
+    pocket* r = sn_owner_ref(as_pocket(w));
+    return r && space_of_ref(as_word(r)) == space_of_ref(cs.source.pocket);
+}
+
+bool names_of_source_root(pocket* p) {
+    if (pocket_kind_of(p) != KIND_POCKET_LIST) return false;
+    for (uint64_t k = 0, n = name_list_count(p); k < n && 3 + k < pocket_block_words(p); k++)
+        if (source_root_name(pword(p, 3 + k))) return true;
+    return false;
+}
+
+// Code copied from the image (dfns, derived functions) names the image's
+// root names: it names the target's instead, made where missing.
+void rebind_source_root_names() {
+    temps_node hl;
+    uint64_t n = heap_gather_pockets(names_of_source_root, &hl);
+    for (uint64_t k = 0; k < n; k++) {
+        word w = static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k];
+        if (!is_pocket_word(w)) continue;
+        uint64_t count = name_list_count(as_pocket(w));
+        for (uint64_t i = 0; i < count; i++) {
+            pocket* list = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
+            if (!source_root_name(pword(list, 3 + i))) continue;
+            set_current_space(cs.target.pocket);
+            pocket* mine = lookup_node_name(new_symbol_node, as_pocket(pword(list, 3 + i)));
+            list = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
+            if (mine) store_counted(&pword(list, 3 + i), as_word(mine));
+        }
+    }
+    if (n) {
+        temps_pop(&hl);
+        release_word(hl.pocket);
+    }
+}
+
 // The image's namespaces below its root come under the target (the ones
 // the copy did not reach go with the rest of the image), each with a name
 // node of its own rather than one of the image's tree.
@@ -224,6 +264,7 @@ void settle_image_spaces() {
     settle_root_ref = pword(root_namespace(), NS_OWN_REF);
     if (!settle_source || !is_pocket_word(settle_root_ref)) return;
     heap_for_each_pocket(retarget_source_root, nullptr);
+    rebind_source_root_names();
     temps_node hl;
     uint64_t n = heap_gather_pockets(child_of_source, &hl);
     for (uint64_t k = 0; k < n; k++) {
@@ -453,6 +494,8 @@ void copy_listed() {
     }
 }
 
+void copy_staged();
+
 // The engine: Rarg holds the file name (32-bit text), cs.names the names
 // (0 for all).
 void copy_from_file(const char32_t* file) {
@@ -490,6 +533,12 @@ void copy_from_file(const char32_t* file) {
         if (dated && ctime_r(&st.st_mtime, buf)) say(buf);
         else say("\n");
     }
+    copy_staged();
+}
+
+// The copy out of the image staged in cs.image (consumed) into the current
+// namespace.
+void copy_staged() {
     copy_running = true;
     outer_error_hook = one_shot_error_hook;
     one_shot_error_hook = copy_error_hook;
@@ -650,4 +699,32 @@ void quad_cy() {
         release_word(cs.names.pocket);
     }
     release_register(Rslt);
+}
+
+void copy_image_names(staged_image* image, word names, word into) {
+    if (copy_running) {
+        workspace_image_discard(image);
+        signal_error(ERR_DOMAIN, 0, 0, SRC, 3240);
+    }
+    if (heap_words_left() < image->words + COPY_ROOM_WORDS) {
+        workspace_image_discard(image);
+        copy_fails(WS_TOO_LARGE, 3242);
+    }
+    cs.image = *image;
+    image->heap = nullptr;
+    image->mapped = 0;
+    cs.quiet = true;
+    cs.pcopy = true;
+    cs.names.pocket = 0;
+    temps_push(&cs.names, is_pocket_word(names) ? add_ref(as_pocket(names)) : nullptr);
+    temps_node hi;
+    temps_push(&hi, add_ref(as_pocket(into)));
+    push_space_frame();
+    set_current_space(hi.pocket);   // read after the frame's allocation
+    copy_staged();
+    pop_space_frame();
+    temps_pop(&hi);
+    release_word(hi.pocket);
+    temps_pop(&cs.names);
+    release_word(cs.names.pocket);
 }

@@ -48,6 +48,10 @@ void quad_load();
 void quad_save();
 // [names] ⎕CY file.
 void quad_cy();
+// Copies from an image already staged (consumed) the names in the rows of
+// the blank-padded character matrix `names` (every name when 0) into the
+// namespace `into`, as ⎕CY does; a name that exists there is an error.
+void copy_image_names(staged_image* image, word names, word into);
 // Puts the staged image's blocks into the workspace heap beside what it
 // holds (the image is consumed) and answers the image's root-area word
 // `keep` (a word index), counted; no namespace of the image stays marked as
