@@ -3,6 +3,7 @@
 // follow as images of their own. Definitions travel as their lines and are
 // fixed again by the reader, so that no code is ever taken from the bytes;
 // names bind in the namespace being read.
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include "iosys_objects.h"
@@ -202,13 +203,24 @@ void write_token_pocket(word* slot) {
 // Namespaces the value itself holds (not met through another namespace's
 // names), by their number in the object tree: what they own travels with
 // them, and a name inside the stream may refer to any of those only.
-uint64_t anchored[1024];  // tuned: beyond it the first ones are forgotten
-uint64_t anchored_count = 0;
+// (malloc'd: it grows with the value, and no error unwinding owns it)
+uint64_t* anchored = nullptr;
+uint64_t anchored_count = 0, anchored_room = 0;
 int space_names_depth = 0;
 
+void note_anchored(int64_t i) {
+    if (anchored_count == anchored_room) {
+        uint64_t room = anchored_room ? 2 * anchored_room : 64;
+        auto* grown = static_cast<uint64_t*>(realloc(anchored, room * sizeof(uint64_t)));
+        if (!grown) signal_error(ERR_WS_FULL, 0, 0, SRC, __LINE__);
+        anchored = grown;
+        anchored_room = room;
+    }
+    anchored[anchored_count++] = uint64_t(i);
+}
+
 bool anchored_at(int64_t i) {
-    uint64_t n = anchored_count < 1024 ? anchored_count : 1024;
-    for (uint64_t k = 0; k < n; k++)
+    for (uint64_t k = 0; k < anchored_count; k++)
         if (anchored[k] == uint64_t(i)) return true;
     return false;
 }
@@ -263,7 +275,7 @@ void write_namespace(word* slot) {
     if (f & (NSF_ROOT | NSF_SESSION)) refuse(M_NOT_SELF_CONTAINED, __LINE__);
     if (is_pocket_word(pword(ns, NS_GUI))) refuse(M_GUI, __LINE__);
     bool met = write_marker(ns);
-    if (space_names_depth == 0 && anchored_count < 1024) anchored[anchored_count++] = uint64_t(tree_find(as_pocket(*slot)));
+    if (space_names_depth == 0) note_anchored(tree_find(as_pocket(*slot)));
     if (met) return;
     ns = as_pocket(*slot);
     stream_note_space_flags(ns_flags(ns));
