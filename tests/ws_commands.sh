@@ -40,6 +40,14 @@ printf '%s\n' "⎕SE.⎕FIX ':Class K' '∇ kill' ':Implements Destructor' '⎕�
     ")LOAD plus" "⎕SE.x (⎕NC '⎕SE.k')" "8e6<⍎⊃⎕SH 'stat -c %s plus.tws'" "⎕SE.x←'fourth'" "⎕SAVE 'q'" \
     "⎕SE.x←'fifth'" "⎕LOAD 'q'" "⎕SE.x" ")CLEAR" "⎕SE.x" "⎕EX '⎕SE.k'" | run >>out
 
+# )COPY keeps what the source shares shared, takes a namespace's own
+# system variable by its path, and takes the global value of a name that a
+# suspended function of the source shadows (⎕CY takes the one it sees)
+printf '%s\n' "ns←⎕NS ''" "ns.v←1" "r←ns" "ns.me←ns" "ns.up←#" "a←ns 5" "'ns.in'⎕NS''" "ns.in.⎕ML←3" \
+    "x←'global'" "∇f;x;⎕IO" "x←'local' ⋄ ⎕IO←0" "⎕SAVE 'shared'" "∇" "f" | run >/dev/null
+printf '%s\n' ")COPY shared r ns a ns.in.⎕ML nope.⎕IO x ⎕IO" "(r≡ns),(ns.me≡ns),(ns.up≡#),((1⊃a)≡ns),ns.in.##≡ns" \
+    "⎕ML x ⎕IO" "'x' ⎕CY 'shared'" "x" | run >>out
+
 cat >expected <<'EOF'
 src.tws saved TIME
 src.tws saved TIME
@@ -105,6 +113,11 @@ fifth
 clear ws
 fifth
 destructor ran
+./shared.tws saved TIME
+not found nope
+1 1 1 1 1
+3  global  1
+local
 EOF
 if ! cmp -s out expected; then
     diff expected out

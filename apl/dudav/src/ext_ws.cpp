@@ -24,6 +24,7 @@
 #include "utf8form.h"
 #include "ws.h"
 #include "ws_file.h"
+#include "ws_load.h"
 #include "ws_status.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct slot_state {
     uint64_t view_length;  // the file's size
     char32_t name[NAME_MAX_CHARS + 8];
     uint64_t name_length;
+    char path[4 * (NAME_MAX_CHARS + 4) + 1];  // the file, as opened
 };
 slot_state slots[SLOTS];
 
@@ -215,35 +217,107 @@ bool release_slot_state(int i) {
     return munmap(slots[i].view, slots[i].view_length) == 0;
 }
 
+// Classes whose values come over as copies of their own rather than held
+// in the image: a definition or namespace of the image would bind names of
+// the image, which is read-only and goes when it is unloaded.
+constexpr unsigned COPIED_CLASSES = (1u << NC_FUNCTION) | (1u << NC_OPERATOR) | (1u << NC_NAMESPACE);
+
+// The image of slot i staged as a workspace image would be for a copy,
+// read afresh from its file: the mapped one carries the counts of what #
+// took from it.
+bool stage_slot_image(int i, staged_image* out) {
+    const slot_state& s = slots[i];
+    const heap_record& r = heap_records[FIRST_HEAP + i];
+    uint64_t heap_bytes = s.view_length - IMAGE_DATA_OFFSET;
+    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    uint64_t mapped = (heap_bytes + page - 1) & ~(page - 1);
+    int fd = open(s.path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    bool ok = m != MAP_FAILED && pread(fd, out->header, sizeof out->header, 0) == ssize_t(sizeof out->header) &&
+              pread(fd, out->root, sizeof out->root, WS_HEADER_BYTES) == ssize_t(sizeof out->root) &&
+              pread(fd, m, heap_bytes, off_t(IMAGE_DATA_OFFSET)) == ssize_t(heap_bytes) &&
+              memcmp(out->header, s.view, sizeof out->header) == 0;
+    close(fd);
+    if (!ok) {
+        if (m != MAP_FAILED) munmap(m, mapped);
+        return false;
+    }
+    out->heap = static_cast<word*>(m);
+    out->mapped = mapped;
+    out->words = heap_bytes / 8 - 1;
+    out->base = reinterpret_cast<uint64_t>(r.start);
+    return true;
+}
+
 // The names of the image's root namespace whose class is in the mask and
-// that # has no value for: # takes their values, held in the image.
-void import_names(int i, unsigned mask, const image_check& c) {
+// that the namespace `into` has no value for: arrays are taken as they lie
+// in the image, the rest is copied out of it as ⎕CY copies.
+void import_names(int i, unsigned mask, const image_check& c, word into) {
     heap_record& r = heap_records[FIRST_HEAP + i];
     word space = r.root_save[RW_SLOT_BASE + RS_ROOT_SPACE];
     if (!is_block_start(c, space) || !is_namespace_pocket(as_pocket(space))) return;
     word tree = pword(as_pocket(space), NS_TREE);
     if (!is_block_start(c, tree)) return;
-    space_save_record saved;
-    save_current_space(&saved);
-    set_current_space(root_slot(RS_ROOT_SPACE));
-    if (pocket_kind_of(as_pocket(tree)) != KIND_TREE_NODE) {
+    if (pocket_kind_of(as_pocket(tree)) != KIND_TREE_NODE) return;
+    temps_node target, copied;
+    temps_push(&target, add_ref(as_pocket(into)));
+    temps_push(&copied, nullptr);
+    // twice over the tree: to count and measure the names to copy, then to
+    // list them
+    uint64_t rows = 0, cols = 1, row = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        space_save_record saved;
+        save_current_space(&saved);
+        set_current_space(target.pocket);
+        // a damaged tree may lead round in a circle: never more steps than blocks
+        uint64_t steps = uint64_t(c.end - c.start) / 3;
+        for (pocket* n = symtree_next(as_pocket(tree)); n && steps; n = symtree_next(n), steps--) {
+            if (!is_block_start(c, as_word(n)) || pocket_kind_of(n) != KIND_TREE_NODE) break;
+            unsigned cls = sn_class(n);
+            word v = sn_value(n);
+            if (cls > 15 || !((mask >> cls) & 1) || !is_block_start(c, v)) continue;
+            if ((COPIED_CLASSES >> cls) & 1) {
+                pocket* mine = lookup_node_name(lookup_no_insert, n);
+                if ((mine && (sn_class(mine) != NC_UNDEFINED || sn_value(mine))) || !(n->flags & SN_WIDE)) continue;
+                const char16_t* t = sn_name(n);
+                uint64_t len = 0;
+                while (t[len]) len++;
+                if (pass == 0) {
+                    rows++;
+                    if (len > cols) cols = len;
+                } else if (row < rows) {
+                    char32_t* d = static_cast<char32_t*>(pocket_data(as_pocket(copied.pocket))) + row++ * cols;
+                    for (uint64_t k = 0; k < len; k++) d[k] = t[k];
+                }
+                continue;
+            }
+            if (pass == 1 || !importable(as_pocket(v), c, 0)) continue;
+            pocket* mine = lookup_node_name(new_symbol_node, n);
+            if (!mine || sn_class(mine) != NC_UNDEFINED || sn_value(mine)) continue;
+            sn_set_class(mine, cls);
+            store_counted(&sn_value(mine), v);
+        }
+        symtree_rebalance(as_pocket(root_slot(RS_CURRENT_TREE)));
         restore_saved_space(&saved);
-        return;
+        if (pass == 0) {
+            if (!rows) break;
+            pocket* m = pocket_alloc(ET_WCHAR32, 2, rows * cols);
+            pocket_shape(m)[0] = rows, pocket_shape(m)[1] = cols;
+            char32_t* d = static_cast<char32_t*>(pocket_data(m));
+            for (uint64_t k = 0; k < rows * cols; k++) d[k] = U' ';
+            copied.pocket = as_word(m);
+        }
     }
-    // a damaged tree may lead round in a circle: never more steps than blocks
-    uint64_t steps = uint64_t(c.end - c.start) / 3;
-    for (pocket* n = symtree_next(as_pocket(tree)); n && steps; n = symtree_next(n), steps--) {
-        if (!is_block_start(c, as_word(n)) || pocket_kind_of(n) != KIND_TREE_NODE) break;
-        unsigned cls = sn_class(n);
-        word v = sn_value(n);
-        if (cls > 15 || !((mask >> cls) & 1) || !is_block_start(c, v) || !importable(as_pocket(v), c, 0)) continue;
-        pocket* mine = lookup_node_name(new_symbol_node, n);
-        if (!mine || sn_class(mine) != NC_UNDEFINED || sn_value(mine)) continue;
-        sn_set_class(mine, cls);
-        store_counted(&sn_value(mine), v);
+    if (rows) {
+        staged_image st;
+        if (!stage_slot_image(i, &st)) signal_error(ERR_DOMAIN, M_UNUSABLE, extra_from_errno(), SRC, __LINE__);
+        copy_image_names(&st, copied.pocket, target.pocket);
     }
-    symtree_rebalance(as_pocket(root_slot(RS_CURRENT_TREE)));
-    restore_saved_space(&saved);
+    temps_pop(&copied);
+    release_word(copied.pocket);
+    temps_pop(&target);
+    release_word(target.pocket);
 }
 
 void load_external_slot(int i, word names_arg, word mask_arg) {
@@ -262,6 +336,7 @@ void load_external_slot(int i, word names_arg, word mask_arg) {
     char path[4 * (NAME_MAX_CHARS + 4) + 1];
     slot_state& s = slots[i];
     read_file_name(names_arg, path, sizeof path, s.name, &s.name_length, ERR_DOMAIN, M_NAMES);
+    memcpy(s.path, path, sizeof s.path);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) signal_error(ERR_DOMAIN, M_NAMES, extra_from_errno(), SRC, __LINE__);
     struct stat st;
@@ -324,7 +399,12 @@ void load_external_slot(int i, word names_arg, word mask_arg) {
     r.end_plus1 = end + 1;
     r.full = limit_full;
     s.loaded = true;
-    import_names(i, mask, c);
+    // the check's bits serve the import: freed however it ends
+    static uint8_t* held_bits = nullptr;
+    free(held_bits);
+    held_bits = bits;
+    import_names(i, mask, c, root_slot(RS_ROOT_SPACE));
+    held_bits = nullptr;
     free(bits);
 }
 
@@ -733,6 +813,32 @@ void load_external_ws() {
     set_result(external_ws_list());
 }
 
+constexpr unsigned EVERY_CLASS = 0x3FC;  // classes 2 to 9
+
+void slot_root_space(int i) {
+    heap_record& r = heap_records[FIRST_HEAP + i];
+    const word* start = r.start;
+    const word* end = r.end_plus1 - 1;
+    uint64_t words = uint64_t(end - start) + 1;
+    static uint8_t* bits = nullptr;  // freed at the next call if an error ends this one
+    free(bits);
+    bits = static_cast<uint8_t*>(calloc(words / 8 + 1, 1));
+    if (!bits || !image_sound(start, end, r.root_save, bits)) signal_error(ERR_NONCE, M_UNUSABLE, 0, SRC, __LINE__);
+    image_check c{start, end, bits, false};
+    temps_node ns;
+    temps_push(&ns, nullptr);
+    space_save_record saved;
+    save_current_space(&saved);
+    set_current_space(root_slot(RS_ROOT_SPACE));
+    ns.pocket = as_word(new_namespace(nullptr));
+    restore_saved_space(&saved);
+    import_names(i, EVERY_CLASS, c, ns.pocket);
+    free(bits);
+    bits = nullptr;
+    temps_pop(&ns);
+    set_result(ns.pocket);
+}
+
 void external_ws_info() {
     if (!is_pocket_word(Larg.pocket)) {
         if (!is_array(Rarg.pocket) || pocket_rank(as_pocket(Rarg.pocket)) != 1)
@@ -756,9 +862,10 @@ void external_ws_info() {
         memory_statistics(found);
         return;
     }
-    // a reference into the image's own namespaces is not handed out: its
-    // members would live on in the workspace after the image is gone
-    signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    // the slot's root namespace as the workspace sees it: a namespace of
+    // its own under # whose names hold the image's arrays and copies of the
+    // rest (a reference into the image itself would outlive its unloading)
+    slot_root_space(found);
 }
 
 bool external_ws_present() { return any_loaded(); }

@@ -310,7 +310,9 @@ int array_stream_write(word* slot, word user, stream_write_fn write, stream_erro
     ctx.write = write;
     ctx.error = error;
     ctx.flags = SF_DESCEND;
+    stream_objects_begin();
     traverse_apply(write_slot, nullptr, slot, SF_DESCEND, 0);
+    stream_objects_check();
     object_tree_drop();
     ctx = saved;
     stream_item_nesting = saved_nesting;
@@ -325,7 +327,9 @@ void array_stream_measure(array_stream_size* out, word* slot) {
     ctx.write = count_bytes;
     ctx.error = measure_error;
     ctx.flags = SF_DESCEND;
+    stream_objects_begin();
     traverse_apply(write_slot, nullptr, slot, SF_DESCEND, 0);
+    stream_objects_check();
     object_tree_drop();
     out->bytes = ctx.counted;
     out->kinds = ctx.kinds;

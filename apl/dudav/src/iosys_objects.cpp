@@ -3,6 +3,7 @@
 // follow as images of their own. Definitions travel as their lines and are
 // fixed again by the reader, so that no code is ever taken from the bytes;
 // names bind in the namespace being read.
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include "iosys_objects.h"
@@ -199,10 +200,37 @@ void write_token_pocket(word* slot) {
         if (pword(as_pocket(*slot), i) >= SMALL_CODE_LIMIT) write_word_item(slot, i);
 }
 
-// A namespace the value holds: the one written, or one of its descendants.
-bool space_inside_stream(pocket* ns) {
-    for (int guard = 0; ns && guard <= MAX_SPACE_ANCESTORS + 1; guard++, ns = space_parent(ns))
-        if (tree_find(ns) >= 0) return true;
+// Namespaces the value itself holds (not met through another namespace's
+// names), by their number in the object tree: what they own travels with
+// them, and a name inside the stream may refer to any of those only.
+// (malloc'd: it grows with the value, and no error unwinding owns it)
+uint64_t* anchored = nullptr;
+uint64_t anchored_count = 0, anchored_room = 0;
+int space_names_depth = 0;
+
+void note_anchored(int64_t i) {
+    if (anchored_count == anchored_room) {
+        uint64_t room = anchored_room ? 2 * anchored_room : 64;
+        auto* grown = static_cast<uint64_t*>(realloc(anchored, room * sizeof(uint64_t)));
+        if (!grown) signal_error(ERR_WS_FULL, 0, 0, SRC, __LINE__);
+        anchored = grown;
+        anchored_room = room;
+    }
+    anchored[anchored_count++] = uint64_t(i);
+}
+
+bool anchored_at(int64_t i) {
+    for (uint64_t k = 0; k < anchored_count; k++)
+        if (anchored[k] == uint64_t(i)) return true;
+    return false;
+}
+
+bool space_anchored(pocket* ns) {
+    for (int guard = 0; ns && guard <= MAX_SPACE_ANCESTORS + 1; guard++, ns = space_parent(ns)) {
+        if (ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL)) return true;
+        int64_t i = tree_find(ns);
+        if (i >= 0 && anchored_at(i)) return true;
+    }
     return false;
 }
 
@@ -227,7 +255,9 @@ void write_space_names(word* slot) {
                 !is_pocket_word(sn_value(x)))
                 continue;
             write_name(x);
+            space_names_depth++;
             write_word_item(&at.pocket, SN_VALUE);
+            space_names_depth--;
         }
         temps_pop(&at);
         release_word(at.pocket);
@@ -241,11 +271,12 @@ void write_namespace(word* slot) {
     pocket* ns = as_pocket(*slot);
     uint64_t f = ns_flags(ns);
     if (f & NSF_LINK_KEEPERS) refuse(M_OBJECT_ORIENTED, __LINE__);
-    // an attached namespace travels only inside one the stream holds whole
-    if ((f & (NSF_ROOT | NSF_SESSION)) || !((f & (NSF_UNATTACHED | NSF_NULL)) || space_inside_stream(ns)))
-        refuse(M_NOT_SELF_CONTAINED, __LINE__);
+    // the workspace and the session are never inside a value
+    if (f & (NSF_ROOT | NSF_SESSION)) refuse(M_NOT_SELF_CONTAINED, __LINE__);
     if (is_pocket_word(pword(ns, NS_GUI))) refuse(M_GUI, __LINE__);
-    if (write_marker(ns)) return;
+    bool met = write_marker(ns);
+    if (space_names_depth == 0) note_anchored(tree_find(as_pocket(*slot)));
+    if (met) return;
     ns = as_pocket(*slot);
     stream_note_space_flags(ns_flags(ns));
     word w[4] = {NS_WORDS, NS_RECORD_FLAGS, 8, ns_flags(ns) & (SPACE_FLAGS_KEPT | NSF_NULL)};
@@ -260,7 +291,7 @@ void write_reference(word* slot) {
     pocket* ns = space_of_ref(*slot);
     if (!ns || !is_namespace_pocket(ns)) refuse(M_NOT_SELF_CONTAINED, __LINE__);
     if (ns_flags(ns) & NSF_LINK_KEEPERS) refuse(M_OBJECT_ORIENTED, __LINE__);
-    if (!(ns_flags(ns) & NSF_NULL) && !space_inside_stream(ns)) refuse(M_NOT_SELF_CONTAINED, __LINE__);
+    if (ns_flags(ns) & (NSF_ROOT | NSF_SESSION)) refuse(M_NOT_SELF_CONTAINED, __LINE__);
     word head[2] = {NS_REF_WORDS, NS_REF_FLAGS};
     put_words(head, 2);
     write_word_item(slot, REF_TARGET);
@@ -607,6 +638,22 @@ void read_reference(word* slot, uint64_t n, word flags) {
 }
 
 }  // namespace
+
+void stream_objects_begin() {
+    anchored_count = 0;
+    space_names_depth = 0;
+}
+
+// Every namespace written must be one the value holds or one such a
+// namespace owns: a name referring elsewhere would read back as a copy
+// cut off from what it referred to.
+void stream_objects_check() {
+    for (uint64_t i = 0, n = tree_count(); i < n; i++) {
+        pocket* p = as_pocket(tree_item(i));
+        if (is_namespace_pocket(p) && !space_anchored(p)) refuse(M_NOT_SELF_CONTAINED, __LINE__);
+    }
+    anchored_count = 0;
+}
 
 uint64_t stream_write_object(word* slot, uint64_t) {
     pocket* p = as_pocket(*slot);

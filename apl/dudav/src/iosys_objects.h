@@ -20,6 +20,11 @@ uint64_t stream_write_object(word* slot, uint64_t mask);
 // Reads the image whose size word n and flags word were just read into *slot.
 uint64_t stream_read_object(word* slot, uint64_t n, word flags, uint64_t mask);
 
+// Around one write: forgets what an earlier one noted, and refuses a value
+// whose namespaces refer to one it does not hold.
+void stream_objects_begin();
+void stream_objects_check();
+
 // Services of the stream module the object code shares.
 void stream_put(const void* bytes, uint64_t n);
 void stream_get(void* buffer, uint64_t n);

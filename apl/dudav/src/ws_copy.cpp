@@ -19,9 +19,12 @@
 #include "syscmd.h"
 #include "syscoms.h"
 #include "sysvars.h"
+#include "tokens.h"
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_upgrade.h"
+#include "fncall.h"
+#include "si.h"
 #include "ws_status.h"
 
 // Finding a workspace along WSPATH (ws_cmds.cpp).
@@ -40,6 +43,7 @@ struct copy_state {
     bool pcopy;    // nothing that exists is replaced
     temps_node target, source, names, list;
     temps_node gui;   // the source's GUI object table, 0 when none
+    temps_node si;    // the source's state indicator, 0 when none
     staged_image image;
 };
 copy_state cs;
@@ -89,8 +93,12 @@ pocket* lookup_in(word space, const char32_t* text, uint64_t n) {
                  line);
 }
 
+void settle_image_spaces();
+
 void report(int status, const char32_t* name, uint64_t n) {
     if (cs.quiet) {
+        // the names copied before stay: what they hold leaves the image first
+        if (status == WS_NAME_NOT_COPIED) settle_image_spaces();
         set_current_space(cs.target.pocket);
         copy_fails(status, 3410);
     }
@@ -127,6 +135,166 @@ bool adopt_class_space(pocket* node, const char32_t* name, uint64_t n) {
     return true;
 }
 
+uint64_t node_name(pocket* node, char32_t* out, uint64_t room);
+
+// A namespace of the image that comes over as it is: not its root, not a
+// GUI object's (the GUI layer remakes those), not a class or an instance
+// (they move whole above) and not the null object.
+bool plain_image_space(pocket* ns) {
+    if (!ns || ns == space_of_ref(cs.source.pocket) || !space_record_word(ns, NS_FLAGS)) return false;
+    if (ns_flags(ns) & (NSF_LINK_KEEPERS | NSF_UNATTACHED | NSF_NULL | NSF_ROOT | NSF_SESSION)) return false;
+    if (is_pocket_word(pword(ns, NS_GUI))) return false;
+    for (pocket* p = space_parent(ns); p; p = space_parent(p))
+        if (p == space_of_ref(cs.source.pocket)) return true;
+    return false;
+}
+
+// A name of the source holding a namespace: the target's name holds the
+// same one (the image's # stands for this workspace's), so every value of
+// the source that refers to it still does after the copy. False for a
+// namespace that is copied name by name.
+bool share_image_space(pocket* node, const char32_t* name, uint64_t n) {
+    pocket* from = follow_links(node);
+    if (sn_class(from) != NC_NAMESPACE) return false;
+    word v = sn_value(from);
+    pocket* ns = space_of_ref(v);
+    if (!ns) return false;
+    bool root = ns == space_of_ref(cs.source.pocket);
+    if (root) v = pword(root_namespace(), NS_OWN_REF);
+    if (!is_pocket_word(v) || (!root && !plain_image_space(ns))) return false;
+    temps_node hv;
+    temps_push(&hv, add_ref(as_pocket(v)));
+    set_current_space(cs.target.pocket);
+    pocket* t = symbol_lookup(name, n, ET_WCHAR32, new_symbol_node, 0);
+    // the new value goes in before the old goes: a namespace named by this
+    // node that dies with it must not find the node empty and drop it
+    word old = sn_value(t);
+    sn_set_class(t, NC_UNDEFINED);
+    sn_value(t) = hv.pocket;   // the count moves in
+    sn_set_class(t, NC_NAMESPACE);
+    temps_pop(&hv);
+    temps_push(&hv, add_ref(t));
+    release_word(old);
+    t = as_pocket(hv.pocket);
+    temps_pop(&hv);
+    t->ref_count--;   // the tree holds it
+    if (root) return true;
+    // copied under the name it was made under, or unnamed: it is named by
+    // this one
+    ns = space_of_ref(sn_value(t));
+    word own = pword(ns, NS_NAME);
+    static char32_t text[COPY_NAME_MAX + 1];
+    if (!is_pocket_word(own) || (node_name(as_pocket(own), text, COPY_NAME_MAX) == n &&
+                                 memcmp(text, name, n * sizeof(char32_t)) == 0))
+        store_counted(&pword(ns, NS_NAME), as_word(t));
+    return true;
+}
+
+// ---- after the names: what the image's namespaces still hold of its root ----
+// Read afresh at each search: an allocation between two moves them.
+pocket* settle_source;   // the image's root
+word settle_root_ref;    // this workspace's #
+
+bool child_of_source(pocket* p) {
+    pocket* s = space_of_ref(cs.source.pocket);
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) && space_record_word(p, NS_FLAGS) &&
+           p != s && space_parent(p) == s;
+}
+
+// A reference to the image's # in a name or an array becomes one to this #.
+void retarget_source_root(pocket* p, void*) {
+    unsigned k = pocket_kind_of(p);
+    if (k == KIND_TREE_NODE) {
+        if (pocket_block_words(p) <= SN_VALUE || sn_class(p) != NC_NAMESPACE) return;
+        word v = sn_value(p);
+        if (is_pocket_word(v) && space_of_ref(v) == settle_source) store_counted(&sn_value(p), settle_root_ref);
+    } else if (k == KIND_NESTED_ARRAY) {
+        word* d = static_cast<word*>(pocket_data(p));
+        for (uint64_t i = 0, n = pocket_element_count(p); i < n; i++)
+            if (is_pocket_word(d[i]) && pocket_kind_of(as_pocket(d[i])) == KIND_INTERP_RECORD &&
+                space_of_ref(d[i]) == settle_source)
+                store_counted(&d[i], settle_root_ref);
+    }
+}
+
+// A name of the image's root: held in a name list of code, it stands for
+// the target's name of that text.
+bool source_root_name(word w) {
+    if (!is_pocket_word(w) || pocket_kind_of(as_pocket(w)) != KIND_TREE_NODE) return false;
+    pocket* r = sn_owner_ref(as_pocket(w));
+    return r && space_of_ref(as_word(r)) == space_of_ref(cs.source.pocket);
+}
+
+bool names_of_source_root(pocket* p) {
+    if (pocket_kind_of(p) != KIND_POCKET_LIST) return false;
+    for (uint64_t k = 0, n = name_list_count(p); k < n && 3 + k < pocket_block_words(p); k++)
+        if (source_root_name(pword(p, 3 + k))) return true;
+    return false;
+}
+
+// Code copied from the image (dfns, derived functions) names the image's
+// root names: it names the target's instead, made where missing.
+void rebind_source_root_names() {
+    temps_node hl;
+    uint64_t n = heap_gather_pockets(names_of_source_root, &hl);
+    for (uint64_t k = 0; k < n; k++) {
+        word w = static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k];
+        if (!is_pocket_word(w)) continue;
+        uint64_t count = name_list_count(as_pocket(w));
+        for (uint64_t i = 0; i < count; i++) {
+            pocket* list = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
+            if (!source_root_name(pword(list, 3 + i))) continue;
+            set_current_space(cs.target.pocket);
+            pocket* mine = lookup_node_name(new_symbol_node, as_pocket(pword(list, 3 + i)));
+            list = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
+            if (mine) store_counted(&pword(list, 3 + i), as_word(mine));
+        }
+    }
+    if (n) {
+        temps_pop(&hl);
+        release_word(hl.pocket);
+    }
+}
+
+// The image's namespaces below its root come under the target (the ones
+// the copy did not reach go with the rest of the image), each with a name
+// node of its own rather than one of the image's tree.
+void settle_image_spaces() {
+    settle_source = space_of_ref(cs.source.pocket);
+    settle_root_ref = pword(root_namespace(), NS_OWN_REF);
+    if (!settle_source || !is_pocket_word(settle_root_ref)) return;
+    heap_for_each_pocket(retarget_source_root, nullptr);
+    rebind_source_root_names();
+    temps_node hl;
+    uint64_t n = heap_gather_pockets(child_of_source, &hl);
+    for (uint64_t k = 0; k < n; k++) {
+        // the gathering's allocation may have collected some of them
+        word w = static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k];
+        if (!is_pocket_word(w)) continue;
+        pocket* ns = as_pocket(w);
+        store_counted(&pword(ns, NS_PARENT), pword(as_pocket(cs.target.pocket), NS_OWN_REF));
+        word own = pword(ns, NS_NAME);
+        if (!is_pocket_word(own) || node_owner_space(as_pocket(own)) == as_pocket(cs.target.pocket)) continue;
+        uint64_t words = pocket_block_words(as_pocket(own));
+        word* b = getspace(words);
+        ns = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
+        own = pword(ns, NS_NAME);
+        memcpy(b + 2, pw(as_pocket(own)) + 2, (words - 2) * 8);
+        pocket* c = reinterpret_cast<pocket*>(b);
+        c->ref_count = 1;
+        c->flags &= ~(SN_THREAD | SN_CLASS_MASK | SN_LOCALISED | SN_HAS_OWNER);
+        pword(c, SN_LEFT) = pword(c, SN_RIGHT) = pword(c, SN_VALUE) = pword(c, SN_OWNER) = 0;
+        word* oc = &pword(ns, NS_NAME);
+        word was = *oc;
+        *oc = as_word(c);
+        release_word(was);
+    }
+    if (n) {
+        temps_pop(&hl);
+        release_word(hl.pocket);
+    }
+}
+
 // Copies the source name node (held in cs.list's slot) into the target.
 void copy_one(pocket* node, const char32_t* name, uint64_t n) {
     temps_node hn;
@@ -143,7 +311,8 @@ void copy_one(pocket* node, const char32_t* name, uint64_t n) {
         release_slot(&sn_value(t));
         sn_set_class(t, NC_UNDEFINED);
     }
-    if (!adopt_class_space(as_pocket(hn.pocket), name, n)) copy_name_into_space(as_pocket(hn.pocket), COPY_FROM_IMAGE);
+    if (!adopt_class_space(as_pocket(hn.pocket), name, n) && !share_image_space(as_pocket(hn.pocket), name, n))
+        copy_name_into_space(as_pocket(hn.pocket), COPY_FROM_IMAGE);
     // a namespace that was a GUI object becomes one here too
     pocket* from = follow_links(as_pocket(hn.pocket));
     pocket* ns = sn_class(from) == NC_NAMESPACE ? space_of_ref(sn_value(from)) : nullptr;
@@ -240,9 +409,35 @@ int copied_sysvar(const char32_t* name, uint64_t n) {
     return -1;
 }
 
+// The namespace of the source that path.⎕X names (the name without its
+// last dot and system name), held in *out; false when there is none.
+bool sysvar_path_space(const char32_t* name, uint64_t n, temps_node* out) {
+    uint64_t dot = n;
+    while (dot > 0 && name[dot - 1] != U'.') dot--;
+    if (dot < 2 || dot >= n || name[dot] != U'⎕') return false;
+    temps_push(out, add_ref(as_pocket(cs.source.pocket)));
+    bool found = true;
+    for (uint64_t a = 0; a < dot - 1 && found;) {
+        uint64_t b = a;
+        while (b < dot - 1 && name[b] != U'.') b++;
+        pocket* x = b > a ? lookup_in(out->pocket, name + a, b - a) : nullptr;
+        x = x ? follow_links(x) : nullptr;
+        pocket* ns = x && sn_class(x) == NC_NAMESPACE ? space_of_ref(sn_value(x)) : nullptr;
+        if (ns) store_counted(&out->pocket, as_word(ns));
+        found = ns != nullptr;
+        a = b + 1;
+    }
+    set_current_space(cs.target.pocket);
+    if (!found) {
+        temps_pop(out);
+        release_word(out->pocket);
+    }
+    return found;
+}
+
 // The source's value of system variable id becomes the current namespace's.
-void copy_sysvar(int id) {
-    set_current_space(cs.source.pocket);
+void copy_sysvar(int id, word from) {
+    set_current_space(from);
     word* cell = sysvar_slot_quiet(id);
     word v = cell && is_pocket_word(*cell) ? as_word(add_ref(as_pocket(*cell))) : 0;
     set_current_space(cs.target.pocket);
@@ -264,7 +459,23 @@ void copy_listed() {
             if (n == 0) continue;
             int id = n <= COPY_NAME_MAX ? copied_sysvar(name, n) : -1;
             if (id >= 0) {
-                if (pass == 1) copy_sysvar(id);
+                if (pass == 1) copy_sysvar(id, cs.source.pocket);
+                continue;
+            }
+            // path.⎕X: the system variable of that namespace of the source
+            uint64_t last = n <= COPY_NAME_MAX ? n : 0;
+            while (last > 0 && name[last - 1] != U'.') last--;
+            id = last > 0 ? copied_sysvar(name + last, n - last) : -1;
+            if (id >= 0) {
+                temps_node hs;
+                bool found = sysvar_path_space(name, n, &hs);
+                if (!found) {
+                    if (pass == 1 || cs.quiet) report(WS_NAME_NOT_FOUND, name, last - 1);
+                    continue;
+                }
+                if (pass == 1) copy_sysvar(id, hs.pocket);
+                temps_pop(&hs);
+                release_word(hs.pocket);
                 continue;
             }
             pocket* x = n <= COPY_NAME_MAX && name[0] != U'⎕' ? lookup_in(cs.source.pocket, name, n) : nullptr;
@@ -282,6 +493,8 @@ void copy_listed() {
         }
     }
 }
+
+void copy_staged();
 
 // The engine: Rarg holds the file name (32-bit text), cs.names the names
 // (0 for all).
@@ -320,16 +533,23 @@ void copy_from_file(const char32_t* file) {
         if (dated && ctime_r(&st.st_mtime, buf)) say(buf);
         else say("\n");
     }
+    copy_staged();
+}
+
+// The copy out of the image staged in cs.image (consumed) into the current
+// namespace.
+void copy_staged() {
     copy_running = true;
     outer_error_hook = one_shot_error_hook;
     one_shot_error_hook = copy_error_hook;
     temps_push(&cs.target, add_ref(current_space()));
-    word gui_table = 0;
-    pocket* root = as_pocket(
-        workspace_image_graft(&cs.image, RW_SLOT_BASE + RS_ROOT_SPACE, RW_SLOT_BASE + RS_GUI_OBJECTS, &gui_table, mark_foreign));
-    temps_push(&cs.gui, gui_table >= SMALL_VALUE_LIMIT ? as_pocket(gui_table) : nullptr);
+    static const int also[2] = {RW_SLOT_BASE + RS_GUI_OBJECTS, RW_SI_HEAD};
+    word kept[2];
+    pocket* root = as_pocket(workspace_image_graft(&cs.image, RW_SLOT_BASE + RS_ROOT_SPACE, also, kept, 2, mark_foreign));
+    temps_push(&cs.gui, kept[0] >= SMALL_VALUE_LIMIT ? as_pocket(kept[0]) : nullptr);
     if (!root) system_error(301);
     temps_push(&cs.source, root);
+    temps_push(&cs.si, kept[1] >= SMALL_VALUE_LIMIT ? as_pocket(kept[1]) : nullptr);
     // the records of an older image come to today's layout before anything
     // reads them (nothing of the active workspace is of an older layout)
     image_upgrade(image_header_revision(cs.image.header));
@@ -341,8 +561,22 @@ void copy_from_file(const char32_t* file) {
     source_refs_convert();
     // classes saved before they had levels get their own
     upgrade_class_levels();
+    // a command copies the source's global values, ⎕CY the ones its
+    // suspended functions see
+    if (!cs.quiet && is_pocket_word(cs.si.pocket)) {
+        set_current_space(cs.source.pocket);
+        word own = si_head;
+        si_head = cs.si.pocket;   // nothing below allocates
+        si_swap_localised_values(0);
+        si_head = own;
+        set_current_space(cs.target.pocket);
+    }
+    // the image's frames are garbage now, as the rest of its root area
+    temps_pop(&cs.si);
+    if (is_pocket_word(cs.si.pocket)) as_pocket(cs.si.pocket)->ref_count--;
     if (is_pocket_word(cs.names.pocket)) copy_listed();
     else copy_all();
+    settle_image_spaces();
     set_current_space(cs.target.pocket);
     one_shot_error_hook = outer_error_hook;
     outer_error_hook = nullptr;
@@ -465,4 +699,32 @@ void quad_cy() {
         release_word(cs.names.pocket);
     }
     release_register(Rslt);
+}
+
+void copy_image_names(staged_image* image, word names, word into) {
+    if (copy_running) {
+        workspace_image_discard(image);
+        signal_error(ERR_DOMAIN, 0, 0, SRC, 3240);
+    }
+    if (heap_words_left() < image->words + COPY_ROOM_WORDS) {
+        workspace_image_discard(image);
+        copy_fails(WS_TOO_LARGE, 3242);
+    }
+    cs.image = *image;
+    image->heap = nullptr;
+    image->mapped = 0;
+    cs.quiet = true;
+    cs.pcopy = true;
+    cs.names.pocket = 0;
+    temps_push(&cs.names, is_pocket_word(names) ? add_ref(as_pocket(names)) : nullptr);
+    temps_node hi;
+    temps_push(&hi, add_ref(as_pocket(into)));
+    push_space_frame();
+    set_current_space(hi.pocket);   // read after the frame's allocation
+    copy_staged();
+    pop_space_frame();
+    temps_pop(&hi);
+    release_word(hi.pocket);
+    temps_pop(&cs.names);
+    release_word(cs.names.pocket);
 }

@@ -20,7 +20,8 @@ namespace {
 constexpr uint64_t GRAFT_MOVE_BYTES = uint64_t(1) << 20;  // images from here on are moved in by pages (tuned)
 }  // namespace
 
-word workspace_image_graft(staged_image* s, int keep, int keep2, word* kept2, void (*each_space)(pocket*)) {
+word workspace_image_graft(staged_image* s, int keep, const int* more, word* kept_more, int n_more,
+                           void (*each_space)(pocket*)) {
     uint64_t n = s->words;
     uint64_t page = uint64_t(sysconf(_SC_PAGESIZE)), page_words = page / 8;
     // a large image goes to a page boundary, so that its whole pages can be
@@ -76,13 +77,15 @@ word workspace_image_graft(staged_image* s, int keep, int keep2, word* kept2, vo
                 each_space(q);
         }
     word kept = 0;
-    if (kept2) *kept2 = 0;
+    for (int i = 0; i < n_more; i++) kept_more[i] = 0;
     for (int r = 0; r < 129; r++) {
         if (!root_word_is_reference(r) || s->root[r] < SMALL_VALUE_LIMIT) continue;
         shift_reference(&s->root[r], &d);
         pocket* q = as_pocket(s->root[r]);
+        int i = 0;
+        while (i < n_more && more[i] != r) i++;
         if (r == keep) kept = s->root[r];  // its count passes to the caller
-        else if (r == keep2 && kept2) *kept2 = s->root[r];
+        else if (i < n_more) kept_more[i] = s->root[r];
         else q->ref_count--;  // what only the image's root held is garbage now
     }
     return kept;

@@ -48,16 +48,20 @@ void quad_load();
 void quad_save();
 // [names] ⎕CY file.
 void quad_cy();
+// Copies from an image already staged (consumed) the names in the rows of
+// the blank-padded character matrix `names` (every name when 0) into the
+// namespace `into`, as ⎕CY does; a name that exists there is an error.
+void copy_image_names(staged_image* image, word names, word into);
 // Puts the staged image's blocks into the workspace heap beside what it
 // holds (the image is consumed) and answers the image's root-area word
 // `keep` (a word index), counted; no namespace of the image stays marked as
 // a root or session namespace, and everything else of the image is garbage
 // once that value is let go. Signals WS FULL when the heap has no room.
-// A second word `keep2` may be kept too: its value (counted, 0 when none)
-// goes to *kept2. each_space, when given, sees every namespace of the image
-// before anything can allocate.
-word workspace_image_graft(staged_image* s, int keep, int keep2 = -1, word* kept2 = nullptr,
-                           void (*each_space)(pocket*) = nullptr);
+// More words (`more`, n_more of them) may be kept too: their values (counted,
+// 0 when none) go to kept_more. each_space, when given, sees every namespace
+// of the image before anything can allocate.
+word workspace_image_graft(staged_image* s, int keep, const int* more = nullptr, word* kept_more = nullptr,
+                           int n_more = 0, void (*each_space)(pocket*) = nullptr);
 // )COPY and ⎕CY (the GUI fills them): a namespace of the source image that
 // carries an object is marked as another table's, so that neither it nor
 // its going can be taken for an object of this workspace; a copied
