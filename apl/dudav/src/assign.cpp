@@ -395,11 +395,14 @@ int iass_assign(int entry) {
     case KIND_ASSIGN_REF: {
         word n = pword(as_pocket(target), REF_NAME);
         if (is_pocket_word(n) && is_token_pocket(n) && pword(as_pocket(n), TOKEN_CODE) == CODE_QUALIFIED) {
-            // ns.⎕AVU[i]←v: stored in the namespace the token carries
+            // ns.⎕AVU[i]←v: stored in the namespace the token carries; the
+            // reference is read from Larg again after each allocation
             push_space_frame();
-            set_current_space(pword(as_pocket(n), TOKEN_RIGHT));
-            pword(as_pocket(target), REF_NAME) = as_word(add_ref(as_pocket(pword(as_pocket(n), TOKEN_LEFT))));
-            release_slot(&n);
+            set_current_space(pword(as_pocket(pword(as_pocket(Larg.pocket), REF_NAME)), TOKEN_RIGHT));
+            pocket* ref = as_pocket(Larg.pocket);
+            word token = pword(ref, REF_NAME);
+            pword(ref, REF_NAME) = as_word(add_ref(as_pocket(pword(as_pocket(token), TOKEN_LEFT))));
+            release_slot(&token);
             selassi_store();
             pop_space_frame();
             return assign_end();
