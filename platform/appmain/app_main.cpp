@@ -16,6 +16,7 @@
 #include "../../com/leave.h"
 #include "../../gui/gui_model.h"
 #include "../../session/config_lookup.h"
+#include "../../session/link_questions.h"
 #include "../../session/session_commands.h"
 #include "../console/console_mode.h"
 #include "../dotnet/net_bridge.h"
@@ -37,6 +38,7 @@ void install_process_services() {
     gui_install();
     net_bridge_install();
     session_commands_install();
+    link_questions_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;
 }

@@ -17,6 +17,7 @@
 #include "util.h"
 
 int (*native_tie_descriptor_hook)(int tie) = nullptr;
+void (*native_tie_moved_hook)(int tie) = nullptr;
 bool (*descriptor_is_tied_file_hook)(int fd) = nullptr;
 
 namespace {
@@ -29,8 +30,15 @@ constexpr int ARBIN_POLL_MS = 100;     // how long a wait lasts before Ctrl-C is
 uint8_t* out_bytes = nullptr;
 size_t out_length = 0, out_capacity = 0;
 int16_t* in_bytes = nullptr;
+// Native ties whose descriptor this call reads or writes: their file
+// pointer moves under the tie's feet.
+int lent_ties[2];
+int lent_count = 0;
 
 void buffers_free(uint32_t) {
+    for (int k = 0; k < lent_count; k++)
+        if (native_tie_moved_hook) native_tie_moved_hook(lent_ties[k]);
+    lent_count = 0;
     free(out_bytes), out_bytes = nullptr;
     out_length = out_capacity = 0;
     free(in_bytes), in_bytes = nullptr;
@@ -124,6 +132,7 @@ int port_check(int port) {
     if (port < 0) {
         int fd = native_tie_descriptor_hook ? native_tie_descriptor_hook(port) : -1;
         if (fd < 0) signal_error(ERR_DOMAIN, 0, 0, "aplio", __LINE__);
+        if (lent_count < 2) lent_ties[lent_count++] = port;
         return fd;
     }
     bool open = fcntl(port, F_GETFD) != -1;
@@ -169,6 +178,7 @@ void quad_arbin_dyadic() {
         if (v != double(int64_t(v)) || v < -128 || v > 127) signal_error(ERR_DOMAIN, 0, 0, "aplio", __LINE__);
         return port_check(int(v));
     };
+    one_shot_error_hook = buffers_free;
     int in_fd = port_at(0);
     int out_fd = np == 2 ? port_at(1) : 1;
     // the end condition: a byte count, or the terminating bytes
@@ -192,7 +202,6 @@ void quad_arbin_dyadic() {
         }
         if (nstops == 0) stops[nstops++] = 10;
     }
-    one_shot_error_hook = buffers_free;
     if (pocket_element_count(as_pocket(Rarg.pocket))) port_write(out_fd, as_pocket(Rarg.pocket));
     size_t got = 0, cap = 0;
     for (bool done = counted && count == 0; !done;) {

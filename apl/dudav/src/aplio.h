@@ -11,6 +11,8 @@ void quad_arbin_dyadic();
 // interpreter's own. DOMAIN ERROR otherwise.
 int port_check(int port);
 // Filled by the file subsystems: the descriptor of a native tie (-1 none);
-// whether a descriptor belongs to a tied file.
+// the tie's file pointer moved by a port read or write; whether a
+// descriptor belongs to a tied file.
 extern int (*native_tie_descriptor_hook)(int tie);
+extern void (*native_tie_moved_hook)(int tie);
 extern bool (*descriptor_is_tied_file_hook)(int fd);

@@ -393,8 +393,21 @@ int iass_assign(int entry) {
     switch (kind_of(target)) {
     case KIND_TREE_NODE: return assign_to_name();
     case KIND_ASSIGN_REF: {
-        // a selection in a property's value: the merged value goes through set
         word n = pword(as_pocket(target), REF_NAME);
+        if (is_pocket_word(n) && is_token_pocket(n) && pword(as_pocket(n), TOKEN_CODE) == CODE_QUALIFIED) {
+            // ns.⎕AVU[i]←v: stored in the namespace the token carries; the
+            // reference is read from Larg again after each allocation
+            push_space_frame();
+            set_current_space(pword(as_pocket(pword(as_pocket(Larg.pocket), REF_NAME)), TOKEN_RIGHT));
+            pocket* ref = as_pocket(Larg.pocket);
+            word token = pword(ref, REF_NAME);
+            pword(ref, REF_NAME) = as_word(add_ref(as_pocket(pword(as_pocket(token), TOKEN_LEFT))));
+            release_slot(&token);
+            selassi_store();
+            pop_space_frame();
+            return assign_end();
+        }
+        // a selection in a property's value: the merged value goes through set
         pocket* property = is_pocket_word(n) ? selprop_property_of(as_pocket(n)) : nullptr;
         if (property) selprop_store(property, as_pocket(n));
         else selassi_store();

@@ -79,7 +79,15 @@ void operand_text(uint32_t w) {
 
 void word_text(uint32_t w) {
     switch (bc_op(w)) {
-    case BC_HDR_SYSVARS: put("// localised system variables:"); if (!(w >> 5)) put(" none"); break;
+    case BC_HDR_SYSVARS:
+        put("// localised system variables:");
+        if (!(w >> 5)) put(" none");
+        for (unsigned id = 0; id < 27; id++)
+            if ((w >> (5 + id)) & 1) {
+                put(" ");
+                put16(system_name_text(id, SYSNAME_VARIABLE));
+            }
+        break;
     case BC_HDR_SLOTS: putf("// %d slots", bc_number(w)); break;
     case BC_HDR_USLOTS: putf("// %d uslots", bc_number(w)); break;
     case BC_RET: put("ret"); if (w & 32) put(" shy"); break;
@@ -116,8 +124,11 @@ void word_text(uint32_t w) {
         putf("quadcons %u // ", bc_number(w));
         put16(system_name_text(bc_number(w), SYSNAME_NILADIC));
         break;
-    case BC_QUADVAR: putf("quadvar %u // ", bc_number(w)); break;
-    case BC_SETQUADVAR: putf("setquadvar %u // ", bc_number(w)); break;
+    case BC_QUADVAR:
+    case BC_SETQUADVAR:
+        putf(bc_op(w) == BC_QUADVAR ? "quadvar %u // " : "setquadvar %u // ", bc_number(w));
+        put16(system_name_text(bc_number(w), SYSNAME_VARIABLE));
+        break;
     case BC_JUMPFALSE: putf("jumpfalse %04X", bc_number(w)); break;
     case BC_JUMPTRUE: putf("jumptrue %04X", bc_number(w)); break;
     case BC_TAILRECURSE: putf("tailrecurse %04X", bc_number(w)); break;

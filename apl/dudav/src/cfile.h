@@ -92,6 +92,8 @@ extern tie_record cf_ties[CF_TIES];
 extern tie_record* cf_tie;         // the current tie
 extern int cf_check_on_read;       // I-beam 3002
 extern int cf_files_used;
+// Whether a descriptor is that of a tied component file.
+bool cf_descriptor_is_tied(int fd);
 extern int cf_files_written;
 extern int cf_flush_pending;
 extern int cf_hold_count;

@@ -273,3 +273,9 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
     if (!t->h.free_by_address) cf_error(EN_NAME, CM_ARCHAIC, __LINE__);
     cf_files_used = 1;
 }
+
+bool cf_descriptor_is_tied(int fd) {
+    for (int k = 0; k < CF_TIES; k++)
+        if (cf_ties[k].tie_number && cf_ties[k].fd == fd) return true;
+    return false;
+}

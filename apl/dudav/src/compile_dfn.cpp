@@ -1132,7 +1132,8 @@ int parse_single(int lo, int& hi) {
         return new_node(x);
     }
     if (it.kind != I_CLOSE || it.src) {
-        fail("Unsupported construct: expression");
+        // a function where a value should end, after other items: a train
+        fail(it.kind == I_FUNCTION && hi - 1 > lo ? "Function train" : "Unsupported construct: expression");
         return -1;
     }
     int depth = 0;

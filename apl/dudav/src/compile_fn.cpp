@@ -2971,6 +2971,18 @@ void refuse_localised_system_variables() {
     }
 }
 
+// The set of system variables the header line names, bit id for id.
+uint32_t localised_system_variables() {
+    uint32_t set = 0;
+    if (!read_line_tokens(0)) return 0;
+    for (unsigned i = 0; i < C.tok_count; i++) {
+        if (C.toks[i].code != TK_SYSVAR) continue;
+        unsigned id = C.bytes[C.toks[i].pos - 1];
+        if (id < 27) set |= uint32_t(1) << id;
+    }
+    return set;
+}
+
 // ← or :In after a name or a list of names: they are assigned.
 bool assigns_names(const token& t) {
     return t.code == TK_LEFT_ARROW || (t.code == TK_KEYWORD && (t.kw == 12 || t.kw == 42));
@@ -3300,7 +3312,11 @@ void compile_tradfn(temps_node* hold, int check, int source, temps_node* values)
         refresh_function();
     }
     emit(BC_VERSION);
-    emit(bc_numbered(BC_HDR_SYSVARS, 0));
+    // the system variables the header localises, one slot each for the
+    // values saved on entry; the compiler's own slots follow
+    uint32_t localised = localised_system_variables();
+    C.slots = C.slot_top = unsigned(__builtin_popcount(localised));
+    emit(BC_HDR_SYSVARS | localised << 5);
     unsigned slots_word = C.n;
     emit(bc_numbered(BC_HDR_SLOTS, 0));
     emit(bc_numbered(BC_HDR_USLOTS, 0));

@@ -138,6 +138,12 @@ bool chain_needs_binding() {
 
 }  // namespace
 
+bool chain_awaits_operand() {
+    if (!incomplete_pocket(PFUNCTION)) return false;
+    word c = *chain_end_slot();
+    return c == 0 || c == 1;
+}
+
 int needs_left_operand() {
     if (is_token_pocket(PFUNCTION) && (as_pocket(PFUNCTION)->flags & TP_CLOSED_FLAG)) return 0;
     word* slot = chain_end_slot();

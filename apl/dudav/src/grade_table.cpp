@@ -24,7 +24,8 @@ pocket* collate_table_new() {
     pocket* a = as_pocket(Larg.pocket);
     uint64_t len = pocket_rank(a) ? a->w[pocket_rank(a) - 1] : 1;
     if (len >= (uint64_t(1) << 31)) signal_error(ERR_LIMIT, 0, 0, SRC, 1270);
-    pocket* t = pocket_alloc(ET_INT16, 1, TABLE_ENTRIES);
+    // the table is read as 16-bit ranks: a squeeze before a compaction must not narrow it
+    pocket* t = vector_alloc_unsqueezable(ET_INT16, TABLE_ENTRIES);
     t->w[0] = TABLE_ENTRIES;
     a = as_pocket(Larg.pocket);
     int16_t* d = static_cast<int16_t*>(pocket_data(t));

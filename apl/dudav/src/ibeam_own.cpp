@@ -2,6 +2,8 @@
 // on its first use.
 #include "ibeam.h"
 #include "ibeamx.h"
+#include "fnbody.h"
+#include "quaddr.h"
 
 void ibeam_settings_install();
 void platform_info_ibeam();
@@ -28,4 +30,8 @@ void ibeam_own_services_install() {
     ibeam_install(400, compiler_ibeam);
     function_line_table_install();
     ibeam_install(4454, search_text_ibeam);
+    // the canonical form of a function by name, and the element type's code
+    // as the array holds it (no squeeze on the way, as ⎕DR's argument has)
+    ibeam_install(180, quad_cr);
+    ibeam_install(181, quad_dr_monadic);
 }

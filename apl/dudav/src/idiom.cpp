@@ -218,6 +218,8 @@ bool idiom_is_right_operand() {
 int idiom_default_accept() {
     if (PFUNCTION ? !is_pocket_word(Rarg.pocket) : !is_pocket_word(Larg.pocket)) return 0;
     if (idiom_is_right_operand()) return 0;
+    // an operator on the right takes the phrase's last function as its operand
+    if (chain_awaits_operand()) return 0;
     if (PFUNCTION && parse_peek_token()) return 0;
     return 1;
 }

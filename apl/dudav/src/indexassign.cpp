@@ -15,6 +15,7 @@
 #include "names.h"
 #include "si.h"
 #include "oo.h"
+#include "op.h"
 #include "structural.h"
 #include "sysvars.h"
 #include "util.h"
@@ -136,7 +137,40 @@ static bool scalar_position(int64_t org) {
     return true;
 }
 
+// ns.⎕AVU[i]←: a system variable reached through another namespace, its
+// positions taken from that namespace's value; the reference keeps the
+// namespace's token so that the store runs there too.
+static constexpr word CODE_BOUND_SPACE = 69;
+
+// The brackets count in the ⎕IO of the statement, not of the namespace:
+// -1 when that is the current one.
+static int64_t statement_origin = -1;
+
+static bool bound_system_variable(word w) {
+    if (!is_pocket_word(w) || !is_token_pocket(w) || pword(as_pocket(w), 4) != CODE_BOUND_SPACE) return false;
+    word node = pword(as_pocket(w), 3);
+    return is_pocket_word(node) && pocket_kind_of(as_pocket(node)) == KIND_TREE_NODE;
+}
+
 void indexed_target_select() {
+    if (bound_system_variable(Larg.pocket)) {
+        temps_node token;
+        temps_push(&token, as_pocket(Larg.pocket));  // the register's reference moves in
+        clear_register(Larg);
+        int64_t caller = index_origin();
+        push_space_frame();
+        set_current_space(pword(as_pocket(token.pocket), 5));
+        Larg.pocket = as_word(add_ref(as_pocket(pword(as_pocket(token.pocket), 3))));
+        statement_origin = caller;
+        indexed_target_select();
+        pop_space_frame();
+        statement_origin = -1;
+        temps_pop(&token);
+        pocket* ref = as_pocket(Rslt.pocket);
+        as_pocket(pword(ref, REF_NAME))->ref_count--;  // name nodes belong to their namespace
+        pword(ref, REF_NAME) = token.pocket;
+        return;
+    }
     // a literal or a function's result in front of the bracket is a value,
     // not a name: there is nothing to store back into
     word lw = Larg.pocket;
@@ -145,7 +179,8 @@ void indexed_target_select() {
     if ((is_property_node(as_pocket(lw)) || sn_class(as_pocket(lw)) == NC_NAMESPACE ||
          sn_class(as_pocket(lw)) == NC_SPACE_LIKE) && oo_property_bracket_target())
         [[unlikely]] return;
-    int64_t org = index_origin();
+    int64_t org = statement_origin >= 0 ? statement_origin : index_origin();
+    statement_origin = -1;
     if (!top_is_index_frame() && scalar_position(org)) return;
     // the name moves aside while the positions are made
     temps_node name;

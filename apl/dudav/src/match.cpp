@@ -173,8 +173,13 @@ static int records_match(pocket* a, pocket* b) {
     if (((a->flags >> 12) & 0xF) != 5 || ((b->flags >> 12) & 0xF) != 5)
         signal_error(ERR_NONCE, 0, 0, SOURCE, 103);
     unsigned sa = unsigned(a->flags >> 4) & 0xFF, sb = unsigned(b->flags >> 4) & 0xFF;
+    unsigned tag = unsigned(a->flags & 0xFFFF), other = unsigned(b->flags & 0xFFFF);
+    // a reference and the namespace it designates are the same value
+    if ((tag == NS_TAG || tag == NS_REF_TAG) && (other == NS_TAG || other == NS_REF_TAG)) {
+        pocket* x = space_of_ref(as_word(a));
+        return x && x == space_of_ref(as_word(b));
+    }
     if (sa != sb) return 0;
-    unsigned tag = unsigned(a->flags & 0xFFFF);
     // Distinct namespaces, classes included, are different values: only the
     // same pocket (tested by the caller) matches.
     if (tag == NS_TAG || tag == NS_REF_TAG) return 0;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include "nfile.h"
 #include "accessor.h"
+#include "aplio.h"
+#include "cfile.h"
 #include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
@@ -437,7 +439,30 @@ static void native_files_hook(uint32_t code) {
     }
 }
 
+// A raw port given as a native tie number writes on that tie's descriptor.
+static int native_tie_descriptor(int tie) {
+    native_tie_entry* e = native_tie_find(tie, false);
+    return e ? e->descriptor : -1;
+}
+
+static void native_tie_moved(int tie) {
+    native_tie_entry* e = native_tie_find(tie, false);
+    if (!e) return;
+    off_t at = lseek(e->descriptor, 0, SEEK_CUR);
+    if (at >= 0) e->position = at;
+}
+
+// A tied file's descriptor is no raw port, native or component.
+static bool descriptor_is_tied(int fd) {
+    for (int k = 1; k < NATIVE_TIES; k++)
+        if (native_tie_table[k].tie_number && native_tie_table[k].descriptor == fd) return true;
+    return cf_descriptor_is_tied(fd);
+}
+
 static const int native_files_installed = [] {
+    native_tie_descriptor_hook = native_tie_descriptor;
+    native_tie_moved_hook = native_tie_moved;
+    descriptor_is_tied_file_hook = descriptor_is_tied;
     for (int k = 0; k < NATIVE_TIES; k++) native_tie_table[k].descriptor = -1;
     niladic_services[NL_NNUMS] = quad_nnums;
     niladic_services[NL_NNAMES] = quad_nnames;

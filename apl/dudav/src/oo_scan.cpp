@@ -312,6 +312,12 @@ unsigned name_list_fault(cursor* c) {
     }
 }
 
+// :Returns and :ParameterList gave way to :Signature: the number of the
+// diagnostic that says so, 0 for any other keyword.
+unsigned retired_keyword(text_span kw) {
+    return span_equals(kw, "RETURNS") ? 522 : span_equals(kw, "PARAMETERLIST") ? 523 : 0;
+}
+
 void read_function_statements(script_item* it) {
     bool access = false;
     for (uint32_t l = it->first + 1; l < it->last; l++) {
@@ -370,6 +376,8 @@ void read_function_statements(script_item* it) {
             uint32_t before = g_script.item_count;
             scan_attribute(l, c, it->parent);
             if (g_script.item_count > before) g_script.items[before].kind = uint32_t(it - g_script.items) + 1;
+        } else if (unsigned d = retired_keyword(kw)) {
+            script_report(d, l, kw.at - g_script.line_start[l] - 1);
         } else if (span_equals(kw, "SIGNATURE") && it->parent >= 0 &&
                    (g_script.items[it->parent].kind & (NSF_CLASS | NSF_INTERFACE))) {
             script_signature sig;
@@ -1151,6 +1159,8 @@ void script_scan(bool several) {
                 read_modifiers(&c, true);
                 script_signature sig;
                 read_signature(c, true, &sig, nullptr, nullptr, 0);
+            } else if (unsigned d = retired_keyword(kw)) {
+                script_report(d, l, kw.at - g_script.line_start[l] - 1);
             } else {
                 script_report(534, l, 0);
             }

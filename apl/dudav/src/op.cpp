@@ -22,6 +22,7 @@
 #include "wrapcall.h"
 #include "thread.h"
 #include "idiom.h"
+#include "grade.h"
 
 pocket* token_pocket_new(word code) {
     word* b = getspace(6);
@@ -196,6 +197,9 @@ void operator_resume(int flag, unsigned code) {
         case 289:
         case 290:
         case 291: bound_search_apply(code); break;
+        // A∘⍋ and A∘⍒ once their collation table is cached
+        case 305: grade_bound_apply(1); break;
+        case 306: grade_bound_apply(-1); break;
         default:
             if (code >= 240 && code <= 255 && code != 249 && code != 250 && code != 251 && code != 252)
                 system_error(11);

@@ -196,6 +196,8 @@ int is_function_operand_word(word f);   // a function, not empty and not a value
 // name of a function is the dot of a product: plus.{⍺×⍵}.
 bool dot_follows_function(const uint8_t* item_end);
 int needs_left_operand();
+// Whether the pending chain still waits for its left operand (no change made).
+bool chain_awaits_operand();
 // How many open pockets of the walk's chain lie above the function a dyadic
 // operator read now takes as its right operand (the chain's shared pockets
 // are copied first, so the slot can change).

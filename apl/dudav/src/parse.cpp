@@ -383,8 +383,9 @@ static void push_paren_frame(unsigned kind) {
     larg_is_item = 0;
 }
 
-// A parenthesised target is a strand of plain names (a b c) unless it holds
-// anything else; anything else is a selective assignment, not served yet.
+// A parenthesised target is a strand of plain names (a b c), system
+// variables among them, unless it holds anything else; anything else is a
+// selective assignment.
 static bool plain_name_target(const uint8_t* c) {
     int depth = 1;
     for (const uint8_t* q = c; depth > 0; q--) {
@@ -392,6 +393,7 @@ static bool plain_name_target(const uint8_t* c) {
         if (t == TK_LEFT_PAREN) depth--;
         else if (t == TK_RIGHT_PAREN) depth++;
         else if (t == TK_LONG && q - 3 >= line_first_token() && q[-3] == TK_FIRST_NAME) q -= 3;
+        else if (t == TK_SYSVAR) q -= 1;  // a system variable is a name of the list
         else if (t == TK_NICS) {
             // a dotted name of a member
             if (!(q = selassi_name_list_path(q, line_first_token()))) return false;

@@ -101,8 +101,9 @@ void apply_symbols(const format_text& s, char32_t letter) {
 void close_group() {
     for (;;) {
         if (depth == 0) fail(__LINE__);
-        format_group_event = true;
+        // only a repeat is an event: a group that closes lets a trailing text through
         if (--group_left[depth] > 0) {
+            format_group_event = true;
             cursor = group_start[depth];
             return;
         }

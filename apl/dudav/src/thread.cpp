@@ -678,7 +678,16 @@ void start_context(apl_thread* next) {
     release_slot(&t->ref(RW_TOKENS_HELD));
     release_slot(&t->ref(RW_TGET));
     release_slot(&t->ref(RW_HOLD_REQUEST));
-    if (apl_thread* p = find_thread(t->parent)) p->children -= p->children ? 1 : 0;
+    apl_thread* grandparent = find_thread(t->parent);
+    if (grandparent) grandparent->children -= grandparent->children ? 1 : 0;
+    // the children go to the grandparent, joining where this thread would have
+    for (apl_thread* c : list) {
+        if (c == t || c->parent != t->number || c->number == 0) continue;
+        c->parent = t->parent;
+        c->join_depth = t->join_depth;
+        c->join_locals = t->join_locals;
+        if (grandparent) grandparent->children++;
+    }
     select_other_than(t);
     t->state = TS_ENDED;
     one_shot_error_hook = nullptr;
@@ -900,7 +909,9 @@ bool thread_time_slice() {
 static void spawn() {
     apl_thread* self = root_thread();
     if (list.size() > THREAD_NUMBER_MAX) signal_error(ERR_LIMIT, 0, 0, "thread", 1030);
-    if (tp_word(PFUNCTION, TP_LEFT) == 0) signal_error(ERR_SYNTAX, 0, 0, "thread", 1032);
+    // an array operand is refused before any thread is made
+    word operand = tp_word(PFUNCTION, TP_LEFT);
+    if (operand == 0 || operand_is_value(operand, 1)) signal_error(ERR_SYNTAX, 0, 0, "thread", 1032);
     apl_thread* t = thread_new_record();
     // its ⎕DMX record is made now, while the heap has room
     t->ref(RW_DMXREC) = dmx_thread_record();

@@ -101,8 +101,25 @@ pocket* line_items() {
     temps_node hold;
     temps_push(&hold, pocket_alloc(ET_NESTED, 1, k + 1));
     uint64_t count = 0;
+    bool separator_owed = false;  // a ⋄ whose glyph the next token's text carries
     for (uint64_t i = 0; i < k; i++) {
         uint64_t from = i ? text_ends[i - 1] : 0, to = text_ends[i];
+        if (separator_owed) {
+            uint64_t g = from;
+            while (g < to && rendered.c[g] != U'⋄') g++;
+            if (g < to) from = g + 1;
+            separator_owed = false;
+        }
+        if (token_codes[i] == TK_DIAMOND && i + 1 == k) continue;  // a final separator adds no item
+        if (token_codes[i] == TK_DIAMOND) {
+            // the separator is an item of its own, its glyph wherever it was rendered
+            bool here = false;
+            for (uint64_t g = from; g < to && !here; g++) here = rendered.c[g] == U'⋄';
+            separator_owed = !here;
+            static const char32_t glyph[1] = {U'⋄'};
+            put_item(&hold, &count, text_item(glyph, 0, 1));
+            continue;
+        }
         if (token_codes[i] == TK_CONSTANT) {
             // one text per number of the constant
             uint64_t a = from;

@@ -1,6 +1,8 @@
 // The input turnaround: a short byte sequence written to a chosen descriptor
 // every time the interpreter turns to wait for input, for programs that drive
 // it through pipes. I-beam 8835 sets, reports and clears it.
+#include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 #include <cstring>
 #include "error.h"
@@ -85,8 +87,12 @@ void turnaround_ibeam() {
 // so a target above 512 writes nothing; failures of the write are not told.
 void turnaround_emit() {
     if (!active.state || !active.count || active.target > 512) return;
-    ssize_t w = write(int(active.target), active.bytes, active.count);
-    (void)w;
+    // what the session wrote before the turnaround reaches the peer first
+    fflush(stdout);
+    fflush(stderr);
+    ssize_t w;
+    do w = write(int(active.target), active.bytes, active.count);
+    while (w < 0 && errno == EINTR);
 }
 
 void turnaround_hook(uint32_t code) {

@@ -1,0 +1,8 @@
+// The questions, notes and error boxes of linked script files, asked through
+// the platform layer's message boxes and dialogs like every other question
+// (scripted, the terminal's asker, or the default with its text on standard
+// error).
+#pragma once
+
+// Fills the links' question and error hooks; every mode of the session.
+void link_questions_install();

@@ -1,0 +1,145 @@
+// Linked files ask their questions and show their error boxes through the
+// platform layer's message boxes: scripted answers are taken, and without
+// one the default button answers.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+#include "file_links.h"
+#include "../../platform/dialogs/questions.h"
+#include "../../session/link_questions.h"
+#include "test_support.h"
+
+using test_support::fresh_workspace;
+
+namespace {
+
+std::string dir() {
+    static std::string d;
+    if (d.empty()) {
+        char t[] = "/tmp/tavrel_link_questions_XXXXXX";
+        d = mkdtemp(t);
+    }
+    return d;
+}
+
+void write_file(const std::string& p, const std::string& b, time_t mtime) {
+    FILE* f = fopen(p.c_str(), "wb");
+    fwrite(b.data(), 1, b.size(), f);
+    fclose(f);
+    struct utimbuf u{mtime, mtime};
+    utime(p.c_str(), &u);
+}
+
+std::u32string u32(const std::string& s) { return std::u32string(s.begin(), s.end()); }
+
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::u32string link_name(pocket* link) {
+    char32_t buf[FILE_NAME_MAX + 1];
+    uint64_t n = file_link_name_copy(link, buf);
+    return std::u32string(buf, n);
+}
+
+class LinkQuestions : public ::testing::Test {
+protected:
+    temps_node holder, result;
+    void SetUp() override {
+        fresh_workspace();
+        questions_reset();
+        link_questions_install();
+        temps_push(&holder, nullptr);
+        temps_push(&result, nullptr);
+    }
+    void TearDown() override {
+        link_question_hook = nullptr;
+        link_error_hook = nullptr;
+        questions_reset();
+        temps_pop(&result);
+        temps_pop(&holder);
+        release_word(result.pocket);
+        release_word(holder.pocket);
+    }
+    int read(const std::string& path) {
+        std::u32string p = u32(path);
+        return file_link_read(p.data(), p.size(), &holder.pocket, &result.pocket, LINK_NOTES);
+    }
+    const question_record& last() { return questions_transcript().back(); }
+};
+
+TEST_F(LinkQuestions, CreatingAMissingFileIsAskedWithNoAsTheDefault) {
+    std::string p = dir() + "/missing.txt";
+    unlink(p.c_str());
+    EXPECT_EQ(read(p), 22);
+    ASSERT_EQ(questions_transcript().size(), 1u);
+    EXPECT_EQ(last().kind, "message");
+    EXPECT_EQ(last().text, u"The specified file does not exist. Do you want to create it?");
+    EXPECT_EQ(last().flags & MB_TYPEMASK, MB_YESNO);
+    EXPECT_EQ(last().answer, IDNO);
+    EXPECT_NE(access(p.c_str(), F_OK), 0);
+    questions_script({IDYES});
+    EXPECT_EQ(read(p), 0);
+    EXPECT_EQ(access(p.c_str(), F_OK), 0);
+    EXPECT_EQ(questions_transcript().size(), 2u);
+}
+
+TEST_F(LinkQuestions, AChangedFileAsksWhatToDoAndANewLocationIsTyped) {
+    std::string p = dir() + "/changed.txt", q = dir() + "/elsewhere.txt";
+    write_file(p, "a\n", 1000000000);
+    ASSERT_EQ(read(p), 0);
+    ASSERT_TRUE(questions_transcript().empty());
+    write_file(p, "b\n", 1000000100);
+    write_file(q, "c\n", 1000000200);
+    // no answer: the modified file's text is kept
+    EXPECT_EQ(read(p), 0);
+    ASSERT_EQ(questions_transcript().size(), 1u);
+    EXPECT_EQ(last().kind, "task");
+    EXPECT_EQ(last().caption, u16(p));
+    EXPECT_EQ(last().answer, 100);
+    // continue without text
+    write_file(p, "d\n", 1000000300);
+    questions_script({0});
+    EXPECT_EQ(read(p), -1);
+    // a new location: the link then names that file
+    questions_script({101});
+    questions_script_text({u16(q)});
+    EXPECT_EQ(read(p), 0);
+    EXPECT_EQ(link_name(link_of_holder(holder.pocket)), u32(q));
+    EXPECT_EQ(uint32_t(pword(link_of_holder(holder.pocket), FL_CHECKSUM)), file_content_checksum(q.c_str()));
+}
+
+TEST_F(LinkQuestions, AFailedReadShowsTheErrorBoxAndDecliningUtf8WritesNothing) {
+    std::string d = dir() + "/a_folder";
+    mkdir(d.c_str(), 0700);
+    int e = read(d);
+    EXPECT_GT(e, 0);
+    ASSERT_EQ(questions_transcript().size(), 1u);
+    EXPECT_EQ(last().flags & MB_TYPEMASK, MB_OK);
+    EXPECT_NE(last().text.find(u"with the specified file"), std::u16string::npos);
+
+    std::string p = dir() + "/latin.txt";
+    write_file(p, "\xE9t\xE9\n", 1000000000);
+    release_slot(&holder.pocket);
+    ASSERT_EQ(read(p), 0);
+    ASSERT_EQ(int(pword(link_of_holder(holder.pocket), FL_ENCODING)), 2);
+    temps_node lines;
+    temps_push(&lines, pocket_alloc(ET_NESTED, 1, 1));
+    pocket* l = pocket_alloc(ET_WCHAR32, 1, 1);
+    *static_cast<char32_t*>(pocket_data(l)) = U'✓';
+    static_cast<word*>(pocket_data(as_pocket(lines.pocket)))[0] = as_word(l);
+    questions_script({IDNO});
+    uint32_t sum = 0;
+    EXPECT_EQ(file_link_write(link_of_holder(holder.pocket), &lines.pocket, LINK_NOTES, &sum), -1);
+    EXPECT_EQ(last().text, u"The file cannot be written with the specified encoding, do you want to save as UTF-8?");
+    EXPECT_EQ(last().caption, u16(p));
+    // unanswered, Yes: written as UTF-8
+    EXPECT_EQ(file_link_write(link_of_holder(holder.pocket), &lines.pocket, LINK_NOTES, &sum), 0);
+    EXPECT_EQ(last().answer, IDYES);
+    EXPECT_EQ(int(pword(link_of_holder(holder.pocket), FL_ENCODING)), 3);
+    temps_pop(&lines);
+    release_word(lines.pocket);
+}
+
+}  // namespace
