@@ -156,9 +156,15 @@ void paint_now() {
         last_paint_ms = now_ms();
         return;
     }
+    long cr = session_caret_row(), cc = session_caret_pane_column();
+    long caret_cell = cc;
     for (int r = 0; r < screen.rows; r++) {
         session_paint_row(r, 0, screen.cols, &row_buffer);
+        // the log's columns are characters; a wide one takes two cells
+        int x = 0;
         for (int c = 0; c < row_buffer.width; c++) {
+            if (r == cr && c == cc) caret_cell = x;
+            if (x >= screen.cols) continue;
             term_cell cell;
             cell.ch = row_buffer.chars[c];
             colour_of(row_buffer.colours[c], &cell);
@@ -166,10 +172,13 @@ void paint_now() {
             if (row_buffer.coloured) cell.fg = terminal_colour_of_index(code_colour_table[row_buffer.syntax[c]]);
             if (row_buffer.line >= 0 && session_selection_covers(row_buffer.line, session.left_column + c))
                 cell.attr = TERM_REVERSE;
-            term_screen_put(&screen, r, c, cell);
+            int used = term_screen_put_char(&screen, r, x, cell);
+            x += used ? used : 1;
         }
+        if (r == cr && cc >= row_buffer.width) caret_cell = x + (cc - row_buffer.width);
+        for (; x < screen.cols; x++) term_screen_put(&screen, r, x, term_cell{U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0});
     }
-    long cr = session_caret_row(), cc = session_caret_pane_column();
+    cc = caret_cell;
     paint_completion_list(cr, cc);
     bool visible = cr >= 0 && cr < screen.rows && cc >= 0 && !caret_hidden;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
@@ -729,6 +738,7 @@ bool term_session_start() {
     output_callback = output_callback_session;
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
+    exec_reader_services.input_lines_waiting = session_queue_waiting;
     error_services.session_cancel_input = cancel_input;
     error_services.rtl_timer_stop = input_timer_stop;
     session_flag_swap_hook = swap_flag;
