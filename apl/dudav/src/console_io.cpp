@@ -264,13 +264,30 @@ static void log_read(long c) {
     leave_interpreter(0);
 }
 
+// A carriage return ends a line by itself; a line feed right after it
+// belongs to it. Waiting for the next character instead would hold up a
+// line at a prompt until more input came.
+static bool after_cr = false;
+
+static bool line_end(long c) {
+    return c == '\n' || c == '\r' || c == 11 || c == 12 || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The next character, with the line feed of a CR LF pair taken away.
+static long next_line_char() {
+    long c = next_char();
+    if (after_cr && c == '\n') c = next_char();
+    after_cr = c == '\r';
+    return c;
+}
+
 long console_input_callback(int kind) {
     console_output_flush();
-    size_t n = 0;
+    size_t n = 0, at = 0;  // the line's length and the place the next character goes
     abandon_on_interrupt = kind != 0;
     // a Ctrl-C before ⍞ began ends it too, whatever input waits
     if (abandon_on_interrupt && interrupt_ends_input()) return INPUT_ABANDONED;
-    long c = next_char();
+    long c = next_line_char();
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     log_read(c);
     if (c < 0) {
@@ -278,19 +295,29 @@ long console_input_callback(int kind) {
         // there is nothing more to read.
         end_of_input();
     }
-    while (c >= 0 && c != '\n') {
+    while (c >= 0 && !line_end(c)) {
         if (!line_reserve(n + 1)) {  // no memory: the rest of the line is dropped
-            while (c >= 0 && c != '\n') c = next_char();
+            while (c >= 0 && !line_end(c)) c = next_line_char();
             break;
         }
-        // control characters without an input code are skipped; those with
-        // one (Escape, Tab, Backspace…) stay for the reader of the line
-        if (!(c < 32 && redirected_input_code(int32_t(c)) == INPUT_NO_CODE)) line_buf[n++] = char32_t(c);
-        c = next_char();
+        // Control characters act by their input codes as at a console:
+        // Backspace blanks the character before, Ctrl+X cuts the rest of the
+        // line, every other command (Escape, Ctrl+C, Ctrl+V…) and character
+        // without a code is dropped. A tab stays a tab, so that one inside
+        // a quoted string reads as written.
+        int32_t code = c < 32 && c != '\t' && c != 0 ? redirected_input_code(int32_t(c)) : int32_t(c);
+        if (code == -27) {
+            if (at) line_buf[--at] = U' ';
+        } else if (code == -21) {
+            n = at;
+        } else if (code >= 0) {
+            line_buf[at++] = char32_t(c);
+            if (at > n) n = at;
+        }
+        c = next_line_char();
         if (c != INPUT_ABANDONED) log_read(c);
     }
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
-    if (n && line_buf[n - 1] == '\r') n--;
     // the line typed ends the output line it was typed on
     line_open = false;
     input_line_text = line_buf;
