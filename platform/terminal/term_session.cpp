@@ -756,9 +756,10 @@ bool term_session_start() {
     session_caption_hook = show_caption;
     sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
-    // pastes arrive bracketed, so that their line ends do not run lines
-    pane_write("\x1b[?2004h", 8, nullptr);
-    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l");
+    // pastes arrive bracketed, so that their line ends do not run lines;
+    // the terminal keeps its own title, which comes back on every way out
+    pane_write("\x1b[?2004h\x1b[22;0t", 16, nullptr);
+    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[23;0t");
     active = true;
     // its session file is read once the first clear workspace stands
     session_workspace_ready_hook = session_file_load_at_start;
