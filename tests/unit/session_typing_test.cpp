@@ -158,3 +158,36 @@ TEST(SessionTyping, CtrlSpaceCompletesANameByDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string NX = "\xef\xa0\xa4", RT = "\xef\xa0\xa6", RA = "\xef\xa0\xa7", BK = "\xef\xa0\xa0";
+
+// The Find texts (set here through 4454⌶) work in an edit window: NX finds
+// the next match from the cursor, RT replaces the one there, RA every one
+// as one step that one BK undoes.
+TEST(EditorFind, NextReplaceAndReplaceAllInAnEditWindow) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'foo' '⎕←''ab ab''' '⎕←''xab'''\r");
+    s.type("⍴¨('ab' (,'Q'))(4454⌶)1\r");
+    ASSERT_TRUE(s.wait_for("\n 0  0\n")) << s.screen.text();
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(NX + RT + "\x1b");
+    ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for("\nQ ab\nxab\n")) << s.screen.text();
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(RA);
+    ASSERT_TRUE(s.wait_for("⎕←'xQ'")) << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_for("⎕←'xab'")) << s.screen.text();
+    s.type(RA + "\x1b");
+    ASSERT_TRUE(s.wait_for("      )ED foo\n      foo\nQ ab\nxab\n      )ED foo\n")) << s.screen.text();
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for("\nQ Q\nxQ\n")) << s.screen.text();
+}
+
+}  // namespace
