@@ -81,6 +81,17 @@ TEST(ScreenRead, TypingChangesTheFieldAndEnterEndsTheRead) {
     f.ask("'F:',⊃⎕SM[2;1]", "F:XY def\n");
 }
 
+// The field's width bounds the typing, not the length of its value; the
+// value grows only as far as characters were typed.
+TEST(ScreenRead, ACharacterFieldTakesTypingUpToItsWidth) {
+    form_session f("2 5⍴'Bob' 1 1 1 10 'Al' 3 1 1 10");
+    f.read("⎕SR 1 2", "Bob");
+    f.s.type("Roberta");
+    ASSERT_TRUE(f.s.wait_for("Roberta")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("'F:',(⊃⎕SM[1;1]),'|',(⍕⍴⊃⎕SM[1;1]),'|',(⊃⎕SM[2;1]),'|',⍕⍴⊃⎕SM[2;1]", "F:Roberta|7|Al|2\n");
+}
+
 TEST(ScreenRead, TabMovesBetweenFieldsSkippingBehaviour64) {
     // three fields; the middle one is skipped by Tab
     form_session f("3 7⍴'aaa' 1 1 0 0 0 0 'bbb' 2 1 0 0 0 64 'ccc' 3 1 0 0 0 0");
