@@ -239,6 +239,28 @@ TEST(ScreenRead, DateFieldStoresTheDayNumberOfATwoDigitYear) {
     rmdir(dir);
 }
 
+// A picture that begins with a literal blank: the cursor starts on the
+// first position that takes a digit.
+TEST(ScreenRead, ADatePictureBeginningWithABlankStartsOnItsFirstDigit) {
+    char dir[] = "/tmp/smreadXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string path = std::string(dir) + "/dates.TFT";
+    FILE* file = fopen(path.c_str(), "w");
+    fputs("D : Sun Mon Tue Wed Thu Fri Sat\n"
+          "M : January February March April May June\n"
+          "M : July August September October November December\n"
+          "F0 =none: DD/MM/YYYY\n", file);
+    fclose(file);
+    {
+        form_session f("1 7⍴45730 1 1 1 11 90 0", {"APLF=" + path});
+        f.read("⎕SR 1", "15/03/2025");
+        f.s.type(std::string("01022003") + ENTER);
+        f.ask("'D:',⍕⊃⎕SM[1;1]", "D:37652\n");
+    }
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
 TEST(ScreenRead, FieldsArePaintedInTheirColoursFromTheirScrollOriginAndNumbersOverflow) {
     // a numeric field too narrow for 1234, a character field shown from its
     // third column, a numeric field with thousands separators

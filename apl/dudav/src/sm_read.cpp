@@ -1634,6 +1634,11 @@ int64_t sr_read_round(temps_node* resumed) {
     // the screen: the form as ⎕SM holds it, the listed fields from their texts
     sm_screen_resize(term_state.screen_rows < SM_MAX_SCREEN_ROWS ? term_state.screen_rows : SM_MAX_SCREEN_ROWS,
                      term_state.screen_cols);
+    // the read starts where something can be typed, past a date picture's literals
+    if (literal_at(entries[rs.cur], rs.cc)) {
+        int64_t c = past_literals(rs.cc, 1);
+        if (c >= 0) rs.cc = c;
+    }
     repaint_all();
     // after an event the window is still shown, and the time limit runs on
     if (sm_window.open && !resumed) sm_window.open();
