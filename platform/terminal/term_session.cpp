@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include "config.h"
+#include "console_io.h"
 #include "error.h"
 #include "nfile.h"
 #include "outstream.h"
@@ -238,6 +239,13 @@ void install_paint_timer() {
 // stream: in the log that starts a new line at column 0.
 void form_close();
 void output_callback_session(uint32_t ch) {
+    // a redirected standard output takes the results as written, lines
+    // ending in line feeds
+    int stream = session_output_stream;
+    if (stream >= 0 && stream <= 2 && !stream_shown[stream]) {
+        output_char(ch);
+        return;
+    }
     form_close();  // output belongs to the session's pane
     sig_atomic_t outer = in_session_code;
     in_session_code = 1;
@@ -443,6 +451,7 @@ void fix_output(int phase) {
 }
 
 long line_input_wait(int kind) {
+    console_output_flush();  // results sent elsewhere are there before the next line is read
     form_close();
     note_prompt(kind);
     if (session_take_input_line()) return result_line();
@@ -532,6 +541,14 @@ void cancel_input(int) {
     session_flush_output();
     in_session_code = outer;
 }
+
+// The prompt belongs to the session, wherever the results go.
+int stream_before_prompt = 1;
+void prompt_begin() {
+    stream_before_prompt = session_output_stream;
+    session_output_stream = 2;
+}
+void prompt_end() { session_output_stream = stream_before_prompt; }
 
 void type_into_input_line(const char32_t* text, size_t n) {
     sig_atomic_t outer = in_session_code;
@@ -739,6 +756,8 @@ bool term_session_start() {
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
     exec_reader_services.input_lines_waiting = session_queue_waiting;
+    exec_reader_services.prompt_begin = prompt_begin;
+    exec_reader_services.prompt_end = prompt_end;
     error_services.session_cancel_input = cancel_input;
     error_services.rtl_timer_stop = input_timer_stop;
     session_flag_swap_hook = swap_flag;

@@ -47,12 +47,14 @@ void signal_eof_interrupt() {
 
 static void prompt(int quad_input) {
     reset_interrupt_state();
+    if (exec_reader_services.prompt_begin) exec_reader_services.prompt_begin();
     if (quad_input) {
         // the ⎕: prompt starts a line of its own, after any ⍞ output
         if (console_line_open()) host_output_narrow("\n");
         host_output_string(u"⎕:\n", ET_WCHAR16);
     }
     if (prompt_wanted()) host_output_narrow("      ");
+    if (exec_reader_services.prompt_end) exec_reader_services.prompt_end();
 }
 
 // A line the tokeniser refused is offered again for correction where the
