@@ -33,7 +33,8 @@ bool enabled = true;
 void configure() {
     if (configured) return;
     configured = true;
-    complete_keys[0] = config_int_default(u"AutoComplete\\CompleteKey1", 0);
+    // Ctrl+Space (sent as NUL by every terminal) unless the user chose keys
+    complete_keys[0] = config_int_default(u"AutoComplete\\CompleteKey1", VK_SPACE | KEYMOD_CTRL << 8);
     complete_keys[1] = config_int_default(u"AutoComplete\\CompleteKey2", 0);
     cancel_keys[0] = config_int_default(u"AutoComplete\\CancelKey1", 0);
     cancel_keys[1] = config_int_default(u"AutoComplete\\CancelKey2", 0);

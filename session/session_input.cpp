@@ -35,6 +35,14 @@ queued_line** queue_tail = &queue_head;
 char32_t* result_text = nullptr;
 size_t result_length = 0, result_capacity = 0;
 
+// A line offered again for correction while more lines wait to run: it is
+// typed into the input line once they have run.
+char32_t* offered_text = nullptr;
+size_t offered_n = 0;
+bool offer_waiting = false;
+
+void type_offered_line(const char32_t* text, size_t n);
+
 bool queue_add(const char32_t* t, size_t n) {
     queued_line* q = static_cast<queued_line*>(malloc(sizeof(queued_line)));
     if (!q) return false;
@@ -134,7 +142,15 @@ bool session_enter() {
 
 bool session_take_input_line() {
     queued_line* q = queue_head;
-    if (!q) return false;
+    if (!q) {
+        if (offer_waiting) {
+            offer_waiting = false;
+            type_offered_line(offered_text, offered_n);
+        }
+        return false;
+    }
+    // the caret line goes back to the log before the line run is echoed
+    session_end_line_edit();
     queue_head = q->next;
     if (!queue_head) queue_tail = &queue_head;
     history_add(q->text, q->n);
@@ -183,6 +199,7 @@ void session_input_interrupted() {
 }
 
 void session_input_finish(int) {
+    offer_waiting = false;
     session_end_line_edit();
     session_undo_all_modifications();
     session_queue_release();
@@ -224,6 +241,21 @@ bool session_delete_caret_line() {
 }
 
 void session_type_into_input_line(const char32_t* text, size_t n) {
+    if (queue_head) {
+        void* p = realloc(offered_text, (n ? n : 1) * sizeof(char32_t));
+        if (!p) return;  // no memory: the line is not offered again
+        offered_text = static_cast<char32_t*>(p);
+        if (n) memcpy(offered_text, text, n * sizeof(char32_t));
+        offered_n = n;
+        offer_waiting = true;
+        return;
+    }
+    type_offered_line(text, n);
+}
+
+namespace {
+
+void type_offered_line(const char32_t* text, size_t n) {
     session_end_line_edit();
     session.current_line = 0;
     session_begin_line_edit();
@@ -234,6 +266,8 @@ void session_type_into_input_line(const char32_t* text, size_t n) {
     sync_caret();
     session.redraw = 1;
 }
+
+}  // namespace
 
 bool session_input_code(int32_t code) {
     if (completion_popup_is_key_code(code)) {

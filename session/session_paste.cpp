@@ -35,11 +35,14 @@ bool insert_below(const char32_t* t, size_t n) {
         return false;
     }
     l->flags |= LINE_INSERTED;
-    if (!edit_line_splice(&m->copy, 0, 0, t, n)) return false;
+    // input, so it stands at the prompt's indent as a typed line does
+    static const char32_t indent[SESSION_PROMPT_WIDTH] = {U' ', U' ', U' ', U' ', U' ', U' '};
+    size_t k = size_t(session_prompt_column());
+    if (!edit_line_splice(&m->copy, 0, 0, indent, k) || !edit_line_splice(&m->copy, k, 0, t, n)) return false;
     m->copy.state[LE_UNCHANGED] = 0;
     session.current_line = at;
-    session.caret_column = long(n);
-    line_set_caret(&m->copy, int(n), 0);
+    session.caret_column = long(k + n);
+    line_set_caret(&m->copy, int(k + n), 0);
     session.repaint_level = 2;
     return session_input_room();
 }

@@ -6,6 +6,7 @@
 #include "../platform/settings/ini_store.h"
 #include "../platform/settings/registry_store.h"
 #include "../platform/terminal/key_decoder.h"
+#include "config_lookup.h"
 
 int shortcut_use_xcv = 1;
 
@@ -281,10 +282,32 @@ const shortcut_row* shortcut_find_default_key(uint32_t key, uint32_t mods) {
     return nullptr;
 }
 
+namespace {
+
+// Keys every common terminal (and terminal multiplexer) passes on, for the
+// commands whose own default keys a terminal cannot send or that have none.
+// They count after the user's keys and the table's default keys.
+struct terminal_key {
+    uint32_t key, mods;
+    int32_t code;
+};
+constexpr terminal_key terminal_keys[] = {
+    {VK_ESCAPE, 0, -7},  // EP: save changes and leave
+    {'Q', C, -3},        // QT: leave, losing the changes
+    {'T', C, -44},       // TC: trace
+    {'N', C, -5},        // TB: the next window
+    {'P', C, -6},        // BT: the previous window
+};
+
+}  // namespace
+
 int32_t shortcut_code_for_key(uint32_t key, uint32_t mods) {
     const shortcut_row* r = find_user_key(key, mods);
     if (!r) r = shortcut_find_default_key(key, mods);
-    return r ? r->code : INPUT_NO_CODE;
+    if (r) return r->code;
+    for (const terminal_key& t : terminal_keys)
+        if (t.key == key && t.mods == mods) return t.code;
+    return INPUT_NO_CODE;
 }
 
 int32_t lookup_shortcut(uint32_t key, uint32_t mods) {
@@ -358,6 +381,8 @@ struct char_key {
 char_key* user_chars = nullptr;
 size_t user_char_count = 0, user_char_capacity = 0;
 
+bool add_char_key(uint32_t ch, uint32_t key, uint32_t mods);
+
 bool parse_number(const char16_t* t, uint32_t* out) {
     bool hex = t[0] == u'0' && (t[1] == u'x' || t[1] == u'X');
     size_t i = hex ? 2 : 0;
@@ -378,22 +403,64 @@ bool parse_number(const char16_t* t, uint32_t* out) {
 void add_user_char(const char16_t* name, const char16_t* value, void*) {
     uint32_t ch, data;
     if (!parse_number(name, &ch) || !parse_number(value, &data) || ch > 0xFFFF) return;
-    if (user_char_count == user_char_capacity) {
-        size_t c = user_char_capacity ? user_char_capacity * 2 : 32;
-        void* p = realloc(user_chars, c * sizeof(char_key));
-        if (!p) return;
-        user_chars = static_cast<char_key*>(p);
-        user_char_capacity = c;
-    }
-    user_chars[user_char_count++] = {ch, data & 0xFF, (data >> 8) & 0xFF};
+    add_char_key(ch, data & 0xFF, (data >> 8) & 0xFF);
 }
 }  // namespace
 
 int apl_keyboard_missing = 1;
 
+namespace {
+
+// The usual APL layout on Alt: each key's glyph with Alt, and with Alt+Shift.
+// The key is the US layout's character of the key without Shift.
+struct alt_glyphs {
+    char key;
+    char32_t plain, shifted;  // 0: none
+};
+constexpr alt_glyphs alt_layout[] = {
+    {'`', U'⋄', U'⌺'}, {'1', U'¨', U'⌶'}, {'2', U'¯', U'⍫'}, {'3', U'<', U'⍒'}, {'4', U'≤', U'⍋'},
+    {'5', U'=', U'⌽'}, {'6', U'≥', U'⍉'}, {'7', U'>', U'⊖'}, {'8', U'≠', U'⍟'}, {'9', U'∨', U'⍱'},
+    {'0', U'∧', U'⍲'}, {'-', U'×', U'!'}, {'=', U'÷', U'⌹'},
+    {'q', U'?', 0},    {'w', U'⍵', U'⍹'}, {'e', U'∊', U'⍷'}, {'r', U'⍴', 0},    {'t', U'~', U'⍨'},
+    {'y', U'↑', 0},    {'u', U'↓', 0},    {'i', U'⍳', U'⍸'}, {'o', U'○', U'⍥'}, {'p', U'*', U'⍣'},
+    {'[', U'←', U'⍞'}, {']', U'→', U'⍬'}, {'\\', U'⊢', U'⊣'},
+    {'a', U'⍺', U'⍶'}, {'s', U'⌈', 0},    {'d', U'⌊', 0},    {'f', U'_', 0},    {'g', U'∇', 0},
+    {'h', U'∆', U'⍙'}, {'j', U'∘', U'⍤'}, {'k', U'\'', U'⌸'}, {'l', U'⎕', U'⌷'}, {';', U'⍎', U'≡'},
+    {'\'', U'⍕', U'≢'},
+    {'z', U'⊂', U'⊆'}, {'x', U'⊃', 0},    {'c', U'∩', 0},    {'v', U'∪', 0},    {'b', U'⊥', 0},
+    {'n', U'⊤', 0},    {'m', U'|', 0},    {',', U'⍝', U'⍪'}, {'.', U'⍀', 0},    {'/', U'⌿', U'⍠'},
+};
+
+bool add_char_key(uint32_t ch, uint32_t key, uint32_t mods) {
+    if (user_char_count == user_char_capacity) {
+        size_t c = user_char_capacity ? user_char_capacity * 2 : 32;
+        void* p = realloc(user_chars, c * sizeof(char_key));
+        if (!p) return false;
+        user_chars = static_cast<char_key*>(p);
+        user_char_capacity = c;
+    }
+    user_chars[user_char_count++] = {ch, key, mods};
+    return true;
+}
+
+void load_alt_layout() {
+    for (const alt_glyphs& g : alt_layout) {
+        int vk;
+        bool shifted;
+        if (!ascii_key(uint32_t(uint8_t(g.key)), &vk, &shifted)) continue;
+        if (g.plain) add_char_key(uint32_t(g.plain), uint32_t(vk), A);
+        if (g.shifted) add_char_key(uint32_t(g.shifted), uint32_t(vk), A | S);
+    }
+}
+
+}  // namespace
+
 void shortcut_load_user_chars() {
     user_char_count = 0;
     settings_enum_section(u"KeyboardShortcuts\\chars", add_user_char, nullptr);
+    // the user's own character keys replace the layout; "AltCharKeys" 0 turns
+    // it off where the desktop's keyboard layout types the glyphs
+    if (!user_char_count && config_int_default(u"AltCharKeys", 1) != 0) load_alt_layout();
 }
 
 uint32_t shortcut_char_for_key(uint32_t key, uint32_t mods) {

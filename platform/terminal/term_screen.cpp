@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "term_width.h"
 
 namespace {
 
 constexpr term_cell BLANK = {U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0};
+// A shown cell whose content is not known: it is written whatever is wanted.
+constexpr char32_t UNKNOWN_CELL = 0x110001;
 
 // Output is gathered and handed to the writer in large pieces.
 struct out_buffer {
@@ -209,6 +212,24 @@ void term_screen_put_row(term_screen* s, int row, const char32_t* text, size_t n
     for (int c = 0; c < s->cols; c++) r[c] = term_cell{size_t(c) < n ? text[c] : U' ', fg, bg, attr};
 }
 
+int term_screen_put_char(term_screen* s, int row, int col, const term_cell& c) {
+    if (term_char_cells(c.ch) < 2) {
+        term_screen_put(s, row, col, c);
+        return 1;
+    }
+    if (col + 1 >= s->cols) {
+        term_cell b = c;
+        b.ch = U' ';
+        term_screen_put(s, row, col, b);
+        return 0;
+    }
+    term_cell tail = c;
+    tail.ch = TERM_WIDE_TAIL;
+    term_screen_put(s, row, col, c);
+    term_screen_put(s, row, col + 1, tail);
+    return 2;
+}
+
 void term_screen_caret(term_screen* s, int row, int col, int shape, bool visible) {
     s->caret_row = row;
     s->caret_col = col;
@@ -239,15 +260,43 @@ size_t term_screen_flush(term_screen* s, term_writer w, void* context) {
     for (int r = 0; r < s->rows; r++) {
         term_cell* want = s->wanted + size_t(r) * size_t(s->cols);
         term_cell* have = s->shown + size_t(r) * size_t(s->cols);
+        // a wide character shown whose right half changes is gone as a whole
+        for (int c = 1; c < s->cols; c++)
+            if (have[c].ch == TERM_WIDE_TAIL && !(want[c] == have[c])) have[c - 1].ch = UNKNOWN_CELL;
         for (int c = 0; c < s->cols; c++) {
             if (want[c] == have[c]) continue;
-            move_to(s, &b, r, c);
-            set_pen(s, &b, want[c]);
-            put_char(&b, want[c].ch, s->encode);
-            have[c] = want[c];
+            int at = c;
+            // the tail of an unchanged wide character: the character again
+            if (want[c].ch == TERM_WIDE_TAIL) {
+                if (c == 0 || term_char_cells(want[c - 1].ch) < 2) {
+                    term_cell blank = want[c];
+                    blank.ch = U' ';
+                    want[c] = blank;
+                    if (want[c] == have[c]) continue;
+                } else {
+                    at = c - 1;
+                }
+            }
+            const term_cell& cell = want[at];
+            move_to(s, &b, r, at);
+            set_pen(s, &b, cell);
+            put_char(&b, cell.ch, s->encode);
+            have[at] = cell;
             written++;
+            int next = at + 1;
+            if (term_char_cells(cell.ch) == 2 && at + 1 < s->cols) {
+                if (want[at + 1].ch == TERM_WIDE_TAIL) have[at + 1] = want[at + 1];
+                else have[at + 1].ch = UNKNOWN_CELL;  // covered without a tail: written again
+                // a wide character shown on the cell it covered loses its right half
+                if (at + 2 < s->cols && have[at + 2].ch == TERM_WIDE_TAIL) have[at + 2].ch = UNKNOWN_CELL;
+                next = at + 2;
+                c = at + 1;
+            } else if (at + 1 < s->cols && have[at + 1].ch == TERM_WIDE_TAIL) {
+                // a narrow character over a wide one's left half clears its right half
+                have[at + 1].ch = UNKNOWN_CELL;
+            }
             // after the last column the terminal's cursor waits to wrap: its place is unknown
-            if (c + 1 < s->cols) s->at_col = c + 1;
+            if (next < s->cols) s->at_col = next;
             else s->at_row = s->at_col = -1;
         }
     }

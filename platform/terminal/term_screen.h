@@ -8,6 +8,8 @@
 constexpr uint8_t TERM_DEFAULT_COLOUR = 255;  // the terminal's own colour
 constexpr uint8_t TERM_REVERSE = 1;
 constexpr uint8_t TERM_RGB_FG = 2, TERM_RGB_BG = 4;  // the colour is fg_rgb / bg_rgb (0xRRGGBB)
+// The cell right of a wide character holds this: the character covers it.
+constexpr char32_t TERM_WIDE_TAIL = 0x110000;
 
 struct term_cell {
     char32_t ch;
@@ -52,6 +54,10 @@ void term_screen_invalidate(term_screen* s);
 void term_screen_put(term_screen* s, int row, int col, const term_cell& c);
 // Paints a row from text (blank-padded) with one colour pair.
 void term_screen_put_row(term_screen* s, int row, const char32_t* text, size_t n, uint8_t fg, uint8_t bg, uint8_t attr);
+// Puts a character at the cell and, when it is wide, its tail in the next
+// one; the cells it took (0 when a wide one does not fit before the edge,
+// which then gets a blank).
+int term_screen_put_char(term_screen* s, int row, int col, const term_cell& c);
 void term_screen_caret(term_screen* s, int row, int col, int shape, bool visible);
 // Writes the differences; the number of cells written.
 size_t term_screen_flush(term_screen* s, term_writer w, void* context);

@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include "config.h"
+#include "console_io.h"
 #include "error.h"
 #include "nfile.h"
 #include "outstream.h"
@@ -156,9 +157,15 @@ void paint_now() {
         last_paint_ms = now_ms();
         return;
     }
+    long cr = session_caret_row(), cc = session_caret_pane_column();
+    long caret_cell = cc;
     for (int r = 0; r < screen.rows; r++) {
         session_paint_row(r, 0, screen.cols, &row_buffer);
+        // the log's columns are characters; a wide one takes two cells
+        int x = 0;
         for (int c = 0; c < row_buffer.width; c++) {
+            if (r == cr && c == cc) caret_cell = x;
+            if (x >= screen.cols) continue;
             term_cell cell;
             cell.ch = row_buffer.chars[c];
             colour_of(row_buffer.colours[c], &cell);
@@ -166,10 +173,13 @@ void paint_now() {
             if (row_buffer.coloured) cell.fg = terminal_colour_of_index(code_colour_table[row_buffer.syntax[c]]);
             if (row_buffer.line >= 0 && session_selection_covers(row_buffer.line, session.left_column + c))
                 cell.attr = TERM_REVERSE;
-            term_screen_put(&screen, r, c, cell);
+            int used = term_screen_put_char(&screen, r, x, cell);
+            x += used ? used : 1;
         }
+        if (r == cr && cc >= row_buffer.width) caret_cell = x + (cc - row_buffer.width);
+        for (; x < screen.cols; x++) term_screen_put(&screen, r, x, term_cell{U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0});
     }
-    long cr = session_caret_row(), cc = session_caret_pane_column();
+    cc = caret_cell;
     paint_completion_list(cr, cc);
     bool visible = cr >= 0 && cr < screen.rows && cc >= 0 && !caret_hidden;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
@@ -229,6 +239,13 @@ void install_paint_timer() {
 // stream: in the log that starts a new line at column 0.
 void form_close();
 void output_callback_session(uint32_t ch) {
+    // a redirected standard output takes the results as written, lines
+    // ending in line feeds
+    int stream = session_output_stream;
+    if (stream >= 0 && stream <= 2 && !stream_shown[stream]) {
+        output_char(ch);
+        return;
+    }
     form_close();  // output belongs to the session's pane
     sig_atomic_t outer = in_session_code;
     in_session_code = 1;
@@ -434,6 +451,7 @@ void fix_output(int phase) {
 }
 
 long line_input_wait(int kind) {
+    console_output_flush();  // results sent elsewhere are there before the next line is read
     form_close();
     note_prompt(kind);
     if (session_take_input_line()) return result_line();
@@ -523,6 +541,14 @@ void cancel_input(int) {
     session_flush_output();
     in_session_code = outer;
 }
+
+// The prompt belongs to the session, wherever the results go.
+int stream_before_prompt = 1;
+void prompt_begin() {
+    stream_before_prompt = session_output_stream;
+    session_output_stream = 2;
+}
+void prompt_end() { session_output_stream = stream_before_prompt; }
 
 void type_into_input_line(const char32_t* text, size_t n) {
     sig_atomic_t outer = in_session_code;
@@ -729,6 +755,9 @@ bool term_session_start() {
     output_callback = output_callback_session;
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
+    exec_reader_services.input_lines_waiting = session_queue_waiting;
+    exec_reader_services.prompt_begin = prompt_begin;
+    exec_reader_services.prompt_end = prompt_end;
     error_services.session_cancel_input = cancel_input;
     error_services.rtl_timer_stop = input_timer_stop;
     session_flag_swap_hook = swap_flag;
@@ -746,9 +775,10 @@ bool term_session_start() {
     session_caption_hook = show_caption;
     sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
-    // pastes arrive bracketed, so that their line ends do not run lines
-    pane_write("\x1b[?2004h", 8, nullptr);
-    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l");
+    // pastes arrive bracketed, so that their line ends do not run lines;
+    // the terminal keeps its own title, which comes back on every way out
+    pane_write("\x1b[?2004h\x1b[22;0t", 16, nullptr);
+    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[23;0t");
     active = true;
     // its session file is read once the first clear workspace stands
     session_workspace_ready_hook = session_file_load_at_start;

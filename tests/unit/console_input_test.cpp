@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "../../apl/dudav/src/console_io.h"
@@ -35,6 +37,39 @@ TEST(ConsoleInput, Utf16WithAMarkIsReadAsText) {
     console_input_fd = saved;
     close(fds[0]);
     close(fds[1]);
+}
+
+// The program itself on redirected input: what it writes for the bytes.
+std::string run_on_input(const std::string& bytes) {
+    std::string in = "/tmp/tavrel_console_in_" + std::to_string(getpid());
+    std::ofstream(in, std::ios::binary) << bytes;
+    std::string out;
+    if (FILE* p = popen((std::string(TAVREL_PROGRAM) + " < " + in).c_str(), "r")) {
+        char buf[4096];
+        size_t k;
+        while ((k = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, k);
+        pclose(p);
+    }
+    unlink(in.c_str());
+    return out;
+}
+
+// Control characters act by their input codes (Escape and the rest without
+// an action are dropped, Backspace blanks the character before it); every
+// line end, a lone carriage return too, ends a line.
+TEST(ConsoleInput, ControlCharactersAndLineEndsOfRedirectedInput) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"1+1\x1b\n2+\x01" "3\n", "      2\n      5\n      "},
+        {"1+1\r2+2\r", "      2\n      4\n      "},
+        {"1+1\r\n2+2\r\n", "      2\n      4\n      "},
+        {"1+1\x0c" "2+2\x0b" "3+3\n", "      2\n      4\n      6\n      "},
+        {"'ab\x08" "c'\n", "      ac\n      "},
+        {"'abc\x08\x08\x18'\n", "      a\n      "},
+        {"⍴'a\tb'\n", "      3\n      "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_on_input(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ TEST(EditorOutlineTerminal, TheTitleFollowsTheWorkspaceNameAndTheNamespace) {
     ASSERT_TRUE(s.wait_until(title_is, &want, 5000)) << last_title(s.screen);
     s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0);
+    // the terminal's own title is saved before the first is set and comes back at the end
+    size_t saved = s.screen.raw.find("\x1b[22;0t"), restored = s.screen.raw.rfind("\x1b[23;0t");
+    ASSERT_NE(saved, std::string::npos);
+    EXPECT_LT(saved, s.screen.raw.find("\x1b]2;"));
+    ASSERT_NE(restored, std::string::npos);
+    EXPECT_GT(restored, s.screen.raw.rfind("\x1b]2;"));
 }
 
 TEST(EditorOutlineTerminal, TheCaptionTemplateComesFromTheSettings) {

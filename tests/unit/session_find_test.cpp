@@ -115,15 +115,16 @@ TEST(SessionPaste, ABracketedPasteOfSeveralLinesWaitsAsChangedLinesThenRuns) {
     ASSERT_TRUE(s.wait_ready());
     EXPECT_NE(s.screen.raw.find("\x1b[?2004h"), std::string::npos) << "pastes are asked for bracketed";
     s.type("\x1b[200~a←1\rb←2\n'x',⍕a+b\x1b[201~");
-    ASSERT_TRUE(s.wait_for("      a←1\nb←2\n'x',⍕a+b\n")) << s.screen.text();
+    // the further lines stand at the prompt's indent, as input
+    ASSERT_TRUE(s.wait_for("      a←1\n      b←2\n      'x',⍕a+b\n")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("x3")) << "nothing runs before Enter";
     s.type("\r");
     ASSERT_TRUE(s.wait_for("\nx3\n")) << s.screen.text();
     // a paste into the middle of a typed line: its tail follows the last pasted line
     s.type("1+2" + std::string("\x1b[D") + "\x1b[200~0\r3+\x1b[201~");
-    ASSERT_TRUE(s.wait_for("      1+0\n3+2\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("      1+0\n      3+2\n")) << s.screen.text();
     s.type("\r");
-    ASSERT_TRUE(s.wait_for("      1+0\n1\n3+2\n5\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("      1+0\n1\n      3+2\n5\n")) << s.screen.text();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "../../platform/terminal/term_width.h"
 
 namespace {
 
@@ -61,8 +62,18 @@ void pty_screen::put(char32_t ch) {
     }
     if (ch == 7 || ch == 8) { if (ch == 8 && col > 0) col--; return; }
     if (ch < 32) return;
-    if (pending_wrap) { col = 0; put('\n'); }
+    int w = term_char_cells(ch);
+    if (pending_wrap || (w == 2 && col + 1 >= cols)) { col = 0; put('\n'); }
+    // a character over either half of a wide one leaves its other half blank
+    auto split = [this](int c) {
+        std::u32string& l = cells[size_t(row)];
+        if (l[size_t(c)] == WIDE_TAIL && c > 0) l[size_t(c - 1)] = U' ';
+        else if (c + 1 < cols && l[size_t(c + 1)] == WIDE_TAIL) l[size_t(c + 1)] = U' ';
+    };
+    split(col);
+    if (w == 2) split(col + 1);
     cells[size_t(row)][size_t(col)] = ch;
+    if (w == 2) cells[size_t(row)][size_t(++col)] = WIDE_TAIL;
     if (col + 1 < cols) col++;
     else pending_wrap = true;
 }
@@ -140,7 +151,8 @@ std::string pty_screen::line(int r) const {
     const std::u32string& l = cells[size_t(r)];
     size_t e = l.size();
     while (e && l[e - 1] == U' ') e--;
-    for (size_t i = 0; i < e; i++) utf8_append(&s, l[i]);
+    for (size_t i = 0; i < e; i++)
+        if (l[i] != WIDE_TAIL) utf8_append(&s, l[i]);
     return s;
 }
 

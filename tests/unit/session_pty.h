@@ -6,6 +6,8 @@
 #include <vector>
 
 struct pty_screen {
+    // the cell right of a wide character, which covers it
+    static constexpr char32_t WIDE_TAIL = 0xFFFF;
     int rows, cols, row = 0, col = 0;
     int region_top = 0, region_bottom = -1;  // the scroll region; −1: the last row
     bool pending_wrap = false;
@@ -13,7 +15,7 @@ struct pty_screen {
     std::string raw;  // every byte read
     pty_screen(int r, int c) : rows(r), cols(c), cells(size_t(r), std::u32string(size_t(c), U' ')) {}
     void feed(const std::string& bytes);
-    // Row r as UTF-8 without its trailing blanks.
+    // Row r as UTF-8 without its trailing blanks (a wide character once).
     std::string line(int r) const;
     std::string text() const;  // all rows joined by line feeds
     bool contains(const std::string& s) const { return text().find(s) != std::string::npos; }

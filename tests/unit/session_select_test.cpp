@@ -74,8 +74,8 @@ TEST(SessionPaste, SeveralLinesBecomeChangedCopiesThatUndoRemoves) {
     long lines_before = session.line_count;
     EXPECT_EQ(session_paste_text(U"x←1\r\ny←2\nz←3\n", 13), 3);
     EXPECT_EQ(text_of(3), U"x←1");
-    EXPECT_EQ(text_of(2), U"y←2");
-    EXPECT_EQ(text_of(1), U"z←3");
+    EXPECT_EQ(text_of(2), U"      y←2") << "further lines stand at the prompt's indent";
+    EXPECT_EQ(text_of(1), U"      z←3");
     EXPECT_EQ(text_of(0), U"") << "a fresh input line below";
     session_undo_all_modifications();
     // the pasted lines go with the undo; the fresh input line stays

@@ -242,13 +242,19 @@ TEST(SessionTerminal, ResultsGoToARedirectedStandardOutput) {
         ASSERT_TRUE(s.wait_ready());
         s.type("6×7\r");
         s.pump(500);
+        s.type("'ab'\r1÷0\r");
+        // the prompt stays with the session: the caret stands after it
+        ASSERT_TRUE(s.wait_for("      1÷0\n")) << s.screen.text();
+        ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.row == 3 && sc.col == 6; }, nullptr, 5000))
+            << s.screen.row << "," << s.screen.col;
         s.type(")off\r");
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_FALSE(s.screen.contains("42"));
     }
     std::ifstream f(out);
     std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_NE(all.find("42"), std::string::npos);
+    // results and errors, lines ending in line feeds, no prompts
+    EXPECT_EQ(all, "42\nab\nDOMAIN ERROR: Divide by zero\n      1÷0\n       ∧\n");
     unlink(out.c_str());
 }
 
@@ -258,6 +264,19 @@ TEST(SessionTerminal, ConsoleModeStaysWithTheSwitch) {
     ASSERT_TRUE(s.wait_for("4")) << s.screen.text();
     EXPECT_EQ(s.screen.raw.find("\x1b[2J"), std::string::npos);
     s.type(")off\n");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Console mode on a terminal reads keys as the session does: Up and Left
+// do nothing there, Backspace rubs out, Enter ends the line.
+TEST(SessionTerminal, ConsoleModeOnATerminalDecodesItsKeys) {
+    pty_session s(10, 40, {"-C"});
+    s.type("1+1\n");
+    ASSERT_TRUE(s.wait_for("2")) << s.screen.text();
+    s.type("2+2\x1b[A\x1b[D\x7f" "3\r");
+    ASSERT_TRUE(s.wait_for("\n5\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("ERROR")) << s.screen.text();
+    s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

@@ -81,6 +81,17 @@ TEST(ScreenRead, TypingChangesTheFieldAndEnterEndsTheRead) {
     f.ask("'F:',⊃⎕SM[2;1]", "F:XY def\n");
 }
 
+// The field's width bounds the typing, not the length of its value; the
+// value grows only as far as characters were typed.
+TEST(ScreenRead, ACharacterFieldTakesTypingUpToItsWidth) {
+    form_session f("2 5⍴'Bob' 1 1 1 10 'Al' 3 1 1 10");
+    f.read("⎕SR 1 2", "Bob");
+    f.s.type("Roberta");
+    ASSERT_TRUE(f.s.wait_for("Roberta")) << f.s.screen.text();
+    f.s.type(ENTER);
+    f.ask("'F:',(⊃⎕SM[1;1]),'|',(⍕⍴⊃⎕SM[1;1]),'|',(⊃⎕SM[2;1]),'|',⍕⍴⊃⎕SM[2;1]", "F:Roberta|7|Al|2\n");
+}
+
 TEST(ScreenRead, TabMovesBetweenFieldsSkippingBehaviour64) {
     // three fields; the middle one is skipped by Tab
     form_session f("3 7⍴'aaa' 1 1 0 0 0 0 'bbb' 2 1 0 0 0 64 'ccc' 3 1 0 0 0 0");
@@ -197,16 +208,31 @@ TEST(ScreenRead, NumericFieldsValidateAndStoreNumbers) {
 
 namespace {
 
+// A formats file in a folder of its own whose date picture F0 is the one
+// given; both go at the end.
+struct date_formats {
+    char dir[20] = "/tmp/smreadXXXXXX";
+    std::string path;
+    explicit date_formats(const char* picture) {
+        if (!mkdtemp(dir)) return;
+        path = std::string(dir) + "/dates.TFT";
+        if (FILE* file = fopen(path.c_str(), "w")) {
+            fputs("D : Sun Mon Tue Wed Thu Fri Sat\n"
+                  "M : January February March April May June\n"
+                  "M : July August September October November December\n", file);
+            fprintf(file, "F0 =none:%s\n", picture);
+            fclose(file);
+        }
+    }
+    ~date_formats() {
+        unlink(path.c_str());
+        rmdir(dir);
+    }
+};
+
 TEST(ScreenRead, DateFieldStoresTheDayNumberOfATwoDigitYear) {
-    char dir[] = "/tmp/smreadXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string path = std::string(dir) + "/dates.TFT";
-    FILE* file = fopen(path.c_str(), "w");
-    fputs("D : Sun Mon Tue Wed Thu Fri Sat\n"
-          "M : January February March April May June\n"
-          "M : July August September October November December\n"
-          "F0 =none:DD/MM/YYYY\n", file);
-    fclose(file);
+    date_formats dates("DD/MM/YYYY");
+    std::string path = dates.path;
     {
         // behaviour 65536: the first character typed blanks the rest of the field
         form_session f("1 7⍴45730 1 1 0 0 90 65536", {"APLF=" + path});
@@ -224,8 +250,16 @@ TEST(ScreenRead, DateFieldStoresTheDayNumberOfATwoDigitYear) {
         f.s.type(std::string(RIGHT) + RIGHT + "1" + ENTER);
         f.ask("'D:',⍕⊃⎕SM[1;1]", "D:37982\n");
     }
-    unlink(path.c_str());
-    rmdir(dir);
+}
+
+// A picture that begins with a literal blank: the cursor starts on the
+// first position that takes a digit.
+TEST(ScreenRead, ADatePictureBeginningWithABlankStartsOnItsFirstDigit) {
+    date_formats dates(" DD/MM/YYYY");
+    form_session f("1 7⍴45730 1 1 1 11 90 0", {"APLF=" + dates.path});
+    f.read("⎕SR 1", "15/03/2025");
+    f.s.type(std::string("01022003") + ENTER);
+    f.ask("'D:',⍕⊃⎕SM[1;1]", "D:37652\n");
 }
 
 TEST(ScreenRead, FieldsArePaintedInTheirColoursFromTheirScrollOriginAndNumbersOverflow) {

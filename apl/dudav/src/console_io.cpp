@@ -17,6 +17,8 @@
 #include "startup.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
+#include "../../../platform/terminal/key_decoder.h"
+#include "../../../platform/terminal/term_width.h"
 
 int console_input_fd = 0;
 int console_writer_fd = 1;
@@ -264,13 +266,106 @@ static void log_read(long c) {
     leave_interpreter(0);
 }
 
+// A carriage return ends a line by itself; a line feed right after it
+// belongs to it. Waiting for the next character instead would hold up a
+// line at a prompt until more input came.
+static bool after_cr = false;
+
+static bool line_end(long c) {
+    return c == '\n' || c == '\r' || c == 11 || c == 12 || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The next character, with the line feed of a CR LF pair taken away.
+static long next_line_char() {
+    long c = next_char();
+    if (after_cr && c == '\n') c = next_char();
+    after_cr = c == '\r';
+    return c;
+}
+
+// ---- a terminal in console mode ----
+// Its keys are read raw and decoded as the terminal session decodes them,
+// and the line is edited as at a console: characters are echoed, Backspace
+// rubs out the last, Enter ends the line, Ctrl+D on an empty line ends the
+// input; other keys (arrows, function keys, Escape) do nothing.
+constexpr int CONSOLE_ESCAPE_WAIT_MS = 50;  // tuned: as the terminal session waits
+
+struct key_line {
+    size_t n;
+    bool done, eof;
+};
+
+static void echo(const char* s) {
+    for (; *s; s++) output_char(uint32_t(uint8_t(*s)));
+}
+
+static void line_key(const key_event& e, void* context) {
+    key_line* l = static_cast<key_line*>(context);
+    if (l->done) return;
+    if (e.is_char || (!e.is_char && e.vk == VK_TAB && !e.mods)) {
+        uint32_t c = e.is_char ? e.ch : '\t';
+        if (c < 32 && c != '\t') return;
+        if (!line_reserve(l->n + 1)) return;  // no memory: nothing more is typed
+        line_buf[l->n++] = char32_t(c);
+        output_char(c);
+    } else if (e.vk == VK_RETURN || (e.mods == KEYMOD_CTRL && (e.vk == 'J' || e.vk == 'M'))) {
+        l->done = true;
+        echo("\n");
+    } else if (e.vk == VK_BACK) {
+        if (!l->n) return;
+        int w = term_char_cells(line_buf[--l->n]);
+        for (int i = 0; i < w; i++) echo("\b \b");
+    } else if (e.vk == 'D' && e.mods == KEYMOD_CTRL && !l->n) {
+        l->done = l->eof = true;
+    }
+    console_output_flush();
+}
+
+static long terminal_line() {
+    static key_decoder decoder;
+    key_decoder_reset(&decoder);
+    key_line l = {0, false, false};
+    console_set_raw_mode();
+    while (!l.done) {
+        // an Escape alone waits a moment for the rest of its key
+        if (key_decoder_waiting(&decoder) && in_pos == in_end) {
+            struct pollfd p = {console_input_fd, POLLIN, 0};
+            if (poll(&p, 1, CONSOLE_ESCAPE_WAIT_MS) == 0) {
+                key_decoder_flush(&decoder, line_key, &l);
+                continue;
+            }
+        }
+        int b = next_byte();
+        if (b == int(INPUT_ABANDONED)) {
+            console_set_line_mode();
+            return INPUT_ABANDONED;
+        }
+        if (b < 0) {
+            // the end of the input: what was typed is the last line
+            key_decoder_flush(&decoder, line_key, &l);
+            if (!l.done) l.eof = l.n == 0;
+            break;
+        }
+        uint8_t byte = uint8_t(b);
+        key_decoder_feed(&decoder, &byte, 1, line_key, &l);
+    }
+    console_set_line_mode();
+    if (l.eof) end_of_input();
+    line_open = false;
+    input_line_text = line_buf;
+    input_line_length = l.n;
+    return long(l.n);
+}
+
 long console_input_callback(int kind) {
     console_output_flush();
-    size_t n = 0;
     abandon_on_interrupt = kind != 0;
     // a Ctrl-C before ⍞ began ends it too, whatever input waits
     if (abandon_on_interrupt && interrupt_ends_input()) return INPUT_ABANDONED;
-    long c = next_char();
+    if (console_io_enabled && !no_console && console_fd == console_input_fd && isatty(console_input_fd))
+        return terminal_line();
+    size_t n = 0, at = 0;  // the line's length and the place the next character goes
+    long c = next_line_char();
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     log_read(c);
     if (c < 0) {
@@ -278,19 +373,29 @@ long console_input_callback(int kind) {
         // there is nothing more to read.
         end_of_input();
     }
-    while (c >= 0 && c != '\n') {
+    while (c >= 0 && !line_end(c)) {
         if (!line_reserve(n + 1)) {  // no memory: the rest of the line is dropped
-            while (c >= 0 && c != '\n') c = next_char();
+            while (c >= 0 && !line_end(c)) c = next_line_char();
             break;
         }
-        // control characters without an input code are skipped; those with
-        // one (Escape, Tab, Backspace…) stay for the reader of the line
-        if (!(c < 32 && redirected_input_code(int32_t(c)) == INPUT_NO_CODE)) line_buf[n++] = char32_t(c);
-        c = next_char();
+        // Control characters act by their input codes as at a console:
+        // Backspace blanks the character before, Ctrl+X cuts the rest of the
+        // line, every other command (Escape, Ctrl+C, Ctrl+V…) and character
+        // without a code is dropped. A tab stays a tab, so that one inside
+        // a quoted string reads as written.
+        int32_t code = c < 32 && c != '\t' && c != 0 ? redirected_input_code(int32_t(c)) : int32_t(c);
+        if (code == -27) {
+            if (at) line_buf[--at] = U' ';
+        } else if (code == -21) {
+            n = at;
+        } else if (code >= 0) {
+            line_buf[at++] = char32_t(c);
+            if (at > n) n = at;
+        }
+        c = next_line_char();
         if (c != INPUT_ABANDONED) log_read(c);
     }
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
-    if (n && line_buf[n - 1] == '\r') n--;
     // the line typed ends the output line it was typed on
     line_open = false;
     input_line_text = line_buf;

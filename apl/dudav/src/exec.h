@@ -174,6 +174,11 @@ struct reader_services {
     void (*line_editor_open)(int header_flags);
     void (*link_control_structures)();          // the line's keywords, first to last
     void (*type_into_input_line)(const char32_t* text, size_t length);
+    // Whether further lines wait to be read (several lines entered at once).
+    bool (*input_lines_waiting)();
+    // Around the prompt's output: it goes where the session's input is.
+    void (*prompt_begin)();
+    void (*prompt_end)();
     // Commands the session posted (a menu's Clear or Off), run where a
     // typed system command would run.
     void (*run_posted_commands)();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "console_io.h"
+#include "dfn_lines.h"
 #include "dmx.h"
 #include "exec.h"
 #include "fncall.h"
@@ -14,6 +15,7 @@
 #include "si.h"
 #include "startup.h"
 #include "syscmd.h"
+#include "tokens.h"
 #include "util.h"
 
 int terminating_flag = 0;
@@ -45,12 +47,14 @@ void signal_eof_interrupt() {
 
 static void prompt(int quad_input) {
     reset_interrupt_state();
+    if (exec_reader_services.prompt_begin) exec_reader_services.prompt_begin();
     if (quad_input) {
         // the ⎕: prompt starts a line of its own, after any ⍞ output
         if (console_line_open()) host_output_narrow("\n");
         host_output_string(u"⎕:\n", ET_WCHAR16);
     }
     if (prompt_wanted()) host_output_narrow("      ");
+    if (exec_reader_services.prompt_end) exec_reader_services.prompt_end();
 }
 
 // A line the tokeniser refused is offered again for correction where the
@@ -92,6 +96,9 @@ int session_next_line(int quad_input, int resuming) {
         reset_interrupt_state();
         size_t n = size_t(got);
         const char32_t* t = input_line_text;
+        // a line that goes on with a dfn left open is its next statement
+        dfn_lines_join(&t, &n);
+        input_line_text = t;
         size_t i = 0;
         while (i < n && (t[i] == ' ' || t[i] == '\t')) i++;
         if (i == n) continue;  // an empty line: a new prompt, nothing runs
@@ -116,7 +123,19 @@ int session_next_line(int quad_input, int resuming) {
             release_slot(&g_root[RW_TOKEN_VECTOR]);
             release_register(Rarg);
             // input_line_text is still the refused line: nothing has read since.
-            if (offer_again(input_line_text, n)) fresh_prompt = false;
+            // A dfn left open goes on with the next line: one queued behind
+            // it, or the line typed back with more typed after it.
+            if (status == SCAN_OPEN_CONSTRUCT && exec_reader_services.input_lines_waiting &&
+                exec_reader_services.input_lines_waiting()) {
+                dfn_lines_keep(input_line_text, n, true);
+                continue;
+            }
+            const char32_t* offered = input_line_text;
+            if (status == SCAN_OPEN_CONSTRUCT && exec_reader_services.type_into_input_line &&
+                dfn_lines_keep(input_line_text, n, false))
+                offered = dfn_lines_offered(&n);
+            if (offer_again(offered, n)) fresh_prompt = false;
+            else dfn_lines_forget();
             continue;
         }
         release_register(Rarg);

@@ -53,6 +53,7 @@ struct entry {
     int64_t type, behaviour, active;
     kind_t kind;
     int64_t rows, cols;  // the contents' extent in the text
+    int64_t value_cols;  // a character value's own last length (the text may be wider)
     int64_t vs, hs;      // scroll origin
     int dec;
     char32_t* text;   // rows × cols
@@ -304,10 +305,15 @@ void load_entry(entry& e, const int32_t* path, int length) {
         e.kind = K_CHAR;
         unsigned r = pocket_rank(p);
         e.rows = r == 2 ? int64_t(pocket_shape(p)[0]) : 1;
-        e.cols = r == 0 ? 1 : int64_t(pocket_shape(p)[r - 1]);
+        e.value_cols = r == 0 ? 1 : int64_t(pocket_shape(p)[r - 1]);
+        // the field's width, not a shorter value, bounds what is typed
+        e.cols = chars && e.value_cols < f.width ? f.width : e.value_cols;
         e.text = static_cast<char32_t*>(grow(nullptr, sizeof(char32_t) * size_t(e.rows * e.cols)));
         // a field of type below 5 with numeric contents takes no typing: it shows blanks here
-        for (int64_t i = 0; i < e.rows * e.cols; i++) e.text[i] = chars ? char32_t(pocket_char(p, uint64_t(i))) : U' ';
+        for (int64_t i = 0; i < e.rows; i++)
+            for (int64_t c = 0; c < e.cols; c++)
+                e.text[i * e.cols + c] =
+                    chars && c < e.value_cols ? char32_t(pocket_char(p, uint64_t(i * e.value_cols + c))) : U' ';
         if (!chars) e.kind = K_CHAR, e.behaviour |= B_PROTECTED;
         return;
     }
@@ -1180,8 +1186,21 @@ pocket* new_contents(const entry& e, temps_node* held) {
         unsigned rank = pocket_rank(old);
         uint64_t shape[2] = {0, 0};
         for (unsigned k = 0; k < rank; k++) shape[k] = pocket_shape(old)[k];
+        // the value keeps its length and grows as far as characters were typed past it
+        int64_t cols = e.value_cols;
+        for (int64_t i = 0; i < e.rows; i++)
+            for (int64_t c = e.cols; c > cols; c--)
+                if (e.text[i * e.cols + c - 1] != U' ') {
+                    cols = c;
+                    break;
+                }
+        if (cols != e.value_cols) {
+            if (rank == 0) rank = 1;
+            shape[rank - 1] = uint64_t(cols);
+        }
         pocket* q = pocket_alloc_shaped(ET_WCHAR32, rank, shape);
-        memcpy(pocket_data(q), e.text, sizeof(char32_t) * size_t(e.rows * e.cols));
+        for (int64_t i = 0; i < e.rows; i++)
+            memcpy(static_cast<char32_t*>(pocket_data(q)) + i * cols, e.text + i * e.cols, sizeof(char32_t) * size_t(cols));
         squeeze_array(q);
         return q;
     }
@@ -1615,6 +1634,11 @@ int64_t sr_read_round(temps_node* resumed) {
     // the screen: the form as ⎕SM holds it, the listed fields from their texts
     sm_screen_resize(term_state.screen_rows < SM_MAX_SCREEN_ROWS ? term_state.screen_rows : SM_MAX_SCREEN_ROWS,
                      term_state.screen_cols);
+    // the read starts where something can be typed, past a date picture's literals
+    if (literal_at(entries[rs.cur], rs.cc)) {
+        int64_t c = past_literals(rs.cc, 1);
+        if (c >= 0) rs.cc = c;
+    }
     repaint_all();
     // after an event the window is still shown, and the time limit runs on
     if (sm_window.open && !resumed) sm_window.open();

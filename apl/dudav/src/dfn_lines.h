@@ -1,0 +1,19 @@
+// A dfn typed over several session lines: the text that left a dfn open is
+// kept, and the next line read continues it as the dfn's next statement.
+#pragma once
+#include <cstddef>
+
+// Keeps the line that left a dfn open. With `whole`, the next line read is
+// the continuation itself (lines queued behind it, as from a paste);
+// otherwise the line is typed back for more (its text to offer is the line
+// without its comment, followed by a diamond when a statement ends there)
+// and the next line read must begin with that. False when there is no
+// memory (nothing is kept).
+bool dfn_lines_keep(const char32_t* text, size_t n, bool whole);
+// The text to type back for the line kept.
+const char32_t* dfn_lines_offered(size_t* n);
+void dfn_lines_forget();
+// Joins the line read to the kept text, if any: *text and *n then describe
+// the joined line (valid until the next call). A line that does not continue
+// the kept text forgets it and stays as it is.
+void dfn_lines_join(const char32_t** text, size_t* n);
