@@ -104,6 +104,13 @@ inline uint32_t cf_record_header_size(const tie_record* t) { return t->small ? 1
 inline uint32_t cf_trailer_size(const tie_record* t) { return t->small ? 44 : CF_TRAILER; }
 inline uint32_t cf_node_size(const tie_record* t) { return t->small ? 24 : CF_NODE; }
 inline uint32_t cf_index_size(const tie_record* t) { return t->small ? 64 : CF_INDEX_BLOCK; }
+// Tuned: components a header may claim beyond what the file's bytes could
+// hold (every record takes at least a node) before its count is taken as
+// damaged; a file cut short still has every lost number listed up to this.
+constexpr uint64_t CF_UNHELD_SLACK = 1 << 16;
+inline uint64_t cf_components_held(const tie_record* t, uint64_t file_size) {
+    return file_size / cf_node_size(t) + CF_UNHELD_SLACK;
+}
 inline uint32_t cf_short_header(const tie_record* t) { return t->small ? 52 : CF_SHORT_HEADER; }
 inline uint32_t cf_long_header(const tie_record* t) { return t->small ? 144 : CF_LONG_HEADER; }
 inline uint32_t cf_split(const tie_record* t) { return t->small ? 44 : CF_SPLIT; }

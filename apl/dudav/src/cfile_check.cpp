@@ -41,6 +41,9 @@ uint64_t damaged_count = 0, damaged_room = 0;
 uint64_t damage = 0;
 uint32_t problems = 0;
 uint64_t upper_bound = 0, lowest = 0;
+// Index blocks the walk may still read: distinct blocks cannot outnumber what
+// the file holds, so a tree whose entries lead back into it ends here.
+uint64_t index_budget = 0;
 
 void note_area(uint64_t start, uint64_t length, uint32_t kind, uint32_t number) {
     cf_check_interrupt();
@@ -129,6 +132,13 @@ void walk_level(uint64_t a, int depth, uint64_t* running) {
         *running += 1;
         return;
     }
+    if (!index_budget) {
+        problems |= P_OVERLAP;
+        numbers_lost(*running, span);
+        *running += span;
+        return;
+    }
+    index_budget--;
     note_area(a, cf_index_size(cf_tie), walking_saved ? A_SAVED_INDEX : A_INDEX, 0);
     uint64_t entries[16];
     if (!cf_try_read_address_words(a, entries, 16)) {
@@ -280,6 +290,16 @@ int check_file(bool force, bool repair, bool map) {
         range_first = h.first_component, range_next = h.next_component;
         walking_saved = false;
         uint64_t components = uint64_t(h.next_component) - h.first_component;
+        // a header claiming far more components than the file could hold is
+        // damaged, and only the numbers the file could hold are listed
+        uint64_t file_size = cf_file_size();
+        uint64_t capacity = cf_components_held(t, file_size);
+        index_budget = file_size / cf_index_size(t);
+        if (components > capacity) {
+            problems |= P_BLOCK;
+            damage++;
+            range_next = uint32_t(h.first_component + capacity);
+        }
         int depth = 0;
         if (components) {
             uint64_t top = uint64_t(h.first_slot) - h.first_component + h.next_component;
@@ -300,7 +320,7 @@ int check_file(bool force, bool repair, bool map) {
         if (external) walk_items(h.index_root, 0);
         else if (h.depth && h.depth <= 8) walk_level(h.index_root, h.depth, &running);
         else if (h.index_root) problems |= P_BLOCK;
-        for (uint64_t n = std::max<uint64_t>(running, h.first_component); n < h.next_component; n++) {
+        for (uint64_t n = std::max<uint64_t>(running, h.first_component); n < range_next; n++) {
             damage++;
             note_damaged(uint32_t(n));
         }
@@ -309,6 +329,10 @@ int check_file(bool force, bool repair, bool map) {
             note_area(0, lowest, A_SAVED_HEADER, 0);
             walking_saved = true;
             range_first = t->snap_first, range_next = t->snap_next;
+            if (uint64_t(range_next) - range_first > capacity) {
+                problems |= P_BLOCK;
+                range_next = uint32_t(range_first + capacity);
+            }
             if (t->snap_access) walk_record(t->snap_access, 0xFFFFFFFF, true);
             uint64_t saved = uint64_t(t->snap_first) - t->snap_first_slot;
             if (t->snap_depth && t->snap_depth <= 8) walk_level(t->snap_root, t->snap_depth, &saved);

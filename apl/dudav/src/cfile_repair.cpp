@@ -156,6 +156,16 @@ void fchk_rebuild() {
         a = scan_trailer(t->small ? a : a - 4, &lowest, file_size);
     }
     std::sort(found, found + found_count, by_number);
+    // a header claiming far more components than the file could hold is
+    // damaged: the records found decide where the numbers end
+    uint64_t held = cf_components_held(t, file_size);
+    if (uint64_t(h.next_component) - h.first_component > held) {
+        uint64_t next = h.first_component;
+        for (uint64_t i = 0; i < found_count; i++)
+            if (found[i].number <= CF_MAX_COMPONENT && found[i].number >= h.first_component)
+                next = std::max<uint64_t>(next, uint64_t(found[i].number) + 1);
+        h.next_component = uint32_t(std::min<uint64_t>(next, h.first_component + held));
+    }
     uint32_t previous = 0;
     bool any = false;
     for (uint64_t i = 0; i < found_count && found[i].number <= CF_MAX_COMPONENT; i++) {

@@ -359,8 +359,19 @@ static void lend_caller_line() {
     if (is_pocket_word(w[CF_NAME_TABLE])) name_table_register = as_word(add_ref(as_pocket(w[CF_NAME_TABLE])));
 }
 
+// The scanner signals some failures itself (a limit, a full workspace): they
+// too fail on the caller's line.
+static error_hook_fn hook_outside_text;
+static void text_scan_failed(uint32_t code) {
+    lend_caller_line();
+    if (error_hook_fn outer = hook_outside_text) outer(code);
+}
+
 void execute_tokenise_rarg() {
+    hook_outside_text = one_shot_error_hook;
+    one_shot_error_hook = text_scan_failed;
     int status = tokenise_line();
+    one_shot_error_hook = hook_outside_text;
     if (status < 0) lend_caller_line();
     if (status == SCAN_OPEN_QUOTE) signal_error(ERR_DOMAIN, 0, 0, SRC, 1713);
     if (status == SCAN_TOO_MANY_NAMES) signal_error(ERR_LIMIT, 0, 0, SRC, 1710);

@@ -102,6 +102,13 @@ uint64_t write_slot(word* slot, uint64_t, uint64_t mask, word) {
         squeeze_array(p);
         unsigned t = pocket_type(p), rank = pocket_rank(p);
         if (!writable_simple_type(t)) signal_error(ERR_DOMAIN, M_CANNOT, 0, SRC, __LINE__);
+        if (t == ET_WCHAR32) {
+            // the reader refuses a character beyond the code space: storing
+            // one would lose the whole value
+            const uint32_t* c = static_cast<const uint32_t*>(pocket_data(p));
+            for (uint64_t i = 0, m = pocket_element_count(p); i < m; i++)
+                if (c[i] > 0x10FFFF) signal_error(ERR_DOMAIN, M_CANNOT, 0, SRC, __LINE__);
+        }
         uint64_t n = pocket_size_words(t, rank, pocket_element_count(p));
         word head[2] = {n, p->flags};
         put(head, 16);

@@ -211,22 +211,23 @@ static uint64_t element_step(const void* d, unsigned t, uint64_t i) {
     }
 }
 
-static uint64_t value_hash(word w);
+static uint64_t value_hash(word w, unsigned level = 0);
 
-static uint64_t array_value_hash(pocket* p) {
+static uint64_t array_value_hash(pocket* p, unsigned level) {
     unsigned rank = pocket_rank(p), t = pocket_type(p);
     uint64_t h = rank, n = pocket_element_count(p);
     for (unsigned k = 0; k < rank; k++) h += p->w[k];
+    if (level >= NESTED_HASH_LEVELS) return h;
     const void* d = pocket_data(p);
     for (uint64_t i = 0; i < n && !search_skip_hash; i++) {
-        uint64_t e = pocket_kind_of(p) == KIND_NESTED_ARRAY ? value_hash(static_cast<const word*>(d)[i])
+        uint64_t e = pocket_kind_of(p) == KIND_NESTED_ARRAY ? value_hash(static_cast<const word*>(d)[i], level + 1)
                                                             : element_step(d, t, i);
         h = (h + e) * ITEM_MULTIPLIERS[(n - 1 - i) & 31];
     }
     return h;
 }
 
-static uint64_t value_hash(word w) {
+static uint64_t value_hash(word w, unsigned level) {
     if (!is_pocket_word(w)) return w;
     pocket* p = as_pocket(w);
     unsigned kind = pocket_kind_of(p);
@@ -241,9 +242,9 @@ static uint64_t value_hash(word w) {
         word inner = *static_cast<const word*>(pocket_data(p));
         if (!is_pocket_word(inner) || (pocket_kind_of(as_pocket(inner)) == KIND_SIMPLE_ARRAY &&
                                        pocket_rank(as_pocket(inner)) == 0))
-            return value_hash(inner);
+            return value_hash(inner, level);
     }
-    return array_value_hash(p);
+    return array_value_hash(p, level);
 }
 
 // The hash step of items of cells of nested (pointer-type) arrays.

@@ -16,6 +16,11 @@ int nested_tolerant_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint6
 // it cannot be keyed so); the hashes a tolerantly equal item can lie under
 // (how many, 0 when the probe cannot be keyed so).
 constexpr int NESTED_PROBE_HASHES = 16;
+
+// Tuned: levels of nesting the item hashes look into. Below it an array
+// adds only its shape, so equal items still hash alike, and the hash walk
+// stays off the machine stack however deep outside data nests.
+constexpr unsigned NESTED_HASH_LEVELS = 48;
 bool nested_tolerant_keys_apply(double t);
 bool nested_tolerant_cell_hash(double t, const word* d, uint64_t i, uint64_t cell, uint64_t* out);
 int nested_tolerant_probe_hashes(double t, const word* d, uint64_t j, uint64_t cell, uint64_t* out);

@@ -83,7 +83,7 @@ void element(walk& w, const void* d, unsigned t, uint64_t i) {
 
 // The same walk for every storage of one value: a simple scalar inside a
 // nested array adds what the element of a simple array adds.
-void value(walk& w, word x) {
+void value(walk& w, word x, unsigned level = 0) {
     if (w.bad) return;
     if (!is_pocket_word(x)) {
         w.h = mix(w.h, x);
@@ -104,17 +104,18 @@ void value(walk& w, word x) {
         word inner = *static_cast<const word*>(pocket_data(p));
         if (!is_pocket_word(inner) ||
             (pocket_kind_of(as_pocket(inner)) == KIND_SIMPLE_ARRAY && pocket_rank(as_pocket(inner)) == 0)) {
-            value(w, inner);
+            value(w, inner, level);
             return;
         }
     }
     w.h = mix(w.h, 0x5EED00 + rank);
     for (unsigned k = 0; k < rank; k++) w.h = mix(w.h, p->w[k]);
+    if (level >= NESTED_HASH_LEVELS) return;
     uint64_t n = pocket_element_count(p);
     const void* d = pocket_data(p);
     unsigned t = pocket_type(p);
     for (uint64_t i = 0; i < n && !w.bad; i++) {
-        if (kind == KIND_NESTED_ARRAY) value(w, static_cast<const word*>(d)[i]);
+        if (kind == KIND_NESTED_ARRAY) value(w, static_cast<const word*>(d)[i], level + 1);
         else element(w, d, t, i);
     }
 }

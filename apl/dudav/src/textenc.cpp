@@ -95,13 +95,15 @@ int decode_char(int id, const uint8_t* p, const uint8_t* end, uint32_t* cp) {
             return 4;
         }
         case ENC_UTF32LE:
+        case ENC_UTF32BE: {
             if (end - p < 4) return 0;
-            *cp = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            uint32_t c = id == ENC_UTF32LE ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                                           : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+            // a unit beyond the code space (or negative) is no character
+            if (c > 0x10FFFF) return 0;
+            *cp = c;
             return 4;
-        case ENC_UTF32BE:
-            if (end - p < 4) return 0;
-            *cp = uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
-            return 4;
+        }
         default: return 0;
     }
 }

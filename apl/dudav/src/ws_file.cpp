@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "fdio.h"
@@ -28,6 +31,38 @@ mode_t current_umask() {
     return m;
 }
 
+// Temporaries are named for their target (a hash of its file name) and the
+// process writing them, which holds a lock on them while it writes.
+uint64_t name_hash(const char* path) {
+    const char* slash = strrchr(path, '/');
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const char* c = slash ? slash + 1 : path; *c; c++) h = (h ^ uint8_t(*c)) * 0x100000001B3ull;
+    return h;
+}
+
+// Removes what a save of this target left when its process died part way:
+// never a temporary whose writer lives (its lock is held, or its process
+// still runs).
+void remove_stale_temporaries(const char* folder, const char* prefix) {
+    DIR* d = opendir(folder);
+    if (!d) return;
+    size_t n = strlen(prefix);
+    while (dirent* e = readdir(d)) {
+        if (strncmp(e->d_name, prefix, n) != 0) continue;
+        char* end = nullptr;
+        long pid = strtol(e->d_name + n, &end, 10);
+        if (end == e->d_name + n || *end != '-' || pid <= 0) continue;
+        if (pid != long(getpid()) && !(kill(pid_t(pid), 0) != 0 && errno == ESRCH)) continue;
+        char path[4096];
+        if (snprintf(path, sizeof path, "%s/%s", folder, e->d_name) >= int(sizeof path)) continue;
+        int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path);
+        close(fd);
+    }
+    closedir(d);
+}
+
 int sync_folder(const char* path) {
     char folder[4096];
     if (!folder_of(path, folder, sizeof folder)) return -1;
@@ -47,13 +82,17 @@ int file_replace_begin(file_replacement* r, const char* target, bool private_fil
     memcpy(r->target, target, n + 1);
     char folder[4096];
     if (!folder_of(target, folder, sizeof folder)) return WS_CANNOT_CREATE;
-    if (snprintf(r->temp, sizeof r->temp, "%s/.tavrel-save-XXXXXX", folder) >= int(sizeof r->temp))
+    char prefix[64];
+    snprintf(prefix, sizeof prefix, ".tavrel-save-%016llx-", static_cast<unsigned long long>(name_hash(target)));
+    remove_stale_temporaries(folder, prefix);
+    if (snprintf(r->temp, sizeof r->temp, "%s/%s%ld-XXXXXX", folder, prefix, long(getpid())) >= int(sizeof r->temp))
         return WS_CANNOT_CREATE;
-    int fd = mkstemp(r->temp);
+    int fd = mkostemp(r->temp, O_CLOEXEC);
     if (fd < 0) {
         r->temp[0] = 0;
         return errno == EMFILE || errno == ENFILE ? WS_OPEN_FILE_LIMIT : WS_CANNOT_CREATE;
     }
+    flock(fd, LOCK_EX | LOCK_NB);
     mode_t mode = private_file ? 0600 : (0644 & ~current_umask());
     if (fchmod(fd, mode) != 0) {
         close(fd);
