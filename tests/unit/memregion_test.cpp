@@ -297,8 +297,7 @@ TEST(MemRegion, MachineStackSegment) {
     fclose(f);
     // a base below the record: nothing to write
     FILE* g = tmpfile();
-    int below = 0;
-    EXPECT_EQ(dump_machine_stack(fileno(g), nullptr, &below - 4096, 1, 2), 0);
+    EXPECT_EQ(dump_machine_stack(fileno(g), nullptr, reinterpret_cast<const void*>(0x1000), 1, 2), 0);
     EXPECT_TRUE(read_back(g).empty());
     fclose(g);
 }
