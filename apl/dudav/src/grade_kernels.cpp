@@ -9,6 +9,7 @@
 #include "grade_split.h"
 #include "parallel_tasks.h"
 #include "heap.h"
+#include "match.h"
 #include "root.h"
 #include "util.h"
 
@@ -382,16 +383,6 @@ void grade_keys(int direction, unsigned key_bytes) {
 }
 
 // ---- counting: one bucket per value of an int16 or int32 vector ----
-template <class V> static void min_max(const V* v, uint64_t n, int64_t* lo, int64_t* hi) {
-    V a = v[0], b = v[0];
-    for (uint64_t i = 1; i < n; i++) {
-        a = v[i] < a ? v[i] : a;
-        b = v[i] > b ? v[i] : b;
-    }
-    *lo = a;
-    *hi = b;
-}
-
 // A permutation of ⎕IO .. n-1+⎕IO is graded up by inverting it; a repeated
 // value ends the attempt and the counting grade rewrites every item.
 template <class V> static bool permutation_inverse(unsigned type, uint64_t n, int io) {
@@ -417,7 +408,11 @@ template <class V> static int grade_count_of(int direction) {
     int64_t lo, hi;
     unsigned tasks = parallel_task_count(n, SPLIT_LEAST);
     if (tasks > 1) grade_split_extremes(pocket_data(a), pocket_type(a), n, &lo, &hi, tasks);
-    else min_max(static_cast<const V*>(pocket_data(a)), n, &lo, &hi);
+    else {
+        V least, most;
+        vector_max_min(pocket_type(a), n, pocket_data(a), &least, &most);
+        lo = least, hi = most;
+    }
     uint64_t range = uint64_t(hi - lo) + 1;
     if (range >= 2 * n) return 0;
     int io = index_origin();
