@@ -171,6 +171,27 @@ TEST(VectorRange, EveryTypeLengthAndAlignment) {
     EXPECT_FALSE(std::signbit(lo));  // the first of equal extremes stays
 }
 
+TEST(VectorRange, AnExtremeAtEveryPlace) {
+    // every item of a lane form's blocks, the single block before the last among them
+    for (uint64_t n : {64, 65, 95, 127, 130}) {
+        for (uint64_t at = 0; at < n; at++) {
+            int16_t s[130];
+            int32_t w[130];
+            for (uint64_t i = 0; i < n; i++) s[i] = 5, w[i] = 5;
+            s[at] = -7, w[at] = 9;
+            int16_t lo16, hi16;
+            int32_t lo32, hi32;
+            vector_max_min(ET_INT16, n, s, &lo16, &hi16);
+            vector_max_min(ET_INT32, n, w, &lo32, &hi32);
+            SCOPED_TRACE(testing::Message() << "n " << n << " at " << at);
+            EXPECT_EQ(lo16, -7);
+            EXPECT_EQ(hi16, 5);
+            EXPECT_EQ(lo32, 5);
+            EXPECT_EQ(hi32, 9);
+        }
+    }
+}
+
 TEST(VectorRange, UnservedTypesAreInternalErrors) {
     fresh_workspace();
     uint64_t d[2] = {1, 2}, lo, hi;

@@ -66,6 +66,10 @@ template <class T> struct range_lanes;
                 __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + L)), bias); \
                 lo = MIN(lo, a), hi = MAX(hi, a), lo2 = MIN(lo2, b), hi2 = MAX(hi2, b);                   \
             }                                                                                             \
+            if (i + L <= n) {                                                                             \
+                __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), bias);     \
+                lo = MIN(lo, a), hi = MAX(hi, a);                                                         \
+            }                                                                                             \
             /* the last block ends at the end: items met twice change no extreme */                       \
             __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - L)), bias); \
             lo = MIN(MIN(lo, lo2), a), hi = MAX(MAX(hi, hi2), a);                                         \
