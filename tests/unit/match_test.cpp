@@ -114,15 +114,16 @@ pocket* chain(int n, double last) {
 // ===================== the vector range =====================
 
 TEST(VectorRange, EveryTypeLengthAndAlignment) {
-    // plain loop below 16 elements, block form from 16; a start 8 bytes past
-    // a boundary; unsigned characters above the signed range
-    alignas(16) uint8_t buf[8 + 64 * 8];
+    // plain loop below 16 elements, block form from 16, lanes from 64 (a
+    // last block that overlaps the one before); a start 8 bytes past a
+    // boundary; unsigned characters above the signed range
+    alignas(16) uint8_t buf[8 + 512 * 8];
     struct row { unsigned type; unsigned bytes; double lo, hi; };
     row rows[] = {{ET_INT8, 1, -128, 127}, {ET_CHAR8, 1, 3, 255}, {ET_INT16, 2, -32768, 32767},
                   {ET_WCHAR16, 2, 3, 65535}, {ET_INT32, 4, -2147483647.0 - 1, 2147483647.0},
                   {ET_WCHAR32, 4, 3, 4294967295.0}, {ET_FLOAT64, 8, -1.5, 1e300}};
     for (const row& r : rows) {
-        for (uint64_t n : {1, 2, 15, 16, 17, 33}) {
+        for (uint64_t n : {1, 2, 15, 16, 17, 33, 64, 67, 130, 511}) {
             for (unsigned offset : {0u, 8u}) {
                 uint8_t* d = buf + offset;
                 auto set = [&](uint64_t i, double x) {
@@ -168,6 +169,27 @@ TEST(VectorRange, EveryTypeLengthAndAlignment) {
     double lo, hi;
     vector_max_min(ET_FLOAT64, 2, z, &lo, &hi);
     EXPECT_FALSE(std::signbit(lo));  // the first of equal extremes stays
+}
+
+TEST(VectorRange, AnExtremeAtEveryPlace) {
+    // every item of a lane form's blocks, the single block before the last among them
+    for (uint64_t n : {64, 65, 95, 127, 130}) {
+        for (uint64_t at = 0; at < n; at++) {
+            int16_t s[130];
+            int32_t w[130];
+            for (uint64_t i = 0; i < n; i++) s[i] = 5, w[i] = 5;
+            s[at] = -7, w[at] = 9;
+            int16_t lo16, hi16;
+            int32_t lo32, hi32;
+            vector_max_min(ET_INT16, n, s, &lo16, &hi16);
+            vector_max_min(ET_INT32, n, w, &lo32, &hi32);
+            SCOPED_TRACE(testing::Message() << "n " << n << " at " << at);
+            EXPECT_EQ(lo16, -7);
+            EXPECT_EQ(hi16, 5);
+            EXPECT_EQ(lo32, 5);
+            EXPECT_EQ(hi32, 9);
+        }
+    }
 }
 
 TEST(VectorRange, UnservedTypesAreInternalErrors) {

@@ -9,6 +9,7 @@
 #include "grade_split.h"
 #include "parallel_tasks.h"
 #include "heap.h"
+#include "match.h"
 #include "root.h"
 #include "util.h"
 
@@ -330,6 +331,126 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
     return true;
 }
 
+// Long vectors of 8-byte keys: the same spread by place in two steps, so
+// that no pass scatters into more buckets than the caches hold. 2^9 coarse
+// buckets first, then each coarse bucket, alone in the cache, into 2^11 fine
+// ones by the low bits of the same place, each sorted stably on its own.
+// Too full a bucket leaves the grade to the passes.
+static constexpr uint64_t TWO_LEVEL_FROM = 200000;  // tuned
+static constexpr unsigned COARSE_BITS = 9, FINE_BITS = 11;  // tuned
+static constexpr uint64_t COARSE = uint64_t(1) << COARSE_BITS, FINE = uint64_t(1) << FINE_BITS;
+
+// A key with its position and its fine bucket, in the room a keyed item of
+// 4-byte positions leaves.
+struct placed {
+    uint64_t key;
+    uint32_t at, fine;
+};
+static_assert(sizeof(placed) == sizeof(keyed<uint64_t, uint32_t>));
+
+template <class T>
+static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, uint64_t* k0,
+                             void* b0_area, void* b1_area, T* out, int io) {
+    if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
+    const uint8_t* d = key.d;
+    constexpr uint64_t places = COARSE << FINE_BITS;
+    uint32_t* ids = static_cast<uint32_t*>(b1_area);
+    if (key.type == ET_FLOAT64) {
+        const double* x = reinterpret_cast<const double*>(d);
+        double lo = x[0], hi = x[0];
+        for (uint64_t j = 0; j < n; j++) {
+            double v = x[j];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+            if (v == 0) v = 0;
+            uint64_t u;
+            memcpy(&u, &v, 8);
+            k0[j] = (u >> 63 ? ~u : u | (uint64_t(1) << 63)) ^ flip;
+        }
+        double width = hi - lo;
+        if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
+        // the place between the extremes follows the values' order
+        double scale = double(places - 1) / width;
+        for (uint64_t j = 0; j < n; j++) {
+            double p = flip ? (hi - x[j]) * scale : (x[j] - lo) * scale;
+            uint64_t b = uint64_t(p);
+            ids[j] = uint32_t(b < places ? b : places - 1);
+        }
+    } else {
+        uint64_t lo = ~uint64_t(0), hi = 0;
+        for (uint64_t j = 0; j < n; j++) {
+            uint64_t v;
+            memcpy(&v, d + 8 * j, 8);
+            uint64_t k = v ^ (uint64_t(1) << 63) ^ flip;
+            k0[j] = k;
+            lo = k < lo ? k : lo;
+            hi = k > hi ? k : hi;
+        }
+        uint64_t range = hi - lo;
+        unsigned shift = 0;
+        while (shift < 64 && (range >> shift) >= places) shift++;
+        for (uint64_t j = 0; j < n; j++) ids[j] = uint32_t((k0[j] - lo) >> shift);
+    }
+    uint64_t* at = counts;  // COARSE + 1 starts, then FINE for a coarse bucket's own
+    uint64_t* fine = counts + COARSE + 1;
+    memset(at, 0, (COARSE + 1) * sizeof *at);
+    for (uint64_t j = 0; j < n; j++) at[ids[j] >> FINE_BITS]++;
+    // a coarse bucket is sorted in the room after the places
+    placed* b0 = static_cast<placed*>(b0_area);
+    placed* room = static_cast<placed*>(b1_area) + (n * 4 + sizeof(placed) - 1) / sizeof(placed);
+    uint64_t room_items = n - (n * 4 + sizeof(placed) - 1) / sizeof(placed);
+    uint64_t sum = 0;
+    for (uint64_t b = 0; b < COARSE; b++) {
+        uint64_t t = at[b];
+        if (t > room_items || t > SPREAD_MAX_BUCKET * FINE) return false;
+        at[b] = sum;
+        sum += t;
+    }
+    for (uint64_t j = 0; j < n; j++) {
+        uint32_t id = ids[j];
+        b0[at[id >> FINE_BITS]++] = placed{k0[j], uint32_t(j), id & uint32_t(FINE - 1)};
+    }
+    // at[b] is now the end of coarse bucket b
+    uint64_t start = 0;
+    for (uint64_t b = 0; b < COARSE; b++) {
+        uint64_t end = at[b], m = end - start;
+        if (m <= 1) {
+            if (m) out[start] = T(uint64_t(b0[start].at) + uint64_t(io));
+            start = end;
+            continue;
+        }
+        memset(fine, 0, FINE * sizeof *fine);
+        for (uint64_t i = start; i < end; i++) fine[b0[i].fine]++;
+        uint64_t f = 0;
+        for (uint64_t q = 0; q < FINE; q++) {
+            uint64_t t = fine[q];
+            if (t > SPREAD_MAX_BUCKET) return false;
+            fine[q] = f;
+            f += t;
+        }
+        for (uint64_t i = start; i < end; i++) room[fine[b0[i].fine]++] = b0[i];
+        // fine[q] is now the end of fine bucket q; insertion sort keeps equal
+        // keys in position order
+        uint64_t s0 = 0;
+        for (uint64_t q = 0; q < FINE; q++) {
+            uint64_t e0 = fine[q];
+            for (uint64_t i = s0 + 1; i < e0; i++) {
+                placed x = room[i];
+                uint64_t r = i;
+                while (r > s0 && room[r - 1].key > x.key) {
+                    room[r] = room[r - 1];
+                    r--;
+                }
+                room[r] = x;
+            }
+            s0 = e0;
+        }
+        for (uint64_t i = 0; i < m; i++) out[start + i] = T(uint64_t(room[i].at) + uint64_t(io));
+        start = end;
+    }
+    return true;
+}
+
 template <class K, class I> static void grade_radix(int direction) {
     int io = index_origin();
     uint64_t n = as_pocket(Rarg.pocket)->w[0];
@@ -358,9 +479,13 @@ template <class K, class I> static void grade_radix(int direction) {
     }
     with_result_type(type, [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
-        if constexpr (sizeof(K) == 8)
+        if constexpr (sizeof(K) == 8) {
+            if constexpr (sizeof(I) == 4)
+                if (n >= TWO_LEVEL_FROM && spread_two_level<T>(n, key, flip, w, k0, b0, b1, static_cast<T*>(out), io))
+                    return;
             if (spread_buckets<I, T>(n, key, flip, w, k0, b0, reinterpret_cast<uint32_t*>(b1), static_cast<T*>(out), io))
                 return;
+        }
         radix_passes<K, I, T>(n, key, flip, w, k0, b0, b1, static_cast<T*>(out), io);
     });
     work_release(&hold);
@@ -382,16 +507,6 @@ void grade_keys(int direction, unsigned key_bytes) {
 }
 
 // ---- counting: one bucket per value of an int16 or int32 vector ----
-template <class V> static void min_max(const V* v, uint64_t n, int64_t* lo, int64_t* hi) {
-    V a = v[0], b = v[0];
-    for (uint64_t i = 1; i < n; i++) {
-        a = v[i] < a ? v[i] : a;
-        b = v[i] > b ? v[i] : b;
-    }
-    *lo = a;
-    *hi = b;
-}
-
 // A permutation of ⎕IO .. n-1+⎕IO is graded up by inverting it; a repeated
 // value ends the attempt and the counting grade rewrites every item.
 template <class V> static bool permutation_inverse(unsigned type, uint64_t n, int io) {
@@ -417,7 +532,11 @@ template <class V> static int grade_count_of(int direction) {
     int64_t lo, hi;
     unsigned tasks = parallel_task_count(n, SPLIT_LEAST);
     if (tasks > 1) grade_split_extremes(pocket_data(a), pocket_type(a), n, &lo, &hi, tasks);
-    else min_max(static_cast<const V*>(pocket_data(a)), n, &lo, &hi);
+    else {
+        V least, most;
+        vector_max_min(pocket_type(a), n, pocket_data(a), &least, &most);
+        lo = least, hi = most;
+    }
     uint64_t range = uint64_t(hi - lo) + 1;
     if (range >= 2 * n) return 0;
     int io = index_origin();

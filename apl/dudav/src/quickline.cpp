@@ -157,28 +157,35 @@ inline pocket* member_lookup(lookup_memo& memo, word tree, pocket* member, uint6
 // An operand is a name, whose value is read at every run, or a constant,
 // whose value is read once.
 struct decoded_call;
+// The name of ns.name, kept apart from its operand so that the operands a
+// loop reads at every run stay few cache lines.
+struct member_name {
+    pocket* node;  // the line's node of name, looked up in ns
+    uint64_t length;
+    unsigned type;
+    // set when ns.name named a method: the walk reads it from then on
+    uint8_t is_method;
+    // name's lookups in ns's own tree and in its class's
+    lookup_memo own_lookup, class_lookup;
+};
 struct decoded_operand {
     pocket* node;  // nullptr for a constant
+    uint8_t plain;  // node is a name read as it stands (no member, no argument)
+    // ns.name: node is ns
+    member_name* member;
+    // in a called function's line: its right (1) or left (2) argument
+    uint8_t argument;
     quick_value value;
-    // ns.name: node is ns, member the line's node of name, looked up in ns
-    pocket* member;
-    uint64_t member_length;
-    unsigned member_type;
-    // set when ns.name named a method: the walk reads it from then on
-    mutable uint8_t member_is_method;
-    // name's lookups in ns's own tree and in its class's
-    mutable lookup_memo own_lookup, class_lookup;
     // a name that held a function quick to call when the line was read
     const decoded_call* call;
     word function;
-    // in a called function's line: its right (1) or left (2) argument
-    uint8_t argument;
 };
 // Tuned: a statement with more functions, or a line with more statements,
 // leaves the rest to the walk.
 constexpr unsigned MAX_OPERANDS = 6;
 constexpr unsigned MAX_STATEMENTS = 6;
 constexpr unsigned CACHE_LINES = 64;  // tuned: 32 sets of two, the set the top 5 bits of a hash
+constexpr unsigned RUN_LINES_SEEN = 8;  // tuned: a run of lines keeps this many readings at hand
 enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD, D_APPEND };
 
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
@@ -200,6 +207,7 @@ struct decoded_statement {
     const decoded_call* step_call[MAX_OPERANDS - 1];
     pocket* step_node[MAX_OPERANDS - 1];
     word step_function[MAX_OPERANDS - 1];
+    member_name members[MAX_OPERANDS + 1];  // the index's and the operands'
 };
 struct decoded_line {
     uint64_t generation;
@@ -252,17 +260,17 @@ const decoded_call* decode_call(pocket* node, int valence);
 
 // The operand whose token byte is at q: a variable, a one-number constant or
 // the literal 0 or 1. q moves to the token on its left.
-inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
+inline bool decode_operand(const uint8_t*& q, decoded_operand& o, member_name& spare) {
     unsigned t = *q;
     o.member = nullptr;
-    o.member_is_method = 0;
-    o.own_lookup.tree = o.class_lookup.tree = 0;
+    o.plain = 0;
     o.call = nullptr;
     o.function = 0;
     o.argument = 0;
     if (t >= TK_FIRST_NAME) {
         o.node = plain_node(t - TK_FIRST_NAME);
         if (!o.node) return false;
+        o.plain = 1;
         if (sn_class(o.node) == NC_FUNCTION && (o.call = decode_call(o.node, 0))) o.function = sn_value(o.node);
         q -= 1;
         return true;
@@ -283,14 +291,17 @@ inline bool decode_operand(const uint8_t*& q, decoded_operand& o) {
         if (m->flags & SN_WIDE) {
             const char16_t* text = sn_name(m);
             while (text[n]) n++;
-            o.member_type = ET_WCHAR16;
+            spare.type = ET_WCHAR16;
         } else {
             const uint8_t* text = reinterpret_cast<const uint8_t*>(sn_name(m));
             while (text[n]) n++;
-            o.member_type = ET_WCHAR8;
+            spare.type = ET_WCHAR8;
         }
-        o.member = m;
-        o.member_length = n;
+        spare.node = m;
+        spare.length = n;
+        spare.is_method = 0;
+        spare.own_lookup.tree = spare.class_lookup.tree = 0;
+        o.member = &spare;
         q -= 8;
         return true;
     }
@@ -322,10 +333,11 @@ bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v);
     if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & NSF_NULL)) return false;
     word header = pword(ns, NS_TREE);
     if (header < SMALL_VALUE_LIMIT) return false;
-    pocket* m = member_lookup(o.own_lookup, header, o.member, o.member_length, o.member_type);
+    member_name& mn = *o.member;
+    pocket* m = member_lookup(mn.own_lookup, header, mn.node, mn.length, mn.type);
     if (!m && is_oo_space(ns)) return member_method_value(o, ns, v);
     if (m && (sn_class(m) == NC_FUNCTION || sn_class(m) == NC_OPERATOR)) {
-        o.member_is_method = 1;
+        mn.is_method = 1;
         return false;
     }
     if (!m || sn_class(m) != NC_VARIABLE) return false;
@@ -336,12 +348,17 @@ bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v);
 bool load_call(const decoded_operand& o, quick_value& v);
 
 [[gnu::always_inline]] inline bool load(const decoded_operand& o, quick_value& v) {
+    if (o.plain) [[likely]] {
+        unsigned c = sn_class(o.node);
+        if (c == NC_VARIABLE || c == NC_LABEL) [[likely]] return read_scalar(sn_value(o.node), v);
+        return o.call && load_call(o, v);
+    }
     if (!o.node) {
         if (o.argument) [[unlikely]] v = call_arguments()[o.argument - 1];
         else v = o.value;
         return true;
     }
-    if (o.member) [[unlikely]] return !o.member_is_method && load_member(o, v);
+    if (o.member) [[unlikely]] return !o.member->is_method && load_member(o, v);
     unsigned c = sn_class(o.node);
     if (c == NC_VARIABLE || c == NC_LABEL) return read_scalar(sn_value(o.node), v);
     return o.call && load_call(o, v);
@@ -355,28 +372,33 @@ inline bool quick_function(unsigned t) {
 // stays an integer; beyond it, a float64 under ⎕FR 645 (the decimal form is
 // left to the walk). A float result that is a whole number in that range
 // becomes an integer.
-inline bool integer_result(int64_t v, quick_value& r) {
+// A number's answer, held apart from the value it goes to until every
+// operand has been read.
+struct scalar_answer {
+    double d;
+    int32_t i;
+    bool is_float;
+};
+inline bool integer_result(int64_t v, scalar_answer& r) {
     if (v == int64_t(int32_t(v))) {
         r.i = int32_t(v);
         return true;
     }
     if (!binary()) return false;
     r.d = double(v);
-    r.is_float = 1;
+    r.is_float = true;
     return true;
 }
-inline bool float_result(double v, quick_value& r) {
+inline bool float_result(double v, scalar_answer& r) {
     if (!std::isfinite(v)) return false;  // the walk decides: DOMAIN ERROR or not
     if (v >= -2147483648.0 && v <= 2147483647.0 && double(int32_t(v)) == v) {
         r.i = int32_t(v);
     } else {
         r.d = v;
-        r.is_float = 1;
+        r.is_float = true;
     }
     return true;
 }
-
-// x ≤ y as the single-element cell computes it.
 inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) {
     if (!x.is_float && !y.is_float) {
         answer = x.i <= y.i;
@@ -387,12 +409,9 @@ inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) 
     answer = float_tolerant_le(a, b, comparison_tolerance());
     return true;
 }
-
-// r ← x f y; false when the walk must decide.
-[[gnu::always_inline]] inline bool apply(unsigned f, const quick_value& x, const quick_value& y, quick_value& r) {
-    r.source = 0;
-    r.is_truth = 0;
-    r.is_float = 0;
+// The answer of x f y; false when the walk must decide.
+[[gnu::always_inline]] inline bool answer_of(unsigned f, const quick_value& x, const quick_value& y, scalar_answer& r,
+                                             bool& truth) {
     bool ints = !x.is_float && !y.is_float;
     switch (f) {
     case TK_PLUS:
@@ -412,7 +431,7 @@ inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) 
     case TK_NOT_EQUAL:
         if (!ints) return false;
         r.i = (x.i == y.i) ^ (f == TK_NOT_EQUAL);
-        r.is_truth = 1;
+        truth = true;
         return true;
     default: {
         // < and ≥ test y ≤ x; ≤ and > test x ≤ y; < and > negate
@@ -420,10 +439,25 @@ inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) 
         bool swapped = f == TK_LESS || f == TK_GREAT_EQ;
         if (!less_equal(swapped ? y : x, swapped ? x : y, a)) return false;
         r.i = a ^ int(f == TK_LESS || f == TK_GREATER);
-        r.is_truth = 1;
+        truth = true;
         return true;
     }
     }
+}
+// r ← x f y; false when the walk must decide. r may be y: r is written, a
+// field at a time, only once the answer stands (a value stored in pieces and
+// read back whole would wait for the stores).
+[[gnu::always_inline]] inline bool apply(unsigned f, const quick_value& x, const quick_value& y, quick_value& r) {
+    scalar_answer a;
+    a.is_float = false;
+    bool truth = false;
+    if (!answer_of(f, x, y, a, truth)) return false;
+    r.source = 0;
+    r.is_truth = truth;
+    r.is_float = a.is_float;
+    if (a.is_float) r.d = a.d;
+    else r.i = a.i;
+    return true;
 }
 
 // A pocket that only the name holds, written in place.
@@ -632,13 +666,13 @@ inline bool for_next(pocket* frame, unsigned depth) {
 [[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d) {
     const uint8_t* q = end;
     unsigned count = 0;
-    if (decode_operand(q, d.operands[0])) {
+    if (decode_operand(q, d.operands[0], d.members[1])) {
         count = 1;
         for (;;) {
             if (quick_function(*q)) {
                 if (count == MAX_OPERANDS) return false;
                 d.functions[count - 1] = *q--;
-                if (!decode_operand(q, d.operands[count])) return false;
+                if (!decode_operand(q, d.operands[count], d.members[count + 1])) return false;
                 count++;
                 continue;
             }
@@ -656,7 +690,7 @@ inline bool for_next(pocket* frame, unsigned depth) {
                 d.operands[count] = decoded_operand{};
             } else {
                 d.functions[count - 1] = FN_DYADIC_CALL;
-                if (!decode_operand(q, d.operands[count])) return false;
+                if (!decode_operand(q, d.operands[count], d.members[count + 1])) return false;
             }
             count++;
         }
@@ -666,7 +700,7 @@ inline bool for_next(pocket* frame, unsigned depth) {
     if (t == TK_LEFT_ARROW && q[-1] == TK_RIGHT_BRACKET && count) {
         // A[i]←: [name A][TK_AXIS][index][TK_RIGHT_BRACKET][←]
         const uint8_t* b = q - 2;
-        if (!decode_operand(b, d.index) || *b != TK_AXIS) return false;
+        if (!decode_operand(b, d.index, d.members[0]) || *b != TK_AXIS) return false;
         unsigned n = b[-1];
         if (n < TK_FIRST_NAME || !ends_statement(b - 2)) return false;
         d.target = plain_node(n - TK_FIRST_NAME);
@@ -790,6 +824,7 @@ const decoded_call* decode_call_of(word fw, int valence) {
             if (o.node == args[a] && !o.member) {
                 // its argument: the value it is called with
                 o.node = nullptr;
+                o.plain = 0;
                 o.argument = uint8_t(a + 1);
             }
         for (int i = 0; o.node && i < m; i++)
@@ -826,15 +861,19 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 // The value of a statement's operands and functions, rightmost first.
 [[gnu::always_inline]] inline bool chain_value(const decoded_statement& d, quick_value& v) {
     if (!load(d.operands[0], v)) return false;
+    if (d.count == 2 && d.functions[0] < FN_MONADIC_CALL) [[likely]] {
+        // the commonest statement, a f b, without the loop
+        quick_value x;
+        return load(d.operands[1], x) && apply(d.functions[0], x, v, v);
+    }
     for (unsigned j = 1; j < d.count; j++) {
         unsigned f = d.functions[j - 1];
         if (f >= FN_MONADIC_CALL) [[unlikely]] {
             if (!call_step(d, j, v)) return false;
             continue;
         }
-        quick_value x, r;
-        if (!load(d.operands[j], x) || !apply(f, x, v, r)) return false;
-        v = r;
+        quick_value x;
+        if (!load(d.operands[j], x) || !apply(f, x, v, v)) return false;
     }
     return true;
 }
@@ -983,8 +1022,16 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     uint64_t n = body_line_count(body);
     const uint32_t* table = body_line_table(body);
     uint8_t* base = body_bytes(body);
+    // this run's readings by line number: its name list and space stand,
+    // so a reading found once needs only its line checked again
+    const decoded_line* seen[RUN_LINES_SEEN] = {};
     for (;;) {
-        int r = run_line(frame, kept_line(body, line, last), line, stop, 0);
+        const decoded_line* L = seen[line % RUN_LINES_SEEN];
+        if (!L || L->line != line || L->last != last || L->generation != generation) [[unlikely]] {
+            L = &kept_line(body, line, last);
+            seen[line % RUN_LINES_SEEN] = L;
+        }
+        int r = run_line(frame, *L, line, stop, 0);
         if (r >= 0) {
             // the walk starts the line (from statement r) with the cursor at its end
             if (r > 0) outcome = QL_DONE;
@@ -1280,12 +1327,13 @@ bool member_method_value(const decoded_operand& o, pocket* ns, quick_value& v) {
     pocket* cls = cw >= SMALL_VALUE_LIMIT ? as_pocket(cw) : nullptr;
     if (!cls || class_item(cls, CI_BASE) >= SMALL_VALUE_LIMIT || oo_has_base_levels(ns) ||
         is_oo_space(as_pocket(here_word))) {
-        o.member_is_method = 1;
+        o.member->is_method = 1;
         return false;
     }
     word header = pword(cls, NS_TREE);
     if (header < SMALL_VALUE_LIMIT) return false;
-    pocket* m = member_lookup(o.class_lookup, header, o.member, o.member_length, o.member_type);
+    member_name& mn = *o.member;
+    pocket* m = member_lookup(mn.class_lookup, header, mn.node, mn.length, mn.type);
     if (!m || sn_class(m) != NC_FUNCTION || (m->flags & SN_PROPERTY_MARKS) || !(m->flags & SN_PUBLIC)) return false;
     word fw = sn_value(m);
     if (fw < SMALL_VALUE_LIMIT) return false;
@@ -1374,6 +1422,7 @@ bool compiled_operand(uint32_t w, const word* names, decoded_operand& o) {
     word e = names[bc_index(w)];
     if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
     o.node = as_pocket(e);
+    o.plain = 1;
     return true;
 }
 

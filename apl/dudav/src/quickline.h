@@ -47,11 +47,11 @@ word quick_method_value(pocket* fn);
 // an operand as it was read, while nothing has been applied to it (not
 // counted): an assignment then stores that very pocket, as the walk does.
 struct quick_value {
-    int32_t i;
     double d;
+    word source;
+    int32_t i;
     uint8_t is_float;
     uint8_t is_truth;  // a comparison's answer: the shared 0 or 1
-    word source;
 };
 
 // The answer of the one-line defined function `function` (r←expression of its

@@ -93,7 +93,18 @@ template <class T> struct index_sink {
 
 template <class Sink>
 static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
-                        uint64_t range, int32_t* table, Sink hits, bool build) {
+                        uint64_t range, int32_t* table, Sink hits, bool build, bool self) {
+    if (self) {
+        // a⍳a: each item finds its value's first index, or is that first index
+        for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
+        for (uint64_t i = 0; i < nt; i++) {
+            if ((i & 0xFFFFF) == 0) poll_interrupt();
+            int32_t& at = table[tv[i] - lo];
+            if (at == int32_t(nt)) at = int32_t(i);
+            hits(i, at);
+        }
+        return;
+    }
     if (build) {
         for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
         for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
@@ -196,10 +207,26 @@ static bool parallel_build(const int32_t* tv, uint64_t nt, int32_t* slots, unsig
 
 template <class Sink>
 static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, hash_slot* slots,
-                        unsigned log2size, Sink hits, bool build) {
+                        unsigned log2size, Sink hits, bool build, bool self) {
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
     if (build) memset(slots, 0xFF, size * sizeof(hash_slot));
+    if (self) {
+        // a⍳a in one pass: an item meets its value's first index, or enters
+        // as that first index, so every slot is visited once, not twice
+        for (uint64_t i = 0; i < nt; i++) {
+            if ((i & 0xFFFFF) == 0) poll_interrupt();
+            if (i + PREFETCH_AHEAD < nt) __builtin_prefetch(&slots[slot_of(tv[i + PREFETCH_AHEAD], shift)], 1);
+            int32_t v = tv[i];
+            int64_t found = int64_t(i);
+            for (uint64_t s = slot_of(v, shift);; s = (s + 1) & mask) {
+                if (slots[s].idx < 0) { slots[s] = {v, int32_t(i)}; break; }
+                if (slots[s].key == v) { found = slots[s].idx; break; }
+            }
+            hits(i, found);
+        }
+        return;
+    }
     if (build && parallel_build(tv, nt, slots, log2size)) build = false;
     for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFFF) == 0) poll_interrupt();
@@ -225,11 +252,12 @@ static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     });
 }
 
+// self: the table and the probes are one array, searched on this thread.
 template <class Sink>
 static void lookup(bool direct, const int32_t* t, const int32_t* p, uint64_t nt, uint64_t np, int64_t lo,
-                   uint64_t range, void* work, unsigned log2size, Sink sink, bool build) {
-    if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink, build);
-    else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink, build);
+                   uint64_t range, void* work, unsigned log2size, Sink sink, bool build, bool self = false) {
+    if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink, build, self);
+    else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink, build, self);
 }
 
 // Membership: the bits of out (a Boolean pocket of np items, in its slot)
@@ -437,12 +465,13 @@ static int int_search(int strategy, word* ts, word* ps, uint64_t nt, uint64_t np
     bool build = !kept;
     if (index_out) {
         void* o = pocket_data(as_pocket(*out_slot));
+        bool self = build && *ts == *ps && t == p && nt == np && parallel_task_count(np, PROBE_SPLIT_LEAST) == 1;
         switch (pocket_type(as_pocket(*out_slot))) {
-        case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}, build); break;
-        case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}, build); break;
-        case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}, build); break;
-        case ET_INT64: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int64_t>{static_cast<int64_t*>(o), origin}, build); break;
-        default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}, build); break;
+        case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}, build, self); break;
+        case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}, build, self); break;
+        case ET_INT32: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int32_t>{static_cast<int32_t*>(o), origin}, build, self); break;
+        case ET_INT64: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int64_t>{static_cast<int64_t*>(o), origin}, build, self); break;
+        default: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<double>{static_cast<double*>(o), origin}, build, self); break;
         }
     } else if (out_slot) {
         uint8_t* out = static_cast<uint8_t*>(pocket_data(as_pocket(*out_slot)));

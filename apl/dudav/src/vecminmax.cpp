@@ -1,7 +1,9 @@
 // The one-pass range of a vector of small elements and the single extremes
 // that the reductions and the search and indexing paths use to pick an
 // algorithm.
+#include <immintrin.h>
 #include "match.h"
+#include "cpufeatures.h"
 #include "error.h"
 
 // Branch-free loops over the raw data: the compiler turns them into lane-wise
@@ -46,8 +48,53 @@ static void range_float(const double* d, uint64_t n, double* lo_out, double* hi_
     *hi_out = hi;
 }
 
+// Long vectors take the range sixteen bytes at a time (the compiler leaves
+// the loops above scalar): items whose signedness the lanes lack are moved
+// by their sign bit first, and 4-byte items need SSE4.1.
+constexpr uint64_t RANGE_LANES_FROM = 64;  // tuned
+template <class T> struct range_lanes;
+#define RANGE_LANES(T, BIAS, MIN, MAX, TARGET)                                                            \
+    template <> struct range_lanes<T> {                                                                   \
+        TARGET static void run(const T* d, uint64_t n, T* lo_out, T* hi_out) {                            \
+            const __m128i bias = BIAS;                                                                    \
+            __m128i lo = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), bias), hi = lo; \
+            __m128i lo2 = lo, hi2 = lo;                                                                   \
+            constexpr uint64_t L = 16 / sizeof(T);                                                        \
+            uint64_t i = 0;                                                                               \
+            for (; i + 2 * L <= n; i += 2 * L) {                                                          \
+                __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), bias);     \
+                __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + L)), bias); \
+                lo = MIN(lo, a), hi = MAX(hi, a), lo2 = MIN(lo2, b), hi2 = MAX(hi2, b);                   \
+            }                                                                                             \
+            if (i + L <= n) {                                                                             \
+                __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), bias);     \
+                lo = MIN(lo, a), hi = MAX(hi, a);                                                         \
+            }                                                                                             \
+            /* the last block ends at the end: items met twice change no extreme */                       \
+            __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + n - L)), bias); \
+            lo = MIN(MIN(lo, lo2), a), hi = MAX(MAX(hi, hi2), a);                                         \
+            alignas(16) T l[L], h[L];                                                                     \
+            _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_xor_si128(lo, bias));                      \
+            _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(hi, bias));                      \
+            T unused;                                                                                     \
+            range_loop(l, L, lo_out, &unused);                                                            \
+            range_loop(h, L, &unused, hi_out);                                                            \
+        }                                                                                                 \
+    };
+#define SSE41 __attribute__((target("sse4.1")))
+RANGE_LANES(uint8_t, _mm_setzero_si128(), _mm_min_epu8, _mm_max_epu8, )
+RANGE_LANES(int8_t, _mm_set1_epi8(char(0x80)), _mm_min_epu8, _mm_max_epu8, )
+RANGE_LANES(int16_t, _mm_setzero_si128(), _mm_min_epi16, _mm_max_epi16, )
+RANGE_LANES(uint16_t, _mm_set1_epi16(short(0x8000)), _mm_min_epi16, _mm_max_epi16, )
+RANGE_LANES(int32_t, _mm_setzero_si128(), _mm_min_epi32, _mm_max_epi32, SSE41)
+RANGE_LANES(uint32_t, _mm_setzero_si128(), _mm_min_epu32, _mm_max_epu32, SSE41)
+#undef RANGE_LANES
+#undef SSE41
+
 #define RANGE_FORM(name, T)                                                           \
     void name(uint64_t n, const void* data, void* min_out, void* max_out) {           \
+        if (n >= RANGE_LANES_FROM && (sizeof(T) < 4 || cpu_has_sse41()))              \
+            return range_lanes<T>::run(static_cast<const T*>(data), n, static_cast<T*>(min_out), static_cast<T*>(max_out)); \
         range_loop(static_cast<const T*>(data), n, static_cast<T*>(min_out), static_cast<T*>(max_out)); \
     }
 RANGE_FORM(vector_max_min_u8, uint8_t)
