@@ -207,7 +207,10 @@ signal_row signal_table[4] = {
 };
 
 void on_signal(int s) {
-    int first = !signalled_since_reset;
+    // A signal whose interrupt was taken on a road that does not reset (its
+    // flag cleared, the state not) counts as the first again: no later
+    // Ctrl-C is lost for good.
+    int first = !signalled_since_reset || !weak_interrupt_waiting();
     signalled_since_reset = 1;
     if (first) { interrupt_counter[0] = 0; interrupt_counter[1] = 0; }
     int idx = (s == SIGILL || s == SIGTERM) ? 1 : 0;
