@@ -207,17 +207,16 @@ signal_row signal_table[4] = {
 };
 
 void on_signal(int s) {
-    // A signal whose interrupt was taken on a road that does not reset (its
-    // flag cleared, the state not) counts as the first again: no later
-    // Ctrl-C is lost for good.
-    int first = !signalled_since_reset || !weak_interrupt_waiting();
+    int first = !signalled_since_reset;
     signalled_since_reset = 1;
     if (first) { interrupt_counter[0] = 0; interrupt_counter[1] = 0; }
     int idx = (s == SIGILL || s == SIGTERM) ? 1 : 0;
     if (idx) strong_interrupt_pending = 1;
     if (interrupt_counter[idx]) return;
     interrupt_counter[idx] = 1;
-    if (first) {
+    // A weak interrupt taken on a road that does not reset (its flag cleared,
+    // the state not) is asked for again: no later Ctrl-C is lost for good.
+    if (first || (idx == 0 && !weak_interrupt_waiting())) {
         interrupt_action_fn f = idx ? strong_interrupt_action : weak_interrupt_action;
         if (f) f();
     }
