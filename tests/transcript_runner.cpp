@@ -19,6 +19,11 @@
 //                      seconds later and then the next lines (several markers
 //                      give several signals). The run must end within
 //                      INTERRUPT_GRACE_S seconds of the last signal.
+//   ⍝ ready            with interrupt: each SIGINT waits, besides, until the
+//                      file named by TAVREL_TEST_READY (set for the run)
+//                      exists, then the SECS; the file is removed after it.
+//                      The case's code (or a process it starts) makes the
+//                      file once the work to interrupt is under way.
 // Then lines indented by six blanks are input, as typed at the session; any
 // other line is expected output. A leading "\" on an output line is dropped
 // (so an output line may itself begin with six blanks). Lines beginning with
@@ -48,6 +53,7 @@ struct test_case {
     bool noscript = false;
     bool plain = false;
     double interrupt_after = -1;  // seconds; below 0 when the case sends none
+    bool ready = false;           // each SIGINT waits for the ready file too
     std::string input, expected;
     int line = 0;
 };
@@ -59,6 +65,8 @@ static const std::string SIGINT_MARK = "\xe2\x8d\x9d SIGINT";  // "⍝ SIGINT"
 static const char SEGMENT_END = '\x01';  // where a marker stood in the input
 // Tuned: generous for a loaded machine; the interrupt itself is due within a second.
 static const double INTERRUPT_GRACE_S = 10;
+// Tuned: how long a loaded machine may take to reach the ready sign.
+static const double READY_LIMIT_S = 120;
 // Tuned: between a SIGINT and the lines after it, as a person types after Ctrl-C.
 static const double SIGINT_SETTLE_S = 0.2;
 
@@ -102,6 +110,7 @@ static std::vector<test_case> parse(const char* path) {
             else if (key == "stdout") c.stdout_path = rest;
             else if (key == "plain") c.plain = true;
             else if (key == "interrupt") c.interrupt_after = atof(rest.c_str());
+            else if (key == "ready") c.ready = true;
             else { std::cerr << path << ":" << n << ": unknown directive " << key << "\n"; exit(2); }
             continue;
         }
@@ -160,7 +169,8 @@ static bool pump(int fds[2], std::string* into[2], double seconds) {
 // The parent's side of an interrupt case: feeds the input segment by segment,
 // a SIGINT between two, while it collects the output. Returns false when the
 // run outlives its grace after the last signal (it is then killed).
-static bool drive_interrupt_case(pid_t pid, int in_fd, int fds[2], const test_case& c, std::string* into[2]) {
+static bool drive_interrupt_case(pid_t pid, int in_fd, int fds[2], const test_case& c, std::string* into[2],
+                                 const std::string& ready_path) {
     std::vector<std::string> segments(1);
     for (char ch : c.input) {
         if (ch == SEGMENT_END) segments.emplace_back();
@@ -176,8 +186,14 @@ static bool drive_interrupt_case(pid_t pid, int in_fd, int fds[2], const test_ca
                 if (ioctl(in_fd, FIONREAD, &unread) != 0 || unread == 0 || now_s() > give_up) break;
                 if (!pump(fds, into, 0.01)) break;
             }
+            if (c.ready) {
+                give_up = now_s() + READY_LIMIT_S;
+                while (access(ready_path.c_str(), F_OK) != 0 && now_s() < give_up)
+                    if (!pump(fds, into, 0.01)) break;
+            }
             pump(fds, into, c.interrupt_after);
             kill(pid, SIGINT);
+            if (c.ready) unlink(ready_path.c_str());
             pump(fds, into, SIGINT_SETTLE_S);
         }
         const std::string& s = segments[i];
@@ -221,6 +237,8 @@ int main(int argc, char** argv) {
             s << c.input;
         }
         bool interrupting = c.interrupt_after >= 0;
+        std::string ready_path = std::string(tmpl) + ".ready";
+        unlink(ready_path.c_str());
         int outp[2], errp[2], inp[2] = {-1, -1};
         if (pipe(outp) || pipe(errp) || (interrupting && pipe(inp))) { perror("pipe"); return 2; }
         pid_t pid = fork();
@@ -257,6 +275,7 @@ int main(int argc, char** argv) {
                 words.push_back(tmpl);
             }
             for (auto& e : c.env) putenv(strdup(e.c_str()));
+            if (c.ready) setenv("TAVREL_TEST_READY", ready_path.c_str(), 1);
             std::vector<char*> av;
             for (auto& w : words) av.push_back(const_cast<char*>(w.c_str()));
             av.push_back(nullptr);
@@ -272,7 +291,7 @@ int main(int argc, char** argv) {
             close(inp[0]);
             int fds[2] = {outp[0], errp[0]};
             std::string* into[2] = {&out, &err};
-            in_time = drive_interrupt_case(pid, inp[1], fds, c, into);
+            in_time = drive_interrupt_case(pid, inp[1], fds, c, into, ready_path);
             for (int fd : fds)
                 if (fd >= 0) close(fd);
         } else {
@@ -302,6 +321,7 @@ int main(int argc, char** argv) {
             std::cout << "  --- stderr ---\n" << err;
     }
     unlink(tmpl);
+    unlink((std::string(tmpl) + ".ready").c_str());
     std::cout << passed << " passed, " << failed << " failed\n";
     return failed ? 1 : 0;
 }

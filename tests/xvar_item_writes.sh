@@ -3,8 +3,9 @@
 # writes only that item's subtree: the item words of the stored blocks are
 # read from the file before and after, and only the changed item's word moves.
 # Several changed items, or a new shape, write the whole value again. Then an
-# interpreter replacing single items is killed at random moments: the next
-# association reads every item whole.
+# interpreter is killed at random moments, during its first assignment or
+# while it replaces single items: the next association reads every item
+# whole, or no value while the first assignment was not done.
 # Usage: xvar_item_writes.sh path/to/tavrel
 set -u
 BIN=$1
@@ -64,27 +65,46 @@ out=$(printf "'shared',⍬≡⎕FCHK '%s.TXV'\n" "$S" | "$BIN" -script 2>&1)
 [ "$out" = "shared 1" ] || { echo "shared, the check: $out"; exit 1; }
 
 ROUNDS=${2:-8}
+# The worker says when the file is associated and when the first assignment
+# is done; odd rounds kill it during that first assignment, even ones during
+# the item writes after it.
 cat >"$DIR/work" <<APL
 '$DIR/killed' ⎕XT 'x'
+{}(⊂'tied')⎕NPUT '$DIR/tied'
 x←{⍵,40⍴⍵}¨⍳300
+{}(⊂'assigned')⎕NPUT '$DIR/assigned'
 _←⎕FX 'r←step i' 'x[i]←⊂i,(?400)⍴i' 'r←0'
 _←{step ?300}¨⍳1000000
 APL
 cat >"$DIR/check" <<APL
 '$DIR/killed' ⎕XT 'x'
-'whole',{6::1 ⋄ 0::0 ⋄ (300=≢x)∧∧/(⍳300)=∊{∪⍵}¨x}⍬
+{0::'damaged' ⋄ 6::'absent' ⋄ (300=≢x)∧∧/(⍳300)=∊{∪⍵}¨x:'whole' ⋄ 'damaged'}⍬
 APL
 fails=0
 i=0
 while [ "$i" -lt "$ROUNDS" ]; do
+    rm -f "$DIR/killed.TXV" "$DIR/tied" "$DIR/assigned"
     "$BIN" -script <"$DIR/work" >/dev/null 2>&1 &
     pid=$!
-    sleep "$(awk -v s="$i" 'BEGIN { srand(s + 5); printf "%.3f", 0.2 + rand() * 0.5 }')"
+    sign=assigned
+    [ $((i % 2)) -eq 1 ] && sign=tied
+    n=0
+    until [ -e "$DIR/$sign" ] || ! kill -0 "$pid" 2>/dev/null; do
+        sleep 0.01
+        n=$((n + 1))
+        [ "$n" -gt 6000 ] && break
+    done
+    [ -e "$DIR/$sign" ] || { echo "round $i: the worker never said $sign"; fails=$((fails + 1)); }
+    # a kill moment drawn from the round, counted from the sign
+    sleep "$(awk -v s="$i" 'BEGIN { srand(s + 5); printf "%.3f", rand() * 0.3 }')"
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     out=$("$BIN" -script <"$DIR/check" 2>&1)
-    if ! printf '%s\n' "$out" | grep -q '^whole 1$'; then
-        echo "round $i: after the kill an item is not whole:"
+    # before the first assignment is done the variable may have no value yet
+    ok='^whole$'
+    [ "$sign" = tied ] && ok='^\(whole\|absent\)$'
+    if ! printf '%s\n' "$out" | grep -q "$ok"; then
+        echo "round $i: after the kill the value is neither whole nor absent:"
         printf '%s\n' "$out"
         fails=$((fails + 1))
     fi

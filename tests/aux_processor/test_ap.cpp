@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include "error.h"
 #include "heap.h"
@@ -123,6 +124,11 @@ void serve() {
             _exit(0);
         case F_EXIT: _exit(0);
         case F_SLOW:   // answers late: the parent may have ended the exchange meanwhile
+            // a test that interrupts the call is told that it is under way
+            if (const char* ready = getenv("TAVREL_TEST_READY")) {
+                int fd = open(ready, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                if (fd >= 0) close(fd);
+            }
             usleep(3000000);
             Rslt.pocket = Rarg.pocket;
             Rarg.pocket = 0;

@@ -17,7 +17,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
-for target in session execute number params settings; do
+for target in session execute number params settings utf8 stream wsimage cfile json xml pcre nget fix sessionlog; do
     bin=$build/tests/fuzz/fuzz_$target
     [ -x "$bin" ] || { echo "no $bin" >&2; exit 2; }
     mkdir -p "$out/$target/work"  # new inputs; crash files go beside it

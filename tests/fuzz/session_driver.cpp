@@ -9,6 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ctime>
 #include <unistd.h>
 #include "config.h"
@@ -144,4 +148,59 @@ void run_session_input(const uint8_t* data, size_t size) {
     fflush(stdout);
     dup2(saved_stdout, 1);
     close(saved_stdout);
+}
+
+const std::string& fuzz_folder() {
+    static std::string folder;
+    if (folder.empty()) {
+        char t[] = "/tmp/tavrel-fuzz-XXXXXX";
+        if (!mkdtemp(t)) abort();
+        folder = t;
+        atexit([] {
+            std::error_code e;
+            std::filesystem::remove_all(folder, e);
+        });
+    }
+    return folder;
+}
+
+std::string fuzz_file(const std::string& name, const uint8_t* data, size_t size) {
+    std::string path = fuzz_folder() + "/" + name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || (size && write(fd, data, size) != ssize_t(size))) abort();
+    close(fd);
+    return path;
+}
+
+std::string fuzz_file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void append_text(std::vector<uint8_t>& in, const std::string& text) { in.insert(in.end(), text.begin(), text.end()); }
+
+void append_byte_line(std::vector<uint8_t>& in, const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; i++) {
+        unsigned c = 0x100u + data[i];
+        in.push_back(uint8_t(0xC0 | (c >> 6)));
+        in.push_back(uint8_t(0x80 | (c & 63)));
+    }
+    in.push_back('\n');
+}
+
+std::string patched_copy(const std::string& base, const uint8_t* data, size_t size) {
+    std::string out = base;
+    size_t i = 0;
+    while (i + 4 <= size && !out.empty()) {
+        size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8 | size_t(data[i + 2]) << 16) % out.size();
+        unsigned n = data[i + 3];
+        i += 4;
+        if (n == 255) {
+            out.resize(at);
+            continue;
+        }
+        for (unsigned k = 0; k < n && i < size; k++, i++)
+            if (at + k < out.size()) out[at + k] = char(data[i]);
+    }
+    return out;
 }

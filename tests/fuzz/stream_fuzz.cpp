@@ -13,17 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char head[] = "T\xe2\x86\x90\xe2\x8d\x9e\n";  // T←⍞
     // B←¯128+256|128+(⎕UCS T)-256
     static const char bytes[] =
-        "\nB\xe2\x86\x90\xc2\xaf" "128+256|128+(\xe2\x8e\x95UCS T)-256\n";
+        "B\xe2\x86\x90\xc2\xaf" "128+256|128+(\xe2\x8e\x95UCS T)-256\n";
     // {0::0 ⋄ 0(220⌶)¯33 ¯92,⍵}B   or   {0::0 ⋄ 0(2194⌶)⍵}B
     static const char plain[] =
         "{0::0 \xe2\x8b\x84 0(220\xe2\x8c\xb6)\xc2\xaf" "33 \xc2\xaf" "92,\xe2\x8d\xb5}B\n";
     static const char packed[] = "{0::0 \xe2\x8b\x84 0(2194\xe2\x8c\xb6)\xe2\x8d\xb5}B\n";
     std::vector<uint8_t> in(head, head + strlen(head));
-    for (size_t i = 1; i < size; i++) {
-        unsigned c = 0x100u + data[i];
-        in.push_back(uint8_t(0xC0 | (c >> 6)));
-        in.push_back(uint8_t(0x80 | (c & 63)));
-    }
+    append_byte_line(in, data + 1, size - 1);
     in.insert(in.end(), bytes, bytes + strlen(bytes));
     const char* run = data[0] & 1 ? packed : plain;
     in.insert(in.end(), run, run + strlen(run));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "arith.h"
 #include "arith_direct.h"
+#include "error.h"
 #include "heap.h"
 #include "products.h"
 #include "root.h"
@@ -29,6 +30,9 @@ bool direct_type(unsigned t) {
     return t < 32 && ((direct_types >> t) & 1);
 }
 
+// Tuned: result elements between two interrupt checks of a long product.
+constexpr uint64_t OUTER_POLL_ELEMENTS = uint64_t(1) << 20;
+
 inline uint64_t words_of(uint64_t bytes) { return bytes / 8 + (bytes % 8 != 0); }
 
 // One row per left element: the left operand is a single converted element
@@ -53,7 +57,13 @@ void outer_rows(const scalar_kernel_record* r, uint64_t left_count, uint64_t rig
     result_offset = 0;
     direct_count = right_count;
     int checked = post_check_prologue(r);
+    uint64_t since_check = 0;
     for (uint64_t i = 0; i < left_count; i++) {
+        since_check += right_count;
+        if (since_check >= OUTER_POLL_ELEMENTS) {
+            since_check = 0;
+            if (weak_interrupt_waiting()) take_weak_interrupt("outer", __LINE__);
+        }
         memset(&cell, 0, sizeof cell);
         if (left_single) {
             memcpy(&cell, left_data, sizeof cell);
@@ -91,9 +101,11 @@ pocket* expanded(int which, uint64_t repeat_each, uint64_t repeat_all) {
             }
     } else {
         unsigned size = element_type_table[t].bytes;
-        for (uint64_t a = 0; a < repeat_all; a++)
+        for (uint64_t a = 0; a < repeat_all; a++) {
+            if (weak_interrupt_waiting()) take_weak_interrupt("outer", __LINE__);
             for (uint64_t i = 0; i < n; i++)
                 for (uint64_t r = 0; r < repeat_each; r++, out++) memcpy(d + out * size, s + i * size, size);
+        }
     }
     return e;
 }

@@ -45,12 +45,21 @@ void roll_kernel(uint64_t count) {
     }
 }
 
+// Tuned: elements drawn between two interrupt checks of a long roll.
+constexpr uint64_t ROLL_POLL_ELEMENTS = uint64_t(1) << 20;
+
+// Drawn in blocks with a check before each: an interrupted roll stores no
+// random state, as if it had not run.
 template <class In, class Out> static void roll_ints(const In* in, Out* out, uint64_t n, bool single) {
-    if (single) {
-        int64_t v = in[0];
-        for (uint64_t i = 0; i < n; i++) out[i] = Out(rand_roll_io(v));
-    } else {
-        for (uint64_t i = 0; i < n; i++) out[i] = Out(rand_roll_io(in[i]));
+    for (uint64_t at = 0; at < n; at += ROLL_POLL_ELEMENTS) {
+        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        uint64_t end = n - at < ROLL_POLL_ELEMENTS ? n : at + ROLL_POLL_ELEMENTS;
+        if (single) {
+            int64_t v = in[0];
+            for (uint64_t i = at; i < end; i++) out[i] = Out(rand_roll_io(v));
+        } else {
+            for (uint64_t i = at; i < end; i++) out[i] = Out(rand_roll_io(in[i]));
+        }
     }
 }
 template <class In> static void roll_into(unsigned type, const In* in, void* out, uint64_t n, bool single) {

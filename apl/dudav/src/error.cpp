@@ -243,6 +243,14 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     // Taken and cleared before the call, so an error the hook itself raises
     // cannot call it again.
     if (one_shot_error_hook) {
+        // A hook may abandon the step the error came from and go on: an
+        // interrupt stays pending then, and allowed, so the next check takes
+        // it (the reset below clears it when the error goes on).
+        if (n == ERR_INTERRUPT || n == 1002u) {
+            interrupt_requested = n == ERR_INTERRUPT;
+            *weak_interrupt_pending_flag = 1;
+            interrupts_allowed = 1;
+        }
         error_hook_fn hook = one_shot_error_hook;
         one_shot_error_hook = nullptr;
         hook(n);

@@ -214,7 +214,9 @@ void on_signal(int s) {
     if (idx) strong_interrupt_pending = 1;
     if (interrupt_counter[idx]) return;
     interrupt_counter[idx] = 1;
-    if (first) {
+    // A weak interrupt taken on a road that does not reset (its flag cleared,
+    // the state not) is asked for again: no later Ctrl-C is lost for good.
+    if (first || (idx == 0 && !weak_interrupt_waiting())) {
         interrupt_action_fn f = idx ? strong_interrupt_action : weak_interrupt_action;
         if (f) f();
     }

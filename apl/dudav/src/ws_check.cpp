@@ -11,6 +11,7 @@
 
 namespace {
 constexpr uint64_t TALLY_ONE = uint64_t(1) << 32;
+constexpr uint64_t SYSVAR_NAME_COUNT = 24;  // as the root area's list is built
 constexpr uint64_t WEAK_TABLE_TAG = 0x5EA5;
 
 
@@ -148,6 +149,20 @@ bool is_space_record(image_check& c, word v) {
            pocket_block_words(p) > 6;
 }
 
+// The system variables' names: a list with a node of the system class for
+// each variable, which localising and ⎕TRAP reach without a further check.
+bool sysvar_names_sound(image_check& c, word v) {
+    if (!is_kind(c, v, KIND_POCKET_LIST)) return false;
+    pocket* list = referenced_block(c, v);
+    uint64_t count = (list->flags >> 4) & 0xFFF;
+    if (count < SYSVAR_NAME_COUNT || pocket_block_words(list) < 3 + count) return false;
+    for (uint64_t i = 0; i < SYSVAR_NAME_COUNT; i++) {
+        word w = pword(list, 3 + i);
+        if (!is_kind(c, w, KIND_TREE_NODE) || sn_class(referenced_block(c, w)) != NC_SYSTEM) return false;
+    }
+    return true;
+}
+
 // The symbol tree of every namespace is a tree: from its header, left links
 // and right links that are no threads reach each node once, and a node that
 // is no thread has a right link (a search would step to nothing).
@@ -262,7 +277,8 @@ bool workspace_image_check(staged_image* s, bool whole) {
              is_holder(c, rt[RW_SLOT_BASE + RS_WS_HOLDER]) &&
              is_holder(c, rt[RW_SLOT_BASE + RS_SYSVAR_RECORD]) && is_kind(c, rt[RW_ZERO], KIND_SIMPLE_ARRAY) &&
              is_kind(c, rt[RW_ONE], KIND_SIMPLE_ARRAY) && is_kind(c, rt[RW_EMPTY_NUM], KIND_SIMPLE_ARRAY) &&
-             is_kind(c, rt[RW_SLOT_BASE + RS_EMPTY_CHAR], KIND_SIMPLE_ARRAY);
+             is_kind(c, rt[RW_SLOT_BASE + RS_EMPTY_CHAR], KIND_SIMPLE_ARRAY) &&
+             sysvar_names_sound(c, rt[RW_SLOT_BASE + RS_SYSVAR_NAMES]);
     }
     // the state indicator is a chain of records that ends
     if (ok && whole) {
