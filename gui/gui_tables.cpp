@@ -49,8 +49,8 @@ void event_table() {
     set_result(as_pocket(r.pocket));
 }
 
-// Item 1 the property names by identifier; items 2 and 3 the class names
-// and the names of the properties this build sets and reads.
+// The property names by identifier, the class names, and the
+// property-class matrix (446 by 90 small integers).
 void property_tables() {
     temps_node r;
     nested_open(&r, 3);
@@ -64,11 +64,11 @@ void property_tables() {
     for (int i = 0; i < GUI_CLASS_COUNT; i++) nested_put(&classes, uint64_t(i), text_or_empty(gui_class_name(i)));
     temps_pop(&classes);
     nested_put(&r, 1, as_pocket(classes.pocket));
-    temps_node built;
-    nested_open(&built, uint64_t(gui_property_count));
-    for (int i = 0; i < gui_property_count; i++) nested_put(&built, uint64_t(i), text_or_empty(gui_properties[i].name));
-    temps_pop(&built);
-    nested_put(&r, 2, as_pocket(built.pocket));
+    pocket* m = pocket_alloc_matrix(ET_INT8, GUI_PROPERTY_IDS, GUI_CLASS_COUNT);
+    int8_t* cells = static_cast<int8_t*>(pocket_data(m));
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++)
+        for (int c = 0; c < GUI_CLASS_COUNT; c++) cells[id * GUI_CLASS_COUNT + c] = int8_t(gui_matrix_cell(id, c));
+    nested_put(&r, 2, m);
     temps_pop(&r);
     set_result(as_pocket(r.pocket));
 }

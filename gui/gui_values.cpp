@@ -328,33 +328,28 @@ pocket* gui_default_value(int n, int cls, int prop) {
         case PX_EVENTLIST: return gui_event_list(cls);
         case PX_METHODLIST: return gui_method_list(cls);
         case PX_PROPLIST: case PX_CHILDLIST: {
-            uint64_t count = 0;
-            int k = 0;
-            if (prop == PX_PROPLIST) {
-                for (int i = 0; i < PX_COUNT; i++) count += gui_class_has_property(cls, i);
-            } else {
-                for (int c = 0; c < GUI_CLASS_COUNT; c++) count += gui_may_own(cls, c);
-            }
+            // an empty list keeps the empty text as its prototype
+            struct names {
+                const char16_t* at[GUI_PROPERTY_IDS];
+                uint64_t n;
+            } list;
+            list.n = 0;
+            gui_class_names(cls, prop == PX_PROPLIST ? 0 : 3,
+                            [](const char16_t* name, void* c) {
+                                names* l = static_cast<names*>(c);
+                                l->at[l->n++] = name;
+                            },
+                            &list);
             temps_node v;
-            temps_push(&v, pocket_alloc(ET_NESTED, 1, count));
-            for (uint64_t i = 0; i < count; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
-            int limit = prop == PX_PROPLIST ? PX_COUNT : GUI_CLASS_COUNT;
-            for (int i = 0; i < limit; i++) {
-                bool in = prop == PX_PROPLIST ? gui_class_has_property(cls, i) : gui_may_own(cls, i);
-                if (!in) continue;
-                pocket* t = gui_text_value(prop == PX_PROPLIST ? gui_properties[i].name : gui_class_name(i));
-                word* cell = &gui_items(v.pocket)[k++];
+            temps_push(&v, pocket_alloc(ET_NESTED, 1, list.n));
+            for (uint64_t i = 0; i < list.n; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
+            for (uint64_t i = 0; i < list.n; i++) {
+                pocket* t = gui_text_value(list.at[i]);
+                word* cell = &gui_items(v.pocket)[i];
                 release_slot(cell);
                 *cell = as_word(t);
             }
             temps_pop(&v);
-            if (count == 0) {
-                // an empty list keeps the empty text as its prototype
-                word w = v.pocket;
-                release_word(w);
-                pocket* e = pocket_alloc(ET_NESTED, 1, 0);
-                return e;
-            }
             return as_pocket(v.pocket);
         }
         default: return add_ref(shared_empty_numeric());
