@@ -72,6 +72,9 @@ void workspace_events(uint32_t code) {
         case EVENT_NEW_WORKSPACE: case EVENT_DISCARD_WORKSPACE:
             deferred_actions_reset();
             gui_reset_events();
+            // a loaded workspace's objects get windows of this process
+            if (code == EVENT_NEW_WORKSPACE) gui_windows_after_load();
+            else gui_windows_reset();
             break;
         case EVENT_NEXT_LINE: case EVENT_WAIT_OUTSIDE: run_deferred_gui_actions(); break;
         case EVENT_WORKSPACE_CONVERTED: case EVENT_WORKSPACE_READ:

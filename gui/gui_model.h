@@ -142,6 +142,14 @@ bool gui_entry_extra(word entry, word* extra);
 int gui_entry_flags(word entry);       // 1 designated by name, 2 with "on"
 pocket* gui_event_property(int n);
 
+// ---- windows (gui_windows.cpp) ----
+uintptr_t gui_window_handle(int n);     // 0 when the object has no window
+void gui_window_make(int n);
+void gui_window_drop(int n);
+void gui_window_sync(int n, int prop);   // a property the window shows was set
+void gui_windows_reset();
+void gui_windows_after_load();
+
 // ---- events (gui_events.cpp) ----
 void gui_object_destroyed(int n);
 void gui_timer_started(int n);

@@ -158,6 +158,7 @@ void gui_drop_record(int n) {
         if (h && h[H_PARENT] == n) gui_drop_record(k);
     }
     gui_object_destroyed(n);
+    gui_window_drop(n);
     gui_rows_forget(n);
     word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
     word* cell = &gui_items(o)[n - 1];

@@ -280,7 +280,7 @@ pocket* gui_default_value(int n, int cls, int prop) {
         case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_BORDER: case PX_READONLY: case PX_MAXLENGTH:
             return int_scalar_from_i64(0);
         case PX_ACTIVE: case PX_VISIBLE: case PX_SIZEABLE: case PX_MOVEABLE: return int_scalar_from_i64(1);
-        case PX_HANDLE: return int_scalar_from_i64(0);
+        case PX_HANDLE: return int_scalar_from_i64(int64_t(gui_window_handle(n)));
         case PX_TEXTSIZE: return float_pair(0.0, 0.0);
         case PX_EVENT: return gui_event_property(n);
         case PX_DATA: case PX_VALUE: return add_ref(shared_empty_numeric());

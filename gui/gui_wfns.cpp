@@ -299,6 +299,7 @@ void pending_apply(pending* p, int n) {
         }
         gui_store(n, REC_PROPS + prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
         gui_set_given(n, prop, true);
+        gui_window_sync(n, prop);
         if (p->cls == GC_TIMER && (prop == PX_ACTIVE || prop == PX_INTERVAL)) gui_timer_started(n);
     }
 }
@@ -581,6 +582,7 @@ void do_wc(bool has_left) {
     if (!has_left) gui_head(n)[H_FLAGS] |= OF_KEEP_ON_CLOSE;
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
+    gui_window_make(n);
     if (result_used()) set_result(space_path_vector(as_pocket(ns.pocket)));
     temps_pop(&ns);
     release_slot(&ns.pocket);
@@ -830,6 +832,7 @@ void create_on_space(pocket* ns, int cls, word phrases, pocket* owner) {
     gui_link_space(as_pocket(hn.pocket), n);
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
+    gui_window_make(n);
     pending_close(&p);
     temps_pop(&hp);
     temps_pop(&hn);
