@@ -28,6 +28,8 @@
 #include "wrapcall.h"
 #include "si.h"
 #include "exec.h"
+#include "fnbody.h"
+#include "fncall.h"
 #include "sm_read.h"
 
 
@@ -703,8 +705,22 @@ void callback_setup(int n, int event, word message) {
     PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
     release_register(Larg);
     release_register(Rarg);
-    if (has_extra) Larg.pocket = as_word(add_ref(as_pocket(extra)));
-    Rarg.pocket = as_word(add_ref(as_pocket(message)));
+    // a defined function takes what its header asks for: a niladic one no
+    // message, a dyadic one the extra value (an empty vector when none)
+    pocket* fn = defined_function_of(PFUNCTION);
+    uint32_t h = fn ? record_header_flags(fn) : HF_RIGHT | HF_LEFT | HF_OPTIONAL_LEFT;
+    if (has_extra && (h & HF_LEFT)) Larg.pocket = as_word(add_ref(as_pocket(extra)));
+    else if ((h & HF_LEFT) && !(h & HF_OPTIONAL_LEFT)) Larg.pocket = as_word(add_ref(shared_empty_numeric()));
+    if (h & HF_RIGHT) {
+        Rarg.pocket = as_word(add_ref(as_pocket(message)));
+        return;
+    }
+    // a niladic function is called by its name, as ⍎ calls it
+    release_register(Larg);
+    release_slot(&PFUNCTION);
+    PFUNCTION = TK_EXECUTE;
+    gui_handler(n, event, &entry);
+    Rarg.pocket = as_word(add_ref(as_pocket(gui_entry_value(entry))));
 }
 
 // Starts the callback as f&message: the new thread's number is dropped.
@@ -725,7 +741,7 @@ void callback_in_thread(int n, int event, temps_node* message) {
 pocket* run_callback(int n, int event, temps_node* message) {
     callback_setup(n, event, message->pocket);
     uint8_t wanted = result_expected;
-    result_expected = 1;
+    result_expected = PFUNCTION != TK_EXECUTE;   // a niladic callback need give no value
     pocket* r = run_protected(n);
     result_expected = wanted;
     return r;
@@ -942,7 +958,7 @@ pocket* wait_on(int n) {
         s.count = 1;
     }
     pocket* ended = dq_loop(&s);
-    return ended ? ended : add_ref(shared_empty_numeric());
+    return ended ? ended : add_ref(shared_empty_char());
 }
 
 // The message of ⎕NQ, checked: object, event and the namespace.
@@ -968,6 +984,7 @@ int nq_mode() {
 
 void nq(int mode) {
     gui_table_check();
+    bool wanted = result_used();   // read before a callback runs
     word m = Rarg.pocket;
     int event;
     pocket* space;
@@ -1010,19 +1027,29 @@ void nq(int mode) {
     temps_pop(&msg);
     if (mode == 1) {
         release_slot(&value.pocket);
-        set_result(as_pocket(msg.pocket));
+        if (wanted) set_result(as_pocket(msg.pocket));
+        else release_slot(&msg.pocket);
     } else {
         release_slot(&msg.pocket);
         if (!value.pocket) value.pocket = as_word(int_scalar_from_i64(0));
-        set_result(as_pocket(value.pocket));
+        if (wanted) set_result(as_pocket(value.pocket));
+        else release_slot(&value.pocket);
     }
+}
+
+// The classes ⎕DQ waits for: those that end when the user or the system is
+// done with them.
+bool dq_accepts(int cls) {
+    static const int accepted[] = {0, 1, 7, 15, 17, 29, 30, 42, 55, 80, 85, 86, 87, 31, 64, 69};
+    for (int c : accepted)
+        if (c == cls) return true;
+    return false;
 }
 
 void dq_add(dq_state* s, word item) {
     pocket* ns;
     int n = message_object(item, &ns);
-    if (!ns) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
-    if (!n) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (!ns || !n || !dq_accepts(gui_head(n)[H_CLASS])) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     if (n == 1) {
         s->root = true;
         return;
@@ -1081,7 +1108,8 @@ void dq_frame_finish(pocket* ended) {
     release_register(Larg);
     release_register(Rarg);
     release_slot(&PFUNCTION);
-    set_result(e.pocket ? as_pocket(e.pocket) : add_ref(shared_empty_numeric()));
+    // ended without an event: the empty text
+    set_result(e.pocket ? as_pocket(e.pocket) : add_ref(shared_empty_char()));
 }
 
 // The callback of the event in `message` starts above the frame. Nothing of
@@ -1099,7 +1127,7 @@ void dq_frame_finish(pocket* ended) {
     callback_setup(n, event, of_ref(dq_frame(), DQR_MESSAGE));
     of_plain(dq_frame(), DQP_CALLING) = 1;
     release_register(Rslt);
-    result_expected = 1;
+    result_expected = PFUNCTION != TK_EXECUTE;
     apply_function(1);
     // a function that ran at once has its value in Rslt: the frame resumes
     // as after any call, leaving these C frames behind
@@ -1361,6 +1389,11 @@ void quad_dq() {
     // a reference is one object, never an empty list
     bool reference = is_pocket_word(r) && (pocket_kind_of(as_pocket(r)) == KIND_INTERP_RECORD ||
                                            pocket_kind_of(as_pocket(r)) == KIND_PLACEHOLDER);
+    if (is_pocket_word(r) && !reference && pocket_rank(as_pocket(r)) > 1)
+        signal_error(ERR_RANK, 0, 0, "qwind2", __LINE__);
+    if (is_pocket_word(r) && !reference && pocket_kind_of(as_pocket(r)) != KIND_NESTED_ARRAY && !gui_is_text(r) &&
+        pocket_element_count(as_pocket(r)))
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     if (!is_pocket_word(r) || (!reference && pocket_element_count(as_pocket(r)) == 0)) {
         set_result(add_ref(shared_empty_numeric()));
         return;

@@ -10,6 +10,7 @@
 // A timed ⍎ stays at its level and runs its text again from the same tokens
 // until every sample is taken; its counters live in a hold frame between the
 // space frame and the context frame, so a cut-back drops them with the level.
+#include "elemread.h"
 #include "nspath.h"
 #include <cstring>
 #include <ctime>
@@ -133,13 +134,16 @@ pocket* execute_level_at_text_end() {
 // Whether the caller of the text about to run uses its value: ⍎ applied by
 // the statement end only where the statement's value is wanted, or where
 // that statement itself ends a text whose value is used.
-bool caller_uses_value(int mode) {
+// Whether the caller takes ⍎'s value (an assignment, a function, a result
+// that is asked for), not only shows it.
+bool caller_takes_value(int mode) {
     if (mode == 2) return true;
     if (mode == 3) return false;
     bool at_end = next_token_register == TK_EOL || (!next_token_register && bound_call_at_statement_end());
-    if (!at_end || result_expected) return true;
-    return execute_keeps_shy_value();
+    return !at_end || result_expected;
 }
+
+bool caller_uses_value(int mode) { return caller_takes_value(mode) || (mode != 3 && execute_keeps_shy_value()); }
 void unpack_caller_state(word w) {
     evaluator_flags_unpack(uint32_t(w & 0x7FFFF));
     // the marks of the text's last statement are not the caller's
@@ -227,6 +231,13 @@ void timed_run_finished() {
     Rslt.pocket = as_word(v);
 }
 
+bool text_has_diamond(pocket* text) {
+    uint64_t n = pocket_element_count(text);
+    for (uint64_t i = 0; i < n; i++)
+        if (pocket_char(text, i) == 0x22C4) return true;   // ⋄
+    return false;
+}
+
 [[noreturn]] void execute_start(int mode) {
     walk_cursor_restore();
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 1617);
@@ -242,6 +253,8 @@ void timed_run_finished() {
         fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
     }
     word state = pack_caller_state() | (caller_uses_value(mode) ? CALLER_USES_VALUE : 0);
+    // the flag serves the text's last statement; with one statement it is that one
+    bool takes = caller_takes_value(mode) && !text_has_diamond(r);
     push_space_frame();
     bool timed = false;
     if (is_pocket_word(Larg.pocket)) {
@@ -262,8 +275,9 @@ void timed_run_finished() {
     else if (mode == 3) line_state[LS_RESULT_MODE] = 0;
     line_state[LS_RESULT_MODE_COPY] = line_state[LS_RESULT_MODE];
     execute_tokenise_rarg();
-    // a result is wanted only where the caller uses one
-    result_expected_saved = mode == 2;
+    // a result is wanted only where the caller uses one: the text's functions
+    // that make a result only when it is used make it
+    result_expected_saved = takes;
     if (timed) {
         timing_words(si_top())[TW_START] = performance_ticks();
         if (!timing_words(si_top())[TW_REPS]) execute_end();
