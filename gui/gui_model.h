@@ -142,6 +142,11 @@ bool gui_entry_extra(word entry, word* extra);
 int gui_entry_flags(word entry);       // 1 designated by name, 2 with "on"
 pocket* gui_event_property(int n);
 
+// Where a child stands among its owner's children (TabIndex moves it): a
+// key that orders them.
+int64_t gui_child_order_key(int k);
+int gui_child_position(int k);   // from 0
+
 // ---- windows (gui_windows.cpp) ----
 uintptr_t gui_window_handle(int n);     // 0 when the object has no window
 void gui_window_make(int n);

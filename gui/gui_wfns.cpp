@@ -169,6 +169,8 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
     if (!gui_class_has_property(p->cls, prop)) error_at(ERR_DOMAIN, position);
     if (!gui_prop_settable(p->cls, prop))
         error_at(prop == PX_HANDLE || prop == PX_TEXTSIZE ? ERR_NONCE : ERR_DOMAIN, position);
+    // a Form's frame is fixed once its window exists
+    if (own_object && prop == PX_SIZEABLE && p->cls == GC_FORM) error_at(ERR_NONCE, position);
     if (prop >= PX_COUNT) {
         // kept as given
         int id = gui_prop_id(prop);
@@ -716,16 +718,27 @@ void do_wn(bool has_left) {
     temps_push(&out, pocket_alloc(ET_NESTED, 1, count));
     for (uint64_t i = 0; i < count; i++) gui_items(out.pocket)[i] = as_word(add_ref(shared_zero()));
     uint64_t i = 0;
-    for (int k = 2; k < limit && i < count; k++) {
-        int32_t* h = gui_head(k);
-        if (!h || h[H_PARENT] != n || (cls >= 0 && h[H_CLASS] != cls) || !listed_child(k, as_pocket(hold.pocket)))
-            continue;
+    // in the owner's child order: the next child each time
+    int64_t last = -1;
+    for (uint64_t round = 0; round < count && i < count; round++) {
+        int k = 0;
+        int64_t best = -1;
+        for (int j = 2; j < limit; j++) {
+            int32_t* hj = gui_head(j);
+            if (!hj || hj[H_PARENT] != n || (cls >= 0 && hj[H_CLASS] != cls) ||
+                !listed_child(j, as_pocket(hold.pocket)))
+                continue;
+            int64_t key = gui_child_order_key(j);
+            if (key > last && (best < 0 || key < best)) best = key, k = j;
+        }
+        if (!k) break;
+        last = best;
         pocket* cns = gui_space_of_object(k);
         pocket* v;
         if (!cns) continue;
         if (by_ref) {
-            word own = pword(cns, NS_OWN_REF);
-            v = is_pocket_word(own) ? add_ref(as_pocket(own)) : add_ref(cns);
+            // the namespace itself, as reading F.B gives it
+            v = add_ref(cns);
         } else if (!gui_is_text(gui_value(k, REC_PATH))) {
             // named inside an object that has no path: its own name
             pocket* node = as_pocket(pword(cns, NS_NAME));
