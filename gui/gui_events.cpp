@@ -249,39 +249,46 @@ void drop_timer(int i) {
     timers[i] = timers[--timer_count];
 }
 
+}  // namespace
+
+// Queues the event when the object has a handler for it: the message is
+// the object's name and the event as the handler names it.
+void gui_queue_handled_event(int obj, int event) {
+    word entry;
+    if (!gui_handler(obj, event, &entry)) return;
+    temps_node msg;
+    temps_push(&msg, pocket_alloc(ET_NESTED, 1, 2));
+    gui_items(msg.pocket)[0] = as_word(add_ref(shared_zero()));
+    gui_items(msg.pocket)[1] = as_word(add_ref(shared_zero()));
+    pocket* name = object_name(obj);
+    word* first = &gui_items(msg.pocket)[0];
+    release_slot(first);
+    *first = as_word(name);
+    gui_handler(obj, event, &entry);
+    pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
+    word* cell = &gui_items(msg.pocket)[1];
+    release_slot(cell);
+    *cell = as_word(d);
+    queue_put(obj, event, &msg, false);
+    temps_pop(&msg);
+    release_slot(&msg.pocket);
+}
+
+namespace {
+
 // Queues Timer events of the timers due; the earliest next due time (0: none).
 uint64_t timers_fire() {
     uint64_t now = monotonic_ms(), next = 0;
     for (int i = 0; i < timer_count;) {
         timer_row& t = timers[i];
-        if (!object_alive(t.object, t.serial) || !flag_property(t.object, PX_ACTIVE)) {
+        // an interval of 0 stops the timer
+        if (!object_alive(t.object, t.serial) || !flag_property(t.object, PX_ACTIVE) || !timer_interval(t.object)) {
             drop_timer(i);
             continue;
         }
         if (t.due <= now) {
-            uint64_t iv = timer_interval(t.object);
-            t.due = now + (iv ? iv : 1);
-            int obj = t.object;
-            word entry;
-            int action = gui_handler(obj, 140, &entry);
-            if (action) {
-                temps_node msg;
-                temps_push(&msg, pocket_alloc(ET_NESTED, 1, 2));
-                gui_items(msg.pocket)[0] = as_word(add_ref(shared_zero()));
-                gui_items(msg.pocket)[1] = as_word(add_ref(shared_zero()));
-                pocket* name = object_name(obj);
-                word* first = &gui_items(msg.pocket)[0];
-                release_slot(first);
-                *first = as_word(name);
-                gui_handler(obj, 140, &entry);
-                pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
-                word* cell = &gui_items(msg.pocket)[1];
-                release_slot(cell);
-                *cell = as_word(d);
-                queue_put(obj, 140, &msg, false);
-                temps_pop(&msg);
-                release_slot(&msg.pocket);
-            }
+            t.due = now + timer_interval(t.object);
+            gui_queue_handled_event(t.object, 140);
         }
         if (!next || timers[i].due < next) next = timers[i].due;
         i++;
@@ -840,18 +847,7 @@ int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node
     int action = run_handler ? gui_handler(n, event, &entry) : 0;
     // an inactive object's events get no handler
     if (action && n > 1 && !flag_property(n, PX_ACTIVE) && gui_head(n)[H_CLASS] != GC_TIMER) action = 0;
-    // the designation as the handler gives it
-    if (entry && is_pocket_word(message->pocket) && pocket_element_count(as_pocket(message->pocket)) >= 2 &&
-        pocket_kind_of(as_pocket(message->pocket)) == KIND_NESTED_ARRAY &&
-        !arrays_match(as_pocket(gui_items(message->pocket)[1]), as_pocket(gui_entry_designation(entry)))) {
-        array_unshare(&message->pocket);
-        gui_handler(n, event, &entry);
-        word d = gui_entry_designation(entry);
-        word* cell = &gui_items(message->pocket)[1];
-        word old = *cell;
-        *cell = as_word(add_ref(as_pocket(d)));
-        release_word(old);
-    }
+    // a message made by ⎕NQ keeps its event item as given
     bool run_default = true;
     switch (action) {
         case 1:

@@ -157,6 +157,7 @@ void gui_windows_after_load();
 
 // ---- events (gui_events.cpp) ----
 void gui_object_destroyed(int n);
+void gui_queue_handled_event(int obj, int event);
 void gui_timer_started(int n);
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again

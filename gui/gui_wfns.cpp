@@ -585,6 +585,7 @@ void do_wc(bool has_left) {
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
     gui_window_make(n);
+    gui_queue_handled_event(n, 34);   // Create
     if (result_used()) set_result(space_path_vector(as_pocket(ns.pocket)));
     temps_pop(&ns);
     release_slot(&ns.pocket);
