@@ -965,6 +965,19 @@ int checked_message(word m, int* event, pocket** space) {
         signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     int n = message_object(gui_items(m)[0], space);
     *event = message_event(gui_items(Rarg.pocket)[1]);
+    // a mouse event's message is the object and event alone, or with all of
+    // y, x, button and shift
+    m = Rarg.pocket;
+    uint64_t items = pocket_element_count(as_pocket(m));
+    if ((*event == 1 || *event == 2 || *event == 3 || *event == 5) && items != 2) {
+        if (items != 6) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        for (uint64_t i = 2; i < 6; i++) {
+            word it = gui_items(m)[i];
+            if (!is_pocket_word(it) || pocket_kind_of(as_pocket(it)) != KIND_SIMPLE_ARRAY ||
+                pocket_element_count(as_pocket(it)) != 1 || gui_is_text(it))
+                signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        }
+    }
     return n;
 }
 
