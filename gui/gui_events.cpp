@@ -28,6 +28,7 @@
 #include "wrapcall.h"
 #include "si.h"
 #include "exec.h"
+#include "execute.h"
 #include "fnbody.h"
 #include "fncall.h"
 #include "sm_read.h"
@@ -726,6 +727,7 @@ void callback_setup(int n, int event, word message) {
     release_register(Larg);
     release_slot(&PFUNCTION);
     PFUNCTION = TK_EXECUTE;
+    execute_value_optional = !(h & HF_RESULT);
     gui_handler(n, event, &entry);
     Rarg.pocket = as_word(add_ref(as_pocket(gui_entry_value(entry))));
 }

@@ -166,8 +166,10 @@ int check_colour(word v, pocket** out) {
         return ERR_LENGTH;
     }
     if (pocket_rank(p) == 2) {
+        int32_t rgb[3];   // read before the allocation moves the value
+        for (uint64_t i = 0; i < 3; i++) rgb[i] = int32_t(gui_num_at(v, i));
         pocket* r = pocket_alloc_unsqueezable(ET_INT32, 1, 3);
-        for (uint64_t i = 0; i < 3; i++) static_cast<int32_t*>(pocket_data(r))[i] = int32_t(gui_num_at(v, i));
+        for (uint64_t i = 0; i < 3; i++) static_cast<int32_t*>(pocket_data(r))[i] = rgb[i];
         *out = r;
         return 0;
     }

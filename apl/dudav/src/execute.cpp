@@ -254,7 +254,8 @@ bool text_has_diamond(pocket* text) {
     }
     word state = pack_caller_state() | (caller_uses_value(mode) ? CALLER_USES_VALUE : 0);
     // the flag serves the text's last statement; with one statement it is that one
-    bool takes = caller_takes_value(mode) && !text_has_diamond(r);
+    bool takes = caller_takes_value(mode) && !text_has_diamond(r) && !execute_value_optional;
+    execute_value_optional = 0;
     push_space_frame();
     bool timed = false;
     if (is_pocket_word(Larg.pocket)) {
@@ -468,3 +469,5 @@ void execute_install() {
 static struct execute_installer {
     execute_installer() { execute_install(); }
 } execute_installer_instance;
+
+uint8_t execute_value_optional = 0;
