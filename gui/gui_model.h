@@ -151,6 +151,7 @@ int gui_child_position(int k);   // from 0
 uintptr_t gui_window_handle(int n);     // 0 when the object has no window
 void gui_window_make(int n);
 void gui_window_drop(int n);
+void gui_window_adopted(int n);          // its owner changed
 void gui_window_sync(int n, int prop);   // a property the window shows was set
 void gui_windows_reset();
 void gui_windows_after_load();

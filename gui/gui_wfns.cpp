@@ -581,7 +581,17 @@ void do_wc(bool has_left) {
         word own = pword(as_pocket(ns.pocket), NS_OWN_REF);
         if (is_pocket_word(own)) gui_store(n, REC_PATH, add_ref(as_pocket(own)));
     }
-    if (!has_left) gui_head(n)[H_FLAGS] |= OF_KEEP_ON_CLOSE;
+    if (!has_left) {
+        gui_head(n)[H_FLAGS] |= OF_KEEP_ON_CLOSE;
+        // the objects the namespace's names already hold become its children
+        for (int k = 2; k < gui_object_limit(); k++) {
+            int32_t* hk = gui_head(k);
+            pocket* cns = hk && k != n ? gui_space_of_object(k) : nullptr;
+            if (!cns || space_parent(cns) != as_pocket(ns.pocket) || hk[H_PARENT] == n) continue;
+            gui_head(k)[H_PARENT] = n;
+            gui_window_adopted(k);
+        }
+    }
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
     gui_window_make(n);

@@ -179,6 +179,15 @@ void gui_window_drop(int n) {
     w = object_window{0, 0};
 }
 
+// An object adopted by a new owner: a child window moves to the owner's.
+void gui_window_adopted(int n) {
+    HWND w = gui_window_handle(n);
+    int32_t* h = gui_head(n);
+    if (!w || !h) return;
+    HWND owner = gui_window_handle(h[H_PARENT]);
+    if (owner && (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD)) SetParent(w, owner);
+}
+
 // A property the window shows has changed in the record.
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
