@@ -606,6 +606,37 @@ void configure_default(int n, int cls, word message) {
     release_slot(&posn.pocket);
 }
 
+// The service status the workspace reports (type, state, controls accepted,
+// exit code, service exit code, check point, wait hint): an own-process
+// service that is stopped until the workspace says otherwise.
+int32_t service_status[7] = {0x30, 1, 7, 0, 0, 0, 0};
+
+pocket* service_state_get() {
+    pocket* v = pocket_alloc_unsqueezable(ET_INT32, 1, 7);
+    memcpy(pocket_data(v), service_status, sizeof service_status);
+    return v;
+}
+
+// SetServiceState: up to seven numbers, given as items or as one vector,
+// over the leading words of the status; 0 when it was set.
+pocket* service_state_set(word message) {
+    uint64_t items = pocket_element_count(as_pocket(message));
+    double values[7];
+    uint64_t k = 0;
+    for (uint64_t i = 2; i < items; i++) {
+        word it = gui_items(message)[i];
+        if (!is_pocket_word(it) || pocket_kind_of(as_pocket(it)) != KIND_SIMPLE_ARRAY || gui_is_text(it))
+            signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        uint64_t m = pocket_element_count(as_pocket(it));
+        for (uint64_t j = 0; j < m; j++) {
+            if (k == 7) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+            values[k++] = gui_num_at(it, j);
+        }
+    }
+    for (uint64_t i = 0; i < k; i++) service_status[i] = int32_t(values[i] < 0 ? values[i] - 0.5 : values[i] + 0.5);
+    return int_scalar_from_i64(0);
+}
+
 // Default processing: its value (counted), or nullptr with *code set.
 pocket* default_processing(int n, int event, word message, int* code) {
     *code = 1;
@@ -620,6 +651,8 @@ pocket* default_processing(int n, int event, word message, int* code) {
                 return environment_value(gui_items(message)[2]);
             case 145: return command_line_args(true);
             case 148: return command_line_args(false);
+            case 92: return service_state_get();
+            case 93: return service_state_set(message);
             case 131: *code = 0; return nullptr;   // no account here may shut the machine down
             default: break;
         }

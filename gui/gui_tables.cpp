@@ -5,6 +5,7 @@
 #include "error.h"
 #include "ibeam.h"
 #include "names.h"
+#include "gui_defer.h"
 
 namespace {
 
@@ -89,7 +90,70 @@ uint32_t root_word_swap(uint32_t value) {
 
 }  // namespace
 
+void gui_focus_order_install();
+
 void gui_tables_install() {
+    gui_focus_order_install();
     gui_tables_ibeam_hook = tables;
     root_object_word_swap_hook = root_word_swap;
 }
+
+// I-beam 2030: the objects met stepping from an object through its owner's
+// focus order (the children that take the focus, in their order), forwards
+// for a direction of 0 or more, backwards otherwise, starting with the
+// object and stopping before it comes round again.
+namespace {
+
+void focus_order_ibeam() {
+    run_deferred_gui_actions();
+    word r = Rarg.pocket;
+    if (!is_pocket_word(r) || pocket_rank(as_pocket(r)) != 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    if (pocket_kind_of(as_pocket(r)) != KIND_NESTED_ARRAY || pocket_element_count(as_pocket(r)) != 3)
+        signal_error(ERR_LENGTH, 0, 0, "qwind1", __LINE__);
+    word first = gui_items(r)[0];
+    pocket* ns = is_pocket_word(first) ? space_of_ref(first) : nullptr;
+    int n = ns && is_namespace_pocket(ns) ? gui_object_of_space(ns) : 0;
+    if (n < 2) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    bool ok;
+    int64_t direction = gui_int_of(gui_items(r)[1], &ok);
+    if (!ok) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    int parent = gui_head(n)[H_PARENT];
+    // the siblings in order, then the walk from n
+    uint64_t count = 0;
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_PARENT] == parent && h[H_CLASS] != GC_TIMER && gui_space_of_object(k)) count++;
+    }
+    temps_node out;
+    temps_push(&out, pocket_alloc(ET_NESTED, 1, count));
+    for (uint64_t i = 0; i < count; i++) gui_items(out.pocket)[i] = as_word(add_ref(shared_zero()));
+    int64_t at = gui_child_order_key(n);
+    for (uint64_t i = 0; i < count; i++) {
+        // the next key after `at` in the direction, wrapping round
+        int best = 0, wrap = 0;
+        int64_t best_key = 0, wrap_key = 0;
+        for (int k = 2; k < gui_object_limit(); k++) {
+            int32_t* h = gui_head(k);
+            if (!h || h[H_PARENT] != parent || h[H_CLASS] == GC_TIMER || !gui_space_of_object(k)) continue;
+            int64_t key = gui_child_order_key(k);
+            bool after = direction >= 0 ? key > at : key < at;
+            bool better = direction >= 0 ? key < best_key : key > best_key;
+            if (after && (!best || better)) best = k, best_key = key;
+            bool extreme = direction >= 0 ? key < wrap_key : key > wrap_key;
+            if (!wrap || extreme) wrap = k, wrap_key = key;
+        }
+        int k = i == 0 ? n : best ? best : wrap;
+        if (i && k == n) break;
+        at = gui_child_order_key(k);
+        pocket* s = gui_space_of_object(k);
+        word* cell = &gui_items(out.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(add_ref(s));
+    }
+    temps_pop(&out);
+    set_result(as_pocket(out.pocket));
+}
+
+}  // namespace
+
+void gui_focus_order_install() { ibeam_install(2030, focus_order_ibeam); }
