@@ -239,6 +239,11 @@ int gui_event_number(const char32_t* text, uint64_t n) {
     return -1;
 }
 
+int gui_event_number_exact(const char32_t* text, uint64_t n) {
+    int e = gui_event_number(text, n);
+    return e >= 0 && same(gui_event_name(e), text, n) ? e : -1;
+}
+
 const char16_t* gui_event_name(int number) {
     const gui_event_row* r = row_of_number(number);
     return r ? r->name : nullptr;

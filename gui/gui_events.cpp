@@ -1090,10 +1090,12 @@ bool dq_accepts(int cls) {
     return false;
 }
 
-void dq_add(dq_state* s, word item) {
+// An object to wait for; ⎕SR's objects need only be objects.
+void dq_add(dq_state* s, word item, bool for_sr = false) {
     pocket* ns;
     int n = message_object(item, &ns);
-    if (!ns || !n || !dq_accepts(gui_head(n)[H_CLASS])) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    if (for_sr && (!ns || !n)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (!ns || !n || (!for_sr && !dq_accepts(gui_head(n)[H_CLASS]))) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     if (n == 1) {
         s->root = true;
         return;
@@ -1299,7 +1301,7 @@ void sr_check_objects(pocket* names) {
     s.count = 0;
     s.root = false;
     uint64_t n = pocket_element_count(as_pocket(list.pocket));
-    for (uint64_t i = 0; i < n; i++) dq_add(&s, gui_items(list.pocket)[i]);
+    for (uint64_t i = 0; i < n; i++) dq_add(&s, gui_items(list.pocket)[i], true);
     temps_pop(&list);
     release_slot(&list.pocket);
 }

@@ -57,7 +57,8 @@ enum : int {
 };
 
 // ---- events ----
-int gui_event_number(const char32_t* text, uint64_t n);    // -1 when unknown
+int gui_event_number(const char32_t* text, uint64_t n);    // -1 when unknown; any case
+int gui_event_number_exact(const char32_t* text, uint64_t n);   // the name as the table spells it
 const char16_t* gui_event_name(int number);                 // nullptr when unnamed
 uint32_t gui_event_flags(int number);                       // EF_ bits, 0 when unnamed
 bool gui_class_has_event(int cls, int number);

@@ -420,13 +420,13 @@ int designation(word item, int* flags) {
         *flags = 1;
         const char32_t* t = text;
         if (n > 2 && t[0] == U'o' && t[1] == U'n') {
-            int e = gui_event_number(t + 2, n - 2);
+            int e = gui_event_number_exact(t + 2, n - 2);
             if (e >= 0) {
                 *flags = 3;
                 return e;
             }
         }
-        int e = gui_event_number(t, n);
+        int e = gui_event_number_exact(t, n);
         return e >= 0 ? e : -ERR_DOMAIN;
     }
     bool ok;

@@ -7,6 +7,7 @@
 #include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
+#include "execute.h"
 #include "names.h"
 #include "nameclass.h"
 #include "nspath.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
 constexpr uint64_t NAME_MAX = 32768;
 
-bool result_used() { return !statement_end_reached || result_expected_saved; }
+bool result_used() { return !statement_end_reached || result_expected_saved || execute_value_taken(); }
 
 void set_result(pocket* v) {
     release_register(Rslt);
@@ -225,7 +226,7 @@ int property_of_text(int cls, word name, bool* event_name) {
     uint64_t n = gui_text(name, t, 256);
     int i = gui_property_resolve(cls, t, n);
     if (i >= 0) return i;
-    if (n > 2 && t[0] == U'o' && t[1] == U'n' && gui_event_number(t + 2, n - 2) >= 0) {
+    if (n > 2 && t[0] == U'o' && t[1] == U'n' && gui_event_number_exact(t + 2, n - 2) >= 0) {
         *event_name = true;
         return PX_EVENT;
     }

@@ -47,6 +47,7 @@ namespace {
 // The context frame's mode word: the result mode, and whether the level is timed.
 constexpr word MODE_MASK = 0xFF;
 constexpr word TIMED_LEVEL = 0x100;
+constexpr word TAKEN_LEVEL = 0x200;   // the caller takes the text's value
 
 // The source lines of the checks of a timing pair: execute's and the
 // tokeniser timing's.
@@ -253,7 +254,8 @@ bool text_has_diamond(pocket* text) {
         fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
     }
     word state = pack_caller_state() | (caller_uses_value(mode) ? CALLER_USES_VALUE : 0);
-    // the flag serves the text's last statement; with one statement it is that one
+    // the text's last statement gives the caller a value it takes; with one
+    // statement it is that one
     bool takes = caller_takes_value(mode) && !text_has_diamond(r) && !execute_value_optional;
     execute_value_optional = 0;
     push_space_frame();
@@ -271,14 +273,13 @@ bool text_has_diamond(pocket* text) {
     push_context_frame(CK_EXECUTE);
     word* w = pw(si_top());
     w[CF_UNSET] = state;
-    w[CF_LINE] = (mode == 2 || mode == 3 ? word(mode) : 0) | (timed ? TIMED_LEVEL : 0);
+    w[CF_LINE] = (mode == 2 || mode == 3 ? word(mode) : 0) | (timed ? TIMED_LEVEL : 0) | (takes ? TAKEN_LEVEL : 0);
     if (mode == 2) line_state[LS_RESULT_MODE] = 2;
     else if (mode == 3) line_state[LS_RESULT_MODE] = 0;
     line_state[LS_RESULT_MODE_COPY] = line_state[LS_RESULT_MODE];
     execute_tokenise_rarg();
-    // a result is wanted only where the caller uses one: the text's functions
-    // that make a result only when it is used make it
-    result_expected_saved = takes;
+    // a result is wanted only where the caller uses one
+    result_expected_saved = mode == 2;
     if (timed) {
         timing_words(si_top())[TW_START] = performance_ticks();
         if (!timing_words(si_top())[TW_REPS]) execute_end();
@@ -471,3 +472,12 @@ static struct execute_installer {
 } execute_installer_instance;
 
 uint8_t execute_value_optional = 0;
+
+// A function that makes its result only when it is used asks this at the end
+// of a statement: whether the statement is a ⍎ text's own whose value the
+// caller of ⍎ takes.
+bool execute_value_taken() {
+    pocket* top = si_top();
+    return top && frame_class_of(top) == FC_CONTEXT && frame_kind(top) == CK_EXECUTE &&
+           (pword(top, CF_LINE) & TAKEN_LEVEL);
+}

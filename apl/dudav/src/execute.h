@@ -13,6 +13,9 @@ extern uint32_t execute_timing_switch;
 // Set by a caller that runs ⍎ for a call that need give no value (a niladic
 // callback); the next ⍎ takes it and clears it.
 extern uint8_t execute_value_optional;
+// At a statement's end: the statement is a ⍎ text's whose value the caller
+// of ⍎ takes.
+bool execute_value_taken();
 
 // Tokenises the text in Rarg (released) as a line whose braces are paired and
 // makes it the code register's, the cursor on its last token. Errors as ⍎'s.
