@@ -3,6 +3,8 @@
 #include <cstring>
 #include "gui_model.h"
 #include "error.h"
+#include "gui_tables.h"
+#include <utility>
 
 namespace {
 
@@ -56,51 +58,21 @@ static_assert(sizeof gui_properties / sizeof gui_properties[0] == PX_COUNT);
 
 namespace {
 
-constexpr uint64_t bit(int i) { return uint64_t(1) << i; }
-constexpr uint64_t COMMON = bit(PX_TYPE) | bit(PX_EVENT) | bit(PX_DATA) | bit(PX_KEEPONCLOSE) |
-                            bit(PX_METHODLIST) | bit(PX_CHILDLIST) | bit(PX_EVENTLIST) | bit(PX_PROPLIST) |
-                            bit(PX_HANDLE);
-constexpr uint64_t WINDOW = COMMON | bit(PX_POSN) | bit(PX_SIZE) | bit(PX_FCOL) | bit(PX_BCOL) | bit(PX_COORD) |
-                            bit(PX_ACTIVE) | bit(PX_VISIBLE) | bit(PX_TEXTSIZE) | bit(PX_HINT) | bit(PX_TIP);
-constexpr uint64_t CONTROL = WINDOW | bit(PX_ATTACH) | bit(PX_TABINDEX);
-
+// The classes built here: the properties they take by position.
 struct class_row {
     int code;
-    uint64_t props;
     int8_t positional[5];
-    int parents;          // bit per owner kind below
-    int16_t events[16];   // 0 ended
-    int16_t methods[8];
 };
-enum { OWN_ROOT = 1, OWN_FORM = 2, OWN_CONTAINER = 4, OWN_CONTROL = 8 };
 
 const class_row class_rows[] = {
-    {GC_ROOT, COMMON | bit(PX_CAPTION) | bit(PX_COORD) | bit(PX_APLVERSION) | bit(PX_SIZE) | bit(PX_TEXTSIZE),
-     {-1}, 0, {131, 132, 140, 820, 821, 822, 0}, {145, 147, 148, 263, 264, 510, 0}},
-    {GC_FORM,
-     WINDOW | bit(PX_CAPTION) | bit(PX_STYLE) | bit(PX_STATE) | bit(PX_BORDER) | bit(PX_SIZEABLE) |
-         bit(PX_MOVEABLE),
-     {PX_CAPTION, PX_POSN, PX_SIZE, -1}, OWN_ROOT | OWN_FORM,
-     {1, 2, 3, 5, 22, 31, 32, 33, 34, 35, 40, 41, 0}, {147, 0}},
-    {GC_SUBFORM, WINDOW | bit(PX_STATE) | bit(PX_BORDER) | bit(PX_ATTACH) | bit(PX_TABINDEX) | bit(PX_CAPTION),
-     {PX_POSN, PX_SIZE, -1}, OWN_FORM | OWN_CONTAINER,
-     {1, 2, 3, 5, 22, 31, 32, 33, 34, 35, 40, 41, 0}, {147, 0}},
-    {GC_BUTTON, CONTROL | bit(PX_CAPTION) | bit(PX_STYLE) | bit(PX_STATE) | bit(PX_DEFAULT) | bit(PX_CANCEL),
-     {PX_CAPTION, PX_POSN, PX_SIZE, PX_STYLE, -1}, OWN_FORM | OWN_CONTAINER,
-     {1, 2, 3, 5, 22, 30, 31, 33, 34, 40, 41, 0}, {0}},
-    {GC_LABEL, CONTROL | bit(PX_CAPTION), {PX_CAPTION, PX_POSN, PX_SIZE, -1}, OWN_FORM | OWN_CONTAINER,
-     {1, 2, 3, 5, 31, 33, 34, 0}, {0}},
-    {GC_STATIC, CONTROL | bit(PX_STYLE) | bit(PX_BORDER), {PX_POSN, PX_SIZE, -1}, OWN_FORM | OWN_CONTAINER,
-     {1, 2, 3, 5, 31, 32, 33, 34, 0}, {0}},
-    {GC_GROUP, CONTROL | bit(PX_CAPTION), {PX_CAPTION, PX_POSN, PX_SIZE, -1}, OWN_FORM | OWN_CONTAINER,
-     {1, 2, 3, 5, 31, 33, 34, 0}, {0}},
-    {GC_EDIT,
-     CONTROL | bit(PX_TEXT) | bit(PX_STYLE) | bit(PX_MAXLENGTH) | bit(PX_PASSWORD) | bit(PX_READONLY) |
-         bit(PX_VALUE),
-     {PX_TEXT, PX_POSN, PX_SIZE, PX_STYLE, -1}, OWN_FORM | OWN_CONTAINER,
-     {1, 2, 3, 5, 22, 31, 33, 34, 36, 40, 41, 0}, {0}},
-    {GC_TIMER, COMMON | bit(PX_INTERVAL) | bit(PX_ACTIVE), {PX_INTERVAL, -1},
-     OWN_ROOT | OWN_FORM | OWN_CONTAINER | OWN_CONTROL, {33, 34, 140, 0}, {0}},
+    {GC_FORM, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    {GC_SUBFORM, {PX_POSN, PX_SIZE, -1}},
+    {GC_BUTTON, {PX_CAPTION, PX_POSN, PX_SIZE, PX_STYLE, -1}},
+    {GC_LABEL, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    {GC_STATIC, {PX_POSN, PX_SIZE, -1}},
+    {GC_GROUP, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    {GC_EDIT, {PX_TEXT, PX_POSN, PX_SIZE, PX_STYLE, -1}},
+    {GC_TIMER, {PX_INTERVAL, -1}},
 };
 
 const class_row* row_of(int cls) {
@@ -109,44 +81,76 @@ const class_row* row_of(int cls) {
     return nullptr;
 }
 
-int owner_kind(int cls) {
-    switch (cls) {
-        case GC_ROOT: return OWN_ROOT;
-        case GC_FORM: return OWN_FORM;
-        case GC_SUBFORM: case GC_GROUP: case GC_STATIC: return OWN_CONTAINER;
-        default: return OWN_CONTROL;
+bool same16(const char16_t* a, const char16_t* b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+}
+
+char32_t fold(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
+
+// Case-blind order of names, shorter first where one is the other's start.
+int compare_folded(const char16_t* a, const char32_t* t, uint64_t n) {
+    for (uint64_t i = 0;; i++) {
+        if (i == n) return a[i] ? 1 : 0;
+        if (!a[i]) return -1;
+        char32_t x = fold(a[i]), y = fold(t[i]);
+        if (x != y) return x < y ? -1 : 1;
     }
 }
 
-struct event_row {
-    int number;
-    const char16_t* name;
-};
-const event_row event_rows[] = {
-    {0, u"All"},           {1, u"MouseDown"},    {2, u"MouseUp"},        {3, u"MouseMove"},
-    {5, u"MouseDblClick"}, {6, u"MouseEnter"},   {7, u"MouseLeave"},     {11, u"DragDrop"},
-    {22, u"KeyPress"},     {30, u"Select"},      {31, u"Configure"},     {32, u"Expose"},
-    {33, u"Close"},        {34, u"Create"},      {35, u"StateChange"},   {36, u"Change"},
-    {40, u"GotFocus"},     {41, u"LostFocus"},   {131, u"ExitWindows"},  {132, u"ExitApp"},
-    {140, u"Timer"},       {145, u"GetCommandLine"}, {147, u"Wait"},     {148, u"GetCommandLineArgs"},
-    {263, u"IDNToDate"},   {264, u"DateToIDN"},  {510, u"GetEnvironment"}, {547, u"SetEventInfo"},
-    {548, u"GetAllEvents"}, {820, u"Fix"},        {821, u"Format"},       {822, u"AfterFix"},
-};
+// Event rows in name order, made once.
+int16_t by_name[GUI_EVENT_ROWS];
+bool by_name_made = false;
 
-pocket* name_list(const int16_t* numbers, bool on) {
+void make_by_name() {
+    for (int i = 0; i < GUI_EVENT_ROWS; i++) by_name[i] = int16_t(i);
+    auto less = [](int16_t a, int16_t b) {
+        const char16_t* y = gui_event_rows[b].name;
+        char32_t t[64];
+        uint64_t n = 0;
+        while (y[n] && n < 63) t[n] = y[n], n++;
+        return compare_folded(gui_event_rows[a].name, t, n) < 0;
+    };
+    // insertion sort: 310 rows, once
+    for (int i = 1; i < GUI_EVENT_ROWS; i++)
+        for (int j = i; j > 0 && less(by_name[j], by_name[j - 1]); j--) std::swap(by_name[j], by_name[j - 1]);
+    by_name_made = true;
+}
+
+const gui_event_row* row_of_number(int number) {
+    int lo = 0, hi = GUI_EVENT_ROWS - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (gui_event_rows[mid].number == number) return &gui_event_rows[mid];
+        if (gui_event_rows[mid].number < number) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return nullptr;
+}
+
+const int16_t* class_list(int cls, int list) {
+    static const int16_t none[1] = {0};
+    if (cls < 0 || cls >= GUI_CLASS_COUNT) return none;
+    return list == 1 ? gui_class_event_data + gui_class_event_data_at[cls]
+                     : gui_class_method_data + gui_class_method_data_at[cls];
+}
+
+bool internal(int number) {
+    const gui_event_row* r = row_of_number(number);
+    return !r || (r->flags & EF_INTERNAL);
+}
+
+pocket* name_list(const int16_t* numbers) {
     uint64_t n = 0;
-    while (numbers[n]) n++;
+    for (uint64_t i = 0; numbers[i]; i++) n += !internal(numbers[i]);
     temps_node list;
     temps_push(&list, pocket_alloc(ET_NESTED, 1, n));
     for (uint64_t i = 0; i < n; i++) gui_items(list.pocket)[i] = as_word(add_ref(shared_zero()));
-    for (uint64_t i = 0; i < n; i++) {
-        char16_t buf[64] = u"on";
-        const char16_t* name = gui_event_name(numbers[i]);
-        uint64_t k = on ? 2 : 0;
-        for (uint64_t j = 0; name[j] && k < 63; j++) buf[k++] = name[j];
-        buf[k] = 0;
-        pocket* t = gui_text_value(buf);
-        word* cell = &gui_items(list.pocket)[i];
+    uint64_t k = 0;
+    for (uint64_t i = 0; numbers[i]; i++) {
+        if (internal(numbers[i])) continue;
+        pocket* t = gui_text_value(gui_event_name(numbers[i]));
+        word* cell = &gui_items(list.pocket)[k++];
         release_slot(cell);
         *cell = as_word(t);
     }
@@ -173,16 +177,39 @@ int gui_property_index(const char32_t* text, uint64_t n) {
 }
 
 int gui_property_of_id(int id) {
-    for (int i = 0; i < gui_property_count; i++)
-        if (gui_properties[i].id == id) return i;
-    return -1;
+    static int8_t index[GUI_PROPERTY_IDS];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < GUI_PROPERTY_IDS; i++) index[i] = -1;
+        for (int i = 0; i < gui_property_count; i++) index[gui_properties[i].id] = int8_t(i);
+        made = true;
+    }
+    return id >= 0 && id < GUI_PROPERTY_IDS ? index[id] : -1;
 }
 
+bool gui_property_known(const char32_t* text, uint64_t n) {
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++)
+        if (same(gui_property_names[id], text, n)) return true;
+    return false;
+}
+
+int gui_prop_id(int index) { return index < PX_COUNT ? gui_properties[index].id : index - PX_COUNT; }
+
+const char16_t* gui_prop_name(int index) { return gui_property_names[gui_prop_id(index)]; }
+
 bool gui_class_has_property(int cls, int index) {
-    if (cls == GC_NAMESPACE)
-        return index == PX_TYPE || index == PX_CHILDLIST || index == PX_EVENTLIST || index == PX_PROPLIST;
-    const class_row* r = row_of(cls);
-    return r && index >= 0 && index < PX_COUNT && (r->props >> index) & 1;
+    return index >= 0 && index < PX_COUNT + GUI_PROPERTY_IDS && gui_matrix_cell(gui_prop_id(index), cls) != 0;
+}
+
+bool gui_prop_settable(int cls, int index) { return gui_matrix_cell(gui_prop_id(index), cls) & PM_SET; }
+
+int gui_property_resolve(int cls, const char32_t* text, uint64_t n) {
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
+        if (!gui_matrix_cell(id, cls) || !same(gui_property_names[id], text, n)) continue;
+        int px = gui_property_of_id(id);
+        return px >= 0 ? px : PX_COUNT + id;
+    }
+    return -1;
 }
 
 const int8_t* gui_positional_properties(int cls) {
@@ -192,67 +219,81 @@ const int8_t* gui_positional_properties(int cls) {
 }
 
 bool gui_may_own(int parent_cls, int child_cls) {
-    const class_row* r = row_of(child_cls);
-    return r && (r->parents & owner_kind(parent_cls));
-}
-
-int gui_event_number(const char32_t* text, uint64_t n) {
-    for (const event_row& e : event_rows)
-        if (same(e.name, text, n)) return e.number;
-    return -1;
-}
-
-const char16_t* gui_event_name(int number) {
-    for (const event_row& e : event_rows)
-        if (e.number == number) return e.name;
-    return nullptr;
-}
-
-bool gui_class_has_event(int cls, int number) {
-    const class_row* r = row_of(cls);
-    if (!r) return false;
-    for (int i = 0; r->events[i]; i++)
-        if (r->events[i] == number) return true;
-    for (int i = 0; r->methods[i]; i++)
-        if (r->methods[i] == number) return true;
+    if (parent_cls < 0 || parent_cls >= GUI_CLASS_COUNT) return false;
+    for (const int8_t* c = gui_ownership_data + gui_ownership_at[parent_cls]; *c >= 0; c++)
+        if (*c == child_cls) return true;
     return false;
 }
 
-pocket* gui_event_list(int cls) {
-    const class_row* r = row_of(cls);
-    static const int16_t none[1] = {0};
-    return name_list(r ? r->events : none, false);
+int gui_event_number(const char32_t* text, uint64_t n) {
+    if (!by_name_made) make_by_name();
+    int lo = 0, hi = GUI_EVENT_ROWS - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        const gui_event_row& r = gui_event_rows[by_name[mid]];
+        int c = compare_folded(r.name, text, n);
+        if (c == 0) return r.number;
+        if (c < 0) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return -1;
 }
 
-pocket* gui_method_list(int cls) {
-    const class_row* r = row_of(cls);
-    static const int16_t none[1] = {0};
-    return name_list(r ? r->methods : none, false);
+int gui_event_number_exact(const char32_t* text, uint64_t n) {
+    int e = gui_event_number(text, n);
+    return e >= 0 && same(gui_event_name(e), text, n) ? e : -1;
 }
 
-int gui_event_count() { return int(sizeof event_rows / sizeof event_rows[0]); }
+const char16_t* gui_event_name(int number) {
+    const gui_event_row* r = row_of_number(number);
+    return r ? r->name : nullptr;
+}
+
+uint32_t gui_event_flags(int number) {
+    const gui_event_row* r = row_of_number(number);
+    return r ? r->flags : 0;
+}
+
+bool gui_class_has_event(int cls, int number) {
+    for (int list = 1; list <= 2; list++)
+        for (const int16_t* e = class_list(cls, list); *e; e++)
+            if (*e == number) return true;
+    return false;
+}
+
+pocket* gui_event_list(int cls) { return name_list(class_list(cls, 1)); }
+
+pocket* gui_method_list(int cls) { return name_list(class_list(cls, 2)); }
+
+int gui_event_count() { return GUI_EVENT_ROWS; }
 
 int gui_event_at(int i, const char16_t** name) {
-    *name = event_rows[i].name;
-    return event_rows[i].number;
+    *name = gui_event_rows[i].name;
+    return gui_event_rows[i].number;
 }
 
 void gui_class_names(int cls, int list, void (*fn)(const char16_t* name, void* context), void* context) {
-    const class_row* r = row_of(cls);
     switch (list) {
         case 0:
-            for (int i = 0; i < gui_property_count; i++)
-                if (gui_class_has_property(cls, i)) fn(gui_properties[i].name, context);
+            // a name that several identifiers of the class carry is listed once
+            for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
+                uint8_t c = gui_matrix_cell(id, cls);
+                if (!c || (c & PM_HIDDEN)) continue;
+                bool seen = false;
+                for (int j = 0; j < id && !seen; j++) {
+                    uint8_t d = gui_matrix_cell(j, cls);
+                    seen = d && !(d & PM_HIDDEN) && same16(gui_property_names[j], gui_property_names[id]);
+                }
+                if (!seen) fn(gui_property_names[id], context);
+            }
             break;
-        case 1: case 2: {
-            const int16_t* numbers = !r ? nullptr : list == 1 ? r->events : r->methods;
-            for (int i = 0; numbers && numbers[i]; i++)
-                if (const char16_t* name = gui_event_name(numbers[i])) fn(name, context);
+        case 1: case 2:
+            for (const int16_t* e = class_list(cls, list); *e; e++)
+                if (!internal(*e)) fn(gui_event_name(*e), context);
             break;
-        }
         default:
-            for (const class_row& c : class_rows)
-                if (c.code != GC_ROOT && gui_may_own(cls, c.code)) fn(class_names[c.code], context);
+            for (int c = 0; c < GUI_CLASS_COUNT; c++)
+                if (c != GC_NAMESPACE && gui_may_own(cls, c)) fn(class_names[c], context);
             break;
     }
 }

@@ -127,8 +127,10 @@ void copy_object(word source, word copy, temps_node* table, int parent, int dept
         to[H_GIVEN_LO] = from[H_GIVEN_LO];
         to[H_GIVEN_HI] = from[H_GIVEN_HI];
         to[H_FLAGS] = from[H_FLAGS];
+        gui_other_copy(table->pocket, old, from[H_SERIAL], n);
         gui_link_space(as_pocket(hc.pocket), n);
         gui_timer_resume(n);
+        gui_window_make(n);
         // the children: their namespaces lie below at the same relative paths
         word o = gui_items(table->pocket)[T_OBJECTS];
         uint64_t count = pocket_element_count(as_pocket(o));

@@ -28,6 +28,9 @@
 #include "wrapcall.h"
 #include "si.h"
 #include "exec.h"
+#include "execute.h"
+#include "fnbody.h"
+#include "fncall.h"
 #include "sm_read.h"
 
 
@@ -247,39 +250,46 @@ void drop_timer(int i) {
     timers[i] = timers[--timer_count];
 }
 
+}  // namespace
+
+// Queues the event when the object has a handler for it: the message is
+// the object's name and the event as the handler names it.
+void gui_queue_handled_event(int obj, int event) {
+    word entry;
+    if (!gui_handler(obj, event, &entry)) return;
+    temps_node msg;
+    temps_push(&msg, pocket_alloc(ET_NESTED, 1, 2));
+    gui_items(msg.pocket)[0] = as_word(add_ref(shared_zero()));
+    gui_items(msg.pocket)[1] = as_word(add_ref(shared_zero()));
+    pocket* name = object_name(obj);
+    word* first = &gui_items(msg.pocket)[0];
+    release_slot(first);
+    *first = as_word(name);
+    gui_handler(obj, event, &entry);
+    pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
+    word* cell = &gui_items(msg.pocket)[1];
+    release_slot(cell);
+    *cell = as_word(d);
+    queue_put(obj, event, &msg, false);
+    temps_pop(&msg);
+    release_slot(&msg.pocket);
+}
+
+namespace {
+
 // Queues Timer events of the timers due; the earliest next due time (0: none).
 uint64_t timers_fire() {
     uint64_t now = monotonic_ms(), next = 0;
     for (int i = 0; i < timer_count;) {
         timer_row& t = timers[i];
-        if (!object_alive(t.object, t.serial) || !flag_property(t.object, PX_ACTIVE)) {
+        // an interval of 0 stops the timer
+        if (!object_alive(t.object, t.serial) || !flag_property(t.object, PX_ACTIVE) || !timer_interval(t.object)) {
             drop_timer(i);
             continue;
         }
         if (t.due <= now) {
-            uint64_t iv = timer_interval(t.object);
-            t.due = now + (iv ? iv : 1);
-            int obj = t.object;
-            word entry;
-            int action = gui_handler(obj, 140, &entry);
-            if (action) {
-                temps_node msg;
-                temps_push(&msg, pocket_alloc(ET_NESTED, 1, 2));
-                gui_items(msg.pocket)[0] = as_word(add_ref(shared_zero()));
-                gui_items(msg.pocket)[1] = as_word(add_ref(shared_zero()));
-                pocket* name = object_name(obj);
-                word* first = &gui_items(msg.pocket)[0];
-                release_slot(first);
-                *first = as_word(name);
-                gui_handler(obj, 140, &entry);
-                pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
-                word* cell = &gui_items(msg.pocket)[1];
-                release_slot(cell);
-                *cell = as_word(d);
-                queue_put(obj, 140, &msg, false);
-                temps_pop(&msg);
-                release_slot(&msg.pocket);
-            }
+            t.due = now + timer_interval(t.object);
+            gui_queue_handled_event(t.object, 140);
         }
         if (!next || timers[i].due < next) next = timers[i].due;
         i++;
@@ -596,6 +606,37 @@ void configure_default(int n, int cls, word message) {
     release_slot(&posn.pocket);
 }
 
+// The service status the workspace reports (type, state, controls accepted,
+// exit code, service exit code, check point, wait hint): an own-process
+// service that is stopped until the workspace says otherwise.
+int32_t service_status[7] = {0x30, 1, 7, 0, 0, 0, 0};
+
+pocket* service_state_get() {
+    pocket* v = pocket_alloc_unsqueezable(ET_INT32, 1, 7);
+    memcpy(pocket_data(v), service_status, sizeof service_status);
+    return v;
+}
+
+// SetServiceState: up to seven numbers, given as items or as one vector,
+// over the leading words of the status; 0 when it was set.
+pocket* service_state_set(word message) {
+    uint64_t items = pocket_element_count(as_pocket(message));
+    double values[7];
+    uint64_t k = 0;
+    for (uint64_t i = 2; i < items; i++) {
+        word it = gui_items(message)[i];
+        if (!is_pocket_word(it) || pocket_kind_of(as_pocket(it)) != KIND_SIMPLE_ARRAY || gui_is_text(it))
+            signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        uint64_t m = pocket_element_count(as_pocket(it));
+        for (uint64_t j = 0; j < m; j++) {
+            if (k == 7) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+            values[k++] = gui_num_at(it, j);
+        }
+    }
+    for (uint64_t i = 0; i < k; i++) service_status[i] = int32_t(values[i] < 0 ? values[i] - 0.5 : values[i] + 0.5);
+    return int_scalar_from_i64(0);
+}
+
 // Default processing: its value (counted), or nullptr with *code set.
 pocket* default_processing(int n, int event, word message, int* code) {
     *code = 1;
@@ -610,6 +651,8 @@ pocket* default_processing(int n, int event, word message, int* code) {
                 return environment_value(gui_items(message)[2]);
             case 145: return command_line_args(true);
             case 148: return command_line_args(false);
+            case 92: return service_state_get();
+            case 93: return service_state_set(message);
             case 131: *code = 0; return nullptr;   // no account here may shut the machine down
             default: break;
         }
@@ -703,8 +746,23 @@ void callback_setup(int n, int event, word message) {
     PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
     release_register(Larg);
     release_register(Rarg);
-    if (has_extra) Larg.pocket = as_word(add_ref(as_pocket(extra)));
-    Rarg.pocket = as_word(add_ref(as_pocket(message)));
+    // a defined function takes what its header asks for: a niladic one no
+    // message, a dyadic one the extra value (an empty vector when none)
+    pocket* fn = defined_function_of(PFUNCTION);
+    uint32_t h = fn ? record_header_flags(fn) : HF_RIGHT | HF_LEFT | HF_OPTIONAL_LEFT;
+    if (has_extra && (h & HF_LEFT)) Larg.pocket = as_word(add_ref(as_pocket(extra)));
+    else if ((h & HF_LEFT) && !(h & HF_OPTIONAL_LEFT)) Larg.pocket = as_word(add_ref(shared_empty_numeric()));
+    if (h & HF_RIGHT) {
+        Rarg.pocket = as_word(add_ref(as_pocket(message)));
+        return;
+    }
+    // a niladic function is called by its name, as ⍎ calls it
+    release_register(Larg);
+    release_slot(&PFUNCTION);
+    PFUNCTION = TK_EXECUTE;
+    execute_value_optional = !(h & HF_RESULT);
+    gui_handler(n, event, &entry);
+    Rarg.pocket = as_word(add_ref(as_pocket(gui_entry_value(entry))));
 }
 
 // Starts the callback as f&message: the new thread's number is dropped.
@@ -725,7 +783,7 @@ void callback_in_thread(int n, int event, temps_node* message) {
 pocket* run_callback(int n, int event, temps_node* message) {
     callback_setup(n, event, message->pocket);
     uint8_t wanted = result_expected;
-    result_expected = 1;
+    result_expected = PFUNCTION != TK_EXECUTE;   // a niladic callback need give no value
     pocket* r = run_protected(n);
     result_expected = wanted;
     return r;
@@ -824,18 +882,7 @@ int dispatch(int n, int event, temps_node* message, bool run_handler, temps_node
     int action = run_handler ? gui_handler(n, event, &entry) : 0;
     // an inactive object's events get no handler
     if (action && n > 1 && !flag_property(n, PX_ACTIVE) && gui_head(n)[H_CLASS] != GC_TIMER) action = 0;
-    // the designation as the handler gives it
-    if (entry && is_pocket_word(message->pocket) && pocket_element_count(as_pocket(message->pocket)) >= 2 &&
-        pocket_kind_of(as_pocket(message->pocket)) == KIND_NESTED_ARRAY &&
-        !arrays_match(as_pocket(gui_items(message->pocket)[1]), as_pocket(gui_entry_designation(entry)))) {
-        array_unshare(&message->pocket);
-        gui_handler(n, event, &entry);
-        word d = gui_entry_designation(entry);
-        word* cell = &gui_items(message->pocket)[1];
-        word old = *cell;
-        *cell = as_word(add_ref(as_pocket(d)));
-        release_word(old);
-    }
+    // a message made by ⎕NQ keeps its event item as given
     bool run_default = true;
     switch (action) {
         case 1:
@@ -942,7 +989,7 @@ pocket* wait_on(int n) {
         s.count = 1;
     }
     pocket* ended = dq_loop(&s);
-    return ended ? ended : add_ref(shared_empty_numeric());
+    return ended ? ended : add_ref(shared_empty_char());
 }
 
 // The message of ⎕NQ, checked: object, event and the namespace.
@@ -953,6 +1000,19 @@ int checked_message(word m, int* event, pocket** space) {
         signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     int n = message_object(gui_items(m)[0], space);
     *event = message_event(gui_items(Rarg.pocket)[1]);
+    // a mouse event's message is the object and event alone, or with all of
+    // y, x, button and shift
+    m = Rarg.pocket;
+    uint64_t items = pocket_element_count(as_pocket(m));
+    if ((*event == 1 || *event == 2 || *event == 3 || *event == 5) && items != 2) {
+        if (items != 6) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        for (uint64_t i = 2; i < 6; i++) {
+            word it = gui_items(m)[i];
+            if (!is_pocket_word(it) || pocket_kind_of(as_pocket(it)) != KIND_SIMPLE_ARRAY ||
+                pocket_element_count(as_pocket(it)) != 1 || gui_is_text(it))
+                signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        }
+    }
     return n;
 }
 
@@ -968,6 +1028,7 @@ int nq_mode() {
 
 void nq(int mode) {
     gui_table_check();
+    bool wanted = result_used();   // read before a callback runs
     word m = Rarg.pocket;
     int event;
     pocket* space;
@@ -1010,19 +1071,31 @@ void nq(int mode) {
     temps_pop(&msg);
     if (mode == 1) {
         release_slot(&value.pocket);
-        set_result(as_pocket(msg.pocket));
+        if (wanted) set_result(as_pocket(msg.pocket));
+        else release_slot(&msg.pocket);
     } else {
         release_slot(&msg.pocket);
         if (!value.pocket) value.pocket = as_word(int_scalar_from_i64(0));
-        set_result(as_pocket(value.pocket));
+        if (wanted) set_result(as_pocket(value.pocket));
+        else release_slot(&value.pocket);
     }
 }
 
-void dq_add(dq_state* s, word item) {
+// The classes ⎕DQ waits for: those that end when the user or the system is
+// done with them.
+bool dq_accepts(int cls) {
+    static const int accepted[] = {0, 1, 7, 15, 17, 29, 30, 42, 55, 80, 85, 86, 87, 31, 64, 69};
+    for (int c : accepted)
+        if (c == cls) return true;
+    return false;
+}
+
+// An object to wait for; ⎕SR's objects need only be objects.
+void dq_add(dq_state* s, word item, bool for_sr = false) {
     pocket* ns;
     int n = message_object(item, &ns);
-    if (!ns) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
-    if (!n) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (for_sr && (!ns || !n)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (!ns || !n || (!for_sr && !dq_accepts(gui_head(n)[H_CLASS]))) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     if (n == 1) {
         s->root = true;
         return;
@@ -1081,7 +1154,8 @@ void dq_frame_finish(pocket* ended) {
     release_register(Larg);
     release_register(Rarg);
     release_slot(&PFUNCTION);
-    set_result(e.pocket ? as_pocket(e.pocket) : add_ref(shared_empty_numeric()));
+    // ended without an event: the empty text
+    set_result(e.pocket ? as_pocket(e.pocket) : add_ref(shared_empty_char()));
 }
 
 // The callback of the event in `message` starts above the frame. Nothing of
@@ -1099,7 +1173,7 @@ void dq_frame_finish(pocket* ended) {
     callback_setup(n, event, of_ref(dq_frame(), DQR_MESSAGE));
     of_plain(dq_frame(), DQP_CALLING) = 1;
     release_register(Rslt);
-    result_expected = 1;
+    result_expected = PFUNCTION != TK_EXECUTE;
     apply_function(1);
     // a function that ran at once has its value in Rslt: the frame resumes
     // as after any call, leaving these C frames behind
@@ -1227,7 +1301,7 @@ void sr_check_objects(pocket* names) {
     s.count = 0;
     s.root = false;
     uint64_t n = pocket_element_count(as_pocket(list.pocket));
-    for (uint64_t i = 0; i < n; i++) dq_add(&s, gui_items(list.pocket)[i]);
+    for (uint64_t i = 0; i < n; i++) dq_add(&s, gui_items(list.pocket)[i], true);
     temps_pop(&list);
     release_slot(&list.pocket);
 }
@@ -1361,6 +1435,11 @@ void quad_dq() {
     // a reference is one object, never an empty list
     bool reference = is_pocket_word(r) && (pocket_kind_of(as_pocket(r)) == KIND_INTERP_RECORD ||
                                            pocket_kind_of(as_pocket(r)) == KIND_PLACEHOLDER);
+    if (is_pocket_word(r) && !reference && pocket_rank(as_pocket(r)) > 1)
+        signal_error(ERR_RANK, 0, 0, "qwind2", __LINE__);
+    if (is_pocket_word(r) && !reference && pocket_kind_of(as_pocket(r)) != KIND_NESTED_ARRAY && !gui_is_text(r) &&
+        pocket_element_count(as_pocket(r)))
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     if (!is_pocket_word(r) || (!reference && pocket_element_count(as_pocket(r)) == 0)) {
         set_result(add_ref(shared_empty_numeric()));
         return;

@@ -11,6 +11,7 @@
 #include "evaluator.h"
 #include "exec.h"
 #include "names.h"
+#include "syscmd.h"
 #include "tokens.h"
 #include "ws_load.h"
 
@@ -53,6 +54,20 @@ bool completion_gui_names(int list, completion_name_fn fn, void* context) {
     return true;
 }
 
+// )EVENTS, )METHODS and )PROPS list the members of the current namespace's
+// object (the root's at #); a plain namespace has none.
+pocket* member_names(int which, pocket* space) {
+    run_deferred_gui_actions();
+    gui_table_check();
+    int n = gui_object_of_space(space);
+    int32_t* h = n ? gui_head(n) : nullptr;
+    if (!h) return nullptr;
+    int cls = h[H_CLASS];
+    if (which == 0) return gui_event_list(cls);
+    if (which == 1) return gui_method_list(cls);
+    return gui_default_value(n, cls, PX_PROPLIST);
+}
+
 // The GUI system functions see no object whose name has gone.
 void wc_monadic() { run_deferred_gui_actions(); quad_wc_monadic(); }
 void wc_dyadic() { run_deferred_gui_actions(); quad_wc_dyadic(); }
@@ -72,6 +87,9 @@ void workspace_events(uint32_t code) {
         case EVENT_NEW_WORKSPACE: case EVENT_DISCARD_WORKSPACE:
             deferred_actions_reset();
             gui_reset_events();
+            // a loaded workspace's objects get windows of this process
+            if (code == EVENT_NEW_WORKSPACE) gui_windows_after_load();
+            else gui_windows_reset();
             break;
         case EVENT_NEXT_LINE: case EVENT_WAIT_OUTSIDE: run_deferred_gui_actions(); break;
         case EVENT_WORKSPACE_CONVERTED: case EVENT_WORKSPACE_READ:
@@ -103,6 +121,7 @@ void gui_install() {
     gui_sr_install();
     session_editor_event_hook = session_editor_event;
     gui_object_detach_hook = detach_object;
+    object_member_names_hook = member_names;
     run_deferred_gui_actions_hook = run_deferred_actions;
     completion_gui_names_hook = completion_gui_names;
     gui_foreign_space_hook = gui_foreign_space;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "pocket.h"
 #include "root.h"
+#include "gui_tables.h"
 
 void gui_install();
 void gui_tables_install();   // I-beams 2031 (0 and 5) and 2401
@@ -37,6 +38,14 @@ int gui_property_index(const char32_t* text, uint64_t n);   // -1 when unknown
 bool gui_class_has_property(int cls, int index);
 const int8_t* gui_positional_properties(int cls);          // indices, -1 ended
 int gui_property_of_id(int id);
+// A property index below PX_COUNT is one built here with its value rule; an
+// index PX_COUNT + id stands for any other property of the table, whose value
+// is kept as given.
+int gui_property_resolve(int cls, const char32_t* text, uint64_t n);   // -1 when the class has none
+int gui_prop_id(int index);
+bool gui_property_known(const char32_t* text, uint64_t n);   // a name of the table
+const char16_t* gui_prop_name(int index);
+bool gui_prop_settable(int cls, int index);
 
 // Property indices used by name in the code.
 enum : int {
@@ -48,8 +57,10 @@ enum : int {
 };
 
 // ---- events ----
-int gui_event_number(const char32_t* text, uint64_t n);    // -1 when unknown
+int gui_event_number(const char32_t* text, uint64_t n);    // -1 when unknown; any case
+int gui_event_number_exact(const char32_t* text, uint64_t n);   // the name as the table spells it
 const char16_t* gui_event_name(int number);                 // nullptr when unnamed
+uint32_t gui_event_flags(int number);                       // EF_ bits, 0 when unnamed
 bool gui_class_has_event(int cls, int number);
 int gui_event_count();
 int gui_event_at(int i, const char16_t** name);   // the number of table entry i
@@ -94,6 +105,10 @@ inline int32_t* gui_head(int n) {   // the record's int32 head
 int gui_new_record(int cls, int parent, pocket* path_counted);
 void gui_drop_record(int n);                    // and its children's records
 void gui_store(int n, int item, pocket* counted);
+// The value of a property kept as given (by id), not counted, 0 when none.
+word gui_other_value(int n, int id);
+void gui_other_store(int n, int id, pocket* counted);
+void gui_other_copy(word table, int old, int32_t old_serial, int n);   // from a table being copied
 word gui_value(int n, int item);                // not counted; 0 when none
 bool gui_given(int n, int prop);
 void gui_set_given(int n, int prop, bool on);
@@ -128,8 +143,23 @@ bool gui_entry_extra(word entry, word* extra);
 int gui_entry_flags(word entry);       // 1 designated by name, 2 with "on"
 pocket* gui_event_property(int n);
 
+// Where a child stands among its owner's children (TabIndex moves it): a
+// key that orders them.
+int64_t gui_child_order_key(int k);
+int gui_child_position(int k);   // from 0
+
+// ---- windows (gui_windows.cpp) ----
+uintptr_t gui_window_handle(int n);     // 0 when the object has no window
+void gui_window_make(int n);
+void gui_window_drop(int n);
+void gui_window_adopted(int n);          // its owner changed
+void gui_window_sync(int n, int prop);   // a property the window shows was set
+void gui_windows_reset();
+void gui_windows_after_load();
+
 // ---- events (gui_events.cpp) ----
 void gui_object_destroyed(int n);
+void gui_queue_handled_event(int obj, int event);
 void gui_timer_started(int n);
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again

@@ -158,6 +158,7 @@ void gui_drop_record(int n) {
         if (h && h[H_PARENT] == n) gui_drop_record(k);
     }
     gui_object_destroyed(n);
+    gui_window_drop(n);
     gui_rows_forget(n);
     word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
     word* cell = &gui_items(o)[n - 1];
@@ -303,4 +304,47 @@ int64_t gui_int_of(word v, bool* ok) {
     if (x != double(int64_t(x))) return 0;
     *ok = true;
     return int64_t(x);
+}
+
+namespace {
+
+// The place a child takes by the order it was made in, among its owner's
+// children that take the focus.
+int made_position(int k) {
+    int32_t* h = gui_head(k);
+    int parent = h ? h[H_PARENT] : 0, serial = h ? h[H_SERIAL] : 0, p = 0;
+    for (int j = 2; j < gui_object_limit(); j++) {
+        int32_t* o = gui_head(j);
+        if (o && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER && o[H_SERIAL] < serial) p++;
+    }
+    return p;
+}
+
+}  // namespace
+
+// A TabIndex given puts the child before those that stand there by the order
+// made; ties go by age.
+int64_t gui_child_order_key(int k) {
+    int32_t* h = gui_head(k);
+    if (!h) return 0;
+    int64_t place;
+    if (gui_given(k, PX_TABINDEX)) {
+        bool ok;
+        place = 2 * gui_int_of(gui_value(k, REC_PROPS + PX_TABINDEX), &ok);
+    } else {
+        place = 2 * int64_t(made_position(k)) + 1;
+    }
+    return (place << 32) | uint32_t(h[H_SERIAL]);
+}
+
+int gui_child_position(int k) {
+    int32_t* h = gui_head(k);
+    if (!h) return 0;
+    int64_t key = gui_child_order_key(k);
+    int p = 0;
+    for (int j = 2; j < gui_object_limit(); j++) {
+        int32_t* o = gui_head(j);
+        if (o && j != k && o[H_PARENT] == h[H_PARENT] && o[H_CLASS] != GC_TIMER && gui_child_order_key(j) < key) p++;
+    }
+    return p;
 }

@@ -5,6 +5,7 @@
 #include "error.h"
 #include "ibeam.h"
 #include "names.h"
+#include "gui_defer.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ void event_table() {
     set_result(as_pocket(r.pocket));
 }
 
-// Item 1 the property names by identifier; items 2 and 3 the class names
-// and the names of the properties this build sets and reads.
+// The property names by identifier, the class names, and the
+// property-class matrix (446 by 90 small integers).
 void property_tables() {
     temps_node r;
     nested_open(&r, 3);
@@ -64,11 +65,11 @@ void property_tables() {
     for (int i = 0; i < GUI_CLASS_COUNT; i++) nested_put(&classes, uint64_t(i), text_or_empty(gui_class_name(i)));
     temps_pop(&classes);
     nested_put(&r, 1, as_pocket(classes.pocket));
-    temps_node built;
-    nested_open(&built, uint64_t(gui_property_count));
-    for (int i = 0; i < gui_property_count; i++) nested_put(&built, uint64_t(i), text_or_empty(gui_properties[i].name));
-    temps_pop(&built);
-    nested_put(&r, 2, as_pocket(built.pocket));
+    pocket* m = pocket_alloc_matrix(ET_INT8, GUI_PROPERTY_IDS, GUI_CLASS_COUNT);
+    int8_t* cells = static_cast<int8_t*>(pocket_data(m));
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++)
+        for (int c = 0; c < GUI_CLASS_COUNT; c++) cells[id * GUI_CLASS_COUNT + c] = int8_t(gui_matrix_cell(id, c));
+    nested_put(&r, 2, m);
     temps_pop(&r);
     set_result(as_pocket(r.pocket));
 }
@@ -89,7 +90,70 @@ uint32_t root_word_swap(uint32_t value) {
 
 }  // namespace
 
+void gui_focus_order_install();
+
 void gui_tables_install() {
+    gui_focus_order_install();
     gui_tables_ibeam_hook = tables;
     root_object_word_swap_hook = root_word_swap;
 }
+
+// I-beam 2030: the objects met stepping from an object through its owner's
+// focus order (the children that take the focus, in their order), forwards
+// for a direction of 0 or more, backwards otherwise, starting with the
+// object and stopping before it comes round again.
+namespace {
+
+void focus_order_ibeam() {
+    run_deferred_gui_actions();
+    word r = Rarg.pocket;
+    if (!is_pocket_word(r) || pocket_rank(as_pocket(r)) != 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    if (pocket_kind_of(as_pocket(r)) != KIND_NESTED_ARRAY || pocket_element_count(as_pocket(r)) != 3)
+        signal_error(ERR_LENGTH, 0, 0, "qwind1", __LINE__);
+    word first = gui_items(r)[0];
+    pocket* ns = is_pocket_word(first) ? space_of_ref(first) : nullptr;
+    int n = ns && is_namespace_pocket(ns) ? gui_object_of_space(ns) : 0;
+    if (n < 2) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    bool ok;
+    int64_t direction = gui_int_of(gui_items(r)[1], &ok);
+    if (!ok) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    int parent = gui_head(n)[H_PARENT];
+    // the siblings in order, then the walk from n
+    uint64_t count = 0;
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_PARENT] == parent && h[H_CLASS] != GC_TIMER && gui_space_of_object(k)) count++;
+    }
+    temps_node out;
+    temps_push(&out, pocket_alloc(ET_NESTED, 1, count));
+    for (uint64_t i = 0; i < count; i++) gui_items(out.pocket)[i] = as_word(add_ref(shared_zero()));
+    int64_t at = gui_child_order_key(n);
+    for (uint64_t i = 0; i < count; i++) {
+        // the next key after `at` in the direction, wrapping round
+        int best = 0, wrap = 0;
+        int64_t best_key = 0, wrap_key = 0;
+        for (int k = 2; k < gui_object_limit(); k++) {
+            int32_t* h = gui_head(k);
+            if (!h || h[H_PARENT] != parent || h[H_CLASS] == GC_TIMER || !gui_space_of_object(k)) continue;
+            int64_t key = gui_child_order_key(k);
+            bool after = direction >= 0 ? key > at : key < at;
+            bool better = direction >= 0 ? key < best_key : key > best_key;
+            if (after && (!best || better)) best = k, best_key = key;
+            bool extreme = direction >= 0 ? key < wrap_key : key > wrap_key;
+            if (!wrap || extreme) wrap = k, wrap_key = key;
+        }
+        int k = i == 0 ? n : best ? best : wrap;
+        if (i && k == n) break;
+        at = gui_child_order_key(k);
+        pocket* s = gui_space_of_object(k);
+        word* cell = &gui_items(out.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(add_ref(s));
+    }
+    temps_pop(&out);
+    set_result(as_pocket(out.pocket));
+}
+
+}  // namespace
+
+void gui_focus_order_install() { ibeam_install(2030, focus_order_ibeam); }

@@ -60,15 +60,39 @@ int text_vector(word v, pocket** out) {
     return 0;
 }
 
-int one_name(word v, const char* const* names, int* index) {
+bool equals_folded(word v, const char* ascii) {
+    if (!gui_is_text(v) || pocket_rank(as_pocket(v)) > 1) return false;
+    char32_t buf[64];
+    uint64_t n = pocket_element_count(as_pocket(v));
+    if (n != strlen(ascii) || n >= 64) return false;
+    path_text_of(as_pocket(v), buf, 64);
+    for (uint64_t i = 0; i < n; i++) {
+        char32_t c = buf[i] >= U'A' && buf[i] <= U'Z' ? buf[i] + 32 : buf[i];
+        char32_t a = ascii[i] >= 'A' && ascii[i] <= 'Z' ? char32_t(ascii[i] + 32) : char32_t(ascii[i]);
+        if (c != a) return false;
+    }
+    return true;
+}
+
+// A keyword of the list: exactly, or without regard to case where the
+// property's keywords are matched so.
+int one_name(word v, const char* const* names, int* index, bool any_case = false) {
     if (!gui_is_text(v)) return ERR_DOMAIN;
     if (pocket_rank(as_pocket(v)) > 1) return ERR_RANK;
     for (int i = 0; names[i]; i++)
-        if (gui_text_equals(v, names[i])) {
+        if (any_case ? equals_folded(v, names[i]) : gui_text_equals(v, names[i])) {
             *index = i;
             return 0;
         }
     return ERR_DOMAIN;
+}
+
+pocket* ascii_text(const char* s) {
+    char16_t buf[64];
+    uint64_t k = 0;
+    for (; s[k] && k < 63; k++) buf[k] = char16_t(s[k]);
+    buf[k] = 0;
+    return gui_text_value(buf);
 }
 
 const char* const coord_names[] = {"Inherit", "Prop", "Pixel", "User", "RealPixel", "ScaledPixel", nullptr};
@@ -125,12 +149,14 @@ int check_colour(word v, pocket** out) {
         return 0;
     }
     if (!is_numeric_simple(v)) return ERR_DOMAIN;
-    if (pocket_rank(p) > 1) return ERR_RANK;
+    if (pocket_rank(p) > 2) return ERR_RANK;
     uint64_t n = pocket_element_count(p);
+    // a one-row matrix is the triple it holds
+    if (pocket_rank(p) == 2 && (pocket_shape(p)[0] != 1 || n != 3)) return ERR_LENGTH;
     if (n == 1) {
-        // a negative number is one of the system's colours
+        // a negative number is one of the system's colours (a signed byte)
         double x = gui_num_at(v, 0);
-        if (x >= 0 || x != double(int64_t(x))) return ERR_DOMAIN;
+        if (x >= 0 || x < -127 || x != double(int64_t(x))) return ERR_DOMAIN;
     } else if (n == 3) {
         for (uint64_t i = 0; i < 3; i++) {
             double x = gui_num_at(v, i);
@@ -138,6 +164,14 @@ int check_colour(word v, pocket** out) {
         }
     } else {
         return ERR_LENGTH;
+    }
+    if (pocket_rank(p) == 2) {
+        int32_t rgb[3];   // read before the allocation moves the value
+        for (uint64_t i = 0; i < 3; i++) rgb[i] = int32_t(gui_num_at(v, i));
+        pocket* r = pocket_alloc_unsqueezable(ET_INT32, 1, 3);
+        for (uint64_t i = 0; i < 3; i++) static_cast<int32_t*>(pocket_data(r))[i] = rgb[i];
+        *out = r;
+        return 0;
     }
     *out = add_ref(p);
     return 0;
@@ -218,21 +252,38 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
         }
         case K_COORD: {
             int i;
-            int e = one_name(v, coord_names, &i);
+            int e = one_name(v, coord_names, &i, true);
             if (e) return e;
-            if (cls == GC_ROOT && i == 0) return ERR_DOMAIN;
-            return text_vector(v, out);
+            if (cls == GC_ROOT && i == 0) return ERR_NONCE;   // the root inherits from nothing
+            *out = ascii_text(coord_names[i]);
+            return 0;
         }
         case K_ATTACH: {
             if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY) return ERR_DOMAIN;
             if (pocket_rank(as_pocket(v)) != 1) return ERR_RANK;
             if (pocket_element_count(as_pocket(v)) != 4) return ERR_LENGTH;
+            // kept as the names ⎕WG gives: an edge of the owner by the edge it faces
+            int code[4];
             for (int k = 0; k < 4; k++) {
                 int i;
-                int e = one_name(gui_items(v)[k], attach_names, &i);
+                int e = one_name(gui_items(v)[k], attach_names, &i, true);
                 if (e) return e;
+                code[k] = i == 0 ? 0 : i == 1 || i == 3 ? 255 : 1;
             }
-            *out = add_ref(as_pocket(v));
+            temps_node a;
+            temps_push(&a, pocket_alloc(ET_NESTED, 1, 4));
+            for (int k = 0; k < 4; k++) gui_items(a.pocket)[k] = as_word(add_ref(shared_zero()));
+            for (int k = 0; k < 4; k++) {
+                bool vertical = k % 2 == 0;   // top and bottom
+                const char* name = code[k] == 0 ? "None" : code[k] == 255 ? (vertical ? "Top" : "Left")
+                                                                            : (vertical ? "Bottom" : "Right");
+                pocket* t = ascii_text(name);
+                word* cell = &gui_items(a.pocket)[k];
+                release_slot(cell);
+                *cell = as_word(t);
+            }
+            temps_pop(&a);
+            *out = as_pocket(a.pocket);
             return 0;
         }
         case K_TABINDEX: {
@@ -280,7 +331,7 @@ pocket* gui_default_value(int n, int cls, int prop) {
         case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_BORDER: case PX_READONLY: case PX_MAXLENGTH:
             return int_scalar_from_i64(0);
         case PX_ACTIVE: case PX_VISIBLE: case PX_SIZEABLE: case PX_MOVEABLE: return int_scalar_from_i64(1);
-        case PX_HANDLE: return int_scalar_from_i64(0);
+        case PX_HANDLE: return int_scalar_from_i64(int64_t(gui_window_handle(n)));
         case PX_TEXTSIZE: return float_pair(0.0, 0.0);
         case PX_EVENT: return gui_event_property(n);
         case PX_DATA: case PX_VALUE: return add_ref(shared_empty_numeric());
@@ -301,16 +352,7 @@ pocket* gui_default_value(int n, int cls, int prop) {
             temps_pop(&v);
             return as_pocket(v.pocket);
         }
-        case PX_TABINDEX: {
-            // the place among its owner's children that take the focus
-            int32_t* h = gui_head(n);
-            int parent = h ? h[H_PARENT] : 0, serial = h ? h[H_SERIAL] : 0, k = 0;
-            for (int j = 2; j < gui_object_limit(); j++) {
-                int32_t* o = gui_head(j);
-                if (o && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER && o[H_SERIAL] < serial) k++;
-            }
-            return int_scalar_from_i64(k + current_io());
-        }
+        case PX_TABINDEX: return int_scalar_from_i64(gui_child_position(n) + current_io());
         case PX_APLVERSION: {
             static const char16_t* const parts[4] = {u"Linux-64", u"15.0.32236.0", u"W", u"Runtime"};
             temps_node v;
@@ -328,33 +370,28 @@ pocket* gui_default_value(int n, int cls, int prop) {
         case PX_EVENTLIST: return gui_event_list(cls);
         case PX_METHODLIST: return gui_method_list(cls);
         case PX_PROPLIST: case PX_CHILDLIST: {
-            uint64_t count = 0;
-            int k = 0;
-            if (prop == PX_PROPLIST) {
-                for (int i = 0; i < PX_COUNT; i++) count += gui_class_has_property(cls, i);
-            } else {
-                for (int c = 0; c < GUI_CLASS_COUNT; c++) count += gui_may_own(cls, c);
-            }
+            // an empty list keeps the empty text as its prototype
+            struct names {
+                const char16_t* at[GUI_PROPERTY_IDS];
+                uint64_t n;
+            } list;
+            list.n = 0;
+            gui_class_names(cls, prop == PX_PROPLIST ? 0 : 3,
+                            [](const char16_t* name, void* c) {
+                                names* l = static_cast<names*>(c);
+                                l->at[l->n++] = name;
+                            },
+                            &list);
             temps_node v;
-            temps_push(&v, pocket_alloc(ET_NESTED, 1, count));
-            for (uint64_t i = 0; i < count; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
-            int limit = prop == PX_PROPLIST ? PX_COUNT : GUI_CLASS_COUNT;
-            for (int i = 0; i < limit; i++) {
-                bool in = prop == PX_PROPLIST ? gui_class_has_property(cls, i) : gui_may_own(cls, i);
-                if (!in) continue;
-                pocket* t = gui_text_value(prop == PX_PROPLIST ? gui_properties[i].name : gui_class_name(i));
-                word* cell = &gui_items(v.pocket)[k++];
+            temps_push(&v, pocket_alloc(ET_NESTED, 1, list.n));
+            for (uint64_t i = 0; i < list.n; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
+            for (uint64_t i = 0; i < list.n; i++) {
+                pocket* t = gui_text_value(list.at[i]);
+                word* cell = &gui_items(v.pocket)[i];
                 release_slot(cell);
                 *cell = as_word(t);
             }
             temps_pop(&v);
-            if (count == 0) {
-                // an empty list keeps the empty text as its prototype
-                word w = v.pocket;
-                release_word(w);
-                pocket* e = pocket_alloc(ET_NESTED, 1, 0);
-                return e;
-            }
             return as_pocket(v.pocket);
         }
         default: return add_ref(shared_empty_numeric());
@@ -383,13 +420,13 @@ int designation(word item, int* flags) {
         *flags = 1;
         const char32_t* t = text;
         if (n > 2 && t[0] == U'o' && t[1] == U'n') {
-            int e = gui_event_number(t + 2, n - 2);
+            int e = gui_event_number_exact(t + 2, n - 2);
             if (e >= 0) {
                 *flags = 3;
                 return e;
             }
         }
-        int e = gui_event_number(t, n);
+        int e = gui_event_number_exact(t, n);
         return e >= 0 ? e : -ERR_DOMAIN;
     }
     bool ok;

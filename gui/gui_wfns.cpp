@@ -7,6 +7,7 @@
 #include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
+#include "execute.h"
 #include "names.h"
 #include "nameclass.h"
 #include "nspath.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
 constexpr uint64_t NAME_MAX = 32768;
 
-bool result_used() { return !statement_end_reached || result_expected_saved; }
+bool result_used() { return !statement_end_reached || result_expected_saved || execute_value_taken(); }
 
 void set_result(pocket* v) {
     release_register(Rslt);
@@ -119,7 +120,9 @@ bool is_phrase(word item) {
 struct pending {
     temps_node values;
     temps_node handlers;
+    temps_node others;   // by id, made when a property kept as given is given
     uint64_t given_lo, given_hi;
+    uint64_t others_given[(GUI_PROPERTY_IDS + 63) / 64];
     int cls;
 };
 
@@ -128,11 +131,15 @@ void pending_open(pending* p, int n, int cls) {
     for (int i = 0; i < PX_COUNT; i++) gui_items(p->values.pocket)[i] = as_word(add_ref(shared_zero()));
     word h = n ? gui_value(n, REC_HANDLERS) : 0;
     temps_push(&p->handlers, is_pocket_word(h) ? add_ref(as_pocket(h)) : pocket_alloc(ET_NESTED, 1, 0));
+    temps_push(&p->others, nullptr);
     p->given_lo = p->given_hi = 0;
+    for (uint64_t& w : p->others_given) w = 0;
     p->cls = cls;
 }
 
 void pending_close(pending* p) {
+    temps_pop(&p->others);
+    release_slot(&p->others.pocket);
     temps_pop(&p->handlers);
     temps_pop(&p->values);
     release_slot(&p->handlers.pocket);
@@ -160,7 +167,28 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         if (gui_class_of_name(t, n) != p->cls) error_at(ERR_DOMAIN, position);
         return;
     }
-    if (!gui_class_has_property(p->cls, prop) || gui_properties[prop].read_only) error_at(ERR_DOMAIN, position);
+    if (!gui_class_has_property(p->cls, prop)) error_at(ERR_DOMAIN, position);
+    if (!gui_prop_settable(p->cls, prop))
+        error_at(prop == PX_HANDLE || prop == PX_TEXTSIZE ? ERR_NONCE : ERR_DOMAIN, position);
+    // a Form's frame is fixed once its window exists
+    if (own_object && prop == PX_SIZEABLE && p->cls == GC_FORM) error_at(ERR_NONCE, position);
+    if (prop >= PX_COUNT) {
+        // kept as given
+        int id = gui_prop_id(prop);
+        temps_node held;   // the list made below may move the value
+        temps_push(&held, add_ref(as_pocket(value)));
+        if (!p->others.pocket) {
+            p->others.pocket = as_word(pocket_alloc(ET_NESTED, 1, GUI_PROPERTY_IDS));
+            for (int i = 0; i < GUI_PROPERTY_IDS; i++) gui_items(p->others.pocket)[i] = as_word(add_ref(shared_zero()));
+        }
+        temps_pop(&held);
+        word* cell = &gui_items(p->others.pocket)[id];
+        word old = *cell;
+        *cell = held.pocket;
+        release_word(old);
+        p->others_given[id / 64] |= uint64_t(1) << (id % 64);
+        return;
+    }
     pocket* out;
     int e = gui_check_value(p->cls, prop, value, &out);
     if (e) error_at(e, position);
@@ -191,14 +219,14 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
 }
 
 // A property named by text: its index, an "on" event, or the error.
-int property_of_text(word name, bool* event_name) {
+int property_of_text(int cls, word name, bool* event_name) {
     static char32_t t[256];
     *event_name = false;
     if (pocket_element_count(as_pocket(name)) >= 256) return -1;
     uint64_t n = gui_text(name, t, 256);
-    int i = gui_property_index(t, n);
+    int i = gui_property_resolve(cls, t, n);
     if (i >= 0) return i;
-    if (n > 2 && t[0] == U'o' && t[1] == U'n' && gui_event_number(t + 2, n - 2) >= 0) {
+    if (n > 2 && t[0] == U'o' && t[1] == U'n' && gui_event_number_exact(t + 2, n - 2) >= 0) {
         *event_name = true;
         return PX_EVENT;
     }
@@ -208,7 +236,7 @@ int property_of_text(word name, bool* event_name) {
 // Reads one phrase at position.
 void parse_phrase(pending* p, word phrase, uint64_t position, int own_object) {
     bool event_name;
-    int prop = property_of_text(gui_items(phrase)[0], &event_name);
+    int prop = property_of_text(p->cls, gui_items(phrase)[0], &event_name);
     if (prop < 0 || pocket_element_count(as_pocket(phrase)) < 2) error_at(ERR_DOMAIN, position);
     temps_node v;
     if (event_name) {
@@ -250,7 +278,15 @@ void parse_creation(pending* p, uint64_t first) {
 
 // Moves what is pending into the object's record, in ascending property order.
 void pending_apply(pending* p, int n) {
-    for (int prop = 0; prop < PX_COUNT; prop++) {
+    // in ascending identifier order
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
+        int prop = gui_property_of_id(id);
+        if (prop < 0) {
+            if (!((p->others_given[id / 64] >> (id % 64)) & 1)) continue;
+            if (!gui_record(n)) return;
+            gui_other_store(n, id, add_ref(as_pocket(gui_items(p->others.pocket)[id])));
+            continue;
+        }
         if (!pending_given(p, prop)) continue;
         if (!gui_record(n)) return;   // a callback destroyed it
         if (prop == PX_EVENT) {
@@ -266,6 +302,7 @@ void pending_apply(pending* p, int n) {
         }
         gui_store(n, REC_PROPS + prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
         gui_set_given(n, prop, true);
+        gui_window_sync(n, prop);
         if (p->cls == GC_TIMER && (prop == PX_ACTIVE || prop == PX_INTERVAL)) gui_timer_started(n);
     }
 }
@@ -274,6 +311,10 @@ void pending_apply(pending* p, int n) {
 pocket* property_value(int n, int prop) {
     int32_t* h = gui_head(n);
     int cls = h[H_CLASS];
+    if (prop >= PX_COUNT) {
+        word v = gui_other_value(n, gui_prop_id(prop));
+        return v ? add_ref(as_pocket(v)) : add_ref(shared_empty_numeric());
+    }
     if (prop == PX_TABINDEX && gui_given(n, prop)) {
         bool ok;
         return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());
@@ -288,8 +329,8 @@ int property_for_get(int cls, word name) {
     static char32_t t[256];
     if (pocket_element_count(as_pocket(name)) >= 256) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     uint64_t n = gui_text(name, t, 256);
-    int i = gui_property_index(t, n);
-    if (i < 0 || !gui_class_has_property(cls, i)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    int i = gui_property_resolve(cls, t, n);
+    if (i < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     return i;
 }
 
@@ -541,9 +582,21 @@ void do_wc(bool has_left) {
         word own = pword(as_pocket(ns.pocket), NS_OWN_REF);
         if (is_pocket_word(own)) gui_store(n, REC_PATH, add_ref(as_pocket(own)));
     }
-    if (!has_left) gui_head(n)[H_FLAGS] |= OF_KEEP_ON_CLOSE;
+    if (!has_left) {
+        gui_head(n)[H_FLAGS] |= OF_KEEP_ON_CLOSE;
+        // the objects the namespace's names already hold become its children
+        for (int k = 2; k < gui_object_limit(); k++) {
+            int32_t* hk = gui_head(k);
+            pocket* cns = hk && k != n ? gui_space_of_object(k) : nullptr;
+            if (!cns || space_parent(cns) != as_pocket(ns.pocket) || hk[H_PARENT] == n) continue;
+            gui_head(k)[H_PARENT] = n;
+            gui_window_adopted(k);
+        }
+    }
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
+    gui_window_make(n);
+    gui_queue_handled_event(n, 34);   // Create
     if (result_used()) set_result(space_path_vector(as_pocket(ns.pocket)));
     temps_pop(&ns);
     release_slot(&ns.pocket);
@@ -591,7 +644,7 @@ void do_ws(bool has_left) {
             word ph = gui_items(phrases.pocket)[i];
             if (!is_phrase(ph)) error_at(ERR_DOMAIN, i);
             bool ev;
-            int prop = property_of_text(gui_items(ph)[0], &ev);
+            int prop = property_of_text(gui_head(n)[H_CLASS], gui_items(ph)[0], &ev);
             if (prop < 0 || !gui_class_has_property(gui_head(n)[H_CLASS], prop)) error_at(ERR_DOMAIN, i);
             pocket* v = property_value(n, prop);
             word* cell = &gui_items(before.pocket)[i];
@@ -677,16 +730,27 @@ void do_wn(bool has_left) {
     temps_push(&out, pocket_alloc(ET_NESTED, 1, count));
     for (uint64_t i = 0; i < count; i++) gui_items(out.pocket)[i] = as_word(add_ref(shared_zero()));
     uint64_t i = 0;
-    for (int k = 2; k < limit && i < count; k++) {
-        int32_t* h = gui_head(k);
-        if (!h || h[H_PARENT] != n || (cls >= 0 && h[H_CLASS] != cls) || !listed_child(k, as_pocket(hold.pocket)))
-            continue;
+    // in the owner's child order: the next child each time
+    int64_t last = -1;
+    for (uint64_t round = 0; round < count && i < count; round++) {
+        int k = 0;
+        int64_t best = -1;
+        for (int j = 2; j < limit; j++) {
+            int32_t* hj = gui_head(j);
+            if (!hj || hj[H_PARENT] != n || (cls >= 0 && hj[H_CLASS] != cls) ||
+                !listed_child(j, as_pocket(hold.pocket)))
+                continue;
+            int64_t key = gui_child_order_key(j);
+            if (key > last && (best < 0 || key < best)) best = key, k = j;
+        }
+        if (!k) break;
+        last = best;
         pocket* cns = gui_space_of_object(k);
         pocket* v;
         if (!cns) continue;
         if (by_ref) {
-            word own = pword(cns, NS_OWN_REF);
-            v = is_pocket_word(own) ? add_ref(as_pocket(own)) : add_ref(cns);
+            // the namespace itself, as reading F.B gives it
+            v = add_ref(cns);
         } else if (!gui_is_text(gui_value(k, REC_PATH))) {
             // named inside an object that has no path: its own name
             pocket* node = as_pocket(pword(cns, NS_NAME));
@@ -763,8 +827,8 @@ int class_code_of_text(const char32_t* t, uint64_t n) {
 }
 
 bool is_class_property(int cls, const char32_t* t, uint64_t n) {
-    for (int i = 0; i < gui_property_count; i++)
-        if (same_ignoring_case(gui_properties[i].name, t, n)) return gui_class_has_property(cls, i);
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++)
+        if (gui_matrix_cell(id, cls) && same_ignoring_case(gui_property_names[id], t, n)) return true;
     return false;
 }
 
@@ -793,6 +857,7 @@ void create_on_space(pocket* ns, int cls, word phrases, pocket* owner) {
     gui_link_space(as_pocket(hn.pocket), n);
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
+    gui_window_make(n);
     pending_close(&p);
     temps_pop(&hp);
     temps_pop(&hn);
@@ -814,8 +879,7 @@ int member_property(pocket* ns, pocket* node, int* object) {
         const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node));
         while (s[k] && k < 63) t[k] = s[k], k++;
     }
-    int prop = gui_property_index(t, k);
-    return prop >= 0 && gui_class_has_property(gui_head(n)[H_CLASS], prop) ? prop : -1;
+    return gui_property_resolve(gui_head(n)[H_CLASS], t, k);
 }
 
 pocket* member_get(pocket* ns, pocket* node) {

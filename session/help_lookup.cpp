@@ -160,7 +160,7 @@ uint32_t help_classify(const char32_t* word, size_t n, uint32_t* code) {
             return 0;
         default: {
             if (gui_class_of_name(word, n) >= 0) return HELP_GUI_CLASS;
-            if (gui_property_index(word, n) >= 0) return HELP_GUI_PROPERTY;
+            if (gui_property_known(word, n)) return HELP_GUI_PROPERTY;
             if (gui_event_number(word, n) >= 0) return HELP_GUI_EVENT;
             // "on" and an event or method name find that name
             if (n > 2 && word[0] == U'o' && word[1] == U'n' && gui_event_number(word + 2, n - 2) >= 0)

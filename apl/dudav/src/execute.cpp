@@ -10,6 +10,7 @@
 // A timed ⍎ stays at its level and runs its text again from the same tokens
 // until every sample is taken; its counters live in a hold frame between the
 // space frame and the context frame, so a cut-back drops them with the level.
+#include "elemread.h"
 #include "nspath.h"
 #include <cstring>
 #include <ctime>
@@ -46,6 +47,7 @@ namespace {
 // The context frame's mode word: the result mode, and whether the level is timed.
 constexpr word MODE_MASK = 0xFF;
 constexpr word TIMED_LEVEL = 0x100;
+constexpr word TAKEN_LEVEL = 0x200;   // the caller takes the text's value
 
 // The source lines of the checks of a timing pair: execute's and the
 // tokeniser timing's.
@@ -133,13 +135,16 @@ pocket* execute_level_at_text_end() {
 // Whether the caller of the text about to run uses its value: ⍎ applied by
 // the statement end only where the statement's value is wanted, or where
 // that statement itself ends a text whose value is used.
-bool caller_uses_value(int mode) {
+// Whether the caller takes ⍎'s value (an assignment, a function, a result
+// that is asked for), not only shows it.
+bool caller_takes_value(int mode) {
     if (mode == 2) return true;
     if (mode == 3) return false;
     bool at_end = next_token_register == TK_EOL || (!next_token_register && bound_call_at_statement_end());
-    if (!at_end || result_expected) return true;
-    return execute_keeps_shy_value();
+    return !at_end || result_expected;
 }
+
+bool caller_uses_value(int mode) { return caller_takes_value(mode) || (mode != 3 && execute_keeps_shy_value()); }
 void unpack_caller_state(word w) {
     evaluator_flags_unpack(uint32_t(w & 0x7FFFF));
     // the marks of the text's last statement are not the caller's
@@ -227,6 +232,13 @@ void timed_run_finished() {
     Rslt.pocket = as_word(v);
 }
 
+bool text_has_diamond(pocket* text) {
+    uint64_t n = pocket_element_count(text);
+    for (uint64_t i = 0; i < n; i++)
+        if (pocket_char(text, i) == 0x22C4) return true;   // ⋄
+    return false;
+}
+
 [[noreturn]] void execute_start(int mode) {
     walk_cursor_restore();
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 1617);
@@ -242,6 +254,10 @@ void timed_run_finished() {
         fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
     }
     word state = pack_caller_state() | (caller_uses_value(mode) ? CALLER_USES_VALUE : 0);
+    // the text's last statement gives the caller a value it takes; with one
+    // statement it is that one
+    bool takes = caller_takes_value(mode) && !text_has_diamond(r) && !execute_value_optional;
+    execute_value_optional = 0;
     push_space_frame();
     bool timed = false;
     if (is_pocket_word(Larg.pocket)) {
@@ -257,7 +273,7 @@ void timed_run_finished() {
     push_context_frame(CK_EXECUTE);
     word* w = pw(si_top());
     w[CF_UNSET] = state;
-    w[CF_LINE] = (mode == 2 || mode == 3 ? word(mode) : 0) | (timed ? TIMED_LEVEL : 0);
+    w[CF_LINE] = (mode == 2 || mode == 3 ? word(mode) : 0) | (timed ? TIMED_LEVEL : 0) | (takes ? TAKEN_LEVEL : 0);
     if (mode == 2) line_state[LS_RESULT_MODE] = 2;
     else if (mode == 3) line_state[LS_RESULT_MODE] = 0;
     line_state[LS_RESULT_MODE_COPY] = line_state[LS_RESULT_MODE];
@@ -465,3 +481,14 @@ void execute_install() {
 static struct execute_installer {
     execute_installer() { execute_install(); }
 } execute_installer_instance;
+
+uint8_t execute_value_optional = 0;
+
+// A function that makes its result only when it is used asks this at the end
+// of a statement: whether the statement is a ⍎ text's own whose value the
+// caller of ⍎ takes.
+bool execute_value_taken() {
+    pocket* top = si_top();
+    return top && frame_class_of(top) == FC_CONTEXT && frame_kind(top) == CK_EXECUTE &&
+           (pword(top, CF_LINE) & TAKEN_LEVEL);
+}

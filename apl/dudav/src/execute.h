@@ -10,6 +10,12 @@ extern uint32_t execute_timing_switch;
 // Larg (m, ...) with m 0 or 1: ⍎ Rarg requiring (m=0) or refusing (m=1) a
 // result. Does not return.
 [[noreturn]] void execute_with_mode();
+// Set by a caller that runs ⍎ for a call that need give no value (a niladic
+// callback); the next ⍎ takes it and clears it.
+extern uint8_t execute_value_optional;
+// At a statement's end: the statement is a ⍎ text's whose value the caller
+// of ⍎ takes.
+bool execute_value_taken();
 
 // Tokenises the text in Rarg (released) as a line whose braces are paired and
 // makes it the code register's, the cursor on its last token. Errors as ⍎'s.

@@ -16,9 +16,11 @@ void xref_ibeam();
 void compiler_ibeam();
 void function_line_table_install();
 void search_text_ibeam();
+void dmx_table_install();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
+    dmx_table_install();
     ibeam_install(4074, platform_info_ibeam);
     ibeam_install(8835, turnaround_ibeam);
     ibeam_install(1500, hashed_array_ibeam);

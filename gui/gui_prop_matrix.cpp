@@ -1,0 +1,192 @@
+// The property-class matrix: which property identifier belongs to which
+// class and how it may be used. The class definitions below are written as
+// shared groups plus each class's own identifiers; the matrix is filled from
+// them once, on first use.
+#include "gui_tables.h"
+
+namespace {
+
+// Cell values.
+constexpr uint8_t RW = 0x0B, RO = 0x02, ST = 0x0F, STR = 0x0E, HID = 0x1B, HRO = 0x12, HSET = 0x19, SET = 0x09;
+
+// The definition stream: a mode word sets the cell value of the identifiers
+// that follow; CLS starts a class, GRP brings in a group, DEF starts a group.
+constexpr int16_t M_RW = -1, M_RO = -2, M_ST = -3, M_STR = -4, M_HID = -5, M_HRO = -6, M_HSET = -7, M_SET = -8;
+constexpr int16_t END = -9999;
+constexpr int16_t CLS(int c) { return int16_t(-1000 - c); }
+constexpr int16_t GRP(int g) { return int16_t(-2000 - g); }
+constexpr int16_t DEF(int g) { return int16_t(-3000 - g); }
+
+enum { BASE, WIN, CTRL, FONT, XY, PICT, ICON, DOCK, SCROLL, GRAPH, IMAGES, FIELD, GROUPS };
+
+const int16_t definitions[] = {
+    // every object: its type, handlers, data and the lists
+    DEF(BASE), M_RW, 0, 75, 178, 321, M_HID, 76, M_RO, 442, 443, 444, 445,
+    // a window
+    DEF(WIN), M_RW, 16, 19, 57, 27, 28, 67, 68, 150, 172, 173, 193, 212, 213, 214, 215, 276, 308, 387,
+    M_HID, 171, 192, M_RO, 190, 197,
+    // a control inside a window
+    DEF(CTRL), GRP(WIN), M_RW, 179, 421,
+    DEF(FONT), M_HID, 151, M_RW, 152,
+    DEF(XY), M_RW, 175, 176,
+    DEF(PICT), M_HID, 165, M_RW, 166,
+    DEF(ICON), M_HID, 169, M_RW, 170,
+    DEF(DOCK), M_RW, 376, 377, 378, 380, M_RO, 379,
+    DEF(SCROLL), M_RW, 133, 134,
+    // the drawing classes
+    DEF(GRAPH), M_RW, 17, 27, 28, 32, 33, 34, 35, 57, 67, 68, 150, 172, 212, 214, 341, M_HID, 171,
+    DEF(IMAGES), M_HID, 91, M_RW, 92,
+    // a field that holds a typed value
+    DEF(FIELD), M_RW, 15, 217, 218, 219, 220, 221, 222, 223, 224, 235,
+
+    CLS(0), GRP(BASE), GRP(FONT), M_RW, 1, 57, 147, 148, 191, 344, M_RO, 16, 19, 37, 153, 154, 175, 176, 190, 197,
+    280, 282, 283, 288, 415, M_HRO, 287,
+    CLS(1), GRP(BASE), GRP(WIN), GRP(FONT), GRP(XY), GRP(PICT), GRP(ICON), GRP(DOCK), GRP(SCROLL), M_RW, 1, 52,
+    62, 65, 140, 141, 142, 143, 144, 145, 146, 167, 194, 216, 385, 386, 286, M_RO, 58, 210, 211,
+    M_HID, 287,
+    CLS(2), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(PICT), M_RW, 1, 38, 39, 52, 62, 63, 64, 65, 66, 168, 356,
+    M_ST, 346,
+    CLS(3), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), GRP(PICT), M_RW, 52, 65,
+    CLS(4), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(FIELD), GRP(SCROLL), M_RW, 52, 65, 66, 138, 139, 437, 438, 439,
+    CLS(5), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 1, 65, 66, 217, 219, 223, 235, 356,
+    CLS(6), GRP(BASE), GRP(FONT), M_RW, 67, 68, M_RO, 197,
+    CLS(7), GRP(BASE), GRP(FONT), GRP(PICT), M_RW, 1, 67, 68, 95, 286, M_RO, 197,
+    CLS(8), GRP(BASE), GRP(FONT), GRP(PICT), M_RW, 1, 62, 63, 67, 68, 149, 212, 214, 278, M_RO, 197,
+    CLS(9), GRP(BASE), M_RW, 18, 68,
+    CLS(10), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(SCROLL), M_RW, 13, 65, 81, 137, 174, 310, 311, M_ST, 20,
+    CLS(11), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), M_RW, 1, 65,
+    CLS(12), GRP(BASE), GRP(CTRL), GRP(SCROLL), M_RW, 60, 130, 131, 132, M_ST, 20,
+    CLS(13), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(SCROLL), M_RW, 13, 15, 59, 137, 138, 139, 174, 217, 218, 221,
+    235, M_ST, 20,
+    CLS(14), GRP(BASE), GRP(CTRL), M_RW, 13, 15, 59, 65,
+    CLS(15), GRP(BASE), M_RW, 1, 15, 52, 53,
+    CLS(16), GRP(BASE), M_RW, 7, 19, 156, 157, 158, 159, 160, 161, 162, M_HID, 430,
+    CLS(17), GRP(BASE), M_RW, 1, 40, 45, 46, 51, 55, M_ST, 20,
+    CLS(18), GRP(BASE), GRP(GRAPH), M_RW, 18,
+    CLS(19), GRP(BASE), GRP(GRAPH), M_RW, 19, 29, 30, 31,
+    CLS(20), GRP(BASE), GRP(GRAPH), M_RW, 26, 29, 30, 31,
+    CLS(21), GRP(BASE), GRP(GRAPH), GRP(FONT), M_RW, 15, 38, 39,
+    CLS(22), GRP(BASE), GRP(GRAPH), M_RW, 19, 26, 342,
+    CLS(23), GRP(BASE), GRP(GRAPH), M_RW, 18,
+    CLS(24), GRP(BASE), GRP(FONT), GRP(XY), M_RW, 7, 162, 163, 164, 198, 199, 200, 201, 202, 204, 206, 207, 209,
+    M_RO, 37, 197, 203, 205, 208,
+    CLS(25), GRP(BASE), GRP(FONT), GRP(XY), M_RW, 19, 46, 47, 48, 49, 55, 345, M_RO, 197,
+    CLS(26), GRP(BASE), M_RW, 19, 46, 47, 48, 49, 55, 345, M_RO, 197,
+    CLS(27), GRP(BASE), M_RW, 19, 46, 47, 48, 49, 50, 55, M_RO, 197,
+    CLS(28), GRP(BASE), GRP(PICT), GRP(ICON), M_RW, 17, 19, 57, 67, 68, 150, 172, 212, 214, M_HID, 171,
+    CLS(29), GRP(BASE), M_RW, 181, 182, 183, 185, 187, 189, 225, M_RO, 180, M_HSET, 184, M_HID, 186, M_SET, 188,
+    CLS(30), GRP(BASE), M_RW, 16, 19, 27, 32, 33, 52, 57,
+    CLS(31), GRP(BASE), M_RW, 12, 67,
+    CLS(32), GRP(BASE), GRP(XY), M_RW, 19, 46, 57, M_RO, 197,
+    CLS(35), GRP(BASE), GRP(CTRL), GRP(XY), GRP(SCROLL),
+    CLS(36), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), GRP(IMAGES), M_RW, 59, 85, 355, 356, 368, M_ST, 350,
+    CLS(37), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), M_RW, 59, M_ST, 350,
+    CLS(38), GRP(BASE), GRP(FONT), M_RW, 1, 15, 16, 19, 27, 28, 57, 60, 65, 67, 68, 212, 214, 217, 223, 235,
+    M_RO, 197,
+    CLS(39), GRP(BASE), GRP(FONT), M_RW, 27, 28, 68, M_RO, 197,
+    CLS(40), GRP(BASE), GRP(FONT), M_RW, 1, 16, 19, 27, 28, 57, 62, 67, 68, 170, 212, 214, 216, M_RO, 197,
+    CLS(41), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), M_RW, 59, M_ST, 350,
+    CLS(42), GRP(BASE), GRP(FONT), GRP(XY), M_RW, 16, 19, 27, 28, 57, 67, 68, 284, 285, M_RO, 1, 190, 197,
+    M_HRO, 427, 428, 429,
+    CLS(43), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), GRP(SCROLL), M_RW, 6, 226, 227, 228, 229, 230, 231, 232,
+    233, 234, 236, 237, 238, 239, 240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255,
+    256, 257, 258, 259, 261, 262, 263, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 434, 435,
+    CLS(44), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), GRP(PICT), GRP(SCROLL), GRP(DOCK), M_RW, 1, 62, 65, 140,
+    141, 216, 386,
+    CLS(45), M_RW, 0, M_RO, 443, 444, 445,
+    CLS(46), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 130, 131, 132, 139, 291, 292, 293, 294, M_RO, 295, 296,
+    M_ST, 20,
+    CLS(47), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(SCROLL), M_RW, 15, 138, 139, 222, 224, 225, 297, 298, 299,
+    300, 309, M_ST, 20,
+    CLS(49), GRP(BASE), GRP(CTRL), M_RW, 130, 131, 132, 374, M_ST, 20,
+    CLS(50), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 13, 86, 87, 88, 89, 90, 95, 96, 137, 375, 423,
+    M_ST, 20,
+    CLS(51), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 13, 82, 83, 84, 93, 94, 95, 98, 99, 100, 101,
+    137, 371, 372, 373, 425, 426, M_ST, 20,
+    CLS(52), GRP(BASE), GRP(CTRL), M_RW, 60, 130, 132, 135, 136,
+    CLS(53), GRP(BASE), GRP(CTRL), M_RW, 46, 394, 395, 396, 397, 400, 401, 402, 403, 404, 405, 406, 407, 408,
+    410, 411, M_RO, 398, 399, 409, 412, 413, 414,
+    CLS(54), GRP(BASE), M_RW, 19, 303, 304, 385, M_RO, 197, 302,
+    CLS(55), GRP(BASE), GRP(FONT), M_RW, 1, 16, 19, 57, 67, 68, 103, 104, 105, 146, M_RO, 106, 197,
+    CLS(56), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 1,
+    CLS(57), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(FIELD), M_RW, 130, 132, 135, 136,
+    CLS(58), GRP(BASE), M_RW, 319, 326, 327, M_RO, 316, 317, 325,
+    CLS(59), GRP(BASE), GRP(CTRL),
+    CLS(61), GRP(BASE), M_RW, 319, 333, 334, 336, 338, 339, 340, M_RO, 316, 317, 322, 323, 337, M_HID, 332,
+    CLS(62), GRP(BASE), M_RW, 319, 340, 417, 441, M_RO, 316, 317, 320, 333, 334, 337,
+    CLS(64), GRP(BASE), M_RW, 70, 71, 72, 73, 74, 77, 78, 79, 80, 312, 433, M_RO, 313, 314, 315,
+    CLS(65), GRP(BASE), M_RW, 2, 3, 16, 19, 27, 28, 52, 57, 67, 68, M_RO, 197,
+    CLS(66), GRP(BASE), GRP(CTRL), GRP(IMAGES), M_RW, 356, 357, 358, 359, 360, 361, 363, M_ST, 350,
+    CLS(67), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), GRP(DOCK), M_RW, 85, 355, 356, 368, 370, M_ST, 20,
+    CLS(68), GRP(BASE), M_RW, 1, 52, 62, 67, 68, 95, 212, 214, M_RO, 16, 19,
+    CLS(69), GRP(BASE), GRP(ICON), M_RW, 212, 214,
+    CLS(70), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 347, 349, 351, 352, 353, 354, M_ST, 20, 346,
+    CLS(71), GRP(BASE), M_RW, 1, 62, 95, 212, 214, 216,
+    CLS(73), GRP(BASE), GRP(CTRL), M_RW, 1, 21, 22, 23, 24,
+    CLS(74), GRP(BASE), GRP(FONT), M_RW, 16, 19,
+    CLS(75), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY),
+    CLS(76), GRP(BASE), M_RW, 1, 19, 62, 68, 95, 363, 365, 367,
+    CLS(77), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 115, 116, 117, 119, 120, 121, 122, 123, 124, 125, 126,
+    CLS(78), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 60, 118, 119, 120, 121, 122, 123, 124, 125, 126, 128, 129,
+    M_STR, 127,
+    CLS(79), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 13, 15, 59, 112, 113, 114, 137, 138, 174,
+    M_ST, 20, 111,
+    CLS(80), GRP(BASE), M_RW, 1, 41, 42, 43, M_ST, 44,
+    CLS(81), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 388, 389, 390,
+    CLS(82), GRP(BASE), GRP(CTRL), M_RW, 46, 391, 392, M_ST, 393,
+    CLS(83), M_RW, 0, M_RO, 442, 443, 444, 445,
+    CLS(84), GRP(BASE), M_RW, 8, 9, 10, 11, 419,
+    CLS(85), GRP(BASE),
+    CLS(86), GRP(BASE),
+    CLS(87), GRP(BASE),
+    CLS(88), GRP(BASE), GRP(CTRL), M_RW, 8, 420,
+    CLS(89), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(FIELD), GRP(IMAGES), M_RW, 95, 440,
+    END,
+};
+
+uint8_t matrix[GUI_PROPERTY_ROWS][GUI_CLASSES];
+bool filled = false;
+
+uint8_t mode_value(int16_t m) {
+    switch (m) {
+        case M_RW: return RW;
+        case M_RO: return RO;
+        case M_ST: return ST;
+        case M_STR: return STR;
+        case M_HID: return HID;
+        case M_HRO: return HRO;
+        case M_HSET: return HSET;
+        default: return SET;
+    }
+}
+
+int group_start[GROUPS];
+
+// Applies the stream from position i to the class until the next class,
+// group definition or the end.
+void apply(int i, int cls) {
+    uint8_t value = RW;
+    for (;; i++) {
+        int16_t w = definitions[i];
+        if (w == END || w <= -1000 && w > -2000 || w <= -3000) return;
+        if (w <= -2000) apply(group_start[-2000 - w], cls);
+        else if (w < 0) value = mode_value(w);
+        else matrix[w][cls] = value;
+    }
+}
+
+void fill() {
+    for (int i = 0; definitions[i] != END; i++)
+        if (definitions[i] <= -3000) group_start[-3000 - definitions[i]] = i + 1;
+    for (int i = 0; definitions[i] != END; i++)
+        if (definitions[i] <= -1000 && definitions[i] > -2000) apply(i + 1, -1000 - definitions[i]);
+    filled = true;
+}
+
+}  // namespace
+
+uint8_t gui_matrix_cell(int id, int cls) {
+    if (id < 0 || id >= GUI_PROPERTY_ROWS || cls < 0 || cls >= GUI_CLASSES) return 0;
+    if (!filled) fill();
+    return matrix[id][cls];
+}
