@@ -259,13 +259,13 @@ static constexpr unsigned SPREAD_BITS = 18;  // tuned
 static constexpr uint64_t SPREAD_BUCKETS = uint64_t(1) << SPREAD_BITS;
 static constexpr uint64_t SPREAD_MAX_BUCKET = 256;  // tuned: larger buckets sort slower than the passes
 
-template <class I, class T>
-static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, uint64_t* k0,
-                           keyed<uint64_t, I>* b0, uint32_t* ids, T* out, int io) {
-    if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
+// Each key's place among `places` equal steps between the extremes, in the
+// keys' order (k0 gets the order-preserving unsigned key); false where the
+// extremes are equal or too far apart to step.
+static bool spread_places(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* k0, uint32_t* ids,
+                          uint64_t places) {
     const uint8_t* d = key.d;
     if (key.type == ET_FLOAT64) {
-        // the place between the extremes follows the values' order
         const double* x = reinterpret_cast<const double*>(d);
         double lo = x[0], hi = x[0];
         for (uint64_t j = 0; j < n; j++) {
@@ -279,11 +279,11 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
         }
         double width = hi - lo;
         if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
-        double scale = double(SPREAD_BUCKETS - 1) / width;
+        double scale = double(places - 1) / width;
         for (uint64_t j = 0; j < n; j++) {
             double p = flip ? (hi - x[j]) * scale : (x[j] - lo) * scale;
             uint64_t b = uint64_t(p);
-            ids[j] = uint32_t(b < SPREAD_BUCKETS ? b : SPREAD_BUCKETS - 1);
+            ids[j] = uint32_t(b < places ? b : places - 1);
         }
     } else {
         uint64_t lo = ~uint64_t(0), hi = 0;
@@ -297,9 +297,17 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
         }
         uint64_t range = hi - lo;
         unsigned shift = 0;
-        while (shift < 64 && (range >> shift) >= SPREAD_BUCKETS) shift++;
+        while (shift < 64 && (range >> shift) >= places) shift++;
         for (uint64_t j = 0; j < n; j++) ids[j] = uint32_t((k0[j] - lo) >> shift);
     }
+    return true;
+}
+
+template <class I, class T>
+static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, uint64_t* k0,
+                           keyed<uint64_t, I>* b0, uint32_t* ids, T* out, int io) {
+    if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
+    if (!spread_places(n, key, flip, k0, ids, SPREAD_BUCKETS)) return false;
     memset(counts, 0, (SPREAD_BUCKETS + 1) * sizeof *counts);
     for (uint64_t j = 0; j < n; j++) counts[ids[j]]++;
     uint64_t sum = 0;
@@ -352,45 +360,9 @@ template <class T>
 static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, uint64_t* k0,
                              void* b0_area, void* b1_area, T* out, int io) {
     if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
-    const uint8_t* d = key.d;
     constexpr uint64_t places = COARSE << FINE_BITS;
     uint32_t* ids = static_cast<uint32_t*>(b1_area);
-    if (key.type == ET_FLOAT64) {
-        const double* x = reinterpret_cast<const double*>(d);
-        double lo = x[0], hi = x[0];
-        for (uint64_t j = 0; j < n; j++) {
-            double v = x[j];
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
-            if (v == 0) v = 0;
-            uint64_t u;
-            memcpy(&u, &v, 8);
-            k0[j] = (u >> 63 ? ~u : u | (uint64_t(1) << 63)) ^ flip;
-        }
-        double width = hi - lo;
-        if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
-        // the place between the extremes follows the values' order
-        double scale = double(places - 1) / width;
-        for (uint64_t j = 0; j < n; j++) {
-            double p = flip ? (hi - x[j]) * scale : (x[j] - lo) * scale;
-            uint64_t b = uint64_t(p);
-            ids[j] = uint32_t(b < places ? b : places - 1);
-        }
-    } else {
-        uint64_t lo = ~uint64_t(0), hi = 0;
-        for (uint64_t j = 0; j < n; j++) {
-            uint64_t v;
-            memcpy(&v, d + 8 * j, 8);
-            uint64_t k = v ^ (uint64_t(1) << 63) ^ flip;
-            k0[j] = k;
-            lo = k < lo ? k : lo;
-            hi = k > hi ? k : hi;
-        }
-        uint64_t range = hi - lo;
-        unsigned shift = 0;
-        while (shift < 64 && (range >> shift) >= places) shift++;
-        for (uint64_t j = 0; j < n; j++) ids[j] = uint32_t((k0[j] - lo) >> shift);
-    }
+    if (!spread_places(n, key, flip, k0, ids, places)) return false;
     uint64_t* at = counts;  // COARSE + 1 starts, then FINE for a coarse bucket's own
     uint64_t* fine = counts + COARSE + 1;
     memset(at, 0, (COARSE + 1) * sizeof *at);
