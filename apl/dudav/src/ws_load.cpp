@@ -179,10 +179,12 @@ bool workspace_image_install(staged_image* s, int keep) {
     // the image's own free blocks are poisoned like every other
     heap_poison_hold();
     heap_poison_release();
-    // the root area: its first two words are the pseudo-pocket's own
-    for (int i = 2; i < 129; i++) g_root[i] = s->root[i];
+    // the root area: its first three words are the pseudo-pocket's own (the
+    // collector walks the root by its kind word, so an image never sets it)
+    for (int i = 3; i < 129; i++) g_root[i] = s->root[i];
     g_root[0] = word(-128);
     g_root[1] = 0;
+    g_root[2] = 0;
     reference_shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(start)) - int64_t(s->base)};
     if (d.delta) for_each_reference(shift_reference, &d);
     xvar_detach_all_loaded();
