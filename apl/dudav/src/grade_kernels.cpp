@@ -324,15 +324,7 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
     uint64_t start = 0;
     for (uint64_t b = 0; b < SPREAD_BUCKETS; b++) {
         uint64_t end = counts[b];
-        for (uint64_t i = start + 1; i < end; i++) {
-            keyed<uint64_t, I> x = b0[i];
-            uint64_t q = i;
-            while (q > start && b0[q - 1].key > x.key) {
-                b0[q] = b0[q - 1];
-                q--;
-            }
-            b0[q] = x;
-        }
+        insertion_sort_run(b0, start, end);
         start = end;
     }
     for (uint64_t j = 0; j < n; j++) out[j] = T(uint64_t(b0[j].at) + uint64_t(io));
@@ -406,15 +398,7 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         uint64_t s0 = 0;
         for (uint64_t q = 0; q < FINE; q++) {
             uint64_t e0 = fine[q];
-            for (uint64_t i = s0 + 1; i < e0; i++) {
-                placed x = room[i];
-                uint64_t r = i;
-                while (r > s0 && room[r - 1].key > x.key) {
-                    room[r] = room[r - 1];
-                    r--;
-                }
-                room[r] = x;
-            }
+            insertion_sort_run(room, s0, e0);
             s0 = e0;
         }
         for (uint64_t i = 0; i < m; i++) out[start + i] = T(uint64_t(room[i].at) + uint64_t(io));

@@ -265,15 +265,7 @@ template <class T> void bucket_sort_task(spread_run& s, unsigned r) {
         uint64_t end = ends[b];
         keyed* v = s.b0;
         if (end - start <= INSERTION_MOST) {
-            for (uint64_t i = start + 1; i < end; i++) {
-                keyed x = v[i];
-                uint64_t q = i;
-                while (q > start && v[q - 1].key > x.key) {
-                    v[q] = v[q - 1];
-                    q--;
-                }
-                v[q] = x;
-            }
+            insertion_sort_run(v, start, end);
         } else {
             // positions break ties: the order stays stable
             std::sort(v + start, v + end,

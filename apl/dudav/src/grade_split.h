@@ -19,3 +19,18 @@ uint64_t grade_count_split_words(uint64_t n, uint64_t range, unsigned tasks);
 bool grade_spread_split(const uint8_t* d, unsigned type, uint64_t n, int direction, void* out, unsigned out_type,
                         int io, uint64_t* work, unsigned tasks);
 uint64_t grade_spread_split_words(uint64_t n, unsigned tasks);
+
+// Sorts v[start..end) by `key` with an insertion sort, which keeps equal keys
+// in position order: the short buckets of the spread grades.
+template <class E>
+inline void insertion_sort_run(E* v, uint64_t start, uint64_t end) {
+    for (uint64_t i = start + 1; i < end; i++) {
+        E x = v[i];
+        uint64_t q = i;
+        while (q > start && v[q - 1].key > x.key) {
+            v[q] = v[q - 1];
+            q--;
+        }
+        v[q] = x;
+    }
+}
