@@ -616,8 +616,9 @@ int32_t plain_move_of(int32_t code) {
 
 // Commands that act on a character selection rather than drop it.
 bool works_on_selection(int32_t code) {
+    // SC RP NX PV RT RA: a match selected at the cursor is not found again
     return code >= 0 || code == -32 || code == -21 || code == -81 || code == -22 || code == -25 ||
-           code == -27 || code == -26 || code == -1;
+           code == -27 || code == -26 || code == -1 || (code <= -37 && code >= -42);
 }
 
 int command(edit_window* w, int32_t code);

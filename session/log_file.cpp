@@ -206,16 +206,14 @@ bool log_file_write(const char* path, size_t count, log_line_source source, void
         source(0, &t, context);
         if (t.count == 0) first = 1;
     }
+    // no allocation: the log is also written on the way out of a crash
     size_t plen = strlen(path);
-    char* tmp = static_cast<char*>(malloc(plen + 8));
-    if (!tmp) return false;
+    char tmp[LOG_PATH_BYTES + 8];
+    if (plen >= LOG_PATH_BYTES) return false;
     memcpy(tmp, path, plen);
     memcpy(tmp + plen, ".XXXXXX", 8);
     int fd = mkostemp(tmp, O_CLOEXEC);
-    if (fd < 0) {
-        free(tmp);
-        return false;
-    }
+    if (fd < 0) return false;
     // the new file gets the permissions a plain create would give
     mode_t um = umask(0);
     umask(um);
@@ -247,7 +245,6 @@ bool log_file_write(const char* path, size_t count, log_line_source source, void
     if (close(fd) != 0) ok = false;
     if (ok && rename(tmp, path) != 0) ok = false;
     if (!ok) unlink(tmp);
-    free(tmp);
     return ok;
 }
 

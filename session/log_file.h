@@ -21,6 +21,8 @@ void log_lines_free(log_lines* l);
 
 // Log file names are kept to this many characters before the extension.
 constexpr size_t LOG_NAME_LIMIT = 1023;
+// A log file's UTF-8 path with its extension and terminator fits in this.
+constexpr size_t LOG_PATH_BYTES = 4 * (LOG_NAME_LIMIT + 8) + 1;
 
 // The extension rule: ".tlf" is added unless the name is empty, ends with a
 // separator or has an extension after its last separator. "nul" and
@@ -42,7 +44,7 @@ typedef void (*log_line_source)(size_t i, log_text* line, void* context);
 // Writes count lines, newest first (an empty newest line is left out),
 // through a temporary file renamed over the target, so that a failed write
 // leaves the old file whole. Nothing is written for the null device. False
-// on failure.
+// on failure. Allocates nothing, so a crash's last words may call it.
 bool log_file_write(const char* path, size_t count, log_line_source source, void* context);
 
 // "Failed to complete read of log file." and its write form, shown as a

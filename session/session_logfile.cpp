@@ -1,8 +1,10 @@
 // Reading and writing the session log file at the session's start and end,
 // and the session file that the session starts with.
 #include "session_logfile.h"
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include "../apl/dudav/src/sessfile.h"
 #include "../apl/dudav/src/startup.h"
 #include "config_lookup.h"
@@ -13,7 +15,7 @@ int session_do_not_save = 0;
 
 namespace {
 
-char exit_log_path[4 * (LOG_NAME_LIMIT + 8) + 1];
+char exit_log_path[LOG_PATH_BYTES];
 bool log_in_use = true;
 
 // "LOG_FILE_INUSE" 0 keeps no log between runs.
@@ -87,10 +89,30 @@ bool session_log_load() {
     return true;
 }
 
+namespace {
+volatile sig_atomic_t log_saved = 0;
+
+bool log_to_keep() {
+    if (session_do_not_save || !log_in_use || !exit_log_path[0]) return false;
+    return !log_file_is_null(exit_log_path) && session.line_count;
+}
+}  // namespace
+
 void session_log_save_at_exit() {
-    if (session_do_not_save || !log_in_use || !exit_log_path[0]) return;
-    if (log_file_is_null(exit_log_path) || !session.line_count) return;
+    if (log_saved || !log_to_keep()) return;
+    log_saved = 1;
     if (!log_file_write(exit_log_path, size_t(session.line_count), line_source, nullptr)) log_file_report(true);
+}
+
+void session_log_save_on_crash() {
+    // once: a fault while writing it comes back here on its way out
+    if (log_saved || !log_to_keep()) return;
+    log_saved = 1;
+    if (!log_file_write(exit_log_path, size_t(session.line_count), line_source, nullptr)) {
+        static const char failed[] = "The session log could not be written.\n";
+        ssize_t k = write(2, failed, sizeof failed - 1);
+        (void)k;
+    }
 }
 
 void session_file_load_at_start() {

@@ -10,6 +10,10 @@ bool session_log_load();
 // Writes the log to the exit log file unless "LOG_FILE_INUSE" is 0 or the
 // run must not save.
 void session_log_save_at_exit();
+// The same on the way out of a crash (a system error or a fatal signal):
+// nothing allocated, no message box, and the old file stays whole when the
+// write fails. Either writes the log once.
+void session_log_save_on_crash();
 // Set when the session is torn down without saving.
 extern int session_do_not_save;
 // Loads the session file named by "SESSION_FILE" (at most 256 characters),

@@ -2,6 +2,7 @@
 // rows with their gutter (line numbers in brackets, the outline column with
 // ⊟ and ⊞ at block heads) and a note row; keys go to the command handler.
 #include "term_editor.h"
+#include "term_width.h"
 #include <algorithm>
 #include <string>
 #include "../../apl/dudav/src/quad_ed.h"
@@ -50,6 +51,14 @@ std::u32string widen(const char16_t* s) {
 std::u32string decimal(long v) {
     std::string s = std::to_string(v);
     return std::u32string(s.begin(), s.end());
+}
+
+// The cells columns from..to−1 of a line take: a wide character two, a
+// column past the line's end one blank.
+long cells_between(const std::u32string& text, long from, long to) {
+    long n = 0;
+    for (long c = from; c < to; c++) n += c >= 0 && c < long(text.size()) ? term_char_cells(text[size_t(c)]) : 1;
+    return n;
 }
 
 int digits(long v) {
@@ -111,6 +120,10 @@ bool term_editor_paint(term_screen* s) {
     int text_cols = std::max(1, s->cols - numbers - marks - outline - errors - tree);
     if (t->rows != text_rows || t->columns != text_cols) edit_set_size(t, text_rows, text_cols);
     edit_scroll_into_view(t);
+    // the window's columns are characters: where wide ones fill the cells
+    // first, the text scrolls further so that the caret's character shows whole
+    const std::u32string caret_line = edit_line_at(t, t->cursor_row);
+    while (t->left < t->cursor_column && cells_between(caret_line, t->left, t->cursor_column + 1) > text_cols) t->left++;
 
     std::u32string cap = caption(w);
     term_screen_put_row(s, 0, cap.data(), cap.size(), CAPTION_FG, CAPTION_BG, 0);
@@ -178,8 +191,15 @@ bool term_editor_paint(term_screen* s) {
         uint8_t code = line >= 0 ? editor_line_background(w->key, line, nullptr) : 0;
         // a selected line shows reversed, not in the selection's colour
         uint8_t bg = line < 0 ? empty_bg : code == ROW_SELECTED ? TERM_DEFAULT_COLOUR : terminal_background_of_code(code);
-        auto put = [&](char32_t ch, uint8_t attr, uint8_t fg = TERM_DEFAULT_COLOUR) {
-            if (col < s->cols) term_screen_put(s, row, col++, term_cell{ch, fg, bg, attr});
+        // a wide character takes two cells; one that does not fit before
+        // the limit leaves a blank there
+        auto put = [&](char32_t ch, uint8_t attr, uint8_t fg = TERM_DEFAULT_COLOUR, int limit = -1) {
+            if (limit < 0) limit = s->cols;
+            if (col >= limit) return;
+            term_cell cell{ch, fg, bg, attr};
+            if (term_char_cells(ch) == 2 && col + 1 >= limit) cell.ch = U' ';
+            int used = term_screen_put_char(s, row, col, cell);
+            col += used ? used : 1;
         };
         if (numbers) {
             std::u32string n = line >= 0 ? U"[" + decimal(line) + U"]" : U"";
@@ -213,14 +233,14 @@ bool term_editor_paint(term_screen* s) {
             bool inside = c < long(text.size());
             uint8_t fg = inside && line_codes ? terminal_colour_of_index(code_colour_table[line_codes[c]]) : TERM_DEFAULT_COLOUR;
             uint8_t a = attr | (t->char_selection && edit_char_selected(t, line, c) ? SELECTION_ATTR : 0);
-            put(inside ? text[size_t(c)] : U' ', a, fg);
+            put(inside ? text[size_t(c)] : U' ', a, fg, text_end);
         }
         if (tree) {
             put(U'│', 0);
             size_t at = tree_top + size_t(r);
             const outline_pane_row* p = at < tree_rows.size() ? &tree_rows[at] : nullptr;
-            for (int k = 1; k < tree; k++)
-                put(p && size_t(k - 1) < p->text.size() ? p->text[size_t(k - 1)] : U' ', p && p->current ? SELECTION_ATTR : 0);
+            for (size_t k = 0; col < s->cols; k++)
+                put(p && k < p->text.size() ? p->text[k] : U' ', p && p->current ? SELECTION_ATTR : 0);
         }
     }
     std::u32string note = editor_message(w);
@@ -242,7 +262,7 @@ bool term_editor_paint(term_screen* s) {
     }
     term_screen_put_row(s, s->rows - 1, note.data(), note.size(), CAPTION_FG, CAPTION_BG, 0);
     long cursor_row = row_of_line(t, t->cursor_row) - t->top + 1;
-    long cursor_col = t->cursor_column - t->left + numbers + marks + outline + errors;
+    long cursor_col = cells_between(caret_line, t->left, t->cursor_column) + numbers + marks + outline + errors;
     term_screen_caret(s, int(cursor_row), int(std::min<long>(cursor_col, s->cols - 1)),
                       t->insert_mode ? CARET_BAR : CARET_BLOCK, cursor_row >= 1 && cursor_row <= text_rows);
     return true;

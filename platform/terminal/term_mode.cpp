@@ -20,9 +20,16 @@ bool hooks_installed = false;
 const int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGQUIT, SIGHUP};
 constexpr int FATAL_COUNT = sizeof fatal_signals / sizeof fatal_signals[0];
 struct sigaction previous[FATAL_COUNT];
+void (*fatal_hook)() = nullptr;
+volatile sig_atomic_t fatal_hook_ran = 0;
 
 void on_fatal(int s) {
     term_raw_end();
+    // a fault inside the hook comes back here and goes straight on
+    if (fatal_hook && !fatal_hook_ran) {
+        fatal_hook_ran = 1;
+        fatal_hook();
+    }
     // the handler that was there before (or the default) finishes the job
     for (int i = 0; i < FATAL_COUNT; i++)
         if (fatal_signals[i] == s) sigaction(s, &previous[i], nullptr);
@@ -103,6 +110,8 @@ void term_raw_end() {
 }
 
 bool term_raw_active() { return raw_fd >= 0; }
+
+void term_raw_set_fatal_hook(void (*hook)()) { fatal_hook = hook; }
 
 bool term_window_size(int fd, int* rows, int* cols) {
     struct winsize w;

@@ -18,3 +18,6 @@ int term_resize_fd();
 // Bytes written to fd whenever raw mode ends, before the modes are restored
 // (the sequence must outlive the session).
 void term_raw_set_exit_sequence(int fd, const char* sequence);
+// Called once by a fatal signal (with the terminal's mode given back) before
+// the signal's earlier action ends the process.
+void term_raw_set_fatal_hook(void (*hook)());

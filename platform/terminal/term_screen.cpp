@@ -208,8 +208,12 @@ void term_screen_put(term_screen* s, int row, int col, const term_cell& c) {
 
 void term_screen_put_row(term_screen* s, int row, const char32_t* text, size_t n, uint8_t fg, uint8_t bg, uint8_t attr) {
     if (row < 0 || row >= s->rows) return;
-    term_cell* r = s->wanted + size_t(row) * size_t(s->cols);
-    for (int c = 0; c < s->cols; c++) r[c] = term_cell{size_t(c) < n ? text[c] : U' ', fg, bg, attr};
+    int c = 0;
+    for (size_t i = 0; i < n && c < s->cols; i++) {
+        int used = term_screen_put_char(s, row, c, term_cell{text[i], fg, bg, attr});
+        c += used ? used : 1;
+    }
+    for (; c < s->cols; c++) term_screen_put(s, row, c, term_cell{U' ', fg, bg, attr});
 }
 
 int term_screen_put_char(term_screen* s, int row, int col, const term_cell& c) {

@@ -52,7 +52,8 @@ bool term_screen_resize(term_screen* s, int rows, int cols);
 // The terminal's content is unknown (after output that bypassed the screen).
 void term_screen_invalidate(term_screen* s);
 void term_screen_put(term_screen* s, int row, int col, const term_cell& c);
-// Paints a row from text (blank-padded) with one colour pair.
+// Paints a row from text (blank-padded) with one colour pair; a wide
+// character takes two cells.
 void term_screen_put_row(term_screen* s, int row, const char32_t* text, size_t n, uint8_t fg, uint8_t bg, uint8_t attr);
 // Puts a character at the cell and, when it is wide, its tail in the next
 // one; the cells it took (0 when a wide one does not fit before the edge,

@@ -779,6 +779,9 @@ bool term_session_start() {
     // the terminal keeps its own title, which comes back on every way out
     pane_write("\x1b[?2004h\x1b[22;0t", 16, nullptr);
     term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[23;0t");
+    // a crash, a closed terminal or a kill keeps the log as an exit does
+    term_raw_set_fatal_hook(session_log_save_on_crash);
+    error_services.session_log_rescue = session_log_save_on_crash;
     active = true;
     // its session file is read once the first clear workspace stands
     session_workspace_ready_hook = session_file_load_at_start;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -341,6 +343,41 @@ TEST(SessionTerminal, TheLogIsKeptBetweenRunsAndADamagedFileIsReplaced) {
     }
     EXPECT_FALSE(file_exists(std::string(cwd) + "/NUL.tlf"));
     EXPECT_FALSE(file_exists(std::string(cwd) + "/nul.tlf"));
+}
+
+// The log kept through a crash: a system error, a fault in the interpreter,
+// an abort, the terminal hanging up and a kill each leave the log file
+// holding the lines of the run.
+TEST(SessionTerminal, TheLogIsKeptThroughACrash) {
+    std::string base = temp_name("crashlog");
+    std::string file = base + ".tlf";
+    // the log's lines are kept as 32-bit characters
+    auto holds = [&](const std::string& ascii) {
+        std::ifstream f(file, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::string wide;
+        for (char c : ascii) wide += std::string(1, c) + std::string(3, '\0');
+        return all.find(wide) != std::string::npos;
+    };
+    const struct {
+        const char* name;
+        int signal;  // 0: the system error I-beam
+    } crashes[] = {{"syserror", 0}, {"segv", SIGSEGV}, {"abort", SIGABRT}, {"hangup", SIGHUP}, {"term", SIGTERM}};
+    for (const auto& c : crashes) {
+        unlink(file.c_str());
+        pty_session s(10, 50, {}, {"LOG_FILE=" + base});
+        ASSERT_TRUE(s.wait_ready());
+        std::string line = std::string("'before the ") + c.name + "'";
+        s.type(line + "\r");
+        ASSERT_TRUE(s.wait_for(std::string("\nbefore the ") + c.name + "\n")) << s.screen.text();
+        if (c.signal == 0) s.type("1300⌶5\r");
+        // as a fault would, on the interpreter's own thread
+        else syscall(SYS_tgkill, s.pid, s.pid, c.signal);
+        s.wait_exit();
+        EXPECT_EQ(s.pid, -1) << c.name;
+        EXPECT_TRUE(holds(line)) << c.name;
+    }
+    unlink(file.c_str());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string LEFT = "\x1b[D", END = "\x1b[F", HOME = "\x1b[H", UP = "\x1b[A";
+const std::string LEFT = "\x1b[D", END = "\x1b[F", HOME = "\x1b[H", UP = "\x1b[A", DOWN = "\x1b[B";
 const std::string PASTE = "\x1b[200~", PASTED = "\x1b[201~";
 
 std::string lines(const std::vector<std::string>& l) {
@@ -92,6 +92,78 @@ TEST(SessionTyping, WideCharactersKeepTheCaretAndTheCellsRight) {
     EXPECT_TRUE(s.screen.contains("      '語',⍕4\n語4\n      '語',⍕5\n語5\n")) << s.screen.text();
 }
 
+// The column of the cell a character stands in on a row, or −1.
+int cell_of(const pty_screen& sc, int row, char32_t ch) {
+    const std::u32string& l = sc.cells[size_t(row)];
+    size_t at = l.find(ch);
+    return at == std::u32string::npos ? -1 : int(at);
+}
+
+bool caret_at(const pty_screen& sc, const void* where) {
+    const int* rc = static_cast<const int*>(where);
+    return sc.row == rc[0] && sc.col == rc[1];
+}
+
+// In edit and trace windows a wide character takes two cells: the caret
+// stands on its character's cell, a deletion leaves no stale half, and a
+// line wider than the window scrolls so that the caret's character shows.
+TEST(SessionTyping, WideCharactersInEditAndTraceWindows) {
+    pty_session s(12, 30, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    std::string wide_line = "⎕←''";
+    for (int i = 0; i < 20; i++) wide_line += "語";
+    wide_line += "''";
+    s.type("⎕NC ⎕FX 'foo' '⎕←''日本語''' '" + wide_line + "'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    int row = s.screen.find_row("⎕←'日本語'");
+    ASSERT_GT(row, 0) << s.screen.text();
+    int base = cell_of(s.screen, row, U'⎕');
+    // ⎕←' take three cells, each of 日本語 two, the quote one
+    int end[2] = {row, base + 10}, before_last[2] = {row, base + 7}, after_first[2] = {row, base + 5};
+    s.type(DOWN + END);
+    ASSERT_TRUE(s.wait_until(caret_at, end, 5000)) << s.screen.row << " " << s.screen.col;
+    s.type(LEFT + LEFT);
+    ASSERT_TRUE(s.wait_until(caret_at, before_last, 5000)) << s.screen.row << " " << s.screen.col;
+    s.type("\x7f");
+    ASSERT_TRUE(s.wait_until(caret_at, after_first, 5000)) << s.screen.row << " " << s.screen.col;
+    EXPECT_EQ(s.screen.line(row).substr(s.screen.line(row).find("⎕")), "⎕←'日語'");
+    // the line of twenty wide characters: its end shows with the caret after it
+    s.type(DOWN + END);
+    ASSERT_TRUE(s.wait_until(
+        [](const pty_screen& sc, const void* r) {
+            int rr = *static_cast<const int*>(r) + 1;
+            std::string l = sc.line(rr);
+            return sc.row == rr && l.size() >= 4 && l.substr(l.size() - 4) == "語'";
+        },
+        &row, 5000))
+        << s.screen.text();
+    int quote = int(s.screen.cells[size_t(row + 1)].rfind(U'\''));
+    EXPECT_EQ(s.screen.col, quote + 1) << s.screen.text();
+    EXPECT_LT(s.screen.col, 30);
+    // back at its start the line shows from its first character again
+    s.type(HOME);
+    ASSERT_TRUE(s.wait_until(
+        [](const pty_screen& sc, const void* r) {
+            return sc.line(*static_cast<const int*>(r) + 1).find("⎕←'語語") != std::string::npos;
+        },
+        &row, 5000))
+        << s.screen.text();
+    s.type("\x1b");
+    ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for("\n日語\n")) << s.screen.text();
+    // a trace window paints the same way
+    s.type("1 ⎕STOP 'foo'\r");
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for(" foo[1] (Trace)")) << s.screen.text();
+    row = s.screen.find_row("⎕←'日語'");
+    ASSERT_GT(row, 0) << s.screen.text();
+    EXPECT_EQ(cell_of(s.screen, row, U'\''), cell_of(s.screen, row, U'⎕') + 2);
+    EXPECT_EQ(cell_of(s.screen, row, U'語'), cell_of(s.screen, row, U'日') + 2);
+}
+
 // Escape leaves an edit window fixing it, Ctrl+Q leaves it losing the
 // changes; Ctrl+N and Ctrl+P switch windows, Ctrl+T steps into a call.
 TEST(SessionTyping, TheDefaultKeysLeaveSwitchAndTrace) {
@@ -161,7 +233,7 @@ TEST(SessionTyping, CtrlSpaceCompletesANameByDefault) {
 
 namespace {
 
-const std::string NX = "\xef\xa0\xa4", RT = "\xef\xa0\xa6", RA = "\xef\xa0\xa7", BK = "\xef\xa0\xa0";
+const std::string NX = "\xef\xa0\xa4", PV = "\xef\xa0\xa5", RT = "\xef\xa0\xa6", RA = "\xef\xa0\xa7", BK = "\xef\xa0\xa0";
 
 // The Find texts (set here through 4454⌶) work in an edit window: NX finds
 // the next match from the cursor, RT replaces the one there, RA every one
@@ -188,6 +260,51 @@ TEST(EditorFind, NextReplaceAndReplaceAllInAnEditWindow) {
     ASSERT_TRUE(s.wait_for("      )ED foo\n      foo\nQ ab\nxab\n      )ED foo\n")) << s.screen.text();
     s.type("foo\r");
     ASSERT_TRUE(s.wait_for("\nQ Q\nxQ\n")) << s.screen.text();
+}
+
+// SC asks for the text to find on the bottom row and selects the next
+// match; NX and PV move on from it; RP asks for both texts, keeping the one found before, and moves
+// on to the next match, which RT then replaces. Escape at a question
+// leaves the texts as they were.
+TEST(EditorFind, SearchAndReplaceAskForTheirTexts) {
+    const std::string SC = "\xef\xa0\xa2", RP = "\xef\xa0\xa3";
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'foo' '⎕←''ab ab''' '⎕←''xab'''\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(SC);
+    ASSERT_TRUE(s.wait_for("Find what:")) << s.screen.text();
+    s.type("ab\r");
+    // the first match is selected: the caret on its first character (the
+    // window shows the lines with their leading blank)
+    ASSERT_TRUE(s.wait_for("Line 1, Column 4")) << s.screen.text();
+    // NX and PV go on from the match selected
+    s.type(NX);
+    ASSERT_TRUE(s.wait_for("Line 1, Column 7")) << s.screen.text();
+    s.type(PV);
+    ASSERT_TRUE(s.wait_for("Line 1, Column 4")) << s.screen.text();
+    s.type(RP);
+    ASSERT_TRUE(s.wait_for("Find what: ab")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("Replace with:")) << s.screen.text();
+    s.type("Q\r");
+    ASSERT_TRUE(s.wait_for("Line 1, Column 7")) << s.screen.text();
+    s.type(RT);
+    ASSERT_TRUE(s.wait_for("⎕←'ab Q'")) << s.screen.text();
+    // a cancelled search changes nothing: NX still finds "ab"
+    s.type(SC);
+    ASSERT_TRUE(s.wait_for("Find what: ab")) << s.screen.text();
+    s.type(std::string("\x7f\x7f") + "zz\x1b");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Find what:"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(NX);
+    ASSERT_TRUE(s.wait_for("Line 2, Column 5")) << s.screen.text();
+    s.type("\x1b");
+    ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+    s.type("foo\r");
+    ASSERT_TRUE(s.wait_for("\nab Q\nxab\n")) << s.screen.text();
 }
 
 }  // namespace

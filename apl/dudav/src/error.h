@@ -126,6 +126,7 @@ struct error_path_services {
     void (*trace_line_output)(const void* a, const void* b);
     void (*trace_state_reset)();
     void (*heap_check)();
+    void (*session_log_rescue)();           // the session log written on a system error's way out
     // Dfn and control-structure marks the dispatcher only tests.
     int (*guard_in_effect)(void* top_frame);          // 32772 is not reported
 };

@@ -285,6 +285,8 @@ void system_error(int code) {
     }
     report(text);
     event_log_write(EV_SYSERROR, text);
+    // what the user typed and saw outlives the crash
+    if (error_services.session_log_rescue) error_services.session_log_rescue();
 
     pending_exit_code = 3;
     signal_error(error_code_exit, 0, 0, "pockutil", 1191);

@@ -236,8 +236,10 @@ static void signal_trampoline(int s, siginfo_t* info, void*) {
     on_signal(s);
     // Here SIGTERM is how the system and service managers ask a process to
     // end; an interrupt alone would leave the interpreter running. The
-    // console gets its mode back and the signal's own action ends the process.
+    // session log is kept, the console gets its mode back and the signal's
+    // own action ends the process.
     if (s == SIGTERM) {
+        if (error_services.session_log_rescue) error_services.session_log_rescue();
         if (error_services.console_mode_restore) error_services.console_mode_restore();
         signal(SIGTERM, SIG_DFL);
         raise(SIGTERM);
