@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "../apl/dudav/src/overstrike.h"
+#include "../platform/terminal/term_width.h"
 #include "key_queue.h"
 
 int edit_insert_mode = 1;
@@ -186,13 +187,30 @@ int line_start_column(const edit_line* l) {
     return session_prompt_indent ? SESSION_PROMPT_WIDTH : 0;
 }
 
+namespace {
+
+// The cells the line's columns from..to−1 take on the screen (a wide
+// character two, a column past the text one).
+int cells_between(const edit_line* l, int from, int to) {
+    int n = 0;
+    for (int i = from; i < to; i++) n += i >= 0 && size_t(i) < l->length ? term_char_cells(l->text[i]) : 1;
+    return n;
+}
+
+}  // namespace
+
 int line_set_caret(edit_line* l, int c, int keep) {
     l->state[LE_CARET] = c;
     if (c < keep) keep = 0;
-    int s = c + l->state[LE_FIRST] - l->state[LE_LEFT] - keep;
     int left = l->state[LE_LEFT];
-    if (s < l->state[LE_FIRST]) left = c - keep;
-    else if (s > l->state[LE_LAST]) left += s - l->state[LE_LAST];
+    if (c - keep < left) {
+        left = c - keep;
+    } else {
+        // the caret's character stands whole inside the last column
+        int first = l->state[LE_FIRST], last = l->state[LE_LAST];
+        int cells = cells_between(l, left, c + 1);
+        while (left < c && first + cells - 1 - keep > last) cells -= cells_between(l, left, left + 1), left++;
+    }
     if (left != l->state[LE_LEFT]) {
         l->state[LE_LEFT] = left;
         line_redraw_state = 2;

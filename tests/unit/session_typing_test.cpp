@@ -70,7 +70,8 @@ TEST(SessionTyping, ADfnTypedOverSeveralLinesIsTheFunctionTyped) {
 }
 
 // Double-width characters take two cells: the caret stands on the cell of
-// the character and nothing stale stays after a deletion.
+// the character, nothing stale stays after a deletion, and a long line
+// scrolls by cells.
 TEST(SessionTyping, WideCharactersKeepTheCaretAndTheCellsRight) {
     pty_session s(10, 40);
     ASSERT_TRUE(s.wait_ready());
@@ -90,6 +91,28 @@ TEST(SessionTyping, WideCharactersKeepTheCaretAndTheCellsRight) {
     for (int i = 0; i < 6; i++) s.type("'語',⍕" + std::to_string(i) + "\r");
     ASSERT_TRUE(s.wait_for("語5\n")) << s.screen.text();
     EXPECT_TRUE(s.screen.contains("      '語',⍕4\n語4\n      '語',⍕5\n語5\n")) << s.screen.text();
+    // a line wider than the pane scrolls so that the caret's character shows
+    // whole; Ctrl+Q gives the line back as it was (empty)
+    std::string wide = "'";
+    for (int i = 0; i < 30; i++) wide += "語";
+    s.type(wide + "'");
+    ASSERT_TRUE(s.wait_until(
+        [](const pty_screen& sc, const void*) {
+            std::string l = sc.line(sc.row);
+            return l.size() >= 4 && l.substr(l.size() - 4) == "語'" &&
+                   sc.col == int(sc.cells[size_t(sc.row)].rfind(U'\'')) + 1;
+        },
+        nullptr, 5000))
+        << s.screen.text() << s.screen.col;
+    s.type(HOME);
+    ASSERT_TRUE(s.wait_until(
+        [](const pty_screen& sc, const void*) { return sc.line(sc.row).rfind("'語語", 0) == 0 && sc.col == 0; },
+        nullptr, 5000))
+        << s.screen.text() << s.screen.col;
+    s.type("\x11");
+    ASSERT_TRUE(s.wait_until(
+        [](const pty_screen& sc, const void*) { return sc.line(sc.row).empty() && sc.col == 6; }, nullptr, 5000))
+        << s.screen.text() << s.screen.col;
 }
 
 // The column of the cell a character stands in on a row, or −1.
