@@ -1,7 +1,8 @@
-// Accepting a candidate: characters into the keystroke queue (control
-// characters skipped, stopping once the queue is full), and the remembered
-// choices, newest first, within their count.
+// Accepting a candidate: characters into the keystroke queue ahead of keys
+// typed after (control characters skipped, stopping once the queue is
+// full), and the remembered choices, newest first, within their count.
 #include "completion_accept.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "key_queue.h"
@@ -87,6 +88,7 @@ size_t completion_accept(const char32_t* prefix, size_t prefix_n, const char32_t
                          int number, const char32_t* folder, size_t folder_n) {
     size_t typed = 0;
     bool room = true;
+    int waiting = key_queue_count;
     if (number < 100) {
         for (size_t i = start; i < n && room; i++) room = type(candidate[i], &typed);
     } else {
@@ -98,6 +100,9 @@ size_t completion_accept(const char32_t* prefix, size_t prefix_n, const char32_t
         for (size_t k = 0; k < folder_n && room; k++) room = type(folder[k], &typed);
         if (room) type(U'"', &typed);
     }
+    // keys typed ahead (an Enter right after the one that chose) come after
+    // the name's characters
+    std::rotate(key_queue, key_queue + waiting, key_queue + key_queue_count);
     remember(prefix, prefix_n, candidate, n);
     return typed;
 }

@@ -5,7 +5,8 @@
 
 // Types candidate[start..n) (number below 100) or, for a workspace folder
 // (number 100 + its place in the search path), the command and the folder
-// quoted. Typing stops when the queue is full. The characters typed.
+// quoted, ahead of the keys already waiting. Typing stops when the queue is
+// full. The characters typed.
 size_t completion_accept(const char32_t* prefix, size_t prefix_n, const char32_t* candidate, size_t n, size_t start,
                          int number, const char32_t* folder, size_t folder_n);
 

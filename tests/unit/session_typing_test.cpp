@@ -2,7 +2,9 @@
 // pseudo-terminal: pasted lines, a dfn typed over several lines, wide
 // characters, the default keys and the glyphs typed with Alt.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "session_pty.h"
@@ -235,6 +237,70 @@ TEST(SessionTyping, AltTypesTheAplGlyphsByDefault) {
     ASSERT_TRUE(off.wait_ready());
     off.type("\x1bi5\r");
     ASSERT_TRUE(off.wait_for("      5\n5\n")) << off.screen.text();
+}
+
+// What the README tells a newcomer, as written: TRACE_ON_ERROR, Ctrl+N and
+// Ctrl+P with the session among the windows, a completion key, keys and
+// character keys of one's own, a log file named on the command line, and
+// ⎕OFF's exit codes.
+TEST(SessionTyping, TheReadmesKeysAndSettingsWorkAsWritten) {
+    {
+        pty_session s(14, 60, {}, {"TRACE_ON_ERROR=1"});
+        ASSERT_TRUE(s.wait_ready());
+        s.type("⎕NC ⎕FX 'r' '÷0'\r");
+        s.type("r\r");
+        ASSERT_TRUE(s.wait_for(" r[1] (Trace)")) << s.screen.text();
+        s.type("\x1b");  // EP quits the traced function
+        ASSERT_TRUE(s.wait_for("      r\nDOMAIN ERROR")) << s.screen.text();
+        s.type(")ED foo\r");
+        ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+        // the session is one of the windows: Ctrl+N goes there, the window stays open
+        s.type("\x0e");
+        ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+        s.type("\x10");
+        ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+        s.type("\x11");
+        ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Function)"); }, nullptr,
+                                 5000))
+            << s.screen.text();
+        s.type("2+2\r7 ⎕OFF\r");
+        EXPECT_EQ(s.wait_exit(), 7);
+    }
+    std::string ini = "/tmp/tavrel_readme_keys_" + std::to_string(getpid()) + ".ini";
+    std::string log = "/tmp/tavrel_readme_log_" + std::to_string(getpid()) + ".log";
+    {
+        std::ofstream f(ini);
+        // F5 (virtual key 116) completes; F2 (113) is EP; Alt+I types ⍳ and
+        // nothing else of the Alt layout is left
+        f << "[AutoComplete]\nCompleteKey1=116\n[KeyboardShortcuts\\keys]\nEP=113\n"
+             "[KeyboardShortcuts\\chars]\n0x2373=0x0449\n";
+    }
+    unlink(log.c_str());
+    {
+        pty_session s(14, 60, {"INIFILE=" + ini, "LOG_FILE=" + log});
+        ASSERT_TRUE(s.wait_ready());
+        s.type("alpha←1 ⋄ alps←2\r");
+        s.type("al\x1b[15~");
+        ASSERT_TRUE(s.wait_for("      al\n        alpha\n        alps\n")) << s.screen.text();
+        // an Enter typed ahead runs the line with the name chosen by the first
+        s.type("\r\r");
+        ASSERT_TRUE(s.wait_for("      alpha\n1\n")) << s.screen.text();
+        s.type("\x1bi3\x1br\r");
+        ASSERT_TRUE(s.wait_for("      ⍳3\n1 2 3\n")) << s.screen.text();
+        s.type(")ED foo\r");
+        ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+        s.type(END + "\r⎕←'foo ran'" + "\x1bOQ");
+        ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
+        s.type("÷0\rfoo\r");
+        ASSERT_TRUE(s.wait_for("\nfoo ran\n")) << s.screen.text();
+        // errors before do not change the exit code of ⎕OFF
+        s.type("⎕OFF\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    std::ifstream kept(log, std::ios::binary);
+    EXPECT_TRUE(kept.good()) << log;
+    unlink(log.c_str());
+    unlink(ini.c_str());
 }
 
 // Ctrl+Space opens the completion list at the prompt.
