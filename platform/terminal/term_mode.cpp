@@ -59,7 +59,9 @@ void install_hooks() {
     memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = on_fatal;
-    sa.sa_flags = SA_NODEFER;
+    // on the fault handlers' own stack where there is one: a stack that
+    // overflowed cannot take the handler
+    sa.sa_flags = SA_NODEFER | SA_ONSTACK;
     for (int i = 0; i < FATAL_COUNT; i++) sigaction(fatal_signals[i], &sa, &previous[i]);
     sa.sa_handler = on_winch;
     sa.sa_flags = SA_RESTART;
