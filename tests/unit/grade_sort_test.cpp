@@ -187,7 +187,10 @@ TEST(GradeSpread, SpreadFloatsAndIntegersAgreeWithAStableReference) {
     both_ways([] {
         std::mt19937_64 g(3);
         for (unsigned type : {unsigned(ET_FLOAT64), unsigned(ET_INT64)}) {
-            for (uint64_t n : {uint64_t(21000), uint64_t(100000)}) {
+            // 250000 takes the two-level spread; 250001 adds one value met
+            // 417 times, a fine bucket too full, so that spread gives way to
+            // the passes part way through
+            for (uint64_t n : {uint64_t(21000), uint64_t(100000), uint64_t(250000), uint64_t(250001)}) {
                 if (test_support::relocating && n > 21000) continue;
                 pocket* a = pocket_alloc(type, 1, n);
                 std::vector<double> f(n);
@@ -202,6 +205,7 @@ TEST(GradeSpread, SpreadFloatsAndIntegersAgreeWithAStableReference) {
                     } else {
                         v[i] = i % 89 == 0 && i ? v[i - 1] : int64_t(r);
                     }
+                    if (n == 250001 && i % 600 == 7) f[i] = 0.3, v[i] = int64_t(1) << 40;
                 }
                 if (type == ET_FLOAT64) memcpy(pocket_data(a), f.data(), n * 8);
                 else memcpy(pocket_data(a), v.data(), n * 8);

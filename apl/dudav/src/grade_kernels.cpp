@@ -259,47 +259,77 @@ static constexpr unsigned SPREAD_BITS = 18;  // tuned
 static constexpr uint64_t SPREAD_BUCKETS = uint64_t(1) << SPREAD_BITS;
 static constexpr uint64_t SPREAD_MAX_BUCKET = 256;  // tuned: larger buckets sort slower than the passes
 
-// Each key's place among `places` equal steps between the extremes, in the
-// keys' order (k0 gets the order-preserving unsigned key); false where the
-// extremes are equal or too far apart to step.
-static bool spread_places(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* k0, uint32_t* ids,
-                          uint64_t places) {
-    const uint8_t* d = key.d;
-    if (key.type == ET_FLOAT64) {
-        const double* x = reinterpret_cast<const double*>(d);
+// Each key's place among `places` equal steps between the extremes, and its
+// order-preserving unsigned key, worked out from the item when asked for, so
+// that the long spread reads the data again instead of keeping them.
+namespace {
+struct spread_step {
+    const uint8_t* d;
+    uint64_t flip, places;
+    bool floats;
+    double lo, hi, scale;
+    uint64_t klo;
+    unsigned shift;
+    uint64_t key(uint64_t j) const {
+        uint64_t u;
+        if (floats) {
+            double v;
+            memcpy(&v, d + 8 * j, 8);
+            if (v == 0) v = 0;
+            memcpy(&u, &v, 8);
+            return (u >> 63 ? ~u : u | (uint64_t(1) << 63)) ^ flip;
+        }
+        memcpy(&u, d + 8 * j, 8);
+        return u ^ (uint64_t(1) << 63) ^ flip;
+    }
+    uint32_t place(uint64_t j) const {
+        if (floats) {
+            double x;
+            memcpy(&x, d + 8 * j, 8);
+            uint64_t b = uint64_t(flip ? (hi - x) * scale : (x - lo) * scale);
+            return uint32_t(b < places ? b : places - 1);
+        }
+        return uint32_t((key(j) - klo) >> shift);
+    }
+};
+}  // namespace
+
+// The steps of a float64 or int64 vector: false where the extremes are equal
+// or too far apart to step.
+static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint64_t places, spread_step* s) {
+    *s = spread_step{key.d, flip, places, key.type == ET_FLOAT64, 0, 0, 0, 0, 0};
+    if (s->floats) {
+        const double* x = reinterpret_cast<const double*>(key.d);
         double lo = x[0], hi = x[0];
         for (uint64_t j = 0; j < n; j++) {
             double v = x[j];
             lo = v < lo ? v : lo;
             hi = v > hi ? v : hi;
-            if (v == 0) v = 0;
-            uint64_t u;
-            memcpy(&u, &v, 8);
-            k0[j] = (u >> 63 ? ~u : u | (uint64_t(1) << 63)) ^ flip;
         }
         double width = hi - lo;
         if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
-        double scale = double(places - 1) / width;
-        for (uint64_t j = 0; j < n; j++) {
-            double p = flip ? (hi - x[j]) * scale : (x[j] - lo) * scale;
-            uint64_t b = uint64_t(p);
-            ids[j] = uint32_t(b < places ? b : places - 1);
-        }
-    } else {
-        uint64_t lo = ~uint64_t(0), hi = 0;
-        for (uint64_t j = 0; j < n; j++) {
-            uint64_t v;
-            memcpy(&v, d + 8 * j, 8);
-            uint64_t k = v ^ (uint64_t(1) << 63) ^ flip;
-            k0[j] = k;
-            lo = k < lo ? k : lo;
-            hi = k > hi ? k : hi;
-        }
-        uint64_t range = hi - lo;
-        unsigned shift = 0;
-        while (shift < 64 && (range >> shift) >= places) shift++;
-        for (uint64_t j = 0; j < n; j++) ids[j] = uint32_t((k0[j] - lo) >> shift);
+        s->lo = lo, s->hi = hi, s->scale = double(places - 1) / width;
+        return true;
     }
+    uint64_t lo = ~uint64_t(0), hi = 0;
+    for (uint64_t j = 0; j < n; j++) {
+        uint64_t k = s->key(j);
+        lo = k < lo ? k : lo;
+        hi = k > hi ? k : hi;
+    }
+    uint64_t range = hi - lo;
+    unsigned shift = 0;
+    while (shift < 64 && (range >> shift) >= places) shift++;
+    s->klo = lo, s->shift = shift;
+    return true;
+}
+
+// Each key's place in the keys' order (k0 gets the order-preserving key).
+static bool spread_places(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* k0, uint32_t* ids,
+                          uint64_t places) {
+    spread_step s;
+    if (!spread_steps(n, key, flip, places, &s)) return false;
+    for (uint64_t j = 0; j < n; j++) k0[j] = s.key(j), ids[j] = s.place(j);
     return true;
 }
 
@@ -337,7 +367,7 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
 // ones by the low bits of the same place, each sorted stably on its own.
 // Too full a bucket leaves the grade to the passes.
 static constexpr uint64_t TWO_LEVEL_FROM = 200000;  // tuned
-static constexpr unsigned COARSE_BITS = 9, FINE_BITS = 11;  // tuned
+static constexpr unsigned COARSE_BITS = 9, FINE_BITS = 12;  // tuned
 static constexpr uint64_t COARSE = uint64_t(1) << COARSE_BITS, FINE = uint64_t(1) << FINE_BITS;
 
 // A key with its position and its fine bucket, in the room a keyed item of
@@ -349,30 +379,31 @@ struct placed {
 static_assert(sizeof(placed) == sizeof(keyed<uint64_t, uint32_t>));
 
 template <class T>
-static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, uint64_t* k0,
-                             void* b0_area, void* b1_area, T* out, int io) {
+static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, void* b0_area,
+                             void* b1_area, T* out, int io) {
     if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
     constexpr uint64_t places = COARSE << FINE_BITS;
-    uint32_t* ids = static_cast<uint32_t*>(b1_area);
-    if (!spread_places(n, key, flip, k0, ids, places)) return false;
+    spread_step s;
+    if (!spread_steps(n, key, flip, places, &s)) return false;
     uint64_t* at = counts;  // COARSE + 1 starts, then FINE for a coarse bucket's own
     uint64_t* fine = counts + COARSE + 1;
     memset(at, 0, (COARSE + 1) * sizeof *at);
-    for (uint64_t j = 0; j < n; j++) at[ids[j] >> FINE_BITS]++;
-    // a coarse bucket is sorted in the room after the places
+    // places are worked out twice, not kept: reading the items again costs
+    // less than writing and reading back an array of places
+    for (uint64_t j = 0; j < n; j++) at[s.place(j) >> FINE_BITS]++;
+    // a coarse bucket is sorted in the second area
     placed* b0 = static_cast<placed*>(b0_area);
-    placed* room = static_cast<placed*>(b1_area) + (n * 4 + sizeof(placed) - 1) / sizeof(placed);
-    uint64_t room_items = n - (n * 4 + sizeof(placed) - 1) / sizeof(placed);
+    placed* room = static_cast<placed*>(b1_area);
     uint64_t sum = 0;
     for (uint64_t b = 0; b < COARSE; b++) {
         uint64_t t = at[b];
-        if (t > room_items || t > SPREAD_MAX_BUCKET * FINE) return false;
+        if (t > SPREAD_MAX_BUCKET * FINE) return false;
         at[b] = sum;
         sum += t;
     }
     for (uint64_t j = 0; j < n; j++) {
-        uint32_t id = ids[j];
-        b0[at[id >> FINE_BITS]++] = placed{k0[j], uint32_t(j), id & uint32_t(FINE - 1)};
+        uint32_t id = s.place(j);
+        b0[at[id >> FINE_BITS]++] = placed{s.key(j), uint32_t(j), id & uint32_t(FINE - 1)};
     }
     // at[b] is now the end of coarse bucket b
     uint64_t start = 0;
@@ -393,14 +424,12 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
             f += t;
         }
         for (uint64_t i = start; i < end; i++) room[fine[b0[i].fine]++] = b0[i];
-        // fine[q] is now the end of fine bucket q; insertion sort keeps equal
-        // keys in position order
-        uint64_t s0 = 0;
-        for (uint64_t q = 0; q < FINE; q++) {
-            uint64_t e0 = fine[q];
-            insertion_sort_run(room, s0, e0);
-            s0 = e0;
-        }
+        // places rise with the keys, so keys are out of order only inside a
+        // fine bucket: one insertion sort over the whole coarse bucket does
+        // the work of one per fine bucket without a loop over the buckets,
+        // most of them holding one key or none, and keeps equal keys in
+        // position order
+        insertion_sort_run(room, 0, m);
         for (uint64_t i = 0; i < m; i++) out[start + i] = T(uint64_t(room[i].at) + uint64_t(io));
         start = end;
     }
@@ -437,7 +466,7 @@ template <class K, class I> static void grade_radix(int direction) {
         using T = std::remove_pointer_t<decltype(tag)>;
         if constexpr (sizeof(K) == 8) {
             if constexpr (sizeof(I) == 4)
-                if (n >= TWO_LEVEL_FROM && spread_two_level<T>(n, key, flip, w, k0, b0, b1, static_cast<T*>(out), io))
+                if (n >= TWO_LEVEL_FROM && spread_two_level<T>(n, key, flip, w, b0, b1, static_cast<T*>(out), io))
                     return;
             if (spread_buckets<I, T>(n, key, flip, w, k0, b0, reinterpret_cast<uint32_t*>(b1), static_cast<T*>(out), io))
                 return;

@@ -112,6 +112,12 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
         for (uint64_t j = b; j < e; j++) {
             if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
+            // a table too big for the caches is read at random: ask for the
+            // slot of a later probe now, so the misses overlap
+            if (j + PREFETCH_AHEAD < e) {
+                uint64_t ahead = uint64_t(int64_t(pv[j + PREFETCH_AHEAD]) - lo);
+                __builtin_prefetch(&table[ahead < range ? ahead : 0]);
+            }
             uint64_t k = uint64_t(int64_t(pv[j]) - lo);
             hits(j, k < range ? table[k] : int64_t(nt));
         }
