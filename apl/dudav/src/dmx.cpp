@@ -919,6 +919,13 @@ static pocket* dmx_property(int row) {
     }
 }
 
+pocket* dmx_current_property(int row) {
+    dmx_reserve();
+    pocket* r = dmx_record();
+    if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) return add_ref(shared_empty_char());
+    return dmx_property(row);
+}
+
 static const char16_t* const property_names[] = {u"Message", u"EN", u"EM", u"ENX", u"InternalLocation",
                                                  u"HelpURL", u"OSError", u"DM", u"Category", u"Vendor"};
 static const int property_rows[] = {1, 2, 10, 3, 4, 5, 6, 7, 8, 9};

@@ -53,6 +53,7 @@
 #include "dmx.h"
 #include "console_io.h"
 #include "frameview.h"
+#include "future.h"
 
 extern uint8_t statement_end_reached;
 extern uint64_t statement_list_first;
@@ -491,7 +492,8 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
                 self->deadline = 0;
                 return -1;
             }
-            idle_wait(nullptr, 0, until);
+            int fs = futures_semaphore();
+            if (idle_wait(&fs, 1, until) == 0) wait_semaphore_take(fs);
         }
         self->state = TS_RUNNING;
         self->ready = nullptr;
@@ -548,9 +550,12 @@ void thread_entry() {
         // An error the thread's function did not trap has been reported and
         // its frames cut back: the thread ends without a result.
         // (a foreign caller waits for the answer: its thread never suspends)
-        if (run_now_protected(CALLER_THREAD, t->call_in == nullptr)) {
+        bool future = is_pocket_word(t->ref(RW_FUTURE));
+        if (run_now_protected(future ? CALLER_FUTURE : CALLER_THREAD, t->call_in == nullptr && !future)) {
             t->has_result = false;
             t->error_number = error_number_word;
+            // the failure goes to the future, whose user signals it
+            if (future) future_fail(as_pocket(t->ref(RW_FUTURE)), uint32_t(error_number_word));
             die();
         }
         t->has_result = is_pocket_word(Rslt.pocket);
@@ -605,6 +610,22 @@ void deliver_call_in(apl_thread* t) {
 }
 
 void deliver_result(apl_thread* t) {
+    if (is_pocket_word(t->ref(RW_FUTURE))) {
+        // the future takes the value, or learns that there is none
+        word f = t->ref(RW_FUTURE);
+        t->ref(RW_FUTURE) = 0;
+        temps_node hf;
+        temps_push(&hf, as_pocket(f));
+        if (t->has_result && !t->killed) {
+            future_set_value(as_pocket(hf.pocket), t->ref(RW_RESULT));
+            release_slot(&t->ref(RW_RESULT));
+        } else {
+            future_mark_done(as_pocket(hf.pocket));
+        }
+        temps_pop(&hf);
+        release_slot(&hf.pocket);
+        return;
+    }
     if (t->call_in) {
         deliver_call_in(t);
         return;
@@ -675,6 +696,7 @@ void start_context(apl_thread* next) {
                     &root_slot(RS_PENDING_SIGNAL)})
         release_slot(w);
     if (word* c = tname_cell()) release_slot(c);
+    release_slot(&t->ref(RW_AWAIT));
     release_slot(&t->ref(RW_TOKENS_HELD));
     release_slot(&t->ref(RW_TGET));
     release_slot(&t->ref(RW_HOLD_REQUEST));
@@ -996,8 +1018,23 @@ void threads_reset() {
     token_pool_reset();
 }
 
+extern bool (*saved_temps_chain_hook)(int i, temps_node** head);
+// The temporaries chains of the threads that are switched out.
+static bool saved_temps_chain(int i, temps_node** head) {
+    int k = 0;
+    for (apl_thread* t : list) {
+        if (t == running_thread || !t->temps) continue;
+        if (k++ == i) {
+            *head = t->temps;
+            return true;
+        }
+    }
+    return false;
+}
+
 static struct thread_hooks_init {
     thread_hooks_init() {
+        saved_temps_chain_hook = saved_temps_chain;
         threads_init_hook = threads_reset;
         console_input_wait_hook = input_wait;
         thread_chain_refresh_hook = join_depth_lower;
@@ -1008,4 +1045,43 @@ bool thread_number_live(uint32_t n) {
     if (n == 0) return true;
     apl_thread* t = find_thread(n);
     return t && t->state != TS_ENDED;
+}
+
+bool thread_can_take_future(uint32_t number) {
+    apl_thread* t = number ? find_thread(number) : nullptr;
+    return t && !t->started && t->state == TS_PENDING && !t->call_in && !is_pocket_word(t->ref(RW_FUTURE));
+}
+
+bool thread_give_future(uint32_t number, word future) {
+    apl_thread* t = find_thread(number);
+    if (!thread_can_take_future(number)) {
+        release_slot(&future);
+        return false;
+    }
+    t->ref(RW_FUTURE) = future;
+    return true;
+}
+
+static bool future_awaited_ready(void* user) {
+    apl_thread* t = static_cast<apl_thread*>(user);
+    word f = t->ref(RW_AWAIT);
+    return !is_pocket_word(f) || future_is_done(as_pocket(f));
+}
+
+// The future lives in the thread's record while it waits: the record's words
+// follow the heap as it moves, and an interrupt leaves nothing behind that
+// the thread's end or next wait does not release.
+void thread_await_future(word future) {
+    apl_thread* self = root_thread();
+    release_slot(&self->ref(RW_AWAIT));
+    self->ref(RW_AWAIT) = future;
+    for (;;) {
+        int r = thread_wait(TS_FUTURE, future_awaited_ready, self, 0);
+        if (r == 1) break;
+        // nothing can run now: wait for the futures' signal, a foreign call
+        // or an interrupt
+        int fs = futures_semaphore();
+        if (idle_wait(&fs, 1, 0) == 0) wait_semaphore_take(fs);
+    }
+    release_slot(&self->ref(RW_AWAIT));
 }
