@@ -314,14 +314,9 @@ void future_await(word* slot) {
     pocket* f = as_pocket(*slot);
     if (!future_is_done(f)) {
         pword(f, FW_WAITERS)++;
-        // the slot may not be where the heap looks while other threads run:
-        // the thread's record holds the future meanwhile
-        word held = *slot;
-        *slot = 0;
-        thread_await_future(held);
-        f = as_pocket(held);
+        thread_await_future(as_word(add_ref(f)));
+        f = as_pocket(*slot);
         if (pword(f, FW_WAITERS)) pword(f, FW_WAITERS)--;
-        *slot = held;
         if (!pword(f, FW_WAITERS)) list_remove(f);
     }
     word v = done_value(as_pocket(*slot));

@@ -96,11 +96,18 @@ pocket* apl_thread::record() const { return as_pocket(pword(table(), MISC_HEADER
 
 // ---- the table ----
 
+// The search starts where the last one ended, and goes round once.
+uint64_t table_hint = 0;
 int free_table_slot() {
     pocket* t = table();
     uint64_t n = frame_count(t);
-    for (uint64_t k = 0; k < n; k++)
-        if (!pword(t, MISC_HEADER_WORDS + k)) return int(k);
+    for (uint64_t j = 0; j < n; j++) {
+        uint64_t k = (table_hint + j) % n;
+        if (!pword(t, MISC_HEADER_WORDS + k)) {
+            table_hint = k + 1;
+            return int(k);
+        }
+    }
     // grow: a table twice the size takes the words over
     pocket* bigger = new_slots_frame(MK_THREAD, 2 * n, 2 * n);
     t = table();
@@ -154,9 +161,14 @@ apl_thread* root_thread() {
     return running_thread;
 }
 
+// Threads are often asked for in the order they were made: the one after
+// the last found is tried first.
 apl_thread* find_thread(uint32_t n) {
-    for (apl_thread* t : list)
-        if (t->number == n) return t;
+    static size_t last = 0;
+    size_t m = list.size();
+    if (last + 1 < m && list[last + 1]->number == n) return list[++last];
+    for (size_t i = 0; i < m; i++)
+        if (list[i]->number == n) return list[last = i];
     return nullptr;
 }
 
@@ -367,6 +379,8 @@ bool is_ready(apl_thread* t, uint64_t now) {
     if ((t->flags & 0x03) == 0x01) return false;
     if (t->state == TS_PENDING) return true;
     if (t->state == TS_SESSION) return t->restart;   // else taken only when nothing else can run
+    // Ctrl-C stops the wait for a future, not the thread that computes it
+    if (t->state == TS_FUTURE && interrupt_requested && !(t->flags & FLAG_UNINTERRUPTIBLE)) return true;
     if (t->deadline && now >= t->deadline) {
         t->wake = 0;
         return true;
@@ -463,7 +477,14 @@ void thread_set_state(int index, int state) { list[size_t(index)]->state = state
 int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_ms) {
     apl_thread* self = root_thread();
     for (;;) {
-        if (interrupt_requested && interrupts_allowed && !(self->flags & 0x40)) take_interrupt();
+        if (interrupt_requested && interrupts_allowed) {
+            // a thread waiting for a future takes it first
+            apl_thread* waiter = nullptr;
+            for (apl_thread* o : list)
+                if (o != self && o->state == TS_FUTURE && !(o->flags & FLAG_UNINTERRUPTIBLE) && !o->killed) waiter = o;
+            if (waiter && state != TS_FUTURE) scheduled_next = waiter;
+            else if (!(self->flags & FLAG_UNINTERRUPTIBLE)) take_interrupt();
+        }
         if (call_in_pending()) serve_thread_requests();
         if (ready && ready(user)) return 1;
         if (deadline_ms && monotonic_ms() >= deadline_ms) return 0;
@@ -660,7 +681,17 @@ void start_context(apl_thread* next) {
     next->started = true;
     next->stack = stack_take();
     if (!next->stack) system_error(807);
+    // one getcontext (a system call) serves every thread: a copy of it has
+    // its floating-point state pointer moved into the copy
+    static ucontext_t model;
+    static bool have_model = false;
+    if (!have_model) getcontext(&model), have_model = true;
+    next->context = model;
+#if defined(__x86_64__) && defined(__GLIBC__)
+    if (model.uc_mcontext.fpregs) next->context.uc_mcontext.fpregs = &next->context.__fpregs_mem;
+#else
     getcontext(&next->context);
+#endif
     next->context.uc_stack.ss_sp = next->stack;
     next->context.uc_stack.ss_size = THREAD_STACK_BYTES;
     next->context.uc_link = nullptr;
@@ -703,6 +734,7 @@ void start_context(apl_thread* next) {
     apl_thread* grandparent = find_thread(t->parent);
     if (grandparent) grandparent->children -= grandparent->children ? 1 : 0;
     // the children go to the grandparent, joining where this thread would have
+    if (t->children)
     for (apl_thread* c : list) {
         if (c == t || c->parent != t->number || c->number == 0) continue;
         c->parent = t->parent;
@@ -852,6 +884,22 @@ static void input_wait(int fd) {
     }
 }
 
+// The first number from the counter that no thread carries. Only numbers
+// up to the highest ever given can clash: above it no search is needed.
+static uint32_t highest_number = 0;
+static uint32_t next_thread_number() {
+    uint32_t n = next_number;
+    if (n <= highest_number)
+        for (bool clash = true; clash;) {
+            clash = false;
+            for (apl_thread* o : list)
+                if (o->number == n) { n++; clash = true; }
+        }
+    next_number = n + 1;
+    if (n > highest_number) highest_number = n;
+    return n;
+}
+
 // A call from a foreign thread: an APL thread (a child of thread 0) runs the
 // expression under ⍕, and the request record learns how it ended.
 bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
@@ -869,13 +917,7 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     // its ⎕DMX record is made now, while the heap has room
     t->ref(RW_DMXREC) = dmx_thread_record();
     temps_pop(&hold);
-    uint32_t num = next_number;
-    for (bool clash = true; clash;) {
-        clash = false;
-        for (apl_thread* o : list)
-            if (o->number == num) { num++; clash = true; }
-    }
-    next_number = num + 1;
+    uint32_t num = next_thread_number();
     t->number = num;
     t->parent = 0;
     self->children++;
@@ -939,13 +981,7 @@ static void spawn() {
     t->ref(RW_DMXREC) = dmx_thread_record();
     word fn = tp_word(PFUNCTION, TP_LEFT);   // read after the records moved things
     // the number: the first from the counter that no thread carries
-    uint32_t n = next_number;
-    for (bool clash = true; clash;) {
-        clash = false;
-        for (apl_thread* o : list)
-            if (o->number == n) { n++; clash = true; }
-    }
-    next_number = n + 1;
+    uint32_t n = next_thread_number();
     t->number = n;
     t->parent = self->number;
     t->flags = (self->flags & 0x80) ? 0xC0 : 0;
@@ -1015,19 +1051,22 @@ void threads_reset() {
     }
     apl_thread_count = int(list.size() ? list.size() : 1);
     next_number = 1;
+    highest_number = 0;
     token_pool_reset();
 }
 
 extern bool (*saved_temps_chain_hook)(int i, temps_node** head);
 // The temporaries chains of the threads that are switched out.
+// Asked with i = 0, 1, 2 ... in turn: the walk goes on where it stopped.
 static bool saved_temps_chain(int i, temps_node** head) {
-    int k = 0;
-    for (apl_thread* t : list) {
+    static size_t at = 0;
+    if (i == 0) at = 0;
+    for (; at < list.size(); at++) {
+        apl_thread* t = list[at];
         if (t == running_thread || !t->temps) continue;
-        if (k++ == i) {
-            *head = t->temps;
-            return true;
-        }
+        *head = t->temps;
+        at++;
+        return true;
     }
     return false;
 }
