@@ -485,6 +485,12 @@ static void force_deferred_result(int context) {
     if (context != 63) force_deferred_value(&Rslt.pocket, 15, -2, context);
 }
 
+void futures_reset() {
+    alive = 0;
+    list_hint = 0;
+    switch_follows();
+}
+
 void future_ibeams_install() {
     exec_services.force_deferred_result = force_deferred_result;
     ibeam_install(702, future_report);

@@ -28,3 +28,5 @@ uint64_t futures_alive();
 // Entries of the list of futures whose threads have not delivered.
 uint64_t futures_listed();
 void future_ibeams_install();
+// The workspace is cleared: its futures went with it.
+void futures_reset();

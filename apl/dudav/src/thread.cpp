@@ -734,8 +734,8 @@ void start_context(apl_thread* next) {
     apl_thread* grandparent = find_thread(t->parent);
     if (grandparent) grandparent->children -= grandparent->children ? 1 : 0;
     // the children go to the grandparent, joining where this thread would have
-    if (t->children)
-    for (apl_thread* c : list) {
+    for (size_t i = 0; t->children && i < list.size(); i++) {
+        apl_thread* c = list[i];
         if (c == t || c->parent != t->number || c->number == 0) continue;
         c->parent = t->parent;
         c->join_depth = t->join_depth;
@@ -1053,6 +1053,7 @@ void threads_reset() {
     next_number = 1;
     highest_number = 0;
     token_pool_reset();
+    futures_reset();
 }
 
 extern bool (*saved_temps_chain_hook)(int i, temps_node** head);
