@@ -103,11 +103,6 @@ inline void release_argument(reg_slot& r) {
 uint8_t deferred_use_mask(unsigned code) { return code < 256 ? tables.mask[code] : 15; }
 uint8_t namespace_argument_mask(unsigned code) { return code < 256 ? tables.spaces[code] : 0; }
 
-// No futures, isolates or properties exist yet, so nothing is ever deferred.
-void force_deferred_value(word* slot, int use, int code, int context) {
-    if (!deferred_values_enabled) return;
-    signal_error(ERR_NONCE, 0, 0, "aplfun", __LINE__);
-}
 
 // Defined functions run on the state indicator; dfns and derived functions
 // come with later work.
@@ -157,6 +152,12 @@ int apply_function(int forced) {
     if (!forced && !is_pocket_word(Rarg.pocket) && !(f == TK_AXIS && is_pocket_word(Larg.pocket)))
         bind_without_right_argument();
     bool dyadic = is_pocket_word(Larg.pocket);
+    if (deferred_values_enabled) [[unlikely]] {
+        // a primitive, system function or idiom reads values, not futures
+        int code = f < 256 ? int(f) : 0;
+        if (dyadic) force_deferred_value(&Larg.pocket, 2, code, 56);
+        force_deferred_value(&Rarg.pocket, dyadic ? 4 : 1, code, 56);
+    }
     if (f < TK_FIRST_SYSFN) {
         // a traced line shows the value it assigns
         if (f == TK_LEFT_ARROW)

@@ -40,6 +40,7 @@ void dmx_reinstate(temps_node* held) {
 }
 
 static size_t length16(const char16_t* s);
+static bool surrogate_pair_at(const char16_t* s, size_t i, size_t n);
 
 static pocket* dmx_record() {
     word v = *dmx_record_slot();
@@ -769,7 +770,19 @@ uint32_t dmx_output_on_error() {
     // stays put while nothing allocates.
     if (setting & 2) {
         host_output_counted(u": ", ET_WCHAR16, 2);
-        host_output_counted(text, ET_WCHAR16, length16(text));
+        // a character beyond the 16-bit range goes out whole
+        size_t n = length16(text);
+        for (size_t i = 0; i < n;) {
+            size_t j = i;
+            while (j < n && !surrogate_pair_at(text, j, n)) j++;
+            if (j > i) host_output_counted(text + i, ET_WCHAR16, j - i);
+            if (j < n) {
+                uint32_t c = 0x10000 + ((uint32_t(text[j]) - 0xD800) << 10) + (text[j + 1] - 0xDC00);
+                host_output_counted(&c, ET_WCHAR32, 1);
+                j += 2;
+            }
+            i = j;
+        }
     }
     if (os_code) {
         format_os_suffix(os_code);
@@ -818,10 +831,31 @@ const char* dmx_help_url() {
     return help_url_text;
 }
 
+static bool surrogate_pair_at(const char16_t* s, size_t i, size_t n) {
+    return i + 1 < n && s[i] >= 0xD800 && s[i] < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000;
+}
+
+// UTF-16 text: a character beyond the 16-bit range (a surrogate pair) is
+// one item.
 static pocket* text16_array(const char16_t* s, size_t n) {
-    pocket* p = pocket_alloc(ET_WCHAR16, 1, n);
-    memcpy(pocket_data(p), s, n * 2);
-    squeeze_array(p);
+    size_t pairs = 0;
+    for (size_t i = 0; i < n; i++)
+        if (surrogate_pair_at(s, i, n)) pairs++, i++;
+    if (!pairs) {
+        pocket* p = pocket_alloc(ET_WCHAR16, 1, n);
+        memcpy(pocket_data(p), s, n * 2);
+        squeeze_array(p);
+        return p;
+    }
+    pocket* p = pocket_alloc(ET_WCHAR32, 1, n - pairs);
+    uint32_t* d = static_cast<uint32_t*>(pocket_data(p));
+    for (size_t i = 0, o = 0; i < n; i++, o++) {
+        d[o] = s[i];
+        if (surrogate_pair_at(s, i, n)) {
+            d[o] = 0x10000 + ((uint32_t(s[i]) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            i++;
+        }
+    }
     return p;
 }
 
@@ -917,6 +951,13 @@ static pocket* dmx_property(int row) {
         return text16_array(t, length16(t));
     }
     }
+}
+
+pocket* dmx_current_property(int row) {
+    dmx_reserve();
+    pocket* r = dmx_record();
+    if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) return add_ref(shared_empty_char());
+    return dmx_property(row);
 }
 
 static const char16_t* const property_names[] = {u"Message", u"EN", u"EM", u"ENX", u"InternalLocation",

@@ -63,6 +63,8 @@ void dmx_retire(uint64_t old);
 // as value, counted, when it is a simple character array; else nullptr.
 // DOMAIN ERROR for a row above 10.
 pocket* dmx_property_text(uint64_t value, int row);
+// Property row (as above) of the running thread's current record, counted.
+pocket* dmx_current_property(int row);
 // The session's display of the ⎕DMX namespace given as value, counted: a
 // 2-column nested matrix of ("EM" EM) ("Message" Message), and ("OSError"
 // OSError) when its OS error code is not 0; a 0-by-2 matrix when EN is 0.

@@ -70,6 +70,7 @@ const ibeam_row ibeam_table[] = {
     {700, IB_EITHER, IB_SERVICE},
     {701, IB_ANY, IB_WITHDRAWN},
     {702, IB_EITHER, IB_SERVICE},
+    {703, IB_MONADIC, IB_SERVICE},
     {800, IB_EITHER, IB_SERVICE},
     {819, IB_EITHER, IB_SERVICE},
     {900, IB_EITHER, IB_INLINE},

@@ -233,6 +233,18 @@ static inline void emit_nested_item(slot_fn f, word acc, int mode, void* user) {
     g_visiting_uncounted = false;
 }
 
+// The temporaries of the APL threads that are switched out are live too: the
+// thread code lists their chains.
+bool (*saved_temps_chain_hook)(int i, temps_node** head) = nullptr;
+template <class F>
+static void each_temps_node(F f) {
+    for (temps_node* t = g_temps_head; t; t = t->link) f(t);
+    if (!saved_temps_chain_hook) return;
+    temps_node* h = nullptr;
+    for (int i = 0; saved_temps_chain_hook(i, &h); i++)
+        for (temps_node* t = h; t; t = t->link) f(t);
+}
+
 void visit_root_area(slot_fn f, int mode, void* user) {
     for (int i = 11; i >= 1; i--) {
         emit_root(f, &reg(i).pocket, mode, user);
@@ -240,11 +252,11 @@ void visit_root_area(slot_fn f, int mode, void* user) {
     }
     emit_root(f, &g_root[RW_HELD], mode, user);
     emit_root(f, &root_slot(RS_HOLDER28), mode, user);
-    for (temps_node* t = g_temps_head; t; t = t->link) {
-        if (t->pocket < SMALL_VALUE_LIMIT) continue;
+    each_temps_node([&](temps_node* t) {
+        if (t->pocket < SMALL_VALUE_LIMIT) return;
         f(&t->pocket, user);
         emit_nested_item(f, t->accessor, mode, user);
-    }
+    });
     emit_root(f, &g_root[RW_TOKEN_VECTOR], mode, user);
     emit_root(f, &g_root[RW_SI_HEAD], mode, user);
     emit_root(f, &g_root[RW_ZERO], mode, user);
@@ -520,10 +532,10 @@ void precompact_pass() {
     }
     // A temporaries node or a state-indicator frame may keep a cursor into its
     // array: such an array keeps its element type too.
-    for (temps_node* t = g_temps_head; t; t = t->link) {
+    each_temps_node([](temps_node* t) {
         hold_if_simple(t->pocket);
         hold_nested_item(t->accessor);
-    }
+    });
     hold_if_simple(held_value);
     hold_if_simple(root_slot(RS_HOLDER28));
     uint64_t guard = 0;
@@ -582,7 +594,7 @@ static void derived_one(word pk, word* cursor, word acc, bool relative) {
 
 static void derived_pointers_adjust(bool relative) {
     for (int i = 1; i <= 11; i++) derived_one(reg(i).pocket, &reg(i).cursor, reg(i).accessor, relative);
-    for (temps_node* t = g_temps_head; t; t = t->link) derived_one(t->pocket, &t->cursor, t->accessor, relative);
+    each_temps_node([&](temps_node* t) { derived_one(t->pocket, &t->cursor, t->accessor, relative); });
 }
 
 // ------------------------------------------------------------------ compact
@@ -1012,8 +1024,7 @@ static void relocation_step() {
     if (lo == hi) return;
     // Derived pointers first, while the pockets still lie where they were.
     for (int i = 1; i <= 11; i++) move_derived_of(reg(i).pocket, &reg(i).cursor, reg(i).accessor, lo, hi, delta * 8);
-    for (temps_node* t = g_temps_head; t; t = t->link)
-        move_derived_of(t->pocket, &t->cursor, t->accessor, lo, hi, delta * 8);
+    each_temps_node([&](temps_node* t) { move_derived_of(t->pocket, &t->cursor, t->accessor, lo, hi, delta * 8); });
     uint64_t zs = *z;
     memmove(from + delta, from, uint64_t(z - from) * 8);
     if (delta > 0) {

@@ -219,6 +219,15 @@ void operator_resume(int flag, unsigned code) {
 // when it still lacks an operand, else run its body.
 int apply_derived_function() {
     if (needs_left_operand()) complete_derived();
+    if (deferred_values_enabled) [[unlikely]] {
+        // an operator's derived function reads futures as its use table says
+        word code = tp_word(PFUNCTION, TP_CODE);
+        if (code < 256) {
+            bool dyadic = is_pocket_word(Larg.pocket);
+            if (dyadic) force_deferred_value(&Larg.pocket, 2, int(code), 56);
+            force_deferred_value(&Rarg.pocket, dyadic ? 4 : 1, int(code), 56);
+        }
+    }
     operator_resume(0, unsigned(tp_word(PFUNCTION, TP_CODE) < SMALL_CODE_LIMIT ? tp_word(PFUNCTION, TP_CODE) : 512));
     result_check();
     return 0;

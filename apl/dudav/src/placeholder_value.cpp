@@ -7,6 +7,7 @@
 #include "file_links.h"
 #include "names.h"
 #include "xvar.h"
+#include "future.h"
 
 void (*resolve_placeholder_hook)(word* slot, int mode, int flag) = nullptr;
 
@@ -19,6 +20,10 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
     }
     if (is_file_backed(w)) {
         linked_variable_value(slot);
+        return;
+    }
+    if (placeholder_subtype(as_pocket(w)) == PH_FUTURE) {
+        future_await(slot);
         return;
     }
     if (externalised_value(slot)) return;

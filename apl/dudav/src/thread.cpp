@@ -53,6 +53,7 @@
 #include "dmx.h"
 #include "console_io.h"
 #include "frameview.h"
+#include "future.h"
 
 extern uint8_t statement_end_reached;
 extern uint64_t statement_list_first;
@@ -95,11 +96,18 @@ pocket* apl_thread::record() const { return as_pocket(pword(table(), MISC_HEADER
 
 // ---- the table ----
 
+// The search starts where the last one ended, and goes round once.
+uint64_t table_hint = 0;
 int free_table_slot() {
     pocket* t = table();
     uint64_t n = frame_count(t);
-    for (uint64_t k = 0; k < n; k++)
-        if (!pword(t, MISC_HEADER_WORDS + k)) return int(k);
+    for (uint64_t j = 0; j < n; j++) {
+        uint64_t k = (table_hint + j) % n;
+        if (!pword(t, MISC_HEADER_WORDS + k)) {
+            table_hint = k + 1;
+            return int(k);
+        }
+    }
     // grow: a table twice the size takes the words over
     pocket* bigger = new_slots_frame(MK_THREAD, 2 * n, 2 * n);
     t = table();
@@ -153,9 +161,14 @@ apl_thread* root_thread() {
     return running_thread;
 }
 
+// Threads are often asked for in the order they were made: the one after
+// the last found is tried first.
 apl_thread* find_thread(uint32_t n) {
-    for (apl_thread* t : list)
-        if (t->number == n) return t;
+    static size_t last = 0;
+    size_t m = list.size();
+    if (last + 1 < m && list[last + 1]->number == n) return list[++last];
+    for (size_t i = 0; i < m; i++)
+        if (list[i]->number == n) return list[last = i];
     return nullptr;
 }
 
@@ -366,6 +379,8 @@ bool is_ready(apl_thread* t, uint64_t now) {
     if ((t->flags & 0x03) == 0x01) return false;
     if (t->state == TS_PENDING) return true;
     if (t->state == TS_SESSION) return t->restart;   // else taken only when nothing else can run
+    // Ctrl-C stops the wait for a future, not the thread that computes it
+    if (t->state == TS_FUTURE && interrupt_requested && !(t->flags & FLAG_UNINTERRUPTIBLE)) return true;
     if (t->deadline && now >= t->deadline) {
         t->wake = 0;
         return true;
@@ -462,7 +477,14 @@ void thread_set_state(int index, int state) { list[size_t(index)]->state = state
 int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_ms) {
     apl_thread* self = root_thread();
     for (;;) {
-        if (interrupt_requested && interrupts_allowed && !(self->flags & 0x40)) take_interrupt();
+        if (interrupt_requested && interrupts_allowed) {
+            // a thread waiting for a future takes it first
+            apl_thread* waiter = nullptr;
+            for (apl_thread* o : list)
+                if (o != self && o->state == TS_FUTURE && !(o->flags & FLAG_UNINTERRUPTIBLE) && !o->killed) waiter = o;
+            if (waiter && state != TS_FUTURE) scheduled_next = waiter;
+            else if (!(self->flags & FLAG_UNINTERRUPTIBLE)) take_interrupt();
+        }
         if (call_in_pending()) serve_thread_requests();
         if (ready && ready(user)) return 1;
         if (deadline_ms && monotonic_ms() >= deadline_ms) return 0;
@@ -491,7 +513,8 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
                 self->deadline = 0;
                 return -1;
             }
-            idle_wait(nullptr, 0, until);
+            int fs = futures_semaphore();
+            if (idle_wait(&fs, 1, until) == 0) wait_semaphore_take(fs);
         }
         self->state = TS_RUNNING;
         self->ready = nullptr;
@@ -548,9 +571,12 @@ void thread_entry() {
         // An error the thread's function did not trap has been reported and
         // its frames cut back: the thread ends without a result.
         // (a foreign caller waits for the answer: its thread never suspends)
-        if (run_now_protected(CALLER_THREAD, t->call_in == nullptr)) {
+        bool future = is_pocket_word(t->ref(RW_FUTURE));
+        if (run_now_protected(future ? CALLER_FUTURE : CALLER_THREAD, t->call_in == nullptr && !future)) {
             t->has_result = false;
             t->error_number = error_number_word;
+            // the failure goes to the future, whose user signals it
+            if (future) future_fail(as_pocket(t->ref(RW_FUTURE)), uint32_t(error_number_word));
             die();
         }
         t->has_result = is_pocket_word(Rslt.pocket);
@@ -605,6 +631,22 @@ void deliver_call_in(apl_thread* t) {
 }
 
 void deliver_result(apl_thread* t) {
+    if (is_pocket_word(t->ref(RW_FUTURE))) {
+        // the future takes the value, or learns that there is none
+        word f = t->ref(RW_FUTURE);
+        t->ref(RW_FUTURE) = 0;
+        temps_node hf;
+        temps_push(&hf, as_pocket(f));
+        if (t->has_result && !t->killed) {
+            future_set_value(as_pocket(hf.pocket), t->ref(RW_RESULT));
+            release_slot(&t->ref(RW_RESULT));
+        } else {
+            future_mark_done(as_pocket(hf.pocket));
+        }
+        temps_pop(&hf);
+        release_slot(&hf.pocket);
+        return;
+    }
     if (t->call_in) {
         deliver_call_in(t);
         return;
@@ -639,7 +681,17 @@ void start_context(apl_thread* next) {
     next->started = true;
     next->stack = stack_take();
     if (!next->stack) system_error(807);
+    // one getcontext (a system call) serves every thread: a copy of it has
+    // its floating-point state pointer moved into the copy
+    static ucontext_t model;
+    static bool have_model = false;
+    if (!have_model) getcontext(&model), have_model = true;
+    next->context = model;
+#if defined(__x86_64__) && defined(__GLIBC__)
+    if (model.uc_mcontext.fpregs) next->context.uc_mcontext.fpregs = &next->context.__fpregs_mem;
+#else
     getcontext(&next->context);
+#endif
     next->context.uc_stack.ss_sp = next->stack;
     next->context.uc_stack.ss_size = THREAD_STACK_BYTES;
     next->context.uc_link = nullptr;
@@ -675,13 +727,15 @@ void start_context(apl_thread* next) {
                     &root_slot(RS_PENDING_SIGNAL)})
         release_slot(w);
     if (word* c = tname_cell()) release_slot(c);
+    release_slot(&t->ref(RW_AWAIT));
     release_slot(&t->ref(RW_TOKENS_HELD));
     release_slot(&t->ref(RW_TGET));
     release_slot(&t->ref(RW_HOLD_REQUEST));
     apl_thread* grandparent = find_thread(t->parent);
     if (grandparent) grandparent->children -= grandparent->children ? 1 : 0;
     // the children go to the grandparent, joining where this thread would have
-    for (apl_thread* c : list) {
+    for (size_t i = 0; t->children && i < list.size(); i++) {
+        apl_thread* c = list[i];
         if (c == t || c->parent != t->number || c->number == 0) continue;
         c->parent = t->parent;
         c->join_depth = t->join_depth;
@@ -830,6 +884,22 @@ static void input_wait(int fd) {
     }
 }
 
+// The first number from the counter that no thread carries. Only numbers
+// up to the highest ever given can clash: above it no search is needed.
+static uint32_t highest_number = 0;
+static uint32_t next_thread_number() {
+    uint32_t n = next_number;
+    if (n <= highest_number)
+        for (bool clash = true; clash;) {
+            clash = false;
+            for (apl_thread* o : list)
+                if (o->number == n) { n++; clash = true; }
+        }
+    next_number = n + 1;
+    if (n > highest_number) highest_number = n;
+    return n;
+}
+
 // A call from a foreign thread: an APL thread (a child of thread 0) runs the
 // expression under ⍕, and the request record learns how it ended.
 bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
@@ -847,13 +917,7 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     // its ⎕DMX record is made now, while the heap has room
     t->ref(RW_DMXREC) = dmx_thread_record();
     temps_pop(&hold);
-    uint32_t num = next_number;
-    for (bool clash = true; clash;) {
-        clash = false;
-        for (apl_thread* o : list)
-            if (o->number == num) { num++; clash = true; }
-    }
-    next_number = num + 1;
+    uint32_t num = next_thread_number();
     t->number = num;
     t->parent = 0;
     self->children++;
@@ -917,13 +981,7 @@ static void spawn() {
     t->ref(RW_DMXREC) = dmx_thread_record();
     word fn = tp_word(PFUNCTION, TP_LEFT);   // read after the records moved things
     // the number: the first from the counter that no thread carries
-    uint32_t n = next_number;
-    for (bool clash = true; clash;) {
-        clash = false;
-        for (apl_thread* o : list)
-            if (o->number == n) { n++; clash = true; }
-    }
-    next_number = n + 1;
+    uint32_t n = next_thread_number();
     t->number = n;
     t->parent = self->number;
     t->flags = (self->flags & 0x80) ? 0xC0 : 0;
@@ -993,11 +1051,30 @@ void threads_reset() {
     }
     apl_thread_count = int(list.size() ? list.size() : 1);
     next_number = 1;
+    highest_number = 0;
     token_pool_reset();
+    futures_reset();
+}
+
+extern bool (*saved_temps_chain_hook)(int i, temps_node** head);
+// The temporaries chains of the threads that are switched out.
+// Asked with i = 0, 1, 2 ... in turn: the walk goes on where it stopped.
+static bool saved_temps_chain(int i, temps_node** head) {
+    static size_t at = 0;
+    if (i == 0) at = 0;
+    for (; at < list.size(); at++) {
+        apl_thread* t = list[at];
+        if (t == running_thread || !t->temps) continue;
+        *head = t->temps;
+        at++;
+        return true;
+    }
+    return false;
 }
 
 static struct thread_hooks_init {
     thread_hooks_init() {
+        saved_temps_chain_hook = saved_temps_chain;
         threads_init_hook = threads_reset;
         console_input_wait_hook = input_wait;
         thread_chain_refresh_hook = join_depth_lower;
@@ -1008,4 +1085,43 @@ bool thread_number_live(uint32_t n) {
     if (n == 0) return true;
     apl_thread* t = find_thread(n);
     return t && t->state != TS_ENDED;
+}
+
+bool thread_can_take_future(uint32_t number) {
+    apl_thread* t = number ? find_thread(number) : nullptr;
+    return t && !t->started && t->state == TS_PENDING && !t->call_in && !is_pocket_word(t->ref(RW_FUTURE));
+}
+
+bool thread_give_future(uint32_t number, word future) {
+    apl_thread* t = find_thread(number);
+    if (!thread_can_take_future(number)) {
+        release_slot(&future);
+        return false;
+    }
+    t->ref(RW_FUTURE) = future;
+    return true;
+}
+
+static bool future_awaited_ready(void* user) {
+    apl_thread* t = static_cast<apl_thread*>(user);
+    word f = t->ref(RW_AWAIT);
+    return !is_pocket_word(f) || future_is_done(as_pocket(f));
+}
+
+// The future lives in the thread's record while it waits: the record's words
+// follow the heap as it moves, and an interrupt leaves nothing behind that
+// the thread's end or next wait does not release.
+void thread_await_future(word future) {
+    apl_thread* self = root_thread();
+    release_slot(&self->ref(RW_AWAIT));
+    self->ref(RW_AWAIT) = future;
+    for (;;) {
+        int r = thread_wait(TS_FUTURE, future_awaited_ready, self, 0);
+        if (r == 1) break;
+        // nothing can run now: wait for the futures' signal, a foreign call
+        // or an interrupt
+        int fs = futures_semaphore();
+        if (idle_wait(&fs, 1, 0) == 0) wait_semaphore_take(fs);
+    }
+    release_slot(&self->ref(RW_AWAIT));
 }

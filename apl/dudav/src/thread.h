@@ -15,6 +15,7 @@ enum thread_state : int {
     TS_HOLD = 21,
     TS_DELAY = 23,
     TS_TGET = 29,
+    TS_FUTURE = 84,
 };
 
 uint32_t current_thread_number();
@@ -41,6 +42,15 @@ extern int apl_thread_count;
 // Starts an APL thread that runs a foreign thread's call (its record and
 // expression); false when none can be started.
 bool thread_spawn_call_in(uint8_t* record, const char16_t* expression);
+
+// Futures: gives the pending thread of that number the future (counted,
+// taken over) that its result, or its failure, goes to. False when no such
+// thread waits to start or it has one already.
+bool thread_give_future(uint32_t number, word future);
+bool thread_can_take_future(uint32_t number);
+// Waits, letting other threads run, until the future (counted, taken over)
+// is done; interruptible.
+void thread_await_future(word future);
 
 // The & operator (operator code 73).
 void ampersand_apply(int resuming);

@@ -22,6 +22,8 @@ enum record_word : int {
     RW_TNAMEV,
     RW_START_FN, RW_START_L, RW_START_R, RW_RESULT, RW_TOKENS_HELD, RW_TGET, RW_HOLD_REQUEST, RW_POOL,
     RW_DETACHED,                 // the parent's localisations newer than the spawn, held while joined
+    RW_FUTURE,                   // the future that receives the thread's result, or 0
+    RW_AWAIT,                    // the future the thread waits for
     RECORD_REFS
 };
 

@@ -13,6 +13,7 @@
 #include "root.h"
 #include "syscmd.h"
 #include "thread.h"
+#include "future.h"
 #include "thread_internal.h"
 #include "threaddebug.h"
 #include "arrutil.h"
@@ -394,6 +395,7 @@ static void ibeam_describe() {      // 2505
 }
 
 void thread_ibeams_install() {
+    future_ibeams_install();
     ibeam_install(2500, ibeam_thread_list);
     ibeam_install(2501, ibeam_persistent);
     ibeam_install(2502, ibeam_end_idle);

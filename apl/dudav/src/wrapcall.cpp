@@ -23,7 +23,7 @@ enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 bool is_known_caller(unsigned caller) {
     return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
            caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD || caller == CALLER_CALL_IN ||
-           caller == CALLER_SEARCH;
+           caller == CALLER_SEARCH || caller == CALLER_FUTURE;
 }
 
 // The wrapped function has returned: drop the wrapper and go back to the C
@@ -140,7 +140,8 @@ int run_now_protected(unsigned caller, bool suspend_on_error) {
     call.outer_mark = g_temps_base_mark;
     call.outer = innermost;
     call.error = 0;
-    call.quiet = caller == CALLER_SEARCH || caller == CALLER_GUI_EVENT;
+    // a future's thread hands its failure to the future's user
+    call.quiet = caller == CALLER_SEARCH || caller == CALLER_GUI_EVENT || caller == CALLER_FUTURE;
     call.suspend = suspend_on_error;
     pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
     of_plain(f, WP_CALLER) = caller;

@@ -12,6 +12,7 @@ enum wrap_caller : unsigned {
     CALLER_BRIDGE = 57,
     CALLER_NATIVE_CALLBACK = 65,
     CALLER_THREAD = 73,
+    CALLER_FUTURE = 1,     // a thread whose result and failure go to its future
     CALLER_CALL_IN = 55,   // I-beam 800: a function run by name
     CALLER_SEARCH = 249,   // transformation functions of ⎕R and ⎕S
 };
