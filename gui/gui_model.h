@@ -132,6 +132,9 @@ uint64_t gui_count(word v);
 // Checks the value for the object's class and gives what ⎕WG answers
 // (counted); signals the property's error.
 int gui_check_value(int cls, int prop, word value, pocket** out);   // error code, 0 when valid
+// After a refusal: the message of a keyword refused ("Invalid Attachment: "
+// and the value's text), nullptr when the refusal was of another kind.
+const char16_t* gui_value_refusal();
 // The default ⎕WG answer of an ungiven property (counted).
 pocket* gui_default_value(int n, int cls, int prop);
 // The Event property's handlers from a value (the working list of ⎕WC/⎕WS).
