@@ -336,7 +336,7 @@ int message_object(word first, pocket** space) {
             ns = root_namespace();
         } else if (n) {
             // a name that holds a namespace needs no walk through frames
-            pocket* node = lookup_name_text(t, n, ET_WCHAR32, 0);
+            pocket* node = gui_lookup_name(t, n);
             word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
             pocket* direct = is_pocket_word(v) ? space_of_ref(v) : nullptr;
             if (direct && is_namespace_pocket(direct)) {
@@ -380,13 +380,12 @@ int message_event_number(word* slot) {
         if (v > 32767) return -1;
     }
     if (digits) return int(v);
-    int e = gui_event_number(t, n);
-    if (e < 0 && n > 2 && t[0] == U'o' && t[1] == U'n') e = gui_event_number(t + 2, n - 2);
+    bool exact = false;
+    int e = gui_event_number(t, n, &exact);
+    if (e < 0 && n > 2 && t[0] == U'o' && t[1] == U'n') e = gui_event_number(t + 2, n - 2), exact = false;
     if (e < 0) return -1;
-    const char16_t* name = gui_event_name(e);
-    uint64_t k = 0;
-    while (k < n && name[k] && char32_t(name[k]) == t[k]) k++;
-    if (k < n || name[k]) {
+    if (!exact) {
+        const char16_t* name = gui_event_name(e);
         pocket* spelt = gui_text_value(name);
         array_unshare(slot);
         word* cell = &gui_items(*slot)[1];
@@ -821,7 +820,7 @@ void callback_setup(int n, int event, word message) {
     word name = gui_entry_value(entry);
     static char32_t t[1024];
     uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
-    pocket* node = len ? lookup_name_text(t, len, ET_WCHAR32, 0) : nullptr;
+    pocket* node = len ? gui_lookup_name(t, len) : nullptr;
     if (!node || (sn_class(node) != NC_FUNCTION) || !is_pocket_word(sn_value(node)))
         binding_error(n, "Callback '%s' is not a defined function", name);
     word extra;
@@ -1275,15 +1274,16 @@ void dq_steps(bool resumed) {
         dq_frame_state(&s);
         // an object that is done ends ⎕DQ before anything waits
         if (dq_done(&s)) return dq_frame_finish(nullptr);
-        if (!queue_has_own()) {
+        int n, serial, event;
+        pocket* taken = queue_take(&n, &serial, &event);
+        if (!taken) {
             uint64_t next = timers_fire();
             if (queue_has_own()) continue;
             if (!next || thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return dq_frame_finish(nullptr);
             continue;
         }
-        int n, serial, event;
         temps_node msg;
-        temps_push(&msg, queue_take(&n, &serial, &event));
+        temps_push(&msg, taken);
         int ends = object_alive(n, serial) ? dispatch(n, event, &msg, true, nullptr, &s, true) : 0;
         temps_pop(&msg);
         if (ends) return dq_frame_finish(as_pocket(msg.pocket));

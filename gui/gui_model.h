@@ -56,8 +56,13 @@ enum : int {
     PX_PROPLIST, PX_COUNT
 };
 
+// A name looked up as lookup_name_text does, the answer remembered while
+// the names it passes stand (gui_name_memo.cpp).
+pocket* gui_lookup_name(const char32_t* text, uint64_t n);
+
 // ---- events ----
-int gui_event_number(const char32_t* text, uint64_t n);    // -1 when unknown; any case
+// -1 when unknown; any case (*exact: the name is spelt as the table spells it)
+int gui_event_number(const char32_t* text, uint64_t n, bool* exact = nullptr);
 int gui_event_number_exact(const char32_t* text, uint64_t n);   // the name as the table spells it
 const char16_t* gui_event_name(int number);                 // nullptr when unnamed
 uint32_t gui_event_flags(int number);                       // EF_ bits, 0 when unnamed
