@@ -220,16 +220,6 @@ pocket* queue_take(int* obj, int* serial, int* event) {
 
 pocket* object_name(int n);
 
-// ---- timers: (object, serial, next due) of active Timer objects ----
-struct timer_row {
-    int object;
-    int serial;
-    uint64_t due;
-};
-constexpr int TIMER_ROWS = 256;   // tuned: Timer objects that run at once
-timer_row timers[TIMER_ROWS];
-int timer_count = 0;
-
 bool object_alive(int n, int serial) {
     int32_t* h = gui_head(n);
     return h && h[H_SERIAL] == serial;
@@ -244,10 +234,6 @@ bool flag_property(int n, int prop) {
 uint64_t timer_interval(int n) {
     if (!gui_given(n, PX_INTERVAL)) return 1000;
     return uint64_t(gui_num_at(gui_value(n, REC_PROPS + PX_INTERVAL), 0));
-}
-
-void drop_timer(int i) {
-    timers[i] = timers[--timer_count];
 }
 
 }  // namespace
@@ -278,24 +264,7 @@ void gui_queue_handled_event(int obj, int event) {
 namespace {
 
 // Queues Timer events of the timers due; the earliest next due time (0: none).
-uint64_t timers_fire() {
-    uint64_t now = monotonic_ms(), next = 0;
-    for (int i = 0; i < timer_count;) {
-        timer_row& t = timers[i];
-        // an interval of 0 stops the timer
-        if (!object_alive(t.object, t.serial) || !flag_property(t.object, PX_ACTIVE) || !timer_interval(t.object)) {
-            drop_timer(i);
-            continue;
-        }
-        if (t.due <= now) {
-            t.due = now + timer_interval(t.object);
-            gui_queue_handled_event(t.object, 140);
-        }
-        if (!next || timers[i].due < next) next = timers[i].due;
-        i++;
-    }
-    return next;
-}
+uint64_t timers_fire() { return gui_timers_pump(); }
 
 // ---- messages ----
 // An object's name in its messages: its path without the leading "#.".
@@ -1456,40 +1425,25 @@ int gui_object_of_value(word v) {
     return message_object(v, &space);
 }
 
-void gui_object_destroyed(int n) {
-    for (int i = 0; i < timer_count;)
-        if (timers[i].object == n) drop_timer(i);
-        else i++;
-}
+void gui_object_destroyed(int n) { gui_timer_set(n, 0); }
 
 void gui_timer_started(int n) {
     int32_t* h = gui_head(n);
     if (!h || h[H_CLASS] != GC_TIMER) return;
-    for (int i = 0; i < timer_count; i++)
-        if (timers[i].object == n && timers[i].serial == h[H_SERIAL]) {
-            timers[i].due = monotonic_ms() + timer_interval(n);
-            return;
-        }
-    if (timer_count == TIMER_ROWS) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
-    timers[timer_count++] = {n, h[H_SERIAL], monotonic_ms() + timer_interval(n)};
+    gui_timer_set(n, timer_interval(n));
 }
 
-void gui_reset_events() { timer_count = 0; }
+void gui_reset_events() { gui_timers_reset(); }
 
 void gui_timers_after_load() {
-    timer_count = 0;
+    gui_timers_reset();
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
         pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
         return;
-    for (int k = 2; k < gui_object_limit(); k++) {
-        int32_t* h = gui_head(k);
-        if (h && h[H_CLASS] == GC_TIMER && flag_property(k, PX_ACTIVE)) gui_timer_started(k);
-    }
+    for (int k = 2; k < gui_object_limit(); k++) gui_timer_started(k);
 }
 
-void gui_timer_resume(int n) {
-    if (flag_property(n, PX_ACTIVE)) gui_timer_started(n);
-}
+void gui_timer_resume(int n) { gui_timer_started(n); }
 
 void quad_nq_gui_monadic() { nq(0); }
 void quad_nq_gui_dyadic() { nq(nq_mode()); }

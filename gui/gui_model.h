@@ -168,10 +168,15 @@ void gui_windows_after_load();
 // ---- events (gui_events.cpp) ----
 void gui_object_destroyed(int n);
 void gui_queue_handled_event(int obj, int event);
-void gui_timer_started(int n);
+void gui_timer_started(int n);   // a Timer made or its Interval set: armed anew
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again
 void gui_timer_resume(int n);   // a Timer brought in by a copy runs when active
+// ---- window timers (gui_timers.cpp) ----
+void gui_timer_set(int n, uint64_t ms);   // 0 stops it
+uint64_t gui_timers_pump();               // serves due ticks; the next due time, 0 when none armed
+void gui_timers_reset();
+bool gui_timer_armed(int n);
 void gui_foreign_space(pocket* ns);                                       // gui_copy.cpp
 void gui_copied_space(pocket* source, pocket* copy, word source_table);
 void quad_nq_gui_monadic();
