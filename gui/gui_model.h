@@ -179,6 +179,7 @@ void gui_timers_reset();
 bool gui_timer_armed(int n);
 void gui_foreign_space(pocket* ns);                                       // gui_copy.cpp
 void gui_copied_space(pocket* source, pocket* copy, word source_table);
+void gui_space_cloned(pocket* source, pocket* copy);                      // ⎕NS of an object
 void quad_nq_gui_monadic();
 void quad_nq_gui_dyadic();
 void quad_dq();
