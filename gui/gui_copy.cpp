@@ -190,33 +190,22 @@ void gui_foreign_space(pocket* ns) {
     if (v[1] > 0) v[1] = -v[1];
 }
 
-void gui_copied_space(pocket* source, pocket* copy, word source_table) {
-    if (!foreign_object(source, source_table)) return;
+namespace {
+
+// The copy takes the object the source is in the table (and its children);
+// local: the table is the active one.
+void copy_from_table(pocket* source, pocket* copy, word source_table, bool local) {
     temps_node table, hs, hc;
     temps_push(&table, add_ref(as_pocket(source_table)));
     temps_push(&hs, add_ref(source));
     temps_push(&hc, add_ref(copy));
-    // an object the copy replaces goes first, so its number is free again
-    run_deferred_gui_actions();
-    gui_table_check();
+    if (!local) {
+        // an object the copy replaces goes first, so its number is free again
+        run_deferred_gui_actions();
+        gui_table_check();
+    }
     int parent = enclosing(space_parent(as_pocket(hc.pocket)));
-    copy_object(hs.pocket, hc.pocket, &table, parent, 0);
-    temps_pop(&hc);
-    temps_pop(&hs);
-    temps_pop(&table);
-    release_slot(&hc.pocket);
-    release_slot(&hs.pocket);
-    release_slot(&table.pocket);
-}
-
-void gui_space_cloned(pocket* source, pocket* copy) {
-    if (gui_object_of_space(source) < 2) return;
-    temps_node table, hs, hc;
-    temps_push(&table, add_ref(as_pocket(root_slot(RS_GUI_OBJECTS))));
-    temps_push(&hs, add_ref(source));
-    temps_push(&hc, add_ref(copy));
-    int parent = enclosing(space_parent(as_pocket(hc.pocket)));
-    same_table = true;
+    same_table = local;
     copy_object(hs.pocket, hc.pocket, &table, parent, 0);
     same_table = false;
     temps_pop(&hc);
@@ -225,4 +214,16 @@ void gui_space_cloned(pocket* source, pocket* copy) {
     release_slot(&hc.pocket);
     release_slot(&hs.pocket);
     release_slot(&table.pocket);
+}
+
+}  // namespace
+
+void gui_copied_space(pocket* source, pocket* copy, word source_table) {
+    if (!foreign_object(source, source_table)) return;
+    copy_from_table(source, copy, source_table, false);
+}
+
+void gui_space_cloned(pocket* source, pocket* copy) {
+    if (gui_object_of_space(source) < 2) return;
+    copy_from_table(source, copy, root_slot(RS_GUI_OBJECTS), true);
 }

@@ -483,7 +483,12 @@ void do_wc(bool has_left) {
                                 pocket_element_count(as_pocket(rarg)) && is_space_word(gui_items(rarg)[0]))) {
         // a class: its instance, made as ⎕NEW makes it, goes under the name
         pocket* c = space_of_ref(is_space_word(rarg) ? rarg : gui_items(rarg)[0]);
-        if (!(ns_flags(c) & NSF_CLASS)) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);   // copies of namespaces
+        if (!(ns_flags(c) & NSF_CLASS)) {
+            // another namespace (an object representation, an object): copied under the name as ⎕NS copies it
+            if (!has_left || !is_space_word(rarg)) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
+            space_copy_names(true);
+            return;
+        }
         wc_class_instance(has_left);
         return;
     }
