@@ -398,10 +398,11 @@ bool item_fits(word it, char code) {
 }
 
 // A message given by the workspace (⎕NQ's, a callback's): a vector of the
-// object, the event and the items the event's message begins with (more
-// may follow). 0 when it fits, else the error: 11 for a message of the
-// wrong form or an unknown event, 6 for an event named by text that is no
-// vector. *event gets the event; the name is spelt as the table spells it.
+// object, the event and, for an object's event, the items the event's
+// message begins with (more may follow; check_message_items). 0 when it
+// fits, else the error: 11 for a message of the wrong form or an unknown
+// event, 6 for an event named by text that is no vector. *event gets the
+// event; the name is spelt as the table spells it.
 int check_message(word* slot, int* event) {
     word m = *slot;
     if (!is_pocket_word(m) || pocket_kind_of(as_pocket(m)) != KIND_NESTED_ARRAY ||
@@ -414,10 +415,14 @@ int check_message(word* slot, int* event) {
     if (e == -2) return 6;
     if (e < 0) return 11;
     *event = e;
-    if (e >= 1000) return 0;
-    const char* pattern = message_pattern(e);
+    return 0;
+}
+
+// The items after the object and the event, for an event of an object.
+int check_message_items(word m, int event) {
+    if (event >= 1000) return 0;
+    const char* pattern = message_pattern(event);
     uint64_t need = strlen(pattern);
-    m = *slot;
     if (pocket_element_count(as_pocket(m)) < 2 + need) return 11;
     for (uint64_t i = 0; i < need; i++)
         if (!item_fits(gui_items(m)[2 + i], pattern[i])) return 11;
@@ -900,6 +905,7 @@ bool callback_value(pocket* r, int* n, int* event, temps_node* message) {
         pocket* ns;
         int other = message_object(gui_items(res.pocket)[0], &ns);
         if (!other) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+        if (check_message_items(res.pocket, e)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
         *event = e;
         *n = other;
         word old = message->pocket;
@@ -1051,7 +1057,9 @@ pocket* wait_on(int n) {
 int checked_message(int* event, pocket** space) {
     int code = check_message(&Rarg.pocket, event);
     if (code) signal_error(code == 6 ? ERR_VALUE : ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    return message_object(gui_items(Rarg.pocket)[0], space);
+    int n = message_object(gui_items(Rarg.pocket)[0], space);
+    if (n && check_message_items(Rarg.pocket, *event)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    return n;
 }
 
 int nq_mode() {
