@@ -225,14 +225,37 @@ bool gui_may_own(int parent_cls, int child_cls) {
     return false;
 }
 
-int gui_event_number(const char32_t* text, uint64_t n) {
+int gui_event_number(const char32_t* text, uint64_t n, bool* exact) {
+    // the names asked for last, as given: the table never changes
+    constexpr int SEEN_ROWS = 4;        // tuned
+    constexpr uint64_t SEEN_TEXT = 32;  // tuned
+    static char32_t seen[SEEN_ROWS][SEEN_TEXT];
+    static uint64_t seen_n[SEEN_ROWS];
+    static int seen_number[SEEN_ROWS], seen_next = 0;
+    static bool seen_exact[SEEN_ROWS];
+    for (int i = 0; i < SEEN_ROWS; i++)
+        if (seen_n[i] == n && n && !memcmp(seen[i], text, n * sizeof(char32_t))) {
+            if (exact) *exact = seen_exact[i];
+            return seen_number[i];
+        }
     if (!by_name_made) make_by_name();
     int lo = 0, hi = GUI_EVENT_ROWS - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
         const gui_event_row& r = gui_event_rows[by_name[mid]];
         int c = compare_folded(r.name, text, n);
-        if (c == 0) return r.number;
+        if (c == 0) {
+            bool same_case = same(r.name, text, n);
+            if (exact) *exact = same_case;
+            if (n < SEEN_TEXT) {
+                memcpy(seen[seen_next], text, n * sizeof(char32_t));
+                seen_n[seen_next] = n;
+                seen_number[seen_next] = r.number;
+                seen_exact[seen_next] = same_case;
+                seen_next = (seen_next + 1) % SEEN_ROWS;
+            }
+            return r.number;
+        }
         if (c < 0) lo = mid + 1;
         else hi = mid - 1;
     }

@@ -36,8 +36,13 @@ word foreign_record(word table, int n) {
 
 int32_t* foreign_head(word r) { return static_cast<int32_t*>(pocket_data(as_pocket(gui_items(r)[REC_HEAD]))); }
 
+// Set while ⎕NS copies an object of this workspace: the source table is the
+// active one and its links carry the records' own serials.
+bool same_table = false;
+
 // The object a namespace of the source workspace was, 0 when none.
 int foreign_object(pocket* ns, word table) {
+    if (same_table) return gui_object_of_space(ns) > 1 ? gui_object_of_space(ns) : 0;
     word g = pword(ns, NS_GUI);
     if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_SIMPLE_ARRAY ||
         pocket_type(as_pocket(g)) != ET_INT32 || pocket_element_count(as_pocket(g)) != 2)
@@ -109,6 +114,11 @@ void copy_object(word source, word copy, temps_node* table, int parent, int dept
     if (old) {
         int cls = foreign_head(foreign_record(table->pocket, old))[H_CLASS];
         int32_t* ph = gui_head(parent);
+        // a copy made in place keeps the source's owner where its own cannot own it
+        if (same_table && depth == 0 && ph && !gui_may_own(ph[H_CLASS], cls)) {
+            parent = foreign_head(foreign_record(table->pocket, old))[H_PARENT];
+            ph = gui_head(parent);
+        }
         if (cls <= GC_ROOT || cls >= GUI_CLASS_COUNT || !ph || !gui_may_own(ph[H_CLASS], cls) ||
             !gui_class_built(cls)) {
             report_failure(as_pocket(hc.pocket), cls);
@@ -129,6 +139,11 @@ void copy_object(word source, word copy, temps_node* table, int parent, int dept
         to[H_FLAGS] = from[H_FLAGS];
         gui_other_copy(table->pocket, old, from[H_SERIAL], n);
         gui_link_space(as_pocket(hc.pocket), n);
+        if (gui_space_of_object(n) != as_pocket(hc.pocket)) {
+            // an unnamed copy: the object keeps its namespace's own reference
+            word own = pword(as_pocket(hc.pocket), NS_OWN_REF);
+            if (is_pocket_word(own)) gui_store(n, REC_PATH, add_ref(as_pocket(own)));
+        }
         gui_timer_resume(n);
         gui_window_make(n);
         // the children: their namespaces lie below at the same relative paths
@@ -175,21 +190,40 @@ void gui_foreign_space(pocket* ns) {
     if (v[1] > 0) v[1] = -v[1];
 }
 
-void gui_copied_space(pocket* source, pocket* copy, word source_table) {
-    if (!foreign_object(source, source_table)) return;
+namespace {
+
+// The copy takes the object the source is in the table (and its children);
+// local: the table is the active one.
+void copy_from_table(pocket* source, pocket* copy, word source_table, bool local) {
     temps_node table, hs, hc;
     temps_push(&table, add_ref(as_pocket(source_table)));
     temps_push(&hs, add_ref(source));
     temps_push(&hc, add_ref(copy));
-    // an object the copy replaces goes first, so its number is free again
-    run_deferred_gui_actions();
-    gui_table_check();
+    if (!local) {
+        // an object the copy replaces goes first, so its number is free again
+        run_deferred_gui_actions();
+        gui_table_check();
+    }
     int parent = enclosing(space_parent(as_pocket(hc.pocket)));
+    same_table = local;
     copy_object(hs.pocket, hc.pocket, &table, parent, 0);
+    same_table = false;
     temps_pop(&hc);
     temps_pop(&hs);
     temps_pop(&table);
     release_slot(&hc.pocket);
     release_slot(&hs.pocket);
     release_slot(&table.pocket);
+}
+
+}  // namespace
+
+void gui_copied_space(pocket* source, pocket* copy, word source_table) {
+    if (!foreign_object(source, source_table)) return;
+    copy_from_table(source, copy, source_table, false);
+}
+
+void gui_space_cloned(pocket* source, pocket* copy) {
+    if (gui_object_of_space(source) < 2) return;
+    copy_from_table(source, copy, root_slot(RS_GUI_OBJECTS), true);
 }

@@ -220,16 +220,6 @@ pocket* queue_take(int* obj, int* serial, int* event) {
 
 pocket* object_name(int n);
 
-// ---- timers: (object, serial, next due) of active Timer objects ----
-struct timer_row {
-    int object;
-    int serial;
-    uint64_t due;
-};
-constexpr int TIMER_ROWS = 256;   // tuned: Timer objects that run at once
-timer_row timers[TIMER_ROWS];
-int timer_count = 0;
-
 bool object_alive(int n, int serial) {
     int32_t* h = gui_head(n);
     return h && h[H_SERIAL] == serial;
@@ -244,10 +234,6 @@ bool flag_property(int n, int prop) {
 uint64_t timer_interval(int n) {
     if (!gui_given(n, PX_INTERVAL)) return 1000;
     return uint64_t(gui_num_at(gui_value(n, REC_PROPS + PX_INTERVAL), 0));
-}
-
-void drop_timer(int i) {
-    timers[i] = timers[--timer_count];
 }
 
 }  // namespace
@@ -278,24 +264,7 @@ void gui_queue_handled_event(int obj, int event) {
 namespace {
 
 // Queues Timer events of the timers due; the earliest next due time (0: none).
-uint64_t timers_fire() {
-    uint64_t now = monotonic_ms(), next = 0;
-    for (int i = 0; i < timer_count;) {
-        timer_row& t = timers[i];
-        // an interval of 0 stops the timer
-        if (!object_alive(t.object, t.serial) || !flag_property(t.object, PX_ACTIVE) || !timer_interval(t.object)) {
-            drop_timer(i);
-            continue;
-        }
-        if (t.due <= now) {
-            t.due = now + timer_interval(t.object);
-            gui_queue_handled_event(t.object, 140);
-        }
-        if (!next || timers[i].due < next) next = timers[i].due;
-        i++;
-    }
-    return next;
-}
+uint64_t timers_fire() { return gui_timers_pump(); }
 
 // ---- messages ----
 // An object's name in its messages: its path without the leading "#.".
@@ -336,7 +305,7 @@ int message_object(word first, pocket** space) {
             ns = root_namespace();
         } else if (n) {
             // a name that holds a namespace needs no walk through frames
-            pocket* node = lookup_name_text(t, n, ET_WCHAR32, 0);
+            pocket* node = gui_lookup_name(t, n);
             word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
             pocket* direct = is_pocket_word(v) ? space_of_ref(v) : nullptr;
             if (direct && is_namespace_pocket(direct)) {
@@ -354,22 +323,110 @@ int message_object(word first, pocket** space) {
     return gui_object_of_space(ns);
 }
 
-int message_event(word second) {
-    if (!is_pocket_word(second)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    if (gui_is_text(second)) {
-        if (pocket_rank(as_pocket(second)) > 1) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-        static char32_t t[256];
-        if (pocket_element_count(as_pocket(second)) >= 256) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-        uint64_t n = gui_text(second, t, 256);
-        int e = gui_event_number(t, n);
-        if (e < 0 && n > 2 && t[0] == U'o' && t[1] == U'n') e = gui_event_number(t + 2, n - 2);
-        if (e < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-        return e;
+// The event a message's second item names: its number; -1 for an unknown
+// name; -2 for text that is no vector. A name found is put back in the
+// message as the table spells it (the message in *slot made unshared).
+int message_event_number(word* slot) {
+    word second = gui_items(*slot)[1];
+    if (!is_pocket_word(second) || !gui_is_text(second)) {
+        bool ok;
+        int64_t e = is_pocket_word(second) && pocket_kind_of(as_pocket(second)) == KIND_SIMPLE_ARRAY &&
+                            pocket_element_count(as_pocket(second)) == 1
+                        ? gui_int_of(second, &ok)
+                        : (ok = false, 0);
+        return ok && e >= 0 && e <= 32767 ? int(e) : -1;
     }
-    bool ok;
-    int64_t e = gui_int_of(second, &ok);
-    if (!ok || e < 0 || e > 65535) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    return int(e);
+    if (pocket_rank(as_pocket(second)) != 1) return -2;
+    static char32_t t[256];
+    uint64_t n = pocket_element_count(as_pocket(second));
+    if (!n || n >= 256) return -1;
+    gui_text(second, t, 256);
+    bool digits = true;
+    int64_t v = 0;
+    for (uint64_t i = 0; i < n && digits; i++) {
+        digits = t[i] >= U'0' && t[i] <= U'9';
+        v = v * 10 + (t[i] - U'0');
+        if (v > 32767) return -1;
+    }
+    if (digits) return int(v);
+    bool exact = false;
+    int e = gui_event_number(t, n, &exact);
+    if (e < 0 && n > 2 && t[0] == U'o' && t[1] == U'n') e = gui_event_number(t + 2, n - 2), exact = false;
+    if (e < 0) return -1;
+    if (!exact) {
+        const char16_t* name = gui_event_name(e);
+        pocket* spelt = gui_text_value(name);
+        array_unshare(slot);
+        word* cell = &gui_items(*slot)[1];
+        release_slot(cell);
+        *cell = as_word(spelt);
+    }
+    return e;
+}
+
+// What each leading item of an event's message must be, after the object
+// and the event: 'n' a simple numeric array, 'c' a simple character array,
+// 'a' anything, 'o' an object (a namespace or its name).
+const char* message_pattern(int event) {
+    switch (event) {
+        case 1: case 2: case 3: case 5: case 31: return "nnnn";
+        case 10: return "on";
+        case 11: return "onnnn";
+        case 22: return "c";
+        case 35: case 154: case 155: case 300: return "n";
+        case 150: return "nna";
+        case 151: case 161: case 162: case 175: case 176: return "nn";
+        case 156: case 171: return "nnn";
+        case 158: case 159: return "na";
+        case 195: return "a";
+        case 301: return "nc";
+        default: return "";
+    }
+}
+
+bool item_fits(word it, char code) {
+    if (code == 'a') return true;
+    if (!is_pocket_word(it)) return code == 'n';
+    pocket* p = as_pocket(it);
+    unsigned kind = pocket_kind_of(p);
+    if (code == 'o') {
+        if (kind == KIND_INTERP_RECORD || kind == KIND_PLACEHOLDER) return space_of_ref(it) != nullptr;
+        return kind == KIND_SIMPLE_ARRAY && gui_is_text(it);
+    }
+    if (kind != KIND_SIMPLE_ARRAY) return false;
+    return code == 'c' ? gui_is_text(it) || !pocket_element_count(p) : !gui_is_text(it);
+}
+
+// A message given by the workspace (⎕NQ's, a callback's): a vector of the
+// object, the event and, for an object's event, the items the event's
+// message begins with (more may follow; check_message_items). 0 when it
+// fits, else the error: 11 for a message of the wrong form or an unknown
+// event, 6 for an event named by text that is no vector. *event gets the
+// event; the name is spelt as the table spells it.
+int check_message(word* slot, int* event) {
+    word m = *slot;
+    if (!is_pocket_word(m) || pocket_kind_of(as_pocket(m)) != KIND_NESTED_ARRAY ||
+        pocket_rank(as_pocket(m)) != 1 || pocket_element_count(as_pocket(m)) < 2)
+        return 11;
+    if (!item_fits(gui_items(m)[0], 'o')) return 11;
+    word second = gui_items(m)[1];
+    if (is_pocket_word(second) && pocket_kind_of(as_pocket(second)) != KIND_SIMPLE_ARRAY) return 11;
+    int e = message_event_number(slot);
+    if (e == -2) return 6;
+    if (e < 0) return 11;
+    *event = e;
+    return 0;
+}
+
+// The items after the object and the event, for an event of an object.
+int check_message_items(word m, int event) {
+    if (event >= 1000) return 0;
+    const char* pattern = message_pattern(event);
+    uint64_t need = strlen(pattern);
+    if (pocket_element_count(as_pocket(m)) < 2 + need) return 11;
+    for (uint64_t i = 0; i < need; i++)
+        if (!item_fits(gui_items(m)[2 + i], pattern[i])) return 11;
+    return 0;
 }
 
 // ---- the root's methods and the default processing ----
@@ -570,7 +627,8 @@ pocket* float_vector2(double a, double b) {
 // Configure's default: the object takes the message's y x height width. A
 // message that holds no such rectangle moves nothing.
 void configure_default(int n, int cls, word message) {
-    if (!is_message(message) || pocket_element_count(as_pocket(message)) != 6)
+    // items past the rectangle are the caller's own
+    if (!is_message(message) || pocket_element_count(as_pocket(message)) < 6)
         signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     double r[4];
     for (int i = 0; i < 4; i++) {
@@ -736,7 +794,7 @@ void callback_setup(int n, int event, word message) {
     word name = gui_entry_value(entry);
     static char32_t t[1024];
     uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
-    pocket* node = len ? lookup_name_text(t, len, ET_WCHAR32, 0) : nullptr;
+    pocket* node = len ? gui_lookup_name(t, len) : nullptr;
     if (!node || (sn_class(node) != NC_FUNCTION) || !is_pocket_word(sn_value(node)))
         binding_error(n, "Callback '%s' is not a defined function", name);
     word extra;
@@ -841,11 +899,14 @@ bool callback_value(pocket* r, int* n, int* event, temps_node* message) {
         run_default = x != 0;
     } else if (!arrays_match(as_pocket(res.pocket), as_pocket(message->pocket))) {
         // another message: its event runs by default in place of this one
-        if (!is_message(res.pocket)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        int e = 0;
+        int code = check_message(&res.pocket, &e);
+        if (code) signal_error(code == 6 ? ERR_VALUE : ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
         pocket* ns;
         int other = message_object(gui_items(res.pocket)[0], &ns);
         if (!other) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
-        *event = message_event(gui_items(res.pocket)[1]);
+        if (check_message_items(res.pocket, e)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        *event = e;
         *n = other;
         word old = message->pocket;
         message->pocket = res.pocket;
@@ -992,27 +1053,12 @@ pocket* wait_on(int n) {
     return ended ? ended : add_ref(shared_empty_char());
 }
 
-// The message of ⎕NQ, checked: object, event and the namespace.
-int checked_message(word m, int* event, pocket** space) {
-    if (!is_pocket_word(m) || pocket_kind_of(as_pocket(m)) != KIND_NESTED_ARRAY)
-        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    if (pocket_rank(as_pocket(m)) != 1 || pocket_element_count(as_pocket(m)) < 2)
-        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    int n = message_object(gui_items(m)[0], space);
-    *event = message_event(gui_items(Rarg.pocket)[1]);
-    // a mouse event's message is the object and event alone, or with all of
-    // y, x, button and shift
-    m = Rarg.pocket;
-    uint64_t items = pocket_element_count(as_pocket(m));
-    if ((*event == 1 || *event == 2 || *event == 3 || *event == 5) && items != 2) {
-        if (items != 6) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-        for (uint64_t i = 2; i < 6; i++) {
-            word it = gui_items(m)[i];
-            if (!is_pocket_word(it) || pocket_kind_of(as_pocket(it)) != KIND_SIMPLE_ARRAY ||
-                pocket_element_count(as_pocket(it)) != 1 || gui_is_text(it))
-                signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-        }
-    }
+// The message of ⎕NQ (in Rarg), checked: object, event and the namespace.
+int checked_message(int* event, pocket** space) {
+    int code = check_message(&Rarg.pocket, event);
+    if (code) signal_error(code == 6 ? ERR_VALUE : ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    int n = message_object(gui_items(Rarg.pocket)[0], space);
+    if (n && check_message_items(Rarg.pocket, *event)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     return n;
 }
 
@@ -1029,11 +1075,9 @@ int nq_mode() {
 void nq(int mode) {
     gui_table_check();
     bool wanted = result_used();   // read before a callback runs
-    word m = Rarg.pocket;
     int event;
     pocket* space;
-    (void)m;
-    int n = checked_message(Rarg.pocket, &event, &space);
+    int n = checked_message(&event, &space);
     if (!n && space) {
         // a plain namespace answers only the class system's two requests
         if ((event != 547 && event != 548) || (mode != 0 && mode != 2)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
@@ -1207,15 +1251,16 @@ void dq_steps(bool resumed) {
         dq_frame_state(&s);
         // an object that is done ends ⎕DQ before anything waits
         if (dq_done(&s)) return dq_frame_finish(nullptr);
-        if (!queue_has_own()) {
+        int n, serial, event;
+        pocket* taken = queue_take(&n, &serial, &event);
+        if (!taken) {
             uint64_t next = timers_fire();
             if (queue_has_own()) continue;
             if (!next || thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return dq_frame_finish(nullptr);
             continue;
         }
-        int n, serial, event;
         temps_node msg;
-        temps_push(&msg, queue_take(&n, &serial, &event));
+        temps_push(&msg, taken);
         int ends = object_alive(n, serial) ? dispatch(n, event, &msg, true, nullptr, &s, true) : 0;
         temps_pop(&msg);
         if (ends) return dq_frame_finish(as_pocket(msg.pocket));
@@ -1388,40 +1433,25 @@ int gui_object_of_value(word v) {
     return message_object(v, &space);
 }
 
-void gui_object_destroyed(int n) {
-    for (int i = 0; i < timer_count;)
-        if (timers[i].object == n) drop_timer(i);
-        else i++;
-}
+void gui_object_destroyed(int n) { gui_timer_set(n, 0); }
 
 void gui_timer_started(int n) {
     int32_t* h = gui_head(n);
     if (!h || h[H_CLASS] != GC_TIMER) return;
-    for (int i = 0; i < timer_count; i++)
-        if (timers[i].object == n && timers[i].serial == h[H_SERIAL]) {
-            timers[i].due = monotonic_ms() + timer_interval(n);
-            return;
-        }
-    if (timer_count == TIMER_ROWS) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
-    timers[timer_count++] = {n, h[H_SERIAL], monotonic_ms() + timer_interval(n)};
+    gui_timer_set(n, timer_interval(n));
 }
 
-void gui_reset_events() { timer_count = 0; }
+void gui_reset_events() { gui_timers_reset(); }
 
 void gui_timers_after_load() {
-    timer_count = 0;
+    gui_timers_reset();
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) ||
         pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
         return;
-    for (int k = 2; k < gui_object_limit(); k++) {
-        int32_t* h = gui_head(k);
-        if (h && h[H_CLASS] == GC_TIMER && flag_property(k, PX_ACTIVE)) gui_timer_started(k);
-    }
+    for (int k = 2; k < gui_object_limit(); k++) gui_timer_started(k);
 }
 
-void gui_timer_resume(int n) {
-    if (flag_property(n, PX_ACTIVE)) gui_timer_started(n);
-}
+void gui_timer_resume(int n) { gui_timer_started(n); }
 
 void quad_nq_gui_monadic() { nq(0); }
 void quad_nq_gui_dyadic() { nq(nq_mode()); }

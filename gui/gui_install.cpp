@@ -126,6 +126,7 @@ void gui_install() {
     completion_gui_names_hook = completion_gui_names;
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;
+    gui_space_cloned_hook = gui_space_cloned;
     trim_gui_tables_hook = trim_gui_tables;
     gui_tables_install();
     gui_class_services_install();

@@ -56,8 +56,13 @@ enum : int {
     PX_PROPLIST, PX_COUNT
 };
 
+// A name looked up as lookup_name_text does, the answer remembered while
+// the names it passes stand (gui_name_memo.cpp).
+pocket* gui_lookup_name(const char32_t* text, uint64_t n);
+
 // ---- events ----
-int gui_event_number(const char32_t* text, uint64_t n);    // -1 when unknown; any case
+// -1 when unknown; any case (*exact: the name is spelt as the table spells it)
+int gui_event_number(const char32_t* text, uint64_t n, bool* exact = nullptr);
 int gui_event_number_exact(const char32_t* text, uint64_t n);   // the name as the table spells it
 const char16_t* gui_event_name(int number);                 // nullptr when unnamed
 uint32_t gui_event_flags(int number);                       // EF_ bits, 0 when unnamed
@@ -132,6 +137,9 @@ uint64_t gui_count(word v);
 // Checks the value for the object's class and gives what ⎕WG answers
 // (counted); signals the property's error.
 int gui_check_value(int cls, int prop, word value, pocket** out);   // error code, 0 when valid
+// After a refusal: the message of a keyword refused ("Invalid Attachment: "
+// and the value's text), nullptr when the refusal was of another kind.
+const char16_t* gui_value_refusal();
 // The default ⎕WG answer of an ungiven property (counted).
 pocket* gui_default_value(int n, int cls, int prop);
 // The Event property's handlers from a value (the working list of ⎕WC/⎕WS).
@@ -160,12 +168,18 @@ void gui_windows_after_load();
 // ---- events (gui_events.cpp) ----
 void gui_object_destroyed(int n);
 void gui_queue_handled_event(int obj, int event);
-void gui_timer_started(int n);
+void gui_timer_started(int n);   // a Timer made or its Interval set: armed anew
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again
 void gui_timer_resume(int n);   // a Timer brought in by a copy runs when active
+// ---- window timers (gui_timers.cpp) ----
+void gui_timer_set(int n, uint64_t ms);   // 0 stops it
+uint64_t gui_timers_pump();               // serves due ticks; the next due time, 0 when none armed
+void gui_timers_reset();
+bool gui_timer_armed(int n);
 void gui_foreign_space(pocket* ns);                                       // gui_copy.cpp
 void gui_copied_space(pocket* source, pocket* copy, word source_table);
+void gui_space_cloned(pocket* source, pocket* copy);                      // ⎕NS of an object
 void quad_nq_gui_monadic();
 void quad_nq_gui_dyadic();
 void quad_dq();

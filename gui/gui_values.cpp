@@ -76,7 +76,10 @@ bool equals_folded(word v, const char* ascii) {
 
 // A keyword of the list: exactly, or without regard to case where the
 // property's keywords are matched so.
-int one_name(word v, const char* const* names, int* index, bool any_case = false) {
+// The message of the last keyword refused: its prefix and the value's text.
+char16_t refusal[300];
+
+int one_name(word v, const char* const* names, int* index, bool any_case = false, const char* prefix = nullptr) {
     if (!gui_is_text(v)) return ERR_DOMAIN;
     if (pocket_rank(as_pocket(v)) > 1) return ERR_RANK;
     for (int i = 0; names[i]; i++)
@@ -84,6 +87,14 @@ int one_name(word v, const char* const* names, int* index, bool any_case = false
             *index = i;
             return 0;
         }
+    if (prefix) {
+        uint64_t k = 0;
+        for (; prefix[k]; k++) refusal[k] = char16_t(prefix[k]);
+        static char32_t t[256];
+        uint64_t n = gui_text(v, t, 256);
+        for (uint64_t i = 0; i < n && k < 299; i++) refusal[k++] = char16_t(t[i]);
+        refusal[k] = 0;
+    }
     return ERR_DOMAIN;
 }
 
@@ -188,8 +199,13 @@ int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
 
 }  // namespace
 
+const char16_t* gui_value_refusal() {
+    return refusal[0] ? refusal : nullptr;
+}
+
 int gui_check_value(int cls, int prop, word v, pocket** out) {
     *out = nullptr;
+    refusal[0] = 0;
     switch (gui_properties[prop].kind) {
         case K_TEXT: return text_vector(v, out);
         case K_TEXTS: {
@@ -246,13 +262,13 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
         case K_COLOUR: return check_colour(v, out);
         case K_STYLE: {
             int i;
-            int e = one_name(v, style_names(cls), &i);
+            int e = one_name(v, style_names(cls), &i, false, "Invalid Style Type: ");
             if (e) return e;
             return text_vector(v, out);
         }
         case K_COORD: {
             int i;
-            int e = one_name(v, coord_names, &i, true);
+            int e = one_name(v, coord_names, &i, true, "Invalid Coord Type: ");
             if (e) return e;
             if (cls == GC_ROOT && i == 0) return ERR_NONCE;   // the root inherits from nothing
             *out = ascii_text(coord_names[i]);
@@ -266,7 +282,7 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
             int code[4];
             for (int k = 0; k < 4; k++) {
                 int i;
-                int e = one_name(gui_items(v)[k], attach_names, &i, true);
+                int e = one_name(gui_items(v)[k], attach_names, &i, true, "Invalid Attachment: ");
                 if (e) return e;
                 code[k] = i == 0 ? 0 : i == 1 || i == 3 ? 255 : 1;
             }

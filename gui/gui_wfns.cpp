@@ -28,7 +28,15 @@ void set_result(pocket* v) {
 
 constexpr uint64_t NO_POSITION = ~uint64_t(0);   // a property assigned as a member
 
-[[noreturn]] void error_at(int code, uint64_t position) {
+[[noreturn]] void error_at(int code, uint64_t position, bool checked = false) {
+    // a keyword refused by the value's check says which
+    if (const char16_t* r = checked ? gui_value_refusal() : nullptr) {
+        static char16_t said[300];   // outlives the jump
+        uint64_t k = 0;
+        for (; r[k]; k++) said[k] = r[k];
+        said[k] = 0;
+        signal_error(uint32_t(code), MSG_TEXT, 0, "qwind1", __LINE__, said);
+    }
     if (position == NO_POSITION) signal_error(uint32_t(code), 0, 0, "qwind1", __LINE__);
     static char16_t msg[128];   // outlives the jump
     char text[128];
@@ -191,7 +199,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
     }
     pocket* out;
     int e = gui_check_value(p->cls, prop, value, &out);
-    if (e) error_at(e, position);
+    if (e) error_at(e, position, true);
     // Posn and Size: an item not given keeps what the object had
     if (prop == PX_POSN || prop == PX_SIZE) {
         double* xy = static_cast<double*>(pocket_data(out));
@@ -475,7 +483,12 @@ void do_wc(bool has_left) {
                                 pocket_element_count(as_pocket(rarg)) && is_space_word(gui_items(rarg)[0]))) {
         // a class: its instance, made as ⎕NEW makes it, goes under the name
         pocket* c = space_of_ref(is_space_word(rarg) ? rarg : gui_items(rarg)[0]);
-        if (!(ns_flags(c) & NSF_CLASS)) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);   // copies of namespaces
+        if (!(ns_flags(c) & NSF_CLASS)) {
+            // another namespace (an object representation, an object): copied under the name as ⎕NS copies it
+            if (!has_left || !is_space_word(rarg)) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
+            space_copy_names(true);
+            return;
+        }
         wc_class_instance(has_left);
         return;
     }

@@ -124,4 +124,32 @@ TEST(GuiWindows, ChangesReachTheWindowAndHandlesAreNeverReused) {
     EXPECT_EQ(gui_window_handle(f), 0u);
 }
 
+// A Timer's window timer is the layer's, on the notification window, due
+// at its interval; Interval 0 stops it and so does the object's going.
+TEST(GuiWindows, TimersAreWindowTimersOfTheLayer) {
+    workspace_with_table();
+    gui_timers_reset();
+    int t = gui_new_record(GC_TIMER, 1, nullptr);
+    give(t, PX_INTERVAL, int_scalar_from_i64(250));
+    uint64_t before = platform_clock_now();
+    gui_timer_started(t);
+    uint64_t after = platform_clock_now();
+    EXPECT_TRUE(gui_timer_armed(t));
+    uint64_t due = message_next_timer_due();
+    EXPECT_GE(due, before + 250);
+    EXPECT_LE(due, after + 250);
+    EXPECT_EQ(gui_timers_pump(), due);   // not yet due: nothing served
+    give(t, PX_INTERVAL, int_scalar_from_i64(0));
+    gui_timer_started(t);
+    EXPECT_FALSE(gui_timer_armed(t));
+    EXPECT_EQ(message_next_timer_due(), 0u);
+    EXPECT_EQ(gui_timers_pump(), 0u);
+    give(t, PX_INTERVAL, int_scalar_from_i64(40));
+    gui_timer_started(t);
+    EXPECT_LE(message_next_timer_due(), platform_clock_now() + 40);
+    gui_object_destroyed(t);
+    EXPECT_FALSE(gui_timer_armed(t));
+    EXPECT_EQ(message_next_timer_due(), 0u);
+}
+
 }  // namespace

@@ -232,13 +232,6 @@ void timed_run_finished() {
     Rslt.pocket = as_word(v);
 }
 
-bool text_has_diamond(pocket* text) {
-    uint64_t n = pocket_element_count(text);
-    for (uint64_t i = 0; i < n; i++)
-        if (pocket_char(text, i) == 0x22C4) return true;   // ⋄
-    return false;
-}
-
 [[noreturn]] void execute_start(int mode) {
     walk_cursor_restore();
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 1617);
@@ -254,9 +247,8 @@ bool text_has_diamond(pocket* text) {
         fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
     }
     word state = pack_caller_state() | (caller_uses_value(mode) ? CALLER_USES_VALUE : 0);
-    // the text's last statement gives the caller a value it takes; with one
-    // statement it is that one
-    bool takes = caller_takes_value(mode) && !text_has_diamond(r) && !execute_value_optional;
+    // the text's last statement gives the caller a value it takes
+    bool takes = caller_takes_value(mode) && !execute_value_optional;
     execute_value_optional = 0;
     push_space_frame();
     bool timed = false;
@@ -489,6 +481,11 @@ uint8_t execute_value_optional = 0;
 // caller of ⍎ takes.
 bool execute_value_taken() {
     pocket* top = si_top();
+    // of a text with diamonds only the last statement's value is the caller's
+    if (top && frame_class_of(top) == FC_STATEMENTS) {
+        if (pword(top, 5) + 1 < pword(top, 4)) return false;
+        top = frame_link(top);
+    }
     return top && frame_class_of(top) == FC_CONTEXT && frame_kind(top) == CK_EXECUTE &&
            (pword(top, CF_LINE) & TAKEN_LEVEL);
 }

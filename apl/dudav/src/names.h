@@ -144,6 +144,9 @@ constexpr int NS_SYSVARS = 6;
 constexpr int NS_NAME = 7;
 constexpr int NS_OWN_REF = 8;
 constexpr int NS_GUI = 9;
+// ⎕NS's copy of a namespace that is a GUI object (the GUI fills it): the
+// copy becomes an object made as the source is, with its child objects.
+extern void (*gui_space_cloned_hook)(pocket* source, pocket* copy);
 constexpr int NS_CLASS = 10;
 constexpr int NS_DISPLAY = 11;
 constexpr int NS_QUEUE_LINK = 12;

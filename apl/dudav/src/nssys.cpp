@@ -244,6 +244,8 @@ static pocket* clone_space(word source, pocket* name_node, int image) {
     return as_pocket(hn.pocket);
 }
 
+static void clone_object(const word* copy);
+
 // The copy of the namespace in Rarg is named by the element `last` of the
 // current namespace, which must be undefined or a namespace; the copy
 // becomes current.
@@ -259,6 +261,7 @@ static void name_namespace_value(const char32_t* last, uint64_t last_n) {
     temps_node hc;
     temps_push(&hc, copy);
     rebind_to_copy(&Rarg.pocket, &hc.pocket, &hc.pocket, 0, true);
+    clone_object(&hc.pocket);
     set_current_space(hc.pocket);
     temps_pop(&hc);
     release_word(hc.pocket);
@@ -268,6 +271,13 @@ static void name_namespace_value(const char32_t* last, uint64_t last_n) {
 
 // ⎕NS with a namespace: an unnamed copy, or with a name, the names copied
 // into the namespace of that name (made when missing).
+// The copy in the slot takes the object the source in Rarg is, if any.
+static void clone_object(const word* copy) {
+    pocket* source = space_of_ref(Rarg.pocket);
+    if (gui_space_cloned_hook && source && is_pocket_word(pword(source, NS_GUI)))
+        gui_space_cloned_hook(source, space_of_ref(*copy));
+}
+
 static void ns_clone(bool has_left) {
     bool wanted = result_used();
     push_space_frame();
@@ -275,6 +285,7 @@ static void ns_clone(bool has_left) {
         temps_node hc;
         temps_push(&hc, clone_space(Rarg.pocket, nullptr));
         rebind_to_copy(&Rarg.pocket, &hc.pocket, &hc.pocket, 0, true);
+        clone_object(&hc.pocket);
         temps_pop(&hc);
         release_register(Rarg);
         set_result(as_pocket(hc.pocket));
@@ -288,12 +299,17 @@ static void ns_clone(bool has_left) {
     temps_node start;
     temps_push(&start, add_ref(current_space()));
     if (walk_path_text(text, n, 1, 0, nullptr, nullptr) >= 0) {
-        // an existing namespace takes the names and the system variables
+        // an existing namespace takes the names and the system variables,
+        // and the object when it is none already
+        pocket* source = space_of_ref(Rarg.pocket);
+        if (source && is_pocket_word(pword(source, NS_GUI)) && is_pocket_word(pword(current_space(), NS_GUI)))
+            signal_error(ERR_NONCE, 0, 0, SRC, 518);
         take_system_variables(current_space(), space_of_ref(Rarg.pocket));
         copy_space_names(&Rarg.pocket, 0);
         temps_node hc;
         temps_push(&hc, add_ref(current_space()));
         rebind_to_copy(&Rarg.pocket, &hc.pocket, &hc.pocket, 0, true);
+        clone_object(&hc.pocket);
         temps_pop(&hc);
         release_word(hc.pocket);
     } else {
@@ -406,6 +422,8 @@ pocket* namespace_copy_of(const word* source) {
     return as_pocket(hc.pocket);
 }
 
+void (*gui_space_cloned_hook)(pocket* source, pocket* copy) = nullptr;
+
 // ---- ⎕NS ----
 void space_copy_names(bool has_left) {
     // an object representation of a namespace is copied like the namespace
@@ -415,8 +433,9 @@ void space_copy_names(bool has_left) {
         pocket* ns = space_of_ref(Rarg.pocket);
         if (ns && (ns_flags(ns) & NSF_NULL)) signal_error(ERR_DOMAIN, 0, 0, SRC, 433);
         if (ns && (ns_flags(ns) & (NSF_ROOT | NSF_SESSION))) signal_error(ERR_DOMAIN, 0, 0, SRC, 436);
-        // a GUI object's copy is made by the GUI layer, which this build has not
-        if (ns && is_pocket_word(pword(ns, NS_GUI))) signal_error(ERR_NONCE, 0, 0, SRC, 518);
+        // a GUI object's copy is made by the GUI layer
+        if (ns && is_pocket_word(pword(ns, NS_GUI)) && !gui_space_cloned_hook)
+            signal_error(ERR_NONCE, 0, 0, SRC, 518);
         ns_clone(has_left);
         return;
     }

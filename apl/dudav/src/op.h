@@ -61,6 +61,9 @@ pocket* operator_frame_top(unsigned kind);
 // The ⎕DQ frame's kind, also the operator code under which its callbacks
 // run: when one returns the loop resumes through the GUI's service.
 constexpr unsigned DQ_CALLBACK_KIND = 6;
+// ⎕SR's frame: beside ⎕SR's own code (141), which is the kind the releaser
+// reads as a namespace's record.
+constexpr unsigned SR_FRAME_KIND = 140;
 
 // ---- resumption ----
 // flag 0: first application of the derived function in PFUNCTION, whose word

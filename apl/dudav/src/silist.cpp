@@ -7,6 +7,7 @@
 #include "names.h"
 #include "oo.h"
 #include "oo_generated.h"
+#include "op.h"
 #include "si.h"
 #include "syscmd.h"
 #include "tokens.h"
@@ -178,6 +179,14 @@ pocket* si_list_frame(pocket* f, si_list_extra_fn extra) {
             t.put(kind == CK_IMMEDIATE ? u'⎕' : u'⍎');
             si_new_entry(t);
         }
+    } else if (cls == FC_MISC && kind == DQ_CALLBACK_KIND) {
+        // the loop whose callback runs above: ⎕SR's when it serves a read
+        line_text t;
+        t.n = 0;
+        pocket* below = frame_link(f);
+        bool sr = below && frame_class_of(below) == FC_MISC && frame_kind(below) == SR_FRAME_KIND;
+        t.put(sr ? u"⎕SR" : u"⎕DQ");
+        si_new_entry(t);
     } else if (cls == FC_MISC && kind == (OO_TRIGGER_KIND & 0xFF)) {
         line_text t;
         t.n = 0;

@@ -10,10 +10,8 @@
 
 namespace {
 
-// Kind of the frame, beside ⎕SR's own code (141), which is the kind the
-// releaser reads as a namespace's record. References: the left argument (0
-// when none), the field list, and the result of the round an event ended.
-constexpr unsigned SR_FRAME_KIND = 140;
+// References: the left argument (0 when none), the field list, and the
+// result of the round an event ended.
 enum { SRR_LEFT = 1, SRR_FIELDS, SRR_KEPT, SRR_REFS = SRR_KEPT };
 enum { SRP_RESULT_EXPECTED, SRP_PLAIN };
 
