@@ -26,6 +26,8 @@
 #include "profile.h"
 #include "ws.h"
 #include "ws_check.h"
+#include "ws_order.h"
+#include "iosys.h"
 #include "ws_status.h"
 #include "ws_upgrade.h"
 #include "ws_resume.h"
@@ -82,9 +84,13 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     if (!image_revision_known(revision) ||
         (revision != WS_REVISION && kind != WS_KIND_WS && kind != WS_KIND_SESSION))
         return WS_NOT_A_WS;
-    // an image of another byte order, word size or character width, or one
-    // that needs converting, is not read
-    if (hd[6] != 0xEC || hd[7] != 0xA4) return WS_NOT_A_WS;
+    // an image of the other byte order is converted once read; one of
+    // another word size or character width, or marked as needing other
+    // conversion, is not read
+    if (hd[6] != 0xEC) return WS_NOT_A_WS;
+    architecture_differences differs;
+    decode_format_flags(&differs, hd[7]);
+    if (differs.word_size || differs.char_width || (hd[7] & 0x0A)) return WS_NOT_A_WS;
     uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
     uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
     if (root_bytes != WS_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
@@ -119,6 +125,10 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     }
     out->words = heap_bytes / 8 - 1;
     out->base = base;
+    if (differs.byte_order && !image_order_convert(h, out->words, out->root)) {
+        workspace_image_discard(out);
+        return WS_NOT_A_WS;
+    }
     if (!workspace_image_check(out, kind == WS_KIND_WS)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
