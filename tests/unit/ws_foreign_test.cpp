@@ -14,6 +14,8 @@
 #include "ws_load.h"
 #include "ws_order.h"
 #include "ws_status.h"
+#include "quadavu.h"
+#include "heap.h"
 
 namespace {
 
@@ -253,4 +255,140 @@ TEST(ForeignImage, FlagsWordsAndRefusedKinds) {
     // a block running past the heap is refused
     std::vector<word> past = {rev(word(-9)), 0};
     EXPECT_FALSE(image_order_convert(past.data(), 1, root));
+}
+
+namespace {
+
+int avu_index(uint32_t c) {
+    for (int i = 0; i < 256; i++)
+        if (avu_default_table[i] == c) return i;
+    return -1;
+}
+
+// A whole image file of this machine as the 8-bit edition writes it: text
+// and names held as ⎕AV positions, each array in a block of its own size.
+std::vector<uint8_t> eight_bit_image(std::vector<uint8_t> b) {
+    b[7] = 0xA0;
+    word* h = reinterpret_cast<word*>(b.data() + 1072);
+    uint64_t words = (b.size() - 1072) / 8 - 1;
+    for (uint64_t i = 0; i < words;) {
+        int64_t s = int64_t(h[i]);
+        uint64_t n = uint64_t(s < 0 ? -s : s);
+        pocket* p = reinterpret_cast<pocket*>(h + i);
+        unsigned type = pocket_type(p);
+        if (s < 0 && pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (type == ET_WCHAR8 || type == ET_WCHAR16 || type == ET_WCHAR32) &&
+            !(p->flags & FLAG_NO_SQUEEZE)) {
+            uint64_t count = pocket_element_count(p);
+            std::vector<uint8_t> at(count);
+            bool all = true;
+            for (uint64_t k = 0; k < count && all; k++) {
+                uint32_t c = type == ET_WCHAR8 ? static_cast<uint8_t*>(pocket_data(p))[k]
+                             : type == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(p))[k]
+                                                  : static_cast<uint32_t*>(pocket_data(p))[k];
+                int x = avu_index(c);
+                all = x >= 0;
+                at[k] = uint8_t(x);
+            }
+            if (all) {
+                uint64_t need = pocket_size_words(ET_CHAR8, pocket_rank(p), count);
+                memset(pocket_data(p), 0, (n - 3 - pocket_rank(p)) * 8);
+                memcpy(pocket_data(p), at.data(), count);
+                p->flags = (p->flags & ~uint64_t(0xF00)) | uint64_t(ET_CHAR8) << 8;
+                if (need < n) {
+                    p->size_words = -int64_t(need);
+                    h[i + need] = n - need;  // the rest is free
+                }
+            }
+        }
+        if (s < 0 && pocket_kind_of(p) == KIND_TREE_NODE && (p->flags & SN_WIDE) && n > 6) {
+            uint64_t first = (p->flags & SN_HAS_OWNER) ? 7 : 6;
+            const uint16_t* name = reinterpret_cast<const uint16_t*>(h + i + first);
+            std::vector<uint8_t> at;
+            bool all = true;
+            for (uint64_t k = 0; k < (n - first) * 4 && name[k] && all; k++) {
+                int x = avu_index(name[k]);
+                all = x > 0;
+                at.push_back(uint8_t(x));
+            }
+            if (all) {
+                memset(h + i + first, 0, (n - first) * 8);
+                memcpy(h + i + first, at.data(), at.size());
+                p->flags &= ~SN_WIDE;
+            }
+        }
+        i += n;
+    }
+    return b;
+}
+
+std::u32string text_of(pocket* v) {
+    std::u32string t;
+    for (uint64_t k = 0; k < pocket_element_count(v); k++) {
+        switch (pocket_type(v)) {
+        case ET_WCHAR8: t += char32_t(static_cast<uint8_t*>(pocket_data(v))[k]); break;
+        case ET_WCHAR16: t += char32_t(static_cast<uint16_t*>(pocket_data(v))[k]); break;
+        case ET_WCHAR32: t += static_cast<char32_t*>(pocket_data(v))[k]; break;
+        default: t += U'?';
+        }
+    }
+    return t;
+}
+
+// Every name of the root namespace with its text when it holds characters.
+std::vector<std::pair<std::u16string, std::u32string>> root_names() {
+    std::vector<std::pair<std::u16string, std::u32string>> out;
+    pocket* header = as_pocket(pword(as_pocket(root_slot(RS_ROOT_SPACE)), NS_TREE));
+    for (pocket* n = symtree_next_in(header, nullptr); n; n = symtree_next_in(header, n)) {
+        std::u16string name(sn_name(n));
+        word v = sn_value(n);
+        bool text = is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY &&
+                    (element_type_table[pocket_type(as_pocket(v))].class_bits & ETC_CHAR);
+        out.push_back({name, text ? text_of(as_pocket(v)) : U""});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ForeignImage, EightBitEditionTextAndNamesBecomeUnicode) {
+    fresh_workspace();
+    in_temp_folder t;
+    name_holding("short", chars(U"ABC"));
+    name_holding("glyphs", chars(U"⍳⍴⌽⊂⊃ABCDEFGH∊⍋"));  // needs a larger block
+    name_holding("one", chars(U"⍒"));
+    name_holding("none", chars(U""));
+    name_holding("Δdelta", chars(U"x"));
+    name_holding("⍙under", chars(U"z"));
+    name_holding("zz", chars(U"the end"));
+    name_holding("aa", chars(U"ÀÉ"));
+    ASSERT_EQ(workspace_save("a.tws", WS_KIND_WS), 0);
+    write_file("eight.tws", eight_bit_image(read_file("a.tws")));
+    ASSERT_EQ(load_file("a.tws"), 0);
+    auto native = root_names();
+    ASSERT_GE(native.size(), 8u);
+    ASSERT_EQ(load_file("eight.tws"), 0);
+    EXPECT_EQ(heap_check_guarded(), 0);
+    EXPECT_EQ(root_names(), native);
+    // lookups find the translated names in their sorted tree
+    for (const char* name : {"short", "glyphs", "zz", "aa"}) EXPECT_NE(sn_value(node(name)), 0u) << name;
+    pocket* g = as_pocket(sn_value(node("glyphs")));
+    EXPECT_EQ(pocket_type(g), unsigned(ET_WCHAR16));
+    EXPECT_EQ(pocket_type(as_pocket(sn_value(node("short")))), unsigned(ET_WCHAR8));
+    EXPECT_EQ(pocket_type(as_pocket(sn_value(node("none")))), unsigned(ET_WCHAR8));
+    // the image's names were 8-bit: now every one is 16-bit
+    for (auto& [name, text] : root_names()) EXPECT_FALSE(name.empty());
+}
+
+TEST(ForeignImage, EightBitImagesAreNotCopiedFrom) {
+    fresh_workspace();
+    in_temp_folder t;
+    name_holding("short", chars(U"ABC"));
+    ASSERT_EQ(workspace_save("a.tws", WS_KIND_WS), 0);
+    write_file("eight.tws", eight_bit_image(read_file("a.tws")));
+    int fd = open("eight.tws", O_RDONLY | O_CLOEXEC);
+    staged_image s;
+    ASSERT_EQ(workspace_image_stage(fd, 0, 0, &s, WS_KIND_WS), 0);
+    EXPECT_TRUE(image_chars_differ(s.header));
+    workspace_image_discard(&s);
+    close(fd);
 }
