@@ -18,6 +18,7 @@ void function_line_table_install();
 void search_text_ibeam();
 void dmx_table_install();
 void namespace_list_ibeam();
+void session_input_ibeam();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -38,4 +39,5 @@ void ibeam_own_services_install() {
     ibeam_install(180, quad_cr);
     ibeam_install(181, quad_dr_monadic);
     ibeam_install(1400, namespace_list_ibeam);
+    ibeam_install(911, session_input_ibeam);
 }
