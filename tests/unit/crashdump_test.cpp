@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <dirent.h>
 #include "crashdump.h"
+#include "build_id.h"
 #include "heap.h"
 #include "test_support.h"
 #include "ws.h"
@@ -88,17 +89,27 @@ TEST_F(CrashDump, ImageOfTheWorkspaceHeapThenSectionsThenAppendix) {
     // the header written last counts the sections that really follow
     size_t at = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes;
     std::vector<uint64_t> ids;
+    size_t last_data = 0;
     for (uint64_t k = 0; k < extra; k++) {
         ASSERT_LE(at + 32, d.size());
         EXPECT_EQ(le(d, at, 4), 0x01080102u);  // widths 2, 1, 8, 1
         ids.push_back(le(d, at + 4, 2));
         uint64_t root = le(d, at + 8, 8), bytes = le(d, at + 16, 8);
         EXPECT_TRUE(root == 0 || root == WS_ROOT_AREA_BYTES);
+        last_data = at + 32 + root;
         at += 32 + root + bytes;
     }
 #ifndef TAVREL_SANITIZE
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.back(), 49u);  // the machine stack comes last
+    // its record: size, 0, flags, 0, count, then the build, the code and errno
+    uint64_t count = le(d, last_data + 32, 8);
+    EXPECT_EQ(int64_t(le(d, last_data, 8)), -int64_t(count + 5));
+    EXPECT_EQ(le(d, last_data + 16, 8), 0x5FF5u);
+    EXPECT_EQ(le(d, last_data + 40, 8), interpreter_build_id());
+    EXPECT_EQ(le(d, last_data + 48, 8), 77u);
+    EXPECT_EQ(le(d, last_data + 56, 8), 5u);
+    EXPECT_EQ(le(d, last_data + 40 + count * 8, 8), 0u);  // the closing zero
 #endif
     ASSERT_LT(at, d.size());
     std::string appendix = d.substr(at);

@@ -397,3 +397,14 @@ TEST(EditorFind, SearchAndReplaceAskForTheirTexts) {
 }
 
 }  // namespace
+
+// 911⌶ types its text into the next input line, which the user may change
+// or run.
+TEST(SessionTyping, TextHandedToTheSessionInputIsTypedIntoTheInputLine) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("911⌶'2+3'\r");
+    ASSERT_TRUE(s.wait_for("\n0\n2+3")) << s.screen.text();
+    s.type("×4\r");
+    ASSERT_TRUE(s.wait_for("\n14\n")) << s.screen.text();
+}

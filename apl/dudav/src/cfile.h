@@ -81,6 +81,7 @@ struct tie_record {
     uint8_t old_form;          // its header keeps the index depth in bytes 4-7
     uint8_t switched;          // the working header is the transaction copy
     uint8_t journal_left;      // the header on disk still names the last journal record, already applied
+    uint8_t unnamed;           // made without a name (an external variable's file): named once whole
     uint64_t header_base;      // 0, or the copy's address while switched
     // the committed state, taken when the tie switched to the copy
     uint64_t snap_root, snap_access;
@@ -303,6 +304,9 @@ void journal_settle_range(tie_record* t, uint64_t address, uint64_t length);
 // ---- ties, names and access (cfile_tie, cfile_access) ----
 tie_record* cf_tie_find(int32_t number);
 void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t tie_number, int check, word name);
+// Gives a file made without a name (an external variable's) its name: false
+// when it cannot, for one made meanwhile by another, say.
+bool cf_name_unnamed(tie_record* t);
 void cf_name_from_arg(word name, char* out, size_t room, const char16_t* extension);
 bool cf_resolve_existing(word name, char* out, size_t room);
 void cf_check_access(int32_t code, int32_t passnumber);

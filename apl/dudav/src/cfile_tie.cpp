@@ -2,6 +2,7 @@
 // routine that creates or ties a file: it takes a tie slot, opens the file,
 // takes the inter-process tie lock, reads and checks the header.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,6 +129,34 @@ bool cf_resolve_existing(word name, char* out, size_t room) {
 
 // Creates (type > 0) or ties the file named by the left argument. The new tie
 // becomes current; cf_opening stays set until the caller is done with it.
+namespace {
+// A file without a name in the folder of `name`, or -1 where the file
+// system cannot make one.
+int open_unnamed_beside(const char* name) {
+    char folder[1040];
+    const char* slash = strrchr(name, '/');
+    if (!slash) strcpy(folder, ".");
+    else if (slash == name) strcpy(folder, "/");
+    else {
+        size_t n = size_t(slash - name);
+        memcpy(folder, name, n);
+        folder[n] = 0;
+    }
+    return open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+}  // namespace
+
+bool cf_name_unnamed(tie_record* t) {
+    if (!t->unnamed) return true;
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", t->fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, t->name, AT_SYMLINK_FOLLOW) != 0 &&
+        linkat(t->fd, "", AT_FDCWD, t->name, AT_EMPTY_PATH) != 0)
+        return false;
+    t->unnamed = 0;
+    return true;
+}
+
 void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t tie_number, int check, word name_word) {
     if (tie_number && tie_in_use(tie_number)) cf_error(EN_TIE, CM_TIE_IN_USE, __LINE__);
     // a file opened again (checked, copied) is read as this process left it
@@ -152,12 +181,14 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
     t->operation = operation;
     t->share = uint8_t(share);
     char name[1040];
+    bool unnamed = false;
     if (tie_number < 0) {
         // an external variable's file: its own extension, made when missing
         cf_name_from_arg(name_word, name, sizeof name, u".TXV");
         struct stat st;
         if (stat(name, &st) == 0) type = 0;
         else if (errno != ENOENT) cf_os_error(open_error(errno), CM_OPEN, errno, __LINE__);
+        else unnamed = true;
     } else if (type > 0) {
         cf_name_from_arg(name_word, name, sizeof name, cf_default_extension());
     } else if (!cf_resolve_existing(name_word, name, sizeof name)) {
@@ -168,12 +199,20 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
     if (type > 0) {
         struct stat st;
         if (stat(name, &st) == 0) cf_error(EN_NAME, CM_EXISTS, __LINE__);
-        int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // an external variable's file is made without a name in its folder
+        // and named once its header is whole (cf_name_unnamed): a process
+        // killed meanwhile leaves no file behind, rather than a short one
+        int fd = unnamed ? open_unnamed_beside(name) : -1;
+        if (fd < 0) {
+            unnamed = false;
+            fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        }
         if (fd < 0) cf_os_error(open_error(errno), CM_CREATE, errno, __LINE__);
         t->fd = fd;
         t->tie_number = tie_number;
+        t->unnamed = uint8_t(unnamed);
         cf_opening = t;
-        strcpy(cf_created_name, name);
+        if (!unnamed) strcpy(cf_created_name, name);
         cf_tie = t;
         // the layout first: a file of 32-bit addresses has its lock bytes
         // elsewhere, and every other tie locks them there

@@ -2870,6 +2870,12 @@ bool walked_line(int lo, int hi) {
             diagnose(ERR_LIMIT, "Function too big");
             return false;
         }
+        // a trap, a hold or a space keeps the function uncompiled; the
+        // refusal is deferred, so that check mode reads the lines inside
+        if (opened == 36 || opened == 38 || opened == 40) {
+            diagnose(ERR_NONCE, "Unsupported keyword: %s", opened == 36 ? ":Trap" : opened == 38 ? ":Hold" : ":With");
+            C.fatal = 0;
+        }
         C.blocks[C.depth++] = block{uint8_t(opened), -1, -1, C.n};
     } else if (closed) {
         if (!walked_block) {

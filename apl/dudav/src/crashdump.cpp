@@ -18,6 +18,8 @@
 #include "fdio.h"
 #include "heap.h"
 #include "heap_poison.h"
+#include "mapped.h"
+#include "memregion.h"
 #include "root.h"
 #include "si.h"
 #include "startup.h"
@@ -25,8 +27,6 @@
 
 namespace {
 
-constexpr uint16_t SECTION_C_STACK = 49;
-constexpr uint64_t C_STACK_WORDS_MAX = 65541;
 constexpr int SI_FRAMES_SHOWN_MAX = 1000;
 constexpr size_t FILE_NAME_KEPT = 511;
 char current_file_name[FILE_NAME_KEPT + 1];
@@ -63,27 +63,9 @@ uint64_t heap_bytes(int h) {
     return uint64_t(heap_records[h].end_plus1 - heap_records[h].start) * sizeof(word);
 }
 
-// The machine stack from this frame up to where start-up began, behind a
-// pocket-style prefix: size word, count 0, tag, build identifier, code, errno.
-bool write_c_stack(int fd, int code, int error_number) {
-#ifdef TAVREL_SANITIZE
-    // the checker's poisoned stack zones may not be read
-    (void)fd, (void)code, (void)error_number;
-    return false;
-#else
-    const uint8_t* here = static_cast<const uint8_t*>(__builtin_frame_address(0));
-    const uint8_t* top = static_cast<const uint8_t*>(c_stack_base);
-    if (!top || top <= here) return false;
-    uint64_t words = uint64_t(top - here) / sizeof(word);
-    if (words > C_STACK_WORDS_MAX - 6) words = C_STACK_WORDS_MAX - 6;
-    const word prefix[6] = {word(-int64_t(words + 6)), 0, 0x5FC5, interpreter_build_id(), word(int64_t(code)),
-                            word(int64_t(error_number))};
-    if (!write_section_header(fd, SECTION_C_STACK, 0, false, (words + 6) * sizeof(word),
-                              reinterpret_cast<uint64_t>(here)))
-        return true;
-    if (write_bytes(fd, prefix, sizeof prefix)) write_bytes(fd, here, words * sizeof(word));
-    return true;
-#endif
+// A dump segment's header: a section without root area of region kind 0.
+bool segment_header(int fd, uint16_t segment, uint64_t record_bytes, uint64_t base) {
+    return write_section_header(fd, segment, 0, false, record_bytes, base);
 }
 
 void label_hex(int fd, const char16_t* label, uint64_t v) {
@@ -229,7 +211,11 @@ int crash_dump_write(const char16_t* name, int code, int error_number, int repor
         write_bytes(fd, heap_records[h].start, n);
         extra++;
     }
-    if (write_c_stack(fd, code, error_number)) extra++;
+    // the mapped arrays, then the machine stack from here up to where
+    // start-up began, with the code and errno beside the build
+    if (dump_mapped_list(fd, segment_header, mapped_view_list_head())) extra++;
+    if (dump_machine_stack(fd, segment_header, c_stack_base, uint64_t(int64_t(code)), uint64_t(int64_t(error_number))))
+        extra++;
     heap_poison_release();
     // the first header said one segment and no extra sections: now the counts
     int64_t end = fd_seek(fd, 0, 1);

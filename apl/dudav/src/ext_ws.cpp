@@ -563,6 +563,9 @@ word check_value(pocket* p, void* u) {
         c->illegal = true;
         return 0;
     case 5: {
+        // a function's localisation template is an unlinked class-4 record:
+        // part of the function, not state of a call
+        if (((p->flags >> 12) & 0xF) == 4 && pocket_block_words(p) > 3 && pword(p, 3) == 0) return 1;
         if (((p->flags >> 12) & 0xF) != 5) {
             c->illegal = true;
             return 0;

@@ -17,6 +17,8 @@ void compiler_ibeam();
 void function_line_table_install();
 void search_text_ibeam();
 void dmx_table_install();
+void namespace_list_ibeam();
+void session_input_ibeam();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
@@ -36,4 +38,6 @@ void ibeam_own_services_install() {
     // as the array holds it (no squeeze on the way, as ⎕DR's argument has)
     ibeam_install(180, quad_cr);
     ibeam_install(181, quad_dr_monadic);
+    ibeam_install(1400, namespace_list_ibeam);
+    ibeam_install(911, session_input_ibeam);
 }

@@ -45,6 +45,8 @@ void signal_eof_interrupt() {
     signal_error(1005, 0, 0, "iofun", __LINE__);
 }
 
+void session_input_offer_pending();
+
 static void prompt(int quad_input) {
     reset_interrupt_state();
     if (exec_reader_services.prompt_begin) exec_reader_services.prompt_begin();
@@ -55,6 +57,7 @@ static void prompt(int quad_input) {
     }
     if (prompt_wanted()) host_output_narrow("      ");
     if (exec_reader_services.prompt_end) exec_reader_services.prompt_end();
+    if (!quad_input) session_input_offer_pending();
 }
 
 // A line the tokeniser refused is offered again for correction where the

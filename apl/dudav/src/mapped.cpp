@@ -445,6 +445,8 @@ void release_all_views(bool walk_heap) {
 
 }  // namespace
 
+const void* mapped_view_list_head() { return view_list; }
+
 void quad_map_monadic() { map_array_file(); }
 void quad_map_dyadic() { map_raw_file(); }
 

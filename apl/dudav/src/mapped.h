@@ -16,6 +16,9 @@ bool mapped_view_holds(const void* a);
 // True while any array is mapped (a workspace with one is never saved).
 bool mapped_views_present();
 void mapped_arrays_event(uint32_t type);
+// The first view record for the crash dump: records are linked through
+// their first word, and each one's seventh word is its array.
+const void* mapped_view_list_head();
 // Puts the view code into the heap's release and address hooks, the event
 // table and the I-beam table.
 void mapped_arrays_install();

@@ -26,6 +26,10 @@
 #include "profile.h"
 #include "ws.h"
 #include "ws_check.h"
+#include "ws_order.h"
+#include "ws_chars.h"
+#include "quadavu.h"
+#include "iosys.h"
 #include "ws_status.h"
 #include "ws_upgrade.h"
 #include "ws_resume.h"
@@ -82,9 +86,13 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     if (!image_revision_known(revision) ||
         (revision != WS_REVISION && kind != WS_KIND_WS && kind != WS_KIND_SESSION))
         return WS_NOT_A_WS;
-    // an image of another byte order, word size or character width, or one
-    // that needs converting, is not read
-    if (hd[6] != 0xEC || hd[7] != 0xA4) return WS_NOT_A_WS;
+    // an image of the other byte order is converted once read, one of 8-bit
+    // characters once installed; one of another word size, or marked as
+    // needing other conversion, is not read
+    if (hd[6] != 0xEC) return WS_NOT_A_WS;
+    architecture_differences differs;
+    decode_format_flags(&differs, hd[7]);
+    if (differs.word_size || (hd[7] & 0x0A) || (differs.char_width && kind != WS_KIND_WS)) return WS_NOT_A_WS;
     uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
     uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
     if (root_bytes != WS_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
@@ -119,11 +127,21 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     }
     out->words = heap_bytes / 8 - 1;
     out->base = base;
+    if (differs.byte_order && !image_order_convert(h, out->words, out->root)) {
+        workspace_image_discard(out);
+        return WS_NOT_A_WS;
+    }
     if (!workspace_image_check(out, kind == WS_KIND_WS)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
     return 0;
+}
+
+bool image_chars_differ(const uint8_t* header) {
+    architecture_differences differs;
+    decode_format_flags(&differs, header[7]);
+    return differs.char_width;
 }
 
 void workspace_image_discard(staged_image* s) {
@@ -137,6 +155,9 @@ bool workspace_image_install(staged_image* s, int keep) {
     if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
     // a workspace saved with its session ()SAVE+ or -) brings that session;
     // one saved without keeps the running one
+    // 8-bit characters are read through the mapping in force before the load
+    bool chars = image_chars_differ(s->header);
+    if (chars) avu_stack_push();
     staged_image session;
     bool own_session = s->root[RW_SLOT_BASE + RS_SESSION_HOLDER] != 0;
     bool kept = !own_session && session_keep(&session);
@@ -149,6 +170,7 @@ bool workspace_image_install(staged_image* s, int keep) {
         // that cannot grow to it now leaves a clear workspace
         workspace_image_discard(s);
         if (kept) workspace_image_discard(&session);
+        if (chars) avu_stack_pop();
         clear_workspace();
         return false;
     }
@@ -194,6 +216,10 @@ bool workspace_image_install(staged_image* s, int keep) {
     release_slot(&root_slot(RS_THREAD_TABLE));
     if (threads_init_hook) threads_init_hook();
     small_int_cache_reload(0);
+    if (chars) {
+        image_chars_to_unicode(avu_stack_top()->codes);
+        avu_stack_pop();
+    }
     // records of an older image come to the current layout before anything
     // else reads them
     image_upgrade(image_header_revision(s->header));

@@ -23,6 +23,9 @@ struct staged_image {
 // too large, -494/-495/-511 revisions).
 // A session image (kind 7) holds only what its session holder reaches.
 int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind = 3 /* a workspace */);
+// Whether the staged image holds 8-bit characters, which only an install
+// converts.
+bool image_chars_differ(const uint8_t* header);
 // Frees the staged words.
 void workspace_image_discard(staged_image* s);
 // Replaces the workspace heap by the staged image (which is consumed): the

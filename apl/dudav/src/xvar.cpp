@@ -753,6 +753,8 @@ void quad_xt_dyadic() {
         t->creating = 0;
         cf_write_header();
     }
+    // the file takes its name only now, whole; a temporary one never does
+    if (!temporary && !cf_name_unnamed(t)) cf_os_error(EN_NAME, CM_CREATE, errno, __LINE__);
     // a temporary file is gone once untied: no load could tie it again
     if (!temporary) {
         pocket* name = utf8_to_wchar32_vector(t->name);
@@ -760,7 +762,7 @@ void quad_xt_dyadic() {
     }
     cf_opening = nullptr;
     cf_created_name[0] = 0;
-    if (temporary) unlink(t->name);  // the open descriptor keeps it until the untie
+    if (temporary && !t->unnamed) unlink(t->name);  // the open descriptor keeps it until the untie
     cf_tie = nullptr;
     as_pocket(ph.pocket)->w[TIE] = reinterpret_cast<word>(t);
     // the former value is dropped, not written: the value is what the file holds

@@ -1,0 +1,394 @@
+// Images written on a machine of the other byte order: an image saved here
+// is re-encoded as a big-endian machine lays it out (bit fields from the top
+// bit down, numbers reversed by width) and loads into the same heap; single
+// blocks of crafted bytes read back with their values.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include "test_support.h"
+#include "names.h"
+#include "ws.h"
+#include "ws_load.h"
+#include "ws_order.h"
+#include "ws_status.h"
+#include "quadavu.h"
+#include "heap.h"
+
+namespace {
+
+uint64_t rev(uint64_t v) { return __builtin_bswap64(v); }
+
+// Fields from bit 0 up (this machine) placed from the top bit down; dropped
+// fields are lost.
+uint32_t fields_to_top(uint32_t v, const std::vector<int>& widths) {
+    uint32_t out = 0;
+    int top = 32;
+    for (int w : widths) {
+        int a = w < 0 ? -w : w;
+        top -= a;
+        if (w > 0) out |= (v & uint32_t((uint64_t(1) << a) - 1)) << top;
+        v = uint32_t(uint64_t(v) >> a);
+    }
+    return out;
+}
+const std::vector<std::vector<int>> layouts = {
+    {4, 4, 8, 16}, {4, 6, 1, 1, 4, 8, 1, 2, 1, 1, 1, 1, 1}, {4, 12, 12, 4}, {4, 16, 1, 1, 2, 2, 1, 1, 4}, {},
+    {4, 8, 4, 1, 1, -10, 4}, {4, 16, 4, 4, 4}, {4, 4, 4, 1, 1, 1, 1, -16}, {4, 4}, {4, -3, 1, -16, 4, 4},
+    {4, 12}, {}, {}, {4, 4, 1, 1, -2, 4, 16}, {4, 12, 1, 7}, {4, 4, 4, 1, 1, 1, 1, -16}};
+uint64_t big_flags(uint64_t flags) {
+    return rev(uint64_t(fields_to_top(uint32_t(flags), layouts[flags & 0xF])) << 32);
+}
+uint8_t byte_bits_reversed(uint8_t b) {
+    uint8_t r = 0;
+    for (int i = 0; i < 8; i++) r = uint8_t(r << 1 | ((b >> i) & 1));
+    return r;
+}
+uint64_t bit_reversed(uint64_t v) {
+    uint64_t r = 0;
+    for (int i = 0; i < 64; i++) r = r << 1 | ((v >> i) & 1);
+    return r;
+}
+void reverse_units(uint8_t* d, uint64_t units, unsigned unit) {
+    for (uint64_t i = 0; i < units; i++)
+        for (unsigned a = 0, b = unit - 1; a < b; a++, b--) std::swap(d[i * unit + a], d[i * unit + b]);
+}
+
+// One block of this machine's image in the big-endian layout.
+void encode_block(word* w, uint64_t n) {
+    uint64_t flags = w[2];
+    unsigned kind = flags & 0xF;
+    w[0] = rev(w[0]), w[1] = rev(w[1]), w[2] = big_flags(flags);
+    switch (kind) {
+    case 1: {
+        uint64_t first = (flags & (1ull << 31)) ? 7 : 6;
+        for (uint64_t i = 3; i < first && i < n; i++) w[i] = rev(w[i]);
+        if (!(flags & (1ull << 27)) || n == 6) break;
+        uint16_t* c = reinterpret_cast<uint16_t*>(w + first);
+        for (uint64_t i = 0; i < (n - first) * 4; i++) {
+            bool last = c[i] == 0;
+            c[i] = __builtin_bswap16(c[i]);
+            if (last) break;
+        }
+        break;
+    }
+    case 3:
+        for (uint64_t i = 3; i < n; i++)
+            if (i != 7 || (flags & 0x200000)) w[i] = rev(w[i]);
+        break;
+    case 7:
+        for (uint64_t i = 3; i < n; i++) w[i] = rev(w[i]);
+        break;
+    case 15: {
+        unsigned rank = (flags >> 4) & 0xF, type = (flags >> 8) & 0xF;
+        uint64_t count = 1;
+        for (unsigned i = 0; i < rank; i++) count *= w[3 + i], w[3 + i] = rev(w[3 + i]);
+        uint8_t* d = reinterpret_cast<uint8_t*>(w + 3 + rank);
+        static const unsigned unit[16] = {0, 0, 0, 2, 4, 8, 0, 0, 2, 4, 8, 0, 16, 8, 0, 0};
+        if (unit[type]) reverse_units(d, count * (type == ET_CMPX ? 2 : 1), unit[type]);
+        break;
+    }
+    case 14: {
+        uint32_t* e = reinterpret_cast<uint32_t*>(w + 3);
+        for (uint64_t i = 0; i < ((flags >> 4) & 0xFFF); i++) e[i] = __builtin_bswap32(fields_to_top(e[i], {4, 12, 16}));
+        break;
+    }
+    case 5: {
+        for (uint64_t i = 3; i < n; i++) w[i] = rev(w[i]);
+        unsigned cls = (flags >> 12) & 0xF;
+        uint64_t at = cls == 2 ? 8 : cls == 3 ? 10 : 0;
+        if (at && at < n) {
+            uint8_t* b = reinterpret_cast<uint8_t*>(w + at);
+            w[at] = rev(w[at]);
+            for (int i = 0; i < 8; i++) b[i] = byte_bits_reversed(b[i]);
+        }
+        break;
+    }
+    default:
+        for (uint64_t i = 3; i < n; i++) w[i] = rev(w[i]);
+    }
+}
+
+// A whole image file of this machine re-encoded.
+std::vector<uint8_t> big_endian_image(std::vector<uint8_t> b) {
+    b[7] = 0x24;
+    word* root = reinterpret_cast<word*>(b.data() + 40);
+    for (int i = 3; i < 129; i++) root[i] = rev(i == 45 ? bit_reversed(root[i]) : root[i]);
+    word* h = reinterpret_cast<word*>(b.data() + 1072);
+    uint64_t words = (b.size() - 1072) / 8 - 1;
+    for (uint64_t i = 0; i < words;) {
+        int64_t s = int64_t(h[i]);
+        uint64_t n = uint64_t(s < 0 ? -s : s);
+        if (s < 0) encode_block(h + i, n);
+        else h[i] = rev(h[i]);
+        i += n;
+    }
+    return b;
+}
+
+std::vector<word> heap_words() {
+    std::vector<word> v;
+    for (word* p = g_heap.start; *p;) {
+        int64_t s = int64_t(*p);
+        uint64_t n = uint64_t(s < 0 ? -s : s);
+        if (s < 0) v.insert(v.end(), p, p + n);
+        p += n;
+    }
+    return v;
+}
+
+int load_file(const char* name) {
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    staged_image s;
+    int status = workspace_image_stage(fd, 0, 0, &s);
+    close(fd);
+    if (!status) workspace_image_install(&s);
+    return status;
+}
+
+struct in_temp_folder {
+    char folder[32] = "/tmp/wsorderXXXXXX";
+    char old[4096];
+    in_temp_folder() {
+        EXPECT_NE(getcwd(old, sizeof old), nullptr);
+        EXPECT_NE(mkdtemp(folder), nullptr);
+        EXPECT_EQ(chdir(folder), 0);
+    }
+    ~in_temp_folder() {
+        EXPECT_EQ(chdir(old), 0);
+        EXPECT_EQ(system((std::string("rm -rf ") + folder).c_str()), 0);
+    }
+};
+
+}  // namespace
+
+using namespace test_support;
+
+TEST(ForeignImage, BigEndianWorkspaceLoadsIntoTheSameHeap) {
+    fresh_workspace();
+    in_temp_folder t;
+    name_holding("n", nest({int_scalar(1), int_scalar(70000), chars(U"ħello")}));
+    pocket* f = pocket_alloc(ET_FLOAT64, 1, 2);
+    static_cast<double*>(pocket_data(f))[0] = 3.25, static_cast<double*>(pocket_data(f))[1] = -1e300;
+    name_holding("f", f);
+    pocket* z = pocket_alloc(ET_CMPX, 0, 1);
+    static_cast<double*>(pocket_data(z))[0] = 3, static_cast<double*>(pocket_data(z))[1] = 4;
+    name_holding("z", z);
+    pocket* s = pocket_alloc(ET_INT16, 1, 3);
+    static_cast<int16_t*>(pocket_data(s))[0] = 300, static_cast<int16_t*>(pocket_data(s))[2] = -2;
+    name_holding("s", s);
+    pocket* b = pocket_alloc(ET_BOOLEAN, 1, 11);
+    static_cast<uint8_t*>(pocket_data(b))[0] = 0xA5, static_cast<uint8_t*>(pocket_data(b))[1] = 0x60;
+    name_holding("b", b);
+    ASSERT_NE(fix({U"r←foo y", U"r←y+1", U"→0⍴⍨y>2 ⋄ r←r×2"}, U"foo"), nullptr);
+    ASSERT_EQ(workspace_save("a.tws", WS_KIND_WS), 0);
+    write_file("big.tws", big_endian_image(read_file("a.tws")));
+    ASSERT_EQ(load_file("a.tws"), 0);
+    std::vector<word> native = heap_words(), native_root(g_root + 3, g_root + 129);
+    ASSERT_EQ(load_file("big.tws"), 0);
+    EXPECT_EQ(heap_words(), native);
+    EXPECT_EQ(std::vector<word>(g_root + 3, g_root + 129), native_root);
+    EXPECT_EQ(heap_check_guarded(), 0);
+    pocket* v = as_pocket(sn_value(node("z")));
+    EXPECT_EQ(static_cast<double*>(pocket_data(v))[0], 3);  // the real part first
+    EXPECT_EQ(static_cast<double*>(pocket_data(v))[1], 4);
+}
+
+TEST(ForeignImage, CraftedBlocksReadBackWithTheirValues) {
+    // an int32 vector 1 2 written big-endian, a wchar16 scalar, a Boolean
+    // vector, and the end word
+    std::vector<uint8_t> bytes = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB,  // size -5
+        0, 0, 0, 0, 0, 0, 0, 1,                          // one reference
+        0xF1, 0x40, 0, 0, 0, 0, 0, 0,                    // kind 15, rank 1, int32
+        0, 0, 0, 0, 0, 0, 0, 2,                          // shape 2
+        0, 0, 0, 1, 0, 0, 0, 2,                          // 1 2
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFC,  // size -4
+        0, 0, 0, 0, 0, 0, 0, 1,
+        0xF0, 0x80, 0, 0, 0, 0, 0, 0,                    // kind 15, rank 0, wchar16
+        0x01, 0x27, 0, 0, 0, 0, 0, 0,                    // U+0127
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB,
+        0, 0, 0, 0, 0, 0, 0, 1,
+        0xF1, 0x10, 0, 0, 0, 0, 0, 0,                    // kind 15, rank 1, Boolean
+        0, 0, 0, 0, 0, 0, 0, 9,
+        0xA5, 0x80, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0,
+    };
+    word root[129] = {};
+    word* h = reinterpret_cast<word*>(bytes.data());
+    ASSERT_TRUE(image_order_convert(h, bytes.size() / 8 - 1, root));
+    pocket* a = reinterpret_cast<pocket*>(h);
+    EXPECT_EQ(a->size_words, -5);
+    EXPECT_EQ(pocket_kind_of(a), KIND_SIMPLE_ARRAY);
+    EXPECT_EQ(pocket_type(a), unsigned(ET_INT32));
+    EXPECT_EQ(pocket_rank(a), 1u);
+    EXPECT_EQ(a->w[0], 2u);
+    EXPECT_EQ(static_cast<int32_t*>(pocket_data(a))[0], 1);
+    EXPECT_EQ(static_cast<int32_t*>(pocket_data(a))[1], 2);
+    pocket* c = reinterpret_cast<pocket*>(h + 5);
+    EXPECT_EQ(pocket_type(c), unsigned(ET_WCHAR16));
+    EXPECT_EQ(*static_cast<uint16_t*>(pocket_data(c)), 0x127);
+    pocket* bits = reinterpret_cast<pocket*>(h + 9);
+    EXPECT_EQ(static_cast<uint8_t*>(pocket_data(bits))[0], 0xA5);  // Boolean bytes stay
+    EXPECT_EQ(static_cast<uint8_t*>(pocket_data(bits))[1], 0x80);
+}
+
+TEST(ForeignImage, FlagsWordsAndRefusedKinds) {
+    uint64_t out;
+    // a function record of layout 1 in a 10-word block takes layout 2
+    uint64_t fn = rev(uint64_t(0x30000001) << 32);
+    ASSERT_TRUE(foreign_flags_word(fn, 10, &out));
+    EXPECT_EQ(out, 0x20000003u);
+    ASSERT_TRUE(foreign_flags_word(fn, 13, &out));
+    EXPECT_EQ(out, 0x10000003u);
+    // a record's dropped field is read from nowhere
+    ASSERT_TRUE(foreign_flags_word(rev(uint64_t(0x5FFFFFFF) << 32), 6, &out));
+    EXPECT_EQ(out, 0xF003FFF5u);
+    for (unsigned kind : {4u, 11u, 12u}) EXPECT_FALSE(foreign_flags_word(rev(uint64_t(kind) << 60), 6, &out)) << kind;
+    // an image holding a block of kind 11 is refused
+    std::vector<word> heap = {rev(word(-4)), rev(1), rev(uint64_t(0xB0000000) << 32), 0, 0};
+    word root[129] = {};
+    EXPECT_FALSE(image_order_convert(heap.data(), 4, root));
+    // a block running past the heap is refused
+    std::vector<word> past = {rev(word(-9)), 0};
+    EXPECT_FALSE(image_order_convert(past.data(), 1, root));
+}
+
+namespace {
+
+int avu_index(uint32_t c) {
+    for (int i = 0; i < 256; i++)
+        if (avu_default_table[i] == c) return i;
+    return -1;
+}
+
+// A whole image file of this machine as the 8-bit edition writes it: text
+// and names held as ⎕AV positions, each array in a block of its own size.
+std::vector<uint8_t> eight_bit_image(std::vector<uint8_t> b) {
+    b[7] = 0xA0;
+    word* h = reinterpret_cast<word*>(b.data() + 1072);
+    uint64_t words = (b.size() - 1072) / 8 - 1;
+    for (uint64_t i = 0; i < words;) {
+        int64_t s = int64_t(h[i]);
+        uint64_t n = uint64_t(s < 0 ? -s : s);
+        pocket* p = reinterpret_cast<pocket*>(h + i);
+        unsigned type = pocket_type(p);
+        if (s < 0 && pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (type == ET_WCHAR8 || type == ET_WCHAR16 || type == ET_WCHAR32) &&
+            !(p->flags & FLAG_NO_SQUEEZE)) {
+            uint64_t count = pocket_element_count(p);
+            std::vector<uint8_t> at(count);
+            bool all = true;
+            for (uint64_t k = 0; k < count && all; k++) {
+                uint32_t c = type == ET_WCHAR8 ? static_cast<uint8_t*>(pocket_data(p))[k]
+                             : type == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(p))[k]
+                                                  : static_cast<uint32_t*>(pocket_data(p))[k];
+                int x = avu_index(c);
+                all = x >= 0;
+                at[k] = uint8_t(x);
+            }
+            if (all) {
+                uint64_t need = pocket_size_words(ET_CHAR8, pocket_rank(p), count);
+                memset(pocket_data(p), 0, (n - 3 - pocket_rank(p)) * 8);
+                memcpy(pocket_data(p), at.data(), count);
+                p->flags = (p->flags & ~uint64_t(0xF00)) | uint64_t(ET_CHAR8) << 8;
+                if (need < n) {
+                    p->size_words = -int64_t(need);
+                    h[i + need] = n - need;  // the rest is free
+                }
+            }
+        }
+        if (s < 0 && pocket_kind_of(p) == KIND_TREE_NODE && (p->flags & SN_WIDE) && n > 6) {
+            uint64_t first = (p->flags & SN_HAS_OWNER) ? 7 : 6;
+            const uint16_t* name = reinterpret_cast<const uint16_t*>(h + i + first);
+            std::vector<uint8_t> at;
+            bool all = true;
+            for (uint64_t k = 0; k < (n - first) * 4 && name[k] && all; k++) {
+                int x = avu_index(name[k]);
+                all = x > 0;
+                at.push_back(uint8_t(x));
+            }
+            if (all) {
+                memset(h + i + first, 0, (n - first) * 8);
+                memcpy(h + i + first, at.data(), at.size());
+                p->flags &= ~SN_WIDE;
+            }
+        }
+        i += n;
+    }
+    return b;
+}
+
+std::u32string text_of(pocket* v) {
+    std::u32string t;
+    for (uint64_t k = 0; k < pocket_element_count(v); k++) {
+        switch (pocket_type(v)) {
+        case ET_WCHAR8: t += char32_t(static_cast<uint8_t*>(pocket_data(v))[k]); break;
+        case ET_WCHAR16: t += char32_t(static_cast<uint16_t*>(pocket_data(v))[k]); break;
+        case ET_WCHAR32: t += static_cast<char32_t*>(pocket_data(v))[k]; break;
+        default: t += U'?';
+        }
+    }
+    return t;
+}
+
+// Every name of the root namespace with its text when it holds characters.
+std::vector<std::pair<std::u16string, std::u32string>> root_names() {
+    std::vector<std::pair<std::u16string, std::u32string>> out;
+    pocket* header = as_pocket(pword(as_pocket(root_slot(RS_ROOT_SPACE)), NS_TREE));
+    for (pocket* n = symtree_next_in(header, nullptr); n; n = symtree_next_in(header, n)) {
+        std::u16string name(sn_name(n));
+        word v = sn_value(n);
+        bool text = is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY &&
+                    (element_type_table[pocket_type(as_pocket(v))].class_bits & ETC_CHAR);
+        out.push_back({name, text ? text_of(as_pocket(v)) : U""});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ForeignImage, EightBitEditionTextAndNamesBecomeUnicode) {
+    fresh_workspace();
+    in_temp_folder t;
+    name_holding("short", chars(U"ABC"));
+    name_holding("glyphs", chars(U"⍳⍴⌽⊂⊃ABCDEFGH∊⍋"));  // needs a larger block
+    name_holding("one", chars(U"⍒"));
+    name_holding("none", chars(U""));
+    name_holding("Δdelta", chars(U"x"));
+    name_holding("⍙under", chars(U"z"));
+    name_holding("zz", chars(U"the end"));
+    name_holding("aa", chars(U"ÀÉ"));
+    ASSERT_EQ(workspace_save("a.tws", WS_KIND_WS), 0);
+    write_file("eight.tws", eight_bit_image(read_file("a.tws")));
+    ASSERT_EQ(load_file("a.tws"), 0);
+    auto native = root_names();
+    ASSERT_GE(native.size(), 8u);
+    ASSERT_EQ(load_file("eight.tws"), 0);
+    EXPECT_EQ(heap_check_guarded(), 0);
+    EXPECT_EQ(root_names(), native);
+    // lookups find the translated names in their sorted tree
+    for (const char* name : {"short", "glyphs", "zz", "aa"}) EXPECT_NE(sn_value(node(name)), 0u) << name;
+    pocket* g = as_pocket(sn_value(node("glyphs")));
+    EXPECT_EQ(pocket_type(g), unsigned(ET_WCHAR16));
+    EXPECT_EQ(pocket_type(as_pocket(sn_value(node("short")))), unsigned(ET_WCHAR8));
+    EXPECT_EQ(pocket_type(as_pocket(sn_value(node("none")))), unsigned(ET_WCHAR8));
+    // the image's names were 8-bit: now every one is 16-bit
+    for (auto& [name, text] : root_names()) EXPECT_FALSE(name.empty());
+}
+
+TEST(ForeignImage, EightBitImagesAreNotCopiedFrom) {
+    fresh_workspace();
+    in_temp_folder t;
+    name_holding("short", chars(U"ABC"));
+    ASSERT_EQ(workspace_save("a.tws", WS_KIND_WS), 0);
+    write_file("eight.tws", eight_bit_image(read_file("a.tws")));
+    int fd = open("eight.tws", O_RDONLY | O_CLOEXEC);
+    staged_image s;
+    ASSERT_EQ(workspace_image_stage(fd, 0, 0, &s, WS_KIND_WS), 0);
+    EXPECT_TRUE(image_chars_differ(s.header));
+    workspace_image_discard(&s);
+    close(fd);
+}
