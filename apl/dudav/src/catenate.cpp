@@ -17,6 +17,23 @@ constexpr int MSG_RANK_LIMIT = 46;
 // Below this many result elements a wider type is not worth a squeeze (tuned).
 constexpr uint64_t SQUEEZE_MIN_COUNT = 16;
 
+// Tuned: bytes, and elements converted one by one, a catenation copies
+// between interrupt checks.
+constexpr uint64_t CATENATE_POLL_BYTES = uint64_t(1) << 26;
+constexpr uint64_t CATENATE_POLL_ELEMENTS = uint64_t(1) << 24;
+
+// The data of the array in the slot, bytes long, copied to d in blocks with
+// an interrupt check between them.
+static void copy_polled(uint8_t* d, const word* slot, uint64_t bytes) {
+    const uint8_t* s = static_cast<const uint8_t*>(pocket_data(as_pocket(*slot)));
+    for (uint64_t done = 0; done < bytes;) {
+        if (done && weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+        uint64_t k = bytes - done < CATENATE_POLL_BYTES ? bytes - done : CATENATE_POLL_BYTES;
+        memcpy(d + done, s + done, k);
+        done += k;
+    }
+}
+
 static bool is_array_word(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket(v)); }
 
 static void move_to_result(reg_slot& from) {
@@ -251,13 +268,11 @@ void catenate_core(unsigned k, int laminate) {
             return move_to_result(Larg);
         }
         pocket* q = pocket_alloc(type, rank, count);
-        L = as_pocket(Larg.pocket);
-        R = as_pocket(Rarg.pocket);
         memcpy(q->w, shape, rank * sizeof(uint64_t));
+        Rslt.pocket = as_word(q);  // plain bytes: an interrupt may let it go half made
         uint8_t* d = static_cast<uint8_t*>(pocket_data(q));
-        memcpy(d, pocket_data(L), data_bytes(type, e));
-        memcpy(d + data_bytes(type, e), pocket_data(R), data_bytes(type, l));
-        Rslt.pocket = as_word(q);
+        copy_polled(d, &Larg.pocket, data_bytes(type, e));
+        copy_polled(d + data_bytes(type, e), &Rarg.pocket, data_bytes(type, l));
         return;
     }
     if (same && rr != 0 && type != ET_BOOLEAN) {
@@ -266,15 +281,20 @@ void catenate_core(unsigned k, int laminate) {
         L = as_pocket(Larg.pocket);
         R = as_pocket(Rarg.pocket);
         memcpy(q->w, shape, rank * sizeof(uint64_t));
+        Rslt.pocket = as_word(q);
         uint8_t* d = static_cast<uint8_t*>(pocket_data(q));
         const uint8_t* a = static_cast<const uint8_t*>(pocket_data(L));
         const uint8_t* b = static_cast<const uint8_t*>(pocket_data(R));
-        uint64_t be = data_bytes(type, e), bl = data_bytes(type, l);
+        uint64_t be = data_bytes(type, e), bl = data_bytes(type, l), since_check = 0;
         for (uint64_t c = 0; c < n; c++) {
             memcpy(d, a, be), d += be, a += be;
             memcpy(d, b, bl), d += bl, b += bl;
+            since_check += be + bl;
+            if (since_check >= CATENATE_POLL_BYTES) {
+                since_check = 0;
+                if (weak_interrupt_waiting()) take_weak_interrupt("catenate", __LINE__);
+            }
         }
-        Rslt.pocket = as_word(q);
         return;
     }
 
@@ -294,9 +314,16 @@ void catenate_core(unsigned k, int laminate) {
     acc_build_result(w, &Rslt.pocket);
     acc_move_fn fl = acc_transfer_routine(w, la);
     acc_move_fn fr = acc_transfer_routine(w, ra);
+    // the items of a nested result must all be in place before it can go
+    uint64_t since_check = 0, poll_at = type == ET_NESTED ? UINT64_MAX : CATENATE_POLL_ELEMENTS;
     for (uint64_t c = 0; c < n; c++) {
         if (e) fl(w, acc_transfer_source(la), e);
         if (l) fr(w, acc_transfer_source(ra), l);
+        since_check += e + l;
+        if (since_check >= poll_at) {
+            since_check = 0;
+            if (weak_interrupt_waiting()) take_weak_interrupt("catenate", __LINE__);
+        }
     }
     Rslt.accessor = 0;
     if (count == 0) nested_content_kind(&Rslt.pocket);

@@ -21,45 +21,107 @@ inline bool incomplete_pocket(word w) {
     return is_token_pocket(w) && !(as_pocket(w)->flags & TP_CLOSED_FLAG);
 }
 
+// The walk's place in the chain, so that a long line of operators costs one
+// step per operator rather than a walk from PFUNCTION each time. It holds
+// while PFUNCTION is still its head and no token pocket was freed, nor the
+// heap moved or replaced since: the chain then only grew at its end. Within
+// it every pocket from the head to the tail is incomplete and unshared.
+struct chain_cursor {
+    word head = 0;
+    word tail = 0;         // the deepest pocket walked; 0 for none
+    word determining = 0;  // the deepest one that settles the binding flag
+    unsigned depth = 0;
+    uint64_t code_epoch = 0, chain_epoch = 0;
+};
+chain_cursor cursor;
+
+bool determines_binding(word w) {
+    pocket* p = as_pocket(w);
+    if (p->flags & TP_TRAIN_FLAG) return false;
+    word c = pword(p, TP_CODE);
+    return c == 69 || is_space_bound_function(c) || c == 83 || c == 84;
+}
+
+void cursor_check() {
+    bool holds = cursor.head == PFUNCTION && cursor.code_epoch == g_code_epoch && cursor.chain_epoch == g_chain_epoch &&
+                 (!cursor.tail || (incomplete_pocket(cursor.head) && incomplete_pocket(cursor.tail) &&
+                                   as_pocket(cursor.head)->ref_count <= 1 && as_pocket(cursor.tail)->ref_count <= 1));
+    if (holds) return;
+    cursor = chain_cursor{};
+    cursor.head = PFUNCTION;
+    cursor.code_epoch = g_code_epoch;
+    cursor.chain_epoch = g_chain_epoch;
+}
+
+inline word* cursor_end_slot() { return cursor.tail ? &tp_word(cursor.tail, TP_LEFT) : &PFUNCTION; }
+
+// Walks on from the cursor to the chain's end, copying every shared pocket
+// on the way (a copy allocates: the walk then starts again if the heap
+// moved). Returns the end slot, good until the next allocation.
+word* unshared_chain_end() {
+    cursor_check();
+    for (;;) {
+        word* slot = cursor_end_slot();
+        word w = *slot;
+        if (!incomplete_pocket(w)) return slot;
+        if (as_pocket(w)->ref_count > 1) {
+            temps_node hold;
+            temps_push(&hold, token_pocket_new(0));
+            pocket* q = as_pocket(hold.pocket);
+            temps_pop(&hold);
+            if (cursor.code_epoch != g_code_epoch) {
+                // the heap moved: walk again from the head to the same depth
+                unsigned depth = cursor.depth;
+                cursor = chain_cursor{};
+                cursor.head = PFUNCTION;
+                cursor.code_epoch = g_code_epoch;
+                cursor.chain_epoch = g_chain_epoch;
+                while (cursor.depth < depth) {
+                    cursor.tail = *cursor_end_slot();
+                    if (determines_binding(cursor.tail)) cursor.determining = cursor.tail;
+                    cursor.depth++;
+                }
+                slot = cursor_end_slot();
+            }
+            token_pocket_take_copy(q, as_pocket(*slot));
+            *slot = as_word(q);
+            w = *slot;
+            if (slot == &PFUNCTION) cursor.head = w;
+        }
+        cursor.tail = w;
+        if (determines_binding(w)) cursor.determining = w;
+        cursor.depth++;
+    }
+}
+
 // The end of the chain: the slot reached from PFUNCTION through the left
-// slots of incomplete pockets. No allocation: the address is good until the
-// next one.
+// slots of incomplete pockets. Nothing is copied and nothing allocated: the
+// address is good until the next allocation. The cursor moves on only over
+// unshared pockets.
 word* chain_end_slot() {
-    word* slot = &PFUNCTION;
+    cursor_check();
+    word* slot = cursor_end_slot();
+    for (;;) {
+        word w = *slot;
+        if (!incomplete_pocket(w)) return slot;
+        if (as_pocket(w)->ref_count > 1) break;
+        cursor.tail = w;
+        if (determines_binding(w)) cursor.determining = w;
+        cursor.depth++;
+        slot = &tp_word(w, TP_LEFT);
+    }
     while (incomplete_pocket(*slot)) slot = &tp_word(*slot, TP_LEFT);
     return slot;
 }
 
-// The innermost incomplete pocket's slot (PFUNCTION's own slot when that is
-// the only one), or null when PFUNCTION is not an incomplete pocket.
-word* innermost_pocket_slot() {
-    word* slot = &PFUNCTION;
-    if (!incomplete_pocket(*slot)) return nullptr;
-    while (incomplete_pocket(tp_word(*slot, TP_LEFT))) slot = &tp_word(*slot, TP_LEFT);
-    return slot;
+// The innermost incomplete pocket, or 0 when PFUNCTION is not an incomplete
+// pocket.
+word innermost_pocket() {
+    unshared_chain_end();
+    return cursor.tail;
 }
 
-// Every shared pocket of the chain is copied before the chain changes. The
-// copy allocates and the slots live in pockets, so the walk starts again
-// after each copy.
-void unshare_chain() {
-    for (;;) {
-        word* slot = &PFUNCTION;
-        while (incomplete_pocket(*slot) && as_pocket(*slot)->ref_count <= 1) slot = &tp_word(*slot, TP_LEFT);
-        if (!incomplete_pocket(*slot)) return;
-        unsigned depth = 0;
-        for (word* s = &PFUNCTION; s != slot; s = &tp_word(*s, TP_LEFT)) depth++;
-        temps_node hold;
-        temps_push(&hold, token_pocket_new(0));
-        slot = &PFUNCTION;
-        for (unsigned i = 0; i < depth; i++) slot = &tp_word(*slot, TP_LEFT);
-        pocket* p = as_pocket(*slot);
-        pocket* q = as_pocket(hold.pocket);
-        temps_pop(&hold);
-        token_pocket_take_copy(q, p);
-        *slot = as_word(q);
-    }
-}
+void unshare_chain() { unshared_chain_end(); }
 
 inline bool slash_or_arrow(word c) { return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_LEFT_ARROW; }
 inline bool no_next_token() { return next_token_register == 0 || next_token_register == TK_EOL; }
@@ -122,18 +184,16 @@ bool is_dfn_operator(word op) {
 // The namespace binding flag of the chain: an operator reached through
 // another namespace (a code-69 pocket, or one in the operator slot) runs
 // there, so the operands written here must keep this namespace; so must
-// those of a function array taken apart item by item.
+// those of a function array taken apart item by item. The deepest pocket that
+// says anything settles it.
 bool chain_needs_binding() {
-    bool flag = false;
-    for (word w = PFUNCTION; incomplete_pocket(w); w = tp_word(w, TP_LEFT)) {
-        pocket* p = as_pocket(w);
-        if (p->flags & TP_TRAIN_FLAG) continue;
-        word c = pword(p, TP_CODE);
-        word bound = c == 69 ? w : is_space_bound_function(c) ? c : 0;
-        if (bound) flag = as_pocket(tp_word(bound, TP_RIGHT)) != current_space();
-        else if (c == 83 || c == 84) flag = true;
-    }
-    return flag;
+    unshared_chain_end();
+    word w = cursor.determining;
+    if (!w) return false;
+    word c = tp_word(w, TP_CODE);
+    word bound = c == 69 ? w : is_space_bound_function(c) ? c : 0;
+    if (bound) return as_pocket(tp_word(bound, TP_RIGHT)) != current_space();
+    return true;
 }
 
 }  // namespace
@@ -161,11 +221,9 @@ int needs_left_operand() {
 }
 
 void complete_derived() {
-    unshare_chain();
-    word* slot = innermost_pocket_slot();
-    if (!slot) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
+    word inner = innermost_pocket();
+    if (!inner) signal_error(ERR_SYNTAX, 0, 0, "derived", __LINE__);
     bool binding = chain_needs_binding();
-    word inner = *slot;
     if (is_pocket_word(Larg.pocket)) {
         // an array operand: 2∘× or f⍣3
         tp_word(inner, TP_LEFT) = Larg.pocket;
@@ -239,10 +297,8 @@ int bind_dyadic_operator() {
 }
 
 unsigned dyadic_operand_depth() {
-    unshare_chain();
-    unsigned depth = 0;
-    for (word* slot = &PFUNCTION; incomplete_pocket(*slot); slot = &tp_word(*slot, TP_LEFT)) depth++;
-    return depth;
+    unshared_chain_end();
+    return cursor.depth;
 }
 
 int function_needs_operand(word f) {

@@ -4,3 +4,7 @@
 #pragma once
 
 extern int destructors_held;
+
+// Called by the error path when an interrupt is taken, before any trap: the
+// destructor run, if one is under way, stops with its queue.
+extern void (*destructors_interrupted_hook)();

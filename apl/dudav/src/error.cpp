@@ -7,6 +7,7 @@
 #include <cstdio>
 #include "accessor.h"
 #include "error.h"
+#include "destructor_hold.h"
 #include "oo_generated.h"
 #include "profile.h"
 #include "parallel.h"
@@ -36,6 +37,7 @@ uint32_t top_level_entry_flags = 0;
 int suppress_error_report = 0;
 int session_is_interactive = 1;
 error_path_services error_services = {};
+void (*destructors_interrupted_hook)() = nullptr;
 
 #define SERVICE(f, ...)                                  \
     do {                                                 \
@@ -278,6 +280,7 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
         si_unwind_to_boundary(0);
         abort_to_top_level(-1);
     }
+    if ((n == ERR_INTERRUPT || n == 1002u) && destructors_interrupted_hook) destructors_interrupted_hook();
     if (n > 1000) reset_interrupt_state();
     // a class service's own function never shows: its error is its caller's
     if (n < 32768) generated_levels_leave();

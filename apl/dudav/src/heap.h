@@ -48,6 +48,9 @@ extern bool g_compaction_flag;    // read and cleared by the function-call code
 // Moves on whenever the heap moves, collects or frees a code body: readings
 // of function lines kept between calls are good while it stands still.
 extern uint64_t g_code_epoch;
+// Moves on whenever a token pocket is freed or the workspace is replaced: the
+// operator chain's walk keeps its place while it stands still.
+extern uint64_t g_chain_epoch;
 
 // debug flag bits
 constexpr uint32_t DBG_CHECK_CRT = 0x1;

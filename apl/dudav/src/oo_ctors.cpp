@@ -19,6 +19,7 @@
 #include "nspath.h"
 #include "text.h"
 #include "treestamp.h"
+#include "destructor_hold.h"
 
 void oo_markers_replaced(word* slot, temps_node* instance);
 void oo_instantiate_markers();
@@ -789,8 +790,24 @@ void run_pending_destructors(int reason) {
     destruct_steps(0);
 }
 
+// A Ctrl-C while destructors run stops them: the instances still queued go
+// without theirs, or a destructor that makes instances would start the run
+// again at the next line for ever.
+void drop_queued_destructors() {
+    if (!destructors_running()) return;
+    destructors_held++;
+    while (is_pocket_word(root_slot(RS_DESTRUCTOR_QUEUE))) {
+        word q = root_slot(RS_DESTRUCTOR_QUEUE);
+        root_slot(RS_DESTRUCTOR_QUEUE) = pword(as_pocket(q), NS_QUEUE_LINK);
+        pword(as_pocket(q), NS_QUEUE_LINK) = 0;
+        release_word(q);  // the queue's count
+    }
+    destructors_held--;
+}
+
 int install_destructors() {
     exec_services.run_pending_destructors = run_pending_destructors;
+    destructors_interrupted_hook = drop_queued_destructors;
     instance_contents_release_hook = oo_release_plain_instance;
     return 0;
 }

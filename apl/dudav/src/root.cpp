@@ -367,6 +367,8 @@ void clear_workspace() {
     if (run_event_hooks_hook) run_event_hooks_hook(7);
     if (session_window_close_hook) session_window_close_hook();
     g_compaction_count = 0;
+    g_chain_epoch++;
+    g_code_epoch++;
     g_collection_count = 0;
 }
 

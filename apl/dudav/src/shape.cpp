@@ -155,6 +155,9 @@ static accessor* right_reader() {
 }
 
 // A pattern of 1, 2, 4 or 8 bytes stored q times from d on.
+// Tuned: elements a reshape copies between interrupt checks.
+constexpr uint64_t RESHAPE_POLL_ELEMENTS = uint64_t(1) << 24;
+
 static void word_fill(uint8_t* d, uint64_t pattern, unsigned width, uint64_t q) {
     switch (width) {
     case 1: memset(d, int(pattern & 0xFF), q); break;
@@ -247,7 +250,11 @@ void reshape_array(unsigned n, const uint64_t* extents_in, int mode) {
         memcpy(&pattern, pocket_data(as_pocket(Rarg.pocket)), pattern_bytes);
         uint64_t reps = stored / have, rest = stored % have;
         uint8_t* d = static_cast<uint8_t*>(pocket_data(q));
-        word_fill(d, pattern, unsigned(pattern_bytes), reps);
+        for (uint64_t done = 0; done < reps; done += RESHAPE_POLL_ELEMENTS) {
+            if (weak_interrupt_waiting()) take_weak_interrupt("shape", __LINE__);
+            uint64_t k = reps - done < RESHAPE_POLL_ELEMENTS ? reps - done : RESHAPE_POLL_ELEMENTS;
+            word_fill(d + done * pattern_bytes, pattern, unsigned(pattern_bytes), k);
+        }
         uint64_t rest_bytes = type == ET_BOOLEAN ? (rest + 7) / 8 : rest * size;
         memcpy(d + reps * pattern_bytes, &pattern, rest_bytes);
         return prototype_finish(flag, mode);
@@ -261,16 +268,21 @@ void reshape_array(unsigned n, const uint64_t* extents_in, int mode) {
     self.data = static_cast<uint8_t*>(pocket_data(q));
     self.count = stored;
     acc_move_fn copy = copy_table[type][type];
-    uint64_t m = have;
-    while (2 * m <= stored) {
+    // A simple result is copied in blocks with an interrupt check between
+    // them; the items of a nested one must all be in place before it can go.
+    uint64_t block = type == ET_NESTED ? stored : RESHAPE_POLL_ELEMENTS;
+    for (uint64_t m = have; m < stored;) {
+        uint64_t k = stored - m < m ? stored - m : m;
         self.cursor = self.data;
         self.bit_mask = 0x80;
-        copy(w, &self, m);
-        m *= 2;
+        for (uint64_t done = 0; done < k;) {
+            uint64_t b = k - done < block ? k - done : block;
+            copy(w, &self, b);
+            done += b;
+            if (done < k && weak_interrupt_waiting()) take_weak_interrupt("shape", __LINE__);
+        }
+        m += k;
     }
-    self.cursor = self.data;
-    self.bit_mask = 0x80;
-    copy(w, &self, stored - m);
     if (as_pocket(Rarg.pocket)->flags & FLAG_SQUEEZED) q->flags |= FLAG_SQUEEZED;
     prototype_finish(flag, mode);
 }

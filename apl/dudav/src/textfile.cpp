@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "elemread.h"
@@ -14,6 +15,7 @@
 #include "evaluator.h"
 #include "heap.h"
 #include "root.h"
+#include "fdwait.h"
 
 
 namespace {
@@ -113,8 +115,47 @@ void close_on_error(uint32_t code) {
 
 // The bytes of the file, in a workspace byte vector with 6 zero bytes after
 // its end (counted in its shape).
+// Tuned: the first block of a stream read; it doubles as the text grows.
+constexpr uint64_t STREAM_BLOCK = 65536;
+
+// A named pipe or socket has no size: it is read to its end, each wait for
+// bytes open to a Ctrl-C. The descriptor is non-blocking and closed here.
+pocket* read_stream(int fd, uint64_t* length) {
+    open_fd = fd;
+    hook_before = one_shot_error_hook;
+    one_shot_error_hook = close_on_error;
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(ET_CHAR8, 1, STREAM_BLOCK + 6));
+    uint64_t room = STREAM_BLOCK, got = 0;
+    for (;;) {
+        if (got == room) {
+            pocket* more = pocket_alloc(ET_CHAR8, 1, 2 * room + 6);
+            memcpy(pocket_data(more), pocket_data(as_pocket(hold.pocket)), got);
+            release_slot(&hold.pocket);
+            hold.pocket = as_word(more);
+            room *= 2;
+        }
+        fd_wait_interruptible(fd, POLLIN);
+        uint8_t* d = static_cast<uint8_t*>(pocket_data(as_pocket(hold.pocket)));
+        ssize_t r = read(fd, d + got, room - got);
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (r < 0) os_error(errno, true, MSG_READ, __LINE__);
+        if (r == 0) break;
+        got += uint64_t(r);
+    }
+    one_shot_error_hook = hook_before;
+    hook_before = nullptr;
+    open_fd = -1;
+    close(fd);
+    temps_pop(&hold);
+    memset(static_cast<uint8_t*>(pocket_data(as_pocket(hold.pocket))) + got, 0, 6);
+    *length = got;
+    return as_pocket(hold.pocket);
+}
+
 pocket* read_whole_file(const char* name, uint64_t* length) {
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    // not blocking: a named pipe opens at once, its writer awaited below
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) os_error(errno, false, MSG_OPEN, __LINE__);
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -130,6 +171,7 @@ pocket* read_whole_file(const char* name, uint64_t* length) {
         close(fd);
         signal_error(ERR_LIMIT, MSG_LENGTH, 0, SRC, __LINE__);
     }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return read_stream(fd, length);
     uint64_t size = uint64_t(st.st_size);
     open_fd = fd;
     hook_before = one_shot_error_hook;

@@ -257,6 +257,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     // the hooks let go of the ties the workspace before held
     xvar_retie_loaded();
     g_compaction_count = 0;
+    g_chain_epoch++;
+    g_code_epoch++;
     g_collection_count = 0;
     return resume;
 }
