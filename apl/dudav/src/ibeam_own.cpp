@@ -17,10 +17,12 @@ void compiler_ibeam();
 void function_line_table_install();
 void search_text_ibeam();
 void dmx_table_install();
+void caption_ibeam();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
     dmx_table_install();
+    ibeam_install(2021, caption_ibeam);
     ibeam_install(4074, platform_info_ibeam);
     ibeam_install(8835, turnaround_ibeam);
     ibeam_install(1500, hashed_array_ibeam);
