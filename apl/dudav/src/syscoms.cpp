@@ -141,10 +141,12 @@ void list_entry(const char* name) {
 struct lib_names {
     char** names;
     size_t count, room;
+    bool read;  // the folder could be read: its "." entry always comes
 };
 
 void lib_visit(const char32_t*, const char32_t*, const scan_entry* e) {
     lib_names* l = static_cast<lib_names*>(e->user);
+    l->read = true;
     const char* nm = e->name;
     if (!l->names || (nm[0] == '.' && (!nm[1] || (nm[1] == '.' && !nm[2])))) return;
     if (is_workspace_file(e->path) != 1) return;
@@ -160,11 +162,15 @@ void lib_visit(const char32_t*, const char32_t*, const scan_entry* e) {
 
 // Lists the workspace files of one folder, sorted by name.
 void list_folder(const char* folder) {
-    lib_names l{static_cast<char**>(malloc(64 * sizeof(char*))), 0, 64};
+    lib_names l{static_cast<char**>(malloc(64 * sizeof(char*))), 0, 64, false};
     scan_directory_bytes(folder, lib_visit, &l, 0);
     char** names = l.names;
     size_t count = l.count;
     if (!names) return;
+    if (!l.read) {  // a folder that cannot be read lists nothing, not even an empty listing
+        free(names);
+        return;
+    }
     qsort(names, count, sizeof(char*), compare_names);
     syscmd_output(nullptr, 9, 0, SYSOUT_NEW_LISTING);
     for (size_t i = 0; i < count; i++) {
