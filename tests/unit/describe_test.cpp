@@ -43,11 +43,9 @@ TEST(Describe, ArraysByShapeAndType) {
 
 TEST(Describe, LockedFunctionAndItsClass) {
     test_support::fresh_workspace();
-    test_support::put(REG_RARG, test_support::lines({U"r←F x;t ⍝ note", U"r←x"}));
-    result_expected = 1;
-    quad_fx();
-    release_register(Rslt);
-    release_register(Rarg);
+    pocket* definition = test_support::fix({U"r←F x;t ⍝ note", U"r←x"}, U"F");
+    ASSERT_NE(definition, nullptr);
+    test_support::release(definition);
     pocket* node = lookup_trimmed_name(u"F", 1);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(std::u16string(name_class_text(node)), u"Function");
