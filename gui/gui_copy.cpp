@@ -2,6 +2,7 @@
 // in its own table, so a copied namespace that was an object gets a record
 // of this workspace made from its old one, and so does every object below.
 #include <cstdio>
+#include "status.h"
 #include "gui_model.h"
 #include "gui_defer.h"
 #include "heap.h"
@@ -80,7 +81,7 @@ void report_failure(pocket* ns, int cls) {
     int t = 0;
     for (const char16_t* s = gui_class_name(cls); s && *s && t < 63; s++) type[t++] = char(*s);
     type[t] = 0;
-    fprintf(stderr, "%s (%s). Could not rebuild object\n", line, type);
+    status_printf2("%s (%s). Could not rebuild object", line, type);
 }
 
 // The text of a record's path (static buffer).

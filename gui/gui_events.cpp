@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include "status.h"
 #include "gui_model.h"
 #include "text.h"
 #include "gui_defer.h"
@@ -734,7 +735,6 @@ struct dq_state {
 };
 
 [[noreturn]] void binding_error(int n, const char* format, word name) {
-    static char line[1400];
     char obj[300] = "", fn[520] = "";
     word p = gui_value(n, REC_PATH);
     if (gui_is_text(p)) {
@@ -751,8 +751,7 @@ struct dq_state {
     }
     char msg[600];
     snprintf(msg, sizeof msg, format, fn);
-    snprintf(line, sizeof line, "%s: %s\n", obj, msg);
-    fputs(line, stderr);
+    status_printf2("%s: %s", obj, msg);
     signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
 }
 

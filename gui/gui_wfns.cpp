@@ -3,6 +3,7 @@
 // the object table.
 #include <cstdio>
 #include <cstring>
+#include "status.h"
 #include "gui_model.h"
 #include "arrutil.h"
 #include "error.h"
@@ -425,11 +426,11 @@ int class_of_argument(word rarg, bool simple) {
     return cls;
 }
 
-// A parent that may not own the class is refused, the reason on standard error.
+// A parent that may not own the class is refused, the reason on the Status
+// channels.
 void ownership_check(int parent, int cls) {
     int parent_cls = gui_head(parent)[H_CLASS];
     if (gui_may_own(parent_cls, cls)) return;
-    char line[200];
     char a8[64], b8[64];
     int k = 0;
     for (const char16_t* s = gui_class_name(parent_cls); *s && k < 63; s++) a8[k++] = char(*s);
@@ -437,8 +438,7 @@ void ownership_check(int parent, int cls) {
     k = 0;
     for (const char16_t* s = gui_class_name(cls); *s && k < 63; s++) b8[k++] = char(*s);
     b8[k] = 0;
-    snprintf(line, sizeof line, "A %s cannot own a %s\n", a8, b8);
-    fputs(line, stderr);
+    status_printf2("A %s cannot own a %s", a8, b8);
     signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
 }
 

@@ -7,6 +7,7 @@
 #include "config.h"
 #include "startup.h"
 #include "config_lookup.h"
+#include "options.h"
 #include "../platform/settings/ini_store.h"
 
 extern char** environ;
@@ -139,21 +140,6 @@ const char16_t* config_value_lookup(const char16_t* name) {
     return config_default_value(name, config_result_buffer, CONFIG_RESULT_UNITS);
 }
 
-int config_int_default(const char16_t* name, int dflt) {
-    const char16_t* v = config_value(name);
-    if (!v || !v[0]) return dflt;
-    while (*v == u' ') v++;
-    int sign = 1;
-    if (*v == u'-' || *v == u'+') { if (*v == u'-') sign = -1; v++; }
-    long long r = 0;
-    while (*v >= u'0' && *v <= u'9') {
-        if (r < 1000000000000LL) r = r * 10 + (*v - u'0');
-        v++;
-    }
-    r *= sign;
-    if (r > 2147483647LL) r = 2147483647LL;
-    if (r < -2147483648LL) r = -2147483648LL;
-    return int(r);
-}
+int config_int_default(const char16_t* name, int dflt) { return option_int(name, dflt); }
 
 void config_lookup_install() { config_value_hook = config_value_lookup; }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include "../apl/dudav/src/error.h"
 #include "../apl/dudav/src/host.h"
+#include "../apl/dudav/src/options.h"
 #include "../apl/dudav/src/ws_precond.h"
 #include "../apl/dudav/src/edit_name_path.h"
 #include "../apl/dudav/src/pocket.h"
@@ -38,7 +39,6 @@ void (*editor_wait_hook)(int) = nullptr;
 
 namespace {
 
-constexpr long TAB_STOPS = 4;  // tuned: the editor's tab width
 
 std::vector<edit_window*> windows;  // in opening order
 int current_key = 0;
@@ -204,7 +204,7 @@ void reformat(edit_window* w) {
     if (editor_event(w, 821, lines, nullptr) == 0) return;
     if (script && !json) {
         // lines keep their place: the cursor keeps its row and column; one undo step
-        std::vector<std::u32string> formatted = format_script(lines, TAB_STOPS, script_function_lines);
+        std::vector<std::u32string> formatted = format_script(lines, tab_stops(), script_function_lines);
         if (formatted == edit_all_lines(t)) return;
         long row = t->cursor_row, column = t->cursor_column;
         edit_replace_text(t, formatted);
@@ -743,14 +743,15 @@ int command(edit_window* w, int32_t code) {
             return 0;
         }
         case -85: {  // HT
-            long stop = TAB_STOPS * (t->cursor_column / TAB_STOPS + 1);
+            long width = tab_stops();  // at least 1: the option is clamped
+            long stop = width * (t->cursor_column / width + 1);
             if (t->insert_mode)
                 while (t->cursor_column < stop && !t->read_only) edit_type_char(t, U' ');
             else edit_move_cursor(t, t->cursor_row, stop);
             return 0;
         }
         case -86:  // TH
-            if (t->cursor_column > 0) edit_move_cursor(t, t->cursor_row, TAB_STOPS * ((t->cursor_column - 1) / TAB_STOPS));
+            if (t->cursor_column > 0) edit_move_cursor(t, t->cursor_row, tab_stops() * ((t->cursor_column - 1) / tab_stops()));
             return 0;
         case -31: edit_open_line(t, false); return 0;  // OP
         case -30: edit_delete_block(t); return 0;      // DK

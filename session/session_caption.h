@@ -4,12 +4,6 @@
 #pragma once
 #include <string>
 
-// The template for a caption name: the setting "Captions\<name>", else
-// "Captions\default", else the default given.
-std::u32string caption_template(const char16_t* name, const char16_t* dflt);
-// The template's fields ({TITLE}, {WSID}, {SNSID}, {NSID}, {PRODUCT}, any
-// case) replaced by their values; other text stays.
-std::u32string caption_expand(const std::u32string& tmpl, const std::u32string& title);
 // Computes the caption; only when it differs from the one set, it is set
 // (the hook shows it). True when it changed.
 bool session_update_caption();

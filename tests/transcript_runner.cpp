@@ -6,6 +6,7 @@
 //   ⍝ env NAME=VALUE   environment entry for the run
 //   ⍝ exit N           expected exit code (default 0)
 //   ⍝ stderr TEXT      a line expected on standard error (repeatable; exact)
+//   ⍝ nostderr         standard error must stay empty
 //   ⍝ noscript         run with no -script switch and the input on stdin
 //   ⍝ stdout PATH      standard output goes to PATH (e.g. /dev/full), not
 //                      to the runner; the case then expects no output lines
@@ -52,6 +53,7 @@ struct test_case {
     int exit_code = 0;
     bool noscript = false;
     bool plain = false;
+    bool no_stderr = false;
     double interrupt_after = -1;  // seconds; below 0 when the case sends none
     bool ready = false;           // each SIGINT waits for the ready file too
     std::string input, expected;
@@ -107,6 +109,7 @@ static std::vector<test_case> parse(const char* path) {
             else if (key == "exit") c.exit_code = atoi(rest.c_str());
             else if (key == "stderr") c.stderr_lines.push_back(rest);
             else if (key == "noscript") c.noscript = true;
+            else if (key == "nostderr") c.no_stderr = true;
             else if (key == "stdout") c.stdout_path = rest;
             else if (key == "plain") c.plain = true;
             else if (key == "interrupt") c.interrupt_after = atof(rest.c_str());
@@ -307,7 +310,7 @@ int main(int argc, char** argv) {
         std::string expected_err;
         for (auto& l : c.stderr_lines) expected_err += l + "\n";
         bool ok = in_time && out == c.expected && code == c.exit_code &&
-                  (c.stderr_lines.empty() || err == expected_err);
+                  (c.stderr_lines.empty() || err == expected_err) && (!c.no_stderr || err.empty());
         if (ok) { passed++; continue; }
         failed++;
         std::cout << "FAIL " << file << ":" << c.line << " case " << c.name << "\n";
@@ -315,7 +318,7 @@ int main(int argc, char** argv) {
         if (code != c.exit_code) std::cout << "  exit code " << code << ", expected " << c.exit_code << "\n";
         if (out != c.expected)
             std::cout << "  --- expected output ---\n" << c.expected << "  --- actual output ---\n" << out;
-        if (!c.stderr_lines.empty() && err != expected_err)
+        if ((!c.stderr_lines.empty() || c.no_stderr) && err != expected_err)
             std::cout << "  --- expected stderr ---\n" << expected_err << "  --- actual stderr ---\n" << err;
         else if (code != c.exit_code && !err.empty())
             std::cout << "  --- stderr ---\n" << err;

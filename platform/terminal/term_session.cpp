@@ -40,6 +40,8 @@
 #include "../../session/session_input.h"
 #include "../../session/session_find.h"
 #include "../../session/session_caption.h"
+#include "../../session/status_text.h"
+#include "status.h"
 #include "../../session/session_log.h"
 #include "../../session/session_logfile.h"
 #include "../../session/session_view.h"
@@ -773,6 +775,7 @@ bool term_session_start() {
     editor_fix_output_hook = fix_output;
     window_state_hook = window_state_changed;
     session_caption_hook = show_caption;
+    status_window_hook = status_text_append;  // the terminal is not standard error
     sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
     // pastes arrive bracketed, so that their line ends do not run lines;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "dirscan.h"
 #include "cfile.h"
 #include "elemread.h"
 #include "error.h"
@@ -791,6 +792,22 @@ static bool is_space_item(word w) {
     return is_pocket_word(w) && !pocket_is_array(as_pocket(w)) && space_of_ref(w);
 }
 
+// UTF-8 text as characters; names that are not valid UTF-8 are passed over.
+static bool utf8_next(const uint8_t*& s, uint32_t* out) {
+    uint32_t c = *s++;
+    int more = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : c >= 0x80 ? -1 : 0;
+    if (more < 0) return false;
+    c &= more == 3 ? 7 : more == 2 ? 15 : more == 1 ? 31 : 127;
+    for (int i = 0; i < more; i++) {
+        if ((*s & 0xC0) != 0x80) return false;
+        c = c << 6 | (*s++ & 63);
+    }
+    static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < least[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return false;
+    *out = c;
+    return true;
+}
+
 void quad_fhold() {
     if (is_space_item(Rarg.pocket)) cf_error(EN_TIE, 0, __LINE__);
     pocket* p = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
@@ -849,29 +866,6 @@ void quad_fhold() {
         if (is_pocket_word(Rslt.pocket)) add_ref(as_pocket(Rslt.pocket));
     }
 }
-
-// UTF-8 text as characters; names that are not valid UTF-8 are passed over.
-static bool utf8_next(const uint8_t*& s, uint32_t* out) {
-    uint32_t c = *s++;
-    int more = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : c >= 0x80 ? -1 : 0;
-    if (more < 0) return false;
-    c &= more == 3 ? 7 : more == 2 ? 15 : more == 1 ? 31 : 127;
-    for (int i = 0; i < more; i++) {
-        if ((*s & 0xC0) != 0x80) return false;
-        c = c << 6 | (*s++ & 63);
-    }
-    static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < least[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return false;
-    *out = c;
-    return true;
-}
-static bool utf8_valid(const char* text) {
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
-    uint32_t c;
-    while (*s)
-        if (!utf8_next(s, &c)) return false;
-    return true;
-}
 static pocket* utf8_text(const char* text) {
     const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
     uint64_t n = 0;
@@ -903,15 +897,29 @@ static bool component_file_probe(const char* path) {
     return listed;
 }
 
-// An error while a directory is listed closes it.
-static DIR* listing = nullptr;
-static error_hook_fn hook_before_listing = nullptr;
-static void close_listing(uint32_t code) {
-    if (listing) closedir(listing);
-    listing = nullptr;
-    error_hook_fn next = hook_before_listing;
-    hook_before_listing = nullptr;
-    if (next) next(code);
+struct flib_pass {
+    int pass;
+    uint64_t count, k;
+};
+
+// Pass 0 counts the component files, pass 1 fills the rows (an entry that
+// went meanwhile leaves a blank row).
+static void flib_visit(const char32_t*, const char32_t*, const scan_entry* e) {
+    flib_pass* f = static_cast<flib_pass*>(e->user);
+    if (f->pass && f->k >= f->count) return;
+    if (!component_file_probe(e->path)) return;
+    if (!f->pass) {
+        f->count++;
+        return;
+    }
+    // names without an extension end in '.', so that tying them adds none
+    char path[SCAN_PATH_BYTES + 2];
+    strcpy(path, e->path);
+    if (!strchr(e->name, '.')) strcat(path, ".");
+    pocket* name = utf8_text(path);
+    word* items = static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)));
+    release_slot(&items[f->k]);  // the blank row it replaces
+    items[f->k++] = as_word(name);
 }
 
 // ⎕FLIB: the component files of a directory.
@@ -937,47 +945,17 @@ void quad_flib() {
         at += size_t(m);
     }
     dir[at] = 0;
-    // two passes: count, then fill (an entry that went meanwhile leaves a blank row)
-    uint64_t count = 0;
-    for (int pass = 0; pass < 2; pass++) {
-        DIR* d = opendir(at ? dir : ".");
-        if (!d) break;
-        listing = d;
-        hook_before_listing = one_shot_error_hook;
-        one_shot_error_hook = close_listing;
-        uint64_t k = 0;
-        // no interrupt is taken while the directory is open: a listing is finite
-        while (dirent* e = readdir(d)) {
-            if (pass && k >= count) break;
-            if (e->d_name[0] == '.') continue;  // hidden
-            char path[2200];
-            snprintf(path, sizeof path, "%s%s%s", dir, at && dir[at - 1] != '/' ? "/" : "", e->d_name);
-            if (!component_file_probe(path) || !utf8_valid(path)) continue;
-            if (!pass) {
-                count++;
-                continue;
-            }
-            // names without an extension end in '.', so that tying them adds none
-            const char* base = strrchr(path, '/');
-            base = base ? base + 1 : path;
-            if (!strchr(base, '.')) strcat(path, ".");
-            pocket* name = utf8_text(path);
-            word* items = static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)));
-            release_slot(&items[k]);  // the blank row it replaces
-            items[k++] = as_word(name);
-        }
-        one_shot_error_hook = hook_before_listing;
-        hook_before_listing = nullptr;
-        listing = nullptr;
-        closedir(d);
-        if (!pass) {
-            if (!count) break;
-            pocket* list = pocket_alloc(ET_NESTED, 1, count);
-            word* items = static_cast<word*>(pocket_data(list));
-            for (uint64_t i = 0; i < count; i++) items[i] = as_word(add_ref(shared_empty_char()));
-            release_register(Rslt);
-            Rslt.pocket = as_word(list);
-        }
+    flib_pass f{0, 0, 0};
+    scan_directory_bytes(dir, flib_visit, &f, 0);
+    uint64_t count = f.count;
+    if (count) {
+        pocket* list = pocket_alloc(ET_NESTED, 1, count);
+        word* items = static_cast<word*>(pocket_data(list));
+        for (uint64_t i = 0; i < count; i++) items[i] = as_word(add_ref(shared_empty_char()));
+        release_register(Rslt);
+        Rslt.pocket = as_word(list);
+        f.pass = 1;
+        scan_directory_bytes(dir, flib_visit, &f, 0);
     }
     if (!count) {
         set_result(pocket_alloc_matrix(ET_CHAR8, 0, 0));

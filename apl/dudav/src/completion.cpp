@@ -1,4 +1,5 @@
 // Autocompletion: the prefix at the caret and the candidates that extend it.
+#include "dirscan.h"
 #include "completion.h"
 #include <initializer_list>
 #include "config.h"
@@ -510,6 +511,42 @@ bool wanted_file(const char32_t* name, size_t n, uint32_t flags) {
         if (name[i] == U'.') return false;
     return true;
 }
+struct file_offer {
+    const char32_t* prefix;
+    size_t prefix_n;
+    uint32_t flags;
+    completion_sink sink;
+    void* ctx;
+    size_t offered;
+    int number;
+};
+
+void offer_entry(const char32_t*, const char32_t* entry_name, const scan_entry* e) {
+    file_offer* o = static_cast<file_offer*>(e->user);
+    if (!strcmp(e->name, ".") || !strcmp(e->name, "..")) return;
+    char32_t name[COMPLETION_CANDIDATE_MAX + 1];
+    size_t m = 0;
+    for (; entry_name[m] && m < COMPLETION_CANDIDATE_MAX; m++) name[m] = entry_name[m];
+    if (m <= o->prefix_n) return;
+    bool match = true;
+    for (size_t i = 0; i < o->prefix_n && match; i++) match = fold(name[i]) == fold(o->prefix[i]);
+    if (!match) return;
+    bool is_folder = e->type == DT_DIR;
+    if (e->type == DT_UNKNOWN || e->type == DT_LNK) {
+        struct stat st;
+        is_folder = stat(e->path, &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (is_folder) {
+        if (!(o->flags & CF_FOLDERS)) return;
+        if (m < COMPLETION_CANDIDATE_MAX) name[m++] = U'/';
+    } else if (!(o->flags & CF_FILES) || !wanted_file(name, m, o->flags)) {
+        return;
+    }
+    completion_candidate_number = ++o->number;
+    o->sink(name, m, o->ctx);
+    o->offered++;
+}
+
 
 // The entries of the folder the text names that extend what follows its last
 // separator: folders with a trailing "/" (flag 0x4), files as the flags say.
@@ -523,51 +560,12 @@ size_t offer_file_names(const char32_t* t, size_t n, uint32_t flags, completion_
     *replaced = pn;
     char folder[4096];
     size_t k = 0;
-    if (cut == 0) folder[k++] = '.';
     for (size_t i = 0; i < cut && k + 6 < sizeof folder; i++) k += utf8_encode_char(uint32_t(t[i]), folder + k);
     folder[k] = 0;
-    DIR* dir = opendir(folder);
-    if (!dir) return 0;
-    size_t offered = 0;
-    int number = 0;
-    while (struct dirent* e = readdir(dir)) {
-        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-        // the entry's name as characters; names that are not UTF-8 are passed over
-        char32_t name[COMPLETION_CANDIDATE_MAX + 1];
-        size_t m = 0;
-        bool good = true;
-        const unsigned char* s = reinterpret_cast<const unsigned char*>(e->d_name);
-        for (uint64_t left = strlen(e->d_name); left && good;) {
-            uint32_t c;
-            unsigned used = utf8_decode_char(s, left, &c);
-            good = used != 0;
-            s += used, left -= used;
-            if (good && m < COMPLETION_CANDIDATE_MAX) name[m++] = c;
-        }
-        if (!good || m <= pn) continue;
-        bool match = true;
-        for (size_t i = 0; i < pn && match; i++) match = fold(name[i]) == fold(p[i]);
-        if (!match) continue;
-        bool is_folder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            char full[4096 + 260];
-            snprintf(full, sizeof full, "%s/%s", folder, e->d_name);
-            struct stat st;
-            is_folder = stat(full, &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (is_folder) {
-            if (!(flags & CF_FOLDERS)) continue;
-            if (m < COMPLETION_CANDIDATE_MAX) name[m++] = U'/';
-        } else if (!(flags & CF_FILES) || !wanted_file(name, m, flags)) {
-            continue;
-        }
-        completion_candidate_number = ++number;
-        sink(name, m, ctx);
-        offered++;
-    }
-    closedir(dir);
+    file_offer o{p, pn, flags, sink, ctx, 0, 0};
+    scan_directory_bytes(folder, offer_entry, &o, 0);
     completion_candidate_number = 0;
-    return offered;
+    return o.offered;
 }
 
 }  // namespace

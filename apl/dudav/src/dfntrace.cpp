@@ -18,6 +18,7 @@
 #include "heap.h"
 #include "names.h"
 #include "tokens.h"
+#include "options.h"
 #include "util.h"
 
 dfn_trace_window_services dfn_trace_windows = {};
@@ -247,11 +248,12 @@ void dfn_trace_lines() {
 }
 
 int trace_skip_setting() {
-    if (skip_setting < 0) skip_setting = config_int_value(u"SkipLines", 0, 0, 0x7FFFFFFF) & 3;
+    if (skip_setting < 0) skip_setting = options().skip_lines & 3;
     return skip_setting;
 }
 
 void trace_skip_option_changed() {
+    load_interpreter_options();
     skip_setting = -1;
     trace_skip_setting();
 }

@@ -19,10 +19,14 @@ void search_text_ibeam();
 void dmx_table_install();
 void namespace_list_ibeam();
 void session_input_ibeam();
+void caption_ibeam();
+void heap_viewer_connect();
 
 void ibeam_own_services_install() {
     ibeam_settings_install();
     dmx_table_install();
+    ibeam_install(2021, caption_ibeam);
+    ibeam_install(2005, heap_viewer_connect);
     ibeam_install(4074, platform_info_ibeam);
     ibeam_install(8835, turnaround_ibeam);
     ibeam_install(1500, hashed_array_ibeam);

@@ -64,7 +64,7 @@ void code_e_magnitude_ibeam() {
     int32_t v;
     bool given = first_element(&v);
     set_result(scalar_int_array(previous));
-    if (given) set_code_e_magnitude(v == -1 ? -1 : v < 2 ? 2 : v > 34 ? 34 : v);
+    if (given) set_code_e_magnitude(v);
 }
 
 // 511: the thread's ⎕DMX record is dropped, and for n other than ¯1 remade

@@ -18,6 +18,7 @@
 #include "sysnames.h"
 #include "text.h"
 #include "tokens.h"
+#include "options.h"
 #include "util.h"
 
 extern const char16_t token_glyph_table[112];
@@ -262,22 +263,13 @@ static bool is_name_token(const uint8_t* d, size_t t) {
 // a level; read once.
 int render_auto_format_forced = 0;
 
-static bool auto_format() {
-    if (render_auto_format_forced) return true;
-    static int v = -1;
-    if (v < 0) v = config_int_value(u"AutoFormat", 1, 0, 1);
-    return v != 0;
-}
-static int64_t tab_stops() {
-    static int v = -1;
-    if (v < 0) v = config_int_value(u"TabStops", 4, 0, 32);
-    return v;
-}
+static bool render_auto_format() { return render_auto_format_forced || auto_format() != 0; }
+static int64_t render_tab_stops() { return tab_stops(); }
 
 // The blanks written before a line's first token.
 static int64_t pending_blanks(const render_indent* ind) {
     if (!ind || ind->continued) return 0;
-    if (auto_format() || ind->stored_blanks < 0) return int64_t(ind->level) * tab_stops() + 1;
+    if (render_auto_format() || ind->stored_blanks < 0) return int64_t(ind->level) * render_tab_stops() + 1;
     return ind->stored_blanks;
 }
 
@@ -443,7 +435,7 @@ static int64_t render_line(const uint8_t* d, pocket* names, uint64_t line_start,
             // the keyword moves its own line before the pending blanks are written
             int moved = kw.level_line < -level ? -level : kw.level_line;
             level += moved;
-            if (pending > 0) pending += int64_t(moved) * tab_stops();
+            if (pending > 0) pending += int64_t(moved) * render_tab_stops();
             if (pending < 0) pending = 0;
         }
         if (first_written) {

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "dirscan.h"
 #include "nfile.h"
 #include "nfile_fns.h"
 #include "accessor.h"
@@ -278,6 +279,15 @@ void matches_error_hook(uint32_t code) {
 }
 }  // namespace
 
+// Hidden names are listed too; full paths keep the directory as given.
+static void match_visit(const char32_t*, const char32_t*, const scan_entry* e) {
+    bool* full = static_cast<bool*>(e->user);
+    const char* nm = e->name;
+    if (*full || !strcmp(nm, ".") || !strcmp(nm, "..")) return;
+    if (!glob_match_if_any(nm)) return;
+    if (!matches_add(e->path)) *full = true;
+}
+
 void quad_ninfo() {
     ninfo_options o;
     variant_apply_options(si_top(), option_table, 1, option_callback, &o);
@@ -358,19 +368,9 @@ void quad_ninfo() {
         glob_release();
         signal_os_file_error(e, NM_DIR_NAME, SRC, __LINE__);
     }
-    bool full = false;
-    while (struct dirent* entry = readdir(d)) {
-        const char* nm = entry->d_name;
-        if (!strcmp(nm, ".") || !strcmp(nm, "..") || !valid_utf8(nm)) continue;
-        if (!glob_match_if_any(nm)) continue;
-        char p[sizeof dir + 256 * 4];
-        snprintf(p, sizeof p, "%s%s", dir, nm);
-        if (!matches_add(p)) {
-            full = true;
-            break;
-        }
-    }
     closedir(d);
+    bool full = false;
+    scan_directory_bytes(dir, match_visit, &full, 1);
     glob_release();
     if (full) signal_error(ERR_WS_FULL, 0, 0, SRC, __LINE__);
     if (match_count > 1) qsort(matches, match_count, sizeof(char*), compare_names);

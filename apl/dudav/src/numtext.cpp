@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include "display.h"
+#include "options.h"
 #include "util.h"
 
 using double_conversion::DoubleToStringConverter;
@@ -204,18 +205,10 @@ int decimal_code_text(const decQuad& x, int digits, char32_t* out, char32_t minu
     return widen_text(dec_to_text(x, digits, 0, 0, &m, u'.', char16_t(minus)), out);
 }
 
-// The longest number text written without an exponent: "APL_CODE_E_MAGNITUDE",
-// 34 by default, -1 kept (it means 17), anything else held to 2..34. Read
-// once; I-beam 10 reads and sets it.
-static int32_t code_e_magnitude_cell = 0;
-int32_t code_e_magnitude_setting() {
-    if (!code_e_magnitude_cell) {
-        int v = config_int_value(u"APL_CODE_E_MAGNITUDE", 34, -1000000, 1000000);
-        code_e_magnitude_cell = v == -1 ? -1 : v < 2 ? 2 : v > 34 ? 34 : v;
-    }
-    return code_e_magnitude_cell;
-}
-void set_code_e_magnitude(int32_t v) { code_e_magnitude_cell = v; }
+// The longest number text written without an exponent: the interpreter
+// option "APL_CODE_E_MAGNITUDE" (-1 means 17); I-beam 10 reads and sets it.
+int32_t code_e_magnitude_setting() { return code_magnitude(); }
+void set_code_e_magnitude(int32_t v) { set_code_magnitude(v); }
 static int code_e_magnitude() {
     int32_t v = code_e_magnitude_setting();
     return v == -1 ? 17 : v;

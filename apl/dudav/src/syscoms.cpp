@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "dirscan.h"
 #include "config.h"
 #include "extsearch.h"
 #include "heap.h"
@@ -17,6 +18,7 @@
 #include "root.h"
 #include "syscmd.h"
 #include "syscoms.h"
+#include "dirscan.h"
 #include "sysvars.h"
 #include "ws.h"
 #include "ws_status.h"
@@ -136,30 +138,39 @@ void list_entry(const char* name) {
     syscmd_output(text, 9, n, SYSOUT_TAB_AFTER);
 }
 
+struct lib_names {
+    char** names;
+    size_t count, room;
+    bool read;  // the folder could be read: its "." entry always comes
+};
+
+void lib_visit(const char32_t*, const char32_t*, const scan_entry* e) {
+    lib_names* l = static_cast<lib_names*>(e->user);
+    l->read = true;
+    const char* nm = e->name;
+    if (!l->names || (nm[0] == '.' && (!nm[1] || (nm[1] == '.' && !nm[2])))) return;
+    if (is_workspace_file(e->path) != 1) return;
+    if (l->count == l->room) {
+        char** more = static_cast<char**>(realloc(l->names, 2 * l->room * sizeof(char*)));
+        if (!more) return;
+        l->names = more;
+        l->room *= 2;
+    }
+    l->names[l->count] = strdup(nm);
+    if (l->names[l->count]) l->count++;
+}
+
 // Lists the workspace files of one folder, sorted by name.
 void list_folder(const char* folder) {
-    DIR* d = opendir(folder);
-    if (!d) return;
-    size_t count = 0, room = 64;
-    char** names = static_cast<char**>(malloc(room * sizeof(char*)));
-    char path[PATH_BYTES];
-    while (names) {
-        dirent* e = readdir(d);
-        if (!e) break;
-        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
-        if (snprintf(path, sizeof path, "%s/%s", folder, e->d_name) >= int(sizeof path)) continue;
-        if (is_workspace_file(path) != 1) continue;
-        if (count == room) {
-            char** more = static_cast<char**>(realloc(names, 2 * room * sizeof(char*)));
-            if (!more) break;
-            names = more;
-            room *= 2;
-        }
-        names[count] = strdup(e->d_name);
-        if (names[count]) count++;
-    }
-    closedir(d);
+    lib_names l{static_cast<char**>(malloc(64 * sizeof(char*))), 0, 64, false};
+    scan_directory_bytes(folder, lib_visit, &l, 0);
+    char** names = l.names;
+    size_t count = l.count;
     if (!names) return;
+    if (!l.read) {  // a folder that cannot be read lists nothing, not even an empty listing
+        free(names);
+        return;
+    }
     qsort(names, count, sizeof(char*), compare_names);
     syscmd_output(nullptr, 9, 0, SYSOUT_NEW_LISTING);
     for (size_t i = 0; i < count; i++) {

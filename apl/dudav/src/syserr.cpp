@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "dirscan.h"
 #include "eventlog.h"
 #include "arrutil.h"
 #include "build_id.h"
@@ -148,6 +149,27 @@ void report(const char* text) {
     fflush(stderr);
 }
 
+// The crash dumps of a folder: their count, the oldest and the newest.
+struct dump_listing {
+    const char* prefix;
+    size_t np;
+    const char* suffix;
+    size_t ns;
+    long long count;
+    char oldest[256], newest[256];
+    struct timespec oldest_t, newest_t;
+};
+
+static void dump_visit(const char32_t*, const char32_t*, const scan_entry* e) {
+    dump_listing* l = static_cast<dump_listing*>(e->user);
+    if (!matches(e->name, l->prefix, l->np, l->suffix, l->ns) || strlen(e->name) >= sizeof l->oldest) return;
+    struct stat st;
+    if (lstat(e->path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (l->count == 0 || later(l->oldest_t, st.st_mtim)) { l->oldest_t = st.st_mtim; strcpy(l->oldest, e->name); }
+    if (l->count == 0 || later(st.st_mtim, l->newest_t)) { l->newest_t = st.st_mtim; strcpy(l->newest, e->name); }
+    l->count++;
+}
+
 }  // namespace
 
 int (*core_file_write_hook)(const char16_t*, int, int, int) = core_file_write_least;
@@ -189,22 +211,15 @@ void core_file_name(char16_t* name) {
     if (utf16_to_utf8_lossless(name + star + 1, suffix, sizeof suffix) < 0) return;
     size_t np = strlen(prefix), ns = strlen(suffix);
 
-    long long count = 0;
-    char oldest[256] = "", newest[256] = "";
-    struct timespec oldest_t = {}, newest_t = {};
-    if (DIR* d = opendir(folder)) {
-        int dir_fd = dirfd(d);
-        while (struct dirent* e = readdir(d)) {
-            if (!matches(e->d_name, prefix, np, suffix, ns) || strlen(e->d_name) >= sizeof oldest) continue;
-            struct stat st;
-            if (fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (count == 0 || later(oldest_t, st.st_mtim)) { oldest_t = st.st_mtim; strcpy(oldest, e->d_name); }
-            if (count == 0 || later(st.st_mtim, newest_t)) { newest_t = st.st_mtim; strcpy(newest, e->d_name); }
-            count++;
-        }
-        if (count && count >= limit) unlinkat(dir_fd, oldest, 0);
-        closedir(d);
+    dump_listing l{prefix, np, suffix, ns, 0, "", "", {}, {}};
+    scan_directory_bytes(folder, dump_visit, &l, 0);
+    long long count = l.count;
+    if (count && count >= limit) {
+        char path[SCAN_PATH_BYTES + 2];
+        snprintf(path, sizeof path, "%s%s%s", folder, folder[0] && folder[strlen(folder) - 1] != '/' ? "/" : "", l.oldest);
+        unlink(path);
     }
+    const char* newest = l.newest;
 
     unsigned long long next = 1;
     if (count) {

@@ -1,0 +1,324 @@
+// The parameter table and the interpreter options: one reading rule for
+// every option and each numeric option clamped into its row's range.
+#include "options.h"
+#include "config.h"
+
+const parameter_record parameter_table[] = {
+    {213, u"APL_CODE_E_MAGNITUDE", 0, 2, 34, 34, 0, 0},
+    {125, u"maxws", 3, 4096, 4194304, 16384, 0, 0},
+    {162, u"wspath", 3, 0, 0, 0, 0, 0},
+    {127, u"aplnid", 0, 0, 65535, 0, 0, 0},
+    {129, u"session_rows", 0, 0, 1000, 0, 0, 0},
+    {130, u"session_cols", 0, 0, 1000, 0, 0, 0},
+    {131, u"edit_rows", 0, 2, 1000, 10, 0, 0},
+    {132, u"edit_cols", 0, 16, 1000, 60, 0, 0},
+    {133, u"edit_first_x", 0, 0, 1000, 0, 1, 0},
+    {134, u"edit_first_y", 0, 0, 1000, 0, 1, 0},
+    {135, u"edit_offset_x", 0, -1000, 1000, 3, 1, 0},
+    {136, u"edit_offset_y", 0, -1000, 1000, 3, 1, 0},
+    {137, u"sm_rows", 0, 0, 1000, 25, 0, 0},
+    {138, u"sm_cols", 0, 0, 1000, 79, 0, 0},
+    {139, u"trace_rows", 0, 0, 1000, 0, 0, 0},
+    {140, u"trace_cols", 0, 0, 1000, 0, 0, 0},
+    {141, u"trace_first_x", 0, 0, 1000, 0, 1, 0},
+    {142, u"trace_first_y", 0, 0, 1000, 0, 1, 0},
+    {143, u"trace_offset_x", 0, -1000, 1000, 3, 1, 0},
+    {144, u"trace_offset_y", 0, -1000, 1000, 3, 1, 0},
+    {149, u"skip1", 5, 0, 0, 1, 1, 0},
+    {151, u"skip2", 5, 0, 0, 1, 1, 0},
+    {150, u"AddClassHeaders", 5, 0, 0, 0, 1, 0},
+    {160, u"AutoTrace", 5, 0, 0, 1, 1, 0},
+    {145, u"SingleTrace", 5, 0, 0, 0, 1, 0},
+    {147, u"MorvaneMode", 5, 0, 0, 0, 1, 0},
+    {148, u"MorvaneModeSavePosition", 5, 0, 0, 0, 1, 0},
+    {167, u"StatusOnEdit", 5, 0, 0, 1, 1, 0},
+    {224, u"ToolBarsOnEdit", 5, 0, 0, 1, 1, 0},
+    {225, u"RulersOnEdit", 5, 0, 0, 0, 1, 0},
+    {121, u"lines_on_functions", 5, 0, 0, 0, 1, 0},
+    {178, u"qcmd_timeout", 0, 0, 32767, 5000, 0, 0},
+    {179, u"files\\file_stack_size", 0, 0, 256, 10, 0, 0},
+    {420, u"ValueTips\\Enabled", 5, 0, 0, 1, 1, 0},
+    {421, u"ValueTips\\Delay", 3, 0, 9999, 500, 1, 0},
+    {422, u"ValueTips\\ColorScheme", 3, 0, 0, 0, 1, 0},
+    {450, u"XPLookAndFeel", 5, 0, 1, 1, 0, 1},
+    {800, u"DMXOutputOnError", 13, 0, 3, 0, 0, 0},
+    {801, u"", 5, 0, 0, 0, 0, 0},
+    {802, u"UseExternalHelp", 5, 0, 1, 1, 1, 1},
+    {803, u"ExternalHelpURL", 3, 0, 0, 0, 0, 0},
+    {452, u"URLHighlight", 5, 0, 1, 1, 1, 0},
+    {180, u"inifile", 3, 0, 0, 0, 0, 0},
+    {161, u"aplk", 3, 0, 0, 0, 0, 0},
+    {165, u"aplt", 3, 0, 0, 0, 0, 0},
+    {163, u"aplkeys", 3, 0, 0, 0, 0, 0},
+    {164, u"apltrans", 3, 0, 0, 0, 0, 0},
+    {170, u"default_io", 1, 0, 1, 1, 0, 0},
+    {171, u"default_ml", 0, 0, 3, 1, 0, 0},
+    {172, u"default_pp", 0, 1, 34, 10, 0, 0},
+    {173, u"default_pw", 0, 42, 32767, 76, 0, 0},
+    {221, u"auto_pw", 5, 0, 1, 0, 1, 0},
+    {174, u"default_rl", 0, 1, 2147483646, 16807, 0, 0},
+    {176, u"default_rtl", 0, 0, 32767, 0, 0, 0},
+    {175, u"default_div", 1, 0, 1, 0, 0, 0},
+    {169, u"default_wx", 0, 0, 3, 3, 0, 0},
+    {182, u"default_fr", 0, 645, 1287, 645, 0, 0},
+    {177, u"session_file", 4, 0, 0, 0, 0, 0},
+    {181, u"", 5, 0, 0, 1, 0, 0},
+    {200, u"Lose Trace windows on branch", 5, 0, 1, 0, 1, 0},
+    {201, u"Trace_on_error", 5, 0, 1, 0, 1, 0},
+    {202, u"Trace_level_warn", 0, 0, 255, 16, 1, 0},
+    {214, u"SessionOnTop", 5, 0, 1, 0, 1, 0},
+    {203, u"AutoIndent", 5, 0, 0, 1, 1, 0},
+    {212, u"AutoFormat", 5, 0, 0, 1, 1, 0},
+    {166, u"DockableEditWindows", 5, 0, 0, 1, 1, 0},
+    {204, u"TabStops", 0, 1, 32, 4, 1, 0},
+    {211, u"DoubleClickEdit", 5, 0, 0, 1, 1, 0},
+    {216, u"WrapSearch", 5, 0, 0, 1, 1, 0},
+    {217, u"WrapSearchMsgBox", 5, 0, 0, 1, 1, 0},
+    {207, u"confirm_close", 5, 0, 1, 0, 1, 0},
+    {208, u"confirm_fix", 5, 0, 1, 0, 1, 0},
+    {209, u"confirm_abort", 5, 0, 1, 0, 1, 0},
+    {215, u"confirm_closeall", 5, 0, 1, 1, 1, 0},
+    {210, u"confirm_session_delete", 5, 0, 1, 1, 1, 0},
+    {168, u"UnicodeToClipboard", 5, 0, 1, 0, 1, 0},
+    {1102, u"PropertyExposeRoot", 5, 0, 1, 0, 0, 0},
+    {1101, u"PropertyExposeSe", 5, 0, 1, 0, 0, 0},
+    {1104, u"PropertyExposeGui", 5, 0, 1, 0, 0, 0},
+    {128, u"", 7, 0, 0, 0, 1, 0},
+    {220, u"", 7, 0, 0, 0, 1, 0},
+    {264, u"", 7, 0, 0, 0, 1, 0},
+    {265, u"", 7, 0, 0, 0, 1, 0},
+    {266, u"", 7, 0, 0, 0, 1, 0},
+    {2, u"", 7, 0, 0, 0, 1, 0},
+    {1, u"", 7, 0, 0, 0, 1, 0},
+    {240, u"Printing\\SchemeName", 3, 0, 0, 0, 1, 0},
+    {286, u"Printing\\LineNumsFns", 5, 0, 0, 0, 1, 0},
+    {287, u"Printing\\LineNumsVars", 5, 0, 0, 0, 1, 0},
+    {243, u"Printing\\InColour", 5, 0, 0, 0, 1, 0},
+    {246, u"", 7, 0, 0, 0, 1, 0},
+    {267, u"Printing\\UseMargins", 5, 0, 0, 0, 1, 0},
+    {249, u"Printing\\MarginLeft", 2, 0, 1000, 0, 1, 0},
+    {251, u"Printing\\MarginRight", 2, 0, 1000, 0, 1, 0},
+    {253, u"Printing\\MarginTop", 2, 0, 1000, 0, 1, 0},
+    {255, u"Printing\\MarginBottom", 2, 0, 1000, 0, 1, 0},
+    {256, u"Printing\\MarginInch", 5, 0, 0, 0, 1, 0},
+    {257, u"Printing\\MarginCM", 5, 0, 0, 0, 1, 0},
+    {268, u"", 7, 0, 0, 0, 1, 0},
+    {276, u"", 7, 0, 0, 0, 1, 0},
+    {258, u"Printing\\WrapLeadText", 3, 0, 0, 0, 1, 0},
+    {259, u"Printing\\WrapLeadSpaces", 0, 0, 1000, 0, 1, 0},
+    {260, u"Printing\\WrapWithText", 5, 0, 0, 0, 1, 0},
+    {261, u"Printing\\WrapWithSpaces", 5, 0, 0, 0, 1, 0},
+    {262, u"Printing\\DoHeader", 5, 0, 0, 0, 1, 0},
+    {263, u"Printing\\DoFooter", 5, 0, 0, 0, 1, 0},
+    {245, u"Printing\\HeaderText", 3, 0, 0, 0, 1, 0},
+    {247, u"Printing\\FooterText", 3, 0, 0, 0, 1, 0},
+    {280, u"Printing\\DoSepFn", 5, 0, 0, 0, 1, 0},
+    {281, u"Printing\\SepFnText", 3, 0, 0, 0, 1, 0},
+    {282, u"Printing\\DoSepVar", 5, 0, 0, 0, 1, 0},
+    {283, u"Printing\\SepVarText", 3, 0, 0, 0, 1, 0},
+    {284, u"Printing\\DoSepOther", 5, 0, 0, 0, 1, 0},
+    {285, u"Printing\\SepOtherText", 3, 0, 0, 0, 1, 0},
+    {270, u"Printing\\PrintEntire", 5, 0, 0, 0, 1, 0},
+    {271, u"Printing\\PrintThisLog", 5, 0, 0, 0, 1, 0},
+    {272, u"Printing\\PrintSelText", 5, 0, 0, 0, 1, 0},
+    {274, u"Printing\\PrinterField", 3, 0, 0, 0, 1, 0},
+    {400, u"AutoComplete\\Enabled", 5, 0, 0, 1, 1, 14},
+    {401, u"AutoComplete\\PrefixSize", 0, 0, 256, 1, 1, 0},
+    {402, u"AutoComplete\\History", 5, 0, 0, 1, 1, 1},
+    {403, u"AutoComplete\\HistorySize", 0, 0, 999, 10, 1, 0},
+    {404, u"AutoComplete\\Rows", 0, 0, 999, 3, 1, 0},
+    {405, u"AutoComplete\\Cols", 0, 0, 999, 32, 1, 0},
+    {406, u"AutoComplete\\ShowFiles", 5, 0, 0, 1, 1, 0},
+    {413, u"AutoComplete\\ShowInput", 5, 0, 0, 0, 1, 0},
+    {407, u"AutoComplete\\CompleteKey1", 9, 0, 9999, 0, 1, 0},
+    {408, u"AutoComplete\\CompleteKey2", 9, 0, 9999, 0, 1, 0},
+    {409, u"AutoComplete\\CancelKey1", 9, 0, 9999, 0, 1, 0},
+    {410, u"AutoComplete\\CancelKey2", 9, 0, 9999, 0, 1, 0},
+    {411, u"AutoComplete\\CommonKey1", 9, 0, 9999, 0, 1, 0},
+    {412, u"AutoComplete\\EvalKey1", 9, 0, 9999, 0, 1, 0},
+    {414, u"KeyboardInputDelay", 0, 0, 10000, 400, 1, 0},
+    {510, u"QOLT\\AddQOLT", 5, 0, 0, 1, 0, 3},
+    {512, u"QOLT\\CompareCmd", 3, 0, 0, 0, 0, 0},
+    {513, u"QOLT\\SourceFolder", 3, 0, 0, 0, 0, 0},
+    {514, u"QOLT\\Editor", 3, 0, 0, 0, 0, 0},
+    {511, u"QOLT\\CommandFolder", 3, 0, 0, 0, 0, 0},
+    {305, u"log_file_inuse", 5, 0, 0, 1, 0, 0},
+    {300, u"log_file", 3, 0, 0, 0, 1, 0},
+    {306, u"", 5, 0, 0, 1, 0, 0},
+    {301, u"log_size", 3, 80, 2097152, 80, 0, 0},
+    {302, u"input_size", 3, 4, 2097152, 10, 0, 0},
+    {303, u"history_size", 3, 4, 2097152, 10, 0, 0},
+    {304, u"pfkey_size", 3, 4, 2097152, 10, 0, 0},
+    {223, u"apl_font", 3, 0, 0, 0, 0, 0},
+    {505, u"KeyboardShortcuts\\UseXCV", 5, 0, 0, 1, 1, 0},
+    {522, u"", 7, 0, 0, 0, 1, 0},
+    {521, u"", 7, 0, 0, 0, 1, 0},
+    {601, u"InitialKeyboardLayoutInUse", 5, 0, 0, 0, 0, 0},
+    {600, u"InitialKeyboardLayout", 11, 0, 0, 0, 0, 0},
+    {602, u"InitialKeyboardLayoutShowAll", 5, 0, 0, 0, 0, 0},
+    {603, u"", 5, 0, 0, 1, 0, 0},
+    {700, u"DotNetVer", 11, 0, 1, 0, 0, 0},
+    {702, u"DotNetUseConfig", 12, 0, 1, 0, 0, 0},
+    {810, u"Editor\\InitFullScriptNormal", 13, 0, 1, 1, 1, 0},
+    {811, u"Editor\\InitFullScriptSusp", 13, 0, 1, 0, 1, 0},
+    {226, u"AutoDPI", 5, 0, 1, 1, 0, 0},
+    {227, u"TAVREL_PIXEL_TYPE", 5, 0, 1, 0, 0, 0},
+};
+const int parameter_count = int(sizeof parameter_table / sizeof parameter_table[0]);
+
+void (*options_loaded_hook)(const interpreter_options&) = nullptr;
+uint8_t remote_initialised = 0;
+
+namespace {
+
+interpreter_options current;
+bool loaded = false;
+int32_t last_read;
+
+int32_t clamp_to(const parameter_record* r, int64_t v) {
+    if (r->id == 213) return code_magnitude_clamp(v);
+    if (r->max > r->min) v = v < r->min ? r->min : v > r->max ? r->max : v;
+    return int32_t(v);
+}
+
+// A row's value by name, through the one rule and its range.
+int32_t row_value(const char16_t* name) {
+    for (int i = 0; i < parameter_count; i++) {
+        const parameter_record* r = &parameter_table[i];
+        const char16_t* a = r->name;
+        const char16_t* b = name;
+        while (*a && *a == *b) a++, b++;
+        if (*a || *b) continue;
+        return last_read = parameter_int_value(r->id);
+    }
+    return last_read = 0;
+}
+
+int32_t named(const char16_t* name, int32_t dflt) { return last_read = option_int(name, dflt); }
+
+}  // namespace
+
+const parameter_record* parameter_record_by_id(int32_t id) {
+    for (int i = 0; i < parameter_count; i++)
+        if (parameter_table[i].id == id) return &parameter_table[i];
+    return nullptr;
+}
+
+const char16_t* parameter_name(int32_t id) {
+    const parameter_record* r = parameter_record_by_id(id);
+    return r ? r->name : nullptr;
+}
+
+int32_t option_text_int(const char16_t* t) {
+    while (*t == u' ' || *t == u'\t') t++;
+    bool negative = *t == u'-';
+    if (*t == u'-' || *t == u'+') t++;
+    int64_t v = 0;
+    for (; *t >= u'0' && *t <= u'9'; t++)
+        if (v <= INT32_MAX) v = v * 10 + (*t - u'0');
+    if (negative) v = -v;
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+int32_t option_int(const char16_t* name, int32_t dflt) {
+    const char16_t* t = config_value(name);
+    return !t || !t[0] ? dflt : option_text_int(t);
+}
+
+int32_t code_magnitude_clamp(int64_t v) {
+    if (v == -1) return -1;
+    return int32_t(v < 2 ? 2 : v > 34 ? 34 : v);
+}
+
+int32_t parameter_int_value(int32_t id) {
+    const parameter_record* r = parameter_record_by_id(id);
+    if (!r) return -1;
+    if (!r->name[0]) return r->dflt;
+    const char16_t* t = config_value(r->name);
+    if (!t || !t[0]) return r->dflt;
+    return clamp_to(r, option_text_int(t));
+}
+
+int32_t load_interpreter_options() {
+    interpreter_options& o = current;
+    o.tab_stops = row_value(u"TabStops");
+    o.code_magnitude = row_value(u"APL_CODE_E_MAGNITUDE");
+    o.auto_format = row_value(u"AutoFormat");
+    o.auto_indent = row_value(u"AutoIndent");
+    o.trace_on_error = row_value(u"Trace_on_error");
+    o.trace_level_warn = row_value(u"Trace_level_warn");
+    o.double_click_edit = row_value(u"DoubleClickEdit");
+    o.wrap_search = row_value(u"WrapSearch");
+    o.wrap_search_msgbox = row_value(u"WrapSearchMsgBox");
+    o.confirm_close = row_value(u"confirm_close");
+    o.confirm_abort = row_value(u"confirm_abort");
+    o.confirm_fix = row_value(u"confirm_fix");
+    o.confirm_closeall = row_value(u"confirm_closeall");
+    o.show_status_on_error = named(u"ShowStatusOnError", 1);
+    o.auto_pw = named(u"auto_pw", 0);
+    o.trap_flags = named(u"TrapFlags", 2);
+    o.dockable_edit_windows = row_value(u"DockableEditWindows");
+    o.morvane_mode = row_value(u"MorvaneMode");
+    int32_t save_position = row_value(u"MorvaneModeSavePosition");
+    o.morvane_save_position = o.morvane_mode && save_position ? 1 : 0;
+    o.single_trace = row_value(u"SingleTrace") != 0 || remote_initialised ? 1 : 0;
+    o.add_class_headers = row_value(u"AddClassHeaders");
+    o.skip_lines = named(u"SkipLines", 0);
+    o.status_on_edit = row_value(u"StatusOnEdit");
+    o.toolbars_on_edit = row_value(u"ToolBarsOnEdit");
+    o.rulers_on_edit = row_value(u"RulersOnEdit");
+    o.unicode_to_clipboard = row_value(u"UnicodeToClipboard");
+    o.init_full_script_normal = named(u"Editor\\InitFullScriptNormal", 1);
+    o.init_full_script_susp = named(u"Editor\\InitFullScriptSusp", 0);
+    o.value_tips_enabled = last_read = parameter_int_value(420);
+    o.value_tips_delay = last_read = parameter_int_value(421);
+    o.url_highlight = last_read = parameter_int_value(452);
+    static const int32_t completion_ids[8] = {400, 401, 402, 403, 404, 405, 406, 413};
+    for (int i = 0; i < 8; i++) o.completion[i] = last_read = parameter_int_value(completion_ids[i]);
+    for (int i = 0; i < 6; i++) o.completion_keys[i] = last_read = parameter_int_value(407 + i);
+    o.use_external_help = row_value(u"UseExternalHelp");
+    o.use_xcv = row_value(u"KeyboardShortcuts\\UseXCV") != 0;
+    loaded = true;
+    if (options_loaded_hook) options_loaded_hook(o);
+    return last_read;
+}
+
+const interpreter_options& options() {
+    if (!loaded) load_interpreter_options();
+    return current;
+}
+
+int32_t tab_stops() { return options().tab_stops; }
+int32_t auto_format() { return options().auto_format; }
+int32_t auto_indent() { return options().auto_indent; }
+int32_t code_magnitude() { return options().code_magnitude; }
+
+int32_t set_auto_format(int32_t v) {
+    int32_t previous = options().auto_format;
+    current.auto_format = v != 0;
+    return previous;
+}
+
+int32_t set_code_magnitude(int32_t v) {
+    int32_t previous = options().code_magnitude;
+    current.code_magnitude = code_magnitude_clamp(v);
+    return previous;
+}
+
+// The room check comes before the free answer for shallow stacks, so that a
+// window table nearly full refuses even a stack within the warning level.
+bool trace_stack_confirm_with(int32_t depth, int32_t windows, bool run_time, bool remote_attached,
+                              const trace_confirm_io& io) {
+    const interpreter_options& o = options();
+    if (!o.trace_on_error || run_time) return false;
+    constexpr int32_t WINDOW_LIMIT = 256;  // the window table's size
+    bool room = o.single_trace ? windows + 1 < WINDOW_LIMIT : windows + depth < WINDOW_LIMIT;
+    if (!room) {
+        if (io.refuse) io.refuse(depth);
+        return false;
+    }
+    if (depth <= o.trace_level_warn) return true;
+    if (remote_attached) return false;
+    if (o.single_trace) return true;
+    return io.ask && io.ask(depth) == 1;
+}

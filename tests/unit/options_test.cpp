@@ -1,0 +1,126 @@
+// The parameter table, the one reading rule of the interpreter options, the
+// clamps and the trace-stack question.
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include "../../apl/dudav/src/config.h"
+#include "../../apl/dudav/src/options.h"
+
+namespace {
+
+std::map<std::u16string, std::u16string> settings;
+const char16_t* lookup(const char16_t* name) {
+    auto it = settings.find(name);
+    return it == settings.end() ? nullptr : it->second.c_str();
+}
+
+struct with_settings {
+    config_value_fn saved = config_value_hook;
+    explicit with_settings(std::initializer_list<std::pair<const std::u16string, std::u16string>> s) {
+        settings = s;
+        config_value_hook = lookup;
+        load_interpreter_options();
+    }
+    ~with_settings() {
+        config_value_hook = saved;
+        settings.clear();
+        load_interpreter_options();
+    }
+};
+
+}  // namespace
+
+TEST(ParameterTable, RowsAndLookups) {
+    with_settings s({});
+    EXPECT_EQ(parameter_count, 159);
+    EXPECT_EQ(parameter_table[0].id, 213);
+    EXPECT_EQ(parameter_int_value(9999), -1);
+    EXPECT_EQ(parameter_int_value(421), 500);
+    EXPECT_EQ(parameter_record_by_id(9999), nullptr);
+    EXPECT_EQ(std::u16string(parameter_name(204)), u"TabStops");
+    EXPECT_EQ(std::u16string(parameter_name(801)), u"");
+    EXPECT_EQ(parameter_name(9999), nullptr);
+    const interpreter_options& o = options();
+    EXPECT_EQ(o.tab_stops, 4);
+    EXPECT_EQ(o.code_magnitude, 34);
+    EXPECT_EQ(o.trace_level_warn, 16);
+    EXPECT_EQ(o.trap_flags, 2);
+    EXPECT_EQ(o.confirm_closeall, 1);
+}
+
+TEST(ParameterTable, ReadingRule) {
+    struct { const char16_t* text; int32_t want; } rows[] = {
+        {u"12", 12}, {u"  7", 7}, {u"-3", -3}, {u"+4", 4}, {u"5x", 5}, {u"x", 0}, {u"", 0}, {u"99999999999", INT32_MAX},
+    };
+    for (auto& r : rows) EXPECT_EQ(option_text_int(r.text), r.want);
+    with_settings s({{u"A", u""}, {u"B", u"abc"}});
+    EXPECT_EQ(option_int(u"A", 9), 9);       // empty: the default
+    EXPECT_EQ(option_int(u"B", 9), 0);       // present, not a number: 0
+    EXPECT_EQ(option_int(u"Unset", 9), 9);
+}
+
+TEST(ParameterTable, ClampsIntoTheRowRange) {
+    struct { const char16_t* magnitude; int32_t want; } rows[] = {
+        {u"-1", -1}, {u"0", 2}, {u"1", 2}, {u"2", 2}, {u"3", 3}, {u"99", 34}, {u"-7", 2}, {u"x", 2},
+    };
+    for (auto& r : rows) {
+        with_settings s({{u"APL_CODE_E_MAGNITUDE", r.magnitude}});
+        EXPECT_EQ(code_magnitude(), r.want);
+        EXPECT_EQ(parameter_int_value(213), r.want);
+    }
+    struct { const char16_t* tabs; int32_t want; } tab_rows[] = {{u"0", 1}, {u"3", 3}, {u"33", 32}, {u"junk", 1}};
+    for (auto& r : tab_rows) {
+        with_settings s({{u"TabStops", r.tabs}});
+        EXPECT_EQ(tab_stops(), r.want);
+    }
+    with_settings s({{u"Trace_level_warn", u"1000"}});
+    EXPECT_EQ(options().trace_level_warn, 255);
+    EXPECT_EQ(set_code_magnitude(0), 34);
+    EXPECT_EQ(set_code_magnitude(-1), 2);
+    EXPECT_EQ(code_magnitude(), -1);
+}
+
+TEST(ParameterTable, DependentOptions) {
+    {
+        with_settings s({{u"MorvaneModeSavePosition", u"1"}});
+        EXPECT_EQ(options().morvane_save_position, 0);
+    }
+    {
+        with_settings s({{u"MorvaneModeSavePosition", u"1"}, {u"MorvaneMode", u"1"}});
+        EXPECT_EQ(options().morvane_save_position, 1);
+    }
+    with_settings s({{u"SkipLines", u"2"}});
+    EXPECT_EQ(options().skip_lines & 1, 0);
+    EXPECT_EQ(options().skip_lines & 2, 2);
+}
+
+namespace {
+int asked, refused;
+int answer_yes(int32_t) { asked++; return 1; }
+void refusal(int32_t) { refused++; }
+}  // namespace
+
+TEST(ParameterTable, TraceStackConfirm) {
+    trace_confirm_io io{answer_yes, refusal};
+    struct { const char16_t* single; int32_t depth, windows; bool remote; bool want; int asks, refusals; } rows[] = {
+        {u"0", 16, 0, false, true, 0, 0},    // within the warning level: no question
+        {u"0", 17, 0, false, true, 1, 0},    // deeper: asked
+        {u"0", 17, 0, true, false, 0, 0},    // remote client attached: no
+        {u"0", 6, 250, false, false, 0, 1},  // 250 + 6 windows do not fit: refused first
+        {u"0", 5, 250, false, true, 0, 0},   // 250 + 5 fit
+        {u"1", 40, 254, false, true, 0, 0},  // a single window fits
+        {u"1", 4, 255, false, false, 0, 1},
+    };
+    for (auto& r : rows) {
+        with_settings s({{u"Trace_on_error", u"1"}, {u"SingleTrace", r.single}});
+        asked = refused = 0;
+        EXPECT_EQ(trace_stack_confirm_with(r.depth, r.windows, false, r.remote, io), r.want) << r.depth << " " << r.windows;
+        EXPECT_EQ(asked, r.asks);
+        EXPECT_EQ(refused, r.refusals);
+    }
+    with_settings off({});
+    EXPECT_FALSE(trace_stack_confirm_with(1, 0, false, false, io));
+    with_settings on({{u"Trace_on_error", u"1"}});
+    EXPECT_FALSE(trace_stack_confirm_with(1, 0, true, false, io));
+}
