@@ -6,6 +6,7 @@
 #include <cstring>
 #include <algorithm>
 #include <random>
+#include <vector>
 #include "test_support.h"
 #include "bool_fixtures.h"
 #include "cpufeatures.h"
@@ -185,9 +186,10 @@ TEST(VectorSum, TypesAndOrderOfFloatSums) {
     fresh_workspace();
     alignas(16) uint8_t cell[16];
     // 2^24 + 1 int8 items of 127 are exact and int32; the int32 pair leaves int32
-    static int8_t big[(1 << 24) + 1];
-    std::fill(big, big + sizeof big, 127);
-    ASSERT_EQ(vector_sum(ET_INT8, sizeof big, big, cell), unsigned(ET_INT32));
+    // on the heap: a static array this size was scanned by the leak checker
+    // at the end of every test process
+    std::vector<int8_t> big((1 << 24) + 1, 127);
+    ASSERT_EQ(vector_sum(ET_INT8, big.size(), big.data(), cell), unsigned(ET_INT32));
     int32_t i;
     memcpy(&i, cell, 4);
     EXPECT_EQ(i, 127 * ((1 << 24) + 1));
