@@ -171,11 +171,18 @@ TEST(Parallel, AWorkerOverflowLeavesItsChunkWhileTheHookIsCleared) {
 
 // An error signalled in a chunk of the caller's reaches the caller only
 // after every chunk a worker started is done, and the next run starts afresh.
-std::atomic<int> slow_started, slow_done, caller_signals;
+// Workers hold their chunk until the caller has failed, so on a busy machine
+// they cannot take every chunk before the caller gets one.
+std::atomic<int> slow_entered, slow_started, slow_done, caller_signals;
 void caller_fails_workers_slow(parallel_job*) {
-    if (pthread_equal(pthread_self(), caller_thread) && caller_signals++ == 0) {
-        for (int i = 0; i < 2000 && slow_started == 0; i++) usleep(100);
-        signal_error(ERR_DOMAIN, 0, 0, "parallel_test", 1);
+    if (pthread_equal(pthread_self(), caller_thread)) {
+        if (caller_signals++ == 0) {
+            for (int i = 0; i < 20000 && slow_entered == 0; i++) usleep(100);
+            signal_error(ERR_DOMAIN, 0, 0, "parallel_test", 1);
+        }
+    } else {
+        slow_entered++;
+        for (int i = 0; i < 20000 && caller_signals == 0; i++) usleep(100);
     }
     slow_started++;
     usleep(20000);
@@ -186,7 +193,7 @@ TEST(Parallel, AnErrorInTheCallersChunkWaitsForTheWorkers) {
     limit_scope s(4);
     caller_thread = pthread_self();
     std::vector<double> l(4096);
-    slow_started = slow_done = caller_signals = 0;
+    slow_entered = slow_started = slow_done = caller_signals = 0;
     parallel_job job{caller_fails_workers_slow, l.data(), 64, l.data(), 64, l.data(), 64, l.size(), 0, 0, 0, 0};
     EXPECT_SIGNAL(ERR_DOMAIN, parallel_run(&job));
     EXPECT_GE(slow_started, 1);
