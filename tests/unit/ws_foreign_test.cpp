@@ -292,7 +292,7 @@ std::vector<uint8_t> eight_bit_image(std::vector<uint8_t> b) {
             if (all) {
                 uint64_t need = pocket_size_words(ET_CHAR8, pocket_rank(p), count);
                 memset(pocket_data(p), 0, (n - 3 - pocket_rank(p)) * 8);
-                memcpy(pocket_data(p), at.data(), count);
+                if (count) memcpy(pocket_data(p), at.data(), count);
                 p->flags = (p->flags & ~uint64_t(0xF00)) | uint64_t(ET_CHAR8) << 8;
                 if (need < n) {
                     p->size_words = -int64_t(need);
