@@ -2,6 +2,7 @@
 // in its own table, so a copied namespace that was an object gets a record
 // of this workspace made from its old one, and so does every object below.
 #include <cstdio>
+#include <cstring>
 #include "status.h"
 #include "gui_model.h"
 #include "gui_defer.h"
@@ -51,6 +52,36 @@ int foreign_object(pocket* ns, word table) {
     int32_t* v = static_cast<int32_t*>(pocket_data(as_pocket(g)));
     word r = foreign_record(table, v[0]);
     return r && v[0] > 1 && v[1] < 0 && foreign_head(r)[H_SERIAL] == -int64_t(v[1]) ? v[0] : 0;
+}
+
+// The table an object representation carries, and in *top the object it
+// was made from; 0 when the namespace carries none.
+word snapshot_table(pocket* ns, int* top) {
+    word g = pword(ns, NS_GUI);
+    if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_NESTED_ARRAY ||
+        pocket_element_count(as_pocket(g)) != 2)
+        return 0;
+    word link = gui_items(g)[0];
+    if (!is_pocket_word(link) || pocket_kind_of(as_pocket(link)) != KIND_SIMPLE_ARRAY ||
+        pocket_type(as_pocket(link)) != ET_INT32 || pocket_element_count(as_pocket(link)) != 2)
+        return 0;
+    int32_t* v = static_cast<int32_t*>(pocket_data(as_pocket(link)));
+    word table = gui_items(g)[1];
+    word r = foreign_record(table, v[0]);
+    if (!r || v[0] < 2 || foreign_head(r)[H_SERIAL] != v[1]) return 0;
+    *top = v[0];
+    return table;
+}
+
+// Object k is `top` or lies below it.
+bool object_below(int k, int top) {
+    for (int m = k, guard = 0; m > 1 && guard < MAX_DEPTH; guard++) {
+        if (m == top) return true;
+        int32_t* h = gui_head(m);
+        if (!h) return false;
+        m = h[H_PARENT];
+    }
+    return false;
 }
 
 int enclosing(pocket* ns) {
@@ -105,13 +136,18 @@ pocket* space_along(temps_node* from, const char32_t* text, uint64_t n) {
     return found.pocket ? as_pocket(found.pocket) : nullptr;
 }
 
+// Set while ⎕NS or ⎕WC remakes an object from the records its object
+// representation carries: the namespaces there carry no links of their own.
+bool from_snapshot = false;
+
 // Makes the copy `copy` of the source namespace `source` the object the
-// source was, under `parent`; then its child objects, in their old order.
-void copy_object(word source, word copy, temps_node* table, int parent, int depth) {
+// source was (`known`, when the caller knows it), under `parent`; then its
+// child objects, in their old order.
+void copy_object(word source, word copy, temps_node* table, int parent, int depth, int known) {
     temps_node hs, hc;
     temps_push(&hs, add_ref(as_pocket(source)));
     temps_push(&hc, add_ref(as_pocket(copy)));
-    int old = foreign_object(as_pocket(hs.pocket), table->pocket);
+    int old = known ? known : foreign_object(as_pocket(hs.pocket), table->pocket);
     if (old) {
         int cls = foreign_head(foreign_record(table->pocket, old))[H_CLASS];
         int32_t* ph = gui_head(parent);
@@ -165,7 +201,7 @@ void copy_object(word source, word copy, temps_node* table, int parent, int dept
             temps_push(&hcs, s);
             temps_push(&hcc, space_along(&hc, theirs + a + 1, b - a - 1));
             if (hcc.pocket && hcc.pocket != hcs.pocket && !gui_object_of_space(as_pocket(hcc.pocket)))
-                copy_object(hcs.pocket, hcc.pocket, table, n, depth + 1);
+                copy_object(hcs.pocket, hcc.pocket, table, n, depth + 1, from_snapshot ? int(k) : 0);
             temps_pop(&hcc);
             temps_pop(&hcs);
             release_slot(&hcc.pocket);
@@ -195,7 +231,7 @@ namespace {
 
 // The copy takes the object the source is in the table (and its children);
 // local: the table is the active one.
-void copy_from_table(pocket* source, pocket* copy, word source_table, bool local) {
+void copy_from_table(pocket* source, pocket* copy, word source_table, bool local, int known = 0) {
     temps_node table, hs, hc;
     temps_push(&table, add_ref(as_pocket(source_table)));
     temps_push(&hs, add_ref(source));
@@ -207,7 +243,7 @@ void copy_from_table(pocket* source, pocket* copy, word source_table, bool local
     }
     int parent = enclosing(space_parent(as_pocket(hc.pocket)));
     same_table = local;
-    copy_object(hs.pocket, hc.pocket, &table, parent, 0);
+    copy_object(hs.pocket, hc.pocket, &table, parent, 0, known);
     same_table = false;
     temps_pop(&hc);
     temps_pop(&hs);
@@ -220,11 +256,84 @@ void copy_from_table(pocket* source, pocket* copy, word source_table, bool local
 }  // namespace
 
 void gui_copied_space(pocket* source, pocket* copy, word source_table) {
+    from_snapshot = false;
     if (!foreign_object(source, source_table)) return;
     copy_from_table(source, copy, source_table, false);
 }
 
 void gui_space_cloned(pocket* source, pocket* copy) {
+    from_snapshot = false;
+    int top = 0;
+    word table = snapshot_table(source, &top);
+    if (table) {
+        from_snapshot = true;
+        copy_from_table(source, copy, table, false, top);
+        from_snapshot = false;
+        return;
+    }
     if (gui_object_of_space(source) < 2) return;
     copy_from_table(source, copy, root_slot(RS_GUI_OBJECTS), true);
+}
+
+// ⎕OR of an object: the copy carries (link, table), the table of the active
+// one's shape holding only the records of the object and of those below it
+// and the values kept as given, so that the representation outlives them.
+void gui_state_capture(pocket* source, pocket* copy) {
+    int top = gui_object_of_space(source);
+    if (top < 2) return;
+    temps_node hc, tab;
+    temps_push(&hc, add_ref(copy));
+    temps_push(&tab, pocket_alloc(ET_NESTED, 1, T_OTHER + 1));
+    for (int i = 0; i <= T_OTHER; i++) gui_items(tab.pocket)[i] = as_word(add_ref(shared_zero()));
+    uint64_t count = pocket_element_count(as_pocket(gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS]));
+    pocket* objs = pocket_alloc(ET_NESTED, 1, count);
+    for (uint64_t k = 0; k < count; k++) gui_items(as_word(objs))[k] = as_word(add_ref(shared_zero()));
+    release_slot(&gui_items(tab.pocket)[T_OBJECTS]);
+    gui_items(tab.pocket)[T_OBJECTS] = as_word(objs);
+    for (uint64_t k = 1; k <= count; k++) {
+        if (!object_below(int(k), top)) continue;
+        temps_node rec;
+        temps_push(&rec, pocket_alloc(ET_NESTED, 1, REC_PROPS + PX_COUNT));
+        for (int i = 0; i < REC_PROPS + PX_COUNT; i++) gui_items(rec.pocket)[i] = as_word(add_ref(shared_zero()));
+        // the head changes in place with the object: the record keeps its own
+        pocket* head = pocket_alloc_unsqueezable(ET_INT32, 1, H_WORDS);
+        memcpy(pocket_data(head), gui_head(int(k)), H_WORDS * sizeof(int32_t));
+        release_slot(&gui_items(rec.pocket)[REC_HEAD]);
+        gui_items(rec.pocket)[REC_HEAD] = as_word(head);
+        for (int i = REC_PATH; i < REC_PROPS + PX_COUNT; i++) {
+            word v = gui_value(int(k), i);
+            if (!is_pocket_word(v)) continue;
+            release_slot(&gui_items(rec.pocket)[i]);
+            gui_items(rec.pocket)[i] = as_word(add_ref(as_pocket(v)));
+        }
+        temps_pop(&rec);
+        word* cell = &gui_items(gui_items(tab.pocket)[T_OBJECTS])[k - 1];
+        release_slot(cell);
+        *cell = rec.pocket;
+    }
+    // the list of kept values is replaced whole at each change, never altered
+    word other = gui_items(root_slot(RS_GUI_OBJECTS))[T_OTHER];
+    if (is_pocket_word(other)) {
+        release_slot(&gui_items(tab.pocket)[T_OTHER]);
+        gui_items(tab.pocket)[T_OTHER] = as_word(add_ref(as_pocket(other)));
+    }
+    temps_node rep;
+    temps_push(&rep, pocket_alloc(ET_NESTED, 1, 2));
+    gui_items(rep.pocket)[0] = as_word(add_ref(shared_zero()));
+    gui_items(rep.pocket)[1] = as_word(add_ref(shared_zero()));
+    pocket* link = pocket_alloc_unsqueezable(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(link))[0] = top;
+    static_cast<int32_t*>(pocket_data(link))[1] = gui_head(top)[H_SERIAL];
+    release_slot(&gui_items(rep.pocket)[0]);
+    gui_items(rep.pocket)[0] = as_word(link);
+    temps_pop(&rep);
+    temps_pop(&tab);
+    release_slot(&gui_items(rep.pocket)[1]);
+    gui_items(rep.pocket)[1] = tab.pocket;
+    temps_pop(&hc);
+    word* g = &pword(as_pocket(hc.pocket), NS_GUI);
+    word old = *g;
+    *g = rep.pocket;
+    release_word(old);
+    release_slot(&hc.pocket);
 }

@@ -127,6 +127,7 @@ void gui_install() {
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;
     gui_space_cloned_hook = gui_space_cloned;
+    gui_state_capture_hook = gui_state_capture;
     trim_gui_tables_hook = trim_gui_tables;
     gui_tables_install();
     gui_class_services_install();

@@ -94,6 +94,7 @@ int trim_gui_tables();                          // in place; 1 when words went b
 // object vector (item k-1 the record of object k, or a zero scalar when k
 // is free), 4 the row list of OCXClass and Class objects (gui_rows.cpp).
 constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2, T_OBJECTS = 3, T_ROWS = 4;
+constexpr int T_OTHER = 5;   // the values kept as given (gui_other_props.cpp)
 // The record of object n: nullptr when free; moves with the heap.
 inline pocket* gui_record(int n) {
     word t = root_slot(RS_GUI_OBJECTS);
@@ -180,6 +181,7 @@ bool gui_timer_armed(int n);
 void gui_foreign_space(pocket* ns);                                       // gui_copy.cpp
 void gui_copied_space(pocket* source, pocket* copy, word source_table);
 void gui_space_cloned(pocket* source, pocket* copy);                      // ⎕NS of an object
+void gui_state_capture(pocket* source, pocket* copy);                     // ⎕OR of an object
 void quad_nq_gui_monadic();
 void quad_nq_gui_dyadic();
 void quad_dq();

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int T_OTHER = 5;
 enum { E_NUMBER, E_SERIAL, E_ID, E_WORDS };
 
 word other_list(word table) {

@@ -254,7 +254,8 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
             double x = gui_num_at(v, 0);
             if (x < 0) return ERR_DOMAIN;
             if (x > 4294967295.0) return ERR_NONCE;
-            *out = x == double(int64_t(x)) ? int_scalar_from_i64(int64_t(x)) : float_scalar(x);
+            // whole numbers beyond 32 bits stay floats: arrays hold no wider integers
+            *out = x <= 2147483647.0 && x == double(int32_t(x)) ? int_scalar_from_i64(int64_t(x)) : float_scalar(x);
             return 0;
         }
         case K_ANY: *out = add_ref(as_pocket(v)); return 0;

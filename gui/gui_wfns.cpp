@@ -485,7 +485,15 @@ void do_wc(bool has_left) {
         pocket* c = space_of_ref(is_space_word(rarg) ? rarg : gui_items(rarg)[0]);
         if (!(ns_flags(c) & NSF_CLASS)) {
             // another namespace (an object representation, an object): copied under the name as ⎕NS copies it
-            if (!has_left || !is_space_word(rarg)) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
+            if (!is_space_word(rarg)) error_at(ERR_DOMAIN, 0);   // no class name in front
+            if (!has_left) {
+                // the name is the current namespace's; the root is never made again
+                if (is_pocket_word(pword(c, NS_GUI)) &&
+                    (current_space() == root_namespace() || current_space() == session_namespace()))
+                    signal_error(ERR_VALUE, 0, 0, "qwind1", __LINE__);
+                release_register(Larg);
+                Larg.pocket = as_word(current_space_path());
+            }
             space_copy_names(true);
             return;
         }

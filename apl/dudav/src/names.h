@@ -147,6 +147,9 @@ constexpr int NS_GUI = 9;
 // ⎕NS's copy of a namespace that is a GUI object (the GUI fills it): the
 // copy becomes an object made as the source is, with its child objects.
 extern void (*gui_space_cloned_hook)(pocket* source, pocket* copy);
+// ⎕OR of a GUI object: the copy carries the records of the object and of
+// the objects below it, so that ⎕NS and ⎕WC of it make them again.
+extern void (*gui_state_capture_hook)(pocket* source, pocket* copy);
 constexpr int NS_CLASS = 10;
 constexpr int NS_DISPLAY = 11;
 constexpr int NS_QUEUE_LINK = 12;

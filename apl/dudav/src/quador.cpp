@@ -36,16 +36,20 @@ void namespace_representation(pocket* node) {
     if (!ns || !is_namespace_pocket(ns)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     if (ns_flags(ns) & (NSF_LINK_KEEPERS | NSF_ROOT | NSF_SESSION | NSF_NULL))
         signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
-    // a GUI object's state would have to be captured with it: the GUI layer
-    // offers no capture of an object's state yet
-    if (is_pocket_word(pword(ns, NS_GUI))) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    // without the GUI layer an object's state cannot be taken along
+    if (is_pocket_word(pword(ns, NS_GUI)) && !gui_state_capture_hook) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     // the copy is made by walking the namespace: one holding the caller would
     // have to copy the running code's own space
     if (is_space_ancestor(current_space(), ns)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     temps_node hv;
     temps_push(&hv, add_ref(as_pocket(v)));
-    pocket* copy = namespace_copy_of(&hv.pocket);
-    ns_flags(copy) |= NSF_UNATTACHED;
+    temps_node hc;
+    temps_push(&hc, namespace_copy_of(&hv.pocket));
+    ns_flags(as_pocket(hc.pocket)) |= NSF_UNATTACHED;
+    if (is_pocket_word(pword(as_pocket(hv.pocket), NS_GUI)))
+        gui_state_capture_hook(as_pocket(hv.pocket), as_pocket(hc.pocket));
+    temps_pop(&hc);
+    pocket* copy = as_pocket(hc.pocket);
     temps_pop(&hv);
     release_word(hv.pocket);
     release_register(Rarg);
@@ -54,6 +58,8 @@ void namespace_representation(pocket* node) {
 }
 
 }  // namespace
+
+void (*gui_state_capture_hook)(pocket* source, pocket* copy) = nullptr;
 
 void quad_or() {
     pocket* a = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
