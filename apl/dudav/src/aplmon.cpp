@@ -17,7 +17,6 @@
 #include "tokens.h"
 
 bool aplmon_active = false;
-bool aplmon_suspended = false;
 
 namespace {
 
@@ -83,6 +82,13 @@ unsigned size_class(uint64_t n) {
 side_class classify(word v) {
     if (!is_pocket_word(v)) return {NO_TYPE, NO_RANK, NO_SIZE};
     pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_TREE_NODE) {
+        // a name stands for its value
+        v = sn_value(p);
+        if (!is_pocket_word(v)) return {NO_TYPE, NO_RANK, NO_SIZE};
+        p = as_pocket(v);
+        if (pocket_kind_of(p) == KIND_TREE_NODE) return {NO_TYPE, NO_RANK, NO_SIZE};
+    }
     if (pocket_is_array(p)) return {pocket_type(p), pocket_rank(p), size_class(pocket_element_count(p))};
     if (is_namespace_ref(p) || is_namespace_pocket(p)) return {15, 0, NO_SIZE};
     // functions, operators, derived functions and dfns; whatever else cannot
@@ -257,7 +263,6 @@ void reset_counts() {
 }  // namespace
 
 uint32_t aplmon_enter(int activity) {
-    if (aplmon_suspended) return 0;
     double t0 = M.timer();
     M.current_hits = &M.activity_hits[activity];
     M.current_time = &M.activity_time[activity];
@@ -265,7 +270,6 @@ uint32_t aplmon_enter(int activity) {
 }
 
 uint32_t aplmon_enter_primitive(word left, unsigned left_operand, unsigned token, unsigned right_operand, word right) {
-    if (aplmon_suspended) return 0;
     double t0 = M.timer();
     if (token == TK_LEFT_ARROW) {
         if (is_reference_word(left)) token = (pword(as_pocket(left), REF_FLAGS) & SEL_WHOLE) ? AM_SELECTIVE_ASSIGN : AM_INDEXED_ASSIGN;
@@ -282,7 +286,7 @@ uint32_t aplmon_enter_primitive(word left, unsigned left_operand, unsigned token
 }
 
 void aplmon_leave(uint32_t ticket) {
-    if (aplmon_suspended || !M.started) return;
+    if (!M.started) return;
     double t = M.timer();
     M.checkpoint = t;
     if (ticket != M.ticket || !M.current_hits) return;

@@ -16,7 +16,7 @@ enum aplmon_code : unsigned {
 // Activity numbers with a measuring caller.
 enum aplmon_activity : int { AA_NAME_LOOKUP = 0, AA_SELASSI_PRESCAN = 4, AA_TRADFN_INIT = 5, AA_CONTROL = 15 };
 
-// Start of a measured step: its ticket (0 while suspended).
+// Start of a measured step: its ticket.
 uint32_t aplmon_enter(int activity);
 // Start of a primitive's call on these values (0 for a side with none).
 uint32_t aplmon_enter_primitive(word left, unsigned left_operand, unsigned token, unsigned right_operand, word right);
@@ -26,5 +26,3 @@ void aplmon_leave(uint32_t ticket);
 // left (nullptr when none). FILE NAME ERROR when the new file cannot be made
 // or the old report cannot be written.
 const char* aplmon_set_file(const char* name);
-// The idiom evaluator's primitives are not the application's.
-extern bool aplmon_suspended;
