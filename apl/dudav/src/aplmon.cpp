@@ -272,7 +272,7 @@ uint32_t aplmon_enter(int activity) {
 uint32_t aplmon_enter_primitive(word left, unsigned left_operand, unsigned token, unsigned right_operand, word right) {
     double t0 = M.timer();
     if (token == TK_LEFT_ARROW) {
-        if (is_reference_word(left)) token = (pword(as_pocket(left), REF_FLAGS) & SEL_WHOLE) ? AM_SELECTIVE_ASSIGN : AM_INDEXED_ASSIGN;
+        if (is_reference_word(left)) token = (pword(as_pocket(left), REF_FLAGS) & SEL_GROUP) ? AM_SELECTIVE_ASSIGN : AM_INDEXED_ASSIGN;
         else left = 0;
     }
     if (token > AM_NON_PRIMITIVE) token = AM_NON_PRIMITIVE;
