@@ -11,6 +11,9 @@
 #include "gui_defer.h"
 #include "gui_session_ops.h"
 #include "callline.h"
+#include "aplmon.h"
+#include "nfile.h"
+#include "startup.h"
 #include "config.h"
 #include "error.h"
 #include "evaluator.h"
@@ -696,6 +699,26 @@ pocket* service_state_set(word message) {
     return int_scalar_from_i64(0);
 }
 
+// Aplmon: monitoring moves to the named file ('' stops); the file left, as
+// text, or '' when there was none.
+pocket* aplmon_switch(word message) {
+    if (pocket_element_count(as_pocket(message)) != 3) signal_error(ERR_LENGTH, 0, 0, "qwind2", __LINE__);
+    word name = gui_items(message)[2];
+    if (!gui_is_text(name)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    if (pocket_rank(as_pocket(name)) > 1) signal_error(ERR_RANK, 0, 0, "qwind2", __LINE__);
+    constexpr uint64_t LONGEST = 259;
+    if (pocket_element_count(as_pocket(name)) > LONGEST) signal_error(ERR_LIMIT, 0, 0, "qdq", 3619);
+    static char32_t t[LONGEST + 1];
+    static char path[4 * LONGEST + 1];
+    uint64_t n = gui_text(name, t, LONGEST + 1);
+    native_name_utf8(t, uint32_t(n), path);
+    const char* left = aplmon_set_file(path);
+    if (!left) return add_ref(shared_empty_char());
+    static char16_t w[4 * LONGEST + 1];
+    utf8_to_utf16_lossless(left, strlen(left), w, 4 * LONGEST + 1);
+    return gui_text_value(w);
+}
+
 // Default processing: its value (counted), or nullptr with *code set.
 pocket* default_processing(int n, int event, word message, int* code) {
     *code = 1;
@@ -708,6 +731,7 @@ pocket* default_processing(int n, int event, word message, int* code) {
             case 510:
                 if (pocket_element_count(as_pocket(message)) != 3) signal_error(ERR_LENGTH, 0, 0, "qwind2", __LINE__);
                 return environment_value(gui_items(message)[2]);
+            case 512: return aplmon_switch(message);
             case 145: return command_line_args(true);
             case 148: return command_line_args(false);
             case 92: return service_state_get();

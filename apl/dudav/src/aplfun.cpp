@@ -3,6 +3,7 @@
 // per-code rule first. Also the per-code use tables of deferred values.
 #include <cstring>
 #include <initializer_list>
+#include "aplmon.h"
 #include "error.h"
 #include "evaluator.h"
 #include "heap.h"
@@ -162,6 +163,9 @@ int apply_function(int forced) {
         // a traced line shows the value it assigns
         if (f == TK_LEFT_ARROW)
             value_wanted_flag = !statement_end_reached || execute_keeps_shy_value() || line_state[LS_TRACE_LINE];
+        uint32_t ticket = 0;
+        if (aplmon_active) [[unlikely]]
+            ticket = aplmon_enter_primitive(Larg.pocket, 0, unsigned(f), 0, Rarg.pocket);
         if (dyadic) {
             namespace_argument(Larg, unsigned(f), 2);
             namespace_argument(Rarg, unsigned(f), 4);
@@ -170,6 +174,7 @@ int apply_function(int forced) {
             namespace_argument(Rarg, unsigned(f), 1);
             monadic_handler_table[f]();
         }
+        if (ticket) aplmon_leave(ticket);
     } else if (f <= TK_LAST_SYSFN) {
         squeeze_simple(Rarg);
         if (dyadic) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include "accessor.h"
+#include "aplmon.h"
 #include "error.h"
 #include "destructor_hold.h"
 #include "oo_generated.h"
@@ -100,6 +101,7 @@ void reset_to_root_space() {
     if (root_slot(RS_ROOT_SPACE)) set_current_space(root_slot(RS_ROOT_SPACE));
     if (run_event_hooks_hook) run_event_hooks_hook(6);
     profile_clear();   // the profile data never outlives the workspace it measured
+    aplmon_set_file(nullptr);   // a clear or load ends monitoring and writes the file
 }
 
 [[noreturn]] void quit_interpreter() {

@@ -263,7 +263,7 @@ static bool add_into_own_data(pocket* node, pocket* T, pocket* P, pocket* V, uni
 static bool add_without_frame() {
     word fw = PFUNCTION, rw = Larg.pocket, vw = Rarg.pocket;
     if (kind_of(fw) != KIND_TOKEN_POCKET || tp_word(fw, TP_LEFT) != TK_PLUS) return false;
-    if (kind_of(rw) != KIND_ASSIGN_REF || pword(as_pocket(rw), REF_FLAGS)) return false;
+    if (kind_of(rw) != KIND_ASSIGN_REF || (pword(as_pocket(rw), REF_FLAGS) & (SEL_WHOLE | SEL_PATHS))) return false;
     pocket* ref = as_pocket(rw);
     word pw_ = pword(ref, REF_POSITIONS), nw = pword(ref, REF_NAME);
     if (kind_of(pw_) != KIND_SIMPLE_ARRAY || pocket_type(as_pocket(pw_)) != ET_INT64) return false;

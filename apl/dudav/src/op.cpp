@@ -1,5 +1,6 @@
 // Token pockets, operator frames and operator_resume: the one dispatcher that
 // starts a derived function's body and continues it after an inner call.
+#include "aplmon.h"
 #include "op.h"
 #include "bytecode.h"
 #include "ap.h"
@@ -228,7 +229,15 @@ int apply_derived_function() {
             force_deferred_value(&Rarg.pocket, dyadic ? 4 : 1, int(code), 56);
         }
     }
+    uint32_t ticket = 0;
+    if (aplmon_active) [[unlikely]] {
+        word l = tp_word(PFUNCTION, TP_LEFT), r = tp_word(PFUNCTION, TP_RIGHT);
+        ticket = aplmon_enter_primitive(Larg.pocket, unsigned(is_pocket_word(l) ? 512 : l),
+                                        unsigned(tp_word(PFUNCTION, TP_CODE)), unsigned(is_pocket_word(r) ? 512 : r),
+                                        Rarg.pocket);
+    }
     operator_resume(0, unsigned(tp_word(PFUNCTION, TP_CODE) < SMALL_CODE_LIMIT ? tp_word(PFUNCTION, TP_CODE) : 512));
+    if (ticket) aplmon_leave(ticket);
     result_check();
     return 0;
 }

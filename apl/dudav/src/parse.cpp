@@ -2,6 +2,7 @@
 // token a step, keeping everything pending in the registers and in frames on
 // the state indicator, so the machine's own stack never grows with the line.
 #include <cstring>
+#include "aplmon.h"
 #include "error.h"
 #include "evaluator.h"
 #include "sysvars.h"
@@ -643,6 +644,12 @@ static int keyword_step(uint8_t* c) {
     uint64_t position = uint64_t(c - token_base());
     set_cursor(c - 4);
     release_slot(&next_token_register);
+    if (aplmon_active) [[unlikely]] {
+        uint32_t ticket = aplmon_enter(AA_CONTROL);
+        ctl_execute(code, link, depth, position);
+        aplmon_leave(ticket);
+        return STEP_NONE;
+    }
     ctl_execute(code, link, depth, position);
     return STEP_NONE;
 }

@@ -1,6 +1,7 @@
 // The root table and CLEAR WS as far as memory goes: emptying the heap and
 // building the root pockets, the shared constants and the small-integer cache.
 #include <cstring>
+#include "aplmon.h"
 #include "root.h"
 #include "profile.h"
 #include "heap.h"
@@ -353,6 +354,7 @@ void clear_ws_heap() {
 
 void clear_workspace() {
     profile_clear();   // the profile data never outlives the workspace it measured
+    aplmon_set_file(nullptr);   // a clear ends monitoring and writes the file
     int interrupt = 0;
     if (weak_interrupt_pending_flag) {
         interrupt = *weak_interrupt_pending_flag;

@@ -810,7 +810,7 @@ void selassi_close_group() {
         if (!pword(ref, REF_PATH) && !paths) flags = 0;  // plain positions of the target
         else flags |= SEL_PATHS;
     }
-    pword(ref, REF_FLAGS) = flags;
+    pword(ref, REF_FLAGS) = flags | SEL_GROUP;
     word v = pword(ref, REF_VALUE);
     pword(ref, REF_VALUE) = 0;
     release_slot(&v);

@@ -10,6 +10,7 @@
 // Bits of a reference's flags word.
 constexpr word SEL_WHOLE = 0x10;   // the value replaces the item at the path
 constexpr word SEL_PATHS = 0x100;  // positions count inside the item at the path, or are paths
+constexpr word SEL_GROUP = 0x200;  // made by a selection group, (f A)←, not a bracket
 
 inline bool is_reference_word(word v) { return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_ASSIGN_REF; }
 

@@ -3,6 +3,7 @@
 // damaged or hostile file is refused before anything of the active
 // workspace is given up; then the image replaces the workspace heap and its
 // references are moved from the recorded base to the heap's start.
+#include "aplmon.h"
 #include "ws_load.h"
 #include "bc_stale.h"
 #include "host.h"
@@ -162,6 +163,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     bool own_session = s->root[RW_SLOT_BASE + RS_SESSION_HOLDER] != 0;
     bool kept = !own_session && session_keep(&session);
     profile_clear();
+    aplmon_set_file(nullptr);   // a load ends monitoring and writes the file
     heap_init();
     uint64_t n = s->words;
     heap_extend(n + 1, -1);
