@@ -1,0 +1,13 @@
+// The isolate bridge: names of a namespace that defines iSyntax whose values
+// and calls come from the workspace's iEvaluate.
+#pragma once
+#include "pocket.h"
+
+// The current namespace stands for an isolate (and no query is under way).
+bool isolate_space();
+// iSyntax (which 1) or iEvaluate (0) of the current namespace, counted;
+// DOMAIN ERROR when it is not a function there.
+word isolate_support_function(int which);
+// Asks iSyntax what the name is and gives it its meaning: a step result of
+// the walk, with the value in Rslt.
+int isolate_syntax_query(pocket* symbol);
