@@ -2,7 +2,10 @@
 // a name it has no value for is asked of iSyntax, and its value or call comes
 // from iEvaluate. What the two functions do is the workspace's business.
 #include "isolate.h"
+#include "ap.h"
+#include "op.h"
 #include "error.h"
+#include "exec.h"
 #include "evaluator.h"
 #include "fncall.h"
 #include "dfn.h"
@@ -64,36 +67,68 @@ word isolate_support_function(int which) {
     return as_word(add_ref(as_pocket(f)));
 }
 
-// The request iEvaluate receives: (name operation class [argument]).
-static word request(pocket* symbol, int64_t class_bits, word argument) {
-    temps_node ha, hn, ho, hc;
-    temps_push(&ha, as_pocket(argument));
-    temps_push(&hn, symbol_name_vector(symbol));
+// The request iEvaluate receives: (name 2 class [right [left]]); name and
+// arguments counted and taken over.
+static word request(word name, int64_t class_bits, word right, word left) {
+    temps_node hr, hl, hn, ho, hc;
+    temps_push(&hr, as_pocket(right));
+    temps_push(&hl, as_pocket(left));
+    temps_push(&hn, as_pocket(name));
     temps_push(&ho, int_scalar_from_i64(2));
     temps_push(&hc, int_scalar_from_i64(class_bits));
-    pocket* q = pocket_alloc(ET_NESTED, 1, argument ? 4 : 3);
+    pocket* q = pocket_alloc(ET_NESTED, 1, left ? 5 : right ? 4 : 3);
     word* it = static_cast<word*>(pocket_data(q));
     it[0] = hn.pocket;
     it[1] = ho.pocket;
     it[2] = hc.pocket;
-    if (argument) it[3] = ha.pocket;
+    if (right) it[3] = hr.pocket;
+    if (left) it[4] = hl.pocket;
     temps_pop(&hc);
     temps_pop(&ho);
     temps_pop(&hn);
-    temps_pop(&ha);
+    temps_pop(&hl);
+    temps_pop(&hr);
     return as_word(q);
 }
 
-// Runs the isolate's name through iEvaluate; its result (counted, 0 when none).
-static word evaluate(pocket* symbol, int64_t class_bits, word argument) {
+// Has iEvaluate of the current namespace answer the request (taken over);
+// its result (counted, 0 when none).
+static word evaluate(word q) {
     temps_node hq;
-    temps_push(&hq, nullptr);
-    hq.pocket = request(symbol, class_bits, argument);
+    temps_push(&hq, as_pocket(q));
     word f = isolate_support_function(0);
-    word q = hq.pocket;
+    q = hq.pocket;
     hq.pocket = 0;
     temps_pop(&hq);
     return call(f, 0, q);
+}
+
+void isolate_task_call() {
+    pocket* f = as_pocket(PFUNCTION);
+    uint32_t cls = external_function_class(f);
+    bool dyadic = is_pocket_word(Larg.pocket);
+    if (dyadic && !(cls & APF_LEFT)) handler_no_left();
+    if (!dyadic && (cls & APF_LEFT)) handler_needs_left();
+    pocket* home = space_of_ref(pword(f, TP_LEFT));
+    if (!home) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    word q = request(counted_word(external_function_name(f)), cls, counted_word(Rarg.pocket),
+                     dyadic ? counted_word(Larg.pocket) : 0);
+    // the isolate's namespace answers, wherever the call was made
+    temps_node hq;
+    temps_push(&hq, as_pocket(q));
+    push_space_frame();
+    set_current_space(pword(as_pocket(PFUNCTION), TP_LEFT));
+    q = hq.pocket;
+    hq.pocket = 0;
+    temps_pop(&hq);
+    temps_node hr;
+    temps_push(&hr, nullptr);
+    hr.pocket = evaluate(q);
+    pop_space_frame();
+    release_register(Rslt);
+    Rslt.pocket = hr.pocket;
+    hr.pocket = 0;
+    temps_pop(&hr);
 }
 
 int isolate_syntax_query(pocket* symbol) {
@@ -117,11 +152,22 @@ int isolate_syntax_query(pocket* symbol) {
     int step;
     if (kind == 2 || (kind == 3 && !(class_bits & 4))) {
         // a value, or a niladic function, which runs where it is read
-        word v = evaluate(as_pocket(hs.pocket), kind == 2 ? 0 : class_bits, 0);
+        word v = evaluate(request(as_word(symbol_name_vector(as_pocket(hs.pocket))), kind == 2 ? 0 : class_bits, 0, 0));
         if (!v) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
         release_register(Rslt);
         Rslt.pocket = v;
         step = STEP_VALUE;
+    } else if (kind == 3) {
+        // a function with arguments: an object that runs its calls as tasks
+        temps_node hn;
+        temps_push(&hn, symbol_name_vector(as_pocket(hs.pocket)));
+        pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hn.pocket, 0, uint64_t(class_bits),
+                                          ECK_TASK);
+        temps_pop(&hn);
+        release_slot(&hn.pocket);
+        release_slot(&next_token_register);
+        next_token_register = as_word(fn);
+        step = named_function_step();
     } else signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     release_slot(&hs.pocket);
     temps_pop(&hs);

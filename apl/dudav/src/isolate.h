@@ -11,3 +11,6 @@ word isolate_support_function(int which);
 // Asks iSyntax what the name is and gives it its meaning: a step result of
 // the walk, with the value in Rslt.
 int isolate_syntax_query(pocket* symbol);
+// The call of an isolate's function object (external call kind 5): iEvaluate
+// of its namespace answers, the result in Rslt.
+void isolate_task_call();
