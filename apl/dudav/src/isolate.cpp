@@ -26,8 +26,9 @@ constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
 unsigned queries;
 
 // The function named by text in the current namespace's own tree, or 0.
-word own_function(const char16_t* text, uint64_t n) {
-    word tree = pword(current_space(), NS_TREE);
+word own_function(const char16_t* text, uint64_t n, pocket* space) {
+    if (!space) return 0;
+    word tree = pword(space, NS_TREE);
     if (!is_pocket_word(tree)) return 0;
     pocket* node = symbol_lookup_in_tree(as_pocket(tree), text, n, ET_WCHAR16, true);
     if (!node || sn_class(node) != NC_FUNCTION) return 0;
@@ -58,11 +59,11 @@ int64_t answer_item(pocket* a, uint64_t i) { return int64_t(numeric_item(a, i));
 
 }  // namespace
 
-bool isolate_space() { return !queries && own_function(SYNTAX_NAME, 7); }
+bool isolate_space(pocket* space) { return !queries && own_function(SYNTAX_NAME, 7, space); }
 
 word isolate_support_function(int which) {
     const char16_t* name = which ? SYNTAX_NAME : EVALUATE_NAME;
-    word f = own_function(name, text_length(name));
+    word f = own_function(name, text_length(name), current_space());
     if (!f) signal_error(ERR_DOMAIN, 410, 0, SRC, __LINE__, name);
     return as_word(add_ref(as_pocket(f)));
 }
@@ -172,4 +173,29 @@ int isolate_syntax_query(pocket* symbol) {
     release_slot(&hs.pocket);
     temps_pop(&hs);
     return step;
+}
+
+void isolate_invoke(pocket* symbol, bool function) {
+    word v = Rarg.pocket;
+    bool value = !function && is_pocket_word(v) &&
+                 (pocket_is_array(as_pocket(v)) || is_namespace_pocket(as_pocket(v)) || is_namespace_ref(as_pocket(v)));
+    if (!value) signal_error(ERR_SYNTAX, 409, 0, SRC, __LINE__);
+    temps_node hs, hq;
+    temps_push(&hs, add_ref(node_owner_space(symbol)));
+    temps_push(&hq, symbol_name_vector(symbol));
+    word name = hq.pocket;
+    hq.pocket = 0;
+    hq.pocket = request(name, 0, counted_word(Rarg.pocket), 0);
+    // a qualified target is stored from where the line runs: the isolate's
+    // namespace answers
+    push_space_frame();
+    set_current_space(hs.pocket);
+    word q = hq.pocket;
+    hq.pocket = 0;
+    temps_pop(&hq);
+    word r = evaluate(q);
+    release_slot(&r);
+    pop_space_frame();
+    release_slot(&hs.pocket);
+    temps_pop(&hs);
 }

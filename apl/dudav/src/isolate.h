@@ -2,9 +2,11 @@
 // and calls come from the workspace's iEvaluate.
 #pragma once
 #include "pocket.h"
+#include "names.h"
 
-// The current namespace stands for an isolate (and no query is under way).
-bool isolate_space();
+// The namespace (the current one by default) stands for an isolate, and no
+// query is under way.
+bool isolate_space(pocket* space = current_space());
 // iSyntax (which 1) or iEvaluate (0) of the current namespace, counted;
 // DOMAIN ERROR when it is not a function there.
 word isolate_support_function(int which);
@@ -14,3 +16,6 @@ int isolate_syntax_query(pocket* symbol);
 // The call of an isolate's function object (external call kind 5): iEvaluate
 // of its namespace answers, the result in Rslt.
 void isolate_task_call();
+// Assignment of Rarg to a name of the isolate: iEvaluate is given
+// (name 2 0 value); a function or other non-value is SYNTAX ERROR.
+void isolate_invoke(pocket* symbol, bool function);
