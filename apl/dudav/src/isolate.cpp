@@ -59,7 +59,26 @@ int64_t answer_item(pocket* a, uint64_t i) { return int64_t(numeric_item(a, i));
 
 }  // namespace
 
-bool isolate_space(pocket* space) { return !queries && own_function(SYNTAX_NAME, 7, space); }
+bool isolate_names_made = false;
+
+void note_isolate_name(const void* text, unsigned type) {
+    // ⎕AV-coded text is not compared: it may be the name
+    if (type == ET_CHAR8) {
+        isolate_names_made = true;
+        return;
+    }
+    for (unsigned i = 0; i < 7; i++) {
+        uint32_t c = type == ET_WCHAR32   ? static_cast<const uint32_t*>(text)[i]
+                     : type == ET_WCHAR16 ? static_cast<const uint16_t*>(text)[i]
+                                          : static_cast<const uint8_t*>(text)[i];
+        if (c != SYNTAX_NAME[i]) return;
+    }
+    isolate_names_made = true;
+}
+
+bool isolate_space(pocket* space) {
+    return isolate_names_made && !queries && own_function(SYNTAX_NAME, 7, space);
+}
 
 word isolate_support_function(int which) {
     const char16_t* name = which ? SYNTAX_NAME : EVALUATE_NAME;

@@ -19,3 +19,8 @@ void isolate_task_call();
 // Assignment of Rarg to a name of the isolate: iEvaluate is given
 // (name 2 0 value); a function or other non-value is SYNTAX ERROR.
 void isolate_invoke(pocket* symbol, bool function);
+// Set once a name iSyntax is made (or a workspace is loaded): until then no
+// namespace can stand for an isolate, and nothing is looked up.
+extern bool isolate_names_made;
+// Called for every new name of 7 characters.
+void note_isolate_name(const void* text, unsigned type);
