@@ -54,8 +54,14 @@ word call(word fn, word left, word right) {
     return r;
 }
 
-// A simple numeric array's item i as an integer (the answer is checked first).
-int64_t answer_item(pocket* a, uint64_t i) { return int64_t(numeric_item(a, i)); }
+// Item i of the answer (a simple numeric vector) as a whole number; any
+// other number is no kind or class: DOMAIN ERROR.
+int64_t answer_item(pocket* a, uint64_t i) {
+    double x = numeric_item(a, i);
+    if (!(x >= -2147483648.0 && x <= 2147483647.0) || x != double(int64_t(x)))
+        signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    return int64_t(x);
+}
 
 }  // namespace
 
