@@ -3,6 +3,7 @@
 // the arguments as array streams over the task channel; the dispatcher of
 // every external function object and the check of what it returns.
 #include "ap.h"
+#include "isolate.h"
 #include <cerrno>
 #include <climits>
 #include <csetjmp>
@@ -440,24 +441,9 @@ void quad_cmd_dyadic() {
         items_of(as_pocket(names.pocket))[i] = as_word(nm);
         uint64_t cls = read_word(peer);
         uint64_t id = read_word(peer);
-        // the function object: record, code, name with its numbers
-        temps_node f, info;
-        temps_push(&f, token_pocket_new(EXTFN_CODE));
-        as_pocket(f.pocket)->flags |= TP_CLOSED_FLAG;
-        temps_push(&info, pocket_alloc(ET_NESTED, 1, 2));
-        items_of(as_pocket(info.pocket))[0] = as_word(add_ref(as_pocket(items_of(as_pocket(names.pocket))[i])));
-        pocket* numbers = pocket_alloc_unsqueezable(ET_INT32, 1, EFN_NUMBERS);
-        int32_t* v = ints_of(numbers);
-        v[EFN_ID_LOW] = int32_t(uint32_t(id));
-        v[EFN_ID_HIGH] = int32_t(uint32_t(id >> 32));
-        v[EFN_CLASS] = cls < 0x80000000u ? int32_t(cls) : -1;
-        v[EFN_KIND] = ECK_AUX_PROCESSOR;
-        items_of(as_pocket(info.pocket))[1] = as_word(numbers);
-        pword(as_pocket(f.pocket), TP_RIGHT) = info.pocket;
-        pword(as_pocket(f.pocket), TP_LEFT) = as_word(add_ref(as_pocket(record.pocket)));
-        temps_pop(&info);
-        temps_pop(&f);
-        items_of(as_pocket(functions.pocket))[i] = f.pocket;
+        pocket* f = external_function_new(record.pocket, items_of(as_pocket(names.pocket))[i], id, cls,
+                                          ECK_AUX_PROCESSOR);
+        items_of(as_pocket(functions.pocket))[i] = as_word(f);
     }
     functions_fix(&names.pocket, &functions.pocket);
     starting_row = -1;
@@ -470,6 +456,41 @@ void quad_cmd_dyadic() {
     release_register(Larg);
     release_register(Rarg);
 }
+
+pocket* external_function_new(word owner, word name, uint64_t id, uint64_t cls, uint32_t kind) {
+    // the function object: owner, code, name with its numbers
+    temps_node ho, hn, f, info;
+    temps_push(&ho, add_ref(as_pocket(owner)));
+    temps_push(&hn, add_ref(as_pocket(name)));
+    temps_push(&f, token_pocket_new(EXTFN_CODE));
+    as_pocket(f.pocket)->flags |= TP_CLOSED_FLAG;
+    temps_push(&info, pocket_alloc(ET_NESTED, 1, 2));
+    items_of(as_pocket(info.pocket))[0] = hn.pocket;
+    hn.pocket = 0;
+    pocket* numbers = pocket_alloc_unsqueezable(ET_INT32, 1, EFN_NUMBERS);
+    int32_t* v = ints_of(numbers);
+    v[EFN_ID_LOW] = int32_t(uint32_t(id));
+    v[EFN_ID_HIGH] = int32_t(uint32_t(id >> 32));
+    v[EFN_CLASS] = cls < 0x80000000u ? int32_t(cls) : -1;
+    v[EFN_KIND] = int32_t(kind);
+    items_of(as_pocket(info.pocket))[1] = as_word(numbers);
+    pword(as_pocket(f.pocket), TP_RIGHT) = info.pocket;
+    pword(as_pocket(f.pocket), TP_LEFT) = ho.pocket;
+    ho.pocket = 0;
+    temps_pop(&info);
+    temps_pop(&f);
+    temps_pop(&hn);
+    temps_pop(&ho);
+    return as_pocket(f.pocket);
+}
+
+uint32_t external_function_class(pocket* f) {
+    pocket* numbers = function_numbers(f);
+    if (!numbers) function_gone(__LINE__);
+    return uint32_t(ints_of(numbers)[EFN_CLASS]);
+}
+
+word external_function_name(pocket* f) { return items_of(as_pocket(pword(f, TP_RIGHT)))[0]; }
 
 void ap_call() {
     // nothing is sent once an interrupt is pending
@@ -533,7 +554,8 @@ void external_call_dispatch() {
     if (!numbers) function_gone(__LINE__);
     switch (uint32_t(ints_of(numbers)[EFN_KIND])) {
         case ECK_AUX_PROCESSOR: ap_call(); break;
-        // native libraries, COM, GUI methods, .NET members and tasks have no
+        case ECK_TASK: isolate_task_call(); break;
+        // native libraries, COM, GUI methods and .NET members have no
         // objects of this kind in this build
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     }

@@ -24,6 +24,12 @@ void quad_cmd_dyadic();
 // argument registers by its call kind, checks the array it returned, and
 // releases the registers as an operator body does (operator_resume).
 void external_call_dispatch();
+// A new external function object (count 1): owner (the processor's record,
+// an isolate's namespace) and name are not taken over.
+pocket* external_function_new(word owner, word name, uint64_t id, uint64_t cls, uint32_t kind);
+// Its class word and its name.
+uint32_t external_function_class(pocket* f);
+word external_function_name(pocket* f);
 // The call of an auxiliary-processor function (kind 0): the result in Rslt.
 void ap_call();
 // The display form of an external function object: its name.

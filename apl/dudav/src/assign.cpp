@@ -2,6 +2,7 @@
 // name class, name lists item by item, members through their namespace; the
 // indexed forms go through the store of indexassign.cpp.
 #include <initializer_list>
+#include "isolate.h"
 #include "oo.h"
 #include "accessor.h"
 #include "arith.h"
@@ -203,6 +204,11 @@ int assign_name(unsigned token_code) {
         }
         break;
     case NC_UNDEFINED:
+        // a name of an isolate: the isolate takes the value
+        if (isolate_space(node_owner_space(node))) [[unlikely]] {
+            isolate_invoke(node, f != 0);
+            break;
+        }
         // a property of the GUI object the namespace is: set as ⎕WS does
         if (!f && oo_gui_member_assign(node)) break;
         if (is_pocket_word(sn_value(node))) {

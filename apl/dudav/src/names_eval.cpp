@@ -16,6 +16,7 @@
 #include "externalise.h"
 #include "namecache.h"
 #include "heap.h"
+#include "isolate.h"
 
 extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
@@ -62,6 +63,9 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
                 if (m && m != symbol) return evaluate_name(m, allow_path, not_call);
             }
             if (assign_target_pending) return target_entry(symbol);
+            // a name of an isolate: what it is comes from the isolate
+            if (isolate_space()) [[unlikely]]
+                return isolate_syntax_query(symbol);
             // a property of the GUI object the namespace is
             if (pocket* v = oo_gui_member_value(symbol)) {
                 release_register(Rslt);

@@ -105,8 +105,9 @@ struct line_state_copy {
 
 // Calls fn (an accessor wrapper of the property's class) with left and right
 // (each counted, taken over) and returns its result (counted; 0 when none).
-// An error it does not trap is the caller's, signalled again here.
-word call_accessor(word fn, word left, word right) {
+// An error it does not trap is the caller's, signalled again here, or, with
+// failed, handed back there once the line's state is restored (result 0).
+word call_accessor(word fn, word left, word right, int* failed = nullptr) {
     temps_node hf, hl, hr, sl, sr, ss, sp, sa;
     temps_push(&hf, as_pocket(fn));
     temps_push(&hl, as_pocket(left));
@@ -157,7 +158,8 @@ word call_accessor(word fn, word left, word right) {
     // as a transformation function of a search: an error the accessor does
     // not trap comes back here unreported, for the caller's traps to see
     int error = run_now_protected(CALLER_SEARCH);
-    if (error) {
+    if (error && failed) *failed = error;
+    else if (error) {
         calling_line_restore(TK_LEFT_ARROW);
         selassi_target_offset = target;
         signal_uncaught_error(error, SOURCE, 2);
@@ -165,6 +167,7 @@ word call_accessor(word fn, word left, word right) {
     calling_line_restore(TK_LEFT_ARROW);
     word r = Rslt.pocket;
     Rslt.pocket = Rslt.accessor = Rslt.cursor = 0;
+    if (error) release_slot(&r);
     release_register(Larg);
     release_register(Rarg);
     release_slot(&PFUNCTION);
@@ -218,7 +221,7 @@ const bool finaliser_installed = (kind_release_rule[KIND_ASSIGN_REF].finaliser =
 
 }  // namespace
 
-word selprop_call_accessor(word fn, word left, word right) { return call_accessor(fn, left, right); }
+word selprop_call_accessor(word fn, word left, word right, int* failed) { return call_accessor(fn, left, right, failed); }
 
 pocket* selprop_level_member(pocket* space, pocket* like) {
     if (!space || !is_namespace_pocket(space) || !is_instance_space(space)) return nullptr;

@@ -55,6 +55,7 @@ void selprop_commit(pocket* property, pocket* holder, word places);
 void selprop_finish_modified(word ref);
 // Calls a property accessor wrapper fn (⍺ left, ⍵ right; both counted and
 // taken over) in the middle of a line; its result (counted; 0 when none).
-word selprop_call_accessor(word fn, word left, word right);
+// With failed, an error it does not trap is stored there, not signalled.
+word selprop_call_accessor(word fn, word left, word right, int* failed = nullptr);
 // Empties the holder and its keys (an assignment that does not reach set).
 void selprop_drop(pocket* holder);

@@ -3,6 +3,7 @@
 // the line name table of the tokeniser.
 #include <cstdlib>
 #include <algorithm>
+#include "isolate.h"
 #include "names.h"
 #include "heap.h"
 #include "error.h"
@@ -150,6 +151,7 @@ pocket* new_symbol_node(pocket* parent, int direction, word context, const void*
         for (uint64_t i = 0; i < length; i++)
             if (t[i] > 0xFFFF) signal_error(ERR_DOMAIN, 0, 0, "char_macros", 214);
     }
+    if (length == 7) [[unlikely]] note_isolate_name(text, type);
     // Parent and context are held where the compactor rewrites them; the text
     // moves with its context when it lies inside it (a text elsewhere stays put).
     temps_node hold_parent, hold_context;

@@ -4,6 +4,7 @@
 // workspace is given up; then the image replaces the workspace heap and its
 // references are moved from the recorded base to the heap's start.
 #include "aplmon.h"
+#include "isolate.h"
 #include "ws_load.h"
 #include "bc_stale.h"
 #include "host.h"
@@ -262,6 +263,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     g_chain_epoch++;
     g_code_epoch++;
     g_collection_count = 0;
+    // its trees were not built here: any may name an isolate's functions
+    isolate_names_made = true;
     return resume;
 }
 

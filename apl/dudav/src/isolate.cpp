@@ -1,0 +1,226 @@
+// The isolate bridge: a namespace that defines iSyntax stands for an isolate;
+// a name it has no value for is asked of iSyntax, and its value or call comes
+// from iEvaluate. What the two functions do is the workspace's business.
+#include "isolate.h"
+#include "ap.h"
+#include "op.h"
+#include "error.h"
+#include "exec.h"
+#include "evaluator.h"
+#include "fncall.h"
+#include "dfn.h"
+#include "names.h"
+#include "rank.h"
+#include "selprop.h"
+#include "callline.h"
+
+namespace {
+
+const char* const SRC = "isolates";
+
+constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
+constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
+
+// Queries under way: names that iSyntax and iEvaluate read themselves are
+// not asked again (that would never end).
+unsigned queries;
+
+// The function named by text in the current namespace's own tree, or 0.
+word own_function(const char16_t* text, uint64_t n, pocket* space) {
+    if (!space) return 0;
+    word tree = pword(space, NS_TREE);
+    if (!is_pocket_word(tree)) return 0;
+    pocket* node = symbol_lookup_in_tree(as_pocket(tree), text, n, ET_WCHAR16, true);
+    if (!node || sn_class(node) != NC_FUNCTION) return 0;
+    word v = sn_value(node);
+    if (!defined_function_of(v) && !is_dfn_pocket(v)) return 0;
+    return v;
+}
+
+uint64_t text_length(const char16_t* t) {
+    uint64_t n = 0;
+    while (t[n]) n++;
+    return n;
+}
+
+// Calls fn (counted) on the arguments (counted, taken over; left may be 0);
+// its result (counted). An error it does not trap is signalled again here.
+word call(word fn, word left, word right) {
+    int failed = 0;
+    queries++;
+    word r = selprop_call_accessor(fn, left, right, &failed);
+    queries--;
+    if (failed) signal_uncaught_error(failed, SRC, __LINE__);
+    return r;
+}
+
+// Item i of the answer (a simple numeric vector) as a whole number; any
+// other number is no kind or class: DOMAIN ERROR.
+int64_t answer_item(pocket* a, uint64_t i) {
+    double x = numeric_item(a, i);
+    if (!(x >= -2147483648.0 && x <= 2147483647.0) || x != double(int64_t(x)))
+        signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    return int64_t(x);
+}
+
+}  // namespace
+
+bool isolate_names_made = false;
+
+void note_isolate_name(const void* text, unsigned type) {
+    // ⎕AV-coded text is not compared: it may be the name
+    if (type == ET_CHAR8) {
+        isolate_names_made = true;
+        return;
+    }
+    for (unsigned i = 0; i < 7; i++) {
+        uint32_t c = type == ET_WCHAR32   ? static_cast<const uint32_t*>(text)[i]
+                     : type == ET_WCHAR16 ? static_cast<const uint16_t*>(text)[i]
+                                          : static_cast<const uint8_t*>(text)[i];
+        if (c != SYNTAX_NAME[i]) return;
+    }
+    isolate_names_made = true;
+}
+
+bool isolate_space(pocket* space) {
+    return isolate_names_made && !queries && own_function(SYNTAX_NAME, 7, space);
+}
+
+word isolate_support_function(int which) {
+    const char16_t* name = which ? SYNTAX_NAME : EVALUATE_NAME;
+    word f = own_function(name, text_length(name), current_space());
+    if (!f) signal_error(ERR_DOMAIN, 410, 0, SRC, __LINE__, name);
+    return as_word(add_ref(as_pocket(f)));
+}
+
+// The request iEvaluate receives: (name 2 class [right [left]]); name and
+// arguments counted and taken over.
+static word request(word name, int64_t class_bits, word right, word left) {
+    temps_node hr, hl, hn, ho, hc;
+    temps_push(&hr, as_pocket(right));
+    temps_push(&hl, as_pocket(left));
+    temps_push(&hn, as_pocket(name));
+    temps_push(&ho, int_scalar_from_i64(2));
+    temps_push(&hc, int_scalar_from_i64(class_bits));
+    pocket* q = pocket_alloc(ET_NESTED, 1, left ? 5 : right ? 4 : 3);
+    word* it = static_cast<word*>(pocket_data(q));
+    it[0] = hn.pocket;
+    it[1] = ho.pocket;
+    it[2] = hc.pocket;
+    if (right) it[3] = hr.pocket;
+    if (left) it[4] = hl.pocket;
+    temps_pop(&hc);
+    temps_pop(&ho);
+    temps_pop(&hn);
+    temps_pop(&hl);
+    temps_pop(&hr);
+    return as_word(q);
+}
+
+// Has iEvaluate of the current namespace answer the request (taken over);
+// its result (counted, 0 when none).
+static word evaluate(word q) {
+    temps_node hq;
+    temps_push(&hq, as_pocket(q));
+    word f = isolate_support_function(0);
+    q = hq.pocket;
+    hq.pocket = 0;
+    temps_pop(&hq);
+    return call(f, 0, q);
+}
+
+void isolate_task_call() {
+    pocket* f = as_pocket(PFUNCTION);
+    uint32_t cls = external_function_class(f);
+    bool dyadic = is_pocket_word(Larg.pocket);
+    if (dyadic && !(cls & APF_LEFT)) handler_no_left();
+    if (!dyadic && (cls & APF_LEFT)) handler_needs_left();
+    pocket* home = space_of_ref(pword(f, TP_LEFT));
+    if (!home) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    word q = request(counted_word(external_function_name(f)), cls, counted_word(Rarg.pocket),
+                     dyadic ? counted_word(Larg.pocket) : 0);
+    // the isolate's namespace answers, wherever the call was made
+    temps_node hq;
+    temps_push(&hq, as_pocket(q));
+    push_space_frame();
+    set_current_space(pword(as_pocket(PFUNCTION), TP_LEFT));
+    q = hq.pocket;
+    hq.pocket = 0;
+    temps_pop(&hq);
+    temps_node hr;
+    temps_push(&hr, nullptr);
+    hr.pocket = evaluate(q);
+    pop_space_frame();
+    release_register(Rslt);
+    Rslt.pocket = hr.pocket;
+    hr.pocket = 0;
+    temps_pop(&hr);
+}
+
+int isolate_syntax_query(pocket* symbol) {
+    temps_node hs;
+    temps_push(&hs, add_ref(symbol));
+    temps_node ha;
+    temps_push(&ha, symbol_name_vector(as_pocket(hs.pocket)));
+    word ask = isolate_support_function(1);
+    word name = ha.pocket;
+    ha.pocket = 0;
+    ha.pocket = call(ask, 0, name);
+    // (kind class): a simple numeric vector of two items
+    pocket* a = is_pocket_word(ha.pocket) ? as_pocket(ha.pocket) : nullptr;
+    if (!a || !pocket_is_array(a) || pocket_kind_of(a) != KIND_SIMPLE_ARRAY || pocket_rank(a) != 1 ||
+        !(element_type_table[pocket_type(a)].class_bits & ETC_NUMERIC))
+        signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    if (pocket_element_count(a) != 2) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+    int64_t kind = answer_item(a, 0), class_bits = answer_item(a, 1);
+    release_slot(&ha.pocket);
+    temps_pop(&ha);
+    int step;
+    if (kind == 2 || (kind == 3 && !(class_bits & 4))) {
+        // a value, or a niladic function, which runs where it is read
+        word v = evaluate(request(as_word(symbol_name_vector(as_pocket(hs.pocket))), kind == 2 ? 0 : class_bits, 0, 0));
+        if (!v) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+        release_register(Rslt);
+        Rslt.pocket = v;
+        step = STEP_VALUE;
+    } else if (kind == 3) {
+        // a function with arguments: an object that runs its calls as tasks
+        temps_node hn;
+        temps_push(&hn, symbol_name_vector(as_pocket(hs.pocket)));
+        pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hn.pocket, 0, uint64_t(class_bits),
+                                          ECK_TASK);
+        temps_pop(&hn);
+        release_slot(&hn.pocket);
+        release_slot(&next_token_register);
+        next_token_register = as_word(fn);
+        step = named_function_step();
+    } else signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    release_slot(&hs.pocket);
+    temps_pop(&hs);
+    return step;
+}
+
+void isolate_invoke(pocket* symbol, bool function) {
+    word v = Rarg.pocket;
+    bool value = !function && is_pocket_word(v) &&
+                 (pocket_is_array(as_pocket(v)) || is_namespace_pocket(as_pocket(v)) || is_namespace_ref(as_pocket(v)));
+    if (!value) signal_error(ERR_SYNTAX, 409, 0, SRC, __LINE__);
+    temps_node hs, hq;
+    temps_push(&hs, add_ref(node_owner_space(symbol)));
+    temps_push(&hq, symbol_name_vector(symbol));
+    word name = hq.pocket;
+    hq.pocket = 0;
+    hq.pocket = request(name, 0, counted_word(Rarg.pocket), 0);
+    // a qualified target is stored from where the line runs: the isolate's
+    // namespace answers
+    push_space_frame();
+    set_current_space(hs.pocket);
+    word q = hq.pocket;
+    hq.pocket = 0;
+    temps_pop(&hq);
+    word r = evaluate(q);
+    release_slot(&r);
+    pop_space_frame();
+    release_slot(&hs.pocket);
+    temps_pop(&hs);
+}
