@@ -39,20 +39,7 @@ void make_file(const char* name, const char* bytes) {
 
 bool exists(const char* name) { return access(name, F_OK) == 0; }
 
-struct in_temp_folder {
-    char folder[32] = "/tmp/syscomsXXXXXX";
-    char old[4096];
-    in_temp_folder() {
-        EXPECT_NE(getcwd(old, sizeof old), nullptr);
-        EXPECT_NE(mkdtemp(folder), nullptr);
-        EXPECT_EQ(chdir(folder), 0);
-    }
-    ~in_temp_folder() {
-        EXPECT_EQ(chdir(old), 0);
-        std::string cmd = std::string("rm -rf ") + folder;
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-};
+using test_support::in_temp_folder;
 
 }  // namespace
 

@@ -35,6 +35,21 @@
 
 namespace test_support {
 
+// Runs a test in a new folder under /tmp, made current, removed afterwards.
+struct in_temp_folder {
+    char folder[32] = "/tmp/tavreltestXXXXXX";
+    char old[4096];
+    in_temp_folder() {
+        EXPECT_NE(getcwd(old, sizeof old), nullptr);
+        EXPECT_NE(mkdtemp(folder), nullptr);
+        EXPECT_EQ(chdir(folder), 0);
+    }
+    ~in_temp_folder() {
+        EXPECT_EQ(chdir(old), 0);
+        EXPECT_EQ(system((std::string("rm -rf ") + folder).c_str()), 0);
+    }
+};
+
 // The hooks, flags and switches the tests change. The whole binary runs in
 // one process, so whatever one test installs must not reach the next.
 struct process_state {

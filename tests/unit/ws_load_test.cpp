@@ -50,19 +50,7 @@ size_t block_of_root_word(const std::vector<uint8_t>& b, int i) {
     return 1072 + size_t(get(b, 40 + size_t(i) * 8) - 512);
 }
 
-struct in_temp_folder {
-    char folder[32] = "/tmp/wsloadXXXXXX";
-    char old[4096];
-    in_temp_folder() {
-        EXPECT_NE(getcwd(old, sizeof old), nullptr);
-        EXPECT_NE(mkdtemp(folder), nullptr);
-        EXPECT_EQ(chdir(folder), 0);
-    }
-    ~in_temp_folder() {
-        EXPECT_EQ(chdir(old), 0);
-        EXPECT_EQ(system((std::string("rm -rf ") + folder).c_str()), 0);
-    }
-};
+using test_support::in_temp_folder;
 
 }  // namespace
 

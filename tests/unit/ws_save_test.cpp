@@ -40,19 +40,7 @@ std::vector<word> heap_pockets() {
     return v;
 }
 
-struct in_temp_folder {
-    char folder[32] = "/tmp/wssaveXXXXXX";
-    char old[4096];
-    in_temp_folder() {
-        EXPECT_NE(getcwd(old, sizeof old), nullptr);
-        EXPECT_NE(mkdtemp(folder), nullptr);
-        EXPECT_EQ(chdir(folder), 0);
-    }
-    ~in_temp_folder() {
-        EXPECT_EQ(chdir(old), 0);
-        EXPECT_EQ(system((std::string("rm -rf ") + folder).c_str()), 0);
-    }
-};
+using test_support::in_temp_folder;
 
 }  // namespace
 

@@ -263,7 +263,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     g_chain_epoch++;
     g_code_epoch++;
     g_collection_count = 0;
-    // its trees were not built here: any may name an isolate's functions
+    // a loaded workspace may define iSyntax in any namespace
     isolate_names_made = true;
     return resume;
 }
