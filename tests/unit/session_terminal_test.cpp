@@ -274,7 +274,10 @@ TEST(SessionTerminal, ConsoleModeStaysWithTheSwitch) {
 TEST(SessionTerminal, ConsoleModeOnATerminalDecodesItsKeys) {
     pty_session s(10, 40, {"-C"});
     s.type("1+1\n");
-    ASSERT_TRUE(s.wait_for("2")) << s.screen.text();
+    // the prompt shows once the keys are read raw
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.contains("\n2\n") && sc.col == 6; },
+                             nullptr, 5000))
+        << s.screen.text();
     s.type("2+2\x1b[A\x1b[D\x7f" "3\r");
     ASSERT_TRUE(s.wait_for("\n5\n")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("ERROR")) << s.screen.text();

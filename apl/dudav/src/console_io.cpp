@@ -325,7 +325,6 @@ static long terminal_line() {
     static key_decoder decoder;
     key_decoder_reset(&decoder);
     key_line l = {0, false, false};
-    console_set_raw_mode();
     while (!l.done) {
         // an Escape alone waits a moment for the rest of its key
         if (key_decoder_waiting(&decoder) && in_pos == in_end) {
@@ -358,12 +357,17 @@ static long terminal_line() {
 }
 
 long console_input_callback(int kind) {
+    bool keys = console_io_enabled && !no_console && console_fd == console_input_fd && isatty(console_input_fd);
+    // keys typed once the prompt shows are read raw, not edited by the line discipline
+    if (keys) console_set_raw_mode();
     console_output_flush();
     abandon_on_interrupt = kind != 0;
     // a Ctrl-C before ⍞ began ends it too, whatever input waits
-    if (abandon_on_interrupt && interrupt_ends_input()) return INPUT_ABANDONED;
-    if (console_io_enabled && !no_console && console_fd == console_input_fd && isatty(console_input_fd))
-        return terminal_line();
+    if (abandon_on_interrupt && interrupt_ends_input()) {
+        if (keys) console_set_line_mode();
+        return INPUT_ABANDONED;
+    }
+    if (keys) return terminal_line();
     size_t n = 0, at = 0;  // the line's length and the place the next character goes
     long c = next_line_char();
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
