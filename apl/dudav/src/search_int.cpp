@@ -91,6 +91,18 @@ template <class T> struct index_sink {
     void operator()(uint64_t j, int64_t v) const { out[j] = T(v + origin); }
 };
 
+// The table's entry k, or none when k is outside it. A plain choice compiles
+// to a branch that a search with many values outside the keys' range
+// mispredicts on every other probe; here the load is always made (of slot 0
+// when outside) and the answer chosen by mask.
+static inline int32_t table_or(const int32_t* table, uint64_t k, uint64_t range, int32_t none) {
+    uint64_t in = 0 - uint64_t(k < range);
+    uint64_t at = k & in;
+    asm("" : "+r"(at), "+r"(in));  // keeps the compiler from making the load conditional
+    uint32_t v = uint32_t(table[at]), m = uint32_t(in);
+    return int32_t((v & m) | (uint32_t(none) & ~m));
+}
+
 template <class Sink>
 static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
                         uint64_t range, int32_t* table, Sink hits, bool build, bool self) {
@@ -107,7 +119,10 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     }
     if (build) {
         for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
-        for (uint64_t i = nt; i-- > 0;) table[tv[i] - lo] = int32_t(i);
+        for (uint64_t i = nt; i-- > 0;) {
+            if (i >= PREFETCH_AHEAD) __builtin_prefetch(&table[tv[i - PREFETCH_AHEAD] - lo], 1);
+            table[tv[i] - lo] = int32_t(i);
+        }
     }
     probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
         for (uint64_t j = b; j < e; j++) {
@@ -118,8 +133,7 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
                 uint64_t ahead = uint64_t(int64_t(pv[j + PREFETCH_AHEAD]) - lo);
                 __builtin_prefetch(&table[ahead < range ? ahead : 0]);
             }
-            uint64_t k = uint64_t(int64_t(pv[j]) - lo);
-            hits(j, k < range ? table[k] : int64_t(nt));
+            hits(j, table_or(table, uint64_t(int64_t(pv[j]) - lo), range, int32_t(nt)));
         }
     });
 }
