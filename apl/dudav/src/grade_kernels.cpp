@@ -511,6 +511,28 @@ template <class V> static bool permutation_inverse(unsigned type, uint64_t n, in
     return whole;
 }
 
+// The counting grade itself: a count per value, their running sums, then
+// each item's index placed at its value's next place.
+template <class V, class C>
+static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, unsigned type, int io, void* work) {
+    C* at = static_cast<C*>(work);
+    const V* v = static_cast<const V*>(pocket_data(as_pocket(Rarg.pocket)));
+    memset(at, 0, range * sizeof *at);
+    for (uint64_t i = 0; i < n; i++) at[v[i] - lo]++;
+    C sum = 0;
+    if (direction == 1) {
+        for (uint64_t d = 0; d < range; d++) { C t = at[d]; at[d] = sum; sum += t; }
+    } else {
+        for (uint64_t d = range; d-- > 0;) { C t = at[d]; at[d] = sum; sum += t; }
+    }
+    void* out = pocket_data(as_pocket(Rslt.pocket));
+    with_result_type(type, [&](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        T* o = static_cast<T*>(out);
+        for (uint64_t i = 0; i < n; i++) o[at[v[i] - lo]++] = T(i + uint64_t(io));
+    });
+}
+
 template <class V> static int grade_count_of(int direction) {
     pocket* a = as_pocket(Rarg.pocket);
     uint64_t n = a->w[0];
@@ -539,22 +561,10 @@ template <class V> static int grade_count_of(int direction) {
     }
     temps_node hold;
     work_alloc(&hold, range);
-    uint64_t* at = static_cast<uint64_t*>(work_data(&hold));
-    const V* v = static_cast<const V*>(pocket_data(as_pocket(Rarg.pocket)));
-    memset(at, 0, range * sizeof *at);
-    for (uint64_t i = 0; i < n; i++) at[v[i] - lo]++;
-    uint64_t sum = 0;
-    if (direction == 1) {
-        for (uint64_t d = 0; d < range; d++) { uint64_t t = at[d]; at[d] = sum; sum += t; }
-    } else {
-        for (uint64_t d = range; d-- > 0;) { uint64_t t = at[d]; at[d] = sum; sum += t; }
-    }
-    void* out = pocket_data(as_pocket(Rslt.pocket));
-    with_result_type(type, [&](auto* tag) {
-        using T = std::remove_pointer_t<decltype(tag)>;
-        T* o = static_cast<T*>(out);
-        for (uint64_t i = 0; i < n; i++) o[at[v[i] - lo]++] = T(i + uint64_t(io));
-    });
+    // counts of 4 bytes while they can hold n: half the table for the
+    // placing pass to keep in the nearest cache
+    if (n <= UINT32_MAX) count_place<V, uint32_t>(n, lo, range, direction, type, io, work_data(&hold));
+    else count_place<V, uint64_t>(n, lo, range, direction, type, io, work_data(&hold));
     work_release(&hold);
     return 1;
 }
