@@ -286,7 +286,9 @@ struct spread_step {
         if (floats) {
             double x;
             memcpy(&x, d + 8 * j, 8);
-            uint64_t b = uint64_t(flip ? (hi - x) * scale : (x - lo) * scale);
+            // between 0 and places: converted as signed, which takes one
+            // instruction where the unsigned conversion takes a test and jumps
+            uint64_t b = uint64_t(int64_t(flip ? (hi - x) * scale : (x - lo) * scale));
             return uint32_t(b < places ? b : places - 1);
         }
         return uint32_t((key(j) - klo) >> shift);
