@@ -268,11 +268,15 @@ struct spread_step {
     uint64_t flip, places;
     bool floats;
     double lo, hi, scale;
+    // a float's place is (x − base) × step: from the smallest up, or (with
+    // base the largest and step negated, the same numbers exactly) down
+    double base, step;
     uint64_t klo;
     unsigned shift;
-    uint64_t key(uint64_t j) const {
+    // F: the items are floats (the long passes take the test out of the loop)
+    template <bool F> uint64_t key_of(uint64_t j) const {
         uint64_t u;
-        if (floats) {
+        if constexpr (F) {
             double v;
             memcpy(&v, d + 8 * j, 8);
             if (v == 0) v = 0;
@@ -282,24 +286,26 @@ struct spread_step {
         memcpy(&u, d + 8 * j, 8);
         return u ^ (uint64_t(1) << 63) ^ flip;
     }
-    uint32_t place(uint64_t j) const {
-        if (floats) {
+    template <bool F> uint32_t place_of(uint64_t j) const {
+        if constexpr (F) {
             double x;
             memcpy(&x, d + 8 * j, 8);
             // between 0 and places: converted as signed, which takes one
             // instruction where the unsigned conversion takes a test and jumps
-            uint64_t b = uint64_t(int64_t(flip ? (hi - x) * scale : (x - lo) * scale));
+            uint64_t b = uint64_t(int64_t((x - base) * step));
             return uint32_t(b < places ? b : places - 1);
         }
-        return uint32_t((key(j) - klo) >> shift);
+        return uint32_t((key_of<false>(j) - klo) >> shift);
     }
+    uint64_t key(uint64_t j) const { return floats ? key_of<true>(j) : key_of<false>(j); }
+    uint32_t place(uint64_t j) const { return floats ? place_of<true>(j) : place_of<false>(j); }
 };
 }  // namespace
 
 // The steps of a float64 or int64 vector: false where the extremes are equal
 // or too far apart to step.
 static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint64_t places, spread_step* s) {
-    *s = spread_step{key.d, flip, places, key.type == ET_FLOAT64, 0, 0, 0, 0, 0};
+    *s = spread_step{key.d, flip, places, key.type == ET_FLOAT64, 0, 0, 0, 0, 0, 0, 0};
     if (s->floats) {
         const double* x = reinterpret_cast<const double*>(key.d);
         double lo = x[0], hi = x[0];
@@ -311,6 +317,7 @@ static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint6
         double width = hi - lo;
         if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
         s->lo = lo, s->hi = hi, s->scale = double(places - 1) / width;
+        s->base = flip ? hi : lo, s->step = flip ? -s->scale : s->scale;
         return true;
     }
     uint64_t lo = ~uint64_t(0), hi = 0;
@@ -392,7 +399,11 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     memset(at, 0, (COARSE + 1) * sizeof *at);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
-    for (uint64_t j = 0; j < n; j++) at[s.place(j) >> FINE_BITS]++;
+    auto count_coarse = [&](auto floats) {
+        for (uint64_t j = 0; j < n; j++) at[s.place_of<floats()>(j) >> FINE_BITS]++;
+    };
+    if (s.floats) count_coarse(std::true_type{});
+    else count_coarse(std::false_type{});
     // a coarse bucket is sorted in the second area
     placed* b0 = static_cast<placed*>(b0_area);
     placed* room = static_cast<placed*>(b1_area);
@@ -403,10 +414,14 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         at[b] = sum;
         sum += t;
     }
-    for (uint64_t j = 0; j < n; j++) {
-        uint32_t id = s.place(j);
-        b0[at[id >> FINE_BITS]++] = placed{s.key(j), uint32_t(j), id & uint32_t(FINE - 1)};
-    }
+    auto spread_coarse = [&](auto floats) {
+        for (uint64_t j = 0; j < n; j++) {
+            uint32_t id = s.place_of<floats()>(j);
+            b0[at[id >> FINE_BITS]++] = placed{s.key_of<floats()>(j), uint32_t(j), id & uint32_t(FINE - 1)};
+        }
+    };
+    if (s.floats) spread_coarse(std::true_type{});
+    else spread_coarse(std::false_type{});
     // at[b] is now the end of coarse bucket b
     uint64_t start = 0;
     for (uint64_t b = 0; b < COARSE; b++) {
