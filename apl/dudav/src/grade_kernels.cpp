@@ -2,6 +2,7 @@
 // int16 and int32 vectors, 256 buckets for 1-byte cells and 16-bit-digit
 // radix passes for cells that make keys of 2, 4 or 8 bytes.
 #include <cstring>
+#include <emmintrin.h>
 #include <type_traits>
 #include <utility>
 #include "error.h"
@@ -279,7 +280,7 @@ struct spread_step {
         if constexpr (F) {
             double v;
             memcpy(&v, d + 8 * j, 8);
-            if (v == 0) v = 0;
+            v += 0.0;  // −0 becomes 0, and equals it as a key
             memcpy(&u, &v, 8);
             return (u >> 63 ? ~u : u | (uint64_t(1) << 63)) ^ flip;
         }
@@ -307,13 +308,22 @@ struct spread_step {
 static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint64_t places, spread_step* s) {
     *s = spread_step{key.d, flip, places, key.type == ET_FLOAT64, 0, 0, 0, 0, 0, 0, 0};
     if (s->floats) {
+        // two items at a time (the compiler leaves the plain loop scalar);
+        // which of 0 and −0 comes out as an extreme makes no place differ
         const double* x = reinterpret_cast<const double*>(key.d);
-        double lo = x[0], hi = x[0];
-        for (uint64_t j = 0; j < n; j++) {
-            double v = x[j];
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
+        __m128d l = _mm_set1_pd(x[0]), h = l, l2 = l, h2 = l;
+        uint64_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            __m128d a = _mm_loadu_pd(x + j), b = _mm_loadu_pd(x + j + 2);
+            l = _mm_min_pd(l, a), h = _mm_max_pd(h, a), l2 = _mm_min_pd(l2, b), h2 = _mm_max_pd(h2, b);
         }
+        for (; j < n; j++) {
+            __m128d a = _mm_set1_pd(x[j]);
+            l = _mm_min_pd(l, a), h = _mm_max_pd(h, a);
+        }
+        l = _mm_min_pd(l, l2), h = _mm_max_pd(h, h2);
+        double lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
+        double hi = _mm_cvtsd_f64(_mm_max_pd(h, _mm_unpackhi_pd(h, h)));
         double width = hi - lo;
         if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
         s->lo = lo, s->hi = hi, s->scale = double(places - 1) / width;
