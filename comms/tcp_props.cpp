@@ -163,11 +163,13 @@ void validate(const tcp_socket_record* N, tcp_socket_record* R) {
     if (both) {
         if (both & SF_SOCKETNUMBER) tcp_refuse(ERR_DOMAIN, "Changing SocketNumber illegal.");
         if ((both & SF_LOCAL) && R->current >= TS_BOUND) tcp_refuse(ERR_DOMAIN, "Changes illegal after socket is bound.");
-        if ((both & SF_SOCKETTYPE) && N->socket_type != R->socket_type) tcp_refuse(ERR_DOMAIN, "Changing SocketType illegal.");
         if ((both & SF_ENCODING) && N->encoding != R->encoding) tcp_refuse(ERR_DOMAIN, "Changing SocketEncoding illegal.");
         if (R->socket_type == 0 && (both & SF_REMOTE) && R->current >= TS_BOUND)
             tcp_refuse(ERR_DOMAIN, "Changes illegal after socket is bound.");
     }
+    // a socket that exists keeps its type, whether or not it was given at first
+    if ((N->flags & SF_SOCKETTYPE) && N != R && N->socket_type != R->socket_type)
+        tcp_refuse(ERR_DOMAIN, "Changing SocketType illegal.");
     int32_t type = N->flags & SF_SOCKETTYPE ? N->socket_type : R->socket_type;
     int32_t style = N->flags & SF_STYLE ? N->style : R->style;
     int32_t encoding = N->flags & SF_ENCODING ? N->encoding : R->encoding;
