@@ -85,7 +85,9 @@ TEST(TcpFraming, AHeaderAboveTheLimitIsRefusedBeforeAnythingIsAllocated) {
         int got = tcp_frame_advance(&m, 8, r.limit);
         EXPECT_EQ(got, r.refused ? -1 : 0) << r.length;
         EXPECT_EQ(m.buffer, nullptr);
-        if (!r.refused) EXPECT_EQ(uint64_t(m.expected), r.length);
+        if (!r.refused) {
+            EXPECT_EQ(uint64_t(m.expected), r.length);
+        }
     }
 }
 
@@ -135,7 +137,8 @@ std::vector<std::pair<ws::SOCKET, long>> seen;
 int last_error = 0;
 
 LRESULT record(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
-    if (m == 1152) seen.push_back({ws::SOCKET(wp), long(lp & 0xFFFF)}), last_error = int(lp >> 16);
+    if (m == 1152) seen.push_back({ws::SOCKET(wp), long(lp & 0xFFFF)});
+    if (m == 1152 && (lp & 0xFFFF) == ws::FD_CONNECT) last_error = int(lp >> 16);
     return DefWindowProcW(w, m, wp, lp);
 }
 
@@ -207,7 +210,7 @@ TEST(TcpLayer, NotificationsArePostedOnceAndEnabledAgainByTheirAnswer) {
     ws::closesocket(l);
     seen.clear();
     ws::connect(gone, htonl(INADDR_LOOPBACK), port);
-    pump_until([&] { return !seen.empty(); });
+    pump_until([&] { return count(gone, ws::FD_CONNECT) > 0; });
     EXPECT_EQ(count(gone, ws::FD_CONNECT), 1);
     EXPECT_EQ(last_error, ws::WSAECONNREFUSED);
     for (ws::SOCKET s : {s1, c2, gone}) ws::closesocket(s);
