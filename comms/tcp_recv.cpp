@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint64_t DEFAULT_MAX_MESSAGE = uint64_t(1) << 30;   // tuned: largest APL-style message taken
 constexpr uint64_t READ_AT_MOST = 2147483647;
+constexpr uint64_t STAGE_BYTES = 256 * 1024;   // tuned: waiting bytes up to this are read in one call
+uint8_t stage[STAGE_BYTES];
 
 int64_t receive(tcp_socket_record* r, void* into, uint64_t size) {
     ws::SOCKET s = r->socket;
@@ -131,7 +133,10 @@ void install(void* context) {
     j->result = v.pocket;
 }
 
-pocket* read_apl(tcp_socket_record* r, uint64_t count) {
+// Moves up to count bytes into the message being received: from bytes
+// already read when staged is given, else straight from the socket.
+pocket* read_apl(tcp_socket_record* r, const uint8_t* staged, uint64_t count, uint64_t* used) {
+    *used = 0;
     if (!r->partial) {
         r->partial = static_cast<tcp_partial_message*>(calloc(1, sizeof(tcp_partial_message)));
         if (!r->partial) {
@@ -150,8 +155,12 @@ pocket* read_apl(tcp_socket_record* r, uint64_t count) {
         return nullptr;
     }
     int n = r->object;
-    int64_t k = receive(r, at, need < count ? need : count);
+    uint64_t want = need < count ? need : count;
+    int64_t k = int64_t(want);
+    if (staged) memcpy(at, staged, want);
+    else k = receive(r, at, want);
     if (!tcp_record(n) || k <= 0) return nullptr;
+    *used = uint64_t(k);
     int state = tcp_frame_advance(m, uint64_t(k), tcp_max_message());
     if (state < 0) {
         // a header asking for more than is allowed: nothing is allocated for it
@@ -288,32 +297,13 @@ int tcp_utf8_decode(uint8_t carry[4], uint8_t* carry_length, const uint8_t* b, u
     return 0;
 }
 
-void tcp_on_read(ws::SOCKET s) {
-    tcp_socket_record* r = tcp_record_for_socket(s);
-    if (!r) return;
-    uint64_t count = 0;
-    if (ws::fionread(s, &count) != 0) count = 4096;
-    if (count < 1) count = 1;
-    int n = r->object;
-    pocket* data = nullptr;
-    uint32_t error = 0;
-    switch (r->style) {
-        case STYLE_RAW: data = read_raw(r, count); break;
-        case STYLE_APL: data = read_apl(r, count); break;
-        default: {
-            char_job j{r, count, nullptr, 0};
-            if (!gui_protected_call(read_char, &j, &error)) j.error = error ? error : ERR_LIMIT;
-            data = j.result;
-            if (j.error) {
-                ws::WSASetLastError(int(j.error));
-                if (tcp_socket_record* q = tcp_record(n)) tcp_socket_failed(q->socket, "recvfrom()");
-            }
-            break;
-        }
-    }
+namespace {
+
+// TCPRecv with the data, the sender's address and port.
+void post_received(int n, pocket* data) {
     temps_node d;
     temps_push(&d, data);
-    r = tcp_record(n);
+    tcp_socket_record* r = tcp_record(n);
     if (r && d.pocket) {
         temps_node extra;
         temps_push(&extra, pocket_alloc(ET_NESTED, 1, 3));
@@ -324,9 +314,55 @@ void tcp_on_read(ws::SOCKET s) {
         release_slot(&gui_items(extra.pocket)[1]);
         gui_items(extra.pocket)[1] = as_word(a);
         temps_pop(&extra);
-        tcp_post(n, 373, as_pocket(extra.pocket));   // TCPRecv
+        tcp_post(n, 373, as_pocket(extra.pocket));
     }
     temps_pop(&d);
     release_slot(&d.pocket);
+}
+
+}  // namespace
+
+void tcp_on_read(ws::SOCKET s) {
+    tcp_socket_record* r = tcp_record_for_socket(s);
+    if (!r) return;
+    uint64_t count = 0;
+    if (ws::fionread(s, &count) != 0) count = 4096;
+    if (count < 1) count = 1;
+    int n = r->object;
+    switch (r->style) {
+        case STYLE_RAW: post_received(n, read_raw(r, count)); break;
+        case STYLE_APL: {
+            // small messages are read together and taken apart here; every
+            // message the waiting bytes complete is an event of its own
+            const uint8_t* staged = nullptr;
+            bool long_body = r->partial && r->partial->in_body &&
+                             uint64_t(r->partial->expected - r->partial->received) >= STAGE_BYTES;
+            if (!long_body) {
+                int64_t k = receive(r, stage, count < STAGE_BYTES ? count : STAGE_BYTES);
+                if (!tcp_record(n) || k <= 0) break;
+                staged = stage, count = uint64_t(k);
+            }
+            for (uint64_t left = count; r && left;) {
+                uint64_t used = 0;
+                pocket* m = read_apl(r, staged, left, &used);
+                if (m) post_received(n, m);
+                r = tcp_record(n);
+                if (staged) staged += used;
+                left = used && used < left ? left - used : 0;
+            }
+            break;
+        }
+        default: {
+            char_job j{r, count, nullptr, 0};
+            uint32_t error = 0;
+            if (!gui_protected_call(read_char, &j, &error)) j.error = error ? error : ERR_LIMIT;
+            if (j.error) {
+                ws::WSASetLastError(int(j.error));
+                if (tcp_socket_record* q = tcp_record(n)) tcp_socket_failed(q->socket, "recvfrom()");
+            }
+            post_received(n, j.result);
+            break;
+        }
+    }
     tcp_run_state_machine(n);
 }

@@ -15,8 +15,30 @@ namespace {
 constexpr int64_t CHUNK_START = 2147483647;   // tuned: bytes per send call, halved under WSAENOBUFS
 int64_t chunk = CHUNK_START;
 
+// The largest buffer sent last is kept for the next: a fresh block of many
+// megabytes costs more in first-touch page faults than the copy into it.
+tcp_send_buffer* spare = nullptr;
+uint64_t spare_capacity = 0;
+constexpr uint64_t SPARE_LEAST = 1 << 20;   // tuned: smaller buffers come and go with malloc
+
+void buffer_free(tcp_send_buffer* b) {
+    uint64_t cap = b->capacity;
+    if (cap >= SPARE_LEAST && cap > spare_capacity) {
+        free(spare);
+        spare = b, spare_capacity = cap;
+        return;
+    }
+    free(b);
+}
+
 tcp_send_buffer* new_buffer(uint64_t length, const tcp_socket_record* r) {
-    auto* b = static_cast<tcp_send_buffer*>(malloc(sizeof(tcp_send_buffer) + (length ? length : 1)));
+    tcp_send_buffer* b;
+    if (spare && spare_capacity >= length && length >= SPARE_LEAST) {
+        b = spare, spare = nullptr, spare_capacity = 0;
+    } else {
+        b = static_cast<tcp_send_buffer*>(malloc(sizeof(tcp_send_buffer) + (length ? length : 1)));
+        if (b) b->capacity = length;
+    }
     if (!b) signal_error(ERR_LIMIT, 0, 0, "tcpsend", __LINE__);
     b->next = nullptr;
     b->addr = r->remote_addr;
@@ -237,7 +259,7 @@ int64_t tcp_send_queued(ws::SOCKET s) {
             return 0;
         }
         r->queue = b->next;
-        free(b);
+        buffer_free(b);
         tcp_run_state_machine(n);
         r = tcp_record(n);
     }
@@ -250,4 +272,9 @@ void tcp_free_queue(tcp_socket_record* r) {
         r->queue = b->next;
         free(b);
     }
+}
+
+void tcp_free_spare() {
+    free(spare);
+    spare = nullptr, spare_capacity = 0;
 }

@@ -44,6 +44,7 @@ struct tcp_send_buffer {
     uint32_t addr;
     uint16_t port;
     int64_t length, sent;
+    uint64_t capacity;   // bytes of data the block holds
     uint8_t data[];
 };
 
@@ -105,6 +106,7 @@ uint32_t tcp_text_of(word value, char* out, uint32_t cap);   // lower-cased, bla
 pocket* tcp_send_method(int n, word message);
 int64_t tcp_send_queued(ws::SOCKET s);
 void tcp_free_queue(tcp_socket_record* r);
+void tcp_free_spare();   // the block kept for the next large send
 
 // ---- receiving (tcp_recv.cpp) ----
 void tcp_on_read(ws::SOCKET s);

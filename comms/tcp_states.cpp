@@ -426,8 +426,10 @@ pocket* root_method(int event, word, int* handled) {
 
 bool keeps_waiting() { return tcp_socket_count() > 0; }
 
-// A copy of the process cannot take sockets along.
-void process_copy_hook(uint32_t code) {
+// A copy of the process cannot take sockets along; a workspace that goes
+// gives back the block kept for sending.
+void module_hook(uint32_t code) {
+    if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_ENDING) tcp_free_spare();
     if (code == EVENT_PROCESS_COPY && tcp_socket_count()) tcp_refuse(ERR_DOMAIN, "Can't fork with TCPSOCKET objects present.");
 }
 
@@ -526,5 +528,5 @@ void tcp_socket_failed(ws::SOCKET s, const char* operation) {
 void tcp_install() {
     gui_class_hook_set(GC_TCPSOCKET, &row);
     gui_root_method_hook = root_method;
-    event_hook_table[EH_TCP] = process_copy_hook;
+    event_hook_table[EH_TCP] = module_hook;
 }

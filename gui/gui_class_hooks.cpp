@@ -30,11 +30,12 @@ int gui_post_event(int n, int event, word extra) {
         release_slot(cell);
         *cell = as_word(add_ref(as_pocket(gui_items(hold.pocket)[i])));
     }
-    gui_queue_message(n, event, &msg);
+    bool first = gui_queue_message(n, event, &msg);
     temps_pop(&msg);
     temps_pop(&hold);
     release_slot(&msg.pocket);
     release_slot(&hold.pocket);
-    wait_semaphore_post(wake_semaphore());
+    // a wait sees a queue that was not empty already: one wake is enough
+    if (first) wait_semaphore_post(wake_semaphore());
     return action;
 }

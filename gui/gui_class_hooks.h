@@ -24,7 +24,8 @@ extern pocket* (*gui_root_method_hook)(int event, word message, int* handled);
 
 // Queues event for object n when it has a handler: the message is its name,
 // the event name and the items of extra (a nested vector, or 0 for none).
-// The handler's action code, 0 when it has none. The interpreter's wait ends.
+// The handler's action code, 0 when it has none. The interpreter's wait ends
+// (woken when the event is the first in the queue).
 int gui_post_event(int n, int event, word extra);
 // The object and its name go, as the default processing of Close does (a deferrable action).
 void gui_destroy_object(int n, int arg);

@@ -257,9 +257,10 @@ void gui_queue_handled_event(int obj, int event) {
     release_slot(&msg.pocket);
 }
 
-void gui_queue_message(int obj, int event, temps_node* msg) {
+bool gui_queue_message(int obj, int event, temps_node* msg) {
     word entry;
-    if (!gui_handler(obj, event, &entry)) return;
+    if (!gui_handler(obj, event, &entry)) return false;
+    bool was_empty = !queue_has_own();
     pocket* name = object_name(obj);
     word* first = &gui_items(msg->pocket)[0];
     release_slot(first);
@@ -270,6 +271,7 @@ void gui_queue_message(int obj, int event, temps_node* msg) {
     release_slot(cell);
     *cell = as_word(d);
     queue_put(obj, event, msg, false);
+    return was_empty;
 }
 
 namespace {
