@@ -429,7 +429,12 @@ bool keeps_waiting() { return tcp_socket_count() > 0; }
 // A copy of the process cannot take sockets along; a workspace that goes
 // gives back the block kept for sending.
 void module_hook(uint32_t code) {
-    if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_ENDING) tcp_free_spare();
+    if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_ENDING) {
+        // the objects go with the workspace: so do their sockets
+        for (size_t n = 0; n < records.size(); n++)
+            if (records[n]) destroyed(int(n));
+        tcp_free_spare();
+    }
     if (code == EVENT_PROCESS_COPY && tcp_socket_count()) tcp_refuse(ERR_DOMAIN, "Can't fork with TCPSOCKET objects present.");
 }
 
