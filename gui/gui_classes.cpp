@@ -2,6 +2,7 @@
 // positional order, and the event and method names with their numbers.
 #include <cstring>
 #include "gui_model.h"
+#include "gui_class_hooks.h"
 #include "error.h"
 #include "gui_tables.h"
 #include <utility>
@@ -168,7 +169,7 @@ int gui_class_of_name(const char32_t* text, uint64_t n) {
     return -1;
 }
 
-bool gui_class_built(int code) { return code != GC_ROOT && row_of(code) != nullptr; }
+bool gui_class_built(int code) { return code != GC_ROOT && (row_of(code) != nullptr || gui_class_hook_of(code)); }
 
 int gui_property_index(const char32_t* text, uint64_t n) {
     for (int i = 0; i < gui_property_count; i++)

@@ -198,6 +198,28 @@ int protected_depth(word* value, int64_t* depth) {
     return 1;
 }
 
+int gui_protected_call(void (*fn)(void*), void* context, uint32_t* error) {
+    gui_trap trap;
+    trap.temps_mark = g_temps_head;
+    trap.saved_hook = one_shot_error_hook;
+    trap.outer = innermost_trap;
+    innermost_trap = &trap;
+    volatile int ok = 0;
+    push_registers_frame(1, 10);
+    if (setjmp(trap.point) == 0) {
+        one_shot_error_hook = deferred_action_error_exit;
+        fn(context);
+        ok = 1;
+    } else {
+        cut_to_registers_frame();
+    }
+    pop_registers_frame(1, 10);
+    one_shot_error_hook = trap.saved_hook;
+    innermost_trap = trap.outer;
+    if (!ok && error) *error = last_signalled_error;
+    return ok;
+}
+
 int workspace_object_census() {
     word t = root_slot(RS_GUI_OBJECTS);
     if (is_pocket_word(t) && pocket_kind_of(as_pocket(t)) == KIND_NESTED_ARRAY) {

@@ -20,6 +20,8 @@ void gui_object_delete(int number, int arg);
 
 // ≡ of *value under an error trap: 1 and *depth, or 0 after an error.
 int protected_depth(word* value, int64_t* depth);
+// fn(context) under an error trap: 1, or 0 after an error (its number in *error), which goes no further.
+int gui_protected_call(void (*fn)(void*), void* context, uint32_t* error);
 // What the binder needs: 0 ActiveXControl, 2 NetType, 4 OLEServer, 3 none.
 int workspace_object_census();
 

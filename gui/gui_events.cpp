@@ -7,6 +7,7 @@
 #include <ctime>
 #include "status.h"
 #include "gui_model.h"
+#include "gui_class_hooks.h"
 #include "text.h"
 #include "gui_defer.h"
 #include "gui_session_ops.h"
@@ -251,18 +252,26 @@ void gui_queue_handled_event(int obj, int event) {
     temps_push(&msg, pocket_alloc(ET_NESTED, 1, 2));
     gui_items(msg.pocket)[0] = as_word(add_ref(shared_zero()));
     gui_items(msg.pocket)[1] = as_word(add_ref(shared_zero()));
+    gui_queue_message(obj, event, &msg);
+    temps_pop(&msg);
+    release_slot(&msg.pocket);
+}
+
+bool gui_queue_message(int obj, int event, temps_node* msg) {
+    word entry;
+    if (!gui_handler(obj, event, &entry)) return false;
+    bool was_empty = !queue_has_own();
     pocket* name = object_name(obj);
-    word* first = &gui_items(msg.pocket)[0];
+    word* first = &gui_items(msg->pocket)[0];
     release_slot(first);
     *first = as_word(name);
     gui_handler(obj, event, &entry);
     pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
-    word* cell = &gui_items(msg.pocket)[1];
+    word* cell = &gui_items(msg->pocket)[1];
     release_slot(cell);
     *cell = as_word(d);
-    queue_put(obj, event, &msg, false);
-    temps_pop(&msg);
-    release_slot(&msg.pocket);
+    queue_put(obj, event, msg, false);
+    return was_empty;
 }
 
 namespace {
@@ -617,6 +626,12 @@ void destroy_object(int n) {
     }
 }
 
+}  // namespace
+
+void gui_destroy_object(int n, int) { destroy_object(n); }
+
+namespace {
+
 pocket* wait_on(int n);
 
 bool is_message(word v);
@@ -724,6 +739,16 @@ pocket* default_processing(int n, int event, word message, int* code) {
     *code = 1;
     int32_t* h = gui_head(n);
     int cls = h ? h[H_CLASS] : -1;
+    if (const gui_class_hook* k = gui_class_hook_of(cls); k && k->method) {
+        int handled = 0;
+        pocket* v = k->method(n, event, message, &handled);
+        if (handled) return v;
+    }
+    if (cls == GC_ROOT && gui_root_method_hook) {
+        int handled = 0;
+        pocket* v = gui_root_method_hook(event, message, &handled);
+        if (handled) return v;
+    }
     if (cls == GC_ROOT) {
         switch (event) {
             case 263: return idn_to_date(message);
@@ -1019,6 +1044,8 @@ bool dq_done(const dq_state* s) {
             if (!h) continue;
             if (h[H_CLASS] == GC_TIMER && flag_property(k, PX_ACTIVE) && gui_head(k)[H_SERIAL]) return false;
             if (h[H_CLASS] == GC_FORM) return false;
+            if (const gui_class_hook* c = gui_class_hook_of(h[H_CLASS]); c && c->keeps_waiting && c->keeps_waiting())
+                return false;
         }
         word l = gui_value(1, REC_HANDLERS);
         return !(is_pocket_word(l) && pocket_element_count(as_pocket(l)));
@@ -1038,6 +1065,18 @@ bool dq_done(const dq_state* s) {
 
 bool queue_not_empty(void*) { return queue_has_own(); }
 
+constexpr uint64_t EXTERNAL_WAIT_MS = 60000;   // tuned: a wait for outside events looks round this often
+
+bool external_sources_live() {
+    int limit = gui_object_limit();
+    for (int k = 2; k < limit; k++) {
+        int32_t* h = gui_head(k);
+        const gui_class_hook* c = h ? gui_class_hook_of(h[H_CLASS]) : nullptr;
+        if (c && c->keeps_waiting && c->keeps_waiting()) return true;
+    }
+    return false;
+}
+
 // The loop of ⎕DQ: the message that ended it (counted), or nullptr.
 pocket* dq_loop(const dq_state* s) {
     for (;;) {
@@ -1049,6 +1088,8 @@ pocket* dq_loop(const dq_state* s) {
         if (!queue_has_own()) {
             uint64_t next = timers_fire();
             if (queue_has_own()) continue;
+            // sockets and the like post events from outside: the wait goes on for them
+            if (!next && external_sources_live()) next = monotonic_ms() + EXTERNAL_WAIT_MS;
             if (!next) return nullptr;
             if (thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return nullptr;
             continue;
@@ -1279,6 +1320,7 @@ void dq_steps(bool resumed) {
         if (!taken) {
             uint64_t next = timers_fire();
             if (queue_has_own()) continue;
+            if (!next && external_sources_live()) next = monotonic_ms() + EXTERNAL_WAIT_MS;
             if (!next || thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return dq_frame_finish(nullptr);
             continue;
         }

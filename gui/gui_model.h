@@ -169,6 +169,9 @@ void gui_windows_after_load();
 // ---- events (gui_events.cpp) ----
 void gui_object_destroyed(int n);
 void gui_queue_handled_event(int obj, int event);
+// Names the object and its handler's event in items 0 and 1 of the message
+// and queues it; whether the queue was empty before.
+bool gui_queue_message(int obj, int event, temps_node* message);
 void gui_timer_started(int n);   // a Timer made or its Interval set: armed anew
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again

@@ -3,6 +3,7 @@
 // the namespace that carries its name; and small value helpers.
 #include <cstring>
 #include "gui_model.h"
+#include "gui_class_hooks.h"
 #include "gui_defer.h"
 #include "elemread.h"
 #include "error.h"
@@ -158,6 +159,7 @@ void gui_drop_record(int n) {
         if (h && h[H_PARENT] == n) gui_drop_record(k);
     }
     gui_object_destroyed(n);
+    if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->destroyed) c->destroyed(n);
     gui_window_drop(n);
     gui_rows_forget(n);
     word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "status.h"
 #include "gui_model.h"
+#include "gui_class_hooks.h"
 #include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
@@ -285,6 +286,22 @@ void parse_creation(pending* p, uint64_t first) {
     }
 }
 
+// The properties a class keeps itself go to it in ascending identifier
+// order, and it checks them against object n (0: the one being made).
+void pending_to_class(pending* p, int n) {
+    const gui_class_hook* c = gui_class_hook_of(p->cls);
+    if (!c || !c->stage) return;
+    c->stage(-1, 0);
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++)
+        if ((p->others_given[id / 64] >> (id % 64)) & 1) c->stage(id, gui_items(p->others.pocket)[id]);
+    if (c->commit) c->commit(n);
+}
+
+void class_created(int n) {
+    const gui_class_hook* c = gui_record(n) ? gui_class_hook_of(gui_head(n)[H_CLASS]) : nullptr;
+    if (c && c->created) c->created(n);
+}
+
 // Moves what is pending into the object's record, in ascending property order.
 void pending_apply(pending* p, int n) {
     // in ascending identifier order
@@ -321,6 +338,8 @@ pocket* property_value(int n, int prop) {
     int32_t* h = gui_head(n);
     int cls = h[H_CLASS];
     if (prop >= PX_COUNT) {
+        if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
+            if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));
         return v ? add_ref(as_pocket(v)) : add_ref(shared_empty_numeric());
     }
@@ -566,6 +585,7 @@ void do_wc(bool has_left) {
     pending p;
     pending_open(&p, 0, cls);
     if (!simple) parse_creation(&p, first);
+    pending_to_class(&p, 0);
     // an object of that name goes first
     int existing = 0;
     holder = as_pocket(held_holder.pocket);
@@ -618,6 +638,7 @@ void do_wc(bool has_left) {
     if (cls == GC_TIMER) gui_timer_started(n);
     gui_window_make(n);
     gui_queue_handled_event(n, 34);   // Create
+    class_created(n);
     if (result_used()) set_result(space_path_vector(as_pocket(ns.pocket)));
     temps_pop(&ns);
     release_slot(&ns.pocket);
@@ -680,6 +701,7 @@ void do_ws(bool has_left) {
         if (!is_phrase(ph)) error_at(ERR_DOMAIN, i);
         parse_phrase(&p, ph, i, n);
     }
+    pending_to_class(&p, n);
     pending_apply(&p, n);
     pending_close(&p);
     temps_pop(&before);
@@ -873,12 +895,14 @@ void create_on_space(pocket* ns, int cls, word phrases, pocket* owner) {
         word ph = gui_items(hp.pocket)[i];
         parse_phrase(&p, ph, i + 1, 0);
     }
+    pending_to_class(&p, 0);
     word own = pword(as_pocket(hn.pocket), NS_OWN_REF);
     int n = gui_new_record(cls, parent, is_pocket_word(own) ? add_ref(as_pocket(own)) : nullptr);
     gui_link_space(as_pocket(hn.pocket), n);
     pending_apply(&p, n);
     if (cls == GC_TIMER) gui_timer_started(n);
     gui_window_make(n);
+    class_created(n);
     pending_close(&p);
     temps_pop(&hp);
     temps_pop(&hn);
@@ -916,6 +940,7 @@ bool member_set(pocket* ns, pocket* node) {
     pending p;
     pending_open(&p, n, gui_head(n)[H_CLASS]);
     pending_put(&p, prop, Rarg.pocket, NO_POSITION, n);
+    pending_to_class(&p, n);
     pending_apply(&p, n);
     pending_close(&p);
     return true;

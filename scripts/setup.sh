@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a fresh machine lacks, and nothing it already has
 # (clang and its sanitizer run-time libraries serve the sanitizer build, lld
-# links both builds).
+# links both builds; netbase gives the services database that port names are
+# looked up in).
 set -euo pipefail
 need=()
 for p in cmake ninja-build g++ ccache zlib1g-dev liblz4-dev libpcre3-dev libdfp-dev \
-         libdouble-conversion-dev libgtest-dev clang-14 libclang-rt-14-dev lld; do
+         libdouble-conversion-dev libgtest-dev clang-14 libclang-rt-14-dev lld netbase; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if ((${#need[@]})); then

@@ -14,6 +14,7 @@
 #include "outstream.h"
 #include "startup.h"
 #include "../../com/leave.h"
+#include "../../comms/tcp_socket.h"
 #include "../../gui/gui_model.h"
 #include "../../session/config_lookup.h"
 #include "../../session/link_questions.h"
@@ -36,6 +37,7 @@ void install_process_services() {
     leave_install();
     cmdline_install();
     gui_install();
+    tcp_install();
     net_bridge_install();
     session_commands_install();
     link_questions_install();

@@ -6,6 +6,7 @@
 enum interpreter_event : uint32_t {
     EVENT_STARTUP = 0,
     EVENT_ENDING = 1,
+    EVENT_PROCESS_COPY = 3,   // a module that cannot be copied into another process refuses
     EVENT_DISCARD_WORKSPACE = 6,
     EVENT_NEW_WORKSPACE = 7,
     EVENT_WORKSPACE_CONVERTED = 8,

@@ -1,0 +1,31 @@
+// Classes whose objects carry native state kept by another module: the module
+// fills its class's row at start-up and the object model calls it as such
+// objects are made, set, read, sent methods and destroyed.
+#pragma once
+#include "pocket.h"
+
+struct gui_class_hook {
+    // One given property that the class keeps (by id) into its staging values; refusals signal.
+    void (*stage)(int id, word value);
+    // The staged values checked against object n (0: the object being made) and, for n, applied.
+    void (*commit)(int n);
+    void (*created)(int n);                    // the record exists: the object starts
+    pocket* (*get)(int n, int id);             // counted; nullptr when the class does not keep it
+    // Default processing of an event or method: its value (counted) or nullptr; *handled 1 when it acted.
+    pocket* (*method)(int n, int event, word message, int* handled);
+    void (*destroyed)(int n);
+    bool (*keeps_waiting)();                   // ⎕DQ of the root goes on while it says so
+};
+
+const gui_class_hook* gui_class_hook_of(int cls);
+void gui_class_hook_set(int cls, const gui_class_hook* hook);
+// A method of the root object that another module answers; nullptr when it does not.
+extern pocket* (*gui_root_method_hook)(int event, word message, int* handled);
+
+// Queues event for object n when it has a handler: the message is its name,
+// the event name and the items of extra (a nested vector, or 0 for none).
+// The handler's action code, 0 when it has none. The interpreter's wait ends
+// (woken when the event is the first in the queue).
+int gui_post_event(int n, int event, word extra);
+// The object and its name go, as the default processing of Close does (a deferrable action).
+void gui_destroy_object(int n, int arg);
