@@ -205,7 +205,7 @@ int assign_name(unsigned token_code) {
         break;
     case NC_UNDEFINED:
         // a name of an isolate: the isolate takes the value
-        if (isolate_space(node_owner_space(node))) [[unlikely]] {
+        if (isolate_name(node)) [[unlikely]] {
             isolate_invoke(node, f != 0);
             break;
         }

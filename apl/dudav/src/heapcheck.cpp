@@ -113,7 +113,8 @@ static void check_symbol_value(pocket* p) {
         if (v == 0) return;
         if (v >= SMALL_VALUE_LIMIT && in_current(v)) {
             pocket* t = as_pocket(v);
-            if (pocket_kind_of(t) == KIND_PLACEHOLDER && ((t->flags >> 4) & 0xFFF) == 1) return;
+            // an isolate's value held for an assignment (23)
+            if (pocket_kind_of(t) == KIND_PLACEHOLDER && (((t->flags >> 4) & 0xFFF) == 1 || ((t->flags >> 4) & 0xFFF) == 23)) return;
         }
         system_error(64);
     }

@@ -2,6 +2,7 @@
 // line's value, system-variable assignment, tokenising a right argument and
 // the ⍞ input step.
 #include "host.h"
+#include "evaluator.h"
 #include <cstdlib>
 #include <cstring>
 #include "disp1.h"
@@ -99,6 +100,8 @@ uint64_t assign_system_variable(int id) {
     release_register(Rarg);
     if (is_pocket_word(hold.pocket)) {
         Rarg.pocket = as_word(add_ref(as_pocket(hold.pocket)));
+        // futures shown are waited for; the value passed on keeps them
+        if (deferred_values_enabled) [[unlikely]] force_deferred_value(&Rarg.pocket, 15, -2, 67);
         if (id == 11) show_line_value(67);
         else quote_quad_output();
         release_register(Rarg);

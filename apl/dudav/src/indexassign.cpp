@@ -3,6 +3,7 @@
 // values there, in place when the name alone holds the array, else into a
 // copy of the promoted element type. Every check runs before the first store.
 #include "xvar.h"
+#include "isolate.h"
 #include <cstring>
 #include "accessor.h"
 #include "arrutil.h"
@@ -54,6 +55,9 @@ word target_current_value(pocket* node) {
     unsigned c = sn_class(node);
     if (c != NC_VARIABLE && c != NC_UNDEFINED) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 432);
     word v = sn_value(node);
+    // a name of an isolate: its value comes from there, and goes back there
+    if (c == NC_UNDEFINED && isolate_name(node)) [[unlikely]]
+        return isolate_target_value(node);
     if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, SOURCE, 302);
     // an external variable: the value read from its file, held by its
     // placeholder; the changed array is stored through the name

@@ -13,10 +13,16 @@
 #include "rank.h"
 #include "selprop.h"
 #include "callline.h"
+#include "heap.h"
+#include <cstring>
 
 namespace {
 
 const char* const SRC = "isolates";
+
+// The value of an isolate's name fetched for an indexed or modified
+// assignment, held by the name until the new value is sent.
+enum { IV_HELD = 3, IV_TASK = 4, IV_WORDS = 7 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -84,6 +90,10 @@ void note_isolate_name(const void* text, unsigned type) {
 
 bool isolate_space(pocket* space) {
     return isolate_names_made && !queries && own_function(SYNTAX_NAME, 7, space);
+}
+
+bool isolate_name(pocket* node) {
+    return !(node->flags & SN_LOCALISED) && isolate_space(node_owner_space(node));
 }
 
 word isolate_support_function(int which) {
@@ -157,29 +167,44 @@ void isolate_task_call() {
     temps_pop(&hr);
 }
 
-int isolate_syntax_query(pocket* symbol) {
-    temps_node hs;
-    temps_push(&hs, add_ref(symbol));
+// Asks iSyntax of the current namespace what the symbol is: its kind and
+// class bits, checked.
+static void ask(pocket* symbol, int64_t* kind, int64_t* class_bits) {
     temps_node ha;
-    temps_push(&ha, symbol_name_vector(as_pocket(hs.pocket)));
-    word ask = isolate_support_function(1);
+    temps_push(&ha, symbol_name_vector(symbol));
+    word f = isolate_support_function(1);
     word name = ha.pocket;
     ha.pocket = 0;
-    ha.pocket = call(ask, 0, name);
+    ha.pocket = call(f, 0, name);
     // (kind class): a simple numeric vector of two items
     pocket* a = is_pocket_word(ha.pocket) ? as_pocket(ha.pocket) : nullptr;
     if (!a || !pocket_is_array(a) || pocket_kind_of(a) != KIND_SIMPLE_ARRAY || pocket_rank(a) != 1 ||
         !(element_type_table[pocket_type(a)].class_bits & ETC_NUMERIC))
         signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     if (pocket_element_count(a) != 2) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
-    int64_t kind = answer_item(a, 0), class_bits = answer_item(a, 1);
+    *kind = answer_item(a, 0);
+    *class_bits = answer_item(a, 1);
     release_slot(&ha.pocket);
     temps_pop(&ha);
+}
+
+// The value of the symbol's name as iEvaluate of the current namespace gives
+// it (counted); VALUE ERROR when it gives none.
+static word fetch(pocket* symbol, int64_t class_bits) {
+    word v = evaluate(request(as_word(symbol_name_vector(symbol)), class_bits, 0, 0));
+    if (!v) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    return v;
+}
+
+int isolate_syntax_query(pocket* symbol) {
+    temps_node hs;
+    temps_push(&hs, add_ref(symbol));
+    int64_t kind, class_bits;
+    ask(symbol, &kind, &class_bits);
     int step;
     if (kind == 2 || (kind == 3 && !(class_bits & 4))) {
         // a value, or a niladic function, which runs where it is read
-        word v = evaluate(request(as_word(symbol_name_vector(as_pocket(hs.pocket))), kind == 2 ? 0 : class_bits, 0, 0));
-        if (!v) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+        word v = fetch(as_pocket(hs.pocket), kind == 2 ? 0 : class_bits);
         release_register(Rslt);
         Rslt.pocket = v;
         step = STEP_VALUE;
@@ -200,12 +225,73 @@ int isolate_syntax_query(pocket* symbol) {
     return step;
 }
 
+bool is_isolate_value(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
+           placeholder_subtype(as_pocket(v)) == PH_ISOLATE;
+}
+
+word isolate_target_value(pocket* node) {
+    word held = sn_value(node);
+    if (is_isolate_value(held)) return pword(as_pocket(held), IV_HELD);
+    temps_node hs, hv, hf;
+    temps_push(&hs, add_ref(node));
+    push_space_frame();
+    set_current_space(as_word(node_owner_space(as_pocket(hs.pocket))));
+    // only a value can be indexed or modified where it is
+    int64_t kind, class_bits;
+    ask(as_pocket(hs.pocket), &kind, &class_bits);
+    if (kind != 2) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    temps_push(&hv, nullptr);
+    hv.pocket = fetch(as_pocket(hs.pocket), 0);
+    temps_push(&hf, symbol_name_vector(as_pocket(hs.pocket)));
+    pocket* task = external_function_new(pword(current_space(), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+    release_slot(&hf.pocket);
+    hf.pocket = as_word(task);
+    word* b = getspace(IV_WORDS);
+    b[1] = 1;
+    b[2] = KIND_PLACEHOLDER | (word(PH_ISOLATE) << 4);
+    memset(b + 3, 0, (IV_WORDS - 3) * sizeof(word));
+    b[IV_HELD] = hv.pocket;  // the counts move in
+    b[IV_TASK] = hf.pocket;
+    hv.pocket = hf.pocket = 0;
+    temps_pop(&hf);
+    temps_pop(&hv);
+    pop_space_frame();
+    node = as_pocket(hs.pocket);
+    release_slot(&sn_value(node));
+    sn_value(node) = word(b);
+    release_slot(&hs.pocket);
+    temps_pop(&hs);
+    return b[IV_HELD];
+}
+
+void isolate_target_drop(pocket* node) {
+    if (is_isolate_value(sn_value(node))) release_slot(&sn_value(node));
+}
+
+void isolate_value_fetch(word* slot) {
+    // a fresh value from the isolate the task function belongs to
+    pocket* f = as_pocket(pword(as_pocket(*slot), IV_TASK));
+    temps_node hf;
+    temps_push(&hf, add_ref(f));
+    push_space_frame();
+    set_current_space(pword(as_pocket(hf.pocket), TP_LEFT));
+    word v = evaluate(request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0));
+    pop_space_frame();
+    release_slot(&hf.pocket);
+    temps_pop(&hf);
+    if (!v) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    release_slot(slot);
+    *slot = v;
+}
+
 void isolate_invoke(pocket* symbol, bool function) {
     word v = Rarg.pocket;
     bool value = !function && is_pocket_word(v) &&
                  (pocket_is_array(as_pocket(v)) || is_namespace_pocket(as_pocket(v)) || is_namespace_ref(as_pocket(v)));
     if (!value) signal_error(ERR_SYNTAX, 409, 0, SRC, __LINE__);
-    temps_node hs, hq;
+    temps_node hn, hs, hq;
+    temps_push(&hn, add_ref(symbol));
     temps_push(&hs, add_ref(node_owner_space(symbol)));
     temps_push(&hq, symbol_name_vector(symbol));
     word name = hq.pocket;
@@ -223,4 +309,8 @@ void isolate_invoke(pocket* symbol, bool function) {
     pop_space_frame();
     release_slot(&hs.pocket);
     temps_pop(&hs);
+    // the value an indexed or modified assignment fetched has been replaced
+    isolate_target_drop(as_pocket(hn.pocket));
+    release_slot(&hn.pocket);
+    temps_pop(&hn);
 }

@@ -7,6 +7,9 @@
 // The namespace (the current one by default) stands for an isolate, and no
 // query is under way.
 bool isolate_space(pocket* space = current_space());
+// The node is a name of an isolate: its namespace stands for one and the
+// name is not a function's local there.
+bool isolate_name(pocket* node);
 // iSyntax (which 1) or iEvaluate (0) of the current namespace, counted;
 // DOMAIN ERROR when it is not a function there.
 word isolate_support_function(int which);
@@ -19,6 +22,18 @@ void isolate_task_call();
 // Assignment of Rarg to a name of the isolate: iEvaluate is given
 // (name 2 0 value); a function or other non-value is SYNTAX ERROR.
 void isolate_invoke(pocket* symbol, bool function);
+// Sub-kind of an isolate's value held for an indexed or modified assignment.
+constexpr unsigned PH_ISOLATE = 23;
+bool is_isolate_value(word v);
+// The current value of an isolate's name that is the target of an indexed or
+// modified assignment: asked of the isolate once (SYNTAX ERROR unless iSyntax
+// calls it a value) and held by the name until the assignment sends the new
+// value. Not counted.
+word isolate_target_value(pocket* node);
+// Drops a value held so (an assignment that failed midway left it).
+void isolate_target_drop(pocket* node);
+// Replaces the isolate value in the slot by a value fetched afresh.
+void isolate_value_fetch(word* slot);
 // Set once a name iSyntax is made (or a workspace is loaded): until then no
 // namespace can stand for an isolate, and nothing is looked up.
 extern bool isolate_names_made;

@@ -13,6 +13,7 @@
 #include "evaluator.h"
 #include "exec.h"
 #include "indexassign.h"
+#include "isolate.h"
 #include "names.h"
 #include "op.h"
 #include "oo.h"
@@ -81,7 +82,7 @@ static void assign_back(word target) {
 
 static pocket* name_value_for_call(pocket* node) {
     unsigned c = sn_class(node);
-    if (c == NC_UNDEFINED || (c == NC_VARIABLE && !is_pocket_word(sn_value(node))))
+    if ((c == NC_UNDEFINED && !isolate_name(node)) || (c == NC_VARIABLE && !is_pocket_word(sn_value(node))))
         signal_error(ERR_VALUE, 0, 0, SOURCE, 6247);
     return as_pocket(target_current_value(node));
 }

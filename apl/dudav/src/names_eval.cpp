@@ -62,9 +62,14 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
                 pocket* m = oo_member_search_hook(symbol);
                 if (m && m != symbol) return evaluate_name(m, allow_path, not_call);
             }
-            if (assign_target_pending) return target_entry(symbol);
-            // a name of an isolate: what it is comes from the isolate
-            if (isolate_space()) [[unlikely]]
+            if (assign_target_pending) {
+                // a value an earlier assignment fetched and did not send back
+                if (is_pocket_word(sn_value(symbol))) [[unlikely]] isolate_target_drop(symbol);
+                return target_entry(symbol);
+            }
+            // a name of an isolate: what it is comes from the isolate (a
+            // function's local there is the function's own)
+            if (isolate_space() && !(symbol->flags & SN_LOCALISED)) [[unlikely]]
                 return isolate_syntax_query(symbol);
             // a property of the GUI object the namespace is
             if (pocket* v = oo_gui_member_value(symbol)) {

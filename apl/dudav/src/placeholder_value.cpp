@@ -8,6 +8,7 @@
 #include "names.h"
 #include "xvar.h"
 #include "future.h"
+#include "isolate.h"
 
 void (*resolve_placeholder_hook)(word* slot, int mode, int flag) = nullptr;
 
@@ -24,6 +25,10 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
     }
     if (placeholder_subtype(as_pocket(w)) == PH_FUTURE) {
         future_await(slot);
+        return;
+    }
+    if (placeholder_subtype(as_pocket(w)) == PH_ISOLATE) {
+        isolate_value_fetch(slot);
         return;
     }
     if (externalised_value(slot)) return;

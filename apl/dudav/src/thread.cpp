@@ -15,7 +15,6 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/mman.h>
-#include <ucontext.h>
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define THREAD_FIBERS_ANNOTATED 1
@@ -82,7 +81,9 @@ double num_at(pocket* p, uint64_t i) {
 }
 void number_at(pocket* p, uint64_t i, double* out) { *out = num_at(p, i); }
 
-std::vector<apl_thread*> list;   // creation order; thread 0 first
+// Threads mostly end in the order they were made: a deque drops them from
+// its front without moving the rest.
+std::deque<apl_thread*> list;   // creation order; thread 0 first
 apl_thread* running_thread = nullptr;
 // What an ended thread leaves: freed by the next thread to run, once the
 // ended thread's stack is no longer in use.
@@ -163,13 +164,34 @@ apl_thread* root_thread() {
 
 // Threads are often asked for in the order they were made: the one after
 // the last found is tried first.
+// Creation order is mostly the order of numbers (the counter only grows
+// between clears), so a binary search finds a thread at once; numbers are
+// unique, and a scan stands behind it for the rest.
+size_t list_index(uint32_t n) {
+    size_t lo = 0, hi = list.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (list[mid]->number < n) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo < list.size() && list[lo]->number == n) return lo;
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i]->number == n) return i;
+    return SIZE_MAX;
+}
+
 apl_thread* find_thread(uint32_t n) {
-    static size_t last = 0;
-    size_t m = list.size();
-    if (last + 1 < m && list[last + 1]->number == n) return list[++last];
-    for (size_t i = 0; i < m; i++)
-        if (list[i]->number == n) return list[last = i];
-    return nullptr;
+    size_t i = list_index(n);
+    return i == SIZE_MAX ? nullptr : list[i];
+}
+
+// The thread's place in the list, or SIZE_MAX.
+static size_t place_of(apl_thread* t) {
+    size_t i = list_index(t->number);
+    if (i != SIZE_MAX && list[i] == t) return i;
+    for (i = 0; i < list.size(); i++)
+        if (list[i] == t) return i;
+    return SIZE_MAX;
 }
 
 // The thread that owns the session: the one selected, else thread 0. A thread
@@ -367,7 +389,7 @@ void switch_between(apl_thread* from, apl_thread* to) {
     slice_start();
     start_context(to);
     fiber_leave(from, to, false);
-    swapcontext(&from->context, &to->context);
+    machine_context_switch(&from->context, &to->context);
     fiber_arrive(from);
     after_switch();
 }
@@ -401,14 +423,12 @@ apl_thread* pick_next(bool include_self) {
     uint64_t now = monotonic_ms();
     if (apl_thread* t = scheduled_next) {
         scheduled_next = nullptr;
-        bool listed = false;
-        for (apl_thread* o : list) listed |= o == t;
-        if (listed && t != running_thread && is_ready(t, now)) return t;
+        if (place_of(t) != SIZE_MAX && t != running_thread && is_ready(t, now)) return t;
     }
     size_t n = list.size();
-    size_t self = 0;
-    for (size_t i = 0; i < n; i++)
-        if (list[i] == running_thread) self = i;
+    // an ending thread has left the list already
+    size_t self = running_thread->state == TS_ENDED ? SIZE_MAX : place_of(running_thread);
+    if (self == SIZE_MAX) self = 0;
     for (size_t k = 1; k <= n; k++) {
         apl_thread* t = list[(self + k) % n];
         if (t == running_thread && !include_self) continue;
@@ -436,11 +456,7 @@ apl_thread* choose_next() {
 
 void remove_from_list(apl_thread* t) {
     if (scheduled_next == t) scheduled_next = nullptr;
-    for (size_t i = 0; i < list.size(); i++)
-        if (list[i] == t) {
-            list.erase(list.begin() + long(i));
-            break;
-        }
+    if (size_t i = place_of(t); i != SIZE_MAX) list.erase(list.begin() + long(i));
     apl_thread_count = int(list.size());
 }
 
@@ -681,21 +697,7 @@ void start_context(apl_thread* next) {
     next->started = true;
     next->stack = stack_take();
     if (!next->stack) system_error(807);
-    // one getcontext (a system call) serves every thread: a copy of it has
-    // its floating-point state pointer moved into the copy
-    static ucontext_t model;
-    static bool have_model = false;
-    if (!have_model) getcontext(&model), have_model = true;
-    next->context = model;
-#if defined(__x86_64__) && defined(__GLIBC__)
-    if (model.uc_mcontext.fpregs) next->context.uc_mcontext.fpregs = &next->context.__fpregs_mem;
-#else
-    getcontext(&next->context);
-#endif
-    next->context.uc_stack.ss_sp = next->stack;
-    next->context.uc_stack.ss_size = THREAD_STACK_BYTES;
-    next->context.uc_link = nullptr;
-    makecontext(&next->context, thread_entry, 0);
+    machine_context_make(&next->context, next->stack, THREAD_STACK_BYTES, thread_entry);
 }
 
 [[noreturn]] void thread_finish() {
@@ -763,7 +765,9 @@ void start_context(apl_thread* next) {
     slice_start();
     start_context(next);
     fiber_leave(t, next, true);
-    setcontext(&next->context);
+    // the ended thread's context is not kept: its stack goes back to the pool
+    static machine_context left;
+    machine_context_switch(&left, &next->context);
     system_error(806);
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 #include <csetjmp>
 #include <cstdint>
-#include <ucontext.h>
+#include "machine_context.h"
+#include <cstdint>
+#include <deque>
 #include <vector>
 #include "error.h"
 #include "pocket.h"
@@ -35,13 +37,17 @@ constexpr uint32_t FLAG_SELECTED = 0x10;   // owns the session
 constexpr uint32_t FLAG_UNINTERRUPTIBLE = 0x40;
 
 struct apl_thread {
+    apl_thread() = default;
+    apl_thread(const apl_thread&) = delete;
+    apl_thread& operator=(const apl_thread&) = delete;
+    ~apl_thread() { machine_context_drop(&context); }
     uint32_t number = 0;
     uint32_t parent = 0;
     int state = TS_PENDING;
     uint32_t flags = 0;          // 0x10 selected, 0x40 not interruptible, 0x80 children inherit it
     bool started = false, killed = false, has_result = false, is_root = false;
     bool restart = false;        // suspended at the session: resume the function when next run
-    ucontext_t context{};
+    machine_context context{};
     void* stack = nullptr;
     fast_jmp_buf resume{};
     jmp_buf top{};
@@ -83,7 +89,9 @@ struct apl_thread {
     uint32_t children = 0;       // threads this one spawned that have not ended
 };
 
-extern std::vector<apl_thread*> list;   // creation order; thread 0 first
+extern std::deque<apl_thread*> list;    // creation order; thread 0 first
+// The place of the thread numbered n in the list, or SIZE_MAX.
+size_t list_index(uint32_t n);
 extern apl_thread* running_thread;
 extern std::vector<apl_thread*> kept;   // ended, kept for their ⎕TSYNC waiters
 extern uint32_t next_number;            // where the search for a free number starts
