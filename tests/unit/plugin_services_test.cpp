@@ -563,3 +563,55 @@ TEST_F(PluginServices, ClipboardGoesThroughItsOwnersHooksAndOtherwiseOffersNothi
 }
 
 }  // namespace
+
+namespace {
+
+// ---- signalling with details, from a running line ----
+
+int details_report_fd = -1;
+std::string details_report;
+int details_step = 0;
+std::u32string details_line;
+
+// The library's entry, reached from APL through an I-beam of the child.
+void signal_with_details_service() {
+    auto signal = ENTRY(A, 17, plugin_signal_with_details);
+    int32_t flags = ibeam_first_int(0);
+    release_register(Rarg);
+    plugin_error_details d{flags, 517, 23, 0, u"Vendor one", u"Something broke", u"Lib"};
+    if (flags & 8) d.message = nullptr;
+    signal(&d);
+}
+
+std::string text_of(const char* name) {
+    word v = sn_value(node(name));
+    if (!is_pocket_word(v)) return "none";
+    std::string s;
+    for (char16_t c : text16(as_pocket(v))) s += char(c);
+    return s;
+}
+
+long details_lines(int) {
+    static const char32_t* const lines[] = {
+        U"F←{0::(⍕⎕EN ⎕DMX.ENX),'|',⎕DMX.Message,'|',⎕DMX.Vendor,'|',⎕DMX.Category ⋄ 2001⌶⍵}",
+        U"A←F 7", U"B←F 0", U"C←F 10",
+    };
+    if (details_step < 4) {
+        details_line = lines[details_step++];
+    } else {
+        details_report = text_of("A") + "\n" + text_of("B") + "\n" + text_of("C");
+        end_child_session(details_report_fd, details_report);
+    }
+    input_line_text = details_line.c_str();
+    return long(details_line.size());
+}
+
+TEST(PluginSignal, DetailsReachTheDiagnosticRecordAsTheFlagsSay) {
+    std::string got = run_child_session(&details_report_fd, details_lines, [] { ibeam_install(2001, signal_with_details_service); });
+    EXPECT_EQ(got,
+              "517 23|Something broke|Vendor one|Lib\n"
+              "517 23|||\n"
+              "517 23|||");
+}
+
+}  // namespace
