@@ -615,3 +615,72 @@ TEST(PluginSignal, DetailsReachTheDiagnosticRecordAsTheFlagsSay) {
 }
 
 }  // namespace
+
+#include "../../interop/plugin_dmx.h"
+
+namespace {
+
+TEST_F(PluginServices, DiagnosticNamespaceNumbersTextsDefaultsAndReset) {
+    // a ⎕DMX-like namespace made current, with its EN
+    temps_node space;
+    temps_push(&space, new_namespace(nullptr));
+    ns_flags(as_pocket(space.pocket)) |= NSF_DMX;
+    push_space_frame();
+    set_current_space(space.pocket);
+
+    int32_t os = -1;
+    EXPECT_EQ(dmx_error_number(&os), 0);
+    EXPECT_EQ(os, 0);
+    name_holding("EN", int_scalar(42));
+    os = -1;
+    EXPECT_EQ(dmx_error_number(&os), 42);
+    EXPECT_EQ(os, 0);
+    name_holding("EN", vec(ET_FLOAT64, {7, 8}));
+    EXPECT_EQ(dmx_error_number(&os), 7);
+    name_holding("EN", vec(ET_CHAR8, {'x'}));
+    EXPECT_EQ(dmx_error_number(&os), 0);
+
+    name_holding("V", vec(ET_INT32, {1, 22, 3}));
+    put(REG_RARG, vec(ET_INT32, {5}));
+    pocket* t = format_named_value(u"V");
+    EXPECT_EQ(text16(t), u"1 22 3");
+    release(t);
+    t = format_named_value(u"NOTHING");
+    EXPECT_EQ(t, shared_empty_char());
+    release(t);
+    // the caller's right argument is back
+    EXPECT_EQ(values(as_pocket(Rarg.pocket)), V({5}));
+
+    struct default_case { pocket* (*f)(); pocket* shared; };
+    for (const default_case& d : {default_case{dmx_default_zero, shared_zero()},
+                                  {dmx_default_empty_text, shared_empty_char()},
+                                  {dmx_default_empty_numeric, shared_empty_numeric()}}) {
+        uint64_t refs = d.shared->ref_count;
+        EXPECT_EQ(d.f(), d.shared);
+        EXPECT_EQ(d.shared->ref_count, refs + 1);
+        release(d.shared);
+    }
+
+    // the reset empties a ⎕DMX namespace and leaves anything else alone
+    pop_space_frame();
+    pocket* other = vec(ET_INT32, {1});
+    EXPECT_EQ(dmx_namespace_reset(other), other);
+    release(other);
+    pocket* plain = new_namespace(nullptr);
+    word plain_tree = pword(plain, NS_TREE);
+    EXPECT_EQ(dmx_namespace_reset(plain), plain);
+    EXPECT_EQ(pword(plain, NS_TREE), plain_tree);
+    release(plain);
+    EXPECT_EQ(dmx_namespace_reset(as_pocket(space.pocket)), as_pocket(space.pocket));
+    push_space_frame();
+    set_current_space(space.pocket);
+    EXPECT_EQ(symbol_lookup(u"EN", 2, ET_WCHAR16, lookup_no_insert, 0), nullptr);
+    EXPECT_EQ(symbol_lookup(u"V", 1, ET_WCHAR16, lookup_no_insert, 0), nullptr);
+    name_holding("EN", int_scalar(3));
+    EXPECT_EQ(dmx_error_number(&os), 3);
+    pop_space_frame();
+    temps_pop(&space);
+    release_slot(&space.pocket);
+}
+
+}  // namespace
