@@ -21,14 +21,6 @@ pocket* library_array(word w) {
     return as_pocket(w);
 }
 
-// The dropped tail of a nested array gives its items back before the block
-// shrinks over them.
-void release_items(pocket* p, uint64_t from, uint64_t to) {
-    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return;
-    word* items = static_cast<word*>(pocket_data(p));
-    for (uint64_t i = from; i < to; i++) release_slot(&items[i]);
-}
-
 // Shortens the first axis to n: the block keeps only the words the shorter
 // array needs and its tail goes back to the heap.
 void shorten(pocket* p, uint64_t n, unsigned rank) {
@@ -37,7 +29,16 @@ void shorten(pocket* p, uint64_t n, unsigned rank) {
     // a longer shape than the data would let every reader run off the block
     if (n > p->w[0]) signal_error(ERR_LENGTH, 0, 0, SOURCE, __LINE__);
     uint64_t new_count = rank == 1 ? n : n * p->w[1];
-    release_items(p, new_count, pocket_element_count(p));
+    // the dropped tail of a nested array gives its items back before the
+    // block shrinks over them; a finaliser may move the array meanwhile
+    temps_node hold;
+    temps_push(&hold, add_ref(p));
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY)
+        for (uint64_t i = new_count, end = pocket_element_count(p); i < end; i++)
+            release_slot(&static_cast<word*>(pocket_data(as_pocket(hold.pocket)))[i]);
+    temps_pop(&hold);
+    p = as_pocket(hold.pocket);
+    p->ref_count--;  // the library's own count remains
     pocket_truncate_words(pw(p), pocket_size_words(pocket_type(p), rank, new_count));
     p->w[0] = n;
 }
@@ -49,6 +50,13 @@ void plugin_copy_text(char16_t* buffer, uint64_t length, const char16_t* text, u
     uint64_t k = n < length ? n : length;
     if (k) memcpy(buffer, text, k * sizeof(char16_t));
     for (uint64_t i = k; i < length; i++) buffer[i] = 0;
+}
+
+uint64_t plugin_text_length(const char16_t* s) {
+    uint64_t n = 0;
+    if (s)
+        while (s[n]) n++;
+    return n;
 }
 
 extern "C" {

@@ -15,12 +15,6 @@ namespace {
 constexpr unsigned PH_LIVE_RECORD = 0x16;
 constexpr word LIVE_RECORD_MARK = 2;
 
-uint64_t text_length(const char16_t* s) {
-    uint64_t n = 0;
-    while (s[n]) n++;
-    return n;
-}
-
 int32_t first_integer(word v) {
     if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v)) || pocket_element_count(as_pocket(v)) == 0) return 0;
     pocket* p = as_pocket(v);
@@ -54,7 +48,7 @@ int32_t dmx_error_number(int32_t* os_code) {
 }
 
 pocket* format_named_value(const char16_t* name) {
-    pocket* node = symbol_lookup(name, text_length(name), ET_WCHAR16, lookup_no_insert, 0);
+    pocket* node = symbol_lookup(name, plugin_text_length(name), ET_WCHAR16, lookup_no_insert, 0);
     if (!node || !is_pocket_word(sn_value(node))) return add_ref(shared_empty_char());
     // ⍕ works on the registers: the caller's are kept across it
     push_registers_frame(1, 10);

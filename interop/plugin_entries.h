@@ -81,6 +81,8 @@ uint64_t plugin_version_info(plugin_version_record* record);
 // Copies at most length characters of text (n of them) into buffer and
 // fills the rest with zeros; no terminating zero when the text fills it.
 void plugin_copy_text(char16_t* buffer, uint64_t length, const char16_t* text, uint64_t n);
+// Characters before the terminating zero; 0 for a null text.
+uint64_t plugin_text_length(const char16_t* s);
 
 // Runs body(context) with an error frame of the chain given installed: 0
 // when it returned, else the number of the error that reached the frame,

@@ -9,13 +9,6 @@ plugin_clipboard_services plugin_clipboard = {};
 
 namespace {
 
-uint64_t text_length(const char16_t* s) {
-    uint64_t n = 0;
-    if (s)
-        while (s[n]) n++;
-    return n;
-}
-
 // The version this interpreter answers with.
 constexpr int32_t VERSION_MAJOR = 15, VERSION_MINOR = 0, VERSION_REVISION = 32236, VERSION_FOURTH = 0;
 constexpr int32_t INTERPRETER_BITS = 64, UNICODE_EDITION = 1;
@@ -48,7 +41,7 @@ int32_t plugin_config_value(const char16_t* name, const char16_t* fallback, char
     const char16_t* value = name ? config_value(name) : nullptr;
     if (!value) value = fallback ? fallback : u"";
     if (!buffer || length <= 0) return 0;
-    plugin_copy_text(buffer, uint64_t(length), value, text_length(value));
+    plugin_copy_text(buffer, uint64_t(length), value, plugin_text_length(value));
     int32_t n = 0;
     while (n < length && buffer[n]) n++;
     return n;
