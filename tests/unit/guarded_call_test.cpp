@@ -111,6 +111,14 @@ TEST(GuardedCall, InASessionTheErrorSuspendsAndTheCallerWaitsUntilTheCallIsCutBa
               "returned 2 shown 2;B=5 ;");
 }
 
+TEST(GuardedCall, ResetInTheSessionAbandonsTheWaitingCallAndTheCallingLineGoesOn) {
+    auto lines = with_functions({U"A←1+2001⌶'F'", U"?A", U")RESET", U"?A", U"B←2001⌶'H'", U"?B"});
+    EXPECT_EQ(run_script(lines.data(), true),
+              "returned 0 shown 1;A=none;"
+              "returned 1 shown 1;A=0 ;"
+              "returned 2 shown 1;B=5 ;");
+}
+
 TEST(GuardedCall, AnErrorInAnOuterCallAfterAnInnerOneReturnedSuspendsInTheOuterFunction) {
     auto lines = with_functions({U"C←2001⌶'G'", U"?C", U"→", U"?C"});
     EXPECT_EQ(run_script(lines.data(), true),
