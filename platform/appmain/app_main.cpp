@@ -16,6 +16,7 @@
 #include "../../com/leave.h"
 #include "../../comms/tcp_socket.h"
 #include "../../gui/gui_model.h"
+#include "../../interop/plugin_services.h"
 #include "../../session/config_lookup.h"
 #include "../../session/link_questions.h"
 #include "../../session/session_commands.h"
@@ -41,6 +42,7 @@ void install_process_services() {
     net_bridge_install();
     session_commands_install();
     link_questions_install();
+    plugin_services_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;
 }

@@ -2,6 +2,7 @@
 // target or to the nearest boundary, and the unwind that suspends a function.
 #include <cstring>
 #include "si.h"
+#include "wrapcall.h"
 #include "error.h"
 #include "exec.h"
 #include "heap.h"
@@ -149,6 +150,8 @@ pocket* si_cut_back(pocket* target) {
         if (cls == FC_BASE) break;
         // an APL thread's chain goes on into its parent's frames: not its own
         if (cls == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
+        // a caller outside waits below: it gets control back, not the session
+        if (!held && frame_is_waiting_call(f)) break;
         if (cls == FC_CONTEXT) {
             if (popped && frame_kind(f) == CK_SUSPENDED) break;
             if (monitor_line_close_hook) monitor_line_close_hook(f);

@@ -484,6 +484,8 @@ int enlist_paths(pocket* group) {
     return 1;
 }
 
+}  // namespace
+
 // Monadic ∊ at a migration level of 0 or below: the type of the argument,
 // the prototype of its enclosure.
 void type_of() {
@@ -498,8 +500,6 @@ void type_of() {
     prototype_finish(flag, PROTO_INSTANTIATE);
     release_register(Rarg);
 }
-
-}  // namespace
 
 void monadic_epsilon() {
     if (current_migration_level() <= 0) return type_of();

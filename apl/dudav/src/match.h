@@ -28,6 +28,7 @@ void prim_depth();                 // monadic ≡
 int64_t depth_compute();           // depth of Rarg
 int64_t depth_of_leaf(pocket* p);  // a value that needs no walk
 void enlist();                     // monadic ∊ (⎕ML above 0)
+void type_of();                    // monadic ∊ (⎕ML 0 or below)
 void monadic_epsilon();            // monadic ∊ chosen by ⎕ML
 
 // ---- range of a vector (vecminmax.cpp) ----

@@ -5,6 +5,7 @@
 #include "heap.h"
 #include "names.h"
 #include "si.h"
+#include "wrapcall.h"
 #include "syscmd.h"
 
 void si_command(char32_t*) { si_list_command(); }
@@ -20,14 +21,20 @@ void release_thread_context(int compact_heap) {
             set_current_space(saved);
     }
     // with a target the cut passes every suspension down to the session base,
-    // or in an APL thread down to the thread's boundary (the thread then ends)
+    // or in an APL thread down to the thread's boundary (the thread then ends),
+    // or down to a call whose caller outside waits for it
     pocket* base = si_top();
     while (base && frame_class_of(base) != FC_BASE &&
-           !(frame_class_of(base) == FC_MISC && frame_kind(base) == MK_THREAD_BOUNDARY))
+           !(frame_class_of(base) == FC_MISC && frame_kind(base) == MK_THREAD_BOUNDARY) &&
+           !frame_is_waiting_call(base))
         base = frame_link(base);
     if (base) si_cut_back(base);
     release_slot(&root_slot(RS_ERROR_CONTEXT));
     if (compact_heap) compact(0, -1);
 }
 
-void reset_command(char32_t*) { release_thread_context(1); }
+// A waiting caller gets control back at once: its call is abandoned.
+void reset_command(char32_t*) {
+    release_thread_context(1);
+    if (si_top() && frame_is_waiting_call(si_top())) abort_to_top_level(-1);
+}

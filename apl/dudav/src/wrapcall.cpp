@@ -9,6 +9,9 @@
 #include "root.h"
 #include "si.h"
 #include "frameview.h"
+#include "startup.h"
+#include "callline.h"
+#include "tokens.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ namespace {
 enum { WR_WRAPPER = 1, WR_REFS = WR_WRAPPER };
 constexpr unsigned POINT_WORDS = sizeof(fast_jmp_buf) / sizeof(word);
 enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
+// Marks the caller word of a call whose caller waits (run_now_guarded_call).
+constexpr word WAITING_CALLER = 0x10000;
 
 bool is_known_caller(unsigned caller) {
     return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
@@ -31,7 +36,7 @@ bool is_known_caller(unsigned caller) {
 void back_to_caller() {
     pocket* f = operator_frame_top(WRAP_RUN_FROM_C);
     release_slot(&of_ref(f, WR_WRAPPER));
-    if (!is_known_caller(unsigned(of_plain(f, WP_CALLER)))) return;
+    if (!is_known_caller(unsigned(of_plain(f, WP_CALLER) & ~WAITING_CALLER))) return;
     static fast_jmp_buf target;
     memcpy(target, &of_plain(f, WP_POINT), sizeof target);
     fast_longjmp(target, -1);
@@ -48,6 +53,7 @@ struct protected_call {
     volatile uint32_t error;
     bool quiet;
     bool suspend;
+    bool waiting_caller;  // run_now_guarded_call: the interactive road
 };
 protected_call* innermost = nullptr;
 
@@ -64,10 +70,24 @@ bool suspended_above(const protected_call* p) {
     return false;
 }
 
+// The caller gets control back now, rather than the session taking the error.
+bool back_to_waiting_caller() {
+    if (is_noninteractive()) return true;
+    pocket* top = si_top();
+    return !top || is_outside_call_frame(top) || frame_tag(top) == frame_tag_of(FC_MISC, DQ_CALLBACK_KIND);
+}
+
 void protected_abort(uint32_t code) {
     protected_call* p = innermost;
     if (!p) return;
-    if (p->suspend && suspended_above(p)) {
+    if (p->waiting_caller) {
+        // abort_to_top_level cleared it: it stays for every abort of the call
+        top_level_abort_hook = protected_abort;
+        if (!back_to_waiting_caller()) {
+            session_show();
+            return;
+        }
+    } else if (p->suspend && suspended_above(p)) {
         // the session takes over; the hook stays for the next error there
         top_level_abort_hook = protected_abort;
         return;
@@ -86,6 +106,11 @@ void protected_abort(uint32_t code) {
 bool frame_is_search_call(pocket* f) {
     return f && frame_class_of(f) == FC_MISC && frame_kind(f) == WRAP_RUN_FROM_C &&
            unsigned(of_plain(f, WP_CALLER)) == CALLER_SEARCH;
+}
+
+bool frame_is_waiting_call(pocket* f) {
+    return f && frame_class_of(f) == FC_MISC && frame_kind(f) == WRAP_RUN_FROM_C &&
+           (of_plain(f, WP_CALLER) & WAITING_CALLER);
 }
 
 bool protected_call_is_quiet() { return innermost && innermost->quiet; }
@@ -120,7 +145,46 @@ void return_to_caller(int resuming) {
     back_to_caller();
 }
 
-int run_now_protected(unsigned caller, bool suspend_on_error) {
+void (*session_show_hook)() = nullptr;
+
+void session_show() {
+    if (session_show_hook) session_show_hook();
+}
+
+int is_outside_call_frame(const pocket* frame) {
+    uint64_t tag = frame->flags;
+    return (tag & 0xF) == 5 && ((tag >> 4) & 0xFF) == WRAP_RUN_FROM_C;
+}
+
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller);
+
+int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
+
+// The caller goes on with its line after an error too: the line and the
+// walk's registers are kept below the call, where the error's cut-back does
+// not reach, and the walk's flags that the error path clears come back.
+int run_now_guarded_call(unsigned caller) {
+    uint8_t cells[sizeof evaluator_cells];
+    memcpy(cells, evaluator_cells, sizeof cells);
+    uint8_t flags[5] = {value_wanted_flag, function_value_flag, deferred_items_flag, function_statement, result_wanted};
+    calling_line_keep(TK_IBEAM);
+    push_registers_frame(4, 7);
+    int error = run_protected(caller, false, true);
+    pop_registers_frame(4, 7);
+    calling_line_restore(TK_IBEAM);
+    if (error) {
+        memcpy(evaluator_cells, cells, sizeof cells);
+        value_wanted_flag = flags[0];
+        function_value_flag = flags[1];
+        deferred_items_flag = flags[2];
+        function_statement = flags[3];
+        result_wanted = flags[4];
+    }
+    // an abandon leaves the caller no error to report, and no result
+    return error == -1 ? 0 : error;
+}
+
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller) {
     if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
@@ -143,8 +207,9 @@ int run_now_protected(unsigned caller, bool suspend_on_error) {
     // a future's thread hands its failure to the future's user
     call.quiet = caller == CALLER_SEARCH || caller == CALLER_GUI_EVENT || caller == CALLER_FUTURE;
     call.suspend = suspend_on_error;
+    call.waiting_caller = waiting_caller;
     pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
-    of_plain(f, WP_CALLER) = caller;
+    of_plain(f, WP_CALLER) = caller | (waiting_caller ? WAITING_CALLER : 0);
     // an error releases the wrapped call's temporaries, not the caller's
     g_temps_base_mark = g_temps_head;
     innermost = &call;

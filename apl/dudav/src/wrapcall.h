@@ -31,6 +31,24 @@ void return_to_caller(int resuming);
 // goes to the session, as at the top level; the call regains control when
 // that function finally returns, or with the error once nothing is suspended.
 int run_now_protected(unsigned caller, bool suspend_on_error = false);
+// The same for a caller outside the interpreter that waits for the call (a
+// native library's callback, for instance). An error the function does not
+// trap, or an abandon, returns to the caller at once in a process without an
+// interactive session, or when the call's own frame or a ⎕DQ frame is then on
+// top of the state indicator; otherwise it suspends in the session, which is
+// shown, and the caller waits until the state indicator is cut back to the
+// call and the interpreter aborts again (every abort during the call comes
+// here). Nested calls each return to their own caller.
+int run_now_guarded_call(unsigned caller);
+// 1 when f is the frame of a call made by run_now_guarded_call: cutting back
+// to the most recent suspension stops there, so the abort that follows
+// returns to the waiting caller.
+bool frame_is_waiting_call(pocket* f);
+// 1 when the frame is that of a call from outside (a wrapped call).
+int is_outside_call_frame(const pocket* frame);
+// Makes sure the session can be seen; the session code installs the hook.
+extern void (*session_show_hook)();
+void session_show();
 // A transformation function of ⎕R or ⎕S is ordinary code of the line that
 // called ⎕R or ⎕S: an error it does not trap itself goes back, unreported, to
 // that call, which signals it again where traps around the call can see it.

@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "dmx.h"
 #include "error.h"
 #include "fnbody.h"
 #include "heap.h"
@@ -153,6 +154,25 @@ void workspace_image_discard(staged_image* s) {
     s->mapped = 0;
 }
 
+pocket* (*loaded_dmx_space_hook)(pocket* ns) = nullptr;
+
+static bool is_dmx_space(pocket* p) { return is_namespace_pocket(p) && (ns_flags(p) & NSF_DMX); }
+
+// Gathered first: the hook allocates, and a walk of the heap must not. The
+// record the image brought goes too: the next ⎕DMX is a fresh one, not an
+// emptied namespace of the saving session's error.
+static void reset_loaded_dmx_spaces() {
+    temps_node list;
+    uint64_t n = heap_gather_pockets(is_dmx_space, &list);
+    for (uint64_t i = 0; i < n; i++)
+        loaded_dmx_space_hook(as_pocket(static_cast<word*>(pocket_data(as_pocket(list.pocket)))[i]));
+    if (n) {
+        temps_pop(&list);
+        release_slot(&list.pocket);
+    }
+    dmx_set_error(-1);
+}
+
 bool workspace_image_install(staged_image* s, int keep) {
     if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
     // a workspace saved with its session ()SAVE+ or -) brings that session;
@@ -251,6 +271,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     if (bc_discard_stale_forms()) host_output_narrow("Bytecode for compiled functions was discarded\n");
     // classes saved before they had levels get their own
     upgrade_class_levels();
+    if (loaded_dmx_space_hook) reset_loaded_dmx_spaces();
     if (kept) {
         session_restore(&session);
         heap_collect();

@@ -84,3 +84,8 @@ bool workspace_detach_without_si(const word* root, staged_image* out);
 // to keep or no memory), put back into the new heap after.
 bool session_keep(staged_image* kept);
 void session_restore(staged_image* kept);
+
+// Filled by the native-call code: after a load every ⎕DMX namespace of the
+// image is handed to it, so that no diagnostic record outlives the session
+// that made it.
+extern pocket* (*loaded_dmx_space_hook)(pocket* ns);
