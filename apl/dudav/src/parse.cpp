@@ -409,7 +409,11 @@ static int right_paren() {
     bool target = assign_target_pending;
     // anything but a list of names selects parts of one: inside, names are values
     bool selective = target && !plain_name_target(cursor());
-    if (selective && !selassi_begin(cursor(), line_first_token(), token_base())) target = false;
+    if (selective) {
+        uint32_t ticket = aplmon_active ? aplmon_enter(AA_SELASSI_PRESCAN) : 0;
+        if (!selassi_begin(cursor(), line_first_token(), token_base())) target = false;
+        if (ticket) aplmon_leave(ticket);
+    }
     push_paren_frame(1);
     if (selective && target) pword(si_top(), EF_UNSET) |= SELASSI_GROUP_CELL;
     // the statement-start reset inside the parentheses; a pending target
@@ -520,7 +524,14 @@ static int constant_token(unsigned index, bool item) {
 static int name_token(unsigned index) {
     word v = name_table_entry(index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
-    pocket* node = relookup_symbol(as_pocket(v));
+    pocket* node;
+    if (aplmon_active) [[unlikely]] {
+        uint32_t ticket = aplmon_enter(AA_NAME_LOOKUP);
+        node = relookup_symbol(as_pocket(v));
+        aplmon_leave(ticket);
+    } else {
+        node = relookup_symbol(as_pocket(v));
+    }
     if (selassi_target_offset == word(cursor() - token_base()) + 1) {
         word p = selassi_target_positions(node);
         if (p) { take_result(p, true); return STEP_VALUE; }
