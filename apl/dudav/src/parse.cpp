@@ -524,14 +524,7 @@ static int constant_token(unsigned index, bool item) {
 static int name_token(unsigned index) {
     word v = name_table_entry(index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
-    pocket* node;
-    if (aplmon_active) [[unlikely]] {
-        uint32_t ticket = aplmon_enter(AA_NAME_LOOKUP);
-        node = relookup_symbol(as_pocket(v));
-        aplmon_leave(ticket);
-    } else {
-        node = relookup_symbol(as_pocket(v));
-    }
+    pocket* node = relookup_symbol(as_pocket(v));
     if (selassi_target_offset == word(cursor() - token_base()) + 1) {
         word p = selassi_target_positions(node);
         if (p) { take_result(p, true); return STEP_VALUE; }
