@@ -6,7 +6,7 @@
 #include <vector>
 #include "gui_model.h"
 #include "names.h"
-#include "../platform/windows/winapi.h"
+#include "window_classes.h"
 
 namespace {
 
@@ -32,12 +32,25 @@ const char16_t* window_class(int cls) {
     }
 }
 
-void register_class(const char16_t* name) {
+// The class a window is made with: the system's own controls by their names,
+// this interpreter's classes with its suffix (registered on first use).
+const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
-    if (GetClassInfoW(0, name, &wc)) return;
+    if (cls != GC_FORM && cls != GC_SUBFORM) {
+        // the layer has no system classes of its own: stand them in once
+        if (!GetClassInfoW(0, name, &wc)) {
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.lpszClassName = name;
+            RegisterClassW(&wc);
+        }
+        return name;
+    }
+    const char16_t* own = instance_class_name(name);
+    if (GetClassInfoW(program_instance(), own, &wc)) return own;
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = name;
-    RegisterClassW(&wc);
+    register_class_from_record(&wc);
+    return instance_class_name(name);
 }
 
 int64_t int_property(int n, int prop, int64_t otherwise) {
@@ -156,7 +169,7 @@ void gui_window_make(int n) {
         gui_window_make(parent);
         owner = gui_window_handle(parent);
     }
-    register_class(wclass);
+    wclass = register_class(cls, wclass);
     bool child = cls != GC_FORM && owner;
     uint32_t style = style_of(n, cls, child);
     RECT r = rectangle_of(n, cls, child ? owner : 0);

@@ -9,6 +9,7 @@
 #include "completion_accept.h"
 #include "config_lookup.h"
 #include "key_queue.h"
+#include "options.h"
 #include "session_input.h"
 #include "session_log.h"
 #include "../platform/terminal/key_decoder.h"
@@ -30,21 +31,11 @@ int complete_keys[2], cancel_keys[2];
 int max_rows = 3, max_cols = 32;
 bool enabled = true;
 
+// Loading the options hands the values on (completion_popup_apply); the
+// first use loads them when nobody did.
 void configure() {
     if (configured) return;
-    configured = true;
-    // Ctrl+Space (sent as NUL by every terminal) unless the user chose keys
-    complete_keys[0] = config_int_default(u"AutoComplete\\CompleteKey1", VK_SPACE | KEYMOD_CTRL << 8);
-    complete_keys[1] = config_int_default(u"AutoComplete\\CompleteKey2", 0);
-    cancel_keys[0] = config_int_default(u"AutoComplete\\CancelKey1", 0);
-    cancel_keys[1] = config_int_default(u"AutoComplete\\CancelKey2", 0);
-    max_rows = config_int_default(u"AutoComplete\\Rows", 3);
-    max_cols = config_int_default(u"AutoComplete\\Cols", 32);
-    enabled = config_int_default(u"AutoComplete\\Enabled", 1) != 0;
-    completion_history_configure(config_int_default(u"AutoComplete\\History", 1) != 0,
-                                 config_int_default(u"AutoComplete\\HistorySize", 10));
-    if (max_rows < 1) max_rows = 1;
-    if (max_cols < 6) max_cols = 6;
+    completion_popup_apply(options());
 }
 
 // A key setting: bits 0-7 the virtual key, bits 8-10 the modifiers exactly.
@@ -177,7 +168,36 @@ void completion_popup_close() {
 
 void completion_popup_configure() {
     configured = false;
+    load_interpreter_options();
     configure();
+}
+
+void completion_popup_apply(const interpreter_options& o) {
+    configured = true;
+    // Enabled PrefixSize History HistorySize Rows Cols ShowFiles ShowInput;
+    // CompleteKey1/2 CancelKey1/2 CommonKey1 EvalKey1
+    enabled = o.completion[0] != 0;
+    completion_history_configure(o.completion[2] != 0, o.completion[3]);
+    max_rows = std::max(o.completion[4], 1);
+    max_cols = std::max(o.completion[5], 6);
+    // Ctrl+Space (sent as NUL by every terminal) unless the user chose a key
+    complete_keys[0] = o.completion_keys[0] ? o.completion_keys[0] : VK_SPACE | KEYMOD_CTRL << 8;
+    complete_keys[1] = o.completion_keys[1];
+    cancel_keys[0] = o.completion_keys[2];
+    cancel_keys[1] = o.completion_keys[3];
+}
+
+int completion_popup_setting(int which) {
+    configure();
+    switch (which) {
+    case 0: return enabled;
+    case 1: return max_rows;
+    case 2: return max_cols;
+    case 3: return complete_keys[0];
+    case 4: return complete_keys[1];
+    case 5: return cancel_keys[0];
+    default: return cancel_keys[1];
+    }
 }
 
 bool completion_popup_visible() { return visible; }

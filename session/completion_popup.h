@@ -32,3 +32,9 @@ int completion_popup_width();
 const char32_t* completion_popup_row(int i, size_t* n, bool* chosen);
 // The settings, read again (tests and start-up).
 void completion_popup_configure();
+// Takes the completion settings of loaded options (the options-load hook).
+struct interpreter_options;
+void completion_popup_apply(const interpreter_options& o);
+// The settings in use: 0 enabled, 1 rows, 2 columns, 3-4 complete keys,
+// 5-6 cancel keys (tests).
+int completion_popup_setting(int which);

@@ -151,6 +151,9 @@ int auto_format_scripts(int request);
 // for a changed window or no array.
 std::u32string status_position_text(const edit_window* w);
 std::u32string status_shape_text(const edit_window* w, int flags);
+// "StatusOnEdit": edit windows show the caret's line, column and the like on
+// their last row (messages are shown either way).
+extern bool editor_status_line_shown;
 // For a function that carries save information, or a dfn: with flag 2
 // " Last saved by: ", the user's name, then (flag 4 the date, flag 1 the
 // time) ": " and when it was fixed, as far as room allows; else empty.

@@ -244,7 +244,7 @@ bool term_editor_paint(term_screen* s) {
         }
     }
     std::u32string note = editor_message(w);
-    if (note.empty()) {
+    if (note.empty() && editor_status_line_shown) {
         note = U"Line " + decimal(t->cursor_row) + U", Column " + decimal(t->cursor_column);
         if (!t->insert_mode) note += U"  overtype";
         std::u32string shape = status_shape_text(w, 15);

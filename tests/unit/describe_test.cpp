@@ -57,3 +57,61 @@ TEST(Describe, LockedFunctionAndItsClass) {
     EXPECT_EQ(std::u16string(buf), u"Locked");
     fn->flags &= ~FR_LOCKED;
 }
+
+TEST(Describe, HeadersObjectRepsStampsAndSizes) {
+    test_support::fresh_workspace();
+    struct { std::initializer_list<std::u32string> lines; const char32_t* name; const char16_t* header; } rows[] = {
+        {{U"r←F x;t;u ⍝ note", U"r←x"}, U"F", u"r←F x"},
+        {{U"G⍝ only a comment", U"⎕←1"}, U"G", u"G"},
+        {{U"  {r}←{a}H b   ", U"r←b"}, U"H", u"{r}←{a}H b"},
+        {{U"(a b)←(f K) y;⎕IO", U"a b←y"}, U"K", u"(a b)←(f K)y"},
+    };
+    for (auto& r : rows) {
+        pocket* d = test_support::fix(r.lines, r.name);
+        ASSERT_NE(d, nullptr);
+        test_support::release(d);
+        char16_t n16[2] = {char16_t(r.name[0]), 0};
+        pocket* node = lookup_trimmed_name(n16, 1);
+        ASSERT_NE(node, nullptr);
+        char16_t buf[64] = {};
+        describe_value_type(node, buf, 64);
+        EXPECT_EQ(std::u16string(buf), r.header);
+        // cut to the buffer, the terminator kept
+        char16_t small[4] = {};
+        std::u16string cut = std::u16string(r.header).substr(0, 3);
+        EXPECT_EQ(function_header_text(as_pocket(sn_value(node)), small, 4), cut.size());
+        EXPECT_EQ(std::u16string(small), cut);
+    }
+    pocket* f = lookup_trimmed_name(u"F", 1);
+    pocket* fn = as_pocket(sn_value(f));
+    // a stamp only for a function that keeps one
+    int64_t stamped = function_fix_time(fn);
+    EXPECT_EQ(stamped != 0, (fn->flags & FR_HAS_STAMP) != 0);
+    fn->flags &= ~FR_HAS_STAMP;
+    EXPECT_EQ(function_fix_time(fn), 0);
+    char16_t who[16] = u"x";
+    EXPECT_EQ(function_author_text(who, 16, fn), 0u);
+    EXPECT_EQ(who[0], 0);
+    EXPECT_EQ(function_fix_time(nullptr), 0);
+
+    // the function as a value in a variable: its object representation
+    pocket* rep = test_support::name_holding("rep", add_ref(fn));
+    char16_t buf[64] = {};
+    describe_value_type(rep, buf, 64);
+    EXPECT_EQ(std::u16string(buf), u"Object rep of F");
+
+    // sizes: a simple array at its narrowest type, a nested one by walking,
+    // nothing for a name without a value
+    pocket* m = pocket_alloc(ET_INT32, 2, 6);
+    m->w[0] = 2, m->w[1] = 3;
+    memset(pocket_data(m), 0, 6 * sizeof(int32_t));
+    pocket* v = test_support::name_holding("m", m);
+    int64_t simple = object_size_guarded(v);
+    EXPECT_EQ(pocket_type(as_pocket(sn_value(v))), unsigned(ET_BOOLEAN));
+    EXPECT_EQ(simple, (int64_t(pocket_block_words(as_pocket(sn_value(v)))) + int64_t(pocket_block_words(v))) * 8);
+    pocket* nested = test_support::name_holding("n", test_support::nest({test_support::int_scalar(1), test_support::int_scalar(2)}));
+    EXPECT_GT(object_size_guarded(nested), 0);
+    EXPECT_EQ(object_size_guarded(test_support::node("nothing")), 0);
+    EXPECT_EQ(object_size_guarded(nullptr), 0);
+    EXPECT_FALSE(is_shared_variable(v));
+}

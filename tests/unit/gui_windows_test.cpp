@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include "../../gui/gui_model.h"
+#include "../../gui/window_classes.h"
 #include "../../platform/windows/window_rec.h"
 #include "heap.h"
 #include "names.h"
@@ -55,7 +56,8 @@ TEST(GuiWindows, AFormAndItsButtonAreWindowsOfTheLayer) {
     EXPECT_NE(fw, bw);
     for (HWND w : {fw, bw}) EXPECT_TRUE(w > 512 && w < (HANDLE(1) << 31));
     window_rec* fr = window_of(fw);
-    EXPECT_EQ(class_of(fw), u"TavrelForm");
+    EXPECT_EQ(class_of(fw), std::u16string(instance_class_name(u"TavrelForm")));
+    EXPECT_TRUE(is_own_window_class(fw));
     EXPECT_EQ(fr->text, u"Hello");
     EXPECT_FALSE(fr->style & WS_CHILD);
     EXPECT_TRUE(fr->style & WS_THICKFRAME);   // sizeable unless told otherwise

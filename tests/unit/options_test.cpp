@@ -6,6 +6,8 @@
 #include <string>
 #include "../../apl/dudav/src/config.h"
 #include "../../apl/dudav/src/options.h"
+#include "../../session/completion_popup.h"
+#include "../../session/editor.h"
 
 namespace {
 
@@ -123,4 +125,27 @@ TEST(ParameterTable, TraceStackConfirm) {
     EXPECT_FALSE(trace_stack_confirm_with(1, 0, false, false, io));
     with_settings on({{u"Trace_on_error", u"1"}});
     EXPECT_FALSE(trace_stack_confirm_with(1, 0, true, false, io));
+}
+
+// Loading the options hands the completion settings and "StatusOnEdit" to
+// the session: a change of the settings takes effect at the next load.
+TEST(InterpreterOptions, LoadingHandsSettingsToTheSession) {
+    struct row { std::initializer_list<std::pair<const std::u16string, std::u16string>> s; int enabled, rows, cols, key; bool status; };
+    const int ctrl_space = 0x20 | 2 << 8;
+    row rows[] = {
+        {{}, 1, 3, 32, ctrl_space, true},
+        {{{u"AutoComplete\\Enabled", u"0"}, {u"AutoComplete\\Rows", u"7"}, {u"AutoComplete\\Cols", u"2"},
+          {u"AutoComplete\\CompleteKey1", u"116"}, {u"StatusOnEdit", u"0"}},
+         0, 7, 6, 116, false},
+        {{{u"AutoComplete\\Rows", u"0"}, {u"AutoComplete\\Cols", u"5000"}, {u"StatusOnEdit", u"x"}}, 1, 1, 999, ctrl_space, false},
+    };
+    for (auto& r : rows) {
+        with_settings s(r.s);
+        EXPECT_EQ(completion_popup_setting(0), r.enabled);
+        EXPECT_EQ(completion_popup_setting(1), r.rows);
+        EXPECT_EQ(completion_popup_setting(2), r.cols);
+        EXPECT_EQ(completion_popup_setting(3), r.key);
+        EXPECT_EQ(editor_status_line_shown, r.status);
+    }
+    EXPECT_TRUE(editor_status_line_shown);   // the settings put back, loaded again
 }

@@ -10,8 +10,12 @@ const char16_t* flags_value = nullptr;
 const char16_t* lookup(const char16_t* name) {
     return std::u16string(name) == u"StatusFlags" ? flags_value : nullptr;
 }
-std::u16string shown, remote;
+std::u16string shown, remote, host, host_module;
 void window(const char16_t* t, uint32_t) { shown += t; }
+void to_host(const char16_t* module, const char16_t* t, uint32_t channel) {
+    host_module = module;
+    host += t + std::u16string(u"/") + char16_t(u'0' + channel % 10);
+}
 void to_remote(const char16_t* t, uint32_t) { remote += t; }
 
 struct status_fixture : ::testing::Test {
@@ -24,11 +28,14 @@ struct status_fixture : ::testing::Test {
         remote.clear();
         status_window_hook = window;
         status_remote_hook = to_remote;
+        host.clear();
+        Tavrel_InstallOutputTextFn(to_host);
     }
     void TearDown() override {
         config_value_hook = saved;
         status_window_hook = nullptr;
         status_remote_hook = nullptr;
+        Tavrel_InstallOutputTextFn(nullptr);
         status_mask_forget();
     }
 };
@@ -46,7 +53,14 @@ TEST_F(status_fixture, MaskDecidesEveryDestination) {
         status_write(u"line", r.channel);
         EXPECT_EQ(shown, r.written ? u"line\r\n" : u"") << r.channel;
         EXPECT_EQ(remote, r.written ? u"line\r\n" : u"") << r.channel;
+        // the host's callback: the line and its channel, only when enabled
+        EXPECT_EQ(host, r.written ? u"line\r\n/" + std::u16string(1, char16_t(u'0' + r.channel % 10)) : u"")
+            << r.channel;
     }
+    // the callback is told the program's file name
+    ASSERT_FALSE(host_module.empty());
+    EXPECT_EQ(host_module[0], u'/');
+    EXPECT_LE(host_module.size(), 255u);
 }
 
 TEST_F(status_fixture, WriteFamily) {
@@ -61,9 +75,11 @@ TEST_F(status_fixture, WriteFamily) {
     EXPECT_EQ(shown, u"n\u00e9 42\r\n");
     shown.clear();
     remote.clear();
+    host.clear();
     status_write(u"kept", 2 | 0x10);
     EXPECT_EQ(shown, u"kept\r\n");
     EXPECT_EQ(remote, u"");
+    EXPECT_EQ(host, u"kept\r\n/8");   // 0x12: kept from the remote client only
     use_flags(u"1");
     status_write_indented(2, u"x", 2);
     EXPECT_EQ(shown, u"");

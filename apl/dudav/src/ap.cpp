@@ -2,6 +2,7 @@
 // its functions as external function objects, and calling them by sending
 // the arguments as array streams over the task channel; the dispatcher of
 // every external function object and the check of what it returns.
+#include "aplmon.h"
 #include "ap.h"
 #include "isolate.h"
 #include <cerrno>
@@ -553,7 +554,12 @@ void external_call_dispatch() {
     pocket* numbers = function_numbers(f);
     if (!numbers) function_gone(__LINE__);
     switch (uint32_t(ints_of(numbers)[EFN_KIND])) {
-        case ECK_AUX_PROCESSOR: ap_call(); break;
+        case ECK_AUX_PROCESSOR: {
+            uint32_t ticket = aplmon_active ? aplmon_enter_primitive(Larg.pocket, 0, AM_AP_CALL, 0, Rarg.pocket) : 0;
+            ap_call();
+            if (ticket) aplmon_leave(ticket);
+            break;
+        }
         case ECK_TASK: isolate_task_call(); break;
         // native libraries, COM, GUI methods and .NET members have no
         // objects of this kind in this build

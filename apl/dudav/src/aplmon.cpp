@@ -17,6 +17,7 @@
 #include "tokens.h"
 
 bool aplmon_active = false;
+bool aplmon_suspended = false;
 
 namespace {
 
@@ -149,7 +150,12 @@ word reference_target(word v) {
     if (!is_reference_word(v)) return v;
     word n = pword(as_pocket(v), REF_NAME);
     if (!is_pocket_word(n) || pocket_kind_of(as_pocket(n)) != KIND_TREE_NODE) return 0;
-    return sn_value(as_pocket(n));
+    pocket* node = as_pocket(n);
+    if (sn_class(node) == NC_SYSTEM) {
+        word* slot = sysvar_slot_quiet(int(sn_sysvar_id(node)));
+        return slot ? *slot : 0;
+    }
+    return sn_value(node);
 }
 
 void put_text(FILE* f, const char16_t* s) {
@@ -263,6 +269,7 @@ void reset_counts() {
 }  // namespace
 
 uint32_t aplmon_enter(int activity) {
+    if (aplmon_suspended) return 0;
     double t0 = M.timer();
     M.current_hits = &M.activity_hits[activity];
     M.current_time = &M.activity_time[activity];
@@ -270,6 +277,7 @@ uint32_t aplmon_enter(int activity) {
 }
 
 uint32_t aplmon_enter_primitive(word left, unsigned left_operand, unsigned token, unsigned right_operand, word right) {
+    if (aplmon_suspended) return 0;
     double t0 = M.timer();
     if (token == TK_LEFT_ARROW) {
         if (is_reference_word(left)) token = (pword(as_pocket(left), REF_FLAGS) & SEL_GROUP) ? AM_SELECTIVE_ASSIGN : AM_INDEXED_ASSIGN;
@@ -286,7 +294,7 @@ uint32_t aplmon_enter_primitive(word left, unsigned left_operand, unsigned token
 }
 
 void aplmon_leave(uint32_t ticket) {
-    if (!M.started) return;
+    if (!M.started || aplmon_suspended) return;
     double t = M.timer();
     M.checkpoint = t;
     if (ticket != M.ticket || !M.current_hits) return;

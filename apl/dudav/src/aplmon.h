@@ -16,6 +16,14 @@ enum aplmon_code : unsigned {
 // Activity numbers with a measuring caller.
 enum aplmon_activity : int { AA_NAME_LOOKUP = 0, AA_SELASSI_PRESCAN = 4, AA_TRADFN_INIT = 5, AA_CONTROL = 15 };
 
+// While set the hooks do nothing: the idiom evaluator's own primitives are
+// the idiom's. The error dispatcher clears it.
+extern bool aplmon_suspended;
+// Callers of the hooks beside the evaluator and the operators: defined-function
+// entry (AA_TRADFN_INIT), name lookup, the selective pre-scan, bracket
+// indexing, stranding and auxiliary-processor calls. A native call (⎕NA)
+// measures itself as aplmon_enter_primitive(left, 0, AM_NA_CALL, 0, right).
+
 // Start of a measured step: its ticket.
 uint32_t aplmon_enter(int activity);
 // Start of a primitive's call on these values (0 for a side with none).

@@ -1,4 +1,5 @@
 // Autocompletion: the prefix at the caret and the candidates that extend it.
+#include "options.h"
 #include "dirscan.h"
 #include "completion.h"
 #include <initializer_list>
@@ -477,11 +478,8 @@ size_t offer_ws_folders(const char32_t* p, size_t pn, completion_sink sink, void
     return offered;
 }
 
-// "AutoComplete\ShowFiles", on unless set to 0.
-bool show_files() {
-    const char16_t* v = config_value(u"AutoComplete\\ShowFiles");
-    return !v || !(v[0] == u'0' && v[1] == 0);
-}
+// "AutoComplete\ShowFiles", read with the other options.
+bool show_files() { return options().completion[6] != 0; }
 
 // File names are compared without case.
 char32_t fold(char32_t c) { return char32_t(char_to_lower(uint32_t(c))); }

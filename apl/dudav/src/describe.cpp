@@ -3,9 +3,19 @@
 // leave out, and every text is cut to the buffer.
 #include "describe.h"
 #include <cstdio>
+#include <cstdlib>
+#include "dfn.h"
+#include "display.h"
+#include "error.h"
+#include "ap.h"
 #include "fnbody.h"
+#include "heap.h"
+#include "linerender.h"
 #include "names.h"
+#include "root.h"
+#include "si.h"
 #include "sysvars.h"
+#include "traverse.h"
 
 namespace {
 
@@ -35,7 +45,195 @@ pocket* space_of_node(pocket* node) {
     return ns && is_namespace_pocket(ns) ? ns : nullptr;
 }
 
+// Appends characters [from, to) of a rendered text, surrogate pairs for
+// characters beyond 16 bits, cut so that the terminator fits.
+size_t append_rendered(char16_t* buf, size_t size, size_t n, const render_text* t, size_t from, size_t to) {
+    if (size == 0) return 0;
+    for (size_t i = from; i < to; i++) {
+        char32_t c = t->c[i];
+        if (c >= 0x10000) {
+            if (n + 2 >= size) break;
+            buf[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            buf[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            if (n + 1 >= size) break;
+            buf[n++] = char16_t(c);
+        }
+    }
+    buf[n] = 0;
+    return n;
+}
+
+size_t append_chars(char16_t* buf, size_t size, size_t n, pocket* chars) {
+    if (!chars || !pocket_is_array(chars)) return n;
+    render_text t = {nullptr, 0, 0};
+    rt_put_chars(&t, chars, false);
+    n = append_rendered(buf, size, n, &t, 0, t.len);
+    free(t.c);
+    return n;
+}
+
+// Runs fn under a recovery point of its own: any error (an interrupt too)
+// is caught, the temporaries and frames it left are dropped, and the answer
+// is false.
+fast_jmp_buf* guard_point = nullptr;
+temps_node* guard_temps = nullptr;
+void guard_error(uint32_t) {
+    if (error_services.session_cancel_input) error_services.session_cancel_input(-7);
+    temps_release_above(guard_temps);
+    fast_longjmp(*guard_point, 1);
+}
+bool guarded(void (*fn)(void*), void* data) {
+    fast_jmp_buf point;
+    fast_jmp_buf* outer_point = guard_point;
+    temps_node* outer_temps = guard_temps;
+    error_hook_fn outer_hook = one_shot_error_hook;
+    temps_node mark;
+    temps_push(&mark, nullptr);
+    guard_point = &point;
+    guard_temps = &mark;
+    one_shot_error_hook = guard_error;
+    const int64_t frames_at = si_frame_count;
+    bool ok = false;
+    if (fast_setjmp(point) == 0) {
+        push_marker_frame();
+        fn(data);
+        one_shot_error_hook = nullptr;
+        ok = true;
+    }
+    while (si_frame_count > frames_at) pop_frame();
+    one_shot_error_hook = outer_hook;
+    guard_point = outer_point;
+    guard_temps = outer_temps;
+    temps_pop(&mark);
+    return ok;
+}
+
+// The display of a derived function or other token pocket, as the session
+// shows it: the held value is converted in place.
+void display_in_slot(void* slot) { display_form_convert(static_cast<word*>(slot)); }
+
+// "Object rep of " and the name of what the value represents, or false.
+bool object_rep_text(pocket* p, char16_t* buf, size_t size, size_t* n) {
+    pocket* name = nullptr;
+    if (is_function_record(p) || is_dfn_record(p)) {
+        name = function_value_node(p);
+    } else if (is_namespace_pocket(p) && (ns_flags(p) & NSF_UNATTACHED)) {
+        word w = pword(p, NS_NAME);
+        name = is_pocket_word(w) ? as_pocket(w) : nullptr;
+    } else {
+        return false;
+    }
+    *n = append(buf, size, *n, u"Object rep of ");
+    if (name && pocket_kind_of(name) == KIND_TREE_NODE) {
+        render_text t = {nullptr, 0, 0};
+        rt_put_symbol_name(&t, name);
+        *n = append_rendered(buf, size, *n, &t, 0, t.len);
+        free(t.c);
+    }
+    return true;
+}
+
+struct class_request {
+    pocket* f;
+    uint32_t cls;
+};
+void read_class(void* data) {
+    auto* r = static_cast<class_request*>(data);
+    r->cls = external_function_class(r->f);
+}
+
+// An external function: its kind, or the declaration of a native one.
+size_t external_function_text(pocket* f, char16_t* buf, size_t size, size_t n) {
+    class_request r{f, 0};
+    if (!guarded(read_class, &r)) return n;
+    if (r.cls == 0) return append(buf, size, n, u"External: AP");
+    if (r.cls == 1 && external_declaration_hook) return append_chars(buf, size, n, external_declaration_hook(f));
+    return n;
+}
+
 }  // namespace
+
+pocket* (*external_declaration_hook)(pocket* f) = nullptr;
+
+size_t function_header_text(pocket* value, char16_t* buf, size_t count) {
+    size_t n = length_of(buf, count);
+    if (!value || count == 0) return n;
+    if (is_function_record(value)) {
+        if (value->flags & FR_LOCKED) return append(buf, count, n, u"Locked");
+        render_text t = {nullptr, 0, 0};
+        body_line_render(&t, value, 0, nullptr);
+        // the header without its locals and its comment
+        size_t end = 0;
+        while (end < t.len && t.c[end] != U';' && t.c[end] != U'⍝') end++;
+        while (end > 0 && t.c[end - 1] == U' ') end--;
+        size_t start = 0;
+        while (start < end && t.c[start] == U' ') start++;
+        n = append_rendered(buf, count, n, &t, start, end);
+        free(t.c);
+        return n;
+    }
+    if (pocket_kind_of(value) != KIND_TOKEN_POCKET && !is_dfn_record(value)) return n;
+    temps_node hold;
+    temps_push(&hold, add_ref(value));
+    if (guarded(display_in_slot, &hold.pocket) && is_pocket_word(hold.pocket))
+        n = append_chars(buf, count, n, as_pocket(hold.pocket));
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return n;
+}
+
+int64_t function_fix_time(pocket* value) {
+    if (!value) return 0;
+    if (is_function_record(value)) return (value->flags & FR_HAS_STAMP) ? int64_t(pword(value, FR_FIX_TIME)) : 0;
+    if (is_dfn_record(value)) return int64_t(pword(value, DW_FIX_TIME));
+    return 0;
+}
+
+size_t function_author_text(char16_t* buf, size_t size, pocket* value) {
+    if (size) buf[0] = 0;
+    if (!value) return 0;
+    word who = is_function_record(value) && (value->flags & FR_HAS_STAMP) ? pword(value, FR_FIXED_BY)
+               : is_dfn_record(value)                                    ? pword(value, DW_FIX_USER)
+                                                                         : 0;
+    return is_pocket_word(who) ? append_chars(buf, size, 0, as_pocket(who)) : 0;
+}
+
+namespace {
+struct size_request {
+    pocket* node;
+    uint64_t size;
+};
+void measure(void* data) {
+    auto* r = static_cast<size_request*>(data);
+    r->size = object_size_of(r->node);
+}
+}  // namespace
+
+int64_t object_size_guarded(pocket* node) {
+    if (!node) return 0;
+    word v = sn_class(node) == NC_SYSTEM ? 0 : sn_value(node);
+    if (sn_class(node) != NC_SYSTEM && !is_pocket_word(v)) return 0;
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY) {
+        // a simple array counts at its narrowest element type
+        squeeze_array(as_pocket(v));
+        v = sn_value(node);
+        return (int64_t(pocket_block_words(as_pocket(v))) + int64_t(pocket_block_words(node))) * 8;
+    }
+    temps_node hold;
+    temps_push(&hold, add_ref(node));
+    size_request r{node, 0};
+    bool ok = guarded(measure, &r);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return ok ? int64_t(r.size) : -1;
+}
+
+bool is_shared_variable(pocket* node) {
+    if (!node || sn_class(node) != NC_VARIABLE || !is_pocket_word(sn_value(node))) return false;
+    pocket* v = as_pocket(sn_value(node));
+    return pocket_kind_of(v) == KIND_PLACEHOLDER && (placeholder_subtype(v) == 2 || placeholder_subtype(v) == 3);
+}
 
 const char16_t* name_class_text(pocket* node) {
     unsigned c = sn_class(node);
@@ -80,14 +278,19 @@ size_t describe_value_type(pocket* node, char16_t* buf, size_t size) {
     case NC_VARIABLE:
     case NC_PROPERTY:
     case NC_SYSTEM:
-        return p && pocket_is_array(p) ? describe_array(p, buf, size) : n;
+        if (!p) return n;
+        if (object_rep_text(p, buf, size, &n)) return n;
+        return pocket_is_array(p) ? describe_array(p, buf, size) : n;
     case NC_FUNCTION:
     case NC_OPERATOR:
     case NC_METHOD:
-        return p && is_function_record(p) && (p->flags & FR_LOCKED) ? append(buf, size, n, u"Locked") : n;
+        if (!p) return n;
+        if (is_external_function(as_word(p))) return external_function_text(p, buf, size, n);
+        return function_header_text(p, buf, size);
     case NC_NAMESPACE:
     case NC_SPACE_LIKE:
     case NC_SPACE_LIKE2:
+        if (p && object_rep_text(p, buf, size, &n)) return n;
         return append(buf, size, n, name_class_text(node));
     default: return n;
     }

@@ -222,6 +222,7 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     if (parallel_in_chunk()) parallel_error_escape(n_in);
     volatile uint32_t n = n_in;
     int reported = 0;
+    aplmon_suspended = false;   // an idiom left by the error measures nothing more
     SERVICE(array_stream_mark_clear);
     if (g_heap.start && g_heap.current != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
     if (!startup_finished) longjmp(startup_recovery_point, 1);

@@ -254,6 +254,25 @@ pocket* build_diagnostic_message(pocket* context, uint32_t n) {
     return result;
 }
 
+// The line of code that holds position (an offset from the code pocket),
+// rendered into t without its outer blanks; false when there is none.
+bool render_code_line(render_text* t, word code, word names, uint64_t position, uint64_t line_hint) {
+    if (!is_pocket_word(code) || !is_pocket_word(names)) return false;
+    pocket* cp = as_pocket(code);
+    uint64_t start, last;
+    if (!code_line_bounds(cp, position, line_hint, &start, &last)) return false;
+    size_t from = t->len;
+    render_token_line(t, code_bytes(cp), as_pocket(names), start, last, 0, false);
+    size_t a = from;
+    while (a < t->len && t->c[a] == ' ') a++;
+    if (a > from) {
+        memmove(t->c + from, t->c + a, (t->len - a) * sizeof(char32_t));
+        t->len -= a - from;
+    }
+    while (t->len > from && t->c[t->len - 1] == ' ') t->len--;
+    return true;
+}
+
 // ---- frame description ----
 // The text is rendered and allocated first; the frame's facts are read after,
 // from the held frame, since the allocation may move every pocket.

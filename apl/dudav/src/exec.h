@@ -204,6 +204,10 @@ struct frame_description {
 extern pocket* (*function_value_node_hook)(pocket* definition);
 void describe_frame(pocket* frame, word code, word names, uint64_t token_offset,
                     frame_description* out);
+// The line of code holding position, appended to t without outer blanks
+// (allocates nothing); false when there is none.
+struct render_text;
+bool render_code_line(render_text* t, word code, word names, uint64_t position, uint64_t line_hint);
 
 // ---- shared with the tokeniser and the evaluator ----
 int tokenise_line();                                    // text in Rarg

@@ -4,6 +4,7 @@
 // Nothing here returns to its caller: each step ends with a jump into the
 // machine, so APL call depth never grows the machine stack. No frame here owns
 // anything with a destructor, and heap pointers are re-read after allocation.
+#include "aplmon.h"
 #include "thread.h"
 #include "fncall.h"
 #include "walkdone.h"
@@ -348,6 +349,7 @@ void trace_result() {
     // a method runs at its class's level of the instance: its names are
     // localised there
     bool in_object = oo_call_level_hook && (ns_flags(current_space()) & NSF_INSTANCE);
+    uint32_t ticket = aplmon_active ? aplmon_enter(AA_TRADFN_INIT) : 0;
     if (in_object) oo_call_level_hook(fn, 0);
     // the template made when the function was fixed spares the header scan
     if (function_template(fn)) localise_from_template();
@@ -369,6 +371,7 @@ void trace_result() {
     PFUNCTION = 0;
     w[CF_LINE] = 1;
     if (body_line_marks(record_body(fn), 0) & BL_MONITOR) monitor_line_start(si_top(), true);
+    if (ticket) aplmon_leave(ticket);
     next_line(0);
 }
 

@@ -2,6 +2,7 @@
 // walker's acceptance test, and the helpers the idiom routines share to run
 // a phrase with its own primitives.
 #include <cstring>
+#include "aplmon.h"
 #include "idiom.h"
 #include "error.h"
 #include "evaluator.h"
@@ -270,7 +271,11 @@ int idiom_ml() { return current_ml(); }
 void idiom_apply(word f) {
     word saved = PFUNCTION;
     PFUNCTION = f;
+    // the idiom's own steps are the idiom's time, not their primitives'
+    bool outer = aplmon_suspended;
+    aplmon_suspended = true;
     apply_function(1);
+    aplmon_suspended = outer;
     PFUNCTION = saved;
     Rarg.pocket = Rslt.pocket;
     Rarg.accessor = 0;

@@ -2,6 +2,7 @@
 // index values, the Boolean cell selection, and the bracket handler that
 // sends X[...] to axis selection or to choose and reach indexing.
 #include <cstring>
+#include "aplmon.h"
 #include "accessor.h"
 #include "error.h"
 #include "evaluator.h"
@@ -457,10 +458,15 @@ void bracket_select() {
         pocket* I = as_pocket(iw);
         word first = static_cast<word*>(pocket_data(I))[0];
         bool reach = is_pocket_word(first) && pocket_kind_of(as_pocket(first)) == KIND_NESTED_ARRAY;
+        uint32_t ticket =
+            aplmon_active ? aplmon_enter_primitive(Larg.pocket, 0, reach ? AM_REACH_INDEX : AM_SIMPLE_INDEX, 0, iw) : 0;
         if (reach) reach_index();
         else choose_or_reach();
+        if (ticket) aplmon_leave(ticket);
     } else {
+        uint32_t ticket = aplmon_active ? aplmon_enter_primitive(Larg.pocket, 0, AM_SIMPLE_INDEX, 0, iw) : 0;
         index_select();
+        if (ticket) aplmon_leave(ticket);
         if (items_read) [[unlikely]] xvar_settle(&Rslt.pocket);
     }
     nested_content_kind(&Rslt.pocket);

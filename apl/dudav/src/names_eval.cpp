@@ -1,6 +1,7 @@
 // Name evaluation: what a name token stands for (a value, a function, an
 // operator or an assignment target) by its symbol entry, and whether the
 // token just read makes the next name a target.
+#include "aplmon.h"
 #include "defop.h"
 #include "fnbody.h"
 #include "accessor.h"
@@ -171,14 +172,8 @@ void parse_is_assign_token() {
 
 // Names of a line are entries of the namespace that was current when it was
 // tokenised; one read in another namespace is looked up again there.
-pocket* relookup_symbol(pocket* symbol) {
-    // read on every name token: a node owned by the current space directly
-    // (or owned by none, which means the current space) needs no resolving
-    pocket* owner = sn_owner_ref(symbol);
-    pocket* here = current_space();
-    if (!owner || owner == here) return symbol;
-    if (is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)) return symbol;
-    if (sn_class(symbol) == NC_SYSTEM || node_owner_space(symbol) == here) return symbol;
+// The search when the node is not the current space's own.
+static pocket* resolve_symbol(pocket* symbol) {
     word tree = root_slot(RS_CURRENT_TREE);
     if (pocket* known = name_cache_find(symbol, tree, g_code_epoch)) return known;
     uint64_t epoch = g_code_epoch;
@@ -187,6 +182,24 @@ pocket* relookup_symbol(pocket* symbol) {
     // a link's target may change under it: only a plain answer is kept
     if (again == last_found_node) name_cache_note(symbol, tree, again, epoch);
     return again;
+}
+
+pocket* relookup_symbol(pocket* symbol) {
+    // read on every name token: a node owned by the current space directly
+    // (or owned by none, which means the current space) needs no resolving
+    pocket* owner = sn_owner_ref(symbol);
+    pocket* here = current_space();
+    if (!owner || owner == here) return symbol;
+    if (is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)) return symbol;
+    if (sn_class(symbol) == NC_SYSTEM || node_owner_space(symbol) == here) return symbol;
+    // only a real search is measured: the checks above cost less than a clock read
+    if (aplmon_active) [[unlikely]] {
+        uint32_t ticket = aplmon_enter(AA_NAME_LOOKUP);
+        pocket* found = resolve_symbol(symbol);
+        aplmon_leave(ticket);
+        return found;
+    }
+    return resolve_symbol(symbol);
 }
 
 // A niladic function about to run alone as a dfn statement: its value is the

@@ -409,7 +409,11 @@ static int right_paren() {
     bool target = assign_target_pending;
     // anything but a list of names selects parts of one: inside, names are values
     bool selective = target && !plain_name_target(cursor());
-    if (selective && !selassi_begin(cursor(), line_first_token(), token_base())) target = false;
+    if (selective) {
+        uint32_t ticket = aplmon_active ? aplmon_enter(AA_SELASSI_PRESCAN) : 0;
+        if (!selassi_begin(cursor(), line_first_token(), token_base())) target = false;
+        if (ticket) aplmon_leave(ticket);
+    }
     push_paren_frame(1);
     if (selective && target) pword(si_top(), EF_UNSET) |= SELASSI_GROUP_CELL;
     // the statement-start reset inside the parentheses; a pending target

@@ -15,6 +15,8 @@ int show_status_on_error = -1;
 namespace {
 
 int64_t channel_mask = -1;       // not read yet
+host_output_text_fn host_output = nullptr;
+char16_t module_name[256];
 constexpr size_t LINE_UNITS = 2048;  // a formatted line, as the window takes it
 
 size_t widen(const char* in, char16_t* out, size_t cap) {
@@ -55,7 +57,19 @@ void to_standard_error(const char16_t* text) {
     fflush(stderr);
 }
 
+// The program's file name as the host callback is given it, read once.
+const char16_t* program_module_name() {
+    if (module_name[0]) return module_name;
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    path[n > 0 ? n : 0] = 0;
+    widen(path, module_name, 256);
+    return module_name;
+}
+
 }  // namespace
+
+extern "C" void Tavrel_InstallOutputTextFn(host_output_text_fn fn) { host_output = fn; }
 
 int status_channel_enabled(uint32_t channel) {
     if (channel_mask < 0) channel_mask = uint32_t(option_int(u"StatusFlags", 7));
@@ -67,6 +81,7 @@ void status_mask_forget() { channel_mask = -1; }
 int status_append(const char16_t* text, uint32_t channel) {
     if (status_window_hook) status_window_hook(text, channel);
     if (status_remote_hook && !(channel & STATUS_NOT_REMOTE)) status_remote_hook(text, channel);
+    if (host_output) host_output(program_module_name(), text, channel);
     // Without a session window no Status window can exist: every enabled
     // line is a console diagnostic.
     if (!status_window_hook) to_standard_error(text);

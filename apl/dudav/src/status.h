@@ -31,6 +31,11 @@ extern void (*status_window_hook)(const char16_t* text, uint32_t channel);
 // The remote development client, while one is attached.
 extern void (*status_remote_hook)(const char16_t* text, uint32_t channel);
 
+// A host program that loaded the interpreter gets every line written:
+// the program's file name (at most 255 units), the text, the channel word.
+using host_output_text_fn = void (*)(const char16_t* module, const char16_t* text, uint32_t channel);
+extern "C" void Tavrel_InstallOutputTextFn(host_output_text_fn fn);
+
 extern int show_status_on_error;  // opening the Status window on a write
 void toggle_show_status_on_error();
 // Forgets the mask so that the next write reads "StatusFlags" again (tests).

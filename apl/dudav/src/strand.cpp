@@ -3,6 +3,7 @@
 // value, so a strand of n items costs one allocation.
 #include <cstring>
 #include <initializer_list>
+#include "aplmon.h"
 #include "accessor.h"
 #include "decquad.h"
 #include "dfn.h"
@@ -223,6 +224,7 @@ void strand_join(int left_is_item, int right_is_item, int lookahead) {
         signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
     if (strand_context && pocket_kind_of(as_pocket(Rslt.pocket)) == KIND_ASSIGN_REF)
         signal_error(ERR_SYNTAX, 0, 0, "parse", __LINE__);
+    uint32_t ticket = aplmon_active ? aplmon_enter_primitive(Rslt.pocket, 0, AM_STRANDING, 0, Larg.pocket) : 0;
     uint32_t mask = 0;
     uint64_t total = 0;
     account(as_pocket(Rslt.pocket), left_is_item, mask, total);
@@ -270,4 +272,5 @@ void strand_join(int left_is_item, int right_is_item, int lookahead) {
     temps_pop(&result);
     Rslt.pocket = result.pocket;
     value_is_item = 0;
+    if (ticket) aplmon_leave(ticket);
 }

@@ -1,0 +1,307 @@
+// State-indicator lines handed to a sink, walked under an error trap of the
+// walk's own, and the message, stack and source texts of an error report.
+// Lines are rendered outside the heap, so the frames read stay where they are.
+#include "sitext.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "dfn.h"
+#include "dfntrace.h"
+#include "tracestep.h"
+#include "dmx.h"
+#include "error.h"
+#include "exec.h"
+#include "fnbody.h"
+#include "fncall.h"
+#include "heap.h"
+#include "linerender.h"
+#include "names.h"
+#include "nspath.h"
+#include "root.h"
+#include "si.h"
+
+namespace {
+
+constexpr size_t LINE_TEXT_MAX = 255;   // units of a frame's line text
+constexpr size_t NAME_UNITS_MAX = 255;
+
+render_text line = {nullptr, 0, 0};
+
+fast_jmp_buf* walk_point = nullptr;
+temps_node* walk_temps = nullptr;
+uint32_t walk_error = 0;
+
+void walk_error_hook(uint32_t n) {
+    if (error_services.session_cancel_input) error_services.session_cancel_input(-7);
+    temps_release_above(walk_temps);
+    walk_error = n ? n : ERR_DOMAIN;
+    fast_longjmp(*walk_point, 1);
+}
+
+// Characters from..len of t as UTF-16 into out (size cells, terminated).
+size_t to_utf16(const render_text* t, size_t from, char16_t* out, size_t size) {
+    size_t n = 0;
+    if (!size) return 0;
+    for (size_t i = from; i < t->len; i++) {
+        char32_t c = t->c[i];
+        if (c >= 0x10000) {
+            if (n + 2 >= size) break;
+            out[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            if (n + 1 >= size) break;
+            out[n++] = char16_t(c);
+        }
+    }
+    out[n] = 0;
+    return n;
+}
+
+// The level's name, with its namespace path when asked and it fits.
+void put_level_name(pocket* node, bool qualify) {
+    if (!node) return;
+    char16_t path[TEXT_WALK_UNITS];
+    if (qualify && write_qualified_name(node, path, TEXT_WALK_UNITS) <= TEXT_WALK_UNITS) {
+        rt_put16(&line, path);
+        return;
+    }
+    rt_put_symbol_name(&line, node);
+}
+
+// One blank, then the line text cut at its limit.
+void put_line_suffix(size_t from) {
+    if (line.len > from + LINE_TEXT_MAX) line.len = from + LINE_TEXT_MAX;
+}
+
+int hand_over(text_walk* d) {
+    if (d->text && d->size) to_utf16(&line, 0, d->text, d->size);
+    d->line_number = d->line_count++;
+    return d->sink ? d->sink(d) : 1;
+}
+
+void put_position(int64_t n, bool suspended) {
+    rt_put(&line, '[');
+    rt_put_integer(&line, n);
+    rt_put(&line, ']');
+    rt_put(&line, suspended ? '*' : ' ');
+}
+
+int function_frame_line(si_level* l, void* user) {
+    text_walk* d = static_cast<text_walk*>(user);
+    pocket* f = l->frame;
+    line.len = 0;
+    put_level_name(level_name_node(f), d->flags & TW_QUALIFY);
+    int64_t n = level_line_number(l);
+    put_position(n, l->suspended);
+    rt_put(&line, ' ');
+    word fn = pword(f, CF_FUNCTION);
+    if (is_pocket_word(fn) && is_function_record(as_pocket(fn))) {
+        pocket* r = as_pocket(fn);
+        if (record_source_hidden(r)) {
+            rt_put_ascii(&line, "[Locked]");
+        } else if (n >= 0 && uint64_t(n) < body_line_count(record_body(r))) {
+            size_t from = line.len;
+            body_line_render(&line, r, unsigned(n), nullptr);
+            put_line_suffix(from);
+        }
+    }
+    return hand_over(d);
+}
+
+// Whether the dfn's braces stand on different lines of a function's body.
+bool multi_line_dfn(pocket* f) {
+    if (!is_dfn_frame(f) || !is_pocket_word(pword(f, DW_CODE))) return false;
+    pocket* code = as_pocket(pword(f, DW_CODE));
+    if (pocket_kind_of(code) != KIND_NOREF_14) return false;
+    uint64_t close = dfn_closing_segment(f);
+    return close && table_binary_search(code, pword(f, DW_OPEN)) != table_binary_search(code, close);
+}
+
+int dfn_frame_line(si_level* l, void* user) {
+    text_walk* d = static_cast<text_walk*>(user);
+    pocket* f = l->frame;
+    line.len = 0;
+    if (!multi_line_dfn(f)) {
+        rt_put_ascii(&line, "{ Single-Line Dfn }");
+        return hand_over(d);
+    }
+    pocket* node = level_name_node(f);
+    if (!node) node = dfn_written_name(f);
+    put_level_name(node, d->flags & TW_QUALIFY);
+    put_position(l->suspended ? ::dfn_frame_line(f) : level_line_number(l), l->suspended);
+    rt_put(&line, ' ');
+    size_t from = line.len;
+    if (render_code_line(&line, l->code, l->names, l->cursor == NO_CURSOR ? 0 : l->cursor, 0)) put_line_suffix(from);
+    return hand_over(d);
+}
+
+}  // namespace
+
+int si_text_walk(text_walk* d) {
+    d->line_count = 0;
+    d->error_code = 0;
+    fast_jmp_buf point;
+    fast_jmp_buf* outer_point = walk_point;
+    temps_node* outer_temps = walk_temps;
+    error_hook_fn outer_hook = one_shot_error_hook;
+    temps_node mark;
+    temps_push(&mark, nullptr);
+    walk_point = &point;
+    walk_temps = &mark;
+    walk_error = 0;
+    one_shot_error_hook = walk_error_hook;
+    const int64_t frames_at = si_frame_count;
+    if (fast_setjmp(point) == 0) {
+        // the walk's own frames lie above the ones it lists
+        push_space_frame();
+        push_marker_frame();
+        d->flags |= TW_START;
+        d->line_number = -1;
+        int go_on = d->sink ? d->sink(d) : 1;
+        d->flags &= ~TW_START;
+        if (go_on) si_walk(function_frame_line, dfn_frame_line, nullptr, d);
+        one_shot_error_hook = nullptr;
+    } else {
+        d->error_code = walk_error;
+    }
+    while (si_frame_count > frames_at) pop_frame();
+    one_shot_error_hook = outer_hook;
+    walk_point = outer_point;
+    walk_temps = outer_temps;
+    temps_pop(&mark);
+    return d->error_code ? -1 : 0;
+}
+
+uint32_t call_with_text_buffer(text_walk_sink sink, uintptr_t sink_data, uintptr_t user) {
+    char16_t buffer[TEXT_WALK_UNITS];
+    text_walk d{};
+    d.sink = sink;
+    d.sink_data = sink_data;
+    d.text = buffer;
+    d.size = TEXT_WALK_UNITS;
+    d.flags = TW_QUALIFY;
+    d.user = user;
+    // the heap's debug checks would report the walk's own frames
+    uint32_t checks = g_debug_flags;
+    g_debug_flags = 0;
+    si_text_walk(&d);
+    g_debug_flags = checks;
+    return d.error_code;
+}
+
+uint32_t call_with_text_buffer_plain(text_walk_sink sink, uintptr_t user) {
+    return call_with_text_buffer(sink, 0, user);
+}
+
+// ---- the error report ----
+namespace {
+
+// The innermost frame that runs a function: a defined function's or a
+// dfn's; null when a session or immediate level comes first.
+pocket* innermost_function_frame() {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (is_dfn_frame(f)) return f;
+        if (frame_class_of(f) == FC_BASE) return nullptr;
+        if (frame_class_of(f) != FC_CONTEXT) continue;
+        unsigned k = frame_kind(f);
+        if (k == CK_SUSPENDED || k == CK_PENDENT) return f;
+        if (k == CK_SESSION || k == CK_IMMEDIATE) return nullptr;
+    }
+    return nullptr;
+}
+
+pocket* frame_function_record(pocket* f) {
+    if (!f || is_dfn_frame(f)) return nullptr;
+    word fn = pword(f, CF_FUNCTION);
+    return is_pocket_word(fn) && is_function_record(as_pocket(fn)) ? as_pocket(fn) : nullptr;
+}
+
+char16_t* text_of_line(size_t from = 0) {
+    size_t cells = 2 * (line.len - from) + 1;
+    auto* s = static_cast<char16_t*>(malloc(cells * sizeof(char16_t)));
+    if (s) to_utf16(&line, from, s, cells);
+    return s;
+}
+
+int stack_entry(si_level* l, void* user) {
+    pocket* f = l->frame;
+    pocket* node = level_name_node(f);
+    if (!node && is_dfn_frame(f)) node = dfn_written_name(f);
+    if (node) put_level_name(node, true);
+    int64_t n = is_dfn_frame(f) && l->suspended ? ::dfn_frame_line(f) : level_line_number(l);
+    rt_put(&line, '[');
+    rt_put_integer(&line, n);
+    rt_put_ascii(&line, "]\r\n");
+    ++*static_cast<int64_t*>(user);
+    return 1;
+}
+
+}  // namespace
+
+char16_t* error_report_message(uint32_t n) {
+    line.len = 0;
+    const char16_t* text = error_message_text(n);
+    char number[32];
+    snprintf(number, sizeof number, "Error %u", n);
+    bool known = text && text[0];
+    pocket* f = innermost_function_frame();
+    pocket* fn = frame_function_record(f);
+    pocket* node = fn ? level_name_node(f) : nullptr;
+    if (node) {
+        rt_put_ascii(&line, "Function \"");
+        size_t from = line.len;
+        rt_put_symbol_name(&line, node);
+        if (line.len > from + NAME_UNITS_MAX) line.len = from + NAME_UNITS_MAX;
+        rt_put_ascii(&line, known ? "\" caused a \"" : "\" caused an ");
+    }
+    if (known) rt_put16(&line, text);
+    else rt_put_ascii(&line, number);
+    if (node) {
+        if (known) rt_put(&line, '"');
+        rt_put_ascii(&line, " on line ");
+        rt_put_integer(&line, int64_t(pword(f, CF_LINE)));
+    }
+    return text_of_line();
+}
+
+char16_t* error_report_stack() {
+    line.len = 0;
+    int64_t entries = 0;
+    si_walk(stack_entry, stack_entry, nullptr, &entries);
+    if (!entries) {
+        line.len = 0;
+        rt_put_ascii(&line, "Stack not available.\r\n On line zero of a function?\r\n Error has been []Signalled?");
+    }
+    return text_of_line();
+}
+
+char16_t* error_report_source() {
+    line.len = 0;
+    pocket* fn = frame_function_record(innermost_function_frame());
+    if (!fn) {
+        rt_put_ascii(&line, "Source not available (On line zero of a function?)\r\n");
+        return text_of_line();
+    }
+    if (!record_source_hidden(fn)) {
+        unsigned count = body_line_count(record_body(fn));
+        for (unsigned i = 0; i < count; i++) {
+            body_line_render(&line, fn, i, nullptr);
+            rt_put_ascii(&line, "\r\n");
+        }
+    }
+    if (!line.len) rt_put_ascii(&line, "Source not available\r\n");
+    return text_of_line();
+}
+
+void error_report_build(error_report* r, uint32_t n) {
+    r->message = error_report_message(n);
+    r->stack = error_report_stack();
+    r->source = error_report_source();
+}
+
+void error_report_free(error_report* r) {
+    free(r->message);
+    free(r->stack);
+    free(r->source);
+    r->message = r->stack = r->source = nullptr;
+}

@@ -1,0 +1,38 @@
+// The interpreter's one idle wait: a wake from another thread, a posted
+// semaphore and a passed deadline each end it; wakes posted while the
+// interpreter was busy end the next wait at once and are taken together.
+#include <gtest/gtest.h>
+#include <thread>
+#include "idlewait.h"
+
+TEST(IdleWake, EachSourceEndsTheWait) {
+    int s = wait_semaphore_new();
+    ASSERT_GE(s, 0);
+    int set[1] = {s};
+    wait_semaphore_take(wake_semaphore());   // nothing left from earlier tests
+
+    // a deadline already passed: no sleep
+    uint64_t t0 = monotonic_ms();
+    EXPECT_EQ(idle_wait(set, 1, t0 > 0 ? t0 : 1), -1);
+
+    // a wake from another thread while the wait sleeps
+    std::thread waker([] { wait_semaphore_post(wake_semaphore()); });
+    EXPECT_EQ(idle_wait(set, 1, monotonic_ms() + 10000), -2);
+    waker.join();
+
+    // a semaphore of the wait: its index, the post left for its owner
+    wait_semaphore_post(s);
+    EXPECT_EQ(idle_wait(set, 1, monotonic_ms() + 10000), 0);
+    EXPECT_TRUE(wait_semaphore_take(s));
+    EXPECT_FALSE(wait_semaphore_take(s));
+
+    // two wakes while busy: the next wait returns at once, the one after
+    // sleeps to its deadline (the wakes were taken together)
+    wait_semaphore_post(wake_semaphore());
+    wait_semaphore_post(wake_semaphore());
+    EXPECT_EQ(idle_wait(set, 1, monotonic_ms() + 10000), -2);
+    uint64_t before = monotonic_ms();
+    EXPECT_EQ(idle_wait(set, 1, before + 20), -1);
+    EXPECT_GE(monotonic_ms(), before + 20);
+    wait_semaphore_close(s);
+}
