@@ -12,6 +12,9 @@
 //                      to the runner; the case then expects no output lines
 // A runner switch --prelude=LINE puts LINE before every case's input (cases
 // fed through a pipe for interrupts excepted); the line must print nothing.
+//   ⍝ private          runs in a fresh working folder of its own, removed
+//                      afterwards: files named without a folder cannot meet
+//                      those of a parallel run of the same transcript
 //   ⍝ plain            skipped when extra switches are given: for cases whose
 //                      allocation count makes the relocation run take minutes
 //   ⍝ interrupt SECS   the input comes on a pipe kept open; the lines before a
@@ -42,6 +45,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -56,9 +60,19 @@ struct test_case {
     bool no_stderr = false;
     double interrupt_after = -1;  // seconds; below 0 when the case sends none
     bool ready = false;           // each SIGINT waits for the ready file too
+    bool private_dir = false;     // runs in a working folder of its own
     std::string input, expected;
     int line = 0;
 };
+
+static int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
+
+// A case's private folder and everything the case left in it.
+static void remove_tree(const char* path) {
+    nftw(path, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 static const std::string CASE = "\xe2\x8d\x9d case ";  // "⍝ case "
 static const std::string DIR = "\xe2\x8d\x9d ";         // "⍝ "
@@ -114,6 +128,7 @@ static std::vector<test_case> parse(const char* path) {
             else if (key == "plain") c.plain = true;
             else if (key == "interrupt") c.interrupt_after = atof(rest.c_str());
             else if (key == "ready") c.ready = true;
+            else if (key == "private") c.private_dir = true;
             else { std::cerr << path << ":" << n << ": unknown directive " << key << "\n"; exit(2); }
             continue;
         }
@@ -242,11 +257,14 @@ int main(int argc, char** argv) {
         bool interrupting = c.interrupt_after >= 0;
         std::string ready_path = std::string(tmpl) + ".ready";
         unlink(ready_path.c_str());
+        char work[] = "/tmp/transcript_dirXXXXXX";
+        if (c.private_dir && !mkdtemp(work)) { perror("mkdtemp"); return 2; }
         int outp[2], errp[2], inp[2] = {-1, -1};
         if (pipe(outp) || pipe(errp) || (interrupting && pipe(inp))) { perror("pipe"); return 2; }
         pid_t pid = fork();
         if (pid == 0) {
             signal(SIGPIPE, SIG_DFL);
+            if (c.private_dir && chdir(work) != 0) { perror("chdir"); _exit(127); }
             dup2(outp[1], 1);
             dup2(errp[1], 2);
             if (!c.stdout_path.empty()) {
@@ -307,6 +325,7 @@ int main(int argc, char** argv) {
         int status = 0;
         waitpid(pid, &status, 0);
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (c.private_dir) remove_tree(work);
         std::string expected_err;
         for (auto& l : c.stderr_lines) expected_err += l + "\n";
         bool ok = in_time && out == c.expected && code == c.exit_code &&
