@@ -15,6 +15,7 @@
 #include "startup.h"
 #include "../../com/leave.h"
 #include "../../gui/gui_model.h"
+#include "../../interop/native_calls.h"
 #include "../../session/config_lookup.h"
 #include "../../session/link_questions.h"
 #include "../../session/session_commands.h"
@@ -37,6 +38,7 @@ void install_process_services() {
     cmdline_install();
     gui_install();
     net_bridge_install();
+    native_calls_install();
     session_commands_install();
     link_questions_install();
     error_services.console_mode_restore = console_mode_restore;

@@ -3,6 +3,7 @@
 // the arguments as array streams over the task channel; the dispatcher of
 // every external function object and the check of what it returns.
 #include "ap.h"
+#include "native_hooks.h"
 #include "isolate.h"
 #include <cerrno>
 #include <climits>
@@ -555,8 +556,9 @@ void external_call_dispatch() {
     switch (uint32_t(ints_of(numbers)[EFN_KIND])) {
         case ECK_AUX_PROCESSOR: ap_call(); break;
         case ECK_TASK: isolate_task_call(); break;
-        // native libraries, COM, GUI methods and .NET members have no
-        // objects of this kind in this build
+        case ECK_NATIVE: native_function_call(); break;
+        // COM, GUI methods and .NET members have no objects of this kind in
+        // this build
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     }
     if (is_pocket_word(Rslt.pocket)) external_result_check(Rslt.pocket);

@@ -1,0 +1,701 @@
+// The call of a native external function: the compiled item list and call
+// interface made once by ⎕NA, and at each call the conversion of the right
+// argument into native values and buffers, the guarded call, and the
+// conversion of the result and output arguments back into arrays.
+#include "na_call.h"
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ffi.h>
+#include "ap.h"
+#include "decquad.h"
+#include "elemread.h"
+#include "error.h"
+#include "heap.h"
+#include "na_text.h"
+#include "op.h"
+#include "root.h"
+#include "text.h"
+
+thread_local int na_last_error = 0;
+
+namespace {
+
+constexpr const char* SRC = "quadna";
+constexpr uint32_t ERR_TRANSLATION = 92;
+constexpr int MAX_ITEMS = 4096;     // as the parse pool
+constexpr int MAX_ARGS = 255;
+constexpr int MAX_BUFFERS = 63;
+constexpr int MAX_DEPTH = 64;       // nesting of an argument's arrays
+constexpr double WHOLE_TOLERANCE = 1e-14;
+
+word* items_of(pocket* p) { return static_cast<word*>(pocket_data(p)); }
+
+// ---- compiling ----
+
+void flatten(const na_item* it, na_flat_item* out, int* n) {
+    if (*n >= MAX_ITEMS) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    na_flat_item& f = out[(*n)++];
+    f = {};
+    f.type = it->type;
+    f.mark = uint8_t(it->mark);
+    f.direction = uint8_t(it->direction);
+    f.array = uint8_t(it->array);
+    f.width = it->width;
+    f.count = it->count;
+    f.code = uint8_t(na_type_code(it->type, it->width));
+    for (const na_item* m = it->members; m; m = m->next) {
+        f.members++;
+        flatten(m, out, n);
+    }
+}
+
+ffi_type* integer_type(bool is_signed, uint32_t width) {
+    switch (width) {
+    case 1: return is_signed ? &ffi_type_sint8 : &ffi_type_uint8;
+    case 2: return is_signed ? &ffi_type_sint16 : &ffi_type_uint16;
+    case 4: return is_signed ? &ffi_type_sint32 : &ffi_type_uint32;
+    default: return is_signed ? &ffi_type_sint64 : &ffi_type_uint64;
+    }
+}
+
+// How a value of the item travels in an argument word.
+ffi_type* passing_type(const na_flat_item& f) {
+    if (f.direction) return &ffi_type_pointer;
+    switch (f.type) {
+    case u'I': return integer_type(true, f.width);
+    case u'C': case u'T': case u'U': return integer_type(false, f.width);
+    case u'F': return f.width == 4 ? &ffi_type_float : &ffi_type_double;
+    default: return &ffi_type_pointer;   // P, and D, J and structures by address
+    }
+}
+
+ffi_type* result_type(const na_flat_item& f) {
+    switch (f.type) {
+    case u'I': return integer_type(true, f.width);
+    case u'F': return f.width == 4 ? &ffi_type_float : &ffi_type_double;
+    case u'P': return &ffi_type_pointer;
+    default: return integer_type(false, f.width);
+    }
+}
+
+// Call interfaces by signature, made once and kept for the process.
+struct cif_entry {
+    char key[MAX_ARGS + 2];
+    ffi_cif* cif;
+};
+constexpr int CIF_CACHE = 512;   // tuned: distinct signatures kept
+cif_entry cifs[CIF_CACHE];
+int cif_count;
+
+char type_key(ffi_type* t) {
+    static ffi_type* const all[] = {&ffi_type_void, &ffi_type_sint8, &ffi_type_uint8, &ffi_type_sint16,
+                                    &ffi_type_uint16, &ffi_type_sint32, &ffi_type_uint32, &ffi_type_sint64,
+                                    &ffi_type_uint64, &ffi_type_float, &ffi_type_double, &ffi_type_pointer};
+    for (unsigned i = 0; i < sizeof all / sizeof all[0]; i++)
+        if (all[i] == t) return char('a' + i);
+    return '?';
+}
+
+ffi_cif* make_cif(ffi_type* result, ffi_type** args, unsigned n) {
+    char key[MAX_ARGS + 2];
+    key[0] = type_key(result);
+    for (unsigned i = 0; i < n; i++) key[i + 1] = type_key(args[i]);
+    key[n + 1] = 0;
+    for (int i = 0; i < cif_count; i++)
+        if (!strcmp(cifs[i].key, key)) return cifs[i].cif;
+    auto* cif = static_cast<ffi_cif*>(malloc(sizeof(ffi_cif)));
+    auto** types = static_cast<ffi_type**>(malloc(sizeof(ffi_type*) * (n ? n : 1)));
+    if (!cif || !types) {
+        free(cif);
+        free(types);
+        signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
+    }
+    memcpy(types, args, sizeof(ffi_type*) * n);
+    if (ffi_prep_cif(cif, FFI_DEFAULT_ABI, n, result, types) != FFI_OK) {
+        free(cif);
+        free(types);
+        signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    }
+    if (cif_count < CIF_CACHE) {
+        memcpy(cifs[cif_count].key, key, n + 2);
+        cifs[cif_count++].cif = cif;
+    }
+    return cif;
+}
+
+bool has_callback_or_stream(const na_item* it) {
+    for (; it; it = it->next)
+        if (it->type == u'A' || it->type == u'Z' || it->type == u'p' || it->type == u'∇' ||
+            has_callback_or_stream(it->members))
+            return true;
+    return false;
+}
+
+// ---- a cursor over the simple elements of an argument, in ravel order ----
+
+struct leaf_cursor {
+    pocket* arrays[MAX_DEPTH];
+    uint64_t next[MAX_DEPTH], end[MAX_DEPTH];
+    int top;
+};
+
+void cursor_open(leaf_cursor* c, pocket* p, int64_t single) {
+    c->top = 0;
+    c->arrays[0] = p;
+    c->next[0] = single < 0 ? 0 : uint64_t(single);
+    c->end[0] = single < 0 ? pocket_element_count(p) : uint64_t(single) + 1;
+}
+
+// The next simple element: its array and index; false at the end.
+bool cursor_next(leaf_cursor* c, pocket** array, uint64_t* index) {
+    while (c->top >= 0) {
+        int t = c->top;
+        if (c->next[t] == c->end[t]) {
+            c->top--;
+            continue;
+        }
+        pocket* p = c->arrays[t];
+        uint64_t i = c->next[t]++;
+        if (pocket_kind_of(p) != KIND_NESTED_ARRAY) {
+            *array = p;
+            *index = i;
+            return true;
+        }
+        word w = items_of(p)[i];
+        if (!is_pocket_word(w) || !pocket_is_array(as_pocket(w))) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        if (t + 1 >= MAX_DEPTH) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        c->top = t + 1;
+        c->arrays[t + 1] = as_pocket(w);
+        c->next[t + 1] = 0;
+        c->end[t + 1] = pocket_element_count(as_pocket(w));
+    }
+    return false;
+}
+
+uint64_t leaf_count(pocket* p, int64_t single) {
+    leaf_cursor c;
+    cursor_open(&c, p, single);
+    pocket* a;
+    uint64_t i, n = 0;
+    while (cursor_next(&c, &a, &i)) n++;
+    return n;
+}
+
+// ---- one element in: APL value to native bytes ----
+
+bool is_char_array(pocket* p) { return element_type_table[pocket_type(p)].class_bits & ETC_CHAR; }
+
+uint32_t leaf_char(pocket* p, uint64_t i) {
+    if (!is_char_array(p)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    return element_char(pocket_data(p), pocket_type(p), i);
+}
+
+// A whole number within the limits; a float within the tolerance of one.
+bool whole_value(pocket* p, uint64_t i, long double lo, long double hi, int64_t* s, uint64_t* u) {
+    unsigned t = pocket_type(p);
+    long double v;
+    switch (t) {
+    case ET_BOOLEAN: case ET_INT8: case ET_INT16: case ET_INT32: case ET_INT64: {
+        int64_t x = element_int(pocket_data(p), t, i);
+        if (x < lo || x > hi) return false;
+        *s = x;
+        *u = uint64_t(x);
+        return true;
+    }
+    case ET_FLOAT64: v = static_cast<const double*>(pocket_data(p))[i]; break;
+    case ET_DECF_DPD: {
+        decQuad d;
+        memcpy(&d, static_cast<const char*>(pocket_data(p)) + 16 * i, 16);
+        if (!dq_is_finite(d)) return false;
+        decQuad r = dq_round_integral(d);
+        if (dq_compare(r, d) != 0) return false;
+        if (dq_is_negative(r) && !dq_is_zero(r)) {
+            if (!dq_integral_to_int64(r, s) || *s < lo) return false;
+            *u = uint64_t(*s);
+            return true;
+        }
+        if (!dq_integral_to_uint64(r, u) || (long double)(*u) > hi) return false;
+        *s = int64_t(*u);
+        return true;
+    }
+    default: return false;
+    }
+    if (!std::isfinite(double(v))) return false;
+    long double r = roundl(v);
+    if (fabsl(v - r) > WHOLE_TOLERANCE * (fabsl(r) > 1 ? fabsl(r) : 1)) return false;
+    if (r < lo || r > hi) return false;
+    if (r < 0) *s = int64_t(r), *u = uint64_t(*s);
+    else *u = uint64_t(r), *s = int64_t(*u);
+    return true;
+}
+
+double leaf_double(pocket* p, uint64_t i) {
+    unsigned t = pocket_type(p);
+    if (t == ET_DECF_DPD) {
+        decQuad d;
+        memcpy(&d, static_cast<const char*>(pocket_data(p)) + 16 * i, 16);
+        return dq_to_double(d);
+    }
+    if (t == ET_CMPX) {
+        const double* z = static_cast<const double*>(pocket_data(p)) + 2 * i;
+        if (z[1] != 0) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        return z[0];
+    }
+    if (!(element_type_table[t].class_bits & ETC_NUMERIC)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    return element_double(pocket_data(p), t, i, 0);
+}
+
+void store_element(unsigned code, pocket* p, uint64_t i, uint8_t* dst) {
+    int64_t s;
+    uint64_t u;
+    auto whole = [&](long double lo, long double hi) {
+        if (is_char_array(p) || !whole_value(p, i, lo, hi, &s, &u)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    };
+    switch (code) {
+    case 0: {
+        uint32_t c = leaf_char(p, i);
+        if (c > 0xFF) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        *dst = uint8_t(c);
+        return;
+    }
+    case 3: {
+        uint32_t c = leaf_char(p, i);
+        if (c > 0xFFFF) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        uint16_t v = uint16_t(c);
+        memcpy(dst, &v, 2);
+        return;
+    }
+    case 6: {
+        uint32_t c = leaf_char(p, i);
+        memcpy(dst, &c, 4);
+        return;
+    }
+    case 1: whole(-128, 127); *dst = uint8_t(s); return;
+    case 2: whole(0, 255); *dst = uint8_t(u); return;
+    case 4: { whole(-32768, 32767); int16_t v = int16_t(s); memcpy(dst, &v, 2); return; }
+    case 5: { whole(0, 65535); uint16_t v = uint16_t(u); memcpy(dst, &v, 2); return; }
+    case 7: { whole(-2147483648.0L, 2147483647.0L); int32_t v = int32_t(s); memcpy(dst, &v, 4); return; }
+    case 8: { whole(0, 4294967295.0L); uint32_t v = uint32_t(u); memcpy(dst, &v, 4); return; }
+    case 12: whole(-9223372036854775808.0L, 9223372036854775807.0L); memcpy(dst, &s, 8); return;
+    case 13: whole(0, 18446744073709551615.0L); memcpy(dst, &u, 8); return;
+    case 9: { float v = float(leaf_double(p, i)); memcpy(dst, &v, 4); return; }
+    case 10: { double v = leaf_double(p, i); memcpy(dst, &v, 8); return; }
+    case 14: {
+        double z[2] = {0, 0};
+        if (pocket_type(p) == ET_CMPX) memcpy(z, static_cast<const double*>(pocket_data(p)) + 2 * i, 16);
+        else z[0] = leaf_double(p, i);
+        memcpy(dst, z, 16);
+        return;
+    }
+    case 15: {
+        decQuad d;
+        unsigned t = pocket_type(p);
+        if (t == ET_DECF_DPD) memcpy(&d, static_cast<const char*>(pocket_data(p)) + 16 * i, 16);
+        else if (t != ET_FLOAT64 && !is_char_array(p) && t != ET_CMPX)
+            d = dq_from_int64(element_int(pocket_data(p), t, i));
+        else d = dq_from_double(leaf_double(p, i));
+        memcpy(dst, &d, 16);
+        return;
+    }
+    default: signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    }
+}
+
+// ---- the buffers of one call ----
+
+void* buffers[MAX_BUFFERS];
+int buffer_count;
+error_hook_fn outer_hook;
+
+void free_buffers() {
+    while (buffer_count > 0) free(buffers[--buffer_count]);
+}
+void call_abandoned(uint32_t code) {
+    free_buffers();
+    error_hook_fn h = outer_hook;
+    outer_hook = nullptr;
+    if (h) h(code);
+}
+
+uint8_t* new_buffer(uint64_t bytes) {
+    if (buffer_count == MAX_BUFFERS) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    void* b = calloc(1, bytes ? bytes : 1);
+    if (!b) signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
+    buffers[buffer_count++] = b;
+    return static_cast<uint8_t*>(b);
+}
+
+// ---- items ----
+
+na_flat_item items[MAX_ITEMS];
+
+// The index of the item after the subtree of item k.
+int subtree_end(int k) {
+    int end = k + 1;
+    for (unsigned m = 0; m < items[k].members; m++) end = subtree_end(end);
+    return end;
+}
+
+uint32_t unit_bytes(const na_flat_item& f) {
+    if (f.type == u'u') return f.width == 8 ? 5 : 4;
+    return f.width;
+}
+
+// Converts count values of a structure's members from the cursor into dst.
+uint8_t* convert_structure(int k, uint64_t count, leaf_cursor* c, uint8_t* dst) {
+    for (uint64_t r = 0; r < count; r++) {
+        int m = k + 1;
+        for (unsigned j = 0; j < items[k].members; j++) {
+            const na_flat_item& f = items[m];
+            uint64_t n = f.array ? f.count : 1;
+            if (f.type == u'{') {
+                dst = convert_structure(m, n, c, dst);
+            } else {
+                for (uint64_t e = 0; e < n; e++) {
+                    pocket* a;
+                    uint64_t i;
+                    if (!cursor_next(c, &a, &i)) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+                    store_element(f.code, a, i, dst);
+                    dst += f.width;
+                }
+            }
+            m = subtree_end(m);
+        }
+    }
+    return dst;
+}
+
+// The element count of an argument with a direction, and the bytes its
+// buffer takes.
+uint64_t item_count(const na_flat_item& f, pocket* p, int64_t single) {
+    if (f.array && f.count) return f.count;
+    if (f.array || f.mark) {
+        if (f.direction != '>') return leaf_count(p, single);
+        // an output's size is given by the argument's value
+        int64_t s;
+        uint64_t u;
+        if (leaf_count(p, single) != 1) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        leaf_cursor c;
+        cursor_open(&c, p, single);
+        pocket* a;
+        uint64_t i;
+        cursor_next(&c, &a, &i);
+        if (is_char_array(a) || !whole_value(a, i, 0, 4294967295.0L, &s, &u)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        return u;
+    }
+    return 1;
+}
+
+// Fills the buffer of an input argument.
+void convert_input(const na_flat_item& f, int k, pocket* p, int64_t single, uint64_t count, uint8_t* buffer,
+                   uint64_t limit) {
+    leaf_cursor c;
+    cursor_open(&c, p, single);
+    uint8_t* dst = buffer;
+    if (f.mark == '#') {
+        if (count > limit) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+        if (count >= 0x80000000u) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+        uint64_t v = count;
+        memcpy(dst, &v, f.type == u'u' ? (f.width == 8 ? 1 : 2) : f.width < 8 ? f.width : 8);
+        dst += f.type == u'u' ? f.width / 8 : f.width;
+    }
+    if (f.type == u'{') {
+        dst = convert_structure(k, count, &c, dst);
+    } else if (f.type == u'u') {
+        for (uint64_t e = 0; e < count; e++) {
+            pocket* a;
+            uint64_t i;
+            if (!cursor_next(&c, &a, &i)) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+            uint32_t ch = leaf_char(a, i);
+            unsigned n = 0;
+            if (f.width == 8) n = na_utf8_encode(ch, dst);
+            else {
+                uint16_t u[2];
+                n = na_utf16_encode(ch, u);
+                memcpy(dst, u, n * 2);
+                n *= 2;
+            }
+            if (n == 0) signal_error(ERR_TRANSLATION, 0, 0, SRC, __LINE__);
+            dst += n;
+        }
+    } else {
+        for (uint64_t e = 0; e < count; e++) {
+            pocket* a;
+            uint64_t i;
+            if (!cursor_next(&c, &a, &i)) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+            store_element(f.code, a, i, dst);
+            dst += f.width;
+        }
+    }
+    pocket* a;
+    uint64_t i;
+    if (cursor_next(&c, &a, &i)) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+}
+
+// ---- one element out: native bytes to an array ----
+
+unsigned output_type(unsigned code) {
+    switch (code) {
+    case 0: case 3: case 6: return ET_WCHAR32;
+    case 8: case 9: case 10: return ET_FLOAT64;
+    case 12: case 13: case 15: return ET_DECF_DPD;
+    case 14: return ET_CMPX;
+    default: return ET_INT32;
+    }
+}
+
+void load_element(unsigned code, const uint8_t* src, void* out, uint64_t e) {
+    switch (code) {
+    case 0: static_cast<uint32_t*>(out)[e] = *src; return;
+    case 3: { uint16_t v; memcpy(&v, src, 2); static_cast<uint32_t*>(out)[e] = v; return; }
+    case 6: memcpy(static_cast<uint32_t*>(out) + e, src, 4); return;
+    case 1: static_cast<int32_t*>(out)[e] = int8_t(*src); return;
+    case 2: static_cast<int32_t*>(out)[e] = *src; return;
+    case 4: { int16_t v; memcpy(&v, src, 2); static_cast<int32_t*>(out)[e] = v; return; }
+    case 5: { uint16_t v; memcpy(&v, src, 2); static_cast<int32_t*>(out)[e] = v; return; }
+    case 7: memcpy(static_cast<int32_t*>(out) + e, src, 4); return;
+    case 8: { uint32_t v; memcpy(&v, src, 4); static_cast<double*>(out)[e] = v; return; }
+    case 9: { float v; memcpy(&v, src, 4); static_cast<double*>(out)[e] = v; return; }
+    case 10: memcpy(static_cast<double*>(out) + e, src, 8); return;
+    case 12: { int64_t v; memcpy(&v, src, 8); decQuad d = dq_from_int64(v); memcpy(static_cast<decQuad*>(out) + e, &d, 16); return; }
+    case 13: { uint64_t v; memcpy(&v, src, 8); decQuad d = dq_from_uint64(v); memcpy(static_cast<decQuad*>(out) + e, &d, 16); return; }
+    case 14: case 15: memcpy(static_cast<char*>(out) + 16 * e, src, 16); return;
+    default: signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    }
+}
+
+pocket* shaped(unsigned type, uint64_t n) { return pocket_alloc(type, n == 1 ? 0 : 1, n); }
+
+pocket* output_values(unsigned code, const uint8_t* src, uint32_t width, uint64_t n) {
+    pocket* v = shaped(output_type(code), n);
+    for (uint64_t e = 0; e < n; e++) load_element(code, src + e * width, pocket_data(v), e);
+    squeeze_array(v);
+    return v;
+}
+
+bool all_zero(const uint8_t* p, uint32_t n) {
+    for (uint32_t i = 0; i < n; i++)
+        if (p[i]) return false;
+    return true;
+}
+
+pocket* output_text(const na_flat_item& f, const uint8_t* src, uint64_t units) {
+    static uint32_t* codes;
+    static uint64_t room;
+    if (units > room) {
+        free(codes);
+        room = 0;
+        codes = static_cast<uint32_t*>(malloc((units + 1) * 4));
+        if (!codes) signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
+        room = units;
+    }
+    int64_t n;
+    if (f.width == 8) {
+        n = na_utf8_decode(src, units, codes);
+        if (n < 0) signal_error(ERR_TRANSLATION, 0, 0, SRC, __LINE__);
+    } else {
+        n = int64_t(na_utf16_decode(reinterpret_cast<const uint16_t*>(src), units, codes));
+    }
+    pocket* v = shaped(ET_WCHAR32, uint64_t(n));
+    memcpy(pocket_data(v), codes, uint64_t(n) * 4);
+    squeeze_array(v);
+    return v;
+}
+
+pocket* output_structure(int k, const uint8_t** src);
+
+// The value of one output item over its buffer (count elements room).
+pocket* output_item(const na_flat_item& f, int k, const uint8_t* src, uint64_t count) {
+    if (f.type == u'{') {
+        uint64_t n = f.array ? count : 1;
+        if (!f.array) return output_structure(k, &src);
+        temps_node v;
+        temps_push(&v, shaped(ET_NESTED, n));
+        for (uint64_t e = 0; e < n; e++) items_of(as_pocket(v.pocket))[e] = as_word(output_structure(k, &src));
+        temps_pop(&v);
+        return as_pocket(v.pocket);
+    }
+    uint32_t unit = f.type == u'u' ? f.width / 8 : f.width;
+    uint64_t n = count;
+    if (f.mark == '#') {
+        uint64_t stored = 0;
+        memcpy(&stored, src, unit < 8 ? unit : 8);
+        if (f.code == 1 || f.code == 4 || f.code == 7 || f.code == 12) {
+            int64_t s = unit == 1 ? int8_t(stored) : unit == 2 ? int16_t(stored) : unit == 4 ? int32_t(stored)
+                                                                                    : int64_t(stored);
+            if (s < 0) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+        }
+        src += unit;
+        n = stored < count ? stored : count;
+    } else if (f.mark == '0') {
+        uint64_t limit = f.type == u'u' ? count * unit_bytes(f) / unit : count;
+        n = 0;
+        while (n < limit && !all_zero(src + n * unit, unit)) n++;
+    } else if (f.type == u'u') {
+        n = count * unit_bytes(f) / unit;
+        while (n > 0 && all_zero(src + (n - 1) * unit, unit)) n--;
+    }
+    if (f.type == u'u') return output_text(f, src, n);
+    return output_values(f.code, src, f.width, n);
+}
+
+pocket* output_structure(int k, const uint8_t** src) {
+    unsigned n = items[k].members;
+    temps_node v;
+    temps_push(&v, shaped(ET_NESTED, n));
+    int m = k + 1;
+    for (unsigned j = 0; j < n; j++) {
+        const na_flat_item& f = items[m];
+        uint64_t count = f.array ? f.count : 1;
+        pocket* value = output_item(f, m, *src, count);
+        items_of(as_pocket(v.pocket))[j] = as_word(value);
+        *src += uint64_t(f.width) * count;
+        m = subtree_end(m);
+    }
+    temps_pop(&v);
+    return as_pocket(v.pocket);
+}
+
+uint64_t hash_limit(unsigned code) {
+    switch (code) {
+    case 0: case 1: case 2: return 255;
+    case 3: case 4: case 5: return 65535;
+    default: return 4294967295u;
+    }
+}
+
+}  // namespace
+
+pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry) {
+    if (d->arg_count + d->extra_words >= 256) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    if (d->result && d->result->type == u'{') signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    // array streams, plug-in arrays and callbacks are not served by this build
+    if (has_callback_or_stream(d->result) || has_callback_or_stream(d->args))
+        signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    static na_flat_item flat[MAX_ITEMS];
+    int n = 0;
+    if (d->result) flatten(d->result, flat, &n);
+    static ffi_type* types[MAX_ARGS];
+    unsigned a = 0;
+    uint8_t outputs = d->result ? 1 : 0;
+    for (const na_item* it = d->args; it; it = it->next) {
+        if (it->array && !it->direction) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        int k = n;
+        flatten(it, flat, &n);
+        types[a++] = passing_type(flat[k]);
+        if (it->direction == '=' || it->direction == '>') outputs++;
+    }
+    ffi_cif* cif = make_cif(d->result ? result_type(flat[0]) : &ffi_type_void, types, a);
+    uint64_t bytes = sizeof(na_program) + sizeof(na_flat_item) * uint64_t(n);
+    pocket* p = pocket_alloc_unsqueezable(ET_CHAR8, 1, bytes);
+    auto* prog = static_cast<na_program*>(pocket_data(p));
+    memset(prog, 0, sizeof *prog);
+    prog->magic = NA_PROGRAM_MAGIC;
+    prog->arg_count = uint16_t(d->arg_count);
+    prog->item_count = uint16_t(n);
+    prog->has_result = d->result != nullptr;
+    prog->async = d->async;
+    prog->outputs = outputs;
+    prog->entry = entry;
+    prog->cif = cif;
+    prog->free_entry = free_entry;
+    memcpy(prog->items, flat, sizeof(na_flat_item) * uint64_t(n));
+    return p;
+}
+
+void na_apply() {
+    if (is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    pocket* f = as_pocket(PFUNCTION);
+    word owner = pword(f, TP_LEFT);
+    if (!is_pocket_word(owner) || !is_pocket_word(items_of(as_pocket(owner))[NAR_LIBRARY]))
+        signal_error(ERR_VALUE, 35, 0, SRC, __LINE__);
+    word pw_ = items_of(as_pocket(owner))[NAR_PROGRAM];
+    if (!is_pocket_word(pw_)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    static na_program head;
+    const auto* prog = static_cast<const na_program*>(pocket_data(as_pocket(pw_)));
+    head = *prog;
+    memcpy(items, prog->items, sizeof(na_flat_item) * head.item_count);
+
+    pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : shared_empty_numeric();
+    if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+    bool nested = pocket_kind_of(r) == KIND_NESTED_ARRAY;
+    uint64_t given = pocket_element_count(r);
+    if (given != head.arg_count) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+
+    outer_hook = one_shot_error_hook;
+    one_shot_error_hook = call_abandoned;
+    buffer_count = 0;
+
+    static void* values[MAX_ARGS];
+    static uint64_t words[MAX_ARGS][2];
+    static uint8_t* arg_buffer[MAX_ARGS];
+    static uint64_t arg_count_of[MAX_ARGS];
+    static int arg_item[MAX_ARGS];
+    int k = head.has_result ? subtree_end(0) : 0;
+    for (unsigned i = 0; i < head.arg_count; i++) {
+        const na_flat_item& it = items[k];
+        arg_item[i] = k;
+        pocket* p = nested ? as_pocket(items_of(r)[i]) : r;
+        int64_t single = nested ? -1 : int64_t(i);
+        arg_buffer[i] = nullptr;
+        values[i] = &words[i][0];
+        words[i][0] = words[i][1] = 0;
+        if (!it.direction && it.type != u'{' && it.type != u'D' && it.type != u'J') {
+            // a value in the argument word itself
+            if (leaf_count(p, single) != 1 || (nested && pocket_rank(p) > 0 && pocket_element_count(p) != 1))
+                signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+            leaf_cursor c;
+            cursor_open(&c, p, single);
+            pocket* a;
+            uint64_t e;
+            cursor_next(&c, &a, &e);
+            store_element(it.code, a, e, reinterpret_cast<uint8_t*>(words[i]));
+        } else {
+            if (nested && pocket_rank(p) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+            uint64_t count = it.direction ? item_count(it, p, single) : 1;
+            uint64_t extra = it.mark ? 1 : 0;
+            uint64_t bytes = (count + extra) * unit_bytes(it);
+            uint8_t* b = new_buffer(bytes + 8);
+            if (it.direction != '>') convert_input(it, k, p, single, count, b, hash_limit(it.code));
+            arg_buffer[i] = b;
+            arg_count_of[i] = count;
+            words[i][0] = uint64_t(reinterpret_cast<uintptr_t>(b));
+        }
+        k = subtree_end(k);
+    }
+
+    alignas(16) static uint8_t raw[16];
+    memset(raw, 0, sizeof raw);
+    if (head.has_result && (items[0].code == 14 || items[0].code == 15)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    errno = na_last_error;
+    int failed = na_call_guarded(head.cif, head.entry, raw, values);
+    na_last_error = errno;
+    if (failed) system_error(failed);
+
+    // the outputs: the result first, then the = and > arguments in order
+    temps_node out;
+    temps_push(&out, nullptr);
+    unsigned made = 0;
+    if (head.outputs > 1) out.pocket = as_word(pocket_alloc(ET_NESTED, 1, head.outputs));
+    auto put = [&](pocket* v) {
+        if (head.outputs == 1) out.pocket = as_word(v);
+        else items_of(as_pocket(out.pocket))[made] = as_word(v);
+        made++;
+    };
+    if (head.has_result) put(output_values(items[0].code, raw, items[0].width, 1));
+    for (unsigned i = 0; i < head.arg_count; i++) {
+        const na_flat_item& it = items[arg_item[i]];
+        if (it.direction != '=' && it.direction != '>') continue;
+        uint64_t count = arg_count_of[i];
+        put(output_item(it, arg_item[i], arg_buffer[i], it.type == u'{' && !it.array ? 1 : count));
+    }
+    if (head.outputs == 0) out.pocket = as_word(add_ref(shared_empty_numeric()));
+    temps_pop(&out);
+    one_shot_error_hook = outer_hook;
+    outer_hook = nullptr;
+    free_buffers();
+    release_register(Rslt);
+    Rslt.pocket = out.pocket;
+}

@@ -1,0 +1,43 @@
+// Native calls: the compiled form of a descriptor, the call of an external
+// function with its marshalling, the fault guard, and the loaded libraries.
+#pragma once
+#include <cstdint>
+#include "na_descriptor.h"
+#include "pocket.h"
+
+// One item of a compiled descriptor, the result first, then the arguments,
+// each structure followed by its members.
+struct na_flat_item {
+    char16_t type;
+    uint8_t mark, direction, code, array;
+    uint16_t members;   // direct members of a structure
+    uint32_t width, count;
+};
+
+// The call program: kept in an unsqueezable character vector of the
+// external function; the call interface lives outside the workspace.
+struct na_program {
+    uint32_t magic;
+    uint16_t arg_count, item_count;
+    uint8_t has_result, async, outputs, pad;
+    void* entry;
+    void* cif;          // ffi_cif, shared by every function of the same signature
+    void* free_entry;   // the library's result-freeing entry, or null
+    na_flat_item items[];
+};
+constexpr uint32_t NA_PROGRAM_MAGIC = 0x4E41u;
+
+// Compiles a parsed descriptor for entry: the program pocket (count 1).
+pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry);
+// Runs the external function in PFUNCTION on Rarg; result in Rslt.
+void na_apply();
+
+// Runs fn through the call interface with the fault guard: 0, or the code
+// of the system error a fault in native code becomes.
+int na_call_guarded(void* cif, void* fn, void* result, void** args);
+// The errno the current thread's native calls carry between them.
+extern thread_local int na_last_error;
+
+// The owner record of a native external function: library node,
+// descriptor text, program.
+constexpr int NAR_LIBRARY = 0, NAR_DESCRIPTOR = 1, NAR_PROGRAM = 2, NAR_WORDS = 3;

@@ -1,0 +1,78 @@
+// The fault guard of native calls: a segmentation, bus, arithmetic or
+// illegal-instruction fault inside native code returns to the call that
+// was guarded instead of ending the interpreter there.
+#include <csetjmp>
+#include <csignal>
+#include <cstdlib>
+#include <ffi.h>
+#include "na_call.h"
+
+namespace {
+
+constexpr int GUARDED[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr size_t ALT_STACK_BYTES = 1 << 16;  // tuned: room for the handler after a stack overflow
+struct sigaction previous[4];
+bool installed = false;
+
+thread_local sigjmp_buf* guard = nullptr;
+thread_local int depth = 0;
+thread_local bool alt_stack_set = false;
+
+void on_fault(int s, siginfo_t* info, void* context) {
+    if (depth > 0 && guard) siglongjmp(*guard, s);
+    for (int i = 0; i < 4; i++) {
+        if (GUARDED[i] != s) continue;
+        const struct sigaction& old = previous[i];
+        if (old.sa_flags & SA_SIGINFO) {
+            if (old.sa_sigaction) return old.sa_sigaction(s, info, context);
+        } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
+            return old.sa_handler(s);
+        }
+        // the default action: let the signal take the process
+        signal(s, SIG_DFL);
+        raise(s);
+        return;
+    }
+}
+
+void install() {
+    installed = true;
+    for (int i = 0; i < 4; i++) {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_fault;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        sigaction(GUARDED[i], &sa, &previous[i]);
+    }
+}
+
+void alternate_stack() {
+    alt_stack_set = true;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    stack_t ss{};
+    ss.ss_sp = malloc(ALT_STACK_BYTES);
+    ss.ss_size = ALT_STACK_BYTES;
+    if (ss.ss_sp) sigaltstack(&ss, nullptr);
+}
+
+}  // namespace
+
+int na_call_guarded(void* cif, void* fn, void* result, void** args) {
+    if (!installed) install();
+    if (!alt_stack_set) alternate_stack();
+    // each guarded call keeps its own return point, stacked
+    sigjmp_buf here;
+    sigjmp_buf* outer = guard;
+    if (sigsetjmp(here, 1)) {
+        guard = outer;
+        depth--;
+        return 995;
+    }
+    guard = &here;
+    depth++;
+    ffi_call(static_cast<ffi_cif*>(cif), reinterpret_cast<void (*)()>(fn), result, args);
+    depth--;
+    guard = outer;
+    return 0;
+}
