@@ -72,7 +72,10 @@ int library_finaliser(pocket* p) {
 pocket* find_library(const char16_t* name, size_t n) {
     for (word w = root_slot(RS_NATIVE_LIBRARIES); is_pocket_word(w); w = pword(as_pocket(w), LIB_LINK)) {
         pocket* text = as_pocket(pword(as_pocket(w), LIB_NAME));
-        if (pocket_element_count(text) == n && !memcmp(pocket_data(text), name, n * 2)) return as_pocket(w);
+        if (pocket_element_count(text) != n) continue;
+        uint64_t i = 0;
+        while (i < n && char_array_item_code(text, i) == name[i]) i++;
+        if (i == n) return as_pocket(w);
     }
     return nullptr;
 }
@@ -214,13 +217,14 @@ void na_define() {
     temps_push(&program, na_compile(&d, entry, holder_of(as_pocket(library.pocket))->handle->free_entry));
 
     temps_push(&record, pocket_alloc(ET_NESTED, 1, NAR_WORDS));
+    pocket* descriptor = pocket_alloc(ET_WCHAR16, 1, n);
+    memcpy(pocket_data(descriptor), text, n * 2);
     pocket* rec = as_pocket(record.pocket);
+    items(rec)[NAR_DESCRIPTOR] = as_word(descriptor);
     items(rec)[NAR_LIBRARY] = library.pocket;
     library.pocket = 0;
     items(rec)[NAR_PROGRAM] = program.pocket;
     program.pocket = 0;
-    items(rec)[NAR_DESCRIPTOR] = as_word(pocket_alloc(ET_WCHAR16, 1, n));
-    memcpy(pocket_data(as_pocket(items(as_pocket(record.pocket))[NAR_DESCRIPTOR])), text, n * 2);
     uint64_t cls = APF_RIGHT | APF_RESULT;
     temps_push(&function, external_function_new(record.pocket, name_text.pocket, 0, cls, ECK_NATIVE));
 
