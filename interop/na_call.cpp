@@ -475,6 +475,26 @@ pocket* output_values(unsigned code, const uint8_t* src, uint32_t width, uint64_
     return v;
 }
 
+// The result of the call: integers and floats without the general path.
+pocket* result_value(unsigned code, const uint8_t* raw, uint32_t width) {
+    int32_t v;
+    switch (code) {
+    case 1: return scalar_int_array(int8_t(raw[0]));
+    case 2: return scalar_int_array(raw[0]);
+    case 4: { int16_t h; memcpy(&h, raw, 2); return scalar_int_array(h); }
+    case 5: { uint16_t h; memcpy(&h, raw, 2); return scalar_int_array(h); }
+    case 7: memcpy(&v, raw, 4); return scalar_int_array(v);
+    case 10: {
+        double d;
+        memcpy(&d, raw, 8);
+        pocket* p = float_scalar(d);
+        squeeze_array(p);
+        return p;
+    }
+    default: return output_values(code, raw, width, 1);
+    }
+}
+
 bool all_zero(const uint8_t* p, uint32_t n) {
     for (uint32_t i = 0; i < n; i++)
         if (p[i]) return false;
@@ -558,6 +578,17 @@ pocket* output_structure(int k, const uint8_t** src) {
     return as_pocket(v.pocket);
 }
 
+// A signed value in an argument word is sign-extended, as callers extend
+// small integers before a call.
+void widen_word(unsigned code, uint64_t* w) {
+    switch (code) {
+    case 1: w[0] = uint64_t(int64_t(int8_t(w[0]))); break;
+    case 4: w[0] = uint64_t(int64_t(int16_t(w[0]))); break;
+    case 7: w[0] = uint64_t(int64_t(int32_t(w[0]))); break;
+    default: break;
+    }
+}
+
 uint64_t hash_limit(unsigned code) {
     switch (code) {
     case 0: case 1: case 2: return 255;
@@ -587,7 +618,19 @@ pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry) {
         types[a++] = passing_type(flat[k]);
         if (it->direction == '=' || it->direction == '>') outputs++;
     }
-    ffi_cif* cif = make_cif(d->result ? result_type(flat[0]) : &ffi_type_void, types, a);
+    ffi_type* rt = d->result ? result_type(flat[0]) : &ffi_type_void;
+    ffi_cif* cif = make_cif(rt, types, a);
+    // the register call serves every signature whose words all fit registers
+    static uint8_t float_args[32];
+    unsigned ints = 0, floats = 0;
+    for (unsigned i = 0; i < a; i++) {
+        bool f = types[i] == &ffi_type_float || types[i] == &ffi_type_double;
+        if (i < 32) float_args[i] = f;
+        (f ? floats : ints)++;
+    }
+    uint8_t direct = 0;
+    if (a <= 32 && ints <= 6 && floats <= 8)
+        direct = rt == &ffi_type_float || rt == &ffi_type_double ? 2 : 1;
     uint64_t bytes = sizeof(na_program) + sizeof(na_flat_item) * uint64_t(n);
     pocket* p = pocket_alloc_unsqueezable(ET_CHAR8, 1, bytes);
     auto* prog = static_cast<na_program*>(pocket_data(p));
@@ -601,6 +644,8 @@ pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry) {
     prog->entry = entry;
     prog->cif = cif;
     prog->free_entry = free_entry;
+    prog->direct = direct;
+    memcpy(prog->float_args, float_args, sizeof prog->float_args);
     memcpy(prog->items, flat, sizeof(na_flat_item) * uint64_t(n));
     return p;
 }
@@ -644,14 +689,20 @@ void na_apply() {
         words[i][0] = words[i][1] = 0;
         if (!it.direction && it.type != u'{' && it.type != u'D' && it.type != u'J') {
             // a value in the argument word itself
-            if (leaf_count(p, single) != 1 || (nested && pocket_rank(p) > 0 && pocket_element_count(p) != 1))
-                signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
-            leaf_cursor c;
-            cursor_open(&c, p, single);
-            pocket* a;
-            uint64_t e;
-            cursor_next(&c, &a, &e);
-            store_element(it.code, a, e, reinterpret_cast<uint8_t*>(words[i]));
+            if (!nested) {
+                store_element(it.code, r, i, reinterpret_cast<uint8_t*>(words[i]));
+            } else if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_element_count(p) == 1) {
+                store_element(it.code, p, 0, reinterpret_cast<uint8_t*>(words[i]));
+            } else {
+                if (leaf_count(p, single) != 1 || pocket_element_count(p) != 1)
+                    signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+                leaf_cursor c;
+                cursor_open(&c, p, single);
+                pocket* a;
+                uint64_t e;
+                cursor_next(&c, &a, &e);
+                store_element(it.code, a, e, reinterpret_cast<uint8_t*>(words[i]));
+            }
         } else {
             if (nested && pocket_rank(p) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
             uint64_t count = it.direction ? item_count(it, p, single) : 1;
@@ -663,6 +714,7 @@ void na_apply() {
             arg_count_of[i] = count;
             words[i][0] = uint64_t(reinterpret_cast<uintptr_t>(b));
         }
+        if (!it.direction) widen_word(it.code, words[i]);
         k = subtree_end(k);
     }
 
@@ -670,7 +722,7 @@ void na_apply() {
     memset(raw, 0, sizeof raw);
     if (head.has_result && (items[0].code == 14 || items[0].code == 15)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     errno = na_last_error;
-    int failed = na_call_guarded(head.cif, head.entry, raw, values);
+    int failed = na_call_guarded(&head, raw, values, words);
     na_last_error = errno;
     if (failed) system_error(failed);
 
@@ -684,7 +736,7 @@ void na_apply() {
         else items_of(as_pocket(out.pocket))[made] = as_word(v);
         made++;
     };
-    if (head.has_result) put(output_values(items[0].code, raw, items[0].width, 1));
+    if (head.has_result) put(result_value(items[0].code, raw, items[0].width));
     for (unsigned i = 0; i < head.arg_count; i++) {
         const na_flat_item& it = items[arg_item[i]];
         if (it.direction != '=' && it.direction != '>') continue;

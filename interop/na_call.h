@@ -19,7 +19,9 @@ struct na_flat_item {
 struct na_program {
     uint32_t magic;
     uint16_t arg_count, item_count;
-    uint8_t has_result, async, outputs, pad;
+    uint8_t has_result, async, outputs;
+    uint8_t direct;     // 1: integer result, 2: floating result through the register call; 0: libffi
+    uint8_t float_args[32];   // 1 for an argument that travels in a floating register
     void* entry;
     void* cif;          // ffi_cif, shared by every function of the same signature
     void* free_entry;   // the library's result-freeing entry, or null
@@ -33,8 +35,9 @@ pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry);
 void na_apply();
 
 // Runs fn through the call interface with the fault guard: 0, or the code
-// of the system error a fault in native code becomes.
-int na_call_guarded(void* cif, void* fn, void* result, void** args);
+// of the system error a fault in native code becomes. A program that is
+// direct passes its argument words in registers without libffi.
+int na_call_guarded(const na_program* p, void* result, void** args, const uint64_t (*words)[2]);
 // The errno the current thread's native calls carry between them.
 extern thread_local int na_last_error;
 

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ffi.h>
 #include "na_call.h"
 
@@ -58,20 +59,49 @@ void alternate_stack() {
 
 }  // namespace
 
-int na_call_guarded(void* cif, void* fn, void* result, void** args) {
+// At most six integer and eight floating arguments travel in registers, the
+// integers in their order and the floats in theirs, whatever the mix: one
+// call with every register loaded serves each such signature.
+using int_call = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, double, double, double,
+                              double, double, double, double, double);
+using float_call = double (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, double, double, double,
+                              double, double, double, double, double);
+
+void register_call(const na_program* p, void* result, const uint64_t (*words)[2]) {
+    uint64_t in[6] = {};
+    double fl[8] = {};
+    unsigned ni = 0, nf = 0;
+    for (unsigned i = 0; i < p->arg_count; i++) {
+        if (p->float_args[i]) memcpy(&fl[nf++], words[i], 8);
+        else in[ni++] = words[i][0];
+    }
+    if (p->direct == 1) {
+        uint64_t r = reinterpret_cast<int_call>(p->entry)(in[0], in[1], in[2], in[3], in[4], in[5], fl[0], fl[1],
+                                                         fl[2], fl[3], fl[4], fl[5], fl[6], fl[7]);
+        memcpy(result, &r, 8);
+    } else {
+        double r = reinterpret_cast<float_call>(p->entry)(in[0], in[1], in[2], in[3], in[4], in[5], fl[0], fl[1],
+                                                         fl[2], fl[3], fl[4], fl[5], fl[6], fl[7]);
+        memcpy(result, &r, 8);
+    }
+}
+
+int na_call_guarded(const na_program* p, void* result, void** args, const uint64_t (*words)[2]) {
     if (!installed) install();
     if (!alt_stack_set) alternate_stack();
-    // each guarded call keeps its own return point, stacked
+    // each guarded call keeps its own return point, stacked; the handler
+    // runs with its signal unblocked, so no mask needs restoring
     sigjmp_buf here;
     sigjmp_buf* outer = guard;
-    if (sigsetjmp(here, 1)) {
+    if (sigsetjmp(here, 0)) {
         guard = outer;
         depth--;
         return 995;
     }
     guard = &here;
     depth++;
-    ffi_call(static_cast<ffi_cif*>(cif), reinterpret_cast<void (*)()>(fn), result, args);
+    if (p->direct) register_call(p, result, words);
+    else ffi_call(static_cast<ffi_cif*>(p->cif), reinterpret_cast<void (*)()>(p->entry), result, args);
     depth--;
     guard = outer;
     return 0;
