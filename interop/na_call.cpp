@@ -13,6 +13,8 @@
 #include "elemread.h"
 #include "error.h"
 #include "heap.h"
+#include "iosys.h"
+#include "arrutil.h"
 #include "na_text.h"
 #include "op.h"
 #include "root.h"
@@ -125,11 +127,9 @@ ffi_cif* make_cif(ffi_type* result, ffi_type** args, unsigned n) {
     return cif;
 }
 
-bool has_callback_or_stream(const na_item* it) {
+bool has_callback_or_plugin_array(const na_item* it) {
     for (; it; it = it->next)
-        if (it->type == u'A' || it->type == u'Z' || it->type == u'p' || it->type == u'∇' ||
-            has_callback_or_stream(it->members))
-            return true;
+        if (it->type == u'p' || it->type == u'∇' || has_callback_or_plugin_array(it->members)) return true;
     return false;
 }
 
@@ -303,6 +303,65 @@ void store_element(unsigned code, pocket* p, uint64_t i, uint8_t* dst) {
     }
 }
 
+// ---- arrays as byte streams (A and Z items) ----
+
+// A and Z buffers: one pointer slot, for Z an 8-byte length header, then the
+// stream. Native code may put another buffer's address in the slot; that
+// buffer goes to the library's result-freeing entry once read, or at the end.
+struct stream_buffer {
+    uint8_t* buffer;
+    uint64_t bytes;   // after the slot
+    bool z;
+    bool read;
+};
+stream_buffer streams[MAX_BUFFERS];
+int stream_count;
+void* free_entry_of_call;
+
+struct memory_reader {
+    const uint8_t* at;
+    uint64_t left;
+};
+int64_t count_bytes(word user, const void*, uint64_t n) {
+    *reinterpret_cast<uint64_t*>(user) += n;
+    return int64_t(n);
+}
+int64_t copy_bytes(word user, const void* bytes, uint64_t n) {
+    auto* w = reinterpret_cast<memory_reader*>(user);
+    if (n > w->left) return -1;
+    memcpy(const_cast<uint8_t*>(w->at), bytes, n);
+    w->at += n;
+    w->left -= n;
+    return int64_t(n);
+}
+int64_t read_bytes(word user, void* buffer, uint64_t n) {
+    auto* r = reinterpret_cast<memory_reader*>(user);
+    if (n > r->left) return -1;
+    memcpy(buffer, r->at, n);
+    r->at += n;
+    r->left -= n;
+    return int64_t(n);
+}
+[[noreturn]] void stream_refused(uint32_t, int32_t) { signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__); }
+
+uint8_t* stream_area(uint8_t* buffer, bool z) { return buffer + 8 + (z ? 8 : 0); }
+uint8_t* slot_target(uint8_t* buffer) {
+    uint8_t* p;
+    memcpy(&p, buffer, 8);
+    return p;
+}
+
+void free_replaced(stream_buffer& s) {
+    uint8_t* target = slot_target(s.buffer);
+    if (free_entry_of_call && target && target != (s.z ? s.buffer + 8 : stream_area(s.buffer, false)))
+        reinterpret_cast<void (*)(void*)>(free_entry_of_call)(target);
+    s.read = true;
+}
+
+// The buffer of an A or Z argument: the value held by the node written as a
+// stream (for '>' only measured: the native function fills it).
+uint8_t* stream_argument(temps_node* value, bool z, char direction);
+
 // ---- the buffers of one call ----
 
 void* buffers[MAX_BUFFERS];
@@ -310,6 +369,9 @@ int buffer_count;
 error_hook_fn outer_hook;
 
 void free_buffers() {
+    for (int i = 0; i < stream_count; i++)
+        if (!streams[i].read) free_replaced(streams[i]);
+    stream_count = 0;
     while (buffer_count > 0) free(buffers[--buffer_count]);
 }
 void call_abandoned(uint32_t code) {
@@ -325,6 +387,64 @@ uint8_t* new_buffer(uint64_t bytes) {
     if (!b) signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
     buffers[buffer_count++] = b;
     return static_cast<uint8_t*>(b);
+}
+
+uint8_t* stream_argument(temps_node* value, bool z, char direction) {
+    uint64_t length = 0;
+    array_stream_write(&value->pocket, word(reinterpret_cast<uintptr_t>(&length)), count_bytes, stream_refused);
+    uint64_t total = length + (z ? 8 : 0);
+    if (z && total >= (uint64_t(1) << 53)) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    uint8_t* b = new_buffer(8 + total);
+    uint8_t* area = stream_area(b, z);
+    uint8_t* target = z ? b + 8 : area;
+    memcpy(b, &target, 8);
+    if (z) {
+        // two 32-bit words in network order: L's low half, then its bits 32-52 with the architecture byte
+        uint32_t low = uint32_t(total), high = uint32_t((total >> 32) << 11) | ARCH_THIS_BUILD;
+        uint8_t h[8] = {uint8_t(low >> 24), uint8_t(low >> 16), uint8_t(low >> 8), uint8_t(low),
+                        uint8_t(high >> 24), uint8_t(high >> 16), uint8_t(high >> 8), uint8_t(high)};
+        memcpy(b + 8, h, 8);
+    }
+    if (direction != '>') {
+        memory_reader w{area, length};
+        array_stream_write(&value->pocket, word(reinterpret_cast<uintptr_t>(&w)), copy_bytes, stream_refused);
+    }
+    if (direction != '<') {
+        if (stream_count == MAX_BUFFERS) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+        streams[stream_count++] = {b, total, z, false};
+    }
+    return b;
+}
+
+// The array an A or Z output argument holds after the call.
+pocket* stream_output(uint8_t* buffer, bool z) {
+    stream_buffer* s = nullptr;
+    for (int i = 0; i < stream_count; i++)
+        if (streams[i].buffer == buffer) s = &streams[i];
+    const uint8_t* at = slot_target(buffer);
+    if (!at) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    // our own buffer ends where it was made to; one of the library's has no
+    // known end but the length word of Z
+    uint64_t left = s && at == buffer + 8 ? s->bytes : uint64_t(-1) >> 1;
+    if (z) {
+        uint32_t low = uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+        uint32_t high = uint32_t(at[4]) << 24 | uint32_t(at[5]) << 16 | uint32_t(at[6]) << 8 | at[7];
+        uint64_t total = uint64_t(low) | uint64_t(high >> 11) << 32;
+        if (total < 8 || (s && at == buffer + 8 && total > s->bytes)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+        left = total - 8;
+        at += 8;
+    }
+    memory_reader r{at, left};
+    temps_node v;
+    temps_push(&v, nullptr);
+    architecture_differences options;
+    decode_format_flags(&options, ARCH_THIS_BUILD);
+    options.arrays_only = 1;
+    array_stream_read(&v.pocket, word(reinterpret_cast<uintptr_t>(&r)), read_bytes, stream_refused, &options);
+    if (s) free_replaced(*s);
+    temps_pop(&v);
+    if (!is_pocket_word(v.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    return as_pocket(v.pocket);
 }
 
 // ---- items ----
@@ -602,8 +722,8 @@ uint64_t hash_limit(unsigned code) {
 pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry) {
     if (d->arg_count + d->extra_words >= 256) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     if (d->result && d->result->type == u'{') signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
-    // array streams, plug-in arrays and callbacks are not served by this build
-    if (has_callback_or_stream(d->result) || has_callback_or_stream(d->args))
+    // plug-in arrays and callbacks are not served by this build
+    if (has_callback_or_plugin_array(d->result) || has_callback_or_plugin_array(d->args))
         signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     static na_flat_item flat[MAX_ITEMS];
     int n = 0;
@@ -679,9 +799,27 @@ void na_apply() {
     static uint64_t arg_count_of[MAX_ARGS];
     static int arg_item[MAX_ARGS];
     int k = head.has_result ? subtree_end(0) : 0;
+    free_entry_of_call = head.free_entry;
+    stream_count = 0;
     for (unsigned i = 0; i < head.arg_count; i++) {
+        // a stream argument allocates: the argument may have moved
+        r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : shared_empty_numeric();
         const na_flat_item& it = items[k];
         arg_item[i] = k;
+        if (it.type == u'A' || it.type == u'Z') {
+            temps_node v;
+            temps_push(&v, nullptr);
+            array_item_at(&v.pocket, r, i);
+            uint8_t* b = stream_argument(&v, it.type == u'Z', char(it.direction));
+            temps_pop(&v);
+            release_slot(&v.pocket);
+            arg_buffer[i] = b;
+            values[i] = &words[i][0];
+            words[i][0] = uint64_t(reinterpret_cast<uintptr_t>(b));
+            words[i][1] = 0;
+            k = subtree_end(k);
+            continue;
+        }
         pocket* p = nested ? as_pocket(items_of(r)[i]) : r;
         int64_t single = nested ? -1 : int64_t(i);
         arg_buffer[i] = nullptr;
@@ -741,6 +879,10 @@ void na_apply() {
         const na_flat_item& it = items[arg_item[i]];
         if (it.direction != '=' && it.direction != '>') continue;
         uint64_t count = arg_count_of[i];
+        if (it.type == u'A' || it.type == u'Z') {
+            put(stream_output(arg_buffer[i], it.type == u'Z'));
+            continue;
+        }
         put(output_item(it, arg_item[i], arg_buffer[i], it.type == u'{' && !it.array ? 1 : count));
     }
     if (head.outputs == 0) out.pocket = as_word(add_ref(shared_empty_numeric()));

@@ -10,3 +10,23 @@ int32_t TavrelGetInterpreterFunctions(const uint64_t* table, void* handle) {
     return PLUGIN_ANSWER;
 }
 uint64_t directory_size(void) { return services ? services[0] : 0; }
+
+#include <stdlib.h>
+#include <string.h>
+
+static int freed;
+
+void FreeUsedTavrelResult(void* p) {
+    free(p);
+    freed++;
+}
+int32_t freed_count(void) { return freed; }
+/* Replaces a Z argument's buffer by a copy of its own. */
+void copy_z(void** slot) {
+    const uint8_t* h = (const uint8_t*)*slot;
+    uint64_t total = ((uint64_t)h[0] << 24 | (uint64_t)h[1] << 16 | (uint64_t)h[2] << 8 | h[3]) |
+                     ((uint64_t)((uint32_t)h[4] << 24 | (uint32_t)h[5] << 16 | (uint32_t)h[6] << 8 | h[7]) >> 11) << 32;
+    void* copy = malloc(total);
+    memcpy(copy, h, total);
+    *slot = copy;
+}

@@ -74,3 +74,13 @@ void upper_in_place(char* s) {
         if (*s >= 'a' && *s <= 'z') *s -= 32;
 }
 int32_t divide(int32_t a, int32_t b) { return a / b; }
+void keep_array(void** slot) { (void)slot; }
+/* The length an 8-byte Z header gives, or -1 when its architecture byte is
+   not the interpreter's. */
+int64_t z_length(void** slot) {
+    const uint8_t* h = (const uint8_t*)*slot;
+    uint32_t low = (uint32_t)h[0] << 24 | (uint32_t)h[1] << 16 | (uint32_t)h[2] << 8 | h[3];
+    uint32_t high = (uint32_t)h[4] << 24 | (uint32_t)h[5] << 16 | (uint32_t)h[6] << 8 | h[7];
+    if ((high & 0xFF) != 0xA4) return -1;
+    return (int64_t)low | (int64_t)(high >> 11) << 32;
+}
