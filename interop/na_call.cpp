@@ -17,6 +17,9 @@
 #include "arrutil.h"
 #include "na_text.h"
 #include "op.h"
+#include "names.h"
+#include "wrapcall.h"
+#include <pthread.h>
 #include "root.h"
 #include "text.h"
 
@@ -127,9 +130,11 @@ ffi_cif* make_cif(ffi_type* result, ffi_type** args, unsigned n) {
     return cif;
 }
 
-bool has_callback_or_plugin_array(const na_item* it) {
+// PP items need the interpreter's array records; a callback inside a
+// structure has no argument of its own.
+bool has_plugin_array(const na_item* it, bool member) {
     for (; it; it = it->next)
-        if (it->type == u'p' || it->type == u'∇' || has_callback_or_plugin_array(it->members)) return true;
+        if (it->type == u'p' || (member && it->type == u'∇') || has_plugin_array(it->members, true)) return true;
     return false;
 }
 
@@ -314,9 +319,8 @@ struct stream_buffer {
     bool z;
     bool read;
 };
-stream_buffer streams[MAX_BUFFERS];
+stream_buffer streams[1024];
 int stream_count;
-void* free_entry_of_call;
 
 struct memory_reader {
     const uint8_t* at;
@@ -351,8 +355,10 @@ uint8_t* slot_target(uint8_t* buffer) {
     return p;
 }
 
+void* call_free_entry();
 void free_replaced(stream_buffer& s) {
     uint8_t* target = slot_target(s.buffer);
+    void* free_entry_of_call = call_free_entry();
     if (free_entry_of_call && target && target != (s.z ? s.buffer + 8 : stream_area(s.buffer, false)))
         reinterpret_cast<void (*)(void*)>(free_entry_of_call)(target);
     s.read = true;
@@ -362,27 +368,51 @@ void free_replaced(stream_buffer& s) {
 // stream (for '>' only measured: the native function fills it).
 uint8_t* stream_argument(temps_node* value, bool z, char direction);
 
-// ---- the buffers of one call ----
+// ---- the state of the calls in progress ----
 
-void* buffers[MAX_BUFFERS];
+na_flat_item* items;   // the innermost call's items
+
+// A callback may call native functions again: each call keeps its state
+// here, its buffers and streams above those of the call around it.
+struct call_state {
+    call_state* outer;
+    error_hook_fn outer_hook;
+    int buffer_base, stream_base;
+    void* free_entry;
+    uint32_t bound;        // callback slots this call bound
+    pthread_t thread;
+    na_flat_item* items;
+    temps_node owner;      // the external function's record, held
+};
+call_state* current_call;
+constexpr int ALL_BUFFERS = 1024;   // tuned: buffers of all nested calls together
+void* buffers[ALL_BUFFERS];
 int buffer_count;
-error_hook_fn outer_hook;
 
 void free_buffers() {
-    for (int i = 0; i < stream_count; i++)
+    call_state* c = current_call;
+    for (int i = c->stream_base; i < stream_count; i++)
         if (!streams[i].read) free_replaced(streams[i]);
-    stream_count = 0;
-    while (buffer_count > 0) free(buffers[--buffer_count]);
+    stream_count = c->stream_base;
+    while (buffer_count > c->buffer_base) free(buffers[--buffer_count]);
+}
+// Leaves the innermost call: its buffers go, the outer call's items return.
+void call_leave() {
+    free_buffers();
+    current_call = current_call->outer;
+    items = current_call ? current_call->items : nullptr;
 }
 void call_abandoned(uint32_t code) {
-    free_buffers();
-    error_hook_fn h = outer_hook;
-    outer_hook = nullptr;
+    error_hook_fn h = current_call->outer_hook;
+    call_leave();
     if (h) h(code);
 }
 
+void* call_free_entry() { return current_call->free_entry; }
+
 uint8_t* new_buffer(uint64_t bytes) {
-    if (buffer_count == MAX_BUFFERS) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    if (buffer_count - current_call->buffer_base == MAX_BUFFERS || buffer_count == ALL_BUFFERS)
+        signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     void* b = calloc(1, bytes ? bytes : 1);
     if (!b) signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
     buffers[buffer_count++] = b;
@@ -410,7 +440,7 @@ uint8_t* stream_argument(temps_node* value, bool z, char direction) {
         array_stream_write(&value->pocket, word(reinterpret_cast<uintptr_t>(&w)), copy_bytes, stream_refused);
     }
     if (direction != '<') {
-        if (stream_count == MAX_BUFFERS) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+        if (stream_count == 1024) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
         streams[stream_count++] = {b, total, z, false};
     }
     return b;
@@ -419,7 +449,7 @@ uint8_t* stream_argument(temps_node* value, bool z, char direction) {
 // The array an A or Z output argument holds after the call.
 pocket* stream_output(uint8_t* buffer, bool z) {
     stream_buffer* s = nullptr;
-    for (int i = 0; i < stream_count; i++)
+    for (int i = current_call->stream_base; i < stream_count; i++)
         if (streams[i].buffer == buffer) s = &streams[i];
     const uint8_t* at = slot_target(buffer);
     if (!at) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
@@ -449,7 +479,6 @@ pocket* stream_output(uint8_t* buffer, bool z) {
 
 // ---- items ----
 
-na_flat_item items[MAX_ITEMS];
 
 // The index of the item after the subtree of item k.
 int subtree_end(int k) {
@@ -719,11 +748,11 @@ uint64_t hash_limit(unsigned code) {
 
 }  // namespace
 
-pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry) {
+pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry, const uint8_t* arities) {
     if (d->arg_count + d->extra_words >= 256) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     if (d->result && d->result->type == u'{') signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
-    // plug-in arrays and callbacks are not served by this build
-    if (has_callback_or_plugin_array(d->result) || has_callback_or_plugin_array(d->args))
+    // plug-in arrays are not served by this build
+    if (has_plugin_array(d->result, false) || has_plugin_array(d->args, false))
         signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     static na_flat_item flat[MAX_ITEMS];
     int n = 0;
@@ -731,10 +760,16 @@ pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry) {
     static ffi_type* types[MAX_ARGS];
     unsigned a = 0;
     uint8_t outputs = d->result ? 1 : 0;
+    unsigned callbacks = 0;
     for (const na_item* it = d->args; it; it = it->next) {
         if (it->array && !it->direction) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
         int k = n;
         flatten(it, flat, &n);
+        if (it->type == u'∇') {
+            // the callback's slot and the words its function takes
+            flat[k].width = callbacks;
+            flat[k].count = arities[callbacks++];
+        }
         types[a++] = passing_type(flat[k]);
         if (it->direction == '=' || it->direction == '>') outputs++;
     }
@@ -770,18 +805,173 @@ pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry) {
     return p;
 }
 
+namespace {
+
+// ---- callbacks ----
+
+// The function a callback argument names: its symbol's value (counted).
+word callback_function(pocket* r, bool nested, unsigned i) {
+    pocket* node = nullptr;
+    if (nested) {
+        pocket* item = as_pocket(items_of(r)[i]);
+        // an enclosed name is the name
+        if (pocket_kind_of(item) == KIND_NESTED_ARRAY && pocket_rank(item) == 0 && is_pocket_word(items_of(item)[0]))
+            item = as_pocket(items_of(item)[0]);
+        if (pocket_kind_of(item) == KIND_SIMPLE_ARRAY && is_char_array(item) && pocket_rank(item) <= 1) node = lookup_name_array(lookup_no_insert, item);
+        else signal_error(ERR_DOMAIN, 359, 0, SRC, __LINE__);
+    } else {
+        if (!is_char_array(r)) signal_error(ERR_DOMAIN, 359, 0, SRC, __LINE__);
+        uint32_t c = element_char(pocket_data(r), pocket_type(r), i);
+        node = symbol_lookup(&c, 1, ET_WCHAR32, lookup_no_insert, 0);
+    }
+    if (!node || sn_class(node) == NC_UNDEFINED) signal_error(ERR_VALUE, 359, 0, SRC, __LINE__);
+    if (sn_class(node) != NC_FUNCTION || !is_pocket_word(sn_value(node))) signal_error(ERR_DOMAIN, 359, 0, SRC, __LINE__);
+    return as_word(add_ref(as_pocket(sn_value(node))));
+}
+
+// The argument word of a callback item: a native function's own entry, or
+// the thunk of the slot after the function is bound to it.
+uint64_t bind_callback(pocket* r, bool nested, unsigned i, unsigned slot, unsigned arity) {
+    word fn = callback_function(r, nested, i);
+    if (is_external_function(fn)) {
+        void* entry = na_native_entry(fn);
+        release_word(fn);
+        if (!entry) signal_error(ERR_DOMAIN, 359, 0, SRC, __LINE__);
+        return uint64_t(reinterpret_cast<uintptr_t>(entry));
+    }
+    word* cell = &items_of(as_pocket(current_call->owner.pocket))[NAR_WORDS + slot];
+    word old = *cell;
+    *cell = fn;
+    release_word(old);
+    current_call->bound |= 1u << slot;
+    return uint64_t(reinterpret_cast<uintptr_t>(na_callback_thunk(slot, arity)));
+}
+
+temps_node* escape_mark;
+// An error while the callback's argument is built, native frames below:
+// it goes back to the guarded call, which signals it once they are gone.
+void callback_escape(uint32_t code) {
+    g_temps_head = escape_mark;
+    na_guard_escape(code);
+}
+
+void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
+    error_hook_fn hook = one_shot_error_hook;
+    temps_node* mark = g_temps_head;
+    escape_mark = mark;
+    one_shot_error_hook = callback_escape;
+    // every word exact: small ones as integers, the others as decimals
+    bool small = true;
+    for (unsigned j = 0; j < n; j++) small = small && int64_t(w[j]) == int32_t(w[j]);
+    temps_node argument;
+    temps_push(&argument, pocket_alloc(small ? ET_INT32 : ET_DECF_DPD, 1, n));
+    one_shot_error_hook = nullptr;
+    void* data = pocket_data(as_pocket(argument.pocket));
+    for (unsigned j = 0; j < n; j++) {
+        if (small) {
+            static_cast<int32_t*>(data)[j] = int32_t(w[j]);
+        } else {
+            decQuad d = dq_from_int64(int64_t(w[j]));
+            memcpy(static_cast<decQuad*>(data) + j, &d, 16);
+        }
+    }
+    if (small) squeeze_array(as_pocket(argument.pocket));
+
+    // the call's registers wait while the function runs
+    int depth = na_native_depth_set(0);
+    na_flat_item* saved_items = items;
+    temps_node registers[3], function;
+    registers_park(registers, REG_LARG, 3);
+    temps_push(&function, nullptr);
+    function.pocket = PFUNCTION;
+    PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->owner.pocket))[NAR_WORDS + slot])));
+    Rarg.pocket = argument.pocket;
+    argument.pocket = 0;
+    // an error the function does not trap ends it there; the native caller goes on
+    run_now_protected(CALLER_NATIVE_CALLBACK);
+    release_register(Rslt);
+    release_register(Rarg);
+    release_register(Larg);
+    release_slot(&PFUNCTION);
+    PFUNCTION = function.pocket;
+    function.pocket = 0;
+    temps_pop(&function);
+    registers_unpark(registers, REG_LARG, 3);
+    temps_pop(&argument);
+    items = saved_items;
+    na_native_depth_set(depth);
+    one_shot_error_hook = hook;
+}
+
+// A thunk entered outside the call that bound its slot (a library that kept
+// the address, or calls it from a thread of its own) runs nothing.
+void thunk_entry(ffi_cif*, void* result, void** args, void* user) {
+    auto u = reinterpret_cast<uintptr_t>(user);
+    unsigned slot = unsigned(u >> 8), n = unsigned(u & 0xFF);
+    memset(result, 0, sizeof(ffi_arg));
+    call_state* c = current_call;
+    if (!c || !(c->bound >> slot & 1) || !pthread_equal(pthread_self(), c->thread) || na_native_depth_set(-1) <= 0)
+        return;
+    uint64_t w[NA_MAX_CALLBACKS];
+    for (unsigned j = 0; j < n; j++) memcpy(&w[j], args[j], 8);
+    run_callback(c, slot, w, n);
+}
+
+struct thunk {
+    ffi_closure* closure;
+    void* code;
+};
+thunk thunks[NA_MAX_CALLBACKS][NA_MAX_CALLBACKS + 1];
+ffi_cif thunk_cifs[NA_MAX_CALLBACKS + 1];
+ffi_type* thunk_words[NA_MAX_CALLBACKS];
+
+}  // namespace
+
+void* na_callback_thunk(unsigned slot, unsigned n) {
+    thunk& t = thunks[slot][n];
+    if (t.code) return t.code;
+    if (!thunk_cifs[n].arg_types) {
+        for (auto& w : thunk_words) w = &ffi_type_uint64;
+        if (ffi_prep_cif(&thunk_cifs[n], FFI_DEFAULT_ABI, n, &ffi_type_uint64, thunk_words) != FFI_OK)
+            signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    }
+    void* code = nullptr;
+    auto* closure = static_cast<ffi_closure*>(ffi_closure_alloc(sizeof(ffi_closure), &code));
+    if (!closure) signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
+    void* user = reinterpret_cast<void*>(uintptr_t(slot) << 8 | n);
+    if (ffi_prep_closure_loc(closure, &thunk_cifs[n], thunk_entry, user, code) != FFI_OK) {
+        ffi_closure_free(closure);
+        signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    }
+    t.closure = closure;
+    t.code = code;
+    return code;
+}
+
+void* na_native_entry(word function) {
+    if (!is_external_function(function)) return nullptr;
+    pocket* f = as_pocket(function);
+    word info = pword(f, TP_RIGHT);
+    if (!is_pocket_word(info)) return nullptr;
+    pocket* numbers = as_pocket(items_of(as_pocket(info))[1]);
+    if (static_cast<int32_t*>(pocket_data(numbers))[3] != ECK_NATIVE) return nullptr;
+    word owner = pword(f, TP_LEFT);
+    if (!is_pocket_word(owner)) return nullptr;
+    word program = items_of(as_pocket(owner))[NAR_PROGRAM];
+    if (!is_pocket_word(program)) return nullptr;
+    return static_cast<const na_program*>(pocket_data(as_pocket(program)))->entry;
+}
+
 void na_apply() {
     if (is_pocket_word(Larg.pocket)) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
     pocket* f = as_pocket(PFUNCTION);
     word owner = pword(f, TP_LEFT);
     if (!is_pocket_word(owner) || !is_pocket_word(items_of(as_pocket(owner))[NAR_LIBRARY]))
         signal_error(ERR_VALUE, 35, 0, SRC, __LINE__);
-    word pw_ = items_of(as_pocket(owner))[NAR_PROGRAM];
-    if (!is_pocket_word(pw_)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
-    static na_program head;
-    const auto* prog = static_cast<const na_program*>(pocket_data(as_pocket(pw_)));
-    head = *prog;
-    memcpy(items, prog->items, sizeof(na_flat_item) * head.item_count);
+    word program = items_of(as_pocket(owner))[NAR_PROGRAM];
+    if (!is_pocket_word(program)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+    na_program head;
+    memcpy(&head, pocket_data(as_pocket(program)), sizeof head);
 
     pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : shared_empty_numeric();
     if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
@@ -789,23 +979,47 @@ void na_apply() {
     uint64_t given = pocket_element_count(r);
     if (given != head.arg_count) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
 
-    outer_hook = one_shot_error_hook;
+    // from here an error leaves the call through call_abandoned
+    call_state state;
+    state.outer = current_call;
+    state.outer_hook = one_shot_error_hook;
+    state.buffer_base = buffer_count;
+    state.stream_base = stream_count;
+    state.free_entry = head.free_entry;
+    state.bound = 0;
+    state.thread = pthread_self();
+    temps_push(&state.owner, add_ref(as_pocket(owner)));
+    constexpr unsigned LOCAL_ITEMS = 8;   // tuned: items kept on the stack
+    na_flat_item local_items[LOCAL_ITEMS];
+    state.items = local_items;
+    current_call = &state;
+    items = local_items;
     one_shot_error_hook = call_abandoned;
-    buffer_count = 0;
+    if (head.item_count > LOCAL_ITEMS)
+        state.items = items = reinterpret_cast<na_flat_item*>(new_buffer(sizeof(na_flat_item) * head.item_count));
+    memcpy(items, static_cast<const na_program*>(pocket_data(as_pocket(program)))->items,
+           sizeof(na_flat_item) * head.item_count);
 
-    static void* values[MAX_ARGS];
-    static uint64_t words[MAX_ARGS][2];
-    static uint8_t* arg_buffer[MAX_ARGS];
-    static uint64_t arg_count_of[MAX_ARGS];
-    static int arg_item[MAX_ARGS];
+    void* values[MAX_ARGS];
+    uint64_t words[MAX_ARGS][2];
+    uint8_t* arg_buffer[MAX_ARGS];
+    uint64_t arg_count_of[MAX_ARGS];
+    int arg_item[MAX_ARGS];
     int k = head.has_result ? subtree_end(0) : 0;
-    free_entry_of_call = head.free_entry;
-    stream_count = 0;
     for (unsigned i = 0; i < head.arg_count; i++) {
         // a stream argument allocates: the argument may have moved
         r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : shared_empty_numeric();
         const na_flat_item& it = items[k];
         arg_item[i] = k;
+        arg_buffer[i] = nullptr;
+        arg_count_of[i] = 0;
+        values[i] = &words[i][0];
+        words[i][0] = words[i][1] = 0;
+        if (it.type == u'∇') {
+            words[i][0] = bind_callback(r, nested, i, it.width, it.count);
+            k = subtree_end(k);
+            continue;
+        }
         if (it.type == u'A' || it.type == u'Z') {
             temps_node v;
             temps_push(&v, nullptr);
@@ -814,17 +1028,12 @@ void na_apply() {
             temps_pop(&v);
             release_slot(&v.pocket);
             arg_buffer[i] = b;
-            values[i] = &words[i][0];
             words[i][0] = uint64_t(reinterpret_cast<uintptr_t>(b));
-            words[i][1] = 0;
             k = subtree_end(k);
             continue;
         }
         pocket* p = nested ? as_pocket(items_of(r)[i]) : r;
         int64_t single = nested ? -1 : int64_t(i);
-        arg_buffer[i] = nullptr;
-        values[i] = &words[i][0];
-        words[i][0] = words[i][1] = 0;
         if (!it.direction && it.type != u'{' && it.type != u'D' && it.type != u'J') {
             // a value in the argument word itself
             if (!nested) {
@@ -841,6 +1050,7 @@ void na_apply() {
                 cursor_next(&c, &a, &e);
                 store_element(it.code, a, e, reinterpret_cast<uint8_t*>(words[i]));
             }
+            widen_word(it.code, words[i]);
         } else {
             if (nested && pocket_rank(p) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
             uint64_t count = it.direction ? item_count(it, p, single) : 1;
@@ -852,16 +1062,15 @@ void na_apply() {
             arg_count_of[i] = count;
             words[i][0] = uint64_t(reinterpret_cast<uintptr_t>(b));
         }
-        if (!it.direction) widen_word(it.code, words[i]);
         k = subtree_end(k);
     }
 
-    alignas(16) static uint8_t raw[16];
-    memset(raw, 0, sizeof raw);
+    alignas(16) uint8_t raw[16] = {};
     if (head.has_result && (items[0].code == 14 || items[0].code == 15)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     errno = na_last_error;
     int failed = na_call_guarded(&head, raw, values, words);
     na_last_error = errno;
+    if (failed >= NA_ESCAPED) signal_error(uint32_t(failed - NA_ESCAPED), 0, 0, SRC, __LINE__);
     if (failed) system_error(failed);
 
     // the outputs: the result first, then the = and > arguments in order
@@ -887,9 +1096,10 @@ void na_apply() {
     }
     if (head.outputs == 0) out.pocket = as_word(add_ref(shared_empty_numeric()));
     temps_pop(&out);
-    one_shot_error_hook = outer_hook;
-    outer_hook = nullptr;
-    free_buffers();
+    one_shot_error_hook = state.outer_hook;
+    call_leave();
+    temps_pop(&state.owner);
+    release_slot(&state.owner.pocket);
     release_register(Rslt);
     Rslt.pocket = out.pocket;
 }

@@ -30,7 +30,8 @@ struct na_program {
 constexpr uint32_t NA_PROGRAM_MAGIC = 0x4E41u;
 
 // Compiles a parsed descriptor for entry: the program pocket (count 1).
-pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry);
+// arities: the number of words each callback item's function takes.
+pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry, const uint8_t* arities);
 // Runs the external function in PFUNCTION on Rarg; result in Rslt.
 void na_apply();
 
@@ -38,9 +39,22 @@ void na_apply();
 // of the system error a fault in native code becomes. A program that is
 // direct passes its argument words in registers without libffi.
 int na_call_guarded(const na_program* p, void* result, void** args, const uint64_t (*words)[2]);
+// What na_call_guarded answers for an APL error that left a callback
+// while native frames were below it: NA_ESCAPED plus the error number.
+constexpr int NA_ESCAPED = 1 << 20;
+[[noreturn]] void na_guard_escape(uint32_t error);
+// Sets the native-call depth (a negative value only reads it); the old depth.
+int na_native_depth_set(int depth);
 // The errno the current thread's native calls carry between them.
 extern thread_local int na_last_error;
 
 // The owner record of a native external function: library node,
 // descriptor text, program.
+// the function bound to each callback item follows.
 constexpr int NAR_LIBRARY = 0, NAR_DESCRIPTOR = 1, NAR_PROGRAM = 2, NAR_WORDS = 3;
+
+// The native entry of callback slot s taking n words (1-16): runs the APL
+// function bound to that slot by the call in progress.
+void* na_callback_thunk(unsigned slot, unsigned n);
+// Whether the value is a native external function, and its entry.
+void* na_native_entry(word function);

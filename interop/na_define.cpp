@@ -180,6 +180,18 @@ void na_define() {
         text[i] = char16_t(c);
     }
     if (!na_parse_text(text, n, &d)) descriptor_error(text, n, &d);
+    static uint8_t arities[NA_MAX_CALLBACKS];
+    for (int k = 0; k < d.callback_count; k++) {
+        unsigned arity;
+        if (const char16_t* m = na_callback_form(text, n, &d, k, &arity)) {
+            d.error = ERR_DOMAIN;
+            d.message = m;
+            descriptor_error(text, n, &d);
+        }
+        // the plug-in form needs the interpreter's array records
+        if (arity == 0) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+        arities[k] = uint8_t(arity);
+    }
 
     // the name: the left argument, or the function's own
     static uint32_t name[NA_NAME_MAX];
@@ -214,9 +226,11 @@ void na_define() {
     void* module = holder_of(as_pocket(library.pocket))->handle->module;
     void* entry = d.by_ordinal ? nullptr : native_library_symbol(module, d.function);
     if (!entry) signal_error(ERR_VALUE, MSG_NOT_FOUND, 0, SRC, __LINE__);
-    temps_push(&program, na_compile(&d, entry, holder_of(as_pocket(library.pocket))->handle->free_entry));
+    temps_push(&program, na_compile(&d, entry, holder_of(as_pocket(library.pocket))->handle->free_entry, arities));
 
-    temps_push(&record, pocket_alloc(ET_NESTED, 1, NAR_WORDS));
+    temps_push(&record, pocket_alloc(ET_NESTED, 1, NAR_WORDS + uint64_t(d.callback_count)));
+    for (int k = 0; k < d.callback_count; k++)
+        items(as_pocket(record.pocket))[NAR_WORDS + k] = as_word(add_ref(shared_zero()));
     pocket* descriptor = pocket_alloc(ET_WCHAR16, 1, n);
     memcpy(pocket_data(descriptor), text, n * 2);
     pocket* rec = as_pocket(record.pocket);

@@ -380,6 +380,33 @@ bool na_error_text(const char16_t* text, size_t n, const na_descriptor* d, char1
     return true;
 }
 
+const char16_t* na_callback_form(const char16_t* text, size_t n, const na_descriptor* d, int k, unsigned* arity) {
+    size_t start = d->callback_start[k], end = d->callback_end[k];
+    if (start >= end || text[start] != u'(') return u"invalid callback";
+    static na_descriptor inner;
+    memset(&inner, 0, sizeof inner);
+    parser p{text, end - 1, &inner, 0, {}};
+    if (setjmp(p.fail)) return u"invalid callback";
+    na_item* items[NA_MAX_CALLBACKS + 1];
+    unsigned count = 0;
+    for (size_t i = skip_blanks(p, start + 1); i < end - 1; i = skip_blanks(p, i)) {
+        if (count > NA_MAX_CALLBACKS) return u"unsupported callback syntax";
+        na_item* it = new_item(p);
+        i = parse_item(p, i, end - 1, it, false);
+        items[count++] = it;
+    }
+    *arity = 0;
+    if (count == 2 && items[0]->type == u'p' && items[0]->direction == '<' && items[1]->type == u'p' &&
+        items[1]->direction == '>')
+        return nullptr;
+    if (count == 0 || count > NA_MAX_CALLBACKS) return u"unsupported callback syntax";
+    for (unsigned j = 0; j < count; j++)
+        if (items[j]->type != u'P' || items[j]->direction || items[j]->mark || items[j]->array)
+            return u"unsupported callback syntax";
+    *arity = count;
+    return nullptr;
+}
+
 unsigned na_type_code(char16_t type, uint32_t width) {
     bool ct = type == u'C' || type == u'T';
     bool up = type == u'U' || type == u'P';

@@ -53,5 +53,10 @@ bool na_parse_text(const char16_t* text, size_t n, na_descriptor* d);
 // there is none to give (a plain error).
 bool na_error_text(const char16_t* text, size_t n, const na_descriptor* d, char16_t* out, size_t room);
 
+// The form of callback item k of a parsed descriptor: its parenthesised
+// text holds 1 to 16 plain P items (the integer form: *arity set) or <PP
+// >PP (the plug-in form: *arity 0). Null when sound, else the message.
+const char16_t* na_callback_form(const char16_t* text, size_t n, const na_descriptor* d, int k, unsigned* arity);
+
 // The type code (0-15) of the marshalling tables for a type and width.
 unsigned na_type_code(char16_t type, uint32_t width);

@@ -86,6 +86,14 @@ void register_call(const na_program* p, void* result, const uint64_t (*words)[2]
     }
 }
 
+void na_guard_escape(uint32_t error) { siglongjmp(*guard, int(NA_ESCAPED + error)); }
+
+int na_native_depth_set(int value) {
+    int old = depth;
+    if (value >= 0) depth = value;
+    return old;
+}
+
 int na_call_guarded(const na_program* p, void* result, void** args, const uint64_t (*words)[2]) {
     if (!installed) install();
     if (!alt_stack_set) alternate_stack();
@@ -93,10 +101,10 @@ int na_call_guarded(const na_program* p, void* result, void** args, const uint64
     // runs with its signal unblocked, so no mask needs restoring
     sigjmp_buf here;
     sigjmp_buf* outer = guard;
-    if (sigsetjmp(here, 0)) {
+    if (int code = sigsetjmp(here, 0)) {
         guard = outer;
         depth--;
-        return 995;
+        return code == NA_ESCAPED + 0 ? 995 : code >= NA_ESCAPED ? code : 995;
     }
     guard = &here;
     depth++;

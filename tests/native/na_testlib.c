@@ -84,3 +84,29 @@ int64_t z_length(void** slot) {
     if ((high & 0xFF) != 0xA4) return -1;
     return (int64_t)low | (int64_t)(high >> 11) << 32;
 }
+
+#include <pthread.h>
+
+int32_t enumerate(void (*cb)(int64_t, int64_t), int32_t n) {
+    for (int32_t i = 0; i < n; i++) cb(i, (int64_t)i * i);
+    return n;
+}
+void call_ones(void (*cb)(uint64_t)) { cb(UINT64_MAX); }
+int64_t apply_fn(int64_t (*fn)(int64_t), int64_t v) { return fn(v); }
+
+static void (*kept)(int64_t);
+void keep_callback(void (*cb)(int64_t)) { kept = cb; }
+int32_t call_kept(void) {
+    if (kept) kept(5);
+    return 1;
+}
+static void* thread_body(void* cb) {
+    ((void (*)(int64_t))cb)(7);
+    return 0;
+}
+int32_t call_from_thread(void (*cb)(int64_t)) {
+    pthread_t t;
+    if (pthread_create(&t, 0, thread_body, (void*)cb)) return -1;
+    pthread_join(t, 0);
+    return 1;
+}
