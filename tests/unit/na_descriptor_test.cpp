@@ -104,6 +104,36 @@ TEST(NaDescriptor, PartsOfASoundDescriptor) {
     EXPECT_EQ(d.default_name_length, 10u);
 }
 
+TEST(NaDescriptor, CallbackFormsGiveTheirArityOrMessage) {
+    static na_descriptor d;
+    struct { std::u16string text; unsigned arity; const char16_t* message; } cases[] = {
+        {u"lib|f ∇(P)", 1, nullptr},
+        {u"lib|f ∇(P P  P)", 3, nullptr},
+        {u"lib|f ∇(<PP >PP)", 0, nullptr},
+        {u"lib|f ∇(F8)", 0, u"unsupported callback syntax"},
+        {u"lib|f ∇(<P)", 0, u"unsupported callback syntax"},
+        {u"lib|f ∇(P[2])", 0, u"unsupported callback syntax"},
+        {u"lib|f ∇()", 0, u"unsupported callback syntax"},
+        {u"lib|f ∇(>PP <PP)", 0, u"unsupported callback syntax"},
+        {u"lib|f ∇(P P P P P P P P P P P P P P P P P)", 0, u"unsupported callback syntax"},
+        {u"lib|f ∇ (P)", 0, u"invalid callback"},
+        {u"lib|f ∇(P Q)", 0, u"invalid callback"},
+    };
+    for (auto& c : cases) {
+        std::string what(c.text.begin(), c.text.end());
+        ASSERT_TRUE(na_parse_text(c.text.data(), c.text.size(), &d)) << what;
+        ASSERT_EQ(d.callback_count, 1) << what;
+        unsigned arity = 99;
+        const char16_t* m = na_callback_form(c.text.data(), c.text.size(), &d, 0, &arity);
+        if (c.message) {
+            EXPECT_TRUE(m && std::u16string(m) == c.message) << what;
+        } else {
+            EXPECT_EQ(m, nullptr) << what;
+            EXPECT_EQ(arity, c.arity) << what;
+        }
+    }
+}
+
 TEST(NaText, Utf8IsDecodedStrictlyAndUtf16PairsOnlyInsideTheCount) {
     struct { std::string bytes; int64_t count; } utf8[] = {
         {"abc", 3}, {"\xC3\xA9", 1}, {"\xF0\x9F\x98\x80", 1},
