@@ -319,9 +319,6 @@ struct stream_buffer {
     bool z;
     bool read;
 };
-stream_buffer streams[1024];
-int stream_count;
-
 struct memory_reader {
     const uint8_t* at;
     uint64_t left;
@@ -372,50 +369,52 @@ uint8_t* stream_argument(temps_node* value, bool z, char direction);
 
 na_flat_item* items;   // the innermost call's items
 
-// A callback may call native functions again: each call keeps its state
-// here, its buffers and streams above those of the call around it.
+// Each call keeps its own state: a callback may call native functions
+// again, and another APL thread may call while an asynchronous call waits.
 struct call_state {
     call_state* outer;
     error_hook_fn outer_hook;
-    int buffer_base, stream_base;
     void* free_entry;
     uint32_t bound;        // callback slots this call bound
     pthread_t thread;
     na_flat_item* items;
+    na_worker* worker;     // set while an asynchronous call runs on it
     temps_node owner;      // the external function's record, held
+    int buffer_count, stream_count;
+    void* buffers[MAX_BUFFERS];
+    stream_buffer streams[MAX_BUFFERS];
 };
 call_state* current_call;
-constexpr int ALL_BUFFERS = 1024;   // tuned: buffers of all nested calls together
-void* buffers[ALL_BUFFERS];
-int buffer_count;
 
-void free_buffers() {
-    call_state* c = current_call;
-    for (int i = c->stream_base; i < stream_count; i++)
-        if (!streams[i].read) free_replaced(streams[i]);
-    stream_count = c->stream_base;
-    while (buffer_count > c->buffer_base) free(buffers[--buffer_count]);
+void free_buffers(call_state* c) {
+    for (int i = 0; i < c->stream_count; i++)
+        if (!c->streams[i].read) free_replaced(c->streams[i]);
+    c->stream_count = 0;
+    while (c->buffer_count > 0) free(c->buffers[--c->buffer_count]);
 }
-// Leaves the innermost call: its buffers go, the outer call's items return.
-void call_leave() {
-    free_buffers();
-    current_call = current_call->outer;
+// Leaves a call: its buffers go, the call around it becomes the innermost.
+void call_leave(call_state* c) {
+    free_buffers(c);
+    current_call = c->outer;
     items = current_call ? current_call->items : nullptr;
 }
 void call_abandoned(uint32_t code) {
-    error_hook_fn h = current_call->outer_hook;
-    call_leave();
+    call_state* c = current_call;
+    error_hook_fn h = c->outer_hook;
+    // native code still working on the buffers is waited for first
+    if (c->worker) na_worker_settle(c->worker);
+    call_leave(c);
     if (h) h(code);
 }
 
 void* call_free_entry() { return current_call->free_entry; }
 
 uint8_t* new_buffer(uint64_t bytes) {
-    if (buffer_count - current_call->buffer_base == MAX_BUFFERS || buffer_count == ALL_BUFFERS)
-        signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    call_state* c = current_call;
+    if (c->buffer_count == MAX_BUFFERS) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     void* b = calloc(1, bytes ? bytes : 1);
     if (!b) signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
-    buffers[buffer_count++] = b;
+    c->buffers[c->buffer_count++] = b;
     return static_cast<uint8_t*>(b);
 }
 
@@ -440,8 +439,9 @@ uint8_t* stream_argument(temps_node* value, bool z, char direction) {
         array_stream_write(&value->pocket, word(reinterpret_cast<uintptr_t>(&w)), copy_bytes, stream_refused);
     }
     if (direction != '<') {
-        if (stream_count == 1024) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
-        streams[stream_count++] = {b, total, z, false};
+        call_state* c = current_call;
+        if (c->stream_count == MAX_BUFFERS) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+        c->streams[c->stream_count++] = {b, total, z, false};
     }
     return b;
 }
@@ -449,8 +449,8 @@ uint8_t* stream_argument(temps_node* value, bool z, char direction) {
 // The array an A or Z output argument holds after the call.
 pocket* stream_output(uint8_t* buffer, bool z) {
     stream_buffer* s = nullptr;
-    for (int i = current_call->stream_base; i < stream_count; i++)
-        if (streams[i].buffer == buffer) s = &streams[i];
+    for (int i = 0; i < current_call->stream_count; i++)
+        if (current_call->streams[i].buffer == buffer) s = &current_call->streams[i];
     const uint8_t* at = slot_target(buffer);
     if (!at) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     // our own buffer ends where it was made to; one of the library's has no
@@ -889,6 +889,8 @@ void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
     argument.pocket = 0;
     // an error the function does not trap ends it there; the native caller goes on
     run_now_protected(CALLER_NATIVE_CALLBACK);
+    // a thread switch inside the function may have left another call current
+    current_call = c;
     release_register(Rslt);
     release_register(Rarg);
     release_register(Larg);
@@ -983,8 +985,8 @@ void na_apply() {
     call_state state;
     state.outer = current_call;
     state.outer_hook = one_shot_error_hook;
-    state.buffer_base = buffer_count;
-    state.stream_base = stream_count;
+    state.buffer_count = state.stream_count = 0;
+    state.worker = nullptr;
     state.free_entry = head.free_entry;
     state.bound = 0;
     state.thread = pthread_self();
@@ -1067,9 +1069,20 @@ void na_apply() {
 
     alignas(16) uint8_t raw[16] = {};
     if (head.has_result && (items[0].code == 14 || items[0].code == 15)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
-    errno = na_last_error;
-    int failed = na_call_guarded(&head, raw, values, words);
-    na_last_error = errno;
+    int failed;
+    if (head.async) {
+        // other APL threads run meanwhile, with calls of their own
+        state.worker = na_worker_for_thread();
+        current_call = nullptr;
+        failed = na_call_async(state.worker, &head, raw, values, words);
+        current_call = &state;
+        items = state.items;
+        state.worker = nullptr;
+    } else {
+        errno = na_last_error;
+        failed = na_call_guarded(&head, raw, values, words);
+        na_last_error = errno;
+    }
     if (failed >= NA_ESCAPED) signal_error(uint32_t(failed - NA_ESCAPED), 0, 0, SRC, __LINE__);
     if (failed) system_error(failed);
 
@@ -1097,7 +1110,7 @@ void na_apply() {
     if (head.outputs == 0) out.pocket = as_word(add_ref(shared_empty_numeric()));
     temps_pop(&out);
     one_shot_error_hook = state.outer_hook;
-    call_leave();
+    call_leave(&state);
     temps_pop(&state.owner);
     release_slot(&state.owner.pocket);
     release_register(Rslt);

@@ -39,6 +39,15 @@ void na_apply();
 // of the system error a fault in native code becomes. A program that is
 // direct passes its argument words in registers without libffi.
 int na_call_guarded(const na_program* p, void* result, void** args, const uint64_t (*words)[2]);
+// Asynchronous calls run on a worker thread of the calling APL thread
+// while other APL threads go on. The worker, made on first use (LIMIT
+// ERROR when it cannot be); the call (as na_call_guarded); and a wait for
+// a call in flight to end, for an error that leaves it.
+struct na_worker;
+na_worker* na_worker_for_thread();
+int na_call_async(na_worker* w, const na_program* p, void* result, void** args, const uint64_t (*words)[2]);
+void na_worker_settle(na_worker* w);
+
 // What na_call_guarded answers for an APL error that left a callback
 // while native frames were below it: NA_ESCAPED plus the error number.
 constexpr int NA_ESCAPED = 1 << 20;

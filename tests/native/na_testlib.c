@@ -110,3 +110,24 @@ int32_t call_from_thread(void (*cb)(int64_t)) {
     pthread_join(t, 0);
     return 1;
 }
+
+#include <time.h>
+
+/* Each caller counts itself in and waits (five seconds at most) until the
+   count reaches n: 1 when it did, 0 when the callers never overlapped. */
+static int arrived;
+static pthread_mutex_t arrival_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t arrival = PTHREAD_COND_INITIALIZER;
+int32_t rendezvous(int32_t n) {
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += 5;
+    pthread_mutex_lock(&arrival_lock);
+    arrived++;
+    pthread_cond_broadcast(&arrival);
+    int ok = 1;
+    while (arrived < n && ok) ok = pthread_cond_timedwait(&arrival, &arrival_lock, &until) == 0;
+    int met = arrived >= n;
+    pthread_mutex_unlock(&arrival_lock);
+    return met;
+}
