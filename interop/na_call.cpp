@@ -130,11 +130,11 @@ ffi_cif* make_cif(ffi_type* result, ffi_type** args, unsigned n) {
     return cif;
 }
 
-// PP items need the interpreter's array records; a callback inside a
-// structure has no argument of its own.
-bool has_plugin_array(const na_item* it, bool member) {
+// A callback or an array record inside a structure has no argument of its own.
+bool has_member_without_argument(const na_item* it, bool member) {
     for (; it; it = it->next)
-        if (it->type == u'p' || (member && it->type == u'∇') || has_plugin_array(it->members, true)) return true;
+        if ((member && (it->type == u'∇' || it->type == u'p')) || has_member_without_argument(it->members, true))
+            return true;
     return false;
 }
 
@@ -751,8 +751,7 @@ uint64_t hash_limit(unsigned code) {
 pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry, const uint8_t* arities) {
     if (d->arg_count + d->extra_words >= 256) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     if (d->result && d->result->type == u'{') signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
-    // plug-in arrays are not served by this build
-    if (has_plugin_array(d->result, false) || has_plugin_array(d->args, false))
+    if (has_member_without_argument(d->result, false) || has_member_without_argument(d->args, false))
         signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     static na_flat_item flat[MAX_ITEMS];
     int n = 0;
@@ -1007,6 +1006,8 @@ void na_apply() {
     uint8_t* arg_buffer[MAX_ARGS];
     uint64_t arg_count_of[MAX_ARGS];
     int arg_item[MAX_ARGS];
+    temps_node records[MAX_ARGS];
+    unsigned record_count = 0;
     int k = head.has_result ? subtree_end(0) : 0;
     for (unsigned i = 0; i < head.arg_count; i++) {
         // a stream argument allocates: the argument may have moved
@@ -1019,6 +1020,22 @@ void na_apply() {
         words[i][0] = words[i][1] = 0;
         if (it.type == u'∇') {
             words[i][0] = bind_callback(r, nested, i, it.width, it.count);
+            k = subtree_end(k);
+            continue;
+        }
+        if (it.type == u'p') {
+            // the array record itself, held by a node of the temporaries
+            // stack while the call runs; '>' gives an empty node to fill
+            temps_node* node = &records[record_count++];
+            temps_push(node, nullptr);
+            if (it.direction != '>') {
+                pocket* a = nested ? as_pocket(items_of(r)[i]) : r;
+                if (!nested && head.arg_count != 1) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+                if (!pocket_is_array(a)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+                node->pocket = as_word(add_ref(a));
+            }
+            arg_buffer[i] = reinterpret_cast<uint8_t*>(node);
+            words[i][0] = uint64_t(reinterpret_cast<uintptr_t>(node));
             k = subtree_end(k);
             continue;
         }
@@ -1101,6 +1118,18 @@ void na_apply() {
         const na_flat_item& it = items[arg_item[i]];
         if (it.direction != '=' && it.direction != '>') continue;
         uint64_t count = arg_count_of[i];
+        if (it.type == u'p') {
+            // the array the library left in the node (counted) becomes the value
+            auto* node = reinterpret_cast<temps_node*>(arg_buffer[i]);
+            word v = node->pocket;
+            node->pocket = 0;
+            if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) {
+                release_word(v);
+                signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+            }
+            put(as_pocket(v));
+            continue;
+        }
         if (it.type == u'A' || it.type == u'Z') {
             put(stream_output(arg_buffer[i], it.type == u'Z'));
             continue;
@@ -1109,6 +1138,8 @@ void na_apply() {
     }
     if (head.outputs == 0) out.pocket = as_word(add_ref(shared_empty_numeric()));
     temps_pop(&out);
+    // the record nodes go with their arrays (the last pushed is the newest)
+    if (record_count) temps_release_above(records[0].link);
     one_shot_error_hook = state.outer_hook;
     call_leave(&state);
     temps_pop(&state.owner);

@@ -30,3 +30,11 @@ void copy_z(void** slot) {
     memcpy(copy, h, total);
     *slot = copy;
 }
+/* Hands back the array record it was given: one more reference for the
+   place it is stored in (the reference count is the record's second word). */
+void same_record(uint64_t** in, uint64_t** out) {
+    (*in)[1]++;
+    *out = *in;
+}
+/* The number of elements of a simple vector record: its shape word. */
+uint64_t record_length(uint64_t** in) { return (*in)[3]; }
