@@ -12,13 +12,13 @@ PY=/usr/bin/python3
 
 . "$HERE/best_of.sh"
 
+# row NAME OURS THEIRS: one line of the table with the ratio
+row() {
+    ratio=$(awk -v a="$2" -v b="$3" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }')
+    printf '%-10s %10s %10s %8s\n' "$1" "$2" "$3" "$ratio"
+}
+
 printf '%-10s %10s %10s %8s\n' bench 'tavrel ms' 'python ms' ratio
-ours=$(best "$BIN" -script "$HERE/native/abs.apl")
-theirs=$(best "$PY" "$HERE/native/abs.py")
-ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }')
-printf '%-10s %10s %10s %8s\n' abs "$ours" "$theirs" "$ratio"
+row abs "$(best "$BIN" -script "$HERE/native/abs.apl")" "$(best "$PY" "$HERE/native/abs.py")"
 LIB="$(dirname "$BIN")/libnatest.so"
-ours=$(best "$BIN" -script "$HERE/native/callback.apl")
-theirs=$(best "$PY" "$HERE/native/callback.py" "$LIB")
-ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }')
-printf '%-10s %10s %10s %8s\n' callback "$ours" "$theirs" "$ratio"
+row callback "$(best "$BIN" -script "$HERE/native/callback.apl")" "$(best "$PY" "$HERE/native/callback.py" "$LIB")"
