@@ -790,6 +790,7 @@ pocket* na_compile(const na_descriptor* d, void* entry, void* free_entry, const 
     auto* prog = static_cast<na_program*>(pocket_data(p));
     memset(prog, 0, sizeof *prog);
     prog->magic = NA_PROGRAM_MAGIC;
+    prog->process = na_process_token();
     prog->arg_count = uint16_t(d->arg_count);
     prog->item_count = uint16_t(n);
     prog->has_result = d->result != nullptr;
@@ -960,7 +961,8 @@ void* na_native_entry(word function) {
     if (!is_pocket_word(owner)) return nullptr;
     word program = items_of(as_pocket(owner))[NAR_PROGRAM];
     if (!is_pocket_word(program)) return nullptr;
-    return static_cast<const na_program*>(pocket_data(as_pocket(program)))->entry;
+    const auto* p = static_cast<const na_program*>(pocket_data(as_pocket(program)));
+    return p->process == na_process_token() ? p->entry : nullptr;
 }
 
 void na_apply() {
@@ -973,6 +975,8 @@ void na_apply() {
     if (!is_pocket_word(program)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     na_program head;
     memcpy(&head, pocket_data(as_pocket(program)), sizeof head);
+    // a function from a saved workspace has no entry in this process
+    if (head.process != na_process_token()) signal_error(ERR_VALUE, 35, 0, SRC, __LINE__);
 
     pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : shared_empty_numeric();
     if (pocket_rank(r) > 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);

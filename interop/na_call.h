@@ -17,6 +17,7 @@ struct na_flat_item {
 // The call program: kept in an unsqueezable character vector of the
 // external function; the call interface lives outside the workspace.
 struct na_program {
+    uint64_t process;   // na_process_token of the process that compiled it
     uint32_t magic;
     uint16_t arg_count, item_count;
     uint8_t has_result, async, outputs;
@@ -28,6 +29,10 @@ struct na_program {
     na_flat_item items[];
 };
 constexpr uint32_t NA_PROGRAM_MAGIC = 0x4E41u;
+
+// A number of this process alone: addresses kept in the workspace are only
+// good in the process that stored them, and a saved workspace outlives it.
+uint64_t na_process_token();
 
 // Compiles a parsed descriptor for entry: the program pocket (count 1).
 // arities: the number of words each callback item's function takes.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <unistd.h>
 #include "ap.h"
 #include "error.h"
 #include "heap.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr const char* SRC = "quadna";
 constexpr int RS_NATIVE_LIBRARIES = 1;   // root slot: the newest library node
 constexpr unsigned LIB_SUBKIND = 1;
-constexpr int LIB_LINK = 3, LIB_NAME = 4, LIB_HOLDER = 5, LIB_WORDS = 6;
+constexpr int LIB_LINK = 3, LIB_NAME = 4, LIB_HOLDER = 5, LIB_PROCESS = 6, LIB_WORDS = 7;
 constexpr int32_t MSG_LOAD_FAILED = 356, MSG_BAD_SPEC = 357, MSG_NOT_FOUND = 358;
 
 struct library_handle {
@@ -42,7 +44,11 @@ word* items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 bool is_library_node(pocket* p) {
     return pocket_kind_of(p) == KIND_SMALL_REF && ((p->flags >> 4) & 0xF) == LIB_SUBKIND;
 }
-handle_holder* holder_of(pocket* node) { return reinterpret_cast<handle_holder*>(pword(node, LIB_HOLDER)); }
+// The handle records of a node; none for a node a saved workspace brought.
+handle_holder* holder_of(pocket* node) {
+    if (pword(node, LIB_PROCESS) != na_process_token()) return nullptr;
+    return reinterpret_cast<handle_holder*>(pword(node, LIB_HOLDER));
+}
 
 // The release of a library node: while functions still use it the list
 // keeps it; at its last use it leaves the list and the module is closed.
@@ -71,6 +77,7 @@ int library_finaliser(pocket* p) {
 
 pocket* find_library(const char16_t* name, size_t n) {
     for (word w = root_slot(RS_NATIVE_LIBRARIES); is_pocket_word(w); w = pword(as_pocket(w), LIB_LINK)) {
+        if (pword(as_pocket(w), LIB_PROCESS) != na_process_token()) continue;
         pocket* text = as_pocket(pword(as_pocket(w), LIB_NAME));
         if (pocket_element_count(text) != n) continue;
         uint64_t i = 0;
@@ -99,7 +106,7 @@ void name_to_utf8(const char16_t* s, size_t n, char* out, size_t room) {
 void load_plugin(const char16_t* name, size_t n, temps_node* hold, bool* plugin) {
     if (pocket* found = find_library(name, n)) {
         temps_push(hold, add_ref(found));
-        library_handle* h = holder_of(found)->handle;
+        library_handle* h = holder_of(found) ? holder_of(found)->handle : nullptr;
         *plugin = h && h->plugin_entry;
         return;
     }
@@ -134,6 +141,7 @@ void load_plugin(const char16_t* name, size_t n, temps_node* hold, bool* plugin)
     holder->uses = 1;
     holder->handle = handle;
     pword(as_pocket(hold->pocket), LIB_HOLDER) = word(reinterpret_cast<uintptr_t>(holder));
+    pword(as_pocket(hold->pocket), LIB_PROCESS) = na_process_token();
     handle->free_entry = native_library_symbol(module, "FreeUsedTavrelResult");
     handle->plugin_entry = native_library_symbol(module, "TavrelGetInterpreterFunctions");
     *plugin = false;
@@ -260,8 +268,10 @@ void loaded_libraries() {
     pocket* r = as_pocket(Rarg.pocket);
     if (pocket_rank(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
     if (pocket_element_count(r) != 0) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+    // a node a saved workspace brought back names no library of this process
     uint64_t count = 0;
-    for (word w = root_slot(RS_NATIVE_LIBRARIES); is_pocket_word(w); w = pword(as_pocket(w), LIB_LINK)) count++;
+    for (word w = root_slot(RS_NATIVE_LIBRARIES); is_pocket_word(w); w = pword(as_pocket(w), LIB_LINK))
+        count += pword(as_pocket(w), LIB_PROCESS) == na_process_token();
     pocket* v;
     if (count == 0) {
         v = add_ref(shared_empty_numeric());
@@ -269,13 +279,24 @@ void loaded_libraries() {
         v = pocket_alloc(ET_NESTED, 1, count);
         uint64_t i = count;
         for (word w = root_slot(RS_NATIVE_LIBRARIES); is_pocket_word(w); w = pword(as_pocket(w), LIB_LINK))
-            items(v)[--i] = as_word(add_ref(as_pocket(pword(as_pocket(w), LIB_NAME))));
+            if (pword(as_pocket(w), LIB_PROCESS) == na_process_token())
+                items(v)[--i] = as_word(add_ref(as_pocket(pword(as_pocket(w), LIB_NAME))));
     }
     release_register(Rslt);
     Rslt.pocket = as_word(v);
 }
 
 }  // namespace
+
+uint64_t na_process_token() {
+    static const uint64_t token = [] {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        uint64_t v = uint64_t(t.tv_sec) * 1000000007u ^ uint64_t(t.tv_nsec) << 20 ^ uint64_t(getpid());
+        return v ? v : 1;
+    }();
+    return token;
+}
 
 void native_calls_install() {
     native_services.define = na_define;
