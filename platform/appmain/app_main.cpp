@@ -16,6 +16,7 @@
 #include "../../com/leave.h"
 #include "../../comms/tcp_socket.h"
 #include "../../gui/gui_model.h"
+#include "../../interop/native_calls.h"
 #include "../../interop/plugin_services.h"
 #include "../../session/config_lookup.h"
 #include "../../session/link_questions.h"
@@ -40,6 +41,7 @@ void install_process_services() {
     gui_install();
     tcp_install();
     net_bridge_install();
+    native_calls_install();
     session_commands_install();
     link_questions_install();
     plugin_services_install();

@@ -4,6 +4,7 @@
 // every external function object and the check of what it returns.
 #include "aplmon.h"
 #include "ap.h"
+#include "native_hooks.h"
 #include "isolate.h"
 #include <cerrno>
 #include <climits>
@@ -561,8 +562,9 @@ void external_call_dispatch() {
             break;
         }
         case ECK_TASK: isolate_task_call(); break;
-        // native libraries, COM, GUI methods and .NET members have no
-        // objects of this kind in this build
+        case ECK_NATIVE: native_function_call(); break;
+        // COM, GUI methods and .NET members have no objects of this kind in
+        // this build
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     }
     if (is_pocket_word(Rslt.pocket)) external_result_check(Rslt.pocket);

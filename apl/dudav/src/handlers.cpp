@@ -41,6 +41,7 @@
 #include "nameclass.h"
 #include "search.h"
 #include "shell.h"
+#include "native_hooks.h"
 #include "ap.h"
 #include "aplio.h"
 #include "thread.h"
@@ -339,6 +340,7 @@ static void fill_handler_tables() {
     set(216, quad_ninfo, quad_ninfo); set(217, quad_ndelete, quad_ndelete);  // ⎕NINFO ⎕NDELETE
     set(218, quad_mkdir, quad_mkdir); set(219, quad_nparts, quad_nparts);  // ⎕MKDIR ⎕NPARTS
     set(220, quad_nexists, handler_no_left);  // ⎕NEXISTS
+    set(180, quad_na, quad_na);  // ⎕NA
     set(129, quad_nc, handler_no_left); set(119, quad_ex, handler_no_left);  // ⎕NC ⎕EX
     set(144, quad_size, handler_no_left); set(131, quad_refs, handler_no_left);  // ⎕SIZE ⎕REFS
     set(130, quad_nl_monadic, quad_nl_dyadic);  // ⎕NL
