@@ -193,6 +193,7 @@ extern int gui_running_object;   // object whose callback runs, 0 when none
 int gui_frame_callback_object();
 // A callback started by ⎕DQ has returned: the loop goes on from its frame.
 void gui_dq_resume();
+bool gui_frame_is_nq(pocket* f);
 // The session's editor events, on the root object (the editor's hook).
 int session_editor_event(int event);
 // ⎕SR serves GUI events while it reads.
