@@ -36,6 +36,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "sm_read.h"
+#include "../platform/services/service_run.h"
 
 
 int gui_running_object = 0;
@@ -668,19 +669,15 @@ void configure_default(int n, int cls, word message) {
     release_slot(&posn.pocket);
 }
 
-// The service status the workspace reports (type, state, controls accepted,
-// exit code, service exit code, check point, wait hint): an own-process
-// service that is stopped until the workspace says otherwise.
-int32_t service_status[7] = {0x30, 1, 7, 0, 0, 0, 0};
-
 pocket* service_state_get() {
     pocket* v = pocket_alloc_unsqueezable(ET_INT32, 1, 7);
-    memcpy(pocket_data(v), service_status, sizeof service_status);
+    service_status_copy(static_cast<int32_t*>(pocket_data(v)));
     return v;
 }
 
 // SetServiceState: up to seven numbers, given as items or as one vector,
-// over the leading words of the status; 0 when it was set.
+// over the leading words of the status, which is then reported; 0 when it
+// was, else the report's error code.
 pocket* service_state_set(word message) {
     uint64_t items = pocket_element_count(as_pocket(message));
     double values[7];
@@ -695,8 +692,15 @@ pocket* service_state_set(word message) {
             values[k++] = gui_num_at(it, j);
         }
     }
-    for (uint64_t i = 0; i < k; i++) service_status[i] = int32_t(values[i] < 0 ? values[i] - 0.5 : values[i] + 0.5);
-    return int_scalar_from_i64(0);
+    int32_t words[7];
+    for (uint64_t i = 0; i < k; i++) {
+        double r = values[i] < 0 ? values[i] - 0.5 : values[i] + 0.5;
+        // a status word is 32 bits: what does not fit is no state
+        if (!(r > -2147483649.0 && r < 4294967296.0)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        words[i] = int32_t(uint32_t(int64_t(r)));
+    }
+    service_status_store(words, int(k));
+    return int_scalar_from_i64(service_state_report());
 }
 
 // Aplmon: monitoring moves to the named file ('' stops); the file left, as
@@ -1354,6 +1358,16 @@ int event_action(int n, int event) {
     if (action && n > 1 && !flag_property(n, PX_ACTIVE) && gui_head(n)[H_CLASS] != GC_TIMER) action = 0;
     return action;
 }
+
+}  // namespace
+
+int gui_post_event(int obj, int event, temps_node* message) {
+    int action = event_action(obj, event);
+    if (action == 1 || action == 100 || action == 101 || action == 104) queue_put(obj, event, message, false);
+    return action != 0 && action != 101;
+}
+
+namespace {
 
 // Actions 1 to 99 end ⎕DQ's wait: they end ⎕SR's read.
 bool action_ends_read(int action) { return action >= 1 && action <= 99; }

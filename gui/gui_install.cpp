@@ -120,6 +120,7 @@ void gui_install() {
     exec_services.dq_resume_after_callback = gui_dq_resume;
     exec_services.dq_frame_is_nq = gui_frame_is_nq;
     gui_sr_install();
+    gui_service_install();
     session_editor_event_hook = session_editor_event;
     gui_object_detach_hook = detach_object;
     object_member_names_hook = member_names;
