@@ -26,9 +26,7 @@ bool root_has_callback() {
 
 void service_notification_post(int32_t control, const SERVICE_STATUS* status) {
     if (!root_has_callback()) {
-        std::string name(4 * 501 + 1, '\0');
-        long n = utf16_to_utf8_lossless(service_name_given(), name.data(), name.size());
-        name.resize(n < 0 ? 0 : size_t(n));
+        std::string name = service_text_utf8(service_name_given());
         char text[2200];
         snprintf(text, sizeof text,
                  "Service %s failed to respond service notification: callback function not registered\n",

@@ -47,19 +47,8 @@ int fail(uint32_t code) {
     return 0;
 }
 
-std::string utf8(const std::u16string& s) {
-    std::string out(s.size() * 4 + 1, '\0');
-    long n = utf16_to_utf8_lossless(s.c_str(), out.data(), out.size());
-    out.resize(n < 0 ? 0 : size_t(n));
-    return out;
-}
-
-std::u16string utf16(const std::string& s) {
-    std::u16string out(s.size() + 1, u'\0');
-    size_t n = utf8_to_utf16_lossless(s.data(), s.size(), out.data(), out.size());
-    out.resize(n);
-    return out;
-}
+std::string utf8(const std::u16string& s) { return service_text_utf8(s.c_str()); }
+std::u16string utf16(const std::string& s) { return service_text_utf16(s); }
 
 // A name that can only stand for one file of the folder.
 bool valid_name(const char16_t* name) {
@@ -123,6 +112,19 @@ std::string services_folder() {
 }
 
 uint32_t service_last_error() { return last_error; }
+
+std::string service_text_utf8(const char16_t* s) {
+    std::string out(u16_length(s) * 4 + 1, '\0');
+    long n = utf16_to_utf8_lossless(s, out.data(), out.size());
+    out.resize(n < 0 ? 0 : size_t(n));
+    return out;
+}
+
+std::u16string service_text_utf16(const std::string& s) {
+    std::u16string out(s.size() + 1, u'\0');
+    out.resize(utf8_to_utf16_lossless(s.data(), s.size(), out.data(), out.size()));
+    return out;
+}
 
 SC_HANDLE OpenSCManagerW(const char16_t*, const char16_t*, uint32_t) {
     if (!make_folder()) return fail(ERROR_ACCESS_DENIED_STATE);

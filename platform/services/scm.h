@@ -54,6 +54,9 @@ int ControlService(SC_HANDLE service, uint32_t control, SERVICE_STATUS* status);
 int QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status);
 // The error code of the calling thread's last failed call.
 uint32_t service_last_error();
+// Texts between the program's UTF-16 and the files' UTF-8, without loss.
+std::string service_text_utf8(const char16_t* s);
+std::u16string service_text_utf16(const std::string& s);
 
 // ---- for tests and tools ----
 // The folder of the manager's files: TAVREL_SERVICES_DIR, else "services" in

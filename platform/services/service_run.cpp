@@ -40,18 +40,8 @@ HWND interpreter_window = 0;
 std::atomic<bool> first_notice_done{true};
 int first_notice_fd = -1;
 
-std::string utf8(const char16_t* s) {
-    std::string out(u16_length(s) * 4 + 1, '\0');
-    long n = utf16_to_utf8_lossless(s, out.data(), out.size());
-    out.resize(n < 0 ? 0 : size_t(n));
-    return out;
-}
-
-std::u16string utf16(const std::string& s) {
-    std::u16string out(s.size() + 1, u'\0');
-    out.resize(utf8_to_utf16_lossless(s.data(), s.size(), out.data(), out.size()));
-    return out;
-}
+std::string utf8(const char16_t* s) { return service_text_utf8(s); }
+std::u16string utf16(const std::string& s) { return service_text_utf16(s); }
 
 void say_failure(const char* call, uint32_t code) {
     char text[2048];
