@@ -4,6 +4,7 @@
 #include "gui_model.h"
 #include "error.h"
 #include "heap.h"
+#include "idlewait.h"
 #include "startup.h"
 #include "../platform/services/service_run.h"
 #include "../platform/windows/winapi.h"
@@ -62,6 +63,8 @@ void service_notification_post(int32_t control, const SERVICE_STATUS* status) {
 LRESULT notify_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == SERVICE_NOTIFY_MESSAGE) {
         service_notification_post(int32_t(intptr_t(wp)), reinterpret_cast<const SERVICE_STATUS*>(lp));
+        // the wait that pumped this looks again at its queue: ⎕DQ takes the event now
+        wait_semaphore_post(wake_semaphore());
         return 0;
     }
     return DefWindowProcW(w, msg, wp, lp);

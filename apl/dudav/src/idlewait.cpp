@@ -143,17 +143,14 @@ int idle_wait(const int* semaphores, int n, uint64_t deadline_ms) {
         }
         for (int i = 0; i < m; i++)
             if (p[i].revents) return i;
-        // a posted pump, or a pump's timer due: run it; what it brought (an
-        // event another thread sent) may be what the waiter waits for
+        // a posted pump, or a pump's timer due: run it and wait on
         now = monotonic_ms();
-        bool ran = false;
         for (int j = 0; j < k; j++) {
             pump_slot& ps = pumps[served[j]];
             bool posted = p[m + 1 + j].revents;
             bool due = ps.next_due && ps.next_due() && ps.next_due() <= now;
             if (posted) wait_semaphore_take(ps.semaphore);
-            if (posted || due) ps.pump(), ran = true;
+            if (posted || due) ps.pump();
         }
-        if (ran) return -2;
     }
 }

@@ -31,8 +31,7 @@ uint64_t timer_earliest();
 
 // A service whose semaphore every wait also watches (the window layer's
 // message queue of the interpreter thread): when it is posted, its pump runs
-// and the wait ends as woken, so the waiter looks again at what it waits
-// for; next_due (may be null) gives its earliest deadline
+// and the wait goes on; next_due (may be null) gives its earliest deadline
 // (0: none), which also ends the poll so the pump can run. A wait that lists
 // the pump's semaphore among its own takes it itself instead.
 void idle_wait_add_pump(int semaphore, void (*pump)(), uint64_t (*next_due)());
