@@ -45,6 +45,7 @@ namespace {
 
 constexpr unsigned DQ_FRAME_CODE = 171;   // ⎕DQ's own code names its frames
 constexpr uint64_t QUEUE_FIRST = 64;      // tuned: queue slots before it first grows
+constexpr uint64_t SERVICE_WAIT_MS = 60000; // tuned: one turn of ⎕DQ's wait for a service's controls
 // A slot: the object, its serial, the event, and for DragDrop the dragged
 // object and its serial (0 0 when none).
 enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_OTHER, QH_OTHER_SERIAL, QH_WORDS };
@@ -1333,6 +1334,8 @@ void dq_steps(bool resumed) {
         if (!taken) {
             uint64_t next = timers_fire();
             if (queue_has_own()) continue;
+            // a running service's control requests can still come
+            if (!next && service_running()) next = monotonic_ms() + SERVICE_WAIT_MS;
             if (!next || thread_wait(TS_DELAY, queue_not_empty, nullptr, next) < 0) return dq_frame_finish(nullptr);
             continue;
         }

@@ -2,6 +2,7 @@
 # The program as a service of the manager stand-in: installed (the command
 # line kept with the run switch in place), run as the manager would start it,
 # driven by control requests through the root's ServiceNotification callback
+# under a ⎕DQ that waits for them
 # (its SetServiceState reported where the manager keeps the status), stopped
 # and removed. A workspace that binds its callback only in ⎕LX sees the start
 # notice reported as not registered: the notice comes before ⎕LX.
@@ -37,7 +38,6 @@ cat >"$DIR/make" <<APL
  :EndSelect
 ∇
 ∇main
- 'T'⎕WC'Timer' ('Interval' 3600000)
  ⎕DQ'.'
 ∇
 log←''

@@ -208,6 +208,12 @@ bool start_service_thread() {
 
 const char16_t* service_name_given() { return service_name; }
 
+bool service_running() {
+    if (!status_handle) return false;
+    std::lock_guard<std::mutex> hold(status_lock);
+    return status.dwCurrentState != SERVICE_STOPPED;
+}
+
 void service_status_copy(int32_t out[7]) {
     std::lock_guard<std::mutex> hold(status_lock);
     memcpy(out, &status.dwServiceType, 7 * sizeof(int32_t));

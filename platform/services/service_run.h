@@ -22,6 +22,9 @@ void service_status_store(const int32_t* values, int count);
 // Reports the status to the manager when running as a service: 0, or the
 // error code of the failed report (told to the user and the event log).
 int service_state_report();
+// Running as a service that has not reported itself stopped: control
+// requests can still come.
+bool service_running();
 // The service name given to the switch, empty when there is none.
 const char16_t* service_name_given();
 // Tells the user and the event log: information, or an error whose box a
