@@ -37,6 +37,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "sm_read.h"
+#include "../platform/services/service_run.h"
 
 
 int gui_running_object = 0;
@@ -683,19 +684,15 @@ void configure_default(int n, int cls, word message) {
     release_slot(&posn.pocket);
 }
 
-// The service status the workspace reports (type, state, controls accepted,
-// exit code, service exit code, check point, wait hint): an own-process
-// service that is stopped until the workspace says otherwise.
-int32_t service_status[7] = {0x30, 1, 7, 0, 0, 0, 0};
-
 pocket* service_state_get() {
     pocket* v = pocket_alloc_unsqueezable(ET_INT32, 1, 7);
-    memcpy(pocket_data(v), service_status, sizeof service_status);
+    service_status_copy(static_cast<int32_t*>(pocket_data(v)));
     return v;
 }
 
 // SetServiceState: up to seven numbers, given as items or as one vector,
-// over the leading words of the status; 0 when it was set.
+// over the leading words of the status, which is then reported; 0 when it
+// was, else the report's error code.
 pocket* service_state_set(word message) {
     uint64_t items = pocket_element_count(as_pocket(message));
     double values[7];
@@ -710,8 +707,15 @@ pocket* service_state_set(word message) {
             values[k++] = gui_num_at(it, j);
         }
     }
-    for (uint64_t i = 0; i < k; i++) service_status[i] = int32_t(values[i] < 0 ? values[i] - 0.5 : values[i] + 0.5);
-    return int_scalar_from_i64(0);
+    int32_t words[7];
+    for (uint64_t i = 0; i < k; i++) {
+        double r = values[i] < 0 ? values[i] - 0.5 : values[i] + 0.5;
+        // a status word is 32 bits: what does not fit is no state
+        if (!(r > -2147483649.0 && r < 4294967296.0)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+        words[i] = int32_t(uint32_t(int64_t(r)));
+    }
+    service_status_store(words, int(k));
+    return int_scalar_from_i64(service_state_report());
 }
 
 // Aplmon: monitoring moves to the named file ('' stops); the file left, as
@@ -1068,6 +1072,7 @@ bool queue_not_empty(void*) { return queue_has_own(); }
 constexpr uint64_t EXTERNAL_WAIT_MS = 60000;   // tuned: a wait for outside events looks round this often
 
 bool external_sources_live() {
+    if (service_running()) return true;   // its control requests can still come
     int limit = gui_object_limit();
     for (int k = 2; k < limit; k++) {
         int32_t* h = gui_head(k);
@@ -1136,6 +1141,9 @@ int nq_mode() {
     return int(x);
 }
 
+int event_action(int n, int event);
+[[noreturn]] void nq_callback_in_frame(int n, int event, bool wanted);
+
 void nq(int mode) {
     gui_table_check();
     bool wanted = result_used();   // read before a callback runs
@@ -1162,6 +1170,9 @@ void nq(int mode) {
         release_register(Rslt);
         return;
     }
+    // a callback of 1 ⎕NQ runs on the state indicator above a ⎕NQ frame, so
+    // that an error in it suspends the callback as under ⎕DQ
+    if (mode == 1 && event_action(n, event) == 100) nq_callback_in_frame(n, event, wanted);
     temps_node msg;
     temps_push(&msg, add_ref(as_pocket(Rarg.pocket)));
     if (mode == 0) {
@@ -1222,8 +1233,9 @@ void dq_add(dq_state* s, word item, bool for_sr = false) {
 // and whether a callback of that event is running.
 enum { DQR_MESSAGE = 1, DQR_REFS = DQR_MESSAGE };
 // A frame that serves ⎕SR's events says so, and whether one of them ends ⎕SR.
+// A frame of 1 ⎕NQ says so, and whether its caller uses the message.
 enum { DQP_COUNT, DQP_ROOT, DQP_OBJECT, DQP_EVENT, DQP_RESULT_EXPECTED, DQP_CALLING, DQP_FOR_SR, DQP_SR_ENDS,
-       DQP_OBJECTS, DQP_SERIALS = DQP_OBJECTS + 64, DQP_PLAIN = DQP_SERIALS + 64 };
+       DQP_FOR_NQ, DQP_NQ_WANTED, DQP_OBJECTS, DQP_SERIALS = DQP_OBJECTS + 64, DQP_PLAIN = DQP_SERIALS + 64 };
 
 pocket* dq_frame() { return operator_frame_top(DQ_CALLBACK_KIND); }
 
@@ -1235,6 +1247,8 @@ void dq_frame_push(const dq_state* s) {
     of_plain(f, DQP_CALLING) = 0;
     of_plain(f, DQP_FOR_SR) = 0;
     of_plain(f, DQP_SR_ENDS) = 0;
+    of_plain(f, DQP_FOR_NQ) = 0;
+    of_plain(f, DQP_NQ_WANTED) = 0;
     for (int i = 0; i < s->count; i++) {
         of_plain(f, DQP_OBJECTS + i) = uint64_t(uint32_t(s->objects[i]));
         of_plain(f, DQP_SERIALS + i) = uint64_t(uint32_t(s->serials[i]));
@@ -1288,20 +1302,61 @@ void dq_frame_finish(pocket* ended) {
     fast_longjmp(executor_resume, EXEC_OPERATOR_STEP);
 }
 
-// The callback's value is in Rslt: it decides the default processing.
-void dq_after_callback() {
+// The callback's value is in Rslt: it decides the default processing. The
+// message that went to the default processing is left in *msg (counted).
+void dq_after_callback(temps_node* msg) {
     pocket* f = dq_frame();
     of_plain(f, DQP_CALLING) = 0;
     int n = int(int32_t(of_plain(f, DQP_OBJECT))), event = int(int32_t(of_plain(f, DQP_EVENT)));
-    temps_node msg;
-    temps_push(&msg, nullptr);
-    msg.pocket = of_ref(f, DQR_MESSAGE);  // the count moves out
+    msg->pocket = of_ref(f, DQR_MESSAGE);  // the count moves out
     of_ref(f, DQR_MESSAGE) = 0;
     word r = take_call_value();
-    bool run_default = callback_value(is_pocket_word(r) ? as_pocket(r) : nullptr, &n, &event, &msg);
-    if (run_default) default_after(n, event, &msg, nullptr);
+    bool run_default = callback_value(is_pocket_word(r) ? as_pocket(r) : nullptr, &n, &event, msg);
+    if (run_default) default_after(n, event, msg, nullptr);
+}
+
+void dq_after_callback() {
+    temps_node msg;
+    temps_push(&msg, nullptr);
+    dq_after_callback(&msg);
     temps_pop(&msg);
     release_slot(&msg.pocket);
+}
+
+// 1 ⎕NQ with a callback: a frame of no objects holds the event while the
+// callback runs above it.
+[[noreturn]] void nq_callback_in_frame(int n, int event, bool wanted) {
+    dq_state s;
+    s.count = 0;
+    s.root = false;
+    temps_node msg;
+    temps_push(&msg, add_ref(as_pocket(Rarg.pocket)));
+    dq_frame_push(&s);
+    of_plain(dq_frame(), DQP_FOR_NQ) = 1;
+    of_plain(dq_frame(), DQP_NQ_WANTED) = wanted;
+    frame_callback_start(n, event, &msg);
+}
+
+// The callback of 1 ⎕NQ has returned: the default processing runs, and the
+// message is ⎕NQ's value when its caller uses it.
+void nq_after_callback() {
+    temps_node msg;
+    temps_push(&msg, nullptr);
+    dq_after_callback(&msg);
+    pocket* f = dq_frame();
+    bool wanted = of_plain(f, DQP_NQ_WANTED) != 0;
+    result_expected = uint8_t(of_plain(f, DQP_RESULT_EXPECTED));
+    operator_frame_pop();
+    temps_pop(&msg);
+    release_register(Larg);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    if (wanted) {
+        set_result(as_pocket(msg.pocket));
+    } else {
+        release_slot(&msg.pocket);
+        release_register(Rslt);
+    }
 }
 
 // The loop of ⎕DQ over its frame; resumed: a callback has just returned.
@@ -1346,6 +1401,16 @@ int event_action(int n, int event) {
     if (action && n > 1 && !flag_property(n, PX_ACTIVE) && gui_head(n)[H_CLASS] != GC_TIMER) action = 0;
     return action;
 }
+
+}  // namespace
+
+int gui_post_message(int obj, int event, temps_node* message) {
+    int action = event_action(obj, event);
+    if (action == 1 || action == 100 || action == 101 || action == 104) queue_put(obj, event, message, false);
+    return action != 0 && action != 101;
+}
+
+namespace {
 
 // Actions 1 to 99 end ⎕DQ's wait: they end ⎕SR's read.
 bool action_ends_read(int action) { return action >= 1 && action <= 99; }
@@ -1552,9 +1617,12 @@ void quad_dq() {
 }
 
 void gui_dq_resume() {
+    if (of_plain(dq_frame(), DQP_FOR_NQ)) return nq_after_callback();
     if (of_plain(dq_frame(), DQP_FOR_SR)) return sr_events_served(sr_serve_steps(true));
     dq_steps(true);
 }
+
+bool gui_frame_is_nq(pocket* f) { return of_plain(f, DQP_FOR_NQ) != 0; }
 
 int gui_frame_callback_object() {
     for (pocket* f = si_top(); f; f = frame_link(f))

@@ -118,7 +118,9 @@ void gui_install() {
     monadic_handler_table[CODE_NQ] = nq_monadic;
     dyadic_handler_table[CODE_NQ] = nq_dyadic;
     exec_services.dq_resume_after_callback = gui_dq_resume;
+    exec_services.dq_frame_is_nq = gui_frame_is_nq;
     gui_sr_install();
+    gui_service_install();
     session_editor_event_hook = session_editor_event;
     gui_object_detach_hook = detach_object;
     object_member_names_hook = member_names;

@@ -172,6 +172,10 @@ void gui_queue_handled_event(int obj, int event);
 // Names the object and its handler's event in items 0 and 1 of the message
 // and queues it; whether the queue was empty before.
 bool gui_queue_message(int obj, int event, temps_node* message);
+// Posts an event with its message (held in a node): queued when the
+// object's action for it runs a callback or ends ⎕DQ; non-zero when a
+// callback takes it.
+int gui_post_message(int obj, int event, temps_node* message);
 void gui_timer_started(int n);   // a Timer made or its Interval set: armed anew
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again
@@ -196,6 +200,9 @@ extern int gui_running_object;   // object whose callback runs, 0 when none
 int gui_frame_callback_object();
 // A callback started by ⎕DQ has returned: the loop goes on from its frame.
 void gui_dq_resume();
+bool gui_frame_is_nq(pocket* f);
+// Control requests of the service reach the root object's ServiceNotification.
+void gui_service_install();
 // The session's editor events, on the root object (the editor's hook).
 int session_editor_event(int event);
 // ⎕SR serves GUI events while it reads.

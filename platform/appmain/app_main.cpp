@@ -1,6 +1,7 @@
 // The application main on Linux: keeps the command line, enters the argument
-// words, splits the command line and hands over to the interpreter start-up.
-// There are no windows, resources, OLE or services to prepare here.
+// words, splits the command line, acts on the service switches and hands over
+// to the interpreter start-up. There are no windows, resources or OLE to
+// prepare here.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "../../session/session_commands.h"
 #include "../console/console_mode.h"
 #include "../dotnet/net_bridge.h"
+#include "../services/service_run.h"
 #include "../terminal/term_session.h"
 #include <unistd.h>
 
@@ -102,6 +104,9 @@ int app_main(const char16_t* command_line) {
     threads_flags = uint32_t(read_int_setting_or_default(u"Threads\\Flags", 0xFFFFFFFF, 0));
     interpreter_thread = pthread_self();
     interpreter_thread_known = true;
+    // installing or removing a service ends the program; running as one goes on
+    int service_exit = 0;
+    if (!service_command(&service_exit)) return service_exit;
     interpreter_startup();
     return 0;
 }

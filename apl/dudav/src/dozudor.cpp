@@ -522,6 +522,7 @@ int print_ellipsis_once() {
 
 // ---- the session loop body ----
 latent_fetch_fn latent_expression_fetch = nullptr;
+void (*latent_prelude_hook)() = nullptr;
 
 void start_latent_expression() {
     release_register(Rarg);
@@ -562,6 +563,10 @@ void session_loop(int flags) {
         interrupts_allowed = 1;
         if (latent_pending) {
             latent_pending = 0;
+            if (auto prelude = latent_prelude_hook) {
+                latent_prelude_hook = nullptr;
+                prelude();
+            }
             if (!no_latent_expression) start_latent_expression();
         }
         // the next-line event comes from the read itself (session_next_line),

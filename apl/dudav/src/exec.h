@@ -126,6 +126,7 @@ struct machine_services {
     void (*resume_dfn_frame)();                 // nested entry: the dfn frame on top
     int (*dq_resume)();                         // 3: the frame on top is done
     void (*dq_resume_after_callback)();
+    bool (*dq_frame_is_nq)(pocket* frame);     // the frame holds the event of 1 ⎕NQ
     void (*thread_service)(int code);           // 19, 31, 70: does not return
     void (*thread_step)(int code);              // codes 21, 24, 29, 30
     void (*native_callback_end)(int code);      // codes 23, 25

@@ -2,6 +2,7 @@
 // the function's namespace path, name, line and "*" for a suspension.
 #include "dfn.h"
 #include "dmx.h"
+#include "exec.h"
 #include "fnbody.h"
 #include "fncall.h"
 #include "names.h"
@@ -185,7 +186,8 @@ pocket* si_list_frame(pocket* f, si_list_extra_fn extra) {
         t.n = 0;
         pocket* below = frame_link(f);
         bool sr = below && frame_class_of(below) == FC_MISC && frame_kind(below) == SR_FRAME_KIND;
-        t.put(sr ? u"⎕SR" : u"⎕DQ");
+        bool nq = exec_services.dq_frame_is_nq && exec_services.dq_frame_is_nq(f);
+        t.put(sr ? u"⎕SR" : nq ? u"⎕NQ" : u"⎕DQ");
         si_new_entry(t);
     } else if (cls == FC_MISC && kind == (OO_TRIGGER_KIND & 0xFF)) {
         line_text t;

@@ -95,6 +95,9 @@ void enter_interpreter();                   // returns only when hosted
 // the workspace code, which also sets latent_pending.
 using latent_fetch_fn = uint64_t (*)();
 extern latent_fetch_fn latent_expression_fetch;
+// Runs once, just before the first latent expression after start-up (the
+// service code serves its first notice there); empty when nothing waits.
+extern void (*latent_prelude_hook)();
 void flush_output_stream(int n);            // 1 output, else errors
 void stream_error_check();                  // a standard stream failed
 int line_executing();
