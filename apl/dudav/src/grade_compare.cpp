@@ -14,7 +14,8 @@ static const char SRC[] = "grade";
 
 // Sorts s[0..n-1] by the strict total order before(x, y). Parts of at most
 // five items are left to one insertion pass that finishes them all. An
-// interrupt is taken every GRADE_POLL_ITEMS steps of either.
+// interrupt is taken every GRADE_POLL_ITEMS comparisons of a partition's
+// scans and items of the insertion pass.
 template <class Before> static void sort_indices(int64_t* s, uint64_t n, Before before) {
     uint64_t steps = 0;
     if (n > 4) {
@@ -31,9 +32,14 @@ template <class Before> static void sort_indices(int64_t* s, uint64_t n, Before 
             int64_t p = s[mid];
             int64_t i = lo + 1, j = hi - 1;
             while (i <= j) {
-                if (++steps % GRADE_POLL_ITEMS == 0) grade_poll();
-                while (before(s[i], p)) i++;
-                while (before(p, s[j])) j--;
+                while (before(s[i], p)) {
+                    i++;
+                    if (++steps % GRADE_POLL_ITEMS == 0) grade_poll();
+                }
+                while (before(p, s[j])) {
+                    j--;
+                    if (++steps % GRADE_POLL_ITEMS == 0) grade_poll();
+                }
                 if (i > j) break;
                 if (i < j) std::swap(s[i], s[j]);
                 i++;
