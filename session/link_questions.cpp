@@ -7,6 +7,8 @@
 #include <vector>
 #include "../apl/dudav/src/file_links.h"
 #include "../platform/dialogs/questions.h"
+#include "link_save.h"
+#include "status_field.h"
 
 namespace {
 
@@ -71,14 +73,23 @@ int file_changed(const char32_t* path, int64_t mtime, char32_t* new_path) {
     }
 }
 
+// A confirmation whose answer (a button id) may be remembered under its key:
+// that answer is taken without asking.
+bool confirmed(const char16_t* key, const char16_t* text, const char16_t* caption, unsigned flags) {
+    int remembered = 0;
+    if (save_answers.load && save_answers.load(key, &remembered)) return remembered == IDYES;
+    return MessageBoxW(0, text, caption, flags) == IDYES;
+}
+
 int ask(int question, const char32_t* path, int64_t mtime, char32_t* new_path) {
     switch (question) {
         case LQ_CREATE_MISSING:
-            return MessageBoxW(0, u"The specified file does not exist. Do you want to create it?", u"",
-                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+            return confirmed(u"CreateNonExistentTextFiles", u"The specified file does not exist. Do you want to create it?",
+                             u"", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
         case LQ_ENCODE_UTF8:
-            return MessageBoxW(0, u"The file cannot be written with the specified encoding, do you want to save as UTF-8?",
-                               utf16_of(path).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+            return confirmed(u"EncodeToUTF8",
+                             u"The file cannot be written with the specified encoding, do you want to save as UTF-8?",
+                             utf16_of(path).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1);
         case LQ_FILE_CHANGED: return file_changed(path, mtime, new_path);
         default: return 0;
     }
@@ -91,4 +102,5 @@ void error_box(const char16_t* text) { MessageBoxW(0, text, u"", MB_OK | MB_ICON
 void link_questions_install() {
     link_question_hook = ask;
     link_error_hook = error_box;
+    link_note_hook = session_status_text;
 }

@@ -4,5 +4,6 @@
 // error).
 #pragma once
 
-// Fills the links' question and error hooks; every mode of the session.
+// Fills the links' question, note and error hooks; every mode of the session.
+// Notes go to the session's status field.
 void link_questions_install();

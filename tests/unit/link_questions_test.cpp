@@ -10,6 +10,8 @@
 #include "file_links.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../session/link_questions.h"
+#include "../../session/link_save.h"
+#include "../../session/status_field.h"
 #include "test_support.h"
 
 using test_support::fresh_workspace;
@@ -46,6 +48,7 @@ std::u32string link_name(pocket* link) {
 class LinkQuestions : public ::testing::Test {
 protected:
     temps_node holder, result;
+    save_answer_store kept_answers = save_answers;
     void SetUp() override {
         fresh_workspace();
         questions_reset();
@@ -56,6 +59,9 @@ protected:
     void TearDown() override {
         link_question_hook = nullptr;
         link_error_hook = nullptr;
+        link_note_hook = nullptr;
+        save_answers = kept_answers;
+        session_status_text(nullptr);
         questions_reset();
         temps_pop(&result);
         temps_pop(&holder);
@@ -137,6 +143,84 @@ TEST_F(LinkQuestions, AFailedReadShowsTheErrorBoxAndDecliningUtf8WritesNothing) 
     // unanswered, Yes: written as UTF-8
     EXPECT_EQ(file_link_write(link_of_holder(holder.pocket), &lines.pocket, LINK_NOTES, &sum), 0);
     EXPECT_EQ(last().answer, IDYES);
+    EXPECT_EQ(int(pword(link_of_holder(holder.pocket), FL_ENCODING)), 3);
+    temps_pop(&lines);
+    release_word(lines.pocket);
+}
+
+// Remembered answers of the two confirmations, by key, as button ids.
+std::u16string remembered_key;
+int remembered_answer = 0;
+int load_remembered(const char16_t* key, int* answer) {
+    if (remembered_key != key) return 0;
+    *answer = remembered_answer;
+    return 1;
+}
+
+TEST_F(LinkQuestions, ReadsAndWritesPostNotesToTheSessionStatusField) {
+    std::string p = dir() + "/noted.txt";
+    write_file(p, "a\n", 1000000000);
+    ASSERT_EQ(read(p), 0);
+    EXPECT_EQ(session_status_field(), u"Read content from \"" + u16(p) + u"\"");
+    EXPECT_TRUE(status_message_showing());
+    uint32_t sum = 0;
+    temps_node lines;
+    temps_push(&lines, pocket_alloc(ET_NESTED, 1, 0));
+    EXPECT_EQ(file_link_write(link_of_holder(holder.pocket), &lines.pocket, LINK_NOTES, &sum), 0);
+    EXPECT_EQ(session_status_field(), u"Wrote text to \"" + u16(p) + u"\"");
+    // notes off: the field keeps what it shows
+    session_status_text(u"");
+    EXPECT_FALSE(status_message_showing());
+    EXPECT_EQ(file_link_write(link_of_holder(holder.pocket), &lines.pocket, 0, &sum), 0);
+    EXPECT_EQ(session_status_field(), u"");
+    temps_pop(&lines);
+    release_word(lines.pocket);
+}
+
+TEST_F(LinkQuestions, RememberedAnswersAreTakenWithoutAsking) {
+    save_answers.load = load_remembered;
+    struct {
+        const char16_t* key;
+        int answer;
+        int expected;  // the read's result
+        bool created;
+    } cases[] = {
+        {u"CreateNonExistentTextFiles", IDYES, 0, true},
+        {u"CreateNonExistentTextFiles", IDNO, 22, false},
+        {u"SomethingElse", IDYES, 22, false},  // asked: the default No
+    };
+    for (auto& c : cases) {
+        std::string p = dir() + "/remembered.txt";
+        unlink(p.c_str());
+        questions_reset();
+        release_slot(&holder.pocket);
+        remembered_key = c.key;
+        remembered_answer = c.answer;
+        EXPECT_EQ(read(p), c.expected);
+        EXPECT_EQ(access(p.c_str(), F_OK) == 0, c.created);
+        EXPECT_EQ(questions_transcript().size(), remembered_key == u"SomethingElse" ? 1u : 0u);
+    }
+
+    // the UTF-8 question: a remembered No leaves the file as it was, unasked
+    std::string p = dir() + "/latin_remembered.txt";
+    write_file(p, "\xE9\n", 1000000000);
+    release_slot(&holder.pocket);
+    ASSERT_EQ(read(p), 0);
+    temps_node lines;
+    temps_push(&lines, pocket_alloc(ET_NESTED, 1, 1));
+    pocket* l = pocket_alloc(ET_WCHAR32, 1, 1);
+    *static_cast<char32_t*>(pocket_data(l)) = U'✓';
+    static_cast<word*>(pocket_data(as_pocket(lines.pocket)))[0] = as_word(l);
+    questions_reset();
+    remembered_key = u"EncodeToUTF8";
+    remembered_answer = IDNO;
+    uint32_t sum = 0;
+    EXPECT_EQ(file_link_write(link_of_holder(holder.pocket), &lines.pocket, LINK_NOTES, &sum), -1);
+    EXPECT_TRUE(questions_transcript().empty());
+    EXPECT_EQ(int(pword(link_of_holder(holder.pocket), FL_ENCODING)), 2);
+    remembered_answer = IDYES;
+    EXPECT_EQ(file_link_write(link_of_holder(holder.pocket), &lines.pocket, LINK_NOTES, &sum), 0);
+    EXPECT_TRUE(questions_transcript().empty());
     EXPECT_EQ(int(pword(link_of_holder(holder.pocket), FL_ENCODING)), 3);
     temps_pop(&lines);
     release_word(lines.pocket);

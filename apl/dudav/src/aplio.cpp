@@ -11,6 +11,7 @@
 #include "aplio.h"
 #include "display.h"
 #include "error.h"
+#include "fdwait.h"
 #include "heap.h"
 #include "idlewait.h"
 #include "root.h"
@@ -114,6 +115,11 @@ void write_all(int fd) {
     while (at < out_length) {
         ssize_t k = write(fd, out_bytes + at, out_length - at);
         if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && errno == EAGAIN) {
+            // a tied pipe whose reader is slow: wait for room, open to a Ctrl-C
+            fd_wait_interruptible(fd, POLLOUT);
+            continue;
+        }
         if (k <= 0) signal_error(ERR_DOMAIN, 0, extra_from_errno(), "aplio", __LINE__);
         at += size_t(k);
     }

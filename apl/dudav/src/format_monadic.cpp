@@ -8,6 +8,14 @@
 
 // The small-integer path pays off only on arrays longer than this.
 static constexpr uint64_t SMALL_INTEGER_SHORTCUT_MIN = 400;  // tuned
+// Tuned: numbers the direct paths write between interrupt checks (a mask).
+static constexpr uint64_t SHORTCUT_POLL_MASK = (uint64_t(1) << 20) - 1;
+
+// The result holds characters only, so an interrupt may let it go half written.
+static inline void shortcut_poll(uint64_t i) {
+    if ((i & SHORTCUT_POLL_MASK) == SHORTCUT_POLL_MASK && weak_interrupt_waiting())
+        take_weak_interrupt("format", __LINE__);
+}
 
 // A character result with the leading axes of p and `width` as its last axis
 // (a scalar gives a vector); p must not move before this returns.
@@ -33,6 +41,7 @@ static void format_boolean_shortcut() {
     for (uint64_t i = 0; i < n; i++) {
         *out++ = U'0' + ((bits[i >> 3] >> (7 - (i & 7))) & 1);
         if ((i + 1) % c) *out++ = U' ';
+        shortcut_poll(i);
     }
 }
 
@@ -53,6 +62,7 @@ static void format_small_integer_shortcut(uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
         uint8_t k = uint8_t(int8_width(v[i]));
         if (k > w[i % c]) w[i % c] = k;
+        shortcut_poll(i);
     }
     uint64_t total = c - 1;
     for (uint64_t j = 0; j < c; j++) total += w[j];
@@ -73,6 +83,7 @@ static void format_small_integer_shortcut(uint64_t n) {
         do *--end = U'0' + u % 10; while (u /= 10);
         if (x < 0) *--end = HIGH_MINUS;
         out += k;
+        shortcut_poll(i);
     }
     temps_pop(&widths);
     release_slot(&widths.pocket);

@@ -4,6 +4,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "grade.h"
+#include "grade_poll.h"
 #include "heap.h"
 #include "root.h"
 #include "util.h"
@@ -48,14 +49,18 @@ void grade_result_finish() {
         // forward copy into the low half: item i lands before item i is read again
         const int64_t* s = static_cast<const int64_t*>(d);
         int32_t* t = static_cast<int32_t*>(d);
-        for (uint64_t i = 0; i < n; i++) t[i] = int32_t(s[i]);
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; i++) t[i] = int32_t(s[i]);
+        });
         r->flags = (r->flags & ~uint64_t(0xF00)) | (uint64_t(ET_INT32) << 8);
         uint64_t keep = pocket_size_words(ET_INT32, pocket_rank(r), n);
         if (pocket_block_words(r) > keep + 1) pocket_truncate_words(pw(r), keep);
     } else {
         int64_t* s = static_cast<int64_t*>(d);
         double* t = static_cast<double*>(d);
-        for (uint64_t i = 0; i < n; i++) t[i] = double(s[i]);
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; i++) t[i] = double(s[i]);
+        });
         r->flags = (r->flags & ~uint64_t(0xF00)) | (uint64_t(ET_FLOAT64) << 8);
     }
     if (n <= 32767) squeeze_array(as_pocket(Rslt.pocket));
@@ -69,15 +74,17 @@ static void grade_empty_cells(uint64_t n, int io) {
     r->w[0] = n;
     set_rslt(r);
     void* d = pocket_data(r);
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t v = i + uint64_t(io);
-        switch (t) {
-        case ET_INT8: static_cast<int8_t*>(d)[i] = int8_t(v); break;
-        case ET_INT16: static_cast<int16_t*>(d)[i] = int16_t(v); break;
-        case ET_INT32: static_cast<int32_t*>(d)[i] = int32_t(v); break;
-        default: static_cast<double*>(d)[i] = double(v); break;
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; i++) {
+            uint64_t v = i + uint64_t(io);
+            switch (t) {
+            case ET_INT8: static_cast<int8_t*>(d)[i] = int8_t(v); break;
+            case ET_INT16: static_cast<int16_t*>(d)[i] = int16_t(v); break;
+            case ET_INT32: static_cast<int32_t*>(d)[i] = int32_t(v); break;
+            default: static_cast<double*>(d)[i] = double(v); break;
+            }
         }
-    }
+    });
 }
 
 static void grade_by_comparison(int io) {
@@ -87,7 +94,9 @@ static void grade_by_comparison(int io) {
         pocket* r = as_pocket(Rslt.pocket);
         int64_t* d = static_cast<int64_t*>(pocket_data(r));
         uint64_t n = pocket_element_count(r);
-        for (uint64_t i = 0; i < n; i++) d[i] += 1;
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; i++) d[i] += 1;
+        });
     }
     grade_result_finish();
 }

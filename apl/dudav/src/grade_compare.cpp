@@ -6,14 +6,18 @@
 #include "decquad.h"
 #include "error.h"
 #include "grade.h"
+#include "grade_poll.h"
 #include "refarith.h"
 #include "root.h"
 
 static const char SRC[] = "grade";
 
 // Sorts s[0..n-1] by the strict total order before(x, y). Parts of at most
-// five items are left to one insertion pass that finishes them all.
+// five items are left to one insertion pass that finishes them all. An
+// interrupt is taken every GRADE_POLL_ITEMS comparisons of a partition's
+// scans and items of the insertion pass.
 template <class Before> static void sort_indices(int64_t* s, uint64_t n, Before before) {
+    uint64_t steps = 0;
     if (n > 4) {
         int64_t stack[64][2];  // the shorter part is taken first: log2 n pairs at most
         int depth = 0;
@@ -28,8 +32,14 @@ template <class Before> static void sort_indices(int64_t* s, uint64_t n, Before 
             int64_t p = s[mid];
             int64_t i = lo + 1, j = hi - 1;
             while (i <= j) {
-                while (before(s[i], p)) i++;
-                while (before(p, s[j])) j--;
+                while (before(s[i], p)) {
+                    i++;
+                    if (++steps % GRADE_POLL_ITEMS == 0) grade_poll();
+                }
+                while (before(p, s[j])) {
+                    j--;
+                    if (++steps % GRADE_POLL_ITEMS == 0) grade_poll();
+                }
                 if (i > j) break;
                 if (i < j) std::swap(s[i], s[j]);
                 i++;
@@ -63,6 +73,7 @@ template <class Before> static void sort_indices(int64_t* s, uint64_t n, Before 
         if (before(s[k], s[best])) best = k;
     std::swap(s[0], s[best]);
     for (uint64_t k = 2; k < n; k++) {
+        if (k % GRADE_POLL_ITEMS == 0) grade_poll();
         int64_t x = s[k];
         uint64_t q = k;
         while (before(x, s[q - 1])) q--;

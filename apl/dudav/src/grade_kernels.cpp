@@ -7,6 +7,7 @@
 #include <utility>
 #include "error.h"
 #include "grade.h"
+#include "grade_poll.h"
 #include "grade_split.h"
 #include "parallel_tasks.h"
 #include "heap.h"
@@ -51,14 +52,18 @@ void grade_bool(int direction) {
     pocket* r = new_result(grade_index_type(n - 1 + uint64_t(io)), n);
     const uint8_t* d = static_cast<const uint8_t*>(pocket_data(as_pocket(Rarg.pocket)));
     uint64_t ones = 0;
-    for (uint64_t i = 0; i < n; i++) ones += (d[i >> 3] >> (7 - (i & 7))) & 1;
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; i++) ones += (d[i >> 3] >> (7 - (i & 7))) & 1;
+    });
     with_result_type(pocket_type(r), [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
         T* out = static_cast<T*>(pocket_data(r));
         uint64_t at[2];
         at[0] = direction == 1 ? 0 : ones;
         at[1] = direction == 1 ? n - ones : 0;
-        for (uint64_t i = 0; i < n; i++) out[at[(d[i >> 3] >> (7 - (i & 7))) & 1]++] = T(i + uint64_t(io));
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; i++) out[at[(d[i >> 3] >> (7 - (i & 7))) & 1]++] = T(i + uint64_t(io));
+        });
     });
 }
 
@@ -140,13 +145,17 @@ static void grade_bytes(int direction) {
     key_reader key = reader_of(a);
     uint64_t flip = direction == 1 ? 0 : key_mask(a);
     uint64_t at[256] = {};
-    for (uint64_t j = 0; j < n; j++) at[key(j) ^ flip]++;
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) at[key(j) ^ flip]++;
+    });
     uint64_t sum = 0;
     for (unsigned b = 0; b < 256; b++) { uint64_t k = at[b]; at[b] = sum; sum += k; }
     with_result_type(pocket_type(r), [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
         T* out = static_cast<T*>(pocket_data(r));
-        for (uint64_t j = 0; j < n; j++) out[at[key(j) ^ flip]++] = T(j + uint64_t(io));
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) out[at[key(j) ^ flip]++] = T(j + uint64_t(io));
+        });
     });
 }
 
@@ -161,11 +170,13 @@ template <class K> static constexpr unsigned passes_of() { return (sizeof(K) * 8
 // The keys of the cells, flipped for ⍒, with the digit counts of every pass.
 template <class K, class Read> static void keys_and_counts(uint64_t n, Read read, uint64_t flip, K* k0, uint64_t* counts) {
     constexpr unsigned P = passes_of<K>();
-    for (uint64_t j = 0; j < n; j++) {
-        K k = K(read(j) ^ flip);
-        k0[j] = k;
-        for (unsigned p = 0; p < P; p++) counts[p * DIGITS + ((k >> (DIGIT_BITS * p)) & DIGIT_MASK)]++;
-    }
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) {
+            K k = K(read(j) ^ flip);
+            k0[j] = k;
+            for (unsigned p = 0; p < P; p++) counts[p * DIGITS + ((k >> (DIGIT_BITS * p)) & DIGIT_MASK)]++;
+        }
+    });
 }
 
 // Vectors read their items directly; cells of several items through the reader.
@@ -226,7 +237,9 @@ static void radix_passes(uint64_t n, const key_reader& key, uint64_t flip, uint6
         for (uint64_t d = 0; d < DIGITS; d++) { uint64_t t = c[d]; c[d] = sum; sum += t; }
     }
     if (nlive == 0) {
-        for (uint64_t j = 0; j < n; j++) out[j] = T(j + uint64_t(io));
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) out[j] = T(j + uint64_t(io));
+        });
         return;
     }
     for (unsigned q = 0; q < nlive; q++) {
@@ -234,13 +247,21 @@ static void radix_passes(uint64_t n, const key_reader& key, uint64_t flip, uint6
         unsigned shift = DIGIT_BITS * live[q];
         bool first = q == 0, last = q + 1 == nlive;
         if (first && last) {
-            for (uint64_t j = 0; j < n; j++) out[c[(k0[j] >> shift) & DIGIT_MASK]++] = T(j + uint64_t(io));
+            grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+                for (uint64_t j = from; j < to; j++) out[c[(k0[j] >> shift) & DIGIT_MASK]++] = T(j + uint64_t(io));
+            });
         } else if (last) {
-            for (uint64_t j = 0; j < n; j++) out[c[(b0[j].key >> shift) & DIGIT_MASK]++] = T(uint64_t(b0[j].at) + uint64_t(io));
+            grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+                for (uint64_t j = from; j < to; j++) out[c[(b0[j].key >> shift) & DIGIT_MASK]++] = T(uint64_t(b0[j].at) + uint64_t(io));
+            });
         } else if (first) {
-            for (uint64_t j = 0; j < n; j++) b1[c[(k0[j] >> shift) & DIGIT_MASK]++] = keyed<K, I>{k0[j], I(j)};
+            grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+                for (uint64_t j = from; j < to; j++) b1[c[(k0[j] >> shift) & DIGIT_MASK]++] = keyed<K, I>{k0[j], I(j)};
+            });
         } else {
-            for (uint64_t j = 0; j < n; j++) b1[c[(b0[j].key >> shift) & DIGIT_MASK]++] = b0[j];
+            grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+                for (uint64_t j = from; j < to; j++) b1[c[(b0[j].key >> shift) & DIGIT_MASK]++] = b0[j];
+            });
         }
         std::swap(b0, b1);
     }
@@ -312,15 +333,17 @@ static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint6
         // which of 0 and −0 comes out as an extreme makes no place differ
         const double* x = reinterpret_cast<const double*>(key.d);
         __m128d l = _mm_set1_pd(x[0]), h = l, l2 = l, h2 = l;
-        uint64_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            __m128d a = _mm_loadu_pd(x + j), b = _mm_loadu_pd(x + j + 2);
-            l = _mm_min_pd(l, a), h = _mm_max_pd(h, a), l2 = _mm_min_pd(l2, b), h2 = _mm_max_pd(h2, b);
-        }
-        for (; j < n; j++) {
-            __m128d a = _mm_set1_pd(x[j]);
-            l = _mm_min_pd(l, a), h = _mm_max_pd(h, a);
-        }
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            uint64_t j = from;
+            for (; j + 4 <= to; j += 4) {
+                __m128d a = _mm_loadu_pd(x + j), b = _mm_loadu_pd(x + j + 2);
+                l = _mm_min_pd(l, a), h = _mm_max_pd(h, a), l2 = _mm_min_pd(l2, b), h2 = _mm_max_pd(h2, b);
+            }
+            for (; j < to; j++) {
+                __m128d a = _mm_set1_pd(x[j]);
+                l = _mm_min_pd(l, a), h = _mm_max_pd(h, a);
+            }
+        });
         l = _mm_min_pd(l, l2), h = _mm_max_pd(h, h2);
         double lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
         double hi = _mm_cvtsd_f64(_mm_max_pd(h, _mm_unpackhi_pd(h, h)));
@@ -331,11 +354,13 @@ static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint6
         return true;
     }
     uint64_t lo = ~uint64_t(0), hi = 0;
-    for (uint64_t j = 0; j < n; j++) {
-        uint64_t k = s->key(j);
-        lo = k < lo ? k : lo;
-        hi = k > hi ? k : hi;
-    }
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) {
+            uint64_t k = s->key(j);
+            lo = k < lo ? k : lo;
+            hi = k > hi ? k : hi;
+        }
+    });
     uint64_t range = hi - lo;
     unsigned shift = 0;
     while (shift < 64 && (range >> shift) >= places) shift++;
@@ -348,7 +373,9 @@ static bool spread_places(uint64_t n, const key_reader& key, uint64_t flip, uint
                           uint64_t places) {
     spread_step s;
     if (!spread_steps(n, key, flip, places, &s)) return false;
-    for (uint64_t j = 0; j < n; j++) k0[j] = s.key(j), ids[j] = s.place(j);
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) k0[j] = s.key(j), ids[j] = s.place(j);
+    });
     return true;
 }
 
@@ -358,7 +385,9 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
     if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
     if (!spread_places(n, key, flip, k0, ids, SPREAD_BUCKETS)) return false;
     memset(counts, 0, (SPREAD_BUCKETS + 1) * sizeof *counts);
-    for (uint64_t j = 0; j < n; j++) counts[ids[j]]++;
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) counts[ids[j]]++;
+    });
     uint64_t sum = 0;
     for (uint64_t b = 0; b < SPREAD_BUCKETS; b++) {
         uint64_t t = counts[b];
@@ -367,7 +396,9 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
         sum += t;
     }
     counts[SPREAD_BUCKETS] = n;
-    for (uint64_t j = 0; j < n; j++) b0[counts[ids[j]]++] = keyed<uint64_t, I>{k0[j], I(j)};
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) b0[counts[ids[j]]++] = keyed<uint64_t, I>{k0[j], I(j)};
+    });
     // counts[b] is now the end of bucket b; insertion sort keeps equal keys
     // in position order
     uint64_t start = 0;
@@ -376,7 +407,9 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
         insertion_sort_run(b0, start, end);
         start = end;
     }
-    for (uint64_t j = 0; j < n; j++) out[j] = T(uint64_t(b0[j].at) + uint64_t(io));
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) out[j] = T(uint64_t(b0[j].at) + uint64_t(io));
+    });
     return true;
 }
 
@@ -410,7 +443,9 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
     auto count_coarse = [&](auto floats) {
-        for (uint64_t j = 0; j < n; j++) at[s.place_of<floats()>(j) >> FINE_BITS]++;
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) at[s.place_of<floats()>(j) >> FINE_BITS]++;
+        });
     };
     if (s.floats) count_coarse(std::true_type{});
     else count_coarse(std::false_type{});
@@ -425,16 +460,19 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         sum += t;
     }
     auto spread_coarse = [&](auto floats) {
-        for (uint64_t j = 0; j < n; j++) {
-            uint32_t id = s.place_of<floats()>(j);
-            b0[at[id >> FINE_BITS]++] = placed{s.key_of<floats()>(j), uint32_t(j), id & uint32_t(FINE - 1)};
-        }
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) {
+                uint32_t id = s.place_of<floats()>(j);
+                b0[at[id >> FINE_BITS]++] = placed{s.key_of<floats()>(j), uint32_t(j), id & uint32_t(FINE - 1)};
+            }
+        });
     };
     if (s.floats) spread_coarse(std::true_type{});
     else spread_coarse(std::false_type{});
     // at[b] is now the end of coarse bucket b
     uint64_t start = 0;
     for (uint64_t b = 0; b < COARSE; b++) {
+        grade_poll();
         uint64_t end = at[b], m = end - start;
         if (m <= 1) {
             if (m) out[start] = T(uint64_t(b0[start].at) + uint64_t(io));
@@ -528,8 +566,11 @@ template <class V> static bool permutation_inverse(unsigned type, uint64_t n, in
     with_result_type(type, [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
         T* o = static_cast<T*>(out);
-        for (uint64_t i = 0; i < n; i++) o[i] = T(-1);
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; i++) o[i] = T(-1);
+        });
         for (uint64_t i = 0; i < n; i++) {
+            if (i % GRADE_POLL_ITEMS == 0) grade_poll();
             T& at = o[int64_t(v[i]) - io];
             if (at >= 0) { whole = false; return; }
             at = T(i + uint64_t(io));
@@ -545,7 +586,9 @@ static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, u
     C* at = static_cast<C*>(work);
     const V* v = static_cast<const V*>(pocket_data(as_pocket(Rarg.pocket)));
     memset(at, 0, range * sizeof *at);
-    for (uint64_t i = 0; i < n; i++) at[v[i] - lo]++;
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; i++) at[v[i] - lo]++;
+    });
     C sum = 0;
     if (direction == 1) {
         for (uint64_t d = 0; d < range; d++) { C t = at[d]; at[d] = sum; sum += t; }
@@ -556,7 +599,9 @@ static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, u
     with_result_type(type, [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
         T* o = static_cast<T*>(out);
-        for (uint64_t i = 0; i < n; i++) o[at[v[i] - lo]++] = T(i + uint64_t(io));
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; i++) o[at[v[i] - lo]++] = T(i + uint64_t(io));
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "error.h"
 #include "grade.h"
+#include "grade_poll.h"
 #include "heap.h"
 #include "root.h"
 #include "util.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr const char* SRC = "grade";
+// Tuned: values whose cells are written between interrupt checks.
+constexpr uint64_t SORT_POLL_VALUES = 4096;
 
 unsigned item_bits(unsigned type) {
     switch (type) {
@@ -64,13 +67,16 @@ void sort_small(int direction, unsigned cell_bytes) {
     uint64_t* first = count + keys;
     memset(count, 0, keys * 8);
     uint64_t n = a->w[0];
-    for (uint64_t j = 0; j < n; j++) {
-        uint64_t k = grade_cell_key(a, j);
-        if (!count[k]++) first[k] = j;
-    }
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) {
+            uint64_t k = grade_cell_key(a, j);
+            if (!count[k]++) first[k] = j;
+        }
+    });
     const uint8_t* d = static_cast<const uint8_t*>(pocket_data(a));
     uint8_t* out = static_cast<uint8_t*>(pocket_data(z));
     for (uint64_t s = 0; s < keys; s++) {
+        if (s % SORT_POLL_VALUES == 0) grade_poll();
         uint64_t k = direction == 1 ? s : keys - 1 - s;
         const uint8_t* cell = d + first[k] * cell_bytes;
         for (uint64_t c = count[k]; c; c--, out += cell_bytes) memcpy(out, cell, cell_bytes);
@@ -86,10 +92,12 @@ template <class V> int sort_count(int direction) {
     uint64_t n = a->w[0];
     const V* v = static_cast<const V*>(pocket_data(a));
     int64_t lo = v[0], hi = v[0];
-    for (uint64_t i = 1; i < n; i++) {
-        if (v[i] < lo) lo = v[i];
-        if (v[i] > hi) hi = v[i];
-    }
+    grade_blocks(1, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; i++) {
+            if (v[i] < lo) lo = v[i];
+            if (v[i] > hi) hi = v[i];
+        }
+    });
     uint64_t range = uint64_t(hi - lo) + 1;
     if (range >= 2 * n) return 0;
     temps_node hold;
@@ -100,9 +108,12 @@ template <class V> int sort_count(int direction) {
     v = static_cast<const V*>(pocket_data(a));
     uint64_t* count = static_cast<uint64_t*>(pocket_data(as_pocket(hold.pocket)));
     memset(count, 0, range * 8);
-    for (uint64_t i = 0; i < n; i++) count[v[i] - lo]++;
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; i++) count[v[i] - lo]++;
+    });
     V* out = static_cast<V*>(pocket_data(z));
     for (uint64_t s = 0; s < range; s++) {
+        if (s % SORT_POLL_VALUES == 0) grade_poll();
         uint64_t k = direction == 1 ? s : range - 1 - s;
         V x = V(lo + int64_t(k));
         for (uint64_t c = count[k]; c; c--) *out++ = x;
@@ -132,13 +143,15 @@ void sort_gather(int direction, uint64_t cell_bytes) {
     uint8_t* out = static_cast<uint8_t*>(pocket_data(z));
     const void* gd = pocket_data(g);
     unsigned gt = pocket_type(g);
-    for (uint64_t i = 0; i < n; i++) {
-        int64_t j = gt == ET_INT8 ? static_cast<const int8_t*>(gd)[i]
-                    : gt == ET_INT16 ? static_cast<const int16_t*>(gd)[i]
-                    : gt == ET_INT32 ? static_cast<const int32_t*>(gd)[i]
-                                     : int64_t(static_cast<const double*>(gd)[i]);
-        memcpy(out + i * cell_bytes, d + uint64_t(j - io) * cell_bytes, cell_bytes);
-    }
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; i++) {
+            int64_t j = gt == ET_INT8 ? static_cast<const int8_t*>(gd)[i]
+                        : gt == ET_INT16 ? static_cast<const int16_t*>(gd)[i]
+                        : gt == ET_INT32 ? static_cast<const int32_t*>(gd)[i]
+                                         : int64_t(static_cast<const double*>(gd)[i]);
+            memcpy(out + i * cell_bytes, d + uint64_t(j - io) * cell_bytes, cell_bytes);
+        }
+    });
     temps_pop(&hold);
     release_slot(&hold.pocket);
 }

@@ -1,11 +1,13 @@
 // Grades of long vectors split over the worker threads. Each task owns a
 // slice of the argument and its own row of bucket counts; the rows are
 // summed bucket by bucket in task order, so that equal keys keep their
-// positions' order and the grade stays stable.
+// positions' order and the grade stays stable. A task stops at a due
+// interrupt, which is taken after its run.
 #include "grade_split.h"
 #include <algorithm>
 #include <immintrin.h>
 #include <cstring>
+#include "grade_poll.h"
 #include "parallel_tasks.h"
 #include "pocket.h"
 
@@ -17,6 +19,7 @@ constexpr unsigned SPREAD_LEAST_BITS = 10;
 constexpr uint64_t SPREAD_PER_BUCKET = 8;    // tuned: items per bucket aimed at
 constexpr uint64_t SPLIT_MAX_BUCKET = 4096;  // tuned: fuller buckets mean clustered values, left to the digit passes
 constexpr uint64_t INSERTION_MOST = 48;      // tuned: buckets up to this sort by insertion
+constexpr uint64_t SORT_POLL_BUCKETS = 1023;  // tuned: a mask, buckets sorted between interrupt checks
 
 unsigned clamp_tasks(unsigned tasks) { return tasks < MOST_SPLIT_TASKS ? tasks : MOST_SPLIT_TASKS; }
 
@@ -39,8 +42,9 @@ struct count_run {
 
 template <class V, class F> void each_value(const count_run& c, unsigned k, F f) {
     const V* v = static_cast<const V*>(c.v);
-    uint64_t e = slice_start(c.n, c.tasks, k + 1);
-    for (uint64_t j = slice_start(c.n, c.tasks, k); j < e; j++) f(j, uint64_t(int64_t(v[j]) - c.lo));
+    grade_blocks_or_stop(slice_start(c.n, c.tasks, k), slice_start(c.n, c.tasks, k + 1), [&](uint64_t s, uint64_t e) {
+        for (uint64_t j = s; j < e; j++) f(j, uint64_t(int64_t(v[j]) - c.lo));
+    });
 }
 
 template <class V> void count_slice(const count_run& c, unsigned k) {
@@ -107,8 +111,14 @@ template <class V> __attribute__((target("avx2"))) void extremes_wide(const V* v
 
 template <class V> void extremes_of(const V* v, uint64_t b, uint64_t e, int64_t* lo, int64_t* hi) {
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) extremes_wide(v, b, e, lo, hi);
-    else extremes_loop(v, b, e, lo, hi);
+    *lo = v[b], *hi = v[b];
+    grade_blocks_or_stop(b, e, [&](uint64_t s, uint64_t t) {
+        int64_t l, h;
+        if (wide) extremes_wide(v, s, t, &l, &h);
+        else extremes_loop(v, s, t, &l, &h);
+        *lo = l < *lo ? l : *lo;
+        *hi = h > *hi ? h : *hi;
+    });
 }
 
 void extremes_task(void* context, unsigned k) {
@@ -174,24 +184,28 @@ void keys_task(void* context, unsigned k) {
     if (s.type == ET_FLOAT64) {
         const double* x = reinterpret_cast<const double*>(s.d);
         double lo = x[b], hi = x[b];
-        for (uint64_t j = b; j < e; j++) {
-            double v = x[j];
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
-            s.k0[j] = float_key(v) ^ s.flip;
-        }
+        grade_blocks_or_stop(b, e, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) {
+                double v = x[j];
+                lo = v < lo ? v : lo;
+                hi = v > hi ? v : hi;
+                s.k0[j] = float_key(v) ^ s.flip;
+            }
+        });
         memcpy(&s.lo[k], &lo, 8);
         memcpy(&s.hi[k], &hi, 8);
     } else {
         uint64_t lo = ~uint64_t(0), hi = 0;
-        for (uint64_t j = b; j < e; j++) {
-            uint64_t v;
-            memcpy(&v, s.d + 8 * j, 8);
-            uint64_t key = v ^ (uint64_t(1) << 63) ^ s.flip;
-            s.k0[j] = key;
-            lo = key < lo ? key : lo;
-            hi = key > hi ? key : hi;
-        }
+        grade_blocks_or_stop(b, e, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) {
+                uint64_t v;
+                memcpy(&v, s.d + 8 * j, 8);
+                uint64_t key = v ^ (uint64_t(1) << 63) ^ s.flip;
+                s.k0[j] = key;
+                lo = key < lo ? key : lo;
+                hi = key > hi ? key : hi;
+            }
+        });
         s.lo[k] = lo;
         s.hi[k] = hi;
     }
@@ -205,19 +219,23 @@ void ids_task(void* context, unsigned k) {
     uint64_t top = s.buckets - 1;
     if (s.type == ET_FLOAT64) {
         const double* x = reinterpret_cast<const double*>(s.d);
-        for (uint64_t j = b; j < e; j++) {
-            double p = s.direction == 1 ? (x[j] - s.flo) * s.scale : (s.fhi - x[j]) * s.scale;
-            uint64_t id = uint64_t(p);
-            id = id < top ? id : top;
-            s.ids[j] = uint32_t(id);
-            row[id]++;
-        }
+        grade_blocks_or_stop(b, e, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) {
+                double p = s.direction == 1 ? (x[j] - s.flo) * s.scale : (s.fhi - x[j]) * s.scale;
+                uint64_t id = uint64_t(p);
+                id = id < top ? id : top;
+                s.ids[j] = uint32_t(id);
+                row[id]++;
+            }
+        });
     } else {
-        for (uint64_t j = b; j < e; j++) {
-            uint64_t id = (s.k0[j] - s.klo) >> s.shift;
-            s.ids[j] = uint32_t(id);
-            row[id]++;
-        }
+        grade_blocks_or_stop(b, e, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) {
+                uint64_t id = (s.k0[j] - s.klo) >> s.shift;
+                s.ids[j] = uint32_t(id);
+                row[id]++;
+            }
+        });
     }
 }
 
@@ -253,7 +271,9 @@ void scatter_task(void* context, unsigned k) {
     spread_run& s = *static_cast<spread_run*>(context);
     uint64_t b = slice_start(s.n, s.tasks, k), e = slice_start(s.n, s.tasks, k + 1);
     uint32_t* row = s.rows + uint64_t(k) * s.buckets;
-    for (uint64_t j = b; j < e; j++) s.b0[row[s.ids[j]]++] = keyed{s.k0[j], uint32_t(j)};
+    grade_blocks_or_stop(b, e, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) s.b0[row[s.ids[j]]++] = keyed{s.k0[j], uint32_t(j)};
+    });
 }
 
 template <class T> void bucket_sort_task(spread_run& s, unsigned r) {
@@ -262,6 +282,7 @@ template <class T> void bucket_sort_task(spread_run& s, unsigned r) {
     uint64_t first = b0 == 0 ? 0 : ends[b0 - 1];
     uint64_t start = first;
     for (uint64_t b = b0; b < b1; b++) {
+        if ((b & SORT_POLL_BUCKETS) == 0 && grade_interrupt_due()) return;
         uint64_t end = ends[b];
         keyed* v = s.b0;
         if (end - start <= INSERTION_MOST) {
@@ -294,6 +315,7 @@ unsigned spread_bits(uint64_t n) {
 void grade_split_extremes(const void* v, unsigned vtype, uint64_t n, int64_t* lo, int64_t* hi, unsigned tasks) {
     extremes_run x{v, vtype, n, clamp_tasks(tasks), {}, {}};
     parallel_tasks(x.tasks, extremes_task, &x);
+    grade_poll();
     *lo = x.lo[0];
     *hi = x.hi[0];
     for (unsigned k = 1; k < x.tasks; k++) {
@@ -312,6 +334,7 @@ void grade_count_split(const void* v, unsigned vtype, uint64_t n, int64_t lo, ui
                        void* out, unsigned out_type, int io, uint64_t* work, unsigned tasks) {
     count_run c{v, vtype, n, range, lo, work, out, out_type, io, clamp_tasks(tasks)};
     parallel_tasks(c.tasks, count_task, &c);
+    grade_poll();
     uint64_t sum = 0;
     for (uint64_t i = 0; i < range; i++) {
         uint64_t d = direction == 1 ? i : range - 1 - i;
@@ -322,6 +345,7 @@ void grade_count_split(const void* v, unsigned vtype, uint64_t n, int64_t lo, ui
         }
     }
     parallel_tasks(c.tasks, place_task, &c);
+    grade_poll();
 }
 
 uint64_t grade_spread_split_words(uint64_t n, unsigned tasks) {
@@ -349,6 +373,7 @@ bool grade_spread_split(const uint8_t* d, unsigned type, uint64_t n, int directi
     s.out_type = out_type;
     s.io = io;
     parallel_tasks(s.tasks, keys_task, &s);
+    grade_poll();
     if (type == ET_FLOAT64) {
         double lo, hi;
         memcpy(&lo, &s.lo[0], 8);
@@ -377,7 +402,9 @@ bool grade_spread_split(const uint8_t* d, unsigned type, uint64_t n, int directi
         s.shift = shift;
     }
     parallel_tasks(s.tasks, ids_task, &s);
+    grade_poll();
     parallel_tasks(s.tasks, totals_task, &s);
+    grade_poll();
     uint64_t at = 0;
     for (unsigned r = 0; r < s.tasks; r++) {
         if (s.fullest[r] > SPLIT_MAX_BUCKET) return false;
@@ -386,7 +413,10 @@ bool grade_spread_split(const uint8_t* d, unsigned type, uint64_t n, int directi
         at += t;
     }
     parallel_tasks(s.tasks, offsets_task, &s);
+    grade_poll();
     parallel_tasks(s.tasks, scatter_task, &s);
+    grade_poll();
     parallel_tasks(s.tasks, sort_task, &s);
+    grade_poll();
     return true;
 }

@@ -1,5 +1,6 @@
 // Grades of long vectors split over the worker threads: counting of narrow
 // integer ranges, and the spread of 8-byte keys into buckets sorted apart.
+// A long run takes a due interrupt after its workers have stopped.
 #pragma once
 #include <cstdint>
 

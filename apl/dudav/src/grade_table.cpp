@@ -4,6 +4,7 @@
 #include <cstring>
 #include "error.h"
 #include "grade.h"
+#include "grade_poll.h"
 #include "heap.h"
 #include "op.h"
 #include "root.h"
@@ -59,7 +60,9 @@ static word jot_grade_function() {
 // Cells of B compared by their characters' table entries; equal cells by position.
 template <class C> static void sort_by_table(int64_t* s, uint64_t n, const C* b, uint64_t e, const uint16_t* table,
                                              bool up) {
-    std::sort(s, s + n, [=](int64_t x, int64_t y) {
+    uint64_t steps = 0;  // shared by the sort's copies of the comparison
+    std::sort(s, s + n, [=, &steps](int64_t x, int64_t y) {
+        if (++steps % GRADE_POLL_ITEMS == 0) grade_poll();
         const C* p = b + uint64_t(x) * e;
         const C* q = b + uint64_t(y) * e;
         for (uint64_t k = 0; k < e; k++) {
@@ -86,7 +89,9 @@ void grade_collate_table_sort(int direction, word table) {
         else sort_by_table(s, n, static_cast<const uint8_t*>(pocket_data(b)), e, t, direction == 1);
     }
     if (index_origin() == 1)
-        for (uint64_t i = 0; i < n; i++) s[i] += 1;
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; i++) s[i] += 1;
+        });
     temps_pop(&hold);
     release_slot(&hold.pocket);
 }

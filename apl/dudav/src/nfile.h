@@ -58,6 +58,9 @@ native_tie_entry* native_tie_find(int32_t tie, bool required);
 // The next element of the right argument as a 64-bit integer.
 int64_t native_next_arg();
 int64_t native_current_size(native_tie_entry* e);
+// A pipe, socket or character device: no size or place to seek, and reads
+// and writes that wait for the peer (open to a Ctrl-C).
+bool native_is_stream(native_tie_entry* e);
 // Writes at the tie's position; position and size move on.
 void native_write(native_tie_entry* e, const void* data, uint64_t bytes);
 void native_seek(native_tie_entry* e, int64_t offset);

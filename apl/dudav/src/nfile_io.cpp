@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 #include "nfile.h"
 #include "accessor.h"
 #include "elemread.h"
 #include "error.h"
 #include "fdio.h"
+#include "fdwait.h"
 #include "heap.h"
 #include "quadavu.h"
 #include "root.h"
@@ -48,6 +50,11 @@ void native_write(native_tie_entry* e, const void* data, uint64_t bytes) {
         uint64_t piece = bytes - done < FD_LARGE_PIECE ? bytes - done : FD_LARGE_PIECE;
         ssize_t k = ::write(e->descriptor, p + done, size_t(piece));
         if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && errno == EAGAIN) {
+            // a pipe whose reader is slow: wait for room, open to a Ctrl-C
+            fd_wait_interruptible(e->descriptor, POLLOUT);
+            continue;
+        }
         if (k < 0) {
             int err = errno;
             e->position += int64_t(done);
@@ -229,6 +236,9 @@ void quad_nread() {
         count = t == ET_BOOLEAN ? int64_t(left) : int64_t(left / element_type_table[t].bytes);
     }
     native_seek(e, start);
+    // a pipe's bytes are awaited before the result is made: a Ctrl-C leaves nothing behind
+    bool stream = count != 0 && native_is_stream(e);
+    if (stream) fd_wait_interruptible(e->descriptor, POLLIN);
     uint64_t bytes, elements;
     if (t == ET_BOOLEAN) {
         bytes = uint64_t(count);
@@ -240,6 +250,7 @@ void quad_nread() {
     }
     pocket* r = pocket_alloc(t, 1, elements);
     int64_t got = bytes ? fd_read_large(e->descriptor, pocket_data(r), bytes) : 0;
+    if (got < 0 && stream && errno == EAGAIN) got = 0;  // another reader took them first
     if (got < 0) {
         int err = errno;
         word w = as_word(r);
@@ -278,7 +289,8 @@ void quad_nappend() {
     native_tie_entry* e = tie_of_right(1, 2);
     uint64_t bytes;
     const void* data = native_prepare_data(e, right_accessor.count == 2, &bytes);
-    int64_t offset = native_current_size(e);
+    // a pipe has no end to move to: its bytes simply follow
+    int64_t offset = native_is_stream(e) ? e->position : native_current_size(e);
     if (offset != e->position) {
         if (lseek(e->descriptor, offset, SEEK_SET) < 0) signal_os_file_error(errno, NM_SEEK, SRC, __LINE__);
     }

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include "nfile.h"
+#include "fdwait.h"
 #include "accessor.h"
 #include "error.h"
 #include "fdio.h"
@@ -52,12 +53,15 @@ void quad_nrename() {
     if (rename_no_replace(from, to) != 0) {
         int err = errno;
         // the tie goes on with the old file, at its old place
-        int fd = open(from, ((e->access_mode & 3) == 2 ? O_RDWR : (e->access_mode & 3) == 1 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        // non-blocking: a named pipe with no peer must not hang the error
+        int fd = open(from, ((e->access_mode & 3) == 2 ? O_RDWR : (e->access_mode & 3) == 1 ? O_WRONLY : O_RDONLY) |
+                                O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0 && fd >= FD_LAST_FILE) {
             close(fd);
             fd = -1;
         }
         if (fd >= 0) {
+            fd_settle_blocking(fd);
             e->descriptor = fd;
             if (lseek(fd, e->position, SEEK_SET) < 0) e->position = 0;
         }

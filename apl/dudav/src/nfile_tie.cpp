@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "nfile.h"
+#include "fdwait.h"
 #include "accessor.h"
 #include "aplio.h"
 #include "cfile.h"
@@ -208,9 +209,13 @@ int native_open_descriptor(const char32_t* name, uint32_t n, uint32_t mode, uint
     char path[4 * NATIVE_NAME_MAX + 4];
     native_name_utf8(name, n, path);
     uint32_t m = mode & ~MODE_APPEND;
-    int fd = file_open_checked(path, open_flags_of(m), 0666);
-    if (fd < 0 && errno == EACCES && (mode & 8)) fd = file_open_checked(path, O_RDONLY | O_CLOEXEC, 0666);
+    // a named pipe would block the open until its peer comes: it opens
+    // non-blocking, and one opened for writing awaits its reader open to a Ctrl-C
+    int fd = fd_open_stream_interruptible(path, open_flags_of(m), file_open_checked);
+    if (fd < 0 && errno == EACCES && (mode & 8))
+        fd = fd_open_stream_interruptible(path, O_RDONLY | O_CLOEXEC, file_open_checked);
     if (fd < 0) signal_os_file_error(errno, (mode & MODE_CREATE) ? NM_CREATE : NM_OPEN, SRC, __LINE__);
+    fd_settle_blocking(fd);
     return fd;
 }
 
@@ -249,6 +254,11 @@ int64_t native_current_size(native_tie_entry* e) {
     if (fstat(e->descriptor, &st) != 0) signal_os_file_error(errno, NM_STATUS, SRC, __LINE__);
     e->size = st.st_size;
     return e->size;
+}
+
+bool native_is_stream(native_tie_entry* e) {
+    struct stat st;
+    return fstat(e->descriptor, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
 }
 
 void native_seek(native_tie_entry* e, int64_t offset) {

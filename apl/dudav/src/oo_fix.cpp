@@ -2574,6 +2574,7 @@ void fix_function_script(int mode, bool wanted, temps_node* holder = nullptr) {
     }
     uint32_t end = last;
     if (del) {
+        end = first + 1;  // a header on the last line is the whole function
         for (uint32_t l = first + 1; l < n; l++) {
             const char32_t* s = g_script.text + g_script.line_start[l];
             uint32_t i = 0;

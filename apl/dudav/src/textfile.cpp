@@ -330,6 +330,8 @@ int encoding_argument(word w, uint32_t error_rank, int32_t message) {
 }
 
 // ---- writing ----
+int open_for_stream(const char* name, int flags, int mode) { return open(name, flags, mode); }
+
 struct byte_sink {
     int fd;          // -1: count only
     uint64_t total;
@@ -343,6 +345,11 @@ void sink_flush(byte_sink& s) {
     while (at < s.used && !s.error) {
         ssize_t w = write(s.fd, s.buffer + at, s.used - at);
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EAGAIN) {
+            // a pipe whose reader is slow: wait for room, open to a Ctrl-C
+            fd_wait_interruptible(s.fd, POLLOUT);
+            continue;
+        }
         if (w < 0) s.error = errno;
         else if (w == 0) s.error = -1;
         else at += size_t(w);
@@ -525,7 +532,18 @@ void quad_nput() {
     const char* target = name;
     struct stat old;
     bool replacing = (flags & 1) && stat(name, &old) == 0;
-    if (replacing) {
+    // a named pipe or a device is written into, never replaced by a file
+    bool stream = replacing && (S_ISFIFO(old.st_mode) || S_ISCHR(old.st_mode) || S_ISSOCK(old.st_mode));
+    if (stream) {
+        replacing = false;
+        s.fd = fd_open_stream_interruptible(name, O_WRONLY | O_CLOEXEC, open_for_stream);
+        if (s.fd < 0) os_error(errno, false, MSG_OPEN, __LINE__);
+        fd_settle_blocking(s.fd);
+        // a Ctrl-C while the reader is slow closes it
+        open_fd = s.fd;
+        hook_before = one_shot_error_hook;
+        one_shot_error_hook = close_on_error;
+    } else if (replacing) {
         if (S_ISDIR(old.st_mode)) signal_error(ERR_FILE_NAME, MSG_CREATE, (uint64_t(EISDIR) << 32) | 1, SRC, __LINE__);
         // a new file in the same folder, renamed over the target when complete
         const char* slash = strrchr(name, '/');
@@ -540,14 +558,20 @@ void quad_nput() {
         s.fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (s.fd < 0) os_error(errno, false, MSG_CREATE, __LINE__);
     }
-    // no APL error can arise while the file is open: encoding was checked
+    // no APL error but an interrupt of a pipe's wait can arise while the
+    // file is open: encoding was checked
     encode_text(&text.pocket, code, kind, s);
     sink_flush(s);
+    if (stream) {
+        one_shot_error_hook = hook_before;
+        hook_before = nullptr;
+        open_fd = -1;
+    }
     if (!s.error && close(s.fd) != 0) s.error = errno;
     else if (s.error) close(s.fd);
     if (!s.error && replacing && rename(temp, name) != 0) s.error = errno;
     if (s.error) {
-        unlink(target);
+        if (!stream) unlink(target);
         if (s.error < 0) signal_error(ERR_NO_SPACE, MSG_WRITE, 0, SRC, __LINE__);
         os_error(s.error, true, MSG_WRITE, __LINE__);
     }
