@@ -567,7 +567,7 @@ int one_spec(temps_node* spec, temps_node* list) {
     if (!is_pocket_word(sp) || pocket_kind_of(as_pocket(sp)) != KIND_NESTED_ARRAY) return ERR_DOMAIN;
     if (pocket_rank(as_pocket(sp)) > 1) return ERR_RANK;
     uint64_t n = pocket_element_count(as_pocket(sp));
-    // an event with no action is no specification; a second action or extra argument is not supported
+    // an event with no action is no handler entry; a second action or extra argument is not supported
     if (n < 2 || n > 3) return n > 3 ? ERR_NONCE : ERR_LENGTH;
     int action = 0;
     temps_node kept, extra, events;
