@@ -67,7 +67,7 @@ static bool code_line_bounds(pocket* code, uint64_t position, uint64_t line_hint
 }
 
 // ---- the frame that owns the failing line ----
-static pocket* owner_frame() {
+pocket* innermost_function_frame() {
     for (pocket* f = si_top(); f; f = frame_link(f)) {
         if (is_dfn_frame(f)) return f;
         if (frame_class_of(f) == FC_BASE) return nullptr;
@@ -167,7 +167,7 @@ static int64_t render_context_line(pocket* ctx, uint64_t caret_adjust) {
     // ⎕DM is read, a trap's cut-back may have left another function on top.
     word recorded = pword(ctx, CF_FUNCTION);
     pocket* node = is_pocket_word(recorded) ? as_pocket(recorded)
-                   : in_function            ? frame_name_node(owner_frame())
+                   : in_function            ? frame_name_node(innermost_function_frame())
                                             : nullptr;
     put_line_prefix(node, int64_t(line));
     if (node_source_hidden(node)) return -2;

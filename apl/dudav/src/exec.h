@@ -209,6 +209,9 @@ void describe_frame(pocket* frame, word code, word names, uint64_t token_offset,
 // (allocates nothing); false when there is none.
 struct render_text;
 bool render_code_line(render_text* t, word code, word names, uint64_t position, uint64_t line_hint);
+// The innermost frame running a function (a defined function's or a dfn's);
+// null when a session or immediate level comes first.
+pocket* innermost_function_frame();
 
 // ---- shared with the tokeniser and the evaluator ----
 int tokenise_line();                                    // text in Rarg

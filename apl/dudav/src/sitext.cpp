@@ -196,20 +196,6 @@ uint32_t call_with_text_buffer_plain(text_walk_sink sink, uintptr_t user) {
 // ---- the error report ----
 namespace {
 
-// The innermost frame that runs a function: a defined function's or a
-// dfn's; null when a session or immediate level comes first.
-pocket* innermost_function_frame() {
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (is_dfn_frame(f)) return f;
-        if (frame_class_of(f) == FC_BASE) return nullptr;
-        if (frame_class_of(f) != FC_CONTEXT) continue;
-        unsigned k = frame_kind(f);
-        if (k == CK_SUSPENDED || k == CK_PENDENT) return f;
-        if (k == CK_SESSION || k == CK_IMMEDIATE) return nullptr;
-    }
-    return nullptr;
-}
-
 pocket* frame_function_record(pocket* f) {
     if (!f || is_dfn_frame(f)) return nullptr;
     word fn = pword(f, CF_FUNCTION);
