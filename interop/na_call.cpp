@@ -1112,8 +1112,9 @@ void na_apply() {
     temps_push(&out, nullptr);
     unsigned made = 0;
     if (head.outputs > 1) out.pocket = as_word(pocket_alloc(ET_NESTED, 1, head.outputs));
+    unsigned outputs = head.outputs;
     auto put = [&](pocket* v) {
-        if (head.outputs == 1) out.pocket = as_word(v);
+        if (outputs == 1) out.pocket = as_word(v);
         else items_of(as_pocket(out.pocket))[made] = as_word(v);
         made++;
     };
