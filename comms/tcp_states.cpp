@@ -20,7 +20,9 @@ constexpr unsigned TCP_NOTIFY = 1152;   // WM_USER + 128
 constexpr unsigned TCP_RESOLVED = 2048;  // 2048-2051: the four look-ups
 constexpr long ALL_EVENTS = ws::FD_ALL_WATCHED;
 
-std::vector<tcp_socket_record*> records;   // by object number
+// by object number; never destroyed, so records of sockets still open when
+// the process ends stay reachable through it
+std::vector<tcp_socket_record*>& records = *new std::vector<tcp_socket_record*>;
 HWND window = 0;
 bool started = false;
 

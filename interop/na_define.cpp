@@ -37,7 +37,24 @@ struct library_handle {
 struct handle_holder {
     uint32_t uses;
     library_handle* handle;
+    handle_holder *prev, *next;   // the process's open libraries
 };
+// Every holder of this process, so libraries still loaded when the process
+// ends are known to it (the workspace heap that names them is not).
+handle_holder* open_holders = nullptr;
+
+void holder_link(handle_holder* h) {
+    h->prev = nullptr;
+    h->next = open_holders;
+    if (open_holders) open_holders->prev = h;
+    open_holders = h;
+}
+
+void holder_unlink(handle_holder* h) {
+    if (h->prev) h->prev->next = h->next;
+    else open_holders = h->next;
+    if (h->next) h->next->prev = h->prev;
+}
 
 word* items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 
@@ -68,6 +85,7 @@ int library_finaliser(pocket* p) {
     handle_holder* h = holder_of(p);
     pword(p, LIB_HOLDER) = 0;
     if (h && --h->uses == 0) {
+        holder_unlink(h);
         if (h->handle) native_library_close(h->handle->module);
         free(h->handle);
         free(h);
@@ -140,6 +158,7 @@ void load_plugin(const char16_t* name, size_t n, temps_node* hold, bool* plugin)
     handle->module = module;
     holder->uses = 1;
     holder->handle = handle;
+    holder_link(holder);
     pword(as_pocket(hold->pocket), LIB_HOLDER) = word(reinterpret_cast<uintptr_t>(holder));
     pword(as_pocket(hold->pocket), LIB_PROCESS) = na_process_token();
     handle->free_entry = native_library_symbol(module, "FreeUsedTavrelResult");

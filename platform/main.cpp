@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     host_flags = TAVREL_HOST_FLAGS;
     int bound = 0;
     uint32_t stored_flags = read_host_flags(&bound);
-    char16_t* line = nullptr;
+    static char16_t* line = nullptr;   // static: the exit may come from a stack main cannot see
     if (bound) {
         // there is no session window here: console input and output stay
         host_flags = stored_flags | (TAVREL_HOST_FLAGS & HOST_CONSOLE_IO);
