@@ -1,6 +1,6 @@
 // Native library calls as the core reaches them: ⎕NA and the call of a
-// native external function, served by the interop module once it installs
-// them (NONCE ERROR until then).
+// native external function, served by the interop module, which installs
+// them at start-up (a program that leaves them out answers NONCE ERROR).
 #pragma once
 
 struct native_call_services {
