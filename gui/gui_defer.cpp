@@ -170,29 +170,24 @@ void defer_in_namespace(pocket* ns, gui_action_fn fn, int arg) {
     if (n) defer_gui_action(n, fn, arg);
 }
 
+namespace {
+struct depth_job {
+    word* value;
+    int64_t depth;
+};
+
+void depth_step(void* context) {
+    auto* j = static_cast<depth_job*>(context);
+    release_register(Rarg);
+    Rarg.pocket = is_pocket_word(*j->value) ? as_word(add_ref(as_pocket(*j->value))) : *j->value;
+    j->depth = depth_compute();
+}
+}  // namespace
+
 int protected_depth(word* value, int64_t* depth) {
-    gui_trap trap;
-    trap.temps_mark = g_temps_head;
-    trap.saved_hook = one_shot_error_hook;
-    trap.outer = innermost_trap;
-    innermost_trap = &trap;
-    volatile int ok = 0;
-    volatile int64_t d = 0;
-    push_registers_frame(1, 10);
-    if (setjmp(trap.point) == 0) {
-        one_shot_error_hook = deferred_action_error_exit;
-        release_register(Rarg);
-        Rarg.pocket = is_pocket_word(*value) ? as_word(add_ref(as_pocket(*value))) : *value;
-        d = depth_compute();
-        ok = 1;
-    } else {
-        cut_to_registers_frame();
-    }
-    pop_registers_frame(1, 10);
-    one_shot_error_hook = trap.saved_hook;
-    innermost_trap = trap.outer;
-    if (!ok) return 0;
-    int64_t r = d;
+    depth_job j = {value, 0};
+    if (!gui_protected_call(depth_step, &j, nullptr)) return 0;
+    int64_t r = j.depth;
     if (current_ml() > 1 && r < 0) r = -r;
     *depth = r;
     return 1;
