@@ -3,7 +3,10 @@
 // addressed by value when the table's values span a short range, else
 // through a hash table of int32 keys; long searches split over the threads,
 // and tables kept between searches of one array.
+#include <algorithm>
 #include <cstring>
+#include <immintrin.h>
+#include <type_traits>
 #include "search.h"
 #include "error.h"
 #include "elemread.h"
@@ -24,6 +27,9 @@ constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes t
 // Tuned: slices per thread of the lookups and of the hash fills, so that a
 // thread the system holds back delays a run by one short slice at most.
 constexpr unsigned SLICES_PER_THREAD = 4;
+constexpr uint64_t MEMBER_POLL_BYTES = 16384;  // tuned: result bytes between interrupt checks
+constexpr uint64_t LOOKUP_POLL_ITEMS = 65536;  // tuned: lookups between interrupt checks
+constexpr uint64_t DIRECT_PREFETCH_AHEAD = 64; // tuned: value-table slots asked for ahead of their use
 
 static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
@@ -103,6 +109,25 @@ static inline int32_t table_or(const int32_t* table, uint64_t k, uint64_t range,
     return int32_t((v & m) | (uint32_t(none) & ~m));
 }
 
+// Eight lookups at a time in a value table of range slots, each slot read
+// only for a probe inside the range (a 32-bit difference below it); the
+// gathered loads of many groups are in flight at once. Answers how many
+// probes it took, a multiple of eight.
+__attribute__((target("avx2"))) static uint64_t direct_index_wide(const int32_t* table, const int32_t* pv, int64_t lo,
+                                                                  uint64_t range, int32_t none, int32_t origin,
+                                                                  int32_t* out, uint64_t n) {
+    const __m256i low = _mm256_set1_epi32(int32_t(lo)), last = _mm256_set1_epi32(int32_t(uint32_t(range - 1)));
+    const __m256i missing = _mm256_set1_epi32(none), shift = _mm256_set1_epi32(origin);
+    uint64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i k = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pv + j)), low);
+        __m256i in = _mm256_cmpeq_epi32(_mm256_min_epu32(k, last), k);
+        __m256i v = _mm256_mask_i32gather_epi32(missing, table, k, in, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_add_epi32(v, shift));
+    }
+    return j;
+}
+
 template <class Sink>
 static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
                         uint64_t range, int32_t* table, Sink hits, bool build, bool self) {
@@ -117,23 +142,45 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
         }
         return;
     }
+    constexpr uint64_t ahead = DIRECT_PREFETCH_AHEAD;
     if (build) {
-        for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
-        for (uint64_t i = nt; i-- > 0;) {
-            if (i >= PREFETCH_AHEAD) __builtin_prefetch(&table[tv[i - PREFETCH_AHEAD] - lo], 1);
-            table[tv[i] - lo] = int32_t(i);
+        std::fill_n(table, range, int32_t(nt));
+        uint64_t i = nt;
+        for (; i > ahead; i--) {
+            __builtin_prefetch(&table[tv[i - 1 - ahead] - lo], 1);
+            table[tv[i - 1] - lo] = int32_t(i - 1);
+        }
+        for (; i-- > 0;) table[tv[i] - lo] = int32_t(i);
+    }
+    if constexpr (std::is_same_v<Sink, index_sink<int32_t>>) {
+        static const bool wide = __builtin_cpu_supports("avx2");
+        if (wide && range <= UINT32_MAX) {
+            probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
+                for (uint64_t s = b; s < e; s += LOOKUP_POLL_ITEMS) {
+                    if (poll) poll_interrupt();
+                    uint64_t f = e - s < LOOKUP_POLL_ITEMS ? e : s + LOOKUP_POLL_ITEMS;
+                    uint64_t j = s + direct_index_wide(table, pv + s, lo, range, int32_t(nt), int32_t(hits.origin),
+                                                       hits.out + s, f - s);
+                    for (; j < f; j++)
+                        hits(j, table_or(table, uint64_t(int64_t(pv[j]) - lo), range, int32_t(nt)));
+                }
+            });
+            return;
         }
     }
+    // a table too big for the caches is read at random: the slot of a later
+    // probe is asked for now, so that the misses overlap
+    auto one = [=](uint64_t j) { hits(j, table_or(table, uint64_t(int64_t(pv[j]) - lo), range, int32_t(nt))); };
     probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
-        for (uint64_t j = b; j < e; j++) {
-            if (poll && (j & 0xFFFFF) == 0) poll_interrupt();
-            // a table too big for the caches is read at random: ask for the
-            // slot of a later probe now, so the misses overlap
-            if (j + PREFETCH_AHEAD < e) {
-                uint64_t ahead = uint64_t(int64_t(pv[j + PREFETCH_AHEAD]) - lo);
-                __builtin_prefetch(&table[ahead < range ? ahead : 0]);
+        for (uint64_t s = b; s < e; s += LOOKUP_POLL_ITEMS) {
+            if (poll) poll_interrupt();
+            uint64_t f = e - s < LOOKUP_POLL_ITEMS ? e : s + LOOKUP_POLL_ITEMS, j = s;
+            for (; j + ahead < f; j++) {
+                uint64_t k = uint64_t(int64_t(pv[j + ahead]) - lo);
+                __builtin_prefetch(&table[k < range ? k : 0]);
+                one(j);
             }
-            hits(j, table_or(table, uint64_t(int64_t(pv[j]) - lo), range, int32_t(nt)));
+            for (; j < f; j++) one(j);
         }
     });
 }
@@ -289,17 +336,57 @@ static unsigned member_build_tasks(uint64_t nt, uint64_t range) {
     return tasks > 1 && tasks * (range / 8 + 1) <= 8 * nt ? tasks : 1;
 }
 
+// The membership bitmap: bit k&7 of byte k>>3, which is bit k&63 of the
+// little-endian word k>>6, so it is read and written a word at a time.
+static inline void set_bit(uint8_t* table, uint64_t k) {
+    uint64_t w;
+    memcpy(&w, table + 8 * (k >> 6), 8);
+    w |= uint64_t(1) << (k & 63);
+    memcpy(table + 8 * (k >> 6), &w, 8);
+}
+// Bit of value v; every value outside the range reads the clear bit at range.
+static inline unsigned bit_of(const uint8_t* table, int32_t v, int64_t lo, uint64_t range) {
+    uint64_t k = uint64_t(int64_t(v) - lo);
+    k = k < range ? k : range;
+    uint64_t w;
+    memcpy(&w, table + 8 * (k >> 6), 8);
+    return unsigned(w >> (k & 63)) & 1u;
+}
+
+// Eight probes' bits a byte at a time, the first probe in the top bit: the
+// bitmap's words gathered eight at once. A value outside the range reads as
+// a 32-bit difference of at least the range, clamped to the clear bit there.
+static const struct byte_reversal {
+    uint8_t of[256];
+    constexpr byte_reversal() : of() {
+        for (unsigned b = 0; b < 256; b++)
+            for (unsigned q = 0; q < 8; q++) of[b] |= uint8_t(((b >> q) & 1) << (7 - q));
+    }
+} reversed_bits;
+
+__attribute__((target("avx2"))) static void member_bytes_wide(const uint8_t* table, const int32_t* pv, int64_t lo,
+                                                              uint64_t range, uint8_t* out, uint64_t from, uint64_t to) {
+    const __m256i low = _mm256_set1_epi32(int32_t(lo));
+    const __m256i top = _mm256_set1_epi32(int32_t(uint32_t(range < UINT32_MAX ? range : UINT32_MAX)));
+    const __m256i low5 = _mm256_set1_epi32(31);
+    const int* words = reinterpret_cast<const int*>(table);
+    for (uint64_t j = from; j < to; j++) {
+        __m256i k = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pv + 8 * j)), low);
+        k = _mm256_min_epu32(k, top);
+        __m256i w = _mm256_i32gather_epi32(words, _mm256_srli_epi32(k, 5), 4);
+        w = _mm256_slli_epi32(_mm256_srlv_epi32(w, _mm256_and_si256(k, low5)), 31);
+        out[j] = reversed_bits.of[_mm256_movemask_ps(_mm256_castsi256_ps(w))];
+    }
+}
+
 static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
                           uint64_t range, uint8_t* table, uint8_t* out, unsigned tasks, bool build) {
     // one spare clear bit at position range answers every value outside
-    uint64_t bytes = range / 8 + 1;
+    uint64_t bytes = (range / 8 + 8) & ~uint64_t(7);  // whole words
     if (!build) {
     } else if (tasks == 1) {
         memset(table, 0, bytes);
-        for (uint64_t i = 0; i < nt; i++) {
-            uint64_t k = uint64_t(tv[i] - lo);
-            table[k >> 3] |= uint8_t(1 << (k & 7));
-        }
+        for (uint64_t i = 0; i < nt; i++) set_bit(table, uint64_t(tv[i] - lo));
     } else {
         // task k sets the bits of its slice of keys in bitmap k (after the
         // table, a whole number of words each), then ors its share of bytes
@@ -310,17 +397,15 @@ static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
             int64_t lo;
             uint8_t* table;
             unsigned tasks;
-        } r{tv, nt, bytes, (bytes + 7) & ~uint64_t(7), lo, table, tasks};
+        } r{tv, nt, bytes, bytes, lo, table, tasks};
         parallel_tasks(tasks, [](void* context, unsigned k) {
             run& r = *static_cast<run*>(context);
             uint8_t* own = r.table + r.stride * (k + 1);
             memset(own, 0, r.bytes);
             const int32_t* tv = r.tv;
             int64_t lo = r.lo;
-            for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
-                uint64_t v = uint64_t(tv[i] - lo);
-                own[v >> 3] |= uint8_t(1 << (v & 7));
-            }
+            for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++)
+                set_bit(own, uint64_t(tv[i] - lo));
         }, &r);
         parallel_tasks(tasks, [](void* context, unsigned k) {
             run& r = *static_cast<run*>(context);
@@ -333,24 +418,26 @@ static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
         }, &r);
     }
     uint64_t whole = np / 8;
+    static const bool wide = __builtin_cpu_supports("avx2");
     probe_slices(whole, [=](uint64_t from, uint64_t to, bool poll) {
-        for (uint64_t j = from; j < to; j++) {
-            if (poll && (j & 0x1FFFF) == 0) poll_interrupt();
-            unsigned byte = 0;
-            for (unsigned b = 0; b < 8; b++) {
-                uint64_t k = uint64_t(int64_t(pv[8 * j + b]) - lo);
-                k = k < range ? k : range;
-                byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
+        for (uint64_t s = from; s < to; s += MEMBER_POLL_BYTES) {
+            if (poll) poll_interrupt();
+            uint64_t e = to - s < MEMBER_POLL_BYTES ? to : s + MEMBER_POLL_BYTES;
+            if (wide) {
+                member_bytes_wide(table, pv, lo, range, out, s, e);
+                continue;
             }
-            out[j] = uint8_t(byte);
+            for (uint64_t j = s; j < e; j++) {
+                const int32_t* q = pv + 8 * j;
+                out[j] = uint8_t(bit_of(table, q[0], lo, range) << 7 | bit_of(table, q[1], lo, range) << 6 |
+                                 bit_of(table, q[2], lo, range) << 5 | bit_of(table, q[3], lo, range) << 4 |
+                                 bit_of(table, q[4], lo, range) << 3 | bit_of(table, q[5], lo, range) << 2 |
+                                 bit_of(table, q[6], lo, range) << 1 | bit_of(table, q[7], lo, range));
+            }
         }
     });
     unsigned byte = 0;
-    for (uint64_t b = 0; 8 * whole + b < np; b++) {
-        uint64_t k = uint64_t(int64_t(pv[8 * whole + b]) - lo);
-        k = k < range ? k : range;
-        byte |= ((table[k >> 3] >> (k & 7)) & 1u) << (7 - b);
-    }
+    for (uint64_t b = 0; 8 * whole + b < np; b++) byte |= bit_of(table, pv[8 * whole + b], lo, range) << (7 - b);
     if (np % 8) out[whole] = uint8_t(byte);
 }
 
