@@ -421,6 +421,7 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
 static constexpr uint64_t TWO_LEVEL_FROM = 200000;  // tuned
 static constexpr unsigned COARSE_BITS = 9, FINE_BITS = 12;  // tuned
 static constexpr uint64_t COARSE = uint64_t(1) << COARSE_BITS, FINE = uint64_t(1) << FINE_BITS;
+static constexpr uint64_t KEYS_PER_FINE = 1;  // tuned: keys of a coarse bucket per fine bucket, at most
 
 // A key with its position and its fine bucket, in the room a keyed item of
 // 4-byte positions leaves.
@@ -438,7 +439,7 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     spread_step s;
     if (!spread_steps(n, key, flip, places, &s)) return false;
     uint64_t* at = counts;  // COARSE + 1 starts, then FINE for a coarse bucket's own
-    uint64_t* fine = counts + COARSE + 1;
+    uint32_t* fine = reinterpret_cast<uint32_t*>(counts + COARSE + 1);
     memset(at, 0, (COARSE + 1) * sizeof *at);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
@@ -479,16 +480,21 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
             start = end;
             continue;
         }
-        memset(fine, 0, FINE * sizeof *fine);
-        for (uint64_t i = start; i < end; i++) fine[b0[i].fine]++;
-        uint64_t f = 0;
-        for (uint64_t q = 0; q < FINE; q++) {
-            uint64_t t = fine[q];
+        // as many fine buckets as the coarse one has keys, about: the
+        // leading bits of the fine place
+        unsigned drop = 0;
+        while (drop < FINE_BITS && (FINE >> (drop + 1)) * KEYS_PER_FINE >= m) drop++;
+        uint64_t buckets = FINE >> drop;
+        memset(fine, 0, buckets * sizeof *fine);
+        for (uint64_t i = start; i < end; i++) fine[b0[i].fine >> drop]++;
+        uint32_t f = 0;
+        for (uint64_t q = 0; q < buckets; q++) {
+            uint32_t t = fine[q];
             if (t > SPREAD_MAX_BUCKET) return false;
             fine[q] = f;
             f += t;
         }
-        for (uint64_t i = start; i < end; i++) room[fine[b0[i].fine]++] = b0[i];
+        for (uint64_t i = start; i < end; i++) room[fine[b0[i].fine >> drop]++] = b0[i];
         // places rise with the keys, so keys are out of order only inside a
         // fine bucket: one insertion sort over the whole coarse bucket does
         // the work of one per fine bucket without a loop over the buckets,
@@ -557,6 +563,7 @@ void grade_keys(int direction, unsigned key_bytes) {
 }
 
 // ---- counting: one bucket per value of an int16 or int32 vector ----
+constexpr uint64_t COUNT_ROWS_PER_VALUE = 16;  // tuned: items per value from which four rows of counts pay
 // A permutation of ⎕IO .. n-1+⎕IO is graded up by inverting it; a repeated
 // value ends the attempt and the counting grade rewrites every item.
 template <class V> static bool permutation_inverse(unsigned type, uint64_t n, int io) {
@@ -581,14 +588,34 @@ template <class V> static bool permutation_inverse(unsigned type, uint64_t n, in
 
 // The counting grade itself: a count per value, their running sums, then
 // each item's index placed at its value's next place.
+// Many items over few values count into four rows in turn, so that a run of
+// one value does not wait on its own count; the rows are then added.
+static bool four_count_rows(uint64_t n, uint64_t range) { return n >= COUNT_ROWS_PER_VALUE * range; }
+
 template <class V, class C>
 static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, unsigned type, int io, void* work) {
     C* at = static_cast<C*>(work);
     const V* v = static_cast<const V*>(pocket_data(as_pocket(Rarg.pocket)));
-    memset(at, 0, range * sizeof *at);
-    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
-        for (uint64_t i = from; i < to; i++) at[v[i] - lo]++;
-    });
+    if (four_count_rows(n, range)) {
+        C *r1 = at + range, *r2 = r1 + range, *r3 = r2 + range;
+        memset(at, 0, 4 * range * sizeof *at);
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            uint64_t i = from;
+            for (; i + 4 <= to; i += 4) {
+                at[v[i] - lo]++;
+                r1[v[i + 1] - lo]++;
+                r2[v[i + 2] - lo]++;
+                r3[v[i + 3] - lo]++;
+            }
+            for (; i < to; i++) at[v[i] - lo]++;
+        });
+        for (uint64_t d = 0; d < range; d++) at[d] += r1[d] + r2[d] + r3[d];
+    } else {
+        memset(at, 0, range * sizeof *at);
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; i++) at[v[i] - lo]++;
+        });
+    }
     C sum = 0;
     if (direction == 1) {
         for (uint64_t d = 0; d < range; d++) { C t = at[d]; at[d] = sum; sum += t; }
@@ -600,7 +627,17 @@ static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, u
         using T = std::remove_pointer_t<decltype(tag)>;
         T* o = static_cast<T*>(out);
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
-            for (uint64_t i = from; i < to; i++) o[at[v[i] - lo]++] = T(i + uint64_t(io));
+            uint64_t i = from;
+            const uint64_t first = uint64_t(io);
+            for (; i + 4 <= to; i += 4) {
+                uint64_t a = uint64_t(v[i] - lo), b = uint64_t(v[i + 1] - lo);
+                uint64_t c = uint64_t(v[i + 2] - lo), d = uint64_t(v[i + 3] - lo);
+                o[at[a]++] = T(i + first);
+                o[at[b]++] = T(i + 1 + first);
+                o[at[c]++] = T(i + 2 + first);
+                o[at[d]++] = T(i + 3 + first);
+            }
+            for (; i < to; i++) o[at[v[i] - lo]++] = T(i + first);
         });
     });
 }
@@ -632,7 +669,7 @@ template <class V> static int grade_count_of(int direction) {
         return 1;
     }
     temps_node hold;
-    work_alloc(&hold, range);
+    work_alloc(&hold, four_count_rows(n, range) ? 4 * range : range);
     // counts of 4 bytes while they can hold n: half the table for the
     // placing pass to keep in the nearest cache
     if (n <= UINT32_MAX) count_place<V, uint32_t>(n, lo, range, direction, type, io, work_data(&hold));

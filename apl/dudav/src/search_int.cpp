@@ -22,14 +22,13 @@ static const char* const SOURCE = "same";
 constexpr uint64_t DIRECT_RANGE_FACTOR = 4;    // tuned: a value table up to 4 slots per key
 constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by value
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
-constexpr uint64_t PREFETCH_AHEAD = 32;        // tuned: probes hashed ahead of their lookup
+constexpr uint64_t PREFETCH_AHEAD = 64;        // tuned: probes hashed ahead of their lookup
 constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes the lookups run on the worker threads
 // Tuned: slices per thread of the lookups and of the hash fills, so that a
 // thread the system holds back delays a run by one short slice at most.
 constexpr unsigned SLICES_PER_THREAD = 4;
 constexpr uint64_t MEMBER_POLL_BYTES = 16384;  // tuned: result bytes between interrupt checks
 constexpr uint64_t LOOKUP_POLL_ITEMS = 65536;  // tuned: lookups between interrupt checks
-constexpr uint64_t DIRECT_PREFETCH_AHEAD = 64; // tuned: value-table slots asked for ahead of their use
 
 static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
@@ -142,7 +141,7 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
         }
         return;
     }
-    constexpr uint64_t ahead = DIRECT_PREFETCH_AHEAD;
+    constexpr uint64_t ahead = PREFETCH_AHEAD;
     if (build) {
         std::fill_n(table, range, int32_t(nt));
         uint64_t i = nt;
