@@ -1,6 +1,6 @@
 # The numpy and CPython rows of compare_numpy_marks.sh, on data like
 # marks.apl's: each prints its name and its best time of one run in
-# microseconds (best of five batches of k runs).
+# microseconds (best of five batches of k runs, k as in marks.apl).
 import time
 import numpy as np
 
@@ -43,12 +43,12 @@ y = x * (1 + 1e-15 * rng.integers(1, 3, 10_000_000))
 
 rows = [
     ("grade_float", 10, lambda: np.argsort(f, kind="stable")),
-    ("grade_int1000", 20, lambda: np.argsort(g, kind="stable")),
-    ("index_of", 20, lambda: index_of(a, b)),
-    ("member", 20, lambda: np.isin(b, a)),
+    ("grade_int1000", 40, lambda: np.argsort(g, kind="stable")),
+    ("index_of", 40, lambda: index_of(a, b)),
+    ("member", 40, lambda: np.isin(b, a)),
     ("self_index", 10, lambda: np.unique(c, return_inverse=True)),
-    ("sum_float", 10, lambda: np.sum(x)),
-    ("max_float", 10, lambda: np.max(x)),
+    ("sum_float", 20, lambda: np.sum(x)),
+    ("max_float", 20, lambda: np.max(x)),
     ("equal_float", 10, lambda: x == y),
     ("loop", 1, lambda: loop(1_000_000)),
 ]

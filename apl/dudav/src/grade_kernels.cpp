@@ -421,7 +421,6 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
 static constexpr uint64_t TWO_LEVEL_FROM = 200000;  // tuned
 static constexpr unsigned COARSE_BITS = 9, FINE_BITS = 12;  // tuned
 static constexpr uint64_t COARSE = uint64_t(1) << COARSE_BITS, FINE = uint64_t(1) << FINE_BITS;
-static constexpr uint64_t KEYS_PER_FINE = 1;  // tuned: keys of a coarse bucket per fine bucket, at most
 
 // A key with its position and its fine bucket, in the room a keyed item of
 // 4-byte positions leaves.
@@ -439,7 +438,7 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     spread_step s;
     if (!spread_steps(n, key, flip, places, &s)) return false;
     uint64_t* at = counts;  // COARSE + 1 starts, then FINE for a coarse bucket's own
-    uint32_t* fine = reinterpret_cast<uint32_t*>(counts + COARSE + 1);
+    uint64_t* fine = counts + COARSE + 1;
     memset(at, 0, (COARSE + 1) * sizeof *at);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
@@ -480,21 +479,16 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
             start = end;
             continue;
         }
-        // as many fine buckets as the coarse one has keys, about: the
-        // leading bits of the fine place
-        unsigned drop = 0;
-        while (drop < FINE_BITS && (FINE >> (drop + 1)) * KEYS_PER_FINE >= m) drop++;
-        uint64_t buckets = FINE >> drop;
-        memset(fine, 0, buckets * sizeof *fine);
-        for (uint64_t i = start; i < end; i++) fine[b0[i].fine >> drop]++;
-        uint32_t f = 0;
-        for (uint64_t q = 0; q < buckets; q++) {
-            uint32_t t = fine[q];
+        memset(fine, 0, FINE * sizeof *fine);
+        for (uint64_t i = start; i < end; i++) fine[b0[i].fine]++;
+        uint64_t f = 0;
+        for (uint64_t q = 0; q < FINE; q++) {
+            uint64_t t = fine[q];
             if (t > SPREAD_MAX_BUCKET) return false;
             fine[q] = f;
             f += t;
         }
-        for (uint64_t i = start; i < end; i++) room[fine[b0[i].fine >> drop]++] = b0[i];
+        for (uint64_t i = start; i < end; i++) room[fine[b0[i].fine]++] = b0[i];
         // places rise with the keys, so keys are out of order only inside a
         // fine bucket: one insertion sort over the whole coarse bucket does
         // the work of one per fine bucket without a loop over the buckets,
