@@ -887,8 +887,9 @@ void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
     PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->owner.pocket))[NAR_WORDS + slot])));
     Rarg.pocket = argument.pocket;
     argument.pocket = 0;
-    // an error the function does not trap ends it there; the native caller goes on
-    run_now_protected(CALLER_NATIVE_CALLBACK);
+    // an error the function does not trap suspends in an interactive session
+    // while the native caller waits; otherwise it ends there and the caller goes on
+    run_now_guarded_call(CALLER_NATIVE_CALLBACK);
     // a thread switch inside the function may have left another call current
     current_call = c;
     release_register(Rslt);

@@ -71,8 +71,9 @@ bool suspended_above(const protected_call* p) {
 }
 
 // The caller gets control back now, rather than the session taking the error.
+// A script's lines are not typed: no one is there to resume a suspended call.
 bool back_to_waiting_caller() {
-    if (is_noninteractive()) return true;
+    if (is_noninteractive() || in_script_mode()) return true;
     pocket* top = si_top();
     return !top || is_outside_call_frame(top) || frame_tag(top) == frame_tag_of(FC_MISC, DQ_CALLBACK_KIND);
 }

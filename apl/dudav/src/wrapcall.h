@@ -34,7 +34,7 @@ int run_now_protected(unsigned caller, bool suspend_on_error = false);
 // The same for a caller outside the interpreter that waits for the call (a
 // native library's callback, for instance). An error the function does not
 // trap, or an abandon, returns to the caller at once in a process without an
-// interactive session, or when the call's own frame or a ⎕DQ frame is then on
+// interactive session (a run-time program, or one reading a script), or when the call's own frame or a ⎕DQ frame is then on
 // top of the state indicator; otherwise it suspends in the session, which is
 // shown, and the caller waits until the state indicator is cut back to the
 // call and the interpreter aborts again (every abort during the call comes
