@@ -855,18 +855,18 @@ void callback_escape(uint32_t code) {
     na_guard_escape(code);
 }
 
-void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
+// The integer form's argument: a vector of the words, every one exact (small
+// ones as integers, the others as decimals). Native frames are below: an
+// error here goes back to the guarded call.
+word callback_words(const uint64_t* w, unsigned n) {
+    escape_mark = g_temps_head;
     error_hook_fn hook = one_shot_error_hook;
-    temps_node* mark = g_temps_head;
-    escape_mark = mark;
     one_shot_error_hook = callback_escape;
-    // every word exact: small ones as integers, the others as decimals
     bool small = true;
     for (unsigned j = 0; j < n; j++) small = small && int64_t(w[j]) == int32_t(w[j]);
-    temps_node argument;
-    temps_push(&argument, pocket_alloc(small ? ET_INT32 : ET_DECF_DPD, 1, n));
-    one_shot_error_hook = nullptr;
-    void* data = pocket_data(as_pocket(argument.pocket));
+    pocket* v = pocket_alloc(small ? ET_INT32 : ET_DECF_DPD, 1, n);
+    one_shot_error_hook = hook;
+    void* data = pocket_data(v);
     for (unsigned j = 0; j < n; j++) {
         if (small) {
             static_cast<int32_t*>(data)[j] = int32_t(w[j]);
@@ -875,7 +875,18 @@ void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
             memcpy(static_cast<decQuad*>(data) + j, &d, 16);
         }
     }
-    if (small) squeeze_array(as_pocket(argument.pocket));
+    if (small) squeeze_array(v);
+    return as_word(v);
+}
+
+// Runs the function bound to the slot on the argument (taken over); with a
+// result place, the function's result goes there in place of what it held.
+void run_callback(call_state* c, unsigned slot, word given, word* result_place) {
+    error_hook_fn hook = one_shot_error_hook;
+    one_shot_error_hook = nullptr;
+    temps_node argument;
+    temps_push(&argument, nullptr);
+    argument.pocket = given;
 
     // the call's registers wait while the function runs
     int depth = na_native_depth_set(0);
@@ -892,6 +903,11 @@ void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
     run_now_guarded_call(CALLER_NATIVE_CALLBACK);
     // a thread switch inside the function may have left another call current
     current_call = c;
+    if (result_place && is_pocket_word(Rslt.pocket)) {
+        word old = *result_place;
+        *result_place = as_word(add_ref(as_pocket(Rslt.pocket)));
+        release_word(old);
+    }
     release_register(Rslt);
     release_register(Rarg);
     release_register(Larg);
@@ -911,13 +927,21 @@ void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
 void thunk_entry(ffi_cif*, void* result, void** args, void* user) {
     auto u = reinterpret_cast<uintptr_t>(user);
     unsigned slot = unsigned(u >> 8), n = unsigned(u & 0xFF);
-    memset(result, 0, sizeof(ffi_arg));
+    if (n) memset(result, 0, sizeof(ffi_arg));
     call_state* c = current_call;
     if (!c || !(c->bound >> slot & 1) || !pthread_equal(pthread_self(), c->thread) || na_native_depth_set(-1) <= 0)
         return;
+    if (n == 0) {
+        // the plug-in form: the place of an array record, and one for the result
+        word* place = *static_cast<word**>(args[0]);
+        word given = *place;
+        if (is_pocket_word(given)) add_ref(as_pocket(given));
+        run_callback(c, slot, given, *static_cast<word**>(args[1]));
+        return;
+    }
     uint64_t w[NA_MAX_CALLBACKS];
     for (unsigned j = 0; j < n; j++) memcpy(&w[j], args[j], 8);
-    run_callback(c, slot, w, n);
+    run_callback(c, slot, callback_words(w, n), nullptr);
 }
 
 struct thunk {
@@ -935,7 +959,11 @@ void* na_callback_thunk(unsigned slot, unsigned n) {
     if (t.code) return t.code;
     if (!thunk_cifs[n].arg_types) {
         for (auto& w : thunk_words) w = &ffi_type_uint64;
-        if (ffi_prep_cif(&thunk_cifs[n], FFI_DEFAULT_ABI, n, &ffi_type_uint64, thunk_words) != FFI_OK)
+        // the plug-in form's slot entry takes two addresses
+        static ffi_type* places[2] = {&ffi_type_pointer, &ffi_type_pointer};
+        bool slot_entry = n == 0;
+        if (ffi_prep_cif(&thunk_cifs[n], FFI_DEFAULT_ABI, slot_entry ? 2 : n,
+                         slot_entry ? &ffi_type_void : &ffi_type_uint64, slot_entry ? places : thunk_words) != FFI_OK)
             signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     }
     void* code = nullptr;

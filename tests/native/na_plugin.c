@@ -38,3 +38,11 @@ void same_record(uint64_t** in, uint64_t** out) {
 }
 /* The number of elements of a simple vector record: its shape word. */
 uint64_t record_length(uint64_t** in) { return (*in)[3]; }
+/* Plug-in-form callbacks: each takes the place of an array record and a
+   place for its result (none given: the result is not wanted). */
+typedef void (*record_callback)(void* in, void* out);
+void call_twice(record_callback cb, void* in, void* out) {
+    cb(in, out);
+    cb(out, out);
+}
+void call_unwanted(record_callback cb, void* in) { cb(in, 0); }
