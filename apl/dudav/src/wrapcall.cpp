@@ -161,6 +161,69 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
 
 int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
 
+namespace {
+
+// The calling line and the walk's registers past the result, kept while a
+// waiting call runs. The pockets are held by temporaries nodes below the
+// call's mark (the compactor moves them, an error's release stops above
+// them); cursors are kept as offsets. Cheaper than frames of their own, as a
+// native library may call back many times in one call.
+constexpr int KEPT_FIRST = REG_RSLT + 1, KEPT_REGS = 7;
+enum { KEPT_CODE, KEPT_NAMES, KEPT_TOKEN, KEPT_NODES = KEPT_TOKEN + 1 + KEPT_REGS };
+struct kept_line {
+    temps_node nodes[KEPT_NODES];
+    word cursor[1 + KEPT_REGS];
+    word accessor[KEPT_REGS];
+    word plain_token;
+};
+
+void line_keep(kept_line* k) {
+    k->cursor[0] = cursor_offset(code_register.pocket, code_register.cursor);
+    word held[KEPT_NODES];
+    held[KEPT_CODE] = code_register.pocket;
+    held[KEPT_NAMES] = name_table_register;
+    held[KEPT_TOKEN] = next_token_register;
+    k->plain_token = is_pocket_word(next_token_register) ? 0 : next_token_register;
+    for (int j = 0; j < KEPT_REGS; j++) {
+        reg_slot& r = reg(KEPT_FIRST + j);
+        held[KEPT_TOKEN + 1 + j] = r.pocket;
+        k->cursor[1 + j] = cursor_offset(r.pocket, r.cursor);
+        k->accessor[j] = r.accessor;
+        r.pocket = 0;
+        r.accessor = 0;
+    }
+    for (int j = 0; j < KEPT_NODES; j++) {
+        temps_node& t = k->nodes[j];
+        t.pocket = is_pocket_word(held[j]) ? held[j] : 0;
+        // the line's own registers stay in place: the node holds one more
+        if (j <= KEPT_TOKEN && t.pocket) add_ref(as_pocket(t.pocket));
+        t.cursor = t.accessor = t.spare = 0;
+        t.link = g_temps_head;
+        g_temps_head = &t;
+    }
+}
+
+void line_restore(kept_line* k) {
+    g_temps_head = k->nodes[0].link;
+    release_register(code_register);
+    code_register.pocket = k->nodes[KEPT_CODE].pocket;
+    code_register.cursor = cursor_from_offset(code_register.pocket, k->cursor[0]);
+    release_slot(&name_table_register);
+    name_table_register = k->nodes[KEPT_NAMES].pocket;
+    release_slot(&next_token_register);
+    next_token_register = k->nodes[KEPT_TOKEN].pocket ? k->nodes[KEPT_TOKEN].pocket : k->plain_token;
+    for (int j = 0; j < KEPT_REGS; j++) {
+        reg_slot& r = reg(KEPT_FIRST + j);
+        r.accessor = 0;
+        release_slot(&r.pocket);
+        r.pocket = k->nodes[KEPT_TOKEN + 1 + j].pocket;
+        r.accessor = k->accessor[j];
+        r.cursor = cursor_from_offset(r.pocket, k->cursor[1 + j]);
+    }
+}
+
+}  // namespace
+
 // The caller goes on with its line after an error too: the line and the
 // walk's registers are kept below the call, where the error's cut-back does
 // not reach, and the walk's flags that the error path clears come back.
@@ -168,11 +231,10 @@ int run_now_guarded_call(unsigned caller) {
     uint8_t cells[sizeof evaluator_cells];
     memcpy(cells, evaluator_cells, sizeof cells);
     uint8_t flags[5] = {value_wanted_flag, function_value_flag, deferred_items_flag, function_statement, result_wanted};
-    calling_line_keep(TK_IBEAM);
-    push_registers_frame(4, 7);
+    kept_line kept;
+    line_keep(&kept);
     int error = run_protected(caller, false, true);
-    pop_registers_frame(4, 7);
-    calling_line_restore(TK_IBEAM);
+    line_restore(&kept);
     if (error) {
         memcpy(evaluator_cells, cells, sizeof cells);
         value_wanted_flag = flags[0];
