@@ -25,6 +25,12 @@ enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 // Marks the caller word of a call whose caller waits (run_now_guarded_call).
 constexpr word WAITING_CALLER = 0x10000;
 
+// A word at a time: a library may call back for every element it handles,
+// and a block copy's start-up would cost more than the words themselves.
+inline void copy_point(uint64_t* to, const uint64_t* from) {
+    for (unsigned i = 0; i < POINT_WORDS; i++) to[i] = from[i];
+}
+
 bool is_known_caller(unsigned caller) {
     return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
            caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD || caller == CALLER_CALL_IN ||
@@ -38,7 +44,7 @@ void back_to_caller() {
     release_slot(&of_ref(f, WR_WRAPPER));
     if (!is_known_caller(unsigned(of_plain(f, WP_CALLER) & ~WAITING_CALLER))) return;
     static fast_jmp_buf target;
-    memcpy(target, &of_plain(f, WP_POINT), sizeof target);
+    copy_point(target, &of_plain(f, WP_POINT));
     fast_longjmp(target, -1);
 }
 
@@ -171,19 +177,20 @@ namespace {
 constexpr int KEPT_FIRST = REG_RSLT + 1, KEPT_REGS = 7;
 enum { KEPT_CODE, KEPT_NAMES, KEPT_TOKEN, KEPT_NODES = KEPT_TOKEN + 1 + KEPT_REGS };
 struct kept_line {
-    temps_node nodes[KEPT_NODES];
+    temps_node nodes[KEPT_NODES];   // those holding a pocket are linked
+    temps_node* below;
+    word held[KEPT_NODES];          // the small values
     word cursor[1 + KEPT_REGS];
     word accessor[KEPT_REGS];
-    word plain_token;
 };
 
 void line_keep(kept_line* k) {
+    k->below = g_temps_head;
     k->cursor[0] = cursor_offset(code_register.pocket, code_register.cursor);
-    word held[KEPT_NODES];
+    word* held = k->held;
     held[KEPT_CODE] = code_register.pocket;
     held[KEPT_NAMES] = name_table_register;
     held[KEPT_TOKEN] = next_token_register;
-    k->plain_token = is_pocket_word(next_token_register) ? 0 : next_token_register;
     for (int j = 0; j < KEPT_REGS; j++) {
         reg_slot& r = reg(KEPT_FIRST + j);
         held[KEPT_TOKEN + 1 + j] = r.pocket;
@@ -193,30 +200,36 @@ void line_keep(kept_line* k) {
         r.accessor = 0;
     }
     for (int j = 0; j < KEPT_NODES; j++) {
+        if (!is_pocket_word(held[j])) continue;
         temps_node& t = k->nodes[j];
-        t.pocket = is_pocket_word(held[j]) ? held[j] : 0;
+        t.pocket = held[j];
         // the line's own registers stay in place: the node holds one more
-        if (j <= KEPT_TOKEN && t.pocket) add_ref(as_pocket(t.pocket));
+        if (j <= KEPT_TOKEN) add_ref(as_pocket(t.pocket));
         t.cursor = t.accessor = t.spare = 0;
         t.link = g_temps_head;
         g_temps_head = &t;
     }
 }
 
+// The kept word j: the node's pocket (it may have moved) or the small value.
+inline word kept_word(const kept_line* k, int j) {
+    return is_pocket_word(k->held[j]) ? k->nodes[j].pocket : k->held[j];
+}
+
 void line_restore(kept_line* k) {
-    g_temps_head = k->nodes[0].link;
+    g_temps_head = k->below;
     release_register(code_register);
-    code_register.pocket = k->nodes[KEPT_CODE].pocket;
+    code_register.pocket = kept_word(k, KEPT_CODE);
     code_register.cursor = cursor_from_offset(code_register.pocket, k->cursor[0]);
     release_slot(&name_table_register);
-    name_table_register = k->nodes[KEPT_NAMES].pocket;
+    name_table_register = kept_word(k, KEPT_NAMES);
     release_slot(&next_token_register);
-    next_token_register = k->nodes[KEPT_TOKEN].pocket ? k->nodes[KEPT_TOKEN].pocket : k->plain_token;
+    next_token_register = kept_word(k, KEPT_TOKEN);
     for (int j = 0; j < KEPT_REGS; j++) {
         reg_slot& r = reg(KEPT_FIRST + j);
         r.accessor = 0;
         release_slot(&r.pocket);
-        r.pocket = k->nodes[KEPT_TOKEN + 1 + j].pocket;
+        r.pocket = kept_word(k, KEPT_TOKEN + 1 + j);
         r.accessor = k->accessor[j];
         r.cursor = cursor_from_offset(r.pocket, k->cursor[1 + j]);
     }
@@ -279,7 +292,7 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     top_level_abort_hook = protected_abort;
     int how = fast_setjmp(call.point);
     if (how == 0) {
-        memcpy(&of_plain(si_top(), WP_POINT), call.point, sizeof call.point);
+        copy_point(&of_plain(si_top(), WP_POINT), call.point);
         immediate_execute(0, EXEC_OPERATOR_START);
     }
     innermost = call.outer;
