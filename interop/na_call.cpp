@@ -381,6 +381,7 @@ struct call_state {
     na_flat_item* items;
     na_worker* worker;     // set while an asynchronous call runs on it
     temps_node owner;      // the external function's record, held
+    temps_node spare;      // the last callback argument, one reference held
     int buffer_count, stream_count;
     void* buffers[MAX_BUFFERS];
     stream_buffer streams[MAX_BUFFERS];
@@ -859,10 +860,7 @@ void callback_escape(uint32_t code) {
 // The integer form's argument: a vector of the words, every one exact (small
 // ones as integers, the others as decimals). Native frames are below: an
 // error here goes back to the guarded call.
-word callback_words(const uint64_t* w, unsigned n) {
-    escape_mark = g_temps_head;
-    error_hook_fn hook = one_shot_error_hook;
-    one_shot_error_hook = callback_escape;
+word callback_words(call_state* c, const uint64_t* w, unsigned n) {
     // the narrowest type that holds every word, as squeezing would give
     int64_t lo = 0, hi = 0;
     for (unsigned j = 0; j < n; j++) {
@@ -875,8 +873,22 @@ word callback_words(const uint64_t* w, unsigned n) {
                     : lo >= INT16_MIN && hi <= INT16_MAX      ? ET_INT16
                     : lo >= INT32_MIN && hi <= INT32_MAX      ? ET_INT32
                                                               : ET_DECF_DPD;
-    pocket* v = pocket_alloc(type, 1, n);
-    one_shot_error_hook = hook;
+    // the previous argument, when the function kept no reference to it,
+    // serves again: a library may call back for every element it handles
+    pocket* v = is_pocket_word(c->spare.pocket) ? as_pocket(c->spare.pocket) : nullptr;
+    if (v && (v->ref_count != 1 || pocket_type(v) != type || pocket_element_count(v) != n)) {
+        release_slot(&c->spare.pocket);
+        v = nullptr;
+    }
+    if (!v) {
+        escape_mark = g_temps_head;
+        error_hook_fn hook = one_shot_error_hook;
+        one_shot_error_hook = callback_escape;
+        v = pocket_alloc(type, 1, n);
+        one_shot_error_hook = hook;
+        c->spare.pocket = as_word(v);
+    }
+    add_ref(v);
     void* data = pocket_data(v);
     switch (type) {
     case ET_BOOLEAN: {
@@ -956,7 +968,7 @@ call_state* entered_call(unsigned slot) {
 template <unsigned S, class... W> uint64_t thunk(W... words) {
     if (call_state* c = entered_call(S)) {
         const uint64_t w[] = {uint64_t(words)...};
-        run_callback(c, S, callback_words(w, sizeof...(W)), nullptr);
+        run_callback(c, S, callback_words(c, w, sizeof...(W)), nullptr);
     }
     return 0;
 }
@@ -1033,6 +1045,7 @@ void na_apply() {
     state.bound = 0;
     state.thread = pthread_self();
     temps_push(&state.owner, add_ref(as_pocket(owner)));
+    temps_push(&state.spare, nullptr);
     constexpr unsigned LOCAL_ITEMS = 8;   // tuned: items kept on the stack
     na_flat_item local_items[LOCAL_ITEMS];
     state.items = local_items;
@@ -1186,6 +1199,8 @@ void na_apply() {
     if (record_count) temps_release_above(records[0].link);
     one_shot_error_hook = state.outer_hook;
     call_leave(&state);
+    temps_pop(&state.spare);
+    release_slot(&state.spare.pocket);
     temps_pop(&state.owner);
     release_slot(&state.owner.pocket);
     release_register(Rslt);
