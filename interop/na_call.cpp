@@ -382,6 +382,7 @@ struct call_state {
     na_worker* worker;     // set while an asynchronous call runs on it
     temps_node owner;      // the external function's record, held
     temps_node spare;      // the last callback argument, one reference held
+    temps_node wrapper;    // the last callback's wrapped function, held
     int buffer_count, stream_count;
     void* buffers[MAX_BUFFERS];
     stream_buffer streams[MAX_BUFFERS];
@@ -930,7 +931,7 @@ void run_callback(call_state* c, unsigned slot, word given, word* result_place) 
     argument.pocket = 0;
     // an error the function does not trap suspends in an interactive session
     // while the native caller waits; otherwise it ends there and the caller goes on
-    run_now_guarded_call(CALLER_NATIVE_CALLBACK);
+    run_now_guarded_call(CALLER_NATIVE_CALLBACK, &c->wrapper.pocket);
     // a thread switch inside the function may have left another call current
     current_call = c;
     if (result_place && is_pocket_word(Rslt.pocket)) {
@@ -1046,6 +1047,7 @@ void na_apply() {
     state.thread = pthread_self();
     temps_push(&state.owner, add_ref(as_pocket(owner)));
     temps_push(&state.spare, nullptr);
+    temps_push(&state.wrapper, nullptr);
     constexpr unsigned LOCAL_ITEMS = 8;   // tuned: items kept on the stack
     na_flat_item local_items[LOCAL_ITEMS];
     state.items = local_items;
@@ -1199,6 +1201,8 @@ void na_apply() {
     if (record_count) temps_release_above(records[0].link);
     one_shot_error_hook = state.outer_hook;
     call_leave(&state);
+    temps_pop(&state.wrapper);
+    release_slot(&state.wrapper.pocket);
     temps_pop(&state.spare);
     release_slot(&state.spare.pocket);
     temps_pop(&state.owner);

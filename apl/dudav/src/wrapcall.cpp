@@ -163,7 +163,7 @@ int is_outside_call_frame(const pocket* frame) {
     return (tag & 0xF) == 5 && ((tag >> 4) & 0xFF) == WRAP_RUN_FROM_C;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller);
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr);
 
 int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
 
@@ -240,13 +240,13 @@ void line_restore(kept_line* k) {
 // The caller goes on with its line after an error too: the line and the
 // walk's registers are kept below the call, where the error's cut-back does
 // not reach, and the walk's flags that the error path clears come back.
-int run_now_guarded_call(unsigned caller) {
+int run_now_guarded_call(unsigned caller, word* kept_wrapper) {
     uint8_t cells[sizeof evaluator_cells];
     memcpy(cells, evaluator_cells, sizeof cells);
     uint8_t flags[5] = {value_wanted_flag, function_value_flag, deferred_items_flag, function_statement, result_wanted};
     kept_line kept;
     line_keep(&kept);
-    int error = run_protected(caller, false, true);
+    int error = run_protected(caller, false, true, kept_wrapper);
     line_restore(&kept);
     if (error) {
         memcpy(evaluator_cells, cells, sizeof cells);
@@ -260,7 +260,7 @@ int run_now_guarded_call(unsigned caller) {
     return error == -1 ? 0 : error;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller) {
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept) {
     if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
@@ -269,11 +269,22 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     memcpy(saved_top, top_level_recovery_point, sizeof saved_top);
     // PFUNCTION holds the function while the wrapper is made, and the wrapper
     // while the frame is made: both allocations may move them
-    temps_node wrapper;
-    temps_push(&wrapper, token_pocket_new(WRAP_RUN_FROM_C));
-    tp_word(wrapper.pocket, TP_LEFT) = PFUNCTION;  // the reference moves in
-    PFUNCTION = wrapper.pocket;
-    temps_pop(&wrapper);
+    if (kept && is_pocket_word(*kept) && as_pocket(*kept)->ref_count == 1 &&
+        tp_word(*kept, TP_LEFT) == PFUNCTION) {
+        // the caller's wrapper of the same function, which nothing else holds
+        release_slot(&PFUNCTION);
+        PFUNCTION = as_word(add_ref(as_pocket(*kept)));
+    } else {
+        temps_node wrapper;
+        temps_push(&wrapper, token_pocket_new(WRAP_RUN_FROM_C));
+        tp_word(wrapper.pocket, TP_LEFT) = PFUNCTION;  // the reference moves in
+        PFUNCTION = wrapper.pocket;
+        temps_pop(&wrapper);
+        if (kept) {
+            release_slot(kept);
+            *kept = as_word(add_ref(as_pocket(PFUNCTION)));
+        }
+    }
     protected_call call;
     call.depth = si_frame_count;
     call.outer_hook = top_level_abort_hook;
