@@ -20,6 +20,7 @@
 #include "names.h"
 #include "wrapcall.h"
 #include <pthread.h>
+#include <utility>
 #include "root.h"
 #include "text.h"
 
@@ -380,6 +381,8 @@ struct call_state {
     na_flat_item* items;
     na_worker* worker;     // set while an asynchronous call runs on it
     temps_node owner;      // the external function's record, held
+    temps_node spare;      // the last callback argument, one reference held
+    temps_node wrapper;    // the last callback's wrapped function, held
     int buffer_count, stream_count;
     void* buffers[MAX_BUFFERS];
     stream_buffer streams[MAX_BUFFERS];
@@ -855,27 +858,66 @@ void callback_escape(uint32_t code) {
     na_guard_escape(code);
 }
 
-void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
-    error_hook_fn hook = one_shot_error_hook;
-    temps_node* mark = g_temps_head;
-    escape_mark = mark;
-    one_shot_error_hook = callback_escape;
-    // every word exact: small ones as integers, the others as decimals
-    bool small = true;
-    for (unsigned j = 0; j < n; j++) small = small && int64_t(w[j]) == int32_t(w[j]);
-    temps_node argument;
-    temps_push(&argument, pocket_alloc(small ? ET_INT32 : ET_DECF_DPD, 1, n));
-    one_shot_error_hook = nullptr;
-    void* data = pocket_data(as_pocket(argument.pocket));
+// The integer form's argument: a vector of the words, every one exact (small
+// ones as integers, the others as decimals). Native frames are below: an
+// error here goes back to the guarded call.
+word callback_words(call_state* c, const uint64_t* w, unsigned n) {
+    // the narrowest type that holds every word, as squeezing would give
+    int64_t lo = 0, hi = 0;
     for (unsigned j = 0; j < n; j++) {
-        if (small) {
-            static_cast<int32_t*>(data)[j] = int32_t(w[j]);
-        } else {
+        int64_t x = int64_t(w[j]);
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    }
+    unsigned type = lo >= 0 && hi <= 1                        ? ET_BOOLEAN
+                    : lo >= INT8_MIN && hi <= INT8_MAX        ? ET_INT8
+                    : lo >= INT16_MIN && hi <= INT16_MAX      ? ET_INT16
+                    : lo >= INT32_MIN && hi <= INT32_MAX      ? ET_INT32
+                                                              : ET_DECF_DPD;
+    // the previous argument, when the function kept no reference to it,
+    // serves again: a library may call back for every element it handles
+    pocket* v = is_pocket_word(c->spare.pocket) ? as_pocket(c->spare.pocket) : nullptr;
+    if (v && (v->ref_count != 1 || pocket_type(v) != type || pocket_element_count(v) != n)) {
+        release_slot(&c->spare.pocket);
+        v = nullptr;
+    }
+    if (!v) {
+        escape_mark = g_temps_head;
+        error_hook_fn hook = one_shot_error_hook;
+        one_shot_error_hook = callback_escape;
+        v = pocket_alloc(type, 1, n);
+        one_shot_error_hook = hook;
+        c->spare.pocket = as_word(v);
+    }
+    add_ref(v);
+    void* data = pocket_data(v);
+    switch (type) {
+    case ET_BOOLEAN: {
+        auto* bits = static_cast<uint8_t*>(data);
+        memset(bits, 0, (n + 7) / 8);
+        for (unsigned j = 0; j < n; j++) bits[j >> 3] |= uint8_t(w[j] << (7 - (j & 7)));
+        break;
+    }
+    case ET_INT8: for (unsigned j = 0; j < n; j++) static_cast<int8_t*>(data)[j] = int8_t(w[j]); break;
+    case ET_INT16: for (unsigned j = 0; j < n; j++) static_cast<int16_t*>(data)[j] = int16_t(w[j]); break;
+    case ET_INT32: for (unsigned j = 0; j < n; j++) static_cast<int32_t*>(data)[j] = int32_t(w[j]); break;
+    default:
+        for (unsigned j = 0; j < n; j++) {
             decQuad d = dq_from_int64(int64_t(w[j]));
             memcpy(static_cast<decQuad*>(data) + j, &d, 16);
         }
     }
-    if (small) squeeze_array(as_pocket(argument.pocket));
+    return as_word(v);
+}
+
+// Runs the function bound to the slot on the argument (taken over); with a
+// result place, the function's result goes there in place of what it held.
+void run_callback(call_state* c, unsigned slot, word given, word* result_place) {
+    error_hook_fn hook = one_shot_error_hook;
+    one_shot_error_hook = nullptr;
+    temps_node argument;
+    temps_push(&argument, nullptr);
+    argument.pocket = given;
 
     // the call's registers wait while the function runs
     int depth = na_native_depth_set(0);
@@ -887,10 +929,16 @@ void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
     PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->owner.pocket))[NAR_WORDS + slot])));
     Rarg.pocket = argument.pocket;
     argument.pocket = 0;
-    // an error the function does not trap ends it there; the native caller goes on
-    run_now_protected(CALLER_NATIVE_CALLBACK);
+    // an error the function does not trap suspends in an interactive session
+    // while the native caller waits; otherwise it ends there and the caller goes on
+    run_now_guarded_call(CALLER_NATIVE_CALLBACK, &c->wrapper.pocket);
     // a thread switch inside the function may have left another call current
     current_call = c;
+    if (result_place && is_pocket_word(Rslt.pocket)) {
+        word old = *result_place;
+        *result_place = as_word(add_ref(as_pocket(Rslt.pocket)));
+        release_word(old);
+    }
     release_register(Rslt);
     release_register(Rarg);
     release_register(Larg);
@@ -907,48 +955,52 @@ void run_callback(call_state* c, unsigned slot, const uint64_t* w, unsigned n) {
 
 // A thunk entered outside the call that bound its slot (a library that kept
 // the address, or calls it from a thread of its own) runs nothing.
-void thunk_entry(ffi_cif*, void* result, void** args, void* user) {
-    auto u = reinterpret_cast<uintptr_t>(user);
-    unsigned slot = unsigned(u >> 8), n = unsigned(u & 0xFF);
-    memset(result, 0, sizeof(ffi_arg));
+call_state* entered_call(unsigned slot) {
     call_state* c = current_call;
     if (!c || !(c->bound >> slot & 1) || !pthread_equal(pthread_self(), c->thread) || na_native_depth_set(-1) <= 0)
-        return;
-    uint64_t w[NA_MAX_CALLBACKS];
-    for (unsigned j = 0; j < n; j++) memcpy(&w[j], args[j], 8);
-    run_callback(c, slot, w, n);
+        return nullptr;
+    return c;
 }
 
-struct thunk {
-    ffi_closure* closure;
-    void* code;
+// The entries, fixed in the program: thunk (s, n) takes n words; entry
+// (s, 0) is the plug-in form's, taking the place of an array record and a
+// place for the result. What a thunk leaves in the result register is
+// undefined to the library; it is 0.
+template <unsigned S, class... W> uint64_t thunk(W... words) {
+    if (call_state* c = entered_call(S)) {
+        const uint64_t w[] = {uint64_t(words)...};
+        run_callback(c, S, callback_words(c, w, sizeof...(W)), nullptr);
+    }
+    return 0;
+}
+
+template <unsigned S> void slot_entry(word* place, word* result_place) {
+    call_state* c = entered_call(S);
+    if (!c) return;
+    word given = *place;
+    if (is_pocket_word(given)) add_ref(as_pocket(given));
+    run_callback(c, S, given, result_place);
+}
+
+template <size_t> using word_arg = uint64_t;
+template <unsigned S, size_t... I> void* thunk_of(std::index_sequence<I...>) {
+    return reinterpret_cast<void*>(&thunk<S, word_arg<I>...>);
+}
+template <unsigned S, size_t... N> void fill_row(void** row, std::index_sequence<N...>) {
+    row[0] = reinterpret_cast<void*>(&slot_entry<S>);
+    ((row[N + 1] = thunk_of<S>(std::make_index_sequence<N + 1>())), ...);
+}
+struct thunk_table {
+    void* entries[NA_MAX_CALLBACKS][NA_MAX_CALLBACKS + 1];
+    template <size_t... S> explicit thunk_table(std::index_sequence<S...>) {
+        (fill_row<S>(entries[S], std::make_index_sequence<NA_MAX_CALLBACKS>()), ...);
+    }
 };
-thunk thunks[NA_MAX_CALLBACKS][NA_MAX_CALLBACKS + 1];
-ffi_cif thunk_cifs[NA_MAX_CALLBACKS + 1];
-ffi_type* thunk_words[NA_MAX_CALLBACKS];
+const thunk_table thunks(std::make_index_sequence<NA_MAX_CALLBACKS>{});
 
 }  // namespace
 
-void* na_callback_thunk(unsigned slot, unsigned n) {
-    thunk& t = thunks[slot][n];
-    if (t.code) return t.code;
-    if (!thunk_cifs[n].arg_types) {
-        for (auto& w : thunk_words) w = &ffi_type_uint64;
-        if (ffi_prep_cif(&thunk_cifs[n], FFI_DEFAULT_ABI, n, &ffi_type_uint64, thunk_words) != FFI_OK)
-            signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
-    }
-    void* code = nullptr;
-    auto* closure = static_cast<ffi_closure*>(ffi_closure_alloc(sizeof(ffi_closure), &code));
-    if (!closure) signal_error(ERR_LIMIT, 3, 0, SRC, __LINE__);
-    void* user = reinterpret_cast<void*>(uintptr_t(slot) << 8 | n);
-    if (ffi_prep_closure_loc(closure, &thunk_cifs[n], thunk_entry, user, code) != FFI_OK) {
-        ffi_closure_free(closure);
-        signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
-    }
-    t.closure = closure;
-    t.code = code;
-    return code;
-}
+void* na_callback_thunk(unsigned slot, unsigned n) { return thunks.entries[slot][n]; }
 
 void* na_native_entry(word function) {
     if (!is_external_function(function)) return nullptr;
@@ -994,6 +1046,8 @@ void na_apply() {
     state.bound = 0;
     state.thread = pthread_self();
     temps_push(&state.owner, add_ref(as_pocket(owner)));
+    temps_push(&state.spare, nullptr);
+    temps_push(&state.wrapper, nullptr);
     constexpr unsigned LOCAL_ITEMS = 8;   // tuned: items kept on the stack
     na_flat_item local_items[LOCAL_ITEMS];
     state.items = local_items;
@@ -1147,6 +1201,10 @@ void na_apply() {
     if (record_count) temps_release_above(records[0].link);
     one_shot_error_hook = state.outer_hook;
     call_leave(&state);
+    temps_pop(&state.wrapper);
+    release_slot(&state.wrapper.pocket);
+    temps_pop(&state.spare);
+    release_slot(&state.spare.pocket);
     temps_pop(&state.owner);
     release_slot(&state.owner.pocket);
     release_register(Rslt);

@@ -67,8 +67,9 @@ extern thread_local int na_last_error;
 // the function bound to each callback item follows.
 constexpr int NAR_LIBRARY = 0, NAR_DESCRIPTOR = 1, NAR_PROGRAM = 2, NAR_WORDS = 3;
 
-// The native entry of callback slot s taking n words (1-16): runs the APL
-// function bound to that slot by the call in progress.
+// The native entry of callback slot s taking n words (1-16), or with n 0 the
+// plug-in form's, taking the place of an array record and one for the result:
+// runs the APL function bound to that slot by the call in progress.
 void* na_callback_thunk(unsigned slot, unsigned n);
 // Whether the value is a native external function, and its entry.
 void* na_native_entry(word function);

@@ -215,8 +215,6 @@ void na_define() {
             d.message = m;
             descriptor_error(text, n, &d);
         }
-        // the plug-in form needs the interpreter's array records
-        if (arity == 0) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
         arities[k] = uint8_t(arity);
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include "test_support.h"
 #include "wrapcall.h"
+#include "../../interop/native_calls.h"
 
 using namespace test_support;
 
@@ -71,6 +72,7 @@ std::string run_script(const char32_t* const* lines, bool interactive) {
     interactive_flag = interactive;
     return run_child_session(&report_fd, script_lines, [] {
         ibeam_install(2001, guarded_service);
+        native_calls_install();
         host_flags &= ~HOST_RUNTIME;
         console_session_flag = interactive_flag ? 0 : 1;
         session_show_hook = [] { shown++; };
@@ -124,6 +126,37 @@ TEST(GuardedCall, AnErrorInAnOuterCallAfterAnInnerOneReturnedSuspendsInTheOuterF
     EXPECT_EQ(run_script(lines.data(), true),
               "returned 1 shown 1;C=none;"
               "returned 2 shown 1;C=-1 ;");
+}
+
+// A native library's callbacks take the same road: the library waits in its
+// call while the error is suspended, and goes on with its next callback once
+// the function is cut back; a callback that itself makes a native call
+// returns to its own library.
+TEST(GuardedCall, ANativeCallbacksErrorWaitsInTheLibraryOnlyWhenASessionIsThere) {
+    const std::u32string library = std::u32string(TAVREL_TEST_NATIVE, TAVREL_TEST_NATIVE + strlen(TAVREL_TEST_NATIVE));
+    const std::u32string define = U"'en' ⎕NA 'I4 " + library + U"|enumerate ∇(P P) I4'";
+    std::vector<const char32_t*> lines = {
+        define.c_str(),
+        U"⎕FX 'bad w' '÷0'",
+        U"⎕FX 'r←ok w' 'r←w'",
+        U"⎕FX 'outer w' 'x←en ''ok'' 1' '÷0'",
+        U"A←en 'bad' 2", U"?A",
+        U"→", U"?A",   // the library calls again, which fails again
+        U"→", U"?A",   // and then returns
+        U"C←en 'outer' 1", U"?C", U"→", U"?C",
+        nullptr,
+    };
+    struct case_ { bool interactive; const char* report; };
+    for (const case_& c : {
+             case_{false, "returned 0 shown 0;A=2 ;returned 0 shown 0;A=2 ;returned 0 shown 0;A=2 ;"
+                          "returned 0 shown 0;C=1 ;returned 0 shown 0;C=1 ;"},
+             case_{true, "returned 0 shown 1;A=none;returned 0 shown 2;A=none;returned 0 shown 2;A=2 ;"
+                         "returned 0 shown 3;C=none;returned 0 shown 3;C=1 ;"},
+         }) {
+        SCOPED_TRACE(c.interactive ? "interactive" : "without a session");
+        shown = 0;
+        EXPECT_EQ(run_script(lines.data(), c.interactive), c.report);
+    }
 }
 
 }  // namespace

@@ -562,7 +562,12 @@ void external_call_dispatch() {
             break;
         }
         case ECK_TASK: isolate_task_call(); break;
-        case ECK_NATIVE: native_function_call(); break;
+        case ECK_NATIVE: {
+            uint32_t ticket = aplmon_active ? aplmon_enter_primitive(Larg.pocket, 0, AM_NA_CALL, 0, Rarg.pocket) : 0;
+            native_function_call();
+            if (ticket) aplmon_leave(ticket);
+            break;
+        }
         // COM, GUI methods and .NET members have no objects of this kind in
         // this build
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);

@@ -25,6 +25,12 @@ enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 // Marks the caller word of a call whose caller waits (run_now_guarded_call).
 constexpr word WAITING_CALLER = 0x10000;
 
+// A word at a time: a library may call back for every element it handles,
+// and a block copy's start-up would cost more than the words themselves.
+inline void copy_point(uint64_t* to, const uint64_t* from) {
+    for (unsigned i = 0; i < POINT_WORDS; i++) to[i] = from[i];
+}
+
 bool is_known_caller(unsigned caller) {
     return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
            caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD || caller == CALLER_CALL_IN ||
@@ -38,7 +44,7 @@ void back_to_caller() {
     release_slot(&of_ref(f, WR_WRAPPER));
     if (!is_known_caller(unsigned(of_plain(f, WP_CALLER) & ~WAITING_CALLER))) return;
     static fast_jmp_buf target;
-    memcpy(target, &of_plain(f, WP_POINT), sizeof target);
+    copy_point(target, &of_plain(f, WP_POINT));
     fast_longjmp(target, -1);
 }
 
@@ -71,8 +77,9 @@ bool suspended_above(const protected_call* p) {
 }
 
 // The caller gets control back now, rather than the session taking the error.
+// A script's lines are not typed: no one is there to resume a suspended call.
 bool back_to_waiting_caller() {
-    if (is_noninteractive()) return true;
+    if (is_noninteractive() || in_script_mode()) return true;
     pocket* top = si_top();
     return !top || is_outside_call_frame(top) || frame_tag(top) == frame_tag_of(FC_MISC, DQ_CALLBACK_KIND);
 }
@@ -156,22 +163,91 @@ int is_outside_call_frame(const pocket* frame) {
     return (tag & 0xF) == 5 && ((tag >> 4) & 0xFF) == WRAP_RUN_FROM_C;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller);
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr);
 
 int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
+
+namespace {
+
+// The calling line and the walk's registers past the result, kept while a
+// waiting call runs. The pockets are held by temporaries nodes below the
+// call's mark (the compactor moves them, an error's release stops above
+// them); cursors are kept as offsets. Cheaper than frames of their own, as a
+// native library may call back many times in one call.
+constexpr int KEPT_FIRST = REG_RSLT + 1, KEPT_REGS = 7;
+enum { KEPT_CODE, KEPT_NAMES, KEPT_TOKEN, KEPT_NODES = KEPT_TOKEN + 1 + KEPT_REGS };
+struct kept_line {
+    temps_node nodes[KEPT_NODES];   // those holding a pocket are linked
+    temps_node* below;
+    word held[KEPT_NODES];          // the small values
+    word cursor[1 + KEPT_REGS];
+    word accessor[KEPT_REGS];
+};
+
+void line_keep(kept_line* k) {
+    k->below = g_temps_head;
+    k->cursor[0] = cursor_offset(code_register.pocket, code_register.cursor);
+    word* held = k->held;
+    held[KEPT_CODE] = code_register.pocket;
+    held[KEPT_NAMES] = name_table_register;
+    held[KEPT_TOKEN] = next_token_register;
+    for (int j = 0; j < KEPT_REGS; j++) {
+        reg_slot& r = reg(KEPT_FIRST + j);
+        held[KEPT_TOKEN + 1 + j] = r.pocket;
+        k->cursor[1 + j] = cursor_offset(r.pocket, r.cursor);
+        k->accessor[j] = r.accessor;
+        r.pocket = 0;
+        r.accessor = 0;
+    }
+    for (int j = 0; j < KEPT_NODES; j++) {
+        if (!is_pocket_word(held[j])) continue;
+        temps_node& t = k->nodes[j];
+        t.pocket = held[j];
+        // the line's own registers stay in place: the node holds one more
+        if (j <= KEPT_TOKEN) add_ref(as_pocket(t.pocket));
+        t.cursor = t.accessor = t.spare = 0;
+        t.link = g_temps_head;
+        g_temps_head = &t;
+    }
+}
+
+// The kept word j: the node's pocket (it may have moved) or the small value.
+inline word kept_word(const kept_line* k, int j) {
+    return is_pocket_word(k->held[j]) ? k->nodes[j].pocket : k->held[j];
+}
+
+void line_restore(kept_line* k) {
+    g_temps_head = k->below;
+    release_register(code_register);
+    code_register.pocket = kept_word(k, KEPT_CODE);
+    code_register.cursor = cursor_from_offset(code_register.pocket, k->cursor[0]);
+    release_slot(&name_table_register);
+    name_table_register = kept_word(k, KEPT_NAMES);
+    release_slot(&next_token_register);
+    next_token_register = kept_word(k, KEPT_TOKEN);
+    for (int j = 0; j < KEPT_REGS; j++) {
+        reg_slot& r = reg(KEPT_FIRST + j);
+        r.accessor = 0;
+        release_slot(&r.pocket);
+        r.pocket = kept_word(k, KEPT_TOKEN + 1 + j);
+        r.accessor = k->accessor[j];
+        r.cursor = cursor_from_offset(r.pocket, k->cursor[1 + j]);
+    }
+}
+
+}  // namespace
 
 // The caller goes on with its line after an error too: the line and the
 // walk's registers are kept below the call, where the error's cut-back does
 // not reach, and the walk's flags that the error path clears come back.
-int run_now_guarded_call(unsigned caller) {
+int run_now_guarded_call(unsigned caller, word* kept_wrapper) {
     uint8_t cells[sizeof evaluator_cells];
     memcpy(cells, evaluator_cells, sizeof cells);
     uint8_t flags[5] = {value_wanted_flag, function_value_flag, deferred_items_flag, function_statement, result_wanted};
-    calling_line_keep(TK_IBEAM);
-    push_registers_frame(4, 7);
-    int error = run_protected(caller, false, true);
-    pop_registers_frame(4, 7);
-    calling_line_restore(TK_IBEAM);
+    kept_line kept;
+    line_keep(&kept);
+    int error = run_protected(caller, false, true, kept_wrapper);
+    line_restore(&kept);
     if (error) {
         memcpy(evaluator_cells, cells, sizeof cells);
         value_wanted_flag = flags[0];
@@ -184,7 +260,7 @@ int run_now_guarded_call(unsigned caller) {
     return error == -1 ? 0 : error;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller) {
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept) {
     if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
@@ -193,11 +269,22 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     memcpy(saved_top, top_level_recovery_point, sizeof saved_top);
     // PFUNCTION holds the function while the wrapper is made, and the wrapper
     // while the frame is made: both allocations may move them
-    temps_node wrapper;
-    temps_push(&wrapper, token_pocket_new(WRAP_RUN_FROM_C));
-    tp_word(wrapper.pocket, TP_LEFT) = PFUNCTION;  // the reference moves in
-    PFUNCTION = wrapper.pocket;
-    temps_pop(&wrapper);
+    if (kept && is_pocket_word(*kept) && as_pocket(*kept)->ref_count == 1 &&
+        tp_word(*kept, TP_LEFT) == PFUNCTION) {
+        // the caller's wrapper of the same function, which nothing else holds
+        release_slot(&PFUNCTION);
+        PFUNCTION = as_word(add_ref(as_pocket(*kept)));
+    } else {
+        temps_node wrapper;
+        temps_push(&wrapper, token_pocket_new(WRAP_RUN_FROM_C));
+        tp_word(wrapper.pocket, TP_LEFT) = PFUNCTION;  // the reference moves in
+        PFUNCTION = wrapper.pocket;
+        temps_pop(&wrapper);
+        if (kept) {
+            release_slot(kept);
+            *kept = as_word(add_ref(as_pocket(PFUNCTION)));
+        }
+    }
     protected_call call;
     call.depth = si_frame_count;
     call.outer_hook = top_level_abort_hook;
@@ -216,7 +303,7 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     top_level_abort_hook = protected_abort;
     int how = fast_setjmp(call.point);
     if (how == 0) {
-        memcpy(&of_plain(si_top(), WP_POINT), call.point, sizeof call.point);
+        copy_point(&of_plain(si_top(), WP_POINT), call.point);
         immediate_execute(0, EXEC_OPERATOR_START);
     }
     innermost = call.outer;

@@ -34,12 +34,14 @@ int run_now_protected(unsigned caller, bool suspend_on_error = false);
 // The same for a caller outside the interpreter that waits for the call (a
 // native library's callback, for instance). An error the function does not
 // trap, or an abandon, returns to the caller at once in a process without an
-// interactive session, or when the call's own frame or a ⎕DQ frame is then on
+// interactive session (a run-time program, or one reading a script), or when the call's own frame or a ⎕DQ frame is then on
 // top of the state indicator; otherwise it suspends in the session, which is
 // shown, and the caller waits until the state indicator is cut back to the
 // call and the interpreter aborts again (every abort during the call comes
-// here). Nested calls each return to their own caller.
-int run_now_guarded_call(unsigned caller);
+// here). Nested calls each return to their own caller. kept_wrapper, when
+// given, is a place the compactor updates where the call keeps the wrapper of
+// its function for the next call of the same function.
+int run_now_guarded_call(unsigned caller, word* kept_wrapper = nullptr);
 // 1 when f is the frame of a call made by run_now_guarded_call: cutting back
 // to the most recent suspension stops there, so the abort that follows
 // returns to the waiting caller.
