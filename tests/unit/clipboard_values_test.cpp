@@ -18,7 +18,11 @@ namespace {
 
 class ClipboardValues : public ::testing::Test {
 protected:
+    plugin_clipboard_services saved_services;
+    event_hook_fn saved_hook;
     void SetUp() override {
+        saved_services = plugin_clipboard;
+        saved_hook = event_hook_table[EH_SHARED_VARIABLES];
         fresh_workspace();
         platform_windows_reset();
         clipboard_reset();
@@ -32,6 +36,8 @@ protected:
         clipboard_reset();
         platform_windows_reset();
         locale_separators_set(0, 0);
+        plugin_clipboard = saved_services;
+        event_hook_table[EH_SHARED_VARIABLES] = saved_hook;
     }
 };
 
