@@ -15,6 +15,8 @@
 #include "outstream.h"
 #include "startup.h"
 #include "../../com/leave.h"
+#include "../../comms/clipboard_values.h"
+#include "../../comms/sv_quad.h"
 #include "../../comms/tcp_socket.h"
 #include "../../gui/gui_model.h"
 #include "../../interop/native_calls.h"
@@ -47,6 +49,8 @@ void install_process_services() {
     session_commands_install();
     link_questions_install();
     plugin_services_install();
+    clipboard_values_install();
+    sv_quad_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;
 }

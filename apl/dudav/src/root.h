@@ -31,6 +31,7 @@ inline word* root_area_word(int i) { return &g_root[i]; }
 enum root_slot_number : int {
     RS_SV_TABLE = -1,
     RS_GUI_OBJECTS = 0,
+    RS_CLIPBOARD_VALUE = 2,  // the value offered on the clipboard
     RS_CURRENT_TREE = 3,
     RS_SYSVAR_NAMES = 4,
     RS_CONST_TREE = 5,
