@@ -203,7 +203,6 @@ constexpr unsigned IDIOM_APPEND = 42;
 constexpr uint8_t FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
 struct decoded_statement {
     uint8_t kind;
-    uint8_t step;    // the straight road that runs it (step_kind), read with the line
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
     uint8_t action;  // a keyword's: 1, 4, 7, 10, 11 or 17 (:EndFor)
     uint8_t depth;   // :EndFor's structure depth
@@ -218,6 +217,26 @@ struct decoded_statement {
     word step_function[MAX_OPERANDS - 1];
     member_name members[MAX_OPERANDS + 1];  // the index's and the operands'
 };
+// The straight roads of the commonest statements, chosen when the line is
+// read: name←a f b and a keyword's test of a f b, a and b plain names or
+// constants, f a scalar function; and the keywords that only jump or pass.
+// Each does what the general road below does for its statement, and hands
+// the statement to it, untouched, when a value turns out unusual.
+// op: name←a f b is f's token code (below STEP_TEST), the test STEP_TEST + f's.
+constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66;
+struct straight_operand {
+    pocket* node;  // nullptr for the constant value
+    number value;
+};
+struct straight_step {
+    uint8_t op;
+    uint8_t statement;  // its index in the line
+    straight_operand right, left;
+    pocket* target;
+    const uint8_t* stop;
+    uint64_t jump_line;
+};
+
 struct decoded_line {
     uint64_t generation;
     uint64_t line;
@@ -236,19 +255,13 @@ struct decoded_line {
     word names_list;
     word space;
     unsigned count;
+    // the line's statements as the run takes them, STEP_END after the last
+    straight_step steps[MAX_STATEMENTS + 1];
     decoded_statement s[MAX_STATEMENTS];
 };
 decoded_line cache[CACHE_LINES];
 uint8_t recent_way[CACHE_LINES / 2];
 uint64_t last_serial = 0;
-
-// The straight roads of the commonest statements, chosen when the line is
-// read: name←a f b and a keyword's test of a f b, a and b plain names or
-// constants, f a scalar function; and the keywords that only jump or pass.
-// Each does what the general road below does for its statement, and hands
-// the statement to it, untouched, when a value turns out unusual.
-// name←a f b is f's token code (below STEP_TEST), the test STEP_TEST + f's.
-constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65;
 
 // A function of no, one or two arguments whose one statement is r←value of
 // quick operands, none of them one of its own names but its arguments, its
@@ -933,13 +946,20 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 bool load_call(const decoded_operand& o, quick_value& v) { return call_value(o.call, o.node, o.function, v); }
 
 
-inline bool straight_operand(const decoded_operand& o) { return o.node ? o.plain : !o.argument; }
+inline bool is_straight(const decoded_operand& o) { return o.node ? o.plain : !o.argument; }
+
+inline void straight_operand_of(const decoded_operand& o, straight_operand& out) {
+    out.node = o.node;
+    out.value.is_float = o.value.is_float;
+    out.value.i = o.node || o.value.is_float ? 0 : o.value.i;
+    out.value.d = o.node ? 0 : as_double(o.value);
+}
 
 uint8_t step_of(const decoded_statement& d) {
     bool test = d.kind == D_KEYWORD && (d.action == 4 || d.action == 7);
     if (d.kind == D_ASSIGN || test) {
-        if (d.count != 2 || !quick_function(d.functions[0]) || !straight_operand(d.operands[0]) ||
-            !straight_operand(d.operands[1]))
+        if (d.count != 2 || !quick_function(d.functions[0]) || !is_straight(d.operands[0]) ||
+            !is_straight(d.operands[1]))
             return STEP_GENERAL;
         if (test && d.functions[0] < TK_LESS) return STEP_GENERAL;  // a number that may not be 0 or 1
         return uint8_t(test ? STEP_TEST + d.functions[0] : d.functions[0]);
@@ -993,11 +1013,27 @@ uint8_t step_of(const decoded_statement& d) {
         }
         if (!decode_statement(body, ends[k], L.s[k])) L.s[k].kind = D_WALK;
     }
-    for (unsigned k = 0; k < L.count; k++) L.s[k].step = L.s[k].kind == D_WALK ? STEP_GENERAL : step_of(L.s[k]);
+    for (unsigned k = 0; k <= L.count; k++) {
+        straight_step& t = L.steps[k];
+        t = straight_step{};
+        t.statement = uint8_t(k);
+        if (k == L.count) {
+            t.op = STEP_END;
+            break;
+        }
+        const decoded_statement& d = L.s[k];
+        t.op = d.kind == D_WALK ? STEP_GENERAL : step_of(d);
+        if (t.op == STEP_GENERAL) continue;
+        if (d.count) {
+            straight_operand_of(d.operands[0], t.right);
+            straight_operand_of(d.operands[1], t.left);
+        }
+        t.target = d.target;
+        t.stop = d.stop;
+        t.jump_line = uint64_t(d.jump_line);
+    }
 }
 
-struct decoded_line;
-inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop, unsigned first);
 
 }  // namespace
 
@@ -1057,6 +1093,180 @@ inline bool reads(const decoded_line& L, uint64_t line, const uint8_t* last) {
     recent_way[set] = uint8_t(way);
     decode_line(ways[way], body, line, last);
     return ways[way];
+}
+
+}  // namespace
+
+namespace {
+
+// A straight road's operand: a plain name's value, read as read_scalar
+// reads it, or a constant.
+[[gnu::always_inline]] inline bool straight_load(const straight_operand& o, number& v) {
+    pocket* node = o.node;
+    if (!node) {
+        v = o.value;
+        return true;
+    }
+    unsigned c = sn_class(node);
+    word w = sn_value(node);
+    if ((c != NC_VARIABLE && c != NC_LABEL) || w < SMALL_VALUE_LIMIT) return false;
+    pocket* p = as_pocket(w);
+    uint64_t f = p->flags;
+    if ((f & 0xFF) != KIND_SIMPLE_ARRAY) return false;
+    unsigned t = unsigned(f >> 8) & 0xF;
+    uint64_t w0 = p->w[0];
+    if (unsigned s = int_shift[t]) {
+        v.i = int32_t(int64_t(w0 << s) >> s);
+    } else if (t == ET_BOOLEAN) {
+        v.i = int32_t((w0 >> 7) & 1);
+    } else {
+        if (t != ET_FLOAT64) return false;
+        __builtin_memcpy(&v.d, &w0, 8);
+        v.i = 0;  // read only when both are integers
+        v.is_float = true;
+        return true;
+    }
+    v.d = v.i;
+    v.is_float = false;
+    return true;
+}
+// name←a f b; false, nothing changed, when the general road must run it.
+template <unsigned F> [[gnu::always_inline]] inline bool straight_assign(const straight_step& t) {
+    number y, x;
+    if (!straight_load(t.right, y) || !straight_load(t.left, x)) return false;
+    scalar_answer a;
+    a.is_float = false;
+    bool truth = false;
+    if (!answer_of(F, x, y, a, truth)) return false;
+    quick_value v;
+    v.source = 0;
+    v.is_truth = truth;
+    v.is_float = a.is_float;
+    if (a.is_float) v.d = a.d;
+    else v.i = a.i;
+    return assign(t.target, v);
+}
+// A keyword's test of a f b: 1 to go on, 0 to jump, -1 for the general road.
+template <unsigned F> [[gnu::always_inline]] inline int straight_test(const straight_step& t) {
+    number y, x;
+    if (!straight_load(t.right, y) || !straight_load(t.left, x)) return -1;
+    scalar_answer a;
+    bool truth;
+    if (!answer_of(F, x, y, a, truth)) return -1;
+    return a.i;  // a comparison's answer is 0 or 1
+}
+
+// Where a statement leaves the run: the line (set by a jump) and where the
+// walk stands.
+struct run_point {
+    uint64_t line;
+    const uint8_t* stop;
+};
+constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
+
+// Any quick statement: GS_DONE, GS_JUMPED with the line set, or GS_WALK
+// (nothing changed) when the walk must run it.
+[[gnu::noinline]] int general_statement(pocket* frame, const decoded_statement& d, run_point& at) {
+    if (d.kind == D_WALK) return GS_WALK;
+    quick_value v;
+    if (d.count && !chain_value(d, v)) return GS_WALK;
+    if (d.kind == D_ASSIGN) {
+        if (!assign(d.target, v)) return GS_WALK;
+        at.stop = d.stop;
+        return GS_DONE;
+    }
+    if (d.kind == D_APPEND) {
+        if (!append_in_place(d.target, v)) return GS_WALK;
+        at.stop = d.stop;
+        return GS_DONE;
+    }
+    if (d.kind == D_INDEXED) {
+        quick_value x;
+        if (!load(d.index, x) || !store_indexed(d.target, x, v)) return GS_WALK;
+        at.stop = d.stop;
+        return GS_DONE;
+    }
+    if (d.action == 17) {
+        if (!for_next(frame, d.depth)) return GS_WALK;
+        at.line = uint64_t(d.jump_line);
+        at.stop = d.stop;
+        return GS_JUMPED;
+    }
+    if (d.action == 4 || d.action == 7) {
+        // a condition: the walk reports anything but a plain 0 or 1
+        if (v.is_float || (v.i != 0 && v.i != 1)) return GS_WALK;
+        if (v.i) {
+            at.stop = d.stop;
+            return GS_DONE;
+        }
+    } else if (d.action == 1) {
+        at.stop = d.stop;
+        return GS_DONE;
+    }
+    at.line = uint64_t(d.jump_line);
+    // where the walk stands when the keyword has jumped
+    at.stop = d.stop;
+    return GS_JUMPED;
+}
+
+// One line from statement `first` on: QL_DONE with `line` moved on by one,
+// QL_JUMPED with `line` set by a keyword, or the index of the statement the
+// walk must run.
+[[gnu::always_inline]] inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop,
+                                           unsigned first) {
+    for (const straight_step* t = L.steps + first;; t++) {
+        switch (t->op) {
+#define STRAIGHT_ASSIGN(F)           \
+    case F:                          \
+        if (straight_assign<F>(*t)) { \
+            stop = t->stop;          \
+            continue;                \
+        }                            \
+        break;
+#define STRAIGHT_TEST(F)                \
+    case STEP_TEST + F: {               \
+        int answer = straight_test<F>(*t); \
+        if (answer < 0) break;          \
+        stop = t->stop;                 \
+        if (answer) continue;           \
+        line = t->jump_line;            \
+        return QL_JUMPED;               \
+    }
+            STRAIGHT_ASSIGN(TK_PLUS)
+            STRAIGHT_ASSIGN(TK_MINUS)
+            STRAIGHT_ASSIGN(TK_TIMES)
+            STRAIGHT_ASSIGN(TK_DIVIDE)
+            STRAIGHT_ASSIGN(TK_LESS)
+            STRAIGHT_ASSIGN(TK_LESS_EQ)
+            STRAIGHT_ASSIGN(TK_EQUAL)
+            STRAIGHT_ASSIGN(TK_GREAT_EQ)
+            STRAIGHT_ASSIGN(TK_GREATER)
+            STRAIGHT_ASSIGN(TK_NOT_EQUAL)
+            STRAIGHT_TEST(TK_LESS)
+            STRAIGHT_TEST(TK_LESS_EQ)
+            STRAIGHT_TEST(TK_EQUAL)
+            STRAIGHT_TEST(TK_GREAT_EQ)
+            STRAIGHT_TEST(TK_GREATER)
+            STRAIGHT_TEST(TK_NOT_EQUAL)
+#undef STRAIGHT_ASSIGN
+#undef STRAIGHT_TEST
+        case STEP_GO:
+            line = t->jump_line;
+            stop = t->stop;
+            return QL_JUMPED;
+        case STEP_PASS: stop = t->stop; continue;
+        case STEP_END: line += 1; return QL_DONE;
+        default: break;
+        }
+        run_point at{line, stop};
+        int g = general_statement(frame, L.s[t->statement], at);
+        if (g == GS_WALK) return t->statement;
+        stop = at.stop;
+        if (g == GS_JUMPED) {
+            line = at.line;
+            return QL_JUMPED;
+        }
+    }
 }
 
 }  // namespace
@@ -1150,161 +1360,6 @@ int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, u
     return r;
 }
 
-namespace {
-
-// A straight road's operand: a plain name's value, read as read_scalar
-// reads it, or a constant.
-[[gnu::always_inline]] inline bool straight_load(const decoded_operand& o, number& v) {
-    pocket* node = o.node;
-    if (!node) {
-        v.is_float = o.value.is_float;
-        v.i = o.value.i;
-        v.d = as_double(o.value);
-        return true;
-    }
-    unsigned c = sn_class(node);
-    word w = sn_value(node);
-    if ((c != NC_VARIABLE && c != NC_LABEL) || w < SMALL_VALUE_LIMIT) return false;
-    pocket* p = as_pocket(w);
-    uint64_t f = p->flags;
-    if ((f & 0xFF) != KIND_SIMPLE_ARRAY) return false;
-    unsigned t = unsigned(f >> 8) & 0xF;
-    uint64_t w0 = p->w[0];
-    if (unsigned s = int_shift[t]) {
-        v.i = int32_t(int64_t(w0 << s) >> s);
-    } else if (t == ET_BOOLEAN) {
-        v.i = int32_t((w0 >> 7) & 1);
-    } else {
-        if (t != ET_FLOAT64) return false;
-        __builtin_memcpy(&v.d, &w0, 8);
-        v.i = 0;  // read only when both are integers
-        v.is_float = true;
-        return true;
-    }
-    v.d = v.i;
-    v.is_float = false;
-    return true;
-}
-// name←a f b; false, nothing changed, when the general road must run it.
-template <unsigned F> [[gnu::always_inline]] inline bool straight_assign(const decoded_statement& d) {
-    number y, x;
-    if (!straight_load(d.operands[0], y) || !straight_load(d.operands[1], x)) return false;
-    scalar_answer a;
-    a.is_float = false;
-    bool truth = false;
-    if (!answer_of(F, x, y, a, truth)) return false;
-    quick_value v;
-    v.source = 0;
-    v.is_truth = truth;
-    v.is_float = a.is_float;
-    if (a.is_float) v.d = a.d;
-    else v.i = a.i;
-    return assign(d.target, v);
-}
-// A keyword's test of a f b: 1 to go on, 0 to jump, -1 for the general road.
-template <unsigned F> [[gnu::always_inline]] inline int straight_test(const decoded_statement& d) {
-    number y, x;
-    if (!straight_load(d.operands[0], y) || !straight_load(d.operands[1], x)) return -1;
-    scalar_answer a;
-    bool truth;
-    if (!answer_of(F, x, y, a, truth)) return -1;
-    return a.i;  // a comparison's answer is 0 or 1
-}
-
-// One line: QL_DONE with `line` moved on by one, QL_JUMPED with `line` set
-// by a keyword, or the index of the statement the walk must run.
-[[gnu::always_inline]] inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop,
-                                           unsigned first) {
-    for (unsigned k = first; k < L.count; k++) {
-        const decoded_statement& d = L.s[k];
-        switch (d.step) {
-#define STRAIGHT_ASSIGN(F)                \
-    case F:                               \
-        if (straight_assign<F>(d)) {      \
-            stop = d.stop;                \
-            continue;                     \
-        }                                 \
-        break;
-#define STRAIGHT_TEST(F)                         \
-    case STEP_TEST + F: {                        \
-        int t = straight_test<F>(d);             \
-        if (t < 0) break;                        \
-        stop = d.stop;                           \
-        if (t) continue;                         \
-        line = uint64_t(d.jump_line);            \
-        return QL_JUMPED;                        \
-    }
-            STRAIGHT_ASSIGN(TK_PLUS)
-            STRAIGHT_ASSIGN(TK_MINUS)
-            STRAIGHT_ASSIGN(TK_TIMES)
-            STRAIGHT_ASSIGN(TK_DIVIDE)
-            STRAIGHT_ASSIGN(TK_LESS)
-            STRAIGHT_ASSIGN(TK_LESS_EQ)
-            STRAIGHT_ASSIGN(TK_EQUAL)
-            STRAIGHT_ASSIGN(TK_GREAT_EQ)
-            STRAIGHT_ASSIGN(TK_GREATER)
-            STRAIGHT_ASSIGN(TK_NOT_EQUAL)
-            STRAIGHT_TEST(TK_LESS)
-            STRAIGHT_TEST(TK_LESS_EQ)
-            STRAIGHT_TEST(TK_EQUAL)
-            STRAIGHT_TEST(TK_GREAT_EQ)
-            STRAIGHT_TEST(TK_GREATER)
-            STRAIGHT_TEST(TK_NOT_EQUAL)
-#undef STRAIGHT_ASSIGN
-#undef STRAIGHT_TEST
-        case STEP_GO:
-            line = uint64_t(d.jump_line);
-            stop = d.stop;
-            return QL_JUMPED;
-        case STEP_PASS: stop = d.stop; continue;
-        default: break;
-        }
-        if (d.kind == D_WALK) return int(k);
-        quick_value v;
-        if (d.count && !chain_value(d, v)) return int(k);
-        if (d.kind == D_ASSIGN) {
-            if (!assign(d.target, v)) return int(k);
-            stop = d.stop;
-            continue;
-        }
-        if (d.kind == D_APPEND) {
-            if (!append_in_place(d.target, v)) return int(k);
-            stop = d.stop;
-            continue;
-        }
-        if (d.kind == D_INDEXED) {
-            quick_value x;
-            if (!load(d.index, x) || !store_indexed(d.target, x, v)) return int(k);
-            stop = d.stop;
-            continue;
-        }
-        if (d.action == 17) {
-            if (!for_next(frame, d.depth)) return int(k);
-            line = uint64_t(d.jump_line);
-            stop = d.stop;
-            return QL_JUMPED;
-        }
-        if (d.action == 4 || d.action == 7) {
-            // a condition: the walk reports anything but a plain 0 or 1
-            if (v.is_float || (v.i != 0 && v.i != 1)) return int(k);
-            if (v.i) {
-                stop = d.stop;
-                continue;
-            }
-        } else if (d.action == 1) {
-            stop = d.stop;
-            continue;
-        }
-        line = uint64_t(d.jump_line);
-        // where the walk stands when the keyword has jumped
-        stop = d.stop;
-        return QL_JUMPED;
-    }
-    line += 1;
-    return QL_DONE;
-}
-
-}  // namespace
 
 // ---- a method's value on the current space ----
 
