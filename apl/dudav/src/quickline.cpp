@@ -223,7 +223,8 @@ struct decoded_statement {
 // Each does what the general road below does for its statement, and hands
 // the statement to it, untouched, when a value turns out unusual.
 // op: name←a f b is f's token code (below STEP_TEST), the test STEP_TEST + f's.
-constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66;
+// STEP_WALK: a statement the walk runs.
+constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67;
 struct straight_operand {
     pocket* node;  // nullptr for the constant value
     number value;
@@ -946,7 +947,9 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 bool load_call(const decoded_operand& o, quick_value& v) { return call_value(o.call, o.node, o.function, v); }
 
 
-inline bool is_straight(const decoded_operand& o) { return o.node ? o.plain : !o.argument; }
+// (a name that held a function when the line was read is left to the
+// general road, which calls it)
+inline bool is_straight(const decoded_operand& o) { return o.node ? o.plain && !o.call : !o.argument; }
 
 inline void straight_operand_of(const decoded_operand& o, straight_operand& out) {
     out.node = o.node;
@@ -1022,8 +1025,8 @@ uint8_t step_of(const decoded_statement& d) {
             break;
         }
         const decoded_statement& d = L.s[k];
-        t.op = d.kind == D_WALK ? STEP_GENERAL : step_of(d);
-        if (t.op == STEP_GENERAL) continue;
+        t.op = d.kind == D_WALK ? STEP_WALK : step_of(d);
+        if (t.op == STEP_GENERAL || t.op == STEP_WALK) continue;
         if (d.count) {
             straight_operand_of(d.operands[0], t.right);
             straight_operand_of(d.operands[1], t.left);
@@ -1256,6 +1259,7 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
             return QL_JUMPED;
         case STEP_PASS: stop = t->stop; continue;
         case STEP_END: line += 1; return QL_DONE;
+        case STEP_WALK: return t->statement;
         default: break;
         }
         run_point at{line, stop};
