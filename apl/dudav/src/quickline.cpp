@@ -96,6 +96,14 @@ inline bool ends_statement(const uint8_t* c) {
 }
 
 inline double as_double(const quick_value& v) { return v.is_float ? v.d : double(v.i); }
+// A number as the straight roads hold it: d is its value as a float whether
+// it is one or an integer (then in i as well).
+struct number {
+    double d;
+    int32_t i;
+    bool is_float;
+};
+inline double as_double(const number& v) { return v.d; }
 
 // What a run of quick lines may take as fixed: between two lines that both
 // ran here nothing has allocated, so the body, the name list and its nodes
@@ -209,18 +217,52 @@ struct decoded_statement {
     word step_function[MAX_OPERANDS - 1];
     member_name members[MAX_OPERANDS + 1];  // the index's and the operands'
 };
+// The straight roads of the commonest statements, chosen when the line is
+// read: name←a f b and a keyword's test of a f b, a and b plain names or
+// constants, f a scalar function; and the keywords that only jump or pass.
+// Each does what the general road below does for its statement, and hands
+// the statement to it, untouched, when a value turns out unusual.
+// op: name←a f b is f's token code (below STEP_TEST), the test STEP_TEST + f's.
+// STEP_WALK: a statement the walk runs.
+constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67;
+struct straight_operand {
+    pocket* node;  // nullptr for the constant value
+    number value;
+};
+struct straight_step {
+    uint8_t op;
+    uint8_t statement;  // its index in the line
+    straight_operand right, left;
+    pocket* target;
+    const uint8_t* stop;
+    uint64_t jump_line;
+};
+
 struct decoded_line {
     uint64_t generation;
     uint64_t line;
     const uint8_t* last;
+    // each reading's own number: a link to it holds while the number does
+    uint64_t serial;
+    // the readings of the line after this one and of the line its keyword
+    // last jumped to, which stand while their numbers are the ones kept
+    // here: the run goes on to them without looking them up
+    decoded_line* next;
+    uint64_t next_serial;
+    decoded_line* jump;
+    uint64_t jump_serial;
+    uint64_t jump_line;
     // a line's names are the nodes of its name list in the space it ran in
     word names_list;
     word space;
     unsigned count;
+    // the line's statements as the run takes them, STEP_END after the last
+    straight_step steps[MAX_STATEMENTS + 1];
     decoded_statement s[MAX_STATEMENTS];
 };
 decoded_line cache[CACHE_LINES];
 uint8_t recent_way[CACHE_LINES / 2];
+uint64_t last_serial = 0;
 
 // A function of no, one or two arguments whose one statement is r←value of
 // quick operands, none of them one of its own names but its arguments, its
@@ -379,7 +421,7 @@ struct scalar_answer {
     int32_t i;
     bool is_float;
 };
-inline bool integer_result(int64_t v, scalar_answer& r) {
+[[gnu::always_inline]] inline bool integer_result(int64_t v, scalar_answer& r) {
     if (v == int64_t(int32_t(v))) {
         r.i = int32_t(v);
         return true;
@@ -389,7 +431,7 @@ inline bool integer_result(int64_t v, scalar_answer& r) {
     r.is_float = true;
     return true;
 }
-inline bool float_result(double v, scalar_answer& r) {
+[[gnu::always_inline]] inline bool float_result(double v, scalar_answer& r) {
     if (!std::isfinite(v)) return false;  // the walk decides: DOMAIN ERROR or not
     if (v >= -2147483648.0 && v <= 2147483647.0 && double(int32_t(v)) == v) {
         r.i = int32_t(v);
@@ -399,7 +441,7 @@ inline bool float_result(double v, scalar_answer& r) {
     }
     return true;
 }
-inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) {
+template <class V> [[gnu::always_inline]] inline bool less_equal(const V& x, const V& y, int& answer) {
     if (!x.is_float && !y.is_float) {
         answer = x.i <= y.i;
         return true;
@@ -410,7 +452,8 @@ inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) 
     return true;
 }
 // The answer of x f y; false when the walk must decide.
-[[gnu::always_inline]] inline bool answer_of(unsigned f, const quick_value& x, const quick_value& y, scalar_answer& r,
+template <class V>
+[[gnu::always_inline]] inline bool answer_of(unsigned f, const V& x, const V& y, scalar_answer& r,
                                              bool& truth) {
     bool ints = !x.is_float && !y.is_float;
     switch (f) {
@@ -461,7 +504,7 @@ inline bool less_equal(const quick_value& x, const quick_value& y, int& answer) 
 }
 
 // A pocket that only the name holds, written in place.
-inline bool sole_scalar(word w, unsigned type) {
+[[gnu::always_inline]] inline bool sole_scalar(word w, unsigned type) {
     if (w < SMALL_VALUE_LIMIT) return false;
     pocket* p = as_pocket(w);
     return p->ref_count == 1 && (p->flags & (0xFFF | FLAG_MAPPED)) == (KIND_SIMPLE_ARRAY | type << 8);
@@ -904,10 +947,37 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 bool load_call(const decoded_operand& o, quick_value& v) { return call_value(o.call, o.node, o.function, v); }
 
 
+// (a name that held a function when the line was read is left to the
+// general road, which calls it)
+inline bool is_straight(const decoded_operand& o) { return o.node ? o.plain && !o.call : !o.argument; }
+
+inline void straight_operand_of(const decoded_operand& o, straight_operand& out) {
+    out.node = o.node;
+    out.value.is_float = o.value.is_float;
+    out.value.i = o.node || o.value.is_float ? 0 : o.value.i;
+    out.value.d = o.node ? 0 : as_double(o.value);
+}
+
+uint8_t step_of(const decoded_statement& d) {
+    bool test = d.kind == D_KEYWORD && (d.action == 4 || d.action == 7);
+    if (d.kind == D_ASSIGN || test) {
+        if (d.count != 2 || !quick_function(d.functions[0]) || !is_straight(d.operands[0]) ||
+            !is_straight(d.operands[1]))
+            return STEP_GENERAL;
+        if (test && d.functions[0] < TK_LESS) return STEP_GENERAL;  // a number that may not be 0 or 1
+        return uint8_t(test ? STEP_TEST + d.functions[0] : d.functions[0]);
+    }
+    if (d.kind == D_KEYWORD && !d.count && (d.action == 10 || d.action == 11)) return STEP_GO;
+    if (d.kind == D_KEYWORD && !d.count && d.action == 1) return STEP_PASS;
+    return STEP_GENERAL;
+}
+
 [[gnu::noinline]] void decode_line(decoded_line& L, pocket* body, uint64_t line, const uint8_t* last) {
     L.generation = generation;
     L.line = line;
     L.last = last;
+    L.serial = ++last_serial;
+    L.next = L.jump = nullptr;
     L.names_list = name_table_register;
     L.space = here_word;
     const uint8_t* ends[QUICK_STATEMENTS_MAX];
@@ -942,14 +1012,31 @@ bool load_call(const decoded_operand& o, quick_value& v) { return call_value(o.c
         if (k == MAX_STATEMENTS - 1 && m > MAX_STATEMENTS) {
             L.s[k].kind = D_WALK;
             L.count = k + 1;
-            return;
+            break;
         }
         if (!decode_statement(body, ends[k], L.s[k])) L.s[k].kind = D_WALK;
     }
+    for (unsigned k = 0; k <= L.count; k++) {
+        straight_step& t = L.steps[k];
+        t = straight_step{};
+        t.statement = uint8_t(k);
+        if (k == L.count) {
+            t.op = STEP_END;
+            break;
+        }
+        const decoded_statement& d = L.s[k];
+        t.op = d.kind == D_WALK ? STEP_WALK : step_of(d);
+        if (t.op == STEP_GENERAL || t.op == STEP_WALK) continue;
+        if (d.count) {
+            straight_operand_of(d.operands[0], t.right);
+            straight_operand_of(d.operands[1], t.left);
+        }
+        t.target = d.target;
+        t.stop = d.stop;
+        t.jump_line = uint64_t(d.jump_line);
+    }
 }
 
-struct decoded_line;
-inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop, unsigned first);
 
 }  // namespace
 
@@ -994,7 +1081,7 @@ inline bool reads(const decoded_line& L, uint64_t line, const uint8_t* last) {
 // heap: a caller and its callee often share line numbers. Two ways a set, so
 // that a loop's lines and those of the functions it calls do not keep
 // pushing each other out; a new reading takes the way used less lately.
-[[gnu::always_inline]] inline const decoded_line& kept_line(pocket* body, uint64_t line, const uint8_t* last) {
+[[gnu::always_inline]] inline decoded_line& kept_line(pocket* body, uint64_t line, const uint8_t* last) {
     unsigned set = unsigned((word(last) * 0x9E3779B97F4A7C15ull) >> 59);
     decoded_line* ways = &cache[set * 2];
     if (reads(ways[0], line, last)) [[likely]] {
@@ -1013,8 +1100,184 @@ inline bool reads(const decoded_line& L, uint64_t line, const uint8_t* last) {
 
 }  // namespace
 
-int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
+namespace {
+
+// A straight road's operand: a plain name's value, read as read_scalar
+// reads it, or a constant.
+[[gnu::always_inline]] inline bool straight_load(const straight_operand& o, number& v) {
+    pocket* node = o.node;
+    if (!node) {
+        v = o.value;
+        return true;
+    }
+    unsigned c = sn_class(node);
+    word w = sn_value(node);
+    if ((c != NC_VARIABLE && c != NC_LABEL) || w < SMALL_VALUE_LIMIT) return false;
+    pocket* p = as_pocket(w);
+    uint64_t f = p->flags;
+    if ((f & 0xFF) != KIND_SIMPLE_ARRAY) return false;
+    unsigned t = unsigned(f >> 8) & 0xF;
+    uint64_t w0 = p->w[0];
+    if (unsigned s = int_shift[t]) {
+        v.i = int32_t(int64_t(w0 << s) >> s);
+    } else if (t == ET_BOOLEAN) {
+        v.i = int32_t((w0 >> 7) & 1);
+    } else {
+        if (t != ET_FLOAT64) return false;
+        __builtin_memcpy(&v.d, &w0, 8);
+        v.i = 0;  // read only when both are integers
+        v.is_float = true;
+        return true;
+    }
+    v.d = v.i;
+    v.is_float = false;
+    return true;
+}
+// name←a f b; false, nothing changed, when the general road must run it.
+template <unsigned F> [[gnu::always_inline]] inline bool straight_assign(const straight_step& t) {
+    number y, x;
+    if (!straight_load(t.right, y) || !straight_load(t.left, x)) return false;
+    scalar_answer a;
+    a.is_float = false;
+    bool truth = false;
+    if (!answer_of(F, x, y, a, truth)) return false;
+    quick_value v;
+    v.source = 0;
+    v.is_truth = truth;
+    v.is_float = a.is_float;
+    if (a.is_float) v.d = a.d;
+    else v.i = a.i;
+    return assign(t.target, v);
+}
+// A keyword's test of a f b: 1 to go on, 0 to jump, -1 for the general road.
+template <unsigned F> [[gnu::always_inline]] inline int straight_test(const straight_step& t) {
+    number y, x;
+    if (!straight_load(t.right, y) || !straight_load(t.left, x)) return -1;
+    scalar_answer a;
+    bool truth;
+    if (!answer_of(F, x, y, a, truth)) return -1;
+    return a.i;  // a comparison's answer is 0 or 1
+}
+
+// Where a statement leaves the run: the line (set by a jump) and where the
+// walk stands.
+struct run_point {
+    uint64_t line;
+    const uint8_t* stop;
+};
+constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
+
+// Any quick statement: GS_DONE, GS_JUMPED with the line set, or GS_WALK
+// (nothing changed) when the walk must run it.
+[[gnu::noinline]] int general_statement(pocket* frame, const decoded_statement& d, run_point& at) {
+    if (d.kind == D_WALK) return GS_WALK;
+    quick_value v;
+    if (d.count && !chain_value(d, v)) return GS_WALK;
+    if (d.kind == D_ASSIGN) {
+        if (!assign(d.target, v)) return GS_WALK;
+        at.stop = d.stop;
+        return GS_DONE;
+    }
+    if (d.kind == D_APPEND) {
+        if (!append_in_place(d.target, v)) return GS_WALK;
+        at.stop = d.stop;
+        return GS_DONE;
+    }
+    if (d.kind == D_INDEXED) {
+        quick_value x;
+        if (!load(d.index, x) || !store_indexed(d.target, x, v)) return GS_WALK;
+        at.stop = d.stop;
+        return GS_DONE;
+    }
+    if (d.action == 17) {
+        if (!for_next(frame, d.depth)) return GS_WALK;
+        at.line = uint64_t(d.jump_line);
+        at.stop = d.stop;
+        return GS_JUMPED;
+    }
+    if (d.action == 4 || d.action == 7) {
+        // a condition: the walk reports anything but a plain 0 or 1
+        if (v.is_float || (v.i != 0 && v.i != 1)) return GS_WALK;
+        if (v.i) {
+            at.stop = d.stop;
+            return GS_DONE;
+        }
+    } else if (d.action == 1) {
+        at.stop = d.stop;
+        return GS_DONE;
+    }
+    at.line = uint64_t(d.jump_line);
+    // where the walk stands when the keyword has jumped
+    at.stop = d.stop;
+    return GS_JUMPED;
+}
+
+// One line from statement `first` on: QL_DONE with `line` moved on by one,
+// QL_JUMPED with `line` set by a keyword, or the index of the statement the
+// walk must run.
+[[gnu::always_inline]] inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop,
+                                           unsigned first) {
+    for (const straight_step* t = L.steps + first;; t++) {
+        switch (t->op) {
+#define STRAIGHT_ASSIGN(F)           \
+    case F:                          \
+        if (straight_assign<F>(*t)) { \
+            stop = t->stop;          \
+            continue;                \
+        }                            \
+        break;
+#define STRAIGHT_TEST(F)                \
+    case STEP_TEST + F: {               \
+        int answer = straight_test<F>(*t); \
+        if (answer < 0) break;          \
+        stop = t->stop;                 \
+        if (answer) continue;           \
+        line = t->jump_line;            \
+        return QL_JUMPED;               \
+    }
+            STRAIGHT_ASSIGN(TK_PLUS)
+            STRAIGHT_ASSIGN(TK_MINUS)
+            STRAIGHT_ASSIGN(TK_TIMES)
+            STRAIGHT_ASSIGN(TK_DIVIDE)
+            STRAIGHT_ASSIGN(TK_LESS)
+            STRAIGHT_ASSIGN(TK_LESS_EQ)
+            STRAIGHT_ASSIGN(TK_EQUAL)
+            STRAIGHT_ASSIGN(TK_GREAT_EQ)
+            STRAIGHT_ASSIGN(TK_GREATER)
+            STRAIGHT_ASSIGN(TK_NOT_EQUAL)
+            STRAIGHT_TEST(TK_LESS)
+            STRAIGHT_TEST(TK_LESS_EQ)
+            STRAIGHT_TEST(TK_EQUAL)
+            STRAIGHT_TEST(TK_GREAT_EQ)
+            STRAIGHT_TEST(TK_GREATER)
+            STRAIGHT_TEST(TK_NOT_EQUAL)
+#undef STRAIGHT_ASSIGN
+#undef STRAIGHT_TEST
+        case STEP_GO:
+            line = t->jump_line;
+            stop = t->stop;
+            return QL_JUMPED;
+        case STEP_PASS: stop = t->stop; continue;
+        case STEP_END: line += 1; return QL_DONE;
+        case STEP_WALK: return t->statement;
+        default: break;
+        }
+        run_point at{line, stop};
+        int g = general_statement(frame, L.s[t->statement], at);
+        if (g == GS_WALK) return t->statement;
+        stop = at.stop;
+        if (g == GS_JUMPED) {
+            line = at.line;
+            return QL_JUMPED;
+        }
+    }
+}
+
+}  // namespace
+
+int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) {
     if (!quick_context()) return 0;
+    const uint8_t* last = first_last;
     // The frame's line, the cursor and the statement-end state are what
     // the walk would have left; they are written when the run ends.
     int outcome = 0;
@@ -1024,12 +1287,29 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
     uint8_t* base = body_bytes(body);
     // this run's readings by line number: its name list and space stand,
     // so a reading found once needs only its line checked again
-    const decoded_line* seen[RUN_LINES_SEEN] = {};
+    decoded_line* seen[RUN_LINES_SEEN] = {};
+    decoded_line* L = nullptr;
+    // the line run before this one, to be linked to its reading
+    decoded_line* from = nullptr;
+    uint64_t from_serial = 0;
     for (;;) {
-        const decoded_line* L = seen[line % RUN_LINES_SEEN];
-        if (!L || L->line != line || L->last != last || L->generation != generation) [[unlikely]] {
-            L = &kept_line(body, line, last);
-            seen[line % RUN_LINES_SEEN] = L;
+        if (!L) {
+            L = seen[line % RUN_LINES_SEEN];
+            if (!L || L->line != line || L->last != last || L->generation != generation) {
+                L = &kept_line(body, line, last);
+                seen[line % RUN_LINES_SEEN] = L;
+            }
+            // (reading this line may have taken the slot of the one before)
+            if (from && from->serial == from_serial) {
+                if (outcome == QL_DONE) {
+                    from->next = L;
+                    from->next_serial = L->serial;
+                } else {
+                    from->jump = L;
+                    from->jump_serial = L->serial;
+                    from->jump_line = line;
+                }
+            }
         }
         int r = run_line(frame, *L, line, stop, 0);
         if (r >= 0) {
@@ -1044,12 +1324,24 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last) {
             return r;
         }
         outcome = r;
-        // the next line, while the line loop would only hand it back here
+        // the next line, while the line loop would only hand it back here:
+        // a linked reading is of a line of this body that ran here before,
+        // so only its marks and an interrupt are to be asked about
+        decoded_line* to = r == QL_DONE ? L->next : L->jump_line == line ? L->jump : nullptr;
+        if (to && to->serial == (r == QL_DONE ? L->next_serial : L->jump_serial)) [[likely]] {
+            if ((table[line] & 0xF) || weak_interrupt_waiting()) break;
+            last = to->last;
+            L = to;
+            continue;
+        }
         if (line == 0 || line >= n || weak_interrupt_waiting()) break;
         uint32_t entry = table[line];
         uint8_t* c = base + (entry >> 16);
         if ((entry & 0xF) || *c == TK_COMMENT || *c == TK_EOL) break;
         last = c;
+        from = L;
+        from_serial = L->serial;
+        L = nullptr;
     }
     pword(frame, CF_LINE) = line;
     code_register.cursor = word(stop);
@@ -1072,60 +1364,6 @@ int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, u
     return r;
 }
 
-namespace {
-
-// One line: QL_DONE with `line` moved on by one, QL_JUMPED with `line` set
-// by a keyword, or the index of the statement the walk must run.
-[[gnu::always_inline]] inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop,
-                                           unsigned first) {
-    for (unsigned k = first; k < L.count; k++) {
-        const decoded_statement& d = L.s[k];
-        if (d.kind == D_WALK) return int(k);
-        quick_value v;
-        if (d.count && !chain_value(d, v)) return int(k);
-        if (d.kind == D_ASSIGN) {
-            if (!assign(d.target, v)) return int(k);
-            stop = d.stop;
-            continue;
-        }
-        if (d.kind == D_APPEND) {
-            if (!append_in_place(d.target, v)) return int(k);
-            stop = d.stop;
-            continue;
-        }
-        if (d.kind == D_INDEXED) {
-            quick_value x;
-            if (!load(d.index, x) || !store_indexed(d.target, x, v)) return int(k);
-            stop = d.stop;
-            continue;
-        }
-        if (d.action == 17) {
-            if (!for_next(frame, d.depth)) return int(k);
-            line = uint64_t(d.jump_line);
-            stop = d.stop;
-            return QL_JUMPED;
-        }
-        if (d.action == 4 || d.action == 7) {
-            // a condition: the walk reports anything but a plain 0 or 1
-            if (v.is_float || (v.i != 0 && v.i != 1)) return int(k);
-            if (v.i) {
-                stop = d.stop;
-                continue;
-            }
-        } else if (d.action == 1) {
-            stop = d.stop;
-            continue;
-        }
-        line = uint64_t(d.jump_line);
-        // where the walk stands when the keyword has jumped
-        stop = d.stop;
-        return QL_JUMPED;
-    }
-    line += 1;
-    return QL_DONE;
-}
-
-}  // namespace
 
 // ---- a method's value on the current space ----
 
