@@ -89,3 +89,13 @@ bool ole_date_fields(double x, int32_t out[7]) {
     out[6] = 0;
     return true;
 }
+
+int ole_date_from_parts(double* out, const int32_t p[6]) {
+    int64_t n = 0;
+    if (!date_to_day_number(p[0], p[1], p[2], &n)) return 0;
+    double whole = double(n + 1), fraction = (p[3] * 3600.0 + p[4] * 60.0 + p[5]) / 86400.0;
+    // before 30 December 1899 the time of day counts away from zero, as the
+    // reading side takes it
+    *out = whole < 0 ? whole - fraction : whole + fraction;
+    return 1;
+}
