@@ -92,37 +92,33 @@ void rd_istr(const reading& r, const void* e, uint64_t at) {
     for (uint32_t i = 0; i < n; i++) static_cast<int32_t*>(pocket_data(p))[i] = b[i];
     put_item(r, at, as_word(p));
 }
-void rd_dispatch(const reading& r, const void* e, uint64_t at) {
-    IDispatch* d;
-    memcpy(&d, e, sizeof d);
+// An interface item becomes an object namespace; its reference moves in.
+void put_object(const reading& r, uint64_t at, IDispatch* d) {
     temps_node t;
     temps_push(&t, nullptr);
-    if (!d) {
-        t.pocket = as_word(add_ref(shared_zero()));
-    } else {
-        // the array keeps its own reference; the object takes another
-        d->AddRef();
-        if (!ole_child_object_create(&t.pocket, d)) {
-            d->Release();
-            signal_error(ERR_DOMAIN, 0, 0, SOURCE, __LINE__);
-        }
+    if (!ole_child_object_create(&t.pocket, d)) {
+        d->Release();
+        signal_error(ERR_DOMAIN, 0, 0, SOURCE, __LINE__);
     }
     temps_pop(&t);
     put_item(r, at, t.pocket);
+}
+void rd_dispatch(const reading& r, const void* e, uint64_t at) {
+    IDispatch* d;
+    memcpy(&d, e, sizeof d);
+    if (!d) {
+        put_item(r, at, as_word(add_ref(shared_zero())));
+        return;
+    }
+    d->AddRef();   // the array keeps its own reference
+    put_object(r, at, d);
 }
 void rd_unknown(const reading& r, const void* e, uint64_t at) {
     IUnknown* u;
     memcpy(&u, e, sizeof u);
     IDispatch* d = nullptr;
     if (u && SUCCEEDED(u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d))) && d) {
-        temps_node t;
-        temps_push(&t, nullptr);
-        if (!ole_child_object_create(&t.pocket, d)) {
-            d->Release();
-            signal_error(ERR_DOMAIN, 0, 0, SOURCE, __LINE__);
-        }
-        temps_pop(&t);
-        put_item(r, at, t.pocket);
+        put_object(r, at, d);
         return;
     }
     put_item(r, at, as_word(add_ref(shared_zero())));

@@ -210,11 +210,15 @@ void com_layer_reset() {
 
 namespace {
 
-struct bind_context final : IBindCtx {
+// An object of the layer's own counting its references, answering for
+// IUnknown and its one interface, freed with its last reference.
+template <class Interface, const IID& own_iid>
+struct counted_object : Interface {
     std::atomic<ULONG> refs{1};
+    virtual ~counted_object() = default;
     HRESULT QueryInterface(const IID& iid, void** out) override {
         if (!out) return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IBindCtx)) {
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, own_iid)) {
             AddRef();
             *out = this;
             return S_OK;
@@ -230,27 +234,12 @@ struct bind_context final : IBindCtx {
     }
 };
 
+struct bind_context final : counted_object<IBindCtx, IID_IBindCtx> {};
+
 // A class moniker: binding creates an instance of the class.
-struct class_moniker final : IMoniker {
-    std::atomic<ULONG> refs{1};
+struct class_moniker final : counted_object<IMoniker, IID_IMoniker> {
     CLSID clsid;
     explicit class_moniker(const CLSID& c) : clsid(c) {}
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IMoniker)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        ULONG n = --refs;
-        if (!n) delete this;
-        return n;
-    }
     HRESULT BindToObject(IBindCtx*, IMoniker*, const IID& iid, void** out) override {
         return CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, out);
     }

@@ -365,21 +365,9 @@ TEST(ComVariants, NumbersChangeWithinTheTargetsRange) {
 const CLSID fixture_class = {0x6D1E2F70, 0x3A41, 0x4C5B, {0x9E, 0x7D, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
 const IID fixture_iid = {0x6D1E2F71, 0x3A41, 0x4C5B, {0x9E, 0x7D, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
 
-struct own_object final : IUnknown {
-    ULONG refs = 1;
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!IsEqualGUID(iid, IID_IUnknown)) return *out = nullptr, E_NOINTERFACE;
-        AddRef();
-        *out = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-};
-
 struct own_factory final : IClassFactory {
     ULONG refs = 1;
-    own_object made;
+    counted made;
     HRESULT QueryInterface(const IID& iid, void** out) override {
         if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IClassFactory))
             return *out = nullptr, E_NOINTERFACE;
@@ -484,7 +472,7 @@ TEST_F(ComActivation, RunningObjectsAndClassMonikers) {
     UuidCreate(&clsid);
     IUnknown* got = nullptr;
     EXPECT_EQ(GetActiveObject(clsid, nullptr, &got), MK_E_UNAVAILABLE);
-    own_object obj;
+    counted obj;
     uint32_t cookie = 0;
     ASSERT_EQ(RegisterActiveObject(&obj, clsid, 0, &cookie), S_OK);
     ASSERT_EQ(GetActiveObject(clsid, nullptr, &got), S_OK);
