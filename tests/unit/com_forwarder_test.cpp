@@ -123,3 +123,62 @@ TEST(ComForwarder, NestedCallsStandOnTheStackAndLeaveItEmpty) {
 }
 
 }  // namespace
+
+#include "../../com/fdispatch.h"
+
+namespace {
+
+struct plain final : IUnknown {
+    ULONG refs = 1;
+    HRESULT QueryInterface(const IID& iid, void** out) override {
+        if (!IsEqualGUID(iid, IID_IUnknown)) return *out = nullptr, E_NOINTERFACE;
+        AddRef();
+        *out = this;
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+};
+
+TEST(ComFdispatch, WrapsAnInterfaceThatIsNoAutomationInterface) {
+    plain inner;
+    fdispatch_wrapper* w = fdispatch_create(5);
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->head.name, "FDISPATCH");
+    EXPECT_EQ(w->head.object_number, 5);
+    w->wrapped = &inner;
+    inner.AddRef();
+    auto* d = reinterpret_cast<IDispatch*>(w);
+    EXPECT_TRUE(is_fdispatch(d));
+    EXPECT_FALSE(is_fdispatch(&inner));
+    EXPECT_EQ(fdispatch_target(d), &inner);
+    EXPECT_EQ(fdispatch_target(&inner), &inner);
+    // called as any IDispatch, through the stubs
+    uint32_t count = 9;
+    EXPECT_EQ(d->GetTypeInfoCount(&count), E_NOTIMPL);
+    EXPECT_EQ(count, 0u);
+    ITypeInfo* info = reinterpret_cast<ITypeInfo*>(&count);
+    EXPECT_EQ(d->GetTypeInfo(0, 0, &info), E_NOTIMPL);
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(d->Invoke(0, IID_IUnknown, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+    IUnknown* got = nullptr;
+    EXPECT_EQ(d->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&got)), S_OK);
+    EXPECT_EQ(got, &inner);   // passed on to the wrapped interface
+    got->Release();
+    EXPECT_EQ(d->AddRef(), 1u);
+    EXPECT_EQ(d->AddRef(), 2u);
+    EXPECT_EQ(d->Release(), 1u);
+    EXPECT_EQ(inner.refs, 2u);
+    EXPECT_EQ(d->Release(), 0u);   // gone, and the wrapped reference with it
+    EXPECT_EQ(inner.refs, 1u);
+    EXPECT_EQ(com_call_depth(), 0);
+    // one Release ends a wrapper nobody added a reference to
+    fdispatch_wrapper* once = fdispatch_create(0);
+    once->wrapped = &inner;
+    inner.AddRef();
+    EXPECT_EQ(reinterpret_cast<IUnknown*>(once)->Release(), 0u);
+    EXPECT_EQ(inner.refs, 1u);
+    EXPECT_EQ(dual_dispatch_for_interface(1, IID_IDispatch), nullptr);
+}
+
+}  // namespace
