@@ -53,3 +53,7 @@ extern uint32_t session_switch_word;            // 2328: read by the session win
 extern uint32_t (*root_object_word_swap_hook)(uint32_t value);
 // 2031 with 0 and 5: the GUI's event and property tables, into Rslt.
 extern void (*gui_tables_ibeam_hook)(int selector);
+
+// The values I-beam 2041 sets for COM's empty (1) and unsupported (2)
+// values: the array, not counted, or null when none is set.
+pocket* variant_substitute(int k);

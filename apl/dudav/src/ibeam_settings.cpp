@@ -281,6 +281,13 @@ void tables_ibeam() {
 
 }  // namespace
 
+pocket* variant_substitute(int k) {
+    word t = root_slot(RS_VARIANT_TABLE);
+    if (!is_pocket_word(t) || (k != 1 && k != 2)) return nullptr;
+    word v = static_cast<word*>(pocket_data(as_pocket(t)))[k - 1];
+    return is_pocket_word(v) ? as_pocket(v) : nullptr;
+}
+
 void ibeam_settings_install() {
     ibeam_install(10, code_e_magnitude_ibeam);
     ibeam_install(511, dmx_error_number_ibeam);
