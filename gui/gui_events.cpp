@@ -181,6 +181,7 @@ bool message_is_mine(const int32_t* slot) {
 // The position from the head of the running thread's first message, or -1.
 int64_t queue_own_first(int32_t* e) {
     if (!e || e[1] == 0) return -1;
+    if (thread_count() == 1) return 0;   // a lone thread owns every message
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
     for (uint64_t i = 0; i < uint64_t(e[1]); i++)
         if (message_is_mine(e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS)) return int64_t(i);
@@ -848,12 +849,17 @@ void callback_setup(int n, int event, word message) {
     gui_handler(n, event, &entry);
     word name = gui_entry_value(entry);
     static char32_t t[1024];
+    uint64_t moves = g_compaction_count;
     uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
     pocket* node = len ? gui_lookup_name(t, len) : nullptr;
+    // the handler's words are found again only if the heap moved meanwhile
+    if (g_compaction_count != moves) {
+        gui_handler(n, event, &entry);
+        name = gui_entry_value(entry);
+    }
     if (!node || (sn_class(node) != NC_FUNCTION) || !is_pocket_word(sn_value(node)))
         binding_error(n, "Callback '%s' is not a defined function", name);
     word extra;
-    gui_handler(n, event, &entry);
     bool has_extra = gui_entry_extra(entry, &extra);
     release_slot(&PFUNCTION);
     PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
