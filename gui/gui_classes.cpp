@@ -5,6 +5,7 @@
 #include "gui_class_hooks.h"
 #include "error.h"
 #include "gui_tables.h"
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -105,16 +106,13 @@ bool by_name_made = false;
 
 void make_by_name() {
     for (int i = 0; i < GUI_EVENT_ROWS; i++) by_name[i] = int16_t(i);
-    auto less = [](int16_t a, int16_t b) {
-        const char16_t* y = gui_event_rows[b].name;
-        char32_t t[64];
-        uint64_t n = 0;
-        while (y[n] && n < 63) t[n] = y[n], n++;
-        return compare_folded(gui_event_rows[a].name, t, n) < 0;
-    };
-    // insertion sort: 310 rows, once
-    for (int i = 1; i < GUI_EVENT_ROWS; i++)
-        for (int j = i; j > 0 && less(by_name[j], by_name[j - 1]); j--) std::swap(by_name[j], by_name[j - 1]);
+    std::sort(by_name, by_name + GUI_EVENT_ROWS, [](int16_t a, int16_t b) {
+        const char16_t *x = gui_event_rows[a].name, *y = gui_event_rows[b].name;
+        for (;; x++, y++) {
+            char32_t f = fold(*x), g = fold(*y);
+            if (f != g || !f) return f < g;
+        }
+    });
     by_name_made = true;
 }
 
@@ -299,8 +297,10 @@ int gui_event_at(int i, const char16_t** name) {
 void gui_class_names(int cls, int list, void (*fn)(const char16_t* name, void* context), void* context) {
     switch (list) {
         case 0:
-            // a name that several identifiers of the class carry is listed once
-            for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
+            // Type first, whatever the class's own rows; a name that several
+            // identifiers of the class carry is listed once
+            fn(gui_property_names[0], context);
+            for (int id = 1; id < GUI_PROPERTY_IDS; id++) {
                 uint8_t c = gui_matrix_cell(id, cls);
                 if (!c || (c & PM_HIDDEN)) continue;
                 bool seen = false;

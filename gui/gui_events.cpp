@@ -138,20 +138,19 @@ void queue_put(int obj, int event, temps_node* message, bool front) {
         other = message_object(gui_items(message->pocket)[2], &ns);
         if (int32_t* oh = other ? gui_head(other) : nullptr) other_serial = oh[H_SERIAL];
     }
-    if (!queue_ends()) queue_resize(QUEUE_FIRST);
+    int32_t* e = queue_ends();
+    if (!e) {
+        queue_resize(QUEUE_FIRST);
+        e = queue_ends();
+    }
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
-    if (uint64_t(queue_ends()[1]) == cap) {
+    if (uint64_t(e[1]) == cap) {
         if (cap >= (uint64_t(1) << 28)) signal_error(ERR_LIMIT, 0, 0, "qwind2", __LINE__);
         queue_resize(cap * 2);
         cap *= 2;
+        e = queue_ends();
     }
-    int32_t* e = queue_ends();
     uint64_t at = front ? (uint64_t(e[0]) + cap - 1) % cap : (uint64_t(e[0]) + uint64_t(e[1])) % cap;
-    word* cell = &gui_items(queue_ring())[at];
-    word old = *cell;
-    *cell = as_word(add_ref(as_pocket(message->pocket)));
-    release_word(old);
-    e = queue_ends();
     int32_t* slot = e + 2 + at * QH_WORDS;
     int32_t* oh = gui_head(obj);
     slot[QH_OBJECT] = obj;
@@ -161,6 +160,11 @@ void queue_put(int obj, int event, temps_node* message, bool front) {
     slot[QH_OTHER_SERIAL] = other_serial;
     if (front) e[0] = int32_t(at);
     e[1]++;
+    // the slot's words are written before anything is released
+    word* cell = &gui_items(queue_ring())[at];
+    word old = *cell;
+    *cell = as_word(add_ref(as_pocket(message->pocket)));
+    release_word(old);
 }
 
 // Each APL thread has a queue of its own: the messages for the objects it
@@ -175,23 +179,23 @@ bool message_is_mine(const int32_t* slot) {
 }
 
 // The position from the head of the running thread's first message, or -1.
-int64_t queue_own_first() {
-    int32_t* e = queue_ends();
+int64_t queue_own_first(int32_t* e) {
     if (!e || e[1] == 0) return -1;
+    if (thread_count() == 1) return 0;   // a lone thread owns every message
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
     for (uint64_t i = 0; i < uint64_t(e[1]); i++)
         if (message_is_mine(e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS)) return int64_t(i);
     return -1;
 }
 
-bool queue_has_own() { return queue_own_first() >= 0; }
+bool queue_has_own() { return queue_own_first(queue_ends()) >= 0; }
 
 // The running thread's first message, taken off (counted) with its object
 // and event, or nullptr.
 pocket* queue_take(int* obj, int* serial, int* event) {
-    int64_t k = queue_own_first();
-    if (k < 0) return nullptr;
     int32_t* e = queue_ends();
+    int64_t k = queue_own_first(e);
+    if (k < 0) return nullptr;
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
     if (k > 0) {
         // the other threads' messages before it move up one place, keeping their order
@@ -845,12 +849,17 @@ void callback_setup(int n, int event, word message) {
     gui_handler(n, event, &entry);
     word name = gui_entry_value(entry);
     static char32_t t[1024];
+    uint64_t moves = g_compaction_count;
     uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
     pocket* node = len ? gui_lookup_name(t, len) : nullptr;
+    // the handler's words are found again only if the heap moved meanwhile
+    if (g_compaction_count != moves) {
+        gui_handler(n, event, &entry);
+        name = gui_entry_value(entry);
+    }
     if (!node || (sn_class(node) != NC_FUNCTION) || !is_pocket_word(sn_value(node)))
         binding_error(n, "Callback '%s' is not a defined function", name);
     word extra;
-    gui_handler(n, event, &entry);
     bool has_extra = gui_entry_extra(entry, &extra);
     release_slot(&PFUNCTION);
     PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
@@ -1456,9 +1465,9 @@ int sr_event_waiting(uint64_t* next_due) {
         pocket_kind_of(as_pocket(root_slot(RS_GUI_OBJECTS))) != KIND_NESTED_ARRAY)
         return 0;
     *next_due = timers_fire();
-    int64_t k = queue_own_first();
-    if (k < 0) return 0;
     int32_t* e = queue_ends();
+    int64_t k = queue_own_first(e);
+    if (k < 0) return 0;
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
     const int32_t* slot = e + 2 + ((uint64_t(e[0]) + uint64_t(k)) % cap) * QH_WORDS;
     if (!object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) return 1;

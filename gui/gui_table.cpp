@@ -263,6 +263,29 @@ bool gui_is_text(word v) {
 
 uint64_t gui_text(word v, char32_t* buf, uint64_t cap) {
     if (!is_pocket_word(v)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    // the names of messages and callbacks, read at every event: a Unicode
+    // vector is copied straight
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_rank(p) == 1 && pocket_shape(p)[0] < cap) {
+        uint64_t n = pocket_shape(p)[0];
+        const void* d = pocket_data(p);
+        switch (pocket_type(p)) {
+            case ET_WCHAR8:
+                for (uint64_t i = 0; i < n; i++) buf[i] = static_cast<const uint8_t*>(d)[i];
+                buf[n] = 0;
+                return n;
+            case ET_WCHAR16:
+                for (uint64_t i = 0; i < n; i++) buf[i] = static_cast<const char16_t*>(d)[i];
+                buf[n] = 0;
+                return n;
+            case ET_WCHAR32:
+                memcpy(buf, d, n * sizeof(char32_t));
+                buf[n] = 0;
+                return n;
+            default:
+                break;
+        }
+    }
     if (gui_is_text(v) && pocket_element_count(as_pocket(v)) >= cap) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
     return path_text_of(as_pocket(v), buf, cap);
 }

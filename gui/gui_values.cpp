@@ -4,6 +4,7 @@
 #include <cstring>
 #include "gui_model.h"
 #include "gui_session_ops.h"
+#include "gui_tables.h"
 #include "error.h"
 #include "names.h"
 #include "nspath.h"
@@ -436,14 +437,19 @@ int designation(word item, int* flags) {
         uint64_t n = path_text_of(p, text, 256);
         *flags = 1;
         const char32_t* t = text;
+        // the interpreter's own entries are never found by name
+        auto named = [](const char32_t* s, uint64_t k) {
+            int e = gui_event_number_exact(s, k);
+            return e >= 0 && (gui_event_flags(e) & EF_INTERNAL) ? -1 : e;
+        };
         if (n > 2 && t[0] == U'o' && t[1] == U'n') {
-            int e = gui_event_number_exact(t + 2, n - 2);
+            int e = named(t + 2, n - 2);
             if (e >= 0) {
                 *flags = 3;
                 return e;
             }
         }
-        int e = gui_event_number_exact(t, n);
+        int e = named(t, n);
         return e >= 0 ? e : -ERR_DOMAIN;
     }
     bool ok;

@@ -79,6 +79,7 @@ bool in_root_area(const void* a);
 bool address_is_known(const void* a);
 void heap_init();
 uint64_t heap_extend(uint64_t need, int64_t margin);
+uint64_t heap_default_margin(uint64_t need);
 void heap_attach_block(word* block, uint64_t n);
 word* heap_detach();
 void root_area_clear();

@@ -557,6 +557,12 @@ static bool provider_commit_to(heap_record& r, word* end_word) {
 
 static inline uint64_t add_saturated(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
 
+// Words of room kept beyond a request, from how far the heap is in use.
+uint64_t heap_default_margin(uint64_t need) {
+    uint64_t u = add_saturated(uint64_t(g_heap.rover - g_heap.start), need);
+    return u < g_maxws / 128 ? g_maxws / 512 : g_maxws / 128;
+}
+
 uint64_t heap_extend(uint64_t need, int64_t margin) {
     if (need == 0 && margin == 0) return 0;
     if (!g_heap.start) return 0;
@@ -564,10 +570,7 @@ uint64_t heap_extend(uint64_t need, int64_t margin) {
     // Word offsets from the heap's start: an impossible request must come out
     // as too large, never as a pointer past the end of the address space.
     uint64_t end_w = uint64_t(g_heap.end - g_heap.start);
-    if (margin < 0) {
-        uint64_t u = add_saturated(uint64_t(g_heap.rover - g_heap.start), need);
-        margin = int64_t(u < g_maxws / 128 ? g_maxws / 512 : g_maxws / 128);
-    }
+    if (margin < 0) margin = int64_t(heap_default_margin(need));
     uint64_t minimum = add_saturated(end_w, need);
     uint64_t desired = add_saturated(minimum, uint64_t(margin));
     bool workspace = g_heap.root_owner == WORKSPACE_HEAP && g_heap.current == WORKSPACE_HEAP;

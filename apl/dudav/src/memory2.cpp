@@ -915,6 +915,16 @@ void compact(int64_t request, int64_t margin) {
         g_heap.end = top;
         top[0] = 0;
         uint64_t want = uint64_t(request) > freed ? uint64_t(request) : freed;
+        // A heap that stays mostly live after compacting grows in proportion
+        // to what lives, so a working set that keeps growing costs a number
+        // of compactions that grows with its logarithm, not with its size.
+        constexpr uint64_t ROOM_PER_LIVE_WORD = 3;   // tuned
+        uint64_t live = uint64_t(top - g_heap.start);
+        if (margin < 0) {
+            uint64_t m = heap_default_margin(want);
+            if (freed < live && want + m < live * ROOM_PER_LIVE_WORD) m = live * ROOM_PER_LIVE_WORD - want;
+            margin = int64_t(m);
+        }
         uint64_t got = heap_extend(want, margin);
         if (got < uint64_t(request)) {
             heap_poison_release();
