@@ -14,6 +14,8 @@
 #include "selprop.h"
 #include "callline.h"
 #include "heap.h"
+#include "extfn.h"
+#include "si.h"
 #include <cstring>
 
 namespace {
@@ -23,6 +25,14 @@ const char* const SRC = "isolates";
 // The value of an isolate's name fetched for an indexed or modified
 // assignment, held by the name until the new value is sent.
 enum { IV_HELD = 3, IV_TASK = 4, IV_WORDS = 7 };
+
+// The task frame: the function object whose call iEvaluate answers, and its
+// class bits.
+enum { TF_FUNCTION = 1, TF_REFS = 1 };
+enum { TF_CLASS = 0, TF_MODE = 1, TF_PLAIN = 2 };
+// A call of a function with arguments hands its result back as a function's;
+// a read (a value, or a niladic function) gives the walk the name's value.
+enum { TM_CALL = 1, TM_READ = 4 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -88,8 +98,18 @@ void note_isolate_name(const void* text, unsigned type) {
     isolate_names_made = true;
 }
 
+// A task of the isolate is under way on this thread: names its iEvaluate
+// reads are the workspace's own.
+static bool task_running(pocket* space) {
+    for (pocket* f = si_top(); f; f = frame_link(f))
+        if (frame_tag(f) == frame_tag_of(FC_MISC, TASK_KIND) &&
+            space_of_ref(pword(as_pocket(of_ref(f, TF_FUNCTION)), TP_LEFT)) == space)
+            return true;
+    return false;
+}
+
 bool isolate_space(pocket* space) {
-    return isolate_names_made && !queries && own_function(SYNTAX_NAME, 7, space);
+    return isolate_names_made && !queries && own_function(SYNTAX_NAME, 7, space) && !task_running(space);
 }
 
 bool isolate_name(pocket* node) {
@@ -139,6 +159,46 @@ static word evaluate(word q) {
     return call(f, 0, q);
 }
 
+// A call of an isolate's function runs iEvaluate as a task: the task frame
+// keeps the function object while iEvaluate runs on the state indicator like
+// any called function, so it can wait, suspend or be interrupted, and other
+// threads run meanwhile. isolate_task_resume completes the call.
+namespace {
+
+// Starts iEvaluate on the request (counted, taken over) as a task of the
+// function object (counted, taken over): the task frame keeps the object
+// while iEvaluate runs on the state indicator like any called function, so
+// it can wait, suspend or be interrupted, and other threads run meanwhile.
+// The isolate's namespace is current while it runs. isolate_task_resume
+// completes the task when iEvaluate returns.
+[[noreturn]] void task_start(word fn, word q, int mode) {
+    temps_node hf, hq;
+    temps_push(&hf, as_pocket(fn));
+    temps_push(&hq, as_pocket(q));
+    push_space_frame();
+    set_current_space(pword(as_pocket(hf.pocket), TP_LEFT));
+    pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
+    of_ref(t, TF_FUNCTION) = hf.pocket;  // the reference moves in
+    hf.pocket = 0;
+    of_plain(t, TF_CLASS) = external_function_class(as_pocket(of_ref(t, TF_FUNCTION)));
+    of_plain(t, TF_MODE) = word(mode);
+    temps_pop(&hq);
+    temps_pop(&hf);
+    temps_push(&hq, as_pocket(q = hq.pocket));
+    word ev = isolate_support_function(0);
+    Rarg.pocket = hq.pocket;
+    Rarg.accessor = 0;
+    hq.pocket = 0;
+    temps_pop(&hq);
+    PFUNCTION = ev;
+    apply_function(1);
+    // iEvaluate is a defined function or dfn: the machine runs it, and the
+    // road comes back through the task frame
+    system_error(11);
+}
+
+}  // namespace
+
 void isolate_task_call() {
     pocket* f = as_pocket(PFUNCTION);
     uint32_t cls = external_function_class(f);
@@ -149,22 +209,28 @@ void isolate_task_call() {
     if (!home) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
     word q = request(counted_word(external_function_name(f)), cls, counted_word(Rarg.pocket),
                      dyadic ? counted_word(Larg.pocket) : 0);
-    // the isolate's namespace answers, wherever the call was made
-    temps_node hq;
-    temps_push(&hq, as_pocket(q));
-    push_space_frame();
-    set_current_space(pword(as_pocket(PFUNCTION), TP_LEFT));
-    q = hq.pocket;
-    hq.pocket = 0;
-    temps_pop(&hq);
-    temps_node hr;
-    temps_push(&hr, nullptr);
-    hr.pocket = evaluate(q);
+    release_register(Larg);
+    release_register(Rarg);
+    word fn = PFUNCTION;
+    PFUNCTION = 0;
+    task_start(fn, q, TM_CALL);
+}
+
+void isolate_task_resume() {
+    pocket* t = operator_frame_top(TASK_KIND);
+    int mode = int(of_plain(t, TF_MODE));
+    release_slot(&of_ref(t, TF_FUNCTION));
+    operator_frame_pop();
     pop_space_frame();
-    release_register(Rslt);
-    Rslt.pocket = hr.pocket;
-    hr.pocket = 0;
-    temps_pop(&hr);
+    if (mode == TM_CALL) {
+        if (is_pocket_word(Rslt.pocket)) external_result_check(Rslt.pocket);
+        return;  // a function's return: the machine goes on
+    }
+    // a read: the walk's registers come back, and it takes the value
+    if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
+    if (!is_pocket_word(Rslt.pocket)) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    value_is_item = 1;
+    fast_longjmp(executor_resume, EXEC_VALUE);
 }
 
 // Asks iSyntax of the current namespace what the symbol is: its kind and
@@ -201,28 +267,36 @@ int isolate_syntax_query(pocket* symbol) {
     temps_push(&hs, add_ref(symbol));
     int64_t kind, class_bits;
     ask(symbol, &kind, &class_bits);
-    int step;
-    if (kind == 2 || (kind == 3 && !(class_bits & 4))) {
-        // a value, or a niladic function, which runs where it is read
-        word v = fetch(as_pocket(hs.pocket), kind == 2 ? 0 : class_bits);
-        release_register(Rslt);
-        Rslt.pocket = v;
-        step = STEP_VALUE;
-    } else if (kind == 3) {
-        // a function with arguments: an object that runs its calls as tasks
-        temps_node hn;
-        temps_push(&hn, symbol_name_vector(as_pocket(hs.pocket)));
-        pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hn.pocket, 0, uint64_t(class_bits),
-                                          ECK_TASK);
-        temps_pop(&hn);
-        release_slot(&hn.pocket);
-        release_slot(&next_token_register);
-        next_token_register = as_word(fn);
-        step = named_function_step();
-    } else signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    if (kind != 2 && kind != 3) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    // a value reads through an object of class 36, which asks for it
+    if (kind == 2) class_bits = 36;
+    temps_node hn;
+    temps_push(&hn, symbol_name_vector(as_pocket(hs.pocket)));
+    pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hn.pocket, 0, uint64_t(class_bits), ECK_TASK);
+    temps_pop(&hn);
+    release_slot(&hn.pocket);
     release_slot(&hs.pocket);
     temps_pop(&hs);
-    return step;
+    if (kind == 3 && (class_bits & 4)) {
+        // a function with arguments: an object that runs its calls as tasks
+        release_slot(&next_token_register);
+        next_token_register = as_word(fn);
+        return named_function_step();
+    }
+    // a value, or a niladic function, is asked for where the name stands;
+    // the walk's registers wait in an evaluation frame meanwhile
+    temps_node hf;
+    temps_push(&hf, fn);
+    word q = request(counted_word(external_function_name(fn)), kind == 2 ? 0 : class_bits, 0, 0);
+    temps_pop(&hf);
+    result_before_niladic();
+    temps_node hq;
+    temps_push(&hq, as_pocket(q));
+    temps_push(&hf, as_pocket(hf.pocket));
+    push_eval_frame(0);
+    temps_pop(&hf);
+    temps_pop(&hq);
+    task_start(hf.pocket, hq.pocket, TM_READ);
 }
 
 bool is_isolate_value(word v) {

@@ -19,6 +19,10 @@ int isolate_syntax_query(pocket* symbol);
 // The call of an isolate's function object (external call kind 5): iEvaluate
 // of its namespace answers, the result in Rslt.
 void isolate_task_call();
+// The frame of a task call under way, and its completion once iEvaluate has
+// returned (the result in Rslt).
+constexpr unsigned TASK_KIND = 0xDB;
+void isolate_task_resume();
 // Assignment of Rarg to a name of the isolate: iEvaluate is given
 // (name 2 0 value); a function or other non-value is SYNTAX ERROR.
 void isolate_invoke(pocket* symbol, bool function);
