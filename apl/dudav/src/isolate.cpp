@@ -235,9 +235,9 @@ void isolate_task_resume() {
 
 // Asks iSyntax of the current namespace what the symbol is: its kind and
 // class bits, checked.
-static void ask(pocket* symbol, int64_t* kind, int64_t* class_bits) {
+static void ask_name(pocket* text, int64_t* kind, int64_t* class_bits) {
     temps_node ha;
-    temps_push(&ha, symbol_name_vector(symbol));
+    temps_push(&ha, text);
     word f = isolate_support_function(1);
     word name = ha.pocket;
     ha.pocket = 0;
@@ -254,6 +254,10 @@ static void ask(pocket* symbol, int64_t* kind, int64_t* class_bits) {
     temps_pop(&ha);
 }
 
+static void ask(pocket* symbol, int64_t* kind, int64_t* class_bits) {
+    ask_name(symbol_name_vector(symbol), kind, class_bits);
+}
+
 // The value of the symbol's name as iEvaluate of the current namespace gives
 // it (counted); VALUE ERROR when it gives none.
 static word fetch(pocket* symbol, int64_t class_bits) {
@@ -262,21 +266,19 @@ static word fetch(pocket* symbol, int64_t class_bits) {
     return v;
 }
 
-int isolate_syntax_query(pocket* symbol) {
-    temps_node hs;
-    temps_push(&hs, add_ref(symbol));
+int isolate_syntax_query(pocket* symbol) { return isolate_name_query(symbol_name_vector(symbol)); }
+
+int isolate_name_query(pocket* name) {
+    temps_node hn;
+    temps_push(&hn, name);
     int64_t kind, class_bits;
-    ask(symbol, &kind, &class_bits);
+    ask_name(add_ref(as_pocket(hn.pocket)), &kind, &class_bits);
     if (kind != 2 && kind != 3) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     // a value reads through an object of class 36, which asks for it
     if (kind == 2) class_bits = 36;
-    temps_node hn;
-    temps_push(&hn, symbol_name_vector(as_pocket(hs.pocket)));
     pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hn.pocket, 0, uint64_t(class_bits), ECK_TASK);
     temps_pop(&hn);
     release_slot(&hn.pocket);
-    release_slot(&hs.pocket);
-    temps_pop(&hs);
     if (kind == 3 && (class_bits & 4)) {
         // a function with arguments: an object that runs its calls as tasks
         release_slot(&next_token_register);

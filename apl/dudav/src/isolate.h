@@ -16,6 +16,9 @@ word isolate_support_function(int which);
 // Asks iSyntax what the name is and gives it its meaning: a step result of
 // the walk, with the value in Rslt.
 int isolate_syntax_query(pocket* symbol);
+// The same for a name given as text (counted, taken over): the rest of a
+// dotted chain that reaches into the isolate is one name of it.
+int isolate_name_query(pocket* name);
 // The call of an isolate's function object (external call kind 5): iEvaluate
 // of its namespace answers, the result in Rslt.
 void isolate_task_call();
