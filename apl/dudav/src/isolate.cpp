@@ -37,8 +37,8 @@ enum { TM_CALL = 1, TM_READ = 4 };
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
 
-// Queries under way: names that iSyntax and iEvaluate read themselves are
-// not asked again (that would never end).
+// Nested calls under way (iSyntax, and iEvaluate for an assignment): names
+// they read themselves are not asked again (that would never end).
 unsigned queries;
 
 // The function named by text in the current namespace's own tree, or 0.

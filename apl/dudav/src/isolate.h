@@ -13,14 +13,16 @@ bool isolate_name(pocket* node);
 // iSyntax (which 1) or iEvaluate (0) of the current namespace, counted;
 // DOMAIN ERROR when it is not a function there.
 word isolate_support_function(int which);
-// Asks iSyntax what the name is and gives it its meaning: a step result of
-// the walk, with the value in Rslt.
+// Asks iSyntax what the name is and gives it its meaning: a function with
+// arguments is the walk's next token (the step result is returned); a value
+// or a niladic function is asked of iEvaluate as a task, and the walk takes
+// its value through the machine (no return).
 int isolate_syntax_query(pocket* symbol);
 // The same for a name given as text (counted, taken over): the rest of a
 // dotted chain that reaches into the isolate is one name of it.
 int isolate_name_query(pocket* name);
 // The call of an isolate's function object (external call kind 5): iEvaluate
-// of its namespace answers, the result in Rslt.
+// of its namespace answers as a task (no return).
 void isolate_task_call();
 // The frame of a task call under way, and its completion once iEvaluate has
 // returned (the result in Rslt).
