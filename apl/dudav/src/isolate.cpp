@@ -16,6 +16,7 @@
 #include "heap.h"
 #include "extfn.h"
 #include "si.h"
+#include "structural.h"
 #include <cstring>
 
 namespace {
@@ -27,12 +28,14 @@ const char* const SRC = "isolates";
 enum { IV_HELD = 3, IV_TASK = 4, IV_WORDS = 7 };
 
 // The task frame: the function object whose call iEvaluate answers, and its
-// class bits.
-enum { TF_FUNCTION = 1, TF_REFS = 1 };
-enum { TF_CLASS = 0, TF_MODE = 1, TF_PLAIN = 2 };
+// class bits; for an assignment the value it gives and whether the line wants
+// it. A store not yet started holds its request in place of the value.
+enum { TF_FUNCTION = 1, TF_HELD = 2, TF_REFS = 2 };
+enum { TF_CLASS = 0, TF_MODE = 1, TF_WANTED = 2, TF_PLAIN = 3 };
 // A call of a function with arguments hands its result back as a function's;
-// a read (a value, or a niladic function) gives the walk the name's value.
-enum { TM_CALL = 1, TM_READ = 4 };
+// a read (a value, or a niladic function) gives the walk the name's value; an
+// assignment gives its value, or goes on with the next name of a list.
+enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_WAITING = 64 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -171,17 +174,21 @@ namespace {
 // it can wait, suspend or be interrupted, and other threads run meanwhile.
 // The isolate's namespace is current while it runs. isolate_task_resume
 // completes the task when iEvaluate returns.
-[[noreturn]] void task_start(word fn, word q, int mode) {
-    temps_node hf, hq;
+[[noreturn]] void task_start(word fn, word q, int mode, word held = 0, uint8_t wanted = 0) {
+    temps_node hf, hq, hh;
     temps_push(&hf, as_pocket(fn));
     temps_push(&hq, as_pocket(q));
+    temps_push(&hh, as_pocket(held));
     push_space_frame();
     set_current_space(pword(as_pocket(hf.pocket), TP_LEFT));
     pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
-    of_ref(t, TF_FUNCTION) = hf.pocket;  // the reference moves in
-    hf.pocket = 0;
+    of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
+    of_ref(t, TF_HELD) = hh.pocket;
+    hf.pocket = hh.pocket = 0;
     of_plain(t, TF_CLASS) = external_function_class(as_pocket(of_ref(t, TF_FUNCTION)));
     of_plain(t, TF_MODE) = word(mode);
+    of_plain(t, TF_WANTED) = wanted;
+    temps_pop(&hh);
     temps_pop(&hq);
     temps_pop(&hf);
     temps_push(&hq, as_pocket(q = hq.pocket));
@@ -219,9 +226,32 @@ void isolate_task_call() {
 void isolate_task_resume() {
     pocket* t = operator_frame_top(TASK_KIND);
     int mode = int(of_plain(t, TF_MODE));
+    uint8_t wanted = uint8_t(of_plain(t, TF_WANTED));
+    word held = of_ref(t, TF_HELD);
+    of_ref(t, TF_HELD) = 0;
     release_slot(&of_ref(t, TF_FUNCTION));
     operator_frame_pop();
     pop_space_frame();
+    if (mode & (TM_ASSIGN | TM_ITEM)) {
+        // iEvaluate's own result is not the assignment's
+        release_register(Rslt);
+        result_expected = wanted >> 1;
+        wanted &= 1;
+        if (mode & TM_ITEM) {
+            // the list's next names (the frame on top keeps its value and
+            // whether the line wants it)
+            iass_assign(1);
+        } else {
+            Rslt.pocket = held;
+            held = 0;
+            value_wanted_flag = wanted;
+            if (!wanted) release_register(Rslt);
+            parse_is_assign_token();
+        }
+        // a value nobody wants: the line's end takes none
+        if (!is_pocket_word(Rslt.pocket)) result_expected = 0;
+        return;
+    }
     if (mode == TM_CALL) {
         if (is_pocket_word(Rslt.pocket)) external_result_check(Rslt.pocket);
         return;  // a function's return: the machine goes on
@@ -361,7 +391,11 @@ void isolate_value_fetch(word* slot) {
     *slot = v;
 }
 
+uint8_t isolate_store_may_wait, isolate_store_waiting;
+
 void isolate_invoke(pocket* symbol, bool function) {
+    bool wait = isolate_store_may_wait;
+    isolate_store_may_wait = 0;
     word v = Rarg.pocket;
     bool value = !function && is_pocket_word(v) &&
                  (pocket_is_array(as_pocket(v)) || is_namespace_pocket(as_pocket(v)) || is_namespace_ref(as_pocket(v)));
@@ -373,20 +407,61 @@ void isolate_invoke(pocket* symbol, bool function) {
     word name = hq.pocket;
     hq.pocket = 0;
     hq.pocket = request(name, 0, counted_word(Rarg.pocket), 0);
-    // a qualified target is stored from where the line runs: the isolate's
-    // namespace answers
-    push_space_frame();
-    set_current_space(hs.pocket);
-    word q = hq.pocket;
-    hq.pocket = 0;
-    temps_pop(&hq);
-    word r = evaluate(q);
-    release_slot(&r);
-    pop_space_frame();
+    if (wait) {
+        // the store is done here once the caller has finished with the line's
+        // registers: the task frame keeps the request and the object whose
+        // namespace answers until isolate_store_start
+        temps_node hf;
+        temps_push(&hf, symbol_name_vector(as_pocket(hn.pocket)));
+        pocket* task = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+        release_slot(&hf.pocket);
+        hf.pocket = as_word(task);
+        pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
+        of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
+        of_ref(t, TF_HELD) = hq.pocket;
+        hf.pocket = hq.pocket = 0;
+        of_plain(t, TF_MODE) = TM_WAITING;
+        isolate_store_waiting = 1;
+        temps_pop(&hf);
+        temps_pop(&hq);
+    } else {
+        // a qualified target is stored from where the line runs: the
+        // isolate's namespace answers
+        push_space_frame();
+        set_current_space(hs.pocket);
+        word q = hq.pocket;
+        hq.pocket = 0;
+        temps_pop(&hq);
+        word r = evaluate(q);
+        release_slot(&r);
+        pop_space_frame();
+    }
     release_slot(&hs.pocket);
     temps_pop(&hs);
     // the value an indexed or modified assignment fetched has been replaced
     isolate_target_drop(as_pocket(hn.pocket));
     release_slot(&hn.pocket);
     temps_pop(&hn);
+}
+
+void isolate_store_start(bool item) {
+    isolate_store_waiting = 0;
+    pocket* t = operator_frame_top(TASK_KIND);
+    if (of_plain(t, TF_MODE) != TM_WAITING) system_error(11);
+    word fn = of_ref(t, TF_FUNCTION), q = of_ref(t, TF_HELD);
+    of_ref(t, TF_FUNCTION) = of_ref(t, TF_HELD) = 0;
+    operator_frame_pop();
+    // an assignment's value is the line's; a list's item is its frame's
+    uint8_t wanted = value_wanted_flag;
+    word held = item ? 0 : Rslt.pocket;
+    if (!item) Rslt.pocket = 0;
+    release_register(Rslt);
+    release_register(Rarg);
+    release_register(Larg);
+    // the call of iEvaluate saves the walk's place, not the arrow's, and
+    // needs no result
+    walk_cursor_restore();
+    wanted |= uint8_t(result_expected << 1);
+    result_expected = 0;
+    task_start(fn, q, item ? TM_ITEM : TM_ASSIGN, held, wanted);
 }

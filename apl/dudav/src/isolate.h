@@ -29,8 +29,16 @@ void isolate_task_call();
 constexpr unsigned TASK_KIND = 0xDB;
 void isolate_task_resume();
 // Assignment of Rarg to a name of the isolate: iEvaluate is given
-// (name 2 0 value); a function or other non-value is SYNTAX ERROR.
+// (name 2 0 value); a function or other non-value is SYNTAX ERROR. When the
+// caller set isolate_store_may_wait, the store waits on the state indicator
+// (isolate_store_waiting is set) for the caller to finish with the line's
+// registers and start it as a task; otherwise iEvaluate runs nested.
 void isolate_invoke(pocket* symbol, bool function);
+extern uint8_t isolate_store_may_wait, isolate_store_waiting;
+// Starts the waiting store as a task (no return): the assignment's value
+// (Rslt) is the line's when iEvaluate returns, or for an item of a name list
+// the list goes on with its next name.
+[[noreturn]] void isolate_store_start(bool item);
 // Sub-kind of an isolate's value held for an indexed or modified assignment.
 constexpr unsigned PH_ISOLATE = 23;
 bool is_isolate_value(word v);

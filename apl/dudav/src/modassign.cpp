@@ -74,6 +74,7 @@ static void assign_back(word target) {
     set_register(Larg, target);
     uint8_t wanted = value_wanted_flag;
     value_wanted_flag = 0;
+    isolate_store_may_wait = 0;
     iass_assign(0);
     value_wanted_flag = wanted;
     release_register(Rslt);
@@ -716,6 +717,8 @@ void modified_assign_apply(int resuming) {
 // The monadic handler of ←: with a function on its left the arrow is the
 // operator of modified assignment, like / with a function on its left.
 void modified_assign_handler() {
+    // its stores into an isolate's names run nested
+    isolate_store_may_wait = 0;
     if (function_statement) signal_error(ERR_SYNTAX, 0, 0, "derived", 5166);
     pocket* p = token_pocket_new_from(&PFUNCTION);
     PFUNCTION = as_word(p);
