@@ -439,6 +439,10 @@ int iass_assign(int entry) {
 }
 
 void assign_handler() {
+    // an indexed or selective target in an isolate: its value is read first
+    if (isolate_names_made) [[unlikely]]
+        if (kind_of(Larg.pocket) == KIND_ASSIGN_REF)
+            if (pocket* node = isolate_unread_target(Larg.pocket)) isolate_target_read(node, false);
     // a store into an isolate's name runs iEvaluate once the assignment is
     // otherwise done
     isolate_store_may_wait = 1;

@@ -17,6 +17,8 @@
 #include "extfn.h"
 #include "si.h"
 #include "structural.h"
+#include "tokens.h"
+#include "indexassign.h"
 #include <cstring>
 
 namespace {
@@ -30,12 +32,17 @@ enum { IV_HELD = 3, IV_TASK = 4, IV_WORDS = 7 };
 // The task frame: the function object whose call iEvaluate answers, and its
 // class bits; for an assignment the value it gives and whether the line wants
 // it. A store not yet started holds its request in place of the value.
-enum { TF_FUNCTION = 1, TF_HELD = 2, TF_REFS = 2 };
-enum { TF_CLASS = 0, TF_MODE = 1, TF_WANTED = 2, TF_PLAIN = 3 };
+enum { TF_FUNCTION = 1, TF_HELD = 2, TF_LEFT = 3, TF_RIGHT = 4, TF_REFS = 4 };
+enum { TF_CLASS = 0, TF_MODE = 1, TF_WANTED = 2, TF_HANDLER = 3, TF_OFFSET = 4, TF_PLAIN = 5 };
+// The token of a name qualified by its namespace.
+constexpr word QUALIFIED_CODE = 69;
 // A call of a function with arguments hands its result back as a function's;
 // a read (a value, or a niladic function) gives the walk the name's value; an
-// assignment gives its value, or goes on with the next name of a list.
-enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_WAITING = 64 };
+// assignment gives its value, or goes on with the next name of a list; the
+// read of an indexed or modified target leaves the value with the name and
+// goes on with the assignment (the arrow's registers wait in the frame) or
+// the modified assignment's frame.
+enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_TARGET = 16, TM_MODIFY = 32, TM_WAITING = 64 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -174,20 +181,29 @@ namespace {
 // it can wait, suspend or be interrupted, and other threads run meanwhile.
 // The isolate's namespace is current while it runs. isolate_task_resume
 // completes the task when iEvaluate returns.
-[[noreturn]] void task_start(word fn, word q, int mode, word held = 0, uint8_t wanted = 0) {
-    temps_node hf, hq, hh;
+[[noreturn]] void task_start(word fn, word q, int mode, word held = 0, uint8_t wanted = 0, word left = 0,
+                             word right = 0) {
+    temps_node hf, hq, hh, hl, hr;
     temps_push(&hf, as_pocket(fn));
     temps_push(&hq, as_pocket(q));
     temps_push(&hh, as_pocket(held));
+    temps_push(&hl, as_pocket(left));
+    temps_push(&hr, as_pocket(right));
     push_space_frame();
     set_current_space(pword(as_pocket(hf.pocket), TP_LEFT));
     pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
     of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
     of_ref(t, TF_HELD) = hh.pocket;
-    hf.pocket = hh.pocket = 0;
+    of_ref(t, TF_LEFT) = hl.pocket;
+    of_ref(t, TF_RIGHT) = hr.pocket;
+    hf.pocket = hh.pocket = hl.pocket = hr.pocket = 0;
+    temps_pop(&hr);
+    temps_pop(&hl);
     of_plain(t, TF_CLASS) = external_function_class(as_pocket(of_ref(t, TF_FUNCTION)));
     of_plain(t, TF_MODE) = word(mode);
     of_plain(t, TF_WANTED) = wanted;
+    of_plain(t, TF_HANDLER) = PFUNCTION < TK_HANDLER_CODES ? PFUNCTION : 0;
+    of_plain(t, TF_OFFSET) = function_token_offset;
     temps_pop(&hh);
     temps_pop(&hq);
     temps_pop(&hf);
@@ -223,12 +239,67 @@ void isolate_task_call() {
     task_start(fn, q, TM_CALL);
 }
 
+static void hold_value(temps_node& hs, temps_node& hv);
+
+// The value of an indexed or modified target has come (in Rslt): the name
+// (counted) keeps it, and the assignment goes on where it was left: the
+// handler of the arrow or bracket that asked runs again on its registers.
+static void target_read_done(word node, bool modify, uint8_t wanted, word handler, word offset) {
+    pocket* t = si_top();
+    temps_node hs, hv, hl, hr;
+    temps_push(&hs, as_pocket(node));
+    temps_push(&hl, as_pocket(of_ref(t, TF_LEFT)));
+    temps_push(&hr, as_pocket(of_ref(t, TF_RIGHT)));
+    of_ref(t, TF_LEFT) = of_ref(t, TF_RIGHT) = 0;
+    release_slot(&of_ref(t, TF_FUNCTION));
+    operator_frame_pop();
+    temps_push(&hv, as_pocket(Rslt.pocket));
+    Rslt.pocket = 0;
+    release_register(Rslt);
+    if (!is_pocket_word(hv.pocket)) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    hold_value(hs, hv);
+    pop_space_frame();
+    temps_pop(&hv);
+    node = sn_value(as_pocket(hs.pocket));
+    result_expected = wanted >> 1;
+    if (modify) {
+        // the modified assignment's frame takes it from here
+        Rslt.pocket = as_word(add_ref(as_pocket(pword(as_pocket(node), IV_HELD))));
+    } else {
+        release_slot(&PFUNCTION);
+        PFUNCTION = handler;
+        Larg.pocket = hl.pocket;
+        Rarg.pocket = hr.pocket;
+        hl.pocket = hr.pocket = 0;
+        value_wanted_flag = wanted & 1;
+    }
+    release_slot(&hl.pocket);
+    release_slot(&hr.pocket);
+    temps_pop(&hr);
+    temps_pop(&hl);
+    release_slot(&hs.pocket);
+    temps_pop(&hs);
+    if (modify) return;
+    // the arrow or the bracket that asked runs again where it stands: the
+    // value is there now
+    function_token_offset = offset;
+    cursor_to_function();
+    dyadic_handler_table[handler]();
+    // a value nobody wants: the line's end takes none
+    if (!is_pocket_word(Rslt.pocket)) result_expected = 0;
+}
+
 void isolate_task_resume() {
     pocket* t = operator_frame_top(TASK_KIND);
     int mode = int(of_plain(t, TF_MODE));
     uint8_t wanted = uint8_t(of_plain(t, TF_WANTED));
     word held = of_ref(t, TF_HELD);
     of_ref(t, TF_HELD) = 0;
+    if (mode & TM_TARGET) [[unlikely]] {
+        target_read_done(held, mode & TM_MODIFY, uint8_t(of_plain(t, TF_WANTED)), of_plain(t, TF_HANDLER),
+                         of_plain(t, TF_OFFSET));
+        return;
+    }
     release_slot(&of_ref(t, TF_FUNCTION));
     operator_frame_pop();
     pop_space_frame();
@@ -336,19 +407,10 @@ bool is_isolate_value(word v) {
            placeholder_subtype(as_pocket(v)) == PH_ISOLATE;
 }
 
-word isolate_target_value(pocket* node) {
-    word held = sn_value(node);
-    if (is_isolate_value(held)) return pword(as_pocket(held), IV_HELD);
-    temps_node hs, hv, hf;
-    temps_push(&hs, add_ref(node));
-    push_space_frame();
-    set_current_space(as_word(node_owner_space(as_pocket(hs.pocket))));
-    // only a value can be indexed or modified where it is
-    int64_t kind, class_bits;
-    ask(as_pocket(hs.pocket), &kind, &class_bits);
-    if (kind != 2) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
-    temps_push(&hv, nullptr);
-    hv.pocket = fetch(as_pocket(hs.pocket), 0);
+// The name (counted, held by hs) keeps the value (counted, held by hv) until
+// the assignment sends the new one; its namespace is current.
+static void hold_value(temps_node& hs, temps_node& hv) {
+    temps_node hf;
     temps_push(&hf, symbol_name_vector(as_pocket(hs.pocket)));
     pocket* task = external_function_new(pword(current_space(), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
     release_slot(&hf.pocket);
@@ -361,14 +423,83 @@ word isolate_target_value(pocket* node) {
     b[IV_TASK] = hf.pocket;
     hv.pocket = hf.pocket = 0;
     temps_pop(&hf);
+    pocket* node = as_pocket(hs.pocket);
+    release_slot(&sn_value(node));
+    sn_value(node) = word(b);
+}
+
+// Asks iSyntax of the name's namespace (made current) what the target is:
+// only a value can be indexed or modified where it is.
+static void ask_target(temps_node& hs) {
+    push_space_frame();
+    set_current_space(as_word(node_owner_space(as_pocket(hs.pocket))));
+    int64_t kind, class_bits;
+    ask(as_pocket(hs.pocket), &kind, &class_bits);
+    if (kind != 2) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+}
+
+word isolate_target_value(pocket* node) {
+    word held = sn_value(node);
+    if (is_isolate_value(held)) return pword(as_pocket(held), IV_HELD);
+    temps_node hs, hv;
+    temps_push(&hs, add_ref(node));
+    ask_target(hs);
+    temps_push(&hv, nullptr);
+    hv.pocket = fetch(as_pocket(hs.pocket), 0);
+    hold_value(hs, hv);
     temps_pop(&hv);
     pop_space_frame();
     node = as_pocket(hs.pocket);
-    release_slot(&sn_value(node));
-    sn_value(node) = word(b);
     release_slot(&hs.pocket);
     temps_pop(&hs);
-    return b[IV_HELD];
+    return pword(as_pocket(sn_value(node)), IV_HELD);
+}
+
+pocket* isolate_unread_target(word target) {
+    if (!is_pocket_word(target)) return nullptr;
+    pocket* t = as_pocket(target);
+    if (pocket_kind_of(t) == KIND_ASSIGN_REF) {
+        word n = pword(t, REF_NAME);
+        if (!is_pocket_word(n)) return nullptr;
+        t = as_pocket(n);
+        // a qualified name: the token carries the node and its namespace
+        if (pocket_kind_of(t) == KIND_TOKEN_POCKET && pword(t, TP_CODE) == QUALIFIED_CODE) {
+            if (!is_pocket_word(pword(t, TP_LEFT))) return nullptr;
+            t = as_pocket(pword(t, TP_LEFT));
+        }
+    }
+    if (pocket_kind_of(t) != KIND_TREE_NODE || sn_class(t) != NC_UNDEFINED || is_isolate_value(sn_value(t)) ||
+        !isolate_name(t))
+        return nullptr;
+    return t;
+}
+
+void isolate_target_read(pocket* node, bool modify) {
+    temps_node hs, hf;
+    temps_push(&hs, add_ref(node));
+    ask_target(hs);
+    temps_push(&hf, symbol_name_vector(as_pocket(hs.pocket)));
+    pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+    release_slot(&hf.pocket);
+    hf.pocket = as_word(fn);
+    pop_space_frame();
+    word q = request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0);
+    // the arrow's registers wait in the frame; a modified assignment's are
+    // in its own
+    uint8_t wanted = uint8_t(value_wanted_flag | (result_expected << 1));
+    word left = 0, right = 0;
+    if (!modify) {
+        left = Larg.pocket;
+        right = Rarg.pocket;
+        Larg.pocket = Larg.accessor = Rarg.pocket = Rarg.accessor = 0;
+    }
+    walk_cursor_restore();
+    result_expected = 0;
+    word f = hf.pocket, n = hs.pocket;
+    hf.pocket = hs.pocket = 0;
+    temps_pop(&hf);
+    temps_pop(&hs);
+    task_start(f, q, TM_TARGET | (modify ? TM_MODIFY : 0), n, wanted, left, right);
 }
 
 void isolate_target_drop(pocket* node) {

@@ -47,6 +47,13 @@ bool is_isolate_value(word v);
 // calls it a value) and held by the name until the assignment sends the new
 // value. Not counted.
 word isolate_target_value(pocket* node);
+// The name an indexed (a reference) or modified target stands for when it is
+// an isolate's name whose value has not been read; else nullptr.
+pocket* isolate_unread_target(word target);
+// Reads that value as a task (no return): the name holds it once iEvaluate
+// returns, and the assignment (the arrow's registers, taken over) or the
+// modified assignment's frame on top goes on.
+[[noreturn]] void isolate_target_read(pocket* node, bool modify);
 // Drops a value held so (an assignment that failed midway left it).
 void isolate_target_drop(pocket* node);
 // Replaces the isolate value in the slot by a value fetched afresh.
