@@ -317,7 +317,11 @@ static int strand_run(int64_t depth, bool resumed) {
             array_item_at(&Larg.pocket, as_pocket(pl[0]), pl[2]);
             pl = frame_payload(si_top());
             array_item_at(&Rarg.pocket, as_pocket(pl[1]), pl[2]);
+            isolate_store_may_wait = 1;
             iass_assign(0);
+            isolate_store_may_wait = 0;
+            // an isolate's name: the list goes on once iEvaluate has returned
+            if (isolate_store_waiting) [[unlikely]] isolate_store_start(true);
         }
         release_register(Larg);
         if (Rslt.pocket == 0)
@@ -376,6 +380,8 @@ int assign_member_target(int entry) {
     if (code == CODE_PROPERTY || code == CODE_INSTANCE_MEMBER || code == CODE_INSTANCE_MEMBER2)
         not_served(__LINE__);
     if (code != CODE_QUALIFIED) return 0;
+    // the member's frames are popped as soon as the store returns
+    isolate_store_may_wait = 0;
     push_space_frame();
     pocket* f = push_slots_frame(MK_MEMBER_ASSIGN, 1, 1);
     frame_payload(f)[0] = Larg.pocket;  // the token moves into the frame
@@ -433,5 +439,15 @@ int iass_assign(int entry) {
 }
 
 void assign_handler() {
-    if (iass_assign(0)) fast_longjmp(executor_resume, STATE_APPLY_PFUNCTION);
+    // an indexed or selective target in an isolate: its value is read first
+    if (isolate_names_made) [[unlikely]]
+        if (kind_of(Larg.pocket) == KIND_ASSIGN_REF)
+            if (pocket* node = isolate_unread_target(Larg.pocket)) isolate_target_read(node, false);
+    // a store into an isolate's name runs iEvaluate once the assignment is
+    // otherwise done
+    isolate_store_may_wait = 1;
+    int f = iass_assign(0);
+    isolate_store_may_wait = 0;
+    if (isolate_store_waiting) [[unlikely]] isolate_store_start(false);
+    if (f) fast_longjmp(executor_resume, STATE_APPLY_PFUNCTION);
 }

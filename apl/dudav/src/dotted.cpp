@@ -7,6 +7,7 @@
 // parenthesised item is evaluated by the walk itself, which comes back here
 // when its "(" closes with the chain frame on top; nothing nests the machine.
 #include "nspath.h"
+#include "isolate.h"
 #include <cstring>
 #include "arrutil.h"
 #include "error.h"
@@ -609,6 +610,58 @@ int selective_target_item(word i) {
     return STEP_VALUE;
 }
 
+// The chain has reached an isolate's namespace with names still to go: the
+// rest, names only, is one name of the isolate ("a.b"), asked of it and read
+// or called as any of its names. -1 when an item of the rest is no plain name.
+int plain_name_index(uint8_t* start, uint8_t* end);
+pocket* name_node(int index);
+
+// The characters of a name node's name, into out when given; its length.
+uint64_t node_text(pocket* node, char16_t* out) {
+    const char16_t* w = sn_name(node);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(w);
+    bool wide = node->flags & SN_WIDE;
+    uint64_t n = 0;
+    for (; wide ? w[n] : b[n]; n++)
+        if (out) out[n] = wide ? w[n] : char16_t(b[n]);
+    return n;
+}
+
+int isolate_rest_item(word i) {
+    word* c = chain(chain_frame());
+    word n = c[CH_ITEMS];
+    int index[MAX_CHAIN_ITEMS];
+    uint64_t length = 0;
+    uint8_t* base = token_base();
+    // a name the namespace has here is the workspace's own
+    int first = plain_name_index(base + c[CH_POSITIONS + 2 * i], base + c[CH_POSITIONS + 2 * i + 1]);
+    if (first < 0) return -1;
+    pocket* symbol = relookup_symbol(name_node(first));
+    if (sn_class(symbol) != NC_UNDEFINED || !isolate_name(symbol)) return -1;
+    c = chain(chain_frame());
+    base = token_base();
+    for (word k = i; k < n; k++) {
+        int x = plain_name_index(base + c[CH_POSITIONS + 2 * k], base + c[CH_POSITIONS + 2 * k + 1]);
+        if (x < 0) return -1;
+        index[k - i] = x;
+        length += node_text(name_node(x), nullptr) + (k > i);
+    }
+    pocket* text = pocket_alloc(ET_WCHAR16, 1, length);
+    char16_t* d = static_cast<char16_t*>(pocket_data(text));
+    for (word k = i; k < n; k++) {
+        if (k > i) *d++ = u'.';
+        d += node_text(name_node(index[k - i]), d);
+    }
+    // the rest is the chain's last item; a value read comes back to it
+    // through the walk, as a niladic function's does
+    c = chain(chain_frame());
+    c[CH_INDEX] = n - 1;
+    c[CH_NILADIC] = 1;
+    int step = isolate_name_query(text);
+    chain(chain_frame())[CH_NILADIC] = 0;
+    return step;
+}
+
 int run_items() {
     for (;;) {
         word* c = chain(chain_frame());
@@ -617,6 +670,16 @@ int run_items() {
         assign_target_pending = last ? (c[CH_CELLS] >> 1) & 1 : 0;
         result_expected = 1;
         uint8_t* base = token_base();
+        // the rest of a chain read in an isolate (not one assigned) is the isolate's
+        if (!last && i > 0 && isolate_names_made && !((c[CH_CELLS] >> 1) & 1) &&
+            !(c[CH_CELLS] & CELL_SELECTIVE_TARGET) && isolate_space()) [[unlikely]] {
+            int step = isolate_rest_item(i);
+            if (step >= 0) {
+                int r = item_finished(step);
+                if (r) return r;
+                continue;
+            }
+        }
         int step = last && (c[CH_CELLS] & CELL_SELECTIVE_TARGET)
                        ? selective_target_item(i)
                        : evaluate_item(base + c[CH_POSITIONS + 2 * i], base + c[CH_POSITIONS + 2 * i + 1]);

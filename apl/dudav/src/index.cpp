@@ -1,6 +1,7 @@
 // Selection by one index array per axis (X[I;J], I⌷X), the conversion of
 // index values, the Boolean cell selection, and the bracket handler that
 // sends X[...] to axis selection or to choose and reach indexing.
+#include "isolate.h"
 #include <cstring>
 #include "aplmon.h"
 #include "accessor.h"
@@ -434,6 +435,9 @@ void bracket_index_handler() {
     }
     // the target of an assignment: a reference to the selected positions
     if ((pword(f, EF_UNSET) >> 1) & 1) {
+        // an isolate's name: its value is read as a task first
+        if (isolate_names_made) [[unlikely]]
+            if (pocket* node = isolate_unread_target(Larg.pocket)) isolate_target_read(node, false);
         if (placeholder_items_flag) [[unlikely]] xvar_settle(&Larg.pocket);
         indexed_target_select();
         bracket_finish();

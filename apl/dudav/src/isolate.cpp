@@ -14,6 +14,11 @@
 #include "selprop.h"
 #include "callline.h"
 #include "heap.h"
+#include "extfn.h"
+#include "si.h"
+#include "structural.h"
+#include "tokens.h"
+#include "indexassign.h"
 #include <cstring>
 
 namespace {
@@ -24,11 +29,26 @@ const char* const SRC = "isolates";
 // assignment, held by the name until the new value is sent.
 enum { IV_HELD = 3, IV_TASK = 4, IV_WORDS = 7 };
 
+// The task frame: the function object whose call iEvaluate answers, and its
+// class bits; for an assignment the value it gives and whether the line wants
+// it. A store not yet started holds its request in place of the value.
+enum { TF_FUNCTION = 1, TF_HELD = 2, TF_LEFT = 3, TF_RIGHT = 4, TF_REFS = 4 };
+enum { TF_CLASS = 0, TF_MODE = 1, TF_WANTED = 2, TF_HANDLER = 3, TF_OFFSET = 4, TF_PLAIN = 5 };
+// The token of a name qualified by its namespace.
+constexpr word QUALIFIED_CODE = 69;
+// A call of a function with arguments hands its result back as a function's;
+// a read (a value, or a niladic function) gives the walk the name's value; an
+// assignment gives its value, or goes on with the next name of a list; the
+// read of an indexed or modified target leaves the value with the name and
+// goes on with the assignment (the arrow's registers wait in the frame) or
+// the modified assignment's frame.
+enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_TARGET = 16, TM_MODIFY = 32, TM_WAITING = 64 };
+
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
 
-// Queries under way: names that iSyntax and iEvaluate read themselves are
-// not asked again (that would never end).
+// Nested calls under way (iSyntax, and iEvaluate for an assignment): names
+// they read themselves are not asked again (that would never end).
 unsigned queries;
 
 // The function named by text in the current namespace's own tree, or 0.
@@ -88,8 +108,18 @@ void note_isolate_name(const void* text, unsigned type) {
     isolate_names_made = true;
 }
 
+// A task of the isolate is under way on this thread: names its iEvaluate
+// reads are the workspace's own.
+static bool task_running(pocket* space) {
+    for (pocket* f = si_top(); f; f = frame_link(f))
+        if (frame_tag(f) == frame_tag_of(FC_MISC, TASK_KIND) &&
+            space_of_ref(pword(as_pocket(of_ref(f, TF_FUNCTION)), TP_LEFT)) == space)
+            return true;
+    return false;
+}
+
 bool isolate_space(pocket* space) {
-    return isolate_names_made && !queries && own_function(SYNTAX_NAME, 7, space);
+    return isolate_names_made && !queries && own_function(SYNTAX_NAME, 7, space) && !task_running(space);
 }
 
 bool isolate_name(pocket* node) {
@@ -139,6 +169,59 @@ static word evaluate(word q) {
     return call(f, 0, q);
 }
 
+// A call of an isolate's function runs iEvaluate as a task: the task frame
+// keeps the function object while iEvaluate runs on the state indicator like
+// any called function, so it can wait, suspend or be interrupted, and other
+// threads run meanwhile. isolate_task_resume completes the call.
+namespace {
+
+// Starts iEvaluate on the request (counted, taken over) as a task of the
+// function object (counted, taken over): the task frame keeps the object
+// while iEvaluate runs on the state indicator like any called function, so
+// it can wait, suspend or be interrupted, and other threads run meanwhile.
+// The isolate's namespace is current while it runs. isolate_task_resume
+// completes the task when iEvaluate returns.
+[[noreturn]] void task_start(word fn, word q, int mode, word held = 0, uint8_t wanted = 0, word left = 0,
+                             word right = 0) {
+    temps_node hf, hq, hh, hl, hr;
+    temps_push(&hf, as_pocket(fn));
+    temps_push(&hq, as_pocket(q));
+    temps_push(&hh, as_pocket(held));
+    temps_push(&hl, as_pocket(left));
+    temps_push(&hr, as_pocket(right));
+    push_space_frame();
+    set_current_space(pword(as_pocket(hf.pocket), TP_LEFT));
+    pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
+    of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
+    of_ref(t, TF_HELD) = hh.pocket;
+    of_ref(t, TF_LEFT) = hl.pocket;
+    of_ref(t, TF_RIGHT) = hr.pocket;
+    hf.pocket = hh.pocket = hl.pocket = hr.pocket = 0;
+    temps_pop(&hr);
+    temps_pop(&hl);
+    of_plain(t, TF_CLASS) = external_function_class(as_pocket(of_ref(t, TF_FUNCTION)));
+    of_plain(t, TF_MODE) = word(mode);
+    of_plain(t, TF_WANTED) = wanted;
+    of_plain(t, TF_HANDLER) = PFUNCTION < TK_HANDLER_CODES ? PFUNCTION : 0;
+    of_plain(t, TF_OFFSET) = function_token_offset;
+    temps_pop(&hh);
+    temps_pop(&hq);
+    temps_pop(&hf);
+    temps_push(&hq, as_pocket(q = hq.pocket));
+    word ev = isolate_support_function(0);
+    Rarg.pocket = hq.pocket;
+    Rarg.accessor = 0;
+    hq.pocket = 0;
+    temps_pop(&hq);
+    PFUNCTION = ev;
+    apply_function(1);
+    // iEvaluate is a defined function or dfn: the machine runs it, and the
+    // road comes back through the task frame
+    system_error(11);
+}
+
+}  // namespace
+
 void isolate_task_call() {
     pocket* f = as_pocket(PFUNCTION);
     uint32_t cls = external_function_class(f);
@@ -149,29 +232,113 @@ void isolate_task_call() {
     if (!home) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
     word q = request(counted_word(external_function_name(f)), cls, counted_word(Rarg.pocket),
                      dyadic ? counted_word(Larg.pocket) : 0);
-    // the isolate's namespace answers, wherever the call was made
-    temps_node hq;
-    temps_push(&hq, as_pocket(q));
-    push_space_frame();
-    set_current_space(pword(as_pocket(PFUNCTION), TP_LEFT));
-    q = hq.pocket;
-    hq.pocket = 0;
-    temps_pop(&hq);
-    temps_node hr;
-    temps_push(&hr, nullptr);
-    hr.pocket = evaluate(q);
-    pop_space_frame();
+    release_register(Larg);
+    release_register(Rarg);
+    word fn = PFUNCTION;
+    PFUNCTION = 0;
+    task_start(fn, q, TM_CALL);
+}
+
+static void hold_value(temps_node& hs, temps_node& hv);
+
+// The value of an indexed or modified target has come (in Rslt): the name
+// (counted) keeps it, and the assignment goes on where it was left: the
+// handler of the arrow or bracket that asked runs again on its registers.
+static void target_read_done(word node, bool modify, uint8_t wanted, word handler, word offset) {
+    pocket* t = si_top();
+    temps_node hs, hv, hl, hr;
+    temps_push(&hs, as_pocket(node));
+    temps_push(&hl, as_pocket(of_ref(t, TF_LEFT)));
+    temps_push(&hr, as_pocket(of_ref(t, TF_RIGHT)));
+    of_ref(t, TF_LEFT) = of_ref(t, TF_RIGHT) = 0;
+    release_slot(&of_ref(t, TF_FUNCTION));
+    operator_frame_pop();
+    temps_push(&hv, as_pocket(Rslt.pocket));
+    Rslt.pocket = 0;
     release_register(Rslt);
-    Rslt.pocket = hr.pocket;
-    hr.pocket = 0;
+    if (!is_pocket_word(hv.pocket)) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    hold_value(hs, hv);
+    pop_space_frame();
+    temps_pop(&hv);
+    node = sn_value(as_pocket(hs.pocket));
+    result_expected = wanted >> 1;
+    if (modify) {
+        // the modified assignment's frame takes it from here
+        Rslt.pocket = as_word(add_ref(as_pocket(pword(as_pocket(node), IV_HELD))));
+    } else {
+        release_slot(&PFUNCTION);
+        PFUNCTION = handler;
+        Larg.pocket = hl.pocket;
+        Rarg.pocket = hr.pocket;
+        hl.pocket = hr.pocket = 0;
+        value_wanted_flag = wanted & 1;
+    }
+    release_slot(&hl.pocket);
+    release_slot(&hr.pocket);
     temps_pop(&hr);
+    temps_pop(&hl);
+    release_slot(&hs.pocket);
+    temps_pop(&hs);
+    if (modify) return;
+    // the arrow or the bracket that asked runs again where it stands: the
+    // value is there now
+    function_token_offset = offset;
+    cursor_to_function();
+    dyadic_handler_table[handler]();
+    // a value nobody wants: the line's end takes none
+    if (!is_pocket_word(Rslt.pocket)) result_expected = 0;
+}
+
+void isolate_task_resume() {
+    pocket* t = operator_frame_top(TASK_KIND);
+    int mode = int(of_plain(t, TF_MODE));
+    uint8_t wanted = uint8_t(of_plain(t, TF_WANTED));
+    word held = of_ref(t, TF_HELD);
+    of_ref(t, TF_HELD) = 0;
+    if (mode & TM_TARGET) [[unlikely]] {
+        target_read_done(held, mode & TM_MODIFY, uint8_t(of_plain(t, TF_WANTED)), of_plain(t, TF_HANDLER),
+                         of_plain(t, TF_OFFSET));
+        return;
+    }
+    release_slot(&of_ref(t, TF_FUNCTION));
+    operator_frame_pop();
+    pop_space_frame();
+    if (mode & (TM_ASSIGN | TM_ITEM)) {
+        // iEvaluate's own result is not the assignment's
+        release_register(Rslt);
+        result_expected = wanted >> 1;
+        wanted &= 1;
+        if (mode & TM_ITEM) {
+            // the list's next names (the frame on top keeps its value and
+            // whether the line wants it)
+            iass_assign(1);
+        } else {
+            Rslt.pocket = held;
+            held = 0;
+            value_wanted_flag = wanted;
+            if (!wanted) release_register(Rslt);
+            parse_is_assign_token();
+        }
+        // a value nobody wants: the line's end takes none
+        if (!is_pocket_word(Rslt.pocket)) result_expected = 0;
+        return;
+    }
+    if (mode == TM_CALL) {
+        if (is_pocket_word(Rslt.pocket)) external_result_check(Rslt.pocket);
+        return;  // a function's return: the machine goes on
+    }
+    // a read: the walk's registers come back, and it takes the value
+    if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
+    if (!is_pocket_word(Rslt.pocket)) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    value_is_item = 1;
+    fast_longjmp(executor_resume, EXEC_VALUE);
 }
 
 // Asks iSyntax of the current namespace what the symbol is: its kind and
 // class bits, checked.
-static void ask(pocket* symbol, int64_t* kind, int64_t* class_bits) {
+static void ask_name(pocket* text, int64_t* kind, int64_t* class_bits) {
     temps_node ha;
-    temps_push(&ha, symbol_name_vector(symbol));
+    temps_push(&ha, text);
     word f = isolate_support_function(1);
     word name = ha.pocket;
     ha.pocket = 0;
@@ -188,6 +355,10 @@ static void ask(pocket* symbol, int64_t* kind, int64_t* class_bits) {
     temps_pop(&ha);
 }
 
+static void ask(pocket* symbol, int64_t* kind, int64_t* class_bits) {
+    ask_name(symbol_name_vector(symbol), kind, class_bits);
+}
+
 // The value of the symbol's name as iEvaluate of the current namespace gives
 // it (counted); VALUE ERROR when it gives none.
 static word fetch(pocket* symbol, int64_t class_bits) {
@@ -196,33 +367,39 @@ static word fetch(pocket* symbol, int64_t class_bits) {
     return v;
 }
 
-int isolate_syntax_query(pocket* symbol) {
-    temps_node hs;
-    temps_push(&hs, add_ref(symbol));
+int isolate_syntax_query(pocket* symbol) { return isolate_name_query(symbol_name_vector(symbol)); }
+
+int isolate_name_query(pocket* name) {
+    temps_node hn;
+    temps_push(&hn, name);
     int64_t kind, class_bits;
-    ask(symbol, &kind, &class_bits);
-    int step;
-    if (kind == 2 || (kind == 3 && !(class_bits & 4))) {
-        // a value, or a niladic function, which runs where it is read
-        word v = fetch(as_pocket(hs.pocket), kind == 2 ? 0 : class_bits);
-        release_register(Rslt);
-        Rslt.pocket = v;
-        step = STEP_VALUE;
-    } else if (kind == 3) {
+    ask_name(add_ref(as_pocket(hn.pocket)), &kind, &class_bits);
+    if (kind != 2 && kind != 3) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    // a value reads through an object of class 36, which asks for it
+    if (kind == 2) class_bits = 36;
+    pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hn.pocket, 0, uint64_t(class_bits), ECK_TASK);
+    temps_pop(&hn);
+    release_slot(&hn.pocket);
+    if (kind == 3 && (class_bits & 4)) {
         // a function with arguments: an object that runs its calls as tasks
-        temps_node hn;
-        temps_push(&hn, symbol_name_vector(as_pocket(hs.pocket)));
-        pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hn.pocket, 0, uint64_t(class_bits),
-                                          ECK_TASK);
-        temps_pop(&hn);
-        release_slot(&hn.pocket);
         release_slot(&next_token_register);
         next_token_register = as_word(fn);
-        step = named_function_step();
-    } else signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
-    release_slot(&hs.pocket);
-    temps_pop(&hs);
-    return step;
+        return named_function_step();
+    }
+    // a value, or a niladic function, is asked for where the name stands;
+    // the walk's registers wait in an evaluation frame meanwhile
+    temps_node hf;
+    temps_push(&hf, fn);
+    word q = request(counted_word(external_function_name(fn)), kind == 2 ? 0 : class_bits, 0, 0);
+    temps_pop(&hf);
+    result_before_niladic();
+    temps_node hq;
+    temps_push(&hq, as_pocket(q));
+    temps_push(&hf, as_pocket(hf.pocket));
+    push_eval_frame(0);
+    temps_pop(&hf);
+    temps_pop(&hq);
+    task_start(hf.pocket, hq.pocket, TM_READ);
 }
 
 bool is_isolate_value(word v) {
@@ -230,19 +407,10 @@ bool is_isolate_value(word v) {
            placeholder_subtype(as_pocket(v)) == PH_ISOLATE;
 }
 
-word isolate_target_value(pocket* node) {
-    word held = sn_value(node);
-    if (is_isolate_value(held)) return pword(as_pocket(held), IV_HELD);
-    temps_node hs, hv, hf;
-    temps_push(&hs, add_ref(node));
-    push_space_frame();
-    set_current_space(as_word(node_owner_space(as_pocket(hs.pocket))));
-    // only a value can be indexed or modified where it is
-    int64_t kind, class_bits;
-    ask(as_pocket(hs.pocket), &kind, &class_bits);
-    if (kind != 2) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
-    temps_push(&hv, nullptr);
-    hv.pocket = fetch(as_pocket(hs.pocket), 0);
+// The name (counted, held by hs) keeps the value (counted, held by hv) until
+// the assignment sends the new one; its namespace is current.
+static void hold_value(temps_node& hs, temps_node& hv) {
+    temps_node hf;
     temps_push(&hf, symbol_name_vector(as_pocket(hs.pocket)));
     pocket* task = external_function_new(pword(current_space(), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
     release_slot(&hf.pocket);
@@ -255,14 +423,83 @@ word isolate_target_value(pocket* node) {
     b[IV_TASK] = hf.pocket;
     hv.pocket = hf.pocket = 0;
     temps_pop(&hf);
+    pocket* node = as_pocket(hs.pocket);
+    release_slot(&sn_value(node));
+    sn_value(node) = word(b);
+}
+
+// Asks iSyntax of the name's namespace (made current) what the target is:
+// only a value can be indexed or modified where it is.
+static void ask_target(temps_node& hs) {
+    push_space_frame();
+    set_current_space(as_word(node_owner_space(as_pocket(hs.pocket))));
+    int64_t kind, class_bits;
+    ask(as_pocket(hs.pocket), &kind, &class_bits);
+    if (kind != 2) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+}
+
+word isolate_target_value(pocket* node) {
+    word held = sn_value(node);
+    if (is_isolate_value(held)) return pword(as_pocket(held), IV_HELD);
+    temps_node hs, hv;
+    temps_push(&hs, add_ref(node));
+    ask_target(hs);
+    temps_push(&hv, nullptr);
+    hv.pocket = fetch(as_pocket(hs.pocket), 0);
+    hold_value(hs, hv);
     temps_pop(&hv);
     pop_space_frame();
     node = as_pocket(hs.pocket);
-    release_slot(&sn_value(node));
-    sn_value(node) = word(b);
     release_slot(&hs.pocket);
     temps_pop(&hs);
-    return b[IV_HELD];
+    return pword(as_pocket(sn_value(node)), IV_HELD);
+}
+
+pocket* isolate_unread_target(word target) {
+    if (!is_pocket_word(target)) return nullptr;
+    pocket* t = as_pocket(target);
+    if (pocket_kind_of(t) == KIND_ASSIGN_REF) {
+        word n = pword(t, REF_NAME);
+        if (!is_pocket_word(n)) return nullptr;
+        t = as_pocket(n);
+        // a qualified name: the token carries the node and its namespace
+        if (pocket_kind_of(t) == KIND_TOKEN_POCKET && pword(t, TP_CODE) == QUALIFIED_CODE) {
+            if (!is_pocket_word(pword(t, TP_LEFT))) return nullptr;
+            t = as_pocket(pword(t, TP_LEFT));
+        }
+    }
+    if (pocket_kind_of(t) != KIND_TREE_NODE || sn_class(t) != NC_UNDEFINED || is_isolate_value(sn_value(t)) ||
+        !isolate_name(t))
+        return nullptr;
+    return t;
+}
+
+void isolate_target_read(pocket* node, bool modify) {
+    temps_node hs, hf;
+    temps_push(&hs, add_ref(node));
+    ask_target(hs);
+    temps_push(&hf, symbol_name_vector(as_pocket(hs.pocket)));
+    pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+    release_slot(&hf.pocket);
+    hf.pocket = as_word(fn);
+    pop_space_frame();
+    word q = request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0);
+    // the arrow's registers wait in the frame; a modified assignment's are
+    // in its own
+    uint8_t wanted = uint8_t(value_wanted_flag | (result_expected << 1));
+    word left = 0, right = 0;
+    if (!modify) {
+        left = Larg.pocket;
+        right = Rarg.pocket;
+        Larg.pocket = Larg.accessor = Rarg.pocket = Rarg.accessor = 0;
+    }
+    walk_cursor_restore();
+    result_expected = 0;
+    word f = hf.pocket, n = hs.pocket;
+    hf.pocket = hs.pocket = 0;
+    temps_pop(&hf);
+    temps_pop(&hs);
+    task_start(f, q, TM_TARGET | (modify ? TM_MODIFY : 0), n, wanted, left, right);
 }
 
 void isolate_target_drop(pocket* node) {
@@ -285,7 +522,11 @@ void isolate_value_fetch(word* slot) {
     *slot = v;
 }
 
+uint8_t isolate_store_may_wait, isolate_store_waiting;
+
 void isolate_invoke(pocket* symbol, bool function) {
+    bool wait = isolate_store_may_wait;
+    isolate_store_may_wait = 0;
     word v = Rarg.pocket;
     bool value = !function && is_pocket_word(v) &&
                  (pocket_is_array(as_pocket(v)) || is_namespace_pocket(as_pocket(v)) || is_namespace_ref(as_pocket(v)));
@@ -297,20 +538,61 @@ void isolate_invoke(pocket* symbol, bool function) {
     word name = hq.pocket;
     hq.pocket = 0;
     hq.pocket = request(name, 0, counted_word(Rarg.pocket), 0);
-    // a qualified target is stored from where the line runs: the isolate's
-    // namespace answers
-    push_space_frame();
-    set_current_space(hs.pocket);
-    word q = hq.pocket;
-    hq.pocket = 0;
-    temps_pop(&hq);
-    word r = evaluate(q);
-    release_slot(&r);
-    pop_space_frame();
+    if (wait) {
+        // the store is done here once the caller has finished with the line's
+        // registers: the task frame keeps the request and the object whose
+        // namespace answers until isolate_store_start
+        temps_node hf;
+        temps_push(&hf, symbol_name_vector(as_pocket(hn.pocket)));
+        pocket* task = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+        release_slot(&hf.pocket);
+        hf.pocket = as_word(task);
+        pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
+        of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
+        of_ref(t, TF_HELD) = hq.pocket;
+        hf.pocket = hq.pocket = 0;
+        of_plain(t, TF_MODE) = TM_WAITING;
+        isolate_store_waiting = 1;
+        temps_pop(&hf);
+        temps_pop(&hq);
+    } else {
+        // a qualified target is stored from where the line runs: the
+        // isolate's namespace answers
+        push_space_frame();
+        set_current_space(hs.pocket);
+        word q = hq.pocket;
+        hq.pocket = 0;
+        temps_pop(&hq);
+        word r = evaluate(q);
+        release_slot(&r);
+        pop_space_frame();
+    }
     release_slot(&hs.pocket);
     temps_pop(&hs);
     // the value an indexed or modified assignment fetched has been replaced
     isolate_target_drop(as_pocket(hn.pocket));
     release_slot(&hn.pocket);
     temps_pop(&hn);
+}
+
+void isolate_store_start(bool item) {
+    isolate_store_waiting = 0;
+    pocket* t = operator_frame_top(TASK_KIND);
+    if (of_plain(t, TF_MODE) != TM_WAITING) system_error(11);
+    word fn = of_ref(t, TF_FUNCTION), q = of_ref(t, TF_HELD);
+    of_ref(t, TF_FUNCTION) = of_ref(t, TF_HELD) = 0;
+    operator_frame_pop();
+    // an assignment's value is the line's; a list's item is its frame's
+    uint8_t wanted = value_wanted_flag;
+    word held = item ? 0 : Rslt.pocket;
+    if (!item) Rslt.pocket = 0;
+    release_register(Rslt);
+    release_register(Rarg);
+    release_register(Larg);
+    // the call of iEvaluate saves the walk's place, not the arrow's, and
+    // needs no result
+    walk_cursor_restore();
+    wanted |= uint8_t(result_expected << 1);
+    result_expected = 0;
+    task_start(fn, q, item ? TM_ITEM : TM_ASSIGN, held, wanted);
 }

@@ -13,15 +13,32 @@ bool isolate_name(pocket* node);
 // iSyntax (which 1) or iEvaluate (0) of the current namespace, counted;
 // DOMAIN ERROR when it is not a function there.
 word isolate_support_function(int which);
-// Asks iSyntax what the name is and gives it its meaning: a step result of
-// the walk, with the value in Rslt.
+// Asks iSyntax what the name is and gives it its meaning: a function with
+// arguments is the walk's next token (the step result is returned); a value
+// or a niladic function is asked of iEvaluate as a task, and the walk takes
+// its value through the machine (no return).
 int isolate_syntax_query(pocket* symbol);
+// The same for a name given as text (counted, taken over): the rest of a
+// dotted chain that reaches into the isolate is one name of it.
+int isolate_name_query(pocket* name);
 // The call of an isolate's function object (external call kind 5): iEvaluate
-// of its namespace answers, the result in Rslt.
+// of its namespace answers as a task (no return).
 void isolate_task_call();
+// The frame of a task call under way, and its completion once iEvaluate has
+// returned (the result in Rslt).
+constexpr unsigned TASK_KIND = 0xDB;
+void isolate_task_resume();
 // Assignment of Rarg to a name of the isolate: iEvaluate is given
-// (name 2 0 value); a function or other non-value is SYNTAX ERROR.
+// (name 2 0 value); a function or other non-value is SYNTAX ERROR. When the
+// caller set isolate_store_may_wait, the store waits on the state indicator
+// (isolate_store_waiting is set) for the caller to finish with the line's
+// registers and start it as a task; otherwise iEvaluate runs nested.
 void isolate_invoke(pocket* symbol, bool function);
+extern uint8_t isolate_store_may_wait, isolate_store_waiting;
+// Starts the waiting store as a task (no return): the assignment's value
+// (Rslt) is the line's when iEvaluate returns, or for an item of a name list
+// the list goes on with its next name.
+[[noreturn]] void isolate_store_start(bool item);
 // Sub-kind of an isolate's value held for an indexed or modified assignment.
 constexpr unsigned PH_ISOLATE = 23;
 bool is_isolate_value(word v);
@@ -30,6 +47,13 @@ bool is_isolate_value(word v);
 // calls it a value) and held by the name until the assignment sends the new
 // value. Not counted.
 word isolate_target_value(pocket* node);
+// The name an indexed (a reference) or modified target stands for when it is
+// an isolate's name whose value has not been read; else nullptr.
+pocket* isolate_unread_target(word target);
+// Reads that value as a task (no return): the name holds it once iEvaluate
+// returns, and the assignment (the arrow's registers, taken over) or the
+// modified assignment's frame on top goes on.
+[[noreturn]] void isolate_target_read(pocket* node, bool modify);
 // Drops a value held so (an assignment that failed midway left it).
 void isolate_target_drop(pocket* node);
 // Replaces the isolate value in the slot by a value fetched afresh.

@@ -31,7 +31,7 @@ constexpr int MSG_INVALID = 7, MSG_NAMECLASS = 6, MSG_NO_RESULT = 22;
 enum : unsigned { MR_FN = 1, MR_TARGET = 2, MR_VALUE = 3, MR_WORK = 4, MR_REFS = 4 };
 enum : unsigned { MP_STEP = 0, MP_ITEM = 1, MP_COUNT = 2, MP_WANTED = 3, MP_WORDS = 4 };
 enum : word { STEP_NAME = 1, STEP_WHOLE = 2, STEP_ITEM = 3, STEP_STRAND = 4, STEP_PATH = 5, STEP_PROPERTY_READ = 6,
-               STEP_ASSIGNED = 7 };
+               STEP_ASSIGNED = 7, STEP_ISOLATE_READ = 8 };
 
 static pocket* frame() { return operator_frame_top(CODE_MODIFIED); }
 static void clear_register(reg_slot& r) { r.pocket = r.cursor = r.accessor = 0; }
@@ -74,6 +74,7 @@ static void assign_back(word target) {
     set_register(Larg, target);
     uint8_t wanted = value_wanted_flag;
     value_wanted_flag = 0;
+    isolate_store_may_wait = 0;
     iass_assign(0);
     value_wanted_flag = wanted;
     release_register(Rslt);
@@ -651,6 +652,8 @@ static void property_read_done() {
     name_assign_back();
 }
 
+static void target_start();
+
 void modified_assign_apply(int resuming) {
     if (resuming) {
         pocket* f = frame();
@@ -671,6 +674,11 @@ void modified_assign_apply(int resuming) {
         case STEP_ITEM: item_loop(true); return;
         case STEP_STRAND: strand_loop(true); return;
         case STEP_PATH: path_loop(true); return;
+        case STEP_ISOLATE_READ:
+            // the isolate's name holds its value now
+            release_register(Rslt);
+            target_start();
+            return;
         default: system_error(11);
         }
     }
@@ -690,7 +698,19 @@ void modified_assign_apply(int resuming) {
     of_ref(f, MR_VALUE) = Rarg.pocket;
     clear_register(Rarg);
     of_plain(f, MP_WANTED) = wanted;
-    word target = of_ref(f, MR_TARGET);
+    // the value of an isolate's name is read as a task first
+    if (isolate_names_made) [[unlikely]]
+        if (pocket* node = isolate_unread_target(of_ref(f, MR_TARGET))) {
+            of_plain(f, MP_STEP) = STEP_ISOLATE_READ;
+            isolate_target_read(node, true);
+        }
+    target_start();
+}
+
+// The frame holds the target, the function and the value: the form of the
+// target decides the road.
+static void target_start() {
+    word target = of_ref(frame(), MR_TARGET);
     switch (kind_of(target)) {
     case KIND_TREE_NODE:
         of_plain(frame(), MP_ITEM) = 0;
@@ -716,6 +736,8 @@ void modified_assign_apply(int resuming) {
 // The monadic handler of ←: with a function on its left the arrow is the
 // operator of modified assignment, like / with a function on its left.
 void modified_assign_handler() {
+    // its stores into an isolate's names run nested
+    isolate_store_may_wait = 0;
     if (function_statement) signal_error(ERR_SYNTAX, 0, 0, "derived", 5166);
     pocket* p = token_pocket_new_from(&PFUNCTION);
     PFUNCTION = as_word(p);

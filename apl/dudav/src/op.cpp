@@ -24,6 +24,7 @@
 #include "thread.h"
 #include "idiom.h"
 #include "grade.h"
+#include "isolate.h"
 
 pocket* token_pocket_new(word code) {
     word* b = getspace(6);
@@ -174,6 +175,7 @@ void operator_resume(int flag, unsigned code) {
         case 71: each_apply(flag); break;
         case FNARRAY_CODE: fnarray_apply(flag); break;
         case EXTFN_CODE: external_call_dispatch(); break;
+        case TASK_KIND: isolate_task_resume(); break;
         case 69: space_bound_finish(); break;
         case 75: ibeam_apply(flag); break;
         case 98: axis_apply(flag); break;

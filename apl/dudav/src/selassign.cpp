@@ -13,6 +13,7 @@
 #include "heap.h"
 #include "index.h"
 #include "indexassign.h"
+#include "isolate.h"
 #include "names.h"
 #include "nspath.h"
 #include "oo.h"
@@ -178,10 +179,17 @@ enum path_use { PATH_TARGET, PATH_VALUE };
 
 walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use, bool indexed = false) {
     pocket* node;
-    const uint8_t* s = selassi_name_path(q, w.first, &node);
+    pocket* space = nullptr;
+    const uint8_t* s = selassi_name_path(q, w.first, &node, &space);
     if (use == PATH_VALUE) {
         // a missing member is reported by the evaluation
         if (!s || (node && sn_class(node) != NC_VARIABLE && sn_class(node) != NC_UNDEFINED)) not_served();
+        q = s - 1;
+        return ACCEPT;
+    }
+    // a name of an isolate is the isolate's, whether or not it has a node here
+    if (s && !node && space && isolate_space(space)) [[unlikely]] {
+        w.target = word(q - 1 - w.base) + 1;
         q = s - 1;
         return ACCEPT;
     }
@@ -603,7 +611,7 @@ pocket* usable_space(word v) {
 
 }  // namespace
 
-const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node) {
+const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space) {
     // the items, right to left: each ends with its 16-bit length and the
     // chain-end token or a namespace dot
     const uint8_t* starts[MAX_PATH_ITEMS];
@@ -651,6 +659,7 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
         pocket* found = ns ? member_of(ns, ln) : first_item_node(ln);
         if (k == 0) {
             *node = found;
+            if (space) *space = ns ? ns : current_space();
             return starts[n - 1];
         }
         if (!found) return nullptr;

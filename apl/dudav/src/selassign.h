@@ -39,7 +39,8 @@ int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base);
 // path reaches (nullptr when that namespace has no such name). nullptr when
 // an item is not a name, # or ##, or a step reaches no namespace. Nothing is
 // evaluated or created.
-const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node);
+// space: the namespace the last name is read in.
+const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space = nullptr);
 // The pre-scan's view of a dotted name in a parenthesised target: its first
 // byte when it names a place a list of names may assign, else nullptr.
 const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first);
