@@ -32,7 +32,7 @@ void after_fix(const edit_window* cw) {
 
 // The choices become buttons chosen by their digit; Escape cancels.
 int choose(const char16_t* title, const char16_t* content, const char16_t* const* texts, const int* ids, int count,
-           const char16_t*, bool* remember) {
+           const char16_t* remember_text, bool* remember) {
     *remember = false;
     std::u16string text = content && *content ? std::u16string(content) + u": " : std::u16string();
     std::vector<task_button> buttons;
@@ -47,7 +47,7 @@ int choose(const char16_t* title, const char16_t* content, const char16_t* const
         buttons.push_back({100 + i, label});
     }
     buttons.push_back({IDCANCEL, u"Cancel"});
-    int a = task_dialog(0, title, text.c_str(), nullptr, buttons, 100);
+    int a = task_dialog(0, title, text.c_str(), nullptr, buttons, 100, remember_text, remember);
     if (a >= 100 && a < 100 + count) return ids[a - 100];
     return SAVE_CANCEL;
 }

@@ -77,8 +77,11 @@ int file_changed(const char32_t* path, int64_t mtime, char32_t* new_path) {
 // that answer is taken without asking.
 bool confirmed(const char16_t* key, const char16_t* text, const char16_t* caption, unsigned flags) {
     int remembered = 0;
-    if (save_answers.load && save_answers.load(key, &remembered)) return remembered == IDYES;
-    return MessageBoxW(0, text, caption, flags) == IDYES;
+    if (save_answers.load && save_answers.load(key, &remembered) && remembered > 0) return remembered == IDYES;
+    bool silenced = false;
+    int a = MessageBoxCheckW(0, text, caption, flags, &silenced);
+    if (silenced && save_answers.save) save_answers.save(key, a);
+    return a == IDYES;
 }
 
 int ask(int question, const char32_t* path, int64_t mtime, char32_t* new_path) {

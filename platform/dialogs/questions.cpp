@@ -28,17 +28,20 @@ std::string utf8(const std::u16string& s) {
 
 std::u16string text_of(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
 
-// The scripted answer, the asker's, or the default; recorded.
+// The scripted answer, the asker's, or the default; recorded. Only a
+// scripted answer ticks a check box: nobody else can see one.
 int answer(const char* kind, const std::u16string& caption, const std::u16string& text, unsigned flags,
-           const std::vector<int>& buttons, int dflt) {
+           const std::vector<int>& buttons, int dflt, const char16_t* check = nullptr, bool* ticked = nullptr) {
     int chosen = 0;
-    bool scripted = false;
+    bool scripted = false, tick = false;
     {
         std::lock_guard<std::mutex> hold(question_lock);
         if (!script.empty()) {
             chosen = script.front();
             script.pop_front();
             scripted = true;
+            tick = check && (chosen & QUESTION_TICKED);
+            chosen &= ~QUESTION_TICKED;
         }
     }
     if (!scripted && asker) chosen = asker(caption.c_str(), text.c_str(), buttons, dflt);
@@ -46,8 +49,9 @@ int answer(const char* kind, const std::u16string& caption, const std::u16string
         chosen = dflt;
         fprintf(stderr, "%s%s%s\n", utf8(caption).c_str(), caption.empty() ? "" : ": ", utf8(text).c_str());
     }
+    if (ticked) *ticked = tick;
     std::lock_guard<std::mutex> hold(question_lock);
-    transcript.push_back({kind, text, caption, flags, chosen, scripted});
+    transcript.push_back({kind, text, caption, flags, chosen, scripted, text_of(check), tick});
     return chosen;
 }
 
@@ -79,8 +83,18 @@ int MessageBoxW(HWND, const char16_t* text, const char16_t* caption, unsigned fl
                   message_box_default(flags));
 }
 
-int task_dialog(HWND, const char16_t* caption, const char16_t* main_text, const char16_t* content,
+int MessageBoxCheckW(HWND, const char16_t* text, const char16_t* caption, unsigned flags, bool* ticked) {
+    return answer("message", text_of(caption), text_of(text), flags, message_box_buttons(flags),
+                  message_box_default(flags), SILENCE_CHECK_TEXT, ticked);
+}
+
+int task_dialog(HWND owner, const char16_t* caption, const char16_t* main_text, const char16_t* content,
                 const std::vector<task_button>& buttons, int default_id) {
+    return task_dialog(owner, caption, main_text, content, buttons, default_id, nullptr, nullptr);
+}
+
+int task_dialog(HWND, const char16_t* caption, const char16_t* main_text, const char16_t* content,
+                const std::vector<task_button>& buttons, int default_id, const char16_t* check_text, bool* ticked) {
     std::vector<int> ids;
     for (const auto& b : buttons) ids.push_back(b.id);
     if (ids.empty()) ids.push_back(IDOK);
@@ -89,7 +103,7 @@ int task_dialog(HWND, const char16_t* caption, const char16_t* main_text, const 
         if (id == default_id) dflt = id;
     std::u16string text = text_of(main_text);
     if (content && *content) text += (text.empty() ? u"" : u"\n") + text_of(content);
-    return answer("task", text_of(caption), text, 0, ids, dflt);
+    return answer("task", text_of(caption), text, 0, ids, dflt, check_text, ticked);
 }
 
 int dialog_from_template(HWND, const char16_t* template_name, int default_result, bool modal) {

@@ -26,6 +26,10 @@ std::vector<int> message_box_buttons(unsigned flags);
 int message_box_default(unsigned flags);
 
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, unsigned flags);
+// The same box with a check box for silencing the question below its text;
+// *ticked tells whether it was ticked when the button was pressed.
+int MessageBoxCheckW(HWND owner, const char16_t* text, const char16_t* caption, unsigned flags, bool* ticked);
+constexpr const char16_t* SILENCE_CHECK_TEXT = u"Don't show me this message again";
 
 // A task dialog: buttons with their ids; the default is default_id when it is
 // one of them, else the first. Answers the id chosen.
@@ -35,6 +39,10 @@ struct task_button {
 };
 int task_dialog(HWND owner, const char16_t* caption, const char16_t* main_text, const char16_t* content,
                 const std::vector<task_button>& buttons, int default_id);
+// With a verification check box of that text (none when null); *ticked
+// tells whether it was ticked when the dialog closed.
+int task_dialog(HWND owner, const char16_t* caption, const char16_t* main_text, const char16_t* content,
+                const std::vector<task_button>& buttons, int default_id, const char16_t* check_text, bool* ticked);
 
 // A dialog made from a template: modal ones answer their result at once;
 // modeless ones are recorded and answer 0 (their window comes from the
@@ -70,7 +78,11 @@ struct question_record {
     unsigned flags;
     int answer;
     bool scripted;
+    std::u16string check_text;  // empty: the box had no check box
+    bool ticked;
 };
+// A scripted answer with this bit ticks the box's check box, when it has one.
+constexpr int QUESTION_TICKED = 0x40000000;
 void questions_script(const std::vector<int>& answers);  // appended to the queue
 void questions_script_text(const std::vector<std::u16string>& answers);  // typed texts, in turn
 const std::vector<question_record>& questions_transcript();

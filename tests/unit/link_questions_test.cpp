@@ -9,6 +9,7 @@
 #include <utime.h>
 #include "file_links.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../session/link_editor.h"
 #include "../../session/link_questions.h"
 #include "../../session/link_save.h"
 #include "../../session/status_field.h"
@@ -156,6 +157,11 @@ int load_remembered(const char16_t* key, int* answer) {
     *answer = remembered_answer;
     return 1;
 }
+int save_remembered(const char16_t* key, int answer) {
+    remembered_key = key;
+    remembered_answer = answer;
+    return 1;
+}
 
 TEST_F(LinkQuestions, ReadsAndWritesPostNotesToTheSessionStatusField) {
     std::string p = dir() + "/noted.txt";
@@ -224,6 +230,74 @@ TEST_F(LinkQuestions, RememberedAnswersAreTakenWithoutAsking) {
     EXPECT_EQ(int(pword(link_of_holder(holder.pocket), FL_ENCODING)), 3);
     temps_pop(&lines);
     release_word(lines.pocket);
+}
+
+// The box carries a check box; ticked, the answer given is remembered under
+// the question's key and the next read takes it unasked. A stored -1 is no
+// answer: the box is shown again.
+TEST_F(LinkQuestions, TickingTheCheckBoxRemembersTheAnswer) {
+    save_answers.load = load_remembered;
+    save_answers.save = save_remembered;
+    struct {
+        int scripted;     // the button pressed, with the tick
+        int remembered;   // what the store holds afterwards (0: untouched)
+        bool created;
+    } cases[] = {
+        {IDNO, 0, false},
+        {IDNO | QUESTION_TICKED, IDNO, false},
+        {IDYES | QUESTION_TICKED, IDYES, true},
+    };
+    for (auto& c : cases) {
+        std::string p = dir() + "/silenced.txt";
+        unlink(p.c_str());
+        questions_reset();
+        release_slot(&holder.pocket);
+        remembered_key = u"none";
+        remembered_answer = 0;
+        questions_script({c.scripted});
+        read(p);
+        ASSERT_EQ(questions_transcript().size(), 1u);
+        EXPECT_EQ(last().check_text, u"Don't show me this message again");
+        EXPECT_EQ(last().ticked, c.remembered != 0);
+        EXPECT_EQ(remembered_answer, c.remembered);
+        EXPECT_EQ(remembered_key, c.remembered ? u"CreateNonExistentTextFiles" : u"none");
+        EXPECT_EQ(access(p.c_str(), F_OK) == 0, c.created);
+        // asked again only when nothing was remembered
+        unlink(p.c_str());
+        release_slot(&holder.pocket);
+        read(p);
+        EXPECT_EQ(questions_transcript().size(), c.remembered ? 1u : 2u);
+        EXPECT_EQ(access(p.c_str(), F_OK) == 0, c.created);
+    }
+    remembered_key = u"CreateNonExistentTextFiles";
+    remembered_answer = -1;
+    questions_reset();
+    release_slot(&holder.pocket);
+    unlink((dir() + "/silenced.txt").c_str());
+    read(dir() + "/silenced.txt");
+    EXPECT_EQ(questions_transcript().size(), 1u) << "-1 remembers nothing";
+}
+
+// The editor's save question offers its "remember" box the same way.
+TEST_F(LinkQuestions, TheSaveQuestionsRememberBoxIsTicked) {
+    save_question_services kept = save_questions;
+    link_editor_install();
+    static const char16_t* const texts[] = {u"Fix as code\nin the workspace", u"Only save file to disk"};
+    static const int ids[] = {CHOICE_FIX, CHOICE_FILE};
+    struct { int scripted; int answer; bool remember; } cases[] = {
+        {101 | QUESTION_TICKED, CHOICE_FILE, true},
+        {100, CHOICE_FIX, false},
+        {IDCANCEL | QUESTION_TICKED, SAVE_CANCEL, true},
+    };
+    for (auto& c : cases) {
+        questions_script({c.scripted});
+        bool remember = !c.remember;
+        EXPECT_EQ(save_questions.choose(u"Save file content", u"", texts, ids, 2, u"Remember for .apln files", &remember),
+                  c.answer);
+        EXPECT_EQ(remember, c.remember);
+        EXPECT_EQ(last().check_text, u"Remember for .apln files");
+    }
+    save_questions = kept;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
+#include "objtree.h"
 #include "quadavu.h"
 #include "root.h"
 #include "traverse.h"
@@ -65,7 +66,7 @@ uint64_t stream_bytes_available() {
 }
 
 [[noreturn]] void stream_invalid() {
-    object_tree_drop();
+    object_tree_clear();
     errno = 22;
     report(M_INVALID);
 }
@@ -143,7 +144,7 @@ int read_header(uint64_t n, uint64_t flags) {
     word c = 0;
     get(&c, 8);
     if (c > HEADER_MAX_COUNT) {
-        object_tree_drop();
+        object_tree_clear();
         report(M_LATER);
     }
     word h[HEADER_MAX_COUNT] = {};
@@ -156,7 +157,7 @@ int read_header(uint64_t n, uint64_t flags) {
         bool forward = n == 7 && c == 3 && version == FORWARD_VERSION &&
                        (((kinds & ~uint64_t(0x80A2)) == 0 && nsf == 256) || (kinds & ~uint64_t(0x80008000)) == 0);
         if (!forward) {
-            object_tree_drop();
+            object_tree_clear();
             errno = 22;
             report(M_LATER);
         }
@@ -234,7 +235,7 @@ uint64_t read_slot(word* slot, uint64_t depth, uint64_t mask, word) {
         unsigned rank = unsigned((flags >> 4) & 0xF), type = unsigned((flags >> 8) & 0xF);
         if (kind == KIND_SIMPLE_ARRAY) {
             if (type == 11 || type >= 13) {
-                object_tree_drop();
+                object_tree_clear();
                 errno = 22;
                 report(M_LATER);
             }
@@ -320,7 +321,7 @@ int array_stream_write(word* slot, word user, stream_write_fn write, stream_erro
     stream_objects_begin();
     traverse_apply(write_slot, nullptr, slot, SF_DESCEND, 0);
     stream_objects_check();
-    object_tree_drop();
+    object_tree_clear();
     ctx = saved;
     stream_item_nesting = saved_nesting;
     return 0;
@@ -337,7 +338,7 @@ void array_stream_measure(array_stream_size* out, word* slot) {
     stream_objects_begin();
     traverse_apply(write_slot, nullptr, slot, SF_DESCEND, 0);
     stream_objects_check();
-    object_tree_drop();
+    object_tree_clear();
     out->bytes = ctx.counted;
     out->kinds = ctx.kinds;
     out->ns_flags = ctx.ns_flags;
@@ -367,7 +368,7 @@ int array_stream_read(word* slot, word user, stream_read_fn read, stream_error_f
     ctx.flags = SF_DESCEND | (options->foreign ? SF_FOREIGN : 0) | (options->arrays_only ? SF_ARRAYS_ONLY : 0);
     release_slot(slot);
     traverse_apply(read_slot, nullptr, slot, ctx.flags, 0);
-    object_tree_drop();
+    object_tree_clear();
     int r = ctx.result;
     ctx = saved;
     stream_item_nesting = saved_nesting;

@@ -13,6 +13,7 @@
 #include "heap.h"
 #include "nameclass.h"
 #include "names.h"
+#include "objtree.h"
 #include "op.h"
 #include "root.h"
 #include "source_ref.h"
@@ -53,29 +54,18 @@ word get_word() {
 }
 
 // ---- the object tree: namespaces and dfns numbered as they are met ----
-uint64_t tree_count() {
-    word cell = root_slot(RS_OBJECT_TREE);
-    return is_pocket_word(cell) ? as_pocket(cell)->w[0] : 0;
-}
-word tree_item(uint64_t i) { return static_cast<const word*>(pocket_data(as_pocket(root_slot(RS_OBJECT_TREE))))[i]; }
 int64_t tree_find(pocket* p) {
-    for (uint64_t i = 0, n = tree_count(); i < n; i++)
-        if (tree_item(i) == as_word(p)) return int64_t(i);
-    return -1;
+    pocket* n = object_tree_node_of(as_word(p));
+    return n ? int64_t(object_tree_ordinal(n)) : -1;
 }
 
 // Writes the marker before a record; true when the record was written
 // before and the marker stands for it.
 bool write_marker(pocket* p) {
-    int64_t i = object_tree_intern(p);
-    int64_t v = 0;
-    if (i >= 0) {
-        uint64_t last = tree_count() - 1;
-        v = uint64_t(i) == last ? -1 : int64_t(last - uint64_t(i));
-    }
-    word m[3] = {MARKER_WORDS, MARKER_FLAGS, word(v)};
+    int64_t d = object_tree_intern(p);
+    word m[3] = {MARKER_WORDS, MARKER_FLAGS, word(d < 0 ? 0 : d == 0 ? -1 : d)};
     put_words(m, 3);
-    return i >= 0;
+    return d >= 0;
 }
 
 // Word i of the pocket in *slot written as an image of its own.
@@ -609,13 +599,10 @@ void read_marked(word* slot) {
     int64_t v = int64_t(get_word());
     if (uint64_t(v) == 0xFFFFFFFFu) v = -1;
     if (v != 0) {
-        uint64_t count = tree_count();
-        uint64_t i;
-        if (v == -1) i = count - 1;
-        else if (v > 0 && uint64_t(v) < count) i = count - 1 - uint64_t(v);
-        else stream_invalid();
-        if (count == 0) stream_invalid();
-        *slot = as_word(add_ref(as_pocket(tree_item(i))));
+        if (v < -1) stream_invalid();
+        word met = object_tree_object_at(v == -1 ? 0 : uint64_t(v));
+        if (!is_pocket_word(met)) stream_invalid();
+        *slot = as_word(add_ref(as_pocket(met)));
         return;
     }
     uint64_t n = get_word();
@@ -648,10 +635,14 @@ void stream_objects_begin() {
 // namespace owns: a name referring elsewhere would read back as a copy
 // cut off from what it referred to.
 void stream_objects_check() {
-    for (uint64_t i = 0, n = tree_count(); i < n; i++) {
-        pocket* p = as_pocket(tree_item(i));
-        if (is_namespace_pocket(p) && !space_anchored(p)) refuse(M_NOT_SELF_CONTAINED, __LINE__);
-    }
+    object_tree_for_each(
+        [](pocket* node, void*) {
+            word w = ot_key(node, OT_SOURCE);
+            if (!is_pocket_word(w)) return;
+            pocket* p = as_pocket(w);
+            if (is_namespace_pocket(p) && !space_anchored(p)) refuse(M_NOT_SELF_CONTAINED, __LINE__);
+        },
+        nullptr);
     anchored_count = 0;
 }
 

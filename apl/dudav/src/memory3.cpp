@@ -2,6 +2,7 @@
 // release of nested contents, the temporaries stack and the registers.
 #include "root.h"
 #include "heap.h"
+#include "objtree.h"
 #include "heap_poison.h"
 #include "error.h"
 #include "exec.h"
@@ -20,7 +21,6 @@ void (*threads_init_hook)() = nullptr;
 void run_event_hooks_adapter(int code);
 void (*run_event_hooks_hook)(int code) = run_event_hooks_adapter;
 void (*session_window_close_hook)() = nullptr;
-void (*object_tree_release_hook)() = nullptr;
 int (*shared_handle_release_hook)(pocket* record) = nullptr;
 
 // Pockets whose last count went and whose contents are still to be released,
@@ -310,10 +310,7 @@ void registers_reset() {
         drain_deferred();
         drain_running = false;
     }
-    if (root_slot(RS_OBJECT_TREE)) {
-        if (object_tree_release_hook) object_tree_release_hook();
-        release_slot(&root_slot(RS_OBJECT_TREE));
-    }
+    if (root_slot(RS_OBJECT_TREE)) object_tree_clear();
     registers_release_all();
     release_slot(&held_value);
     release_slot(&held_value2);

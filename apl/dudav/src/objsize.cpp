@@ -2,6 +2,7 @@
 // and adding up the blocks met, shared records once, simple arrays at their
 // narrowest element type.
 #include "traverse.h"
+#include "objtree.h"
 #include "heap.h"
 #include "root.h"
 #include "names.h"
@@ -32,37 +33,6 @@ void add_referenced(word* ref, void* user) {
     if (pocket_kind_of(q) == KIND_TREE_NODE && sn_class(q) == 12) s->words += size_of_word(sn_value(q));
 }
 }  // namespace
-
-// The stand-in object tree: a nested vector in root slot 25 of the records met
-// (linear search; a measure meets few shareable records).
-int64_t object_tree_intern(pocket* p) {
-    word& cell = root_slot(RS_OBJECT_TREE);
-    if (is_pocket_word(cell)) {
-        pocket* v = as_pocket(cell);
-        const word* items = static_cast<const word*>(pocket_data(v));
-        for (uint64_t i = 0; i < v->w[0]; i++)
-            if (items[i] == as_word(p)) return int64_t(i);
-    }
-    // p is held by the walk's frame or slot, so it survives the allocation;
-    // its address is kept where the compactor rewrites it, with a count of
-    // its own so that the heap's checks see the hold as a reference.
-    temps_node hold;
-    temps_push(&hold, add_ref(p));
-    if (!is_pocket_word(cell)) {
-        pocket* v = pocket_alloc(ET_NESTED, 1, 1);
-        v->w[0] = 1;
-        static_cast<word*>(pocket_data(v))[0] = as_word(add_ref(as_pocket(hold.pocket)));
-        root_slot(RS_OBJECT_TREE) = as_word(v);
-    } else {
-        word* w = vector_append_words(&root_slot(RS_OBJECT_TREE), 1);
-        *w = as_word(add_ref(as_pocket(hold.pocket)));
-    }
-    temps_pop(&hold);
-    as_pocket(hold.pocket)->ref_count--;  // the tree's count stays
-    return -1;
-}
-
-void object_tree_drop() { release_slot(&root_slot(RS_OBJECT_TREE)); }
 
 int64_t record_size_shallow(pocket* record) {
     shallow_sum s{record->size_words};
@@ -97,7 +67,7 @@ uint64_t object_size_count(word* slot, uint64_t depth, uint64_t mask, word conte
             return mask;
         }
         int64_t size = p->size_words;
-        if (object_tree_intern(p) != -1) return 0;
+        if (object_tree_intern(nullptr, slot) != -1) return 0;
         total_words += size;
         return mask;
     }
@@ -141,7 +111,7 @@ uint64_t object_size_count_arrays_once(word* slot, uint64_t depth, uint64_t mask
     if (depth > object_size_deepest) object_size_deepest = depth;
     if (!is_pocket_word(*slot)) return mask;
     unsigned k = pocket_kind_of(as_pocket(*slot));
-    if ((k == KIND_NESTED_ARRAY || k == KIND_SIMPLE_ARRAY) && object_tree_intern(as_pocket(*slot)) != -1) return 0;
+    if ((k == KIND_NESTED_ARRAY || k == KIND_SIMPLE_ARRAY) && object_tree_intern(nullptr, slot) != -1) return 0;
     return object_size_count(slot, depth, mask, context);
 }
 
@@ -158,7 +128,7 @@ uint64_t object_size_walk(trav_before_fn before) {
         if (pocket_block_words(obj) > 5 && pword(obj, 5)) object_tree_intern(obj);
     }
     traverse_apply(before ? before : object_size_count, nullptr, slot, TRAV_MASK_OBJECT_SIZE, 0);
-    if (before != object_size_count_arrays_once) object_tree_drop();
+    if (before != object_size_count_arrays_once) object_tree_clear();
     return uint64_t(total_words * -8) + file_bytes;
 }
 

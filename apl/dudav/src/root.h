@@ -164,8 +164,6 @@ extern void (*mapped_view_release_hook)(pocket* p, int flag);
 extern void (*threads_init_hook)();
 extern void (*run_event_hooks_hook)(int code);
 extern void (*session_window_close_hook)();
-// Releases the references held by every node of the object tree (root slot 25).
-extern void (*object_tree_release_hook)();
 // Class-5 records of sub-kind 0x25 (shared handles) at count 1: 1 keeps.
 extern int (*shared_handle_release_hook)(pocket* record);
 // The pending weak interrupt (cleared while CLEAR WS rebuilds the root area).

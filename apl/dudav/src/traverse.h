@@ -63,11 +63,6 @@ extern uint64_t object_size_deepest;            // largest depth the arrays-once
 // The scratch slot that holds the value measured.
 constexpr int OBJECT_SIZE_REGISTER = 11;
 
-// The object tree of root slot 25 as object size uses it: intern returns -1
-// for an object met the first time; drop releases the whole tree. The
-// workspace-object code may supply its own.
-int64_t object_tree_intern(pocket* p);
-void object_tree_drop();
 // File size in bytes of an external variable (⎕XT); empty: 0.
 extern uint64_t (*xt_file_size_hook)(pocket* placeholder);
 
