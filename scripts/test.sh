@@ -14,7 +14,7 @@ cores=$(nproc)
 # one test more than there are cores keeps the cores busy.
 test_jobs=$((cores + 1))
 # Tuned: seconds each fuzz target runs here; tests/fuzz/run_long.sh runs longer.
-fuzz_seconds=10
+fuzz_seconds=5
 
 tick=$(getconf CLK_TCK)
 start=$(date +%s.%N)
