@@ -95,6 +95,19 @@ TEST_F(TranslateTables, AFileOverridesTheModuleItNames) {
     EXPECT_EQ(t->refcount, 2);
 }
 
+// A file written again in place keeps its inode; a removed file's inode may
+// go to the next file made. Neither may find the table of what was there.
+TEST_F(TranslateTables, AFileWrittenAgainGivesItsNewTable) {
+    std::string path = file("same.TOT", "65 : 1\n");
+    output_table* first = compile_table_file(1, path.c_str());
+    ASSERT_TRUE(first);
+    file("same.TOT", "65 : 7 8\n66 : 9\n");
+    output_table* second = compile_table_file(1, path.c_str());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(row_bytes(second, row_of(second, 65), 0), (std::vector<int>{7, 8}));
+}
+
 TEST_F(TranslateTables, AMissingFileGivesNoTable) {
     EXPECT_EQ(compile_table_file(1, (dir + "/none.TOT").c_str()), nullptr);
 }

@@ -479,12 +479,21 @@ output_table* build_table(table_build& t) {
     return out;
 }
 
-// The tables made so far, by the identity of their file, to be shared.
+// The tables made so far, by the identity of their file, to be shared. The
+// size and change time are part of it: a file removed and another written
+// may get the same inode, and must not find the old table.
 struct made_table {
     dev_t dev;
     ino_t ino;
+    off_t size;
+    struct timespec changed;
     output_table* table;
 };
+
+bool same_file(const made_table& m, const struct stat& st) {
+    return m.dev == st.st_dev && m.ino == st.st_ino && m.size == st.st_size &&
+           m.changed.tv_sec == st.st_mtim.tv_sec && m.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
 made_table made[STREAM_RECORDS + 1];
 int made_count = 0;
 
@@ -499,7 +508,7 @@ output_table* compile_table_file(int stream, const char* path) {
     struct stat st;
     if (fstat(fd, &st) == 0)
         for (int i = 0; i < made_count; i++)
-            if (made[i].dev == st.st_dev && made[i].ino == st.st_ino) {
+            if (same_file(made[i], st)) {
                 close(fd);
                 made[i].table->refcount++;
                 return made[i].table;
@@ -536,7 +545,7 @@ output_table* compile_table_file(int stream, const char* path) {
     output_table* table = build_table(t);
     free(t.lengths);
     free(t.bytes);
-    if (made_count <= STREAM_RECORDS) made[made_count++] = {st.st_dev, st.st_ino, table};
+    if (made_count <= STREAM_RECORDS) made[made_count++] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, table};
     return table;
 }
 
