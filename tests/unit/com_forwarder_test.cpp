@@ -125,20 +125,11 @@ TEST(ComForwarder, NestedCallsStandOnTheStackAndLeaveItEmpty) {
 }  // namespace
 
 #include "../../com/fdispatch.h"
+#include "com_test_objects.h"
 
 namespace {
 
-struct plain final : IUnknown {
-    ULONG refs = 1;
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!IsEqualGUID(iid, IID_IUnknown)) return *out = nullptr, E_NOINTERFACE;
-        AddRef();
-        *out = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-};
+using plain = counted_test_object;
 
 TEST(ComFdispatch, WrapsAnInterfaceThatIsNoAutomationInterface) {
     plain inner;

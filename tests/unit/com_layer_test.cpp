@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../../platform/com/com_types.h"
+#include "com_test_objects.h"
 #include "../../platform/registry/registry.h"
 
 // The fixture server's interface. Declared outside the unnamed namespace:
@@ -85,18 +86,7 @@ TEST(ComStrings, LengthsEmbeddedZerosAndOwnership) {
     EXPECT_EQ(bstr_live_count(), before);
 }
 
-// A counted object for arrays and variants to own.
-struct counted final : IUnknown {
-    ULONG refs = 1;
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!IsEqualGUID(iid, IID_IUnknown)) return *out = nullptr, E_NOINTERFACE;
-        AddRef();
-        *out = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-};
+using counted = counted_test_object;
 
 TEST(ComArrays, BoundsAndStorageOrderFirstDimensionFastest) {
     // 2 rows from 1, 3 columns from -1
