@@ -11,7 +11,7 @@ constexpr uint8_t RW = 0x0B, RO = 0x02, ST = 0x0F, STR = 0x0E, HID = 0x1B, HRO =
 
 // The definition stream: a mode word sets the cell value of the identifiers
 // that follow; CLS starts a class, GRP brings in a group, DEF starts a group.
-constexpr int16_t M_RW = -1, M_RO = -2, M_ST = -3, M_STR = -4, M_HID = -5, M_HRO = -6, M_HSET = -7, M_SET = -8;
+constexpr int16_t M_RW = -1, M_RO = -2, M_HID = -5, M_HRO = -6, M_HSET = -7, M_SET = -8;
 constexpr int16_t END = -9999;
 constexpr int16_t CLS(int c) { return int16_t(-1000 - c); }
 constexpr int16_t GRP(int g) { return int16_t(-2000 - g); }
@@ -45,7 +45,7 @@ const int16_t definitions[] = {
     62, 65, 140, 141, 142, 143, 144, 145, 146, 167, 194, 216, 385, 386, 286, M_RO, 58, 210, 211,
     M_HID, 287,
     CLS(2), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(PICT), M_RW, 1, 38, 39, 52, 62, 63, 64, 65, 66, 168, 356,
-    M_ST, 346,
+    M_RW, 346,
     CLS(3), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), GRP(PICT), M_RW, 52, 65,
     CLS(4), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(FIELD), GRP(SCROLL), M_RW, 52, 65, 66, 138, 139, 437, 438, 439,
     CLS(5), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 1, 65, 66, 217, 219, 223, 235, 356,
@@ -53,15 +53,15 @@ const int16_t definitions[] = {
     CLS(7), GRP(BASE), GRP(FONT), GRP(PICT), M_RW, 1, 67, 68, 95, 286, M_RO, 197,
     CLS(8), GRP(BASE), GRP(FONT), GRP(PICT), M_RW, 1, 62, 63, 67, 68, 149, 212, 214, 278, M_RO, 197,
     CLS(9), GRP(BASE), M_RW, 18, 68,
-    CLS(10), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(SCROLL), M_RW, 13, 65, 81, 137, 174, 310, 311, M_ST, 20,
+    CLS(10), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(SCROLL), M_RW, 13, 65, 81, 137, 174, 310, 311, M_RW, 20,
     CLS(11), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), M_RW, 1, 65,
-    CLS(12), GRP(BASE), GRP(CTRL), GRP(SCROLL), M_RW, 60, 130, 131, 132, M_ST, 20,
+    CLS(12), GRP(BASE), GRP(CTRL), GRP(SCROLL), M_RW, 60, 130, 131, 132, M_RW, 20,
     CLS(13), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(SCROLL), M_RW, 13, 15, 59, 137, 138, 139, 174, 217, 218, 221,
-    235, M_ST, 20,
+    235, M_RW, 20,
     CLS(14), GRP(BASE), GRP(CTRL), M_RW, 13, 15, 59, 65,
-    CLS(15), GRP(BASE), M_RW, 1, 15, 52, 53,
+    CLS(15), GRP(BASE), M_RW, 1, 15, 52, 53, 63, 193, M_HID, 192,
     CLS(16), GRP(BASE), M_RW, 7, 19, 156, 157, 158, 159, 160, 161, 162, M_HID, 430,
-    CLS(17), GRP(BASE), M_RW, 1, 40, 45, 46, 51, 55, M_ST, 20,
+    CLS(17), GRP(BASE), M_RW, 1, 40, 45, 46, 51, 174, 193, M_RW, 20, M_HID, 192,
     CLS(18), GRP(BASE), GRP(GRAPH), M_RW, 18,
     CLS(19), GRP(BASE), GRP(GRAPH), M_RW, 19, 29, 30, 31,
     CLS(20), GRP(BASE), GRP(GRAPH), M_RW, 26, 29, 30, 31,
@@ -79,13 +79,13 @@ const int16_t definitions[] = {
     CLS(31), GRP(BASE), M_RW, 12, 67,
     CLS(32), GRP(BASE), GRP(XY), M_RW, 19, 46, 57, M_RO, 197,
     CLS(35), GRP(BASE), GRP(CTRL), GRP(XY), GRP(SCROLL),
-    CLS(36), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), GRP(IMAGES), M_RW, 59, 85, 355, 356, 368, M_ST, 350,
-    CLS(37), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), M_RW, 59, M_ST, 350,
+    CLS(36), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), GRP(IMAGES), M_RW, 59, 85, 355, 356, 368, M_RW, 350,
+    CLS(37), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), M_RW, 59, M_RW, 350,
     CLS(38), GRP(BASE), GRP(FONT), M_RW, 1, 15, 16, 19, 27, 28, 57, 60, 65, 67, 68, 212, 214, 217, 223, 235,
     M_RO, 197,
     CLS(39), GRP(BASE), GRP(FONT), M_RW, 27, 28, 68, M_RO, 197,
     CLS(40), GRP(BASE), GRP(FONT), M_RW, 1, 16, 19, 27, 28, 57, 62, 67, 68, 170, 212, 214, 216, M_RO, 197,
-    CLS(41), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), M_RW, 59, M_ST, 350,
+    CLS(41), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), M_RW, 59, M_RW, 350,
     CLS(42), GRP(BASE), GRP(FONT), GRP(XY), M_RW, 16, 19, 27, 28, 57, 67, 68, 284, 285, M_RO, 1, 190, 197,
     M_HRO, 427, 428, 429,
     CLS(43), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY), GRP(SCROLL), M_RW, 6, 226, 227, 228, 229, 230, 231, 232,
@@ -95,14 +95,14 @@ const int16_t definitions[] = {
     141, 216, 386,
     CLS(45), M_RW, 0, M_RO, 443, 444, 445,
     CLS(46), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 130, 131, 132, 139, 291, 292, 293, 294, M_RO, 295, 296,
-    M_ST, 20,
+    M_RW, 20,
     CLS(47), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(SCROLL), M_RW, 15, 138, 139, 222, 224, 225, 297, 298, 299,
-    300, 309, M_ST, 20,
-    CLS(49), GRP(BASE), GRP(CTRL), M_RW, 130, 131, 132, 374, M_ST, 20,
+    300, 309, M_RW, 20,
+    CLS(49), GRP(BASE), GRP(CTRL), M_RW, 130, 131, 132, 374, M_RW, 20,
     CLS(50), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 13, 86, 87, 88, 89, 90, 95, 96, 137, 375, 423,
-    M_ST, 20,
+    M_RW, 20,
     CLS(51), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 13, 82, 83, 84, 93, 94, 95, 98, 99, 100, 101,
-    137, 371, 372, 373, 425, 426, M_ST, 20,
+    137, 371, 372, 373, 425, 426, M_RW, 20,
     CLS(52), GRP(BASE), GRP(CTRL), M_RW, 60, 130, 132, 135, 136,
     CLS(53), GRP(BASE), GRP(CTRL), M_RW, 46, 394, 395, 396, 397, 400, 401, 402, 403, 404, 405, 406, 407, 408,
     410, 411, M_RO, 398, 399, 409, 412, 413, 414,
@@ -116,31 +116,60 @@ const int16_t definitions[] = {
     CLS(62), GRP(BASE), M_RW, 319, 340, 417, 441, M_RO, 316, 317, 320, 333, 334, 337,
     CLS(64), GRP(BASE), M_RW, 70, 71, 72, 73, 74, 77, 78, 79, 80, 312, 313, 314, 315, 433,
     CLS(65), GRP(BASE), M_RW, 2, 3, 16, 19, 27, 28, 52, 57, 67, 68, M_RO, 197,
-    CLS(66), GRP(BASE), GRP(CTRL), GRP(IMAGES), M_RW, 356, 357, 358, 359, 360, 361, 363, M_ST, 350,
-    CLS(67), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), GRP(DOCK), M_RW, 85, 355, 356, 368, 370, M_ST, 20,
-    CLS(68), GRP(BASE), M_RW, 1, 52, 62, 67, 68, 95, 212, 214, M_RO, 16, 19,
+    CLS(66), GRP(BASE), M_RW, 16, 19, 27, 28, 60, 92, 172, 179, 387, 357, 359, 360, 361, M_RO, 197, 379,
+    M_HID, 91, 171,
+    CLS(67), GRP(BASE), M_RW, 16, 19, 60, 68, 92, 152, 179, 368, 376, 380, 387, 440, 20, 346, 356, 363, 370,
+    M_RO, 197, M_HID, 91, 151,
+    CLS(68), GRP(BASE), M_RW, 1, 16, 19, 62, 67, 68, 95, 212, 213, 214, 278, 286, M_RW, 20,
     CLS(69), GRP(BASE), GRP(ICON), M_RW, 212, 214,
-    CLS(70), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 347, 349, 351, 352, 353, 354, M_ST, 20, 346,
+    CLS(70), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 347, 349, 351, 352, 353, 354, M_RW, 20, 346,
     CLS(71), GRP(BASE), M_RW, 1, 62, 95, 212, 214, 216,
     CLS(73), GRP(BASE), GRP(CTRL), M_RW, 1, 21, 22, 23, 24,
     CLS(74), GRP(BASE), GRP(FONT), M_RW, 16, 19,
     CLS(75), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY),
-    CLS(76), GRP(BASE), M_RW, 1, 19, 62, 68, 95, 363, 365, 367,
+    CLS(76), GRP(BASE), M_RW, 1, 16, 19, 27, 28, 68, 95, 166, 174, 376, 380, M_RW, 358, 365, 367, M_HID, 165,
     CLS(77), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 115, 116, 117, 119, 120, 121, 122, 123, 124, 125, 126,
     CLS(78), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 60, 118, 119, 120, 121, 122, 123, 124, 125, 126, 128, 129,
-    M_STR, 127,
+    M_RW, 127,
     CLS(79), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(IMAGES), M_RW, 13, 15, 59, 112, 113, 114, 137, 138, 174,
-    M_ST, 20, 111,
-    CLS(80), GRP(BASE), M_RW, 1, 41, 42, 43, M_ST, 44,
+    M_RW, 20, 111,
+    CLS(80), GRP(BASE), M_RW, 1, 42, 43, 276, M_RW, 41, 44,
     CLS(81), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 388, 389, 390,
-    CLS(82), GRP(BASE), GRP(CTRL), M_RW, 46, 391, 392, M_ST, 393,
+    CLS(82), GRP(BASE), GRP(CTRL), M_RW, 46, 391, 392, M_RW, 393,
     CLS(83), M_RW, 0, M_RO, 442, 443, 444, 445,
     CLS(84), GRP(BASE), M_RW, 8, 9, 10, 11, 419,
     CLS(85), GRP(BASE),
     CLS(86), GRP(BASE),
     CLS(87), GRP(BASE),
     CLS(88), GRP(BASE), GRP(CTRL), M_RW, 8, 420,
-    CLS(89), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(FIELD), GRP(IMAGES), M_RW, 95, 440,
+    CLS(89), GRP(BASE), M_RW, 15, 16, 19, 27, 28, 57, 60, 65, 66, 67, 68, 92, 95, 138, 140, 150, 152, 172, 173, 179,
+    193, 212, 213, 214, 215, 217, 218, 219, 220, 221, 222, 223, 224, 235, 276, 278, 308, 387, 421, 438, 439,
+    M_RW, 20, 356, M_RO, 197, M_HID, 151, 171, 192,
+    END,
+};
+
+// Properties that are bits of a window style: each class's rows of the style
+// table, and nothing else, carry bit 0x04. A class, then its identifiers;
+// STYLE_RO marks the rows that cannot be given a value with ⎕WC.
+constexpr int16_t STYLE_RO = -2;
+const int16_t style_cells[] = {
+    70, 346, 348, 350, 349, 20, 351, 352, 353, 354, 355, -1,  // TabControl
+    43, 423, 424, -1,                                         // Grid
+    67, 363, 346, 20, 356, 370, -1,                           // ToolControl
+    89, 20, 356, -1,                                          // ButtonEdit
+    66, 357, 359, 360, 361, -1,                               // CoolBar
+    76, 365, 358, 367, -1,                                    // CoolBand
+    68, 20, -1,                                               // ToolButton
+    51, 371, 372, 373, 423, -1,                               // ListView
+    49, 374, -1,                                              // ProgressBar
+    50, 371, 372, 375, 423, -1,                               // TreeView
+    77, 125, 123, 124, -1,                                    // Calendar
+    78, STYLE_RO, 127, 20, -1,                                // DateTimePicker
+    80, 41, 44, -1,                                           // BrowseBox
+    73, 370, 24, -1,                                          // ColorButton
+    79, 111, 112, 114, 113, -1,                               // ComboEx
+    82, 391, 393, 392, -1,                                    // Animation
+    53, 400, 401, 402, 403, 404, 405, 406, 407, 408, -1,      // MMControl
     END,
 };
 
@@ -151,8 +180,6 @@ uint8_t mode_value(int16_t m) {
     switch (m) {
         case M_RW: return RW;
         case M_RO: return RO;
-        case M_ST: return ST;
-        case M_STR: return STR;
         case M_HID: return HID;
         case M_HRO: return HRO;
         case M_HSET: return HSET;
@@ -180,6 +207,13 @@ void fill() {
         if (definitions[i] <= -3000) group_start[-3000 - definitions[i]] = i + 1;
     for (int i = 0; definitions[i] != END; i++)
         if (definitions[i] <= -1000 && definitions[i] > -2000) apply(i + 1, -1000 - definitions[i]);
+    for (int i = 0; style_cells[i] != END; i++) {
+        int cls = style_cells[i++];
+        uint8_t value = ST;
+        for (; style_cells[i] != -1; i++)
+            if (style_cells[i] == STYLE_RO) value = STR;
+            else matrix[style_cells[i]][cls] = value;
+    }
     filled = true;
 }
 

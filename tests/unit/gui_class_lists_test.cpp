@@ -1,6 +1,7 @@
 // Every class's event, method and child lists and every event row, written
 // out whole: a list that is short, long, reordered or misspelt fails here.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -511,11 +512,11 @@ TEST(GuiClassLists, EveryEventRowHasItsNameNumberAndFlags) {
 // the fixed ones, so a class that loses or gains a row shows here.
 const int prop_list_length[] = {
     29, 60, 44, 36, 51, 39, 12, 16, 20, 10, 41, 35, 37, 45, 34,
-    12, 17, 15, 24, 27, 27, 27, 26, 24, 29, 19, 16, 16, 19, 17,
-    15, 10, 14, 1, 1, 34, 40, 35, 26, 13, 23, 35, 23, 85, 48,
-    4, 42, 45, 1, 35, 44, 50, 35, 52, 14, 21, 32, 45, 14, 30,
-    1, 20, 18, 1, 22, 19, 39, 43, 18, 11, 40, 14, 1, 35, 11,
-    33, 16, 42, 44, 43, 13, 34, 34, 5, 13, 8, 8, 8, 32, 44,
+    14, 17, 16, 24, 27, 27, 27, 26, 24, 29, 19, 16, 16, 19, 17,
+    15, 10, 14, 1, 1, 34, 40, 35, 26, 13, 23, 35, 23, 87, 48,
+    4, 42, 45, 1, 35, 46, 51, 35, 52, 14, 21, 32, 45, 14, 30,
+    1, 20, 18, 1, 22, 19, 23, 26, 21, 11, 43, 14, 1, 36, 11,
+    33, 22, 42, 45, 43, 14, 34, 34, 5, 13, 8, 8, 8, 32, 52,
 };
 
 TEST(GuiClassLists, PropListIsTypeThenTheListedRowsOfTheMatrix) {
@@ -530,6 +531,82 @@ TEST(GuiClassLists, PropListIsTypeThenTheListedRowsOfTheMatrix) {
         EXPECT_EQ(joined(got), joined(want)) << narrow(expected[c].cls);
         EXPECT_EQ(int(got.size()), prop_list_length[c]) << narrow(expected[c].cls);
     }
+}
+
+
+// Classes whose accepted properties are written out whole: the listed ones
+// and those accepted but left out of PropList (AllEvents, Event's hidden
+// synonym, goes with every class that has Event).
+struct accepted_props {
+    int cls;
+    const char16_t* listed;
+    const char16_t* hidden;
+};
+
+const accepted_props written_out[] = {
+    {66, u"Type Posn Size Align Event ImageListObj FCol BCol CursorObj Data Attach Handle KeepOnClose BandBorders "
+         u"DblClickToggle FixedOrder VariableHeight DockChildren Redraw MethodList ChildList EventList PropList",
+     u"ImageList Cursor"},
+    {76, u"Type Caption Posn Size Visible Event ImageIndex FCol BCol Picture Index Data KeepOnClose ChildEdge NewLine "
+         u"GripperMode Dockable UndocksToRoot MethodList ChildList EventList PropList",
+     u"Bitmap"},
+    {67, u"Type Posn Size Style Align Visible Event ImageListObj FontObj Data Attach Handle KeepOnClose MultiLine "
+         u"Transparent Divider ShowCaptions ShowDropDown Dockable UndocksToRoot Redraw ButtonsAcceptFocus MethodList "
+         u"ChildList EventList PropList",
+     u"ImageList Font"},
+    {68, u"Type Caption Posn Size Style State Active Visible Event ImageIndex Data Hint HintObj Tip Accelerator Popup "
+         u"KeepOnClose MethodList ChildList EventList PropList",
+     u""},
+    {89, u"Type Text Posn Size Style Coord Align Border Justify Active Visible Event ImageListObj SelText Sizeable "
+         u"Dragable FontObj FCol BCol CursorObj AutoConf Data Attach EdgeStyle Handle Hint HintObj Tip TipObj "
+         u"FieldType MaxLength Decimals Password ValidIfEmpty ReadOnly FormatString Changed Value Translate "
+         u"Accelerator AcceptFiles KeepOnClose Transparent ImageIndex Redraw TabIndex Cue ShowCueWhenFocused "
+         u"MethodList ChildList EventList PropList",
+     u"Font Cursor 3D"},
+    {15, u"Type Caption Text Style Btns Default Event Data EdgeStyle KeepOnClose MethodList ChildList EventList PropList",
+     u"3D"},
+    {17, u"Type Caption Directory Filters File FileMode Style Event Index Data EdgeStyle KeepOnClose MethodList "
+         u"ChildList EventList PropList",
+     u"3D"},
+    {80, u"Type Caption BrowseFor Target StartIn HasEdit Event Data Translate KeepOnClose MethodList ChildList "
+         u"EventList PropList",
+     u""},
+};
+
+TEST(GuiClassLists, WrittenOutClassesAcceptExactlyTheirProperties) {
+    for (const accepted_props& a : written_out) {
+        std::set<std::u16string> listed, hidden;
+        for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
+            uint8_t cell = gui_matrix_cell(id, a.cls);
+            if (!cell) continue;
+            (cell & 0x10 ? hidden : listed).insert(gui_property_names[id]);
+        }
+        for (const auto& n : listed) hidden.erase(n);
+        std::vector<std::u16string> want_listed = words(a.listed), want_hidden = words(a.hidden);
+        if (std::count(want_listed.begin(), want_listed.end(), u"Event")) want_hidden.push_back(u"AllEvents");
+        std::sort(want_listed.begin(), want_listed.end());
+        std::sort(want_hidden.begin(), want_hidden.end());
+        EXPECT_EQ(joined({listed.begin(), listed.end()}), joined(want_listed)) << a.cls << " listed";
+        EXPECT_EQ(joined({hidden.begin(), hidden.end()}), joined(want_hidden)) << a.cls << " hidden";
+    }
+}
+
+
+// Bit 0x04 marks exactly the style table's rows: the examples the tables give,
+// a property that is plain on one class and a style bit on another, and the
+// number of rows, so a short or stray row shows.
+TEST(GuiClassLists, StyleBitMarksTheStyleTableRows) {
+    struct cell { int id, cls; uint8_t value; };
+    const cell cells[] = {
+        {20, 70, 0x0F}, {346, 70, 0x0F}, {348, 70, 0x0F}, {350, 70, 0x0F}, {44, 80, 0x0F}, {111, 79, 0x0F},
+        {127, 78, 0x0E}, {20, 78, 0x0E}, {20, 10, 0x0B}, {346, 2, 0x0B}, {350, 36, 0x0B}, {423, 43, 0x0F},
+        {60, 66, 0x0B}, {364, 66, 0}, {362, 66, 0}, {366, 76, 0},
+    };
+    for (const cell& c : cells) EXPECT_EQ(gui_matrix_cell(c.id, c.cls), c.value) << c.id << " " << c.cls;
+    int styled = 0;
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++)
+        for (int c = 0; c < GUI_CLASS_COUNT; c++) styled += (gui_matrix_cell(id, c) & 0x04) != 0;
+    EXPECT_EQ(styled, 61);
 }
 
 }  // namespace
