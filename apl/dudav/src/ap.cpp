@@ -3,6 +3,7 @@
 // the arguments as array streams over the task channel; the dispatcher of
 // every external function object and the check of what it returns.
 #include "aplmon.h"
+#include "profile.h"
 #include "ap.h"
 #include "native_hooks.h"
 #include "isolate.h"
@@ -564,7 +565,9 @@ void external_call_dispatch() {
         case ECK_TASK: isolate_task_call(); break;
         case ECK_NATIVE: {
             uint32_t ticket = aplmon_active ? aplmon_enter_primitive(Larg.pocket, 0, AM_NA_CALL, 0, Rarg.pocket) : 0;
+            bool timed = profile_active && profile_external_enter(f);
             native_function_call();
+            if (timed) profile_external_leave();
             if (ticket) aplmon_leave(ticket);
             break;
         }

@@ -15,6 +15,9 @@
 #include "nspath.h"
 #include "root.h"
 #include "si.h"
+#include "ap.h"
+#include "thread.h"
+#include "text.h"
 
 profile_module profile_state = {false, PT_UNSET, 11, nullptr, nullptr, -1, nullptr,
                                  {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {0, 0}}};
@@ -41,6 +44,21 @@ void write_name(pocket* node) {
         return;
     }
     write_qualified_name(node, name_buffer, PATH_TEXT_MAX);
+}
+
+// A bare name held as a character vector (an external function's).
+void write_plain_name(pocket* text) {
+    uint64_t n = pocket_element_count(text);
+    size_t k = 0;
+    for (uint64_t i = 0; i < n && k + 3 < PATH_TEXT_MAX; i++) {
+        uint32_t c = char_array_item_code(text, i);
+        if (c > 0xFFFF) {
+            name_buffer[k++] = char16_t(0xD7C0 + (c >> 10));
+            c = 0xDC00 + (c & 0x3FF);
+        }
+        name_buffer[k++] = char16_t(c);
+    }
+    name_buffer[k] = 0;
 }
 
 // The function-like frame nearest the top, or nullptr (also at a thread frame).
@@ -72,6 +90,10 @@ bool runs_code(pocket* f, word code) {
 
 // The name of a frame's function, or of a defined function's record.
 entry_name name_of(pocket* p) {
+    if (is_external_function(as_word(p))) {
+        write_plain_name(as_pocket(external_function_name(p)));
+        return {name_buffer, true, true};
+    }
     if (is_dfn_frame(p)) {
         bool top_level = pword(p, DW_DEPTH) == 0;
         // A dfn called from the same code has its caller's owner, whose record
@@ -201,6 +223,40 @@ void context_pop_hook(pocket* frame) {
 
 void line_move_hook(pocket*, int64_t, int64_t) { profile_event(PE_LINE_QUIET, nullptr); }
 
+// ---- native calls ----
+// A call of an external function is timed as a call of that object. An error
+// that leaves the call closes it through the error hook, before any frame
+// goes; marks are kept per APL thread, since asynchronous calls interleave.
+struct external_mark {
+    error_hook_fn outer;
+    uint32_t thread;
+    uint32_t generation;
+};
+constexpr int EXTERNAL_DEPTH = 64;   // tuned: timed native calls open at once (nesting through callbacks)
+external_mark external_marks[EXTERNAL_DEPTH];
+int external_count = 0;
+uint32_t generation = 0;   // counts STARTs: a mark from before one closes nothing
+
+external_mark take_external_mark() {
+    uint32_t t = current_thread_number();
+    int i = external_count - 1;
+    while (i > 0 && external_marks[i].thread != t) i--;
+    external_mark m = external_marks[i];
+    memmove(external_marks + i, external_marks + i + 1, size_t(external_count - 1 - i) * sizeof(external_mark));
+    external_count--;
+    return m;
+}
+
+void close_external(const external_mark& m) {
+    if (profile_active && m.generation == generation) leave(now_reading());
+}
+
+void external_abandoned(uint32_t code) {
+    external_mark m = take_external_mark();
+    close_external(m);
+    if (m.outer) m.outer(code);
+}
+
 void install_hooks(bool on) {
     profile_active = on;
     profile_push_hook = on ? context_push_hook : nullptr;
@@ -297,6 +353,20 @@ void profile_event(int type, pocket* p) {
     }
 }
 
+bool profile_external_enter(pocket* f) {
+    if (!profile_active || external_count == EXTERNAL_DEPTH) return false;
+    profile_event(PE_CALL, f);
+    external_marks[external_count++] = {one_shot_error_hook, current_thread_number(), generation};
+    one_shot_error_hook = external_abandoned;
+    return true;
+}
+
+void profile_external_leave() {
+    external_mark m = take_external_mark();
+    one_shot_error_hook = m.outer;
+    close_external(m);
+}
+
 void profile_dfn_round() {
     pocket* f = si_top();
     profile_record* caller = S.current;
@@ -310,6 +380,7 @@ void profile_dfn_round() {
 
 void profile_begin(double now) {
     if (profile_active) return;
+    generation++;
     // the chain of the functions now running, from the oldest; nothing here
     // allocates in the workspace, so the frames stay where they are
     int64_t n = 0;

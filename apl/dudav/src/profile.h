@@ -71,6 +71,11 @@ bool timer_calibrate(int index, int ms, double* resolution, double* step);
 // function, the function record) the event is about.
 enum profile_event_type : int { PE_CALL = 0, PE_RETURN = 1, PE_LINE = 2, PE_LINE_END = 3, PE_LINE_QUIET = 4 };
 void profile_event(int type, pocket* frame);
+// A native call of the external function `f` is timed as a call of it:
+// enter answers whether it is, and then leave closes it (an error closes it
+// itself).
+bool profile_external_enter(pocket* f);
+void profile_external_leave();
 // A dfn frame on top starts a round: its call and its first line.
 void profile_dfn_round();
 // Begins collecting (rebuilding the chain from the state indicator) at `now`.
