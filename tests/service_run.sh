@@ -85,6 +85,8 @@ while kill -0 "$pid" 2>/dev/null; do
 done
 wait "$pid" 2>/dev/null
 grep -q "^48 1 7 0 0 0 0$" "$ST" || fail "stopped status: $(cat "$ST")"
+# the manager's thread may still report while the process ends after ⎕OFF
+grep -q "!Fault" "$DIR/out" && fail "the service faulted as it ended: $(cat "$DIR/out")"
 [ -e "$TAVREL_SERVICES_DIR/tsvc.control" ] && fail "the control pipe stayed"
 
 # a callback bound only by ⎕LX misses the start notice, which is reported

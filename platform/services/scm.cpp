@@ -32,13 +32,15 @@ struct handle_rec {
     bool manager;
     std::u16string name;
 };
+// The dispatcher's thread may still report a status while the process ends
+// (a ⎕OFF in the callback of a stop): what it reads is never destroyed.
 std::mutex handles_lock;
-std::vector<handle_rec*> handles;   // a handle is its index plus HANDLE_BASE; closed slots are null
+std::vector<handle_rec*>& handles = *new std::vector<handle_rec*>;   // a handle is its index plus HANDLE_BASE; closed slots are null
 constexpr uintptr_t HANDLE_BASE = 0x100;
 
 // The running dispatcher of this process (one at most).
 std::mutex dispatcher_lock;
-std::u16string running_name;
+std::u16string& running_name = *new std::u16string;
 LPHANDLER_FUNCTION running_handler = nullptr;
 int stop_fd = -1;
 

@@ -36,3 +36,23 @@ TEST(IdleWake, EachSourceEndsTheWait) {
     EXPECT_GE(monotonic_ms(), before + 20);
     wait_semaphore_close(s);
 }
+
+// Another thread waiting on its own semaphore (as one sending the
+// interpreter a message does) neither ends on the interpreter's wake nor
+// takes it: the interpreter's next wait still ends on it at once.
+TEST(IdleWake, AnotherThreadsWaitLeavesTheWake) {
+    int mine = wait_semaphore_new();
+    ASSERT_GE(mine, 0);
+    wait_semaphore_take(wake_semaphore());
+    wait_semaphore_post(wake_semaphore());
+    wait_semaphore_post(mine);
+    int ended = 99;
+    std::thread other([&] {
+        int set[1] = {mine};
+        ended = idle_wait(set, 1, monotonic_ms() + 10000);
+    });
+    other.join();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(idle_wait(nullptr, 0, monotonic_ms() + 10000), -2);
+    wait_semaphore_close(mine);
+}

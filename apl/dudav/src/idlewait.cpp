@@ -108,7 +108,10 @@ int idle_wait(const int* semaphores, int n, uint64_t deadline_ms) {
     pollfd p[MAX_WAIT + 1 + MAX_PUMPS];
     int m = n < MAX_WAIT ? n : MAX_WAIT;
     for (int i = 0; i < m; i++) p[i] = {semaphores[i], POLLIN, 0};
-    p[m] = {wake_semaphore(), POLLIN, 0};
+    // Only the interpreter's thread watches its wake: another thread's wait
+    // (one sending it a message) that took the wake left the interpreter
+    // asleep with an event waiting.
+    p[m] = {this_thread() == long(getpid()) ? wake_semaphore() : -1, POLLIN, 0};
     // the pumps this wait serves: those whose semaphore the caller does not take
     int served[MAX_PUMPS], k = 0;
     for (int j = 0; j < pump_count; j++) {
