@@ -18,6 +18,7 @@
 #include "editobj.h"
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
+#include "../platform/dialogs/questions.h"
 
 namespace {
 
@@ -882,6 +883,17 @@ void sv_start_advise(pocket* s) {
 
 bool sv_partner_is_apl(pocket* s) { return apl_partner(s); }
 
+void sv_delete_atom(ATOM a) {
+    if (!a || !GlobalDeleteAtom(a) || debug_check_level() < 2) return;
+    // the text keeps its wording as users and their scripts know it
+    int answer = MessageBoxW(0,
+                             u"Partner application has incorrectly\ndeleted a global atom\nAswering YES will abort and "
+                             u"save an RIROREZ file\nAnswering NO will ignore the situation and continue\nDo you wish "
+                             u"to abort?",
+                             u"DDE ERROR", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+    if (answer == IDYES) system_error(181);
+}
+
 void sv_send_access(pocket* s) { post_item(s, MSG_SV_ACCESS, sv_byte(s, B_OWN), DDE_VALUE); }
 
 void sv_drop_conversation(pocket* s) { release_slot(&pword(s, SV_CONV)); }
@@ -967,8 +979,10 @@ void sv_unshare(pocket* s) {
         if (!s) return;
     }
     for (int a : {A_ITEM, A_APP, A_TOPIC}) {
-        if (sv_atom(s, a)) GlobalDeleteAtom(sv_atom(s, a));
+        ATOM atom = sv_atom(s, a);
         sv_atom(s, a) = 0;
+        sv_delete_atom(atom);
+        if (!(s = sv_by_serial(serial))) return;
     }
     release_slot(&pword(s, SV_NAME));
     release_slot(&pword(s, SV_VALUE));

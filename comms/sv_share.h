@@ -86,6 +86,9 @@ void sv_unshare(pocket* share);
 void sv_send_access(pocket* share);
 // The root's DDE event when something changed.
 void sv_raise_change();
+// Lets an atom reference go; one that is no longer there is told to the user
+// when the consistency checks are on (Yes ends the interpreter).
+void sv_delete_atom(ATOM a);
 // Drops the conversation of the share (counted reference).
 void sv_drop_conversation(pocket* share);
 // Post a message for a share's item to its partner.
