@@ -17,6 +17,7 @@
 #include "../../com/leave.h"
 #include "../../comms/clipboard_values.h"
 #include "../../comms/sv_quad.h"
+#include "../../comms/sv_share.h"
 #include "../../comms/tcp_socket.h"
 #include "../../gui/gui_model.h"
 #include "../../interop/native_calls.h"
@@ -51,6 +52,7 @@ void install_process_services() {
     plugin_services_install();
     clipboard_values_install();
     sv_quad_install();
+    sv_shares_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;
 }

@@ -18,6 +18,7 @@
 #include "names.h"
 #include "op.h"
 #include "xvar.h"
+#include "sv_services.h"
 #include "si.h"
 #include "structural.h"
 #include "traverse.h"
@@ -111,6 +112,11 @@ static void store_value(pocket* node, bool variable) {
             xvar_store(&held.pocket);
             temps_pop(&held);
             release_slot(&held.pocket);
+            return;
+        }
+        if (variable && sub == PH_SV_SHARE && sv_services.assign) {
+            // a shared variable: the share takes the value and the name keeps it
+            sv_services.assign(node);
             return;
         }
         if (!(variable && (sub == 24 || sub == 27 || sub == 28))) not_served(__LINE__);

@@ -3,6 +3,7 @@
 // values there, in place when the name alone holds the array, else into a
 // copy of the promoted element type. Every check runs before the first store.
 #include "xvar.h"
+#include "sv_services.h"
 #include "isolate.h"
 #include <cstring>
 #include "accessor.h"
@@ -62,6 +63,10 @@ word target_current_value(pocket* node) {
     // an external variable: the value read from its file, held by its
     // placeholder; the changed array is stored through the name
     if (pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER && placeholder_subtype(as_pocket(v)) == 0) return xvar_held_value(node);
+    // a shared variable: the value it holds, changed and assigned through it
+    if (pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER && placeholder_subtype(as_pocket(v)) == PH_SV_SHARE &&
+        sv_services.cached_value)
+        return sv_services.cached_value(node);
     return v;
 }
 

@@ -3,14 +3,17 @@
 // other placeholder yields a value only where its owner has installed the
 // fetch, else the accessor reports it.
 #include "accessor.h"
+#include "error.h"
 #include "externalise.h"
 #include "file_links.h"
 #include "names.h"
 #include "xvar.h"
 #include "future.h"
 #include "isolate.h"
+#include "sv_services.h"
 
 void (*resolve_placeholder_hook)(word* slot, int mode, int flag) = nullptr;
+sv_service_table sv_services = {};
 
 void resolve_value_pocket(word* slot, int mode, int flag) {
     word w = *slot;
@@ -29,6 +32,11 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
     }
     if (placeholder_subtype(as_pocket(w)) == PH_ISOLATE) {
         isolate_value_fetch(slot);
+        return;
+    }
+    if (placeholder_subtype(as_pocket(w)) == PH_SV_SHARE) {
+        if (!sv_services.reference) signal_error(ERR_NONCE, 0, 0, "placeholder", __LINE__);
+        sv_services.reference(slot);
         return;
     }
     if (externalised_value(slot)) return;

@@ -42,6 +42,8 @@ uint32_t refine_token(pocket* p) {
 }
 uint32_t refine_placeholder(pocket* p) {
     switch (placeholder_subtype(p)) {
+    case 2: return 42;
+    case 3: return 58;
     case 4: case 5: case 6: case 7: case 8: case 18: return 90;
     case 9: case 10: case 19: return 170;
     case 12: return 218;
@@ -334,6 +336,8 @@ const traversal_descriptor table[] = {
     RECF(0x29, 4, 1, count_if_pocket),
     RECF(0x29, 3, 1, count_if_pocket),
     REFINE(10, refine_placeholder),
+    REC(42, 3, 4),
+    NONE(58),
     REC(90, 4, 2),
     REC(170, 4, 3),
     REC(218, 3, 4),

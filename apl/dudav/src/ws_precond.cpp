@@ -15,6 +15,7 @@
 #include "root.h"
 #include "si.h"
 #include "bytecode.h"
+#include "sv_services.h"
 
 int (*open_window_count_hook)() = nullptr;
 int (*ole_client_count_hook)() = nullptr;
@@ -24,6 +25,7 @@ namespace {
 constexpr const char* SRC = "wsprecond";
 
 bool never() { return false; }
+bool variables_shared() { return sv_services.any_shared && sv_services.any_shared(); }
 bool windows_open() { return open_window_count_hook && open_window_count_hook() > 0; }
 bool external_workspace() { return external_ws_present(); }
 bool ole_clients() { return ole_client_count_hook && ole_client_count_hook() > 0; }
@@ -190,7 +192,7 @@ void precondition_ibeam() {
 }  // namespace
 
 const ws_precondition_row workspace_precondition_table[WS_PRECONDITION_ROWS] = {
-    {windows_open, -471},           {external_workspace, -483}, {never, -472},
+    {windows_open, -471},           {external_workspace, -483}, {variables_shared, -472},
     {session_connected, -473},      {current_in_session, -474}, {session_on_si, -475},
     {ole_clients, -476},            {threads_running, -477},    {mapped_files, -478},
     {session_refers_to_root, -479}, {root_refers_to_session, -480},
