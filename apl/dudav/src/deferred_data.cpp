@@ -105,16 +105,20 @@ void deferred_data_resolve(word* slot) {
 
 uint64_t deferred_data_alive() { return alive; }
 
-void deferred_data_recount() {
-    uint64_t n = 0;
+void deferred_data_recount(bool loaded) {
+    struct tally {
+        uint64_t n;
+        bool loaded;
+    } t{0, loaded};
     heap_for_each_pocket([](pocket* p, void* a) {
+        auto* t = static_cast<tally*>(a);
         if (pocket_kind_of(p) == KIND_PLACEHOLDER && is_deferred_data(as_word(p))) {
-            ++*static_cast<uint64_t*>(a);
+            t->n++;
             // a record belongs to the process that read it: a loaded one is gone
-            if (placeholder_subtype(p) == PH_RECEIVED_DATA && !is_pocket_word(pword(p, RD_VALUE)))
-                pword(p, RD_RECORD) = 0;
+            if (t->loaded && placeholder_subtype(p) == PH_RECEIVED_DATA) pword(p, RD_RECORD) = 0;
         }
-    }, &n);
+    }, &t);
+    uint64_t n = t.n;
     alive = n;
     future_switch_follows();
 }

@@ -34,5 +34,7 @@ void received_data_fail(pocket* p, uint32_t error);
 void deferred_data_resolve(word* slot);
 // Placeholders of both sub-kinds alive (the switch follows it).
 uint64_t deferred_data_alive();
-// The heap was replaced (loaded or cleared): counts what it holds.
-void deferred_data_recount();
+// The heap changed outside the placeholders' own making and release (a
+// load, a clear, a copy's image): counts what it holds. loaded: the whole
+// heap came from a file, where no raw record can be alive.
+void deferred_data_recount(bool loaded);

@@ -279,7 +279,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     }
     if (!is_pocket_word(root_slot(RS_SESSION_HOLDER))) session_holder_reset();
     if (run_event_hooks_hook) run_event_hooks_hook(7);
-    deferred_data_recount();
+    deferred_data_recount(true);
     // the hooks let go of the ties the workspace before held
     xvar_retie_loaded();
     g_compaction_count = 0;
