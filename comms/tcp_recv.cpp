@@ -1,11 +1,13 @@
 // Receiving on a TCPSocket: the bytes waiting are read and become characters,
 // UTF-8 text, integers or, for the APL style, whole arrays framed by an
-// 8-byte header, and TCPRecv carries them.
+// 8-byte header, and TCPRecv carries them. An APL-style message is read
+// into its array only when the event's data is first used.
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
 #include "tcp_socket.h"
 #include "config.h"
+#include "deferred_data.h"
 #include "heap.h"
 #include "names.h"
 #include "error.h"
@@ -81,6 +83,7 @@ void read_char(void* context) {
                                 uint64_t(k), cps, &m);
         if (e) {
             free(cps);
+            r->carry_length = 0;
             j->error = uint32_t(e);
             temps_pop(&v);
             release_slot(&v.pocket);
@@ -133,6 +136,23 @@ void install(void* context) {
     j->result = v.pocket;
 }
 
+void free_message(tcp_partial_message* m) {
+    if (!m) return;
+    free(m->buffer);
+    free(m);
+}
+
+struct placeholder_job {
+    tcp_partial_message* message;
+    int object;
+    pocket* result;
+};
+
+void make_placeholder(void* context) {
+    auto* j = static_cast<placeholder_job*>(context);
+    j->result = received_data_placeholder(reinterpret_cast<word>(j->message), gui_space_of_object(j->object));
+}
+
 // Moves up to count bytes into the message being received: from bytes
 // already read when staged is given, else straight from the socket.
 pocket* read_apl(tcp_socket_record* r, const uint8_t* staged, uint64_t count, uint64_t* used) {
@@ -170,18 +190,78 @@ pocket* read_apl(tcp_socket_record* r, const uint8_t* staged, uint64_t count, ui
         return nullptr;
     }
     if (state == 0) return nullptr;
-    install_job j{m->buffer, uint64_t(m->expected), 0, m->flags, 0};
-    m->buffer = nullptr;
-    tcp_free_partial(r);
+    // the message goes with its placeholder; the next one starts afresh
+    r->partial = nullptr;
+    placeholder_job pj{m, n, nullptr};
     uint32_t error = 0;
-    int ok = gui_protected_call(install, &j, &error);
-    free(j.bytes);
-    if (!ok) {
+    if (!gui_protected_call(make_placeholder, &pj, &error)) {
+        free_message(m);
         ws::WSASetLastError(int(error));
         if (tcp_socket_record* q = tcp_record(n)) tcp_socket_failed(q->socket, "install apl array");
         return nullptr;
     }
-    return as_pocket(j.result);
+    return pj.result;
+}
+
+// ---- the message behind a placeholder, read on first use ----
+void read_message(void* context) {
+    word* slot = static_cast<word*>(context);
+    pocket* p = as_pocket(*slot);
+    auto* m = reinterpret_cast<tcp_partial_message*>(pword(p, RD_RECORD));
+    install_job j{m->buffer, uint64_t(m->expected), 0, m->flags, 0};
+    install(&j);
+    pword(as_pocket(*slot), RD_VALUE) = j.result;
+}
+
+void read_received(word* slot) {
+    uint32_t error = 0;
+    // namespaces in the message are made as children of the object's; the
+    // frame lies outside the trap, so a failed read comes back to it too
+    word space = pword(as_pocket(*slot), RD_SPACE);
+    bool own = is_pocket_word(space) && is_namespace_pocket(as_pocket(space));
+    if (own) {
+        push_space_frame();
+        set_current_space(space);
+    }
+    int ok = gui_protected_call(read_message, slot, &error);
+    if (own) pop_space_frame();
+    if (!ok) {
+        // it fails the same way at every later use
+        received_data_fail(as_pocket(*slot), error);
+        signal_error(error ? error : ERR_DOMAIN, 0, 0, "tcprecv", __LINE__);
+    }
+    pocket* p = as_pocket(*slot);
+    word record = pword(p, RD_RECORD);
+    pword(p, RD_RECORD) = 0;
+    free_message(reinterpret_cast<tcp_partial_message*>(record));
+    release_slot(&pword(p, RD_SPACE));
+}
+
+void free_record(word record) { free_message(reinterpret_cast<tcp_partial_message*>(record)); }
+
+bool unread(pocket* p) {
+    return pocket_kind_of(p) == KIND_PLACEHOLDER && placeholder_subtype(p) == PH_RECEIVED_DATA &&
+           pword(p, RD_RECORD) != 0;
+}
+
+void settle_one(void* context) { deferred_data_resolve(static_cast<word*>(context)); }
+
+// Before a save: the raw bytes cannot go into the file, so every message
+// still unread is read (or becomes the error its reading gives).
+void settle_received() {
+    temps_node list;
+    uint64_t n = heap_gather_pockets(unread, &list);
+    for (uint64_t i = 0; i < n; i++) {
+        temps_node h;
+        temps_push(&h, add_ref(as_pocket(static_cast<word*>(pocket_data(as_pocket(list.pocket)))[i])));
+        gui_protected_call(settle_one, &h.pocket, nullptr);
+        temps_pop(&h);
+        release_slot(&h.pocket);
+    }
+    if (n) {
+        temps_pop(&list);
+        release_slot(&list.pocket);
+    }
 }
 
 }  // namespace
@@ -237,10 +317,14 @@ int tcp_frame_advance(tcp_partial_message* m, uint64_t got, uint64_t limit) {
 }
 
 void tcp_free_partial(tcp_socket_record* r) {
-    if (!r->partial) return;
-    free(r->partial->buffer);
-    free(r->partial);
+    free_message(r->partial);
     r->partial = nullptr;
+}
+
+void tcp_received_install() {
+    received_data_read_hook = read_received;
+    received_data_free_hook = free_record;
+    received_data_settle_hook = settle_received;
 }
 
 int tcp_utf8_decode(uint8_t carry[4], uint8_t* carry_length, const uint8_t* b, uint64_t n, uint32_t* out,
@@ -297,10 +381,8 @@ int tcp_utf8_decode(uint8_t carry[4], uint8_t* carry_length, const uint8_t* b, u
     return 0;
 }
 
-namespace {
-
 // TCPRecv with the data, the sender's address and port.
-void post_received(int n, pocket* data) {
+void tcp_post_received(int n, pocket* data) {
     temps_node d;
     temps_push(&d, data);
     tcp_socket_record* r = tcp_record(n);
@@ -320,8 +402,6 @@ void post_received(int n, pocket* data) {
     release_slot(&d.pocket);
 }
 
-}  // namespace
-
 void tcp_on_read(ws::SOCKET s) {
     tcp_socket_record* r = tcp_record_for_socket(s);
     if (!r) return;
@@ -330,7 +410,7 @@ void tcp_on_read(ws::SOCKET s) {
     if (count < 1) count = 1;
     int n = r->object;
     switch (r->style) {
-        case STYLE_RAW: post_received(n, read_raw(r, count)); break;
+        case STYLE_RAW: tcp_post_received(n, read_raw(r, count)); break;
         case STYLE_APL: {
             // small messages are read together and taken apart here; every
             // message the waiting bytes complete is an event of its own
@@ -345,7 +425,7 @@ void tcp_on_read(ws::SOCKET s) {
             for (uint64_t left = count; r && left;) {
                 uint64_t used = 0;
                 pocket* m = read_apl(r, staged, left, &used);
-                if (m) post_received(n, m);
+                if (m) tcp_post_received(n, m);
                 r = tcp_record(n);
                 if (staged) staged += used;
                 left = used && used < left ? left - used : 0;
@@ -355,12 +435,14 @@ void tcp_on_read(ws::SOCKET s) {
         default: {
             char_job j{r, count, nullptr, 0};
             uint32_t error = 0;
-            if (!gui_protected_call(read_char, &j, &error)) j.error = error ? error : ERR_LIMIT;
-            if (j.error) {
-                ws::WSASetLastError(int(j.error));
-                if (tcp_socket_record* q = tcp_record(n)) tcp_socket_failed(q->socket, "recvfrom()");
+            if (!gui_protected_call(read_char, &j, &error)) {
+                release_word(as_word(j.result));
+                j.result = nullptr;
+                j.error = error ? error : ERR_LIMIT;
             }
-            post_received(n, j.result);
+            // what could not be read is the data: it fails where it is used
+            if (j.error) j.result = deferred_error_value(j.error);
+            tcp_post_received(n, j.result);
             break;
         }
     }

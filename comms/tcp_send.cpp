@@ -5,6 +5,7 @@
 #include "tcp_socket.h"
 #include "elemread.h"
 #include "error.h"
+#include "avchars.h"
 #include "iosys.h"
 #include "status.h"
 #include "../gui/gui_defer.h"
@@ -136,6 +137,7 @@ tcp_send_buffer* encode_raw(word v, const tcp_socket_record* r) {
 }
 
 // ---- APL-style: header and array stream written once into one buffer ----
+constexpr uint8_t ARCH_MORVANE = 0xA0;   // this build's flags with 8-bit characters
 struct writer {
     uint8_t* at;
     uint64_t left;
@@ -160,6 +162,9 @@ struct apl_job {
 
 void write_apl(void* context) {
     auto* j = static_cast<apl_job*>(context);
+    // the Morvane edition's peers take characters as 8-bit ⎕AV positions
+    bool morvane = j->record->encoding == ENC_MORVANE;
+    if (morvane) value_to_av_chars(j->slot);
     array_stream_size size{};
     array_stream_measure(&size, j->slot);
     uint8_t prefix[48];
@@ -168,8 +173,7 @@ void write_apl(void* context) {
     if (payload + 8 >= (uint64_t(1) << 53)) signal_error(ERR_LIMIT, 0, 0, "tcpsend", __LINE__);
     j->buffer = new_buffer(8 + payload, j->record);
     uint8_t* h = j->buffer->data;
-    // the stream is this build's own: its flags say so whatever the Encoding
-    uint32_t w0 = uint32_t(payload), w1 = uint32_t(payload >> 32) << 11 | ARCH_THIS_BUILD;
+    uint32_t w0 = uint32_t(payload), w1 = uint32_t(payload >> 32) << 11 | (morvane ? ARCH_MORVANE : ARCH_THIS_BUILD);
     for (int k = 0; k < 4; k++) h[k] = uint8_t(w0 >> (24 - 8 * k)), h[4 + k] = uint8_t(w1 >> (24 - 8 * k));
     memcpy(h + 8, prefix, head);
     writer w{h + 8 + head, size.bytes};

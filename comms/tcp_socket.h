@@ -110,6 +110,8 @@ void tcp_free_spare();   // the block kept for the next large send
 
 // ---- receiving (tcp_recv.cpp) ----
 void tcp_on_read(ws::SOCKET s);
+void tcp_post_received(int n, pocket* data);   // TCPRecv; takes the data's count
+void tcp_received_install();   // the reading of deferred messages and their release
 void tcp_free_partial(tcp_socket_record* r);
 // An APL-style message's framing: where the next bytes go and how many are
 // wanted (nullptr when the body cannot be allocated), then the count that

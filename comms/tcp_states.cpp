@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 #include "tcp_socket.h"
+#include "deferred_data.h"
 #include "error.h"
 #include "event.h"
 #include "status.h"
@@ -210,11 +211,12 @@ void on_close(ws::SOCKET s) {
     }
     r->current = TS_PARTNERHASCLOSED;
     if (r->carry_length) {
-        // a character cut short by the close
+        // a character cut short by the close: data that fails where it is used
         r->carry_length = 0;
-        ws::WSASetLastError(92);   // TRANSLATION ERROR
-        tcp_socket_failed(s, "recvfrom()");
-        return;
+        int n = r->object;
+        tcp_post_received(n, deferred_error_value(92));   // TRANSLATION ERROR
+        r = tcp_record(n);
+        if (!r) return;
     }
     if (r->held_listener < 0) {
         r->target = TS_CLOSED;
@@ -536,4 +538,5 @@ void tcp_install() {
     gui_class_hook_set(GC_TCPSOCKET, &row);
     gui_root_method_hook = root_method;
     event_hook_table[EH_TCP] = module_hook;
+    tcp_received_install();
 }

@@ -119,7 +119,8 @@ static void store_value(pocket* node, bool variable) {
             sv_services.assign(node);
             return;
         }
-        if (!(variable && (sub == 24 || sub == 27 || sub == 28))) not_served(__LINE__);
+        // futures and received data are values: the name just takes the new one
+        if (!(variable && (sub == 24 || sub == 27 || sub == 28 || sub == 20 || sub == 21))) not_served(__LINE__);
     }
     add_ref(as_pocket(Rarg.pocket));
     sn_value(node) = Rarg.pocket;

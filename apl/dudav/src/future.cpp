@@ -20,6 +20,7 @@
 #include "arrutil.h"
 #include "display.h"
 #include "elemread.h"
+#include "deferred_data.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ pocket* future_list() {
 }
 word& list_entry(pocket* l, uint64_t i) { return pword(l, MISC_HEADER_WORDS + i); }
 
-void switch_follows() { deferred_values_enabled = alive ? 1 : 0; }
+void switch_follows() { future_switch_follows(); }
 
 // Leaves the list: the future stays while anything else refers to it.
 void list_remove(pocket* f) {
@@ -177,10 +178,13 @@ word done_value(pocket* f) {
 
 // ---- deferred values inside nested arrays ----
 
+// A future, or received data that stands in for its value.
+bool deferred_kind(pocket* p) { return placeholder_subtype(p) == PH_FUTURE || is_deferred_data(as_word(p)); }
+
 bool holds_future(word v, int depth) {
     if (!is_pocket_word(v)) return false;
     pocket* p = as_pocket(v);
-    if (pocket_kind_of(p) == KIND_PLACEHOLDER) return placeholder_subtype(p) == PH_FUTURE;
+    if (pocket_kind_of(p) == KIND_PLACEHOLDER) return deferred_kind(p);
     if (pocket_kind_of(p) != KIND_NESTED_ARRAY || depth > 64) return false;
     uint64_t n = pocket_element_count(p);
     const word* it = static_cast<const word*>(pocket_data(p));
@@ -208,7 +212,14 @@ word first_pending(word v, int depth) {
 word replaced(word v, int depth) {
     if (!holds_future(v, depth)) return counted_word(v);
     pocket* p = as_pocket(v);
-    if (pocket_kind_of(p) == KIND_PLACEHOLDER) return done_value(p);
+    if (pocket_kind_of(p) == KIND_PLACEHOLDER) {
+        if (placeholder_subtype(p) == PH_FUTURE) return done_value(p);
+        temps_node h;
+        temps_push(&h, add_ref(p));
+        deferred_data_resolve(&h.pocket);
+        temps_pop(&h);
+        return h.pocket;
+    }
     temps_node old, out;
     temps_push(&old, add_ref(p));
     unsigned rank = pocket_rank(p);
@@ -229,6 +240,8 @@ word replaced(word v, int depth) {
 }
 
 }  // namespace
+
+void future_switch_follows() { deferred_values_enabled = alive || deferred_data_alive() ? 1 : 0; }
 
 bool is_future(word v) {
     return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
@@ -331,6 +344,14 @@ void force_deferred_value(word* slot, int use, int code, int context) {
     (void)context;
     if (!deferred_values_enabled || !is_pocket_word(*slot)) return;
     if (code == -1 || code == TK_LEFT_ARROW) return;
+    // received data standing alone is read by every primitive but the tacks
+    // and enclose, which pass it on: the others cannot take the placeholder
+    // for an array. Functions (code 0) take it as it is.
+    if (is_deferred_data(*slot)) {
+        bool passes = code == 0 || code == TK_LEFT_TACK || code == TK_RIGHT_TACK || (code == TK_LEFT_SHOE && use == 1);
+        if (!passes) deferred_data_resolve(slot);
+        return;
+    }
     // other negative codes: the value is read whole (display)
     if (code >= 0 && !(deferred_use_mask(unsigned(code)) & use)) return;
     unsigned k = pocket_kind_of(as_pocket(*slot));

@@ -23,6 +23,8 @@ void future_fail(pocket* f, uint32_t error_number);
 void future_await(word* slot);
 // The semaphore that a future's arrival posts (made on first use).
 int futures_semaphore();
+// The deferred-value switch: on while futures or received data live.
+void future_switch_follows();
 // Futures alive in the workspace (the deferred-value switch follows it).
 uint64_t futures_alive();
 // Entries of the list of futures whose threads have not delivered.

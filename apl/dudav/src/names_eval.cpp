@@ -26,9 +26,9 @@ pocket* variable_value(pocket* symbol) {
     if (!is_pocket_word(v)) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
     pocket* p = add_ref(as_pocket(v));
     if (pocket_kind_of(p) == KIND_PLACEHOLDER) [[unlikely]] {
-        // values of external objects are fetched when read; futures and the
-        // .NET kinds 24, 27 and 28 stay as they are, but an externalised
-        // value (27 of its own) is read like a variable's
+        // values of external objects are fetched when read; futures, received
+        // data (20, 21) and the .NET kinds 24, 27 and 28 stay as they are,
+        // but an externalised value (27 of its own) is read like a variable's
         unsigned sub = placeholder_subtype(p);
         if (sub == 27) {
             temps_node hold;
@@ -36,7 +36,7 @@ pocket* variable_value(pocket* symbol) {
             externalised_value(&hold.pocket);
             temps_pop(&hold);
             p = as_pocket(hold.pocket);
-        } else if (sub != 24 && sub != 28) {
+        } else if (sub != 24 && sub != 28 && sub != 20 && sub != 21) {
             temps_node hold;
             temps_push(&hold, p);
             resolve_value_pocket(&hold.pocket, 0, 1);

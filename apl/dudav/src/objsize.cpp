@@ -84,7 +84,7 @@ uint64_t object_size_count(word* slot, uint64_t depth, uint64_t mask, word conte
             file_bytes += xt_file_size_hook ? xt_file_size_hook(p) : 0;
             return 0;
         }
-        case 20: total_words += p->size_words; return 0;
+        case 20: case 21: total_words += p->size_words; return 0;
         case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 12: case 13: case 16: case 17:
         case 22: case 26: case 28:
             total_words += p->size_words;

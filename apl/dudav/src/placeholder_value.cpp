@@ -1,5 +1,5 @@
 // Values fetched on use (external variables, shared variables, properties,
-// futures): an external variable's value is read from its file here; any
+// futures, received data): an external variable's value is read from its file here; any
 // other placeholder yields a value only where its owner has installed the
 // fetch, else the accessor reports it.
 #include "accessor.h"
@@ -11,6 +11,7 @@
 #include "future.h"
 #include "isolate.h"
 #include "sv_services.h"
+#include "deferred_data.h"
 
 void (*resolve_placeholder_hook)(word* slot, int mode, int flag) = nullptr;
 sv_service_table sv_services = {};
@@ -28,6 +29,10 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
     }
     if (placeholder_subtype(as_pocket(w)) == PH_FUTURE) {
         future_await(slot);
+        return;
+    }
+    if (is_deferred_data(w)) {
+        deferred_data_resolve(slot);
         return;
     }
     if (placeholder_subtype(as_pocket(w)) == PH_ISOLATE) {

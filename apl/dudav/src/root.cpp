@@ -5,6 +5,7 @@
 #include "root.h"
 #include "profile.h"
 #include "heap.h"
+#include "deferred_data.h"
 #include "error.h"
 #include "host.h"
 #include "names.h"
@@ -367,6 +368,7 @@ void clear_workspace() {
     compact(0, -1);
     if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = interrupt;
     if (run_event_hooks_hook) run_event_hooks_hook(7);
+    deferred_data_recount(true);
     if (session_window_close_hook) session_window_close_hook();
     g_compaction_count = 0;
     g_chain_epoch++;

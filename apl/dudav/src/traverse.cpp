@@ -49,6 +49,8 @@ uint32_t refine_placeholder(pocket* p) {
     case 12: return 218;
     case 13: return 234;
     case 16: return 282;
+    case 20: return 330;
+    case 21: return 346;
     case 17: return 298;
     case 22: return 378;
     case 23: return 394;
@@ -358,6 +360,8 @@ const traversal_descriptor table[] = {
     REC(474, 3, 2),
     REC(490, 6, 2),
     REC(314, 4, 2),
+    REC(330, 3, 2),
+    NONE(346),
 };
 #undef REC
 #undef RECF

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include "deferred_data.h"
 #include "error.h"
 #include "fdio.h"
 #include "heap.h"
@@ -131,6 +132,8 @@ int save_prepare(const char* path) {
         if (externalised_data_present()) return WS_EXTERNALISED;
     }
     if (run_event_hooks_hook && heap_is_workspace()) run_event_hooks_hook(9);
+    // a received message's raw bytes live outside the heap: read them now
+    if (received_data_settle_hook && heap_is_workspace()) received_data_settle_hook();
     // kept search tables are made again by the next search, never stored
     if (heap_is_workspace()) search_tables_drop_all();
     heap_collect();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "oo_upgrade.h"
+#include "deferred_data.h"
 #include "elemread.h"
 #include "error.h"
 #include "fnbody.h"
@@ -594,6 +595,8 @@ void copy_staged() {
     release_word(cs.target.pocket);
     // the rest of the image holds itself in cycles of namespaces
     heap_collect();
+    // received data came with the copied values
+    deferred_data_recount(false);
 }
 
 void copy_command(char32_t* position, bool pcopy) {

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "dmx.h"
+#include "deferred_data.h"
 #include "error.h"
 #include "fnbody.h"
 #include "heap.h"
@@ -278,6 +279,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     }
     if (!is_pocket_word(root_slot(RS_SESSION_HOLDER))) session_holder_reset();
     if (run_event_hooks_hook) run_event_hooks_hook(7);
+    deferred_data_recount(true);
     // the hooks let go of the ties the workspace before held
     xvar_retie_loaded();
     g_compaction_count = 0;
