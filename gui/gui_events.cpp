@@ -686,6 +686,8 @@ void configure_default(int n, int cls, word message) {
     gui_set_given(n, PX_SIZE, true);
     release_slot(&size.pocket);
     release_slot(&posn.pocket);
+    // the window goes where the record now says
+    gui_window_sync(n, PX_POSN);
 }
 
 pocket* service_state_get() {
