@@ -348,3 +348,10 @@ pocket* gui_window_value(int n, int prop) {
         default: return nullptr;
     }
 }
+
+int gui_object_of_handle(uintptr_t handle) {
+    // the object number hangs on the window; a handle is never given again
+    if (!handle || !IsWindow(HWND(handle))) return 0;
+    int n = int(hwnd_data_find(HWND(handle), HWD_OBJECT));
+    return n > 0 && gui_window_handle(n) == handle ? n : 0;
+}
