@@ -648,6 +648,19 @@ pocket* float_vector2(double a, double b) {
     return p;
 }
 
+// NameFromHandle: the full name of the object whose window has the handle,
+// an empty vector when no live object has it.
+pocket* name_from_handle(word message) {
+    if (pocket_element_count(as_pocket(message)) != 3) signal_error(ERR_LENGTH, 0, 0, "qwind2", __LINE__);
+    word h = gui_items(message)[2];
+    bool ok = false;
+    int64_t handle = is_pocket_word(h) && !gui_is_text(h) && gui_count(h) == 1 ? gui_int_of(h, &ok) : 0;
+    if (!ok) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    int n = handle > 0 ? gui_object_of_handle(uintptr_t(handle)) : 0;
+    word path = n ? gui_value(n, REC_PATH) : 0;
+    return path ? add_ref(as_pocket(path)) : add_ref(shared_empty_char());
+}
+
 // Configure's default: the object takes the message's y x height width. A
 // message that holds no such rectangle moves nothing.
 void configure_default(int n, int cls, word message) {
@@ -686,6 +699,8 @@ void configure_default(int n, int cls, word message) {
     gui_set_given(n, PX_SIZE, true);
     release_slot(&size.pocket);
     release_slot(&posn.pocket);
+    // the window goes where the record now says
+    gui_window_sync(n, PX_POSN);
 }
 
 pocket* service_state_get() {
@@ -770,6 +785,7 @@ pocket* default_processing(int n, int event, word message, int* code) {
             case 92: return service_state_get();
             case 93: return service_state_set(message);
             case 131: *code = 0; return nullptr;   // no account here may shut the machine down
+            case 136: return name_from_handle(message);
             default: break;
         }
     }

@@ -163,6 +163,12 @@ void gui_window_make(int n);
 void gui_window_drop(int n);
 void gui_window_adopted(int n);          // its owner changed
 void gui_window_sync(int n, int prop);   // a property the window shows was set
+// The object whose window has this handle, 0 when none lives.
+int gui_object_of_handle(uintptr_t handle);
+// Two numbers as a float vector (counted).
+pocket* gui_float_pair(double a, double b);
+// ⎕WG of a property the window answers (counted); null when the record does.
+pocket* gui_window_value(int n, int prop);
 void gui_windows_reset();
 void gui_windows_after_load();
 

@@ -200,6 +200,8 @@ int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
 
 }  // namespace
 
+pocket* gui_float_pair(double a, double b) { return float_pair(a, b); }
+
 const char16_t* gui_value_refusal() {
     return refusal[0] ? refusal : nullptr;
 }
@@ -326,11 +328,13 @@ pocket* gui_default_value(int n, int cls, int prop) {
         case PX_CAPTION: case PX_TEXT: case PX_HINT: case PX_TIP: case PX_PASSWORD:
             return add_ref(shared_empty_char());
         case PX_POSN: {
+            if (pocket* own = n > 0 ? gui_window_value(n, prop) : nullptr) return own;
             // tuned: a form opens a quarter of the way in, a control at its owner's corner
             double a = cls == GC_FORM ? 25.0 : 0.0;
             return float_pair(a, a);
         }
         case PX_SIZE:
+            if (pocket* own = n > 0 ? gui_window_value(n, prop) : nullptr) return own;
             if (cls == GC_ROOT) return float_pair(100.0, 100.0);
             if (cls == GC_FORM || cls == GC_SUBFORM) return float_pair(50.0, 50.0);
             return float_pair(5.0, 10.0);   // tuned: the default control
@@ -350,7 +354,9 @@ pocket* gui_default_value(int n, int cls, int prop) {
             return int_scalar_from_i64(0);
         case PX_ACTIVE: case PX_VISIBLE: case PX_SIZEABLE: case PX_MOVEABLE: return int_scalar_from_i64(1);
         case PX_HANDLE: return int_scalar_from_i64(int64_t(gui_window_handle(n)));
-        case PX_TEXTSIZE: return float_pair(0.0, 0.0);
+        case PX_TEXTSIZE:
+            if (pocket* own = n > 0 ? gui_window_value(n, prop) : nullptr) return own;
+            return float_pair(0.0, 0.0);
         case PX_EVENT: return gui_event_property(n);
         case PX_DATA: case PX_VALUE: return add_ref(shared_empty_numeric());
         case PX_KEEPONCLOSE: {

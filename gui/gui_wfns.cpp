@@ -333,8 +333,10 @@ void pending_apply(pending* p, int n) {
     }
 }
 
-// One property's current value (counted).
-pocket* property_value(int n, int prop) {
+// One property's current value (counted). A member read takes the record's
+// value: the evaluator holds heap words across it, so it must not allocate
+// where it did not before.
+pocket* property_value(int n, int prop, bool from_window = true) {
     int32_t* h = gui_head(n);
     int cls = h[H_CLASS];
     if (prop >= PX_COUNT) {
@@ -347,6 +349,8 @@ pocket* property_value(int n, int prop) {
         bool ok;
         return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());
     }
+    if (from_window)
+        if (pocket* own = gui_window_value(n, prop)) return own;
     if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
     return gui_default_value(n, cls, prop);
 }
@@ -930,7 +934,7 @@ int member_property(pocket* ns, pocket* node, int* object) {
 pocket* member_get(pocket* ns, pocket* node) {
     int n;
     int prop = member_property(ns, node, &n);
-    return prop < 0 ? nullptr : property_value(n, prop);
+    return prop < 0 ? nullptr : property_value(n, prop, false);
 }
 
 bool member_set(pocket* ns, pocket* node) {

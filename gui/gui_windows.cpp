@@ -3,10 +3,17 @@
 // visibility and enabled state, and changed there when those properties
 // change. Windows belong to the process: a loaded workspace's objects get
 // new ones.
+#include <cstdio>
 #include <vector>
 #include "gui_model.h"
 #include "names.h"
+#include "coords.h"
+#include "geometry.h"
+#include "gui_texts.h"
+#include "hwnd_data.h"
+#include "win_wrappers.h"
 #include "window_classes.h"
+#include <cstdlib>
 
 namespace {
 
@@ -93,53 +100,77 @@ uint32_t style_of(int n, int cls, int parent_window) {
     return parent_window ? s | WS_CHILD : s;
 }
 
-// The pair of a property (given or the class's default) as whole numbers.
-void pair_of(int n, int cls, int prop, double* a, double* b) {
-    pocket* v = gui_given(n, prop) ? add_ref(as_pocket(gui_value(n, REC_PROPS + prop))) : gui_default_value(n, cls, prop);
-    *a = gui_num_at(as_word(v), 0);
-    *b = gui_num_at(as_word(v), 1);
-    word w = as_word(v);
-    release_word(w);
+RECT rectangle_of(int n) {
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(n, &b);
+    return RECT{b.x, b.y, b.x + b.width, b.y + b.height};
 }
 
-// Whether the object's coordinates are pixels: its Coord, or its owner's
-// when it inherits; the root's are proportional.
-bool in_pixels(int n) {
-    for (int guard = 0; n > 1 && guard < 1 << 20; guard++) {
-        int32_t* h = gui_head(n);
-        if (!h) return false;
-        if (gui_given(n, PX_COORD) && !text_property_is(n, PX_COORD, "Inherit"))
-            return !text_property_is(n, PX_COORD, "Prop");
-        n = h[H_PARENT];
-    }
-    return false;
-}
-
-RECT rectangle_of(int n, int cls, HWND parent_window) {
-    double y, x, h, w;
-    pair_of(n, cls, PX_POSN, &y, &x);
-    pair_of(n, cls, PX_SIZE, &h, &w);
-    if (!in_pixels(n)) {
-        // proportional: hundredths of the owner's client area (the screen's for a form)
-        double pw = GetSystemMetrics(SM_CXSCREEN), ph = GetSystemMetrics(SM_CYSCREEN);
-        RECT c;
-        if (parent_window && GetClientRect(parent_window, &c)) pw = c.right - c.left, ph = c.bottom - c.top;
-        y *= ph / 100, x *= pw / 100, h *= ph / 100, w *= pw / 100;
-    }
-    return RECT{int(x + 0.5), int(y + 0.5), int(x + w + 0.5), int(y + h + 0.5)};
-}
-
-void text_of(int n, int cls, char16_t* buf, uint64_t cap) {
-    buf[0] = 0;
+// The text the window shows, whole; the caller frees it.
+char16_t* text_of(int n, int cls) {
     int prop = gui_class_has_property(cls, PX_CAPTION) ? PX_CAPTION : gui_class_has_property(cls, PX_TEXT) ? PX_TEXT : -1;
-    if (prop < 0 || !gui_given(n, prop)) return;
-    word v = gui_value(n, REC_PROPS + prop);
-    if (!gui_is_text(v) || pocket_rank(as_pocket(v)) > 1) return;
-    static char32_t t[4096];
-    uint64_t len = pocket_element_count(as_pocket(v)) < 4096 ? gui_text(v, t, 4096) : 0;
-    uint64_t k = 0;
-    for (; k < len && k + 1 < cap; k++) buf[k] = t[k] > 0xFFFF ? u'?' : char16_t(t[k]);
-    buf[k] = 0;
+    uint64_t len = 0;
+    char16_t* t = prop >= 0 && gui_given(n, prop) ? gui_text16_alloc(gui_value(n, REC_PROPS + prop), &len) : nullptr;
+    if (t) return t;
+    t = static_cast<char16_t*>(malloc(sizeof(char16_t)));
+    if (t) t[0] = 0;
+    return t;
+}
+
+// A float of the geometry as the double it was meant to be (33.33, not 33.33000183).
+double tidy(float f) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.7g", double(f));
+    return strtod(buf, nullptr);
+}
+
+// A new Coord keeps the object where it is: its given Posn and Size are
+// stated again in the new units.
+void restate_in_own_units(int n, HWND w) {
+    RECT r;
+    window_rect_in_parent(w, &r);
+    geometry_block g;
+    gui_geometry_of(n, &g);
+    gui_pixels_to_object(n, r, &g);
+    if (gui_given(n, PX_POSN)) gui_store(n, REC_PROPS + PX_POSN, gui_float_pair(tidy(g.y), tidy(g.x)));
+    if (gui_given(n, PX_SIZE)) gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(tidy(g.height), tidy(g.width)));
+}
+
+void button_look(HWND w, uint32_t type) {
+    auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    SetWindowLongPtrW(w, GWL_STYLE, intptr_t((style & ~0xFu) | type));
+}
+
+// A Form's State reaches its window once it shows.
+void apply_state(int n, HWND w) {
+    int cls = gui_head(n)[H_CLASS];
+    if ((cls != GC_FORM && cls != GC_SUBFORM) || !(GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE)) return;
+    switch (int_property(n, PX_STATE, 0)) {
+        case 1: ShowWindow(w, SW_SHOWMINNOACTIVE); break;
+        case 2: ShowWindow(w, SW_SHOWMAXIMIZED); break;
+        default: if (IsIconic(w) || IsZoomed(w)) ShowWindow(w, SW_RESTORE); break;
+    }
+}
+
+// One default button per container: a push button made the default takes
+// the role from the one that had it; a button that loses it reads 0.
+void default_button_set(int n, HWND w) {
+    int32_t* h = gui_head(n);
+    if (h[H_CLASS] != GC_BUTTON) return;
+    bool push = !gui_given(n, PX_STYLE) || text_property_is(n, PX_STYLE, "Push");
+    if (!push || !int_property(n, PX_DEFAULT, 0)) {
+        if (int_property(n, PX_DEFAULT, 0)) gui_store(n, REC_PROPS + PX_DEFAULT, int_scalar_from_i64(0));
+        if (push) button_look(w, BS_PUSHBUTTON);
+        return;
+    }
+    int parent = h[H_PARENT];
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int32_t* o = gui_head(k);
+        if (k == n || !o || o[H_CLASS] != GC_BUTTON || o[H_PARENT] != parent || !int_property(k, PX_DEFAULT, 0)) continue;
+        gui_store(k, REC_PROPS + PX_DEFAULT, int_scalar_from_i64(0));
+        if (HWND other = HWND(gui_window_handle(k))) button_look(other, BS_PUSHBUTTON);
+    }
+    button_look(w, BS_DEFPUSHBUTTON);
 }
 
 object_window* slot(int n) {
@@ -172,14 +203,17 @@ void gui_window_make(int n) {
     wclass = register_class(cls, wclass);
     bool child = cls != GC_FORM && owner;
     uint32_t style = style_of(n, cls, child);
-    RECT r = rectangle_of(n, cls, child ? owner : 0);
-    static char16_t text[4096];
-    text_of(n, cls, text, 4096);
-    HWND w = CreateWindowExW(0, wclass, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner,
-                             child ? uintptr_t(n) : 0, 0, nullptr);
+    RECT r = rectangle_of(n);
+    char16_t* text = text_of(n, cls);
+    HWND w = CreateWindowExW(0, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             owner, child ? uintptr_t(n) : 0, 0, nullptr);
+    free(text);
     if (!w) return;
+    hwnd_slot_set_value(w, n);
     if (int_property(n, PX_ACTIVE, 1) == 0) EnableWindow(w, 0);
     if (int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_SHOWNA);
+    if (gui_given(n, PX_STATE)) apply_state(n, w);
+    if (gui_given(n, PX_DEFAULT)) default_button_set(n, w);
     object_window* s = slot(n);
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
@@ -188,7 +222,10 @@ void gui_window_make(int n) {
 void gui_window_drop(int n) {
     if (n < 1 || size_t(n) >= windows.size()) return;
     object_window& w = windows[size_t(n)];
-    if (w.handle && IsWindow(w.handle)) DestroyWindow(w.handle);
+    if (w.handle && IsWindow(w.handle)) {
+        hwnd_record_remove(w.handle);
+        DestroyWindow(w.handle);
+    }
     w = object_window{0, 0};
 }
 
@@ -208,17 +245,23 @@ void gui_window_sync(int n, int prop) {
     int cls = gui_head(n)[H_CLASS];
     switch (prop) {
         case PX_CAPTION: case PX_TEXT: {
-            static char16_t text[4096];
-            text_of(n, cls, text, 4096);
-            SetWindowTextW(w, text);
+            char16_t* text = text_of(n, cls);
+            SetWindowTextW(w, text ? text : u"");
+            free(text);
             break;
         }
-        case PX_POSN: case PX_SIZE: case PX_COORD: {
-            HWND parent = (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : 0;
-            RECT r = rectangle_of(n, cls, parent);
+        case PX_POSN: case PX_SIZE: {
+            RECT r = rectangle_of(n), now;
+            window_rect_in_parent(w, &now);
+            // what was never given stays where the window is
+            if (!gui_given(n, PX_POSN)) r = RECT{now.left, now.top, now.left + r.right - r.left, now.top + r.bottom - r.top};
+            if (!gui_given(n, PX_SIZE)) r.right = r.left + now.right - now.left, r.bottom = r.top + now.bottom - now.top;
             MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
             break;
         }
+        case PX_COORD: restate_in_own_units(n, w); break;
+        case PX_DEFAULT: default_button_set(n, w); break;
+        case PX_STATE: apply_state(n, w); break;
         case PX_VISIBLE: ShowWindow(w, int_property(n, PX_VISIBLE, 1) ? SW_SHOWNA : SW_HIDE); break;
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) ? 1 : 0); break;
         default: break;
@@ -228,7 +271,10 @@ void gui_window_sync(int n, int prop) {
 // The workspace went: so do the windows of its objects.
 void gui_windows_reset() {
     for (object_window& w : windows)
-        if (w.handle && IsWindow(w.handle)) DestroyWindow(w.handle);
+        if (w.handle && IsWindow(w.handle)) {
+            hwnd_record_remove(w.handle);
+            DestroyWindow(w.handle);
+        }
     windows.clear();
 }
 
@@ -238,4 +284,74 @@ void gui_windows_after_load() {
     word t = root_slot(RS_GUI_OBJECTS);
     if (!is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY) return;
     for (int k = 2; k < gui_object_limit(); k++) gui_window_make(k);
+}
+
+pocket* gui_window_value(int n, int prop) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return nullptr;
+    switch (prop) {
+        case PX_POSN: case PX_SIZE: {
+            RECT now, stored = rectangle_of(n);
+            window_rect_in_parent(w, &now);
+            // a minimised window keeps its stored place and size
+            if (IsIconic(w)) now = stored;
+            bool posn = prop == PX_POSN;
+            bool same = posn ? now.left == stored.left && now.top == stored.top
+                             : now.right - now.left == stored.right - stored.left &&
+                                   now.bottom - now.top == stored.bottom - stored.top;
+            // the stored value while the window stands where it puts it, else the window's place
+            if (same && gui_given(n, prop)) return nullptr;
+            geometry_block g;
+            gui_geometry_of(n, &g);
+            gui_pixels_to_object(n, now, &g);
+            return posn ? gui_float_pair(tidy(g.y), tidy(g.x)) : gui_float_pair(tidy(g.height), tidy(g.width));
+        }
+        case PX_TEXTSIZE: {
+            int cls = gui_head(n)[H_CLASS];
+            char16_t* text = text_of(n, cls);
+            int len = 0;
+            while (text && text[len]) len++;
+            HDC dc = GetDC(w);
+            SIZE s{0, 0};
+            GetTextExtentPoint32W(dc, text ? text : u"", len, &s);
+            ReleaseDC(w, dc);
+            free(text);
+            double xe = 0, ye = 0;
+            gui_pixel_size_to_object(n, s.cx, s.cy, &xe, &ye);
+            return gui_float_pair(tidy(float(ye)), tidy(float(xe)));
+        }
+        case PX_VISIBLE: return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
+        case PX_ACTIVE: return int_scalar_from_i64(IsWindowEnabled(w) ? 1 : 0);
+        case PX_STATE: {
+            int cls = gui_head(n)[H_CLASS];
+            if (cls != GC_FORM && cls != GC_SUBFORM) return nullptr;
+            return int_scalar_from_i64(IsIconic(w) ? 1 : IsZoomed(w) ? 2 : 0);
+        }
+        case PX_CAPTION: case PX_TEXT: {
+            int cls = gui_head(n)[H_CLASS];
+            bool edit = cls == GC_EDIT && prop == PX_TEXT;
+            // a Label paints its caption itself: the record holds it
+            if (!edit && (prop != PX_CAPTION || (cls != GC_FORM && cls != GC_BUTTON && cls != GC_GROUP))) return nullptr;
+            int len = GetWindowTextLengthW(w);
+            if (len <= 0) return add_ref(shared_empty_char());
+            auto* t = static_cast<char16_t*>(malloc((size_t(len) + 1) * sizeof(char16_t)));
+            if (!t) return nullptr;
+            int got = GetWindowTextW(w, t, len + 1);
+            bool multi = edit && text_property_is(n, PX_STYLE, "Multi");
+            bool matrix = multi && gui_given(n, PX_TEXT) && pocket_rank(as_pocket(gui_value(n, REC_PROPS + PX_TEXT))) == 2;
+            pocket* v = nullptr;
+            // a caption reads back as a vector, an Edit's single character as a scalar
+            v = edit_text_value(t, uint64_t(got > 0 ? got : 0), multi, matrix, edit);
+            free(t);
+            return v;
+        }
+        default: return nullptr;
+    }
+}
+
+int gui_object_of_handle(uintptr_t handle) {
+    // the object number hangs on the window; a handle is never given again
+    if (!handle || !IsWindow(HWND(handle))) return 0;
+    int n = int(hwnd_data_find(HWND(handle), HWD_OBJECT));
+    return n > 0 && gui_window_handle(n) == handle ? n : 0;
 }

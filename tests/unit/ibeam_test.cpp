@@ -155,6 +155,11 @@ TEST(IBeam, InlineServices) {
     EXPECT_EQ(screen_scaled, 1u);
     run(int_scalar(2034), nullptr, int_scalar(100));
     EXPECT_EQ(screen_scaled, 0u);
+    // a percentage below 1 would be divided by on the way back
+    for (int bad : {0, -5}) {
+        EXPECT_EQ(run(int_scalar(2034), nullptr, int_scalar(bad)).error, uint32_t(ERR_DOMAIN));
+        EXPECT_EQ(screen_scale[1], 100u);
+    }
     // 900 and 3322
     defined_operator_monadic_call = 1;
     EXPECT_EQ(run(int_scalar(900), int_scalar(0), int_scalar(0)).error, 0u);

@@ -305,6 +305,8 @@ void run_inline(uint32_t n) {
     }
     case 2034: {
         int32_t v = first_int_of_rarg(0);
+        // lengths are scaled back by dividing by the percentage
+        if (v < 1) signal_error(ERR_DOMAIN, 0, 0, "ibeam", __LINE__);
         set_result(scalar_int_array(int32_t(screen_scale[0])));
         screen_scale[0] = screen_scale[1] = uint32_t(v);
         screen_scaled = v != 100;
