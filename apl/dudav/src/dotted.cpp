@@ -657,9 +657,7 @@ int isolate_rest_item(word i) {
     c = chain(chain_frame());
     c[CH_INDEX] = n - 1;
     c[CH_NILADIC] = 1;
-    int step = isolate_name_query(text);
-    chain(chain_frame())[CH_NILADIC] = 0;
-    return step;
+    return isolate_name_query(text);
 }
 
 int run_items() {
@@ -802,6 +800,14 @@ bool dotted_niladic_returned() {
     // a whole statement's niladic function may have given nothing
     word& mark = chain(si_top())[CH_NILADIC];
     mark = mark == 2 && !is_pocket_word(Rslt.pocket) ? 3 : 0;
+    return true;
+}
+
+// A function the walk takes back through the machine for the chain's item
+// (an isolate's, once iSyntax has answered) goes to the chain.
+bool dotted_function_returned() {
+    if (!chain_frame_on_top() || !chain(si_top())[CH_NILADIC]) return false;
+    chain(si_top())[CH_NILADIC] = 0;
     return true;
 }
 

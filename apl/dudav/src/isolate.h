@@ -13,14 +13,15 @@ bool isolate_name(pocket* node);
 // iSyntax (which 1) or iEvaluate (0) of the current namespace, counted;
 // DOMAIN ERROR when it is not a function there.
 word isolate_support_function(int which);
-// Asks iSyntax what the name is and gives it its meaning: a function with
-// arguments is the walk's next token (the step result is returned); a value
-// or a niladic function is asked of iEvaluate as a task, and the walk takes
-// its value through the machine (no return).
-int isolate_syntax_query(pocket* symbol);
+// Asks iSyntax what the name is, as a task, and gives it its meaning once it
+// answers: a function with arguments is the walk's next token; a value or a
+// niladic function is asked of iEvaluate as a task. Either way the walk (or
+// the dotted chain whose item the name is) takes it back through the machine:
+// no return.
+[[noreturn]] int isolate_syntax_query(pocket* symbol);
 // The same for a name given as text (counted, taken over): the rest of a
 // dotted chain that reaches into the isolate is one name of it.
-int isolate_name_query(pocket* name);
+[[noreturn]] int isolate_name_query(pocket* name);
 // The call of an isolate's function object (external call kind 5): iEvaluate
 // of its namespace answers as a task (no return).
 void isolate_task_call();
