@@ -19,6 +19,7 @@
 #include "structural.h"
 #include "tokens.h"
 #include "indexassign.h"
+#include "nspath.h"
 #include <cstring>
 
 namespace {
@@ -46,7 +47,7 @@ constexpr word QUALIFIED_CODE = 69;
 // and flags wait meanwhile, and the answer makes the name a function token or
 // a read.
 enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_TARGET = 16, TM_MODIFY = 32, TM_WAITING = 64,
-       TM_SYNTAX = 128 };
+       TM_SYNTAX = 128, TM_SELECT = 256 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -252,9 +253,12 @@ static void hold_value(temps_node& hs, temps_node& hv);
 
 // The value of an indexed or modified target has come (in Rslt): the name
 // (counted) keeps it, and the assignment goes on where it was left: the
-// handler of the arrow or bracket that asked runs again on its registers.
-static void target_read_done(word node, bool modify, uint8_t wanted, word handler, word offset) {
+// handler of the arrow or bracket that asked runs again on its registers, or
+// the chain whose selective target it is takes the item again.
+static void target_read_done(word node, int mode, uint8_t wanted, word handler, word offset) {
     pocket* t = si_top();
+    bool modify = mode & TM_MODIFY;
+    uint32_t flags = uint32_t(of_plain(t, TF_FLAGS));
     temps_node hs, hv, hl, hr;
     temps_push(&hs, as_pocket(node));
     temps_push(&hl, as_pocket(of_ref(t, TF_LEFT)));
@@ -269,6 +273,16 @@ static void target_read_done(word node, bool modify, uint8_t wanted, word handle
     hold_value(hs, hv);
     pop_space_frame();
     temps_pop(&hv);
+    if (mode & TM_SELECT) {
+        temps_pop(&hr);
+        temps_pop(&hl);
+        release_slot(&hs.pocket);
+        temps_pop(&hs);
+        // the walk's registers and flags come back
+        if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
+        evaluator_flags_unpack(flags);
+        dotted_selection_read();
+    }
     node = sn_value(as_pocket(hs.pocket));
     result_expected = wanted >> 1;
     if (modify) {
@@ -306,7 +320,7 @@ void isolate_task_resume() {
     word held = of_ref(t, TF_HELD);
     of_ref(t, TF_HELD) = 0;
     if (mode & TM_TARGET) [[unlikely]] {
-        target_read_done(held, mode & TM_MODIFY, uint8_t(of_plain(t, TF_WANTED)), of_plain(t, TF_HANDLER),
+        target_read_done(held, mode, uint8_t(of_plain(t, TF_WANTED)), of_plain(t, TF_HANDLER),
                          of_plain(t, TF_OFFSET));
         return;
     }
@@ -541,16 +555,25 @@ pocket* isolate_unread_target(word target) {
     return t;
 }
 
-void isolate_target_read(pocket* node, bool modify) {
-    temps_node hs, hf;
-    temps_push(&hs, add_ref(node));
+// Asks iSyntax of the target's namespace about it (a value only) and makes
+// the object whose task reads it: the object, and the request in *q, both
+// counted and held by the caller's nodes.
+static void target_object(temps_node& hs, temps_node& hf, temps_node& hq) {
     ask_target(hs);
-    temps_push(&hf, symbol_name_vector(as_pocket(hs.pocket)));
+    hf.pocket = as_word(symbol_name_vector(as_pocket(hs.pocket)));
     pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
     release_slot(&hf.pocket);
     hf.pocket = as_word(fn);
     pop_space_frame();
-    word q = request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0);
+    hq.pocket = request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0);
+}
+
+void isolate_target_read(pocket* node, bool modify) {
+    temps_node hs, hf, hq;
+    temps_push(&hs, add_ref(node));
+    temps_push(&hf, nullptr);
+    temps_push(&hq, nullptr);
+    target_object(hs, hf, hq);
     // the arrow's registers wait in the frame; a modified assignment's are
     // in its own
     uint8_t wanted = uint8_t(value_wanted_flag | (result_expected << 1));
@@ -562,11 +585,28 @@ void isolate_target_read(pocket* node, bool modify) {
     }
     walk_cursor_restore();
     result_expected = 0;
-    word f = hf.pocket, n = hs.pocket;
-    hf.pocket = hs.pocket = 0;
+    word f = hf.pocket, n = hs.pocket, q = hq.pocket;
+    hf.pocket = hs.pocket = hq.pocket = 0;
+    temps_pop(&hq);
     temps_pop(&hf);
     temps_pop(&hs);
     task_start(f, q, TM_TARGET | (modify ? TM_MODIFY : 0), n, wanted, left, right);
+}
+
+void isolate_selection_read(pocket* node) {
+    temps_node hs, hf, hq;
+    temps_push(&hs, add_ref(node));
+    temps_push(&hf, nullptr);
+    temps_push(&hq, nullptr);
+    target_object(hs, hf, hq);
+    // the walk's registers wait in an evaluation frame meanwhile
+    push_eval_frame(0);
+    word f = hf.pocket, n = hs.pocket, q = hq.pocket;
+    hf.pocket = hs.pocket = hq.pocket = 0;
+    temps_pop(&hq);
+    temps_pop(&hf);
+    temps_pop(&hs);
+    task_start(f, q, TM_TARGET | TM_SELECT, n);
 }
 
 void isolate_target_drop(pocket* node) {
