@@ -47,7 +47,7 @@ constexpr word QUALIFIED_CODE = 69;
 // and flags wait meanwhile, and the answer makes the name a function token or
 // a read.
 enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_TARGET = 16, TM_MODIFY = 32, TM_WAITING = 64,
-       TM_SYNTAX = 128, TM_SELECT = 256 };
+       TM_SYNTAX = 128, TM_SELECT = 256, TM_BACK = 512 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -327,6 +327,15 @@ void isolate_task_resume() {
     release_slot(&of_ref(t, TF_FUNCTION));
     operator_frame_pop();
     pop_space_frame();
+    if (mode == TM_BACK) {
+        // the modified assignment's frame goes on after its store
+        release_register(Rslt);
+        result_expected = wanted >> 1;
+        value_wanted_flag = wanted & 1;
+        operator_resume(1, frame_kind(si_top()));
+        if (!is_pocket_word(Rslt.pocket)) result_expected = 0;
+        return;
+    }
     if (mode & (TM_ASSIGN | TM_ITEM)) {
         // iEvaluate's own result is not the assignment's
         release_register(Rslt);
@@ -682,7 +691,8 @@ void isolate_invoke(pocket* symbol, bool function) {
     temps_pop(&hn);
 }
 
-void isolate_store_start(bool item) {
+void isolate_store_start(int road) {
+    bool item = road == ISOLATE_STORE_ITEM;
     isolate_store_waiting = 0;
     pocket* t = operator_frame_top(TASK_KIND);
     if (of_plain(t, TF_MODE) != TM_WAITING) system_error(11);
@@ -691,8 +701,8 @@ void isolate_store_start(bool item) {
     operator_frame_pop();
     // an assignment's value is the line's; a list's item is its frame's
     uint8_t wanted = value_wanted_flag;
-    word held = item ? 0 : Rslt.pocket;
-    if (!item) Rslt.pocket = 0;
+    word held = road == ISOLATE_STORE_LINE ? Rslt.pocket : 0;
+    if (road == ISOLATE_STORE_LINE) Rslt.pocket = 0;
     release_register(Rslt);
     release_register(Rarg);
     release_register(Larg);
@@ -701,5 +711,5 @@ void isolate_store_start(bool item) {
     walk_cursor_restore();
     wanted |= uint8_t(result_expected << 1);
     result_expected = 0;
-    task_start(fn, q, item ? TM_ITEM : TM_ASSIGN, held, wanted);
+    task_start(fn, q, item ? TM_ITEM : road == ISOLATE_STORE_FRAME ? TM_BACK : TM_ASSIGN, held, wanted);
 }

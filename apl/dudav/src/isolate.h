@@ -38,8 +38,10 @@ void isolate_invoke(pocket* symbol, bool function);
 extern uint8_t isolate_store_may_wait, isolate_store_waiting;
 // Starts the waiting store as a task (no return): the assignment's value
 // (Rslt) is the line's when iEvaluate returns, or for an item of a name list
-// the list goes on with its next name.
-[[noreturn]] void isolate_store_start(bool item);
+// the list goes on with its next name, or the modified assignment's frame on
+// top goes on at its step.
+enum { ISOLATE_STORE_LINE = 0, ISOLATE_STORE_ITEM = 1, ISOLATE_STORE_FRAME = 2 };
+[[noreturn]] void isolate_store_start(int road);
 // Sub-kind of an isolate's value held for an indexed or modified assignment.
 constexpr unsigned PH_ISOLATE = 23;
 bool is_isolate_value(word v);
