@@ -216,8 +216,8 @@ namespace {
     temps_pop(&hf);
     temps_push(&hq, as_pocket(q = hq.pocket));
     // iSyntax must answer
-    if (mode == TM_SYNTAX) result_expected = 1;
-    word ev = isolate_support_function(mode == TM_SYNTAX);
+    if (mode & TM_SYNTAX) result_expected = 1;
+    word ev = isolate_support_function(mode & TM_SYNTAX ? 1 : 0);
     Rarg.pocket = hq.pocket;
     Rarg.accessor = 0;
     hq.pocket = 0;
@@ -250,6 +250,7 @@ void isolate_task_call() {
 
 static void hold_value(temps_node& hs, temps_node& hv);
 [[noreturn]] static void syntax_answered(pocket* t);
+[[noreturn]] static void target_answered(pocket* t);
 
 // The value of an indexed or modified target has come (in Rslt): the name
 // (counted) keeps it, and the assignment goes on where it was left: the
@@ -317,6 +318,7 @@ void isolate_task_resume() {
     int mode = int(of_plain(t, TF_MODE));
     uint8_t wanted = uint8_t(of_plain(t, TF_WANTED));
     if (mode == TM_SYNTAX) syntax_answered(t);
+    if (mode & TM_SYNTAX) target_answered(t);
     word held = of_ref(t, TF_HELD);
     of_ref(t, TF_HELD) = 0;
     if (mode & TM_TARGET) [[unlikely]] {
@@ -564,25 +566,79 @@ pocket* isolate_unread_target(word target) {
     return t;
 }
 
-// Asks iSyntax of the target's namespace about it (a value only) and makes
-// the object whose task reads it: the object, and the request in *q, both
-// counted and held by the caller's nodes.
-static void target_object(temps_node& hs, temps_node& hf, temps_node& hq) {
-    ask_target(hs);
-    hf.pocket = as_word(symbol_name_vector(as_pocket(hs.pocket)));
-    pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+// The read of an indexed, modified or selective target starts with iSyntax
+// asked about the name (counted, taken over) as a task, the read's state in
+// its frame; once it answers (a value only), iEvaluate reads the value.
+[[noreturn]] static void target_query(word node, int mode, uint8_t wanted, word left = 0, word right = 0) {
+    temps_node hs, hl, hr, hq;
+    temps_push(&hs, as_pocket(node));
+    temps_push(&hl, as_pocket(left));
+    temps_push(&hr, as_pocket(right));
+    temps_push(&hq, symbol_name_vector(as_pocket(hs.pocket)));
+    pocket* query =
+        external_function_new(pword(node_owner_space(as_pocket(hs.pocket)), NS_OWN_REF), hq.pocket, 0, 0, ECK_TASK);
+    word q = hq.pocket;
+    node = hs.pocket;
+    left = hl.pocket;
+    right = hr.pocket;
+    hq.pocket = hr.pocket = hl.pocket = hs.pocket = 0;
+    temps_pop(&hq);
+    temps_pop(&hr);
+    temps_pop(&hl);
+    temps_pop(&hs);
+    task_start(as_word(query), q, mode | TM_SYNTAX, node, wanted, left, right);
+}
+
+// iSyntax has answered about a target: only a value can be indexed, modified
+// or selected from; its read goes on as the same task would have.
+[[noreturn]] static void target_answered(pocket* t) {
+    int mode = int(of_plain(t, TF_MODE)) & ~TM_SYNTAX;
+    uint8_t wanted = uint8_t(of_plain(t, TF_WANTED));
+    word handler = of_plain(t, TF_HANDLER), offset = of_plain(t, TF_OFFSET);
+    uint32_t flags = uint32_t(of_plain(t, TF_FLAGS));
+    temps_node hf, hs, hl, hr, hq;
+    temps_push(&hf, as_pocket(of_ref(t, TF_FUNCTION)));
+    temps_push(&hs, as_pocket(of_ref(t, TF_HELD)));
+    temps_push(&hl, as_pocket(of_ref(t, TF_LEFT)));
+    temps_push(&hr, as_pocket(of_ref(t, TF_RIGHT)));
+    of_ref(t, TF_FUNCTION) = of_ref(t, TF_HELD) = of_ref(t, TF_LEFT) = of_ref(t, TF_RIGHT) = 0;
+    operator_frame_pop();
+    pop_space_frame();
+    word a = Rslt.pocket;
+    Rslt.pocket = 0;
+    release_register(Rslt);
+    // a wrong answer is the arrow's or bracket's error, as a failed read is
+    bool arrow = !(mode & (TM_MODIFY | TM_SELECT));
+    if (arrow) {
+        function_token_offset = offset;
+        cursor_to_function();
+    }
+    int64_t kind, class_bits;
+    check_answer(a, &kind, &class_bits);
+    if (kind != 2) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    if (arrow) walk_cursor_restore();
+    pocket* query = as_pocket(hf.pocket);
+    pocket* fn = external_function_new(pword(query, TP_LEFT), external_function_name(query), 0, 36, ECK_TASK);
     release_slot(&hf.pocket);
     hf.pocket = as_word(fn);
-    pop_space_frame();
-    hq.pocket = request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0);
+    temps_push(&hq, nullptr);
+    hq.pocket = request(counted_word(external_function_name(fn)), 0, 0, 0);
+    // the read's task takes the state the query kept
+    release_slot(&PFUNCTION);
+    PFUNCTION = handler;
+    function_token_offset = offset;
+    evaluator_flags_unpack(flags);
+    word f = hf.pocket, n = hs.pocket, l = hl.pocket, r = hr.pocket, q = hq.pocket;
+    hf.pocket = hs.pocket = hl.pocket = hr.pocket = hq.pocket = 0;
+    temps_pop(&hq);
+    temps_pop(&hr);
+    temps_pop(&hl);
+    temps_pop(&hs);
+    temps_pop(&hf);
+    task_start(f, q, mode, n, wanted, l, r);
 }
 
 void isolate_target_read(pocket* node, bool modify) {
-    temps_node hs, hf, hq;
-    temps_push(&hs, add_ref(node));
-    temps_push(&hf, nullptr);
-    temps_push(&hq, nullptr);
-    target_object(hs, hf, hq);
     // the arrow's registers wait in the frame; a modified assignment's are
     // in its own
     uint8_t wanted = uint8_t(value_wanted_flag | (result_expected << 1));
@@ -594,28 +650,18 @@ void isolate_target_read(pocket* node, bool modify) {
     }
     walk_cursor_restore();
     result_expected = 0;
-    word f = hf.pocket, n = hs.pocket, q = hq.pocket;
-    hf.pocket = hs.pocket = hq.pocket = 0;
-    temps_pop(&hq);
-    temps_pop(&hf);
-    temps_pop(&hs);
-    task_start(f, q, TM_TARGET | (modify ? TM_MODIFY : 0), n, wanted, left, right);
+    target_query(as_word(add_ref(node)), TM_TARGET | (modify ? TM_MODIFY : 0), wanted, left, right);
 }
 
 void isolate_selection_read(pocket* node) {
-    temps_node hs, hf, hq;
+    temps_node hs;
     temps_push(&hs, add_ref(node));
-    temps_push(&hf, nullptr);
-    temps_push(&hq, nullptr);
-    target_object(hs, hf, hq);
     // the walk's registers wait in an evaluation frame meanwhile
     push_eval_frame(0);
-    word f = hf.pocket, n = hs.pocket, q = hq.pocket;
-    hf.pocket = hs.pocket = hq.pocket = 0;
-    temps_pop(&hq);
-    temps_pop(&hf);
+    word n = hs.pocket;
+    hs.pocket = 0;
     temps_pop(&hs);
-    task_start(f, q, TM_TARGET | TM_SELECT, n);
+    target_query(n, TM_TARGET | TM_SELECT, 0);
 }
 
 void isolate_target_drop(pocket* node) {
