@@ -600,7 +600,11 @@ int selective_target_item(word i) {
     if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
     word v = pword(as_pocket(t), 3 + index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
-    word p = selassi_target_positions(relookup_symbol(as_pocket(v)));
+    pocket* node = relookup_symbol(as_pocket(v));
+    // an isolate's name: its value is read as a task first
+    if (isolate_names_made) [[unlikely]]
+        if (pocket* unread = isolate_unread_target(as_word(node))) isolate_selection_read(unread);
+    word p = selassi_target_positions(node);
     if (!p) {
         // the lookup may have moved the tokens
         c = chain(chain_frame());
@@ -657,9 +661,7 @@ int isolate_rest_item(word i) {
     c = chain(chain_frame());
     c[CH_INDEX] = n - 1;
     c[CH_NILADIC] = 1;
-    int step = isolate_name_query(text);
-    chain(chain_frame())[CH_NILADIC] = 0;
-    return step;
+    return isolate_name_query(text);
 }
 
 int run_items() {
@@ -803,6 +805,22 @@ bool dotted_niladic_returned() {
     word& mark = chain(si_top())[CH_NILADIC];
     mark = mark == 2 && !is_pocket_word(Rslt.pocket) ? 3 : 0;
     return true;
+}
+
+// A function the walk takes back through the machine for the chain's item
+// (an isolate's, once iSyntax has answered) goes to the chain.
+bool dotted_function_returned() {
+    if (!chain_frame_on_top() || !chain(si_top())[CH_NILADIC]) return false;
+    chain(si_top())[CH_NILADIC] = 0;
+    return true;
+}
+
+void dotted_selection_read() {
+    int step = selective_target_item(chain(chain_frame())[CH_INDEX]);
+    if (step != STEP_VALUE && step != STEP_FUNCTION) system_error(11);
+    // back to the chain as a niladic function's value comes
+    chain(chain_frame())[CH_NILADIC] = 1;
+    fast_longjmp(executor_resume, step == STEP_VALUE ? EXEC_VALUE : EXEC_FUNCTION);
 }
 
 // A niladic function that is a whole statement's chain came back without a

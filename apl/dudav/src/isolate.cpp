@@ -19,6 +19,7 @@
 #include "structural.h"
 #include "tokens.h"
 #include "indexassign.h"
+#include "nspath.h"
 #include <cstring>
 
 namespace {
@@ -33,7 +34,7 @@ enum { IV_HELD = 3, IV_TASK = 4, IV_WORDS = 7 };
 // class bits; for an assignment the value it gives and whether the line wants
 // it. A store not yet started holds its request in place of the value.
 enum { TF_FUNCTION = 1, TF_HELD = 2, TF_LEFT = 3, TF_RIGHT = 4, TF_REFS = 4 };
-enum { TF_CLASS = 0, TF_MODE = 1, TF_WANTED = 2, TF_HANDLER = 3, TF_OFFSET = 4, TF_PLAIN = 5 };
+enum { TF_CLASS = 0, TF_MODE = 1, TF_WANTED = 2, TF_HANDLER = 3, TF_OFFSET = 4, TF_FLAGS = 5, TF_PLAIN = 6 };
 // The token of a name qualified by its namespace.
 constexpr word QUALIFIED_CODE = 69;
 // A call of a function with arguments hands its result back as a function's;
@@ -42,7 +43,11 @@ constexpr word QUALIFIED_CODE = 69;
 // read of an indexed or modified target leaves the value with the name and
 // goes on with the assignment (the arrow's registers wait in the frame) or
 // the modified assignment's frame.
-enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_TARGET = 16, TM_MODIFY = 32, TM_WAITING = 64 };
+// A query asks iSyntax what a name the walk reads is; the walk's registers
+// and flags wait meanwhile, and the answer makes the name a function token or
+// a read.
+enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_TARGET = 16, TM_MODIFY = 32, TM_WAITING = 64,
+       TM_SYNTAX = 128, TM_SELECT = 256, TM_BACK = 512 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -175,8 +180,9 @@ static word evaluate(word q) {
 // threads run meanwhile. isolate_task_resume completes the call.
 namespace {
 
-// Starts iEvaluate on the request (counted, taken over) as a task of the
-// function object (counted, taken over): the task frame keeps the object
+// Starts iEvaluate (iSyntax for a query) on the request (counted, taken over)
+// as a task of the function object (counted, taken over): the task frame
+// keeps the object
 // while iEvaluate runs on the state indicator like any called function, so
 // it can wait, suspend or be interrupted, and other threads run meanwhile.
 // The isolate's namespace is current while it runs. isolate_task_resume
@@ -204,11 +210,14 @@ namespace {
     of_plain(t, TF_WANTED) = wanted;
     of_plain(t, TF_HANDLER) = PFUNCTION < TK_HANDLER_CODES ? PFUNCTION : 0;
     of_plain(t, TF_OFFSET) = function_token_offset;
+    of_plain(t, TF_FLAGS) = evaluator_flags_pack();
     temps_pop(&hh);
     temps_pop(&hq);
     temps_pop(&hf);
     temps_push(&hq, as_pocket(q = hq.pocket));
-    word ev = isolate_support_function(0);
+    // iSyntax must answer
+    if (mode & TM_SYNTAX) result_expected = 1;
+    word ev = isolate_support_function(mode & TM_SYNTAX ? 1 : 0);
     Rarg.pocket = hq.pocket;
     Rarg.accessor = 0;
     hq.pocket = 0;
@@ -240,12 +249,17 @@ void isolate_task_call() {
 }
 
 static void hold_value(temps_node& hs, temps_node& hv);
+[[noreturn]] static void syntax_answered(pocket* t);
+[[noreturn]] static void target_answered(pocket* t);
 
 // The value of an indexed or modified target has come (in Rslt): the name
 // (counted) keeps it, and the assignment goes on where it was left: the
-// handler of the arrow or bracket that asked runs again on its registers.
-static void target_read_done(word node, bool modify, uint8_t wanted, word handler, word offset) {
+// handler of the arrow or bracket that asked runs again on its registers, or
+// the chain whose selective target it is takes the item again.
+static void target_read_done(word node, int mode, uint8_t wanted, word handler, word offset) {
     pocket* t = si_top();
+    bool modify = mode & TM_MODIFY;
+    uint32_t flags = uint32_t(of_plain(t, TF_FLAGS));
     temps_node hs, hv, hl, hr;
     temps_push(&hs, as_pocket(node));
     temps_push(&hl, as_pocket(of_ref(t, TF_LEFT)));
@@ -260,6 +274,16 @@ static void target_read_done(word node, bool modify, uint8_t wanted, word handle
     hold_value(hs, hv);
     pop_space_frame();
     temps_pop(&hv);
+    if (mode & TM_SELECT) {
+        temps_pop(&hr);
+        temps_pop(&hl);
+        release_slot(&hs.pocket);
+        temps_pop(&hs);
+        // the walk's registers and flags come back
+        if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
+        evaluator_flags_unpack(flags);
+        dotted_selection_read();
+    }
     node = sn_value(as_pocket(hs.pocket));
     result_expected = wanted >> 1;
     if (modify) {
@@ -293,16 +317,27 @@ void isolate_task_resume() {
     pocket* t = operator_frame_top(TASK_KIND);
     int mode = int(of_plain(t, TF_MODE));
     uint8_t wanted = uint8_t(of_plain(t, TF_WANTED));
+    if (mode == TM_SYNTAX) syntax_answered(t);
+    if (mode & TM_SYNTAX) target_answered(t);
     word held = of_ref(t, TF_HELD);
     of_ref(t, TF_HELD) = 0;
     if (mode & TM_TARGET) [[unlikely]] {
-        target_read_done(held, mode & TM_MODIFY, uint8_t(of_plain(t, TF_WANTED)), of_plain(t, TF_HANDLER),
+        target_read_done(held, mode, uint8_t(of_plain(t, TF_WANTED)), of_plain(t, TF_HANDLER),
                          of_plain(t, TF_OFFSET));
         return;
     }
     release_slot(&of_ref(t, TF_FUNCTION));
     operator_frame_pop();
     pop_space_frame();
+    if (mode == TM_BACK) {
+        // the modified assignment's frame goes on after its store
+        release_register(Rslt);
+        result_expected = wanted >> 1;
+        value_wanted_flag = wanted & 1;
+        operator_resume(1, frame_kind(si_top()));
+        if (!is_pocket_word(Rslt.pocket)) result_expected = 0;
+        return;
+    }
     if (mode & (TM_ASSIGN | TM_ITEM)) {
         // iEvaluate's own result is not the assignment's
         release_register(Rslt);
@@ -334,17 +369,12 @@ void isolate_task_resume() {
     fast_longjmp(executor_resume, EXEC_VALUE);
 }
 
-// Asks iSyntax of the current namespace what the symbol is: its kind and
-// class bits, checked.
-static void ask_name(pocket* text, int64_t* kind, int64_t* class_bits) {
+// iSyntax's answer (counted, released): (kind class), a simple numeric
+// vector of two items.
+static void check_answer(word answer, int64_t* kind, int64_t* class_bits) {
     temps_node ha;
-    temps_push(&ha, text);
-    word f = isolate_support_function(1);
-    word name = ha.pocket;
-    ha.pocket = 0;
-    ha.pocket = call(f, 0, name);
-    // (kind class): a simple numeric vector of two items
-    pocket* a = is_pocket_word(ha.pocket) ? as_pocket(ha.pocket) : nullptr;
+    temps_push(&ha, as_pocket(answer));
+    pocket* a = is_pocket_word(answer) ? as_pocket(answer) : nullptr;
     if (!a || !pocket_is_array(a) || pocket_kind_of(a) != KIND_SIMPLE_ARRAY || pocket_rank(a) != 1 ||
         !(element_type_table[pocket_type(a)].class_bits & ETC_NUMERIC))
         signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
@@ -353,6 +383,18 @@ static void ask_name(pocket* text, int64_t* kind, int64_t* class_bits) {
     *class_bits = answer_item(a, 1);
     release_slot(&ha.pocket);
     temps_pop(&ha);
+}
+
+// Asks iSyntax of the current namespace what the named thing is, nested:
+// its kind and class bits, checked.
+static void ask_name(pocket* text, int64_t* kind, int64_t* class_bits) {
+    temps_node ha;
+    temps_push(&ha, text);
+    word f = isolate_support_function(1);
+    word name = ha.pocket;
+    ha.pocket = 0;
+    temps_pop(&ha);
+    check_answer(call(f, 0, name), kind, class_bits);
 }
 
 static void ask(pocket* symbol, int64_t* kind, int64_t* class_bits) {
@@ -367,27 +409,32 @@ static word fetch(pocket* symbol, int64_t class_bits) {
     return v;
 }
 
-int isolate_syntax_query(pocket* symbol) { return isolate_name_query(symbol_name_vector(symbol)); }
+int isolate_syntax_query(pocket* symbol) { isolate_name_query(symbol_name_vector(symbol)); }
 
-int isolate_name_query(pocket* name) {
-    temps_node hn;
-    temps_push(&hn, name);
-    int64_t kind, class_bits;
-    ask_name(add_ref(as_pocket(hn.pocket)), &kind, &class_bits);
+// The name is what iSyntax answered (kind, class bits): a function with
+// arguments is the walk's next token, taken back through the machine; a value
+// or a niladic function is asked of iEvaluate as a task, the walk's registers
+// waiting in an evaluation frame meanwhile. The name and the reference of the
+// isolate's namespace (both counted) are taken over.
+[[noreturn]] static void name_answered(word name, word owner, int64_t kind, int64_t class_bits) {
+    temps_node hn, ho;
+    temps_push(&hn, as_pocket(name));
+    temps_push(&ho, as_pocket(owner));
     if (kind != 2 && kind != 3) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     // a value reads through an object of class 36, which asks for it
     if (kind == 2) class_bits = 36;
-    pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hn.pocket, 0, uint64_t(class_bits), ECK_TASK);
-    temps_pop(&hn);
+    pocket* fn = external_function_new(ho.pocket, hn.pocket, 0, uint64_t(class_bits), ECK_TASK);
+    release_slot(&ho.pocket);
     release_slot(&hn.pocket);
+    temps_pop(&ho);
+    temps_pop(&hn);
     if (kind == 3 && (class_bits & 4)) {
         // a function with arguments: an object that runs its calls as tasks
         release_slot(&next_token_register);
         next_token_register = as_word(fn);
-        return named_function_step();
+        if (named_function_step() != STEP_FUNCTION) system_error(11);
+        fast_longjmp(executor_resume, EXEC_FUNCTION);
     }
-    // a value, or a niladic function, is asked for where the name stands;
-    // the walk's registers wait in an evaluation frame meanwhile
     temps_node hf;
     temps_push(&hf, fn);
     word q = request(counted_word(external_function_name(fn)), kind == 2 ? 0 : class_bits, 0, 0);
@@ -400,6 +447,51 @@ int isolate_name_query(pocket* name) {
     temps_pop(&hf);
     temps_pop(&hq);
     task_start(hf.pocket, hq.pocket, TM_READ);
+}
+
+int isolate_name_query(pocket* name) {
+    // iSyntax runs as a task of an object of the name, which keeps the
+    // isolate's names from being asked while it runs; the walk's registers
+    // wait in an evaluation frame
+    temps_node hf, hq;
+    temps_push(&hq, name);
+    temps_push(&hf, external_function_new(pword(current_space(), NS_OWN_REF), hq.pocket, 0, 0, ECK_TASK));
+    release_slot(&hq.pocket);
+    temps_pop(&hf);
+    temps_pop(&hq);
+    temps_push(&hf, as_pocket(hf.pocket));
+    push_eval_frame(0);
+    temps_pop(&hf);
+    word fn = hf.pocket;
+    task_start(fn, counted_word(external_function_name(as_pocket(fn))), TM_SYNTAX);
+}
+
+// iSyntax has answered (in Rslt): the walk's registers and flags come back,
+// and the name takes its meaning.
+[[noreturn]] static void syntax_answered(pocket* t) {
+    uint32_t flags = uint32_t(of_plain(t, TF_FLAGS));
+    pocket* query = as_pocket(of_ref(t, TF_FUNCTION));
+    temps_node hn, ho, ha;
+    temps_push(&hn, as_pocket(counted_word(external_function_name(query))));
+    temps_push(&ho, add_ref(as_pocket(pword(query, TP_LEFT))));
+    release_slot(&of_ref(si_top(), TF_FUNCTION));
+    operator_frame_pop();
+    pop_space_frame();
+    temps_push(&ha, as_pocket(Rslt.pocket));
+    Rslt.pocket = 0;
+    release_register(Rslt);
+    if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
+    evaluator_flags_unpack(flags);
+    word a = ha.pocket;
+    ha.pocket = 0;
+    temps_pop(&ha);
+    int64_t kind, class_bits;
+    check_answer(a, &kind, &class_bits);
+    word name = hn.pocket, owner = ho.pocket;
+    hn.pocket = ho.pocket = 0;
+    temps_pop(&ho);
+    temps_pop(&hn);
+    name_answered(name, owner, kind, class_bits);
 }
 
 bool is_isolate_value(word v) {
@@ -474,16 +566,79 @@ pocket* isolate_unread_target(word target) {
     return t;
 }
 
-void isolate_target_read(pocket* node, bool modify) {
-    temps_node hs, hf;
-    temps_push(&hs, add_ref(node));
-    ask_target(hs);
-    temps_push(&hf, symbol_name_vector(as_pocket(hs.pocket)));
-    pocket* fn = external_function_new(pword(current_space(), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+// The read of an indexed, modified or selective target starts with iSyntax
+// asked about the name (counted, taken over) as a task, the read's state in
+// its frame; once it answers (a value only), iEvaluate reads the value.
+[[noreturn]] static void target_query(word node, int mode, uint8_t wanted, word left = 0, word right = 0) {
+    temps_node hs, hl, hr, hq;
+    temps_push(&hs, as_pocket(node));
+    temps_push(&hl, as_pocket(left));
+    temps_push(&hr, as_pocket(right));
+    temps_push(&hq, symbol_name_vector(as_pocket(hs.pocket)));
+    pocket* query =
+        external_function_new(pword(node_owner_space(as_pocket(hs.pocket)), NS_OWN_REF), hq.pocket, 0, 0, ECK_TASK);
+    word q = hq.pocket;
+    node = hs.pocket;
+    left = hl.pocket;
+    right = hr.pocket;
+    hq.pocket = hr.pocket = hl.pocket = hs.pocket = 0;
+    temps_pop(&hq);
+    temps_pop(&hr);
+    temps_pop(&hl);
+    temps_pop(&hs);
+    task_start(as_word(query), q, mode | TM_SYNTAX, node, wanted, left, right);
+}
+
+// iSyntax has answered about a target: only a value can be indexed, modified
+// or selected from; its read goes on as the same task would have.
+[[noreturn]] static void target_answered(pocket* t) {
+    int mode = int(of_plain(t, TF_MODE)) & ~TM_SYNTAX;
+    uint8_t wanted = uint8_t(of_plain(t, TF_WANTED));
+    word handler = of_plain(t, TF_HANDLER), offset = of_plain(t, TF_OFFSET);
+    uint32_t flags = uint32_t(of_plain(t, TF_FLAGS));
+    temps_node hf, hs, hl, hr, hq;
+    temps_push(&hf, as_pocket(of_ref(t, TF_FUNCTION)));
+    temps_push(&hs, as_pocket(of_ref(t, TF_HELD)));
+    temps_push(&hl, as_pocket(of_ref(t, TF_LEFT)));
+    temps_push(&hr, as_pocket(of_ref(t, TF_RIGHT)));
+    of_ref(t, TF_FUNCTION) = of_ref(t, TF_HELD) = of_ref(t, TF_LEFT) = of_ref(t, TF_RIGHT) = 0;
+    operator_frame_pop();
+    pop_space_frame();
+    word a = Rslt.pocket;
+    Rslt.pocket = 0;
+    release_register(Rslt);
+    // a wrong answer is the arrow's or bracket's error, as a failed read is
+    bool arrow = !(mode & (TM_MODIFY | TM_SELECT));
+    if (arrow) {
+        function_token_offset = offset;
+        cursor_to_function();
+    }
+    int64_t kind, class_bits;
+    check_answer(a, &kind, &class_bits);
+    if (kind != 2) signal_error(ERR_SYNTAX, 0, 0, SRC, __LINE__);
+    if (arrow) walk_cursor_restore();
+    pocket* query = as_pocket(hf.pocket);
+    pocket* fn = external_function_new(pword(query, TP_LEFT), external_function_name(query), 0, 36, ECK_TASK);
     release_slot(&hf.pocket);
     hf.pocket = as_word(fn);
-    pop_space_frame();
-    word q = request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0);
+    temps_push(&hq, nullptr);
+    hq.pocket = request(counted_word(external_function_name(fn)), 0, 0, 0);
+    // the read's task takes the state the query kept
+    release_slot(&PFUNCTION);
+    PFUNCTION = handler;
+    function_token_offset = offset;
+    evaluator_flags_unpack(flags);
+    word f = hf.pocket, n = hs.pocket, l = hl.pocket, r = hr.pocket, q = hq.pocket;
+    hf.pocket = hs.pocket = hl.pocket = hr.pocket = hq.pocket = 0;
+    temps_pop(&hq);
+    temps_pop(&hr);
+    temps_pop(&hl);
+    temps_pop(&hs);
+    temps_pop(&hf);
+    task_start(f, q, mode, n, wanted, l, r);
+}
+
+void isolate_target_read(pocket* node, bool modify) {
     // the arrow's registers wait in the frame; a modified assignment's are
     // in its own
     uint8_t wanted = uint8_t(value_wanted_flag | (result_expected << 1));
@@ -495,11 +650,18 @@ void isolate_target_read(pocket* node, bool modify) {
     }
     walk_cursor_restore();
     result_expected = 0;
-    word f = hf.pocket, n = hs.pocket;
-    hf.pocket = hs.pocket = 0;
-    temps_pop(&hf);
+    target_query(as_word(add_ref(node)), TM_TARGET | (modify ? TM_MODIFY : 0), wanted, left, right);
+}
+
+void isolate_selection_read(pocket* node) {
+    temps_node hs;
+    temps_push(&hs, add_ref(node));
+    // the walk's registers wait in an evaluation frame meanwhile
+    push_eval_frame(0);
+    word n = hs.pocket;
+    hs.pocket = 0;
     temps_pop(&hs);
-    task_start(f, q, TM_TARGET | (modify ? TM_MODIFY : 0), n, wanted, left, right);
+    target_query(n, TM_TARGET | TM_SELECT, 0);
 }
 
 void isolate_target_drop(pocket* node) {
@@ -575,7 +737,8 @@ void isolate_invoke(pocket* symbol, bool function) {
     temps_pop(&hn);
 }
 
-void isolate_store_start(bool item) {
+void isolate_store_start(int road) {
+    bool item = road == ISOLATE_STORE_ITEM;
     isolate_store_waiting = 0;
     pocket* t = operator_frame_top(TASK_KIND);
     if (of_plain(t, TF_MODE) != TM_WAITING) system_error(11);
@@ -584,8 +747,8 @@ void isolate_store_start(bool item) {
     operator_frame_pop();
     // an assignment's value is the line's; a list's item is its frame's
     uint8_t wanted = value_wanted_flag;
-    word held = item ? 0 : Rslt.pocket;
-    if (!item) Rslt.pocket = 0;
+    word held = road == ISOLATE_STORE_LINE ? Rslt.pocket : 0;
+    if (road == ISOLATE_STORE_LINE) Rslt.pocket = 0;
     release_register(Rslt);
     release_register(Rarg);
     release_register(Larg);
@@ -594,5 +757,5 @@ void isolate_store_start(bool item) {
     walk_cursor_restore();
     wanted |= uint8_t(result_expected << 1);
     result_expected = 0;
-    task_start(fn, q, item ? TM_ITEM : TM_ASSIGN, held, wanted);
+    task_start(fn, q, item ? TM_ITEM : road == ISOLATE_STORE_FRAME ? TM_BACK : TM_ASSIGN, held, wanted);
 }

@@ -13,14 +13,15 @@ bool isolate_name(pocket* node);
 // iSyntax (which 1) or iEvaluate (0) of the current namespace, counted;
 // DOMAIN ERROR when it is not a function there.
 word isolate_support_function(int which);
-// Asks iSyntax what the name is and gives it its meaning: a function with
-// arguments is the walk's next token (the step result is returned); a value
-// or a niladic function is asked of iEvaluate as a task, and the walk takes
-// its value through the machine (no return).
-int isolate_syntax_query(pocket* symbol);
+// Asks iSyntax what the name is, as a task, and gives it its meaning once it
+// answers: a function with arguments is the walk's next token; a value or a
+// niladic function is asked of iEvaluate as a task. Either way the walk (or
+// the dotted chain whose item the name is) takes it back through the machine:
+// no return.
+[[noreturn]] int isolate_syntax_query(pocket* symbol);
 // The same for a name given as text (counted, taken over): the rest of a
 // dotted chain that reaches into the isolate is one name of it.
-int isolate_name_query(pocket* name);
+[[noreturn]] int isolate_name_query(pocket* name);
 // The call of an isolate's function object (external call kind 5): iEvaluate
 // of its namespace answers as a task (no return).
 void isolate_task_call();
@@ -37,8 +38,10 @@ void isolate_invoke(pocket* symbol, bool function);
 extern uint8_t isolate_store_may_wait, isolate_store_waiting;
 // Starts the waiting store as a task (no return): the assignment's value
 // (Rslt) is the line's when iEvaluate returns, or for an item of a name list
-// the list goes on with its next name.
-[[noreturn]] void isolate_store_start(bool item);
+// the list goes on with its next name, or the modified assignment's frame on
+// top goes on at its step.
+enum { ISOLATE_STORE_LINE = 0, ISOLATE_STORE_ITEM = 1, ISOLATE_STORE_FRAME = 2 };
+[[noreturn]] void isolate_store_start(int road);
 // Sub-kind of an isolate's value held for an indexed or modified assignment.
 constexpr unsigned PH_ISOLATE = 23;
 bool is_isolate_value(word v);
@@ -54,6 +57,9 @@ pocket* isolate_unread_target(word target);
 // returns, and the assignment (the arrow's registers, taken over) or the
 // modified assignment's frame on top goes on.
 [[noreturn]] void isolate_target_read(pocket* node, bool modify);
+// The same for the selective target that ends a dotted chain: once the name
+// holds the value, the chain takes its item again (no return).
+[[noreturn]] void isolate_selection_read(pocket* node);
 // Drops a value held so (an assignment that failed midway left it).
 void isolate_target_drop(pocket* node);
 // Replaces the isolate value in the slot by a value fetched afresh.

@@ -31,7 +31,7 @@ constexpr int MSG_INVALID = 7, MSG_NAMECLASS = 6, MSG_NO_RESULT = 22;
 enum : unsigned { MR_FN = 1, MR_TARGET = 2, MR_VALUE = 3, MR_WORK = 4, MR_REFS = 4 };
 enum : unsigned { MP_STEP = 0, MP_ITEM = 1, MP_COUNT = 2, MP_WANTED = 3, MP_WORDS = 4 };
 enum : word { STEP_NAME = 1, STEP_WHOLE = 2, STEP_ITEM = 3, STEP_STRAND = 4, STEP_PATH = 5, STEP_PROPERTY_READ = 6,
-               STEP_ASSIGNED = 7, STEP_ISOLATE_READ = 8 };
+               STEP_ASSIGNED = 7, STEP_ISOLATE_READ = 8, STEP_STRAND_STORED = 9 };
 
 static pocket* frame() { return operator_frame_top(CODE_MODIFIED); }
 static void clear_register(reg_slot& r) { r.pocket = r.cursor = r.accessor = 0; }
@@ -65,8 +65,10 @@ static void result_needed() {
     if (!is_pocket_word(Rslt.pocket)) signal_error(ERR_VALUE, MSG_NO_RESULT, 0, SOURCE, 0);
 }
 
-// The result of f goes to a target through the ordinary assignment.
-static void assign_back(word target) {
+// The result of f goes to a target through the ordinary assignment. A store
+// into an isolate's name runs iEvaluate as a task, and the frame goes on at
+// the step after once it returns.
+static void assign_back(word target, word after = STEP_ASSIGNED) {
     result_needed();
     release_register(Rarg);
     Rarg.pocket = Rslt.pocket;
@@ -74,9 +76,15 @@ static void assign_back(word target) {
     set_register(Larg, target);
     uint8_t wanted = value_wanted_flag;
     value_wanted_flag = 0;
-    isolate_store_may_wait = 0;
+    isolate_store_may_wait = isolate_names_made;
     iass_assign(0);
+    isolate_store_may_wait = 0;
     value_wanted_flag = wanted;
+    if (isolate_store_waiting) [[unlikely]] {
+        // the store waits on top of this frame
+        of_plain(frame_link(si_top()), MP_STEP) = after;
+        isolate_store_start(ISOLATE_STORE_FRAME);
+    }
     release_register(Rslt);
     release_register(Rarg);
 }
@@ -562,7 +570,7 @@ static void strand_loop(bool returned) {
         pocket* f = frame();
         if (returned) {
             word node = static_cast<word*>(pocket_data(as_pocket(of_ref(f, MR_TARGET))))[of_plain(f, MP_ITEM)];
-            assign_back(node);
+            assign_back(node, STEP_STRAND_STORED);
             f = frame();
             of_plain(f, MP_ITEM)++;
         }
@@ -673,6 +681,11 @@ void modified_assign_apply(int resuming) {
             return;
         case STEP_ITEM: item_loop(true); return;
         case STEP_STRAND: strand_loop(true); return;
+        case STEP_STRAND_STORED:
+            // an isolate's name took its item: the next name
+            of_plain(f, MP_ITEM)++;
+            strand_loop(false);
+            return;
         case STEP_PATH: path_loop(true); return;
         case STEP_ISOLATE_READ:
             // the isolate's name holds its value now
@@ -736,7 +749,7 @@ static void target_start() {
 // The monadic handler of ←: with a function on its left the arrow is the
 // operator of modified assignment, like / with a function on its left.
 void modified_assign_handler() {
-    // its stores into an isolate's names run nested
+    // its stores into an isolate's names wait for its frame
     isolate_store_may_wait = 0;
     if (function_statement) signal_error(ERR_SYNTAX, 0, 0, "derived", 5166);
     pocket* p = token_pocket_new_from(&PFUNCTION);

@@ -122,6 +122,10 @@ bool chain_frame_on_top();
 // True (once) when the walk resumes with the value of a niladic function
 // that an item of the chain on top called: the value is that item's.
 bool dotted_niladic_returned();
+bool dotted_function_returned();
+// The isolate's name that is the chain's selective target holds its value
+// now: the chain takes the item again, through the machine.
+[[noreturn]] void dotted_selection_read();
 bool dotted_niladic_returned_nothing();
 // Functions found through a chain carry their namespace (token code 69).
 bool is_space_bound_function(word f);

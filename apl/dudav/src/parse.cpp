@@ -786,6 +786,7 @@ int eval_walk(int step) {
     statement_end_reached = 0;
     if (step == STEP_VALUE && dotted_niladic_returned()) step = dotted_item_done();
     else if (step == STEP_NONE && dotted_niladic_returned_nothing()) [[unlikely]] step = dotted_item_done();
+    else if (step == STEP_FUNCTION && dotted_function_returned()) [[unlikely]] step = dotted_item_done();
     for (;;) {
         switch (step) {
             case STEP_VALUE: value_step(); break;
