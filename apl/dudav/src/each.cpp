@@ -6,9 +6,11 @@
 #include "arith.h"
 #include "arrutil.h"
 #include "dfn.h"
+#include "display.h"
 #include "bitcount.h"
 #include "reduce.h"
 #include "evaluator.h"
+#include "format_each.h"
 #include "op.h"
 #include "products.h"
 #include "root.h"
@@ -195,6 +197,26 @@ int reduce_each_fast(unsigned code) {
     return 1;
 }
 
+// ⍕¨ on a simple vector: characters format as themselves, so a character
+// vector is its own result; numbers go by chunks.
+static int format_each_fast() {
+    if (!is_pocket_word(Rarg.pocket)) return 0;
+    pocket* a = as_pocket(Rarg.pocket);
+    if (pocket_kind_of(a) != KIND_SIMPLE_ARRAY || pocket_rank(a) != 1 || a->w[0] == 0) return 0;
+    unsigned t = pocket_type(a);
+    if (is_char_type(t)) {
+        release_register(Rslt);
+        Rslt.pocket = as_word(add_ref(a));
+        release_register(Rarg);
+    } else if (format_each_chunk_size(t)) {
+        format_each_vector();
+    } else {
+        return 0;
+    }
+    release_slot(&PFUNCTION);
+    return 1;
+}
+
 // The result's shape into the result accessor: the arguments' conformed
 // shape, or the right argument's.
 void each_result_shape(bool dyadic) {
@@ -312,6 +334,7 @@ void each_apply(int resuming) {
         each_over_selection(dyadic);
         return;
     }
+    if (!dyadic && g == TK_FORMAT && format_each_fast()) return;
     bool scalar = dyadic ? (g >= TK_PLUS && g <= TK_NOT_EQUAL && g != TK_TILDE) : monadic_scalar(g);
     if (scalar && !has_empty_axis(Larg.pocket) && !has_empty_axis(Rarg.pocket)) {
         release_slot(&PFUNCTION);

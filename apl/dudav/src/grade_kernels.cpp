@@ -421,6 +421,7 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
 static constexpr uint64_t TWO_LEVEL_FROM = 200000;  // tuned
 static constexpr unsigned COARSE_BITS = 9, FINE_BITS = 12;  // tuned
 static constexpr uint64_t COARSE = uint64_t(1) << COARSE_BITS, FINE = uint64_t(1) << FINE_BITS;
+static constexpr unsigned FINE_LEAST_BITS = 4;  // tuned: the fewest fine buckets a coarse one gets
 
 // A key with its position and its fine bucket, in the room a keyed item of
 // 4-byte positions leaves.
@@ -430,6 +431,45 @@ struct placed {
 };
 static_assert(sizeof(placed) == sizeof(keyed<uint64_t, uint32_t>));
 
+// Exclusive prefix sums of FINE >> drop counts in place, four lanes at a time
+// so that the running total is one addition per four buckets; answers the OR
+// of the counts, which is below a limit's next power of two only when every
+// count is.
+static uint32_t fine_starts(uint32_t* c, uint64_t buckets) {
+    __m128i carry = _mm_setzero_si128(), any = carry;
+    for (uint64_t q = 0; q < buckets; q += 4) {
+        __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + q));
+        any = _mm_or_si128(any, t);
+        __m128i x = _mm_add_epi32(t, _mm_slli_si128(t, 4));
+        x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + q), _mm_add_epi32(_mm_sub_epi32(x, t), carry));
+        carry = _mm_add_epi32(carry, _mm_shuffle_epi32(x, 0xFF));
+    }
+    any = _mm_or_si128(any, _mm_srli_si128(any, 8));
+    any = _mm_or_si128(any, _mm_srli_si128(any, 4));
+    return uint32_t(_mm_cvtsi128_si32(any));
+}
+
+// One coarse bucket of m keys (m > 1) spread into room by its fine buckets
+// (the fine place's bits above `drop`); false when a fine bucket holds more
+// keys than an insertion sort should meet.
+template <bool SHIFTED>
+static bool fine_spread_by(const placed* b, uint64_t m, unsigned drop, uint32_t* fine, placed* room) {
+    uint64_t buckets = FINE >> drop;
+    memset(fine, 0, buckets * sizeof *fine);
+    for (uint64_t i = 0; i < m; i++) fine[SHIFTED ? b[i].fine >> drop : b[i].fine]++;
+    uint32_t any = fine_starts(fine, buckets);
+    // the OR only says a count may be too large: the starts tell exactly
+    if (m > SPREAD_MAX_BUCKET && any > SPREAD_MAX_BUCKET)
+        for (uint64_t q = 0; q < buckets; q++)
+            if ((q + 1 < buckets ? fine[q + 1] : m) - fine[q] > SPREAD_MAX_BUCKET) return false;
+    for (uint64_t i = 0; i < m; i++) room[fine[SHIFTED ? b[i].fine >> drop : b[i].fine]++] = b[i];
+    return true;
+}
+static bool fine_spread(const placed* b, uint64_t m, unsigned drop, uint32_t* fine, placed* room) {
+    return drop ? fine_spread_by<true>(b, m, drop, fine, room) : fine_spread_by<false>(b, m, drop, fine, room);
+}
+
 template <class T>
 static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, void* b0_area,
                              void* b1_area, T* out, int io) {
@@ -438,7 +478,7 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     spread_step s;
     if (!spread_steps(n, key, flip, places, &s)) return false;
     uint64_t* at = counts;  // COARSE + 1 starts, then FINE for a coarse bucket's own
-    uint64_t* fine = counts + COARSE + 1;
+    uint32_t* fine = reinterpret_cast<uint32_t*>(counts + COARSE + 1);
     memset(at, 0, (COARSE + 1) * sizeof *at);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
@@ -479,21 +519,11 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
             start = end;
             continue;
         }
-        memset(fine, 0, FINE * sizeof *fine);
-        for (uint64_t i = start; i < end; i++) fine[b0[i].fine]++;
-        uint64_t f = 0;
-        for (uint64_t q = 0; q < FINE; q++) {
-            uint64_t t = fine[q];
-            if (t > SPREAD_MAX_BUCKET) return false;
-            fine[q] = f;
-            f += t;
-        }
-        for (uint64_t i = start; i < end; i++) room[fine[b0[i].fine]++] = b0[i];
-        // places rise with the keys, so keys are out of order only inside a
-        // fine bucket: one insertion sort over the whole coarse bucket does
-        // the work of one per fine bucket without a loop over the buckets,
-        // most of them holding one key or none, and keeps equal keys in
-        // position order
+        // about two fine buckets per key: a small coarse bucket does not pay
+        // for the prefix sums of buckets it cannot fill
+        unsigned drop = 0;
+        while (drop < FINE_BITS - FINE_LEAST_BITS && (m << (drop + 2)) <= FINE) drop++;
+        if (!fine_spread(b0 + start, m, drop, fine, room)) return false;
         insertion_sort_run(room, 0, m);
         for (uint64_t i = 0; i < m; i++) out[start + i] = T(uint64_t(room[i].at) + uint64_t(io));
         start = end;
