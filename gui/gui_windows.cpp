@@ -7,6 +7,7 @@
 #include "gui_model.h"
 #include "names.h"
 #include "window_classes.h"
+#include "wndproc.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ void gui_window_make(int n) {
     HWND w = CreateWindowExW(0, wclass, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner,
                              child ? uintptr_t(n) : 0, 0, nullptr);
     if (!w) return;
+    gui_wndproc_attach(w, n, cls);
     if (int_property(n, PX_ACTIVE, 1) == 0) EnableWindow(w, 0);
     if (int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_SHOWNA);
     object_window* s = slot(n);
@@ -205,6 +207,7 @@ void gui_window_adopted(int n) {
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
     if (!w) return;
+    gui_quiet_change++;  // the program's own change raises no Configure
     int cls = gui_head(n)[H_CLASS];
     switch (prop) {
         case PX_CAPTION: case PX_TEXT: {
@@ -223,6 +226,7 @@ void gui_window_sync(int n, int prop) {
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) ? 1 : 0); break;
         default: break;
     }
+    gui_quiet_change--;
 }
 
 // The workspace went: so do the windows of its objects.
