@@ -174,7 +174,7 @@ unsigned char_at_point(HWND w, const edit_state& s, LPARAM lp) {
     return std::min(at, end);
 }
 
-LRESULT edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+LRESULT edit_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_NCCREATE: {
             edit_state s;
@@ -296,6 +296,15 @@ LRESULT edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);
+}
+
+// The window's own text follows the control's, for those who read it there.
+LRESULT edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    LRESULT r = edit_messages(w, msg, wp, lp);
+    auto it = edits.find(w);
+    if (it != edits.end())
+        if (window_rec* rec = window_of(w)) rec->text = it->second.text;
+    return r;
 }
 
 }  // namespace

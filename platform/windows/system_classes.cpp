@@ -67,11 +67,11 @@ struct system_class {
 WNDPROC static_class_proc() { return static_proc; }
 
 const system_class SYSTEM_CLASSES[] = {
-    {u"BUTTON", button_class_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
-    {u"EDIT", edit_class_proc, CS_DBLCLKS, IDC_IBEAM, 0},
-    {u"STATIC", static_class_proc, CS_DBLCLKS, IDC_ARROW, 0},
-    {u"SCROLLBAR", scrollbar_class_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
-    {u"MDICLIENT", mdiclient_class_proc, 0, IDC_ARROW, COLOR_BTNFACE + 1},
+    {u"Button", button_class_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
+    {u"Edit", edit_class_proc, CS_DBLCLKS, IDC_IBEAM, 0},
+    {u"Static", static_class_proc, CS_DBLCLKS, IDC_ARROW, 0},
+    {u"ScrollBar", scrollbar_class_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
+    {u"MDIClient", mdiclient_class_proc, 0, IDC_ARROW, COLOR_BTNFACE + 1},
 };
 
 char16_t fold(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }

@@ -119,7 +119,7 @@ TEST_F(WndprocTest, MouseEventsGoToTheObjectUnderThePointerOnceAPlace) {
     pump();
     std::vector<std::vector<int64_t>> want{{WE_MOUSEMOVE, 5, 10, 0, 0},
                                            {WE_MOUSEDOWN, 5, 10, 1, 1},
-                                           {WE_GOTFOCUS},
+                                           {WE_GOTFOCUS, -2},  // from the form
                                            {WE_MOUSEUP, 5, 10, 1, 0},
                                            {WE_SELECT}};
     EXPECT_EQ(events_of(3), want);

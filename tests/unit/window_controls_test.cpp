@@ -197,7 +197,7 @@ TEST_F(ControlsTest, EditLinesSelectionAndFocusNotes) {
     EXPECT_EQ(a, 5u);
     EXPECT_EQ(b, 8u);
     SendMessageW(e, EM_REPLACESEL, 0, LPARAM(u"TW"));
-    EXPECT_EQ(text_of(e), u"one\r\nTWo\r\nthree");
+    EXPECT_EQ(text_of(e), u"one\r\nTW\r\nthree");
     commands.clear();
     SetFocus(e);
     RECT caret;
