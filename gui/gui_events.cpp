@@ -10,6 +10,7 @@
 #include "gui_class_hooks.h"
 #include "text.h"
 #include "gui_defer.h"
+#include "wndproc.h"
 #include "gui_session_ops.h"
 #include "callline.h"
 #include "aplmon.h"
@@ -61,6 +62,7 @@ void set_result(pocket* v) {
 }
 
 void interrupt_check() {
+    gui_root_request_perform();
     if (interrupt_requested && interrupts_allowed) {
         interrupt_requested = 0;
         if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 0;

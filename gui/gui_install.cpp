@@ -3,6 +3,7 @@
 // goes away.
 #include "gui_model.h"
 #include "gui_defer.h"
+#include "wndproc.h"
 #include "editobj.h"
 #include "heap.h"
 #include "gui_session_ops.h"
@@ -121,6 +122,7 @@ void gui_install() {
     exec_services.dq_frame_is_nq = gui_frame_is_nq;
     gui_sr_install();
     gui_service_install();
+    gui_wndproc_install();
     session_editor_event_hook = session_editor_event;
     gui_object_detach_hook = detach_object;
     object_member_names_hook = member_names;

@@ -13,6 +13,7 @@
 #include "hwnd_data.h"
 #include "win_wrappers.h"
 #include "window_classes.h"
+#include "wndproc.h"
 #include <cstdlib>
 
 namespace {
@@ -210,6 +211,7 @@ void gui_window_make(int n) {
     free(text);
     if (!w) return;
     hwnd_slot_set_value(w, n);
+    gui_wndproc_attach(w, n, cls);
     if (int_property(n, PX_ACTIVE, 1) == 0) EnableWindow(w, 0);
     if (int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_SHOWNA);
     if (gui_given(n, PX_STATE)) apply_state(n, w);
@@ -242,6 +244,7 @@ void gui_window_adopted(int n) {
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
     if (!w) return;
+    gui_quiet_change++;  // the program's own change raises no Configure
     int cls = gui_head(n)[H_CLASS];
     switch (prop) {
         case PX_CAPTION: case PX_TEXT: {
@@ -266,6 +269,7 @@ void gui_window_sync(int n, int prop) {
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) ? 1 : 0); break;
         default: break;
     }
+    gui_quiet_change--;
 }
 
 // The workspace went: so do the windows of its objects.

@@ -15,6 +15,9 @@ enum handle_kind : uint8_t {
     HK_BITMAP,
     HK_REGION,
     HK_FONT,
+    HK_DEFER,
+    HK_CURSOR,
+    HK_ICON,
 };
 
 // A new handle for record; 0 when the numbers are used up.

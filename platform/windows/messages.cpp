@@ -448,8 +448,15 @@ void platform_inject_mouse(unsigned msg, int x, int y, unsigned keys) {
         if (down) async_state[vk] |= 0x80, key_state[vk] |= 0x80;
         else async_state[vk] &= uint8_t(~0x80), key_state[vk] &= uint8_t(~0x80);
     }
+    cursor_moved_to(x, y);
     HWND target = capture_window ? capture_window : WindowFromPoint({x, y});
     if (!target) return;
+    // Without a capture the window under the pointer sets the cursor first.
+    if (!capture_window) {
+        LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, LPARAM(uint16_t(x)) | LPARAM(uint16_t(y)) << 16);
+        SendMessageW(target, WM_SETCURSOR, WPARAM(target), LPARAM(uint16_t(hit)) | LPARAM(uint16_t(msg)) << 16);
+        if (!window_of(target)) return;
+    }
     POINT p{x, y};
     ScreenToClient(target, &p);
     PostMessageW(target, msg, keys, LPARAM(uint16_t(p.x)) | LPARAM(uint16_t(p.y)) << 16);

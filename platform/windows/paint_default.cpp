@@ -187,6 +187,7 @@ LRESULT DefWindowProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_GETTEXTLENGTH: return LRESULT(r->text.size());
         case WM_CLOSE: DestroyWindow(w); return 0;
+        case WM_SETCURSOR: return window_default_setcursor(w, wp, lp);
         case WM_ERASEBKGND: {
             HDC dc = HDC(wp);
             RECT all;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "winapi.h"
+#include "controls.h"
+#include "window_extras.h"
 
 struct class_rec {
     std::u16string name;
@@ -34,6 +36,13 @@ struct window_rec {
     bool has_menu = false;
     bool update_pending = false, erase_pending = false;
     RECT update{};    // client coordinates
+    // The window's own scroll bars (WS_HSCROLL, WS_VSCROLL): min, max, page, pos, track.
+    SCROLLINFO bars[2]{{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0}, {sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0}};
+    bool bar_disabled[2]{false, false};
+    bool restore_to_max = false;  // a minimised window that was maximised
+    COLORREF layer_key = 0;
+    uint8_t layer_alpha = 255;
+    uint32_t layer_flags = 0;
     std::vector<uint32_t> surface;  // top-level windows: the whole window rectangle
     int surface_w = 0, surface_h = 0;
 };
@@ -58,5 +67,8 @@ void messages_reset();
 LRESULT window_default_poschanged(HWND w, const WINDOWPOS* wp);
 // The focus, active and capture windows of the program.
 extern HWND focus_window, active_window, capture_window;
+// The caret and cursor forget their state (with the windows).
+void cursor_and_caret_reset();
+void cursor_moved_to(int x, int y);
 // Called before a window with delayed clipboard formats is destroyed.
 extern void (*clipboard_owner_destroying)(HWND w);

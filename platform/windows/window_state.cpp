@@ -154,6 +154,10 @@ int SetWindowPos(HWND w, HWND after, int x, int y, int cx, int cy, unsigned flag
     if (!(flags & SWP_NOSENDCHANGING)) {
         window_call(w, WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
         if (!(r = window_of(w))) return 0;
+        // The procedure may have asked the window to stay or keep its size.
+        if (wp.flags & SWP_NOMOVE) wp.x = r->rect.left, wp.y = r->rect.top;
+        if (wp.flags & SWP_NOSIZE) wp.cx = r->rect.right - r->rect.left, wp.cy = r->rect.bottom - r->rect.top;
+        flags = wp.flags;
     }
     bool show = flags & SWP_SHOWWINDOW, hide = flags & SWP_HIDEWINDOW;
     if (!(flags & SWP_NOZORDER)) {
@@ -244,7 +248,11 @@ HWND deepest_at(HWND w, POINT screen) {
         window_rec* x = window_of(c);
         RECT wr;
         if (!x || !x->visible || !GetWindowRect(c, &wr) || !inside(wr, screen)) continue;
-        return deepest_at(c, screen);
+        HWND d = deepest_at(c, screen);
+        // A window that answers "transparent" lets the point through to
+        // the windows under it.
+        if (d == c && window_call(c, WM_NCHITTEST, 0, pack(screen.x, screen.y)) == HTTRANSPARENT) continue;
+        return d;
     }
     return w;
 }
@@ -305,10 +313,18 @@ int ShowWindow(HWND w, int cmd) {
         else GetClientRect(r->parent, &target);
     } else if ((cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE) && !minimised) {
         if (!maximised) r->restore = r->rect;
+        r->restore_to_max = maximised;
         r->style = (r->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
         target = {MINIMISED_X, MINIMISED_X, MINIMISED_X + MINIMISED_W, MINIMISED_X + MINIMISED_H};
+    } else if (cmd == SW_RESTORE && minimised && r->restore_to_max) {
+        // A window minimised from maximised comes back maximised.
+        r->style = (r->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        r->restore_to_max = false;
+        if (window_is_top_level(r)) target = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        else GetClientRect(r->parent, &target);
     } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && (minimised || maximised)) {
         r->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        r->restore_to_max = false;
         target = r->restore;
     }
     if (!was) {

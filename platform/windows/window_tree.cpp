@@ -32,7 +32,7 @@ bool same_name(const std::u16string& a, const char16_t* b) {
     return true;
 }
 
-class_rec* find_class(const char16_t* name) {
+class_rec* find_registered(const char16_t* name) {
     if (!name) return nullptr;
     if (uintptr_t(name) < 0x10000) {  // an atom in place of a name
         for (auto& c : classes)
@@ -42,6 +42,13 @@ class_rec* find_class(const char16_t* name) {
     for (auto& c : classes)
         if (same_name(c->name, name)) return c.get();
     return nullptr;
+}
+
+// A predefined class is registered the first time it is named.
+class_rec* find_class(const char16_t* name) {
+    class_rec* c = find_registered(name);
+    if (!c && system_class_register(name)) c = find_registered(name);
+    return c;
 }
 
 void unlink(window_rec* r) {
@@ -80,7 +87,7 @@ bool window_is_top_level(const window_rec* r) { return r && r->parent == desktop
 
 uint16_t RegisterClassW(const WNDCLASSW* wc) {
     if (!wc || !wc->lpszClassName || !wc->lpszClassName[0] || !wc->lpfnWndProc) return 0;
-    if (find_class(wc->lpszClassName)) return 0;
+    if (find_registered(wc->lpszClassName)) return 0;
     auto c = std::make_unique<class_rec>();
     c->name = wc->lpszClassName;
     c->wc = *wc;
@@ -405,4 +412,5 @@ void platform_windows_reset() {
     classes.clear();
     focus_window = active_window = capture_window = 0;
     messages_reset();
+    cursor_and_caret_reset();
 }

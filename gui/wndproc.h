@@ -1,0 +1,72 @@
+// The window procedures of GUI objects: forms, controls and the root
+// window. They turn layer messages into events of the objects tied to the
+// windows and hand the rest to the control's base procedure.
+#pragma once
+#include <cstdint>
+
+#include "../platform/windows/winapi.h"
+
+// Event numbers the procedures raise.
+enum : int {
+    WE_MOUSEDOWN = 1, WE_MOUSEUP = 2, WE_MOUSEMOVE = 3, WE_MOUSEDBLCLICK = 5, WE_KEYPRESS = 22, WE_SELECT = 30,
+    WE_CONFIGURE = 31, WE_CLOSE = 33, WE_CHANGE = 36, WE_GOTFOCUS = 40, WE_LOSTFOCUS = 41, WE_CUSTOM = 95,
+    WE_EXITAPP = 132, WE_SYSCOLORCHANGE = 134, WE_DISPLAYCHANGE = 137, WE_ACTIVATEAPP = 139,
+};
+
+// One event as the procedures raise it: its number and up to six numbers
+// (other_object, when not 0, is added as the name of that object).
+struct gui_raised_event {
+    int object, event;
+    int count;
+    int64_t args[6];
+    int other_object;
+};
+// Raises an event; the handler's action code (0: no handler, the
+// control's own processing runs at once). Tests put their own here.
+extern int (*gui_raise_event)(const gui_raised_event& e);
+
+// The procedures, and the one a GUI class's windows are made with.
+LRESULT gui_form_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+LRESULT gui_control_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+WNDPROC gui_wndproc_for_class(int cls);
+
+// Ties a window to its object (made with that class): base is the control
+// class's own procedure (null for forms: the default procedure).
+void gui_wndproc_tie(HWND w, int object, int cls, WNDPROC base);
+// A window made for an object takes the procedure of its class; its own
+// procedure becomes the base.
+void gui_wndproc_attach(HWND w, int object, int cls);
+int gui_wndproc_object(HWND w);  // 0 when the window has none
+HWND gui_wndproc_window(int object);
+void gui_wndproc_forget_all();
+// Set while the program itself moves or sizes windows: no Configure.
+extern int gui_quiet_change;
+
+
+void gui_wndproc_install();  // the events go to the GUI event queue
+
+// ---- the mappings, without windows ----
+// Shift state of an event: Shift 1, Ctrl 2 (from the mouse keys), Alt 4.
+int gui_shift_state(WPARAM mouse_keys, bool alt);
+// The mouse event of a message (0 when none) with its y, x, button, shift.
+int gui_mouse_event(unsigned msg, WPARAM wp, LPARAM lp, bool alt, int64_t out[4]);
+// The mnemonic of a caption: the character after the first single "&",
+// upper-cased; 0 when none.
+char16_t gui_mnemonic_of(const char16_t* caption);
+
+// ---- the root window's request that ends in error 91 ----
+// The request is parked by the root window's procedure; the interpreter's
+// top level performs it (signals 91) where a jump is safe.
+void gui_root_request_park(WPARAM request);
+bool gui_root_request_parked(WPARAM* request);
+void gui_root_request_perform();
+constexpr unsigned GUI_ROOT_REQUEST_MESSAGE = 2248;
+
+// ---- drop shadows: two black child windows at a window's right and bottom ----
+void shadow_window(HWND w, HWND parent);
+void shadow_window_move(HWND w);
+void shadow_window_show(HWND w);
+void shadow_window_destroy(HWND w);
+// The two shadows of a window (0 when none), for tests.
+void shadow_windows_of(HWND w, HWND* right, HWND* bottom);
