@@ -100,7 +100,12 @@ void cv_bstr(const conversion& c) {
     BSTR b = value<BSTR>(c);
     put(c, text_of_utf16(b, SysStringLen(b)));
 }
-void cv_dispatch(const conversion& c) { wrap_dispatch(c, value<IDispatch*>(c)); }
+void cv_dispatch(const conversion& c) {
+    // the object takes a reference of its own: the VARIANT keeps the one it holds
+    IDispatch* d = value<IDispatch*>(c);
+    if (d) d->AddRef();
+    wrap_dispatch(c, d);
+}
 void cv_bool(const conversion& c) { put(c, add_ref(value<int16_t>(c) ? shared_one() : shared_zero())); }
 void cv_variant(const conversion& c) {
     const VARIANT* inner = c.v->pvarVal;

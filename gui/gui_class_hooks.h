@@ -15,6 +15,11 @@ struct gui_class_hook {
     pocket* (*method)(int n, int event, word message, int* handled);
     void (*destroyed)(int n);
     bool (*keeps_waiting)();                   // ⎕DQ of the root goes on while it says so
+    // A name of object n's namespace that is no property of its class, used
+    // as a member: its value or a function (counted), nullptr when the
+    // object has no such member; and assigned from Rarg, false when none.
+    pocket* (*member)(pocket* ns, int n, pocket* node);
+    bool (*member_set)(pocket* ns, int n, pocket* node);
 };
 
 const gui_class_hook* gui_class_hook_of(int cls);

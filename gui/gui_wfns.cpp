@@ -934,12 +934,18 @@ int member_property(pocket* ns, pocket* node, int* object) {
 pocket* member_get(pocket* ns, pocket* node) {
     int n;
     int prop = member_property(ns, node, &n);
+    if (prop < 0 && n > 1)
+        if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member)
+            return c->member(ns, n, node);
     return prop < 0 ? nullptr : property_value(n, prop, false);
 }
 
 bool member_set(pocket* ns, pocket* node) {
     int n;
     int prop = member_property(ns, node, &n);
+    if (prop < 0 && n > 1)
+        if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_set)
+            return c->member_set(ns, n, node);
     if (prop < 0) return false;
     pending p;
     pending_open(&p, n, gui_head(n)[H_CLASS]);

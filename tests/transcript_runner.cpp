@@ -3,7 +3,8 @@
 // A transcript file holds cases. A case starts with a line "⍝ case NAME" and
 // may carry directives right after it:
 //   ⍝ args WORD...     extra command-line words (before -script)
-//   ⍝ env NAME=VALUE   environment entry for the run
+//   ⍝ env NAME=VALUE   environment entry for the run ("{private}" in VALUE
+//                      stands for the private folder of a private case)
 //   ⍝ exit N           expected exit code (default 0)
 //   ⍝ stderr TEXT      a line expected on standard error (repeatable; exact)
 //   ⍝ nostderr         standard error must stay empty
@@ -295,7 +296,12 @@ int main(int argc, char** argv) {
                 words.push_back("-script");
                 words.push_back(tmpl);
             }
-            for (auto& e : c.env) putenv(strdup(e.c_str()));
+            for (auto e : c.env) {
+                // "{private}" stands for the case's private folder
+                for (size_t at; c.private_dir && (at = e.find("{private}")) != std::string::npos;)
+                    e.replace(at, 9, work);
+                putenv(strdup(e.c_str()));
+            }
             if (c.ready) setenv("TAVREL_TEST_READY", ready_path.c_str(), 1);
             std::vector<char*> av;
             for (auto& w : words) av.push_back(const_cast<char*>(w.c_str()));

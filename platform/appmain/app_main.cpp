@@ -15,6 +15,7 @@
 #include "outstream.h"
 #include "startup.h"
 #include "../../com/leave.h"
+#include "../../com/ole_client.h"
 #include "../../comms/clipboard_values.h"
 #include "../../comms/sv_quad.h"
 #include "../../comms/sv_share.h"
@@ -45,6 +46,7 @@ void install_process_services() {
     cmdline_install();
     gui_install();
     tcp_install();
+    ole_install();
     net_bridge_install();
     native_calls_install();
     session_commands_install();

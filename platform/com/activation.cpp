@@ -13,6 +13,7 @@
 
 #include "../registry/registry.h"
 #include "com_types.h"
+#include "../native_lib/native_lib.h"
 
 namespace {
 
@@ -75,7 +76,9 @@ HRESULT inproc_class_object(const CLSID& clsid, const IID& iid, void** out) {
     }
     file[k] = 0;
     // loaded once and kept: objects it made may outlive any one request
-    void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    // found as the system finds a server's library: the program's own folder first
+    int error = 0;
+    void* lib = native_library_open(file, &error);
     if (!lib) return CO_E_DLLNOTFOUND;
     auto get = reinterpret_cast<get_class_object_fn>(dlsym(lib, "DllGetClassObject"));
     if (!get) return CO_E_ERRORINDLL;

@@ -487,6 +487,10 @@ pocket* external_function_new(word owner, word name, uint64_t id, uint64_t cls, 
     return as_pocket(f.pocket);
 }
 
+void (*com_member_call_hook)() = nullptr;
+
+word external_function_owner(pocket* f) { return pword(f, TP_LEFT); }
+
 uint32_t external_function_class(pocket* f) {
     pocket* numbers = function_numbers(f);
     if (!numbers) function_gone(__LINE__);
@@ -571,8 +575,12 @@ void external_call_dispatch() {
             if (ticket) aplmon_leave(ticket);
             break;
         }
-        // COM, GUI methods and .NET members have no objects of this kind in
-        // this build
+        case ECK_COM:
+            if (!com_member_call_hook) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+            com_member_call_hook();
+            break;
+        // GUI methods and .NET members have no objects of this kind in this
+        // build
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     }
     if (is_pocket_word(Rslt.pocket)) external_result_check(Rslt.pocket);

@@ -20,6 +20,11 @@ enum external_call_kind : uint32_t { ECK_AUX_PROCESSOR = 0, ECK_NATIVE = 1, ECK_
 // name ⎕CMD args, name ⎕SH args: starts the processor and binds its
 // functions in the current namespace.
 void quad_cmd_dyadic();
+// The call of a COM member used as a function (kind 2), installed by the COM
+// module: arguments and result in the registers.
+extern void (*com_member_call_hook)();
+// The owner an external function object was made with (not counted).
+word external_function_owner(pocket* f);
 // Calls the external function object in the function register with the
 // argument registers by its call kind, checks the array it returned, and
 // releases the registers as an operator body does (operator_resume).

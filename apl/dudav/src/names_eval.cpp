@@ -18,6 +18,7 @@
 #include "namecache.h"
 #include "heap.h"
 #include "isolate.h"
+#include "ap.h"
 
 extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
@@ -74,6 +75,12 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
                 return isolate_syntax_query(symbol);
             // a property of the GUI object the namespace is
             if (pocket* v = oo_gui_member_value(symbol)) {
+                // a member of an external object that is a function
+                if (is_external_function(as_word(v))) {
+                    release_slot(&next_token_register);
+                    next_token_register = as_word(v);
+                    return named_function_step();
+                }
                 release_register(Rslt);
                 Rslt.pocket = as_word(v);
                 return STEP_VALUE;

@@ -1,0 +1,258 @@
+// Member calls of members known by name: the arguments built from an APL
+// value (each passed by reference to a VARIANT of its own, named ones by
+// their DISPIDs), the guarded Invoke, and the result with the arguments the
+// server may have changed. Every block is freed on every path.
+#include <cstdlib>
+#include <cstring>
+
+#include "../gui/gui_defer.h"
+#include "../gui/gui_model.h"
+#include "arith.h"
+#include "decquad.h"
+#include "error.h"
+#include "ibeam.h"
+#include "names.h"
+#include "ole_client.h"
+#include "variant_convert.h"
+
+namespace {
+
+constexpr uint32_t NAME_MAX_UNITS = 256;
+
+// One call's arguments: rgvarg points at args, each arg at its own value.
+struct call_block {
+    VARIANT* args;
+    VARIANT* values;
+    DISPID* named;
+    uint32_t count, named_count;
+};
+
+void block_free(call_block* b) {
+    if (!b) return;
+    for (uint32_t i = 0; i < b->count; i++)
+        if (b->values) VariantClear(&b->values[i]);
+    free(b->args);
+    free(b->values);
+    free(b->named);
+    free(b);
+}
+
+// What the protected steps work on.
+struct build_request {
+    word* args;
+    uint64_t skip;
+    IDispatch* dispatch;
+    const char16_t* member;
+    call_block* block;
+    bool put;
+};
+
+bool is_simple(word v) { return pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY; }
+
+// The argument as a name and value pair, when the server knows the name.
+bool named_argument(build_request* r, word item, DISPID* id) {
+    if (!is_pocket_word(item) || pocket_kind_of(as_pocket(item)) != KIND_NESTED_ARRAY) return false;
+    if (pocket_rank(as_pocket(item)) != 1 || pocket_element_count(as_pocket(item)) != 2) return false;
+    word name = gui_items(item)[0];
+    if (!gui_is_text(name) || pocket_rank(as_pocket(name)) != 1) return false;
+    uint64_t n = pocket_element_count(as_pocket(name));
+    if (!n || n >= NAME_MAX_UNITS) return false;
+    char32_t t[NAME_MAX_UNITS];
+    gui_text(name, t, NAME_MAX_UNITS);
+    char16_t text[NAME_MAX_UNITS];
+    for (uint64_t i = 0; i < n; i++) text[i] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
+    text[n] = 0;
+    OLECHAR* names[2] = {const_cast<OLECHAR*>(r->member), text};
+    DISPID ids[2] = {DISPID_UNKNOWN, DISPID_UNKNOWN};
+    if (r->dispatch->GetIDsOfNames(GUID_NULL, names, 2, LOCALE_SYSTEM_DEFAULT, ids) != S_OK) return false;
+    *id = ids[1];
+    return true;
+}
+
+void convert_into(VARIANT* v, word item) {
+    temps_node h;
+    temps_push(&h, add_ref(as_pocket(item)));
+    v->vt = VT_VARIANT;
+    variant_from_array(&h.pocket, v, nullptr, 0);
+    temps_pop(&h);
+    release_slot(&h.pocket);
+}
+
+void build(void* context) {
+    auto* r = static_cast<build_request*>(context);
+    word value = r->args ? *r->args : 0;
+    // one argument: an object, a simple array, or anything but a vector of items
+    bool whole = value && (r->put || !is_pocket_word(value) || is_space_value(value) || is_simple(value) ||
+                           pocket_kind_of(as_pocket(value)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(value)) != 1);
+    uint64_t items = !value ? 0 : whole ? 1 : pocket_element_count(as_pocket(value));
+    uint64_t n = items > r->skip ? items - r->skip : 0;
+    if (whole && r->skip) n = 0;
+    if (n > 0xFFFFFFF0u) signal_error(ERR_LIMIT, 0, 0, "ocxclass", __LINE__);
+    auto* b = static_cast<call_block*>(calloc(1, sizeof(call_block)));
+    if (!b) signal_error(ERR_LIMIT, 3, 0, "ocxclass", __LINE__, u"Out of memory");
+    r->block = b;
+    if (!n) return;
+    b->args = static_cast<VARIANT*>(calloc(n, sizeof(VARIANT)));
+    b->values = static_cast<VARIANT*>(calloc(n, sizeof(VARIANT)));
+    b->named = static_cast<DISPID*>(calloc(n, sizeof(DISPID)));
+    if (!b->args || !b->values || !b->named) signal_error(ERR_LIMIT, 3, 0, "ocxclass", __LINE__, u"Out of memory");
+    // named arguments come first in rgvarg, the others after them last first
+    uint64_t positional = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        word item = whole ? *r->args : gui_items(*r->args)[r->skip + i];
+        DISPID id;
+        if (!whole && !r->put && named_argument(r, item, &id)) {
+            b->named[b->named_count] = id;
+            b->named_count++;
+        } else {
+            positional++;
+        }
+    }
+    uint32_t named_at = 0, positional_at = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        word item = whole ? *r->args : gui_items(*r->args)[r->skip + i];
+        DISPID id;
+        uint32_t slot;
+        if (!whole && !r->put && named_argument(r, item, &id)) {
+            slot = named_at++;
+            item = gui_items(item)[1];
+        } else {
+            slot = uint32_t(n - 1 - positional_at++);
+        }
+        convert_into(&b->values[slot], item);
+        b->count = uint32_t(n);
+        b->args[slot].vt = VT_BYREF | VT_VARIANT;
+        b->args[slot].pvarVal = &b->values[slot];
+    }
+    b->count = uint32_t(n);
+}
+
+struct result_request {
+    VARIANT* result;
+    call_block* block;
+    bool has_result;
+    word out;
+};
+
+void convert_result(void* context) {
+    auto* r = static_cast<result_request*>(context);
+    call_block* b = r->block;
+    uint64_t items = (r->has_result ? 1 : 0) + b->count;
+    if (!items) return;
+    temps_node v;
+    temps_push(&v, pocket_alloc(ET_NESTED, 1, items));
+    for (uint64_t i = 0; i < items; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
+    uint64_t k = 0;
+    if (r->has_result) {
+        temps_node one;
+        temps_push(&one, nullptr);
+        variant_to_array(&one.pocket, r->result, nullptr, 0, 0, 0);
+        word* cell = &gui_items(v.pocket)[k++];
+        release_slot(cell);
+        *cell = one.pocket;
+        temps_pop(&one);
+    }
+    // the arguments as the server left them, in their order
+    uint32_t positional = b->count - b->named_count;
+    for (uint32_t j = 0; j < b->count; j++) {
+        uint32_t slot = j < positional ? b->count - 1 - j : j - positional;
+        temps_node one;
+        temps_push(&one, nullptr);
+        variant_to_array(&one.pocket, &b->values[slot], nullptr, 0, 0, 0);
+        word* cell = &gui_items(v.pocket)[k++];
+        release_slot(cell);
+        *cell = one.pocket;
+        temps_pop(&one);
+    }
+    temps_pop(&v);
+    if (items == 1) {
+        word only = as_word(add_ref(as_pocket(gui_items(v.pocket)[0])));
+        release_slot(&v.pocket);
+        r->out = only;
+        return;
+    }
+    r->out = v.pocket;
+}
+
+}  // namespace
+
+HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
+    OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
+    *id = DISPID_UNKNOWN;
+    return d->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, id);
+}
+
+HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
+                        word* result, int record) {
+    *result = 0;
+    // the protected step starts with empty registers: the value goes in held
+    temps_node held;
+    temps_push(&held, args && is_pocket_word(*args) ? add_ref(as_pocket(*args)) : nullptr);
+    build_request br{args ? &held.pocket : nullptr, skip, d, name, nullptr, kind == DISPATCH_PROPERTYPUT};
+    uint32_t error = 0;
+    bool built = gui_protected_call(build, &br, &error);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    if (!built) {
+        block_free(br.block);
+        signal_error(error ? error : ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    }
+    call_block* b = br.block;
+    DISPID put_id = DISPID_PROPERTYPUT;
+    DISPPARAMS p{b->args, b->named_count ? b->named : nullptr, b->count, b->named_count};
+    if (kind == DISPATCH_PROPERTYPUT) {
+        p.rgdispidNamedArgs = &put_id;
+        p.cNamedArgs = b->count ? 1 : 0;
+    }
+    VARIANT out;
+    VariantInit(&out);
+    EXCEPINFO e;
+    memset(&e, 0, sizeof e);
+    uint32_t arg_error = 0;
+    bool want = kind != DISPATCH_PROPERTYPUT;
+    HRESULT h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, kind, &p, want ? &out : nullptr, &e, &arg_error);
+    if (FAILED(h)) {
+        if (record && !(record == 3 && h == DISP_E_MEMBERNOTFOUND)) ole_record_error(n, h, &e, record > 1);
+        excepinfo_clear(&e);
+        block_free(b);
+        return h;
+    }
+    excepinfo_clear(&e);
+    if (!want) {
+        block_free(b);
+        return h;
+    }
+    // an empty result is none, unless 2041⌶ gives it a value
+    bool has = (out.vt != VT_EMPTY && out.vt != VT_VOID) || (out.vt == VT_EMPTY && variant_substitute(1));
+    result_request rr{&out, b, has, 0};
+    bool ok = gui_protected_call(convert_result, &rr, &error);
+    VariantClear(&out);
+    block_free(b);
+    if (!ok) {
+        if (record) ole_record_error(n, E_FAIL, nullptr, record > 1);
+        return E_FAIL;
+    }
+    *result = rr.out;
+    return h;
+}
+
+void ole_after_call() {
+    fp_flags_take();
+    dec_take_status();
+}
+
+void ole_call_failed(int line) {
+    char16_t text[1024];
+    ole_last_error_description(text, 1024);
+    if (!text[0]) {
+        // a failure without an exception is told by its name
+        word v = gui_record(1) ? gui_other_value(1, PID_LASTERROR) : 0;
+        if (v && gui_is_text(gui_items(v)[0])) {
+            char32_t t[64];
+            uint64_t k = pocket_element_count(as_pocket(gui_items(v)[0])) < 64 ? gui_text(gui_items(v)[0], t, 64) : 0;
+            for (uint64_t i = 0; i < k; i++) text[i] = char16_t(t[i]);
+            text[k] = 0;
+        }
+    }
+    signal_error(ERR_DOMAIN, 371, 0, "ocxclass", line, text);
+}

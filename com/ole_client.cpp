@@ -1,0 +1,261 @@
+// OLEClient objects: binding a COM object (by moniker, running instance or
+// class factory) when ⎕WC makes one, the record that keeps its interfaces,
+// the properties the class keeps, and releasing it all when the object goes.
+#include "ole_client.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "../gui/gui_class_hooks.h"
+#include "../gui/gui_model.h"
+#include "ap.h"
+#include "config.h"
+#include "error.h"
+#include "event.h"
+#include "fdispatch.h"
+#include "root.h"
+
+namespace {
+
+constexpr uint32_t TEXT_MAX = 256;   // ClassName, ClassID and Moniker texts, with the ending 0
+constexpr int MSG_BAD_CLSID = 372, MSG_NO_CLSID = 373, MSG_NO_FACTORY = 374, MSG_NOT_RUNNING = 376,
+              MSG_NO_DISPATCH = 377;
+
+std::vector<ole_client_record*> records;
+
+// What ⎕WC gave for the object being made, and what binding it gave.
+struct staging {
+    char16_t class_name[TEXT_MAX], class_id[TEXT_MAX], moniker[TEXT_MAX];
+    ole_interface_set* bound;
+    CLSID clsid;
+    bool class_id_found;   // the ClassID was resolved from the ClassName
+} staged;
+
+void release_set(ole_interface_set* s) {
+    if (!s) return;
+    for (IUnknown*& p : s->slots)
+        if (p) p->Release(), p = nullptr;
+    free(s);
+}
+
+void text_of(word value, char16_t* out) {
+    out[0] = 0;
+    if (!gui_is_text(value)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    if (pocket_element_count(as_pocket(value)) >= TEXT_MAX) signal_error(ERR_LIMIT, 0, 0, "ocxclass", __LINE__);
+    char32_t t[TEXT_MAX];
+    uint64_t n = gui_text(value, t, TEXT_MAX);
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < n && k + 1 < TEXT_MAX; i++) {
+        char32_t c = t[i];
+        if (c >= 0x10000) {
+            if (k + 2 >= TEXT_MAX) break;
+            out[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out[k++] = char16_t(c);
+        }
+    }
+    out[k] = 0;
+}
+
+void stage(int id, word value) {
+    if (id < 0) {
+        // a new set of values: a binding left by a creation that failed later goes
+        release_set(staged.bound);
+        memset(&staged, 0, sizeof staged);
+        return;
+    }
+    switch (id) {
+        case PID_CLASSNAME: text_of(value, staged.class_name); break;
+        case PID_CLASSID:
+        case PID_CLASSID2: text_of(value, staged.class_id); break;
+        case PID_MONIKER: text_of(value, staged.moniker); break;
+        default: break;
+    }
+}
+
+// The class the texts name: 0, or the message number of the refusal.
+int resolve_class(CLSID* out) {
+    if (staged.class_id[0] && CLSIDFromString(staged.class_id, out) == S_OK) return 0;
+    if (staged.class_name[0] && CLSIDFromProgID(staged.class_name, out) == S_OK) {
+        staged.class_id_found = true;
+        return 0;
+    }
+    return staged.class_id[0] ? MSG_BAD_CLSID : MSG_NO_CLSID;
+}
+
+// The object bound or created: its IUnknown (counted) and the factory it
+// came from (counted, or null); 0 or a message number.
+int bind_object(IUnknown** unknown, IClassFactory** made_by) {
+    *unknown = nullptr;
+    *made_by = nullptr;
+    if (staged.moniker[0]) {
+        // a moniker that does not bind ends it: the class is not tried
+        IBindCtx* bind = nullptr;
+        IMoniker* m = nullptr;
+        ULONG eaten = 0;
+        HRESULT h = CreateBindCtx(0, &bind);
+        if (h == S_OK) h = MkParseDisplayName(bind, staged.moniker, &eaten, &m);
+        if (h == S_OK) h = BindMoniker(m, 0, IID_IUnknown, reinterpret_cast<void**>(unknown));
+        if (m) m->Release();
+        if (bind) bind->Release();
+        return h == S_OK && *unknown ? 0 : MSG_NOT_RUNNING;
+    }
+    int refused = resolve_class(&staged.clsid);
+    if (refused) return refused;
+    // a running instance is used when there is one
+    if (GetActiveObject(staged.clsid, nullptr, unknown) == S_OK && *unknown) return 0;
+    *unknown = nullptr;
+    HRESULT h = CoGetClassObject(staged.clsid, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
+                                 nullptr, IID_IClassFactory, reinterpret_cast<void**>(made_by));
+    if (FAILED(h) || !*made_by) {
+        *made_by = nullptr;
+        ole_record_error(1, h, nullptr, true);
+        return MSG_NO_FACTORY;
+    }
+    h = (*made_by)->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(unknown));
+    if (FAILED(h) || !*unknown) {
+        (*made_by)->Release();
+        *made_by = nullptr;
+        *unknown = nullptr;
+        ole_record_error(1, h, nullptr, true);
+        return MSG_NO_DISPATCH;
+    }
+    return 0;
+}
+
+// The interfaces of a bound object: its own IDispatch, or the wrapper that
+// stands for one.
+ole_interface_set* interface_set_of(IUnknown* unknown, IClassFactory* made_by) {
+    auto* s = static_cast<ole_interface_set*>(calloc(1, sizeof(ole_interface_set)));
+    if (!s) {
+        unknown->Release();
+        if (made_by) made_by->Release();
+        signal_error(ERR_LIMIT, 378, 0, "ocxclass", __LINE__);
+    }
+    s->slots[IS_UNKNOWN] = unknown;
+    s->slots[IS_FACTORY] = made_by;
+    void* d = nullptr;
+    if (unknown->QueryInterface(IID_IDispatch, &d) == S_OK && d) {
+        s->slots[IS_DISPATCH] = static_cast<IUnknown*>(d);
+        return s;
+    }
+    fdispatch_wrapper* w = fdispatch_create(0);
+    if (!w) {
+        release_set(s);
+        signal_error(ERR_LIMIT, 378, 0, "ocxclass", __LINE__);
+    }
+    unknown->AddRef();
+    w->wrapped = unknown;
+    auto* wd = reinterpret_cast<IUnknown*>(w);
+    wd->AddRef();
+    s->slots[IS_DISPATCH] = wd;
+    return s;
+}
+
+void commit(int n) {
+    // values set on an object that is bound already change nothing bound
+    if (n) return;
+    IUnknown* unknown;
+    IClassFactory* made_by;
+    int refused = bind_object(&unknown, &made_by);
+    if (refused) signal_error(refused >= MSG_NO_DISPATCH ? ERR_LIMIT : ERR_DOMAIN, refused, 0, "ocxclass", __LINE__);
+    staged.bound = interface_set_of(unknown, made_by);
+}
+
+ole_client_record* new_record(int n) {
+    if (records.size() <= size_t(n)) records.resize(size_t(n) + 1, nullptr);
+    auto* r = static_cast<ole_client_record*>(calloc(1, sizeof(ole_client_record)));
+    if (!r) signal_error(ERR_LIMIT, 378, 0, "ocxclass", __LINE__);
+    r->use_count = 1;
+    records[size_t(n)] = r;
+    return r;
+}
+
+void created(int n) {
+    ole_client_record* r = new_record(n);
+    r->interfaces = staged.bound;
+    r->clsid = staged.clsid;
+    staged.bound = nullptr;
+    if (staged.class_id_found) {
+        // the class the name resolved to is the object's ClassID
+        OLECHAR text[40];
+        StringFromGUID2(r->clsid, text, 40);
+        gui_other_store(n, PID_CLASSID, wide_string_array(text));
+    }
+}
+
+void destroyed(int n) {
+    if (size_t(n) >= records.size() || !records[size_t(n)]) return;
+    ole_client_record* r = records[size_t(n)];
+    records[size_t(n)] = nullptr;
+    release_set(r->interfaces);
+    free(r->freed_with_record);
+    free(r);
+}
+
+pocket* get(int n, int id) {
+    if (id == PID_LASTERROR) return ole_last_error(n);
+    return nullptr;
+}
+
+void module_hook(uint32_t code) {
+    if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_ENDING) {
+        for (size_t n = 0; n < records.size(); n++)
+            if (records[n]) destroyed(int(n));
+        release_set(staged.bound);
+        staged.bound = nullptr;
+    }
+}
+
+}  // namespace
+
+pocket* ole_member_value(pocket* ns, int n, pocket* node);
+bool ole_member_assign(pocket* ns, int n, pocket* node);
+void ole_method_call();
+
+namespace {
+const gui_class_hook row = {stage,  commit,  created, get, nullptr, destroyed, nullptr, ole_member_value,
+                            ole_member_assign};
+}
+
+ole_client_record* ole_client_of(int n) {
+    return n > 0 && size_t(n) < records.size() ? records[size_t(n)] : nullptr;
+}
+
+IDispatch* ole_dispatch_of_object(int n) {
+    ole_client_record* r = ole_client_of(n);
+    return r && r->interfaces ? reinterpret_cast<IDispatch*>(r->interfaces->slots[IS_DISPATCH]) : nullptr;
+}
+
+// A child object's record, made around a dispatch (its reference moves in).
+void ole_client_adopt(int n, IDispatch* d) {
+    ole_client_record* r = new_record(n);
+    auto* s = static_cast<ole_interface_set*>(calloc(1, sizeof(ole_interface_set)));
+    if (!s) {
+        d->Release();
+        signal_error(ERR_LIMIT, 378, 0, "ocxclass", __LINE__);
+    }
+    s->slots[IS_DISPATCH] = d;
+    r->interfaces = s;
+}
+
+int ole_startup() {
+    const char16_t* v = config_value(u"NOOLEINITIALIZE");
+    if (v && *v) {
+        long k = 0;
+        for (; *v >= u'0' && *v <= u'9'; v++) k = k * 10 + (*v - u'0');
+        if (!*v && k) return 1;
+    }
+    OleInitialize(nullptr);
+    CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 1, 3, nullptr, 0, nullptr);
+    return 1;
+}
+
+void ole_install() {
+    gui_class_hook_set(GC_OLECLIENT, &row);
+    event_hook_table[EH_OLE] = module_hook;
+    com_member_call_hook = ole_method_call;
+    ole_startup();
+}

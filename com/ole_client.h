@@ -1,0 +1,77 @@
+// OLEClient objects: the record each one keeps beside its GUI object, the
+// binding of a COM object to it, member calls by name and the values of COM
+// failures (LastError).
+#pragma once
+#include <cstdint>
+
+#include "../platform/com/com_types.h"
+#include "pocket.h"
+
+constexpr int GC_OLECLIENT = 62;
+// Property ids the objects keep or read.
+constexpr int PID_CLASSNAME = 9, PID_CLASSID = 319, PID_CLASSID2 = 329, PID_MONIKER = 332, PID_LASTERROR = 337,
+              PID_LOCALE = 340;
+
+// Interface slots of an object: the IUnknown bound or created, the factory
+// it came from, and the dispatch every member call uses.
+enum : int { IS_UNKNOWN = 0, IS_FACTORY = 1, IS_DISPATCH = 3, IS_SLOTS = 5 };
+struct ole_interface_set {
+    IUnknown* slots[IS_SLOTS];
+};
+
+struct ole_client_record {
+    ole_interface_set* interfaces;
+    void* events;
+    CLSID clsid;
+    int32_t use_count;
+    void* freed_with_record;
+    void* site;
+    void* control;
+};
+
+// The record of object n, or null.
+ole_client_record* ole_client_of(int n);
+// The dispatch of object n (not counted), or null.
+IDispatch* ole_dispatch_of_object(int n);
+void ole_install();
+// Once, before anything else uses COM.
+int ole_startup();
+
+// ---- LastError (ole_errors.cpp) ----
+// A new seven-item error value (counted).
+pocket* ole_error_value_make(HRESULT h, const EXCEPINFO* e, bool report);
+// The failure stored as LastError of object n and of the root object.
+void ole_record_error(int n, HRESULT h, const EXCEPINFO* e, bool report);
+// The LastError value of object n (counted): the stored one, or S_OK's.
+pocket* ole_last_error(int n);
+// The description of the root's LastError, cut to room - 1 units, 0-ended.
+uint32_t ole_last_error_description(char16_t* buffer, uint32_t room);
+// The name of an HRESULT, or its upper-case hexadecimal form.
+void hresult_name(HRESULT h, char16_t* out, uint32_t room);
+// The HRESULT a name stands for (any case); false when none.
+bool hresult_from_name(const char16_t* name, uint32_t len, HRESULT* out);
+// A counted character vector of a string (the shared empty one for none).
+pocket* bstr_to_array(const OLECHAR* s);
+// Frees the strings of an EXCEPINFO.
+void excepinfo_clear(EXCEPINFO* e);
+
+// ---- calls (ole_call.cpp) ----
+// Member id (named name, 0-ended) of object n called with invoke kind kind
+// (1 method, 2 get, 4 put); the arguments are the items of the value in
+// *args (args null: none), from item skip on. On success the result goes to
+// *result (0 when there is none). Argument conversions signal their own
+// errors; a failed call's HRESULT is returned, recorded as LastError when
+// record is 1, and reported on the Status window too when it is 2 (or 3,
+// where DISP_E_MEMBERNOTFOUND is left unrecorded).
+HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
+                        word* result, int record);
+HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id);
+// A failed method call as APL sees it: DOMAIN ERROR with the root's LastError.
+[[noreturn]] void ole_call_failed(int line);
+// Clears the flags a server's arithmetic may leave behind.
+void ole_after_call();
+
+// ---- objects for interfaces (ole_objects.cpp) ----
+// A new OLEClient object with an unnamed namespace around a dispatch (its
+// reference moves in); the namespace goes to *slot.
+void ole_child_namespace(word* slot, IDispatch* d);

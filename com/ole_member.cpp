@@ -1,0 +1,144 @@
+// Members of OLEClient objects reached from APL by name: obj.Prop reads a
+// property, obj.Prop←v sets it, and a member the server does not read as a
+// property is a function (obj.Method args), called as a method and, when
+// that fails, as an indexed property read.
+#include <cstring>
+
+#include "../gui/gui_model.h"
+#include "ap.h"
+#include "error.h"
+#include "names.h"
+#include "ole_client.h"
+
+namespace {
+
+constexpr uint32_t NAME_UNITS = 256;
+
+// The member's name as the server is asked for it; false when too long.
+bool name_of_node(pocket* node, char16_t* out) {
+    uint64_t k = 0;
+    if (node->flags & SN_WIDE) {
+        const char16_t* s = sn_name(node);
+        while (s[k] && k + 1 < NAME_UNITS) out[k] = s[k], k++;
+        if (s[k]) return false;
+    } else {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node));
+        while (s[k] && k + 1 < NAME_UNITS) out[k] = s[k], k++;
+        if (s[k]) return false;
+    }
+    out[k] = 0;
+    return true;
+}
+
+bool name_of_vector(word v, char16_t* out) {
+    if (!gui_is_text(v) || pocket_element_count(as_pocket(v)) >= NAME_UNITS) return false;
+    char32_t t[NAME_UNITS];
+    uint64_t n = gui_text(v, t, NAME_UNITS);
+    for (uint64_t i = 0; i < n; i++) out[i] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
+    out[n] = 0;
+    return true;
+}
+
+bool needs_arguments(HRESULT h) {
+    return h == DISP_E_MEMBERNOTFOUND || h == DISP_E_BADPARAMCOUNT || h == DISP_E_PARAMNOTOPTIONAL;
+}
+
+// The right argument with the left one as its last item (the left argument
+// register is emptied).
+void append_left() {
+    word r = Rarg.pocket;
+    if (is_pocket_word(r) && pocket_element_count(as_pocket(r)) == 0) {
+        release_register(Rarg);
+        Rarg.pocket = Larg.pocket;
+        Larg.pocket = 0;
+        return;
+    }
+    bool whole = !is_pocket_word(r) || pocket_kind_of(as_pocket(r)) != KIND_NESTED_ARRAY ||
+                 pocket_rank(as_pocket(r)) != 1;
+    uint64_t m = whole ? 1 : pocket_element_count(as_pocket(r));
+    temps_node v;
+    temps_push(&v, pocket_alloc(ET_NESTED, 1, m + 1));
+    for (uint64_t i = 0; i < m; i++)
+        gui_items(v.pocket)[i] = as_word(add_ref(as_pocket(whole ? Rarg.pocket : gui_items(Rarg.pocket)[i])));
+    gui_items(v.pocket)[m] = Larg.pocket;
+    Larg.pocket = 0;
+    temps_pop(&v);
+    release_register(Rarg);
+    Rarg.pocket = v.pocket;
+}
+
+}  // namespace
+
+pocket* ole_member_value(pocket* ns, int n, pocket* node) {
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return nullptr;
+    // the call allocates: the namespace is held where the compactor finds it
+    temps_node hs;
+    temps_push(&hs, add_ref(ns));
+    word result = 0;
+    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, nullptr, 0, &result, 0);
+    ole_after_call();
+    if (h == S_OK || SUCCEEDED(h)) {
+        temps_pop(&hs);
+        release_slot(&hs.pocket);
+        return result ? as_pocket(result) : nullptr;
+    }
+    if (!needs_arguments(h)) {
+        ole_record_error(n, h, nullptr, true);
+        signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    }
+    // not a property read without arguments: a function of its arguments
+    temps_node hn;
+    temps_push(&hn, wide_string_array(name));
+    pocket* f = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hn.pocket, uint64_t(uint32_t(id)),
+                                      APF_LEFT | APF_RIGHT | APF_RESULT, ECK_COM);
+    temps_pop(&hn);
+    release_slot(&hn.pocket);
+    temps_pop(&hs);
+    release_slot(&hs.pocket);
+    return f;
+}
+
+bool ole_member_assign(pocket*, int n, pocket* node) {
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return false;
+    word result = 0;
+    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYPUT, &Rarg.pocket, 0, &result, 2);
+    ole_after_call();
+    if (FAILED(h)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    return true;
+}
+
+// The body of a member used as a function.
+void ole_method_call() {
+    pocket* f = as_pocket(PFUNCTION);
+    pocket* ns = space_of_ref(external_function_owner(f));
+    int n = ns ? gui_object_of_space(ns) : 0;
+    IDispatch* d = ole_dispatch_of_object(n);
+    if (!d) signal_error(ERR_VALUE, 0, 0, "ocxclass", __LINE__);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!name_of_vector(external_function_name(f), name) || ole_member_dispid(d, name, &id) != S_OK)
+        signal_error(ERR_VALUE, 0, 0, "ocxclass", __LINE__);
+    release_register(Rslt);
+    word result = 0;
+    HRESULT h;
+    if (is_pocket_word(Larg.pocket)) {
+        // x obj.Prop i: an indexed property set
+        append_left();
+        h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYPUT, &Rarg.pocket, 0, &result, 2);
+    } else {
+        // a member that is no method is read as an indexed property; any
+        // other failure of the method is the one told
+        h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 3);
+        if (h == DISP_E_MEMBERNOTFOUND)
+            h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, &Rarg.pocket, 0, &result, 2);
+    }
+    ole_after_call();
+    if (FAILED(h)) ole_call_failed(__LINE__);
+    Rslt.pocket = result;
+}
