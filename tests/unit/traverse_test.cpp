@@ -170,7 +170,7 @@ TEST(Traverse, UnknownPlaceholderOrKindIsNonceError) {
     fresh_workspace();
     word* b = getspace(6);
     b[1] = 1;
-    b[2] = KIND_PLACEHOLDER | (21 << 4);
+    b[2] = KIND_PLACEHOLDER | (11 << 4);
     for (int i = 3; i < 6; i++) b[i] = 0;
     reg(5).pocket = as_word(nested({reinterpret_cast<pocket*>(b)}));
     EXPECT_EQ(SIGNALLED(traverse_apply(nullptr, nullptr, &reg(5).pocket, 0x480, 0)), uint32_t(ERR_NONCE));
