@@ -255,7 +255,8 @@ int ole_startup() {
 
 void ole_install() {
     gui_class_hook_set(GC_OLECLIENT, &row);
-    event_hook_table[EH_OLE] = module_hook;
+    // OLE objects end with the GUI: the application hook's position is theirs
+    event_hook_table[EH_APPLICATION] = module_hook;
     com_member_call_hook = ole_method_call;
     ole_startup();
 }

@@ -30,6 +30,8 @@ void event_error_hook(uint32_t n) {
 
 }  // namespace
 
+static_assert(EVENT_HOOK_COUNT == 23, "the hook table has 23 fixed positions");
+
 event_hook_fn event_hook_table[EVENT_HOOK_COUNT] = {
     no_hook, no_hook, no_hook, no_hook, no_hook, no_hook, no_hook, no_hook,
     no_hook, no_hook, no_hook, no_hook, no_hook, no_hook, no_hook, no_hook,
