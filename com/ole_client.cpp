@@ -61,6 +61,7 @@ void text_of(word value, char16_t* out) {
 
 void stage(int id, word value) {
     if (id < 0) {
+        ole_startup();
         // a new set of values: a binding left by a creation that failed later goes
         release_set(staged.bound);
         memset(&staged, 0, sizeof staged);
@@ -241,7 +242,12 @@ void ole_client_adopt(int n, IDispatch* d) {
     r->interfaces = s;
 }
 
+// At the first OLEClient: reading the setting at start-up would open the
+// settings store before the session has chosen its file.
 int ole_startup() {
+    static bool done = false;
+    if (done) return 1;
+    done = true;
     const char16_t* v = config_value(u"NOOLEINITIALIZE");
     if (v && *v) {
         long k = 0;
@@ -258,5 +264,4 @@ void ole_install() {
     // OLE objects end with the GUI: the application hook's position is theirs
     event_hook_table[EH_APPLICATION] = module_hook;
     com_member_call_hook = ole_method_call;
-    ole_startup();
 }
