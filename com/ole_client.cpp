@@ -22,7 +22,9 @@ constexpr uint32_t TEXT_MAX = 256;   // ClassName, ClassID and Moniker texts, wi
 constexpr int MSG_BAD_CLSID = 372, MSG_NO_CLSID = 373, MSG_NO_FACTORY = 374, MSG_NOT_RUNNING = 376,
               MSG_NO_DISPATCH = 377;
 
-std::vector<ole_client_record*> records;
+// Never destroyed: objects still bound when input simply ends stay reachable to
+// the process's end.
+std::vector<ole_client_record*>& records = *new std::vector<ole_client_record*>;
 
 // What ⎕WC gave for the object being made, and what binding it gave.
 struct staging {
