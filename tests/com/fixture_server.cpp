@@ -25,6 +25,28 @@ const CLSID script_clsid = {0x6D1E2F72, 0x3A41, 0x4C5B, {0x9E, 0x7D, 0x01, 0x23,
 
 bool same(const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
+// Counting and QueryInterface of the fixture's objects: each answers IUnknown
+// and its own interface, and goes at its last Release.
+template <class Self, class Interface, const IID& own>
+struct counted : Interface {
+    ULONG refs = 1;
+    HRESULT QueryInterface(const IID& iid, void** out) override {
+        if (same(iid, unknown_iid) || same(iid, own)) {
+            this->AddRef();
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override {
+        ULONG n = --refs;
+        if (!n) delete static_cast<Self*>(this);
+        return n;
+    }
+};
+
 // The system's services, found in the loading process.
 struct services {
     BSTR (*alloc_len)(const OLECHAR*, uint32_t);
@@ -61,24 +83,8 @@ struct running_total : IUnknown {
     virtual int32_t Add(int32_t v) = 0;
 };
 
-struct total final : running_total {
-    ULONG refs = 1;
+struct total final : counted<total, running_total, total_iid> {
     int32_t sum = 0;
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (same(iid, unknown_iid) || same(iid, total_iid)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        ULONG n = --refs;
-        if (!n) delete this;
-        return n;
-    }
     int32_t Add(int32_t v) override { return sum += v; }
 };
 
@@ -122,25 +128,9 @@ bool same_name(const OLECHAR* a, const char16_t* b) {
     return !*a && !*b;
 }
 
-struct enumerator final : IEnumVARIANT {
-    ULONG refs = 1;
+struct enumerator final : counted<enumerator, IEnumVARIANT, enum_variant_iid> {
     int32_t at = 0, count;
     explicit enumerator(int32_t n) : count(n) {}
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (same(iid, unknown_iid) || same(iid, enum_variant_iid)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        ULONG n = --refs;
-        if (!n) delete this;
-        return n;
-    }
     // the items are 10, 20, 30 ...
     HRESULT Next(ULONG n, VARIANT* items, ULONG* fetched) override {
         ULONG k = 0;
@@ -169,28 +159,10 @@ struct enumerator final : IEnumVARIANT {
 
 // The scriptable object. Property gets of methods and calls of properties
 // are refused, as a strict server refuses them.
-struct scriptable final : IDispatch {
-    ULONG refs = 1;
+struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
     int32_t count = 0;
     BSTR name = nullptr;
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (same(iid, unknown_iid) || same(iid, dispatch_iid)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        ULONG n = --refs;
-        if (!n) {
-            sys().free_string(name);
-            delete this;
-        }
-        return n;
-    }
+    ~scriptable() { sys().free_string(name); }
     HRESULT GetTypeInfoCount(uint32_t* n) override {
         *n = 0;
         return S_OK;
