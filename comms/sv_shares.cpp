@@ -508,6 +508,18 @@ word held_service(pocket* node) {
     return v;
 }
 
+// "application|topic!item", each name as far as the buffer allows.
+size_t link_text_service(pocket* s, char16_t* buf, size_t size, size_t n) {
+    if (size == 0) return 0;
+    static const char16_t after[] = {u'|', u'!', 0};
+    for (int a = A_APP; a <= A_ITEM && n + 1 < size; a++) {
+        if (ATOM atom = sv_atom(s, a)) n += GlobalGetAtomNameW(atom, buf + n, int(size - n));
+        if (after[a] && n + 1 < size) buf[n++] = after[a];
+    }
+    buf[n < size ? n : size - 1] = 0;
+    return n;
+}
+
 }  // namespace
 
 pocket* sv_by_serial(uint64_t serial) {
@@ -529,5 +541,6 @@ void sv_shares_install() {
     sv_services.assign = assign_service;
     sv_services.any_shared = any_shared;
     sv_services.cached_value = held_service;
+    sv_services.link_text = link_text_service;
     event_hook_table[EH_SHARED_VARIABLES] = module_event;
 }

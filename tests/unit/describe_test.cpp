@@ -1,6 +1,7 @@
 // Name and value descriptions: arrays by shape and type, a locked function
 // and the class of its name, every text cut to its buffer.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 #include "describe.h"
 #include "error.h"
@@ -11,6 +12,8 @@
 #include "pocket.h"
 #include "root.h"
 #include "test_support.h"
+#include "cfile.h"
+#include "xvar.h"
 
 namespace {
 
@@ -114,4 +117,29 @@ TEST(Describe, HeadersObjectRepsStampsAndSizes) {
     EXPECT_EQ(object_size_guarded(test_support::node("nothing")), 0);
     EXPECT_EQ(object_size_guarded(nullptr), 0);
     EXPECT_FALSE(is_shared_variable(v));
+}
+
+// An external variable shows the name of its file.
+TEST(Describe, AnExternalVariableShowsItsFile) {
+    test_support::fresh_workspace();
+    cfile_install();
+    char t[] = "/tmp/describeXXXXXX";
+    ASSERT_NE(mkdtemp(t), nullptr);
+    std::string dir = t, file = dir + "/ext";
+    test_support::put(REG_LARG, test_support::chars(std::u32string(file.begin(), file.end())));
+    test_support::put(REG_RARG, test_support::chars(U"XV"));
+    ASSERT_EQ(test_support::dispatched([] { quad_xt_dyadic(); }), 0);
+    pocket* v = test_support::node("XV");
+    char16_t buf[128] = {};
+    size_t n = describe_value_type(v, buf, 128);
+    std::u16string got(buf, n);
+    EXPECT_NE(got.find(u"/ext"), std::u16string::npos) << std::string(got.begin(), got.end());
+    EXPECT_EQ(got.rfind(std::u16string(dir.begin(), dir.end()), 0), 0u);
+    // cut to a small buffer, the terminator kept
+    char16_t small[6] = {};
+    EXPECT_EQ(describe_value_type(v, small, 6), 5u);
+    EXPECT_EQ(small[5], 0);
+    test_support::fresh_workspace();
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "describe.h"
 #include "event.h"
 #include "test_support.h"
 #include "tokens.h"
@@ -170,6 +171,14 @@ TEST_F(SvPartner, AnAcceptedPokeCouplesAndLaterAssignmentsArePoked) {
     size_t before = partner_log.size();
     EXPECT_EQ(partner_log.back().msg, WM_DDE_POKE);
     EXPECT_EQ(partner_log.back().format, sv_format_table[SVF_STREAM_HEADED].number);
+    // the tools describe the share by its link
+    EXPECT_TRUE(is_shared_variable(node("V")));
+    char16_t link[64] = {};
+    size_t n = describe_value_type(node("V"), link, 64);
+    EXPECT_EQ(std::u16string(link, n), u"Partner|PTOPIC!V");
+    char16_t cut[9] = {};
+    EXPECT_EQ(describe_value_type(node("V"), cut, 9), 8u);
+    EXPECT_EQ(std::u16string(cut), u"Partner|");
     // V←8 on the request-and-poke link
     put(REG_RARG, int_scalar(8));
     sv_assign(node("V"));

@@ -15,6 +15,9 @@
 #include "root.h"
 #include "si.h"
 #include "sysvars.h"
+#include "sv_services.h"
+#include "text.h"
+#include "xvar.h"
 #include "traverse.h"
 
 namespace {
@@ -36,6 +39,20 @@ size_t append(char16_t* buf, size_t size, size_t n, const char16_t* text) {
     while (*text && n + 1 < size) buf[n++] = *text++;
     buf[n < size ? n : size - 1] = 0;
     return n;
+}
+
+// An external variable shows its file's name, a shared variable its link;
+// other placeholders say nothing.
+size_t placeholder_text(pocket* p, char16_t* buf, size_t size, size_t n) {
+    if (n + 1 >= size) return n;
+    switch (placeholder_subtype(p)) {
+    case 0:
+        if (word name = xvar_file_name(p)) n += copy_chars_from_array(buf + n, size - 1 - n, as_pocket(name), true);
+        buf[n] = 0;
+        return n;
+    case PH_SV_SHARE: return sv_services.link_text ? sv_services.link_text(p, buf, size, n) : n;
+    default: return n;
+    }
 }
 
 pocket* space_of_node(pocket* node) {
@@ -232,7 +249,7 @@ int64_t object_size_guarded(pocket* node) {
 bool is_shared_variable(pocket* node) {
     if (!node || sn_class(node) != NC_VARIABLE || !is_pocket_word(sn_value(node))) return false;
     pocket* v = as_pocket(sn_value(node));
-    return pocket_kind_of(v) == KIND_PLACEHOLDER && (placeholder_subtype(v) == 2 || placeholder_subtype(v) == 3);
+    return pocket_kind_of(v) == KIND_PLACEHOLDER && (placeholder_subtype(v) == PH_SV_SHARE || placeholder_subtype(v) == PH_SV_CONVERSATION);
 }
 
 const char16_t* name_class_text(pocket* node) {
@@ -280,6 +297,7 @@ size_t describe_value_type(pocket* node, char16_t* buf, size_t size) {
     case NC_SYSTEM:
         if (!p) return n;
         if (object_rep_text(p, buf, size, &n)) return n;
+        if (pocket_kind_of(p) == KIND_PLACEHOLDER) return placeholder_text(p, buf, size, n);
         return pocket_is_array(p) ? describe_array(p, buf, size) : n;
     case NC_FUNCTION:
     case NC_OPERATOR:

@@ -30,6 +30,7 @@
 #include "profile.h"
 #include "si.h"
 #include "single.h"
+#include "thread.h"
 #include "tokens.h"
 #include "treestamp.h"
 #include "util.h"
@@ -1326,15 +1327,16 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
         outcome = r;
         // the next line, while the line loop would only hand it back here:
         // a linked reading is of a line of this body that ran here before,
-        // so only its marks and an interrupt are to be asked about
+        // so only its marks, an interrupt and the other threads' turn are
+        // to be asked about
         decoded_line* to = r == QL_DONE ? L->next : L->jump_line == line ? L->jump : nullptr;
         if (to && to->serial == (r == QL_DONE ? L->next_serial : L->jump_serial)) [[likely]] {
-            if ((table[line] & 0xF) || weak_interrupt_waiting()) break;
+            if ((table[line] & 0xF) || weak_interrupt_waiting() || (apl_thread_count > 1 && thread_slice_over())) break;
             last = to->last;
             L = to;
             continue;
         }
-        if (line == 0 || line >= n || weak_interrupt_waiting()) break;
+        if (line == 0 || line >= n || weak_interrupt_waiting() || (apl_thread_count > 1 && thread_slice_over())) break;
         uint32_t entry = table[line];
         uint8_t* c = base + (entry >> 16);
         if ((entry & 0xF) || *c == TK_COMMENT || *c == TK_EOL) break;

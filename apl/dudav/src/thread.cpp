@@ -947,6 +947,12 @@ void thread_session_hook() {
 // The slice all running threads share (ms; "TIMESLICE", 0 turns slicing off),
 // read once; each thread runs for the slice divided by the number of threads.
 
+bool thread_slice_over() {
+    if (list.size() <= 1 || !running_thread) return false;
+    if (timeslice_ms < 0) slice_start();
+    return timeslice_ms != 0 && ((running_thread->flags & FLAG_YIELD) || monotonic_ms() >= slice_end);
+}
+
 bool thread_time_slice() {
     if (list.size() <= 1 || !running_thread) return false;
     if (timeslice_ms < 0) slice_start();

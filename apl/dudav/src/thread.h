@@ -37,6 +37,9 @@ int thread_wait(int state, bool (*ready)(void* user), void* user, uint64_t deadl
 // and the running one's slice is over, they run first.
 // True when other threads ran.
 bool thread_time_slice();
+// The running thread's slice is over (or it was asked to give way), and
+// another thread exists: a fast road hands back so that the slice is taken.
+bool thread_slice_over();
 extern int apl_thread_count;
 
 // Starts an APL thread that runs a foreign thread's call (its record and

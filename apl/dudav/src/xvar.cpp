@@ -840,6 +840,14 @@ static void retie_one(pocket* p, void*) {
 
 void xvar_retie_loaded() { heap_for_each_pocket(retie_one, nullptr); }
 
+word xvar_file_name(pocket* p) {
+    if (pocket_kind_of(p) != KIND_PLACEHOLDER || placeholder_subtype(p) != 0 ||
+        pocket_block_words(p) < PLACEHOLDER_WORDS + 1 || p->w[PATH_LENGTH])
+        return 0;
+    word name = p->w[FILE_NAME];
+    return is_pocket_word(name) && is_simple_char_array(as_pocket(name)) ? name : 0;
+}
+
 void xvar_install() {
     placeholder_release_rule[0] = {0, release_external};
     xt_file_size_hook = xt_file_size;

@@ -29,6 +29,9 @@ void xvar_detach_all_loaded();
 // file is there and may be tied; the others stay without a file.
 void xvar_retie_loaded();
 uint64_t xt_file_size(pocket* placeholder);
+// The file name a variable's own placeholder carries (uncounted); 0 for an
+// item's placeholder or anything else.
+word xvar_file_name(pocket* placeholder);
 // The tie of the external variable the name (character text, a path as ⎕XT
 // takes it) holds; nullptr when it holds none.
 struct tie_record;
