@@ -554,7 +554,7 @@ std::u16string wsid_text() {
 
 void accept_initiate(HWND initiator, ATOM app, ATOM topic) {
     std::u16string ws = wsid_text();
-    if (!(names_us(app, u"Tavrel") || names_us(app, u"tavrel"))) return;
+    if (!(names_us(app, u"Tavrel") || names_us(app, own_program_name()))) return;
     if (!ws.empty() ? !names_us(topic, ws.c_str()) : topic != 0) return;
     HWND w = new_dde_window();
     if (!w) return;

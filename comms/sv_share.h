@@ -89,6 +89,9 @@ void sv_raise_change();
 // Lets an atom reference go; one that is no longer there is told to the user
 // when the consistency checks are on (Yes ends the interpreter).
 void sv_delete_atom(ATOM a);
+// This program's file name without folder and extension: an application
+// name the server answers besides "Tavrel".
+const char16_t* own_program_name();
 // Drops the conversation of the share (counted reference).
 void sv_drop_conversation(pocket* share);
 // Post a message for a share's item to its partner.

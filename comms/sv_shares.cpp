@@ -93,10 +93,13 @@ name_row split_row(const char32_t* t, uint64_t n) {
     return r;
 }
 
-// The symbol node of the row's name, found or made (not counted).
+// The symbol node of the row's name, found or made (not counted): VALUE
+// ERROR for a path element that is not a namespace.
 pocket* row_node(const char32_t* t, const name_row& r) {
-    pocket* node = lookup_name_text(t + r.name_at, r.name_len, ET_WCHAR32, 1);
-    if (!node) fail(ERR_DOMAIN, __LINE__);
+    bool path_failed;
+    pocket* node = lookup_name_text(t + r.name_at, r.name_len, ET_WCHAR32, 1, &path_failed);
+    // a well-formed path through something that is no namespace has no value there
+    if (!node) fail(path_failed ? ERR_VALUE : ERR_DOMAIN, __LINE__);
     return node;
 }
 
@@ -197,22 +200,6 @@ bool text_is(const char32_t* t, uint64_t n, const char16_t* what) {
     return k == n && !what[k];
 }
 
-// This program's own name: the file name without folder and extension.
-const char16_t* own_program_name() {
-    static char16_t name[256];
-    if (!name[0]) {
-        char path[4096];
-        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        path[n > 0 ? n : 0] = 0;
-        const char* b = strrchr(path, '/');
-        b = b ? b + 1 : path;
-        size_t k = 0;
-        for (; b[k] && b[k] != '.' && k < 255; k++) name[k] = char16_t(uint8_t(b[k]));
-        name[k] = 0;
-        if (!k) name[0] = u'?';
-    }
-    return name;
-}
 
 bool wsid_is(const char32_t* t, uint64_t n) {
     word w = wsid_without_extension();
@@ -521,6 +508,23 @@ size_t link_text_service(pocket* s, char16_t* buf, size_t size, size_t n) {
 }
 
 }  // namespace
+
+// This program's own name: the file name without folder and extension.
+const char16_t* own_program_name() {
+    static char16_t name[256];
+    if (!name[0]) {
+        char path[4096];
+        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        path[n > 0 ? n : 0] = 0;
+        const char* b = strrchr(path, '/');
+        b = b ? b + 1 : path;
+        size_t k = 0;
+        for (; b[k] && b[k] != '.' && k < 255; k++) name[k] = char16_t(uint8_t(b[k]));
+        name[k] = 0;
+        if (!k) name[0] = u'?';
+    }
+    return name;
+}
 
 pocket* sv_by_serial(uint64_t serial) {
     for (pocket* s = sv_first(); s; s = sv_next(s))

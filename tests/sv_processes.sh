@@ -2,7 +2,9 @@
 # A variable shared by two interpreters: a client offer couples with a
 # server's, references get the partner's value, assignments reach the
 # partner, access control reads mirrored on the other side, the root's DDE
-# event fires, and a retraction on either side uncouples.
+# event fires, and a retraction on either side uncouples. The server runs
+# as a copy of the program under another name, which it answers to as well
+# as to "Tavrel".
 # Usage: sv_processes.sh path/to/tavrel
 set -u
 BIN=$1
@@ -44,12 +46,13 @@ wait_for() {
     printf "2⊃⎕DQ '.'\n"
     printf "'A3'\n"
 } >"$DIR/a.apl"
-"$BIN" -script "$DIR/a.apl" >"$DIR/a.out" 2>&1 </dev/null &
+cp "$BIN" "$DIR/svpeer" || fail "cannot copy the program"
+"$DIR/svpeer" -script "$DIR/a.apl" >"$DIR/a.out" 2>&1 </dev/null &
 server=$!
 wait_for a.out A1
 {
     printf "⎕WSID←'SVCLIENT'\n"
-    printf "'DDE:Tavrel|svserver' ⎕SVO 'X'\n"
+    printf "'DDE:svpeer|svserver' ⎕SVO 'X'\n"
     printf "⎕SVO 'X' ⋄ X\n"
     printf "X←'from the client'\n"
     printf "'B1'\n"

@@ -15,6 +15,8 @@
 #include "outstream.h"
 #include "root.h"
 #include "startup.h"
+#include "exec.h"
+#include "syscmd.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
 #include "../../../platform/terminal/key_decoder.h"
@@ -263,7 +265,11 @@ static void log_read(long c) {
     if (isatty(console_input_fd) && !out_dead) output_char('\n');
     console_output_flush();
     console_mode_restore();
-    leave_interpreter(0);
+    // the session ends as )OFF ends it: modules close their files and write
+    // their reports
+    end_of_file_flag = 1;
+    terminating_flag = 1;
+    interpreter_exit(U")OFF", 0);
 }
 
 // A carriage return ends a line by itself; a line feed right after it

@@ -360,7 +360,8 @@ static const void* space_context_switch(const void* start, uint64_t length, unsi
     return start;
 }
 
-pocket* lookup_name_text(const void* text, uint64_t length, unsigned type, int create) {
+pocket* lookup_name_text(const void* text, uint64_t length, unsigned type, int create, bool* path_failed) {
+    if (path_failed) *path_failed = false;
     while (length && text_char(text, type, 0) == ' ') {
         text = static_cast<const uint8_t*>(text) + (type == ET_WCHAR32 ? 4 : type == ET_WCHAR16 ? 2 : 1);
         length--;
@@ -381,6 +382,7 @@ pocket* lookup_name_text(const void* text, uint64_t length, unsigned type, int c
     uint64_t used = scan_name_path(text, length, type, space_context_switch, &st);
     restore_saved_space(&saved);
     if (used != length || st.failed || !st.found) {
+        if (path_failed) *path_failed = used == length && st.failed;
         if (st.found) drop_stray_node(st.found);
         return nullptr;
     }

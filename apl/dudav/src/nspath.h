@@ -63,7 +63,8 @@ void resolve_name_list(name_check_fn check);
 
 // Lookup by text: nullptr when the text names nothing (it never signals for
 // a missing name). create: a missing last name is created undefined.
-pocket* lookup_name_text(const void* text, uint64_t length, unsigned type, int create);
+pocket* lookup_name_text(const void* text, uint64_t length, unsigned type, int create,
+                         bool* path_failed = nullptr);
 pocket* lookup_name_item(word cell, int create);
 
 // Display paths.

@@ -145,7 +145,7 @@ int64_t parse_decimal_digits(int64_t value, const char32_t* next, const char32_t
 void release_thread_context(int compact);
 
 // Ends the interpreter: text null and flag 0 is ⎕OFF (the code from Larg).
-void interpreter_exit(const char32_t* text, int flag);
+[[noreturn]] void interpreter_exit(const char32_t* text, int flag);
 int edit_name(void* window, int flags, int type_bits, int path_flag);
 void ed_words(char32_t* position, char32_t* end);
 void ed_one_name(char32_t* first, char32_t* end, int type_bits);

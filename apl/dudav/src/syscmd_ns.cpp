@@ -345,7 +345,7 @@ int edit_name(void* window, int flags, int type_bits, int path_flag) {
 }
 
 // ---- leaving ----
-void interpreter_exit(const char32_t* text, int flag) {
+[[noreturn]] void interpreter_exit(const char32_t* text, int flag) {
     uint32_t code = pending_exit_code;
     if (!text && !flag) {
         if (is_pocket_word(Larg.pocket)) {
