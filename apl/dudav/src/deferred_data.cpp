@@ -105,6 +105,10 @@ void deferred_data_resolve(word* slot) {
 
 uint64_t deferred_data_alive() { return alive; }
 
+void deferred_data_settle_all() {
+    if (alive && received_data_settle_hook) received_data_settle_hook();
+}
+
 void deferred_data_recount(bool loaded) {
     struct tally {
         uint64_t n;

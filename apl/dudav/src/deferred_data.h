@@ -32,6 +32,10 @@ void received_data_fail(pocket* p, uint32_t error);
 // Replaces the placeholder in *slot by its value, counted; signals the
 // error of a deferred error value.
 void deferred_data_resolve(word* slot);
+// Before the heap is let go (a clear, a load): every unread message is read
+// (or becomes its error), so that no raw record outlives the heap that held
+// it and a session kept across the change holds values, not records.
+void deferred_data_settle_all();
 // Placeholders of both sub-kinds alive (the switch follows it).
 uint64_t deferred_data_alive();
 // The heap changed outside the placeholders' own making and release (a

@@ -354,6 +354,7 @@ void clear_ws_heap() {
 }
 
 void clear_workspace() {
+    deferred_data_settle_all();
     profile_clear();   // the profile data never outlives the workspace it measured
     aplmon_set_file(nullptr);   // a clear ends monitoring and writes the file
     int interrupt = 0;

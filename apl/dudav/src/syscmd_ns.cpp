@@ -12,6 +12,7 @@
 #include "ws_precond.h"
 #include "ws_status.h"
 #include "accessor.h"
+#include "deferred_data.h"
 #include "error.h"
 #include "host.h"
 #include "names.h"
@@ -382,6 +383,7 @@ static void clear_at_top_level(uint32_t code) {
     if (chained) chained(code);
     // the session namespace and ⎕PW, ⎕PATH outlive the clear
     staged_image session;
+    deferred_data_settle_all();
     bool kept = session_keep(&session);
     clear_workspace();
     if (kept) {

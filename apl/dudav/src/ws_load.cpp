@@ -182,6 +182,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     bool chars = image_chars_differ(s->header);
     if (chars) avu_stack_push();
     staged_image session;
+    deferred_data_settle_all();
     bool own_session = s->root[RW_SLOT_BASE + RS_SESSION_HOLDER] != 0;
     bool kept = !own_session && session_keep(&session);
     profile_clear();
