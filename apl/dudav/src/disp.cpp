@@ -15,6 +15,7 @@
 #include "util.h"
 
 int (*function_listing_hook)(int mode) = nullptr;
+int (*function_vr_text_hook)() = nullptr;
 void (*function_text_form_hook)(word* slot) = nullptr;
 void (*dmx_display_hook)(word* slot) = nullptr;
 void (*pump_pending_input_hook)() = nullptr;
@@ -325,6 +326,16 @@ void display_capture(int mode) {
     if (mode >= 2 && mode <= 4 && function_listing_hook && function_listing_hook(mode)) {
         display_put_char = saved_put, display_end_line = saved_end, display_fill = saved_fill;
         return;
+    }
+    // ⍕ gives a function's ⎕VR text; the matrix modes lay that text out
+    if ((mode == 0 || mode == 1 || mode == 5) && function_vr_text_hook && function_vr_text_hook()) {
+        if (mode == 0) {
+            display_put_char = saved_put, display_end_line = saved_end, display_fill = saved_fill;
+            return;
+        }
+        release_register(Rarg);
+        Rarg.pocket = Rslt.pocket;
+        Rslt.pocket = 0;
     }
     display_form_convert(&Rarg.pocket);
     release_register(display_array_register);

@@ -6,6 +6,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "evaluator.h"
+#include "fnbody.h"
 #include "ap.h"
 #include "fnarray.h"
 #include "names.h"
@@ -232,7 +233,7 @@ void display_form_convert(word* slot) {
             slot_take(slot, symbol_name_vector(v));
             return;
         case KIND_EIGHT_REF:  // a defined function
-            slot_take(slot, named_function_form(is_pocket_word(pword(v, 3)) ? as_pocket(pword(v, 3)) : nullptr));
+            slot_take(slot, named_function_form(function_value_node_or_null(v)));
             return;
         case KIND_ASSIGN_REF: {
             form_length = 0;

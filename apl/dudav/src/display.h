@@ -187,6 +187,9 @@ uint64_t fold_cut_column(uint64_t start, uint64_t limit, int free_cut);
 // Full listing of the function in Rarg for display modes 2-4 (defined
 // functions, dfns); answers 0 for any other value, which displays as usual.
 extern int (*function_listing_hook)(int mode);
+// A defined function or dfn in Rarg: its ⎕VR text into Rslt, answering 1;
+// 0 for other values.
+extern int (*function_vr_text_hook)();
 // The text of a dfn or defined function as one character vector with CR
 // between lines, into the slot.
 extern void (*function_text_form_hook)(word* slot);

@@ -201,6 +201,8 @@ void refix_live_function(word* old_slot, word* new_slot);
 // from_editor: a pendent definition replaced prints its warning.
 int bind_new_definition(word* definition, pocket* attributes, bool from_editor, pocket** bound);
 pocket* function_value_node(pocket* definition);
+// The same, nullptr where the definition names no node.
+pocket* function_value_node_or_null(pocket* definition);
 uint32_t definition_header_flags(pocket* definition);
 bool rarg_name_lookup(bool by_item);
 void rarg_name_to_definition(bool by_item);
@@ -228,6 +230,7 @@ void body_line_render(render_text* t, pocket* record, unsigned i, int* level);
 void list_defined_function(pocket* record);
 void list_dfn(pocket* d);
 int write_function_listing(int mode);
+int function_vr_text();
 // Bounds of line i of code (a function body, or a token stream, which has
 // only line 0): its first token byte and its last byte, read backwards from
 // the last. Another line is SYSTEM ERROR 465, other code 466.

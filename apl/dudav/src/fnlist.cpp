@@ -76,6 +76,18 @@ static pocket* function_to_list(word v) {
     return is_dfn_pocket(as_word(p)) ? p : nullptr;
 }
 
+// ⍕ and the matrix displays show a defined function or dfn by its ⎕VR text,
+// left in Rslt; 0 for any other value (nothing changed).
+int function_vr_text() {
+    pocket* v = function_to_list(Rarg.pocket);
+    if (!v) return 0;
+    word held = as_word(add_ref(v));
+    release_register(Rarg);
+    Rarg.pocket = held;
+    vr_build();
+    return 1;
+}
+
 // The session shows a defined function or dfn named alone by its listing,
 // lines ending as display lines do (the last too, except for ⍞ output).
 int write_function_listing(int mode) {

@@ -178,6 +178,7 @@ void dfn_text_form(word* slot) {
 
 const int text_form_installed = (function_text_form_hook = dfn_text_form, 1);
 const int listing_installed = (function_listing_hook = write_function_listing, 1);
+const int vr_text_installed = (function_vr_text_hook = function_vr_text, 1);
 
 // The line vector of the dfn in Rarg into Rslt.
 void nr_dfn_lines() {

@@ -20,6 +20,12 @@ void (*function_bound_hook)(temps_node* target, temps_node* previous) = nullptr;
 pocket* (*dfn_record_name_node_hook)(pocket* record) = nullptr;
 
 pocket* function_value_node(pocket* definition) {
+    pocket* node = function_value_node_or_null(definition);
+    if (!node) system_error(666);
+    return node;
+}
+
+pocket* function_value_node_or_null(pocket* definition) {
     pocket* node = nullptr;
     if (is_function_record(definition)) {
         pocket* body = record_body(definition);
@@ -32,8 +38,7 @@ pocket* function_value_node(pocket* definition) {
     } else if (is_dfn_record(definition) && dfn_record_name_node_hook) {
         node = dfn_record_name_node_hook(definition);
     }
-    if (!node) system_error(666);
-    return follow_links(node);
+    return node ? follow_links(node) : nullptr;
 }
 
 uint32_t definition_header_flags(pocket* definition) {
