@@ -603,7 +603,7 @@ int selective_target_item(word i) {
     pocket* node = relookup_symbol(as_pocket(v));
     // an isolate's name: its value is read as a task first
     if (isolate_names_made) [[unlikely]]
-        if (pocket* unread = isolate_unread_target(as_word(node))) isolate_selection_read(unread);
+        if (pocket* unread = isolate_unread_target(as_word(node))) isolate_selection_read(unread, true);
     word p = selassi_target_positions(node);
     if (!p) {
         // the lookup may have moved the tokens

@@ -47,7 +47,7 @@ constexpr word QUALIFIED_CODE = 69;
 // and flags wait meanwhile, and the answer makes the name a function token or
 // a read.
 enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_TARGET = 16, TM_MODIFY = 32, TM_WAITING = 64,
-       TM_SYNTAX = 128, TM_SELECT = 256, TM_BACK = 512 };
+       TM_SYNTAX = 128, TM_SELECT = 256, TM_BACK = 512, TM_ALONE = 1024 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -277,11 +277,15 @@ static void target_read_done(word node, int mode, uint8_t wanted, word handler, 
     if (mode & TM_SELECT) {
         temps_pop(&hr);
         temps_pop(&hl);
-        release_slot(&hs.pocket);
+        // the namespace keeps the name: the count is dropped, not released
+        pocket* name = as_pocket(hs.pocket);
+        name->ref_count--;
+        hs.pocket = 0;
         temps_pop(&hs);
         // the walk's registers and flags come back
         if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
         evaluator_flags_unpack(flags);
+        if (mode & TM_ALONE) selective_name_read(name);
         dotted_selection_read();
     }
     node = sn_value(as_pocket(hs.pocket));
@@ -653,7 +657,7 @@ void isolate_target_read(pocket* node, bool modify) {
     target_query(as_word(add_ref(node)), TM_TARGET | (modify ? TM_MODIFY : 0), wanted, left, right);
 }
 
-void isolate_selection_read(pocket* node) {
+void isolate_selection_read(pocket* node, bool in_chain) {
     temps_node hs;
     temps_push(&hs, add_ref(node));
     // the walk's registers wait in an evaluation frame meanwhile
@@ -661,7 +665,7 @@ void isolate_selection_read(pocket* node) {
     word n = hs.pocket;
     hs.pocket = 0;
     temps_pop(&hs);
-    target_query(n, TM_TARGET | TM_SELECT, 0);
+    target_query(n, TM_TARGET | TM_SELECT | (in_chain ? 0 : TM_ALONE), 0);
 }
 
 void isolate_target_drop(pocket* node) {

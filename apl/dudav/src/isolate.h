@@ -57,9 +57,13 @@ pocket* isolate_unread_target(word target);
 // returns, and the assignment (the arrow's registers, taken over) or the
 // modified assignment's frame on top goes on.
 [[noreturn]] void isolate_target_read(pocket* node, bool modify);
-// The same for the selective target that ends a dotted chain: once the name
-// holds the value, the chain takes its item again (no return).
-[[noreturn]] void isolate_selection_read(pocket* node);
+// The same for a selective target: once the name holds the value, the chain
+// it ends takes its item again, or (in_chain false) the walk takes the
+// name's positions where it read the name (no return).
+[[noreturn]] void isolate_selection_read(pocket* node, bool in_chain);
+// The walk's side of that: the positions of the selective target's name,
+// given to the walk as the name's value (no return).
+[[noreturn]] void selective_name_read(pocket* node);
 // Drops a value held so (an assignment that failed midway left it).
 void isolate_target_drop(pocket* node);
 // Replaces the isolate value in the slot by a value fetched afresh.
