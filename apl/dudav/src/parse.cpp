@@ -527,9 +527,12 @@ static int name_token(unsigned index) {
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     pocket* node = relookup_symbol(as_pocket(v));
     if (selassi_target_offset == word(cursor() - token_base()) + 1) {
-        // an isolate's name: its value is read as a task first
-        if (isolate_names_made) [[unlikely]]
+        // an isolate's name: its value is read as a task first; one an
+        // earlier assignment read and never sent back is out of date
+        if (isolate_names_made) [[unlikely]] {
+            isolate_target_drop(node);
             if (pocket* unread = isolate_unread_target(as_word(node))) isolate_selection_read(unread, false);
+        }
         word p = selassi_target_positions(node);
         if (p) { take_result(p, true); return STEP_VALUE; }
     }
