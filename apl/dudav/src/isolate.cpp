@@ -672,20 +672,12 @@ void isolate_target_drop(pocket* node) {
     if (is_isolate_value(sn_value(node))) release_slot(&sn_value(node));
 }
 
-void isolate_value_fetch(word* slot) {
-    // a fresh value from the isolate the task function belongs to
-    pocket* f = as_pocket(pword(as_pocket(*slot), IV_TASK));
-    temps_node hf;
-    temps_push(&hf, add_ref(f));
-    push_space_frame();
-    set_current_space(pword(as_pocket(hf.pocket), TP_LEFT));
-    word v = evaluate(request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0));
-    pop_space_frame();
-    release_slot(&hf.pocket);
-    temps_pop(&hf);
-    if (!v) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
-    release_slot(slot);
-    *slot = v;
+void isolate_value_fetch(word* slot, int demand) {
+    // The isolate is asked only where the machine can take the answer back
+    // as a task (the walk's read of the name); a caller here cannot wait
+    // for iEvaluate without running it nested.
+    (void)slot;
+    if (demand) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
 }
 
 uint8_t isolate_store_may_wait, isolate_store_waiting;

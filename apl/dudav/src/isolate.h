@@ -66,8 +66,9 @@ pocket* isolate_unread_target(word target);
 [[noreturn]] void selective_name_read(pocket* node);
 // Drops a value held so (an assignment that failed midway left it).
 void isolate_target_drop(pocket* node);
-// Replaces the isolate value in the slot by a value fetched afresh.
-void isolate_value_fetch(word* slot);
+// An isolate value met where no task can start (a caller that needs the
+// value at once): NONCE ERROR when a value is demanded, else left as it is.
+void isolate_value_fetch(word* slot, int demand);
 // Set once a name iSyntax is made (or a workspace is loaded): until then no
 // namespace can stand for an isolate, and nothing is looked up.
 extern bool isolate_names_made;

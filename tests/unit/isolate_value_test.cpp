@@ -1,0 +1,43 @@
+// An isolate's value met by a caller that needs a value at once: it cannot
+// wait for the isolate there, so it is refused rather than asked nested.
+#include <gtest/gtest.h>
+#include "accessor.h"
+#include "error.h"
+#include "heap.h"
+#include "isolate.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::fresh_workspace;
+using test_support::signalled;
+
+class IsolateValue : public ::testing::Test {
+protected:
+    void SetUp() override { fresh_workspace(); }
+};
+
+TEST_F(IsolateValue, ACallerThatCannotWaitIsRefusedOnlyWhenItDemandsTheValue) {
+    // the value an assignment read (held) and no function object: nothing
+    // may be asked of an isolate here
+    word* b = getspace(7);
+    b[1] = 1;
+    b[2] = KIND_PLACEHOLDER | word(PH_ISOLATE) << 4;
+    for (int i = 3; i < 7; i++) b[i] = 0;
+    b[3] = as_word(int_scalar_from_i64(5));
+    const struct { int demand; uint32_t error; } cases[] = {{1, ERR_NONCE}, {0, 0}};
+    for (const auto& c : cases) {
+        temps_node h;
+        temps_push(&h, add_ref(reinterpret_cast<pocket*>(b)));
+        EXPECT_EQ(signalled([&] { resolve_value_pocket(&h.pocket, 0, c.demand); }), c.error) << c.demand;
+        // the slot keeps the placeholder and its count either way
+        EXPECT_EQ(h.pocket, word(b)) << c.demand;
+        EXPECT_EQ(reinterpret_cast<pocket*>(b)->ref_count, 2u) << c.demand;
+        temps_pop(&h);
+        release_slot(&h.pocket);
+    }
+    word w = word(b);
+    release_slot(&w);
+}
+
+}  // namespace
