@@ -1,10 +1,13 @@
-// An isolate's value met by a caller that needs a value at once: it cannot
-// wait for the isolate there, so it is refused rather than asked nested.
+// An isolate met by a caller that cannot wait for it (a value needed at
+// once, a store that cannot start a task): refused rather than asked nested.
 #include <gtest/gtest.h>
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
 #include "isolate.h"
+#include "names.h"
+#include "nspath.h"
+#include "evaluator.h"
 #include "test_support.h"
 
 namespace {
@@ -38,6 +41,23 @@ TEST_F(IsolateValue, ACallerThatCannotWaitIsRefusedOnlyWhenItDemandsTheValue) {
     }
     word w = word(b);
     release_slot(&w);
+}
+
+TEST_F(IsolateValue, AStoreWhoseCallerCannotWaitIsRefusedAfterTheValueCheck) {
+    pocket* node = lookup_name_text(u"x", 1, ET_WCHAR16, 1);
+    ASSERT_NE(node, nullptr);
+    // a function is the assignment's error whatever the caller; a value is
+    // refused where no task can start, and the caller's flag is used up
+    const struct { bool function; uint32_t error; } cases[] = {{true, ERR_SYNTAX}, {false, ERR_NONCE}};
+    for (const auto& c : cases) {
+        release_slot(&Rarg.pocket);
+        Rarg.pocket = as_word(int_scalar_from_i64(7));
+        isolate_store_may_wait = 0;
+        EXPECT_EQ(signalled([&] { isolate_invoke(node, c.function); }), c.error) << c.function;
+        EXPECT_EQ(isolate_store_waiting, 0) << c.function;
+        EXPECT_EQ(g_temps_head, nullptr) << c.function;
+    }
+    release_slot(&Rarg.pocket);
 }
 
 }  // namespace

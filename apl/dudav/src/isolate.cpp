@@ -689,6 +689,10 @@ void isolate_invoke(pocket* symbol, bool function) {
     bool value = !function && is_pocket_word(v) &&
                  (pocket_is_array(as_pocket(v)) || is_namespace_pocket(as_pocket(v)) || is_namespace_ref(as_pocket(v)));
     if (!value) signal_error(ERR_SYNTAX, 409, 0, SRC, __LINE__);
+    // the isolate takes the value only as a task, once the caller is done
+    // with the line's registers; one that cannot wait for it is refused
+    // rather than running iEvaluate nested
+    if (!wait) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     temps_node hn, hs, hq;
     temps_push(&hn, add_ref(symbol));
     temps_push(&hs, add_ref(node_owner_space(symbol)));
@@ -696,35 +700,22 @@ void isolate_invoke(pocket* symbol, bool function) {
     word name = hq.pocket;
     hq.pocket = 0;
     hq.pocket = request(name, 0, counted_word(Rarg.pocket), 0);
-    if (wait) {
-        // the store is done here once the caller has finished with the line's
-        // registers: the task frame keeps the request and the object whose
-        // namespace answers until isolate_store_start
-        temps_node hf;
-        temps_push(&hf, symbol_name_vector(as_pocket(hn.pocket)));
-        pocket* task = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
-        release_slot(&hf.pocket);
-        hf.pocket = as_word(task);
-        pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
-        of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
-        of_ref(t, TF_HELD) = hq.pocket;
-        hf.pocket = hq.pocket = 0;
-        of_plain(t, TF_MODE) = TM_WAITING;
-        isolate_store_waiting = 1;
-        temps_pop(&hf);
-        temps_pop(&hq);
-    } else {
-        // a qualified target is stored from where the line runs: the
-        // isolate's namespace answers
-        push_space_frame();
-        set_current_space(hs.pocket);
-        word q = hq.pocket;
-        hq.pocket = 0;
-        temps_pop(&hq);
-        word r = evaluate(q);
-        release_slot(&r);
-        pop_space_frame();
-    }
+    // the store is done here once the caller has finished with the line's
+    // registers: the task frame keeps the request and the object whose
+    // namespace answers until isolate_store_start
+    temps_node hf;
+    temps_push(&hf, symbol_name_vector(as_pocket(hn.pocket)));
+    pocket* task = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+    release_slot(&hf.pocket);
+    hf.pocket = as_word(task);
+    pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
+    of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
+    of_ref(t, TF_HELD) = hq.pocket;
+    hf.pocket = hq.pocket = 0;
+    of_plain(t, TF_MODE) = TM_WAITING;
+    isolate_store_waiting = 1;
+    temps_pop(&hf);
+    temps_pop(&hq);
     release_slot(&hs.pocket);
     temps_pop(&hs);
     // the value an indexed or modified assignment fetched has been replaced

@@ -33,7 +33,7 @@ void isolate_task_resume();
 // (name 2 0 value); a function or other non-value is SYNTAX ERROR. When the
 // caller set isolate_store_may_wait, the store waits on the state indicator
 // (isolate_store_waiting is set) for the caller to finish with the line's
-// registers and start it as a task; otherwise iEvaluate runs nested.
+// registers and start it as a task; otherwise it is NONCE ERROR.
 void isolate_invoke(pocket* symbol, bool function);
 extern uint8_t isolate_store_may_wait, isolate_store_waiting;
 // Starts the waiting store as a task (no return): the assignment's value
