@@ -591,8 +591,9 @@ int item_finished(int step) {
 }
 
 // The last name of a chain that is a selective assignment's target yields
-// the positions of its value.
-int selective_target_item(word i) {
+// the positions of its value. Taken again (not fresh) once an isolate's
+// value has been read for it.
+int selective_target_item(word i, bool fresh = true) {
     word* c = chain(chain_frame());
     uint8_t* end = token_base() + c[CH_POSITIONS + 2 * i + 1];
     unsigned index = *end == TK_LONG ? unsigned(end[-2]) << 8 | end[-1] : unsigned(*end - TK_FIRST_NAME);
@@ -601,9 +602,12 @@ int selective_target_item(word i) {
     word v = pword(as_pocket(t), 3 + index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     pocket* node = relookup_symbol(as_pocket(v));
-    // an isolate's name: its value is read as a task first
-    if (isolate_names_made) [[unlikely]]
-        if (pocket* unread = isolate_unread_target(as_word(node))) isolate_selection_read(unread);
+    // an isolate's name: its value is read as a task first; one an earlier
+    // assignment read and never sent back is out of date
+    if (isolate_names_made) [[unlikely]] {
+        if (fresh) isolate_target_drop(node);
+        if (pocket* unread = isolate_unread_target(as_word(node))) isolate_selection_read(unread, true);
+    }
     word p = selassi_target_positions(node);
     if (!p) {
         // the lookup may have moved the tokens
@@ -816,7 +820,7 @@ bool dotted_function_returned() {
 }
 
 void dotted_selection_read() {
-    int step = selective_target_item(chain(chain_frame())[CH_INDEX]);
+    int step = selective_target_item(chain(chain_frame())[CH_INDEX], false);
     if (step != STEP_VALUE && step != STEP_FUNCTION) system_error(11);
     // back to the chain as a niladic function's value comes
     chain(chain_frame())[CH_NILADIC] = 1;

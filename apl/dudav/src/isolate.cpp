@@ -47,7 +47,7 @@ constexpr word QUALIFIED_CODE = 69;
 // and flags wait meanwhile, and the answer makes the name a function token or
 // a read.
 enum { TM_CALL = 1, TM_ASSIGN = 2, TM_READ = 4, TM_ITEM = 8, TM_TARGET = 16, TM_MODIFY = 32, TM_WAITING = 64,
-       TM_SYNTAX = 128, TM_SELECT = 256, TM_BACK = 512 };
+       TM_SYNTAX = 128, TM_SELECT = 256, TM_BACK = 512, TM_ALONE = 1024 };
 
 constexpr char16_t SYNTAX_NAME[] = u"iSyntax";
 constexpr char16_t EVALUATE_NAME[] = u"iEvaluate";
@@ -277,11 +277,15 @@ static void target_read_done(word node, int mode, uint8_t wanted, word handler, 
     if (mode & TM_SELECT) {
         temps_pop(&hr);
         temps_pop(&hl);
-        release_slot(&hs.pocket);
+        // the namespace keeps the name: the count is dropped, not released
+        pocket* name = as_pocket(hs.pocket);
+        name->ref_count--;
+        hs.pocket = 0;
         temps_pop(&hs);
         // the walk's registers and flags come back
         if (si_top() && frame_class_of(si_top()) == FC_EVAL) si_discard_frame();
         evaluator_flags_unpack(flags);
+        if (mode & TM_ALONE) selective_name_read(name);
         dotted_selection_read();
     }
     node = sn_value(as_pocket(hs.pocket));
@@ -653,7 +657,7 @@ void isolate_target_read(pocket* node, bool modify) {
     target_query(as_word(add_ref(node)), TM_TARGET | (modify ? TM_MODIFY : 0), wanted, left, right);
 }
 
-void isolate_selection_read(pocket* node) {
+void isolate_selection_read(pocket* node, bool in_chain) {
     temps_node hs;
     temps_push(&hs, add_ref(node));
     // the walk's registers wait in an evaluation frame meanwhile
@@ -661,27 +665,19 @@ void isolate_selection_read(pocket* node) {
     word n = hs.pocket;
     hs.pocket = 0;
     temps_pop(&hs);
-    target_query(n, TM_TARGET | TM_SELECT, 0);
+    target_query(n, TM_TARGET | TM_SELECT | (in_chain ? 0 : TM_ALONE), 0);
 }
 
 void isolate_target_drop(pocket* node) {
     if (is_isolate_value(sn_value(node))) release_slot(&sn_value(node));
 }
 
-void isolate_value_fetch(word* slot) {
-    // a fresh value from the isolate the task function belongs to
-    pocket* f = as_pocket(pword(as_pocket(*slot), IV_TASK));
-    temps_node hf;
-    temps_push(&hf, add_ref(f));
-    push_space_frame();
-    set_current_space(pword(as_pocket(hf.pocket), TP_LEFT));
-    word v = evaluate(request(counted_word(external_function_name(as_pocket(hf.pocket))), 0, 0, 0));
-    pop_space_frame();
-    release_slot(&hf.pocket);
-    temps_pop(&hf);
-    if (!v) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
-    release_slot(slot);
-    *slot = v;
+void isolate_value_fetch(word* slot, int demand) {
+    // The isolate is asked only where the machine can take the answer back
+    // as a task (the walk's read of the name); a caller here cannot wait
+    // for iEvaluate without running it nested.
+    (void)slot;
+    if (demand) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
 }
 
 uint8_t isolate_store_may_wait, isolate_store_waiting;
@@ -693,6 +689,10 @@ void isolate_invoke(pocket* symbol, bool function) {
     bool value = !function && is_pocket_word(v) &&
                  (pocket_is_array(as_pocket(v)) || is_namespace_pocket(as_pocket(v)) || is_namespace_ref(as_pocket(v)));
     if (!value) signal_error(ERR_SYNTAX, 409, 0, SRC, __LINE__);
+    // the isolate takes the value only as a task, once the caller is done
+    // with the line's registers; one that cannot wait for it is refused
+    // rather than running iEvaluate nested
+    if (!wait) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     temps_node hn, hs, hq;
     temps_push(&hn, add_ref(symbol));
     temps_push(&hs, add_ref(node_owner_space(symbol)));
@@ -700,35 +700,22 @@ void isolate_invoke(pocket* symbol, bool function) {
     word name = hq.pocket;
     hq.pocket = 0;
     hq.pocket = request(name, 0, counted_word(Rarg.pocket), 0);
-    if (wait) {
-        // the store is done here once the caller has finished with the line's
-        // registers: the task frame keeps the request and the object whose
-        // namespace answers until isolate_store_start
-        temps_node hf;
-        temps_push(&hf, symbol_name_vector(as_pocket(hn.pocket)));
-        pocket* task = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
-        release_slot(&hf.pocket);
-        hf.pocket = as_word(task);
-        pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
-        of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
-        of_ref(t, TF_HELD) = hq.pocket;
-        hf.pocket = hq.pocket = 0;
-        of_plain(t, TF_MODE) = TM_WAITING;
-        isolate_store_waiting = 1;
-        temps_pop(&hf);
-        temps_pop(&hq);
-    } else {
-        // a qualified target is stored from where the line runs: the
-        // isolate's namespace answers
-        push_space_frame();
-        set_current_space(hs.pocket);
-        word q = hq.pocket;
-        hq.pocket = 0;
-        temps_pop(&hq);
-        word r = evaluate(q);
-        release_slot(&r);
-        pop_space_frame();
-    }
+    // the store is done here once the caller has finished with the line's
+    // registers: the task frame keeps the request and the object whose
+    // namespace answers until isolate_store_start
+    temps_node hf;
+    temps_push(&hf, symbol_name_vector(as_pocket(hn.pocket)));
+    pocket* task = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hf.pocket, 0, 36, ECK_TASK);
+    release_slot(&hf.pocket);
+    hf.pocket = as_word(task);
+    pocket* t = operator_frame_push(TASK_KIND, TF_REFS, TF_PLAIN);
+    of_ref(t, TF_FUNCTION) = hf.pocket;  // the references move in
+    of_ref(t, TF_HELD) = hq.pocket;
+    hf.pocket = hq.pocket = 0;
+    of_plain(t, TF_MODE) = TM_WAITING;
+    isolate_store_waiting = 1;
+    temps_pop(&hf);
+    temps_pop(&hq);
     release_slot(&hs.pocket);
     temps_pop(&hs);
     // the value an indexed or modified assignment fetched has been replaced

@@ -33,7 +33,7 @@ void isolate_task_resume();
 // (name 2 0 value); a function or other non-value is SYNTAX ERROR. When the
 // caller set isolate_store_may_wait, the store waits on the state indicator
 // (isolate_store_waiting is set) for the caller to finish with the line's
-// registers and start it as a task; otherwise iEvaluate runs nested.
+// registers and start it as a task; otherwise it is NONCE ERROR.
 void isolate_invoke(pocket* symbol, bool function);
 extern uint8_t isolate_store_may_wait, isolate_store_waiting;
 // Starts the waiting store as a task (no return): the assignment's value
@@ -57,13 +57,18 @@ pocket* isolate_unread_target(word target);
 // returns, and the assignment (the arrow's registers, taken over) or the
 // modified assignment's frame on top goes on.
 [[noreturn]] void isolate_target_read(pocket* node, bool modify);
-// The same for the selective target that ends a dotted chain: once the name
-// holds the value, the chain takes its item again (no return).
-[[noreturn]] void isolate_selection_read(pocket* node);
+// The same for a selective target: once the name holds the value, the chain
+// it ends takes its item again, or (in_chain false) the walk takes the
+// name's positions where it read the name (no return).
+[[noreturn]] void isolate_selection_read(pocket* node, bool in_chain);
+// The walk's side of that: the positions of the selective target's name,
+// given to the walk as the name's value (no return).
+[[noreturn]] void selective_name_read(pocket* node);
 // Drops a value held so (an assignment that failed midway left it).
 void isolate_target_drop(pocket* node);
-// Replaces the isolate value in the slot by a value fetched afresh.
-void isolate_value_fetch(word* slot);
+// An isolate value met where no task can start (a caller that needs the
+// value at once): NONCE ERROR when a value is demanded, else left as it is.
+void isolate_value_fetch(word* slot, int demand);
 // Set once a name iSyntax is made (or a workspace is loaded): until then no
 // namespace can stand for an isolate, and nothing is looked up.
 extern bool isolate_names_made;

@@ -20,6 +20,7 @@
 #include "quickline.h"
 #include "idiom.h"
 #include "oo.h"
+#include "isolate.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -526,6 +527,12 @@ static int name_token(unsigned index) {
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     pocket* node = relookup_symbol(as_pocket(v));
     if (selassi_target_offset == word(cursor() - token_base()) + 1) {
+        // an isolate's name: its value is read as a task first; one an
+        // earlier assignment read and never sent back is out of date
+        if (isolate_names_made) [[unlikely]] {
+            isolate_target_drop(node);
+            if (pocket* unread = isolate_unread_target(as_word(node))) isolate_selection_read(unread, false);
+        }
         word p = selassi_target_positions(node);
         if (p) { take_result(p, true); return STEP_VALUE; }
     }
@@ -540,6 +547,13 @@ static int name_token(unsigned index) {
             return STEP_VALUE;
         }
     return evaluate_name(node, 1, 0);
+}
+
+void selective_name_read(pocket* node) {
+    word p = selassi_target_positions(node);
+    if (!p) system_error(11);
+    take_result(p, true);
+    fast_longjmp(executor_resume, EXEC_VALUE);
 }
 
 static int system_variable_token(unsigned id) {

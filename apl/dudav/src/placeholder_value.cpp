@@ -36,7 +36,7 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
         return;
     }
     if (placeholder_subtype(as_pocket(w)) == PH_ISOLATE) {
-        isolate_value_fetch(slot);
+        isolate_value_fetch(slot, flag);
         return;
     }
     if (placeholder_subtype(as_pocket(w)) == PH_SV_SHARE) {
