@@ -11,6 +11,7 @@
 #include "heap.h"
 #include "names.h"
 #include "test_support.h"
+#include "ws_upgrade.h"
 
 namespace {
 
@@ -275,6 +276,36 @@ TEST_F(OldLayouts, InstanceObjectsLeaveAndImageListFlagsMove) {
     }
     release_word(as_word(instance));
     release_word(as_word(plain));
+}
+
+TEST_F(OldLayouts, TheLoadChainConvertsTheImagesThatNeedIt) {
+    gui_old_layouts_install();
+    struct row {
+        uint16_t revision;
+        bool dropped, moved;
+    };
+    const row rows[] = {{0x0B0D, true, true}, {0x0D09, false, true}, {0x0F00, false, false}};
+    for (const row& r : rows) {
+        pocket* instance = new_namespace(nullptr);
+        ns_flags(instance) |= NSF_INSTANCE;
+        pocket* p = place(5, record(0x5095, 10, 13));
+        link(p, 6, instance);
+        pocket* list_space = new_namespace(nullptr);
+        pocket* o = object(54, 54, 10, 6);
+        uint32_t flags = 0x9;
+        memcpy(old_record_data(o) + 2, &flags, 4);
+        word old_link = pword(list_space, NS_GUI);
+        pword(list_space, NS_GUI) = as_word(o);
+        image_upgrade(r.revision);
+        EXPECT_EQ(pocket_kind_of(at(5)) != KIND_INTERP_RECORD, r.dropped) << r.revision;
+        memcpy(&flags, old_record_data(o) + 2, 4);
+        EXPECT_EQ(flags, r.moved ? 0x5u : 0x9u) << r.revision;
+        pword(list_space, NS_GUI) = old_link;
+        release_word(as_word(o));
+        release_word(as_word(list_space));
+        release_word(as_word(instance));
+        store_counted(&entry(5), as_word(shared_zero()));
+    }
 }
 
 }  // namespace
