@@ -26,6 +26,7 @@ void quad_wn_monadic();
 void quad_wn_dyadic();
 void gui_class_services_install();
 void gui_net_upgrade_install();
+void gui_old_layouts_install();
 
 gui_session_operations gui_session_ops = {};
 
@@ -136,5 +137,6 @@ void gui_install() {
     gui_tables_install();
     gui_class_services_install();
     gui_net_upgrade_install();
+    gui_old_layouts_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

@@ -70,3 +70,26 @@ void shadow_window_show(HWND w);
 void shadow_window_destroy(HWND w);
 // The two shadows of a window (0 when none), for tests.
 void shadow_windows_of(HWND w, HWND* right, HWND* bottom);
+
+// ---- keys (wndproc_keys.cpp) ----
+// A key-down before its KeyPress: 1 consumed (an accelerator chose an
+// object), -1 held without KeyPress (a dead key waiting for the next key),
+// 0 go on with *ch (after a held dead key its own KeyPress comes first, and
+// Space becomes the dead character).
+int gui_key_before_press(HWND w, int object, unsigned msg, WPARAM wp, LPARAM lp, int64_t* ch);
+// A key its KeyPress left: Escape, arrows, F10, Ctrl+Tab and mnemonics typed
+// without Alt; true when the key was used.
+bool gui_dialog_key(HWND w, int object, int cls, unsigned msg, int vk, int64_t ch);
+// Whether the object can take the focus (a Scroll only when allowed).
+bool object_enabled_visible(int object, bool allow_scroll);
+bool object_set_focus(int object);
+// The Button with Default (Cancel) set in the object's nearest container
+// that has one, 0 when none.
+int container_default_button(int object);
+int container_cancel_button(int object);
+// The form's object with this Accelerator (key and shift state) gets Select.
+bool accelerator_select(HWND form, int vk, int shift);
+// The object under the given one whose caption has the mnemonic; the
+// focus object is asked first. 0 when none.
+int mnemonic_find(int object, char16_t ch);
+char16_t wchar_upper(char16_t c);

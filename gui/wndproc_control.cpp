@@ -130,6 +130,8 @@ LRESULT key_down(HWND w, tie_rec* t, unsigned msg, WPARAM wp, LPARAM lp) {
     if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL) return pass_on(w, t, msg, wp, lp);
     // The character the key gives (the layer's input carries it).
     int64_t ch = msg == WM_SYSKEYDOWN ? 0 : int64_t((uint64_t(lp) >> 32) & 0xFFFF);
+    if (int pre = gui_key_before_press(w, t->object, msg, wp, lp, &ch))
+        return !(t = tie_of(w)) ? 0 : (t->key_taken = pre > 0) ? 0 : pass_on(w, t, msg, wp, lp);
     int object = t->object;
     int action = raise(object, WE_KEYPRESS, {0, ch, vk, key_shift()});
     if (!(t = tie_of(w))) return 0;
@@ -155,6 +157,7 @@ LRESULT key_down(HWND w, tie_rec* t, unsigned msg, WPARAM wp, LPARAM lp) {
         if ((t = tie_of(w))) t->key_taken = true;
         return 0;
     }
+    if (gui_dialog_key(w, t->object, t->cls, msg, vk, ch)) return (t = tie_of(w)) ? (t->key_taken = true, 0) : 0;
     return pass_on(w, t, msg, wp, lp);
 }
 

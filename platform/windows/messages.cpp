@@ -328,6 +328,7 @@ int TranslateMessage(const MSG* m) {
     if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN)) return 0;
     char16_t ch = char16_t((uint64_t(m->lParam) >> 32) & 0xFFFF);
     if (!ch) return 0;
+    if (translate_dead_key(m, ch)) return 1;
     PostMessageW(m->hwnd, m->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, m->lParam & 0xFFFFFFFF);
     return 1;
 }
@@ -497,6 +498,7 @@ void messages_reset() {
     q->quit = false;
     q->notify = 0;
     hooks.clear();
+    dead_keys_reset();
     std::fill(std::begin(key_state), std::end(key_state), 0);
     std::fill(std::begin(async_state), std::end(async_state), 0);
     drain_sem(q->sem);

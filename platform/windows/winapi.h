@@ -223,6 +223,11 @@ int UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM lp);
 int16_t GetKeyState(int vk);
 int16_t GetAsyncKeyState(int vk);
+// MAPVK_VK_TO_CHAR: a dead key's character with the top bit set, 0 for a
+// live key (the layer's layout maps only dead keys).
+constexpr unsigned MAPVK_VK_TO_CHAR = 2;
+unsigned MapVirtualKeyW(unsigned code, unsigned type);
+constexpr unsigned WM_DEADCHAR = 0x0103;
 constexpr int VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_BACK = 0x08, VK_TAB = 0x09,
               VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B,
               VK_CAPITAL = 0x14, VK_SPACE = 0x20, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
@@ -255,6 +260,8 @@ void platform_reset_facts();
 // window under the point (mouse, screen coordinates).
 void platform_inject_key(int vk, bool down, char16_t ch = 0);
 void platform_inject_mouse(unsigned msg, int x, int y, unsigned keys);
+// Makes a key of the layout dead with its character (0: live again).
+void platform_set_dead_key(int vk, char16_t ch);
 // The pixels of a top-level window's surface (its whole window rectangle).
 const std::vector<uint32_t>* platform_window_pixels(HWND top, int* width, int* height);
 // Destroys every window and forgets classes, hooks, timers and queues of

@@ -64,6 +64,10 @@ void window_list_remove(uint64_t thread, HWND w);
 const std::vector<HWND>& window_list(uint64_t thread);
 LRESULT hooks_call(int kind, int code, WPARAM wp, LPARAM lp);
 void messages_reset();
+// Dead keys (dead_keys.cpp): posts the characters of a key-down when a dead
+// key is involved (true), and forgets the layout's dead keys.
+bool translate_dead_key(const MSG* m, char16_t ch);
+void dead_keys_reset();
 LRESULT window_default_poschanged(HWND w, const WINDOWPOS* wp);
 // The focus, active and capture windows of the program.
 extern HWND focus_window, active_window, capture_window;

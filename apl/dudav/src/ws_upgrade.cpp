@@ -4,6 +4,7 @@
 // the other revisions are listed so that their images are known.
 #include "ws_upgrade.h"
 #include "oo_upgrade.h"
+#include "ws_gui_upgrade.h"
 #include "names.h"
 #include "ws.h"
 
@@ -34,7 +35,7 @@ constexpr stage stages[] = {
     {0x0B00, 0x0B0A, upgrade_field_placeholders},
     {0x0B09, 0x0B0B, nullptr},
     {0x0B00, 0x0B0C, nullptr},
-    {0x0B00, 0x0B0D, nullptr},
+    {0x0B00, 0x0B0D, upgrade_gui_instance_objects},
     {0x0B00, 0x0C00, nullptr},
     {0x0B00, 0x0C01, nullptr},
     {0x0B00, 0x0C05, nullptr},
@@ -45,7 +46,7 @@ constexpr stage stages[] = {
     {0x0B00, 0x0D04, nullptr},
     {0x0B00, 0x0D05, nullptr},
     {0x0B00, 0x0D07, nullptr},
-    {0x0B00, 0x0D09, nullptr},
+    {0x0B00, 0x0D09, upgrade_gui_image_lists},
     {0x0B00, 0x0D0A, nullptr},
     {0x0B00, 0x0E00, nullptr},
     {0x0B00, 0x0E01, nullptr},
