@@ -143,9 +143,12 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             if (t->last_move == lp) return 0;
             t->last_move = lp;
         }
-        wndproc_raise(t->object, event, {m[0], m[1], m[2], m[3]});
+        int action = wndproc_raise(t->object, event, {m[0], m[1], m[2], m[3]});
+        // A handler's mouse message comes back through the event's default processing.
+        if (wndproc_taken(action)) return 0;
         return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
     }
+    if (unsigned mouse = wndproc_mouse_of_replay(msg)) return wndproc_pass_on(w, t, mouse, wp, lp);
     switch (msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: return key_down(w, t, msg, wp, lp);

@@ -41,6 +41,22 @@ bool gui_window_default(int object, int event, HWND w, const gui_window_default_
             if (ch && IsWindow(w)) SendMessageW(w, GM_CHAR, ch, 0);
             return true;
         }
+        case WE_MOUSEDOWN:
+        case WE_MOUSEUP:
+        case WE_MOUSEMOVE:
+        case WE_MOUSEDBLCLICK: {
+            // y x button shift, in the window's pixels
+            int button = int(item(2, 0)), shift = int(item(3, 0));
+            unsigned replay = wndproc_mouse_replay(event, button);
+            if (!replay) return true;
+            WPARAM keys = (shift & 1 ? MK_SHIFT : 0) | (shift & 2 ? MK_CONTROL : 0);
+            if (event == WE_MOUSEMOVE)
+                keys |= (button & 1 ? MK_LBUTTON : 0) | (button & 2 ? MK_RBUTTON : 0) | (button & 4 ? MK_MBUTTON : 0);
+            else if (event != WE_MOUSEUP)
+                keys |= button == 1 ? MK_LBUTTON : button == 2 ? MK_RBUTTON : MK_MBUTTON;
+            SendMessageW(w, replay, keys, MAKELPARAM(int(item(1, 0)), int(item(0, 0))));
+            return true;
+        }
         case WE_VSCROLL:
         case WE_HSCROLL:
             gui_scroll_apply(w, event == WE_VSCROLL, int(item(0, 0)), int(item(1, 0)));

@@ -30,6 +30,11 @@ bool wndproc_focus_next(HWND from, bool back);
 HWND wndproc_default_button(HWND w);
 bool wndproc_mnemonic_press(HWND from, char16_t key);
 
+// The mouse message a replay message stands for (0 when it is none), and
+// the replay message of a mouse event's button (0 for none or several).
+unsigned wndproc_mouse_of_replay(unsigned msg);
+unsigned wndproc_mouse_replay(int event, int button);
+
 // The form procedure's own rows; *done says whether it took the message.
 LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
 // The control procedure's rows by class; *done as above.

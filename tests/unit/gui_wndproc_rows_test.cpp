@@ -407,6 +407,28 @@ TEST_F(RowsTest, KeysAHandlerTookReachTheControlThroughTheDefault) {
     EXPECT_EQ(text_of(e1), u"ab");
 }
 
+TEST_F(RowsTest, AClickAHandlerTookReachesTheButtonThroughTheDefault) {
+    HWND b = control(60, GC_BUTTON, u"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 10, 10, u"Go");
+    POINT p{20, 15};
+    ClientToScreen(form, &p);
+    raised.clear();
+    answer = 100;
+    platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    platform_inject_mouse(WM_LBUTTONUP, p.x, p.y, 0);
+    pump();
+    answer = 0;
+    rows want{{WE_MOUSEDOWN, 5, 10, 1, 0}, {WE_MOUSEUP, 5, 10, 1, 0}};
+    EXPECT_EQ(events_of(60), want) << "the button was not pressed yet";
+    raised.clear();
+    const std::pair<int, gui_window_default_args> table[] = {
+        {WE_MOUSEDOWN, {4, {5, 10, 3, 0}, 0}},  // two buttons at once: nothing to replay
+        {WE_MOUSEDOWN, {4, {5, 10, 1, 0}, 0}},
+        {WE_MOUSEUP, {4, {5, 10, 1, 0}, 0}},
+    };
+    for (auto& [event, args] : table) EXPECT_TRUE(gui_window_default(60, event, b, args));
+    EXPECT_EQ(events_of(60), (rows{{WE_GOTFOCUS, -2}, {WE_SELECT}})) << "pressed once, and no mouse event again";
+}
+
 TEST_F(RowsTest, TheRootWindowReportsSettingsAndGoesOffTheScreen) {
     HWND root = gui_root_window();
     ASSERT_TRUE(root);
