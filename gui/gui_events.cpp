@@ -791,6 +791,7 @@ pocket* default_processing(int n, int event, word message, int* code) {
             default: break;
         }
     }
+    if (gui_window_default_hook && gui_window_default_hook(n, event, message)) return nullptr;
     if (event == 31 && cls >= 0 && gui_class_has_property(cls, PX_POSN) && gui_class_has_property(cls, PX_SIZE)) {
         configure_default(n, cls, message);
         return nullptr;

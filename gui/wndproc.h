@@ -11,7 +11,32 @@ enum : int {
     WE_MOUSEDOWN = 1, WE_MOUSEUP = 2, WE_MOUSEMOVE = 3, WE_MOUSEDBLCLICK = 5, WE_KEYPRESS = 22, WE_SELECT = 30,
     WE_CONFIGURE = 31, WE_CLOSE = 33, WE_CHANGE = 36, WE_GOTFOCUS = 40, WE_LOSTFOCUS = 41, WE_CUSTOM = 95,
     WE_EXITAPP = 132, WE_SYSCOLORCHANGE = 134, WE_DISPLAYCHANGE = 137, WE_ACTIVATEAPP = 139,
+    WE_EXPOSE = 32, WE_STATECHANGE = 35, WE_VSCROLL = 38, WE_HSCROLL = 39, WE_MDIACTIVATE = 42,
+    WE_MDIDEACTIVATE = 43, WE_WININICHANGE = 133,
 };
+
+// Private messages the GUI sends its own windows. The replay messages stand
+// for input whose event's default processing lets it reach the window.
+enum : unsigned {
+    GM_DEFAULT_BUTTON = 1024, GM_WAKE = 1280, GM_CLICK = 2129, GM_WINDOW_STATE = 2135, GM_CHAR = 2144,
+    GM_TAKE_FOCUS = 2145, GM_SYSCHAR = 2146, GM_KEYDOWN = 2148, GM_SYSKEYDOWN = 2160, GM_BUTTON_STATE = 2162,
+    GM_OBJECT = 2178, GM_CLICK_AT = 2183, GM_RELEASE_DRAWING = 2188, GM_POINT_OK = 2191, GM_SET_FONT = 2213,
+    GM_CLIP_CHANGE = 2252, GM_FOCUS_NEXT = 5157, GM_COPY_TEXT = 5187,
+};
+
+// The default processing of the window events whose input or change waits
+// for it (StateChange, Expose, KeyPress, the scroll events): whether it
+// acted. message: the event's message; its items 2 onward as numbers in
+// args (count of them), text of item 2 in text (0 when none).
+struct gui_window_default_args {
+    int count;
+    double args[6];
+    char16_t text;   // item 2's one character, when it is one
+};
+bool gui_window_default(int object, int event, HWND w, const gui_window_default_args& a);
+// Gives the args of a message and runs gui_window_default (the event
+// system's hook; set by gui_wndproc_install).
+extern bool (*gui_window_default_hook)(int object, int event, uint64_t message);
 
 // One event as the procedures raise it: its number and up to six numbers
 // (other_object, when not 0, is added as the name of that object).
@@ -45,6 +70,8 @@ extern int gui_quiet_change;
 
 
 void gui_wndproc_install();  // the events go to the GUI event queue
+// The root object's hidden window, made when first asked for.
+HWND gui_root_window();
 
 // ---- the mappings, without windows ----
 // Shift state of an event: Shift 1, Ctrl 2 (from the mouse keys), Alt 4.

@@ -1,47 +1,28 @@
 // The window procedures of forms and controls: mouse, keys, focus, moves
 // and sizes, and the notifications of child controls become events of the
 // objects tied to the windows; Tab, Enter and mnemonics move the focus and
-// press buttons; the rest goes to the control's base procedure.
+// press buttons; the rest goes to the control's base procedure. Input whose
+// event a handler took waits: the event's default processing sends it back
+// as its replay message.
 #include <map>
+#include <vector>
 
-#include "wndproc.h"
+#include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
 
 int gui_quiet_change = 0;
+int gui_suppress_expose = 0;
 
 namespace {
 
-struct tie_rec {
-    int object = 0, cls = 0;
-    WNDPROC base = nullptr;
-    LPARAM last_move = -1;  // lParam of the last MouseMove raised
-    bool change_pending = false;
-    bool key_taken = false;  // the last key-down went to a callback
-};
-std::map<HWND, tie_rec> ties;
+std::map<HWND, wndproc_tie> ties;
 
 int no_events(const gui_raised_event&) { return 0; }
 
-tie_rec* tie_of(HWND w) {
-    auto it = ties.find(w);
-    return it == ties.end() ? nullptr : &it->second;
-}
-
-LRESULT pass_on(HWND w, const tie_rec* t, unsigned msg, WPARAM wp, LPARAM lp) {
-    if (t && t->base) return CallWindowProcW(t->base, w, msg, wp, lp);
-    return DefWindowProcW(w, msg, wp, lp);
-}
-
-int raise(int object, int event, std::initializer_list<int64_t> args, int other = 0) {
-    gui_raised_event e{object, event, 0, {}, other};
-    for (int64_t a : args)
-        if (e.count < 6) e.args[e.count++] = a;
-    return gui_raise_event(e);
-}
-
 bool alt_down() { return GetKeyState(VK_MENU) < 0; }
-int key_shift() { return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) | (alt_down() ? 4 : 0); }
+bool ctrl_down() { return GetKeyState(VK_CONTROL) < 0; }
+int key_shift() { return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (ctrl_down() ? 2 : 0) | (alt_down() ? 4 : 0); }
 
 // The window a form-level key works in: the nearest ancestor that is no
 // child (the form).
@@ -68,18 +49,206 @@ void tab_order(HWND w, std::vector<HWND>& out) {
     }
 }
 
+// What a key-down does when no handler took it (or its event's default
+// processing replays it): Tab, Enter and Alt+mnemonics work the form, any
+// other key goes to the control. code: what the control itself wants.
+LRESULT key_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
+    int vk = int(wp & 0xFF);
+    t->key_moved = false;
+    uint32_t code = uint32_t(wndproc_pass_on(w, t, WM_GETDLGCODE, wp, 0));
+    if (!(t = wndproc_tie_of(w))) return 0;
+    bool moved = false;
+    if (vk == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) && !ctrl_down()) {
+        wndproc_focus_next(w, GetKeyState(VK_SHIFT) < 0);
+        moved = true;
+    } else if (vk == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
+        if (HWND d = wndproc_default_button(w)) {
+            SendMessageW(d, BM_CLICK, 0, 0);
+            moved = true;
+        }
+    } else if (msg == WM_SYSKEYDOWN && vk >= '0' && vk <= 'Z') {
+        moved = wndproc_mnemonic_press(w, char16_t(vk));
+    }
+    if (!moved && (t = wndproc_tie_of(w))) {
+        // the dialog keys: Escape, arrows, Ctrl+Tab, F10, letters on buttons
+        int64_t ch = msg == WM_SYSKEYDOWN ? 0 : int64_t((uint64_t(lp) >> 32) & 0xFFFF);
+        moved = gui_dialog_key(w, t->object, t->cls, msg, vk, ch);
+    }
+    if (!(t = wndproc_tie_of(w))) return 0;
+    if (moved) {
+        if ((t = wndproc_tie_of(w))) t->key_moved = true;
+        return 0;
+    }
+    return wndproc_pass_on(w, t, msg, wp, lp);
+}
+
+LRESULT key_down(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
+    int vk = int(wp & 0xFF);
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL) return wndproc_pass_on(w, t, msg, wp, lp);
+    // The character the key gives (the layer's input carries it).
+    int64_t ch = msg == WM_SYSKEYDOWN ? 0 : int64_t((uint64_t(lp) >> 32) & 0xFFFF);
+    // dead keys and accelerators come before KeyPress
+    if (int pre = gui_key_before_press(w, t->object, msg, wp, lp, &ch)) {
+        if (!(t = wndproc_tie_of(w))) return 0;
+        t->key_taken = pre > 0;
+        t->key_moved = false;
+        return t->key_taken ? 0 : wndproc_pass_on(w, t, msg, wp, lp);
+    }
+    int action = wndproc_raise(t->object, WE_KEYPRESS, {0, ch, vk, key_shift()});
+    if (!(t = wndproc_tie_of(w))) return 0;
+    // A handler's key comes back through KeyPress's default processing.
+    t->key_taken = action != 0;
+    t->key_moved = false;
+    if (t->key_taken) return 0;
+    return key_default(w, t, msg, wp, lp);
+}
+
+bool is_edit_like(int cls) { return cls == GC_EDIT; }
+
+// A replayed character: an edit drops Tab, Escape and Enter (unless it
+// wants Enter) that Ctrl does not hold.
+LRESULT char_replay(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (!wp || t->key_moved) return 0;
+    if (is_edit_like(t->cls) && !ctrl_down()) {
+        bool wants_enter = GetWindowLongPtrW(w, GWL_STYLE) & ES_MULTILINE;
+        if (wp == VK_TAB || wp == VK_ESCAPE || (wp == VK_RETURN && !wants_enter)) return 0;
+    }
+    return wndproc_pass_on(w, t, msg, wp, lp);
+}
+
+// Notifications of child controls to their parent's procedure.
+void child_command(WPARAM wp, LPARAM lp) {
+    HWND c = HWND(lp);
+    wndproc_tie* t = wndproc_tie_of(c);
+    if (!t) return;
+    unsigned code = unsigned(wp >> 16);
+    if (code == BN_CLICKED && (t->cls == GC_BUTTON)) wndproc_raise(t->object, WE_SELECT, {});
+    else if (code == EN_CHANGE && !gui_quiet_change) t->change_pending = true;
+}
+
+void raise_configure(HWND w, wndproc_tie* t) {
+    if (gui_quiet_change) return;
+    RECT r;
+    GetWindowRect(w, &r);
+    POINT p{r.left, r.top};
+    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(w), &p);
+    wndproc_raise(t->object, WE_CONFIGURE, {p.y, p.x, r.bottom - r.top, r.right - r.left});
+}
+
+LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
+    wndproc_tie* t = wndproc_tie_of(w);
+    if (msg == WM_NCDESTROY) {
+        LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
+        ties.erase(w);
+        return r;
+    }
+    if (!t || !t->object) return wndproc_pass_on(w, t, msg, wp, lp);
+    bool done = false;
+    LRESULT r = shared_private_message(w, t, msg, wp, lp, &done);
+    if (done) return r;
+    r = form ? form_message(w, t, msg, wp, lp, &done) : control_message(w, t, msg, wp, lp, &done);
+    if (done) return r;
+    if (!(t = wndproc_tie_of(w))) return 0;
+    int64_t m[4];
+    if (int event = gui_mouse_event(msg, wp, lp, alt_down(), m)) {
+        if (event == WE_MOUSEMOVE) {
+            // The same place twice is one move.
+            if (t->last_move == lp) return 0;
+            t->last_move = lp;
+        }
+        int action = wndproc_raise(t->object, event, {m[0], m[1], m[2], m[3]});
+        // A handler's mouse message comes back through the event's default processing.
+        if (wndproc_taken(action)) return 0;
+        return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
+    }
+    if (unsigned mouse = wndproc_mouse_of_replay(msg)) return wndproc_pass_on(w, t, mouse, wp, lp);
+    switch (msg) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: return key_down(w, t, msg, wp, lp);
+        case GM_KEYDOWN: return key_default(w, t, WM_KEYDOWN, wp, lp);
+        case GM_SYSKEYDOWN: return key_default(w, t, WM_SYSKEYDOWN, wp, lp);
+        case GM_CHAR: return char_replay(w, t, WM_CHAR, wp, lp);
+        case GM_SYSCHAR: return char_replay(w, t, WM_SYSCHAR, wp, lp);
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            // A key a handler took, or one used to move about, types nothing.
+            if (t->key_taken || t->key_moved) return 0;
+            break;
+        case WM_SETFOCUS: {
+            LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
+            if ((t = wndproc_tie_of(w)) && !gui_quiet_change)
+                wndproc_raise(t->object, WE_GOTFOCUS, {}, gui_wndproc_object(HWND(wp)));
+            return res;
+        }
+        case WM_KILLFOCUS: {
+            int to = gui_wndproc_object(HWND(wp));
+            if (t->change_pending && !gui_quiet_change) {
+                t->change_pending = false;
+                wndproc_raise(t->object, WE_CHANGE, {}, to);
+                if (!(t = wndproc_tie_of(w))) return 0;
+            }
+            if (!gui_quiet_change) wndproc_raise(t->object, WE_LOSTFOCUS, {}, to);
+            return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
+        }
+        case WM_MOVE:
+        case WM_SIZE: {
+            LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
+            if ((t = wndproc_tie_of(w))) raise_configure(w, t);
+            return res;
+        }
+        case WM_COMMAND:
+            if (lp) child_command(wp, lp);
+            break;
+        case WM_GETDLGCODE:
+            if (!form) {
+                LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
+                return (res | DLGC_WANTALLKEYS) & ~LRESULT(DLGC_HASSETSEL);
+            }
+            break;
+        default: break;
+    }
+    return wndproc_pass_on(w, t, msg, wp, lp);
+}
+
+}  // namespace
+
+int (*gui_raise_event)(const gui_raised_event& e) = no_events;
+
+wndproc_tie* wndproc_tie_of(HWND w) {
+    auto it = ties.find(w);
+    return it == ties.end() ? nullptr : &it->second;
+}
+
+LRESULT wndproc_pass_on(HWND w, const wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (t && t->base) return CallWindowProcW(t->base, w, msg, wp, lp);
+    // A form that is an MDI child, or a frame with a client, ends in their defaults.
+    if (t && (t->cls == GC_FORM || t->cls == GC_SUBFORM)) {
+        if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD) return DefMDIChildProcW(w, msg, wp, lp);
+        if (HWND client = gui_mdi_client_of(w)) return DefFrameProcW(w, client, msg, wp, lp);
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+int wndproc_raise(int object, int event, std::initializer_list<int64_t> args, int other) {
+    gui_raised_event e{object, event, 0, {}, other};
+    for (int64_t a : args)
+        if (e.count < 6) e.args[e.count++] = a;
+    return gui_raise_event(e);
+}
+
 // Tab and Shift+Tab: the focus goes to the next window that takes it.
-bool focus_next(HWND from, bool back) {
+bool wndproc_focus_next(HWND from, bool back) {
     std::vector<HWND> all;
     tab_order(form_of(from), all);
     size_t n = all.size(), at = n;
     for (size_t i = 0; i < n; i++)
         if (all[i] == from) at = i;
-    if (!n || at == n) return false;
+    if (!n) return false;
+    if (at == n) at = back ? 0 : n - 1;  // from the form itself: the first or the last
     for (size_t k = 1; k <= n; k++) {
         HWND c = all[(at + (back ? n - k : k)) % n];
-        if (c == from) return false;
         if (takes_focus(c)) {
+            if (c == from) return false;
             SetFocus(c);
             return true;
         }
@@ -88,11 +257,11 @@ bool focus_next(HWND from, bool back) {
 }
 
 // The default push button of the form, else 0.
-HWND default_button(HWND w) {
+HWND wndproc_default_button(HWND w) {
     std::vector<HWND> all;
     tab_order(form_of(w), all);
     for (HWND c : all) {
-        tie_rec* t = tie_of(c);
+        wndproc_tie* t = wndproc_tie_of(c);
         if (t && t->cls == GC_BUTTON && (GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
             IsWindowEnabled(c) && IsWindowVisible(c))
             return c;
@@ -102,12 +271,12 @@ HWND default_button(HWND w) {
 
 // A mnemonic presses a button or moves the focus past a label; edits
 // never match.
-bool mnemonic_press(HWND from, char16_t key) {
+bool wndproc_mnemonic_press(HWND from, char16_t key) {
     if (key >= u'a' && key <= u'z') key = char16_t(key - 32);
     std::vector<HWND> all;
     tab_order(form_of(from), all);
     for (size_t i = 0; i < all.size(); i++) {
-        tie_rec* t = tie_of(all[i]);
+        wndproc_tie* t = wndproc_tie_of(all[i]);
         if (!t || (t->cls != GC_BUTTON && t->cls != GC_LABEL && t->cls != GC_GROUP)) continue;
         if (!IsWindowVisible(all[i]) || !IsWindowEnabled(all[i])) continue;
         int n = GetWindowTextLengthW(all[i]);
@@ -118,143 +287,12 @@ bool mnemonic_press(HWND from, char16_t key) {
             SetFocus(all[i]);
             SendMessageW(all[i], BM_CLICK, 0, 0);
         } else {
-            focus_next(all[i], false);
+            wndproc_focus_next(all[i], false);
         }
         return true;
     }
     return false;
 }
-
-LRESULT key_down(HWND w, tie_rec* t, unsigned msg, WPARAM wp, LPARAM lp) {
-    int vk = int(wp & 0xFF);
-    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL) return pass_on(w, t, msg, wp, lp);
-    // The character the key gives (the layer's input carries it).
-    int64_t ch = msg == WM_SYSKEYDOWN ? 0 : int64_t((uint64_t(lp) >> 32) & 0xFFFF);
-    if (int pre = gui_key_before_press(w, t->object, msg, wp, lp, &ch))
-        return !(t = tie_of(w)) ? 0 : (t->key_taken = pre > 0) ? 0 : pass_on(w, t, msg, wp, lp);
-    int object = t->object;
-    int action = raise(object, WE_KEYPRESS, {0, ch, vk, key_shift()});
-    if (!(t = tie_of(w))) return 0;
-    t->key_taken = action != 0;
-    if (t->key_taken) return 0;
-    // What the control itself wants (this procedure claims every key).
-    uint32_t code = uint32_t(pass_on(w, t, WM_GETDLGCODE, wp, 0));
-    if (!(t = tie_of(w))) return 0;
-    if (vk == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) && GetKeyState(VK_CONTROL) >= 0) {
-        focus_next(w, GetKeyState(VK_SHIFT) < 0);
-        t->key_taken = true;
-        return 0;
-    }
-    if (vk == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
-        HWND d = default_button(w);
-        if (d) {
-            SendMessageW(d, BM_CLICK, 0, 0);
-            if ((t = tie_of(w))) t->key_taken = true;
-            return 0;
-        }
-    }
-    if (msg == WM_SYSKEYDOWN && vk >= '0' && vk <= 'Z' && mnemonic_press(w, char16_t(vk))) {
-        if ((t = tie_of(w))) t->key_taken = true;
-        return 0;
-    }
-    if (gui_dialog_key(w, t->object, t->cls, msg, vk, ch)) return (t = tie_of(w)) ? (t->key_taken = true, 0) : 0;
-    return pass_on(w, t, msg, wp, lp);
-}
-
-// Notifications of child controls to their parent's procedure.
-void child_command(WPARAM wp, LPARAM lp) {
-    HWND c = HWND(lp);
-    tie_rec* t = tie_of(c);
-    if (!t) return;
-    unsigned code = unsigned(wp >> 16);
-    if (code == BN_CLICKED && (t->cls == GC_BUTTON)) raise(t->object, WE_SELECT, {});
-    else if (code == EN_CHANGE && !gui_quiet_change) t->change_pending = true;
-}
-
-void raise_configure(HWND w, tie_rec* t) {
-    if (gui_quiet_change) return;
-    RECT r;
-    GetWindowRect(w, &r);
-    POINT p{r.left, r.top};
-    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(w), &p);
-    raise(t->object, WE_CONFIGURE, {p.y, p.x, r.bottom - r.top, r.right - r.left});
-}
-
-LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
-    tie_rec* t = tie_of(w);
-    if (msg == WM_NCDESTROY) {
-        LRESULT r = pass_on(w, t, msg, wp, lp);
-        ties.erase(w);
-        return r;
-    }
-    if (!t || !t->object) return pass_on(w, t, msg, wp, lp);
-    int64_t m[4];
-    if (int event = gui_mouse_event(msg, wp, lp, alt_down(), m)) {
-        if (event == WE_MOUSEMOVE) {
-            // The same place twice is one move.
-            if (t->last_move == lp) return 0;
-            t->last_move = lp;
-        }
-        raise(t->object, event, {m[0], m[1], m[2], m[3]});
-        return (t = tie_of(w)) ? pass_on(w, t, msg, wp, lp) : 0;
-    }
-    switch (msg) {
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: return key_down(w, t, msg, wp, lp);
-        case WM_CHAR:
-        case WM_SYSCHAR:
-            // A key a callback took, or one used to move about, types nothing.
-            if (t->key_taken) return 0;
-            break;
-        case WM_SETFOCUS: {
-            LRESULT r = pass_on(w, t, msg, wp, lp);
-            if ((t = tie_of(w)) && !gui_quiet_change) raise(t->object, WE_GOTFOCUS, {}, gui_wndproc_object(HWND(wp)));
-            return r;
-        }
-        case WM_KILLFOCUS: {
-            int to = gui_wndproc_object(HWND(wp));
-            if (t->change_pending && !gui_quiet_change) {
-                t->change_pending = false;
-                raise(t->object, WE_CHANGE, {}, to);
-                if (!(t = tie_of(w))) return 0;
-            }
-            if (!gui_quiet_change) raise(t->object, WE_LOSTFOCUS, {}, to);
-            return (t = tie_of(w)) ? pass_on(w, t, msg, wp, lp) : 0;
-        }
-        case WM_MOVE:
-        case WM_SIZE: {
-            LRESULT r = pass_on(w, t, msg, wp, lp);
-            if ((t = tie_of(w))) raise_configure(w, t);
-            return r;
-        }
-        case WM_COMMAND:
-            if (lp) child_command(wp, lp);
-            break;
-        case WM_CLOSE:
-            if (form) {
-                // The user's close is the Close event; with no callback the
-                // window goes as usual.
-                if (raise(t->object, WE_CLOSE, {})) return 0;
-            }
-            break;
-        case WM_NCHITTEST:
-            // Labels take the mouse so that their events are raised.
-            if (t->cls == GC_LABEL || t->cls == GC_STATIC) return HTCLIENT;
-            break;
-        case WM_GETDLGCODE:
-            if (!form) {
-                LRESULT r = pass_on(w, t, msg, wp, lp);
-                return (r | DLGC_WANTALLKEYS) & ~LRESULT(DLGC_HASSETSEL);
-            }
-            break;
-        default: break;
-    }
-    return pass_on(w, t, msg, wp, lp);
-}
-
-}  // namespace
-
-int (*gui_raise_event)(const gui_raised_event& e) = no_events;
 
 LRESULT gui_form_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) { return common(w, msg, wp, lp, true); }
 LRESULT gui_control_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) { return common(w, msg, wp, lp, false); }
@@ -270,7 +308,7 @@ WNDPROC gui_wndproc_for_class(int cls) {
 }
 
 void gui_wndproc_tie(HWND w, int object, int cls, WNDPROC base) {
-    tie_rec t;
+    wndproc_tie t;
     t.object = object;
     t.cls = cls;
     t.base = base == gui_form_wndproc || base == gui_control_wndproc ? nullptr : base;
@@ -278,14 +316,20 @@ void gui_wndproc_tie(HWND w, int object, int cls, WNDPROC base) {
 }
 
 void gui_wndproc_attach(HWND w, int object, int cls) {
+    gui_root_window();
     WNDPROC own = gui_wndproc_for_class(cls);
     auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
     gui_wndproc_tie(w, object, cls, base == DefWindowProcW ? nullptr : base);
     SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(own));
+    // A form starts without scroll bars: ranges 0 hide them.
+    if (own == gui_form_wndproc && cls != GC_GROUP) {
+        SetScrollRange(w, SB_HORZ, 0, 0, 0);
+        SetScrollRange(w, SB_VERT, 0, 0, 0);
+    }
 }
 
 int gui_wndproc_object(HWND w) {
-    tie_rec* t = w ? tie_of(w) : nullptr;
+    wndproc_tie* t = w ? wndproc_tie_of(w) : nullptr;
     return t ? t->object : 0;
 }
 

@@ -1,6 +1,6 @@
 // The mappings of the window procedures that need no window: shift states,
 // mouse messages to mouse events, and mnemonics of captions.
-#include "wndproc.h"
+#include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 
 int gui_shift_state(WPARAM keys, bool alt) {
@@ -30,6 +30,35 @@ int gui_mouse_event(unsigned msg, WPARAM wp, LPARAM lp, bool alt, int64_t out[4]
     out[2] = button;
     out[3] = gui_shift_state(wp, alt);
     return event;
+}
+
+namespace {
+
+// Mouse messages and the replay messages that stand for them.
+struct mouse_replay {
+    unsigned msg, replay;
+    int event, button;
+};
+constexpr mouse_replay mouse_replays[] = {
+    {WM_MOUSEMOVE, 2137, WE_MOUSEMOVE, -1},      {WM_LBUTTONDOWN, 2138, WE_MOUSEDOWN, 1},
+    {WM_LBUTTONUP, 2141, WE_MOUSEUP, 1},         {WM_LBUTTONDBLCLK, 2172, WE_MOUSEDBLCLICK, 1},
+    {WM_RBUTTONDOWN, 2139, WE_MOUSEDOWN, 2},     {WM_RBUTTONUP, 2142, WE_MOUSEUP, 2},
+    {WM_RBUTTONDBLCLK, 2173, WE_MOUSEDBLCLICK, 2}, {WM_MBUTTONDOWN, 2140, WE_MOUSEDOWN, 4},
+    {WM_MBUTTONUP, 2143, WE_MOUSEUP, 4},         {WM_MBUTTONDBLCLK, 2174, WE_MOUSEDBLCLICK, 4},
+};
+
+}  // namespace
+
+unsigned wndproc_mouse_of_replay(unsigned msg) {
+    for (const mouse_replay& m : mouse_replays)
+        if (m.replay == msg) return m.msg;
+    return 0;
+}
+
+unsigned wndproc_mouse_replay(int event, int button) {
+    for (const mouse_replay& m : mouse_replays)
+        if (m.event == event && (m.button == -1 || m.button == button)) return m.replay;
+    return 0;
 }
 
 char16_t gui_mnemonic_of(const char16_t* s) {

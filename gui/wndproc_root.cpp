@@ -2,8 +2,9 @@
 // of the root object; the request that ends in error 91 is parked here and
 // performed by the interpreter's top level, never from inside a window
 // procedure (an error must not jump across the layer's frames). Also the
-// raising of the procedures' events as queued GUI events.
-#include "wndproc.h"
+// raising of the procedures' events as queued GUI events, and their
+// default processing reached from the event system.
+#include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 #include "error.h"
 #include "gui_class_hooks.h"
@@ -14,8 +15,10 @@ namespace {
 
 bool parked = false;
 WPARAM parked_request = 0;
+bool going_offscreen = false;  // the root window may move only while this is set
+HWND root_window = 0;
 
-constexpr unsigned WAKE_MESSAGE = 1280;
+constexpr unsigned WAKE_MESSAGE = GM_WAKE, WM_WININICHANGE_MESSAGE = 0x001A;
 
 int raise_root(int event, std::initializer_list<int64_t> args) {
     gui_raised_event e{1, event, 0, {}, 0};
@@ -51,11 +54,61 @@ int post_as_gui_event(const gui_raised_event& e) {
     return action;
 }
 
+// The default processing of a window event from its message: items 2
+// onward as numbers, a one-character item 2 as text.
+bool window_default_of_message(int n, int event, uint64_t message) {
+    if (n < 2 || !gui_record(n) || !is_pocket_word(message)) return false;
+    if (pocket_kind_of(as_pocket(message)) != KIND_NESTED_ARRAY) return false;
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return false;
+    gui_window_default_args a{0, {}, 0};
+    uint64_t items = pocket_element_count(as_pocket(message));
+    for (uint64_t i = 2; i < items && a.count < 6; i++) {
+        word item = gui_items(message)[i];
+        if (!is_pocket_word(item) || gui_count(item) != 1) break;
+        if (gui_is_text(item)) {
+            char32_t c[2] = {0, 0};
+            gui_text(item, c, 2);
+            if (i == 2 && c[0] < 0x10000) a.text = char16_t(c[0]);
+            a.args[a.count++] = 0;
+            continue;
+        }
+        a.args[a.count++] = gui_num_at(item, 0);
+    }
+    return gui_window_default(n, event, w, a);
+}
+
+void close_object(int n) {
+    if (gui_record(n)) gui_destroy_object(n, 0);
+}
+
+// The root window goes off the screen, keeping its size.
+void root_window_offscreen(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    going_offscreen = true;
+    SetWindowPos(w, 0, -GetSystemMetrics(SM_CXSCREEN) - 200, -GetSystemMetrics(SM_CYSCREEN) - 200, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    going_offscreen = false;
+}
+
+// The root's focus goes to the next visible, enabled, not minimised
+// top-level window behind it, unless that is the one that lost it.
+void pass_focus_on(HWND w, HWND lost) {
+    for (HWND c = GetWindow(w, GW_HWNDNEXT); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsWindowVisible(c) && IsWindowEnabled(c) && !IsIconic(c)) {
+            if (c != lost) SetFocus(c);
+            return;
+        }
+}
+
 }  // namespace
 
 LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+        case WM_SETFOCUS: pass_focus_on(w, HWND(wp)); return 0;
         case WM_CLOSE: raise_root(WE_EXITAPP, {}); return 0;  // the root window stays
+        case WM_WININICHANGE_MESSAGE: raise_root(WE_WININICHANGE, {}); return 0;
         case WM_SYSCOLORCHANGE: raise_root(WE_SYSCOLORCHANGE, {}); return 0;
         case WM_ACTIVATEAPP:
             raise_root(WE_ACTIVATEAPP, {wp ? 1 : 0});
@@ -63,11 +116,14 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_DISPLAYCHANGE:
             raise_root(WE_DISPLAYCHANGE, {int64_t((lp >> 16) & 0xFFFF), int64_t(lp & 0xFFFF), int64_t(wp)});
+            root_window_offscreen(w);
             return 0;
         case WM_WINDOWPOSCHANGING:
-            // The root window never moves.
-            if (lp) reinterpret_cast<WINDOWPOS*>(lp)->flags |= SWP_NOMOVE;
+            // The root window moves only off the screen.
+            if (lp && !going_offscreen) reinterpret_cast<WINDOWPOS*>(lp)->flags |= SWP_NOMOVE;
             return 0;
+        case GM_RELEASE_DRAWING: return 0;
+        case GM_CLIP_CHANGE: PostMessageW(w, WAKE_MESSAGE, 0, 0); return 0;
         case GUI_ROOT_REQUEST_MESSAGE: gui_root_request_park(wp); return 0;
         case WAKE_MESSAGE: return 0;
         default: break;
@@ -93,5 +149,26 @@ void gui_root_request_perform() {
     signal_error(91, 0, uint64_t(request), "guiroot", __LINE__);
 }
 
+bool (*gui_window_default_hook)(int object, int event, uint64_t message) = nullptr;
+
+// The root object's window, made once with the first object window.
+HWND gui_root_window() {
+    if (root_window && IsWindow(root_window)) return root_window;
+    WNDCLASSW wc{};
+    const char16_t* name = u"TavrelRoot";
+    if (!GetClassInfoW(0, name, &wc)) {
+        wc.lpfnWndProc = gui_root_window_proc;
+        wc.lpszClassName = name;
+        RegisterClassW(&wc);
+    }
+    root_window = CreateWindowExW(0, name, u"", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    if (root_window) root_window_offscreen(root_window);
+    return root_window;
+}
+
 // The procedures raise queued GUI events unless a test put its own in.
-void gui_wndproc_install() { gui_raise_event = post_as_gui_event; }
+void gui_wndproc_install() {
+    gui_raise_event = post_as_gui_event;
+    gui_window_default_hook = window_default_of_message;
+    wndproc_close_object = close_object;
+}

@@ -66,7 +66,8 @@ struct WndprocTest : ::testing::Test {
     std::vector<std::vector<int64_t>> events_of(int object) {
         std::vector<std::vector<int64_t>> out;
         for (auto& e : raised)
-            if (e.object == object) {
+            // what a paint reports is not input
+            if (e.object == object && e.event != WE_EXPOSE) {
                 std::vector<int64_t> row{e.event};
                 for (int i = 0; i < e.count; i++) row.push_back(e.args[i]);
                 if (e.other_object) row.push_back(-e.other_object);

@@ -1,0 +1,242 @@
+// The rows of the form window procedure: activation and the focus kept
+// across it, the window-state commands and StateChange, Configure before a
+// move or size, Close, the form's own scroll bars, MDI children's
+// activation, painting's Expose and the private messages forms answer.
+#include <vector>
+
+#include "wndproc_internal.h"
+#include "../platform/windows/controls.h"
+#include "../platform/windows/window_extras.h"
+#include "gui_model.h"
+
+void (*wndproc_close_object)(int object) = nullptr;
+
+namespace {
+
+constexpr unsigned WA_INACTIVE = 0, WA_CLICKACTIVE = 2;
+
+bool is_group(const wndproc_tie* t) { return t->cls == GC_GROUP; }
+
+// Activation gives the focus back to the window that had it when the form
+// was left, unless a click on another window of the form activates it.
+LRESULT activate(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done) {
+    if (gui_mdi_client_of(w)) return 0;
+    unsigned how = unsigned(wp & 0xFFFF);
+    if (how == WA_INACTIVE) {
+        HWND f = GetFocus();
+        t->focus_kept = f && (f == w || IsChild(w, f)) ? f : 0;
+        *done = true;
+        return 0;
+    }
+    HWND kept = t->focus_kept;
+    if (how == WA_CLICKACTIVE) {
+        POINT p;
+        GetCursorPos(&p);
+        HWND under = WindowFromPoint(p);
+        if (under && under != w) {
+            *done = true;
+            return 0;  // the click puts the focus where it lands
+        }
+    }
+    if (kept && IsWindow(kept) && (kept == w || IsChild(w, kept))) {
+        SetFocus(kept);
+        *done = true;
+        return 0;
+    }
+    (void)lp;
+    return 0;  // no window kept: the default gives the form the focus
+}
+
+// The sizing code of the operation under way decides whether a refused
+// Configure keeps the window where it is.
+bool refusal_holds(int code) { return code == 0 || code == 3 || code == 7 || code == 8; }
+
+// Configure before the window moves or changes size, with the rectangle it
+// is about to have (in its parent's client area, or on the screen).
+LRESULT pos_changing(HWND w, wndproc_tie* t, LPARAM lp, bool* done) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+    if (!pos || IsIconic(w) || gui_quiet_change) return 0;
+    RECT now;
+    GetWindowRect(w, &now);
+    POINT at{now.left, now.top};
+    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(w), &at);
+    int width = now.right - now.left, height = now.bottom - now.top;
+    unsigned flags = pos->flags;
+    if (!(flags & SWP_NOSIZE) && pos->cx == width && pos->cy == height) flags |= SWP_NOSIZE;
+    if (!(flags & SWP_NOMOVE) && pos->x == at.x && pos->y == at.y) flags |= SWP_NOMOVE;
+    if ((flags & SWP_NOSIZE) && (flags & SWP_NOMOVE)) return 0;
+    int x = flags & SWP_NOMOVE ? at.x : pos->x, y = flags & SWP_NOMOVE ? at.y : pos->y;
+    int cx = flags & SWP_NOSIZE ? width : pos->cx, cy = flags & SWP_NOSIZE ? height : pos->cy;
+    int code = t->arranging;
+    int action = wndproc_raise(t->object, WE_CONFIGURE, {y, x, cy, cx});
+    *done = true;
+    if (!wndproc_tie_of(w)) return 0;
+    if (wndproc_taken(action) && refusal_holds(code)) pos->flags |= SWP_NOSIZE | SWP_NOMOVE;
+    return 0;
+}
+
+// The window-state commands of the system menu ask StateChange first.
+LRESULT system_command(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done) {
+    unsigned cmd = unsigned(wp & 0xFFF0);
+    int wanted = cmd == SC_MINIMIZE ? 1 : cmd == SC_MAXIMIZE ? 2 : cmd == SC_RESTORE ? 0 : -1;
+    if (wanted >= 0) {
+        *done = true;
+        if (wanted == 0 && wndproc_window_state(w) == 0) return 0;
+        int action = wndproc_raise(t->object, WE_STATECHANGE, {wanted});
+        if (!wndproc_tie_of(w)) return 0;
+        if (!wndproc_taken(action)) wndproc_set_window_state(w, wanted);
+        return 0;
+    }
+    if (cmd == SC_CLOSE) {
+        *done = true;
+        SendMessageW(w, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (cmd == SC_KEYMENU) {
+        // Without a menu bar the key is a mnemonic of the form's children.
+        char16_t key = char16_t(lp & 0xFFFF);
+        if (key == u' ') return 0;
+        *done = true;
+        wndproc_mnemonic_press(w, key);
+        return 0;
+    }
+    return 0;
+}
+
+int scroll_code(unsigned request) {
+    switch (request) {
+        case SB_LINEUP: return -1;
+        case SB_LINEDOWN: return 1;
+        case SB_PAGEUP: return -2;
+        case SB_PAGEDOWN: return 2;
+        case SB_THUMBPOSITION: return 0;
+        case SB_TOP: return -3;
+        case SB_BOTTOM: return 3;
+        default: return 99;  // tracking, the end of scrolling: no event
+    }
+}
+
+// A form's own scroll bar: VScroll or HScroll with the code and the
+// position it proposes; moved at once when no handler takes the event.
+LRESULT own_scroll(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp) {
+    int code = scroll_code(unsigned(wp & 0xFFFF));
+    if (code == 99) return 0;
+    bool vertical = msg == WM_VSCROLL;
+    int target = gui_scroll_target(w, vertical, code, int(int16_t((wp >> 16) & 0xFFFF)));
+    int action = wndproc_raise(t->object, vertical ? WE_VSCROLL : WE_HSCROLL, {code, target});
+    if (wndproc_tie_of(w) && !wndproc_taken(action)) gui_scroll_apply(w, vertical, code, target);
+    return 0;
+}
+
+// Expose with the box about to be painted.
+LRESULT paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
+    RECT box{0, 0, 0, 0};
+    GetUpdateRect(w, &box, 0);
+    int object = t->object;
+    LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
+    if (!gui_suppress_expose && box.right > box.left && box.bottom > box.top)
+        wndproc_raise(object, WE_EXPOSE, {box.top, box.left, box.bottom - box.top, box.right - box.left});
+    return r;
+}
+
+}  // namespace
+
+int wndproc_window_state(HWND w) { return IsIconic(w) ? 1 : IsZoomed(w) ? 2 : 0; }
+
+void wndproc_set_window_state(HWND w, int state) {
+    if (state == wndproc_window_state(w)) return;
+    ShowWindow(w, state == 1 ? SW_MINIMIZE : state == 2 ? SW_SHOWMAXIMIZED : SW_RESTORE);
+}
+
+HWND gui_mdi_client_of(HWND frame) {
+    for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char16_t name[16] = {};
+        GetClassNameW(c, name, 16);
+        const char16_t* want = u"MDICLIENT";
+        int i = 0;
+        for (; want[i]; i++) {
+            char16_t ch = name[i] >= u'a' && name[i] <= u'z' ? char16_t(name[i] - 32) : name[i];
+            if (ch != want[i]) break;
+        }
+        if (!want[i] && !name[i]) return c;
+    }
+    return 0;
+}
+
+LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done) {
+    *done = false;
+    switch (msg) {
+        case WM_ACTIVATE: return activate(w, t, wp, lp, done);
+        case WM_SETFOCUS:
+            // The focus from itself, and a Group's, raise nothing.
+            if (HWND(wp) == w || is_group(t)) {
+                *done = true;
+                return is_group(t) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
+            }
+            return 0;
+        case WM_KILLFOCUS:
+            if (is_group(t) || HWND(wp) == w) {
+                *done = true;
+                return wndproc_pass_on(w, t, msg, wp, lp);
+            }
+            return 0;
+        case WM_CLOSE: {
+            if (is_group(t)) return 0;
+            *done = true;
+            int object = t->object;
+            int action = wndproc_raise(object, WE_CLOSE, {});
+            if (!wndproc_tie_of(w) || wndproc_taken(action)) return 0;
+            // Close's default: the object goes with its window.
+            if (wndproc_close_object) wndproc_close_object(object);
+            else DestroyWindow(w);
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            if (is_group(t) || gui_quiet_change) return 0;
+            return system_command(w, t, wp, lp, done);
+        case WM_WINDOWPOSCHANGING:
+            if (is_group(t)) return 0;
+            return pos_changing(w, t, lp, done);
+        case WM_MOVE:
+        case WM_SIZE:
+            // Configure came before the change.
+            if (is_group(t)) return 0;
+            *done = true;
+            return wndproc_pass_on(w, t, msg, wp, lp);
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (lp) return 0;  // a scroll bar control's: its own object reports it
+            *done = true;
+            return own_scroll(w, t, msg, wp);
+        case WM_MDIACTIVATE:
+            // An MDI child is told which child loses and which gains.
+            if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD) {
+                HWND gaining = HWND(lp), losing = HWND(wp);
+                int object = t->object;
+                if (gaining == w) wndproc_raise(object, WE_MDIACTIVATE, {}, gui_wndproc_object(losing));
+                else if (losing == w) wndproc_raise(object, WE_MDIDEACTIVATE, {}, gui_wndproc_object(gaining));
+                *done = true;
+                return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
+            }
+            return 0;
+        case WM_PAINT:
+            *done = true;
+            return paint(w, t, msg, wp, lp);
+        case GM_WINDOW_STATE:
+            *done = true;
+            if (wp <= 2) wndproc_set_window_state(w, int(wp));
+            return 0;
+        case GM_DEFAULT_BUTTON: *done = true; return LRESULT(wndproc_default_button(w));
+        case GM_FOCUS_NEXT: {
+            *done = true;
+            HWND f = GetFocus();
+            wndproc_focus_next(f && IsChild(w, f) ? f : w, false);
+            return 1;
+        }
+        case GM_COPY_TEXT:
+            *done = true;
+            if (lp && wp) GetWindowTextW(w, reinterpret_cast<char16_t*>(lp), int(wp));
+            return 1;
+        default: return 0;
+    }
+}

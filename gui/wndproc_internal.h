@@ -1,0 +1,69 @@
+// What the window procedures of forms, controls and the root share among
+// themselves: the tie of a window to its object, passing a message on, and
+// the private messages the GUI sends its own windows.
+#pragma once
+#include <initializer_list>
+
+#include "wndproc.h"
+
+struct wndproc_tie {
+    int object = 0, cls = 0;
+    WNDPROC base = nullptr;
+    LPARAM last_move = -1;    // lParam of the last MouseMove raised
+    bool change_pending = false;
+    bool key_taken = false;   // the last key-down went to a handler
+    bool key_moved = false;   // the last key-down moved the focus or pressed a button
+    HWND focus_kept = 0;      // a form's focus window when it was deactivated
+    int arranging = -1;       // the window-state operation under way (-1 none, 0 sizing, 3 moving)
+};
+wndproc_tie* wndproc_tie_of(HWND w);
+
+// The base procedure, or the default one (an MDI child's or frame's for forms).
+LRESULT wndproc_pass_on(HWND w, const wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp);
+// Raises an event; the handler's action code.
+int wndproc_raise(int object, int event, std::initializer_list<int64_t> args, int other = 0);
+// Whether an action code means the handler took the event, so that what the
+// window would do itself waits for the event's default processing.
+inline bool wndproc_taken(int action) { return action != 0 && action != 101; }
+
+bool wndproc_focus_next(HWND from, bool back);
+HWND wndproc_default_button(HWND w);
+bool wndproc_mnemonic_press(HWND from, char16_t key);
+
+// The mouse message a replay message stands for (0 when it is none), and
+// the replay message of a mouse event's button (0 for none or several).
+unsigned wndproc_mouse_of_replay(unsigned msg);
+unsigned wndproc_mouse_replay(int event, int button);
+
+// The form procedure's own rows; *done says whether it took the message.
+LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// The control procedure's rows by class; *done as above.
+LRESULT control_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// The rows both share (private messages); *done as above.
+LRESULT shared_private_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+
+// The MDIClient among a frame's children, 0 when none.
+HWND gui_mdi_client_of(HWND frame);
+// Close's default: the object goes (set at install; tests leave the
+// window destroyed instead).
+extern void (*wndproc_close_object)(int object);
+// A form's window state: 0 normal, 1 minimised, 2 maximised.
+int wndproc_window_state(HWND w);
+void wndproc_set_window_state(HWND w, int state);
+
+// The position a scroll request of a window's own bar moves to: line and
+// page steps, the thumb's position, top and bottom, clamped to the range
+// (code: -1/1 line, -2/2 page, 0 thumb at position, -3/3 top and bottom).
+int gui_scroll_target(HWND w, bool vertical, int code, int position);
+void gui_scroll_apply(HWND w, bool vertical, int code, int position);
+
+// Painting of the controls that draw themselves (Static and Label); *done
+// as above.
+LRESULT control_paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+
+// How a Label draws its caption: DrawText flags (justify: 2 right, 3 or 4
+// centred).
+unsigned gui_label_format(const char16_t* caption, bool hide_prefix, int justify);
+
+// Expose is not raised while this is set (the program redraws on purpose).
+extern int gui_suppress_expose;

@@ -1,0 +1,129 @@
+// Painting of controls: a Label draws its caption itself, a Static paints
+// only its background, and the other controls paint as their base class
+// does; each then reports the painted box as Expose. Also the scroll
+// position a form's own bar moves to.
+#include <vector>
+
+#include "wndproc_internal.h"
+#include "../platform/windows/controls.h"
+#include "gui_model.h"
+
+namespace {
+
+constexpr unsigned DT_WORDBREAK = 0x10, DT_HIDEPREFIX = 0x100000;
+constexpr int SCROLL_PAGE_STEP_DEFAULT = 10;  // tuned: a page of a bar that has no page size
+
+void raise_expose(int object, const RECT& box) {
+    if (gui_suppress_expose || box.right <= box.left || box.bottom <= box.top) return;
+    wndproc_raise(object, WE_EXPOSE, {box.top, box.left, box.bottom - box.top, box.right - box.left});
+}
+
+std::vector<char16_t> caption_of(HWND w) {
+    int n = GetWindowTextLengthW(w);
+    std::vector<char16_t> text(size_t(n > 0 ? n : 0) + 1);
+    GetWindowTextW(w, text.data(), n + 1);
+    return text;
+}
+
+LRESULT label_paint(HWND w, wndproc_tie* t) {
+    std::vector<char16_t> text = caption_of(w);
+    unsigned format = gui_label_format(text.data(), false, 0);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    if (dc) {
+        HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+        FillRect(dc, &ps.rcPaint, back);
+        DeleteObject(back);
+        SetBkMode(dc, TRANSPARENT);
+        bool active = IsWindowEnabled(w);
+        SetTextColor(dc, GetSysColor(active ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        RECT all;
+        GetClientRect(w, &all);
+        int n = 0;
+        while (text[size_t(n)]) n++;
+        DrawTextW(dc, text.data(), n, &all, format);
+    }
+    EndPaint(w, &ps);
+    (void)t;
+    return 0;
+}
+
+LRESULT static_paint(HWND w, wndproc_tie* t) {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    RECT box = ps.rcPaint;
+    EndPaint(w, &ps);
+    raise_expose(t->object, box);
+    return 0;  // the control itself draws nothing
+}
+
+}  // namespace
+
+unsigned gui_label_format(const char16_t* caption, bool hide_prefix, int justify) {
+    unsigned f = DT_WORDBREAK | DT_VCENTER;
+    if (hide_prefix) f |= DT_HIDEPREFIX;
+    if (justify == 2) f |= DT_RIGHT;
+    else if (justify == 3 || justify == 4) f |= DT_CENTER;
+    bool feed = false;
+    for (const char16_t* s = caption; s && *s; s++)
+        if (*s == u'\n') feed = true;
+    // One line is centred; lines stand from the top, wrapped.
+    return feed ? f & ~DT_VCENTER : f | DT_SINGLELINE | DT_VCENTER;
+}
+
+LRESULT control_paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done) {
+    *done = true;
+    switch (msg) {
+        case WM_PAINT: {
+            if (t->cls == GC_LABEL) return label_paint(w, t);
+            if (t->cls == GC_STATIC) return static_paint(w, t);
+            RECT box{0, 0, 0, 0};
+            GetUpdateRect(w, &box, 0);
+            int object = t->object;
+            LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
+            if (wndproc_tie_of(w)) raise_expose(object, box);
+            return r;
+        }
+        case WM_ERASEBKGND:
+            // A Static's background is the window colour.
+            if (t->cls == GC_STATIC) {
+                RECT all;
+                GetClientRect(w, &all);
+                HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+                FillRect(HDC(wp), &all, b);
+                DeleteObject(b);
+                return 1;
+            }
+            break;
+        default: break;
+    }
+    *done = false;
+    return 0;
+}
+
+int gui_scroll_target(HWND w, bool vertical, int code, int position) {
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(w, vertical ? SB_VERT : SB_HORZ, &si);
+    int page = si.nPage ? int(si.nPage) : SCROLL_PAGE_STEP_DEFAULT;
+    int target;
+    switch (code) {
+        case -1: target = si.nPos - 1; break;
+        case 1: target = si.nPos + 1; break;
+        case -2: target = si.nPos - page; break;
+        case 2: target = si.nPos + page; break;
+        case 0: return position;  // the thumb goes where it was put
+        case -3: target = si.nMin; break;
+        case 3: target = si.nMax; break;  // clamped below
+        default: return si.nPos;
+    }
+    // the last position leaves a page in view
+    int last = si.nMax - (si.nPage ? int(si.nPage) - 1 : 0);
+    if (last < si.nMin) last = si.nMin;
+    return target < si.nMin ? si.nMin : target > last ? last : target;
+}
+
+void gui_scroll_apply(HWND w, bool vertical, int code, int position) {
+    int bar = vertical ? SB_VERT : SB_HORZ;
+    int target = code == 0 ? position : gui_scroll_target(w, vertical, code, position);
+    if (target != GetScrollPos(w, bar)) SetScrollPos(w, bar, target, 1);
+}
