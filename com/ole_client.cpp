@@ -14,6 +14,7 @@
 #include "error.h"
 #include "event.h"
 #include "fdispatch.h"
+#include "ole_enum.h"
 #include "root.h"
 
 namespace {
@@ -216,11 +217,12 @@ void module_hook(uint32_t code) {
 
 pocket* ole_member_value(pocket* ns, int n, pocket* node);
 bool ole_member_assign(pocket* ns, int n, pocket* node);
+pocket* ole_member_index(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
 
 namespace {
 const gui_class_hook row = {stage,  commit,  created, get, nullptr, destroyed, nullptr, ole_member_value,
-                            ole_member_assign};
+                            ole_member_assign, ole_member_index};
 }
 
 ole_client_record* ole_client_of(int n) {
@@ -266,4 +268,5 @@ void ole_install() {
     // OLE objects end with the GUI: the application hook's position is theirs
     event_hook_table[EH_APPLICATION] = module_hook;
     com_member_call_hook = ole_method_call;
+    ole_enum_install();
 }

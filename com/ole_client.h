@@ -63,6 +63,9 @@ void excepinfo_clear(EXCEPINFO* e);
 // errors; a failed call's HRESULT is returned, recorded as LastError when
 // record is 1, and reported on the Status window too when it is 2 (or 3,
 // where DISP_E_MEMBERNOTFOUND is left unrecorded).
+// Added to record: the result alone, without the arguments the server may
+// have changed (an indexer's answer).
+constexpr int CALL_RESULT_ONLY = 0x100;
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record);
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id);
