@@ -195,7 +195,9 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     temps_push(&held, args && is_pocket_word(*args) ? add_ref(as_pocket(*args)) : nullptr);
     build_request br{args ? &held.pocket : nullptr, skip, d, name, nullptr, kind == DISPATCH_PROPERTYPUT};
     uint32_t error = 0;
-    bool built = gui_protected_call(build, &br, &error);
+    // without arguments nothing can fail on the way: no guard is needed
+    bool built = is_pocket_word(held.pocket) ? gui_protected_call(build, &br, &error)
+                                             : (br.block = static_cast<call_block*>(calloc(1, sizeof(call_block)))) != nullptr;
     temps_pop(&held);
     release_slot(&held.pocket);
     if (!built) {

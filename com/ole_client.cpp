@@ -75,6 +75,13 @@ void stage(int id, word value) {
         case PID_CLASSID:
         case PID_CLASSID2: text_of(value, staged.class_id); break;
         case PID_MONIKER: text_of(value, staged.moniker); break;
+        case PID_LASTERROR: {
+            // a value that is no error value is refused before anything is stored
+            pocket* checked = ole_error_from_value(value, nullptr);
+            word w = as_word(checked);
+            release_slot(&w);
+            break;
+        }
         default: break;
     }
 }
@@ -192,6 +199,7 @@ void created(int n) {
 
 void destroyed(int n) {
     if (size_t(n) >= records.size() || !records[size_t(n)]) return;
+    ole_member_forget();
     ole_client_record* r = records[size_t(n)];
     records[size_t(n)] = nullptr;
     release_set(r->interfaces);

@@ -91,7 +91,25 @@ void com_indexer(word* args, void* user, word* out) {
     *out = result ? result : as_word(add_ref(shared_empty_numeric()));
 }
 
+// Members found to need arguments, by dispatch and DISPID: they are
+// functions, and are not read as properties again on every use.
+constexpr int FUNCTION_MEMO_ROWS = 8;   // tuned
+struct function_memo_row {
+    IDispatch* d;
+    DISPID id;
+} function_memo[FUNCTION_MEMO_ROWS];
+int function_memo_next = 0;
+
+bool known_function(IDispatch* d, DISPID id) {
+    for (const function_memo_row& r : function_memo)
+        if (r.d == d && r.id == id) return true;
+    return false;
+}
+
 }  // namespace
+
+// Objects go: their dispatches may be used again by others.
+void ole_member_forget() { memset(function_memo, 0, sizeof function_memo); }
 
 pocket* ole_member_index(pocket*, int n, pocket* node, word items) {
     IDispatch* d = ole_dispatch_of_object(n);
@@ -121,8 +139,10 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
     temps_node hs;
     temps_push(&hs, add_ref(ns));
     word result = 0;
-    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, nullptr, 0, &result, 0);
-    ole_after_call();
+    bool function = known_function(d, id);
+    HRESULT h = function ? DISP_E_MEMBERNOTFOUND
+                         : ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, nullptr, 0, &result, 0);
+    if (!function) ole_after_call();
     if (h == S_OK || SUCCEEDED(h)) {
         temps_pop(&hs);
         release_slot(&hs.pocket);
@@ -133,6 +153,10 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     }
     // not a property read without arguments: a function of its arguments
+    if (!function) {
+        function_memo[function_memo_next] = {d, id};
+        function_memo_next = (function_memo_next + 1) % FUNCTION_MEMO_ROWS;
+    }
     temps_node hn;
     temps_push(&hn, wide_string_array(name));
     pocket* f = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hn.pocket, uint64_t(uint32_t(id)),
