@@ -70,6 +70,8 @@ bool named_argument(build_request* r, word item, DISPID* id) {
 }
 
 void convert_into(VARIANT* v, word item) {
+    // an elided axis of an indexer goes as an empty argument
+    if (!is_pocket_word(item)) return;
     temps_node h;
     temps_push(&h, add_ref(as_pocket(item)));
     v->vt = VT_VARIANT;
@@ -130,14 +132,15 @@ void build(void* context) {
 struct result_request {
     VARIANT* result;
     call_block* block;
-    bool has_result;
+    bool has_result, result_only;
     word out;
 };
 
 void convert_result(void* context) {
     auto* r = static_cast<result_request*>(context);
     call_block* b = r->block;
-    uint64_t items = (r->has_result ? 1 : 0) + b->count;
+    uint32_t changed = r->result_only ? 0 : b->count;
+    uint64_t items = (r->has_result ? 1 : 0) + changed;
     if (!items) return;
     temps_node v;
     temps_push(&v, pocket_alloc(ET_NESTED, 1, items));
@@ -154,7 +157,7 @@ void convert_result(void* context) {
     }
     // the arguments as the server left them, in their order
     uint32_t positional = b->count - b->named_count;
-    for (uint32_t j = 0; j < b->count; j++) {
+    for (uint32_t j = 0; j < changed; j++) {
         uint32_t slot = j < positional ? b->count - 1 - j : j - positional;
         temps_node one;
         temps_push(&one, nullptr);
@@ -185,12 +188,16 @@ HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record) {
     *result = 0;
+    bool result_only = record & CALL_RESULT_ONLY;
+    record &= ~CALL_RESULT_ONLY;
     // the protected step starts with empty registers: the value goes in held
     temps_node held;
     temps_push(&held, args && is_pocket_word(*args) ? add_ref(as_pocket(*args)) : nullptr);
     build_request br{args ? &held.pocket : nullptr, skip, d, name, nullptr, kind == DISPATCH_PROPERTYPUT};
     uint32_t error = 0;
-    bool built = gui_protected_call(build, &br, &error);
+    // without arguments nothing can fail on the way: no guard is needed
+    bool built = is_pocket_word(held.pocket) ? gui_protected_call(build, &br, &error)
+                                             : (br.block = static_cast<call_block*>(calloc(1, sizeof(call_block)))) != nullptr;
     temps_pop(&held);
     release_slot(&held.pocket);
     if (!built) {
@@ -224,7 +231,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     }
     // an empty result is none, unless 2041⌶ gives it a value
     bool has = (out.vt != VT_EMPTY && out.vt != VT_VOID) || (out.vt == VT_EMPTY && variant_substitute(1));
-    result_request rr{&out, b, has, 0};
+    result_request rr{&out, b, has, result_only, 0};
     bool ok = gui_protected_call(convert_result, &rr, &error);
     VariantClear(&out);
     block_free(b);

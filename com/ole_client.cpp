@@ -14,6 +14,7 @@
 #include "error.h"
 #include "event.h"
 #include "fdispatch.h"
+#include "ole_enum.h"
 #include "root.h"
 
 namespace {
@@ -74,6 +75,13 @@ void stage(int id, word value) {
         case PID_CLASSID:
         case PID_CLASSID2: text_of(value, staged.class_id); break;
         case PID_MONIKER: text_of(value, staged.moniker); break;
+        case PID_LASTERROR: {
+            // a value that is no error value is refused before anything is stored
+            pocket* checked = ole_error_from_value(value, nullptr);
+            word w = as_word(checked);
+            release_slot(&w);
+            break;
+        }
         default: break;
     }
 }
@@ -191,6 +199,7 @@ void created(int n) {
 
 void destroyed(int n) {
     if (size_t(n) >= records.size() || !records[size_t(n)]) return;
+    ole_member_forget();
     ole_client_record* r = records[size_t(n)];
     records[size_t(n)] = nullptr;
     release_set(r->interfaces);
@@ -216,11 +225,12 @@ void module_hook(uint32_t code) {
 
 pocket* ole_member_value(pocket* ns, int n, pocket* node);
 bool ole_member_assign(pocket* ns, int n, pocket* node);
+pocket* ole_member_index(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
 
 namespace {
 const gui_class_hook row = {stage,  commit,  created, get, nullptr, destroyed, nullptr, ole_member_value,
-                            ole_member_assign};
+                            ole_member_assign, ole_member_index};
 }
 
 ole_client_record* ole_client_of(int n) {
@@ -266,4 +276,5 @@ void ole_install() {
     // OLE objects end with the GUI: the application hook's position is theirs
     event_hook_table[EH_APPLICATION] = module_hook;
     com_member_call_hook = ole_method_call;
+    ole_enum_install();
 }

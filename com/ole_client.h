@@ -42,6 +42,9 @@ int ole_startup();
 pocket* ole_error_value_make(HRESULT h, const EXCEPINFO* e, bool report);
 // The failure stored as LastError of object n and of the root object.
 void ole_record_error(int n, HRESULT h, const EXCEPINFO* e, bool report);
+// An error value as APL gives it (a name or number alone, or up to seven
+// items) made normal (counted), its HRESULT in *out; DOMAIN ERROR on any fault.
+pocket* ole_error_from_value(word value, HRESULT* out);
 // The LastError value of object n (counted): the stored one, or S_OK's.
 pocket* ole_last_error(int n);
 // The description of the root's LastError, cut to room - 1 units, 0-ended.
@@ -63,9 +66,14 @@ void excepinfo_clear(EXCEPINFO* e);
 // errors; a failed call's HRESULT is returned, recorded as LastError when
 // record is 1, and reported on the Status window too when it is 2 (or 3,
 // where DISP_E_MEMBERNOTFOUND is left unrecorded).
+// Added to record: the result alone, without the arguments the server may
+// have changed (an indexer's answer).
+constexpr int CALL_RESULT_ONLY = 0x100;
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record);
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id);
+// Forgets what was learnt of members' kinds (an object has gone).
+void ole_member_forget();
 // A failed method call as APL sees it: DOMAIN ERROR with the root's LastError.
 [[noreturn]] void ole_call_failed(int line);
 // Clears the flags a server's arithmetic may leave behind.

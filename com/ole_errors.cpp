@@ -4,11 +4,13 @@
 // and the report of a failure on the Status window.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "../gui/gui_model.h"
 #include "error.h"
 #include "ole_client.h"
 #include "status.h"
+#include "variant_convert.h"
 
 namespace {
 
@@ -99,7 +101,8 @@ void ole_record_error(int n, HRESULT h, const EXCEPINFO* e, bool report_it) {
 
 pocket* ole_last_error(int n) {
     word v = gui_record(n) ? gui_other_value(n, PID_LASTERROR) : 0;
-    if (v) return add_ref(as_pocket(v));
+    // an assigned value was checked when it was given: it reads normalised
+    if (v) return ole_error_from_value(v, nullptr);
     return ole_error_value_make(S_OK, nullptr, false);
 }
 
@@ -115,4 +118,80 @@ uint32_t ole_last_error_description(char16_t* buffer, uint32_t room) {
     for (uint64_t i = 0; i < n && k + 1 < room; i++) buffer[k++] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
     buffer[k] = 0;
     return uint32_t(n);
+}
+
+namespace {
+
+// One item of an assigned error value as a text: a simple character array
+// of rank 0 or 1, else a fault.
+bool is_plain_text(word v) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) return false;
+    pocket* p = as_pocket(v);
+    return pocket_rank(p) <= 1 && (element_type_table[pocket_type(p)].class_bits & ETC_CHAR);
+}
+
+bool single_number(word v, int64_t* out) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) return false;
+    if (pocket_element_count(as_pocket(v)) != 1) return false;
+    if (!(element_type_table[pocket_type(as_pocket(v))].class_bits & ETC_NUMERIC)) return false;
+    bool ok = false;
+    *out = gui_int_of(v, &ok);
+    return ok;
+}
+
+[[noreturn]] void fault(int line) { signal_error(ERR_DOMAIN, 0, 0, "ocxclass", line); }
+
+}  // namespace
+
+pocket* ole_error_from_value(word value, HRESULT* out) {
+    // a simple array of rank 1 or more names the HRESULT alone
+    bool alone = is_pocket_word(value) && pocket_kind_of(as_pocket(value)) == KIND_SIMPLE_ARRAY &&
+                 pocket_rank(as_pocket(value)) >= 1;
+    bool nested = is_pocket_word(value) && pocket_kind_of(as_pocket(value)) == KIND_NESTED_ARRAY;
+    uint64_t n = alone || !nested ? 1 : pocket_element_count(as_pocket(value));
+    if (n > 7 || n == 0) fault(__LINE__);
+    word item[7] = {};
+    for (uint64_t i = 0; i < n; i++) item[i] = alone || !nested ? value : gui_items(value)[i];
+    // the HRESULT: a name of the table, or one number
+    HRESULT h = 0;
+    word first = item[0];
+    if (!is_pocket_word(first) || pocket_kind_of(as_pocket(first)) != KIND_SIMPLE_ARRAY ||
+        pocket_rank(as_pocket(first)) > 1)
+        fault(__LINE__);
+    if (element_type_table[pocket_type(as_pocket(first))].class_bits & ETC_CHAR) {
+        uint64_t k = pocket_element_count(as_pocket(first));
+        if (k > 256) fault(__LINE__);
+        char32_t t[257];
+        char16_t name[257];
+        gui_text(first, t, 257);
+        for (uint64_t i = 0; i < k; i++) name[i] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
+        name[k] = 0;
+        if (!hresult_from_name(name, uint32_t(k), &h)) fault(__LINE__);
+    } else {
+        int64_t v;
+        if (!single_number(first, &v)) fault(__LINE__);
+        h = HRESULT(int32_t(uint32_t(uint64_t(v))));
+    }
+    // the texts and numbers are checked before anything is made of them
+    for (int i : {1, 2, 6})
+        if (item[i] && !is_plain_text(item[i])) fault(__LINE__);
+    int64_t number[3] = {};
+    for (int i : {3, 4, 5})
+        if (item[i] && !single_number(item[i], &number[i - 3])) fault(__LINE__);
+    if (number[1] && number[2]) fault(__LINE__);   // an exception has an SCODE or an error code, not both
+    EXCEPINFO e;
+    memset(&e, 0, sizeof e);
+    e.dwHelpContext = uint32_t(number[0]);
+    e.scode = HRESULT(int32_t(number[1]));
+    e.wCode = uint16_t(number[2]);
+    if (h == DISP_E_EXCEPTION) {
+        // nothing below signals once the strings exist
+        if (item[1]) e.bstrDescription = ocx_prop_from_array(as_pocket(item[1]));
+        if (item[2]) e.bstrHelpFile = ocx_prop_from_array(as_pocket(item[2]));
+        if (item[6]) e.bstrSource = ocx_prop_from_array(as_pocket(item[6]));
+    }
+    pocket* made = ole_error_value_make(h, &e, false);
+    excepinfo_clear(&e);
+    if (out) *out = h;
+    return made;
 }

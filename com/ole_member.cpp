@@ -7,6 +7,7 @@
 #include "../gui/gui_model.h"
 #include "ap.h"
 #include "error.h"
+#include "extindex.h"
 #include "names.h"
 #include "ole_client.h"
 
@@ -67,7 +68,67 @@ void append_left() {
     Rarg.pocket = v.pocket;
 }
 
+// The member an indexer call reaches.
+struct indexer_call {
+    int n;
+    IDispatch* d;
+    const char16_t* name;
+    DISPID id;
+};
+
+// One combination of the indices: read as a property, or, from a member
+// that is no property, as a method's result.
+void com_indexer(word* args, void* user, word* out) {
+    auto* c = static_cast<indexer_call*>(user);
+    word result = 0;
+    HRESULT h = ole_call_member(c->n, c->d, c->name, c->id, DISPATCH_PROPERTYGET, args, 0, &result,
+                                3 | CALL_RESULT_ONLY);
+    if (h == DISP_E_MEMBERNOTFOUND)
+        h = ole_call_member(c->n, c->d, c->name, c->id, DISPATCH_METHOD, args, 0, &result, 2 | CALL_RESULT_ONLY);
+    ole_after_call();
+    if (FAILED(h)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    // an answer that is none stands as an empty item
+    *out = result ? result : as_word(add_ref(shared_empty_numeric()));
+}
+
+// Members found to need arguments, by dispatch and DISPID: they are
+// functions, and are not read as properties again on every use.
+constexpr int FUNCTION_MEMO_ROWS = 8;   // tuned
+struct function_memo_row {
+    IDispatch* d;
+    DISPID id;
+} function_memo[FUNCTION_MEMO_ROWS];
+int function_memo_next = 0;
+
+bool known_function(IDispatch* d, DISPID id) {
+    for (const function_memo_row& r : function_memo)
+        if (r.d == d && r.id == id) return true;
+    return false;
+}
+
 }  // namespace
+
+// Objects go: their dispatches may be used again by others.
+void ole_member_forget() { memset(function_memo, 0, sizeof function_memo); }
+
+pocket* ole_member_index(pocket*, int n, pocket* node, word items) {
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return nullptr;
+    // items: (origin mask indices); the mask is copied, as the walk allocates
+    word* parts = gui_items(items);
+    pocket* mask = as_pocket(parts[1]);
+    uint64_t axes = pocket_element_count(mask);
+    uint8_t given[8] = {};
+    memcpy(given, pocket_data(mask), (axes + 7) / 8 > sizeof given ? sizeof given : (axes + 7) / 8);
+    indexer_call c{n, d, name, id};
+    temps_node out;
+    temps_push(&out, nullptr);
+    external_indexed_access(&out.pocket, parts[2], given, true, 0, com_indexer, &c);
+    temps_pop(&out);
+    return as_pocket(out.pocket);
+}
 
 pocket* ole_member_value(pocket* ns, int n, pocket* node) {
     IDispatch* d = ole_dispatch_of_object(n);
@@ -78,8 +139,10 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
     temps_node hs;
     temps_push(&hs, add_ref(ns));
     word result = 0;
-    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, nullptr, 0, &result, 0);
-    ole_after_call();
+    bool function = known_function(d, id);
+    HRESULT h = function ? DISP_E_MEMBERNOTFOUND
+                         : ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, nullptr, 0, &result, 0);
+    if (!function) ole_after_call();
     if (h == S_OK || SUCCEEDED(h)) {
         temps_pop(&hs);
         release_slot(&hs.pocket);
@@ -90,6 +153,10 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     }
     // not a property read without arguments: a function of its arguments
+    if (!function) {
+        function_memo[function_memo_next] = {d, id};
+        function_memo_next = (function_memo_next + 1) % FUNCTION_MEMO_ROWS;
+    }
     temps_node hn;
     temps_push(&hn, wide_string_array(name));
     pocket* f = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hn.pocket, uint64_t(uint32_t(id)),

@@ -20,6 +20,9 @@ struct gui_class_hook {
     // object has no such member; and assigned from Rarg, false when none.
     pocket* (*member)(pocket* ns, int n, pocket* node);
     bool (*member_set)(pocket* ns, int n, pocket* node);
+    // The member under brackets (items: origin mask items): the selection
+    // (counted), nullptr when the object has no such member.
+    pocket* (*member_index)(pocket* ns, int n, pocket* node, word items);
 };
 
 const gui_class_hook* gui_class_hook_of(int cls);

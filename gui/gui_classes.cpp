@@ -203,12 +203,31 @@ bool gui_class_has_property(int cls, int index) {
 bool gui_prop_settable(int cls, int index) { return gui_matrix_cell(gui_prop_id(index), cls) & PM_SET; }
 
 int gui_property_resolve(int cls, const char32_t* text, uint64_t n) {
-    for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
-        if (!gui_matrix_cell(id, cls) || !same(gui_property_names[id], text, n)) continue;
+    // the names asked for last, as given, with their class: members of
+    // outside objects are looked up here on every use
+    constexpr int SEEN_ROWS = 8;        // tuned
+    constexpr uint64_t SEEN_TEXT = 32;  // tuned
+    static char32_t seen[SEEN_ROWS][SEEN_TEXT];
+    static uint64_t seen_n[SEEN_ROWS];
+    static int seen_cls[SEEN_ROWS], seen_result[SEEN_ROWS], seen_next = 0;
+    for (int i = 0; i < SEEN_ROWS; i++)
+        if (seen_n[i] == n && n && seen_cls[i] == cls && !memcmp(seen[i], text, n * sizeof(char32_t)))
+            return seen_result[i];
+    int result = -1;
+    for (int id = 0; id < GUI_PROPERTY_IDS && result < 0; id++) {
+        if (!same(gui_property_names[id], text, n) || !gui_matrix_cell(id, cls)) continue;
         int px = gui_property_of_id(id);
-        return px >= 0 ? px : PX_COUNT + id;
+        result = px >= 0 ? px : PX_COUNT + id;
     }
-    return -1;
+    if (n && n <= SEEN_TEXT) {
+        int i = seen_next;
+        seen_next = (seen_next + 1) % SEEN_ROWS;
+        memcpy(seen[i], text, n * sizeof(char32_t));
+        seen_n[i] = n;
+        seen_cls[i] = cls;
+        seen_result[i] = result;
+    }
+    return result;
 }
 
 const int8_t* gui_positional_properties(int cls) {

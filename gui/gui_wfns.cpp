@@ -940,6 +940,15 @@ pocket* member_get(pocket* ns, pocket* node) {
     return prop < 0 ? nullptr : property_value(n, prop, false);
 }
 
+pocket* member_index(pocket* ns, pocket* node, word items) {
+    int n;
+    int prop = member_property(ns, node, &n);
+    if (prop < 0 && n > 1)
+        if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_index)
+            return c->member_index(ns, n, node, items);
+    return nullptr;
+}
+
 bool member_set(pocket* ns, pocket* node) {
     int n;
     int prop = member_property(ns, node, &n);
@@ -965,4 +974,5 @@ void gui_class_services_install() {
     oo_gui.create = create_on_space;
     oo_gui.get = member_get;
     oo_gui.set = member_set;
+    oo_gui.index = member_index;
 }

@@ -109,7 +109,8 @@ bool int_of(const VARIANT& v0, int32_t* out) {
 const VARIANT* deref(const VARIANT* v) { return v->vt == (VT_BYREF | VT_VARIANT) ? v->pvarVal : v; }
 
 constexpr DISPID ID_COUNT = 1, ID_NAME = 2, ID_ADD = 3, ID_ECHO = 4, ID_FAIL = 5, ID_CHILD = 6, ID_SWAP = 7,
-                 ID_ITEM = 8, ID_ITEMS = 9, ID_RESET = 10;
+                 ID_ITEM = 8, ID_ITEMS = 9, ID_RESET = 10,
+                 ID_METHOD_ENUM = 11, ID_CALLS = 12;
 struct member_row {
     const char16_t* name;
     DISPID id;
@@ -117,7 +118,8 @@ struct member_row {
 const member_row members[] = {{u"Count", ID_COUNT}, {u"Name", ID_NAME},   {u"Add", ID_ADD},
                               {u"Echo", ID_ECHO},   {u"Fail", ID_FAIL},   {u"Child", ID_CHILD},
                               {u"Swap", ID_SWAP},   {u"Item", ID_ITEM},   {u"Items", ID_ITEMS},
-                              {u"Reset", ID_RESET}, {u"_NewEnum", DISPID_NEWENUM}};
+                              {u"Reset", ID_RESET}, {u"_NewEnum", DISPID_NEWENUM},
+                              {u"MethodEnum", ID_METHOD_ENUM}, {u"Calls", ID_CALLS}};
 
 bool same_name(const OLECHAR* a, const char16_t* b) {
     for (; *a && *b; a++, b++) {
@@ -161,6 +163,8 @@ struct enumerator final : counted<enumerator, IEnumVARIANT, enum_variant_iid> {
 // are refused, as a strict server refuses them.
 struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
     int32_t count = 0;
+    bool method_enum = false;
+    int32_t item_calls = 0;     // calls of Item, so tests see which were made   // _NewEnum only as a method, as some collections offer it
     BSTR name = nullptr;
     ~scriptable() { sys().free_string(name); }
     HRESULT GetTypeInfoCount(uint32_t* n) override {
@@ -276,22 +280,42 @@ struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
                 return S_OK;
             }
             case ID_ITEM: {
-                // Item(i): an indexed property, 10 times the index
-                int32_t i;
-                if (!get || n != 1) return n ? DISP_E_MEMBERNOTFOUND : DISP_E_BADPARAMCOUNT;
-                if (!int_of(arg(0), &i)) return DISP_E_TYPEMISMATCH;
-                if (result) result->vt = VT_I4, result->lVal = 10 * i;
+                // Item(i, [j]): an indexed property, 10 times i plus j; an
+                // empty argument counts as 0
+                int32_t v[2] = {0, 0};
+                if (!get || n < 1 || n > 2) return n ? DISP_E_MEMBERNOTFOUND : DISP_E_BADPARAMCOUNT;
+                for (uint32_t k = 0; k < n; k++)
+                    if (deref(&arg(k))->vt != VT_EMPTY && !int_of(arg(k), &v[k])) return DISP_E_TYPEMISMATCH;
+                item_calls++;
+                if (result) result->vt = VT_I4, result->lVal = 10 * v[0] + v[1];
                 return S_OK;
             }
+            case ID_CALLS:
+                if (!get || n) return DISP_E_MEMBERNOTFOUND;
+                if (result) result->vt = VT_I4, result->lVal = item_calls;
+                return S_OK;
             case ID_RESET:
                 if (!call) return DISP_E_MEMBERNOTFOUND;
                 if (n) return DISP_E_BADPARAMCOUNT;
                 count = 0;
                 return S_OK;
+            case ID_METHOD_ENUM:
+                if (get && !n) {
+                    if (result) result->vt = VT_BOOL, result->boolVal = method_enum ? -1 : 0;
+                    return S_OK;
+                }
+                if (put && n == 1) {
+                    int32_t v;
+                    if (!int_of(arg(0), &v)) return DISP_E_TYPEMISMATCH;
+                    method_enum = v != 0;
+                    return S_OK;
+                }
+                return DISP_E_MEMBERNOTFOUND;
             case ID_ITEMS:
             case DISPID_NEWENUM:
                 if (n) return DISP_E_BADPARAMCOUNT;
                 if (id == ID_ITEMS && !get) return DISP_E_MEMBERNOTFOUND;
+                if (id == DISPID_NEWENUM && method_enum && !call) return DISP_E_MEMBERNOTFOUND;
                 if (result) {
                     result->vt = VT_UNKNOWN;
                     result->punkVal = new enumerator(count);

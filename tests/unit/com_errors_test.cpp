@@ -4,6 +4,7 @@
 // exception a server filled in.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "../../com/hresult_names.h"
@@ -136,6 +137,58 @@ TEST(ComLastError, ValuesFromFailures) {
         release_word(w);
     }
     excepinfo_clear(&e);
+}
+
+TEST(ComLastError, AssignedValuesAreMadeNormalOrRefused) {
+    fresh_workspace();
+    using test_support::chars;
+    using test_support::int_scalar;
+    using test_support::nest;
+    // a name alone, a number alone, a whole exception, and another HRESULT
+    // that keeps only its name
+    const struct {
+        pocket* value;
+        const char16_t* name;
+        const char16_t* description;
+        double help_context, code;
+        const char16_t* source;
+    } cases[] = {
+        {chars(U"e_fail"), u"E_FAIL", u"", 0, 0, u""},
+        {int_scalar(int32_t(0x80020009)), u"DISP_E_EXCEPTION", u"", 0, 0, u""},
+        {nest({chars(U"DISP_E_EXCEPTION"), chars(U"it broke"), chars(U""), int_scalar(7), int_scalar(0),
+               int_scalar(12), chars(U"Here")}),
+         u"DISP_E_EXCEPTION", u"it broke", 7, 12, u"Here"},
+        {nest({chars(U"E_FAIL"), chars(U"ignored")}), u"E_FAIL", u"", 0, 0, u""},
+    };
+    for (const auto& c : cases) {
+        HRESULT h = 0;
+        pocket* v = ole_error_from_value(as_word(c.value), &h);
+        ASSERT_EQ(pocket_element_count(v), 7u);
+        EXPECT_EQ(text_item(v, 0), c.name);
+        EXPECT_EQ(text_item(v, 1), c.description);
+        EXPECT_EQ(number_item(v, 3), c.help_context);
+        EXPECT_EQ(number_item(v, 5), c.code);
+        EXPECT_EQ(text_item(v, 6), c.source);
+        test_support::release(v);
+        test_support::release(c.value);
+    }
+    // eight items, an unknown name, both SCODE and error code, a matrix name
+    // and a text where a number belongs are all refused
+    pocket* matrix = pocket_alloc_matrix(ET_CHAR8, 2, 2);
+    memcpy(pocket_data(matrix), "abcd", 4);
+    pocket* refused[] = {
+        nest({chars(U"E_FAIL"), chars(U""), chars(U""), int_scalar(0), int_scalar(0), int_scalar(0), chars(U""),
+              chars(U"")}),
+        chars(U"NO_SUCH_NAME"),
+        nest({chars(U"DISP_E_EXCEPTION"), chars(U""), chars(U""), int_scalar(0), int_scalar(5), int_scalar(6)}),
+        nest({matrix}),
+        nest({chars(U"E_FAIL"), chars(U""), chars(U""), chars(U"7")}),
+    };
+    for (pocket* r : refused) {
+        EXPECT_EQ(test_support::signalled_dropping_temps([&] { ole_error_from_value(as_word(r), nullptr); }),
+                  uint32_t(ERR_DOMAIN));
+        test_support::release(r);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // state in structure records on the running function's frame.
 #include "thread.h"
 #include "arrutil.h"
+#include "enumerator.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fncall.h"
@@ -50,7 +51,19 @@ int item_step(unsigned depth) {
     uint64_t i = p[SR_INDEX]++;
     temps_node item;
     temps_push(&item, nullptr);
-    if (p[SR_OPENER] == K_INEACH) ctl_in_each_item(&item.pocket, as_pocket(p[SR_VALUE]), i);
+    if (is_enumerator(p[SR_VALUE])) {
+        // an outside collection: its items come one at a time until it has no more
+        temps_node e;
+        temps_push(&e, add_ref(as_pocket(p[SR_VALUE])));
+        bool more = enumerator_next(&item.pocket, &e.pocket);
+        temps_pop(&e);
+        release_word(e.pocket);
+        if (!more) {
+            temps_pop(&item);
+            release_word(item.pocket);
+            return 0;
+        }
+    } else if (p[SR_OPENER] == K_INEACH) ctl_in_each_item(&item.pocket, as_pocket(p[SR_VALUE]), i);
     else array_item_at(&item.pocket, as_pocket(p[SR_VALUE]), i);
     rec = record_at_depth(depth);
     p = frame_payload(rec);
@@ -96,8 +109,10 @@ void ctl_in(uint64_t position, int each) {
         ctl_in_each(position);
         return;
     }
+    // a collection object is walked through its enumerator, its length unknown
+    bool walked = com_object_enum(&Rarg.pocket);
     pocket* v = as_pocket(Rarg.pocket);
-    uint64_t count = is_space_value(Rarg.pocket) ? 1 : element_count(v);
+    uint64_t count = walked ? UINT64_MAX : is_space_value(Rarg.pocket) ? 1 : element_count(v);
     uint64_t for_kw = kw_link(position);
     if (count == 0) {
         release_register(Rarg);

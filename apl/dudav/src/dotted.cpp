@@ -123,6 +123,22 @@ int name_item(unsigned index) {
         word g = oo_property_bracket(symbol, true, origin);
         pocket* fn = g ? defined_function_of(g) : nullptr;
         step = fn ? defined_function_name(fn) : evaluate_name(symbol, 0, 0);
+    } else if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && sn_class(symbol) == NC_UNDEFINED &&
+               !assign_target_pending) {
+        // a member of an outside object under brackets: its indexer selects
+        pocket* here = current_space();
+        here->ref_count++;
+        set_current_space(as_word(chain_start_space()));
+        int origin = index_origin();
+        set_current_space(as_word(here));
+        here->ref_count--;
+        if (pocket* v = oo_gui_member_bracket(symbol, true, origin)) {
+            release_register(Rslt);
+            Rslt.pocket = as_word(v);
+            step = STEP_VALUE;
+        } else {
+            step = evaluate_name(symbol, 0, 0);
+        }
     } else {
         step = evaluate_name(symbol, 0, 0);
     }

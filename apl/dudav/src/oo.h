@@ -259,6 +259,9 @@ struct oo_gui_services {
     void (*create)(pocket* ns, int cls, word phrases, pocket* owner);
     pocket* (*get)(pocket* ns, pocket* node);   // counted; nullptr: no property by that name
     bool (*set)(pocket* ns, pocket* node);      // from Rarg; false: no property by that name
+    // The member under brackets: items as oo_bracket_items gives them;
+    // counted; nullptr: no such member.
+    pocket* (*index)(pocket* ns, pocket* node, word items);
 };
 extern oo_gui_services oo_gui;
 // The class standing for GUI class code (counted).
@@ -272,6 +275,10 @@ void oo_gui_construct(word instance, word arg, word owner, int code);
 // A GUI property read or assigned as a member of the object a namespace is.
 pocket* oo_gui_member_value(pocket* symbol);
 bool oo_gui_member_assign(pocket* node);
+// A member of an outside object under the brackets being read: the
+// selection (counted), which then stands as the bracket's value; nullptr
+// when the name is no such member.
+pocket* oo_gui_member_bracket(pocket* symbol, bool in_chain, int origin);
 bool oo_gui_member_exists(pocket* ns, pocket* symbol);
 // ⎕WC with a class: the instance made by ⎕NEW goes under the name (text,
 // counted as the holder is: both counts move in) in

@@ -9,6 +9,7 @@
 #include "names.h"
 #include "nspath.h"
 #include "root.h"
+#include "selprop.h"
 #include "text.h"
 
 oo_gui_services oo_gui = {};
@@ -166,6 +167,27 @@ pocket* oo_gui_member_value(pocket* symbol) {
     pocket* owner = node_owner_space(symbol);
     if (!owner || !is_namespace_pocket(owner) || !is_pocket_word(pword(owner, NS_GUI))) return nullptr;
     return oo_gui.get(owner, symbol);
+}
+
+pocket* oo_gui_member_bracket(pocket* symbol, bool in_chain, int origin) {
+    if (!oo_gui.index || (symbol->flags & SN_LOCALISED) || is_pocket_word(sn_value(symbol))) return nullptr;
+    pocket* owner = node_owner_space(symbol);
+    if (!owner || !is_namespace_pocket(owner) || !is_pocket_word(pword(owner, NS_GUI))) return nullptr;
+    temps_node hs, ho, items;
+    temps_push(&hs, add_ref(symbol));
+    temps_push(&ho, add_ref(owner));
+    temps_push(&items, oo_bracket_items(in_chain, origin));
+    pocket* v = is_pocket_word(items.pocket)
+                    ? oo_gui.index(as_pocket(ho.pocket), as_pocket(hs.pocket), items.pocket)
+                    : nullptr;
+    if (v) oo_bracket_done(in_chain);
+    temps_pop(&items);
+    release_word(items.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    return v;
 }
 
 bool oo_gui_member_assign(pocket* node) {

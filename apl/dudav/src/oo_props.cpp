@@ -137,6 +137,14 @@ word oo_property_bracket(pocket* node, bool in_chain, int origin) {
     return oo_property_entry_item(node, 4);
 }
 
+pocket* oo_bracket_items(bool in_chain, int origin) {
+    return bracket_frame_below_items(items_top(in_chain)) ? bracket_stash(in_chain, origin) : nullptr;
+}
+
+void oo_bracket_done(bool in_chain) {
+    if (pocket* f = bracket_frame_below_items(items_top(in_chain))) pword(f, EF_UNSET) |= OO_BRACKET_DONE_CELL;
+}
+
 word oo_keyed_selection_keys(bool in_chain, int origin) {
     if (!bracket_frame_below_items(items_top(in_chain))) return 0;
     pocket* stash = bracket_stash(in_chain, origin);

@@ -17,6 +17,10 @@ bool selprop_bracketed();
 // mask items), counted; marks the bracket done, the selection then being
 // the whole value get gives for those keys. 0 when no bracket is applied.
 word oo_keyed_selection_keys(bool in_chain, int origin);
+// The bracket's items as (origin mask items), counted; null when no bracket
+// is being read. oo_bracket_done: its value stands as the selection.
+pocket* oo_bracket_items(bool in_chain, int origin);
+void oo_bracket_done(bool in_chain);
 // true when the name being read stands alone in parentheses that brackets
 // follow, (n)[…] (under its chain's frames when in_chain).
 bool oo_bracket_group_on_top(bool in_chain);
