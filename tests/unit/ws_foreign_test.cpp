@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 #include "test_support.h"
+#include "image_forms.h"
 #include "names.h"
 #include "ws.h"
 #include "ws_load.h"
@@ -20,113 +21,7 @@
 namespace {
 
 uint64_t rev(uint64_t v) { return __builtin_bswap64(v); }
-
-// Fields from bit 0 up (this machine) placed from the top bit down; dropped
-// fields are lost.
-uint32_t fields_to_top(uint32_t v, const std::vector<int>& widths) {
-    uint32_t out = 0;
-    int top = 32;
-    for (int w : widths) {
-        int a = w < 0 ? -w : w;
-        top -= a;
-        if (w > 0) out |= (v & uint32_t((uint64_t(1) << a) - 1)) << top;
-        v = uint32_t(uint64_t(v) >> a);
-    }
-    return out;
-}
-const std::vector<std::vector<int>> layouts = {
-    {4, 4, 8, 16}, {4, 6, 1, 1, 4, 8, 1, 2, 1, 1, 1, 1, 1}, {4, 12, 12, 4}, {4, 16, 1, 1, 2, 2, 1, 1, 4}, {},
-    {4, 8, 4, 1, 1, -10, 4}, {4, 16, 4, 4, 4}, {4, 4, 4, 1, 1, 1, 1, -16}, {4, 4}, {4, -3, 1, -16, 4, 4},
-    {4, 12}, {}, {}, {4, 4, 1, 1, -2, 4, 16}, {4, 12, 1, 7}, {4, 4, 4, 1, 1, 1, 1, -16}};
-uint64_t big_flags(uint64_t flags) {
-    return rev(uint64_t(fields_to_top(uint32_t(flags), layouts[flags & 0xF])) << 32);
-}
-uint8_t byte_bits_reversed(uint8_t b) {
-    uint8_t r = 0;
-    for (int i = 0; i < 8; i++) r = uint8_t(r << 1 | ((b >> i) & 1));
-    return r;
-}
-uint64_t bit_reversed(uint64_t v) {
-    uint64_t r = 0;
-    for (int i = 0; i < 64; i++) r = r << 1 | ((v >> i) & 1);
-    return r;
-}
-void reverse_units(uint8_t* d, uint64_t units, unsigned unit) {
-    for (uint64_t i = 0; i < units; i++)
-        for (unsigned a = 0, b = unit - 1; a < b; a++, b--) std::swap(d[i * unit + a], d[i * unit + b]);
-}
-
-// One block of this machine's image in the big-endian layout.
-void encode_block(word* w, uint64_t n) {
-    uint64_t flags = w[2];
-    unsigned kind = flags & 0xF;
-    w[0] = rev(w[0]), w[1] = rev(w[1]), w[2] = big_flags(flags);
-    switch (kind) {
-    case 1: {
-        uint64_t first = (flags & (1ull << 31)) ? 7 : 6;
-        for (uint64_t i = 3; i < first && i < n; i++) w[i] = rev(w[i]);
-        if (!(flags & (1ull << 27)) || n == 6) break;
-        uint16_t* c = reinterpret_cast<uint16_t*>(w + first);
-        for (uint64_t i = 0; i < (n - first) * 4; i++) {
-            bool last = c[i] == 0;
-            c[i] = __builtin_bswap16(c[i]);
-            if (last) break;
-        }
-        break;
-    }
-    case 3:
-        for (uint64_t i = 3; i < n; i++)
-            if (i != 7 || (flags & 0x200000)) w[i] = rev(w[i]);
-        break;
-    case 7:
-        for (uint64_t i = 3; i < n; i++) w[i] = rev(w[i]);
-        break;
-    case 15: {
-        unsigned rank = (flags >> 4) & 0xF, type = (flags >> 8) & 0xF;
-        uint64_t count = 1;
-        for (unsigned i = 0; i < rank; i++) count *= w[3 + i], w[3 + i] = rev(w[3 + i]);
-        uint8_t* d = reinterpret_cast<uint8_t*>(w + 3 + rank);
-        static const unsigned unit[16] = {0, 0, 0, 2, 4, 8, 0, 0, 2, 4, 8, 0, 16, 8, 0, 0};
-        if (unit[type]) reverse_units(d, count * (type == ET_CMPX ? 2 : 1), unit[type]);
-        break;
-    }
-    case 14: {
-        uint32_t* e = reinterpret_cast<uint32_t*>(w + 3);
-        for (uint64_t i = 0; i < ((flags >> 4) & 0xFFF); i++) e[i] = __builtin_bswap32(fields_to_top(e[i], {4, 12, 16}));
-        break;
-    }
-    case 5: {
-        for (uint64_t i = 3; i < n; i++) w[i] = rev(w[i]);
-        unsigned cls = (flags >> 12) & 0xF;
-        uint64_t at = cls == 2 ? 8 : cls == 3 ? 10 : 0;
-        if (at && at < n) {
-            uint8_t* b = reinterpret_cast<uint8_t*>(w + at);
-            w[at] = rev(w[at]);
-            for (int i = 0; i < 8; i++) b[i] = byte_bits_reversed(b[i]);
-        }
-        break;
-    }
-    default:
-        for (uint64_t i = 3; i < n; i++) w[i] = rev(w[i]);
-    }
-}
-
-// A whole image file of this machine re-encoded.
-std::vector<uint8_t> big_endian_image(std::vector<uint8_t> b) {
-    b[7] = 0x24;
-    word* root = reinterpret_cast<word*>(b.data() + 40);
-    for (int i = 3; i < 129; i++) root[i] = rev(i == 45 ? bit_reversed(root[i]) : root[i]);
-    word* h = reinterpret_cast<word*>(b.data() + 1072);
-    uint64_t words = (b.size() - 1072) / 8 - 1;
-    for (uint64_t i = 0; i < words;) {
-        int64_t s = int64_t(h[i]);
-        uint64_t n = uint64_t(s < 0 ? -s : s);
-        if (s < 0) encode_block(h + i, n);
-        else h[i] = rev(h[i]);
-        i += n;
-    }
-    return b;
-}
+using image_forms::big_endian_image;
 
 std::vector<word> heap_words() {
     std::vector<word> v;

@@ -36,6 +36,7 @@
 #include "iosys.h"
 #include "ws_status.h"
 #include "ws_upgrade.h"
+#include "ws_widen.h"
 #include "ws_resume.h"
 #include "xvar.h"
 
@@ -44,6 +45,8 @@ void release_thread_context(int compact_heap);
 namespace {
 constexpr uint64_t WS_ROOM_KEPT = 22528;  // bytes the workspace keeps beside a loaded image
 constexpr uint64_t READ_PIECE = uint64_t(1) << 27;
+constexpr uint64_t NARROW_ROOT_AREA_BYTES = 129 * 4;
+constexpr uint64_t NARROW_WORDS_MAX = (uint64_t(1) << 31) - 1;
 
 uint64_t get_le(const uint8_t* at, int bytes) {
     uint64_t v = 0;
@@ -64,6 +67,42 @@ bool read_at(int fd, void* buffer, uint64_t n, uint64_t offset) {
     return true;
 }
 
+// The file's length against the image's, as the header gives it.
+bool image_length_fits(int fd, uint64_t offset, uint64_t length, uint64_t total) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return true;
+    uint64_t available = uint64_t(st.st_size) > offset ? uint64_t(st.st_size) - offset : 0;
+    return length ? total <= length && length <= available : total == available;
+}
+
+// An image of a 32-bit interpreter: 4-byte words and addresses, its root
+// area 129 such words; read apart, then widened into the staged heap.
+int stage_narrow_image(int fd, uint64_t offset, uint64_t length, staged_image* out, bool swap) {
+    const uint8_t* hd = out->header;
+    uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
+    uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
+    if (root_bytes != NARROW_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
+    if (heap_bytes < 4 || (heap_bytes & 3) || base < SMALL_VALUE_LIMIT || (base & 3) ||
+        base + heap_bytes > (uint64_t(1) << 32))
+        return WS_NOT_A_WS;
+    if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
+    // beyond what 32-bit addresses reach of 4-byte words
+    if (heap_bytes / 4 > NARROW_WORDS_MAX) return WS_INSUFFICIENT;
+    if (!image_length_fits(fd, offset, length, WS_HEADER_BYTES + root_bytes + heap_bytes)) return WS_NOT_A_WS;
+    uint8_t root[NARROW_ROOT_AREA_BYTES];
+    uint8_t* heap = static_cast<uint8_t*>(malloc(heap_bytes));
+    if (!heap) return WS_TOO_LARGE;
+    int status = WS_NOT_A_WS;
+    if (read_at(fd, root, root_bytes, offset + WS_HEADER_BYTES) &&
+        read_at(fd, heap, heap_bytes, offset + WS_HEADER_BYTES + root_bytes)) {
+        narrow_image in{root, heap, heap_bytes / 4 - 1, base, swap};
+        status = image_widen(&in, out, g_maxws - WS_ROOM_KEPT);
+    }
+    free(heap);
+    return status;
+}
+
 uint64_t frames_on_si() {
     uint64_t n = 0;
     for (pocket* f = si_top(); f; f = frame_link(f)) n++;
@@ -75,7 +114,9 @@ bool image_header_is_workspace(const uint8_t* header) {
     return header[0] == WS_IMAGE_MAGIC && header[1] == WS_KIND_WS;
 }
 
-int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
+namespace {
+// The image read into out and brought to this machine's form: 0 or a status.
+int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
     out->heap = nullptr;
     out->mapped = 0;
     uint8_t* hd = out->header;
@@ -90,27 +131,23 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
     if (!image_revision_known(revision) ||
         (revision != WS_REVISION && kind != WS_KIND_WS && kind != WS_KIND_SESSION))
         return WS_NOT_A_WS;
-    // an image of the other byte order is converted once read, one of 8-bit
-    // characters once installed; one of another word size, or marked as
-    // needing other conversion, is not read
+    // an image of the other byte order or of 4-byte words is converted once
+    // read, one of 8-bit characters once installed; one marked as needing
+    // other conversion is not read
     if (hd[6] != 0xEC) return WS_NOT_A_WS;
     architecture_differences differs;
     decode_format_flags(&differs, hd[7]);
-    if (differs.word_size || (hd[7] & 0x0A) || (differs.char_width && kind != WS_KIND_WS)) return WS_NOT_A_WS;
+    if ((hd[7] & 0x0A) || (differs.char_width && kind != WS_KIND_WS)) return WS_NOT_A_WS;
     uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
     uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
+    if (differs.word_size) return stage_narrow_image(fd, offset, length, out, differs.byte_order);
     if (root_bytes != WS_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
     if (heap_bytes < 8 || (heap_bytes & 7) || base < SMALL_VALUE_LIMIT || (base & 7) ||
         base > ~uint64_t(0) - heap_bytes)
         return WS_NOT_A_WS;
     if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
-    uint64_t total = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes;
-    struct stat st;
-    if (fstat(fd, &st) != 0) return WS_NOT_A_WS;
-    if (S_ISREG(st.st_mode)) {
-        uint64_t available = uint64_t(st.st_size) > offset ? uint64_t(st.st_size) - offset : 0;
-        if (length ? (total > length || length > available) : total != available) return WS_NOT_A_WS;
-    }
+    if (!image_length_fits(fd, offset, length, WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes))
+        return WS_NOT_A_WS;
     if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
     // pages of their own, so that they can become the heap's without a copy
     uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
@@ -135,6 +172,13 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
+    return 0;
+}
+}  // namespace
+
+int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
+    int status = stage_read(fd, offset, length, out, kind);
+    if (status) return status;
     if (!workspace_image_check(out, kind == WS_KIND_WS)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
