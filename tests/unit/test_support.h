@@ -1,6 +1,8 @@
 // Fixture helpers shared by the unit tests: a fresh workspace, the process
 // state put back as the program started before every test, and runners for
 // code that signals an error.
+// A new test file takes its helpers from here rather than defining its own
+// under the same names: the test files are meant to compile together.
 #pragma once
 #include <gtest/gtest.h>
 #include <csetjmp>
