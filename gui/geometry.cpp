@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include "gui_model.h"
 #include "gui_texts.h"
+#include "gui_fonts.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr int CHECK_BOX_ROOM = 13;    // a Check or Radio button's box
 
 bool is_not_given(float v) { return v >= float(NOT_GIVEN); }
 
-HFONT font_of(int) { return HFONT(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT font_of(int n) { return object_font(n); }
 
 SIZE text_extent_in_font(int n, const char16_t* text, int length) {
     // a memory context measures as the screen does: no window needed yet

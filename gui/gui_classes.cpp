@@ -75,6 +75,7 @@ const class_row class_rows[] = {
     {GC_GROUP, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     {GC_EDIT, {PX_TEXT, PX_POSN, PX_SIZE, PX_STYLE, -1}},
     {GC_TIMER, {PX_INTERVAL, -1}},
+    {16, {PX_COUNT + 7, PX_COUNT + 19, -1}},   // Font: its face and size
 };
 
 const class_row* row_of(int cls) {
@@ -217,7 +218,8 @@ int gui_property_resolve(int cls, const char32_t* text, uint64_t n) {
     for (int id = 0; id < GUI_PROPERTY_IDS && result < 0; id++) {
         if (!same(gui_property_names[id], text, n) || !gui_matrix_cell(id, cls)) continue;
         int px = gui_property_of_id(id);
-        result = px >= 0 ? px : PX_COUNT + id;
+        // a Font's Size is its height, kept with its other values
+        result = px >= 0 && !(cls == 16 && id == 19) ? px : PX_COUNT + id;
     }
     if (n && n <= SEEN_TEXT) {
         int i = seen_next;

@@ -8,6 +8,7 @@
 #include "status.h"
 #include "gui_model.h"
 #include "gui_class_hooks.h"
+#include "gui_fonts.h"
 #include "text.h"
 #include "gui_defer.h"
 #include "wndproc.h"
@@ -791,6 +792,7 @@ pocket* default_processing(int n, int event, word message, int* code) {
             default: break;
         }
     }
+    if (event == 146 && cls >= 0) return get_text_size_method(n, message);
     if (gui_window_default_hook && gui_window_default_hook(n, event, message)) return nullptr;
     if (event == 31 && cls >= 0 && gui_class_has_property(cls, PX_POSN) && gui_class_has_property(cls, PX_SIZE)) {
         configure_default(n, cls, message);

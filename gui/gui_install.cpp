@@ -27,6 +27,8 @@ void quad_wn_dyadic();
 void gui_class_services_install();
 void gui_net_upgrade_install();
 void gui_old_layouts_install();
+void gui_fonts_install();
+void gui_fonts_reset();
 
 gui_session_operations gui_session_ops = {};
 
@@ -89,6 +91,7 @@ void workspace_events(uint32_t code) {
         case EVENT_NEW_WORKSPACE: case EVENT_DISCARD_WORKSPACE:
             deferred_actions_reset();
             gui_reset_events();
+            gui_fonts_reset();
             // a loaded workspace's objects get windows of this process
             if (code == EVENT_NEW_WORKSPACE) gui_windows_after_load();
             else gui_windows_reset();
@@ -138,5 +141,6 @@ void gui_install() {
     gui_class_services_install();
     gui_net_upgrade_install();
     gui_old_layouts_install();
+    gui_fonts_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

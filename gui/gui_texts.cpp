@@ -6,6 +6,7 @@
 #include "names.h"
 #include "error.h"
 #include "gui_model.h"
+#include "wndproc.h"
 
 namespace {
 
@@ -178,4 +179,64 @@ pocket* edit_text_value(const char16_t* text, uint64_t n, bool lines, bool as_ma
     free(chars);
     temps_pop(&hold);
     return as_pocket(hold.pocket);
+}
+
+namespace {
+
+constexpr uint32_t BS_MULTILINE = 0x2000;
+
+bool holds_line_feed(word v) {
+    bool found = false;
+    each_row(v, [&](pocket* p, uint64_t first, uint64_t n) {
+        for (uint64_t i = 0; i < n && !found; i++) found = char_at(p, first + i) == 10;
+    });
+    return found;
+}
+
+// The record's text written to the control; false when the control refused it.
+bool text_write(int n, int prop) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return true;
+    int cls = gui_head(n)[H_CLASS];
+    if (cls == GC_BUTTON && prop == PX_CAPTION) button_multiline_fit(n, w);
+    uint64_t len = 0;
+    char16_t* t = gui_given(n, prop) ? gui_text16_alloc(gui_value(n, REC_PROPS + prop), &len) : nullptr;
+    gui_quiet_change++;   // the program's own change raises no event
+    int done = SetWindowTextW(w, t ? t : u"");
+    gui_quiet_change--;
+    free(t);
+    // only a multi-line Edit holds a whole new text to its limit
+    bool multi = cls == GC_EDIT && prop == PX_TEXT && gui_given(n, PX_STYLE) &&
+                 gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), "Multi");
+    return !multi || done;
+}
+
+}  // namespace
+
+void button_multiline_fit(int n, HWND w) {
+    word caption = gui_given(n, PX_CAPTION) ? gui_value(n, REC_PROPS + PX_CAPTION) : 0;
+    auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    uint32_t want = caption && holds_line_feed(caption) ? style | BS_MULTILINE : style & ~BS_MULTILINE;
+    if (want != style) SetWindowLongPtrW(w, GWL_STYLE, intptr_t(want));
+}
+
+void text_apply(int n, int prop, pocket* counted) {
+    temps_node now, old;
+    temps_push(&now, counted);
+    bool was_given = gui_given(n, prop);
+    temps_push(&old, was_given ? add_ref(as_pocket(gui_value(n, REC_PROPS + prop))) : nullptr);
+    gui_store(n, REC_PROPS + prop, add_ref(as_pocket(now.pocket)));
+    gui_set_given(n, prop, true);
+    bool written = text_write(n, prop);
+    if (!written) {
+        // the old value back, in the record and in the control
+        gui_store(n, REC_PROPS + prop, old.pocket ? add_ref(as_pocket(old.pocket)) : add_ref(shared_empty_char()));
+        gui_set_given(n, prop, was_given);
+        text_write(n, prop);
+    }
+    temps_pop(&old);
+    temps_pop(&now);
+    release_slot(&old.pocket);
+    release_slot(&now.pocket);
+    if (!written) signal_error(ERR_LIMIT, 0, 0, "textproc", __LINE__);
 }

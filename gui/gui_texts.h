@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "pocket.h"
+#include "../platform/windows/winapi.h"
 
 // UTF-16 units of the whole text joined into one string, with the
 // terminator; 0 for no value or an empty text.
@@ -17,3 +18,10 @@ char16_t* gui_text16_alloc(word v, uint64_t* length);
 // A window's text as a value (counted): one vector (a scalar for one
 // character) or, split at CR LF, a matrix or a vector of vectors.
 pocket* edit_text_value(const char16_t* text, uint64_t n, bool lines, bool as_matrix, bool scalar_for_one);
+
+// A Caption or Text given to ⎕WC or ⎕WS (counted): kept in the record and
+// written to the control; a control that refuses it (a multi-line Edit
+// beyond its limit) gets the old value back and LIMIT ERROR is signalled.
+void text_apply(int n, int prop, pocket* counted);
+// A Button's window is multi-line while its caption holds a line feed.
+void button_multiline_fit(int n, HWND w);

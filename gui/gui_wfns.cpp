@@ -6,6 +6,9 @@
 #include "status.h"
 #include "gui_model.h"
 #include "gui_class_hooks.h"
+#include "gui_fonts.h"
+#include "gui_state.h"
+#include "gui_texts.h"
 #include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
@@ -185,6 +188,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
     if (prop >= PX_COUNT) {
         // kept as given
         int id = gui_prop_id(prop);
+        if (int e = gui_other_check(p->cls, id, value)) error_at(e, position);
         temps_node held;   // the list made below may move the value
         temps_push(&held, add_ref(as_pocket(value)));
         if (!p->others.pocket) {
@@ -307,10 +311,13 @@ void pending_apply(pending* p, int n) {
     // in ascending identifier order
     for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
         int prop = gui_property_of_id(id);
-        if (prop < 0) {
-            if (!((p->others_given[id / 64] >> (id % 64)) & 1)) continue;
+        // an id the class keeps as given (a Font's Size) is no built property there
+        bool other = (p->others_given[id / 64] >> (id % 64)) & 1;
+        if (prop < 0 || other) {
+            if (!other) continue;
             if (!gui_record(n)) return;
             gui_other_store(n, id, add_ref(as_pocket(gui_items(p->others.pocket)[id])));
+            gui_property_applied(n, PX_COUNT + id);
             continue;
         }
         if (!pending_given(p, prop)) continue;
@@ -326,9 +333,14 @@ void pending_apply(pending* p, int n) {
             h[H_FLAGS] = on ? (h[H_FLAGS] | OF_KEEP_ON_CLOSE) : (h[H_FLAGS] & ~OF_KEEP_ON_CLOSE);
             continue;
         }
-        gui_store(n, REC_PROPS + prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
-        gui_set_given(n, prop, true);
-        gui_window_sync(n, prop);
+        if (prop == PX_TEXT || prop == PX_CAPTION) {
+            text_apply(n, prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
+        } else {
+            gui_store(n, REC_PROPS + prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
+            gui_set_given(n, prop, true);
+            gui_window_sync(n, prop);
+        }
+        gui_property_applied(n, prop);
         if (p->cls == GC_TIMER && (prop == PX_ACTIVE || prop == PX_INTERVAL)) gui_timer_started(n);
     }
 }
@@ -340,6 +352,7 @@ pocket* property_value(int n, int prop, bool from_window = true) {
     int32_t* h = gui_head(n);
     int cls = h[H_CLASS];
     if (prop >= PX_COUNT) {
+        if (pocket* own = from_window ? gui_other_answer(n, gui_prop_id(prop)) : nullptr) return own;
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));
@@ -381,7 +394,10 @@ pocket* namespace_property(pocket* ns, word name) {
 
 // ⎕WG's list of names: one text, or a vector of them (each answered in order).
 void get_properties(pocket* ns, int n, word names, temps_node* out) {
-    bool single = gui_is_text(names);
+    // ⊂'TextSize' text: the one query's value itself
+    bool boxed = is_pocket_word(names) && pocket_kind_of(as_pocket(names)) == KIND_NESTED_ARRAY &&
+                 pocket_rank(as_pocket(names)) == 0 && is_query_with_arguments(gui_items(names)[0]);
+    bool single = gui_is_text(names) || boxed;
     if (!single && (!is_pocket_word(names) || pocket_kind_of(as_pocket(names)) != KIND_NESTED_ARRAY))
         signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     if (!single && pocket_rank(as_pocket(names)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
@@ -395,9 +411,11 @@ void get_properties(pocket* ns, int n, word names, temps_node* out) {
         for (uint64_t i = 0; i < m; i++) gui_items(out->pocket)[i] = as_word(add_ref(shared_zero()));
     }
     for (uint64_t i = 0; i < m; i++) {
-        word name = single ? hold.pocket : gui_items(hold.pocket)[i];
+        word name = gui_is_text(hold.pocket) ? hold.pocket : gui_items(hold.pocket)[i];
         pocket* v;
-        if (n) {
+        if (n && is_query_with_arguments(name)) {
+            v = query_with_arguments(n, name);
+        } else if (n) {
             int prop = property_for_get(gui_head(n)[H_CLASS], name);
             v = property_value(n, prop);
         } else {

@@ -10,6 +10,8 @@
 #include "coords.h"
 #include "geometry.h"
 #include "gui_texts.h"
+#include "gui_fonts.h"
+#include "gui_state.h"
 #include "hwnd_data.h"
 #include "win_wrappers.h"
 #include "window_classes.h"
@@ -211,6 +213,7 @@ void gui_window_make(int n) {
     free(text);
     if (!w) return;
     hwnd_slot_set_value(w, n);
+    gui_window_made(n, w);
     gui_wndproc_attach(w, n, cls);
     if (int_property(n, PX_ACTIVE, 1) == 0) EnableWindow(w, 0);
     if (int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_SHOWNA);
@@ -310,24 +313,12 @@ pocket* gui_window_value(int n, int prop) {
             gui_pixels_to_object(n, now, &g);
             return posn ? gui_float_pair(tidy(g.y), tidy(g.x)) : gui_float_pair(tidy(g.height), tidy(g.width));
         }
-        case PX_TEXTSIZE: {
-            int cls = gui_head(n)[H_CLASS];
-            char16_t* text = text_of(n, cls);
-            int len = 0;
-            while (text && text[len]) len++;
-            HDC dc = GetDC(w);
-            SIZE s{0, 0};
-            GetTextExtentPoint32W(dc, text ? text : u"", len, &s);
-            ReleaseDC(w, dc);
-            free(text);
-            double xe = 0, ye = 0;
-            gui_pixel_size_to_object(n, s.cx, s.cy, &xe, &ye);
-            return gui_float_pair(tidy(float(ye)), tidy(float(xe)));
-        }
+        case PX_TEXTSIZE: return text_size_value(n, 0, 0, false);
         case PX_VISIBLE: return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
         case PX_ACTIVE: return int_scalar_from_i64(IsWindowEnabled(w) ? 1 : 0);
         case PX_STATE: {
             int cls = gui_head(n)[H_CLASS];
+            if (cls == GC_BUTTON) return button_state_value(n, w);
             if (cls != GC_FORM && cls != GC_SUBFORM) return nullptr;
             return int_scalar_from_i64(IsIconic(w) ? 1 : IsZoomed(w) ? 2 : 0);
         }

@@ -2,6 +2,7 @@
 // range); spans are clipped to the DC's rectangle and clip region and then
 // filled, so every shape, region and fill obeys the same pixel rules.
 #include "gdi.h"
+#include "font_rec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,9 +34,6 @@ struct bitmap_rec {
     int width, height;
     std::vector<uint32_t> pixels;
     HDC selected_in = 0;
-};
-struct font_rec {
-    int height;
 };
 
 struct dc_rec {
@@ -304,8 +302,8 @@ int font_height(dc_rec* d) {
     font_rec* f = rec<font_rec>(d->font, HK_FONT);
     return f ? f->height : 16;
 }
-int cell_width(int h) { return (h + 1) / 2; }
-int ascent(int h) { return (13 * h + 8) / 16; }
+int cell_width(int h) { return font_cell_width(h); }
+int ascent(int h) { return font_ascent(h); }
 
 void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n) {
     int h = font_height(d), cw = cell_width(h), asc = ascent(h);
@@ -347,20 +345,6 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 HGDIOBJ GetStockObject(int which) {
     make_stock();
     return which >= 0 && which < 18 ? stock[which] : 0;
-}
-
-HFONT CreateFontW(int height, int, int, int, int, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                  uint32_t, uint32_t, const char16_t*) {
-    log_call("CreateFont(%d)", height);
-    return new_object(HK_FONT, new font_rec{height == 0 ? 16 : std::abs(height)});
-}
-
-int GetTextMetricsW(HDC dc, TEXTMETRICW* tm) {
-    dc_rec* d = dc_of(dc);
-    if (!d || !tm) return 0;
-    int h = font_height(d);
-    *tm = {h, ascent(h), h - ascent(h), cell_width(h), cell_width(h)};
-    return 1;
 }
 
 int GetTextExtentPoint32W(HDC dc, const char16_t*, int n, SIZE* size) {
@@ -443,6 +427,18 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
         default: return 0;
     }
     return old;
+}
+
+HGDIOBJ GetCurrentObject(HDC dc, unsigned type) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return 0;
+    switch (type) {
+        case OBJ_PEN: return d->pen;
+        case OBJ_BRUSH: return d->brush;
+        case OBJ_FONT: return d->font;
+        case OBJ_BITMAP: return d->bitmap;
+        default: return 0;
+    }
 }
 
 int DeleteObject(HGDIOBJ obj) {

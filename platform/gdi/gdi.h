@@ -40,15 +40,43 @@ constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 
               DEFAULT_GUI_FONT = 17;
 HGDIOBJ GetStockObject(int which);
 
-// Fonts: only the height matters (|height|, 0 meaning 16). Cell width is
-// round(h/2), ascent round(13h/16), descent the rest.
+// Fonts: only the height shapes text (|height|, 0 meaning 16). Cell width
+// is round(h/2), ascent round(13h/16), descent the rest. Weight, slant,
+// underline, strike-out, escapement and character set are kept and read
+// back. The installed faces are those of fonts.cpp; a face not installed
+// falls back to the default face of the pitch asked for.
+constexpr int LF_FACESIZE = 32;
+struct LOGFONTW {
+    int lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
+    uint8_t lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision, lfClipPrecision, lfQuality,
+        lfPitchAndFamily;
+    char16_t lfFaceName[LF_FACESIZE];
+};
+constexpr uint8_t ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2,
+                  DEFAULT_QUALITY = 0, TMPF_FIXED_PITCH = 1;
+constexpr int FW_NORMAL = 400, FW_BOLD = 700;
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, uint32_t italic,
                   uint32_t underline, uint32_t strike, uint32_t charset, uint32_t out_precision,
                   uint32_t clip_precision, uint32_t quality, uint32_t pitch, const char16_t* face);
+HFONT CreateFontIndirectW(const LOGFONTW* lf);
 struct TEXTMETRICW {
     int tmHeight, tmAscent, tmDescent, tmAveCharWidth, tmMaxCharWidth;
+    int tmInternalLeading, tmExternalLeading, tmWeight;
+    // TMPF_FIXED_PITCH in tmPitchAndFamily is set for a variable-pitch font
+    uint8_t tmItalic, tmUnderlined, tmStruckOut, tmPitchAndFamily, tmCharSet;
 };
 int GetTextMetricsW(HDC dc, TEXTMETRICW* tm);
+// The face of the DC's font as made (at most count units with the NUL); its length.
+int GetTextFaceW(HDC dc, int count, char16_t* face);
+// A font's LOGFONTW as made (the face as asked for); the bytes written, 0 for no font.
+int GetObjectW(HGDIOBJ obj, int size, void* out);
+constexpr unsigned OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_FONT = 6, OBJ_BITMAP = 7;
+HGDIOBJ GetCurrentObject(HDC dc, unsigned type);
+// Calls fn for each installed face (face null), or for the face named
+// (without regard to case), until fn answers 0; the last answer, 1 when none.
+constexpr uint32_t TRUETYPE_FONTTYPE = 4;
+typedef int (*FONTENUMPROCW)(const LOGFONTW* lf, const TEXTMETRICW* tm, uint32_t type, intptr_t data);
+int EnumFontsW(HDC dc, const char16_t* face, FONTENUMPROCW fn, intptr_t data);
 int GetTextExtentPoint32W(HDC dc, const char16_t* text, int n, SIZE* size);
 
 // Bitmaps: 32 bits a pixel, rows top first, each pixel 0xAARRGGBB.

@@ -177,6 +177,12 @@ LRESULT DefWindowProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_SETTEXT:
             r->text = lp ? reinterpret_cast<const char16_t*>(lp) : u"";
             return 1;
+        // every window keeps its font, as the controls do
+        case WM_SETFONT:
+            r->font = HANDLE(wp);
+            if (lp & 0xFFFF) InvalidateRect(w, nullptr, 1);
+            return 0;
+        case WM_GETFONT: return LRESULT(r->font);
         case WM_GETTEXT: {
             if (wp == 0) return 0;
             auto* out = reinterpret_cast<char16_t*>(lp);

@@ -148,7 +148,7 @@ HWND GetCapture();
 constexpr unsigned SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8,
                    SWP_NOACTIVATE = 0x10, SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40,
                    SWP_HIDEWINDOW = 0x80, SWP_NOOWNERZORDER = 0x200, SWP_NOSENDCHANGING = 0x400;
-constexpr HWND HWND_TOP = 0, HWND_BOTTOM = 1;
+constexpr HWND HWND_TOP = 0, HWND_BOTTOM = 1, HWND_TOPMOST = HWND(-1), HWND_NOTOPMOST = HWND(-2);
 int SetWindowPos(HWND w, HWND after, int x, int y, int cx, int cy, unsigned flags);
 int MoveWindow(HWND w, int x, int y, int cx, int cy, int repaint);
 int GetWindowRect(HWND w, RECT* r);  // screen coordinates

@@ -30,6 +30,7 @@ struct window_rec {
     RECT client{};    // client rectangle in the same coordinates
     RECT restore{};   // the rectangle to restore after a minimise or maximise
     std::u16string text;
+    HANDLE font = 0;  // WM_SETFONT's, answered by WM_GETFONT
     std::vector<uint8_t> extra;
     bool visible = false;
     bool destroying = false;

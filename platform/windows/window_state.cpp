@@ -164,10 +164,19 @@ int SetWindowPos(HWND w, HWND after, int x, int y, int cx, int cy, unsigned flag
         window_rec* p = window_of(r->parent);
         auto& s = p->children;
         s.erase(std::remove(s.begin(), s.end(), w), s.end());
-        if (wp.hwndInsertAfter == HWND_BOTTOM) s.push_back(w);
-        else if (wp.hwndInsertAfter == HWND_TOP || std::find(s.begin(), s.end(), wp.hwndInsertAfter) == s.end())
-            s.insert(s.begin(), w);
-        else s.insert(std::find(s.begin(), s.end(), wp.hwndInsertAfter) + 1, w);
+        HWND after = wp.hwndInsertAfter;
+        // topmost is a mark of the window: marked siblings stay in front of the others
+        if (after == HWND_TOPMOST) r->ex_style |= WS_EX_TOPMOST;
+        if (after == HWND_NOTOPMOST) r->ex_style &= ~WS_EX_TOPMOST;
+        auto unmarked = std::find_if(s.begin(), s.end(), [](HWND c) {
+            window_rec* cr = window_of(c);
+            return !cr || !(cr->ex_style & WS_EX_TOPMOST);
+        });
+        if (after == HWND_BOTTOM) s.push_back(w);
+        else if (after == HWND_TOPMOST) s.insert(s.begin(), w);
+        else if (after == HWND_NOTOPMOST || (after == HWND_TOP && !(r->ex_style & WS_EX_TOPMOST))) s.insert(unmarked, w);
+        else if (after == HWND_TOP || std::find(s.begin(), s.end(), after) == s.end()) s.insert(s.begin(), w);
+        else s.insert(std::find(s.begin(), s.end(), after) + 1, w);
     }
     RECT old_client = r->client;
     RECT next{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};

@@ -1,0 +1,213 @@
+// State that reaches the window beside the record: the cancel button of a
+// container, OnTop, the layered attributes of AlphaBlend and MaskCol, an
+// Edit's MaxLength and the font; and the checks and answers of these
+// properties where they are kept as given.
+#include "gui_state.h"
+#include "error.h"
+#include "gui_fonts.h"
+#include "gui_model.h"
+#include "gui_texts.h"
+#include "names.h"
+#include "../platform/windows/window_extras.h"
+
+namespace {
+
+constexpr int GC_FONT = 16, GC_PROPERTYSHEET = 55;
+enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_ONTOP = 167, ID_MASKCOL = 385, ID_ALPHABLEND = 386 };
+constexpr int64_t NO_ALPHA = 256;   // an alpha of this or more blends nothing
+
+bool style_is(int n, const char* name) {
+    return gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), name);
+}
+
+bool is_push_button(int n) {
+    int32_t* h = gui_head(n);
+    return h && h[H_CLASS] == GC_BUTTON && (!gui_given(n, PX_STYLE) || style_is(n, "Push"));
+}
+
+int64_t given_int(int n, int prop, int64_t otherwise) {
+    if (!gui_given(n, prop)) return otherwise;
+    bool ok;
+    int64_t v = gui_int_of(gui_value(n, REC_PROPS + prop), &ok);
+    return ok ? v : otherwise;
+}
+
+int64_t other_int(int n, int id, int64_t otherwise) {
+    word v = gui_other_value(n, id);
+    bool ok;
+    int64_t x = v ? gui_int_of(v, &ok) : 0;
+    return v && ok ? x : otherwise;
+}
+
+// A Push button made the cancel button takes the role from the one that had it.
+void cancel_button_set(int n) {
+    if (!is_push_button(n) || !given_int(n, PX_CANCEL, 0)) return;
+    int parent = gui_head(n)[H_PARENT];
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int32_t* o = gui_head(k);
+        if (k == n || !o || o[H_PARENT] != parent || o[H_CLASS] != GC_BUTTON || !given_int(k, PX_CANCEL, 0)) continue;
+        gui_store(k, REC_PROPS + PX_CANCEL, int_scalar_from_i64(0));
+    }
+}
+
+bool is_form(int n) {
+    int32_t* h = gui_head(n);
+    return h && (h[H_CLASS] == GC_FORM || h[H_CLASS] == GC_PROPERTYSHEET);
+}
+
+void layered_apply(int n, HWND w) {
+    int kind = 0;
+    COLORREF colour = 0;
+    word m = gui_other_value(n, ID_MASKCOL);
+    uint64_t count = m ? gui_count(m) : 0;
+    if (count == 3) {
+        kind = 1;
+        colour = RGB(int(gui_num_at(m, 0)), int(gui_num_at(m, 1)), int(gui_num_at(m, 2)));
+    } else if (count == 1) {
+        // a system colour: -1 is colour 0
+        kind = 1;
+        colour = GetSysColor(-int(gui_num_at(m, 0)) - 1);
+    }
+    apply_layered_attributes(w, kind, colour, int(other_int(n, ID_ALPHABLEND, NO_ALPHA)));
+}
+
+// A button's kind as its window style has it, from its Style and Default.
+uint32_t button_kind(int n) {
+    constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_AUTOCHECKBOX = 3, BS_AUTORADIOBUTTON = 9,
+                       BS_PUSHLIKE = 0x1000;
+    if (style_is(n, "Check")) return BS_AUTOCHECKBOX;
+    if (style_is(n, "Radio")) return BS_AUTORADIOBUTTON;
+    if (style_is(n, "Toggle")) return BS_AUTOCHECKBOX | BS_PUSHLIKE;
+    return given_int(n, PX_DEFAULT, 0) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
+void button_style_apply(int n, HWND w) {
+    constexpr uint32_t KIND_BITS = 0x100F;   // the type and push-like bits
+    auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    uint32_t want = (style & ~KIND_BITS) | button_kind(n);
+    if (want != style) {
+        SetWindowLongPtrW(w, GWL_STYLE, intptr_t(want));
+        InvalidateRect(w, nullptr, 1);
+    }
+}
+
+// A check box, radio or toggle button shows its State as its check.
+void button_state_apply(int n, HWND w) {
+    if (!is_push_button(n)) SendMessageW(w, BM_SETCHECK, WPARAM(given_int(n, PX_STATE, 0)), 0);
+}
+
+void border_apply(HWND w, bool on) {
+    auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    uint32_t want = on ? style | WS_BORDER : style & ~WS_BORDER;
+    if (want == style) return;
+    SetWindowLongPtrW(w, GWL_STYLE, intptr_t(want));
+    SetWindowPos(w, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void limit_apply(int n, HWND w) {
+    if (gui_head(n)[H_CLASS] != GC_EDIT) return;
+    int64_t limit = given_int(n, PX_MAXLENGTH, 0);
+    SendMessageW(w, EM_LIMITTEXT, WPARAM(limit > 0 ? limit : 0), 0);
+}
+
+}  // namespace
+
+void apply_layered_attributes(HWND w, int mask_kind, COLORREF colour, int alpha) {
+    bool key = mask_kind != 0, blend = alpha >= 0 && alpha < NO_ALPHA;
+    auto ex = uint32_t(GetWindowLongPtrW(w, GWL_EXSTYLE));
+    uint32_t want = key || blend ? ex | WS_EX_LAYERED : ex & ~WS_EX_LAYERED;
+    if (want != ex) SetWindowLongPtrW(w, GWL_EXSTYLE, intptr_t(want));
+    if (!(want & WS_EX_LAYERED)) return;
+    SetLayeredWindowAttributes(w, mask_kind == 1 ? colour : 0, uint8_t(blend ? alpha : 255),
+                               (key ? LWA_COLORKEY : 0) | (blend ? LWA_ALPHA : 0));
+}
+
+void apply_on_top(HWND w, bool form, bool on) {
+    constexpr unsigned STAY = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (form) SetWindowPos(w, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, STAY);
+    else if (on) SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, STAY);
+}
+
+int gui_other_check(int cls, int id, word v) {
+    if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
+    if (cls == GC_FONT) return font_property_check(id, v);
+    bool ok;
+    switch (id) {
+        case ID_ONTOP: {
+            int64_t x = gui_int_of(v, &ok);
+            return ok && (x == 0 || x == 1) ? 0 : int(ERR_DOMAIN);
+        }
+        case ID_ALPHABLEND: {
+            int64_t x = gui_int_of(v, &ok);
+            if (!ok) return is_pocket_word(v) && gui_count(v) != 1 ? int(ERR_LENGTH) : int(ERR_DOMAIN);
+            return x >= 0 && x <= 2147483647 ? 0 : int(ERR_DOMAIN);
+        }
+        case ID_MASKCOL: {
+            pocket* out = nullptr;
+            int e = gui_check_value(cls, PX_FCOL, v, &out);
+            if (out) {
+                word w = as_word(out);
+                release_word(w);
+            }
+            return e;
+        }
+        default: return 0;
+    }
+}
+
+void gui_property_applied(int n, int index) {
+    if (index == PX_CANCEL) cancel_button_set(n);
+    int id = index >= PX_COUNT ? index - PX_COUNT : -1;
+    if (id == ID_FONT || id == ID_FONTOBJ) {
+        object_font_applied(n);
+        return;
+    }
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return;
+    bool button = gui_head(n)[H_CLASS] == GC_BUTTON;
+    if (index == PX_MAXLENGTH) limit_apply(n, w);
+    if (index == PX_STYLE && button) {
+        button_style_apply(n, w);
+        button_state_apply(n, w);
+    }
+    if (index == PX_STATE && button) button_state_apply(n, w);
+    if (index == PX_BORDER && gui_head(n)[H_CLASS] != GC_FORM) border_apply(w, given_int(n, PX_BORDER, 0) != 0);
+    if (id == ID_ONTOP) apply_on_top(w, is_form(n), other_int(n, ID_ONTOP, 0) != 0);
+    if (id == ID_MASKCOL || id == ID_ALPHABLEND) layered_apply(n, w);
+}
+
+pocket* gui_other_answer(int n, int id) {
+    switch (id) {
+        case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
+        case ID_ONTOP: {
+            HWND w = HWND(gui_window_handle(n));
+            // a form's topmost mark is the window's
+            if (w && is_form(n)) return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+            return gui_other_value(n, id) ? nullptr : int_scalar_from_i64(0);
+        }
+        case ID_ALPHABLEND: return gui_other_value(n, id) ? nullptr : int_scalar_from_i64(NO_ALPHA);
+        default: return nullptr;
+    }
+}
+
+void gui_window_made(int n, HWND w) {
+    SendMessageW(w, WM_SETFONT, WPARAM(object_font(n)), 0);
+    if (gui_other_value(n, ID_ONTOP)) apply_on_top(w, is_form(n), other_int(n, ID_ONTOP, 0) != 0);
+    if (gui_other_value(n, ID_MASKCOL) || gui_other_value(n, ID_ALPHABLEND)) layered_apply(n, w);
+    if (gui_given(n, PX_MAXLENGTH)) limit_apply(n, w);
+    if (gui_given(n, PX_STATE) && gui_head(n)[H_CLASS] == GC_BUTTON) button_state_apply(n, w);
+    if (gui_head(n)[H_CLASS] == GC_BUTTON && gui_given(n, PX_CAPTION)) button_multiline_fit(n, w);
+}
+
+int gui_cancel_button_of(int container) {
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int32_t* o = gui_head(k);
+        if (o && o[H_PARENT] == container && is_push_button(k) && given_int(k, PX_CANCEL, 0)) return k;
+    }
+    return 0;
+}
+
+pocket* button_state_value(int n, HWND w) {
+    if (is_push_button(n)) return nullptr;
+    return int_scalar_from_i64(SendMessageW(w, BM_GETCHECK, 0, 0));
+}

@@ -1,0 +1,26 @@
+// State that the window shows beside the record: the cancel button of a
+// container, OnTop, the layered attributes of AlphaBlend and MaskCol, an
+// Edit's MaxLength, and fonts; the object model tells this module when such
+// a property is given and when a window is made.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "../platform/windows/controls.h"
+
+// A property kept as given, checked before anything changes: the error code, 0 when valid.
+int gui_other_check(int cls, int id, word v);
+// A given property (index as gui_property_resolve gives it) is in the record.
+void gui_property_applied(int n, int index);
+// ⎕WG of a property kept as given that this module answers (counted); nullptr when the record does.
+pocket* gui_other_answer(int n, int id);
+// Object n's window has just been made: it takes its font, OnTop, layered attributes and limit.
+void gui_window_made(int n, HWND w);
+// ⎕WG State of a check box, radio or toggle button: its check (counted);
+// nullptr for a Push button, whose record answers.
+pocket* button_state_value(int n, HWND w);
+// The Push button that is the container's cancel button, 0 when none.
+int gui_cancel_button_of(int container);
+
+// The window side, alone. mask_kind: 0 none, 1 the RGB colour given, 2 the colour 0.
+void apply_layered_attributes(HWND w, int mask_kind, COLORREF colour, int alpha);
+void apply_on_top(HWND w, bool form, bool on);
