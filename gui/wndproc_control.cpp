@@ -7,6 +7,7 @@
 #include "wndproc.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
+#include "upkeep.h"
 
 int gui_quiet_change = 0;
 
@@ -171,10 +172,8 @@ void child_command(WPARAM wp, LPARAM lp) {
 void raise_configure(HWND w, tie_rec* t) {
     if (gui_quiet_change) return;
     RECT r;
-    GetWindowRect(w, &r);
-    POINT p{r.left, r.top};
-    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(w), &p);
-    raise(t->object, WE_CONFIGURE, {p.y, p.x, r.bottom - r.top, r.right - r.left});
+    object_actual_rect(t->object, w, &r);   // a form's client area
+    raise(t->object, WE_CONFIGURE, {r.top, r.left, r.bottom - r.top, r.right - r.left});
 }
 
 LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
@@ -221,6 +220,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         case WM_MOVE:
         case WM_SIZE: {
             LRESULT r = pass_on(w, t, msg, wp, lp);
+            if (msg == WM_SIZE) upkeep_window_resized(w);
             if ((t = tie_of(w))) raise_configure(w, t);
             return r;
         }
