@@ -144,7 +144,9 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
     bool drop_combo = false;   // a drop-down combo's list is part of its height
     int64_t combo_rows = 0;
 
-    switch (cls) {
+    // in an MDIClient, containers are placed as forms are on the screen
+    int rule = parent_cls == CC_MDICLIENT && (cls == GC_SUBFORM || is_bar_class(cls)) ? GC_FORM : cls;
+    switch (rule) {
         case GC_BUTTON: case GC_LABEL: case CC_UPDOWN: case CC_COLORBUTTON: {
             SIZE t = caption_extent(n);
             int tw = t.cx + TEXT_PAD, th = t.cy + TEXT_PAD;

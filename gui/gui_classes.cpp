@@ -75,6 +75,7 @@ const class_row class_rows[] = {
     {GC_GROUP, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     {GC_EDIT, {PX_TEXT, PX_POSN, PX_SIZE, PX_STYLE, -1}},
     {GC_TIMER, {PX_INTERVAL, -1}},
+    {35 /* MDIClient */, {PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

@@ -16,6 +16,7 @@
 #include "upkeep.h"
 #include "window_classes.h"
 #include "wndproc.h"
+#include "../platform/windows/controls.h"
 #include <cstdlib>
 
 namespace {
@@ -25,6 +26,8 @@ struct object_window {
     HWND handle;
 };
 std::vector<object_window> windows;   // by object number
+
+constexpr unsigned MDI_FIRST_CHILD = 0x4000;   // the MDI children's first control identifier
 
 // Window styles the classes use.
 constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_AUTOCHECKBOX = 3, BS_AUTORADIOBUTTON = 9,
@@ -38,6 +41,7 @@ const char16_t* window_class(int cls) {
         case GC_BUTTON: case GC_GROUP: return u"Button";
         case GC_LABEL: case GC_STATIC: return u"Static";
         case GC_EDIT: return u"Edit";
+        case CC_MDICLIENT: return u"MDICLIENT";
         default: return nullptr;
     }
 }
@@ -82,6 +86,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME;
             return s;
         case GC_SUBFORM: s = WS_CLIPCHILDREN | WS_CLIPSIBLINGS; break;
+        case CC_MDICLIENT: s = WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL; break;
         case GC_BUTTON:
             s = WS_TABSTOP | (text_property_is(n, PX_STYLE, "Check")    ? BS_AUTOCHECKBOX
                               : text_property_is(n, PX_STYLE, "Radio")  ? BS_AUTORADIOBUTTON
@@ -208,17 +213,34 @@ void gui_window_make(int n) {
         owner = gui_window_handle(parent);
     }
     wclass = register_class(cls, wclass);
+    // a SubForm in an MDIClient is one of its MDI children, framed as such
+    bool mdi_child = cls == GC_SUBFORM && owner && gui_head(parent)[H_CLASS] == CC_MDICLIENT;
     bool child = cls != GC_FORM && owner;
     uint32_t style = style_of(n, cls, child);
+    if (mdi_child) style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     RECT r = rectangle_of(n, style);
     client_to_window_rect(n, style, 0, &r);
     char16_t* text = text_of(n, cls);
-    HWND w = CreateWindowExW(0, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                             owner, child ? uintptr_t(n) : 0, 0, nullptr);
+    HWND w = 0;
+    if (mdi_child) {
+        w = CreateMDIWindowW(wclass, text ? text : u"", style & ~WS_CHILD, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, owner, program_instance(), 0);
+    } else {
+        CLIENTCREATESTRUCT mdi{0, MDI_FIRST_CHILD};
+        w = CreateWindowExW(0, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                            owner, child ? uintptr_t(n) : 0, 0, cls == CC_MDICLIENT ? &mdi : nullptr);
+    }
     free(text);
     if (!w) return;
     hwnd_slot_set_value(w, n);
-    gui_wndproc_attach(w, n, cls);
+    if (mdi_child || cls == CC_MDICLIENT) {
+        // the form procedure, ending in the MDI child's or the client's own
+        WNDPROC base = mdi_child ? DefMDIChildProcW : reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
+        gui_wndproc_tie(w, n, cls, base);
+        SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(gui_form_wndproc));
+    } else {
+        gui_wndproc_attach(w, n, cls);
+    }
     if (int_property(n, PX_ACTIVE, 1) == 0 || !gui_in_modal_scope(n)) EnableWindow(w, 0);
     if (int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_SHOWNA);
     if (gui_given(n, PX_STATE)) apply_state(n, w);

@@ -232,4 +232,29 @@ TEST(GuiPlacement, AUserResizePlacesChildrenAgain) {
     EXPECT_EQ(r.left, 150);
 }
 
+TEST(GuiPlacement, SubFormsOfAnMDIClientAreItsMDIChildren) {
+    int f = pixel_form();
+    int m = gui_new_record(CC_MDICLIENT, f, nullptr);
+    gui_window_make(m);
+    int s = gui_new_record(GC_SUBFORM, m, nullptr);
+    give(s, PX_POSN, pair(10, 20));
+    give(s, PX_SIZE, pair(100, 200));
+    gui_window_make(s);
+    window_rec* mr = window_of(HWND(gui_window_handle(m)));
+    window_rec* sr = window_of(HWND(gui_window_handle(s)));
+    ASSERT_TRUE(mr && sr);
+    EXPECT_EQ(mr->cls->name, u"MDICLIENT");
+    EXPECT_EQ(mr->parent, HWND(gui_window_handle(f)));
+    EXPECT_EQ(mr->style & (WS_VSCROLL | WS_HSCROLL), WS_VSCROLL | WS_HSCROLL);
+    EXPECT_EQ(mr->rect.right - mr->rect.left, 400);
+    EXPECT_EQ(sr->parent, HWND(gui_window_handle(m)));
+    EXPECT_TRUE(sr->ex_style & WS_EX_MDICHILD);
+    EXPECT_EQ(sr->style & WS_CAPTION, WS_CAPTION);
+    // its geometry is its client area within the MDIClient
+    EXPECT_EQ(sr->client.left, 20);
+    EXPECT_EQ(sr->client.top, 10);
+    EXPECT_EQ(sr->client.right, 220);
+    EXPECT_EQ(sr->client.bottom, 110);
+}
+
 }  // namespace
