@@ -243,7 +243,9 @@ TEST(GuiPlacement, SubFormsOfAnMDIClientAreItsMDIChildren) {
     window_rec* mr = window_of(HWND(gui_window_handle(m)));
     window_rec* sr = window_of(HWND(gui_window_handle(s)));
     ASSERT_TRUE(mr && sr);
-    EXPECT_EQ(mr->cls->name, u"MDICLIENT");
+    std::u16string name = mr->cls->name;
+    for (char16_t& c : name) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    EXPECT_EQ(name, u"MDICLIENT");   // the predefined class, whatever its spelling
     EXPECT_EQ(mr->parent, HWND(gui_window_handle(f)));
     EXPECT_EQ(mr->style & (WS_VSCROLL | WS_HSCROLL), WS_VSCROLL | WS_HSCROLL);
     EXPECT_EQ(mr->rect.right - mr->rect.left, 400);
