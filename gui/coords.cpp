@@ -5,6 +5,7 @@
 #include <cmath>
 #include "config.h"
 #include "gui_model.h"
+#include "geometry.h"
 #include "ibeam.h"
 
 namespace {
@@ -32,15 +33,11 @@ int own_mode(int n) {
     return CM_INHERIT;
 }
 
-// A property kept as given, by name: a pair of numbers, else the default pair.
-void range_of(int n, const char16_t* name, double* lo, double* hi) {
+// A property kept as given: a pair of numbers, else the default pair.
+void range_of(int n, int id, double* lo, double* hi) {
     *lo = 0, *hi = 100;
-    for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
-        if (!gui_property_names[id] || !same16(gui_property_names[id], name)) continue;
-        word v = gui_other_value(n, id);
-        if (v && gui_count(v) == 2) *lo = gui_num_at(v, 0), *hi = gui_num_at(v, 1);
-        return;
-    }
+    word v = id >= 0 ? gui_other_value(n, id) : 0;
+    if (v && gui_count(v) == 2) *lo = gui_num_at(v, 0), *hi = gui_num_at(v, 1);
 }
 
 bool holds_ranges(int cls) {
@@ -230,6 +227,12 @@ void pixel_size_to_coords_in(int w, int h, const coord_frame& f, int mode, doubl
 
 // ---- objects ----
 
+int gui_property_id(const char16_t* name) {
+    for (int id = 0; id < GUI_PROPERTY_IDS; id++)
+        if (gui_property_names[id] && same16(gui_property_names[id], name)) return id;
+    return -1;
+}
+
 int gui_default_pixel_type() {
     if (pixel_type >= 0) return pixel_type;
     pixel_type = CM_REAL;
@@ -271,15 +274,18 @@ void gui_coord_frame(int reference, coord_frame* out) {
     int32_t* h = gui_head(reference);
     if (!h) return;
     if (holds_ranges(h[H_CLASS])) {
-        range_of(reference, u"XRange", &out->x0, &out->x1);
-        range_of(reference, u"YRange", &out->y0, &out->y1);
+        static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange");
+        range_of(reference, x_range, &out->x0, &out->x1);
+        range_of(reference, y_range, &out->y0, &out->y1);
     }
+    if (h[H_CLASS] == GC_ROOT) return;
     HWND w = HWND(gui_window_handle(reference));
-    if (!w || h[H_CLASS] == GC_ROOT) return;
-    if (IsIconic(w)) {
-        // a minimised window's children keep their places in its stored size
-        RECT r = gui_object_pixels(reference);
-        out->extent = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    if (!w || IsIconic(w)) {
+        // a minimised window's children keep their places in its stored size,
+        // and an object without a window is as large as it was placed
+        pixel_box b{0, 0, 0, 0};
+        init_object_geometry(reference, &b);
+        out->extent = RECT{0, 0, b.width, b.height};
         return;
     }
     GetClientRect(w, &out->extent);

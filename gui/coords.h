@@ -43,6 +43,8 @@ void pixel_box_to_coords_in(const pixel_box& b, const coord_frame& f, int mode, 
 void pixel_size_to_coords_in(int w, int h, const coord_frame& f, int mode, double* xe, double* ye);
 
 // ---- objects ----
+// The identifier of a property by its name, -1 when there is none.
+int gui_property_id(const char16_t* name);
 // "TAVREL_PIXEL_TYPE" matched exactly against the keywords, else RealPixel; read once.
 int gui_default_pixel_type();
 void gui_default_pixel_type_forget();   // tests: read the setting again

@@ -6,12 +6,17 @@
 #include "gui_model.h"
 #include "gui_texts.h"
 #include "gui_fonts.h"
+#include "upkeep.h"
 
 namespace {
 
 constexpr int NOT_GIVEN = 32765;
 constexpr int TEXT_PAD = 10;          // around a caption's extent
 constexpr int CHECK_BOX_ROOM = 13;    // a Check or Radio button's box
+constexpr int SPLIT_ROOM = 20;        // a Split button's arrow
+constexpr int STATUS_FIELD_WIDTH = 100, STATUS_FIELD_HEIGHT = 18;
+constexpr int TAB_LENGTH = 80, TAB_DEPTH = 22;
+constexpr int64_t COMBO_ROWS_MAX = 10;   // rows a drop-down list shows unless told
 
 bool is_not_given(float v) { return v >= float(NOT_GIVEN); }
 
@@ -45,6 +50,32 @@ SIZE caption_extent(int n) {
 
 bool style_is(int n, const char* name) {
     return gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), name);
+}
+
+bool align_is(int n, const char* name) {
+    static const int id = gui_property_id(u"Align");
+    word v = id >= 0 ? gui_other_value(n, id) : 0;
+    return v && gui_text_equals(v, name);
+}
+
+// Whether a scroll bar of the object is always shown (its property is -1).
+bool scroll_bar_shown(int n, const char16_t* name) {
+    int id = gui_property_id(name);
+    word v = id >= 0 ? gui_other_value(n, id) : 0;
+    if (!v || gui_is_text(v) || gui_count(v) != 1) return false;
+    bool ok;
+    return gui_int_of(v, &ok) == -1 && ok;
+}
+
+// The Items' rows and columns; without Items, the default rows and none wide.
+void items_dimensions(int n, int default_rows, int64_t* rows, int64_t* columns) {
+    static const int id = gui_property_id(u"Items");
+    word v = id >= 0 ? gui_other_value(n, id) : 0;
+    if (!v) {
+        *rows = default_rows, *columns = 0;
+        return;
+    }
+    value_text_dimensions(v, default_rows, rows, columns);
 }
 
 bool border_on(int n) {
@@ -88,7 +119,7 @@ void value_text_dimensions(word v, int default_rows, int64_t* rows, int64_t* col
     if (!*rows) *rows = default_rows;
 }
 
-void init_object_geometry(int n, pixel_box* out) {
+void init_object_geometry(int n, pixel_box* out, uint32_t style) {
     int32_t* h = gui_head(n);
     if (!h) return;
     int cls = h[H_CLASS], parent = h[H_PARENT];
@@ -109,40 +140,94 @@ void init_object_geometry(int n, pixel_box* out) {
     const RECT& P = f.extent;
     uint32_t cell = object_font_char_size(n);
     int cx = int(cell & 0xFFFF), cy = int(cell >> 16);
+    int parent_cls = gui_head(parent) ? gui_head(parent)[H_CLASS] : -1;
+    bool in_bar = is_bar_class(parent_cls);
+    bool drop_combo = false;   // a drop-down combo's list is part of its height
+    int64_t combo_rows = 0;
 
-    switch (cls) {
-        case GC_BUTTON: case GC_LABEL: {
+    // in an MDIClient, containers are placed as forms are on the screen
+    int rule = parent_cls == CC_MDICLIENT && (cls == GC_SUBFORM || is_bar_class(cls)) ? GC_FORM : cls;
+    switch (rule) {
+        case GC_BUTTON: case GC_LABEL: case CC_UPDOWN: case CC_COLORBUTTON: {
             SIZE t = caption_extent(n);
             int tw = t.cx + TEXT_PAD, th = t.cy + TEXT_PAD;
             if (cls == GC_BUTTON && (style_is(n, "Check") || style_is(n, "Radio"))) tw += CHECK_BOX_ROOM;
+            if (cls == GC_BUTTON && style_is(n, "Split")) tw += SPLIT_ROOM;
             if (!gw) b.width = tw;
             if (!gh) b.height = th;
             if (!gx) b.x = int32_t((P.right - b.width) * 0.5);
             if (!gy) b.y = int32_t((P.bottom - b.height) * 0.5);
             break;
         }
-        case GC_SUBFORM:
-            // a SubForm fills its parent's client area
-            if (!gx) b.x = P.left;
-            if (!gy) b.y = P.top;
-            if (!gw) b.width = P.right - P.left;
-            if (!gh) b.height = P.bottom - P.top;
+        case GC_SUBFORM: case CC_MDICLIENT: case CC_TOOLBAR: case CC_STATUSBAR: case CC_TABBAR: case CC_COOLBAR:
+        case CC_TOOLCONTROL: case CC_TABCONTROL: {
+            RECT R = P;
+            bar_default_rect(n, b, style, &R);
+            if (!gx) b.x = R.left;
+            if (!gy) b.y = R.top;
+            if (!gw) b.width = R.right - R.left;
+            if (!gh) b.height = R.bottom - R.top;
             break;
-        case GC_FORM: case GC_STATIC: case GC_EDIT: case GC_GROUP: {
+        }
+        case CC_STATUSFIELD:
+            if (!gw) b.width = STATUS_FIELD_WIDTH;
+            if (!gh) b.height = STATUS_FIELD_HEIGHT;
+            break;
+        case CC_TABBTN: {
+            bool side = align_is(n, "Left") || align_is(n, "Right");
+            if (!gw) b.width = side ? TAB_DEPTH : TAB_LENGTH;
+            if (!gh) b.height = side ? TAB_LENGTH : TAB_DEPTH;
+            break;
+        }
+        case CC_SCROLL: scroll_default_box(n, P, &b); break;
+        case CC_PROGRESSBAR:
+            if (!gw) b.width = (P.right - P.left) / 2;
+            if (!gh) b.height = GetSystemMetrics(SM_CYHSCROLL);
+            if (!gx) b.x = P.left + (P.right - P.left - b.width) / 2;
+            if (!gy) b.y = P.top + (P.bottom - P.top - b.height) / 2;
+            break;
+        case GC_FORM: case GC_STATIC: case GC_EDIT: case GC_GROUP: case CC_LIST: case CC_COMBO: {
             int64_t r = 0, c = 0;
+            bool simple = style_is(n, "Simple");
             if (cls == GC_EDIT) {
                 bool single = !style_is(n, "Multi");
                 word text = gui_given(n, PX_TEXT) ? gui_value(n, REC_PROPS + PX_TEXT) : 0;
                 if (text) value_text_dimensions(text, single ? 1 : 0, &r, &c);
                 else r = single ? 1 : 0, c = 0;
+            } else if (cls == CC_LIST) {
+                items_dimensions(n, 0, &r, &c);
+            } else if (cls == CC_COMBO) {
+                items_dimensions(n, simple ? 0 : 10, &r, &c);
+                word text = gui_given(n, PX_TEXT) ? gui_value(n, REC_PROPS + PX_TEXT) : 0;
+                int64_t tr, tc;
+                if (text) value_text_dimensions(text, 1, &tr, &tc), c = tc > c ? tc : c;
+                if (!simple) r = r < COMBO_ROWS_MAX ? r : COMBO_ROWS_MAX;
             }
-            int64_t hh = r * cy;
-            if (cls == GC_EDIT) hh = style_is(n, "Multi") ? int64_t(double(hh) * 1.2) : int64_t(double(hh) * 1.6);
+            int64_t hh;
+            if (cls == CC_COMBO) {
+                hh = combobox_edit_height(n);
+                if (simple) hh += r + r * cy;
+                drop_combo = !simple;
+                combo_rows = r;
+                if (!simple) gh = false;   // a drop-down combo's height is always its own
+            } else {
+                hh = r * cy;
+            }
+            if (cls == GC_EDIT) hh = style_is(n, "Multi") ? int64_t(double(hh) * 1.2)
+                                     : parent_cls == CC_TOOLBAR ? combobox_edit_height(n)
+                                                                : int64_t(double(hh) * 1.6);
             int64_t w = c * cx;
             if (cls != GC_EDIT) w += 2 * cx;
             else if (border_on(n)) w += cx;
+            if (scroll_bar_shown(n, u"VScroll")) w += GetSystemMetrics(SM_CXVSCROLL);
+            if (scroll_bar_shown(n, u"HScroll") && (cls == GC_FORM || (cls == GC_EDIT && style_is(n, "Multi"))))
+                hh += GetSystemMetrics(SM_CYHSCROLL);
             if (!gw) b.width = c > 0 ? int32_t(w < P.right ? w : P.right) : P.right / 2;
-            if (!gh) b.height = r > 0 ? int32_t(hh < P.bottom / 2 ? hh : P.bottom / 2) : (P.bottom - P.top) / 2;
+            if (!gh) {
+                if (parent_cls == CC_TOOLBAR) b.height = int32_t(hh);
+                else if (r > 0) b.height = drop_combo ? int32_t(hh) : int32_t(hh < P.bottom / 2 ? hh : P.bottom / 2);
+                else b.height = (P.bottom - P.top) / 2;
+            }
             if (!gx) b.x = (P.right - b.width) / 2;
             if (!gy) b.y = (P.bottom - b.height) / 2;
             break;
@@ -154,12 +239,21 @@ void init_object_geometry(int n, pixel_box* out) {
             if (!gh) b.height = 0;
             break;
     }
-    // keep inside the parent (a Form's parent is the screen)
-    (void)parent;
-    int W = P.right, H = P.bottom;
-    if (int64_t(b.x) + b.width > W && !gx && W) b.x = W - b.width;
-    if (int64_t(b.x) + b.width > W && !gw && b.x < W) b.width = W - b.x;
-    if (int64_t(b.y) + b.height > H && !gy && H) b.y = H - b.height;
-    if (int64_t(b.y) + b.height > H && !gh && b.y < H) b.height = H - b.y;
+    if (in_bar && (!gx || !gy)) {
+        // a bar's children go one after another
+        POINT at = bar_child_position(parent, n, b.width, b.height);
+        if (!gx) b.x = at.x;
+        if (!gy) b.y = at.y;
+    } else {
+        // kept inside the parent (a Form's parent is the screen)
+        int W = P.right, H = P.bottom;
+        if (parent_cls != CC_MDICLIENT) {
+            if (int64_t(b.x) + b.width > W && !gx && W) b.x = W - b.width;
+            if (int64_t(b.x) + b.width > W && !gw && b.x < W) b.width = W - b.x;
+        }
+        if (int64_t(b.y) + b.height > H && !gy && H) b.y = H - b.height;
+        if (int64_t(b.y) + b.height > H && !gh && b.y < H && !drop_combo) b.height = H - b.y;
+    }
+    if (drop_combo) b.height += cy * int32_t(combo_rows + 1) + 2;
     *out = b;
 }

@@ -4,9 +4,31 @@
 #include "coords.h"
 #include "pocket.h"
 
-// The object's pixel box in its parent's client area, defaults filled in.
-void init_object_geometry(int n, pixel_box* out);
+// The object's pixel box in its parent's client area, defaults filled in,
+// for a window of this style.
+void init_object_geometry(int n, pixel_box* out, uint32_t style = 0);
 // The cell of the object's font: the extent of "W" (width low, height high 16 bits).
 uint32_t object_font_char_size(int n);
 // Rows and columns of a text value as the text-sized defaults count them.
 void value_text_dimensions(word v, int default_rows, int64_t* rows, int64_t* columns);
+
+// Class codes the placement rules name beyond those of the object model.
+enum : int {
+    CC_LIST = 10, CC_SCROLL = 12, CC_COMBO = 13, CC_MDICLIENT = 35, CC_TOOLBAR = 36, CC_STATUSBAR = 37,
+    CC_STATUSFIELD = 38, CC_TABBTN = 40, CC_TABBAR = 41, CC_PROGRESSBAR = 49, CC_UPDOWN = 52, CC_SPLITTER = 65,
+    CC_COOLBAR = 66, CC_TOOLCONTROL = 67, CC_TABCONTROL = 70, CC_COLORBUTTON = 73, CC_COOLBAND = 76,
+};
+
+// ---- bars and docked objects (bar_geometry.cpp) ----
+// ToolBar, StatusBar and TabBar: their children are placed one after another.
+bool is_bar_class(int cls);
+// The rectangle of a bar, MDIClient, SubForm or the like inside its
+// parent's client area R (in place), by its Attach (or Align) and the given box.
+void bar_default_rect(int n, const pixel_box& given, uint32_t style, RECT* R);
+// Where a new child of the bar goes: after the bar's last child, wrapping
+// onto a new row or column when the bar is full.
+POINT bar_child_position(int bar, int child, int width, int height);
+// A Scroll docks to an edge of its parent: what was not given of its box.
+void scroll_default_box(int n, const RECT& P, pixel_box* b);
+// The edit field's height of a drop-down combo in the object's font.
+int combobox_edit_height(int n);

@@ -76,6 +76,7 @@ const class_row class_rows[] = {
     {GC_EDIT, {PX_TEXT, PX_POSN, PX_SIZE, PX_STYLE, -1}},
     {GC_TIMER, {PX_INTERVAL, -1}},
     {16, {PX_COUNT + 7, PX_COUNT + 19, -1}},   // Font: its face and size
+    {35 /* MDIClient */, {PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

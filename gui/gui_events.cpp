@@ -11,6 +11,7 @@
 #include "gui_fonts.h"
 #include "text.h"
 #include "gui_defer.h"
+#include "modal_scope.h"
 #include "wndproc.h"
 #include "gui_session_ops.h"
 #include "callline.h"
@@ -181,13 +182,20 @@ bool message_is_mine(const int32_t* slot) {
     return owner == current_thread_number();
 }
 
+// An event of an object outside the innermost ⎕DQ's scope stays queued.
+bool message_ready(const int32_t* slot) {
+    return !object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) || gui_in_modal_scope(slot[QH_OBJECT]);
+}
+
 // The position from the head of the running thread's first message, or -1.
 int64_t queue_own_first(int32_t* e) {
     if (!e || e[1] == 0) return -1;
-    if (thread_count() == 1) return 0;   // a lone thread owns every message
+    bool lone = thread_count() == 1;   // a lone thread owns every message
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
-    for (uint64_t i = 0; i < uint64_t(e[1]); i++)
-        if (message_is_mine(e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS)) return int64_t(i);
+    for (uint64_t i = 0; i < uint64_t(e[1]); i++) {
+        const int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
+        if ((lone || message_is_mine(slot)) && message_ready(slot)) return int64_t(i);
+    }
     return -1;
 }
 
@@ -770,6 +778,9 @@ pocket* default_processing(int n, int event, word message, int* code) {
         pocket* v = k->method(n, event, message, &handled);
         if (handled) return v;
     }
+    int focus_handled = 0;
+    pocket* focus_value = gui_focus_default(n, event, &focus_handled);
+    if (focus_handled) return focus_value;
     if (cls == GC_ROOT && gui_root_method_hook) {
         int handled = 0;
         pocket* v = gui_root_method_hook(event, message, &handled);
@@ -1302,6 +1313,7 @@ void dq_frame_finish(pocket* ended) {
     temps_node e;
     temps_push(&e, ended);
     operator_frame_pop();
+    modal_scope_apply();
     temps_pop(&e);
     release_register(Larg);
     release_register(Rarg);
@@ -1392,6 +1404,7 @@ void nq_after_callback() {
 // The loop of ⎕DQ over its frame; resumed: a callback has just returned.
 void dq_steps(bool resumed) {
     if (resumed) dq_after_callback();
+    modal_scope_apply();
     for (;;) {
         interrupt_check();
         run_deferred_gui_actions();   // objects whose names went are gone first
@@ -1653,6 +1666,22 @@ void gui_dq_resume() {
 }
 
 bool gui_frame_is_nq(pocket* f) { return of_plain(f, DQP_FOR_NQ) != 0; }
+
+int gui_innermost_dq(int* objects, int cap) {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) != FC_MISC || frame_kind(f) != DQ_CALLBACK_KIND) continue;
+        if (of_plain(f, DQP_FOR_NQ) || of_plain(f, DQP_FOR_SR)) continue;
+        int k = 0;
+        if (of_plain(f, DQP_ROOT) && k < cap) objects[k++] = 1;
+        int count = int(of_plain(f, DQP_COUNT));
+        for (int i = 0; i < count && k < cap; i++) {
+            int n = int(int32_t(of_plain(f, DQP_OBJECTS + i)));
+            if (object_alive(n, int(int32_t(of_plain(f, DQP_SERIALS + i))))) objects[k++] = n;
+        }
+        return k;
+    }
+    return -1;
+}
 
 int gui_frame_callback_object() {
     for (pocket* f = si_top(); f; f = frame_link(f))

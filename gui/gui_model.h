@@ -163,6 +163,7 @@ void gui_window_make(int n);
 void gui_window_drop(int n);
 void gui_window_adopted(int n);          // its owner changed
 void gui_window_sync(int n, int prop);   // a property the window shows was set
+void gui_window_other_sync(int n, int id);   // one kept as given (by id) was set
 // The object whose window has this handle, 0 when none lives.
 int gui_object_of_handle(uintptr_t handle);
 // Two numbers as a float vector (counted).

@@ -318,6 +318,7 @@ void pending_apply(pending* p, int n) {
             if (!gui_record(n)) return;
             gui_other_store(n, id, add_ref(as_pocket(gui_items(p->others.pocket)[id])));
             gui_property_applied(n, PX_COUNT + id);
+            gui_window_other_sync(n, id);
             continue;
         }
         if (!pending_given(p, prop)) continue;

@@ -14,8 +14,11 @@
 #include "gui_state.h"
 #include "hwnd_data.h"
 #include "win_wrappers.h"
+#include "modal_scope.h"
+#include "upkeep.h"
 #include "window_classes.h"
 #include "wndproc.h"
+#include "../platform/windows/controls.h"
 #include <cstdlib>
 
 namespace {
@@ -25,6 +28,8 @@ struct object_window {
     HWND handle;
 };
 std::vector<object_window> windows;   // by object number
+
+constexpr unsigned MDI_FIRST_CHILD = 0x4000;   // the MDI children's first control identifier
 
 // Window styles the classes use.
 constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_AUTOCHECKBOX = 3, BS_AUTORADIOBUTTON = 9,
@@ -38,6 +43,7 @@ const char16_t* window_class(int cls) {
         case GC_BUTTON: case GC_GROUP: return u"Button";
         case GC_LABEL: case GC_STATIC: return u"Static";
         case GC_EDIT: return u"Edit";
+        case CC_MDICLIENT: return u"MDICLIENT";
         default: return nullptr;
     }
 }
@@ -82,6 +88,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME;
             return s;
         case GC_SUBFORM: s = WS_CLIPCHILDREN | WS_CLIPSIBLINGS; break;
+        case CC_MDICLIENT: s = WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL; break;
         case GC_BUTTON:
             s = WS_TABSTOP | (text_property_is(n, PX_STYLE, "Check")    ? BS_AUTOCHECKBOX
                               : text_property_is(n, PX_STYLE, "Radio")  ? BS_AUTORADIOBUTTON
@@ -103,11 +110,15 @@ uint32_t style_of(int n, int cls, int parent_window) {
     return parent_window ? s | WS_CHILD : s;
 }
 
-RECT rectangle_of(int n) {
+// The rectangle the stored geometry gives (a Form's or SubForm's client area).
+RECT rectangle_of(int n, uint32_t style) {
     pixel_box b{0, 0, 0, 0};
-    init_object_geometry(n, &b);
+    init_object_geometry(n, &b, style);
     return RECT{b.x, b.y, b.x + b.width, b.y + b.height};
 }
+
+uint32_t style_now(HWND w) { return uint32_t(GetWindowLongPtrW(w, GWL_STYLE)); }
+uint32_t ex_style_now(HWND w) { return uint32_t(GetWindowLongPtrW(w, GWL_EXSTYLE)); }
 
 // The text the window shows, whole; the caller frees it.
 char16_t* text_of(int n, int cls) {
@@ -131,7 +142,7 @@ double tidy(float f) {
 // stated again in the new units.
 void restate_in_own_units(int n, HWND w) {
     RECT r;
-    window_rect_in_parent(w, &r);
+    object_actual_rect(n, w, &r);
     geometry_block g;
     gui_geometry_of(n, &g);
     gui_pixels_to_object(n, r, &g);
@@ -204,24 +215,43 @@ void gui_window_make(int n) {
         owner = gui_window_handle(parent);
     }
     wclass = register_class(cls, wclass);
+    // a SubForm in an MDIClient is one of its MDI children, framed as such
+    bool mdi_child = cls == GC_SUBFORM && owner && gui_head(parent)[H_CLASS] == CC_MDICLIENT;
     bool child = cls != GC_FORM && owner;
     uint32_t style = style_of(n, cls, child);
-    RECT r = rectangle_of(n);
+    if (mdi_child) style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    RECT r = rectangle_of(n, style);
+    client_to_window_rect(n, style, 0, &r);
     char16_t* text = text_of(n, cls);
-    HWND w = CreateWindowExW(0, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                             owner, child ? uintptr_t(n) : 0, 0, nullptr);
+    HWND w = 0;
+    if (mdi_child) {
+        w = CreateMDIWindowW(wclass, text ? text : u"", style & ~WS_CHILD, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, owner, program_instance(), 0);
+    } else {
+        CLIENTCREATESTRUCT mdi{0, MDI_FIRST_CHILD};
+        w = CreateWindowExW(0, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                            owner, child ? uintptr_t(n) : 0, 0, cls == CC_MDICLIENT ? &mdi : nullptr);
+    }
     free(text);
     if (!w) return;
     hwnd_slot_set_value(w, n);
     gui_window_made(n, w);
-    gui_wndproc_attach(w, n, cls);
-    if (int_property(n, PX_ACTIVE, 1) == 0) EnableWindow(w, 0);
+    if (mdi_child || cls == CC_MDICLIENT) {
+        // the form procedure, ending in the MDI child's or the client's own
+        WNDPROC base = mdi_child ? DefMDIChildProcW : reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
+        gui_wndproc_tie(w, n, cls, base);
+        SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(gui_form_wndproc));
+    } else {
+        gui_wndproc_attach(w, n, cls);
+    }
+    if (int_property(n, PX_ACTIVE, 1) == 0 || !gui_in_modal_scope(n)) EnableWindow(w, 0);
     if (int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_SHOWNA);
     if (gui_given(n, PX_STATE)) apply_state(n, w);
     if (gui_given(n, PX_DEFAULT)) default_button_set(n, w);
     object_window* s = slot(n);
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
+    upkeep_window_placed(n);
 }
 
 void gui_window_drop(int n) {
@@ -257,19 +287,21 @@ void gui_window_sync(int n, int prop) {
             break;
         }
         case PX_POSN: case PX_SIZE: {
-            RECT r = rectangle_of(n), now;
-            window_rect_in_parent(w, &now);
+            RECT r = rectangle_of(n, style_now(w)), now;
+            object_actual_rect(n, w, &now);
             // what was never given stays where the window is
             if (!gui_given(n, PX_POSN)) r = RECT{now.left, now.top, now.left + r.right - r.left, now.top + r.bottom - r.top};
             if (!gui_given(n, PX_SIZE)) r.right = r.left + now.right - now.left, r.bottom = r.top + now.bottom - now.top;
+            client_to_window_rect(n, style_now(w), ex_style_now(w), &r);
             MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
+            upkeep_window_placed(n);
             break;
         }
         case PX_COORD: restate_in_own_units(n, w); break;
         case PX_DEFAULT: default_button_set(n, w); break;
         case PX_STATE: apply_state(n, w); break;
         case PX_VISIBLE: ShowWindow(w, int_property(n, PX_VISIBLE, 1) ? SW_SHOWNA : SW_HIDE); break;
-        case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) ? 1 : 0); break;
+        case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) && gui_in_modal_scope(n) ? 1 : 0); break;
         default: break;
     }
     gui_quiet_change--;
@@ -277,6 +309,7 @@ void gui_window_sync(int n, int prop) {
 
 // The workspace went: so do the windows of its objects.
 void gui_windows_reset() {
+    upkeep_reset();
     for (object_window& w : windows)
         if (w.handle && IsWindow(w.handle)) {
             hwnd_record_remove(w.handle);
@@ -298,8 +331,8 @@ pocket* gui_window_value(int n, int prop) {
     if (!w) return nullptr;
     switch (prop) {
         case PX_POSN: case PX_SIZE: {
-            RECT now, stored = rectangle_of(n);
-            window_rect_in_parent(w, &now);
+            RECT now, stored = rectangle_of(n, style_now(w));
+            object_actual_rect(n, w, &now);
             // a minimised window keeps its stored place and size
             if (IsIconic(w)) now = stored;
             bool posn = prop == PX_POSN;
@@ -315,7 +348,10 @@ pocket* gui_window_value(int n, int prop) {
         }
         case PX_TEXTSIZE: return text_size_value(n, 0, 0, false);
         case PX_VISIBLE: return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
-        case PX_ACTIVE: return int_scalar_from_i64(IsWindowEnabled(w) ? 1 : 0);
+        case PX_ACTIVE:
+            // a window disabled by another ⎕DQ's scope keeps its own setting
+            if (!gui_in_modal_scope(n)) return nullptr;
+            return int_scalar_from_i64(IsWindowEnabled(w) ? 1 : 0);
         case PX_STATE: {
             int cls = gui_head(n)[H_CLASS];
             if (cls == GC_BUTTON) return button_state_value(n, w);
@@ -342,6 +378,12 @@ pocket* gui_window_value(int n, int prop) {
         }
         default: return nullptr;
     }
+}
+
+// A property kept as given has changed in the record.
+void gui_window_other_sync(int n, int id) {
+    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange");
+    if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
 }
 
 int gui_object_of_handle(uintptr_t handle) {

@@ -10,6 +10,7 @@
 #include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
+#include "upkeep.h"
 
 int gui_quiet_change = 0;
 int gui_suppress_expose = 0;
@@ -129,10 +130,8 @@ void child_command(WPARAM wp, LPARAM lp) {
 void raise_configure(HWND w, wndproc_tie* t) {
     if (gui_quiet_change) return;
     RECT r;
-    GetWindowRect(w, &r);
-    POINT p{r.left, r.top};
-    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(w), &p);
-    wndproc_raise(t->object, WE_CONFIGURE, {p.y, p.x, r.bottom - r.top, r.right - r.left});
+    object_actual_rect(t->object, w, &r);   // a form's client area
+    wndproc_raise(t->object, WE_CONFIGURE, {r.top, r.left, r.bottom - r.top, r.right - r.left});
 }
 
 LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
@@ -193,6 +192,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         case WM_MOVE:
         case WM_SIZE: {
             LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
+            if (msg == WM_SIZE) upkeep_window_resized(w);
             if ((t = wndproc_tie_of(w))) raise_configure(w, t);
             return res;
         }

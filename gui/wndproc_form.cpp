@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "upkeep.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
@@ -199,10 +200,14 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             return pos_changing(w, t, lp, done);
         case WM_MOVE:
         case WM_SIZE:
-            // Configure came before the change.
+        {
+            // Configure came before the change; the children follow a new size.
             if (is_group(t)) return 0;
             *done = true;
-            return wndproc_pass_on(w, t, msg, wp, lp);
+            LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
+            if (msg == WM_SIZE) upkeep_window_resized(w);
+            return res;
+        }
         case WM_HSCROLL:
         case WM_VSCROLL:
             if (lp) return 0;  // a scroll bar control's: its own object reports it

@@ -61,10 +61,17 @@ TEST(GuiWindows, AFormAndItsButtonAreWindowsOfTheLayer) {
     EXPECT_EQ(fr->text, u"Hello");
     EXPECT_FALSE(fr->style & WS_CHILD);
     EXPECT_TRUE(fr->style & WS_THICKFRAME);   // sizeable unless told otherwise
-    EXPECT_EQ(fr->rect.left, 20);
-    EXPECT_EQ(fr->rect.top, 10);
-    EXPECT_EQ(fr->rect.right - fr->rect.left, 400);
-    EXPECT_EQ(fr->rect.bottom - fr->rect.top, 300);
+    // Posn and Size are the client area's; the window is larger by its frame and caption
+    EXPECT_EQ(fr->client.left, 20);
+    EXPECT_EQ(fr->client.top, 10);
+    EXPECT_EQ(fr->client.right - fr->client.left, 400);
+    EXPECT_EQ(fr->client.bottom - fr->client.top, 300);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, fr->style, 0, fr->ex_style);
+    EXPECT_LT(frame.top, frame.left);
+    EXPECT_EQ(fr->rect.left, 20 + frame.left);
+    EXPECT_EQ(fr->rect.top, 10 + frame.top);
+    EXPECT_EQ(fr->rect.right - fr->rect.left, 400 - frame.left + frame.right);
     EXPECT_TRUE(IsWindowVisible(fw));
     window_rec* br = window_of(bw);
     EXPECT_EQ(class_of(bw), u"Button");

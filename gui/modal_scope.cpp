@@ -1,0 +1,91 @@
+// Which objects the innermost ⎕DQ lets take input, the enabled state of
+// windows that follows from it, and where the focus may go.
+#include "modal_scope.h"
+#include "gui_model.h"
+#include "thread.h"
+#include "wndproc.h"
+#include "../platform/windows/winapi.h"
+
+namespace {
+
+constexpr int DQ_LIST_MAX = 65;   // ⎕DQ takes 64 objects, and the root
+constexpr int GC_SESSION = 42;
+
+bool active_in_record(int n) {
+    if (!gui_given(n, PX_ACTIVE)) return true;
+    bool ok;
+    return gui_int_of(gui_value(n, REC_PROPS + PX_ACTIVE), &ok) != 0;
+}
+
+// Whether the window and every window it sits in are enabled and shown.
+bool takes_input(HWND w) {
+    if (!IsWindowVisible(w)) return false;
+    for (HWND a = w; a; a = (GetWindowLongPtrW(a, GWL_STYLE) & WS_CHILD) ? GetParent(a) : HWND(0))
+        if (!IsWindowEnabled(a)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool gui_in_modal_scope(int n) {
+    int list[DQ_LIST_MAX];
+    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+    if (count < 0) return true;
+    int32_t* h = gui_head(n);
+    if (!h) return true;
+    // a session's objects take input whatever is dequeued, and so do those
+    // that lie within no form (sockets, timers and the like of the root)
+    bool in_form = false;
+    for (int k = n, guard = 0; k > 1 && guard < 1 << 20; guard++) {
+        int32_t* a = gui_head(k);
+        if (!a) break;
+        if (a[H_CLASS] == GC_SESSION) return true;
+        in_form = in_form || a[H_CLASS] == GC_FORM;
+        k = a[H_PARENT];
+    }
+    if (!in_form) return true;
+    for (int i = 0; i < count; i++) {
+        if (list[i] == 1) return true;
+        for (int k = n, guard = 0; k > 1 && guard < 1 << 20; guard++) {
+            if (k == list[i]) return true;
+            int32_t* a = gui_head(k);
+            k = a ? a[H_PARENT] : 0;
+        }
+    }
+    return false;
+}
+
+void modal_scope_apply() {
+    uint32_t thread = current_thread_number();
+    int limit = gui_object_limit();
+    for (int k = 2; k < limit; k++) {
+        int32_t* h = gui_head(k);
+        if (!h || uint32_t(h[H_THREAD]) != thread || h[H_CLASS] == GC_SESSION) continue;
+        HWND w = HWND(gui_window_handle(k));
+        if (!w) continue;
+        bool enable = gui_in_modal_scope(k) && active_in_record(k);
+        if (bool(IsWindowEnabled(w)) != enable) EnableWindow(w, enable ? 1 : 0);
+    }
+}
+
+pocket* gui_focus_default(int n, int event, int* handled) {
+    *handled = 0;
+    if (event == WE_GOTFOCUS) {
+        *handled = 1;
+        HWND w = HWND(gui_window_handle(n));
+        if (w && GetFocus() != w && takes_input(w)) {
+            // the event is already on its way: moving the focus raises no other
+            gui_quiet_change++;
+            SetFocus(w);
+            gui_quiet_change--;
+        }
+        return nullptr;
+    }
+    if (event == 511) {   // GetFocus
+        *handled = 1;
+        int k = gui_object_of_handle(uintptr_t(GetFocus()));
+        word path = k ? gui_value(k, REC_PATH) : 0;
+        return path && gui_is_text(path) ? add_ref(as_pocket(path)) : add_ref(shared_empty_char());
+    }
+    return nullptr;
+}
