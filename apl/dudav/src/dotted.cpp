@@ -88,6 +88,17 @@ void take_value(word v) {
 
 pocket* chain_start_space();
 
+// ⎕IO as it stands where the chain starts: brackets count in it.
+static int chain_start_origin() {
+    pocket* here = current_space();
+    here->ref_count++;
+    set_current_space(as_word(chain_start_space()));
+    int origin = index_origin();
+    set_current_space(as_word(here));
+    here->ref_count--;
+    return origin;
+}
+
 int name_item(unsigned index) {
     word t = name_table_register;
     if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
@@ -114,25 +125,13 @@ int name_item(unsigned index) {
     if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && is_property_node(symbol) &&
         !assign_target_pending) [[unlikely]] {
         // the brackets count in the ⎕IO of where the chain starts
-        pocket* here = current_space();
-        here->ref_count++;
-        set_current_space(as_word(chain_start_space()));
-        int origin = index_origin();
-        set_current_space(as_word(here));
-        here->ref_count--;
-        word g = oo_property_bracket(symbol, true, origin);
+        word g = oo_property_bracket(symbol, true, chain_start_origin());
         pocket* fn = g ? defined_function_of(g) : nullptr;
         step = fn ? defined_function_name(fn) : evaluate_name(symbol, 0, 0);
     } else if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && sn_class(symbol) == NC_UNDEFINED &&
                !assign_target_pending) {
         // a member of an outside object under brackets: its indexer selects
-        pocket* here = current_space();
-        here->ref_count++;
-        set_current_space(as_word(chain_start_space()));
-        int origin = index_origin();
-        set_current_space(as_word(here));
-        here->ref_count--;
-        if (pocket* v = oo_gui_member_bracket(symbol, true, origin)) {
+        if (pocket* v = oo_gui_member_bracket(symbol, true, chain_start_origin())) {
             release_register(Rslt);
             Rslt.pocket = as_word(v);
             step = STEP_VALUE;
