@@ -69,7 +69,12 @@ LRESULT pos_changing(HWND w, wndproc_tie* t, LPARAM lp, bool* done) {
     int x = flags & SWP_NOMOVE ? at.x : pos->x, y = flags & SWP_NOMOVE ? at.y : pos->y;
     int cx = flags & SWP_NOSIZE ? width : pos->cx, cy = flags & SWP_NOSIZE ? height : pos->cy;
     int code = t->arranging;
-    int action = wndproc_raise(t->object, WE_CONFIGURE, {y, x, cy, cx});
+    // a form's Posn and Size are its client area: the frame's edges come off
+    RECT inner;
+    object_actual_rect(t->object, w, &inner);
+    int dx = inner.left - at.x, dy = inner.top - at.y;
+    int dw = width - (inner.right - inner.left), dh = height - (inner.bottom - inner.top);
+    int action = wndproc_raise(t->object, WE_CONFIGURE, {y + dy, x + dx, cy - dh, cx - dw});
     *done = true;
     if (!wndproc_tie_of(w)) return 0;
     if (wndproc_taken(action) && refusal_holds(code)) pos->flags |= SWP_NOSIZE | SWP_NOMOVE;

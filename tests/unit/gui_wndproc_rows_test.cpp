@@ -12,6 +12,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc_internal.h"
 #include "../../platform/windows/controls.h"
+#include "test_support.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ struct RowsTest : ::testing::Test {
     HWND form = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
+        // the object numbers here name no object of the model: none left by another test
+        test_support::fresh_workspace();
+        gui_windows_reset();
         platform_windows_reset();
         platform_reset_facts();
         saved = gui_raise_event;
