@@ -59,9 +59,9 @@ void external_indexed_access(word* out, word items, const uint8_t* given, bool e
             if (shape[j] != 1) ss[sr++] = shape[j];
         if (vr != sr || memcmp(vs, ss, vr * sizeof(uint64_t))) signal_error(ERR_LENGTH, 0, 0, SOURCE, __LINE__);
     }
-    temps_node held_items, held_value, result, args;
+    temps_node held_items, kept_value, result, args;
     temps_push(&held_items, add_ref(as_pocket(items)));
-    temps_push(&held_value, is_pocket_word(value) ? add_ref(as_pocket(value)) : nullptr);
+    temps_push(&kept_value, is_pocket_word(value) ? add_ref(as_pocket(value)) : nullptr);
     temps_push(&result, nullptr);
     if (!store) {
         result.pocket = as_word(pocket_alloc_shaped(ET_NESTED, rank, shape));
@@ -91,7 +91,7 @@ void external_indexed_access(word* out, word items, const uint8_t* given, bool e
         if (store) {
             temps_node one;
             temps_push(&one, nullptr);
-            pocket* v = is_pocket_word(held_value.pocket) ? as_pocket(held_value.pocket) : nullptr;
+            pocket* v = is_pocket_word(kept_value.pocket) ? as_pocket(kept_value.pocket) : nullptr;
             if (v && pocket_is_array(v) && pocket_element_count(v) != 1)
                 array_item_at(&one.pocket, v, at);
             else if (v && pocket_is_array(v))
@@ -124,8 +124,8 @@ void external_indexed_access(word* out, word items, const uint8_t* given, bool e
     temps_pop(&args);
     release_slot(&args.pocket);
     temps_pop(&result);
-    temps_pop(&held_value);
-    release_slot(&held_value.pocket);
+    temps_pop(&kept_value);
+    release_slot(&kept_value.pocket);
     temps_pop(&held_items);
     release_slot(&held_items.pocket);
     release_slot(out);

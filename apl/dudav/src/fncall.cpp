@@ -712,6 +712,8 @@ void branch_to_line() {
     walk_cursor_moved = 0;
     for (;;) {
         pocket* f = si_top();
+        // a thread whose own function is the branch has no line to go to
+        if (!f) signal_error(ERR_SYNTAX, 0, 0, "fncall", 1359);
         unsigned cls = frame_class_of(f), kind = frame_kind(f);
         if (cls == FC_CONTEXT && kind == CK_PENDENT) {
             if (line_state[LS_TRACE_LINE]) {
@@ -747,7 +749,8 @@ void branch_to_line() {
         }
         if (cls == FC_MISC) {
             if (kind == MK_DFN) dfn_branch(target);
-            if (kind == MK_THREAD || kind == MK_UNWIND_END) signal_error(ERR_SYNTAX, 0, 0, "fncall", 1359);
+            if (kind == MK_THREAD || kind == MK_THREAD_BOUNDARY || kind == MK_THREAD_BOUNDARY2 || kind == MK_UNWIND_END)
+                signal_error(ERR_SYNTAX, 0, 0, "fncall", 1359);
             si_pop_misc_frame();
             continue;
         }
