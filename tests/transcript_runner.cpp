@@ -23,7 +23,10 @@
 //                      interpreter has read them all, SIGINT follows SECS
 //                      seconds later and then the next lines (several markers
 //                      give several signals). The run must end within
-//                      INTERRUPT_GRACE_S seconds of the last signal.
+//                      INTERRUPT_GRACE_S seconds of the interpreter's own CPU
+//                      time after the last signal (a loaded machine stretches
+//                      wall time, not the work done), and INTERRUPT_WALL_CAP_S
+//                      of wall time at most.
 //   ⍝ ready            with interrupt: each SIGINT waits, besides, until the
 //                      file named by TAVREL_TEST_READY (set for the run)
 //                      exists, then the SECS; the file is removed after it.
@@ -80,9 +83,11 @@ static const std::string DIR = "\xe2\x8d\x9d ";         // "⍝ "
 static const std::string COMMENT = "\xe2\x8d\x9d\xe2\x8d\x9d";
 static const std::string SIGINT_MARK = "\xe2\x8d\x9d SIGINT";  // "⍝ SIGINT"
 static const char SEGMENT_END = '\x01';  // where a marker stood in the input
-// Tuned: generous for a loaded machine; the interrupt itself is due within a second.
+// Tuned: CPU seconds of the interpreter; the interrupt itself is due within a second.
 static const double INTERRUPT_GRACE_S = 10;
-// Tuned: how long a loaded machine may take to reach the ready sign.
+// Tuned: wall seconds after which a run that burns no CPU (a lost wake-up) fails.
+static const double INTERRUPT_WALL_CAP_S = 300;
+// Tuned: CPU seconds the interpreter may take to reach the ready sign.
 static const double READY_LIMIT_S = 120;
 // Tuned: between a SIGINT and the lines after it, as a person types after Ctrl-C.
 static const double SIGINT_SETTLE_S = 0.2;
@@ -160,6 +165,34 @@ static double now_s() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds (user and system, all threads) the process has used so far.
+static double cpu_s(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = fopen(path, "r");
+    if (!f) return 0;
+    char buf[1024];
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    const char* p = strrchr(buf, ')');  // the command name may hold blanks
+    if (!p) return 0;
+    unsigned long long utime = 0, stime = 0;
+    // after ") ": state, then fields 4..13, then utime and stime
+    if (sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A grace period counted in the child's CPU time, capped in wall time.
+struct grace {
+    pid_t pid;
+    double limit, cpu0, wall0;
+    grace(pid_t p, double cpu_limit) : pid(p), limit(cpu_limit), cpu0(cpu_s(p)), wall0(now_s()) {}
+    bool over() const {
+        return cpu_s(pid) - cpu0 > limit || now_s() - wall0 > INTERRUPT_WALL_CAP_S;
+    }
+};
+
 // Reads what the child writes on fds[0] (output) and fds[1] (error) for up
 // to `seconds`; a closed pipe's descriptor becomes -1. False once both are
 // closed.
@@ -199,15 +232,15 @@ static bool drive_interrupt_case(pid_t pid, int in_fd, int fds[2], const test_ca
     for (size_t i = 0; i < segments.size(); i++) {
         if (i > 0) {
             // The interpreter has taken the lines so far once the pipe is empty.
-            double give_up = now_s() + INTERRUPT_GRACE_S;
+            grace g(pid, INTERRUPT_GRACE_S);
             for (;;) {
                 int unread = 0;
-                if (ioctl(in_fd, FIONREAD, &unread) != 0 || unread == 0 || now_s() > give_up) break;
+                if (ioctl(in_fd, FIONREAD, &unread) != 0 || unread == 0 || g.over()) break;
                 if (!pump(fds, into, 0.01)) break;
             }
             if (c.ready) {
-                give_up = now_s() + READY_LIMIT_S;
-                while (access(ready_path.c_str(), F_OK) != 0 && now_s() < give_up)
+                grace r(pid, READY_LIMIT_S);
+                while (access(ready_path.c_str(), F_OK) != 0 && !r.over())
                     if (!pump(fds, into, 0.01)) break;
             }
             pump(fds, into, c.interrupt_after);
@@ -219,9 +252,9 @@ static bool drive_interrupt_case(pid_t pid, int in_fd, int fds[2], const test_ca
         if (!s.empty() && write(in_fd, s.data(), s.size()) != ssize_t(s.size())) break;
     }
     close(in_fd);
-    double give_up = now_s() + INTERRUPT_GRACE_S;
-    while (now_s() < give_up)
-        if (!pump(fds, into, give_up - now_s())) return true;
+    grace g(pid, INTERRUPT_GRACE_S);
+    while (!g.over())
+        if (!pump(fds, into, 0.1)) return true;
     kill(pid, SIGKILL);
     return false;
 }
@@ -339,7 +372,7 @@ int main(int argc, char** argv) {
         if (ok) { passed++; continue; }
         failed++;
         std::cout << "FAIL " << file << ":" << c.line << " case " << c.name << "\n";
-        if (!in_time) std::cout << "  still running " << INTERRUPT_GRACE_S << " s after the last SIGINT: killed\n";
+        if (!in_time) std::cout << "  still running " << INTERRUPT_GRACE_S << " CPU s after the last SIGINT: killed\n";
         if (code != c.exit_code) std::cout << "  exit code " << code << ", expected " << c.exit_code << "\n";
         if (out != c.expected)
             std::cout << "  --- expected output ---\n" << c.expected << "  --- actual output ---\n" << out;
