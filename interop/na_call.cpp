@@ -383,6 +383,7 @@ struct call_state {
     temps_node owner;      // the external function's record, held
     temps_node spare;      // the last callback argument, one reference held
     temps_node wrapper;    // the last callback's wrapped function, held
+    temps_node frame;      // the last callback's frame, emptied, held
     int buffer_count, stream_count;
     void* buffers[MAX_BUFFERS];
     stream_buffer streams[MAX_BUFFERS];
@@ -931,7 +932,7 @@ void run_callback(call_state* c, unsigned slot, word given, word* result_place) 
     argument.pocket = 0;
     // an error the function does not trap suspends in an interactive session
     // while the native caller waits; otherwise it ends there and the caller goes on
-    run_now_guarded_call(CALLER_NATIVE_CALLBACK, &c->wrapper.pocket);
+    run_now_guarded_call(CALLER_NATIVE_CALLBACK, &c->wrapper.pocket, &c->frame.pocket);
     // a thread switch inside the function may have left another call current
     current_call = c;
     if (result_place && is_pocket_word(Rslt.pocket)) {
@@ -1048,6 +1049,7 @@ void na_apply() {
     temps_push(&state.owner, add_ref(as_pocket(owner)));
     temps_push(&state.spare, nullptr);
     temps_push(&state.wrapper, nullptr);
+    temps_push(&state.frame, nullptr);
     constexpr unsigned LOCAL_ITEMS = 8;   // tuned: items kept on the stack
     na_flat_item local_items[LOCAL_ITEMS];
     state.items = local_items;
@@ -1201,6 +1203,8 @@ void na_apply() {
     if (record_count) temps_release_above(records[0].link);
     one_shot_error_hook = state.outer_hook;
     call_leave(&state);
+    temps_pop(&state.frame);
+    release_slot(&state.frame.pocket);
     temps_pop(&state.wrapper);
     release_slot(&state.wrapper.pocket);
     temps_pop(&state.spare);

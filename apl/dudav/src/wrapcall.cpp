@@ -163,7 +163,8 @@ int is_outside_call_frame(const pocket* frame) {
     return (tag & 0xF) == 5 && ((tag >> 4) & 0xFF) == WRAP_RUN_FROM_C;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr);
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr,
+                         word* kept_frame = nullptr);
 
 int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
 
@@ -240,13 +241,13 @@ void line_restore(kept_line* k) {
 // The caller goes on with its line after an error too: the line and the
 // walk's registers are kept below the call, where the error's cut-back does
 // not reach, and the walk's flags that the error path clears come back.
-int run_now_guarded_call(unsigned caller, word* kept_wrapper) {
+int run_now_guarded_call(unsigned caller, word* kept_wrapper, word* kept_frame) {
     uint8_t cells[sizeof evaluator_cells];
     memcpy(cells, evaluator_cells, sizeof cells);
     uint8_t flags[5] = {value_wanted_flag, function_value_flag, deferred_items_flag, function_statement, result_wanted};
     kept_line kept;
     line_keep(&kept);
-    int error = run_protected(caller, false, true, kept_wrapper);
+    int error = run_protected(caller, false, true, kept_wrapper, kept_frame);
     line_restore(&kept);
     if (error) {
         memcpy(evaluator_cells, cells, sizeof cells);
@@ -260,7 +261,37 @@ int run_now_guarded_call(unsigned caller, word* kept_wrapper) {
     return error == -1 ? 0 : error;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept) {
+namespace {
+
+// The call's frame: the one its caller kept from its previous call, linked
+// again as it stands (its counted words are empty), or a new one.
+pocket* call_frame_push(word* kept) {
+    if (!kept || !is_pocket_word(*kept)) return operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
+    pocket* f = as_pocket(*kept);
+    *kept = 0;
+    si_link_frame(f);
+    of_ref(f, WR_REFS + 1) = next_token_register;
+    next_token_register = 0;
+    return f;
+}
+
+// With a place to keep it, the frame goes there emptied instead of back to
+// the heap: a library may call back for every element it handles.
+void call_frame_pop(word* kept) {
+    pocket* f = si_top();
+    if (!kept || is_pocket_word(*kept) || of_ref(f, WR_WRAPPER)) {
+        operator_frame_pop();
+        return;
+    }
+    release_slot(&next_token_register);
+    next_token_register = of_ref(f, WR_REFS + 1);
+    of_ref(f, WR_REFS + 1) = 0;
+    *kept = as_word(si_unlink_top());
+}
+
+}  // namespace
+
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept, word* kept_frame) {
     if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
@@ -295,7 +326,7 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     call.quiet = caller == CALLER_SEARCH || caller == CALLER_GUI_EVENT || caller == CALLER_FUTURE;
     call.suspend = suspend_on_error;
     call.waiting_caller = waiting_caller;
-    pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
+    pocket* f = call_frame_push(kept_frame);
     of_plain(f, WP_CALLER) = caller | (waiting_caller ? WAITING_CALLER : 0);
     // an error releases the wrapped call's temporaries, not the caller's
     g_temps_base_mark = g_temps_head;
@@ -313,6 +344,6 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
     // after an error the cut-back took the frame with it
     if (how == 2) return int(call.error);
-    operator_frame_pop();
+    call_frame_pop(kept_frame);
     return 0;
 }

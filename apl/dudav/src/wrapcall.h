@@ -38,10 +38,11 @@ int run_now_protected(unsigned caller, bool suspend_on_error = false);
 // top of the state indicator; otherwise it suspends in the session, which is
 // shown, and the caller waits until the state indicator is cut back to the
 // call and the interpreter aborts again (every abort during the call comes
-// here). Nested calls each return to their own caller. kept_wrapper, when
-// given, is a place the compactor updates where the call keeps the wrapper of
-// its function for the next call of the same function.
-int run_now_guarded_call(unsigned caller, word* kept_wrapper = nullptr);
+// here). Nested calls each return to their own caller. kept_wrapper and
+// kept_frame, when given, are places the compactor updates where the caller
+// keeps the wrapper of its function and the call's emptied frame for its
+// next call of the same function.
+int run_now_guarded_call(unsigned caller, word* kept_wrapper = nullptr, word* kept_frame = nullptr);
 // 1 when f is the frame of a call made by run_now_guarded_call: cutting back
 // to the most recent suspension stops there, so the abort that follows
 // returns to the waiting caller.
