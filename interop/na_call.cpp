@@ -384,6 +384,11 @@ struct call_state {
     temps_node spare;      // the last callback argument, one reference held
     temps_node wrapper;    // the last callback's wrapped function, held
     temps_node frame;      // the last callback's frame, emptied, held
+    // from the first callback until the library returns: the call's
+    // registers and calling line wait here, kept once for every callback
+    bool waiting;
+    temps_node registers[3], function;
+    guarded_line line;
     int buffer_count, stream_count;
     void* buffers[MAX_BUFFERS];
     stream_buffer streams[MAX_BUFFERS];
@@ -911,28 +916,41 @@ word callback_words(call_state* c, const uint64_t* w, unsigned n) {
     return as_word(v);
 }
 
+// The call's registers and its calling line wait from the first callback
+// until the library returns, not put back and taken again at each callback.
+void callbacks_begin(call_state* c) {
+    if (c->waiting) return;
+    c->waiting = true;
+    registers_park(c->registers, REG_LARG, 3);
+    temps_push(&c->function, nullptr);
+    c->function.pocket = PFUNCTION;
+    PFUNCTION = 0;
+    guarded_line_keep(&c->line);
+}
+
+void callbacks_end(call_state* c) {
+    if (!c->waiting) return;
+    c->waiting = false;
+    guarded_line_restore(&c->line);
+    release_slot(&PFUNCTION);
+    PFUNCTION = c->function.pocket;
+    c->function.pocket = 0;
+    temps_pop(&c->function);
+    registers_unpark(c->registers, REG_LARG, 3);
+}
+
 // Runs the function bound to the slot on the argument (taken over); with a
 // result place, the function's result goes there in place of what it held.
 void run_callback(call_state* c, unsigned slot, word given, word* result_place) {
     error_hook_fn hook = one_shot_error_hook;
     one_shot_error_hook = nullptr;
-    temps_node argument;
-    temps_push(&argument, nullptr);
-    argument.pocket = given;
-
-    // the call's registers wait while the function runs
     int depth = na_native_depth_set(0);
     na_flat_item* saved_items = items;
-    temps_node registers[3], function;
-    registers_park(registers, REG_LARG, 3);
-    temps_push(&function, nullptr);
-    function.pocket = PFUNCTION;
     PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->owner.pocket))[NAR_WORDS + slot])));
-    Rarg.pocket = argument.pocket;
-    argument.pocket = 0;
+    Rarg.pocket = given;
     // an error the function does not trap suspends in an interactive session
     // while the native caller waits; otherwise it ends there and the caller goes on
-    run_now_guarded_call(CALLER_NATIVE_CALLBACK, &c->wrapper.pocket, &c->frame.pocket);
+    run_now_guarded_call_kept(CALLER_NATIVE_CALLBACK, &c->line, &c->wrapper.pocket, &c->frame.pocket);
     // a thread switch inside the function may have left another call current
     current_call = c;
     if (result_place && is_pocket_word(Rslt.pocket)) {
@@ -944,11 +962,6 @@ void run_callback(call_state* c, unsigned slot, word given, word* result_place) 
     release_register(Rarg);
     release_register(Larg);
     release_slot(&PFUNCTION);
-    PFUNCTION = function.pocket;
-    function.pocket = 0;
-    temps_pop(&function);
-    registers_unpark(registers, REG_LARG, 3);
-    temps_pop(&argument);
     items = saved_items;
     na_native_depth_set(depth);
     one_shot_error_hook = hook;
@@ -970,6 +983,7 @@ call_state* entered_call(unsigned slot) {
 template <unsigned S, class... W> uint64_t thunk(W... words) {
     if (call_state* c = entered_call(S)) {
         const uint64_t w[] = {uint64_t(words)...};
+        callbacks_begin(c);
         run_callback(c, S, callback_words(c, w, sizeof...(W)), nullptr);
     }
     return 0;
@@ -978,6 +992,7 @@ template <unsigned S, class... W> uint64_t thunk(W... words) {
 template <unsigned S> void slot_entry(word* place, word* result_place) {
     call_state* c = entered_call(S);
     if (!c) return;
+    callbacks_begin(c);
     word given = *place;
     if (is_pocket_word(given)) add_ref(as_pocket(given));
     run_callback(c, S, given, result_place);
@@ -1045,6 +1060,7 @@ void na_apply() {
     state.worker = nullptr;
     state.free_entry = head.free_entry;
     state.bound = 0;
+    state.waiting = false;
     state.thread = pthread_self();
     temps_push(&state.owner, add_ref(as_pocket(owner)));
     temps_push(&state.spare, nullptr);
@@ -1159,6 +1175,7 @@ void na_apply() {
         errno = na_last_error;
         failed = na_call_guarded(&head, raw, values, words);
         na_last_error = errno;
+        callbacks_end(&state);
     }
     if (failed >= NA_ESCAPED) signal_error(uint32_t(failed - NA_ESCAPED), 0, 0, SRC, __LINE__);
     if (failed) system_error(failed);

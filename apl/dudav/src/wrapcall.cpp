@@ -175,17 +175,57 @@ namespace {
 // call's mark (the compactor moves them, an error's release stops above
 // them); cursors are kept as offsets. Cheaper than frames of their own, as a
 // native library may call back many times in one call.
-constexpr int KEPT_FIRST = REG_RSLT + 1, KEPT_REGS = 7;
+constexpr int KEPT_FIRST = REG_RSLT + 1, KEPT_REGS = GUARDED_LINE_REGS;
 enum { KEPT_CODE, KEPT_NAMES, KEPT_TOKEN, KEPT_NODES = KEPT_TOKEN + 1 + KEPT_REGS };
-struct kept_line {
-    temps_node nodes[KEPT_NODES];   // those holding a pocket are linked
-    temps_node* below;
-    word held[KEPT_NODES];          // the small values
-    word cursor[1 + KEPT_REGS];
-    word accessor[KEPT_REGS];
-};
+static_assert(sizeof(guarded_line{}.cells) == sizeof evaluator_cells);
 
-void line_keep(kept_line* k) {
+// The kept word j: the node's pocket (it may have moved) or the small value.
+inline word kept_word(const guarded_line* k, int j) {
+    return is_pocket_word(k->held[j]) ? k->nodes[j].pocket : k->held[j];
+}
+
+inline word counted(word v) {
+    if (is_pocket_word(v)) add_ref(as_pocket(v));
+    return v;
+}
+
+// After a call: the registers hold the line as kept again, the nodes still
+// keeping it; what the call left there goes.
+void line_reset(guarded_line* k) {
+    word code = kept_word(k, KEPT_CODE);
+    if (code_register.pocket != code) {
+        release_register(code_register);
+        code_register.pocket = counted(code);
+    }
+    code_register.cursor = cursor_from_offset(code, k->cursor[0]);
+    code_register.accessor = 0;
+    word names = kept_word(k, KEPT_NAMES);
+    if (name_table_register != names) {
+        release_slot(&name_table_register);
+        name_table_register = counted(names);
+    }
+    word token = kept_word(k, KEPT_TOKEN);
+    if (next_token_register != token) {
+        release_slot(&next_token_register);
+        next_token_register = counted(token);
+    }
+    for (int j = 0; j < KEPT_REGS; j++) {
+        reg_slot& r = reg(KEPT_FIRST + j);
+        r.accessor = 0;
+        if (r.pocket) release_slot(&r.pocket);
+    }
+}
+
+}  // namespace
+
+void guarded_line_keep(guarded_line* k) {
+    memcpy(k->cells, evaluator_cells, sizeof k->cells);
+    uint8_t* flags = k->flags;
+    flags[0] = value_wanted_flag;
+    flags[1] = function_value_flag;
+    flags[2] = deferred_items_flag;
+    flags[3] = function_statement;
+    flags[4] = result_wanted;
     k->below = g_temps_head;
     k->cursor[0] = cursor_offset(code_register.pocket, code_register.cursor);
     word* held = k->held;
@@ -212,12 +252,7 @@ void line_keep(kept_line* k) {
     }
 }
 
-// The kept word j: the node's pocket (it may have moved) or the small value.
-inline word kept_word(const kept_line* k, int j) {
-    return is_pocket_word(k->held[j]) ? k->nodes[j].pocket : k->held[j];
-}
-
-void line_restore(kept_line* k) {
+void guarded_line_restore(guarded_line* k) {
     g_temps_head = k->below;
     release_register(code_register);
     code_register.pocket = kept_word(k, KEPT_CODE);
@@ -236,29 +271,30 @@ void line_restore(kept_line* k) {
     }
 }
 
-}  // namespace
-
 // The caller goes on with its line after an error too: the line and the
 // walk's registers are kept below the call, where the error's cut-back does
 // not reach, and the walk's flags that the error path clears come back.
-int run_now_guarded_call(unsigned caller, word* kept_wrapper, word* kept_frame) {
-    uint8_t cells[sizeof evaluator_cells];
-    memcpy(cells, evaluator_cells, sizeof cells);
-    uint8_t flags[5] = {value_wanted_flag, function_value_flag, deferred_items_flag, function_statement, result_wanted};
-    kept_line kept;
-    line_keep(&kept);
+int run_now_guarded_call_kept(unsigned caller, guarded_line* k, word* kept_wrapper, word* kept_frame) {
     int error = run_protected(caller, false, true, kept_wrapper, kept_frame);
-    line_restore(&kept);
+    line_reset(k);
     if (error) {
-        memcpy(evaluator_cells, cells, sizeof cells);
-        value_wanted_flag = flags[0];
-        function_value_flag = flags[1];
-        deferred_items_flag = flags[2];
-        function_statement = flags[3];
-        result_wanted = flags[4];
+        memcpy(evaluator_cells, k->cells, sizeof k->cells);
+        value_wanted_flag = k->flags[0];
+        function_value_flag = k->flags[1];
+        deferred_items_flag = k->flags[2];
+        function_statement = k->flags[3];
+        result_wanted = k->flags[4];
     }
     // an abandon leaves the caller no error to report, and no result
     return error == -1 ? 0 : error;
+}
+
+int run_now_guarded_call(unsigned caller, word* kept_wrapper, word* kept_frame) {
+    guarded_line line;
+    guarded_line_keep(&line);
+    int error = run_now_guarded_call_kept(caller, &line, kept_wrapper, kept_frame);
+    guarded_line_restore(&line);
+    return error;
 }
 
 namespace {
