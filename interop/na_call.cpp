@@ -12,6 +12,7 @@
 #include "decquad.h"
 #include "elemread.h"
 #include "error.h"
+#include "evaluator.h"
 #include "heap.h"
 #include "iosys.h"
 #include "arrutil.h"
@@ -948,9 +949,13 @@ void run_callback(call_state* c, unsigned slot, word given, word* result_place) 
     na_flat_item* saved_items = items;
     PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->owner.pocket))[NAR_WORDS + slot])));
     Rarg.pocket = given;
+    // the library wants no value, whatever the calling line's context
+    uint8_t expected = result_expected;
+    result_expected = 0;
     // an error the function does not trap suspends in an interactive session
     // while the native caller waits; otherwise it ends there and the caller goes on
     run_now_guarded_call_kept(CALLER_NATIVE_CALLBACK, &c->line, &c->wrapper.pocket, &c->frame.pocket);
+    result_expected = expected;
     // a thread switch inside the function may have left another call current
     current_call = c;
     if (result_place && is_pocket_word(Rslt.pocket)) {
