@@ -51,13 +51,16 @@ static const uint16_t* declet_table() {
 // Exponent 0, most significant digit 0: the high word of every integer below 10^33.
 constexpr uint64_t DQ_INT_HIGH = 0x2208000000000000ull;
 
+// Six declets fill the low word but four bits; the seventh (below 19)
+// straddles the two words. Plain 64-bit steps: callbacks encode every word.
 static decQuad encode_magnitude(uint64_t m, bool negative) {
     const uint16_t* t = declet_table();
-    unsigned __int128 c = 0;
-    for (int k = 0; m != 0; k++, m /= 1000) c |= (unsigned __int128)t[m % 1000] << (10 * k);
+    uint64_t lo = 0;
+    for (int k = 0; m != 0 && k < 6; k++, m /= 1000) lo |= uint64_t(t[m % 1000]) << (10 * k);
+    uint64_t top = t[m];
     decQuad r;
-    r.lo = uint64_t(c);
-    r.hi = DQ_INT_HIGH | uint64_t(c >> 64) | (negative ? 0x8000000000000000ull : 0);
+    r.lo = lo | top << 60;
+    r.hi = DQ_INT_HIGH | top >> 4 | (negative ? 0x8000000000000000ull : 0);
     return r;
 }
 

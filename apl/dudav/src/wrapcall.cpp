@@ -25,11 +25,9 @@ enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 // Marks the caller word of a call whose caller waits (run_now_guarded_call).
 constexpr word WAITING_CALLER = 0x10000;
 
-// A word at a time: a library may call back for every element it handles,
-// and a block copy's start-up would cost more than the words themselves.
-inline void copy_point(uint64_t* to, const uint64_t* from) {
-    for (unsigned i = 0; i < POINT_WORDS; i++) to[i] = from[i];
-}
+// Of a fixed size, so the compiler copies it inline: a library may call back
+// for every element it handles.
+inline void copy_point(uint64_t* to, const uint64_t* from) { memcpy(to, from, POINT_WORDS * sizeof(word)); }
 
 bool is_known_caller(unsigned caller) {
     return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
