@@ -2,6 +2,7 @@
 // frame and regains control through its own recovery point when it returns.
 #include "wrapcall.h"
 #include <cstring>
+#include <initializer_list>
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -29,10 +30,19 @@ constexpr word WAITING_CALLER = 0x10000;
 // for every element it handles.
 inline void copy_point(uint64_t* to, const uint64_t* from) { memcpy(to, from, POINT_WORDS * sizeof(word)); }
 
-bool is_known_caller(unsigned caller) {
-    return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
-           caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD || caller == CALLER_CALL_IN ||
-           caller == CALLER_SEARCH || caller == CALLER_FUTURE;
+// One bit per caller code: a library may call back for every element.
+struct caller_set {
+    uint64_t bits[4] = {};
+    constexpr caller_set() {
+        for (unsigned c : {CALLER_OLE_EVENT, CALLER_GUI_EVENT, CALLER_BRIDGE, CALLER_NATIVE_CALLBACK, CALLER_THREAD,
+                           CALLER_CALL_IN, CALLER_SEARCH, CALLER_FUTURE})
+            bits[c >> 6] |= uint64_t(1) << (c & 63);
+    }
+};
+constexpr caller_set known_callers;
+
+inline bool is_known_caller(unsigned caller) {
+    return caller < 256 && (known_callers.bits[caller >> 6] >> (caller & 63) & 1);
 }
 
 // The wrapped function has returned: drop the wrapper and go back to the C
@@ -162,7 +172,7 @@ int is_outside_call_frame(const pocket* frame) {
 }
 
 static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr,
-                         word* kept_frame = nullptr);
+                         word* kept_frame = nullptr, bool points_kept = false);
 
 int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
 
@@ -217,6 +227,8 @@ void line_reset(guarded_line* k) {
 }  // namespace
 
 void guarded_line_keep(guarded_line* k) {
+    memcpy(k->resume, executor_resume, sizeof k->resume);
+    memcpy(k->top, top_level_recovery_point, sizeof k->top);
     memcpy(k->cells, evaluator_cells, sizeof k->cells);
     uint8_t* flags = k->flags;
     flags[0] = value_wanted_flag;
@@ -251,6 +263,8 @@ void guarded_line_keep(guarded_line* k) {
 }
 
 void guarded_line_restore(guarded_line* k) {
+    memcpy(executor_resume, k->resume, sizeof k->resume);
+    memcpy(top_level_recovery_point, k->top, sizeof k->top);
     g_temps_head = k->below;
     release_register(code_register);
     code_register.pocket = kept_word(k, KEPT_CODE);
@@ -273,7 +287,9 @@ void guarded_line_restore(guarded_line* k) {
 // walk's registers are kept below the call, where the error's cut-back does
 // not reach, and the walk's flags that the error path clears come back.
 int run_now_guarded_call_kept(unsigned caller, guarded_line* k, word* kept_wrapper, word* kept_frame) {
-    int error = run_protected(caller, false, true, kept_wrapper, kept_frame);
+    // the resume points come back with the line: no APL code runs between
+    // the calls, and each call's executor sets them afresh
+    int error = run_protected(caller, false, true, kept_wrapper, kept_frame, true);
     line_reset(k);
     if (error) {
         memcpy(evaluator_cells, k->cells, sizeof k->cells);
@@ -325,13 +341,16 @@ void call_frame_pop(word* kept) {
 
 }  // namespace
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept, word* kept_frame) {
+static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept, word* kept_frame,
+                         bool points_kept) {
     if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
     jmp_buf saved_top;
-    memcpy(saved_resume, executor_resume, sizeof saved_resume);
-    memcpy(saved_top, top_level_recovery_point, sizeof saved_top);
+    if (!points_kept) {
+        memcpy(saved_resume, executor_resume, sizeof saved_resume);
+        memcpy(saved_top, top_level_recovery_point, sizeof saved_top);
+    }
     // PFUNCTION holds the function while the wrapper is made, and the wrapper
     // while the frame is made: both allocations may move them
     if (kept && is_pocket_word(*kept) && as_pocket(*kept)->ref_count == 1 &&
@@ -374,8 +393,10 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     innermost = call.outer;
     top_level_abort_hook = call.outer_hook;
     g_temps_base_mark = call.outer_mark;
-    memcpy(executor_resume, saved_resume, sizeof saved_resume);
-    memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
+    if (!points_kept) {
+        memcpy(executor_resume, saved_resume, sizeof saved_resume);
+        memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
+    }
     // after an error the cut-back took the frame with it
     if (how == 2) return int(call.error);
     call_frame_pop(kept_frame);

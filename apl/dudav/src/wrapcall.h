@@ -1,6 +1,7 @@
 // Calls of APL functions from C code that must regain control when the
 // function has returned: the wrapper frames and run_now_protected.
 #pragma once
+#include "error.h"
 #include "pocket.h"
 #include "root.h"
 
@@ -58,6 +59,9 @@ struct guarded_line {
     word accessor[GUARDED_LINE_REGS];
     uint8_t cells[24];
     uint8_t flags[5];
+    // the machine's own resume points, which each call's executor sets
+    fast_jmp_buf resume;
+    jmp_buf top;
 };
 void guarded_line_keep(guarded_line* line);
 void guarded_line_restore(guarded_line* line);
