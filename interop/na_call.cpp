@@ -388,6 +388,7 @@ struct call_state {
     // from the first callback until the library returns: the call's
     // registers and calling line wait here, kept once for every callback
     bool waiting;
+    uint64_t words[NA_MAX_CALLBACKS];   // the words of the callback being entered
     temps_node registers[3], function;
     guarded_line line;
     int buffer_count, stream_count;
@@ -942,7 +943,7 @@ void callbacks_end(call_state* c) {
 
 // Runs the function bound to the slot on the argument (taken over); with a
 // result place, the function's result goes there in place of what it held.
-void run_callback(call_state* c, unsigned slot, word given, word* result_place) {
+[[gnu::always_inline]] inline void run_callback(call_state* c, unsigned slot, word given, word* result_place) {
     error_hook_fn hook = one_shot_error_hook;
     one_shot_error_hook = nullptr;
     int depth = na_native_depth_set(0);
@@ -985,13 +986,21 @@ call_state* entered_call(unsigned slot) {
 // (s, 0) is the plug-in form's, taking the place of an array record and a
 // place for the result. What a thunk leaves in the result register is
 // undefined to the library; it is 0.
-template <unsigned S, class... W> uint64_t thunk(W... words) {
-    if (call_state* c = entered_call(S)) {
-        const uint64_t w[] = {uint64_t(words)...};
-        callbacks_begin(c);
-        run_callback(c, S, callback_words(c, w, sizeof...(W)), nullptr);
-    }
+// The words wait in the call's record, so the thunk leaves by a jump: the
+// return after the function's long jump back is one the processor cannot
+// foresee, and each frame between the library and the guarded call adds one.
+[[gnu::noinline]] uint64_t run_integer_callback(call_state* c, unsigned slot, unsigned n) {
+    callbacks_begin(c);
+    run_callback(c, slot, callback_words(c, c->words, n), nullptr);
     return 0;
+}
+
+template <unsigned S, class... W> uint64_t thunk(W... words) {
+    call_state* c = entered_call(S);
+    if (!c) return 0;
+    unsigned j = 0;
+    ((c->words[j++] = uint64_t(words)), ...);
+    return run_integer_callback(c, S, sizeof...(W));
 }
 
 template <unsigned S> void slot_entry(word* place, word* result_place) {

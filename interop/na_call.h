@@ -59,7 +59,7 @@ constexpr int NA_ESCAPED = 1 << 20;
 [[noreturn]] void na_guard_escape(uint32_t error);
 // The native-call depth of the thread: guarded calls in progress, 0 while a
 // callback runs APL code. Set (a negative value only reads it); the old depth.
-extern thread_local int na_native_depth;
+extern thread_local constinit int na_native_depth;
 inline int na_native_depth_set(int value) {
     int old = na_native_depth;
     if (value >= 0) na_native_depth = value;

@@ -87,7 +87,7 @@ void register_call(const na_program* p, void* result, const uint64_t (*words)[2]
 
 void na_guard_escape(uint32_t error) { siglongjmp(*guard, int(NA_ESCAPED + error)); }
 
-thread_local int na_native_depth = 0;
+thread_local constinit int na_native_depth = 0;
 
 int na_call_guarded(const na_program* p, void* result, void** args, const uint64_t (*words)[2]) {
     if (!installed) install();

@@ -26,9 +26,12 @@ enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 // Marks the caller word of a call whose caller waits (run_now_guarded_call).
 constexpr word WAITING_CALLER = 0x10000;
 
-// Of a fixed size, so the compiler copies it inline: a library may call back
-// for every element it handles.
-inline void copy_point(uint64_t* to, const uint64_t* from) { memcpy(to, from, POINT_WORDS * sizeof(word)); }
+// Word by word, unrolled: a library may call back for every element it
+// handles, and a string move's start-up would cost more than the words.
+inline void copy_point(uint64_t* to, const uint64_t* from) {
+#pragma GCC unroll 16
+    for (unsigned i = 0; i < POINT_WORDS; i++) to[i] = from[i];
+}
 
 // One bit per caller code: a library may call back for every element.
 struct caller_set {
@@ -171,8 +174,8 @@ int is_outside_call_frame(const pocket* frame) {
     return (tag & 0xF) == 5 && ((tag >> 4) & 0xFF) == WRAP_RUN_FROM_C;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr,
-                         word* kept_frame = nullptr, bool points_kept = false);
+static inline int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr,
+                                word* kept_frame = nullptr, bool points_kept = false);
 
 int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
 
@@ -341,8 +344,11 @@ void call_frame_pop(word* kept) {
 
 }  // namespace
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept, word* kept_frame,
-                         bool points_kept) {
+// Inline in each caller: the return after the function's long jump back
+// here is one that the processor cannot foresee, and each frame between
+// here and a native caller adds another.
+[[gnu::always_inline]] static inline int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller,
+                                                       word* kept, word* kept_frame, bool points_kept) {
     if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
