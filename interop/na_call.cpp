@@ -385,6 +385,7 @@ struct call_state {
     temps_node spare;      // the last callback argument, one reference held
     temps_node wrapper;    // the last callback's wrapped function, held
     temps_node frame;      // the last callback's frame, emptied, held
+    temps_node functions;  // what the call bound, by slot (made at its first callback item)
     // from the first callback until the library returns: the call's
     // registers and calling line wait here, kept once for every callback
     bool waiting;
@@ -854,6 +855,11 @@ uint64_t bind_callback(pocket* r, bool nested, unsigned i, unsigned slot, unsign
     word old = *cell;
     *cell = fn;
     release_word(old);
+    // the call runs what it bound, though a call of the same function made
+    // from one of its callbacks binds the slot again
+    word* own = &items_of(as_pocket(current_call->functions.pocket))[slot];
+    release_word(*own);
+    *own = as_word(add_ref(as_pocket(fn)));
     current_call->bound |= 1u << slot;
     return uint64_t(reinterpret_cast<uintptr_t>(na_callback_thunk(slot, arity)));
 }
@@ -948,7 +954,7 @@ void callbacks_end(call_state* c) {
     one_shot_error_hook = nullptr;
     int depth = na_native_depth_set(0);
     na_flat_item* saved_items = items;
-    PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->owner.pocket))[NAR_WORDS + slot])));
+    PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->functions.pocket))[slot])));
     Rarg.pocket = given;
     // the library wants no value, whatever the calling line's context
     uint8_t expected = result_expected;
@@ -1080,6 +1086,7 @@ void na_apply() {
     temps_push(&state.spare, nullptr);
     temps_push(&state.wrapper, nullptr);
     temps_push(&state.frame, nullptr);
+    temps_push(&state.functions, nullptr);
     constexpr unsigned LOCAL_ITEMS = 8;   // tuned: items kept on the stack
     na_flat_item local_items[LOCAL_ITEMS];
     state.items = local_items;
@@ -1109,6 +1116,10 @@ void na_apply() {
         values[i] = &words[i][0];
         words[i][0] = words[i][1] = 0;
         if (it.type == u'∇') {
+            if (!state.functions.pocket) {
+                state.functions.pocket = as_word(pocket_alloc(ET_NESTED, 1, NA_MAX_CALLBACKS));
+                r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : shared_empty_numeric();
+            }
             words[i][0] = bind_callback(r, nested, i, it.width, it.count);
             k = subtree_end(k);
             continue;
@@ -1234,6 +1245,8 @@ void na_apply() {
     if (record_count) temps_release_above(records[0].link);
     one_shot_error_hook = state.outer_hook;
     call_leave(&state);
+    temps_pop(&state.functions);
+    release_slot(&state.functions.pocket);
     temps_pop(&state.frame);
     release_slot(&state.frame.pocket);
     temps_pop(&state.wrapper);
