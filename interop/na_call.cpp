@@ -12,6 +12,7 @@
 #include "decquad.h"
 #include "elemread.h"
 #include "error.h"
+#include "evaluator.h"
 #include "heap.h"
 #include "iosys.h"
 #include "arrutil.h"
@@ -383,6 +384,14 @@ struct call_state {
     temps_node owner;      // the external function's record, held
     temps_node spare;      // the last callback argument, one reference held
     temps_node wrapper;    // the last callback's wrapped function, held
+    temps_node frame;      // the last callback's frame, emptied, held
+    temps_node functions;  // what the call bound, by slot (made at its first callback item)
+    // from the first callback until the library returns: the call's
+    // registers and calling line wait here, kept once for every callback
+    bool waiting;
+    uint64_t words[NA_MAX_CALLBACKS];   // the words of the callback being entered
+    temps_node registers[3], function;
+    guarded_line line;
     int buffer_count, stream_count;
     void* buffers[MAX_BUFFERS];
     stream_buffer streams[MAX_BUFFERS];
@@ -846,6 +855,11 @@ uint64_t bind_callback(pocket* r, bool nested, unsigned i, unsigned slot, unsign
     word old = *cell;
     *cell = fn;
     release_word(old);
+    // the call runs what it bound, though a call of the same function made
+    // from one of its callbacks binds the slot again
+    word* own = &items_of(as_pocket(current_call->functions.pocket))[slot];
+    release_word(*own);
+    *own = as_word(add_ref(as_pocket(fn)));
     current_call->bound |= 1u << slot;
     return uint64_t(reinterpret_cast<uintptr_t>(na_callback_thunk(slot, arity)));
 }
@@ -910,28 +924,45 @@ word callback_words(call_state* c, const uint64_t* w, unsigned n) {
     return as_word(v);
 }
 
+// The call's registers and its calling line wait from the first callback
+// until the library returns, not put back and taken again at each callback.
+void callbacks_begin(call_state* c) {
+    if (c->waiting) return;
+    c->waiting = true;
+    registers_park(c->registers, REG_LARG, 3);
+    temps_push(&c->function, nullptr);
+    c->function.pocket = PFUNCTION;
+    PFUNCTION = 0;
+    guarded_line_keep(&c->line);
+}
+
+void callbacks_end(call_state* c) {
+    if (!c->waiting) return;
+    c->waiting = false;
+    guarded_line_restore(&c->line);
+    release_slot(&PFUNCTION);
+    PFUNCTION = c->function.pocket;
+    c->function.pocket = 0;
+    temps_pop(&c->function);
+    registers_unpark(c->registers, REG_LARG, 3);
+}
+
 // Runs the function bound to the slot on the argument (taken over); with a
 // result place, the function's result goes there in place of what it held.
-void run_callback(call_state* c, unsigned slot, word given, word* result_place) {
+[[gnu::always_inline]] inline void run_callback(call_state* c, unsigned slot, word given, word* result_place) {
     error_hook_fn hook = one_shot_error_hook;
     one_shot_error_hook = nullptr;
-    temps_node argument;
-    temps_push(&argument, nullptr);
-    argument.pocket = given;
-
-    // the call's registers wait while the function runs
     int depth = na_native_depth_set(0);
     na_flat_item* saved_items = items;
-    temps_node registers[3], function;
-    registers_park(registers, REG_LARG, 3);
-    temps_push(&function, nullptr);
-    function.pocket = PFUNCTION;
-    PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->owner.pocket))[NAR_WORDS + slot])));
-    Rarg.pocket = argument.pocket;
-    argument.pocket = 0;
+    PFUNCTION = as_word(add_ref(as_pocket(items_of(as_pocket(c->functions.pocket))[slot])));
+    Rarg.pocket = given;
+    // the library wants no value, whatever the calling line's context
+    uint8_t expected = result_expected;
+    result_expected = 0;
     // an error the function does not trap suspends in an interactive session
     // while the native caller waits; otherwise it ends there and the caller goes on
-    run_now_guarded_call(CALLER_NATIVE_CALLBACK, &c->wrapper.pocket);
+    run_now_guarded_call_kept(CALLER_NATIVE_CALLBACK, &c->line, &c->wrapper.pocket, &c->frame.pocket);
+    result_expected = expected;
     // a thread switch inside the function may have left another call current
     current_call = c;
     if (result_place && is_pocket_word(Rslt.pocket)) {
@@ -943,11 +974,6 @@ void run_callback(call_state* c, unsigned slot, word given, word* result_place) 
     release_register(Rarg);
     release_register(Larg);
     release_slot(&PFUNCTION);
-    PFUNCTION = function.pocket;
-    function.pocket = 0;
-    temps_pop(&function);
-    registers_unpark(registers, REG_LARG, 3);
-    temps_pop(&argument);
     items = saved_items;
     na_native_depth_set(depth);
     one_shot_error_hook = hook;
@@ -966,17 +992,27 @@ call_state* entered_call(unsigned slot) {
 // (s, 0) is the plug-in form's, taking the place of an array record and a
 // place for the result. What a thunk leaves in the result register is
 // undefined to the library; it is 0.
-template <unsigned S, class... W> uint64_t thunk(W... words) {
-    if (call_state* c = entered_call(S)) {
-        const uint64_t w[] = {uint64_t(words)...};
-        run_callback(c, S, callback_words(c, w, sizeof...(W)), nullptr);
-    }
+// The words wait in the call's record, so the thunk leaves by a jump: the
+// return after the function's long jump back is one the processor cannot
+// foresee, and each frame between the library and the guarded call adds one.
+[[gnu::noinline]] uint64_t run_integer_callback(call_state* c, unsigned slot, unsigned n) {
+    callbacks_begin(c);
+    run_callback(c, slot, callback_words(c, c->words, n), nullptr);
     return 0;
+}
+
+template <unsigned S, class... W> uint64_t thunk(W... words) {
+    call_state* c = entered_call(S);
+    if (!c) return 0;
+    unsigned j = 0;
+    ((c->words[j++] = uint64_t(words)), ...);
+    return run_integer_callback(c, S, sizeof...(W));
 }
 
 template <unsigned S> void slot_entry(word* place, word* result_place) {
     call_state* c = entered_call(S);
     if (!c) return;
+    callbacks_begin(c);
     word given = *place;
     if (is_pocket_word(given)) add_ref(as_pocket(given));
     run_callback(c, S, given, result_place);
@@ -1044,10 +1080,13 @@ void na_apply() {
     state.worker = nullptr;
     state.free_entry = head.free_entry;
     state.bound = 0;
+    state.waiting = false;
     state.thread = pthread_self();
     temps_push(&state.owner, add_ref(as_pocket(owner)));
     temps_push(&state.spare, nullptr);
     temps_push(&state.wrapper, nullptr);
+    temps_push(&state.frame, nullptr);
+    temps_push(&state.functions, nullptr);
     constexpr unsigned LOCAL_ITEMS = 8;   // tuned: items kept on the stack
     na_flat_item local_items[LOCAL_ITEMS];
     state.items = local_items;
@@ -1077,6 +1116,10 @@ void na_apply() {
         values[i] = &words[i][0];
         words[i][0] = words[i][1] = 0;
         if (it.type == u'∇') {
+            if (!state.functions.pocket) {
+                state.functions.pocket = as_word(pocket_alloc(ET_NESTED, 1, NA_MAX_CALLBACKS));
+                r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : shared_empty_numeric();
+            }
             words[i][0] = bind_callback(r, nested, i, it.width, it.count);
             k = subtree_end(k);
             continue;
@@ -1157,6 +1200,7 @@ void na_apply() {
         errno = na_last_error;
         failed = na_call_guarded(&head, raw, values, words);
         na_last_error = errno;
+        callbacks_end(&state);
     }
     if (failed >= NA_ESCAPED) signal_error(uint32_t(failed - NA_ESCAPED), 0, 0, SRC, __LINE__);
     if (failed) system_error(failed);
@@ -1201,6 +1245,10 @@ void na_apply() {
     if (record_count) temps_release_above(records[0].link);
     one_shot_error_hook = state.outer_hook;
     call_leave(&state);
+    temps_pop(&state.functions);
+    release_slot(&state.functions.pocket);
+    temps_pop(&state.frame);
+    release_slot(&state.frame.pocket);
     temps_pop(&state.wrapper);
     release_slot(&state.wrapper.pocket);
     temps_pop(&state.spare);

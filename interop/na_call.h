@@ -57,8 +57,14 @@ void na_worker_settle(na_worker* w);
 // while native frames were below it: NA_ESCAPED plus the error number.
 constexpr int NA_ESCAPED = 1 << 20;
 [[noreturn]] void na_guard_escape(uint32_t error);
-// Sets the native-call depth (a negative value only reads it); the old depth.
-int na_native_depth_set(int depth);
+// The native-call depth of the thread: guarded calls in progress, 0 while a
+// callback runs APL code. Set (a negative value only reads it); the old depth.
+extern thread_local constinit int na_native_depth;
+inline int na_native_depth_set(int value) {
+    int old = na_native_depth;
+    if (value >= 0) na_native_depth = value;
+    return old;
+}
 // The errno the current thread's native calls carry between them.
 extern thread_local int na_last_error;
 

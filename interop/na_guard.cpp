@@ -16,11 +16,10 @@ struct sigaction previous[4];
 bool installed = false;
 
 thread_local sigjmp_buf* guard = nullptr;
-thread_local int depth = 0;
 thread_local bool alt_stack_set = false;
 
 void on_fault(int s, siginfo_t* info, void* context) {
-    if (depth > 0 && guard) siglongjmp(*guard, s);
+    if (na_native_depth > 0 && guard) siglongjmp(*guard, s);
     for (int i = 0; i < 4; i++) {
         if (GUARDED[i] != s) continue;
         const struct sigaction& old = previous[i];
@@ -88,11 +87,7 @@ void register_call(const na_program* p, void* result, const uint64_t (*words)[2]
 
 void na_guard_escape(uint32_t error) { siglongjmp(*guard, int(NA_ESCAPED + error)); }
 
-int na_native_depth_set(int value) {
-    int old = depth;
-    if (value >= 0) depth = value;
-    return old;
-}
+thread_local constinit int na_native_depth = 0;
 
 int na_call_guarded(const na_program* p, void* result, void** args, const uint64_t (*words)[2]) {
     if (!installed) install();
@@ -103,14 +98,14 @@ int na_call_guarded(const na_program* p, void* result, void** args, const uint64
     sigjmp_buf* outer = guard;
     if (int code = sigsetjmp(here, 0)) {
         guard = outer;
-        depth--;
+        na_native_depth--;
         return code == NA_ESCAPED + 0 ? 995 : code >= NA_ESCAPED ? code : 995;
     }
     guard = &here;
-    depth++;
+    na_native_depth++;
     if (p->direct) register_call(p, result, words);
     else ffi_call(static_cast<ffi_cif*>(p->cif), reinterpret_cast<void (*)()>(p->entry), result, args);
-    depth--;
+    na_native_depth--;
     guard = outer;
     return 0;
 }

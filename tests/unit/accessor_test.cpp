@@ -616,7 +616,9 @@ TEST_F(Accessor, CopiesAndFillsConvertRuns) {
 }
 
 TEST(DecimalLayer, IntegersDoublesAndRounding) {
-    for (int64_t v : {int64_t(0), int64_t(-1), int64_t(999), int64_t(1000), INT64_MIN, INT64_MAX}) {
+    for (int64_t v : {int64_t(0), int64_t(-1), int64_t(999), int64_t(1000), int64_t(999999999), int64_t(1000000000),
+                      int64_t(-123456789012345678), int64_t(999999999999999999), int64_t(-1000000000000000000),
+                      INT64_MIN, INT64_MAX}) {
         int64_t back;
         ASSERT_TRUE(dq_integral_to_int64(dq_from_int64(v), &back));
         EXPECT_EQ(back, v);

@@ -51,13 +51,23 @@ static const uint16_t* declet_table() {
 // Exponent 0, most significant digit 0: the high word of every integer below 10^33.
 constexpr uint64_t DQ_INT_HIGH = 0x2208000000000000ull;
 
+// The three declets of a number below 1e9, in 30 bits.
+static inline uint64_t three_declets(const uint16_t* t, uint32_t x) {
+    uint32_t q = x / 1000, q2 = q / 1000;
+    return t[x - q * 1000] | uint64_t(t[q - q2 * 1000]) << 10 | uint64_t(t[q2]) << 20;
+}
+
+// Six declets fill the low word but four bits; the seventh (below 19)
+// straddles the two words. Two independent 9-digit halves: callbacks encode
+// every word they are given.
 static decQuad encode_magnitude(uint64_t m, bool negative) {
     const uint16_t* t = declet_table();
-    unsigned __int128 c = 0;
-    for (int k = 0; m != 0; k++, m /= 1000) c |= (unsigned __int128)t[m % 1000] << (10 * k);
+    uint64_t upper = m / 1000000000;
+    uint64_t top = t[upper / 1000000000];
     decQuad r;
-    r.lo = uint64_t(c);
-    r.hi = DQ_INT_HIGH | uint64_t(c >> 64) | (negative ? 0x8000000000000000ull : 0);
+    r.lo = three_declets(t, uint32_t(m % 1000000000)) | three_declets(t, uint32_t(upper % 1000000000)) << 30 |
+           top << 60;
+    r.hi = DQ_INT_HIGH | top >> 4 | (negative ? 0x8000000000000000ull : 0);
     return r;
 }
 

@@ -2,6 +2,7 @@
 // frame and regains control through its own recovery point when it returns.
 #include "wrapcall.h"
 #include <cstring>
+#include <initializer_list>
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -25,16 +26,26 @@ enum { WP_CALLER, WP_POINT, WP_PLAIN = WP_POINT + POINT_WORDS };
 // Marks the caller word of a call whose caller waits (run_now_guarded_call).
 constexpr word WAITING_CALLER = 0x10000;
 
-// A word at a time: a library may call back for every element it handles,
-// and a block copy's start-up would cost more than the words themselves.
+// Word by word, unrolled: a library may call back for every element it
+// handles, and a string move's start-up would cost more than the words.
 inline void copy_point(uint64_t* to, const uint64_t* from) {
+#pragma GCC unroll 16
     for (unsigned i = 0; i < POINT_WORDS; i++) to[i] = from[i];
 }
 
-bool is_known_caller(unsigned caller) {
-    return caller == CALLER_OLE_EVENT || caller == CALLER_GUI_EVENT || caller == CALLER_BRIDGE ||
-           caller == CALLER_NATIVE_CALLBACK || caller == CALLER_THREAD || caller == CALLER_CALL_IN ||
-           caller == CALLER_SEARCH || caller == CALLER_FUTURE;
+// One bit per caller code: a library may call back for every element.
+struct caller_set {
+    uint64_t bits[4] = {};
+    constexpr caller_set() {
+        for (unsigned c : {CALLER_OLE_EVENT, CALLER_GUI_EVENT, CALLER_BRIDGE, CALLER_NATIVE_CALLBACK, CALLER_THREAD,
+                           CALLER_CALL_IN, CALLER_SEARCH, CALLER_FUTURE})
+            bits[c >> 6] |= uint64_t(1) << (c & 63);
+    }
+};
+constexpr caller_set known_callers;
+
+inline bool is_known_caller(unsigned caller) {
+    return caller < 256 && (known_callers.bits[caller >> 6] >> (caller & 63) & 1);
 }
 
 // The wrapped function has returned: drop the wrapper and go back to the C
@@ -163,7 +174,8 @@ int is_outside_call_frame(const pocket* frame) {
     return (tag & 0xF) == 5 && ((tag >> 4) & 0xFF) == WRAP_RUN_FROM_C;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr);
+static inline int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr,
+                                word* kept_frame = nullptr, bool points_kept = false);
 
 int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
 
@@ -174,17 +186,59 @@ namespace {
 // call's mark (the compactor moves them, an error's release stops above
 // them); cursors are kept as offsets. Cheaper than frames of their own, as a
 // native library may call back many times in one call.
-constexpr int KEPT_FIRST = REG_RSLT + 1, KEPT_REGS = 7;
+constexpr int KEPT_FIRST = REG_RSLT + 1, KEPT_REGS = GUARDED_LINE_REGS;
 enum { KEPT_CODE, KEPT_NAMES, KEPT_TOKEN, KEPT_NODES = KEPT_TOKEN + 1 + KEPT_REGS };
-struct kept_line {
-    temps_node nodes[KEPT_NODES];   // those holding a pocket are linked
-    temps_node* below;
-    word held[KEPT_NODES];          // the small values
-    word cursor[1 + KEPT_REGS];
-    word accessor[KEPT_REGS];
-};
+static_assert(sizeof(guarded_line{}.cells) == sizeof evaluator_cells);
 
-void line_keep(kept_line* k) {
+// The kept word j: the node's pocket (it may have moved) or the small value.
+inline word kept_word(const guarded_line* k, int j) {
+    return is_pocket_word(k->held[j]) ? k->nodes[j].pocket : k->held[j];
+}
+
+inline word counted(word v) {
+    if (is_pocket_word(v)) add_ref(as_pocket(v));
+    return v;
+}
+
+// After a call: the registers hold the line as kept again, the nodes still
+// keeping it; what the call left there goes.
+void line_reset(guarded_line* k) {
+    word code = kept_word(k, KEPT_CODE);
+    if (code_register.pocket != code) {
+        release_register(code_register);
+        code_register.pocket = counted(code);
+    }
+    code_register.cursor = cursor_from_offset(code, k->cursor[0]);
+    code_register.accessor = 0;
+    word names = kept_word(k, KEPT_NAMES);
+    if (name_table_register != names) {
+        release_slot(&name_table_register);
+        name_table_register = counted(names);
+    }
+    word token = kept_word(k, KEPT_TOKEN);
+    if (next_token_register != token) {
+        release_slot(&next_token_register);
+        next_token_register = counted(token);
+    }
+    for (int j = 0; j < KEPT_REGS; j++) {
+        reg_slot& r = reg(KEPT_FIRST + j);
+        r.accessor = 0;
+        if (r.pocket) release_slot(&r.pocket);
+    }
+}
+
+}  // namespace
+
+void guarded_line_keep(guarded_line* k) {
+    memcpy(k->resume, executor_resume, sizeof k->resume);
+    memcpy(k->top, top_level_recovery_point, sizeof k->top);
+    memcpy(k->cells, evaluator_cells, sizeof k->cells);
+    uint8_t* flags = k->flags;
+    flags[0] = value_wanted_flag;
+    flags[1] = function_value_flag;
+    flags[2] = deferred_items_flag;
+    flags[3] = function_statement;
+    flags[4] = result_wanted;
     k->below = g_temps_head;
     k->cursor[0] = cursor_offset(code_register.pocket, code_register.cursor);
     word* held = k->held;
@@ -211,12 +265,9 @@ void line_keep(kept_line* k) {
     }
 }
 
-// The kept word j: the node's pocket (it may have moved) or the small value.
-inline word kept_word(const kept_line* k, int j) {
-    return is_pocket_word(k->held[j]) ? k->nodes[j].pocket : k->held[j];
-}
-
-void line_restore(kept_line* k) {
+void guarded_line_restore(guarded_line* k) {
+    memcpy(executor_resume, k->resume, sizeof k->resume);
+    memcpy(top_level_recovery_point, k->top, sizeof k->top);
     g_temps_head = k->below;
     release_register(code_register);
     code_register.pocket = kept_word(k, KEPT_CODE);
@@ -235,38 +286,77 @@ void line_restore(kept_line* k) {
     }
 }
 
-}  // namespace
-
 // The caller goes on with its line after an error too: the line and the
 // walk's registers are kept below the call, where the error's cut-back does
 // not reach, and the walk's flags that the error path clears come back.
-int run_now_guarded_call(unsigned caller, word* kept_wrapper) {
-    uint8_t cells[sizeof evaluator_cells];
-    memcpy(cells, evaluator_cells, sizeof cells);
-    uint8_t flags[5] = {value_wanted_flag, function_value_flag, deferred_items_flag, function_statement, result_wanted};
-    kept_line kept;
-    line_keep(&kept);
-    int error = run_protected(caller, false, true, kept_wrapper);
-    line_restore(&kept);
+int run_now_guarded_call_kept(unsigned caller, guarded_line* k, word* kept_wrapper, word* kept_frame) {
+    // the resume points come back with the line: no APL code runs between
+    // the calls, and each call's executor sets them afresh
+    int error = run_protected(caller, false, true, kept_wrapper, kept_frame, true);
+    line_reset(k);
     if (error) {
-        memcpy(evaluator_cells, cells, sizeof cells);
-        value_wanted_flag = flags[0];
-        function_value_flag = flags[1];
-        deferred_items_flag = flags[2];
-        function_statement = flags[3];
-        result_wanted = flags[4];
+        memcpy(evaluator_cells, k->cells, sizeof k->cells);
+        value_wanted_flag = k->flags[0];
+        function_value_flag = k->flags[1];
+        deferred_items_flag = k->flags[2];
+        function_statement = k->flags[3];
+        result_wanted = k->flags[4];
     }
     // an abandon leaves the caller no error to report, and no result
     return error == -1 ? 0 : error;
 }
 
-static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept) {
+int run_now_guarded_call(unsigned caller, word* kept_wrapper, word* kept_frame) {
+    guarded_line line;
+    guarded_line_keep(&line);
+    int error = run_now_guarded_call_kept(caller, &line, kept_wrapper, kept_frame);
+    guarded_line_restore(&line);
+    return error;
+}
+
+namespace {
+
+// The call's frame: the one its caller kept from its previous call, linked
+// again as it stands (its counted words are empty), or a new one.
+pocket* call_frame_push(word* kept) {
+    if (!kept || !is_pocket_word(*kept)) return operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
+    pocket* f = as_pocket(*kept);
+    *kept = 0;
+    si_link_frame(f);
+    of_ref(f, WR_REFS + 1) = next_token_register;
+    next_token_register = 0;
+    return f;
+}
+
+// With a place to keep it, the frame goes there emptied instead of back to
+// the heap: a library may call back for every element it handles.
+void call_frame_pop(word* kept) {
+    pocket* f = si_top();
+    if (!kept || is_pocket_word(*kept) || of_ref(f, WR_WRAPPER)) {
+        operator_frame_pop();
+        return;
+    }
+    release_slot(&next_token_register);
+    next_token_register = of_ref(f, WR_REFS + 1);
+    of_ref(f, WR_REFS + 1) = 0;
+    *kept = as_word(si_unlink_top());
+}
+
+}  // namespace
+
+// Inline in each caller: the return after the function's long jump back
+// here is one that the processor cannot foresee, and each frame between
+// here and a native caller adds another.
+[[gnu::always_inline]] static inline int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller,
+                                                       word* kept, word* kept_frame, bool points_kept) {
     if (!is_known_caller(caller)) system_error(11);
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
     jmp_buf saved_top;
-    memcpy(saved_resume, executor_resume, sizeof saved_resume);
-    memcpy(saved_top, top_level_recovery_point, sizeof saved_top);
+    if (!points_kept) {
+        memcpy(saved_resume, executor_resume, sizeof saved_resume);
+        memcpy(saved_top, top_level_recovery_point, sizeof saved_top);
+    }
     // PFUNCTION holds the function while the wrapper is made, and the wrapper
     // while the frame is made: both allocations may move them
     if (kept && is_pocket_word(*kept) && as_pocket(*kept)->ref_count == 1 &&
@@ -295,7 +385,7 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     call.quiet = caller == CALLER_SEARCH || caller == CALLER_GUI_EVENT || caller == CALLER_FUTURE;
     call.suspend = suspend_on_error;
     call.waiting_caller = waiting_caller;
-    pocket* f = operator_frame_push(WRAP_RUN_FROM_C, WR_REFS, WP_PLAIN);
+    pocket* f = call_frame_push(kept_frame);
     of_plain(f, WP_CALLER) = caller | (waiting_caller ? WAITING_CALLER : 0);
     // an error releases the wrapped call's temporaries, not the caller's
     g_temps_base_mark = g_temps_head;
@@ -309,10 +399,12 @@ static int run_protected(unsigned caller, bool suspend_on_error, bool waiting_ca
     innermost = call.outer;
     top_level_abort_hook = call.outer_hook;
     g_temps_base_mark = call.outer_mark;
-    memcpy(executor_resume, saved_resume, sizeof saved_resume);
-    memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
+    if (!points_kept) {
+        memcpy(executor_resume, saved_resume, sizeof saved_resume);
+        memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
+    }
     // after an error the cut-back took the frame with it
     if (how == 2) return int(call.error);
-    operator_frame_pop();
+    call_frame_pop(kept_frame);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Calls of APL functions from C code that must regain control when the
 // function has returned: the wrapper frames and run_now_protected.
 #pragma once
+#include "error.h"
 #include "pocket.h"
+#include "root.h"
 
 // The wrapper code of a function run from C.
 constexpr unsigned WRAP_RUN_FROM_C = 19;
@@ -38,10 +40,32 @@ int run_now_protected(unsigned caller, bool suspend_on_error = false);
 // top of the state indicator; otherwise it suspends in the session, which is
 // shown, and the caller waits until the state indicator is cut back to the
 // call and the interpreter aborts again (every abort during the call comes
-// here). Nested calls each return to their own caller. kept_wrapper, when
-// given, is a place the compactor updates where the call keeps the wrapper of
-// its function for the next call of the same function.
-int run_now_guarded_call(unsigned caller, word* kept_wrapper = nullptr);
+// here). Nested calls each return to their own caller. kept_wrapper and
+// kept_frame, when given, are places the compactor updates where the caller
+// keeps the wrapper of its function and the call's emptied frame for its
+// next call of the same function.
+int run_now_guarded_call(unsigned caller, word* kept_wrapper = nullptr, word* kept_frame = nullptr);
+// A caller that makes guarded calls one after another from one place (a
+// library calling back for each element it handles) keeps its calling line
+// once for all of them, and each call puts the registers back to it. The
+// record lives on the caller's C stack and owns nothing to destroy: the line
+// is held by temporaries nodes, below each call's mark.
+constexpr int GUARDED_LINE_REGS = 7;
+struct guarded_line {
+    temps_node nodes[3 + GUARDED_LINE_REGS];
+    temps_node* below;
+    word held[3 + GUARDED_LINE_REGS];
+    word cursor[1 + GUARDED_LINE_REGS];
+    word accessor[GUARDED_LINE_REGS];
+    uint8_t cells[24];
+    uint8_t flags[5];
+    // the machine's own resume points, which each call's executor sets
+    fast_jmp_buf resume;
+    jmp_buf top;
+};
+void guarded_line_keep(guarded_line* line);
+void guarded_line_restore(guarded_line* line);
+int run_now_guarded_call_kept(unsigned caller, guarded_line* line, word* kept_wrapper, word* kept_frame);
 // 1 when f is the frame of a call made by run_now_guarded_call: cutting back
 // to the most recent suspension stops there, so the abort that follows
 // returns to the waiting caller.
