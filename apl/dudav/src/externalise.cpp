@@ -298,13 +298,9 @@ bool externalised_segment_holds(const void* a) {
     return false;
 }
 
-bool externalised_data_present() {
-    return is_pocket_word(root_slot(RS_EXT_SEGMENTS)) || is_pocket_word(root_slot(RS_PENDING_SEGMENTS));
-}
-
 void externalise_event(uint32_t type) {
     if (type == EVENT_DISCARD_WORKSPACE) release_all_segments(true);
-    if (type == EVENT_NEW_WORKSPACE) release_all_segments(false);  // a fresh heap holds none
+    if (type == EVENT_NEW_WORKSPACE) release_all_segments(false);  // only what a load listed again stays
     if (type == EVENT_NEXT_LINE) released_regions_dispose();
 }
 

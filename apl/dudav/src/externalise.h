@@ -8,8 +8,6 @@
 void externalise_value();
 // True when the address lies in a live segment.
 bool externalised_segment_holds(const void* a);
-// True while the workspace holds any placeholder of a segment.
-bool externalised_data_present();
 // The record that stands for an externalised value: kind 10, subtype 27,
 // byte 2 set; word 3 the value, 4 the list link, 5 the segment, 6 the value
 // again (words 3, 5 and 6 empty once the segment has gone).
