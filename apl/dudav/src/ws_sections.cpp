@@ -167,6 +167,7 @@ int sections_read(int fd, uint64_t offset, uint32_t count, staged_image* s, uint
     s->sections = static_cast<staged_section*>(calloc(count ? count : 1, sizeof(staged_section)));
     if (!s->sections) return WS_TOO_LARGE;
     uint64_t heap_lo = s->base, heap_hi = s->base + (s->words + 1) * 8;
+    uint64_t total = 0;
     for (uint32_t k = 0; k < count; k++) {
         uint8_t h[SECTION_HEADER_BYTES];
         if (!read_at(fd, h, sizeof h, offset)) return WS_NOT_A_WS;
@@ -176,7 +177,8 @@ int sections_read(int fd, uint64_t offset, uint32_t count, staged_image* s, uint
             return WS_NOT_A_WS;
         if (bytes < 16 || bytes % 8 || base % 8 || base < SMALL_VALUE_LIMIT || base > ~uint64_t(0) - bytes)
             return WS_NOT_A_WS;
-        if (bytes > g_maxws) return WS_TOO_LARGE;
+        total += bytes;
+        if (bytes > g_maxws || total > g_maxws) return WS_TOO_LARGE;
         // a section may not lie over the heap or another section as saved
         if (ranges_meet(base, base + bytes, heap_lo, heap_hi)) return WS_NOT_A_WS;
         for (uint32_t j = 0; j < k; j++)
