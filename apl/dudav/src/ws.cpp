@@ -180,7 +180,7 @@ int workspace_write_staged(const char* path, uint8_t kind, const staged_image* s
     if (status) return status;
     uint8_t header[WS_HEADER_BYTES];
     uint64_t heap_bytes = s->words * 8 + 8;
-    uint32_t sections = kind == WS_KIND_WS ? externalised_segment_count() : 0;
+    uint32_t sections = kind == WS_KIND_WS || kind == WS_KIND_SESSION ? externalised_segment_count() : 0;
     workspace_header_bytes(header, kind, s->base, heap_bytes, 1 + sections, 0);
     bool written = fd_write_chunked(r.fd, header, sizeof header, 0) == int64_t(sizeof header) &&
                    fd_write_chunked(r.fd, s->root, WS_ROOT_AREA_BYTES, 0) == int64_t(WS_ROOT_AREA_BYTES) &&

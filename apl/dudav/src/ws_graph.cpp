@@ -1,7 +1,6 @@
 // Value graphs between an image and the heap: a graph taken out of the
 // workspace heap as an image of its own, an image put into the heap beside
 // what it holds, and with them the session kept across a load or a clear.
-#include "ws_sections.h"
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -16,6 +15,7 @@
 #include "ws_load.h"
 #include "ws_upgrade.h"
 #include "xvar.h"
+#include "ws_sections.h"
 
 namespace {
 constexpr uint64_t GRAFT_MOVE_BYTES = uint64_t(1) << 20;  // images from here on are moved in by pages (tuned)

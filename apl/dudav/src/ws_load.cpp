@@ -142,8 +142,10 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
     uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
     uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
     if (differs.word_size) return stage_narrow_image(fd, offset, length, out, differs.byte_order);
-    // a workspace carries its externalised data as sections after the heap
-    if (root_bytes != WS_ROOT_AREA_BYTES || segments == 0 || (segments != 1 && kind != WS_KIND_WS) || extra != 0)
+    // a workspace or session carries its externalised data as sections
+    // after the heap
+    if (root_bytes != WS_ROOT_AREA_BYTES || segments == 0 ||
+        (segments != 1 && kind != WS_KIND_WS && kind != WS_KIND_SESSION) || extra != 0)
         return WS_NOT_A_WS;
     if (heap_bytes < 8 || (heap_bytes & 7) || base < SMALL_VALUE_LIMIT || (base & 7) ||
         base > ~uint64_t(0) - heap_bytes)
