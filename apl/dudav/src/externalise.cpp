@@ -487,3 +487,20 @@ void* externalised_segment_adopt(word* data, uint64_t words, void* map, uint64_t
     live_segments = s;
     return s;
 }
+
+bool externalised_record_rehome(pocket* p) {
+    word v = pword(p, 3);
+    if (!is_pocket_word(v) || externalised_segment_holds(as_pocket(v))) return false;
+    graph g{};
+    check_result c = gather(g, as_pocket(v));
+    segment* s = !g.failed && c == TAKEN ? pack(g) : nullptr;
+    graph_free(g);
+    if (!s) return false;
+    // the heap copy is left to the collector: nothing else holds it
+    word top = reinterpret_cast<word>(s->block[0] ? s->block : s->block + 1);
+    pword(p, 3) = pword(p, 6) = top;
+    pword(p, 5) = reinterpret_cast<word>(s);
+    pword(p, 4) = root_slot(RS_EXT_SEGMENTS);
+    root_slot(RS_EXT_SEGMENTS) = as_word(add_ref(p));
+    return true;
+}

@@ -24,6 +24,10 @@ void released_regions_dispose();
 // false as soon as the callback fails.
 uint32_t externalised_segment_count();
 bool externalised_segments_each(bool (*f)(const word* data, uint64_t words, void* user), void* user);
+// A record copied within the process with its value as heap pockets (the
+// session kept across a load or a save) gets a segment of its own again and
+// goes on the live list; false when its value cannot be put in one.
+bool externalised_record_rehome(pocket* record);
 // A segment read back from a file becomes the workspace's: the mapping
 // [map, map + map_bytes) holds its words at data; the answer goes into the
 // record's word 5. Nothing here can fail.

@@ -233,10 +233,22 @@ void sections_unhook_staged(staged_image* s) {
 }
 
 void sections_adopt(staged_image* s, word* lo, word* hi) {
+    // a copy made within the process kept the list's links: the records
+    // nothing else holds are garbage once they go
+    for (word* q = lo; q < hi; q += pocket_block_words(reinterpret_cast<pocket*>(q))) {
+        auto* p = reinterpret_cast<pocket*>(q);
+        if (int64_t(*q) >= 0 || !is_externalised_record(p) || !is_pocket_word(pword(p, 4))) continue;
+        as_pocket(pword(p, 4))->ref_count--;
+        pword(p, 4) = 0;
+    }
     for (word* q = lo; q < hi; q += pocket_block_words(reinterpret_cast<pocket*>(q))) {
         if (int64_t(*q) >= 0) continue;
         auto* p = reinterpret_cast<pocket*>(q);
         if (!is_externalised_record(p)) continue;
+        if (p->ref_count == 0) {
+            pword(p, 3) = pword(p, 5) = pword(p, 6) = 0;
+            continue;
+        }
         uint64_t k = pword(p, 5);
         void* segment = nullptr;
         if (k >= 1 && k <= s->section_count) {
@@ -245,7 +257,7 @@ void sections_adopt(staged_image* s, word* lo, word* hi) {
             if (segment) t->map = nullptr;  // the segment owns the pages now
         }
         if (!segment) {
-            pword(p, 3) = pword(p, 5) = pword(p, 6) = 0;
+            if (!externalised_record_rehome(p)) pword(p, 3) = pword(p, 5) = pword(p, 6) = 0;
             continue;
         }
         staged_section* t = &s->sections[k - 1];
