@@ -2,11 +2,13 @@
 // into one block of memory outside the heap and answers a placeholder
 // (kind 10, subtype 27, byte 2 set) that the list of root slot 63 keeps.
 // The collector and compactor never enter the block; the placeholder's
-// last release frees it. Namespaces need the heap-to-heap copier and are
-// not taken yet.
+// last release frees it, or the next line's pass once nothing refers into
+// it. A saved workspace carries the blocks and hands them back here.
+// Namespaces need the heap-to-heap copier and are not taken yet.
 #include "externalise.h"
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <initializer_list>
 #include "error.h"
 #include "event.h"
@@ -27,16 +29,16 @@ constexpr unsigned SUBTYPE = 27;
 
 // The segment descriptor: a block of its own, on the list of live ones.
 struct segment {
-    int kind;  // 1: one aligned block
+    int kind;  // 1: one aligned block; 3: pages mapped by a load
     word* block;
     uint64_t words;
     segment* next;
+    void* map;
+    uint64_t map_bytes;
 };
 segment* live_segments = nullptr;
 
-bool is_externalised(const pocket* p) {
-    return pocket_kind_of(p) == KIND_PLACEHOLDER && placeholder_subtype(p) == SUBTYPE && ((p->flags >> 16) & 0xFF) == 1;
-}
+bool is_externalised(const pocket* p) { return is_externalised_record(p); }
 
 void segment_free(segment* s) {
     for (segment** at = &live_segments; *at; at = &(*at)->next)
@@ -44,7 +46,8 @@ void segment_free(segment* s) {
             *at = s->next;
             break;
         }
-    free(s->block);
+    if (s->kind == 3) munmap(s->map, s->map_bytes);
+    else free(s->block);
     free(s);
 }
 
@@ -182,7 +185,9 @@ segment* pack(graph& g) {
     free(placed);
     s->kind = 1;
     s->block = block;
-    s->words = total;
+    s->words = uint64_t(at - block) + 1;  // the words used, the end word with them
+    s->map = nullptr;
+    s->map_bytes = 0;
     s->next = live_segments;
     live_segments = s;
     return s;
@@ -238,28 +243,22 @@ void release_all_segments(bool heap_alive) {
                 pword(as_pocket(w), 6) = 0;
             }
     }
-    while (live_segments) segment_free(live_segments);
-}
-
-// Pending placeholders whose copy nothing else holds any more give up their
-// segments.
-void process_pending() {
-    word* at = &root_slot(RS_PENDING_SEGMENTS);
-    while (is_pocket_word(*at)) {
-        pocket* p = as_pocket(*at);
-        word copy = pword(p, 3);
-        if (is_pocket_word(copy) && as_pocket(copy)->ref_count > 1) {
-            at = &pword(p, 4);
+    // after a load the segments it brought are on the list again and stay
+    segment* kept = nullptr;
+    while (segment* s = live_segments) {
+        bool listed = false;
+        for (int slot : {int(RS_EXT_SEGMENTS), RS_PENDING_SEGMENTS})
+            for (word w = root_slot(slot); !listed && is_pocket_word(w); w = pword(as_pocket(w), 4))
+                listed = pword(as_pocket(w), 5) == reinterpret_cast<word>(s);
+        if (!listed) {
+            segment_free(s);
             continue;
         }
-        *at = pword(p, 4);
-        pword(p, 4) = 0;
-        auto* s = reinterpret_cast<segment*>(pword(p, 5));
-        pword(p, 3) = pword(p, 5) = pword(p, 6) = 0;
-        if (s) segment_free(s);
-        word w = as_word(p);
-        release_slot(&w);
+        live_segments = s->next;
+        s->next = kept;
+        kept = s;
     }
+    live_segments = kept;
 }
 
 }  // namespace
@@ -299,14 +298,10 @@ bool externalised_segment_holds(const void* a) {
     return false;
 }
 
-bool externalised_data_present() {
-    return is_pocket_word(root_slot(RS_EXT_SEGMENTS)) || is_pocket_word(root_slot(RS_PENDING_SEGMENTS));
-}
-
 void externalise_event(uint32_t type) {
     if (type == EVENT_DISCARD_WORKSPACE) release_all_segments(true);
-    if (type == EVENT_NEW_WORKSPACE) release_all_segments(false);  // a fresh heap holds none
-    if (type == EVENT_NEXT_LINE) process_pending();
+    if (type == EVENT_NEW_WORKSPACE) release_all_segments(false);  // only what a load listed again stays
+    if (type == EVENT_NEXT_LINE) released_regions_dispose();
 }
 
 void externalise_install() {
@@ -362,5 +357,150 @@ bool externalised_value(word* slot) {
     w = *slot;
     *slot = v;
     release_word(w);
+    return true;
+}
+
+// ---- the released-region pass ----
+namespace {
+
+// The pending segment that holds the address, or nullptr.
+segment* pending_segment_of(word v) {
+    for (word w = root_slot(RS_PENDING_SEGMENTS); is_pocket_word(w); w = pword(as_pocket(w), 4)) {
+        auto* s = reinterpret_cast<segment*>(pword(as_pocket(w), 5));
+        if (s && v >= reinterpret_cast<word>(s->block) && v < reinterpret_cast<word>(s->block + s->words)) return s;
+    }
+    return nullptr;
+}
+
+// Distinct targets in pending segments. The buffer is kept from pass to
+// pass: an error in a copy long-jumps past this frame.
+struct target_set {
+    uint64_t count;
+    bool failed;
+    pocket* copies;  // nested vector of the copies, parallel to targets
+};
+word* targets = nullptr;
+uint64_t targets_room = 0;
+
+uint64_t target_index(const target_set& t, word v) {
+    for (uint64_t i = 0; i < t.count; i++)
+        if (targets[i] == v) return i;
+    return UINT64_MAX;
+}
+
+void gather_target(word* slot, void* u) {
+    auto* t = static_cast<target_set*>(u);
+    word v = *slot;
+    if (!is_pocket_word(v) || t->failed || !pending_segment_of(v)) return;
+    if (target_index(*t, v) != UINT64_MAX) return;
+    if (t->count == targets_room) {
+        uint64_t room = targets_room ? targets_room * 2 : 16;
+        auto* g = static_cast<word*>(realloc(targets, room * sizeof(word)));
+        if (!g) {
+            t->failed = true;
+            return;
+        }
+        targets = g;
+        targets_room = room;
+    }
+    targets[t->count++] = v;
+}
+
+void replace_target(word* slot, void* u) {
+    auto* t = static_cast<target_set*>(u);
+    word v = *slot;
+    if (!is_pocket_word(v)) return;
+    uint64_t i = target_index(*t, v);
+    if (i == UINT64_MAX) return;
+    // the segment's pocket is never freed from here: only its count drops
+    as_pocket(v)->ref_count--;
+    word c = static_cast<word*>(pocket_data(t->copies))[i];
+    *slot = as_word(add_ref(as_pocket(c)));
+}
+
+// Each pending record gives up its segment and the list's reference.
+void pending_free_all() {
+    while (is_pocket_word(root_slot(RS_PENDING_SEGMENTS))) {
+        pocket* p = as_pocket(root_slot(RS_PENDING_SEGMENTS));
+        root_slot(RS_PENDING_SEGMENTS) = pword(p, 4);
+        pword(p, 4) = 0;
+        auto* s = reinterpret_cast<segment*>(pword(p, 5));
+        pword(p, 3) = pword(p, 5) = pword(p, 6) = 0;
+        if (s) segment_free(s);
+        word w = as_word(p);
+        release_slot(&w);
+    }
+}
+
+}  // namespace
+
+void released_regions_dispose() {
+    if (!is_pocket_word(root_slot(RS_PENDING_SEGMENTS))) return;
+    // the records' own hold on their values goes with their segments
+    for (word w = root_slot(RS_PENDING_SEGMENTS); is_pocket_word(w); w = pword(as_pocket(w), 4))
+        pword(as_pocket(w), 3) = 0;
+    target_set t{};
+    for_each_reference(gather_target, &t);
+    if (t.failed) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
+    if (t.count) {
+        // the copies are made first (allocation may move the heap), the
+        // slots changed in one walk that allocates nothing
+        temps_node copies;
+        temps_push(&copies, pocket_alloc(ET_NESTED, 1, t.count));
+        for (uint64_t i = 0; i < t.count; i++) static_cast<word*>(pocket_data(as_pocket(copies.pocket)))[i] = 0;
+        for (uint64_t i = 0; i < t.count; i++) {
+            word c = heap_copy(targets[i], 0);
+            static_cast<word*>(pocket_data(as_pocket(copies.pocket)))[i] = c;
+        }
+        t.copies = as_pocket(copies.pocket);
+        for_each_reference(replace_target, &t);
+        temps_pop(&copies);
+        release_slot(&copies.pocket);
+    }
+    pending_free_all();
+}
+
+uint32_t externalised_segment_count() {
+    uint32_t n = 0;
+    for (word w = root_slot(RS_EXT_SEGMENTS); is_pocket_word(w); w = pword(as_pocket(w), 4))
+        if (pword(as_pocket(w), 5)) n++;
+    return n;
+}
+
+bool externalised_segments_each(bool (*f)(const word* data, uint64_t words, void* user), void* user) {
+    for (word w = root_slot(RS_EXT_SEGMENTS); is_pocket_word(w); w = pword(as_pocket(w), 4)) {
+        auto* s = reinterpret_cast<segment*>(pword(as_pocket(w), 5));
+        if (s && !f(s->block, s->words, user)) return false;
+    }
+    return true;
+}
+
+void* externalised_segment_adopt(word* data, uint64_t words, void* map, uint64_t map_bytes) {
+    auto* s = static_cast<segment*>(malloc(sizeof(segment)));
+    if (!s) return nullptr;
+    s->kind = 3;
+    s->block = data;
+    s->words = words;
+    s->map = map;
+    s->map_bytes = map_bytes;
+    s->next = live_segments;
+    live_segments = s;
+    return s;
+}
+
+bool externalised_record_rehome(pocket* p) {
+    word v = pword(p, 3);
+    if (!is_pocket_word(v) || externalised_segment_holds(as_pocket(v))) return false;
+    graph g{};
+    check_result c = gather(g, as_pocket(v));
+    segment* s = !g.failed && c == TAKEN ? pack(g) : nullptr;
+    graph_free(g);
+    if (!s) return false;
+    // the heap copy is left to the collector: nothing else holds it
+    word top = reinterpret_cast<word>(s->block[0] ? s->block : s->block + 1);
+    pword(p, 3) = pword(p, 6) = top;
+    pword(p, 5) = reinterpret_cast<word>(s);
+    pword(p, 4) = root_slot(RS_EXT_SEGMENTS);
+    root_slot(RS_EXT_SEGMENTS) = as_word(add_ref(p));
     return true;
 }

@@ -80,15 +80,17 @@ const idiom_record table[IDIOM_COUNT] = {
     {idiom_drop_assign, 33, u"↓⍨←", u"0x013c"},
 };
 
-// The tree: one pool, filled once from the table before any line is read.
-// 156 nodes serve this table; the pool leaves room.
-constexpr unsigned POOL_NODES = 255;
-idiom_node pool[POOL_NODES + 1];
+// The tree: a static root and one pool handed out from its top, filled once
+// from the table before any line is read. 156 nodes serve this table; the
+// pool leaves room.
+constexpr unsigned POOL_NODES = 254;
+idiom_node root_node;
+idiom_node pool[POOL_NODES];
 unsigned pool_used = 0;
 
 idiom_node* new_node(uint32_t c) {
     if (pool_used >= POOL_NODES) system_error(460);
-    idiom_node* n = &pool[POOL_NODES - pool_used++];
+    idiom_node* n = &pool[POOL_NODES - 1 - pool_used++];
     n->first_child = n->next_sibling = nullptr;
     n->result = -1;
     n->ch = c;
@@ -97,7 +99,9 @@ idiom_node* new_node(uint32_t c) {
 
 // Alternatives are appended at the end of a chain: chains keep the order in
 // which the table first uses each character.
-void insert(const idiom_node** chain, const char16_t* rest, int i) {
+}  // namespace
+
+void idiom_trie_insert(const idiom_node** chain, const char16_t* rest, int i) {
     for (;;) {
         const idiom_node* at = *chain;
         while (at && at->ch != uint32_t(rest[0])) {
@@ -118,9 +122,10 @@ void insert(const idiom_node** chain, const char16_t* rest, int i) {
     }
 }
 
+namespace {
 struct trie_builder {
     trie_builder() {
-        idiom_node* root = &pool[0];
+        idiom_node* root = &root_node;
         root->first_child = root->next_sibling = nullptr;
         root->result = -2;
         root->ch = 0xFFFF;
@@ -131,7 +136,7 @@ struct trie_builder {
             unsigned k = 0;
             for (const char16_t* p = table[i].pattern; *p; p++) text[k++] = *p == u'Á' ? char16_t(0xC1) : *p;
             text[k] = 0;
-            insert(&root->first_child, text, int(i));
+            idiom_trie_insert(&root->first_child, text, int(i));
         }
         for (const idiom_node* n = root->first_child; n; n = n->next_sibling) const_cast<idiom_node*>(n)->result = -3;
         idiom_trie = root;

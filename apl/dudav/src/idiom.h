@@ -20,6 +20,11 @@ struct idiom_record {
     const char16_t* name;    // the token name
 };
 
+// Puts the 0-ended pattern into the chain of alternatives (a later pattern
+// equal to an earlier one takes its end node); nodes come from the index's
+// pool, system error 460 when it is used up.
+struct idiom_node;
+void idiom_trie_insert(const idiom_node** chain, const char16_t* pattern, int i);
 // Record i; NONCE ERROR beyond the table.
 const idiom_record& idiom_record_get(unsigned i);
 // The guarded entry: a query declines where the walk may not take an idiom.

@@ -23,6 +23,7 @@
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_status.h"
+#include "ws_sections.h"
 
 namespace {
 int stage_session(int fd, staged_image* out) { return workspace_image_stage(fd, 0, 0, out, WS_KIND_SESSION); }
@@ -177,6 +178,8 @@ int session_save(const char32_t* name, int verbose) {
     if (run_event_hooks_hook) run_event_hooks_hook(EVENT_SESSION_FILE);
     staged_image kept;
     if (!session_keep(&kept)) return WS_INSUFFICIENT;
+    // externalised values the session holds go as sections of the file
+    sections_unhook_staged(&kept);
     int status = workspace_write_staged(path, WS_KIND_SESSION, &kept);
     workspace_image_discard(&kept);
     struct stat st;

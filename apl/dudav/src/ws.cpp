@@ -23,6 +23,7 @@
 #include "ws_file.h"
 #include "ws_status.h"
 #include "ws_resume.h"
+#include "ws_sections.h"
 
 namespace {
 struct shift {
@@ -56,14 +57,15 @@ int check_existing(const char* path) {
 
 
 // Writes the image of the heap, its references already moved to the base.
-bool write_image(int fd, uint8_t kind, uint64_t heap_bytes) {
+bool write_image(int fd, uint8_t kind, uint64_t heap_bytes, uint64_t base, uint32_t sections) {
     uint8_t header[WS_HEADER_BYTES];
-    workspace_header_bytes(header, kind, WS_RECORDED_BASE, heap_bytes, 1, 0);
+    workspace_header_bytes(header, kind, base, heap_bytes, 1 + sections, 0);
     if (fd_write_chunked(fd, header, sizeof header, 0) != int64_t(sizeof header)) return false;
     if (fd_write_chunked(fd, g_root, WS_ROOT_AREA_BYTES, 0) != int64_t(WS_ROOT_AREA_BYTES)) return false;
     if (!write_heap_words(fd)) return false;
     const word end = 0;
-    return fd_write_chunked(fd, &end, 8, 0) == 8;
+    if (fd_write_chunked(fd, &end, 8, 0) != 8) return false;
+    return !sections || sections_write(fd);
 }
 }  // namespace
 
@@ -121,15 +123,15 @@ namespace {
 int save_prepare(const char* path) {
     int status = check_existing(path);
     if (status) return status;
-    // mapped arrays, external workspaces and externalised values keep data
-    // outside the heap (their sections are not written yet): such
-    // a workspace is refused, once the collection has let go of views
-    // nothing holds
+    // mapped arrays and external workspaces keep data outside the heap:
+    // such a workspace is refused, once the collection has let go of views
+    // nothing holds. Externalised segments are written as sections, but
+    // only once nothing refers into a released one.
     if (heap_is_workspace()) {
         heap_collect();
         if (external_ws_present()) return WS_EXTERNAL_WS;
         if (mapped_views_present()) return WS_MAPPED_FILES;
-        if (externalised_data_present()) return WS_EXTERNALISED;
+        released_regions_dispose();
     }
     if (run_event_hooks_hook && heap_is_workspace()) run_event_hooks_hook(9);
     // a received message's raw bytes live outside the heap: read them now
@@ -178,10 +180,12 @@ int workspace_write_staged(const char* path, uint8_t kind, const staged_image* s
     if (status) return status;
     uint8_t header[WS_HEADER_BYTES];
     uint64_t heap_bytes = s->words * 8 + 8;
-    workspace_header_bytes(header, kind, s->base, heap_bytes, 1, 0);
+    uint32_t sections = kind == WS_KIND_WS || kind == WS_KIND_SESSION ? externalised_segment_count() : 0;
+    workspace_header_bytes(header, kind, s->base, heap_bytes, 1 + sections, 0);
     bool written = fd_write_chunked(r.fd, header, sizeof header, 0) == int64_t(sizeof header) &&
                    fd_write_chunked(r.fd, s->root, WS_ROOT_AREA_BYTES, 0) == int64_t(WS_ROOT_AREA_BYTES) &&
-                   fd_write_chunked(r.fd, s->heap, heap_bytes, 1) == int64_t(heap_bytes);
+                   fd_write_chunked(r.fd, s->heap, heap_bytes, 1) == int64_t(heap_bytes) &&
+                   (!sections || sections_write(r.fd));
     if (!written) {
         file_replace_abandon(&r);
         return WS_WRITE_FAILED;
@@ -205,6 +209,9 @@ int workspace_save_without_si(const char* path) {
     resume_point_disarm();
     si_swap_localised_values(1);
     if (!ok) return WS_INSUFFICIENT;
+    // the copy took the segments' arrays in as pockets of its own: the
+    // records name their sections instead
+    sections_unhook_staged(&s);
     int status = workspace_write_staged(path, WS_KIND_WS, &s);
     workspace_image_discard(&s);
     return status;
@@ -220,13 +227,14 @@ int workspace_save(const char* path, uint8_t kind) {
     file_replacement r;
     int status = file_replace_begin(&r, path, false);
     if (status) return status;
-    // Every image is recorded at the fixed base: externalised data, which
-    // would need the real base and sections of their own, is refused above.
+    // An image is recorded at the fixed base, unless it carries externalised
+    // sections: then at the heap's real start, as their addresses are.
     word lo = reinterpret_cast<word>(g_heap.start), hi = reinterpret_cast<word>(g_heap.end);
     uint64_t heap_bytes = (hi - lo) + 8;
-    int64_t delta = int64_t(WS_RECORDED_BASE) - int64_t(lo);
+    uint32_t sections = kind == WS_KIND_WS ? externalised_segment_count() : 0;
+    int64_t delta = sections ? 0 : int64_t(WS_RECORDED_BASE) - int64_t(lo);
     shift_heap_references(lo, hi, delta);
-    bool written = write_image(r.fd, kind, heap_bytes);
+    bool written = write_image(r.fd, kind, heap_bytes, lo + word(delta), sections);
     shift_heap_references(lo + word(delta), hi + word(delta), -delta);
     if (!written) {
         file_replace_abandon(&r);

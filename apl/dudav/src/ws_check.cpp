@@ -3,6 +3,7 @@
 // counts, symbol trees and what every workspace's root area must hold.
 #include "ws_check.h"
 #include <cstdlib>
+#include "externalise.h"
 #include "fnbody.h"
 #include "heap.h"
 #include "names.h"
@@ -47,7 +48,9 @@ void check_reference(word* w, void* user) {
     if (!c->uncounted) t->flags += TALLY_ONE;
 }
 
-bool array_fits(pocket* p, uint64_t len) {
+}  // namespace
+
+bool image_array_fits(pocket* p, uint64_t len) {
     unsigned r = pocket_rank(p);
     if (3 + uint64_t(r) > len) return false;
     if (p->flags & FLAG_MAPPED) return false;  // its data would lie outside the image
@@ -70,6 +73,9 @@ bool array_fits(pocket* p, uint64_t len) {
     uint64_t need = data + r + 3 + (t == ET_NESTED && n == 0);
     return need <= len;
 }
+
+namespace {
+inline bool array_fits(pocket* p, uint64_t len) { return image_array_fits(p, len); }
 
 // The structure a walker or the interpreter reads without further checks.
 bool block_sound(pocket* p, uint64_t len) {
@@ -234,7 +240,12 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (int64_t(h[i]) >= 0) continue;
         pocket* q = reinterpret_cast<pocket*>(h + i);
         c.uncounted = (q->flags & 0xFFFF) == WEAK_TABLE_TAG;
+        // an externalised value lies in a section of the file, not the heap:
+        // the sections' own check ties it to its record
+        word outside = 0;
+        if (is_externalised_record(q)) outside = pword(q, 3), pword(q, 3) = 0;
         walk_references_of(check_reference, q, &c);
+        if (is_externalised_record(q)) pword(q, 3) = outside;
         c.uncounted = false;
         if (c.bad) ok = false;
     }

@@ -9,6 +9,8 @@
 // Counts of pockets without release floors become exact; the registers of
 // the root area are emptied. False when the image is unfit.
 bool workspace_image_check(staged_image* s, bool whole);
+// A simple or nested array's shape and data fit in len words.
+bool image_array_fits(pocket* p, uint64_t len);
 // Root-area words that hold counted references, as the root walker names them.
 bool root_word_is_reference(int i);
 

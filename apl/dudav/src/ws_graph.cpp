@@ -15,6 +15,7 @@
 #include "ws_load.h"
 #include "ws_upgrade.h"
 #include "xvar.h"
+#include "ws_sections.h"
 
 namespace {
 constexpr uint64_t GRAFT_MOVE_BYTES = uint64_t(1) << 20;  // images from here on are moved in by pages (tuned)
@@ -56,6 +57,12 @@ word workspace_image_graft(staged_image* s, int keep, const int* more, word* kep
         b[n] = m - n;
         heap_poison_free_block(b + n, m - n);
     }
+    // the sections outlive the staged heap words until their records have them
+    staged_image sections = {};
+    sections.sections = s->sections;
+    sections.section_count = s->section_count;
+    s->sections = nullptr;
+    s->section_count = 0;
     if (s->heap) workspace_image_discard(s);
     if (g_heap.lowest_free > block) g_heap.lowest_free = block;
     reference_shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(b)) - int64_t(s->base)};
@@ -69,6 +76,7 @@ word workspace_image_graft(staged_image* s, int keep, const int* more, word* kep
         if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q))
             if (word* f = space_record_word(q, NS_FLAGS)) *f &= ~(NSF_ROOT | NSF_SESSION);
     }
+    sections_adopt(&sections, b, b + n);
     if (each_space)
         for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p))) {
             pocket* q = reinterpret_cast<pocket*>(p);

@@ -38,6 +38,7 @@
 #include "ws_upgrade.h"
 #include "ws_widen.h"
 #include "ws_resume.h"
+#include "ws_sections.h"
 #include "xvar.h"
 
 void release_thread_context(int compact_heap);
@@ -141,13 +142,17 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
     uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
     uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
     if (differs.word_size) return stage_narrow_image(fd, offset, length, out, differs.byte_order);
-    if (root_bytes != WS_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
+    // a workspace or session carries its externalised data as sections
+    // after the heap
+    if (root_bytes != WS_ROOT_AREA_BYTES || segments == 0 ||
+        (segments != 1 && kind != WS_KIND_WS && kind != WS_KIND_SESSION) || extra != 0)
+        return WS_NOT_A_WS;
     if (heap_bytes < 8 || (heap_bytes & 7) || base < SMALL_VALUE_LIMIT || (base & 7) ||
         base > ~uint64_t(0) - heap_bytes)
         return WS_NOT_A_WS;
     if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
-    if (!image_length_fits(fd, offset, length, WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes))
-        return WS_NOT_A_WS;
+    uint64_t image_bytes = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes;
+    if (segments == 1 && !image_length_fits(fd, offset, length, image_bytes)) return WS_NOT_A_WS;
     if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
     // pages of their own, so that they can become the heap's without a copy
     uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
@@ -172,6 +177,17 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
+    if (segments > 1) {
+        // sections of another byte order are not converted
+        uint64_t end = 0;
+        int status = differs.byte_order ? WS_NOT_A_WS
+                                        : sections_read(fd, offset + image_bytes, uint32_t(segments - 1), out, &end);
+        if (!status && !image_length_fits(fd, offset, length, end - offset)) status = WS_NOT_A_WS;
+        if (status) {
+            workspace_image_discard(out);
+            return status;
+        }
+    }
     return 0;
 }
 }  // namespace
@@ -179,7 +195,7 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
 int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
     int status = stage_read(fd, offset, length, out, kind);
     if (status) return status;
-    if (!workspace_image_check(out, kind == WS_KIND_WS)) {
+    if (!workspace_image_check(out, kind == WS_KIND_WS) || !sections_match(out)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
@@ -193,6 +209,7 @@ bool image_chars_differ(const uint8_t* header) {
 }
 
 void workspace_image_discard(staged_image* s) {
+    if (s->sections) sections_discard(s);
     if (s->mapped) munmap(s->heap, s->mapped);
     else free(s->heap);
     s->heap = nullptr;
@@ -259,6 +276,12 @@ bool workspace_image_install(staged_image* s, int keep) {
         }
     }
     if (!moved) memcpy(start, s->heap, n * 8);
+    // the sections outlive the staged heap words until their records have them
+    staged_image sections = {};
+    sections.sections = s->sections;
+    sections.section_count = s->section_count;
+    s->sections = nullptr;
+    s->section_count = 0;
     uint64_t rest = uint64_t(g_heap.end - start) - n;
     if (rest) {
         start[n] = rest;
@@ -278,6 +301,7 @@ bool workspace_image_install(staged_image* s, int keep) {
     g_root[2] = 0;
     reference_shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(start)) - int64_t(s->base)};
     if (d.delta) for_each_reference(shift_reference, &d);
+    sections_adopt(&sections, start, start + n);
     xvar_detach_all_loaded();
     si_frame_count = int64_t(frames_on_si());
     // the threads of the saving process are not this one's: thread 0 alone

@@ -13,6 +13,8 @@ struct staged_image {
     uint64_t mapped;  // bytes of the page mapping that holds them, 0 when malloc'd
     uint64_t words;   // heap words without the end word
     uint64_t base;    // recorded base
+    struct staged_section* sections = nullptr;  // externalised data read with it
+    uint32_t section_count = 0;
 };
 
 // Reads the image that starts at `offset` of the open descriptor (its own

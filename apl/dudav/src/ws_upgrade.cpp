@@ -3,6 +3,7 @@
 // rows whose records this interpreter reads in an older layout have work,
 // the other revisions are listed so that their images are known.
 #include "ws_upgrade.h"
+#include "dfn_widen.h"
 #include "oo_upgrade.h"
 #include "ws_gui_upgrade.h"
 #include "names.h"
@@ -52,7 +53,7 @@ constexpr stage stages[] = {
     {0x0B00, 0x0E01, nullptr},
     {0x0B00, 0x0E03, nullptr},
     {0x0B00, 0x0E04, nullptr},
-    {0x0B00, 0x0F00, nullptr},
+    {0x0B00, 0x0F00, dfn_records_widen},
 };
 constexpr int STAGES = int(sizeof stages / sizeof stages[0]);
 

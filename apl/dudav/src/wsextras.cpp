@@ -2,6 +2,7 @@
 // hooks and tables they serve.
 #include "wsextras.h"
 #include "bound.h"
+#include "build_id.h"
 #include "crashdump.h"
 #include "ext_ws.h"
 #include "externalise.h"
@@ -21,6 +22,7 @@ void workspace_extras_install() {
     bound_install();
     external_ws_install();
     externalise_install();
+    build_id_install();
     ws_precondition_install();
     mapped_view_contains_hook = outside_heap_holds;
 }
