@@ -512,11 +512,6 @@ void copy_from_file(const char32_t* file) {
     bool dated = fstat(fd, &st) == 0;
     int status = workspace_image_stage(fd, 0, 0, &cs.image);
     close(fd);
-    // 8-bit characters are converted only where an image is loaded whole
-    if (!status && image_chars_differ(cs.image.header)) {
-        workspace_image_discard(&cs.image);
-        status = WS_NOT_A_WS;
-    }
     if (status) {
         if (cs.quiet) copy_fails(status, 3310);
         if (status == WS_NOT_A_WS) say(path);

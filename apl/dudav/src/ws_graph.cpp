@@ -12,6 +12,7 @@
 #include "root.h"
 #include "ws.h"
 #include "ws_check.h"
+#include "ws_chars.h"
 #include "ws_load.h"
 #include "ws_upgrade.h"
 #include "xvar.h"
@@ -69,6 +70,10 @@ word workspace_image_graft(staged_image* s, int keep, const int* more, word* kep
         if (pocket_kind_of(q) == KIND_INTERP_RECORD && is_namespace_pocket(q))
             if (word* f = space_record_word(q, NS_FLAGS)) *f &= ~(NSF_ROOT | NSF_SESSION);
     }
+    // names translated from the 8-bit edition may sort differently
+    if (s->header[0] == WS_IMAGE_MAGIC && image_chars_differ(s->header))
+        for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p)))
+            if (int64_t(*p) < 0) image_space_names_resort(reinterpret_cast<pocket*>(p));
     if (each_space)
         for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p))) {
             pocket* q = reinterpret_cast<pocket*>(p);

@@ -132,12 +132,12 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
         (revision != WS_REVISION && kind != WS_KIND_WS && kind != WS_KIND_SESSION))
         return WS_NOT_A_WS;
     // an image of the other byte order or of 4-byte words is converted once
-    // read, one of 8-bit characters once installed; one marked as needing
+    // read, one of 8-bit characters once checked; one marked as needing
     // other conversion is not read
     if (hd[6] != 0xEC) return WS_NOT_A_WS;
     architecture_differences differs;
     decode_format_flags(&differs, hd[7]);
-    if ((hd[7] & 0x0A) || (differs.char_width && kind != WS_KIND_WS)) return WS_NOT_A_WS;
+    if (hd[7] & 0x0A) return WS_NOT_A_WS;
     uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
     uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
     if (differs.word_size) return stage_narrow_image(fd, offset, length, out, differs.byte_order);
@@ -183,6 +183,17 @@ int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
+    // 8-bit characters are read through the mapping in force before the load
+    if (image_chars_differ(out->header)) {
+        bool own = avu_table_valid();
+        const uint32_t* codes = own ? avu_stack_push()->codes : avu_default_table;
+        bool done = image_chars_convert(out, codes);
+        if (own) avu_stack_pop();
+        if (!done) {
+            workspace_image_discard(out);
+            return WS_TOO_LARGE;
+        }
+    }
     return 0;
 }
 
@@ -222,9 +233,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
     // a workspace saved with its session ()SAVE+ or -) brings that session;
     // one saved without keeps the running one
-    // 8-bit characters are read through the mapping in force before the load
+    // an image of the 8-bit edition had its characters converted when staged
     bool chars = image_chars_differ(s->header);
-    if (chars) avu_stack_push();
     staged_image session;
     deferred_data_settle_all();
     bool own_session = s->root[RW_SLOT_BASE + RS_SESSION_HOLDER] != 0;
@@ -239,7 +249,6 @@ bool workspace_image_install(staged_image* s, int keep) {
         // that cannot grow to it now leaves a clear workspace
         workspace_image_discard(s);
         if (kept) workspace_image_discard(&session);
-        if (chars) avu_stack_pop();
         clear_workspace();
         return false;
     }
@@ -285,10 +294,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     release_slot(&root_slot(RS_THREAD_TABLE));
     if (threads_init_hook) threads_init_hook();
     small_int_cache_reload(0);
-    if (chars) {
-        image_chars_to_unicode(avu_stack_top()->codes);
-        avu_stack_pop();
-    }
+    if (chars)
+        heap_for_each_pocket([](pocket* p, void*) { image_space_names_resort(p); }, nullptr);
     // records of an older image come to the current layout before anything
     // else reads them
     image_upgrade(image_header_revision(s->header));

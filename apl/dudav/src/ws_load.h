@@ -23,8 +23,9 @@ struct staged_image {
 // too large, -494/-495/-511 revisions).
 // A session image (kind 7) holds only what its session holder reaches.
 int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind = 3 /* a workspace */);
-// Whether the staged image holds 8-bit characters, which only an install
-// converts.
+// Whether the image came from the 8-bit edition. Its characters are
+// converted when it is staged; its symbol trees are sorted again once it
+// lies in the heap (an install and a graft see to that).
 bool image_chars_differ(const uint8_t* header);
 // Frees the staged words.
 void workspace_image_discard(staged_image* s);
