@@ -510,7 +510,10 @@ void copy_from_file(const char32_t* file) {
     }
     struct stat st;
     bool dated = fstat(fd, &st) == 0;
-    int status = workspace_image_stage(fd, 0, 0, &cs.image);
+    // a crash dump is read by a copy too
+    uint8_t head[2] = {};
+    bool dump = pread(fd, head, 2, 0) == 2 && head[0] == WS_IMAGE_MAGIC && head[1] == WS_KIND_DUMP;
+    int status = workspace_image_stage(fd, 0, 0, &cs.image, dump ? WS_KIND_DUMP : WS_KIND_WS);
     close(fd);
     if (status) {
         if (cs.quiet) copy_fails(status, 3310);

@@ -67,13 +67,15 @@ bool read_at(int fd, void* buffer, uint64_t n, uint64_t offset) {
     return true;
 }
 
-// The file's length against the image's, as the header gives it.
-bool image_length_fits(int fd, uint64_t offset, uint64_t length, uint64_t total) {
+// The file's length against the image's, as the header gives it; a file
+// that goes on after the image (`more`) may be longer.
+bool image_length_fits(int fd, uint64_t offset, uint64_t length, uint64_t total, bool more = false) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
     if (!S_ISREG(st.st_mode)) return true;
     uint64_t available = uint64_t(st.st_size) > offset ? uint64_t(st.st_size) - offset : 0;
-    return length ? total <= length && length <= available : total == available;
+    if (length) return total <= length && length <= available;
+    return more ? total <= available : total == available;
 }
 
 // An image of a 32-bit interpreter: 4-byte words and addresses, its root
@@ -141,12 +143,15 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
     uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
     uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
     if (differs.word_size) return stage_narrow_image(fd, offset, length, out, differs.byte_order);
-    if (root_bytes != WS_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
+    // a crash dump's other heaps, regions and appendix follow its workspace
+    // heap: a copy reads only that heap
+    bool dump = kind == WS_KIND_DUMP;
+    if (root_bytes != WS_ROOT_AREA_BYTES || segments != 1 || (extra != 0 && !dump)) return WS_NOT_A_WS;
     if (heap_bytes < 8 || (heap_bytes & 7) || base < SMALL_VALUE_LIMIT || (base & 7) ||
         base > ~uint64_t(0) - heap_bytes)
         return WS_NOT_A_WS;
     if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
-    if (!image_length_fits(fd, offset, length, WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes))
+    if (!image_length_fits(fd, offset, length, WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes, dump))
         return WS_NOT_A_WS;
     if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
     // pages of their own, so that they can become the heap's without a copy
@@ -179,7 +184,7 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
 int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
     int status = stage_read(fd, offset, length, out, kind);
     if (status) return status;
-    if (!workspace_image_check(out, kind == WS_KIND_WS)) {
+    if (!workspace_image_check(out, kind == WS_KIND_WS || kind == WS_KIND_DUMP)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }
