@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 #include "heap.h"
 #include "names.h"
 #include "root.h"
@@ -130,18 +128,16 @@ bool image_chars_convert(staged_image* s, const uint32_t* codes) {
             blocks++;
             total += converted_words(reinterpret_cast<pocket*>(h + i), codes);
         }
-    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    uint64_t mapped = ((total + 1) * 8 + page - 1) & ~(page - 1);
-    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return false;
+    staged_image fresh;
+    if (!staged_words_alloc(&fresh, total)) return false;
     block_map map{static_cast<uint64_t*>(malloc((blocks + 1) * 8)), static_cast<uint64_t*>(malloc((blocks + 1) * 8)),
                   0, s->base, n};
     if (!map.from || !map.to) {
         free(map.from), free(map.to);
-        munmap(m, mapped);
+        workspace_image_discard(&fresh);
         return false;
     }
-    word* out = static_cast<word*>(m);
+    word* out = fresh.heap;
     uint64_t at = 0;
     for (uint64_t i = 0; i < n; i += block_length(h, i)) {
         if (int64_t(h[i]) >= 0) continue;
@@ -162,7 +158,7 @@ bool image_chars_convert(staged_image* s, const uint32_t* codes) {
     free(map.from), free(map.to);
     workspace_image_discard(s);
     s->heap = out;
-    s->mapped = mapped;
+    s->memory = fresh.memory;
     s->words = at;
     return true;
 }

@@ -718,7 +718,7 @@ void copy_image_names(staged_image* image, word names, word into) {
     }
     cs.image = *image;
     image->heap = nullptr;
-    image->mapped = 0;
+    image->memory = memory_region{};
     cs.quiet = true;
     cs.pcopy = true;
     cs.names.pocket = 0;

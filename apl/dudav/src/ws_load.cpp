@@ -120,7 +120,7 @@ namespace {
 // The image read into out and brought to this machine's form: 0 or a status.
 int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
     out->heap = nullptr;
-    out->mapped = 0;
+    out->memory = memory_region{};
     uint8_t* hd = out->header;
     if (!read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
     if (hd[0] != WS_IMAGE_MAGIC || hd[1] != kind) return WS_NOT_A_WS;
@@ -155,18 +155,12 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
         return WS_NOT_A_WS;
     if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
     // pages of their own, so that they can become the heap's without a copy
-    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    uint64_t mapped = (heap_bytes + page - 1) & ~(page - 1);
-    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return WS_TOO_LARGE;
-    // large pages, faulted in at once: fewer faults while the file is read
-    madvise(m, mapped, MADV_HUGEPAGE);
+    if (!staged_words_alloc(out, heap_bytes / 8 - 1)) return WS_TOO_LARGE;
+    word* h = out->heap;
 #ifdef MADV_POPULATE_WRITE
-    madvise(m, mapped, MADV_POPULATE_WRITE);
+    // faulted in at once: fewer faults while the file is read
+    madvise(h, heap_bytes, MADV_POPULATE_WRITE);
 #endif
-    word* h = static_cast<word*>(m);
-    out->heap = h;
-    out->mapped = mapped;
     if (!read_at(fd, h, heap_bytes, offset + WS_HEADER_BYTES + WS_ROOT_AREA_BYTES)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
@@ -208,11 +202,23 @@ bool image_chars_differ(const uint8_t* header) {
     return differs.char_width;
 }
 
+bool staged_words_alloc(staged_image* s, uint64_t words) {
+    s->memory = memory_region{REGION_RESERVED};
+    s->heap = static_cast<word*>(region_alloc(&s->memory, (words + 1) * 8));
+    return s->heap != nullptr;
+}
+
 void workspace_image_discard(staged_image* s) {
-    if (s->mapped) munmap(s->heap, s->mapped);
-    else free(s->heap);
+    region_reset(&s->memory);
     s->heap = nullptr;
-    s->mapped = 0;
+}
+
+// Whether the staged pages can be moved to `to` whole, as the heap's own.
+bool staged_pages_movable(const staged_image* s, const void* to) {
+    const heap_record& r = heap_records[WORKSPACE_HEAP];
+    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    return s->memory.kind == REGION_RESERVED && s->memory.base && r.region.kind == REGION_RESERVED &&
+           reinterpret_cast<uintptr_t>(to) % page == 0 && r.region.committed >= round_up(s->memory.committed, page);
 }
 
 pocket* (*loaded_dmx_space_hook)(pocket* ns) = nullptr;
@@ -262,14 +268,13 @@ bool workspace_image_install(staged_image* s, int keep) {
     // the staged pages become the heap's own (no copy, no fresh pages to
     // clear) where the heap lies in a reserved range of whole pages
     bool moved = false;
-    if (s->mapped && heap_records[WORKSPACE_HEAP].provider == 3 &&
-        reinterpret_cast<uintptr_t>(start) % uint64_t(sysconf(_SC_PAGESIZE)) == 0 &&
-        heap_records[WORKSPACE_HEAP].committed_bytes >= s->mapped) {
-        void* m = mremap(s->heap, s->mapped, s->mapped, MREMAP_MAYMOVE | MREMAP_FIXED, start);
+    if (staged_pages_movable(s, start)) {
+        uint64_t bytes = round_up(s->memory.committed, uint64_t(sysconf(_SC_PAGESIZE)));
+        void* m = mremap(s->heap, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, start);
         if (m == start) {
             moved = true;
+            region_moved(&s->memory, bytes);
             s->heap = nullptr;
-            s->mapped = 0;
         }
     }
     if (!moved) memcpy(start, s->heap, n * 8);
