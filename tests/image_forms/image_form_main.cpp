@@ -1,6 +1,6 @@
 // Writes a saved image as another machine would: tavrel_image_form FORM IN OUT
-// with FORM big (64-bit big-endian), narrow (32-bit little-endian) or
-// narrow-big (32-bit big-endian).
+// with FORM big (64-bit big-endian), narrow (32-bit little-endian),
+// narrow-big (32-bit big-endian) or eight (8-bit characters).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        fprintf(stderr, "usage: %s big|narrow|narrow-big IN OUT\n", argv[0]);
+        fprintf(stderr, "usage: %s big|narrow|narrow-big|eight IN OUT\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[1], "big")) out = image_forms::big_endian_image(b);
     else if (!strcmp(argv[1], "narrow")) out = image_forms::narrow_image_file(b, false);
     else if (!strcmp(argv[1], "narrow-big")) out = image_forms::narrow_image_file(b, true);
+    else if (!strcmp(argv[1], "eight")) out = image_forms::eight_bit_image(b);
     else return 2;
     std::ofstream o(argv[3], std::ios::binary);
     o.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));

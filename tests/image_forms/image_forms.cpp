@@ -1,10 +1,12 @@
 // Re-encoding saved images as other machines write them (see image_forms.h).
 #include "image_forms.h"
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include "fnbody.h"
 #include "heap.h"
 #include "names.h"
+#include "quadavu.h"
 #include "root.h"
 #include "tokens.h"
 #include "ws_check.h"
@@ -270,6 +272,79 @@ std::vector<uint8_t> narrow_image_file(const std::vector<uint8_t>& b, bool big, 
     }
     memcpy(out.data() + HEADER + 129 * 4, s.out.data(), s.out.size() * 4);
     return out;
+}
+
+namespace {
+int avu_index(uint32_t c) {
+    for (int i = 0; i < 256; i++)
+        if (avu_default_table[i] == c) return i;
+    return -1;
+}
+// Names the 8-bit edition keeps as plain bytes.
+bool kept_name(const std::vector<uint16_t>& name) {
+    for (const char* k : {" NetUsingHandle", " NetSavedType", " FULLNAME"})
+        if (name.size() == strlen(k) && std::equal(name.begin(), name.end(), k)) return true;
+    return false;
+}
+}  // namespace
+
+std::vector<uint8_t> eight_bit_image(std::vector<uint8_t> b) {
+    b[7] &= uint8_t(~0x04);
+    word* h = reinterpret_cast<word*>(b.data() + 1072);
+    uint64_t words = (b.size() - 1072) / 8 - 1;
+    for (uint64_t i = 0; i < words;) {
+        int64_t s = int64_t(h[i]);
+        uint64_t n = uint64_t(s < 0 ? -s : s);
+        pocket* p = reinterpret_cast<pocket*>(h + i);
+        unsigned type = pocket_type(p);
+        if (s < 0 && pocket_kind_of(p) == KIND_SIMPLE_ARRAY &&
+            (type == ET_WCHAR8 || type == ET_WCHAR16 || type == ET_WCHAR32) && !(p->flags & FLAG_NO_SQUEEZE)) {
+            uint64_t count = pocket_element_count(p);
+            std::vector<uint8_t> at(count);
+            bool all = true;
+            for (uint64_t k = 0; k < count && all; k++) {
+                uint32_t c = type == ET_WCHAR8    ? static_cast<uint8_t*>(pocket_data(p))[k]
+                             : type == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(p))[k]
+                                                  : static_cast<uint32_t*>(pocket_data(p))[k];
+                int x = avu_index(c);
+                all = x >= 0;
+                at[k] = uint8_t(x);
+            }
+            if (all) {
+                uint64_t need = pocket_size_words(ET_CHAR8, pocket_rank(p), count);
+                memset(pocket_data(p), 0, (n - 3 - pocket_rank(p)) * 8);
+                if (count) memcpy(pocket_data(p), at.data(), count);
+                p->flags = (p->flags & ~uint64_t(0xF00 | FLAG_SQUEEZED)) | uint64_t(ET_CHAR8) << 8;
+                if (need < n) {
+                    p->size_words = -int64_t(need);
+                    h[i + need] = n - need;  // the rest is free
+                }
+            }
+        }
+        if (s < 0 && pocket_kind_of(p) == KIND_TREE_NODE && (p->flags & SN_WIDE) && n > 6) {
+            uint64_t first = (p->flags & SN_HAS_OWNER) ? 7 : 6;
+            const uint16_t* name = reinterpret_cast<const uint16_t*>(h + i + first);
+            std::vector<uint16_t> wide;
+            for (uint64_t k = 0; k < (n - first) * 4 && name[k]; k++) wide.push_back(name[k]);
+            std::vector<uint8_t> at;
+            bool all = true;
+            if (wide.size() == 1 && wide[0] == 0xFFFF && !h[i + SN_VALUE]) at.push_back(0xFF);  // a tree's header
+            else if (kept_name(wide)) at.assign(wide.begin(), wide.end());
+            else
+                for (uint16_t c : wide) {
+                    int x = avu_index(c);
+                    all = all && x > 0;
+                    at.push_back(uint8_t(x));
+                }
+            if (all) {
+                memset(h + i + first, 0, (n - first) * 8);
+                memcpy(h + i + first, at.data(), at.size());
+                p->flags &= ~SN_WIDE;
+            }
+        }
+        i += n;
+    }
+    return b;
 }
 
 }  // namespace image_forms

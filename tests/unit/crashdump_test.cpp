@@ -122,6 +122,43 @@ TEST_F(CrashDump, ImageOfTheWorkspaceHeapThenSectionsThenAppendix) {
     crash_dump_file_name_set("");
 }
 
+// A region's node list goes out as a segment of its own, walked through
+// the nodes that can be read.
+TEST_F(CrashDump, NodeListsOfTheHeapsRegions) {
+    alignas(16) static uint64_t extra_block[REGION_EXTRA_BYTES / 8];
+    alignas(16) static uint64_t nodes[2][5];
+    nodes[0][0] = reinterpret_cast<uint64_t>(nodes[1]);
+    nodes[1][0] = 0;
+    extra_block[REGION_EXTRA_BYTES / 8 - 1] = reinterpret_cast<uint64_t>(nodes[0]);
+    memory_region& r = heap_records[HEAP_COUNT - 1].region;
+    void* kept = r.extra;
+    r.extra = extra_block;
+    std::string path = dir + "/rirorez";
+    std::u16string name = wide(path);
+    int written = crash_dump_write(name.c_str(), 1, 0, 0);
+    r.extra = kept;
+    ASSERT_EQ(written, 1);
+    std::string d = read_file(path);
+    uint64_t extra = le(d, 36, 4);
+    size_t at = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + le(d, 16, 8);
+    int lists = 0;
+    for (uint64_t k = 0; k < extra; k++) {
+        ASSERT_LE(at + 32, d.size());
+        uint64_t root = le(d, at + 8, 8), bytes = le(d, at + 16, 8);
+        if (le(d, at + 4, 2) == 50) {
+            lists++;
+            size_t rec = at + 32;
+            EXPECT_EQ(le(d, rec + 16, 8), 0x5FD5u);
+            ASSERT_EQ(le(d, rec + 32, 8), 2u);  // two nodes
+            EXPECT_EQ(le(d, rec + 40, 8), reinterpret_cast<uint64_t>(nodes[1]));
+            EXPECT_EQ(le(d, rec + 48, 8), 0u);
+            EXPECT_EQ(le(d, rec + 56, 8), 0u);  // the closing zero
+        }
+        at += 32 + root + bytes;
+    }
+    EXPECT_EQ(lists, 1);
+}
+
 TEST_F(CrashDump, ReplacesAnOldDumpAndNeverWritesThroughALink) {
     std::string path = dir + "/dump";
     FILE* f = fopen(path.c_str(), "wb");

@@ -7,6 +7,7 @@
 #include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
+#include "heap.h"
 #include "memregion.h"
 
 namespace {
@@ -61,6 +62,27 @@ TEST(MemRegion, OneByteReservesOneGranule) {
     memory_region other = {7};  // a kind with no memory
     EXPECT_EQ(region_reserve(&other, 1), nullptr);
     EXPECT_EQ(region_alloc(&other, 64), nullptr);
+}
+
+// The preferred base serves while it is free; where it is taken the
+// system places the range rather than the reservation failing.
+TEST(MemRegion, PreferredBaseTakenOrFree) {
+    memory_region a = {REGION_RESERVED};
+    ASSERT_NE(region_reserve(&a, 16 * page()), nullptr);
+    uint64_t kept = g_ws_baseaddr;
+    g_ws_baseaddr = reinterpret_cast<uint64_t>(a.base);
+    memory_region b = {REGION_RESERVED};
+    void* got = region_reserve(&b, 16 * page());
+    uint8_t* at = a.base;
+    region_reset(&a);
+    memory_region c = {REGION_RESERVED};
+    void* again = region_reserve(&c, 16 * page());
+    g_ws_baseaddr = kept;
+    EXPECT_NE(got, nullptr);
+    EXPECT_NE(b.base, at);
+    EXPECT_EQ(again, at);
+    region_reset(&b);
+    region_reset(&c);
 }
 
 TEST(MemRegion, AllocGivesAlignedUsableRangeRoundedDownToWords) {

@@ -17,6 +17,8 @@
 #include "ws_status.h"
 #include "quadavu.h"
 #include "heap.h"
+#include "sessfile.h"
+#include "root.h"
 
 namespace {
 
@@ -142,67 +144,7 @@ TEST(ForeignImage, FlagsWordsAndRefusedKinds) {
 
 namespace {
 
-int avu_index(uint32_t c) {
-    for (int i = 0; i < 256; i++)
-        if (avu_default_table[i] == c) return i;
-    return -1;
-}
-
-// A whole image file of this machine as the 8-bit edition writes it: text
-// and names held as ⎕AV positions, each array in a block of its own size.
-std::vector<uint8_t> eight_bit_image(std::vector<uint8_t> b) {
-    b[7] = 0xA0;
-    word* h = reinterpret_cast<word*>(b.data() + 1072);
-    uint64_t words = (b.size() - 1072) / 8 - 1;
-    for (uint64_t i = 0; i < words;) {
-        int64_t s = int64_t(h[i]);
-        uint64_t n = uint64_t(s < 0 ? -s : s);
-        pocket* p = reinterpret_cast<pocket*>(h + i);
-        unsigned type = pocket_type(p);
-        if (s < 0 && pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (type == ET_WCHAR8 || type == ET_WCHAR16 || type == ET_WCHAR32) &&
-            !(p->flags & FLAG_NO_SQUEEZE)) {
-            uint64_t count = pocket_element_count(p);
-            std::vector<uint8_t> at(count);
-            bool all = true;
-            for (uint64_t k = 0; k < count && all; k++) {
-                uint32_t c = type == ET_WCHAR8 ? static_cast<uint8_t*>(pocket_data(p))[k]
-                             : type == ET_WCHAR16 ? static_cast<uint16_t*>(pocket_data(p))[k]
-                                                  : static_cast<uint32_t*>(pocket_data(p))[k];
-                int x = avu_index(c);
-                all = x >= 0;
-                at[k] = uint8_t(x);
-            }
-            if (all) {
-                uint64_t need = pocket_size_words(ET_CHAR8, pocket_rank(p), count);
-                memset(pocket_data(p), 0, (n - 3 - pocket_rank(p)) * 8);
-                if (count) memcpy(pocket_data(p), at.data(), count);
-                p->flags = (p->flags & ~uint64_t(0xF00)) | uint64_t(ET_CHAR8) << 8;
-                if (need < n) {
-                    p->size_words = -int64_t(need);
-                    h[i + need] = n - need;  // the rest is free
-                }
-            }
-        }
-        if (s < 0 && pocket_kind_of(p) == KIND_TREE_NODE && (p->flags & SN_WIDE) && n > 6) {
-            uint64_t first = (p->flags & SN_HAS_OWNER) ? 7 : 6;
-            const uint16_t* name = reinterpret_cast<const uint16_t*>(h + i + first);
-            std::vector<uint8_t> at;
-            bool all = true;
-            for (uint64_t k = 0; k < (n - first) * 4 && name[k] && all; k++) {
-                int x = avu_index(name[k]);
-                all = x > 0;
-                at.push_back(uint8_t(x));
-            }
-            if (all) {
-                memset(h + i + first, 0, (n - first) * 8);
-                memcpy(h + i + first, at.data(), at.size());
-                p->flags &= ~SN_WIDE;
-            }
-        }
-        i += n;
-    }
-    return b;
-}
+using image_forms::eight_bit_image;
 
 std::u32string text_of(pocket* v) {
     std::u32string t;
@@ -262,16 +204,78 @@ TEST(ForeignImage, EightBitEditionTextAndNamesBecomeUnicode) {
     for (auto& [name, text] : root_names()) EXPECT_FALSE(name.empty());
 }
 
-TEST(ForeignImage, EightBitImagesAreNotCopiedFrom) {
+namespace {
+word value_in(word space, const char* name) {
+    push_space_frame();
+    set_current_space(space);
+    word v = sn_value(node(name));
+    pop_space_frame();
+    return v;
+}
+pocket* session_space() {
+    word h = root_slot(RS_SESSION_HOLDER);
+    return is_pocket_word(h) && pocket_element_count(as_pocket(h)) ? space_of_ref(pword(as_pocket(h), 5)) : nullptr;
+}
+std::u32string text_in(word space, const char* name) {
+    word v = value_in(space, name);
+    return is_pocket_word(v) ? text_of(as_pocket(v)) : U"<none>";
+}
+}  // namespace
+
+// A copy puts the image beside the active workspace: the image's text is
+// converted, the workspace's own byte arrays are not.
+TEST(ForeignImage, EightBitImagesAreCopiedFrom) {
     fresh_workspace();
     in_temp_folder t;
     name_holding("short", chars(U"ABC"));
+    name_holding("glyphs", chars(U"⍳⍴⌽⊂⊃ABCDEFGH∊⍋"));
+    name_holding(" NetSavedType", chars(U"kept"));
+    name_holding("nested", nest({chars(U"⍵"), int_scalar(7), chars(U"")}));
     ASSERT_EQ(workspace_save("a.tws", WS_KIND_WS), 0);
     write_file("eight.tws", eight_bit_image(read_file("a.tws")));
+    fresh_workspace();
+    pocket* raw = pocket_alloc(ET_CHAR8, 1, 3);
+    memcpy(pocket_data(raw), "\x41\x80\xFF", 3);
+    name_holding("raw", raw);
     int fd = open("eight.tws", O_RDONLY | O_CLOEXEC);
     staged_image s;
     ASSERT_EQ(workspace_image_stage(fd, 0, 0, &s, WS_KIND_WS), 0);
-    EXPECT_TRUE(image_chars_differ(s.header));
-    workspace_image_discard(&s);
     close(fd);
+    EXPECT_TRUE(image_chars_differ(s.header));  // the header still says where it came from
+    word root = root_slot(RS_ROOT_SPACE);
+    copy_image_names(&s, 0, root);
+    EXPECT_EQ(heap_check_guarded(), 0);
+    EXPECT_EQ(text_in(root, "short"), U"ABC");
+    EXPECT_EQ(text_in(root, "glyphs"), U"⍳⍴⌽⊂⊃ABCDEFGH∊⍋");
+    EXPECT_EQ(text_in(root, " NetSavedType"), U"kept");
+    pocket* n = as_pocket(value_in(root, "nested"));
+    EXPECT_EQ(text_of(test_support::item(n, 0)), U"⍵");
+    EXPECT_EQ(pocket_type(test_support::item(n, 2)), unsigned(ET_WCHAR8));
+    pocket* r = as_pocket(value_in(root, "raw"));
+    EXPECT_EQ(pocket_type(r), unsigned(ET_CHAR8));
+    EXPECT_EQ(memcmp(pocket_data(r), "\x41\x80\xFF", 3), 0);
+}
+
+// A session file of the 8-bit edition: the session namespace's text and
+// names come back in Unicode.
+TEST(ForeignImage, EightBitSessionFilesLoad) {
+    fresh_workspace();
+    in_temp_folder t;
+    session_holder_reset();
+    pocket* se = session_space();
+    ASSERT_NE(se, nullptr);
+    push_space_frame();
+    set_current_space(as_word(se));
+    name_holding("greeting", chars(U"⍝ hello ⍺⍵"));
+    name_holding("Δ", chars(U"z"));
+    pop_space_frame();
+    ASSERT_EQ(session_save(U"s.tse", 0), 0);
+    write_file("eight.tse", eight_bit_image(read_file("s.tse")));
+    session_holder_reset();
+    ASSERT_EQ(session_load(U"eight.tse", 0, 0), 0);
+    EXPECT_EQ(heap_check_guarded(), 0);
+    se = session_space();
+    ASSERT_NE(se, nullptr);
+    EXPECT_EQ(text_in(as_word(se), "greeting"), U"⍝ hello ⍺⍵");
+    EXPECT_EQ(text_in(as_word(se), "Δ"), U"z");
 }

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int SI_FRAMES_SHOWN_MAX = 1000;
 constexpr size_t FILE_NAME_KEPT = 511;
+constexpr uint64_t NODE_LIST_NODE_BYTES = 40;  // what must be readable of each node of a region's list
 char current_file_name[FILE_NAME_KEPT + 1];
 
 void put_le(uint8_t* at, uint64_t v, int bytes) {
@@ -205,15 +206,18 @@ int crash_dump_write(const char16_t* name, int code, int error_number, int repor
         if (!heap_exists(h)) continue;
         const word* root = h >= WORKSPACE_HEAP ? root_area_of(h) : nullptr;
         uint64_t n = heap_bytes(h);
-        write_section_header(fd, uint16_t(h), uint8_t(heap_records[h].provider), root != nullptr, n,
+        write_section_header(fd, uint16_t(h), uint8_t(heap_records[h].region.kind), root != nullptr, n,
                              reinterpret_cast<uint64_t>(heap_records[h].start));
         if (root) write_bytes(fd, root, WS_ROOT_AREA_BYTES);
         write_bytes(fd, heap_records[h].start, n);
         extra++;
     }
-    // the mapped arrays, then the machine stack from here up to where
-    // start-up began, with the code and errno beside the build
+    // the mapped arrays, the node lists of the heaps' memory regions, then
+    // the machine stack from here up to where start-up began, with the code
+    // and errno beside the build
     if (dump_mapped_list(fd, segment_header, mapped_view_list_head())) extra++;
+    for (int h = WORKSPACE_HEAP; h < HEAP_COUNT; h++)
+        if (dump_node_list(fd, segment_header, &heap_records[h].region, NODE_LIST_NODE_BYTES)) extra++;
     if (dump_machine_stack(fd, segment_header, c_stack_base, uint64_t(int64_t(code)), uint64_t(int64_t(error_number))))
         extra++;
     heap_poison_release();

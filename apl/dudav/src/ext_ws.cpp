@@ -229,22 +229,18 @@ bool stage_slot_image(int i, staged_image* out) {
     const slot_state& s = slots[i];
     const heap_record& r = heap_records[FIRST_HEAP + i];
     uint64_t heap_bytes = s.view_length - IMAGE_DATA_OFFSET;
-    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    uint64_t mapped = (heap_bytes + page - 1) & ~(page - 1);
     int fd = open(s.path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    bool ok = m != MAP_FAILED && pread(fd, out->header, sizeof out->header, 0) == ssize_t(sizeof out->header) &&
+    void* m = staged_words_alloc(out, heap_bytes / 8 - 1) ? out->heap : nullptr;
+    bool ok = m && pread(fd, out->header, sizeof out->header, 0) == ssize_t(sizeof out->header) &&
               pread(fd, out->root, sizeof out->root, WS_HEADER_BYTES) == ssize_t(sizeof out->root) &&
               pread(fd, m, heap_bytes, off_t(IMAGE_DATA_OFFSET)) == ssize_t(heap_bytes) &&
               memcmp(out->header, s.view, sizeof out->header) == 0;
     close(fd);
     if (!ok) {
-        if (m != MAP_FAILED) munmap(m, mapped);
+        workspace_image_discard(out);
         return false;
     }
-    out->heap = static_cast<word*>(m);
-    out->mapped = mapped;
     out->words = heap_bytes / 8 - 1;
     out->base = reinterpret_cast<uint64_t>(r.start);
     return true;
@@ -388,11 +384,12 @@ void load_external_slot(int i, word names_arg, word mask_arg) {
     }
     image_check c{start, end, bits, false};
     heap_record& r = heap_records[FIRST_HEAP + i];
-    r.provider = 0;
+    // the view is the slot's: the record only describes it
+    r.region = memory_region{};
+    r.region.base = r.region.begin = static_cast<uint8_t*>(got);
+    r.region.end = static_cast<uint8_t*>(got) + size;
+    r.region.reserved = r.region.committed = size;
     r.root_save = root;
-    r.provider_block = reinterpret_cast<word*>(got);
-    r.provider_bytes = size;
-    r.committed_bytes = size;
     r.rover = start;
     r.lowest_free = end;
     r.start = start;
@@ -731,9 +728,9 @@ bool external_ws_address_free(int slot, uint64_t start, uint64_t length) {
     for (int h = 0; h < FIRST_HEAP + slot; h++) {
         const heap_record& r = heap_records[h];
         if (!r.start) continue;
-        uint64_t lo = reinterpret_cast<uint64_t>(r.provider_block ? r.provider_block : r.start);
+        uint64_t lo = reinterpret_cast<uint64_t>(r.region.base ? static_cast<void*>(r.region.base) : r.start);
         uint64_t hi = reinterpret_cast<uint64_t>(r.end_plus1);
-        if (r.provider_block && r.provider_bytes) hi = std::max(hi, lo + r.provider_bytes);
+        if (r.region.base && r.region.reserved) hi = std::max(hi, lo + r.region.reserved);
         if (start < hi && lo < end) return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The workspace heap and its fifteen siblings: block allocation, freeing,
 // resizing, heap switching, compaction, collection, walkers and the heap check.
 #pragma once
+#include "memregion.h"
 #include "pocket.h"
 
 constexpr int HEAP_COUNT = 16;
@@ -24,11 +25,10 @@ struct heap_state {
 extern heap_state g_heap;
 
 struct heap_record {
-    int provider;          // 0 none, 1 C heap block, 3 reserved range
+    // the heap's memory: kind 1 a C heap block, 3 a reserved range committed
+    // as the heap grows, 0 a block that belongs to someone else
+    memory_region region;
     word* root_save;       // heaps 4-15: 129 words + temps head + base mark
-    word* provider_block;  // base of the provider's block
-    size_t provider_bytes; // reserved/allocated bytes
-    size_t committed_bytes;
     word* rover;
     word* lowest_free;
     word* start;

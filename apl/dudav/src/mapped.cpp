@@ -51,7 +51,7 @@ void read_sizes() {
     page_size = granularity = p > 0 ? uint64_t(p) : 4096;
 }
 
-uint64_t round_up(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
+uint64_t page_round(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
 struct map_request {
     char path[4 * NAME_MAX_CHARS + 1];
@@ -293,7 +293,7 @@ void map_raw_file() {
     uint64_t header_space = s.offset - page_start;
     uint64_t view_length = header_space + data;
     int share = s.read_write ? MAP_SHARED : MAP_PRIVATE;
-    uint64_t total = granularity + round_up(view_length, page_size);
+    uint64_t total = granularity + page_round(view_length, page_size);
     void* region = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region == MAP_FAILED) fail_closed(fd, ERR_LIMIT, M_CANNOT_MAP_PAGES, extra_from_errno(), __LINE__);
     uint8_t* block = static_cast<uint8_t*>(region);
@@ -327,7 +327,7 @@ void map_raw_file() {
     uint8_t* d = view + header_space;
     auto* r = reinterpret_cast<view_record*>(d - RECORD_BYTES);
     r->base = view;
-    r->length = round_up(view_length, page_size);
+    r->length = page_round(view_length, page_size);
     r->wb_start = view;
     r->wb_length = view_length;
     r->flags = flags;
@@ -371,7 +371,7 @@ void map_array_file() {
     if (size < page_size) fail_closed(fd, ERR_NONCE, 0, 0, __LINE__);
     // The header page is read into anonymous memory (see map_raw_file); the
     // data pages after it are the file's.
-    uint64_t total = round_up(size, page_size);
+    uint64_t total = page_round(size, page_size);
     void* region = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region == MAP_FAILED) fail_closed(fd, ERR_LIMIT, M_CANNOT_MAP_PAGES, extra_from_errno(), __LINE__);
     uint8_t* view = static_cast<uint8_t*>(region);
@@ -463,7 +463,7 @@ void separate_memory_array() {
         if (__builtin_mul_overflow(count, t.shape[k], &count)) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     if (!data_bytes_of(t.type, count, &data) || data > (uint64_t(1) << 56))
         signal_error(ERR_LIMIT, M_CANNOT_MAP, 0, SRC, __LINE__);
-    uint64_t length = round_up(data, page_size) + page_size;
+    uint64_t length = page_round(data, page_size) + page_size;
     void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) signal_error(ERR_LIMIT, M_CANNOT_MAP, extra_from_errno(), SRC, __LINE__);
     uint8_t* d = static_cast<uint8_t*>(block) + page_size;

@@ -46,7 +46,7 @@ static void records_init() {
     if (records_ready) return;
     records_ready = true;
     for (int i = 0; i < HEAP_COUNT; i++) {
-        heap_records[i].provider = i < WORKSPACE_HEAP ? 1 : 3;
+        heap_records[i].region.kind = i < WORKSPACE_HEAP ? REGION_HEAP_BLOCK : REGION_RESERVED;
         heap_records[i].root_save = i >= WORKSPACE_HEAP ? root_save_blocks[i - WORKSPACE_HEAP] : nullptr;
         heap_records[i].cache_lo = -128;
         heap_records[i].cache_hi = 127;
@@ -451,26 +451,22 @@ static void workspace_memory_failure(uint64_t bytes) {
     exit(1);
 }
 
-// The workspace's own block, kept for the life of the process even while a
+// The workspace's own range, kept for the life of the process even while a
 // test or a loader has another block attached as heap 4.
-static word* ws_block = nullptr;
-static uint64_t ws_block_bytes = 0;
+static memory_region ws_region;
 static bool provider_commit_to(heap_record& r, word* end_word);
 
 static void obtain_workspace_block() {
     heap_record& r = heap_records[WORKSPACE_HEAP];
-    r.provider = 3;
     uint64_t want = g_maxws & ~uint64_t(7);
     uint64_t step = g_maxws / 64;
-    word* base = nullptr;
+    memory_region m = {REGION_RESERVED};
     uint64_t got = want;
-    for (;;) {
-        if (r.provider == 1) base = static_cast<word*>(aligned_alloc(16, (got + 15) & ~uint64_t(15)));
-        else base = static_cast<word*>(ws_reserve(got, g_ws_baseaddr));
-        if (base) break;
+    while (!region_reserve(&m, got)) {
         if (step == 0 || got < step || got - step < 0x80000) workspace_memory_failure(g_maxws);
         got -= step;
     }
+    word* base = reinterpret_cast<word*>(m.base);
     if (got != want) {
         // No question box here: the smaller size is taken and said so.
         char16_t a[64], b[64];
@@ -488,11 +484,10 @@ static void obtain_workspace_block() {
     }
     if (reinterpret_cast<uintptr_t>(base) < 256) system_error(101);
     if (reinterpret_cast<uintptr_t>(base) & 3) system_error(102);
-    ws_block = base;
-    ws_block_bytes = got;
-    r.provider_block = base;
-    r.provider_bytes = got;
-    r.committed_bytes = r.provider == 1 ? got : 0;
+    m.begin = m.base;
+    m.end = m.base + (got & ~uint64_t(7));
+    ws_region = m;
+    r.region = m;
     r.start = base;
     r.end_plus1 = base + (got >> 3);
 }
@@ -504,21 +499,20 @@ void root_area_clear() {
 
 void heap_init() {
     heap_record& r = heap_records[WORKSPACE_HEAP];
-    if (!ws_block) obtain_workspace_block();
-    if (r.provider_block != ws_block) {
-        // A block attached in between: go back to the workspace's own range.
-        r.provider = 3;
-        r.provider_block = ws_block;
-        r.provider_bytes = ws_block_bytes;
-        r.committed_bytes = 0;
+    if (!ws_region.base) obtain_workspace_block();
+    if (r.region.base != ws_region.base) {
+        // A block attached in between: go back to the workspace's own range,
+        // committed afresh from its start.
+        r.region = ws_region;
+        r.region.committed = 0;
     }
-    if (r.provider == 3 && r.committed_bytes == 0 && !provider_commit_to(r, ws_block))
-        workspace_memory_failure(g_maxws);
+    word* ws_block = reinterpret_cast<word*>(ws_region.base);
+    if (r.region.committed == 0 && !provider_commit_to(r, ws_block)) workspace_memory_failure(g_maxws);
     root_area_clear();
     // The context registers beside the root area go with it: what they held
     // is gone with the heap, and the walkers would follow them.
     name_table_register = next_token_register = axis_register = 0;
-    g_heap.start = r.provider_block;
+    g_heap.start = reinterpret_cast<word*>(r.region.base);
     g_heap.rover = g_heap.lowest_free = g_heap.end = g_heap.start;
     heap_unpoison_words(g_heap.start, 1);
     g_heap.start[0] = 0;
@@ -532,27 +526,22 @@ void heap_init() {
 static uint64_t heap_size_limit_bytes() {
     const heap_record& r = heap_records[g_heap.current];
     uint64_t limit = g_heap.current == 6 && r.size_limit ? r.size_limit : g_maxws;
-    if (r.provider_bytes && r.provider_bytes < limit) limit = r.provider_bytes;
+    uint64_t bytes = r.region.kind == REGION_RESERVED ? r.region.reserved : uint64_t(r.region.end - r.region.base);
+    if (r.region.base && bytes < limit) limit = bytes;
     return limit;
 }
 
 // Commits the workspace range so that the words up to `end_word` (inclusive)
 // are usable; pages above it are given back.
 static bool provider_commit_to(heap_record& r, word* end_word) {
-    if (r.provider != 3) return r.provider_block != nullptr;  // the whole block is there
-    if (!r.provider_block) return false;
+    memory_region& m = r.region;
+    if (m.kind != REGION_RESERVED) return m.base != nullptr;  // the whole block is there
+    if (!m.base) return false;
     size_t g = ws_commit_granule();
-    char* base = reinterpret_cast<char*>(r.provider_block);
-    size_t need = size_t(reinterpret_cast<char*>(end_word + 1) - base);
+    size_t need = size_t(reinterpret_cast<uint8_t*>(end_word + 1) - m.base);
     size_t want = (need + g - 1) & ~(g - 1);
-    if (want > r.provider_bytes) want = (r.provider_bytes + g - 1) & ~(g - 1);
-    if (want > r.committed_bytes) {
-        if (!ws_commit(base + r.committed_bytes, want - r.committed_bytes)) return false;
-    } else if (want < r.committed_bytes) {
-        ws_decommit(base + want, r.committed_bytes - want);
-    }
-    r.committed_bytes = want;
-    return true;
+    if (want > m.reserved) want = m.reserved;
+    return want == m.committed || region_commit(&m, want) != nullptr;
 }
 
 static inline uint64_t add_saturated(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
@@ -620,10 +609,11 @@ void heap_attach_block(word* block, uint64_t n) {
     g_heap.end[0] = 0;
     g_heap.full = g_heap.current == WORKSPACE_HEAP ? heap_ws_full : aux_heap_full;
     heap_record& r = heap_records[g_heap.current];
-    r.provider = 0;
-    r.provider_block = block;
-    r.provider_bytes = (n + 1) * 8;
-    r.committed_bytes = r.provider_bytes;
+    // the block is the caller's: the record only describes it
+    r.region = memory_region{};
+    r.region.base = r.region.begin = reinterpret_cast<uint8_t*>(block);
+    r.region.end = reinterpret_cast<uint8_t*>(block + n + 1);
+    r.region.reserved = r.region.committed = (n + 1) * 8;
     r.end_plus1 = g_heap.end + 1;
     r.start = block;
     root_area_clear();
@@ -731,9 +721,10 @@ void heap_poison_hold() {
     // Up to the end of the committed range: the pass may grow the heap.
     const heap_record& r = heap_records[g_heap.current];
     word* top = g_heap.end + 1;
-    if (r.provider_block == g_heap.start) {
-        size_t bytes = r.provider == 3 ? r.committed_bytes : r.provider_bytes;
-        if (r.provider_block + bytes / 8 > top) top = r.provider_block + bytes / 8;
+    word* block = reinterpret_cast<word*>(r.region.base);
+    if (block == g_heap.start) {
+        size_t bytes = r.region.kind == REGION_RESERVED ? r.region.committed : r.region.reserved;
+        if (block + bytes / 8 > top) top = block + bytes / 8;
     }
     heap_unpoison_words(g_heap.start, uint64_t(top - g_heap.start));
 }

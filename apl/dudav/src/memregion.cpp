@@ -10,6 +10,7 @@
 #include "build_id.h"
 #include "fdio.h"
 #include "heap.h"
+#include "../../../platform/vmem/ws_memory.h"
 
 uint64_t g_region_largest_reservation = 0;
 
@@ -24,21 +25,9 @@ constexpr uint64_t RECORD_HEADER_WORDS = 5;
 void read_sizes(memory_region* r) {
     long p = sysconf(_SC_PAGESIZE);
     r->page_size = p > 0 ? uint64_t(p) : 4096;
-    // mappings are placed at any page boundary here
+    // mappings are placed at any page boundary here (the platform layer
+    // aligns a reservation to its own commit unit besides)
     r->granularity = r->page_size;
-}
-
-void* map_range(void* want, uint64_t size) {
-    int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
-    if (want) flags |= MAP_FIXED_NOREPLACE;
-    void* got = mmap(want, size, PROT_NONE, flags, -1, 0);
-    if (got == MAP_FAILED) return nullptr;
-    // an older kernel takes the address as a hint only
-    if (want && got != want) {
-        munmap(got, size);
-        return nullptr;
-    }
-    return got;
 }
 
 void* reserve_largest(memory_region* r) {
@@ -49,12 +38,12 @@ void* reserve_largest(memory_region* r) {
     uint64_t floor = LARGEST_FLOOR > 2 * r->granularity ? LARGEST_FLOOR : 2 * r->granularity;
     uint64_t step = round_up(total / 16, r->granularity);
     if (!step) return nullptr;
-    void* want = reinterpret_cast<void*>(g_ws_baseaddr);
     for (uint64_t attempt = round_up(total, r->granularity); attempt >= floor && attempt >= step;
          attempt -= step) {
-        if (void* got = map_range(want, attempt)) {
+        if (void* got = ws_reserve(attempt, g_ws_baseaddr)) {
             r->base = static_cast<uint8_t*>(got);
             r->reserved = attempt;
+            r->committed = 0;
             g_region_largest_reservation = attempt;
             return got;
         }
@@ -92,7 +81,7 @@ uint64_t round_up(uint64_t value, uint64_t step) {
 
 int region_reset(memory_region* r) {
     if (r->kind == REGION_HEAP_BLOCK && r->base) free(r->base);
-    if (r->kind == REGION_RESERVED && r->base) munmap(r->base, r->reserved);
+    if (r->kind == REGION_RESERVED && r->base) ws_release(r->base, r->reserved);
     void* extra = r->extra;
     uint32_t kind = r->kind;
     memset(r, 0, sizeof *r);
@@ -107,7 +96,9 @@ void* region_reserve(memory_region* r, uint64_t size) {
     if (size == 0) return reserve_largest(r);
     uint64_t want = round_up(size, r->granularity);
     if (want < size) return nullptr;
-    void* got = map_range(reinterpret_cast<void*>(g_ws_baseaddr), want);
+    // the preferred base when it is free; where it is taken (the workspace
+    // lies there) the system chooses, rather than the region failing
+    void* got = ws_reserve(want, g_ws_baseaddr);
     if (!got) return nullptr;
     r->base = static_cast<uint8_t*>(got);
     r->reserved = want;
@@ -119,18 +110,26 @@ void* region_commit(memory_region* r, uint64_t size) {
     if (r->kind != REGION_RESERVED || !r->base || size > r->reserved) return nullptr;
     uint64_t pages = round_up(size, r->page_size);
     if (size > r->committed) {
-        if (mprotect(r->base, pages, PROT_READ | PROT_WRITE) != 0) return nullptr;
+        uint64_t from = round_up(r->committed, r->page_size);
+        if (from > pages) from = pages;
+        if (!ws_commit(r->base + from, pages - from)) return nullptr;
     } else if (size < r->committed) {
         uint64_t above = round_up(r->committed, r->page_size);
-        if (above > pages) {
-            // the pages go back to the system but the addresses stay ours
-            if (madvise(r->base + pages, above - pages, MADV_DONTNEED) != 0 ||
-                mprotect(r->base + pages, above - pages, PROT_NONE) != 0)
-                return nullptr;
-        }
+        // the pages go back to the system but the addresses stay ours
+        if (above > pages) ws_decommit(r->base + pages, above - pages);
     }
     r->committed = size;
     return r->base;
+}
+
+void region_moved(memory_region* r, uint64_t bytes) {
+    if (r->kind == REGION_RESERVED && r->base) {
+        // the platform layer reserved whole units of its own
+        uint64_t moved = round_up(bytes, r->page_size), whole = round_up(r->reserved, ws_commit_granule());
+        if (moved < whole) munmap(r->base + moved, whole - moved);
+        r->base = nullptr;
+    }
+    region_reset(r);
 }
 
 void* region_alloc(memory_region* r, uint64_t size) {

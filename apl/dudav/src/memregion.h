@@ -31,6 +31,10 @@ extern uint64_t g_region_largest_reservation;
 
 void* region_alloc(memory_region* r, uint64_t size);
 int region_reset(memory_region* r);
+// The first `bytes` of the region's range were moved elsewhere (their pages
+// now belong to another mapping): the rest is released and the region
+// cleared as by a reset.
+void region_moved(memory_region* r, uint64_t bytes);
 void* region_reserve(memory_region* r, uint64_t size);
 void* region_commit(memory_region* r, uint64_t size);
 uint64_t round_up(uint64_t value, uint64_t step);

@@ -121,7 +121,7 @@ int session_load(const char32_t* name, int messages, int signal) {
     uint64_t bytes = session_heap_bytes(uint64_t(st.st_size));
     static staged_image image;  // lives across the jump back
     image.heap = nullptr;
-    image.mapped = 0;
+    image.memory = memory_region{};
     static volatile int installing, file;
     // the temporaries an upgrade of an older session pushed live in frames the jump leaves
     static temps_node* volatile temps_mark;

@@ -1,21 +1,19 @@
-// Character conversion of images of the 8-bit edition: character arrays of
-// ⎕AV positions become Unicode arrays of the narrowest type, in place where
-// the block has room and as new arrays otherwise; names become 16-bit names.
-// Blocks that are replaced have every reference to them moved to their
-// successors in one walk of the heap, and the symbol trees are sorted again,
-// since translated names may sort differently.
+// Character conversion of images of the 8-bit edition, done on the staged
+// image before it meets the heap: each block is written anew, character
+// arrays and names at their converted sizes, and every reference moved to
+// the new place of the block it names. The heap's own 8-bit buffers (a copy
+// puts an image beside them) are never touched.
 #include "ws_chars.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include "error.h"
 #include "heap.h"
 #include "names.h"
 #include "root.h"
+#include "ws_check.h"
+#include "ws_load.h"
 
 namespace {
-
-const uint32_t* g_codes;
 
 // Names copied byte for byte: they are not ⎕AV text.
 const char* const kept_names[] = {" NetUsingHandle", " NetSavedType", " FULLNAME"};
@@ -23,163 +21,151 @@ const char* const kept_names[] = {" NetUsingHandle", " NetSavedType", " FULLNAME
 uint64_t name_start(const pocket* p) { return (p->flags & SN_HAS_OWNER) ? 7 : 6; }
 
 // A buffer that is never squeezed is filled in place by its type: it keeps it.
-bool is_narrow_char_array(pocket* p) {
+bool is_narrow_char_array(const pocket* p) {
     return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_type(p) == ET_CHAR8 && !(p->flags & FLAG_NO_SQUEEZE);
 }
-bool is_narrow_name(pocket* p) {
+bool is_narrow_name(const pocket* p) {
     return pocket_kind_of(p) == KIND_TREE_NODE && !(p->flags & SN_WIDE) &&
            pocket_block_words(p) > name_start(p);
 }
-bool wanted(pocket* p) { return is_narrow_char_array(p) || is_narrow_name(p); }
+const uint8_t* name_bytes(const pocket* p) {
+    return reinterpret_cast<const uint8_t*>(reinterpret_cast<const word*>(p) + name_start(p));
+}
+uint64_t name_length(const pocket* p) {
+    uint64_t room = (pocket_block_words(p) - name_start(p)) * 8, len = 0;
+    const uint8_t* b = name_bytes(p);
+    while (len < room && b[len]) len++;
+    return len;
+}
+// A tree's header node: no value, its name's first byte with the low seven
+// bits set. It takes the 16-bit header name.
+bool is_header_name(const pocket* p) {
+    return pword(const_cast<pocket*>(p), SN_VALUE) == 0 && (name_bytes(p)[0] & 0x7F) == 0x7F;
+}
 
-uint64_t data_room(pocket* p) { return (pocket_block_words(p) - 3 - pocket_rank(p)) * 8; }
+unsigned char_type_for(uint32_t widest) { return widest < 0x100 ? ET_WCHAR8 : widest < 0x10000 ? ET_WCHAR16 : ET_WCHAR32; }
 
-// Translates in place when the block has room: 1 when done, 0 when the
-// array needs a larger block.
-int array_in_place(pocket* p) {
-    uint64_t n = pocket_element_count(p);
-    uint8_t* b = static_cast<uint8_t*>(pocket_data(p));
-    uint32_t widest = 0;
-    for (uint64_t i = 0; i < n; i++) widest = std::max(widest, g_codes[b[i]]);
-    p->flags &= ~FLAG_SQUEEZED;
-    if (widest < 256) {
-        for (uint64_t i = 0; i < n; i++) b[i] = uint8_t(g_codes[b[i]]);
-        p->flags = (p->flags & ~uint64_t(0xF00)) | uint64_t(ET_WCHAR8) << 8;
-    } else if (widest < 65536 && 2 * n <= data_room(p)) {
-        uint16_t* w = reinterpret_cast<uint16_t*>(b);
-        for (uint64_t i = n; i-- > 0;) w[i] = uint16_t(g_codes[b[i]]);
-        p->flags = (p->flags & ~uint64_t(0xF00)) | uint64_t(ET_WCHAR16) << 8;
-    } else if (4 * n <= data_room(p)) {
-        uint32_t* w = reinterpret_cast<uint32_t*>(b);
-        for (uint64_t i = n; i-- > 0;) w[i] = g_codes[b[i]];
-        p->flags = (p->flags & ~uint64_t(0xF00)) | uint64_t(ET_WCHAR32) << 8;
-    } else {
-        return 0;
+uint32_t widest_code(const pocket* p, const uint32_t* codes) {
+    const uint8_t* b = static_cast<const uint8_t*>(pocket_data(const_cast<pocket*>(p)));
+    uint32_t w = 0;
+    for (uint64_t i = 0, n = pocket_element_count(p); i < n; i++) w = std::max(w, codes[b[i]]);
+    return w;
+}
+
+// The words the block takes once converted.
+uint64_t converted_words(const pocket* p, const uint32_t* codes) {
+    if (is_narrow_char_array(p))
+        return pocket_size_words(char_type_for(widest_code(p, codes)), pocket_rank(p), pocket_element_count(p));
+    if (is_narrow_name(p)) {
+        uint64_t cells = is_header_name(p) ? 2 : name_length(p) + 1;
+        return name_start(p) + (2 * cells + 7) / 8;
     }
-    squeeze_array(p);
-    return 1;
+    return pocket_block_words(p);
 }
 
-// The old blocks, held by the list on this node (the heap may move them
-// while successors are made).
-temps_node* g_olds;
-pocket* old_at(uint64_t i) { return as_pocket(static_cast<word*>(pocket_data(as_pocket(g_olds->pocket)))[i]); }
-
-// A new array of 32-bit characters (squeezed) holding old block i's translated.
-pocket* array_translated(uint64_t i) {
-    uint64_t shape[15];
-    pocket* p = old_at(i);
-    unsigned rank = pocket_rank(p);
-    memcpy(shape, pocket_shape(p), rank * sizeof(uint64_t));
-    pocket* q = pocket_alloc_shaped(ET_WCHAR32, rank, shape);
-    p = old_at(i);
+void convert_array(const pocket* p, word* to, uint64_t words, const uint32_t* codes) {
+    unsigned rank = pocket_rank(p), type = char_type_for(widest_code(p, codes));
+    memcpy(to, p, (3 + rank) * 8);
+    to[0] = word(-int64_t(words));
+    pocket* q = reinterpret_cast<pocket*>(to);
+    // the narrowest type is chosen here: nothing narrower is left to find
+    q->flags = (q->flags & ~uint64_t(0xF00)) | uint64_t(type) << 8 | FLAG_SQUEEZED;
+    const uint8_t* b = static_cast<const uint8_t*>(pocket_data(const_cast<pocket*>(p)));
+    void* d = pocket_data(q);
     uint64_t n = pocket_element_count(p);
-    const uint8_t* b = static_cast<const uint8_t*>(pocket_data(p));
-    uint32_t* w = static_cast<uint32_t*>(pocket_data(q));
-    for (uint64_t k = 0; k < n; k++) w[k] = g_codes[b[k]];
-    squeeze_array(q);
-    return q;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t c = codes[b[i]];
+        if (type == ET_WCHAR8) static_cast<uint8_t*>(d)[i] = uint8_t(c);
+        else if (type == ET_WCHAR16) static_cast<uint16_t*>(d)[i] = uint16_t(c);
+        else static_cast<uint32_t*>(d)[i] = c;
+    }
 }
 
-// A new node of 16-bit name for old node i (its words and links still the
-// old node's).
-pocket* node_translated(uint64_t i) {
-    pocket* p = old_at(i);
-    uint64_t first = name_start(p), room = (pocket_block_words(p) - first) * 8;
-    uint64_t len = 0;
-    while (len < room && reinterpret_cast<const uint8_t*>(pw(p) + first)[len]) len++;
-    word* b = getspace(first + (2 * (len + 1) + 7) / 8);
-    p = old_at(i);
-    const uint8_t* name = reinterpret_cast<const uint8_t*>(pw(p) + first);
+void convert_name(const pocket* p, word* to, uint64_t words, const uint32_t* codes) {
+    uint64_t first = name_start(p);
+    memcpy(to, p, first * 8);
+    to[0] = word(-int64_t(words));
+    reinterpret_cast<pocket*>(to)->flags |= SN_WIDE;
+    char16_t* out = reinterpret_cast<char16_t*>(to + first);
+    if (is_header_name(p)) {
+        out[0] = 0xFFFF;
+        return;
+    }
+    const uint8_t* name = name_bytes(p);
+    uint64_t len = name_length(p);
     bool kept = false;
     for (const char* k : kept_names) kept |= strlen(k) == len && !memcmp(k, name, len);
-    pocket* q = reinterpret_cast<pocket*>(b);
-    q->ref_count = 0;
-    q->flags = p->flags | SN_WIDE;
-    for (uint64_t k = 3; k < first; k++) b[k] = 0;
-    char16_t* out = reinterpret_cast<char16_t*>(b + first);
-    uint64_t cells = (pocket_block_words(q) - first) * 4;
-    for (uint64_t k = 0; k < cells; k++) out[k] = 0;
-    for (uint64_t k = 0; k < len; k++) out[k] = char16_t(kept ? name[k] : g_codes[name[k]]);
-    return q;
+    for (uint64_t k = 0; k < len; k++) out[k] = char16_t(kept ? name[k] : codes[name[k]]);
 }
 
-struct moved {
-    word from, to;
+// Old block starts (word offsets) and their new ones, both ascending.
+struct block_map {
+    uint64_t *from, *to, count, base, words;
 };
-moved* g_moves;
-uint64_t g_move_count;
 
-void move_reference(word* ref, void*) {
+void move_reference(word* ref, void* user) {
+    auto* m = static_cast<block_map*>(user);
     word v = *ref;
-    moved key{v, 0};
-    moved* m = std::lower_bound(g_moves, g_moves + g_move_count, key,
-                                [](const moved& a, const moved& b) { return a.from < b.from; });
-    if (m != g_moves + g_move_count && m->from == v) *ref = m->to;
+    if (v < m->base || v - m->base >= m->words * 8) return;
+    uint64_t i = (v - m->base) / 8;
+    uint64_t* at = std::lower_bound(m->from, m->from + m->count, i);
+    // the image's check made every reference name a block start
+    if (at != m->from + m->count && *at == i) *ref = m->base + m->to[at - m->from] * 8;
 }
 
-bool is_namespace_record(pocket* p) {
-    return pocket_kind_of(p) == KIND_INTERP_RECORD && is_namespace_pocket(p) &&
-           pocket_block_words(p) > uint64_t(NS_TREE);
+uint64_t block_length(const word* h, uint64_t i) {
+    int64_t s = int64_t(h[i]);
+    return uint64_t(s < 0 ? -s : s);
 }
 
 }  // namespace
 
-void image_chars_to_unicode(const uint32_t* codes) {
-    g_codes = codes;
-    temps_node old_list, new_list;
-    uint64_t n = heap_gather_pockets(wanted, &old_list);
-    if (!n) return;
-    g_olds = &old_list;
-    temps_push(&new_list, pocket_alloc(ET_NESTED, 1, n));
-    memset(pocket_data(as_pocket(new_list.pocket)), 0, n * sizeof(word));
-    // the successors; a heap that moves meanwhile moves both lists with it
-    uint64_t replaced = 0;
-    for (uint64_t i = 0; i < n; i++) {
-        pocket* p = old_at(i);
-        pocket* q = nullptr;
-        if (is_narrow_char_array(p)) {
-            if (!array_in_place(p)) q = array_translated(i);
-        } else {
-            q = node_translated(i);
+bool image_chars_convert(staged_image* s, const uint32_t* codes) {
+    word* h = s->heap;
+    uint64_t n = s->words, blocks = 0, total = 0;
+    for (uint64_t i = 0; i < n; i += block_length(h, i))
+        if (int64_t(h[i]) < 0) {
+            blocks++;
+            total += converted_words(reinterpret_cast<pocket*>(h + i), codes);
         }
-        if (!q) continue;
-        q->ref_count = 1;
-        static_cast<word*>(pocket_data(as_pocket(new_list.pocket)))[i] = as_word(q);
-        replaced++;
+    staged_image fresh;
+    if (!staged_words_alloc(&fresh, total)) return false;
+    block_map map{static_cast<uint64_t*>(malloc((blocks + 1) * 8)), static_cast<uint64_t*>(malloc((blocks + 1) * 8)),
+                  0, s->base, n};
+    if (!map.from || !map.to) {
+        free(map.from), free(map.to);
+        workspace_image_discard(&fresh);
+        return false;
     }
-    if (replaced) {
-        // nothing allocates from here to the end of the walk
-        g_moves = static_cast<moved*>(malloc(replaced * sizeof(moved)));
-        if (!g_moves) system_error(1);
-        g_move_count = 0;
-        word* olds = static_cast<word*>(pocket_data(as_pocket(old_list.pocket)));
-        word* news = static_cast<word*>(pocket_data(as_pocket(new_list.pocket)));
-        for (uint64_t i = 0; i < n; i++) {
-            if (!news[i]) continue;
-            pocket* p = as_pocket(olds[i]);
-            pocket* q = as_pocket(news[i]);
-            // a successor takes over the counted words and holders of its
-            // block (the old list among them)
-            if (pocket_kind_of(p) == KIND_TREE_NODE)
-                for (uint64_t k = 3; k < name_start(p); k++) pword(q, k) = pword(p, k), pword(p, k) = 0;
-            q->ref_count += p->ref_count;
-            g_moves[g_move_count++] = {olds[i], news[i]};
-        }
-        std::sort(g_moves, g_moves + g_move_count, [](const moved& a, const moved& b) { return a.from < b.from; });
-        for_each_reference(move_reference, nullptr);
-        // the replaced blocks are held by nothing now
-        for (uint64_t i = 0; i < g_move_count; i++) heap_free_block(reinterpret_cast<word*>(g_moves[i].from));
-        free(g_moves);
-        g_moves = nullptr;
+    word* out = fresh.heap;
+    uint64_t at = 0;
+    for (uint64_t i = 0; i < n; i += block_length(h, i)) {
+        if (int64_t(h[i]) >= 0) continue;
+        const pocket* p = reinterpret_cast<const pocket*>(h + i);
+        uint64_t words = converted_words(p, codes);
+        if (is_narrow_char_array(p)) convert_array(p, out + at, words, codes);
+        else if (is_narrow_name(p)) convert_name(p, out + at, words, codes);
+        else memcpy(out + at, p, words * 8);
+        map.from[map.count] = i;
+        map.to[map.count++] = at;
+        at += words;
     }
-    temps_release_to_mark(&old_list);
-    // translated names may sort differently
-    temps_node spaces;
-    uint64_t k = heap_gather_pockets(is_namespace_record, &spaces);
-    for (uint64_t i = 0; i < k; i++) {
-        pocket* ns = as_pocket(static_cast<word*>(pocket_data(as_pocket(spaces.pocket)))[i]);
-        if (is_pocket_word(pword(ns, NS_TREE))) symtree_sort_names(&pword(ns, NS_TREE));
-    }
-    temps_release_to_mark(&spaces);
+    out[at] = 0;
+    for (uint64_t i = 0; i < at; i += block_length(out, i))
+        walk_references_of(move_reference, reinterpret_cast<pocket*>(out + i), &map);
+    for (int r = 0; r < 129; r++)
+        if (root_word_is_reference(r) && s->root[r] >= SMALL_VALUE_LIMIT) move_reference(&s->root[r], &map);
+    free(map.from), free(map.to);
+    workspace_image_discard(s);
+    s->heap = out;
+    s->memory = fresh.memory;
+    s->words = at;
+    return true;
+}
+
+void image_space_names_resort(pocket* ns) {
+    if (pocket_kind_of(ns) != KIND_INTERP_RECORD || !is_namespace_pocket(ns) ||
+        pocket_block_words(ns) <= uint64_t(NS_TREE))
+        return;
+    if (is_pocket_word(pword(ns, NS_TREE))) symtree_sort_names(&pword(ns, NS_TREE));
 }

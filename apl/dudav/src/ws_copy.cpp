@@ -510,13 +510,11 @@ void copy_from_file(const char32_t* file) {
     }
     struct stat st;
     bool dated = fstat(fd, &st) == 0;
-    int status = workspace_image_stage(fd, 0, 0, &cs.image);
+    // a crash dump is read by a copy too
+    uint8_t head[2] = {};
+    bool dump = pread(fd, head, 2, 0) == 2 && head[0] == WS_IMAGE_MAGIC && head[1] == WS_KIND_DUMP;
+    int status = workspace_image_stage(fd, 0, 0, &cs.image, dump ? WS_KIND_DUMP : WS_KIND_WS);
     close(fd);
-    // 8-bit characters are converted only where an image is loaded whole
-    if (!status && image_chars_differ(cs.image.header)) {
-        workspace_image_discard(&cs.image);
-        status = WS_NOT_A_WS;
-    }
     if (status) {
         if (cs.quiet) copy_fails(status, 3310);
         if (status == WS_NOT_A_WS) say(path);
@@ -720,7 +718,7 @@ void copy_image_names(staged_image* image, word names, word into) {
     }
     cs.image = *image;
     image->heap = nullptr;
-    image->mapped = 0;
+    image->memory = memory_region{};
     cs.quiet = true;
     cs.pcopy = true;
     cs.names.pocket = 0;

@@ -12,6 +12,7 @@
 #include "root.h"
 #include "ws.h"
 #include "ws_check.h"
+#include "ws_chars.h"
 #include "ws_load.h"
 #include "ws_upgrade.h"
 #include "xvar.h"
@@ -27,8 +28,8 @@ word workspace_image_graft(staged_image* s, int keep, const int* more, word* kep
     uint64_t page = uint64_t(sysconf(_SC_PAGESIZE)), page_words = page / 8;
     // a large image goes to a page boundary, so that its whole pages can be
     // moved in rather than copied
-    bool move = s->mapped && n * 8 >= GRAFT_MOVE_BYTES && heap_records[WORKSPACE_HEAP].provider == 3 &&
-                g_heap.current == WORKSPACE_HEAP;
+    bool move = s->memory.kind == REGION_RESERVED && s->memory.base && n * 8 >= GRAFT_MOVE_BYTES &&
+                heap_records[WORKSPACE_HEAP].region.kind == REGION_RESERVED && g_heap.current == WORKSPACE_HEAP;
     uint64_t want = move ? n + 2 * page_words : n;
     word* block = getspace(want);
     uint64_t m = uint64_t(-int64_t(block[0]));
@@ -44,9 +45,8 @@ word workspace_image_graft(staged_image* s, int keep, const int* more, word* kep
         void* r = mremap(s->heap, whole, whole, MREMAP_MAYMOVE | MREMAP_FIXED, b);
         if (r == b) {
             memcpy(reinterpret_cast<char*>(b) + whole, reinterpret_cast<char*>(s->heap) + whole, n * 8 - whole);
-            munmap(reinterpret_cast<char*>(s->heap) + whole, s->mapped - whole);
+            region_moved(&s->memory, whole);
             s->heap = nullptr;
-            s->mapped = 0;
         } else {
             memcpy(b, s->heap, n * 8);
         }
@@ -77,6 +77,10 @@ word workspace_image_graft(staged_image* s, int keep, const int* more, word* kep
             if (word* f = space_record_word(q, NS_FLAGS)) *f &= ~(NSF_ROOT | NSF_SESSION);
     }
     sections_adopt(&sections, b, b + n);
+    // names translated from the 8-bit edition may sort differently
+    if (s->header[0] == WS_IMAGE_MAGIC && image_chars_differ(s->header))
+        for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p)))
+            if (int64_t(*p) < 0) image_space_names_resort(reinterpret_cast<pocket*>(p));
     if (each_space)
         for (word* p = b; p < b + n; p += pocket_block_words(reinterpret_cast<pocket*>(p))) {
             pocket* q = reinterpret_cast<pocket*>(p);
@@ -182,7 +186,7 @@ namespace {
 // they reach, as an image of its own.
 bool graph_detach_root(const word* root, staged_image* out) {
     out->heap = nullptr;
-    out->mapped = 0;
+    out->memory = memory_region{};
     graph_map g{static_cast<word*>(calloc(1024, 8)), static_cast<uint64_t*>(malloc(1024 * 8)), 1023,
                 static_cast<pocket**>(malloc(256 * sizeof(pocket*))), 0, 256, 0, false};
     bool ok = g.keys && g.at && g.queue;
@@ -194,7 +198,8 @@ bool graph_detach_root(const word* root, staged_image* out) {
         for (uint64_t k = 0; k < g.count && !g.failed; k++) walk_references_of(graph_visit, g.queue[k], &g);
         ok = !g.failed && g.count;
     }
-    word* h = ok ? static_cast<word*>(malloc((g.words + 1) * 8)) : nullptr;
+    memory_region block = {REGION_HEAP_BLOCK};
+    word* h = ok ? static_cast<word*>(region_alloc(&block, (g.words + 1) * 8)) : nullptr;
     if (h) {
         for (uint64_t k = 0; k < g.count; k++) {
             pocket* p = g.queue[k];
@@ -211,7 +216,7 @@ bool graph_detach_root(const word* root, staged_image* out) {
         }
         out->root[0] = word(-128);
         out->heap = h;
-        out->mapped = 0;
+        out->memory = block;
         out->words = g.words;
         out->base = WS_RECORDED_BASE;
     }

@@ -68,13 +68,15 @@ bool read_at(int fd, void* buffer, uint64_t n, uint64_t offset) {
     return true;
 }
 
-// The file's length against the image's, as the header gives it.
-bool image_length_fits(int fd, uint64_t offset, uint64_t length, uint64_t total) {
+// The file's length against the image's, as the header gives it; a file
+// that goes on after the image (`more`) may be longer.
+bool image_length_fits(int fd, uint64_t offset, uint64_t length, uint64_t total, bool more = false) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
     if (!S_ISREG(st.st_mode)) return true;
     uint64_t available = uint64_t(st.st_size) > offset ? uint64_t(st.st_size) - offset : 0;
-    return length ? total <= length && length <= available : total == available;
+    if (length) return total <= length && length <= available;
+    return more ? total <= available : total == available;
 }
 
 // An image of a 32-bit interpreter: 4-byte words and addresses, its root
@@ -119,7 +121,7 @@ namespace {
 // The image read into out and brought to this machine's form: 0 or a status.
 int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
     out->heap = nullptr;
-    out->mapped = 0;
+    out->memory = memory_region{};
     uint8_t* hd = out->header;
     if (!read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
     if (hd[0] != WS_IMAGE_MAGIC || hd[1] != kind) return WS_NOT_A_WS;
@@ -133,40 +135,36 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
         (revision != WS_REVISION && kind != WS_KIND_WS && kind != WS_KIND_SESSION))
         return WS_NOT_A_WS;
     // an image of the other byte order or of 4-byte words is converted once
-    // read, one of 8-bit characters once installed; one marked as needing
+    // read, one of 8-bit characters once checked; one marked as needing
     // other conversion is not read
     if (hd[6] != 0xEC) return WS_NOT_A_WS;
     architecture_differences differs;
     decode_format_flags(&differs, hd[7]);
-    if ((hd[7] & 0x0A) || (differs.char_width && kind != WS_KIND_WS)) return WS_NOT_A_WS;
+    if (hd[7] & 0x0A) return WS_NOT_A_WS;
     uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
     uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
     if (differs.word_size) return stage_narrow_image(fd, offset, length, out, differs.byte_order);
     // a workspace or session carries its externalised data as sections
-    // after the heap
+    // after the heap; a crash dump's other heaps, regions and appendix follow
+    // its workspace heap: a copy reads only that heap
+    bool dump = kind == WS_KIND_DUMP;
     if (root_bytes != WS_ROOT_AREA_BYTES || segments == 0 ||
-        (segments != 1 && kind != WS_KIND_WS && kind != WS_KIND_SESSION) || extra != 0)
+        (segments != 1 && kind != WS_KIND_WS && kind != WS_KIND_SESSION) || (extra != 0 && !dump))
         return WS_NOT_A_WS;
     if (heap_bytes < 8 || (heap_bytes & 7) || base < SMALL_VALUE_LIMIT || (base & 7) ||
         base > ~uint64_t(0) - heap_bytes)
         return WS_NOT_A_WS;
     if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
     uint64_t image_bytes = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes;
-    if (segments == 1 && !image_length_fits(fd, offset, length, image_bytes)) return WS_NOT_A_WS;
+    if (segments == 1 && !image_length_fits(fd, offset, length, image_bytes, dump)) return WS_NOT_A_WS;
     if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
     // pages of their own, so that they can become the heap's without a copy
-    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    uint64_t mapped = (heap_bytes + page - 1) & ~(page - 1);
-    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return WS_TOO_LARGE;
-    // large pages, faulted in at once: fewer faults while the file is read
-    madvise(m, mapped, MADV_HUGEPAGE);
+    if (!staged_words_alloc(out, heap_bytes / 8 - 1)) return WS_TOO_LARGE;
+    word* h = out->heap;
 #ifdef MADV_POPULATE_WRITE
-    madvise(m, mapped, MADV_POPULATE_WRITE);
+    // faulted in at once: fewer faults while the file is read
+    madvise(h, heap_bytes, MADV_POPULATE_WRITE);
 #endif
-    word* h = static_cast<word*>(m);
-    out->heap = h;
-    out->mapped = mapped;
     if (!read_at(fd, h, heap_bytes, offset + WS_HEADER_BYTES + WS_ROOT_AREA_BYTES)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
@@ -195,9 +193,20 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
 int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind) {
     int status = stage_read(fd, offset, length, out, kind);
     if (status) return status;
-    if (!workspace_image_check(out, kind == WS_KIND_WS) || !sections_match(out)) {
+    if (!workspace_image_check(out, kind == WS_KIND_WS || kind == WS_KIND_DUMP) || !sections_match(out)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
+    }
+    // 8-bit characters are read through the mapping in force before the load
+    if (image_chars_differ(out->header)) {
+        bool own = avu_table_valid();
+        const uint32_t* codes = own ? avu_stack_push()->codes : avu_default_table;
+        bool done = image_chars_convert(out, codes);
+        if (own) avu_stack_pop();
+        if (!done) {
+            workspace_image_discard(out);
+            return WS_TOO_LARGE;
+        }
     }
     return 0;
 }
@@ -208,12 +217,24 @@ bool image_chars_differ(const uint8_t* header) {
     return differs.char_width;
 }
 
+bool staged_words_alloc(staged_image* s, uint64_t words) {
+    s->memory = memory_region{REGION_RESERVED};
+    s->heap = static_cast<word*>(region_alloc(&s->memory, (words + 1) * 8));
+    return s->heap != nullptr;
+}
+
 void workspace_image_discard(staged_image* s) {
     if (s->sections) sections_discard(s);
-    if (s->mapped) munmap(s->heap, s->mapped);
-    else free(s->heap);
+    region_reset(&s->memory);
     s->heap = nullptr;
-    s->mapped = 0;
+}
+
+// Whether the staged pages can be moved to `to` whole, as the heap's own.
+bool staged_pages_movable(const staged_image* s, const void* to) {
+    const heap_record& r = heap_records[WORKSPACE_HEAP];
+    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    return s->memory.kind == REGION_RESERVED && s->memory.base && r.region.kind == REGION_RESERVED &&
+           reinterpret_cast<uintptr_t>(to) % page == 0 && r.region.committed >= round_up(s->memory.committed, page);
 }
 
 pocket* (*loaded_dmx_space_hook)(pocket* ns) = nullptr;
@@ -239,9 +260,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     if (heap_switch(WORKSPACE_HEAP) != WORKSPACE_HEAP) system_error(86);
     // a workspace saved with its session ()SAVE+ or -) brings that session;
     // one saved without keeps the running one
-    // 8-bit characters are read through the mapping in force before the load
+    // an image of the 8-bit edition had its characters converted when staged
     bool chars = image_chars_differ(s->header);
-    if (chars) avu_stack_push();
     staged_image session;
     deferred_data_settle_all();
     bool own_session = s->root[RW_SLOT_BASE + RS_SESSION_HOLDER] != 0;
@@ -256,7 +276,6 @@ bool workspace_image_install(staged_image* s, int keep) {
         // that cannot grow to it now leaves a clear workspace
         workspace_image_discard(s);
         if (kept) workspace_image_discard(&session);
-        if (chars) avu_stack_pop();
         clear_workspace();
         return false;
     }
@@ -265,14 +284,13 @@ bool workspace_image_install(staged_image* s, int keep) {
     // the staged pages become the heap's own (no copy, no fresh pages to
     // clear) where the heap lies in a reserved range of whole pages
     bool moved = false;
-    if (s->mapped && heap_records[WORKSPACE_HEAP].provider == 3 &&
-        reinterpret_cast<uintptr_t>(start) % uint64_t(sysconf(_SC_PAGESIZE)) == 0 &&
-        heap_records[WORKSPACE_HEAP].committed_bytes >= s->mapped) {
-        void* m = mremap(s->heap, s->mapped, s->mapped, MREMAP_MAYMOVE | MREMAP_FIXED, start);
+    if (staged_pages_movable(s, start)) {
+        uint64_t bytes = round_up(s->memory.committed, uint64_t(sysconf(_SC_PAGESIZE)));
+        void* m = mremap(s->heap, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, start);
         if (m == start) {
             moved = true;
+            region_moved(&s->memory, bytes);
             s->heap = nullptr;
-            s->mapped = 0;
         }
     }
     if (!moved) memcpy(start, s->heap, n * 8);
@@ -309,10 +327,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     release_slot(&root_slot(RS_THREAD_TABLE));
     if (threads_init_hook) threads_init_hook();
     small_int_cache_reload(0);
-    if (chars) {
-        image_chars_to_unicode(avu_stack_top()->codes);
-        avu_stack_pop();
-    }
+    if (chars)
+        heap_for_each_pocket([](pocket* p, void*) { image_space_names_resort(p); }, nullptr);
     // records of an older image come to the current layout before anything
     // else reads them
     image_upgrade(image_header_revision(s->header));

@@ -2,6 +2,7 @@
 // active workspace, then putting it in place of the workspace heap.
 #pragma once
 #include <cstdint>
+#include "memregion.h"
 #include "pocket.h"
 
 // An image read and checked but not yet installed. Its heap words lie in a
@@ -10,7 +11,9 @@ struct staged_image {
     uint8_t header[40];
     word root[129];
     word* heap;       // words + 1 (the end word); nullptr when none
-    uint64_t mapped;  // bytes of the page mapping that holds them, 0 when malloc'd
+    // where they lie: pages of their own (kind 3), which a load can take
+    // over whole, or a C heap block (kind 1)
+    memory_region memory;
     uint64_t words;   // heap words without the end word
     uint64_t base;    // recorded base
     struct staged_section* sections = nullptr;  // externalised data read with it
@@ -25,11 +28,18 @@ struct staged_image {
 // too large, -494/-495/-511 revisions).
 // A session image (kind 7) holds only what its session holder reaches.
 int workspace_image_stage(int fd, uint64_t offset, uint64_t length, staged_image* out, uint8_t kind = 3 /* a workspace */);
-// Whether the staged image holds 8-bit characters, which only an install
-// converts.
+// Whether the image came from the 8-bit edition. Its characters are
+// converted when it is staged; its symbol trees are sorted again once it
+// lies in the heap (an install and a graft see to that).
 bool image_chars_differ(const uint8_t* header);
+// Fresh zeroed pages for `words` words and the end word: heap and memory
+// set, false when memory runs short.
+bool staged_words_alloc(staged_image* s, uint64_t words);
 // Frees the staged words.
 void workspace_image_discard(staged_image* s);
+// Whether the staged pages can be moved whole to the page boundary `to` in
+// the workspace heap's committed range.
+bool staged_pages_movable(const staged_image* s, const void* to);
 // Replaces the workspace heap by the staged image (which is consumed): the
 // caller stands at the top level, with no temporaries or frames of its own
 // into the heap. keep 0: the state indicator of the image is cut back to its

@@ -203,13 +203,8 @@ int widen(widen_state& s, staged_image* out, uint64_t limit_bytes) {
         i += len;
     }
     if (total + 1 > limit_bytes / 8) return WS_TOO_LARGE;
-    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    uint64_t mapped = ((total + 1) * 8 + page - 1) & ~(page - 1);
-    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return WS_TOO_LARGE;
-    word* h = static_cast<word*>(m);
-    out->heap = h;
-    out->mapped = mapped;
+    if (!staged_words_alloc(out, total)) return WS_TOO_LARGE;
+    word* h = out->heap;
     out->words = total;
     out->base = WS_RECORDED_BASE;
     // the blocks, carved in order; fresh pages are zero, so padding is too
@@ -276,15 +271,11 @@ int widen(widen_state& s, staged_image* out, uint64_t limit_bytes) {
 
 int image_widen(narrow_image* in, staged_image* out, uint64_t limit_bytes) {
     out->heap = nullptr;
-    out->mapped = 0;
+    out->memory = memory_region{};
     widen_state s{in, static_cast<uint64_t*>(calloc(in->words / 64 + 1, 8)), false};
     if (!s.starts) return WS_TOO_LARGE;
     int status = widen(s, out, limit_bytes);
     free(s.starts);
-    if (status && out->heap) {
-        munmap(out->heap, out->mapped);
-        out->heap = nullptr;
-        out->mapped = 0;
-    }
+    if (status && out->heap) workspace_image_discard(out);
     return status;
 }
