@@ -16,6 +16,7 @@
 #include "win_wrappers.h"
 #include "modal_scope.h"
 #include "upkeep.h"
+#include "child_anchor.h"
 #include "window_classes.h"
 #include "wndproc.h"
 #include "../platform/windows/controls.h"
@@ -215,6 +216,9 @@ void gui_window_make(int n) {
         owner = gui_window_handle(parent);
     }
     wclass = register_class(cls, wclass);
+    // a Form of the root is owned by the root's window and shows as an application window
+    uint32_t ex_style = 0;
+    if (cls == GC_FORM && !owner && (owner = gui_root_window())) ex_style = WS_EX_APPWINDOW;
     // a SubForm in an MDIClient is one of its MDI children, framed as such
     bool mdi_child = cls == GC_SUBFORM && owner && gui_head(parent)[H_CLASS] == CC_MDICLIENT;
     bool child = cls != GC_FORM && owner;
@@ -229,7 +233,7 @@ void gui_window_make(int n) {
                              r.bottom - r.top, owner, program_instance(), 0);
     } else {
         CLIENTCREATESTRUCT mdi{0, MDI_FIRST_CHILD};
-        w = CreateWindowExW(0, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+        w = CreateWindowExW(ex_style, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                             owner, child ? uintptr_t(n) : 0, 0, cls == CC_MDICLIENT ? &mdi : nullptr);
     }
     free(text);
@@ -295,6 +299,9 @@ void gui_window_sync(int n, int prop) {
             client_to_window_rect(n, style_now(w), ex_style_now(w), &r);
             MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
             upkeep_window_placed(n);
+            // anchored edges measure their distances again where the program put them
+            reanchor_children(w, 0);
+            if (hwnd_data_find(w, HWD_ATTACH)) position_child_window(w, nullptr);
             break;
         }
         case PX_COORD: restate_in_own_units(n, w); break;
