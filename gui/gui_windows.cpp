@@ -17,6 +17,7 @@
 #include "modal_scope.h"
 #include "upkeep.h"
 #include "child_anchor.h"
+#include "deferred_show.h"
 #include "window_classes.h"
 #include "wndproc.h"
 #include "../platform/windows/controls.h"
@@ -249,13 +250,22 @@ void gui_window_make(int n) {
         gui_wndproc_attach(w, n, cls);
     }
     if (int_property(n, PX_ACTIVE, 1) == 0 || !gui_in_modal_scope(n)) EnableWindow(w, 0);
-    if (int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_SHOWNA);
+    bool wait = int_property(n, PX_VISIBLE, 1) && gui_show_deferring;
+    if (int_property(n, PX_VISIBLE, 1) && !wait) ShowWindow(w, SW_SHOWNA);
     if (gui_given(n, PX_STATE)) apply_state(n, w);
     if (gui_given(n, PX_DEFAULT)) default_button_set(n, w);
     object_window* s = slot(n);
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
     upkeep_window_placed(n);
+    if (wait) defer_show_object(n);
+}
+
+void gui_window_show_now(int n) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return;
+    ShowWindow(w, SW_SHOWNA);
+    if (gui_given(n, PX_STATE)) apply_state(n, w);
 }
 
 void gui_window_drop(int n) {
@@ -307,7 +317,11 @@ void gui_window_sync(int n, int prop) {
         case PX_COORD: restate_in_own_units(n, w); break;
         case PX_DEFAULT: default_button_set(n, w); break;
         case PX_STATE: apply_state(n, w); break;
-        case PX_VISIBLE: ShowWindow(w, int_property(n, PX_VISIBLE, 1) ? SW_SHOWNA : SW_HIDE); break;
+        case PX_VISIBLE:
+            if (!int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_HIDE);
+            else if (gui_show_deferring) defer_show_object(n);
+            else ShowWindow(w, SW_SHOWNA);
+            break;
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) && gui_in_modal_scope(n) ? 1 : 0); break;
         default: break;
     }
@@ -317,6 +331,7 @@ void gui_window_sync(int n, int prop) {
 // The workspace went: so do the windows of its objects.
 void gui_windows_reset() {
     upkeep_reset();
+    deferred_show_reset();
     for (object_window& w : windows)
         if (w.handle && IsWindow(w.handle)) {
             hwnd_record_remove(w.handle);
@@ -354,7 +369,10 @@ pocket* gui_window_value(int n, int prop) {
             return posn ? gui_float_pair(tidy(g.y), tidy(g.x)) : gui_float_pair(tidy(g.height), tidy(g.width));
         }
         case PX_TEXTSIZE: return text_size_value(n, 0, 0, false);
-        case PX_VISIBLE: return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
+        case PX_VISIBLE:
+            // one waiting to be shown reads as it was set
+            if (gui_show_pending(n)) return nullptr;
+            return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
         case PX_ACTIVE:
             // a window disabled by another ⎕DQ's scope keeps its own setting
             if (!gui_in_modal_scope(n)) return nullptr;
@@ -362,7 +380,7 @@ pocket* gui_window_value(int n, int prop) {
         case PX_STATE: {
             int cls = gui_head(n)[H_CLASS];
             if (cls == GC_BUTTON) return button_state_value(n, w);
-            if (cls != GC_FORM && cls != GC_SUBFORM) return nullptr;
+            if ((cls != GC_FORM && cls != GC_SUBFORM) || gui_show_pending(n)) return nullptr;
             return int_scalar_from_i64(IsIconic(w) ? 1 : IsZoomed(w) ? 2 : 0);
         }
         case PX_CAPTION: case PX_TEXT: {
