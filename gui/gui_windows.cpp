@@ -273,7 +273,12 @@ void gui_window_drop(int n) {
     object_window& w = windows[size_t(n)];
     if (w.handle && IsWindow(w.handle)) {
         hwnd_record_remove(w.handle);
-        DestroyWindow(w.handle);
+        HWND client = GetParent(w.handle);
+        // an MDI child goes through its client, which activates the next one
+        if (client && (GetWindowLongPtrW(w.handle, GWL_EXSTYLE) & WS_EX_MDICHILD))
+            SendMessageW(client, WM_MDIDESTROY, WPARAM(w.handle), 0);
+        else
+            DestroyWindow(w.handle);
     }
     w = object_window{0, 0};
 }

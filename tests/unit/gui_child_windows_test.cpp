@@ -3,10 +3,13 @@
 // the coordinate placement when the parent is resized), and the parent's
 // redraw where a control moves.
 #include <gtest/gtest.h>
+#include <vector>
 #include "../../gui/child_anchor.h"
+#include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/hwnd_data.h"
 #include "../../gui/wndproc.h"
+#include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_rec.h"
 #include "heap.h"
 #include "test_support.h"
@@ -114,6 +117,36 @@ TEST_F(GuiChildWindows, FormsOfTheRootAreOwnedByItsWindow) {
     RECT r;
     GetWindowRect(fw, &r);
     EXPECT_GT(r.left, -100) << "on the screen, not where the root's window hides";
+}
+
+// An MDI child goes through its MDIClient (WM_MDIDESTROY), which activates
+// the next child, never straight to DestroyWindow.
+WNDPROC client_proc = nullptr;
+std::vector<HWND> mdi_destroyed;
+LRESULT recording_client(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MDIDESTROY) mdi_destroyed.push_back(HWND(wp));
+    return CallWindowProcW(client_proc, w, msg, wp, lp);
+}
+
+TEST_F(GuiChildWindows, AnMdiChildGoesThroughItsClient) {
+    int m = gui_new_record(CC_MDICLIENT, form, nullptr);
+    gui_window_make(m);
+    int first = pixel_object(GC_SUBFORM, m, 0, 0, 50, 50);
+    int second = pixel_object(GC_SUBFORM, m, 10, 10, 50, 50);
+    HWND client = window(m), gone = window(second);
+    client_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(client, GWLP_WNDPROC));
+    SetWindowLongPtrW(client, GWLP_WNDPROC, intptr_t(recording_client));
+    mdi_destroyed.clear();
+    SendMessageW(client, WM_MDIACTIVATE, WPARAM(gone), 0);
+    ASSERT_EQ(HWND(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)), gone);
+    gui_window_drop(second);
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(mdi_destroyed, std::vector<HWND>{gone});
+    EXPECT_EQ(HWND(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)), window(first));
+    // a plain child goes by DestroyWindow
+    gui_window_drop(button);
+    EXPECT_EQ(mdi_destroyed.size(), 1u);
+    SetWindowLongPtrW(client, GWLP_WNDPROC, intptr_t(client_proc));
 }
 
 // A control that really moves has its parent redraw both places; a change
