@@ -78,6 +78,14 @@ int64_t int_property(int n, int prop, int64_t otherwise) {
     return ok ? v : otherwise;
 }
 
+// A Boolean property kept as given, 1 when not given.
+bool other_flag(int n, const char16_t* name) {
+    word v = gui_other_value(n, gui_property_id(name));
+    bool ok;
+    int64_t x = v ? gui_int_of(v, &ok) : 1;
+    return !v || !ok || x != 0;
+}
+
 bool text_property_is(int n, int prop, const char* ascii) {
     return gui_given(n, prop) && gui_text_equals(gui_value(n, REC_PROPS + prop), ascii);
 }
@@ -86,9 +94,15 @@ uint32_t style_of(int n, int cls, int parent_window) {
     uint32_t s = 0;
     switch (cls) {
         case GC_FORM:
-            s = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-            if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME;
-            return s;
+            // the frame: a caption when it moves or has any of the buttons,
+            // a plain popup when it has nothing at all
+            if (other_flag(n, u"MaxButton")) s |= WS_MAXIMIZEBOX;
+            if (other_flag(n, u"MinButton")) s |= WS_MINIMIZEBOX;
+            if (other_flag(n, u"SysMenu")) s |= WS_SYSMENU;
+            if (int_property(n, PX_MOVEABLE, 1) || s) s |= WS_CAPTION;
+            if (!s) s = WS_POPUP;
+            if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME | WS_BORDER;
+            return s | WS_CLIPCHILDREN;
         case GC_SUBFORM: s = WS_CLIPCHILDREN | WS_CLIPSIBLINGS; break;
         case CC_MDICLIENT: s = WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL; break;
         case GC_BUTTON:

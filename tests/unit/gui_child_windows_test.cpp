@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "../../gui/child_anchor.h"
+#include "../../gui/coords.h"
 #include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/hwnd_data.h"
@@ -117,6 +118,38 @@ TEST_F(GuiChildWindows, FormsOfTheRootAreOwnedByItsWindow) {
     RECT r;
     GetWindowRect(fw, &r);
     EXPECT_GT(r.left, -100) << "on the screen, not where the root's window hides";
+}
+
+// A Form's frame from its properties: a caption when it moves or has any
+// button; a popup without caption when it has nothing.
+TEST_F(GuiChildWindows, AFormsFrameFollowsItsButtonsAndMoveable) {
+    struct row {
+        int max, min, sys, moveable, sizeable;
+        uint32_t expect;
+    };
+    // the caption's own bit: WS_CAPTION shares WS_BORDER with Sizeable
+    const uint32_t CAP = WS_DLGFRAME;
+    const uint32_t all = CAP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME | WS_POPUP;
+    const row rows[] = {
+        {1, 1, 1, 1, 1, CAP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME},
+        {0, 0, 0, 0, 0, WS_POPUP},
+        {0, 0, 0, 0, 1, WS_POPUP | WS_THICKFRAME},
+        {0, 0, 0, 1, 0, CAP},
+        {0, 1, 0, 0, 0, CAP | WS_MINIMIZEBOX},
+        {0, 0, 1, 0, 1, CAP | WS_SYSMENU | WS_THICKFRAME},
+    };
+    for (const row& r : rows) {
+        int f = gui_new_record(GC_FORM, 1, nullptr);
+        gui_other_store(f, gui_property_id(u"MaxButton"), int_scalar_from_i64(r.max));
+        gui_other_store(f, gui_property_id(u"MinButton"), int_scalar_from_i64(r.min));
+        gui_other_store(f, gui_property_id(u"SysMenu"), int_scalar_from_i64(r.sys));
+        give(f, PX_MOVEABLE, int_scalar_from_i64(r.moveable));
+        give(f, PX_SIZEABLE, int_scalar_from_i64(r.sizeable));
+        gui_window_make(f);
+        uint32_t style = uint32_t(GetWindowLongPtrW(window(f), GWL_STYLE));
+        EXPECT_EQ(style & all, r.expect) << r.max << r.min << r.sys << r.moveable << r.sizeable;
+        EXPECT_TRUE(style & WS_CLIPCHILDREN);
+    }
 }
 
 // An MDI child goes through its MDIClient (WM_MDIDESTROY), which activates
