@@ -32,6 +32,7 @@ struct object_window {
 std::vector<object_window> windows;   // by object number
 
 constexpr unsigned MDI_FIRST_CHILD = 0x4000;   // the MDI children's first control identifier
+constexpr uint32_t WS_EX_CONTEXTHELP = 0x400;
 
 // Window styles the classes use.
 constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_AUTOCHECKBOX = 3, BS_AUTORADIOBUTTON = 9,
@@ -78,12 +79,13 @@ int64_t int_property(int n, int prop, int64_t otherwise) {
     return ok ? v : otherwise;
 }
 
-// A Boolean property kept as given, 1 when not given.
-bool other_flag(int n, const char16_t* name) {
+// A Boolean property kept as given; otherwise when not given.
+bool other_flag(int n, const char16_t* name, bool otherwise = true) {
     word v = gui_other_value(n, gui_property_id(name));
+    if (!v) return otherwise;
     bool ok;
-    int64_t x = v ? gui_int_of(v, &ok) : 1;
-    return !v || !ok || x != 0;
+    int64_t x = gui_int_of(v, &ok);
+    return ok ? x != 0 : otherwise;
 }
 
 bool text_property_is(int n, int prop, const char* ascii) {
@@ -234,13 +236,19 @@ void gui_window_make(int n) {
     // a Form of the root is owned by the root's window and shows as an application window
     uint32_t ex_style = 0;
     if (cls == GC_FORM && !owner && (owner = gui_root_window())) ex_style = WS_EX_APPWINDOW;
+    if (cls == GC_FORM) {
+        int64_t border = int_property(n, PX_BORDER, 0);
+        if (border == 3) ex_style |= WS_EX_TOOLWINDOW;
+        else if (border == 2) ex_style |= WS_EX_DLGMODALFRAME;
+        if (other_flag(n, u"HelpButton", false)) ex_style |= WS_EX_CONTEXTHELP;
+    }
     // a SubForm in an MDIClient is one of its MDI children, framed as such
     bool mdi_child = cls == GC_SUBFORM && owner && gui_head(parent)[H_CLASS] == CC_MDICLIENT;
     bool child = cls != GC_FORM && owner;
     uint32_t style = style_of(n, cls, child);
     if (mdi_child) style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     RECT r = rectangle_of(n, style);
-    client_to_window_rect(n, style, 0, &r);
+    client_to_window_rect(n, style, ex_style, &r);
     char16_t* text = text_of(n, cls);
     HWND w = 0;
     if (mdi_child) {

@@ -152,6 +152,34 @@ TEST_F(GuiChildWindows, AFormsFrameFollowsItsButtonsAndMoveable) {
     }
 }
 
+// Border 2 and 3 give a Form a dialog frame or a tool window's caption; its
+// Posn and Size stay its client area.
+TEST_F(GuiChildWindows, AFormsBorderChoosesItsExtendedFrame) {
+    struct row {
+        int border;
+        uint32_t ex;
+    };
+    const row rows[] = {{0, 0}, {2, WS_EX_DLGMODALFRAME}, {3, WS_EX_TOOLWINDOW}};
+    for (const row& r : rows) {
+        int f = gui_new_record(GC_FORM, 1, nullptr);
+        give(f, PX_COORD, gui_text_value(u"Pixel"));
+        give(f, PX_POSN, pair(30, 40));
+        give(f, PX_SIZE, pair(100, 200));
+        give(f, PX_BORDER, int_scalar_from_i64(r.border));
+        gui_window_make(f);
+        uint32_t ex = uint32_t(GetWindowLongPtrW(window(f), GWL_EXSTYLE));
+        EXPECT_EQ(ex & (WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW), r.ex) << r.border;
+        RECT c;
+        GetClientRect(window(f), &c);
+        EXPECT_EQ(c.right - c.left, 200) << r.border;
+        EXPECT_EQ(c.bottom - c.top, 100) << r.border;
+        POINT at{0, 0};
+        ClientToScreen(window(f), &at);
+        EXPECT_EQ(at.x, 40) << r.border;
+        EXPECT_EQ(at.y, 30) << r.border;
+    }
+}
+
 // An MDI child goes through its MDIClient (WM_MDIDESTROY), which activates
 // the next child, never straight to DestroyWindow.
 WNDPROC client_proc = nullptr;
