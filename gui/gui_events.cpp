@@ -11,6 +11,7 @@
 #include "gui_fonts.h"
 #include "text.h"
 #include "gui_defer.h"
+#include "deferred_show.h"
 #include "modal_scope.h"
 #include "wndproc.h"
 #include "gui_session_ops.h"
@@ -1128,6 +1129,7 @@ pocket* dq_loop(const dq_state* s) {
     for (;;) {
         interrupt_check();
         run_deferred_gui_actions();   // objects whose names went are gone first
+        flush_deferred_gui(1);        // a callback's new windows show before the next wait
         if (gui_session_ops.run_posted) gui_session_ops.run_posted();
         // an object that is done ends ⎕DQ before anything waits
         if (dq_done(s)) return nullptr;

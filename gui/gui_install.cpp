@@ -3,6 +3,7 @@
 // goes away.
 #include "gui_model.h"
 #include "gui_defer.h"
+#include "deferred_show.h"
 #include "wndproc.h"
 #include "editobj.h"
 #include "heap.h"
@@ -73,17 +74,20 @@ pocket* member_names(int which, pocket* space) {
 }
 
 // The GUI system functions see no object whose name has gone.
-void wc_monadic() { run_deferred_gui_actions(); quad_wc_monadic(); }
-void wc_dyadic() { run_deferred_gui_actions(); quad_wc_dyadic(); }
-void ws_monadic() { run_deferred_gui_actions(); quad_ws_monadic(); }
-void ws_dyadic() { run_deferred_gui_actions(); quad_ws_dyadic(); }
+// The windows ⎕WC and ⎕WS show wait for the next wait (an error leaves the
+// flag to that flush).
+void wc_monadic() { run_deferred_gui_actions(); gui_show_deferring = 1; quad_wc_monadic(); gui_show_deferring = 0; }
+void wc_dyadic() { run_deferred_gui_actions(); gui_show_deferring = 1; quad_wc_dyadic(); gui_show_deferring = 0; }
+void ws_monadic() { run_deferred_gui_actions(); gui_show_deferring = 1; quad_ws_monadic(); gui_show_deferring = 0; }
+void ws_dyadic() { run_deferred_gui_actions(); gui_show_deferring = 1; quad_ws_dyadic(); gui_show_deferring = 0; }
 void wg_monadic() { run_deferred_gui_actions(); quad_wg_monadic(); }
 void wg_dyadic() { run_deferred_gui_actions(); quad_wg_dyadic(); }
 void wn_monadic() { run_deferred_gui_actions(); quad_wn_monadic(); }
 void wn_dyadic() { run_deferred_gui_actions(); quad_wn_dyadic(); }
-void dq_monadic() { run_deferred_gui_actions(); quad_dq(); }
-void nq_monadic() { run_deferred_gui_actions(); quad_nq_gui_monadic(); }
-void nq_dyadic() { run_deferred_gui_actions(); quad_nq_gui_dyadic(); }
+// ⎕NQ acts on windows as they show: what waits is shown first.
+void dq_monadic() { run_deferred_gui_actions(); flush_deferred_gui(1); quad_dq(); }
+void nq_monadic() { run_deferred_gui_actions(); flush_deferred_gui(1); quad_nq_gui_monadic(); }
+void nq_dyadic() { run_deferred_gui_actions(); flush_deferred_gui(1); quad_nq_gui_dyadic(); }
 
 // Clearing drops the table with the heap; a workspace read brings its own.
 void workspace_events(uint32_t code) {
@@ -96,7 +100,10 @@ void workspace_events(uint32_t code) {
             if (code == EVENT_NEW_WORKSPACE) gui_windows_after_load();
             else gui_windows_reset();
             break;
-        case EVENT_NEXT_LINE: case EVENT_WAIT_OUTSIDE: run_deferred_gui_actions(); break;
+        case EVENT_NEXT_LINE: case EVENT_WAIT_OUTSIDE:
+            run_deferred_gui_actions();
+            flush_deferred_gui(1);
+            break;
         case EVENT_WORKSPACE_CONVERTED: case EVENT_WORKSPACE_READ:
             // what waited was for the objects of the workspace that went
             deferred_actions_reset();

@@ -16,6 +16,8 @@
 #include "win_wrappers.h"
 #include "modal_scope.h"
 #include "upkeep.h"
+#include "child_anchor.h"
+#include "deferred_show.h"
 #include "window_classes.h"
 #include "wndproc.h"
 #include "../platform/windows/controls.h"
@@ -30,6 +32,7 @@ struct object_window {
 std::vector<object_window> windows;   // by object number
 
 constexpr unsigned MDI_FIRST_CHILD = 0x4000;   // the MDI children's first control identifier
+constexpr uint32_t WS_EX_CONTEXTHELP = 0x400;
 
 // Window styles the classes use.
 constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_AUTOCHECKBOX = 3, BS_AUTORADIOBUTTON = 9,
@@ -76,6 +79,15 @@ int64_t int_property(int n, int prop, int64_t otherwise) {
     return ok ? v : otherwise;
 }
 
+// A Boolean property kept as given; otherwise when not given.
+bool other_flag(int n, const char16_t* name, bool otherwise = true) {
+    word v = gui_other_value(n, gui_property_id(name));
+    if (!v) return otherwise;
+    bool ok;
+    int64_t x = gui_int_of(v, &ok);
+    return ok ? x != 0 : otherwise;
+}
+
 bool text_property_is(int n, int prop, const char* ascii) {
     return gui_given(n, prop) && gui_text_equals(gui_value(n, REC_PROPS + prop), ascii);
 }
@@ -84,9 +96,15 @@ uint32_t style_of(int n, int cls, int parent_window) {
     uint32_t s = 0;
     switch (cls) {
         case GC_FORM:
-            s = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-            if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME;
-            return s;
+            // the frame: a caption when it moves or has any of the buttons,
+            // a plain popup when it has nothing at all
+            if (other_flag(n, u"MaxButton")) s |= WS_MAXIMIZEBOX;
+            if (other_flag(n, u"MinButton")) s |= WS_MINIMIZEBOX;
+            if (other_flag(n, u"SysMenu")) s |= WS_SYSMENU;
+            if (int_property(n, PX_MOVEABLE, 1) || s) s |= WS_CAPTION;
+            if (!s) s = WS_POPUP;
+            if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME | WS_BORDER;
+            return s | WS_CLIPCHILDREN;
         case GC_SUBFORM: s = WS_CLIPCHILDREN | WS_CLIPSIBLINGS; break;
         case CC_MDICLIENT: s = WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL; break;
         case GC_BUTTON:
@@ -215,13 +233,22 @@ void gui_window_make(int n) {
         owner = gui_window_handle(parent);
     }
     wclass = register_class(cls, wclass);
+    // a Form of the root is owned by the root's window and shows as an application window
+    uint32_t ex_style = 0;
+    if (cls == GC_FORM && !owner && (owner = gui_root_window())) ex_style = WS_EX_APPWINDOW;
+    if (cls == GC_FORM) {
+        int64_t border = int_property(n, PX_BORDER, 0);
+        if (border == 3) ex_style |= WS_EX_TOOLWINDOW;
+        else if (border == 2) ex_style |= WS_EX_DLGMODALFRAME;
+        if (other_flag(n, u"HelpButton", false)) ex_style |= WS_EX_CONTEXTHELP;
+    }
     // a SubForm in an MDIClient is one of its MDI children, framed as such
     bool mdi_child = cls == GC_SUBFORM && owner && gui_head(parent)[H_CLASS] == CC_MDICLIENT;
     bool child = cls != GC_FORM && owner;
     uint32_t style = style_of(n, cls, child);
     if (mdi_child) style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     RECT r = rectangle_of(n, style);
-    client_to_window_rect(n, style, 0, &r);
+    client_to_window_rect(n, style, ex_style, &r);
     char16_t* text = text_of(n, cls);
     HWND w = 0;
     if (mdi_child) {
@@ -229,7 +256,7 @@ void gui_window_make(int n) {
                              r.bottom - r.top, owner, program_instance(), 0);
     } else {
         CLIENTCREATESTRUCT mdi{0, MDI_FIRST_CHILD};
-        w = CreateWindowExW(0, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+        w = CreateWindowExW(ex_style, wclass, text ? text : u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                             owner, child ? uintptr_t(n) : 0, 0, cls == CC_MDICLIENT ? &mdi : nullptr);
     }
     free(text);
@@ -245,13 +272,22 @@ void gui_window_make(int n) {
         gui_wndproc_attach(w, n, cls);
     }
     if (int_property(n, PX_ACTIVE, 1) == 0 || !gui_in_modal_scope(n)) EnableWindow(w, 0);
-    if (int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_SHOWNA);
+    bool wait = int_property(n, PX_VISIBLE, 1) && gui_show_deferring;
+    if (int_property(n, PX_VISIBLE, 1) && !wait) ShowWindow(w, SW_SHOWNA);
     if (gui_given(n, PX_STATE)) apply_state(n, w);
     if (gui_given(n, PX_DEFAULT)) default_button_set(n, w);
     object_window* s = slot(n);
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
     upkeep_window_placed(n);
+    if (wait) defer_show_object(n);
+}
+
+void gui_window_show_now(int n) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return;
+    ShowWindow(w, SW_SHOWNA);
+    if (gui_given(n, PX_STATE)) apply_state(n, w);
 }
 
 void gui_window_drop(int n) {
@@ -259,7 +295,12 @@ void gui_window_drop(int n) {
     object_window& w = windows[size_t(n)];
     if (w.handle && IsWindow(w.handle)) {
         hwnd_record_remove(w.handle);
-        DestroyWindow(w.handle);
+        HWND client = GetParent(w.handle);
+        // an MDI child goes through its client, which activates the next one
+        if (client && (GetWindowLongPtrW(w.handle, GWL_EXSTYLE) & WS_EX_MDICHILD))
+            SendMessageW(client, WM_MDIDESTROY, WPARAM(w.handle), 0);
+        else
+            DestroyWindow(w.handle);
     }
     w = object_window{0, 0};
 }
@@ -295,12 +336,19 @@ void gui_window_sync(int n, int prop) {
             client_to_window_rect(n, style_now(w), ex_style_now(w), &r);
             MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
             upkeep_window_placed(n);
+            // anchored edges measure their distances again where the program put them
+            reanchor_children(w, 0);
+            if (hwnd_data_find(w, HWD_ATTACH)) position_child_window(w, nullptr);
             break;
         }
         case PX_COORD: restate_in_own_units(n, w); break;
         case PX_DEFAULT: default_button_set(n, w); break;
         case PX_STATE: apply_state(n, w); break;
-        case PX_VISIBLE: ShowWindow(w, int_property(n, PX_VISIBLE, 1) ? SW_SHOWNA : SW_HIDE); break;
+        case PX_VISIBLE:
+            if (!int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_HIDE);
+            else if (gui_show_deferring) defer_show_object(n);
+            else ShowWindow(w, SW_SHOWNA);
+            break;
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) && gui_in_modal_scope(n) ? 1 : 0); break;
         default: break;
     }
@@ -310,6 +358,7 @@ void gui_window_sync(int n, int prop) {
 // The workspace went: so do the windows of its objects.
 void gui_windows_reset() {
     upkeep_reset();
+    deferred_show_reset();
     for (object_window& w : windows)
         if (w.handle && IsWindow(w.handle)) {
             hwnd_record_remove(w.handle);
@@ -347,7 +396,10 @@ pocket* gui_window_value(int n, int prop) {
             return posn ? gui_float_pair(tidy(g.y), tidy(g.x)) : gui_float_pair(tidy(g.height), tidy(g.width));
         }
         case PX_TEXTSIZE: return text_size_value(n, 0, 0, false);
-        case PX_VISIBLE: return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
+        case PX_VISIBLE:
+            // one waiting to be shown reads as it was set
+            if (gui_show_pending(n)) return nullptr;
+            return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
         case PX_ACTIVE:
             // a window disabled by another ⎕DQ's scope keeps its own setting
             if (!gui_in_modal_scope(n)) return nullptr;
@@ -355,7 +407,7 @@ pocket* gui_window_value(int n, int prop) {
         case PX_STATE: {
             int cls = gui_head(n)[H_CLASS];
             if (cls == GC_BUTTON) return button_state_value(n, w);
-            if (cls != GC_FORM && cls != GC_SUBFORM) return nullptr;
+            if ((cls != GC_FORM && cls != GC_SUBFORM) || gui_show_pending(n)) return nullptr;
             return int_scalar_from_i64(IsIconic(w) ? 1 : IsZoomed(w) ? 2 : 0);
         }
         case PX_CAPTION: case PX_TEXT: {

@@ -373,3 +373,65 @@ void gui_old_layouts_install() {
     gui_old_instances_hook = release_instance_objects;
     gui_old_image_lists_hook = image_list_walk;
 }
+
+void gui_record_upgrade(int i) {
+    pocket* p = cell_pocket(entry_cell(i));
+    if (!is_old_object_pocket(p)) return;
+    temps_node old;
+    temps_push(&old, add_ref(p));
+    int kind = old_record_data(p)[0], cls = old_record_data(p)[1];
+    if (old_record_data_words(p) < uint64_t(required_data_words(kind, cls))) gui_object_rebuild(i, 1);
+    p = cell_pocket(entry_cell(i));
+    // a record too short for its colour slots has none to convert
+    int kind_now = old_record_data(p)[0];
+    uint64_t colour_end = kind_now == 8 || kind_now == 9 ? 27 : 66;
+    if (8 * old_record_data_words(p) >= colour_end) colour_modes_upgrade(old_record_data(p));
+    if (p != as_pocket(old.pocket)) property_area_copy(i, as_pocket(old.pocket));
+    temps_pop(&old);
+    release_slot(&old.pocket);
+}
+
+void revived_object_fixups(int i) {
+    pocket* p = cell_pocket(entry_cell(i));
+    if (!is_old_object_pocket(p)) return;
+    uint64_t words = old_record_data_words(p);
+    if (old_record_data(p)[0] == KIND_METAFILE && words >= 3 && words <= 13) metafile_size_upgrade(i);
+    grid_links_upgrade(i);
+    handler_values_upgrade(i);
+}
+
+namespace {
+
+// The object number a child pocket names for itself, when the table's
+// entry of that number holds it.
+int own_number(word child) {
+    pocket* c = as_pocket(child);
+    if (!is_old_object_pocket(c) || old_record_data_words(c) < 2) return 0;
+    int32_t own;
+    memcpy(&own, old_record_data(c) + 7, 4);
+    word* cell = entry_cell(own);
+    return cell && *cell == child ? own : 0;
+}
+
+void revive(int i, int depth) {
+    gui_record_upgrade(i);
+    // the table's object count bounds both the depth and each list: a
+    // damaged image's cycle ends there
+    int limit = gui_object_limit() + 1;
+    pocket* p = cell_pocket(entry_cell(i));
+    if (depth < limit && is_old_object_pocket(p) && links_of(p) >= 5) {
+        word c = pword(p, 9);
+        for (int seen = 0; is_pocket_word(c) && seen < limit; seen++) {
+            int k = own_number(c);
+            if (!k || k == i) break;
+            revive(k, depth + 1);
+            // the child's pocket may be new: its next sibling from the table
+            c = pword(cell_pocket(entry_cell(k)), 3);
+        }
+    }
+    revived_object_fixups(i);
+}
+
+}  // namespace
+
+void gui_object_revive(int i) { revive(i, 0); }

@@ -33,6 +33,13 @@ int instance_objects_release(int i, int unused);
 pocket* image_list_flags_upgrade(pocket* p);
 // The property record's byte area of the old pocket comes to object i's.
 void property_area_copy(int i, pocket* old);
+// A saved object revived into the table, brought to the current layout:
+// its record (rebuilt when its data area is short, colour modes, the
+// property area), then each child by the same sequence, then its fixups
+// (Metafile size, Grid links, handler values).
+void gui_record_upgrade(int i);
+void revived_object_fixups(int i);
+void gui_object_revive(int i);
 // The rectangle of an object (0 for none), as the metafile size reads it.
 extern void (*old_layout_object_rect)(int object, RECT* out);
 

@@ -2,6 +2,7 @@
 // describes and the window around it, children placed again when their
 // parent is resized, and User children following XRange and YRange.
 #include "upkeep.h"
+#include "child_anchor.h"
 #include <cstdlib>
 #include <vector>
 #include "gui_model.h"
@@ -248,6 +249,7 @@ void upkeep_window_resized(HWND w) {
         if (!c || !(object_auto_conf(k) & 2)) continue;
         RECT R;
         place_child_on_resize(k, O, N, &R);
+        apply_child_anchors(c, &R, SIZE{N.right - N.left, N.bottom - N.top});
         move_child(k, c, R);
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "control_pos.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
 #include "upkeep.h"
@@ -196,6 +197,9 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             if ((t = wndproc_tie_of(w))) raise_configure(w, t);
             return res;
         }
+        case WM_WINDOWPOSCHANGING:
+            if (!form && control_pos_changing(t->object, w, reinterpret_cast<WINDOWPOS*>(lp))) return 0;
+            break;
         case WM_COMMAND:
             if (lp) child_command(wp, lp);
             break;

@@ -308,4 +308,58 @@ TEST_F(OldLayouts, TheLoadChainConvertsTheImagesThatNeedIt) {
     }
 }
 
+// A revived Form with a Metafile and a Grid below it: the Form's record
+// first (rebuilt, colour modes, property area), then each child, then the
+// fixups of each, children before their parent.
+TEST_F(OldLayouts, ARevivedObjectAndItsChildrenComeToTheCurrentLayout) {
+    auto saved = old_layout_object_rect;
+    old_layout_object_rect = rect_of;
+    asked.clear();
+    auto numbered = [](int i, pocket* p) {
+        int32_t own = i;
+        memcpy(old_record_data(p) + 7, &own, 4);
+        return place(i, p);
+    };
+    pocket* form = numbered(5, object(1, 1, 10, 8));
+    old_record_data(form)[58] = 0xFF, old_record_data(form)[59] = 40;
+    pocket* props = record(0x50E5, 6, 4);
+    for (int k = 0; k < 32; k++) reinterpret_cast<uint8_t*>(&pword(props, 11))[k] = uint8_t(100 + k);
+    link(form, 8, props);
+    release_word(as_word(props));
+    pocket* meta = numbered(6, object(32, 32, 10, 5));
+    pocket* grid = numbered(7, object(1, 43, 34, 13));
+    link(form, 9, meta), link(meta, 3, grid), link(grid, 5, meta);
+    link(meta, 7, form), link(grid, 7, form);
+    gui_object_revive(5);
+    pocket* f = at(5);
+    ASSERT_NE(f, form);
+    EXPECT_EQ(old_record_data_words(f), 13u);
+    EXPECT_EQ(old_record_data(f)[58], 1) << "RGB of the older mode";
+    EXPECT_EQ(old_record_data(f)[59], 40);
+    uint8_t* area = reinterpret_cast<uint8_t*>(&pword(as_pocket(pword(f, 8)), 11));
+    for (int k = 0; k < 32; k++) EXPECT_EQ(area[k], uint8_t(100 + k)) << "area byte " << k;
+    pocket* m = at(6);
+    EXPECT_EQ(old_record_data_words(m), 7u);
+    EXPECT_EQ(pword(m, 7), as_word(f)) << "the child names its parent's new pocket";
+    EXPECT_EQ(asked, std::vector<int>{5});
+    int32_t w;
+    memcpy(&w, old_record_data(m) + 39, 4);
+    EXPECT_EQ(w, 105);
+    EXPECT_EQ(pword(at(7), 4), 50u) << "the Grid, reached through its sibling, has its links";
+    EXPECT_EQ(pword(f, 9), as_word(m));
+    EXPECT_EQ(pword(m, 3), as_word(at(7)));
+    // revived again: only the Metafile's size is taken again
+    pocket* g = at(7);
+    gui_object_revive(5);
+    EXPECT_EQ(at(5), f);
+    EXPECT_EQ(at(7), g);
+    EXPECT_EQ(asked, (std::vector<int>{5, 5}));
+    // a child list that runs back on itself ends
+    link(at(7), 3, at(6));
+    gui_object_revive(5);
+    link(at(7), 3, nullptr);
+    for (int i = 5; i <= 7; i++) store_counted(&entry(i), as_word(shared_zero()));
+    old_layout_object_rect = saved;
+}
+
 }  // namespace
