@@ -18,6 +18,7 @@ int gui_suppress_expose = 0;
 namespace {
 
 std::map<HWND, wndproc_tie> ties;
+constexpr int GC_GRID = 43;
 
 int no_events(const gui_raised_event&) { return 0; }
 
@@ -83,6 +84,34 @@ LRESULT key_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) 
     return wndproc_pass_on(w, t, msg, wp, lp);
 }
 
+// The Grid the object's window lies in, 0 when none.
+int owning_grid(HWND w) {
+    for (HWND p = GetParent(w); p; p = GetParent(p))
+        if (wndproc_tie* g = wndproc_tie_of(p); g && g->cls == GC_GRID) return g->object;
+    return 0;
+}
+
+// A key whose KeyPress no handler took: a Grid that holds the object may
+// take it first (GridKeyPress); then the control gets it, unless its field
+// refuses the character, which is KeyError.
+LRESULT key_not_taken(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, int64_t ch, int vk) {
+    int object = t->object;
+    if (int grid = owning_grid(w)) {
+        int action = wndproc_raise(grid, WE_GRIDKEYPRESS, {0, ch, vk, key_shift()}, object);
+        if (!(t = wndproc_tie_of(w))) return 0;
+        if (wndproc_taken(action)) {
+            t->key_taken = true;
+            return 0;
+        }
+    }
+    if (gui_key_refused && gui_key_refused(object, ch, vk)) {
+        t->key_taken = true;
+        wndproc_raise(object, WE_KEYERROR, {0, ch, vk, key_shift()});
+        return 0;
+    }
+    return key_default(w, t, msg, wp, lp);
+}
+
 LRESULT key_down(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
     int vk = int(wp & 0xFF);
     if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL) return wndproc_pass_on(w, t, msg, wp, lp);
@@ -101,7 +130,7 @@ LRESULT key_down(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
     t->key_taken = action != 0;
     t->key_moved = false;
     if (t->key_taken) return 0;
-    return key_default(w, t, msg, wp, lp);
+    return key_not_taken(w, t, msg, wp, lp, ch, vk);
 }
 
 bool is_edit_like(int cls) { return cls == GC_EDIT; }
@@ -213,6 +242,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
 }  // namespace
 
 int (*gui_raise_event)(const gui_raised_event& e) = no_events;
+bool (*gui_key_refused)(int object, int64_t ch, int vk) = nullptr;
 
 wndproc_tie* wndproc_tie_of(HWND w) {
     auto it = ties.find(w);

@@ -199,6 +199,7 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
         }
         case WM_SYSCOMMAND:
             if (is_group(t) || gui_quiet_change) return 0;
+            if ((wp & 0xFFF0) == SC_SIZE || (wp & 0xFFF0) == SC_MOVE) return form_more_message(w, t, msg, wp, lp, done);
             return system_command(w, t, wp, lp, done);
         case WM_WINDOWPOSCHANGING:
             if (is_group(t)) return 0;
@@ -247,6 +248,6 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             *done = true;
             if (lp && wp) GetWindowTextW(w, reinterpret_cast<char16_t*>(lp), int(wp));
             return 1;
-        default: return 0;
+        default: return is_group(t) ? 0 : form_more_message(w, t, msg, wp, lp, done);
     }
 }
