@@ -300,7 +300,10 @@ void gui_window_sync(int n, int prop) {
         case PX_COORD: restate_in_own_units(n, w); break;
         case PX_DEFAULT: default_button_set(n, w); break;
         case PX_STATE: apply_state(n, w); break;
-        case PX_VISIBLE: ShowWindow(w, int_property(n, PX_VISIBLE, 1) ? SW_SHOWNA : SW_HIDE); break;
+        case PX_VISIBLE:
+            if (!int_property(n, PX_VISIBLE, 1)) form_hiding(n, w);
+            ShowWindow(w, int_property(n, PX_VISIBLE, 1) ? SW_SHOWNA : SW_HIDE);
+            break;
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) && gui_in_modal_scope(n) ? 1 : 0); break;
         default: break;
     }
