@@ -9,6 +9,7 @@
 
 #include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/window_extras.h"
 #include "gui_model.h"
 #include "upkeep.h"
 
@@ -171,6 +172,13 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         return r;
     }
     if (!t || !t->object) return wndproc_pass_on(w, t, msg, wp, lp);
+    static const unsigned custom = RegisterWindowMessageW(u"TavrelCustomMessage1");
+    if (msg == custom) {
+        // an application's own message: its event, and a wake for the waiting ⎕DQ
+        wndproc_raise(t->object, WE_CUSTOM, {int64_t(wp), int64_t(lp)});
+        PostMessageW(gui_root_window(), GM_WAKE, 0, 0);
+        return 1;
+    }
     bool done = false;
     LRESULT r = shared_private_message(w, t, msg, wp, lp, &done);
     if (done) return r;

@@ -64,3 +64,6 @@ LRESULT window_default_setcursor(HWND w, WPARAM wp, LPARAM lp);
 // commands: the window follows the queued mouse input from the screen
 // point in lp (the cursor when 0) (size_move.cpp).
 LRESULT window_size_move_loop(HWND w, WPARAM cmd, LPARAM lp);
+// The message number of a name (the same for the same name, without regard
+// to case); 0 for no name.
+unsigned RegisterWindowMessageW(const char16_t* name);

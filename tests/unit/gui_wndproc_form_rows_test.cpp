@@ -10,6 +10,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/windows/controls.h"
+#include "../../platform/windows/window_extras.h"
 
 namespace {
 
@@ -238,6 +239,19 @@ TEST_F(FormRowsTest, KeysNoHandlerTookGoToTheGridThenMayBeRefusedAsKeyError) {
     EXPECT_EQ(events_of(20), (rows{{WE_GRIDKEYPRESS, 0, u'a', 'A', 0, -21}, {WE_GRIDKEYPRESS, 0, u'b', 'B', 0, -21}}));
     GetWindowTextW(cell, text, 8);
     EXPECT_EQ(std::u16string(text), u"a");
+}
+
+TEST_F(FormRowsTest, TheRegisteredCustomMessageRaisesItsEventWithBothWords) {
+    unsigned custom = RegisterWindowMessageW(u"TavrelCustomMessage1");
+    EXPECT_GE(custom, 0xC000u);
+    EXPECT_EQ(RegisterWindowMessageW(u"tavrelcustommessage1"), custom) << "names match without regard to case";
+    EXPECT_NE(RegisterWindowMessageW(u"SomethingElse"), custom);
+    HWND b = control(form, 9, GC_BUTTON, u"BUTTON", 0, 10, 10, u"B");
+    raised.clear();
+    EXPECT_EQ(SendMessageW(b, custom, 7, -3), 1);
+    EXPECT_EQ(SendMessageW(form, custom, 1, 2), 1);
+    EXPECT_EQ(events_of(9), (rows{{WE_CUSTOM, 7, -3}}));
+    EXPECT_EQ(events_of(2), (rows{{WE_CUSTOM, 1, 2}}));
 }
 
 }  // namespace
