@@ -45,6 +45,9 @@ LRESULT control_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
 LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
 // Whether the form may be moved (its Moveable; so when it has no record).
 bool form_moveable(int object);
+// A key typed with Alt that has a system meaning (Alt+F4 and the like):
+// whether it was used (wndproc_syskeys.cpp).
+bool system_key_command(HWND w, int shift, int vk);
 // The rows both share (private messages); *done as above.
 LRESULT shared_private_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
 

@@ -241,6 +241,37 @@ TEST_F(FormRowsTest, KeysNoHandlerTookGoToTheGridThenMayBeRefusedAsKeyError) {
     EXPECT_EQ(std::u16string(text), u"a");
 }
 
+TEST_F(FormRowsTest, AltF4ClosesTheFormUnlessCtrlIsHeld) {
+    HWND e = control(form, 4, GC_EDIT, u"EDIT", WS_TABSTOP, 10, 10);
+    SetFocus(e);
+    raised.clear();
+    platform_inject_key(VK_CONTROL, true);
+    platform_inject_key(VK_MENU, true);
+    key(115);
+    platform_inject_key(VK_MENU, false);
+    platform_inject_key(VK_CONTROL, false);
+    pump();
+    platform_inject_key(VK_MENU, true);
+    key(VK_TAB);
+    platform_inject_key(VK_MENU, false);
+    pump();
+    EXPECT_TRUE(IsWindow(form));
+    EXPECT_EQ(events_of(2), rows{}) << "Ctrl+Alt+F4 and Alt+Tab leave the form alone";
+    answers[WE_CLOSE] = 1;   // a Close handler keeps the form
+    platform_inject_key(VK_MENU, true);
+    key(115);
+    platform_inject_key(VK_MENU, false);
+    pump();
+    EXPECT_TRUE(IsWindow(form));
+    answers.clear();
+    platform_inject_key(VK_MENU, true);
+    key(115);
+    platform_inject_key(VK_MENU, false);
+    pump();
+    EXPECT_EQ(events_of(2), (rows{{WE_CLOSE}, {WE_CLOSE}}));
+    EXPECT_FALSE(IsWindow(form));
+}
+
 TEST_F(FormRowsTest, TheRegisteredCustomMessageRaisesItsEventWithBothWords) {
     unsigned custom = RegisterWindowMessageW(u"TavrelCustomMessage1");
     EXPECT_GE(custom, 0xC000u);
