@@ -5,6 +5,7 @@
 #include "error.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
+#include "win_wrappers.h"
 #include "../platform/dialogs/font_dialog.h"
 
 namespace {
@@ -151,10 +152,8 @@ pocket* choose_font_method(int n, word message) {
     HFONT made = 0;
     if (chosen) {
         // tenths of a point to pixels on the screen, half away from zero
-        int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        int64_t tenths = int64_t(cf.iPointSize) * dpi;
-        int pixels = int((tenths + (tenths >= 0 ? 360 : -360)) / 720);
-        lf.lfHeight = -pixels;
+        int tenths = points_to_pixels(cf.iPointSize, screen);
+        lf.lfHeight = -((tenths + (tenths >= 0 ? 5 : -5)) / 10);
         made = CreateFontIndirectW(&lf);
         chosen = made != 0;
     }

@@ -146,6 +146,31 @@ void common_controls_set_version(uint32_t major, uint32_t minor) {
     controls_minor = minor;
 }
 
+namespace {
+
+constexpr int TWIPS_PER_INCH = 1440, TWIPS_PER_POINT = 20;
+
+int device_dpi(HDC dc) {
+    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    return dpi > 0 ? dpi : 96;
+}
+
+// a × b / c, half away from zero
+int scaled_round(int64_t a, int64_t b, int64_t c) {
+    int64_t n = a * b;
+    return int(n >= 0 ? (n + c / 2) / c : -((-n + c / 2) / c));
+}
+
+}  // namespace
+
+int pixels_to_points(int pixels, HDC dc) {
+    return scaled_round(pixels, TWIPS_PER_INCH, device_dpi(dc)) / TWIPS_PER_POINT;
+}
+
+int points_to_pixels(int points, HDC dc) {
+    return scaled_round(int64_t(points) * TWIPS_PER_POINT, device_dpi(dc), TWIPS_PER_INCH);
+}
+
 bool need_common_controls(uint32_t minor, bool report) {
     if (controls_major > 4 || (controls_major == 4 && controls_minor >= minor)) return true;
     if (report) status_printf2("Version 4.71 or greater of comctl32.dll is required.\n");

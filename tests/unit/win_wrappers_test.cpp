@@ -116,4 +116,15 @@ TEST_F(WinWrappers, RelationsAndClassNames) {
     EXPECT_FALSE(child_windows_bounds(c, &r));
 }
 
+TEST_F(WinWrappers, FontSizesBetweenPixelsAndPoints) {
+    struct {
+        int pixels, points;
+    } screen[] = {{16, 12}, {13, 9}, {1, 0}, {0, 0}, {-16, -12}, {200, 150}};
+    for (auto c : screen) EXPECT_EQ(pixels_to_points(c.pixels, 0), c.points) << c.pixels;
+    struct {
+        int points, pixels;
+    } back[] = {{12, 16}, {9, 12}, {10, 13}, {8, 11}, {-12, -16}, {0, 0}};
+    for (auto c : back) EXPECT_EQ(points_to_pixels(c.points, 0), c.pixels) << c.points;
+}
+
 }  // namespace
