@@ -13,6 +13,7 @@
 #include "gui_fonts.h"
 #include "gui_state.h"
 #include "hwnd_data.h"
+#include "superclasses.h"
 #include "win_wrappers.h"
 #include "modal_scope.h"
 #include "upkeep.h"
@@ -53,6 +54,8 @@ const char16_t* window_class(int cls) {
 const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
     if (cls != GC_FORM && cls != GC_SUBFORM) {
+        // controls are made from this interpreter's superclasses of the system's
+        if (const char16_t* own = superclass_name_for(cls)) return own;
         // the layer has no system classes of its own: stand them in once
         if (!GetClassInfoW(0, name, &wc)) {
             wc.lpfnWndProc = DefWindowProcW;
@@ -239,6 +242,7 @@ void gui_window_make(int n) {
     if (mdi_child || cls == CC_MDICLIENT) {
         // the form procedure, ending in the MDI child's or the client's own
         WNDPROC base = mdi_child ? DefMDIChildProcW : reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
+        if (base == gui_form_wndproc) base = superclass_base_of_window(w);   // made from the client's superclass
         gui_wndproc_tie(w, n, cls, base);
         SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(gui_form_wndproc));
     } else {

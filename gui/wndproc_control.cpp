@@ -12,6 +12,7 @@
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
 #include "upkeep.h"
+#include "superclasses.h"
 
 int gui_quiet_change = 0;
 int gui_suppress_expose = 0;
@@ -259,6 +260,9 @@ wndproc_tie* wndproc_tie_of(HWND w) {
 
 LRESULT wndproc_pass_on(HWND w, const wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
     if (t && t->base) return CallWindowProcW(t->base, w, msg, wp, lp);
+    // a window of a superclass before it is tied (while it is made): the control's own
+    if (!t)
+        if (WNDPROC base = superclass_base_of_window(w)) return CallWindowProcW(base, w, msg, wp, lp);
     // A form that is an MDI child, or a frame with a client, ends in their defaults.
     if (t && (t->cls == GC_FORM || t->cls == GC_SUBFORM)) {
         if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD) return DefMDIChildProcW(w, msg, wp, lp);
@@ -357,6 +361,8 @@ void gui_wndproc_attach(HWND w, int object, int cls) {
     gui_root_window();
     WNDPROC own = gui_wndproc_for_class(cls);
     auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
+    // made from a superclass: the procedure is already ours, the base the control's
+    if (base == gui_control_wndproc || base == gui_form_wndproc) base = superclass_base_of_window(w);
     gui_wndproc_tie(w, object, cls, base == DefWindowProcW ? nullptr : base);
     SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(own));
     // A form starts without scroll bars: ranges 0 hide them.

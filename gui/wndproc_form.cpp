@@ -156,6 +156,7 @@ void wndproc_set_window_state(HWND w, int state) {
 
 HWND gui_mdi_client_of(HWND frame) {
     for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (wndproc_tie* k = wndproc_tie_of(c); k && k->cls == 35) return c;   // an MDIClient object's
         char16_t name[16] = {};
         GetClassNameW(c, name, 16);
         const char16_t* want = u"MDICLIENT";
