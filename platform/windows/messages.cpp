@@ -258,8 +258,10 @@ namespace {
 int post_to(uint64_t thread, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     queue* q = thread == GetCurrentThreadId() ? my_queue() : queue_of(thread, true);
     bool was_empty;
-    POINT cursor;   // where the pointer was when the message was posted
-    GetCursorPos(&cursor);
+    // mouse input keeps where the pointer was when it came; only the thread
+    // that injects input moves the pointer, so only its posts read it
+    POINT cursor{0, 0};
+    if (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL && thread == GetCurrentThreadId()) GetCursorPos(&cursor);
     {
         std::lock_guard<std::mutex> hold(q->lock);
         was_empty = q->posted.empty();
