@@ -67,7 +67,8 @@ LRESULT key_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) 
         moved = true;
     } else if (vk == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
         if (HWND d = wndproc_default_button(w)) {
-            SendMessageW(d, BM_CLICK, 0, 0);
+            // a default button inside a disabled container stays as it is
+            if (wndproc_chain_enabled(d)) SendMessageW(d, BM_CLICK, 0, 0);
             moved = true;
         }
     } else if (msg == WM_SYSKEYDOWN && vk >= '0' && vk <= 'Z') {

@@ -19,9 +19,7 @@ LRESULT default_notify(int, HWND, WPARAM, LPARAM) { return -1; }
 
 // A button pressed by a key: only when it and every window up to its form take input.
 bool press_window(HWND b) {
-    if (!b) return false;
-    for (HWND k = b; k; k = (GetWindowLongPtrW(k, GWL_STYLE) & WS_CHILD) ? GetParent(k) : 0)
-        if (!IsWindowEnabled(k)) return false;
+    if (!b || !wndproc_chain_enabled(b)) return false;
     SendMessageW(b, GM_CLICK, 0, 0);
     return true;
 }
@@ -119,6 +117,12 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
         }
         default: return 0;
     }
+}
+
+bool wndproc_chain_enabled(HWND w) {
+    for (HWND k = w; k; k = (GetWindowLongPtrW(k, GWL_STYLE) & WS_CHILD) ? GetParent(k) : 0)
+        if (!IsWindowEnabled(k)) return false;
+    return w != 0;
 }
 
 bool form_moveable(int object) {

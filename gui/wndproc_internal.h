@@ -43,6 +43,9 @@ LRESULT control_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
 // The form procedure's rows of menus, colours, notifications, docking and
 // the system menu's Move and Size (wndproc_form_rows.cpp); *done as above.
 LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// Whether the window and every window up to its form are enabled: a key
+// presses no button inside a disabled container.
+bool wndproc_chain_enabled(HWND w);
 // Whether the form may be moved (its Moveable; so when it has no record).
 bool form_moveable(int object);
 // A key typed with Alt that has a system meaning (Alt+F4 and the like):

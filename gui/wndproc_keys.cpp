@@ -116,7 +116,7 @@ int container_button(int object, int prop) {
 
 bool press_button(int b) {
     HWND w = b ? HWND(gui_window_handle(b)) : 0;
-    if (!w || !IsWindowVisible(w) || !IsWindowEnabled(w)) return false;
+    if (!w || !IsWindowVisible(w) || !wndproc_chain_enabled(w)) return false;
     SendMessageW(w, BM_CLICK, 0, 0);
     return true;
 }
