@@ -226,7 +226,14 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
                 if (!(t = wndproc_tie_of(w))) return 0;
             }
             if (!gui_quiet_change) wndproc_raise(t->object, WE_LOSTFOCUS, {}, to);
-            return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
+            if (!(t = wndproc_tie_of(w))) return 0;
+            if (t->cls == GC_BUTTON && GetCapture() == w) {
+                // a button held down when the focus leaves comes back up
+                ReleaseCapture();
+                SendMessageW(w, GM_BUTTON_STATE, 0, 0);
+                if (!(t = wndproc_tie_of(w))) return 0;
+            }
+            return wndproc_pass_on(w, t, msg, wp, lp);
         }
         case WM_MOVE:
         case WM_SIZE: {

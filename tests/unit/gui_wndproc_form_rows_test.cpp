@@ -272,6 +272,23 @@ TEST_F(FormRowsTest, AltF4ClosesTheFormUnlessCtrlIsHeld) {
     EXPECT_FALSE(IsWindow(form));
 }
 
+TEST_F(FormRowsTest, AButtonHeldDownWhenTheFocusLeavesComesBackUp) {
+    HWND b = control(form, 9, GC_BUTTON, u"BUTTON", WS_TABSTOP, 10, 10, u"B");
+    HWND e = control(form, 4, GC_EDIT, u"EDIT", WS_TABSTOP, 10, 50);
+    RECT r = where(b);
+    platform_inject_mouse(WM_LBUTTONDOWN, r.left + 5, r.top + 5, MK_LBUTTON);
+    pump();
+    ASSERT_EQ(GetCapture(), b);
+    EXPECT_TRUE(SendMessageW(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
+    SetFocus(e);
+    EXPECT_EQ(GetCapture(), HWND(0));
+    EXPECT_FALSE(SendMessageW(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
+    raised.clear();
+    platform_inject_mouse(WM_LBUTTONUP, r.left + 5, r.top + 5, 0);
+    pump();
+    for (auto& ev : events_of(9)) EXPECT_NE(ev[0], WE_SELECT) << "a release after the focus left is no click";
+}
+
 TEST_F(FormRowsTest, TheRegisteredCustomMessageRaisesItsEventWithBothWords) {
     unsigned custom = RegisterWindowMessageW(u"TavrelCustomMessage1");
     EXPECT_GE(custom, 0xC000u);
