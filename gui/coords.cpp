@@ -76,8 +76,17 @@ int32_t mul_div(int32_t a, int32_t b, int32_t c) {
 // ---- DPI ----
 
 void dpi_setup() {
+    // AutoDPI 0 keeps the process unaware of the screen: it is told 96 dots an inch
+    const char16_t* v = config_value(u"AutoDPI");
+    bool aware = true;
+    if (v && v[0]) {
+        int64_t x = 0;
+        bool negative = *v == u'-';
+        for (const char16_t* c = v + (negative || *v == u'+'); *c >= u'0' && *c <= u'9' && x < 1000000; c++) x = x * 10 + (*c - u'0');
+        aware = x != 0;
+    }
     HDC dc = CreateCompatibleDC(0);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    int dpi = aware ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
     DeleteDC(dc);
     if (dpi <= 0) dpi = 96;
     if (dpi != 96) screen_scaled = 1;
