@@ -86,6 +86,12 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
             *done = true;
             return r;
         }
+        case WM_SHOWWINDOW:
+            // the active MDI child going out of sight hands the activation on
+            if (!wp && (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD))
+                if (HWND client = GetParent(w); client && HWND(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) == w)
+                    SendMessageW(client, WM_MDINEXT, WPARAM(w), 0);
+            return 0;
         case WM_SYSCOLORCHANGE:
             // tree views with lines draw them again in the new colours
             tell_descendants(w, GM_TREE_LINES);
