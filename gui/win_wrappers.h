@@ -40,6 +40,9 @@ bool is_modifier_vkey(int vk);
 bool wheel_scroll(HWND w, WPARAM wp);
 extern int wheel_scroll_lines;         // lines per notch, as the system's setting
 void wheel_scroll_reset();
+// The windows' texts, in order, two line breaks between each, put on the
+// clipboard as Unicode text: CloseClipboard's answer, 0 when they could not be.
+int copy_windows_text(int count, const HWND* windows);
 // Appends the extension when the last path component has none and it fits.
 void ensure_extension(char16_t* name, const char16_t* extension, int size);
 // The common-controls version, and whether it is at least 4.minor (with a
