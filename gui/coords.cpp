@@ -75,7 +75,15 @@ int32_t mul_div(int32_t a, int32_t b, int32_t c) {
 
 // ---- DPI ----
 
+namespace {
+bool dpi_known = false;   // measured once, or set by dpi_set_scale, which the measure then leaves alone
+}  // namespace
+
 void dpi_setup() {
+    if (dpi_known) return;
+    dpi_known = true;
+    // a percentage 2034⌶ already set stays: the measure only fills in the screen's
+    if (screen_scale[0] != 100 || screen_scale[1] != 100 || screen_scaled) return;
     // AutoDPI 0 keeps the process unaware of the screen: it is told 96 dots an inch
     const char16_t* v = config_value(u"AutoDPI");
     bool aware = true;
@@ -99,6 +107,7 @@ void dpi_setup() {
 int dpi_set_scale(int percentage) {
     int previous = int(screen_scale[0]);
     if (percentage < 1) return previous;
+    dpi_known = true;
     screen_scale[0] = screen_scale[1] = uint32_t(percentage);
     screen_scaled = percentage != 100;
     return previous;

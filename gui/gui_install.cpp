@@ -2,7 +2,6 @@
 // tables and the services the core calls when a namespace that is an object
 // goes away.
 #include "gui_model.h"
-#include "coords.h"
 #include "gui_defer.h"
 #include "wndproc.h"
 #include "editobj.h"
@@ -143,6 +142,5 @@ void gui_install() {
     gui_net_upgrade_install();
     gui_old_layouts_install();
     gui_fonts_install();
-    dpi_setup();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

@@ -208,6 +208,7 @@ uintptr_t gui_window_handle(int n) {
 void gui_window_make(int n) {
     int32_t* h = gui_head(n);
     if (!h || gui_window_handle(n)) return;
+    dpi_setup();   // the screen is measured before the first window
     int cls = h[H_CLASS], parent = h[H_PARENT];
     const char16_t* wclass = window_class(cls);
     if (!wclass) return;
