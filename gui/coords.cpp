@@ -75,9 +75,26 @@ int32_t mul_div(int32_t a, int32_t b, int32_t c) {
 
 // ---- DPI ----
 
+namespace {
+bool dpi_known = false;   // measured once, or set by dpi_set_scale, which the measure then leaves alone
+}  // namespace
+
 void dpi_setup() {
+    if (dpi_known) return;
+    dpi_known = true;
+    // a percentage 2034⌶ already set stays: the measure only fills in the screen's
+    if (screen_scale[0] != 100 || screen_scale[1] != 100 || screen_scaled) return;
+    // AutoDPI 0 keeps the process unaware of the screen: it is told 96 dots an inch
+    const char16_t* v = config_value(u"AutoDPI");
+    bool aware = true;
+    if (v && v[0]) {
+        int64_t x = 0;
+        bool negative = *v == u'-';
+        for (const char16_t* c = v + (negative || *v == u'+'); *c >= u'0' && *c <= u'9' && x < 1000000; c++) x = x * 10 + (*c - u'0');
+        aware = x != 0;
+    }
     HDC dc = CreateCompatibleDC(0);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    int dpi = aware ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
     DeleteDC(dc);
     if (dpi <= 0) dpi = 96;
     if (dpi != 96) screen_scaled = 1;
@@ -90,6 +107,7 @@ void dpi_setup() {
 int dpi_set_scale(int percentage) {
     int previous = int(screen_scale[0]);
     if (percentage < 1) return previous;
+    dpi_known = true;
     screen_scale[0] = screen_scale[1] = uint32_t(percentage);
     screen_scaled = percentage != 100;
     return previous;

@@ -27,7 +27,7 @@ int32_t round_pixel(double v);
 int32_t mul_div(int32_t a, int32_t b, int32_t c);
 
 // ---- DPI (the percentages live with 2034⌶) ----
-void dpi_setup();                       // once, before any window
+void dpi_setup();                       // once, before the first window (later calls do nothing)
 int dpi_set_scale(int percentage);      // the previous screen percentage
 int32_t dpi_scale_int(int32_t n);
 bool dpi_scaling_on();

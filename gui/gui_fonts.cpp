@@ -568,6 +568,36 @@ pocket* get_text_size_method(int n, word message) {
     return v;
 }
 
+pocket* font_description_of_handle(int n, HFONT f) {
+    font_data d;
+    d.scaled = scaled_for(n);
+    read_back(f, &d);
+    return description_value(d);
+}
+
+void object_font_take(int n, HFONT f) {
+    font_data d;
+    d.scaled = scaled_for(n);
+    read_back(f, &d);
+    if (is_font_object(n)) {
+        // the Font object's own values become the font's, so that its users follow
+        struct item {
+            int id;
+            int64_t value;
+        };
+        gui_other_store(n, ID_PNAME, face_value(d.face));
+        for (item i : {item{ID_HEIGHT, d.height}, item{ID_FIXED, (d.flags & FS_FIXED) ? 1 : 0},
+                       item{ID_ITALIC, (d.flags & FS_ITALIC) ? 1 : 0}, item{ID_UNDERLINE, (d.flags & FS_UNDERLINE) ? 1 : 0},
+                       item{ID_WEIGHT, d.weight}, item{ID_ROTATE, d.rotate}, item{ID_CHARSET, d.charset}})
+            gui_other_store(n, i.id, int_scalar_from_i64(i.value));
+        if (gui_other_value(n, ID_SIZE)) gui_other_store(n, ID_SIZE, int_scalar_from_i64(d.height));
+    } else {
+        if (!has_font_property(gui_head(n)[H_CLASS])) return;
+        gui_other_store(n, ID_FONTOBJ, description_value(d));
+    }
+    object_font_applied(n);
+}
+
 void gui_fonts_install() { gui_class_hook_set(GC_FONT, &font_row); }
 
 void gui_fonts_reset() {

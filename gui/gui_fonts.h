@@ -32,5 +32,15 @@ pocket* query_with_arguments(int n, word item);
 bool is_query_with_arguments(word item);
 // GetTextSize's default processing on its message (object, event, text [, font]).
 pocket* get_text_size_method(int n, word message);
+// The 8-item description of a font made, in object n's height units (counted).
+pocket* font_description_of_handle(int n, HFONT f);
+// Object n takes a font made elsewhere (the font dialog's): a Font object's
+// values become the font's, any other object's FontObj its description.
+void object_font_take(int n, HFONT f);
+// FontList: the installed typefaces as descriptions (counted).
+pocket* font_list_value(int n);
+// ChooseFont's default processing on its message (object, event, printer,
+// apply, -, TrueType only, fixed pitch only, colour): 1 chosen, 0 cancelled.
+pocket* choose_font_method(int n, word message);
 void gui_fonts_install();
 void gui_fonts_reset();   // the workspace went: its fonts go with it

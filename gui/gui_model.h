@@ -196,6 +196,11 @@ void gui_foreign_space(pocket* ns);                                       // gui
 void gui_copied_space(pocket* source, pocket* copy, word source_table);
 void gui_space_cloned(pocket* source, pocket* copy);                      // ⎕NS of an object
 void gui_state_capture(pocket* source, pocket* copy);                     // ⎕OR of an object
+// MDITile, MDICascade and MDIArrange on an MDIClient: whether the event was
+// one of them (mdi_wrappers.cpp).
+bool mdi_method(int n, int event, word message);
+void mdi_tile(int client, bool horizontal);
+void mdi_cascade(int client);
 void quad_nq_gui_monadic();
 void quad_nq_gui_dyadic();
 void quad_dq();

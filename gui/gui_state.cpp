@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int GC_FONT = 16, GC_PROPERTYSHEET = 55;
-enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_ONTOP = 167, ID_MASKCOL = 385, ID_ALPHABLEND = 386 };
+enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167, ID_MASKCOL = 385, ID_ALPHABLEND = 386 };
 constexpr int64_t NO_ALPHA = 256;   // an alpha of this or more blends nothing
 
 bool style_is(int n, const char* name) {
@@ -179,6 +179,7 @@ void gui_property_applied(int n, int index) {
 pocket* gui_other_answer(int n, int id) {
     switch (id) {
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
+        case ID_FONTLIST: return font_list_value(n);
         case ID_ONTOP: {
             HWND w = HWND(gui_window_handle(n));
             // a form's topmost mark is the window's

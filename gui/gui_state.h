@@ -24,3 +24,6 @@ int gui_cancel_button_of(int container);
 // The window side, alone. mask_kind: 0 none, 1 the RGB colour given, 2 the colour 0.
 void apply_layered_attributes(HWND w, int mask_kind, COLORREF colour, int alpha);
 void apply_on_top(HWND w, bool form, bool on);
+// A Form about to be hidden hands the focus it holds to the next form of
+// the running ⎕DQ that takes input, else to the root's window (visible_focus.cpp).
+void form_hiding(int n, HWND w);

@@ -13,6 +13,7 @@
 #include "gui_fonts.h"
 #include "gui_state.h"
 #include "hwnd_data.h"
+#include "superclasses.h"
 #include "win_wrappers.h"
 #include "modal_scope.h"
 #include "upkeep.h"
@@ -56,6 +57,8 @@ const char16_t* window_class(int cls) {
 const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
     if (cls != GC_FORM && cls != GC_SUBFORM) {
+        // controls are made from this interpreter's superclasses of the system's
+        if (const char16_t* own = superclass_name_for(cls)) return own;
         // the layer has no system classes of its own: stand them in once
         if (!GetClassInfoW(0, name, &wc)) {
             wc.lpfnWndProc = DefWindowProcW;
@@ -223,6 +226,7 @@ uintptr_t gui_window_handle(int n) {
 void gui_window_make(int n) {
     int32_t* h = gui_head(n);
     if (!h || gui_window_handle(n)) return;
+    dpi_setup();   // the screen is measured before the first window
     int cls = h[H_CLASS], parent = h[H_PARENT];
     const char16_t* wclass = window_class(cls);
     if (!wclass) return;
@@ -266,6 +270,7 @@ void gui_window_make(int n) {
     if (mdi_child || cls == CC_MDICLIENT) {
         // the form procedure, ending in the MDI child's or the client's own
         WNDPROC base = mdi_child ? DefMDIChildProcW : reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
+        if (base == gui_form_wndproc) base = superclass_base_of_window(w);   // made from the client's superclass
         gui_wndproc_tie(w, n, cls, base);
         SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(gui_form_wndproc));
     } else {
@@ -345,8 +350,10 @@ void gui_window_sync(int n, int prop) {
         case PX_DEFAULT: default_button_set(n, w); break;
         case PX_STATE: apply_state(n, w); break;
         case PX_VISIBLE:
-            if (!int_property(n, PX_VISIBLE, 1)) ShowWindow(w, SW_HIDE);
-            else if (gui_show_deferring) defer_show_object(n);
+            if (!int_property(n, PX_VISIBLE, 1)) {
+                form_hiding(n, w);
+                ShowWindow(w, SW_HIDE);
+            } else if (gui_show_deferring) defer_show_object(n);
             else ShowWindow(w, SW_SHOWNA);
             break;
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) && gui_in_modal_scope(n) ? 1 : 0); break;

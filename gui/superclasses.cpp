@@ -79,6 +79,32 @@ const superclass_row* superclass_of_class(int class_code) {
     return nullptr;
 }
 
+WNDPROC superclass_base_of_window(HWND w) {
+    char16_t name[128];
+    int n = GetClassNameW(w, name, 128);
+    if (n <= 0 || n >= 127) return nullptr;
+    for (const superclass_row& r : rows)
+        if (r.base_proc && same_folded(instance_class_name(r.own_name), name)) return r.base_proc;
+    return nullptr;
+}
+
+const char16_t* superclass_name_for(int class_code) {
+    const superclass_row* r = superclass_of_class(class_code);
+    if (!r || !superclass_proc_hook) return nullptr;
+    // a row without a procedure shares the registered row of its own name
+    const superclass_row* registered = nullptr;
+    for (const superclass_row& k : rows)
+        if (k.proc_kind != SP_NONE && same_folded(k.own_name, r->own_name)) registered = &k;
+    if (!registered || !superclass_proc_hook(registered->proc_kind, registered->own_name)) return nullptr;
+    WNDCLASSW wc{};
+    if (!registered->base_proc || !GetClassInfoW(program_instance(), instance_class_name(r->own_name), &wc)) {
+        superclasses_forget();
+        gui_register_superclasses();
+    }
+    if (!registered->base_proc || !GetClassInfoW(program_instance(), instance_class_name(r->own_name), &wc)) return nullptr;
+    return instance_class_name(r->own_name);
+}
+
 void superclasses_forget() {
     for (superclass_row& r : rows) r.base_proc = nullptr;
 }

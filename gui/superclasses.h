@@ -28,5 +28,11 @@ int gui_register_superclasses();
 WNDPROC gui_class_find(const char16_t* control_class);
 // The first row chosen by a GUI class, null when none.
 const superclass_row* superclass_of_class(int class_code);
+// The base procedure of the superclass a window was made from (by its
+// class name), null for a window of any other class.
+WNDPROC superclass_base_of_window(HWND w);
+// The registered name of the class a GUI class's windows are made from,
+// the superclasses registered on first use; null when it has none.
+const char16_t* superclass_name_for(int class_code);
 // Tests: the base procedures forgotten.
 void superclasses_forget();

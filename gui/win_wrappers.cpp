@@ -2,6 +2,8 @@
 // creation with the per-instance class name, rectangles, wheel scrolling,
 // file-name extensions and the common-controls version check.
 #include "win_wrappers.h"
+#include <cstring>
+#include "../platform/clipboard/clipboard.h"
 #include <cstdlib>
 #include "status.h"
 #include "window_classes.h"
@@ -144,6 +146,59 @@ void ensure_extension(char16_t* name, const char16_t* extension, int size) {
 void common_controls_set_version(uint32_t major, uint32_t minor) {
     controls_major = major;
     controls_minor = minor;
+}
+
+namespace {
+
+constexpr int TWIPS_PER_INCH = 1440, TWIPS_PER_POINT = 20;
+
+int device_dpi(HDC dc) {
+    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    return dpi > 0 ? dpi : 96;
+}
+
+// a × b / c, half away from zero
+int scaled_round(int64_t a, int64_t b, int64_t c) {
+    int64_t n = a * b;
+    return int(n >= 0 ? (n + c / 2) / c : -((-n + c / 2) / c));
+}
+
+}  // namespace
+
+int pixels_to_points(int pixels, HDC dc) {
+    return scaled_round(pixels, TWIPS_PER_INCH, device_dpi(dc)) / TWIPS_PER_POINT;
+}
+
+int points_to_pixels(int points, HDC dc) {
+    return scaled_round(int64_t(points) * TWIPS_PER_POINT, device_dpi(dc), TWIPS_PER_INCH);
+}
+
+int copy_windows_text(int count, const HWND* windows) {
+    static const char16_t SEPARATOR[] = u"\r\n\r\n";
+    constexpr size_t SEPARATOR_UNITS = 4;
+    size_t units = 1;
+    for (int i = 0; i < count; i++) units += size_t(GetWindowTextLengthW(windows[i])) + (i ? SEPARATOR_UNITS : 0);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, units * sizeof(char16_t));
+    if (!block) return 0;
+    auto* out = static_cast<char16_t*>(GlobalLock(block));
+    size_t at = 0;
+    for (int i = 0; i < count; i++) {
+        if (i) {
+            memcpy(out + at, SEPARATOR, SEPARATOR_UNITS * sizeof(char16_t));
+            at += SEPARATOR_UNITS;
+        }
+        // what a window holds now, never more than was counted
+        at += size_t(GetWindowTextW(windows[i], out + at, int(units - at)));
+    }
+    out[at] = 0;
+    GlobalUnlock(block);
+    if (!OpenClipboard(0)) {
+        GlobalFree(block);
+        return 0;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+    return CloseClipboard();
 }
 
 bool need_common_controls(uint32_t minor, bool report) {

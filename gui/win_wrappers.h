@@ -29,6 +29,10 @@ void window_rect_in_parent(HWND w, RECT* out);
 bool child_windows_bounds(HWND w, RECT* out);
 // Packed: height in the high 16 bits, width in the low 16.
 uint32_t text_extent(HDC dc, const char16_t* text, int length);
+// Font sizes between pixels and points on a device (the screen for none):
+// through twentieths of a point, each step rounded as the device mapping does.
+int pixels_to_points(int pixels, HDC dc);
+int points_to_pixels(int points, HDC dc);
 int get_shift_state();                 // 1 shift, 2 ctrl, 4 alt
 bool is_modifier_vkey(int vk);
 // Wheel notches become line scrolls (WM_VSCROLL); whether the message was
@@ -36,6 +40,9 @@ bool is_modifier_vkey(int vk);
 bool wheel_scroll(HWND w, WPARAM wp);
 extern int wheel_scroll_lines;         // lines per notch, as the system's setting
 void wheel_scroll_reset();
+// The windows' texts, in order, two line breaks between each, put on the
+// clipboard as Unicode text: CloseClipboard's answer, 0 when they could not be.
+int copy_windows_text(int count, const HWND* windows);
 // Appends the extension when the last path component has none and it fits.
 void ensure_extension(char16_t* name, const char16_t* extension, int size);
 // The common-controls version, and whether it is at least 4.minor (with a

@@ -12,7 +12,7 @@ enum : int {
     WE_CONFIGURE = 31, WE_CLOSE = 33, WE_CHANGE = 36, WE_GOTFOCUS = 40, WE_LOSTFOCUS = 41, WE_CUSTOM = 95,
     WE_EXITAPP = 132, WE_SYSCOLORCHANGE = 134, WE_DISPLAYCHANGE = 137, WE_ACTIVATEAPP = 139,
     WE_EXPOSE = 32, WE_STATECHANGE = 35, WE_VSCROLL = 38, WE_HSCROLL = 39, WE_MDIACTIVATE = 42,
-    WE_MDIDEACTIVATE = 43, WE_WININICHANGE = 133,
+    WE_MDIDEACTIVATE = 43, WE_WININICHANGE = 133, WE_KEYERROR = 23, WE_GRIDKEYPRESS = 24,
 };
 
 // Private messages the GUI sends its own windows. The replay messages stand
@@ -49,6 +49,16 @@ struct gui_raised_event {
 // Raises an event; the handler's action code (0: no handler, the
 // control's own processing runs at once). Tests put their own here.
 extern int (*gui_raise_event)(const gui_raised_event& e);
+
+// The brush a form's control asks for with WM_CTLCOLOR* (text colour set
+// in dc), and a form's answer to WM_NOTIFY: -1 leaves either to the
+// default. Filled by the colour and notification code.
+extern LRESULT (*gui_colour_brush)(int object, HWND w, unsigned msg, HDC dc, HWND child);
+extern LRESULT (*gui_notify_handler)(int object, HWND w, WPARAM wp, LPARAM lp);
+
+// Whether the object's field refuses a typed key (then KeyError comes
+// instead of the key); null while no object has a field type.
+extern bool (*gui_key_refused)(int object, int64_t ch, int vk);
 
 // The procedures, and the one a GUI class's windows are made with.
 LRESULT gui_form_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);

@@ -10,8 +10,10 @@
 #include "wndproc_internal.h"
 #include "control_pos.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/window_extras.h"
 #include "gui_model.h"
 #include "upkeep.h"
+#include "superclasses.h"
 
 int gui_quiet_change = 0;
 int gui_suppress_expose = 0;
@@ -19,6 +21,7 @@ int gui_suppress_expose = 0;
 namespace {
 
 std::map<HWND, wndproc_tie> ties;
+constexpr int GC_GRID = 43;
 
 int no_events(const gui_raised_event&) { return 0; }
 
@@ -65,7 +68,8 @@ LRESULT key_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) 
         moved = true;
     } else if (vk == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
         if (HWND d = wndproc_default_button(w)) {
-            SendMessageW(d, BM_CLICK, 0, 0);
+            // a default button inside a disabled container stays as it is
+            if (wndproc_chain_enabled(d)) SendMessageW(d, BM_CLICK, 0, 0);
             moved = true;
         }
     } else if (msg == WM_SYSKEYDOWN && vk >= '0' && vk <= 'Z') {
@@ -82,6 +86,34 @@ LRESULT key_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) 
         return 0;
     }
     return wndproc_pass_on(w, t, msg, wp, lp);
+}
+
+// The Grid the object's window lies in, 0 when none.
+int owning_grid(HWND w) {
+    for (HWND p = GetParent(w); p; p = GetParent(p))
+        if (wndproc_tie* g = wndproc_tie_of(p); g && g->cls == GC_GRID) return g->object;
+    return 0;
+}
+
+// A key whose KeyPress no handler took: a Grid that holds the object may
+// take it first (GridKeyPress); then the control gets it, unless its field
+// refuses the character, which is KeyError.
+LRESULT key_not_taken(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, int64_t ch, int vk) {
+    int object = t->object;
+    if (int grid = owning_grid(w)) {
+        int action = wndproc_raise(grid, WE_GRIDKEYPRESS, {0, ch, vk, key_shift()}, object);
+        if (!(t = wndproc_tie_of(w))) return 0;
+        if (wndproc_taken(action)) {
+            t->key_taken = true;
+            return 0;
+        }
+    }
+    if (gui_key_refused && gui_key_refused(object, ch, vk)) {
+        t->key_taken = true;
+        wndproc_raise(object, WE_KEYERROR, {0, ch, vk, key_shift()});
+        return 0;
+    }
+    return key_default(w, t, msg, wp, lp);
 }
 
 LRESULT key_down(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
@@ -102,7 +134,7 @@ LRESULT key_down(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
     t->key_taken = action != 0;
     t->key_moved = false;
     if (t->key_taken) return 0;
-    return key_default(w, t, msg, wp, lp);
+    return key_not_taken(w, t, msg, wp, lp, ch, vk);
 }
 
 bool is_edit_like(int cls) { return cls == GC_EDIT; }
@@ -143,6 +175,13 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         return r;
     }
     if (!t || !t->object) return wndproc_pass_on(w, t, msg, wp, lp);
+    static const unsigned custom = RegisterWindowMessageW(u"TavrelCustomMessage1");
+    if (msg == custom) {
+        // an application's own message: its event, and a wake for the waiting ⎕DQ
+        wndproc_raise(t->object, WE_CUSTOM, {int64_t(wp), int64_t(lp)});
+        PostMessageW(gui_root_window(), GM_WAKE, 0, 0);
+        return 1;
+    }
     bool done = false;
     LRESULT r = shared_private_message(w, t, msg, wp, lp, &done);
     if (done) return r;
@@ -188,7 +227,14 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
                 if (!(t = wndproc_tie_of(w))) return 0;
             }
             if (!gui_quiet_change) wndproc_raise(t->object, WE_LOSTFOCUS, {}, to);
-            return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
+            if (!(t = wndproc_tie_of(w))) return 0;
+            if (t->cls == GC_BUTTON && GetCapture() == w) {
+                // a button held down when the focus leaves comes back up
+                ReleaseCapture();
+                SendMessageW(w, GM_BUTTON_STATE, 0, 0);
+                if (!(t = wndproc_tie_of(w))) return 0;
+            }
+            return wndproc_pass_on(w, t, msg, wp, lp);
         }
         case WM_MOVE:
         case WM_SIZE: {
@@ -217,6 +263,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
 }  // namespace
 
 int (*gui_raise_event)(const gui_raised_event& e) = no_events;
+bool (*gui_key_refused)(int object, int64_t ch, int vk) = nullptr;
 
 wndproc_tie* wndproc_tie_of(HWND w) {
     auto it = ties.find(w);
@@ -225,6 +272,9 @@ wndproc_tie* wndproc_tie_of(HWND w) {
 
 LRESULT wndproc_pass_on(HWND w, const wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
     if (t && t->base) return CallWindowProcW(t->base, w, msg, wp, lp);
+    // a window of a superclass before it is tied (while it is made): the control's own
+    if (!t)
+        if (WNDPROC base = superclass_base_of_window(w)) return CallWindowProcW(base, w, msg, wp, lp);
     // A form that is an MDI child, or a frame with a client, ends in their defaults.
     if (t && (t->cls == GC_FORM || t->cls == GC_SUBFORM)) {
         if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD) return DefMDIChildProcW(w, msg, wp, lp);
@@ -323,6 +373,8 @@ void gui_wndproc_attach(HWND w, int object, int cls) {
     gui_root_window();
     WNDPROC own = gui_wndproc_for_class(cls);
     auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
+    // made from a superclass: the procedure is already ours, the base the control's
+    if (base == gui_control_wndproc || base == gui_form_wndproc) base = superclass_base_of_window(w);
     gui_wndproc_tie(w, object, cls, base == DefWindowProcW ? nullptr : base);
     SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(own));
     // A form starts without scroll bars: ranges 0 hide them.

@@ -156,6 +156,7 @@ void wndproc_set_window_state(HWND w, int state) {
 
 HWND gui_mdi_client_of(HWND frame) {
     for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (wndproc_tie* k = wndproc_tie_of(c); k && k->cls == 35) return c;   // an MDIClient object's
         char16_t name[16] = {};
         GetClassNameW(c, name, 16);
         const char16_t* want = u"MDICLIENT";
@@ -199,6 +200,7 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
         }
         case WM_SYSCOMMAND:
             if (is_group(t) || gui_quiet_change) return 0;
+            if ((wp & 0xFFF0) == SC_SIZE || (wp & 0xFFF0) == SC_MOVE) return form_more_message(w, t, msg, wp, lp, done);
             return system_command(w, t, wp, lp, done);
         case WM_WINDOWPOSCHANGING:
             if (is_group(t)) return 0;
@@ -247,6 +249,6 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             *done = true;
             if (lp && wp) GetWindowTextW(w, reinterpret_cast<char16_t*>(lp), int(wp));
             return 1;
-        default: return 0;
+        default: return is_group(t) ? 0 : form_more_message(w, t, msg, wp, lp, done);
     }
 }

@@ -15,6 +15,7 @@ struct wndproc_tie {
     bool key_moved = false;   // the last key-down moved the focus or pressed a button
     HWND focus_kept = 0;      // a form's focus window when it was deactivated
     int arranging = -1;       // the window-state operation under way (-1 none, 0 sizing, 3 moving)
+    uint32_t dock_word = 0;   // docking state: bit 16 floating allowed, bit 18 dockable
 };
 wndproc_tie* wndproc_tie_of(HWND w);
 
@@ -39,6 +40,17 @@ unsigned wndproc_mouse_replay(int event, int button);
 LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
 // The control procedure's rows by class; *done as above.
 LRESULT control_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// The form procedure's rows of menus, colours, notifications, docking and
+// the system menu's Move and Size (wndproc_form_rows.cpp); *done as above.
+LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// Whether the window and every window up to its form are enabled: a key
+// presses no button inside a disabled container.
+bool wndproc_chain_enabled(HWND w);
+// Whether the form may be moved (its Moveable; so when it has no record).
+bool form_moveable(int object);
+// A key typed with Alt that has a system meaning (Alt+F4 and the like):
+// whether it was used (wndproc_syskeys.cpp).
+bool system_key_command(HWND w, int shift, int vk);
 // The rows both share (private messages); *done as above.
 LRESULT shared_private_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "wndproc.h"
+#include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 #include "casemap.h"
 #include "gui_model.h"
@@ -116,7 +116,7 @@ int container_button(int object, int prop) {
 
 bool press_button(int b) {
     HWND w = b ? HWND(gui_window_handle(b)) : 0;
-    if (!w || !IsWindowVisible(w) || !IsWindowEnabled(w)) return false;
+    if (!w || !IsWindowVisible(w) || !wndproc_chain_enabled(w)) return false;
     SendMessageW(w, BM_CLICK, 0, 0);
     return true;
 }
@@ -254,6 +254,8 @@ bool gui_dialog_key(HWND w, int object, int cls, unsigned msg, int vk, int64_t c
         }
         if (alt) return false;
     }
+    // Alt without a character: the keys with a system meaning
+    if (alt && ch <= u' ' && msg == WM_SYSKEYDOWN && vk != VK_TAB && system_key_command(w, shift, vk)) return true;
     switch (vk) {
         case VK_ESCAPE:
             press_button(container_cancel_button(object));

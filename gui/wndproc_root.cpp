@@ -5,6 +5,7 @@
 // raising of the procedures' events as queued GUI events, and their
 // default processing reached from the event system.
 #include "wndproc_internal.h"
+#include "superclasses.h"
 #include "../platform/windows/controls.h"
 #include "error.h"
 #include "gui_class_hooks.h"
@@ -152,6 +153,12 @@ void gui_root_request_perform() {
 bool (*gui_window_default_hook)(int object, int event, uint64_t message) = nullptr;
 
 // The root object's window, made once with the first object window.
+// The procedure of a superclass: controls' or forms'; the other rows'
+// procedures belong to classes of their own.
+static WNDPROC superclass_procedure(superclass_proc_kind kind, const char16_t*) {
+    return kind == SP_CONTROL ? gui_control_wndproc : kind == SP_FORM ? gui_form_wndproc : nullptr;
+}
+
 HWND gui_root_window() {
     if (root_window && IsWindow(root_window)) return root_window;
     WNDCLASSW wc{};
@@ -168,6 +175,7 @@ HWND gui_root_window() {
 
 // The procedures raise queued GUI events unless a test put its own in.
 void gui_wndproc_install() {
+    superclass_proc_hook = superclass_procedure;
     gui_raise_event = post_as_gui_event;
     gui_window_default_hook = window_default_of_message;
     wndproc_close_object = close_object;

@@ -258,10 +258,14 @@ namespace {
 int post_to(uint64_t thread, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     queue* q = thread == GetCurrentThreadId() ? my_queue() : queue_of(thread, true);
     bool was_empty;
+    // mouse input keeps where the pointer was when it came; only the thread
+    // that injects input moves the pointer, so only its posts read it
+    POINT cursor{0, 0};
+    if (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL && thread == GetCurrentThreadId()) GetCursorPos(&cursor);
     {
         std::lock_guard<std::mutex> hold(q->lock);
         was_empty = q->posted.empty();
-        q->posted.push_back({w, msg, wp, lp, now_time(), {0, 0}});
+        q->posted.push_back({w, msg, wp, lp, now_time(), cursor});
     }
     // A waiter looks at the queue before it waits, so only the first message
     // of an empty queue needs to wake it.

@@ -225,6 +225,8 @@ LRESULT DefWindowProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return p.x >= 0 && p.y >= 0 && p.x < cr.right && p.y < cr.bottom ? 1 : 2;  // HTCLIENT, HTCAPTION
         }
         case WM_NCACTIVATE: return 1;
+        case 0x0112:   // WM_SYSCOMMAND: Move and Size run their loop; the rest is the caller's
+            return (wp & 0xFFF0) == 0xF000 || (wp & 0xFFF0) == 0xF010 ? window_size_move_loop(w, wp, lp) : 0;
         case WM_ACTIVATE:
             if ((wp & 0xFFFF) && !(r->style & WS_MINIMIZE) && !IsChild(w, focus_window)) SetFocus(w);
             return 0;

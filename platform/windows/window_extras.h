@@ -60,3 +60,10 @@ int SetCursorPos(int x, int y);
 // The default answer to WM_SETCURSOR: a parent that answers true decides;
 // in the client area the class cursor is set, elsewhere the arrow.
 LRESULT window_default_setcursor(HWND w, WPARAM wp, LPARAM lp);
+// The system menu's Move (SC_MOVE) and Size (SC_SIZE plus an edge code)
+// commands: the window follows the queued mouse input from the screen
+// point in lp (the cursor when 0) (size_move.cpp).
+LRESULT window_size_move_loop(HWND w, WPARAM cmd, LPARAM lp);
+// The message number of a name (the same for the same name, without regard
+// to case); 0 for no name.
+unsigned RegisterWindowMessageW(const char16_t* name);

@@ -59,4 +59,34 @@ TEST(Superclasses, RegisteredUnderOwnNamesWithTheirBaseProcedures) {
     superclasses_forget();
 }
 
+TEST(Superclasses, ObjectWindowsAreMadeFromThemAndReachTheControlBeforeTheyAreTied) {
+    platform_windows_reset();
+    superclasses_forget();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = edit_base;
+    wc.lpszClassName = u"EDIT";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    EXPECT_EQ(superclass_name_for(4), nullptr) << "no procedures yet: the control's own class is used";
+    superclass_proc_hook = procs;
+    const char16_t* name = superclass_name_for(4);
+    ASSERT_NE(name, nullptr);
+    std::u16string own(name);
+    EXPECT_EQ(own, std::u16string(instance_class_name(u"TavrelEdit")));
+    EXPECT_EQ(superclass_name_for(1), nullptr) << "a Form has no superclass";
+    HWND e = CreateWindowExW(0, own.c_str(), u"", 0, 0, 0, 5, 5, 0, 0, program_instance(), nullptr);
+    EXPECT_EQ(superclass_base_of_window(e), WNDPROC(edit_base));
+    WNDCLASSW plain{};
+    plain.lpfnWndProc = DefWindowProcW;
+    plain.lpszClassName = u"Plain";
+    RegisterClassW(&plain);
+    HWND p = CreateWindowExW(0, u"Plain", u"", 0, 0, 0, 5, 5, 0, 0, 0, nullptr);
+    EXPECT_EQ(superclass_base_of_window(p), nullptr);
+    // after the layer forgot its classes, the next request registers them again
+    platform_windows_reset();
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    EXPECT_NE(superclass_name_for(4), nullptr);
+    superclass_proc_hook = nullptr;
+    superclasses_forget();
+}
+
 }  // namespace

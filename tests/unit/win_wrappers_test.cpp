@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "../../gui/win_wrappers.h"
+#include "../../platform/clipboard/clipboard.h"
 
 namespace {
 
@@ -114,6 +115,39 @@ TEST_F(WinWrappers, RelationsAndClassNames) {
     EXPECT_EQ(r.right, 15);
     EXPECT_EQ(r.bottom, 25);
     EXPECT_FALSE(child_windows_bounds(c, &r));
+}
+
+TEST_F(WinWrappers, FontSizesBetweenPixelsAndPoints) {
+    struct {
+        int pixels, points;
+    } screen[] = {{16, 12}, {13, 9}, {1, 0}, {0, 0}, {-16, -12}, {200, 150}};
+    for (auto c : screen) EXPECT_EQ(pixels_to_points(c.pixels, 0), c.points) << c.pixels;
+    struct {
+        int points, pixels;
+    } back[] = {{12, 16}, {9, 12}, {10, 13}, {8, 11}, {-12, -16}, {0, 0}};
+    for (auto c : back) EXPECT_EQ(points_to_pixels(c.points, 0), c.pixels) << c.points;
+}
+
+TEST_F(WinWrappers, WindowTextsGoToTheClipboardSeparatedByABlankLine) {
+    clipboard_reset();
+    HWND a = CreateWindowExW(0, u"WrapperTest", u"first", WS_CHILD, 0, 0, 5, 5, w, 1, 0, nullptr);
+    HWND b = CreateWindowExW(0, u"WrapperTest", u"", WS_CHILD, 0, 0, 5, 5, w, 2, 0, nullptr);
+    HWND c = CreateWindowExW(0, u"WrapperTest", u"third", WS_CHILD, 0, 0, 5, 5, w, 3, 0, nullptr);
+    HWND all[] = {a, b, c};
+    EXPECT_NE(copy_windows_text(3, all), 0);
+    ASSERT_TRUE(OpenClipboard(0));
+    HGLOBAL h = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(h, HGLOBAL(0));
+    std::u16string got(static_cast<const char16_t*>(GlobalLock(h)));
+    GlobalUnlock(h);
+    CloseClipboard();
+    EXPECT_EQ(got, u"first\r\n\r\n\r\n\r\nthird") << "an empty text still has its separators";
+    // the clipboard held by another window: nothing is copied
+    HWND other = CreateWindowExW(0, u"WrapperTest", u"", WS_CHILD, 0, 0, 5, 5, w, 4, 0, nullptr);
+    ASSERT_TRUE(OpenClipboard(other));
+    EXPECT_EQ(copy_windows_text(1, all), 0);
+    CloseClipboard();
+    clipboard_reset();
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// More rows of the form window procedure: menu commands (Enter's default
+// button, Escape's cancel button, Select of a menu item), the colours its
+// controls ask for, notifications, docking, system colour changes and the
+// moving and sizing the system menu starts.
+#include "wndproc_internal.h"
+#include "gui_model.h"
+#include "window_services.h"
+#include "../platform/windows/controls.h"
+
+namespace {
+
+constexpr unsigned GM_TREE_LINES = 2175, GM_DOCKABLE = 2227, GM_DOCK_CANCEL = 3127, GM_DOCK_END = 3129,
+                   GM_DOCK_END_FLOAT = 5193, GM_DOCK_FLAG = 5189;
+constexpr int WE_DOCKEND = 484, WE_DOCKCANCEL = 485;
+constexpr int MENU_ID_LIMIT = 0x4000;   // command ids the program gives its menu items stay below this
+
+LRESULT default_colour(int, HWND, unsigned, HDC, HWND) { return -1; }
+LRESULT default_notify(int, HWND, WPARAM, LPARAM) { return -1; }
+
+// A button pressed by a key: only when it and every window up to its form take input.
+bool press_window(HWND b) {
+    if (!b || !wndproc_chain_enabled(b)) return false;
+    SendMessageW(b, GM_CLICK, 0, 0);
+    return true;
+}
+
+// WM_COMMAND without a control window: a menu's or a dialog key's.
+LRESULT menu_command(HWND w, wndproc_tie* t, WPARAM wp) {
+    int id = int(wp & 0xFFFF);
+    if (id == 1) {   // IDOK: Enter presses the default button
+        press_window(wndproc_default_button(w));
+        return 1;
+    }
+    if (id == 2) {   // IDCANCEL: Escape presses the cancel button
+        if (gui_head(t->object))
+            if (int k = container_cancel_button(t->object)) press_window(gui_wndproc_window(k));
+        return 1;
+    }
+    if (id <= 0 || id >= MENU_ID_LIMIT) return 0;
+    wndproc_raise(id, WE_SELECT, {});
+    return 1;
+}
+
+void tell_descendants(HWND w, unsigned msg) {
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (gui_wndproc_object(c)) SendMessageW(c, msg, 0, 0);
+        if (IsWindow(c)) tell_descendants(c, msg);
+    }
+}
+
+// Move and Size from the system menu run the layer's loop with the
+// operation marked, so that a refused Configure keeps the window in place.
+LRESULT move_size(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, int code) {
+    int object = t->object;
+    int before = t->arranging;
+    int mark = window_state_mark(w, code);
+    t->arranging = code;
+    LRESULT r = wndproc_pass_on(w, t, WM_SYSCOMMAND, wp, lp);
+    if ((t = wndproc_tie_of(w)) && t->object == object) t->arranging = before;
+    if (IsWindow(w)) window_state_mark(w, mark);
+    return r;
+}
+
+}  // namespace
+
+LRESULT (*gui_colour_brush)(int object, HWND w, unsigned msg, HDC dc, HWND child) = default_colour;
+LRESULT (*gui_notify_handler)(int object, HWND w, WPARAM wp, LPARAM lp) = default_notify;
+
+LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done) {
+    *done = false;
+    switch (msg) {
+        case WM_COMMAND:
+            if (lp) return 0;   // a control's notification: the control's object reports it
+            *done = true;
+            return menu_command(w, t, wp) ? 0 : wndproc_pass_on(w, t, msg, wp, lp);
+        case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN: case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC: {
+            LRESULT r = gui_colour_brush(t->object, w, msg, HDC(wp), HWND(lp));
+            if (r == -1) return 0;
+            *done = true;
+            return r;
+        }
+        case WM_NOTIFY: {
+            LRESULT r = gui_notify_handler(t->object, w, wp, lp);
+            if (r == -1) return 0;
+            *done = true;
+            return r;
+        }
+        case WM_SHOWWINDOW:
+            // the active MDI child going out of sight hands the activation on
+            if (!wp && (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD))
+                if (HWND client = GetParent(w); client && HWND(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) == w)
+                    SendMessageW(client, WM_MDINEXT, WPARAM(w), 0);
+            return 0;
+        case WM_SYSCOLORCHANGE:
+            // tree views with lines draw them again in the new colours
+            tell_descendants(w, GM_TREE_LINES);
+            return 0;
+        case GM_DOCKABLE:
+            *done = true;
+            return (t->dock_word >> 18) & 1;
+        case GM_DOCK_FLAG:
+            *done = true;
+            t->dock_word = (t->dock_word & ~(uint32_t(1) << 16)) | (uint32_t(lp & 1) << 16);
+            return 0;
+        case GM_DOCK_CANCEL:
+            *done = true;
+            wndproc_raise(t->object, WE_DOCKCANCEL, {});
+            return 0;
+        case GM_DOCK_END:
+        case GM_DOCK_END_FLOAT: {
+            *done = true;
+            HWND parent = GetParent(w);
+            wndproc_raise(t->object, WE_DOCKEND, {parent ? 1 : 0}, gui_wndproc_object(parent));
+            return 0;
+        }
+        case WM_SYSCOMMAND: {
+            unsigned cmd = unsigned(wp & 0xFFF0);
+            if (cmd != SC_SIZE && cmd != SC_MOVE) return 0;
+            *done = true;
+            if (cmd == SC_MOVE && !form_moveable(t->object)) return 0;
+            return move_size(w, t, wp, lp, cmd == SC_SIZE ? 0 : 3);
+        }
+        default: return 0;
+    }
+}
+
+bool wndproc_chain_enabled(HWND w) {
+    for (HWND k = w; k; k = (GetWindowLongPtrW(k, GWL_STYLE) & WS_CHILD) ? GetParent(k) : 0)
+        if (!IsWindowEnabled(k)) return false;
+    return w != 0;
+}
+
+bool form_moveable(int object) {
+    if (!gui_head(object) || !gui_given(object, PX_MOVEABLE)) return true;
+    bool ok;
+    return gui_int_of(gui_value(object, REC_PROPS + PX_MOVEABLE), &ok) != 0 || !ok;
+}
