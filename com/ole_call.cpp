@@ -45,6 +45,7 @@ struct build_request {
     const char16_t* member;
     call_block* block;
     bool put;
+    bool put_items;   // a put whose items are its arguments
 };
 
 bool is_simple(word v) { return pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY; }
@@ -84,7 +85,7 @@ void build(void* context) {
     auto* r = static_cast<build_request*>(context);
     word value = r->args ? *r->args : 0;
     // one argument: an object, a simple array, or anything but a vector of items
-    bool whole = value && (r->put || !is_pocket_word(value) || is_space_value(value) || is_simple(value) ||
+    bool whole = value && ((r->put && !r->put_items) || !is_pocket_word(value) || is_space_value(value) || is_simple(value) ||
                            pocket_kind_of(as_pocket(value)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(value)) != 1);
     uint64_t items = !value ? 0 : whole ? 1 : pocket_element_count(as_pocket(value));
     uint64_t n = items > r->skip ? items - r->skip : 0;
@@ -189,11 +190,12 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
                         word* result, int record) {
     *result = 0;
     bool result_only = record & CALL_RESULT_ONLY;
-    record &= ~CALL_RESULT_ONLY;
+    bool put_items = record & CALL_ITEMS;
+    record &= ~(CALL_RESULT_ONLY | CALL_ITEMS);
     // the protected step starts with empty registers: the value goes in held
     temps_node held;
     temps_push(&held, args && is_pocket_word(*args) ? add_ref(as_pocket(*args)) : nullptr);
-    build_request br{args ? &held.pocket : nullptr, skip, d, name, nullptr, kind == DISPATCH_PROPERTYPUT};
+    build_request br{args ? &held.pocket : nullptr, skip, d, name, nullptr, kind == DISPATCH_PROPERTYPUT, put_items};
     uint32_t error = 0;
     // without arguments nothing can fail on the way: no guard is needed
     bool built = is_pocket_word(held.pocket) ? gui_protected_call(build, &br, &error)

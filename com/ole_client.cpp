@@ -9,6 +9,7 @@
 
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
+#include "com_registry.h"
 #include "ap.h"
 #include "config.h"
 #include "error.h"
@@ -89,7 +90,7 @@ void stage(int id, word value) {
 // The class the texts name: 0, or the message number of the refusal.
 int resolve_class(CLSID* out) {
     if (staged.class_id[0] && CLSIDFromString(staged.class_id, out) == S_OK) return 0;
-    if (staged.class_name[0] && CLSIDFromProgID(staged.class_name, out) == S_OK) {
+    if (staged.class_name[0] && clsid_from_progid(staged.class_name, out) == S_OK) {
         staged.class_id_found = true;
         return 0;
     }
@@ -226,11 +227,13 @@ void module_hook(uint32_t code) {
 pocket* ole_member_value(pocket* ns, int n, pocket* node);
 bool ole_member_assign(pocket* ns, int n, pocket* node);
 pocket* ole_member_index(pocket* ns, int n, pocket* node, word items);
+bool ole_member_index_set(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
 
 namespace {
-const gui_class_hook row = {stage,  commit,  created, get, nullptr, destroyed, nullptr, ole_member_value,
-                            ole_member_assign, ole_member_index};
+const gui_class_hook row = {stage,          commit,           created,         get,
+                            ole_object_method, destroyed,     nullptr,         ole_member_value,
+                            ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name};
 }
 
 ole_client_record* ole_client_of(int n) {

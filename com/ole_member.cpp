@@ -91,6 +91,17 @@ void com_indexer(word* args, void* user, word* out) {
     *out = result ? result : as_word(add_ref(shared_empty_numeric()));
 }
 
+// One combination of a store's indices with the value's element last.
+void com_indexer_put(word* args, void* user, word*) {
+    auto* c = static_cast<indexer_call*>(user);
+    word result = 0;
+    HRESULT h = ole_call_member(c->n, c->d, c->name, c->id, DISPATCH_PROPERTYPUT, args, 0, &result,
+                                2 | CALL_RESULT_ONLY | CALL_ITEMS);
+    ole_after_call();
+    release_slot(&result);
+    if (FAILED(h)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+}
+
 // Members found to need arguments, by dispatch and DISPID: they are
 // functions, and are not read as properties again on every use.
 constexpr int FUNCTION_MEMO_ROWS = 8;   // tuned
@@ -128,6 +139,26 @@ pocket* ole_member_index(pocket*, int n, pocket* node, word items) {
     external_indexed_access(&out.pocket, parts[2], given, true, 0, com_indexer, &c);
     temps_pop(&out);
     return as_pocket(out.pocket);
+}
+
+bool ole_member_index_set(pocket*, int n, pocket* node, word items) {
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return false;
+    if (!items) return true;
+    word* parts = gui_items(items);
+    pocket* mask = as_pocket(parts[1]);
+    uint64_t axes = pocket_element_count(mask);
+    uint8_t given[8] = {};
+    memcpy(given, pocket_data(mask), (axes + 7) / 8 > sizeof given ? sizeof given : (axes + 7) / 8);
+    indexer_call c{n, d, name, id};
+    temps_node out;
+    temps_push(&out, nullptr);
+    external_indexed_access(&out.pocket, parts[2], given, true, Rarg.pocket, com_indexer_put, &c);
+    temps_pop(&out);
+    release_slot(&out.pocket);
+    return true;
 }
 
 pocket* ole_member_value(pocket* ns, int n, pocket* node) {
@@ -197,7 +228,7 @@ void ole_method_call() {
     if (is_pocket_word(Larg.pocket)) {
         // x obj.Prop i: an indexed property set
         append_left();
-        h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYPUT, &Rarg.pocket, 0, &result, 2);
+        h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYPUT, &Rarg.pocket, 0, &result, 2 | CALL_ITEMS);
     } else {
         // a member that is no method is read as an indexed property; any
         // other failure of the method is the one told
