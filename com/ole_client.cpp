@@ -10,6 +10,7 @@
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
 #include "com_registry.h"
+#include "ocx_site.h"
 #include "ap.h"
 #include "config.h"
 #include "error.h"
@@ -185,11 +186,25 @@ ole_client_record* new_record(int n) {
     return r;
 }
 
+// The container's side: the site interfaces offered to the object and the
+// table of its own interfaces, filled from its IUnknown.
+void attach_site(int n, ole_client_record* r) {
+    r->site = site_interface_set_new(n);
+    IUnknown* u = r->interfaces->slots[IS_UNKNOWN];
+    void* asked = nullptr;
+    if (!u && r->interfaces->slots[IS_DISPATCH] &&
+        r->interfaces->slots[IS_DISPATCH]->QueryInterface(IID_IUnknown, &asked) == S_OK)
+        u = static_cast<IUnknown*>(asked);
+    r->control = control_interface_table_new(u);
+    if (asked) static_cast<IUnknown*>(asked)->Release();
+}
+
 void created(int n) {
     ole_client_record* r = new_record(n);
     r->interfaces = staged.bound;
     r->clsid = staged.clsid;
     staged.bound = nullptr;
+    attach_site(n, r);
     if (staged.class_id_found) {
         // the class the name resolved to is the object's ClassID
         OLECHAR text[40];
@@ -203,6 +218,13 @@ void destroyed(int n) {
     ole_member_forget();
     ole_client_record* r = records[size_t(n)];
     records[size_t(n)] = nullptr;
+    control_interface_table_release(static_cast<control_interface_table*>(r->control));
+    site_interface_set_free(static_cast<site_interface_set*>(r->site));
+    for (auto* e = static_cast<event_connection*>(r->events); e;) {
+        event_connection* next = e->next;
+        free(e);
+        e = next;
+    }
     release_set(r->interfaces);
     free(r->freed_with_record);
     free(r);
@@ -255,6 +277,7 @@ void ole_client_adopt(int n, IDispatch* d) {
     }
     s->slots[IS_DISPATCH] = d;
     r->interfaces = s;
+    attach_site(n, r);
 }
 
 // At the first OLEClient: reading the setting at start-up would open the
