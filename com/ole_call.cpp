@@ -2,6 +2,7 @@
 // value (each passed by reference to a VARIANT of its own, named ones by
 // their DISPIDs), the guarded Invoke, and the result with the arguments the
 // server may have changed. Every block is freed on every path.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,16 +26,80 @@ struct call_block {
     VARIANT* values;
     DISPID* named;
     uint32_t count, named_count;
+    bool on_stack;   // the arrays are a stack_block's
 };
 
 void block_free(call_block* b) {
     if (!b) return;
     for (uint32_t i = 0; i < b->count; i++)
         if (b->values) VariantClear(&b->values[i]);
+    if (b->on_stack) return;
     free(b->args);
     free(b->values);
     free(b->named);
     free(b);
+}
+
+// The common call of a few plain numbers needs no blocks of its own and no
+// guard: converting them cannot fail, nor can reading back plain numbers.
+constexpr uint32_t STACK_ARGUMENTS = 8;   // tuned
+struct stack_block {
+    call_block head;
+    VARIANT args[STACK_ARGUMENTS], values[STACK_ARGUMENTS];
+};
+
+bool plain_number(word v) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || pocket_rank(as_pocket(v)) != 0)
+        return false;
+    switch (pocket_type(as_pocket(v))) {
+        case ET_BOOLEAN: case ET_INT8: case ET_INT16: case ET_INT32: case ET_FLOAT64: return true;
+        default: return false;
+    }
+}
+
+bool plain_variant(const VARIANT& v) {
+    switch (v.vt) {
+        case VT_EMPTY: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
+        case VT_UINT: case VT_BOOL: return true;
+        // a number that is not finite has its own rule (2041⌶)
+        case VT_R4: return std::isfinite(v.fltVal);
+        case VT_R8: return std::isfinite(v.dblVal);
+        default: return false;
+    }
+}
+
+// The arguments as plain numbers on the stack; false when they are not that.
+bool stack_build(word* args, uint64_t skip, stack_block* s) {
+    word value = args ? *args : 0;
+    uint64_t n;
+    bool whole;
+    if (!value) n = 0, whole = false;
+    else if (plain_number(value)) n = skip ? 0 : 1, whole = true;
+    else if (pocket_kind_of(as_pocket(value)) == KIND_NESTED_ARRAY && pocket_rank(as_pocket(value)) == 1) {
+        uint64_t items = pocket_element_count(as_pocket(value));
+        n = items > skip ? items - skip : 0;
+        whole = false;
+        if (n > STACK_ARGUMENTS) return false;
+        for (uint64_t i = 0; i < n; i++)
+            if (!plain_number(gui_items(value)[skip + i])) return false;
+    } else {
+        return false;
+    }
+    memset(&s->head, 0, sizeof s->head);
+    s->head.on_stack = true;
+    s->head.args = s->args;
+    s->head.values = s->values;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t slot = uint32_t(n - 1 - i);
+        VariantInit(&s->values[slot]);
+        s->values[slot].vt = VT_VARIANT;
+        // plain numbers: nothing here signals or allocates
+        variant_from_array(whole ? args : &gui_items(*args)[skip + i], &s->values[slot], nullptr, 0);
+        s->args[slot].vt = VT_BYREF | VT_VARIANT;
+        s->args[slot].pvarVal = &s->values[slot];
+        s->head.count = uint32_t(i + 1);
+    }
+    return true;
 }
 
 // What the protected steps work on.
@@ -45,6 +110,7 @@ struct build_request {
     const char16_t* member;
     call_block* block;
     bool put;
+    bool put_items;   // a put whose items are its arguments
 };
 
 bool is_simple(word v) { return pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY; }
@@ -84,7 +150,7 @@ void build(void* context) {
     auto* r = static_cast<build_request*>(context);
     word value = r->args ? *r->args : 0;
     // one argument: an object, a simple array, or anything but a vector of items
-    bool whole = value && (r->put || !is_pocket_word(value) || is_space_value(value) || is_simple(value) ||
+    bool whole = value && ((r->put && !r->put_items) || !is_pocket_word(value) || is_space_value(value) || is_simple(value) ||
                            pocket_kind_of(as_pocket(value)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(value)) != 1);
     uint64_t items = !value ? 0 : whole ? 1 : pocket_element_count(as_pocket(value));
     uint64_t n = items > r->skip ? items - r->skip : 0;
@@ -189,22 +255,31 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
                         word* result, int record) {
     *result = 0;
     bool result_only = record & CALL_RESULT_ONLY;
-    record &= ~CALL_RESULT_ONLY;
-    // the protected step starts with empty registers: the value goes in held
-    temps_node held;
-    temps_push(&held, args && is_pocket_word(*args) ? add_ref(as_pocket(*args)) : nullptr);
-    build_request br{args ? &held.pocket : nullptr, skip, d, name, nullptr, kind == DISPATCH_PROPERTYPUT};
+    bool put_items = record & CALL_ITEMS;
+    record &= ~(CALL_RESULT_ONLY | CALL_ITEMS);
     uint32_t error = 0;
-    // without arguments nothing can fail on the way: no guard is needed
-    bool built = is_pocket_word(held.pocket) ? gui_protected_call(build, &br, &error)
-                                             : (br.block = static_cast<call_block*>(calloc(1, sizeof(call_block)))) != nullptr;
-    temps_pop(&held);
-    release_slot(&held.pocket);
-    if (!built) {
-        block_free(br.block);
-        signal_error(error ? error : ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    stack_block on_stack;
+    call_block* b;
+    if (kind != DISPATCH_PROPERTYPUT && stack_build(args, skip, &on_stack)) {
+        b = &on_stack.head;
+    } else {
+        // the protected step starts with empty registers: the value goes in held
+        temps_node held;
+        temps_push(&held, args && is_pocket_word(*args) ? add_ref(as_pocket(*args)) : nullptr);
+        build_request br{args ? &held.pocket : nullptr, skip, d, name, nullptr, kind == DISPATCH_PROPERTYPUT,
+                         put_items};
+        // without arguments nothing can fail on the way: no guard is needed
+        bool built = is_pocket_word(held.pocket)
+                         ? gui_protected_call(build, &br, &error)
+                         : (br.block = static_cast<call_block*>(calloc(1, sizeof(call_block)))) != nullptr;
+        temps_pop(&held);
+        release_slot(&held.pocket);
+        if (!built) {
+            block_free(br.block);
+            signal_error(error ? error : ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+        }
+        b = br.block;
     }
-    call_block* b = br.block;
     DISPID put_id = DISPID_PROPERTYPUT;
     DISPPARAMS p{b->args, b->named_count ? b->named : nullptr, b->count, b->named_count};
     if (kind == DISPATCH_PROPERTYPUT) {
@@ -232,7 +307,10 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     // an empty result is none, unless 2041⌶ gives it a value
     bool has = (out.vt != VT_EMPTY && out.vt != VT_VOID) || (out.vt == VT_EMPTY && variant_substitute(1));
     result_request rr{&out, b, has, result_only, 0};
-    bool ok = gui_protected_call(convert_result, &rr, &error);
+    // plain numbers back need no guard: their reading cannot fail
+    bool plain = b->on_stack && plain_variant(out);
+    for (uint32_t i = 0; plain && i < b->count; i++) plain = plain_variant(b->values[i]);
+    bool ok = plain ? (convert_result(&rr), true) : gui_protected_call(convert_result, &rr, &error);
     VariantClear(&out);
     block_free(b);
     if (!ok) {

@@ -9,6 +9,8 @@
 
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
+#include "com_registry.h"
+#include "ocx_site.h"
 #include "ap.h"
 #include "config.h"
 #include "error.h"
@@ -89,7 +91,7 @@ void stage(int id, word value) {
 // The class the texts name: 0, or the message number of the refusal.
 int resolve_class(CLSID* out) {
     if (staged.class_id[0] && CLSIDFromString(staged.class_id, out) == S_OK) return 0;
-    if (staged.class_name[0] && CLSIDFromProgID(staged.class_name, out) == S_OK) {
+    if (staged.class_name[0] && clsid_from_progid(staged.class_name, out) == S_OK) {
         staged.class_id_found = true;
         return 0;
     }
@@ -184,11 +186,25 @@ ole_client_record* new_record(int n) {
     return r;
 }
 
+// The container's side: the site interfaces offered to the object and the
+// table of its own interfaces, filled from its IUnknown.
+void attach_site(int n, ole_client_record* r) {
+    r->site = site_interface_set_new(n);
+    IUnknown* u = r->interfaces->slots[IS_UNKNOWN];
+    void* asked = nullptr;
+    if (!u && r->interfaces->slots[IS_DISPATCH] &&
+        r->interfaces->slots[IS_DISPATCH]->QueryInterface(IID_IUnknown, &asked) == S_OK)
+        u = static_cast<IUnknown*>(asked);
+    r->control = control_interface_table_new(u);
+    if (asked) static_cast<IUnknown*>(asked)->Release();
+}
+
 void created(int n) {
     ole_client_record* r = new_record(n);
     r->interfaces = staged.bound;
     r->clsid = staged.clsid;
     staged.bound = nullptr;
+    attach_site(n, r);
     if (staged.class_id_found) {
         // the class the name resolved to is the object's ClassID
         OLECHAR text[40];
@@ -202,6 +218,13 @@ void destroyed(int n) {
     ole_member_forget();
     ole_client_record* r = records[size_t(n)];
     records[size_t(n)] = nullptr;
+    control_interface_table_release(static_cast<control_interface_table*>(r->control));
+    site_interface_set_free(static_cast<site_interface_set*>(r->site));
+    for (auto* e = static_cast<event_connection*>(r->events); e;) {
+        event_connection* next = e->next;
+        free(e);
+        e = next;
+    }
     release_set(r->interfaces);
     free(r->freed_with_record);
     free(r);
@@ -226,11 +249,13 @@ void module_hook(uint32_t code) {
 pocket* ole_member_value(pocket* ns, int n, pocket* node);
 bool ole_member_assign(pocket* ns, int n, pocket* node);
 pocket* ole_member_index(pocket* ns, int n, pocket* node, word items);
+bool ole_member_index_set(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
 
 namespace {
-const gui_class_hook row = {stage,  commit,  created, get, nullptr, destroyed, nullptr, ole_member_value,
-                            ole_member_assign, ole_member_index};
+const gui_class_hook row = {stage,          commit,           created,         get,
+                            ole_object_method, destroyed,     nullptr,         ole_member_value,
+                            ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name};
 }
 
 ole_client_record* ole_client_of(int n) {
@@ -252,6 +277,7 @@ void ole_client_adopt(int n, IDispatch* d) {
     }
     s->slots[IS_DISPATCH] = d;
     r->interfaces = s;
+    attach_site(n, r);
 }
 
 // At the first OLEClient: reading the setting at start-up would open the

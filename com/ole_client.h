@@ -69,6 +69,9 @@ void excepinfo_clear(EXCEPINFO* e);
 // Added to record: the result alone, without the arguments the server may
 // have changed (an indexer's answer).
 constexpr int CALL_RESULT_ONLY = 0x100;
+// Added to record: a put whose value's items are its arguments (indices
+// first, the value last), not one argument.
+constexpr int CALL_ITEMS = 0x200;
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record);
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id);
@@ -83,3 +86,21 @@ void ole_after_call();
 // A new OLEClient object with an unnamed namespace around a dispatch (its
 // reference moves in); the namespace goes to *slot.
 void ole_child_namespace(word* slot, IDispatch* d);
+
+// ---- requests of OLE objects (ole_requests.cpp) ----
+// ⎕NQ of a member by name: the message's second item names it, the items
+// after it are its arguments; the result (counted) or null in *result.
+// DOMAIN ERROR when the call fails.
+bool ole_call_by_name(int n, word message, pocket** result);
+// The methods the class answers itself (OLEQueryInterface, Browse).
+pocket* ole_object_method(int n, int event, word message, int* handled);
+// The object's default member (DISPID 0): read, its value (counted) or null
+// when the read failed (recorded as LastError); and set from a value, whose
+// items are the arguments, false when it failed.
+pocket* ole_default_value_get(int n);
+bool ole_default_value_set(int n, word value);
+
+// The arguments of a property call in Rarg from the indices a name carries
+// (Name[2;abc]) and the value to assign (0: none); nothing is built for a
+// plain name without a value. Empty brackets are DOMAIN ERROR.
+void ocx_parse_indexed_name(const char16_t* name, word value);

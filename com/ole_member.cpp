@@ -91,19 +91,53 @@ void com_indexer(word* args, void* user, word* out) {
     *out = result ? result : as_word(add_ref(shared_empty_numeric()));
 }
 
+// One combination of a store's indices with the value's element last.
+void com_indexer_put(word* args, void* user, word*) {
+    auto* c = static_cast<indexer_call*>(user);
+    word result = 0;
+    HRESULT h = ole_call_member(c->n, c->d, c->name, c->id, DISPATCH_PROPERTYPUT, args, 0, &result,
+                                2 | CALL_RESULT_ONLY | CALL_ITEMS);
+    ole_after_call();
+    release_slot(&result);
+    if (FAILED(h)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+}
+
 // Members found to need arguments, by dispatch and DISPID: they are
 // functions, and are not read as properties again on every use.
 constexpr int FUNCTION_MEMO_ROWS = 8;   // tuned
+constexpr uint32_t MEMO_NAME_UNITS = 32;  // tuned: longer names are looked up each time
 struct function_memo_row {
     IDispatch* d;
     DISPID id;
+    char16_t name[MEMO_NAME_UNITS];
 } function_memo[FUNCTION_MEMO_ROWS];
 int function_memo_next = 0;
 
-bool known_function(IDispatch* d, DISPID id) {
+bool same_units(const char16_t* a, const char16_t* b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+}
+
+// A member found before to need arguments: its DISPID, without asking the
+// server again.
+bool known_function(IDispatch* d, const char16_t* name, DISPID* id) {
     for (const function_memo_row& r : function_memo)
-        if (r.d == d && r.id == id) return true;
+        if (r.d == d && same_units(r.name, name)) {
+            *id = r.id;
+            return true;
+        }
     return false;
+}
+
+void remember_function(IDispatch* d, const char16_t* name, DISPID id) {
+    uint32_t k = 0;
+    while (name[k]) k++;
+    if (k >= MEMO_NAME_UNITS) return;
+    function_memo_row& r = function_memo[function_memo_next];
+    r.d = d;
+    r.id = id;
+    memcpy(r.name, name, (k + 1) * sizeof(char16_t));
+    function_memo_next = (function_memo_next + 1) % FUNCTION_MEMO_ROWS;
 }
 
 }  // namespace
@@ -130,16 +164,37 @@ pocket* ole_member_index(pocket*, int n, pocket* node, word items) {
     return as_pocket(out.pocket);
 }
 
+bool ole_member_index_set(pocket*, int n, pocket* node, word items) {
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return false;
+    if (!items) return true;
+    word* parts = gui_items(items);
+    pocket* mask = as_pocket(parts[1]);
+    uint64_t axes = pocket_element_count(mask);
+    uint8_t given[8] = {};
+    memcpy(given, pocket_data(mask), (axes + 7) / 8 > sizeof given ? sizeof given : (axes + 7) / 8);
+    indexer_call c{n, d, name, id};
+    temps_node out;
+    temps_push(&out, nullptr);
+    external_indexed_access(&out.pocket, parts[2], given, true, Rarg.pocket, com_indexer_put, &c);
+    temps_pop(&out);
+    release_slot(&out.pocket);
+    return true;
+}
+
 pocket* ole_member_value(pocket* ns, int n, pocket* node) {
     IDispatch* d = ole_dispatch_of_object(n);
     char16_t name[NAME_UNITS];
     DISPID id;
-    if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return nullptr;
+    if (!d || !name_of_node(node, name)) return nullptr;
+    bool function = known_function(d, name, &id);
+    if (!function && ole_member_dispid(d, name, &id) != S_OK) return nullptr;
     // the call allocates: the namespace is held where the compactor finds it
     temps_node hs;
     temps_push(&hs, add_ref(ns));
     word result = 0;
-    bool function = known_function(d, id);
     HRESULT h = function ? DISP_E_MEMBERNOTFOUND
                          : ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, nullptr, 0, &result, 0);
     if (!function) ole_after_call();
@@ -153,10 +208,7 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     }
     // not a property read without arguments: a function of its arguments
-    if (!function) {
-        function_memo[function_memo_next] = {d, id};
-        function_memo_next = (function_memo_next + 1) % FUNCTION_MEMO_ROWS;
-    }
+    if (!function) remember_function(d, name, id);
     temps_node hn;
     temps_push(&hn, wide_string_array(name));
     pocket* f = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hn.pocket, uint64_t(uint32_t(id)),
@@ -187,17 +239,17 @@ void ole_method_call() {
     int n = ns ? gui_object_of_space(ns) : 0;
     IDispatch* d = ole_dispatch_of_object(n);
     if (!d) signal_error(ERR_VALUE, 0, 0, "ocxclass", __LINE__);
+    // the member's DISPID was found when the function was made
     char16_t name[NAME_UNITS];
-    DISPID id;
-    if (!name_of_vector(external_function_name(f), name) || ole_member_dispid(d, name, &id) != S_OK)
-        signal_error(ERR_VALUE, 0, 0, "ocxclass", __LINE__);
+    if (!name_of_vector(external_function_name(f), name)) signal_error(ERR_VALUE, 0, 0, "ocxclass", __LINE__);
+    DISPID id = DISPID(uint32_t(external_function_id(f)));
     release_register(Rslt);
     word result = 0;
     HRESULT h;
     if (is_pocket_word(Larg.pocket)) {
         // x obj.Prop i: an indexed property set
         append_left();
-        h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYPUT, &Rarg.pocket, 0, &result, 2);
+        h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYPUT, &Rarg.pocket, 0, &result, 2 | CALL_ITEMS);
     } else {
         // a member that is no method is read as an indexed property; any
         // other failure of the method is the one told

@@ -23,6 +23,13 @@ struct gui_class_hook {
     // The member under brackets (items: origin mask items): the selection
     // (counted), nullptr when the object has no such member.
     pocket* (*member_index)(pocket* ns, int n, pocket* node, word items);
+    // A store through brackets (items as above, the value in Rarg); items 0
+    // asks only whether the member takes one. false when it does not.
+    bool (*member_index_set)(pocket* ns, int n, pocket* node, word items);
+    // ⎕NQ of a name that is no event of the class: the member called with
+    // the message's items after the second; its result (counted) or nullptr.
+    // false when the class calls no members so.
+    bool (*call_by_name)(int n, word message, pocket** result);
 };
 
 const gui_class_hook* gui_class_hook_of(int cls);

@@ -1189,9 +1189,41 @@ int nq_mode() {
 int event_action(int n, int event);
 [[noreturn]] void nq_callback_in_frame(int n, int event, bool wanted);
 
+// ⎕NQ naming no event of an object whose class calls its members by name:
+// the member is called at once and its result is ⎕NQ's. false when the
+// message is not such a call.
+bool nq_member_call(bool wanted) {
+    word m = Rarg.pocket;
+    if (!is_pocket_word(m) || pocket_kind_of(as_pocket(m)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(m)) != 1 ||
+        pocket_element_count(as_pocket(m)) < 2)
+        return false;
+    pocket* space;
+    int n = item_fits(gui_items(m)[0], 'o') ? message_object(gui_items(m)[0], &space) : 0;
+    const gui_class_hook* c = n > 1 ? gui_class_hook_of(gui_head(n)[H_CLASS]) : nullptr;
+    if (!c || !c->call_by_name || !gui_is_text(gui_items(m)[1]) || message_event_number(&Rarg.pocket) >= 0)
+        return false;
+    temps_node msg;
+    temps_push(&msg, add_ref(as_pocket(Rarg.pocket)));
+    pocket* result = nullptr;
+    bool called = c->call_by_name(n, msg.pocket, &result);
+    temps_pop(&msg);
+    release_slot(&msg.pocket);
+    if (!called) {
+        if (result) release_word(as_word(result));
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    }
+    if (!wanted) {
+        if (result) release_word(as_word(result));
+        return true;
+    }
+    set_result(result ? result : add_ref(shared_empty_numeric()));
+    return true;
+}
+
 void nq(int mode) {
     gui_table_check();
     bool wanted = result_used();   // read before a callback runs
+    if (mode != 4 && nq_member_call(wanted)) return;
     int event;
     pocket* space;
     int n = checked_message(&event, &space);

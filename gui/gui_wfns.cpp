@@ -968,6 +968,15 @@ pocket* member_index(pocket* ns, pocket* node, word items) {
     return nullptr;
 }
 
+bool member_index_set(pocket* ns, pocket* node, word items) {
+    int n;
+    int prop = member_property(ns, node, &n);
+    if (prop < 0 && n > 1)
+        if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_index_set)
+            return c->member_index_set(ns, n, node, items);
+    return false;
+}
+
 bool member_set(pocket* ns, pocket* node) {
     int n;
     int prop = member_property(ns, node, &n);
@@ -994,4 +1003,5 @@ void gui_class_services_install() {
     oo_gui.get = member_get;
     oo_gui.set = member_set;
     oo_gui.index = member_index;
+    oo_gui.index_set = member_index_set;
 }

@@ -621,12 +621,16 @@ HKEY new_handle(int root, const std::vector<std::u16string>& path, REGSAM access
 
 bool wants_write(REGSAM access) { return access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY); }
 
+// An opened key, not a predefined root (HKEY_CLASSES_ROOT's own path may
+// simply not exist yet).
+bool opened_key(HKEY key) { return key >= FIRST_KEY_HANDLE && key < HKEY_CLASSES_ROOT; }
+
 // A key opened earlier and deleted since answers ERROR_KEY_DELETED.
 LONG existing(HKEY key, int root, const std::vector<std::u16string>& path, size_t own, reg_key*& k) {
     refresh(root);
     k = find_key(roots[root].tree, path, path.size());
     if (k) return ERROR_SUCCESS;
-    if (key >= FIRST_KEY_HANDLE && !find_key(roots[root].tree, path, own)) return ERROR_KEY_DELETED;
+    if (opened_key(key) && !find_key(roots[root].tree, path, own)) return ERROR_KEY_DELETED;
     return ERROR_FILE_NOT_FOUND;
 }
 
@@ -717,7 +721,7 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD, DWORD type, const uin
     size_t own = own_length(key);
     return mutate(root, [&](reg_key& tree) {
         reg_key* k = find_key(tree, path, path.size());
-        if (!k) return find_key(tree, path, own) || key < FIRST_KEY_HANDLE ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+        if (!k) return find_key(tree, path, own) || !opened_key(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
         reg_value& v = insert_named(k->values, value_name);
         v.type = type;
         v.data.assign(reinterpret_cast<const char*>(data), size);

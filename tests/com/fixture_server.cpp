@@ -110,7 +110,7 @@ const VARIANT* deref(const VARIANT* v) { return v->vt == (VT_BYREF | VT_VARIANT)
 
 constexpr DISPID ID_COUNT = 1, ID_NAME = 2, ID_ADD = 3, ID_ECHO = 4, ID_FAIL = 5, ID_CHILD = 6, ID_SWAP = 7,
                  ID_ITEM = 8, ID_ITEMS = 9, ID_RESET = 10,
-                 ID_METHOD_ENUM = 11, ID_CALLS = 12;
+                 ID_METHOD_ENUM = 11, ID_CALLS = 12, ID_CELL = 13;
 struct member_row {
     const char16_t* name;
     DISPID id;
@@ -119,7 +119,8 @@ const member_row members[] = {{u"Count", ID_COUNT}, {u"Name", ID_NAME},   {u"Add
                               {u"Echo", ID_ECHO},   {u"Fail", ID_FAIL},   {u"Child", ID_CHILD},
                               {u"Swap", ID_SWAP},   {u"Item", ID_ITEM},   {u"Items", ID_ITEMS},
                               {u"Reset", ID_RESET}, {u"_NewEnum", DISPID_NEWENUM},
-                              {u"MethodEnum", ID_METHOD_ENUM}, {u"Calls", ID_CALLS}};
+                              {u"MethodEnum", ID_METHOD_ENUM}, {u"Calls", ID_CALLS},
+                              {u"Cell", ID_CELL}};
 
 bool same_name(const OLECHAR* a, const char16_t* b) {
     for (; *a && *b; a++, b++) {
@@ -164,6 +165,7 @@ struct enumerator final : counted<enumerator, IEnumVARIANT, enum_variant_iid> {
 struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
     int32_t count = 0;
     bool method_enum = false;
+    int32_t cells[4][4] = {};   // Cell(i, [j]): a table read and set through an index
     int32_t item_calls = 0;     // calls of Item, so tests see which were made   // _NewEnum only as a method, as some collections offer it
     BSTR name = nullptr;
     ~scriptable() { sys().free_string(name); }
@@ -290,6 +292,35 @@ struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
                 if (result) result->vt = VT_I4, result->lVal = 10 * v[0] + v[1];
                 return S_OK;
             }
+            case ID_CELL: {
+                // Cell(i, [j]) of 0 to 3 each, read, or set from the value given last
+                uint32_t indices = put ? n - 1 : n;
+                if (!(get || put) || indices < 1 || indices > 2) return DISP_E_BADPARAMCOUNT;
+                int32_t at[2] = {0, 0};
+                for (uint32_t k = 0; k < indices; k++)
+                    if (!int_of(arg(k), &at[k]) || at[k] < 0 || at[k] > 3) return DISP_E_BADINDEX;
+                if (put) {
+                    int32_t v;
+                    if (!int_of(p->rgvarg[0], &v)) return DISP_E_TYPEMISMATCH;
+                    cells[at[0]][at[1]] = v;
+                    return S_OK;
+                }
+                if (result) result->vt = VT_I4, result->lVal = cells[at[0]][at[1]];
+                return S_OK;
+            }
+            case DISPID_VALUE:
+                // the default member is Count
+                if (get && !n) {
+                    if (result) result->vt = VT_I4, result->lVal = count;
+                    return S_OK;
+                }
+                if (put && n == 1) {
+                    int32_t v;
+                    if (!int_of(p->rgvarg[0], &v)) return DISP_E_TYPEMISMATCH;
+                    count = v;
+                    return S_OK;
+                }
+                return DISP_E_BADPARAMCOUNT;
             case ID_CALLS:
                 if (!get || n) return DISP_E_MEMBERNOTFOUND;
                 if (result) result->vt = VT_I4, result->lVal = item_calls;

@@ -499,6 +499,13 @@ uint32_t external_function_class(pocket* f) {
 
 word external_function_name(pocket* f) { return items_of(as_pocket(pword(f, TP_RIGHT)))[0]; }
 
+uint64_t external_function_id(pocket* f) {
+    pocket* numbers = function_numbers(f);
+    if (!numbers) function_gone(__LINE__);
+    const int32_t* v = ints_of(numbers);
+    return uint64_t(uint32_t(v[EFN_ID_LOW])) | uint64_t(uint32_t(v[EFN_ID_HIGH])) << 32;
+}
+
 void ap_call() {
     // nothing is sent once an interrupt is pending
     if (interrupt_requested) {

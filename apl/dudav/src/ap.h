@@ -35,6 +35,8 @@ pocket* external_function_new(word owner, word name, uint64_t id, uint64_t cls, 
 // Its class word and its name.
 uint32_t external_function_class(pocket* f);
 word external_function_name(pocket* f);
+// The id it was made with.
+uint64_t external_function_id(pocket* f);
 // The call of an auxiliary-processor function (kind 0): the result in Rslt.
 void ap_call();
 // The display form of an external function object: its name.

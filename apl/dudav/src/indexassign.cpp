@@ -175,6 +175,12 @@ void indexed_target_select() {
         pop_space_frame();
         statement_origin = -1;
         temps_pop(&token);
+        if (pocket_kind_of(as_pocket(Rslt.pocket)) != KIND_ASSIGN_REF) {
+            // a member of an outside object: the store runs through the token
+            as_pocket(Rslt.pocket)->ref_count--;  // name nodes belong to their namespace
+            Rslt.pocket = token.pocket;
+            return;
+        }
         pocket* ref = as_pocket(Rslt.pocket);
         as_pocket(pword(ref, REF_NAME))->ref_count--;  // name nodes belong to their namespace
         pword(ref, REF_NAME) = token.pocket;
@@ -190,6 +196,7 @@ void indexed_target_select() {
         [[unlikely]] return;
     int64_t org = statement_origin >= 0 ? statement_origin : index_origin();
     statement_origin = -1;
+    if (oo_gui_bracket_target(int(org))) [[unlikely]] return;
     if (!top_is_index_frame() && scalar_position(org)) return;
     // the name moves aside while the positions are made
     temps_node name;

@@ -118,6 +118,9 @@ word oo_property_bracket(pocket* node, bool in_chain, int origin);
 // bracket items wait in the object and the name is the target (true); the
 // assignment then calls the bracket setter.
 bool oo_property_bracket_target();
+// The same for a member of an outside object (a COM property): its store
+// goes to the object with the bracket's items.
+bool oo_gui_bracket_target(int origin);
 extern int oo_bracket_assign_pending;
 // The bracket items waiting in the space (counted), taken out; 0 when none.
 word oo_take_bracket_stash(pocket* space);
@@ -262,6 +265,9 @@ struct oo_gui_services {
     // The member under brackets: items as oo_bracket_items gives them;
     // counted; nullptr: no such member.
     pocket* (*index)(pocket* ns, pocket* node, word items);
+    // A store through brackets into the member, the value in Rarg; with
+    // items 0 only whether the member takes such stores. false: it does not.
+    bool (*index_set)(pocket* ns, pocket* node, word items);
 };
 extern oo_gui_services oo_gui;
 // The class standing for GUI class code (counted).

@@ -194,5 +194,24 @@ bool oo_gui_member_assign(pocket* node) {
     if (!oo_gui.set || (node->flags & SN_LOCALISED) || is_pocket_word(sn_value(node))) return false;
     pocket* owner = node_owner_space(node);
     if (!owner || !is_namespace_pocket(owner) || !is_pocket_word(pword(owner, NS_GUI))) return false;
+    if (oo_bracket_assign_pending && oo_gui.index_set) {
+        // a store through brackets: the object hears the items with the value
+        oo_bracket_assign_pending = 0;
+        temps_node hn, ho, hs;
+        temps_push(&hn, add_ref(node));
+        temps_push(&ho, add_ref(owner));
+        temps_push(&hs, nullptr);
+        hs.pocket = oo_take_bracket_stash(owner);
+        bool done = is_pocket_word(hs.pocket) &&
+                    oo_gui.index_set(as_pocket(ho.pocket), as_pocket(hn.pocket), hs.pocket);
+        temps_pop(&hs);
+        release_word(hs.pocket);
+        temps_pop(&ho);
+        release_word(ho.pocket);
+        temps_pop(&hn);
+        as_pocket(hn.pocket)->ref_count--;  // name nodes belong to their namespace
+        if (!done) signal_error(ERR_VALUE, 0, 0, "oo_gui", __LINE__);
+        return true;
+    }
     return oo_gui.set(owner, node);
 }

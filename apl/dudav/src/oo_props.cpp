@@ -226,6 +226,38 @@ bool oo_property_bracket_target() {
     return true;
 }
 
+bool oo_gui_bracket_target(int origin) {
+    word lw = Larg.pocket;
+    if (!oo_gui.index_set || !is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;
+    pocket* node = as_pocket(lw);
+    if (sn_class(node) != NC_UNDEFINED || is_pocket_word(sn_value(node)) || (node->flags & SN_LOCALISED))
+        return false;
+    pocket* owner = node_owner_space(node);
+    if (!owner || !is_namespace_pocket(owner) || !is_pocket_word(pword(owner, NS_GUI))) return false;
+    if (!oo_gui.index_set(owner, node, 0)) return false;
+    temps_node hs;
+    temps_push(&hs, bracket_stash(false, origin));
+    release_register(Rarg);
+    while (si_top() && frame_class_of(si_top()) == FC_INDEX_ITEM) {
+        pocket* f = si_unlink_top();
+        word v = pword(f, 4);
+        heap_free_block(pw(f));
+        release_word(v);
+    }
+    push_space_frame();
+    set_current_space(as_word(node_owner_space(as_pocket(Larg.pocket))));
+    temps_pop(&hs);
+    store_stash(as_pocket(hs.pocket));
+    pop_space_frame();
+    // the name is the target: its store takes the items from the stash
+    release_register(Rslt);
+    Rslt.pocket = Larg.pocket;
+    Larg.pocket = 0;
+    Larg.accessor = 0;
+    oo_bracket_assign_pending = 1;
+    return true;
+}
+
 word oo_take_bracket_stash(pocket* space) {
     word header = pword(space, NS_TREE);
     if (!is_pocket_word(header)) return 0;
