@@ -37,10 +37,10 @@ out=$(printf "'%s' ⎕XT 'v'\nv\n" "$F" | "$BIN" -script 2>&1)
 # a file marked shared (type 6) is used by both at once: each reads what the
 # other assigned last
 printf '\006' | dd of="$F.TXV" bs=1 seek=1 conv=notrunc 2>/dev/null
-printf "'%s' ⎕XT 'v'\nv←'from A'\n'held'\n%s\nv\n" "$F" "$(until_line "$DIR/go2")" | "$BIN" -script >"$DIR/held" 2>&1 &
+printf "'%s' ⎕XT 'v'\nv←'from A'\n'held'\n%s\nv\n" "$F" "$(until_line "$DIR/go2")" | "$BIN" -script >"$DIR/held2" 2>&1 &
 pid=$!
 n=0
-until grep -q held "$DIR/held" 2>/dev/null; do
+until grep -q held "$DIR/held2" 2>/dev/null; do
     sleep 0.02
     n=$((n + 1))
     [ "$n" -gt 6000 ] && break
@@ -49,6 +49,6 @@ out=$(printf "'%s' ⎕XT 'w'\nw\nw←'from B'\n" "$F" | "$BIN" -script 2>&1)
 : >"$DIR/go2"
 wait "$pid"
 [ "$out" = "from A" ] || fail "shared, the second: $out"
-out=$(sed -n 2p "$DIR/held")
+out=$(sed -n 2p "$DIR/held2")
 [ "$out" = "from B" ] || fail "shared, the first after the second assigned: $out"
 echo "external variables between processes: ok"
