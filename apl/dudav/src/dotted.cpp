@@ -802,6 +802,15 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
         next_token_register = as_word(add_ref(as_pocket(sn_value(s1))));
         return bound_member_function(left_start);
     }
+    word v1 = sn_value(s1);
+    bool bare = is_token_pocket(v1) && tp_word(v1, TP_CODE) && !tp_word(v1, TP_LEFT) && !tp_word(v1, TP_RIGHT);
+    if (c1 == NC_FUNCTION && is_token_pocket(v1) && !bare && !bound_operator_of(v1)) {
+        // a function kept under a name there (a dfn assigned, a derived
+        // function): no operator waiting for its operands
+        release_slot(&next_token_register);
+        next_token_register = as_word(add_ref(as_pocket(sn_value(s1))));
+        return bound_member_function(left_start);
+    }
     pocket* fn = c1 == NC_FUNCTION ? defined_function_of(sn_value(s1)) : nullptr;
     uint32_t h = fn ? record_header_flags(fn) : 0;
     if (fn && (h & HF_RIGHT) && !(h & HF_LEFT_OPERAND)) {
