@@ -732,8 +732,30 @@ pocket* item_symbol(int index, pocket* from) {
                                                                  : relookup_symbol(node);
 }
 
+// The function the walk holds, found in the current space under the space
+// frame on top, goes to the walk bound to that space as the chain's end binds
+// it; the frame goes.
+int bound_member_function(uint64_t left_start) {
+    word fn = next_token_register;
+    if (current_space() != space_of_ref(frame_payload(si_top())[0]) && fn && !is_space_bound_function(fn)) {
+        bool waiting = is_token_pocket(fn) && !(as_pocket(fn)->flags & TP_CLOSED_FLAG) && tp_word(fn, TP_CODE) &&
+                       !tp_word(fn, TP_LEFT);
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = KIND_TOKEN_POCKET | (waiting ? 0 : 0x80);
+        b[3] = next_token_register;
+        b[4] = TOKEN_CODE_BOUND_SPACE;
+        b[5] = as_word(add_ref(current_space()));
+        next_token_register = word(b);
+    }
+    pop_space_frame();
+    set_cursor(token_base() + (left_start - 1));
+    return STEP_FUNCTION;
+}
+
 // name.Member, both plain names, name holding a namespace or an instance and
-// Member a variable, a niladic function with a result or a monadic function:
+// Member a variable, a niladic function with a result, a function taking
+// arguments, or a member of the outside object the namespace is:
 // read, called or bound without a chain frame. The space frame alone
 // restores the space: a niladic call's return pops it, as it does for a
 // function bound to a namespace. Anything else (-1) takes the chain's road,
@@ -764,28 +786,39 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
         set_cursor(token_base() + (left_start - 1));
         return step;
     }
-    pocket* fn = c1 == NC_FUNCTION ? defined_function_of(sn_value(s1)) : nullptr;
-    uint32_t h = fn ? record_header_flags(fn) : 0;
-    if (fn && (h & HF_RIGHT) && !(h & (HF_LEFT | HF_OPTIONAL_LEFT | HF_LEFT_OPERAND))) {
-        // a monadic method goes to the walk bound to its namespace, as the
-        // chain's end would give it
-        release_slot(&next_token_register);
-        next_token_register = as_word(add_ref(fn));
-        if (current_space() == space_of_ref(frame_payload(si_top())[0])) {
-            pop_space_frame();
-            set_cursor(token_base() + (left_start - 1));
-            return STEP_FUNCTION;
-        }
-        word* b = getspace(6);
-        b[1] = 1;
-        b[2] = KIND_TOKEN_POCKET | 0x80;
-        b[3] = next_token_register;
-        b[4] = TOKEN_CODE_BOUND_SPACE;
-        b[5] = as_word(add_ref(current_space()));
-        next_token_register = word(b);
+    if (c1 == NC_UNDEFINED && !(s1->flags & SN_PROPERTY_MARKS) && PFUNCTION != TK_AXIS && !is_oo_space(ns) &&
+        is_pocket_word(pword(ns, NS_GUI)) && !(isolate_names_made && isolate_space())) {
+        // a member of an outside object (a method or property of a COM
+        // object, a GUI property): read as the chain's last item reads it
+        int step = evaluate_name(s1, 0, 0);
+        if (step == STEP_FUNCTION) return bound_member_function(left_start);
         pop_space_frame();
         set_cursor(token_base() + (left_start - 1));
-        return STEP_FUNCTION;
+        return step;
+    }
+    if (c1 == NC_FUNCTION && is_dfn_pocket(sn_value(s1)) && pword(as_pocket(sn_value(s1)), DW_KIND) == 2) {
+        // a dfn (not an operator) likewise
+        release_slot(&next_token_register);
+        next_token_register = as_word(add_ref(as_pocket(sn_value(s1))));
+        return bound_member_function(left_start);
+    }
+    word v1 = sn_value(s1);
+    bool bare = is_token_pocket(v1) && tp_word(v1, TP_CODE) && !tp_word(v1, TP_LEFT) && !tp_word(v1, TP_RIGHT);
+    if (c1 == NC_FUNCTION && is_token_pocket(v1) && !bare && !bound_operator_of(v1)) {
+        // a function kept under a name there (a dfn assigned, a derived
+        // function): no operator waiting for its operands
+        release_slot(&next_token_register);
+        next_token_register = as_word(add_ref(as_pocket(sn_value(s1))));
+        return bound_member_function(left_start);
+    }
+    pocket* fn = c1 == NC_FUNCTION ? defined_function_of(sn_value(s1)) : nullptr;
+    uint32_t h = fn ? record_header_flags(fn) : 0;
+    if (fn && (h & HF_RIGHT) && !(h & HF_LEFT_OPERAND)) {
+        // a method taking arguments goes to the walk bound to its namespace,
+        // as the chain's end would give it
+        release_slot(&next_token_register);
+        next_token_register = as_word(add_ref(fn));
+        return bound_member_function(left_start);
     }
     if (!fn || (h & (HF_RIGHT | HF_LEFT | HF_LEFT_OPERAND | HF_SHY | HF_RESULT_LIST)) || !(h & HF_RESULT)) {
         pop_space_frame();

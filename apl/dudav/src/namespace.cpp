@@ -123,7 +123,31 @@ static void apply_space_frame(pocket* f) {
 }
 
 void pop_space_frame() {
-    apply_space_frame(si_top());
+    pocket* f = si_top();
+    word* pl = frame_payload(f);
+    word v = pl[0];
+    pocket* ns = designated_space(v);
+    if (ns && as_word(ns) == v) {
+        // the frame's counts move to the slots it restores instead of being
+        // taken again there and dropped with the frame
+        if (v != root_slot(RS_CURRENT_SPACE)) release_slot(&root_slot(RS_PENDING_INSTANCE));
+        word tree = pword(ns, NS_TREE), vars = pword(ns, NS_SYSVARS);
+        if (is_pocket_word(tree)) as_pocket(tree)->ref_count++;
+        if (is_pocket_word(vars)) as_pocket(vars)->ref_count++;
+        word old_tree = root_slot(RS_CURRENT_TREE), old_vars = root_slot(RS_SYSVAR_RECORD),
+             old_space = root_slot(RS_CURRENT_SPACE), old_instance = root_slot(RS_PENDING_INSTANCE);
+        root_slot(RS_CURRENT_TREE) = tree;
+        root_slot(RS_SYSVAR_RECORD) = vars;
+        root_slot(RS_CURRENT_SPACE) = v;
+        root_slot(RS_PENDING_INSTANCE) = pl[1];
+        pl[0] = pl[1] = 0;
+        release_word(old_tree);
+        release_word(old_vars);
+        release_word(old_space);
+        release_word(old_instance);
+    } else {
+        apply_space_frame(f);
+    }
     pop_frame();
     // The instance is finished once the frame is gone, since that may run code.
     oo_process_pending_instance();
