@@ -18,6 +18,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace catenate_test {
+
 namespace {
 
 using test_support::put;
@@ -453,3 +455,5 @@ TEST(Ravel, AxisFormsMergeAdjacentAxesOrAddAUnitAxis) {
 }
 
 }  // namespace
+
+}  // namespace catenate_test

@@ -7,6 +7,8 @@
 #include "dec_elem.h"
 #include "decquad.h"
 
+namespace dec_elem_test {
+
 namespace {
 
 decQuad D(const char* s) { return dq_from_string(s); }
@@ -155,3 +157,5 @@ TEST(DecimalTrig, KnownValues) {
 }
 
 }  // namespace
+
+}  // namespace dec_elem_test

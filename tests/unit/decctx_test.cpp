@@ -8,6 +8,8 @@
 #include "dec_gamma.h"
 #include "decquad.h"
 
+namespace decctx_test {
+
 namespace {
 
 decQuad D(const char* s) { return dq_from_string(s); }
@@ -146,3 +148,5 @@ TEST(DecimalGamma, SeriesCoefficientsReproduceKnownValues) {
 }
 
 }  // namespace
+
+}  // namespace decctx_test

@@ -17,6 +17,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace dmx_test {
+
 namespace {
 
 std::string session_out;
@@ -387,3 +389,5 @@ TEST(DmxRecord, DisplayTableShowsEmMessageAndAnOsError) {
         release_slot(&t.pocket);
     });
 }
+
+}  // namespace dmx_test

@@ -18,6 +18,8 @@
 #include "util.h"
 #include "test_support.h"
 
+namespace error_test {
+
 namespace {
 
 std::string text16(const char16_t* s, size_t n) {
@@ -520,3 +522,5 @@ TEST(Dispatcher, ReportNoteSurvivesAMovingHeap) {
 }
 
 }  // namespace
+
+}  // namespace error_test

@@ -18,6 +18,8 @@
 #include "test_support.h"
 #include "tokens.h"
 
+namespace execute_test {
+
 namespace {
 
 using test_support::chars;
@@ -252,3 +254,5 @@ TEST(SiCodeStale, SavedLinesThatNoLongerFitMakeTheStateIndicatorStale) {
 }
 
 }  // namespace
+
+}  // namespace execute_test

@@ -14,6 +14,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace grade_test {
+
 namespace {
 
 using test_support::put;
@@ -342,3 +344,5 @@ TEST(Grade, CachedCollationGradeRefusesALeftArgumentScalarsAndNestedArrays) {
 }
 
 }  // namespace
+
+}  // namespace grade_test

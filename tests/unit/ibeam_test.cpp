@@ -16,6 +16,8 @@
 #include "startup.h"
 #include "test_support.h"
 
+namespace ibeam_test {
+
 namespace {
 
 jmp_buf leave_point;
@@ -227,3 +229,5 @@ TEST(IBeam, UnsignedToScalar) {
 }
 
 }  // namespace
+
+}  // namespace ibeam_test

@@ -16,6 +16,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace index_test {
+
 namespace {
 
 using test_support::put;
@@ -475,3 +477,5 @@ TEST(IndexSelect, CallersTemporariesSurvive) {
 }
 
 }  // namespace
+
+}  // namespace index_test

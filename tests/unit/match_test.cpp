@@ -19,6 +19,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace match_test {
+
 namespace {
 
 using test_support::put;
@@ -424,3 +426,7 @@ TEST(Transpose, NestedDiagonalEmptiesAndErrors) {
 }
 
 }  // namespace
+
+}  // namespace match_test
+
+#undef EXPECT_FAILS

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include "memregion.h"
 
+namespace memregion_test {
+
 namespace {
 
 uint64_t page() { return uint64_t(sysconf(_SC_PAGESIZE)); }
@@ -304,3 +306,5 @@ TEST(MemRegion, MachineStackSegment) {
 #endif
 
 }  // namespace
+
+}  // namespace memregion_test

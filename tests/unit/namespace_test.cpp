@@ -12,6 +12,8 @@
 #include "error.h"
 #include "test_support.h"
 
+namespace namespace_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -325,3 +327,7 @@ TEST(NamespacePaths, ObjectAndWindowPathsReportWhatTheyReach) {
 }
 
 }  // namespace
+
+}  // namespace namespace_test
+
+#undef SIGNALLED

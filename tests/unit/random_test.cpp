@@ -17,6 +17,8 @@
 #include "si.h"
 #include "startup.h"
 
+namespace random_test {
+
 namespace {
 
 jmp_buf leave_point;
@@ -168,3 +170,5 @@ TEST(Random, DisplayTableAndNames) {
 }
 
 }  // namespace
+
+}  // namespace random_test

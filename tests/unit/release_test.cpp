@@ -12,6 +12,8 @@
 #include <vector>
 #include "test_support.h"
 
+namespace release_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -255,3 +257,5 @@ TEST(Registers, ResetParkAndHolders) {
 }
 
 }  // namespace
+
+}  // namespace release_test

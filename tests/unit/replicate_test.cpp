@@ -18,6 +18,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace replicate_test {
+
 namespace {
 
 using test_support::put;
@@ -302,3 +304,5 @@ TEST(Replicate, Errors) {
     clear_registers();
     EXPECT_EQ(heap_check_guarded(), 0);
 }
+
+}  // namespace replicate_test

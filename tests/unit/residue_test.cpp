@@ -8,6 +8,8 @@
 #include "residue.h"
 #include "test_support.h"
 
+namespace residue_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -211,3 +213,5 @@ TEST(Residue, WideIntegerArgumentsAreNeverReadRaw) {
 }
 
 }  // namespace
+
+}  // namespace residue_test

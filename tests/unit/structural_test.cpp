@@ -19,6 +19,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace structural_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -468,3 +470,7 @@ TEST(Assignment, NameClassAndLengthErrors) {
 }
 
 }  // namespace
+
+}  // namespace structural_test
+
+#undef EXPECT_FAILS

@@ -13,6 +13,8 @@
 #include "error.h"
 #include "test_support.h"
 
+namespace symtree_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -356,3 +358,5 @@ TEST(SymbolTree, LineNameMarkersStackAndRestoreValues) {
 }
 
 }  // namespace
+
+}  // namespace symtree_test

@@ -9,6 +9,8 @@
 #include "test_support.h"
 #include "trap.h"
 
+namespace trap_test {
+
 namespace {
 
 using test_support::dispatched;
@@ -108,3 +110,5 @@ TEST(LocalisedTrap, ATrapItemShowsOnlyItsCodesAndColon) {
 }
 
 }  // namespace
+
+}  // namespace trap_test

@@ -11,6 +11,8 @@
 #include "traverse.h"
 #include "test_support.h"
 
+namespace traverse_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -226,3 +228,7 @@ TEST(ObjectSize, ArraysAtTheirNarrowestAndSharedRecordsOnce) {
 }
 
 }  // namespace
+
+}  // namespace traverse_test
+
+#undef SIGNALLED

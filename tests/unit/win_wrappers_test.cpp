@@ -5,6 +5,8 @@
 #include <vector>
 #include "../../gui/win_wrappers.h"
 
+namespace win_wrappers_test {
+
 namespace {
 
 std::vector<WPARAM> scrolls;
@@ -117,3 +119,5 @@ TEST_F(WinWrappers, RelationsAndClassNames) {
 }
 
 }  // namespace
+
+}  // namespace win_wrappers_test

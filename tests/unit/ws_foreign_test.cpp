@@ -18,6 +18,8 @@
 #include "quadavu.h"
 #include "heap.h"
 
+namespace ws_foreign_test {
+
 namespace {
 
 uint64_t rev(uint64_t v) { return __builtin_bswap64(v); }
@@ -275,3 +277,5 @@ TEST(ForeignImage, EightBitImagesAreNotCopiedFrom) {
     workspace_image_discard(&s);
     close(fd);
 }
+
+}  // namespace ws_foreign_test
