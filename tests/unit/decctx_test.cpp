@@ -12,7 +12,7 @@ namespace decctx_test {
 
 namespace {
 
-decQuad D(const char* s) { return dq_from_string(s); }
+using test_support::D;
 std::string text(const decQuad& v) {
     char b[64];
     return dq_to_string(v, b);

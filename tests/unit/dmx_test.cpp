@@ -60,7 +60,7 @@ void fresh_workspace() {
 
 using test_support::dispatched;
 
-pocket* dmx() { return as_pocket(*dmx_record_slot()); }
+using test_support::dmx;
 
 std::u16string u16(const std::string& s) {
     // the tests' texts: ASCII and ⎕ only

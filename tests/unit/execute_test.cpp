@@ -26,7 +26,7 @@ using test_support::chars;
 using test_support::put;
 using test_support::vec;
 
-void no_output(uint32_t) {}
+using test_support::no_output;
 
 void fresh() {
     release_slot(&name_table_register);

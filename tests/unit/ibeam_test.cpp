@@ -22,7 +22,7 @@ namespace {
 
 jmp_buf leave_point;
 void leave_for_test(unsigned code) { longjmp(leave_point, int(code) + 1); }
-void no_output(uint32_t) {}
+using test_support::no_output;
 
 void fresh_workspace() {
     test_support::fresh_workspace();

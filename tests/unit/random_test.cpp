@@ -23,7 +23,7 @@ namespace {
 
 jmp_buf leave_point;
 void leave_for_test(unsigned code) { longjmp(leave_point, int(code) + 1); }
-void no_output(uint32_t) {}
+using test_support::no_output;
 
 void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;

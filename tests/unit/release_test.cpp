@@ -19,7 +19,7 @@ namespace {
 using test_support::fresh_workspace;
 using test_support::release;
 
-bool is_free(const void* block) { return reinterpret_cast<const pocket*>(block)->size_words > 0; }
+using test_support::is_free;
 
 TEST(Release, SimpleArrayFreesInPlaceAndLowersTheHint) {
     fresh_workspace();

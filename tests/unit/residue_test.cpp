@@ -15,7 +15,7 @@ namespace {
 using test_support::fresh_workspace;
 using test_support::signalled;
 
-decQuad D(const char* s) { return dq_from_string(s); }
+using test_support::D;
 bool dec_same(const decQuad& a, const decQuad& b) { return dq_compare(a, b) == 0; }
 
 TEST(Residue, IntegerResidueTakesTheLeftSign) {

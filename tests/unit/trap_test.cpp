@@ -15,7 +15,7 @@ namespace {
 
 using test_support::dispatched;
 
-pocket* dmx() { return as_pocket(*dmx_record_slot()); }
+using test_support::dmx;
 uint32_t dmx_en(pocket* r) { return uint32_t(pword(r, DMX_OSKIND_EN) >> 32); }
 
 // Records an error in ⎕DMX as the dispatcher does, without its unwinding.
