@@ -1,8 +1,9 @@
 #!/bin/sh
 # A long fuzzing run, started by hand: every fuzz target in turn for the given
 # seconds, then the random session-line generator through the binary, plainly
-# and under the relocation switch. New inputs and crashes stay in the output
-# folder; the seed corpus in the repository is only read.
+# and under the relocation switch, then the kill loops for many rounds. New
+# inputs, crashes and the loops' logs stay in the output folder; the seed
+# corpus in the repository is only read.
 #
 #   tests/fuzz/run_long.sh BUILD-DIR [SECONDS-PER-RUN] [OUTPUT-DIR]
 #
@@ -29,4 +30,11 @@ done
 python3 "$here/gen_session.py" "$build/tavrel" --seconds "$seconds" --failures "$out/gen-plain" || status=1
 python3 "$here/gen_session.py" "$build/tavrel" --seconds "$seconds" --small --extra=-DS --timeout 120 \
     --failures "$out/gen-DS" || status=1
+# The kill loops and damaged-workspace loads, with many more rounds than the
+# test suite gives them.
+for loop in save_kill:200 cfile_kill:400 xvar_kill:200 interrupt_trap_loop:200 load_hostile:600; do
+    name=${loop%:*}
+    echo "$name, ${loop#*:} rounds"
+    sh "$here/../$name.sh" "$build/tavrel" "${loop#*:}" > "$out/$name.log" 2>&1 || { status=1; tail -3 "$out/$name.log"; }
+done
 exit $status

@@ -13,6 +13,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace accessor_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -653,3 +655,5 @@ TEST(DecimalLayer, StaleStatusDoesNotChangeLaterConversions) {
     EXPECT_EQ(dq_to_int32_round_down(dq_from_string("5.9")), 5);
     decContextZeroStatus(dq_context());
 }
+
+}  // namespace accessor_test

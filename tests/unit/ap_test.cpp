@@ -9,6 +9,8 @@
 #include "test_support.h"
 #include "util.h"
 
+namespace ap_test {
+
 using namespace test_support;
 
 namespace {
@@ -73,3 +75,5 @@ TEST_F(AuxProcessorCall, APendingInterruptStopsTheCallBeforeAnythingIsSent) {
 }
 
 }  // namespace
+
+}  // namespace ap_test

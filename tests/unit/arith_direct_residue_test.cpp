@@ -7,6 +7,8 @@
 #include "arith_direct_rest.h"
 #include "test_support.h"
 
+namespace arith_direct_residue_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -61,3 +63,5 @@ TEST(DirectResidue, ZeroLeftLeavesOrCopiesTheRight) {
 }
 
 }  // namespace
+
+}  // namespace arith_direct_residue_test

@@ -12,6 +12,8 @@
 #include "tokens.h"
 #include "test_support.h"
 
+namespace arith_direct_test {
+
 namespace {
 
 using namespace test_support;
@@ -269,3 +271,5 @@ TEST(ArithDirect, WorkerSplitGivesTheSameElements) {
 }
 
 }  // namespace
+
+}  // namespace arith_direct_test

@@ -7,6 +7,8 @@
 #include "tokens.h"
 #include "test_support.h"
 
+namespace arith_precheck_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -111,3 +113,5 @@ TEST(ArithPrecheck, ArgumentIdentitiesGiveTheirAnswerWithoutAKernel) {
 }
 
 }  // namespace
+
+}  // namespace arith_precheck_test

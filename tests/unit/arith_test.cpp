@@ -15,6 +15,8 @@
 #include "tokens.h"
 #include "test_support.h"
 
+namespace arith_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -348,3 +350,5 @@ TEST(Arith, FloatExceptionsBecomeDomainErrors) {
 }
 
 }  // namespace
+
+}  // namespace arith_test

@@ -8,6 +8,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace avu_test {
+
 namespace {
 
 using test_support::dispatched;
@@ -230,3 +232,5 @@ TEST(AvuForce, OneMappingInstalledEverywhere) {
 }
 
 }  // namespace
+
+}  // namespace avu_test

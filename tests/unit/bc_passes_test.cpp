@@ -7,6 +7,8 @@
 #include "bytecode.h"
 #include "tokens.h"
 
+namespace bc_passes_test {
+
 namespace {
 
 // Constant 5 of the name list is the integer 3.
@@ -127,3 +129,5 @@ TEST(BcPasses, DfnWordsKeepTheirTailCallsGuardsAndReturnOffsets) {
 }
 
 }  // namespace
+
+}  // namespace bc_passes_test

@@ -8,6 +8,8 @@
 #include "si.h"
 #include "test_support.h"
 
+namespace bc_resume_test {
+
 namespace {
 
 using test_support::fails;
@@ -66,3 +68,5 @@ TEST(BcResume, AFormOfThisVersionGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace bc_resume_test

@@ -7,6 +7,8 @@
 #include "bytecode.h"
 #include "tokens.h"
 
+namespace bc_values_test {
+
 namespace {
 
 // Constants 5 (3), 6 (2), 7 (5) and 8 (a float the passes cannot read).
@@ -171,3 +173,5 @@ TEST(BcValues, AnAssignmentTheReturnDoesNotReadOnlyLetsItsValueGo) {
 }
 
 }  // namespace
+
+}  // namespace bc_values_test

@@ -7,6 +7,8 @@
 #include "bitcount.h"
 #include "cpufeatures.h"
 
+namespace bitcount_test {
+
 namespace {
 
 // The counts choose their method by the processor's features.
@@ -102,3 +104,5 @@ TEST(LeadingZeroTable, FollowsItsRule) {
 }
 
 }  // namespace
+
+}  // namespace bitcount_test

@@ -17,6 +17,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace bound_test {
+
 namespace {
 
 int entries(const std::string& folder) {
@@ -317,3 +319,5 @@ TEST_F(Bound, ABoundInterpreterStartsFromItsOwnPayload) {
 }
 
 }  // namespace
+
+}  // namespace bound_test

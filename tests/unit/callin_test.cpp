@@ -15,6 +15,8 @@
 #include "host.h"
 #include "test_support.h"
 
+namespace callin_test {
+
 namespace {
 
 int report_fd = -1;
@@ -52,3 +54,5 @@ TEST(CallIn, ForeignThreadsGetResultsAndErrors) {
 }
 
 }  // namespace
+
+}  // namespace callin_test

@@ -18,6 +18,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace catenate_test {
+
 namespace {
 
 using test_support::put;
@@ -80,11 +82,7 @@ std::vector<double> up_to(int n) {
 using U = std::vector<uint64_t>;
 using V = std::vector<double>;
 
-void set_io(int io) {
-    word& cell = pword(as_pocket(root_slot(RS_SYSVAR_RECORD)), 6);
-    release_slot(&cell);
-    cell = as_word(add_ref(io ? shared_one() : shared_zero()));
-}
+using test_support::set_io;
 void set_axis(pocket* p) {
     release_slot(&axis_register);
     axis_register = as_word(p);
@@ -453,3 +451,5 @@ TEST(Ravel, AxisFormsMergeAdjacentAxesOrAddAUnitAxis) {
 }
 
 }  // namespace
+
+}  // namespace catenate_test

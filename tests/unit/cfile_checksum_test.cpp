@@ -5,6 +5,8 @@
 #include <vector>
 #include "cfile.h"
 
+namespace cfile_checksum_test {
+
 namespace {
 
 TEST(ComponentChecksum, OneWordFromEitherStart) {
@@ -84,3 +86,5 @@ TEST(ComponentChecksum, EveryRunLengthAfterAnyStartInTheFoldCycle) {
 }
 
 }  // namespace
+
+}  // namespace cfile_checksum_test

@@ -17,6 +17,8 @@ void checksum_reset();
 void checksum_add(const void* bytes, uint64_t length);
 uint32_t checksum_value();
 
+namespace cfile_foreign_test {
+
 namespace {
 
 struct file_image {
@@ -359,3 +361,5 @@ TEST(ComponentFileOtherOrder, JournalRecordsAreInTheFilesOrderAndRollForward) {
     EXPECT_EQ(out, "1 5\nlast\n0\n");
     std::system(("rm -rf " + d).c_str());
 }
+
+}  // namespace cfile_foreign_test

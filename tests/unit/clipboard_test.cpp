@@ -8,6 +8,8 @@
 
 #include "../../platform/clipboard/clipboard.h"
 
+namespace clipboard_test {
+
 namespace {
 
 std::string events;
@@ -132,3 +134,5 @@ TEST_F(ClipboardTest, PromisesAreRenderedOnRequestAndWhenTheOwnerGoes) {
     EXPECT_EQ(read_text(CF_UNICODETEXT), u"last");
     CloseClipboard();
 }
+
+}  // namespace clipboard_test

@@ -12,6 +12,8 @@
 #include "../../platform/clipboard/clipboard.h"
 #include "../../platform/windows/winapi.h"
 
+namespace clipboard_values_test {
+
 using namespace test_support;
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F(ClipboardValues, ClearingTheWorkspaceReleasesTheOfferedValue) {
 }
 
 }  // namespace
+
+}  // namespace clipboard_values_test

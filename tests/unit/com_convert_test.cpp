@@ -14,6 +14,8 @@
 
 void ibeam_settings_install();
 
+namespace com_convert_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -426,3 +428,5 @@ TEST_F(ComVariantToArray, FloatsThatAreNotFiniteTakeTheSubstitute) {
 }
 
 }  // namespace
+
+}  // namespace com_convert_test

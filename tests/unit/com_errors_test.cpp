@@ -11,6 +11,8 @@
 #include "../../com/ole_client.h"
 #include "test_support.h"
 
+namespace com_errors_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -192,3 +194,5 @@ TEST(ComLastError, AssignedValuesAreMadeNormalOrRefused) {
 }
 
 }  // namespace
+
+}  // namespace com_errors_test

@@ -10,6 +10,10 @@
 
 #include "../../com/com_iface.h"
 #include "error.h"
+#include "../../com/fdispatch.h"
+#include "com_test_objects.h"
+
+namespace com_forwarder_test {
 
 extern "C" const uint8_t com_call_stubs[], com_call_stubs_end[];
 
@@ -122,13 +126,6 @@ TEST(ComForwarder, NestedCallsStandOnTheStackAndLeaveItEmpty) {
     com_iface_free(p);
 }
 
-}  // namespace
-
-#include "../../com/fdispatch.h"
-#include "com_test_objects.h"
-
-namespace {
-
 using plain = counted_test_object;
 
 TEST(ComFdispatch, WrapsAnInterfaceThatIsNoAutomationInterface) {
@@ -173,3 +170,5 @@ TEST(ComFdispatch, WrapsAnInterfaceThatIsNoAutomationInterface) {
 }
 
 }  // namespace
+
+}  // namespace com_forwarder_test

@@ -12,6 +12,8 @@
 #include "com_test_objects.h"
 #include "../../platform/registry/registry.h"
 
+namespace com_layer_test {
+
 // The fixture server's interface. Declared outside the unnamed namespace:
 // there the compiler would know every class deriving from it, find none
 // that is not abstract, and call the pure function directly.
@@ -497,3 +499,5 @@ TEST_F(ComActivation, RunningObjectsAndClassMonikers) {
 }
 
 }  // namespace
+
+}  // namespace com_layer_test

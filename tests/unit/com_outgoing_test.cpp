@@ -13,6 +13,8 @@
 
 void ibeam_settings_install();
 
+namespace com_outgoing_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -267,3 +269,5 @@ TEST_F(ComOutgoing, StringsFromCharactersAndSmallNumbers) {
 }
 
 }  // namespace
+
+}  // namespace com_outgoing_test

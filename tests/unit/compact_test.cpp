@@ -14,6 +14,8 @@
 #include "si.h"
 #include "test_support.h"
 
+namespace compact_test {
+
 namespace {
 
 
@@ -500,3 +502,5 @@ TEST_F(Compact, HeapCheckReportsBrokenCountsAndReferences) {
 }
 
 }  // namespace
+
+}  // namespace compact_test

@@ -6,6 +6,8 @@
 #include "../../session/completion_accept.h"
 #include "../../session/key_queue.h"
 
+namespace completion_accept_test {
+
 namespace {
 
 std::u32string queued_text() {
@@ -55,3 +57,5 @@ TEST(CompletionAccept, RemembersTheChoiceOfEachPrefix) {
 }
 
 }  // namespace
+
+}  // namespace completion_accept_test

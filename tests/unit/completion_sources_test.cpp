@@ -8,6 +8,8 @@
 #include "../../platform/dotnet/net_bridge.h"
 #include "test_support.h"
 
+namespace completion_sources_test {
+
 namespace {
 
 std::vector<std::u32string> got;
@@ -66,3 +68,5 @@ TEST(CompletionSources, NetNamesContinueTheTypedText) {
 }
 
 }  // namespace
+
+}  // namespace completion_sources_test

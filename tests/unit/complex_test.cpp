@@ -7,6 +7,8 @@
 #include "complex.h"
 #include "test_support.h"
 
+namespace complex_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -110,3 +112,5 @@ TEST(Complex, TolerantEquality) {
 }
 
 }  // namespace
+
+}  // namespace complex_test

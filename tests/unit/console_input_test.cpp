@@ -12,6 +12,8 @@
 #include "../../apl/dudav/src/console_io.h"
 #include "../../apl/dudav/src/host.h"
 
+namespace console_input_test {
+
 namespace {
 
 TEST(ConsoleInput, Utf16WithAMarkIsReadAsText) {
@@ -73,3 +75,5 @@ TEST(ConsoleInput, ControlCharactersAndLineEndsOfRedirectedInput) {
 }
 
 }  // namespace
+
+}  // namespace console_input_test

@@ -10,6 +10,8 @@
 #include "constants.h"
 #include "test_support.h"
 
+namespace constants_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -277,3 +279,5 @@ TEST(SharedConstants, ReleasingTheHeaderLeavesHeldNodesValid) {
 }
 
 }  // namespace
+
+}  // namespace constants_test

@@ -17,6 +17,8 @@
 #include "test_support.h"
 #include "ws.h"
 
+namespace crashdump_test {
+
 namespace {
 
 int entries(const std::string& folder) {
@@ -190,3 +192,5 @@ TEST_F(CrashDump, AFolderThatCannotTakeTheFileGivesZero) {
 }
 
 }  // namespace
+
+}  // namespace crashdump_test

@@ -8,6 +8,8 @@
 #include "crashinfo.h"
 #include "eventlog.h"
 
+namespace crashinfo_test {
+
 namespace {
 
 // Everything written to a pipe while f runs.
@@ -93,3 +95,5 @@ TEST(EventLog, NothingIsWrittenUnlessALevelIsSet) {
 }
 
 }  // namespace
+
+}  // namespace crashinfo_test

@@ -18,6 +18,8 @@
 #include "idlewait.h"
 #include "../../platform/dde/dde_bus.h"
 
+namespace dde_bus_test {
+
 namespace {
 
 struct seen {
@@ -275,3 +277,5 @@ TEST_F(DdeBus, StaleSocketsAreRemoved) {
 }
 
 }  // namespace
+
+}  // namespace dde_bus_test

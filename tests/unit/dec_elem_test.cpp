@@ -7,9 +7,11 @@
 #include "dec_elem.h"
 #include "decquad.h"
 
+namespace dec_elem_test {
+
 namespace {
 
-decQuad D(const char* s) { return dq_from_string(s); }
+using test_support::D;
 std::string text(const decQuad& v) {
     char b[64];
     return dq_to_string(v, b);
@@ -155,3 +157,5 @@ TEST(DecimalTrig, KnownValues) {
 }
 
 }  // namespace
+
+}  // namespace dec_elem_test

@@ -8,9 +8,11 @@
 #include "dec_gamma.h"
 #include "decquad.h"
 
+namespace decctx_test {
+
 namespace {
 
-decQuad D(const char* s) { return dq_from_string(s); }
+using test_support::D;
 std::string text(const decQuad& v) {
     char b[64];
     return dq_to_string(v, b);
@@ -146,3 +148,5 @@ TEST(DecimalGamma, SeriesCoefficientsReproduceKnownValues) {
 }
 
 }  // namespace
+
+}  // namespace decctx_test

@@ -7,6 +7,8 @@
 #include "../../kernels/dense_lu.h"
 #include "matalg_template.h"
 
+namespace dense_lu_test {
+
 namespace {
 
 struct system {
@@ -65,3 +67,5 @@ TEST(DenseLu, SingularWhereTheGenericSolverIs) {
 }
 
 }  // namespace
+
+}  // namespace dense_lu_test

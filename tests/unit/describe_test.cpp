@@ -15,6 +15,8 @@
 #include "cfile.h"
 #include "xvar.h"
 
+namespace describe_test {
+
 namespace {
 
 std::u16string text_of(pocket* a, size_t size = 64) {
@@ -143,3 +145,5 @@ TEST(Describe, AnExternalVariableShowsItsFile) {
     std::string cmd = "rm -rf '" + dir + "'";
     if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
 }
+
+}  // namespace describe_test

@@ -19,6 +19,8 @@
 
 void direct_divide_f64_fast();  // the ÷ loop that leaves its exceptions to the result check
 
+namespace direct_lanes_test {
+
 namespace {
 
 using namespace test_support;
@@ -219,3 +221,5 @@ TEST(DirectLanes, QuotientErrorsAreFoundInBlocksAndTail) {
 }
 
 }  // namespace
+
+}  // namespace direct_lanes_test

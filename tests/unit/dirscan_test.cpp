@@ -11,6 +11,8 @@
 #include "test_support.h"
 #include "../../apl/dudav/src/dirscan.h"
 
+namespace dirscan_test {
+
 using namespace test_support;
 
 namespace {
@@ -97,3 +99,5 @@ TEST_F(dirscan_fixture, LimitsAndErrorsCloseTheListing) {
     EXPECT_EQ(one_shot_error_hook, nullptr);
     EXPECT_EQ(open_fds(), before);
 }
+
+}  // namespace dirscan_test

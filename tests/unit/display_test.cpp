@@ -16,6 +16,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace display_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -269,3 +271,5 @@ TEST_F(DisplayOf, ControlCharactersAndErrors) {
 }
 
 }  // namespace
+
+}  // namespace display_test

@@ -17,6 +17,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace dmx_test {
+
 namespace {
 
 std::string session_out;
@@ -58,7 +60,7 @@ void fresh_workspace() {
 
 using test_support::dispatched;
 
-pocket* dmx() { return as_pocket(*dmx_record_slot()); }
+using test_support::dmx;
 
 std::u16string u16(const std::string& s) {
     // the tests' texts: ASCII and ⎕ only
@@ -387,3 +389,5 @@ TEST(DmxRecord, DisplayTableShowsEmMessageAndAnOsError) {
         release_slot(&t.pocket);
     });
 }
+
+}  // namespace dmx_test

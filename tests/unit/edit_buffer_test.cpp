@@ -7,6 +7,8 @@
 
 #include "../../session/edit_buffer.h"
 
+namespace edit_buffer_test {
+
 namespace {
 
 using lines = std::vector<std::u32string>;
@@ -364,3 +366,5 @@ TEST(EditBuffer, SelectionsDeleteAndPasteAsOneStep) {
 }
 
 }  // namespace
+
+}  // namespace edit_buffer_test

@@ -9,6 +9,8 @@
 
 #include "session_pty.h"
 
+namespace editor_colours_terminal_test {
+
 namespace {
 
 const std::string QT = "\xef\xa0\x80", BT = "\xef\xa0\x83", LN = "\xef\xa0\xb1";
@@ -85,3 +87,5 @@ TEST(EditorColoursTerminal, PfkeyDefinitionsThatOverflowTheBufferAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace editor_colours_terminal_test

@@ -16,6 +16,8 @@
 #include "../../session/editor_by_key.h"
 #include "../../session/syntax_check.h"
 
+namespace editor_columns_test {
+
 namespace {
 
 std::map<std::u32string, edit_object_info> kinds;  // names that exist, with their kind
@@ -179,3 +181,5 @@ TEST_F(EditorColumns, RowColoursFollowTheKindAndTheReadOnlyMode) {
     EXPECT_EQ(editor_window_picture_colour(0), 0);
     EXPECT_FALSE(editor_window_starts_level(-1));
 }
+
+}  // namespace editor_columns_test

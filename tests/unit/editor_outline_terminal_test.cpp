@@ -7,6 +7,8 @@
 
 #include "session_pty.h"
 
+namespace editor_outline_terminal_test {
+
 namespace {
 
 const std::string QT = "\xef\xa0\x80", DOWN = "\x1b[B";
@@ -114,3 +116,5 @@ TEST(EditorOutlineTerminal, TheTreeScrollsWithTheCaret) {
 }
 
 }  // namespace
+
+}  // namespace editor_outline_terminal_test

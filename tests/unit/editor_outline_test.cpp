@@ -19,6 +19,8 @@
 #include "../../session/syntax_check.h"
 #include "../../session/window_state.h"
 
+namespace editor_outline_test {
+
 namespace {
 
 using lines_t = std::vector<std::u32string>;
@@ -523,3 +525,5 @@ TEST_F(EditorOutlineWindows, CHTakesANewNameOnlyWhereItsPathLeads) {
 }
 
 }  // namespace
+
+}  // namespace editor_outline_test

@@ -13,6 +13,8 @@
 
 #include "session_pty.h"
 
+namespace editor_terminal_test {
+
 namespace {
 
 // Commands without default keys come as their private-use characters.
@@ -979,3 +981,5 @@ TEST(EditorTerminal, JsonWindowsAreNotedAndReformatted) {
 }
 
 }  // namespace
+
+}  // namespace editor_terminal_test

@@ -20,6 +20,8 @@
 #include "../../session/syntax_check.h"
 #include <ctime>
 
+namespace editor_windows_test {
+
 namespace {
 
 struct stored {
@@ -529,3 +531,5 @@ TEST_F(EditorWindows, TheEditTypeDialogRenamesAndChangesTheKind) {
 }
 
 }  // namespace
+
+}  // namespace editor_windows_test

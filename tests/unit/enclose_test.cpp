@@ -18,6 +18,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace enclose_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -440,3 +442,5 @@ TEST(Partition, RisingValuesStartPieces) {
 }
 
 }  // namespace
+
+}  // namespace enclose_test

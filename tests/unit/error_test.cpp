@@ -18,6 +18,8 @@
 #include "util.h"
 #include "test_support.h"
 
+namespace error_test {
+
 namespace {
 
 std::string text16(const char16_t* s, size_t n) {
@@ -100,7 +102,7 @@ using test_support::dispatched;
 
 template <class F> uint32_t signalled_at_startup(F f) { return test_support::signalled(f); }
 
-pocket* dmx() { return as_pocket(*dmx_record_slot()); }
+using test_support::dmx;
 uint32_t dmx_low(int w) { return uint32_t(pword(dmx(), w)); }
 uint32_t dmx_high(int w) { return uint32_t(pword(dmx(), w) >> 32); }
 
@@ -520,3 +522,5 @@ TEST(Dispatcher, ReportNoteSurvivesAMovingHeap) {
 }
 
 }  // namespace
+
+}  // namespace error_test

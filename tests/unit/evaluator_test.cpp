@@ -14,6 +14,8 @@
 #include "si.h"
 #include "test_support.h"
 
+namespace evaluator_test {
+
 namespace {
 
 void fresh_workspace() {
@@ -277,3 +279,5 @@ TEST(EvaluatorTables, FillersAndWrappers) {
 }
 
 }  // namespace
+
+}  // namespace evaluator_test

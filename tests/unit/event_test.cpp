@@ -7,6 +7,8 @@
 #include "event.h"
 #include "test_support.h"
 
+namespace event_test {
+
 using namespace test_support;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(EventHooks, AnEventRaisedInsideAHookRunsWholeAndTheOuterPassGoesOn) {
     EXPECT_EQ(order[7 + 6], 113);
     EXPECT_EQ(order.back(), int(EH_REMOTE_PROTOCOL));
 }
+
+}  // namespace event_test

@@ -17,6 +17,8 @@
 #include "startup.h"
 #include "test_support.h"
 
+namespace exec_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -94,3 +96,5 @@ TEST(SessionReader, QuadInputPromptLineComesBeforeTheIndent) {
 }
 
 }  // namespace
+
+}  // namespace exec_test

@@ -18,13 +18,15 @@
 #include "test_support.h"
 #include "tokens.h"
 
+namespace execute_test {
+
 namespace {
 
 using test_support::chars;
 using test_support::put;
 using test_support::vec;
 
-void no_output(uint32_t) {}
+using test_support::no_output;
 
 void fresh() {
     release_slot(&name_table_register);
@@ -252,3 +254,5 @@ TEST(SiCodeStale, SavedLinesThatNoLongerFitMakeTheStateIndicatorStale) {
 }
 
 }  // namespace
+
+}  // namespace execute_test

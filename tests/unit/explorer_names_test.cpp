@@ -9,6 +9,8 @@
 #include "nspath.h"
 #include "test_support.h"
 
+namespace explorer_names_test {
+
 namespace {
 
 TEST(ExplorerNames, SystemNamesIgnoreTheCaseOfAToZOnly) {
@@ -67,3 +69,5 @@ TEST(ExplorerNames, AnErrorDuringTheSwapReturnsToTheToolsAndTheHookIsPutBack) {
 }
 
 }  // namespace
+
+}  // namespace explorer_names_test

@@ -8,6 +8,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace extfn_test {
+
 using namespace test_support;
 
 namespace {
@@ -48,3 +50,5 @@ TEST_F(ExternalResult, AnEmptyNestedArrayGetsTheSharedEmptyVectorAsPrototype) {
 }
 
 }  // namespace
+
+}  // namespace extfn_test

@@ -5,6 +5,8 @@
 #include "config.h"
 #include "extsearch.h"
 
+namespace extsearch_test {
+
 namespace {
 
 const char16_t* wsext = nullptr;
@@ -82,3 +84,5 @@ TEST(ExtensionSearch, OverlongItemsArePassedOverNotCopiedWhole) {
     EXPECT_EQ(search(list.c_str(), U"ws"), (L{u".a", u".b"}));
     extension_lists_forget();
 }
+
+}  // namespace extsearch_test

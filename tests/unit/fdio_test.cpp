@@ -9,6 +9,8 @@
 #include <vector>
 #include "fdio.h"
 
+namespace fdio_test {
+
 namespace {
 
 std::vector<uint64_t> pieces;
@@ -108,3 +110,5 @@ TEST(FdIo, ReadsStopAtAShortPieceAndSeekAndLengthKeepThePosition) {
     EXPECT_EQ(fd_close(-1), -1);
     EXPECT_EQ(errno, EBADF);
 }
+
+}  // namespace fdio_test

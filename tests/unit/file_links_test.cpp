@@ -17,6 +17,8 @@
 #include "../../session/link_save.h"
 #include "test_support.h"
 
+namespace file_links_test {
+
 using test_support::fresh_workspace;
 
 namespace {
@@ -597,3 +599,5 @@ TEST(EditOnly, OneFileIsEditedByOneProcessAndASecondStartEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace file_links_test

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include "fileident.h"
 
+namespace fileident_test {
+
 namespace {
 
 std::string temp_file(const char* content) {
@@ -83,3 +85,5 @@ TEST(FileIdentity, DescriptorKindsAndConsoleMarks) {
     close(dev);
     unlink(a.c_str());
 }
+
+}  // namespace fileident_test

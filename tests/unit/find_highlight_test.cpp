@@ -7,6 +7,8 @@
 #include "../../session/find_highlight.h"
 #include "../../session/find_state.h"
 
+namespace find_highlight_test {
+
 namespace {
 
 struct window_fixture {
@@ -83,3 +85,5 @@ TEST(FindHighlight, MarksMatchesOfVisibleLinesPassByPass) {
 }
 
 }  // namespace
+
+}  // namespace find_highlight_test

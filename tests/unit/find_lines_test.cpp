@@ -7,6 +7,8 @@
 #include "../../session/find_lines.h"
 #include "../../session/find_state.h"
 
+namespace find_lines_test {
+
 namespace {
 
 struct text_fixture {
@@ -168,3 +170,5 @@ TEST(FindLines, EachMatchOfALine) {
 }
 
 }  // namespace
+
+}  // namespace find_lines_test

@@ -8,6 +8,8 @@
 #include "../../session/find_pattern.h"
 #include "../../session/find_state.h"
 
+namespace find_pattern_test {
+
 namespace {
 
 struct compiled {
@@ -222,3 +224,5 @@ TEST(FindState, SettingTextsCompilesAndReportsRefusals) {
 }
 
 }  // namespace
+
+}  // namespace find_pattern_test

@@ -10,6 +10,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace find_test {
+
 namespace {
 
 using test_support::op;
@@ -78,3 +80,5 @@ TEST(Find, LeavesTheArgumentRegistersUnbound) {
 }
 
 }  // namespace
+
+}  // namespace find_test

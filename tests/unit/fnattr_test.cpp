@@ -14,6 +14,8 @@
 #include "oo.h"
 #include "test_support.h"
 
+namespace fnattr_test {
+
 namespace {
 
 using test_support::chars;
@@ -248,3 +250,5 @@ TEST(FunctionAttributes, SignaturesFillTheChainOncePerStatementText) {
 }
 
 }  // namespace
+
+}  // namespace fnattr_test

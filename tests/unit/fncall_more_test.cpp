@@ -16,6 +16,8 @@
 #include "si.h"
 #include "test_support.h"
 
+namespace fncall_more_test {
+
 namespace {
 
 using test_support::fix;
@@ -293,3 +295,5 @@ TEST_F(CallSide, FrameValueIsTheInnermostStructureRecordsValue) {
 }
 
 }  // namespace
+
+}  // namespace fncall_more_test

@@ -7,6 +7,8 @@
 #include "fncall.h"
 #include "test_support.h"
 
+namespace fncall_test {
+
 namespace {
 
 using test_support::fails;
@@ -162,3 +164,5 @@ TEST(NameClass, ByKindOfValue) {
 }
 
 }  // namespace
+
+}  // namespace fncall_test

@@ -17,6 +17,8 @@
 #include "util.h"
 #include "test_support.h"
 
+namespace fndefine_test {
+
 namespace {
 
 using test_support::chars;
@@ -452,3 +454,5 @@ TEST(FnRep, LineCursorBoundsAndFaults) {
 }
 
 }  // namespace
+
+}  // namespace fndefine_test

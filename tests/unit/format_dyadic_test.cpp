@@ -5,6 +5,8 @@
 #include "host.h"
 #include "test_support.h"
 
+namespace format_dyadic_test {
+
 namespace {
 
 using test_support::put;
@@ -47,3 +49,5 @@ TEST(FormatDyadic, LeavesNoRegisterTiedToAnAccessorOfItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace format_dyadic_test

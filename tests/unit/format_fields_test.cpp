@@ -6,6 +6,8 @@
 #include "error.h"
 #include "test_support.h"
 
+namespace format_fields_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -126,3 +128,5 @@ TEST_F(FormatFields, DigitsRoundHalfUpOnTheShortestForm) {
 }
 
 }  // namespace
+
+}  // namespace format_fields_test

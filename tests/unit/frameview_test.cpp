@@ -18,6 +18,8 @@
 #include "tokens.h"
 #include "test_support.h"
 
+namespace frameview_test {
+
 namespace {
 
 using test_support::fix;
@@ -287,3 +289,5 @@ TEST_F(FrameView, LineMovesOfBothFramesReachTheProfiler) {
 }
 
 }  // namespace
+
+}  // namespace frameview_test

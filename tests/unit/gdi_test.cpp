@@ -6,6 +6,8 @@
 
 #include "../../platform/gdi/gdi.h"
 
+namespace gdi_test {
+
 namespace {
 
 struct Canvas {
@@ -175,3 +177,5 @@ TEST(Gdi, ObjectsInUseAreNotDeleted) {
     EXPECT_EQ(DeleteObject(GetStockObject(BLACK_PEN)), 1);  // stock objects stay
     EXPECT_NE(handle_record(GetStockObject(BLACK_PEN)), nullptr);
 }
+
+}  // namespace gdi_test

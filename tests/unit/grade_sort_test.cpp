@@ -13,6 +13,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace grade_sort_test {
+
 namespace {
 
 using test_support::op;
@@ -233,3 +235,5 @@ TEST(GradeSpread, SpreadFloatsAndIntegersAgreeWithAStableReference) {
 }
 
 }  // namespace
+
+}  // namespace grade_sort_test

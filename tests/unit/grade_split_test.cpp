@@ -11,6 +11,8 @@
 #include "startup.h"
 #include "test_support.h"
 
+namespace grade_split_test {
+
 namespace {
 
 template <class V> std::vector<int32_t> stable_grade(const std::vector<V>& v, int direction) {
@@ -84,3 +86,5 @@ TEST(GradeSplit, CountingKeepsTiesInPositionOrder) {
 }
 
 }  // namespace
+
+}  // namespace grade_split_test

@@ -14,6 +14,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace grade_test {
+
 namespace {
 
 using test_support::put;
@@ -27,11 +29,7 @@ void clear_registers() {
 template <class F> void both_ways(F body) {
     test_support::run_both_ways([] { fresh_workspace(); }, [] { clear_registers(); }, body);
 }
-void set_io(int io) {
-    word& cell = pword(as_pocket(root_slot(RS_SYSVAR_RECORD)), 6);
-    release_slot(&cell);
-    cell = as_word(add_ref(io ? shared_one() : shared_zero()));
-}
+using test_support::set_io;
 
 // The items of an index vector of any result type.
 std::vector<int64_t> items(pocket* p) {
@@ -342,3 +340,5 @@ TEST(Grade, CachedCollationGradeRefusesALeftArgumentScalarsAndNestedArrays) {
 }
 
 }  // namespace
+
+}  // namespace grade_test

@@ -8,6 +8,8 @@
 #include "wrapcall.h"
 #include "../../interop/native_calls.h"
 
+namespace guarded_call_test {
+
 using namespace test_support;
 
 namespace {
@@ -160,3 +162,5 @@ TEST(GuardedCall, ANativeCallbacksErrorWaitsInTheLibraryOnlyWhenASessionIsThere)
 }
 
 }  // namespace
+
+}  // namespace guarded_call_test

@@ -9,6 +9,8 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/gui_tables.h"
 
+namespace gui_class_lists_test {
+
 namespace {
 
 struct class_lists {
@@ -610,3 +612,5 @@ TEST(GuiClassLists, StyleBitMarksTheStyleTableRows) {
 }
 
 }  // namespace
+
+}  // namespace gui_class_lists_test

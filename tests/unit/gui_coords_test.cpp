@@ -5,6 +5,8 @@
 #include "../../gui/coords.h"
 #include "ibeam.h"
 
+namespace gui_coords_test {
+
 namespace {
 
 coord_frame frame(int w, int h, double x0 = 0, double x1 = 100, double y0 = 0, double y1 = 100) {
@@ -111,3 +113,5 @@ TEST(GuiCoords, ZeroExtentsLeaveOutputsAlone) {
 }
 
 }  // namespace
+
+}  // namespace gui_coords_test

@@ -13,6 +13,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace gui_defer_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -309,3 +311,5 @@ TEST(ObjectTable, CompactionTrimsTheFreeTailOfTheObjectVector) {
 }
 
 }  // namespace
+
+}  // namespace gui_defer_test

@@ -7,6 +7,8 @@
 #include "heap.h"
 #include "test_support.h"
 
+namespace gui_filters_test {
+
 namespace {
 
 using test_support::chars;
@@ -52,3 +54,5 @@ TEST(FileBoxFilters, RankLengthAndDomainAreCheckedItemByItem) {
 }
 
 }  // namespace
+
+}  // namespace gui_filters_test

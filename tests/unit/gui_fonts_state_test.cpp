@@ -10,6 +10,8 @@
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
 
+namespace gui_fonts_state_test {
+
 namespace {
 
 std::u16string face_of(HFONT f) {
@@ -188,3 +190,5 @@ TEST_F(WindowStateTest, WindowsKeepTheFontTheyAreGiven) {
 }
 
 }  // namespace
+
+}  // namespace gui_fonts_state_test

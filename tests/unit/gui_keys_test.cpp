@@ -12,6 +12,8 @@
 #include "heap.h"
 #include "test_support.h"
 
+namespace gui_keys_test {
+
 namespace {
 
 std::vector<gui_raised_event> raised;
@@ -222,3 +224,5 @@ TEST_F(GuiKeys, DialogKeysMoveTheFocusPressButtonsAndNameMnemonics) {
 }
 
 }  // namespace
+
+}  // namespace gui_keys_test

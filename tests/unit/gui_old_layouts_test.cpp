@@ -13,6 +13,8 @@
 #include "test_support.h"
 #include "ws_upgrade.h"
 
+namespace gui_old_layouts_test {
+
 namespace {
 
 // A kind-5 record of the given flags: links (word 4) then data words.
@@ -363,3 +365,5 @@ TEST_F(OldLayouts, ARevivedObjectAndItsChildrenComeToTheCurrentLayout) {
 }
 
 }  // namespace
+
+}  // namespace gui_old_layouts_test

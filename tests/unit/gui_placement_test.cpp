@@ -13,6 +13,8 @@
 #include "names.h"
 #include "test_support.h"
 
+namespace gui_placement_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -260,3 +262,7 @@ TEST(GuiPlacement, SubFormsOfAnMDIClientAreItsMDIChildren) {
 }
 
 }  // namespace
+
+}  // namespace gui_placement_test
+
+#undef EXPECT_BOX

@@ -8,6 +8,8 @@
 #include "../../gui/gui_model.h"
 #include "test_support.h"
 
+namespace gui_tables_test {
+
 namespace {
 
 std::u16string s16(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
@@ -143,3 +145,5 @@ TEST(GuiTables, PropListListsEachNameOnceInIdentifierOrder) {
 }
 
 }  // namespace
+
+}  // namespace gui_tables_test

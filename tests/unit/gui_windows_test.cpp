@@ -11,6 +11,8 @@
 #include "names.h"
 #include "test_support.h"
 
+namespace gui_windows_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -162,3 +164,5 @@ TEST(GuiWindows, TimersAreWindowTimersOfTheLayer) {
 }
 
 }  // namespace
+
+}  // namespace gui_windows_test

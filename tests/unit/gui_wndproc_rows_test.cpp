@@ -14,6 +14,8 @@
 #include "../../platform/windows/controls.h"
 #include "test_support.h"
 
+namespace gui_wndproc_rows_test {
+
 namespace {
 
 std::vector<gui_raised_event> raised;
@@ -453,3 +455,5 @@ TEST_F(RowsTest, TheRootWindowReportsSettingsAndGoesOffTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace gui_wndproc_rows_test

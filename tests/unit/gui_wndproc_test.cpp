@@ -10,6 +10,8 @@
 #include "../../gui/wndproc.h"
 #include "../../platform/windows/controls.h"
 
+namespace gui_wndproc_test {
+
 namespace {
 
 std::vector<gui_raised_event> raised;
@@ -285,3 +287,5 @@ TEST_F(WndprocTest, ShadowsFollowTheirWindow) {
 }
 
 }  // namespace
+
+}  // namespace gui_wndproc_test

@@ -16,6 +16,8 @@
 #include "startup.h"
 #include "test_support.h"
 
+namespace hdrdump_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -147,3 +149,5 @@ TEST_F(HeaderDump, ServedAsIBeam2001) {
 }
 
 }  // namespace
+
+}  // namespace hdrdump_test

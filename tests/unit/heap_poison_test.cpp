@@ -8,6 +8,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace heap_poison_test {
+
 namespace {
 using test_support::fresh_workspace;
 
@@ -114,3 +116,5 @@ TEST_F(HeapPoison, ADetachedBlockGoesBackToItsOwnerReadable) {
 }
 
 }  // namespace
+
+}  // namespace heap_poison_test

@@ -13,6 +13,8 @@
 #include "util.h"
 #include "test_support.h"
 
+namespace heap_test {
+
 namespace {
 
 void fresh_heap() {
@@ -374,3 +376,5 @@ TEST_F(Heap, ASessionObjectExistsOnlyWhereASessionIsAllowed) {
 }
 
 }  // namespace
+
+}  // namespace heap_test

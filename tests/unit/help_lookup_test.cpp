@@ -7,6 +7,8 @@
 #include "../../platform/shell_open/shell_open.h"
 #include "../../session/help_lookup.h"
 
+namespace help_lookup_test {
+
 namespace {
 
 std::u16string page(const std::u32string& w) {
@@ -137,3 +139,5 @@ TEST(HelpLookup, UserCommandHelpOpensItsFile) {
 }
 
 }  // namespace
+
+}  // namespace help_lookup_test

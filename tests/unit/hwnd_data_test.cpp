@@ -5,6 +5,8 @@
 #include <vector>
 #include "../../gui/hwnd_data.h"
 
+namespace hwnd_data_test {
+
 namespace {
 
 std::vector<uintptr_t> released;
@@ -109,3 +111,5 @@ TEST_F(HwndData, SubclassKeepsTheReplacedProcedureUnderItsKey) {
 }
 
 }  // namespace
+
+}  // namespace hwnd_data_test

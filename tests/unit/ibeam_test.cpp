@@ -16,11 +16,13 @@
 #include "startup.h"
 #include "test_support.h"
 
+namespace ibeam_test {
+
 namespace {
 
 jmp_buf leave_point;
 void leave_for_test(unsigned code) { longjmp(leave_point, int(code) + 1); }
-void no_output(uint32_t) {}
+using test_support::no_output;
 
 void fresh_workspace() {
     test_support::fresh_workspace();
@@ -227,3 +229,5 @@ TEST(IBeam, UnsignedToScalar) {
 }
 
 }  // namespace
+
+}  // namespace ibeam_test

@@ -11,6 +11,8 @@
 #include "test_support.h"
 #include "tokens.h"
 
+namespace idiom_test {
+
 namespace {
 
 using test_support::op;
@@ -107,3 +109,5 @@ TEST(Idiom, AppendLeavesASharedValueAlone) {
 }
 
 }  // namespace
+
+}  // namespace idiom_test

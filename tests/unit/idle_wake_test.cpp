@@ -5,6 +5,8 @@
 #include <thread>
 #include "idlewait.h"
 
+namespace idle_wake_test {
+
 TEST(IdleWake, EachSourceEndsTheWait) {
     int s = wait_semaphore_new();
     ASSERT_GE(s, 0);
@@ -56,3 +58,5 @@ TEST(IdleWake, AnotherThreadsWaitLeavesTheWake) {
     EXPECT_EQ(idle_wait(nullptr, 0, monotonic_ms() + 10000), -2);
     wait_semaphore_close(mine);
 }
+
+}  // namespace idle_wake_test

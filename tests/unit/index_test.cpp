@@ -16,6 +16,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace index_test {
+
 namespace {
 
 using test_support::put;
@@ -96,25 +98,8 @@ void marker() {
 }
 void pop_marker() { heap_free_block(pw(si_unlink_top())); }
 
-struct failure {
-    uint32_t en, line;
-    char source[16];
-};
-template <class F> failure fails(F f) {
-    failure r{};
-    startup_finished = 1;
-    if (setjmp(top_level_recovery_point) == 0) {
-        f();
-        startup_finished = 0;
-        return r;
-    }
-    startup_finished = 0;
-    pocket* d = as_pocket(*dmx_record_slot());
-    r.en = uint32_t(error_number_word);
-    r.line = uint32_t(pword(d, DMX_CATEGORY_LINE) >> 32);
-    strncpy(r.source, static_cast<char*>(pocket_data(as_pocket(pword(d, DMX_LOCATION)))), 15);
-    return r;
-}
+using test_support::failure;
+using test_support::fails;
 
 // Runs body twice: as it is, and with every pocket moved and the heap
 // checked at each allocation of the operation under test (run through op).
@@ -475,3 +460,5 @@ TEST(IndexSelect, CallersTemporariesSurvive) {
 }
 
 }  // namespace
+
+}  // namespace index_test

@@ -10,6 +10,8 @@
 #include "startup.h"
 #include "test_support.h"
 
+namespace inner_kernels_test {
+
 using namespace test_support;
 
 namespace {
@@ -236,3 +238,5 @@ TEST(InnerKernels, Float64500By500Time) {
     RecordProperty("milliseconds", int(best * 1000));
     printf("500x500 +.x float64: %.2f ms\n", best * 1000);
 }
+
+}  // namespace inner_kernels_test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "../../session/input_timer.h"
 
+namespace input_timer_test {
+
 namespace {
 
 int fired = 0;
@@ -34,3 +36,5 @@ TEST(InputTimer, StepsOfSixtySecondsThenOneExpiry) {
 }
 
 }  // namespace
+
+}  // namespace input_timer_test

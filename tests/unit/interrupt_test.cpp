@@ -7,6 +7,8 @@
 #include "util.h"
 #include "test_support.h"
 
+namespace interrupt_test {
+
 using namespace test_support;
 
 namespace {
@@ -78,3 +80,5 @@ TEST(WeakInterrupt, ArrivalWhileTheHeapCompactsStaysPending) {
 }
 
 }  // namespace
+
+}  // namespace interrupt_test

@@ -10,6 +10,8 @@
 #include "root.h"
 #include "util.h"
 
+namespace intthread_test {
+
 namespace {
 
 bool within_a_second(volatile sig_atomic_t* flag) {
@@ -73,3 +75,5 @@ TEST(InterruptThread, SettingZeroKeepsItFromStarting) {
 }
 
 }  // namespace
+
+}  // namespace intthread_test

@@ -10,6 +10,8 @@
 #include "evaluator.h"
 #include "test_support.h"
 
+namespace isolate_value_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -61,3 +63,5 @@ TEST_F(IsolateValue, AStoreWhoseCallerCannotWaitIsRefusedAfterTheValueCheck) {
 }
 
 }  // namespace
+
+}  // namespace isolate_value_test

@@ -12,6 +12,8 @@
 #include "../../kernels/kernels.h"
 #include "test_support.h"
 
+namespace kernels_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -332,3 +334,5 @@ TEST(Int32Restart, ComputesDownwardsAndRestartsOnOverflow) {
 }
 
 }  // namespace
+
+}  // namespace kernels_test

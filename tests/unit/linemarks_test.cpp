@@ -16,6 +16,8 @@
 #include "si.h"
 #include "test_support.h"
 
+namespace linemarks_test {
+
 namespace {
 
 using test_support::fix;
@@ -271,3 +273,5 @@ TEST(PerformanceCounter, TicksAtTheStatedFrequencyAndNeverGoBack) {
 }
 
 }  // namespace
+
+}  // namespace linemarks_test

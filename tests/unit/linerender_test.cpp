@@ -14,6 +14,8 @@
 #include "tokens.h"
 #include "test_support.h"
 
+namespace linerender_test {
+
 namespace {
 
 void fresh() {
@@ -96,3 +98,5 @@ TEST(LineRender, StoredBytesReadThroughTheAvMapping) {
     EXPECT_EQ(s, std::u32string(1, char32_t(avu_default_table[10])) + U"⍝" + char32_t(avu_default_table[14]));
     EXPECT_EQ(avu_stack_top(), nullptr);  // the table pushed for the render is gone
 }
+
+}  // namespace linerender_test

@@ -15,6 +15,8 @@
 #include "../../session/status_field.h"
 #include "test_support.h"
 
+namespace link_questions_test {
+
 using test_support::fresh_workspace;
 
 namespace {
@@ -301,3 +303,5 @@ TEST_F(LinkQuestions, TheSaveQuestionsRememberBoxIsTicked) {
 }
 
 }  // namespace
+
+}  // namespace link_questions_test

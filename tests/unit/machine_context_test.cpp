@@ -9,6 +9,8 @@
 #include <sys/mman.h>
 #include "machine_context.h"
 
+namespace machine_context_test {
+
 namespace {
 
 constexpr size_t STACK = 256 * 1024;
@@ -69,3 +71,5 @@ TEST(MachineContext, ContextsTakeTurnsKeepingTheirOwnState) {
 }
 
 }  // namespace
+
+}  // namespace machine_context_test

@@ -14,6 +14,8 @@
 #include "tokens.h"
 #include "wrapcall.h"
 
+namespace magicdfn_test {
+
 using namespace test_support;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(DfnTexts, Utf8TextsBecomeCharacterVectors) {
 }
 
 }  // namespace
+
+}  // namespace magicdfn_test

@@ -19,6 +19,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace match_test {
+
 namespace {
 
 using test_support::put;
@@ -68,25 +70,8 @@ pocket* shaped(pocket* p, std::initializer_list<uint64_t> shape) {
     return q;
 }
 
-struct failure {
-    uint32_t en, line;
-    char source[16];
-};
-pocket* dmx() { return as_pocket(*dmx_record_slot()); }
-template <class F> failure fails(F f) {
-    failure r{};
-    startup_finished = 1;
-    if (setjmp(top_level_recovery_point) == 0) {
-        f();
-        startup_finished = 0;
-        return r;
-    }
-    startup_finished = 0;
-    r.en = uint32_t(error_number_word);
-    r.line = uint32_t(pword(dmx(), DMX_CATEGORY_LINE) >> 32);
-    strncpy(r.source, static_cast<char*>(pocket_data(as_pocket(pword(dmx(), DMX_LOCATION)))), 15);
-    return r;
-}
+using test_support::failure;
+using test_support::fails;
 #define EXPECT_FAILS(stmt, en_, src_, line_)              \
     do {                                                  \
         failure f_ = fails([&] { stmt; });                \
@@ -424,3 +409,7 @@ TEST(Transpose, NestedDiagonalEmptiesAndErrors) {
 }
 
 }  // namespace
+
+}  // namespace match_test
+
+#undef EXPECT_FAILS

@@ -10,6 +10,8 @@
 #include "heap.h"
 #include "memregion.h"
 
+namespace memregion_test {
+
 namespace {
 
 uint64_t page() { return uint64_t(sysconf(_SC_PAGESIZE)); }
@@ -326,3 +328,5 @@ TEST(MemRegion, MachineStackSegment) {
 #endif
 
 }  // namespace
+
+}  // namespace memregion_test

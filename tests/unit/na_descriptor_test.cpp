@@ -6,6 +6,8 @@
 #include "../../interop/na_descriptor.h"
 #include "../../interop/na_text.h"
 
+namespace na_descriptor_test {
+
 namespace {
 
 std::u16string parse_message(const std::u16string& text, uint32_t* error) {
@@ -161,3 +163,5 @@ TEST(NaText, Utf8IsDecodedStrictlyAndUtf16PairsOnlyInsideTheCount) {
 }
 
 }  // namespace
+
+}  // namespace na_descriptor_test

@@ -7,6 +7,8 @@
 #include "heap.h"
 #include "test_support.h"
 
+namespace name_table_test {
+
 namespace {
 
 const char16_t* const names[] = {u"Visible", u"Caption", u"caption", u"Event", u"Size", u"Posn"};
@@ -80,3 +82,5 @@ TEST(NameTable, ArraysOfEveryCharacterType) {
     EXPECT_EQ(name_table_find_array(t, N, n), nullptr);
     test_support::release(n);
 }
+
+}  // namespace name_table_test

@@ -10,6 +10,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace nameclass_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -184,3 +186,5 @@ TEST(NameIndex, ConfirmingAPeekedNodeGivesWhatAFindGives) {
 }
 
 }  // namespace
+
+}  // namespace nameclass_test

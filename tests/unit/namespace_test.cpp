@@ -12,13 +12,15 @@
 #include "error.h"
 #include "test_support.h"
 
+namespace namespace_test {
+
 namespace {
 
 using test_support::fresh_workspace;
 
-uint64_t len16(const char16_t* s) { return std::char_traits<char16_t>::length(s); }
-pocket* enter(const char16_t* name) { return symbol_lookup(name, len16(name), ET_WCHAR16, new_symbol_node, 0); }
-pocket* find(const char16_t* name) { return symbol_lookup(name, len16(name), ET_WCHAR16, lookup_no_insert, 0); }
+using test_support::len16;
+using test_support::enter;
+using test_support::find;
 
 // A namespace named in the current one, as ⎕NS would make it.
 pocket* named_space(const char16_t* name) {
@@ -38,7 +40,7 @@ void expunge(const char16_t* name) {
 
 pocket* root_space() { return as_pocket(root_slot(RS_ROOT_SPACE)); }
 pocket* own_ref(pocket* ns) { return as_pocket(pword(ns, NS_OWN_REF)); }
-bool is_free(const void* block) { return reinterpret_cast<const pocket*>(block)->size_words > 0; }
+using test_support::is_free;
 
 // Runs a statement that must signal; returns the error number.
 #define SIGNALLED(stmt) test_support::signalled_dropping_temps([&] { stmt; })
@@ -325,3 +327,7 @@ TEST(NamespacePaths, ObjectAndWindowPathsReportWhatTheyReach) {
 }
 
 }  // namespace
+
+}  // namespace namespace_test
+
+#undef SIGNALLED

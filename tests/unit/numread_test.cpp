@@ -13,6 +13,8 @@
 #include "quadvfi.h"
 #include "test_support.h"
 
+namespace numread_test {
+
 namespace {
 
 using namespace test_support;
@@ -309,3 +311,5 @@ TEST(QuadVfi, ZeroOfEachResultType) {
 }
 
 }  // namespace
+
+}  // namespace numread_test

@@ -14,6 +14,8 @@
 #include "traverse.h"
 #include "test_support.h"
 
+namespace objtree_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -202,3 +204,5 @@ TEST(ObjectTree, ObjectSizeCountsManySharedRecordsOnce) {
 }
 
 }  // namespace
+
+}  // namespace objtree_test

@@ -11,6 +11,8 @@
 #include "oo.h"
 #include "test_support.h"
 
+namespace oo_attribute_test {
+
 namespace {
 
 int report_fd = -1;
@@ -162,3 +164,5 @@ TEST(ClassAttributes, FunctionStatementsAreTheFunctionsRecords) {
 }
 
 }  // namespace
+
+}  // namespace oo_attribute_test

@@ -10,6 +10,8 @@
 #include "oo_generated.h"
 #include "test_support.h"
 
+namespace oo_generated_test {
+
 namespace {
 
 int report_fd = -1;
@@ -96,3 +98,5 @@ TEST(GeneratedFunctions, TheFixMarksItsOwnAndALoadMarksThoseOfAnOlderImage) {
 }
 
 }  // namespace
+
+}  // namespace oo_generated_test

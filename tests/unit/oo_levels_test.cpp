@@ -8,6 +8,8 @@
 #include "oo.h"
 #include "test_support.h"
 
+namespace oo_levels_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -157,3 +159,5 @@ TEST(ClassLevels, AReplacementThatFailsMidwayRestoresTheOldLevelsTag) {
 }
 
 }  // namespace
+
+}  // namespace oo_levels_test

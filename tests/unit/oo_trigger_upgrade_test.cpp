@@ -15,6 +15,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace oo_trigger_upgrade_test {
+
 namespace {
 
 int report_fd = -1;
@@ -153,3 +155,5 @@ TEST(TriggerUpgrade, ACallAnOlderImageLeftPendingRunsThroughItsCaller) {
 }
 
 }  // namespace
+
+}  // namespace oo_trigger_upgrade_test

@@ -25,6 +25,8 @@
 
 void gui_net_upgrade_install();
 
+namespace oo_upgrade_chain_test {
+
 namespace {
 
 using test_support::chars;
@@ -737,3 +739,7 @@ TEST(UpgradeChain, ASessionFileOfAKnownRevisionLoads) {
         EXPECT_EQ(heap_check_guarded(), 0);
     }
 }
+
+}  // namespace oo_upgrade_chain_test
+
+#undef USE_COPIES

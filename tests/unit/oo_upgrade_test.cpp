@@ -10,6 +10,8 @@
 #include "oo_upgrade.h"
 #include "test_support.h"
 
+namespace oo_upgrade_test {
+
 namespace {
 
 using test_support::chars;
@@ -352,3 +354,5 @@ TEST(ClassUpgrade, EntryVectorsAndCastPairsBecomeRecords) {
 }
 
 }  // namespace
+
+}  // namespace oo_upgrade_test

@@ -11,6 +11,8 @@
 #include "nspath.h"
 #include "op.h"
 
+namespace op_internals_test {
+
 using namespace test_support;
 
 namespace {
@@ -426,3 +428,5 @@ TEST(ResultToInt64, NumbersWidenOthersStayAndTheResultIsMarked) {
 }
 
 }  // namespace
+
+}  // namespace op_internals_test

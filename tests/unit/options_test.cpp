@@ -9,6 +9,8 @@
 #include "../../session/completion_popup.h"
 #include "../../session/editor.h"
 
+namespace options_test {
+
 namespace {
 
 std::map<std::u16string, std::u16string> settings;
@@ -149,3 +151,5 @@ TEST(InterpreterOptions, LoadingHandsSettingsToTheSession) {
     }
     EXPECT_TRUE(editor_status_line_shown);   // the settings put back, loaded again
 }
+
+}  // namespace options_test

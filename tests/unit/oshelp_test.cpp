@@ -11,6 +11,8 @@
 #include "fdio.h"
 #include "nfile.h"
 
+namespace oshelp_test {
+
 namespace {
 
 struct temp_file {
@@ -149,3 +151,5 @@ TEST(FileOpenChecked, ADescriptorAboveTheCeilingIsGivenBackWithItsNewFile) {
 }
 
 }  // namespace
+
+}  // namespace oshelp_test

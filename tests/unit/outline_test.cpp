@@ -12,6 +12,8 @@
 #include "oo_outline.h"
 #include "test_support.h"
 
+namespace outline_test {
+
 namespace {
 
 int report_fd = -1;
@@ -104,3 +106,5 @@ TEST(Outline, EntriesAreKeptInOrderOfFirstLine) {
 }
 
 }  // namespace
+
+}  // namespace outline_test

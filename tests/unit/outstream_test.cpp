@@ -10,6 +10,8 @@
 
 #include "../../apl/dudav/src/outstream.h"
 
+namespace outstream_test {
+
 namespace {
 
 std::string captured;
@@ -139,3 +141,5 @@ TEST(OutputStreams, StreamsOnOneFileShareARecordAndItsResetIsWrittenOnce) {
 }
 
 }  // namespace
+
+}  // namespace outstream_test

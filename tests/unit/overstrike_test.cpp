@@ -7,6 +7,8 @@
 #include "disp1.h"
 #include "pocket.h"
 
+namespace overstrike_test {
+
 namespace {
 
 TEST(Overstrike, ComposeRules) {
@@ -34,3 +36,5 @@ TEST(Overstrike, TheLineRendererComposes) {
 }
 
 }  // namespace
+
+}  // namespace overstrike_test

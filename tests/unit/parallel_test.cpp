@@ -19,6 +19,8 @@
 #include "tokens.h"
 #include "test_support.h"
 
+namespace parallel_test {
+
 namespace {
 
 const bool probed = (processor_features_probe(), true);
@@ -324,3 +326,5 @@ TEST(FpStatus, X87StateRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace parallel_test

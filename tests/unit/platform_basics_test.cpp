@@ -10,6 +10,8 @@
 #include "../../platform/globalmem/globalmem.h"
 #include "../../platform/handles/handles.h"
 
+namespace platform_basics_test {
+
 TEST(PlatformHandles, NumbersAreAbove512BelowTwoToThe31AndNeverReused) {
     int a = 1, b = 2;
     HANDLE h1 = handle_new(HK_WINDOW, &a);
@@ -105,3 +107,5 @@ TEST(PlatformQuestions, ScriptThenAskerThenDefaultAllRecorded) {
     EXPECT_EQ(t[6].kind, "dialog");
     questions_reset();
 }
+
+}  // namespace platform_basics_test

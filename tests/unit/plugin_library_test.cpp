@@ -7,6 +7,8 @@
 #include "../../interop/plugin_services.h"
 #include "test_support.h"
 
+namespace plugin_library_test {
+
 using namespace test_support;
 
 namespace {
@@ -46,3 +48,5 @@ TEST(PluginLibrary, ATrappedPrimitiveLeavesTheTemporariesAndTheHeapAsTheyWere) {
 }
 
 }  // namespace
+
+}  // namespace plugin_library_test

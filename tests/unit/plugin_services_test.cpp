@@ -10,6 +10,9 @@
 #include "match.h"
 #include "quadavu.h"
 #include "test_support.h"
+#include "../../interop/plugin_dmx.h"
+
+namespace plugin_services_test {
 
 using namespace test_support;
 
@@ -562,10 +565,6 @@ TEST_F(PluginServices, ClipboardGoesThroughItsOwnersHooksAndOtherwiseOffersNothi
     plugin_clipboard = saved;
 }
 
-}  // namespace
-
-namespace {
-
 // ---- signalling with details, from a running line ----
 
 int details_report_fd = -1;
@@ -613,12 +612,6 @@ TEST(PluginSignal, DetailsReachTheDiagnosticRecordAsTheFlagsSay) {
               "517 23|||\n"
               "517 23|||");
 }
-
-}  // namespace
-
-#include "../../interop/plugin_dmx.h"
-
-namespace {
 
 TEST_F(PluginServices, DiagnosticNamespaceNumbersTextsDefaultsAndReset) {
     // a ⎕DMX-like namespace made current, with its EN
@@ -684,3 +677,7 @@ TEST_F(PluginServices, DiagnosticNamespaceNumbersTextsDefaultsAndReset) {
 }
 
 }  // namespace
+
+}  // namespace plugin_services_test
+
+#undef ENTRY

@@ -9,6 +9,8 @@
 #include "error.h"
 #include "test_support.h"
 
+namespace pocket_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -186,3 +188,5 @@ TEST(PocketUnshare, CopiesSharedArraysAndCountsTheirItems) {
 }
 
 }  // namespace
+
+}  // namespace pocket_test

@@ -10,6 +10,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace profile_test {
+
 namespace {
 
 using namespace test_support;
@@ -220,3 +222,5 @@ TEST_F(ProfileErrors, EachCheckSignalsItsOwnLine) {
 }
 
 }  // namespace
+
+}  // namespace profile_test

@@ -4,6 +4,8 @@
 #include "quadat.h"
 #include "test_support.h"
 
+namespace quadat_test {
+
 namespace {
 
 using namespace test_support;
@@ -76,3 +78,5 @@ TEST(QuadAt, RecordWithoutAStampReportsNone) {
 }
 
 }  // namespace
+
+}  // namespace quadat_test

@@ -17,11 +17,13 @@
 #include "si.h"
 #include "startup.h"
 
+namespace random_test {
+
 namespace {
 
 jmp_buf leave_point;
 void leave_for_test(unsigned code) { longjmp(leave_point, int(code) + 1); }
-void no_output(uint32_t) {}
+using test_support::no_output;
 
 void fresh_workspace() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
@@ -168,3 +170,5 @@ TEST(Random, DisplayTableAndNames) {
 }
 
 }  // namespace
+
+}  // namespace random_test

@@ -14,6 +14,8 @@
 #include "reduce.h"
 #include "tokens.h"
 
+namespace reduce_test {
+
 using namespace test_support;
 using namespace bool_fixtures;
 
@@ -225,3 +227,5 @@ TEST(VectorSum, TypesAndOrderOfFloatSums) {
     memcpy(&x, cell, 8);
     EXPECT_EQ(x, 1e308);
 }
+
+}  // namespace reduce_test

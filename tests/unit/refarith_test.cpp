@@ -5,6 +5,8 @@
 #include "root.h"
 #include "test_support.h"
 
+namespace refarith_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -151,3 +153,5 @@ TEST_F(NetObjects, GradeNeedsAVectorOfObjects) {
 }
 
 }  // namespace
+
+}  // namespace refarith_test

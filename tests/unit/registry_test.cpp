@@ -17,6 +17,8 @@
 #include "../../platform/settings/registry_store.h"
 #include "startup.h"
 
+namespace registry_test {
+
 namespace {
 
 struct RegistryTest : ::testing::Test {
@@ -319,3 +321,5 @@ TEST_F(SettingsRegistryTest, RunTimeModeWritesNothing) {
     EXPECT_EQ(N(settings_read(u"A", buf, 8)), "");
     EXPECT_EQ(registry_canonical_text(HKEY_CURRENT_USER), "[]\n");  // nothing stored
 }
+
+}  // namespace registry_test

@@ -12,12 +12,14 @@
 #include <vector>
 #include "test_support.h"
 
+namespace release_test {
+
 namespace {
 
 using test_support::fresh_workspace;
 using test_support::release;
 
-bool is_free(const void* block) { return reinterpret_cast<const pocket*>(block)->size_words > 0; }
+using test_support::is_free;
 
 TEST(Release, SimpleArrayFreesInPlaceAndLowersTheHint) {
     fresh_workspace();
@@ -255,3 +257,5 @@ TEST(Registers, ResetParkAndHolders) {
 }
 
 }  // namespace
+
+}  // namespace release_test

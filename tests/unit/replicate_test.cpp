@@ -18,6 +18,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace replicate_test {
+
 namespace {
 
 using test_support::put;
@@ -105,25 +107,8 @@ template <class F> void both_ways(F body) {
     test_support::run_both_ways([] { fresh_workspace(); }, [] { clear_registers(); }, body);
 }
 
-struct failure {
-    uint32_t en, line;
-    char source[16];
-};
-template <class F> failure fails(F f) {
-    failure r{};
-    startup_finished = 1;
-    if (setjmp(top_level_recovery_point) == 0) {
-        f();
-        startup_finished = 0;
-        return r;
-    }
-    startup_finished = 0;
-    pocket* d = as_pocket(*dmx_record_slot());
-    r.en = uint32_t(error_number_word);
-    r.line = uint32_t(pword(d, DMX_CATEGORY_LINE) >> 32);
-    strncpy(r.source, static_cast<char*>(pocket_data(as_pocket(pword(d, DMX_LOCATION)))), 15);
-    return r;
-}
+using test_support::failure;
+using test_support::fails;
 
 // The plain model of compress along axis k of an array of shape shp.
 std::vector<double> model(const std::vector<double>& data, const std::vector<uint64_t>& shp, unsigned k,
@@ -302,3 +287,5 @@ TEST(Replicate, Errors) {
     clear_registers();
     EXPECT_EQ(heap_check_guarded(), 0);
 }
+
+}  // namespace replicate_test

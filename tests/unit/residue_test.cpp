@@ -8,12 +8,14 @@
 #include "residue.h"
 #include "test_support.h"
 
+namespace residue_test {
+
 namespace {
 
 using test_support::fresh_workspace;
 using test_support::signalled;
 
-decQuad D(const char* s) { return dq_from_string(s); }
+using test_support::D;
 bool dec_same(const decQuad& a, const decQuad& b) { return dq_compare(a, b) == 0; }
 
 TEST(Residue, IntegerResidueTakesTheLeftSign) {
@@ -211,3 +213,5 @@ TEST(Residue, WideIntegerArgumentsAreNeverReadRaw) {
 }
 
 }  // namespace
+
+}  // namespace residue_test

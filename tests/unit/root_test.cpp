@@ -10,6 +10,8 @@
 #include "constants.h"
 #include "test_support.h"
 
+namespace root_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -214,3 +216,5 @@ TEST(ConstantTable, InternSharesEqualArraysAndFreesUnheldNodes) {
 }
 
 }  // namespace
+
+}  // namespace root_test

@@ -18,6 +18,8 @@
 #include "test_support.h"
 #include "tokens.h"
 
+namespace scalar_paths_test {
+
 namespace {
 
 using namespace test_support;
@@ -421,3 +423,5 @@ TEST_F(ScalarPaths, DecimalToleranceOnEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace scalar_paths_test

@@ -11,6 +11,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace scalarscalar_test {
+
 namespace {
 
 using test_support::fails;
@@ -514,3 +516,5 @@ TEST_F(Single, FloorCeilingAndRounding) {
 }
 
 }  // namespace
+
+}  // namespace scalarscalar_test

@@ -9,6 +9,8 @@
 #include "scan_kernels.h"
 #include "tokens.h"
 
+namespace scan_kernels_test {
+
 using namespace test_support;
 using namespace bool_fixtures;
 
@@ -134,3 +136,5 @@ TEST(ScanTyped, IntegerSumsWidenOnOverflowAndKeepExtremesTypes) {
     EXPECT_FALSE(scan_typed_kernel(TK_MINUS, scan_geometry{3, 1, 3}, &z));
     release_register(Rarg);
 }
+
+}  // namespace scan_kernels_test

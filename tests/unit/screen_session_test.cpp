@@ -7,6 +7,8 @@
 
 #include "session_pty.h"
 
+namespace screen_session_test {
+
 namespace {
 
 TEST(ScreenSession, QuadSdGivesTheConfiguredFormScreenSize) {
@@ -75,3 +77,5 @@ TEST(ScreenSession, QuadSrChecksItsArguments) {
 }
 
 }  // namespace
+
+}  // namespace screen_session_test

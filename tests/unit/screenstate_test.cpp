@@ -7,6 +7,8 @@
 
 #include "../../apl/dudav/src/screenstate.h"
 
+namespace screenstate_test {
+
 namespace {
 
 std::string calls;
@@ -104,3 +106,5 @@ TEST(ScreenState, CursorStateSendsNothingTwice) {
 }
 
 }  // namespace
+
+}  // namespace screenstate_test

@@ -7,6 +7,8 @@
 
 #include "../../session/script_format.h"
 
+namespace script_format_test {
+
 namespace {
 
 using lines = std::vector<std::u32string>;
@@ -60,3 +62,5 @@ TEST(ScriptFormat, LinesStandAtTheirDepthAndFunctionsAreLaidOut) {
 }
 
 }  // namespace
+
+}  // namespace script_format_test

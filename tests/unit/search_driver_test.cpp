@@ -12,6 +12,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace search_driver_test {
+
 namespace {
 
 using namespace test_support;
@@ -113,3 +115,5 @@ TEST(SearchDriver, AKeptTableServesOnlyItsOwnWay) {
 }
 
 }  // namespace
+
+}  // namespace search_driver_test

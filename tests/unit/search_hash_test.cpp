@@ -12,6 +12,8 @@
 #include "search_retain.h"
 #include "test_support.h"
 
+namespace search_hash_test {
+
 namespace {
 
 using namespace test_support;
@@ -252,3 +254,5 @@ TEST(SearchHash, NestedItemsHashByValue) {
 }
 
 }  // namespace
+
+}  // namespace search_hash_test

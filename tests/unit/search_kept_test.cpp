@@ -11,6 +11,8 @@
 #include "search_retain.h"
 #include "test_support.h"
 
+namespace search_kept_test {
+
 namespace {
 
 using namespace test_support;
@@ -218,3 +220,5 @@ TEST(SearchKept, AShortenedArrayTakesItsIndexTableAlongOrDropsIt) {
 }
 
 }  // namespace
+
+}  // namespace search_kept_test

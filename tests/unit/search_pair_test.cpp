@@ -17,6 +17,8 @@
 #include "accessor.h"
 #include "test_support.h"
 
+namespace search_pair_test {
+
 namespace {
 
 using namespace test_support;
@@ -212,3 +214,5 @@ TEST(SearchPair, GridCellsAreNarrowEnough) {
 }
 
 }  // namespace
+
+}  // namespace search_pair_test

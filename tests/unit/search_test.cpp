@@ -12,6 +12,8 @@
 #include "search.h"
 #include "test_support.h"
 
+namespace search_test {
+
 namespace {
 
 constexpr double CT = 1e-14;  // the default ⎕CT of a clear workspace
@@ -155,3 +157,5 @@ TEST(Search, IntersectionTakesTheNarrowerExactType) {
 }
 
 }  // namespace
+
+}  // namespace search_test

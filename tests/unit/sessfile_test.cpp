@@ -17,6 +17,8 @@
 #include "test_support.h"
 #include "ws_status.h"
 
+namespace sessfile_test {
+
 namespace {
 
 std::u32string u32(const std::string& s) { return std::u32string(s.begin(), s.end()); }
@@ -171,3 +173,5 @@ TEST(SessionFileAtStart, TheFileNamedBySESSION_FILEIsReadWhenTheSessionStarts) {
 }
 
 }  // namespace
+
+}  // namespace sessfile_test

@@ -7,6 +7,8 @@
 
 #include "session_pty.h"
 
+namespace session_commands_test {
+
 namespace {
 
 TEST(SessionCommands, ClearFromAnEventAsksAndClearsTheWorkspaceOnYes) {
@@ -46,3 +48,5 @@ TEST(SessionCommands, RtlLimitsQuadInputButNotTheSessionPrompt) {
 }
 
 }  // namespace
+
+}  // namespace session_commands_test

@@ -5,6 +5,8 @@
 #include <string>
 #include "session_pty.h"
 
+namespace session_find_test {
+
 namespace {
 
 const std::string UP = "\x1b[A";
@@ -181,3 +183,5 @@ TEST(SessionCompletion, TheCompleteKeyOpensTheListAndAcceptsTheChosenName) {
 }
 
 }  // namespace
+
+}  // namespace session_find_test

@@ -15,6 +15,8 @@
 #include "../../session/line_edit.h"
 #include "../../session/log_file.h"
 
+namespace session_line_test {
+
 namespace {
 
 int beeps = 0;
@@ -391,3 +393,5 @@ TEST_F(History, RepeatsBlanksAndLongLinesAndAFullHistory) {
 }
 
 }  // namespace
+
+}  // namespace session_line_test

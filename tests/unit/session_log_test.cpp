@@ -10,6 +10,8 @@
 #include "../../session/session_log.h"
 #include "../../session/session_view.h"
 
+namespace session_log_test {
+
 namespace {
 
 std::u32string text_of(long n) {
@@ -230,3 +232,5 @@ TEST(SessionLog, AnInterruptKeepsTheHalfTypedLine) {
 }
 
 }  // namespace
+
+}  // namespace session_log_test

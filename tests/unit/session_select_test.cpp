@@ -11,6 +11,8 @@
 #include "../../session/session_select.h"
 #include "../../session/session_view.h"
 
+namespace session_select_test {
+
 namespace {
 
 std::u32string text_of(long n) {
@@ -85,3 +87,5 @@ TEST(SessionPaste, SeveralLinesBecomeChangedCopiesThatUndoRemoves) {
 }
 
 }  // namespace
+
+}  // namespace session_select_test

@@ -14,6 +14,8 @@
 
 #include "session_pty.h"
 
+namespace session_terminal_test {
+
 namespace {
 
 const std::string UP = "\x1b[A", DOWN = "\x1b[B", LEFT = "\x1b[D", RIGHT = "\x1b[C";
@@ -384,3 +386,5 @@ TEST(SessionTerminal, TheLogIsKeptThroughACrash) {
 }
 
 }  // namespace
+
+}  // namespace session_terminal_test

@@ -9,6 +9,8 @@
 
 #include "session_pty.h"
 
+namespace session_typing_test {
+
 namespace {
 
 const std::string LEFT = "\x1b[D", END = "\x1b[F", HOME = "\x1b[H", UP = "\x1b[A", DOWN = "\x1b[B";
@@ -408,3 +410,5 @@ TEST(SessionTyping, TextHandedToTheSessionInputIsTypedIntoTheInputLine) {
     s.type("×4\r");
     ASSERT_TRUE(s.wait_for("\n14\n")) << s.screen.text();
 }
+
+}  // namespace session_typing_test

@@ -11,6 +11,8 @@
 #include "si.h"
 #include "test_support.h"
 
+namespace si_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -453,3 +455,5 @@ TEST(SiCutBack, GuardedDfnsAreCutBackToTheirBoundaries) {
 }
 
 }  // namespace
+
+}  // namespace si_test

@@ -6,6 +6,8 @@
 #include "sitext.h"
 #include "test_support.h"
 
+namespace sitext_test {
+
 namespace {
 
 int report_fd = -1;
@@ -115,3 +117,5 @@ TEST(SiText, WalksAndErrorReports) {
     // every error number has a text here, so the quoted form is used
     EXPECT_EQ(rows[8].substr(0, rows[8].find('|')), "Function \"G\" caused a \"ERROR 1234\" on line 2");
 }
+
+}  // namespace sitext_test

@@ -12,6 +12,8 @@
 #include "sm_number.h"
 #include "yywindow.h"
 
+namespace sm_fields_test {
+
 namespace {
 
 std::u32string written(double v, int dec, int type) {
@@ -181,3 +183,5 @@ TEST_F(ScreenDateFields, TypedDatesAreReadBackToDayNumbers) {
 }
 
 }  // namespace
+
+}  // namespace sm_fields_test

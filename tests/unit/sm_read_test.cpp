@@ -10,6 +10,8 @@
 
 #include "session_pty.h"
 
+namespace sm_read_test {
+
 namespace {
 
 const char* const ENTER = "\r";
@@ -530,3 +532,5 @@ TEST(ScreenRead, AFieldOffTheScreenIsAFieldPositionError) {
 }
 
 }  // namespace
+
+}  // namespace sm_read_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "error.h"
 #include "test_support.h"
+namespace smoke_test {
+
 static fast_jmp_buf jb;
 static int depth(int n) { if (n == 0) fast_longjmp(jb, 7); return depth(n - 1) + 1; }
 TEST(FastJump, ReturnsValueUnchanged) {
@@ -10,3 +12,5 @@ TEST(FastJump, ReturnsValueUnchanged) {
     EXPECT_EQ(v, 7);
     EXPECT_EQ(seen, 0);
 }
+
+}  // namespace smoke_test

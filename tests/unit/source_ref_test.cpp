@@ -16,6 +16,8 @@
 #include "source_ref.h"
 #include "test_support.h"
 
+namespace source_ref_test {
+
 namespace {
 
 using test_support::chars;
@@ -305,3 +307,5 @@ TEST(SourceRef, ScriptFunctionsGetTheirLinesFromTheFixAndFromThePassAfterALoad) 
 }
 
 }  // namespace
+
+}  // namespace source_ref_test

@@ -12,6 +12,8 @@
 #include "decquad.h"
 #include "test_support.h"
 
+namespace squeeze_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -258,3 +260,5 @@ TEST(Squeeze, CompactionSqueezesOnlyArraysNoRegisterHolds) {
 }
 
 }  // namespace
+
+}  // namespace squeeze_test

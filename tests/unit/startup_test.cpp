@@ -15,6 +15,8 @@
 #include "../../session/config_lookup.h"
 #include "test_support.h"
 
+namespace startup_test {
+
 namespace {
 
 std::u16string U(const char* s) {
@@ -459,3 +461,5 @@ TEST(StartupProcessor, FeaturesAndKernelThresholds) {
     EXPECT_EQ(vector_kernel_thresholds[VK_INT32_MINMAX], cpu_has_sse41() ? 3u : never);
     EXPECT_EQ(vector_kernel_thresholds[VK_INT8_DIRECT], cpu_has_sse41() ? 15u : never);
 }
+
+}  // namespace startup_test

@@ -4,6 +4,8 @@
 #include "../../apl/dudav/src/config.h"
 #include "../../apl/dudav/src/status.h"
 
+namespace status_test {
+
 namespace {
 
 const char16_t* flags_value = nullptr;
@@ -95,3 +97,5 @@ TEST_F(status_fixture, StandardErrorOnlyWithoutAWindow) {
     status_printf2("A %s cannot own a %s", "Timer", "Button");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "A Timer cannot own a Button\n");
 }
+
+}  // namespace status_test

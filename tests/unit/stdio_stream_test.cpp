@@ -9,6 +9,8 @@
 
 #include "../../platform/console/stdio_stream.h"
 
+namespace stdio_stream_test {
+
 namespace {
 
 // A descriptor from 3 to 9 that nothing uses (the layer knows only 0-9).
@@ -129,3 +131,5 @@ TEST(StdioStream, SettingAnEncodingChecksItsArguments) {
 }
 
 }  // namespace
+
+}  // namespace stdio_stream_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace stream_foreign_objects_test {
+
 namespace {
 
 std::string temp_dir() {
@@ -219,3 +221,5 @@ TEST(ForeignStreamObjects, NamespacesAndDefinitionsOfAnotherMachineReadAsWritten
         }
     std::system(("rm -rf " + d).c_str());
 }
+
+}  // namespace stream_foreign_objects_test

@@ -7,6 +7,8 @@
 #include "iosys.h"
 #include "match.h"
 
+namespace stream_foreign_test {
+
 using namespace test_support;
 
 namespace {
@@ -196,3 +198,5 @@ TEST(ForeignStream, AShortRunOrAnotherKindOfPocketIsRefused) {
     other[7] = 5;  // the flags word's kind
     EXPECT_EQ(read_error(other), uint32_t(ERR_DOMAIN));
 }
+
+}  // namespace stream_foreign_test

@@ -19,6 +19,8 @@
 #include "structural.h"
 #include "test_support.h"
 
+namespace structural_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -78,11 +80,7 @@ template <class F> void both_ways(F body) {
     test_support::run_both_ways([] { fresh_workspace(); }, [] { clear_registers(); }, body);
 }
 
-void set_io(int io) {
-    word& cell = pword(as_pocket(root_slot(RS_SYSVAR_RECORD)), 6);
-    release_slot(&cell);
-    cell = as_word(add_ref(io ? shared_one() : shared_zero()));
-}
+using test_support::set_io;
 
 // ===================== shape and tally =====================
 
@@ -468,3 +466,7 @@ TEST(Assignment, NameClassAndLengthErrors) {
 }
 
 }  // namespace
+
+}  // namespace structural_test
+
+#undef EXPECT_FAILS

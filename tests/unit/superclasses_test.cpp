@@ -6,6 +6,8 @@
 #include "../../gui/superclasses.h"
 #include "../../gui/window_classes.h"
 
+namespace superclasses_test {
+
 namespace {
 
 LRESULT button_base(HWND w, unsigned m, WPARAM wp, LPARAM lp) { return m == WM_USER ? 2 : DefWindowProcW(w, m, wp, lp); }
@@ -90,3 +92,5 @@ TEST(Superclasses, ObjectWindowsAreMadeFromThemAndReachTheControlBeforeTheyAreTi
 }
 
 }  // namespace
+
+}  // namespace superclasses_test

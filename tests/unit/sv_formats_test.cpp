@@ -11,6 +11,8 @@
 #include "test_support.h"
 #include "../../comms/sv_formats.h"
 
+namespace sv_formats_test {
+
 using namespace test_support;
 
 namespace {
@@ -491,3 +493,5 @@ TEST_F(SvFormats, ArrayStreamsRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace sv_formats_test

@@ -16,6 +16,8 @@
 #include "../../comms/sv_share.h"
 #include "../../platform/dde/dde_bus.h"
 
+namespace sv_partner_test {
+
 using namespace test_support;
 
 namespace {
@@ -224,3 +226,5 @@ TEST_F(SvPartner, WhatIsNeverServedIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace sv_partner_test

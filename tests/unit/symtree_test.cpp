@@ -13,16 +13,17 @@
 #include "error.h"
 #include "test_support.h"
 
+namespace symtree_test {
+
 namespace {
 
 using test_support::fresh_workspace;
 
 using test_support::empty_current_space;
 
-uint64_t len16(const char16_t* s) { return std::char_traits<char16_t>::length(s); }
-
-pocket* enter(const char16_t* name) { return symbol_lookup(name, len16(name), ET_WCHAR16, new_symbol_node, 0); }
-pocket* find(const char16_t* name) { return symbol_lookup(name, len16(name), ET_WCHAR16, lookup_no_insert, 0); }
+using test_support::len16;
+using test_support::enter;
+using test_support::find;
 
 pocket* define(const char16_t* name, int v) {
     // held while the value is made, as the tokeniser's line holds its names
@@ -73,7 +74,7 @@ void check_tree(uint64_t expected_nodes) {
     EXPECT_EQ(n, expected_nodes);
 }
 
-bool is_free(const void* block) { return reinterpret_cast<const pocket*>(block)->size_words > 0; }
+using test_support::is_free;
 
 TEST(SymbolTree, EveryWidthFindsTheSameNodeAndNamesSortAsText) {
     fresh_workspace();
@@ -356,3 +357,5 @@ TEST(SymbolTree, LineNameMarkersStackAndRestoreValues) {
 }
 
 }  // namespace
+
+}  // namespace symtree_test

@@ -6,6 +6,8 @@
 #include "syscmd.h"
 #include "test_support.h"
 
+namespace syscmd_test {
+
 namespace {
 
 std::u32string out;
@@ -88,3 +90,5 @@ TEST(SyscmdMembers, ListingsAreSortedAndStartAtTheCharacter) {
 }
 
 }  // namespace
+
+}  // namespace syscmd_test

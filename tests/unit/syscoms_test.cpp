@@ -17,6 +17,8 @@ void drop_command(char32_t* position);
 void lib_command(char32_t* position);
 void save_command_handler(char32_t* position);
 
+namespace syscoms_test {
+
 namespace {
 
 std::u32string out;
@@ -142,3 +144,5 @@ TEST(WorkspaceCommands, SaveWritesOnlyOverTheFileTheWorkspaceCameFrom) {
     EXPECT_EQ(run(save_command_handler, U")SAVE " + std::u32string(300, U'n')), U"name too long\n");
     EXPECT_EQ(run(save_command_handler, U")SAVE no/such/folder/x"), U"Can't save - file could not be created.\n");
 }
+
+}  // namespace syscoms_test

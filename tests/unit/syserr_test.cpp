@@ -19,6 +19,8 @@
 #include "startup.h"
 #include "test_support.h"
 
+namespace syserr_test {
+
 namespace {
 
 // ---- a parameter table in place of the lookup ----
@@ -392,3 +394,5 @@ TEST(ArrayUtilities, NestedSimplifyAndBackUnderRelocation) {
 }
 
 }  // namespace
+
+}  // namespace syserr_test

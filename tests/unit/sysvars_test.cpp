@@ -15,6 +15,8 @@
 #include "sysvars.h"
 #include "test_support.h"
 
+namespace sysvars_test {
+
 namespace {
 
 std::u32string out;
@@ -418,3 +420,7 @@ TEST(NamespaceCommands, EditorNeedsASession) {
 }
 
 }  // namespace
+
+}  // namespace sysvars_test
+
+#undef SIGNALLED

@@ -17,6 +17,8 @@
 #include "take.h"
 #include "test_support.h"
 
+namespace take_test {
+
 namespace {
 
 using test_support::put;
@@ -382,3 +384,5 @@ TEST(ReverseRotate, NestedItemsAreSharedAndTrivialCasesReturnTheArgument) {
 }
 
 }  // namespace
+
+}  // namespace take_test

@@ -10,6 +10,8 @@
 #include "taskchan.h"
 #include "test_support.h"
 
+namespace taskchan_test {
+
 namespace {
 
 constexpr int PARENT = 1;
@@ -95,3 +97,5 @@ TEST(TaskChannel, ClosingAPeerThatDoesNotEndStopsIt) {
 }
 
 }  // namespace
+
+}  // namespace taskchan_test

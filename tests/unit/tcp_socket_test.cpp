@@ -11,6 +11,8 @@
 #include "../../comms/tcp_socket.h"
 #include "idlewait.h"
 
+namespace tcp_socket_test {
+
 namespace {
 
 std::vector<uint8_t> header(uint64_t length, uint32_t flags) {
@@ -218,3 +220,5 @@ TEST(TcpLayer, NotificationsArePostedOnceAndEnabledAgainByTheirAnswer) {
 }
 
 }  // namespace
+
+}  // namespace tcp_socket_test

@@ -8,6 +8,11 @@
 #include "../../apl/dudav/src/keycodes.h"
 #include "../../platform/terminal/key_decoder.h"
 #include "../../session/key_queue.h"
+#include "../../apl/dudav/src/keychars.h"
+#include "../../session/key_input.h"
+#include "../../session/shortcuts.h"
+
+namespace terminal_keys_test {
 
 namespace {
 
@@ -227,14 +232,6 @@ TEST_F(KeyQueue, DiscardKeepsWakeUpsAndReadersSkipEmptyEntries) {
     EXPECT_EQ(key_queue_count, 1);
 }
 
-}  // namespace
-
-#include "../../apl/dudav/src/keychars.h"
-#include "../../session/key_input.h"
-#include "../../session/shortcuts.h"
-
-namespace {
-
 std::vector<int32_t> codes_of(const char* bytes) {
     key_queue_count = 0;
     key_decoder d;
@@ -288,10 +285,6 @@ TEST(Shortcuts, TerminalBytesBecomeInputCodes) {
     key_queue_count = 0;
 }
 
-}  // namespace
-
-namespace {
-
 TEST(CommandChars, PrivateUseCharactersAreCommands) {
     struct { uint32_t ch; int32_t code; } cases[] = {
         {0xF800, -3}, {0xF70A, -266}, {0xF890, -106}, {0xF888, 0}, {0x41, 0}, {0, 0},
@@ -304,10 +297,6 @@ TEST(CommandChars, PrivateUseCharactersAreCommands) {
     std::vector<int32_t> want = {-35, -34};
     EXPECT_EQ(codes_of("\xef\xa0\xa0\xef\xa0\x9f"), want);
 }
-
-}  // namespace
-
-namespace {
 
 // Mouse reports as text: "m:button/down/row,col/mods", cells 0-based.
 void collect_mouse(const key_event& e, void* ctx) {
@@ -368,3 +357,5 @@ TEST_F(KeyQueue, MouseKeysQueueTheirNamesAndCellsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace terminal_keys_test

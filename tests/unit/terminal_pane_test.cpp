@@ -15,6 +15,12 @@
 #include "../../platform/console/console_mode.h"
 #include "../../platform/terminal/term_mode.h"
 #include "../../platform/terminal/term_screen.h"
+#include "../../platform/terminal/term_input.h"
+#include "../../platform/dialogs/questions.h"
+#include "../../platform/terminal/term_question.h"
+#include "session_pty.h"
+
+namespace terminal_pane_test {
 
 namespace {
 
@@ -118,12 +124,6 @@ TEST(TerminalScreen, OnlyChangedCellsAreWritten) {
     term_screen_free(&s);
 }
 
-}  // namespace
-
-#include "../../platform/terminal/term_input.h"
-
-namespace {
-
 void keep(const key_event& e, void* ctx) { static_cast<std::string*>(ctx)->append(e.is_char ? "c" : "k"); }
 
 TEST(TerminalInput, KeysFromAPseudoTerminalAndALoneEscape) {
@@ -143,13 +143,6 @@ TEST(TerminalInput, KeysFromAPseudoTerminalAndALoneEscape) {
     EXPECT_EQ(got, "k");
     term_raw_end();
 }
-
-}  // namespace
-
-#include "../../platform/dialogs/questions.h"
-#include "../../platform/terminal/term_question.h"
-
-namespace {
 
 std::string drain(int fd) {
     std::string s;
@@ -203,12 +196,6 @@ TEST(TerminalQuestion, ChoicesOfNoStandardButtonTakeDigits) {
     term_raw_end();
 }
 
-}  // namespace
-
-#include "session_pty.h"
-
-namespace {
-
 // Rows that moved by one are scrolled, not written: each case paints the
 // rows before, then the rows after, and counts the cells the second flush
 // writes; a terminal fed both flushes shows the rows after.
@@ -257,3 +244,5 @@ TEST(TerminalScreen, RowsMovedByOneAreScrolled) {
 }
 
 }  // namespace
+
+}  // namespace terminal_pane_test

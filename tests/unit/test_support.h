@@ -1,8 +1,8 @@
 // Fixture helpers shared by the unit tests: a fresh workspace, the process
 // state put back as the program started before every test, and runners for
 // code that signals an error.
-// A new test file takes its helpers from here rather than defining its own
-// under the same names: the test files are meant to compile together.
+// The test files are compiled in batches: each keeps its own code in a
+// namespace named after the file, and takes shared helpers from here.
 #pragma once
 #include <gtest/gtest.h>
 #include <csetjmp>
@@ -390,6 +390,30 @@ inline pocket* name_holding(const char* name, pocket* value, unsigned cls = NC_V
     release_word(hv.pocket);
     return n;
 }
+
+// Sets ⎕IO in the system-variable record.
+inline void set_io(int io) {
+    word& cell = pword(as_pocket(root_slot(RS_SYSVAR_RECORD)), 6);
+    release_slot(&cell);
+    cell = as_word(add_ref(io ? shared_one() : shared_zero()));
+}
+
+// Names of 16-bit characters: made in, or only looked up in, the current space.
+inline uint64_t len16(const char16_t* s) { return std::char_traits<char16_t>::length(s); }
+inline pocket* enter(const char16_t* name) {
+    return symbol_lookup(name, len16(name), ET_WCHAR16, new_symbol_node, 0);
+}
+inline pocket* find(const char16_t* name) {
+    return symbol_lookup(name, len16(name), ET_WCHAR16, lookup_no_insert, 0);
+}
+
+// Whether a heap block is free (free blocks keep a positive size word).
+inline bool is_free(const void* block) { return reinterpret_cast<const pocket*>(block)->size_words > 0; }
+
+// An output hook that drops what it is given.
+inline void no_output(uint32_t) {}
+
+inline decQuad D(const char* s) { return dq_from_string(s); }
 
 // An int32 scalar that is not squeezed.
 inline pocket* int_scalar(int v) {

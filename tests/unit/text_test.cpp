@@ -13,6 +13,8 @@
 #include "si.h"
 #include "test_support.h"
 
+namespace text_test {
+
 namespace {
 
 // Runs f and returns the error it signalled, 0 when it returned. Before the
@@ -552,3 +554,5 @@ TEST_F(TextHeap, ArrayEntryPoints) {
 }
 
 }  // namespace
+
+}  // namespace text_test

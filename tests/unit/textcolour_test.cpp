@@ -5,6 +5,8 @@
 #include <vector>
 #include "textcolour.h"
 
+namespace textcolour_test {
+
 namespace {
 
 std::vector<int> json(const std::vector<std::u32string>& lines, bool* ok = nullptr) {
@@ -67,3 +69,5 @@ TEST(TextColour, XmlCommentsTagsAndText) {
 }
 
 }  // namespace
+
+}  // namespace textcolour_test

@@ -10,6 +10,8 @@
 #include "threaddebug.h"
 #include "startup.h"
 
+namespace threaddebug_test {
+
 using namespace thread_core;
 using namespace test_support;
 
@@ -230,3 +232,5 @@ TEST_F(ThreadDebug, RestartingLetsSuspendedThreadsGoOnAndTheSessionGoesToOneStil
 }
 
 }  // namespace
+
+}  // namespace threaddebug_test

@@ -20,6 +20,8 @@
 #include "util.h"
 #include "test_support.h"
 
+namespace tokenise_test {
+
 namespace {
 
 void fresh_workspace() {
@@ -638,3 +640,5 @@ TEST(Scan, SameStreamWhenEveryAllocationMovesThePockets) {
 }
 
 }  // namespace
+
+}  // namespace tokenise_test

@@ -7,6 +7,8 @@
 
 #include "session_pty.h"
 
+namespace tracer_compiled_test {
+
 namespace {
 
 const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94", TB = "\xef\xa0\x82", BT = "\xef\xa0\x83";
@@ -68,3 +70,5 @@ TEST(TracerCompiled, InterpretedDfnsStepLineByLine) { step_through(false); }
 TEST(TracerCompiled, CompiledDfnsStepAsTheInterpretedOnes) { step_through(true); }
 
 }  // namespace
+
+}  // namespace tracer_compiled_test

@@ -9,11 +9,13 @@
 #include "test_support.h"
 #include "trap.h"
 
+namespace trap_test {
+
 namespace {
 
 using test_support::dispatched;
 
-pocket* dmx() { return as_pocket(*dmx_record_slot()); }
+using test_support::dmx;
 uint32_t dmx_en(pocket* r) { return uint32_t(pword(r, DMX_OSKIND_EN) >> 32); }
 
 // Records an error in ⎕DMX as the dispatcher does, without its unwinding.
@@ -108,3 +110,5 @@ TEST(LocalisedTrap, ATrapItemShowsOnlyItsCodesAndColon) {
 }
 
 }  // namespace
+
+}  // namespace trap_test

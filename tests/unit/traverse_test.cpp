@@ -11,6 +11,8 @@
 #include "traverse.h"
 #include "test_support.h"
 
+namespace traverse_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -32,8 +34,8 @@ pocket* nested(std::initializer_list<pocket*> items) {
 }
 word item(pocket* p, uint64_t i) { return static_cast<word*>(pocket_data(p))[i]; }
 
-uint64_t len16(const char16_t* s) { return std::char_traits<char16_t>::length(s); }
-pocket* enter(const char16_t* name) { return symbol_lookup(name, len16(name), ET_WCHAR16, new_symbol_node, 0); }
+using test_support::len16;
+using test_support::enter;
 
 // What the walk met, by depth and kind.
 struct log_t {
@@ -226,3 +228,7 @@ TEST(ObjectSize, ArraysAtTheirNarrowestAndSharedRecordsOnce) {
 }
 
 }  // namespace
+
+}  // namespace traverse_test
+
+#undef SIGNALLED

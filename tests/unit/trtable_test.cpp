@@ -8,6 +8,8 @@
 #include <vector>
 #include "trtable.h"
 
+namespace trtable_test {
+
 namespace {
 
 struct TranslateTables : ::testing::Test {
@@ -113,3 +115,5 @@ TEST_F(TranslateTables, AMissingFileGivesNoTable) {
 }
 
 }  // namespace
+
+}  // namespace trtable_test

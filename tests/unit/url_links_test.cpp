@@ -5,6 +5,8 @@
 #include <vector>
 #include "../../session/url_links.h"
 
+namespace url_links_test {
+
 namespace {
 
 std::vector<uint32_t> text(const std::u32string& s) { return std::vector<uint32_t>(s.begin(), s.end()); }
@@ -111,3 +113,5 @@ TEST(UrlLinks, HighlightSettingIsReadOnce) {
 }
 
 }  // namespace
+
+}  // namespace url_links_test

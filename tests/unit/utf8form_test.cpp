@@ -6,6 +6,8 @@
 #include "casemap.h"
 #include "utf8form.h"
 
+namespace utf8form_test {
+
 namespace {
 
 struct decode_case {
@@ -70,3 +72,5 @@ TEST(CaseKernels, ReportACharacterTooWideAndLeaveIt) {
 }
 
 }  // namespace
+
+}  // namespace utf8form_test

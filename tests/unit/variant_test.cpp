@@ -12,6 +12,8 @@
 #include "tokens.h"
 #include "variant.h"
 
+namespace variant_test {
+
 using namespace test_support;
 
 namespace {
@@ -190,3 +192,5 @@ TEST_F(OptionWalk, ValueWordsAreLookedUpWithTheirOwnMessage) {
 }
 
 }  // namespace
+
+}  // namespace variant_test

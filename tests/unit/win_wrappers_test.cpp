@@ -6,6 +6,8 @@
 #include "../../gui/win_wrappers.h"
 #include "../../platform/clipboard/clipboard.h"
 
+namespace win_wrappers_test {
+
 namespace {
 
 std::vector<WPARAM> scrolls;
@@ -151,3 +153,5 @@ TEST_F(WinWrappers, WindowTextsGoToTheClipboardSeparatedByABlankLine) {
 }
 
 }  // namespace
+
+}  // namespace win_wrappers_test

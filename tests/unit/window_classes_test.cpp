@@ -5,6 +5,8 @@
 #include <string>
 #include "../../gui/window_classes.h"
 
+namespace window_classes_test {
+
 namespace {
 
 std::string trace;
@@ -117,3 +119,5 @@ TEST_F(WindowClasses, TreeMessagesAndFrames) {
     EXPECT_EQ(enclosing_frame_window(0), 0u);
     DestroyWindow(top);
 }
+
+}  // namespace window_classes_test

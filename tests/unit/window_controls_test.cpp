@@ -10,6 +10,8 @@
 #include "../../platform/resources/resources.h"
 #include "../../platform/windows/controls.h"
 
+namespace window_controls_test {
+
 namespace {
 
 std::vector<std::pair<unsigned, unsigned>> commands;  // (id, code) the parent got
@@ -419,3 +421,5 @@ TEST_F(ControlsTest, CursorFollowsTheClassUnderThePointerAndResourcesAreShared) 
 }
 
 }  // namespace
+
+}  // namespace window_controls_test

@@ -7,6 +7,8 @@
 #include "../../gui/window_services.h"
 #include "../../platform/globalmem/globalmem.h"
 
+namespace window_services_test {
+
 namespace {
 
 int erases = 0;
@@ -113,3 +115,5 @@ TEST_F(WindowServices, TheTwentyFirstDeferredObjectDeletesTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace window_services_test

@@ -9,6 +9,8 @@
 #include "../../platform/windows/winapi.h"
 #include "idlewait.h"
 
+namespace windows_test {
+
 namespace {
 
 std::string trace;
@@ -286,3 +288,5 @@ TEST_F(WindowsTest, TheInterpretersWaitPumpsMessagesAndWindowTimers) {
     EXPECT_GE(ticks, 2);
     KillTimer(w, 1);
 }
+
+}  // namespace windows_test

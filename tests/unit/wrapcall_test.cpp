@@ -11,6 +11,8 @@
 #include "tokens.h"
 #include "wrapcall.h"
 
+namespace wrapcall_test {
+
 using namespace test_support;
 
 namespace {
@@ -105,3 +107,5 @@ TEST(RunFromC, AnUntrappedErrorGivesControlBackWithTheStateIndicatorAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace wrapcall_test

@@ -13,6 +13,8 @@
 #include "ws_file.h"
 #include "ws_status.h"
 
+namespace ws_file_test {
+
 namespace {
 
 std::string make_folder() {
@@ -107,3 +109,5 @@ TEST(WorkspaceStatus, TextsStandAsTheyAreAndOutsideCodesHaveNone) {
     EXPECT_EQ(workspace_status_text(-514), nullptr);
     EXPECT_EQ(workspace_status_message(WS_LOAD_FAILED), 508);
 }
+
+}  // namespace ws_file_test

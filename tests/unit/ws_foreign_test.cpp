@@ -20,6 +20,8 @@
 #include "sessfile.h"
 #include "root.h"
 
+namespace ws_foreign_test {
+
 namespace {
 
 uint64_t rev(uint64_t v) { return __builtin_bswap64(v); }
@@ -279,3 +281,5 @@ TEST(ForeignImage, EightBitSessionFilesLoad) {
     EXPECT_EQ(text_in(as_word(se), "greeting"), U"⍝ hello ⍺⍵");
     EXPECT_EQ(text_in(as_word(se), "Δ"), U"z");
 }
+
+}  // namespace ws_foreign_test

@@ -15,6 +15,8 @@
 #include "ws_load.h"
 #include "ws_status.h"
 
+namespace ws_load_test {
+
 namespace {
 
 uint64_t get(const std::vector<uint8_t>& b, size_t at) {
@@ -132,3 +134,5 @@ TEST(WorkspaceLoad, AValueGraphTakenOutGoesBackIn) {
     heap_collect();
     EXPECT_EQ(heap_check_guarded(), 0);
 }
+
+}  // namespace ws_load_test

@@ -13,6 +13,8 @@
 #include "ws.h"
 #include "ws_status.h"
 
+namespace ws_save_test {
+
 namespace {
 
 void write_file(const char* name, const std::string& bytes) {
@@ -102,3 +104,5 @@ TEST(WorkspaceSave, FilesThatAreNoImageOrAnotherKindAreLeftAlone) {
     EXPECT_EQ(workspace_save("no/such/folder/x.tws", WS_KIND_WS), WS_CANNOT_CREATE);
     EXPECT_EQ(heap_check_guarded(), 0);
 }
+
+}  // namespace ws_save_test

@@ -14,6 +14,8 @@
 #include "ws_load.h"
 #include "ws_status.h"
 
+namespace ws_widen_test {
+
 using namespace test_support;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(NarrowImage, DamagedImagesAreRefusedAndTheWorkspaceStays) {
     }
     EXPECT_EQ(pocket_element_count(as_pocket(sn_value(node("i16")))), 3u);
 }
+
+}  // namespace ws_widen_test

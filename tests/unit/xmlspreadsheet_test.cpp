@@ -6,6 +6,8 @@
 #include "test_support.h"
 #include "xmlspreadsheet.h"
 
+namespace xmlspreadsheet_test {
+
 using namespace test_support;
 
 namespace {
@@ -104,3 +106,5 @@ TEST_F(XmlSpreadsheet, MultiByteTextIsDecoded) {
 }
 
 }  // namespace
+
+}  // namespace xmlspreadsheet_test

@@ -4,6 +4,8 @@
 #include "config.h"
 #include "yywindow.h"
 
+namespace yywindow_test {
+
 namespace {
 
 const char16_t* setting = nullptr;
@@ -67,3 +69,5 @@ TEST(YearWindow, InvalidSettingsAreReportedAndIgnored) {
 }
 
 }  // namespace
+
+}  // namespace yywindow_test

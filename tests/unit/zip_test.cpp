@@ -7,6 +7,8 @@
 #include "iosys.h"
 #include "zip.h"
 
+namespace zip_test {
+
 using namespace test_support;
 
 namespace {
@@ -94,3 +96,5 @@ TEST(CompressProtected, ValuesComeBackAndFailuresReturnTheirNumber) {
     release_slot(&packed.pocket);
     release_slot(&src.pocket);
 }
+
+}  // namespace zip_test
