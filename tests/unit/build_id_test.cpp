@@ -10,6 +10,8 @@
 #include "ws.h"
 #include "ws_load.h"
 
+namespace build_id_test {
+
 namespace {
 
 // Every int8 vector of the heap whose bytes begin "BuildID=".
@@ -95,3 +97,5 @@ TEST(BuildId, OtherEventsLeaveTheSlot) {
 }
 
 }  // namespace
+
+}  // namespace build_id_test

@@ -15,6 +15,10 @@
 #include "status.h"
 #include "test_support.h"
 
+void ole_client_adopt(int n, IDispatch* d);
+
+namespace com_registry_test {
+
 namespace {
 
 std::vector<std::pair<std::u16string, uint32_t>> reports;
@@ -284,8 +288,6 @@ TEST(ComIndexedName, IndexTextsBecomeArguments) {
 
 }  // namespace
 
-void ole_client_adopt(int n, IDispatch* d);
-
 namespace {
 
 // The default member (DISPID 0) of a fixture object bound to a GUI record:
@@ -325,3 +327,5 @@ TEST_F(ComRegistry, DefaultMemberReadsAndSets) {
 }
 
 }  // namespace
+
+}  // namespace com_registry_test

@@ -17,6 +17,8 @@
 
 void ole_client_adopt(int n, IDispatch* d);
 
+namespace com_site_test {
+
 namespace {
 
 constexpr IID ole_iid(uint32_t first) { return IID{first, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}; }
@@ -168,3 +170,5 @@ TEST_F(ComSite, AnObjectOfNoOptionalInterfacesHasOnlyItsIUnknown) {
 }
 
 }  // namespace
+
+}  // namespace com_site_test

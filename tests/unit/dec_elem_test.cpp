@@ -6,6 +6,7 @@
 #include <string>
 #include "dec_elem.h"
 #include "decquad.h"
+#include "test_support.h"
 
 namespace dec_elem_test {
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include "dec_gamma.h"
 #include "decquad.h"
+#include "test_support.h"
 
 namespace decctx_test {
 

@@ -7,6 +7,8 @@
 #include "test_support.h"
 #include "tokens.h"
 
+namespace dfn_tail_test {
+
 namespace {
 
 constexpr unsigned NODE = 100;  // offset of the keyword's type byte
@@ -55,3 +57,5 @@ TEST(DfnTail, NearestTokenDecides) {
 }
 
 }  // namespace
+
+}  // namespace dfn_tail_test

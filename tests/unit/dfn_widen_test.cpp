@@ -8,6 +8,8 @@
 #include "ws.h"
 #include "ws_upgrade.h"
 
+namespace dfn_widen_test {
+
 namespace {
 
 constexpr uint64_t OLD_REFS = DFN_REF_WORDS - 3;  // three reference words short
@@ -103,3 +105,5 @@ TEST(DfnWiden, ImagesOfTheCurrentRevisionAreLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace dfn_widen_test

@@ -5,6 +5,8 @@
 #include "externalise.h"
 #include "test_support.h"
 
+namespace externalise_release_test {
+
 namespace {
 
 constexpr int RS_RELEASED = 64;
@@ -65,3 +67,5 @@ TEST(ExternaliseRelease, ReferencesIntoAReleasedSegmentBecomeCopies) {
 }
 
 }  // namespace
+
+}  // namespace externalise_release_test

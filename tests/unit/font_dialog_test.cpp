@@ -4,6 +4,8 @@
 
 #include "../../platform/dialogs/font_dialog.h"
 
+namespace font_dialog_test {
+
 namespace {
 
 LOGFONTW face(const char16_t* name, int weight) {
@@ -43,3 +45,5 @@ TEST(FontDialog, ScriptedChoiceFillsTheRequestAndCancelLeavesItAlone) {
 }
 
 }  // namespace
+
+}  // namespace font_dialog_test

@@ -15,6 +15,8 @@
 #include "heap.h"
 #include "test_support.h"
 
+namespace gui_child_windows_test {
+
 namespace {
 
 void give(int n, int prop, pocket* counted) {
@@ -240,3 +242,5 @@ TEST_F(GuiChildWindows, AMovingControlHasItsParentRedrawBothPlaces) {
 }
 
 }  // namespace
+
+}  // namespace gui_child_windows_test

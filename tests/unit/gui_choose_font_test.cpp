@@ -8,6 +8,8 @@
 #include "../../platform/dialogs/font_dialog.h"
 #include "test_support.h"
 
+namespace gui_choose_font_test {
+
 namespace {
 
 using test_support::fresh_workspace;
@@ -112,3 +114,5 @@ TEST_F(ChooseFont, AFontObjectTakesTheChosenFontAsItsOwnValues) {
 }
 
 }  // namespace
+
+}  // namespace gui_choose_font_test

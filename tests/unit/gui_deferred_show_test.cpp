@@ -7,6 +7,8 @@
 #include "heap.h"
 #include "test_support.h"
 
+namespace gui_deferred_show_test {
+
 namespace {
 
 void give(int n, int prop, pocket* counted) {
@@ -128,3 +130,5 @@ TEST_F(GuiDeferredShow, TheSavedFocusComesBackOnceToALiveVisibleWindow) {
 }
 
 }  // namespace
+
+}  // namespace gui_deferred_show_test

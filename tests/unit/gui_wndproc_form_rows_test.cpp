@@ -12,6 +12,8 @@
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
 
+namespace gui_wndproc_form_rows_test {
+
 namespace {
 
 constexpr int GRID_CLASS = 43, DOCK_END = 484, DOCK_CANCEL = 485;
@@ -303,3 +305,5 @@ TEST_F(FormRowsTest, TheRegisteredCustomMessageRaisesItsEventWithBothWords) {
 }
 
 }  // namespace
+
+}  // namespace gui_wndproc_form_rows_test

@@ -8,6 +8,8 @@
 #include "idiom.h"
 #include "tokens.h"
 
+namespace idiom_trie_test {
+
 namespace {
 
 // The pattern as the index holds it (Á is the byte 0xC1 there).
@@ -91,3 +93,5 @@ TEST(IdiomIndex, ALaterEqualPatternWinsAndChainsKeepFirstUse) {
 }
 
 }  // namespace
+
+}  // namespace idiom_trie_test

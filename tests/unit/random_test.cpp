@@ -16,6 +16,7 @@
 #include "root.h"
 #include "si.h"
 #include "startup.h"
+#include "test_support.h"
 
 namespace random_test {
 

@@ -13,6 +13,8 @@
 #include "ws_sections.h"
 #include "ws_status.h"
 
+namespace ws_sections_test {
+
 namespace {
 
 uint64_t le_at(const std::vector<uint8_t>& b, size_t at) {
@@ -165,3 +167,5 @@ TEST(WorkspaceSections, ARecordInNoSectionOrADamagedSectionIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace ws_sections_test
