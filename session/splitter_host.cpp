@@ -26,15 +26,14 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 
 bool vertical(const splitter_node* n) { return n->flags & SPF_VERTICAL; }
 
+// Registered when first needed (and again after the window layer was reset).
 const char16_t* bar_class() {
-    static const char16_t* name = nullptr;
-    if (name) return name;
     WNDCLASSW wc{};
+    if (GetClassInfoW(program_instance(), instance_class_name(BAR_CLASS), &wc)) return instance_class_name(BAR_CLASS);
     wc.lpfnWndProc = bar_proc;
     wc.lpszClassName = BAR_CLASS;
     if (!register_class_from_record(&wc)) return nullptr;
-    name = note_registered_class(instance_class_name(BAR_CLASS));
-    return name;
+    return instance_class_name(BAR_CLASS);
 }
 
 LRESULT pass_on(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
