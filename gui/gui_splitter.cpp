@@ -133,6 +133,16 @@ void gui_splitter_sync(int n, HWND bar, int prop) {
     }
 }
 
+void gui_splitter_panes_changed(int n, HWND bar) {
+    HWND two[2] = {pane_window(n, u"SplitObj1"), pane_window(n, u"SplitObj2")};
+    // one not named keeps the window it has
+    HWND now[2] = {0, 0};
+    SendMessageW(bar, SPM_GET_PANES, 0, LPARAM(now));
+    for (int i = 0; i < 2; i++)
+        if (two[i] == SPLIT_WINDOW_UNDER_POINT) two[i] = now[i];
+    SendMessageW(bar, SPM_SET_PANES, 0, LPARAM(two));
+}
+
 LRESULT gui_splitter_message(HWND host, unsigned msg, WPARAM wp, LPARAM lp, bool* done) {
     switch (msg) {
         case SPM_CLIENT_RECT:

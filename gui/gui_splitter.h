@@ -8,3 +8,5 @@ HWND gui_splitter_make(int n);
 void gui_splitter_sync(int n, HWND bar, int prop);
 // The splitter's messages to a form that hosts it; *done when taken.
 LRESULT gui_splitter_message(HWND host, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// SplitObj1 or SplitObj2 changed: the bar's split takes the windows they name.
+void gui_splitter_panes_changed(int n, HWND bar);

@@ -459,6 +459,8 @@ pocket* gui_window_value(int n, int prop) {
 void gui_window_other_sync(int n, int id) {
     static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange");
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
+    if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
+        gui_splitter_panes_changed(n, w);
 }
 
 int gui_object_of_handle(uintptr_t handle) {
