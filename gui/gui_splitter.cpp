@@ -8,7 +8,7 @@
 #include "geometry.h"
 #include "gui_model.h"
 #include "splitter_service.h"
-#include "gui_class_hooks.h"
+#include "window_services.h"
 #include "wndproc_internal.h"
 
 gui_splitter_services gui_splitter_ops = {};
@@ -70,23 +70,12 @@ int splitter_of(HWND host, WPARAM id) {
     return bar && GetParent(bar) == host ? n : 0;
 }
 
-int post_position(int n, int event, const RECT& r) {
+int raise_position(int n, int event, const RECT& r) {
     geometry_block g;
     gui_geometry_of(n, &g);
     gui_pixels_to_object(n, r, &g);
-    temps_node items;
-    temps_push(&items, pocket_alloc(ET_NESTED, 1, 4));
-    for (int i = 0; i < 4; i++) gui_items(items.pocket)[i] = as_word(add_ref(shared_zero()));
-    const double v[4] = {tidy(g.y), tidy(g.x), tidy(g.height), tidy(g.width)};
-    for (int i = 0; i < 4; i++) {
-        word* cell = &gui_items(items.pocket)[i];
-        release_slot(cell);
-        *cell = as_word(float_scalar(v[i]));
-    }
-    int action = gui_post_event(n, event, items.pocket);
-    temps_pop(&items);
-    release_slot(&items.pocket);
-    return action;
+    gui_raised_event e{n, event, 0, {}, 0, 4, {tidy(g.y), tidy(g.x), tidy(g.height), tidy(g.width)}};
+    return gui_raise_event(e);
 }
 
 }  // namespace
@@ -156,11 +145,22 @@ LRESULT gui_splitter_message(HWND host, unsigned msg, WPARAM wp, LPARAM lp, bool
         case SPM_MOVED: {
             *done = true;
             const auto* m = reinterpret_cast<const splitter_move_record*>(lp);
-            int n = m ? splitter_of(host, wp) : 0;
-            if (n) post_position(n, (m->mode & 1) ? EV_SPLITTING : EV_END_SPLIT, m->bar);
+            if (!m) return 0;
+            // the panes' moves are over: their own changes count again
+            for (HWND p : {m->first, m->second})
+                if (p) window_state_mark(p, -1);
+            if (int n = splitter_of(host, wp)) raise_position(n, (m->mode & 1) ? EV_SPLITTING : EV_END_SPLIT, m->bar);
             return 0;
         }
-        case SPM_CURSOR: case SPM_MOVING: *done = true; return 0;
+        case SPM_MOVING: {
+            *done = true;
+            // the panes are moved by the split, as when sized
+            if (const auto* m = reinterpret_cast<const splitter_move_record*>(lp))
+                for (HWND p : {m->first, m->second})
+                    if (p) window_state_mark(p, 0);
+            return 0;
+        }
+        case SPM_CURSOR: *done = true; return 0;
         default: return 0;
     }
 }
