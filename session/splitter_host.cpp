@@ -150,19 +150,10 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (drag.node == n) drag.node = nullptr;
             DestroyWindow(w);
             return 1;
-        case SPM_SET_POSITION: {
+        case SPM_SET_POSITION:
             if (wp) n->flags &= ~(SPF_AT_MINIMUM | SPF_AT_MAXIMUM);
-            int p = int(lp);
-            if (n->flags & SPF_FROM_FAR) {
-                RECT c{};
-                GetClientRect(host, &c);
-                p = (vertical(n) ? c.right : c.bottom) - p;
-            }
-            n->position = p;
-            n->flags &= ~(SPF_PUSHED_NEAR | SPF_PUSHED_FAR);
-            splitter_layout_subtree(n);
+            splitter_set_position(n, int(lp));
             return 1;
-        }
         case SPM_GET_POSITION: return write_int(w, lp, splitter_effective_position(n));
         case SPM_SET_THICKNESS: n->thickness = int32_t(lp); splitter_layout_subtree(n); return 1;
         case SPM_GET_THICKNESS: return write_int(w, lp, splitter_thickness(n));

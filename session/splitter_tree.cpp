@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint32_t COLLAPSED = SPF_AT_MINIMUM | SPF_AT_MAXIMUM;
+constexpr int MAX_PUSH_LIST = 64;   // bars taken into account when one moves
 
 bool vertical(const splitter_node* n) { return n->flags & SPF_VERTICAL; }
 
@@ -91,6 +92,75 @@ void drop_bar(splitter_node* n) {
     n->bar = 0;
     hwnd_slot_remove(b, SPLIT_SLOT_NODE);
     if (IsWindow(b)) DestroyWindow(b);
+}
+
+
+void collect_parallel(splitter_node* at, const splitter_node* n, splitter_node** out, int* count) {
+    if (!at || !at->first) return;
+    // bars beyond the list's room neither push nor are pushed
+    if (at != n && *count < MAX_PUSH_LIST && vertical(at) == vertical(n) && !(at->flags & SPF_MOVING) && at->bar)
+        out[(*count)++] = at;
+    collect_parallel(at->first, n, out, count);
+    collect_parallel(at->second, n, out, count);
+}
+
+// Whether the two bars face each other across the split axis.
+bool overlapping(const splitter_node* a, const splitter_node* b) {
+    RECT x, y;
+    splitter_bar_rect(a, &x);
+    splitter_bar_rect(b, &y);
+    return vertical(a) ? x.top < y.bottom && y.top < x.bottom : x.left < y.right && y.left < x.right;
+}
+
+int saved_position(const splitter_node* n) {
+    return (n->flags & SPF_FROM_FAR) ? host_extent(n) - n->saved : n->saved;
+}
+
+// Parallel bars give way to a bar moving from one position to another, and
+// those it pushed before come back behind it as far as where they stood.
+void push_neighbours(splitter_node* n, int from, int to) {
+    if (from == to) return;
+    splitter_node* bars[MAX_PUSH_LIST];
+    int count = 0;
+    collect_parallel(root_of(n), n, bars, &count);
+    int half = splitter_thickness(n) / 2;
+    bool toward_near = to < from;
+    splitter_node* next = nullptr;
+    int next_at = 0;
+    for (int i = 0; i < count; i++) {
+        splitter_node* q = bars[i];
+        if (!overlapping(q, n)) continue;
+        int at = splitter_effective_position(q);
+        bool ahead = toward_near ? at < from : at > from;
+        if (ahead && (!next || (toward_near ? at > next_at : at < next_at))) next = q, next_at = at;
+    }
+    if (next) {
+        int gap = (toward_near ? splitter_minimum(next->second) : splitter_minimum(next->first)) +
+                  splitter_thickness(next) / 2 + half;
+        bool short_of = toward_near ? to - next_at < gap : next_at - to < gap;
+        if (short_of) {
+            uint32_t flag = toward_near ? SPF_PUSHED_NEAR : SPF_PUSHED_FAR;
+            if (!(next->flags & (SPF_PUSHED_NEAR | SPF_PUSHED_FAR))) next->saved = next->position;
+            next->flags |= flag;
+            (toward_near ? next->pushed_near : next->pushed_far) = n;
+            int place = toward_near ? to - gap : to + gap;
+            splitter_move(next, place - splitter_thickness(next) / 2, 2, 0);
+            next->flags |= flag;
+        }
+    }
+    // those this bar pushed the other way follow it back
+    for (int i = 0; i < count; i++) {
+        splitter_node* q = bars[i];
+        uint32_t flag = toward_near ? SPF_PUSHED_FAR : SPF_PUSHED_NEAR;
+        if (!(q->flags & flag) || (toward_near ? q->pushed_far : q->pushed_near) != n) continue;
+        int gap = (toward_near ? splitter_minimum(q->first) : splitter_minimum(q->second)) + splitter_thickness(q) / 2 + half;
+        int place = toward_near ? to + gap : to - gap, home = saved_position(q);
+        bool home_reached = toward_near ? place <= home : place >= home;
+        if (home_reached) place = home;
+        splitter_move(q, place - splitter_thickness(q) / 2, 2, 0);
+        if (home_reached) q->flags &= ~flag;
+        else q->flags |= flag;
+    }
 }
 
 }  // namespace
@@ -314,6 +384,7 @@ void splitter_move(splitter_node* n, int near_edge, int mode, uint32_t clear) {
     HWND host = splitter_host_of_node(n);
     splitter_move_record m{n->id, p, mode, n->first->pane, n->second->pane, RECT{}};
     SendMessageW(host, SPM_MOVING, WPARAM(n->id), LPARAM(&m));
+    push_neighbours(n, splitter_effective_position(n), p);
     if (!(n->flags & COLLAPSED)) store_position(n, p);
     splitter_layout_subtree(n);
     splitter_bar_rect(n, &m.bar);
@@ -346,4 +417,13 @@ void splitter_set_collapse(HWND bar, int mode) {
     }
     // the position kept while collapsed, as a near edge so that the bar comes back where it was
     splitter_move(n, stored_position(n) - splitter_thickness(n) / 2, 0, 0);
+}
+
+void splitter_set_position(splitter_node* n, int p) {
+    if (!n || !n->first || (n->flags & SPF_MOVING)) return;
+    n->flags |= SPF_MOVING;
+    push_neighbours(n, splitter_effective_position(n), p);
+    n->flags &= ~(SPF_MOVING | SPF_PUSHED_NEAR | SPF_PUSHED_FAR);
+    store_position(n, p);
+    splitter_layout_subtree(n);
 }

@@ -57,6 +57,8 @@ void splitter_layout(HWND host);
 void splitter_layout_subtree(splitter_node* node);
 // A requested near edge: mode 0 final, 1 live, 2 pushed; clearing some flags first.
 void splitter_move(splitter_node* node, int near_edge, int mode, uint32_t clear);
+// Straight to a position (no limits), parallel bars pushed.
+void splitter_set_position(splitter_node* node, int position);
 // 128 to the minimum, 256 to the maximum, 0 back.
 void splitter_set_collapse(HWND bar, int mode);
 int splitter_node_count(const splitter_node* node);

@@ -296,3 +296,32 @@ TEST_F(SplitterHost, DamagedLayoutBlocksAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplitterHost, ParallelBarsArePushedAndComeBack) {
+    HWND outer = split(host, panes[0], panes[1], 100, 10, SPF_VERTICAL);
+    HWND inner = split(host, panes[1], panes[2], 300, 10, SPF_VERTICAL);
+    splitter_node* n = splitter_node_of_bar(outer);
+    struct row {
+        int near_edge, outer_at, inner_at;
+        bool pushed;
+    } rows[] = {
+        {199, 200, 300, false},   // room enough: the inner bar stays
+        {339, 340, 342, true},    // pushed ahead, one bar's half apart each side
+        {319, 320, 322, true},    // and follows back
+        {249, 250, 300, false},   // no further than where it stood
+    };
+    for (const row& r : rows) {
+        splitter_move(n, r.near_edge, 0, 0);
+        EXPECT_EQ(position(outer), r.outer_at) << r.near_edge;
+        EXPECT_EQ(position(inner), r.inner_at) << r.near_edge;
+        EXPECT_EQ((flags(inner) & SPF_PUSHED_FAR) != 0, r.pushed) << r.near_edge;
+    }
+    // set straight: the neighbour still gives way
+    SendMessageW(outer, SPM_SET_POSITION, 1, 360);
+    EXPECT_EQ(position(inner), 362);
+    EXPECT_EQ(place(panes[2]).left, 364);
+}
+
+}  // namespace
