@@ -22,7 +22,7 @@ enum : unsigned {
     SPM_CURSOR = 3050,         // to the host: nonzero when it set the cursor itself
     SPM_SET_PANES = 3051, SPM_GET_PANES = 3052,
     SPM_MOVING = 3053,         // to the host: before a move
-    SPM_REMOVE_PANE = 3055, SPM_LAYOUT = 3057, SPM_NODE_COUNT = 3058, SPM_BAR_COUNT = 3059,
+    SPM_REMOVE_PANE = 3055, SPM_DROP_TARGET = 3056, SPM_LAYOUT = 3057, SPM_NODE_COUNT = 3058, SPM_BAR_COUNT = 3059,
     SPM_SET_MINIMUM = 3061, SPM_SET_MAXIMUM = 3062, SPM_PANE_STATE = 3063, SPM_REPLACE_PANE = 3064,
     SPM_ORIENTATION = 3065,    // to a pane: its orientation may have changed
     SPM_COLLAPSE_CHANGED = 3066,

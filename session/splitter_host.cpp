@@ -241,6 +241,8 @@ LRESULT host_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case SPM_INSERT: return LRESULT(splitter_insert(w, reinterpret_cast<const splitter_insert_request*>(lp)));
         case SPM_PANE_BAR: return LRESULT(bar_of_pane(w, HWND(lp)));
         case SPM_REMOVE_PANE: return splitter_remove_pane(w, HWND(lp)) ? 1 : 0;
+        case SPM_DROP_TARGET:
+            return splitter_drop_target(w, HWND(wp), reinterpret_cast<splitter_drop_record*>(lp)) ? 1 : 0;
         case SPM_LAYOUT: splitter_layout(w); return 1;
         case SPM_NODE_COUNT: return splitter_node_count(h->root);
         case SPM_BAR_COUNT: return splitter_bar_count(h->root);

@@ -325,3 +325,48 @@ TEST_F(SplitterHost, ParallelBarsArePushedAndComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplitterHost, DropTargetsAreTheSidesOfThePaneUnderTheCursor) {
+    HWND bar = split(host, panes[0], panes[1], 200, 10, SPF_VERTICAL);
+    // client points; the client area starts at 50,50 on the screen
+    struct row {
+        int x, y;
+        HWND dragged;
+        int side;
+        LRESULT found;
+    } rows[] = {
+        {31, 150, 0, -1, 0},          // deep inside the pane: no target
+        {29, 150, 0, 6, 1},           // near its left edge
+        {100, 10, 0, 3, 1},           // near its top
+        {100, 290, 0, 9, 1},          // near its bottom
+        {180, 150, 0, 12, 1},         // near its right edge, by the bar
+        {250, 150, 0, -1, 0},         // the second pane's middle
+        {231, 150, panes[0], -1, 0},  // the dragged pane is looked past: the host's whole area
+        {29, 150, panes[0], 6, 1},
+    };
+    for (const row& r : rows) {
+        splitter_drop_record d{};
+        d.cursor = POINT{r.x + 50, r.y + 50};
+        EXPECT_EQ(SendMessageW(host, SPM_DROP_TARGET, WPARAM(r.dragged), LPARAM(&d)), r.found) << r.x << "," << r.y;
+        EXPECT_EQ(d.side, r.side) << r.x << "," << r.y;
+    }
+    EXPECT_EQ(SendMessageW(host, SPM_NODE_COUNT, 0, 0), 3);   // the tree is whole again
+    splitter_drop_record d{};
+    d.cursor = POINT{29 + 50, 150 + 50};
+    SendMessageW(host, SPM_DROP_TARGET, 0, LPARAM(&d));
+    EXPECT_EQ(d.rect.left, 50);
+    EXPECT_EQ(d.rect.right, 50 + 199);
+    // a side the split is collapsed towards is named but refused
+    SendMessageW(host, SPM_SET_MINIMUM, WPARAM(panes[0]), 100);
+    splitter_set_collapse(bar, SPF_AT_MINIMUM);
+    EXPECT_EQ(SendMessageW(host, SPM_DROP_TARGET, 0, LPARAM(&d)), 0);
+    EXPECT_EQ(d.side, 6);
+    const char16_t* names[] = {dock_side_name(3), dock_side_name(6), dock_side_name(9), dock_side_name(12),
+                               dock_side_name(-1), dock_side_name(4)};
+    EXPECT_EQ(std::u16string(names[0]) + names[1] + names[2] + names[3] + names[4] + names[5],
+              u"TopLeftBottomRightNone");
+}
+
+}  // namespace
