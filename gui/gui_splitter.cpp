@@ -78,6 +78,18 @@ int raise_position(int n, int event, const RECT& r) {
     return gui_raise_event(e);
 }
 
+// The bar's colour: the object's BCol when it is a red, green, blue triple, else none.
+void apply_colour(int n, HWND bar) {
+    word v = gui_given(n, PX_BCOL) ? gui_value(n, REC_PROPS + PX_BCOL) : 0;
+    if (!v || gui_count(v) != 3) {
+        SendMessageW(bar, SPM_SET_COLOUR, 0, 0);
+        return;
+    }
+    uint32_t c = 0;
+    for (int i = 0; i < 3; i++) c |= (uint32_t(gui_num_at(v, uint64_t(i))) & 0xFF) << (8 * i);
+    SendMessageW(bar, SPM_SET_COLOUR, 0, LPARAM(&c));
+}
+
 }  // namespace
 
 HWND gui_splitter_make(int n) {
@@ -96,7 +108,7 @@ HWND gui_splitter_make(int n) {
     q.id = n;
     gui_splitter_ops.attach(host);
     HWND bar = HWND(SendMessageW(host, SPM_INSERT, 0, LPARAM(&q)));
-    if (bar) SendMessageW(bar, SPM_SET_COLOUR, 0, 0);
+    if (bar) apply_colour(n, bar);
     return bar;
 }
 
@@ -110,6 +122,7 @@ void gui_splitter_sync(int n, HWND bar, int prop) {
             SendMessageW(bar, SPM_SET_POSITION, 1, vertical(n) ? at.x : at.y);
             break;
         }
+        case PX_BCOL: apply_colour(n, bar); break;
         case PX_VISIBLE: case PX_ACTIVE: {
             int32_t flags = 0;
             SendMessageW(bar, SPM_GET_FLAGS, 0, LPARAM(&flags));

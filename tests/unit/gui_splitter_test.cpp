@@ -2,6 +2,7 @@
 // moves and EndSplit at the end, each with the bar's place in the object's
 // units, and the panes' geometry reads back where the bar left them.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
@@ -102,6 +103,30 @@ TEST_F(GuiSplitter, DraggingTheBarRaisesTheSplitEventsAndMovesThePanes) {
     EXPECT_EQ(numbers(gui_window_value(left, PX_SIZE)), (std::vector<double>{200, 160}));
     EXPECT_EQ(numbers(gui_window_value(right, PX_POSN)), (std::vector<double>{0, 163}));
     EXPECT_EQ(numbers(gui_window_value(bar, PX_POSN)), (std::vector<double>{0, 160}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiSplitter, TheBarTakesBColAsItsColour) {
+    int form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
+    int bar = gui_new_record(65, form, nullptr);
+    pocket* red = pocket_alloc(ET_INT64, 1, 3);
+    int64_t rgb[3] = {255, 128, 0};
+    memcpy(pocket_data(red), rgb, sizeof rgb);
+    give(bar, PX_BCOL, red);
+    gui_window_make(bar);
+    HWND w = HWND(gui_window_handle(bar));
+    ASSERT_TRUE(w);
+    int32_t colour = -1;
+    SendMessageW(w, SPM_GET_COLOUR, 0, LPARAM(&colour));
+    EXPECT_EQ(colour, 255 | 128 << 8);
+    // without a colour the bar is painted as a button face, and reads none
+    gui_set_given(bar, PX_BCOL, false);
+    gui_window_sync(bar, PX_BCOL);
+    SendMessageW(w, SPM_GET_COLOUR, 0, LPARAM(&colour));
+    EXPECT_EQ(colour, 0);
 }
 
 }  // namespace
