@@ -234,6 +234,37 @@ void set_limit(HWND host, HWND pane, int value, bool maximum) {
     splitter_move(p, stored - t / 2, 0, 0);
 }
 
+// A pane's size along its split: the bar moves so that the pane gets it.
+bool set_pane_size(HWND host, HWND pane, const POINT* size) {
+    splitter_node* leaf = splitter_leaf_of_pane(splitter_root(host), pane);
+    if (!leaf || !size) return false;
+    splitter_node* p = leaf->parent;
+    bool v = p->flags & SPF_VERTICAL;
+    int s = v ? size->x : size->y, t = splitter_thickness(p);
+    RECT r;
+    splitter_node_rect(p, &r);
+    int position = leaf == p->first ? (v ? r.left : r.top) + s + t / 2 : (v ? r.right : r.bottom) - s - (t - t / 2);
+    p->flags &= ~(SPF_AT_MINIMUM | SPF_AT_MAXIMUM);
+    splitter_set_position(p, position);
+    return true;
+}
+
+// Each bar's position taken from where its window stands.
+void positions_from_bars(HWND host, splitter_node* n) {
+    if (!n || !n->first) return;
+    if (n->bar && IsWindow(n->bar)) {
+        RECT r;
+        GetWindowRect(n->bar, &r);
+        MapWindowPoints(0, host, reinterpret_cast<POINT*>(&r), 2);
+        int at = ((n->flags & SPF_VERTICAL) ? r.left : r.top) + splitter_thickness(n) / 2;
+        RECT c{};
+        GetClientRect(host, &c);
+        n->position = (n->flags & SPF_FROM_FAR) ? ((n->flags & SPF_VERTICAL) ? c.right : c.bottom) - at : at;
+    }
+    positions_from_bars(host, n->first);
+    positions_from_bars(host, n->second);
+}
+
 LRESULT host_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     splitter_host_record* h = splitter_host_of(w);
     if (!h) return pass_on(w, msg, wp, lp);
@@ -244,6 +275,8 @@ LRESULT host_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case SPM_DROP_TARGET:
             return splitter_drop_target(w, HWND(wp), reinterpret_cast<splitter_drop_record*>(lp)) ? 1 : 0;
         case SPM_LAYOUT: splitter_layout(w); return 1;
+        case SPM_SET_PANE_SIZE: return set_pane_size(w, HWND(wp), reinterpret_cast<const POINT*>(lp)) ? 1 : 0;
+        case SPM_POSITIONS_FROM_BARS: positions_from_bars(w, h->root); return 1;
         case SPM_NODE_COUNT: return splitter_node_count(h->root);
         case SPM_BAR_COUNT: return splitter_bar_count(h->root);
         case SPM_SET_MINIMUM: case SPM_SET_MAXIMUM:

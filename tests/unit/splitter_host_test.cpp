@@ -370,3 +370,22 @@ TEST_F(SplitterHost, DropTargetsAreTheSidesOfThePaneUnderTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplitterHost, PaneSizesSetAndPositionsReadFromTheBars) {
+    HWND bar = split(host, panes[0], panes[1], 200, 10, SPF_VERTICAL);
+    split(host, panes[1], panes[2], 300, 150, 0);
+    POINT size{120, 80};
+    EXPECT_EQ(SendMessageW(host, SPM_SET_PANE_SIZE, WPARAM(panes[0]), LPARAM(&size)), 1);
+    EXPECT_EQ(place(panes[0]).right - place(panes[0]).left, 120);
+    EXPECT_EQ(SendMessageW(host, SPM_SET_PANE_SIZE, WPARAM(panes[2]), LPARAM(&size)), 1);
+    EXPECT_EQ(place(panes[2]).bottom - place(panes[2]).top, 80);
+    EXPECT_EQ(SendMessageW(host, SPM_SET_PANE_SIZE, WPARAM(host), LPARAM(&size)), 0);
+    // a bar moved by hand: its position follows it
+    MoveWindow(bar, 50, 0, 3, 300, 1);
+    SendMessageW(host, SPM_POSITIONS_FROM_BARS, 0, 0);
+    EXPECT_EQ(position(bar), 51);
+}
+
+}  // namespace
