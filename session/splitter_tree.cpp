@@ -39,8 +39,9 @@ void place_pane(splitter_node* n) {
     if (!n->parent || !n->pane || !IsWindow(n->pane)) return;
     RECT r;
     splitter_node_rect(n, &r);
-    unsigned order = (root_of(n)->flags & SPF_KEEP_ORDER) || (n->parent->flags & SPF_KEEP_ORDER) ? SWP_NOZORDER : 0;
-    SetWindowPos(n->pane, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, order | SWP_NOZORDER);
+    // without the keep-order flag the pane comes to the top of its siblings
+    unsigned order = (n->parent->flags & SPF_KEEP_ORDER) ? SWP_NOZORDER : 0;
+    SetWindowPos(n->pane, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, order | SWP_NOACTIVATE);
     UpdateWindow(n->pane);
 }
 
