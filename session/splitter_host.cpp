@@ -307,7 +307,7 @@ LRESULT host_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_SIZE: {
             LRESULT r = pass_on(w, msg, wp, lp);
-            if (!IsIconic(w)) splitter_layout(w);
+            if (!IsIconic(w)) splitter_resize_pass(w);
             h->minimised = IsIconic(w);
             return r;
         }

@@ -428,3 +428,32 @@ void splitter_set_position(splitter_node* n, int p) {
     store_position(n, p);
     splitter_layout_subtree(n);
 }
+
+namespace {
+
+void resize_moves(splitter_node* n, int dx, int dy) {
+    if (!n || !n->first) return;
+    int d = (n->flags & SPF_VERTICAL) ? dx : dy;
+    if ((n->flags & SPF_FROM_FAR) && d) {
+        // the bar went with the far edge: its neighbours give way or come back
+        int now = splitter_effective_position(n);
+        n->flags |= SPF_MOVING;
+        push_neighbours(n, now - d, now);
+        n->flags &= ~SPF_MOVING;
+    }
+    resize_moves(n->first, dx, dy);
+    resize_moves(n->second, dx, dy);
+}
+
+}  // namespace
+
+void splitter_resize_pass(HWND host) {
+    splitter_host_record* h = splitter_host_of(host);
+    if (!h) return;
+    RECT now{};
+    GetWindowRect(host, &now);
+    int dx = (now.right - now.left) - (h->window.right - h->window.left);
+    int dy = (now.bottom - now.top) - (h->window.bottom - h->window.top);
+    if (h->window.right > h->window.left && (dx || dy)) resize_moves(h->root, dx, dy);
+    splitter_layout(host);
+}

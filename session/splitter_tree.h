@@ -54,6 +54,8 @@ HWND splitter_insert(HWND host, const splitter_insert_request* request);
 bool splitter_remove_pane(HWND host, HWND pane);
 bool splitter_remove_leaf(HWND host, splitter_node* leaf);
 void splitter_layout(HWND host);
+// The layout after the host changed size, bars counted from the far edge pushing their neighbours.
+void splitter_resize_pass(HWND host);
 void splitter_layout_subtree(splitter_node* node);
 // A requested near edge: mode 0 final, 1 live, 2 pushed; clearing some flags first.
 void splitter_move(splitter_node* node, int near_edge, int mode, uint32_t clear);

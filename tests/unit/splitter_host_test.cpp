@@ -389,3 +389,20 @@ TEST_F(SplitterHost, PaneSizesSetAndPositionsReadFromTheBars) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplitterHost, ABarCountedFromTheFarEdgePushesItsNeighbourWhenTheHostShrinks) {
+    HWND a = split(host, panes[0], panes[1], 300, 10, SPF_VERTICAL);
+    HWND b = split(host, panes[1], panes[2], 350, 10, SPF_VERTICAL | SPF_FROM_FAR);
+    EXPECT_EQ(position(b), 350);
+    MoveWindow(host, 50, 50, 340, 300, 1);
+    EXPECT_EQ(position(b), 290);
+    EXPECT_EQ(position(a), 288);
+    MoveWindow(host, 50, 50, 400, 300, 1);
+    EXPECT_EQ(position(b), 350);
+    EXPECT_EQ(position(a), 300);
+    EXPECT_EQ(flags(a) & (SPF_PUSHED_NEAR | SPF_PUSHED_FAR), 0u);
+}
+
+}  // namespace
