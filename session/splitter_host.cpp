@@ -2,6 +2,7 @@
 // subclassed), the host's and the bars' messages, and dragging a bar.
 #include <cstdlib>
 #include "splitter_tree.h"
+#include "error.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/window_classes.h"
 #include "../platform/gdi/gdi.h"
@@ -266,9 +267,17 @@ void positions_from_bars(HWND host, splitter_node* n) {
 }
 
 LRESULT host_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    // while a system error is reported nothing but the default runs
+    if (system_error_in_progress()) return DefWindowProcW(w, msg, wp, lp);
     splitter_host_record* h = splitter_host_of(w);
     if (!h) return pass_on(w, msg, wp, lp);
     switch (msg) {
+        case WM_PARENTNOTIFY: {
+            LRESULT r = pass_on(w, msg, wp, lp);
+            // a child made in the host: bar positions are read back once things settle
+            if ((wp & 0xFFFF) == WM_CREATE) PostMessageW(w, SPM_POSITIONS_FROM_BARS, 0, 0);
+            return r;
+        }
         case SPM_INSERT: return LRESULT(splitter_insert(w, reinterpret_cast<const splitter_insert_request*>(lp)));
         case SPM_PANE_BAR: return LRESULT(bar_of_pane(w, HWND(lp)));
         case SPM_REMOVE_PANE: return splitter_remove_pane(w, HWND(lp)) ? 1 : 0;
