@@ -77,6 +77,7 @@ const class_row class_rows[] = {
     {GC_TIMER, {PX_INTERVAL, -1}},
     {16, {PX_COUNT + 7, PX_COUNT + 19, -1}},   // Font: its face and size
     {35 /* MDIClient */, {PX_POSN, PX_SIZE, -1}},
+    {65 /* Splitter */, {-1}},
 };
 
 const class_row* row_of(int cls) {

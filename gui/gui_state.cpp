@@ -142,6 +142,12 @@ int gui_other_check(int cls, int id, word v) {
             if (!ok) return is_pocket_word(v) && gui_count(v) != 1 ? int(ERR_LENGTH) : int(ERR_DOMAIN);
             return x >= 0 && x <= 2147483647 ? 0 : int(ERR_DOMAIN);
         }
+        case 2: case 3: {
+            // SplitObj1 and SplitObj2: an object they name must have a window
+            if (cls != 65) return 0;
+            int k = gui_object_of_value(v);
+            return k && !gui_window_handle(k) ? int(ERR_DOMAIN) : 0;
+        }
         case ID_MASKCOL: {
             pocket* out = nullptr;
             int e = gui_check_value(cls, PX_FCOL, v, &out);

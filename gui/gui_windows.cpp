@@ -21,6 +21,8 @@
 #include "deferred_show.h"
 #include "window_classes.h"
 #include "wndproc.h"
+#include "gui_splitter.h"
+#include "splitter_service.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -228,6 +230,17 @@ void gui_window_make(int n) {
     if (!h || gui_window_handle(n)) return;
     dpi_setup();   // the screen is measured before the first window
     int cls = h[H_CLASS], parent = h[H_PARENT];
+    if (cls == CC_SPLITTER) {
+        // a bar in the parent's window, made by the parent's splitter host
+        if (parent > 1) gui_window_make(parent);
+        HWND bar = gui_splitter_make(n);
+        if (!bar) return;
+        hwnd_slot_set_value(bar, n);
+        object_window* s = slot(n);
+        s->serial = h[H_SERIAL];
+        s->handle = bar;
+        return;
+    }
     const char16_t* wclass = window_class(cls);
     if (!wclass) return;
     // the owner's window first: a loaded workspace makes them in number order
@@ -298,7 +311,12 @@ void gui_window_show_now(int n) {
 void gui_window_drop(int n) {
     if (n < 1 || size_t(n) >= windows.size()) return;
     object_window& w = windows[size_t(n)];
-    if (w.handle && IsWindow(w.handle)) {
+    int32_t bar_id = 0;
+    if (w.handle && IsWindow(w.handle) && SendMessageW(w.handle, SPM_GET_ID, 0, LPARAM(&bar_id))) {
+        // a Splitter's bar goes with the split it makes
+        hwnd_slot_remove(w.handle, HWD_OBJECT);
+        SendMessageW(w.handle, SPM_FREE, 0, LPARAM(w.handle));
+    } else if (w.handle && IsWindow(w.handle)) {
         hwnd_record_remove(w.handle);
         HWND client = GetParent(w.handle);
         // an MDI child goes through its client, which activates the next one
@@ -325,6 +343,11 @@ void gui_window_sync(int n, int prop) {
     if (!w) return;
     gui_quiet_change++;  // the program's own change raises no Configure
     int cls = gui_head(n)[H_CLASS];
+    if (cls == CC_SPLITTER) {
+        gui_splitter_sync(n, w, prop);
+        gui_quiet_change--;
+        return;
+    }
     switch (prop) {
         case PX_CAPTION: case PX_TEXT: {
             char16_t* text = text_of(n, cls);
@@ -443,6 +466,8 @@ pocket* gui_window_value(int n, int prop) {
 void gui_window_other_sync(int n, int id) {
     static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange");
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
+    if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
+        gui_splitter_panes_changed(n, w);
 }
 
 int gui_object_of_handle(uintptr_t handle) {

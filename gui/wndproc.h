@@ -45,6 +45,8 @@ struct gui_raised_event {
     int count;
     int64_t args[6];
     int other_object;
+    int real_count;   // numbers in the object's own units follow the integers
+    double reals[4];
 };
 // Raises an event; the handler's action code (0: no handler, the
 // control's own processing runs at once). Tests put their own here.

@@ -2,6 +2,8 @@
 // across it, the window-state commands and StateChange, Configure before a
 // move or size, Close, the form's own scroll bars, MDI children's
 // activation, painting's Expose and the private messages forms answer.
+#include "gui_splitter.h"
+#include "splitter_service.h"
 #include <vector>
 
 #include "wndproc_internal.h"
@@ -245,6 +247,8 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             wndproc_focus_next(f && IsChild(w, f) ? f : w, false);
             return 1;
         }
+        case SPM_CLIENT_RECT: case SPM_BAR_DOWN: case SPM_MOVED: case SPM_CURSOR: case SPM_MOVING:
+            return gui_splitter_message(w, msg, wp, lp, done);
         case GM_COPY_TEXT:
             *done = true;
             if (lp && wp) GetWindowTextW(w, reinterpret_cast<char16_t*>(lp), int(wp));

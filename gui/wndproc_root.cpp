@@ -34,18 +34,19 @@ int post_as_gui_event(const gui_raised_event& e) {
     if (!gui_record(e.object)) return 0;
     word entry;
     if (!gui_handler(e.object, e.event, &entry)) return 0;
-    int extra = e.count + (e.other_object ? 1 : 0);
+    int numbers = e.count + e.real_count;
+    int extra = numbers + (e.other_object ? 1 : 0);
     temps_node items;
     temps_push(&items, pocket_alloc(ET_NESTED, 1, uint64_t(extra)));
     for (int i = 0; i < extra; i++) gui_items(items.pocket)[i] = as_word(add_ref(shared_zero()));
-    for (int i = 0; i < e.count; i++) {
+    for (int i = 0; i < numbers; i++) {
         word* cell = &gui_items(items.pocket)[i];
         release_slot(cell);
-        *cell = as_word(int_scalar_from_i64(e.args[i]));
+        *cell = as_word(i < e.count ? int_scalar_from_i64(e.args[i]) : float_scalar(e.reals[i - e.count]));
     }
     if (e.other_object) {
         word path = gui_record(e.other_object) ? gui_value(e.other_object, REC_PATH) : 0;
-        word* cell = &gui_items(items.pocket)[e.count];
+        word* cell = &gui_items(items.pocket)[numbers];
         release_slot(cell);
         *cell = is_pocket_word(path) ? as_word(add_ref(as_pocket(path))) : as_word(gui_text_value(u""));
     }

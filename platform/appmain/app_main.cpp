@@ -26,6 +26,7 @@
 #include "../../session/config_lookup.h"
 #include "../../session/link_questions.h"
 #include "../../session/session_commands.h"
+#include "../../session/splitter_tree.h"
 #include "../console/console_mode.h"
 #include "../dotnet/net_bridge.h"
 #include "../services/service_run.h"
@@ -50,6 +51,7 @@ void install_process_services() {
     net_bridge_install();
     native_calls_install();
     session_commands_install();
+    splitter_install();
     link_questions_install();
     plugin_services_install();
     clipboard_values_install();
