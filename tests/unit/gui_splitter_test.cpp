@@ -12,6 +12,8 @@
 #include "heap.h"
 #include "test_support.h"
 
+namespace gui_splitter_test {
+
 namespace {
 
 std::vector<gui_raised_event> raised;
@@ -130,3 +132,5 @@ TEST_F(GuiSplitter, TheBarTakesBColAsItsColour) {
 }
 
 }  // namespace
+
+}  // namespace gui_splitter_test

@@ -10,6 +10,8 @@
 #include "heap.h"
 #include "test_support.h"
 
+namespace splitter_host_test {
+
 namespace {
 
 struct notice {
@@ -406,3 +408,5 @@ TEST_F(SplitterHost, ABarCountedFromTheFarEdgePushesItsNeighbourWhenTheHostShrin
 }
 
 }  // namespace
+
+}  // namespace splitter_host_test
