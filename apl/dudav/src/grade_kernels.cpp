@@ -295,6 +295,7 @@ struct spread_step {
     double base, step;
     uint64_t klo;
     unsigned shift;
+    double top;  // places − 1
     // F: the items are floats (the long passes take the test out of the loop).
     // The _bits forms take an item's eight bytes as they are stored, so that
     // the two-level spread can carry the items themselves.
@@ -317,12 +318,19 @@ struct spread_step {
         if constexpr (F) {
             double x;
             memcpy(&x, &u, 8);
-            // between 0 and places: converted as signed, which takes one
-            // instruction where the unsigned conversion takes a test and jumps
-            uint64_t b = uint64_t(int64_t((x - base) * step));
-            return uint32_t(b < places ? b : places - 1);
+            // kept within 0 .. places − 1 before it is converted, exactly as
+            // places2 does for two items at a time
+            __m128d p = _mm_mul_sd(_mm_sub_sd(_mm_set_sd(x), _mm_set_sd(base)), _mm_set_sd(step));
+            p = _mm_min_sd(_mm_max_sd(p, _mm_setzero_pd()), _mm_set_sd(top));
+            return uint32_t(_mm_cvttsd_si32(p));
         }
         return uint32_t((key_bits<false>(u) - klo) >> shift);
+    }
+    // The places of the float items j and j + 1, in the two low lanes.
+    __m128i places2(uint64_t j) const {
+        __m128d p = _mm_loadu_pd(reinterpret_cast<const double*>(d + 8 * j));
+        p = _mm_mul_pd(_mm_sub_pd(p, _mm_set1_pd(base)), _mm_set1_pd(step));
+        return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p, _mm_setzero_pd()), _mm_set1_pd(top)));
     }
     template <bool F> uint64_t key_of(uint64_t j) const { return key_bits<F>(raw(j)); }
     template <bool F> uint32_t place_of(uint64_t j) const { return place_bits<F>(raw(j)); }
@@ -358,6 +366,7 @@ static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint6
         if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
         s->lo = lo, s->hi = hi, s->scale = double(places - 1) / width;
         s->base = flip ? hi : lo, s->step = flip ? -s->scale : s->scale;
+        s->top = double(places - 1);
         return true;
     }
     uint64_t lo = ~uint64_t(0), hi = 0;
@@ -511,13 +520,21 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     memset(at, 0, (COARSE + 1) * sizeof *at);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
-    auto count_coarse = [&](auto floats) {
+    if (s.floats) {
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
-            for (uint64_t j = from; j < to; j++) at[s.place_of<floats()>(j) >> FINE_BITS]++;
+            uint64_t j = from;
+            for (; j + 2 <= to; j += 2) {
+                __m128i c = _mm_srli_epi32(s.places2(j), FINE_BITS);
+                at[uint32_t(_mm_cvtsi128_si32(c))]++;
+                at[uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)))]++;
+            }
+            for (; j < to; j++) at[s.place_of<true>(j) >> FINE_BITS]++;
         });
-    };
-    if (s.floats) count_coarse(std::true_type{});
-    else count_coarse(std::false_type{});
+    } else {
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) at[s.place_of<false>(j) >> FINE_BITS]++;
+        });
+    }
     // a coarse bucket is sorted in the second area
     carried* b0 = static_cast<carried*>(b0_area);
     auto* room = static_cast<keyed<uint64_t, uint32_t>*>(b1_area);
@@ -533,16 +550,30 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         // the places of the next SCATTER_AHEAD items, in a ring
         uint32_t ahead[SCATTER_AHEAD];
         for (uint64_t j = 0; j < SCATTER_AHEAD && j < n; j++) ahead[j] = s.place_of<floats()>(j);
-        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
-            for (uint64_t j = from; j < to; j++) {
-                uint32_t id = ahead[j % SCATTER_AHEAD];
-                if (j + SCATTER_AHEAD < n) {
-                    uint32_t next = s.place_of<floats()>(j + SCATTER_AHEAD);
-                    ahead[j % SCATTER_AHEAD] = next;
-                    __builtin_prefetch(b0 + at[next >> FINE_BITS], 1, 3);
-                }
-                b0[at[id >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
+        auto one = [&](uint64_t j) {
+            uint32_t id = ahead[j % SCATTER_AHEAD];
+            if (j + SCATTER_AHEAD < n) {
+                uint32_t next = s.place_of<floats()>(j + SCATTER_AHEAD);
+                ahead[j % SCATTER_AHEAD] = next;
+                __builtin_prefetch(b0 + at[next >> FINE_BITS], 1, 3);
             }
+            b0[at[id >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
+        };
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            uint64_t j = from;
+            // floats two at a time while both items ahead exist
+            if constexpr (floats())
+                for (; j + 2 <= to && j + SCATTER_AHEAD + 2 <= n; j += 2) {
+                    uint32_t id0 = ahead[j % SCATTER_AHEAD], id1 = ahead[(j + 1) % SCATTER_AHEAD];
+                    __m128i p = s.places2(j + SCATTER_AHEAD);
+                    uint32_t next0 = uint32_t(_mm_cvtsi128_si32(p)), next1 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(p, 1)));
+                    ahead[j % SCATTER_AHEAD] = next0, ahead[(j + 1) % SCATTER_AHEAD] = next1;
+                    __builtin_prefetch(b0 + at[next0 >> FINE_BITS], 1, 3);
+                    __builtin_prefetch(b0 + at[next1 >> FINE_BITS], 1, 3);
+                    b0[at[id0 >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
+                    b0[at[id1 >> FINE_BITS]++] = carried{s.raw(j + 1), uint32_t(j + 1)};
+                }
+            for (; j < to; j++) one(j);
         });
     };
     if (s.floats) spread_coarse(std::true_type{});
