@@ -318,13 +318,26 @@ struct spread_step {
         if constexpr (F) {
             double x;
             memcpy(&x, &u, 8);
-            // kept within 0 .. places − 1 before it is converted, exactly as
-            // places2 does for two items at a time
-            __m128d p = _mm_mul_sd(_mm_sub_sd(_mm_set_sd(x), _mm_set_sd(base)), _mm_set_sd(step));
-            p = _mm_min_sd(_mm_max_sd(p, _mm_setzero_pd()), _mm_set_sd(top));
-            return uint32_t(_mm_cvttsd_si32(p));
+            // between 0 and places: converted as signed, which takes one
+            // instruction where the unsigned conversion takes a test and jumps
+            uint64_t b = uint64_t(int64_t((x - base) * step));
+            return uint32_t(b < places ? b : places - 1);
         }
         return uint32_t((key_bits<false>(u) - klo) >> shift);
+    }
+    // The same place for the two-level spread, whose float places are kept
+    // within 0 .. places − 1 before they are converted, exactly as places2
+    // does for two items at a time (its counts and its scatter must agree).
+    template <bool F> uint32_t place2_bits(uint64_t u) const {
+        if constexpr (F) {
+            double x;
+            memcpy(&x, &u, 8);
+            double p = (x - base) * step;
+            p = p > 0 ? p : 0.0;
+            p = p < top ? p : top;
+            return uint32_t(int32_t(p));
+        }
+        return place_bits<false>(u);
     }
     // The places of the float items j and j + 1, in the two low lanes.
     __m128i places2(uint64_t j) const {
@@ -334,6 +347,7 @@ struct spread_step {
     }
     template <bool F> uint64_t key_of(uint64_t j) const { return key_bits<F>(raw(j)); }
     template <bool F> uint32_t place_of(uint64_t j) const { return place_bits<F>(raw(j)); }
+    template <bool F> uint32_t place2_of(uint64_t j) const { return place2_bits<F>(raw(j)); }
     uint64_t key(uint64_t j) const { return floats ? key_of<true>(j) : key_of<false>(j); }
     uint32_t place(uint64_t j) const { return floats ? place_of<true>(j) : place_of<false>(j); }
 };
@@ -482,7 +496,7 @@ static bool fine_sort(const spread_step& steps, const carried* b, uint64_t m, un
     uint64_t buckets = FINE >> drop;
     memset(fine, 0, buckets * sizeof *fine);
     for (uint64_t i = 0; i < m; i++) {
-        uint32_t f = (s.place_bits<F>(b[i].item) & uint32_t(FINE - 1)) >> drop;
+        uint32_t f = (s.place2_bits<F>(b[i].item) & uint32_t(FINE - 1)) >> drop;
         ids[i] = f;
         fine[f]++;
     }
@@ -528,11 +542,11 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
                 at[uint32_t(_mm_cvtsi128_si32(c))]++;
                 at[uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)))]++;
             }
-            for (; j < to; j++) at[s.place_of<true>(j) >> FINE_BITS]++;
+            for (; j < to; j++) at[s.place2_of<true>(j) >> FINE_BITS]++;
         });
     } else {
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
-            for (uint64_t j = from; j < to; j++) at[s.place_of<false>(j) >> FINE_BITS]++;
+            for (uint64_t j = from; j < to; j++) at[s.place2_of<false>(j) >> FINE_BITS]++;
         });
     }
     // a coarse bucket is sorted in the second area
@@ -549,11 +563,11 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     auto spread_coarse = [&](auto floats) {
         // the places of the next SCATTER_AHEAD items, in a ring
         uint32_t ahead[SCATTER_AHEAD];
-        for (uint64_t j = 0; j < SCATTER_AHEAD && j < n; j++) ahead[j] = s.place_of<floats()>(j);
+        for (uint64_t j = 0; j < SCATTER_AHEAD && j < n; j++) ahead[j] = s.place2_of<floats()>(j);
         auto one = [&](uint64_t j) {
             uint32_t id = ahead[j % SCATTER_AHEAD];
             if (j + SCATTER_AHEAD < n) {
-                uint32_t next = s.place_of<floats()>(j + SCATTER_AHEAD);
+                uint32_t next = s.place2_of<floats()>(j + SCATTER_AHEAD);
                 ahead[j % SCATTER_AHEAD] = next;
                 __builtin_prefetch(b0 + at[next >> FINE_BITS], 1, 3);
             }
